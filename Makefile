@@ -1,0 +1,39 @@
+# Set-up, build and test entry points; each target first installs what is missing.
+JOBS        ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR    := build/asan
+TSAN_DIR    := build/tsan
+CMAKE_GEN   := -G Ninja
+
+export ASAN_OPTIONS  ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS  ?= halt_on_error=1:second_deadlock_stack=1
+
+.PHONY: deps build run test tsan bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF -DOSTREL_BENCH=ON
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build
+	@bash scripts/run-client.sh $(RELEASE_DIR)
+
+test: deps
+	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The threaded parts of the suite again under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=thread
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threads
+
+bench: build
+	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build
