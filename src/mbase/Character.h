@@ -1,0 +1,29 @@
+// Character classes and case mapping, Unicode-aware over the Basic Multilingual Plane.
+#pragma once
+
+#include "platform/PlatformTypes.h"
+
+// Each operation has a twin for a single byte, taken as the Latin-1 character of that value.
+class Character {
+public:
+    static bool isDigit(MCHAR c);
+    static bool isUpperCase(MCHAR c);
+    static bool isLowerCase(MCHAR c);
+    static bool isLetter(MCHAR c);
+    static bool isLetterOrDigit(MCHAR c);
+    static bool isWhitespace(MCHAR c);
+    // c itself when it is already lower case or has no lower-case form.
+    static MCHAR toLowerCase(MCHAR c);
+    // c itself when it is already upper case or has no upper-case form.
+    static MCHAR toUpperCase(MCHAR c);
+
+    static bool isDigit(char c);
+    static bool isUpperCase(char c);
+    static bool isLowerCase(char c);
+    static bool isLetter(char c);
+    static bool isLetterOrDigit(char c);
+    static bool isWhitespace(char c);
+    // A byte whose mapping leaves the Latin-1 range stays unchanged.
+    static char toLowerCase(char c);
+    static char toUpperCase(char c);
+};
