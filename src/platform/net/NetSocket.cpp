@@ -1,0 +1,169 @@
+// Client sockets over BSD sockets, safe to close from another thread while a reader is blocked.
+#include "platform/net/NetSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace plat {
+
+struct NetSocket {
+    std::mutex lock;
+    int fd = -1;
+    bool closed = false;   // no new call may start
+    bool released = false; // the owner gave up its hold
+    int users = 0;         // calls running on fd right now
+};
+
+namespace {
+
+// Releases the descriptor once closed and unused; frees the record once also released. Called under lock.
+// Returns true when the record must be deleted by the caller (after unlocking).
+bool settleLocked(NetSocket* s) {
+    if (!s->closed || s->users > 0)
+        return false;
+    if (s->fd >= 0) {
+        ::close(s->fd);
+        s->fd = -1;
+    }
+    return s->released;
+}
+
+// Marks a call as using the descriptor; -1 when the socket is closed.
+int enter(NetSocket* s) {
+    std::lock_guard<std::mutex> g(s->lock);
+    if (s->closed || s->fd < 0)
+        return -1;
+    ++s->users;
+    return s->fd;
+}
+
+void leave(NetSocket* s) {
+    bool free;
+    {
+        std::lock_guard<std::mutex> g(s->lock);
+        --s->users;
+        free = settleLocked(s);
+    }
+    if (free)
+        delete s;
+}
+
+}  // namespace
+
+NetSocket* netSocketCreate(bool stream, int& error) {
+    int fd = ::socket(AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    // Closing drops the connection at once instead of waiting for a graceful end.
+    struct linger lg;
+    lg.l_onoff = 1;
+    lg.l_linger = 0;
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    NetSocket* s = new NetSocket;
+    s->fd = fd;
+    return s;
+}
+
+int netSocketConnect(NetSocket* s, const uint8_t address[4], int port, int& error) {
+    int fd = enter(s);
+    if (fd < 0) {
+        error = EBADF;
+        return -1;
+    }
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    std::memcpy(&sa.sin_addr, address, 4);
+    int r;
+    do {
+        r = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0)
+        error = errno;
+    leave(s);
+    return r < 0 ? -1 : 0;
+}
+
+int netSocketSend(NetSocket* s, const uint8_t* buf, int len, int& error) {
+    int fd = enter(s);
+    if (fd < 0) {
+        error = EBADF;
+        return -1;
+    }
+    ssize_t n;
+    do {
+        n = ::send(fd, buf, static_cast<size_t>(len), MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        error = errno;
+    leave(s);
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int netSocketReceive(NetSocket* s, uint8_t* buf, int len, int& error) {
+    // A socket closed here (also while this call was blocked, by a shutdown from another thread)
+    // reads as the end of the data.
+    int fd = enter(s);
+    if (fd < 0)
+        return 0;
+    ssize_t n;
+    do {
+        n = ::recv(fd, buf, static_cast<size_t>(len), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        std::lock_guard<std::mutex> g(s->lock);
+        if (s->closed)
+            n = 0;
+        else
+            error = errno;
+    }
+    leave(s);
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int netSocketAvailable(NetSocket* s) {
+    int fd = enter(s);
+    if (fd < 0)
+        return -1;
+    int count = 0;
+    int r = ::ioctl(fd, FIONREAD, &count);
+    leave(s);
+    return r < 0 ? -1 : count;
+}
+
+void netSocketClose(NetSocket* s) {
+    std::lock_guard<std::mutex> g(s->lock);
+    if (s->closed)
+        return;
+    s->closed = true;
+    if (s->fd >= 0)
+        ::shutdown(s->fd, SHUT_RDWR);  // wakes a receive blocked in another thread
+    settleLocked(s);
+}
+
+void netSocketRelease(NetSocket* s) {
+    bool free;
+    {
+        std::lock_guard<std::mutex> g(s->lock);
+        if (!s->closed) {
+            s->closed = true;
+            if (s->fd >= 0)
+                ::shutdown(s->fd, SHUT_RDWR);
+        }
+        s->released = true;
+        free = settleLocked(s);
+    }
+    if (free)
+        delete s;
+}
+
+}  // namespace plat

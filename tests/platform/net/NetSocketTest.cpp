@@ -1,0 +1,176 @@
+// test-labels: threads
+// Client sockets against a scripted loopback peer: sends, receives, bytes waiting, peer close, close from another thread.
+#include "platform/net/NetSocket.h"
+#include "support/LoopbackPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace plat;
+
+namespace {
+
+const uint8_t kLoopback[4] = {127, 0, 0, 1};
+
+NetSocket* connectTo(int port) {
+    int error = 0;
+    NetSocket* s = netSocketCreate(true, error);
+    EXPECT_NE(s, nullptr);
+    EXPECT_EQ(netSocketConnect(s, kLoopback, port, error), 0) << error;
+    return s;
+}
+
+std::string receiveAll(NetSocket* s, size_t want) {
+    std::string got;
+    uint8_t buf[8192];
+    int error = 0;
+    while (got.size() < want) {
+        int n = netSocketReceive(s, buf, sizeof buf, error);
+        if (n <= 0)
+            break;
+        got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+    }
+    return got;
+}
+
+}  // namespace
+
+TEST(NetSocket, EchoesThroughLoopbackPeer) {
+    LoopbackPeer peer([](int fd) { LoopbackPeer::writeAll(fd, LoopbackPeer::readBytes(fd, 5)); });
+    NetSocket* s = connectTo(peer.port());
+    int error = 0;
+    EXPECT_EQ(netSocketSend(s, reinterpret_cast<const uint8_t*>("hello"), 5, error), 5);
+    EXPECT_EQ(receiveAll(s, 5), "hello");
+    netSocketRelease(s);
+}
+
+TEST(NetSocket, LargeSendToSlowReaderArrivesWhole) {
+    std::string big(4 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 251);
+    std::string received;
+    {
+        std::atomic<bool> done{false};
+        LoopbackPeer peer([&](int fd) {
+            received = LoopbackPeer::readBytes(fd, big.size());
+            done = true;
+        });
+        NetSocket* s = connectTo(peer.port());
+        size_t sent = 0;
+        int error = 0;
+        while (sent < big.size()) {
+            int n = netSocketSend(s, reinterpret_cast<const uint8_t*>(big.data()) + sent,
+                                  static_cast<int>(big.size() - sent), error);
+            ASSERT_GT(n, 0) << error;
+            sent += static_cast<size_t>(n);
+        }
+        // Closing drops unsent bytes (linger 0), so the peer reads everything first.
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        netSocketRelease(s);
+    }
+    EXPECT_EQ(received.size(), big.size());
+    EXPECT_TRUE(received == big);
+}
+
+TEST(NetSocket, PeerCloseReadsAsEndAndSendFailsWithoutSignal) {
+    LoopbackPeer peer([](int) {});
+    NetSocket* s = connectTo(peer.port());
+    uint8_t buf[16];
+    int error = 0;
+    EXPECT_EQ(netSocketReceive(s, buf, sizeof buf, error), 0);
+    // Sending into a connection the peer reset must fail, not raise SIGPIPE.
+    std::string chunk(65536, 'x');
+    int result = 0;
+    for (int i = 0; i < 100 && result >= 0; ++i)
+        result = netSocketSend(s, reinterpret_cast<const uint8_t*>(chunk.data()), static_cast<int>(chunk.size()), error);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
+    netSocketRelease(s);
+}
+
+TEST(NetSocket, AvailableCountsWaitingBytes) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int fd) {
+        LoopbackPeer::writeAll(fd, "0123456789");
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    NetSocket* s = connectTo(peer.port());
+    int available = 0;
+    for (int i = 0; i < 1000 && available < 10; ++i) {
+        available = netSocketAvailable(s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(available, 10);
+    uint8_t buf[4];
+    int error = 0;
+    EXPECT_EQ(netSocketReceive(s, buf, 4, error), 4);
+    EXPECT_EQ(netSocketAvailable(s), 6);
+    done = true;
+    netSocketRelease(s);
+}
+
+TEST(NetSocket, CloseFromAnotherThreadWakesBlockedReader) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int) {
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    NetSocket* s = connectTo(peer.port());
+    std::atomic<int> result{99};
+    std::thread reader([&] {
+        uint8_t buf[16];
+        int error = 0;
+        result = netSocketReceive(s, buf, sizeof buf, error);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    netSocketClose(s);
+    reader.join();
+    EXPECT_EQ(result.load(), 0);
+    int error = 0;
+    EXPECT_EQ(netSocketSend(s, reinterpret_cast<const uint8_t*>("x"), 1, error), -1);
+    EXPECT_EQ(netSocketAvailable(s), -1);
+    netSocketClose(s);  // a second close does nothing
+    done = true;
+    netSocketRelease(s);
+}
+
+TEST(NetSocket, ReleaseWhileReaderBlockedFreesAfterReaderLeaves) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int) {
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    NetSocket* s = connectTo(peer.port());
+    std::atomic<int> result{99};
+    std::thread reader([&] {
+        uint8_t buf[16];
+        int error = 0;
+        result = netSocketReceive(s, buf, sizeof buf, error);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    netSocketRelease(s);
+    reader.join();
+    EXPECT_EQ(result.load(), 0);
+    done = true;
+}
+
+TEST(NetSocket, ConnectToClosedPortIsRefused) {
+    int port;
+    {
+        LoopbackPeer peer([](int) {});
+        port = peer.port();
+    }
+    int error = 0;
+    NetSocket* s = netSocketCreate(true, error);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(netSocketConnect(s, kLoopback, port, error), -1);
+    EXPECT_EQ(error, ECONNREFUSED);
+    netSocketRelease(s);
+}
