@@ -1,0 +1,10 @@
+// The log installed at start: each line goes to the system debug output.
+#pragma once
+
+#include "mbase/Log.h"
+
+class DebugLog : public Log {
+public:
+    DebugLog();
+    ~DebugLog() override = default;
+};
