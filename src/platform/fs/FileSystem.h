@@ -65,7 +65,5 @@ bool flushHandle(int handle);
 
 // The current process id.
 int processId();
-// A random number from the operating system's secure source.
-uint32_t secureRandom32();
 
 } // namespace plat

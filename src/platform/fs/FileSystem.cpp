@@ -1,0 +1,279 @@
+// File-system services over POSIX calls, every path mapped under the device root.
+#include "platform/fs/FileSystem.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fs/DevicePath.h"
+
+namespace plat {
+
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr uint64_t EPOCH_DIFFERENCE_SECONDS = 11644473600ull;
+
+uint64_t toFileTime(const struct timespec& t) {
+    if (t.tv_sec < -static_cast<int64_t>(EPOCH_DIFFERENCE_SECONDS))
+        return 0;
+    return (static_cast<uint64_t>(t.tv_sec + static_cast<int64_t>(EPOCH_DIFFERENCE_SECONDS))) * 10000000ull +
+           static_cast<uint64_t>(t.tv_nsec) / 100u;
+}
+
+int errorNumber() {
+    return errno == EEXIST ? FS_ERROR_ALREADY_EXISTS : errno;
+}
+
+// UTF-8 to UTF-16; bytes that do not form a character become U+FFFD.
+std::u16string toUtf16(const char* text) {
+    std::u16string out;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    size_t n = std::strlen(text);
+    size_t i = 0;
+    while (i < n) {
+        unsigned char b = s[i];
+        uint32_t c = 0xFFFD;
+        size_t extra = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            c = b & 0x0F;
+            extra = 2;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            c = b & 0x07;
+            extra = 3;
+        }
+        bool ok = i + extra < n || extra == 0;
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (s[i + k] & 0x3F);
+        }
+        if (!ok) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        i += extra + 1;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+int openFlags(const char* mode, bool& ok) {
+    ok = true;
+    bool plus = std::strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'r':
+        return plus ? O_RDWR : O_RDONLY;
+    case 'w':
+        return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+        return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+        ok = false;
+        return 0;
+    }
+}
+
+} // namespace
+
+uint32_t getFileAttributes(const MCHAR* path) {
+    std::string host = hostPath(path);
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0)
+        return INVALID_FILE_ATTRIBUTES;
+    uint32_t bits = 0;
+    if (S_ISDIR(st.st_mode))
+        bits |= FILE_ATTRIBUTE_DIRECTORY;
+    size_t slash = host.rfind('/');
+    std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+    if (name.size() > 1 && name[0] == '.' && name != "..")
+        bits |= FILE_ATTRIBUTE_HIDDEN;
+    if (access(host.c_str(), W_OK) != 0)
+        bits |= FILE_ATTRIBUTE_READONLY;
+    return bits ? bits : FILE_ATTRIBUTE_NORMAL;
+}
+
+bool getFileTimes(const MCHAR* path, uint64_t& creation, uint64_t& lastAccess, uint64_t& lastWrite) {
+    struct stat st;
+    if (stat(hostPath(path).c_str(), &st) != 0)
+        return false;
+    creation = toFileTime(st.st_ctim);
+    lastAccess = toFileTime(st.st_atim);
+    lastWrite = toFileTime(st.st_mtim);
+    return true;
+}
+
+int removeDirectory(const MCHAR* path) {
+    return rmdir(hostPath(path).c_str()) == 0 ? 0 : errorNumber();
+}
+
+int deleteFile(const MCHAR* path) {
+    return unlink(hostPath(path).c_str()) == 0 ? 0 : errorNumber();
+}
+
+int createDirectory(const MCHAR* path) {
+    return ::mkdir(hostPath(path).c_str(), 0700) == 0 ? 0 : errorNumber();
+}
+
+int moveFile(const MCHAR* from, const MCHAR* to) {
+    std::string source = hostPath(from);
+    std::string dest = hostPath(to);
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errorNumber();
+    // File systems without the no-replace flag: a hard link fails on an existing destination.
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0)
+        return errorNumber();
+    if (!S_ISDIR(st.st_mode)) {
+        if (link(source.c_str(), dest.c_str()) != 0)
+            return errorNumber();
+        unlink(source.c_str());
+        return 0;
+    }
+    if (lstat(dest.c_str(), &st) == 0)
+        return FS_ERROR_ALREADY_EXISTS;
+    return rename(source.c_str(), dest.c_str()) == 0 ? 0 : errorNumber();
+}
+
+bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names) {
+    DIR* dir = opendir(hostPath(path).c_str());
+    if (!dir)
+        return false;
+    while (struct dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.push_back(toUtf16(entry->d_name));
+    }
+    closedir(dir);
+    return true;
+}
+
+FILE* openFile(const MCHAR* path, const char* mode) {
+    bool ok;
+    int flags = openFlags(mode, ok);
+    if (!ok)
+        return nullptr;
+    int fd = open(hostPath(path).c_str(), flags | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, mode);
+    if (!f)
+        close(fd);
+    return f;
+}
+
+int createNewFile(const MCHAR* path) {
+    int fd = open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errorNumber();
+    close(fd);
+    return 0;
+}
+
+int openHandle(const MCHAR* path, int access, bool create, int& error) {
+    int flags;
+    switch (access) {
+    case 1:
+        flags = O_RDONLY;
+        break;
+    case 2:
+        flags = O_WRONLY;
+        break;
+    case 3:
+        flags = O_RDWR;
+        break;
+    default:
+        // No access: the handle only names the file.
+        flags = O_PATH;
+        break;
+    }
+    if (create && flags != O_PATH)
+        flags |= O_CREAT;
+    int fd = open(hostPath(path).c_str(), flags | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errorNumber();
+        return INVALID_FILE_HANDLE;
+    }
+    error = 0;
+    return fd;
+}
+
+void closeHandle(int handle) {
+    if (handle >= 0)
+        close(handle);
+}
+
+int64_t readHandle(int handle, void* buffer, int64_t length) {
+    int64_t total = 0;
+    char* p = static_cast<char*>(buffer);
+    while (total < length) {
+        ssize_t n = read(handle, p + total, static_cast<size_t>(length - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return total > 0 ? total : -1;
+        if (n == 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
+int64_t writeHandle(int handle, const void* buffer, int64_t length) {
+    int64_t total = 0;
+    const char* p = static_cast<const char*>(buffer);
+    while (total < length) {
+        ssize_t n = write(handle, p + total, static_cast<size_t>(length - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return total > 0 ? total : -1;
+        total += n;
+    }
+    return total;
+}
+
+int64_t seekHandle(int handle, int64_t offset, int whence) {
+    int how = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
+    off_t pos = lseek(handle, static_cast<off_t>(offset), how);
+    return pos < 0 ? -1 : static_cast<int64_t>(pos);
+}
+
+int64_t handleSize(int handle) {
+    struct stat st;
+    if (fstat(handle, &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool truncateHandle(int handle, int64_t length) {
+    return length >= 0 && ftruncate(handle, static_cast<off_t>(length)) == 0;
+}
+
+bool flushHandle(int handle) {
+    return fsync(handle) == 0;
+}
+
+int processId() {
+    return static_cast<int>(getpid());
+}
+
+} // namespace plat
