@@ -114,9 +114,8 @@ bool killTimer(WindowHandle window, MUWORD timerId);
 bool isUIThread();
 // Number of posted messages waiting (tests read it).
 int pendingMessageCount();
-// Clock of the timers; tests install one they drive (null restores the monotonic clock).
-void setTimerClock(int64_t (*nowMs)());
-// Wakes a blocked get so it looks at the clock and the queue again.
+// Wakes a blocked get so it looks at the clock and the queue again (timers follow plat::tickMillis, which
+// tests drive through the test clock).
 void wakeMessageLoop();
 // Forgets every window, class, timer and message and the UI thread (between tests).
 void resetWindowSystem();

@@ -1,0 +1,578 @@
+// The in-process window manager and the one message queue of the UI thread.
+#include "platform/ui/WindowSystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/os/Clock.h"
+#include "platform/ui/Messages.h"
+
+namespace plat {
+namespace {
+
+struct ClassRecord {
+    std::u16string name;
+    uint32_t styles;
+    WindowProc proc;
+    MUWORD background;
+};
+
+struct WindowRecord {
+    std::u16string className;
+    std::u16string text;
+    uint32_t style = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    WindowHandle parent = 0;
+    // Bottom to top.
+    std::vector<WindowHandle> children;
+    WindowProc proc = nullptr;
+    MWORD userData = 0;
+    bool invalid = false;
+};
+
+struct TimerRecord {
+    WindowHandle window;
+    MUWORD id;
+    int elapse;
+    TimerProc proc;
+    uint64_t due;
+};
+
+// A message sent from another thread; the UI thread answers it inside get or peek.
+struct SentMessage {
+    Message message;
+    MWORD result = 0;
+    bool done = false;
+};
+
+// With the test clock a blocked get cannot know when time moves, so it looks again this often.
+constexpr int64_t kTestClockSliceMs = 5;
+
+struct State {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<ClassRecord> classes;
+    std::unordered_map<WindowHandle, WindowRecord> windows;
+    // Creation order, for lookups by class and for paint order.
+    std::vector<WindowHandle> order;
+    std::deque<Message> posted;
+    std::deque<SentMessage*> sent;
+    std::vector<TimerRecord> timers;
+    bool quitPending = false;
+    int quitCode = 0;
+    // 64-bit and only counting up, so a handle is never handed out twice.
+    WindowHandle nextHandle = 0x10000;
+    MUWORD nextTimerId = 0x7F00;
+    bool hasOwner = false;
+    std::thread::id owner;
+    uint64_t wakeups = 0;
+};
+
+State& state() {
+    // Never destroyed: threads may still post while the process ends.
+    static State* s = new State;
+    return *s;
+}
+
+std::u16string toU16(const MCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
+
+void claimOwner(State& s) {
+    if (s.hasOwner) return;
+    s.hasOwner = true;
+    s.owner = std::this_thread::get_id();
+}
+
+bool isOwner(const State& s) { return s.hasOwner && s.owner == std::this_thread::get_id(); }
+
+const ClassRecord* findClass(const State& s, const std::u16string& name) {
+    for (const ClassRecord& c : s.classes)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+WindowRecord* findWindowRecord(State& s, WindowHandle window) {
+    auto it = s.windows.find(window);
+    return it == s.windows.end() ? nullptr : &it->second;
+}
+
+bool matches(WindowHandle window, WindowHandle filter) { return filter == 0 || window == filter; }
+
+// Answers sent messages waiting for the UI thread; called with the lock held, calls out without it.
+bool answerSent(State& s, std::unique_lock<std::mutex>& held) {
+    if (s.sent.empty()) return false;
+    while (!s.sent.empty()) {
+        SentMessage* m = s.sent.front();
+        s.sent.pop_front();
+        WindowRecord* w = findWindowRecord(s, m->message.window);
+        WindowProc proc = w ? w->proc : nullptr;
+        bool exists = w != nullptr;
+        held.unlock();
+        MWORD result = exists ? callWindowProc(proc, m->message.window, m->message.message, m->message.wParam,
+                                               m->message.lParam)
+                              : 0;
+        held.lock();
+        m->result = result;
+        m->done = true;
+        s.wake.notify_all();
+    }
+    return true;
+}
+
+// The next message in delivery order: posted, quit, paint, due timers. Called with the lock held.
+bool nextMessage(State& s, Message& out, WindowHandle filter, bool remove) {
+    for (auto it = s.posted.begin(); it != s.posted.end();) {
+        if (it->window != 0 && !s.windows.count(it->window)) {
+            it = s.posted.erase(it);  // its window is gone
+            continue;
+        }
+        if (!matches(it->window, filter)) {
+            ++it;
+            continue;
+        }
+        out = *it;
+        if (remove) s.posted.erase(it);
+        return true;
+    }
+    if (s.quitPending) {
+        out = Message();
+        out.message = MSG_QUIT;
+        out.wParam = (MUWORD)(MWORD)s.quitCode;
+        out.time = (int64_t)tickMillis();
+        if (remove) s.quitPending = false;
+        return true;
+    }
+    for (WindowHandle h : s.order) {
+        WindowRecord* w = findWindowRecord(s, h);
+        if (!w || !w->invalid || !matches(h, filter)) continue;
+        out = Message();
+        out.window = h;
+        out.message = MSG_PAINT;
+        out.time = (int64_t)tickMillis();
+        return true;  // stays until the window is validated
+    }
+    uint64_t now = tickMillis();
+    for (TimerRecord& t : s.timers) {
+        if (t.due > now || !matches(t.window, filter)) continue;
+        out = Message();
+        out.window = t.window;
+        out.message = MSG_TIMER;
+        out.wParam = t.id;
+        out.lParam = (MWORD)t.proc;
+        out.time = (int64_t)now;
+        if (remove) t.due = now + (uint64_t)t.elapse;
+        return true;
+    }
+    return false;
+}
+
+void collectTree(State& s, WindowHandle window, std::vector<WindowHandle>& out) {
+    WindowRecord* w = findWindowRecord(s, window);
+    if (!w) return;
+    out.push_back(window);
+    for (WindowHandle child : w->children) collectTree(s, child, out);
+}
+
+}  // namespace
+
+bool registerWindowClass(const WindowClass& windowClass) {
+    if (!windowClass.name || !*windowClass.name) return false;
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    std::u16string name(windowClass.name);
+    if (findClass(s, name)) return false;
+    s.classes.push_back({name, windowClass.styles, windowClass.proc, windowClass.background});
+    return true;
+}
+
+bool isWindowClass(const MCHAR* name) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    return findClass(s, toU16(name)) != nullptr;
+}
+
+WindowHandle createWindow(const MCHAR* className, const MCHAR* text, uint32_t style, int x, int y, int width,
+                          int height, WindowHandle parent, MWORD createParam) {
+    State& s = state();
+    WindowHandle handle;
+    WindowProc proc;
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        const ClassRecord* cls = findClass(s, toU16(className));
+        if (!cls) return 0;
+        WindowRecord* parentRecord = nullptr;
+        if (parent != 0) {
+            parentRecord = findWindowRecord(s, parent);
+            if (!parentRecord) return 0;
+        }
+        claimOwner(s);
+        handle = s.nextHandle++;
+        WindowRecord w;
+        w.className = cls->name;
+        w.text = toU16(text);
+        w.style = style;
+        w.x = x;
+        w.y = y;
+        w.width = width;
+        w.height = height;
+        w.parent = parent;
+        w.proc = cls->proc;
+        proc = w.proc;
+        s.windows.emplace(handle, std::move(w));
+        s.order.push_back(handle);
+        if (parentRecord) parentRecord->children.push_back(handle);
+    }
+    if (callWindowProc(proc, handle, MSG_CREATE, 0, createParam) == -1) {
+        destroyWindow(handle);
+        return 0;
+    }
+    return handle;
+}
+
+bool destroyWindow(WindowHandle window) {
+    State& s = state();
+    std::vector<WindowHandle> tree;
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        collectTree(s, window, tree);
+    }
+    if (tree.empty()) return false;
+    for (WindowHandle h : tree) {
+        WindowProc proc;
+        {
+            std::lock_guard<std::mutex> held(s.lock);
+            WindowRecord* w = findWindowRecord(s, h);
+            if (!w) continue;  // a procedure destroyed it already
+            proc = w->proc;
+        }
+        callWindowProc(proc, h, MSG_DESTROY, 0, 0);
+    }
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    if (w && w->parent) {
+        if (WindowRecord* p = findWindowRecord(s, w->parent)) {
+            auto& c = p->children;
+            c.erase(std::remove(c.begin(), c.end(), window), c.end());
+        }
+    }
+    for (WindowHandle h : tree) {
+        s.windows.erase(h);
+        s.order.erase(std::remove(s.order.begin(), s.order.end(), h), s.order.end());
+        s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
+                                      [h](const TimerRecord& t) { return t.window == h; }),
+                       s.timers.end());
+    }
+    return true;
+}
+
+bool isWindow(WindowHandle window) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    return findWindowRecord(s, window) != nullptr;
+}
+
+WindowHandle findWindow(const MCHAR* className, const MCHAR* text) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    std::u16string cls = toU16(className);
+    for (WindowHandle h : s.order) {
+        WindowRecord* w = findWindowRecord(s, h);
+        if (!w || w->parent != 0 || w->className != cls) continue;
+        if (text && w->text != text) continue;
+        return h;
+    }
+    return 0;
+}
+
+WindowHandle getParent(WindowHandle window) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    return w ? w->parent : 0;
+}
+
+int getWindowText(WindowHandle window, MCHAR* buffer, int capacity) {
+    if (!buffer || capacity <= 0) return 0;
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    int n = 0;
+    if (w) n = (int)std::min<size_t>(w->text.size(), (size_t)capacity - 1);
+    if (n > 0) std::copy(w->text.begin(), w->text.begin() + n, buffer);
+    buffer[n] = 0;
+    return n;
+}
+
+bool setWindowText(WindowHandle window, const MCHAR* text) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    if (!w) return false;
+    w->text = toU16(text);
+    return true;
+}
+
+MWORD setWindowUserData(WindowHandle window, MWORD data) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    if (!w) return 0;
+    MWORD previous = w->userData;
+    w->userData = data;
+    return previous;
+}
+
+MWORD getWindowUserData(WindowHandle window) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    return w ? w->userData : 0;
+}
+
+WindowProc setWindowProc(WindowHandle window, WindowProc proc) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    if (!w) return nullptr;
+    WindowProc previous = w->proc ? w->proc : defaultWindowProc;
+    w->proc = proc;
+    return previous;
+}
+
+WindowProc getWindowProc(WindowHandle window) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    if (!w) return nullptr;
+    return w->proc ? w->proc : defaultWindowProc;
+}
+
+MWORD callWindowProc(WindowProc proc, WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam) {
+    if (!proc) proc = defaultWindowProc;
+    return proc(window, message, wParam, lParam);
+}
+
+MWORD defaultWindowProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam) {
+    switch (message) {
+    case MSG_ERASEBKGND:
+        return 1;
+    case MSG_CLOSE:
+        destroyWindow(window);
+        return 0;
+    case MSG_PAINT:
+        validateWindow(window);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool postMessage(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam) {
+    State& s = state();
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        if (window != 0 && !findWindowRecord(s, window)) return false;
+        Message m;
+        m.window = window;
+        m.message = message;
+        m.wParam = wParam;
+        m.lParam = lParam;
+        m.time = (int64_t)tickMillis();
+        s.posted.push_back(m);
+    }
+    s.wake.notify_all();
+    return true;
+}
+
+MWORD sendMessage(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam) {
+    State& s = state();
+    std::unique_lock<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    if (!w) return 0;
+    if (!s.hasOwner || isOwner(s)) {
+        WindowProc proc = w->proc;
+        held.unlock();
+        return callWindowProc(proc, window, message, wParam, lParam);
+    }
+    SentMessage m;
+    m.message.window = window;
+    m.message.message = message;
+    m.message.wParam = wParam;
+    m.message.lParam = lParam;
+    m.message.time = (int64_t)tickMillis();
+    s.sent.push_back(&m);
+    s.wake.notify_all();
+    s.wake.wait(held, [&m] { return m.done; });
+    return m.result;
+}
+
+void postQuitMessage(int exitCode) {
+    State& s = state();
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        s.quitPending = true;
+        s.quitCode = exitCode;
+    }
+    s.wake.notify_all();
+}
+
+int getMessage(Message& message, WindowHandle filter) {
+    State& s = state();
+    std::unique_lock<std::mutex> held(s.lock);
+    claimOwner(s);
+    for (;;) {
+        if (answerSent(s, held)) continue;
+        if (nextMessage(s, message, filter, true)) return message.message == MSG_QUIT ? 0 : 1;
+        uint64_t seen = s.wakeups;
+        auto woken = [&s, seen] { return !s.posted.empty() || !s.sent.empty() || s.quitPending || s.wakeups != seen; };
+        if (s.timers.empty()) {
+            s.wake.wait(held, woken);
+            continue;
+        }
+        uint64_t due = UINT64_MAX;
+        for (const TimerRecord& t : s.timers) due = std::min(due, t.due);
+        uint64_t now = tickMillis();
+        int64_t waitMs = due > now ? (int64_t)(due - now) : 0;
+        if (TestClock::isActive()) waitMs = std::min(waitMs, kTestClockSliceMs);
+        s.wake.wait_for(held, std::chrono::milliseconds(waitMs), woken);
+    }
+}
+
+int peekMessage(Message& message, WindowHandle filter, uint32_t flags) {
+    State& s = state();
+    std::unique_lock<std::mutex> held(s.lock);
+    claimOwner(s);
+    answerSent(s, held);
+    return nextMessage(s, message, filter, (flags & PEEK_REMOVE) != 0) ? 1 : 0;
+}
+
+bool translateMessage(const Message& message) {
+    if (message.message != MSG_KEYDOWN) return false;
+    MUWORD key = message.wParam;
+    MUWORD ch;
+    if (key >= 'A' && key <= 'Z')
+        ch = key - 'A' + 'a';
+    else if ((key >= '0' && key <= '9') || key == 0x20 || key == 0x0D || key == 0x08 || key == 0x09 || key == 0x1B)
+        ch = key;
+    else
+        return false;
+    return postMessage(message.window, MSG_CHAR, ch, message.lParam);
+}
+
+MWORD dispatchMessage(const Message& message) {
+    if (message.message == MSG_TIMER && message.lParam != 0) {
+        TimerProc proc = (TimerProc)message.lParam;
+        proc(message.window, MSG_TIMER, message.wParam, tickCount());
+        return 0;
+    }
+    if (message.window == 0) return 0;
+    WindowProc proc;
+    {
+        State& s = state();
+        std::lock_guard<std::mutex> held(s.lock);
+        WindowRecord* w = findWindowRecord(s, message.window);
+        if (!w) return 0;
+        proc = w->proc;
+    }
+    return callWindowProc(proc, message.window, message.message, message.wParam, message.lParam);
+}
+
+bool invalidateWindow(WindowHandle window) {
+    State& s = state();
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        WindowRecord* w = findWindowRecord(s, window);
+        if (!w) return false;
+        w->invalid = true;
+        ++s.wakeups;
+    }
+    s.wake.notify_all();
+    return true;
+}
+
+bool validateWindow(WindowHandle window) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    if (!w) return false;
+    w->invalid = false;
+    return true;
+}
+
+MUWORD setTimer(WindowHandle window, MUWORD timerId, int elapseMs, TimerProc proc) {
+    State& s = state();
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        if (window != 0 && !findWindowRecord(s, window)) return 0;
+        if (window == 0) timerId = ++s.nextTimerId;  // window-less timers get an id of their own
+        int elapse = std::max(elapseMs, 1);
+        uint64_t due = tickMillis() + (uint64_t)elapse;
+        auto it = std::find_if(s.timers.begin(), s.timers.end(),
+                               [&](const TimerRecord& t) { return t.window == window && t.id == timerId; });
+        if (it != s.timers.end())
+            *it = {window, timerId, elapse, proc, due};
+        else
+            s.timers.push_back({window, timerId, elapse, proc, due});
+        ++s.wakeups;
+    }
+    s.wake.notify_all();
+    return timerId;
+}
+
+bool killTimer(WindowHandle window, MUWORD timerId) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    auto it = std::find_if(s.timers.begin(), s.timers.end(),
+                           [&](const TimerRecord& t) { return t.window == window && t.id == timerId; });
+    if (it == s.timers.end()) return false;
+    s.timers.erase(it);
+    return true;
+}
+
+bool isUIThread() {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    return isOwner(s);
+}
+
+int pendingMessageCount() {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    return (int)s.posted.size();
+}
+
+void wakeMessageLoop() {
+    State& s = state();
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        ++s.wakeups;
+    }
+    s.wake.notify_all();
+}
+
+void resetWindowSystem() {
+    State& s = state();
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        s.classes.clear();
+        s.windows.clear();
+        s.order.clear();
+        s.posted.clear();
+        s.timers.clear();
+        s.quitPending = false;
+        s.quitCode = 0;
+        s.hasOwner = false;
+        for (SentMessage* m : s.sent) m->done = true;  // their senders answer 0
+        s.sent.clear();
+        ++s.wakeups;
+    }
+    s.wake.notify_all();
+}
+
+}  // namespace plat

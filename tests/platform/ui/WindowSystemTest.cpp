@@ -1,0 +1,250 @@
+// test-labels: threads
+// The window manager and the UI thread's message queue: procedures, post/send/get/peek, quit, paint, timers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/os/Clock.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowSystem.h"
+
+using namespace plat;
+
+namespace {
+
+struct Seen {
+    WindowHandle window;
+    uint32_t message;
+    MUWORD wParam;
+    MWORD lParam;
+};
+
+std::vector<Seen> seen;
+
+MWORD recordingProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp) {
+    seen.push_back({w, m, wp, lp});
+    return m == MSG_APP + 5 ? (MWORD)wp * 2 : defaultWindowProc(w, m, wp, lp);
+}
+
+WindowProc chained = nullptr;
+MWORD subclassProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp) {
+    if (m == MSG_APP + 6) return 77;
+    return callWindowProc(chained, w, m, wp, lp);
+}
+
+class WindowSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetWindowSystem();
+        seen.clear();
+        WindowClass cls;
+        cls.name = u"TestClass";
+        cls.proc = recordingProc;
+        ASSERT_TRUE(registerWindowClass(cls));
+    }
+    void TearDown() override {
+        resetWindowSystem();
+        TestClock::clear();
+    }
+    // Dispatches until the queue is idle; answers the number of messages dispatched.
+    int pump() {
+        Message m;
+        int n = 0;
+        while (peekMessage(m, 0, PEEK_REMOVE)) {
+            if (m.message == MSG_QUIT) break;
+            translateMessage(m);
+            dispatchMessage(m);
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(WindowSystemTest, ClassesAreRegisteredOnceByName) {
+    WindowClass again;
+    again.name = u"TestClass";
+    EXPECT_FALSE(registerWindowClass(again));
+    EXPECT_TRUE(isWindowClass(u"TestClass"));
+    EXPECT_FALSE(isWindowClass(u"Other"));
+    EXPECT_EQ(0u, createWindow(u"Other", u"", 0, 0, 0, 1, 1, 0, 0));
+}
+
+TEST_F(WindowSystemTest, CreateSendsCreateAndHandlesAreNeverReused) {
+    WindowHandle a = createWindow(u"TestClass", u"A", 0, 0, 0, 10, 10, 0, 42);
+    ASSERT_NE(0u, a);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(MSG_CREATE, seen[0].message);
+    EXPECT_EQ(42, seen[0].lParam);
+    EXPECT_TRUE(destroyWindow(a));
+    EXPECT_FALSE(isWindow(a));
+    EXPECT_EQ(MSG_DESTROY, seen.back().message);
+    WindowHandle b = createWindow(u"TestClass", u"B", 0, 0, 0, 10, 10, 0, 0);
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(destroyWindow(a));
+}
+
+TEST_F(WindowSystemTest, DestroyTakesChildrenAndDropsTheirQueuedMessages) {
+    WindowHandle parent = createWindow(u"TestClass", u"P", 0, 0, 0, 10, 10, 0, 0);
+    WindowHandle child = createWindow(u"TestClass", u"C", WINDOW_CHILD, 0, 0, 5, 5, parent, 0);
+    EXPECT_EQ(parent, getParent(child));
+    ASSERT_TRUE(postMessage(child, MSG_APP + 1, 1, 2));
+    destroyWindow(parent);
+    EXPECT_FALSE(isWindow(child));
+    EXPECT_FALSE(postMessage(child, MSG_APP + 1, 1, 2));
+    seen.clear();
+    EXPECT_EQ(0, pump());
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(WindowSystemTest, FindWindowMatchesClassAndText) {
+    WindowHandle a = createWindow(u"TestClass", u"first", 0, 0, 0, 1, 1, 0, 0);
+    WindowHandle b = createWindow(u"TestClass", u"second", 0, 0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(a, findWindow(u"TestClass", nullptr));
+    EXPECT_EQ(b, findWindow(u"TestClass", u"second"));
+    EXPECT_EQ(0u, findWindow(u"TestClass", u"third"));
+    MCHAR text[4];
+    EXPECT_EQ(3, getWindowText(b, text, 4));
+    EXPECT_EQ(std::u16string(u"sec"), std::u16string(text));
+}
+
+TEST_F(WindowSystemTest, ReplacingTheProcedureAnswersThePreviousOneForChaining) {
+    WindowHandle w = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    chained = setWindowProc(w, subclassProc);
+    EXPECT_EQ(&recordingProc, chained);
+    EXPECT_EQ(&subclassProc, getWindowProc(w));
+    EXPECT_EQ(77, sendMessage(w, MSG_APP + 6, 0, 0));
+    EXPECT_EQ(42, sendMessage(w, MSG_APP + 5, 21, 0));  // passed on to the previous procedure
+    EXPECT_EQ(1, sendMessage(w, MSG_ERASEBKGND, 0, 0)); // default processing
+}
+
+TEST_F(WindowSystemTest, PostedMessagesArriveInOrderWithPointerSizedParameters) {
+    WindowHandle w = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    seen.clear();
+    int local = 0;
+    MUWORD big = (MUWORD)&local;
+    postMessage(w, MSG_APP + 1, big, -7);
+    postMessage(w, MSG_APP + 2, 0, (MWORD)0x123456789ALL);
+    EXPECT_EQ(2, pendingMessageCount());
+    EXPECT_EQ(2, pump());
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(MSG_APP + 1, seen[0].message);
+    EXPECT_EQ(big, seen[0].wParam);
+    EXPECT_EQ(-7, seen[0].lParam);
+    EXPECT_EQ((MWORD)0x123456789ALL, seen[1].lParam);
+}
+
+TEST_F(WindowSystemTest, PaintComesOnlyWhenNothingElseIsPending) {
+    WindowHandle w = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    invalidateWindow(w);
+    postMessage(w, MSG_APP + 1, 0, 0);
+    Message m;
+    ASSERT_EQ(1, getMessage(m, 0));
+    EXPECT_EQ(MSG_APP + 1, m.message);
+    ASSERT_EQ(1, getMessage(m, 0));
+    EXPECT_EQ(MSG_PAINT, m.message);
+    dispatchMessage(m);  // default processing validates
+    EXPECT_EQ(0, peekMessage(m, 0, PEEK_REMOVE));
+}
+
+TEST_F(WindowSystemTest, QuitEndsGetWithItsCode) {
+    createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    postQuitMessage(3);
+    Message m;
+    EXPECT_EQ(0, getMessage(m, 0));
+    EXPECT_EQ(MSG_QUIT, m.message);
+    EXPECT_EQ(3u, m.wParam);
+}
+
+TEST_F(WindowSystemTest, PeekWithoutRemoveLeavesTheMessage) {
+    WindowHandle w = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    postMessage(w, MSG_APP + 1, 9, 0);
+    Message m;
+    ASSERT_EQ(1, peekMessage(m, 0, PEEK_KEEP));
+    EXPECT_EQ(1, pendingMessageCount());
+    ASSERT_EQ(1, peekMessage(m, w, PEEK_REMOVE));
+    EXPECT_EQ(9u, m.wParam);
+    EXPECT_EQ(0, pendingMessageCount());
+}
+
+TEST_F(WindowSystemTest, TranslateTurnsCharacterKeysIntoCharMessages) {
+    WindowHandle w = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    seen.clear();
+    postMessage(w, MSG_KEYDOWN, 'A', 1);
+    postMessage(w, MSG_KEYDOWN, 0x25, 1);  // an arrow key has no character
+    pump();
+    std::vector<uint32_t> messages;
+    for (const Seen& s : seen) messages.push_back(s.message);
+    EXPECT_EQ((std::vector<uint32_t>{MSG_KEYDOWN, MSG_KEYDOWN, MSG_CHAR}), messages);
+    EXPECT_EQ((MUWORD)'a', seen[2].wParam);
+}
+
+TEST_F(WindowSystemTest, PostFromAnotherThreadWakesABlockedGet) {
+    WindowHandle w = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    std::thread poster([w] { postMessage(w, MSG_APP + 3, 5, 6); });
+    Message m;
+    ASSERT_EQ(1, getMessage(m, 0));
+    poster.join();
+    EXPECT_EQ(MSG_APP + 3, m.message);
+    EXPECT_EQ(w, m.window);
+}
+
+TEST_F(WindowSystemTest, SendFromAnotherThreadRunsOnTheUIThread) {
+    WindowHandle w = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    EXPECT_TRUE(isUIThread());
+    std::atomic<MWORD> answer{0};
+    std::thread sender([&] {
+        EXPECT_FALSE(isUIThread());
+        answer = sendMessage(w, MSG_APP + 5, 8, 0);
+        postQuitMessage(0);
+    });
+    Message m;
+    while (getMessage(m, 0)) dispatchMessage(m);
+    sender.join();
+    EXPECT_EQ(16, answer.load());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(MSG_APP + 5, seen.back().message);
+}
+
+void countingTimer(WindowHandle, uint32_t, MUWORD, uint32_t);
+std::atomic<int> timerCalls{0};
+void countingTimer(WindowHandle, uint32_t, MUWORD, uint32_t) { ++timerCalls; }
+
+TEST_F(WindowSystemTest, TimersFollowTheDrivenClock) {
+    TestClock::set(1000000, 5000);
+    WindowHandle w = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(7u, setTimer(w, 7, 100, nullptr));
+    Message m;
+    EXPECT_EQ(0, peekMessage(m, 0, PEEK_REMOVE));
+    TestClock::advance(100);
+    ASSERT_EQ(1, peekMessage(m, 0, PEEK_REMOVE));
+    EXPECT_EQ(MSG_TIMER, m.message);
+    EXPECT_EQ(7u, m.wParam);
+    EXPECT_EQ(w, m.window);
+    EXPECT_EQ(0, peekMessage(m, 0, PEEK_REMOVE));  // rearmed for the next period
+    TestClock::advance(100);
+    EXPECT_EQ(1, peekMessage(m, 0, PEEK_REMOVE));
+    EXPECT_TRUE(killTimer(w, 7));
+    TestClock::advance(500);
+    EXPECT_EQ(0, peekMessage(m, 0, PEEK_REMOVE));
+}
+
+TEST_F(WindowSystemTest, TimerCallbacksAreCalledByDispatch) {
+    TestClock::set(1000000, 5000);
+    timerCalls = 0;
+    MUWORD id = setTimer(0, 0, 10, countingTimer);
+    ASSERT_NE(0u, id);
+    std::thread driver([] {
+        TestClock::advance(10);
+        wakeMessageLoop();
+    });
+    Message m;
+    ASSERT_EQ(1, getMessage(m, 0));
+    driver.join();
+    dispatchMessage(m);
+    EXPECT_EQ(1, timerCalls.load());
+    EXPECT_TRUE(killTimer(0, id));
+}
+
+}  // namespace
