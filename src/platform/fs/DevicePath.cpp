@@ -1,6 +1,8 @@
 // Device root lookup and the mapping of device paths to host paths below it.
 #include "platform/fs/DevicePath.h"
 
+#include "platform/text/Utf8.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -39,48 +41,6 @@ std::string findRoot() {
     if (folder.size() >= staged.size() && folder.compare(folder.size() - staged.size(), staged.size(), staged) == 0)
         return folder.substr(0, folder.size() - staged.size());
     return "";
-}
-
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string toUtf8(const MCHAR* text, int length) {
-    std::string out;
-    if (!text)
-        return out;
-    if (length < 0) {
-        length = 0;
-        while (text[length])
-            ++length;
-    }
-    out.reserve(static_cast<size_t>(length));
-    for (int i = 0; i < length; ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        appendUtf8(out, c);
-    }
-    return out;
 }
 
 } // namespace
@@ -137,7 +97,9 @@ std::string hostPath(const std::string& devicePath) {
 }
 
 std::string hostPath(const MCHAR* devicePath, int length) {
-    return hostPath(toUtf8(devicePath, length));
+    if (!devicePath)
+        return hostPath(std::string());
+    return hostPath(length < 0 ? toUtf8(devicePath) : toUtf8(devicePath, static_cast<size_t>(length)));
 }
 
 std::string devicePath(const std::string& hostPath) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/fs/DevicePath.h"
+#include "platform/text/Utf8.h"
 
 namespace plat {
 
@@ -26,52 +27,6 @@ uint64_t toFileTime(const struct timespec& t) {
 
 int errorNumber() {
     return errno == EEXIST ? FS_ERROR_ALREADY_EXISTS : errno;
-}
-
-// UTF-8 to UTF-16; bytes that do not form a character become U+FFFD.
-std::u16string toUtf16(const char* text) {
-    std::u16string out;
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    size_t n = std::strlen(text);
-    size_t i = 0;
-    while (i < n) {
-        unsigned char b = s[i];
-        uint32_t c = 0xFFFD;
-        size_t extra = 0;
-        if (b < 0x80) {
-            c = b;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            c = b & 0x1F;
-            extra = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            c = b & 0x0F;
-            extra = 2;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            c = b & 0x07;
-            extra = 3;
-        }
-        bool ok = i + extra < n || extra == 0;
-        for (size_t k = 1; ok && k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (!ok) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        i += extra + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
 }
 
 int openFlags(const char* mode, bool& ok) {
@@ -160,7 +115,7 @@ bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names) {
     while (struct dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        names.push_back(toUtf16(entry->d_name));
+        names.push_back(fromUtf8(entry->d_name));
     }
     closedir(dir);
     return true;
