@@ -46,6 +46,8 @@ public:
     MCHAR operator[](int i) const { return buffer[i]; }
     const MCHAR* c_str() const { return buffer; }
     const MCHAR* getBuffer() const { return buffer; }
+    // Writable characters of a string of its own (a borrowed text is copied first).
+    MCHAR* getBuffer();
     // A new array of length() + 1 units with the terminator; release it with delete[].
     MCHAR* toCharArray() const;
 
@@ -96,10 +98,9 @@ public:
     String& operator=(const String& s) { return assign(s); }
     String& operator=(String&& s) noexcept;
 
-    // Makes room for n characters and terminates at n; the caller fills the characters (see getWritableBuffer).
+    // Makes room for n characters and terminates at n; the caller fills the characters through getBuffer.
+    // Characters a growth adds are 0 until filled.
     void setLength(int n);
-    // Writable characters of a string of its own (a borrowed text is copied first).
-    MCHAR* getWritableBuffer();
     void clear();
     // Unchecked in the original contract; here a store outside the text is refused.
     void setCharAt(int i, MCHAR c);
@@ -136,6 +137,7 @@ private:
     void makeOwn();
     bool validRange(int begin, int& end) const;
     void releaseBuffer();
+    void takeFrom(String& s);
 
     MCHAR* buffer;
     int len;

@@ -1,0 +1,119 @@
+// Locale-independent number texts: the "gcvt" form of doubles and wcstod/wcstoll-style parsing of UTF-16 text.
+#include "platform/text/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+
+#include "platform/text/CharClass.h"
+
+namespace plat {
+namespace {
+
+locale_t cLocale() {
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return loc;
+}
+
+size_t skipSpace(const MCHAR* text, size_t length) {
+    size_t i = 0;
+    while (i < length && isSpace(text[i])) ++i;
+    return i;
+}
+
+}  // namespace
+
+std::string gcvt(double d, int digits) {
+    if (std::isnan(d)) return "nan";
+    if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+    if (digits < 1) digits = 1;
+    if (digits > 17) digits = 17;
+
+    std::string sign = std::signbit(d) ? "-" : "";
+    std::string mantissa;  // the significant digits, exactly `digits` of them
+    int exponent = 0;
+    if (d == 0) {
+        // Zero counts as having the decimal exponent -1, which gives the fixed form "0.".
+        mantissa.assign(digits, '0');
+        exponent = -1;
+    } else {
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific, digits - 1);
+        std::string sci(buf, res.ptr);
+        size_t e = sci.find('e');
+        for (size_t i = 0; i < e; ++i) {
+            if (sci[i] != '.') mantissa += sci[i];
+        }
+        exponent = std::atoi(sci.c_str() + e + 1);
+    }
+
+    std::string out = sign;
+    if (exponent < -1 || exponent > digits - 1) {
+        out += mantissa[0];
+        out += '.';
+        out += mantissa.substr(1);
+        while (out.back() == '0') out.pop_back();
+        std::string exp = std::to_string(std::abs(exponent));
+        while (exp.size() < 3) exp.insert(exp.begin(), '0');
+        out += exponent < 0 ? "e-" : "e+";
+        out += exp;
+        return out;
+    }
+    if (exponent == -1) {
+        out += "0.";
+        out += mantissa;
+    } else {
+        out += mantissa.substr(0, exponent + 1);
+        out += '.';
+        out += mantissa.substr(exponent + 1);
+    }
+    while (out.back() == '0') out.pop_back();
+    return out;
+}
+
+double parseDouble(const MCHAR* text, size_t length, size_t* used) {
+    if (used) *used = 0;
+    if (!text) return 0.0;
+    size_t start = skipSpace(text, length);
+    // Only ASCII can belong to a number: the narrowed copy stops at the first other unit.
+    std::string ascii;
+    for (size_t i = start; i < length && text[i] != 0 && text[i] < 0x80; ++i) ascii += static_cast<char>(text[i]);
+    if (ascii.empty()) return 0.0;
+    char* end = nullptr;
+    double value = strtod_l(ascii.c_str(), &end, cLocale());
+    if (end == ascii.c_str()) return 0.0;
+    if (used) *used = start + static_cast<size_t>(end - ascii.c_str());
+    return value;
+}
+
+int64_t parseLong(const MCHAR* text, size_t length, size_t* used) {
+    if (used) *used = 0;
+    if (!text) return 0;
+    size_t i = skipSpace(text, length);
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    size_t firstDigit = i;
+    uint64_t magnitude = 0;
+    // The largest magnitude the result can hold; beyond it the value saturates.
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    bool saturated = false;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+        unsigned digit = text[i] - '0';
+        if (saturated || magnitude > (limit - digit) / 10) {
+            saturated = true;
+            continue;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (i == firstDigit) return 0;
+    if (used) *used = i;
+    if (saturated) return negative ? INT64_MIN : INT64_MAX;
+    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+}
+
+}  // namespace plat
