@@ -1,0 +1,92 @@
+// The handset's screen: a framebuffer of the device's size and depth, shown by a presenter.
+#include "platform/display/Display.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/display/HeadlessPresenter.h"
+#include "platform/display/PngWriter.h"
+#include "platform/display/WindowPresenter.h"
+
+namespace plat {
+
+namespace {
+
+std::mutex& displayMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::unique_ptr<Display>& current()
+{
+    static std::unique_ptr<Display> d;
+    return d;
+}
+
+} // namespace
+
+Display::Display(const DisplayConfig& config, Presenter* presenter) : config_(config), presenter_(presenter)
+{
+    framebuffer_.reset(Bitmap::createForDepth(config.width, config.height, config.depth));
+    if (!framebuffer_) {
+        // The description's values are bounded when read; a screen that still cannot be made falls back to the
+        // default handset.
+        config_ = DisplayConfig();
+        framebuffer_.reset(Bitmap::createForDepth(config_.width, config_.height, config_.depth));
+    }
+}
+
+Presenter* Display::choosePresenter(const DisplayConfig& config)
+{
+    const char* asked = getenv("OSTREL_DISPLAY");
+    bool window;
+    if (asked && *asked)
+        window = strcmp(asked, "window") == 0;
+    else
+        window = (getenv("DISPLAY") && *getenv("DISPLAY")) || (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));
+    if (window) {
+        Presenter* p = WindowPresenter::open(config.width, config.height, "Ostrel");
+        if (p)
+            return p;
+    }
+    return new HeadlessPresenter();
+}
+
+Display& Display::get()
+{
+    std::lock_guard<std::mutex> lock(displayMutex());
+    std::unique_ptr<Display>& d = current();
+    if (!d) {
+        DisplayConfig config = DisplayConfig::fromDevice();
+        d.reset(new Display(config, choosePresenter(config)));
+    }
+    return *d;
+}
+
+Display& Display::reset(const DisplayConfig& config, Presenter* presenter)
+{
+    std::lock_guard<std::mutex> lock(displayMutex());
+    std::unique_ptr<Display>& d = current();
+    d.reset();
+    d.reset(new Display(config, presenter ? presenter : new HeadlessPresenter()));
+    return *d;
+}
+
+DeviceContext* Display::createScreenContext()
+{
+    return new DeviceContext(DeviceContext::SCREEN, framebuffer_.get(), GdiPoint{0, 0},
+                             GdiRect{0, 0, framebuffer_->width(), framebuffer_->height()});
+}
+
+void Display::present(const GdiRect& changed)
+{
+    presenter_->present(*framebuffer_, changed);
+}
+
+bool Display::savePng(const std::string& path)
+{
+    return PngWriter::save(*framebuffer_, path);
+}
+
+} // namespace plat

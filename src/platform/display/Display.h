@@ -1,0 +1,51 @@
+// The handset's screen: a framebuffer of the device's size and depth, shown by a presenter.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/display/DisplayConfig.h"
+#include "platform/display/Presenter.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/DeviceContext.h"
+
+namespace plat {
+
+class Display {
+public:
+    // The screen, made on first use from the device description; OSTREL_DISPLAY=headless|window picks the
+    // presenter, else a window when the host has a display and headless otherwise.
+    static Display& get();
+    // Replaces the screen (tests, tools): a framebuffer of config's size and depth shown by presenter (owned;
+    // null: headless). Contexts on the old screen must be gone.
+    static Display& reset(const DisplayConfig& config, Presenter* presenter = nullptr);
+
+    int width() const { return config_.width; }
+    int height() const { return config_.height; }
+    // Bits per pixel of the screen: 12, 16 or 24.
+    int depth() const { return config_.depth; }
+    int dpi() const { return config_.dpi; }
+    Bitmap& framebuffer() { return *framebuffer_; }
+    Presenter& presenter() { return *presenter_; }
+
+    // A context over the whole screen; the caller deletes it.
+    DeviceContext* createScreenContext();
+    // Shows the changed area of the framebuffer.
+    void present(const GdiRect& changed);
+    // Writes the framebuffer as a PNG file.
+    bool savePng(const std::string& path);
+
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+private:
+    Display(const DisplayConfig& config, Presenter* presenter);
+    static Presenter* choosePresenter(const DisplayConfig& config);
+
+    DisplayConfig config_;
+    std::unique_ptr<Bitmap> framebuffer_;
+    std::unique_ptr<Presenter> presenter_;
+};
+
+} // namespace plat

@@ -1,0 +1,130 @@
+// A device context: drawing state (pen, brush, font, bitmap, colours, clip, origin) and the drawing primitives.
+#pragma once
+
+#include <vector>
+
+#include "platform/PlatformTypes.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/GdiFont.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/Pen.h"
+
+namespace plat {
+
+// Coordinates handed to the drawing calls are logical: the viewport origin is added to reach the context's own
+// coordinates, in which the clip is given; the context's origin in its bitmap is added to reach the pixels.
+// Fills leave out the right and bottom edges; a line leaves out its last pixel.
+class DeviceContext {
+public:
+    enum Kind { SCREEN, WINDOW, PAINT, MEMORY };
+
+    // A memory context: nothing is drawn until a bitmap is selected.
+    DeviceContext();
+    // A context over target (not owned) whose (0, 0) lies at origin in target; drawing stays inside limit
+    // (target coordinates). Screen, window and paint contexts are made this way.
+    DeviceContext(Kind kind, Bitmap* target, GdiPoint origin, const GdiRect& limit);
+    // Deselects everything it holds.
+    ~DeviceContext();
+    DeviceContext(const DeviceContext&) = delete;
+    DeviceContext& operator=(const DeviceContext&) = delete;
+
+    Kind kind() const { return kind_; }
+    // The bitmap drawn into; null for a memory context without one.
+    Bitmap* target() const { return target_; }
+
+    // Selection returns the object it replaces (null when none was selected).
+    Pen* selectPen(Pen* pen);
+    Brush* selectBrush(Brush* brush);
+    GdiFont* selectFont(GdiFont* font);
+    // Memory contexts only; null (and nothing changes) when the bitmap is in another context or this is no
+    // memory context.
+    Bitmap* selectBitmap(Bitmap* bitmap);
+    // The above by the object's kind.
+    GdiObject* selectObject(GdiObject* obj);
+    Pen* pen() const { return pen_; }
+    Brush* brush() const { return brush_; }
+    // The selected font, else the stock font.
+    GdiFont* font() const;
+
+    ColorRef setTextColor(ColorRef color);
+    ColorRef textColor() const { return textColor_; }
+    ColorRef setBkColor(ColorRef color);
+    ColorRef bkColor() const { return bkColor_; }
+    int setBkMode(int mode);
+    int bkMode() const { return bkMode_; }
+    GdiPoint setViewportOrigin(int x, int y);
+    GdiPoint viewportOrigin() const { return viewport_; }
+
+    // A rectangular clip in the context's coordinates; null removes it. Returns the kind of the resulting clip.
+    int selectClipRect(const GdiRect* rect);
+    // The box drawing is limited to, in logical coordinates; REGION_NULL when it is empty.
+    int getClipBox(GdiRect& box) const;
+
+    bool line(int x1, int y1, int x2, int y2);
+    bool polyline(const GdiPoint* points, int count);
+    // Filled with the brush by the even-odd rule, outlined with the pen.
+    bool polygon(const GdiPoint* points, int count);
+    bool rectangle(int left, int top, int right, int bottom);
+    bool roundRect(int left, int top, int right, int bottom, int arcWidth, int arcHeight);
+    bool ellipse(int left, int top, int right, int bottom);
+    bool fillRect(const GdiRect& rect, const Brush* brush);
+
+    ColorRef getPixel(int x, int y) const;
+    // Returns the colour actually stored, or kInvalidColor outside the clip.
+    ColorRef setPixel(int x, int y, ColorRef color);
+
+    bool bitBlt(int dx, int dy, int width, int height, const DeviceContext& src, int sx, int sy);
+    // Nearest-neighbour scaling.
+    bool stretchBlt(int dx, int dy, int dw, int dh, const DeviceContext& src, int sx, int sy, int sw, int sh);
+    // As stretchBlt, leaving out source pixels of the key colour.
+    bool transparentBlt(int dx, int dy, int dw, int dh, const DeviceContext& src, int sx, int sy, int sw, int sh,
+                        ColorRef key);
+
+    // Text with (x, y) the top-left corner of the text's cell, turned by the font's angle.
+    bool textOut(int x, int y, const MCHAR* text, int length);
+    // As textOut; with opaque set, rect is filled with the background colour first.
+    bool extTextOut(int x, int y, bool opaque, const GdiRect* rect, const MCHAR* text, int length);
+    bool getTextExtent(const MCHAR* text, int length, GdiSize& size) const;
+    bool getTextMetrics(TextMetrics& metrics) const;
+    bool getCharWidths(int first, int last, int* widths) const;
+    bool getCharAbcWidths(int first, int last, CharAbc* abc) const;
+
+private:
+    void updateClip();
+    int toX(int x) const { return x + viewport_.x + origin_.x; }
+    int toY(int y) const { return y + viewport_.y + origin_.y; }
+    void fillSpan(int y, int x0, int x1, uint32_t pixel);
+    void plot(int x, int y, uint32_t pixel)
+    {
+        if (x >= clip_.left && x < clip_.right && y >= clip_.top && y < clip_.bottom)
+            target_->setRawPixel(x, y, pixel);
+    }
+    void stamp(int x, int y, int width, uint32_t pixel);
+    // A segment in target coordinates without its last pixel; dash keeps the pattern's phase across segments.
+    void segment(int x1, int y1, int x2, int y2, const Pen& pen, uint32_t pixel, int& dash);
+    // Fills and outlines a shape given by its span on each row; inner is the same shape inset by the pen.
+    template <class SpanOf>
+    void shape(int top, int bottom, SpanOf outer, SpanOf inner);
+    bool blit(int dx, int dy, int dw, int dh, const DeviceContext& src, int sx, int sy, int sw, int sh, bool keyed,
+              ColorRef key);
+    void drawText(int x, int y, const MCHAR* text, int length);
+
+    Kind kind_;
+    Bitmap* target_ = nullptr;
+    GdiPoint origin_ = {0, 0};
+    GdiRect limit_ = {0, 0, 0, 0};
+    bool hasClipRect_ = false;
+    GdiRect clipRect_ = {0, 0, 0, 0};
+    GdiRect clip_ = {0, 0, 0, 0}; // where pixels may be written, target coordinates
+    GdiPoint viewport_ = {0, 0};
+    Pen* pen_;
+    Brush* brush_;
+    GdiFont* font_ = nullptr;
+    ColorRef textColor_ = 0;
+    ColorRef bkColor_ = 0xFFFFFF;
+    int bkMode_ = BK_OPAQUE;
+    std::vector<double> crossings_;
+};
+
+} // namespace plat

@@ -1,0 +1,334 @@
+// Device contexts: the edge rules of the primitives, clip and origins, selection, pixels and blits.
+#include "platform/gdi/DeviceContext.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace plat;
+
+namespace {
+
+const ColorRef kWhite = 0xFFFFFF;
+const ColorRef kRed = 0x0000FF;
+const ColorRef kBlue = 0xFF0000;
+
+// A white bitmap selected into a memory context, with a pen and a brush of the test's choosing.
+struct Canvas {
+    std::unique_ptr<Bitmap> bitmap;
+    std::unique_ptr<DeviceContext> dc;
+    std::unique_ptr<Pen> pen;
+    std::unique_ptr<Brush> brush;
+
+    Canvas(int w, int h, int depth = 24)
+    {
+        bitmap.reset(Bitmap::createForDepth(w, h, depth));
+        dc.reset(new DeviceContext());
+        dc->selectBitmap(bitmap.get());
+        Brush white(kWhite);
+        GdiRect all = {0, 0, w, h};
+        dc->fillRect(all, &white);
+    }
+    ~Canvas()
+    {
+        dc.reset();
+    }
+    void usePen(int style, int width, ColorRef c)
+    {
+        Pen* p = new Pen(style, width, c);
+        dc->selectPen(p);
+        pen.reset(p);
+    }
+    void useBrush(Brush* b)
+    {
+        dc->selectBrush(b);
+        brush.reset(b);
+    }
+    bool is(int x, int y, ColorRef c) const { return dc->getPixel(x, y) == c; }
+    // Smallest box [left, right) x [top, bottom) holding every pixel that is not white.
+    GdiRect inkBox() const
+    {
+        GdiRect r = {1 << 20, 1 << 20, -1, -1};
+        for (int y = 0; y < bitmap->height(); y++)
+            for (int x = 0; x < bitmap->width(); x++)
+                if (bitmap->rawPixel(x, y) != bitmap->toPixel(kWhite)) {
+                    r.left = std::min(r.left, x);
+                    r.top = std::min(r.top, y);
+                    r.right = std::max(r.right, x + 1);
+                    r.bottom = std::max(r.bottom, y + 1);
+                }
+        return r;
+    }
+    int count(ColorRef c) const
+    {
+        int n = 0;
+        for (int y = 0; y < bitmap->height(); y++)
+            for (int x = 0; x < bitmap->width(); x++)
+                n += bitmap->toColorRef(bitmap->rawPixel(x, y)) == c;
+        return n;
+    }
+};
+
+TEST(DeviceContextTest, FillRectLeavesOutRightAndBottomEdges)
+{
+    for (int depth : {12, 16, 24}) {
+        Canvas c(20, 20, depth);
+        Brush blue(kBlue);
+        c.dc->fillRect(GdiRect{2, 3, 7, 9}, &blue);
+        EXPECT_EQ((GdiRect{2, 3, 7, 9}), c.inkBox()) << depth;
+        EXPECT_EQ(5 * 6, c.count(c.bitmap->toColorRef(c.bitmap->toPixel(kBlue)))) << depth;
+    }
+}
+
+TEST(DeviceContextTest, LinesAndPolylinesLeaveOutTheirLastPixel)
+{
+    Canvas c(20, 20);
+    c.usePen(PEN_SOLID, 1, kRed);
+    c.dc->line(2, 5, 8, 5);
+    EXPECT_TRUE(c.is(2, 5, kRed));
+    EXPECT_TRUE(c.is(7, 5, kRed));
+    EXPECT_FALSE(c.is(8, 5, kRed));
+
+    GdiPoint pts[] = {{2, 10}, {10, 10}, {10, 16}};
+    c.dc->polyline(pts, 3);
+    EXPECT_TRUE(c.is(10, 10, kRed)); // inner vertex drawn, as the next segment's first pixel
+    EXPECT_TRUE(c.is(10, 15, kRed));
+    EXPECT_FALSE(c.is(10, 16, kRed));
+
+    // A diagonal: one pixel per step, the end left out.
+    c.dc->line(0, 0, 4, 4);
+    EXPECT_TRUE(c.is(3, 3, kRed));
+    EXPECT_FALSE(c.is(4, 4, kRed));
+    // One point draws nothing and fails.
+    EXPECT_FALSE(c.dc->polyline(pts, 1));
+}
+
+TEST(DeviceContextTest, RectangleOutlineInsideItsBox)
+{
+    Canvas c(20, 20);
+    c.usePen(PEN_SOLID, 1, kRed);
+    c.useBrush(new Brush(kBlue));
+    c.dc->rectangle(2, 2, 8, 6);
+    EXPECT_EQ((GdiRect{2, 2, 8, 6}), c.inkBox());
+    EXPECT_TRUE(c.is(2, 2, kRed));
+    EXPECT_TRUE(c.is(7, 5, kRed));
+    EXPECT_TRUE(c.is(3, 3, kBlue));
+    EXPECT_TRUE(c.is(6, 4, kBlue));
+    EXPECT_EQ(4 * 2, c.count(kBlue));
+}
+
+TEST(DeviceContextTest, EllipseFillsItsBoxWithoutOutline)
+{
+    Canvas c(40, 30);
+    c.usePen(PEN_NULL, 1, 0);
+    c.useBrush(new Brush(kBlue));
+    c.dc->ellipse(10, 10, 30, 20);
+    EXPECT_EQ((GdiRect{10, 10, 30, 20}), c.inkBox());
+    EXPECT_TRUE(c.is(20, 15, kBlue));
+    EXPECT_FALSE(c.is(10, 10, kBlue)); // corners of the box stay out
+    EXPECT_FALSE(c.is(29, 19, kBlue));
+}
+
+TEST(DeviceContextTest, EllipseOutlineStaysInItsBox)
+{
+    Canvas c(40, 30);
+    c.usePen(PEN_SOLID, 1, kRed);
+    c.useBrush(new Brush(kBlue));
+    c.dc->ellipse(5, 5, 25, 21);
+    EXPECT_EQ((GdiRect{5, 5, 25, 21}), c.inkBox());
+    EXPECT_TRUE(c.is(5, 13, kRed));
+    EXPECT_TRUE(c.is(24, 13, kRed));
+    EXPECT_TRUE(c.is(15, 13, kBlue));
+}
+
+TEST(DeviceContextTest, RoundRectCutsItsCorners)
+{
+    Canvas c(30, 30);
+    c.usePen(PEN_NULL, 1, 0);
+    c.useBrush(new Brush(kBlue));
+    c.dc->roundRect(2, 2, 22, 12, 8, 8);
+    EXPECT_EQ((GdiRect{2, 2, 22, 12}), c.inkBox());
+    EXPECT_FALSE(c.is(2, 2, kBlue));
+    EXPECT_TRUE(c.is(12, 2, kBlue));
+    EXPECT_TRUE(c.is(2, 7, kBlue));
+}
+
+TEST(DeviceContextTest, PolygonFillIsEvenOddAndExcludesRightAndBottom)
+{
+    Canvas c(30, 30);
+    c.usePen(PEN_NULL, 1, 0);
+    c.useBrush(new Brush(kBlue));
+    GdiPoint square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    c.dc->polygon(square, 4);
+    EXPECT_EQ((GdiRect{0, 0, 10, 10}), c.inkBox());
+    EXPECT_EQ(100, c.count(kBlue));
+
+    // Two overlapping squares in one outline: the overlap is outside by the even-odd rule.
+    Canvas d(30, 30);
+    d.usePen(PEN_NULL, 1, 0);
+    d.useBrush(new Brush(kBlue));
+    GdiPoint twice[] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {10, 10}, {10, 30}, {30, 30}, {30, 10}, {10, 10}};
+    d.dc->polygon(twice, 10);
+    EXPECT_TRUE(d.is(5, 5, kBlue));
+    EXPECT_FALSE(d.is(15, 15, kBlue));
+    EXPECT_TRUE(d.is(25, 25, kBlue));
+}
+
+TEST(DeviceContextTest, PolygonOutlineClosesOnItsVertices)
+{
+    Canvas c(30, 30);
+    c.usePen(PEN_SOLID, 1, kRed);
+    c.useBrush(new Brush(kBlue));
+    GdiPoint tri[] = {{2, 2}, {20, 2}, {2, 20}};
+    c.dc->polygon(tri, 3);
+    EXPECT_TRUE(c.is(2, 2, kRed));
+    EXPECT_TRUE(c.is(20, 2, kRed));
+    EXPECT_TRUE(c.is(2, 20, kRed));
+    EXPECT_TRUE(c.is(5, 5, kBlue));
+    EXPECT_FALSE(c.is(19, 19, kBlue));
+}
+
+TEST(DeviceContextTest, DashedPenLeavesGaps)
+{
+    Canvas c(60, 4);
+    c.usePen(PEN_DASH, 1, kRed);
+    c.dc->line(0, 1, 60, 1);
+    EXPECT_TRUE(c.is(0, 1, kRed));
+    EXPECT_TRUE(c.is(17, 1, kRed));
+    EXPECT_FALSE(c.is(18, 1, kRed));
+    EXPECT_FALSE(c.is(23, 1, kRed));
+    EXPECT_TRUE(c.is(24, 1, kRed));
+}
+
+TEST(DeviceContextTest, ClipAndViewportOrigin)
+{
+    Canvas c(20, 20);
+    GdiRect clip = {5, 5, 10, 10};
+    EXPECT_EQ(REGION_SIMPLE, c.dc->selectClipRect(&clip));
+    Brush blue(kBlue);
+    c.dc->fillRect(GdiRect{0, 0, 20, 20}, &blue);
+    EXPECT_EQ(clip, c.inkBox());
+    GdiRect box;
+    c.dc->setViewportOrigin(2, 3);
+    EXPECT_EQ(REGION_SIMPLE, c.dc->getClipBox(box));
+    EXPECT_EQ((GdiRect{3, 2, 8, 7}), box);
+    EXPECT_EQ(kInvalidColor, c.dc->getPixel(0, 0));
+    EXPECT_EQ(kBlue, c.dc->getPixel(3, 2)); // device (5, 5)
+
+    GdiRect empty = {30, 30, 40, 40};
+    EXPECT_EQ(REGION_NULL, c.dc->selectClipRect(&empty));
+    EXPECT_EQ(REGION_SIMPLE, c.dc->selectClipRect(nullptr));
+    c.dc->setViewportOrigin(0, 0);
+    c.dc->getClipBox(box);
+    EXPECT_EQ((GdiRect{0, 0, 20, 20}), box);
+}
+
+TEST(DeviceContextTest, WindowContextDrawsAtItsOriginInsideItsLimit)
+{
+    std::unique_ptr<Bitmap> screen(Bitmap::createForDepth(40, 40, 16));
+    DeviceContext win(DeviceContext::WINDOW, screen.get(), GdiPoint{10, 20}, GdiRect{10, 20, 30, 30});
+    Brush red(kRed);
+    win.fillRect(GdiRect{-5, -5, 100, 100}, &red);
+    uint32_t redPixel = screen->toPixel(kRed);
+    EXPECT_EQ(redPixel, screen->rawPixel(10, 20));
+    EXPECT_EQ(redPixel, screen->rawPixel(29, 29));
+    EXPECT_EQ(0u, screen->rawPixel(30, 29));
+    EXPECT_EQ(0u, screen->rawPixel(9, 20));
+    GdiRect box;
+    win.getClipBox(box);
+    EXPECT_EQ((GdiRect{0, 0, 20, 10}), box);
+}
+
+TEST(DeviceContextTest, PixelsAtTheBoundaryAreColourWords)
+{
+    Canvas c(4, 4, 16);
+    EXPECT_EQ(0x0000F8u, c.dc->setPixel(1, 1, 0x0000FF));
+    EXPECT_EQ(0x0000F8u, c.dc->getPixel(1, 1));
+    EXPECT_EQ(0xF800u, c.bitmap->rawPixel(1, 1));
+    EXPECT_EQ(kInvalidColor, c.dc->setPixel(4, 0, 0));
+    EXPECT_EQ(kInvalidColor, c.dc->getPixel(-1, 0));
+}
+
+TEST(DeviceContextTest, MemoryContextWithoutBitmapDrawsNothing)
+{
+    DeviceContext dc;
+    EXPECT_EQ(nullptr, dc.target());
+    EXPECT_TRUE(dc.line(0, 0, 10, 10));
+    EXPECT_EQ(kInvalidColor, dc.getPixel(0, 0));
+    GdiRect box;
+    EXPECT_EQ(REGION_NULL, dc.getClipBox(box));
+}
+
+TEST(DeviceContextTest, SelectedObjectsCannotBeDeleted)
+{
+    std::unique_ptr<Bitmap> b(Bitmap::createForDepth(4, 4, 16));
+    Pen* pen = new Pen(PEN_SOLID, 1, 0);
+    {
+        DeviceContext dc;
+        ASSERT_NE(nullptr, dc.selectBitmap(b.get()));
+        DeviceContext other;
+        EXPECT_EQ(nullptr, other.selectBitmap(b.get())); // a bitmap lives in one context at a time
+        Pen* old = dc.selectPen(pen);
+        EXPECT_FALSE(GdiObject::deleteObject(pen));
+        dc.selectPen(old);
+    }
+    EXPECT_TRUE(GdiObject::deleteObject(pen));
+    EXPECT_TRUE(GdiObject::deleteObject(GdiObject::stock(GdiObject::WHITE_BRUSH))); // stock objects stay
+    DeviceContext window(DeviceContext::WINDOW, b.get(), GdiPoint{0, 0}, GdiRect{0, 0, 4, 4});
+    EXPECT_EQ(nullptr, window.selectBitmap(b.get()));
+}
+
+struct BlitSetup {
+    std::unique_ptr<Bitmap> src;
+    std::unique_ptr<DeviceContext> sdc;
+    BlitSetup(int depth)
+    {
+        // 2 x 2 source: red, blue / white, black.
+        src.reset(Bitmap::createForDepth(2, 2, depth));
+        sdc.reset(new DeviceContext());
+        sdc->selectBitmap(src.get());
+        sdc->setPixel(0, 0, kRed);
+        sdc->setPixel(1, 0, kBlue);
+        sdc->setPixel(0, 1, kWhite);
+        sdc->setPixel(1, 1, 0);
+    }
+};
+
+TEST(DeviceContextTest, BlitsCopyStretchAndLeaveOutTheKeyAcrossFormats)
+{
+    for (int srcDepth : {16, 24}) {
+        BlitSetup s(srcDepth);
+        Canvas c(10, 10, 24);
+        ColorRef white = s.src->toColorRef(s.src->toPixel(kWhite));
+        c.dc->bitBlt(1, 1, 2, 2, *s.sdc, 0, 0);
+        EXPECT_EQ(s.src->toColorRef(s.src->toPixel(kRed)), c.dc->getPixel(1, 1));
+        EXPECT_EQ(0u, c.dc->getPixel(2, 2));
+
+        Canvas d(10, 10, 24);
+        d.dc->stretchBlt(0, 0, 4, 4, *s.sdc, 0, 0, 2, 2);
+        EXPECT_EQ(d.dc->getPixel(0, 0), d.dc->getPixel(1, 1));
+        EXPECT_EQ(d.dc->getPixel(2, 0), d.dc->getPixel(3, 1));
+        EXPECT_EQ(0u, d.dc->getPixel(3, 3));
+        EXPECT_EQ(white, d.dc->getPixel(0, 3));
+
+        Canvas e(10, 10, 24);
+        Brush green(0x00FF00);
+        e.dc->fillRect(GdiRect{0, 0, 10, 10}, &green);
+        e.dc->transparentBlt(0, 0, 2, 2, *s.sdc, 0, 0, 2, 2, kWhite);
+        EXPECT_EQ(0x00FF00u, e.dc->getPixel(0, 1)); // the white source pixel was left out
+        EXPECT_EQ(0u, e.dc->getPixel(1, 1));
+    }
+}
+
+TEST(DeviceContextTest, BlitsStayInsideBothBitmaps)
+{
+    BlitSetup s(16);
+    Canvas c(4, 4, 16);
+    EXPECT_TRUE(c.dc->bitBlt(3, 3, 5, 5, *s.sdc, -1, -1));
+    EXPECT_TRUE(c.dc->stretchBlt(-100, -100, 400, 400, *s.sdc, 0, 0, 2, 2));
+    EXPECT_FALSE(c.dc->stretchBlt(0, 0, 0, 4, *s.sdc, 0, 0, 2, 2));
+}
+
+} // namespace
