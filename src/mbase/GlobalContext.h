@@ -36,6 +36,9 @@ public:
     // The value stored under an equal key, or null.
     static Object* getObject(const String& key);
 
+    // Deletes every key and value of the registry (runtime teardown).
+    void clearRegistry();
+
     // Slot n (3 to 39) of the current context; null outside that range or without a context.
     static Singleton* getSlot(int n);
     static void setSlot(int n, Singleton* object);

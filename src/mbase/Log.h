@@ -32,13 +32,15 @@ public:
     static void setLog(Log* log);
     // Deletes the current process log and empties the holder.
     static void deleteLog();
+    // True for the discarding log made when none was installed.
+    bool isDefault() const { return discarding; }
 
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
 private:
-    void printAscii(const char* text);
-    void printChars(const MCHAR* text, int length);
+    Log(OutputStream* sink, bool discarding);
+    void install();
     void printBlanks(int count);
 
     PrintStream* out;
@@ -46,4 +48,5 @@ private:
     OutputStream* sink;
     int threadColumnWidth;
     int sourceColumnWidth;
+    bool discarding = false;
 };

@@ -33,6 +33,9 @@ public:
     // "Jan" to "Dec" at index 1 to 12; index 0 stays empty.
     String monthNames[13];
 
+    static const char* const DAY_NAMES[7];
+    static const char* const MONTH_NAMES[13];
+
     // Frees both shared tables and empties their pointers.
     void freeTables();
 };

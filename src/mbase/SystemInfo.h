@@ -1,6 +1,7 @@
 // Per-process system information: program and user folders, the runtime flag word and the time base.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "mbase/String.h"
@@ -16,9 +17,10 @@ public:
     String userDirectory;
     // Bit n addressed by n (0 to 31); nothing sets any bit.
     uint32_t flags = 0;
-    // System clock (ms since 1970, UTC) and tick counter at the moment the time base was taken.
-    int64_t baseMillis = 0;
-    int64_t baseTick = 0;
+    // System clock (ms since 1970, UTC) and tick counter at the moment the time base was taken; any
+    // thread may take the base anew.
+    std::atomic<int64_t> baseMillis{0};
+    std::atomic<int64_t> baseTick{0};
 
     SystemInfo(const SystemInfo&) = delete;
     SystemInfo& operator=(const SystemInfo&) = delete;

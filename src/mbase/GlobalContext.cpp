@@ -1,0 +1,75 @@
+// The global context: one process-wide pointer, the global lock, the singleton slots and the named-object registry.
+#include "mbase/GlobalContext.h"
+
+#include <atomic>
+
+#include "mbase/Hashtable.h"
+#include "mbase/Singleton.h"
+#include "mbase/String.h"
+
+namespace {
+
+// Written at start and end and by each thread entry (with the same value), read from every thread.
+std::atomic<GlobalContext*> instance{nullptr};
+
+}  // namespace
+
+GlobalContext::GlobalContext() : registry(new Hashtable(50, 1.5)) {}
+
+GlobalContext::~GlobalContext() {
+    clearRegistry();
+    delete registry;
+}
+
+void GlobalContext::clearRegistry() {
+    globalLock.lock();
+    registry->clear(true, true);
+    globalLock.unlock();
+}
+
+GlobalContext* GlobalContext::getInstance() { return instance.load(); }
+
+void GlobalContext::setInstance(GlobalContext* context) { instance.store(context); }
+
+void GlobalContext::putObject(String* key, Object* value) {
+    GlobalContext* context = getInstance();
+    if (!context || !key) return;
+    context->globalLock.lock();
+    if (value) {
+        context->registry->put(key, value, true, true);
+    } else {
+        context->registry->remove(key, true, true);
+        // The registry owns the given key too, even when it only names an entry to remove.
+        delete key;
+    }
+    context->globalLock.unlock();
+}
+
+void GlobalContext::removeObject(const String& key, bool deleteValue) {
+    GlobalContext* context = getInstance();
+    if (!context) return;
+    context->globalLock.lock();
+    context->registry->remove(&key, true, deleteValue);
+    context->globalLock.unlock();
+}
+
+Object* GlobalContext::getObject(const String& key) {
+    GlobalContext* context = getInstance();
+    if (!context) return nullptr;
+    context->globalLock.lock();
+    Object* value = context->registry->get(&key);
+    context->globalLock.unlock();
+    return value;
+}
+
+Singleton* GlobalContext::getSlot(int n) {
+    GlobalContext* context = getInstance();
+    if (!context || n < FIRST_SLOT || n > LAST_SLOT) return nullptr;
+    return context->slots[n];
+}
+
+void GlobalContext::setSlot(int n, Singleton* object) {
+    GlobalContext* context = getInstance();
+    if (!context || n < FIRST_SLOT || n > LAST_SLOT) return;
+    context->slots[n] = object;
+}

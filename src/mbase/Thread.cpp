@@ -1,0 +1,221 @@
+// Threads: start through the start semaphore, the process thread table, cooperative stop and polling joins.
+#include "mbase/Thread.h"
+
+#include "mbase/Assert.h"
+#include "mbase/GlobalContext.h"
+#include "mbase/Hashtable.h"
+#include "mbase/Long.h"
+#include "mbase/Log.h"
+#include "mbase/System.h"
+#include "mbase/SystemContext.h"
+#include "mbase/ThreadKey.h"
+#include "platform/os/Threads.h"
+#include "platform/text/Utf8.h"
+
+struct ThreadPlatformData {
+    plat::ThreadId id = 0;
+    plat::ThreadHandle handle;
+};
+
+namespace {
+
+constexpr int kPollMillis = 50;
+
+// Levels 0 to 4 against the system priorities 1 (highest) to 5 (lowest).
+int systemPriorityOf(int level) {
+    switch (level) {
+        case 0: return 1;
+        case 1: return 2;
+        case 3: return 4;
+        case 4: return 5;
+        default: return plat::kPriorityNormal;
+    }
+}
+
+int levelOf(int systemPriority) {
+    switch (systemPriority) {
+        case 1: return 0;
+        case 2: return 1;
+        case 4: return 3;
+        case 5: return 4;
+        default: return 2;
+    }
+}
+
+Hashtable* threadTable() {
+    SystemContext* context = System::getSystemContext();
+    return context ? context->threadTable : nullptr;
+}
+
+}  // namespace
+
+Thread::Thread(Runnable* target, const String& name)
+    : name(name), target(target), platformData(new ThreadPlatformData), startSemaphore(0) {}
+
+Thread::Thread(const String& name) : Thread(nullptr, name) {}
+
+Thread::~Thread() {
+    delete platformData;
+    platformData = nullptr;
+    if (!wasStarted) {
+        String text("Thread::~Thread(): Thread was never started (");
+        text.append(name);
+        Log::getLog()->log(text, 4);
+    } else if (state == 1) {
+        MASSERT(false);
+    }
+}
+
+bool Thread::instanceof(int classId) const { return classId == OID_THREAD || classId == OID_RUNNABLE; }
+
+void Thread::run() {
+    if (!target) {
+        MASSERT(0);
+        return;
+    }
+    target->run();
+}
+
+void Thread::requestStop() { keepRunning = false; }
+
+bool Thread::isStopRequested() { return !keepRunning; }
+
+bool Thread::isAlive() { return state == 1; }
+
+void Thread::start() {
+    if (state != 0) {
+        String text("Thread.start() ");
+        text.append(name).append(" repeatedly called.");
+        Log::getLog()->log(text, 4);
+        return;
+    }
+    keepRunning = true;
+    state = 1;
+    context = GlobalContext::getInstance();
+
+    plat::ThreadHandle handle;
+    plat::ThreadId id = 0;
+    const int error = plat::createThread(&Thread::entry, this, plat::toUtf8(name.c_str()).c_str(), handle, id);
+    if (error != 0) {
+        String text("Thread::start failed: ");
+        text.append(error).append(" for ");
+        Long::appendTo(text, static_cast<int64_t>(reinterpret_cast<uintptr_t>(this)), true);
+        text.append(u' ').append(name);
+        Log::getLog()->log(text, 4);
+        state = 0;
+        wasStarted = true;
+        // No release of the start semaphore: nobody waits, and a stray count would let the next start's
+        // thread run before its table entry exists.
+        return;
+    }
+    platformData->id = id;
+    platformData->handle = handle;
+
+    if (GlobalContext* global = GlobalContext::getInstance()) {
+        global->globalLock.lock();
+        if (Hashtable* table = threadTable()) {
+            ThreadKey* key = new ThreadKey(id, this);
+            table->put(key, key, true, false);
+        }
+        global->globalLock.unlock();
+    }
+    wasStarted = true;
+    startSemaphore.release(1);
+}
+
+uint32_t Thread::entry(void* argument) {
+    Thread* self = static_cast<Thread*>(argument);
+    GlobalContext::setInstance(self->context);
+    self->startSemaphore.wait(-1);
+    self->run();
+    self->state = 2;
+
+    if (GlobalContext* global = GlobalContext::getInstance()) {
+        global->globalLock.lock();
+        if (Hashtable* table = threadTable()) {
+            ThreadKey probe(plat::currentThreadId(), nullptr);
+            table->remove(&probe, true, false);
+        }
+        global->globalLock.unlock();
+    }
+    if (self->autoDelete) {
+        delete self;
+    } else {
+        // The owner may delete the object as soon as it sees 0: nothing touches it afterwards.
+        self->state = 0;
+    }
+    return 0;
+}
+
+bool Thread::stop() {
+    requestStop();
+    for (;;) {
+        uint32_t code = 0;
+        if (!plat::getExitCode(platformData->handle, code) || code != plat::kStillActive) break;
+        plat::sleepMillis(kPollMillis);
+    }
+    return true;
+}
+
+bool Thread::join(int timeoutMs) {
+    const int64_t deadline = System::currentTimeMillis() + timeoutMs;
+    for (;;) {
+        if (timeoutMs >= 0 && deadline <= System::currentTimeMillis()) return state == 0;
+        if (state == 0) return true;
+        plat::sleepMillis(kPollMillis);
+    }
+}
+
+Thread* Thread::currentThread() {
+    GlobalContext* global = GlobalContext::getInstance();
+    if (!global) return nullptr;
+    global->globalLock.lock();
+    Thread* thread = nullptr;
+    if (Hashtable* table = threadTable()) {
+        ThreadKey probe(plat::currentThreadId(), nullptr);
+        ThreadKey* found = static_cast<ThreadKey*>(table->get(&probe));
+        if (found) thread = found->thread;
+    }
+    global->globalLock.unlock();
+    return thread;
+}
+
+uint32_t Thread::currentThreadID() { return plat::currentThreadId(); }
+
+void Thread::setPriority(int level) {
+    if (platformData->id == 0) return;
+    plat::setThreadPriority(platformData->handle, systemPriorityOf(level));
+}
+
+int Thread::getPriority() {
+    if (platformData->id == 0) return 2;
+    return levelOf(plat::getThreadPriority(platformData->handle));
+}
+
+int Thread::suspend() {
+    ThreadPlatformData* pd = platformData;
+    MASSERT(pd->id == currentThreadID ());
+    int error = 0;
+    const int previous = plat::suspendThread(pd->handle, error);
+    if (previous < 0) {
+        String text("Thread::suspend failed for ");
+        text.append(name).append(" code: ").append(error);
+        Log::getLog()->log(text, 4);
+    }
+    return previous;
+}
+
+int Thread::resume() {
+    int error = 0;
+    const int previous = plat::resumeThread(platformData->handle, error);
+    if (previous < 0) {
+        String text("Thread::resume failed for ");
+        text.append(name).append(" code: ").append(error);
+        Log::getLog()->log(text, 4);
+    }
+    return previous;
+}
+
+void Thread::sleep(int milliseconds) { plat::sleepMillis(milliseconds); }
+
+void Thread::yield() { plat::sleepMillis(0); }
