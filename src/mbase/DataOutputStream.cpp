@@ -32,25 +32,28 @@ void DataOutputStream::writeByte(int v, Exception*& err) {
         written += 1;
 }
 
+// Writes size bytes high byte first; stops at the first error so that no exception is overwritten.
+void DataOutputStream::writeBigEndian(uint32_t v, int size, Exception*& err) {
+    for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) {
+        out->write(static_cast<int>((v >> shift) & 0xFF), err);
+        if (err)
+            return;
+    }
+    written += size;
+}
+
 void DataOutputStream::writeShort(int v, Exception*& err) {
-    out->write((v >> 8) & 0xFF, err);
-    out->write(v & 0xFF, err);
-    if (!err)
-        written += 2;
+    writeBigEndian(static_cast<uint32_t>(v), 2, err);
 }
 
 void DataOutputStream::writeInt(int v, Exception*& err) {
-    uint32_t u = static_cast<uint32_t>(v);
-    out->write((u >> 24) & 0xFF, err);
-    out->write((u >> 16) & 0xFF, err);
-    out->write((u >> 8) & 0xFF, err);
-    out->write(u & 0xFF, err);
-    if (!err)
-        written += 4;
+    writeBigEndian(static_cast<uint32_t>(v), 4, err);
 }
 
 void DataOutputStream::writeDouble(double v, Exception*& err) {
     uint64_t bits = static_cast<uint64_t>(Double::doubleToLongBits(v));
     writeInt(static_cast<int>(static_cast<uint32_t>(bits >> 32)), err);
+    if (err)
+        return;
     writeInt(static_cast<int>(static_cast<uint32_t>(bits)), err);
 }

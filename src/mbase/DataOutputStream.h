@@ -1,6 +1,8 @@
 // Output stream of big-endian typed values that counts the bytes written.
 #pragma once
 
+#include <cstdint>
+
 #include "mbase/FilterOutputStream.h"
 
 class DataOutputStream : public FilterOutputStream {
@@ -26,4 +28,7 @@ public:
 
 protected:
     int written;
+
+private:
+    void writeBigEndian(uint32_t v, int size, Exception*& err);
 };

@@ -26,7 +26,7 @@ void UTF8::fromUTF8(String& s, const unsigned char* bytes, int length) {
     for (int i = 0; i < length; i += sequenceLength(bytes[i]))
         ++count;
     s.setLength(count);
-    MCHAR* out = s.getWritableBuffer();
+    MCHAR* out = s.getBuffer();
     int k = 0;
     for (int i = 0; i < length;) {
         unsigned char b1 = bytes[i];
