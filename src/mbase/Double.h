@@ -14,7 +14,7 @@ public:
     String toString() const override;
 
     // 16 significant digits in the classic "gcvt" form: fixed notation with trailing zeros removed but the
-    // decimal point kept ("1.", "0.5", "-47.123456"), exponent form for magnitudes below 0.01 or of 10^16 and more
+    // decimal point kept ("1.", "0.5", "-47.123456"), exponent form for magnitudes below 0.1 or of 10^16 and more
     // ("1.e+020", "1.5e-005").
     static String toString(double d);
     // Leading white space, a sign, digits, a fraction and an exponent; text after the number is ignored;

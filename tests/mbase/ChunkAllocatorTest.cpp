@@ -1,0 +1,120 @@
+// The arena: bump allocation, new chunks, own blocks for large requests, alignment and release.
+#include "mbase/ChunkAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+
+namespace {
+
+// The link word is pointer-sized: a 4096-byte chunk offers 4088 usable bytes on a 64-bit host.
+static_assert(ChunkAllocator::LINK_SIZE == sizeof(void*), "link word is one pointer");
+
+TEST(ChunkAllocatorTest, TwoRequestsShareAChunkAndTheThirdOpensAnother) {
+    ChunkAllocator arena(4096);
+    char* a = static_cast<char*>(arena.alloc(2000, 1));
+    char* b = static_cast<char*>(arena.alloc(2000, 1));
+    EXPECT_EQ(b, a + 2000);
+    EXPECT_EQ(arena.getObtained(), 4096u);
+    EXPECT_EQ(arena.getRemaining(), 4096u - ChunkAllocator::LINK_SIZE - 4000u);
+    std::memset(a, 1, 2000);
+    std::memset(b, 2, 2000);
+
+    char* c = static_cast<char*>(arena.alloc(2000, 1));
+    std::memset(c, 3, 2000);
+    EXPECT_EQ(arena.getObtained(), 8192u);
+    // The rest left in the first chunk: 92 bytes with a 4-byte link, 88 with an 8-byte one.
+    EXPECT_EQ(arena.getReleased(), 4096u - ChunkAllocator::LINK_SIZE - 4000u);
+    EXPECT_EQ(arena.getReleased(), sizeof(void*) == 8 ? 88u : 92u);
+}
+
+TEST(ChunkAllocatorTest, LargeRequestsGetOwnBlocksAndTheChunkStaysCurrent) {
+    ChunkAllocator arena(4096);
+    char* small = static_cast<char*>(arena.alloc(100, 1));
+    // Own block from size + link >= half a chunk: 2040 bytes with an 8-byte link (2044 with a 4-byte one).
+    const size_t large = 2048 - ChunkAllocator::LINK_SIZE;
+    EXPECT_EQ(large, sizeof(void*) == 8 ? 2040u : 2044u);
+    size_t remainingBefore = arena.getRemaining();
+    char* big = static_cast<char*>(arena.alloc(4000, 1));
+    std::memset(big, 7, 4000);
+    EXPECT_EQ(arena.getObtained(), 4096u + 4000u + ChunkAllocator::LINK_SIZE);
+    EXPECT_EQ(arena.getRemaining(), remainingBefore);
+    char* next = static_cast<char*>(arena.alloc(10, 1));
+    EXPECT_EQ(next, small + 100);
+
+    // A request just below the bound still fits the current chunk's rest.
+    char* fits = static_cast<char*>(arena.alloc(large - 1, 1));
+    EXPECT_EQ(fits, next + 10);
+    // At the bound, with no room left, it gets its own block instead of a new chunk.
+    size_t obtained = arena.getObtained();
+    arena.alloc(large, 1);
+    arena.alloc(large, 1);
+    EXPECT_EQ(arena.getObtained(), obtained + 2 * (large + ChunkAllocator::LINK_SIZE));
+}
+
+TEST(ChunkAllocatorTest, AlignmentGap) {
+    ChunkAllocator arena(4096);
+    char* a = static_cast<char*>(arena.alloc(3, 1));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 4, 0u);
+    char* b = static_cast<char*>(arena.alloc(4, 4));
+    EXPECT_EQ(b, a + 4);
+    char* c = static_cast<char*>(arena.alloc(1, 0));
+    EXPECT_EQ(c, b + 4);
+    char* d = static_cast<char*>(arena.alloc(8, 8));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(d) % 8, 0u);
+    EXPECT_EQ(d, a + 16);
+    char* e = static_cast<char*>(arena.alloc(2, 2));
+    EXPECT_EQ(e, d + 8);
+}
+
+TEST(ChunkAllocatorDeathTest, UnsupportedAlignment) {
+    ChunkAllocator arena(4096);
+    EXPECT_DEATH(
+        arena.alloc(4, 3),
+        "assertion failed: 0");
+}
+
+TEST(ChunkAllocatorTest, ReleaseCountsAndFreeAllResets) {
+    ChunkAllocator arena(1024);
+    arena.alloc(100, 4);
+    arena.release(100);
+    EXPECT_EQ(arena.getReleased(), 100u);
+    arena.setReleased(5);
+    EXPECT_EQ(arena.getReleased(), 5u);
+    arena.freeAll();
+    EXPECT_EQ(arena.getObtained(), 0u);
+    EXPECT_EQ(arena.getReleased(), 0u);
+    EXPECT_EQ(arena.getRemaining(), 0u);
+    EXPECT_EQ(arena.getChunkSize(), 1024u);
+    arena.alloc(10, 1);
+    EXPECT_EQ(arena.getObtained(), 1024u);
+}
+
+TEST(ChunkAllocatorTest, SwapExchangesEverything) {
+    ChunkAllocator a(1024);
+    ChunkAllocator b(2048);
+    a.alloc(10, 1);
+    a.swap(b);
+    EXPECT_EQ(a.getChunkSize(), 2048u);
+    EXPECT_EQ(a.getObtained(), 0u);
+    EXPECT_EQ(b.getChunkSize(), 1024u);
+    EXPECT_EQ(b.getObtained(), 1024u);
+}
+
+struct Point {
+    Point(int x, int y) : x(x), y(y) {}
+    int x;
+    int y;
+};
+
+TEST(ChunkAllocatorTest, PlacementInTheArena) {
+    ChunkAllocator arena(4096);
+    Point* p = new (arena, 4) Point(3, 4);
+    EXPECT_EQ(p->x + p->y, 7);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 4, 0u);
+    p->~Point();
+}
+
+}  // namespace
