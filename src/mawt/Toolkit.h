@@ -10,6 +10,7 @@
 
 class Component;
 class Hashtable;
+struct PixelFormat;
 
 // The private message whose window procedure calls the function in wParam with lParam (UI thread).
 constexpr uint32_t MSG_INVOKE_LATER = 0x8063;
@@ -40,11 +41,22 @@ public:
     void unregisterWindow(plat::WindowHandle window);
     Component* findComponent(plat::WindowHandle window);
 
+    // Bits per pixel of the screen: 12, 16 or 24 (a 32-bit screen counts as 24).
+    int getColorDepth();
+    // Fills out for 12, 16 or 24 bits (0: the screen's depth); any other depth is logged and leaves out as it was.
+    void getPixelFormat(int depth, PixelFormat& out);
+    // Once: releases the cache's reference on every font peer.
+    void dispose();
+
     Toolkit(const Toolkit&) = delete;
     Toolkit& operator=(const Toolkit&) = delete;
 
     // Guards the font-peer cache.
     Mutex lock;
+    // Font description to the shared font peer; the table holds one reference on each peer.
+    Hashtable* fontPeers = nullptr;
+    // Set once the font peers have been released.
+    bool disposed = false;
     Component* lastFocused = nullptr;
     Component* focused = nullptr;
     Component* activeWindow = nullptr;
@@ -55,15 +67,18 @@ public:
     int exitCode = 0;
     // -1 when a window class could not be registered.
     int initError = 0;
+    MUWORD backgroundBrush;
+    MUWORD defaultCursor;
     String componentClass;
     String frameClass;
     String canvasClass;
     String windowClass;
 
 private:
+    void registerClass(const String& name, uint32_t styles, MUWORD background);
     plat::WindowHandle windowOf(Component* component);
 
-    uint64_t uiThread;
+    uint32_t uiThread;
     // First "MAWTFrame" window, found once; any thread may fill it with the same value.
     std::atomic<plat::WindowHandle> frameWindow{0};
 };

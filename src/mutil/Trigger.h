@@ -1,6 +1,7 @@
 // A thread that fires its registered clients periodically; UI clients are fired on the UI thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "mbase/Mutex.h"
@@ -42,13 +43,15 @@ private:
 
     // Fires the clients of one kind (ui: the UI clients) under clientLock.
     void fire(bool ui);
-    // Runs on the UI thread; key names a trigger only while it is alive.
+    // Runs on the UI thread; key names a trigger only while it is alive, so a call-back still queued when
+    // its trigger is destroyed does nothing.
     static void uiCallback(MWORD key);
 
     Mutex clientLock;
     Vector clients;
     int period;
-    Component* dispatchComponent = nullptr;
+    // Written by the owner, read by the trigger thread.
+    std::atomic<Component*> dispatchComponent{nullptr};
     // Names this trigger to queued UI call-backs; never reused.
     MWORD liveKey;
 };

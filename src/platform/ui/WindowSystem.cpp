@@ -535,6 +535,11 @@ bool killTimer(WindowHandle window, MUWORD timerId) {
     return true;
 }
 
+MUWORD loadSystemCursor(uint32_t id) {
+    // The emulated system's cursors are just their ids.
+    return id == CURSOR_ARROW || id == CURSOR_WAIT ? (MUWORD)id : 0;
+}
+
 bool isUIThread() {
     State& s = state();
     std::lock_guard<std::mutex> held(s.lock);

@@ -110,6 +110,13 @@ bool validateWindow(WindowHandle window);
 MUWORD setTimer(WindowHandle window, MUWORD timerId, int elapseMs, TimerProc proc);
 bool killTimer(WindowHandle window, MUWORD timerId);
 
+// System cursors by their standard ids; the handle of a known cursor is never 0.
+enum : uint32_t {
+    CURSOR_ARROW = 32512,
+    CURSOR_WAIT = 32514,
+};
+MUWORD loadSystemCursor(uint32_t id);
+
 // The thread that owns the queue: the first one that creates a window or gets or peeks a message.
 bool isUIThread();
 // Number of posted messages waiting (tests read it).

@@ -1,0 +1,141 @@
+// The toolkit singleton: the UI thread's message loop, the window registry and call-backs posted to the UI thread.
+#include "mawt/Toolkit.h"
+
+#include "mawt/ColorTable.h"
+#include "mawt/Component.h"
+#include "mbase/Assert.h"
+#include "mbase/GlobalContext.h"
+#include "mbase/Hashtable.h"
+#include "mbase/HashtableEnumeration.h"
+#include "mbase/Integer.h"
+#include "mbase/Log.h"
+#include "mbase/Thread.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+ColorTable* colorTable() { return static_cast<ColorTable*>(GlobalContext::getSlot(GlobalContext::SLOT_COLORS)); }
+
+}  // namespace
+
+void Toolkit::init(MWORD instance) {
+    ColorTable* table = new ColorTable();
+    GlobalContext::setSlot(GlobalContext::SLOT_COLORS, table);
+    table->toolkit = new Toolkit(instance);
+}
+
+void Toolkit::deinit() {
+    ColorTable* table = colorTable();
+    if (!table) return;
+    delete table->toolkit;
+    table->toolkit = nullptr;
+    delete table;
+    GlobalContext::setSlot(GlobalContext::SLOT_COLORS, nullptr);
+}
+
+Toolkit* Toolkit::getDefaultToolkit() {
+    ColorTable* table = colorTable();
+    return table ? table->toolkit : nullptr;
+}
+
+Toolkit::Toolkit(MWORD instance)
+    : windows(new Hashtable(50, 1.5)),
+      instance(instance),
+      backgroundBrush((MUWORD)plat::GdiObject::stock(plat::GdiObject::WHITE_BRUSH)),
+      defaultCursor(plat::loadSystemCursor(plat::CURSOR_ARROW)),
+      componentClass(u"MAWTComponent"),
+      frameClass(u"MAWTFrame"),
+      canvasClass(u"MAWTCanvas"),
+      windowClass(u"MAWTWindow") {
+    const uint32_t redraw = plat::CLASS_HREDRAW | plat::CLASS_VREDRAW;
+    registerClass(componentClass, redraw | plat::CLASS_DBLCLKS, backgroundBrush);
+    registerClass(frameClass, redraw, backgroundBrush);
+    registerClass(windowClass, redraw, backgroundBrush);
+    registerClass(canvasClass, redraw | plat::CLASS_DBLCLKS, 0);
+    uiThread = Thread::currentThreadID();
+}
+
+Toolkit::~Toolkit() {
+    windows->clear(true, false);  // the keys are ours, the components are not
+    delete windows;
+}
+
+void Toolkit::registerClass(const String& name, uint32_t styles, MUWORD background) {
+    plat::WindowClass cls;
+    cls.name = name.c_str();
+    cls.styles = styles;
+    cls.background = background;
+    // Each peer subclasses its own window; the class keeps the default procedure.
+    if (!plat::registerWindowClass(cls)) initError = -1;
+}
+
+int Toolkit::runApplication() {
+    try {
+        plat::Message message;
+        while (plat::getMessage(message, 0)) {
+            plat::translateMessage(message);
+            plat::dispatchMessage(message);
+        }
+    } catch (...) {
+        try {
+            Log::getLog()->log(u"Unhandled exception in  Toolkit::runApplication()", 4);
+        } catch (...) {
+            MASSERT(0);
+        }
+    }
+    return exitCode;
+}
+
+void Toolkit::postQuit(int code) { plat::postQuitMessage(code); }
+
+bool Toolkit::isUIThread() const { return Thread::currentThreadID() == uiThread; }
+
+int Toolkit::invokeLater(Component* target, void (*fn)(MWORD), MWORD argument) {
+    plat::WindowHandle window;
+    if (target) {
+        window = windowOf(target);
+    } else {
+        window = frameWindow.load();
+        if (!window) {
+            window = plat::findWindow(frameClass.c_str(), nullptr);
+            frameWindow.store(window);
+        }
+    }
+    if (!window) return 0;
+    return plat::postMessage(window, MSG_INVOKE_LATER, (MUWORD)fn, argument) ? 1 : 0;
+}
+
+void Toolkit::registerWindow(plat::WindowHandle window, Component* component) {
+    lock.lock();
+    windows->put(new Integer((int)window), component, true, false);
+    lock.unlock();
+}
+
+void Toolkit::unregisterWindow(plat::WindowHandle window) {
+    Integer key((int)window);
+    lock.lock();
+    windows->remove(&key, true, false);
+    lock.unlock();
+}
+
+Component* Toolkit::findComponent(plat::WindowHandle window) {
+    Integer key((int)window);
+    lock.lock();
+    Component* component = static_cast<Component*>(windows->get(&key));
+    lock.unlock();
+    return component;
+}
+
+plat::WindowHandle Toolkit::windowOf(Component* component) {
+    plat::WindowHandle window = 0;
+    lock.lock();
+    HashtableEnumeration e;
+    windows->keys(e);
+    while (!window && e.hasMoreElements()) {
+        Integer* key = static_cast<Integer*>(e.nextElement());
+        if (windows->get(key) == component) window = (plat::WindowHandle)(unsigned)key->intValue();
+    }
+    lock.unlock();
+    return window;
+}
