@@ -3,6 +3,8 @@
 
 #include "mawt/ColorTable.h"
 #include "mawt/Component.h"
+#include "mawt/FontPeer.h"
+#include "mawt/PixelFormat.h"
 #include "mbase/Assert.h"
 #include "mbase/GlobalContext.h"
 #include "mbase/Hashtable.h"
@@ -10,6 +12,7 @@
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
 #include "mbase/Thread.h"
+#include "platform/display/Display.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/ui/Messages.h"
 
@@ -40,7 +43,8 @@ Toolkit* Toolkit::getDefaultToolkit() {
 }
 
 Toolkit::Toolkit(MWORD instance)
-    : windows(new Hashtable(50, 1.5)),
+    : fontPeers(new Hashtable(50, 1.5)),
+      windows(new Hashtable(50, 1.5)),
       instance(instance),
       backgroundBrush((MUWORD)plat::GdiObject::stock(plat::GdiObject::WHITE_BRUSH)),
       defaultCursor(plat::loadSystemCursor(plat::CURSOR_ARROW)),
@@ -59,6 +63,8 @@ Toolkit::Toolkit(MWORD instance)
 Toolkit::~Toolkit() {
     windows->clear(true, false);  // the keys are ours, the components are not
     delete windows;
+    dispose();
+    delete fontPeers;
 }
 
 void Toolkit::registerClass(const String& name, uint32_t styles, MUWORD background) {
@@ -138,4 +144,48 @@ plat::WindowHandle Toolkit::windowOf(Component* component) {
     }
     lock.unlock();
     return window;
+}
+
+int Toolkit::getColorDepth() {
+    int depth = plat::Display::get().depth();
+    return depth == 32 ? 24 : depth;
+}
+
+void Toolkit::getPixelFormat(int depth, PixelFormat& out) {
+    if (depth == 0) depth = getColorDepth();
+    switch (depth) {
+    case 12:
+        out = PixelFormat{8, 4, 4, 4, 0, 4, 2, 12};
+        return;
+    case 16:
+        out = PixelFormat{11, 3, 5, 2, 0, 3, 2, 16};
+        return;
+    case 24:
+        out = PixelFormat{16, 0, 8, 0, 0, 0, 4, 24};
+        return;
+    default:
+        Log::getLog()->log(
+            u"color depth not supported - Check 'Start > Settings > Control Panel > Display > Settings > Color palette'",
+            4);
+    }
+}
+
+void Toolkit::dispose() {
+    lock.lock();
+    if (disposed) {
+        lock.unlock();
+        return;
+    }
+    disposed = true;
+    // Emptied first, so that no lookup can find a peer while its last reference goes.
+    FontPeer* peers[64];
+    while (fontPeers->size() > 0) {
+        HashtableEnumeration e;
+        fontPeers->elements(e);
+        int n = 0;
+        while (n < 64 && e.hasMoreElements()) peers[n++] = static_cast<FontPeer*>(static_cast<FontDescriptor*>(e.nextElement()));
+        for (int i = 0; i < n; i++) fontPeers->remove(peers[i], false, false);
+        for (int i = 0; i < n; i++) peers[i]->release();
+    }
+    lock.unlock();
 }

@@ -150,8 +150,7 @@ Bitmap* DeviceContext::selectBitmap(Bitmap* bitmap)
     target_ = bitmap;
     limit_ = GdiRect{0, 0, bitmap->width(), bitmap->height()};
     updateClip();
-    // The phone answers the one-pixel bitmap a fresh context starts with; a stand-in keeps callers' symmetry.
-    return old ? old : bitmap;
+    return old;
 }
 
 GdiObject* DeviceContext::selectObject(GdiObject* obj)

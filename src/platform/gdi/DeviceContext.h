@@ -37,8 +37,8 @@ public:
     Pen* selectPen(Pen* pen);
     Brush* selectBrush(Brush* brush);
     GdiFont* selectFont(GdiFont* font);
-    // Memory contexts only; null (and nothing changes) when the bitmap is in another context or this is no
-    // memory context.
+    // Memory contexts only: answers the bitmap it replaces (null for none). Nothing changes when the bitmap is in
+    // another context or this is no memory context; target() tells whether it was selected.
     Bitmap* selectBitmap(Bitmap* bitmap);
     // The above by the object's kind.
     GdiObject* selectObject(GdiObject* obj);

@@ -267,9 +267,11 @@ TEST(DeviceContextTest, SelectedObjectsCannotBeDeleted)
     Pen* pen = new Pen(PEN_SOLID, 1, 0);
     {
         DeviceContext dc;
-        ASSERT_NE(nullptr, dc.selectBitmap(b.get()));
+        dc.selectBitmap(b.get());
+        ASSERT_EQ(b.get(), dc.target());
         DeviceContext other;
-        EXPECT_EQ(nullptr, other.selectBitmap(b.get())); // a bitmap lives in one context at a time
+        other.selectBitmap(b.get());
+        EXPECT_EQ(nullptr, other.target()); // a bitmap lives in one context at a time
         Pen* old = dc.selectPen(pen);
         EXPECT_FALSE(GdiObject::deleteObject(pen));
         dc.selectPen(old);
@@ -277,7 +279,8 @@ TEST(DeviceContextTest, SelectedObjectsCannotBeDeleted)
     EXPECT_TRUE(GdiObject::deleteObject(pen));
     EXPECT_TRUE(GdiObject::deleteObject(GdiObject::stock(GdiObject::WHITE_BRUSH))); // stock objects stay
     DeviceContext window(DeviceContext::WINDOW, b.get(), GdiPoint{0, 0}, GdiRect{0, 0, 4, 4});
-    EXPECT_EQ(nullptr, window.selectBitmap(b.get()));
+    window.selectBitmap(b.get());
+    EXPECT_EQ(b.get(), window.target()); // only memory contexts take bitmaps; a window context keeps its own
 }
 
 struct BlitSetup {

@@ -1,0 +1,155 @@
+// The toolkit's drawing context: translation, clip, colours, font, stroke and the drawing operations of a paint.
+#include "mawt/Graphics.h"
+
+#include "mawt/FontMetrics.h"
+#include "mawt/Rectangle.h"
+
+Graphics::Graphics(int left, int top, int right, int bottom)
+    : baseLeft(left), baseTop(top), baseRight(right), baseBottom(bottom)
+{
+}
+
+Graphics::~Graphics()
+{
+    delete[] points;
+}
+
+void Graphics::dispose() {}
+
+void Graphics::takeBuffer(Graphics* other)
+{
+    if (!other)
+        return;
+    delete[] points;
+    points = other->points;
+    pointCapacity = other->pointCapacity;
+    other->points = nullptr;
+    other->pointCapacity = 0;
+    delete other;
+}
+
+const Color& Graphics::getColor() const
+{
+    return fillColor;
+}
+
+void Graphics::setColor(const Color& color)
+{
+    fillColor.value = color.value;
+    penColor.value = color.value;
+}
+
+void Graphics::setFont(const Font& f)
+{
+    font = f;
+    fontChanged = true;
+}
+
+const Font& Graphics::getFont() const
+{
+    return font;
+}
+
+FontMetrics* Graphics::getFontMetrics()
+{
+    return getFontMetrics(font);
+}
+
+void Graphics::setStroke(int width, const Color* color, int style)
+{
+    if (width != lineWidth || style != lineStyle) {
+        lineWidth = width;
+        lineStyle = style;
+        penChanged = true;
+    }
+    if (color)
+        penColor.value = color->value;
+}
+
+void Graphics::clipRect(const Rectangle& r)
+{
+    clipRect(r.x, r.y, r.width, r.height);
+}
+
+void Graphics::setClip(const Rectangle& r)
+{
+    setClip(r.x, r.y, r.width, r.height);
+}
+
+void Graphics::setClip(int x, int y, int w, int h)
+{
+    clipRect(x - tx, y - ty, w, h);
+}
+
+void Graphics::getClipBounds(Rectangle& out) const
+{
+    out.setBounds(clipLeft - tx, clipTop - ty, clipRight - clipLeft, clipBottom - clipTop);
+}
+
+void Graphics::translate(int dx, int dy)
+{
+    setTranslation(tx + dx, ty + dy);
+}
+
+void Graphics::setTranslation(int x, int y)
+{
+    tx = x;
+    ty = y;
+}
+
+void Graphics::getTranslation(int& x, int& y) const
+{
+    x = tx;
+    y = ty;
+}
+
+void Graphics::draw3DRect(int x, int y, int w, int h, bool raised)
+{
+    Color saved = penColor;
+    int savedWidth = lineWidth, savedStyle = lineStyle;
+    Color light = penColor.brighter(), dark = penColor.darker();
+    setStroke(1, raised ? &light : &dark, 1);
+    drawLine(x, y, x, y + h);
+    drawLine(x + 1, y, x + w - 1, y);
+    setStroke(1, raised ? &dark : &light, 1);
+    drawLine(x + 1, y + h, x + w, y + h);
+    drawLine(x + w, y, x + w, y + h - 1);
+    setStroke(savedWidth, &saved, savedStyle);
+}
+
+void Graphics::fill3DRect(int x, int y, int w, int h, bool raised)
+{
+    fillRect(x + 1, y + 1, w - 2, h - 2);
+    draw3DRect(x, y, w, h, raised);
+}
+
+void Graphics::drawStringFixed(const String& s, int x, int y, int dx, int dy)
+{
+    (void)dx;
+    (void)dy;
+    drawString(s, x >> 16, y >> 16);
+}
+
+void Graphics::setDeferredFill(bool on)
+{
+    deferFill = on;
+}
+
+void Graphics::setAntiAliasing(bool on)
+{
+    antiAliasing = on;
+}
+
+void Graphics::flushPendingFill()
+{
+    if (!fillPending)
+        return;
+    fillPending = false;
+    Color savedColor = fillColor;
+    bool savedDefer = deferFill;
+    fillColor.value = pendingColor.value;
+    deferFill = false;
+    fillRect(clipLeft - tx, clipTop - ty, clipRight - clipLeft, clipBottom - clipTop);
+    fillColor.value = savedColor.value;
+    deferFill = savedDefer;
+}
