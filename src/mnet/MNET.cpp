@@ -1,8 +1,10 @@
 // Start and end of the network package and its proxy setting.
 #include "mnet/MNET.h"
 
+#include "mbase/Exception.h"
 #include "mbase/GlobalContext.h"
 #include "mbase/String.h"
+#include "mnet/InetAddress.h"
 #include "mnet/NetContext.h"
 
 namespace MNET {
@@ -10,6 +12,14 @@ namespace MNET {
 void init() {
     NetContext* context = new NetContext;
     GlobalContext::setSlot(GlobalContext::SLOT_NET, context);
+    // Asking for the host name also starts the socket layer; a failed lookup leaves localHost empty.
+    String* name = InetAddress::getLocalHostName();
+    if (!name)
+        return;
+    Exception* err = nullptr;
+    context->localHost = InetAddress::getByName(name, err);
+    delete err;
+    delete name;
 }
 
 void deinit() {

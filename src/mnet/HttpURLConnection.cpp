@@ -1,0 +1,324 @@
+// HTTP/1.0 requests over a socket, response head parsing and redirects.
+#include "mnet/HttpURLConnection.h"
+
+#include "mbase/FilterInputStream.h"
+#include "mbase/IOException.h"
+#include "mbase/Integer.h"
+#include "mbase/Mcs.h"
+#include "mbase/PushbackInputStream.h"
+#include "mnet/MNET.h"
+#include "mnet/NetContext.h"
+#include "mnet/Socket.h"
+
+#include <string>
+
+namespace {
+
+const int DEFAULT_PORT = 80;
+
+// Request text must not be able to end a line or a header early.
+bool hasControl(const String& s) {
+    for (int i = 0; i < s.length(); ++i) {
+        MCHAR c = s.charAt(i);
+        if (c < 32 || c == 127)
+            return true;
+    }
+    return false;
+}
+
+// A host name (letters, digits, '-', '_' and '.') or a dotted IPv4 address.
+bool validHost(const String& s) {
+    if (s.length() == 0 || s.length() > 253)
+        return false;
+    for (int i = 0; i < s.length(); ++i) {
+        MCHAR c = s.charAt(i);
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                  c == '.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool validPort(int port) {
+    return port >= 1 && port <= 65535;
+}
+
+// Blanks would split the request line.
+bool validMethod(const String& s) {
+    if (s.length() == 0 || hasControl(s))
+        return false;
+    return s.indexOf(MCHAR(' ')) < 0;
+}
+
+// One byte per character, '?' above 255.
+std::string latin1(const String& text) {
+    char* bytes = nullptr;
+    int n = mcsToLatin1New(bytes, text.c_str());
+    std::string out(bytes, n > 0 ? static_cast<size_t>(n - 1) : 0);
+    delete[] bytes;
+    return out;
+}
+
+int effectivePort(const MNET::URL& u) {
+    return u.getPort() == -1 ? DEFAULT_PORT : u.getPort();
+}
+
+}  // namespace
+
+HttpURLConnection::HttpURLConnection(const MNET::URL& u)
+    : AbstractHttpURLConnection(u), socket(nullptr), out(nullptr), in(nullptr) {}
+
+HttpURLConnection::~HttpURLConnection() {
+    disconnect();
+}
+
+void HttpURLConnection::setProxy(const String& host, int port) {
+    MNET::setProxy(host, port);
+}
+
+bool HttpURLConnection::usingProxy() {
+    NetContext* net = MNET::getNetContext();
+    return net && net->proxyHost.length() > 0;
+}
+
+void HttpURLConnection::connect(Exception*& err) {
+    if (connected)
+        return;
+    connected = true;
+    int redirects = 0;
+    do {
+        request(err);
+    } while (!err && followRedirect(redirects, err));
+}
+
+void HttpURLConnection::request(Exception*& err) {
+    clearPairs(responseHeaders);
+    if (!url->getProtocol().equals(u"http")) {
+        err = new IOException(String("HttpURLConnection::connect: unsupported protocol ") + url->getProtocol());
+        return;
+    }
+    const String& host = url->getHost();
+    int port = effectivePort(*url);
+    NetContext* net = MNET::getNetContext();
+    String proxyHost = net ? net->proxyHost : String();
+    int proxyPort = net ? net->proxyPort : 0;
+    bool viaProxy = proxyHost.length() > 0;
+
+    if (!validHost(host) || (viaProxy && !validHost(proxyHost))) {
+        err = new IOException(String("HttpURLConnection::connect: invalid host"));
+        return;
+    }
+    if (!validPort(port) || (viaProxy && !validPort(proxyPort))) {
+        err = new IOException(String("HttpURLConnection::connect: invalid port"));
+        return;
+    }
+    bool textOk = validMethod(method) && !hasControl(url->getFile());
+    for (int i = 0; textOk && i < requestProperties.size(); ++i) {
+        String* s = static_cast<String*>(requestProperties.elementAt(i));
+        textOk = !s || !hasControl(*s);
+    }
+    if (!textOk) {
+        err = new IOException(String("HttpURLConnection::connect: invalid character in request"));
+        return;
+    }
+
+    String head(method);
+    head.append(MCHAR(' '));
+    if (viaProxy) {
+        head.append("http://");
+        head.append(host);
+        if (port != DEFAULT_PORT)
+            head.append(MCHAR(':')).append(port);
+    }
+    if (url->getFile().length() == 0)
+        head.append(MCHAR('/'));
+    else
+        head.append(url->getFile());
+    head.append(" HTTP/1.0\r\nHost: ");
+    head.append(host);
+    if (port != DEFAULT_PORT)
+        head.append(MCHAR(':')).append(port);
+    head.append("\r\n");
+    if (body.size() > 0)
+        head.append("Content-Length: ").append(body.size()).append("\r\n");
+    for (int i = 0; i + 1 < requestProperties.size(); i += 2) {
+        head.append(static_cast<String*>(requestProperties.elementAt(i)));
+        String* value = static_cast<String*>(requestProperties.elementAt(i + 1));
+        if (value)
+            head.append(": ").append(value);
+        head.append("\r\n");
+    }
+    head.append("\r\n");
+
+    socket = new Socket();
+    if (viaProxy)
+        socket->connect(proxyHost, proxyPort, err, true);
+    else
+        socket->connect(host, port, err, true);
+    if (err)
+        return;
+    in = new PushbackInputStream(socket->getInputStream(), true, 2);
+    out = socket->getOutputStream();
+
+    std::string bytes = latin1(head);
+    out->write(reinterpret_cast<const unsigned char*>(bytes.data()), 0, static_cast<int>(bytes.size()), err);
+    if (err)
+        return;
+    if (body.size() > 0) {
+        out->write(body.getBuffer(), 0, body.size(), err);
+        if (err)
+            return;
+    }
+    out->flush(err);
+    if (err)
+        return;
+    readResponse(in, err);
+}
+
+bool HttpURLConnection::followRedirect(int& redirects, Exception*& err) {
+    if (responseCode / 100 != 3)
+        return false;
+    String* location = getHeaderField(String("Location"));
+    if (!location)
+        return false;
+    Exception* parseError = nullptr;
+    MNET::URL* target = new MNET::URL(url, *location, parseError);
+    if (parseError) {
+        delete parseError;
+        delete target;
+        err = new IOException(String("Malformed redirected URL"));
+        return false;
+    }
+    if (!target->getProtocol().equals(u"http")) {
+        delete target;
+        err = new IOException(String("HttpURLConnection::connect: redirect to another protocol refused"));
+        return false;
+    }
+    if (++redirects > MAX_REDIRECTS) {
+        delete target;
+        err = new IOException(String("HttpURLConnection::connect: too many redirects"));
+        return false;
+    }
+    // Headers the caller meant for one server are not handed to another.
+    if (!target->getHost().equalsIgnoreCase(&url->getHost()) || effectivePort(*target) != effectivePort(*url))
+        clearPairs(requestProperties);
+    // The redirected request carries no body, so it is never a POST.
+    if (method.equalsIgnoreCase(u"POST"))
+        method = "GET";
+    delete url;
+    url = target;
+    disconnect();
+    return true;
+}
+
+void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& err) {
+    // Reads one character; at CR or LF swallows the partner of a CR LF or LF CR pair.
+    auto lineEnd = [&](int c) {
+        int c2 = stream->read(err);
+        if (err || c2 < 0)
+            return;
+        if (c2 == c || (c2 != 13 && c2 != 10))
+            stream->unread(c2, err);
+    };
+    auto tooLong = [&](const char* what) { err = new IOException(String("HttpURLConnection::readResponse: ") + what); };
+
+    String status;
+    bool ended = false;
+    for (;;) {
+        int c = stream->read(err);
+        if (c < 0 || err)
+            break;
+        if (c == 13 || c == 10) {
+            lineEnd(c);
+            ended = true;
+            break;
+        }
+        if (status.length() >= MAX_HEADER_LINE) {
+            tooLong("header line too long");
+            return;
+        }
+        status.append(static_cast<MCHAR>(c));
+    }
+    if (!ended && !connected)
+        return;
+    responseHeaders.addElement(new String());
+    responseHeaders.addElement(new String(status));
+    int sp1 = status.indexOf(MCHAR(' ')) + 1;
+    int sp2 = status.indexOf(MCHAR(' '), sp1);
+    responseCode = Integer::parseInt(status.substring(sp1, sp2 < 0 ? -1 : sp2), 10);
+    responseMessage = sp2 < 0 ? status : status.substring(sp2 + 1);
+    if (!ended)
+        return;
+
+    String* key = nullptr;
+    String* value = nullptr;
+    bool skipBlanks = false;
+    int lines = 0;
+    for (;;) {
+        int c = stream->read(err);
+        if (c < 0 || err)
+            break;
+        if (c != 13 && c != 10) {
+            if (!key)
+                key = new String();
+            if (skipBlanks) {
+                if (c <= 32)
+                    continue;
+                skipBlanks = false;
+            }
+            if (c == ':' && !value) {
+                value = new String();
+                skipBlanks = true;
+                continue;
+            }
+            String* target = value ? value : key;
+            if (key->length() + (value ? value->length() : 0) >= MAX_HEADER_LINE) {
+                tooLong("header line too long");
+                break;
+            }
+            target->append(static_cast<MCHAR>(c));
+            continue;
+        }
+        lineEnd(c);
+        if (!key)
+            return;  // the empty line: the body follows
+        if (++lines > MAX_HEADER_LINES) {
+            tooLong("too many header lines");
+            break;
+        }
+        responseHeaders.addElement(key);
+        responseHeaders.addElement(value);
+        key = nullptr;
+        value = nullptr;
+        skipBlanks = false;
+        if (err)
+            return;
+    }
+    if (key && !err) {
+        responseHeaders.addElement(key);
+        responseHeaders.addElement(value);
+        return;
+    }
+    delete key;
+    delete value;
+}
+
+InputStream* HttpURLConnection::getInputStream() {
+    if (!in)
+        return nullptr;
+    return new FilterInputStream(in, false);
+}
+
+void HttpURLConnection::disconnect() {
+    AbstractHttpURLConnection::disconnect();
+    if (socket) {
+        socket->socketClose();
+        delete socket;
+        socket = nullptr;
+    }
+    delete in;
+    in = nullptr;
+    delete out;
+    out = nullptr;
+}

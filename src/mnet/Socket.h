@@ -1,0 +1,57 @@
+// Client socket: create, look the host up, connect; the streams and the close that several holders share.
+#pragma once
+
+#include "mbase/Object.h"
+#include "mbase/String.h"
+#include "mnet/InetAddress.h"
+
+class Exception;
+class InputStream;
+class OutputStream;
+
+namespace plat {
+struct NetSocket;
+}
+
+class Socket : public Object {
+public:
+    // Unconnected; connect follows.
+    Socket();
+    Socket(const String& host, int port, Exception*& err, bool stream);
+    Socket(const InetAddress& addr, int port, Exception*& err, bool stream);
+    ~Socket() override;
+
+    void connect(const String& host, int port, Exception*& err, bool stream);
+
+    // New streams over this socket, owned by the caller; the socket must outlive them.
+    InputStream* getInputStream();
+    OutputStream* getOutputStream();
+
+    int getLastError() const { return lastError; }
+    const String& getLastErrorText() const { return errorText; }
+    int getPort() const { return port; }
+    InetAddress getInetAddress() const { return address; }
+
+    // The platform part. Create and connect: 0 or -1. Write: len, or -1 when not all was sent.
+    // Read: the count, 0 at the peer's end, negative on error or without a socket.
+    int socketCreate(bool stream);
+    int socketConnect(const InetAddress& to, int port);
+    int socketWrite(const unsigned char* buf, int len);
+    int socketRead(unsigned char* buf, int len);
+    int socketAvailable();
+    // Closes the connection; safe from another thread, where it wakes a blocked read.
+    void socketClose();
+    void socketRelease();
+
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+private:
+    void recordError(int code, const String& text);
+
+    int lastError;
+    String errorText;
+    InetAddress address;
+    int port;
+    plat::NetSocket* handle;
+};

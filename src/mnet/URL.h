@@ -1,0 +1,45 @@
+// A parsed URL: protocol, host, port, file and reference, optionally resolved against a context URL.
+#pragma once
+
+#include "mbase/Object.h"
+#include "mbase/String.h"
+
+class Exception;
+class HttpURLConnection;
+
+namespace MNET {
+
+class URL : public Object {
+public:
+    // Parses an absolute URL. A parse error sets err; the object is still complete and deleted as usual.
+    URL(const String& spec, Exception*& err);
+    // Parses spec relative to context (may be null).
+    URL(const URL* context, const String& spec, Exception*& err);
+    URL(const URL& other);
+    ~URL() override;
+
+    const String& getProtocol() const { return protocol; }
+    const String& getHost() const { return host; }
+    // -1 when the text gives none.
+    int getPort() const { return port; }
+    const String& getFile() const { return file; }
+    const String& getRef() const { return ref; }
+    void set(const String& protocol, const String& host, int port, const String& file, const String& ref);
+
+    // A new connection for this URL (caller owns it), not yet connected.
+    HttpURLConnection* openConnection() const;
+
+    URL& operator=(const URL&) = delete;
+
+private:
+    void parse(const URL* context, const String& spec, Exception*& err);
+    void parseURL(const String& spec, int start, int limit);
+
+    String protocol;
+    String host;
+    int port;
+    String file;
+    String ref;
+};
+
+}  // namespace MNET

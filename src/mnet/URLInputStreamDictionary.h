@@ -1,0 +1,14 @@
+// Named input streams fetched by HTTP GET: a name is a URL, the stream is the body of a successful answer.
+#pragma once
+
+#include "mbase/InputStreamDictionary.h"
+
+class URLInputStreamDictionary : public InputStreamDictionary {
+public:
+    URLInputStreamDictionary() = default;
+    ~URLInputStreamDictionary() override = default;
+
+    // The body of a 2xx answer as a new stream (caller owns it; deleting it closes the connection),
+    // or null with err set.
+    InputStream* open(const String& name, Exception*& err) override;
+};
