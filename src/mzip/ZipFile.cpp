@@ -13,6 +13,14 @@
 #include <cstring>
 #include <string>
 #include <unzip.h>
+#include <zlib.h>
+
+// The traditional zip decryption of minizip's own header; it predates C++17.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wregister"
+#include <crypt.h>
+#pragma GCC diagnostic pop
+#undef CRC32
 
 namespace {
 
@@ -31,13 +39,17 @@ std::string latin1(const String& text) {
     return out;
 }
 
+// The header that starts the data of an encrypted entry.
+const int ENCRYPTION_HEADER = 12;
+
 // Whether the sizes the directory claims can be true of the stored bytes, and fit in memory.
-bool plausibleSize(const ZipEntry& e) {
-    if (e.size < 0 || e.size > ZipFile::MAX_ENTRY_SIZE)
+bool plausibleSize(const ZipEntry& e, bool encrypted) {
+    int64_t payload = e.csize - (encrypted ? ENCRYPTION_HEADER : 0);
+    if (e.size < 0 || e.size > ZipFile::MAX_ENTRY_SIZE || payload < 0 || payload > ZipFile::MAX_ENTRY_SIZE + ENCRYPTION_HEADER)
         return false;
     if (e.method == 0)
-        return e.size <= e.csize;
-    return e.size <= e.csize * MAX_DEFLATE_RATIO + SMALL_ENTRY;
+        return e.size <= payload;
+    return e.size <= payload * MAX_DEFLATE_RATIO + SMALL_ENTRY;
 }
 
 }  // namespace
@@ -131,17 +143,24 @@ InputStream* ZipFile::getInputStream(const String& name, const String* password,
     ZipEntry* e = getEntry(name, err);
     if (err || !e)
         return nullptr;
-    std::string pw = password ? latin1(*password) : std::string();
-    if (unzOpenCurrentFilePassword(handle, password ? pw.c_str() : nullptr) != UNZ_OK) {
+    bool encrypted = (e->flag & 1) != 0;
+    // An encrypted entry is opened raw and decrypted here: this minizip build reads no encrypted data.
+    int method = 0;
+    int level = 0;
+    int opened = encrypted ? unzOpenCurrentFile3(handle, &method, &level, 1, nullptr) : unzOpenCurrentFile(handle);
+    // Other methods would come back raw, still compressed, as if they were stored.
+    if (opened != UNZ_OK || (e->method != 0 && e->method != 8)) {
+        if (opened == UNZ_OK)
+            unzCloseCurrentFile(handle);
         err = new IOException(String("ZipFile::getInputStream: open error"));
         return nullptr;
     }
     const char* refusal = nullptr;
-    if ((e->flag & 1) && !password)
+    if (encrypted && !password)
         refusal = "ZipFile::getInputStream: password needed";
-    else if (!(e->flag & 1) && password)
+    else if (!encrypted && password)
         refusal = "ZipFile::getInputStream: password NOT needed";
-    else if (!plausibleSize(*e))
+    else if (!plausibleSize(*e, encrypted))
         refusal = "ZipFile::getInputStream: entry too large";
     if (refusal) {
         unzCloseCurrentFile(handle);
@@ -149,14 +168,74 @@ InputStream* ZipFile::getInputStream(const String& name, const String* password,
         return nullptr;
     }
     int size = static_cast<int>(e->size);
+    unsigned char* buf = encrypted ? readEncrypted(*e, latin1(*password)) : readPlain(size);
+    if (!buf) {
+        err = new IOException(String("ZipFile::getInputStream: CRC error"));
+        return nullptr;
+    }
+    return new ByteArrayInputStream(buf, size, true);
+}
+
+unsigned char* ZipFile::readPlain(int size) {
     unsigned char* buf = static_cast<unsigned char*>(mbaseMalloc(size > 0 ? static_cast<size_t>(size) : 1));
     int got = size > 0 ? unzReadCurrentFile(handle, buf, static_cast<unsigned>(size)) : 0;
     // The close compares the CRC-32 only when the whole entry was read, so a short read is checked here.
     int closed = unzCloseCurrentFile(handle);
     if (closed != UNZ_OK || got != size) {
         mbaseFree(buf);
-        err = new IOException(String("ZipFile::getInputStream: CRC error"));
         return nullptr;
     }
-    return new ByteArrayInputStream(buf, size, true);
+    return buf;
+}
+
+unsigned char* ZipFile::readEncrypted(const ZipEntry& e, const std::string& password) {
+    int csize = static_cast<int>(e.csize);
+    int size = static_cast<int>(e.size);
+    unsigned char* raw = static_cast<unsigned char*>(mbaseMalloc(static_cast<size_t>(csize)));
+    int got = unzReadCurrentFile(handle, raw, static_cast<unsigned>(csize));
+    unzCloseCurrentFile(handle);
+    if (got != csize) {
+        mbaseFree(raw);
+        return nullptr;
+    }
+    // A wrong password is not detected here: it decrypts to bytes whose CRC-32 does not match.
+    unsigned long crcTable[256];
+    const z_crc_t* zlibTable = get_crc_table();
+    for (int i = 0; i < 256; ++i)
+        crcTable[i] = zlibTable[i];
+    unsigned long keys[3];
+    init_keys(password.c_str(), keys, crcTable);
+    for (int i = 0; i < csize; ++i) {
+        int c = raw[i];
+        zdecode(keys, crcTable, c);
+        raw[i] = static_cast<unsigned char>(c);
+    }
+    const unsigned char* data = raw + ENCRYPTION_HEADER;
+    int dataLength = csize - ENCRYPTION_HEADER;
+    unsigned char* plain = static_cast<unsigned char*>(mbaseMalloc(static_cast<size_t>(size) + 1));
+    bool ok;
+    if (e.method == 0) {
+        ok = dataLength == size;
+        if (ok)
+            std::memcpy(plain, data, static_cast<size_t>(size));
+    } else {
+        z_stream z = z_stream();
+        ok = inflateInit2(&z, -MAX_WBITS) == Z_OK;
+        if (ok) {
+            z.next_in = const_cast<Bytef*>(data);
+            z.avail_in = static_cast<uInt>(dataLength);
+            z.next_out = plain;
+            z.avail_out = static_cast<uInt>(size) + 1;
+            ok = inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out == static_cast<uLong>(size);
+            inflateEnd(&z);
+        }
+    }
+    mbaseFree(raw);
+    if (ok)
+        ok = (crc32(0L, plain, static_cast<uInt>(size)) & 0xFFFFFFFFu) == static_cast<uLong>(e.crc);
+    if (!ok) {
+        mbaseFree(plain);
+        return nullptr;
+    }
+    return plain;
 }

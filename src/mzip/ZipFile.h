@@ -4,6 +4,8 @@
 #include "mbase/Object.h"
 #include "mzip/ZipEntry.h"
 
+#include <string>
+
 class Exception;
 class File;
 class InputStream;
@@ -35,6 +37,10 @@ public:
 
 private:
     void open(const File& file, int mode, Exception*& err);
+    // The whole current entry (opened by minizip), or null when it comes back short or fails its CRC-32.
+    unsigned char* readPlain(int size);
+    // The whole current entry, opened raw, decrypted with password and inflated; null on any mismatch.
+    unsigned char* readEncrypted(const ZipEntry& e, const std::string& password);
 
     ZipEntry entry;
     void* handle;  // minizip's archive handle

@@ -58,6 +58,16 @@ bool messageIs(Exception* e, const char* text) {
     return e && e->getMessage().equals(String(text).c_str());
 }
 
+std::string messageOf(Exception* e) {
+    std::string out;
+    if (!e)
+        return "(none)";
+    const String& m = e->getMessage();
+    for (int i = 0; i < m.length(); ++i)
+        out += static_cast<char>(m.charAt(i));
+    return out;
+}
+
 }  // namespace
 
 TEST(ZipFile, LooksUpWithoutCaseAndWithBackslashes) {
@@ -160,7 +170,7 @@ TEST_P(ZipFileRefuses, WithTheMessage) {
     EXPECT_EQ(in, nullptr);
     ASSERT_NE(a.err, nullptr);
     EXPECT_TRUE(a.err->instanceof(OID_IOEXCEPTION));
-    EXPECT_TRUE(messageIs(a.err, r.message)) << r.message;
+    EXPECT_TRUE(messageIs(a.err, r.message)) << messageOf(a.err);
     delete in;
 }
 
@@ -173,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DeflatedWrongPassword", "secret.zip", "deflated.txt", "wrong", "ZipFile::getInputStream: CRC error"},
         Refusal{"ChangedByteInStoredEntry", "changed-byte.zip", "stored.txt", nullptr, "ZipFile::getInputStream: CRC error"},
         Refusal{"SizeBeyondWhatTheDataCanHold", "huge-size.zip", "deflated.txt", nullptr, "ZipFile::getInputStream: entry too large"},
-        Refusal{"SizeBeyondTheBound", "huge-size.zip", "icons/map.png", nullptr, "ZipFile::getInputStream: entry too large"}),
+        Refusal{"SizeBeyondTheBound", "huge-size.zip", "icons/map.png", nullptr, "ZipFile::getInputStream: entry too large"},
+        Refusal{"UnsupportedMethod", "other-method.zip", "stored.txt", nullptr, "ZipFile::getInputStream: open error"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class ZipFileEncrypted : public ::testing::TestWithParam<const char*> {};
@@ -182,7 +193,7 @@ TEST_P(ZipFileEncrypted, ReadsWithTheRightPassword) {
     Archive a("secret.zip");
     String pw("test-only-pw");
     InputStream* in = a.zip.getInputStream(String(GetParam()), &pw, a.err);
-    ASSERT_NE(in, nullptr) << (a.err ? "error" : "");
+    ASSERT_NE(in, nullptr) << messageOf(a.err);
     EXPECT_EQ(drain(in), hostText(GetParam()));
     delete in;
     EXPECT_EQ(a.zip.getEntry(String(GetParam()), a.err)->flag & 1, 1);
