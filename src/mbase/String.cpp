@@ -217,6 +217,11 @@ bool String::regionMatches(bool ignoreCase, int toffset, const MCHAR* other, int
         MCHAR b = other[ooffset + i];
         if (a == b) continue;
         if (!ignoreCase) return false;
+        if (a < 0x80 && b < 0x80) {
+            // ASCII letters differ only in bit 5; everything else in ASCII has no case.
+            if ((a | 0x20) == (b | 0x20) && (a | 0x20) >= 'a' && (a | 0x20) <= 'z') continue;
+            return false;
+        }
         if (Character::toUpperCase(a) == Character::toUpperCase(b)) continue;
         if (Character::toLowerCase(a) == Character::toLowerCase(b)) continue;
         return false;
@@ -291,6 +296,11 @@ String& String::append(const String& s) {
 }
 
 String& String::append(MCHAR c) {
+    if (c != 0 && !borrowed && len < cap) {
+        buffer[len++] = c;
+        buffer[len] = 0;
+        return *this;
+    }
     appendChars(&c, c != 0 ? 1 : 0);
     return *this;
 }
