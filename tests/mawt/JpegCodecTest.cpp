@@ -1,0 +1,149 @@
+// JPEG decoding: files made by cjpeg against djpeg's pixels, grey-scale, truncated and broken data.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <string>
+
+#include "CodecFixtures.h"
+#include "mawt/JpegCodec.h"
+#include "support/TempDir.h"
+
+using namespace codec_test;
+
+namespace {
+
+// A binary PPM (P6) or PGM (P5) as 8-bit RGB triples.
+struct Netpbm {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Netpbm parseNetpbm(const std::vector<uint8_t>& file) {
+    Netpbm img;
+    if (file.size() < 2 || file[0] != 'P') return img;
+    bool grey = file[1] == '5';
+    size_t pos = 2;
+    int fields[3] = {0, 0, 0};
+    for (int& field : fields) {
+        while (pos < file.size() && isspace(file[pos])) pos++;
+        while (pos < file.size() && isdigit(file[pos])) field = field * 10 + (file[pos++] - '0');
+    }
+    pos++;
+    img.width = fields[0];
+    img.height = fields[1];
+    for (int i = 0; i < img.width * img.height; i++) {
+        for (int c = 0; c < 3; c++) img.rgb.push_back(file[pos + (grey ? i : i * 3 + c)]);
+    }
+    return img;
+}
+
+Netpbm djpeg(const TempDir& dir, const std::vector<uint8_t>& jpeg) {
+    std::string in = dir.write("in.jpg", std::string(jpeg.begin(), jpeg.end()));
+    std::string out = dir.file("out.pnm");
+    // djpeg's exit status is 2 after a warning such as a premature end of data; the picture is still written.
+    int status = system(("djpeg -pnm -outfile " + out + " " + in + " 2>/dev/null").c_str());
+    if (status == -1 || !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2)) return Netpbm();
+    std::string bytes = dir.read("out.pnm");
+    return parseNetpbm(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+int countMismatches(const PixelBuffer& out, const Netpbm& ref) {
+    int mismatches = 0;
+    for (int y = 0; y < ref.height; y++) {
+        for (int x = 0; x < ref.width; x++) {
+            const uint8_t* p = &ref.rgb[(y * ref.width + x) * 3];
+            mismatches += out.at(x, y) != truncated(out.format, p[0], p[1], p[2]);
+        }
+    }
+    return mismatches;
+}
+
+}  // namespace
+
+TEST(JpegCodec, ReadSizeFromTheHeader) {
+    std::vector<uint8_t> jpeg = readFixture("jpeg_640x480.jpg");
+    int w = 0, h = 0;
+    ASSERT_TRUE(JpegCodec::readSize(jpeg.data(), (int)jpeg.size(), w, h));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+}
+
+// Baseline, progressive and grey-scale files from cjpeg; djpeg's output of the same file is the reference.
+TEST(JpegCodec, MatchesDjpegPixelsInEveryFormat) {
+    struct Case {
+        const char* jpeg;
+        const char* reference;
+    };
+    Case cases[] = {{"jpeg_baseline.jpg", "jpeg_baseline.ppm"},
+                    {"jpeg_progressive.jpg", "jpeg_progressive.ppm"},
+                    {"jpeg_grey.jpg", "jpeg_grey.pgm"}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> jpeg = readFixture(c.jpeg);
+        Netpbm ref = parseNetpbm(readFixture(c.reference));
+        ASSERT_GT(ref.width, 0) << c.reference;
+        for (const NamedFormat& nf : allFormats()) {
+            SCOPED_TRACE(std::string(c.jpeg) + " " + nf.name);
+            PixelBuffer out(nf.format, ref.width, ref.height);
+            ASSERT_TRUE(JpegCodec::decode(jpeg.data(), (int)jpeg.size(), out.data(), out.format, out.stride));
+            EXPECT_EQ(countMismatches(out, ref), 0);
+        }
+    }
+}
+
+TEST(JpegCodec, TruncatedEntropyDataCompletesAsTheLibraryFillsIt) {
+    TempDir dir;
+    std::vector<uint8_t> whole = readFixture("jpeg_baseline.jpg");
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + whole.size() * 2 / 3);
+    Netpbm ref = djpeg(dir, cut);
+    ASSERT_EQ(ref.width, 48);
+    PixelBuffer out(format24(), 48, 32);
+    ASSERT_TRUE(JpegCodec::decode(cut.data(), (int)cut.size(), out.data(), out.format, out.stride));
+    EXPECT_EQ(countMismatches(out, ref), 0);
+}
+
+TEST(JpegCodec, WiderTargetKeepsTheRestOfEachRow) {
+    std::vector<uint8_t> jpeg = readFixture("jpeg_baseline.jpg");
+    PixelBuffer out(format16(), 50, 32);
+    for (int y = 0; y < 32; y++) {
+        out.set(48, y, 0x1234);
+        out.set(49, y, 0x5678);
+    }
+    ASSERT_TRUE(JpegCodec::decode(jpeg.data(), (int)jpeg.size(), out.data(), out.format, out.stride));
+    for (int y = 0; y < 32; y++) {
+        EXPECT_EQ(out.at(48, y), 0x1234u);
+        EXPECT_EQ(out.at(49, y), 0x5678u);
+    }
+}
+
+TEST(JpegCodec, BrokenDataIsRefused) {
+    std::vector<uint8_t> jpeg = readFixture("jpeg_progressive.jpg");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> garbage = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x03, 0x12, 0x34, 0x56};
+    std::vector<uint8_t> headerCut(jpeg.begin(), jpeg.begin() + 150);
+    std::vector<uint8_t> noSoi(jpeg.begin() + 2, jpeg.end());
+    Case cases[] = {{"empty", {}}, {"only the start marker", {0xFF, 0xD8}}, {"broken frame header", garbage},
+                    {"header cut short", headerCut}, {"no start-of-image marker", noSoi}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int w = 0, h = 0;
+        EXPECT_FALSE(JpegCodec::readSize(c.bytes.data(), (int)c.bytes.size(), w, h));
+        PixelBuffer out(format24(), 48, 32);
+        EXPECT_FALSE(JpegCodec::decode(c.bytes.data(), (int)c.bytes.size(), out.data(), out.format, out.stride));
+    }
+}
+
+TEST(JpegCodec, MemorySourceHandsOutItsBytesOnce) {
+    const uint8_t data[] = {1, 2, 3, 4, 5};
+    Exception* error = nullptr;
+    JpegSource source{data, 0, 5, nullptr, error};
+    uint8_t buffer[4];
+    EXPECT_EQ(JpegCodec::readSource(&source, buffer, 4), 4);
+    EXPECT_EQ(JpegCodec::readSource(&source, buffer, 4), 1);
+    EXPECT_EQ(buffer[0], 5);
+    EXPECT_EQ(JpegCodec::readSource(&source, buffer, 4), 0);
+}
