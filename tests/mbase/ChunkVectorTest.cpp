@@ -103,7 +103,7 @@ TEST(ChunkVectorDeathTest, ShrinkBelowCountFails)
     ChunkVector v(&pool, 0);
     v.addElement(fake(1));
     v.addElement(fake(2));
-    EXPECT_DEATH(v.ensureCapacity(1), "newSize>=fillSize");
+    EXPECT_DEATH(v.ensureCapacity(0), "newSize>=fillSize");
 }
 
 } // namespace

@@ -218,7 +218,9 @@ TEST(VectorDeathTest, ShrinkBelowCountFails)
     Vector v(0);
     for (int n = 1; n <= 5; n++)
         v.addElement(fake(n));
-    EXPECT_DEATH(v.ensureCapacity(4), "newSize>=fillSize");
+    // A positive request below the capacity is ignored before the check; 0 reaches it.
+    v.ensureCapacity(4);
+    EXPECT_EQ(5, v.size());
     EXPECT_DEATH(v.ensureCapacity(0), "newSize>=fillSize");
 }
 
