@@ -1,3 +1,4 @@
+// test-labels: threads
 // Math: the random generator's exact sequence, integer square root, 16.16 normalisation and the small helpers.
 #include "mbase/Math.h"
 #include "mbase/System.h"
@@ -7,6 +8,8 @@
 
 #include <climits>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,28 @@ TEST(MathTest, NullSeedUsesTheProcessSeed)
     EXPECT_EQ(1655067934u, System::getSystemContext()->randomSeed);
     Math::setSeed(0);
     EXPECT_EQ(std::ldexp(1.0, -32), Math::random(nullptr));
+    System::deinit();
+}
+
+TEST(MathTest, ConcurrentDrawsFromTheProcessSeedAreNeverLost)
+{
+    constexpr int THREADS = 4;
+    constexpr int DRAWS = 5000;
+    System::init();
+    Math::setSeed(0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; i++) {
+        threads.emplace_back([] {
+            for (int d = 0; d < DRAWS; d++)
+                Math::randomInt(nullptr);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    uint32_t expected = 0;
+    for (int i = 0; i < THREADS * DRAWS; i++)
+        Math::randomInt(&expected);
+    EXPECT_EQ(expected, System::getSystemContext()->randomSeed);
     System::deinit();
 }
 
