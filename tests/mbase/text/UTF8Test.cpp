@@ -1,0 +1,87 @@
+// UTF-8 text of String: decoding with the one-to-three-byte rule and encoding, cross-checked with Python.
+#include <gtest/gtest.h>
+
+#include "mbase/Memory.h"
+#include "mbase/String.h"
+#include "mbase/UTF8.h"
+#include "support/PythonBytes.h"
+
+namespace {
+
+std::u16string wide(const String& s) {
+    return std::u16string(s.c_str(), static_cast<size_t>(s.length()));
+}
+
+std::string encode(const String& s) {
+    unsigned char* bytes = nullptr;
+    int n = UTF8::toUTF8(s, bytes);
+    std::string out(reinterpret_cast<char*>(bytes), static_cast<size_t>(n));
+    mbaseFree(bytes);
+    return out;
+}
+
+String decode(const std::string& bytes) {
+    String s("old text");
+    UTF8::fromUTF8(s, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    return s;
+}
+
+TEST(UTF8, OneTwoAndThreeByteForms) {
+    EXPECT_EQ(u"A\u00E9\u20AC", wide(decode("A\xC3\xA9\xE2\x82\xAC")));
+    EXPECT_EQ("A\xC3\xA9\xE2\x82\xAC", encode(String(u"A\u00E9\u20AC")));
+}
+
+TEST(UTF8, BoundariesOfTheForms) {
+    EXPECT_EQ("\xDF\xBF", encode(String(u"\u07FF")));
+    EXPECT_EQ("\xE0\xA0\x80", encode(String(u"\u0800")));
+    EXPECT_EQ("\x7F", encode(String(u"\u007F")));
+    EXPECT_EQ("\xC2\x80", encode(String(u"\u0080")));
+}
+
+TEST(UTF8, EmptyTexts) {
+    unsigned char* bytes = nullptr;
+    EXPECT_EQ(0, UTF8::toUTF8(String(), bytes));
+    EXPECT_NE(nullptr, bytes);
+    mbaseFree(bytes);
+    EXPECT_EQ(0, decode("").length());
+}
+
+TEST(UTF8, SurrogateHalvesAreEncodedEachOnTheirOwn) {
+    EXPECT_EQ("\xED\xA0\xBD\xED\xB8\x80", encode(String(u"\U0001F600")));
+}
+
+TEST(UTF8, MatchesPythonForTheBasicPlane) {
+    const String text(u"Stra\u00DFe \u041C\u043E\u0441\u043A\u0432\u0430 \u6771\u4EAC ~");
+    std::string python = PythonBytes::run(
+        "import sys; sys.stdout.buffer.write(\"Stra\\u00dfe \\u041c\\u043e\\u0441\\u043a\\u0432\\u0430 "
+        "\\u6771\\u4eac ~\".encode(\"utf-8\"))");
+    ASSERT_FALSE(python.empty());
+    EXPECT_EQ(python, encode(text));
+    EXPECT_EQ(wide(text), wide(decode(python)));
+}
+
+TEST(UTF8, MalformedInputDecodesByTheArithmetic) {
+    // A stray continuation byte leads a three-byte form; continuation bits are not tested.
+    EXPECT_EQ(std::u16string(1, static_cast<char16_t>((0x80 & 15) * 4096 + (0x41 & 63) * 64 + (0x42 & 63))),
+              wide(decode("\x80\x41\x42")));
+    // A four-byte form: the lead byte is read as a three-byte form and the fourth byte stands alone.
+    EXPECT_EQ(2, decode("\xF0\x9F\x98\x80").length());
+}
+
+// Mended: a sequence cut off by the length must not be read past the given bytes.
+TEST(UTF8, CutSequenceStopsAtTheLength) {
+    unsigned char* heap = static_cast<unsigned char*>(mbaseMalloc(2));
+    heap[0] = 'a';
+    heap[1] = 0xE2;
+    String s;
+    UTF8::fromUTF8(s, heap, 2);
+    mbaseFree(heap);
+    EXPECT_EQ(u"a\uFFFD", wide(s));
+    const unsigned char two[] = {0xC3, 0xA9, 0xC3};
+    UTF8::fromUTF8(s, two, 3);
+    EXPECT_EQ(u"\u00E9\uFFFD", wide(s));
+    UTF8::fromUTF8(s, two, 2);
+    EXPECT_EQ(u"\u00E9", wide(s));
+}
+
+}  // namespace
