@@ -1,0 +1,251 @@
+// test-labels: threads
+// Trigger: interval arithmetic on the trigger thread, UI clients fired on the UI thread through a pumped
+// message loop, registration rules, and call-backs still queued when their trigger is gone.
+#include <atomic>
+#include <thread>
+
+#include "MessagingTestRuntime.h"
+#include "mawt/Component.h"
+#include "mbase/DebugLog.h"
+#include "mbase/Thread.h"
+#include "mutil/Trigger.h"
+#include "mutil/UITriggerClient.h"
+
+namespace {
+
+template <class Base>
+class Counting : public Base {
+public:
+    explicit Counting(int interval) : interval(interval) {}
+    int getInterval() override {
+        ++intervals;
+        return interval;
+    }
+    void onTrigger() override {
+        ++fires;
+        lastThread = Thread::currentThreadID();
+    }
+    int interval;
+    std::atomic<int> intervals{0};
+    std::atomic<int> fires{0};
+    std::atomic<uint32_t> lastThread{0};
+};
+typedef Counting<TriggerClient> CountingClient;
+typedef Counting<UITriggerClient> CountingUIClient;
+
+// Fires expected after n cycles: the period accumulates, the interval is taken off when exceeded.
+int expectedFires(int cycles, int period, int interval) {
+    int elapsed = 0, fires = 0;
+    for (int i = 0; i < cycles; ++i) {
+        elapsed += period;
+        if (elapsed > interval) {
+            elapsed -= interval;
+            ++fires;
+        }
+    }
+    return fires;
+}
+
+class TriggerTest : public MessagingRuntimeTest {
+protected:
+    // A component whose window runs the trigger's call-backs.
+    void attachFrame() {
+        frame = createFrame();
+        Toolkit::getDefaultToolkit()->registerWindow(frame, &component);
+    }
+    Component component;
+    plat::WindowHandle frame = 0;
+};
+
+TEST_F(TriggerTest, ExpectedFiresFollowThePartsExample) {
+    // Period 50, interval 100: elapsed 50, 100, 150 (fire), 100, 150 (fire): every third cycle.
+    EXPECT_EQ(0, expectedFires(2, 50, 100));
+    EXPECT_EQ(1, expectedFires(3, 50, 100));
+    EXPECT_EQ(2, expectedFires(6, 50, 100));
+    EXPECT_EQ(7, expectedFires(7, 50, 0));
+    EXPECT_EQ(7, expectedFires(7, 50, 20));  // at most once per cycle
+}
+
+struct Row {
+    const char* name;
+    int period;
+    int interval;
+};
+
+TEST_F(TriggerTest, ClientsOnTheTriggerThreadFireByTheirAccumulatedTime) {
+    const Row rows[] = {{"every third cycle", 5, 10}, {"interval 0", 5, 0}, {"interval below period", 5, 2},
+                        {"remainder carries", 4, 10}};
+    for (const Row& row : rows) {
+        Trigger trigger(row.period, "T");
+        CountingClient client(row.interval);
+        trigger.registerClient(&client, true);
+        ASSERT_TRUE(waitUntil([&] { return client.intervals.load() >= 12; })) << row.name;
+        trigger.registerClient(&client, false);  // no cycle runs past this point for the client
+        EXPECT_EQ(expectedFires(client.intervals.load(), row.period, row.interval), client.fires.load()) << row.name;
+        EXPECT_NE(Thread::currentThreadID(), client.lastThread.load()) << row.name;
+        trigger.requestStop();
+        EXPECT_TRUE(trigger.join(-1));
+    }
+}
+
+TEST_F(TriggerTest, UIClientsFireOnTheUIThreadThroughTheMessageLoop) {
+    attachFrame();
+    Trigger trigger(5, "UI");
+    trigger.setDispatchComponent(&component);
+    CountingUIClient ui(10);
+    CountingClient plain(0);
+    trigger.registerClient(&ui, true);
+    trigger.registerClient(&plain, true);
+    ASSERT_TRUE(pumpUntil([&] { return ui.intervals.load() >= 9; }));
+    trigger.registerClient(&ui, false);
+    trigger.registerClient(&plain, false);
+    EXPECT_EQ(expectedFires(ui.intervals.load(), 5, 10), ui.fires.load());
+    EXPECT_EQ(Thread::currentThreadID(), ui.lastThread.load());
+    EXPECT_NE(Thread::currentThreadID(), plain.lastThread.load());
+    trigger.requestStop();
+    trigger.join(-1);
+    pumpOnce();
+}
+
+TEST_F(TriggerTest, UIClientsOfATriggerWithoutDispatchComponentNeverFire) {
+    attachFrame();
+    Trigger trigger(2, "NoUI");
+    CountingUIClient ui(0);
+    CountingClient plain(0);
+    trigger.registerClient(&ui, true);
+    trigger.registerClient(&plain, true);
+    ASSERT_TRUE(waitUntil([&] { return plain.intervals.load() >= 5; }));
+    EXPECT_EQ(0, plat::pendingMessageCount());
+    pumpOnce();
+    trigger.registerClient(&ui, false);
+    trigger.registerClient(&plain, false);
+    EXPECT_EQ(0, ui.intervals.load());
+    EXPECT_EQ(0, ui.fires.load());
+}
+
+TEST_F(TriggerTest, TheThreadStartsWithTheFirstRegistrationAndOutlivesTheLastClient) {
+    auto* trigger = new Trigger(5, "Life");
+    EXPECT_TRUE(trigger->instanceof(OID_TRIGGER));
+    EXPECT_TRUE(trigger->instanceof(OID_THREAD));
+    EXPECT_FALSE(trigger->isAlive());
+    CountingClient client(0);
+    trigger->registerClient(&client, true);
+    EXPECT_EQ(trigger, client.theTrigger);
+    EXPECT_TRUE(trigger->isAlive());
+    trigger->registerClient(&client, false);
+    EXPECT_EQ(nullptr, client.theTrigger);
+    EXPECT_TRUE(trigger->isAlive());
+    delete trigger;  // stops and joins the thread itself
+    EXPECT_NE(std::string::npos, logText().find("Trigger::~Trigger is alive, will stop now !")) << logText();
+}
+
+TEST_F(TriggerTest, AnUnregisteredClientMayJoinAnotherTrigger) {
+    Trigger a(5, "A"), b(5, "B");
+    CountingClient client(0);
+    a.registerClient(&client, true);
+    a.registerClient(&client, false);
+    b.registerClient(&client, true);
+    EXPECT_EQ(&b, client.theTrigger);
+    b.registerClient(&client, false);
+    a.registerClient(&client, false);  // not registered there: ignored
+    EXPECT_EQ(nullptr, client.theTrigger);
+}
+
+TEST_F(TriggerTest, TriggerClientsAnswerTheirClassIds) {
+    CountingClient plain(0);
+    CountingUIClient ui(0);
+    EXPECT_TRUE(plain.instanceof(OID_TRIGGERCLIENT));
+    EXPECT_FALSE(plain.instanceof(OID_UITRIGGERCLIENT));
+    EXPECT_TRUE(ui.instanceof(OID_UITRIGGERCLIENT));
+    EXPECT_TRUE(ui.instanceof(OID_TRIGGERCLIENT));
+    EXPECT_FALSE(ui.instanceof(OID_OBJECT));
+}
+
+// A call-back still queued when its trigger is destroyed finds no trigger and touches nothing.
+TEST_F(TriggerTest, CallBacksQueuedForADestroyedTriggerDoNothing) {
+    attachFrame();
+    auto* trigger = new Trigger(1, "Gone");
+    trigger->setDispatchComponent(&component);
+    auto* ui = new CountingUIClient(0);
+    trigger->registerClient(ui, true);
+    ASSERT_TRUE(waitUntil([] { return plat::pendingMessageCount() >= 2; }));
+    trigger->registerClient(ui, false);
+    delete trigger;
+    EXPECT_GE(plat::pendingMessageCount(), 2);
+    EXPECT_GE(pumpOnce(), 2);  // under the address sanitizer a touch of the freed trigger would end the test
+    EXPECT_EQ(0, ui->intervals.load());
+    delete ui;
+}
+
+// A trigger deleted on another thread while its UI call-back runs waits for the call-back to finish.
+TEST_F(TriggerTest, DestructionWaitsForARunningCallBack) {
+    attachFrame();
+    auto* trigger = new Trigger(1, "Busy");
+    trigger->setDispatchComponent(&component);
+    struct Deleting : UITriggerClient {
+        Trigger* trigger;
+        std::thread deleter;
+        std::atomic<bool> deleted{false};
+        bool deletedWhileInside = true;
+        int getInterval() override { return 0; }
+        void onTrigger() override {
+            if (deleter.joinable()) return;
+            trigger->registerClient(this, false);
+            deleter = std::thread([this] {
+                delete trigger;
+                deleted = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            deletedWhileInside = deleted.load();
+        }
+    } client;
+    client.trigger = trigger;
+    trigger->registerClient(&client, true);
+    ASSERT_TRUE(pumpUntil([&] { return client.deleter.joinable(); }));
+    client.deleter.join();
+    EXPECT_FALSE(client.deletedWhileInside);
+    pumpOnce();
+}
+
+using TriggerDeathTest = TriggerTest;
+
+TEST_F(TriggerDeathTest, RegisteringTwiceInOneTriggerFails) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Trigger trigger(5, "Twice");
+    CountingClient client(0);
+    trigger.registerClient(&client, true);
+    EXPECT_EXIT(
+        {
+            new DebugLog();
+            trigger.registerClient(&client, true);
+        },
+        ::testing::ExitedWithCode(3), "Trigger::registerClient: listener already registered.*assertion failed: false");
+    trigger.registerClient(&client, false);
+}
+
+TEST_F(TriggerDeathTest, RegisteringAClientOfAnotherTriggerFails) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Trigger a(5, "A"), b(5, "B");
+    CountingClient client(0);
+    a.registerClient(&client, true);
+    EXPECT_EXIT(
+        {
+            new DebugLog();
+            b.registerClient(&client, true);
+        },
+        ::testing::ExitedWithCode(3),
+        "Trigger::registerClient: client already registered in another trigger.*assertion failed: false");
+    a.registerClient(&client, false);
+}
+
+TEST_F(TriggerDeathTest, DestroyingARegisteredClientFails) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Trigger trigger(5, "Owner");
+    auto* client = new CountingClient(0);
+    trigger.registerClient(client, true);
+    EXPECT_ASSERTION(delete client, "assertion failed: !theTrigger");
+    trigger.registerClient(client, false);
+    delete client;
+}
+
+}  // namespace
