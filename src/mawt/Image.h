@@ -8,7 +8,10 @@
 #include "mbase/Object.h"
 
 class Color;
+class Exception;
 class Graphics;
+class InputStream;
+class String;
 
 class Image : public Object {
 public:
@@ -24,6 +27,19 @@ public:
     // The system's image factory: the installed prototype's makeImage, else a plain Image. Null when the bitmap
     // cannot be made (size out of range, unsupported depth, no memory). depth 0 is the display's.
     static Image* createImage(int width, int height, int depth);
+
+    // Images from encoded data (ImageFactory.cpp). The format code of the data's signature: 0 unknown or under 10
+    // bytes, 1 GIF, 2 JPEG, 3 PNG, 4 BMP (only GIF and JPEG are decoded).
+    static int sniffFormat(const uint8_t* bytes, int length);
+    // A new image of the picture's size holding the decoded GIF or JPEG; null for other data (error untouched) and
+    // for data that does not decode (error "No GIF", "GIF corrupt" or "JPG corrupt").
+    static Image* createImage(const uint8_t* bytes, int length, int depth, Exception*& error);
+    // The same over the whole stream, read to its end but neither closed nor deleted.
+    static Image* createImage(InputStream* stream, int depth, Exception*& error);
+    // The same over a file; errors are swallowed.
+    static Image* createImage(const String& path, int depth);
+    // One read into buffer; 0 at the end or on an error.
+    static int readStream(uint8_t* buffer, int length, InputStream* stream);
 
     bool instanceof(int classId) const override;
 
@@ -43,6 +59,9 @@ public:
     virtual bool createDIB(int width, int height, int depth);
     // Prototype factories answer a new image of their own class; null here.
     virtual Image* makeImage(int width, int height, int depth);
+    // Decodes GIF or JPEG data into this image's pixels; false when the picture is larger than the image or does
+    // not decode. A transparent colour the data names is set even then.
+    virtual bool decode(const uint8_t* bytes, int length);
     // 0xRRGGBB; 0xFFFFFF outside the image.
     virtual int getPixel(int x, int y);
     // Stores rgb (0xRRGGBB); answers the stored colour as a platform colour word, 0xFFFFFFFF outside.
