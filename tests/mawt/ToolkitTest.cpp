@@ -1,0 +1,164 @@
+// test-labels: threads
+// Toolkit: the table in slot 6, window classes, the message loop, and invokeLater from any thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "mawt/ColorTable.h"
+#include "mawt/Component.h"
+#include "mawt/Toolkit.h"
+#include "mbase/ByteArrayOutputStream.h"
+#include "mbase/GlobalContext.h"
+#include "mbase/Log.h"
+#include "mbase/System.h"
+#include "mbase/Thread.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowSystem.h"
+
+namespace {
+
+class ToolkitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::resetWindowSystem();
+        System::init();
+        logSink = new ByteArrayOutputStream;
+        new Log(logSink);
+        Toolkit::init(0x1234);
+        toolkit = Toolkit::getDefaultToolkit();
+    }
+    void TearDown() override {
+        Toolkit::deinit();
+        System::deinit();
+        plat::resetWindowSystem();
+    }
+    std::string logText() const {
+        return std::string(reinterpret_cast<const char*>(logSink->getBuffer()), logSink->size());
+    }
+    // A frame whose procedure runs posted call-backs, as the frame's peer does.
+    static MWORD frameProc(plat::WindowHandle w, uint32_t m, MUWORD wParam, MWORD lParam) {
+        if (m == MSG_INVOKE_LATER) {
+            reinterpret_cast<void (*)(MWORD)>(wParam)(lParam);
+            return 0;
+        }
+        if (m == plat::MSG_APP + 1) throw std::runtime_error("fault in a window procedure");
+        return plat::defaultWindowProc(w, m, wParam, lParam);
+    }
+    plat::WindowHandle createFrame() {
+        plat::WindowHandle frame = plat::createWindow(u"MAWTFrame", u"Ostrel", 0, 0, 0, 480, 640, 0, 0);
+        plat::setWindowProc(frame, frameProc);
+        return frame;
+    }
+
+    Toolkit* toolkit = nullptr;
+    ByteArrayOutputStream* logSink = nullptr;
+};
+
+std::atomic<int> calls{0};
+std::atomic<uint32_t> calledOn{0};
+std::atomic<MWORD> lastArgument{0};
+
+void recordCall(MWORD argument) {
+    ++calls;
+    calledOn = Thread::currentThreadID();
+    lastArgument = argument;
+}
+
+void quitFromCallBack(MWORD code) { Toolkit::getDefaultToolkit()->postQuit((int)code); }
+
+TEST_F(ToolkitTest, InitPutsTheTableWithTheToolkitIntoSlotSix) {
+    auto* table = static_cast<ColorTable*>(GlobalContext::getSlot(GlobalContext::SLOT_COLORS));
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(toolkit, table->toolkit);
+    EXPECT_NE(0u, table->waitCursor);
+    EXPECT_EQ(0x1234, toolkit->instance);
+    EXPECT_EQ(0, toolkit->initError);
+    Toolkit::deinit();
+    EXPECT_EQ(nullptr, GlobalContext::getSlot(GlobalContext::SLOT_COLORS));
+    EXPECT_EQ(nullptr, Toolkit::getDefaultToolkit());
+    Toolkit::init(0);  // for TearDown
+}
+
+TEST_F(ToolkitTest, RegistersTheFourWindowClasses) {
+    for (const MCHAR* name : {u"MAWTComponent", u"MAWTFrame", u"MAWTWindow", u"MAWTCanvas"})
+        EXPECT_TRUE(plat::isWindowClass(name));
+    // A second toolkit finds the classes taken and records the failure.
+    Toolkit second(0);
+    EXPECT_EQ(-1, second.initError);
+}
+
+TEST_F(ToolkitTest, TheConstructingThreadIsTheUIThread) {
+    EXPECT_TRUE(toolkit->isUIThread());
+    bool other = true;
+    std::thread([&] { other = toolkit->isUIThread(); }).join();
+    EXPECT_FALSE(other);
+}
+
+TEST_F(ToolkitTest, InvokeLaterWithoutAFrameFindsNoWindowAndLooksAgainLater) {
+    EXPECT_EQ(0, toolkit->invokeLater(nullptr, recordCall, 1));
+    createFrame();
+    EXPECT_EQ(1, toolkit->invokeLater(nullptr, recordCall, 1));
+}
+
+TEST_F(ToolkitTest, CallBacksFromOtherThreadsRunOnTheUIThreadInTheLoop) {
+    createFrame();
+    calls = 0;
+    int local = 0;
+    std::thread poster([&] {
+        EXPECT_EQ(1, toolkit->invokeLater(nullptr, recordCall, (MWORD)&local));
+        EXPECT_EQ(1, toolkit->invokeLater(nullptr, quitFromCallBack, 0));
+    });
+    poster.join();
+    EXPECT_EQ(0, toolkit->runApplication());
+    EXPECT_EQ(1, calls.load());
+    EXPECT_EQ(Thread::currentThreadID(), calledOn.load());
+    EXPECT_EQ((MWORD)&local, lastArgument.load());
+}
+
+TEST_F(ToolkitTest, InvokeLaterWithAComponentPostsToItsWindow) {
+    createFrame();
+    plat::WindowHandle own = createFrame();
+    Component component;
+    toolkit->registerWindow(own, &component);
+    EXPECT_EQ(&component, toolkit->findComponent(own));
+    calls = 0;
+    EXPECT_EQ(1, toolkit->invokeLater(&component, recordCall, 5));
+    plat::Message m;
+    ASSERT_EQ(1, plat::peekMessage(m, 0, plat::PEEK_KEEP));
+    EXPECT_EQ(own, m.window);
+    EXPECT_EQ(MSG_INVOKE_LATER, m.message);
+    toolkit->postQuit(0);
+    toolkit->runApplication();
+    EXPECT_EQ(1, calls.load());
+    toolkit->unregisterWindow(own);
+    EXPECT_EQ(nullptr, toolkit->findComponent(own));
+    EXPECT_EQ(0, toolkit->invokeLater(&component, recordCall, 5));
+}
+
+TEST_F(ToolkitTest, QuitEndsTheLoopWithTheToolkitsExitCode) {
+    createFrame();
+    toolkit->postQuit(7);  // the code of a quit that no toolkit procedure saw does not change exitCode
+    EXPECT_EQ(0, toolkit->runApplication());
+    toolkit->exitCode = 4;
+    toolkit->postQuit(0);
+    EXPECT_EQ(4, toolkit->runApplication());
+}
+
+TEST_F(ToolkitTest, AnExceptionEscapingAProcedureEndsTheLoopWithOneLogLine) {
+    plat::WindowHandle frame = createFrame();
+    calls = 0;
+    plat::postMessage(frame, plat::MSG_APP + 1, 0, 0);
+    toolkit->invokeLater(nullptr, recordCall, 0);
+    EXPECT_EQ(0, toolkit->runApplication());
+    EXPECT_EQ(0, calls.load());  // nothing after the fault is dispatched by the loop
+    std::string log = logText();
+    const std::string line = "Unhandled exception in  Toolkit::runApplication()";
+    size_t at = log.find(line);
+    ASSERT_NE(std::string::npos, at) << log;
+    EXPECT_EQ(std::string::npos, log.find(line, at + 1));
+}
+
+}  // namespace
