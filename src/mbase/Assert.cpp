@@ -9,6 +9,7 @@
 #include "mbase/Log.h"
 #include "mbase/PrintStream.h"
 #include "mbase/System.h"
+#include "mbase/SystemInfo.h"
 #include "platform/fs/DevicePath.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/FatalReport.h"
@@ -53,10 +54,7 @@ void printHex(PrintStream& out, uintptr_t value) {
     out.print(digits);
 }
 
-void reportFileName(String& file) {
-    System::getUserDirectory(file);
-    file.append(u'\\').append("ME_").append("CE");
-}
+void appendReportName(String& file) { file.append(u'\\').append("ME_").append("CE"); }
 
 void captureFromSignal(const plat::FaultInfo& info) { captureExceptionInfo(info); }
 
@@ -105,7 +103,8 @@ FaultRecord* captureExceptionInfo(const plat::FaultInfo& info) {
 
 void ReportWindowsException(const uintptr_t* words, int count) {
     String file;
-    reportFileName(file);
+    System::getUserDirectory(file);
+    appendReportName(file);
     String note("Writing stack trace to: ");
     note.append(file);
     Log::getLog()->log(note, 4);
@@ -137,9 +136,11 @@ void ReportWindowsException(const uintptr_t* words, int count) {
 }
 
 void installFatalReport() {
-    if (!System::getSystemInfo()) return;
-    String file;
-    reportFileName(file);
+    SystemInfo* info = System::getSystemInfo();
+    if (!info) return;
+    // Without touching the user folder, which stays empty until set.
+    String file(info->userDirectory.length() > 0 ? info->userDirectory : info->appDirectory);
+    appendReportName(file);
     plat::setFatalReportPath(plat::hostPath(file.c_str(), file.length()).c_str());
     if (!handlerInstalled.exchange(true)) {
         plat::installFatalSignalReport(captureFromSignal, reinterpret_cast<uintptr_t>(&ReportWindowsException));

@@ -1,0 +1,158 @@
+// Date fields and text forms, the runtime clock with its tick wrap, and the stopwatch.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RuntimeTestSupport.h"
+#include "mbase/Date.h"
+#include "mbase/Stopwatch.h"
+#include "mbase/String.h"
+#include "platform/os/Clock.h"
+#include "platform/text/Utf8.h"
+
+namespace {
+
+std::string longForm(Date& date) {
+    String out("junk");
+    date.toString(out);
+    return plat::toUtf8(out.c_str());
+}
+
+std::string shortForm(Date& date) {
+    String out("junk");
+    date.format(out);
+    return plat::toUtf8(out.c_str());
+}
+
+}  // namespace
+
+using DateTest = RuntimeTest;
+
+TEST_F(DateTest, epochInBothForms) {
+    Date date(static_cast<int64_t>(0));
+    EXPECT_EQ("Thu Jan 01 00:00:00 1970", longForm(date));
+    EXPECT_EQ("Jan 01 00:00:00:000", shortForm(date));
+}
+
+TEST_F(DateTest, fieldsFromCalendarValues) {
+    Date date(2008, 1, 6, 9, 3, 7);
+    EXPECT_EQ(0, date.getDay());
+    EXPECT_EQ(1, date.getMonth());
+    EXPECT_EQ(2008, date.getYear());
+    EXPECT_EQ(6, date.getDate());
+    EXPECT_EQ(9, date.getHours());
+    EXPECT_EQ(3, date.getMinutes());
+    EXPECT_EQ(7, date.getSeconds());
+    EXPECT_EQ(0, date.getMilliseconds());
+    EXPECT_EQ("Sun Jan 06 09:03:07 2008", longForm(date));
+    EXPECT_EQ(1199610187000LL, date.getTime());
+}
+
+TEST_F(DateTest, millisecondPadding) {
+    const struct {
+        int64_t millis;
+        const char* text;
+    } rows[] = {{42, "Jan 01 00:00:00:042"}, {7, "Jan 01 00:00:00:007"}, {999, "Jan 01 00:00:00:999"},
+                {100, "Jan 01 00:00:00:100"}};
+    for (const auto& row : rows) {
+        Date date(row.millis);
+        EXPECT_EQ(row.text, shortForm(date));
+        EXPECT_EQ(static_cast<int>(row.millis), date.getMilliseconds());
+    }
+    Date date(static_cast<int64_t>(42));
+    String* text = date.toShortString();
+    EXPECT_EQ("Jan 01 00:00:00:042", plat::toUtf8(text->c_str()));
+    delete text;
+}
+
+TEST_F(DateTest, packedDate) {
+    const unsigned char packed[7] = {0x07, 0xD8, 0, 6, 9, 3, 7};
+    Date date(packed);
+    EXPECT_EQ("Sun Jan 06 09:03:07 2008", longForm(date));
+}
+
+TEST_F(DateTest, datesBeforeTheEpochAndLeapDays) {
+    Date before(static_cast<int64_t>(-1));
+    EXPECT_EQ("Wed Dec 31 23:59:59 1969", longForm(before));
+    EXPECT_EQ(999, before.getMilliseconds());
+    Date leap(2000, 2, 29, 12, 0, 0);
+    EXPECT_EQ("Tue Feb 29 12:00:00 2000", longForm(leap));
+}
+
+TEST_F(DateTest, invalidFieldsCarryIntoTheNextUnit) {
+    const struct {
+        const char* name;
+        int y, mo, d, h, mi, s;
+        const char* text;
+    } rows[] = {
+        {"month 13", 2008, 13, 1, 0, 0, 0, "Thu Jan 01 00:00:00 2009"},
+        {"month 0", 2008, 0, 1, 0, 0, 0, "Sat Dec 01 00:00:00 2007"},
+        {"day 32", 2008, 1, 32, 0, 0, 0, "Fri Feb 01 00:00:00 2008"},
+        {"day 0", 2008, 3, 0, 0, 0, 0, "Fri Feb 29 00:00:00 2008"},
+        {"hour 24", 2008, 1, 6, 24, 0, 0, "Mon Jan 07 00:00:00 2008"},
+        {"second -1", 2008, 1, 6, 0, 0, -1, "Sat Jan 05 23:59:59 2008"},
+    };
+    for (const auto& row : rows) {
+        Date date(row.y, row.mo, row.d, row.h, row.mi, row.s);
+        EXPECT_EQ(row.text, longForm(date)) << row.name;
+    }
+    Date date(static_cast<int64_t>(0));
+    date.setFields(2008, 1, 6, 9, 3, 7, 42);
+    EXPECT_EQ("Jan 06 09:03:07:042", shortForm(date));
+}
+
+TEST_F(DateTest, comparisons) {
+    Date a(static_cast<int64_t>(1000)), b(static_cast<int64_t>(1000)), c(static_cast<int64_t>(2000));
+    EXPECT_EQ(0, a.compareTo(b));
+    EXPECT_TRUE(a.equals(&b));
+    EXPECT_EQ(-1, a.compareTo(c));
+    EXPECT_EQ(1, c.compareTo(a));
+    EXPECT_TRUE(a.before(c));
+    EXPECT_TRUE(c.after(a));
+    EXPECT_FALSE(a.before(b));
+    String text("x");
+    EXPECT_FALSE(a.equals(&text));
+    EXPECT_TRUE(a.instanceof(OID_DATE));
+    EXPECT_TRUE(a.instanceof(OID_OBJECT));
+    EXPECT_FALSE(a.instanceof(OID_STRING));
+}
+
+TEST_F(DateTest, nowFollowsTheRuntimeClock) {
+    plat::TestClock::set(1199610187042LL, 5000);
+    System::setTimeBase();
+    EXPECT_EQ(1199610187042LL, System::currentTimeMillis());
+    plat::TestClock::advance(1000);
+    Date now;
+    EXPECT_EQ(1199610188042LL, now.getTime());
+}
+
+TEST_F(DateTest, tickWrapTakesTheTimeBaseAnew) {
+    plat::TestClock::set(1000000000000LL, 0xFFFFFF00u);
+    System::setTimeBase();
+    plat::TestClock::advance(0x80);
+    EXPECT_EQ(1000000000128LL, System::currentTimeMillis());
+    // The system clock is not read again before the wrap...
+    plat::TestClock::set(2000000000000LL, 0xFFFFFFF0u);
+    EXPECT_EQ(1000000000240LL, System::currentTimeMillis());
+    // ...and at the wrap the runtime continues from it.
+    plat::TestClock::advance(0x20);
+    EXPECT_EQ(2000000000032LL, System::currentTimeMillis());
+    plat::TestClock::advance(5);
+    EXPECT_EQ(2000000000037LL, System::currentTimeMillis());
+}
+
+TEST_F(DateTest, stopwatch) {
+    plat::TestClock::set(1000000, 1000);
+    System::setTimeBase();
+    Stopwatch watch;
+    EXPECT_EQ(1000000, watch.getStartTime());
+    plat::TestClock::advance(250);
+    EXPECT_EQ(250, watch.elapsed());
+    watch.add(-500);
+    EXPECT_EQ(750, watch.elapsed());
+    watch.reset();
+    EXPECT_EQ(0, watch.elapsed());
+    EXPECT_EQ(1000250, watch.start());
+    plat::TestClock::advance(10);
+    EXPECT_EQ(10, watch.elapsed());
+}

@@ -1,0 +1,32 @@
+// Test helpers for the runtime: a started runtime per test and a process log captured in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mbase/ByteArrayOutputStream.h"
+#include "mbase/Log.h"
+#include "mbase/System.h"
+#include "platform/os/Clock.h"
+
+// Starts the runtime for each test and ends it afterwards; the test clock is released either way.
+class RuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override { System::init(); }
+    void TearDown() override {
+        System::deinit();
+        plat::TestClock::clear();
+    }
+};
+
+// Installs a log whose lines are kept in memory (the log owns the sink; the capture only reads it).
+class LogCapture {
+public:
+    LogCapture() : sink(new ByteArrayOutputStream), log(new Log(sink)) {}
+
+    std::string text() const { return std::string(reinterpret_cast<const char*>(sink->getBuffer()), sink->size()); }
+
+    ByteArrayOutputStream* sink;
+    Log* log;
+};

@@ -1,0 +1,53 @@
+// Fatal thread faults: a thread without a body, deleting a running thread, suspending another thread.
+#include <gtest/gtest.h>
+
+#include "RuntimeTestSupport.h"
+#include "mbase/DebugLog.h"
+#include "mbase/Thread.h"
+
+namespace {
+
+class Worker : public Thread {
+public:
+    Worker() : Thread(String("W")) {}
+    void run() override {
+        while (!isStopRequested()) Thread::sleep(1);
+    }
+};
+
+}  // namespace
+
+using ThreadDeathTest = RuntimeTest;
+
+TEST_F(ThreadDeathTest, threadWithoutTargetOrRunFailsTheAssertion) {
+    EXPECT_DEATH(
+        {
+            new DebugLog;
+            Thread* thread = new Thread(String("Empty"));
+            thread->start();
+            Thread::sleep(5000);
+        },
+        "assertion failed: 0");
+}
+
+TEST_F(ThreadDeathTest, deletingARunningThreadFailsTheAssertion) {
+    EXPECT_DEATH(
+        {
+            new DebugLog;
+            Worker* worker = new Worker;
+            worker->start();
+            delete worker;
+        },
+        "assertion failed: false");
+}
+
+TEST_F(ThreadDeathTest, suspendFromAnotherThreadFailsTheAssertion) {
+    EXPECT_DEATH(
+        {
+            new DebugLog;
+            Worker* worker = new Worker;
+            worker->start();
+            worker->suspend();
+        },
+        "assertion failed: pd->id == currentThreadID \\(\\)");
+}
