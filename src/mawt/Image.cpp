@@ -55,9 +55,11 @@ Graphics* Image::getGraphics(Graphics* previous)
     Graphics* g = createGraphics();
     if (!g)
         return nullptr;
-    static_cast<GdiGraphics*>(g)->attachImage(this);
+    // The previous graphics goes first: it puts the context's own pen and brush back, which the new one then
+    // records, instead of recording objects that are deleted with the previous graphics.
     if (previous)
         g->takeBuffer(previous);
+    static_cast<GdiGraphics*>(g)->attachImage(this);
     return g;
 }
 
