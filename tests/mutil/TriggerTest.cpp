@@ -239,12 +239,12 @@ TEST_F(TriggerDeathTest, RegisteringAClientOfAnotherTriggerFails) {
 }
 
 TEST_F(TriggerDeathTest, DestroyingARegisteredClientFails) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Marked as registered without a running trigger thread, which would still read the client.
     Trigger trigger(5, "Owner");
     auto* client = new CountingClient(0);
-    trigger.registerClient(client, true);
+    client->theTrigger = &trigger;
     EXPECT_ASSERTION(delete client, "assertion failed: !theTrigger");
-    trigger.registerClient(client, false);
+    client->theTrigger = nullptr;
     delete client;
 }
 
