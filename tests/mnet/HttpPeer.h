@@ -1,0 +1,55 @@
+// A scripted HTTP peer on loopback: records each request's exact bytes and answers what the test scripts.
+#pragma once
+
+#include "support/LoopbackPeer.h"
+
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class HttpPeer {
+public:
+    // answer: the response bytes for a request (head and body as received).
+    using Answer = std::function<std::string(const std::string& request)>;
+
+    explicit HttpPeer(Answer answer)
+        : answer_(std::move(answer)), peer_([this](int fd) { serve(fd); }) {}
+
+    int port() const { return peer_.port(); }
+
+    std::vector<std::string> requests() {
+        std::lock_guard<std::mutex> g(lock_);
+        return requests_;
+    }
+
+    // The request's Content-Length value, or 0.
+    static size_t contentLength(const std::string& head) {
+        size_t at = head.find("Content-Length: ");
+        return at == std::string::npos ? 0 : static_cast<size_t>(std::atol(head.c_str() + at + 16));
+    }
+
+    // The target of a request line "METHOD target HTTP/1.0".
+    static std::string target(const std::string& request) {
+        size_t a = request.find(' ');
+        size_t b = request.find(' ', a + 1);
+        return request.substr(a + 1, b - a - 1);
+    }
+
+private:
+    void serve(int fd) {
+        std::string request = LoopbackPeer::readHead(fd);
+        request += LoopbackPeer::readBytes(fd, contentLength(request));
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            requests_.push_back(request);
+        }
+        LoopbackPeer::writeAll(fd, answer_(request));
+    }
+
+    Answer answer_;
+    std::mutex lock_;
+    std::vector<std::string> requests_;
+    LoopbackPeer peer_;  // last: its thread stops before the rest goes
+};

@@ -1,0 +1,475 @@
+// The HTTP/1.0 client against a scripted peer (exact request bytes, odd response heads, redirects) and
+// against Python's http.server.
+#include "mbase/OutputStream.h"
+#include "mnet/HttpPeer.h"
+#include "mnet/HttpURLConnection.h"
+#include "mnet/NetTestSupport.h"
+#include "mnet/URL.h"
+#include "support/HttpServerProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+HttpURLConnection* openConnection(const std::string& url) {
+    Exception* err = nullptr;
+    MNET::URL u(String(url.c_str()), err);
+    EXPECT_EQ(err, nullptr);
+    delete err;
+    return u.openConnection();
+}
+
+std::string local(int port, const std::string& file) {
+    return "http://localhost:" + std::to_string(port) + file;
+}
+
+const char* const OK_EMPTY = "HTTP/1.0 200 OK\r\n\r\n";
+
+std::string bodyOf(HttpURLConnection* c) {
+    InputStream* in = c->getInputStream();
+    EXPECT_NE(in, nullptr);
+    if (!in)
+        return std::string();
+    Exception* err = nullptr;
+    std::string body = drain(in, err);
+    EXPECT_EQ(err, nullptr) << messageOf(err);
+    delete err;
+    delete in;
+    return body;
+}
+
+}  // namespace
+
+class HttpURLConnectionTest : public NetTest {};
+
+TEST_F(HttpURLConnectionTest, GetSendsExactlyTheRequestLines) {
+    HttpPeer peer([](const std::string&) { return std::string(OK_EMPTY); });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/maps/t.png"));
+    c->setRequestMethod(String("GET"));
+    String one("1");
+    c->setRequestProperty(String("X-Client"), &one);
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr) << messageOf(err);
+    ASSERT_EQ(peer.requests().size(), 1u);
+    EXPECT_EQ(peer.requests()[0],
+              "GET /maps/t.png HTTP/1.0\r\nHost: localhost:" + std::to_string(peer.port()) + "\r\nX-Client: 1\r\n\r\n");
+    EXPECT_EQ(c->getResponseCode(), 200);
+    EXPECT_EQ(narrow(c->getResponseMessage()), "OK");
+    c->connect(err);  // connected: nothing more is sent
+    EXPECT_EQ(peer.requests().size(), 1u);
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, EmptyFileSendsRootAndHeaderWithoutValue) {
+    HttpPeer peer([](const std::string&) { return std::string(OK_EMPTY); });
+    HttpURLConnection* c = openConnection("http://127.0.0.1:" + std::to_string(peer.port()));
+    c->setRequestMethod(String("GET"));
+    c->addRequestProperty(String("X-Flag"), nullptr);
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr);
+    EXPECT_EQ(peer.requests()[0], "GET / HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(peer.port()) + "\r\nX-Flag\r\n\r\n");
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, PostSendsContentLengthAndBody) {
+    HttpPeer peer([](const std::string&) { return std::string(OK_EMPTY); });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/tunnel"));
+    c->setRequestMethod(String("POST"));
+    OutputStream* out = c->getOutputStream();
+    Exception* err = nullptr;
+    out->write(reinterpret_cast<const unsigned char*>("0123456789"), 0, 10, err);
+    delete out;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr);
+    EXPECT_EQ(peer.requests()[0], "POST /tunnel HTTP/1.0\r\nHost: localhost:" + std::to_string(peer.port()) +
+                                      "\r\nContent-Length: 10\r\n\r\n0123456789");
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, SetRequestPropertyReplacesIgnoringCase) {
+    HttpPeer peer([](const std::string&) { return std::string(OK_EMPTY); });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/p"));
+    c->setRequestMethod(String("GET"));
+    String a("a"), b("b"), other("o");
+    c->setRequestProperty(String("X-Key"), &a);
+    c->addRequestProperty(String("X-Other"), &other);
+    c->setRequestProperty(String("x-KEY"), &b);
+    Exception* err = nullptr;
+    c->connect(err);
+    EXPECT_EQ(peer.requests()[0],
+              "GET /p HTTP/1.0\r\nHost: localhost:" + std::to_string(peer.port()) + "\r\nX-Key: b\r\nX-Other: o\r\n\r\n");
+    delete c;
+}
+
+struct ProxyCase {
+    const char* label;
+    const char* url;
+    const char* expected;
+};
+
+class HttpProxyForm : public HttpURLConnectionTest, public ::testing::WithParamInterface<ProxyCase> {};
+
+TEST_P(HttpProxyForm, AbsoluteTargetAndHostLine) {
+    HttpPeer proxy([](const std::string&) { return std::string(OK_EMPTY); });
+    MNET::setProxy(String("127.0.0.1"), proxy.port());
+    EXPECT_TRUE(HttpURLConnection::usingProxy());
+    HttpURLConnection* c = openConnection(GetParam().url);
+    c->setRequestMethod(String("GET"));
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr) << messageOf(err);
+    EXPECT_EQ(proxy.requests()[0], GetParam().expected);
+    delete c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, HttpProxyForm,
+    ::testing::Values(ProxyCase{"NoPort", "http://h/maps/t.png", "GET http://h/maps/t.png HTTP/1.0\r\nHost: h\r\n\r\n"},
+                      ProxyCase{"Port80", "http://h:80/x", "GET http://h/x HTTP/1.0\r\nHost: h\r\n\r\n"},
+                      ProxyCase{"Port8080", "http://h:8080/x", "GET http://h:8080/x HTTP/1.0\r\nHost: h:8080\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(HttpURLConnectionTest, ResponseHeadParsing) {
+    HttpPeer peer([](const std::string&) {
+        return std::string("HTTP/1.0 200 Fine Thanks\n"
+                           "X-A:   v\n"
+                           "NoColonHere\n"
+                           "Content-Type: text/plain; a=b \n"
+                           "x-a: second\n"
+                           "\n"
+                           "body bytes");
+    });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/h"));
+    c->setRequestMethod(String("GET"));
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr);
+    EXPECT_EQ(c->getResponseCode(), 200);
+    EXPECT_EQ(narrow(c->getResponseMessage()), "Fine Thanks");
+    EXPECT_EQ(narrow(*c->getHeaderFieldKey(0)), "");
+    EXPECT_EQ(narrow(*c->getHeaderField(0)), "HTTP/1.0 200 Fine Thanks");
+    EXPECT_EQ(narrow(*c->getHeaderFieldKey(1)), "X-A");
+    EXPECT_EQ(narrow(*c->getHeaderField(1)), "v");
+    EXPECT_EQ(narrow(*c->getHeaderFieldKey(2)), "NoColonHere");
+    EXPECT_EQ(c->getHeaderField(2), nullptr);
+    EXPECT_EQ(narrow(*c->getHeaderField(String("content-type"))), "text/plain; a=b ");
+    EXPECT_EQ(narrow(*c->getHeaderField(String("X-A"))), "second");  // the last one wins
+    EXPECT_EQ(c->getHeaderField(String("HTTP/1.0 200 Fine Thanks")), nullptr);
+    EXPECT_EQ(c->getHeaderField(String("Missing")), nullptr);
+    EXPECT_EQ(c->getHeaderField(5), nullptr);
+    EXPECT_EQ(c->getHeaderFieldKey(5), nullptr);
+    EXPECT_EQ(c->getHeaderField(-1), nullptr);
+    EXPECT_EQ(bodyOf(c), "body bytes");
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, CrLfAndLfHeadsParseAlike) {
+    for (const char* eol : {"\r\n", "\n"}) {
+        std::string e(eol);
+        HttpPeer peer([&](const std::string&) { return "HTTP/1.0 201 Created" + e + "K: v" + e + e + "\nrest"; });
+        HttpURLConnection* c = openConnection(local(peer.port(), "/"));
+        c->setRequestMethod(String("GET"));
+        Exception* err = nullptr;
+        c->connect(err);
+        EXPECT_EQ(c->getResponseCode(), 201);
+        EXPECT_EQ(narrow(*c->getHeaderField(String("k"))), "v");
+        EXPECT_EQ(bodyOf(c), "\nrest");  // no byte of the body is taken by the head
+        delete c;
+    }
+}
+
+TEST_F(HttpURLConnectionTest, TwoWordStatusLine) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 204\r\n\r\n"); });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/"));
+    c->setRequestMethod(String("GET"));
+    Exception* err = nullptr;
+    c->connect(err);
+    EXPECT_EQ(c->getResponseCode(), 204);
+    EXPECT_EQ(narrow(c->getResponseMessage()), "HTTP/1.0 204");
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, NotFoundAndBodyCutShortAreReturnedAsTheyCame) {
+    HttpPeer peer([](const std::string& r) {
+        if (HttpPeer::target(r) == "/missing")
+            return std::string("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!");
+        return std::string("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
+    });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/missing"));
+    c->setRequestMethod(String("GET"));
+    Exception* err = nullptr;
+    c->connect(err);
+    EXPECT_EQ(err, nullptr);
+    EXPECT_EQ(c->getResponseCode(), 404);
+    EXPECT_EQ(bodyOf(c), "not here!");
+    delete c;
+    c = openConnection(local(peer.port(), "/short"));
+    c->setRequestMethod(String("GET"));
+    c->connect(err);
+    EXPECT_EQ(c->getResponseCode(), 200);
+    EXPECT_EQ(bodyOf(c), "only ten b");
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, RedirectsFollowRelativeAndAbsoluteLocations) {
+    int port = 0;
+    HttpPeer peer([&](const std::string& r) {
+        std::string t = HttpPeer::target(r);
+        if (t == "/a/start")
+            return std::string("HTTP/1.0 301 Moved\r\nLocation: next\r\n\r\n");
+        if (t == "/a/next")
+            return "HTTP/1.0 302 Found\r\nLocation: http://localhost:" + std::to_string(port) + "/final\r\n\r\n";
+        return std::string("HTTP/1.0 200 OK\r\n\r\narrived");
+    });
+    port = peer.port();
+    HttpURLConnection* c = openConnection(local(port, "/a/start"));
+    c->setRequestMethod(String("GET"));
+    String v("kept");
+    c->setRequestProperty(String("X-Same"), &v);
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr) << messageOf(err);
+    EXPECT_EQ(c->getResponseCode(), 200);
+    EXPECT_EQ(bodyOf(c), "arrived");
+    std::vector<std::string> got = peer.requests();
+    ASSERT_EQ(got.size(), 3u);
+    std::string host = "Host: localhost:" + std::to_string(port) + "\r\n";
+    EXPECT_EQ(got[1], "GET /a/next HTTP/1.0\r\n" + host + "X-Same: kept\r\n\r\n");
+    EXPECT_EQ(got[2], "GET /final HTTP/1.0\r\n" + host + "X-Same: kept\r\n\r\n");
+    EXPECT_EQ(narrow(c->getURL().getFile()), "/final");
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, RedirectWithoutLocationEndsWithItsCode) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 302 Found\r\n\r\n"); });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/x"));
+    c->setRequestMethod(String("GET"));
+    Exception* err = nullptr;
+    c->connect(err);
+    EXPECT_EQ(err, nullptr);
+    EXPECT_EQ(c->getResponseCode(), 302);
+    EXPECT_EQ(peer.requests().size(), 1u);
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, RedirectLoopStopsAfterFive) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 302 Found\r\nLocation: /loop\r\n\r\n"); });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/loop"));
+    c->setRequestMethod(String("GET"));
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_NE(err, nullptr);
+    EXPECT_TRUE(err->instanceof(OID_IOEXCEPTION));
+    EXPECT_EQ(messageOf(err), "HttpURLConnection::connect: too many redirects");
+    EXPECT_EQ(peer.requests().size(), 6u);  // the first request and five followed redirects
+    EXPECT_EQ(c->getResponseCode(), 302);
+    delete err;
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, RedirectToAnotherHostDropsCallerHeaders) {
+    HttpPeer target([](const std::string&) { return std::string(OK_EMPTY); });
+    int targetPort = target.port();
+    HttpPeer origin([&](const std::string&) {
+        return "HTTP/1.0 301 Moved\r\nLocation: http://127.0.0.1:" + std::to_string(targetPort) + "/there\r\n\r\n";
+    });
+    HttpURLConnection* c = openConnection(local(origin.port(), "/here"));
+    c->setRequestMethod(String("GET"));
+    String secret("token");
+    c->setRequestProperty(String("Authorization"), &secret);
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr) << messageOf(err);
+    ASSERT_EQ(target.requests().size(), 1u);
+    EXPECT_EQ(target.requests()[0], "GET /there HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(targetPort) + "\r\n\r\n");
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, PostIsNotResentAsPost) {
+    HttpPeer peer([](const std::string& r) {
+        if (HttpPeer::target(r) == "/form")
+            return std::string("HTTP/1.0 302 Found\r\nLocation: /done\r\n\r\n");
+        return std::string(OK_EMPTY);
+    });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/form"));
+    c->setRequestMethod(String("POST"));
+    OutputStream* out = c->getOutputStream();
+    Exception* err = nullptr;
+    out->write(reinterpret_cast<const unsigned char*>("a=1"), 0, 3, err);
+    delete out;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr);
+    std::vector<std::string> got = peer.requests();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1], "GET /done HTTP/1.0\r\nHost: localhost:" + std::to_string(peer.port()) + "\r\n\r\n");
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, RedirectToAnotherProtocolIsRefused) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 301 Moved\r\nLocation: ftp://h/file\r\n\r\n"); });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/x"));
+    c->setRequestMethod(String("GET"));
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(messageOf(err), "HttpURLConnection::connect: redirect to another protocol refused");
+    EXPECT_EQ(peer.requests().size(), 1u);
+    delete err;
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, OnlyHttpUrlsConnect) {
+    HttpPeer peer([](const std::string&) { return std::string(OK_EMPTY); });
+    for (const char* protocol : {"ftp", "https", "web"}) {
+        HttpURLConnection* c = openConnection(std::string(protocol) + "://127.0.0.1:" + std::to_string(peer.port()) + "/x");
+        c->setRequestMethod(String("GET"));
+        Exception* err = nullptr;
+        c->connect(err);
+        ASSERT_NE(err, nullptr);
+        EXPECT_EQ(messageOf(err), std::string("HttpURLConnection::connect: unsupported protocol ") + protocol);
+        delete err;
+        delete c;
+    }
+    EXPECT_EQ(peer.requests().size(), 0u);
+}
+
+struct Refused {
+    const char* label;
+    const char* url;  // %d: the peer's port
+    const char* method;
+    const char* headerName;  // null: none
+    const char* headerValue;
+    const char* message;
+};
+
+class HttpRefusesRequestText : public HttpURLConnectionTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(HttpRefusesRequestText, BeforeAnythingIsSent) {
+    HttpPeer peer([](const std::string&) { return std::string(OK_EMPTY); });
+    const Refused& r = GetParam();
+    char url[256];
+    std::snprintf(url, sizeof url, r.url, peer.port());
+    HttpURLConnection* c = openConnection(url);
+    c->setRequestMethod(String(r.method));
+    if (r.headerName) {
+        String value(r.headerValue);
+        c->setRequestProperty(String(r.headerName), &value);
+    }
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_NE(err, nullptr);
+    EXPECT_TRUE(err->instanceof(OID_IOEXCEPTION));
+    EXPECT_EQ(messageOf(err), r.message);
+    delete err;
+    delete c;
+    EXPECT_EQ(peer.requests().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpRefusesRequestText,
+    ::testing::Values(
+        Refused{"LineEndInTarget", "http://localhost:%d/a\r\nX-Injected: 1", "GET", nullptr, nullptr,
+                "HttpURLConnection::connect: invalid character in request"},
+        Refused{"ControlInTarget", "http://localhost:%d/a\x01z", "GET", nullptr, nullptr,
+                "HttpURLConnection::connect: invalid character in request"},
+        Refused{"LineEndInHeaderValue", "http://localhost:%d/a", "GET", "X-A", "v\r\nX-B: w",
+                "HttpURLConnection::connect: invalid character in request"},
+        Refused{"LineEndInHeaderName", "http://localhost:%d/a", "GET", "X-A\nX-B", "v",
+                "HttpURLConnection::connect: invalid character in request"},
+        Refused{"TabInHeaderValue", "http://localhost:%d/a", "GET", "X-A", "a\tb",
+                "HttpURLConnection::connect: invalid character in request"},
+        Refused{"LineEndInMethod", "http://localhost:%d/a", "GET / HTTP/1.0\r\nX: y\r\n", nullptr, nullptr,
+                "HttpURLConnection::connect: invalid character in request"},
+        Refused{"EmptyMethod", "http://localhost:%d/a", "", nullptr, nullptr,
+                "HttpURLConnection::connect: invalid character in request"},
+        Refused{"HostWithBlank", "http://local host:%d/a", "GET", nullptr, nullptr, "HttpURLConnection::connect: invalid host"},
+        Refused{"HostWithLineEnd", "http://localhost\r\nX:%d/a", "GET", nullptr, nullptr,
+                "HttpURLConnection::connect: invalid host"},
+        Refused{"EmptyHost", "http://:%d/a", "GET", nullptr, nullptr, "HttpURLConnection::connect: invalid host"},
+        Refused{"PortZero", "http://localhost:0/a%d", "GET", nullptr, nullptr, "HttpURLConnection::connect: invalid port"},
+        Refused{"PortTooLarge", "http://localhost:70000/a%d", "GET", nullptr, nullptr,
+                "HttpURLConnection::connect: invalid port"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(HttpURLConnectionTest, HeadLimits) {
+    std::string longLine = "HTTP/1.0 200 OK\r\nX-Long: " + std::string(9000, 'l') + "\r\n\r\n";
+    std::string manyLines = "HTTP/1.0 200 OK\r\n";
+    for (int i = 0; i < 101; ++i)
+        manyLines += "X-" + std::to_string(i) + ": v\r\n";
+    std::string hundredLines = "HTTP/1.0 200 OK\r\n";
+    for (int i = 0; i < 100; ++i)
+        hundredLines += "X-" + std::to_string(i) + ": v\r\n";
+    std::string longStatus = "HTTP/1.0 200 " + std::string(9000, 's') + "\r\n\r\n";
+    struct {
+        std::string answer;
+        const char* message;  // null: accepted
+    } cases[] = {{longLine, "HttpURLConnection::readResponse: header line too long"},
+                 {manyLines + "\r\n", "HttpURLConnection::readResponse: too many header lines"},
+                 {hundredLines + "\r\n", nullptr},
+                 {longStatus, "HttpURLConnection::readResponse: header line too long"}};
+    for (auto& k : cases) {
+        HttpPeer peer([&](const std::string&) { return k.answer; });
+        HttpURLConnection* c = openConnection(local(peer.port(), "/"));
+        c->setRequestMethod(String("GET"));
+        Exception* err = nullptr;
+        c->connect(err);
+        if (k.message)
+            EXPECT_EQ(messageOf(err), k.message);
+        else
+            EXPECT_EQ(err, nullptr) << messageOf(err);
+        delete err;
+        delete c;
+    }
+}
+
+TEST_F(HttpURLConnectionTest, UnknownHostIsTheSocketError) {
+    HttpURLConnection* c = openConnection("http://no-such-host.invalid/x");
+    c->setRequestMethod(String("GET"));
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(messageOf(err).rfind("Socket::connect():\t", 0), 0u);
+    delete err;
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, DisconnectDropsTheResponse) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\nA: b\r\n\r\nxyz"); });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/"));
+    c->setRequestMethod(String("GET"));
+    Exception* err = nullptr;
+    c->connect(err);
+    EXPECT_NE(c->getHeaderField(String("A")), nullptr);
+    c->disconnect();
+    EXPECT_EQ(c->getHeaderField(String("A")), nullptr);
+    EXPECT_EQ(c->getInputStream(), nullptr);
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, PythonHttpServer) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 20000; ++i)
+        content += static_cast<char>('a' + i % 26);
+    dir.write("tile.bin", content);
+    HttpServerProcess server(dir.path());
+    ASSERT_NE(server.port(), 0);
+    HttpURLConnection* c = openConnection("http://127.0.0.1:" + std::to_string(server.port()) + "/tile.bin");
+    c->setRequestMethod(String("GET"));
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr) << messageOf(err);
+    EXPECT_EQ(c->getResponseCode(), 200);
+    EXPECT_EQ(narrow(*c->getHeaderField(String("content-length"))), std::to_string(content.size()));
+    EXPECT_EQ(narrow(*c->getHeaderField(0)).rfind("HTTP/1.0 200", 0), 0u);
+    EXPECT_EQ(bodyOf(c), content);
+    delete c;
+    c = openConnection("http://127.0.0.1:" + std::to_string(server.port()) + "/none.bin");
+    c->setRequestMethod(String("GET"));
+    c->connect(err);
+    EXPECT_EQ(err, nullptr);
+    EXPECT_EQ(c->getResponseCode(), 404);
+    EXPECT_FALSE(bodyOf(c).empty());
+    delete c;
+}

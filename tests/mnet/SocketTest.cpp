@@ -1,0 +1,222 @@
+// test-labels: threads
+// Sockets and their streams against a scripted loopback peer.
+#include "mbase/IOException.h"
+#include "mnet/NetTestSupport.h"
+#include "mnet/Socket.h"
+#include "mnet/SocketInputStream.h"
+#include "mnet/SocketOutputStream.h"
+#include "support/LoopbackPeer.h"
+
+#include <atomic>
+#include <chrono>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+
+void holdUntil(const std::atomic<bool>& done) {
+    while (!done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+
+class SocketTest : public NetTest {};
+
+TEST_F(SocketTest, WritesLargeBufferCompletely) {
+    std::string big(100000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i % 253);
+    std::string got;
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int fd) {
+        got = LoopbackPeer::readBytes(fd, big.size());
+        done = true;
+    });
+    Exception* err = nullptr;
+    Socket s(String("127.0.0.1"), peer.port(), err, true);
+    ASSERT_EQ(err, nullptr) << messageOf(err);
+    OutputStream* out = s.getOutputStream();
+    out->write(reinterpret_cast<const unsigned char*>(big.data()), 0, static_cast<int>(big.size()), err);
+    EXPECT_EQ(err, nullptr);
+    holdUntil(done);
+    EXPECT_TRUE(got == big);
+    EXPECT_EQ(s.getPort(), peer.port());
+    EXPECT_EQ(narrow(s.getInetAddress().getHostName()), "127.0.0.1");
+    delete out;
+}
+
+TEST_F(SocketTest, ReadsUntilPeerClosesThenStaysAtTheEnd) {
+    LoopbackPeer peer([](int fd) { LoopbackPeer::writeAll(fd, "abc"); });
+    Exception* err = nullptr;
+    Socket s(String("localhost"), peer.port(), err, true);
+    ASSERT_EQ(err, nullptr);
+    InputStream* in = s.getInputStream();
+    unsigned char buf[16];
+    EXPECT_EQ(in->read(buf, 0, 0, err), 0);  // asking for nothing is not the end
+    EXPECT_EQ(drain(in, err), "abc");
+    EXPECT_EQ(in->read(err), -1);
+    EXPECT_EQ(in->read(buf, 0, 16, err), -1);
+    EXPECT_EQ(err, nullptr);
+    delete in;
+}
+
+TEST_F(SocketTest, ZeroLengthReadDoesNotEndTheStream) {
+    std::atomic<bool> go{false};
+    LoopbackPeer peer([&](int fd) {
+        holdUntil(go);
+        LoopbackPeer::writeAll(fd, "z");
+    });
+    Exception* err = nullptr;
+    Socket s(String("127.0.0.1"), peer.port(), err, true);
+    InputStream* in = s.getInputStream();
+    unsigned char buf[4];
+    EXPECT_EQ(in->read(buf, 0, 0, err), 0);
+    go = true;
+    EXPECT_EQ(in->read(err), 'z');
+    delete in;
+}
+
+TEST_F(SocketTest, SkipsInRoundsAndCountsAvailableBytes) {
+    std::string data(5000, 'q');
+    data[3000] = 'X';
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int fd) {
+        LoopbackPeer::writeAll(fd, data);
+        holdUntil(done);
+    });
+    Exception* err = nullptr;
+    Socket s(String("127.0.0.1"), peer.port(), err, true);
+    InputStream* in = s.getInputStream();
+    for (int i = 0; i < 2000 && in->available(err) < 5000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(in->available(err), 5000);
+    EXPECT_EQ(in->skip(3000, err), 3000);
+    EXPECT_EQ(in->read(err), 'X');
+    EXPECT_EQ(in->skip(0, err), 0);
+    EXPECT_EQ(in->available(err), 1999);
+    done = true;
+    delete in;
+}
+
+TEST_F(SocketTest, ReceiveErrorIsReported) {
+    LoopbackPeer peer([](int fd) {
+        // Closing with a linger time of 0 resets the connection.
+        struct linger lg = {1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    });
+    Exception* err = nullptr;
+    Socket s(String("127.0.0.1"), peer.port(), err, true);
+    ASSERT_EQ(err, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    InputStream* in = s.getInputStream();
+    EXPECT_EQ(in->read(err), -1);
+    ASSERT_NE(err, nullptr);
+    EXPECT_TRUE(err->instanceof(OID_IOEXCEPTION));
+    EXPECT_EQ(messageOf(err), "read on socket failed");
+    delete err;
+    err = nullptr;
+    EXPECT_EQ(in->read(err), -1);  // ended: no second receive, no second report
+    EXPECT_EQ(err, nullptr);
+    delete in;
+}
+
+TEST_F(SocketTest, WriteToClosedPeerFailsWithoutSignal) {
+    LoopbackPeer peer([](int fd) {
+        struct linger lg = {1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    });
+    Exception* err = nullptr;
+    Socket s(String("127.0.0.1"), peer.port(), err, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    OutputStream* out = s.getOutputStream();
+    std::string chunk(65536, 'w');
+    for (int i = 0; i < 50 && !err; ++i)
+        out->write(reinterpret_cast<const unsigned char*>(chunk.data()), 0, static_cast<int>(chunk.size()), err);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(messageOf(err), "write on socket failed");
+    EXPECT_NE(s.getLastError(), 0);
+    delete err;
+    delete out;
+}
+
+TEST_F(SocketTest, CloseFromAnotherThreadEndsABlockedRead) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int) { holdUntil(done); });
+    Exception* err = nullptr;
+    Socket s(String("127.0.0.1"), peer.port(), err, true);
+    InputStream* in = s.getInputStream();
+    std::atomic<int> result{99};
+    std::thread reader([&] {
+        Exception* readErr = nullptr;
+        result = in->read(readErr);
+        delete readErr;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    in->close(err);  // closes the socket, as the owner of a connection does
+    reader.join();
+    EXPECT_EQ(result.load(), -1);
+    done = true;
+    OutputStream* out = s.getOutputStream();
+    out->write('x', err);
+    EXPECT_NE(err, nullptr);  // the socket stays closed
+    delete err;
+    delete out;
+    delete in;
+}
+
+TEST_F(SocketTest, UnknownHost) {
+    Exception* err = nullptr;
+    Socket s(String("no-such-host.invalid"), 80, err, true);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(messageOf(err).rfind("Socket::connect():\tunknown\thost. Errorcode=", 0), 0u) << messageOf(err);
+    EXPECT_NE(s.getLastError(), 0);
+    delete err;
+}
+
+TEST_F(SocketTest, RefusedConnection) {
+    int port;
+    {
+        LoopbackPeer gone([](int) {});
+        port = gone.port();
+    }
+    Exception* err = nullptr;
+    Socket s(String("127.0.0.1"), port, err, true);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(messageOf(err), "Socket::Socket(): connect failed (127.0.0.1:" + std::to_string(port) + ")");
+    EXPECT_NE(logText().find("connect failed, reason: "), std::string::npos);
+    EXPECT_NE(s.getLastError(), 0);
+    delete err;
+}
+
+TEST_F(SocketTest, ConnectDoesNothingWhenErrorIsAlreadySet) {
+    Exception* err = new IOException(String("earlier"));
+    Socket s;
+    s.connect(String("127.0.0.1"), 1, err, true);
+    EXPECT_EQ(messageOf(err), "earlier");
+    delete err;
+}
+
+TEST_F(SocketTest, AddressFormConnects) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int fd) { LoopbackPeer::writeAll(fd, "hi"); });
+    const unsigned char lo[4] = {127, 0, 0, 1};
+    Exception* err = nullptr;
+    Socket s(InetAddress(String(), lo), peer.port(), err, true);
+    ASSERT_EQ(err, nullptr);
+    InputStream* in = s.getInputStream();
+    EXPECT_EQ(drain(in, err), "hi");
+    delete in;
+}
+
+TEST(SocketDeathTest, ConnectingTwiceFailsTheAssertion) {
+    EXPECT_DEATH(
+        {
+            Exception* err = nullptr;
+            Socket s(String("127.0.0.1"), 1, err, true);  // refused, but the socket was made
+            delete err;
+            err = nullptr;
+            s.connect(String("127.0.0.1"), 1, err, true);
+        },
+        "pd");
+}
