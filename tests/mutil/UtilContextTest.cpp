@@ -1,0 +1,78 @@
+// The utility context of slot 5: its request counter and the thread reaper.
+#include <gtest/gtest.h>
+
+#include "mbase/GlobalContext.h"
+#include "mbase/System.h"
+#include "mutil/Reapable.h"
+#include "mutil/UtilContext.h"
+
+namespace {
+
+// Reports its destruction; finished when told.
+class Held : public Reapable {
+public:
+    Held(int& deaths, bool finished) : deaths(deaths), finished(finished) {}
+    ~Held() override { ++deaths; }
+    bool isFinished() override { return finished; }
+    int& deaths;
+    bool finished;
+};
+
+class UtilContextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        System::init();
+        UtilContext::create();
+    }
+    void TearDown() override {
+        UtilContext::destroy();
+        System::deinit();
+    }
+};
+
+}  // namespace
+
+TEST_F(UtilContextTest, createFillsSlotFiveAndDestroyEmptiesIt) {
+    UtilContext* context = UtilContext::getInstance();
+    ASSERT_NE(nullptr, context);
+    EXPECT_EQ(context, GlobalContext::getSlot(GlobalContext::SLOT_UTIL));
+    EXPECT_EQ(0, context->nextRequestId);
+    UtilContext::destroy();
+    EXPECT_EQ(nullptr, GlobalContext::getSlot(GlobalContext::SLOT_UTIL));
+    UtilContext::create();
+}
+
+TEST_F(UtilContextTest, requestIdsCountFromZero) {
+    UtilContext* context = UtilContext::getInstance();
+    EXPECT_EQ(0, context->takeRequestId());
+    EXPECT_EQ(1, context->takeRequestId());
+    EXPECT_EQ(2, context->nextRequestId);
+}
+
+TEST_F(UtilContextTest, reaperDeletesFinishedObjectsOnly) {
+    int deaths = 0;
+    ThreadReaper& reaper = UtilContext::getInstance()->reaper;
+    Held* slow = new Held(deaths, false);
+    reaper.add(slow);
+    EXPECT_EQ(1, reaper.size());
+    reaper.add(new Held(deaths, true));
+    EXPECT_EQ(1, deaths);
+    EXPECT_EQ(1, reaper.size());
+    slow->finished = true;
+    reaper.purge();
+    EXPECT_EQ(2, deaths);
+    EXPECT_EQ(0, reaper.size());
+}
+
+TEST_F(UtilContextTest, destroyPurgesOnceAndKeepsUnfinishedObjects) {
+    int deaths = 0;
+    Held unfinished(deaths, false);
+    ThreadReaper& reaper = UtilContext::getInstance()->reaper;
+    reaper.add(&unfinished);
+    Held* done = new Held(deaths, false);
+    reaper.add(done);
+    done->finished = true;
+    UtilContext::destroy();
+    EXPECT_EQ(1, deaths);
+    UtilContext::create();
+}
