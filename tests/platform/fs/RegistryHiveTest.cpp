@@ -1,0 +1,105 @@
+// The registry hive file: keys and values read from the device root's text file, atomic saves, 0600 mode.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/fs/DevicePath.h"
+#include "platform/fs/RegistryHive.h"
+#include "support/TempDir.h"
+
+using namespace plat;
+
+namespace {
+
+class RegistryHiveTest : public ::testing::Test {
+protected:
+    void SetUp() override { setDeviceRoot(root.path()); }
+    void TearDown() override { setDeviceRoot(""); }
+    TempDir root;
+};
+
+TEST_F(RegistryHiveTest, KeysOpenByPathWithoutCaseAndMissingOnesFail) {
+    root.write("registry.txt", "# comment\nHKEY_LOCAL_MACHINE\\Drivers\\GPS\tPort\t1\tCOM4:\nHKEY_USERS\\Empty\n");
+    RegKey key = 0;
+    EXPECT_EQ(0, regOpenKey(REG_ROOT_LOCAL_MACHINE, u"drivers\\gps", REG_ACCESS_READ, key));
+    EXPECT_NE(0u, key);
+    EXPECT_EQ(0, regCloseKey(key));
+    EXPECT_EQ(0, regOpenKey(REG_ROOT_LOCAL_MACHINE, u"Drivers", REG_ACCESS_READ, key));  // a key above a value
+    regCloseKey(key);
+    EXPECT_EQ(0, regOpenKey(REG_ROOT_USERS, u"Empty", REG_ACCESS_READ, key));
+    regCloseKey(key);
+    EXPECT_EQ(REG_ERROR_NOT_FOUND, regOpenKey(REG_ROOT_LOCAL_MACHINE, u"Drivers\\GP", REG_ACCESS_READ, key));
+    EXPECT_EQ(0u, key);
+    EXPECT_EQ(REG_ERROR_INVALID_HANDLE, regOpenKey(0x1234, u"x", REG_ACCESS_READ, key));
+}
+
+TEST_F(RegistryHiveTest, ValuesComeBackTypedAndSized) {
+    root.write("registry.txt",
+               "HKEY_LOCAL_MACHINE\\K\tText\t1\tCOM4:\\tx\n"
+               "HKEY_LOCAL_MACHINE\\K\tNumber\t4\t-4800\n"
+               "HKEY_LOCAL_MACHINE\\K\tBytes\t3\t0aff\n"
+               "HKEY_LOCAL_MACHINE\\K\t\t1\tdefault\n");
+    RegKey key;
+    ASSERT_EQ(0, regOpenKey(REG_ROOT_LOCAL_MACHINE, u"K", REG_ACCESS_READ, key));
+    uint32_t type = 0, size = 0;
+    ASSERT_EQ(0, regQueryValue(key, u"text", &type, nullptr, &size));
+    EXPECT_EQ(REG_TYPE_TEXT, type);
+    EXPECT_EQ(8u * 2, size);  // "COM4:\tx" and the terminator
+    char16_t text[8];
+    uint32_t small = 4;
+    EXPECT_EQ(REG_ERROR_MORE_DATA, regQueryValue(key, u"Text", &type, (uint8_t*)text, &small));
+    ASSERT_EQ(0, regQueryValue(key, u"Text", &type, (uint8_t*)text, &size));
+    EXPECT_EQ(std::u16string(u"COM4:\tx"), std::u16string(text));
+    int32_t number = 0;
+    size = 4;
+    ASSERT_EQ(0, regQueryValue(key, u"Number", &type, (uint8_t*)&number, &size));
+    EXPECT_EQ(REG_TYPE_NUMBER, type);
+    EXPECT_EQ(-4800, number);
+    uint8_t bytes[4];
+    size = 4;
+    ASSERT_EQ(0, regQueryValue(key, u"Bytes", &type, bytes, &size));
+    EXPECT_EQ(REG_TYPE_BINARY, type);
+    EXPECT_EQ(2u, size);
+    EXPECT_EQ(0xff, bytes[1]);
+    EXPECT_EQ(0, regQueryValue(key, nullptr, &type, nullptr, &size));
+    EXPECT_EQ(REG_ERROR_NOT_FOUND, regQueryValue(key, u"Missing", &type, nullptr, &size));
+    regCloseKey(key);
+    EXPECT_EQ(REG_ERROR_INVALID_HANDLE, regQueryValue(key, u"Text", &type, nullptr, &size));
+}
+
+TEST_F(RegistryHiveTest, WithoutAHiveOnlyTheRootsExist) {
+    RegKey key;
+    EXPECT_EQ(0, regOpenKey(REG_ROOT_CURRENT_USER, u"", REG_ACCESS_READ, key));
+    regCloseKey(key);
+    EXPECT_EQ(REG_ERROR_NOT_FOUND, regOpenKey(REG_ROOT_CURRENT_USER, u"Software", REG_ACCESS_READ, key));
+}
+
+TEST_F(RegistryHiveTest, WritesAreSavedWholeAndReadableByTheUserOnly) {
+    root.write("registry.txt", "HKEY_CURRENT_USER\\App\tOld\t4\t1\n");
+    RegKey key;
+    ASSERT_EQ(0, regOpenKey(REG_ROOT_CURRENT_USER, u"App", REG_ACCESS_READ, key));
+    const char16_t value[] = u"a\\b";
+    ASSERT_EQ(0, regSetValue(key, u"Path", REG_TYPE_TEXT, (const uint8_t*)value, sizeof value));
+    int32_t n = 7;
+    ASSERT_EQ(0, regSetValue(key, u"Old", REG_TYPE_NUMBER, (const uint8_t*)&n, 4));
+    regCloseKey(key);
+    std::string saved = root.read("registry.txt");
+    EXPECT_NE(std::string::npos, saved.find("HKEY_CURRENT_USER\\App\tPath\t1\ta\\\\b\n")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("HKEY_CURRENT_USER\\App\tOld\t4\t7\n")) << saved;
+    EXPECT_TRUE(root.read("registry.txt.tmp").empty());
+    struct stat st;
+    ASSERT_EQ(0, stat(root.file("registry.txt").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+
+    ASSERT_EQ(0, regOpenKey(REG_ROOT_CURRENT_USER, u"App", REG_ACCESS_READ, key));
+    char16_t back[8];
+    uint32_t type, size = sizeof back;
+    ASSERT_EQ(0, regQueryValue(key, u"Path", &type, (uint8_t*)back, &size));
+    EXPECT_EQ(std::u16string(u"a\\b"), std::u16string(back));
+    regCloseKey(key);
+}
+
+}  // namespace
