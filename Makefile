@@ -9,7 +9,7 @@ export ASAN_OPTIONS  ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS  ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: deps build run test tsan bench clean
+.PHONY: deps build run test tsan bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -34,6 +34,20 @@ tsan: deps
 
 bench: build
 	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The fuzz targets under clang's libFuzzer and AddressSanitizer, each run for FUZZ_SECONDS over its committed corpus
+# (new finds go to build/fuzz/corpus/<target>, leaving fuzz/corpus untouched).
+FUZZ_DIR     := build/fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DOSTREL_SANITIZE=address,fuzzer-no-link -DOSTREL_LIBFUZZER=ON -DOSTREL_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@for f in $(FUZZ_DIR)/fuzz/fuzz_*Fuzzer; do \
+	  name=$$(basename $$f); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
+	  echo "== $$name for $(FUZZ_SECONDS) s"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $(FUZZ_DIR)/corpus/$$name fuzz/corpus/$${name#fuzz_} || exit 1; \
+	done
 
 clean:
 	rm -rf build
