@@ -220,6 +220,9 @@ void WindowPresenter::run(std::string title)
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The library's own state goes when nothing else (sound) still uses it.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
 }
 
 } // namespace plat
