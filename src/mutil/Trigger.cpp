@@ -81,7 +81,8 @@ void Trigger::run() {
     while (!isStopRequested()) {
         fire(false);
         Component* component = dispatchComponent.load();
-        if (component) Toolkit::getDefaultToolkit()->invokeLater(component, uiCallback, liveKey);
+        Toolkit* toolkit = Toolkit::getDefaultToolkit();
+        if (component && toolkit) toolkit->invokeLater(component, uiCallback, liveKey);
         Thread::sleep(period);
     }
 }
