@@ -1,0 +1,145 @@
+// bench-libs: mnet mbase platform
+// One HTTP/1.0 exchange with a 1 MB body on loopback: our connection against a plain buffered POSIX client.
+#include "mbase/Exception.h"
+#include "mbase/InputStream.h"
+#include "mbase/System.h"
+#include "mnet/HttpURLConnection.h"
+#include "mnet/MNET.h"
+#include "mnet/URL.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const size_t BODY_SIZE = 1 << 20;
+
+// A loopback server that answers every request with the same 1 MB body, for the life of the process.
+class BodyServer {
+public:
+    BodyServer() {
+        body.assign(BODY_SIZE, 'b');
+        for (size_t i = 0; i < body.size(); i += 97)
+            body[i] = static_cast<char>('a' + i % 26);
+        answer = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                 std::to_string(body.size()) + "\r\n\r\n" + body;
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        ::listen(fd, 64);
+        socklen_t len = sizeof sa;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+        port = ntohs(sa.sin_port);
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run() {
+        for (;;) {
+            int c = ::accept(fd, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            std::string head;
+            char buf[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                head.append(buf, static_cast<size_t>(n));
+            }
+            size_t done = 0;
+            while (done < answer.size()) {
+                ssize_t n = ::send(c, answer.data() + done, answer.size() - done, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                done += static_cast<size_t>(n);
+            }
+            ::close(c);
+        }
+    }
+
+    std::string body;
+    std::string answer;
+    int fd;
+    int port;
+};
+
+BodyServer& server() {
+    static BodyServer* s = [] {
+        System::init();
+        MNET::init();
+        return new BodyServer;
+    }();
+    return *s;
+}
+
+void BM_OurHttpConnection(benchmark::State& state) {
+    BodyServer& s = server();
+    Exception* err = nullptr;
+    MNET::URL url(String(("http://127.0.0.1:" + std::to_string(s.port) + "/body").c_str()), err);
+    std::vector<unsigned char> buf(65536);
+    for (auto _ : state) {
+        HttpURLConnection* c = url.openConnection();
+        c->setRequestMethod(String("GET"));
+        c->connect(err);
+        InputStream* in = c->getInputStream();
+        size_t total = 0;
+        for (int n; (n = in->read(buf.data(), 0, static_cast<int>(buf.size()), err)) > 0;)
+            total += static_cast<size_t>(n);
+        if (err || total != BODY_SIZE || c->getResponseCode() != 200)
+            state.SkipWithError("exchange failed");
+        delete in;
+        delete c;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(BODY_SIZE));
+}
+
+// The reference: a plain client that reads into a 64 KB buffer and finds the head's end in it.
+void BM_PosixBufferedClient(benchmark::State& state) {
+    BodyServer& s = server();
+    std::string request = "GET /body HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(s.port) + "\r\n\r\n";
+    std::vector<char> buf(65536);
+    for (auto _ : state) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(s.port));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        std::string head;
+        size_t total = 0;
+        bool inBody = false;
+        for (ssize_t n; (n = ::recv(fd, buf.data(), buf.size(), 0)) > 0;) {
+            if (inBody) {
+                total += static_cast<size_t>(n);
+                continue;
+            }
+            head.append(buf.data(), static_cast<size_t>(n));
+            size_t end = head.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                inBody = true;
+                total = head.size() - end - 4;
+            }
+        }
+        ::close(fd);
+        if (total != BODY_SIZE)
+            state.SkipWithError("exchange failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(BODY_SIZE));
+}
+
+}  // namespace
+
+BENCHMARK(BM_OurHttpConnection)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PosixBufferedClient)->Unit(benchmark::kMicrosecond);
