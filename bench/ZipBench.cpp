@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <unzip.h>
@@ -40,6 +41,8 @@ const std::string& archivePath() {
         zipClose(z, nullptr);
         return p;
     }();
+    static const bool removedAtExit = std::atexit([] { std::remove(archivePath().c_str()); }) == 0;
+    (void)removedAtExit;
     return path;
 }
 
