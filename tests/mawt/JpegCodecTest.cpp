@@ -8,6 +8,7 @@
 
 #include "CodecFixtures.h"
 #include "mawt/JpegCodec.h"
+#include "mbase/ByteArrayInputStream.h"
 #include "support/TempDir.h"
 
 using namespace codec_test;
@@ -146,4 +147,40 @@ TEST(JpegCodec, MemorySourceHandsOutItsBytesOnce) {
     EXPECT_EQ(JpegCodec::readSource(&source, buffer, 4), 1);
     EXPECT_EQ(buffer[0], 5);
     EXPECT_EQ(JpegCodec::readSource(&source, buffer, 4), 0);
+}
+
+TEST(JpegCodec, FlatColoursTruncateToTheFormat) {
+    // Blocks of 16 x 16 pixels of white, pure red and grey 127, without chroma subsampling at quality 100.
+    TempDir dir;
+    std::string ppm = "P6\n48 16\n255\n";
+    const uint8_t colours[3][3] = {{255, 255, 255}, {255, 0, 0}, {127, 127, 127}};
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 48; x++)
+            for (int c = 0; c < 3; c++) ppm += (char)colours[x / 16][c];
+    std::string in = dir.write("flat.ppm", ppm);
+    std::string out = dir.file("flat.jpg");
+    ASSERT_EQ(system(("cjpeg -quality 100 -sample 1x1 -outfile " + out + " " + in).c_str()), 0);
+    std::string bytes = dir.read("flat.jpg");
+    std::vector<uint8_t> jpeg(bytes.begin(), bytes.end());
+    PixelBuffer out16(format16(), 48, 16);
+    ASSERT_TRUE(JpegCodec::decode(jpeg.data(), (int)jpeg.size(), out16.data(), out16.format, out16.stride));
+    EXPECT_EQ(out16.at(8, 8), 0xFFFFu);
+    EXPECT_EQ(out16.at(24, 8), 0xF800u);
+    EXPECT_EQ(out16.at(40, 8), 0x7BEFu);
+    PixelBuffer out24(format24(), 48, 16);
+    ASSERT_TRUE(JpegCodec::decode(jpeg.data(), (int)jpeg.size(), out24.data(), out24.format, out24.stride));
+    EXPECT_EQ(out24.at(8, 8), 0x00FFFFFFu);
+    EXPECT_EQ(out24.at(40, 8), 0x007F7F7Fu);
+}
+
+TEST(JpegCodec, StreamSourceReadsThroughTheStream) {
+    const uint8_t data[] = {9, 8, 7};
+    ByteArrayInputStream stream(data, 3, false);
+    Exception* error = nullptr;
+    JpegSource source{nullptr, 0, 0, &stream, error};
+    uint8_t buffer[8];
+    EXPECT_EQ(JpegCodec::readSource(&source, buffer, 8), 3);
+    EXPECT_EQ(buffer[2], 7);
+    EXPECT_LE(JpegCodec::readSource(&source, buffer, 8), 0);
+    EXPECT_EQ(error, nullptr);
 }
