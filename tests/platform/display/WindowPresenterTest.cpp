@@ -1,3 +1,4 @@
+// test-labels: threads
 // The window presenter on SDL's off-screen video driver: it opens, shows frames and hands on stylus and keys.
 #include "platform/display/WindowPresenter.h"
 
