@@ -102,7 +102,7 @@ public:
     // Characters a growth adds are 0 until filled.
     void setLength(int n);
     void clear();
-    // Unchecked in the original contract; here a store outside the text is refused.
+    // A store outside the text is ignored.
     void setCharAt(int i, MCHAR c);
     String& replaceChar(MCHAR from, MCHAR to);
     // Removes leading and trailing blanks and tabs (nothing else).
