@@ -94,10 +94,10 @@ Log* Log::getLog() {
         static Log* const orphan = new Log(new NullOutputStream, true);
         return orphan;
     }
-    if (context->log) return context->log;
+    if (Log* log = context->log.load()) return log;
     GlobalLockScope lock;
-    if (!context->log) new Log(new NullOutputStream, true);
-    return context->log;
+    if (!context->log.load()) new Log(new NullOutputStream, true);
+    return context->log.load();
 }
 
 void Log::setLog(Log* log) {

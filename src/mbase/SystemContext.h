@@ -1,6 +1,7 @@
 // The system context of global slot 3: thread table, process log, system information, date names, shared tables and random seed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "mbase/Singleton.h"
@@ -19,8 +20,9 @@ public:
     // Thread id to the thread's entry; touched only under the global lock.
     Hashtable* threadTable;
     SystemInfo* systemInfo = nullptr;
-    // The process log, owned; empty until the first log call or the first Log constructed.
-    Log* log = nullptr;
+    // The process log, owned; empty until the first log call or the first Log constructed. Read by every
+    // logging thread, created lazily by the first one.
+    std::atomic<Log*> log{nullptr};
     // Opaque one-byte object handed to the application shell's platform helpers.
     unsigned char* platformHandle = nullptr;
     // Shared fixed-point tables, built lazily under the global lock.

@@ -1,3 +1,4 @@
+// test-labels: threads
 // Fatal thread faults: a thread without a body, deleting a running thread, suspending another thread.
 #include <gtest/gtest.h>
 

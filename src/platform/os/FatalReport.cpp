@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kMaxFrames = 64;
+// The handler runs on its own stack, so that a stack overflow of the installing thread is reported too.
+constexpr size_t kAltStackSize = 64 * 1024;
+alignas(16) char altStack[kAltStackSize];
 
 char reportPath[4096];
 std::atomic<FaultCapture> captureHook{nullptr};
@@ -112,10 +115,15 @@ void installFatalSignalReport(FaultCapture capture, uintptr_t anchor) {
     // The unwinder loads its library on first use, which must not happen inside the handler.
     void* warmUp[2];
     backtrace(warmUp, 2);
+    stack_t stack;
+    memset(&stack, 0, sizeof stack);
+    stack.ss_sp = altStack;
+    stack.ss_size = kAltStackSize;
+    sigaltstack(&stack, nullptr);
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_sigaction = onFatalSignal;
-    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int signo : kFatalSignals) sigaction(signo, &action, nullptr);
 }
