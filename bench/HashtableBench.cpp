@@ -13,13 +13,14 @@
 
 namespace {
 
-// Texts like those of settings files and caches: "key0", "key1", ...
+// Short texts "k0", "k1", ...: String's hash keeps them all distinct, so the containers are compared
+// rather than the hash (longer texts lose bits: "key0" to "key9999" share only 1010 hash values).
 std::vector<std::u16string> makeTexts(int n)
 {
     std::vector<std::u16string> texts;
     texts.reserve(n);
     for (int i = 0; i < n; i++) {
-        std::string s = "key" + std::to_string(i);
+        std::string s = "k" + std::to_string(i);
         texts.emplace_back(s.begin(), s.end());
     }
     return texts;
