@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "RuntimeTestSupport.h"
+#include "mbase/DebugLog.h"
+
 
 namespace {
 
@@ -69,11 +72,16 @@ TEST(ChunkAllocatorTest, AlignmentGap) {
     EXPECT_EQ(e, d + 8);
 }
 
-TEST(ChunkAllocatorDeathTest, UnsupportedAlignment) {
+using ChunkAllocatorDeathTest = RuntimeTest;
+
+TEST_F(ChunkAllocatorDeathTest, UnsupportedAlignment) {
     ChunkAllocator arena(4096);
     EXPECT_DEATH(
-        arena.alloc(4, 3),
-        "assertion failed: 0");
+        {
+            new DebugLog;
+            arena.alloc(4, 3);
+        },
+        "ChunkAllocator: unsupported alignment\\.(.|\n)*assertion failed: 0");
 }
 
 TEST(ChunkAllocatorTest, ReleaseCountsAndFreeAllResets) {

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "RuntimeTestSupport.h"
+#include "mbase/DebugLog.h"
+
 
 // Let the sanitizer's allocator answer an impossible request with null, as the C library does.
 extern "C" const char* __asan_default_options() {
@@ -33,16 +36,24 @@ TEST(MemoryTest, ArrayAllocation) {
     mbaseFree(a);
 }
 
-TEST(MemoryDeathTest, ExhaustionLogsAndFailsTheAssertion) {
+using MemoryDeathTest = RuntimeTest;
+
+TEST_F(MemoryDeathTest, ExhaustionLogsAndFailsTheAssertion) {
     EXPECT_DEATH(
-        mbaseMalloc(SIZE_MAX / 2),
-        "assertion failed: p != null");
+        {
+            new DebugLog;
+            mbaseMalloc(SIZE_MAX / 2);
+        },
+        "malloc returned null(.|\n)*assertion failed: p != null");
 }
 
-TEST(MemoryDeathTest, AnOverflowingArraySizeIsAnAllocationFailure) {
+TEST_F(MemoryDeathTest, AnOverflowingArraySizeIsAnAllocationFailure) {
     EXPECT_DEATH(
-        mbaseMallocArray(SIZE_MAX / 4, 8),
-        "assertion failed: p != null");
+        {
+            new DebugLog;
+            mbaseMallocArray(SIZE_MAX / 4, 8);
+        },
+        "malloc returned null(.|\n)*assertion failed: p != null");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+#include "RuntimeTestSupport.h"
+
 namespace {
 
 std::u16string text(const String& s) {
@@ -62,6 +64,16 @@ TEST(IntegerTest, ParseIntRadix16GarbageGivesZeroAndGoesOn) {
     for (const MCHAR* g : garbage) {
         EXPECT_EQ(Integer::parseInt(String(g), 16), 0);
     }
+}
+
+using IntegerLogTest = RuntimeTest;
+
+TEST_F(IntegerLogTest, RejectedTextIsLogged) {
+    LogCapture capture;
+    EXPECT_EQ(Integer::parseInt(String(u"1g"), 16), 0);
+    EXPECT_EQ(Integer::parseInt(String(u"11"), 3), 0);
+    EXPECT_NE(capture.text().find("Integer::parseInt: not a hexadecimal digit"), std::string::npos) << capture.text();
+    EXPECT_NE(capture.text().find("Integer::parseInt: unsupported radix"), std::string::npos) << capture.text();
 }
 
 TEST(IntegerTest, ParseIntRadix10) {
