@@ -5,6 +5,12 @@
 
 namespace plat {
 
+namespace {
+
+constexpr int64_t kLongestTimedWait = 100LL * 365 * 24 * 3600 * 1000;
+
+}  // namespace
+
 Event::Event(bool manualReset, bool initiallySet) : manual(manualReset), signaled(initiallySet) {}
 
 void Event::set() {
@@ -29,7 +35,8 @@ bool Event::isSet() {
 
 WaitResult Event::wait(int64_t timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex);
-    if (timeoutMs < 0) {
+    // Waits of more than a century count as waits without limit (and cannot overflow the clock).
+    if (timeoutMs < 0 || timeoutMs > kLongestTimedWait) {
         changed.wait(lock, [this] { return signaled; });
     } else if (!changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return signaled; })) {
         return WaitResult::TimedOut;

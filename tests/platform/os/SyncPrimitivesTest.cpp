@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,13 @@ TEST(PlatSemaphoreTest, countsUpToItsMaximum) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitResult::Signaled, semaphore.wait(0));
     EXPECT_EQ(WaitResult::TimedOut, semaphore.wait(0));
     EXPECT_EQ(WaitResult::TimedOut, semaphore.wait(15));
+}
+
+TEST(PlatSemaphoreTest, hugeTimeOutsDoNotOverflow) {
+    plat::Semaphore semaphore(1, 1);
+    EXPECT_EQ(WaitResult::Signaled, semaphore.wait(INT64_MAX));
+    plat::Event event(true, true);
+    EXPECT_EQ(WaitResult::Signaled, event.wait(INT64_MAX));
 }
 
 TEST(PlatSemaphoreTest, releaseWakesAsManyWaitersAsCounts) {
