@@ -158,3 +158,15 @@ TEST(InflaterInputStreamDeathTest, DestroyedWithoutCloseFails) {
         },
         "closed");
 }
+
+TEST(InflaterInputStream, StreamAskingForADictionaryEndsWithAnError) {
+    // A zlib header with the preset-dictionary flag: the stream can never go on, so a read must not loop.
+    const unsigned char head[] = {0x78, 0xBB, 0x04, 0x18, 0x01, 0xA0, 0x4B, 0x4C, 0x4A, 0x06, 0x00};
+    Fixture f(std::string(reinterpret_cast<const char*>(head), sizeof head));
+    Exception* err = nullptr;
+    unsigned char buf[16];
+    EXPECT_EQ(f.in.read(buf, 0, sizeof buf, err), 0);
+    ASSERT_NE(err, nullptr);
+    EXPECT_TRUE(err->instanceof(OID_ZIPEXCEPTION));
+    delete err;
+}
