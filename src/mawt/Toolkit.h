@@ -51,7 +51,7 @@ public:
     Toolkit(const Toolkit&) = delete;
     Toolkit& operator=(const Toolkit&) = delete;
 
-    // Guards the font-peer cache.
+    // Guards the font-peer cache and the window registry (which invokeLater reads from any thread).
     Mutex lock;
     // Font description to the shared font peer; the table holds one reference on each peer.
     Hashtable* fontPeers = nullptr;

@@ -72,7 +72,8 @@ struct State {
     MUWORD nextTimerId = 0x7F00;
     bool hasOwner = false;
     std::thread::id owner;
-    uint64_t wakeups = 0;
+    // Counts every change a blocked get must look at (posts, sends, quit, paint, timers, wake-ups).
+    uint64_t changes = 0;
 };
 
 State& state() {
@@ -385,6 +386,7 @@ bool postMessage(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lPa
         m.lParam = lParam;
         m.time = (int64_t)tickMillis();
         s.posted.push_back(m);
+        ++s.changes;
     }
     s.wake.notify_all();
     return true;
@@ -407,6 +409,7 @@ MWORD sendMessage(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lP
     m.message.lParam = lParam;
     m.message.time = (int64_t)tickMillis();
     s.sent.push_back(&m);
+    ++s.changes;
     s.wake.notify_all();
     s.wake.wait(held, [&m] { return m.done; });
     return m.result;
@@ -418,6 +421,7 @@ void postQuitMessage(int exitCode) {
         std::lock_guard<std::mutex> held(s.lock);
         s.quitPending = true;
         s.quitCode = exitCode;
+        ++s.changes;
     }
     s.wake.notify_all();
 }
@@ -429,8 +433,8 @@ int getMessage(Message& message, WindowHandle filter) {
     for (;;) {
         if (answerSent(s, held)) continue;
         if (nextMessage(s, message, filter, true)) return message.message == MSG_QUIT ? 0 : 1;
-        uint64_t seen = s.wakeups;
-        auto woken = [&s, seen] { return !s.posted.empty() || !s.sent.empty() || s.quitPending || s.wakeups != seen; };
+        uint64_t seen = s.changes;
+        auto woken = [&s, seen] { return s.changes != seen; };
         if (s.timers.empty()) {
             s.wake.wait(held, woken);
             continue;
@@ -490,7 +494,7 @@ bool invalidateWindow(WindowHandle window) {
         WindowRecord* w = findWindowRecord(s, window);
         if (!w) return false;
         w->invalid = true;
-        ++s.wakeups;
+        ++s.changes;
     }
     s.wake.notify_all();
     return true;
@@ -519,7 +523,7 @@ MUWORD setTimer(WindowHandle window, MUWORD timerId, int elapseMs, TimerProc pro
             *it = {window, timerId, elapse, proc, due};
         else
             s.timers.push_back({window, timerId, elapse, proc, due});
-        ++s.wakeups;
+        ++s.changes;
     }
     s.wake.notify_all();
     return timerId;
@@ -556,7 +560,7 @@ void wakeMessageLoop() {
     State& s = state();
     {
         std::lock_guard<std::mutex> held(s.lock);
-        ++s.wakeups;
+        ++s.changes;
     }
     s.wake.notify_all();
 }
@@ -575,7 +579,7 @@ void resetWindowSystem() {
         s.hasOwner = false;
         for (SentMessage* m : s.sent) m->done = true;  // their senders answer 0
         s.sent.clear();
-        ++s.wakeups;
+        ++s.changes;
     }
     s.wake.notify_all();
 }

@@ -190,6 +190,19 @@ TEST_F(WindowSystemTest, PostFromAnotherThreadWakesABlockedGet) {
     EXPECT_EQ(w, m.window);
 }
 
+TEST_F(WindowSystemTest, AFilteredGetWaitsForItsOwnWindowAndLeavesTheOthers) {
+    WindowHandle a = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    WindowHandle b = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    postMessage(a, MSG_APP + 1, 0, 0);
+    std::thread poster([b] { postMessage(b, MSG_APP + 2, 0, 0); });
+    Message m;
+    ASSERT_EQ(1, getMessage(m, b));
+    poster.join();
+    EXPECT_EQ(b, m.window);
+    EXPECT_EQ(MSG_APP + 2, m.message);
+    EXPECT_EQ(1, pendingMessageCount());
+}
+
 TEST_F(WindowSystemTest, SendFromAnotherThreadRunsOnTheUIThread) {
     WindowHandle w = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
     EXPECT_TRUE(isUIThread());
