@@ -27,7 +27,6 @@ public:
     virtual void disconnect();
 
     const String& getResponseMessage() const { return responseMessage; }
-    const String& getRequestMethod() const { return method; }
 
 protected:
     // Deletes every (key, value) pair of pairs.
