@@ -16,8 +16,10 @@ const int kDashPeriod = 24;
 // The pixel columns [x0, x1) whose centres lie in [left, right).
 inline void centreSpan(double left, double right, int& x0, int& x1)
 {
-    x0 = (int)std::ceil(left - 0.5);
-    x1 = (int)std::ceil(right - 0.5);
+    // Far outside any bitmap either way; keeps the conversion to int defined.
+    const double limit = 1 << 30;
+    x0 = (int)std::ceil(std::max(-limit, std::min(limit, left - 0.5)));
+    x1 = (int)std::ceil(std::max(-limit, std::min(limit, right - 0.5)));
 }
 
 struct Span {
@@ -270,36 +272,43 @@ void DeviceContext::stamp(int x, int y, int width, uint32_t pixel)
 
 void DeviceContext::segment(int x1, int y1, int x2, int y2, const Pen& pen, uint32_t pixel, int& dash)
 {
-    int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    // Bresenham's pixels, visiting only the steps near the clip: the loop starts at the first such step with the
+    // minor coordinate ceil((2 i minor - major) / (2 major)) and the error term the loop would have there.
+    int64_t dx = std::abs((int64_t)x2 - x1), dy = std::abs((int64_t)y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-    int steps = std::max(dx, dy);
-    bool dashed = pen.style() == PEN_DASH;
+    bool xMajor = dx >= dy;
+    int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    int start = dash;
+    dash = (int)((start + major) % kDashPeriod);
+    if (major == 0)
+        return;
     int w = pen.width();
-    int x = x1, y = y1;
-    if (dx >= dy) {
-        int err = 2 * dy - dx;
-        for (int i = 0; i < steps; i++) {
-            if (!dashed || (dash++ % kDashPeriod) < kDashOn)
-                stamp(x, y, w, pixel);
-            if (err > 0) {
-                y += sy;
-                err -= 2 * dx;
-            }
-            err += 2 * dy;
-            x += sx;
+    // Steps whose major coordinate lies within the clip, widened by the pen.
+    int64_t from = xMajor ? x1 : y1, dir = xMajor ? sx : sy;
+    int64_t low = (xMajor ? clip_.left : clip_.top) - w, high = (xMajor ? clip_.right : clip_.bottom) + w;
+    int64_t first = dir > 0 ? low - from : from - high;
+    int64_t last = dir > 0 ? high - from : from - low;
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, major - 1);
+    if (first > last)
+        return;
+    bool dashed = pen.style() == PEN_DASH;
+    // The error term of the loop at step `first`, then the usual loop from there.
+    __int128 num = (__int128)2 * first * minor - major;
+    int64_t k = num <= 0 ? 0 : (int64_t)((num + 2 * major - 1) / (2 * major));
+    int64_t err = (int64_t)((__int128)2 * minor - major + (__int128)2 * first * minor - (__int128)2 * k * major);
+    for (int64_t i = first; i <= last; i++) {
+        if (!dashed || (start + i) % kDashPeriod < kDashOn) {
+            int64_t x = xMajor ? x1 + sx * i : x1 + sx * k;
+            int64_t y = xMajor ? y1 + sy * k : y1 + sy * i;
+            if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)
+                stamp((int)x, (int)y, w, pixel);
         }
-    } else {
-        int err = 2 * dx - dy;
-        for (int i = 0; i < steps; i++) {
-            if (!dashed || (dash++ % kDashPeriod) < kDashOn)
-                stamp(x, y, w, pixel);
-            if (err > 0) {
-                x += sx;
-                err -= 2 * dy;
-            }
-            err += 2 * dx;
-            y += sy;
+        if (err > 0) {
+            k++;
+            err -= 2 * major;
         }
+        err += 2 * minor;
     }
 }
 

@@ -105,6 +105,31 @@ TEST(DeviceContextTest, LinesAndPolylinesLeaveOutTheirLastPixel)
     EXPECT_FALSE(c.dc->polyline(pts, 1));
 }
 
+TEST(DeviceContextTest, LinesFarOutsideOnlyVisitTheClip)
+{
+    Canvas c(20, 20);
+    c.usePen(PEN_SOLID, 1, kRed);
+    c.dc->line(-2000000000, 5, 2000000000, 5);
+    EXPECT_EQ(20, c.count(kRed));
+    c.dc->line(10, -2000000000, 10, 2000000000);
+    EXPECT_EQ(39, c.count(kRed));
+    // A shallow line keeps its Bresenham pixels when its start lies far away.
+    Canvas d(40, 4);
+    d.usePen(PEN_SOLID, 1, kRed);
+    d.dc->line(-1000000, 0, 1000000, 2);
+    Canvas e(40, 4);
+    e.usePen(PEN_SOLID, 1, kRed);
+    int64_t dx = 2000000, dy = 2;
+    for (int x = 0; x < 40; x++) {
+        int64_t i = x + 1000000;
+        int64_t k = (2 * i * dy - dx) <= 0 ? 0 : (2 * i * dy - dx + 2 * dx - 1) / (2 * dx);
+        e.dc->setPixel(x, (int)k, kRed);
+    }
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 40; x++)
+            EXPECT_EQ(e.dc->getPixel(x, y), d.dc->getPixel(x, y)) << x << "," << y;
+}
+
 TEST(DeviceContextTest, RectangleOutlineInsideItsBox)
 {
     Canvas c(20, 20);
