@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "CodecFixtures.h"
 #include "mawt/ColorBox.h"
@@ -168,4 +170,48 @@ TEST(ColorQuantizer, SplitKeepsTheLowPartAndMovesTheRest) {
     EXPECT_EQ(rest.meanRed, 0x38u);
     EXPECT_EQ(rest.entries, entries + 2);
     EXPECT_EQ(box.measureSpread<uint64_t>(), 2u * 8 * 8);
+}
+
+// A second implementation of the same algorithm, in Python (tests/data/mawt/quantizer_reference.py), gives the
+// palette and a hash of the indices for pictures measured exactly, sampled from state 0, and large enough for the
+// wider accumulators.
+TEST(ColorQuantizer, MatchesTheReferenceImplementation) {
+    struct Case {
+        const char* name;
+        int w, h;
+        uint32_t (*colour)(int, int);
+    };
+    Case cases[] = {
+        {"exact", 20, 20,
+         [](int x, int y) { return (uint32_t)(((x * 13) % 256) << 16 | ((y * 11) % 256) << 8 | ((x * y * 7) % 256)); }},
+        {"sampled", 40, 30,
+         [](int x, int y) { return (uint32_t)((x / 5) * 30 << 16 | (y / 6) * 40 << 8 | ((x + y) % 7) * 30); }},
+        {"wide_key", 160, 150,
+         [](int x, int y) { return (uint32_t)((x * 3 % 256) << 16 | (y * 5 % 256) << 8 | ((x ^ y) % 256)); }},
+        {"wide_spread", 270, 250,
+         [](int x, int y) { return (uint32_t)((x % 256) << 16 | (y % 256) << 8 | ((x * y) % 251)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> text = readFixture(std::string("quantizer_") + c.name + ".ref");
+        std::istringstream in(std::string(text.begin(), text.end()));
+        int count = 0;
+        uint32_t hash = 0;
+        in >> count;
+        std::vector<uint32_t> palette(count);
+        for (uint32_t& p : palette) in >> std::hex >> p;
+        in >> std::hex >> hash;
+        ASSERT_TRUE(in) << "reference file unreadable";
+
+        PixelBuffer image(format24(), c.w, c.h);
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++) image.set(x, y, c.colour(x, y));
+        ColorSampler::state.store(0);
+        Result r = quantize(image, 0, 0, c.w, c.h);
+        ASSERT_EQ(r.count, count);
+        for (int i = 0; i < count; i++) ASSERT_EQ(r.palette[i], palette[i]) << "entry " << i;
+        uint32_t fnv = 0x811C9DC5;
+        for (uint8_t i : r.indices) fnv = (fnv ^ i) * 0x01000193;
+        EXPECT_EQ(fnv, hash);
+    }
 }
