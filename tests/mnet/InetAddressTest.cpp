@@ -97,8 +97,17 @@ TEST_F(InetAddressTest, LocalHostAtStartUp) {
     String* name = InetAddress::getLocalHostName();
     ASSERT_NE(name, nullptr);
     EXPECT_GT(name->length(), 0);
+    Exception* err = nullptr;
+    InetAddress* resolved = InetAddress::getByName(name, err);
+    delete err;
     delete name;
-    // The network context looked this device's name up when it started.
-    ASSERT_NE(InetAddress::getLocalHost(), nullptr);
+    // The network context looked this device's name up when it started (empty where the name does not resolve).
     EXPECT_EQ(InetAddress::getLocalHost(), MNET::getNetContext()->localHost);
+    if (resolved) {
+        ASSERT_NE(InetAddress::getLocalHost(), nullptr);
+        EXPECT_TRUE(InetAddress::getLocalHost()->equals(resolved));
+    } else {
+        EXPECT_EQ(InetAddress::getLocalHost(), nullptr);
+    }
+    delete resolved;
 }
