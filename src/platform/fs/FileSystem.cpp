@@ -29,6 +29,12 @@ int errorNumber() {
     return errno == EEXIST ? FS_ERROR_ALREADY_EXISTS : errno;
 }
 
+// A folder opens for reading on this host, but it is no file to read or write.
+bool isFolder(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 int openFlags(const char* mode, bool& ok) {
     ok = true;
     bool plus = std::strchr(mode, '+') != nullptr;
@@ -129,6 +135,10 @@ FILE* openFile(const MCHAR* path, const char* mode) {
     int fd = open(hostPath(path).c_str(), flags | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
+    if (isFolder(fd)) {
+        close(fd);
+        return nullptr;
+    }
     FILE* f = fdopen(fd, mode);
     if (!f)
         close(fd);
@@ -165,6 +175,11 @@ int openHandle(const MCHAR* path, int access, bool create, int& error) {
     int fd = open(hostPath(path).c_str(), flags | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = errorNumber();
+        return INVALID_FILE_HANDLE;
+    }
+    if (isFolder(fd)) {
+        close(fd);
+        error = EISDIR;
         return INVALID_FILE_HANDLE;
     }
     error = 0;

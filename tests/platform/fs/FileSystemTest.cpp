@@ -59,6 +59,16 @@ TEST(FileSystem, NewFilesAreForTheUserOnly) {
     EXPECT_EQ(nullptr, plat::openFile(u"\\missing", "rb"));
 }
 
+TEST(FileSystem, FoldersAreNoFilesToOpen) {
+    DeviceRootScope root;
+    root.write("dir/f", "x");
+    EXPECT_EQ(nullptr, plat::openFile(u"\\dir", "rb"));
+    EXPECT_EQ(nullptr, plat::openFile(u"", "rb"));
+    int error = 0;
+    EXPECT_EQ(plat::INVALID_FILE_HANDLE, plat::openHandle(u"\\dir", 1, false, error));
+    EXPECT_NE(0, error);
+}
+
 TEST(FileSystem, RenameNeverReplacesAnExistingDestination) {
     DeviceRootScope root;
     root.write("a", "first");
