@@ -15,6 +15,8 @@ GdiGraphics::~GdiGraphics()
 
 void GdiGraphics::attach(plat::DeviceContext* dc)
 {
+    // A graphics moved to another context first gives the previous one back its pen, brush and font.
+    dispose();
     context = dc;
     penValid = textColorValid = brushValid = false;
     ownPen = nullptr;

@@ -298,6 +298,20 @@ TEST_F(GdiGraphicsTest, TransparentImagesLeaveOutTheirKey)
     EXPECT_EQ(12, count(0xFFFFFF));
 }
 
+TEST_F(GdiGraphicsTest, AttachingElsewhereGivesTheFirstContextItsObjectsBack)
+{
+    plat::Pen* original = image->bitmap->dc->pen();
+    g->setColor(rgb(RED));
+    g->drawLine(0, 0, 5, 0);
+    EXPECT_NE(original, image->bitmap->dc->pen());
+    std::unique_ptr<Image> other(Image::createImage(10, 10, 16));
+    g->attachImage(other.get());
+    EXPECT_EQ(original, image->bitmap->dc->pen());
+    g->drawLine(0, 0, 5, 0);
+    EXPECT_EQ(0xF80000, other->getPixel(0, 0));
+    g->dispose();
+}
+
 TEST_F(GdiGraphicsTest, ANewGraphicsTakesThePointBufferOfThePrevious)
 {
     int xs[] = {0, 5, 5, 0, 0}, ys[] = {0, 0, 5, 5, 0};
