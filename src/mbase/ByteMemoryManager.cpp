@@ -11,6 +11,16 @@
 // then the next free block of its list and the address of the word that points at it.
 namespace {
 
+struct HMBlock {
+    intptr_t size;
+};
+struct HMFree {
+    char* next;
+    char** pointedFrom;
+};
+static_assert(sizeof(HMBlock) == ByteMemoryManager::HEADER && sizeof(HMFree) == ByteMemoryManager::FREE_PART,
+              "block layout");
+
 struct FreeBlock {
     intptr_t negatedSize;
     char* next;
@@ -93,7 +103,8 @@ void* ByteMemoryManager::alloc(intptr_t requested) {
         block = reinterpret_cast<char*>(chunk) + CHUNK_HEADER;
     }
     if (have != size) {
-        MASSERT(have >= size + HEADER + FREE_PART);
+        size_t blkSize = (size_t)have;
+        MASSERT(blkSize >= size + sizeof( HMBlock ) + sizeof( HMFree ));
         pushFree(block + size, have - size);
     }
     freeBytes -= size;

@@ -102,7 +102,8 @@ void* MemoryManager::alloc(intptr_t elementSize, intptr_t count, const int32_t* 
         block = reinterpret_cast<char*>(chunk) + CHUNK_HEADER;
     }
     if (have != size) {
-        MASSERT(have >= size + HEADER);
+        size_t blkSize = (size_t)have;
+        MASSERT(blkSize >= size + sizeof( HMBlock ));
         pushFree(block + size, have - size);
     }
     freeBytes -= size;

@@ -117,7 +117,7 @@ TEST(ByteMemoryManagerDeathTest, CheckFailsOnABrokenChunk) {
             p[-1] = 8000;  // the header now claims more than the chunk holds
             bm.check();
         },
-        "");
+        "assertion failed: sizeleft == 0");
 }
 
 }  // namespace

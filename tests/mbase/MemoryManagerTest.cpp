@@ -131,7 +131,7 @@ TEST(MemoryManagerDeathTest, DestroyingWithLiveBlocksFails) {
             MemoryManager mm(256);
             mm.alloc(8, 1, nullptr);
         },
-        "");
+        "assertion failed: blocks == 0.*MemoryManager::~MemoryManager\\(\\): leaking 1 blocks");
 }
 
 TEST(MemoryManagerDeathTest, RemovingAnUnknownFixedRecordFails) {
@@ -141,7 +141,7 @@ TEST(MemoryManagerDeathTest, RemovingAnUnknownFixedRecordFails) {
             int x;
             mm.removeFixed(&x);
         },
-        "");
+        "assertion failed: 0.*MemoryManager::removeFixed: pointer not found");
 }
 
 // Random allocations, frees and compactions; every live block is reached through a fixed root record
