@@ -100,6 +100,8 @@ void Trigger::fire(bool ui) {
         int interval = client->getInterval();
         if (entry->elapsed > interval) {
             entry->elapsed -= interval;
+            // An interval below the period fires every cycle anyway; a remainder left growing would overflow.
+            if (entry->elapsed > interval) entry->elapsed = interval;
             client->onTrigger();
         }
     }

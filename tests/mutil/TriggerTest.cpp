@@ -88,6 +88,26 @@ TEST_F(TriggerTest, ClientsOnTheTriggerThreadFireByTheirAccumulatedTime) {
     }
 }
 
+// With an interval below the period the client fires every cycle; the remainder does not pile up, so a
+// later, longer interval is counted from there (and a trigger running for weeks does not overflow).
+TEST_F(TriggerTest, AnIntervalBelowThePeriodLeavesNoGrowingRemainder) {
+    struct Switching : TriggerClient {
+        std::atomic<int> calls{0};
+        std::atomic<int> firstFireAfterSwitch{0};
+        int getInterval() override { return ++calls <= 40 ? 0 : 100; }
+        void onTrigger() override {
+            int n = calls.load();
+            if (n > 40 && firstFireAfterSwitch.load() == 0) firstFireAfterSwitch = n;
+        }
+    } client;
+    Trigger trigger(5, "Switch");
+    trigger.registerClient(&client, true);
+    ASSERT_TRUE(waitUntil([&] { return client.firstFireAfterSwitch.load() != 0; }));
+    trigger.registerClient(&client, false);
+    // 40 cycles at interval 0 leave the remainder at 0; 100 ms more are needed: the 21st cycle fires.
+    EXPECT_EQ(61, client.firstFireAfterSwitch.load());
+}
+
 TEST_F(TriggerTest, UIClientsFireOnTheUIThreadThroughTheMessageLoop) {
     attachFrame();
     Trigger trigger(5, "UI");
