@@ -91,7 +91,7 @@ void GdiGraphics::clipRect(int x, int y, int w, int h)
     context->selectClipRect(&r);
     // The context may limit the clip further; an empty clip keeps its place.
     plat::GdiRect box;
-    if (context->getClipBox(box) == plat::REGION_SIMPLE) {
+    if (context->getClipBox(box) != plat::REGION_NULL) {
         clipLeft = box.left;
         clipTop = box.top;
         clipRight = box.right;

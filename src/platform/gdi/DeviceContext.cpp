@@ -82,7 +82,12 @@ DeviceContext::DeviceContext()
 }
 
 DeviceContext::DeviceContext(Kind kind, Bitmap* target, GdiPoint origin, const GdiRect& limit)
-    : kind_(kind), target_(target), origin_(origin), limit_(limit),
+    : DeviceContext(kind, target, origin, std::vector<GdiRect>{limit})
+{
+}
+
+DeviceContext::DeviceContext(Kind kind, Bitmap* target, GdiPoint origin, const std::vector<GdiRect>& visible)
+    : kind_(kind), target_(target), origin_(origin), visible_(visible),
       pen_((Pen*)GdiObject::stock(GdiObject::BLACK_PEN)), brush_((Brush*)GdiObject::stock(GdiObject::WHITE_BRUSH))
 {
     updateClip();
@@ -150,7 +155,7 @@ Bitmap* DeviceContext::selectBitmap(Bitmap* bitmap)
     if (old)
         old->removeSelection();
     target_ = bitmap;
-    limit_ = GdiRect{0, 0, bitmap->width(), bitmap->height()};
+    visible_.assign(1, GdiRect{0, 0, bitmap->width(), bitmap->height()});
     updateClip();
     return old;
 }
@@ -203,14 +208,30 @@ GdiPoint DeviceContext::setViewportOrigin(int x, int y)
 
 void DeviceContext::updateClip()
 {
-    if (!target_) {
-        clip_ = GdiRect{0, 0, 0, 0};
+    clip_ = GdiRect{0, 0, 0, 0};
+    pieces_.clear();
+    if (!target_)
         return;
-    }
-    GdiRect c = limit_.intersect(GdiRect{0, 0, target_->width(), target_->height()});
+    GdiRect bounds = {0, 0, target_->width(), target_->height()};
     if (hasClipRect_)
-        c = c.intersect(clipRect_.offset(origin_.x, origin_.y));
-    clip_ = c;
+        bounds = bounds.intersect(clipRect_.offset(origin_.x, origin_.y));
+    for (const GdiRect& v : visible_) {
+        GdiRect piece = v.intersect(bounds);
+        if (piece.isEmpty())
+            continue;
+        if (pieces_.empty()) {
+            clip_ = piece;
+        } else {
+            clip_.left = std::min(clip_.left, piece.left);
+            clip_.top = std::min(clip_.top, piece.top);
+            clip_.right = std::max(clip_.right, piece.right);
+            clip_.bottom = std::max(clip_.bottom, piece.bottom);
+        }
+        pieces_.push_back(piece);
+    }
+    // One piece is its own bounding box.
+    if (pieces_.size() == 1)
+        pieces_.clear();
 }
 
 int DeviceContext::selectClipRect(const GdiRect* rect)
@@ -219,7 +240,7 @@ int DeviceContext::selectClipRect(const GdiRect* rect)
     if (rect)
         clipRect_ = *rect;
     updateClip();
-    return clip_.isEmpty() ? REGION_NULL : REGION_SIMPLE;
+    return clip_.isEmpty() ? REGION_NULL : pieces_.empty() ? REGION_SIMPLE : REGION_COMPLEX;
 }
 
 int DeviceContext::getClipBox(GdiRect& box) const
@@ -229,17 +250,17 @@ int DeviceContext::getClipBox(GdiRect& box) const
         return REGION_NULL;
     }
     box = clip_.offset(-origin_.x - viewport_.x, -origin_.y - viewport_.y);
-    return REGION_SIMPLE;
+    return pieces_.empty() ? REGION_SIMPLE : REGION_COMPLEX;
 }
 
-void DeviceContext::fillSpan(int y, int x0, int x1, uint32_t pixel)
+void DeviceContext::fillSpanIn(const GdiRect& box, int y, int x0, int x1, uint32_t pixel)
 {
-    if (y < clip_.top || y >= clip_.bottom)
+    if (y < box.top || y >= box.bottom)
         return;
-    if (x0 < clip_.left)
-        x0 = clip_.left;
-    if (x1 > clip_.right)
-        x1 = clip_.right;
+    if (x0 < box.left)
+        x0 = box.left;
+    if (x1 > box.right)
+        x1 = box.right;
     if (x0 >= x1)
         return;
     uint8_t* row = target_->row(y);
@@ -250,6 +271,16 @@ void DeviceContext::fillSpan(int y, int x0, int x1, uint32_t pixel)
         uint32_t* p = (uint32_t*)row + x0;
         std::fill(p, p + (x1 - x0), pixel);
     }
+}
+
+void DeviceContext::fillSpan(int y, int x0, int x1, uint32_t pixel)
+{
+    if (pieces_.empty()) {
+        fillSpanIn(clip_, y, x0, x1, pixel);
+        return;
+    }
+    for (const GdiRect& piece : pieces_)
+        fillSpanIn(piece, y, x0, x1, pixel);
 }
 
 void DeviceContext::stamp(int x, int y, int width, uint32_t pixel)
@@ -461,7 +492,7 @@ ColorRef DeviceContext::getPixel(int x, int y) const
     if (!target_)
         return kInvalidColor;
     int tx = toX(x), ty = toY(y);
-    if (tx < clip_.left || tx >= clip_.right || ty < clip_.top || ty >= clip_.bottom)
+    if (!inside(tx, ty))
         return kInvalidColor;
     return target_->toColorRef(target_->rawPixel(tx, ty));
 }
@@ -471,7 +502,7 @@ ColorRef DeviceContext::setPixel(int x, int y, ColorRef color)
     if (!target_)
         return kInvalidColor;
     int tx = toX(x), ty = toY(y);
-    if (tx < clip_.left || tx >= clip_.right || ty < clip_.top || ty >= clip_.bottom)
+    if (!inside(tx, ty))
         return kInvalidColor;
     uint32_t p = target_->toPixel(color);
     target_->setRawPixel(tx, ty, p);
@@ -488,40 +519,50 @@ bool DeviceContext::blit(int dx, int dy, int dw, int dh, const DeviceContext& sr
         return false;
     int x0 = toX(dx), y0 = toY(dy);
     int fx = src.toX(sx), fy = src.toY(sy);
-    // Source pixels must come from inside the source bitmap.
-    GdiRect srcBounds = {0, 0, from->width(), from->height()};
-    GdiRect dst = GdiRect{x0, y0, x0 + dw, y0 + dh}.intersect(clip_);
-    if (dst.isEmpty())
+    if (pieces_.empty()) {
+        blitInto(clip_, x0, y0, dw, dh, *from, fx, fy, sw, sh, keyed, key);
         return true;
-    bool same = target_->sameFormat(*from);
-    uint32_t keyPixel = from->toPixel(key);
+    }
+    for (const GdiRect& piece : pieces_)
+        blitInto(piece, x0, y0, dw, dh, *from, fx, fy, sw, sh, keyed, key);
+    return true;
+}
+
+void DeviceContext::blitInto(const GdiRect& area, int x0, int y0, int dw, int dh, const Bitmap& from, int fx, int fy,
+                             int sw, int sh, bool keyed, ColorRef key)
+{
+    GdiRect dst = GdiRect{x0, y0, x0 + dw, y0 + dh}.intersect(area);
+    if (dst.isEmpty())
+        return;
+    bool same = target_->sameFormat(from);
+    uint32_t keyPixel = from.toPixel(key);
     bool scaled = dw != sw || dh != sh;
     if (!scaled && !keyed && same) {
+        // Source pixels must come from inside the source bitmap.
         GdiRect s = GdiRect{dst.left - x0 + fx, dst.top - y0 + fy, dst.right - x0 + fx, dst.bottom - y0 + fy}
-                        .intersect(srcBounds);
+                        .intersect(GdiRect{0, 0, from.width(), from.height()});
         if (s.isEmpty())
-            return true;
+            return;
         int bpp = target_->bytesPerPixel();
         for (int y = s.top; y < s.bottom; y++)
-            std::memmove(target_->row(y - fy + y0) + (s.left - fx + x0) * bpp, from->row(y) + s.left * bpp,
+            std::memmove(target_->row(y - fy + y0) + (s.left - fx + x0) * bpp, from.row(y) + s.left * bpp,
                          (size_t)s.width() * bpp);
-        return true;
+        return;
     }
     for (int y = dst.top; y < dst.bottom; y++) {
         int srcY = fy + (int)(((int64_t)(2 * (y - y0) + 1) * sh) / (2 * (int64_t)dh));
-        if (srcY < 0 || srcY >= from->height())
+        if (srcY < 0 || srcY >= from.height())
             continue;
         for (int x = dst.left; x < dst.right; x++) {
             int srcX = fx + (int)(((int64_t)(2 * (x - x0) + 1) * sw) / (2 * (int64_t)dw));
-            if (srcX < 0 || srcX >= from->width())
+            if (srcX < 0 || srcX >= from.width())
                 continue;
-            uint32_t p = from->rawPixel(srcX, srcY);
+            uint32_t p = from.rawPixel(srcX, srcY);
             if (keyed && p == keyPixel)
                 continue;
-            target_->setRawPixel(x, y, same ? p : target_->toPixel(from->toColorRef(p)));
+            target_->setRawPixel(x, y, same ? p : target_->toPixel(from.toColorRef(p)));
         }
     }
-    return true;
 }
 
 bool DeviceContext::bitBlt(int dx, int dy, int width, int height, const DeviceContext& src, int sx, int sy)

@@ -24,6 +24,9 @@ public:
     // A context over target (not owned) whose (0, 0) lies at origin in target; drawing stays inside limit
     // (target coordinates). Screen, window and paint contexts are made this way.
     DeviceContext(Kind kind, Bitmap* target, GdiPoint origin, const GdiRect& limit);
+    // As above, drawing inside the union of disjoint rectangles (target coordinates): the visible part of a window
+    // that other windows partly cover.
+    DeviceContext(Kind kind, Bitmap* target, GdiPoint origin, const std::vector<GdiRect>& visible);
     // Deselects everything it holds.
     ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
@@ -58,7 +61,8 @@ public:
 
     // A rectangular clip in the context's coordinates; null removes it. Returns the kind of the resulting clip.
     int selectClipRect(const GdiRect* rect);
-    // The box drawing is limited to, in logical coordinates; REGION_NULL when it is empty.
+    // The box drawing is limited to, in logical coordinates; REGION_NULL when it is empty, REGION_COMPLEX when
+    // only parts of the box are visible.
     int getClipBox(GdiRect& box) const;
 
     bool line(int x1, int y1, int x2, int y2);
@@ -95,11 +99,23 @@ private:
     int toX(int x) const { return x + viewport_.x + origin_.x; }
     int toY(int y) const { return y + viewport_.y + origin_.y; }
     void fillSpan(int y, int x0, int x1, uint32_t pixel);
+    bool inside(int x, int y) const
+    {
+        if (x < clip_.left || x >= clip_.right || y < clip_.top || y >= clip_.bottom)
+            return false;
+        if (pieces_.empty())
+            return true;
+        for (const GdiRect& r : pieces_)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                return true;
+        return false;
+    }
     void plot(int x, int y, uint32_t pixel)
     {
-        if (x >= clip_.left && x < clip_.right && y >= clip_.top && y < clip_.bottom)
+        if (inside(x, y))
             target_->setRawPixel(x, y, pixel);
     }
+    void fillSpanIn(const GdiRect& box, int y, int x0, int x1, uint32_t pixel);
     void stamp(int x, int y, int width, uint32_t pixel);
     // A segment in target coordinates without its last pixel; dash keeps the pattern's phase across segments.
     void segment(int x1, int y1, int x2, int y2, const Pen& pen, uint32_t pixel, int& dash);
@@ -108,15 +124,20 @@ private:
     void shape(int top, int bottom, SpanOf outer, SpanOf inner);
     bool blit(int dx, int dy, int dw, int dh, const DeviceContext& src, int sx, int sy, int sw, int sh, bool keyed,
               ColorRef key);
+    // The part of a blit that lands in area (target coordinates).
+    void blitInto(const GdiRect& area, int x0, int y0, int dw, int dh, const Bitmap& from, int fx, int fy, int sw,
+                  int sh, bool keyed, ColorRef key);
     void drawText(int x, int y, const MCHAR* text, int length);
 
     Kind kind_;
     Bitmap* target_ = nullptr;
     GdiPoint origin_ = {0, 0};
-    GdiRect limit_ = {0, 0, 0, 0};
+    std::vector<GdiRect> visible_;
     bool hasClipRect_ = false;
     GdiRect clipRect_ = {0, 0, 0, 0};
-    GdiRect clip_ = {0, 0, 0, 0}; // where pixels may be written, target coordinates
+    // Where pixels may be written, target coordinates: the bounding box, and the pieces when it is more than one.
+    GdiRect clip_ = {0, 0, 0, 0};
+    std::vector<GdiRect> pieces_;
     GdiPoint viewport_ = {0, 0};
     Pen* pen_;
     Brush* brush_;

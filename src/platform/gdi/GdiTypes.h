@@ -62,6 +62,6 @@ enum PenStyle { PEN_SOLID = 0, PEN_DASH = 1, PEN_NULL = 5 };
 enum BkMode { BK_TRANSPARENT = 1, BK_OPAQUE = 2 };
 
 // What a clip query or clip selection reports.
-enum RegionKind { REGION_ERROR = 0, REGION_NULL = 1, REGION_SIMPLE = 2 };
+enum RegionKind { REGION_ERROR = 0, REGION_NULL = 1, REGION_SIMPLE = 2, REGION_COMPLEX = 3 };
 
 } // namespace plat

@@ -266,6 +266,37 @@ TEST(DeviceContextTest, WindowContextDrawsAtItsOriginInsideItsLimit)
     EXPECT_EQ((GdiRect{0, 0, 20, 10}), box);
 }
 
+TEST(DeviceContextTest, PartlyCoveredWindowDrawsOnlyInItsVisiblePieces)
+{
+    // A 20 x 20 window at (10, 10) whose middle band (rows 15 to 20 of the screen) another window covers.
+    std::unique_ptr<Bitmap> screen(Bitmap::createForDepth(40, 40, 24));
+    std::vector<GdiRect> visible = {{10, 10, 30, 15}, {10, 20, 30, 30}};
+    DeviceContext win(DeviceContext::WINDOW, screen.get(), GdiPoint{10, 10}, visible);
+    Brush red(kRed);
+    win.fillRect(GdiRect{0, 0, 20, 20}, &red);
+    std::unique_ptr<Bitmap> sprite(Bitmap::createForDepth(20, 20, 24));
+    DeviceContext sdc;
+    sdc.selectBitmap(sprite.get());
+    Brush blue(kBlue);
+    sdc.fillRect(GdiRect{0, 0, 20, 20}, &blue);
+    win.bitBlt(0, 0, 10, 20, sdc, 0, 0);
+    uint32_t r = screen->toPixel(kRed), b = screen->toPixel(kBlue);
+    EXPECT_EQ(r, screen->rawPixel(25, 12));
+    EXPECT_EQ(0u, screen->rawPixel(25, 17)); // covered
+    EXPECT_EQ(r, screen->rawPixel(25, 25));
+    EXPECT_EQ(b, screen->rawPixel(12, 12));
+    EXPECT_EQ(0u, screen->rawPixel(12, 17));
+    EXPECT_EQ(b, screen->rawPixel(12, 22));
+    EXPECT_EQ(kInvalidColor, win.getPixel(5, 7));
+    EXPECT_EQ(kRed, win.getPixel(15, 12));
+    GdiRect box;
+    EXPECT_EQ(REGION_COMPLEX, win.getClipBox(box));
+    EXPECT_EQ((GdiRect{0, 0, 20, 20}), box);
+    // A clip inside the covered band leaves nothing.
+    GdiRect band = {0, 6, 20, 9};
+    EXPECT_EQ(REGION_NULL, win.selectClipRect(&band));
+}
+
 TEST(DeviceContextTest, PixelsAtTheBoundaryAreColourWords)
 {
     Canvas c(4, 4, 16);
