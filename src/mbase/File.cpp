@@ -9,7 +9,6 @@
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
 #include "mbase/Long.h"
-#include "mbase/Memory.h"
 #include "mbase/System.h"
 #include "mbase/Thread.h"
 #include "mbase/Vector.h"
@@ -143,11 +142,7 @@ FileTimes* File::getFileTimes() const {
     uint64_t creation, access, write;
     if (!plat::getFileTimes(path.c_str(), creation, access, write))
         return nullptr;
-    FileTimes* times = static_cast<FileTimes*>(mbaseMalloc(sizeof(FileTimes)));
-    times->creationTime = creation;
-    times->lastAccessTime = access;
-    times->lastWriteTime = write;
-    return times;
+    return new FileTimes{creation, access, write};
 }
 
 bool File::deleteFile() const {

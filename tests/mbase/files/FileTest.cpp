@@ -7,7 +7,6 @@
 #include "mbase/Exception.h"
 #include "mbase/File.h"
 #include "mbase/FileTimes.h"
-#include "mbase/Memory.h"
 #include "mbase/String.h"
 #include "mbase/Vector.h"
 #include "support/DeviceRootScope.h"
@@ -127,8 +126,8 @@ TEST(File, FileTimesOrderWrites) {
     ASSERT_NE(nullptr, older);
     ASSERT_NE(nullptr, newer);
     EXPECT_EQ(36000000000ull, newer->lastWriteTime - older->lastWriteTime);
-    mbaseFree(older);
-    mbaseFree(newer);
+    delete older;
+    delete newer;
     EXPECT_EQ(nullptr, File(String("\\missing")).getFileTimes());
 }
 
