@@ -12,7 +12,9 @@ TEST(IntegerSqrtTable, HoldsTheFloorOfEachRoot) {
         int square = r * r;
         if (square >= IntegerSqrtTable::SIZE) break;
         ASSERT_EQ(t[square], r);
-        if (square > 0) ASSERT_EQ(t[square - 1], r - 1);
+        if (square > 0) {
+            ASSERT_EQ(t[square - 1], r - 1);
+        }
     }
     EXPECT_EQ(t[IntegerSqrtTable::SIZE - 1], 441);  // 3 x 255 x 255 = 195075
     IntegerSqrtTable::release();
