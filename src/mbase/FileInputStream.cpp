@@ -51,6 +51,9 @@ int FileInputStream::read(unsigned char* buffer, int offset, int length, Excepti
     }
     if (length <= 0)
         return 0;
+    // Without a buffer the bytes are read and dropped, as the base read does.
+    if (!buffer)
+        return InputStream::read(buffer, offset, length, err);
     size_t n = std::fread(buffer + offset, 1, static_cast<size_t>(length), file);
     if (n == static_cast<size_t>(length))
         return length;

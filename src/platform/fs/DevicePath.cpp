@@ -14,8 +14,11 @@ namespace plat {
 namespace {
 
 std::mutex rootLock;
-bool rootKnown = false;
+// Set by setDeviceRoot; it wins over the environment.
+bool rootSet = false;
 std::string rootFolder;
+bool stagedKnown = false;
+std::string stagedFolder;
 
 // Drops trailing slashes; the host root itself becomes "".
 std::string trimFolder(std::string folder) {
@@ -24,10 +27,8 @@ std::string trimFolder(std::string folder) {
     return folder;
 }
 
-std::string findRoot() {
-    const char* env = std::getenv("OSTREL_DEVICE_ROOT");
-    if (env && *env)
-        return trimFolder(env);
+// The root of a staged installation: <X> when the executable sits in <X>/Program Files/Ostrel/, else "".
+std::string stagedRoot() {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
     if (n <= 0)
@@ -47,22 +48,23 @@ std::string findRoot() {
 
 std::string deviceRoot() {
     std::lock_guard<std::mutex> guard(rootLock);
-    if (!rootKnown) {
-        rootFolder = findRoot();
-        rootKnown = true;
+    if (rootSet)
+        return rootFolder;
+    // Read each time, so that a changed environment takes effect at once.
+    const char* env = std::getenv("OSTREL_DEVICE_ROOT");
+    if (env && *env)
+        return trimFolder(env);
+    if (!stagedKnown) {
+        stagedFolder = stagedRoot();
+        stagedKnown = true;
     }
-    return rootFolder;
+    return stagedFolder;
 }
 
 void setDeviceRoot(const std::string& hostFolder) {
     std::lock_guard<std::mutex> guard(rootLock);
-    if (hostFolder.empty()) {
-        rootKnown = false;
-        rootFolder.clear();
-        return;
-    }
+    rootSet = !hostFolder.empty();
     rootFolder = trimFolder(hostFolder);
-    rootKnown = true;
 }
 
 std::string hostPath(const std::string& devicePath) {

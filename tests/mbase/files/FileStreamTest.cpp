@@ -48,7 +48,8 @@ TEST(FileInputStream, ReadsToTheEndWithoutError) {
     ASSERT_EQ(nullptr, err);
     unsigned char buf[100];
     EXPECT_EQ(0, in.read(buf, 0, 0, err));
-    EXPECT_EQ(60, in.read(buf, 0, 100, err));
+    EXPECT_EQ(10, in.read(nullptr, 0, 10, err));  // read and dropped
+    EXPECT_EQ(50, in.read(buf, 0, 100, err));
     EXPECT_EQ(-1, in.read(buf, 0, 100, err));
     EXPECT_EQ(-1, in.read(err));
     EXPECT_EQ(nullptr, err);

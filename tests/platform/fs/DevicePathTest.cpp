@@ -60,6 +60,10 @@ TEST(DevicePath, RootFromEnvironmentWhenNotSet) {
     ASSERT_EQ(0, setenv("OSTREL_DEVICE_ROOT", (dir.path() + "/").c_str(), 1));
     EXPECT_EQ(dir.path(), plat::deviceRoot());
     EXPECT_EQ(dir.path() + "/a", plat::hostPath("\\a"));
+    // A root set by the test layer wins over the environment.
+    plat::setDeviceRoot("/srv/device");
+    EXPECT_EQ("/srv/device", plat::deviceRoot());
+    plat::setDeviceRoot("");
     unsetenv("OSTREL_DEVICE_ROOT");
     plat::setDeviceRoot("");
 }
