@@ -1,0 +1,21 @@
+// The bitmap rendering record of global slot 37: the image factory's flags and the shared font renderer factory.
+#pragma once
+
+#include <atomic>
+
+#include "mbase/Singleton.h"
+
+class BitmapContext : public Singleton {
+public:
+    BitmapContext() = default;
+
+    // The record in slot 37, or null when the map engine has not made one.
+    static BitmapContext* getInstance();
+    // Makes the record and puts it into slot 37 (replacing nothing: an existing record is returned).
+    static BitmapContext* create();
+    // Empties slot 37 and deletes the record.
+    static void destroy();
+
+    // The value of the last DibImage::installFactory; bit 1 sends images to the platform blit.
+    std::atomic<int> factoryFlags{0};
+};

@@ -1,0 +1,190 @@
+// Anti-aliased pen of width 2 and more: parallel sides and circular caps, each row covered between exact edge
+// positions with the partial pixels at both ends blended.
+#include "bitmapgraphics/DibSmoothPen.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "bitmapgraphics/DibGraphics.h"
+#include "bitmapgraphics/SmoothPlotter.h"
+#include "mbase/Math.h"
+
+DibSmoothPen::DibSmoothPen(DibGraphics* graphics, int width) : DibPen(DibGraphics::KIND_SMOOTH, graphics, width)
+{
+    setWidth(width);
+}
+
+DibSmoothPen::~DibSmoothPen()
+{
+    delete[] profile;
+}
+
+void DibSmoothPen::setWidth(int w)
+{
+    delete[] profile;
+    profile = nullptr;
+    profileCount = tipCount = 0;
+    tipEntry = nullptr;
+    width = w;
+    // Widths below 2 (only negative ones reach this pen) have no profile and draw nothing.
+    if (w < 2)
+        return;
+    int capacity = (w >> 1) + 1;
+    profile = new int32_t[(size_t)capacity];
+    uint32_t step, k, k2;
+    if (w == 2) {
+        step = k = k2 = 0x10000;
+    } else {
+        step = 0x20000u / (uint32_t)w;
+        k = (step * step) >> 16;
+        k2 = (k * k) >> 16;
+    }
+    uint32_t c3 = (k >> 3) / 3, c5 = (k2 >> 7) / 5;
+    uint32_t uw = (uint32_t)w;
+    int n = 0;
+    for (uint32_t i = 0; n < capacity; i++) {
+        uint32_t t = i * step;
+        uint32_t u = (t * t) >> 16;
+        uint32_t g = 0x10000u - ((u * u) >> 19) - ((u * k) >> 20) - (u >> 1) - c3 - c5;
+        int32_t entry = (int32_t)(((g * uw) >> 2) - 0x4000u);
+        profile[n++] = entry;
+        if (((uint32_t)entry >> 15) < i + 1 - (w == 3 ? 1u : 0u))
+            break;
+    }
+    profileCount = n;
+    int m = 0;
+    while (m < n && (profile[m] >> 15) >= n - 1)
+        m++;
+    tipCount = m;
+    tipEntry = m > 0 ? profile + m - 1 : nullptr;
+}
+
+void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
+{
+    DibGraphics* g = graphics;
+    DibImage* image = g->image;
+    int bits = image->bitsPerPixel();
+    if (profileCount == 0 || (bits != 12 && bits != 16 && bits != 24))
+        return;
+    const int64_t w = width, n = profileCount;
+    const int32_t* entry = profile;
+    int64_t X0 = (int64_t)x0 + g->tx, Y0 = (int64_t)y0 + g->ty, X1 = (int64_t)x1 + g->tx, Y1 = (int64_t)y1 + g->ty;
+    int64_t ddx = X1 - X0, ddy = Y1 - Y0;
+    // u along the major axis (rows of a steep line), v across it; near-horizontal lines are the same transposed.
+    bool steep = (ddx < 0 ? -ddx : ddx) <= (ddy < 0 ? -ddy : ddy);
+    int64_t u0 = steep ? Y0 : X0, v0 = steep ? X0 : Y0, du = steep ? ddy : ddx, dv = steep ? ddx : ddy;
+    const int64_t uMin = steep ? g->clipTop : g->clipLeft, uMax = (steep ? g->clipBottom : g->clipRight) - 1;
+    const int64_t vMin = steep ? g->clipLeft : g->clipTop, vMax = (steep ? g->clipRight : g->clipBottom) - 1;
+    SmoothPlotter plot(image, pixelValue(), !steep);
+    // Width 3 has no steep tip; its near-horizontal tip is the first entry alone.
+    const int64_t m = width == 3 ? (steep ? 0 : 1) : tipCount;
+    if (du < 0) {
+        u0 += du;
+        v0 += dv;
+        du = -du;
+        dv = -dv;
+    }
+    if (u0 < uMin - w) {
+        if (u0 + du < uMin - w)
+            return;
+        int64_t t = ((uMin - w) - u0) * dv / du;
+        v0 += t;
+        dv -= t;
+        du -= (uMin - w) - u0;
+        u0 = uMin - w;
+    }
+    if (u0 + du > uMax + w) {
+        if (u0 > uMax + w)
+            return;
+        int64_t t = ((uMax + w) - u0 - du) * dv / du;
+        dv += t;
+        du = (uMax + w) - u0;
+    }
+    if (dv < 0) {
+        u0 += du;
+        v0 += dv;
+        du = -du;
+        dv = -dv;
+    }
+    if (v0 + w + dv < vMin || v0 - w > vMax)
+        return;
+    int64_t uStep = du >= 0 ? 1 : -1;
+    int64_t s = du != 0 ? (dv << 15) / du : 0;
+    if (du < 0) {
+        s = -s;
+        du = -du;
+    }
+    int64_t L;
+    if (w < 41) {
+        int64_t q = (s * s) >> 15;
+        L = ((((q * q) >> 15) * q) >> 19) - ((q * q) >> 18) + ((s * s) >> 16) + 0x8000;
+    } else {
+        L = Math::isqrt((uint32_t)(s * s + 0x40000000));
+    }
+    const int64_t K = L * w, hw = K >> 1;
+    int64_t c = 0;
+    int64_t e = hw - 0x4000 - entry[0];
+    if (e > 0x2000) {
+        c = 1;
+        while (c < n) {
+            int64_t e2 = (hw - 0x4000 - c * s) - entry[c];
+            if (e2 < 1 || e2 > e)
+                break;
+            c++;
+            e = e2;
+        }
+    }
+    auto insideU = [&](int64_t u) { return u >= uMin && u <= uMax; };
+    auto insideV = [&](int64_t v) { return v >= vMin && v <= vMax; };
+    // A cap tip of m entries around centre v, from line u walking away from the stroke by away per line.
+    auto tip = [&](int64_t u, int64_t centre, int64_t away) {
+        int64_t H = entry[n - 1] >> 15;
+        int64_t prev = 1;
+        for (int64_t k = 0; k < m; k++) {
+            int64_t half = H - k;
+            int32_t ek = entry[m - 1 - k];
+            if ((ek >> 15) != prev && k != 0) {
+                if (insideU(u))
+                    plot.run(u, std::max(centre - half, vMin), std::min(centre + half, vMax));
+                u += away;
+            }
+            if (insideU(u)) {
+                if (insideV(centre - half))
+                    plot.cover(u, centre - half, ek & 0x7FFF);
+                if (half != 0 && insideV(centre + half))
+                    plot.cover(u, centre + half, ek & 0x7FFF);
+            }
+            prev = ek >> 15;
+        }
+    };
+    tip(u0 - n * uStep, v0, -uStep);
+    const int64_t loLimit = (vMin - v0) * 0x8000, hiLimit = (vMax - v0) * 0x8000;
+    for (int64_t k = 1 - n; k <= du + n - 1; k++) {
+        int64_t u = u0 + k * uStep;
+        if (!insideU(u))
+            continue;
+        int64_t j = du - k;
+        int64_t lo = 0x4000 - hw + k * s;
+        int64_t hi = lo + K - 0x8000;
+        if (k < c) {
+            lo = -entry[k < 0 ? -k : k];
+            if (k < -c)
+                hi = entry[-k];
+        }
+        if (j < c) {
+            hi = dv * 0x8000 + entry[j < 0 ? -j : j];
+            if (j < -c)
+                lo = dv * 0x8000 - entry[-j];
+        }
+        lo = std::max(lo, loLimit);
+        hi = std::min(hi, hiLimit);
+        if (lo >= hi)
+            continue;
+        int64_t first = v0 + (lo >> 15), last = v0 + (hi >> 15);
+        plot.coverInverse(u, first, (int)(lo & 0x7FFF));
+        plot.run(u, first + 1, last);
+        if (last + 1 <= vMax)
+            plot.cover(u, last + 1, (int)(hi & 0x7FFF));
+    }
+    tip(u0 + (du + n) * uStep, v0 + dv, uStep);
+}

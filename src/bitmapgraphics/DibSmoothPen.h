@@ -1,0 +1,22 @@
+// Anti-aliased pen of width 2 and more: parallel sides and circular caps, each row covered between exact edge
+// positions with the partial pixels at both ends blended.
+#pragma once
+
+#include <cstdint>
+
+#include "bitmapgraphics/DibPen.h"
+
+class DibSmoothPen : public DibPen {
+public:
+    DibSmoothPen(DibGraphics* graphics, int width);
+    ~DibSmoothPen() override;
+
+    // Rebuilds the cap profile.
+    void setWidth(int w) override;
+    void drawLine(int x0, int y0, int x1, int y1) override;
+
+    int32_t* profile = nullptr;
+    int profileCount = 0;
+    const int32_t* tipEntry = nullptr;
+    int tipCount = 0;
+};

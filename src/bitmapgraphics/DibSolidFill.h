@@ -1,0 +1,34 @@
+// Whole-pixel fills: even-odd scan-line polygons with their boundary pixels, and rectangles.
+#pragma once
+
+#include <cstdint>
+
+#include "bitmapgraphics/DibFill.h"
+#include "mawt/Color.h"
+
+class DibSolidFill : public DibFill {
+public:
+    explicit DibSolidFill(DibGraphics* graphics);
+    ~DibSolidFill() override;
+
+    void fillPolygon(const int* xs, const int* ys, int n) override;
+    void fillRect(int x, int y, int w, int h) override;
+    // Converts the colour as the pens do; answers the converted value.
+    virtual uint32_t setColor(const Color* c);
+
+    uint32_t pixel32 = 0;
+    uint16_t pixel16 = 0;
+    int edgeCapacity = 0;
+    void* edges = nullptr;
+    Color colour;
+
+protected:
+    DibSolidFill(int kind, DibGraphics* graphics);
+    uint32_t pixelValue() const;
+    // n with a repeated closing point dropped.
+    static int effectiveCount(const int* xs, const int* ys, int n);
+
+private:
+    struct Edge;
+    Edge* edgeArray(int n);
+};

@@ -1,0 +1,95 @@
+// Pixel primitives shared by the pens, fills, blit and text: coverage blends per pixel format and solid runs.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+class PixelOps {
+public:
+    // Coverage c in Q15 (0x8000 full) to the blend weight of each format.
+    static uint32_t weight24(int c) { return (uint32_t)(c + 0x40) >> 7; }
+    static uint32_t weight16(int c) { return (uint32_t)(c + 0x200) >> 10; }
+    static uint32_t weight12(int c) { return (uint32_t)(c + 0x400) >> 11; }
+
+    // d moved toward p by a/256 per channel (0x00RRGGBB).
+    static uint32_t blend24(uint32_t d, uint32_t p, uint32_t a)
+    {
+        uint32_t rb = ((d & ~0xFF00u) + ((((p & 0xFF00FFu) - (d & 0xFF00FFu)) * a) >> 8)) & 0xFF00FFu;
+        uint32_t g = ((d & ~0xFFu) + ((((p & 0xFF00u) - (d & 0xFF00u)) * a) >> 8)) & 0xFF00u;
+        return rb | g;
+    }
+    // 5:6:5, a from 0 to 32.
+    static uint16_t blend16(uint32_t d, uint32_t p, uint32_t a)
+    {
+        uint32_t sd = spread16(d), sp = spread16(p);
+        uint32_t b = sd + (((sp - sd) * a) >> 5);
+        return (uint16_t)((b & ~0x7E0u) | ((b >> 16) & 0x7E0u));
+    }
+    // 4:4:4 in 2 bytes, a from 0 to 16.
+    static uint16_t blend12(uint32_t d, uint32_t p, uint32_t a)
+    {
+        uint32_t sd = spread12(d), sp = spread12(p);
+        uint32_t b = sd + (((sp - sd) * a) >> 4);
+        return (uint16_t)(((b >> 16) & 0xF0u) | (b & 0xF0Fu));
+    }
+    static uint32_t spread16(uint32_t v) { return (v & 0xF81Fu) | (v & 0x7E0u) << 16; }
+    static uint32_t spread12(uint32_t v) { return (v & 0xF0Fu) | (v & 0xF0u) << 16; }
+
+    // Blends coverage c (Q15) of pixel value p into the pixel at dst, by bits per pixel; other depths untouched.
+    static void blendCoverage(uint8_t* dst, int bits, uint32_t p, int c)
+    {
+        switch (bits) {
+        case 24: {
+            uint32_t* q = reinterpret_cast<uint32_t*>(dst);
+            *q = blend24(*q, p, weight24(c));
+            break;
+        }
+        case 16: {
+            uint16_t* q = reinterpret_cast<uint16_t*>(dst);
+            *q = blend16(*q, p, weight16(c));
+            break;
+        }
+        case 12: {
+            uint16_t* q = reinterpret_cast<uint16_t*>(dst);
+            *q = blend12(*q, p, weight12(c));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    static void fill32(uint32_t* p, int n, uint32_t v)
+    {
+        for (; n >= 8; n -= 8, p += 8) {
+            p[0] = v; p[1] = v; p[2] = v; p[3] = v; p[4] = v; p[5] = v; p[6] = v; p[7] = v;
+        }
+        while (n-- > 0)
+            *p++ = v;
+    }
+    // Aligns to 4 bytes with one 16-bit store, then two pixels per 32-bit store.
+    static void fill16(uint16_t* p, int n, uint16_t v)
+    {
+        if (n <= 0)
+            return;
+        if (((uintptr_t)p & 2) != 0) {
+            *p++ = v;
+            n--;
+        }
+        uint32_t pair = (uint32_t)v << 16 | v;
+        int pairs = n >> 1;
+        uint8_t* q = reinterpret_cast<uint8_t*>(p);
+        for (int i = 0; i < pairs; i++, q += 4)
+            std::memcpy(q, &pair, 4);
+        if (n & 1)
+            *reinterpret_cast<uint16_t*>(q) = v;
+    }
+    // n pixels of value v from pixel x of row.
+    static void fillRun(uint8_t* row, int x, int n, int bytesPerPixel, uint32_t v)
+    {
+        if (bytesPerPixel == 4)
+            fill32(reinterpret_cast<uint32_t*>(row) + x, n, v);
+        else
+            fill16(reinterpret_cast<uint16_t*>(row) + x, n, (uint16_t)v);
+    }
+};
