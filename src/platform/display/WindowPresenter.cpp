@@ -40,7 +40,7 @@ int virtualKey(SDL_Keycode k)
     case SDLK_PERIOD: return 0xBE;
     case SDLK_COMMA: return 0xBC;
     case SDLK_MINUS: return 0xBD;
-    case SDLK_ASTERISK: return 0x6A;
+    case SDLK_ASTERISK: return 0x77; // the handset's '*' key
     case SDLK_HASH: return 0x78; // the handset's '#' key
     default: return 0;
     }
