@@ -2,7 +2,6 @@
 #include "bitmapgraphics/DibDiscPen.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "bitmapgraphics/DibGraphics.h"
 #include "bitmapgraphics/DibImage.h"
@@ -10,6 +9,7 @@
 
 namespace {
 const int32_t EMPTY = 0x7FFFFFFF;
+const int64_t WALK_MARGIN = 1024;
 }
 
 DibDiscPen::DibDiscPen(DibGraphics* graphics, int width) : DibPen(DibGraphics::KIND_DISC, graphics, width)
@@ -163,61 +163,89 @@ void DibDiscPen::segment(int64_t X, int64_t Y, int64_t X1, int64_t Y1, bool firs
     const int r = radius, q = quarter;
     if (q == 0)
         return;
-    DibGraphics* g = graphics;
-    // Far outside the clip nothing can show; a segment reaching beyond this box is cut to it first, so that the
-    // sweep never walks millions of steps nor stores positions that do not fit 32 bits.
-    const double bl = g->clipLeft - r - 2.0, bt = g->clipTop - r - 2.0;
-    const double br = g->clipRight + r + 2.0, bb = g->clipBottom + r + 2.0;
-    bool outside = false;
-    if (X < bl || X > br || Y < bt || Y > bb || X1 < bl || X1 > br || Y1 < bt || Y1 > bb) {
-        double t0 = 0, t1 = 1, dx = (double)(X1 - X), dy = (double)(Y1 - Y);
-        auto cut = [&](double p, double qv) {
-            if (p == 0)
-                return qv >= 0;
-            double t = qv / p;
-            if (p < 0) {
-                if (t > t1)
-                    return false;
-                t0 = std::max(t0, t);
-            } else {
-                if (t < t0)
-                    return false;
-                t1 = std::min(t1, t);
-            }
-            return true;
-        };
-        if (cut(-dx, X - bl) && cut(dx, br - X) && cut(-dy, Y - bt) && cut(dy, bb - Y)) {
-            int64_t nx = X + (int64_t)std::llround(t0 * dx), ny = Y + (int64_t)std::llround(t0 * dy);
-            int64_t ex = X + (int64_t)std::llround(t1 * dx), ey = Y + (int64_t)std::llround(t1 * dy);
-            X = nx, Y = ny, X1 = ex, Y1 = ey;
-        } else {
-            outside = true;
-        }
-    }
-    if (first && !outside) {
-        for (int i = 0; i < halfCount; i++) {
-            add(Y + outlineYs[i], X - outlineXs[i]);
-            add(Y + outlineYs[i], X + outlineXs[i]);
-        }
-    }
     int64_t ddx = X1 - X, ddy = Y1 - Y;
-    if (ddx == 0 && ddy == 0)
-        return;
     int direction = ddy < 0 ? 2 : 1;
-    if ((state & direction) == 0)
-        flush();
-    if (ddy != 0)
-        state = direction;
-    if (outside)
-        return;
+    if (ddx != 0 || ddy != 0) {
+        if ((state & direction) == 0)
+            flush();
+        if (ddy != 0)
+            state = direction;
+    }
     int sx = ddx >= 0 ? 1 : -1, sy = ddy >= 0 ? 1 : -1;
     int64_t adx = ddx < 0 ? -ddx : ddx, ady = ddy < 0 ? -ddy : ddy;
+    bool steep = adx < ady;
+    int64_t major = steep ? ady : adx, minor = steep ? adx : ady;
+    const int64_t startX = X, startY = Y;
+    // Centre after i steps of the walk, in closed form; err is the walk's error there.
+    auto centre = [&](int64_t i, int64_t& cx, int64_t& cy, int64_t& err) {
+        __int128 acc = (__int128)(major >> 1) + (__int128)i * minor;
+        int64_t m = major == 0 ? 0 : (int64_t)(acc / major);
+        err = major == 0 ? 0 : (int64_t)(acc - (__int128)m * major);
+        cx = startX + sx * (steep ? m : i);
+        cy = startY + sy * (steep ? i : m);
+    };
+    // Discs centred far outside the clip cannot show, so the walk is limited to the steps whose centre lies in the
+    // clip grown by a wide margin: a line of any length costs only the steps near the clip, and lines that stay
+    // within the margin are walked whole.
+    const DibGraphics* g = graphics;
+    const int64_t margin = r + 2 + WALK_MARGIN;
+    const int64_t bl = (int64_t)g->clipLeft - margin, bt = (int64_t)g->clipTop - margin;
+    const int64_t br = (int64_t)g->clipRight + margin, bb = (int64_t)g->clipBottom + margin;
+    auto before = [&](int64_t i) {
+        int64_t cx, cy, e;
+        centre(i, cx, cy, e);
+        return (sx > 0 ? cx < bl : cx > br) || (sy > 0 ? cy < bt : cy > bb);
+    };
+    auto after = [&](int64_t i) {
+        int64_t cx, cy, e;
+        centre(i, cx, cy, e);
+        return (sx > 0 ? cx > br : cx < bl) || (sy > 0 ? cy > bb : cy < bt);
+    };
+    int64_t lo = 0, hi = major + 1;
+    while (lo < hi) {
+        int64_t mid = lo + (hi - lo) / 2;
+        if (before(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int64_t iStart = lo;
+    lo = iStart, hi = major + 1;
+    while (lo < hi) {
+        int64_t mid = lo + (hi - lo) / 2;
+        if (!after(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int64_t iEnd = lo; // centres iStart .. iEnd - 1 lie in the grown clip
+    if (iStart >= iEnd)
+        return;
+    // The stroke is the union of the discs it sweeps, so whole discs at skipped centres just outside the grown clip
+    // carry each row's span on beyond the clip, as the full walk would.
+    auto disc = [this](int64_t cx, int64_t cy) {
+        for (int i = 0; i < halfCount; i++) {
+            add(cy + outlineYs[i], cx - outlineXs[i]);
+            add(cy + outlineYs[i], cx + outlineXs[i]);
+        }
+    };
+    int64_t err;
+    if (iStart > 0) {
+        centre(iStart - 1, X, Y, err);
+        disc(X, Y);
+    }
+    centre(iStart, X, Y, err);
+    if ((first && iStart == 0) || iStart > 0)
+        disc(X, Y);
+    if (major == 0)
+        return;
+    // The walk runs from step iStart; its last visible step is iEnd - 1 (a centre), so iterations up to it.
+    const int64_t stop = std::min(major, iEnd);
     int A = (1 - sx) * q, B = (sy + 2) * q;
-    if (adx < ady) {
-        int64_t err = ady >> 1;
+    if (steep) {
         int dir = sx == sy ? 1 : -1;
         int C = sx == 1 ? 3 : 1;
-        for (int64_t i = 0; i < ady; i++) {
+        for (int64_t i = iStart; i < stop; i++) {
             err += adx;
             if (err >= ady) {
                 addOutline(C * q, capRun, dir, X, Y);
@@ -233,13 +261,14 @@ void DibDiscPen::segment(int64_t X, int64_t Y, int64_t X1, int64_t Y1, bool firs
                 add(Y, X + r);
             }
         }
+        if (stop < major)
+            disc(X, Y);
         return;
     }
-    int64_t err = adx >> 1;
     int dir = sx == sy ? -1 : 1;
     int D = sy == 1 ? 2 : 4;
-    bool started = false;
-    for (int64_t i = 0; i < adx; i++) {
+    bool started = iStart > 0;
+    for (int64_t i = iStart; i < stop; i++) {
         err += ady;
         if (err >= adx) {
             if (started) {
@@ -258,6 +287,8 @@ void DibDiscPen::segment(int64_t X, int64_t Y, int64_t X1, int64_t Y1, bool firs
             started = true;
         }
     }
+    if (stop < major)
+        disc(X, Y);
 }
 
 void DibDiscPen::drawLine(int x0, int y0, int x1, int y1)

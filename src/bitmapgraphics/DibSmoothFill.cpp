@@ -135,7 +135,7 @@ void DibSmoothFill::fillPolygon(const int* xs, const int* ys, int n)
         if (e.top > clipBottom - 1 || e.bottom < clipTop)
             continue;
         if (e.top < clipTop) {
-            px += (clipTop - e.top) * (pxEnd - px) / (e.bottom - e.top);
+            px += PixelOps::mulDiv(clipTop - e.top, pxEnd - px, e.bottom - e.top);
             e.top = clipTop;
         }
         e.x = px * ONE;

@@ -87,7 +87,7 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
     if (u0 < uMin - w) {
         if (u0 + du < uMin - w)
             return;
-        int64_t t = ((uMin - w) - u0) * dv / du;
+        int64_t t = PixelOps::mulDiv((uMin - w) - u0, dv, du);
         v0 += t;
         dv -= t;
         du -= (uMin - w) - u0;
@@ -96,7 +96,7 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
     if (u0 + du > uMax + w) {
         if (u0 > uMax + w)
             return;
-        int64_t t = ((uMax + w) - u0 - du) * dv / du;
+        int64_t t = PixelOps::mulDiv((uMax + w) - u0 - du, dv, du);
         dv += t;
         du = (uMax + w) - u0;
     }

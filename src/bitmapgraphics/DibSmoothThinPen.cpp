@@ -38,7 +38,7 @@ void DibSmoothThinPen::drawLine(int x0, int y0, int x1, int y1)
     if (v0 < vMin) {
         if (v0 + dv < vMin)
             return;
-        int64_t t = (vMin - v0) * du / dv;
+        int64_t t = PixelOps::mulDiv(vMin - v0, du, dv);
         u0 += t;
         du -= t;
         dv -= vMin - v0;

@@ -122,7 +122,7 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
         if (e.top > clipBottom - 1 || e.bottom < clipTop)
             continue;
         if (e.top < clipTop) {
-            e.x += (e.xEnd - e.x) * (clipTop - e.top) / (e.bottom - e.top);
+            e.x += PixelOps::mulDiv(e.xEnd - e.x, clipTop - e.top, e.bottom - e.top);
             e.top = clipTop;
         }
         minTop = std::min(minTop, e.top);

@@ -59,6 +59,9 @@ public:
         }
     }
 
+    // a * b / c truncated, exact for any 64-bit operands whose result fits (c != 0).
+    static int64_t mulDiv(int64_t a, int64_t b, int64_t c) { return (int64_t)((__int128)a * b / c); }
+
     static void fill32(uint32_t* p, int n, uint32_t v)
     {
         for (; n >= 8; n -= 8, p += 8) {
