@@ -26,6 +26,8 @@ char reportPath[4096];
 std::atomic<FaultCapture> captureHook{nullptr};
 std::atomic<uintptr_t> anchorAddress{0};
 std::atomic<bool> handling{false};
+// The handlers in place before ours (a sanitizer's, or the default); they get the signal after the report.
+struct sigaction previousActions[NSIG];
 
 // Async-signal-safe text building into a fixed buffer.
 struct LineBuffer {
@@ -103,8 +105,10 @@ void onFatalSignal(int signo, siginfo_t* info, void* rawContext) {
         int count = backtrace(frames, kMaxFrames);
         writeReport(fault, frames, count);
     }
-    signal(signo, SIG_DFL);
-    raise(signo);
+    sigaction(signo, &previousActions[signo], nullptr);
+    // A fault raised by an instruction comes again on return, now to the previous handler; a signal
+    // sent by a call (raise, abort, kill) has to be sent again.
+    if (info->si_code <= 0) raise(signo);
 }
 
 }  // namespace
@@ -123,9 +127,9 @@ void installFatalSignalReport(FaultCapture capture, uintptr_t anchor) {
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_sigaction = onFatalSignal;
-    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int signo : kFatalSignals) sigaction(signo, &action, nullptr);
+    for (int signo : kFatalSignals) sigaction(signo, &action, &previousActions[signo]);
 }
 
 void setFatalReportPath(const char* hostPath) {

@@ -15,8 +15,9 @@ struct FaultInfo {
 typedef void (*FaultCapture)(const FaultInfo& info);
 
 // Catches SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT: the first one captures the fault, writes the report
-// (mode 0600) to the path of setFatalReportPath and ends the process with the signal. anchor is printed
-// as the address that marks the report routine.
+// (mode 0600) to the path of setFatalReportPath and hands the signal on to the handler that was in place
+// before (in the end the process dies of it). anchor is printed as the address that marks the report
+// routine. Meant to be installed once per process.
 void installFatalSignalReport(FaultCapture capture, uintptr_t anchor);
 // The host path the signal report is written to (copied; empty = no report).
 void setFatalReportPath(const char* hostPath);

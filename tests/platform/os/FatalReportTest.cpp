@@ -1,7 +1,9 @@
-// The fatal-signal report: written once, mode 0600, from return addresses; the process ends with the signal.
+// The fatal-signal report: written once, mode 0600, from return addresses; the signal then goes on to the
+// handler in place before, and the process dies.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -16,21 +18,27 @@ plat::FaultInfo captured;
 
 void capture(const plat::FaultInfo& info) { captured = info; }
 
+void previousHandler(int) {
+    static const char text[] = "previous handler ran\n";
+    (void)!write(2, text, sizeof text - 1);
+    _exit(5);
+}
+
 }  // namespace
 
-TEST(PlatFatalReportTest, signalWritesTheReportAndEndsTheProcess) {
+TEST(PlatFatalReportTest, signalWritesTheReportAndTheProcessDies) {
     TempDir dir;
     const std::string report = dir.file("ME_CE");
     // An earlier report with wider rights is replaced and narrowed.
     dir.write("ME_CE", "stale report that is longer than the new first line, stale stale stale stale stale\n");
     chmod(report.c_str(), 0644);
-    EXPECT_EXIT(
+    EXPECT_DEATH(
         {
             plat::installFatalSignalReport(capture, 0xabc);
             plat::setFatalReportPath(report.c_str());
             raise(SIGFPE);
         },
-        ::testing::KilledBySignal(SIGFPE), "");
+        "");
     const std::string text = dir.read("ME_CE");
     EXPECT_EQ(0u, text.rfind("Exception <0x8> occured at ", 0)) << text;
     EXPECT_NE(std::string::npos, text.find(", stack follows: <pointer abc marks entry to function ReportWindowsException() >\n"));
@@ -39,6 +47,20 @@ TEST(PlatFatalReportTest, signalWritesTheReportAndEndsTheProcess) {
     struct stat st;
     ASSERT_EQ(0, stat(report.c_str(), &st));
     EXPECT_EQ(0600, static_cast<int>(st.st_mode & 0777));
+}
+
+TEST(PlatFatalReportTest, signalGoesOnToTheHandlerInPlaceBefore) {
+    TempDir dir;
+    const std::string report = dir.file("ME_CE");
+    EXPECT_EXIT(
+        {
+            signal(SIGILL, previousHandler);
+            plat::installFatalSignalReport(capture, 1);
+            plat::setFatalReportPath(report.c_str());
+            raise(SIGILL);
+        },
+        ::testing::ExitedWithCode(5), "previous handler ran");
+    EXPECT_EQ(0u, dir.read("ME_CE").rfind("Exception <0x4> occured at ", 0));
 }
 
 TEST(PlatFatalReportTest, returnAddressesOfTheCaller) {
