@@ -105,6 +105,8 @@ void Log::setLog(Log* log) {
     if (!context) return;
     GlobalLockScope lock;
     Log* previous = context->log;
+    // Installing the current log again must not delete it.
+    if (previous == log) return;
     context->log = nullptr;
     delete previous;
     context->log = log;

@@ -154,6 +154,18 @@ TEST_F(LogTest, secondDebugLogDeletesAndFlushesTheFirst) {
     EXPECT_LT(text.find("one\n"), text.find("two\n"));
 }
 
+TEST_F(LogTest, setLogInstallsAndDeletesThePrevious) {
+    LogCapture first;
+    Log::setLog(first.log);
+    EXPECT_EQ(first.log, Log::getLog());
+    Log::getLog()->log(u"still alive", 4);
+    EXPECT_NE(std::string::npos, first.text().find("still alive\n"));
+    LogCapture second;
+    EXPECT_EQ(second.log, Log::getLog());
+    Log::setLog(nullptr);
+    EXPECT_TRUE(Log::getLog()->isDefault());
+}
+
 TEST_F(LogTest, fileLogReplacesItsFile) {
     TempDir dir;
     plat::setDeviceRoot(dir.path());
