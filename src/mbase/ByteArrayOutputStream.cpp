@@ -1,8 +1,10 @@
 // Output stream into a growing memory buffer.
 #include "mbase/ByteArrayOutputStream.h"
 
+#include <climits>
 #include <cstring>
 
+#include "mbase/Assert.h"
 #include "mbase/Exception.h"
 #include "mbase/Memory.h"
 
@@ -36,12 +38,15 @@ void ByteArrayOutputStream::ensureRoom(int needed) {
 void ByteArrayOutputStream::write(const unsigned char* buffer, int offset, int length, Exception*& err) {
     if (length <= 0)
         return;
+    // A memory stream cannot hold 2 GB; running past that would corrupt memory, so it stops the program.
+    MASSERT(length <= INT_MAX - count);
     ensureRoom(count + length);
     std::memcpy(buf + count, buffer + offset, static_cast<size_t>(length));
     count += length;
 }
 
 void ByteArrayOutputStream::write(int b, Exception*& err) {
+    MASSERT(count < INT_MAX);
     ensureRoom(count + 1);
     buf[count++] = static_cast<unsigned char>(b);
 }
