@@ -4,6 +4,7 @@
 
 #include "RuntimeTestSupport.h"
 #include "mbase/DebugLog.h"
+#include "mbase/Monitor.h"
 #include "mbase/Thread.h"
 
 namespace {
@@ -35,9 +36,20 @@ TEST_F(ThreadDeathTest, deletingARunningThreadFailsTheAssertion) {
     EXPECT_DEATH(
         {
             new DebugLog;
-            Worker* worker = new Worker;
-            worker->start();
-            delete worker;
+            // The body signals that it runs and then blocks without touching the thread object again.
+            struct Blocked : Runnable {
+                void run() override {
+                    entered.notifyAll();
+                    never.wait(-1);
+                }
+                Monitor entered;
+                Monitor never;
+            };
+            Blocked* body = new Blocked;
+            Thread* thread = new Thread(body, String("R"));
+            thread->start();
+            body->entered.wait(-1);
+            delete thread;
         },
         "assertion failed: false");
 }
