@@ -68,8 +68,9 @@ Trigger::~Trigger() {
     if (isAlive()) {
         Log::getLog()->log(u"Trigger::~Trigger is alive, will stop now !", 4);
         requestStop();
-        join(-1);
     }
+    // Also waits out a thread that is just leaving, so that it no longer touches this object.
+    join(-1);
     leaveLive(liveKey);
     clients.removeAllElements(false);
 }
