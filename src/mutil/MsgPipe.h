@@ -31,7 +31,7 @@ public:
     void unlock();
     // Closes the pipe and wakes every reader; closing twice is a fault.
     void close();
-    uint64_t getPushCount() const { return pushCount; }
+    uint64_t getPushCount() const { return pushCount.load(); }
 
     MsgPipe(const MsgPipe&) = delete;
     MsgPipe& operator=(const MsgPipe&) = delete;
@@ -40,7 +40,7 @@ private:
     void closeLocked();
 
     Mutex lock;
-    uint64_t pushCount = 0;
+    std::atomic<uint64_t> pushCount{0};
     // Ascending delivery order: pop takes the last.
     Vector entries;
     std::atomic<int> pipeSize{0};
