@@ -38,17 +38,20 @@ function(ostrel_tests prefix)
     add_executable(${target} ${test})
     target_compile_options(${target} PRIVATE ${OSTREL_WARNINGS})
     target_link_libraries(${target} PRIVATE ${T_LIBS} testsupport GTest::gtest_main GTest::gmock)
-    # A test file may add labels in a comment line "// test-labels: threads"; `make tsan` runs those labelled threads.
+    # Test code builds without optimisation: it compiles three times faster and runs fast enough.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    # A first line "// test-labels: threads" marks a file whose tests `make tsan` runs again; the label is one
+    # word (PREFIX-threads) because the test discovery flattens label lists, and `ctest -L` takes a pattern.
     set(labels ${prefix})
     file(STRINGS ${test} labels_line REGEX "^// test-labels:")
     if(labels_line)
       string(REGEX REPLACE "^// test-labels:[ ]*" "" extra "${labels_line}")
-      separate_arguments(extra)
-      list(APPEND labels ${extra})
+      string(STRIP "${extra}" extra)
+      set(labels ${prefix}-${extra})
     endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 120 LABELS "${labels}")
+      PROPERTIES TIMEOUT 120 LABELS ${labels})
   endforeach()
 endfunction()
