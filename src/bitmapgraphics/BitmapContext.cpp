@@ -1,7 +1,15 @@
 // The bitmap rendering record of global slot 37.
 #include "bitmapgraphics/BitmapContext.h"
 
+#include "bitmapgraphics/DIFontRenderFactory.h"
+#include "mbase/ChunkAllocator.h"
 #include "mbase/GlobalContext.h"
+
+BitmapContext::~BitmapContext()
+{
+    delete fontFactory;
+    delete glyphPool;
+}
 
 BitmapContext* BitmapContext::getInstance()
 {

@@ -5,9 +5,17 @@
 
 #include "mbase/Singleton.h"
 
+class ChunkAllocator;
+
+namespace MDIG {
+class DIFontRenderFactory;
+}
+
 class BitmapContext : public Singleton {
 public:
     BitmapContext() = default;
+    // Deletes the font factory (no renderer outlives it), then the glyph pool.
+    ~BitmapContext() override;
 
     // The record in slot 37, or null when the map engine has not made one.
     static BitmapContext* getInstance();
@@ -18,4 +26,8 @@ public:
 
     // The value of the last DibImage::installFactory; bit 1 sends images to the platform blit.
     std::atomic<int> factoryFlags{0};
+    // Owned; null until the package sets up its fonts. DibGraphics takes its renderers from it.
+    MDIG::DIFontRenderFactory* fontFactory = nullptr;
+    // Owned glyph record pool shared by every renderer of fontFactory.
+    ChunkAllocator* glyphPool = nullptr;
 };

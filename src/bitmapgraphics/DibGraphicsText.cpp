@@ -1,21 +1,61 @@
 // DibGraphics: text through the bitmap fonts of the shared font renderer factory.
+#include "bitmapgraphics/BitmapContext.h"
+#include "bitmapgraphics/DIBitmapFontRendererEntry.h"
+#include "bitmapgraphics/DIFontRenderFactory.h"
+#include "bitmapgraphics/DibFontMetrics.h"
 #include "bitmapgraphics/DibGraphics.h"
+#include "bitmapgraphics/DibImage.h"
+
+namespace {
+
+MDIG::DIFontRenderFactory* factory()
+{
+    BitmapContext* context = BitmapContext::getInstance();
+    return context ? context->fontFactory : nullptr;
+}
+
+}
 
 void DibGraphics::refreshRenderer()
 {
+    if (!fontDirty)
+        return;
+    releaseRenderer();
+    MDIG::DIFontRenderFactory* f = factory();
+    renderer = f && image && image->pixels ? f->getRenderer(&font) : nullptr;
+    if (renderer)
+        renderer->attachGlyphCache(&glyphCache);
     fontDirty = false;
 }
 
-void DibGraphics::releaseRenderer() {}
+void DibGraphics::releaseRenderer()
+{
+    if (renderer) {
+        renderer->detachGlyphCache(glyphCache);
+        if (MDIG::DIFontRenderFactory* f = factory())
+            f->releaseRenderer(renderer);
+        renderer = nullptr;
+    }
+    delete glyphCache;
+    glyphCache = nullptr;
+}
 
 void DibGraphics::takeRenderer(DibGraphics* other)
 {
-    (void)other;
+    releaseRenderer();
+    renderer = other->renderer;
+    glyphCache = other->glyphCache;
+    other->renderer = nullptr;
+    other->glyphCache = nullptr;
 }
 
 FontMetrics* DibGraphics::getFontMetrics(const Font& f)
 {
-    return GdiGraphics::getFontMetrics(f);
+    MDIG::DIFontRenderFactory* fac = factory();
+    MDIG::DIBitmapFontRendererEntry* r = fac ? fac->getRenderer(&f) : nullptr;
+    if (!r)
+        return GdiGraphics::getFontMetrics(f);
+    return new DibFontMetrics(f, r);
 }
 
 void DibGraphics::drawString(const String& s, int x, int y)
@@ -25,7 +65,11 @@ void DibGraphics::drawString(const String& s, int x, int y)
 
 void DibGraphics::drawStringFixed(const String& s, int x, int y, int dx, int dy)
 {
-    (void)dx;
-    (void)dy;
-    GdiGraphics::drawString(s, x >> 16, y >> 16);
+    refreshRenderer();
+    if (!renderer) {
+        GdiGraphics::drawString(s, x >> 16, y >> 16);
+        return;
+    }
+    flushPendingFill();
+    renderer->drawString(this, s.c_str(), u'?', x, y, dx, dy, &penColor);
 }

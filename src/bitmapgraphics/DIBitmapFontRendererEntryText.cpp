@@ -1,0 +1,302 @@
+// Bitmap font text: the glyph rasteriser with its coverage-grid cache, and drawing and measuring strings.
+#include <cstring>
+
+#include "bitmapgraphics/BidiReorder.h"
+#include "bitmapgraphics/DIBitmapFontRendererEntry.h"
+#include "bitmapgraphics/DibGraphics.h"
+#include "bitmapgraphics/DibImage.h"
+#include "bitmapgraphics/GlyphRowCode.h"
+#include "bitmapgraphics/PixelOps.h"
+#include "mawt/Color.h"
+#include "mawt/Rectangle.h"
+
+namespace MDIG {
+
+namespace {
+
+const int STACK_TEXT = 256;
+
+// A copy of text in visual order: on the stack below STACK_TEXT units, else on the heap.
+class VisualText {
+public:
+    explicit VisualText(const MCHAR* text)
+    {
+        int n = 0;
+        while (text[n])
+            n++;
+        chars = n < STACK_TEXT ? local : new MCHAR[(size_t)n + 1];
+        std::memcpy(chars, text, sizeof(MCHAR) * ((size_t)n + 1));
+        int direction = -1;
+        reorderBidi(chars, &direction);
+    }
+    ~VisualText()
+    {
+        if (chars != local)
+            delete[] chars;
+    }
+    MCHAR* chars;
+
+private:
+    MCHAR local[STACK_TEXT];
+};
+
+}
+
+void DIBitmapFontRendererEntry::resetGlyphCache(DIGlyphCache* cache, bool createTable)
+{
+    cache->arena.freeAll();
+    cache->table = nullptr;
+    if (!createTable)
+        return;
+    void* memory = cache->arena.alloc(sizeof(DIGlyphCacheTable), 8);
+    cache->table = static_cast<DIGlyphCacheTable*>(memory);
+    std::memset(cache->table, 0, sizeof(DIGlyphCacheTable));
+}
+
+void DIBitmapFontRendererEntry::attachGlyphCache(DIGlyphCache** slot)
+{
+    if (!*slot)
+        *slot = new DIGlyphCache();
+    resetGlyphCache(*slot, true);
+}
+
+void DIBitmapFontRendererEntry::detachGlyphCache(DIGlyphCache* cache)
+{
+    if (cache)
+        resetGlyphCache(cache, false);
+}
+
+int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget* target, const DIGlyph* g, int x,
+                                         int y, int dx, int dy, uint32_t pixel)
+{
+    const int s = sizeShift;
+    const int advance = fixed(g->advance);
+    const int W = g->width, H = g->height;
+    if (W <= 0 || H <= 0)
+        return advance;
+    int64_t ux = dx >> s, uy = dy >> s;
+    int64_t X0 = (int64_t)x + g->top * uy + g->xOffset * ux;
+    int64_t Y0 = (int64_t)y + g->xOffset * uy - g->top * ux;
+    const bool mirrored = ux < 0;
+    if (mirrored) {
+        X0 = -X0;
+        Y0 = -Y0;
+        ux = -ux;
+        uy = -uy;
+    }
+    const int ax = (int)((ux < 0 ? -ux : ux) >> 1), ay = (int)((uy < 0 ? -uy : uy) >> 1);
+    int fx = (int)((X0 >> 1) & 0x7FFF), fy = (int)((Y0 >> 1) & 0x7FFF);
+    const int sy = uy >= 0 ? ay : -ay;
+    int startCol, startRow, cols, rows;
+    if (sy >= 0) {
+        startCol = (int)(((int64_t)ay * H) >> 15) + 1;
+        startRow = 0;
+        cols = startCol + (int)(((int64_t)ax * W) >> 15) + 3;
+        rows = (int)(((int64_t)ay * W + (int64_t)ax * H) >> 15) + 3;
+    } else {
+        startRow = (int)(((int64_t)ay * W) >> 15) + 1;
+        startCol = 0;
+        rows = startRow + (int)(((int64_t)ax * H) >> 15) + 3;
+        cols = (int)(((int64_t)ax * W + (int64_t)ay * H) >> 15) + 3;
+    }
+    int pitch = 1;
+    while (pitch < cols)
+        pitch <<= 1;
+
+    if (!cache->table)
+        resetGlyphCache(cache, true);
+    const uint32_t positionKey = (uint32_t)fx | (uint32_t)fy << 16;
+    const uint32_t stepKey = (uint32_t)ax | (uint32_t)sy << 16;
+    const unsigned bucket = ((unsigned)g->code * 31u ^ stepKey * 3u ^ positionKey) % DIGlyphCacheTable::BUCKETS;
+    DIGlyphCacheEntry* entry = nullptr;
+    for (DIGlyphCacheEntry* e = cache->table->buckets[bucket]; e; e = e->next)
+        if (e->code == g->code && e->positionKey == positionKey && e->stepKey == stepKey) {
+            entry = e;
+            break;
+        }
+    if (!entry) {
+        if (++cache->table->count >= DIGlyphCacheTable::BUCKETS)
+            resetGlyphCache(cache, true);
+        DIGlyphCacheTable* table = cache->table;
+        size_t cells = (size_t)pitch * rows;
+        entry = static_cast<DIGlyphCacheEntry*>(cache->arena.alloc(sizeof(DIGlyphCacheEntry) + cells * 4, 8));
+        entry->code = g->code;
+        entry->positionKey = positionKey;
+        entry->stepKey = stepKey;
+        entry->pitch = pitch;
+        entry->rows = rows;
+        entry->next = table->buckets[bucket];
+        table->buckets[bucket] = entry;
+        // Column states, their end marker, then the span stack.
+        int needed = 2 * W + 1 + 2 * W + 2;
+        if (table->scratchCapacity < needed) {
+            table->scratchCapacity = needed | 31;
+            table->scratch = static_cast<int32_t*>(cache->arena.alloc((size_t)table->scratchCapacity * 4, 4));
+        }
+        uint32_t* grid = entry->cells();
+        std::memset(grid, 0, cells * 4);
+        int32_t* states = table->scratch;
+        std::memset(states, 0, sizeof(int32_t) * (size_t)W);
+        states[W] = -1;
+        int32_t* stack = states + W + 1;
+        GlyphRowCode::Decoder decoder(g->codeBytes(), g->codeSize);
+        // Row start: cell and fractions of the glyph's top-left subpixel.
+        int64_t rowCell = (int64_t)startRow * pitch + startCol;
+        int rowFx = fx, rowFy = fy;
+        const int64_t lastCell = (int64_t)(rows - 1) * pitch + (pitch - 1);
+        for (int r = 0; r < H; r++) {
+            decoder.nextRow(states, W, stack);
+            int64_t cell = rowCell;
+            int cfx = rowFx, cfy = rowFy;
+            for (int c = 0; c < W; c++) {
+                if (states[c] && cell >= 0 && cell + pitch + 1 <= lastCell) {
+                    uint32_t w00 = (uint32_t)(((32768 - cfx) * (int64_t)(32768 - cfy)) >> 15);
+                    grid[cell] += w00;
+                    grid[cell + 1] += (uint32_t)(32768 - cfy) - w00;
+                    grid[cell + pitch] += (uint32_t)(32768 - cfx) - w00;
+                    grid[cell + pitch + 1] += (uint32_t)cfy - ((uint32_t)(32768 - cfx) - w00);
+                }
+                cfx += ax;
+                cfy += sy;
+                cell += (cfx >> 15) + (int64_t)(cfy >> 15) * pitch;
+                cfx &= 0x7FFF;
+                cfy &= 0x7FFF;
+            }
+            rowFx -= sy;
+            rowFy += ax;
+            rowCell += (rowFx >> 15) + (int64_t)(rowFy >> 15) * pitch;
+            rowFx &= 0x7FFF;
+            rowFy &= 0x7FFF;
+        }
+    }
+
+    int left, top;
+    if (!mirrored) {
+        left = (int)(X0 >> 16) - startCol;
+        top = (int)(Y0 >> 16) - startRow;
+    } else {
+        left = startCol - cols + 1 - (int)(X0 >> 16);
+        top = startRow - rows + 1 - (int)(Y0 >> 16);
+    }
+    // Cells cut off at each side of the clip.
+    int cutTop = 0, cutBottom = 0, cutLeft = 0, cutRight = 0;
+    if (top < target->clipTop)
+        cutTop = target->clipTop - top;
+    if (top + rows > target->clipBottom)
+        cutBottom = top + rows - target->clipBottom;
+    if (left < target->clipLeft)
+        cutLeft = target->clipLeft - left;
+    if (left + cols > target->clipRight)
+        cutRight = left + cols - target->clipRight;
+    int drawRows = rows - cutTop - cutBottom, drawCols = cols - cutLeft - cutRight;
+    if (drawRows <= 0 || drawCols <= 0)
+        return advance;
+    const uint32_t* grid = entry->cells();
+    const int shift = 2 * s;
+    const int bpp = target->bytesPerPixel;
+    for (int r = 0; r < drawRows; r++) {
+        int py = top + cutTop + r;
+        uint8_t* row = target->pixels + (intptr_t)py * target->stride;
+        for (int c = 0; c < drawCols; c++) {
+            int px = left + cutLeft + c;
+            // Forwards, or backwards from the last used cell for the turned placement.
+            int gr = mirrored ? rows - 1 - (cutTop + r) : cutTop + r;
+            int gc = mirrored ? cols - 1 - (cutLeft + c) : cutLeft + c;
+            uint32_t cover = grid[(size_t)gr * pitch + gc] >> shift;
+            if (cover == 0)
+                continue;
+            if (cover > 32768)
+                cover = 32768;
+            PixelOps::blendCoverage(row + (intptr_t)px * bpp, target->bitsPerPixel, pixel, (int)cover);
+        }
+    }
+    return advance;
+}
+
+bool DIBitmapFontRendererEntry::setUpTarget(DibGraphics* g, RenderTarget& target, uint32_t& pixel,
+                                            const Color* colour)
+{
+    DibImage* image = g->image;
+    if (!image || !image->pixels)
+        return false;
+    target.pixels = image->pixels;
+    target.bitsPerPixel = image->bitsPerPixel();
+    target.bytesPerPixel = image->bytesPerPixel();
+    target.stride = image->stride;
+    target.clipLeft = g->clipLeft;
+    target.clipTop = g->clipTop;
+    target.clipRight = g->clipRight;
+    target.clipBottom = g->clipBottom;
+    pixel = image->bytesPerPixel() == 4 ? (uint32_t)DibImage::toPixel32(*colour) : (uint32_t)image->toPixel16(*colour);
+    return true;
+}
+
+void DIBitmapFontRendererEntry::drawChar(DibGraphics* g, MCHAR c, int x, int y, int dx, int dy, const Color* colour)
+{
+    RenderTarget target;
+    uint32_t pixel;
+    DIGlyph* glyph = getGlyph(c);
+    if (!glyph || !setUpTarget(g, target, pixel, colour))
+        return;
+    rasterize(g->glyphCache, &target, glyph, x + (int)((uint32_t)g->tx << 16), y + (int)((uint32_t)g->ty << 16), dx, dy,
+              pixel);
+}
+
+DIGlyph* DIBitmapFontRendererEntry::glyphOrSubstitute(MCHAR c, MCHAR substitute)
+{
+    DIGlyph* glyph = getGlyph(c);
+    if (!glyph)
+        glyph = getGlyph(substitute);
+    if (!glyph)
+        glyph = getGlyph(u' ');
+    return glyph;
+}
+
+void DIBitmapFontRendererEntry::drawString(DibGraphics* g, const MCHAR* text, MCHAR substitute, int x, int y, int dx,
+                                           int dy, const Color* colour)
+{
+    if (!text[0])
+        return;
+    if (!text[1]) {
+        drawChar(g, text[0], x, y, dx, dy, colour);
+        return;
+    }
+    RenderTarget target;
+    uint32_t pixel;
+    if (!setUpTarget(g, target, pixel, colour))
+        return;
+    VisualText visual(text);
+    int px = x + (int)((uint32_t)g->tx << 16), py = y + (int)((uint32_t)g->ty << 16);
+    for (const MCHAR* c = visual.chars; *c; c++) {
+        DIGlyph* glyph = glyphOrSubstitute(*c, substitute);
+        if (!glyph)
+            return;
+        int a = rasterize(g->glyphCache, &target, glyph, px, py, dx, dy, pixel);
+        // The 16.16 product a * d without overflow.
+        px += (int)((((int64_t)(a >> 14) * dx) >> 2) + (((int64_t)(a & 0x3FFF) * dx) >> 16));
+        py += (int)((((int64_t)(a >> 14) * dy) >> 2) + (((int64_t)(a & 0x3FFF) * dy) >> 16));
+    }
+}
+
+void DIBitmapFontRendererEntry::measureString(const MCHAR* text, MCHAR substitute, Rectangle* bounds)
+{
+    VisualText visual(text);
+    int left = 0x40000000, right = -0x40000000, top = 0x40000000, bottom = -0x40000000;
+    int pen = 0;
+    for (const MCHAR* c = visual.chars; *c; c++) {
+        DIGlyph* glyph = glyphOrSubstitute(*c, substitute);
+        // A character without any glyph takes no room.
+        if (!glyph)
+            continue;
+        int advance, xOffset, width, gtop, height;
+        getGlyphMetrics(glyph, &advance, &xOffset, &width, &gtop, &height);
+        left = pen + xOffset < left ? pen + xOffset : left;
+        right = pen + xOffset + width > right ? pen + xOffset + width : right;
+        top = -gtop < top ? -gtop : top;
+        bottom = height - gtop > bottom ? height - gtop : bottom;
+        pen += advance;
+    }
+    bounds->setBounds(left, top, right < left ? 0 : right - left, bottom < top ? 0 : bottom - top);
+}
+
+}

@@ -1,0 +1,28 @@
+// Makes bitmap font renderers for fonts; the base makes none.
+#pragma once
+
+#include "mbase/Object.h"
+
+class ChunkAllocator;
+class Font;
+class String;
+
+namespace MDIG {
+
+class DIBitmapFontRendererEntry;
+
+class DIFontRendererProvider : public Object {
+public:
+    explicit DIFontRendererProvider(ChunkAllocator* pool) : pool(pool) {}
+    ~DIFontRendererProvider() override = default;
+
+    virtual DIBitmapFontRendererEntry* createRenderer(const Font* font);
+
+    // The family of the font's name and the size shift: a decimal suffix after the first ':' replaces
+    // defaultShift (kept within 0 to 16).
+    static void splitName(const Font* font, int defaultShift, String& family, int& shift);
+
+    ChunkAllocator* pool;
+};
+
+}

@@ -1,0 +1,37 @@
+// Per-graphics cache of glyph coverage grids by character, sub-pixel position and direction, in an arena.
+#pragma once
+
+#include <cstdint>
+
+#include "mbase/ChunkAllocator.h"
+
+namespace MDIG {
+
+struct DIGlyphCacheEntry {
+    uint16_t code;
+    // 1.15 fraction of x in the low half, of y in the high half.
+    uint32_t positionKey;
+    // 1.15 step along x in the low half, the signed 1.15 step along y in the high half.
+    uint32_t stepKey;
+    DIGlyphCacheEntry* next;
+    int pitch;
+    int rows;
+
+    uint32_t* cells() { return reinterpret_cast<uint32_t*>(this + 1); }
+};
+
+struct DIGlyphCacheTable {
+    static const int BUCKETS = 67;
+    int count;
+    DIGlyphCacheEntry* buckets[BUCKETS];
+    int scratchCapacity;
+    int32_t* scratch;
+};
+
+struct DIGlyphCache {
+    DIGlyphCache() : arena(2048) {}
+    ChunkAllocator arena;
+    DIGlyphCacheTable* table = nullptr;
+};
+
+}
