@@ -9,7 +9,7 @@ export ASAN_OPTIONS  ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS  ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: deps build run test tsan bench fuzz clean
+.PHONY: deps build run test asan tsan bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,12 +21,14 @@ build: deps
 run: build
 	@bash scripts/run-client.sh $(RELEASE_DIR)
 
-test: deps
+# The whole suite under AddressSanitizer and UBSan, then the threaded tests under ThreadSanitizer.
+test: asan tsan
+
+asan: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# The threaded parts of the suite again under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=thread
 	cmake --build $(TSAN_DIR) -j $(JOBS)
