@@ -52,7 +52,8 @@ protected:
         g->xOffset = (int16_t)xOffset;
         g->advance = (int16_t)advance;
         g->codeSize = (int32_t)bytes.size();
-        memcpy(g->codeBytes(), bytes.data(), bytes.size());
+        if (!bytes.empty())
+            memcpy(g->codeBytes(), bytes.data(), bytes.size());
         renderer.link(g);
         return g;
     }

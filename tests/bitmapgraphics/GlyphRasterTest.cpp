@@ -1,0 +1,263 @@
+// Glyph rasteriser and bitmap text: coverage of hand-made supersampled glyphs, direction, the coverage-grid cache,
+// clipping, substitutes, measuring, and text through DibGraphics and its font metrics.
+#include "FontTestRuntime.h"
+
+#include <random>
+
+#include "bitmapgraphics/DISystemFontRendererProvider.h"
+#include "bitmapgraphics/DibFontMetrics.h"
+#include "mawt/Color.h"
+#include "mawt/Rectangle.h"
+
+using namespace MDIG;
+
+namespace {
+
+class GlyphRasterTest : public FontTestRuntime {
+protected:
+    RenderTarget targetOf(DibImage* image)
+    {
+        return RenderTarget{image->pixels, image->bitsPerPixel(), image->bytesPerPixel(), image->stride, 0, 0,
+                            image->getWidth(), image->getHeight()};
+    }
+    DIGlyphCache* cache()
+    {
+        DIGlyphCache* c = nullptr;
+        renderer.attachGlyphCache(&c);
+        caches.push_back(c);
+        return c;
+    }
+    void TearDown() override
+    {
+        for (auto* c : caches)
+            delete c;
+        FontTestRuntime::TearDown();
+    }
+    DIBitmapFontRendererEntry renderer{nullptr, nullptr, 1};
+    std::vector<DIGlyphCache*> caches;
+    void SetUp() override
+    {
+        FontTestRuntime::SetUp();
+        renderer.pool = context->glyphPool;
+    }
+};
+
+// Each ink subpixel is spread over the four pixels around its position, so a pixel is fully covered where it
+// and the subpixels reaching into it from the left and above are ink: inside an ink area, not at its first edge.
+TEST_F(GlyphRasterTest, WholePixelsInsideInkGetFullCoverageAndCoverageIsConserved)
+{
+    for (int depth : {12, 16, 24}) {
+        DibImage* image = makeImage(12, 12, depth);
+        // s = 1: 6 by 6 ink subpixels, 3 by 3 device pixels of ink in all.
+        DIGlyph* g = handMade(renderer, u'A', {"######", "######", "######", "######", "######", "######"}, 6, 0, 7);
+        RenderTarget t = targetOf(image);
+        uint32_t white = depth == 24 ? 0xFFFFFF : depth == 16 ? 0xFFFF : 0x0FFF;
+        int advance = renderer.rasterize(cache(), &t, g, 3 << 16, 7 << 16, 0x10000, 0, white);
+        EXPECT_EQ(advance, 7 << 15);
+        // Top-left corner at (3, 7 - 3).
+        for (int y : {5, 6})
+            for (int x : {4, 5})
+                EXPECT_EQ(raw(image, x, y), white) << depth << " " << x << "," << y;
+        EXPECT_NE(raw(image, 3, 4), white);
+        EXPECT_NE(raw(image, 3, 4), 0u);
+        double total = 0;
+        for (int y = 0; y < 12; y++)
+            for (int x = 0; x < 12; x++)
+                total += (image->getPixel(x, y) & 0xFF) / (depth == 24 ? 255.0 : depth == 16 ? 248.0 : 240.0);
+        EXPECT_NEAR(total, 9.0, depth == 12 ? 0.6 : 0.35) << depth; // 12 bits blend in sixteenths
+        EXPECT_EQ(raw(image, 2, 5), 0u);
+        EXPECT_EQ(raw(image, 4, 3), 0u);
+        delete image;
+        renderer.clearChains();
+    }
+}
+
+TEST_F(GlyphRasterTest, SpaceDrawsNothingAndAdvances)
+{
+    DibImage* image = makeImage(10, 10, 16);
+    DIGlyph* space = handMade(renderer, u' ', {}, 0, 0, 7);
+    RenderTarget t = targetOf(image);
+    EXPECT_EQ(renderer.rasterize(cache(), &t, space, 2 << 16, 5 << 16, 0x10000, 0, 0xFFFF), 7 << 15);
+    for (uint32_t v : snapshot(image))
+        EXPECT_EQ(v, 0u);
+    delete image;
+}
+
+TEST_F(GlyphRasterTest, UpsideDownTextLandsOnTheSamePixelsAsFromTheOtherEnd)
+{
+    DIGlyph* g = handMade(renderer, u'L', {"#...", "#...", "#...", "####"}, 4, 0, 4);
+    DibImage* a = makeImage(20, 20, 24);
+    DibImage* b = makeImage(20, 20, 24);
+    RenderTarget ta = targetOf(a), tb = targetOf(b);
+    // Drawn upright at (8, 10), and turned by 180 degrees with its pen at the glyph's opposite corner.
+    renderer.rasterize(cache(), &ta, g, 8 << 16, 10 << 16, 0x10000, 0, 0xFFFFFF);
+    renderer.rasterize(cache(), &tb, g, 10 << 16, 8 << 16, -0x10000, 0, 0xFFFFFF);
+    // The turned glyph is the upright one turned by 180 degrees: compare within both ink boxes.
+    auto box = [](DibImage* img, int& x0, int& y0, int& x1, int& y1) {
+        x0 = y0 = 99;
+        x1 = y1 = -1;
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 20; x++)
+                if (raw(img, x, y)) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+    };
+    int ax0, ay0, ax1, ay1, bx0, by0, bx1, by1;
+    box(a, ax0, ay0, ax1, ay1);
+    box(b, bx0, by0, bx1, by1);
+    ASSERT_GE(ax1, ax0);
+    EXPECT_EQ(ax1 - ax0, bx1 - bx0);
+    EXPECT_EQ(ay1 - ay0, by1 - by0);
+    for (int j = 0; j <= by1 - by0; j++)
+        for (int i = 0; i <= bx1 - bx0; i++)
+            EXPECT_EQ(raw(b, bx0 + i, by0 + j), raw(a, ax1 - i, ay1 - j)) << i << "," << j;
+    // It lies on the other side of the pen: left of and below the pen for a glyph above the baseline.
+    EXPECT_LE(bx1, 10);
+    EXPECT_GE(by0, 8);
+    delete a;
+    delete b;
+}
+
+TEST_F(GlyphRasterTest, SixtyEighthPositionEmptiesTheCacheOnce)
+{
+    DIGlyph* g = handMade(renderer, u'x', {"##", "##"}, 2, 0, 2);
+    DibImage* image = makeImage(40, 40, 16);
+    RenderTarget t = targetOf(image);
+    DIGlyphCache* c = cache();
+    int resets = 0;
+    int previous = 0;
+    for (int i = 0; i < 68; i++) {
+        renderer.rasterize(c, &t, g, (5 << 16) + i * 16, 10 << 16, 0x10000, 0, 0xFFFF);
+        if (c->table->count < previous)
+            resets++;
+        previous = c->table->count;
+    }
+    EXPECT_EQ(resets, 1);
+    // The same position again is a hit: nothing is counted.
+    int before = c->table->count;
+    renderer.rasterize(c, &t, g, (5 << 16) + 67 * 16, 10 << 16, 0x10000, 0, 0xFFFF);
+    EXPECT_EQ(c->table->count, before);
+    delete image;
+}
+
+TEST_F(GlyphRasterTest, RotatedGlyphsNeverWriteOutsideTheClip)
+{
+    std::mt19937 rng(21);
+    DIGlyph* g = handMade(renderer, u'B', {"####....", "#..##...", "#...#...", "#####...", "#...##..", "#....#..", "######.."},
+                          7, -1, 9);
+    for (int depth : {12, 16, 24}) {
+        for (int i = 0; i < 80; i++) {
+            DibImage* image = makeImage(24, 24, depth);
+            RenderTarget t = targetOf(image);
+            t.clipLeft = 6, t.clipTop = 5, t.clipRight = 18, t.clipBottom = 17;
+            double angle = (rng() % 3600) * M_PI / 1800;
+            int dx = (int)std::lround(std::cos(angle) * 65536), dy = (int)std::lround(std::sin(angle) * 65536);
+            int x = (int)(rng() % (30 << 16)) - (3 << 16), y = (int)(rng() % (30 << 16)) - (3 << 16);
+            renderer.rasterize(cache(), &t, g, x, y, dx, dy, 0xFFFFFF);
+            for (int py = 0; py < 24; py++)
+                for (int px = 0; px < 24; px++)
+                    if (px < 6 || px >= 18 || py < 5 || py >= 17)
+                        ASSERT_EQ(raw(image, px, py), 0u) << depth << " angle " << angle;
+            delete image;
+        }
+    }
+}
+
+TEST_F(GlyphRasterTest, MeasureStringUsesSubstitutesAndAnEmptyStringHasNoSize)
+{
+    handMade(renderer, u'a', {"##", "##"}, 2, 1, 4);
+    handMade(renderer, u'?', {"#", "#", "#"}, 3, 0, 2);
+    Rectangle r;
+    renderer.measureString(u"aa", u'?', &r);
+    EXPECT_EQ(r.x, 1 << 15);
+    EXPECT_EQ(r.width, 6 << 15); // from 1 to 4 + 1 + 2
+    EXPECT_EQ(r.y, -(2 << 15));
+    EXPECT_EQ(r.height, 2 << 15);
+    renderer.measureString(u"aZ", u'?', &r); // Z has no glyph: '?'
+    EXPECT_EQ(r.height, 3 << 15);
+    renderer.measureString(u"", u'?', &r);
+    EXPECT_EQ(r.x, 0x40000000);
+    EXPECT_EQ(r.y, 0x40000000);
+    EXPECT_EQ(r.width, 0);
+    EXPECT_EQ(r.height, 0);
+}
+
+class BitmapTextTest : public FontTestRuntime {};
+
+TEST_F(BitmapTextTest, GraphicsDrawsTextWithTheBitmapFontAtWholeAndFixedPositions)
+{
+    context->fontFactory->addProvider(new DISystemFontRendererProvider(context->glyphPool, 1));
+    for (int depth : {12, 16, 24}) {
+        DibImage* a = makeImage(120, 40, depth);
+        DibImage* b = makeImage(120, 40, depth);
+        DibGraphics* ga = graphicsOf(a);
+        DibGraphics* gb = graphicsOf(b);
+        Font f = font(u"Sans", 0, 14);
+        for (DibGraphics* g : {ga, gb}) {
+            g->setFont(f);
+            g->setColor(Color(255, 255, 255, 0));
+        }
+        ga->drawString(String(u"Alex 42"), 3, 25);
+        gb->drawStringFixed(String(u"Alex 42"), 3 << 16, 25 << 16, 0x10000, 0);
+        EXPECT_EQ(snapshot(a), snapshot(b)) << depth;
+        EXPECT_NE(ga->renderer, nullptr);
+        int ink = 0;
+        for (uint32_t v : snapshot(a))
+            ink += v != 0;
+        EXPECT_GT(ink, 40) << depth;
+        // Clipped text changes nothing outside the clip.
+        DibImage* c = makeImage(120, 40, depth);
+        DibGraphics* gc = graphicsOf(c);
+        gc->setFont(f);
+        gc->setColor(Color(255, 255, 255, 0));
+        gc->setClip(10, 12, 20, 8);
+        gc->drawString(String(u"Alex 42"), 3, 25);
+        for (int y = 0; y < 40; y++)
+            for (int x = 0; x < 120; x++)
+                if (x < 10 || x >= 30 || y < 12 || y >= 20)
+                    ASSERT_EQ(raw(c, x, y), 0u);
+        delete gc;
+        delete c;
+        delete ga;
+        delete gb;
+        delete a;
+        delete b;
+    }
+}
+
+TEST_F(BitmapTextTest, TextWithoutAnyGlyphDrawsNothing)
+{
+    DIBitmapFontRendererEntry* empty = new DIBitmapFontRendererEntry(context->glyphPool, nullptr, 1);
+    context->fontFactory->setDefaultRenderer(empty);
+    DibImage* image = makeImage(40, 20, 16);
+    DibGraphics* g = graphicsOf(image);
+    g->setColor(Color(255, 255, 255, 0));
+    g->drawString(String(u"xyz"), 2, 15);
+    for (uint32_t v : snapshot(image))
+        EXPECT_EQ(v, 0u);
+    delete g;
+    delete image;
+}
+
+TEST_F(BitmapTextTest, FontMetricsOfTheBitmapFont)
+{
+    context->fontFactory->addProvider(new DISystemFontRendererProvider(context->glyphPool, 1));
+    DibImage* image = makeImage(10, 10, 16);
+    DibGraphics* g = graphicsOf(image);
+    Font f = font(u"Sans", 0, 14);
+    FontMetrics* m = g->getFontMetrics(f);
+    ASSERT_NE(dynamic_cast<DibFontMetrics*>(m), nullptr);
+    EXPECT_GT(m->getHeight(), 12);
+    EXPECT_GT(m->getAscent(), 8);
+    int widths[257];
+    widths[256] = -12345;
+    EXPECT_TRUE(m->getWidths(widths));
+    EXPECT_EQ(widths[256], -12345);
+    EXPECT_EQ(widths[(int)u'i'], m->charWidth(u'i'));
+    EXPECT_GT(m->stringWidth(String(u"Hamburg")), m->stringWidth(String(u"Ham")));
+    delete m;
+    delete g;
+    delete image;
+}
+
+}
