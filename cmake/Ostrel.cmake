@@ -1,6 +1,6 @@
 # Build helpers shared by every folder: one static library per source folder, one test binary per test file.
 
-set(OSTREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+set(OSTREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Werror=delete-incomplete)
 
 if(OSTREL_SANITIZE)
   add_compile_options(-fsanitize=${OSTREL_SANITIZE} -fno-omit-frame-pointer -g)

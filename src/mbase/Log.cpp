@@ -3,6 +3,7 @@
 
 #include "mbase/Date.h"
 #include "mbase/Double.h"
+#include "mbase/Exception.h"
 #include "mbase/GlobalContext.h"
 #include "mbase/NullOutputStream.h"
 #include "mbase/PrintStream.h"

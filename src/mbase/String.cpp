@@ -11,6 +11,7 @@
 #include "mbase/Float.h"
 #include "mbase/Integer.h"
 #include "mbase/Mcs.h"
+#include "mbase/Memory.h"
 
 String::String() : buffer(inlineStore), len(0), cap(INLINE_CAPACITY) {
     inlineStore[0] = 0;
@@ -528,4 +529,70 @@ String String::operator+(double d) const {
     String result(*this);
     result.append(d);
     return result;
+}
+
+namespace {
+
+// Bytes that the UTF-8 lead byte b starts: the continuation bits are never tested.
+int utf8SequenceLength(unsigned char b) {
+    if (b < 128)
+        return 1;
+    if (b >= 192 && b <= 223)
+        return 2;
+    return 3;
+}
+
+} // namespace
+
+void String::fromUTF8(const unsigned char* bytes, int length) {
+    if (!bytes || length <= 0) {
+        clear();
+        return;
+    }
+    int count = 0;
+    for (int i = 0; i < length; i += utf8SequenceLength(bytes[i]))
+        ++count;
+    setLength(count);
+    MCHAR* chars = getBuffer();
+    int k = 0;
+    for (int i = 0; i < length;) {
+        unsigned char b1 = bytes[i];
+        int n = utf8SequenceLength(b1);
+        if (i + n > length) {
+            chars[k++] = 0xFFFD;
+            break;
+        }
+        if (n == 1)
+            chars[k++] = b1;
+        else if (n == 2)
+            chars[k++] = static_cast<MCHAR>((b1 & 31) * 64 + (bytes[i + 1] & 63));
+        else
+            chars[k++] = static_cast<MCHAR>((b1 & 15) * 4096 + (bytes[i + 1] & 63) * 64 + (bytes[i + 2] & 63));
+        i += n;
+    }
+}
+
+int String::toUTF8(unsigned char*& out) const {
+    const MCHAR* text = buffer;
+    int n = len;
+    int size = 0;
+    for (int i = 0; i < n; ++i)
+        size += text[i] < 128 ? 1 : text[i] < 2048 ? 2 : 3;
+    unsigned char* bytes = static_cast<unsigned char*>(mbaseMalloc(size > 0 ? static_cast<size_t>(size) : 1));
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        unsigned c = text[i];
+        if (c < 128) {
+            bytes[k++] = static_cast<unsigned char>(c);
+        } else if (c < 2048) {
+            bytes[k++] = static_cast<unsigned char>(192 + c / 64);
+            bytes[k++] = static_cast<unsigned char>(128 + (c & 63));
+        } else {
+            bytes[k++] = static_cast<unsigned char>(224 + c / 4096);
+            bytes[k++] = static_cast<unsigned char>(128 + ((c / 64) & 63));
+            bytes[k++] = static_cast<unsigned char>(128 + (c & 63));
+        }
+    }
+    out = bytes;
+    return size;
 }

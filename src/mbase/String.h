@@ -119,6 +119,13 @@ public:
     String* newSubstring(int begin, int end = -1) const;
     String replace(MCHAR from, MCHAR to) const;
 
+    // Replaces the text with the UTF-8 decoding of length bytes: one to three bytes per character,
+    // continuation bits untested; never reads beyond length bytes (a sequence cut off by the end gives U+FFFD).
+    void fromUTF8(const unsigned char* bytes, int length);
+    // Stores a new buffer (global allocator, no terminator, owned by the caller) with the UTF-8 form through
+    // out and returns its length; each 16-bit unit is encoded on its own.
+    int toUTF8(unsigned char*& out) const;
+
     String operator+(const String* s) const;
     String operator+(const String& s) const;
     String operator+(const MCHAR* s) const;

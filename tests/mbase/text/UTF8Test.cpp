@@ -3,7 +3,6 @@
 
 #include "mbase/Memory.h"
 #include "mbase/String.h"
-#include "mbase/UTF8.h"
 #include "support/PythonBytes.h"
 
 namespace {
@@ -14,7 +13,7 @@ std::u16string wide(const String& s) {
 
 std::string encode(const String& s) {
     unsigned char* bytes = nullptr;
-    int n = UTF8::toUTF8(s, bytes);
+    int n = s.toUTF8(bytes);
     std::string out(reinterpret_cast<char*>(bytes), static_cast<size_t>(n));
     mbaseFree(bytes);
     return out;
@@ -22,7 +21,7 @@ std::string encode(const String& s) {
 
 String decode(const std::string& bytes) {
     String s("old text");
-    UTF8::fromUTF8(s, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    s.fromUTF8(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     return s;
 }
 
@@ -40,7 +39,7 @@ TEST(UTF8, BoundariesOfTheForms) {
 
 TEST(UTF8, EmptyTexts) {
     unsigned char* bytes = nullptr;
-    EXPECT_EQ(0, UTF8::toUTF8(String(), bytes));
+    EXPECT_EQ(0, String().toUTF8(bytes));
     EXPECT_NE(nullptr, bytes);
     mbaseFree(bytes);
     EXPECT_EQ(0, decode("").length());
@@ -74,13 +73,13 @@ TEST(UTF8, CutSequenceStopsAtTheLength) {
     heap[0] = 'a';
     heap[1] = 0xE2;
     String s;
-    UTF8::fromUTF8(s, heap, 2);
+    s.fromUTF8(heap, 2);
     mbaseFree(heap);
     EXPECT_EQ(u"a\uFFFD", wide(s));
     const unsigned char two[] = {0xC3, 0xA9, 0xC3};
-    UTF8::fromUTF8(s, two, 3);
+    s.fromUTF8(two, 3);
     EXPECT_EQ(u"\u00E9\uFFFD", wide(s));
-    UTF8::fromUTF8(s, two, 2);
+    s.fromUTF8(two, 2);
     EXPECT_EQ(u"\u00E9", wide(s));
 }
 
