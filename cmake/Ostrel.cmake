@@ -28,30 +28,31 @@ function(ostrel_library name)
 endfunction()
 
 # ostrel_tests(PREFIX [LIBS targets...])
-# One GoogleTest executable per *Test.cpp below the calling folder, named PREFIX_<file>.
+# One GoogleTest executable per *Test.cpp below the calling folder, named PREFIX_<file>, run by CTest as one test.
+# A first line "// test-labels: threads" marks a file whose tests the ThreadSanitizer build runs; that build
+# makes only those. The label is one word (PREFIX-threads), so `ctest -L threads` matches it as a pattern.
 function(ostrel_tests prefix)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(test ${tests})
     get_filename_component(base ${test} NAME_WE)
     set(target ${prefix}_${base})
-    add_executable(${target} ${test})
-    target_compile_options(${target} PRIVATE ${OSTREL_WARNINGS})
-    target_link_libraries(${target} PRIVATE ${T_LIBS} testsupport GTest::gtest_main GTest::gmock)
-    # Test code builds without optimisation: it compiles three times faster and runs fast enough.
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
-    # A first line "// test-labels: threads" marks a file whose tests `make tsan` runs again; the label is one
-    # word (PREFIX-threads) because the test discovery flattens label lists, and `ctest -L` takes a pattern.
-    set(labels ${prefix})
+    set(label ${prefix})
     file(STRINGS ${test} labels_line REGEX "^// test-labels:")
     if(labels_line)
       string(REGEX REPLACE "^// test-labels:[ ]*" "" extra "${labels_line}")
       string(STRIP "${extra}" extra)
-      set(labels ${prefix}-${extra})
+      set(label ${prefix}-${extra})
     endif()
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 120 LABELS ${labels})
+    if(OSTREL_SANITIZE MATCHES "thread" AND NOT label MATCHES "threads")
+      continue()
+    endif()
+    add_executable(${target} ${test})
+    target_compile_options(${target} PRIVATE ${OSTREL_WARNINGS})
+    # Test code builds without optimisation: it compiles three times faster and runs fast enough.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    target_link_libraries(${target} PRIVATE ${T_LIBS} testsupport GTest::gtest_main GTest::gmock)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES TIMEOUT 300 LABELS ${label})
   endforeach()
 endfunction()
