@@ -1,17 +1,13 @@
 // Compressor over zlib's deflate: sync flushes until finish, then the finishing flush.
 #include "mzip/Deflater.h"
 
-#include "mbase/Assert.h"
 #include "mbase/IOException.h"
 #include "mbase/Log.h"
-
-#include <zlib.h>
+#include "mzip/ZlibStep.h"
 
 Deflater::Deflater(int level, bool nowrap)
     : strm(new z_stream()), level(level), initialized(false), isFinished(false), flushMode(Z_SYNC_FLUSH) {
-    strm->zalloc = Z_NULL;
-    strm->zfree = Z_NULL;
-    strm->opaque = Z_NULL;
+    // The stream starts zeroed: no input and zlib's own allocator.
     int r = deflateInit2(strm, level, Z_DEFLATED, nowrap ? -MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     initialized = r == Z_OK;
     if (!initialized)
@@ -29,8 +25,7 @@ bool Deflater::instanceof(int classId) const {
 }
 
 void Deflater::setInput(const unsigned char* buf, int off, int len) {
-    strm->next_in = const_cast<Bytef*>(buf + off);
-    strm->avail_in = len > 0 ? static_cast<uInt>(len) : 0;
+    zlibstep::setInput(*strm, buf, off, len);
 }
 
 void Deflater::finish() {
@@ -46,11 +41,8 @@ int Deflater::deflate(unsigned char* buf, int off, int len, Exception*& err) {
         err = new IOException(String("Deflater::deflate: deflater not initialized"));
         return 0;
     }
-    strm->next_out = buf + off;
-    strm->avail_out = len > 0 ? static_cast<uInt>(len) : 0;
-    uLong before = strm->total_out;
-    int r = ::deflate(strm, flushMode);
-    int produced = static_cast<int>(strm->total_out - before);
+    int produced = 0;
+    int r = zlibstep::run(*strm, ::deflate, flushMode, buf, off, len, produced);
     switch (r) {
     case Z_OK:
         return produced;

@@ -4,15 +4,10 @@
 #include "mbase/Assert.h"
 #include "mbase/Log.h"
 #include "mzip/DataFormatException.h"
-
-#include <zlib.h>
+#include "mzip/ZlibStep.h"
 
 Inflater::Inflater(bool nowrap) : strm(new z_stream()), initialized(false), isFinished(false) {
-    strm->next_in = Z_NULL;
-    strm->avail_in = 0;
-    strm->zalloc = Z_NULL;
-    strm->zfree = Z_NULL;
-    strm->opaque = Z_NULL;
+    // The stream starts zeroed: no input and zlib's own allocator.
     int r = inflateInit2(strm, nowrap ? -MAX_WBITS : MAX_WBITS);
     initialized = r == Z_OK;
     if (!initialized)
@@ -31,8 +26,7 @@ bool Inflater::instanceof(int classId) const {
 
 void Inflater::setInput(const unsigned char* b, int off, int len) {
     MASSERT(b);
-    strm->next_in = const_cast<Bytef*>(b + off);
-    strm->avail_in = len > 0 ? static_cast<uInt>(len) : 0;
+    zlibstep::setInput(*strm, b, off, len);
 }
 
 int Inflater::inflate(unsigned char* buf, int off, int len, Exception*& err) {
@@ -41,11 +35,8 @@ int Inflater::inflate(unsigned char* buf, int off, int len, Exception*& err) {
         err = new DataFormatException(String("Data Error"));
         return 0;
     }
-    strm->next_out = buf + off;
-    strm->avail_out = len > 0 ? static_cast<uInt>(len) : 0;
-    uLong before = strm->total_out;
-    int r = ::inflate(strm, Z_SYNC_FLUSH);
-    int produced = static_cast<int>(strm->total_out - before);
+    int produced = 0;
+    int r = zlibstep::run(*strm, ::inflate, Z_SYNC_FLUSH, buf, off, len, produced);
     switch (r) {
     case Z_OK:
         return produced;
