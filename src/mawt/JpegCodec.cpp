@@ -53,6 +53,15 @@ void setUp(jpeg_decompress_struct& cinfo, ErrorManager& err) {
     err.pub.output_message = JpegCodec::outputMessage;
 }
 
+// One row of RGB samples packed into pixels of the format's width.
+template <typename Pixel>
+void packRow(Pixel* p, const JSAMPLE* in, int width, const PixelFormat& f) {
+    for (int x = 0; x < width; x++, in += 3) {
+        p[x] = (Pixel)((in[0] >> f.redLoss) << f.redShift | (in[1] >> f.greenLoss) << f.greenShift |
+                       (in[2] >> f.blueLoss) << f.blueShift);
+    }
+}
+
 void writeRows(jpeg_decompress_struct& cinfo, uint8_t* pixels, const PixelFormat& f, int stride) {
     const int width = (int)cinfo.output_width;
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)((j_common_ptr)&cinfo, JPOOL_IMAGE, cinfo.output_width * 3, 1);
@@ -61,20 +70,40 @@ void writeRows(jpeg_decompress_struct& cinfo, uint8_t* pixels, const PixelFormat
         jpeg_read_scanlines(&cinfo, row, 1);
         const JSAMPLE* in = row[0];
         if (f.bytesPerPixel == 2) {
-            uint16_t* p = (uint16_t*)out;
-            for (int x = 0; x < width; x++, in += 3) {
-                p[x] = (uint16_t)((in[0] >> f.redLoss) << f.redShift | (in[1] >> f.greenLoss) << f.greenShift |
-                                  (in[2] >> f.blueLoss) << f.blueShift);
-            }
+            packRow((uint16_t*)out, in, width, f);
         } else {
-            uint32_t* p = (uint32_t*)out;
-            for (int x = 0; x < width; x++, in += 3) {
-                p[x] = (uint32_t)((in[0] >> f.redLoss) << f.redShift | (in[1] >> f.greenLoss) << f.greenShift |
-                                  (in[2] >> f.blueLoss) << f.blueShift);
-            }
+            packRow((uint32_t*)out, in, width, f);
         }
         out += stride;
     }
+}
+
+// Reads the header of the picture in bytes and answers what work(cinfo) answers; false when the library fails on
+// the way. work must hold nothing that needs destroying: a library error jumps straight back here.
+template <typename Work>
+bool withHeader(const uint8_t* bytes, int length, Work work) {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    Exception* localError = nullptr;
+    JpegSource* volatile source = nullptr;
+    setUp(cinfo, err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        delete source;
+        delete localError;
+        return false;
+    }
+    jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
+    source = JpegCodec::setSource(&cinfo, nullptr, localError, bytes, length);
+    bool result = false;
+    if (localError == nullptr) {
+        jpeg_read_header(&cinfo, TRUE);
+        result = work(cinfo);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    delete source;
+    delete localError;
+    return result;
 }
 
 }  // namespace
@@ -155,65 +184,23 @@ void JpegCodec::outputMessage(j_common_ptr cinfo) {
 }
 
 bool JpegCodec::readSize(const uint8_t* bytes, int length, int& width, int& height) {
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    Exception* localError = nullptr;
-    JpegSource* volatile source = nullptr;
-    setUp(cinfo, err);
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        delete source;
-        delete localError;
-        return false;
-    }
-    jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
-    source = setSource(&cinfo, nullptr, localError, bytes, length);
-    bool result = false;
-    if (localError == nullptr) {
-        jpeg_read_header(&cinfo, TRUE);
+    return withHeader(bytes, length, [&](jpeg_decompress_struct& cinfo) {
         width = (int)cinfo.image_width;
         height = (int)cinfo.image_height;
-        result = true;
-    }
-    jpeg_destroy_decompress(&cinfo);
-    delete localError;
-    delete source;
-    return result;
+        return true;
+    });
 }
 
 bool JpegCodec::decode(const uint8_t* bytes, int length, uint8_t* pixels, const PixelFormat& format, int stride) {
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    Exception* localError = nullptr;
-    JpegSource* volatile source = nullptr;
-    setUp(cinfo, err);
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        delete source;
-        delete localError;
-        return false;
-    }
-    jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
-    source = setSource(&cinfo, nullptr, localError, bytes, length);
-    bool result = false;
-    if (localError == nullptr) {
-        jpeg_read_header(&cinfo, TRUE);
+    return withHeader(bytes, length, [&](jpeg_decompress_struct& cinfo) {
         // Grey-scale pictures are widened to RGB by the library, so they decode like colour ones.
         cinfo.out_color_space = JCS_RGB;
         jpeg_start_decompress(&cinfo);
-        if (cinfo.output_components == 3) {
-            writeRows(cinfo, pixels, format, stride);
-            jpeg_finish_decompress(&cinfo);
-            result = true;
+        if (cinfo.output_components != 3) {
+            return false;
         }
-    }
-    SourceManager* src = (SourceManager*)cinfo.src;
-    src->source = nullptr;
-    jpeg_destroy_decompress(&cinfo);
-    delete source;
-    if (localError != nullptr) {
-        delete localError;
-        return false;
-    }
-    return result;
+        writeRows(cinfo, pixels, format, stride);
+        jpeg_finish_decompress(&cinfo);
+        return true;
+    });
 }
