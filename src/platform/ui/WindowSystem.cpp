@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/os/Clock.h"
@@ -101,6 +102,15 @@ const ClassRecord* findClass(const State& s, const std::u16string& name) {
 WindowRecord* findWindowRecord(State& s, WindowHandle window) {
     auto it = s.windows.find(window);
     return it == s.windows.end() ? nullptr : &it->second;
+}
+
+// Answers use(record) for the window under the lock, or fallback when there is no such window.
+template <typename Result, typename Use>
+Result withWindow(WindowHandle window, Result fallback, Use use) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    return w ? use(*w) : fallback;
 }
 
 bool matches(WindowHandle window, WindowHandle filter) { return filter == 0 || window == filter; }
@@ -273,9 +283,7 @@ bool destroyWindow(WindowHandle window) {
 }
 
 bool isWindow(WindowHandle window) {
-    State& s = state();
-    std::lock_guard<std::mutex> held(s.lock);
-    return findWindowRecord(s, window) != nullptr;
+    return withWindow(window, false, [](WindowRecord&) { return true; });
 }
 
 WindowHandle findWindow(const MCHAR* className, const MCHAR* text) {
@@ -292,66 +300,46 @@ WindowHandle findWindow(const MCHAR* className, const MCHAR* text) {
 }
 
 WindowHandle getParent(WindowHandle window) {
-    State& s = state();
-    std::lock_guard<std::mutex> held(s.lock);
-    WindowRecord* w = findWindowRecord(s, window);
-    return w ? w->parent : 0;
+    return withWindow(window, WindowHandle(0), [](WindowRecord& w) { return w.parent; });
 }
 
 int getWindowText(WindowHandle window, MCHAR* buffer, int capacity) {
     if (!buffer || capacity <= 0) return 0;
-    State& s = state();
-    std::lock_guard<std::mutex> held(s.lock);
-    WindowRecord* w = findWindowRecord(s, window);
-    int n = 0;
-    if (w) n = (int)std::min<size_t>(w->text.size(), (size_t)capacity - 1);
-    if (n > 0) std::copy(w->text.begin(), w->text.begin() + n, buffer);
+    int n = withWindow(window, 0, [&](WindowRecord& w) {
+        int copied = (int)std::min<size_t>(w.text.size(), (size_t)capacity - 1);
+        std::copy(w.text.begin(), w.text.begin() + copied, buffer);
+        return copied;
+    });
     buffer[n] = 0;
     return n;
 }
 
 bool setWindowText(WindowHandle window, const MCHAR* text) {
-    State& s = state();
-    std::lock_guard<std::mutex> held(s.lock);
-    WindowRecord* w = findWindowRecord(s, window);
-    if (!w) return false;
-    w->text = toU16(text);
-    return true;
+    return withWindow(window, false, [&](WindowRecord& w) {
+        w.text = toU16(text);
+        return true;
+    });
 }
 
 MWORD setWindowUserData(WindowHandle window, MWORD data) {
-    State& s = state();
-    std::lock_guard<std::mutex> held(s.lock);
-    WindowRecord* w = findWindowRecord(s, window);
-    if (!w) return 0;
-    MWORD previous = w->userData;
-    w->userData = data;
-    return previous;
+    return withWindow(window, MWORD(0), [&](WindowRecord& w) { return std::exchange(w.userData, data); });
 }
 
 MWORD getWindowUserData(WindowHandle window) {
-    State& s = state();
-    std::lock_guard<std::mutex> held(s.lock);
-    WindowRecord* w = findWindowRecord(s, window);
-    return w ? w->userData : 0;
+    return withWindow(window, MWORD(0), [](WindowRecord& w) { return w.userData; });
 }
 
 WindowProc setWindowProc(WindowHandle window, WindowProc proc) {
-    State& s = state();
-    std::lock_guard<std::mutex> held(s.lock);
-    WindowRecord* w = findWindowRecord(s, window);
-    if (!w) return nullptr;
-    WindowProc previous = w->proc ? w->proc : defaultWindowProc;
-    w->proc = proc;
-    return previous;
+    return withWindow(window, WindowProc(nullptr), [&](WindowRecord& w) {
+        WindowProc previous = w.proc ? w.proc : defaultWindowProc;
+        w.proc = proc;
+        return previous;
+    });
 }
 
 WindowProc getWindowProc(WindowHandle window) {
-    State& s = state();
-    std::lock_guard<std::mutex> held(s.lock);
-    WindowRecord* w = findWindowRecord(s, window);
-    if (!w) return nullptr;
-    return w->proc ? w->proc : defaultWindowProc;
+    return withWindow(window, WindowProc(nullptr),
+                      [](WindowRecord& w) { return w.proc ? w.proc : defaultWindowProc; });
 }
 
 MWORD callWindowProc(WindowProc proc, WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam) {
@@ -501,12 +489,10 @@ bool invalidateWindow(WindowHandle window) {
 }
 
 bool validateWindow(WindowHandle window) {
-    State& s = state();
-    std::lock_guard<std::mutex> held(s.lock);
-    WindowRecord* w = findWindowRecord(s, window);
-    if (!w) return false;
-    w->invalid = false;
-    return true;
+    return withWindow(window, false, [](WindowRecord& w) {
+        w.invalid = false;
+        return true;
+    });
 }
 
 MUWORD setTimer(WindowHandle window, MUWORD timerId, int elapseMs, TimerProc proc) {
