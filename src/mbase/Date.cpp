@@ -38,6 +38,37 @@ void appendTwoDigits(String& out, int value) {
     out.append(value);
 }
 
+// The names come from the system context when there is one, so that they can be translated.
+void appendDayName(String& out, int dayOfWeek) {
+    SystemContext* context = System::getSystemContext();
+    if (context) {
+        out.append(context->dayNames[dayOfWeek]);
+        return;
+    }
+    out.append(SystemContext::DAY_NAMES[dayOfWeek]);
+}
+
+void appendMonthName(String& out, int month) {
+    SystemContext* context = System::getSystemContext();
+    if (context) {
+        out.append(context->monthNames[month]);
+        return;
+    }
+    out.append(SystemContext::MONTH_NAMES[month]);
+}
+
+// " dd hh:mm:ss", shared by the long and the short form.
+void appendDayAndClock(String& out, int day, int hour, int minute, int second) {
+    out.append(u' ');
+    appendTwoDigits(out, day);
+    out.append(u' ');
+    appendTwoDigits(out, hour);
+    out.append(u':');
+    appendTwoDigits(out, minute);
+    out.append(u':');
+    appendTwoDigits(out, second);
+}
+
 }  // namespace
 
 Date::Date() : time(System::currentTimeMillis()) {}
@@ -133,41 +164,19 @@ int Date::compareTo(const Date& other) const {
 
 void Date::toString(String& out) {
     computeFields();
-    SystemContext* context = System::getSystemContext();
     out.clear();
-    if (context) {
-        out.append(context->dayNames[dayOfWeek]).append(u' ').append(context->monthNames[month]);
-    } else {
-        out.append(SystemContext::DAY_NAMES[dayOfWeek]).append(u' ').append(SystemContext::MONTH_NAMES[month]);
-    }
+    appendDayName(out, dayOfWeek);
     out.append(u' ');
-    appendTwoDigits(out, day);
-    out.append(u' ');
-    appendTwoDigits(out, hour);
-    out.append(u':');
-    appendTwoDigits(out, minute);
-    out.append(u':');
-    appendTwoDigits(out, second);
+    appendMonthName(out, month);
+    appendDayAndClock(out, day, hour, minute, second);
     out.append(u' ').append(year);
 }
 
 void Date::format(String& out) {
     computeFields();
-    SystemContext* context = System::getSystemContext();
     out.clear();
-    if (context) {
-        out.append(context->monthNames[month]);
-    } else {
-        out.append(SystemContext::MONTH_NAMES[month]);
-    }
-    out.append(u' ');
-    appendTwoDigits(out, day);
-    out.append(u' ');
-    appendTwoDigits(out, hour);
-    out.append(u':');
-    appendTwoDigits(out, minute);
-    out.append(u':');
-    appendTwoDigits(out, second);
+    appendMonthName(out, month);
+    appendDayAndClock(out, day, hour, minute, second);
     out.append(u':');
     if (millisecond < 100) out.append(u'0');
     if (millisecond < 10) out.append(u'0');
