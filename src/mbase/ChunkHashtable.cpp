@@ -72,12 +72,8 @@ void ChunkHashtable::disposeValue(Object* value)
 
 void ChunkHashtable::clear(bool deleteKeys, bool deleteValues)
 {
-    if (!buckets || tableSize <= 0)
+    if (!disposeContents(deleteKeys, deleteValues))
         return;
-    if (deleteKeys)
-        disposeAll(true);
-    if (deleteValues)
-        disposeAll(false);
     // The entries are left in the pool.
     for (int i = 0; i < tableSize; i++)
         buckets[i] = nullptr;

@@ -248,14 +248,21 @@ void Hashtable::disposeAll(bool keys)
     }
 }
 
-void Hashtable::clear(bool deleteKeys, bool deleteValues)
+bool Hashtable::disposeContents(bool deleteKeys, bool deleteValues)
 {
     if (!buckets || tableSize <= 0)
-        return;
+        return false;
     if (deleteKeys)
         disposeAll(true);
     if (deleteValues)
         disposeAll(false);
+    return true;
+}
+
+void Hashtable::clear(bool deleteKeys, bool deleteValues)
+{
+    if (!disposeContents(deleteKeys, deleteValues))
+        return;
     for (int i = 0; i < tableSize; i++) {
         HashtableEntry* e = buckets[i];
         while (e) {

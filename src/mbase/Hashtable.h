@@ -56,6 +56,9 @@ protected:
     int bucketOf(int hash, int buckets) const;
     // Deletes (through the hooks) every non-null key or value, walked as an enumeration does.
     void disposeAll(bool keys);
+    // What clear does before it drops the entries: the keys and/or values it is asked to delete.
+    // False when there is no table to clear.
+    bool disposeContents(bool deleteKeys, bool deleteValues);
 
     int count;
     int tableSize;
