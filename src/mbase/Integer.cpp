@@ -6,6 +6,7 @@
 
 #include "mbase/Character.h"
 #include "mbase/Log.h"
+#include "mbase/Long.h"
 #include "mbase/Mcs.h"
 #include "platform/text/CharClass.h"
 
@@ -36,13 +37,8 @@ String Integer::toString(int n) {
 }
 
 void Integer::appendTo(String& s, int n, bool hex) {
-    char digits[NUMBER_DIGITS_SIZE];
-    if (hex) {
-        u64ToDigits(static_cast<uint32_t>(n), digits, sizeof digits, 16);
-    } else {
-        i64ToDigits(n, digits, sizeof digits, 10);
-    }
-    s.append(digits);
+    // In hexadecimal an int shows its own 32-bit pattern, not that of its 64-bit sign extension.
+    Long::appendTo(s, hex ? static_cast<int64_t>(static_cast<uint32_t>(n)) : n, hex);
 }
 
 int Integer::parseInt(const String& s, int radix) {
