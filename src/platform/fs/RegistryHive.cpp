@@ -24,6 +24,12 @@ struct Value {
     std::vector<uint8_t> data;
 };
 
+// What the hive file holds: every declared key path and every value.
+struct Contents {
+    std::vector<std::u16string> keys;
+    std::vector<Value> values;
+};
+
 struct Hive {
     std::mutex lock;
     std::unordered_map<RegKey, std::u16string> open;
@@ -84,6 +90,20 @@ int hexDigit(char c) {
     return -1;
 }
 
+// A text value's bytes: its UTF-16 units and a terminator.
+std::vector<uint8_t> textBytes(std::u16string s) {
+    s.push_back(0);
+    std::vector<uint8_t> bytes(s.size() * 2);
+    memcpy(bytes.data(), s.data(), bytes.size());
+    return bytes;
+}
+
+std::u16string bytesText(const uint8_t* data, size_t size) {
+    std::u16string s(size / 2, u'\0');
+    if (!s.empty()) memcpy(&s[0], data, s.size() * 2);
+    return s;
+}
+
 std::vector<std::string> splitTabs(const std::string& line) {
     std::vector<std::string> fields;
     size_t start = 0;
@@ -95,10 +115,11 @@ std::vector<std::string> splitTabs(const std::string& line) {
     }
 }
 
-// Reads the hive; keys lists every declared key path, values every value. Malformed lines are skipped.
-void load(std::vector<std::u16string>& keys, std::vector<Value>& values) {
+// Reads the hive; malformed lines are skipped.
+Contents load() {
+    Contents hiveFile;
     FILE* f = fopen(registryHivePath().c_str(), "rb");
-    if (!f) return;
+    if (!f) return hiveFile;
     std::string text;
     char buffer[4096];
     size_t n;
@@ -114,15 +135,12 @@ void load(std::vector<std::u16string>& keys, std::vector<Value>& values) {
         if (line.empty() || line[0] == '#') continue;
         std::vector<std::string> fields = splitTabs(line);
         std::u16string key = fromUtf8(fields[0].c_str());
-        keys.push_back(key);
+        hiveFile.keys.push_back(key);
         if (fields.size() < 4) continue;
         Value v{key, fromUtf8(unescape(fields[1]).c_str()), (uint32_t)strtoul(fields[2].c_str(), nullptr, 10), {}};
         const std::string& data = fields[3];
         if (v.type == REG_TYPE_TEXT) {
-            std::u16string s = fromUtf8(unescape(data).c_str());
-            s.push_back(0);
-            v.data.resize(s.size() * 2);
-            memcpy(v.data.data(), s.data(), v.data.size());
+            v.data = textBytes(fromUtf8(unescape(data).c_str()));
         } else if (v.type == REG_TYPE_NUMBER) {
             // Numbers may be written signed or unsigned.
             int32_t number = (int32_t)(uint32_t)strtoll(data.c_str(), nullptr, 10);
@@ -135,11 +153,14 @@ void load(std::vector<std::u16string>& keys, std::vector<Value>& values) {
                 v.data.push_back((uint8_t)(hi << 4 | lo));
             }
         }
-        values.push_back(std::move(v));
+        hiveFile.values.push_back(std::move(v));
     }
+    return hiveFile;
 }
 
-bool save(const std::vector<std::u16string>& keys, const std::vector<Value>& values) {
+bool save(const Contents& hiveFile) {
+    const std::vector<std::u16string>& keys = hiveFile.keys;
+    const std::vector<Value>& values = hiveFile.values;
     std::string text;
     std::vector<std::u16string> written;
     for (const std::u16string& k : keys) {
@@ -154,9 +175,7 @@ bool save(const std::vector<std::u16string>& keys, const std::vector<Value>& val
     for (const Value& v : values) {
         text += toUtf8(v.key.c_str()) + "\t" + escape(toUtf8(v.name.c_str())) + "\t" + std::to_string(v.type) + "\t";
         if (v.type == REG_TYPE_TEXT) {
-            std::u16string s(v.data.size() / 2, u'\0');
-            memcpy(&s[0], v.data.data(), s.size() * 2);
-            text += escape(toUtf8(s.c_str()));
+            text += escape(toUtf8(bytesText(v.data.data(), v.data.size()).c_str()));
         } else if (v.type == REG_TYPE_NUMBER && v.data.size() == 4) {
             int32_t number;
             memcpy(&number, v.data.data(), 4);
@@ -222,10 +241,7 @@ int regOpenKey(RegKey parent, const MCHAR* subKey, uint32_t access, RegKey& key)
     if (!sub.empty()) path += u"\\" + sub;
     // The root keys always exist; others only when the hive names them or a key below them.
     if (!sub.empty() || !rootName(parent)) {
-        std::vector<std::u16string> keys;
-        std::vector<Value> values;
-        load(keys, values);
-        if (!keyExists(path, keys)) return REG_ERROR_NOT_FOUND;
+        if (!keyExists(path, load().keys)) return REG_ERROR_NOT_FOUND;
     }
     key = h.nextKey++;
     h.open.emplace(key, path);
@@ -244,11 +260,8 @@ int regQueryValue(RegKey key, const MCHAR* name, uint32_t* type, uint8_t* data, 
     std::lock_guard<std::mutex> held(h.lock);
     std::u16string path;
     if (!keyPath(h, key, path)) return REG_ERROR_INVALID_HANDLE;
-    std::vector<std::u16string> keys;
-    std::vector<Value> values;
-    load(keys, values);
     std::u16string wanted = name ? name : u"";
-    for (const Value& v : values) {
+    for (const Value& v : load().values) {
         if (!sameText(v.key, path) || !sameText(v.name, wanted)) continue;
         if (type) *type = v.type;
         uint32_t have = (uint32_t)v.data.size();
@@ -270,29 +283,20 @@ int regSetValue(RegKey key, const MCHAR* name, uint32_t type, const uint8_t* dat
     std::lock_guard<std::mutex> held(h.lock);
     std::u16string path;
     if (!keyPath(h, key, path)) return REG_ERROR_INVALID_HANDLE;
-    std::vector<std::u16string> keys;
-    std::vector<Value> values;
-    load(keys, values);
+    Contents hiveFile = load();
     std::u16string valueName = name ? name : u"";
     std::vector<uint8_t> bytes(data, data + size);
-    if (type == REG_TYPE_TEXT) {
-        // Kept as text up to its terminator.
-        std::u16string s(size / 2, u'\0');
-        if (!s.empty()) memcpy(&s[0], data, s.size() * 2);
-        s = s.c_str();
-        s.push_back(0);
-        bytes.assign(s.size() * 2, 0);
-        memcpy(bytes.data(), s.data(), bytes.size());
-    }
+    // Kept as text up to its terminator.
+    if (type == REG_TYPE_TEXT) bytes = textBytes(bytesText(data, size).c_str());
     bool replaced = false;
-    for (Value& v : values) {
+    for (Value& v : hiveFile.values) {
         if (!sameText(v.key, path) || !sameText(v.name, valueName)) continue;
         v.type = type;
         v.data = bytes;
         replaced = true;
     }
-    if (!replaced) values.push_back({path, valueName, type, bytes});
-    return save(keys, values) ? 0 : REG_ERROR_WRITE;
+    if (!replaced) hiveFile.values.push_back({path, valueName, type, bytes});
+    return save(hiveFile) ? 0 : REG_ERROR_WRITE;
 }
 
 }  // namespace plat
