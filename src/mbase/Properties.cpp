@@ -44,6 +44,22 @@ public:
         return c;
     }
 
+    // Reads text with its escapes into target from c on, up to a line end or (in a key) a separator or blank;
+    // returns the character that ended it.
+    int readText(String& target, int c, bool isKey) {
+        while (c != -1 && c != '\n' && c != '\r') {
+            if (isKey && (c == '=' || c == ':' || isBlank(c)))
+                break;
+            if (c == '\\') {
+                c = escape(target);
+                continue;
+            }
+            target.append(static_cast<MCHAR>(c));
+            c = next();
+        }
+        return c;
+    }
+
     // Translates the escape after a backslash into target; returns the character that follows it.
     int escape(String& target) {
         int d = next();
@@ -205,27 +221,13 @@ void Properties::load(InputStream* in, Exception*& err) {
         // Keys take the value escapes as well: the only way a stored key can hold a separator,
         // a line break or a character above 255.
         key.clear();
-        while (c != -1 && c != '=' && c != ':' && !isBlank(c) && c != '\n' && c != '\r') {
-            if (c == '\\') {
-                c = reader.escape(key);
-                continue;
-            }
-            key.append(static_cast<MCHAR>(c));
-            c = reader.next();
-        }
+        c = reader.readText(key, c, true);
         c = reader.skipBlanks(c);
         if (c == '=' || c == ':')
             c = reader.next();
         c = reader.skipBlanks(c);
         value.clear();
-        while (c != -1 && c != '\n' && c != '\r') {
-            if (c == '\\') {
-                c = reader.escape(value);
-                continue;
-            }
-            value.append(static_cast<MCHAR>(c));
-            c = reader.next();
-        }
+        c = reader.readText(value, c, false);
         setProperty(key, value);
         if (err)
             return;
