@@ -38,6 +38,34 @@ std::string receiveAll(NetSocket* s, size_t want) {
     return got;
 }
 
+// Waits until flag is set; a peer doing this holds its connection open, sending nothing.
+void waitFor(const std::atomic<bool>& flag, int pollMs = 5) {
+    while (!flag)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+}
+
+// A thread blocked in a receive on s, given time to get there, until the socket is closed or released under it.
+class BlockedReader {
+public:
+    explicit BlockedReader(NetSocket* s)
+        : thread([this, s] {
+              uint8_t buf[16];
+              int error = 0;
+              result = netSocketReceive(s, buf, sizeof buf, error);
+          }) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // What the receive answered.
+    int join() {
+        thread.join();
+        return result;
+    }
+
+private:
+    std::atomic<int> result{99};
+    std::thread thread;
+};
+
 }  // namespace
 
 TEST(NetSocket, EchoesThroughLoopbackPeer) {
@@ -70,8 +98,7 @@ TEST(NetSocket, LargeSendToSlowReaderArrivesWhole) {
             sent += static_cast<size_t>(n);
         }
         // Closing drops unsent bytes (linger 0), so the peer reads everything first.
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        waitFor(done, 2);
         netSocketRelease(s);
     }
     EXPECT_EQ(received.size(), big.size());
@@ -98,8 +125,7 @@ TEST(NetSocket, AvailableCountsWaitingBytes) {
     std::atomic<bool> done{false};
     LoopbackPeer peer([&](int fd) {
         LoopbackPeer::writeAll(fd, "0123456789");
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitFor(done);
     });
     NetSocket* s = connectTo(peer.port());
     int available = 0;
@@ -118,21 +144,11 @@ TEST(NetSocket, AvailableCountsWaitingBytes) {
 
 TEST(NetSocket, CloseFromAnotherThreadWakesBlockedReader) {
     std::atomic<bool> done{false};
-    LoopbackPeer peer([&](int) {
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
+    LoopbackPeer peer([&](int) { waitFor(done); });
     NetSocket* s = connectTo(peer.port());
-    std::atomic<int> result{99};
-    std::thread reader([&] {
-        uint8_t buf[16];
-        int error = 0;
-        result = netSocketReceive(s, buf, sizeof buf, error);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    BlockedReader reader(s);
     netSocketClose(s);
-    reader.join();
-    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(reader.join(), 0);
     int error = 0;
     EXPECT_EQ(netSocketSend(s, reinterpret_cast<const uint8_t*>("x"), 1, error), -1);
     EXPECT_EQ(netSocketAvailable(s), -1);
@@ -143,21 +159,11 @@ TEST(NetSocket, CloseFromAnotherThreadWakesBlockedReader) {
 
 TEST(NetSocket, ReleaseWhileReaderBlockedFreesAfterReaderLeaves) {
     std::atomic<bool> done{false};
-    LoopbackPeer peer([&](int) {
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
+    LoopbackPeer peer([&](int) { waitFor(done); });
     NetSocket* s = connectTo(peer.port());
-    std::atomic<int> result{99};
-    std::thread reader([&] {
-        uint8_t buf[16];
-        int error = 0;
-        result = netSocketReceive(s, buf, sizeof buf, error);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    BlockedReader reader(s);
     netSocketRelease(s);
-    reader.join();
-    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(reader.join(), 0);
     done = true;
 }
 
