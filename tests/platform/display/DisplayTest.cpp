@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -18,26 +19,28 @@ namespace {
 
 TEST(DisplayConfigTest, DefaultsWhenTheDescriptionIsMissingOrWrong)
 {
+    struct Case {
+        const char* name;
+        const char* text; // null: no description file
+        DisplayConfig expected;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, {480, 640, 16, 192}},
+        {"handset", "# handset\nscreenWidth = 240\nscreenHeight=320\nscreenDepth=24\nscreenDpi=96\n", {240, 320, 24, 96}},
+        {"out-of-range", "screenWidth=999999999999\nscreenHeight=-5\nscreenDepth=32\nscreenDpi=x\n", {480, 640, 16, 192}},
+    };
     TempDir dir;
-    DisplayConfig c = DisplayConfig::load(dir.file("none.ini"));
-    EXPECT_EQ(480, c.width);
-    EXPECT_EQ(640, c.height);
-    EXPECT_EQ(16, c.depth);
-    EXPECT_EQ(192, c.dpi);
-
-    dir.write("device.ini", "# handset\nscreenWidth = 240\nscreenHeight=320\nscreenDepth=24\nscreenDpi=96\n");
-    c = DisplayConfig::load(dir.file("device.ini"));
-    EXPECT_EQ(240, c.width);
-    EXPECT_EQ(320, c.height);
-    EXPECT_EQ(24, c.depth);
-    EXPECT_EQ(96, c.dpi);
-
-    dir.write("bad.ini", "screenWidth=999999999999\nscreenHeight=-5\nscreenDepth=32\nscreenDpi=x\n");
-    c = DisplayConfig::load(dir.file("bad.ini"));
-    EXPECT_EQ(480, c.width);
-    EXPECT_EQ(640, c.height);
-    EXPECT_EQ(16, c.depth);
-    EXPECT_EQ(192, c.dpi);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string file = std::string(k.name) + ".ini";
+        if (k.text)
+            dir.write(file, k.text);
+        DisplayConfig c = DisplayConfig::load(dir.file(file));
+        EXPECT_EQ(k.expected.width, c.width);
+        EXPECT_EQ(k.expected.height, c.height);
+        EXPECT_EQ(k.expected.depth, c.depth);
+        EXPECT_EQ(k.expected.dpi, c.dpi);
+    }
 }
 
 TEST(DisplayTest, FirstUseReadsTheDeviceDescription)

@@ -54,6 +54,14 @@ protected:
         e.key.keysym.mod = mod;
         return e;
     }
+    // A mouse or window event; button only for presses and releases.
+    static SDL_Event mouse(Uint32 type, Uint8 button = 0)
+    {
+        SDL_Event e = {};
+        e.type = type;
+        e.button.button = button;
+        return e;
+    }
 
     std::unique_ptr<WindowPresenter> presenter;
     std::mutex mutex;
@@ -83,23 +91,11 @@ TEST_F(WindowPresenterTest, KeysAndSoftKeys)
 
 TEST_F(WindowPresenterTest, MouseIsTheStylusWhilePressed)
 {
-    SDL_Event e = {};
-    e.type = SDL_MOUSEMOTION; // not pressed: no stylus event
-    push(e);
-    e = {};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    push(e);
-    e = {};
-    e.type = SDL_MOUSEMOTION;
-    push(e);
-    e = {};
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    push(e);
-    e = {};
-    e.type = SDL_QUIT;
-    push(e);
+    push(mouse(SDL_MOUSEMOTION)); // not pressed: no stylus event
+    push(mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+    push(mouse(SDL_MOUSEMOTION));
+    push(mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
+    push(mouse(SDL_QUIT));
     ASSERT_TRUE(waitFor(4));
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(InputEvent::STYLUS_DOWN, events[0].type);
