@@ -4,12 +4,11 @@
 #include "mawt/GdiFontMetrics.h"
 #include "platform/gdi/GdiFont.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <memory>
 
 #include "DrawingRuntime.h"
+#include "support/FreeTypeFace.h"
 
 namespace {
 
@@ -92,29 +91,6 @@ TEST(FontWithoutToolkitTest, KeepsAPeerOfItsOwn)
     EXPECT_EQ(0, b.getSize());
     EXPECT_TRUE(b.isPlain());
 }
-
-// FreeType's numbers for the face of a font, loaded and hinted as the platform renders it.
-struct FreeTypeFace {
-    FT_Library lib = nullptr;
-    FT_Face face = nullptr;
-    FreeTypeFace(const std::string& path, int pixels)
-    {
-        FT_Init_FreeType(&lib);
-        FT_New_Face(lib, path.c_str(), 0, &face);
-        FT_Set_Pixel_Sizes(face, 0, pixels);
-    }
-    ~FreeTypeFace()
-    {
-        FT_Done_Face(face);
-        FT_Done_FreeType(lib);
-    }
-    FT_GlyphSlot load(char16_t c)
-    {
-        FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
-        return face->glyph;
-    }
-    int advance(char16_t c) { return (int)((load(c)->advance.x + 32) >> 6); }
-};
 
 TEST_F(FontTest, MetricsComeFromFreeType)
 {

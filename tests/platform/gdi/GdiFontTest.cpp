@@ -2,13 +2,13 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiFont.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <set>
 #include <string>
+
+#include "support/FreeTypeFace.h"
 
 using namespace plat;
 
@@ -43,32 +43,6 @@ TEST(GdiFontTest, NamesMapToDejaVuFaces)
     for (const FaceRow& r : rows)
         EXPECT_EQ(r.file, fileOf(GdiFont::facePath(r.name, r.bold, r.italic)));
 }
-
-// FreeType's numbers for a face file at a character height, rendered the same way (monochrome hinting).
-struct FreeTypeFace {
-    FT_Library lib = nullptr;
-    FT_Face face = nullptr;
-    FreeTypeFace(const std::string& path, int pixels)
-    {
-        FT_Init_FreeType(&lib);
-        FT_New_Face(lib, path.c_str(), 0, &face);
-        FT_Set_Pixel_Sizes(face, 0, pixels);
-    }
-    ~FreeTypeFace()
-    {
-        FT_Done_Face(face);
-        FT_Done_FreeType(lib);
-    }
-    int extent(const std::u16string& text)
-    {
-        int w = 0;
-        for (char16_t c : text) {
-            FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
-            w += (int)((face->glyph->advance.x + 32) >> 6);
-        }
-        return w;
-    }
-};
 
 TEST(GdiFontTest, MetricsAndExtentsMatchFreeType)
 {
