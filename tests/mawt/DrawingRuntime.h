@@ -7,40 +7,21 @@
 #include <string>
 
 #include "mawt/Toolkit.h"
-#include "mbase/ByteArrayOutputStream.h"
-#include "mbase/Log.h"
-#include "mbase/System.h"
 #include "platform/display/Display.h"
-#include "platform/fs/DevicePath.h"
-#include "support/TempDir.h"
+#include "support/LoggedRuntimeTest.h"
 
-class DrawingRuntimeTest : public ::testing::Test {
+class DrawingRuntimeTest : public LoggedRuntimeTest {
 protected:
     // The screen's depth for the test; 16 unless a test changes it before SetUp.
     explicit DrawingRuntimeTest(int screenDepth = 16) : screenDepth(screenDepth) {}
 
     void SetUp() override
     {
-        plat::setDeviceRoot(root.path());
         plat::Display::reset(plat::DisplayConfig{480, 640, screenDepth, 192});
-        System::init();
-        Toolkit::init(0);
-        logSink = new ByteArrayOutputStream;
-        new Log(logSink); // installs itself as the process log, which owns it
+        LoggedRuntimeTest::SetUp();
     }
-    void TearDown() override
-    {
-        Toolkit::deinit();
-        System::deinit();
-        plat::setDeviceRoot("");
-    }
-
-    std::string logText() const
-    {
-        return std::string(reinterpret_cast<const char*>(logSink->getBuffer()), logSink->size());
-    }
+    void startPackages() override { Toolkit::init(0); }
+    void stopPackages() override { Toolkit::deinit(); }
 
     int screenDepth;
-    TempDir root;
-    ByteArrayOutputStream* logSink = nullptr;
 };

@@ -10,51 +10,38 @@
 #include "mawt/ColorTable.h"
 #include "mawt/Component.h"
 #include "mawt/Toolkit.h"
-#include "mbase/ByteArrayOutputStream.h"
 #include "mbase/GlobalContext.h"
-#include "mbase/Log.h"
-#include "mbase/System.h"
 #include "mbase/Thread.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/LoggedRuntimeTest.h"
+#include "support/ToolkitFrame.h"
 
 namespace {
 
-class ToolkitTest : public ::testing::Test {
+class ToolkitTest : public LoggedRuntimeTest {
 protected:
     void SetUp() override {
         plat::resetWindowSystem();
-        System::init();
-        logSink = new ByteArrayOutputStream;
-        new Log(logSink);
+        LoggedRuntimeTest::SetUp();
+        // Started after the log is captured, so what it logs can be checked.
         Toolkit::init(0x1234);
         toolkit = Toolkit::getDefaultToolkit();
     }
     void TearDown() override {
         Toolkit::deinit();
-        System::deinit();
+        LoggedRuntimeTest::TearDown();
         plat::resetWindowSystem();
     }
-    std::string logText() const {
-        return std::string(reinterpret_cast<const char*>(logSink->getBuffer()), logSink->size());
-    }
-    // A frame whose procedure runs posted call-backs, as the frame's peer does.
+    // Runs posted call-backs like the frame's peer, and fails on a chosen message.
     static MWORD frameProc(plat::WindowHandle w, uint32_t m, MUWORD wParam, MWORD lParam) {
-        if (m == MSG_INVOKE_LATER) {
-            reinterpret_cast<void (*)(MWORD)>(wParam)(lParam);
-            return 0;
-        }
+        if (ToolkitFrame::runPosted(m, wParam, lParam)) return 0;
         if (m == plat::MSG_APP + 1) throw std::runtime_error("fault in a window procedure");
         return plat::defaultWindowProc(w, m, wParam, lParam);
     }
-    plat::WindowHandle createFrame() {
-        plat::WindowHandle frame = plat::createWindow(u"MAWTFrame", u"Ostrel", 0, 0, 0, 480, 640, 0, 0);
-        plat::setWindowProc(frame, frameProc);
-        return frame;
-    }
+    plat::WindowHandle createFrame() { return ToolkitFrame::create(u"Ostrel", frameProc); }
 
     Toolkit* toolkit = nullptr;
-    ByteArrayOutputStream* logSink = nullptr;
 };
 
 std::atomic<int> calls{0};

@@ -1,25 +1,15 @@
 // The network context of slot 4 and the proxy setting.
 #include <gtest/gtest.h>
 
+#include "NetTestSupport.h"
 #include "mbase/GlobalContext.h"
 #include "mbase/String.h"
-#include "mbase/System.h"
 #include "mnet/MNET.h"
 #include "mnet/NetContext.h"
 
 namespace {
 
-class NetContextTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        System::init();
-        MNET::init();
-    }
-    void TearDown() override {
-        MNET::deinit();
-        System::deinit();
-    }
-};
+class NetContextTest : public NetTest {};
 
 }  // namespace
 

@@ -5,32 +5,16 @@
 
 #include <string>
 
-#include "mbase/ByteArrayOutputStream.h"
 #include "mbase/Exception.h"
 #include "mbase/InputStream.h"
-#include "mbase/Log.h"
-#include "mbase/System.h"
 #include "mnet/MNET.h"
+#include "support/LoggedRuntimeTest.h"
 
 // Starts the runtime and the network context for each test, with the process log kept in memory.
-class NetTest : public ::testing::Test {
+class NetTest : public LoggedRuntimeTest {
 protected:
-    void SetUp() override {
-        System::init();
-        MNET::init();
-        logSink = new ByteArrayOutputStream;
-        new Log(logSink);  // installs itself; the runtime deletes it
-    }
-    void TearDown() override {
-        MNET::deinit();
-        System::deinit();
-    }
-
-    std::string logText() const {
-        return std::string(reinterpret_cast<const char*>(logSink->getBuffer()), static_cast<size_t>(logSink->size()));
-    }
-
-    ByteArrayOutputStream* logSink = nullptr;
+    void startPackages() override { MNET::init(); }
+    void stopPackages() override { MNET::deinit(); }
 };
 
 // The characters of s, each narrowed to one byte (the tests use ASCII).

@@ -10,53 +10,33 @@
 #include <thread>
 
 #include "mawt/Toolkit.h"
-#include "mbase/ByteArrayOutputStream.h"
-#include "mbase/Log.h"
-#include "mbase/System.h"
 #include "mutil/UtilContext.h"
-#include "support/TempDir.h"
-#include "platform/fs/DevicePath.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/LoggedRuntimeTest.h"
+#include "support/ToolkitFrame.h"
 
-class MessagingRuntimeTest : public ::testing::Test {
+class MessagingRuntimeTest : public LoggedRuntimeTest {
 protected:
     void SetUp() override {
-        // A failed assertion writes its stack-trace report below the device root.
-        plat::setDeviceRoot(root.path());
         plat::resetWindowSystem();
-        System::init();
-        UtilContext::create();
-        Toolkit::init(0);
-        logSink = new ByteArrayOutputStream;
-        new Log(logSink);  // installs itself as the process log, which owns it
+        LoggedRuntimeTest::SetUp();
     }
     void TearDown() override {
-        Toolkit::deinit();
-        UtilContext::destroy();
-        System::deinit();
+        LoggedRuntimeTest::TearDown();
         plat::resetWindowSystem();
         plat::TestClock::clear();
-        plat::setDeviceRoot("");
+    }
+    void startPackages() override {
+        UtilContext::create();
+        Toolkit::init(0);
+    }
+    void stopPackages() override {
+        Toolkit::deinit();
+        UtilContext::destroy();
     }
 
-    std::string logText() const {
-        return std::string(reinterpret_cast<const char*>(logSink->getBuffer()), logSink->size());
-    }
-
-    // The frame window whose procedure runs the toolkit's posted call-backs, as a frame's peer does.
-    static MWORD frameProc(plat::WindowHandle w, uint32_t m, MUWORD wParam, MWORD lParam) {
-        if (m == MSG_INVOKE_LATER) {
-            reinterpret_cast<void (*)(MWORD)>(wParam)(lParam);
-            return 0;
-        }
-        return plat::defaultWindowProc(w, m, wParam, lParam);
-    }
-    plat::WindowHandle createFrame() {
-        plat::WindowHandle frame = plat::createWindow(u"MAWTFrame", u"frame", 0, 0, 0, 480, 640, 0, 0);
-        plat::setWindowProc(frame, frameProc);
-        return frame;
-    }
+    plat::WindowHandle createFrame() { return ToolkitFrame::create(u"frame"); }
 
     // Dispatches everything queued; answers the number of messages dispatched.
     static int pumpOnce() {
@@ -89,8 +69,6 @@ protected:
         return true;
     }
 
-    TempDir root;
-    ByteArrayOutputStream* logSink = nullptr;
 };
 
 // A failed assertion ends the process with code 3; with the default log its line goes to standard error.

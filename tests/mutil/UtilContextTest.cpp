@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "mbase/GlobalContext.h"
-#include "mbase/System.h"
 #include "mutil/Reapable.h"
 #include "mutil/UtilContext.h"
+#include "support/LoggedRuntimeTest.h"
 
 namespace {
 
@@ -18,16 +18,10 @@ public:
     bool finished;
 };
 
-class UtilContextTest : public ::testing::Test {
+class UtilContextTest : public LoggedRuntimeTest {
 protected:
-    void SetUp() override {
-        System::init();
-        UtilContext::create();
-    }
-    void TearDown() override {
-        UtilContext::destroy();
-        System::deinit();
-    }
+    void startPackages() override { UtilContext::create(); }
+    void stopPackages() override { UtilContext::destroy(); }
 };
 
 }  // namespace

@@ -1,0 +1,43 @@
+// Test fixture base: a started runtime below a temporary device root, with the process log kept in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mbase/ByteArrayOutputStream.h"
+#include "mbase/Log.h"
+#include "mbase/System.h"
+#include "platform/fs/DevicePath.h"
+#include "support/TempDir.h"
+
+// Packages a fixture starts go in startPackages (after the runtime, before the log is captured) and end in
+// stopPackages (before the runtime ends).
+class LoggedRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A failed assertion writes its stack-trace report below the device root.
+        plat::setDeviceRoot(root.path());
+        System::init();
+        startPackages();
+        logSink = new ByteArrayOutputStream;
+        new Log(logSink); // installs itself as the process log, which owns it
+    }
+    void TearDown() override
+    {
+        stopPackages();
+        System::deinit();
+        plat::setDeviceRoot("");
+    }
+    virtual void startPackages() {}
+    virtual void stopPackages() {}
+
+    std::string logText() const
+    {
+        return std::string(reinterpret_cast<const char*>(logSink->getBuffer()), static_cast<size_t>(logSink->size()));
+    }
+
+    TempDir root;
+    ByteArrayOutputStream* logSink = nullptr;
+};
