@@ -10,17 +10,11 @@
 #include "mbase/FileOutputStream.h"
 #include "mbase/PrintStream.h"
 #include "mbase/String.h"
+#include "support/ByteStrings.h"
 #include "support/DeviceRootScope.h"
 #include "support/PythonBytes.h"
 
 namespace {
-
-std::string messageOf(Exception* e) {
-    std::string s;
-    for (int i = 0; e && i < e->getMessage().length(); ++i)
-        s += static_cast<char>(e->getMessage()[i]);
-    return s;
-}
 
 TEST(FileInputStream, MissingFileThenReadOnAClosedStream) {
     DeviceRootScope root;

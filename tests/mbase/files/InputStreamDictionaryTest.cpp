@@ -6,6 +6,7 @@
 #include "mbase/InputStream.h"
 #include "mbase/PrefixedInputStreamDictionary.h"
 #include "mbase/String.h"
+#include "support/ByteStrings.h"
 #include "support/DeviceRootScope.h"
 
 namespace {
@@ -17,13 +18,6 @@ std::string readAll(InputStream* in) {
         out += static_cast<char>(c);
     delete err;
     return out;
-}
-
-std::string messageOf(Exception* e) {
-    std::string s;
-    for (int i = 0; e && i < e->getMessage().length(); ++i)
-        s += static_cast<char>(e->getMessage()[i]);
-    return s;
 }
 
 class FolderDictionary : public ::testing::Test {

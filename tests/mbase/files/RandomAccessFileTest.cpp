@@ -6,17 +6,11 @@
 #include "mbase/File.h"
 #include "mbase/RandomAccessFile.h"
 #include "mbase/String.h"
+#include "support/ByteStrings.h"
 #include "support/DeviceRootScope.h"
 #include "support/PythonBytes.h"
 
 namespace {
-
-std::string bytesOf(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 TEST(RandomAccessFile, MissingFileReadOnlyFailsAndIsLogged) {
     DeviceRootScope root;

@@ -11,23 +11,10 @@
 #include "mbase/PushbackInputStream.h"
 #include "mbase/String.h"
 #include "mbase/StringInputStream.h"
+#include "support/ByteStrings.h"
 #include "support/PythonBytes.h"
 
 namespace {
-
-std::string bytesOf(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
-
-std::string messageOf(Exception* e) {
-    std::string s;
-    for (int i = 0; e && i < e->getMessage().length(); ++i)
-        s += static_cast<char>(e->getMessage()[i]);
-    return s;
-}
 
 // A source that only has the single-byte read, so the base class's buffer read and skip apply.
 class ByteSource : public InputStream {

@@ -9,16 +9,10 @@
 #include "mbase/Memory.h"
 #include "mbase/PrintStream.h"
 #include "mbase/String.h"
+#include "support/ByteStrings.h"
 #include "support/PythonBytes.h"
 
 namespace {
-
-std::string bytesOf(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 TEST(DataOutputStream, WritesBigEndianAndCounts) {
     RecordingOutputStream sink;
