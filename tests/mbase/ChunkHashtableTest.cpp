@@ -13,15 +13,6 @@
 
 namespace {
 
-struct KeyPool {
-    std::vector<std::unique_ptr<Object>> owned;
-    Object* key(int hash, int tag)
-    {
-        owned.push_back(std::make_unique<TaggedKey>(hash, tag));
-        return owned.back().get();
-    }
-};
-
 TEST(ChunkHashtableTest, GrowsLikeAHashtableWithStorageFromThePool)
 {
     KeyPool keys;

@@ -1,6 +1,9 @@
 // Objects for the container tests that count their own destruction, and probes that expose container internals.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "mbase/ChunkHashtable.h"
 #include "mbase/ChunkVector.h"
 #include "mbase/Hashtable.h"
@@ -37,6 +40,19 @@ private:
     int hash;
     int tag;
     int* deaths;
+};
+
+// Owns the keys made by a test so that none leak.
+class KeyPool {
+public:
+    Object* key(int hash, int tag)
+    {
+        owned.push_back(std::make_unique<TaggedKey>(hash, tag));
+        return owned.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<Object>> owned;
 };
 
 class VectorProbe : public Vector {

@@ -14,16 +14,6 @@
 
 namespace {
 
-// Owns the keys made by a test so that none leak.
-struct KeyPool {
-    std::vector<std::unique_ptr<Object>> owned;
-    Object* key(int hash, int tag)
-    {
-        owned.push_back(std::make_unique<TaggedKey>(hash, tag));
-        return owned.back().get();
-    }
-};
-
 std::string narrow(const Object* o)
 {
     const String* s = static_cast<const String*>(o);
