@@ -129,14 +129,7 @@ bool RandomAccessFile::readFully(unsigned char* buffer, int length) {
 bool RandomAccessFile::readValue(unsigned char* bytes, int size) {
     // Bytes missing past the end read as 0, never as whatever the caller's memory held.
     std::memset(bytes, 0, static_cast<size_t>(size));
-    int done = 0;
-    while (done < size) {
-        int n = read(bytes + done, size - done);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return readFully(bytes, size);
 }
 
 int RandomAccessFile::readByte() {
