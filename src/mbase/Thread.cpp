@@ -47,6 +47,13 @@ Hashtable* threadTable() {
     return context ? context->threadTable : nullptr;
 }
 
+// Logs "Thread::<call> failed for <name> code: <error>".
+void logControlFailure(const char* call, const String& name, int error) {
+    String text("Thread::");
+    text.append(call).append(" failed for ").append(name).append(" code: ").append(error);
+    Log::getLog()->log(text, 4);
+}
+
 }  // namespace
 
 Thread::Thread(Runnable* target, const String& name)
@@ -197,22 +204,14 @@ int Thread::suspend() {
     MASSERT(pd->id == currentThreadID ());
     int error = 0;
     const int previous = plat::suspendThread(pd->handle, error);
-    if (previous < 0) {
-        String text("Thread::suspend failed for ");
-        text.append(name).append(" code: ").append(error);
-        Log::getLog()->log(text, 4);
-    }
+    if (previous < 0) logControlFailure("suspend", name, error);
     return previous;
 }
 
 int Thread::resume() {
     int error = 0;
     const int previous = plat::resumeThread(platformData->handle, error);
-    if (previous < 0) {
-        String text("Thread::resume failed for ");
-        text.append(name).append(" code: ").append(error);
-        Log::getLog()->log(text, 4);
-    }
+    if (previous < 0) logControlFailure("resume", name, error);
     return previous;
 }
 
