@@ -7,6 +7,7 @@
 #include "mbase/Exception.h"
 #include "mbase/FileOutputStream.h"
 #include "mbase/Log.h"
+#include "mbase/Mcs.h"
 #include "mbase/PrintStream.h"
 #include "mbase/System.h"
 #include "mbase/SystemInfo.h"
@@ -42,15 +43,8 @@ int appendString(MCHAR* buffer, int length, int capacity, const String& text) {
 }
 
 void printHex(PrintStream& out, uintptr_t value) {
-    char digits[2 * sizeof value + 1];
-    char reversed[2 * sizeof value];
-    int n = 0;
-    do {
-        reversed[n++] = "0123456789abcdef"[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
-    digits[n] = 0;
+    char digits[NUMBER_DIGITS_SIZE];
+    u64ToDigits(value, digits, sizeof digits, 16);
     out.print(digits);
 }
 

@@ -5,6 +5,7 @@
 #include "mbase/Double.h"
 #include "mbase/Exception.h"
 #include "mbase/GlobalContext.h"
+#include "mbase/Mcs.h"
 #include "mbase/NullOutputStream.h"
 #include "mbase/PrintStream.h"
 #include "mbase/System.h"
@@ -28,18 +29,6 @@ public:
 private:
     GlobalContext* context;
 };
-
-int hexDigits(uint32_t value, char* out) {
-    char reversed[8];
-    int n = 0;
-    do {
-        reversed[n++] = "0123456789abcdef"[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
-    out[n] = 0;
-    return n;
-}
 
 int decimalWidth(int line) {
     if (line < 10) return 1;
@@ -159,8 +148,8 @@ void Log::writeThread() {
     } else {
         out->print("----[");
     }
-    char id[9];
-    const int n = hexDigits(Thread::currentThreadID(), id);
+    char id[NUMBER_DIGITS_SIZE];
+    const int n = u64ToDigits(Thread::currentThreadID(), id, sizeof id, 16);
     out->print(id);
     out->print("]:");
     if (threadColumnWidth < n) threadColumnWidth = n + 5;
