@@ -72,6 +72,19 @@ struct RoundRectSpan {
     }
 };
 
+// Puts object into the selection slot, moving the selection mark from the one it held; answers that one.
+template <typename T>
+T* reselect(T*& slot, T* object)
+{
+    if (!object)
+        return nullptr;
+    T* old = slot;
+    object->addSelection();
+    old->removeSelection();
+    slot = object;
+    return old;
+}
+
 } // namespace
 
 DeviceContext::DeviceContext()
@@ -110,24 +123,12 @@ GdiFont* DeviceContext::font() const
 
 Pen* DeviceContext::selectPen(Pen* pen)
 {
-    if (!pen)
-        return nullptr;
-    Pen* old = pen_;
-    pen->addSelection();
-    old->removeSelection();
-    pen_ = pen;
-    return old;
+    return reselect(pen_, pen);
 }
 
 Brush* DeviceContext::selectBrush(Brush* brush)
 {
-    if (!brush)
-        return nullptr;
-    Brush* old = brush_;
-    brush->addSelection();
-    old->removeSelection();
-    brush_ = brush;
-    return old;
+    return reselect(brush_, brush);
 }
 
 GdiFont* DeviceContext::selectFont(GdiFont* font)
@@ -209,29 +210,29 @@ GdiPoint DeviceContext::setViewportOrigin(int x, int y)
 void DeviceContext::updateClip()
 {
     clip_ = GdiRect{0, 0, 0, 0};
-    pieces_.clear();
+    clipRects_.clear();
     if (!target_)
         return;
     GdiRect bounds = {0, 0, target_->width(), target_->height()};
     if (hasClipRect_)
         bounds = bounds.intersect(clipRect_.offset(origin_.x, origin_.y));
     for (const GdiRect& v : visible_) {
-        GdiRect piece = v.intersect(bounds);
-        if (piece.isEmpty())
+        GdiRect part = v.intersect(bounds);
+        if (part.isEmpty())
             continue;
-        if (pieces_.empty()) {
-            clip_ = piece;
+        if (clipRects_.empty()) {
+            clip_ = part;
         } else {
-            clip_.left = std::min(clip_.left, piece.left);
-            clip_.top = std::min(clip_.top, piece.top);
-            clip_.right = std::max(clip_.right, piece.right);
-            clip_.bottom = std::max(clip_.bottom, piece.bottom);
+            clip_.left = std::min(clip_.left, part.left);
+            clip_.top = std::min(clip_.top, part.top);
+            clip_.right = std::max(clip_.right, part.right);
+            clip_.bottom = std::max(clip_.bottom, part.bottom);
         }
-        pieces_.push_back(piece);
+        clipRects_.push_back(part);
     }
-    // One piece is its own bounding box.
-    if (pieces_.size() == 1)
-        pieces_.clear();
+    // One rectangle is its own bounding box.
+    if (clipRects_.size() == 1)
+        clipRects_.clear();
 }
 
 int DeviceContext::selectClipRect(const GdiRect* rect)
@@ -240,7 +241,7 @@ int DeviceContext::selectClipRect(const GdiRect* rect)
     if (rect)
         clipRect_ = *rect;
     updateClip();
-    return clip_.isEmpty() ? REGION_NULL : pieces_.empty() ? REGION_SIMPLE : REGION_COMPLEX;
+    return clip_.isEmpty() ? REGION_NULL : clipRects_.empty() ? REGION_SIMPLE : REGION_COMPLEX;
 }
 
 int DeviceContext::getClipBox(GdiRect& box) const
@@ -250,7 +251,7 @@ int DeviceContext::getClipBox(GdiRect& box) const
         return REGION_NULL;
     }
     box = clip_.offset(-origin_.x - viewport_.x, -origin_.y - viewport_.y);
-    return pieces_.empty() ? REGION_SIMPLE : REGION_COMPLEX;
+    return clipRects_.empty() ? REGION_SIMPLE : REGION_COMPLEX;
 }
 
 void DeviceContext::fillSpanIn(const GdiRect& box, int y, int x0, int x1, uint32_t pixel)
@@ -275,12 +276,12 @@ void DeviceContext::fillSpanIn(const GdiRect& box, int y, int x0, int x1, uint32
 
 void DeviceContext::fillSpan(int y, int x0, int x1, uint32_t pixel)
 {
-    if (pieces_.empty()) {
+    if (clipRects_.empty()) {
         fillSpanIn(clip_, y, x0, x1, pixel);
         return;
     }
-    for (const GdiRect& piece : pieces_)
-        fillSpanIn(piece, y, x0, x1, pixel);
+    for (const GdiRect& area : clipRects_)
+        fillSpanIn(area, y, x0, x1, pixel);
 }
 
 void DeviceContext::stamp(int x, int y, int width, uint32_t pixel)
@@ -519,12 +520,12 @@ bool DeviceContext::blit(int dx, int dy, int dw, int dh, const DeviceContext& sr
         return false;
     int x0 = toX(dx), y0 = toY(dy);
     int fx = src.toX(sx), fy = src.toY(sy);
-    if (pieces_.empty()) {
+    if (clipRects_.empty()) {
         blitInto(clip_, x0, y0, dw, dh, *from, fx, fy, sw, sh, keyed, key);
         return true;
     }
-    for (const GdiRect& piece : pieces_)
-        blitInto(piece, x0, y0, dw, dh, *from, fx, fy, sw, sh, keyed, key);
+    for (const GdiRect& area : clipRects_)
+        blitInto(area, x0, y0, dw, dh, *from, fx, fy, sw, sh, keyed, key);
     return true;
 }
 

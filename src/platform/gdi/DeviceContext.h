@@ -103,9 +103,9 @@ private:
     {
         if (x < clip_.left || x >= clip_.right || y < clip_.top || y >= clip_.bottom)
             return false;
-        if (pieces_.empty())
+        if (clipRects_.empty())
             return true;
-        for (const GdiRect& r : pieces_)
+        for (const GdiRect& r : clipRects_)
             if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
                 return true;
         return false;
@@ -135,9 +135,9 @@ private:
     std::vector<GdiRect> visible_;
     bool hasClipRect_ = false;
     GdiRect clipRect_ = {0, 0, 0, 0};
-    // Where pixels may be written, target coordinates: the bounding box, and the pieces when it is more than one.
+    // Where pixels may be written, target coordinates: the bounding box, and the rectangles when it is more than one.
     GdiRect clip_ = {0, 0, 0, 0};
-    std::vector<GdiRect> pieces_;
+    std::vector<GdiRect> clipRects_;
     GdiPoint viewport_ = {0, 0};
     Pen* pen_;
     Brush* brush_;

@@ -46,6 +46,12 @@ struct Canvas {
         dc->selectBrush(b);
         brush.reset(b);
     }
+    // No outline and a solid fill in c.
+    void fillOnly(ColorRef c)
+    {
+        usePen(PEN_NULL, 1, 0);
+        useBrush(new Brush(c));
+    }
     bool is(int x, int y, ColorRef c) const { return dc->getPixel(x, y) == c; }
     // Smallest box [left, right) x [top, bottom) holding every pixel that is not white.
     GdiRect inkBox() const
@@ -147,8 +153,7 @@ TEST(DeviceContextTest, RectangleOutlineInsideItsBox)
 TEST(DeviceContextTest, EllipseFillsItsBoxWithoutOutline)
 {
     Canvas c(40, 30);
-    c.usePen(PEN_NULL, 1, 0);
-    c.useBrush(new Brush(kBlue));
+    c.fillOnly(kBlue);
     c.dc->ellipse(10, 10, 30, 20);
     EXPECT_EQ((GdiRect{10, 10, 30, 20}), c.inkBox());
     EXPECT_TRUE(c.is(20, 15, kBlue));
@@ -171,8 +176,7 @@ TEST(DeviceContextTest, EllipseOutlineStaysInItsBox)
 TEST(DeviceContextTest, RoundRectCutsItsCorners)
 {
     Canvas c(30, 30);
-    c.usePen(PEN_NULL, 1, 0);
-    c.useBrush(new Brush(kBlue));
+    c.fillOnly(kBlue);
     c.dc->roundRect(2, 2, 22, 12, 8, 8);
     EXPECT_EQ((GdiRect{2, 2, 22, 12}), c.inkBox());
     EXPECT_FALSE(c.is(2, 2, kBlue));
@@ -183,8 +187,7 @@ TEST(DeviceContextTest, RoundRectCutsItsCorners)
 TEST(DeviceContextTest, PolygonFillIsEvenOddAndExcludesRightAndBottom)
 {
     Canvas c(30, 30);
-    c.usePen(PEN_NULL, 1, 0);
-    c.useBrush(new Brush(kBlue));
+    c.fillOnly(kBlue);
     GdiPoint square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     c.dc->polygon(square, 4);
     EXPECT_EQ((GdiRect{0, 0, 10, 10}), c.inkBox());
@@ -192,8 +195,7 @@ TEST(DeviceContextTest, PolygonFillIsEvenOddAndExcludesRightAndBottom)
 
     // Two overlapping squares in one outline: the overlap is outside by the even-odd rule.
     Canvas d(30, 30);
-    d.usePen(PEN_NULL, 1, 0);
-    d.useBrush(new Brush(kBlue));
+    d.fillOnly(kBlue);
     GdiPoint twice[] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {10, 10}, {10, 30}, {30, 30}, {30, 10}, {10, 10}};
     d.dc->polygon(twice, 10);
     EXPECT_TRUE(d.is(5, 5, kBlue));
@@ -266,7 +268,7 @@ TEST(DeviceContextTest, WindowContextDrawsAtItsOriginInsideItsLimit)
     EXPECT_EQ((GdiRect{0, 0, 20, 10}), box);
 }
 
-TEST(DeviceContextTest, PartlyCoveredWindowDrawsOnlyInItsVisiblePieces)
+TEST(DeviceContextTest, PartlyCoveredWindowDrawsOnlyInItsVisibleRects)
 {
     // A 20 x 20 window at (10, 10) whose middle band (rows 15 to 20 of the screen) another window covers.
     std::unique_ptr<Bitmap> screen(Bitmap::createForDepth(40, 40, 24));
