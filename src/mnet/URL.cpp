@@ -7,12 +7,12 @@
 
 namespace MNET {
 
-URL::URL(const String& spec, Exception*& err) : port(-1) {
-    parse(nullptr, spec, err);
+URL::URL(const String& text, Exception*& err) : port(-1) {
+    parse(nullptr, text, err);
 }
 
-URL::URL(const URL* context, const String& spec, Exception*& err) : port(-1) {
-    parse(context, spec, err);
+URL::URL(const URL* context, const String& text, Exception*& err) : port(-1) {
+    parse(context, text, err);
 }
 
 URL::URL(const URL& other)
@@ -32,23 +32,23 @@ HttpURLConnection* URL::openConnection() const {
     return new HttpURLConnection(*this);
 }
 
-void URL::parse(const URL* context, const String& spec, Exception*& err) {
-    int limit = spec.length();
-    while (limit > 0 && spec.charAt(limit - 1) <= ' ')
+void URL::parse(const URL* context, const String& text, Exception*& err) {
+    int limit = text.length();
+    while (limit > 0 && text.charAt(limit - 1) <= ' ')
         --limit;
     int start = 0;
-    while (start < limit && spec.charAt(start) <= ' ')
+    while (start < limit && text.charAt(start) <= ' ')
         ++start;
-    if (spec.regionMatches(true, start, u"url:", 0, 4))
+    if (text.regionMatches(true, start, u"url:", 0, 4))
         start += 4;
 
     String newProtocol;
     for (int i = start; i < limit; ++i) {
-        MCHAR c = spec.charAt(i);
+        MCHAR c = text.charAt(i);
         if (c == '/')
             break;
         if (c == ':') {
-            newProtocol = spec.substring(start, i);
+            newProtocol = text.substring(start, i);
             newProtocol.toLowerCase();
             start = i + 1;
             break;
@@ -66,42 +66,42 @@ void URL::parse(const URL* context, const String& spec, Exception*& err) {
     if (protocol.length() == 0 && !err)
         err = new MalformedURLException(String("no protocol"));
 
-    int hash = spec.indexOf(MCHAR('#'), start);
+    int hash = text.indexOf(MCHAR('#'), start);
     if (hash >= 0 && hash < limit) {
-        ref = spec.substring(hash + 1, limit);
+        ref = text.substring(hash + 1, limit);
         limit = hash;
     }
-    parseURL(spec, start, limit);
+    parseURL(text, start, limit);
 }
 
-void URL::parseURL(const String& spec, int start, int limit) {
-    if (start <= limit - 2 && spec.charAt(start) == '/' && spec.charAt(start + 1) == '/') {
+void URL::parseURL(const String& text, int start, int limit) {
+    if (start <= limit - 2 && text.charAt(start) == '/' && text.charAt(start + 1) == '/') {
         int s = start + 2;
-        int end = spec.indexOf(MCHAR('/'), s);
+        int end = text.indexOf(MCHAR('/'), s);
         // The authority never reaches into the reference cut off above.
         if (end < 0 || end > limit)
             end = limit;
-        int colon = spec.indexOf(MCHAR(':'), s);
+        int colon = text.indexOf(MCHAR(':'), s);
         port = -1;
         if (colon >= 0 && colon < end) {
-            port = Integer::parseInt(spec.substring(colon + 1, end), 10);
+            port = Integer::parseInt(text.substring(colon + 1, end), 10);
             if (colon > s)
-                host = spec.substring(s, colon);
+                host = text.substring(s, colon);
         } else {
-            host = spec.substring(s, end);
+            host = text.substring(s, end);
         }
         file.clear();
         start = end;
     }
     if (start < limit) {
-        if (spec.charAt(start) == '/') {
-            file = spec.substring(start, limit);
+        if (text.charAt(start) == '/') {
+            file = text.substring(start, limit);
         } else {
             int slash = file.lastIndexOf(MCHAR('/'));
             if (slash >= 0)
-                file = file.substring(0, slash + 1) + spec.substring(start, limit);
+                file = file.substring(0, slash + 1) + text.substring(start, limit);
             else
-                file = spec.substring(start, limit);
+                file = text.substring(start, limit);
         }
     }
     for (int i; (i = file.indexOf(String("/./"))) >= 0;)

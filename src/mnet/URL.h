@@ -12,9 +12,9 @@ namespace MNET {
 class URL : public Object {
 public:
     // Parses an absolute URL. A parse error sets err; the object is still complete and deleted as usual.
-    URL(const String& spec, Exception*& err);
-    // Parses spec relative to context (may be null).
-    URL(const URL* context, const String& spec, Exception*& err);
+    URL(const String& text, Exception*& err);
+    // Parses text relative to context (may be null).
+    URL(const URL* context, const String& text, Exception*& err);
     URL(const URL& other);
     ~URL() override;
 
@@ -32,8 +32,8 @@ public:
     URL& operator=(const URL&) = delete;
 
 private:
-    void parse(const URL* context, const String& spec, Exception*& err);
-    void parseURL(const String& spec, int start, int limit);
+    void parse(const URL* context, const String& text, Exception*& err);
+    void parseURL(const String& text, int start, int limit);
 
     String protocol;
     String host;

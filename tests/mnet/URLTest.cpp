@@ -23,7 +23,7 @@ Parsed fields(const URL& u) {
 struct Case {
     const char* label;
     const char* context;  // null: none
-    const char* spec;
+    const char* text;
     Parsed expected;
 };
 
@@ -36,7 +36,7 @@ TEST_P(URLParses, Fields) {
     Exception* err = nullptr;
     URL* context = c.context ? new URL(String(c.context), err) : nullptr;
     ASSERT_EQ(err, nullptr);
-    URL u(context, String(c.spec), err);
+    URL u(context, String(c.text), err);
     EXPECT_EQ(err, nullptr) << messageOf(err);
     Parsed p = fields(u);
     EXPECT_EQ(p.protocol, c.expected.protocol);
