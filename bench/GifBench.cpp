@@ -18,7 +18,7 @@ const int SIDE = 256;
 const PixelFormat FORMAT16 = {11, 3, 5, 2, 0, 3, 2, 16};
 const PixelFormat FORMAT24 = {16, 0, 8, 0, 0, 0, 4, 24};
 
-// A tile like a street map: pale areas, a park, a river, roads of a few widths and some label-like speckle.
+// A tile like a street map: pale areas, a park, a river, roads of a few widths and some label-like dots.
 std::vector<uint8_t> makeTile() {
     std::vector<uint32_t> rgb(SIDE * SIDE);
     for (int y = 0; y < SIDE; y++) {
