@@ -1,6 +1,9 @@
 // UTF-16 <-> UTF-8 conversion with U+FFFD for anything malformed.
 #include "platform/text/Utf8.h"
 
+#include <cstring>
+#include <string>
+
 namespace plat {
 namespace {
 
@@ -54,10 +57,7 @@ std::string toUtf8(const MCHAR* text, size_t length) {
 }
 
 std::string toUtf8(const MCHAR* text) {
-    if (!text) return std::string();
-    size_t n = 0;
-    while (text[n]) ++n;
-    return toUtf8(text, n);
+    return text ? toUtf8(text, std::char_traits<MCHAR>::length(text)) : std::string();
 }
 
 std::u16string fromUtf8(const char* bytes, size_t length) {
@@ -112,10 +112,7 @@ std::u16string fromUtf8(const char* bytes, size_t length) {
 }
 
 std::u16string fromUtf8(const char* bytes) {
-    if (!bytes) return std::u16string();
-    size_t n = 0;
-    while (bytes[n]) ++n;
-    return fromUtf8(bytes, n);
+    return bytes ? fromUtf8(bytes, std::strlen(bytes)) : std::u16string();
 }
 
 }  // namespace plat
