@@ -20,6 +20,16 @@ std::string readAll(InputStream* in) {
     return out;
 }
 
+// What name opens to in dict; "<not opened>" when it does not open.
+std::string contentOf(InputStreamDictionary& dict, const char* name, Exception*& err) {
+    InputStream* in = dict.open(String(name), err);
+    if (!in)
+        return "<not opened>";
+    std::string text = readAll(in);
+    delete in;
+    return text;
+}
+
 class FolderDictionary : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,14 +43,8 @@ protected:
 
 TEST_F(FolderDictionary, OpensNamesByPlainConcatenation) {
     Exception* err = nullptr;
-    InputStream* in = dict.open(String("fonts\\sans.fnt"), err);
-    ASSERT_NE(nullptr, in);
-    EXPECT_EQ("font", readAll(in));
-    delete in;
-    in = dict.open(String("sub/x.dat"), err);
-    ASSERT_NE(nullptr, in);
-    EXPECT_EQ("sub", readAll(in));
-    delete in;
+    EXPECT_EQ("font", contentOf(dict, "fonts\\sans.fnt", err));
+    EXPECT_EQ("sub", contentOf(dict, "sub/x.dat", err));
     EXPECT_EQ(nullptr, err);
 }
 
@@ -71,34 +75,22 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedName,
 TEST_F(FolderDictionary, AbsoluteNamesWhenTheOwnerEnablesThem) {
     dict.setAbsoluteNamesEnabled(true);
     Exception* err = nullptr;
-    InputStream* in = dict.open(String("file:///res/fonts/sans.fnt"), err);
-    ASSERT_NE(nullptr, in);
-    EXPECT_EQ("font", readAll(in));
-    delete in;
-    in = dict.open(String("..\\secret.txt"), err);
-    ASSERT_NE(nullptr, in);
-    EXPECT_EQ("secret", readAll(in));
-    delete in;
+    EXPECT_EQ("font", contentOf(dict, "file:///res/fonts/sans.fnt", err));
+    EXPECT_EQ("secret", contentOf(dict, "..\\secret.txt", err));
     EXPECT_EQ(nullptr, err);
 }
 
 TEST_F(FolderDictionary, DotsInsideNamesAreFine) {
     root.write("res/a..b", "dots");
     Exception* err = nullptr;
-    InputStream* in = dict.open(String("a..b"), err);
-    ASSERT_NE(nullptr, in);
-    EXPECT_EQ("dots", readAll(in));
-    delete in;
+    EXPECT_EQ("dots", contentOf(dict, "a..b", err));
 }
 
 TEST_F(FolderDictionary, PrefixedDictionaryDecoratesNames) {
     PrefixedInputStreamDictionary prefixed(new FileInputStreamDictionary(String("\\res\\")), true,
                                            String("fonts\\"), String(".fnt"));
     Exception* err = nullptr;
-    InputStream* in = prefixed.open(String("sans"), err);
-    ASSERT_NE(nullptr, in);
-    EXPECT_EQ("font", readAll(in));
-    delete in;
+    EXPECT_EQ("font", contentOf(prefixed, "sans", err));
     EXPECT_EQ(nullptr, prefixed.open(String("serif"), err));
     EXPECT_EQ("File not found.", messageOf(err));
     delete err;
