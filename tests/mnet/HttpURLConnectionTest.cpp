@@ -18,6 +18,14 @@ HttpURLConnection* openConnection(const std::string& url) {
     return u.openConnection();
 }
 
+// Opens url, asks for GET and connects; errors stay in err.
+HttpURLConnection* connectGet(const std::string& url, Exception*& err) {
+    HttpURLConnection* c = openConnection(url);
+    c->setRequestMethod(String("GET"));
+    c->connect(err);
+    return c;
+}
+
 std::string local(int port, const std::string& file) {
     return "http://localhost:" + std::to_string(port) + file;
 }
@@ -114,10 +122,8 @@ TEST_P(HttpProxyForm, AbsoluteTargetAndHostLine) {
     HttpPeer proxy([](const std::string&) { return std::string(OK_EMPTY); });
     MNET::setProxy(String("127.0.0.1"), proxy.port());
     EXPECT_TRUE(HttpURLConnection::usingProxy());
-    HttpURLConnection* c = openConnection(GetParam().url);
-    c->setRequestMethod(String("GET"));
     Exception* err = nullptr;
-    c->connect(err);
+    HttpURLConnection* c = connectGet(GetParam().url, err);
     ASSERT_EQ(err, nullptr) << messageOf(err);
     EXPECT_EQ(proxy.requests()[0], GetParam().expected);
     delete c;
@@ -140,10 +146,8 @@ TEST_F(HttpURLConnectionTest, ResponseHeadParsing) {
                            "\n"
                            "body bytes");
     });
-    HttpURLConnection* c = openConnection(local(peer.port(), "/h"));
-    c->setRequestMethod(String("GET"));
     Exception* err = nullptr;
-    c->connect(err);
+    HttpURLConnection* c = connectGet(local(peer.port(), "/h"), err);
     ASSERT_EQ(err, nullptr);
     EXPECT_EQ(c->getResponseCode(), 200);
     EXPECT_EQ(narrow(c->getResponseMessage()), "Fine Thanks");
@@ -168,10 +172,8 @@ TEST_F(HttpURLConnectionTest, CrLfAndLfHeadsParseAlike) {
     for (const char* eol : {"\r\n", "\n"}) {
         std::string e(eol);
         HttpPeer peer([&](const std::string&) { return "HTTP/1.0 201 Created" + e + "K: v" + e + e + "\nrest"; });
-        HttpURLConnection* c = openConnection(local(peer.port(), "/"));
-        c->setRequestMethod(String("GET"));
         Exception* err = nullptr;
-        c->connect(err);
+        HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
         EXPECT_EQ(c->getResponseCode(), 201);
         EXPECT_EQ(narrow(*c->getHeaderField(String("k"))), "v");
         EXPECT_EQ(bodyOf(c), "\nrest");  // no byte of the body is taken by the head
@@ -181,10 +183,8 @@ TEST_F(HttpURLConnectionTest, CrLfAndLfHeadsParseAlike) {
 
 TEST_F(HttpURLConnectionTest, TwoWordStatusLine) {
     HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 204\r\n\r\n"); });
-    HttpURLConnection* c = openConnection(local(peer.port(), "/"));
-    c->setRequestMethod(String("GET"));
     Exception* err = nullptr;
-    c->connect(err);
+    HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
     EXPECT_EQ(c->getResponseCode(), 204);
     EXPECT_EQ(narrow(c->getResponseMessage()), "HTTP/1.0 204");
     delete c;
@@ -196,17 +196,13 @@ TEST_F(HttpURLConnectionTest, NotFoundAndBodyCutShortAreReturnedAsTheyCame) {
             return std::string("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!");
         return std::string("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
     });
-    HttpURLConnection* c = openConnection(local(peer.port(), "/missing"));
-    c->setRequestMethod(String("GET"));
     Exception* err = nullptr;
-    c->connect(err);
+    HttpURLConnection* c = connectGet(local(peer.port(), "/missing"), err);
     EXPECT_EQ(err, nullptr);
     EXPECT_EQ(c->getResponseCode(), 404);
     EXPECT_EQ(bodyOf(c), "not here!");
     delete c;
-    c = openConnection(local(peer.port(), "/short"));
-    c->setRequestMethod(String("GET"));
-    c->connect(err);
+    c = connectGet(local(peer.port(), "/short"), err);
     EXPECT_EQ(c->getResponseCode(), 200);
     EXPECT_EQ(bodyOf(c), "only ten b");
     delete c;
@@ -243,10 +239,8 @@ TEST_F(HttpURLConnectionTest, RedirectsFollowRelativeAndAbsoluteLocations) {
 
 TEST_F(HttpURLConnectionTest, RedirectWithoutLocationEndsWithItsCode) {
     HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 302 Found\r\n\r\n"); });
-    HttpURLConnection* c = openConnection(local(peer.port(), "/x"));
-    c->setRequestMethod(String("GET"));
     Exception* err = nullptr;
-    c->connect(err);
+    HttpURLConnection* c = connectGet(local(peer.port(), "/x"), err);
     EXPECT_EQ(err, nullptr);
     EXPECT_EQ(c->getResponseCode(), 302);
     EXPECT_EQ(peer.requests().size(), 1u);
@@ -255,10 +249,8 @@ TEST_F(HttpURLConnectionTest, RedirectWithoutLocationEndsWithItsCode) {
 
 TEST_F(HttpURLConnectionTest, RedirectLoopStopsAfterFive) {
     HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 302 Found\r\nLocation: /loop\r\n\r\n"); });
-    HttpURLConnection* c = openConnection(local(peer.port(), "/loop"));
-    c->setRequestMethod(String("GET"));
     Exception* err = nullptr;
-    c->connect(err);
+    HttpURLConnection* c = connectGet(local(peer.port(), "/loop"), err);
     ASSERT_NE(err, nullptr);
     EXPECT_TRUE(err->instanceof(OID_IOEXCEPTION));
     EXPECT_EQ(messageOf(err), "HttpURLConnection::connect: too many redirects");
@@ -308,10 +300,8 @@ TEST_F(HttpURLConnectionTest, PostIsNotResentAsPost) {
 
 TEST_F(HttpURLConnectionTest, RedirectToAnotherProtocolIsRefused) {
     HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 301 Moved\r\nLocation: ftp://h/file\r\n\r\n"); });
-    HttpURLConnection* c = openConnection(local(peer.port(), "/x"));
-    c->setRequestMethod(String("GET"));
     Exception* err = nullptr;
-    c->connect(err);
+    HttpURLConnection* c = connectGet(local(peer.port(), "/x"), err);
     ASSERT_NE(err, nullptr);
     EXPECT_EQ(messageOf(err), "HttpURLConnection::connect: redirect to another protocol refused");
     EXPECT_EQ(peer.requests().size(), 1u);
@@ -322,10 +312,8 @@ TEST_F(HttpURLConnectionTest, RedirectToAnotherProtocolIsRefused) {
 TEST_F(HttpURLConnectionTest, OnlyHttpUrlsConnect) {
     HttpPeer peer([](const std::string&) { return std::string(OK_EMPTY); });
     for (const char* protocol : {"ftp", "https", "web"}) {
-        HttpURLConnection* c = openConnection(std::string(protocol) + "://127.0.0.1:" + std::to_string(peer.port()) + "/x");
-        c->setRequestMethod(String("GET"));
         Exception* err = nullptr;
-        c->connect(err);
+        HttpURLConnection* c = connectGet(std::string(protocol) + "://127.0.0.1:" + std::to_string(peer.port()) + "/x", err);
         ASSERT_NE(err, nullptr);
         EXPECT_EQ(messageOf(err), std::string("HttpURLConnection::connect: unsupported protocol ") + protocol);
         delete err;
@@ -410,10 +398,8 @@ TEST_F(HttpURLConnectionTest, HeadLimits) {
                  {longStatus, "HttpURLConnection::readResponse: header line too long"}};
     for (auto& k : cases) {
         HttpPeer peer([&](const std::string&) { return k.answer; });
-        HttpURLConnection* c = openConnection(local(peer.port(), "/"));
-        c->setRequestMethod(String("GET"));
         Exception* err = nullptr;
-        c->connect(err);
+        HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
         if (k.message)
             EXPECT_EQ(messageOf(err), k.message);
         else
@@ -424,10 +410,8 @@ TEST_F(HttpURLConnectionTest, HeadLimits) {
 }
 
 TEST_F(HttpURLConnectionTest, UnknownHostIsTheSocketError) {
-    HttpURLConnection* c = openConnection("http://no-such-host.invalid/x");
-    c->setRequestMethod(String("GET"));
     Exception* err = nullptr;
-    c->connect(err);
+    HttpURLConnection* c = connectGet("http://no-such-host.invalid/x", err);
     ASSERT_NE(err, nullptr);
     EXPECT_EQ(messageOf(err).rfind("Socket::connect():\t", 0), 0u);
     delete err;
@@ -436,10 +420,8 @@ TEST_F(HttpURLConnectionTest, UnknownHostIsTheSocketError) {
 
 TEST_F(HttpURLConnectionTest, DisconnectDropsTheResponse) {
     HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\nA: b\r\n\r\nxyz"); });
-    HttpURLConnection* c = openConnection(local(peer.port(), "/"));
-    c->setRequestMethod(String("GET"));
     Exception* err = nullptr;
-    c->connect(err);
+    HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
     EXPECT_NE(c->getHeaderField(String("A")), nullptr);
     c->disconnect();
     EXPECT_EQ(c->getHeaderField(String("A")), nullptr);
@@ -455,19 +437,15 @@ TEST_F(HttpURLConnectionTest, PythonHttpServer) {
     dir.write("tile.bin", content);
     HttpServerProcess server(dir.path());
     ASSERT_NE(server.port(), 0);
-    HttpURLConnection* c = openConnection("http://127.0.0.1:" + std::to_string(server.port()) + "/tile.bin");
-    c->setRequestMethod(String("GET"));
     Exception* err = nullptr;
-    c->connect(err);
+    HttpURLConnection* c = connectGet("http://127.0.0.1:" + std::to_string(server.port()) + "/tile.bin", err);
     ASSERT_EQ(err, nullptr) << messageOf(err);
     EXPECT_EQ(c->getResponseCode(), 200);
     EXPECT_EQ(narrow(*c->getHeaderField(String("content-length"))), std::to_string(content.size()));
     EXPECT_EQ(narrow(*c->getHeaderField(0)).rfind("HTTP/1.0 200", 0), 0u);
     EXPECT_EQ(bodyOf(c), content);
     delete c;
-    c = openConnection("http://127.0.0.1:" + std::to_string(server.port()) + "/none.bin");
-    c->setRequestMethod(String("GET"));
-    c->connect(err);
+    c = connectGet("http://127.0.0.1:" + std::to_string(server.port()) + "/none.bin", err);
     EXPECT_EQ(err, nullptr);
     EXPECT_EQ(c->getResponseCode(), 404);
     EXPECT_FALSE(bodyOf(c).empty());

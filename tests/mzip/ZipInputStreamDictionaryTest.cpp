@@ -20,6 +20,16 @@ std::string drain(InputStream* in) {
     return out;
 }
 
+// Opens name, which must fail, and answers the error's message (empty when no error came).
+String failedOpen(ZipInputStreamDictionary& dict, const char* name) {
+    Exception* err = nullptr;
+    EXPECT_EQ(dict.open(String(name), err), nullptr);
+    EXPECT_NE(err, nullptr);
+    String message = err ? err->getMessage() : String("");
+    delete err;
+    return message;
+}
+
 }  // namespace
 
 TEST(ZipInputStreamDictionary, OpensEntriesAgainAndAgain) {
@@ -35,36 +45,21 @@ TEST(ZipInputStreamDictionary, OpensEntriesAgainAndAgain) {
 
 TEST(ZipInputStreamDictionary, AbsentEntryMessage) {
     ZipInputStreamDictionary dict(fixturePath("plain.zip"));
-    Exception* err = nullptr;
-    EXPECT_EQ(dict.open(String("nothing.txt"), err), nullptr);
-    ASSERT_NE(err, nullptr);
     String expected = String("File nothing.txtnot found in ZIP file ") + File(fixturePath("plain.zip")).getPath() + ".";
-    EXPECT_TRUE(err->getMessage().equals(expected.c_str()));
-    delete err;
+    EXPECT_TRUE(failedOpen(dict, "nothing.txt").equals(expected.c_str()));
 }
 
 TEST(ZipInputStreamDictionary, MissingArchive) {
     ZipInputStreamDictionary dict(fixturePath("none.zip"));
-    Exception* err = nullptr;
-    EXPECT_EQ(dict.open(String("a"), err), nullptr);
-    ASSERT_NE(err, nullptr);
-    EXPECT_TRUE(err->getMessage().equals(u"ZipFile::ZipFile: file could not be opened."));
-    delete err;
+    EXPECT_TRUE(failedOpen(dict, "a").equals(u"ZipFile::ZipFile: file could not be opened."));
 }
 
 TEST(ZipInputStreamDictionary, PasswordRules) {
     ZipInputStreamDictionary secret(fixturePath("secret.zip"));
-    Exception* err = nullptr;
-    EXPECT_EQ(secret.open(String("stored.txt"), err), nullptr);
-    ASSERT_NE(err, nullptr);
-    EXPECT_TRUE(err->getMessage().equals(u"ZipFile::getInputStream: password needed"));
-    delete err;
-    err = nullptr;
+    EXPECT_TRUE(failedOpen(secret, "stored.txt").equals(u"ZipFile::getInputStream: password needed"));
     secret.setPassword(String(""));  // an empty password counts as none
-    EXPECT_EQ(secret.open(String("stored.txt"), err), nullptr);
-    EXPECT_TRUE(err && err->getMessage().equals(u"ZipFile::getInputStream: password needed"));
-    delete err;
-    err = nullptr;
+    EXPECT_TRUE(failedOpen(secret, "stored.txt").equals(u"ZipFile::getInputStream: password needed"));
+    Exception* err = nullptr;
     secret.setPassword(String("test-only-pw"));
     InputStream* in = secret.open(String("stored.txt"), err);
     ASSERT_NE(in, nullptr);
@@ -73,8 +68,5 @@ TEST(ZipInputStreamDictionary, PasswordRules) {
 
     ZipInputStreamDictionary plain(fixturePath("plain.zip"));
     plain.setPassword(String("test-only-pw"));
-    EXPECT_EQ(plain.open(String("stored.txt"), err), nullptr);
-    ASSERT_NE(err, nullptr);
-    EXPECT_TRUE(err->getMessage().equals(u"ZipFile::getInputStream: password NOT needed"));
-    delete err;
+    EXPECT_TRUE(failedOpen(plain, "stored.txt").equals(u"ZipFile::getInputStream: password NOT needed"));
 }
