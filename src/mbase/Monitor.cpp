@@ -1,7 +1,7 @@
 // One-shot event on a mutex and a condition variable: the flag and the waiters' release share one lock.
 #include "mbase/Monitor.h"
 
-#include <chrono>
+#include "platform/os/Wait.h"
 
 Monitor::~Monitor() {
     // A notifyAll still inside its critical section finishes first.
@@ -13,12 +13,7 @@ bool Monitor::wait(int timeoutMs) {
     std::unique_lock<std::mutex> lock(stateLock);
     if (set) return true;
     const uint64_t waitingFor = generation;
-    auto releasedSince = [&] { return generation != waitingFor; };
-    if (timeoutMs < 0) {
-        released.wait(lock, releasedSince);
-        return true;
-    }
-    return released.wait_for(lock, std::chrono::milliseconds(timeoutMs), releasedSince);
+    return plat::waitFor(released, lock, timeoutMs, [&] { return generation != waitingFor; });
 }
 
 void Monitor::notifyAll() {

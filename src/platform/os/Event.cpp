@@ -1,15 +1,7 @@
 // One-shot and auto-reset events over a mutex and a condition variable.
 #include "platform/os/Event.h"
 
-#include <chrono>
-
 namespace plat {
-
-namespace {
-
-constexpr int64_t kLongestTimedWait = 100LL * 365 * 24 * 3600 * 1000;
-
-}  // namespace
 
 Event::Event(bool manualReset, bool initiallySet) : manual(manualReset), signaled(initiallySet) {}
 
@@ -35,12 +27,7 @@ bool Event::isSet() {
 
 WaitResult Event::wait(int64_t timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex);
-    // Waits of more than a century count as waits without limit (and cannot overflow the clock).
-    if (timeoutMs < 0 || timeoutMs > kLongestTimedWait) {
-        changed.wait(lock, [this] { return signaled; });
-    } else if (!changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return signaled; })) {
-        return WaitResult::TimedOut;
-    }
+    if (!waitFor(changed, lock, timeoutMs, [this] { return signaled; })) return WaitResult::TimedOut;
     if (!manual) signaled = false;
     return WaitResult::Signaled;
 }

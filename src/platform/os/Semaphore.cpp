@@ -1,27 +1,14 @@
 // Counting semaphore over a mutex and a condition variable (sem_t cannot express the maximum).
 #include "platform/os/Semaphore.h"
 
-#include <chrono>
-
 namespace plat {
-
-namespace {
-
-constexpr int64_t kLongestTimedWait = 100LL * 365 * 24 * 3600 * 1000;
-
-}  // namespace
 
 Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount)
     : count(initialCount < 0 ? 0 : initialCount), maximum(maximumCount) {}
 
 WaitResult Semaphore::wait(int64_t timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex);
-    // Waits of more than a century count as waits without limit (and cannot overflow the clock).
-    if (timeoutMs < 0 || timeoutMs > kLongestTimedWait) {
-        available.wait(lock, [this] { return count > 0; });
-    } else if (!available.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return count > 0; })) {
-        return WaitResult::TimedOut;
-    }
+    if (!waitFor(available, lock, timeoutMs, [this] { return count > 0; })) return WaitResult::TimedOut;
     --count;
     return WaitResult::Signaled;
 }
