@@ -4,12 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "mawt/GifCodec.h"
 #include "mawt/PixelFormat.h"
+#include "SideBySide.h"
 #include "mbase/Memory.h"
 
 namespace {
@@ -115,18 +115,15 @@ void BM_GifDecodeGiflib(benchmark::State& state) {
 void BM_GifDecodeRatio(benchmark::State& state) {
     const PixelFormat& f = state.range(0) == 16 ? FORMAT16 : FORMAT24;
     std::vector<uint8_t> pixels(SIDE * SIDE * 4);
-    double ours = 0, giflib = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        decodeOurs(tile(), f, pixels);
-        auto t1 = std::chrono::steady_clock::now();
-        decodeGiflib(tile(), f, pixels);
-        auto t2 = std::chrono::steady_clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        giflib += std::chrono::duration<double>(t2 - t1).count();
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.counters["giflib/ours"] = ours > 0 ? giflib / ours : 0;
+    timeSideBySide(
+        state, "giflib/ours", [&] {
+            decodeOurs(tile(), f, pixels);
+            benchmark::DoNotOptimize(pixels.data());
+        },
+        [&] {
+            decodeGiflib(tile(), f, pixels);
+            benchmark::DoNotOptimize(pixels.data());
+        });
 }
 
 }  // namespace

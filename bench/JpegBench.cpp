@@ -6,12 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "mawt/JpegCodec.h"
 #include "mawt/PixelFormat.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -111,18 +111,15 @@ void BM_JpegDecodeTurbo(benchmark::State& state) {
 void BM_JpegDecodeRatio(benchmark::State& state) {
     const PixelFormat& f = state.range(0) == 16 ? FORMAT16 : FORMAT24;
     std::vector<uint8_t> pixels(SIDE * SIDE * 4);
-    double ours = 0, turbo = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        decodeOurs(f, pixels);
-        auto t1 = std::chrono::steady_clock::now();
-        decodeTurbo(f, pixels);
-        auto t2 = std::chrono::steady_clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        turbo += std::chrono::duration<double>(t2 - t1).count();
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.counters["turbo/ours"] = ours > 0 ? turbo / ours : 0;
+    timeSideBySide(
+        state, "turbo/ours", [&] {
+            decodeOurs(f, pixels);
+            benchmark::DoNotOptimize(pixels.data());
+        },
+        [&] {
+            decodeTurbo(f, pixels);
+            benchmark::DoNotOptimize(pixels.data());
+        });
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// Timing ours beside a reference in one benchmark: both in turn on the same input, their times as a ratio.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+// Runs ours() then reference() each iteration; the counter named counter is the reference's time over ours
+// (above 1: ours is faster).
+template <typename Ours, typename Reference>
+void timeSideBySide(benchmark::State& state, const char* counter, Ours ours, Reference reference) {
+    double oursSeconds = 0, referenceSeconds = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        ours();
+        auto t1 = std::chrono::steady_clock::now();
+        reference();
+        auto t2 = std::chrono::steady_clock::now();
+        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters[counter] = oursSeconds > 0 ? referenceSeconds / oursSeconds : 0;
+}
