@@ -51,17 +51,7 @@ Log::Log(OutputStream* sink) : Log(sink, false) {}
 Log::Log(OutputStream* sink, bool discarding)
     : out(new PrintStream(sink, false)), sink(sink), threadColumnWidth(10), sourceColumnWidth(20),
       discarding(discarding) {
-    install();
-}
-
-void Log::install() {
-    SystemContext* context = System::getSystemContext();
-    if (!context) return;
-    GlobalLockScope lock;
-    Log* previous = context->log;
-    context->log = nullptr;
-    delete previous;
-    context->log = this;
+    setLog(this);
 }
 
 Log::~Log() {

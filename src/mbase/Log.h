@@ -40,7 +40,6 @@ public:
 
 private:
     Log(OutputStream* sink, bool discarding);
-    void install();
     void printBlanks(int count);
 
     PrintStream* out;
