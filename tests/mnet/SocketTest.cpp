@@ -14,9 +14,16 @@
 
 namespace {
 
+// Keeps a peer connection open, sending nothing, until done is set.
 void holdUntil(const std::atomic<bool>& done) {
     while (!done)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// A peer handler that answers nothing; its close resets the connection (a linger time of 0).
+void resetOnClose(int fd) {
+    struct linger lg = {1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
 }
 
 }  // namespace
@@ -100,11 +107,7 @@ TEST_F(SocketTest, SkipsInRoundsAndCountsAvailableBytes) {
 }
 
 TEST_F(SocketTest, ReceiveErrorIsReported) {
-    LoopbackPeer peer([](int fd) {
-        // Closing with a linger time of 0 resets the connection.
-        struct linger lg = {1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-    });
+    LoopbackPeer peer(resetOnClose);
     Exception* err = nullptr;
     Socket s(String("127.0.0.1"), peer.port(), err, true);
     ASSERT_EQ(err, nullptr);
@@ -122,10 +125,7 @@ TEST_F(SocketTest, ReceiveErrorIsReported) {
 }
 
 TEST_F(SocketTest, WriteToClosedPeerFailsWithoutSignal) {
-    LoopbackPeer peer([](int fd) {
-        struct linger lg = {1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-    });
+    LoopbackPeer peer(resetOnClose);
     Exception* err = nullptr;
     Socket s(String("127.0.0.1"), peer.port(), err, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -46,6 +46,12 @@ struct Canvas {
         dc->selectBrush(b);
         brush.reset(b);
     }
+    // A one-pixel solid outline in line around a solid fill in fill.
+    void outlineAndFill(ColorRef line, ColorRef fill)
+    {
+        usePen(PEN_SOLID, 1, line);
+        useBrush(new Brush(fill));
+    }
     // No outline and a solid fill in c.
     void fillOnly(ColorRef c)
     {
@@ -139,8 +145,7 @@ TEST(DeviceContextTest, LinesFarOutsideOnlyVisitTheClip)
 TEST(DeviceContextTest, RectangleOutlineInsideItsBox)
 {
     Canvas c(20, 20);
-    c.usePen(PEN_SOLID, 1, kRed);
-    c.useBrush(new Brush(kBlue));
+    c.outlineAndFill(kRed, kBlue);
     c.dc->rectangle(2, 2, 8, 6);
     EXPECT_EQ((GdiRect{2, 2, 8, 6}), c.inkBox());
     EXPECT_TRUE(c.is(2, 2, kRed));
@@ -164,8 +169,7 @@ TEST(DeviceContextTest, EllipseFillsItsBoxWithoutOutline)
 TEST(DeviceContextTest, EllipseOutlineStaysInItsBox)
 {
     Canvas c(40, 30);
-    c.usePen(PEN_SOLID, 1, kRed);
-    c.useBrush(new Brush(kBlue));
+    c.outlineAndFill(kRed, kBlue);
     c.dc->ellipse(5, 5, 25, 21);
     EXPECT_EQ((GdiRect{5, 5, 25, 21}), c.inkBox());
     EXPECT_TRUE(c.is(5, 13, kRed));
@@ -206,8 +210,7 @@ TEST(DeviceContextTest, PolygonFillIsEvenOddAndExcludesRightAndBottom)
 TEST(DeviceContextTest, PolygonOutlineClosesOnItsVertices)
 {
     Canvas c(30, 30);
-    c.usePen(PEN_SOLID, 1, kRed);
-    c.useBrush(new Brush(kBlue));
+    c.outlineAndFill(kRed, kBlue);
     GdiPoint tri[] = {{2, 2}, {20, 2}, {2, 20}};
     c.dc->polygon(tri, 3);
     EXPECT_TRUE(c.is(2, 2, kRed));
