@@ -8,6 +8,7 @@
 #include "mbase/ByteArrayOutputStream.h"
 #include "mbase/Log.h"
 #include "mbase/System.h"
+#include "mbase/Thread.h"
 #include "platform/os/Clock.h"
 
 // Starts the runtime for each test and ends it afterwards; the test clock is released either way.
@@ -17,6 +18,15 @@ protected:
     void TearDown() override {
         System::deinit();
         plat::TestClock::clear();
+    }
+};
+
+// A thread named "W" whose body polls the stop flag, as worker threads do.
+class Worker : public Thread {
+public:
+    Worker() : Thread(String("W")) {}
+    void run() override {
+        while (!isStopRequested()) Thread::sleep(1);
     }
 };
 

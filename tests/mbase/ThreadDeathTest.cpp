@@ -7,18 +7,6 @@
 #include "mbase/Monitor.h"
 #include "mbase/Thread.h"
 
-namespace {
-
-class Worker : public Thread {
-public:
-    Worker() : Thread(String("W")) {}
-    void run() override {
-        while (!isStopRequested()) Thread::sleep(1);
-    }
-};
-
-}  // namespace
-
 using ThreadDeathTest = RuntimeTest;
 
 TEST_F(ThreadDeathTest, threadWithoutTargetOrRunFailsTheAssertion) {

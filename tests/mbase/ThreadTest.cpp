@@ -31,15 +31,6 @@ public:
     Monitor release;
 };
 
-// A thread whose body polls the stop flag, as worker threads do.
-class Worker : public Thread {
-public:
-    Worker() : Thread(String("W")) {}
-    void run() override {
-        while (!isStopRequested()) Thread::sleep(1);
-    }
-};
-
 // A thread that deletes itself after run and reports its destruction.
 class SelfDeleting : public Thread {
 public:
