@@ -268,9 +268,8 @@ int GdiGraphics::buildPoints(const int* xs, const int* ys, int n, bool close)
 }
 
 void GdiGraphics::drawImage(Image* image, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
-                            int opacity)
+                            int)
 {
-    (void)opacity;
     if (!context || !image || !image->bitmap)
         return;
     int left = dx + tx, top = dy + ty;

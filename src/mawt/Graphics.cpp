@@ -123,10 +123,8 @@ void Graphics::fill3DRect(int x, int y, int w, int h, bool raised)
     draw3DRect(x, y, w, h, raised);
 }
 
-void Graphics::drawStringFixed(const String& s, int x, int y, int dx, int dy)
+void Graphics::drawStringFixed(const String& s, int x, int y, int, int)
 {
-    (void)dx;
-    (void)dy;
     drawString(s, x >> 16, y >> 16);
 }
 

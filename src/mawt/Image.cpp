@@ -91,10 +91,7 @@ void Image::encodeGif(uint8_t*& buffer, int& capacity, int& length)
     encodeGif(0, 0, getWidth(), getHeight(), buffer, capacity, length);
 }
 
-void Image::setDirectPixels(void* pixels)
-{
-    (void)pixels;
-}
+void Image::setDirectPixels(void*) {}
 
 Graphics* Image::createGraphics()
 {
@@ -147,11 +144,8 @@ bool Image::createDIB(int width, int height, int depth)
     return true;
 }
 
-Image* Image::makeImage(int width, int height, int depth)
+Image* Image::makeImage(int, int, int)
 {
-    (void)width;
-    (void)height;
-    (void)depth;
     return nullptr;
 }
 

@@ -15,7 +15,7 @@ public:
     // The changed area of the frame is to be shown; called on the drawing thread, the frame is not kept.
     virtual void present(const Bitmap& frame, const GdiRect& changed) = 0;
     // Where input goes; presenters without input ignore it.
-    virtual void setInputHandler(const InputHandler& handler) { (void)handler; }
+    virtual void setInputHandler(const InputHandler&) {}
 };
 
 } // namespace plat
