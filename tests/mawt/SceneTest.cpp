@@ -11,11 +11,9 @@
 #include "mawt/GdiGraphics.h"
 #include "mawt/Image.h"
 #include "mawt/Toolkit.h"
-#include "mbase/System.h"
 #include "platform/display/Display.h"
 #include "platform/display/WindowPresenter.h"
-#include "platform/fs/DevicePath.h"
-#include "support/TempDir.h"
+#include "support/LoggedRuntimeTest.h"
 
 namespace {
 
@@ -70,18 +68,33 @@ void drawScene(Graphics& g, int width, int height)
     g.drawImage(marker.get(), 52, 530, 32, 32, 0, 0, 16, 16, 256);
 }
 
-TEST(SceneTest, DrawsOnTheScreenAndSavesAPng)
-{
-    TempDir root;
-    plat::setDeviceRoot(root.path());
-    const char* show = getenv("OSTREL_SCENE_SHOW");
-    int seconds = show ? atoi(show) : 0;
+// The default screen, shown in a window when OSTREL_SCENE_SHOW asks for it, with the toolkit started.
+class SceneTest : public LoggedRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        const char* show = getenv("OSTREL_SCENE_SHOW");
+        seconds = show ? atoi(show) : 0;
+        plat::Presenter* presenter =
+            seconds > 0 ? plat::WindowPresenter::open(config.width, config.height, "Ostrel scene") : nullptr;
+        plat::Display::reset(config, presenter);
+        LoggedRuntimeTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LoggedRuntimeTest::TearDown();
+        plat::Display::reset(config);
+    }
+    void startPackages() override { Toolkit::init(0); }
+    void stopPackages() override { Toolkit::deinit(); }
+
     plat::DisplayConfig config;
-    plat::Presenter* presenter = seconds > 0 ? plat::WindowPresenter::open(config.width, config.height, "Ostrel scene")
-                                             : nullptr;
-    plat::Display& display = plat::Display::reset(config, presenter);
-    System::init();
-    Toolkit::init(0);
+    int seconds = 0;
+};
+
+TEST_F(SceneTest, DrawsOnTheScreenAndSavesAPng)
+{
+    plat::Display& display = plat::Display::get();
     {
         std::unique_ptr<plat::DeviceContext> screen(display.createScreenContext());
         GdiGraphics g(0, 0, display.width(), display.height());
@@ -112,10 +125,6 @@ TEST(SceneTest, DrawsOnTheScreenAndSavesAPng)
 
     if (seconds > 0)
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    Toolkit::deinit();
-    System::deinit();
-    plat::Display::reset(config);
-    plat::setDeviceRoot("");
 }
 
 } // namespace
