@@ -9,7 +9,6 @@ class Double : public Object {
 public:
     explicit Double(double value) : value(value) {}
 
-    double doubleValue() const { return value; }
     bool instanceof(int classId) const override;
     String toString() const override;
 

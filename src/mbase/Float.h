@@ -9,7 +9,6 @@ class Float : public Object {
 public:
     explicit Float(float value) : value(value) {}
 
-    float floatValue() const { return value; }
     bool instanceof(int classId) const override;
     String toString() const override;
 
