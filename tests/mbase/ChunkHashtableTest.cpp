@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 

@@ -5,23 +5,14 @@
 #include "mbase/ClassIds.h"
 #include "mbase/HashtableEnumeration.h"
 #include "mbase/String.h"
+#include "support/ByteStrings.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string narrow(const Object* o)
-{
-    const String* s = static_cast<const String*>(o);
-    std::string out;
-    for (int i = 0; i < s->length(); i++)
-        out += static_cast<char>(s->charAt(i));
-    return out;
-}
 
 TEST(HashtableTest, EntriesHoldNaturalPointers)
 {
@@ -240,14 +231,14 @@ TEST(HashtableTest, StringKeysWalkByDescendingBucketNewestFirstInABucket)
     t.keys(e);
     std::vector<std::string> walked;
     while (e.hasMoreElements())
-        walked.push_back(narrow(e.nextElement()));
+        walked.push_back(narrow(*static_cast<const String*>(e.nextElement())));
     EXPECT_EQ(expected, walked);
     EXPECT_EQ(nullptr, e.nextElement());
 
     t.elements(e);
     walked.clear();
     while (e.hasMoreElements())
-        walked.push_back(narrow(e.nextElement()));
+        walked.push_back(narrow(*static_cast<const String*>(e.nextElement())));
     EXPECT_EQ(expected, walked);
     t.clear(true, true);
 }

@@ -1,4 +1,4 @@
-// Byte strings for stream tests: bytes written as numbers, and an exception's (ASCII) message.
+// Byte strings for tests: bytes written as numbers, ASCII text of a String and of an exception's message.
 #pragma once
 
 #include <initializer_list>
@@ -15,10 +15,13 @@ inline std::string bytesOf(std::initializer_list<int> values) {
     return s;
 }
 
-// The message of e, one byte per character; empty for no exception.
-inline std::string messageOf(Exception* e) {
-    std::string s;
-    for (int i = 0; e && i < e->getMessage().length(); ++i)
-        s += static_cast<char>(e->getMessage()[i]);
-    return s;
+// The text of s, one byte per character (for ASCII texts).
+inline std::string narrow(const String& s) {
+    std::string out;
+    for (int i = 0; i < s.length(); ++i)
+        out += static_cast<char>(s[i]);
+    return out;
 }
+
+// The message of e, one byte per character; empty for no exception.
+inline std::string messageOf(Exception* e) { return e ? narrow(e->getMessage()) : std::string(); }

@@ -9,16 +9,10 @@
 #include "mbase/FileTimes.h"
 #include "mbase/String.h"
 #include "mbase/Vector.h"
+#include "support/ByteStrings.h"
 #include "support/DeviceRootScope.h"
 
 namespace {
-
-std::string narrow(const String& s) {
-    std::string out;
-    for (int i = 0; i < s.length(); ++i)
-        out += static_cast<char>(s[i]);
-    return out;
-}
 
 struct NormaliseCase {
     const char* name;
