@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "LogCapture.h"
+#include "LoggedFileTest.h"
 #include "mbase/Exception.h"
 #include "mbase/File.h"
 #include "mbase/FileTimes.h"
@@ -125,9 +125,7 @@ TEST(File, FileTimesOrderWrites) {
     EXPECT_EQ(nullptr, File(String("\\missing")).getFileTimes());
 }
 
-TEST(File, DeleteFilesFoldersAndNothing) {
-    DeviceRootScope root;
-    LogCapture log;
+TEST_F(LoggedFileTest, DeleteFilesFoldersAndNothing) {
     root.write("f", "x");
     root.write("d/.hidden", "x");
     std::filesystem::create_directories(root.file("empty"));
@@ -138,34 +136,30 @@ TEST(File, DeleteFilesFoldersAndNothing) {
     EXPECT_TRUE(File(String("\\missing")).deleteFile());
     EXPECT_TRUE(File(String("\\d\\.hidden")).deleteFile());
     EXPECT_TRUE(std::filesystem::exists(root.file("d/.hidden")));
-    EXPECT_EQ("", log.lines());
+    EXPECT_EQ("", logText());
     EXPECT_FALSE(File(String("\\d")).deleteFile());
-    EXPECT_TRUE(log.contains("File::deleteFile() for directory \\d failed code: "));
+    EXPECT_TRUE(logged("File::deleteFile() for directory \\d failed code: "));
 }
 
-TEST(File, RenameNeverReplaces) {
-    DeviceRootScope root;
-    LogCapture log;
+TEST_F(LoggedFileTest, RenameNeverReplaces) {
     root.write("a", "first");
     root.write("b", "second");
     EXPECT_FALSE(File(String("\\a")).renameTo(File(String("\\b"))));
-    EXPECT_TRUE(log.contains("File::renameTo() from \\a to \\b failed, code: 183"));
+    EXPECT_TRUE(logged("File::renameTo() from \\a to \\b failed, code: 183"));
     EXPECT_EQ("second", root.read("b"));
     EXPECT_TRUE(File(String("\\a")).renameTo(File(String("\\c"))));
     EXPECT_EQ("first", root.read("c"));
 }
 
-TEST(File, MkdirAndMkdirs) {
-    DeviceRootScope root;
-    LogCapture log;
+TEST_F(LoggedFileTest, MkdirAndMkdirs) {
     EXPECT_TRUE(File(String("\\data")).mkdir());
     EXPECT_TRUE(File(String("\\data")).mkdir());
-    EXPECT_EQ("", log.lines());
+    EXPECT_EQ("", logText());
     struct stat st;
     ASSERT_EQ(0, stat(root.file("data").c_str(), &st));
     EXPECT_EQ(0700u, st.st_mode & 0777);
     EXPECT_FALSE(File(String("\\no\\parent")).mkdir());
-    EXPECT_TRUE(log.contains("File::mkdir() failed for \\no\\parent code: "));
+    EXPECT_TRUE(logged("File::mkdir() failed for \\no\\parent code: "));
     EXPECT_TRUE(File(String("C:\\x\\y\\z")).mkdirs());
     EXPECT_TRUE(std::filesystem::is_directory(root.file("x/y/z")));
     EXPECT_TRUE(File(String("rel\\a")).mkdirs());

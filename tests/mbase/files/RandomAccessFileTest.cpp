@@ -2,7 +2,7 @@
 // file, lengths and 64-bit positions, under a temporary device root.
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
+#include "LoggedFileTest.h"
 #include "mbase/File.h"
 #include "mbase/RandomAccessFile.h"
 #include "mbase/String.h"
@@ -12,12 +12,10 @@
 
 namespace {
 
-TEST(RandomAccessFile, MissingFileReadOnlyFailsAndIsLogged) {
-    DeviceRootScope root;
-    LogCapture log;
+TEST_F(LoggedFileTest, MissingFileReadOnlyFailsAndIsLogged) {
     RandomAccessFile f(String("\\missing"), RandomAccessFile::MODE_READ);
     EXPECT_EQ(-1, f.length());
-    EXPECT_TRUE(log.contains("RandomAccessFile::pdOpen, winerror: "));
+    EXPECT_TRUE(logged("RandomAccessFile::pdOpen, winerror: "));
     unsigned char b;
     EXPECT_EQ(-1, f.read(&b, 1));
     EXPECT_FALSE(f.write(1));
