@@ -63,7 +63,10 @@ int BufferedInputStream::available(Exception*& err) {
 }
 
 int64_t BufferedInputStream::skip(int64_t n, Exception*& err) {
-    if (n <= 0)
+    // A negative count is the wrapped stream's to refuse.
+    if (n < 0)
+        return in->skip(n, err);
+    if (n == 0)
         return 0;
     // Bytes already buffered come first, so that what follows stays in order.
     int64_t buffered = count - pos;

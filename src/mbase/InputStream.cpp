@@ -41,7 +41,7 @@ int InputStream::available(Exception*& err) {
 }
 
 int64_t InputStream::skip(int64_t n, Exception*& err) {
-    MASSERT(n >= 0);
+    MASSERT(n>= 0);
     if (n == 0)
         return 0;
     unsigned char scratch[512];

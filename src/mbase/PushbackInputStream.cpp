@@ -100,9 +100,9 @@ int PushbackInputStream::available(Exception*& err) {
 }
 
 int64_t PushbackInputStream::skip(int64_t n, Exception*& err) {
-    MASSERT(n >= 0);
     if (!checkOpen(err))
         return 0;
+    MASSERT(n >= 0);
     if (n == 0)
         return 0;
     int64_t waiting = bufSize - pos;

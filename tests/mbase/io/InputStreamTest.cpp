@@ -66,7 +66,7 @@ TEST(InputStream, SkipReadsInChunksOf512) {
 TEST(InputStream, NegativeSkipIsAProgrammingError) {
     ByteSource in(1);
     Exception* err = nullptr;
-    EXPECT_DEATH(in.skip(-1, err), "assertion failed");
+    EXPECT_DEATH(in.skip(-1, err), "assertion failed: n>= 0");
 }
 
 TEST(InputStream, ResetIsNotSupported) {
@@ -231,6 +231,16 @@ TEST(PushbackInputStream, SizeMustBePositive) {
     EXPECT_DEATH(PushbackInputStream(nullptr, false, 0), "assertion failed");
 }
 
+// A negative count is the wrapped stream's to refuse, not silently nothing.
+TEST(BufferedInputStream, NegativeSkipReachesTheWrappedStream) {
+    ByteSource src(4);
+    BufferedInputStream in(&src, false, 4);
+    Exception* err = nullptr;
+    EXPECT_DEATH(in.skip(-1, err), "assertion failed: n>= 0");
+    EXPECT_EQ(0, in.skip(0, err));
+    EXPECT_EQ(0, src.reads);
+}
+
 TEST(PushbackInputStream, AfterDisposeEveryReadReportsStreamClosed) {
     bool deleted = false;
     SlicedInputStream* src = new SlicedInputStream("abc", 8);
@@ -245,6 +255,11 @@ TEST(PushbackInputStream, AfterDisposeEveryReadReportsStreamClosed) {
     delete err;
     err = nullptr;
     EXPECT_EQ(0, in.read(buf, 0, 2, err));
+    EXPECT_EQ("Stream closed", messageOf(err));
+    delete err;
+    err = nullptr;
+    // The open check comes before the count is looked at.
+    EXPECT_EQ(0, in.skip(-1, err));
     EXPECT_EQ("Stream closed", messageOf(err));
     delete err;
 }
