@@ -95,15 +95,21 @@ void Date::setFields(int y, int mo, int d, int h, int mi, int s, int ms) {
     const int64_t fullYear = static_cast<int64_t>(y) + floorDiv(monthIndex, 12);
     const int64_t monthInYear = monthIndex - floorDiv(monthIndex, 12) * 12 + 1;
     const int64_t days = daysFromCivil(fullYear, monthInYear, 1) + (static_cast<int64_t>(d) - 1);
-    time = days * kMillisPerDay + static_cast<int64_t>(h) * 3600000LL + static_cast<int64_t>(mi) * 60000LL +
-           static_cast<int64_t>(s) * 1000LL + ms;
+    const int64_t clock = static_cast<int64_t>(h) * 3600000LL + static_cast<int64_t>(mi) * 60000LL +
+                          static_cast<int64_t>(s) * 1000LL + ms;
+    // Years beyond about 292 million pass the 64-bit range: the time stops at its nearer end.
+    int64_t dayMillis;
+    if (__builtin_mul_overflow(days, kMillisPerDay, &dayMillis) || __builtin_add_overflow(dayMillis, clock, &time))
+        time = days < 0 ? INT64_MIN : INT64_MAX;
     fieldsStale = true;
 }
 
 void Date::computeFields() {
     if (!fieldsStale) return;
     const int64_t days = floorDiv(time, kMillisPerDay);
-    int64_t msOfDay = time - days * kMillisPerDay;
+    // From the remainder, because days * kMillisPerDay passes the 64-bit range near its lower end.
+    int64_t msOfDay = time % kMillisPerDay;
+    if (msOfDay < 0) msOfDay += kMillisPerDay;
     int64_t fullYear;
     civilFromDays(days, fullYear, month, day);
     year = static_cast<int>(fullYear);

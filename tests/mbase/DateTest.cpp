@@ -1,6 +1,7 @@
 // Date fields and text forms, the runtime clock with its tick wrap, and the stopwatch.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "RuntimeTestSupport.h"
@@ -99,6 +100,26 @@ TEST_F(DateTest, invalidFieldsCarryIntoTheNextUnit) {
     Date date(static_cast<int64_t>(0));
     date.setFields(2008, 1, 6, 9, 3, 7, 42);
     EXPECT_EQ("Jan 06 09:03:07:042", shortForm(date));
+}
+
+TEST_F(DateTest, farOutFieldsStopAtTheEndsOfTheTimeRange) {
+    const struct {
+        const char* name;
+        int year;
+        int64_t time;
+        int fieldYear;
+    } rows[] = {
+        {"largest year", INT32_MAX, INT64_MAX, 292278994},
+        {"smallest year", INT32_MIN, INT64_MIN, -292275055},
+    };
+    for (const auto& row : rows) {
+        Date date(row.year, 1, 1, 0, 0, 0);
+        EXPECT_EQ(row.time, date.getTime()) << row.name;
+        EXPECT_EQ(row.fieldYear, date.getYear()) << row.name;
+    }
+    Date earliest(INT64_MIN);
+    EXPECT_EQ(192, earliest.getMilliseconds());
+    EXPECT_EQ(-292275055, earliest.getYear());
 }
 
 TEST_F(DateTest, comparisons) {
