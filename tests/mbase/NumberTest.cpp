@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -68,12 +69,24 @@ TEST(IntegerTest, ParseIntRadix16GarbageGivesZeroAndGoesOn) {
 
 using IntegerLogTest = RuntimeTest;
 
-TEST_F(IntegerLogTest, RejectedTextIsLogged) {
-    LogCapture capture;
-    EXPECT_EQ(Integer::parseInt(String(u"1g"), 16), 0);
-    EXPECT_EQ(Integer::parseInt(String(u"11"), 3), 0);
-    EXPECT_NE(capture.text().find("Integer::parseInt: not a hexadecimal digit"), std::string::npos) << capture.text();
-    EXPECT_NE(capture.text().find("Integer::parseInt: unsupported radix"), std::string::npos) << capture.text();
+TEST_F(IntegerLogTest, RejectedTextLogsTheChecksText) {
+    struct Row {
+        const MCHAR* text;
+        int radix;
+        const char* logged;
+    };
+    const Row rows[] = {
+        {u"1g", 16,
+         "assertion failed: (c >= MCHAR('0') && c <= MCHAR('9') ) || (c >= MCHAR('A') && c <= MCHAR('F') )\n"},
+        {u"11", 3, "assertion failed: 0\n"},
+    };
+    for (const Row& row : rows) {
+        LogCapture capture;
+        EXPECT_EQ(Integer::parseInt(String(row.text), row.radix), 0);
+        std::string logged = capture.text();
+        ASSERT_GE(logged.size(), std::strlen(row.logged)) << logged;
+        EXPECT_EQ(logged.substr(logged.size() - std::strlen(row.logged)), row.logged);
+    }
 }
 
 TEST(IntegerTest, ParseIntRadix10) {
