@@ -214,7 +214,7 @@ TEST(DoubleTest, ParseDouble) {
     };
     const Row rows[] = {
         {u"1.5", 1.5}, {u"  -2.25e2xyz", -225.0}, {u"abc", 0.0}, {u"", 0.0}, {u".5", 0.5}, {u"7.", 7.0},
-        {u"1e", 1.0}, {u"+3", 3.0}, {u"12\u00b0", 12.0}, {u"47.123456", 47.123456},
+        {u"1e", 1.0}, {u"+3", 3.0}, {u"12\u00b0", 12.0}, {u"47.123456", 47.123456}, {u"0x1A", 0.0},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(Double::parseDouble(String(row.text)), row.value);

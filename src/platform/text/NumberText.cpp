@@ -81,6 +81,11 @@ double parseDouble(const MCHAR* text, size_t length, size_t* used) {
     std::string ascii;
     for (size_t i = start; i < length && text[i] != 0 && text[i] < 0x80; ++i) ascii += static_cast<char>(text[i]);
     if (ascii.empty()) return 0.0;
+    // Decimal only: a "0x" prefix is the number 0 followed by other text, not a hexadecimal number.
+    size_t digits = ascii[0] == '+' || ascii[0] == '-' ? 1 : 0;
+    if (ascii.size() > digits + 1 && ascii[digits] == '0' && (ascii[digits + 1] == 'x' || ascii[digits + 1] == 'X')) {
+        ascii.resize(digits + 1);
+    }
     char* end = nullptr;
     double value = strtod_l(ascii.c_str(), &end, cLocale());
     if (end == ascii.c_str()) return 0.0;

@@ -50,6 +50,7 @@ TEST(NumberTextTest, ParseDoubleReportsWhatItUsed) {
     const Row rows[] = {
         {u"  3.5kg", 3.5, 5}, {u"-1e3", -1000.0, 4}, {u"x", 0.0, 0}, {u"", 0.0, 0}, {u"  ", 0.0, 0},
         {u"1e+", 1.0, 1}, {u"0.25\u00b0", 0.25, 4}, {u"\u00a0" u"7", 7.0, 2}, {u"-", 0.0, 0},
+        {u"0x10", 0.0, 1}, {u"-0X1A", 0.0, 2}, {u"0x1p3", 0.0, 1},
     };
     for (const Row& r : rows) {
         size_t used = 99;
