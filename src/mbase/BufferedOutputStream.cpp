@@ -39,8 +39,7 @@ void BufferedOutputStream::write(const unsigned char* buffer, int offset, int le
 }
 
 void BufferedOutputStream::flush(Exception*& err) {
-    if (count > 0)
-        out->write(buf, 0, count, err);
+    out->write(buf, 0, count, err);
     if (!err)
         out->flush(err);
     count = 0;

@@ -103,6 +103,28 @@ TEST(BufferedOutputStream, FailedFlushDropsWaitingBytes) {
     delete err;
 }
 
+// Refuses every write, even of no bytes, as a file stream does once it is closed.
+class ClosedSink : public OutputStream {
+public:
+    using OutputStream::write;
+    void write(const unsigned char* buffer, int offset, int length, Exception*& err) override {
+        err = new IOException("file not opened");
+    }
+    void write(int b, Exception*& err) override { err = new IOException("file not opened"); }
+    void flush(Exception*& err) override { ++flushes; }
+    int flushes = 0;
+};
+
+TEST(BufferedOutputStream, FlushWithNothingWaitingStillWritesThrough) {
+    ClosedSink sink;
+    BufferedOutputStream out(&sink, 4);
+    Exception* err = nullptr;
+    out.flush(err);
+    EXPECT_EQ("file not opened", messageOf(err));
+    EXPECT_EQ(0, sink.flushes);
+    delete err;
+}
+
 TEST(BufferedOutputStream, UnflushedBytesAreLostOnDestruction) {
     RecordingOutputStream sink;
     {
