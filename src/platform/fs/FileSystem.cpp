@@ -25,6 +25,11 @@ uint64_t toFileTime(const struct timespec& t) {
            static_cast<uint64_t>(t.tv_nsec) / 100u;
 }
 
+// On the device an empty path names no entry; mapped, it would name the device root itself.
+bool namesNothing(const MCHAR* path) {
+    return !path || !*path;
+}
+
 int errorNumber() {
     return errno == EEXIST ? FS_ERROR_ALREADY_EXISTS : errno;
 }
@@ -54,6 +59,8 @@ int openFlags(const char* mode, bool& ok) {
 } // namespace
 
 uint32_t getFileAttributes(const MCHAR* path) {
+    if (namesNothing(path))
+        return INVALID_FILE_ATTRIBUTES;
     std::string host = hostPath(path);
     struct stat st;
     if (stat(host.c_str(), &st) != 0)
@@ -71,6 +78,8 @@ uint32_t getFileAttributes(const MCHAR* path) {
 }
 
 bool getFileTimes(const MCHAR* path, uint64_t& creation, uint64_t& lastAccess, uint64_t& lastWrite) {
+    if (namesNothing(path))
+        return false;
     struct stat st;
     if (stat(hostPath(path).c_str(), &st) != 0)
         return false;
@@ -81,18 +90,26 @@ bool getFileTimes(const MCHAR* path, uint64_t& creation, uint64_t& lastAccess, u
 }
 
 int removeDirectory(const MCHAR* path) {
+    if (namesNothing(path))
+        return ENOENT;
     return rmdir(hostPath(path).c_str()) == 0 ? 0 : errorNumber();
 }
 
 int deleteFile(const MCHAR* path) {
+    if (namesNothing(path))
+        return ENOENT;
     return unlink(hostPath(path).c_str()) == 0 ? 0 : errorNumber();
 }
 
 int createDirectory(const MCHAR* path) {
+    if (namesNothing(path))
+        return ENOENT;
     return ::mkdir(hostPath(path).c_str(), 0700) == 0 ? 0 : errorNumber();
 }
 
 int moveFile(const MCHAR* from, const MCHAR* to) {
+    if (namesNothing(from) || namesNothing(to))
+        return ENOENT;
     std::string source = hostPath(from);
     std::string dest = hostPath(to);
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) == 0)
@@ -115,6 +132,8 @@ int moveFile(const MCHAR* from, const MCHAR* to) {
 }
 
 bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names) {
+    if (namesNothing(path))
+        return false;
     DIR* dir = opendir(hostPath(path).c_str());
     if (!dir)
         return false;
@@ -128,6 +147,8 @@ bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names) {
 }
 
 FILE* openFile(const MCHAR* path, const char* mode) {
+    if (namesNothing(path))
+        return nullptr;
     bool ok;
     int flags = openFlags(mode, ok);
     if (!ok)
@@ -146,6 +167,8 @@ FILE* openFile(const MCHAR* path, const char* mode) {
 }
 
 int createNewFile(const MCHAR* path) {
+    if (namesNothing(path))
+        return ENOENT;
     int fd = open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errorNumber();
@@ -154,6 +177,10 @@ int createNewFile(const MCHAR* path) {
 }
 
 int openHandle(const MCHAR* path, int access, bool create, int& error) {
+    if (namesNothing(path)) {
+        error = ENOENT;
+        return INVALID_FILE_HANDLE;
+    }
     int flags;
     switch (access) {
     case 1:

@@ -1,5 +1,6 @@
 // File-system services of the emulated device: attributes, times, deletion, folders, listing, renaming,
-// opening files and file handles with 64-bit positions. Every path is a UTF-16 device path.
+// opening files and file handles with 64-bit positions. Every path is a UTF-16 device path; an empty
+// (or null) one names no entry.
 #pragma once
 
 #include <cstdint>

@@ -136,6 +136,9 @@ TEST_F(LoggedFileTest, DeleteFilesFoldersAndNothing) {
     EXPECT_TRUE(File(String("\\missing")).deleteFile());
     EXPECT_TRUE(File(String("\\d\\.hidden")).deleteFile());
     EXPECT_TRUE(std::filesystem::exists(root.file("d/.hidden")));
+    // An empty path names nothing; it never reaches the device root.
+    EXPECT_TRUE(File(String()).deleteFile());
+    EXPECT_FALSE(File(String()).exists());
     EXPECT_EQ("", logText());
     EXPECT_FALSE(File(String("\\d")).deleteFile());
     EXPECT_TRUE(logged("File::deleteFile() for directory \\d failed code: "));

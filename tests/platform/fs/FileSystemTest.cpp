@@ -90,6 +90,20 @@ TEST(FileSystem, DeleteAndRemoveDirectory) {
     EXPECT_EQ(plat::INVALID_FILE_ATTRIBUTES, plat::getFileAttributes(u"\\dir"));
 }
 
+// An empty device path names no entry, as on the device: it is not another name for the root.
+TEST(FileSystem, AnEmptyPathNamesNothing) {
+    DeviceRootScope root;
+    EXPECT_EQ(plat::INVALID_FILE_ATTRIBUTES, plat::getFileAttributes(u""));
+    EXPECT_EQ(plat::INVALID_FILE_ATTRIBUTES, plat::getFileAttributes(nullptr));
+    uint64_t creation, access, write;
+    EXPECT_FALSE(plat::getFileTimes(u"", creation, access, write));
+    EXPECT_NE(0, plat::removeDirectory(u""));
+    EXPECT_NE(0, plat::moveFile(u"", u"\\moved"));
+    std::vector<std::u16string> names;
+    EXPECT_FALSE(plat::listDirectory(u"", names));
+    EXPECT_NE(0u, plat::getFileAttributes(u"\\") & plat::FILE_ATTRIBUTE_DIRECTORY);
+}
+
 TEST(FileSystem, ListingGivesNamesWithoutDotEntries) {
     DeviceRootScope root;
     root.write("dir/one", "1");
