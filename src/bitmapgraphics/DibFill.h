@@ -1,6 +1,8 @@
 // Base of the fills that paint rectangles and polygons of one colour straight into a DibGraphics' image.
 #pragma once
 
+#include <cstdint>
+
 class Color;
 class DibGraphics;
 
@@ -22,4 +24,36 @@ public:
 
     int kind;
     DibGraphics* graphics;
+
+protected:
+    // A polygon side in device pixels, upper end first.
+    struct Side {
+        int64_t x;
+        int64_t xEnd;
+        int64_t top;
+        int64_t bottom;
+    };
+
+    // The sides of a closed polygon from its last point to its first, the first point being the starting previous
+    // point; keeps the extent of the sides it hands out for the quick rejection.
+    class SideWalk {
+    public:
+        SideWalk(const DibGraphics* g, const int* xs, const int* ys, int n);
+        // The next side that reaches the clip's rows, translated and cut at the clip's top; false at the end.
+        bool next(Side& side);
+        // The rows to draw; false when nothing can be drawn.
+        bool rows(int64_t& firstRow, int64_t& lastRow) const;
+
+    private:
+        const DibGraphics* g;
+        const int* xs;
+        const int* ys;
+        int i;
+        int64_t prevX;
+        int64_t prevY;
+        int64_t minTop = INT64_MAX;
+        int64_t maxBottom = INT64_MIN;
+        int64_t minX = INT64_MAX;
+        int64_t maxX = INT64_MIN;
+    };
 };

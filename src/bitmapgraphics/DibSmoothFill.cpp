@@ -116,34 +116,16 @@ void DibSmoothFill::fillPolygon(const int* xs, const int* ys, int n)
     DibGraphics* g = graphics;
     DibImage* image = g->image;
     Edge* array = edgeArray(n);
-    const int64_t clipTop = g->clipTop, clipBottom = g->clipBottom;
     const int64_t clipLeft = g->clipLeft, clipRight = g->clipRight;
     int kept = 0;
-    int64_t minTop = INT64_MAX, maxBottom = INT64_MIN, minX = INT64_MAX, maxX = INT64_MIN;
-    int64_t prevX = (int64_t)xs[0] + g->tx, prevY = (int64_t)ys[0] + g->ty;
-    for (int i = n - 1; i >= 0; i--) {
-        int64_t cx = (int64_t)xs[i] + g->tx, cy = (int64_t)ys[i] + g->ty;
+    SideWalk walk(g, xs, ys, n);
+    Side side;
+    while (walk.next(side)) {
         Edge e = {};
-        int64_t px, pxEnd;
-        if (cy < prevY) {
-            px = cx, e.top = cy, pxEnd = prevX, e.bottom = prevY;
-        } else {
-            px = prevX, e.top = prevY, pxEnd = cx, e.bottom = cy;
-        }
-        prevX = cx;
-        prevY = cy;
-        if (e.top > clipBottom - 1 || e.bottom < clipTop)
-            continue;
-        if (e.top < clipTop) {
-            px += PixelOps::mulDiv(clipTop - e.top, pxEnd - px, e.bottom - e.top);
-            e.top = clipTop;
-        }
-        e.x = px * ONE;
-        e.xEnd = pxEnd * ONE;
-        minTop = std::min(minTop, e.top);
-        maxBottom = std::max(maxBottom, e.bottom);
-        minX = std::min({minX, e.x, e.xEnd});
-        maxX = std::max({maxX, e.x, e.xEnd});
+        e.x = side.x * ONE;
+        e.xEnd = side.xEnd * ONE;
+        e.top = side.top;
+        e.bottom = side.bottom;
         int64_t dy = e.bottom - e.top;
         if (dy == 0) {
             if (e.x > e.xEnd)
@@ -159,10 +141,8 @@ void DibSmoothFill::fillPolygon(const int* xs, const int* ys, int n)
         }
         array[kept++] = e;
     }
-    if (kept == 0 || minX > (clipRight - 1) * ONE || maxX < clipLeft * ONE)
-        return;
-    int64_t firstRow = std::max(minTop, clipTop), lastRow = std::min(maxBottom, clipBottom - 1);
-    if (firstRow > lastRow)
+    int64_t firstRow, lastRow;
+    if (!walk.rows(firstRow, lastRow))
         return;
 
     Edge** order = reinterpret_cast<Edge**>(array + edgeCapacity + 2);

@@ -104,32 +104,13 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
     DibGraphics* g = graphics;
     DibImage* image = g->image;
     Edge* array = edgeArray(n);
-    const int64_t clipTop = g->clipTop, clipBottom = g->clipBottom;
     const int64_t clipLeft = g->clipLeft, clipRight = g->clipRight;
     int kept = 0;
-    int64_t minTop = INT64_MAX, maxBottom = INT64_MIN, minX = INT64_MAX, maxX = INT64_MIN;
-    int64_t prevX = (int64_t)xs[0] + g->tx, prevY = (int64_t)ys[0] + g->ty;
-    for (int i = n - 1; i >= 0; i--) {
-        int64_t cx = (int64_t)xs[i] + g->tx, cy = (int64_t)ys[i] + g->ty;
+    SideWalk walk(g, xs, ys, n);
+    Side side;
+    while (walk.next(side)) {
         Edge e = {};
-        if (cy < prevY) {
-            e.x = cx, e.top = cy, e.xEnd = prevX, e.bottom = prevY;
-        } else {
-            e.x = prevX, e.top = prevY, e.xEnd = cx, e.bottom = cy;
-        }
-        prevX = cx;
-        prevY = cy;
-        if (e.top > clipBottom - 1 || e.bottom < clipTop)
-            continue;
-        if (e.top < clipTop) {
-            e.x += PixelOps::mulDiv(e.xEnd - e.x, clipTop - e.top, e.bottom - e.top);
-            e.top = clipTop;
-        }
-        minTop = std::min(minTop, e.top);
-        maxBottom = std::max(maxBottom, e.bottom);
-        // Both ends count, so a polygon that only reaches the clip with its lower part is still drawn.
-        minX = std::min({minX, e.x, e.xEnd});
-        maxX = std::max({maxX, e.x, e.xEnd});
+        e.x = side.x, e.xEnd = side.xEnd, e.top = side.top, e.bottom = side.bottom;
         e.dy = e.bottom - e.top;
         if (e.dy == 0) {
             if (e.x > e.xEnd)
@@ -146,10 +127,8 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
         }
         array[kept++] = e;
     }
-    if (kept == 0 || minX > clipRight - 1 || maxX < clipLeft)
-        return;
-    int64_t firstRow = std::max(minTop, clipTop), lastRow = std::min(maxBottom, clipBottom - 1);
-    if (firstRow > lastRow)
+    int64_t firstRow, lastRow;
+    if (!walk.rows(firstRow, lastRow))
         return;
 
     // Sorted by top; among equal tops the later side goes first.
