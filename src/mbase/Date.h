@@ -26,7 +26,8 @@ public:
     virtual String* toShortString();
     using Object::toString;
 
-    // Fields as UTC; out-of-range fields are normalised (month 13 is January of the next year, and so on).
+    // Fields as UTC; out-of-range fields are normalised (month 13 is January of the next year, and so on);
+    // a time past the 64-bit range stops at its nearer end.
     void setFields(int year, int month, int day, int hour, int minute, int second, int millisecond);
     int64_t getTime() const { return time; }
     int getYear();
