@@ -42,7 +42,9 @@ void URL::parse(const URL* context, const String& text, Exception*& err) {
     if (text.regionMatches(true, start, u"url:", 0, 4))
         start += 4;
 
+    // A colon gives a protocol even when nothing stands before it; an empty one matches no context.
     String newProtocol;
+    bool protocolFound = false;
     for (int i = start; i < limit; ++i) {
         MCHAR c = text.charAt(i);
         if (c == '/')
@@ -50,12 +52,13 @@ void URL::parse(const URL* context, const String& text, Exception*& err) {
         if (c == ':') {
             newProtocol = text.substring(start, i);
             newProtocol.toLowerCase();
+            protocolFound = true;
             start = i + 1;
             break;
         }
     }
 
-    if (context && (newProtocol.length() == 0 || newProtocol.equals(&context->protocol))) {
+    if (context && (!protocolFound || newProtocol.equals(&context->protocol))) {
         protocol = context->protocol;
         host = context->host;
         port = context->port;

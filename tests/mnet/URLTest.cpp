@@ -25,6 +25,7 @@ struct Case {
     const char* context;  // null: none
     const char* text;
     Parsed expected;
+    const char* error = nullptr;  // the expected parse error, null: none
 };
 
 class URLParses : public ::testing::TestWithParam<Case> {};
@@ -37,7 +38,10 @@ TEST_P(URLParses, Fields) {
     URL* context = c.context ? new URL(String(c.context), err) : nullptr;
     ASSERT_EQ(err, nullptr);
     URL u(context, String(c.text), err);
-    EXPECT_EQ(err, nullptr) << messageOf(err);
+    if (c.error)
+        EXPECT_EQ(messageOf(err), c.error);
+    else
+        EXPECT_EQ(err, nullptr) << messageOf(err);
     Parsed p = fields(u);
     EXPECT_EQ(p.protocol, c.expected.protocol);
     EXPECT_EQ(p.host, c.expected.host);
@@ -60,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RelativeAuthority", "web://h:81/a/b.html", "//g/x", {"web", "g", -1, "/x", ""}},
         Case{"SameProtocolRelative", "web://h/a/b.html", "web:c.html", {"web", "h", -1, "/a/c.html", ""}},
         Case{"OtherProtocolTakesNothing", "web://h/a/b.html", "other:c.html", {"other", "", -1, "c.html", ""}},
+        Case{"EmptyProtocolTakesNothing", "web://h/a/b.html", ":c.html", {"", "", -1, "c.html", ""}, "no protocol"},
         Case{"DotSegments", nullptr, "web://h/a/./b/../c", {"web", "h", -1, "/a/c", ""}},
         Case{"DotDotAtRoot", nullptr, "web://h/../c", {"web", "h", -1, "/c", ""}},
         Case{"DotDotPastRoot", nullptr, "web://h/a/../../c", {"web", "h", -1, "/c", ""}},
