@@ -40,7 +40,9 @@ void Socket::recordError(int code, const String& text) {
 }
 
 void Socket::connect(const String& host, int port, Exception*& err, bool stream) {
-    MASSERT_MSG(!handle, "!pd");
+    // A socket connects once: the platform record must not exist yet.
+    const plat::NetSocket* pd = handle;
+    MASSERT(!pd);
     this->port = port;
     if (err)
         return;
@@ -80,7 +82,8 @@ OutputStream* Socket::getOutputStream() {
 }
 
 int Socket::socketCreate(bool stream) {
-    MASSERT_MSG(!handle, "!pd");
+    const plat::NetSocket* pd = handle;
+    MASSERT(!pd);
     int code = 0;
     handle = plat::netSocketCreate(stream, code);
     if (handle)

@@ -218,5 +218,5 @@ TEST(SocketDeathTest, ConnectingTwiceFailsTheAssertion) {
             err = nullptr;
             s.connect(String("127.0.0.1"), 1, err, true);
         },
-        "pd");
+        "assertion failed: !pd");
 }
