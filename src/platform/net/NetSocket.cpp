@@ -94,6 +94,11 @@ int netSocketConnect(NetSocket* s, const uint8_t address[4], int port, int& erro
 }
 
 int netSocketSend(NetSocket* s, const uint8_t* buf, int len, int& error) {
+    // A negative count would reach the system as a huge unsigned one.
+    if (len < 0) {
+        error = EINVAL;
+        return -1;
+    }
     int fd = enter(s);
     if (fd < 0) {
         error = EBADF;
@@ -112,6 +117,10 @@ int netSocketSend(NetSocket* s, const uint8_t* buf, int len, int& error) {
 int netSocketReceive(NetSocket* s, uint8_t* buf, int len, int& error) {
     // A socket closed here (also while this call was blocked, by a shutdown from another thread)
     // reads as the end of the data.
+    if (len < 0) {
+        error = EINVAL;
+        return -1;
+    }
     int fd = enter(s);
     if (fd < 0)
         return 0;

@@ -16,11 +16,13 @@ NetSocket* netSocketCreate(bool stream, int& error);
 // Connects to the IPv4 address (network byte order, first byte first) and port. 0 or -1 with error set.
 int netSocketConnect(NetSocket* s, const uint8_t address[4], int port, int& error);
 
-// One send of at most len bytes; never raises SIGPIPE. Returns the count sent, or -1 with error set.
+// One send of at most len bytes; never raises SIGPIPE. Returns the count sent, or -1 with error set
+// (EINVAL for a negative len).
 int netSocketSend(NetSocket* s, const uint8_t* buf, int len, int& error);
 
 // One receive of at most len bytes: the count; 0 at the peer's end or once the socket was closed here
-// (a receive blocked in another thread then returns 0 too); -1 with error set on failure.
+// (a receive blocked in another thread then returns 0 too); -1 with error set on failure (EINVAL for a
+// negative len).
 int netSocketReceive(NetSocket* s, uint8_t* buf, int len, int& error);
 
 // Bytes that can be read without blocking, or -1.

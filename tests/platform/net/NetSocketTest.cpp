@@ -142,6 +142,27 @@ TEST(NetSocket, AvailableCountsWaitingBytes) {
     netSocketRelease(s);
 }
 
+TEST(NetSocket, NegativeLengthsAreRefusedWithoutTouchingTheBuffer) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int fd) {
+        LoopbackPeer::writeAll(fd, "0123456789");
+        waitFor(done);
+    });
+    NetSocket* s = connectTo(peer.port());
+    for (int i = 0; i < 1000 && netSocketAvailable(s) < 10; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    uint8_t buf[4] = {0, 0, 0, 0};
+    int error = 0;
+    EXPECT_EQ(netSocketReceive(s, buf, -1, error), -1);
+    EXPECT_EQ(error, EINVAL);
+    EXPECT_EQ(netSocketAvailable(s), 10);  // nothing was taken
+    error = 0;
+    EXPECT_EQ(netSocketSend(s, buf, -1, error), -1);
+    EXPECT_EQ(error, EINVAL);
+    done = true;
+    netSocketRelease(s);
+}
+
 TEST(NetSocket, CloseFromAnotherThreadWakesBlockedReader) {
     std::atomic<bool> done{false};
     LoopbackPeer peer([&](int) { waitFor(done); });
