@@ -278,6 +278,44 @@ TEST_F(FillTest, HugeZoomedInPolygonsStayInsideTheClip)
     }
 }
 
+TEST_F(FillTest, DegenerateAndOutsidePolygonsDrawOnlyTheirBoundaryInsideTheClip)
+{
+    struct Row {
+        const char* name;
+        int xs[3], ys[3];
+        int l, t, r, b; // expected full box, r and b exclusive; l == r when nothing
+        bool smoothToo;  // the anti-aliased fill draws it as well (its flat sides are lines; a zero-width span is not)
+    } rows[] = {
+        {"points coincide", {7, 7, 7}, {6, 6, 6}, 7, 6, 8, 7, true},
+        {"flat", {2, 9, 5}, {3, 3, 3}, 2, 3, 10, 4, true},
+        {"vertical", {4, 4, 4}, {2, 9, 5}, 4, 2, 5, 10, false},
+        {"above", {2, 9, 5}, {-9, -9, -1}, 0, 0, 0, 0, true},
+        {"below", {2, 9, 5}, {20, 20, 28}, 0, 0, 0, 0, true},
+        {"left", {-9, -1, -5}, {2, 2, 9}, 0, 0, 0, 0, true},
+        {"right", {20, 28, 24}, {2, 2, 9}, 0, 0, 0, 0, true},
+    };
+    for (int depth : {12, 16, 24}) {
+        for (bool aa : {false, true}) {
+            for (const Row& r : rows) {
+                startImage(depth, 20, 20);
+                g->setAntiAliasing(aa);
+                g->fillPolygon(r.xs, r.ys, 3, false);
+                for (int y = 0; y < 20; y++)
+                    for (int x = 0; x < 20; x++) {
+                        bool want = x >= r.l && x < r.r && y >= r.t && y < r.b && (!aa || r.smoothToo);
+                        uint32_t full = depth == 24 ? 0xFFFFFF : depth == 16 ? 0xFFFF : 0x0FFF;
+                        if (want || !aa || !r.smoothToo)
+                            ASSERT_EQ(raw(image, x, y), want ? full : 0u)
+                                << depth << "/" << aa << " " << r.name << " at " << x << "," << y;
+                        else
+                            ASSERT_FALSE(on(x, y) && (x < r.l - 1 || x > r.r || y < r.t - 1 || y > r.b))
+                                << depth << "/" << aa << " " << r.name << " at " << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
 TEST_F(FillTest, ObtainKeepsAFillOfTheWantedKindAndReplacesAnother)
 {
     startImage(16, 8, 8);
