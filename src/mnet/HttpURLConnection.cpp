@@ -275,7 +275,9 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
             String* target = value ? value : key;
             if (key->length() + (value ? value->length() : 0) >= MAX_HEADER_LINE) {
                 tooLong("header line too long");
-                break;
+                delete key;
+                delete value;
+                return;
             }
             target->append(static_cast<MCHAR>(c));
             continue;
@@ -285,7 +287,9 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
             return;  // the empty line: the body follows
         if (++lines > MAX_HEADER_LINES) {
             tooLong("too many header lines");
-            break;
+            delete key;
+            delete value;
+            return;
         }
         responseHeaders.addElement(key);
         responseHeaders.addElement(value);
@@ -295,13 +299,11 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
         if (err)
             return;
     }
-    if (key && !err) {
+    // The input ended or a read failed: what was read of the last line still counts.
+    if (key) {
         responseHeaders.addElement(key);
         responseHeaders.addElement(value);
-        return;
     }
-    delete key;
-    delete value;
 }
 
 InputStream* HttpURLConnection::getInputStream() {

@@ -8,6 +8,8 @@
 #include "support/HttpServerProcess.h"
 #include "support/TempDir.h"
 
+#include <sys/socket.h>
+
 namespace {
 
 HttpURLConnection* openConnection(const std::string& url) {
@@ -205,6 +207,24 @@ TEST_F(HttpURLConnectionTest, NotFoundAndBodyCutShortAreReturnedAsTheyCame) {
     c = connectGet(local(peer.port(), "/short"), err);
     EXPECT_EQ(c->getResponseCode(), 200);
     EXPECT_EQ(bodyOf(c), "only ten b");
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, HeadCutByAResetKeepsWhatWasRead) {
+    LoopbackPeer peer([](int fd) {
+        LoopbackPeer::readHead(fd);
+        LoopbackPeer::writeAll(fd, "HTTP/1.0 200 OK\r\nX-A: v");
+        struct linger lg = {1, 0};  // the close resets the connection
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    });
+    Exception* err = nullptr;
+    HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
+    EXPECT_EQ(messageOf(err), "read on socket failed");
+    EXPECT_EQ(c->getResponseCode(), 200);
+    String* value = c->getHeaderField(String("X-A"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(narrow(*value), "v");
+    delete err;
     delete c;
 }
 
