@@ -29,7 +29,6 @@ public:
 
     // True for another String with the same characters.
     bool equals(const Object* other) const override;
-    bool equals(const MCHAR* s) const;
     int hashCode() const override;
     bool instanceof(int classId) const override;
     String toString() const override;
@@ -38,6 +37,8 @@ public:
     virtual void reset();
     // Grows the buffer to exactly n characters (plus terminator) when it holds fewer; never shrinks.
     virtual void ensureCapacity(int n);
+    // True when the characters equal s up to the terminators; false for null.
+    virtual bool equals(const MCHAR* s) const;
 
     int length() const { return len; }
     int capacity() const { return cap; }

@@ -184,6 +184,25 @@ TEST(StringTest, EqualsNeedsAStringNotJustTheSameText) {
     EXPECT_FALSE(s.instanceof(OID_HASHTABLE));
 }
 
+// A subclass may answer text comparisons its own way; callers holding a String reach it.
+class UpperKey : public String {
+public:
+    using String::String;
+    using String::equals;
+    bool equals(const MCHAR* s) const override {
+        String upper(s);
+        upper.toUpperCase();
+        return String::equals(upper.c_str());
+    }
+};
+
+TEST(StringTest, EqualsOfATextIsAVirtualOperation) {
+    UpperKey key(u"ROUTE");
+    const String& s = key;
+    EXPECT_TRUE(s.equals(u"route"));
+    EXPECT_FALSE(s.equals(u"routes"));
+}
+
 TEST(StringTest, AppendForms) {
     String s;
     String other(u"<o>");
