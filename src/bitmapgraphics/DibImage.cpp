@@ -122,6 +122,16 @@ int DibImage::toPixel16(const Color& c) const
     return (c.getRed() & 0xF0) << 4 | (c.getGreen() & 0xF0) | c.getBlue() >> 4;
 }
 
+uint32_t DibImage::toNativePixel(const Color& c, uint16_t& pixel16, uint32_t& pixel32) const
+{
+    if (bytesPerPixel() == 4) {
+        pixel32 = (uint32_t)toPixel32(c);
+        return pixel32;
+    }
+    pixel16 = (uint16_t)toPixel16(c);
+    return pixel16;
+}
+
 bool DibImage::isDirectFormat(const PixelFormat& f)
 {
     static const PixelFormat direct[3] = {

@@ -28,6 +28,8 @@ public:
 
     static int toPixel32(const Color& c);
     int toPixel16(const Color& c) const;
+    // The image's own pixel for c, kept in pixel32 for 4-byte pixels and in pixel16 otherwise; answers it.
+    uint32_t toNativePixel(const Color& c, uint16_t& pixel16, uint32_t& pixel32) const;
     static bool isDirectFormat(const PixelFormat& f);
 
     // -1: remove the installed prototype; otherwise install a new prototype and keep flags for DibGraphics.

@@ -21,14 +21,7 @@ uint32_t DibPen::setColor(const Color* c)
 {
     colour.value = c->value;
     const DibImage* image = graphics ? graphics->image : nullptr;
-    if (!image)
-        return 0;
-    if (image->bytesPerPixel() == 4) {
-        pixel32 = (uint32_t)DibImage::toPixel32(*c);
-        return pixel32;
-    }
-    pixel16 = (uint16_t)image->toPixel16(*c);
-    return pixel16;
+    return image ? image->toNativePixel(*c, pixel16, pixel32) : 0;
 }
 
 void DibPen::drawPolyline(const int* xs, const int* ys, int n)
