@@ -15,18 +15,11 @@
 #include "mbase/Exception.h"
 #include "mbase/IOException.h"
 #include "mbase/String.h"
+#include "support/ByteStrings.h"
 
 using namespace codec_test;
 
 namespace {
-
-std::string messageOf(Exception* e) {
-    if (e == nullptr) return "";
-    String m = e->getMessage();
-    std::string out;
-    for (int i = 0; i < m.length(); i++) out += (char)m.charAt(i);
-    return out;
-}
 
 // The factory's result and error, owned by the test.
 struct Made {

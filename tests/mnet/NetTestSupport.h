@@ -8,6 +8,7 @@
 #include "mbase/Exception.h"
 #include "mbase/InputStream.h"
 #include "mnet/MNET.h"
+#include "support/ByteStrings.h"
 #include "support/LoggedRuntimeTest.h"
 
 // Starts the runtime and the network context for each test, with the process log kept in memory.
@@ -16,18 +17,6 @@ protected:
     void startPackages() override { MNET::init(); }
     void stopPackages() override { MNET::deinit(); }
 };
-
-// The characters of s, each narrowed to one byte (the tests use ASCII).
-inline std::string narrow(const String& s) {
-    std::string out;
-    for (int i = 0; i < s.length(); ++i)
-        out += static_cast<char>(s.charAt(i));
-    return out;
-}
-
-inline std::string messageOf(const Exception* e) {
-    return e ? narrow(e->getMessage()) : std::string("(no error)");
-}
 
 // Reads a stream to its end; errors stay in err.
 inline std::string drain(InputStream* in, Exception*& err) {

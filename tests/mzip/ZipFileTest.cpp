@@ -4,6 +4,7 @@
 #include "mbase/File.h"
 #include "mbase/IOException.h"
 #include "mzip/ZipFile.h"
+#include "support/ByteStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -58,15 +59,6 @@ bool messageIs(Exception* e, const char* text) {
     return e && e->getMessage().equals(String(text).c_str());
 }
 
-std::string messageOf(Exception* e) {
-    std::string out;
-    if (!e)
-        return "(none)";
-    const String& m = e->getMessage();
-    for (int i = 0; i < m.length(); ++i)
-        out += static_cast<char>(m.charAt(i));
-    return out;
-}
 
 }  // namespace
 

@@ -24,4 +24,4 @@ inline std::string narrow(const String& s) {
 }
 
 // The message of e, one byte per character; empty for no exception.
-inline std::string messageOf(Exception* e) { return e ? narrow(e->getMessage()) : std::string(); }
+inline std::string messageOf(const Exception* e) { return e ? narrow(e->getMessage()) : std::string(); }
