@@ -199,7 +199,6 @@ void RandomAccessFile::setLength(int64_t newLength) {
     plat::seekHandle(handle->fd, position > newLength ? position : newLength, 0);
 }
 
-void RandomAccessFile::flush() {
-    if (handle && handle->fd != plat::INVALID_FILE_HANDLE)
-        plat::flushHandle(handle->fd);
+bool RandomAccessFile::flush() {
+    return handle && handle->fd != plat::INVALID_FILE_HANDLE && plat::flushHandle(handle->fd);
 }

@@ -48,7 +48,8 @@ public:
     int64_t length();
     // Cuts or extends the file; the position becomes the greater of the old one and newLength.
     void setLength(int64_t newLength);
-    void flush();
+    // False when the system reports that the data could not be made durable.
+    bool flush();
 
 private:
     struct Handle;

@@ -269,6 +269,20 @@ bool flushHandle(int handle) {
     return fsync(handle) == 0;
 }
 
+int syncParentFolder(const MCHAR* path) {
+    if (namesNothing(path))
+        return ENOENT;
+    std::string host = hostPath(path);
+    size_t slash = host.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : host.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errorNumber();
+    int result = fsync(fd) == 0 ? 0 : errorNumber();
+    close(fd);
+    return result;
+}
+
 int processId() {
     return static_cast<int>(getpid());
 }

@@ -63,6 +63,9 @@ int64_t seekHandle(int handle, int64_t offset, int whence);
 int64_t handleSize(int handle);
 bool truncateHandle(int handle, int64_t length);
 bool flushHandle(int handle);
+// Makes the creation, renaming or deletion of the entry at path durable by flushing the folder that holds it.
+// 0 on success, else the error number.
+int syncParentFolder(const MCHAR* path);
 
 // The current process id.
 int processId();

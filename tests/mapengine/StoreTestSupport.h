@@ -1,0 +1,57 @@
+// Shared pieces of the store tests: a crash medium installed for one test, and byte helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CrashMedium.h"
+#include "mapengine/StoreFileSet.h"
+#include "mapengine/StoreMedium.h"
+#include "mbase/Exception.h"
+#include "support/ByteStrings.h"
+
+// Every store file of the test lives on the crash medium; commits do not pause.
+class CrashMediumTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StoreMedium::setCurrent(&medium);
+        StoreFileSet::setCommitWait(0);
+    }
+    void TearDown() override {
+        StoreMedium::setCurrent(nullptr);
+        StoreFileSet::setCommitWait(200);
+    }
+
+    CrashMedium medium;
+};
+
+// Takes over an exception and deletes it when the scope ends.
+struct ErrorHolder {
+    Exception* err = nullptr;
+    ~ErrorHolder() { delete err; }
+    std::string message() const { return messageOf(err); }
+    void clear() {
+        delete err;
+        err = nullptr;
+    }
+};
+
+inline const unsigned char* ubytes(const std::string& s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+inline std::string bigEndian(int v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    return bytesOf({static_cast<int>(u >> 24), static_cast<int>((u >> 16) & 255), static_cast<int>((u >> 8) & 255),
+                    static_cast<int>(u & 255)});
+}
+
+inline int intAt(const std::string& s, size_t at) {
+    return static_cast<int>((static_cast<uint32_t>(static_cast<unsigned char>(s[at])) << 24) |
+                            (static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16) |
+                            (static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8) |
+                            static_cast<unsigned char>(s[at + 3]));
+}
