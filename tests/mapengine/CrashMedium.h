@@ -125,6 +125,20 @@ public:
         operations = 0;
     }
 
+    // Everything the medium holds, to come back to with restore.
+    std::map<std::string, FileState> snapshot() {
+        std::lock_guard<std::mutex> hold(lock);
+        return files;
+    }
+    void restore(const std::map<std::string, FileState>& saved) {
+        std::lock_guard<std::mutex> hold(lock);
+        files = saved;
+        crashAt = failAt = capacity = 0;
+        operations = syncs = 0;
+        crashed = false;
+        writes.clear();
+    }
+
     // The durable bytes of a file ("" when it is not durably there).
     std::string durable(const std::string& name) {
         std::lock_guard<std::mutex> hold(lock);

@@ -1,0 +1,221 @@
+// The store's three files: opening with replay, the commit steps, and the bytes they leave on storage.
+#include "mapengine/StoreFileSet.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "StoreTestSupport.h"
+#include "StoreWorkload.h"
+#include "mapengine/BufferedStoreFile.h"
+#include "mapengine/RecordFile.h"
+#include "support/PythonBytes.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using StoreFileSetTest = CrashMediumTest;
+
+TEST_F(StoreFileSetTest, ACommitWithNothingJournaledWritesNoLog) {
+    ErrorHolder e;
+    StoreFileSet files;
+    ASSERT_TRUE(files.open(String("m"), true, e.err)) << e.message();
+    medium.writes.clear();
+    EXPECT_FALSE(files.prepareCommit(e.err));
+    EXPECT_EQ(e.err, nullptr);
+    EXPECT_TRUE(medium.writes.empty());
+    EXPECT_EQ(medium.image("m.tlg"), "");
+}
+
+TEST_F(StoreFileSetTest, CommittedRecordsOutliveTheFiles) {
+    ErrorHolder e;
+    StoreModel model;
+    std::mt19937 random(1);
+    {
+        StoreFileSet files;
+        ASSERT_TRUE(files.open(String("m"), true, e.err));
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(journalChanges(files, model, random, e.err));
+            ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
+        }
+    }
+    medium.crash();
+    StoreFileSet files;
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(differences(files, model), "");
+    EXPECT_EQ(medium.image("m.tlg"), "");
+}
+
+TEST_F(StoreFileSetTest, ALogWithoutItsCompletionMarkIsIgnoredAndEmptied) {
+    ErrorHolder e;
+    StoreModel model;
+    std::mt19937 random(2);
+    StoreFileSet files;
+    ASSERT_TRUE(files.open(String("m"), true, e.err));
+    ASSERT_TRUE(journalChanges(files, model, random, e.err));
+    ASSERT_TRUE(commitFiles(files, e.err));
+    StoreModel before = model;
+    std::string dat = medium.image("m.dat");
+    std::string nod = medium.image("m.nod");
+    ASSERT_TRUE(journalChanges(files, model, random, e.err));
+    ASSERT_TRUE(files.prepareCommit(e.err));
+    ASSERT_TRUE(files.writeLog(e.err));
+    files.close();
+    std::string log = medium.image("m.tlg");
+    medium.setBytes("m.tlg", bigEndian(0) + log.substr(4));
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(medium.image("m.dat"), dat);
+    EXPECT_EQ(medium.image("m.nod"), nod);
+    EXPECT_EQ(medium.image("m.tlg"), "");
+    EXPECT_EQ(differences(files, before), "");
+}
+
+TEST_F(StoreFileSetTest, ACompleteLogIsReplayedAtTheNextOpening) {
+    ErrorHolder e;
+    StoreModel model;
+    std::mt19937 random(3);
+    StoreFileSet files;
+    ASSERT_TRUE(files.open(String("m"), true, e.err));
+    ASSERT_TRUE(journalChanges(files, model, random, e.err));
+    ASSERT_TRUE(files.prepareCommit(e.err));
+    ASSERT_TRUE(files.writeLog(e.err));
+    files.close();
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(differences(files, model), "");
+    EXPECT_EQ(medium.image("m.tlg"), "");
+}
+
+// A damaged second section stops the opening before the first section is applied, so the two files never hold
+// different commits.
+TEST_F(StoreFileSetTest, ADamagedNodeSectionLeavesBothFilesAsTheyWere) {
+    ErrorHolder e;
+    StoreModel model;
+    std::mt19937 random(4);
+    StoreFileSet files;
+    ASSERT_TRUE(files.open(String("m"), true, e.err));
+    ASSERT_TRUE(journalChanges(files, model, random, e.err));
+    ASSERT_TRUE(commitFiles(files, e.err));
+    std::string dat = medium.image("m.dat");
+    std::string nod = medium.image("m.nod");
+    ASSERT_TRUE(journalChanges(files, model, random, e.err));
+    ASSERT_TRUE(files.prepareCommit(e.err));
+    ASSERT_TRUE(files.writeLog(e.err));
+    files.close();
+    std::string log = medium.image("m.tlg");
+    // Walk over the data section to the first data byte of the node section's first entry.
+    size_t at = 4;
+    int count = intAt(log, at + 4);
+    at += 8;
+    for (int i = 0; i < count; ++i)
+        at += 12 + static_cast<size_t>(intAt(log, at + 4));
+    at += 4;
+    ASSERT_GT(intAt(log, at + 4), 0);
+    log[at + 8 + 12] = static_cast<char>(log[at + 8 + 12] ^ 1);
+    medium.setBytes("m.tlg", log);
+    EXPECT_FALSE(files.open(String("m"), false, e.err));
+    EXPECT_EQ(e.message(), "CRC failed");
+    EXPECT_EQ(medium.image("m.dat"), dat);
+    EXPECT_EQ(medium.image("m.nod"), nod);
+}
+
+TEST_F(StoreFileSetTest, DeletedFilesStayDeletedAfterAPowerLoss) {
+    ErrorHolder e;
+    StoreModel model;
+    std::mt19937 random(5);
+    {
+        StoreFileSet files;
+        ASSERT_TRUE(files.open(String("m"), true, e.err));
+        ASSERT_TRUE(journalChanges(files, model, random, e.err));
+        ASSERT_TRUE(commitFiles(files, e.err));
+    }
+    ASSERT_TRUE(StoreFileSet::deleteFiles(String("m")));
+    medium.crash();
+    EXPECT_FALSE(medium.exists("m.dat"));
+    EXPECT_FALSE(medium.exists("m.nod"));
+    EXPECT_FALSE(medium.exists("m.tlg"));
+    StoreFileSet files;
+    EXPECT_FALSE(files.open(String("m"), false, e.err));
+}
+
+TEST(StoreFileSetSettingTest, CommitsPauseTwoHundredMillisecondsUnlessSetOtherwise) {
+    EXPECT_EQ(StoreFileSet::getCommitWait(), 200);
+}
+
+// The files of a small store against Python's struct and zlib: the log header and sections before the apply, then
+// the trailer and the directory record of both record files.
+TEST_F(StoreFileSetTest, TheFilesAreByteExact) {
+    ErrorHolder e;
+    StoreFileSet files;
+    ASSERT_TRUE(files.open(String("m"), true, e.err));
+    RecordFile* dat = files.getDataFile();
+    RecordFile* nod = files.getNodeFile();
+    int a = dat->writeRecord(ubytes("alpha"), 5, e.err);
+    int b = dat->writeRecord(ubytes(std::string(300, 'b')), 300, e.err);
+    int c = dat->writeRecord(ubytes("gamma"), 5, e.err);
+    dat->remove(b, e.err);
+    dat->setRoot(0, a);
+    dat->setRoot(2, c);
+    int n = nod->writeRecord(ubytes("node"), 4, e.err);
+    nod->setRoot(1, n);
+    ASSERT_TRUE(files.prepareCommit(e.err));
+    ASSERT_TRUE(files.writeLog(e.err));
+    ASSERT_EQ(e.err, nullptr);
+    TempDir dir;
+    dir.write("m.tlg", medium.image("m.tlg"));
+    ASSERT_TRUE(files.applyCommit(e.err));
+    dir.write("m.dat", medium.image("m.dat"));
+    dir.write("m.nod", medium.image("m.nod"));
+    // The reader below knows only the documented layout; it prints what it found.
+    std::string program =
+        "import struct,zlib,sys\n"
+        "d=sys.argv[1] if len(sys.argv)>1 else \"" + dir.path() + "\"\n"
+        "out=[]\n"
+        "log=open(d+\"/m.tlg\",\"rb\").read()\n"
+        "state,=struct.unpack_from(\">i\",log,0); out.append(\"state %d\" % state); p=4\n"
+        "for name in (\"dat\",\"nod\"):\n"
+        "  newlen,count=struct.unpack_from(\">ii\",log,p); crc=zlib.crc32(log[p:p+8]); p+=8\n"
+        "  out.append(\"%s section length %d count %d\" % (name,newlen,count))\n"
+        "  for i in range(count):\n"
+        "    pos,n=struct.unpack_from(\">ii\",log,p); crc=zlib.crc32(log[p:p+8],crc)\n"
+        "    check,=struct.unpack_from(\">I\",log,p+8); assert check==crc; crc=zlib.crc32(log[p+12:p+12+n],crc)\n"
+        "    p+=12+n\n"
+        "  final,=struct.unpack_from(\">I\",log,p); assert final==crc; p+=4\n"
+        "out.append(\"log end %d of %d\" % (p,len(log)))\n"
+        "for name in (\"dat\",\"nod\"):\n"
+        "  f=open(d+\"/m.\"+name,\"rb\").read()\n"
+        "  assert f[28:32]==struct.pack(\">i\",3)\n"
+        "  D,=struct.unpack_from(\">i\",f,len(f)-4)\n"
+        "  crc,=struct.unpack_from(\">I\",f,D); z=zlib.decompressobj(-15); raw=z.decompress(f[D+4:len(f)-4])\n"
+        "  assert z.eof and z.unused_data==b\"\" and zlib.crc32(raw)==crc\n"
+        "  ints=struct.unpack(\">\"+\"i\"*(len(raw)//4),raw)\n"
+        "  out.append(\"%s length %d directory at %d ints %s\" % (name,len(f),D,list(ints)))\n"
+        "print(\"\\n\".join(out))\n";
+    std::string report = PythonBytes::run(program);
+    int datLength = static_cast<int>(medium.image("m.dat").size());
+    int nodLength = static_cast<int>(medium.image("m.nod").size());
+    int datDirectory = intAt(medium.image("m.dat"), static_cast<size_t>(datLength) - 4);
+    int nodDirectory = intAt(medium.image("m.nod"), static_cast<size_t>(nodLength) - 4);
+    int bSlot = c - b;
+    std::string expected =
+        "state 1\n"
+        "dat section length " + std::to_string(datLength) + " count 4\n"
+        "nod section length " + std::to_string(nodLength) + " count 3\n"
+        "log end " + std::to_string(medium.image("m.tlg").size()) + " of " +
+        std::to_string(medium.image("m.tlg").size()) + "\n"
+        "dat length " + std::to_string(datLength) + " directory at " + std::to_string(datDirectory) + " ints [1, " +
+        std::to_string(b) + ", " + std::to_string(bSlot) + ", 3, " + std::to_string(a) + ", 0, " +
+        std::to_string(c) + "]\n"
+        "nod length " + std::to_string(nodLength) + " directory at " + std::to_string(nodDirectory) +
+        " ints [0, 2, 0, " + std::to_string(n) + "]\n";
+    EXPECT_EQ(report, expected);
+    // Four entries in the data section: the removed record left the journal. Records follow each other from offset
+    // 32; the directory follows the last one; the trailer is unaligned.
+    EXPECT_EQ(a, 32);
+    EXPECT_EQ(n, 32);
+    EXPECT_EQ(b, a + dat->getLLSize(a, e.err));
+    EXPECT_EQ(datDirectory, c + dat->getLLSize(c, e.err));
+    EXPECT_EQ(nodDirectory, n + nod->getLLSize(n, e.err));
+}
+
+} // namespace
