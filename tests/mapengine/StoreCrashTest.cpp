@@ -1,0 +1,241 @@
+// Power losses, torn writes, write errors, full storage and damaged files around a commit: the store always opens
+// in the state before or after the commit, or refuses cleanly.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "StoreTestSupport.h"
+#include "StoreWorkload.h"
+#include "mapengine/RecordFile.h"
+
+namespace {
+
+class StoreCrashTest : public CrashMediumTest {
+protected:
+    // A store with a few commits behind it, then one more commit's changes: the snapshot and models before and
+    // after that commit, and the files the commit leaves when nothing goes wrong.
+    void SetUp() override {
+        CrashMediumTest::SetUp();
+        ErrorHolder e;
+        std::mt19937 random(42);
+        StoreFileSet files;
+        ASSERT_TRUE(files.open(String("m"), true, e.err));
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(journalChanges(files, before, random, e.err));
+            ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
+        }
+        files.close();
+        medium.crash();
+        base = medium.snapshot();
+        beforeFiles = {medium.durable("m.dat"), medium.durable("m.nod")};
+        after = before;
+        workloadSeed = random();
+        runCommit(after, e.err);
+        ASSERT_EQ(e.err, nullptr) << e.message();
+        afterFiles = {medium.durable("m.dat"), medium.durable("m.nod")};
+        ASSERT_NE(afterFiles, beforeFiles);
+    }
+
+    // From the snapshot: opens the store, journals the commit's changes and commits. True when all steps ran.
+    bool runCommit(StoreModel& model, Exception*& err, long crashAt = 0, long failAt = 0, int64_t capacity = 0) {
+        medium.restore(base);
+        std::mt19937 random(workloadSeed);
+        StoreFileSet files;
+        if (!files.open(String("m"), false, err))
+            return false;
+        // Several rounds of changes, so that the log spans many blocks.
+        for (int round = 0; round < 4; ++round)
+            if (!journalChanges(files, model, random, err))
+                return false;
+        medium.crashAt = crashAt ? medium.operations + crashAt : 0;
+        medium.failAt = failAt ? medium.operations + failAt : 0;
+        if (capacity)
+            medium.capacity = static_cast<int64_t>(beforeFiles.first.size() + beforeFiles.second.size()) + capacity;
+        return commitFiles(files, err);
+    }
+
+    // Opens the store as it is on the medium and checks that it is wholly the state before or wholly the one after.
+    void expectBeforeOrAfter(const std::string& context) {
+        ErrorHolder e;
+        StoreFileSet files;
+        ASSERT_TRUE(files.open(String("m"), false, e.err)) << context << ": " << e.message();
+        std::pair<std::string, std::string> now = {medium.image("m.dat"), medium.image("m.nod")};
+        bool isAfter = now == afterFiles;
+        ASSERT_TRUE(isAfter || now == beforeFiles) << context << ": the files are neither before nor after";
+        EXPECT_EQ(differences(files, isAfter ? after : before), "") << context;
+        EXPECT_EQ(medium.image("m.tlg"), "") << context;
+    }
+
+    CrashMedium::FileState logState() { return medium.snapshot()["m.tlg"]; }
+
+    std::map<std::string, CrashMedium::FileState> base;
+    StoreModel before;
+    StoreModel after;
+    std::pair<std::string, std::string> beforeFiles;
+    std::pair<std::string, std::string> afterFiles;
+    unsigned workloadSeed = 0;
+};
+
+bool logIsComplete(const std::string& log) {
+    return log.size() >= 4 && intAt(log, 0) == 1;
+}
+
+TEST_F(StoreCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheReplay) {
+    int crashPoints = 0;
+    int replayed = 0;
+    for (long n = 1;; ++n) {
+        ErrorHolder e;
+        StoreModel model = before;
+        bool finished = runCommit(model, e.err, n);
+        medium.crash();
+        std::string context = "crash at " + std::to_string(n);
+        if (logIsComplete(medium.durable("m.tlg"))) {
+            // Now lose power at each operation of the replay as well; the next opening still replays.
+            auto crashed = medium.snapshot();
+            for (long m = 1;; ++m) {
+                medium.restore(crashed);
+                medium.crashAt = m;
+                ErrorHolder open;
+                StoreFileSet files;
+                bool opened = files.open(String("m"), false, open.err);
+                files.close();
+                medium.crash();
+                expectBeforeOrAfter(context + ", replay crash at " + std::to_string(m));
+                ++replayed;
+                if (opened)
+                    break;
+            }
+            medium.restore(crashed);
+        }
+        expectBeforeOrAfter(context);
+        ++crashPoints;
+        if (finished)
+            break;
+    }
+    EXPECT_GT(crashPoints, 10);
+    EXPECT_GT(replayed, 5);
+}
+
+TEST_F(StoreCrashTest, TornWritesOfUnsyncedBlocksNeverMixTheStates) {
+    for (long n = 1;; ++n) {
+        bool finished = false;
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            ErrorHolder e;
+            StoreModel model = before;
+            finished = runCommit(model, e.err, n);
+            std::mt19937 torn(seed * 1000 + static_cast<unsigned>(n));
+            medium.crash(&torn);
+            expectBeforeOrAfter("torn crash at " + std::to_string(n) + ", seed " + std::to_string(seed));
+        }
+        if (finished)
+            break;
+    }
+}
+
+TEST_F(StoreCrashTest, AWriteErrorAtEveryOperationEndsTheCommitWithAnError) {
+    for (long n = 1;; ++n) {
+        ErrorHolder e;
+        StoreModel model = before;
+        bool finished = runCommit(model, e.err, 0, n);
+        if (finished)
+            break;
+        std::string m = e.message();
+        EXPECT_TRUE(m.rfind("Write error @ ", 0) == 0 || m.rfind("Out of space @ ", 0) == 0)
+            << "failure at " << n << ": " << m;
+        // The store closes its files on an error; the next opening, with or without a power loss, finds either state.
+        auto failed = medium.snapshot();
+        expectBeforeOrAfter("failure at " + std::to_string(n));
+        medium.restore(failed);
+        medium.crash();
+        expectBeforeOrAfter("failure and power loss at " + std::to_string(n));
+    }
+}
+
+TEST_F(StoreCrashTest, FullStorageEndsTheCommitWithAnError) {
+    int failures = 0;
+    for (int64_t room = 0; room < 40000; room += 97) {
+        ErrorHolder e;
+        StoreModel model = before;
+        if (runCommit(model, e.err, 0, 0, room))
+            continue;
+        ++failures;
+        std::string m = e.message();
+        EXPECT_TRUE(m.rfind("Write error @ ", 0) == 0 || m.rfind("Out of space @ ", 0) == 0) << room << ": " << m;
+        medium.capacity = 0;
+        expectBeforeOrAfter("room " + std::to_string(room));
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// Damaged files open with a clean error or open and read records with clean errors; a fresh store can always be
+// made in their place.
+TEST_F(StoreCrashTest, DamagedFilesFailCleanly) {
+    std::mt19937 random(9);
+    const char* names[] = {"m.dat", "m.nod", "m.tlg"};
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        medium.restore(base);
+        std::string name = names[round % 3];
+        if (name == "m.tlg") {
+            // A complete log to damage: the commit stopped after writing it.
+            ErrorHolder e;
+            StoreModel model = before;
+            std::mt19937 seeded(workloadSeed);
+            StoreFileSet files;
+            ASSERT_TRUE(files.open(String("m"), false, e.err));
+            for (int changes = 0; changes < 4; ++changes)
+                ASSERT_TRUE(journalChanges(files, model, seeded, e.err));
+            ASSERT_TRUE(files.prepareCommit(e.err) && files.writeLog(e.err));
+        }
+        std::string bytes = medium.durable(name).empty() ? medium.image(name) : medium.durable(name);
+        ASSERT_FALSE(bytes.empty());
+        switch (round % 4) {
+        case 0:  // bit flips
+            for (int i = 0; i < 1 + round % 5; ++i)
+                bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8));
+            break;
+        case 1:  // truncation
+            bytes.resize(random() % bytes.size());
+            break;
+        case 2: {  // a zeroed block
+            size_t at = (random() % (bytes.size() / 512 + 1)) * 512;
+            for (size_t i = at; i < at + 512 && i < bytes.size(); ++i)
+                bytes[i] = 0;
+            break;
+        }
+        default:  // random bytes over a stretch
+            for (size_t i = random() % bytes.size(), k = 0; i < bytes.size() && k < 64; ++i, ++k)
+                bytes[i] = static_cast<char>(random());
+        }
+        medium.setBytes(name, bytes);
+        ErrorHolder e;
+        StoreFileSet files;
+        if (!files.open(String("m"), false, e.err)) {
+            ++refused;
+            std::string m = e.message();
+            EXPECT_TRUE(m.rfind("CRC failed", 0) == 0 || m.rfind("Decompression error @ ", 0) == 0 ||
+                        m.rfind("File corrupt @ ", 0) == 0 || m.rfind("EOF reached @ ", 0) == 0 ||
+                        m.rfind("No directory", 0) == 0)
+                << name << " round " << round << ": " << m;
+        } else {
+            for (int k = 0; k < 2; ++k) {
+                RecordFile* file = k == 0 ? files.getDataFile() : files.getNodeFile();
+                for (const auto& entry : after.records[k]) {
+                    ErrorHolder read;
+                    int length = 0;
+                    file->readRecord(entry.first, &length, read.err);
+                }
+                ErrorHolder walk;
+                file->walk(walk.err);
+            }
+        }
+        files.close();
+        ASSERT_TRUE(StoreFileSet::deleteFiles(String("m")));
+        ErrorHolder fresh;
+        ASSERT_TRUE(files.open(String("m"), true, fresh.err)) << fresh.message();
+    }
+    EXPECT_GT(refused, 50);
+}
+
+} // namespace
