@@ -218,4 +218,57 @@ TEST_F(StoreFileSetTest, TheFilesAreByteExact) {
     EXPECT_EQ(nodDirectory, n + nod->getLLSize(n, e.err));
 }
 
+// Stores written by fuzz/make_store_seeds.py, which knows only the documented layout and Python's zlib.
+class PythonStoreTest : public CrashMediumTest {
+protected:
+    bool openSeed(const char* name, StoreFileSet& files, ErrorHolder& e) {
+        std::string seed = PythonBytes::run("import sys; sys.stdout.buffer.write(open(\"" OSTREL_SOURCE_DIR
+                                            "/fuzz/corpus/StoreOpenFuzzer/" + std::string(name) + "\",\"rb\").read())");
+        size_t dat = static_cast<size_t>(static_cast<unsigned char>(seed[0]) << 8 | static_cast<unsigned char>(seed[1]));
+        size_t nod = static_cast<size_t>(static_cast<unsigned char>(seed[2]) << 8 | static_cast<unsigned char>(seed[3]));
+        medium.setBytes("m.dat", seed.substr(4, dat));
+        medium.setBytes("m.nod", seed.substr(4 + dat, nod));
+        medium.setBytes("m.tlg", seed.substr(4 + dat + nod));
+        return files.open(String("m"), false, e.err);
+    }
+    std::string record(RecordFile* file, int offset) {
+        ErrorHolder e;
+        int length = 0;
+        const unsigned char* bytes = file->readRecord(offset, &length, e.err);
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)) : e.message();
+    }
+};
+
+TEST_F(PythonStoreTest, AStoreWrittenByAnIndependentWriterOpens) {
+    ErrorHolder e;
+    StoreFileSet files;
+    ASSERT_TRUE(openSeed("committed", files, e)) << e.message();
+    RecordFile* dat = files.getDataFile();
+    std::string alpha;
+    for (int i = 0; i < 20; ++i)
+        alpha += "alpha";
+    std::string all;
+    for (int i = 0; i < 256; ++i)
+        all += static_cast<char>(i);
+    EXPECT_EQ(record(dat, dat->getRoot(0)), alpha);
+    EXPECT_EQ(record(dat, dat->getRoot(1)), "map info");
+    EXPECT_EQ(dat->getRoot(2), 0);
+    EXPECT_EQ(record(dat, dat->getRoot(3)), all);
+    EXPECT_EQ(dat->getFreeBytes(), 8);
+    std::string node;
+    for (int i = 0; i < 30; ++i)
+        node += "node";
+    EXPECT_EQ(record(files.getNodeFile(), files.getNodeFile()->getRoot(0)), node);
+}
+
+TEST_F(PythonStoreTest, ACompleteLogFromAnIndependentWriterIsReplayed) {
+    ErrorHolder e;
+    StoreFileSet files;
+    ASSERT_TRUE(openSeed("complete-log", files, e)) << e.message();
+    EXPECT_EQ(record(files.getDataFile(), 32), "replayed");
+    files.close();
+    ASSERT_TRUE(openSeed("incomplete-log", files, e)) << e.message();
+    EXPECT_EQ(record(files.getDataFile(), 32).substr(0, 5), "alpha");
+}
+
 } // namespace

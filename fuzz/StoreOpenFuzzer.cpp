@@ -1,0 +1,64 @@
+// Fuzz target: a map store's three files (data, nodes, commit log) from arbitrary bytes, opened, read and committed.
+// fuzz-libs: mapengine
+// Input: two big-endian 16-bit lengths (data file, node file), the data file, the node file, then the log.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "../tests/mapengine/CrashMedium.h"
+#include "mapengine/RecordFile.h"
+#include "mapengine/StoreFileSet.h"
+#include "mbase/Exception.h"
+
+namespace {
+
+void readAll(RecordFile* file) {
+    for (int slot = 0; slot < 4; ++slot) {
+        Exception* err = nullptr;
+        int length = 0;
+        if (file->getRoot(slot))
+            file->readRecord(file->getRoot(slot), &length, err);
+        delete err;
+    }
+    Exception* err = nullptr;
+    file->walk(err);
+    delete err;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 4 || size > 1 << 16)
+        return 0;
+    size_t datLength = static_cast<size_t>(data[0]) << 8 | data[1];
+    size_t nodLength = static_cast<size_t>(data[2]) << 8 | data[3];
+    if (4 + datLength + nodLength > size)
+        return 0;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    CrashMedium medium;
+    medium.setBytes("m.dat", std::string(bytes + 4, datLength));
+    medium.setBytes("m.nod", std::string(bytes + 4 + datLength, nodLength));
+    medium.setBytes("m.tlg", std::string(bytes + 4 + datLength + nodLength, size - 4 - datLength - nodLength));
+    StoreMedium::setCurrent(&medium);
+    StoreFileSet::setCommitWait(0);
+    Exception* err = nullptr;
+    StoreFileSet files;
+    if (files.open(String("m"), false, err)) {
+        readAll(files.getDataFile());
+        readAll(files.getNodeFile());
+        // Change the opened state: free a root record, add one, commit, and open again.
+        RecordFile* file = files.getDataFile();
+        if (file->getRoot(0))
+            file->remove(file->getRoot(0), err);
+        static const unsigned char record[] = "fuzz record";
+        if (!err)
+            file->setRoot(0, file->writeRecord(record, sizeof(record), err));
+        if (!err && files.prepareCommit(err) && files.writeLog(err) && files.applyCommit(err) && files.clearLog(err) &&
+            files.open(String("m"), false, err))
+            readAll(files.getDataFile());
+    }
+    delete err;
+    files.close();
+    StoreMedium::setCurrent(nullptr);
+    return 0;
+}
