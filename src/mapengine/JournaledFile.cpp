@@ -164,19 +164,24 @@ void JournaledFile::prepareCommit() {
 bool JournaledFile::writeLog(BufferedStoreFile* log, Exception*& err) {
     CRC32 crc;
     log->writeInt(committed.fileLength, err);
-    log->writeInt(committed.count, err);
+    if (!err)
+        log->writeInt(committed.count, err);
     foldInts(crc, committed.fileLength, committed.count);
     for (int i = 0; !err && committed.table && i < bucketsOf(committed.bucketShift); ++i) {
         for (Entry* e = committed.table[i]; e && !err; e = e->next) {
             log->writeInt(e->position, err);
-            log->writeInt(e->length, err);
+            if (!err)
+                log->writeInt(e->length, err);
             foldInts(crc, e->position, e->length);
-            log->writeInt(static_cast<int>(crc.value), err);
-            log->write(e->bytes(), 0, e->length, err);
+            if (!err)
+                log->writeInt(static_cast<int>(crc.value), err);
+            if (!err)
+                log->write(e->bytes(), 0, e->length, err);
             crc.update(e->bytes(), 0, e->length);
         }
     }
-    log->writeInt(static_cast<int>(crc.value), err);
+    if (!err)
+        log->writeInt(static_cast<int>(crc.value), err);
     return !err;
 }
 

@@ -50,10 +50,10 @@ bool commitRound(StoreFileSet& files, std::mt19937& random, Exception*& err) {
     int commit = data->getRoot(1) + 1;
     std::vector<std::pair<int, unsigned>> kept;
     for (const auto& entry : entries) {
-        if (random() % 3 == 0)
-            data->remove(entry.first, err);
-        else
+        if (random() % 3 != 0)
             kept.push_back(entry);
+        else if (data->remove(entry.first, err) == 0)
+            return false;
     }
     for (int i = 0, n = 1 + static_cast<int>(random() % 4); i < n && !err; ++i) {
         unsigned seed = static_cast<unsigned>(commit) * 16 + static_cast<unsigned>(i);
