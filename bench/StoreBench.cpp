@@ -1,0 +1,262 @@
+// bench-libs: mapengine lmdb sqlite3
+// The map store's record files beside LMDB and SQLite (WAL, synchronous FULL) on the same keys and values: random
+// record reads, and commits that replace a few records, with the fsyncs each commit costs counted for all three.
+#include "mapengine/RecordFile.h"
+#include "mapengine/StoreFileSet.h"
+#include "mbase/Exception.h"
+#include "mbase/System.h"
+#include "platform/fs/DevicePath.h"
+
+#include "SideBySide.h"
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <lmdb.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+// Every fsync and fdatasync of the process, ours and the libraries', passes through these counters.
+static std::atomic<long> syncCalls{0};
+
+extern "C" int fsync(int fd) {
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    ++syncCalls;
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    ++syncCalls;
+    return real(fd);
+}
+
+namespace {
+
+const int KEYS = 2000;
+const int READS_PER_ITERATION = 256;
+const int CHANGES_PER_COMMIT = 8;
+
+// Map-like values of 64 to 1024 bytes: numbers in text, partly compressible.
+std::string valueFor(unsigned seed) {
+    std::mt19937 random(seed);
+    std::string s;
+    size_t n = 64 + random() % 961;
+    while (s.size() < n)
+        s += std::to_string(random() % 100000) + (random() % 3 == 0 ? ";" : ",");
+    s.resize(n);
+    return s;
+}
+
+struct Stores {
+    std::string folder;
+    StoreFileSet ours;
+    std::vector<int> offsets;
+    MDB_env* env = nullptr;
+    MDB_dbi dbi = 0;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* replace = nullptr;
+    unsigned generation = 1;
+
+    Stores() {
+        System::init();
+        StoreFileSet::setCommitWait(0);
+        char pattern[] = "/tmp/ostrel-storebench-XXXXXX";
+        folder = mkdtemp(pattern);
+        plat::setDeviceRoot(folder);
+        Exception* err = nullptr;
+        if (!ours.open(String("\\map"), true, err))
+            std::abort();
+        mdb_env_create(&env);
+        mdb_env_set_mapsize(env, 1u << 30);
+        mdb_env_open(env, folder.c_str(), 0, 0600);
+        sqlite3_open((folder + "/map.sqlite").c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                         "CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB);", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "SELECT v FROM t WHERE k=?", -1, &select, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t(k, v) VALUES(?, ?)", -1, &replace, nullptr);
+        offsets.assign(KEYS, 0);
+        std::vector<int> all(KEYS);
+        for (int k = 0; k < KEYS; ++k)
+            all[k] = k;
+        commitOurs(all);
+        commitLmdb(all);
+        commitSqlite(all);
+    }
+
+    ~Stores() {
+        sqlite3_finalize(select);
+        sqlite3_finalize(replace);
+        sqlite3_close(db);
+        mdb_env_close(env);
+        ours.close();
+        std::string command = "rm -rf '" + folder + "'";
+        if (std::system(command.c_str()) != 0)
+            std::perror("rm");
+    }
+
+    std::string value(int key) const { return valueFor(generation * 100003u + static_cast<unsigned>(key)); }
+
+    void commitOurs(const std::vector<int>& keys) {
+        Exception* err = nullptr;
+        RecordFile* dat = ours.getDataFile();
+        for (int key : keys) {
+            if (offsets[key])
+                dat->remove(offsets[key], err);
+            std::string v = value(key);
+            offsets[key] = dat->writeRecord(reinterpret_cast<const unsigned char*>(v.data()), static_cast<int>(v.size()), err);
+        }
+        if (err || !ours.prepareCommit(err) || !ours.writeLog(err) || !ours.applyCommit(err) || !ours.clearLog(err))
+            std::abort();
+    }
+
+    void commitLmdb(const std::vector<int>& keys) {
+        MDB_txn* txn;
+        mdb_txn_begin(env, nullptr, 0, &txn);
+        mdb_dbi_open(txn, nullptr, 0, &dbi);
+        for (int key : keys) {
+            std::string v = value(key);
+            MDB_val k{sizeof(key), &key};
+            MDB_val d{v.size(), const_cast<char*>(v.data())};
+            mdb_put(txn, dbi, &k, &d, 0);
+        }
+        if (mdb_txn_commit(txn) != 0)
+            std::abort();
+    }
+
+    void commitSqlite(const std::vector<int>& keys) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int key : keys) {
+            std::string v = value(key);
+            sqlite3_bind_int(replace, 1, key);
+            sqlite3_bind_blob(replace, 2, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            sqlite3_step(replace);
+            sqlite3_reset(replace);
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::abort();
+    }
+
+    long readOurs(const std::vector<int>& keys) {
+        long sum = 0;
+        RecordFile* dat = ours.getDataFile();
+        for (int key : keys) {
+            Exception* err = nullptr;
+            int length = 0;
+            const unsigned char* bytes = dat->readRecord(offsets[key], &length, err);
+            if (err)
+                std::abort();
+            sum += length + bytes[length / 2];
+        }
+        return sum;
+    }
+
+    long readLmdb(const std::vector<int>& keys) {
+        long sum = 0;
+        MDB_txn* txn;
+        mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+        for (int key : keys) {
+            MDB_val k{sizeof(key), &key};
+            MDB_val d;
+            if (mdb_get(txn, dbi, &k, &d) != 0)
+                std::abort();
+            sum += static_cast<long>(d.mv_size) + static_cast<const unsigned char*>(d.mv_data)[d.mv_size / 2];
+        }
+        mdb_txn_abort(txn);
+        return sum;
+    }
+
+    long readSqlite(const std::vector<int>& keys) {
+        long sum = 0;
+        for (int key : keys) {
+            sqlite3_bind_int(select, 1, key);
+            if (sqlite3_step(select) != SQLITE_ROW)
+                std::abort();
+            int length = sqlite3_column_bytes(select, 0);
+            sum += length + static_cast<const unsigned char*>(sqlite3_column_blob(select, 0))[length / 2];
+            sqlite3_reset(select);
+        }
+        return sum;
+    }
+};
+
+Stores& stores() {
+    static Stores s;
+    return s;
+}
+
+std::vector<int> randomKeys(std::mt19937& random, int n) {
+    std::vector<int> keys(static_cast<size_t>(n));
+    for (int& k : keys)
+        k = static_cast<int>(random() % KEYS);
+    return keys;
+}
+
+template <typename Reference>
+void readsBeside(benchmark::State& state, const char* counter, Reference reference) {
+    Stores& s = stores();
+    std::mt19937 random(7);
+    std::vector<int> keys = randomKeys(random, READS_PER_ITERATION);
+    long checkOurs = 0, checkReference = 0;
+    timeSideBySide(state, counter, [&] { checkOurs = s.readOurs(keys); }, [&] { checkReference = reference(s, keys); });
+    if (checkOurs != checkReference)
+        state.SkipWithError("the stores answered different bytes");
+}
+
+void BM_RandomReads_Lmdb(benchmark::State& state) {
+    readsBeside(state, "lmdb_time_over_ours", [](Stores& s, const std::vector<int>& k) { return s.readLmdb(k); });
+}
+
+void BM_RandomReads_Sqlite(benchmark::State& state) {
+    readsBeside(state, "sqlite_time_over_ours", [](Stores& s, const std::vector<int>& k) { return s.readSqlite(k); });
+}
+
+// Each iteration replaces the same few keys with the same new values in ours, then in the reference.
+template <typename Reference>
+void commitsBeside(benchmark::State& state, const char* counter, const char* syncCounter, Reference reference) {
+    Stores& s = stores();
+    std::mt19937 random(11);
+    std::vector<int> keys;
+    long oursSyncs = 0, referenceSyncs = 0, commits = 0;
+    timeSideBySide(
+        state, counter,
+        [&] {
+            ++s.generation;
+            keys = randomKeys(random, CHANGES_PER_COMMIT);
+            long before = syncCalls.load();
+            s.commitOurs(keys);
+            oursSyncs += syncCalls.load() - before;
+            ++commits;
+        },
+        [&] {
+            long before = syncCalls.load();
+            reference(s, keys);
+            referenceSyncs += syncCalls.load() - before;
+        });
+    state.counters["fsyncs_per_commit_ours"] = static_cast<double>(oursSyncs) / static_cast<double>(commits);
+    state.counters[syncCounter] = static_cast<double>(referenceSyncs) / static_cast<double>(commits);
+}
+
+void BM_Commits_Lmdb(benchmark::State& state) {
+    commitsBeside(state, "lmdb_time_over_ours", "fsyncs_per_commit_lmdb",
+                  [](Stores& s, const std::vector<int>& k) { s.commitLmdb(k); });
+}
+
+void BM_Commits_Sqlite(benchmark::State& state) {
+    commitsBeside(state, "sqlite_time_over_ours", "fsyncs_per_commit_sqlite",
+                  [](Stores& s, const std::vector<int>& k) { s.commitSqlite(k); });
+}
+
+} // namespace
+
+BENCHMARK(BM_RandomReads_Lmdb);
+BENCHMARK(BM_RandomReads_Sqlite);
+BENCHMARK(BM_Commits_Lmdb)->Iterations(200);
+BENCHMARK(BM_Commits_Sqlite)->Iterations(200);
