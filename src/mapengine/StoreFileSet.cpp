@@ -4,9 +4,11 @@
 #include "mapengine/BufferedStoreFile.h"
 #include "mapengine/RecordFile.h"
 #include "mapengine/StoreMedium.h"
-#include "mbase/Exception.h"
+#include "mbase/IOException.h"
 #include "mbase/RandomAccessFile.h"
 #include "mbase/Thread.h"
+
+#include <mutex>
 
 namespace {
 
@@ -22,6 +24,7 @@ StoreFileSet::~StoreFileSet() {
 }
 
 void StoreFileSet::close() {
+    std::lock_guard<Mutex> hold(stepLock);
     delete nodes;
     nodes = nullptr;
     delete data;
@@ -57,7 +60,16 @@ bool StoreFileSet::open(const String& name, bool create, Exception*& err) {
     return true;
 }
 
+bool StoreFileSet::checkOpen(Exception*& err) const {
+    if (data)
+        return true;
+    err = new IOException(String("Store closed"));
+    return false;
+}
+
 bool StoreFileSet::prepareCommit(Exception*& err) {
+    if (!checkOpen(err))
+        return false;
     if (data->getEntryCount() == 0 && nodes->getEntryCount() == 0)
         return false;
     if (!data->writeDirectory(err) || !nodes->writeDirectory(err))
@@ -68,6 +80,9 @@ bool StoreFileSet::prepareCommit(Exception*& err) {
 }
 
 bool StoreFileSet::writeLog(Exception*& err) {
+    std::lock_guard<Mutex> hold(stepLock);
+    if (!checkOpen(err))
+        return false;
     log->seek(0);
     log->writeInt(0, err);
     if (!err)
@@ -87,10 +102,15 @@ bool StoreFileSet::writeLog(Exception*& err) {
 }
 
 bool StoreFileSet::applyCommit(Exception*& err) {
+    if (!checkOpen(err))
+        return false;
     return data->apply(err) && nodes->apply(err) && data->sync(err) && nodes->sync(err);
 }
 
 bool StoreFileSet::clearLog(Exception*& err) {
+    std::lock_guard<Mutex> hold(stepLock);
+    if (!checkOpen(err))
+        return false;
     pause();
     return log->setLength(0, err) && log->sync(err);
 }

@@ -14,7 +14,8 @@ class RecordFile;
 // succeeded; writeLog and clearLog touch only the log and the committed journal generations, so the owner may run
 // them without its store lock. Commits must not overlap: the owner holds getCommitLock() from writing its records
 // up to clearLog (before taking its store lock). Any error leaves the files to be closed by the owner; the next
-// open then finds the state before or after the commit.
+// open then finds the state before or after the commit. A close from another thread waits until a running writeLog or
+// clearLog has ended; the steps after it then fail with "Store closed".
 class StoreFileSet {
 public:
     StoreFileSet() = default;
@@ -54,10 +55,13 @@ public:
 
 private:
     static void pause();
+    bool checkOpen(Exception*& err) const;
 
     static std::atomic<int> commitWait;
     BufferedStoreFile* log = nullptr;
     RecordFile* data = nullptr;
     RecordFile* nodes = nullptr;
     Mutex commitLock;
+    // Held by close and by the steps that run without the owner's store lock.
+    Mutex stepLock;
 };

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,8 @@ public:
     long operations = 0;
     long syncs = 0;
     bool crashed = false;
+    // Called before each file sync, outside the medium's lock (a test's way into the middle of a step).
+    std::function<void()> beforeSync;
     // Every successful write: file name and position, in order.
     std::vector<std::pair<std::string, int64_t>> writes;
 
@@ -230,6 +233,8 @@ private:
         }
 
         bool sync() override {
+            if (medium->beforeSync)
+                medium->beforeSync();
             std::lock_guard<std::mutex> hold(medium->lock);
             FileState& f = state();
             if (!medium->operation())

@@ -3,6 +3,8 @@
 // without the store lock and records are added and read meanwhile.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -68,6 +70,37 @@ TEST_F(StoreCommitThreadsTest, OverlappingCommitsLoseNoWrites) {
     medium.crash();
     ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
     EXPECT_EQ(differences(files, model), "");
+}
+
+// The store's error routine closes the files from another thread while the log is being written without the store
+// lock: the close waits for the step, and the commit's next step reports the closed store.
+TEST_F(StoreCommitThreadsTest, AClosingFromAnotherThreadWaitsForTheRunningStep) {
+    ErrorHolder e;
+    StoreFileSet files;
+    ASSERT_TRUE(files.open(String("m"), true, e.err));
+    StoreModel model;
+    std::mt19937 random(5);
+    ASSERT_TRUE(journalChanges(files, model, random, e.err));
+    ASSERT_TRUE(files.prepareCommit(e.err));
+    std::promise<void> inStep;
+    bool signalled = false;
+    medium.beforeSync = [&] {
+        if (signalled)
+            return;
+        signalled = true;
+        inStep.set_value();
+        // Time for the other thread to reach close while this step still uses the log.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    bool logged = false;
+    std::thread committer([&] { logged = files.writeLog(e.err); });
+    inStep.get_future().wait();
+    files.close();
+    committer.join();
+    EXPECT_TRUE(logged) << e.message();
+    ErrorHolder apply;
+    EXPECT_FALSE(files.applyCommit(apply.err));
+    EXPECT_EQ(apply.message(), "Store closed");
 }
 
 } // namespace
