@@ -1,14 +1,14 @@
 // Opening with replay, and the steps of a commit, over the log and the two record files of a store.
 #include "mapengine/StoreFileSet.h"
 
+#include <mutex>
+
 #include "mapengine/BufferedStoreFile.h"
 #include "mapengine/RecordFile.h"
 #include "mapengine/StoreMedium.h"
 #include "mbase/IOException.h"
 #include "mbase/RandomAccessFile.h"
 #include "mbase/Thread.h"
-
-#include <mutex>
 
 namespace {
 
