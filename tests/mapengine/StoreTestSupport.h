@@ -1,4 +1,4 @@
-// Shared pieces of the store tests: a crash medium installed for one test, and byte helpers.
+// Helpers shared by the store tests: a crash medium installed for one test, and byte helpers.
 #pragma once
 
 #include <gtest/gtest.h>
