@@ -347,6 +347,52 @@ TEST_F(RecordFileTest, DamagedDirectoriesAndTrailersAreCorrupt) {
     }
 }
 
+// A random model check: records written and removed at random, with commits, reopenings and both allocation modes.
+// Live slots never overlap, every record reads back, and used slots plus free blocks tile the used space.
+TEST_F(RecordFileTest, ARandomWorkloadKeepsSlotsApartAndTheSpaceTiled) {
+    std::mt19937 random(2024);
+    ErrorHolder e;
+    auto f = openRecords("f.dat", true, e);
+    std::map<int, std::pair<int, std::string>> live;  // offset -> (slot size, bytes)
+    for (int step = 0; step < 6000; ++step) {
+        int action = static_cast<int>(random() % 100);
+        if (action < 55 || live.empty()) {
+            std::string bytes = random() % 3 == 0 ? randomBytes(random() % 700, static_cast<unsigned>(step))
+                                                  : std::string(random() % 3000, static_cast<char>('a' + step % 26));
+            int offset = write(*f, bytes);
+            int slot = f->getLLSize(offset, e.err);
+            ASSERT_EQ(e.err, nullptr) << e.message();
+            auto next = live.lower_bound(offset);
+            ASSERT_TRUE(next == live.end() || next->first >= offset + slot) << "step " << step;
+            ASSERT_TRUE(next == live.begin() || std::prev(next)->first + std::prev(next)->second.first <= offset)
+                << "step " << step;
+            live[offset] = {slot, bytes};
+        } else if (action < 90) {
+            auto it = live.begin();
+            std::advance(it, random() % live.size());
+            ASSERT_EQ(f->remove(it->first, e.err), it->second.first) << e.message();
+            live.erase(it);
+        } else if (action < 97) {
+            commitAlone(*f);
+            f->setFirstFit(random() % 4 == 0);
+        } else {
+            commitAlone(*f);
+            f = openRecords("f.dat", false, e);
+            ASSERT_EQ(e.err, nullptr) << e.message();
+        }
+        if (step % 500 == 0 || step == 5999) {
+            int used = 0;
+            for (const auto& entry : live) {
+                ASSERT_EQ(readBack(*f, entry.first, e), entry.second.second) << "step " << step;
+                used += entry.second.first;
+            }
+            int end = f->walk(e.err);
+            ASSERT_EQ(e.err, nullptr) << e.message();
+            EXPECT_EQ(used + f->getFreeBytes(), end - 32) << "step " << step;
+        }
+    }
+}
+
 // A sparse file on disk whose directory sits just below the size limit: a record that would pass it is refused
 // with an error instead of the bare 0 that a store would take for "no record".
 TEST(RecordFileLimitTest, AnAppendPastTheSizeLimitIsOutOfSpace) {
