@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "mbase/Assert.h"
 #include "mbase/IOException.h"
 #include "mzip/CRC32.h"
 #include "mzip/DataFormatException.h"
@@ -58,6 +59,7 @@ RecordFile::~RecordFile() {
 }
 
 void RecordFile::create(int alignment, Exception*& err) {
+    MASSERT(alignment > 0 && alignment <= 4096 && (alignment & (alignment - 1)) == 0);
     if (!setLength(0, err))
         return;
     alignmentMask = alignment - 1;
