@@ -162,6 +162,15 @@ TEST_F(StoreCrashTest, FullStorageEndsTheCommitWithAnError) {
         ++failures;
         std::string m = e.message();
         EXPECT_TRUE(m.rfind("Write error @ ", 0) == 0 || m.rfind("Out of space @ ", 0) == 0) << room << ": " << m;
+        // Opening on the still full storage may fail while replaying; a complete log then stays for the next opening.
+        {
+            ErrorHolder full;
+            StoreFileSet files;
+            if (!files.open(String("m"), false, full.err)) {
+                std::string f = full.message();
+                EXPECT_TRUE(f.rfind("Write error @ ", 0) == 0 || f.rfind("Out of space @ ", 0) == 0) << f;
+            }
+        }
         medium.capacity = 0;
         expectBeforeOrAfter("room " + std::to_string(room));
     }
