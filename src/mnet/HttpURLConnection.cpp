@@ -51,15 +51,6 @@ bool validMethod(const String& s) {
     return s.indexOf(MCHAR(' ')) < 0;
 }
 
-// One byte per character, '?' above 255.
-std::string latin1(const String& text) {
-    char* bytes = nullptr;
-    int n = mcsToLatin1New(bytes, text.c_str());
-    std::string out(bytes, n > 0 ? static_cast<size_t>(n - 1) : 0);
-    delete[] bytes;
-    return out;
-}
-
 int effectivePort(const MNET::URL& u) {
     return u.getPort() == -1 ? DEFAULT_PORT : u.getPort();
 }
@@ -161,7 +152,7 @@ void HttpURLConnection::request(Exception*& err) {
     in = new PushbackInputStream(socket->getInputStream(), true, 2);
     out = socket->getOutputStream();
 
-    std::string bytes = latin1(head);
+    std::string bytes = mcsToLatin1String(head.c_str());
     out->write(reinterpret_cast<const unsigned char*>(bytes.data()), 0, static_cast<int>(bytes.size()), err);
     if (err)
         return;
