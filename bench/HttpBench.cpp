@@ -12,9 +12,12 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +36,9 @@ public:
             body[i] = static_cast<char>('a' + i % 26);
         answer = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                  std::to_string(body.size()) + "\r\n\r\n" + body;
+        answerFd = ::memfd_create("answer", 0);
+        if (::write(answerFd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size()))
+            std::abort();
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
@@ -58,12 +64,12 @@ public:
                     break;
                 head.append(buf, static_cast<size_t>(n));
             }
-            size_t done = 0;
-            while (done < answer.size()) {
-                ssize_t n = ::send(c, answer.data() + done, answer.size() - done, MSG_NOSIGNAL);
+            // From the page cache straight to the socket: one copy less than send, so the clients set the pace.
+            off_t done = 0;
+            while (done < static_cast<off_t>(answer.size())) {
+                ssize_t n = ::sendfile(c, answerFd, &done, answer.size() - static_cast<size_t>(done));
                 if (n <= 0)
                     break;
-                done += static_cast<size_t>(n);
             }
             ::close(c);
         }
@@ -71,6 +77,7 @@ public:
 
     std::string body;
     std::string answer;
+    int answerFd;
     int fd;
     int port;
 };

@@ -12,7 +12,7 @@ public:
     // Redirects followed in one connect; one more is reported as an error.
     static const int MAX_REDIRECTS = 5;
     // The socket is received in blocks of this size below the byte-at-a-time head reading.
-    static const int RECEIVE_BLOCK = 16384;
+    static const int RECEIVE_BLOCK = 65536;
     // Bounds of a response head.
     static const int MAX_HEADER_LINE = 8192;
     static const int MAX_HEADER_LINES = 100;
