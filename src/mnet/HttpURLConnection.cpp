@@ -228,7 +228,11 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
         if (c2 == c || (c2 != 13 && c2 != 10))
             stream->unread(c2, err);
     };
-    auto tooLong = [&](const char* what) { err = new IOException(String("HttpURLConnection::readResponse: ") + what); };
+    // A read failure met first (at a line end) stays the one reported.
+    auto tooLong = [&](const char* what) {
+        if (!err)
+            err = new IOException(String("HttpURLConnection::readResponse: ") + what);
+    };
 
     String status;
     bool ended = false;

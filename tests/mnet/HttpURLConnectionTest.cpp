@@ -1,6 +1,9 @@
 // The HTTP/1.0 client against a scripted peer (exact request bytes, odd response heads, redirects) and
 // against Python's http.server.
+#include "mbase/ByteArrayInputStream.h"
+#include "mbase/IOException.h"
 #include "mbase/OutputStream.h"
+#include "mbase/PushbackInputStream.h"
 #include "mnet/HttpPeer.h"
 #include "mnet/HttpURLConnection.h"
 #include "mnet/NetTestSupport.h"
@@ -521,6 +524,41 @@ TEST_F(HttpURLConnectionTest, HeadLimits) {
         delete err;
         delete c;
     }
+}
+
+// Bytes from memory (not copied), then a read failure where a reset connection would end them.
+class FailingAfter : public ByteArrayInputStream {
+public:
+    explicit FailingAfter(const std::string& bytes)
+        : ByteArrayInputStream(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), false) {}
+
+    using ByteArrayInputStream::read;
+    int read(unsigned char* buffer, int offset, int length, Exception*& err) override {
+        int n = ByteArrayInputStream::read(buffer, offset, length, err);
+        if (n < 0 && !err)
+            err = new IOException(String("read on socket failed"));
+        return n;
+    }
+    int read(Exception*& err) override {
+        unsigned char b;
+        return read(&b, 0, 1, err) == 1 ? b : -1;
+    }
+};
+
+TEST_F(HttpURLConnectionTest, ReadFailureAfterTheLastAllowedLineIsTheOneErrorReported) {
+    // The 101st line ends in a CR whose partner read fails: the failure is reported, and nothing is lost or leaked.
+    std::string head = "HTTP/1.0 200 OK\r\n";
+    for (int i = 0; i < 101; ++i)
+        head += "X-" + std::to_string(i) + ": v\r\n";
+    head.resize(head.size() - 1);
+    HttpURLConnection* c = openConnection("http://h/x");
+    PushbackInputStream in(new FailingAfter(head), true, 2);
+    Exception* err = nullptr;
+    c->readResponse(&in, err);
+    EXPECT_EQ(messageOf(err), "read on socket failed");
+    EXPECT_EQ(c->getResponseCode(), 200);
+    delete err;
+    delete c;
 }
 
 TEST_F(HttpURLConnectionTest, UnknownHostIsTheSocketError) {
