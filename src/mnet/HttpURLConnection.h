@@ -23,7 +23,8 @@ public:
     // Sends the request and reads the response head, following redirects. Does nothing once connected.
     void connect(Exception*& err) override;
     // A new stream (caller owns it, deletes it before the connection) at the first body byte; null before
-    // connect and after disconnect.
+    // connect and after disconnect. When the peer ends before the Content-Length the head promised, the read that
+    // meets the end reports an IOException.
     InputStream* getInputStream() override;
     // Clears the response, closes and deletes the socket and its streams.
     void disconnect() override;
