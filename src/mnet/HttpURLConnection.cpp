@@ -148,7 +148,6 @@ void HttpURLConnection::request(Exception*& err) {
     }
     head.append("\r\n");
 
-    releaseSocket();
     socket = new Socket();
     if (viaProxy)
         socket->connect(proxyHost, proxyPort, err, true);
