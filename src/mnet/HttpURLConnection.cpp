@@ -325,10 +325,6 @@ InputStream* HttpURLConnection::getInputStream() {
 
 void HttpURLConnection::disconnect() {
     AbstractHttpURLConnection::disconnect();
-    releaseSocket();
-}
-
-void HttpURLConnection::releaseSocket() {
     if (socket) {
         socket->socketClose();
         delete socket;

@@ -42,8 +42,6 @@ private:
     void request(Exception*& err);
     // The body length the head promises, or -1 when there is none or no body follows this head.
     int64_t promisedLength();
-    // Closes and deletes the socket and every stream over it.
-    void releaseSocket();
     // Follows a 3xx answer to its Location; false when there is nothing to follow (or err was set).
     bool followRedirect(int& redirects, Exception*& err);
 
