@@ -11,7 +11,7 @@
 
 namespace {
 
-// Hands out its parts one per read (cut to the request), then the end or an error; counts the reads.
+// Hands out its pieces one per read (cut to the request), then the end or an error; counts the reads.
 class PartsStream : public InputStream {
 public:
     PartsStream(std::vector<std::string> parts, bool failAtEnd) : parts(std::move(parts)), failAtEnd(failAtEnd) {}
@@ -69,7 +69,7 @@ TEST(BlockInputStream, SingleBytesComeFromOneBlockRead) {
 }
 
 TEST(BlockInputStream, WaitingBytesAreHandedOutWithoutReadingMore) {
-    // A peer that sent a part and now waits for an answer: asking for more than was sent must not wait for it.
+    // A peer that sent a few bytes and now waits for an answer: asking for more than was sent must not wait for it.
     PartsStream* inner = new PartsStream({"abc", "def"}, false);
     BlockInputStream in(inner, 64);
     Exception* err = nullptr;
