@@ -1,19 +1,23 @@
 // bench-libs: mnet mbase platform
-// One HTTP/1.0 exchange with a 1 MB body on loopback: our connection against a plain buffered POSIX client.
+// One HTTP/1.0 exchange with a 1 MB body on loopback: our connection beside a plain buffered POSIX client.
 #include "mbase/Exception.h"
 #include "mbase/InputStream.h"
 #include "mbase/System.h"
 #include "mnet/HttpURLConnection.h"
 #include "mnet/MNET.h"
 #include "mnet/URL.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +36,9 @@ public:
             body[i] = static_cast<char>('a' + i % 26);
         answer = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                  std::to_string(body.size()) + "\r\n\r\n" + body;
+        answerFd = ::memfd_create("answer", 0);
+        if (::write(answerFd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size()))
+            std::abort();
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
@@ -57,12 +64,12 @@ public:
                     break;
                 head.append(buf, static_cast<size_t>(n));
             }
-            size_t done = 0;
-            while (done < answer.size()) {
-                ssize_t n = ::send(c, answer.data() + done, answer.size() - done, MSG_NOSIGNAL);
+            // From the page cache straight to the socket: one copy less than send, so the clients set the pace.
+            off_t done = 0;
+            while (done < static_cast<off_t>(answer.size())) {
+                ssize_t n = ::sendfile(c, answerFd, &done, answer.size() - static_cast<size_t>(done));
                 if (n <= 0)
                     break;
-                done += static_cast<size_t>(n);
             }
             ::close(c);
         }
@@ -70,6 +77,7 @@ public:
 
     std::string body;
     std::string answer;
+    int answerFd;
     int fd;
     int port;
 };
@@ -83,63 +91,70 @@ BodyServer& server() {
     return *s;
 }
 
-void BM_OurHttpConnection(benchmark::State& state) {
-    BodyServer& s = server();
+// One exchange through our connection; false when it did not deliver the whole body.
+bool ourExchange(const MNET::URL& url, std::vector<unsigned char>& buf) {
     Exception* err = nullptr;
-    MNET::URL url(String(("http://127.0.0.1:" + std::to_string(s.port) + "/body").c_str()), err);
-    std::vector<unsigned char> buf(65536);
-    for (auto _ : state) {
-        HttpURLConnection* c = url.openConnection();
-        c->setRequestMethod(String("GET"));
-        c->connect(err);
-        InputStream* in = c->getInputStream();
-        size_t total = 0;
+    HttpURLConnection* c = url.openConnection();
+    c->setRequestMethod(String("GET"));
+    c->connect(err);
+    InputStream* in = err ? nullptr : c->getInputStream();
+    size_t total = 0;
+    if (in) {
         for (int n; (n = in->read(buf.data(), 0, static_cast<int>(buf.size()), err)) > 0;)
             total += static_cast<size_t>(n);
-        if (err || total != BODY_SIZE || c->getResponseCode() != 200)
-            state.SkipWithError("exchange failed");
-        delete in;
-        delete c;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(BODY_SIZE));
+    bool ok = !err && total == BODY_SIZE && c->getResponseCode() == 200;
+    delete err;
+    delete in;
+    delete c;
+    return ok;
 }
 
 // The reference: a plain client that reads into a 64 KB buffer and finds the head's end in it.
-void BM_PosixBufferedClient(benchmark::State& state) {
-    BodyServer& s = server();
-    std::string request = "GET /body HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(s.port) + "\r\n\r\n";
-    std::vector<char> buf(65536);
-    for (auto _ : state) {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<uint16_t>(s.port));
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        std::string head;
-        size_t total = 0;
-        bool inBody = false;
-        for (ssize_t n; (n = ::recv(fd, buf.data(), buf.size(), 0)) > 0;) {
-            if (inBody) {
-                total += static_cast<size_t>(n);
-                continue;
-            }
-            head.append(buf.data(), static_cast<size_t>(n));
-            size_t end = head.find("\r\n\r\n");
-            if (end != std::string::npos) {
-                inBody = true;
-                total = head.size() - end - 4;
-            }
+bool posixExchange(int port, const std::string& request, std::vector<char>& buf) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string head;
+    size_t total = 0;
+    bool inBody = false;
+    for (ssize_t n; (n = ::recv(fd, buf.data(), buf.size(), 0)) > 0;) {
+        if (inBody) {
+            total += static_cast<size_t>(n);
+            continue;
         }
-        ::close(fd);
-        if (total != BODY_SIZE)
-            state.SkipWithError("exchange failed");
+        head.append(buf.data(), static_cast<size_t>(n));
+        size_t end = head.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            inBody = true;
+            total = head.size() - end - 4;
+        }
     }
+    ::close(fd);
+    return total == BODY_SIZE;
+}
+
+// Both clients in turn, each fetching the whole body; the counter is the plain client's time over ours.
+void BM_HttpGet1MB(benchmark::State& state) {
+    BodyServer& s = server();
+    Exception* err = nullptr;
+    MNET::URL url(String(("http://127.0.0.1:" + std::to_string(s.port) + "/body").c_str()), err);
+    std::string request = "GET /body HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(s.port) + "\r\n\r\n";
+    std::vector<unsigned char> ourBuf(65536);
+    std::vector<char> posixBuf(65536);
+    bool ok = true;
+    timeSideBySide(
+        state, "posix/ours", [&] { ok = ourExchange(url, ourBuf) && ok; },
+        [&] { ok = posixExchange(s.port, request, posixBuf) && ok; });
+    if (!ok)
+        state.SkipWithError("exchange failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(BODY_SIZE));
 }
 
 }  // namespace
 
-BENCHMARK(BM_OurHttpConnection)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PosixBufferedClient)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HttpGet1MB)->Unit(benchmark::kMicrosecond);

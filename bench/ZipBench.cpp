@@ -1,10 +1,11 @@
 // bench-libs: mzip mbase platform
-// Reading a whole zip entry (deflated and stored, 1 MB) with ZipFile against minizip used directly.
+// Reading a whole zip entry (deflated and stored, 1 MB) with ZipFile beside minizip used directly.
 #include "mbase/Exception.h"
 #include "mbase/File.h"
 #include "mbase/InputStream.h"
 #include "mbase/System.h"
 #include "mzip/ZipFile.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,43 +51,41 @@ const char* entryName(const benchmark::State& state) {
     return state.range(0) ? "stored.txt" : "deflated.txt";
 }
 
-void BM_OurZipFileEntry(benchmark::State& state) {
+// Side by side on the same entry: ours through ZipFile, then minizip directly; the counter is minizip's time over ours.
+void BM_ZipEntryRead(benchmark::State& state) {
     File file(String(archivePath().c_str()));
     Exception* err = nullptr;
     ZipFile zip(&file, ZipFile::OPEN_READ, err);
-    String name(entryName(state));
-    std::vector<unsigned char> out(ENTRY_SIZE);
-    for (auto _ : state) {
-        InputStream* in = zip.getInputStream(name, nullptr, err);
-        if (!in) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        int n = in->read(out.data(), 0, static_cast<int>(out.size()), err);
-        benchmark::DoNotOptimize(n);
-        delete in;
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(ENTRY_SIZE));
-}
-
-void BM_MinizipEntry(benchmark::State& state) {
     unzFile z = unzOpen64(archivePath().c_str());
     const char* name = entryName(state);
+    String ourName(name);
     std::vector<unsigned char> out(ENTRY_SIZE);
-    for (auto _ : state) {
-        unzLocateFile(z, name, 2);
-        unzOpenCurrentFile(z);
-        int n = unzReadCurrentFile(z, out.data(), static_cast<unsigned>(out.size()));
-        if (unzCloseCurrentFile(z) != UNZ_OK || n != static_cast<int>(ENTRY_SIZE)) {
-            state.SkipWithError("read failed");
-            break;
-        }
-    }
+    bool ok = !err && z;
+    timeSideBySide(
+        state, "minizip/ours",
+        [&] {
+            InputStream* in = zip.getInputStream(ourName, nullptr, err);
+            if (!in) {
+                ok = false;
+                return;
+            }
+            int n = in->read(out.data(), 0, static_cast<int>(out.size()), err);
+            ok = ok && n == static_cast<int>(ENTRY_SIZE);
+            delete in;
+        },
+        [&] {
+            unzLocateFile(z, name, 2);
+            unzOpenCurrentFile(z);
+            int n = unzReadCurrentFile(z, out.data(), static_cast<unsigned>(out.size()));
+            ok = unzCloseCurrentFile(z) == UNZ_OK && n == static_cast<int>(ENTRY_SIZE) && ok;
+        });
     unzClose(z);
+    delete err;
+    if (!ok)
+        state.SkipWithError("read failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(ENTRY_SIZE));
 }
 
 }  // namespace
 
-BENCHMARK(BM_OurZipFileEntry)->ArgName("stored")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MinizipEntry)->ArgName("stored")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZipEntryRead)->ArgName("stored")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -61,6 +61,12 @@ int mcsToLatin1New(char*& out, const MCHAR* src) {
     return mcsToLatin1(out, src);
 }
 
+std::string mcsToLatin1String(const MCHAR* src) {
+    std::string out(static_cast<size_t>(mcslen(src)), '\0');
+    for (size_t i = 0; i < out.size(); ++i) out[i] = src[i] > 255 ? '?' : static_cast<char>(src[i]);
+    return out;
+}
+
 int strCopy(char* dest, const char* src) {
     int n = src ? static_cast<int>(std::strlen(src)) : 0;
     if (n > 0) std::memcpy(dest, src, n);

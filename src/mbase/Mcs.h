@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/PlatformTypes.h"
 
@@ -22,6 +23,8 @@ int strToMcsNew(MCHAR*& out, const char* src);
 int mcsToLatin1(char* dest, const MCHAR* src);
 // The same into a new buffer that out receives (release with delete[]).
 int mcsToLatin1New(char*& out, const MCHAR* src);
+// The same as bytes up to the terminator, for texts handed to byte-string interfaces (zip names, request heads).
+std::string mcsToLatin1String(const MCHAR* src);
 // Copies src with its terminator; returns the length copied.
 int strCopy(char* dest, const char* src);
 // out receives a new copy (release with delete[]); returns the length.

@@ -1,11 +1,12 @@
 // HTTP/1.0 requests over a socket, response head parsing and redirects.
 #include "mnet/HttpURLConnection.h"
 
-#include "mbase/FilterInputStream.h"
 #include "mbase/IOException.h"
 #include "mbase/Integer.h"
 #include "mbase/Mcs.h"
 #include "mbase/PushbackInputStream.h"
+#include "mnet/BlockInputStream.h"
+#include "mnet/HttpBodyInputStream.h"
 #include "mnet/MNET.h"
 #include "mnet/NetContext.h"
 #include "mnet/Socket.h"
@@ -26,6 +27,11 @@ bool hasControl(const String& s) {
     return false;
 }
 
+// A blank would end the request target or a header name early.
+bool hasControlOrBlank(const String& s) {
+    return hasControl(s) || s.indexOf(MCHAR(' ')) >= 0;
+}
+
 // A host name (letters, digits, '-', '_' and '.') or a dotted IPv4 address.
 bool validHost(const String& s) {
     if (s.length() == 0 || s.length() > 253)
@@ -44,20 +50,8 @@ bool validPort(int port) {
     return port >= 1 && port <= 65535;
 }
 
-// Blanks would split the request line.
 bool validMethod(const String& s) {
-    if (s.length() == 0 || hasControl(s))
-        return false;
-    return s.indexOf(MCHAR(' ')) < 0;
-}
-
-// One byte per character, '?' above 255.
-std::string latin1(const String& text) {
-    char* bytes = nullptr;
-    int n = mcsToLatin1New(bytes, text.c_str());
-    std::string out(bytes, n > 0 ? static_cast<size_t>(n - 1) : 0);
-    delete[] bytes;
-    return out;
+    return s.length() > 0 && !hasControlOrBlank(s);
 }
 
 int effectivePort(const MNET::URL& u) {
@@ -67,7 +61,7 @@ int effectivePort(const MNET::URL& u) {
 }  // namespace
 
 HttpURLConnection::HttpURLConnection(const MNET::URL& u)
-    : AbstractHttpURLConnection(u), socket(nullptr), out(nullptr), in(nullptr) {}
+    : AbstractHttpURLConnection(u), socket(nullptr), out(nullptr), in(nullptr), content(nullptr) {}
 
 HttpURLConnection::~HttpURLConnection() {
     disconnect();
@@ -90,6 +84,8 @@ void HttpURLConnection::connect(Exception*& err) {
     do {
         request(err);
     } while (!err && followRedirect(redirects, err));
+    // A followed redirect disconnected: whatever the last request left, connecting again must not repeat it.
+    connected = true;
 }
 
 void HttpURLConnection::request(Exception*& err) {
@@ -113,10 +109,11 @@ void HttpURLConnection::request(Exception*& err) {
         err = new IOException(String("HttpURLConnection::connect: invalid port"));
         return;
     }
-    bool textOk = validMethod(method) && !hasControl(url->getFile());
+    bool textOk = validMethod(method) && !hasControlOrBlank(url->getFile());
     for (int i = 0; textOk && i < requestProperties.size(); ++i) {
         String* s = static_cast<String*>(requestProperties.elementAt(i));
-        textOk = !s || !hasControl(*s);
+        bool name = i % 2 == 0;
+        textOk = !s || !(name ? hasControlOrBlank(*s) : hasControl(*s));
     }
     if (!textOk) {
         err = new IOException(String("HttpURLConnection::connect: invalid character in request"));
@@ -158,10 +155,11 @@ void HttpURLConnection::request(Exception*& err) {
         socket->connect(host, port, err, true);
     if (err)
         return;
-    in = new PushbackInputStream(socket->getInputStream(), true, 2);
+    // The head is read byte by byte through the pushback stream; the socket below it is received in blocks.
+    in = new PushbackInputStream(new BlockInputStream(socket->getInputStream(), RECEIVE_BLOCK), true, 2);
     out = socket->getOutputStream();
 
-    std::string bytes = latin1(head);
+    std::string bytes = mcsToLatin1String(head.c_str());
     out->write(reinterpret_cast<const unsigned char*>(bytes.data()), 0, static_cast<int>(bytes.size()), err);
     if (err)
         return;
@@ -174,6 +172,14 @@ void HttpURLConnection::request(Exception*& err) {
     if (err)
         return;
     readResponse(in, err);
+    content = new HttpBodyInputStream(in, promisedLength());
+}
+
+int64_t HttpURLConnection::promisedLength() {
+    // These answers carry no body whatever their Content-Length says.
+    if (method.equalsIgnoreCase(u"HEAD") || responseCode / 100 == 1 || responseCode == 204 || responseCode == 304)
+        return -1;
+    return HttpBodyInputStream::parseLength(getHeaderField(String("Content-Length")));
 }
 
 bool HttpURLConnection::followRedirect(int& redirects, Exception*& err) {
@@ -221,7 +227,11 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
         if (c2 == c || (c2 != 13 && c2 != 10))
             stream->unread(c2, err);
     };
-    auto tooLong = [&](const char* what) { err = new IOException(String("HttpURLConnection::readResponse: ") + what); };
+    // A read failure met first (at a line end) stays the one reported.
+    auto tooLong = [&](const char* what) {
+        if (!err)
+            err = new IOException(String("HttpURLConnection::readResponse: ") + what);
+    };
 
     String status;
     bool ended = false;
@@ -307,9 +317,10 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
 }
 
 InputStream* HttpURLConnection::getInputStream() {
-    if (!in)
+    if (!content)
         return nullptr;
-    return new FilterInputStream(in, false);
+    // The length is counted by the connection's own body stream, so it holds across the streams handed out.
+    return new HttpBodyInputStream(content, -1);
 }
 
 void HttpURLConnection::disconnect() {
@@ -319,6 +330,8 @@ void HttpURLConnection::disconnect() {
         delete socket;
         socket = nullptr;
     }
+    delete content;
+    content = nullptr;
     delete in;
     in = nullptr;
     delete out;

@@ -3,6 +3,7 @@
 
 #include "mnet/AbstractHttpURLConnection.h"
 
+class HttpBodyInputStream;
 class PushbackInputStream;
 class Socket;
 
@@ -10,6 +11,8 @@ class HttpURLConnection : public AbstractHttpURLConnection {
 public:
     // Redirects followed in one connect; one more is reported as an error.
     static const int MAX_REDIRECTS = 5;
+    // The socket is received in blocks of this size below the byte-at-a-time head reading.
+    static const int RECEIVE_BLOCK = 65536;
     // Bounds of a response head.
     static const int MAX_HEADER_LINE = 8192;
     static const int MAX_HEADER_LINES = 100;
@@ -20,10 +23,15 @@ public:
     // Sends the request and reads the response head, following redirects. Does nothing once connected.
     void connect(Exception*& err) override;
     // A new stream (caller owns it, deletes it before the connection) at the first body byte; null before
-    // connect and after disconnect.
+    // connect and after disconnect. When the peer ends before the Content-Length the head promised, the read that
+    // meets the end reports an IOException.
     InputStream* getInputStream() override;
     // Clears the response, closes and deletes the socket and its streams.
     void disconnect() override;
+
+    // Reads a response head from stream, one byte at a time, into the response pairs, code and message; stream
+    // is left at the first body byte.
+    void readResponse(PushbackInputStream* stream, Exception*& err);
 
     // The proxy of every connection (empty host: none), kept in the network context.
     static void setProxy(const String& host, int port);
@@ -32,11 +40,13 @@ public:
 private:
     // One request and its response head on the current URL.
     void request(Exception*& err);
-    void readResponse(PushbackInputStream* in, Exception*& err);
+    // The body length the head promises, or -1 when there is none or no body follows this head.
+    int64_t promisedLength();
     // Follows a 3xx answer to its Location; false when there is nothing to follow (or err was set).
     bool followRedirect(int& redirects, Exception*& err);
 
     Socket* socket;
     OutputStream* out;
     PushbackInputStream* in;
+    HttpBodyInputStream* content;  // over in: counts the body against its promised length
 };

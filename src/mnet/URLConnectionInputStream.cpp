@@ -12,3 +12,12 @@ URLConnectionInputStream::~URLConnectionInputStream() {
     in = nullptr;
     delete connection;
 }
+
+void URLConnectionInputStream::dispose(Exception*& err) {
+    if (in)
+        in->dispose(err);
+    delete in;
+    in = nullptr;
+    delete connection;
+    connection = nullptr;
+}

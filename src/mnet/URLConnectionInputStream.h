@@ -11,6 +11,9 @@ public:
     URLConnectionInputStream(InputStream* body, HttpURLConnection* connection);
     ~URLConnectionInputStream() override;
 
+    // Releases the body stream and the connection (closing its socket); the stream is then only to be deleted.
+    void dispose(Exception*& err) override;
+
 private:
     HttpURLConnection* connection;
 };

@@ -58,7 +58,7 @@ int Inflater::inflate(unsigned char* buf, int off, int len, Exception*& err) {
     default:
         // A dictionary request, a broken state or no memory: nothing more can come out of this stream,
         // so it is reported instead of letting a reader ask again for ever.
-        Log::getLog()->log(String("Inflater::inflate, ::inflate return value not implemented.") + r, 4);
+        Log::getLog()->log(String("Inflater::inflate, ::inflate return value not implemented."), 4);
         err = new DataFormatException(String("Data Error"));
         return produced;
     }

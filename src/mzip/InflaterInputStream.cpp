@@ -36,7 +36,8 @@ void InflaterInputStream::fill(Exception*& err) {
     len = in->read(buf, 0, bufSize, err);
     if (err)
         return;
-    if (len == -1) {
+    // A stream that answers a request with nothing would be asked again for ever: it is an end as well.
+    if (len <= 0) {
         err = new EOFException(String("Unexpected end of ZLIB input stream"));
         return;
     }

@@ -30,15 +30,6 @@ const int CASE_INSENSITIVE = 2;
 const int64_t MAX_DEFLATE_RATIO = 1032;
 const int64_t SMALL_ENTRY = 1024;
 
-// One byte per character, '?' above 255.
-std::string latin1(const String& text) {
-    char* bytes = nullptr;
-    mcsToLatin1New(bytes, text.c_str());
-    std::string out(bytes);
-    delete[] bytes;
-    return out;
-}
-
 // The header that starts the data of an encrypted entry.
 const int ENCRYPTION_HEADER = 12;
 
@@ -97,7 +88,7 @@ ZipEntry* ZipFile::getEntry(const String& name, Exception*& err) {
     ensureOpen(err);
     if (err)
         return nullptr;
-    std::string bytes = latin1(name);
+    std::string bytes = mcsToLatin1String(name.c_str());
     for (char& c : bytes) {
         if (c == '\\')
             c = '/';
@@ -168,7 +159,7 @@ InputStream* ZipFile::getInputStream(const String& name, const String* password,
         return nullptr;
     }
     int size = static_cast<int>(e->size);
-    unsigned char* buf = encrypted ? readEncrypted(*e, latin1(*password)) : readPlain(size);
+    unsigned char* buf = encrypted ? readEncrypted(*e, mcsToLatin1String(password->c_str())) : readPlain(size);
     if (!buf) {
         err = new IOException(String("ZipFile::getInputStream: CRC error"));
         return nullptr;

@@ -40,6 +40,8 @@ TEST(McsTest, WideningAndNarrowing) {
     EXPECT_EQ(mcsToLatin1New(heap, u"\u20ac1"), 3);
     EXPECT_EQ(std::string(heap), "?1");
     delete[] heap;
+    EXPECT_EQ(mcsToLatin1String(u"a\u00ff\u0100b"), "a\xff?b");
+    EXPECT_EQ(mcsToLatin1String(nullptr), "");
     MCHAR* widened = nullptr;
     EXPECT_EQ(strToMcsNew(widened, "hi"), 2);
     EXPECT_EQ(std::u16string(widened), u"hi");

@@ -1,6 +1,9 @@
 // The HTTP/1.0 client against a scripted peer (exact request bytes, odd response heads, redirects) and
 // against Python's http.server.
+#include "mbase/ByteArrayInputStream.h"
+#include "mbase/IOException.h"
 #include "mbase/OutputStream.h"
+#include "mbase/PushbackInputStream.h"
 #include "mnet/HttpPeer.h"
 #include "mnet/HttpURLConnection.h"
 #include "mnet/NetTestSupport.h"
@@ -192,11 +195,9 @@ TEST_F(HttpURLConnectionTest, TwoWordStatusLine) {
     delete c;
 }
 
-TEST_F(HttpURLConnectionTest, NotFoundAndBodyCutShortAreReturnedAsTheyCame) {
-    HttpPeer peer([](const std::string& r) {
-        if (HttpPeer::target(r) == "/missing")
-            return std::string("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!");
-        return std::string("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
+TEST_F(HttpURLConnectionTest, NotFoundBodyIsReturnedAsItCame) {
+    HttpPeer peer([](const std::string&) {
+        return std::string("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!");
     });
     Exception* err = nullptr;
     HttpURLConnection* c = connectGet(local(peer.port(), "/missing"), err);
@@ -204,9 +205,74 @@ TEST_F(HttpURLConnectionTest, NotFoundAndBodyCutShortAreReturnedAsTheyCame) {
     EXPECT_EQ(c->getResponseCode(), 404);
     EXPECT_EQ(bodyOf(c), "not here!");
     delete c;
-    c = connectGet(local(peer.port(), "/short"), err);
-    EXPECT_EQ(c->getResponseCode(), 200);
-    EXPECT_EQ(bodyOf(c), "only ten b");
+}
+
+struct BodyCase {
+    const char* label;
+    const char* method;
+    const char* answer;
+    const char* body;     // what the body stream hands out
+    const char* message;  // the last read's error; null: a clean end
+};
+
+class HttpBodyEnd : public HttpURLConnectionTest, public ::testing::WithParamInterface<BodyCase> {};
+
+// A peer that ends the connection before the promised length has sent a cut file, not a whole one.
+TEST_P(HttpBodyEnd, LastReadReportsABodyShorterThanItsLength) {
+    const BodyCase& k = GetParam();
+    HttpPeer peer([&](const std::string&) { return std::string(k.answer); });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/b"));
+    c->setRequestMethod(String(k.method));
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr) << messageOf(err);
+    InputStream* in = c->getInputStream();
+    ASSERT_NE(in, nullptr);
+    std::string got;
+    unsigned char buf[4];
+    int last = 0;
+    while ((last = in->read(buf, 0, sizeof buf, err)) > 0 && !err)
+        got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(last));
+    EXPECT_EQ(got, k.body);
+    EXPECT_EQ(last, -1);
+    if (k.message) {
+        ASSERT_NE(err, nullptr);
+        EXPECT_TRUE(err->instanceof(OID_IOEXCEPTION));
+        EXPECT_EQ(messageOf(err), k.message);
+    } else {
+        EXPECT_EQ(err, nullptr) << messageOf(err);
+    }
+    delete err;
+    delete in;
+    delete c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpBodyEnd,
+    ::testing::Values(
+        BodyCase{"Short", "GET", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b", "only ten b",
+                 "HttpURLConnection: body ended after 10 of 100 bytes"},
+        BodyCase{"NothingOfIt", "GET", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n", "",
+                 "HttpURLConnection: body ended after 0 of 5 bytes"},
+        BodyCase{"Whole", "GET", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nall ten by", "all ten by", nullptr},
+        BodyCase{"NoLength", "GET", "HTTP/1.0 200 OK\r\n\r\nas long as it is", "as long as it is", nullptr},
+        BodyCase{"LengthNotANumber", "GET", "HTTP/1.0 200 OK\r\nContent-Length: ten\r\n\r\nabc", "abc", nullptr},
+        BodyCase{"LengthWithBlanksAndCase", "GET", "HTTP/1.0 200 OK\r\ncontent-length:  7 \r\n\r\nabc", "abc",
+                 "HttpURLConnection: body ended after 3 of 7 bytes"},
+        BodyCase{"NoContentStatus", "GET", "HTTP/1.0 204 No Content\r\nContent-Length: 40\r\n\r\n", "", nullptr},
+        BodyCase{"NotModified", "GET", "HTTP/1.0 304 Not Modified\r\nContent-Length: 40\r\n\r\n", "", nullptr},
+        BodyCase{"HeadRequest", "HEAD", "HTTP/1.0 200 OK\r\nContent-Length: 40\r\n\r\n", "", nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(HttpURLConnectionTest, BodyLengthCountsAcrossTheStreamsOfOneConnection) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nabcdef"); });
+    Exception* err = nullptr;
+    HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
+    InputStream* first = c->getInputStream();
+    unsigned char buf[8];
+    EXPECT_EQ(first->read(buf, 0, 2, err), 2);
+    delete first;
+    EXPECT_EQ(bodyOf(c), "cdef");  // no error: the whole length came, through two streams
     delete c;
 }
 
@@ -278,6 +344,33 @@ TEST_F(HttpURLConnectionTest, RedirectLoopStopsAfterFive) {
     EXPECT_EQ(c->getResponseCode(), 302);
     delete err;
     delete c;
+}
+
+TEST_F(HttpURLConnectionTest, ConnectAgainAfterTooManyRedirectsDoesNothing) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 302 Found\r\nLocation: /loop\r\n\r\n"); });
+    Exception* err = nullptr;
+    HttpURLConnection* c = connectGet(local(peer.port(), "/loop"), err);
+    ASSERT_NE(err, nullptr);
+    delete err;
+    err = nullptr;
+    c->connect(err);  // the socket of the last answer is neither dropped nor replaced
+    EXPECT_EQ(err, nullptr) << messageOf(err);
+    EXPECT_EQ(peer.requests().size(), 6u);
+    EXPECT_EQ(c->getResponseCode(), 302);
+    delete err;
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, DisposingTheBodyStreamLeavesTheConnectionsStreams) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\n\r\nbody"); });
+    Exception* err = nullptr;
+    HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
+    InputStream* in = c->getInputStream();
+    ASSERT_NE(in, nullptr);
+    in->dispose(err);
+    EXPECT_EQ(err, nullptr) << messageOf(err);
+    delete in;
+    delete c;  // the connection's own streams are deleted once, here
 }
 
 TEST_F(HttpURLConnectionTest, RedirectToAnotherHostDropsCallerHeaders) {
@@ -391,6 +484,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "HttpURLConnection::connect: invalid character in request"},
         Refused{"EmptyMethod", "http://localhost:%d/a", "", nullptr, nullptr,
                 "HttpURLConnection::connect: invalid character in request"},
+        Refused{"BlankInTarget", "http://localhost:%d/a b", "GET", nullptr, nullptr,
+                "HttpURLConnection::connect: invalid character in request"},
+        Refused{"BlankInHeaderName", "http://localhost:%d/a", "GET", "X-A B", "v",
+                "HttpURLConnection::connect: invalid character in request"},
         Refused{"HostWithBlank", "http://local host:%d/a", "GET", nullptr, nullptr, "HttpURLConnection::connect: invalid host"},
         Refused{"HostWithLineEnd", "http://localhost\r\nX:%d/a", "GET", nullptr, nullptr,
                 "HttpURLConnection::connect: invalid host"},
@@ -427,6 +524,41 @@ TEST_F(HttpURLConnectionTest, HeadLimits) {
         delete err;
         delete c;
     }
+}
+
+// Bytes from memory (not copied), then a read failure where a reset connection would end them.
+class FailingAfter : public ByteArrayInputStream {
+public:
+    explicit FailingAfter(const std::string& bytes)
+        : ByteArrayInputStream(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), false) {}
+
+    using ByteArrayInputStream::read;
+    int read(unsigned char* buffer, int offset, int length, Exception*& err) override {
+        int n = ByteArrayInputStream::read(buffer, offset, length, err);
+        if (n < 0 && !err)
+            err = new IOException(String("read on socket failed"));
+        return n;
+    }
+    int read(Exception*& err) override {
+        unsigned char b;
+        return read(&b, 0, 1, err) == 1 ? b : -1;
+    }
+};
+
+TEST_F(HttpURLConnectionTest, ReadFailureAfterTheLastAllowedLineIsTheOneErrorReported) {
+    // The 101st line ends in a CR whose partner read fails: the failure is reported, and nothing is lost or leaked.
+    std::string head = "HTTP/1.0 200 OK\r\n";
+    for (int i = 0; i < 101; ++i)
+        head += "X-" + std::to_string(i) + ": v\r\n";
+    head.resize(head.size() - 1);
+    HttpURLConnection* c = openConnection("http://h/x");
+    PushbackInputStream in(new FailingAfter(head), true, 2);
+    Exception* err = nullptr;
+    c->readResponse(&in, err);
+    EXPECT_EQ(messageOf(err), "read on socket failed");
+    EXPECT_EQ(c->getResponseCode(), 200);
+    delete err;
+    delete c;
 }
 
 TEST_F(HttpURLConnectionTest, UnknownHostIsTheSocketError) {

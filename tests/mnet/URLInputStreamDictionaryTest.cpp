@@ -30,6 +30,19 @@ TEST_F(URLInputStreamDictionaryTest, BodyOfASuccessfulAnswer) {
     EXPECT_EQ(peer.requests()[0], "GET /r.txt HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(peer.port()) + "\r\n\r\n");
 }
 
+TEST_F(URLInputStreamDictionaryTest, DisposeThenDeleteReleasesEverythingOnce) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\n\r\nresource bytes"); });
+    URLInputStreamDictionary dict;
+    Exception* err = nullptr;
+    InputStream* in = dict.open(String(("http://127.0.0.1:" + std::to_string(peer.port()) + "/r.txt").c_str()), err);
+    ASSERT_NE(in, nullptr) << messageOf(err);
+    unsigned char buf[8];
+    EXPECT_EQ(in->read(buf, 0, 8, err), 8);
+    in->dispose(err);
+    EXPECT_EQ(err, nullptr) << messageOf(err);
+    delete in;
+}
+
 TEST_F(URLInputStreamDictionaryTest, ErrorAnswerIsAFailure) {
     HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 404 Not Found\r\n\r\nerror page"); });
     URLInputStreamDictionary dict;

@@ -114,6 +114,30 @@ TEST(InflaterInputStream, InnerStreamEndingEarlyIsEOFException) {
     delete err;
 }
 
+// An inner stream that answers every request with 0 bytes, which no stream should do.
+class SilentStream : public InputStream {
+public:
+    using InputStream::read;
+    int read(unsigned char*, int, int, Exception*&) override { return 0; }
+    int read(Exception*&) override { return -1; }
+};
+
+TEST(InflaterInputStream, InnerStreamGivingNothingIsAnUnexpectedEnd) {
+    SilentStream inner;
+    Inflater inf(false);
+    InflaterInputStream in(&inner, &inf, 64);
+    Exception* err = nullptr;
+    unsigned char buf[16];
+    EXPECT_EQ(in.read(buf, 0, sizeof buf, err), 0);
+    ASSERT_NE(err, nullptr);
+    EXPECT_TRUE(err->instanceof(OID_EOFEXCEPTION));
+    EXPECT_TRUE(err->getMessage().equals(u"Unexpected end of ZLIB input stream"));
+    delete err;
+    err = nullptr;
+    in.close(err);
+    delete err;
+}
+
 TEST(InflaterInputStream, MalformedDataIsZipException) {
     std::string data = readFixture("zlib15.bin");
     data[40] = static_cast<char>(data[40] ^ 0x55);

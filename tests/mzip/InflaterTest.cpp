@@ -3,6 +3,7 @@
 #include "mzip/Deflater.h"
 #include "mzip/Inflater.h"
 #include "mzip/ZlibTestData.h"
+#include "support/LoggedRuntimeTest.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,36 @@ TEST(Inflater, DictionaryRequestEndsInAnErrorNotAnEndlessLoop) {
     ASSERT_NE(err, nullptr);
     EXPECT_TRUE(err->instanceof(OID_DATAFORMATEXCEPTION));
     delete err;
+}
+
+class InflaterLog : public LoggedRuntimeTest {};
+
+TEST_F(InflaterLog, UnusableStreamLogsTheFixedTextAlone) {
+    const unsigned char head[] = {0x78, 0xBB, 0x04, 0x18, 0x01, 0xA0, 0x4B, 0x4C, 0x4A, 0x06, 0x00};
+    Inflater inf(false);
+    inf.setInput(head, 0, sizeof head);
+    unsigned char out[64];
+    Exception* err = nullptr;
+    inf.inflate(out, 0, sizeof out, err);
+    delete err;
+    const std::string text = "Inflater::inflate, ::inflate return value not implemented.";
+    std::string log = logText();
+    size_t at = log.find(text);
+    ASSERT_NE(at, std::string::npos) << log;
+    // Nothing follows the text on its line (no zlib result number).
+    std::string rest = log.substr(at + text.size());
+    EXPECT_TRUE(rest.empty() || rest[0] == '\r' || rest[0] == '\n') << log;
+}
+
+TEST_F(InflaterLog, DataErrorLogsZlibsMessageRightAfterTheText) {
+    const unsigned char raw[] = {0x07, 0xFF, 0xFF};  // a block of the reserved type 3
+    Inflater inf(true);
+    inf.setInput(raw, 0, sizeof raw);
+    unsigned char out[8];
+    Exception* err = nullptr;
+    inf.inflate(out, 0, sizeof out, err);
+    delete err;
+    EXPECT_NE(logText().find("Inflater::inflate: Data errorinvalid block type"), std::string::npos) << logText();
 }
 
 TEST(Inflater, NoInputIsNoProgressNotAnError) {

@@ -1,0 +1,36 @@
+// Input stream that reads a socket's stream in blocks but hands out only what one receive gave, never waiting to fill.
+#pragma once
+
+#include "mbase/FilterInputStream.h"
+
+#include <cstdint>
+
+class BlockInputStream : public FilterInputStream {
+public:
+    // in is owned; size: the block read from in at a time (requests of at least size bytes go straight to in).
+    BlockInputStream(InputStream* in, int size);
+    ~BlockInputStream() override;
+
+    using FilterInputStream::read;
+    // The bytes waiting, or else what one read of in gives: a reader of a peer that waits for an answer is never
+    // kept waiting for bytes that are not coming.
+    int read(unsigned char* buffer, int offset, int length, Exception*& err) override;
+    int read(Exception*& err) override;
+    int available(Exception*& err) override;
+    int64_t skip(int64_t n, Exception*& err) override;
+    // Drops the waiting bytes and closes in.
+    void close(Exception*& err) override;
+    bool markSupported() override;
+
+    BlockInputStream(const BlockInputStream&) = delete;
+    BlockInputStream& operator=(const BlockInputStream&) = delete;
+
+private:
+    // One read of in into the empty block; false at in's end or on an error.
+    bool refill(Exception*& err);
+
+    unsigned char* block;
+    int blockSize;
+    int count;
+    int pos;
+};

@@ -1,0 +1,32 @@
+// The body of an HTTP response: reads the connection's stream without owning it, and reports a body cut short.
+#pragma once
+
+#include "mbase/FilterInputStream.h"
+
+#include <cstdint>
+
+class String;
+
+class HttpBodyInputStream : public FilterInputStream {
+public:
+    // in stays the connection's. length: the bytes the head promised (-1: unknown), so that an end of in before
+    // them is an IOException on the read that meets it instead of a clean end.
+    HttpBodyInputStream(InputStream* in, int64_t length);
+
+    // A Content-Length value as a length: decimal digits between optional blanks; -1 for anything else.
+    static int64_t parseLength(const String* value);
+
+    using FilterInputStream::read;
+    int read(unsigned char* buffer, int offset, int length, Exception*& err) override;
+    int read(Exception*& err) override;
+    int64_t skip(int64_t n, Exception*& err) override;
+    // Lets go of in without deleting it (it belongs to the connection); the stream is then only to be deleted.
+    void dispose(Exception*& err) override;
+
+private:
+    // At the end of in: the error when fewer bytes than promised came.
+    void checkEnd(Exception*& err);
+
+    int64_t expected;
+    int64_t received;
+};
