@@ -166,7 +166,8 @@ TEST_F(StoreFileSetTest, TheFilesAreByteExact) {
     ASSERT_TRUE(files.applyCommit(e.err));
     dir.write("m.dat", medium.image("m.dat"));
     dir.write("m.nod", medium.image("m.nod"));
-    // The reader below knows only the documented layout; it prints what it found.
+    // The reader below knows only the documented layout; it prints what it found. A directory record is also
+    // compared whole with Python's own raw deflate at level 9 of the same ints.
     std::string program =
         "import struct,zlib,sys\n"
         "d=sys.argv[1] if len(sys.argv)>1 else \"" + dir.path() + "\"\n"
@@ -189,6 +190,8 @@ TEST_F(StoreFileSetTest, TheFilesAreByteExact) {
         "  crc,=struct.unpack_from(\">I\",f,D); z=zlib.decompressobj(-15); raw=z.decompress(f[D+4:len(f)-4])\n"
         "  assert z.eof and z.unused_data==b\"\" and zlib.crc32(raw)==crc\n"
         "  ints=struct.unpack(\">\"+\"i\"*(len(raw)//4),raw)\n"
+        "  c=zlib.compressobj(9,zlib.DEFLATED,-15); again=struct.pack(\">I\",crc)+c.compress(raw)+c.flush()\n"
+        "  assert again==f[D:len(f)-4]\n"
         "  out.append(\"%s length %d directory at %d ints %s\" % (name,len(f),D,list(ints)))\n"
         "print(\"\\n\".join(out))\n";
     std::string report = PythonBytes::run(program);
