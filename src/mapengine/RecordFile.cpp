@@ -77,6 +77,11 @@ void RecordFile::create(int alignment, Exception*& err) {
 
 void RecordFile::openDirectory(Exception*& err) {
     int length = getLength();
+    // An empty file was created just now by opening a store that was not there.
+    if (length == 0) {
+        err = new IOException(String("No directory, fn= ") + getPath());
+        return;
+    }
     if (length < HEADER_SIZE + 8) {
         err = corrupt(length);
         return;

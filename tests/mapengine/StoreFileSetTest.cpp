@@ -136,6 +136,7 @@ TEST_F(StoreFileSetTest, DeletedFilesStayDeletedAfterAPowerLoss) {
     EXPECT_FALSE(medium.exists("m.tlg"));
     StoreFileSet files;
     EXPECT_FALSE(files.open(String("m"), false, e.err));
+    EXPECT_EQ(e.message(), "No directory, fn= m.dat");
 }
 
 TEST(StoreFileSetSettingTest, CommitsPauseTwoHundredMillisecondsUnlessSetOtherwise) {
