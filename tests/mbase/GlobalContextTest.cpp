@@ -149,13 +149,17 @@ TEST_F(GlobalContextTest, userDirectoryDefaultsToTheProgramFolder) {
     EXPECT_EQ("\\Program Files\\App\\", utf8(user));
 }
 
-TEST_F(GlobalContextTest, programFolderFromTheModulePath) {
+// Without a device root set in code, the host's root is the device root.
+TEST(GlobalContextRootTest, programFolderFromTheModulePath) {
+    plat::setDeviceRoot("");
+    System::init();
     String app;
     System::getAppDirectory(app);
     const std::string text = utf8(app);
-    ASSERT_FALSE(text.empty());
+    EXPECT_FALSE(text.empty());
     EXPECT_EQ('\\', text.back());
     EXPECT_EQ('\\', text.front());
+    System::deinit();
 }
 
 TEST(GlobalContextRootTest, programInTheRootFolderHasAnEmptyFolder) {
