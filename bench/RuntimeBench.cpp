@@ -28,14 +28,22 @@ Runtime& runtime() {
     return started;
 }
 
+// Short operations run this often between two clock reads, so that reading the clock does not dominate.
+constexpr int REPEAT = 64;
+
 void BM_CurrentTimeMillis(benchmark::State& state) {
     runtime();
     timeSideBySide(
-        state, "system_clock/ours", [] { benchmark::DoNotOptimize(System::currentTimeMillis()); },
+        state, "system_clock/ours",
         [] {
-            benchmark::DoNotOptimize(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                    .count());
+            for (int i = 0; i < REPEAT; ++i) benchmark::DoNotOptimize(System::currentTimeMillis());
+        },
+        [] {
+            for (int i = 0; i < REPEAT; ++i) {
+                benchmark::DoNotOptimize(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+            }
         });
 }
 BENCHMARK(BM_CurrentTimeMillis);
@@ -46,12 +54,16 @@ void BM_MutexLockUnlock(benchmark::State& state) {
     timeSideBySide(
         state, "recursive_mutex/ours",
         [&] {
-            mutex.lock();
-            mutex.unlock();
+            for (int i = 0; i < REPEAT; ++i) {
+                mutex.lock();
+                mutex.unlock();
+            }
         },
         [&] {
-            reference.lock();
-            reference.unlock();
+            for (int i = 0; i < REPEAT; ++i) {
+                reference.lock();
+                reference.unlock();
+            }
         });
 }
 BENCHMARK(BM_MutexLockUnlock);
