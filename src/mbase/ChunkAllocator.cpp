@@ -96,19 +96,18 @@ void* ChunkAllocator::allocOutside(size_t size, int alignment) {
     if (size > SIZE_MAX / 2) return mbaseMallocArray(SIZE_MAX, 2);
 
     size_t gap = next ? gapFor(next, align) : 0;
-    if (next && remaining >= gap + size) {
+    if (next && getRemaining() >= gap + size) {
         char* result = next + gap;
         next += gap + size;
-        remaining -= gap + size;
         return result;
     }
     if (size + LINK_SIZE < chunkSize / 2) {
         char* chunk = obtainChunk();
-        released += remaining;
+        released += getRemaining();
         char* start = chunk + LINK_SIZE;
         char* result = start + gapFor(start, align);
         next = result + size;
-        remaining = chunkSize - static_cast<size_t>(next - chunk);
+        end = chunk + chunkSize;
         return result;
     }
     // A large request gets a block of its own; the current chunk stays current.
@@ -128,16 +127,16 @@ void ChunkAllocator::freeAll() {
     }
     obtained = 0;
     released = 0;
-    remaining = 0;
     next = nullptr;
+    end = nullptr;
 }
 
 void ChunkAllocator::swap(ChunkAllocator& other) {
     std::swap(chunkSize, other.chunkSize);
     std::swap(obtained, other.obtained);
     std::swap(released, other.released);
-    std::swap(remaining, other.remaining);
     std::swap(next, other.next);
+    std::swap(end, other.end);
     std::swap(chunks, other.chunks);
     std::swap(blocks, other.blocks);
     std::swap(spare, other.spare);

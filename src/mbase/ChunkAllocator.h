@@ -25,10 +25,10 @@ public:
         if (static_cast<unsigned>(alignment) <= 8 && (0x117u >> alignment & 1u) && next) {
             const uintptr_t mask = alignment > 1 ? static_cast<uintptr_t>(alignment) - 1 : 0;
             const size_t gap = (0 - reinterpret_cast<uintptr_t>(next)) & mask;
+            const size_t remaining = static_cast<size_t>(end - next);
             if (size <= remaining && gap <= remaining - size) {
                 char* result = next + gap;
                 next = result + size;
-                remaining -= gap + size;
                 return result;
             }
         }
@@ -47,7 +47,7 @@ public:
     size_t getReleased() const { return released; }
     void setReleased(size_t bytes) { released = bytes; }
     // Free bytes left at the end of the current chunk.
-    size_t getRemaining() const { return remaining; }
+    size_t getRemaining() const { return static_cast<size_t>(end - next); }
 
 private:
     // Everything alloc does not serve from the current chunk: checks, a new chunk or an own block.
@@ -60,8 +60,9 @@ private:
     size_t chunkSize;
     size_t obtained = 0;
     size_t released = 0;
-    size_t remaining = 0;
+    // The free bytes of the current chunk, or both null.
     char* next = nullptr;
+    char* end = nullptr;
     // Chunks in use, newest first.
     void* chunks = nullptr;
     // Own blocks of large requests, newest first.
