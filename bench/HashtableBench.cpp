@@ -1,5 +1,5 @@
 // bench-libs: mbase platform
-// Hashtable put, get and enumeration against std::unordered_map, both keyed by the same texts.
+// Hashtable beside std::unordered_map: put, get and enumeration, both keyed by the same texts.
 #include "mbase/Hashtable.h"
 #include "mbase/HashtableEnumeration.h"
 #include "mbase/String.h"
@@ -10,6 +10,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "SideBySide.h"
 
 namespace {
 
@@ -41,99 +43,84 @@ Object* valueFor(int i)
     return reinterpret_cast<Object*>(static_cast<uintptr_t>(i + 1) * 16);
 }
 
-void BM_Hashtable_Put(benchmark::State& state)
-{
-    int n = static_cast<int>(state.range(0));
-    auto keys = makeKeys(makeTexts(n));
-    for (auto _ : state) {
-        Hashtable table(50, 1.5);
-        for (int i = 0; i < n; i++)
-            table.put(keys[i].get(), valueFor(i), false, false);
-        benchmark::DoNotOptimize(table.size());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-void BM_UnorderedMap_Put(benchmark::State& state)
-{
-    int n = static_cast<int>(state.range(0));
-    auto texts = makeTexts(n);
-    for (auto _ : state) {
-        std::unordered_map<std::u16string, Object*> map;
-        for (int i = 0; i < n; i++)
-            map.emplace(texts[i], valueFor(i));
-        benchmark::DoNotOptimize(map.size());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-void BM_Hashtable_Get(benchmark::State& state)
+// Filling an empty table.
+void BM_Put(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
     auto texts = makeTexts(n);
     auto keys = makeKeys(texts);
-    // Looked up with equal but distinct key objects, as callers do.
+    timeSideBySide(
+        state, "unordered_map/ours",
+        [&] {
+            Hashtable table(50, 1.5);
+            for (int i = 0; i < n; i++)
+                table.put(keys[i].get(), valueFor(i), false, false);
+            benchmark::DoNotOptimize(table.size());
+        },
+        [&] {
+            std::unordered_map<std::u16string, Object*> map;
+            for (int i = 0; i < n; i++)
+                map.emplace(texts[i], valueFor(i));
+            benchmark::DoNotOptimize(map.size());
+        });
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// Looking every key up with an equal but distinct key object, as callers do.
+void BM_Get(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    auto texts = makeTexts(n);
+    auto keys = makeKeys(texts);
     auto probes = makeKeys(texts);
+    auto probeTexts = makeTexts(n);
     Hashtable table(50, 1.5);
-    for (int i = 0; i < n; i++)
+    std::unordered_map<std::u16string, Object*> map;
+    for (int i = 0; i < n; i++) {
         table.put(keys[i].get(), valueFor(i), false, false);
-    for (auto _ : state) {
-        for (int i = 0; i < n; i++)
-            benchmark::DoNotOptimize(table.get(probes[i].get()));
+        map.emplace(texts[i], valueFor(i));
     }
+    timeSideBySide(
+        state, "unordered_map/ours",
+        [&] {
+            for (int i = 0; i < n; i++)
+                benchmark::DoNotOptimize(table.get(probes[i].get()));
+        },
+        [&] {
+            for (int i = 0; i < n; i++)
+                benchmark::DoNotOptimize(map.find(probeTexts[i]));
+        });
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_UnorderedMap_Get(benchmark::State& state)
+void BM_Enumerate(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
     auto texts = makeTexts(n);
-    auto probes = makeTexts(n);
-    std::unordered_map<std::u16string, Object*> map;
-    for (int i = 0; i < n; i++)
-        map.emplace(texts[i], valueFor(i));
-    for (auto _ : state) {
-        for (int i = 0; i < n; i++)
-            benchmark::DoNotOptimize(map.find(probes[i]));
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-void BM_Hashtable_Enumerate(benchmark::State& state)
-{
-    int n = static_cast<int>(state.range(0));
-    auto keys = makeKeys(makeTexts(n));
+    auto keys = makeKeys(texts);
     Hashtable table(50, 1.5);
-    for (int i = 0; i < n; i++)
-        table.put(keys[i].get(), valueFor(i), false, false);
-    for (auto _ : state) {
-        HashtableEnumeration e;
-        table.elements(e);
-        while (e.hasMoreElements())
-            benchmark::DoNotOptimize(e.nextElement());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-void BM_UnorderedMap_Enumerate(benchmark::State& state)
-{
-    int n = static_cast<int>(state.range(0));
-    auto texts = makeTexts(n);
     std::unordered_map<std::u16string, Object*> map;
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
+        table.put(keys[i].get(), valueFor(i), false, false);
         map.emplace(texts[i], valueFor(i));
-    for (auto _ : state) {
-        for (const auto& entry : map)
-            benchmark::DoNotOptimize(entry.second);
     }
+    timeSideBySide(
+        state, "unordered_map/ours",
+        [&] {
+            HashtableEnumeration e;
+            table.elements(e);
+            while (e.hasMoreElements())
+                benchmark::DoNotOptimize(e.nextElement());
+        },
+        [&] {
+            for (const auto& entry : map)
+                benchmark::DoNotOptimize(entry.second);
+        });
     state.SetItemsProcessed(state.iterations() * n);
 }
 
 } // namespace
 
-BENCHMARK(BM_Hashtable_Put)->Arg(75)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_UnorderedMap_Put)->Arg(75)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_Hashtable_Get)->Arg(75)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_UnorderedMap_Get)->Arg(75)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_Hashtable_Enumerate)->Arg(75)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_UnorderedMap_Enumerate)->Arg(75)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Put)->Arg(75)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Get)->Arg(75)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Enumerate)->Arg(75)->Arg(1000)->Arg(10000);

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
+#include "SideBySide.h"
 #include "mbase/ByteArrayOutputStream.h"
 #include "mbase/Log.h"
 #include "mbase/Monitor.h"
@@ -26,87 +28,91 @@ Runtime& runtime() {
     return started;
 }
 
+// Short operations run this often between two clock reads, so that reading the clock does not dominate.
+constexpr int REPEAT = 64;
+
 void BM_CurrentTimeMillis(benchmark::State& state) {
     runtime();
-    for (auto _ : state) benchmark::DoNotOptimize(System::currentTimeMillis());
+    timeSideBySide(
+        state, "system_clock/ours",
+        [] {
+            for (int i = 0; i < REPEAT; ++i) benchmark::DoNotOptimize(System::currentTimeMillis());
+        },
+        [] {
+            for (int i = 0; i < REPEAT; ++i) {
+                benchmark::DoNotOptimize(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+            }
+        });
 }
 BENCHMARK(BM_CurrentTimeMillis);
 
-void BM_Reference_SystemClock(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
-    }
-}
-BENCHMARK(BM_Reference_SystemClock);
-
 void BM_MutexLockUnlock(benchmark::State& state) {
     Mutex mutex;
-    for (auto _ : state) {
-        mutex.lock();
-        mutex.unlock();
-    }
+    std::recursive_mutex reference;
+    timeSideBySide(
+        state, "recursive_mutex/ours",
+        [&] {
+            for (int i = 0; i < REPEAT; ++i) {
+                mutex.lock();
+                mutex.unlock();
+            }
+        },
+        [&] {
+            for (int i = 0; i < REPEAT; ++i) {
+                reference.lock();
+                reference.unlock();
+            }
+        });
 }
 BENCHMARK(BM_MutexLockUnlock);
 
-void BM_Reference_RecursiveMutex(benchmark::State& state) {
-    std::recursive_mutex mutex;
-    for (auto _ : state) {
-        mutex.lock();
-        mutex.unlock();
-    }
-}
-BENCHMARK(BM_Reference_RecursiveMutex);
-
+// Set, wait on the set event, reset; beside a flag under a mutex with a condition variable.
 void BM_MonitorNotifyWaitReset(benchmark::State& state) {
     Monitor monitor;
-    for (auto _ : state) {
-        monitor.notifyAll();
-        benchmark::DoNotOptimize(monitor.wait(-1));
-        monitor.reset();
-    }
-}
-BENCHMARK(BM_MonitorNotifyWaitReset);
-
-void BM_Reference_FlagUnderMutex(benchmark::State& state) {
     std::mutex mutex;
     std::condition_variable cv;
     bool flag = false;
-    for (auto _ : state) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            flag = true;
-        }
-        cv.notify_all();
-        {
+    timeSideBySide(
+        state, "flag_under_mutex/ours",
+        [&] {
+            monitor.notifyAll();
+            benchmark::DoNotOptimize(monitor.wait(-1));
+            monitor.reset();
+        },
+        [&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                flag = true;
+            }
+            cv.notify_all();
             std::unique_lock<std::mutex> lock(mutex);
             cv.wait(lock, [&] { return flag; });
             flag = false;
-        }
-    }
+        });
 }
-BENCHMARK(BM_Reference_FlagUnderMutex);
+BENCHMARK(BM_MonitorNotifyWaitReset);
 
+// One whole log line into memory, beside formatting the same line with snprintf.
 void BM_LogLine(benchmark::State& state) {
     runtime();
     ByteArrayOutputStream* sink = new ByteArrayOutputStream;
     Log* log = new Log(sink);
-    for (auto _ : state) {
-        log->log(u"a line of the size the program usually logs", 4);
-        sink->reset();
-    }
+    char line[256];
+    timeSideBySide(
+        state, "snprintf/ours",
+        [&] {
+            log->log(u"a line of the size the program usually logs", 4);
+            sink->reset();
+        },
+        [&] {
+            benchmark::DoNotOptimize(snprintf(line, sizeof line, "ERROR; %s %02d %02d:%02d:%02d:%03d; ----[%x]:   %s\n",
+                                              "Jan", 5, 9, 3, 7, 42, 0x2a3f,
+                                              "a line of the size the program usually logs"));
+        });
     Log::deleteLog();
 }
 BENCHMARK(BM_LogLine);
-
-void BM_Reference_Snprintf(benchmark::State& state) {
-    char line[256];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(snprintf(line, sizeof line, "ERROR; %s %02d %02d:%02d:%02d:%03d; ----[%x]:   %s\n", "Jan",
-                                          5, 9, 3, 7, 42, 0x2a3f, "a line of the size the program usually logs"));
-    }
-}
-BENCHMARK(BM_Reference_Snprintf);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // bench-libs: mbase platform
-// Byte streams against the C++ library: big-endian ints through data streams into and out of memory, and a
-// file read byte by byte through a buffered stream, both sides measured in this one binary.
+// Byte streams beside the C++ library: big-endian ints through data streams into and out of memory, and a
+// file read byte by byte through a buffered stream.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "SideBySide.h"
 #include "mbase/BufferedInputStream.h"
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/ByteArrayOutputStream.h"
@@ -23,59 +24,55 @@ namespace {
 
 constexpr int INTS = 4096;
 
-void BM_DataOutputStreamInts(benchmark::State& state) {
-    for (auto _ : state) {
-        ByteArrayOutputStream bytes;
-        DataOutputStream out(&bytes, false);
-        Exception* err = nullptr;
-        for (int i = 0; i < INTS; ++i)
-            out.writeInt(i * 2654435761u, err);
-        benchmark::DoNotOptimize(bytes.getBuffer());
-    }
+// Big-endian ints into memory, beside pushing their bytes into a std::vector.
+void BM_WriteInts(benchmark::State& state) {
+    timeSideBySide(
+        state, "vector/ours",
+        [] {
+            ByteArrayOutputStream bytes;
+            DataOutputStream out(&bytes, false);
+            Exception* err = nullptr;
+            for (int i = 0; i < INTS; ++i) out.writeInt(i * 2654435761u, err);
+            benchmark::DoNotOptimize(bytes.getBuffer());
+        },
+        [] {
+            std::vector<unsigned char> bytes;
+            bytes.reserve(32);
+            for (int i = 0; i < INTS; ++i) {
+                uint32_t v = i * 2654435761u;
+                bytes.push_back(static_cast<unsigned char>(v >> 24));
+                bytes.push_back(static_cast<unsigned char>(v >> 16));
+                bytes.push_back(static_cast<unsigned char>(v >> 8));
+                bytes.push_back(static_cast<unsigned char>(v));
+            }
+            benchmark::DoNotOptimize(bytes.data());
+        });
     state.SetBytesProcessed(state.iterations() * INTS * 4);
 }
 
-void BM_StdVectorInts(benchmark::State& state) {
-    for (auto _ : state) {
-        std::vector<unsigned char> bytes;
-        bytes.reserve(32);
-        for (int i = 0; i < INTS; ++i) {
-            uint32_t v = i * 2654435761u;
-            bytes.push_back(static_cast<unsigned char>(v >> 24));
-            bytes.push_back(static_cast<unsigned char>(v >> 16));
-            bytes.push_back(static_cast<unsigned char>(v >> 8));
-            bytes.push_back(static_cast<unsigned char>(v));
-        }
-        benchmark::DoNotOptimize(bytes.data());
-    }
-    state.SetBytesProcessed(state.iterations() * INTS * 4);
-}
-
-void BM_DataInputStreamInts(benchmark::State& state) {
+// Big-endian ints out of memory, beside reading them from a std::istringstream.
+void BM_ReadInts(benchmark::State& state) {
     std::vector<unsigned char> data(INTS * 4, 0x5A);
-    for (auto _ : state) {
-        DataInputStream in(new ByteArrayInputStream(data.data(), static_cast<int>(data.size()), false), true);
-        Exception* err = nullptr;
-        int64_t sum = 0;
-        for (int i = 0; i < INTS; ++i)
-            sum += in.readInt(err);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * INTS * 4);
-}
-
-void BM_IstringstreamInts(benchmark::State& state) {
-    std::string data(INTS * 4, '\x5A');
-    for (auto _ : state) {
-        std::istringstream in(data);
-        int64_t sum = 0;
-        for (int i = 0; i < INTS; ++i) {
-            unsigned char b[4];
-            in.read(reinterpret_cast<char*>(b), 4);
-            sum += static_cast<int32_t>(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    const std::string text(INTS * 4, '\x5A');
+    timeSideBySide(
+        state, "istringstream/ours",
+        [&] {
+            DataInputStream in(new ByteArrayInputStream(data.data(), static_cast<int>(data.size()), false), true);
+            Exception* err = nullptr;
+            int64_t sum = 0;
+            for (int i = 0; i < INTS; ++i) sum += in.readInt(err);
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            std::istringstream in(text);
+            int64_t sum = 0;
+            for (int i = 0; i < INTS; ++i) {
+                unsigned char b[4];
+                in.read(reinterpret_cast<char*>(b), 4);
+                sum += static_cast<int32_t>(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+            }
+            benchmark::DoNotOptimize(sum);
+        });
     state.SetBytesProcessed(state.iterations() * INTS * 4);
 }
 
@@ -99,36 +96,29 @@ BenchFile& benchFile() {
     return file;
 }
 
-void BM_BufferedFileBytes(benchmark::State& state) {
-    benchFile();
-    for (auto _ : state) {
-        Exception* err = nullptr;
-        BufferedInputStream in(new FileInputStream(String("\\data.bin"), err), true, 16384);
-        int64_t sum = 0;
-        for (int c = in.read(err); c >= 0; c = in.read(err))
-            sum += c;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * (1 << 20));
-}
-
-void BM_IfstreamBytes(benchmark::State& state) {
-    std::string path = benchFile().folder + "/data.bin";
-    for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        int64_t sum = 0;
-        for (int c = in.get(); c != EOF; c = in.get())
-            sum += c;
-        benchmark::DoNotOptimize(sum);
-    }
+// A file read byte by byte through a buffered stream, beside std::ifstream::get.
+void BM_FileBytes(benchmark::State& state) {
+    const std::string path = benchFile().folder + "/data.bin";
+    timeSideBySide(
+        state, "ifstream/ours",
+        [] {
+            Exception* err = nullptr;
+            BufferedInputStream in(new FileInputStream(String("\\data.bin"), err), true, 16384);
+            int64_t sum = 0;
+            for (int c = in.read(err); c >= 0; c = in.read(err)) sum += c;
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            std::ifstream in(path, std::ios::binary);
+            int64_t sum = 0;
+            for (int c = in.get(); c != EOF; c = in.get()) sum += c;
+            benchmark::DoNotOptimize(sum);
+        });
     state.SetBytesProcessed(state.iterations() * (1 << 20));
 }
 
 }  // namespace
 
-BENCHMARK(BM_DataOutputStreamInts);
-BENCHMARK(BM_StdVectorInts);
-BENCHMARK(BM_DataInputStreamInts);
-BENCHMARK(BM_IstringstreamInts);
-BENCHMARK(BM_BufferedFileBytes);
-BENCHMARK(BM_IfstreamBytes);
+BENCHMARK(BM_WriteInts);
+BENCHMARK(BM_ReadInts);
+BENCHMARK(BM_FileBytes);

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Each chunk and each own block starts with a pointer-sized link to the one obtained before it, so a chunk
 // of n bytes offers n - sizeof(void*) usable bytes (4088 of 4096 on a 64-bit host).
+// freeAll keeps the chunks (not the own blocks) for the arena's next round, so that an arena emptied and
+// filled again does not give its memory back to the C library and ask for it again each time; the
+// destructor returns everything.
 class ChunkAllocator {
 public:
     static constexpr size_t LINK_SIZE = sizeof(void*);
@@ -16,10 +20,24 @@ public:
 
     // size bytes at an address that is a multiple of alignment (0 or 1: unaligned; 2, 4 and 8 supported;
     // anything else logs "ChunkAllocator: unsupported alignment." and fails an assertion).
-    void* alloc(size_t size, int alignment);
+    void* alloc(size_t size, int alignment) {
+        // The usual case inline: a supported alignment (bits 0, 1, 2, 4 and 8 of 0x117) in the current chunk.
+        if (static_cast<unsigned>(alignment) <= 8 && (0x117u >> alignment & 1u) && next) {
+            const uintptr_t mask = alignment > 1 ? static_cast<uintptr_t>(alignment) - 1 : 0;
+            const size_t gap = (0 - reinterpret_cast<uintptr_t>(next)) & mask;
+            const size_t remaining = static_cast<size_t>(end - next);
+            if (size <= remaining && gap <= remaining - size) {
+                char* result = next + gap;
+                next = result + size;
+                return result;
+            }
+        }
+        return allocOutside(size, alignment);
+    }
     // Declares size bytes free for the statistics; the memory stays in the arena until freeAll.
     void release(size_t size) { released += size; }
-    // Returns every chunk and own block and resets everything but the chunk size.
+    // Gives up every chunk and own block and resets everything but the chunk size; the chunks stay with
+    // the arena for reuse (inaccessible under the address sanitizer until then).
     void freeAll();
     // Exchanges the complete state of the two arenas.
     void swap(ChunkAllocator& other);
@@ -29,17 +47,28 @@ public:
     size_t getReleased() const { return released; }
     void setReleased(size_t bytes) { released = bytes; }
     // Free bytes left at the end of the current chunk.
-    size_t getRemaining() const { return remaining; }
+    size_t getRemaining() const { return static_cast<size_t>(end - next); }
 
 private:
-    void* obtain(size_t bytes);
+    // Everything alloc does not serve from the current chunk: checks, a new chunk or an own block.
+    void* allocOutside(size_t size, int alignment);
+    // A chunk of chunkSize bytes, a kept one when there is one, linked at the head of chunks.
+    char* obtainChunk();
+    // An own block of bytes, linked at the head of blocks.
+    char* obtainBlock(size_t bytes);
 
     size_t chunkSize;
     size_t obtained = 0;
     size_t released = 0;
-    size_t remaining = 0;
+    // The free bytes of the current chunk, or both null.
     char* next = nullptr;
+    char* end = nullptr;
+    // Chunks in use, newest first.
     void* chunks = nullptr;
+    // Own blocks of large requests, newest first.
+    void* blocks = nullptr;
+    // Chunks kept by freeAll for the next round.
+    void* spare = nullptr;
 };
 
 // Places an object in the arena; such objects are destroyed in place by their owner, never deleted.

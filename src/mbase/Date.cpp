@@ -84,7 +84,10 @@ Date::Date(const unsigned char* packed) : time(0) {
 }
 
 bool Date::equals(const Object* other) const {
-    return other && other->instanceof(OID_DATE) && static_cast<const Date*>(other)->time == time;
+    // Class ids repeat across packages: the C++ type test confirms what the id says.
+    if (!other || !other->instanceof(OID_DATE)) return false;
+    const Date* date = dynamic_cast<const Date*>(other);
+    return date && date->time == time;
 }
 
 bool Date::instanceof(int classId) const { return classId == OID_DATE || Object::instanceof(classId); }

@@ -37,9 +37,12 @@ void GlobalContext::putObject(String* key, Object* value) {
     context->globalLock.lock();
     if (value) {
         context->registry->put(key, value, true, true);
-    } else {
+    } else if (Object* stored = context->registry->get(key)) {
+        // The registry owns the given key too, even when it only names an entry to remove. Made the stored
+        // key first, it is deleted exactly once, also when it is the very object already stored.
+        context->registry->put(key, stored, true, false);
         context->registry->remove(key, true, true);
-        // The registry owns the given key too, even when it only names an entry to remove.
+    } else {
         delete key;
     }
     context->globalLock.unlock();

@@ -74,17 +74,17 @@ int Integer::parseInt(const String& s, int radix) {
             } else if (c >= 'A' && c <= 'F') {
                 digit = c - 'A' + 10;
             } else {
-                // Text from data files may hold anything: log the check's text and answer 0 instead of stopping.
-                Log::getLog()->log(
-                    u"assertion failed: (c >= MCHAR('0') && c <= MCHAR('9') ) || (c >= MCHAR('A') && c <= MCHAR('F') )",
-                    4);
+                // Text from data files may hold anything: logged and answered with 0, never a stop.
+                Log::getLog()->log(u"Integer::parseInt: not a hexadecimal number, answering 0", 4);
                 return 0;
             }
             value = value * 16 + digit;
         }
         return static_cast<int>(negative ? 0u - value : value);
     }
-    Log::getLog()->log(u"assertion failed: 0", 4);
+    String message(u"Integer::parseInt: radix ");
+    message.append(radix).append(u" is not supported, answering 0");
+    Log::getLog()->log(message, 4);
     return 0;
 }
 

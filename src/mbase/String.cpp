@@ -1,6 +1,7 @@
 // String: exact growth, borrowing, searching, in-place edits and the text hash.
 #include "mbase/String.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,7 @@
 #include "mbase/Mcs.h"
 #include "mbase/Memory.h"
 
-String::String() : buffer(inlineStore), len(0), cap(INLINE_CAPACITY) {
+String::String() : buffer(inlineStore), len(0), cap(INLINE_CAPACITY), room(INLINE_CAPACITY) {
     inlineStore[0] = 0;
 }
 
@@ -43,6 +44,7 @@ String::String(const MCHAR* chars, int length) : String() {
     buffer = const_cast<MCHAR*>(chars);
     len = length;
     cap = length;
+    room = 0;
     borrowed = true;
 }
 
@@ -68,6 +70,7 @@ void String::takeFrom(String& s) {
     }
     len = s.len;
     cap = s.cap;
+    room = s.room;
     borrowed = s.borrowed;
     s.reset();
 }
@@ -117,6 +120,7 @@ void String::reset() {
     buffer = inlineStore;
     len = 0;
     cap = INLINE_CAPACITY;
+    room = INLINE_CAPACITY;
     inlineStore[0] = 0;
     borrowed = false;
 }
@@ -129,21 +133,36 @@ void String::makeOwn() {
     if (n > INLINE_CAPACITY) {
         buffer = new MCHAR[n + 1];
         cap = n;
+        room = n;
     }
     std::memcpy(buffer, old, sizeof(MCHAR) * n);
     buffer[n] = 0;
     len = n;
 }
 
-void String::ensureCapacity(int n) {
+void String::reserveRoom(int n) {
     makeOwn();
-    if (cap >= n) return;
-    MCHAR* grown = new MCHAR[n + 1];
+    if (room >= n) return;
+    // A first heap buffer is exact: most strings grow once. A string that keeps growing doubles its room.
+    int64_t wanted = buffer == inlineStore ? n : std::max<int64_t>(n, 2 * static_cast<int64_t>(room));
+    int grownRoom = static_cast<int>(std::min<int64_t>(wanted, INT_MAX - 1));
+    MCHAR* grown = new MCHAR[static_cast<size_t>(grownRoom) + 1];
+    // The room past the text is written before it is read: by the append that asked for it, or zeroed by
+    // ensureCapacity when the capacity takes it in.
     std::memcpy(grown, buffer, sizeof(MCHAR) * len);
-    // Zero the added room so that nothing unwritten is ever read.
-    std::memset(grown + len, 0, sizeof(MCHAR) * (n + 1 - len));
+    grown[len] = 0;
     releaseBuffer();
     buffer = grown;
+    room = grownRoom;
+}
+
+void String::ensureCapacity(int n) {
+    makeOwn();
+    foldCapacity();
+    if (cap >= n) return;
+    reserveRoom(n);
+    // The characters a growth adds are 0, also where the buffer already held older text.
+    std::memset(buffer + len, 0, sizeof(MCHAR) * (static_cast<size_t>(n) + 1 - len));
     cap = n;
 }
 
@@ -257,7 +276,7 @@ void String::appendChars(const MCHAR* s, int n) {
     // The source may lie in this string's own buffer, which growing replaces.
     bool own = s >= buffer && s <= buffer + len;
     ptrdiff_t offset = s - buffer;
-    if (borrowed || cap < len + n) ensureCapacity(len + n);
+    if (room < len + n) reserveRoom(len + n);
     if (own) s = buffer + offset;
     std::memmove(buffer + len, s, sizeof(MCHAR) * n);
     len += n;
@@ -267,7 +286,7 @@ void String::appendChars(const MCHAR* s, int n) {
 void String::appendBytes(const char* s, int n) {
     if (!s || n <= 0) return;
     MASSERT(n <= INT_MAX - len);
-    if (borrowed || cap < len + n) ensureCapacity(len + n);
+    if (room < len + n) reserveRoom(len + n);
     for (int i = 0; i < n; ++i) buffer[len + i] = static_cast<unsigned char>(s[i]);
     len += n;
     buffer[len] = 0;
@@ -277,6 +296,7 @@ void String::assignChars(const MCHAR* s, int n) {
     if (s >= buffer && s <= buffer + len) {
         ptrdiff_t offset = s - buffer;
         makeOwn();
+        foldCapacity();
         std::memmove(buffer, buffer + offset, sizeof(MCHAR) * n);
         len = n;
         buffer[len] = 0;
@@ -296,14 +316,10 @@ String& String::append(const String& s) {
     return *this;
 }
 
-String& String::append(MCHAR c) {
-    if (c != 0 && !borrowed && len < cap) {
-        buffer[len++] = c;
-        buffer[len] = 0;
-        return *this;
-    }
-    appendChars(&c, c != 0 ? 1 : 0);
-    return *this;
+MCHAR* String::growForAppend() {
+    MASSERT(len < INT_MAX);
+    reserveRoom(len + 1);
+    return buffer;
 }
 
 String& String::append(const char* s) {
@@ -397,6 +413,7 @@ void String::clear() {
         reset();
         return;
     }
+    foldCapacity();
     len = 0;
     buffer[0] = 0;
 }
@@ -445,6 +462,7 @@ bool String::validRange(int begin, int& end) const {
 String& String::crop(int begin, int end) {
     if (!validRange(begin, end)) MASSERT(0);
     makeOwn();
+    foldCapacity();
     std::memmove(buffer, buffer + begin, sizeof(MCHAR) * (end - begin));
     len = end - begin;
     buffer[len] = 0;
@@ -562,12 +580,16 @@ void String::fromUTF8(const unsigned char* bytes, int length) {
             chars[k++] = 0xFFFD;
             break;
         }
+        MCHAR c;
         if (n == 1)
-            chars[k++] = b1;
+            c = b1;
         else if (n == 2)
-            chars[k++] = static_cast<MCHAR>((b1 & 31) * 64 + (bytes[i + 1] & 63));
+            c = static_cast<MCHAR>((b1 & 31) * 64 + (bytes[i + 1] & 63));
         else
-            chars[k++] = static_cast<MCHAR>((b1 & 15) * 4096 + (bytes[i + 1] & 63) * 64 + (bytes[i + 2] & 63));
+            c = static_cast<MCHAR>((b1 & 15) * 4096 + (bytes[i + 1] & 63) * 64 + (bytes[i + 2] & 63));
+        // A string holds no 0 unit (it would end the text for everything that reads up to the terminator):
+        // a 0 byte, or a longer form that works out to 0, stands for a character that cannot be kept.
+        chars[k++] = c != 0 ? c : 0xFFFD;
         i += n;
     }
 }

@@ -4,7 +4,9 @@
 #include "mbase/Object.h"
 #include "platform/PlatformTypes.h"
 
-// Short texts (up to 11 characters) live inside the object; longer ones in a heap buffer of exactly the needed size.
+// Short texts (up to 11 characters) live inside the object; longer ones in a heap buffer. The capacity grows to
+// exactly the length asked; the buffer underneath may hold more, so that a text built by many appends is not
+// copied again on each one (a string's first heap buffer is exact, later ones at least double the room).
 // The text never contains a 0 unit: it is always terminated at length().
 // A string may borrow a caller's array read-only; it never writes into nor releases a borrowed array, and
 // any change first copies the text into storage of its own.
@@ -35,13 +37,13 @@ public:
 
     // Empty on the inline store, without releasing the current buffer (lets go of a borrowed or handed-over buffer).
     virtual void reset();
-    // Grows the buffer to exactly n characters (plus terminator) when it holds fewer; never shrinks.
+    // Raises the capacity to exactly n characters when it is below n (the added characters are 0); never shrinks.
     virtual void ensureCapacity(int n);
     // True when the characters equal s up to the terminators; false for null.
     virtual bool equals(const MCHAR* s) const;
 
     int length() const { return len; }
-    int capacity() const { return cap; }
+    int capacity() const { return cap > len ? cap : len; }
     // 0 outside the text.
     MCHAR charAt(int i) const { return i >= 0 && i < len ? buffer[i] : 0; }
     MCHAR operator[](int i) const { return buffer[i]; }
@@ -72,7 +74,15 @@ public:
     // Null pointers append nothing; bytes are widened; an int appends its decimal digits.
     String& append(const String* s);
     String& append(const String& s);
-    String& append(MCHAR c);
+    String& append(MCHAR c) {
+        const int n = len;
+        if (c == 0) return *this;
+        MCHAR* b = n < room ? buffer : growForAppend();
+        b[n] = c;
+        b[n + 1] = 0;
+        len = n + 1;
+        return *this;
+    }
     String& append(const char* s);
     String& append(const MCHAR* s);
     String& append(const Object* o);
@@ -122,6 +132,7 @@ public:
 
     // Replaces the text with the UTF-8 decoding of length bytes: one to three bytes per character,
     // continuation bits untested; never reads beyond length bytes (a sequence cut off by the end gives U+FFFD).
+    // A 0 byte, or a form that decodes to 0, gives U+FFFD: the text holds no 0 unit.
     void fromUTF8(const unsigned char* bytes, int length);
     // Stores a new buffer (global allocator, no terminator, owned by the caller) with the UTF-8 form through
     // out and returns its length; each 16-bit unit is encoded on its own.
@@ -138,6 +149,10 @@ public:
     String operator+(char c) const = delete;
 
 private:
+    // Makes the string own a buffer with room for at least n characters and its terminator.
+    void reserveRoom(int n);
+    // Room for one more character (the length stays); answers the buffer.
+    MCHAR* growForAppend();
     void appendChars(const MCHAR* s, int n);
     void appendBytes(const char* s, int n);
     void assignChars(const MCHAR* s, int n);
@@ -145,11 +160,16 @@ private:
     void makeOwn();
     bool validRange(int begin, int& end) const;
     void releaseBuffer();
+    void foldCapacity() { cap = capacity(); }
     void takeFrom(String& s);
 
     MCHAR* buffer;
     int len;
+    // The reported capacity, except that appends leave it behind the length (the capacity is the larger of
+    // the two); anything that shortens the text takes the length into it first, so no growth is forgotten.
     int cap;
+    // Characters the buffer can hold without the terminator (at least cap); 0 for a borrowed text.
+    int room;
     MCHAR inlineStore[INLINE_CAPACITY + 1];
     bool borrowed = false;
 };

@@ -2,5 +2,6 @@
 #include "mbase/ThreadKey.h"
 
 bool ThreadKey::equals(const Object* other) const {
-    return other && static_cast<const ThreadKey*>(other)->id == id;
+    const ThreadKey* key = dynamic_cast<const ThreadKey*>(other);
+    return key && key->id == id;
 }

@@ -11,7 +11,7 @@ class ThreadKey : public Object {
 public:
     ThreadKey(uint32_t id, Thread* thread) : id(id), thread(thread) {}
 
-    // Compares the ids only; the table holds nothing but thread keys.
+    // Another ThreadKey with the same id.
     bool equals(const Object* other) const override;
     int hashCode() const override { return static_cast<int>(id); }
 

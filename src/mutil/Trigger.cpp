@@ -14,12 +14,15 @@
 namespace {
 
 // The triggers that queued UI call-backs may still reach, by a key that is never reused. A call-back marks
-// its trigger busy while it fires, and a dying trigger waits for that before its memory goes.
+// its trigger busy while it fires, and a dying trigger waits for that before its memory goes. A trigger
+// deleted from inside its own call-back cannot wait for it: it marks the entry destroyed instead, and the
+// call-back, on the way back, touches nothing of the trigger any more.
 struct LiveTrigger {
     Trigger* trigger;
     int busy = 0;
     uint32_t firingThread = 0;
     bool dying = false;
+    bool destroyed = false;
 };
 
 struct LiveTriggers {
@@ -43,20 +46,27 @@ MWORD enterLive(Trigger* trigger) {
     return key;
 }
 
-// Waits until no call-back fires the trigger on another thread; one that fires it on this thread (the
-// trigger deleted from its own UI client) removes the entry itself when it returns.
-void leaveLive(MWORD key) {
+// Stops new call-backs from reaching the trigger and waits until none fires it on another thread. Call-backs
+// that fire it on this thread (the trigger deleted from its own UI client) are told that it is gone and remove
+// the entry themselves when they return; answers how many of them are running, each holding the client lock.
+int leaveLive(MWORD key) {
     LiveTriggers& l = live();
     std::unique_lock<std::mutex> held(l.lock);
     auto it = l.entries.find(key);
-    if (it == l.entries.end()) return;
+    if (it == l.entries.end()) return 0;
     it->second.dying = true;
     uint32_t me = Thread::currentThreadID();
     l.idle.wait(held, [&] {
         const LiveTrigger& e = l.entries.at(key);
         return e.busy == 0 || e.firingThread == me;
     });
-    if (l.entries.at(key).busy == 0) l.entries.erase(key);
+    LiveTrigger& e = l.entries.at(key);
+    if (e.busy == 0) {
+        l.entries.erase(key);
+        return 0;
+    }
+    e.destroyed = true;
+    return e.busy;
 }
 
 }  // namespace
@@ -65,13 +75,14 @@ Trigger::Trigger(int period, const String& name)
     : Thread(name), clients(10), period(period), liveKey(enterLive(this)) {}
 
 Trigger::~Trigger() {
-    if (isAlive()) {
-        Log::getLog()->log(u"Trigger::~Trigger is alive, will stop now !", 4);
-        requestStop();
-    }
+    bool alive = isAlive();
+    if (alive) Log::getLog()->log(u"Trigger::~Trigger is alive, will stop now !", 4);
+    // Deleted from inside its own UI call-back, this thread holds the client lock (once per running call-back):
+    // the trigger thread may be waiting for it, so it is let go before the join.
+    for (int held = leaveLive(liveKey); held > 0; --held) clientLock.unlock();
+    if (alive) requestStop();
     // Also waits out a thread that is just leaving, so that it no longer touches this object.
     join(-1);
-    leaveLive(liveKey);
     clients.removeAllElements(false);
 }
 
@@ -80,7 +91,7 @@ bool Trigger::instanceof(int id) const { return id == OID_TRIGGER || Thread::ins
 void Trigger::run() {
     Thread::sleep(period);
     while (!isStopRequested()) {
-        fire(false);
+        fire(false, nullptr);
         Component* component = dispatchComponent.load();
         Toolkit* toolkit = Toolkit::getDefaultToolkit();
         if (component && toolkit) toolkit->invokeLater(component, uiCallback, liveKey);
@@ -90,7 +101,7 @@ void Trigger::run() {
 
 void Trigger::requestStop() { Thread::requestStop(); }
 
-void Trigger::fire(bool ui) {
+void Trigger::fire(bool ui, const bool* destroyed) {
     clientLock.lock();
     // The count is read again after each entry: clients may register or unregister from onTrigger.
     for (int i = 0; i < clients.size(); ++i) {
@@ -104,6 +115,8 @@ void Trigger::fire(bool ui) {
             // An interval below the period fires every cycle anyway; a remainder left growing would overflow.
             if (entry->elapsed > interval) entry->elapsed = interval;
             client->onTrigger();
+            // Deleted by its own client: this object, its lock included, is gone.
+            if (destroyed && *destroyed) return;
         }
     }
     clientLock.unlock();
@@ -112,6 +125,7 @@ void Trigger::fire(bool ui) {
 void Trigger::uiCallback(MWORD key) {
     LiveTriggers& l = live();
     Trigger* trigger;
+    const bool* destroyed;
     {
         std::lock_guard<std::mutex> held(l.lock);
         auto it = l.entries.find(key);
@@ -119,13 +133,16 @@ void Trigger::uiCallback(MWORD key) {
         ++it->second.busy;
         it->second.firingThread = Thread::currentThreadID();
         trigger = it->second.trigger;
+        // Entries are nodes that stay where they are while busy; only this thread writes the flag.
+        destroyed = &it->second.destroyed;
     }
-    trigger->fire(true);
+    trigger->fire(true, destroyed);
     std::lock_guard<std::mutex> held(l.lock);
     auto it = l.entries.find(key);
     if (--it->second.busy == 0) {
         it->second.firingThread = 0;
-        if (it->second.dying) l.entries.erase(it);
+        // A trigger deleted on another thread removes its entry itself once this call-back is done.
+        if (it->second.destroyed) l.entries.erase(it);
     }
     l.idle.notify_all();
 }

@@ -41,8 +41,9 @@ private:
         int elapsed = 0;
     };
 
-    // Fires the clients of one kind (ui: the UI clients) under clientLock.
-    void fire(bool ui);
+    // Fires the clients of one kind (ui: the UI clients) under clientLock. destroyed (UI call-backs only) turns
+    // true when a client deletes the trigger; the cycle then ends at once without touching it.
+    void fire(bool ui, const bool* destroyed);
     // Runs on the UI thread; key names a trigger only while it is alive, so a call-back still queued when
     // its trigger is destroyed does nothing.
     static void uiCallback(MWORD key);

@@ -9,6 +9,9 @@
 #include "RuntimeTestSupport.h"
 #include "mbase/DebugLog.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -82,6 +85,102 @@ TEST_F(ChunkAllocatorDeathTest, UnsupportedAlignment) {
             arena.alloc(4, 3);
         },
         "ChunkAllocator: unsupported alignment\\.(.|\n)*assertion failed: 0");
+}
+
+TEST_F(ChunkAllocatorDeathTest, UnsupportedAlignmentInsideAStartedChunk) {
+    ChunkAllocator arena(4096);
+    arena.alloc(8, 8);
+    for (int alignment : {-1, 3, 16}) {
+        EXPECT_DEATH(
+            {
+                new DebugLog;
+                arena.alloc(4, alignment);
+            },
+            "ChunkAllocator: unsupported alignment\\.(.|\n)*assertion failed: 0")
+            << alignment;
+    }
+}
+
+// A size near the address range never wraps the room test of the current chunk: it fails like an exhausted
+// allocation.
+TEST_F(ChunkAllocatorDeathTest, SizeNearTheAddressRangeFails) {
+    ChunkAllocator arena(4096);
+    arena.alloc(8, 8);
+    EXPECT_DEATH(
+        {
+            new DebugLog;
+            arena.alloc(SIZE_MAX - 3, 4);
+        },
+        "malloc returned null(.|\n)*assertion failed: p != null");
+}
+
+// Every alignment from every offset in a chunk: the address is the next multiple of the alignment and the
+// rest of the chunk shrinks by the gap and the size.
+TEST(ChunkAllocatorTest, AlignmentFromEveryOffset) {
+    for (int alignment : {0, 1, 2, 4, 8}) {
+        for (size_t offset = 0; offset < 8; ++offset) {
+            ChunkAllocator arena(4096);
+            char* first = static_cast<char*>(arena.alloc(offset + 1, 1));
+            const uintptr_t free = reinterpret_cast<uintptr_t>(first) + offset + 1;
+            const uintptr_t step = alignment < 2 ? 1 : static_cast<uintptr_t>(alignment);
+            const uintptr_t expected = (free + step - 1) / step * step;
+            const size_t remainingBefore = arena.getRemaining();
+            char* p = static_cast<char*>(arena.alloc(5, alignment));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p), expected) << alignment << " " << offset;
+            EXPECT_EQ(arena.getRemaining(), remainingBefore - (expected - free) - 5) << alignment << " " << offset;
+        }
+    }
+}
+
+// A request that exactly fills the rest of the chunk is served there; one byte more, or an alignment gap
+// that no longer fits, opens the next chunk.
+TEST(ChunkAllocatorTest, TheLastBytesOfAChunk) {
+    ChunkAllocator arena(256);
+    arena.alloc(1, 1);
+    size_t rest = arena.getRemaining();
+    char* last = static_cast<char*>(arena.alloc(rest, 1));
+    EXPECT_EQ(arena.getRemaining(), 0u);
+    EXPECT_EQ(arena.getObtained(), 256u);
+    std::memset(last, 1, rest);
+
+    ChunkAllocator gapped(256);
+    gapped.alloc(1, 1);
+    gapped.alloc(gapped.getRemaining() - 6, 1);
+    ASSERT_EQ(gapped.getRemaining(), 6u);
+    gapped.alloc(1, 8);  // the gap of 7 bytes does not fit into the 6 left
+    EXPECT_EQ(gapped.getObtained(), 512u);
+}
+
+// An arena emptied with freeAll keeps its chunks for the next round instead of handing them back to the C
+// library and asking again; until then they are off limits to the address sanitizer.
+TEST(ChunkAllocatorTest, FreeAllKeepsTheChunksForTheNextRound) {
+    ChunkAllocator arena(1024);
+    char* first = static_cast<char*>(arena.alloc(100, 8));
+    arena.alloc(1000, 8);  // an own block: given back at once
+    arena.freeAll();
+#ifdef __SANITIZE_ADDRESS__
+    EXPECT_TRUE(__asan_address_is_poisoned(first));
+    EXPECT_TRUE(__asan_address_is_poisoned(first + 99));
+#endif
+    char* again = static_cast<char*>(arena.alloc(100, 8));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(arena.getObtained(), 1024u);
+    std::memset(again, 1, 100);
+#ifdef __SANITIZE_ADDRESS__
+    EXPECT_FALSE(__asan_address_is_poisoned(again + 99));
+#endif
+}
+
+// swap takes the kept chunks along with the chunk size they were made for.
+TEST(ChunkAllocatorTest, SwapTakesTheKeptChunksAlong) {
+    ChunkAllocator a(1024);
+    ChunkAllocator b(4096);
+    char* kept = static_cast<char*>(a.alloc(10, 1));
+    a.freeAll();
+    a.swap(b);
+    EXPECT_EQ(b.alloc(10, 1), kept);
+    std::memset(a.alloc(100, 1), 1, 100);
+    EXPECT_EQ(a.getObtained(), 4096u);
 }
 
 TEST(ChunkAllocatorTest, ReleaseCountsAndFreeAllResets) {

@@ -122,6 +122,21 @@ TEST_F(DateTest, farOutFieldsStopAtTheEndsOfTheTimeRange) {
     EXPECT_EQ(-292275055, earliest.getYear());
 }
 
+// Another package's class that answers the same class id, with a time-like field where Date keeps its time.
+class SameIdObject : public Object {
+public:
+    explicit SameIdObject(int64_t t) : t(t) {}
+    bool instanceof(int classId) const override { return classId == OID_DATE || Object::instanceof(classId); }
+    int64_t t;
+    int padding[8] = {};
+};
+
+TEST_F(DateTest, equalsNeedsADateNotJustItsClassId) {
+    Date date(static_cast<int64_t>(1000));
+    SameIdObject other(1000);
+    EXPECT_FALSE(date.equals(&other));
+}
+
 TEST_F(DateTest, comparisons) {
     Date a(static_cast<int64_t>(1000)), b(static_cast<int64_t>(1000)), c(static_cast<int64_t>(2000));
     EXPECT_EQ(0, a.compareTo(b));

@@ -51,6 +51,20 @@ TEST_F(GlobalContextTest, putOfNullRemovesAndDeletes) {
     EXPECT_EQ(nullptr, GlobalContext::getObject(String("k")));
 }
 
+// Given the key object that is already stored, put and remove delete it once (it was deleted twice).
+TEST_F(GlobalContextTest, theStoredKeyObjectItselfIsDeletedOnce) {
+    int deaths = 0;
+    String* key = new String("PoiLayer");
+    GlobalContext::putObject(key, new Tracked(deaths));
+    GlobalContext::putObject(key, new Tracked(deaths));
+    EXPECT_EQ(1, deaths);
+    GlobalContext::putObject(key, nullptr);
+    EXPECT_EQ(2, deaths);
+    EXPECT_EQ(nullptr, GlobalContext::getObject(String("PoiLayer")));
+    // A key that names nothing is still the registry's to delete.
+    GlobalContext::putObject(new String("absent"), nullptr);
+}
+
 TEST_F(GlobalContextTest, removeDeletesTheValueOnlyWhenAsked) {
     int deaths = 0;
     Tracked kept(deaths);
@@ -135,13 +149,17 @@ TEST_F(GlobalContextTest, userDirectoryDefaultsToTheProgramFolder) {
     EXPECT_EQ("\\Program Files\\App\\", utf8(user));
 }
 
-TEST_F(GlobalContextTest, programFolderFromTheModulePath) {
+// Without a device root set in code, the host's root is the device root.
+TEST(GlobalContextRootTest, programFolderFromTheModulePath) {
+    plat::setDeviceRoot("");
+    System::init();
     String app;
     System::getAppDirectory(app);
     const std::string text = utf8(app);
-    ASSERT_FALSE(text.empty());
+    EXPECT_FALSE(text.empty());
     EXPECT_EQ('\\', text.back());
     EXPECT_EQ('\\', text.front());
+    System::deinit();
 }
 
 TEST(GlobalContextRootTest, programInTheRootFolderHasAnEmptyFolder) {

@@ -134,23 +134,34 @@ TEST(MonitorTest, waiterReleasedByNotifyAllAnswersTrueEvenWhenResetFollows) {
     }
 }
 
-// Timed waits that expire around the moment of notifyAll: every waiter and notifyAll must return.
+// Timed waits that expire around the moment of notifyAll: every waiter and notifyAll return (the test
+// ends), and each answer agrees with the moment it was given: true only once notifyAll has begun, and
+// always true for a wait that begins after notifyAll has returned.
 TEST(MonitorTest, timeOutsRacingNotifyAllNeverStick) {
     for (int round = 0; round < 200; ++round) {
         Monitor monitor;
+        std::atomic<bool> notifying{false};
+        std::atomic<bool> notified{false};
+        std::atomic<int> trueTooEarly{0};
+        std::atomic<int> falseTooLate{0};
         std::vector<std::thread> threads;
-        std::atomic<int> done{0};
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&, t] {
-                monitor.wait(t % 2);
-                monitor.wait(1);
-                ++done;
+                for (int timeout : {t % 2, 1, 1}) {
+                    const bool after = notified.load();
+                    const bool answer = monitor.wait(timeout);
+                    if (answer && !notifying.load()) ++trueTooEarly;
+                    if (!answer && after) ++falseTooLate;
+                }
             });
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500 + round % 7 * 100));
+        notifying = true;
         monitor.notifyAll();
+        notified = true;
         for (auto& t : threads) t.join();
-        EXPECT_EQ(4, done.load());
+        EXPECT_EQ(0, trueTooEarly.load()) << round;
+        EXPECT_EQ(0, falseTooLate.load()) << round;
         EXPECT_TRUE(monitor.wait(0));
     }
 }

@@ -69,16 +69,17 @@ TEST(IntegerTest, ParseIntRadix16GarbageGivesZeroAndGoesOn) {
 
 using IntegerLogTest = RuntimeTest;
 
-TEST_F(IntegerLogTest, RejectedTextLogsTheChecksText) {
+// A rejection is logged as what it is: nothing stops, so nothing reads as a failed assertion.
+TEST_F(IntegerLogTest, RejectedTextLogsTheRejection) {
     struct Row {
         const MCHAR* text;
         int radix;
         const char* logged;
     };
     const Row rows[] = {
-        {u"1g", 16,
-         "assertion failed: (c >= MCHAR('0') && c <= MCHAR('9') ) || (c >= MCHAR('A') && c <= MCHAR('F') )\n"},
-        {u"11", 3, "assertion failed: 0\n"},
+        {u"1g", 16, "Integer::parseInt: not a hexadecimal number, answering 0\n"},
+        {u"11", 3, "Integer::parseInt: radix 3 is not supported, answering 0\n"},
+        {u"11", -8, "Integer::parseInt: radix -8 is not supported, answering 0\n"},
     };
     for (const Row& row : rows) {
         LogCapture capture;
@@ -86,6 +87,7 @@ TEST_F(IntegerLogTest, RejectedTextLogsTheChecksText) {
         std::string logged = capture.text();
         ASSERT_GE(logged.size(), std::strlen(row.logged)) << logged;
         EXPECT_EQ(logged.substr(logged.size() - std::strlen(row.logged)), row.logged);
+        EXPECT_EQ(std::string::npos, logged.find("assertion failed")) << logged;
     }
 }
 

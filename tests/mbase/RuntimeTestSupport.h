@@ -10,8 +10,10 @@
 #include "mbase/System.h"
 #include "mbase/Thread.h"
 #include "platform/os/Clock.h"
+#include "support/DeviceRootScope.h"
 
-// Starts the runtime for each test and ends it afterwards; the test clock is released either way.
+// Starts the runtime for each test below a temporary device root (where a failed assertion writes its
+// report) and ends it afterwards; the test clock is released either way.
 class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override { System::init(); }
@@ -19,6 +21,7 @@ protected:
         System::deinit();
         plat::TestClock::clear();
     }
+    DeviceRootScope root;
 };
 
 // A thread named "W" whose body polls the stop flag, as worker threads do.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "mbase/Integer.h"
@@ -44,6 +45,52 @@ TEST(StringTest, EnsureCapacityGrowsToExactlyTheAskedSizeAndNeverShrinks) {
     s.clear();
     EXPECT_EQ(s.capacity(), 30);
     EXPECT_EQ(s.length(), 0);
+}
+
+// Appends one at a time keep the capacity at exactly the length asked, whatever room the buffer keeps, and
+// every shortening keeps the capacity reached.
+TEST(StringTest, CapacityFollowsTheLengthThroughManyAppends) {
+    String s;
+    std::u16string expected;
+    for (int i = 0; i < 1000; ++i) {
+        const MCHAR c = static_cast<MCHAR>(u'a' + i % 26);
+        s.append(c);
+        expected.push_back(c);
+        ASSERT_EQ(s.capacity(), std::max(11, i + 1)) << i;
+        ASSERT_EQ(s.c_str()[i + 1], 0) << i;
+    }
+    EXPECT_EQ(text(s), expected);
+    const struct {
+        const char* name;
+        void (*shorten)(String&);
+    } rows[] = {
+        {"crop", [](String& t) { t.crop(10, 20); }},
+        {"trim", [](String& t) { t.trim(); }},
+        {"setLength", [](String& t) { t.setLength(3); }},
+        {"assign own text", [](String& t) { t.assign(t.c_str() + 990); }},
+        {"clear", [](String& t) { t.clear(); }},
+    };
+    for (const auto& row : rows) {
+        String t(s);
+        t.append(MCHAR('!'));
+        t.append(MCHAR(' '));
+        row.shorten(t);
+        EXPECT_EQ(t.capacity(), 1002) << row.name;
+    }
+    s.append(u"0123456789");
+    EXPECT_EQ(s.capacity(), 1010);
+}
+
+// A growth of the capacity into room the buffer already holds still gives 0 characters, not older text.
+TEST(StringTest, GrowthIntoKeptRoomGivesZeros) {
+    String s;
+    for (int i = 0; i < 40; ++i) s.append(MCHAR('x'));
+    s.crop(0, 5);
+    EXPECT_EQ(s.capacity(), 40);
+    s.setLength(45);
+    const MCHAR* chars = s.c_str();
+    for (int i = 5; i < 45; ++i) EXPECT_EQ(chars[i], 0) << i;
+    EXPECT_EQ(s.capacity(), 45);
 }
 
 TEST(StringTest, HashCodeValues) {

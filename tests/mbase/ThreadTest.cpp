@@ -11,6 +11,7 @@
 #include "mbase/Monitor.h"
 #include "mbase/SystemContext.h"
 #include "mbase/Thread.h"
+#include "mbase/ThreadKey.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Threads.h"
 
@@ -232,6 +233,22 @@ TEST_F(ThreadTest, typeTests) {
     EXPECT_FALSE(probe.instanceof(OID_THREAD));
     worker.start();
     worker.stop();
+}
+
+// Thread table keys are equal by id, and only to other thread keys.
+TEST_F(ThreadTest, threadKeysEqualOnlyThreadKeysOfTheSameId) {
+    ThreadKey key(42, nullptr);
+    ThreadKey same(42, nullptr);
+    ThreadKey other(43, nullptr);
+    EXPECT_TRUE(key.equals(&same));
+    EXPECT_FALSE(key.equals(&other));
+    EXPECT_FALSE(key.equals(nullptr));
+    // An object laid out like a key, with the same number where a key keeps its id.
+    struct LookAlike : Object {
+        uint32_t id = 42;
+        void* thread = nullptr;
+    } lookAlike;
+    EXPECT_FALSE(key.equals(&lookAlike));
 }
 
 TEST_F(ThreadTest, manyThreadsRegisterAndLeaveTheTable) {

@@ -57,7 +57,7 @@ protected:
     plat::WindowHandle frame = 0;
 };
 
-TEST_F(TriggerTest, ExpectedFiresFollowThePartsExample) {
+TEST_F(TriggerTest, ExpectedFiresOfThePeriodAndIntervalArithmetic) {
     // Period 50, interval 100: elapsed 50, 100, 150 (fire), 100, 150 (fire): every third cycle.
     EXPECT_EQ(0, expectedFires(2, 50, 100));
     EXPECT_EQ(1, expectedFires(3, 50, 100));
@@ -225,6 +225,39 @@ TEST_F(TriggerTest, DestructionWaitsForARunningCallBack) {
     client.deleter.join();
     EXPECT_FALSE(client.deletedWhileInside);
     pumpOnce();
+}
+
+// A UI client may delete its own trigger from its call-back. The trigger thread is then waiting for the client
+// lock that the call-back holds: the deletion lets go of it before joining the thread, and the call-back
+// touches nothing of the trigger afterwards.
+TEST_F(TriggerTest, AUIClientMayDeleteItsTriggerFromItsCallBack) {
+    attachFrame();
+    auto* trigger = new Trigger(1, "SelfDelete");
+    trigger->setDispatchComponent(&component);
+    CountingClient plain(0);
+    struct Deleting : UITriggerClient {
+        Trigger* trigger = nullptr;
+        TriggerClient* other = nullptr;
+        std::atomic<bool> deleted{false};
+        int getInterval() override { return 0; }
+        void onTrigger() override {
+            trigger->registerClient(other, false);
+            trigger->registerClient(this, false);
+            // Meanwhile the trigger thread starts its next cycles and waits for the client lock held here.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            delete trigger;
+            deleted = true;
+        }
+    } client;
+    client.trigger = trigger;
+    client.other = &plain;
+    trigger->registerClient(&plain, true);
+    trigger->registerClient(&client, true);
+    ASSERT_TRUE(pumpUntil([&] { return client.deleted.load(); }));
+    pumpOnce();  // call-backs queued before the deletion find no trigger
+    EXPECT_GT(plain.fires.load(), 0);
+    EXPECT_EQ(nullptr, client.theTrigger);
+    EXPECT_NE(std::string::npos, logText().find("Trigger::~Trigger is alive, will stop now !")) << logText();
 }
 
 using TriggerDeathTest = TriggerTest;

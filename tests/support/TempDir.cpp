@@ -1,5 +1,7 @@
-// Temporary test folders under the system's temporary directory.
+// Temporary test folders, all inside one folder per test process under the system's temporary directory.
 #include "support/TempDir.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +11,50 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A death test in the thread-safe style runs the test again in a new process that ends without unwinding,
+// so its folders are never removed by their owners. Every folder of the test process and of those children
+// lives in one holding folder, named to the children through the environment and removed by the test process
+// when it ends.
+constexpr char HOLDING_VARIABLE[] = "OSTREL_TEST_HOLDING_DIR";
+
+class HoldingFolder {
+public:
+    HoldingFolder() {
+        if (const char* inherited = std::getenv(HOLDING_VARIABLE)) {
+            path = inherited;
+            return;
+        }
+        std::string pattern = (fs::temp_directory_path() / "ostrel-tests-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+        owner = getpid();
+        setenv(HOLDING_VARIABLE, path.c_str(), 1);
+    }
+    ~HoldingFolder() {
+        // Only the process that made it; a forked death-test child that exits normally must not remove it.
+        if (owner != getpid())
+            return;
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string path;
+
+private:
+    pid_t owner = 0;
+};
+
+const std::string& holdingFolder() {
+    static HoldingFolder folder;
+    return folder.path;
+}
+
+}  // namespace
+
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "ostrel-test-XXXXXX").string();
+    std::string pattern = (fs::path(holdingFolder()) / "ostrel-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;

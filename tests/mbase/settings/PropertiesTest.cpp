@@ -207,13 +207,13 @@ TEST(PropertiesStore, LoadsBackToTheSameTable) {
     for (unsigned char c : stored)
         EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(c);
     EXPECT_EQ(awkwardTable(), load(stored));
-    // Stored again, the text does not change.
+    // Loaded and stored again, the text does not change, byte for byte.
     Properties again;
     BytesIn in(stored);
     Exception* err = nullptr;
     again.load(&in, err);
     EXPECT_EQ(nullptr, err);
-    EXPECT_EQ(tableOf(p), tableOf(again));
+    EXPECT_EQ(stored, store(again, &header));
 }
 
 TEST(PropertiesStore, RoundTripThroughAFile) {

@@ -1,6 +1,8 @@
 // UTF-8 text of String: decoding with the one-to-three-byte rule and encoding, cross-checked with Python.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "mbase/Memory.h"
 #include "mbase/String.h"
 #include "support/PythonBytes.h"
@@ -65,6 +67,26 @@ TEST(UTF8, MalformedInputDecodesByTheArithmetic) {
               wide(decode("\x80\x41\x42")));
     // A four-byte form: the lead byte is read as a three-byte form and the fourth byte stands alone.
     EXPECT_EQ(2, decode("\xF0\x9F\x98\x80").length());
+}
+
+// A String holds no 0 unit: a 0 byte, and the two- and three-byte forms that work out to 0, give U+FFFD, so
+// the text read up to its terminator is the whole text.
+TEST(UTF8, ZeroDecodesToTheReplacementCharacter) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::u16string chars;
+    } rows[] = {
+        {"zero byte inside", std::string("a\0b", 3), u"a\uFFFDb"},
+        {"zero byte alone", std::string(1, '\0'), u"\uFFFD"},
+        {"two-byte form of 0", "x\xC0\x80y", u"x\uFFFDy"},
+        {"three-byte form of 0", "\xE0\x80\x80", u"\uFFFD"},
+    };
+    for (const auto& row : rows) {
+        String s = decode(row.bytes);
+        EXPECT_EQ(row.chars, wide(s)) << row.name;
+        EXPECT_EQ(std::char_traits<char16_t>::length(s.c_str()), static_cast<size_t>(s.length())) << row.name;
+    }
 }
 
 // Mended: a sequence cut off by the length must not be read past the given bytes.
