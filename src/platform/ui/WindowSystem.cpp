@@ -527,6 +527,13 @@ bool isUIThread() {
     return isOwner(s);
 }
 
+void claimUIThread() {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    s.hasOwner = true;
+    s.owner = std::this_thread::get_id();
+}
+
 int pendingMessageCount() {
     State& s = state();
     std::lock_guard<std::mutex> held(s.lock);

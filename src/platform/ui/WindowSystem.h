@@ -281,8 +281,11 @@ enum : uint32_t {
 };
 MUWORD loadSystemCursor(uint32_t id);
 
-// The thread that owns the queue: the first one that creates a window or gets or peeks a message.
+// The thread that owns the queue: the one that claimed it, else the first one that creates a window or gets or
+// peeks a message.
 bool isUIThread();
+// Makes the calling thread the owner of the queue.
+void claimUIThread();
 // Number of posted messages waiting (tests read it).
 int pendingMessageCount();
 // Wakes a blocked get so it looks at the clock and the queue again (timers follow plat::tickMillis, which
