@@ -46,7 +46,8 @@ String& NativeTextField::getText()
         int n = (int)plat::sendMessage(peer->window, plat::MSG_GETTEXTLENGTH, 0, 0);
         std::vector<MCHAR> buffer((size_t)n + 1);
         int got = plat::getWindowText(peer->window, buffer.data(), n + 1);
-        text = String(buffer.data(), got);
+        buffer[(size_t)got] = 0;
+        text = String(buffer.data());  // a copy: the buffer goes
     }
     return text;
 }

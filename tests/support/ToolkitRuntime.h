@@ -12,6 +12,7 @@
 #include "mawt/Frame.h"
 #include "mawt/Graphics.h"
 #include "mawt/Toolkit.h"
+#include "mbase/Integer.h"
 #include "mbase/Thread.h"
 #include "platform/display/Display.h"
 #include "platform/os/Clock.h"
@@ -77,6 +78,8 @@ struct SeenEvent {
     int modifiers;
     int clickCount;
     Object* arg;
+    // The value of an Integer argument (which lives only during the post), else -1.
+    int argValue;
     bool consumed;
     uint32_t thread;
 };
@@ -93,7 +96,8 @@ public:
     bool handleEvent(Event& e) override
     {
         log.push_back(SeenEvent{static_cast<Component*>(e.target), this, e.id, e.x, e.y, e.nativeKey, e.key,
-                                e.modifiers, e.clickCount, e.arg, e.consumed, Thread::currentThreadID()});
+                                e.modifiers, e.clickCount, e.arg, argValue(e.arg), e.consumed,
+                                Thread::currentThreadID()});
         for (int id : takes)
             if (id == e.id)
                 return true;
@@ -107,6 +111,12 @@ public:
             g.setColor(fill);
             g.fillRect(0, 0, this->width, this->height);
         }
+    }
+
+    static int argValue(Object* arg)
+    {
+        Integer* i = dynamic_cast<Integer*>(arg);
+        return i ? i->intValue() : -1;
     }
 
     std::vector<SeenEvent>& log;
