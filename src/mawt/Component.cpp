@@ -49,8 +49,12 @@ bool Component::instanceof(int id) const { return id == OID_COMPONENT || Object:
 
 void Component::addNotify()
 {
-    if (!peer)
+    if (!peer) {
         createPeer();
+        // A font chosen while there was no window goes to the new one.
+        if (peer && (font.getSize() != 0 || font.getStyle() != 0 || font.getName().length() > 0))
+            plat::sendMessage(peer->window, plat::MSG_SETFONT, (MUWORD)font.getHandle(), 0);
+    }
     setBounds(x, y, width, height);
     notifyFlag = false;
     if (visible)
