@@ -273,6 +273,8 @@ void Component::destroyPeer()
     toolkit->unregisterWindow(window);
     if (toolkit->focused == this)
         toolkit->focused = nullptr;
+    if (toolkit->activeWindow == this)
+        toolkit->activeWindow = nullptr;
     delete peer;
     peer = nullptr;
     plat::destroyWindow(window);
@@ -280,6 +282,9 @@ void Component::destroyPeer()
 
 plat::WindowHandle Component::createChildWindow(const MCHAR* className, const MCHAR* text, uint32_t style)
 {
+    // A component disabled while it had no window gets a disabled one.
+    if (!enabled)
+        style |= plat::WINDOW_DISABLED;
     return plat::createWindow(className, text, style, x, y, width, height, getParentWindowHandle(), 0);
 }
 
