@@ -109,6 +109,23 @@ public:
         writeInt(v, err);
     }
 
+    // n bytes straight from the read window (which moves past them), or null when it holds fewer.
+    const unsigned char* takeReadWindow(int n) {
+        if (readEnd - readCursor < n)
+            return nullptr;
+        const unsigned char* p = readCursor;
+        readCursor += n;
+        return p;
+    }
+    // Room for n bytes straight in the write window (counted as written), or null when it has less.
+    unsigned char* takeWriteWindow(int n) {
+        if (writeEnd - writeCursor < n)
+            return nullptr;
+        unsigned char* p = writeCursor;
+        writeCursor += n;
+        return p;
+    }
+
     DataIO(const DataIO&) = delete;
     DataIO& operator=(const DataIO&) = delete;
 

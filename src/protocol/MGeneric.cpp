@@ -66,6 +66,38 @@ void writeCount(DataIO* stream, int count, Exception*& err) {
     stream->putInt(count, err);
 }
 
+// The wire size of the fixed-size field types, 0 for the others.
+int fixedSize(int type) {
+    switch (type) {
+    case D::BYTE:
+    case D::UBYTE:
+        return 1;
+    case D::SHORT:
+        return 2;
+    case D::INT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The run of fixed-size fields from index i: its end index and its bytes.
+int fixedRun(const int* types, int i, int n, int& bytes) {
+    bytes = 0;
+    int end = i;
+    for (int size; end < n && (size = fixedSize(types[end])) > 0; ++end)
+        bytes += size;
+    return end;
+}
+
+int16_t bigEndian16(const unsigned char* p) {
+    return static_cast<int16_t>((p[0] << 8) | p[1]);
+}
+
+int32_t bigEndian32(const unsigned char* p) {
+    return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+}
+
 IOException* badLength() {
     return new IOException("bad array length");
 }
@@ -341,10 +373,38 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
         flags |= POOLED_STRINGS;
         pool = readPool;
     }
-    String text;
+    const int* types = descriptor->getTypes();
     int n = getFieldCount();
     for (int i = 0; i < n && !err; ++i) {
-        int type = descriptor->getType(i);
+        int type = types[i];
+        if (fixedSize(type)) {
+            // A run of fixed-size fields that the stream already holds is taken in one piece.
+            int bytes;
+            int end = fixedRun(types, i, n, bytes);
+            if (const unsigned char* p = stream->takeReadWindow(bytes)) {
+                MWORD* cells = values;
+                for (; i < end; ++i) {
+                    switch (types[i]) {
+                    case D::BYTE:
+                        cells[i] = static_cast<signed char>(*p++);
+                        break;
+                    case D::UBYTE:
+                        cells[i] = *p++;
+                        break;
+                    case D::SHORT:
+                        cells[i] = bigEndian16(p);
+                        p += 2;
+                        break;
+                    default:
+                        cells[i] = bigEndian32(p);
+                        p += 4;
+                        break;
+                    }
+                }
+                --i;
+                continue;
+            }
+        }
         switch (type) {
         case D::MGENERIC: {
             if (--budget < 0) {
@@ -375,6 +435,7 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
             break;
         }
         case D::STRING: {
+            String text;
             stream->readString(text, err);
             if (err)
                 break;
@@ -407,6 +468,7 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
                 break;
             budget -= count;
             MGenericDescriptor* sub = descriptor->getSubDescriptor(i);
+            String text;
             for (int e = 0; e < count && !err; ++e) {
                 switch (type) {
                 case D::MGENERIC_ARR: {
@@ -462,9 +524,40 @@ void MGeneric::write(DataIO* stream, Exception*& err) const {
 }
 
 void MGeneric::writeValues(DataIO* stream, Exception*& err) const {
+    const int* types = descriptor->getTypes();
     int n = getFieldCount();
     for (int i = 0; i < n && !err; ++i) {
-        int type = descriptor->getType(i);
+        int type = types[i];
+        if (fixedSize(type)) {
+            // A run of fixed-size fields goes into the stream's buffer in one piece when it has the room.
+            int bytes;
+            int end = fixedRun(types, i, n, bytes);
+            if (unsigned char* p = stream->takeWriteWindow(bytes)) {
+                for (; i < end; ++i) {
+                    uint32_t v = static_cast<uint32_t>(values[i]);
+                    switch (types[i]) {
+                    case D::BYTE:
+                    case D::UBYTE:
+                        *p++ = static_cast<unsigned char>(v);
+                        break;
+                    case D::SHORT:
+                        p[0] = static_cast<unsigned char>(v >> 8);
+                        p[1] = static_cast<unsigned char>(v);
+                        p += 2;
+                        break;
+                    default:
+                        p[0] = static_cast<unsigned char>(v >> 24);
+                        p[1] = static_cast<unsigned char>(v >> 16);
+                        p[2] = static_cast<unsigned char>(v >> 8);
+                        p[3] = static_cast<unsigned char>(v);
+                        p += 4;
+                        break;
+                    }
+                }
+                --i;
+                continue;
+            }
+        }
         switch (type) {
         case D::MGENERIC: {
             const MGeneric* sub = getMGENERIC(i);

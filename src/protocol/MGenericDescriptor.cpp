@@ -1,6 +1,8 @@
 // Descriptors of typed records and their wire form.
 #include "protocol/MGenericDescriptor.h"
 
+#include <algorithm>
+
 #include "mapengine/DataIO.h"
 #include "mbase/IOException.h"
 #include "mbase/String.h"
@@ -24,6 +26,7 @@ MGenericDescriptor::~MGenericDescriptor() {
         delete fields.elementAt(i);
         delete fields.elementAt(i + 2);
     }
+    delete[] typeCodes;
 }
 
 bool MGenericDescriptor::instanceof(int classId) const {
@@ -35,10 +38,20 @@ int MGenericDescriptor::addField(const String& name, int type, MGenericDescripto
 }
 
 int MGenericDescriptor::addField(const MCHAR* name, int type, MGenericDescriptor* subDescriptor) {
+    int index = size();
+    if (index == typeCapacity) {
+        int grown = typeCapacity < 8 ? 8 : 2 * typeCapacity;
+        int* codes = new int[grown];
+        std::copy(typeCodes, typeCodes + index, codes);
+        delete[] typeCodes;
+        typeCodes = codes;
+        typeCapacity = grown;
+    }
+    typeCodes[index] = type;
     fields.addElement(new String(name));
     fields.addElement(typeEntry(type));
     fields.addElement(subDescriptor);
-    return size() - 1;
+    return index;
 }
 
 const String* MGenericDescriptor::getName(int i) const {

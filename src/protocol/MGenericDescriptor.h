@@ -46,7 +46,9 @@ public:
     int size() const { return fields.size() / 3; }
     // By index, unchecked beyond the vector's own assertion.
     const String* getName(int i) const;
-    int getType(int i) const { return static_cast<int>(reinterpret_cast<MWORD>(fields.elementAt(3 * i + 1))); }
+    int getType(int i) const { return typeCodes[i]; }
+    // The type codes of all fields, in order.
+    const int* getTypes() const { return typeCodes; }
     MGenericDescriptor* getSubDescriptor(int i) const;
     // The index of the first field named name, -1 when none.
     int indexOf(const String& name) const;
@@ -66,4 +68,7 @@ private:
 
     // Three entries per field: the name (String), the type code (as a word), the sub-descriptor or null.
     Vector fields;
+    // The type codes again, in a plain array that record reading walks without a call per field.
+    int* typeCodes = nullptr;
+    int typeCapacity = 0;
 };

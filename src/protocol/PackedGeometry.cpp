@@ -131,20 +131,22 @@ int decodeObjectGeometry(const unsigned char* packed, int pointCount, PointBuffe
         out.count = pointCount;
         return pointCount;
     }
+    // Every position is stored, and the count moves on only for a new step byte; a shift of 32 or more
+    // scales the nibbles to 0.
     int k = f - 64;
+    uint32_t scale = k >= 32 ? 0 : 1u << k;
     const unsigned char* p = packed + 9;
     int written = 1;
     int previous = 0x88;
     for (int i = 0; i < steps; ++i) {
         int s = p[i];
-        x += nibbleDelta(s >> 4, k);
-        y += nibbleDelta(s & 15, k);
-        if (s == previous)
-            continue;
-        previous = s;
+        x += static_cast<uint32_t>((s >> 4) - 8) * scale;
+        y += static_cast<uint32_t>((s & 15) - 8) * scale;
+        // written is at most i + 1 here, always inside the buffer.
         out.x[written] = static_cast<int>(x);
         out.y[written] = static_cast<int>(y);
-        ++written;
+        written += s != previous;
+        previous = s;
     }
     out.count = written;
     return written;

@@ -218,17 +218,7 @@ void TPIO::endWrite(Exception*& err) {
 }
 
 int TPIO::readNibble(Exception*& err) {
-    if (err)
-        return 0;
-    if (nibblePhase) {
-        nibblePhase = false;
-        return nibbleByte & 15;
-    }
-    nibbleByte = readUnsignedByte(err);
-    if (err)
-        return 0;
-    nibblePhase = true;
-    return nibbleByte >> 4;
+    return nextNibble(err);
 }
 
 int TPIO::readString(String& text, Exception*& err) {
@@ -244,17 +234,17 @@ int TPIO::readString(String& text, Exception*& err) {
     text.setLength(length);
     MCHAR* chars = text.getBuffer();
     for (int i = 0; i < length; ++i) {
-        int code = readNibble(err);
+        int code = nextNibble(err);
         MCHAR c;
         if (code < 15) {
             c = protocoltables::PACKED_CHARS[code];
         } else {
-            int a = readNibble(err);
-            int b = readNibble(err);
+            int a = nextNibble(err);
+            int b = nextNibble(err);
             int v = a * 16 + b;
             if (v == 0) {
                 for (int k = 0; k < 4; ++k)
-                    v = v * 16 + readNibble(err);
+                    v = v * 16 + nextNibble(err);
             }
             c = static_cast<MCHAR>(v);
         }

@@ -114,6 +114,18 @@ protected:
         }
         return fill(n, err) ? fieldBuffer : nullptr;
     }
+    // The next 4-bit code, from the read window when it can.
+    int nextNibble(Exception*& err) {
+        if (nibblePhase) {
+            nibblePhase = false;
+            return err ? 0 : nibbleByte & 15;
+        }
+        nibbleByte = nextUnsignedByte(err);
+        if (err)
+            return 0;
+        nibblePhase = true;
+        return nibbleByte >> 4;
+    }
     // Room for n bytes in the output buffer; null on an error.
     unsigned char* room(int n, Exception*& err);
 
