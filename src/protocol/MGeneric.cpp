@@ -66,30 +66,6 @@ void writeCount(DataIO* stream, int count, Exception*& err) {
     stream->putInt(count, err);
 }
 
-// The wire size of the fixed-size field types, 0 for the others.
-int fixedSize(int type) {
-    switch (type) {
-    case D::BYTE:
-    case D::UBYTE:
-        return 1;
-    case D::SHORT:
-        return 2;
-    case D::INT:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-// The run of fixed-size fields from index i: its end index and its bytes.
-int fixedRun(const int* types, int i, int n, int& bytes) {
-    bytes = 0;
-    int end = i;
-    for (int size; end < n && (size = fixedSize(types[end])) > 0; ++end)
-        bytes += size;
-    return end;
-}
-
 int16_t bigEndian16(const unsigned char* p) {
     return static_cast<int16_t>((p[0] << 8) | p[1]);
 }
@@ -373,18 +349,16 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
         flags |= POOLED_STRINGS;
         pool = readPool;
     }
-    const int* types = descriptor->getTypes();
+    const D::FieldLayout* layout = descriptor->getLayout();
     int n = getFieldCount();
     for (int i = 0; i < n && !err; ++i) {
-        int type = types[i];
-        if (fixedSize(type)) {
+        int type = layout[i].type;
+        if (layout[i].runEnd) {
             // A run of fixed-size fields that the stream already holds is taken in one piece.
-            int bytes;
-            int end = fixedRun(types, i, n, bytes);
-            if (const unsigned char* p = stream->takeReadWindow(bytes)) {
+            if (const unsigned char* p = stream->takeReadWindow(layout[i].runBytes)) {
                 MWORD* cells = values;
-                for (; i < end; ++i) {
-                    switch (types[i]) {
+                for (int end = layout[i].runEnd; i < end; ++i) {
+                    switch (layout[i].type) {
                     case D::BYTE:
                         cells[i] = static_cast<signed char>(*p++);
                         break;
@@ -524,18 +498,16 @@ void MGeneric::write(DataIO* stream, Exception*& err) const {
 }
 
 void MGeneric::writeValues(DataIO* stream, Exception*& err) const {
-    const int* types = descriptor->getTypes();
+    const D::FieldLayout* layout = descriptor->getLayout();
     int n = getFieldCount();
     for (int i = 0; i < n && !err; ++i) {
-        int type = types[i];
-        if (fixedSize(type)) {
+        int type = layout[i].type;
+        if (layout[i].runEnd) {
             // A run of fixed-size fields goes into the stream's buffer in one piece when it has the room.
-            int bytes;
-            int end = fixedRun(types, i, n, bytes);
-            if (unsigned char* p = stream->takeWriteWindow(bytes)) {
-                for (; i < end; ++i) {
+            if (unsigned char* p = stream->takeWriteWindow(layout[i].runBytes)) {
+                for (int end = layout[i].runEnd; i < end; ++i) {
                     uint32_t v = static_cast<uint32_t>(values[i]);
-                    switch (types[i]) {
+                    switch (layout[i].type) {
                     case D::BYTE:
                     case D::UBYTE:
                         *p++ = static_cast<unsigned char>(v);

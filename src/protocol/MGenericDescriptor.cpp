@@ -26,7 +26,7 @@ MGenericDescriptor::~MGenericDescriptor() {
         delete fields.elementAt(i);
         delete fields.elementAt(i + 2);
     }
-    delete[] typeCodes;
+    delete[] layout;
 }
 
 bool MGenericDescriptor::instanceof(int classId) const {
@@ -39,15 +39,24 @@ int MGenericDescriptor::addField(const String& name, int type, MGenericDescripto
 
 int MGenericDescriptor::addField(const MCHAR* name, int type, MGenericDescriptor* subDescriptor) {
     int index = size();
-    if (index == typeCapacity) {
-        int grown = typeCapacity < 8 ? 8 : 2 * typeCapacity;
-        int* codes = new int[grown];
-        std::copy(typeCodes, typeCodes + index, codes);
-        delete[] typeCodes;
-        typeCodes = codes;
-        typeCapacity = grown;
+    if (index == layoutCapacity) {
+        int grown = layoutCapacity < 8 ? 8 : 2 * layoutCapacity;
+        FieldLayout* wider = new FieldLayout[grown];
+        std::copy(layout, layout + index, wider);
+        delete[] layout;
+        layout = wider;
+        layoutCapacity = grown;
     }
-    typeCodes[index] = type;
+    layout[index] = {type, 0, 0};
+    int bytes = fixedSize(type);
+    if (bytes == 0) {
+        lastRunStart = -1;
+    } else {
+        if (lastRunStart < 0)
+            lastRunStart = index;
+        layout[lastRunStart].runEnd = index + 1;
+        layout[lastRunStart].runBytes += bytes;
+    }
     fields.addElement(new String(name));
     fields.addElement(typeEntry(type));
     fields.addElement(subDescriptor);
@@ -60,6 +69,20 @@ const String* MGenericDescriptor::getName(int i) const {
 
 MGenericDescriptor* MGenericDescriptor::getSubDescriptor(int i) const {
     return static_cast<MGenericDescriptor*>(fields.elementAt(3 * i + 2));
+}
+
+int MGenericDescriptor::fixedSize(int type) {
+    switch (type) {
+    case BYTE:
+    case UBYTE:
+        return 1;
+    case SHORT:
+        return 2;
+    case INT:
+        return 4;
+    default:
+        return 0;
+    }
 }
 
 int MGenericDescriptor::indexOf(const String& name) const {

@@ -46,9 +46,18 @@ public:
     int size() const { return fields.size() / 3; }
     // By index, unchecked beyond the vector's own assertion.
     const String* getName(int i) const;
-    int getType(int i) const { return typeCodes[i]; }
-    // The type codes of all fields, in order.
-    const int* getTypes() const { return typeCodes; }
+    int getType(int i) const { return layout[i].type; }
+
+    // How the record codecs see field i: its type and, when it starts a run of fields of the fixed-size types
+    // BYTE, UBYTE, SHORT and INT, the index after the run and the run's bytes on the wire (else 0 and 0).
+    struct FieldLayout {
+        int type;
+        int runEnd;
+        int runBytes;
+    };
+    const FieldLayout* getLayout() const { return layout; }
+    // The wire size of a fixed-size type, 0 for the other types.
+    static int fixedSize(int type);
     MGenericDescriptor* getSubDescriptor(int i) const;
     // The index of the first field named name, -1 when none.
     int indexOf(const String& name) const;
@@ -68,7 +77,9 @@ private:
 
     // Three entries per field: the name (String), the type code (as a word), the sub-descriptor or null.
     Vector fields;
-    // The type codes again, in a plain array that record reading walks without a call per field.
-    int* typeCodes = nullptr;
-    int typeCapacity = 0;
+    // The codecs' view of the fields, kept beside the vector so a record is read without a call per field.
+    FieldLayout* layout = nullptr;
+    int layoutCapacity = 0;
+    // The first field of the run of fixed-size fields that the last field belongs to, or -1.
+    int lastRunStart = -1;
 };
