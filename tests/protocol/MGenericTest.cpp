@@ -532,4 +532,74 @@ TEST(MGeneric, OverTheTransportStringsGoOutMaskedAndComeInPacked) {
     EXPECT_EQ(-1e20, back.getDOUBLE(2));
 }
 
+TEST(MGenericDescriptor, LayoutMarksRunsOfFixedSizeFields) {
+    D d;
+    const int types[] = {D::INT, D::BYTE, D::STRING, D::SHORT, D::UBYTE, D::UBYTE, D::INT_ARR, D::INT};
+    for (int t : types)
+        d.addField(String("f"), t, nullptr);
+    const D::FieldLayout* layout = d.getLayout();
+    struct Row {
+        int runEnd;
+        int runBytes;
+    } expected[] = {{2, 5}, {0, 0}, {0, 0}, {6, 4}, {0, 0}, {0, 0}, {0, 0}, {8, 4}};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(types[i], layout[i].type) << i;
+        EXPECT_EQ(expected[i].runEnd, layout[i].runEnd) << i;
+        EXPECT_EQ(expected[i].runBytes, layout[i].runBytes) << i;
+    }
+}
+
+TEST(MGeneric, FixedSizeRunsReadTheSameWhereverTheStreamsChunksEnd) {
+    D* d = new D();
+    const int types[] = {D::INT, D::BYTE, D::STRING, D::SHORT, D::UBYTE, D::UBYTE, D::INT_ARR, D::BYTE, D::INT};
+    for (int t : types)
+        d->addField(String("f"), t, nullptr);
+    std::string bytes = bytesOf({0x80, 0, 0, 1, 0xFE}) + packedBytes(u"ab") +
+                        bytesOf({0xFF, 0xFE, 7, 200, 0, 2, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x12, 0x34, 0x56,
+                                 0x78});
+    for (int slice : {1, 2, 3, 5, 7, 1 << 20}) {
+        MemoryTransport<TPIO> t(bytes, slice);
+        MGeneric r(d, nullptr, MGeneric::SHARED_DESCRIPTOR);
+        Exception* err = nullptr;
+        r.read(&t.io, nullptr, err);
+        ASSERT_EQ(nullptr, err) << slice;
+        EXPECT_EQ(INT32_MIN + 1, r.getINT(0)) << slice;
+        EXPECT_EQ(-2, r.getBYTE(1)) << slice;
+        EXPECT_EQ(u"ab", chars16(r.getSTRING(2))) << slice;
+        EXPECT_EQ(-2, r.getSHORT(3)) << slice;
+        EXPECT_EQ(7, r.getUBYTE(4)) << slice;
+        EXPECT_EQ(200, r.getUBYTE(5)) << slice;
+        EXPECT_EQ(-1, r.getARRINT(6, 1)) << slice;
+        EXPECT_EQ(-127, r.getBYTE(7)) << slice;
+        EXPECT_EQ(0x12345678, r.getINT(8)) << slice;
+    }
+    delete d;
+}
+
+TEST(MGeneric, NumericRecordsWriteTheSameBytesThroughEveryStreamAcrossBufferEnds) {
+    D* d = new D();
+    for (int t : {D::INT, D::SHORT, D::BYTE, D::UBYTE, D::INT, D::SHORT_ARR, D::BYTE})
+        d->addField(String("f"), t, nullptr);
+    MGeneric r(d, nullptr, 0);
+    MemoryTransport<TPIO> transport;
+    Store store;
+    Exception* err = nullptr;
+    // 17 bytes a record: runs end at every position of the transport's 16384-byte buffer.
+    for (int i = 0; i < 5000; ++i) {
+        r.setINT(0, i * 7919);
+        r.setSHORT(1, -i);
+        r.setBYTE(2, i);
+        r.setUBYTE(3, i >> 3);
+        r.setINT(4, ~i);
+        r.setARRSHORT(i, 5, 0);
+        r.setBYTE(6, i * 3);
+        r.write(&transport.io, err);
+        r.write(&store.io, err);
+    }
+    ASSERT_EQ(nullptr, err);
+    std::string bytes = store.written();
+    EXPECT_EQ(5000u * 17u, bytes.size());
+    EXPECT_TRUE(bytes == transport.written());
+}
+
 } // namespace
