@@ -354,7 +354,7 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
     for (int i = 0; i < n && !err; ++i) {
         int type = layout[i].type;
         if (layout[i].runEnd) {
-            // A run of fixed-size fields that the stream already holds is taken in one piece.
+            // A run of fixed-size fields that the stream already holds is taken at once.
             if (const unsigned char* p = stream->takeReadWindow(layout[i].runBytes)) {
                 MWORD* cells = values;
                 for (int end = layout[i].runEnd; i < end; ++i) {
@@ -503,7 +503,7 @@ void MGeneric::writeValues(DataIO* stream, Exception*& err) const {
     for (int i = 0; i < n && !err; ++i) {
         int type = layout[i].type;
         if (layout[i].runEnd) {
-            // A run of fixed-size fields goes into the stream's buffer in one piece when it has the room.
+            // A run of fixed-size fields goes into the stream's buffer at once when it has the room.
             if (unsigned char* p = stream->takeWriteWindow(layout[i].runBytes)) {
                 for (int end = layout[i].runEnd; i < end; ++i) {
                     uint32_t v = static_cast<uint32_t>(values[i]);
