@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "mbase/Assert.h"
 #include "mbase/Double.h"
 #include "mbase/IOException.h"
 #include "mbase/InputStream.h"
@@ -169,6 +170,7 @@ bool TPIO::refillWindow(Exception*& err) {
 }
 
 bool TPIO::fill(int n, Exception*& err) {
+    MASSERT(n >= 0 && n <= static_cast<int>(sizeof fieldBuffer));
     if (err)
         return false;
     int got = 0;
