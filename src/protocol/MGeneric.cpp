@@ -415,11 +415,14 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
                 break;
             if (text.length() == 0) {
                 setSTRING(i, static_cast<const MCHAR*>(nullptr));
-            } else if (readPool) {
+            } else if (flags & POOLED_STRINGS) {
                 size_t bytes = sizeof(MCHAR) * static_cast<size_t>(text.length() + 1);
-                MCHAR* buffer = static_cast<MCHAR*>(readPool->alloc(bytes, 2));
+                MCHAR* buffer = static_cast<MCHAR*>(pool->alloc(bytes, 2));
                 std::memcpy(buffer, text.c_str(), bytes);
                 setSTRINGBuffer(i, buffer);
+            } else if (MCHAR* held = reinterpret_cast<MCHAR*>(values[i]); held && textLength(held) >= text.length()) {
+                // A heap copy at least as long as the new text takes it in place.
+                std::memcpy(held, text.c_str(), sizeof(MCHAR) * static_cast<size_t>(text.length() + 1));
             } else {
                 setSTRINGBuffer(i, heapCopy(text.c_str(), text.length()));
             }

@@ -136,6 +136,8 @@ int decodeObjectGeometry(const unsigned char* packed, int pointCount, PointBuffe
     int k = f - 64;
     uint32_t scale = k >= 32 ? 0 : 1u << k;
     const unsigned char* p = packed + 9;
+    int* xs = out.x;
+    int* ys = out.y;
     int written = 1;
     int previous = 0x88;
     for (int i = 0; i < steps; ++i) {
@@ -143,8 +145,8 @@ int decodeObjectGeometry(const unsigned char* packed, int pointCount, PointBuffe
         x += static_cast<uint32_t>((s >> 4) - 8) * scale;
         y += static_cast<uint32_t>((s & 15) - 8) * scale;
         // written is at most i + 1 here, always inside the buffer.
-        out.x[written] = static_cast<int>(x);
-        out.y[written] = static_cast<int>(y);
+        xs[written] = static_cast<int>(x);
+        ys[written] = static_cast<int>(y);
         written += s != previous;
         previous = s;
     }

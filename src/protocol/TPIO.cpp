@@ -227,7 +227,7 @@ int TPIO::readString(String& text, Exception*& err) {
     if (err)
         return 0;
     text.clear();
-    int length = readUnsignedByte(err);
+    int length = nextUnsignedByte(err);
     if (length == 255)
         length = readShort(err);
     if (err || length <= 0)
@@ -235,6 +235,32 @@ int TPIO::readString(String& text, Exception*& err) {
     nibblePhase = false;
     text.setLength(length);
     MCHAR* chars = text.getBuffer();
+    if (readEnd - readCursor >= (7 * length + 1) / 2) {
+        // The window holds even the longest form (seven codes a character): decode without further checks.
+        const unsigned char* p = readCursor;
+        int k = 0;
+        auto code = [&] {
+            int b = p[k >> 1];
+            return (k++ & 1) ? (b & 15) : (b >> 4);
+        };
+        for (int i = 0; i < length; ++i) {
+            int c = code();
+            if (c == 15) {
+                c = code() << 4;
+                c |= code();
+                if (c == 0) {
+                    for (int n = 0; n < 4; ++n)
+                        c = (c << 4) | code();
+                }
+                chars[i] = static_cast<MCHAR>(c);
+            } else {
+                chars[i] = protocoltables::PACKED_CHARS[c];
+            }
+        }
+        // The last byte's unused low nibble belongs to the string.
+        readCursor = p + (k + 1) / 2;
+        return length;
+    }
     for (int i = 0; i < length; ++i) {
         int code = nextNibble(err);
         MCHAR c;

@@ -160,17 +160,20 @@ TEST(TPIOReadString, EscapeCodesGiveLatinAndWideCharacters) {
         {"long form length", packedBytes(std::u16string(300, u'Q'), true), std::u16string(300, u'Q')},
         {"negative long length reads nothing", bytesOf({255, 0xFF, 0xFE}), u""},
     };
-    for (const Row& row : rows) {
-        Transport t(row.bytes + bytesOf({0x7F, 0xEB}), 1);
-        Exception* err = nullptr;
-        String s;
-        int n = t.io.readString(s, err);
-        ASSERT_EQ(nullptr, err) << row.name;
-        EXPECT_EQ(row.text, chars16(s)) << row.name;
-        EXPECT_EQ(static_cast<int>(row.text.size()), n) << row.name;
-        t.io.endRead(err);
-        EXPECT_EQ(nullptr, err) << row.name << ": the next field starts right after the string";
-        delete err;
+    // Slices of one byte decode code by code; whole slices decode straight from the stream's window.
+    for (int slice : {1, 1 << 20}) {
+        for (const Row& row : rows) {
+            Transport t(row.bytes + bytesOf({0x7F, 0xEB}), slice);
+            Exception* err = nullptr;
+            String s;
+            int n = t.io.readString(s, err);
+            ASSERT_EQ(nullptr, err) << row.name;
+            EXPECT_EQ(row.text, chars16(s)) << row.name << ", slice " << slice;
+            EXPECT_EQ(static_cast<int>(row.text.size()), n) << row.name;
+            t.io.endRead(err);
+            EXPECT_EQ(nullptr, err) << row.name << ": the next field starts right after the string";
+            delete err;
+        }
     }
 }
 
