@@ -81,7 +81,7 @@ IOException* badLength() {
 } // namespace
 
 MGeneric::MGeneric(MGenericDescriptor* descriptor, MWORD* values, int flags)
-    : descriptor(descriptor), flags(flags), values(nullptr) {
+    : descriptor(descriptor), flags(flags & ~POOLED_STRINGS), values(nullptr) {
     int n = getFieldCount();
     if (n <= 0)
         return;

@@ -602,4 +602,13 @@ TEST(MGeneric, NumericRecordsWriteTheSameBytesThroughEveryStreamAcrossBufferEnds
     EXPECT_TRUE(bytes == transport.written());
 }
 
+TEST(MGeneric, OnlyAReadWithAPoolMarksPooledStrings) {
+    D* d = new D();
+    d->addField(String("s"), D::STRING, nullptr);
+    MGeneric r(d, nullptr, MGeneric::POOLED_STRINGS);
+    EXPECT_EQ(0, r.getFlags() & MGeneric::POOLED_STRINGS);
+    r.setSTRING(0, String("a heap copy, freed with the record"));
+    EXPECT_EQ(u"a heap copy, freed with the record", chars16(r.getSTRING(0)));
+}
+
 } // namespace
