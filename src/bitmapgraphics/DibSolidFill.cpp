@@ -26,11 +26,25 @@ struct DibSolidFill::Edge {
     int64_t dy;
     int xStep;
     int key;
+    // While a side waits to be put back in order: the number of sides kept before it on its row.
+    int keptBefore;
     int64_t xEnd;
     int64_t top;
 
     int64_t order() const { return x * 65536 + key; }
 };
+
+namespace {
+
+// a / b truncated; in 32 bits when both fit, which is far cheaper than a 64-bit division.
+int64_t quotient(int64_t a, int64_t b)
+{
+    if (a >= INT32_MIN && a <= INT32_MAX && b >= INT32_MIN && b <= INT32_MAX && !(a == INT32_MIN && b == -1))
+        return (int32_t)a / (int32_t)b;
+    return a / b;
+}
+
+}
 
 DibSolidFill::DibSolidFill(DibGraphics* graphics) : DibFill(2, graphics) {}
 
@@ -119,17 +133,17 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
             e.xStep = 1;
         } else {
             int64_t dxs = e.xEnd - e.x;
-            e.key = (int)(((((dxs * 65536) / e.dy) >> 8) - 0x8000) & 0xFFFF);
+            e.key = (int)(((quotient(dxs * 65536, e.dy) >> 8) - 0x8000) & 0xFFFF);
             int64_t adx = dxs < 0 ? -dxs : dxs;
             e.xStep = dxs >= 0 ? 1 : -1;
-            e.adxQuot = adx / e.dy;
-            e.adxRem = adx % e.dy;
+            e.adxQuot = quotient(adx, e.dy);
+            e.adxRem = adx - e.adxQuot * e.dy;
             if (adx > e.dy) {
                 // Bresenham's error starts at adx / 2 and loses dy per column: the first row takes err / dy + 1
-                // columns and leaves err mod dy.
-                int64_t err = adx >> 1;
-                e.steps = err / e.dy + 1;
-                e.rem = err % e.dy;
+                // columns and leaves err mod dy. Halving adx = q dy + r gives both without dividing again.
+                bool odd = (e.adxQuot & 1) != 0;
+                e.steps = (e.adxQuot >> 1) + 1;
+                e.rem = odd ? (e.dy + e.adxRem) >> 1 : e.adxRem >> 1;
             } else {
                 // The error starts at (dy - 1 when stepping left) / 2 and loses adx per row, stepping a column
                 // (and regaining dy) when it falls below 0. Counted upwards from dy - 1 - err instead, the step
@@ -169,10 +183,15 @@ void DibSolidFill::scan(Edge** order, int kept, int64_t firstRow, int64_t lastRo
     // The active sides in order, as an array of pointers after the sorted ones.
     Edge** active = order + kept;
     int count = 0;
-    // Before the first side whose order value is not below e's.
-    auto insertActive = [active, &count](Edge* e) {
+    // Puts e before the first side whose order value is not below e's. The active sides are in order of x (the row
+    // walk takes out every side that falls behind, and an insertion keeps the order), and a side of smaller x has a
+    // smaller order value: so the place is found from `bound` down, an index at or after the first side of e's x,
+    // then forward by order value among the sides of e's x.
+    auto insertActive = [active, &count](Edge* e, int bound) {
+        int at = bound;
+        while (at > 0 && active[at - 1]->x >= e->x)
+            at--;
         int64_t key = e->order();
-        int at = 0;
         while (at < count && active[at]->order() < key)
             at++;
         // Rotated in one pass; the lists are short, and a call to move memory would cost more.
@@ -184,7 +203,7 @@ void DibSolidFill::scan(Edge** order, int kept, int64_t firstRow, int64_t lastRo
     uint8_t* row = image->pixels + (intptr_t)firstRow * image->stride;
     for (int64_t y = firstRow; y <= lastRow; y++, row += image->stride) {
         while (nextEdge < kept && order[nextEdge]->top == y)
-            insertActive(order[nextEdge++]);
+            insertActive(order[nextEdge++], count);
         bool inside = false;
         int64_t lo = INT64_MAX, hi = INT64_MIN;
         Edge* reinsert = nullptr;
@@ -209,7 +228,9 @@ void DibSolidFill::scan(Edge** order, int kept, int64_t firstRow, int64_t lastRo
                 else
                     hi = std::max(hi, std::max(first, last));
                 if (e->x < lastKeptX) {
+                    // Its place is before the last side kept so far.
                     e->next = reinsert;
+                    e->keptBefore = out;
                     reinsert = e;
                 } else {
                     lastKeptX = e->x;
@@ -225,10 +246,11 @@ void DibSolidFill::scan(Edge** order, int kept, int64_t firstRow, int64_t lastRo
             }
         }
         count = out;
-        while (reinsert) {
+        // Each side put back moves the places of the later ones by at most one.
+        for (int moved = 0; reinsert; moved++) {
             Edge* e = reinsert;
             reinsert = e->next;
-            insertActive(e);
+            insertActive(e, std::min(count, e->keptBefore + moved));
         }
     }
 }
