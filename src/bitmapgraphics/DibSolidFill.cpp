@@ -222,11 +222,11 @@ void DibSolidFill::scan(Edge** order, int kept, int64_t firstRow, int64_t lastRo
                 bool carry = rem >= e->dy;
                 e->rem = carry ? rem - e->dy : rem;
                 e->steps = e->adxQuot + carry;
+                // Both ends of the side's pixels widen the span, whichever way it crosses: a side that runs
+                // across its neighbour within the row keeps every pixel.
                 inside = !inside;
-                if (inside)
-                    lo = std::min(lo, std::min(first, last));
-                else
-                    hi = std::max(hi, std::max(first, last));
+                lo = std::min(lo, std::min(first, last));
+                hi = std::max(hi, std::max(first, last));
                 if (e->x < lastKeptX) {
                     // Its place is before the last side kept so far.
                     e->next = reinsert;
