@@ -154,10 +154,13 @@ TEST_F(GlyphRasterTest, RotatedGlyphsNeverWriteOutsideTheClip)
             int dx = (int)std::lround(std::cos(angle) * 65536), dy = (int)std::lround(std::sin(angle) * 65536);
             int x = (int)(rng() % (30 << 16)) - (3 << 16), y = (int)(rng() % (30 << 16)) - (3 << 16);
             renderer.rasterize(cache(), &t, g, x, y, dx, dy, 0xFFFFFF);
-            for (int py = 0; py < 24; py++)
-                for (int px = 0; px < 24; px++)
-                    if (px < 6 || px >= 18 || py < 5 || py >= 17)
+            for (int py = 0; py < 24; py++) {
+                for (int px = 0; px < 24; px++) {
+                    if (px < 6 || px >= 18 || py < 5 || py >= 17) {
                         ASSERT_EQ(raw(image, px, py), 0u) << depth << " angle " << angle;
+                    }
+                }
+            }
             delete image;
         }
     }
@@ -212,10 +215,13 @@ TEST_F(BitmapTextTest, GraphicsDrawsTextWithTheBitmapFontAtWholeAndFixedPosition
         gc->setColor(Color(255, 255, 255, 0));
         gc->setClip(10, 12, 20, 8);
         gc->drawString(String(u"Alex 42"), 3, 25);
-        for (int y = 0; y < 40; y++)
-            for (int x = 0; x < 120; x++)
-                if (x < 10 || x >= 30 || y < 12 || y >= 20)
+        for (int y = 0; y < 40; y++) {
+            for (int x = 0; x < 120; x++) {
+                if (x < 10 || x >= 30 || y < 12 || y >= 20) {
                     ASSERT_EQ(raw(c, x, y), 0u);
+                }
+            }
+        }
         delete gc;
         delete c;
         delete ga;
