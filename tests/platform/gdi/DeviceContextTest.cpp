@@ -125,21 +125,32 @@ TEST(DeviceContextTest, LinesFarOutsideOnlyVisitTheClip)
     EXPECT_EQ(20, c.count(kRed));
     c.dc->line(10, -2000000000, 10, 2000000000);
     EXPECT_EQ(39, c.count(kRed));
-    // A shallow line keeps its Bresenham pixels when its start lies far away.
-    Canvas d(40, 4);
+    // A line whose ends lie far away keeps its pixels: in every column the pixel on the row nearest the ideal line
+    // (nearer than half a pixel: drawn; farther: not; exactly half: either), decided in integers.
+    const int64_t x0 = -1000003, y0 = -500001, x1 = 1000001, y1 = 500003;
+    Canvas d(40, 40);
     d.usePen(PEN_SOLID, 1, kRed);
-    d.dc->line(-1000000, 0, 1000000, 2);
-    Canvas e(40, 4);
-    e.usePen(PEN_SOLID, 1, kRed);
-    int64_t dx = 2000000, dy = 2;
+    d.dc->line((int)x0, (int)y0, (int)x1, (int)y1);
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    int rows = 0;
     for (int x = 0; x < 40; x++) {
-        int64_t i = x + 1000000;
-        int64_t k = (2 * i * dy - dx) <= 0 ? 0 : (2 * i * dy - dx + 2 * dx - 1) / (2 * dx);
-        e.dc->setPixel(x, (int)k, kRed);
+        int drawn = 0;
+        for (int y = 0; y < 40; y++) {
+            // Twice the distance from the ideal line, along the column, times dx: |2 ((y - y0) dx - (x - x0) dy)|.
+            int64_t twice = 2 * std::llabs((y - y0) * dx - (x - x0) * dy);
+            bool red = d.is(x, y, kRed);
+            drawn += red;
+            if (twice < dx) {
+                EXPECT_TRUE(red) << x << "," << y;
+                rows |= 1 << (y & 15);
+            } else if (twice > dx) {
+                EXPECT_FALSE(red) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(drawn, 1) << "column " << x;
     }
-    for (int y = 0; y < 4; y++)
-        for (int x = 0; x < 40; x++)
-            EXPECT_EQ(e.dc->getPixel(x, y), d.dc->getPixel(x, y)) << x << "," << y;
+    // The visible part climbs through many rows.
+    EXPECT_GT(__builtin_popcount(rows), 10);
 }
 
 TEST(DeviceContextTest, RectangleOutlineInsideItsBox)
