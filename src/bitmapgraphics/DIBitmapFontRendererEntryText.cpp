@@ -110,7 +110,7 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
     const unsigned bucket = ((unsigned)g->code * 31u ^ stepKey * 3u ^ positionKey) % DIGlyphCacheTable::BUCKETS;
     DIGlyphCacheEntry* entry = nullptr;
     for (DIGlyphCacheEntry* e = cache->table->buckets[bucket]; e; e = e->next)
-        if (e->code == g->code && e->positionKey == positionKey && e->stepKey == stepKey) {
+        if (e->code == g->code && e->positionKey == positionKey && e->stepKey == stepKey && e->glyph == g) {
             entry = e;
             break;
         }
@@ -123,6 +123,7 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
         entry->code = g->code;
         entry->positionKey = positionKey;
         entry->stepKey = stepKey;
+        entry->glyph = g;
         entry->pitch = pitch;
         entry->rows = rows;
         entry->next = table->buckets[bucket];

@@ -83,6 +83,31 @@ TEST_F(GlyphRasterTest, SpaceDrawsNothingAndAdvances)
     delete image;
 }
 
+TEST_F(GlyphRasterTest, AnotherGlyphForTheSameCodeGetsItsOwnGrid)
+{
+    // A font read again (or a file naming a character twice) holds another, larger glyph for the same code; a
+    // cache that drew the first one at the same place must not hand its grid to the second.
+    DIGlyph* small = handMade(renderer, u'B', {"#."}, 6, 0, 2);
+    DIGlyph* large = handMade(renderer, u'B', {"######", "######", "######", "######", "######", "######"}, 6, 0, 7);
+    for (int depth : {12, 16, 24}) {
+        DibImage* shared = makeImage(16, 16, depth);
+        DibImage* fresh = makeImage(16, 16, depth);
+        RenderTarget ts = targetOf(shared), tf = targetOf(fresh);
+        DIGlyphCache* c = cache();
+        renderer.rasterize(c, &ts, small, 3 << 16, 9 << 16, 0x10000, 0, 0xFFF);
+        fillRaw(shared, 0);
+        renderer.rasterize(c, &ts, large, 3 << 16, 9 << 16, 0x10000, 0, 0xFFF);
+        renderer.rasterize(cache(), &tf, large, 3 << 16, 9 << 16, 0x10000, 0, 0xFFF);
+        EXPECT_EQ(snapshot(shared), snapshot(fresh)) << depth;
+        int inked = 0;
+        for (uint32_t v : snapshot(fresh))
+            inked += v != 0;
+        EXPECT_GT(inked, 9) << depth;
+        delete shared;
+        delete fresh;
+    }
+}
+
 TEST_F(GlyphRasterTest, UpsideDownTextLandsOnTheSamePixelsAsFromTheOtherEnd)
 {
     DIGlyph* g = handMade(renderer, u'L', {"#...", "#...", "#...", "####"}, 4, 0, 4);
