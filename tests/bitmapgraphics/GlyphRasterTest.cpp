@@ -83,6 +83,30 @@ TEST_F(GlyphRasterTest, SpaceDrawsNothingAndAdvances)
     delete image;
 }
 
+TEST_F(GlyphRasterTest, WideGlyphsFromAFileMeasureAndDrawWithoutOverflow)
+{
+    // Fields at the ends of the file's 16 bits: in 16.16 (s = 1) each advance is about 2^30, so four of them pass
+    // the int range. Bounds are summed in 64 bits and held at the int limits.
+    handMade(renderer, u'W', {"##", "##"}, -32768, 32767, 32767);
+    Rectangle bounds;
+    renderer.measureString(u"WWWW", u'?', &bounds);
+    EXPECT_EQ(bounds.x, 32767 << 15);
+    EXPECT_EQ(bounds.width, INT32_MAX);
+    EXPECT_EQ(bounds.y, 32768 << 15);
+    EXPECT_EQ(bounds.height, 2 << 15);
+    // Drawn through a graphics, the pen walks past the int range too.
+    DibImage* image = makeImage(20, 20, 16);
+    DibGraphics* g = graphicsOf(image);
+    renderer.attachGlyphCache(&g->glyphCache);
+    Color white(255, 255, 255, 0);
+    renderer.drawString(g, u"WWWWWW", u'?', 5 << 16, 5 << 16, 0x10000, 0, &white);
+    g->translate(30000, 0);
+    renderer.drawChar(g, u'W', INT32_MAX - 5, 0, 0x10000, 0, &white);
+    renderer.detachGlyphCache(g->glyphCache);
+    delete g;
+    delete image;
+}
+
 TEST_F(GlyphRasterTest, AnotherGlyphForTheSameCodeGetsItsOwnGrid)
 {
     // A font read again (or a file naming a character twice) holds another, larger glyph for the same code; a
