@@ -349,7 +349,10 @@ void DeviceContext::segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2, cons
         if (!dashed || (start + i) % kDashPeriod < kDashOn) {
             int64_t x = xMajor ? x1 + sx * i : x1 + sx * k;
             int64_t y = xMajor ? y1 + sy * k : y1 + sy * i;
-            stamp(x, y, w, pixel);
+            if (w <= 1)
+                plot(x, y, pixel);
+            else
+                stamp(x, y, w, pixel);
         }
         if (err > 0) {
             k++;
