@@ -59,8 +59,14 @@ public:
         }
     }
 
-    // a * b / c truncated, exact for any 64-bit operands whose result fits (c != 0).
-    static int64_t mulDiv(int64_t a, int64_t b, int64_t c) { return (int64_t)((__int128)a * b / c); }
+    // a * b / c truncated, exact for any 64-bit operands whose result fits (c != 0). Operands of screen size take
+    // the 64-bit division, far cheaper than the 128-bit one.
+    static int64_t mulDiv(int64_t a, int64_t b, int64_t c)
+    {
+        if (a > -0x80000000LL && a < 0x80000000LL && b > -0x80000000LL && b < 0x80000000LL)
+            return a * b / c;
+        return (int64_t)((__int128)a * b / c);
+    }
 
     // Runs are written with 16-byte stores: whole blocks from the start, then one block ending at the run's end
     // (overlapping the last whole one), so a run costs a few stores and no per-pixel loop. Shorter runs take 8-,
