@@ -398,10 +398,10 @@ TEST_F(GdiGraphicsTest, TranslationNearTheIntLimitsStaysDefinedAndCutsExactly)
     image.reset(Image::createImage(60, 40, 24));
     g.reset(static_cast<GdiGraphics*>(image->getGraphics(nullptr)));
     g->setClip(4, 6, 20, 10);
-    g->setTranslation(INT_MIN + 5, INT_MAX - 5);
+    g->setTranslation(INT_MIN, INT_MAX);
     g->setDeferredFill(true);
     g->setColor(rgb(GREEN));
-    g->fillRect(INT_MAX - 100, INT_MIN, 200, 100); // device (-96, -6) to (104, 94): the whole clip
+    g->fillRect(INT_MAX - 100, INT_MIN, 200, 100); // device (-101, -1) to (99, 99): the whole clip
     g->flush();
     EXPECT_TRUE(same(box(GREEN), 4, 6, 20, 10));
 }
