@@ -1,16 +1,15 @@
-// The software GDI beside cairo: one scene of many small lines, polygons and blits into 16- and 24-bit images.
+// The software GDI beside cairo: one scene of many small lines, polygons and blits into 16- and 24-bit images;
+// the counter is cairo's time over ours (above 1: ours is faster).
 // bench-libs: platform cairo
 #include <benchmark/benchmark.h>
 #include <cairo/cairo.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "platform/gdi/DeviceContext.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -70,25 +69,38 @@ plat::ColorRef colorRef(uint32_t rgb)
     return plat::makeColorRef(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);
 }
 
-void drawOurs(benchmark::State& state, int depth)
-{
-    const Scene& s = scene();
-    std::unique_ptr<plat::Bitmap> target(plat::Bitmap::createForDepth(kWidth, kHeight, depth));
-    std::unique_ptr<plat::Bitmap> sprite(plat::Bitmap::createForDepth(kSprite, kSprite, depth));
+// Our side: target, sprite, and a pen and brush per colour made up front, as a graphics' caches would keep them.
+struct OursSide {
+    std::unique_ptr<plat::Bitmap> target;
+    std::unique_ptr<plat::Bitmap> sprite;
     plat::DeviceContext dc, sdc;
-    dc.selectBitmap(target.get());
-    sdc.selectBitmap(sprite.get());
-    plat::Brush spriteBrush(0x3080F0);
-    sdc.fillRect(plat::GdiRect{0, 0, kSprite, kSprite}, &spriteBrush);
-    // One pen and brush per colour, made up front as a graphics' caches would keep them.
     std::vector<std::unique_ptr<plat::Pen>> pens;
     std::vector<std::unique_ptr<plat::Brush>> brushes;
-    for (const auto& l : s.lines)
-        pens.emplace_back(new plat::Pen(plat::PEN_SOLID, 1, colorRef(l.rgb)));
-    for (const auto& p : s.polys)
-        brushes.emplace_back(new plat::Brush(colorRef(p.rgb)));
     plat::Pen* nullPen = (plat::Pen*)plat::GdiObject::stock(plat::GdiObject::NULL_PEN);
-    for (auto _ : state) {
+
+    explicit OursSide(int depth)
+        : target(plat::Bitmap::createForDepth(kWidth, kHeight, depth)),
+          sprite(plat::Bitmap::createForDepth(kSprite, kSprite, depth))
+    {
+        const Scene& s = scene();
+        dc.selectBitmap(target.get());
+        sdc.selectBitmap(sprite.get());
+        plat::Brush spriteBrush(0x3080F0);
+        sdc.fillRect(plat::GdiRect{0, 0, kSprite, kSprite}, &spriteBrush);
+        for (const auto& l : s.lines)
+            pens.emplace_back(new plat::Pen(plat::PEN_SOLID, 1, colorRef(l.rgb)));
+        for (const auto& p : s.polys)
+            brushes.emplace_back(new plat::Brush(colorRef(p.rgb)));
+    }
+    ~OursSide()
+    {
+        dc.selectPen(nullPen);
+        dc.selectBrush((plat::Brush*)plat::GdiObject::stock(plat::GdiObject::WHITE_BRUSH));
+    }
+
+    void draw()
+    {
+        const Scene& s = scene();
         for (size_t i = 0; i < s.lines.size(); i++) {
             const auto& l = s.lines[i];
             dc.selectPen(pens[i].get());
@@ -107,26 +119,43 @@ void drawOurs(benchmark::State& state, int depth)
             dc.bitBlt(b.x, b.y, kSprite, kSprite, sdc, 0, 0);
         benchmark::DoNotOptimize(target->pixels());
     }
-    dc.selectPen(nullPen);
-    dc.selectBrush((plat::Brush*)plat::GdiObject::stock(plat::GdiObject::WHITE_BRUSH));
-}
+};
 
-void drawCairo(benchmark::State& state, cairo_format_t format)
-{
-    const Scene& s = scene();
-    cairo_surface_t* target = cairo_image_surface_create(format, kWidth, kHeight);
-    cairo_surface_t* sprite = cairo_image_surface_create(format, kSprite, kSprite);
-    cairo_t* sc = cairo_create(sprite);
-    cairo_set_source_rgb(sc, 0xF0 / 255.0, 0x80 / 255.0, 0x30 / 255.0);
-    cairo_paint(sc);
-    cairo_destroy(sc);
-    cairo_t* cr = cairo_create(target);
-    // Aliased, 1-pixel lines through pixel centres: the same work as the GDI side.
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_set_line_width(cr, 1);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    auto rgb = [&](uint32_t v) { cairo_set_source_rgb(cr, (v >> 16 & 255) / 255.0, (v >> 8 & 255) / 255.0, (v & 255) / 255.0); };
-    for (auto _ : state) {
+// cairo's side of the same scene.
+struct CairoSide {
+    cairo_surface_t* target;
+    cairo_surface_t* sprite;
+    cairo_t* cr;
+
+    explicit CairoSide(cairo_format_t format)
+    {
+        target = cairo_image_surface_create(format, kWidth, kHeight);
+        sprite = cairo_image_surface_create(format, kSprite, kSprite);
+        cairo_t* sc = cairo_create(sprite);
+        cairo_set_source_rgb(sc, 0xF0 / 255.0, 0x80 / 255.0, 0x30 / 255.0);
+        cairo_paint(sc);
+        cairo_destroy(sc);
+        cr = cairo_create(target);
+        // Aliased, 1-pixel lines through pixel centres: the same work as the GDI side.
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_width(cr, 1);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    }
+    ~CairoSide()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(sprite);
+        cairo_surface_destroy(target);
+    }
+
+    void rgb(uint32_t v)
+    {
+        cairo_set_source_rgb(cr, (v >> 16 & 255) / 255.0, (v >> 8 & 255) / 255.0, (v & 255) / 255.0);
+    }
+
+    void draw()
+    {
+        const Scene& s = scene();
         for (const auto& l : s.lines) {
             rgb(l.rgb);
             cairo_move_to(cr, l.x1 + 0.5, l.y1 + 0.5);
@@ -151,48 +180,18 @@ void drawCairo(benchmark::State& state, cairo_format_t format)
         cairo_surface_flush(target);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(sprite);
-    cairo_surface_destroy(target);
-}
-
-void BM_Gdi16(benchmark::State& s) { drawOurs(s, 16); }
-void BM_Gdi24(benchmark::State& s) { drawOurs(s, 24); }
-void BM_Cairo16(benchmark::State& s) { drawCairo(s, CAIRO_FORMAT_RGB16_565); }
-void BM_Cairo24(benchmark::State& s) { drawCairo(s, CAIRO_FORMAT_RGB24); }
-
-BENCHMARK(BM_Gdi16);
-BENCHMARK(BM_Cairo16);
-BENCHMARK(BM_Gdi24);
-BENCHMARK(BM_Cairo24);
-
-// The console report, keeping each benchmark's time per iteration for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+// Both sides in turn on the same scene; the counter is cairo's time over ours (above 1: ours is faster).
+void BM_GdiScene(benchmark::State& state)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* depth : {"16", "24"}) {
-        auto ours = reporter.times.find(std::string("BM_Gdi") + depth);
-        auto ref = reporter.times.find(std::string("BM_Cairo") + depth);
-        if (ours != reporter.times.end() && ref != reporter.times.end() && ours->second > 0)
-            printf("%s-bit scene: cairo time / our time = %.2f (above 1: ours is faster)\n", depth,
-                   ref->second / ours->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    int depth = (int)state.range(0);
+    OursSide ours(depth);
+    CairoSide cairo(depth == 16 ? CAIRO_FORMAT_RGB16_565 : CAIRO_FORMAT_RGB24);
+    timeSideBySide(
+        state, "cairo/ours", [&] { ours.draw(); }, [&] { cairo.draw(); });
 }
+
+BENCHMARK(BM_GdiScene)->Arg(16)->Arg(24);
+
+} // namespace

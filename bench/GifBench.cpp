@@ -48,7 +48,8 @@ const std::vector<uint8_t>& tile() {
 
 void decodeOurs(const std::vector<uint8_t>& gif, const PixelFormat& f, std::vector<uint8_t>& pixels) {
     int transparent = -1;
-    GifCodec::decode(gif.data(), (int)gif.size(), pixels.data(), f, SIDE * f.bytesPerPixel, transparent);
+    GifCodec::decode(gif.data(), (int)gif.size(), pixels.data(), f, SIDE * f.bytesPerPixel, SIDE, SIDE,
+                     transparent);
 }
 
 struct Reader {

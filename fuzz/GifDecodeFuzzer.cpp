@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int stride = width * f.bytesPerPixel;
         std::vector<uint8_t> pixels((size_t)stride * height);
         int transparent = -1;
-        GifCodec::decode(data, length, pixels.data(), f, stride, transparent);
+        GifCodec::decode(data, length, pixels.data(), f, stride, width, height, transparent);
     }
     return 0;
 }

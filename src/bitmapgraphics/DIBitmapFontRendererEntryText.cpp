@@ -1,4 +1,6 @@
 // Bitmap font text: the glyph rasteriser with its coverage-grid cache, and drawing and measuring strings.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "bitmapgraphics/BidiReorder.h"
@@ -15,6 +17,11 @@ namespace MDIG {
 namespace {
 
 const int STACK_TEXT = 256;
+
+int saturate(int64_t v)
+{
+    return (int)std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v));
+}
 
 // A copy of text in visual order: on the stack below STACK_TEXT units, else on the heap.
 class VisualText {
@@ -110,7 +117,7 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
     const unsigned bucket = ((unsigned)g->code * 31u ^ stepKey * 3u ^ positionKey) % DIGlyphCacheTable::BUCKETS;
     DIGlyphCacheEntry* entry = nullptr;
     for (DIGlyphCacheEntry* e = cache->table->buckets[bucket]; e; e = e->next)
-        if (e->code == g->code && e->positionKey == positionKey && e->stepKey == stepKey) {
+        if (e->code == g->code && e->positionKey == positionKey && e->stepKey == stepKey && e->glyph == g) {
             entry = e;
             break;
         }
@@ -123,6 +130,7 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
         entry->code = g->code;
         entry->positionKey = positionKey;
         entry->stepKey = stepKey;
+        entry->glyph = g;
         entry->pitch = pitch;
         entry->rows = rows;
         entry->next = table->buckets[bucket];
@@ -238,8 +246,8 @@ void DIBitmapFontRendererEntry::drawChar(DibGraphics* g, MCHAR c, int x, int y, 
     DIGlyph* glyph = getGlyph(c);
     if (!glyph || !setUpTarget(g, target, pixel, colour))
         return;
-    rasterize(g->glyphCache, &target, glyph, x + (int)((uint32_t)g->tx << 16), y + (int)((uint32_t)g->ty << 16), dx, dy,
-              pixel);
+    rasterize(g->glyphCache, &target, glyph, saturate(x + (int64_t)(int)((uint32_t)g->tx << 16)),
+              saturate(y + (int64_t)(int)((uint32_t)g->ty << 16)), dx, dy, pixel);
 }
 
 DIGlyph* DIBitmapFontRendererEntry::glyphOrSubstitute(MCHAR c, MCHAR substitute)
@@ -266,23 +274,27 @@ void DIBitmapFontRendererEntry::drawString(DibGraphics* g, const MCHAR* text, MC
     if (!setUpTarget(g, target, pixel, colour))
         return;
     VisualText visual(text);
-    int px = x + (int)((uint32_t)g->tx << 16), py = y + (int)((uint32_t)g->ty << 16);
+    // The pen walks in 64 bits (long texts of wide glyphs pass the int range); it is held at the int limits for each
+    // glyph, which then lies far outside any image.
+    int64_t px = x + (int64_t)(int)((uint32_t)g->tx << 16), py = y + (int64_t)(int)((uint32_t)g->ty << 16);
     for (const MCHAR* c = visual.chars; *c; c++) {
         DIGlyph* glyph = glyphOrSubstitute(*c, substitute);
         if (!glyph)
             return;
-        int a = rasterize(g->glyphCache, &target, glyph, px, py, dx, dy, pixel);
+        int a = rasterize(g->glyphCache, &target, glyph, saturate(px), saturate(py), dx, dy, pixel);
         // The 16.16 product a * d without overflow.
-        px += (int)((((int64_t)(a >> 14) * dx) >> 2) + (((int64_t)(a & 0x3FFF) * dx) >> 16));
-        py += (int)((((int64_t)(a >> 14) * dy) >> 2) + (((int64_t)(a & 0x3FFF) * dy) >> 16));
+        px += (((int64_t)(a >> 14) * dx) >> 2) + (((int64_t)(a & 0x3FFF) * dx) >> 16);
+        py += (((int64_t)(a >> 14) * dy) >> 2) + (((int64_t)(a & 0x3FFF) * dy) >> 16);
     }
 }
 
 void DIBitmapFontRendererEntry::measureString(const MCHAR* text, MCHAR substitute, Rectangle* bounds)
 {
     VisualText visual(text);
-    int left = 0x40000000, right = -0x40000000, top = 0x40000000, bottom = -0x40000000;
-    int pen = 0;
+    // Summed in 64 bits: glyph fields from a file reach the int range in 16.16 after a few characters. Bounds that
+    // do not fit are held at the int limits.
+    int64_t left = 0x40000000, right = -0x40000000, top = 0x40000000, bottom = -0x40000000;
+    int64_t pen = 0;
     for (const MCHAR* c = visual.chars; *c; c++) {
         DIGlyph* glyph = glyphOrSubstitute(*c, substitute);
         // A character without any glyph takes no room.
@@ -290,13 +302,14 @@ void DIBitmapFontRendererEntry::measureString(const MCHAR* text, MCHAR substitut
             continue;
         int advance, xOffset, width, gtop, height;
         getGlyphMetrics(glyph, &advance, &xOffset, &width, &gtop, &height);
-        left = pen + xOffset < left ? pen + xOffset : left;
-        right = pen + xOffset + width > right ? pen + xOffset + width : right;
-        top = -gtop < top ? -gtop : top;
-        bottom = height - gtop > bottom ? height - gtop : bottom;
+        left = std::min(left, pen + xOffset);
+        right = std::max(right, pen + xOffset + width);
+        top = std::min(top, -(int64_t)gtop);
+        bottom = std::max(bottom, (int64_t)height - gtop);
         pen += advance;
     }
-    bounds->setBounds(left, top, right < left ? 0 : right - left, bottom < top ? 0 : bottom - top);
+    bounds->setBounds(saturate(left), saturate(top), right < left ? 0 : saturate(right - left),
+                      bottom < top ? 0 : saturate(bottom - top));
 }
 
 }

@@ -7,6 +7,8 @@
 
 namespace MDIG {
 
+struct DIGlyph;
+
 struct DIGlyphCacheEntry {
     uint16_t code;
     // 1.15 fraction of x in the low half, of y in the high half.
@@ -14,6 +16,9 @@ struct DIGlyphCacheEntry {
     // 1.15 step along x in the low half, the signed 1.15 step along y in the high half.
     uint32_t stepKey;
     DIGlyphCacheEntry* next;
+    // The glyph record the grid was made from: a font read again, or a file naming one character twice, gives
+    // other records (of other sizes) for the same code, whose grids must not be mixed up.
+    const DIGlyph* glyph;
     int pitch;
     int rows;
 

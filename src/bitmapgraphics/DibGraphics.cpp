@@ -226,7 +226,13 @@ void DibGraphics::flushPendingFill()
     }
     fill = DibFill::obtain(this, fill, &pendingColor, 0, antiAliasing);
     fillDirty = true;
-    fill->fillRect(clipLeft - tx, clipTop - ty, clipRight - clipLeft, clipBottom - clipTop);
+    // The clip is in device coordinates: filled without the translation, which it may not survive a round trip
+    // through near the int limits.
+    int savedTx = tx, savedTy = ty;
+    tx = ty = 0;
+    fill->fillRect(clipLeft, clipTop, clipRight - clipLeft, clipBottom - clipTop);
+    tx = savedTx;
+    ty = savedTy;
     fillDirty = true;
     fillPending = false;
 }
@@ -256,5 +262,10 @@ uint8_t* DibGraphics::getScratch(int n)
 
 void DibGraphics::drawLineByGdi(int x0, int y0, int x1, int y1)
 {
-    GdiGraphics::drawLine(x0 - tx, y0 - ty, x1 - tx, y1 - ty);
+    // Device coordinates: drawn without the translation, as the deferred fill is.
+    int savedTx = tx, savedTy = ty;
+    tx = ty = 0;
+    GdiGraphics::drawLine(x0, y0, x1, y1);
+    tx = savedTx;
+    ty = savedTy;
 }

@@ -58,7 +58,11 @@ Image* DibImage::makeImage(int width, int height, int depth)
     DibImage* image = new (std::nothrow) DibImage();
     if (!image)
         return nullptr;
-    image->createDIB(width, height, depth);
+    // As with the platform's images: a bitmap that cannot be made leaves no image, never one without pixels.
+    if (!image->createDIB(width, height, depth)) {
+        delete image;
+        return nullptr;
+    }
     return image;
 }
 

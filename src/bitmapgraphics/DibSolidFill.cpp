@@ -8,22 +8,43 @@
 #include "bitmapgraphics/DibImage.h"
 #include "bitmapgraphics/PixelOps.h"
 
-// Positions are 64-bit: translated map coordinates and their differences may not fit 32 bits.
+// Positions are 64-bit: translated map coordinates and their differences may not fit 32 bits. The fields read on
+// every row come first.
+//
+// A side steps x by `steps` columns (times xStep) per row, as a Bresenham walk does, kept in a form that both kinds
+// of side share so that the row loop does not branch on the kind: per row the remainder grows by adx mod dy, and
+// its carry gives the next row's steps, adx / dy plus the carry. An x-major side (adx > dy) covers the columns from
+// its x up to the one before its next x; a y-major side covers its x alone.
 struct DibSolidFill::Edge {
     Edge* next;
     int64_t x;
+    int64_t bottom;
+    int64_t steps;
+    int64_t rem;
+    int64_t adxQuot;
+    int64_t adxRem;
+    int64_t dy;
+    int xStep;
+    int key;
+    // While a side waits to be put back in order: the number of sides kept before it on its row.
+    int keptBefore;
     int64_t xEnd;
     int64_t top;
-    int64_t bottom;
-    int64_t adx;
-    int64_t dy;
-    int key;
-    bool xMajor;
-    int xStep;
-    int64_t err;
 
     int64_t order() const { return x * 65536 + key; }
 };
+
+namespace {
+
+// a / b truncated; in 32 bits when both fit, which is far cheaper than a 64-bit division.
+int64_t quotient(int64_t a, int64_t b)
+{
+    if (a >= INT32_MIN && a <= INT32_MAX && b >= INT32_MIN && b <= INT32_MAX && !(a == INT32_MIN && b == -1))
+        return (int32_t)a / (int32_t)b;
+    return a / b;
+}
+
+}
 
 DibSolidFill::DibSolidFill(DibGraphics* graphics) : DibFill(2, graphics) {}
 
@@ -82,8 +103,8 @@ DibSolidFill::Edge* DibSolidFill::edgeArray(int n)
 {
     if (n > edgeCapacity) {
         ::operator delete(edges);
-        // The edges, then the pointers that sort them.
-        edges = ::operator new((sizeof(Edge) + sizeof(Edge*)) * ((size_t)n + 2));
+        // The edges, then the pointers that sort them, then the active ones.
+        edges = ::operator new((sizeof(Edge) + 2 * sizeof(Edge*)) * ((size_t)n + 2));
         edgeCapacity = n;
     }
     return static_cast<Edge*>(edges);
@@ -97,12 +118,12 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
     DibGraphics* g = graphics;
     DibImage* image = g->image;
     Edge* array = edgeArray(n);
-    const int64_t clipLeft = g->clipLeft, clipRight = g->clipRight;
     int kept = 0;
     SideWalk walk(g, xs, ys, n);
     Side side;
     while (walk.next(side)) {
-        Edge e = {};
+        Edge& e = array[kept++];
+        e = Edge{};
         e.x = side.x, e.xEnd = side.xEnd, e.top = side.top, e.bottom = side.bottom;
         e.dy = e.bottom - e.top;
         if (e.dy == 0) {
@@ -112,95 +133,124 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
             e.xStep = 1;
         } else {
             int64_t dxs = e.xEnd - e.x;
-            e.key = (int)(((((dxs * 65536) / e.dy) >> 8) - 0x8000) & 0xFFFF);
-            e.adx = dxs < 0 ? -dxs : dxs;
+            e.key = (int)(((quotient(dxs * 65536, e.dy) >> 8) - 0x8000) & 0xFFFF);
+            int64_t adx = dxs < 0 ? -dxs : dxs;
             e.xStep = dxs >= 0 ? 1 : -1;
-            e.xMajor = e.adx > e.dy;
-            e.err = e.xMajor ? e.adx >> 1 : (e.dy - (e.xStep == -1 ? 1 : 0)) >> 1;
+            e.adxQuot = quotient(adx, e.dy);
+            e.adxRem = adx - e.adxQuot * e.dy;
+            if (adx > e.dy) {
+                // Bresenham's error starts at adx / 2 and loses dy per column: the first row takes err / dy + 1
+                // columns and leaves err mod dy. Halving adx = q dy + r gives both without dividing again.
+                bool odd = (e.adxQuot & 1) != 0;
+                e.steps = (e.adxQuot >> 1) + 1;
+                e.rem = odd ? (e.dy + e.adxRem) >> 1 : e.adxRem >> 1;
+            } else {
+                // The error starts at (dy - 1 when stepping left) / 2 and loses adx per row, stepping a column
+                // (and regaining dy) when it falls below 0. Counted upwards from dy - 1 - err instead, the step
+                // is the carry of adding adx, one row ahead.
+                int64_t up = e.dy - 1 - ((e.dy - (e.xStep == -1 ? 1 : 0)) >> 1) + adx;
+                e.steps = up >= e.dy ? 1 : 0;
+                e.rem = up >= e.dy ? up - e.dy : up;
+            }
         }
-        array[kept++] = e;
     }
     int64_t firstRow, lastRow;
     if (!walk.rows(firstRow, lastRow))
         return;
 
-    // Sorted by top; among equal tops the later side goes first.
+    // Sorted by top; among equal tops the later side goes first. A stable insertion sort: polygons have few sides
+    // and this needs no memory of its own.
     Edge** order = reinterpret_cast<Edge**>(array + edgeCapacity + 2);
-    for (int i = 0; i < kept; i++)
-        order[i] = &array[kept - 1 - i];
-    std::stable_sort(order, order + kept, [](const Edge* a, const Edge* b) { return a->top < b->top; });
+    for (int i = 0; i < kept; i++) {
+        Edge* e = &array[kept - 1 - i];
+        int j = i;
+        for (; j > 0 && order[j - 1]->top > e->top; j--)
+            order[j] = order[j - 1];
+        order[j] = e;
+    }
+    if (image->bytesPerPixel() == 4)
+        scan<uint32_t>(order, kept, firstRow, lastRow, pixel32);
+    else
+        scan<uint16_t>(order, kept, firstRow, lastRow, pixel16);
+}
 
-    int bpp = image->bytesPerPixel();
-    uint32_t v = pixelValue();
-    int nextEdge = 0;
-    Edge* active = nullptr;
-    auto insertActive = [&active](Edge* e) {
-        Edge** link = &active;
-        while (*link && (*link)->order() < e->order())
-            link = &(*link)->next;
-        e->next = *link;
-        *link = e;
+template <typename Pixel>
+void DibSolidFill::scan(Edge** order, int kept, int64_t firstRow, int64_t lastRow, Pixel v)
+{
+    DibGraphics* g = graphics;
+    DibImage* image = g->image;
+    const int64_t clipLeft = g->clipLeft, clipRight = g->clipRight;
+    // The active sides in order, as an array of pointers after the sorted ones.
+    Edge** active = order + kept;
+    int count = 0;
+    // Puts e before the first side whose order value is not below e's. The active sides are in order of x (the row
+    // walk takes out every side that falls behind, and an insertion keeps the order), and a side of smaller x has a
+    // smaller order value: so the place is found from `bound` down, an index at or after the first side of e's x,
+    // then forward by order value among the sides of e's x.
+    auto insertActive = [active, &count](Edge* e, int bound) {
+        int at = bound;
+        while (at > 0 && active[at - 1]->x >= e->x)
+            at--;
+        int64_t key = e->order();
+        while (at < count && active[at]->order() < key)
+            at++;
+        // Rotated in one pass; the lists are short, and a call to move memory would cost more.
+        for (; at < count; at++)
+            std::swap(e, active[at]);
+        active[count++] = e;
     };
-    for (int64_t y = firstRow; y <= lastRow; y++) {
+    int nextEdge = 0;
+    uint8_t* row = image->pixels + (intptr_t)firstRow * image->stride;
+    for (int64_t y = firstRow; y <= lastRow; y++, row += image->stride) {
         while (nextEdge < kept && order[nextEdge]->top == y)
-            insertActive(order[nextEdge++]);
-        uint8_t* row = image->pixels + (intptr_t)y * image->stride;
+            insertActive(order[nextEdge++], count);
         bool inside = false;
         int64_t lo = INT64_MAX, hi = INT64_MIN;
         Edge* reinsert = nullptr;
-        Edge** link = &active;
         int64_t lastKeptX = INT64_MIN;
-        while (*link) {
-            Edge* e = *link;
+        int out = 0;
+        for (int i = 0; i < count; i++) {
+            Edge* e = active[i];
             if (e->bottom == y) {
-                *link = e->next;
                 lo = std::min(lo, std::min(e->x, e->xEnd));
                 hi = std::max(hi, std::max(e->x, e->xEnd));
             } else {
-                int64_t first = e->x, last;
-                if (!e->xMajor) {
-                    last = e->x;
-                    e->err -= e->adx;
-                    if (e->err < 0) {
-                        e->x += e->xStep;
-                        e->err += e->dy;
-                    }
-                } else {
-                    // The steps of this row at once: err falls below 0 after err / dy + 1 of them.
-                    int64_t k = e->err / e->dy + 1;
-                    e->x += k * e->xStep;
-                    e->err -= k * e->dy;
-                    e->err += e->adx;
-                    last = e->x - e->xStep;
-                }
-                int64_t left = std::min(first, last), right = std::max(first, last);
+                int64_t first = e->x, steps = e->steps;
+                int64_t last = first + (steps > 1 ? steps - 1 : 0) * e->xStep;
+                e->x = first + steps * e->xStep;
+                int64_t rem = e->rem + e->adxRem;
+                bool carry = rem >= e->dy;
+                e->rem = carry ? rem - e->dy : rem;
+                e->steps = e->adxQuot + carry;
+                // Both ends of the side's pixels widen the span, whichever way it crosses: a side that runs
+                // across its neighbour within the row keeps every pixel.
                 inside = !inside;
-                if (inside)
-                    lo = std::min(lo, left);
-                else
-                    hi = std::max(hi, right);
+                lo = std::min(lo, std::min(first, last));
+                hi = std::max(hi, std::max(first, last));
                 if (e->x < lastKeptX) {
-                    *link = e->next;
+                    // Its place is before the last side kept so far.
                     e->next = reinsert;
+                    e->keptBefore = out;
                     reinsert = e;
                 } else {
                     lastKeptX = e->x;
-                    link = &e->next;
+                    active[out++] = e;
                 }
             }
-            Edge* following = *link;
-            if (lo <= hi && (!following || (!inside && hi < following->x))) {
+            if (lo <= hi && (i + 1 == count || (!inside && hi < active[i + 1]->x))) {
                 int64_t a = std::max(lo, clipLeft), b = std::min(hi, clipRight - 1);
                 if (a <= b)
-                    PixelOps::fillRun(row, (int)a, (int)(b - a + 1), bpp, v);
+                    fillPixels(reinterpret_cast<Pixel*>(row) + a, (int)(b - a + 1), v);
                 lo = INT64_MAX;
                 hi = INT64_MIN;
             }
         }
-        while (reinsert) {
+        count = out;
+        // Each side put back moves the places of the later ones by at most one.
+        for (int moved = 0; reinsert; moved++) {
             Edge* e = reinsert;
             reinsert = e->next;
-            insertActive(e);
+            insertActive(e, std::min(count, e->keptBefore + moved));
         }
     }
 }

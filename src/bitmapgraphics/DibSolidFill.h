@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bitmapgraphics/DibFill.h"
+#include "bitmapgraphics/PixelOps.h"
 #include "mawt/Color.h"
 
 class DibSolidFill : public DibFill {
@@ -31,4 +32,9 @@ protected:
 private:
     struct Edge;
     Edge* edgeArray(int n);
+    // The rows firstRow..lastRow of the sides in order (sorted by top), in pixels of one width.
+    template <typename Pixel>
+    void scan(Edge** order, int kept, int64_t firstRow, int64_t lastRow, Pixel v);
+    static void fillPixels(uint32_t* p, int n, uint32_t v) { PixelOps::fill32(p, n, v); }
+    static void fillPixels(uint16_t* p, int n, uint16_t v) { PixelOps::fill16(p, n, v); }
 };

@@ -59,33 +59,55 @@ public:
         }
     }
 
-    // a * b / c truncated, exact for any 64-bit operands whose result fits (c != 0).
-    static int64_t mulDiv(int64_t a, int64_t b, int64_t c) { return (int64_t)((__int128)a * b / c); }
+    // a * b / c truncated, exact for any 64-bit operands whose result fits (c != 0). Operands of screen size take
+    // the 64-bit division, far cheaper than the 128-bit one.
+    static int64_t mulDiv(int64_t a, int64_t b, int64_t c)
+    {
+        if (a > -0x80000000LL && a < 0x80000000LL && b > -0x80000000LL && b < 0x80000000LL)
+            return a * b / c;
+        return (int64_t)((__int128)a * b / c);
+    }
 
+    // Runs are written with 16-byte stores: whole blocks from the start, then one block ending at the run's end
+    // (overlapping the last whole one), so a run costs a few stores and no per-pixel loop. Shorter runs take 8-,
+    // 4- and 2-byte stores the same way.
     static void fill32(uint32_t* p, int n, uint32_t v)
     {
-        for (; n >= 8; n -= 8, p += 8) {
-            p[0] = v; p[1] = v; p[2] = v; p[3] = v; p[4] = v; p[5] = v; p[6] = v; p[7] = v;
+        uint64_t pair = (uint64_t)v << 32 | v;
+        uint8_t* q = reinterpret_cast<uint8_t*>(p);
+        size_t bytes = (size_t)(n > 0 ? n : 0) * 4;
+        if (bytes >= 16) {
+            uint64_t block[2] = {pair, pair};
+            for (size_t i = 0; i + 16 < bytes; i += 16)
+                std::memcpy(q + i, block, 16);
+            std::memcpy(q + bytes - 16, block, 16);
+        } else if (bytes >= 8) {
+            std::memcpy(q, &pair, 8);
+            std::memcpy(q + bytes - 8, &pair, 8);
+        } else if (bytes == 4) {
+            std::memcpy(q, &v, 4);
         }
-        while (n-- > 0)
-            *p++ = v;
     }
-    // Aligns to 4 bytes with one 16-bit store, then two pixels per 32-bit store.
     static void fill16(uint16_t* p, int n, uint16_t v)
     {
-        if (n <= 0)
-            return;
-        if (((uintptr_t)p & 2) != 0) {
-            *p++ = v;
-            n--;
-        }
         uint32_t pair = (uint32_t)v << 16 | v;
-        int pairs = n >> 1;
+        uint64_t quad = (uint64_t)pair << 32 | pair;
         uint8_t* q = reinterpret_cast<uint8_t*>(p);
-        for (int i = 0; i < pairs; i++, q += 4)
+        size_t bytes = (size_t)(n > 0 ? n : 0) * 2;
+        if (bytes >= 16) {
+            uint64_t block[2] = {quad, quad};
+            for (size_t i = 0; i + 16 < bytes; i += 16)
+                std::memcpy(q + i, block, 16);
+            std::memcpy(q + bytes - 16, block, 16);
+        } else if (bytes >= 8) {
+            std::memcpy(q, &quad, 8);
+            std::memcpy(q + bytes - 8, &quad, 8);
+        } else if (bytes >= 4) {
             std::memcpy(q, &pair, 4);
-        if (n & 1)
-            *reinterpret_cast<uint16_t*>(q) = v;
+            std::memcpy(q + bytes - 4, &pair, 4);
+        } else if (bytes == 2) {
+            std::memcpy(q, &v, 2);
+        }
     }
     // n pixels of value v from pixel x of row.
     static void fillRun(uint8_t* row, int x, int n, int bytesPerPixel, uint32_t v)

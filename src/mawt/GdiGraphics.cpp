@@ -2,9 +2,94 @@
 #include "mawt/GdiGraphics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "mawt/GdiFontMetrics.h"
 #include "mawt/Image.h"
+
+namespace {
+
+// Coordinates plus the translation are added in 64 bits: near the int limits they do not fit an int. Shapes whose
+// translated points leave the int range are cut to this box first; it holds every bitmap and window far inside it.
+const int64_t FAR = 1 << 30;
+
+bool fits(int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+int saturate(int64_t v)
+{
+    return (int)std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v));
+}
+
+// The part of the segment inside [-FAR, FAR]², its ends rounded to whole pixels; false when none is.
+bool cutSegment(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2)
+{
+    double ax = (double)x1, ay = (double)y1, dx = (double)(x2 - x1), dy = (double)(y2 - y1);
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax + FAR, FAR - ax, ay + FAR, FAR - ay};
+    for (int i = 0; i < 4; i++) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    int64_t bx = x1, by = y1;
+    x1 = std::llround(ax + t0 * dx);
+    y1 = std::llround(ay + t0 * dy);
+    x2 = std::llround((double)bx + t1 * dx);
+    y2 = std::llround((double)by + t1 * dy);
+    return true;
+}
+
+// The polygon cut to [-FAR, FAR]² side by side of the box, its new corners rounded to whole pixels.
+std::vector<plat::GdiPoint> cutPolygon(std::vector<std::pair<double, double>> poly)
+{
+    for (int side = 0; side < 4 && !poly.empty(); side++) {
+        auto inside = [side](const std::pair<double, double>& v) {
+            double c = side < 2 ? v.first : v.second;
+            return side % 2 == 0 ? c >= -FAR : c <= FAR;
+        };
+        auto cross = [side](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+            double edge = side % 2 == 0 ? -FAR : FAR;
+            double ca = side < 2 ? a.first : a.second, cb = side < 2 ? b.first : b.second;
+            double t = (edge - ca) / (cb - ca);
+            return std::make_pair(a.first + t * (b.first - a.first), a.second + t * (b.second - a.second));
+        };
+        std::vector<std::pair<double, double>> out;
+        for (size_t i = 0; i < poly.size(); i++) {
+            const auto& cur = poly[i];
+            const auto& prev = poly[(i + poly.size() - 1) % poly.size()];
+            if (inside(cur)) {
+                if (!inside(prev))
+                    out.push_back(cross(prev, cur));
+                out.push_back(cur);
+            } else if (inside(prev)) {
+                out.push_back(cross(prev, cur));
+            }
+        }
+        poly.swap(out);
+    }
+    std::vector<plat::GdiPoint> points;
+    for (const auto& v : poly)
+        points.push_back(plat::GdiPoint{(int)std::llround(v.first), (int)std::llround(v.second)});
+    return points;
+}
+
+}  // namespace
 
 GdiGraphics::GdiGraphics(int left, int top, int right, int bottom) : Graphics(left, top, right, bottom) {}
 
@@ -86,15 +171,16 @@ void GdiGraphics::resetClip()
 
 void GdiGraphics::clipRect(int x, int y, int w, int h)
 {
-    int x1 = x + tx, y1 = y + ty;
+    int64_t x1 = (int64_t)x + tx, y1 = (int64_t)y + ty;
     if (w < 0)
         w = 0;
     if (h < 0)
         h = 0;
-    clipLeft = std::max({baseLeft, x1, clipLeft});
-    clipTop = std::max({baseTop, y1, clipTop});
-    clipRight = std::min({baseRight, x1 + w, clipRight});
-    clipBottom = std::min({baseBottom, y1 + h, clipBottom});
+    // Each bound is cut by the base box, so it fits an int again.
+    clipLeft = (int)std::max<int64_t>({baseLeft, x1, clipLeft});
+    clipTop = (int)std::max<int64_t>({baseTop, y1, clipTop});
+    clipRight = (int)std::min<int64_t>({baseRight, x1 + w, clipRight});
+    clipBottom = (int)std::min<int64_t>({baseBottom, y1 + h, clipBottom});
     if (!context)
         return;
     plat::GdiRect r = {clipLeft, clipTop, clipRight, clipBottom};
@@ -172,13 +258,20 @@ void GdiGraphics::withOutline(bool outline, Draw draw)
     setStroke(lineWidth, nullptr, savedStyle);
 }
 
+void GdiGraphics::lineTo(int64_t x1, int64_t y1, int64_t x2, int64_t y2)
+{
+    if (!(fits(x1) && fits(y1) && fits(x2) && fits(y2)) && !cutSegment(x1, y1, x2, y2))
+        return;
+    context->line((int)x1, (int)y1, (int)x2, (int)y2);
+}
+
 void GdiGraphics::drawLine(int x1, int y1, int x2, int y2)
 {
     if (!context)
         return;
     flushPendingFill();
     preparePen();
-    context->line(x1 + tx, y1 + ty, x2 + tx, y2 + ty);
+    lineTo((int64_t)x1 + tx, (int64_t)y1 + ty, (int64_t)x2 + tx, (int64_t)y2 + ty);
 }
 
 void GdiGraphics::drawRect(int x, int y, int w, int h)
@@ -187,17 +280,23 @@ void GdiGraphics::drawRect(int x, int y, int w, int h)
         return;
     flushPendingFill();
     preparePen();
-    x += tx;
-    y += ty;
-    plat::GdiPoint pts[5] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
-    context->polyline(pts, 5);
+    int64_t l = (int64_t)x + tx, t = (int64_t)y + ty, r = l + w, b = t + h;
+    if (fits(l) && fits(t) && fits(r) && fits(b)) {
+        plat::GdiPoint pts[5] = {{(int)l, (int)t}, {(int)r, (int)t}, {(int)r, (int)b}, {(int)l, (int)b}, {(int)l, (int)t}};
+        context->polyline(pts, 5);
+        return;
+    }
+    lineTo(l, t, r, t);
+    lineTo(r, t, r, b);
+    lineTo(r, b, l, b);
+    lineTo(l, b, l, t);
 }
 
 void GdiGraphics::fillRect(int x, int y, int w, int h)
 {
     if (!context)
         return;
-    int left = x + tx, top = y + ty, right = left + w, bottom = top + h;
+    int64_t left = (int64_t)x + tx, top = (int64_t)y + ty, right = left + w, bottom = top + h;
     if (deferFill && left <= clipLeft && top <= clipTop && right >= clipRight && bottom >= clipBottom) {
         fillPending = true;
         pendingColor.value = fillColor.value;
@@ -205,7 +304,12 @@ void GdiGraphics::fillRect(int x, int y, int w, int h)
     }
     flushPendingFill();
     prepareBrush();
-    context->fillRect(plat::GdiRect{left, top, right, bottom}, context->brush());
+    // Cut to the clip, which the context draws in anyway: the rectangle then fits an int.
+    plat::GdiRect r = {(int)std::max<int64_t>(left, clipLeft), (int)std::max<int64_t>(top, clipTop),
+                       (int)std::min<int64_t>(right, clipRight), (int)std::min<int64_t>(bottom, clipBottom)};
+    if (r.isEmpty())
+        return;
+    context->fillRect(r, context->brush());
 }
 
 void GdiGraphics::drawRoundRect(int x, int y, int w, int h, int arcWidth, int arcHeight)
@@ -215,7 +319,8 @@ void GdiGraphics::drawRoundRect(int x, int y, int w, int h, int arcWidth, int ar
     flushPendingFill();
     preparePen();
     plat::Brush* previous = context->selectBrush((plat::Brush*)plat::GdiObject::stock(plat::GdiObject::NULL_BRUSH));
-    context->roundRect(x + tx, y + ty, x + tx + w, y + ty + h, arcWidth, arcHeight);
+    plat::GdiRect r = box(x, y, w, h);
+    context->roundRect(r.left, r.top, r.right, r.bottom, arcWidth, arcHeight);
     context->selectBrush(previous);
 }
 
@@ -225,7 +330,8 @@ void GdiGraphics::fillRoundRect(int x, int y, int w, int h, int arcWidth, int ar
         return;
     flushPendingFill();
     prepareBrush();
-    withOutline(outline, [&] { context->roundRect(x + tx, y + ty, x + tx + w, y + ty + h, arcWidth, arcHeight); });
+    plat::GdiRect r = box(x, y, w, h);
+    withOutline(outline, [&] { context->roundRect(r.left, r.top, r.right, r.bottom, arcWidth, arcHeight); });
 }
 
 void GdiGraphics::fillOval(int left, int top, int right, int bottom, bool outline)
@@ -234,7 +340,8 @@ void GdiGraphics::fillOval(int left, int top, int right, int bottom, bool outlin
         return;
     flushPendingFill();
     prepareBrush();
-    withOutline(outline, [&] { context->ellipse(left + tx, top + ty, right + tx, bottom + ty); });
+    plat::GdiRect r = box(left, top, (int64_t)right - left, (int64_t)bottom - top);
+    withOutline(outline, [&] { context->ellipse(r.left, r.top, r.right, r.bottom); });
 }
 
 void GdiGraphics::drawPolyline(const int* xs, const int* ys, int n)
@@ -244,7 +351,12 @@ void GdiGraphics::drawPolyline(const int* xs, const int* ys, int n)
     flushPendingFill();
     preparePen();
     int count = buildPoints(xs, ys, n, false);
-    context->polyline(points, count);
+    if (count > 0) {
+        context->polyline(points, count);
+        return;
+    }
+    for (int i = 0; i + 1 < n; i++)
+        lineTo((int64_t)xs[i] + tx, (int64_t)ys[i] + ty, (int64_t)xs[i + 1] + tx, (int64_t)ys[i + 1] + ty);
 }
 
 void GdiGraphics::fillPolygon(const int* xs, const int* ys, int n, bool outline)
@@ -255,8 +367,24 @@ void GdiGraphics::fillPolygon(const int* xs, const int* ys, int n, bool outline)
     prepareBrush();
     withOutline(outline, [&] {
         int count = buildPoints(xs, ys, n, false);
-        context->polygon(points, count);
+        if (count > 0) {
+            context->polygon(points, count);
+            return;
+        }
+        std::vector<std::pair<double, double>> poly;
+        for (int i = 0; i < n; i++)
+            poly.emplace_back((double)((int64_t)xs[i] + tx), (double)((int64_t)ys[i] + ty));
+        std::vector<plat::GdiPoint> cut = cutPolygon(poly);
+        if (!cut.empty())
+            context->polygon(cut.data(), (int)cut.size());
     });
+}
+
+plat::GdiRect GdiGraphics::box(int64_t x, int64_t y, int64_t w, int64_t h) const
+{
+    int64_t l = x + tx, t = y + ty;
+    // A box reaching past the int range is held at its ends: it then reaches past every bitmap too.
+    return plat::GdiRect{saturate(l), saturate(t), saturate(l + w), saturate(t + h)};
 }
 
 int GdiGraphics::buildPoints(const int* xs, const int* ys, int n, bool close)
@@ -270,10 +398,15 @@ int GdiGraphics::buildPoints(const int* xs, const int* ys, int n, bool close)
         points = new plat::GdiPoint[count];
         pointCapacity = count;
     }
-    for (int i = 0; i < n; i++)
-        points[i] = plat::GdiPoint{xs[i] + tx, ys[i] + ty};
+    for (int i = 0; i < n; i++) {
+        int64_t x = (int64_t)xs[i] + tx, y = (int64_t)ys[i] + ty;
+        // A point outside the int range: the caller cuts the shape instead.
+        if (!fits(x) || !fits(y))
+            return 0;
+        points[i] = plat::GdiPoint{(int)x, (int)y};
+    }
     if (closing)
-        points[n] = plat::GdiPoint{xs[0] + tx, ys[0] + ty};
+        points[n] = points[0];
     return count;
 }
 
@@ -282,18 +415,21 @@ void GdiGraphics::drawImage(Image* image, int dx, int dy, int dw, int dh, int sx
 {
     if (!context || !image || !image->bitmap)
         return;
-    int left = dx + tx, top = dy + ty;
+    int64_t left = (int64_t)dx + tx, top = (int64_t)dy + ty;
+    // An image placed beyond the int range lies more than a billion pixels off every bitmap.
+    if (!fits(left) || !fits(top))
+        return;
     if (fillPending && left <= clipLeft && top <= clipTop && left + dw >= clipRight && top + dh >= clipBottom)
         fillPending = false; // the image hides the background anyway
     else
         flushPendingFill();
     const plat::DeviceContext& src = *image->bitmap->dc;
     if (image->hasTransparentColor())
-        context->transparentBlt(left, top, dw, dh, src, sx, sy, sw, sh, image->bitmap->transparentColor);
+        context->transparentBlt((int)left, (int)top, dw, dh, src, sx, sy, sw, sh, image->bitmap->transparentColor);
     else if (dw == sw && dh == sh)
-        context->bitBlt(left, top, dw, dh, src, sx, sy);
+        context->bitBlt((int)left, (int)top, dw, dh, src, sx, sy);
     else
-        context->stretchBlt(left, top, dw, dh, src, sx, sy, sw, sh);
+        context->stretchBlt((int)left, (int)top, dw, dh, src, sx, sy, sw, sh);
 }
 
 void GdiGraphics::drawImage(Image* image, int x, int y, int w, int h, int opacity)
@@ -315,7 +451,11 @@ void GdiGraphics::drawString(const String& s, int x, int y)
         return;
     flushPendingFill();
     prepareText();
-    context->textOut(x + tx, y + ty - textMetrics.ascent, s.c_str(), s.length());
+    int64_t left = (int64_t)x + tx, top = (int64_t)y + ty - textMetrics.ascent;
+    // Text placed beyond the int range lies more than a billion pixels off every bitmap.
+    if (!fits(left) || !fits(top))
+        return;
+    context->textOut((int)left, (int)top, s.c_str(), s.length());
 }
 
 void GdiGraphics::drawStringOpaque(const String& s, int x, int y, const Color& textColor, FontMetrics* metrics)
@@ -327,14 +467,16 @@ void GdiGraphics::drawStringOpaque(const String& s, int x, int y, const Color& t
     FontMetrics* m = metrics ? metrics : own;
     int height = m->getHeight(), width = m->stringWidth(s);
     delete own;
-    int left = x + tx, base = y + ty;
-    plat::GdiRect box = {left - 2, base - height, left + width + 2, base + 2};
+    int64_t left = (int64_t)x + tx, base = (int64_t)y + ty;
+    if (!fits(left - 2) || !fits(base - height) || !fits(left + width + 2) || !fits(base + 2))
+        return;
+    plat::GdiRect box = {(int)left - 2, (int)(base - height), (int)(left + width + 2), (int)base + 2};
     plat::ColorRef oldText = context->setTextColor(textColor.toPlatformColor());
     plat::ColorRef oldBk = context->setBkColor(penColor.toPlatformColor());
     // The font selected in the context is used as it is.
     plat::TextMetrics tm = {};
     context->getTextMetrics(tm);
-    context->extTextOut(left, base - tm.ascent, true, &box, s.c_str(), s.length());
+    context->extTextOut((int)left, saturate(base - tm.ascent), true, &box, s.c_str(), s.length());
     context->setTextColor(oldText);
     context->setBkColor(oldBk);
 }

@@ -1,6 +1,8 @@
 // Graphics over a platform device context, with cached pens, brushes and text colour and a deferred clear.
 #pragma once
 
+#include <cstdint>
+
 #include "mawt/Graphics.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/WindowSystem.h"
@@ -42,6 +44,7 @@ public:
     void drawString(const String& s, int x, int y) override;
     void drawStringOpaque(const String& s, int x, int y, const Color& textColor, FontMetrics* metrics) override;
     void flush() override;
+    // 0 when a translated point leaves the int range (the shape is then cut instead).
     int buildPoints(const int* xs, const int* ys, int n, bool close) override;
 
     plat::DeviceContext* getContext() const { return context; }
@@ -71,6 +74,12 @@ protected:
     void withOutline(bool outline, Draw draw);
 
 private:
+    // A line between translated points, which may lie outside the int range: it is then cut to a box far around
+    // every bitmap first.
+    void lineTo(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+    // The translated box (x, y, w, h), its edges held at the ends of the int range.
+    plat::GdiRect box(int64_t x, int64_t y, int64_t w, int64_t h) const;
+
     // Keeps the peer of the font selected into the context alive until it is deselected.
     Font selectedFont;
     bool fontSelected = false;

@@ -105,7 +105,7 @@ struct PixelSink {
 
 template <typename T>
 bool decodeImage(const uint8_t* bytes, int length, uint8_t* pixels, const PixelFormat& format, int stride,
-                 int& transparent) {
+                 int roomWidth, int roomHeight, int& transparent) {
     if (!startsWithGif(bytes, length)) {
         return false;
     }
@@ -174,7 +174,8 @@ bool decodeImage(const uint8_t* bytes, int length, uint8_t* pixels, const PixelF
     int w = c.readShort();
     int h = c.readShort();
     int imageFlags = c.readByte();
-    if (c.overrun || w > screenWidth || h > screenHeight || w == 0 || h == 0) {
+    // The room is checked here, on the descriptor that is decoded, not on an earlier reading of the header.
+    if (c.overrun || w > screenWidth || h > screenHeight || w == 0 || h == 0 || w > roomWidth || h > roomHeight) {
         return false;
     }
     if (imageFlags & 0x80) {
@@ -375,11 +376,11 @@ bool GifCodec::readSize(const uint8_t* bytes, int length, int& width, int& heigh
 }
 
 bool GifCodec::decode(const uint8_t* bytes, int length, uint8_t* pixels, const PixelFormat& format, int stride,
-                      int& transparent) {
+                      int width, int height, int& transparent) {
     if (format.bytesPerPixel == 4) {
-        return decodeImage<uint32_t>(bytes, length, pixels, format, stride, transparent);
+        return decodeImage<uint32_t>(bytes, length, pixels, format, stride, width, height, transparent);
     }
-    return decodeImage<uint16_t>(bytes, length, pixels, format, stride, transparent);
+    return decodeImage<uint16_t>(bytes, length, pixels, format, stride, width, height, transparent);
 }
 
 void GifCodec::chooseColorKey(const uint16_t* palette, int last, const PixelFormat& format, uint16_t& key) {

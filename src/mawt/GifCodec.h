@@ -34,11 +34,12 @@ public:
     // not GIF or too short to hold a screen descriptor.
     static bool readSize(const uint8_t* bytes, int length, int& width, int& height);
 
-    // Decodes the first image into pixels (rows `stride` bytes apart), which must hold at least the size readSize
-    // reports. `transparent` receives the transparent colour as 0xRRGGBB or -1; the caller sets it to -1 first.
-    // Returns false for anything that is not a well-formed GIF this decoder supports.
+    // Decodes the first image into pixels (rows `stride` bytes apart), which hold width x height pixels: an image
+    // larger than that fails before anything is written. `transparent` receives the transparent colour as 0xRRGGBB
+    // or -1; the caller sets it to -1 first. Returns false for anything that is not a well-formed GIF this decoder
+    // supports.
     static bool decode(const uint8_t* bytes, int length, uint8_t* pixels, const PixelFormat& format, int stride,
-                       int& transparent);
+                       int width, int height, int& transparent);
 
     // A pixel value that none of the entries 0..last has: the colour that marks transparent pixels.
     static void chooseColorKey(const uint16_t* palette, int last, const PixelFormat& format, uint16_t& key);

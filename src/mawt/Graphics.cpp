@@ -1,8 +1,22 @@
 // The toolkit's drawing context: translation, clip, colours, font, stroke and the drawing operations of a paint.
 #include "mawt/Graphics.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "mawt/FontMetrics.h"
 #include "mawt/Rectangle.h"
+
+namespace {
+
+// Sums and differences of coordinates and the translation are taken in 64 bits and held at the ends of the int
+// range: near the int limits they do not fit an int.
+int saturate(int64_t v)
+{
+    return (int)std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v));
+}
+
+}  // namespace
 
 Graphics::Graphics(int left, int top, int right, int bottom)
     : baseLeft(left), baseTop(top), baseRight(right), baseBottom(bottom)
@@ -78,17 +92,24 @@ void Graphics::setClip(const Rectangle& r)
 
 void Graphics::setClip(int x, int y, int w, int h)
 {
-    clipRect(x - tx, y - ty, w, h);
+    // Device coordinates: cut without the translation, which they may not survive a round trip through near the
+    // int limits.
+    int savedTx = tx, savedTy = ty;
+    tx = ty = 0;
+    clipRect(x, y, w, h);
+    tx = savedTx;
+    ty = savedTy;
 }
 
 void Graphics::getClipBounds(Rectangle& out) const
 {
-    out.setBounds(clipLeft - tx, clipTop - ty, clipRight - clipLeft, clipBottom - clipTop);
+    out.setBounds(saturate((int64_t)clipLeft - tx), saturate((int64_t)clipTop - ty), clipRight - clipLeft,
+                  clipBottom - clipTop);
 }
 
 void Graphics::translate(int dx, int dy)
 {
-    setTranslation(tx + dx, ty + dy);
+    setTranslation(saturate((int64_t)tx + dx), saturate((int64_t)ty + dy));
 }
 
 void Graphics::setTranslation(int x, int y)
@@ -147,7 +168,13 @@ void Graphics::flushPendingFill()
     bool savedDefer = deferFill;
     fillColor.value = pendingColor.value;
     deferFill = false;
-    fillRect(clipLeft - tx, clipTop - ty, clipRight - clipLeft, clipBottom - clipTop);
+    // The clip is in device coordinates: filled without the translation, which it may not survive a round trip
+    // through near the int limits.
+    int savedTx = tx, savedTy = ty;
+    tx = ty = 0;
+    fillRect(clipLeft, clipTop, clipRight - clipLeft, clipBottom - clipTop);
+    tx = savedTx;
+    ty = savedTy;
     fillColor.value = savedColor.value;
     deferFill = savedDefer;
 }

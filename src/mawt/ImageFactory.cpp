@@ -63,14 +63,13 @@ bool Image::decode(const uint8_t* bytes, int length) {
     int transparent = -1;
     int width = 0, height = 0;
     bool result = false;
-    // The decoders know only the stride: the picture must fit this image before they write.
     switch (sniffFormat(bytes, length)) {
     case FORMAT_GIF:
-        if (GifCodec::readSize(bytes, length, width, height) && width <= getWidth() && height <= getHeight()) {
-            result = GifCodec::decode(bytes, length, bitmap->pixels, format, stride, transparent);
-        }
+        // The decoder checks the image it decodes against this image's size.
+        result = GifCodec::decode(bytes, length, bitmap->pixels, format, stride, getWidth(), getHeight(), transparent);
         break;
     case FORMAT_JPEG:
+        // The JPEG decoder knows only the stride: the picture must fit this image before it writes.
         if (JpegCodec::readSize(bytes, length, width, height) && width <= getWidth() && height <= getHeight()) {
             result = JpegCodec::decode(bytes, length, bitmap->pixels, format, stride);
         }

@@ -1,11 +1,26 @@
 // floor(sqrt(i)) for i below 3 x 255 x 255 + 1, in one block kept until released.
 #include "mawt/IntegerSqrtTable.h"
 
-int* IntegerSqrtTable::table = nullptr;
+#include <mutex>
+
+namespace {
+
+// Serialises building and releasing; readers of a built table take no lock.
+std::mutex buildLock;
+
+}  // namespace
+
+std::atomic<int*> IntegerSqrtTable::table{nullptr};
 
 const int* IntegerSqrtTable::create() {
-    if (table != nullptr) {
-        return table;
+    int* built = table.load(std::memory_order_acquire);
+    if (built != nullptr) {
+        return built;
+    }
+    std::lock_guard<std::mutex> guard(buildLock);
+    built = table.load(std::memory_order_relaxed);
+    if (built != nullptr) {
+        return built;
     }
     int* t = new int[SIZE];
     // Walk the roots upwards instead of taking a square root per entry.
@@ -16,11 +31,12 @@ const int* IntegerSqrtTable::create() {
         }
         t[i] = root;
     }
-    table = t;
-    return table;
+    // Published whole: a reader that sees the pointer sees every entry.
+    table.store(t, std::memory_order_release);
+    return t;
 }
 
 void IntegerSqrtTable::release() {
-    delete[] table;
-    table = nullptr;
+    std::lock_guard<std::mutex> guard(buildLock);
+    delete[] table.exchange(nullptr, std::memory_order_acq_rel);
 }

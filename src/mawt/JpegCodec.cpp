@@ -1,6 +1,7 @@
 // JPEG decoding over libjpeg: memory or stream source, an error exit that returns to the caller, pixel conversion.
 #include "mawt/JpegCodec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -31,7 +32,17 @@ struct SourceManager {
 // Refills the source buffer; at the end of the data an end-of-image marker stands in for what is missing.
 void refill(j_decompress_ptr cinfo) {
     SourceManager* src = (SourceManager*)cinfo->src;
-    int n = JpegCodec::readSource(src->source, src->buffer, BUFFER_SIZE);
+    JpegSource* source = src->source;
+    if (source->data != nullptr && source->position < source->length) {
+        // Bytes in memory go to the library whole and uncopied: its fast entropy decoding runs only while a few
+        // kilobytes are buffered ahead, which 4096-byte pieces would rarely give it.
+        src->pub.next_input_byte = source->data + source->position;
+        src->pub.bytes_in_buffer = (size_t)(source->length - source->position);
+        source->position = source->length;
+        src->startOfFile = false;
+        return;
+    }
+    int n = JpegCodec::readSource(source, src->buffer, BUFFER_SIZE);
     if (n <= 0) {
         if (src->startOfFile) {
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -53,28 +64,85 @@ void setUp(jpeg_decompress_struct& cinfo, ErrorManager& err) {
     err.pub.output_message = JpegCodec::outputMessage;
 }
 
-// One row of RGB samples packed into pixels of the format's width.
-template <typename Pixel>
-void packRow(Pixel* p, const JSAMPLE* in, int width, const PixelFormat& f) {
-    for (int x = 0; x < width; x++, in += 3) {
-        p[x] = (Pixel)((in[0] >> f.redLoss) << f.redShift | (in[1] >> f.greenLoss) << f.greenShift |
-                       (in[2] >> f.blueLoss) << f.blueShift);
+// The library writes each pixel as one 32-bit word 0xXXRRGGBB (the X byte undefined): B, G, R, X in memory on a
+// little-endian machine, X, R, G, B on a big-endian one.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+const J_COLOR_SPACE WORD_SPACE = JCS_EXT_BGRX;
+#else
+const J_COLOR_SPACE WORD_SPACE = JCS_EXT_XRGB;
+#endif
+
+// Channels of the words truncated to the format's bits; constant shifts for the formats images use, so the loop
+// compiles to vector code.
+template <typename Pixel, int RS, int RL, int GS, int GL, int BS, int BL>
+void packWords(Pixel* p, const uint32_t* in, int width) {
+    for (int x = 0; x < width; x++) {
+        uint32_t w = in[x];
+        p[x] = (Pixel)(((w >> 16 & 0xFF) >> RL) << RS | ((w >> 8 & 0xFF) >> GL) << GS | ((w & 0xFF) >> BL) << BS);
     }
 }
 
+template <typename Pixel>
+void packWords(Pixel* p, const uint32_t* in, int width, const PixelFormat& f) {
+    for (int x = 0; x < width; x++) {
+        uint32_t w = in[x];
+        p[x] = (Pixel)(((w >> 16 & 0xFF) >> f.redLoss) << f.redShift | ((w >> 8 & 0xFF) >> f.greenLoss) << f.greenShift |
+                       ((w & 0xFF) >> f.blueLoss) << f.blueShift);
+    }
+}
+
+bool sameFormat(const PixelFormat& a, const PixelFormat& b) {
+    return a.redShift == b.redShift && a.redLoss == b.redLoss && a.greenShift == b.greenShift &&
+           a.greenLoss == b.greenLoss && a.blueShift == b.blueShift && a.blueLoss == b.blueLoss &&
+           a.bytesPerPixel == b.bytesPerPixel;
+}
+
+const PixelFormat FORMAT_888 = {16, 0, 8, 0, 0, 0, 4, 24};
+const PixelFormat FORMAT_565 = {11, 3, 5, 2, 0, 3, 2, 16};
+const PixelFormat FORMAT_444 = {8, 4, 4, 4, 0, 4, 2, 12};
+
+// Rows asked of the library per call, within a block small enough to stay in the first-level cache.
+const int MAX_ROWS_PER_CALL = 16;
+const int ROW_BLOCK_BYTES = 16384;
+
+// One row of words packed into the image's pixels.
+void packRow(uint8_t* out, const uint32_t* in, int width, const PixelFormat& f) {
+    if (sameFormat(f, FORMAT_888)) {
+        // Only the X byte differs from the image's 0x00RRGGBB.
+        uint32_t* p = (uint32_t*)out;
+        for (int x = 0; x < width; x++) {
+            p[x] = in[x] & 0x00FFFFFF;
+        }
+    } else if (sameFormat(f, FORMAT_565)) {
+        packWords<uint16_t, 11, 3, 5, 2, 0, 3>((uint16_t*)out, in, width);
+    } else if (sameFormat(f, FORMAT_444)) {
+        packWords<uint16_t, 8, 4, 4, 4, 0, 4>((uint16_t*)out, in, width);
+    } else if (f.bytesPerPixel == 2) {
+        packWords((uint16_t*)out, in, width, f);
+    } else {
+        packWords((uint32_t*)out, in, width, f);
+    }
+}
+
+// Rows of words in a small block that stays in the cache, a few per library call, then packed into the image.
+// Each row starts 4 bytes past a 16-byte boundary: on aligned rows the library's vector code stores past the cache,
+// and reading the rows back would then wait for memory.
 void writeRows(jpeg_decompress_struct& cinfo, uint8_t* pixels, const PixelFormat& f, int stride) {
     const int width = (int)cinfo.output_width;
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)((j_common_ptr)&cinfo, JPOOL_IMAGE, cinfo.output_width * 3, 1);
+    const int rowBytes = (width * 4 + 15) / 16 * 16 + 16;
+    const int count = std::max(1, std::min(MAX_ROWS_PER_CALL, ROW_BLOCK_BYTES / rowBytes));
+    JSAMPARRAY block = (*cinfo.mem->alloc_sarray)((j_common_ptr)&cinfo, JPOOL_IMAGE, rowBytes * count + 16, 1);
+    uint8_t* base = (uint8_t*)(((uintptr_t)block[0] + 15) / 16 * 16 + 4);
+    JSAMPROW rows[MAX_ROWS_PER_CALL];
+    for (int r = 0; r < count; r++) {
+        rows[r] = base + (intptr_t)r * rowBytes;
+    }
     uint8_t* out = pixels;
     while (cinfo.output_scanline < cinfo.output_height) {
-        jpeg_read_scanlines(&cinfo, row, 1);
-        const JSAMPLE* in = row[0];
-        if (f.bytesPerPixel == 2) {
-            packRow((uint16_t*)out, in, width, f);
-        } else {
-            packRow((uint32_t*)out, in, width, f);
+        int got = (int)jpeg_read_scanlines(&cinfo, rows, (JDIMENSION)count);
+        for (int r = 0; r < got; r++, out += stride) {
+            packRow(out, (const uint32_t*)rows[r], width, f);
         }
-        out += stride;
     }
 }
 
@@ -84,7 +152,8 @@ template <typename Work>
 bool withHeader(const uint8_t* bytes, int length, Work work) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    Exception* localError = nullptr;
+    // Both are read after a library error jumps back, so neither may live in a register only.
+    Exception* volatile localError = nullptr;
     JpegSource* volatile source = nullptr;
     setUp(cinfo, err);
     if (setjmp(err.jump)) {
@@ -108,7 +177,7 @@ bool withHeader(const uint8_t* bytes, int length, Work work) {
 
 }  // namespace
 
-JpegSource* JpegCodec::setSource(j_decompress_ptr cinfo, InputStream* stream, Exception*& error,
+JpegSource* JpegCodec::setSource(j_decompress_ptr cinfo, InputStream* stream, Exception* volatile& error,
                                  const uint8_t* bytes, int length) {
     SourceManager* src = (SourceManager*)cinfo->src;
     if (src == nullptr) {
@@ -143,7 +212,10 @@ int JpegCodec::readSource(JpegSource* source, uint8_t* buffer, int n) {
         return count;
     }
     if (source->stream != nullptr) {
-        return source->stream->read(buffer, n, source->error);
+        Exception* error = source->error;
+        int count = source->stream->read(buffer, n, error);
+        source->error = error;
+        return count;
     }
     return 0;
 }
@@ -193,10 +265,11 @@ bool JpegCodec::readSize(const uint8_t* bytes, int length, int& width, int& heig
 
 bool JpegCodec::decode(const uint8_t* bytes, int length, uint8_t* pixels, const PixelFormat& format, int stride) {
     return withHeader(bytes, length, [&](jpeg_decompress_struct& cinfo) {
-        // Grey-scale pictures are widened to RGB by the library, so they decode like colour ones.
-        cinfo.out_color_space = JCS_RGB;
+        // The library writes whole pixel words, straight in the image's layout where it can. Grey-scale pictures
+        // are widened to RGB by the library, so they decode like colour ones.
+        cinfo.out_color_space = WORD_SPACE;
         jpeg_start_decompress(&cinfo);
-        if (cinfo.output_components != 3) {
+        if (cinfo.output_components != 4) {
             return false;
         }
         writeRows(cinfo, pixels, format, stride);

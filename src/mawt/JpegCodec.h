@@ -1,4 +1,4 @@
-// JPEG decoding over libjpeg: size from the header, and RGB scanlines converted straight into pixel memory.
+// JPEG decoding over libjpeg: size from the header, and scanlines written straight into pixel memory.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,8 @@ struct JpegSource {
     int position;
     int length;
     InputStream* stream;  // not owned
-    Exception*& error;    // set by the stream's reads
+    // Set by the stream's reads; volatile because the decoding call reads it after a library error jumped back.
+    Exception* volatile& error;
 };
 
 class JpegCodec {
@@ -30,7 +31,7 @@ public:
 
     // Installs a source manager over bytes (or stream when bytes is null) on cinfo; the caller deletes the returned
     // record after jpeg_destroy_decompress.
-    static JpegSource* setSource(j_decompress_ptr cinfo, InputStream* stream, Exception*& error,
+    static JpegSource* setSource(j_decompress_ptr cinfo, InputStream* stream, Exception* volatile& error,
                                  const uint8_t* bytes, int length);
     // Up to n bytes into buffer; 0 or less at the end of the data.
     static int readSource(JpegSource* source, uint8_t* buffer, int n);

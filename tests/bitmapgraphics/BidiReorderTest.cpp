@@ -53,8 +53,9 @@ TEST(BidiTablesTest, MirrorPairsAreSortedAndSymmetric)
     EXPECT_EQ(getMirrorChar(u'a'), 0);
     EXPECT_EQ(BidiTables::mirrors[0][0], u'(');
     for (int i = 0; i < BidiTables::MIRROR_COUNT; i++) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(BidiTables::mirrors[i - 1][0], BidiTables::mirrors[i][0]);
+        }
         MCHAR back = getMirrorChar(BidiTables::mirrors[i][1]);
         EXPECT_TRUE(back == BidiTables::mirrors[i][0] || back != 0) << std::hex << BidiTables::mirrors[i][0];
     }

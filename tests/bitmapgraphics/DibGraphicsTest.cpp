@@ -52,6 +52,28 @@ TEST_F(DibGraphicsTest, DeferredClearHappensAtTheNextDrawingInTheRememberedColou
     delete image;
 }
 
+TEST_F(DibGraphicsTest, DeferredClearUnderATranslationNearTheIntLimitsFillsExactlyTheClip)
+{
+    for (int depth : {12, 16, 24}) {
+        DibImage* image = makeImage(30, 20, depth);
+        DibGraphics* g = graphicsOf(image);
+        g->setClip(4, 6, 20, 10);
+        g->setTranslation(INT32_MIN, INT32_MAX);
+        g->setDeferredFill(true);
+        g->setColor(Color(255, 255, 255, 0));
+        g->fillRect(INT32_MAX - 100, INT32_MIN, 200, 100); // device (-101, -1) to (99, 99): the whole clip
+        EXPECT_TRUE(g->fillPending);
+        // The next drawing (here a point far off the image) paints the waiting fill first.
+        g->drawLine(0, 0, 1, 0);
+        EXPECT_FALSE(g->fillPending);
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 30; x++)
+                EXPECT_EQ(raw(image, x, y) != 0, x >= 4 && x < 24 && y >= 6 && y < 16) << depth << " " << x << "," << y;
+        delete g;
+        delete image;
+    }
+}
+
 TEST_F(DibGraphicsTest, PolylineOfOnePointOrUnderTheRuntimeFlagDrawsNothing)
 {
     DibImage* image = makeImage(10, 10, 16);

@@ -26,6 +26,25 @@ TEST_F(DibImageTest, FactoryMakesDirectImagesWithStrideAndDibGraphics)
     delete img;
 }
 
+TEST_F(DibImageTest, FactoryAnswersNullWhenTheBitmapCannotBeMade)
+{
+    struct Row {
+        const char* name;
+        int width, height, depth;
+    } rows[] = {{"too wide", 8193, 1, 16}, {"too tall", 1, 8193, 24}, {"over 128 MiB", 8192, 4097, 24},
+                {"empty", 0, 5, 16},       {"negative", 5, -2, 16},   {"unsupported depth", 4, 4, 8}};
+    for (const Row& r : rows) {
+        Image* img = Image::createImage(r.width, r.height, r.depth);
+        EXPECT_EQ(img, nullptr) << r.name;
+        delete img;
+    }
+    // The edge itself is made.
+    Image* edge = Image::createImage(8192, 1, 16);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_NE(static_cast<DibImage*>(edge)->pixels, nullptr);
+    delete edge;
+}
+
 TEST_F(DibImageTest, StrideRoundsUpToFourBytes)
 {
     struct Row {

@@ -1,5 +1,6 @@
-// Fills: rectangles, the whole-pixel even-odd polygon fill against a per-side stepping reference and the even-odd
-// rule at pixel centres, in 12, 16 and 24 bits with clips; the anti-aliased fill's edges; nothing outside the clip.
+// Fills: rectangles, the whole-pixel even-odd polygon fill against exact rules at pixel centres (the even-odd rule
+// and the half-pixel reach of its sides, in integers), in 12, 16 and 24 bits with clips; the anti-aliased fill's
+// edges; nothing outside the clip.
 #include "BitmapTestRuntime.h"
 
 #include <cmath>
@@ -29,47 +30,57 @@ protected:
     }
     bool on(int x, int y) const { return raw(image, x, y) != 0; }
 
-    // The pixels of one side on row y, stepped from its top as the fill steps it (no clip at the top).
-    static bool sideRange(int ax, int ay, int bx, int by, int y, int& lo, int& hi)
+    // The exact rules the references below are made of, on pixel centres (integer points) and the polygon's sides
+    // in integers only.
+
+    // Inside by the even-odd rule: a ray to the right crosses an odd number of sides (each side taken half-open in
+    // y). The point must not lie on a side.
+    static bool evenOddInside(const std::vector<int>& xs, const std::vector<int>& ys, int64_t px, int64_t py)
     {
-        int x0 = ax, top = ay, x1 = bx, bottom = by;
-        if (by < ay) {
-            x0 = bx, top = by, x1 = ax, bottom = ay;
+        bool inside = false;
+        size_t n = xs.size();
+        for (size_t k = 0, j = n - 1; k < n; j = k++) {
+            int64_t ax = xs[j], ay = ys[j], bx = xs[k], by = ys[k];
+            if ((ay > py) == (by > py))
+                continue;
+            // The crossing lies right of px: px < ax + (py - ay) (bx - ax) / (by - ay), multiplied out by by - ay.
+            int64_t lhs = (px - ax) * (by - ay), rhs = (py - ay) * (bx - ax);
+            if (by > ay ? lhs < rhs : lhs > rhs)
+                inside = !inside;
         }
-        if (y < top || y > bottom)
-            return false;
-        if (top == bottom) {
-            lo = std::min(x0, x1), hi = std::max(x0, x1);
-            return true;
-        }
-        int dx = x1 - x0, dy = bottom - top, adx = std::abs(dx), step = dx >= 0 ? 1 : -1;
-        bool xMajor = adx > dy;
-        int err = xMajor ? adx >> 1 : (dy - (step == -1 ? 1 : 0)) >> 1;
-        int x = x0;
-        for (int row = top; row <= bottom; row++) {
-            int first = x, last = x;
-            if (row == bottom) {
-                first = x, last = x1; // the last row reaches the end point
-            } else if (xMajor) {
-                do {
-                    x += step;
-                    err -= dy;
-                } while (err >= 0);
-                err += adx;
-                last = x - step;
-            } else {
-                err -= adx;
-                if (err < 0) {
-                    x += step;
-                    err += dy;
-                }
-            }
-            if (row == y) {
-                lo = std::min(first, last), hi = std::max(first, last);
-                return true;
-            }
-        }
-        return false;
+        return inside;
+    }
+
+    // How near side (a, b) passes pixel (px, py) along its minor axis, the axis of its smaller extent: twice the
+    // distance times the major extent, compared with the major extent. -1: nearer than half a pixel, 0: exactly
+    // half, 1: farther or outside the side's major range.
+    static int sideNearness(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py)
+    {
+        int64_t dx = bx - ax, dy = by - ay;
+        bool xMajor = std::llabs(dx) > std::llabs(dy);
+        int64_t major = xMajor ? dx : dy;
+        if (major == 0)
+            return px == ax && py == ay ? -1 : 1;
+        int64_t t = xMajor ? px - ax : py - ay; // along the major axis from a
+        if ((major > 0 && (t < 0 || t > major)) || (major < 0 && (t > 0 || t < major)))
+            return 1;
+        // The minor coordinate of the ideal side at this major coordinate is a + t * minor / major.
+        int64_t minor = xMajor ? dy : dx, m = xMajor ? py - ay : px - ax;
+        int64_t twice = 2 * std::llabs(m * major - t * minor), span = std::llabs(major);
+        return twice < span ? -1 : twice == span ? 0 : 1;
+    }
+
+    // Twice the squared distance from (px, py) to side (a, b), at least 4 * limit² or not: exact in integers.
+    static bool fartherThan(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py, int64_t limit2x4)
+    {
+        int64_t vx = bx - ax, vy = by - ay, wx = px - ax, wy = py - ay;
+        int64_t len2 = vx * vx + vy * vy, dot = wx * vx + wy * vy;
+        if (len2 == 0 || dot <= 0)
+            return 4 * (wx * wx + wy * wy) > limit2x4;
+        if (dot >= len2)
+            return 4 * ((px - bx) * (px - bx) + (py - by) * (py - by)) > limit2x4;
+        __int128 cross = (__int128)wx * vy - (__int128)wy * vx;
+        return 4 * cross * cross > (__int128)limit2x4 * len2;
     }
 
     DibImage* image = nullptr;
@@ -156,15 +167,19 @@ TEST_F(FillTest, SidesFromOneVertexAreOrderedBySlope)
     EXPECT_TRUE(on(12, 25));
 }
 
-TEST_F(FillTest, RandomConvexPolygonsMatchTheSideStepping)
+TEST_F(FillTest, RandomConvexPolygonsCoverTheirInsideAndTheirSidesToHalfAPixel)
 {
+    // A pixel is filled when its centre lies inside the polygon (even-odd) or a side passes nearer than half a pixel
+    // along the side's minor axis (a Bresenham side's pixels); it stays empty when it lies outside and every side
+    // passes farther than that. A side passing exactly half a pixel away may go either way.
     std::mt19937 rng(2024);
+    int filled = 0, ties = 0;
     for (int depth : {12, 16, 24}) {
         for (int i = 0; i < 40; i++) {
             startImage(depth, 80, 70);
             int l = rng() % 15, r = 80 - rng() % 15, b = 70 - rng() % 15;
             g->setClip(l, 0, r - l, b);
-            // Convex: points on an ellipse in angle order.
+            // Convex: points on an ellipse in angle order, none above the clip (no side is cut at the top).
             int n = 3 + rng() % 12;
             std::vector<double> angles;
             for (int k = 0; k < n; k++)
@@ -178,25 +193,35 @@ TEST_F(FillTest, RandomConvexPolygonsMatchTheSideStepping)
             }
             g->fillPolygon(xs.data(), ys.data(), n, false);
             for (int y = 0; y < 70; y++) {
-                int lo = INT32_MAX, hi = INT32_MIN;
-                for (int k = 0; k < n; k++) {
-                    int a, b;
-                    int prev = (k + n - 1) % n;
-                    if (sideRange(xs[k], ys[k], xs[prev], ys[prev], y, a, b))
-                        lo = std::min(lo, a), hi = std::max(hi, b);
-                }
                 for (int x = 0; x < 80; x++) {
-                    bool want = x >= lo && x <= hi && x >= l && x < r && y < b;
-                    ASSERT_EQ(on(x, y), want) << depth << " polygon " << i << " at " << x << "," << y;
+                    bool inClip = x >= l && x < r && y < b;
+                    int nearest = 1;
+                    for (int k = 0, j = n - 1; k < n; j = k++)
+                        nearest = std::min(nearest, sideNearness(xs[j], ys[j], xs[k], ys[k], x, y));
+                    bool inside = nearest < 0 || (nearest > 0 && evenOddInside(xs, ys, x, y));
+                    if (!inClip) {
+                        ASSERT_FALSE(on(x, y)) << depth << " polygon " << i << " outside the clip at " << x << "," << y;
+                    } else if (nearest == 0 && !evenOddInside(xs, ys, x, y)) {
+                        ties++;
+                    } else {
+                        ASSERT_EQ(on(x, y), inside || nearest == 0) << depth << " polygon " << i << " at " << x << "," << y;
+                        filled += inside;
+                    }
                 }
             }
         }
     }
+    // The rules decided nearly every pixel.
+    EXPECT_GT(filled, 30000);
+    EXPECT_LT(ties, filled / 50);
 }
 
 TEST_F(FillTest, RandomPolygonsFollowTheEvenOddRuleAwayFromTheirSides)
 {
+    // Self-crossing polygons, cut by the clip on every side: pixels on a side are filled, and pixels farther than
+    // 1.5 from every side follow the even-odd rule. Nearer to a side, the side's rounding decides.
     std::mt19937 rng(77);
+    int decided = 0;
     for (int depth : {12, 16, 24}) {
         for (int i = 0; i < 30; i++) {
             startImage(depth, 90, 90);
@@ -214,21 +239,39 @@ TEST_F(FillTest, RandomPolygonsFollowTheEvenOddRuleAwayFromTheirSides)
                         ASSERT_FALSE(on(x, y)) << "outside the clip at " << x << "," << y;
                         continue;
                     }
-                    double px = x, py = y, nearest = 1e9;
-                    bool inside = false;
+                    bool onSide = false, far = true;
                     for (int k = 0, j = n - 1; k < n; j = k++) {
-                        double ax = xs[j], ay = ys[j], bx = xs[k], by = ys[k];
-                        if ((ay > py) != (by > py) && px < (bx - ax) * (py - ay) / (by - ay) + ax)
-                            inside = !inside;
-                        double vx = bx - ax, vy = by - ay, len2 = vx * vx + vy * vy;
-                        double t = len2 > 0 ? std::clamp(((px - ax) * vx + (py - ay) * vy) / len2, 0.0, 1.0) : 0;
-                        nearest = std::min(nearest, std::hypot(px - ax - t * vx, py - ay - t * vy));
+                        // A side cut at the clip's top restarts there from a truncated column, so only sides whose
+                        // upper end lies in the clip keep their exact pixels.
+                        bool whole = std::min(ys[j], ys[k]) >= g->clipTop;
+                        onSide = onSide || (whole && !fartherThan(xs[j], ys[j], xs[k], ys[k], x, y, 0));
+                        far = far && fartherThan(xs[j], ys[j], xs[k], ys[k], x, y, 9); // (2 x 1.5)²
                     }
-                    if (nearest > 1.5)
-                        ASSERT_EQ(on(x, y), inside) << depth << " polygon " << i << " at " << x << "," << y;
+                    if (onSide) {
+                        ASSERT_TRUE(on(x, y)) << depth << " polygon " << i << " side pixel " << x << "," << y;
+                    } else if (far) {
+                        ASSERT_EQ(on(x, y), evenOddInside(xs, ys, x, y)) << depth << " polygon " << i << " at " << x << "," << y;
+                        decided++;
+                    }
                 }
             }
         }
+    }
+    EXPECT_GT(decided, 100000);
+}
+
+TEST_F(FillTest, ASideCrossingItsNeighbourWithinARowKeepsItsPixels)
+{
+    // The shallow side from (78, 47) to (42, 59) covers (65..67, 51) and runs across the vertical side at x = 67 on
+    // that row; (66, 51) lies exactly on it.
+    for (int depth : {12, 16, 24}) {
+        startImage(depth, 90, 90);
+        int xs[] = {78, 42, 67, 67}, ys[] = {47, 59, 60, 40};
+        g->fillPolygon(xs, ys, 4, false);
+        for (int x : {65, 66, 67})
+            EXPECT_TRUE(on(x, 51)) << depth << " at " << x;
+        EXPECT_FALSE(on(64, 51)) << depth;
+        EXPECT_FALSE(on(68, 51)) << depth;
     }
 }
 
@@ -262,10 +305,13 @@ TEST_F(FillTest, HugeZoomedInPolygonsStayInsideTheClip)
                     ys.push_back(rng() % 2 ? big[rng() % 9] : (int)(rng() % 40));
                 }
                 g->fillPolygon(xs.data(), ys.data(), n, false);
-                for (int y = 0; y < 40; y++)
-                    for (int x = 0; x < 40; x++)
-                        if (x < 4 || x >= 34 || y < 5 || y >= 33)
+                for (int y = 0; y < 40; y++) {
+                    for (int x = 0; x < 40; x++) {
+                        if (x < 4 || x >= 34 || y < 5 || y >= 33) {
                             ASSERT_FALSE(on(x, y)) << depth << "/" << aa << " polygon " << i << " " << x << "," << y;
+                        }
+                    }
+                }
             }
             // A zoomed-in map area: a square far larger than the image covers every clip pixel.
             startImage(depth, 40, 40);

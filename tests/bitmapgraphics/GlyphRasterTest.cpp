@@ -83,6 +83,55 @@ TEST_F(GlyphRasterTest, SpaceDrawsNothingAndAdvances)
     delete image;
 }
 
+TEST_F(GlyphRasterTest, WideGlyphsFromAFileMeasureAndDrawWithoutOverflow)
+{
+    // Fields at the ends of the file's 16 bits: in 16.16 (s = 1) each advance is about 2^30, so four of them pass
+    // the int range. Bounds are summed in 64 bits and held at the int limits.
+    handMade(renderer, u'W', {"##", "##"}, -32768, 32767, 32767);
+    Rectangle bounds;
+    renderer.measureString(u"WWWW", u'?', &bounds);
+    EXPECT_EQ(bounds.x, 32767 << 15);
+    EXPECT_EQ(bounds.width, INT32_MAX);
+    EXPECT_EQ(bounds.y, 32768 << 15);
+    EXPECT_EQ(bounds.height, 2 << 15);
+    // Drawn through a graphics, the pen walks past the int range too.
+    DibImage* image = makeImage(20, 20, 16);
+    DibGraphics* g = graphicsOf(image);
+    renderer.attachGlyphCache(&g->glyphCache);
+    Color white(255, 255, 255, 0);
+    renderer.drawString(g, u"WWWWWW", u'?', 5 << 16, 5 << 16, 0x10000, 0, &white);
+    g->translate(30000, 0);
+    renderer.drawChar(g, u'W', INT32_MAX - 5, 0, 0x10000, 0, &white);
+    renderer.detachGlyphCache(g->glyphCache);
+    delete g;
+    delete image;
+}
+
+TEST_F(GlyphRasterTest, AnotherGlyphForTheSameCodeGetsItsOwnGrid)
+{
+    // A font read again (or a file naming a character twice) holds another, larger glyph for the same code; a
+    // cache that drew the first one at the same place must not hand its grid to the second.
+    DIGlyph* small = handMade(renderer, u'B', {"#."}, 6, 0, 2);
+    DIGlyph* large = handMade(renderer, u'B', {"######", "######", "######", "######", "######", "######"}, 6, 0, 7);
+    for (int depth : {12, 16, 24}) {
+        DibImage* shared = makeImage(16, 16, depth);
+        DibImage* fresh = makeImage(16, 16, depth);
+        RenderTarget ts = targetOf(shared), tf = targetOf(fresh);
+        DIGlyphCache* c = cache();
+        renderer.rasterize(c, &ts, small, 3 << 16, 9 << 16, 0x10000, 0, 0xFFF);
+        fillRaw(shared, 0);
+        renderer.rasterize(c, &ts, large, 3 << 16, 9 << 16, 0x10000, 0, 0xFFF);
+        renderer.rasterize(cache(), &tf, large, 3 << 16, 9 << 16, 0x10000, 0, 0xFFF);
+        EXPECT_EQ(snapshot(shared), snapshot(fresh)) << depth;
+        int inked = 0;
+        for (uint32_t v : snapshot(fresh))
+            inked += v != 0;
+        EXPECT_GT(inked, 9) << depth;
+        delete shared;
+        delete fresh;
+    }
+}
+
 TEST_F(GlyphRasterTest, UpsideDownTextLandsOnTheSamePixelsAsFromTheOtherEnd)
 {
     DIGlyph* g = handMade(renderer, u'L', {"#...", "#...", "#...", "####"}, 4, 0, 4);
@@ -154,10 +203,13 @@ TEST_F(GlyphRasterTest, RotatedGlyphsNeverWriteOutsideTheClip)
             int dx = (int)std::lround(std::cos(angle) * 65536), dy = (int)std::lround(std::sin(angle) * 65536);
             int x = (int)(rng() % (30 << 16)) - (3 << 16), y = (int)(rng() % (30 << 16)) - (3 << 16);
             renderer.rasterize(cache(), &t, g, x, y, dx, dy, 0xFFFFFF);
-            for (int py = 0; py < 24; py++)
-                for (int px = 0; px < 24; px++)
-                    if (px < 6 || px >= 18 || py < 5 || py >= 17)
+            for (int py = 0; py < 24; py++) {
+                for (int px = 0; px < 24; px++) {
+                    if (px < 6 || px >= 18 || py < 5 || py >= 17) {
                         ASSERT_EQ(raw(image, px, py), 0u) << depth << " angle " << angle;
+                    }
+                }
+            }
             delete image;
         }
     }
@@ -212,10 +264,13 @@ TEST_F(BitmapTextTest, GraphicsDrawsTextWithTheBitmapFontAtWholeAndFixedPosition
         gc->setColor(Color(255, 255, 255, 0));
         gc->setClip(10, 12, 20, 8);
         gc->drawString(String(u"Alex 42"), 3, 25);
-        for (int y = 0; y < 40; y++)
-            for (int x = 0; x < 120; x++)
-                if (x < 10 || x >= 30 || y < 12 || y >= 20)
+        for (int y = 0; y < 40; y++) {
+            for (int x = 0; x < 120; x++) {
+                if (x < 10 || x >= 30 || y < 12 || y >= 20) {
                     ASSERT_EQ(raw(c, x, y), 0u);
+                }
+            }
+        }
         delete gc;
         delete c;
         delete ga;

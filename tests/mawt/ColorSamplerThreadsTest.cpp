@@ -27,7 +27,7 @@ TEST(ColorSamplerThreads, ConcurrentEncodesShareTheSamplerSafely) {
                                  length);
                 std::vector<uint8_t> back(64 * 16 * 4);
                 int transparent = -1;
-                if (GifCodec::decode(buffer, length, back.data(), image.format, 64 * 4, transparent)) {
+                if (GifCodec::decode(buffer, length, back.data(), image.format, 64 * 4, 64, 16, transparent)) {
                     lengths[t] = length;
                 }
                 mbaseFree(buffer);

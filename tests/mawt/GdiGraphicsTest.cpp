@@ -4,6 +4,7 @@
 #include "mawt/FontMetrics.h"
 #include "mawt/Rectangle.h"
 
+#include <climits>
 #include <memory>
 
 #include "DrawingRuntime.h"
@@ -328,6 +329,81 @@ TEST_F(GdiGraphicsTest, ANewGraphicsTakesThePointBufferOfThePrevious)
     g->drawLine(0, 0, 5, 0);
     g.reset();
     EXPECT_EQ(contextPen, image->bitmap->dc->pen());
+}
+
+TEST_F(GdiGraphicsTest, TranslationNearTheIntLimitsStaysDefinedAndCutsExactly)
+{
+    // Coordinates and translations at and near the int limits through every operation: the sums stay defined (the
+    // sanitizer stops the test otherwise) and nothing lands outside the clip.
+    const int far[] = {INT_MIN, INT_MIN + 3, -2000000000, -5, 0, 7, 2000000000, INT_MAX - 3, INT_MAX};
+    std::unique_ptr<Image> sprite(Image::createImage(4, 4, 24));
+    ASSERT_TRUE(sprite);
+    for (int t : far) {
+        g.reset();
+        image.reset(Image::createImage(60, 40, 24));
+        g.reset(static_cast<GdiGraphics*>(image->getGraphics(nullptr)));
+        g->setColor(rgb(RED));
+        g->setTranslation(t, -(t / 3));
+        g->clipRect(far[1], far[2], INT_MAX, INT_MAX);
+        g->setClip(far[0], far[8], 30, 20);
+        g->resetClip();
+        g->setClip(10, 8, 40, 24);
+        for (int i = 0; i < 9; i++) {
+            for (int j = 0; j < 9; j++) {
+                int a = far[i], b = far[j], m = far[(i + j) % 9];
+                g->drawLine(a, b, m, a);
+                g->drawRect(a, b, m, m);
+                g->fillRect(a, b, m, INT_MAX);
+                g->drawRoundRect(a, b, m, 9, a, b);
+                g->fillRoundRect(a, b, 9, m, 3, 3, true);
+                g->fillOval(a, b, m, a, true);
+                int xs[] = {a, m, b, 0}, ys[] = {b, a, m, 5};
+                g->drawPolyline(xs, ys, 4);
+                g->fillPolygon(xs, ys, 4, true);
+                g->drawImage(sprite.get(), a, b, 255);
+                g->drawImage(sprite.get(), a, b, m, 5, 0, 0, 4, 4, 255);
+                g->drawString(String(u"Wq"), a, b);
+                g->drawStringOpaque(String(u"Wq"), a, b, rgb(BLUE), nullptr);
+                g->translate(a, b);
+                g->setTranslation(t, -(t / 3));
+            }
+        }
+        Rectangle r;
+        g->getClipBounds(r);
+        for (int y = 0; y < 40; y++) {
+            for (int x = 0; x < 60; x++) {
+                if (x < 10 || x >= 50 || y < 8 || y >= 32) {
+                    ASSERT_EQ(image->getPixel(x, y), 0) << "translation " << t << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+    // Shapes reaching past the int range keep their visible part: a line, a rectangle's edges and a polygon.
+    g.reset();
+    image.reset(Image::createImage(60, 40, 24));
+    g.reset(static_cast<GdiGraphics*>(image->getGraphics(nullptr)));
+    g->setTranslation(100, 0);
+    g->setColor(rgb(RED));
+    g->drawLine(INT_MAX, 10, -INT_MAX, 10);
+    EXPECT_TRUE(same(box(RED), 0, 10, 60, 1));
+    g->setColor(rgb(GREEN));
+    g->drawRect(-95, 20, INT_MAX, 5);
+    EXPECT_TRUE(same(box(GREEN), 5, 20, 55, 6));
+    g->setColor(rgb(BLUE));
+    int xs[] = {-INT_MAX, INT_MAX, INT_MAX, -INT_MAX}, ys[] = {30, 30, 35, 35};
+    g->fillPolygon(xs, ys, 4, false);
+    EXPECT_TRUE(same(box(BLUE), 0, 30, 60, 5));
+    // A fill of the whole clip waiting under a huge translation paints exactly the clip.
+    g.reset();
+    image.reset(Image::createImage(60, 40, 24));
+    g.reset(static_cast<GdiGraphics*>(image->getGraphics(nullptr)));
+    g->setClip(4, 6, 20, 10);
+    g->setTranslation(INT_MIN, INT_MAX);
+    g->setDeferredFill(true);
+    g->setColor(rgb(GREEN));
+    g->fillRect(INT_MAX - 100, INT_MIN, 200, 100); // device (-101, -1) to (99, 99): the whole clip
+    g->flush();
+    EXPECT_TRUE(same(box(GREEN), 4, 6, 20, 10));
 }
 
 } // namespace

@@ -18,7 +18,8 @@ struct Decoded {
 
 Decoded decodeInto(const std::vector<uint8_t>& gif, PixelBuffer& out) {
     int transparent = -1;
-    bool ok = GifCodec::decode(gif.data(), (int)gif.size(), out.data(), out.format, out.stride, transparent);
+    bool ok = GifCodec::decode(gif.data(), (int)gif.size(), out.data(), out.format, out.stride, out.width,
+                               out.height, transparent);
     return {ok, transparent};
 }
 
@@ -377,6 +378,29 @@ TEST(GifDecoder, MalformedDataIsRefused) {
     }
 }
 
+TEST(GifDecoder, AnImageLargerThanItsRoomFailsBeforeWriting) {
+    // A 4 x 3 image: the room is checked against the descriptor the decoder reads, whatever was read before.
+    GifBytes g;
+    g.header(4, 3, 2).colors({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}).descriptor(4, 3).literals(2,
+        {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3});
+    std::vector<uint8_t> gif = g.trailer().bytes;
+    struct Room {
+        int w, h;
+        bool ok;
+    } rooms[] = {{4, 3, true}, {5, 4, true}, {3, 3, false}, {4, 2, false}, {1, 1, false}};
+    for (const Room& r : rooms) {
+        PixelBuffer out(format24(), 5, 4);
+        std::vector<uint8_t> before = out.bytes;
+        int transparent = -1;
+        bool ok = GifCodec::decode(gif.data(), (int)gif.size(), out.data(), out.format, out.stride, r.w, r.h,
+                                   transparent);
+        EXPECT_EQ(ok, r.ok) << r.w << "x" << r.h;
+        if (!r.ok) {
+            EXPECT_EQ(out.bytes, before) << r.w << "x" << r.h;
+        }
+    }
+}
+
 TEST(GifDecoder, EveryTruncationOfARealFileFails) {
     for (const char* name : {"gif_interlaced.gif", "gif_gifsicle.gif", "gif_transparent.gif"}) {
         std::vector<uint8_t> gif = readFixture(name);
@@ -389,7 +413,7 @@ TEST(GifDecoder, EveryTruncationOfARealFileFails) {
             part.shrink_to_fit();
             int transparent = -1;
             ASSERT_FALSE(GifCodec::decode(part.data(), (int)part.size(), out.data(), out.format, out.stride,
-                                          transparent))
+                                          out.width, out.height, transparent))
                 << name << " cut at " << cut;
         }
     }

@@ -190,7 +190,7 @@ TEST(GifEncoder, LargeRegionsResetTheCodeTableAndStillReadBack) {
         PixelBuffer back(format24(), c.w, c.h);
         int transparent = -1;
         ASSERT_TRUE(GifCodec::decode(e.bytes.data(), (int)e.bytes.size(), back.data(), back.format, back.stride,
-                                     transparent));
+                                     back.width, back.height, transparent));
         for (int i = 0; i < c.w * c.h; i += 97) {
             ASSERT_EQ(back.at(i % c.w, i / c.w), e.palette[e.indices[i]]);
         }

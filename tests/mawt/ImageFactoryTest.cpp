@@ -94,7 +94,7 @@ TEST_F(ImageFactoryTest, DecodesGifAndJpegInEachDepth) {
         PixelBuffer direct(g.image->format, 37, 23);
         int transparent = -1;
         ASSERT_TRUE(GifCodec::decode(gif.data(), (int)gif.size(), direct.data(), direct.format, direct.stride,
-                                     transparent));
+                                     direct.width, direct.height, transparent));
         for (int y = 0; y < 23; y++)
             for (int x = 0; x < 37; x++) ASSERT_EQ(pixelAt(g.image.get(), x, y), direct.at(x, y));
 

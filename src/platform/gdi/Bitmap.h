@@ -17,8 +17,8 @@ struct ChannelMasks {
 
 class Bitmap : public GdiObject {
 public:
-    // Sizes beyond these are refused before anything is allocated.
-    static const int kMaxSide = 16384;
+    // Sizes beyond these are refused before anything is allocated: 8192 pixels a side, 128 MiB of pixels.
+    static const int kMaxSide = 8192;
     static const size_t kMaxBytes = 128u << 20;
 
     // A zero-filled bitmap; null when the size, the pixel size or the masks cannot be made, or memory is short.

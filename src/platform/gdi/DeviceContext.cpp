@@ -72,6 +72,12 @@ struct RoundRectSpan {
     }
 };
 
+// v held inside the int range.
+int saturate(int64_t v)
+{
+    return (int)std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v));
+}
+
 // Puts object into the selection slot, moving the selection mark from the one it held; answers that one.
 template <typename T>
 T* reselect(T*& slot, T* object)
@@ -214,8 +220,13 @@ void DeviceContext::updateClip()
     if (!target_)
         return;
     GdiRect bounds = {0, 0, target_->width(), target_->height()};
-    if (hasClipRect_)
-        bounds = bounds.intersect(clipRect_.offset(origin_.x, origin_.y));
+    if (hasClipRect_) {
+        // Moved to target coordinates in 64 bits and cut to the bitmap, so any rectangle is taken.
+        GdiRect moved = {saturate((int64_t)clipRect_.left + origin_.x), saturate((int64_t)clipRect_.top + origin_.y),
+                         saturate((int64_t)clipRect_.right + origin_.x),
+                         saturate((int64_t)clipRect_.bottom + origin_.y)};
+        bounds = bounds.intersect(moved);
+    }
     for (const GdiRect& v : visible_) {
         GdiRect part = v.intersect(bounds);
         if (part.isEmpty())
@@ -250,11 +261,13 @@ int DeviceContext::getClipBox(GdiRect& box) const
         box = GdiRect{0, 0, 0, 0};
         return REGION_NULL;
     }
-    box = clip_.offset(-origin_.x - viewport_.x, -origin_.y - viewport_.y);
+    int64_t dx = -(int64_t)origin_.x - viewport_.x, dy = -(int64_t)origin_.y - viewport_.y;
+    box = GdiRect{saturate(clip_.left + dx), saturate(clip_.top + dy), saturate(clip_.right + dx),
+                  saturate(clip_.bottom + dy)};
     return clipRects_.empty() ? REGION_SIMPLE : REGION_COMPLEX;
 }
 
-void DeviceContext::fillSpanIn(const GdiRect& box, int y, int x0, int x1, uint32_t pixel)
+void DeviceContext::fillSpanIn(const GdiRect& box, int64_t y, int64_t x0, int64_t x1, uint32_t pixel)
 {
     if (y < box.top || y >= box.bottom)
         return;
@@ -264,7 +277,7 @@ void DeviceContext::fillSpanIn(const GdiRect& box, int y, int x0, int x1, uint32
         x1 = box.right;
     if (x0 >= x1)
         return;
-    uint8_t* row = target_->row(y);
+    uint8_t* row = target_->row((int)y);
     if (target_->bitsPerPixel() == 16) {
         uint16_t* p = (uint16_t*)row + x0;
         std::fill(p, p + (x1 - x0), (uint16_t)pixel);
@@ -274,7 +287,7 @@ void DeviceContext::fillSpanIn(const GdiRect& box, int y, int x0, int x1, uint32
     }
 }
 
-void DeviceContext::fillSpan(int y, int x0, int x1, uint32_t pixel)
+void DeviceContext::fillSpan(int64_t y, int64_t x0, int64_t x1, uint32_t pixel)
 {
     if (clipRects_.empty()) {
         fillSpanIn(clip_, y, x0, x1, pixel);
@@ -284,29 +297,32 @@ void DeviceContext::fillSpan(int y, int x0, int x1, uint32_t pixel)
         fillSpanIn(area, y, x0, x1, pixel);
 }
 
-void DeviceContext::stamp(int x, int y, int width, uint32_t pixel)
+void DeviceContext::stamp(int64_t x, int64_t y, int width, uint32_t pixel)
 {
     if (width <= 1) {
         plot(x, y, pixel);
         return;
     }
-    // A round dot of the pen's width, centred on the pixel.
+    // A round dot of the pen's width, centred on the pixel; only its rows inside the clip.
     double r = width / 2.0;
-    int top = y - width / 2;
-    for (int row = top; row < top + width; row++) {
-        double dy = row + 0.5 - (y + 0.5);
+    int64_t top = y - width / 2;
+    int64_t first = std::max<int64_t>(top, clip_.top), end = std::min<int64_t>(top + width, clip_.bottom);
+    for (int64_t row = first; row < end; row++) {
+        double dy = (double)(row - y);
         double half = std::sqrt(std::max(0.0, r * r - dy * dy));
+        // Columns relative to the dot's centre, then moved there in 64 bits.
         int x0, x1;
-        centreSpan(x + 0.5 - half, x + 0.5 + half, x0, x1);
-        fillSpan(row, x0, x1, pixel);
+        centreSpan(0.5 - half, 0.5 + half, x0, x1);
+        fillSpan(row, x + x0, x + x1, pixel);
     }
 }
 
-void DeviceContext::segment(int x1, int y1, int x2, int y2, const Pen& pen, uint32_t pixel, int& dash)
+void DeviceContext::segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Pen& pen, uint32_t pixel,
+                            int& dash)
 {
     // Bresenham's pixels, visiting only the steps near the clip: the loop starts at the first such step with the
     // minor coordinate ceil((2 i minor - major) / (2 major)) and the error term the loop would have there.
-    int64_t dx = std::abs((int64_t)x2 - x1), dy = std::abs((int64_t)y2 - y1);
+    int64_t dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     bool xMajor = dx >= dy;
     int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
@@ -333,8 +349,10 @@ void DeviceContext::segment(int x1, int y1, int x2, int y2, const Pen& pen, uint
         if (!dashed || (start + i) % kDashPeriod < kDashOn) {
             int64_t x = xMajor ? x1 + sx * i : x1 + sx * k;
             int64_t y = xMajor ? y1 + sy * k : y1 + sy * i;
-            if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)
-                stamp((int)x, (int)y, w, pixel);
+            if (w <= 1)
+                plot(x, y, pixel);
+            else
+                stamp(x, y, w, pixel);
         }
         if (err > 0) {
             k++;
@@ -371,25 +389,25 @@ bool DeviceContext::polygon(const GdiPoint* points, int count)
         return true;
     if (!brush_->isHollow() && count >= 3) {
         uint32_t pixel = target_->toPixel(brush_->color());
-        int minY = toY(points[0].y), maxY = minY;
+        int64_t minY = toY(points[0].y), maxY = minY;
         for (int i = 1; i < count; i++) {
             minY = std::min(minY, toY(points[i].y));
             maxY = std::max(maxY, toY(points[i].y));
         }
-        minY = std::max(minY, clip_.top);
-        maxY = std::min(maxY, clip_.bottom);
-        for (int y = minY; y < maxY; y++) {
+        minY = std::max<int64_t>(minY, clip_.top);
+        maxY = std::min<int64_t>(maxY, clip_.bottom);
+        for (int64_t y = minY; y < maxY; y++) {
             double sy = y + 0.5;
             crossings_.clear();
             for (int i = 0; i < count; i++) {
                 const GdiPoint& a = points[i];
                 const GdiPoint& b = points[(i + 1) % count];
-                double ay = toY(a.y), by = toY(b.y);
+                double ay = (double)toY(a.y), by = (double)toY(b.y);
                 if (ay == by)
                     continue;
                 if (sy < std::min(ay, by) || sy >= std::max(ay, by))
                     continue;
-                double ax = toX(a.x), bx = toX(b.x);
+                double ax = (double)toX(a.x), bx = (double)toX(b.x);
                 crossings_.push_back(ax + (sy - ay) * (bx - ax) / (by - ay));
             }
             std::sort(crossings_.begin(), crossings_.end());
@@ -413,15 +431,17 @@ bool DeviceContext::polygon(const GdiPoint* points, int count)
 }
 
 template <class SpanOf>
-void DeviceContext::shape(int top, int bottom, SpanOf outer, SpanOf inner)
+void DeviceContext::shape(int64_t top, int64_t bottom, SpanOf outer, SpanOf inner)
 {
     bool outline = pen_->style() != PEN_NULL;
     bool fill = !brush_->isHollow();
     uint32_t penPixel = target_->toPixel(pen_->color());
     uint32_t brushPixel = target_->toPixel(brush_->color());
-    top = std::max(top, clip_.top);
-    bottom = std::min(bottom, clip_.bottom);
-    for (int y = top; y < bottom; y++) {
+    // Rows inside the clip only, so the bounds fit an int.
+    top = std::max<int64_t>(top, clip_.top);
+    bottom = std::min<int64_t>(bottom, clip_.bottom);
+    for (int64_t row = top; row < bottom; row++) {
+        int y = (int)row;
         Span o = outer(y);
         if (o.x0 >= o.x1)
             continue;
@@ -451,13 +471,13 @@ bool DeviceContext::roundRect(int left, int top, int right, int bottom, int arcW
 {
     if (!target_)
         return true;
-    double l = toX(std::min(left, right)), r = toX(std::max(left, right));
-    double t = toY(std::min(top, bottom)), b = toY(std::max(top, bottom));
-    double rw = std::min((double)std::abs(arcWidth), r - l) / 2, rh = std::min((double)std::abs(arcHeight), b - t) / 2;
+    double l = (double)toX(std::min(left, right)), r = (double)toX(std::max(left, right));
+    double t = (double)toY(std::min(top, bottom)), b = (double)toY(std::max(top, bottom));
+    double rw = std::min(std::fabs((double)arcWidth), r - l) / 2, rh = std::min(std::fabs((double)arcHeight), b - t) / 2;
     int w = pen_->width();
     RoundRectSpan outer{l, t, r, b, rw, rh};
     RoundRectSpan inner{l + w, t + w, r - w, b - w, std::max(0.0, rw - w), std::max(0.0, rh - w)};
-    shape((int)t, (int)b, outer, inner);
+    shape((int64_t)t, (int64_t)b, outer, inner);
     return true;
 }
 
@@ -465,12 +485,12 @@ bool DeviceContext::ellipse(int left, int top, int right, int bottom)
 {
     if (!target_)
         return true;
-    double l = toX(std::min(left, right)), r = toX(std::max(left, right));
-    double t = toY(std::min(top, bottom)), b = toY(std::max(top, bottom));
+    double l = (double)toX(std::min(left, right)), r = (double)toX(std::max(left, right));
+    double t = (double)toY(std::min(top, bottom)), b = (double)toY(std::max(top, bottom));
     int w = pen_->width();
     EllipseSpan outer{l, t, r, b};
     EllipseSpan inner{l + w, t + w, r - w, b - w};
-    shape((int)t, (int)b, outer, inner);
+    shape((int64_t)t, (int64_t)b, outer, inner);
     return true;
 }
 
@@ -481,9 +501,9 @@ bool DeviceContext::fillRect(const GdiRect& rect, const Brush* brush)
     if (!target_ || brush->isHollow())
         return true;
     uint32_t pixel = target_->toPixel(brush->color());
-    int x0 = toX(rect.left), x1 = toX(rect.right);
-    int y0 = std::max(toY(rect.top), clip_.top), y1 = std::min(toY(rect.bottom), clip_.bottom);
-    for (int y = y0; y < y1; y++)
+    int64_t x0 = toX(rect.left), x1 = toX(rect.right);
+    int64_t y0 = std::max<int64_t>(toY(rect.top), clip_.top), y1 = std::min<int64_t>(toY(rect.bottom), clip_.bottom);
+    for (int64_t y = y0; y < y1; y++)
         fillSpan(y, x0, x1, pixel);
     return true;
 }
@@ -492,21 +512,21 @@ ColorRef DeviceContext::getPixel(int x, int y) const
 {
     if (!target_)
         return kInvalidColor;
-    int tx = toX(x), ty = toY(y);
+    int64_t tx = toX(x), ty = toY(y);
     if (!inside(tx, ty))
         return kInvalidColor;
-    return target_->toColorRef(target_->rawPixel(tx, ty));
+    return target_->toColorRef(target_->rawPixel((int)tx, (int)ty));
 }
 
 ColorRef DeviceContext::setPixel(int x, int y, ColorRef color)
 {
     if (!target_)
         return kInvalidColor;
-    int tx = toX(x), ty = toY(y);
+    int64_t tx = toX(x), ty = toY(y);
     if (!inside(tx, ty))
         return kInvalidColor;
     uint32_t p = target_->toPixel(color);
-    target_->setRawPixel(tx, ty, p);
+    target_->setRawPixel((int)tx, (int)ty, p);
     return target_->toColorRef(p);
 }
 
@@ -518,8 +538,8 @@ bool DeviceContext::blit(int dx, int dy, int dw, int dh, const DeviceContext& sr
     const Bitmap* from = src.target_;
     if (!target_ || !from)
         return false;
-    int x0 = toX(dx), y0 = toY(dy);
-    int fx = src.toX(sx), fy = src.toY(sy);
+    int64_t x0 = toX(dx), y0 = toY(dy);
+    int64_t fx = src.toX(sx), fy = src.toY(sy);
     if (clipRects_.empty()) {
         blitInto(clip_, x0, y0, dw, dh, *from, fx, fy, sw, sh, keyed, key);
         return true;
@@ -529,39 +549,42 @@ bool DeviceContext::blit(int dx, int dy, int dw, int dh, const DeviceContext& sr
     return true;
 }
 
-void DeviceContext::blitInto(const GdiRect& area, int x0, int y0, int dw, int dh, const Bitmap& from, int fx, int fy,
-                             int sw, int sh, bool keyed, ColorRef key)
+void DeviceContext::blitInto(const GdiRect& area, int64_t x0, int64_t y0, int dw, int dh, const Bitmap& from,
+                             int64_t fx, int64_t fy, int sw, int sh, bool keyed, ColorRef key)
 {
-    GdiRect dst = GdiRect{x0, y0, x0 + dw, y0 + dh}.intersect(area);
-    if (dst.isEmpty())
+    // The destination box cut to the area, in 64 bits: the box may reach past the int range.
+    int64_t left = std::max<int64_t>(x0, area.left), top = std::max<int64_t>(y0, area.top);
+    int64_t right = std::min<int64_t>(x0 + dw, area.right), bottom = std::min<int64_t>(y0 + dh, area.bottom);
+    if (left >= right || top >= bottom)
         return;
     bool same = target_->sameFormat(from);
     uint32_t keyPixel = from.toPixel(key);
     bool scaled = dw != sw || dh != sh;
     if (!scaled && !keyed && same) {
         // Source pixels must come from inside the source bitmap.
-        GdiRect s = GdiRect{dst.left - x0 + fx, dst.top - y0 + fy, dst.right - x0 + fx, dst.bottom - y0 + fy}
-                        .intersect(GdiRect{0, 0, from.width(), from.height()});
-        if (s.isEmpty())
+        int64_t sl = std::max<int64_t>(left - x0 + fx, 0), st = std::max<int64_t>(top - y0 + fy, 0);
+        int64_t sr = std::min<int64_t>(right - x0 + fx, from.width()), sb = std::min<int64_t>(bottom - y0 + fy, from.height());
+        if (sl >= sr || st >= sb)
             return;
         int bpp = target_->bytesPerPixel();
-        for (int y = s.top; y < s.bottom; y++)
-            std::memmove(target_->row(y - fy + y0) + (s.left - fx + x0) * bpp, from.row(y) + s.left * bpp,
-                         (size_t)s.width() * bpp);
+        for (int64_t y = st; y < sb; y++)
+            std::memmove(target_->row((int)(y - fy + y0)) + (sl - fx + x0) * bpp, from.row((int)y) + sl * bpp,
+                         (size_t)(sr - sl) * bpp);
         return;
     }
-    for (int y = dst.top; y < dst.bottom; y++) {
-        int srcY = fy + (int)(((int64_t)(2 * (y - y0) + 1) * sh) / (2 * (int64_t)dh));
+    for (int64_t y = top; y < bottom; y++) {
+        // The source row under the centre of this row; y - y0 < dh, so the product fits 128 bits with room.
+        int64_t srcY = fy + (int64_t)(((__int128)(2 * (y - y0) + 1) * sh) / (2 * (int64_t)dh));
         if (srcY < 0 || srcY >= from.height())
             continue;
-        for (int x = dst.left; x < dst.right; x++) {
-            int srcX = fx + (int)(((int64_t)(2 * (x - x0) + 1) * sw) / (2 * (int64_t)dw));
+        for (int64_t x = left; x < right; x++) {
+            int64_t srcX = fx + (int64_t)(((__int128)(2 * (x - x0) + 1) * sw) / (2 * (int64_t)dw));
             if (srcX < 0 || srcX >= from.width())
                 continue;
-            uint32_t p = from.rawPixel(srcX, srcY);
+            uint32_t p = from.rawPixel((int)srcX, (int)srcY);
             if (keyed && p == keyPixel)
                 continue;
-            target_->setRawPixel(x, y, same ? p : target_->toPixel(from.toColorRef(p)));
+            target_->setRawPixel((int)x, (int)y, same ? p : target_->toPixel(from.toColorRef(p)));
         }
     }
 }
@@ -589,9 +612,9 @@ void DeviceContext::drawText(int x, int y, const MCHAR* text, int length)
     if (!f)
         return;
     int angle = f->quadrantAngle();
-    int ox = toX(x), oy = toY(y);
-    // (u, v): along the baseline and down the cell, from the cell's top-left corner.
-    auto place = [&](int u, int v, int& px, int& py) {
+    int64_t ox = toX(x), oy = toY(y);
+    // (u, v): along the baseline and down the cell, from the cell's top-left corner; target positions in 64 bits.
+    auto place = [&](int64_t u, int64_t v, int64_t& px, int64_t& py) {
         switch (angle) {
         case 900:
             px = ox + v;
@@ -613,25 +636,27 @@ void DeviceContext::drawText(int x, int y, const MCHAR* text, int length)
     const TextMetrics& tm = f->metrics();
     std::lock_guard<std::mutex> guard(f->mutex());
     if (bkMode_ == BK_OPAQUE) {
-        int extent = 0;
+        int64_t extent = 0;
         for (int i = 0; i < length;)
             extent += f->glyph(GdiFont::nextCodePoint(text, length, i)).advance;
-        int ax, ay, bx, by;
+        int64_t ax, ay, bx, by;
         place(0, 0, ax, ay);
         place(extent - 1, tm.height - 1, bx, by);
         uint32_t bk = target_->toPixel(bkColor_);
-        for (int row = std::min(ay, by); row <= std::max(ay, by); row++)
+        int64_t first = std::max<int64_t>(std::min(ay, by), clip_.top);
+        int64_t last = std::min<int64_t>(std::max(ay, by), clip_.bottom - 1);
+        for (int64_t row = first; row <= last; row++)
             fillSpan(row, std::min(ax, bx), std::max(ax, bx) + 1, bk);
     }
     uint32_t ink = target_->toPixel(textColor_);
-    int pen = 0;
+    int64_t pen = 0;
     for (int i = 0; i < length;) {
         const GdiFont::Glyph& g = f->glyph(GdiFont::nextCodePoint(text, length, i));
         for (int gy = 0; gy < g.rows; gy++) {
             const uint8_t* bits = g.bits.data() + (size_t)gy * g.width;
             int v = tm.ascent - g.top + gy;
             if (angle == 0) {
-                int py = oy + v;
+                int64_t py = oy + v;
                 if (py < clip_.top || py >= clip_.bottom)
                     continue;
                 for (int gx = 0; gx < g.width; gx++)
@@ -642,7 +667,7 @@ void DeviceContext::drawText(int x, int y, const MCHAR* text, int length)
             for (int gx = 0; gx < g.width; gx++) {
                 if (!bits[gx])
                     continue;
-                int px, py;
+                int64_t px, py;
                 place(pen + g.left + gx, v, px, py);
                 plot(px, py, ink);
             }
@@ -664,8 +689,9 @@ bool DeviceContext::extTextOut(int x, int y, bool opaque, const GdiRect* rect, c
         return true;
     if (opaque && rect) {
         uint32_t bk = target_->toPixel(bkColor_);
-        int y0 = std::max(toY(rect->top), clip_.top), y1 = std::min(toY(rect->bottom), clip_.bottom);
-        for (int row = y0; row < y1; row++)
+        int64_t y0 = std::max<int64_t>(toY(rect->top), clip_.top);
+        int64_t y1 = std::min<int64_t>(toY(rect->bottom), clip_.bottom);
+        for (int64_t row = y0; row < y1; row++)
             fillSpan(row, toX(rect->left), toX(rect->right), bk);
     }
     if (length > 0)

@@ -96,10 +96,11 @@ public:
 
 private:
     void updateClip();
-    int toX(int x) const { return x + viewport_.x + origin_.x; }
-    int toY(int y) const { return y + viewport_.y + origin_.y; }
-    void fillSpan(int y, int x0, int x1, uint32_t pixel);
-    bool inside(int x, int y) const
+    // Target coordinates are 64-bit: a logical coordinate near the int limits plus the origins does not fit 32 bits.
+    int64_t toX(int x) const { return (int64_t)x + viewport_.x + origin_.x; }
+    int64_t toY(int y) const { return (int64_t)y + viewport_.y + origin_.y; }
+    void fillSpan(int64_t y, int64_t x0, int64_t x1, uint32_t pixel);
+    bool inside(int64_t x, int64_t y) const
     {
         if (x < clip_.left || x >= clip_.right || y < clip_.top || y >= clip_.bottom)
             return false;
@@ -110,23 +111,23 @@ private:
                 return true;
         return false;
     }
-    void plot(int x, int y, uint32_t pixel)
+    void plot(int64_t x, int64_t y, uint32_t pixel)
     {
         if (inside(x, y))
-            target_->setRawPixel(x, y, pixel);
+            target_->setRawPixel((int)x, (int)y, pixel);
     }
-    void fillSpanIn(const GdiRect& box, int y, int x0, int x1, uint32_t pixel);
-    void stamp(int x, int y, int width, uint32_t pixel);
+    void fillSpanIn(const GdiRect& box, int64_t y, int64_t x0, int64_t x1, uint32_t pixel);
+    void stamp(int64_t x, int64_t y, int width, uint32_t pixel);
     // A segment in target coordinates without its last pixel; dash keeps the pattern's phase across segments.
-    void segment(int x1, int y1, int x2, int y2, const Pen& pen, uint32_t pixel, int& dash);
+    void segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const Pen& pen, uint32_t pixel, int& dash);
     // Fills and outlines a shape given by its span on each row; inner is the same shape inset by the pen.
     template <class SpanOf>
-    void shape(int top, int bottom, SpanOf outer, SpanOf inner);
+    void shape(int64_t top, int64_t bottom, SpanOf outer, SpanOf inner);
     bool blit(int dx, int dy, int dw, int dh, const DeviceContext& src, int sx, int sy, int sw, int sh, bool keyed,
               ColorRef key);
     // The part of a blit that lands in area (target coordinates).
-    void blitInto(const GdiRect& area, int x0, int y0, int dw, int dh, const Bitmap& from, int fx, int fy, int sw,
-                  int sh, bool keyed, ColorRef key);
+    void blitInto(const GdiRect& area, int64_t x0, int64_t y0, int dw, int dh, const Bitmap& from, int64_t fx,
+                  int64_t fy, int sw, int sh, bool keyed, ColorRef key);
     void drawText(int x, int y, const MCHAR* text, int length);
 
     Kind kind_;

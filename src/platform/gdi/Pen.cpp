@@ -5,7 +5,7 @@ namespace plat {
 
 Pen::Pen(int style, int width, ColorRef color)
     : GdiObject(PEN), style_(style == PEN_DASH || style == PEN_NULL ? style : PEN_SOLID),
-      width_(width < 1 ? 1 : width), color_(color & 0xFFFFFF)
+      width_(width < 1 ? 1 : width > kMaxWidth ? kMaxWidth : width), color_(color & 0xFFFFFF)
 {
 }
 

@@ -8,6 +8,11 @@ namespace plat {
 
 class Pen : public GdiObject {
 public:
+    // The widest pen: drawing costs grow with the width (each step of a line stamps a dot as wide as the pen), so a
+    // width from outside is held here, past the size of any bitmap's useful line.
+    static constexpr int kMaxWidth = 256;
+
+    // Widths below 1 draw as 1, widths above kMaxWidth as kMaxWidth.
     Pen(int style, int width, ColorRef color);
 
     int style() const { return style_; }

@@ -75,6 +75,28 @@ TEST(BitmapTest, RefusesSizesAndMasksItCannotMake)
     EXPECT_EQ(nullptr, Bitmap::createForDepth(4, 4, 32));
 }
 
+TEST(BitmapTest, SizeCapsAre8192ASideAnd128MiB)
+{
+    struct Row {
+        const char* name;
+        int width, height, depth;
+        bool made;
+    } rows[] = {
+        {"widest row", 8192, 1, 16, true},
+        {"one column too wide", 8193, 1, 16, false},
+        {"tallest column", 1, 8192, 24, true},
+        {"one row too tall", 1, 8193, 24, false},
+        {"8192 square in 2 bytes, exactly 128 MiB", 8192, 8192, 16, true},
+        {"8192 x 4096 in 4 bytes, exactly 128 MiB", 8192, 4096, 24, true},
+        {"one row over 128 MiB", 8192, 4097, 24, false},
+        {"16384 wide", 16384, 16, 16, false},
+    };
+    for (const Row& r : rows) {
+        std::unique_ptr<Bitmap> b(Bitmap::createForDepth(r.width, r.height, r.depth));
+        EXPECT_EQ(b != nullptr, r.made) << r.name;
+    }
+}
+
 TEST(BitmapTest, RowsRunTopToBottom)
 {
     std::unique_ptr<Bitmap> b(Bitmap::createForDepth(3, 3, 24));

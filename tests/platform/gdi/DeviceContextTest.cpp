@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,21 +126,32 @@ TEST(DeviceContextTest, LinesFarOutsideOnlyVisitTheClip)
     EXPECT_EQ(20, c.count(kRed));
     c.dc->line(10, -2000000000, 10, 2000000000);
     EXPECT_EQ(39, c.count(kRed));
-    // A shallow line keeps its Bresenham pixels when its start lies far away.
-    Canvas d(40, 4);
+    // A line whose ends lie far away keeps its pixels: in every column the pixel on the row nearest the ideal line
+    // (nearer than half a pixel: drawn; farther: not; exactly half: either), decided in integers.
+    const int64_t x0 = -1000003, y0 = -500001, x1 = 1000001, y1 = 500003;
+    Canvas d(40, 40);
     d.usePen(PEN_SOLID, 1, kRed);
-    d.dc->line(-1000000, 0, 1000000, 2);
-    Canvas e(40, 4);
-    e.usePen(PEN_SOLID, 1, kRed);
-    int64_t dx = 2000000, dy = 2;
+    d.dc->line((int)x0, (int)y0, (int)x1, (int)y1);
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    int rows = 0;
     for (int x = 0; x < 40; x++) {
-        int64_t i = x + 1000000;
-        int64_t k = (2 * i * dy - dx) <= 0 ? 0 : (2 * i * dy - dx + 2 * dx - 1) / (2 * dx);
-        e.dc->setPixel(x, (int)k, kRed);
+        int drawn = 0;
+        for (int y = 0; y < 40; y++) {
+            // Twice the distance from the ideal line, along the column, times dx: |2 ((y - y0) dx - (x - x0) dy)|.
+            int64_t twice = 2 * std::llabs((y - y0) * dx - (x - x0) * dy);
+            bool red = d.is(x, y, kRed);
+            drawn += red;
+            if (twice < dx) {
+                EXPECT_TRUE(red) << x << "," << y;
+                rows |= 1 << (y & 15);
+            } else if (twice > dx) {
+                EXPECT_FALSE(red) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(drawn, 1) << "column " << x;
     }
-    for (int y = 0; y < 4; y++)
-        for (int x = 0; x < 40; x++)
-            EXPECT_EQ(e.dc->getPixel(x, y), d.dc->getPixel(x, y)) << x << "," << y;
+    // The visible part climbs through many rows.
+    EXPECT_GT(__builtin_popcount(rows), 10);
 }
 
 TEST(DeviceContextTest, RectangleOutlineInsideItsBox)
@@ -393,6 +405,92 @@ TEST(DeviceContextTest, BlitsStayInsideBothBitmaps)
     EXPECT_TRUE(c.dc->bitBlt(3, 3, 5, 5, *s.sdc, -1, -1));
     EXPECT_TRUE(c.dc->stretchBlt(-100, -100, 400, 400, *s.sdc, 0, 0, 2, 2));
     EXPECT_FALSE(c.dc->stretchBlt(0, 0, 0, 4, *s.sdc, 0, 0, 2, 2));
+}
+
+TEST(DeviceContextTest, CoordinatesNearTheIntLimitsDrawOnlyInsideTheClip)
+{
+    // Every primitive with coordinates at and near the int limits, under viewport origins up to the limits: the
+    // arithmetic stays defined (the sanitizer stops the test otherwise) and nothing lands outside the clip.
+    const int far[] = {INT_MIN, INT_MIN + 1, -2000000000, -7, 0, 9, 2000000000, INT_MAX - 1, INT_MAX};
+    const GdiPoint viewports[] = {{0, 0}, {9, -7}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}};
+    const GdiRect clip = {3, 4, 17, 15};
+    FontRequest turned;
+    turned.escapement = 900;
+    std::unique_ptr<GdiFont> font(GdiFont::create(turned));
+    ASSERT_TRUE(font);
+    BlitSetup s(24);
+    for (int depth : {16, 24}) {
+        for (GdiPoint vp : viewports) {
+            for (int width : {1, 5}) {
+                Canvas c(20, 20, depth);
+                c.dc->selectClipRect(&clip);
+                c.dc->setViewportOrigin(vp.x, vp.y);
+                c.usePen(width == 1 ? PEN_DASH : PEN_SOLID, width, kRed);
+                c.useBrush(new Brush(kBlue));
+                GdiRect box;
+                c.dc->getClipBox(box);
+                for (int i = 0; i < 9; i++) {
+                    for (int j = 0; j < 9; j++) {
+                        int a = far[i], b = far[j], m = far[(i + j) % 9], n = far[(i * 2 + j) % 9];
+                        c.dc->line(a, b, m, n);
+                        GdiPoint pts[] = {{a, b}, {m, n}, {b, a}, {n, 0}};
+                        c.dc->polygon(pts, 4);
+                        c.dc->polyline(pts, 4);
+                        c.dc->rectangle(a, b, m, n);
+                        c.dc->ellipse(a, b, m, n);
+                        c.dc->roundRect(a, b, m, n, a, b);
+                        c.dc->fillRect(GdiRect{a, b, m, n}, c.brush.get());
+                        c.dc->setPixel(a, b, kRed);
+                        c.dc->getPixel(a, b);
+                        c.dc->bitBlt(a, b, 2, 2, *s.sdc, m, n);
+                        c.dc->stretchBlt(a, b, INT_MAX, 3, *s.sdc, 0, 0, 2, 2);
+                        c.dc->transparentBlt(a, b, 5, INT_MAX, *s.sdc, 0, 0, 2, 2, kWhite);
+                        c.dc->setBkMode(BK_OPAQUE);
+                        c.dc->textOut(a, b, u"Wq", 2);
+                        GdiRect r = {a, b, m, n};
+                        c.dc->extTextOut(m, n, true, &r, u"g", 1);
+                        c.dc->selectFont(font.get());
+                        c.dc->textOut(a, b, u"Wq", 2);
+                        c.dc->selectFont((GdiFont*)GdiObject::stock(GdiObject::SYSTEM_FONT));
+                        c.dc->setBkMode(BK_TRANSPARENT);
+                    }
+                }
+                for (int y = 0; y < 20; y++) {
+                    for (int x = 0; x < 20; x++) {
+                        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) {
+                            ASSERT_EQ(c.bitmap->rawPixel(x, y), c.bitmap->toPixel(kWhite))
+                                << depth << " viewport " << vp.x << "," << vp.y << " at " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // A full-range rectangle covers the whole clip.
+    Canvas c(20, 20, 16);
+    c.dc->selectClipRect(&clip);
+    Brush blue(kBlue);
+    c.dc->fillRect(GdiRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, &blue);
+    EXPECT_EQ(clip, c.inkBox());
+}
+
+TEST(DeviceContextTest, PenWidthsAreHeldAtTheCap)
+{
+    struct Row {
+        int asked, kept;
+    } rows[] = {{-5, 1}, {0, 1}, {1, 1}, {255, 255}, {Pen::kMaxWidth, Pen::kMaxWidth}, {Pen::kMaxWidth + 1, Pen::kMaxWidth},
+                {INT_MAX, Pen::kMaxWidth}};
+    for (const Row& r : rows)
+        EXPECT_EQ(Pen(PEN_SOLID, r.asked, 0).width(), r.kept) << r.asked;
+    EXPECT_EQ(Pen::kMaxWidth, 256);
+    // A capped pen draws a round dot no wider than the cap on a bitmap larger than it (its top row, at the full
+    // radius, is empty).
+    Canvas c(300, 300, 16);
+    c.usePen(PEN_SOLID, INT_MAX, kRed);
+    c.dc->line(150, 150, 151, 150);
+    GdiRect ink = c.inkBox();
+    EXPECT_EQ(ink.right - ink.left, 256);
+    EXPECT_EQ(ink.bottom - ink.top, 255);
 }
 
 } // namespace

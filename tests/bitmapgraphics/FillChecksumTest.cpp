@@ -1,0 +1,77 @@
+// The pixels of thousands of seeded random polygons and wide lines, hashed: the values the fills and pens give as
+// checked against their references, so that a change made for speed cannot move a single pixel unnoticed.
+#include "BitmapTestRuntime.h"
+
+#include <random>
+
+#include "mawt/Color.h"
+
+namespace {
+
+// FNV-1a over the raw pixel words.
+uint64_t hashPixels(const std::vector<uint32_t>& pixels, uint64_t h)
+{
+    for (uint32_t v : pixels) {
+        for (int b = 0; b < 4; b++) {
+            h ^= (v >> (8 * b)) & 0xFF;
+            h *= 0x100000001B3ull;
+        }
+    }
+    return h;
+}
+
+class FillChecksumTest : public BitmapTestRuntime {
+protected:
+    static uint64_t drawAll(bool lines);
+};
+
+uint64_t FillChecksumTest::drawAll(bool lines)
+{
+    std::mt19937 rng(lines ? 515 : 2718);
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (int depth : {12, 16, 24}) {
+        for (int size : {8, 33, 64, 130}) {
+            for (bool aa : {false, true}) {
+                DibImage* image = static_cast<DibImage*>(Image::createImage(size, size + 3, depth));
+                DibGraphics* g = static_cast<DibGraphics*>(image->getGraphics(nullptr));
+                g->setAntiAliasing(aa);
+                for (int i = 0; i < 750; i++) {
+                    if (i % 50 == 0) {
+                        g->setClip((int)(rng() % 5), (int)(rng() % 5), size - (int)(rng() % 9), size - (int)(rng() % 9));
+                        g->translate((int)(rng() % 7) - 3, (int)(rng() % 7) - 3);
+                    }
+                    g->setColor(Color(rng() & 255, rng() & 255, rng() & 255, 0));
+                    int n = lines ? 2 + (int)(rng() % 3) : 3 + (int)(rng() % 43);
+                    std::vector<int> xs, ys;
+                    for (int k = 0; k < n; k++) {
+                        xs.push_back((int)(rng() % (unsigned)(size + 40)) - 20);
+                        ys.push_back((int)(rng() % (unsigned)(size + 40)) - 20);
+                    }
+                    if (lines) {
+                        g->setStroke(1 + (int)(rng() % 9), nullptr, 1);
+                        g->drawPolyline(xs.data(), ys.data(), n);
+                    } else {
+                        g->fillPolygon(xs.data(), ys.data(), n, false);
+                    }
+                    if (i % 25 == 24)
+                        h = hashPixels(snapshot(image), h);
+                }
+                delete g;
+                delete image;
+            }
+        }
+    }
+    return h;
+}
+
+TEST_F(FillChecksumTest, RandomPolygonsKeepTheirPixels)
+{
+    EXPECT_EQ(drawAll(false), 10318413507219524512ull);
+}
+
+TEST_F(FillChecksumTest, RandomWideLinesKeepTheirPixels)
+{
+    EXPECT_EQ(drawAll(true), 5945439326551346351ull);
+}
+
+}
