@@ -94,7 +94,7 @@ TEST_F(DibImageTest, TransparentColourIsKeptAsAPixelOfTheImagesFormat)
     delete img12;
 }
 
-TEST_F(DibImageTest, PixelConversionsOfTheSpecifiedColours)
+TEST_F(DibImageTest, PixelConversionsOfHandWorkedColours)
 {
     Color c(255, 128, 64, 0);
     DibImage* img16 = makeImage(1, 1, 16);
