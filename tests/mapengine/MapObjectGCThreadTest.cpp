@@ -56,9 +56,10 @@ TEST_F(MapGCTest, CompactionKeepsEveryObjectWhileReadersAndWritersRun) {
     VLKPMap* map = VLKPMap::create();
     load(map);
     map->setPoolChunkSize(4096);
-    const int ids = 300, rounds = 12;
+    const int ids = 400, rounds = 30;
     std::atomic<bool> done{false};
-    std::atomic<int> badReads{0}, walks{0};
+    std::atomic<int> badReads{0}, walks{0}, round{0};
+    int starts = 0;
 
     std::thread writer([&] {
         for (int r = 0; r < rounds; ++r) {
@@ -72,6 +73,10 @@ TEST_F(MapGCTest, CompactionKeepsEveryObjectWhileReadersAndWritersRun) {
                 Lists again(added, {});
                 map->updateLayer(again.lists, 0);
             }
+            // As the data controllers do after a change.
+            map->startGC();
+            ++starts;
+            ++round;
         }
         done = true;
     });
@@ -79,7 +84,18 @@ TEST_F(MapGCTest, CompactionKeepsEveryObjectWhileReadersAndWritersRun) {
     std::thread reader([&] {
         VLKObjectCursor* cursor = map->createCursor();
         String name;
+        int seenRound = -1, passes = 0;
         while (!done) {
+            // A few passes per round of the writer, so that the lock is not held all the time.
+            if (round == seenRound && passes >= 3) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (round != seenRound) {
+                seenRound = round;
+                passes = 0;
+            }
+            ++passes;
             map->mapLock.lock();
             cursor->init(map->layers[0], nullptr, 0, 0);
             while (VLKObject* o = cursor->next()) {
@@ -92,12 +108,6 @@ TEST_F(MapGCTest, CompactionKeepsEveryObjectWhileReadersAndWritersRun) {
         }
         delete cursor;
     });
-    int starts = 0;
-    while (!done) {
-        map->startGC();
-        ++starts;
-        std::this_thread::yield();
-    }
     writer.join();
     reader.join();
     map->startGC();
