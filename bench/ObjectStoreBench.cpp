@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "SideBySide.h"
+#include "mapengine/MapObjectGCThread.h"
 #include "mapengine/ObjectStore.h"
 #include "mapengine/VLKObject.h"
 #include "mapengine/VLKObjectCursor.h"
@@ -77,6 +78,7 @@ struct Data {
     std::vector<Box> boxes;
     bgi::rtree<Value, bgi::rstar<16>> tree;
     int64_t recordBytes = 0;
+    int64_t heldAfterLoad = 0, freeAfterLoad = 0;
 
     explicit Data(Layout layout) {
         std::mt19937 rng(layout == UNIFORM ? 1 : 2);
@@ -123,6 +125,10 @@ struct Data {
         unsigned char* none = nullptr;
         unsigned char** lists[2] = {list.data(), &none};
         map.updateLayer(lists, 0);
+        heldAfterLoad = map.getPoolSize(&freeAfterLoad);
+        // As after every update in the client: the trimming thread squeezes the holes out of the pool.
+        map.startGC();
+        map.gcThread->join(-1);
 
         // The boxes the map computed, for the references.
         VLKObjectCursor* cursor = map.createCursor();
@@ -228,17 +234,19 @@ void BM_QueryBesideScan(benchmark::State& state) {
     delete cursor;
 }
 
-// Bytes the store holds per object, as a multiple of the packed records: as loaded, and after the trimming
-// thread's compaction (no chunk with more than one chunk's worth free).
+// Bytes the store holds per object, as a multiple of the packed records: as loaded (held in chunks, and used by
+// live blocks), and after the trimming thread's compaction (at most one chunk's worth free).
 void BM_StoreMemory(benchmark::State& state) {
     Data& d = data(static_cast<Layout>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(d.map.getPoolSize(nullptr));
     int64_t freeBytes = 0;
     int64_t held = d.map.getPoolSize(&freeBytes);
-    state.counters["record_bytes_per_object"] = static_cast<double>(d.recordBytes) / OBJECTS;
-    state.counters["held_over_records"] = static_cast<double>(held) / static_cast<double>(d.recordBytes);
-    state.counters["used_over_records"] = static_cast<double>(held - freeBytes) / static_cast<double>(d.recordBytes);
+    double records = static_cast<double>(d.recordBytes);
+    state.counters["record_bytes_per_object"] = records / OBJECTS;
+    state.counters["loaded_held_over_records"] = static_cast<double>(d.heldAfterLoad) / records;
+    state.counters["loaded_used_over_records"] = static_cast<double>(d.heldAfterLoad - d.freeAfterLoad) / records;
+    state.counters["trimmed_held_over_records"] = static_cast<double>(held) / records;
     state.counters["nodes_per_object"] = static_cast<double>(d.map.store->getNodeCount()) / OBJECTS;
     state.counters["depth"] = d.map.store->getDepth(0);
 }
