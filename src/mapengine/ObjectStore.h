@@ -39,8 +39,9 @@ public:
     explicit ObjectStore(MemoryManager* pool);
     ~ObjectStore() override;
 
-    // Derives the level tables and builds the root and empty id lists; depths (one per layer, copied) above
-    // MAX_DEPTH, or bits outside 0..30, leave the store without a tree (answers false). levelBits must be 2.
+    // Derives the level tables and builds the root and empty id lists. Depths (one per layer, copied) above
+    // MAX_DEPTH or above bits / 2 (cells narrower than one unit), bits outside 0..30 or levelBits other than 2
+    // leave the store without a tree (answers false).
     virtual bool configure(int bits, int levelBits, int maxDepth, int layerCount, const int* depths);
     // The block that holds the committed record of id in layer, with the record's offset (behind its length
     // word) and length; null when the id is not in the layer or its cell is gone.
@@ -155,6 +156,7 @@ protected:
     int64_t* storedBytes = nullptr;
     int* blockCounts = nullptr;
     int* objectCounts = nullptr;
+    // Cleared with the other counters and not used by this class (the persistent store's).
     int* levelCounts = nullptr;
     int64_t totalBytes = 0;
     int nodeCount = 0;
