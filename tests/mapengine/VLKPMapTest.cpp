@@ -357,6 +357,10 @@ TEST_F(MapTest, LineRecordsGetTheirBoxAndChangesKeepStartAndAttributes) {
         EXPECT_EQ(points.x[i], moved[size_t(i)].first);
         EXPECT_EQ(points.y[i], moved[size_t(i)].second);
     }
+    // Thinned for a window: start and end stay (the thinning itself is the decoder's).
+    ASSERT_GE(o.decodeGeometryClipped(0, 0, 200, 200, 1, points), 2);
+    EXPECT_EQ(points.x[0], 100);
+    EXPECT_EQ(points.y[points.count - 1], 100);
     o.getString(5, s);
     EXPECT_EQ(text(s), "Main St");
     EXPECT_EQ(o.getShort(7), 12);
