@@ -9,6 +9,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -233,7 +234,9 @@ void BM_QueryBesideRtree(benchmark::State& state) {
         delete cursor;
         return;
     }
-    state.counters["hits_per_query_pct"] = 100.0 * static_cast<double>(a) / QUERIES / OBJECTS;
+    char label[64];
+    snprintf(label, sizeof label, "%.4f%% of the objects per query", 100.0 * static_cast<double>(a) / QUERIES / OBJECTS);
+    state.SetLabel(label);
     timeSideBySide(
         state, "rtree_time_over_ours", [&] { benchmark::DoNotOptimize(ours(*d, cursor, queries)); },
         [&] { benchmark::DoNotOptimize(rtree(*d, queries)); });
