@@ -118,8 +118,10 @@ protected:
     // Gives the node in *ref a slot for cell (moving it to a larger block) and answers the slot.
     Node** addChildSlot(Node** ref, int level, int cell);
     size_t nodeSize(int level, int children) const {
-        return NODE_HEADER + (layersAt[level] + children) * sizeof(void*) + bitBytes[level];
+        return NODE_HEADER + (layersAt[level] + children) * sizeof(void*) + bitBytes[level] + nodeExtraBytes;
     }
+    // The bytes a derived store keeps at the end of each node (see nodeExtraBytes).
+    unsigned char* nodeExtra(Node* node, int level) const { return nodeBits(node, level) + bitBytes[level]; }
     // The bit of layer's records below cell of a node at level (level below maxDepth, layer present at level + 1).
     int childBit(int level, int layer, int cell) const {
         return layerSlot[(level + 1) * layerCount + layer] + cell * layersAt[level + 1];
@@ -152,6 +154,10 @@ protected:
     // Pointer offsets of nodes: a descending run, whose tail names the pointers of any node.
     int32_t* nodeOffsets = nullptr;
     int maxNodePointers = 0;
+
+    // Bytes at the end of every node that a derived store keeps for itself (they must hold no pool pointers);
+    // new nodes have them zeroed and a node that grows keeps them.
+    int nodeExtraBytes = 0;
 
     int64_t* storedBytes = nullptr;
     int* blockCounts = nullptr;
