@@ -428,8 +428,13 @@ TEST_F(MapTest, CursorEdgesExclusionAndPeek) {
         ++handed;
     }
     EXPECT_EQ(handed, 4);
-    // Each accepted record counts its bytes (length word included) for the layer.
+    // Each accepted record counts its bytes (length word included) for the layer, up to the int range.
     EXPECT_GT(map->visitedBytes[0], 0);
+    map->visitedBytes[0] = INT_MAX - 10;
+    cursor->init(map->layers[0], nullptr, 0, 0);
+    while (cursor->next()) {
+    }
+    EXPECT_EQ(map->visitedBytes[0], INT_MAX);
     delete cursor;
 }
 
