@@ -1,0 +1,64 @@
+// Compact integers, the sorted key search and the big-endian store.
+#include "protocol/FieldCodecs.h"
+
+#include "mbase/Assert.h"
+
+int readCompactInt(const unsigned char* bytes, int offset) {
+    const unsigned char* b = bytes + offset;
+    if (b[0] > 15)
+        return b[0] - 16;
+    if (b[0] == 15)
+        return (b[1] << 16) | (b[2] << 8) | b[3];
+    return (b[0] << 8) | b[1];
+}
+
+int compactIntLength(unsigned char firstByte) {
+    return firstByte > 15 ? 1 : firstByte == 15 ? 4 : 2;
+}
+
+int writeCompactInt(unsigned char* bytes, int offset, int value) {
+    MASSERT(value >= 0 && value <= COMPACT_INT_MAX);
+    unsigned char* b = bytes + offset;
+    if (value < 240) {
+        b[0] = static_cast<unsigned char>(value + 16);
+        return offset + 1;
+    }
+    if (value <= 3839) {
+        b[0] = static_cast<unsigned char>(value >> 8);
+        b[1] = static_cast<unsigned char>(value);
+        return offset + 2;
+    }
+    b[0] = 15;
+    b[1] = static_cast<unsigned char>(value >> 16);
+    b[2] = static_cast<unsigned char>(value >> 8);
+    b[3] = static_cast<unsigned char>(value);
+    return offset + 4;
+}
+
+int compactIntSize(int offset, int value) {
+    return offset + (value < 240 ? 1 : value <= 3839 ? 2 : 4);
+}
+
+int findSortedKey(const int* table, int key) {
+    int lo = 1;
+    int hi = 2 * table[0] - 1;
+    while (lo <= hi) {
+        int probe = ((lo + hi) / 2) | 1;
+        int probed = table[probe];
+        if (key == probed)
+            return probe;
+        if (key > probed)
+            lo = probe + 2;
+        else
+            hi = probe - 2;
+    }
+    return -lo;
+}
+
+void writeIntBE(unsigned char* bytes, int offset, int value) {
+    unsigned v = static_cast<unsigned>(value);
+    bytes[offset] = static_cast<unsigned char>(v >> 24);
+    bytes[offset + 1] = static_cast<unsigned char>(v >> 16);
+    bytes[offset + 2] = static_cast<unsigned char>(v >> 8);
+    bytes[offset + 3] = static_cast<unsigned char>(v);
+}

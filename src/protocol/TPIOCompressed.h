@@ -1,0 +1,55 @@
+// The transport whose incoming messages the service may deflate: a header per message, then zlib data and a raw tail.
+#pragma once
+
+#include "protocol/TPIO.h"
+
+class Inflater;
+
+// Each message from the service starts with an int32 header. Bit 28 set: COMPRESSED_LENGTH_MASK bits give the
+// length of the zlib stream that follows (inflated by a fresh inflater); the message's remaining bytes come raw
+// after those bytes. Bit 28 clear: the whole message is raw. Announced bytes that the zlib stream does not use
+// are skipped before the raw tail, and a new header skips whatever of the previous compressed message is left.
+// Writing is never compressed, and the closing magic of incoming frames is not checked.
+class TPIOCompressed : public TPIO {
+public:
+    static constexpr int COMPRESSED_FLAG = 1 << 28;
+    static constexpr int COMPRESSED_LENGTH_MASK = COMPRESSED_FLAG - 1;
+    // Inflated bytes are produced in chunks of this size.
+    static constexpr int CHUNK_SIZE = 512;
+
+    TPIOCompressed(const String& host, int port, TransportCounters* counters);
+    TPIOCompressed(InputStream* in, OutputStream* out, TransportCounters* counters);
+    ~TPIOCompressed() override;
+
+    // Answers OID_TPIOCOMPRESSED and TPIO's ids.
+    bool instanceof(int classId) const override;
+
+    // Reads the message header.
+    void beginRead(Exception*& err) override;
+    // Nothing: the magic is not checked.
+    void endRead(Exception*& err) override;
+
+    bool isCompressing() const { return compressing; }
+
+protected:
+    // While compressing: the next inflated chunk, or the switch to the raw tail once the zlib stream ended.
+    bool refillWindow(Exception*& err) override;
+
+private:
+    // Drops what is left of a compressed message: inflated bytes not read and announced bytes not used.
+    void leaveCompressed(Exception*& err);
+    // Reads and drops n raw bytes.
+    void skipRaw(int n, Exception*& err);
+    // The next raw bytes (at most max) for the inflater; their count, or 0 with err set.
+    int takeRaw(const unsigned char*& bytes, int max, Exception*& err);
+
+    Inflater* inflater;
+    bool compressing = false;
+    // The inflater has had its one dummy byte after the announced bytes ran out.
+    bool dummyGiven = false;
+    int remaining = 0;
+    unsigned char chunk[CHUNK_SIZE];
+    // The raw window, parked while the read window serves inflated bytes.
+    const unsigned char* rawCursor = nullptr;
+    const unsigned char* rawEnd = nullptr;
+};

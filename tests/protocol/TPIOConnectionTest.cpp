@@ -1,0 +1,125 @@
+// test-labels: threads
+// The transport's connection thread against a scripted service on 127.0.0.1: greeting, failures and closing.
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "mnet/NetTestSupport.h"
+#include "protocol/ProtocolClassIds.h"
+#include "protocol/TPIO.h"
+#include "protocol/TPIOCompressed.h"
+#include "protocol/TransportCounters.h"
+#include "support/LoopbackPeer.h"
+
+namespace {
+
+// Polls until the transport leaves the connecting state or 5 s pass; answers the state.
+int settledState(TPIO& io) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (io.getState() == TPIO::STATE_CONNECTING && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return io.getState();
+}
+
+bool finishesWithin5s(TPIO& io) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!io.isFinished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return io.isFinished();
+}
+
+// A port on which nothing listens: one a peer had a moment ago.
+int closedPort() {
+    LoopbackPeer peer([](int) {});
+    return peer.port();
+}
+
+class TPIOConnectionTest : public NetTest {};
+
+TEST_F(TPIOConnectionTest, GreetingGoesOutWithTheFirstFrame) {
+    std::string received;
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int fd) {
+        LoopbackPeer::writeAll(fd, std::string("\x7F\xEB\x00\x00\x00\x2A\x7F\xEB", 8));
+        received = LoopbackPeer::readBytes(fd, 10);
+        done = true;
+    });
+    TransportCounters counters;
+    TPIO io(String("127.0.0.1"), peer.port(), &counters);
+    EXPECT_EQ(TPIO::STATE_READY, io.getState());
+    EXPECT_TRUE(io.instanceof(OID_TPIO));
+    EXPECT_TRUE(io.instanceof(DataIO::OID_DATAIO));
+    io.open();
+    ASSERT_EQ(TPIO::STATE_CONNECTED, settledState(io));
+    Exception* err = nullptr;
+    io.beginRead(err);
+    EXPECT_EQ(42, io.readInt(err));
+    io.endRead(err);
+    io.beginWrite(err);
+    io.writeInt(5, err);
+    io.endWrite(err);
+    io.flush(err);
+    ASSERT_EQ(nullptr, err) << messageOf(err);
+    while (!done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(std::string("\x00\x02\x7F\xEB\x00\x00\x00\x05\x7F\xEB", 10), received);
+    EXPECT_EQ(10, counters.getSent());
+    EXPECT_EQ(8, counters.getReceived());
+    EXPECT_TRUE(finishesWithin5s(io));
+    io.close();
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+}
+
+TEST_F(TPIOConnectionTest, WrongGreetingFailsTheConnection) {
+    LoopbackPeer peer([](int fd) {
+        LoopbackPeer::writeAll(fd, std::string("\x12\x34", 2));
+        LoopbackPeer::readAll(fd);
+    });
+    TPIO io(String("127.0.0.1"), peer.port(), nullptr);
+    io.open();
+    EXPECT_EQ(TPIO::STATE_CLOSED, settledState(io));
+    EXPECT_TRUE(finishesWithin5s(io));
+    Exception* err = nullptr;
+    io.readInt(err);
+    EXPECT_NE(nullptr, err);
+    delete err;
+}
+
+TEST_F(TPIOConnectionTest, InvalidPortFailsAtOnceAndNeverOpens) {
+    TPIO io(String("127.0.0.1"), 0, nullptr);
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+    EXPECT_EQ(-1, io.getExtError());
+    io.open();
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+    EXPECT_TRUE(io.isFinished());
+}
+
+TEST_F(TPIOConnectionTest, RefusedConnectionKeepsTheSystemError) {
+    TPIOCompressed io(String("127.0.0.1"), closedPort(), nullptr);
+    io.open();
+    EXPECT_EQ(TPIO::STATE_CLOSED, settledState(io));
+    EXPECT_NE(0, io.getExtError());
+    EXPECT_TRUE(finishesWithin5s(io));
+}
+
+TEST_F(TPIOConnectionTest, CloseWhileWaitingForTheGreetingEndsTheConnectionThread) {
+    std::atomic<bool> release{false};
+    LoopbackPeer peer([&](int) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    TPIO io(String("127.0.0.1"), peer.port(), nullptr);
+    io.open();
+    // The service stays silent: the connection thread waits inside the greeting.
+    while (peer.accepted() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(TPIO::STATE_CONNECTING, io.getState());
+    io.close();
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+    EXPECT_TRUE(finishesWithin5s(io));
+    release = true;
+}
+
+} // namespace
