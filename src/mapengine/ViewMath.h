@@ -31,6 +31,7 @@ public:
     // Two's-complement 32-bit arithmetic, as the device computed it.
     static int wrapMul(int a, int b) { return (int)((uint32_t)a * (uint32_t)b); }
     static int wrapAdd(int a, int b) { return (int)((uint32_t)a + (uint32_t)b); }
+    static int wrapSub(int a, int b) { return (int)((uint32_t)a - (uint32_t)b); }
     static int wrapShl(int a, int n) { return (int)((uint32_t)a << n); }
 
     // d times the fixed-point factor m with binary point shift, the difference split into its high part
