@@ -200,17 +200,24 @@ void MapView::mapToScreenArray(const int* xs, const int* ys, int n, PointBuffer&
     out.count = 0;
     if (n < 1 || degenerate() || !projection) return;
     out.ensureCapacity(n, false);
+    // The view's numbers in locals: the output arrays could otherwise alias them for the compiler.
+    const int cx = centerX, cy = centerY, shift = fixedShift;
+    const int xCos = rotXCos, ySin = rotYSin, xSin = rotXSin, yCos = rotYCos;
+    const PerspectiveProjection* p = projection;
+    int* ox = out.x;
+    int* oy = out.y;
     int64_t lastX = NO_POINT, lastY = 0;
     int lastStep = 0, k = 0;
     for (int i = 0; i < n; i++) {
-        int px, py;
-        rotate(xs[i], ys[i], px, py);
+        int dx = ViewMath::wrapSub(xs[i], cx), dy = ViewMath::wrapSub(ys[i], cy);
+        int px = ViewMath::wrapSub(ViewMath::fixedProduct(dx, xCos, shift), ViewMath::fixedProduct(dy, ySin, shift));
+        int py = ViewMath::wrapAdd(ViewMath::fixedProduct(dx, xSin, shift), ViewMath::fixedProduct(dy, yCos, shift));
         // The step grows with distance, so far polylines keep few points.
-        int step = projection->unscaleLength(minStepPixels, py);
+        int step = minStepPixels != 0 ? p->unscaleLength(minStepPixels, py) : 0;
         int64_t tolerance = Math::min(step, lastStep);
         if (abs64(px - lastX) <= tolerance && abs64(py - lastY) <= tolerance) continue;
-        out.x[k] = px;
-        out.y[k] = py;
+        ox[k] = px;
+        oy[k] = py;
         k++;
         lastX = px;
         lastY = py;
