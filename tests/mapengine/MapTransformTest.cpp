@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "mapengine/PointBuffer.h"
+#include "mapengine/VLKObject.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -380,4 +381,40 @@ TEST_F(MapTransformTest, RectangleTests)
     EXPECT_EQ(view.getPointScale(1, 1, 0), 1.0);
     EXPECT_EQ(view.getRowScale(1, 0), 1.0);
     delete other;
+}
+
+namespace {
+
+// Records the rectangle and step it is asked to decode within.
+class RecordingObject : public VLKObject {
+public:
+    int decodeGeometryClipped(int l, int t, int r, int b, int tolerance, PointBuffer& buffer) const override
+    {
+        asked[0] = l;
+        asked[1] = t;
+        asked[2] = r;
+        asked[3] = b;
+        asked[4] = tolerance;
+        return 17;
+    }
+    mutable int asked[5] = {};
+};
+
+}  // namespace
+
+TEST_F(MapTransformTest, GeometryIsFetchedForTheVisibleRectangleWithAMargin)
+{
+    MapTransform view(&canvas);
+    view.setCenter(60000, 45000);
+    view.setZoomPercent(40);
+    RecordingObject object;
+    PointBuffer buffer;
+    EXPECT_EQ(view.fetchGeometry(&object, 2, 10, buffer), 17);
+    int g = view.screenToMapLength(10);
+    Rectangle r = *view.getVisibleRect();
+    EXPECT_EQ(object.asked[0], r.x - g);
+    EXPECT_EQ(object.asked[1], r.y - g);
+    EXPECT_EQ(object.asked[2], r.x + r.width + g);
+    EXPECT_EQ(object.asked[3], r.y + r.height + g);
+    EXPECT_EQ(object.asked[4], view.screenToMapLength(2));
 }
