@@ -15,57 +15,71 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
     depth = -1;
     if (!store || !store->root || layer < 0 || layer >= store->layerCount)
         return;
-    depth = 0;
-    nodes[0] = store->root;
-    originX[0] = originY[0] = 0;
-    nextCell[0] = 0;
-    block = store->nodeBlocks(store->root)[store->slotOf(0, layer)];
-    end = block ? ObjectStore::blockLength(block) : 0;
+    enter(store->root, 0, 0, 0);
 }
 
-bool ObjectQuery::meets(int x, int y, int shift, int cx, int cy) const {
+unsigned ObjectQuery::cellsMet(int d, int x, int y) const {
     if (!rectangles)
-        return true;
+        return 0xFFFF;
+    int shift = store->bits - 2 * (d + 1);
+    unsigned cells = 0;
     for (int i = count - 1; i >= 0; --i) {
         const Rectangle& r = rectangles[i];
-        int64_t left = ((int64_t(r.x) - x) >> shift) - 1;
-        int64_t right = (int64_t(r.x) + r.width - x) >> shift;
-        int64_t top = ((int64_t(r.y) - y) >> shift) - 1;
-        int64_t bottom = (int64_t(r.y) + r.height - y) >> shift;
-        if (left <= cx && cx <= right && top <= cy && cy <= bottom)
-            return true;
+        // Loose cells: a rectangle also meets the cell one to its left and one above.
+        int64_t x0 = ((int64_t(r.x) - x) >> shift) - 1, x1 = (int64_t(r.x) + r.width - x) >> shift;
+        int64_t y0 = ((int64_t(r.y) - y) >> shift) - 1, y1 = (int64_t(r.y) + r.height - y) >> shift;
+        x0 = x0 < 0 ? 0 : x0;
+        y0 = y0 < 0 ? 0 : y0;
+        x1 = x1 > 3 ? 3 : x1;
+        y1 = y1 > 3 ? 3 : y1;
+        if (x0 > x1 || y0 > y1)
+            continue;
+        unsigned row = ((2u << x1) - 1) & ~((1u << x0) - 1);
+        for (int64_t cy = y0; cy <= y1; ++cy)
+            cells |= row << (4 * cy);
     }
-    return false;
+    return cells;
+}
+
+void ObjectQuery::enter(ObjectStore::Node* node, int d, int x, int y) {
+    depth = d;
+    nodes[d] = node;
+    originX[d] = x;
+    originY[d] = y;
+    block = ObjectStore::nodeBlocks(node)[store->slotOf(d, layer)];
+    position = 0;
+    end = block ? ObjectStore::blockLength(block) : 0;
+    // Children exist below maxDepth, for layers that reach the next level.
+    unsigned cells = 0;
+    if (d < store->maxDepth && d < store->depths[layer]) {
+        cells = ObjectStore::childMask(node);
+        if (cells)
+            cells &= cellsMet(d, x, y);
+        const unsigned char* bits = store->nodeBits(node, d);
+        for (unsigned rest = cells; rest; rest &= rest - 1) {
+            int cell = __builtin_ctz(rest);
+            if (!ObjectStore::testBit(bits, store->childBit(d, layer, cell)))
+                cells &= ~(1u << cell);
+        }
+    }
+    pending[d] = cells;
 }
 
 bool ObjectQuery::advance() {
     while (depth >= 0) {
         int d = depth;
-        ObjectStore::Node* node = nodes[d];
-        // Children exist below maxDepth for layers that reach the next level.
-        if (d < store->maxDepth && d < store->depths[layer]) {
-            ObjectStore::Node** children = store->nodeChildren(node, d);
-            const unsigned char* bits = store->nodeBits(node, d);
-            int shift = store->bits - 2 * (d + 1);
-            while (nextCell[d] < 16) {
-                int cell = nextCell[d]++;
-                int cx = cell & 3, cy = cell >> 2;
-                if (!children[cell] || !ObjectStore::testBit(bits, store->childBit(d, layer, cell)) ||
-                    !meets(originX[d], originY[d], shift, cx, cy))
-                    continue;
-                ObjectStore::Node* child = children[cell];
-                nodes[d + 1] = child;
-                originX[d + 1] = originX[d] + (cx << shift);
-                originY[d + 1] = originY[d] + (cy << shift);
-                nextCell[d + 1] = 0;
-                depth = d + 1;
-                block = store->nodeBlocks(child)[store->slotOf(d + 1, layer)];
-                position = 0;
-                end = block ? ObjectStore::blockLength(block) : 0;
-                return true;
-            }
+        if (!pending[d]) {
+            --depth;
+            continue;
         }
-        --depth;
+        int cell = __builtin_ctz(pending[d]);
+        pending[d] &= pending[d] - 1;
+        ObjectStore::Node* child = *store->childSlot(nodes[d], d, cell);
+        if (!child)
+            continue;
+        int shift = store->bits - 2 * (d + 1);
+        enter(child, d + 1, originX[d] + ((cell & 3) << shift), originY[d] + ((cell >> 2) << shift));
+        return true;
     }
     return false;
 }

@@ -23,18 +23,21 @@ public:
 private:
     // Moves to the next node whose block should be read; false at the end.
     bool advance();
-    bool meets(int originX, int originY, int shift, int cx, int cy) const;
+    // Enters node at level d: its block of the layer, and the cells of its children still to visit.
+    void enter(ObjectStore::Node* node, int d, int x, int y);
+    // The cells (bit cell = cx + 4 cy) of a node at level d, origin (x, y), that meet a rectangle.
+    unsigned cellsMet(int d, int x, int y) const;
 
     ObjectStore* store = nullptr;
     int layer = 0;
     const Rectangle* rectangles = nullptr;
     int count = 0;
     int depth = -1;
-    // The path from the root: node, origin and the next cell to look at, per level.
+    // The path from the root: node, origin and the cells still to visit, per level.
     ObjectStore::Node* nodes[ObjectStore::MAX_DEPTH + 1] = {};
     int originX[ObjectStore::MAX_DEPTH + 1] = {};
     int originY[ObjectStore::MAX_DEPTH + 1] = {};
-    int nextCell[ObjectStore::MAX_DEPTH + 1] = {};
+    unsigned pending[ObjectStore::MAX_DEPTH + 1] = {};
     const unsigned char* block = nullptr;
     int position = 0;
     int end = 0;

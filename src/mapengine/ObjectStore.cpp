@@ -1,6 +1,7 @@
 // The packed object records of every layer of a map, in a loose quadtree of cells over the map's pool, by area and id.
 #include "mapengine/ObjectStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -116,9 +117,10 @@ bool ObjectStore::configure(int newBits, int newLevelBits, int newMaxDepth, int 
         if (pointers > maxNodePointers)
             maxNodePointers = pointers;
     }
+    // A node of P pointers names the last P offsets: NODE_HEADER + 8 (P - 1) down to NODE_HEADER.
     nodeOffsets = static_cast<int32_t*>(mbaseMallocArray(static_cast<size_t>(maxNodePointers) + 1, sizeof(int32_t)));
     for (int i = 0; i < maxNodePointers; ++i)
-        nodeOffsets[i] = static_cast<int32_t>((maxNodePointers - 1 - i) * sizeof(void*));
+        nodeOffsets[i] = static_cast<int32_t>(NODE_HEADER + (maxNodePointers - 1 - i) * sizeof(void*));
     nodeOffsets[maxNodePointers] = -1;
 
     root = newNode(0);
@@ -144,12 +146,32 @@ void ObjectStore::freeIdLists() {
 }
 
 ObjectStore::Node* ObjectStore::newNode(int level) {
-    int pointers = layersAt[level] + (level < maxDepth ? 16 : 0);
-    size_t size = pointers * sizeof(void*) + bitBytes[level];
-    Node* node = pool->alloc(static_cast<intptr_t>(size), 1, nodeOffsets + (maxNodePointers - pointers));
+    size_t size = nodeSize(level, 0);
+    Node* node = pool->alloc(static_cast<intptr_t>(size), 1, nodeOffsets + (maxNodePointers - layersAt[level]));
     memset(node, 0, size);
     ++nodeCount;
     return node;
+}
+
+ObjectStore::Node** ObjectStore::addChildSlot(Node** ref, int level, int cell) {
+    Node* old = *ref;
+    unsigned mask = childMask(old);
+    int children = __builtin_popcount(mask);
+    int pointers = layersAt[level] + children + 1;
+    size_t size = nodeSize(level, children + 1);
+    Node* grown = pool->alloc(static_cast<intptr_t>(size), 1, nodeOffsets + (maxNodePointers - pointers));
+    int at = layersAt[level] + __builtin_popcount(mask & ((1u << cell) - 1));
+    void** from = reinterpret_cast<void**>(nodeBlocks(old));
+    void** to = reinterpret_cast<void**>(nodeBlocks(grown));
+    memset(grown, 0, NODE_HEADER);
+    childMask(grown) = mask | (1u << cell);
+    memcpy(to, from, static_cast<size_t>(at) * sizeof(void*));
+    to[at] = nullptr;
+    memcpy(to + at + 1, from + at, static_cast<size_t>(layersAt[level] + children - at) * sizeof(void*));
+    memcpy(to + layersAt[level] + children + 1, from + layersAt[level] + children, static_cast<size_t>(bitBytes[level]));
+    pool->free(old);
+    *ref = grown;
+    return reinterpret_cast<Node**>(to + at);
 }
 
 void ObjectStore::freeNode(Node* node, int level) {
@@ -190,7 +212,7 @@ ObjectStore::Node* ObjectStore::findNode(int key, int layer) const {
         int cell = path & 15;
         if (slotOf(d + 1, layer) < 0 || !testBit(nodeBits(node, d), childBit(d, layer, cell)))
             return nullptr;
-        node = nodeChildren(node, d)[cell];
+        node = childAt(node, d, cell);
         path >>= 4;
     }
     return node;
@@ -316,6 +338,11 @@ void ObjectStore::commit() {
     StagedEntry** order = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
     for (int i = 0; i < n; ++i)
         order[i] = applying.pop();
+    // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
+    // query visits together are taken from the pool close to each other. Groups keep the heap's order inside.
+    std::stable_sort(order, order + n, [this](const StagedEntry* a, const StagedEntry* b) {
+        return treeOrder(a->key) < treeOrder(b->key);
+    });
     for (int start = 0; start < n;) {
         int end = start + 1;
         while (end < n && order[end]->key == order[start]->key)
@@ -331,23 +358,36 @@ void ObjectStore::commit() {
     arena.freeAll();
 }
 
+uint64_t ObjectStore::treeOrder(int key) const {
+    uint32_t level = static_cast<uint32_t>(key) >> (4 * maxDepth);
+    uint64_t path = 0;
+    uint32_t rest = static_cast<uint32_t>(key);
+    for (uint32_t d = 0; d < level; ++d, rest >>= 4)
+        path = (path << 4) | (rest & 15);
+    // The first level's cell in the highest bits; a parent sorts before its children.
+    return ((path << (4 * (maxDepth - level))) << 4) | level;
+}
+
 void ObjectStore::applyCell(StagedEntry** group, int n) {
     int key = group[0]->key;
     int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
     uint32_t path = static_cast<uint32_t>(key);
-    Node* node = root;
+    Node** ref = &root;
     for (int d = 0; d < level; ++d) {
         int cell = path & 15;
-        Node** children = nodeChildren(node, d);
-        if (!children[cell])
-            children[cell] = newNode(d + 1);
+        Node* node = *ref;
+        Node** slot = (childMask(node) >> cell) & 1 ? childSlot(node, d, cell) : addChildSlot(ref, d, cell);
+        node = *ref;
+        if (!*slot)
+            *slot = newNode(d + 1);
         unsigned char* bitsOfNode = nodeBits(node, d);
         for (int i = 0; i < n; ++i)
             if (slotOf(d + 1, group[i]->layer) >= 0)
                 setBit(bitsOfNode, childBit(d, group[i]->layer, cell));
-        node = children[cell];
+        ref = slot;
         path >>= 4;
     }
+    Node* node = *ref;
     for (int start = 0; start < n;) {
         int end = start + 1;
         while (end < n && group[end]->layer == group[start]->layer)
@@ -423,21 +463,23 @@ bool ObjectStore::clearLayerCells(int layer, Node* node, int level) {
     if (level >= maxDepth)
         return !anyBlock(node, level);
     Node** children = nodeChildren(node, level);
+    int slots = __builtin_popcount(childMask(node));
     unsigned char* bitsOfNode = nodeBits(node, level);
     if (level < depths[layer]) {
         for (int cell = 0; cell < 16; ++cell) {
             int bit = childBit(level, layer, cell);
-            if (!children[cell] || !testBit(bitsOfNode, bit))
+            Node* child = childAt(node, level, cell);
+            if (!child || !testBit(bitsOfNode, bit))
                 continue;
             clearBit(bitsOfNode, bit);
-            if (clearLayerCells(layer, children[cell], level + 1)) {
-                freeNode(children[cell], level + 1);
-                children[cell] = nullptr;
+            if (clearLayerCells(layer, child, level + 1)) {
+                freeNode(child, level + 1);
+                *childSlot(node, level, cell) = nullptr;
             }
         }
     }
-    for (int cell = 0; cell < 16; ++cell)
-        if (children[cell])
+    for (int i = 0; i < slots; ++i)
+        if (children[i])
             return false;
     return !anyBlock(node, level);
 }
@@ -459,12 +501,13 @@ void ObjectStore::freeSubtree(Node* node, int level) {
     if (level >= maxDepth)
         return;
     Node** children = nodeChildren(node, level);
-    for (int cell = 0; cell < 16; ++cell) {
-        if (!children[cell])
+    int slots = __builtin_popcount(childMask(node));
+    for (int i = 0; i < slots; ++i) {
+        if (!children[i])
             continue;
-        freeSubtree(children[cell], level + 1);
-        freeNode(children[cell], level + 1);
-        children[cell] = nullptr;
+        freeSubtree(children[i], level + 1);
+        freeNode(children[i], level + 1);
+        children[i] = nullptr;
     }
     memset(nodeBits(node, level), 0, static_cast<size_t>(bitBytes[level]));
 }
@@ -484,6 +527,9 @@ void ObjectStore::clearAll() {
     if (!root)
         return;
     freeSubtree(root, 0);
+    // A fresh root drops the empty child slots.
+    freeNode(root, 0);
+    root = newNode(0);
     for (int i = 0; i < layerCount; ++i) {
         storedBytes[i] = 0;
         blockCounts[i] = objectCounts[i] = levelCounts[i] = 0;

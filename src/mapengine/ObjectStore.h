@@ -14,13 +14,15 @@ class MemoryManager;
 // two cells in each direction. Cell keys hold 4 bits per level (x in the low 2 bits, y in the next 2, the first
 // level lowest) and the level from bit 4 x maxDepth on.
 //
-// A node is one pool block: a block pointer per layer present at its level, then (below maxDepth) 16 child
-// pointers and the child bit array (bit layerSlot[level + 1][layer] + cell x layersAt[level + 1] is set when that
-// child's subtree holds records of the layer). A block is a run of entries: a big-endian int32 length and that
-// many bytes of packed record, whose first int is the object id. Per layer a pool int array maps ids to keys:
-// a count, then (id, key) pairs by ascending id. Everything lives in the pool and may be moved by its compaction,
-// which the store allows for by registering its root and id-list table as fixed references; all of it is
-// touched only under the owner's lock.
+// A node is one pool block: a word whose low 16 bits mark the cells that have a child slot, a block pointer per
+// layer present at its level, one child pointer per marked cell (in cell order; a slot may be null once its
+// child is freed) and, below maxDepth, the child bit array (bit layerSlot[level + 1][layer] + cell x
+// layersAt[level + 1] is set when that child's subtree holds records of the layer). A node grows by one slot
+// when a cell gets its first child. A block is a run of entries: a big-endian int32 length and that many bytes
+// of packed record, whose first int is the object id. Per layer a pool int array maps ids to keys: a count,
+// then (id, key) pairs by ascending id. Everything lives in the pool and may be moved by its compaction, which
+// the store allows for by registering its root and id-list table as fixed references; all of it is touched
+// only under the owner's lock.
 //
 // Changes are staged by put and applied by commit, which rebuilds each touched block once.
 class ObjectStore : public Object {
@@ -30,6 +32,8 @@ public:
     // The deepest level a store builds: 4 bits per level and the level number fit in 31 bits.
     static constexpr int MAX_DEPTH = 7;
     static constexpr int BUCKETS = 257;
+    // The child mask word in front of a node's pointers.
+    static constexpr int NODE_HEADER = sizeof(void*);
 
     // An empty, unconfigured store over pool (not owned).
     explicit ObjectStore(MemoryManager* pool);
@@ -85,10 +89,28 @@ protected:
     friend class ObjectQuery;
 
     // The layout of a node of level.
-    unsigned char** nodeBlocks(Node* node) const { return static_cast<unsigned char**>(node); }
-    Node** nodeChildren(Node* node, int level) const { return static_cast<Node**>(node) + layersAt[level]; }
+    static unsigned& childMask(Node* node) { return *static_cast<unsigned*>(node); }
+    static unsigned char** nodeBlocks(Node* node) {
+        return reinterpret_cast<unsigned char**>(static_cast<char*>(node) + NODE_HEADER);
+    }
+    Node** nodeChildren(Node* node, int level) const {
+        return reinterpret_cast<Node**>(nodeBlocks(node) + layersAt[level]);
+    }
     unsigned char* nodeBits(Node* node, int level) const {
-        return reinterpret_cast<unsigned char*>(static_cast<Node**>(node) + layersAt[level] + 16);
+        return reinterpret_cast<unsigned char*>(nodeChildren(node, level) + __builtin_popcount(childMask(node)));
+    }
+    // The child slot of cell (which must be marked in the child mask).
+    Node** childSlot(Node* node, int level, int cell) const {
+        return nodeChildren(node, level) + __builtin_popcount(childMask(node) & ((1u << cell) - 1));
+    }
+    // The child of cell, or null.
+    Node* childAt(Node* node, int level, int cell) const {
+        return (childMask(node) >> cell) & 1 ? *childSlot(node, level, cell) : nullptr;
+    }
+    // Gives the node in *ref a slot for cell (moving it to a larger block) and answers the slot.
+    Node** addChildSlot(Node** ref, int level, int cell);
+    size_t nodeSize(int level, int children) const {
+        return NODE_HEADER + (layersAt[level] + children) * sizeof(void*) + bitBytes[level];
     }
     // The bit of layer's records below cell of a node at level (level below maxDepth, layer present at level + 1).
     int childBit(int level, int layer, int cell) const {
@@ -140,5 +162,7 @@ private:
     void emptyBuckets();
     // Applies one group of entries of one cell (key) from applying's order.
     void applyCell(StagedEntry** group, int n);
+    // The place of a cell key in a depth-first walk of the tree.
+    uint64_t treeOrder(int key) const;
     void rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n);
 };
