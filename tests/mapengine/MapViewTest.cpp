@@ -91,15 +91,15 @@ TEST_F(MapViewTest, AnglesAreNormalisedAndLimited)
     EXPECT_LE(std::abs(view.getRotationZ()), PI_F);
 }
 
-// The integer view beside the camera for a table of headings, tilts up to the largest and zooms: every on-screen
-// pixel of a grid is taken back to the map and projected again, and compared with the camera's position of that
-// map point. Flat and turned views stay within a pixel; tilted ones within the far tables' interpolation.
+// The integer view beside the camera for a table of headings, tilts up to the largest and zooms: the map point
+// under every pixel of a grid is projected and compared with the camera's position of that map point (where it
+// is on the screen). Flat and turned views stay within a pixel; tilted ones within the far tables' interpolation.
 TEST_F(MapViewTest, ProjectionFollowsTheCameraOverATableOfViews)
 {
     const double headings[] = {0.0, 0.5, -2.0, PI_F};
     const double tilts[] = {0.0, 0.3, 0.8, MapView::MAX_TILT};
     const double zooms[] = {30.0, 60.0, 90.0};
-    double worstFlat = 0, worstTilted = 0, worstBack = 0;
+    double worstFlat = 0, worstTilted = 0, worstTiltedNear = 0;
     MapView view(&canvas);
     for (double heading : headings) {
         for (double tilt : tilts) {
@@ -122,7 +122,8 @@ TEST_F(MapViewTest, ProjectionFollowsTheCameraOverATableOfViews)
                             worstFlat = std::fmax(worstFlat, std::fmax(std::abs(px - rx), std::abs(py - ry)));
                         else
                             worstTilted = std::fmax(worstTilted, std::hypot(px - rx, py - ry));
-                        if (tilt != 0) worstBack = std::fmax(worstBack, std::hypot(px - sx, py - sy));
+                        if (tilt != 0 && sy >= (first + H) / 2)
+                            worstTiltedNear = std::fmax(worstTiltedNear, std::hypot(px - rx, py - ry));
                     }
                 }
             }
@@ -130,8 +131,9 @@ TEST_F(MapViewTest, ProjectionFollowsTheCameraOverATableOfViews)
     }
     // Turned: two fixed-point products per coordinate, each cut down twice (its high and low halves). Tilted: the far tables interpolate the depth
     // linearly between powers of two.
-    std::printf("flat and turned: largest deviation %.2f px per axis; tilted: %.2f px (screen-map-screen %.2f px)\n",
-                worstFlat, worstTilted, worstBack);
+    std::printf("flat and turned: largest deviation %.2f px per axis; tilted: %.2f px (%.2f px in the lower half of the "
+                "drawn rows)\n",
+                worstFlat, worstTilted, worstTiltedNear);
     EXPECT_LE(worstFlat, 3.0);
     EXPECT_LT(worstTilted, 24.0);
 }
