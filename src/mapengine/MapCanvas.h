@@ -12,7 +12,8 @@ public:
     MapCanvas();
     virtual ~MapCanvas();
 
-    // The views read these without the lock (they are built under it). Reads mapBounds into rectangle, or sets it from rectangle when set is true (nothing for a null rectangle).
+    // Reads mapBounds into rectangle, or sets it from rectangle when set is true (nothing for a null rectangle).
+    // Without the lock: the views read it as it stands.
     void accessMapBounds(bool set, Rectangle* rectangle);
     // The entry, or null when the canvas is stopped or index is out of range.
     MapPainterBase* getMapEntry(int index);

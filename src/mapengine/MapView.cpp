@@ -25,6 +25,17 @@ struct EdgeLine {
     int64_t at(int64_t y) const { return (y >> 10) * slope + (((y & 1023) * slope) >> 10) + offset; }
 };
 
+// The fixed-point turn of map points into plane offsets, as plain numbers that a loop can keep in registers.
+struct Turn {
+    int cx, cy, shift, xCos, ySin, xSin, yCos;
+    void apply(int x, int y, int& px, int& py) const
+    {
+        int dx = ViewMath::wrapSub(x, cx), dy = ViewMath::wrapSub(y, cy);
+        px = ViewMath::wrapSub(ViewMath::fixedProduct(dx, xCos, shift), ViewMath::fixedProduct(dy, ySin, shift));
+        py = ViewMath::wrapAdd(ViewMath::fixedProduct(dx, xSin, shift), ViewMath::fixedProduct(dy, yCos, shift));
+    }
+};
+
 }  // namespace
 
 MapView::MapView(MapCanvas* canvas) : MapTransform(canvas)
@@ -134,9 +145,7 @@ Rectangle* MapView::getVisibleRect() { return bandSelected() ? &bandRects[select
 
 void MapView::rotate(int x, int y, int& px, int& py) const
 {
-    int dx = ViewMath::wrapSub(x, centerX), dy = ViewMath::wrapSub(y, centerY);
-    px = ViewMath::wrapSub(ViewMath::fixedProduct(dx, rotXCos, fixedShift), ViewMath::fixedProduct(dy, rotYSin, fixedShift));
-    py = ViewMath::wrapAdd(ViewMath::fixedProduct(dx, rotXSin, fixedShift), ViewMath::fixedProduct(dy, rotYCos, fixedShift));
+    Turn{centerX, centerY, fixedShift, rotXCos, rotYSin, rotXSin, rotYCos}.apply(x, y, px, py);
 }
 
 void MapView::screenToMap(int sx, int sy, int& x, int& y)
@@ -201,17 +210,15 @@ void MapView::mapToScreenArray(const int* xs, const int* ys, int n, PointBuffer&
     if (n < 1 || degenerate() || !projection) return;
     out.ensureCapacity(n, false);
     // The view's numbers in locals: the output arrays could otherwise alias them for the compiler.
-    const int cx = centerX, cy = centerY, shift = fixedShift;
-    const int xCos = rotXCos, ySin = rotYSin, xSin = rotXSin, yCos = rotYCos;
+    const Turn turn{centerX, centerY, fixedShift, rotXCos, rotYSin, rotXSin, rotYCos};
     const PerspectiveProjection* p = projection;
     int* ox = out.x;
     int* oy = out.y;
     int64_t lastX = NO_POINT, lastY = 0;
     int lastStep = 0, k = 0;
     for (int i = 0; i < n; i++) {
-        int dx = ViewMath::wrapSub(xs[i], cx), dy = ViewMath::wrapSub(ys[i], cy);
-        int px = ViewMath::wrapSub(ViewMath::fixedProduct(dx, xCos, shift), ViewMath::fixedProduct(dy, ySin, shift));
-        int py = ViewMath::wrapAdd(ViewMath::fixedProduct(dx, xSin, shift), ViewMath::fixedProduct(dy, yCos, shift));
+        int px, py;
+        turn.apply(xs[i], ys[i], px, py);
         // The step grows with distance, so far polylines keep few points.
         int step = minStepPixels != 0 ? p->unscaleLength(minStepPixels, py) : 0;
         int64_t tolerance = Math::min(step, lastStep);

@@ -129,10 +129,11 @@ TEST_F(MapViewTest, ProjectionFollowsTheCameraOverATableOfViews)
             }
         }
     }
-    // Turned: two fixed-point products per coordinate, each cut down twice (its high and low halves). Tilted: the far tables interpolate the depth
-    // linearly between powers of two.
-    std::printf("flat and turned: largest deviation %.2f px per axis; tilted: %.2f px (%.2f px in the lower half of the "
-                "drawn rows)\n",
+    // Turned: two fixed-point products per coordinate, each cut down twice (its high and low halves). Tilted: the
+    // far tables interpolate the depth linearly between powers of two, and near the bottom rows at large tilts the
+    // whole-pixel plane offsets are magnified up to about six times.
+    std::printf("flat and turned: largest deviation %.2f px per axis; tilted: %.2f px (%.2f px in the lower half "
+                "of the drawn rows)\n",
                 worstFlat, worstTilted, worstTiltedNear);
     EXPECT_LE(worstFlat, 3.0);
     EXPECT_LT(worstTilted, 24.0);
