@@ -206,3 +206,21 @@ TEST(PerspectiveProjectionTest, IntegerProjectionFollowsTheCamera)
         EXPECT_LT(worstScale, 1e-12) << c.tilt;
     }
 }
+
+// Mended: with the focus point below the canvas the near rows end above the focus, the near table limit came out
+// negative and the tables had a single entry, so every near projection read before the array.
+TEST(PerspectiveProjectionTest, AFocusBelowTheCanvasKeepsTwoNearEntries)
+{
+    PerspectiveProjection p;
+    p.build(SIXTY_DEGREES, 280, -700, 640);
+    EXPECT_LT(p.nearLimit, 0);
+    EXPECT_GE(p.nearCount, 2);
+    int sx, sy;
+    p.project(100, 20, 0, sx, sy);
+    p.project(100, 20, 16, sx, sy);
+    EXPECT_GT(p.scaleLength(100, 20), 0);
+    EXPECT_GT(p.unscaleLength(100, 20), 0);
+    // The farthest representable row is the last far entry itself.
+    p.project(5, INT32_MIN, 0, sx, sy);
+    EXPECT_EQ(sy, p.farY[31]);
+}
