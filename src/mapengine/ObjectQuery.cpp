@@ -60,6 +60,9 @@ void ObjectQuery::enter(ObjectStore::Node* node, int d, int x, int y) {
             int cell = __builtin_ctz(rest);
             if (!ObjectStore::testBit(bits, store->childBit(d, layer, cell)))
                 cells &= ~(1u << cell);
+            else
+                // The walk reaches these children soon: their loads overlap instead of following one another.
+                __builtin_prefetch(*store->childSlot(node, d, cell));
         }
     }
     pending[d] = cells;

@@ -88,6 +88,13 @@ public:
 protected:
     friend class ObjectQuery;
 
+    // The set bits of a 16-bit mask.
+    static int bitCount(unsigned v) {
+        v = v - ((v >> 1) & 0x5555);
+        v = (v & 0x3333) + ((v >> 2) & 0x3333);
+        v = (v + (v >> 4)) & 0x0F0F;
+        return static_cast<int>((v + (v >> 8)) & 0x1F);
+    }
     // The layout of a node of level.
     static unsigned& childMask(Node* node) { return *static_cast<unsigned*>(node); }
     static unsigned char** nodeBlocks(Node* node) {
@@ -97,11 +104,11 @@ protected:
         return reinterpret_cast<Node**>(nodeBlocks(node) + layersAt[level]);
     }
     unsigned char* nodeBits(Node* node, int level) const {
-        return reinterpret_cast<unsigned char*>(nodeChildren(node, level) + __builtin_popcount(childMask(node)));
+        return reinterpret_cast<unsigned char*>(nodeChildren(node, level) + bitCount(childMask(node)));
     }
     // The child slot of cell (which must be marked in the child mask).
     Node** childSlot(Node* node, int level, int cell) const {
-        return nodeChildren(node, level) + __builtin_popcount(childMask(node) & ((1u << cell) - 1));
+        return nodeChildren(node, level) + bitCount(childMask(node) & ((1u << cell) - 1));
     }
     // The child of cell, or null.
     Node* childAt(Node* node, int level, int cell) const {
@@ -162,6 +169,8 @@ private:
     void emptyBuckets();
     // Applies one group of entries of one cell (key) from applying's order.
     void applyCell(StagedEntry** group, int n);
+    // Drops layer's removedCount pairs marked removed and merges in its new ids (added: sorted by id).
+    void mergeIdList(int layer, StagedEntry** added, int addedCount, int removedCount);
     // The place of a cell key in a depth-first walk of the tree.
     uint64_t treeOrder(int key) const;
     void rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n);

@@ -74,6 +74,55 @@ int32_t bigEndian32(const unsigned char* p) {
     return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
 }
 
+// Decodes the run of fixed-size fields that starts at field i from p into cells; returns the index after it.
+int decodeRun(const D::FieldLayout* layout, int i, const unsigned char* p, MWORD* cells) {
+    for (int end = layout[i].runEnd; i < end; ++i) {
+        switch (layout[i].type) {
+        case D::BYTE:
+            cells[i] = static_cast<signed char>(*p++);
+            break;
+        case D::UBYTE:
+            cells[i] = *p++;
+            break;
+        case D::SHORT:
+            cells[i] = bigEndian16(p);
+            p += 2;
+            break;
+        default:
+            cells[i] = bigEndian32(p);
+            p += 4;
+            break;
+        }
+    }
+    return i;
+}
+
+// Encodes the run of fixed-size fields that starts at field i from cells into p; returns the index after it.
+int encodeRun(const D::FieldLayout* layout, int i, const MWORD* cells, unsigned char* p) {
+    for (int end = layout[i].runEnd; i < end; ++i) {
+        uint32_t v = static_cast<uint32_t>(cells[i]);
+        switch (layout[i].type) {
+        case D::BYTE:
+        case D::UBYTE:
+            *p++ = static_cast<unsigned char>(v);
+            break;
+        case D::SHORT:
+            p[0] = static_cast<unsigned char>(v >> 8);
+            p[1] = static_cast<unsigned char>(v);
+            p += 2;
+            break;
+        default:
+            p[0] = static_cast<unsigned char>(v >> 24);
+            p[1] = static_cast<unsigned char>(v >> 16);
+            p[2] = static_cast<unsigned char>(v >> 8);
+            p[3] = static_cast<unsigned char>(v);
+            p += 4;
+            break;
+        }
+    }
+    return i;
+}
+
 IOException* badLength() {
     return new IOException("bad array length");
 }
@@ -81,7 +130,7 @@ IOException* badLength() {
 } // namespace
 
 MGeneric::MGeneric(MGenericDescriptor* descriptor, MWORD* values, int flags)
-    : descriptor(descriptor), flags(flags), values(nullptr) {
+    : descriptor(descriptor), flags(flags & ~POOLED_STRINGS), values(nullptr) {
     int n = getFieldCount();
     if (n <= 0)
         return;
@@ -328,6 +377,16 @@ MGeneric* MGeneric::takeARRMGENERIC(int i, int e) {
 void MGeneric::read(DataIO* stream, ChunkAllocator* pool, Exception*& err) {
     if (err)
         return;
+    // A record of fixed-size fields only, all held by the stream, is decoded without the general walk.
+    if (values && !pool) {
+        const D::FieldLayout* layout = descriptor->getLayout();
+        if (layout[0].runEnd == getFieldCount()) {
+            if (const unsigned char* p = stream->takeReadWindow(layout[0].runBytes)) {
+                decodeRun(layout, 0, p, values);
+                return;
+            }
+        }
+    }
     int budget = MAX_READ_VALUES;
     readValues(stream, pool, budget, err);
 }
@@ -356,25 +415,7 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
         if (layout[i].runEnd) {
             // A run of fixed-size fields that the stream already holds is taken at once.
             if (const unsigned char* p = stream->takeReadWindow(layout[i].runBytes)) {
-                MWORD* cells = values;
-                for (int end = layout[i].runEnd; i < end; ++i) {
-                    switch (layout[i].type) {
-                    case D::BYTE:
-                        cells[i] = static_cast<signed char>(*p++);
-                        break;
-                    case D::UBYTE:
-                        cells[i] = *p++;
-                        break;
-                    case D::SHORT:
-                        cells[i] = bigEndian16(p);
-                        p += 2;
-                        break;
-                    default:
-                        cells[i] = bigEndian32(p);
-                        p += 4;
-                        break;
-                    }
-                }
+                i = decodeRun(layout, i, p, values);
                 --i;
                 continue;
             }
@@ -493,6 +534,16 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
 void MGeneric::write(DataIO* stream, Exception*& err) const {
     if (err)
         return;
+    // A record of fixed-size fields only goes into the stream's buffer without the general walk.
+    if (values) {
+        const D::FieldLayout* layout = descriptor->getLayout();
+        if (layout[0].runEnd == getFieldCount()) {
+            if (unsigned char* p = stream->takeWriteWindow(layout[0].runBytes)) {
+                encodeRun(layout, 0, values, p);
+                return;
+            }
+        }
+    }
     if (!descriptor) {
         err = new IOException("MGeneric: write(TPIO) without descriptor set");
         return;
@@ -508,27 +559,7 @@ void MGeneric::writeValues(DataIO* stream, Exception*& err) const {
         if (layout[i].runEnd) {
             // A run of fixed-size fields goes into the stream's buffer at once when it has the room.
             if (unsigned char* p = stream->takeWriteWindow(layout[i].runBytes)) {
-                for (int end = layout[i].runEnd; i < end; ++i) {
-                    uint32_t v = static_cast<uint32_t>(values[i]);
-                    switch (layout[i].type) {
-                    case D::BYTE:
-                    case D::UBYTE:
-                        *p++ = static_cast<unsigned char>(v);
-                        break;
-                    case D::SHORT:
-                        p[0] = static_cast<unsigned char>(v >> 8);
-                        p[1] = static_cast<unsigned char>(v);
-                        p += 2;
-                        break;
-                    default:
-                        p[0] = static_cast<unsigned char>(v >> 24);
-                        p[1] = static_cast<unsigned char>(v >> 16);
-                        p[2] = static_cast<unsigned char>(v >> 8);
-                        p[3] = static_cast<unsigned char>(v);
-                        p += 4;
-                        break;
-                    }
-                }
+                i = encodeRun(layout, i, values, p);
                 --i;
                 continue;
             }

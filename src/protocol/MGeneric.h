@@ -40,7 +40,7 @@ public:
     static constexpr int MAX_READ_VALUES = 1 << 22;
 
     // A record over descriptor; values (may be null: the record takes its own) holds a cell per field. All cells
-    // start at 0.
+    // start at 0. POOLED_STRINGS is not taken from flags: only a read with a pool sets it.
     MGeneric(MGenericDescriptor* descriptor, MWORD* values, int flags);
     // A record without descriptor, flags or cells, for subclasses that read their descriptor.
     MGeneric();

@@ -357,6 +357,24 @@ void TPIO::writeString(const String& s, Exception*& err) {
         writeByte(255, err);
         writeShort(length, err);
     }
+    if (!err && writeEnd - writeCursor >= 3 * length) {
+        // The buffer has room for even the longest form (three bytes a character).
+        unsigned char* p = writeCursor;
+        for (int i = 0; i < length; ++i) {
+            MCHAR c = chars[i];
+            unsigned char mask = (i & 1) ? protocoltables::STRING_MASK_ODD : protocoltables::STRING_MASK_EVEN;
+            if (c > 255) {
+                p[0] = mask;
+                p[1] = static_cast<unsigned char>(c >> 8);
+                p[2] = static_cast<unsigned char>(c);
+                p += 3;
+            } else {
+                *p++ = static_cast<unsigned char>(c ^ mask);
+            }
+        }
+        writeCursor = p;
+        return;
+    }
     for (int i = 0; i < length && !err; ++i) {
         MCHAR c = chars[i];
         unsigned char mask = (i & 1) ? protocoltables::STRING_MASK_ODD : protocoltables::STRING_MASK_EVEN;

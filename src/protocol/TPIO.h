@@ -5,6 +5,7 @@
 #include "mbase/Mutex.h"
 #include "mbase/Runnable.h"
 #include "mbase/String.h"
+#include "mutil/Reapable.h"
 
 class InputStream;
 class OutputStream;
@@ -15,11 +16,13 @@ class TransportCounters;
 // Integers are big-endian. Strings sent are masked, strings received are packed in 4-bit codes; doubles travel
 // as their 16-digit decimal text (see writeDouble). Every frame ends with the 16-bit magic TOMAGIC.
 //
+// A transport that failed can be handed to the thread reaper, which deletes it once isFinished.
+//
 // The session's reading thread uses only the reads and its writing thread only the writes; open, close,
 // isFinished and the end of the connection thread are serialised by one lock. Bytes are read from the
 // connection in chunks of up to BUFFER_SIZE and written when BUFFER_SIZE bytes are waiting or on flush; the
 // session's counters advance by those chunks.
-class TPIO : public DataIO, public Runnable {
+class TPIO : public DataIO, public Runnable, public Reapable {
 public:
     static constexpr int TOMAGIC = 0x7FEB;
     static constexpr int BUFFER_SIZE = 16384;

@@ -602,4 +602,47 @@ TEST(MGeneric, NumericRecordsWriteTheSameBytesThroughEveryStreamAcrossBufferEnds
     EXPECT_TRUE(bytes == transport.written());
 }
 
+TEST(MGeneric, OnlyAReadWithAPoolMarksPooledStrings) {
+    D* d = new D();
+    d->addField(String("s"), D::STRING, nullptr);
+    MGeneric r(d, nullptr, MGeneric::POOLED_STRINGS);
+    EXPECT_EQ(0, r.getFlags() & MGeneric::POOLED_STRINGS);
+    r.setSTRING(0, String("a heap copy, freed with the record"));
+    EXPECT_EQ(u"a heap copy, freed with the record", chars16(r.getSTRING(0)));
+}
+
+TEST(MGeneric, AllFixedSizeRecordsGoThroughTheWindowAndAroundIt) {
+    D* d = new D();
+    for (int t : {D::INT, D::SHORT, D::BYTE})
+        d->addField(String("f"), t, nullptr);
+    MGeneric r(d, nullptr, 0);
+    MemoryTransport<TPIO> transport;
+    Store store;
+    Exception* err = nullptr;
+    // 7 bytes a record: some records straddle the end of the transport's buffer.
+    for (int i = 0; i < 5000; ++i) {
+        r.setINT(0, i * 7919);
+        r.setSHORT(1, -i);
+        r.setBYTE(2, i);
+        r.write(&transport.io, err);
+        r.write(&store.io, err);
+    }
+    ASSERT_EQ(nullptr, err);
+    std::string bytes = store.written();
+    ASSERT_EQ(35000u, bytes.size());
+    EXPECT_TRUE(bytes == transport.written());
+    for (int slice : {3, 1 << 20}) {
+        MemoryTransport<TPIO> in(bytes, slice);
+        MGeneric back(d, nullptr, MGeneric::SHARED_DESCRIPTOR);
+        bool same = true;
+        for (int i = 0; i < 5000 && !err; ++i) {
+            back.read(&in.io, nullptr, err);
+            same = same && back.getINT(0) == i * 7919 && back.getSHORT(1) == static_cast<int16_t>(-i) &&
+                   back.getBYTE(2) == static_cast<signed char>(i);
+        }
+        EXPECT_EQ(nullptr, err) << slice;
+        EXPECT_TRUE(same) << slice;
+    }
+}
+
 } // namespace

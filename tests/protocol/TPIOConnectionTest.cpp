@@ -10,6 +10,7 @@
 #include "protocol/TPIO.h"
 #include "protocol/TPIOCompressed.h"
 #include "protocol/TransportCounters.h"
+#include "mutil/ThreadReaper.h"
 #include "support/LoopbackPeer.h"
 
 namespace {
@@ -101,6 +102,19 @@ TEST_F(TPIOConnectionTest, RefusedConnectionKeepsTheSystemError) {
     EXPECT_EQ(TPIO::STATE_CLOSED, settledState(io));
     EXPECT_NE(0, io.getExtError());
     EXPECT_TRUE(finishesWithin5s(io));
+}
+
+TEST_F(TPIOConnectionTest, FailedTransportIsDeletedByTheThreadReaperOnceFinished) {
+    auto* io = new TPIO(String("127.0.0.1"), closedPort(), nullptr);
+    io->open();
+    ThreadReaper reaper;
+    reaper.add(io);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reaper.size() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        reaper.purge();
+    }
+    EXPECT_EQ(0, reaper.size());
 }
 
 TEST_F(TPIOConnectionTest, CloseWhileWaitingForTheGreetingEndsTheConnectionThread) {
