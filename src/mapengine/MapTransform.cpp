@@ -13,8 +13,6 @@
 #include "mapengine/ViewMath.h"
 #include "mbase/Math.h"
 
-#include <cmath>
-
 namespace {
 
 // One arc minute of a great circle in metres, and its inverse, as the latitude correction assumes them.
@@ -511,14 +509,4 @@ void MapTransform::zoomTo(int width, int height, bool flag)
     x1 = Math::min(x1, maxX);
     y1 = Math::min(y1, maxY);
     visibleRect.setBounds(x0, y0, x1 - x0, y1 - y0);
-}
-
-double MapTransform::normaliseAngle(double a)
-{
-    // Angles that stepping by turns cannot bring back (not finite, or where a turn is below their precision).
-    if (!std::isfinite(a)) return 0;
-    if (Math::abs(a) > 1e6) a = std::fmod(a, 2 * PI);
-    while (a <= -PI) a += 2 * PI;
-    while (a > PI) a -= 2 * PI;
-    return a;
 }

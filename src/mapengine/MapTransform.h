@@ -130,5 +130,4 @@ protected:
     // Makes room for three more points when only two free places remain.
     static void reserveForPoint(PointBuffer& dst);
     static void appendPoint(PointBuffer& dst, int x, int y);
-    static double normaliseAngle(double a);
 };

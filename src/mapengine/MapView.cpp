@@ -12,6 +12,8 @@
 #include "mapengine/ViewMath.h"
 #include "mbase/Math.h"
 
+#include <cmath>
+
 namespace {
 
 int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
@@ -484,6 +486,16 @@ void MapView::computeBands()
         bottom = top;
         rest >>= 1;
     }
+}
+
+double MapView::normaliseAngle(double a)
+{
+    // Angles that stepping by turns cannot bring back (not finite, or where a turn is below their precision).
+    if (!std::isfinite(a)) return 0;
+    if (Math::abs(a) > 1e6) a = std::fmod(a, 2 * PI);
+    while (a <= -PI) a += 2 * PI;
+    while (a > PI) a -= 2 * PI;
+    return a;
 }
 
 void MapView::setRotationZ(double angle)

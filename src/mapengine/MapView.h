@@ -72,6 +72,8 @@ public:
 protected:
     MapView(const MapView& other);
 
+    // Into (-pi, pi] by whole turns.
+    static double normaliseAngle(double a);
     void computeBands();
     bool bandSelected() const { return selectedBand >= 0 && selectedBand < bandAllocCount && !bandsDirty; }
     // Plane offsets of a map point.
