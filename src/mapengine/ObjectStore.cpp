@@ -154,25 +154,31 @@ ObjectStore::Node* ObjectStore::newNode(int level) {
 }
 
 ObjectStore::Node** ObjectStore::addChildSlot(Node** ref, int level, int cell) {
+    growNode(ref, level, 1u << cell);
+    return childSlot(*ref, level, cell);
+}
+
+void ObjectStore::growNode(Node** ref, int level, unsigned cells) {
     Node* old = *ref;
     unsigned mask = childMask(old);
-    int children = bitCount(mask);
-    int pointers = layersAt[level] + children + 1;
-    size_t size = nodeSize(level, children + 1);
+    unsigned grownMask = mask | cells;
+    if (grownMask == mask)
+        return;
+    int grownChildren = bitCount(grownMask);
+    int pointers = layersAt[level] + grownChildren;
+    size_t size = nodeSize(level, grownChildren);
     Node* grown = pool->alloc(static_cast<intptr_t>(size), 1, nodeOffsets + (maxNodePointers - pointers));
-    int at = layersAt[level] + bitCount(mask & ((1u << cell) - 1));
-    void** from = reinterpret_cast<void**>(nodeBlocks(old));
-    void** to = reinterpret_cast<void**>(nodeBlocks(grown));
     memset(grown, 0, NODE_HEADER);
-    childMask(grown) = mask | (1u << cell);
-    memcpy(to, from, static_cast<size_t>(at) * sizeof(void*));
-    to[at] = nullptr;
-    memcpy(to + at + 1, from + at, static_cast<size_t>(layersAt[level] + children - at) * sizeof(void*));
-    memcpy(to + layersAt[level] + children + 1, from + layersAt[level] + children,
-           static_cast<size_t>(bitBytes[level] + nodeExtraBytes));
+    childMask(grown) = grownMask;
+    memcpy(nodeBlocks(grown), nodeBlocks(old), static_cast<size_t>(layersAt[level]) * sizeof(void*));
+    Node** from = nodeChildren(old, level);
+    Node** to = nodeChildren(grown, level);
+    for (unsigned rest = grownMask; rest; rest &= rest - 1)
+        *to++ = (mask >> __builtin_ctz(rest)) & 1 ? *from++ : nullptr;
+    // The bit array and a derived store's bytes follow the child pointers.
+    memcpy(to, nodeBits(old, level), static_cast<size_t>(bitBytes[level] + nodeExtraBytes));
     pool->free(old);
     *ref = grown;
-    return reinterpret_cast<Node**>(to + at);
 }
 
 void ObjectStore::freeNode(Node* node, int level) {
@@ -349,7 +355,7 @@ void ObjectStore::commit() {
         int end = start + 1;
         while (end < n && order[end]->key == order[start]->key)
             ++end;
-        applyCell(order + start, end - start);
+        applyCell(order + start, end - start, n - end);
         start = end;
     }
     for (int i = 0; i < n; ++i) {
@@ -403,16 +409,19 @@ uint64_t ObjectStore::treeOrder(int key) const {
     return ((path << (4 * (maxDepth - level))) << 4) | level;
 }
 
-void ObjectStore::applyCell(StagedEntry** group, int n) {
+void ObjectStore::applyCell(StagedEntry** group, int n, int following) {
     int key = group[0]->key;
     int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
     uint32_t path = static_cast<uint32_t>(key);
     Node** ref = &root;
     for (int d = 0; d < level; ++d) {
         int cell = path & 15;
+        if (!((childMask(*ref) >> cell) & 1))
+            // Every cell below this node that the commit reaches gets its slot now: the node is taken from the
+            // pool once, not once per new child.
+            growNode(ref, d, childCellsAhead(group + n, following, key, d) | (1u << cell));
         Node* node = *ref;
-        Node** slot = (childMask(node) >> cell) & 1 ? childSlot(node, d, cell) : addChildSlot(ref, d, cell);
-        node = *ref;
+        Node** slot = childSlot(node, d, cell);
         if (!*slot)
             *slot = newNode(d + 1);
         unsigned char* bitsOfNode = nodeBits(node, d);
@@ -430,6 +439,20 @@ void ObjectStore::applyCell(StagedEntry** group, int n) {
         rebuildBlock(node, level, group[start]->layer, group + start, end - start);
         start = end;
     }
+}
+
+unsigned ObjectStore::childCellsAhead(StagedEntry** ahead, int count, int key, int level) const {
+    // In tree order the cells below one node follow each other.
+    uint32_t prefixMask = (1u << (4 * level)) - 1;
+    uint32_t prefix = static_cast<uint32_t>(key) & prefixMask;
+    unsigned cells = 0;
+    for (int i = 0; i < count; ++i) {
+        uint32_t k = static_cast<uint32_t>(ahead[i]->key);
+        if (static_cast<int>(k >> (4 * maxDepth)) <= level || (k & prefixMask) != prefix)
+            break;
+        cells |= 1u << ((k >> (4 * level)) & 15);
+    }
+    return cells;
 }
 
 void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n) {

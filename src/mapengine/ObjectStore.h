@@ -175,8 +175,12 @@ protected:
 private:
     void releaseTables();
     void emptyBuckets();
-    // Applies one group of entries of one cell (key) from applying's order.
-    void applyCell(StagedEntry** group, int n);
+    // Applies one group of entries of one cell (key) from applying's order, with following entries behind it.
+    void applyCell(StagedEntry** group, int n, int following);
+    // The child cells of the node at level on key's path that the following entries (tree order) reach.
+    unsigned childCellsAhead(StagedEntry** ahead, int count, int key, int level) const;
+    // Gives the node in *ref slots for the given child cells (moving it to a larger block).
+    void growNode(Node** ref, int level, unsigned cells);
     // Drops layer's removedCount pairs marked removed and merges in its new ids (added: sorted by id).
     void mergeIdList(int layer, StagedEntry** added, int addedCount, int removedCount);
     // The place of a cell key in a depth-first walk of the tree.
