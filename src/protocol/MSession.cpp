@@ -82,10 +82,10 @@ VLKPMap* MSession::findOpenMap(int mapId) {
 }
 
 Request* MSession::takeSlot(Request*& slot, VLKRequest* message) {
-    if (slot)
-        slot->addRef();
-    else
+    // The slot keeps its reference; the one added here is the pending list's.
+    if (!slot)
         slot = new Request();
+    slot->addRef();
     message->requestId = slot->getId();
     return slot;
 }

@@ -20,8 +20,8 @@ class VLKRequest;
 
 namespace MCLIENT {
 
-// Every builder takes a request slot: a request already in it gets one more reference, an empty one gets a new
-// request; the message carries that request's id and the session keeps it pending until its answer.
+// Every builder takes a request slot: an empty one gets a new request (the slot's reference); either way the
+// request gets one more reference, for the session's pending list; the message carries that request's id and the session keeps it pending until its answer.
 //
 // Answers: 20101 connects; 20102 completes with a new Vector of new maps and 20105 with a new Vector of
 // VLKAnswer::Entry (both the caller's); 20111 opens the oldest pending map; 20104 updates a layer of an open map;

@@ -334,6 +334,8 @@ void Session::runWriter() {
             return;
         }
     }
+    // Messages still queued will not be written.
+    drainOutQueue();
     outQueue.close();
 }
 
@@ -360,8 +362,11 @@ void Session::send(VLKMessage* message, Request* request, bool urgent) {
     if (state < 0) {
         int s = state;
         stateLock.unlock();
-        if (request)
+        // The reference meant for the pending list goes with the completion.
+        if (request) {
             request->setProcessed(s, this);
+            request->release();
+        }
         dropMessage(message);
         return;
     }

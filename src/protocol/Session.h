@@ -66,7 +66,7 @@ public:
     // Stops and deletes an earlier dispatch thread, then starts "S".
     void start();
     // Queues message (taken over unless keepAfterWrite is set; may be null for a keep-alive) for the writing
-    // thread; request (may be null) waits for its answer in the pending list. Once the session failed, the
+    // thread; request (may be null) waits for its answer in the pending list, which takes over one reference. Once the session failed, the
     // request completes at once with the state and the message is dropped.
     void send(VLKMessage* message, Request* request, bool urgent);
     // The pending request with requestId, or null (logged): takes the answer object when not null and the

@@ -612,6 +612,13 @@ void TPIOHUE::stopConnections() {
     }
 }
 
+bool TPIOHUE::hasUncoveredData() {
+    lock.lock();
+    bool uncovered = sendCount > 0 && sentAcked + sendCount > checkpointOffset;
+    lock.unlock();
+    return uncovered;
+}
+
 bool TPIOHUE::anyBusy() {
     for (Connection* c : connections) {
         if (c && c->busy.load() != 0)
@@ -710,6 +717,9 @@ void TPIOHUE::run() {
                 int parked = parkedKind;
                 parkedKind = 0;
                 dispatch(parked);
+            } else if (hasUncoveredData()) {
+                // Bytes written while both requests were out leave now rather than at the next tick.
+                dispatch(CMD_SEND);
             }
             break;
         case CMD_TICK:

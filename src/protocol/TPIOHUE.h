@@ -106,6 +106,8 @@ private:
     void stopConnection(Connection* c);
     void closeOnMainThread();
     bool anyBusy();
+    // The send ring holds bytes that no request has carried yet.
+    bool hasUncoveredData();
     // Waits up to ms on monitor after it was reset under lock; answers false once the tunnel is closed.
     bool waitOn(Monitor& monitor, int ms);
     void closeTunnel(const char* logText);

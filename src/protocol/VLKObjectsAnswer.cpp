@@ -113,12 +113,12 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
                     err = new IOException("bad objects answer");
                 if (err)
                     return;
-                // Changes carry the steps only: their start point stays the replaced object's.
-                if (pass == 1)
-                    packed -= 8;
+                // The size counts the format byte, read already; changes carry the steps only, their start point
+                // staying the replaced object's.
+                packed -= pass == 1 ? 9 : 1;
                 std::memset(scratch + 4, 0, 16);
                 ensureScratch(20 + 5 + 1 + packed + 8 * fieldCount + 512);
-                pos = 20 + writeCompactInt(scratch, 20, n);
+                pos = writeCompactInt(scratch, 20, n);
                 scratch[pos++] = static_cast<unsigned char>(format);
                 // Read in slices, so a lying count costs no more memory than the bytes that really come.
                 int done = 0;
