@@ -1,7 +1,11 @@
 // test-labels: threads
 // Sessions and the protocol client against the test service over each transport: requests, answers, faults.
+#include <dirent.h>
+
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -104,6 +108,24 @@ struct Service {
         }
     }
 };
+
+// The names of this process's threads, as the system shows them.
+std::multiset<std::string> threadNames() {
+    std::multiset<std::string> names;
+    DIR* d = opendir("/proc/self/task");
+    if (!d)
+        return names;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    closedir(d);
+    return names;
+}
 
 class SessionTest : public NetTest {
 protected:
@@ -262,6 +284,38 @@ TEST_P(SessionTransportTest, ConnectOpenAreaReleaseGenericAndClose) {
     delete session;
     session = nullptr;
     delete map;
+}
+
+TEST_P(SessionTransportTest, EveryThreadEndsWhenTheSessionStops) {
+    Peer peer(GetParam(), [](Peer& p, const Frame& f) {
+        if (f.id == 2)
+            p.answer(Out().i16(2).bytes());
+    });
+    bool tunnel = GetParam() == Transport::Tunnel;
+    session = new Session(String("127.0.0.1"), tunnel ? Session::TUNNEL_PORT : peer.port(), false, nullptr);
+    session->tunnelPort = peer.port();
+    if (GetParam() == Transport::Plain)
+        session->mode = Session::MODE_PLAIN;
+    session->keepAliveInterval = 20;
+    client = MSession::create(session);
+    session->start();
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    // Keep-alive frames go out and their answers are consumed without any handler.
+    ASSERT_TRUE(peer.waitFrames(2, 5000));
+    EXPECT_EQ(bytesOf({0, 2, 0x7F, 0xEB}), peer.frames()[0].bytes);
+    std::vector<std::string> expected = {"S", "R", "W", "N"};
+    if (tunnel)
+        expected.insert(expected.end(), {"MT", "T1", "T2"});
+    std::multiset<std::string> running = threadNames();
+    for (const std::string& name : expected)
+        EXPECT_EQ(1u, running.count(name)) << name;
+    ASSERT_TRUE(within5s([&] { return session->getCounters().getReceived() > 4; }));
+    EXPECT_EQ(0, session->getState());
+    delete session;
+    session = nullptr;
+    std::multiset<std::string> after = threadNames();
+    for (const std::string& name : expected)
+        EXPECT_EQ(0u, after.count(name)) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SessionTransportTest,
