@@ -125,8 +125,12 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
                 while (done < packed && !err) {
                     int slice = packed - done < 4096 ? packed - done : 4096;
                     ensureScratch(pos + slice + 8 * fieldCount + 512);
-                    for (int i = 0; i < slice && !err; ++i)
-                        scratch[pos + i] = static_cast<unsigned char>(stream->nextUnsignedByte(err));
+                    if (const unsigned char* window = stream->takeReadWindow(slice)) {
+                        std::memcpy(scratch + pos, window, static_cast<size_t>(slice));
+                    } else {
+                        for (int i = 0; i < slice && !err; ++i)
+                            scratch[pos + i] = static_cast<unsigned char>(stream->nextUnsignedByte(err));
+                    }
                     pos += slice;
                     done += slice;
                 }
