@@ -60,6 +60,9 @@ void ObjectQuery::enter(ObjectStore::Node* node, int d, int x, int y) {
             int cell = __builtin_ctz(rest);
             if (!ObjectStore::testBit(bits, store->childBit(d, layer, cell)))
                 cells &= ~(1u << cell);
+            else
+                // The walk reaches these children soon: their loads overlap instead of following one another.
+                __builtin_prefetch(*store->childSlot(node, d, cell));
         }
     }
     pending[d] = cells;
@@ -84,19 +87,12 @@ bool ObjectQuery::advance() {
     return false;
 }
 
-bool ObjectQuery::next(const unsigned char*& outBlock, int& offset, int& length) {
-    for (;;) {
-        if (position + 4 <= end) {
-            const unsigned char* p = block + position;
-            length = static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
-            outBlock = block;
-            offset = position + 4;
-            position += 4 + length;
-            return true;
-        }
+bool ObjectQuery::nextBlock() {
+    do {
         block = nullptr;
         position = end = 0;
         if (!advance())
             return false;
-    }
+    } while (position + 4 > end);
+    return true;
 }

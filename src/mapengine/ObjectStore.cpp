@@ -156,11 +156,11 @@ ObjectStore::Node* ObjectStore::newNode(int level) {
 ObjectStore::Node** ObjectStore::addChildSlot(Node** ref, int level, int cell) {
     Node* old = *ref;
     unsigned mask = childMask(old);
-    int children = __builtin_popcount(mask);
+    int children = bitCount(mask);
     int pointers = layersAt[level] + children + 1;
     size_t size = nodeSize(level, children + 1);
     Node* grown = pool->alloc(static_cast<intptr_t>(size), 1, nodeOffsets + (maxNodePointers - pointers));
-    int at = layersAt[level] + __builtin_popcount(mask & ((1u << cell) - 1));
+    int at = layersAt[level] + bitCount(mask & ((1u << cell) - 1));
     void** from = reinterpret_cast<void**>(nodeBlocks(old));
     void** to = reinterpret_cast<void**>(nodeBlocks(grown));
     memset(grown, 0, NODE_HEADER);
@@ -168,7 +168,8 @@ ObjectStore::Node** ObjectStore::addChildSlot(Node** ref, int level, int cell) {
     memcpy(to, from, static_cast<size_t>(at) * sizeof(void*));
     to[at] = nullptr;
     memcpy(to + at + 1, from + at, static_cast<size_t>(layersAt[level] + children - at) * sizeof(void*));
-    memcpy(to + layersAt[level] + children + 1, from + layersAt[level] + children, static_cast<size_t>(bitBytes[level]));
+    memcpy(to + layersAt[level] + children + 1, from + layersAt[level] + children,
+           static_cast<size_t>(bitBytes[level] + nodeExtraBytes));
     pool->free(old);
     *ref = grown;
     return reinterpret_cast<Node**>(to + at);
@@ -289,48 +290,49 @@ void ObjectStore::commit() {
         arena.freeAll();
         return;
     }
+    // Ids new to their layer are gathered and merged into the lists at once; removed pairs are marked with key
+    // -1 (no cell has that key) and dropped by the same pass.
+    int staging = staged.size();
+    int* removed = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
+    memset(removed, 0, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
+    StagedEntry** added = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
+    int addedCount = 0;
     while (StagedEntry* e = staged.pop()) {
         if (e->record) {
             // A reused entry may carry a new key: its place in the order comes from that.
             e->sortKey = sortKey(e->layer, e->key);
             applying.push(e);
         }
-        int*& list = idLists[e->layer];
+        int* list = idLists[e->layer];
         int at = findSortedKey(list, e->id);
-        if (at > 0) {
+        if (at > 0 && list[at + 1] != -1) {
             int oldKey = list[at + 1];
             void* place = arena.alloc(sizeof(StagedEntry), 8);
             applying.push(new (place) StagedEntry(sortKey(e->layer, oldKey), nullptr, 0, nullptr, e->id, e->layer,
                                                   oldKey));
-            if (e->record) {
-                list[at + 1] = e->key;
-                continue;
+            list[at + 1] = e->record ? e->key : -1;
+            if (!e->record) {
+                --objectCounts[e->layer];
+                ++removed[e->layer];
             }
-            int pairs = list[0];
-            memmove(list + at, list + at + 2, static_cast<size_t>(2 * pairs + 1 - (at + 2)) * sizeof(int));
-            list[0] = pairs - 1;
-            --objectCounts[e->layer];
             continue;
         }
         // A deletion of an id the layer does not hold changes nothing.
-        if (!e->record)
-            continue;
-        int pairs = list[0];
-        // Id lists are taken in int elements: the block's count is in words.
-        int capacityPairs = (blockLength(reinterpret_cast<unsigned char*>(list)) - 1) / 2;
-        int insertAt = -at;
-        if (pairs == capacityPairs) {
-            int* grown = newIdList(2 * capacityPairs);
-            memcpy(grown, list, static_cast<size_t>(2 * pairs + 1) * sizeof(int));
-            pool->free(list);
-            list = grown;
-        }
-        memmove(list + insertAt + 2, list + insertAt, static_cast<size_t>(2 * pairs + 1 - insertAt) * sizeof(int));
-        list[insertAt] = e->id;
-        list[insertAt + 1] = e->key;
-        list[0] = pairs + 1;
-        ++objectCounts[e->layer];
+        if (e->record)
+            added[addedCount++] = e;
     }
+    std::sort(added, added + addedCount, [](const StagedEntry* a, const StagedEntry* b) {
+        return a->layer != b->layer ? a->layer < b->layer : a->id < b->id;
+    });
+    for (int layer = 0, a = 0; layer < layerCount; ++layer) {
+        int first = a;
+        while (a < addedCount && added[a]->layer == layer)
+            ++a;
+        if (a > first || removed[layer] > 0)
+            mergeIdList(layer, added + first, a - first, removed[layer]);
+    }
+    mbaseFree(added);
+    mbaseFree(removed);
     emptyBuckets();
 
     // Groups of equal cell key, each applied once.
@@ -356,6 +358,39 @@ void ObjectStore::commit() {
     }
     mbaseFree(order);
     arena.freeAll();
+}
+
+void ObjectStore::mergeIdList(int layer, StagedEntry** added, int addedCount, int removedCount) {
+    int* list = idLists[layer];
+    int pairs = list[0];
+    int total = pairs - removedCount + addedCount;
+    // Id lists are taken in int elements: the block's count is in words. Full lists double, as one at a time.
+    int capacity = (blockLength(reinterpret_cast<unsigned char*>(list)) - 1) / 2;
+    while (capacity < total)
+        capacity *= 2;
+    int* merged = newIdList(capacity);
+    int out = 1, i = 0, a = 0;
+    while (i < pairs || a < addedCount) {
+        if (i < pairs && list[2 + 2 * i] == -1) {
+            ++i;
+            continue;
+        }
+        bool takeOld = a == addedCount || (i < pairs && list[1 + 2 * i] < added[a]->id);
+        if (takeOld) {
+            merged[out] = list[1 + 2 * i];
+            merged[out + 1] = list[2 + 2 * i];
+            ++i;
+        } else {
+            merged[out] = added[a]->id;
+            merged[out + 1] = added[a]->key;
+            ++a;
+        }
+        out += 2;
+    }
+    merged[0] = total;
+    pool->free(list);
+    idLists[layer] = merged;
+    objectCounts[layer] += addedCount;
 }
 
 uint64_t ObjectStore::treeOrder(int key) const {
@@ -463,7 +498,7 @@ bool ObjectStore::clearLayerCells(int layer, Node* node, int level) {
     if (level >= maxDepth)
         return !anyBlock(node, level);
     Node** children = nodeChildren(node, level);
-    int slots = __builtin_popcount(childMask(node));
+    int slots = bitCount(childMask(node));
     unsigned char* bitsOfNode = nodeBits(node, level);
     if (level < depths[layer]) {
         for (int cell = 0; cell < 16; ++cell) {
@@ -501,7 +536,7 @@ void ObjectStore::freeSubtree(Node* node, int level) {
     if (level >= maxDepth)
         return;
     Node** children = nodeChildren(node, level);
-    int slots = __builtin_popcount(childMask(node));
+    int slots = bitCount(childMask(node));
     for (int i = 0; i < slots; ++i) {
         if (!children[i])
             continue;
