@@ -26,6 +26,7 @@
 #include "protocol/Session.h"
 #include "protocol/VLKAnswer.h"
 #include "protocol/VLKNamedRecord.h"
+#include "support/LoopbackPeer.h"
 #include "support/VorlinkPeer.h"
 
 using MCLIENT::MSession;
@@ -172,14 +173,14 @@ TEST_P(SessionTransportTest, ConnectOpenAreaReleaseGenericAndClose) {
     EXPECT_EQ(0, session->getState());
 
     Request* connect = nullptr;
-    client->connect(String("hello"), String("pw"), connect);
+    client->connect(String("hello"), String("Secret9Word"), connect);
     ASSERT_TRUE(done(connect));
     EXPECT_EQ(0, connect->status);
     EXPECT_TRUE(client->connected);
     EXPECT_EQ("service 1.0", narrow(session->serverText));
     // The exact frame: id, request id, text, descriptor PW/T/DB, record, magic.
     std::string expected = be16(20015) + be32(connect->getId()) + masked("hello") + be16(3) + be16(6) + masked("PW") +
-                           be16(4) + masked("T") + be16(6) + masked("DB") + masked("pw") + be32(0) + masked("") +
+                           be16(4) + masked("T") + be16(6) + masked("DB") + masked("Secret9Word") + be32(0) + masked("") +
                            be16(0x7FEB);
     ASSERT_TRUE(peer.waitFrames(1, 5000));
     EXPECT_EQ(expected, peer.frames()[0].bytes);
@@ -281,6 +282,9 @@ TEST_P(SessionTransportTest, ConnectOpenAreaReleaseGenericAndClose) {
     session->stop();
     EXPECT_EQ(Session::STATE_STOPPED, session->getState());
     EXPECT_EQ("", peer.parseError());
+    // Neither credentials nor tunnel addresses reach the log.
+    EXPECT_EQ(std::string::npos, logText().find("Secret9Word"));
+    EXPECT_EQ(std::string::npos, logText().find("http://"));
     delete session;
     session = nullptr;
     delete map;
@@ -445,6 +449,23 @@ TEST_F(SessionTest, AConnectionThatFailsCompletesWithMinus1AndLaterRequestsAtOnc
     EXPECT_TRUE(connect->isProcessed());
     EXPECT_EQ(Session::STATE_FAILED, connect->status);
     connect->release();
+}
+
+TEST_F(SessionTest, StoppingWhileTheServiceNeverGreetsEndsTheAttempt) {
+    LoopbackPeer silent([](int fd) { LoopbackPeer::readAll(fd); });
+    session = new Session(String("127.0.0.1"), silent.port(), false, nullptr);
+    client = MSession::create(session);
+    session->start();
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(within5s([&] { return silent.accepted() == 1; }));
+    session->stop();
+    EXPECT_TRUE(session->getConnectRequest()->isProcessed());
+    EXPECT_TRUE(connect->isProcessed());
+    EXPECT_EQ(Session::STATE_STOPPED, connect->status);
+    connect->release();
+    delete session;
+    session = nullptr;
 }
 
 TEST_F(SessionTest, RequestsSentBeforeTheConnectionWaitAndStopCompletesPendingWithMinus11) {
