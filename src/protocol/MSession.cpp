@@ -73,12 +73,22 @@ int MSession::getPendingMapCount() {
 }
 
 VLKPMap* MSession::findOpenMap(int mapId) {
-    for (int i = openMaps.size() - 1; i >= 0; --i) {
+    VLKPMap* found = nullptr;
+    lock.lock();
+    for (int i = openMaps.size() - 1; i >= 0 && !found; --i) {
         VLKPMap* m = static_cast<VLKPMap*>(openMaps.elementAt(i));
         if (m->mapId == mapId)
-            return m;
+            found = m;
     }
-    return nullptr;
+    lock.unlock();
+    return found;
+}
+
+int MSession::getOpenMapCount() {
+    lock.lock();
+    int n = openMaps.size();
+    lock.unlock();
+    return n;
 }
 
 Request* MSession::takeSlot(Request*& slot, VLKRequest* message) {
@@ -197,6 +207,7 @@ int MSession::notification(ListenerSupport* source, MWORD kind, MWORD message, M
         case VLKAnswer::OBJECTS: {
             VLKObjectsAnswer* objects = new VLKObjectsAnswer(VLKAnswer::OBJECTS);
             objects->maps = &openMaps;
+            objects->mapsLock = &lock;
             answer = objects;
             break;
         }
@@ -266,7 +277,9 @@ void MSession::deliver(VLKAnswer* answer) {
     }
     case VLKAnswer::MAP_INFO:
         if (answer->map) {
+            lock.lock();
             openMaps.addElement(answer->map);
+            lock.unlock();
             session->completeRequest(answer->map->infoValue, answer->map, 0, true, false);
         }
         break;
@@ -358,7 +371,9 @@ void MSession::deliverStatus(VLKAnswer* answer) {
                 map->lastUpdatedLayer = -1;
                 map->storeLock.unlock();
             } else {
+                lock.lock();
                 openMaps.removeElement(map, false);
+                lock.unlock();
                 map->infoRead = false;
             }
         }

@@ -30,8 +30,9 @@ namespace MCLIENT {
 // latest record: a record replaced by a later answer is deleted, and the caller owns the last one.
 //
 // Threads: builders on the callers' threads, kind 0 on the session's reading thread, kind 1 on its dispatch
-// thread. lock guards pendingMaps and namedRequests; openMaps, sentRequests and releasedFlags change only on
-// the dispatch thread or in builders before the message is sent.
+// thread. lock guards pendingMaps, namedRequests and openMaps (objects answers look their map up on the reading
+// thread while the dispatch thread opens and closes maps); sentRequests and releasedFlags change only on the
+// dispatch thread or in builders before the message is sent.
 class MSession : public Listener {
 public:
     // Appends the client to session's handlers: the session deletes it.
@@ -62,7 +63,7 @@ public:
                      MWORD w6) override;
 
     VLKPMap* findOpenMap(int mapId);
-    int getOpenMapCount() const { return openMaps.size(); }
+    int getOpenMapCount();
     int getPendingMapCount();
 
     Mutex lock;

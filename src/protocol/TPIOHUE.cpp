@@ -503,7 +503,9 @@ void TPIOHUE::readResponse(InputStream* stream, Exception*& err) {
         int n = stream->read(chunk, 0, BODY_CHUNK, err);
         if (err || n <= 0)
             return;
+        lock.lock();
         busyTimer.start();
+        lock.unlock();
         int done = 0;
         while (done < n) {
             lock.lock();
@@ -631,7 +633,9 @@ void TPIOHUE::dispatch(int kind) {
     for (Connection* c : connections) {
         if (c && c->busy.load() == 0) {
             c->busy = 1;
+            lock.lock();
             busyTimer.start();
+            lock.unlock();
             c->commands.push(kind, 1, 0, 0);
             return;
         }
@@ -643,15 +647,20 @@ void TPIOHUE::dispatch(int kind) {
 void TPIOHUE::tick() {
     lock.lock();
     bool unsent = sendCount > 0;
+    bool stalled = busyTimer.elapsed() > STALL_TIMEOUT;
     lock.unlock();
     bool busy = anyBusy();
-    if ((commands.size() > 0 || unsent || parkedKind > 0) && busy && busyTimer.elapsed() > STALL_TIMEOUT) {
-        logError(String("trigger restart retry: ") + String(decimal(retries)));
-        if (retries == MAX_RESTARTS) {
+    if ((commands.size() > 0 || unsent || parkedKind > 0) && busy && stalled) {
+        lock.lock();
+        int tried = retries;
+        if (tried < MAX_RESTARTS)
+            ++retries;
+        lock.unlock();
+        logError(String("trigger restart retry: ") + decimal(tried));
+        if (tried == MAX_RESTARTS) {
             close();
             return;
         }
-        ++retries;
         stopConnections();
         parkedKind = 0;
         if (!closed.load())

@@ -136,6 +136,7 @@ private:
     int64_t checkpointOffset = 0;
     int64_t checkpointTime = 0;
     int retries = 0;
+    // Restarted by "MT" and by the connections as data comes, under lock.
     Stopwatch busyTimer;
     Connection* connections[2] = {nullptr, nullptr};
     int connectionCounter = 0;

@@ -9,6 +9,7 @@
 #include "mbase/ChunkAllocator.h"
 #include "mbase/IOException.h"
 #include "mbase/Memory.h"
+#include "mbase/Mutex.h"
 #include "mbase/Vector.h"
 #include "protocol/FieldCodecs.h"
 #include "protocol/MGenericDescriptor.h"
@@ -54,6 +55,8 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
     if (err)
         return;
     map = nullptr;
+    if (mapsLock)
+        mapsLock->lock();
     for (int i = maps ? maps->size() - 1 : -1; i >= 0; --i) {
         VLKPMap* m = static_cast<VLKPMap*>(maps->elementAt(i));
         if (m->mapId == mapId) {
@@ -61,6 +64,8 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
             break;
         }
     }
+    if (mapsLock)
+        mapsLock->unlock();
     if (!map) {
         err = new IOException("35233");
         return;

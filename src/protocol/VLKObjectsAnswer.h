@@ -4,6 +4,7 @@
 #include "protocol/VLKMessage.h"
 
 class ChunkAllocator;
+class Mutex;
 class Vector;
 class VLKPMap;
 
@@ -22,8 +23,10 @@ public:
     // object count or a point count outside 1..2^20 is "bad objects answer".
     void read(DataIO* stream, Exception*& err) override;
 
-    // The client's open maps (not owned), searched from the last to the first.
+    // The client's open maps (not owned), searched from the last to the first under mapsLock (when set): the
+    // answer is read on the session's reading thread while the dispatch thread opens and closes maps.
     Vector* maps = nullptr;
+    Mutex* mapsLock = nullptr;
     VLKPMap* map = nullptr;
     int mapId = -1;
     int layer = -1;

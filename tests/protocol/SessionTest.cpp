@@ -2,6 +2,7 @@
 // Sessions and the protocol client against the test service over each transport: requests, answers, faults.
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -449,6 +450,44 @@ TEST_F(SessionTest, AConnectionThatFailsCompletesWithMinus1AndLaterRequestsAtOnc
     EXPECT_TRUE(connect->isProcessed());
     EXPECT_EQ(Session::STATE_FAILED, connect->status);
     connect->release();
+}
+
+TEST_F(SessionTest, ListenersHearTheConnectionTrafficAndThePendingCount) {
+    struct Events : Listener {
+        int notification(ListenerSupport*, MWORD kind, MWORD, MWORD, MWORD value, MWORD, MWORD) override {
+            std::lock_guard<std::mutex> g(m);
+            seen.emplace_back(static_cast<int>(kind), static_cast<int>(value));
+            return 0;
+        }
+        bool has(int kind, int value) {
+            std::lock_guard<std::mutex> g(m);
+            return std::find(seen.begin(), seen.end(), std::make_pair(kind, value)) != seen.end();
+        }
+        std::mutex m;
+        std::vector<std::pair<int, int>> seen;
+    } events;
+    Service service;
+    Peer peer(Transport::Plain, [&](Peer& p, const Frame& f) { service(p, f); });
+    session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    session->mode = Session::MODE_PLAIN;
+    session->setListener(&events, true);
+    client = MSession::create(session);
+    session->start();
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(done(connect));
+    connect->release();
+    EXPECT_TRUE(events.has(0, 1));  // connected
+    EXPECT_TRUE(events.has(3, 1));  // one request pending
+    // The pending count is told after the request completes.
+    EXPECT_TRUE(within5s([&] { return events.has(3, 0); }));  // none pending
+    EXPECT_TRUE(events.has(1, 1));  // writing a message
+    EXPECT_TRUE(events.has(1, 0));
+    EXPECT_TRUE(events.has(2, 1));  // reading an answer
+    EXPECT_TRUE(events.has(2, 0));
+    session->stop();
+    ASSERT_TRUE(within5s([&] { return events.has(0, 0); }));  // the session ended
+    session->setListener(&events, false);
 }
 
 TEST_F(SessionTest, StoppingWhileTheServiceNeverGreetsEndsTheAttempt) {
