@@ -43,14 +43,11 @@ Session* Session::create(const String& host, int port, bool tunnelFlag, Trigger*
 
 Session::~Session() {
     stop();
-    threadLock.lock();
-    Thread* s = dispatchThread;
-    dispatchThread = nullptr;
-    threadLock.unlock();
-    if (s) {
-        s->stop();
-        delete s;
-    }
+    // Threads that ran the stop themselves are left; they have been asked to end.
+    stopThread(dispatchThread);
+    stopThread(writerThread);
+    stopThread(readerThread);
+    stopThread(keepAliveThread);
     for (int i = 0; i < handlers.size(); ++i)
         delete reinterpret_cast<Listener*>(handlers.elementAt(i));
     if (TPIO* t = transport.exchange(nullptr))
@@ -416,10 +413,17 @@ void Session::cancelRequest(Request* request) {
 void Session::stopThread(Thread*& t) {
     threadLock.lock();
     Thread* old = t;
-    t = nullptr;
+    // The calling thread is only asked to stop; the destructor deletes it once it has ended.
+    bool self = old && old == Thread::currentThread();
+    if (!self)
+        t = nullptr;
     threadLock.unlock();
     if (!old)
         return;
+    if (self) {
+        old->requestStop();
+        return;
+    }
     old->stop();
     delete old;
 }
@@ -497,7 +501,6 @@ void Session::stop() {
     pending.removeAllElements(false);
     notifyPending();
     stateLock.unlock();
-    if (!onDispatch)
-        stopThread(dispatchThread);
+    stopThread(dispatchThread);
     drainEvents();
 }

@@ -78,7 +78,7 @@ public:
     // completes every pending request with -11.
     void stop();
 
-    // Appends a handler (taken over).
+    // Appends a handler (taken over), before start.
     void addHandler(Listener* handler);
     // Called by a handler asked for kind 0.
     void setCurrentAnswer(VLKMessage* answer) { currentAnswer = answer; }

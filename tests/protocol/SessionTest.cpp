@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -488,6 +489,37 @@ TEST_F(SessionTest, ListenersHearTheConnectionTrafficAndThePendingCount) {
     session->stop();
     ASSERT_TRUE(within5s([&] { return events.has(0, 0); }));  // the session ended
     session->setListener(&events, false);
+}
+
+TEST_F(SessionTest, AStopFromTheReadingThreadEndsTheSessionWithoutWaitingForItself) {
+    // A second handler, asked on the reading thread for an answer the client does not know, stops the session.
+    struct Stopper : Listener {
+        explicit Stopper(std::atomic<bool>& fired) : fired(fired) {}
+        int notification(ListenerSupport* source, MWORD kind, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+            if (kind == 0 && !fired.exchange(true))
+                static_cast<Session*>(source)->stop();
+            return 0;
+        }
+        std::atomic<bool>& fired;
+    };
+    std::atomic<bool> fired{false};
+    Peer peer(Transport::Plain, [](Peer& p, const Frame&) { p.answer(Out().i16(31001).bytes()); });
+    session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    session->mode = Session::MODE_PLAIN;
+    client = MSession::create(session);
+    session->addHandler(new Stopper(fired));
+    session->start();
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(done(connect));
+    EXPECT_TRUE(fired.load());
+    EXPECT_EQ(Session::STATE_STOPPED, connect->status);
+    ASSERT_TRUE(within5s([&] { return session->getState() == Session::STATE_STOPPED; }));
+    connect->release();
+    delete session;
+    session = nullptr;
+    EXPECT_EQ(0u, threadNames().count("R"));
 }
 
 TEST_F(SessionTest, StoppingWhileTheServiceNeverGreetsEndsTheAttempt) {
