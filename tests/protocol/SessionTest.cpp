@@ -337,6 +337,49 @@ INSTANTIATE_TEST_SUITE_P(Transports, SessionTransportTest,
                              }
                          });
 
+TEST_F(SessionTest, AMapOpenedAgainSendsItsInfoAndKeepsItsHeaderWhenTheDescriptionHasNone) {
+    bool withHeader = true;
+    Peer peer(Transport::Plain, [&](Peer& p, const Frame& f) {
+        if (f.id == 20011) {
+            p.answer(Out().i16(20111).raw(vorlinkpeer::mapInfoBody(f.requestId, 8, {{u"l", 5, 0, {}}}, withHeader))
+                         .bytes());
+            withHeader = false;
+        }
+        if (f.id == 20004)
+            p.answer(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+    });
+    startSession(peer);
+    Request* open = nullptr;
+    VLKPMap* map = client->openMap(String("m"), open, nullptr, 1, nullptr, 0);
+    ASSERT_TRUE(done(open));
+    open->release();
+    ASSERT_EQ(1, map->layerCount);
+    EXPECT_FALSE(map->noHeader);
+    Request* close = nullptr;
+    client->closeMap(map, close);
+    ASSERT_TRUE(done(close));
+    close->release();
+    Request* again = nullptr;
+    String lg("de");
+    EXPECT_EQ(map, client->openMap(String("m"), again, map, 2, &lg, 0));
+    ASSERT_TRUE(done(again));
+    EXPECT_EQ(0, again->status);
+    again->release();
+    EXPECT_TRUE(map->noHeader);
+    EXPECT_EQ(1, map->layerCount);
+    EXPECT_EQ(1, client->getOpenMapCount());
+    // The second request carried the header value, the info text and the generation.
+    ASSERT_TRUE(peer.waitFrames(3, 5000));
+    Frame second = peer.frames()[2];
+    EXPECT_EQ("2.5", second.headerValue);
+    EXPECT_EQ("info", second.infoText);
+    EXPECT_EQ(0, second.generation);
+    EXPECT_EQ("de", second.record["LG"].text);
+    delete session;
+    session = nullptr;
+    delete map;
+}
+
 TEST_F(SessionTest, CompressedAnswersAndRawTailsAreRead) {
     Peer peer(Transport::Compressed, [](Peer& p, const Frame& f) {
         if (f.id != 20015)

@@ -340,6 +340,21 @@ TEST_F(VLKMessagesTest, ObjectsAnswersBecomePackedRecords) {
     delete map;
 }
 
+TEST_F(VLKMessagesTest, ThreeIdBytesAndTheInt32PointCount) {
+    // 70000 objects: three id bytes; an area layer (type 2) like any other non-point layer.
+    VLKPMap* map = openMap({{u"areas", 70000, 2, {}}});
+    Vector maps(1);
+    maps.addElement(map);
+    VLKObjectsAnswer a(VLKAnswer::OBJECTS);
+    a.maps = &maps;
+    // Two points, given in the int32 form: 255, then int16 32767 (65535 with 32768 added), then the int32.
+    readInto(a, Out().i16(5).i16(0).i16(1).u8(1).u8(2).u8(3).u8(255).i16(32767).i32(2).u8(9).i32(1).i32(2)
+                    .u8(3).u8(4).i16(0).bytes());
+    EXPECT_EQ(be32(0x010203) + std::string(16, '\0') + bytesOf({18, 9}) + be32(1) + be32(2) + bytesOf({3, 4}),
+              recordOf(a, 0, 0));
+    delete map;
+}
+
 TEST_F(VLKMessagesTest, ObjectsAnswersThatCannotBeAreRefused) {
     VLKPMap* map = openMap({{u"roads", 5, 0, {}}});
     Vector maps(1);
