@@ -212,9 +212,8 @@ void TPIOHUE::close() {
     receiveSpace.notifyAll();
 }
 
-bool TPIOHUE::waitOn(Monitor& monitor, int ms) {
+void TPIOHUE::waitOn(Monitor& monitor, int ms) {
     monitor.wait(ms);
-    return !closed.load();
 }
 
 void TPIOHUE::onTrigger() {

@@ -108,8 +108,8 @@ private:
     bool anyBusy();
     // The send ring holds bytes that no request has carried yet.
     bool hasUncoveredData();
-    // Waits up to ms on monitor after it was reset under lock; answers false once the tunnel is closed.
-    bool waitOn(Monitor& monitor, int ms);
+    // Waits up to ms on monitor (reset under lock by the caller, which then looks at the closed flag again).
+    void waitOn(Monitor& monitor, int ms);
     void closeTunnel(const char* logText);
 
     Trigger* trigger;
