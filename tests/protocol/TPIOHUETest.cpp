@@ -1,5 +1,6 @@
 // test-labels: threads
 // The HTTP tunnel against the test service's tunnel end: opening, keys, data both ways, offsets, faults, stalls.
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -216,6 +217,29 @@ TEST_F(TPIOHUETest, IdleTicksPollWithoutDataAndA502StopsPollingWhenTheFlagIsSet)
     for (int i = 0; i < 3; ++i)
         io.onTrigger();
     EXPECT_FALSE(peer.waitFor([](const Requests& r, const std::string&) { return r.size() >= 3; }, 300));
+    EXPECT_EQ(TPIO::STATE_CONNECTED, io.getState());
+}
+
+TEST_F(TPIOHUETest, WithoutTheFlagA504KeepsPollingAndYCarriesNoAcknowledgement) {
+    TunnelPeer peer;
+    std::atomic<int> polls{0};
+    peer.setScript([&](const TunnelPeer::Request& r) {
+        TunnelPeer::Reply reply;
+        if (r.kind == 1 && ++polls == 1)
+            reply.code = 504;
+        else if (r.kind >= 1 && r.kind < 99)
+            reply.letter = 'Y';
+        return reply;
+    });
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
+    openTunnel(io);
+    io.onTrigger();
+    ASSERT_TRUE(peer.waitFor([](const Requests& r, const std::string&) { return r.size() >= 2; }, 5000));
+    // The 504 left polling on: the next idle tick polls again, and its 'Y' answer changes nothing.
+    ASSERT_TRUE(within5s([&] {
+        io.onTrigger();
+        return peer.requests().size() >= 3;
+    }));
     EXPECT_EQ(TPIO::STATE_CONNECTED, io.getState());
 }
 
