@@ -29,6 +29,7 @@
 #include "protocol/VLKAnswer.h"
 #include "protocol/VLKNamedRecord.h"
 #include "support/LoopbackPeer.h"
+#include "support/TunnelPeer.h"
 #include "support/VorlinkPeer.h"
 
 using MCLIENT::MSession;
@@ -378,6 +379,43 @@ TEST_F(SessionTest, AMapOpenedAgainSendsItsInfoAndKeepsItsHeaderWhenTheDescripti
     delete session;
     session = nullptr;
     delete map;
+}
+
+TEST_F(SessionTest, RequestsQueuedTogetherLeaveInOneBatch) {
+    // Through the tunnel every flush becomes one request carrying what it wrote: the sizes the service saw.
+    TunnelPeer tunnel;
+    std::mutex m;
+    std::vector<size_t> growth;
+    tunnel.setService([&](TunnelPeer&, const std::string& up) {
+        std::lock_guard<std::mutex> g(m);
+        if (growth.empty() || growth.back() != up.size())
+            growth.push_back(up.size());
+    });
+    session = new Session(String("127.0.0.1"), Session::TUNNEL_PORT, false, nullptr);
+    session->tunnelPort = tunnel.port();
+    client = MSession::create(session);
+    VLKPMap map;
+    map.mapId = 3;
+    std::vector<Request*> requests(5, nullptr);
+    // Sent before the connection: the writing thread finds them all queued and flushes once, when the queue is dry.
+    for (Request*& r : requests)
+        client->releaseLayers(&map, nullptr, r);
+    session->start();
+    // Each frame: id, request id, map id, no layer bits (-1), magic: 12 bytes.
+    ASSERT_TRUE(tunnel.waitFor([](const std::vector<TunnelPeer::Request>&, const std::string& up) {
+        return up.size() >= 60;
+    }, 5000));
+    {
+        std::lock_guard<std::mutex> g(m);
+        ASSERT_FALSE(growth.empty());
+        EXPECT_EQ(60u, growth.front());
+    }
+    delete session;
+    session = nullptr;
+    for (Request* r : requests) {
+        EXPECT_EQ(Session::STATE_STOPPED, r->status);
+        r->release();
+    }
 }
 
 TEST_F(SessionTest, CompressedAnswersAndRawTailsAreRead) {
