@@ -329,19 +329,19 @@ InputStream* TPIOHUE::request(Connection* connection, int kind, HttpURLConnectio
         text = encodeText(bytes, sendCount);
         carriesData = true;
     }
-    String spec("http://");
-    spec.append(host);
+    String address("http://");
+    address.append(host);
     if (port != 80)
-        spec.append(":").append(port);
-    spec.append("/").append(sessionKey).append("?c=").append(kind).append("&id=").append(decimal(sessionNumber));
-    spec.append("&rb=").append(decimal(consumed + receiveCount));
-    spec.append("&bc=").append(decimal(carriesData ? sentAcked : -1)).append("&r=").append(connectionCounter);
+        address.append(":").append(port);
+    address.append("/").append(sessionKey).append("?c=").append(kind).append("&id=").append(decimal(sessionNumber));
+    address.append("&rb=").append(decimal(consumed + receiveCount));
+    address.append("&bc=").append(decimal(carriesData ? sentAcked : -1)).append("&r=").append(connectionCounter);
     bool abortNow = (connection && connection->stopped.load()) || (kind != 99 && closed.load()) || shuttingDown;
     lock.unlock();
     if (abortNow)
         return nullptr;
 
-    MNET::URL url(spec, err);
+    MNET::URL url(address, err);
     if (err)
         return nullptr;
     http = new HttpURLConnection(url);

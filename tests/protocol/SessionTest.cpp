@@ -63,7 +63,7 @@ template <class F> bool within5s(F cond) {
 
 // A service that answers connect, open-map, area, release, close and generic requests as scripted below.
 struct Service {
-    std::vector<vorlinkpeer::LayerSpec> layers{{u"roads", 300, 0, {4, 6}}, {u"pois", 10, 1, {2}}};
+    std::vector<vorlinkpeer::LayerOutline> layers{{u"roads", 300, 0, {4, 6}}, {u"pois", 10, 1, {2}}};
     bool objectsBeforeStatus = true;
 
     void operator()(Peer& p, const Frame& f) {

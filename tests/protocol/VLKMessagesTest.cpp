@@ -21,7 +21,7 @@
 #include "protocol/VLKRequest.h"
 #include "support/VorlinkPeer.h"
 
-using vorlinkpeer::LayerSpec;
+using vorlinkpeer::LayerOutline;
 using vorlinkpeer::Out;
 
 namespace {
@@ -53,7 +53,7 @@ std::string frameOf(VLKRequest& request) {
 class VLKMessagesTest : public NetTest {
 protected:
     // A map read from the service's description: layer i of layers, map id 5.
-    VLKPMap* openMap(const std::vector<LayerSpec>& layers) {
+    VLKPMap* openMap(const std::vector<LayerOutline>& layers) {
         MemoryTransport<TPIO> t(vorlinkpeer::mapInfoBody(7, 5, layers, true));
         VLKPMap* map = new VLKPMap();
         Exception* err = nullptr;

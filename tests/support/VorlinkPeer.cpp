@@ -289,14 +289,14 @@ Out& Out::descriptor(const std::vector<std::pair<int, std::u16string>>& fields) 
     return *this;
 }
 
-std::string mapInfoBody(int requestId, int mapId, const std::vector<LayerSpec>& layers, bool withHeader) {
+std::string mapInfoBody(int requestId, int mapId, const std::vector<LayerOutline>& layers, bool withHeader) {
     Out o;
     o.u8(withHeader ? 1 : 0).i32(requestId).i16(mapId).str(u"info");
     if (withHeader) {
         o.str(u"testmap").i16(1).str(u"s0").str(u"text").dbl("2.5");
         o.i32(4096).i32(4096).i32(1000).dbl("0.").dbl("0.").dbl("1.").dbl("1.");
         o.i16(static_cast<int>(layers.size()));
-        for (const LayerSpec& l : layers) {
+        for (const LayerOutline& l : layers) {
             o.str(l.name).i32(l.objectCount).u8(l.type);
             o.descriptor({{4, u"v"}}).i32(42);
             std::vector<std::pair<int, std::u16string>> fields;

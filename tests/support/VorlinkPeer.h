@@ -35,7 +35,7 @@ private:
 };
 
 // A layer of a map description: name, object count, type (1: points) and attribute field types ("a0", ...).
-struct LayerSpec {
+struct LayerOutline {
     std::u16string name;
     int objectCount = 0;
     int type = 0;
@@ -44,7 +44,7 @@ struct LayerSpec {
 
 // The body of a map description answer (after its command id 20111): flag, request id, map id, info text, the
 // header when withHeader (a 4096 x 4096 raster, first point id 1000, unit scales), then an empty record.
-std::string mapInfoBody(int requestId, int mapId, const std::vector<LayerSpec>& layers, bool withHeader);
+std::string mapInfoBody(int requestId, int mapId, const std::vector<LayerOutline>& layers, bool withHeader);
 
 // A field of a record the client sent: its type and value (numbers in decimal, strings in UTF-8).
 struct Value {
