@@ -381,6 +381,19 @@ TEST_F(SessionTest, AMapOpenedAgainSendsItsInfoAndKeepsItsHeaderWhenTheDescripti
     delete map;
 }
 
+TEST_F(SessionTest, ATunnelThatCannotOpenFailsTheConnection) {
+    TunnelPeer tunnel;
+    tunnel.setOpenAnswer("bad/k");
+    session = new Session(String("127.0.0.1"), Session::TUNNEL_PORT, false, nullptr);
+    session->tunnelPort = tunnel.port();
+    client = MSession::create(session);
+    session->start();
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    EXPECT_EQ(Session::STATE_FAILED, session->getConnectRequest()->status);
+    ASSERT_TRUE(within5s([&] { return session->getState() == Session::STATE_FAILED; }));
+    EXPECT_NE(std::string::npos, logText().find("Session: connection failed: status: -1"));
+}
+
 TEST_F(SessionTest, RequestsQueuedTogetherLeaveInOneBatch) {
     // Through the tunnel every flush becomes one request carrying what it wrote: the sizes the service saw.
     TunnelPeer tunnel;
