@@ -1,6 +1,6 @@
 // bench-libs: protocol mapengine bitmapgraphics mawt mutil mzip mnet mbase platform z
-// A large objects answer through the whole session on loopback (compressed transport, reading thread, dispatch,
-// layer update) beside inflating the same frame with zlib alone.
+// A large objects answer decoded from memory by the compressed transport, and through the whole session on
+// loopback (reading thread, dispatch, layer update), each beside inflating the same frame with zlib alone.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,6 +15,10 @@
 
 #include "SideBySide.h"
 #include "mapengine/VLKPMap.h"
+#include "mbase/ByteArrayInputStream.h"
+#include "mbase/Exception.h"
+#include "mbase/NullOutputStream.h"
+#include "mbase/Vector.h"
 #include "mbase/String.h"
 #include "mbase/System.h"
 #include "mnet/MNET.h"
@@ -24,6 +28,8 @@
 #include "protocol/MapAreaRequest.h"
 #include "protocol/ProtocolTables.h"
 #include "protocol/Session.h"
+#include "protocol/TPIOCompressed.h"
+#include "protocol/VLKObjectsAnswer.h"
 
 namespace {
 
@@ -179,6 +185,59 @@ void BM_ObjectsAnswerThroughTheSession(benchmark::State& state) {
     System::deinit();
 }
 
+// The same compressed frame decoded from memory by the compressed transport and the objects answer alone.
+void BM_ObjectsAnswerDecoding(benchmark::State& state) {
+    System::init();
+    VLKPMap* map = new VLKPMap();
+    {
+        std::string description = mapDescription(1);
+        TPIO io(new ByteArrayInputStream(reinterpret_cast<const unsigned char*>(description.data()) + 2,
+                                         static_cast<int>(description.size()) - 2, false),
+                new NullOutputStream(), nullptr);
+        Exception* err = nullptr;
+        map->readMapInfo(&io, err);
+        delete err;
+    }
+    Vector maps(1);
+    maps.addElement(map);
+    std::string frame = objectsFrame();
+    std::string packed = deflated(frame);
+    std::string wire = header(static_cast<int>(packed.size()), true) + packed;
+    std::vector<unsigned char> inflated(frame.size());
+    bool ok = true;
+    double decodeSeconds = 0;
+    timeSideBySide(
+        state, "zlib/decoding",
+        [&] {
+            auto t0 = std::chrono::steady_clock::now();
+            TPIOCompressed io(new ByteArrayInputStream(reinterpret_cast<const unsigned char*>(wire.data()),
+                                                       static_cast<int>(wire.size()), false),
+                              new NullOutputStream(), nullptr);
+            Exception* err = nullptr;
+            io.beginRead(err);
+            io.readShort(err);
+            VLKObjectsAnswer answer(20104);
+            answer.maps = &maps;
+            answer.read(&io, err);
+            ok = ok && !err && answer.records[0][OBJECTS - 1];
+            delete err;
+            decodeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        },
+        [&] {
+            uLongf size = static_cast<uLongf>(inflated.size());
+            uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                       static_cast<uLong>(packed.size()));
+            benchmark::DoNotOptimize(inflated.data());
+        });
+    state.counters["objects/s"] = decodeSeconds > 0 ? double(OBJECTS) * double(state.iterations()) / decodeSeconds : 0;
+    if (!ok)
+        state.SkipWithError("the answer was not decoded");
+    maps.removeAllElements(false);
+    delete map;
+    System::deinit();
+}
+
+BENCHMARK(BM_ObjectsAnswerDecoding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectsAnswerThroughTheSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -98,21 +98,21 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
             list[k] = nullptr;
             int offset = 0;
             for (int b = 0; b < idBytes; ++b)
-                offset = (offset << 8) | stream->readUnsignedByte(err);
+                offset = (offset << 8) | stream->nextUnsignedByte(err);
             int pos = 0;
             putInt(scratch, static_cast<uint32_t>(idBytes ? target->firstObject + offset : 0));
             if (point) {
-                putInt(scratch + 4, static_cast<uint32_t>(stream->readInt(err)));
-                putInt(scratch + 8, static_cast<uint32_t>(stream->readInt(err)));
+                putInt(scratch + 4, static_cast<uint32_t>(stream->nextInt(err)));
+                putInt(scratch + 8, static_cast<uint32_t>(stream->nextInt(err)));
                 pos = 12;
             } else {
-                int n = stream->readUnsignedByte(err);
+                int n = stream->nextUnsignedByte(err);
                 if (n == 255) {
-                    n = stream->readShort(err) + 32768;
+                    n = stream->nextShort(err) + 32768;
                     if (n == 65535)
-                        n = stream->readInt(err);
+                        n = stream->nextInt(err);
                 }
-                int format = stream->readUnsignedByte(err);
+                int format = stream->nextUnsignedByte(err);
                 int packed = packedGeometrySize(format, n);
                 if (!err && packed < 0)
                     err = new IOException("bad objects answer");
@@ -145,10 +145,10 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
                 case MGenericDescriptor::BYTE:
                 case MGenericDescriptor::UBYTE:
                     ensureScratch(pos + 1);
-                    scratch[pos++] = static_cast<unsigned char>(stream->readUnsignedByte(err));
+                    scratch[pos++] = static_cast<unsigned char>(stream->nextUnsignedByte(err));
                     break;
                 case MGenericDescriptor::SHORT: {
-                    int v = stream->readShort(err);
+                    int v = stream->nextShort(err);
                     ensureScratch(pos + 2);
                     scratch[pos++] = static_cast<unsigned char>(v >> 8);
                     scratch[pos++] = static_cast<unsigned char>(v);
@@ -156,7 +156,7 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
                 }
                 case MGenericDescriptor::INT:
                     ensureScratch(pos + 4);
-                    putInt(scratch + pos, static_cast<uint32_t>(stream->readInt(err)));
+                    putInt(scratch + pos, static_cast<uint32_t>(stream->nextInt(err)));
                     pos += 4;
                     break;
                 case MGenericDescriptor::DOUBLE: {
@@ -170,16 +170,28 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
                     break;
                 }
                 case MGenericDescriptor::STRING: {
-                    String s;
-                    stream->readString(s, err);
-                    unsigned char* utf8 = nullptr;
-                    int length = s.toUTF8(utf8);
+                    stream->readString(text, err);
+                    // UTF-8 straight into the record, each 16-bit unit on its own (as String::toUTF8 does).
+                    const MCHAR* chars = text.c_str();
+                    int units = text.length();
+                    int length = 0;
+                    for (int i = 0; i < units; ++i)
+                        length += chars[i] < 0x80 ? 1 : chars[i] < 0x800 ? 2 : 3;
                     ensureScratch(pos + 5 + length);
                     pos = writeCompactInt(scratch, pos, length);
-                    if (length > 0)
-                        std::memcpy(scratch + pos, utf8, static_cast<size_t>(length));
-                    pos += length;
-                    mbaseFree(utf8);
+                    for (int i = 0; i < units; ++i) {
+                        unsigned c = chars[i];
+                        if (c < 0x80) {
+                            scratch[pos++] = static_cast<unsigned char>(c);
+                        } else if (c < 0x800) {
+                            scratch[pos++] = static_cast<unsigned char>(0xC0 | (c >> 6));
+                            scratch[pos++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                        } else {
+                            scratch[pos++] = static_cast<unsigned char>(0xE0 | (c >> 12));
+                            scratch[pos++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                            scratch[pos++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                        }
+                    }
                     break;
                 }
                 default:

@@ -1,6 +1,7 @@
 // The objects answer: new and changed objects of one layer of an open map, built into packed records.
 #pragma once
 
+#include "mbase/String.h"
 #include "protocol/VLKMessage.h"
 
 class ChunkAllocator;
@@ -37,6 +38,8 @@ public:
     VLKObjectsAnswer& operator=(const VLKObjectsAnswer&) = delete;
 
 private:
+    // String attributes are read into this one text, reused from object to object.
+    String text;
     unsigned char* scratch = nullptr;
     int scratchSize = 0;
     void ensureScratch(int size);
