@@ -293,7 +293,7 @@ TEST_F(VLKMessagesTest, ObjectsAnswersBecomePackedRecords) {
     readInto(lines, Out().i16(5).i16(0)
                         .i16(2)
                         .i16(258).u8(3).u8(9).i32(100).i32(200).raw(bytesOf({1, 2, 3, 4})).u8(0xFF).i16(-2)
-                        .dbl("1.5").str(u"ab")
+                        .dbl("1.5").str(u"a\u00e9\u20ac")
                         .i16(1).u8(255).i16(300 - 32768).u8(64).i32(0).i32(0).raw(steps300).u8(1).i16(1).dbl("0.")
                         .str(u"")
                         .i16(1)
@@ -304,10 +304,11 @@ TEST_F(VLKMessagesTest, ObjectsAnswersBecomePackedRecords) {
     ASSERT_NE(nullptr, lines.records[0][1]);
     EXPECT_EQ(nullptr, lines.records[0][2]);
     // Id 258 (first object 0), an empty box, count 3, format 9 (one-byte deltas) with start and steps, then the
-    // attributes: byte, short, the double's bit pattern high word first, the string as length 2 and "ab".
+    // attributes: byte, short, the double's bit pattern high word first, the string as its UTF-8 length (6) and
+    // bytes ("a", U+00E9 in two bytes, U+20AC in three).
     std::string first = be32(258) + std::string(16, '\0') + bytesOf({19, 9}) + be32(100) + be32(200) +
                         bytesOf({1, 2, 3, 4}) + bytesOf({0xFF, 0xFF, 0xFE}) +
-                        bytesOf({0x3F, 0xF8, 0, 0, 0, 0, 0, 0}) + bytesOf({18}) + "ab";
+                        bytesOf({0x3F, 0xF8, 0, 0, 0, 0, 0, 0}) + bytesOf({22, 'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC});
     EXPECT_EQ(first, recordOf(lines, 0, 0));
     // 300 points came as 255 and 300 - 32768: the count's compact code is 1, 44.
     std::string second = recordOf(lines, 0, 1);
