@@ -122,7 +122,7 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
                 // staying the replaced object's.
                 packed -= pass == 1 ? 9 : 1;
                 std::memset(scratch + 4, 0, 16);
-                ensureScratch(20 + 5 + 1 + packed + 8 * fieldCount + 512);
+                ensureScratch(20 + 5 + 1 + 8 * fieldCount + 512);
                 pos = writeCompactInt(scratch, 20, n);
                 scratch[pos++] = static_cast<unsigned char>(format);
                 // Read in slices, so a lying count costs no more memory than the bytes that really come.
