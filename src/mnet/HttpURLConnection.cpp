@@ -148,13 +148,25 @@ void HttpURLConnection::request(Exception*& err) {
     }
     head.append("\r\n");
 
+    socketLock.lock();
+    if (aborted) {
+        socketLock.unlock();
+        err = new IOException("HttpURLConnection::connect: aborted");
+        return;
+    }
     socket = new Socket();
+    socketLock.unlock();
     if (viaProxy)
         socket->connect(proxyHost, proxyPort, err, true);
     else
         socket->connect(host, port, err, true);
     if (err)
         return;
+    // An abort during the connect found no handle to close yet.
+    socketLock.lock();
+    if (aborted)
+        socket->socketClose();
+    socketLock.unlock();
     // The head is read byte by byte through the pushback stream; the socket below it is received in blocks.
     in = new PushbackInputStream(new BlockInputStream(socket->getInputStream(), RECEIVE_BLOCK), true, 2);
     out = socket->getOutputStream();
@@ -323,13 +335,23 @@ InputStream* HttpURLConnection::getInputStream() {
     return new HttpBodyInputStream(content, -1);
 }
 
+void HttpURLConnection::abort() {
+    socketLock.lock();
+    aborted = true;
+    if (socket)
+        socket->socketClose();
+    socketLock.unlock();
+}
+
 void HttpURLConnection::disconnect() {
     AbstractHttpURLConnection::disconnect();
+    socketLock.lock();
     if (socket) {
         socket->socketClose();
         delete socket;
         socket = nullptr;
     }
+    socketLock.unlock();
     delete content;
     content = nullptr;
     delete in;

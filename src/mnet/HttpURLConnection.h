@@ -1,6 +1,7 @@
 // HTTP/1.0 client connection for one URL: sends the request, reads the response head, follows redirects.
 #pragma once
 
+#include "mbase/Mutex.h"
 #include "mnet/AbstractHttpURLConnection.h"
 
 class HttpBodyInputStream;
@@ -29,6 +30,10 @@ public:
     // Clears the response, closes and deletes the socket and its streams.
     void disconnect() override;
 
+    // From any thread: closes the socket of a request under way (waking its blocked reads) and makes later
+    // requests of this connection fail.
+    void abort();
+
     // Reads a response head from stream, one byte at a time, into the response pairs, code and message; stream
     // is left at the first body byte.
     void readResponse(PushbackInputStream* stream, Exception*& err);
@@ -45,6 +50,9 @@ private:
     // Follows a 3xx answer to its Location; false when there is nothing to follow (or err was set).
     bool followRedirect(int& redirects, Exception*& err);
 
+    // Guards socket and aborted between the requesting thread and abort.
+    Mutex socketLock;
+    bool aborted = false;
     Socket* socket;
     OutputStream* out;
     PushbackInputStream* in;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "PackedText.h"
+#include "support/PackedText.h"
 #include "TransportTestStreams.h"
 #include "mapengine/StoreDataIO.h"
 #include "mbase/ByteArrayInputStream.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "PackedText.h"
+#include "support/PackedText.h"
 #include "TransportTestStreams.h"
 #include "mbase/Double.h"
 #include "mbase/String.h"

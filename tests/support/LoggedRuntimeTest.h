@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mbase/ByteArrayOutputStream.h"
+#include "mbase/GlobalContext.h"
 #include "mbase/Log.h"
 #include "mbase/System.h"
 #include "platform/fs/DevicePath.h"
@@ -33,9 +34,16 @@ protected:
     virtual void startPackages() {}
     virtual void stopPackages() {}
 
+    // Taken under the lock the log writes under, so threads may still be logging.
     std::string logText() const
     {
-        return std::string(reinterpret_cast<const char*>(logSink->getBuffer()), static_cast<size_t>(logSink->size()));
+        GlobalContext* context = GlobalContext::getInstance();
+        if (context)
+            context->globalLock.lock();
+        std::string text(reinterpret_cast<const char*>(logSink->getBuffer()), static_cast<size_t>(logSink->size()));
+        if (context)
+            context->globalLock.unlock();
+        return text;
     }
 
     TempDir root;

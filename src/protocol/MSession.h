@@ -1,0 +1,94 @@
+// The protocol's client object on one session: builds the requests and turns answers into completed requests.
+#pragma once
+
+#include <cstdint>
+
+#include "mbase/Hashtable.h"
+#include "mbase/Mutex.h"
+#include "mbase/String.h"
+#include "mbase/Vector.h"
+#include "mutil/Listener.h"
+
+class MapAreaRequest;
+class Request;
+class Session;
+class VLKAnswer;
+class VLKNamedRecord;
+class VLKObjectsAnswer;
+class VLKPMap;
+class VLKRequest;
+
+namespace MCLIENT {
+
+// Every builder takes a request slot: an empty one gets a new request (the slot's reference); either way the
+// request gets one more reference, for the session's pending list; the message carries that request's id and the session keeps it pending until its answer.
+//
+// Answers: 20101 connects; 20102 completes with a new Vector of new maps and 20105 with a new Vector of
+// VLKAnswer::Entry (both the caller's); 20111 opens the oldest pending map; 20104 updates a layer of an open map;
+// 20106 clears released layers; 10043 gives the generic call's record to its request, by id or by name; 20100
+// stores the service's status (and for close and area requests their map). A generic request keeps only its
+// latest record: a record replaced by a later answer is deleted, and the caller owns the last one.
+//
+// Threads: builders on the callers' threads, kind 0 on the session's reading thread, kind 1 on its dispatch
+// thread. lock guards pendingMaps, namedRequests and openMaps (objects answers look their map up on the reading
+// thread while the dispatch thread opens and closes maps); sentRequests and releasedFlags change only on the
+// dispatch thread or in builders before the message is sent.
+class MSession : public Listener {
+public:
+    // Appends the client to session's handlers: the session deletes it.
+    explicit MSession(Session* session);
+    // Releases the requests of namedRequests and deletes the kept messages and flag copies.
+    ~MSession() override;
+
+    static MSession* create(Session* session);
+
+    bool instanceof(int classId) const override;
+
+    // 20015, urgent: "PW" password, "T" the session's connect type, "DB" empty.
+    void connect(const String& text, const String& password, Request*& slot);
+    // 20011, urgent: map (a new one when null; the caller owns it either way, and gets it back) joins the pending
+    // maps; "LG" the text (empty when null), "LT" and "T" from the map, "MT" mt.
+    VLKPMap* openMap(const String& name, Request*& slot, VLKPMap* map, int openValue, const String* lg, int mt);
+    // 20004, urgent; the message waits in sentRequests for its status answer.
+    void closeMap(VLKPMap* map, Request*& slot);
+    // 20005; takes one reference to area; the message waits in sentRequests for its status answer.
+    void requestMapArea(MapAreaRequest* area, Request*& slot);
+    // 20016 with the layers whose flag byte is set (null: no layer bits); the flags are copied for the answer.
+    void releaseLayers(VLKPMap* map, const unsigned char* flags, Request*& slot);
+    // 10042, urgent; record is taken over. Without a request the call completes at once with status 1.
+    void sendGenericRequest(VLKNamedRecord* record, Request* request);
+
+    // The session's handler call.
+    int notification(ListenerSupport* source, MWORD kind, MWORD message, MWORD w3, MWORD id, MWORD w5,
+                     MWORD w6) override;
+
+    VLKPMap* findOpenMap(int mapId);
+    int getOpenMapCount();
+    int getPendingMapCount();
+
+    Mutex lock;
+    bool connected = false;
+    int errorCode = 0;
+    String errorText;
+    Session* session;
+
+    MSession(const MSession&) = delete;
+    MSession& operator=(const MSession&) = delete;
+
+private:
+    // Fills the slot and stamps the message with the request's id.
+    Request* takeSlot(Request*& slot, VLKRequest* message);
+    void deliver(VLKAnswer* answer);
+    void deliverObjects(VLKObjectsAnswer* answer);
+    void deliverStatus(VLKAnswer* answer);
+    void deliverGeneric(VLKAnswer* answer);
+    void deliverReleased(VLKAnswer* answer);
+
+    Vector pendingMaps;
+    Vector openMaps;
+    Hashtable sentRequests;
+    Hashtable namedRequests;
+    Hashtable releasedFlags;
+};
+
+} // namespace MCLIENT

@@ -1,0 +1,154 @@
+// One connection to the map service: transport, the dispatch, reading and writing threads, and pending requests.
+#pragma once
+
+#include <atomic>
+
+#include "mbase/Mutex.h"
+#include "mbase/Object.h"
+#include "mbase/Runnable.h"
+#include "mbase/String.h"
+#include "mbase/Vector.h"
+#include "mutil/ListenerSupport.h"
+#include "mutil/MsgPipe.h"
+#include "protocol/TransportCounters.h"
+
+class Listener;
+class Request;
+class TPIO;
+class Thread;
+class Trigger;
+class VLKMessage;
+
+// Threads: "S" opens the transport, starts "R" (reading) and then "W" (writing) and hands read answers to the
+// handlers; "N" (keep-alive) runs only with a keep-alive interval, which nothing sets by default. Every thread
+// ends when the session stops.
+//
+// Handlers (owned) are asked in turn with notification(session, kind, answer, 0, command id, 0, 0) until one
+// answers non-zero: kind 0 on "R" creates the answer for the command id (setCurrentAnswer), kind 1 on "S" takes
+// a read answer, kind 2 tells that the session stops. Listeners get (kind, 0, 0, value, received, sent): 0 the
+// connection attempt ended or the session ended (1 connected, else 0); 1 a message is being written (1, then 0);
+// 2 an answer is being read (1, then 0); 3 the pending list changed (the pending count).
+//
+// Statuses of completed requests: 0 success, the service's codes, -1 connection failed, -2 session broken,
+// -11 stopped.
+class Session : public Object, public Runnable, public ListenerSupport {
+public:
+    static constexpr int STATE_OK = 0;
+    static constexpr int STATE_FAILED = -1;
+    static constexpr int STATE_BROKEN = -2;
+    static constexpr int STATE_STOPPED = -11;
+
+    static constexpr int MODE_COMPRESSED = 0;
+    static constexpr int MODE_TUNNEL = 2;
+    static constexpr int MODE_PLAIN = 4;
+    // The port whose sessions use the HTTP tunnel.
+    static constexpr int TUNNEL_PORT = 80;
+
+    // Events of the dispatch thread and entries of the writing thread.
+    static constexpr int EVENT_WAKE = 0;
+    static constexpr int EVENT_ANSWER = 1;
+    static constexpr int EVENT_STOP = 67;
+    static constexpr int OUT_MESSAGE = 1;
+    static constexpr int OUT_FLUSH = 2;
+    static constexpr int OUT_STOP = 3;
+    // Messages wait at most this long for a flush.
+    static constexpr int FLUSH_DELAY = 50;
+
+    // A new session (state 0) to host:port; port 80 chooses the tunnel. trigger (may be null) ticks the tunnel.
+    Session(const String& host, int port, bool tunnelFlag, Trigger* trigger);
+    // Stops, deletes the handlers and hands a transport that is still busy to the thread reaper.
+    ~Session() override;
+
+    static Session* create(const String& host, int port, bool tunnelFlag, Trigger* trigger);
+
+    bool instanceof(int classId) const override;
+
+    // Stops and deletes an earlier dispatch thread, then starts "S".
+    void start();
+    // Queues message (taken over unless keepAfterWrite is set; may be null for a keep-alive) for the writing
+    // thread; request (may be null) waits for its answer in the pending list, which takes over one reference. Once the session failed, the
+    // request completes at once with the state and the message is dropped.
+    void send(VLKMessage* message, Request* request, bool urgent);
+    // The pending request with requestId, or null (logged): takes the answer object when not null and the
+    // status; completes it when complete; unless keep it leaves the list and one reference is released.
+    Request* completeRequest(int requestId, Object* answer, int status, bool complete, bool keep);
+    // The request leaves the pending list without being completed.
+    void cancelRequest(Request* request);
+    // Any thread, also "S": ends the session (a usable one gets state -11; a failed one keeps its state) and
+    // completes every pending request with -11.
+    void stop();
+
+    // Appends a handler (taken over), before start.
+    void addHandler(Listener* handler);
+    // Called by a handler asked for kind 0.
+    void setCurrentAnswer(VLKMessage* answer) { currentAnswer = answer; }
+
+    void run() override;
+
+    int getState();
+    int getPendingCount() const { return pendingCount.load(); }
+    Request* getConnectRequest() const { return connectRequest; }
+    const TransportCounters& getCounters() const { return counters; }
+    int getReaderStatus() const { return readerStatus.load(); }
+    int getWriterStatus() const { return writerStatus.load(); }
+
+    // Settings, before start: the transport (MODE_...), the tunnel's port (80 in service; tests point it to
+    // their own peer), the keep-alive interval in ms (0: no keep-alive thread), the connect type.
+    int mode;
+    int tunnelPort = TUNNEL_PORT;
+    int keepAliveInterval = 0;
+    int connectType = 0;
+    String serverText;
+
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+private:
+    void runDispatch();
+    void runReader();
+    void runWriter();
+    void runKeepAlive();
+    TPIO* createTransport();
+    // Sets state to s unless it is already at or below s.
+    void degrade(int s);
+    void notifyPending();
+    int askHandlers(int kind, VLKMessage* message, int id);
+    void completeConnect(int status);
+    // Stops and deletes *t (not the calling thread's).
+    void stopThread(Thread*& t);
+    void drainOutQueue();
+    // Closes t and deletes it once it has finished (or leaves it to the thread reaper).
+    void retireTransport(TPIO* t);
+    void drainEvents();
+    // Deletes a message that will not be written, unless its sender keeps it.
+    static void dropMessage(VLKMessage* message);
+
+    String host;
+    int port;
+    bool tunnelFlag;
+    Trigger* trigger;
+    Mutex stateLock;
+    int state = STATE_OK;
+    // stop has run (under stateLock).
+    bool stopped = false;
+    TransportCounters counters;
+    std::atomic<int> pendingCount{0};
+    Request* connectRequest;
+    std::atomic<TPIO*> transport{nullptr};
+    // Written by the handler on "R" only.
+    VLKMessage* currentAnswer = nullptr;
+    MsgPipe events;
+    MsgPipe outQueue;
+    Thread* dispatchThread = nullptr;
+    Thread* readerThread = nullptr;
+    Thread* writerThread = nullptr;
+    Thread* keepAliveThread = nullptr;
+    // Guards the thread pointers between start, stop and the threads that look themselves up.
+    Mutex threadLock;
+    Vector pending;
+    Vector handlers;
+    std::atomic<int> readerStatus{1};
+    std::atomic<int> writerStatus{1};
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> started{false};
+};

@@ -1,0 +1,754 @@
+// test-labels: threads
+// Sessions and the protocol client against the test service over each transport: requests, answers, faults.
+#include <dirent.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "mapengine/VLKObject.h"
+#include "mapengine/VLKPLayer.h"
+#include "mapengine/VLKPMap.h"
+#include "mbase/Vector.h"
+#include "mnet/NetTestSupport.h"
+#include "mutil/Listener.h"
+#include "mutil/Request.h"
+#include "mutil/UtilContext.h"
+#include "protocol/MGeneric.h"
+#include "protocol/MGenericDescriptor.h"
+#include "protocol/MSession.h"
+#include "protocol/MapAreaRequest.h"
+#include "protocol/ProtocolClassIds.h"
+#include "protocol/ProtocolTables.h"
+#include "protocol/Session.h"
+#include "protocol/VLKAnswer.h"
+#include "protocol/VLKNamedRecord.h"
+#include "support/LoopbackPeer.h"
+#include "support/TunnelPeer.h"
+#include "support/VorlinkPeer.h"
+
+using MCLIENT::MSession;
+using vorlinkpeer::Frame;
+using vorlinkpeer::Out;
+using vorlinkpeer::Peer;
+using vorlinkpeer::Transport;
+
+namespace {
+
+// The client's masked string, from the rule: length, then each character XORed with its parity's mask.
+std::string masked(const std::string& s) {
+    std::string out(1, static_cast<char>(s.size()));
+    for (size_t i = 0; i < s.size(); ++i)
+        out += static_cast<char>(s[i] ^ ((i & 1) ? protocoltables::STRING_MASK_ODD : protocoltables::STRING_MASK_EVEN));
+    return out;
+}
+
+std::string be16(int v) { return bytesOf({(v >> 8) & 255, v & 255}); }
+std::string be32(int v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    return bytesOf({int(u >> 24), int((u >> 16) & 255), int((u >> 8) & 255), int(u & 255)});
+}
+
+template <class F> bool within5s(F cond) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!cond() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return cond();
+}
+
+// A service that answers connect, open-map, area, release, close and generic requests as scripted below.
+struct Service {
+    std::vector<vorlinkpeer::LayerOutline> layers{{u"roads", 300, 0, {4, 6}}, {u"pois", 10, 1, {2}}};
+    bool objectsBeforeStatus = true;
+
+    void operator()(Peer& p, const Frame& f) {
+        switch (f.id) {
+        case 20015:
+            p.answer(Out().i16(20101).i32(f.requestId).i32(1).str(u"dropped").str(u"service 1.0")
+                         .descriptor({{4, u"v"}}).i32(7).bytes());
+            break;
+        case 20011:
+            // The description's info value is the request id.
+            p.answer(Out().i16(20111).raw(vorlinkpeer::mapInfoBody(f.requestId, 5, layers, true)).bytes());
+            break;
+        case 20005: {
+            // Objects of the area and the status, in either order.
+            std::string objects = Out().i16(20104).i16(5).i16(0)
+                                      .i16(1).i16(2)             // one new object, id offset 2 (two bytes: 300 > 255)
+                                      .u8(3).u8(18).i32(100).i32(200).i32(0x00010002).i32(0x00030004)
+                                      .i32(9).str(u"main")
+                                      .i16(0).bytes();
+            std::string status = Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes();
+            if (objectsBeforeStatus) {
+                p.answer(objects);
+                p.answer(status);
+            } else {
+                p.answer(status);
+                p.answer(objects);
+            }
+            break;
+        }
+        case 20016:
+            p.answer(Out().i16(20106).i32(f.requestId).i16(f.mapId).i16(0).i16(0).bytes());
+            break;
+        case 20004:
+            p.answer(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+            break;
+        case 10042: {
+            // Two answers by id, then one by name.
+            for (int i = 0; i < 2; ++i)
+                p.answer(Out().i16(10043).str(u"calc").i32(f.requestId).i32(i).i16(0)
+                             .descriptor({{4, u"n"}}).i32(40 + i).bytes());
+            p.answer(Out().i16(10043).str(u"calc").i32(-1).i32(0).i16(0).descriptor({{4, u"n"}}).i32(99).bytes());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+};
+
+// The names of this process's threads, as the system shows them.
+std::multiset<std::string> threadNames() {
+    std::multiset<std::string> names;
+    DIR* d = opendir("/proc/self/task");
+    if (!d)
+        return names;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    closedir(d);
+    return names;
+}
+
+class SessionTest : public NetTest {
+protected:
+    void startPackages() override {
+        NetTest::startPackages();
+        UtilContext::create();
+    }
+    void stopPackages() override {
+        UtilContext::destroy();
+        NetTest::stopPackages();
+    }
+
+    // A started session and client to the peer.
+    void startSession(Peer& peer) {
+        bool tunnel = peer.transport() == Transport::Tunnel;
+        session = new Session(String("127.0.0.1"), tunnel ? Session::TUNNEL_PORT : peer.port(), false, nullptr);
+        if (tunnel)
+            session->tunnelPort = peer.port();
+        if (peer.transport() == Transport::Plain)
+            session->mode = Session::MODE_PLAIN;
+        client = MSession::create(session);
+        session->start();
+    }
+
+    void TearDown() override {
+        delete session;
+        NetTest::TearDown();
+    }
+
+    static bool done(Request* r) { return r->waitProcessed(5000); }
+
+    Session* session = nullptr;
+    MSession* client = nullptr;
+};
+
+class SessionTransportTest : public SessionTest, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(SessionTransportTest, ConnectOpenAreaReleaseGenericAndClose) {
+    Service service;
+    Peer peer(GetParam(), [&](Peer& p, const Frame& f) { service(p, f); });
+    startSession(peer);
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    EXPECT_EQ(0, session->getConnectRequest()->status);
+    EXPECT_EQ(0, session->getState());
+
+    Request* connect = nullptr;
+    client->connect(String("hello"), String("Secret9Word"), connect);
+    ASSERT_TRUE(done(connect));
+    EXPECT_EQ(0, connect->status);
+    EXPECT_TRUE(client->connected);
+    EXPECT_EQ("service 1.0", narrow(session->serverText));
+    // The exact frame: id, request id, text, descriptor PW/T/DB, record, magic.
+    std::string expected = be16(20015) + be32(connect->getId()) + masked("hello") + be16(3) + be16(6) + masked("PW") +
+                           be16(4) + masked("T") + be16(6) + masked("DB") + masked("Secret9Word") + be32(0) + masked("") +
+                           be16(0x7FEB);
+    ASSERT_TRUE(peer.waitFrames(1, 5000));
+    EXPECT_EQ(expected, peer.frames()[0].bytes);
+    connect->release();
+
+    Request* open = nullptr;
+    VLKPMap* map = client->openMap(String("city"), open, nullptr, 31, nullptr, 2);
+    ASSERT_TRUE(done(open));
+    EXPECT_EQ(0, open->status);
+    EXPECT_EQ(map, open->result);
+    EXPECT_EQ(5, map->mapId);
+    EXPECT_EQ(2, map->layerCount);
+    EXPECT_EQ(1, client->getOpenMapCount());
+    Frame openFrame = peer.frames()[1];
+    EXPECT_EQ("city", openFrame.text);
+    EXPECT_EQ(31, openFrame.openValue);
+    // A map never opened has header value -1: the frame goes on with the record after the double.
+    EXPECT_EQ("-1.", openFrame.headerValue);
+    EXPECT_EQ("", openFrame.record["LG"].text);
+    EXPECT_EQ("-1", openFrame.record["LT"].text);
+    EXPECT_EQ("2", openFrame.record["MT"].text);
+    open->release();
+
+    for (bool objectsFirst : {true, false}) {
+        service.objectsBeforeStatus = objectsFirst;
+        MapAreaRequest* area = new MapAreaRequest(map);
+        area->width = 100;
+        area->height = 100;
+        area->wanted[0] = 1;
+        Request* areaRequest = nullptr;
+        int generation = map->generation;
+        client->requestMapArea(area, areaRequest);
+        area->release();
+        ASSERT_TRUE(done(areaRequest)) << peer.parseError() << logText();
+        EXPECT_EQ(0, areaRequest->status);
+        EXPECT_EQ(map, areaRequest->result);
+        EXPECT_EQ(generation + 1, map->generation);
+        areaRequest->release();
+        // The object (id: first object 0 + offset 2) reached the layer, whichever answer came first.
+        VLKObject probe;
+        ASSERT_TRUE(within5s([&] { return map->loadObject(map->layers[0], &probe, 2); })) << logText();
+    }
+
+    unsigned char flags[2] = {1, 0};
+    Request* release = nullptr;
+    client->releaseLayers(map, flags, release);
+    ASSERT_TRUE(done(release));
+    EXPECT_EQ(map, release->result);
+    EXPECT_EQ(0, map->getStoredBytes(0));
+    ASSERT_TRUE(peer.waitFrames(5, 5000));
+    EXPECT_EQ(std::vector<int>({1}), peer.frames()[4].layerBits);
+    release->release();
+
+    // Each answer to the call notifies the request's listeners with its record.
+    struct Answers : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD result, MWORD, MWORD, MWORD) override {
+            std::lock_guard<std::mutex> g(m);
+            values.push_back(reinterpret_cast<MGeneric*>(result)->getINT(0));
+            return 0;
+        }
+        std::vector<int> seen() {
+            std::lock_guard<std::mutex> g(m);
+            return values;
+        }
+        std::mutex m;
+        std::vector<int> values;
+    } answers;
+    Request* call = new Request();
+    call->setListener(&answers, true);
+    MGenericDescriptor* d = new MGenericDescriptor();
+    d->addField(u"x", MGenericDescriptor::INT, nullptr);
+    VLKNamedRecord* record = new VLKNamedRecord(String("calc"), d, true);
+    record->setINT(0, 12);
+    client->sendGenericRequest(record, call);
+    ASSERT_TRUE(within5s([&] { return answers.seen().size() == 3; }));
+    EXPECT_EQ(std::vector<int>({40, 41, 99}), answers.seen());
+    EXPECT_EQ(99, static_cast<MGeneric*>(call->result)->getINT(0));
+    call->setListener(&answers, false);
+    session->cancelRequest(call);
+    Frame generic = peer.frames()[5];
+    EXPECT_EQ(10042, generic.id);
+    EXPECT_EQ(call->getId(), generic.requestId);
+    EXPECT_EQ("calc", generic.text);
+    EXPECT_EQ("0", generic.params["NB"].text);
+    EXPECT_EQ("12", generic.record["x"].text);
+    delete call->result;
+    call->result = nullptr;
+    call->release();
+
+    Request* close = nullptr;
+    client->closeMap(map, close);
+    ASSERT_TRUE(done(close));
+    EXPECT_EQ(0, close->status);
+    EXPECT_EQ(map, close->result);
+    EXPECT_EQ(0, client->getOpenMapCount());
+    EXPECT_FALSE(map->infoRead);
+    close->release();
+
+    session->stop();
+    EXPECT_EQ(Session::STATE_STOPPED, session->getState());
+    EXPECT_EQ("", peer.parseError());
+    // Neither credentials nor tunnel addresses reach the log.
+    EXPECT_EQ(std::string::npos, logText().find("Secret9Word"));
+    EXPECT_EQ(std::string::npos, logText().find("http://"));
+    delete session;
+    session = nullptr;
+    delete map;
+}
+
+TEST_P(SessionTransportTest, EveryThreadEndsWhenTheSessionStops) {
+    Peer peer(GetParam(), [](Peer& p, const Frame& f) {
+        if (f.id == 2)
+            p.answer(Out().i16(2).bytes());
+    });
+    bool tunnel = GetParam() == Transport::Tunnel;
+    session = new Session(String("127.0.0.1"), tunnel ? Session::TUNNEL_PORT : peer.port(), false, nullptr);
+    session->tunnelPort = peer.port();
+    if (GetParam() == Transport::Plain)
+        session->mode = Session::MODE_PLAIN;
+    session->keepAliveInterval = 20;
+    client = MSession::create(session);
+    session->start();
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    // Keep-alive frames go out and their answers are consumed without any handler.
+    ASSERT_TRUE(peer.waitFrames(2, 5000));
+    EXPECT_EQ(bytesOf({0, 2, 0x7F, 0xEB}), peer.frames()[0].bytes);
+    std::vector<std::string> expected = {"S", "R", "W", "N"};
+    if (tunnel)
+        expected.insert(expected.end(), {"MT", "T1", "T2"});
+    std::multiset<std::string> running = threadNames();
+    for (const std::string& name : expected)
+        EXPECT_EQ(1u, running.count(name)) << name;
+    ASSERT_TRUE(within5s([&] { return session->getCounters().getReceived() > 4; }));
+    EXPECT_EQ(0, session->getState());
+    delete session;
+    session = nullptr;
+    std::multiset<std::string> after = threadNames();
+    for (const std::string& name : expected)
+        EXPECT_EQ(0u, after.count(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SessionTransportTest,
+                         ::testing::Values(Transport::Plain, Transport::Compressed, Transport::Tunnel),
+                         [](const ::testing::TestParamInfo<Transport>& info) {
+                             switch (info.param) {
+                             case Transport::Plain:
+                                 return std::string("PlainStream");
+                             case Transport::Compressed:
+                                 return std::string("CompressedStream");
+                             default:
+                                 return std::string("HttpTunnel");
+                             }
+                         });
+
+TEST_F(SessionTest, AMapOpenedAgainSendsItsInfoAndKeepsItsHeaderWhenTheDescriptionHasNone) {
+    bool withHeader = true;
+    Peer peer(Transport::Plain, [&](Peer& p, const Frame& f) {
+        if (f.id == 20011) {
+            p.answer(Out().i16(20111).raw(vorlinkpeer::mapInfoBody(f.requestId, 8, {{u"l", 5, 0, {}}}, withHeader))
+                         .bytes());
+            withHeader = false;
+        }
+        if (f.id == 20004)
+            p.answer(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+    });
+    startSession(peer);
+    Request* open = nullptr;
+    VLKPMap* map = client->openMap(String("m"), open, nullptr, 1, nullptr, 0);
+    ASSERT_TRUE(done(open));
+    open->release();
+    ASSERT_EQ(1, map->layerCount);
+    EXPECT_FALSE(map->noHeader);
+    Request* close = nullptr;
+    client->closeMap(map, close);
+    ASSERT_TRUE(done(close));
+    close->release();
+    Request* again = nullptr;
+    String lg("de");
+    EXPECT_EQ(map, client->openMap(String("m"), again, map, 2, &lg, 0));
+    ASSERT_TRUE(done(again));
+    EXPECT_EQ(0, again->status);
+    again->release();
+    EXPECT_TRUE(map->noHeader);
+    EXPECT_EQ(1, map->layerCount);
+    EXPECT_EQ(1, client->getOpenMapCount());
+    // The second request carried the header value, the info text and the generation.
+    ASSERT_TRUE(peer.waitFrames(3, 5000));
+    Frame second = peer.frames()[2];
+    EXPECT_EQ("2.5", second.headerValue);
+    EXPECT_EQ("info", second.infoText);
+    EXPECT_EQ(0, second.generation);
+    EXPECT_EQ("de", second.record["LG"].text);
+    delete session;
+    session = nullptr;
+    delete map;
+}
+
+TEST_F(SessionTest, ATunnelThatCannotOpenFailsTheConnection) {
+    TunnelPeer tunnel;
+    tunnel.setOpenAnswer("bad/k");
+    session = new Session(String("127.0.0.1"), Session::TUNNEL_PORT, false, nullptr);
+    session->tunnelPort = tunnel.port();
+    client = MSession::create(session);
+    session->start();
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    EXPECT_EQ(Session::STATE_FAILED, session->getConnectRequest()->status);
+    ASSERT_TRUE(within5s([&] { return session->getState() == Session::STATE_FAILED; }));
+    EXPECT_NE(std::string::npos, logText().find("Session: connection failed: status: -1"));
+}
+
+TEST_F(SessionTest, RequestsQueuedTogetherLeaveInOneBatch) {
+    // Through the tunnel every flush becomes one request carrying what it wrote: the sizes the service saw.
+    TunnelPeer tunnel;
+    std::mutex m;
+    std::vector<size_t> growth;
+    tunnel.setService([&](TunnelPeer&, const std::string& up) {
+        std::lock_guard<std::mutex> g(m);
+        if (growth.empty() || growth.back() != up.size())
+            growth.push_back(up.size());
+    });
+    session = new Session(String("127.0.0.1"), Session::TUNNEL_PORT, false, nullptr);
+    session->tunnelPort = tunnel.port();
+    client = MSession::create(session);
+    VLKPMap map;
+    map.mapId = 3;
+    std::vector<Request*> requests(5, nullptr);
+    // Sent before the connection: the writing thread finds them all queued and flushes once, when the queue is dry.
+    for (Request*& r : requests)
+        client->releaseLayers(&map, nullptr, r);
+    session->start();
+    // Each frame: id, request id, map id, no layer bits (-1), magic: 12 bytes.
+    ASSERT_TRUE(tunnel.waitFor([](const std::vector<TunnelPeer::Request>&, const std::string& up) {
+        return up.size() >= 60;
+    }, 5000));
+    {
+        std::lock_guard<std::mutex> g(m);
+        ASSERT_FALSE(growth.empty());
+        EXPECT_EQ(60u, growth.front());
+    }
+    delete session;
+    session = nullptr;
+    for (Request* r : requests) {
+        EXPECT_EQ(Session::STATE_STOPPED, r->status);
+        r->release();
+    }
+}
+
+TEST_F(SessionTest, CompressedAnswersAndRawTailsAreRead) {
+    Peer peer(Transport::Compressed, [](Peer& p, const Frame& f) {
+        if (f.id != 20015)
+            return;
+        std::string frame = Out().i16(20101).i32(f.requestId).i32(1).str(u"x").str(u"deflated")
+                                .descriptor({}).bytes();
+        // All of it deflated, then the same with the last 3 bytes raw.
+        p.answerCompressed(frame, 0);
+        p.answerCompressed(Out().i16(20100).i32(12345).i16(0).str(u"").bytes(), 3);
+    });
+    startSession(peer);
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(done(connect));
+    EXPECT_EQ(0, connect->status);
+    EXPECT_EQ("deflated", narrow(session->serverText));
+    connect->release();
+    // The second answer's request id is unknown: logged, and the session goes on.
+    ASSERT_TRUE(within5s([&] { return logText().find("corresp req not found. reqId= 12345") != std::string::npos; }));
+    EXPECT_EQ(0, session->getState());
+}
+
+TEST_F(SessionTest, StatusCodesGiveTheirTextsAndCode110DropsThePendingMap) {
+    Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
+        if (f.id == 20011)
+            p.answer(Out().i16(20100).i32(f.requestId).i16(110).str(u"no such map").bytes());
+        if (f.id == 20002 || f.id == 20015)
+            p.answer(Out().i16(20100).i32(f.requestId).i16(101).str(u"").bytes());
+    });
+    startSession(peer);
+    Request* open = nullptr;
+    VLKPMap* map = client->openMap(String("nowhere"), open, nullptr, 1, nullptr, 0);
+    ASSERT_TRUE(done(open));
+    EXPECT_EQ(110, open->status);
+    EXPECT_EQ(110, client->errorCode);
+    EXPECT_EQ("Cannot open map", narrow(client->errorText));
+    EXPECT_EQ(0, client->getPendingMapCount());
+    EXPECT_NE(std::string::npos, logText().find("Vorlink: error message received: 110, no such map"));
+    open->release();
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(done(connect));
+    EXPECT_EQ(101, connect->status);
+    EXPECT_EQ("Syntax error on vorlink command", narrow(client->errorText));
+    connect->release();
+    delete session;
+    session = nullptr;
+    delete map;
+}
+
+TEST_F(SessionTest, AGenericCallWithoutARequestCompletesWithStatus1AtOnce) {
+    Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
+        if (f.id == 10042)
+            p.answer(Out().i16(10043).str(u"ping").i32(f.requestId).i32(0).i16(0).descriptor({}).bytes());
+    });
+    startSession(peer);
+    client->sendGenericRequest(new VLKNamedRecord(String("ping"), new MGenericDescriptor(), true), nullptr);
+    EXPECT_EQ(0, session->getPendingCount());
+    // Its answer finds no request: logged only.
+    ASSERT_TRUE(within5s([&] { return logText().find("corresp req not found") != std::string::npos; }));
+    EXPECT_EQ(0, session->getState());
+}
+
+TEST_F(SessionTest, AMapDescriptionWithoutAPendingMapIsReadAndDropped) {
+    Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
+        if (f.id == 20015) {
+            p.answer(Out().i16(20111).raw(vorlinkpeer::mapInfoBody(3, 9, {{u"l", 5, 0, {}}}, true)).bytes());
+            p.answer(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+        }
+    });
+    startSession(peer);
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(done(connect));
+    EXPECT_EQ(0, connect->status);
+    connect->release();
+    EXPECT_NE(std::string::npos, logText().find("map description without a pending map dropped"));
+    EXPECT_EQ(0, client->getOpenMapCount());
+    EXPECT_EQ(0, session->getState());
+}
+
+TEST_F(SessionTest, StoppingASessionNeverStartedCompletesItsConnectRequest) {
+    session = new Session(String("127.0.0.1"), 1, false, nullptr);
+    client = MSession::create(session);
+    session->stop();
+    ASSERT_TRUE(session->getConnectRequest()->isProcessed());
+    EXPECT_EQ(Session::STATE_STOPPED, session->getConnectRequest()->status);
+    // Requests after the stop complete at once with the state.
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    EXPECT_TRUE(connect->isProcessed());
+    EXPECT_EQ(Session::STATE_STOPPED, connect->status);
+    connect->release();
+}
+
+TEST_F(SessionTest, AConnectionThatFailsCompletesWithMinus1AndLaterRequestsAtOnce) {
+    int port;
+    {
+        Peer closed(Transport::Plain, nullptr);
+        port = closed.port();
+    }
+    session = new Session(String("127.0.0.1"), port, false, nullptr);
+    session->mode = Session::MODE_PLAIN;
+    client = MSession::create(session);
+    session->start();
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    EXPECT_EQ(Session::STATE_FAILED, session->getConnectRequest()->status);
+    EXPECT_NE(std::string::npos, logText().find("Session: connection failed: status: -1"));
+    ASSERT_TRUE(within5s([&] { return session->getState() == Session::STATE_FAILED; }));
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    EXPECT_TRUE(connect->isProcessed());
+    EXPECT_EQ(Session::STATE_FAILED, connect->status);
+    connect->release();
+}
+
+TEST_F(SessionTest, ListenersHearTheConnectionTrafficAndThePendingCount) {
+    struct Events : Listener {
+        int notification(ListenerSupport*, MWORD kind, MWORD, MWORD, MWORD value, MWORD, MWORD) override {
+            std::lock_guard<std::mutex> g(m);
+            seen.emplace_back(static_cast<int>(kind), static_cast<int>(value));
+            return 0;
+        }
+        bool has(int kind, int value) {
+            std::lock_guard<std::mutex> g(m);
+            return std::find(seen.begin(), seen.end(), std::make_pair(kind, value)) != seen.end();
+        }
+        std::mutex m;
+        std::vector<std::pair<int, int>> seen;
+    } events;
+    Service service;
+    Peer peer(Transport::Plain, [&](Peer& p, const Frame& f) { service(p, f); });
+    session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    session->mode = Session::MODE_PLAIN;
+    session->setListener(&events, true);
+    client = MSession::create(session);
+    session->start();
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(done(connect));
+    connect->release();
+    EXPECT_TRUE(events.has(0, 1));  // connected
+    EXPECT_TRUE(events.has(3, 1));  // one request pending
+    // The pending count is told after the request completes.
+    EXPECT_TRUE(within5s([&] { return events.has(3, 0); }));  // none pending
+    EXPECT_TRUE(events.has(1, 1));  // writing a message
+    EXPECT_TRUE(events.has(1, 0));
+    EXPECT_TRUE(events.has(2, 1));  // reading an answer
+    EXPECT_TRUE(events.has(2, 0));
+    session->stop();
+    ASSERT_TRUE(within5s([&] { return events.has(0, 0); }));  // the session ended
+    session->setListener(&events, false);
+}
+
+TEST_F(SessionTest, AStopFromTheReadingThreadEndsTheSessionWithoutWaitingForItself) {
+    // A second handler, asked on the reading thread for an answer the client does not know, stops the session.
+    struct Stopper : Listener {
+        explicit Stopper(std::atomic<bool>& fired) : fired(fired) {}
+        int notification(ListenerSupport* source, MWORD kind, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+            if (kind == 0 && !fired.exchange(true))
+                static_cast<Session*>(source)->stop();
+            return 0;
+        }
+        std::atomic<bool>& fired;
+    };
+    std::atomic<bool> fired{false};
+    Peer peer(Transport::Plain, [](Peer& p, const Frame&) { p.answer(Out().i16(31001).bytes()); });
+    session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    session->mode = Session::MODE_PLAIN;
+    client = MSession::create(session);
+    session->addHandler(new Stopper(fired));
+    session->start();
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(done(connect));
+    EXPECT_TRUE(fired.load());
+    EXPECT_EQ(Session::STATE_STOPPED, connect->status);
+    ASSERT_TRUE(within5s([&] { return session->getState() == Session::STATE_STOPPED; }));
+    connect->release();
+    delete session;
+    session = nullptr;
+    EXPECT_EQ(0u, threadNames().count("R"));
+}
+
+TEST_F(SessionTest, StoppingWhileTheServiceNeverGreetsEndsTheAttempt) {
+    LoopbackPeer silent([](int fd) { LoopbackPeer::readAll(fd); });
+    session = new Session(String("127.0.0.1"), silent.port(), false, nullptr);
+    client = MSession::create(session);
+    session->start();
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(within5s([&] { return silent.accepted() == 1; }));
+    session->stop();
+    EXPECT_TRUE(session->getConnectRequest()->isProcessed());
+    EXPECT_TRUE(connect->isProcessed());
+    EXPECT_EQ(Session::STATE_STOPPED, connect->status);
+    connect->release();
+    delete session;
+    session = nullptr;
+}
+
+TEST_F(SessionTest, RequestsSentBeforeTheConnectionWaitAndStopCompletesPendingWithMinus11) {
+    Peer peer(Transport::Plain, nullptr);
+    startSession(peer);
+    Request* connect = nullptr;
+    client->connect(String("early"), String("b"), connect);
+    ASSERT_TRUE(peer.waitFrames(1, 5000));
+    EXPECT_EQ("early", peer.frames()[0].text);
+    EXPECT_EQ(1, session->getPendingCount());
+    session->stop();
+    ASSERT_TRUE(connect->isProcessed());
+    EXPECT_EQ(Session::STATE_STOPPED, connect->status);
+    EXPECT_EQ(session, connect->result);
+    EXPECT_EQ(0, session->getPendingCount());
+    connect->release();
+}
+
+// Stream faults: each ends the session with state -2 (broken) within a bounded time.
+struct FaultRow {
+    const char* name;
+    Transport transport;
+    std::function<void(Peer&, const Frame&)> play;
+    const char* logged;
+};
+
+class SessionFaultTest : public SessionTest, public ::testing::WithParamInterface<FaultRow> {};
+
+TEST_P(SessionFaultTest, EndsInABrokenSession) {
+    const FaultRow& row = GetParam();
+    Peer peer(row.transport, [&](Peer& p, const Frame& f) {
+        if (f.id == 20015)
+            row.play(p, f);
+    });
+    startSession(peer);
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(done(connect));
+    ASSERT_TRUE(within5s([&] { return session->getState() == Session::STATE_BROKEN; })) << logText();
+    EXPECT_NE(std::string::npos, logText().find(row.logged)) << logText();
+    connect->release();
+}
+
+const FaultRow kFaults[] = {
+    {"CloseMidFrame", Transport::Plain,
+     [](Peer& p, const Frame& f) {
+         p.sendRaw(Out().i16(20100).i32(f.requestId).bytes());
+         p.closeConnection();
+     },
+     "Reader: unhandled exception: "},
+    {"WrongMagic", Transport::Plain,
+     [](Peer& p, const Frame& f) { p.sendRaw(Out().i16(20100).i32(f.requestId).i16(0).str(u"").i16(0x1234).bytes()); },
+     "TOMAGIC not read"},
+    {"UnknownCommand", Transport::Plain, [](Peer& p, const Frame&) { p.answer(Out().i16(31000).bytes()); },
+     "Reader: Error reading command id= 31000 unknown (no protocol)"},
+    {"CorruptDeflate", Transport::Compressed,
+     [](Peer& p, const Frame&) { p.sendRaw(Out().i32((1 << 28) | 6).raw("\x78\x9c\xff\xff\xff\xff").bytes()); },
+     "Decompression error"},
+    {"LyingLength", Transport::Compressed,
+     [](Peer& p, const Frame& f) {
+         std::string z = vorlinkpeer::deflateBytes(Out().i16(20100).i32(f.requestId).bytes());
+         p.sendRaw(Out().i32((1 << 28) | 100000).raw(z).bytes());
+         p.closeConnection();
+     },
+     "Reader: unhandled exception: "},
+    {"HugeListCount", Transport::Plain,
+     [](Peer& p, const Frame& f) { p.answer(Out().i16(20102).i32(f.requestId).i16(30000).bytes()); },
+     "bad list length"},
+    {"ObjectsForAMapNotOpen", Transport::Plain,
+     [](Peer& p, const Frame&) { p.answer(Out().i16(20104).i16(77).i16(0).i16(-5).bytes()); }, "35233"},
+    {"ObjectsForAMapNotOpenOverTheTunnel", Transport::Tunnel,
+     [](Peer& p, const Frame&) { p.answer(Out().i16(20104).i16(77).i16(0).i16(0).i16(0).bytes()); }, "35233"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, SessionFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<FaultRow>& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, NegativeAndHugeObjectCountsOfAnOpenMapBreakTheSession) {
+    for (int count : {-1, 32767}) {
+        SCOPED_TRACE(count);
+        Peer peer(Transport::Plain, [count](Peer& p, const Frame& f) {
+            if (f.id == 20011) {
+                p.answer(Out().i16(20111).raw(vorlinkpeer::mapInfoBody(f.requestId, 4, {{u"l", 5, 0, {}}}, true))
+                             .bytes());
+                // A negative count, or a count far beyond the bytes that come, then the end of the connection.
+                p.sendRaw(Out().i16(20104).i16(4).i16(0).i16(count).u8(0).u8(255).i16(-1).i32(1 << 30).bytes());
+                p.closeConnection();
+            }
+        });
+        startSession(peer);
+        Request* open = nullptr;
+        VLKPMap* map = client->openMap(String("m"), open, nullptr, 1, nullptr, 0);
+        ASSERT_TRUE(done(open));
+        ASSERT_TRUE(within5s([&] { return session->getState() == Session::STATE_BROKEN; })) << logText();
+        open->release();
+        delete session;
+        session = nullptr;
+        delete map;
+    }
+}
+
+TEST_F(SessionTest, ASlowReaderDoesNotKeepTheSessionFromStopping) {
+    Peer peer(Transport::Plain, nullptr);
+    peer.stopReading();
+    startSession(peer);
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    // Far more than the socket buffers hold: the writing thread blocks in the connection.
+    std::vector<Request*> requests;
+    for (int i = 0; i < 300; ++i) {
+        Request* r = nullptr;
+        client->connect(String(std::string(2000, 'x').c_str()), String("b"), r);
+        requests.push_back(r);
+    }
+    session->stop();
+    for (Request* r : requests) {
+        EXPECT_TRUE(r->isProcessed());
+        r->release();
+    }
+}
+
+} // namespace

@@ -1,0 +1,509 @@
+// The test service: frame parsing of the client's requests, answer framing for each transport, the TCP loop.
+#include "support/VorlinkPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "protocol/ProtocolTables.h"
+#include "support/PackedText.h"
+#include "support/TunnelPeer.h"
+
+namespace vorlinkpeer {
+
+namespace {
+
+constexpr int MAGIC = 0x7FEB;
+
+// Thrown when the bytes end inside a frame.
+struct Incomplete {};
+
+struct Field {
+    int type = 0;
+    std::string name;
+    std::shared_ptr<std::vector<Field>> sub;
+};
+
+std::string utf8(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 63));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 63));
+            out += static_cast<char>(0x80 | (c & 63));
+        }
+    }
+    return out;
+}
+
+// The client's encodings, read from the rules.
+class In {
+public:
+    In(const std::string& b, size_t pos) : b(b), pos(pos) {}
+    int u8() {
+        if (pos >= b.size())
+            throw Incomplete();
+        return static_cast<unsigned char>(b[pos++]);
+    }
+    int i16() {
+        int hi = u8();
+        return static_cast<int16_t>((hi << 8) | u8());
+    }
+    int i32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<uint32_t>(u8());
+        return static_cast<int32_t>(v);
+    }
+    // A masked string: each character XORed with the mask of its position's parity; the mask byte alone
+    // announces a 16-bit character.
+    std::u16string str() {
+        int n = u8();
+        if (n == 255)
+            n = i16();
+        std::u16string s;
+        for (int i = 0; i < n; ++i) {
+            int mask = (i & 1) ? protocoltables::STRING_MASK_ODD : protocoltables::STRING_MASK_EVEN;
+            int c = u8();
+            if (c == mask) {
+                int hi = u8();
+                s += static_cast<char16_t>((hi << 8) | u8());
+            } else {
+                s += static_cast<char16_t>(c ^ mask);
+            }
+        }
+        return s;
+    }
+    std::vector<Field> descriptor(int depth = 0) {
+        int n = i16();
+        if (n < 0 || depth > 16)
+            throw std::runtime_error("bad descriptor");
+        std::vector<Field> fields;
+        for (int i = 0; i < n; ++i) {
+            Field f;
+            f.type = i16() & 0xFFFF;
+            f.name = utf8(str());
+            if (f.type == 0 || f.type == 128)
+                f.sub = std::make_shared<std::vector<Field>>(descriptor(depth + 1));
+            fields.push_back(f);
+        }
+        return fields;
+    }
+    Value value(int type, const Field& f) {
+        Value v;
+        v.type = type;
+        switch (type) {
+        case 1:
+            v.text = std::to_string(static_cast<signed char>(u8()));
+            break;
+        case 2:
+            v.text = std::to_string(u8());
+            break;
+        case 3:
+            v.text = std::to_string(i16());
+            break;
+        case 4:
+            v.text = std::to_string(i32());
+            break;
+        case 5:
+        case 6:
+            v.text = utf8(str());
+            break;
+        case 0:
+            record(f.sub ? *f.sub : std::vector<Field>());
+            break;
+        default:
+            break;
+        }
+        return v;
+    }
+    std::map<std::string, Value> record(const std::vector<Field>& fields) {
+        std::map<std::string, Value> out;
+        for (const Field& f : fields) {
+            if (f.type >= 128) {
+                int n = i16();
+                if (n == -1)
+                    n = i32();
+                if (n < 0)
+                    throw std::runtime_error("bad array");
+                for (int i = 0; i < n; ++i)
+                    value(f.type - 128, f);
+                out[f.name] = Value{f.type, std::to_string(n)};
+            } else {
+                out[f.name] = value(f.type, f);
+            }
+        }
+        return out;
+    }
+    std::vector<int> layerBits() {
+        int n = i16();
+        if (n < 0)
+            return {-1};
+        std::vector<int> bits;
+        for (int i = 0; i < n; ++i)
+            bits.push_back(u8());
+        return bits;
+    }
+
+    const std::string& b;
+    size_t pos;
+};
+
+// Parses one request frame from pos; throws Incomplete when the bytes end first.
+Frame parseFrame(const std::string& b, size_t& pos) {
+    In in(b, pos);
+    Frame f;
+    f.id = in.i16();
+    if (f.id != 2 && f.id != 10042)
+        f.requestId = in.i32();
+    switch (f.id) {
+    case 2:
+    case 20001:
+        break;
+    case 20002:
+        f.text = utf8(in.str());
+        break;
+    case 20004:
+        f.mapId = in.i16();
+        break;
+    case 20005: {
+        in.i16();
+        f.mapId = in.i16();
+        f.generation = in.i32();
+        for (int i = 0; i < 5; ++i)
+            in.i32();
+        int layers = in.i16();
+        for (int i = 0; i < 2 * layers; ++i)
+            in.u8();
+        break;
+    }
+    case 20008: {
+        int n = in.i16();
+        for (int i = 0; i < n; ++i)
+            in.i16();
+        f.text = utf8(in.str());
+        in.u8();
+        in.i16();
+        for (int i = 0; i < 4; ++i)
+            in.i32();
+        f.layerBits = in.layerBits();
+        break;
+    }
+    case 20011: {
+        f.text = utf8(in.str());
+        f.openValue = in.i32();
+        f.headerValue = utf8(in.str());
+        if (std::stod(f.headerValue) >= 0) {
+            f.infoText = utf8(in.str());
+            f.generation = in.i32();
+        }
+        std::vector<Field> d = in.descriptor();
+        f.record = in.record(d);
+        break;
+    }
+    case 20015: {
+        f.text = utf8(in.str());
+        std::vector<Field> d = in.descriptor();
+        f.record = in.record(d);
+        break;
+    }
+    case 20016:
+        f.mapId = in.i16();
+        f.layerBits = in.layerBits();
+        break;
+    case 10042: {
+        f.text = utf8(in.str());
+        f.requestId = in.i32();
+        std::vector<Field> pd = in.descriptor();
+        f.params = in.record(pd);
+        std::vector<Field> d = in.descriptor();
+        f.record = in.record(d);
+        break;
+    }
+    default:
+        throw std::runtime_error("unknown request " + std::to_string(f.id));
+    }
+    f.magicOk = in.i16() == MAGIC;
+    f.bytes = b.substr(pos, in.pos - pos);
+    pos = in.pos;
+    return f;
+}
+
+std::string be32(int64_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    return std::string{static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
+                       static_cast<char>(u)};
+}
+
+} // namespace
+
+Out& Out::u8(int v) {
+    b += static_cast<char>(v);
+    return *this;
+}
+
+Out& Out::i16(int v) {
+    b += static_cast<char>(v >> 8);
+    b += static_cast<char>(v);
+    return *this;
+}
+
+Out& Out::i32(int64_t v) {
+    b += be32(v);
+    return *this;
+}
+
+Out& Out::str(const std::u16string& s) {
+    b += packedBytes(s);
+    return *this;
+}
+
+Out& Out::dbl(const std::string& text) {
+    return str(std::u16string(text.begin(), text.end()));
+}
+
+Out& Out::raw(const std::string& bytes) {
+    b += bytes;
+    return *this;
+}
+
+Out& Out::descriptor(const std::vector<std::pair<int, std::u16string>>& fields) {
+    i16(static_cast<int>(fields.size()));
+    for (const auto& f : fields) {
+        i16(f.first);
+        str(f.second);
+        if (f.first == 0 || f.first == 128)
+            i16(0);
+    }
+    return *this;
+}
+
+std::string mapInfoBody(int requestId, int mapId, const std::vector<LayerOutline>& layers, bool withHeader) {
+    Out o;
+    o.u8(withHeader ? 1 : 0).i32(requestId).i16(mapId).str(u"info");
+    if (withHeader) {
+        o.str(u"testmap").i16(1).str(u"s0").str(u"text").dbl("2.5");
+        o.i32(4096).i32(4096).i32(1000).dbl("0.").dbl("0.").dbl("1.").dbl("1.");
+        o.i16(static_cast<int>(layers.size()));
+        for (const LayerOutline& l : layers) {
+            o.str(l.name).i32(l.objectCount).u8(l.type);
+            o.descriptor({{4, u"v"}}).i32(42);
+            std::vector<std::pair<int, std::u16string>> fields;
+            for (size_t i = 0; i < l.attributes.size(); ++i)
+                fields.emplace_back(l.attributes[i], u"a" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+            o.descriptor(fields);
+        }
+    }
+    o.descriptor({{4, u"v"}}).i32(42);
+    return o.bytes();
+}
+
+std::string deflateBytes(const std::string& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+              static_cast<uLong>(bytes.size()), 6);
+    out.resize(size);
+    return out;
+}
+
+Peer::Peer(Transport transport, Script script) : transport_(transport), script_(std::move(script)) {
+    if (transport_ == Transport::Tunnel) {
+        tunnel_ = std::make_unique<TunnelPeer>();
+        tunnel_->setService([this](TunnelPeer&, const std::string& up) {
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                if (up.size() > buffer_.size())
+                    buffer_ = up;
+                greeted_ = true;
+            }
+            consume();
+        });
+        return;
+    }
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listenFd_, 4) != 0)
+        throw std::runtime_error("bind/listen failed");
+    socklen_t len = sizeof sa;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len);
+    port_ = ntohs(sa.sin_port);
+    thread_ = std::thread([this] { serveTcp(); });
+}
+
+Peer::~Peer() {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        stop_ = true;
+    }
+    if (thread_.joinable())
+        thread_.join();
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
+    tunnel_.reset();
+}
+
+int Peer::port() const {
+    return tunnel_ ? tunnel_->port() : port_;
+}
+
+void Peer::write(const std::string& bytes) {
+    if (tunnel_) {
+        tunnel_->sendDown(bytes);
+        return;
+    }
+    std::lock_guard<std::mutex> g(writeMutex_);
+    size_t done = 0;
+    while (done < bytes.size() && fd_ >= 0) {
+        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void Peer::answer(const std::string& frame) {
+    if (transport_ == Transport::Compressed) {
+        write(be32(static_cast<int64_t>(frame.size())) + frame);
+        return;
+    }
+    write(frame + std::string("\x7F\xEB", 2));
+}
+
+void Peer::answerCompressed(const std::string& frame, size_t rawTail) {
+    std::string packed = deflateBytes(frame.substr(0, frame.size() - rawTail));
+    write(be32(static_cast<int64_t>(packed.size()) | (1 << 28)) + packed + frame.substr(frame.size() - rawTail));
+}
+
+void Peer::sendRaw(const std::string& bytes) {
+    write(bytes);
+}
+
+void Peer::closeConnection() {
+    std::lock_guard<std::mutex> g(writeMutex_);
+    if (fd_ >= 0)
+        ::shutdown(fd_, SHUT_RDWR);
+}
+
+void Peer::stopReading() {
+    std::lock_guard<std::mutex> g(mutex_);
+    reading_ = false;
+}
+
+std::vector<Frame> Peer::frames() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return frames_;
+}
+
+bool Peer::waitFrames(size_t n, int ms) {
+    std::unique_lock<std::mutex> g(mutex_);
+    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return frames_.size() >= n; });
+}
+
+bool Peer::greeted() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return greeted_;
+}
+
+std::string Peer::parseError() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return parseError_;
+}
+
+void Peer::consume() {
+    for (;;) {
+        Frame f;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (!parseError_.empty())
+                return;
+            size_t pos = parsed_;
+            try {
+                f = parseFrame(buffer_, pos);
+            } catch (const Incomplete&) {
+                return;
+            } catch (const std::exception& e) {
+                parseError_ = e.what();
+                changed_.notify_all();
+                return;
+            }
+            parsed_ = pos;
+            frames_.push_back(f);
+            changed_.notify_all();
+        }
+        if (script_)
+            script_(*this, f);
+    }
+}
+
+void Peer::serveTcp() {
+    int fd = -1;
+    auto stopping = [this] {
+        std::lock_guard<std::mutex> g(mutex_);
+        return stop_;
+    };
+    while (fd < 0 && !stopping()) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0)
+            fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    if (fd < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> g(writeMutex_);
+        fd_ = fd;
+    }
+    // The greeting: our magic first, then the client's keep-alive frame.
+    write(std::string("\x7F\xEB", 2));
+    std::string hello;
+    char chunk[4096];
+    while (!stopping()) {
+        bool reading;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            reading = reading_;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (!reading || ::poll(&p, 1, 20) <= 0)
+            continue;
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            break;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (!greeted_) {
+                hello.append(chunk, static_cast<size_t>(n));
+                if (hello.size() >= 4) {
+                    greeted_ = hello.compare(0, 4, std::string("\x00\x02\x7F\xEB", 4)) == 0;
+                    if (!greeted_)
+                        parseError_ = "bad greeting";
+                    buffer_ += hello.substr(4);
+                }
+            } else {
+                buffer_.append(chunk, static_cast<size_t>(n));
+            }
+            changed_.notify_all();
+        }
+        consume();
+    }
+    std::lock_guard<std::mutex> g(writeMutex_);
+    ::close(fd);
+    fd_ = -1;
+}
+
+} // namespace vorlinkpeer

@@ -1,0 +1,135 @@
+// A test peer of the map service on 127.0.0.1: reads the client's request frames and sends scripted answers.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TunnelPeer;
+
+namespace vorlinkpeer {
+
+// The service's encodings, built from the rules: big-endian integers, strings packed in 4-bit codes, doubles
+// as the packed text of the number, descriptors and records in their wire form.
+class Out {
+public:
+    Out& u8(int v);
+    Out& i16(int v);
+    Out& i32(int64_t v);
+    Out& str(const std::u16string& s);
+    // The number's text, e.g. "1.5", packed.
+    Out& dbl(const std::string& text);
+    Out& raw(const std::string& bytes);
+    // A descriptor of simple fields: (type, name) pairs.
+    Out& descriptor(const std::vector<std::pair<int, std::u16string>>& fields);
+    const std::string& bytes() const { return b; }
+
+private:
+    std::string b;
+};
+
+// A layer of a map description: name, object count, type (1: points) and attribute field types ("a0", ...).
+struct LayerOutline {
+    std::u16string name;
+    int objectCount = 0;
+    int type = 0;
+    std::vector<int> attributes;
+};
+
+// The body of a map description answer (after its command id 20111): flag, request id, map id, info text, the
+// header when withHeader (a 4096 x 4096 raster, first point id 1000, unit scales), then an empty record.
+std::string mapInfoBody(int requestId, int mapId, const std::vector<LayerOutline>& layers, bool withHeader);
+
+// A field of a record the client sent: its type and value (numbers in decimal, strings in UTF-8).
+struct Value {
+    int type = 0;
+    std::string text;
+};
+
+// One request frame as the peer parsed it.
+struct Frame {
+    int id = 0;
+    int requestId = -1;
+    std::string bytes;  // the whole frame: command id, body and magic
+    bool magicOk = false;
+    std::string text;   // 20002, 20011 (map name), 20015, 10042 (call name)
+    int mapId = -1;
+    int openValue = 0;
+    std::string headerValue;  // 20011: the double's text
+    std::string infoText;
+    int generation = 0;
+    std::vector<int> layerBits;  // 20008, 20016: the bytes; -1 alone: none given
+    std::map<std::string, Value> record;  // 20011, 20015, 10042: the top-level fields
+    std::map<std::string, Value> params;  // 10042
+};
+
+enum class Transport { Plain, Compressed, Tunnel };
+
+// One connection at a time over TCP (or the tunnel end). The script runs on the peer's thread for each frame and
+// answers through answer / answerCompressed / sendRaw / closeConnection. The peer answers the greeting itself
+// (not over the tunnel, which has its own opening).
+class Peer {
+public:
+    using Script = std::function<void(Peer&, const Frame&)>;
+
+    Peer(Transport transport, Script script);
+    // Ends the connection and joins the peer's threads.
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    int port() const;
+    Transport transport() const { return transport_; }
+
+    // An answer frame (command id and body): the peer adds the magic (plain, tunnel) or a raw header
+    // (compressed).
+    void answer(const std::string& frame);
+    // Compressed transport: the first frame.size() - rawTail bytes deflated by zlib, the rest raw.
+    void answerCompressed(const std::string& frame, size_t rawTail);
+    void sendRaw(const std::string& bytes);
+    void closeConnection();
+    // Stops reading (the client's writes then fill the socket).
+    void stopReading();
+
+    std::vector<Frame> frames();
+    // Waits (at most ms) until n frames have come.
+    bool waitFrames(size_t n, int ms);
+    bool greeted();
+    // A parse failure of the client's bytes ("" when none).
+    std::string parseError();
+
+private:
+    void serveTcp();
+    // Parses every complete frame of buffer_ from parsed_ on and runs the script on each.
+    void consume();
+    void write(const std::string& bytes);
+
+    Transport transport_;
+    Script script_;
+    std::unique_ptr<TunnelPeer> tunnel_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    int fd_ = -1;
+    bool stop_ = false;
+    bool reading_ = true;
+    bool greeted_ = false;
+    std::string buffer_;
+    size_t parsed_ = 0;
+    std::string parseError_;
+    std::vector<Frame> frames_;
+    std::mutex mutex_;
+    std::mutex writeMutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+};
+
+// Zlib's deflate of bytes (the service's compressor).
+std::string deflateBytes(const std::string& bytes);
+
+} // namespace vorlinkpeer
