@@ -53,7 +53,7 @@ PersistentObjectStore::~PersistentObjectStore() {
         delete[] p.pairs;
     pages.clear();
     files.close();
-    delete error;
+    delete error.load();
 }
 
 bool PersistentObjectStore::instanceof(int classId) const {
@@ -77,18 +77,27 @@ void PersistentObjectStore::closeFiles() { files.close(); }
 void PersistentObjectStore::fail(Exception* e) {
     if (!e)
         e = new IOException(String("Store closed"));
-    if (error) {
+    Exception* none = nullptr;
+    if (!error.compare_exchange_strong(none, e)) {
         delete e;
         return;
     }
-    error = e;
     files.close();
     notifyListeners(1, reinterpret_cast<MWORD>(e), 0, 0, 0, 0);
 }
 
+void PersistentObjectStore::settleError() {
+    if (!unsettled.exchange(false))
+        return;
+    files.close();
+    notifyListeners(1, reinterpret_cast<MWORD>(error.load()), 0, 0, 0, 0);
+}
+
 bool PersistentObjectStore::check() {
-    if (error)
+    if (error) {
+        settleError();
         return false;
+    }
     if (!files.isOpen()) {
         fail(nullptr);
         return false;
@@ -854,12 +863,19 @@ bool PersistentObjectStore::prepareCommit() {
 }
 
 bool PersistentObjectStore::writeLog() {
-    if (!check())
+    // Runs without the store lock: the file set itself refuses when another thread closed it.
+    if (error)
         return false;
     Exception* err = nullptr;
-    if (!files.writeLog(err))
-        fail(err);
-    return !error;
+    if (files.writeLog(err))
+        return true;
+    // Other threads may be reading the files under the store lock: they are closed under it, later.
+    Exception* none = nullptr;
+    if (error.compare_exchange_strong(none, err))
+        unsettled = true;
+    else
+        delete err;
+    return false;
 }
 
 bool PersistentObjectStore::applyCommit() {
@@ -872,12 +888,17 @@ bool PersistentObjectStore::applyCommit() {
 }
 
 bool PersistentObjectStore::clearLog() {
-    if (!check())
+    if (error)
         return false;
     Exception* err = nullptr;
-    if (!files.clearLog(err))
-        fail(err);
-    return !error;
+    if (files.clearLog(err))
+        return true;
+    Exception* none = nullptr;
+    if (error.compare_exchange_strong(none, err))
+        unsettled = true;
+    else
+        delete err;
+    return false;
 }
 
 bool PersistentObjectStore::commitAll() {
@@ -885,7 +906,9 @@ bool PersistentObjectStore::commitAll() {
         return false;
     if (!prepareCommit())
         return !error;
-    return writeLog() && applyCommit() && clearLog();
+    bool ok = writeLog() && applyCommit() && clearLog();
+    settleError();
+    return ok;
 }
 
 void PersistentObjectStore::queueIdLookup(int id, int layer) { idLookups.push_back({id, layer}); }

@@ -1,6 +1,7 @@
 // The object store of a map kept in store files: nodes, cells and the id index as records, loaded on demand.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -82,6 +83,8 @@ public:
     bool hasError() const { return error != nullptr; }
     // Keeps the first exception (taking it over), closes the files, tells the listeners.
     void fail(Exception* e);
+    // After a log step failed without the store lock: closes the files and tells the listeners, under the lock.
+    void settleError();
     Mutex& getCommitLock() { return files.getCommitLock(); }
     StoreFileSet& getFiles() { return files; }
     // Pages of the id index: first ids and pair counts (-1 for pages not loaded).
@@ -155,7 +158,10 @@ private:
     bool loadStored();
 
     StoreFileSet files;
-    Exception* error = nullptr;
+    // Read without the owner's lock by the log steps.
+    std::atomic<Exception*> error{nullptr};
+    // A log step failed: the files are closed and the listeners told by the next call under the store lock.
+    std::atomic<bool> unsettled{false};
     PNode* proot = nullptr;
     std::unordered_set<int> loadedNodes;
     std::vector<Page> pages;
