@@ -488,7 +488,8 @@ void PersistentPMap::encodeInfoText(const String& text, unsigned char*& bytes, i
     }
     length = static_cast<int>(out.size());
     bytes = new unsigned char[out.size() + 1];
-    std::memcpy(bytes, out.data(), out.size());
+    if (!out.empty())
+        std::memcpy(bytes, out.data(), out.size());
 }
 
 String PersistentPMap::decodeInfoText(const unsigned char* bytes, int length) {

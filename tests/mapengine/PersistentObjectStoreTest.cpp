@@ -305,3 +305,67 @@ TEST_F(PersistentStoreTest, CompactShrinksTheFilesAndKeepsEveryRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string recordAt(RecordFile* file, int offset) {
+    ErrorHolder e;
+    int length = 0;
+    const unsigned char* bytes = file->readRecord(offset, &length, e.err);
+    EXPECT_EQ(e.err, nullptr);
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)) : std::string();
+}
+
+std::string ints(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values)
+        s += bigEndian(v);
+    return s;
+}
+
+// The records of a small tree, worked out by hand from the layout: layers of depth 2 and 1 in a 2^16 raster, id 5
+// in both (a point at (100, 100) in layer 0: level 2, cells 0 and 0, key 0x200; one at (40000, 20000) in layer 1:
+// level 1, cell 2 + 4 x 1, key 0x106). fuzz/make_persistent_store_seeds.py writes the same store.
+TEST_F(PersistentStoreTest, TheRecordsOfATreeAreByteExact) {
+    create({2, 1});
+    unsigned char* a = static_cast<unsigned char*>(mbaseMalloc(12));
+    unsigned char* b = static_cast<unsigned char*>(mbaseMalloc(12));
+    std::string ra = ints({5, 100, 100}), rb = ints({5, 40000, 20000});
+    memcpy(a, ra.data(), 12);
+    memcpy(b, rb.data(), 12);
+    EXPECT_EQ(store->computeKey(100, 100, 0, 0, 0), 0x200);
+    EXPECT_EQ(store->computeKey(40000, 20000, 0, 0, 1), 0x106);
+    store->put(0, a, 12, 0x200);
+    store->put(1, b, 12, 0x106);
+    commit();
+    RecordFile* data = store->getFiles().getDataFile();
+    RecordFile* nodes = store->getFiles().getNodeFile();
+    EXPECT_EQ(recordAt(data, data->getRoot(3)), ints({16, 2, 2, 0, 2, 2, 1}));
+    EXPECT_EQ(recordAt(data, data->getRoot(2)), ints({32, 16, 16}));
+    std::string directory = recordAt(data, data->getRoot(1));
+    ASSERT_EQ(directory.size(), 8u);
+    EXPECT_EQ(intAt(directory, 0), 5);
+    EXPECT_EQ(recordAt(data, intAt(directory, 4)), ints({5, 0x106, 5, 0x200}));
+
+    // Root: two empty cells, children 0 and 6, bits 0 (layer 0 below cell 0) and 1 + 2 x 6 (layer 1 below cell 6).
+    std::string root = recordAt(nodes, data->getRoot(0));
+    ASSERT_EQ(root.size(), 8u + 64u + 4u);
+    EXPECT_EQ(root.substr(0, 8), ints({0, 0}));
+    for (int cell = 0; cell < 16; ++cell)
+        EXPECT_EQ(intAt(root, 8 + 4 * cell) != 0, cell == 0 || cell == 6) << cell;
+    EXPECT_EQ(root.substr(72), bytesOf({0x01, 0x20, 0, 0}));
+    std::string left = recordAt(nodes, intAt(root, 8));
+    ASSERT_EQ(left.size(), 8u + 64u + 2u);
+    EXPECT_EQ(left.substr(0, 8), ints({0, 0}));
+    EXPECT_EQ(left.substr(72), bytesOf({0x01, 0}));
+    std::string deepest = recordAt(nodes, intAt(left, 8));
+    ASSERT_EQ(deepest.size(), 4u);
+    EXPECT_EQ(recordAt(data, intAt(deepest, 0)), ints({12}) + ra);
+    std::string right = recordAt(nodes, intAt(root, 8 + 24));
+    ASSERT_EQ(right.size(), 8u + 64u + 2u);
+    EXPECT_EQ(intAt(right, 0), 0);
+    EXPECT_EQ(recordAt(data, intAt(right, 4)), ints({12}) + rb);
+    EXPECT_EQ(right.substr(8), std::string(66, '\0'));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -324,6 +325,56 @@ TEST_F(PersistentMapTest, AnUnreadableHeaderFailsTheOpeningWithItsLogLine) {
     EXPECT_FALSE(reopen());
     EXPECT_NE(logText().find("VLKPMap::createFromFile(): error readHeader"), std::string::npos);
     EXPECT_NE(map->getStoreError(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::string s;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            s.append(buffer, n);
+        fclose(f);
+    }
+    return s;
+}
+
+// A store written by fuzz/make_persistent_store_seeds.py (Python's struct and zlib, from the documented layout).
+TEST_F(PersistentMapTest, AStoreWrittenByAnIndependentWriterOpens) {
+    std::string input = fileBytes(std::string(OSTREL_SOURCE_DIR) + "/fuzz/corpus/PersistentStoreOpenFuzzer/two-layers");
+    ASSERT_GT(input.size(), 4u);
+    size_t dat = (static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1]);
+    size_t nod = (static_cast<unsigned char>(input[2]) << 8) | static_cast<unsigned char>(input[3]);
+    medium.setBytes("m.dat", input.substr(4, dat));
+    medium.setBytes("m.nod", input.substr(4 + dat, nod));
+    map = new PersistentPMap;
+    ASSERT_TRUE(map->openStore("m")) << text(map->getStoreError()->getMessage());
+    EXPECT_EQ(u16(map->infoText), u"Stadt \u00fc");
+    EXPECT_EQ(text(map->name), "map");
+    ASSERT_EQ(map->layerCount, 2);
+    for (int layer = 0; layer < 2; ++layer)
+        map->getStore()->queueIdLookup(5, layer);
+    map->loadQueued();
+    VLKObject object;
+    ASSERT_TRUE(map->loadObject(map->layers[0], &object, 5));
+    ASSERT_TRUE(map->loadObject(map->layers[1], &object, 5));
+    int offset = 0, length = 0;
+    const unsigned char* block = map->getStore()->findRecord(5, 1, offset, length);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + offset), 12),
+              std::string("\0\0\0\x05\0\0\x9c\x40\0\0\x4e\x20", 12));
+    // Deleting layer 0 finds its id in the index; layer 1 keeps its object.
+    map->clearLayerData(0);
+    map->commit();
+    ASSERT_TRUE(reopen());
+    map->getStore()->queueIdLookup(5, 1);
+    map->loadQueued();
+    EXPECT_NE(map->getStore()->findRecord(5, 1, offset, length), nullptr);
+    EXPECT_EQ(map->getStore()->findRecord(5, 0, offset, length), nullptr);
 }
 
 }  // namespace
