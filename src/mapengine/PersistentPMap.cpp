@@ -79,7 +79,8 @@ PersistentObjectStore* PersistentPMap::newStore(const String& name) {
 }
 
 bool PersistentPMap::createStore(const String& name) {
-    commitLock.lock();
+    // Called under storeLock (a map description with a header): commitLock, taken before storeLock, cannot be
+    // taken here. A commit running on the old store keeps it until the commit ends.
     storeLock.lock();
     PersistentObjectStore* s = newStore(name);
     if (!StoreFileSet::deleteFiles(name))
@@ -88,17 +89,16 @@ bool PersistentPMap::createStore(const String& name) {
         s->openFiles(name, 3, true);
     bool ok = !s->hasError();
     storeLock.unlock();
-    commitLock.unlock();
     return ok;
 }
 
 bool PersistentPMap::openStore(const String& name) {
-    commitLock.lock();
+    mapLock.lock();
     storeLock.lock();
     PersistentObjectStore* s = newStore(name);
     bool ok = s->openFiles(name, 3, false) && s->openTree() && createFromFile();
     storeLock.unlock();
-    commitLock.unlock();
+    mapLock.unlock();
     return ok;
 }
 
@@ -109,6 +109,7 @@ void PersistentPMap::refreshSize() {
 }
 
 bool PersistentPMap::createFromFile() {
+    mapLock.lock();
     storeLock.lock();
     PersistentObjectStore* s = getStore();
     bool ok = s && !s->hasError();
@@ -143,9 +144,7 @@ bool PersistentPMap::createFromFile() {
         DataInputStream in(new ByteArrayInputStream(header, length, false), true);
         StoreDataIO io(&in, nullptr);
         Exception* err = nullptr;
-        mapLock.lock();
         readHeader(&io, err);
-        mapLock.unlock();
         if (err) {
             logError(String("VLKPMap::createFromFile(): error readHeader"));
             s->fail(err);
@@ -158,6 +157,7 @@ bool PersistentPMap::createFromFile() {
         infoRead = true;
     }
     storeLock.unlock();
+    mapLock.unlock();
     return ok;
 }
 
@@ -295,7 +295,8 @@ void PersistentPMap::updateLayer(unsigned char** const* lists, int layer) {
     mapLock.lock();
     storeLock.lock();
     PersistentObjectStore* s = getStore();
-    if (s && !s->hasError()) {
+    bool ok = s && !s->hasError();
+    if (ok) {
         // Changes merge with the stored versions: those must be in memory.
         if (lists && lists[1]) {
             for (unsigned char** p = lists[1]; *p; ++p)
@@ -303,11 +304,13 @@ void PersistentPMap::updateLayer(unsigned char** const* lists, int layer) {
                     s->queueIdLookup(readInt(*p + 4), layer);
         }
         s->loadQueued();
-        if (!s->hasError())
-            VLKPMap::updateLayer(lists, layer);
+        ok = !s->hasError();
     }
     storeLock.unlock();
     mapLock.unlock();
+    // The update takes both locks itself and tells the listeners without them (they may take the locks).
+    if (ok)
+        VLKPMap::updateLayer(lists, layer);
 }
 
 void PersistentPMap::clearLayers(const unsigned char* flags) {
