@@ -23,8 +23,8 @@ namespace {
 
 using Points = std::vector<std::pair<int, int>>;
 
-MapSpec roadsOnly() {
-    MapSpec m;
+MapShape roadsOnly() {
+    MapShape m;
     m.layers = {{"roads", 5000, 2, {MGenericDescriptor::INT, MGenericDescriptor::STRING}}};
     return m;
 }
