@@ -1,4 +1,4 @@
-// The part of a map that a view shows and the detail it wants per layer, shared by reference count.
+// The area of a map that a view shows and the detail it wants per layer, shared by reference count.
 #include "protocol/MapAreaRequest.h"
 
 #include "mapengine/VLKPMap.h"

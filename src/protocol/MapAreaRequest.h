@@ -1,4 +1,4 @@
-// The part of a map that a view shows and the detail it wants per layer, shared by reference count.
+// The area of a map that a view shows and the detail it wants per layer, shared by reference count.
 #pragma once
 
 #include "mawt/Rectangle.h"
@@ -15,7 +15,7 @@ public:
     int getLayerCount() const { return layerCount; }
 
     VLKPMap* map;
-    // The visible part of the map, in map units.
+    // The visible area of the map, in map units.
     Rectangle rect;
     unsigned char* wanted = nullptr;
     int* levels = nullptr;

@@ -62,7 +62,7 @@ protected:
     void feedNewMap() {
         map = new PersistentPMap;
         map->storeName = "m";
-        MapSpec m;
+        MapShape m;
         m.rasterWidth = m.rasterHeight = 65536;
         m.layers = {{"pois", 5000, 1, {}}};
         Reader r(mapInfo(m));

@@ -66,8 +66,8 @@ protected:
         StoreFileSet::setCommitWait(200);
         LoggedRuntimeTest::TearDown();
     }
-    static MapSpec spec() {
-        MapSpec m;
+    static MapShape shape() {
+        MapShape m;
         m.layers = {{"pois", 300, 1, {MGenericDescriptor::INT}}, {"roads", 20, 2, {MGenericDescriptor::SHORT}}};
         return m;
     }
@@ -76,7 +76,7 @@ protected:
         delete map;
         map = new PersistentPMap;
         map->storeName = "m";
-        Reader r(mapInfo(spec()));
+        Reader r(mapInfo(shape()));
         Exception* err = nullptr;
         map->readMapInfo(&r.io, err);
         ASSERT_EQ(err, nullptr);
@@ -295,7 +295,7 @@ TEST_F(PersistentMapTest, CompactShrinksTheFilesAndKeepsEveryObject) {
         addPoints(1, 300);
         map->commit();
     }
-    // Dropping the layer and storing a part of it again leaves free space behind.
+    // Dropping the layer and storing half of it again leaves free space behind.
     unsigned char flags[] = {1, 0};
     map->clearLayers(flags);
     map->commit();
