@@ -369,3 +369,32 @@ TEST_F(PersistentStoreTest, TheRecordsOfATreeAreByteExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node record reached twice (here: two children of the root naming one record) is a damaged file; loading it
+// twice would show its objects twice and free its records twice.
+TEST_F(PersistentStoreTest, ANodeRecordReachedTwiceIsFileCorrupt) {
+    create({2});
+    std::mt19937 random(5);
+    stageRecord(*store, 0, objectRecord(1, 100, 100, 0, 0, 0, random));
+    commit();
+    RecordFile* data = store->getFiles().getDataFile();
+    RecordFile* nodes = store->getFiles().getNodeFile();
+    std::string root = recordAt(nodes, data->getRoot(0));
+    ASSERT_EQ(root.size(), 4u + 64u + 2u);
+    int child = intAt(root, 4);
+    ASSERT_NE(child, 0);
+    std::string twice = bigEndian(0) + bigEndian(child) + std::string(16, '\0') + bigEndian(child) +
+                        std::string(40, '\0') + bytesOf({0x21, 0});
+    ErrorHolder e;
+    nodes->remove(data->getRoot(0), e.err);
+    data->setRoot(0, nodes->writeRecord(ubytes(twice), static_cast<int>(twice.size()), e.err));
+    ASSERT_EQ(e.err, nullptr);
+    ASSERT_TRUE(store->prepareCommit() && store->writeLog() && store->applyCommit() && store->clearLog());
+    ASSERT_TRUE(reopen());
+    EXPECT_FALSE(loadEverything(*store));
+    EXPECT_EQ(errorText(), "File corrupt @ " + std::to_string(child));
+}
+
+}  // namespace
