@@ -39,8 +39,10 @@ protected:
 
     // From the snapshot: opens the store, stages the commit's changes (moves, removals, new objects in every
     // layer) and commits. True when every step ran.
-    bool runCommit(LayerModel& model, long crashAt = 0, long failAt = 0, std::string* error = nullptr) {
+    bool runCommit(LayerModel& model, long crashAt = 0, long failAt = 0, std::string* error = nullptr,
+                   int64_t room = -1) {
         medium.restore(base);
+        medium.capacity = room >= 0 ? static_cast<int64_t>(beforeFiles.first.size() + beforeFiles.second.size()) + room : 0;
         std::mt19937 random(workloadSeed);
         PersistentObjectStore store(&pool);
         if (!store.openFiles("m", 3, false) || !store.openTree())
@@ -53,6 +55,7 @@ protected:
         if (error && store.getError())
             *error = messageOf(store.getError());
         medium.crashAt = medium.failAt = 0;
+        medium.capacity = 0;
         return done;
     }
 
@@ -139,6 +142,21 @@ TEST_F(PersistentStoreCrashTest, AWriteErrorAtEveryOperationIsAStoreErrorAndLeav
         medium.crash();
         expectBeforeOrAfter("failure and power loss at " + std::to_string(n));
     }
+}
+
+TEST_F(PersistentStoreCrashTest, FullStorageIsAStoreErrorAndLeavesEitherState) {
+    int failures = 0;
+    for (int64_t room = 0; room < 20000; room += 331) {
+        LayerModel model = before;
+        std::string error;
+        if (runCommit(model, 0, 0, &error, room))
+            continue;
+        ++failures;
+        EXPECT_TRUE(error.rfind("Write error @ ", 0) == 0 || error.rfind("Out of space @ ", 0) == 0)
+            << room << ": " << error;
+        expectBeforeOrAfter("room " + std::to_string(room));
+    }
+    EXPECT_GT(failures, 0);
 }
 
 bool acceptedError(const std::string& m) {
