@@ -398,3 +398,30 @@ TEST_F(PersistentStoreTest, ANodeRecordReachedTwiceIsFileCorrupt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log steps run without the store lock while other threads read the files under it: their failure is kept at
+// once but closes the files, and is told, only at the next call under the lock.
+TEST_F(PersistentStoreTest, AFailedLogStepClosesTheFilesOnlyUnderTheLock) {
+    create({2});
+    SaveListener listener;
+    store->setListener(&listener, true);
+    std::mt19937 random(5);
+    stageRecord(*store, 0, objectRecord(1, 100, 100, 0, 0, 0, random));
+    store->commit();
+    ASSERT_TRUE(store->saveTree() && store->prepareCommit());
+    medium.failAt = medium.operations + 1;
+    EXPECT_FALSE(store->writeLog());
+    medium.failAt = 0;
+    EXPECT_TRUE(store->hasError());
+    EXPECT_TRUE(store->getFiles().isOpen());
+    EXPECT_EQ(listener.errors, 0);
+    EXPECT_FALSE(store->saveTree());
+    EXPECT_FALSE(store->getFiles().isOpen());
+    EXPECT_EQ(listener.errors, 1);
+    EXPECT_EQ(errorText().rfind("Write error @ ", 0), 0u) << errorText();
+    store->setListener(&listener, false);
+}
+
+}  // namespace
