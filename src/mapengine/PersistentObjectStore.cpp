@@ -923,36 +923,80 @@ void PersistentObjectStore::queueAreaLookup(int x, int y, int width, int height,
     areaLookups.push_back(a);
 }
 
-bool PersistentObjectStore::visitArea(PNode* node, int level, int key, int64_t nx, int64_t ny, const AreaLookup& area) {
-    int64_t side = int64_t(1) << (bits - 2 * level);
-    int cellKey = key | (level << (4 * maxDepth));
-    for (size_t i = 0; i + 1 < area.pairs.size(); i += 2) {
-        int layer = area.pairs[i];
-        if (layer >= 0 && layer < layerCount && area.pairs[i + 1] <= side && !loadCell(node, cellKey, layer))
-            return false;
-    }
-    if (level >= maxDepth)
-        return true;
-    int s = bits - 2 * (level + 1);
-    int64_t childSide = int64_t(1) << s;
-    int64_t ix0 = std::max<int64_t>(((area.x0 - nx) >> s) - 1, 0), ix1 = std::min<int64_t>((area.x1 - nx) >> s, 3);
-    int64_t iy0 = std::max<int64_t>(((area.y0 - ny) >> s) - 1, 0), iy1 = std::min<int64_t>((area.y1 - ny) >> s, 3);
-    for (int64_t cy = iy0; cy <= iy1; ++cy) {
-        for (int64_t cx = ix0; cx <= ix1; ++cx) {
-            int cell = static_cast<int>(cx + 4 * cy);
-            bool wanted = false;
-            for (size_t i = 0; i + 1 < area.pairs.size() && !wanted; i += 2) {
-                int layer = area.pairs[i];
-                wanted = layer >= 0 && layer < layerCount && area.pairs[i + 1] <= childSide &&
-                         slotOf(level + 1, layer) >= 0 && testBit(node->bits, childBit(level, layer, cell));
+bool PersistentObjectStore::loadAreas(const std::vector<AreaLookup>& areas) {
+    struct Visit {
+        PNode* node;
+        int key;
+        int64_t x, y;
+        const AreaLookup* area;
+    };
+    struct ChildLoad {
+        int offset;
+        PNode* parent;
+        int cell;
+        Visit visit;
+    };
+    std::vector<Visit> level;
+    for (const AreaLookup& area : areas)
+        level.push_back({proot, 0, 0, 0, &area});
+    std::vector<CellRef> cells;
+    // One level at a time, so that the node records of a level are read in ascending offset.
+    for (int depth = 0; !level.empty(); ++depth) {
+        int64_t side = int64_t(1) << (bits - 2 * depth);
+        std::vector<Visit> next;
+        std::vector<ChildLoad> loads;
+        for (const Visit& v : level) {
+            const std::vector<int>& pairs = v.area->pairs;
+            for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+                int layer = pairs[i];
+                int slot = layer >= 0 && layer < layerCount ? slotOf(depth, layer) : -1;
+                if (slot >= 0 && pairs[i + 1] <= side && !v.node->cellLoaded[slot])
+                    cells.push_back({v.node->cellOffsets[slot], v.node, v.key | (depth << (4 * maxDepth)), layer});
             }
-            PNode* child = wanted ? loadChild(node, cell, false) : nullptr;
+            if (depth >= maxDepth)
+                continue;
+            int s = bits - 2 * (depth + 1);
+            int64_t childSide = int64_t(1) << s;
+            const AreaLookup& a = *v.area;
+            int64_t ix0 = std::max<int64_t>(((a.x0 - v.x) >> s) - 1, 0), ix1 = std::min<int64_t>((a.x1 - v.x) >> s, 3);
+            int64_t iy0 = std::max<int64_t>(((a.y0 - v.y) >> s) - 1, 0), iy1 = std::min<int64_t>((a.y1 - v.y) >> s, 3);
+            for (int64_t cy = iy0; cy <= iy1; ++cy) {
+                for (int64_t cx = ix0; cx <= ix1; ++cx) {
+                    int cell = static_cast<int>(cx + 4 * cy);
+                    bool wanted = false;
+                    for (size_t i = 0; i + 1 < pairs.size() && !wanted; i += 2) {
+                        int layer = pairs[i];
+                        wanted = layer >= 0 && layer < layerCount && pairs[i + 1] <= childSide &&
+                                 slotOf(depth + 1, layer) >= 0 && testBit(v.node->bits, childBit(depth, layer, cell));
+                    }
+                    Visit child = {v.node->children[cell], v.key | (cell << (4 * depth)), v.x + (cx << s),
+                                   v.y + (cy << s), v.area};
+                    if (!wanted)
+                        continue;
+                    if (child.node)
+                        next.push_back(child);
+                    else if (v.node->childOffsets[cell])
+                        loads.push_back({v.node->childOffsets[cell], v.node, cell, child});
+                }
+            }
+        }
+        std::stable_sort(loads.begin(), loads.end(),
+                         [](const ChildLoad& a, const ChildLoad& b) { return a.offset < b.offset; });
+        for (ChildLoad& load : loads) {
+            // Two areas may want one child: the first loads it.
+            load.visit.node = loadChild(load.parent, load.cell, false);
             if (error)
                 return false;
-            if (child && !visitArea(child, level + 1, key | (cell << (4 * level)), nx + (cx << s), ny + (cy << s), area))
-                return false;
+            if (load.visit.node)
+                next.push_back(load.visit);
         }
+        level.swap(next);
     }
+    // Cells last, in ascending record offset.
+    std::stable_sort(cells.begin(), cells.end(), [](const CellRef& a, const CellRef& b) { return a.offset < b.offset; });
+    for (const CellRef& c : cells)
+        if (!loadCell(c.node, c.key, c.layer))
+            return false;
     return true;
 }
 
@@ -973,10 +1017,7 @@ bool PersistentObjectStore::loadQueued() {
         if (error)
             return false;
     }
-    for (const AreaLookup& area : areas)
-        if (!visitArea(proot, 0, 0, 0, 0, area))
-            return false;
-    return true;
+    return loadAreas(areas);
 }
 
 bool PersistentObjectStore::loadAllNodes(PNode* node, int key, std::vector<CellRef>* cells, bool markDirty) {

@@ -150,7 +150,8 @@ private:
     void pageInsert(int id, int key);
     void unloadPages();
     void markUnloaded(PNode* node, int layer);
-    bool visitArea(PNode* node, int level, int key, int64_t nx, int64_t ny, const AreaLookup& area);
+    // Descends the tree for every area, loading node records level by level and then the cells, by offset.
+    bool loadAreas(const std::vector<AreaLookup>& areas);
     bool loadAllNodes(PNode* node, int key, std::vector<CellRef>* cells, bool markDirty);
     void markLoadedCellsDirty(PNode* node);
     void freeMirror();
