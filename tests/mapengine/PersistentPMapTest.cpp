@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "mapengine/VLKPLayer.h"
 #include "mawt/Rectangle.h"
 #include "mutil/Listener.h"
+#include "platform/os/Clock.h"
 #include "support/LoggedRuntimeTest.h"
 
 using namespace maptest;
@@ -375,6 +377,33 @@ TEST_F(PersistentMapTest, AStoreWrittenByAnIndependentWriterOpens) {
     map->loadQueued();
     EXPECT_NE(map->getStore()->findRecord(5, 1, offset, length), nullptr);
     EXPECT_EQ(map->getStore()->findRecord(5, 0, offset, length), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The second benchmark divides the visited bytes by the bytes stored, the first by the bytes in memory.
+TEST_F(PersistentMapTest, StoredBenchmarksRateVisitedBytesAgainstStoredBytes) {
+    feedNewMap();
+    addPoints(1, 100);
+    map->commit();
+    ASSERT_TRUE(reopen());
+    ASSERT_NE(map->storedBenchmarks, nullptr);
+    int64_t stored = map->getStoredBytes(0);
+    ASSERT_GT(stored, 0);
+    plat::TestClock::set(1000000, 1000000);
+    map->visitedBytes[0] = static_cast<int>(stored / 2);
+    map->updateBenchmarks();
+    EXPECT_DOUBLE_EQ(map->storedBenchmarks[0], static_cast<double>(stored / 2) / static_cast<double>(stored));
+    EXPECT_EQ(map->benchmarks[0], 1.0);  // nothing of the layer is in memory
+    EXPECT_EQ(map->storedBenchmarks[1], 1.0);  // a layer that stores nothing rates 1.0
+    double first = map->storedBenchmarks[0];
+    plat::TestClock::advance(500);
+    map->visitedBytes[0] = static_cast<int>(stored);
+    map->updateBenchmarks();
+    EXPECT_NEAR(map->storedBenchmarks[0], first * std::pow(0.5, 0.5) + (1 - std::pow(0.5, 0.5)), 1e-12);
+    plat::TestClock::clear();
 }
 
 }  // namespace
