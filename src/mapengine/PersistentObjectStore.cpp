@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
+#include "mapengine/IntHeap.h"
 #include "mapengine/RecordFile.h"
 #include "mbase/IOException.h"
 #include "mbase/Memory.h"
@@ -1067,22 +1069,26 @@ bool PersistentObjectStore::deleteLayer(int layer) {
         }
     }
     std::sort(cells.begin(), cells.end(), [](const CellRef& a, const CellRef& b) { return a.offset < b.offset; });
-    std::vector<std::pair<int, int>> ids;
+    // Within a layer an id has one cell; its pair is the one with that cell's key.
+    IntHeap ids(256);
+    std::unordered_map<int, int> keyOf;
     for (const CellRef& c : cells) {
         if (!loadCell(c.node, c.key, layer))
             return false;
         unsigned char** cell = baseCell(c.key, layer, false);
         const unsigned char* block = cell ? *cell : nullptr;
         int end = block ? blockLength(block) : 0;
-        for (int pos = 0; pos + 8 <= end; pos += 4 + readInt(block + pos))
-            ids.push_back({readInt(block + pos + 4), c.key});
+        for (int pos = 0; pos + 8 <= end; pos += 4 + readInt(block + pos)) {
+            ids.push(readInt(block + pos + 4));
+            keyOf[readInt(block + pos + 4)] = c.key;
+        }
         int slot = slotOf(c.node->level, layer);
         c.node->cellDirty[slot] = c.node->cellLoaded[slot] = true;
     }
     ObjectStore::clearLayer(layer);
-    std::sort(ids.begin(), ids.end());
-    for (const auto& id : ids) {
-        if (id.first < pages[0].firstId || !pageRemove(id.first, id.second)) {
+    while (ids.size() > 0) {
+        int id = ids.pop();
+        if (id < pages[0].firstId || !pageRemove(id, keyOf[id])) {
             if (!error)
                 fail(new IOException(String("File corrupt")));
             return false;
