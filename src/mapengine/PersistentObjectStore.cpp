@@ -62,8 +62,7 @@ bool PersistentObjectStore::instanceof(int classId) const {
     return ObjectStore::instanceof(classId) || ListenerSupport::instanceof(classId);
 }
 
-bool PersistentObjectStore::openFiles(const String& name, int mode, bool create) {
-    (void)mode;
+bool PersistentObjectStore::openFiles(const String& name, int, bool create) {
     if (error)
         return false;
     Exception* err = nullptr;
@@ -627,7 +626,7 @@ int PersistentObjectStore::resolveKey(int id, int layer) {
     int index = pageOf(id);
     if (!loadPage(index))
         return -1;
-    // The page may move as candidate cells load (it does not: loading cells touches no page), but keep indexes.
+    // Loading candidate cells touches no page, so the page stays where it is.
     for (int j = lowerBound(pages[index].pairs, pages[index].count, id);
          j < pages[index].count && pages[index].pairs[2 * j] == id; ++j) {
         int key = pages[index].pairs[2 * j + 1];

@@ -38,6 +38,7 @@ public:
 
     bool instanceof(int classId) const override;
 
+    // name + ".tlg", ".dat", ".nod", always read-write (mode 3); create: fresh files.
     bool openFiles(const String& name, int mode, bool create);
     void closeFiles();
     // Reads the tree header and loads the root, the page directory and the stored bytes.
