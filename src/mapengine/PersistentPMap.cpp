@@ -206,16 +206,20 @@ int64_t PersistentPMap::getStoredBytes(int layer) {
 
 void PersistentPMap::compact(int budget) {
     commitLock.lock();
+    mapLock.lock();
     storeLock.lock();
     commit();
     PersistentObjectStore* s = getStore();
     if (s && !s->hasError() && layerCount > 0 && s->compact(budget))
         refreshSize();
     storeLock.unlock();
+    mapLock.unlock();
     commitLock.unlock();
 }
 
+// Loading and unloading change the tree that drawing reads under mapLock alone: both locks are taken.
 void PersistentPMap::clearCache(int layer) {
+    mapLock.lock();
     storeLock.lock();
     PersistentObjectStore* s = getStore();
     if (s && !s->hasError() && layerCount > 0) {
@@ -225,6 +229,7 @@ void PersistentPMap::clearCache(int layer) {
             s->clearLayer(layer);
     }
     storeLock.unlock();
+    mapLock.unlock();
 }
 
 void PersistentPMap::queueArea(int x, int y, int width, int height, const int* pairs, int count) {
@@ -236,11 +241,13 @@ void PersistentPMap::queueArea(int x, int y, int width, int height, const int* p
 }
 
 void PersistentPMap::loadQueued() {
+    mapLock.lock();
     storeLock.lock();
     PersistentObjectStore* s = getStore();
     if (s && !s->hasError())
         s->loadQueued();
     storeLock.unlock();
+    mapLock.unlock();
 }
 
 Exception* PersistentPMap::getStoreError() {
@@ -252,6 +259,7 @@ Exception* PersistentPMap::getStoreError() {
 }
 
 void PersistentPMap::clearLayerData(int layer) {
+    mapLock.lock();
     storeLock.lock();
     PersistentObjectStore* s = getStore();
     if (s && !s->hasError() && layerCount > 0) {
@@ -261,6 +269,7 @@ void PersistentPMap::clearLayerData(int layer) {
             s->deleteLayer(layer);
     }
     storeLock.unlock();
+    mapLock.unlock();
 }
 
 void PersistentPMap::updateBenchmarks() {

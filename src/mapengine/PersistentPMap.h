@@ -12,8 +12,9 @@ class PersistentObjectStore;
 // Besides the tree, the store keeps two records of the map in its ".dat" file: the map info record (root slot 0
 // of ".nod": headerValue's bits, generation, lastUpdatedLayer, the info text as UTF-8 behind its byte count) and
 // the map header record (root slot 1 of ".nod": the header as readHeader reads it). Both are written only inside
-// the store's saves. Every store call runs under storeLock, except writing and emptying the commit log; commits
-// (and compaction, which commits) are serialised by commitLock, taken before storeLock.
+// the store's saves. Every store call runs under storeLock, except writing and emptying the commit log; calls that
+// load or unload records (loadQueued, clearCache, compact) hold mapLock too, because drawing reads the store under
+// mapLock alone. Commits (and compaction, which commits) are serialised by commitLock, taken before mapLock.
 class PersistentPMap : public VLKPMap, public Listener {
 public:
     static constexpr int OID_PERSISTENTPMAP = 380;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -15,6 +16,8 @@
 #include "mapengine/PersistentPMap.h"
 #include "mapengine/StoreFileSet.h"
 #include "mapengine/StoreMedium.h"
+#include "mapengine/VLKObjectCursor.h"
+#include "mapengine/VLKPLayer.h"
 #include "mutil/Listener.h"
 #include "mutil/Request.h"
 #include "mutil/UtilContext.h"
@@ -226,6 +229,51 @@ TEST_F(PMIOThreadTest, CommitsAndCompactionTogetherLoseNoObject) {
     map->getStore()->queueAreaLookup(0, 0, 65536, 65536, std::vector<int>{0, 0}.data(), 1);
     map->loadQueued();
     EXPECT_EQ(map->getStore()->getObjectCount(0), 699);
+}
+
+}  // namespace
+
+namespace {
+
+// Drawing reads the store under the map lock alone; loads and unloads change what it reads.
+TEST_F(PMIOThreadTest, DrawingUnderTheMapLockWhileAreasLoadAndUnload) {
+    feedNewMap();
+    addPoints(1, 1500);
+    map->commit();
+    std::atomic<bool> done{false};
+    std::thread reader([this, &done] {
+        while (!done.load()) {
+            map->mapLock.lock();
+            VLKObjectCursor* cursor = map->createCursor();
+            cursor->init(map->layers[0], nullptr, 0, -1);
+            while (cursor->next()) {
+            }
+            delete cursor;
+            map->mapLock.unlock();
+            // The lock is not fair: leave the loads a moment to take it.
+            std::this_thread::yield();
+        }
+    });
+    {
+        PMIOThread pmio;
+        for (int round = 0; round < 4; ++round) {
+            map->clearCache(round % 2 ? 0 : -1);
+            Request* request = queueLoad(pmio, 1, 1);
+            ASSERT_TRUE(request->waitProcessed(20000));
+            request->release();
+        }
+    }
+    done = true;
+    reader.join();
+    map->mapLock.lock();
+    int count = 0;
+    VLKObjectCursor* cursor = map->createCursor();
+    cursor->init(map->layers[0], nullptr, 0, -1);
+    while (cursor->next())
+        ++count;
+    delete cursor;
+    map->mapLock.unlock();
+    EXPECT_EQ(count, 1499);
 }
 
 }  // namespace
