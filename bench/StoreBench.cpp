@@ -1,10 +1,15 @@
 // bench-libs: mapengine lmdb sqlite3
-// The map store's record files beside LMDB and SQLite (WAL, synchronous FULL) on the same keys and values: random
-// record reads, and commits that replace a few records, with the fsyncs each commit costs counted for all three.
+// The map store's record files, and its object store (objects by id through the id index and the cells), beside
+// LMDB and SQLite (WAL, synchronous FULL) on the same keys and values: random record reads, and commits that
+// replace a few records, with the fsyncs each commit costs counted for all of them.
+#include "mapengine/PersistentObjectStore.h"
 #include "mapengine/RecordFile.h"
 #include "mapengine/StoreFileSet.h"
 #include "mbase/Exception.h"
+#include "mbase/Memory.h"
+#include "mbase/MemoryManager.h"
 #include "mbase/System.h"
+#include "protocol/FieldCodecs.h"
 #include "platform/fs/DevicePath.h"
 
 #include "SideBySide.h"
@@ -254,9 +259,130 @@ void BM_Commits_Sqlite(benchmark::State& state) {
                   [](Stores& s, const std::vector<int>& k) { s.commitSqlite(k); });
 }
 
+// The object store holds each value as an object record of id = key (its box, then the value) in one layer.
+struct Objects {
+    static constexpr int BOX = 20;
+    MemoryManager pool{4096};
+    PersistentObjectStore* store = new PersistentObjectStore(&pool);
+
+    Objects() {
+        Stores& s = stores();
+        int depth = 4;
+        if (!store->openFiles(String("\\objects"), 3, true) || !store->configure(16, 2, 4, 1, &depth))
+            std::abort();
+        std::vector<int> all(KEYS);
+        for (int k = 0; k < KEYS; ++k)
+            all[k] = k;
+        commit(s, all);
+    }
+    ~Objects() { delete store; }
+
+    void commit(Stores& s, const std::vector<int>& keys) {
+        for (int key : keys) {
+            std::string v = s.value(key);
+            int x = key * 37 % 60000, y = key * 91 % 60000;
+            unsigned char* record = static_cast<unsigned char*>(mbaseMalloc(BOX + v.size()));
+            writeIntBE(record, 0, key);
+            writeIntBE(record, 4, x);
+            writeIntBE(record, 8, y);
+            writeIntBE(record, 12, 10);
+            writeIntBE(record, 16, 10);
+            std::copy(v.begin(), v.end(), record + BOX);
+            store->put(0, record, BOX + static_cast<int>(v.size()), store->computeKey(x, y, 10, 10, 0));
+        }
+        store->commit();
+        if (!store->commitAll())
+            std::abort();
+    }
+
+    long read(const std::vector<int>& keys) {
+        for (int key : keys)
+            store->queueIdLookup(key, 0);
+        if (!store->loadQueued())
+            std::abort();
+        long sum = 0;
+        for (int key : keys) {
+            int offset = 0, length = 0;
+            const unsigned char* block = store->findRecord(key, 0, offset, length);
+            if (!block)
+                std::abort();
+            int n = length - BOX;
+            sum += n + block[offset + BOX + n / 2];
+        }
+        return sum;
+    }
+};
+
+Objects& objects() {
+    static Objects o;
+    return o;
+}
+
+template <typename Reference>
+void objectReadsBeside(benchmark::State& state, const char* counter, Reference reference) {
+    Stores& s = stores();
+    Objects& o = objects();
+    std::mt19937 random(7);
+    std::vector<int> keys = randomKeys(random, READS_PER_ITERATION);
+    long checkOurs = 0, checkReference = 0;
+    timeSideBySide(state, counter, [&] { checkOurs = o.read(keys); }, [&] { checkReference = reference(s, keys); });
+    if (checkOurs != checkReference)
+        state.SkipWithError("the stores answered different bytes");
+}
+
+void BM_ObjectReads_Lmdb(benchmark::State& state) {
+    objectReadsBeside(state, "lmdb_time_over_ours", [](Stores& s, const std::vector<int>& k) { return s.readLmdb(k); });
+}
+
+void BM_ObjectReads_Sqlite(benchmark::State& state) {
+    objectReadsBeside(state, "sqlite_time_over_ours",
+                      [](Stores& s, const std::vector<int>& k) { return s.readSqlite(k); });
+}
+
+template <typename Reference>
+void objectCommitsBeside(benchmark::State& state, const char* counter, const char* syncCounter, Reference reference) {
+    Stores& s = stores();
+    Objects& o = objects();
+    std::mt19937 random(13);
+    std::vector<int> keys;
+    long oursSyncs = 0, referenceSyncs = 0, commits = 0;
+    timeSideBySide(
+        state, counter,
+        [&] {
+            ++s.generation;
+            keys = randomKeys(random, CHANGES_PER_COMMIT);
+            long before = syncCalls.load();
+            o.commit(s, keys);
+            oursSyncs += syncCalls.load() - before;
+            ++commits;
+        },
+        [&] {
+            long before = syncCalls.load();
+            reference(s, keys);
+            referenceSyncs += syncCalls.load() - before;
+        });
+    state.counters["fsyncs_per_commit_ours"] = static_cast<double>(oursSyncs) / static_cast<double>(commits);
+    state.counters[syncCounter] = static_cast<double>(referenceSyncs) / static_cast<double>(commits);
+}
+
+void BM_ObjectCommits_Lmdb(benchmark::State& state) {
+    objectCommitsBeside(state, "lmdb_time_over_ours", "fsyncs_per_commit_lmdb",
+                        [](Stores& s, const std::vector<int>& k) { s.commitLmdb(k); });
+}
+
+void BM_ObjectCommits_Sqlite(benchmark::State& state) {
+    objectCommitsBeside(state, "sqlite_time_over_ours", "fsyncs_per_commit_sqlite",
+                        [](Stores& s, const std::vector<int>& k) { s.commitSqlite(k); });
+}
+
 } // namespace
 
+// Reads run first, while all stores hold the values of the first generation.
+BENCHMARK(BM_ObjectReads_Lmdb);
+BENCHMARK(BM_ObjectReads_Sqlite);
 BENCHMARK(BM_RandomReads_Lmdb);
 BENCHMARK(BM_RandomReads_Sqlite);
+BENCHMARK(BM_ObjectCommits_Lmdb)->Iterations(200);
+BENCHMARK(BM_ObjectCommits_Sqlite)->Iterations(200);
 BENCHMARK(BM_Commits_Lmdb)->Iterations(200);
 BENCHMARK(BM_Commits_Sqlite)->Iterations(200);
