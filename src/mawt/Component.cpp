@@ -1,6 +1,369 @@
-// A window-system component; here only as far as others hold pointers to it and test its class id.
+// The base of everything the toolkit shows: bounds, colours, font, parent, flags and, while shown, a peer with a
+// native window. Operations that touch the window work from any thread: off the UI thread they post to it.
 #include "mawt/Component.h"
 
+#include "mawt/ComponentPeer.h"
+#include "mawt/Container.h"
+#include "mawt/Event.h"
+#include "mawt/GdiFontMetrics.h"
+#include "mawt/GdiGraphics.h"
 #include "mawt/MawtClassIds.h"
+#include "mawt/Rectangle.h"
+#include "mawt/Toolkit.h"
+#include "mawt/Window.h"
+#include "mawt/WindowPeer.h"
+#include "mbase/Assert.h"
+#include "platform/gdi/GdiFont.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+bool onUIThread()
+{
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    return toolkit && toolkit->isUIThread();
+}
+
+} // namespace
+
+// The "unset" marker colour, (0, 1, 0).
+Component::Component() : foreground(0, 1, 0, 0), background(0, 1, 0, 0) {}
+
+Component::~Component()
+{
+    delete nativeParent;
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    if (toolkit && toolkit->lastFocused == this)
+        toolkit->lastFocused = nullptr;
+}
+
+bool Component::equals(const Object* other) const
+{
+    const Component* c = dynamic_cast<const Component*>(other);
+    return c && c->hashCode() == hashCode();
+}
+
+int Component::hashCode() const { return (int)(uint32_t)(uintptr_t)this; }
 
 bool Component::instanceof(int id) const { return id == OID_COMPONENT || Object::instanceof(id); }
+
+void Component::addNotify()
+{
+    if (!peer)
+        createPeer();
+    setBounds(x, y, width, height);
+    notifyFlag = false;
+    if (visible)
+        show();
+}
+
+void Component::removeNotify()
+{
+    if (peer)
+        destroyPeer();
+}
+
+void Component::setNativeParent(plat::WindowHandle window)
+{
+    if (!nativeParent)
+        nativeParent = new plat::WindowHandle(0);
+    *nativeParent = window;
+    if (peer)
+        plat::setParent(peer->window, window);
+    else
+        addNotify();
+}
+
+void Component::clearNativeParent()
+{
+    if (!nativeParent)
+        return;
+    if (peer)
+        removeNotify();
+    delete nativeParent;
+    nativeParent = nullptr;
+}
+
+void Component::show()
+{
+    visible = true;
+    if (!peer)
+        return;
+    if (onUIThread())
+        plat::showWindow(peer->window, plat::SHOW_SHOW);
+    else
+        plat::postMessage(peer->window, MSG_SHOW_STATE, 0, 0);
+}
+
+void Component::hide()
+{
+    visible = false;
+    if (!peer)
+        return;
+    if (onUIThread())
+        plat::showWindow(peer->window, plat::SHOW_HIDE);
+    else
+        plat::postMessage(peer->window, MSG_SHOW_STATE, 0, 0);
+}
+
+void Component::setLocation(int nx, int ny) { setBounds(nx, ny, width, height); }
+
+void Component::setSize(int w, int h) { setBounds(x, y, w, h); }
+
+void Component::setBounds(int nx, int ny, int w, int h)
+{
+    x = nx;
+    y = ny;
+    width = w;
+    height = h;
+    if (!peer)
+        return;
+    if (onUIThread())
+        plat::moveWindow(peer->window, nx, ny, w, h, true);
+    else
+        plat::postMessage(peer->window, MSG_MOVE_TO_BOUNDS, 0, 0);
+}
+
+void Component::paint(Graphics&) {}
+
+void Component::update(Graphics& g)
+{
+    g.setColor(*getForeground());
+    g.setFont(*getFont());
+    paint(g);
+}
+
+void Component::repaint(int64_t, int rx, int ry, int w, int h) { repaint(rx, ry, w, h); }
+
+void Component::repaint(int rx, int ry, int w, int h)
+{
+    if (!peer)
+        return;
+    plat::GdiRect r = {rx, ry, rx + w, ry + h};
+    plat::invalidateRect(peer->window, &r);
+}
+
+void Component::repaint(const Rectangle& r) { repaint(r.x, r.y, r.width, r.height); }
+
+void Component::repaint()
+{
+    if (peer)
+        plat::invalidateRect(peer->window, nullptr);
+}
+
+bool Component::postEvent(Event& event)
+{
+    if (handleEvent(event))
+        return true;
+    if (!parent)
+        return false;
+    event.translate(x, y);
+    return parent->postEvent(event);
+}
+
+bool Component::handleEvent(Event& event) { return dispatchById(event); }
+
+bool Component::dispatchById(Event& event)
+{
+    switch (event.id) {
+    case Event::KEY_TYPED:
+        return keyTyped(event);
+    case Event::KEY_PRESSED:
+        return keyDown(event);
+    case Event::KEY_RELEASED:
+        return keyUp(event);
+    case Event::ACTION:
+        return action(event, event.arg);
+    case Event::GOT_FOCUS:
+        return gotFocus(event, event.arg);
+    case Event::LOST_FOCUS:
+        return lostFocus(event, event.arg);
+    default:
+        return false;
+    }
+}
+
+bool Component::keyDown(Event& event)
+{
+    if (event.key != 9)
+        return false;
+    if (parent) {
+        if (event.modifiers & Event::SHIFT_MASK)
+            parent->focusPrevious(this);
+        else
+            parent->focusNext(this);
+    }
+    return true;
+}
+
+bool Component::keyUp(Event&) { return false; }
+
+bool Component::keyTyped(Event&) { return false; }
+
+bool Component::action(Event&, Object*) { return false; }
+
+bool Component::gotFocus(Event& event, Object*)
+{
+    if (event.target != this || !parent)
+        return false;
+    parent->setFocusOwner(this);
+    return true;
+}
+
+bool Component::lostFocus(Event&, Object*) { return false; }
+
+Color* Component::getForeground() { return &foreground; }
+
+Color* Component::getBackground() { return &background; }
+
+Font* Component::getFont() { return &font; }
+
+void Component::setForeground(const Color& color)
+{
+    foreground.setColor(color);
+    repaint();
+}
+
+void Component::setBackground(const Color& color)
+{
+    background.setColor(color);
+    repaint();
+}
+
+void Component::setFont(const Font& f)
+{
+    font = f;
+    if (peer)
+        plat::sendMessage(peer->window, plat::MSG_SETFONT, (MUWORD)font.getHandle(), 1);
+}
+
+Graphics* Component::getGraphics()
+{
+    if (!peer)
+        return nullptr;
+    GdiGraphics* g = new GdiGraphics(0, 0, 16384, 16384);
+    g->attachWindow(peer->window);
+    return g;
+}
+
+FontMetrics* Component::getFontMetrics(const Font& f) { return new GdiFontMetrics(f); }
+
+bool Component::isFocusTraversable() { return focusable; }
+
+void Component::createPeer()
+{
+    if (peer)
+        return;
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    attachPeer(createChildWindow(toolkit->componentClass.c_str(), u"mawtcomponent",
+                                 plat::WINDOW_CHILD | plat::WINDOW_CLIPSIBLINGS),
+               false);
+}
+
+void Component::destroyPeer()
+{
+    if (!peer)
+        assertionFailed(__FILE__, __LINE__, "pd", String());
+    plat::WindowHandle window = peer->window;
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    toolkit->unregisterWindow(window);
+    if (toolkit->focused == this)
+        toolkit->focused = nullptr;
+    delete peer;
+    peer = nullptr;
+    plat::destroyWindow(window);
+}
+
+plat::WindowHandle Component::createChildWindow(const MCHAR* className, const MCHAR* text, uint32_t style)
+{
+    return plat::createWindow(className, text, style, x, y, width, height, getParentWindowHandle(), 0);
+}
+
+void Component::attachPeer(plat::WindowHandle window, bool windowPeer)
+{
+    if (!window)
+        assertionFailed(__FILE__, __LINE__, "pd->hWnd", String());
+    ComponentPeer* made = windowPeer ? new WindowPeer() : new ComponentPeer();
+    made->window = window;
+    made->previousProc = plat::setWindowProc(window, ComponentPeer::peerWindowProc);
+    if (!made->previousProc)
+        assertionFailed(__FILE__, __LINE__, "result", String());
+    peer = made;
+    Toolkit::getDefaultToolkit()->registerWindow(window, this);
+    made->nativeControl = false;
+}
+
+void Component::getBounds(Rectangle& out) const { out.setBounds(x, y, width, height); }
+
+plat::WindowHandle Component::getWindowHandle() const { return peer ? peer->window : 0; }
+
+void Component::requestFocus()
+{
+    if (peer)
+        plat::setFocus(peer->window);
+}
+
+void Component::releaseFocus()
+{
+    if (peer)
+        plat::setFocus(0);
+}
+
+void Component::setNativeFocus(bool on) { plat::setFocus(on && peer ? peer->window : 0); }
+
+void Component::transferFocus()
+{
+    if (parent)
+        parent->focusNext(this);
+}
+
+void Component::transferFocusBackward()
+{
+    if (parent)
+        parent->focusPrevious(this);
+}
+
+void Component::enable()
+{
+    if (enabled)
+        return;
+    enabled = true;
+    if (peer)
+        plat::enableWindow(peer->window, true);
+}
+
+void Component::disable()
+{
+    if (!enabled)
+        return;
+    enabled = false;
+    if (peer)
+        plat::enableWindow(peer->window, false);
+}
+
+Container* Component::getFocusCycleRoot()
+{
+    for (Component* c = this; c; c = c->parent) {
+        Container* k = dynamic_cast<Container*>(c);
+        if (k && k->focusCycle)
+            return k;
+    }
+    return nullptr;
+}
+
+Window* Component::getWindow()
+{
+    for (Component* c = this; c; c = c->parent)
+        if (Window* w = dynamic_cast<Window*>(c))
+            return w;
+    return nullptr;
+}
+
+Toolkit* Component::getToolkit() const { return Toolkit::getDefaultToolkit(); }
+
+plat::WindowHandle Component::getParentWindowHandle() const
+{
+    if (parent && parent->peer)
+        return parent->peer->window;
+    return nativeParent ? *nativeParent : 0;
+}

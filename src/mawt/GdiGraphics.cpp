@@ -40,6 +40,13 @@ void GdiGraphics::attachImage(Image* image)
     attach(image && image->bitmap ? image->bitmap->dc : nullptr);
 }
 
+void GdiGraphics::attachWindow(plat::WindowHandle w)
+{
+    attach(plat::getWindowContext(w));
+    if (context)
+        window = w;
+}
+
 void GdiGraphics::dispose()
 {
     if (!context)
@@ -55,6 +62,9 @@ void GdiGraphics::dispose()
         context->selectFont(oldFont);
         fontSelected = false;
     }
+    if (window)
+        plat::releaseWindowContext(window, context);
+    window = 0;
     context = nullptr;
 }
 

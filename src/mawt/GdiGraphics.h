@@ -3,6 +3,7 @@
 
 #include "mawt/Graphics.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/ui/WindowSystem.h"
 
 class GdiGraphics : public Graphics {
 public:
@@ -15,6 +16,8 @@ public:
     void attach(plat::DeviceContext* dc);
     // Draw into the image's memory context.
     virtual void attachImage(Image* image);
+    // Draw into a context of the window, obtained here and released by dispose.
+    void attachWindow(plat::WindowHandle window);
 
     // Puts back the context's pen, brush and font of attachment and deletes the own pen and brush.
     void dispose() override;
@@ -56,6 +59,8 @@ public:
     plat::Brush* oldBrush = nullptr;
     plat::GdiFont* oldFont = nullptr;
     plat::TextMetrics textMetrics = {};
+    // The window whose context attachWindow obtained; 0 otherwise.
+    plat::WindowHandle window = 0;
 
 protected:
     void preparePen();

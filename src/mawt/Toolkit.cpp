@@ -1,15 +1,18 @@
-// The toolkit singleton: the UI thread's message loop, the window registry and call-backs posted to the UI thread.
+// The toolkit singleton: the UI thread's message loop, the window registry, hover tracking, the soft input panel and
+// call-backs posted to the UI thread.
 #include "mawt/Toolkit.h"
 
 #include "mawt/ColorTable.h"
 #include "mawt/Component.h"
+#include "mawt/Dimension.h"
+#include "mawt/Event.h"
 #include "mawt/FontPeer.h"
 #include "mawt/PixelFormat.h"
 #include "mbase/Assert.h"
 #include "mbase/GlobalContext.h"
 #include "mbase/Hashtable.h"
 #include "mbase/HashtableEnumeration.h"
-#include "mbase/Integer.h"
+#include "mawt/WindowKey.h"
 #include "mbase/Log.h"
 #include "mbase/Thread.h"
 #include "platform/display/Display.h"
@@ -58,6 +61,8 @@ Toolkit::Toolkit(MWORD instance)
     registerClass(windowClass, redraw, backgroundBrush);
     registerClass(canvasClass, redraw | plat::CLASS_DBLCLKS, 0);
     uiThread = Thread::currentThreadID();
+    plat::claimUIThread();
+    sipPreference = (plat::SipPreferenceProc)plat::findShellEntry("aygshell.dll", "SHSipPreference");
 }
 
 Toolkit::~Toolkit() {
@@ -65,6 +70,7 @@ Toolkit::~Toolkit() {
     delete windows;
     dispose();
     delete fontPeers;
+    for (auto& entry : posted) delete entry.second.text;
 }
 
 void Toolkit::registerClass(const String& name, uint32_t styles, MUWORD background) {
@@ -108,25 +114,62 @@ int Toolkit::invokeLater(Component* target, void (*fn)(MWORD), MWORD argument) {
             frameWindow.store(window);
         }
     }
-    if (!window) return 0;
-    return plat::postMessage(window, MSG_INVOKE_LATER, (MUWORD)fn, argument) ? 1 : 0;
+    if (!window || !fn) return 0;
+    MUWORD key;
+    {
+        std::lock_guard<std::mutex> held(postedLock);
+        key = nextKey++;
+        posted[key] = Posted{fn, nullptr};
+    }
+    if (plat::postMessage(window, MSG_INVOKE_LATER, key, argument)) return 1;
+    std::lock_guard<std::mutex> held(postedLock);
+    posted.erase(key);
+    return 0;
+}
+
+void Toolkit::runPosted(MUWORD key, MWORD argument) {
+    void (*fn)(MWORD) = nullptr;
+    {
+        std::lock_guard<std::mutex> held(postedLock);
+        auto it = posted.find(key);
+        if (it == posted.end() || !it->second.fn) return;
+        fn = it->second.fn;
+        posted.erase(it);
+    }
+    fn(argument);
+}
+
+MUWORD Toolkit::keepText(String* text) {
+    std::lock_guard<std::mutex> held(postedLock);
+    MUWORD key = nextKey++;
+    posted[key] = Posted{nullptr, text};
+    return key;
+}
+
+String* Toolkit::takeText(MUWORD key) {
+    std::lock_guard<std::mutex> held(postedLock);
+    auto it = posted.find(key);
+    if (it == posted.end() || !it->second.text) return nullptr;
+    String* text = it->second.text;
+    posted.erase(it);
+    return text;
 }
 
 void Toolkit::registerWindow(plat::WindowHandle window, Component* component) {
     lock.lock();
-    windows->put(new Integer((int)window), component, true, false);
+    windows->put(new WindowKey(window), component, true, false);
     lock.unlock();
 }
 
 void Toolkit::unregisterWindow(plat::WindowHandle window) {
-    Integer key((int)window);
+    WindowKey key(window);
     lock.lock();
     windows->remove(&key, true, false);
     lock.unlock();
 }
 
 Component* Toolkit::findComponent(plat::WindowHandle window) {
-    Integer key((int)window);
+    WindowKey key(window);
     lock.lock();
     Component* component = static_cast<Component*>(windows->get(&key));
     lock.unlock();
@@ -139,11 +182,65 @@ plat::WindowHandle Toolkit::windowOf(Component* component) {
     HashtableEnumeration e;
     windows->keys(e);
     while (!window && e.hasMoreElements()) {
-        Integer* key = static_cast<Integer*>(e.nextElement());
-        if (windows->get(key) == component) window = (plat::WindowHandle)(unsigned)key->intValue();
+        WindowKey* key = static_cast<WindowKey*>(e.nextElement());
+        if (windows->get(key) == component) window = key->window;
     }
     lock.unlock();
     return window;
+}
+
+void Toolkit::postEventTo(plat::WindowHandle window, int id) {
+    Component* component = findComponent(window);
+    if (!component) return;
+    Event event(component, id, nullptr);
+    component->postEvent(event);
+}
+
+void Toolkit::trackMouseHover(plat::WindowHandle window, int hitTest) {
+    if (hitTest != plat::HIT_CLIENT) {
+        if (hoverWindow) postEventTo(hoverWindow, Event::MOUSE_EXIT);
+        hoverWindow = 0;
+        return;
+    }
+    if (window == hoverWindow) return;
+    if (hoverWindow) postEventTo(hoverWindow, Event::MOUSE_EXIT);
+    hoverWindow = window;
+    postEventTo(window, Event::MOUSE_ENTER);
+}
+
+void Toolkit::setSipVisible(plat::WindowHandle window, bool visible) {
+    if (sipPreference) sipPreference(window, visible ? plat::SIP_UP : plat::SIP_DOWN);
+}
+
+void Toolkit::getScreenSize(Dimension& out) {
+    plat::Display& d = plat::Display::get();
+    out.setSize(d.width(), d.height());
+}
+
+bool Toolkit::activateRunningInstance(const String& title, bool bringToFront) {
+    plat::WindowHandle window = plat::findWindow(frameClass.c_str(), title.c_str());
+    if (!window) return false;
+    if (bringToFront) plat::setForegroundWindow(window);
+    return true;
+}
+
+MUWORD Toolkit::getCursor() {
+    if (!currentCursor) currentCursor = plat::loadSystemCursor(plat::CURSOR_ARROW);
+    return currentCursor;
+}
+
+bool Toolkit::loadCursor(const String& resourceName) {
+    (void)resourceName;
+    // The program carries no cursor resources: the system reports the resource as not found.
+    const int notFound = 2;
+    String line(u"Toolkit unable to load cursor resource ");
+    line.append(notFound);
+    Log::getLog()->log(line, 4);
+    return false;
+}
+
+void Toolkit::restoreFocus() {
+    if (lastFocused) lastFocused->requestFocus();
 }
 
 int Toolkit::getColorDepth() {

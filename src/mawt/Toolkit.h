@@ -1,18 +1,23 @@
-// The toolkit singleton: the UI thread's message loop, the window registry and call-backs posted to the UI thread.
+// The toolkit singleton: the UI thread's message loop, the window registry, hover tracking, the soft input panel and
+// call-backs posted to the UI thread.
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 #include "mbase/Mutex.h"
 #include "mbase/String.h"
 #include "platform/PlatformTypes.h"
+#include "platform/ui/SoftInputPanel.h"
 #include "platform/ui/WindowSystem.h"
 
 class Component;
+class Dimension;
 class Hashtable;
 struct PixelFormat;
 
-// The private message whose window procedure calls the function in wParam with lParam (UI thread).
+// The private message whose window procedure runs a call-back that invokeLater registered (UI thread).
 constexpr uint32_t MSG_INVOKE_LATER = 0x8063;
 
 class Toolkit {
@@ -27,26 +32,46 @@ public:
     explicit Toolkit(MWORD instance);
     virtual ~Toolkit();
 
-    // Gets, translates and dispatches until the quit message; answers exitCode.
+    // Gets, translates and dispatches until the quit message; answers exitCode. An exception escaping a message
+    // ends the loop with one ERROR line.
     int runApplication();
     // Posts the quit message with code.
     void postQuit(int code);
     bool isUIThread() const;
 
-    // Posts fn(argument) to target's window, or to the first "MAWTFrame" window when target is null.
-    // Any thread; does not wait. Answers non-zero when the post succeeded.
+    // Posts fn(argument) to target's window, or to the first "MAWTFrame" window when target is null. Any thread;
+    // does not wait. The message carries a key into the table of waiting call-backs, never the function itself.
+    // Answers non-zero when the post succeeded.
     int invokeLater(Component* target, void (*fn)(MWORD), MWORD argument);
+    // Runs the call-back that the key of a posted message names; nothing for a key that names none. UI thread.
+    void runPosted(MUWORD key, MWORD argument);
+    // A text waiting for a posted message, kept under a key; takeText hands it back (the caller deletes it), or null
+    // for a key that names none.
+    MUWORD keepText(String* text);
+    String* takeText(MUWORD key);
 
     void registerWindow(plat::WindowHandle window, Component* component);
     void unregisterWindow(plat::WindowHandle window);
     Component* findComponent(plat::WindowHandle window);
 
+    // Called for each cursor message with the window under the stylus: enter and exit events (504, 505).
+    void trackMouseHover(plat::WindowHandle window, int hitTest);
+    // Raises or lowers the soft input panel for the window, when the shell offers it.
+    void setSipVisible(plat::WindowHandle window, bool visible);
+    void getScreenSize(Dimension& out);
     // Bits per pixel of the screen: 12, 16 or 24 (a 32-bit screen counts as 24).
     int getColorDepth();
     // Fills out for 12, 16 or 24 bits (0: the screen's depth); any other depth is logged and leaves out as it was.
     void getPixelFormat(int depth, PixelFormat& out);
+    // A top-level "MAWTFrame" window with exactly this title, brought to the front when asked; true when found.
+    bool activateRunningInstance(const String& title, bool bringToFront);
+    MUWORD getCursor();
+    // Loads a cursor of the program's resources; the program has none, so this logs and answers false.
+    bool loadCursor(const String& resourceName);
     // Once: releases the cache's reference on every font peer.
     void dispose();
+    // Gives the native focus back to the component that last had it.
+    void restoreFocus();
 
     Toolkit(const Toolkit&) = delete;
     Toolkit& operator=(const Toolkit&) = delete;
@@ -60,25 +85,41 @@ public:
     Component* lastFocused = nullptr;
     Component* focused = nullptr;
     Component* activeWindow = nullptr;
-    // Native window handle (boxed as Integer keys) to the component that owns the window.
+    // Native window handle (whole, in a key of its own) to the component that owns the window.
     Hashtable* windows;
     MWORD instance;
+    MUWORD icon = 0;
+    MUWORD backgroundBrush;
+    MUWORD defaultCursor;
+    MUWORD currentCursor = 0;
     // Code of a quit message handed to a toolkit window procedure.
     int exitCode = 0;
     // -1 when a window class could not be registered.
     int initError = 0;
-    MUWORD backgroundBrush;
-    MUWORD defaultCursor;
+    // The window under the stylus as the last cursor message saw it.
+    plat::WindowHandle hoverWindow = 0;
     String componentClass;
     String frameClass;
     String canvasClass;
     String windowClass;
+    // The shell's soft input panel call, or null.
+    plat::SipPreferenceProc sipPreference = nullptr;
 
 private:
+    struct Posted {
+        void (*fn)(MWORD);
+        String* text;
+    };
+
     void registerClass(const String& name, uint32_t styles, MUWORD background);
     plat::WindowHandle windowOf(Component* component);
+    void postEventTo(plat::WindowHandle window, int id);
 
     uint32_t uiThread;
     // First "MAWTFrame" window, found once; any thread may fill it with the same value.
     std::atomic<plat::WindowHandle> frameWindow{0};
+    // Call-backs and texts waiting for their posted messages, by keys that are never reused.
+    std::mutex postedLock;
+    std::unordered_map<MUWORD, Posted> posted;
+    MUWORD nextKey = 1;
 };

@@ -9,9 +9,11 @@
 
 #include "mawt/ColorTable.h"
 #include "mawt/Component.h"
+#include "mawt/Dimension.h"
 #include "mawt/Toolkit.h"
 #include "mbase/GlobalContext.h"
 #include "mbase/Thread.h"
+#include "platform/display/Display.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/LoggedRuntimeTest.h"
@@ -146,6 +148,71 @@ TEST_F(ToolkitTest, AnExceptionEscapingAProcedureEndsTheLoopWithOneLogLine) {
     size_t at = log.find(line);
     ASSERT_NE(std::string::npos, at) << log;
     EXPECT_EQ(std::string::npos, log.find(line, at + 1));
+}
+
+TEST_F(ToolkitTest, WindowHandlesAreKeptWhole) {
+    // Two handles that agree in their low 32 bits name two windows.
+    const plat::WindowHandle low = 0x00000001'00000042ULL, high = 0x00000002'00000042ULL;
+    Component a, b;
+    toolkit->registerWindow(low, &a);
+    toolkit->registerWindow(high, &b);
+    EXPECT_EQ(&a, toolkit->findComponent(low));
+    EXPECT_EQ(&b, toolkit->findComponent(high));
+    EXPECT_EQ(nullptr, toolkit->findComponent(0x42));
+    toolkit->unregisterWindow(high);
+    EXPECT_EQ(&a, toolkit->findComponent(low));
+    toolkit->unregisterWindow(low);
+}
+
+TEST_F(ToolkitTest, APostedMessageCarryingAFunctionAddressRunsNothing) {
+    plat::WindowHandle frame = createFrame();
+    calls = 0;
+    plat::postMessage(frame, MSG_INVOKE_LATER, (MUWORD)&recordCall, 9);
+    toolkit->invokeLater(nullptr, recordCall, 10);
+    toolkit->postQuit(0);
+    toolkit->runApplication();
+    EXPECT_EQ(1, calls.load());
+    EXPECT_EQ(10, lastArgument.load());
+}
+
+TEST_F(ToolkitTest, ACallBackRunsOnce) {
+    plat::WindowHandle frame = createFrame();
+    calls = 0;
+    toolkit->invokeLater(nullptr, recordCall, 1);
+    plat::Message m;
+    ASSERT_EQ(1, plat::peekMessage(m, 0, plat::PEEK_REMOVE));
+    plat::postMessage(frame, m.message, m.wParam, m.lParam);  // the same key again
+    plat::dispatchMessage(m);
+    plat::pumpUntilIdle();
+    EXPECT_EQ(1, calls.load());
+}
+
+TEST_F(ToolkitTest, TheSoftInputPanelIsDrivenThroughTheShellsEntryPoint) {
+    ASSERT_NE(nullptr, toolkit->sipPreference);
+    plat::WindowHandle frame = createFrame();
+    toolkit->setSipVisible(frame, true);
+    EXPECT_TRUE(plat::isSipVisible());
+    plat::GdiRect r;
+    ASSERT_TRUE(plat::getWindowRect(plat::getSipWindow(), r));
+    EXPECT_EQ(plat::getSipRect(), r);
+    EXPECT_EQ(640, r.bottom);
+    toolkit->setSipVisible(frame, false);
+    EXPECT_FALSE(plat::isSipVisible());
+    toolkit->sipPreference = nullptr;  // a shell without the entry point: nothing happens
+    toolkit->setSipVisible(frame, true);
+    EXPECT_FALSE(plat::isSipVisible());
+}
+
+TEST_F(ToolkitTest, ScreenCursorAndFocusHelpers) {
+    Dimension size(0, 0);
+    toolkit->getScreenSize(size);
+    EXPECT_EQ(plat::Display::get().width(), size.width);
+    EXPECT_EQ(plat::Display::get().height(), size.height);
+    EXPECT_EQ(0u, toolkit->currentCursor);
+    EXPECT_EQ(plat::loadSystemCursor(plat::CURSOR_ARROW), toolkit->getCursor());
+    EXPECT_FALSE(toolkit->loadCursor(String(u"HAND")));
+    EXPECT_NE(std::string::npos, logText().find("Toolkit unable to load cursor resource 2"));
+    toolkit->restoreFocus();  // nothing focused yet: nothing happens
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ struct ToolkitFrame {
     {
         if (m != MSG_INVOKE_LATER)
             return false;
-        reinterpret_cast<void (*)(MWORD)>(wParam)(lParam);
+        Toolkit::getDefaultToolkit()->runPosted(wParam, lParam);
         return true;
     }
     static MWORD proc(plat::WindowHandle w, uint32_t m, MUWORD wParam, MWORD lParam)

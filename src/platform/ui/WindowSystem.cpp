@@ -14,76 +14,20 @@
 
 #include "platform/os/Clock.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowTable.h"
 
 namespace plat {
-namespace {
-
-struct ClassRecord {
-    std::u16string name;
-    uint32_t styles;
-    WindowProc proc;
-    MUWORD background;
-};
-
-struct WindowRecord {
-    std::u16string className;
-    std::u16string text;
-    uint32_t style = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-    WindowHandle parent = 0;
-    // Bottom to top.
-    std::vector<WindowHandle> children;
-    WindowProc proc = nullptr;
-    MWORD userData = 0;
-    bool invalid = false;
-};
-
-struct TimerRecord {
-    WindowHandle window;
-    MUWORD id;
-    int elapse;
-    TimerProc proc;
-    uint64_t due;
-};
-
-// A message sent from another thread; the UI thread answers it inside get or peek.
-struct SentMessage {
-    Message message;
-    MWORD result = 0;
-    bool done = false;
-};
-
-// With the test clock a blocked get cannot know when time moves, so it looks again this often.
-constexpr int64_t kTestClockSliceMs = 5;
-
-struct State {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::vector<ClassRecord> classes;
-    std::unordered_map<WindowHandle, WindowRecord> windows;
-    // Creation order, for lookups by class and for paint order.
-    std::vector<WindowHandle> order;
-    std::deque<Message> posted;
-    std::deque<SentMessage*> sent;
-    std::vector<TimerRecord> timers;
-    bool quitPending = false;
-    int quitCode = 0;
-    // 64-bit and only counting up, so a handle is never handed out twice.
-    WindowHandle nextHandle = 0x10000;
-    MUWORD nextTimerId = 0x7F00;
-    bool hasOwner = false;
-    std::thread::id owner;
-    // Counts every change a blocked get must look at (posts, sends, quit, paint, timers, wake-ups).
-    uint64_t changes = 0;
-};
+namespace win {
 
 State& state() {
     // Never destroyed: threads may still post while the process ends.
-    static State* s = new State;
+    static State* s = [] {
+        State* made = new State;
+        registerSystemClasses(*made);
+        return made;
+    }();
     return *s;
 }
-
-std::u16string toU16(const MCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
 
 void claimOwner(State& s) {
     if (s.hasOwner) return;
@@ -93,15 +37,26 @@ void claimOwner(State& s) {
 
 bool isOwner(const State& s) { return s.hasOwner && s.owner == std::this_thread::get_id(); }
 
+WindowRecord* findWindowRecord(State& s, WindowHandle window) {
+    auto it = s.windows.find(window);
+    return it == s.windows.end() ? nullptr : &it->second;
+}
+
+} // namespace win
+
+namespace {
+
+using namespace win;
+
+// With the test clock a blocked get cannot know when time moves, so it looks again this often.
+constexpr int64_t kTestClockSliceMs = 5;
+
+std::u16string toU16(const MCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
+
 const ClassRecord* findClass(const State& s, const std::u16string& name) {
     for (const ClassRecord& c : s.classes)
         if (c.name == name) return &c;
     return nullptr;
-}
-
-WindowRecord* findWindowRecord(State& s, WindowHandle window) {
-    auto it = s.windows.find(window);
-    return it == s.windows.end() ? nullptr : &it->second;
 }
 
 // Answers use(record) for the window under the lock, or fallback when there is no such window.
@@ -114,6 +69,18 @@ Result withWindow(WindowHandle window, Result fallback, Use use) {
 }
 
 bool matches(WindowHandle window, WindowHandle filter) { return filter == 0 || window == filter; }
+
+// Routes the oldest input once the posted messages ahead of it are gone, so that what their handlers change
+// (capture, focus) decides where it goes. Called with the lock held, routes without it.
+bool takeInput(State& s, std::unique_lock<std::mutex>& held) {
+    if (s.input.empty() || !s.posted.empty()) return false;
+    InputEvent event = s.input.front();
+    s.input.pop_front();
+    held.unlock();
+    routeInput(event);
+    held.lock();
+    return true;
+}
 
 // Answers sent messages waiting for the UI thread; called with the lock held, calls out without it.
 bool answerSent(State& s, std::unique_lock<std::mutex>& held) {
@@ -161,7 +128,7 @@ bool nextMessage(State& s, Message& out, WindowHandle filter, bool remove) {
     }
     for (WindowHandle h : s.order) {
         WindowRecord* w = findWindowRecord(s, h);
-        if (!w || !w->invalid || !matches(h, filter)) continue;
+        if (!w || w->update.isEmpty() || !matches(h, filter) || !isShown(s, h)) continue;
         out = Message();
         out.window = h;
         out.message = MSG_PAINT;
@@ -175,7 +142,6 @@ bool nextMessage(State& s, Message& out, WindowHandle filter, bool remove) {
         out.window = t.window;
         out.message = MSG_TIMER;
         out.wParam = t.id;
-        out.lParam = (MWORD)t.proc;
         out.time = (int64_t)now;
         if (remove) t.due = now + (uint64_t)t.elapse;
         return true;
@@ -226,6 +192,7 @@ WindowHandle createWindow(const MCHAR* className, const MCHAR* text, uint32_t st
         handle = s.nextHandle++;
         WindowRecord w;
         w.className = cls->name;
+        w.classStyles = cls->styles;
         w.text = toU16(text);
         w.style = style;
         w.x = x;
@@ -235,9 +202,14 @@ WindowHandle createWindow(const MCHAR* className, const MCHAR* text, uint32_t st
         w.parent = parent;
         w.proc = cls->proc;
         proc = w.proc;
+        if (style & WINDOW_VISIBLE) w.update = GdiRect{0, 0, width, height};
         s.windows.emplace(handle, std::move(w));
         s.order.push_back(handle);
-        if (parentRecord) parentRecord->children.push_back(handle);
+        if (parentRecord)
+            parentRecord->children.push_back(handle);
+        else
+            placeOnTop(s, s.topLevel, handle, false);
+        ++s.changes;
     }
     if (callWindowProc(proc, handle, MSG_CREATE, 0, createParam) == -1) {
         destroyWindow(handle);
@@ -266,13 +238,22 @@ bool destroyWindow(WindowHandle window) {
     }
     std::lock_guard<std::mutex> held(s.lock);
     WindowRecord* w = findWindowRecord(s, window);
+    if (w && isShown(s, window)) invalidateScreenArea(s, screenRect(s, window));
     if (w && w->parent) {
         if (WindowRecord* p = findWindowRecord(s, w->parent)) {
             auto& c = p->children;
             c.erase(std::remove(c.begin(), c.end(), window), c.end());
         }
     }
+    s.topLevel.erase(std::remove(s.topLevel.begin(), s.topLevel.end(), window), s.topLevel.end());
     for (WindowHandle h : tree) {
+        if (s.focus == h) s.focus = 0;
+        if (s.active == h) s.active = 0;
+        if (s.capture == h) s.capture = 0;
+        if (s.hover == h) s.hover = 0;
+        s.hotKeys.erase(std::remove_if(s.hotKeys.begin(), s.hotKeys.end(),
+                                       [h](const HotKey& k) { return k.window == h; }),
+                        s.hotKeys.end());
         s.windows.erase(h);
         s.order.erase(std::remove(s.order.begin(), s.order.end(), h), s.order.end());
         s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
@@ -315,10 +296,9 @@ int getWindowText(WindowHandle window, MCHAR* buffer, int capacity) {
 }
 
 bool setWindowText(WindowHandle window, const MCHAR* text) {
-    return withWindow(window, false, [&](WindowRecord& w) {
-        w.text = toU16(text);
-        return true;
-    });
+    if (!isWindow(window)) return false;
+    static const MCHAR empty[] = {0};
+    return sendMessage(window, MSG_SETTEXT, 0, (MWORD)(text ? text : empty)) != 0;
 }
 
 MWORD setWindowUserData(WindowHandle window, MWORD data) {
@@ -357,6 +337,22 @@ MWORD defaultWindowProc(WindowHandle window, uint32_t message, MUWORD wParam, MW
     case MSG_PAINT:
         validateWindow(window);
         return 0;
+    case MSG_SETTEXT:
+        return withWindow(window, MWORD(0), [&](WindowRecord& w) {
+            w.text = toU16((const MCHAR*)lParam);
+            return MWORD(1);
+        });
+    case MSG_GETTEXTLENGTH:
+        return withWindow(window, MWORD(0), [](WindowRecord& w) { return (MWORD)w.text.size(); });
+    case MSG_SETFONT:
+        withWindow(window, false, [&](WindowRecord& w) {
+            w.font = wParam;
+            return true;
+        });
+        if (lParam) invalidateRect(window, nullptr);
+        return 0;
+    case MSG_GETFONT:
+        return (MWORD)getWindowFont(window);
     default:
         return 0;
     }
@@ -420,6 +416,7 @@ int getMessage(Message& message, WindowHandle filter) {
     claimOwner(s);
     for (;;) {
         if (answerSent(s, held)) continue;
+        if (takeInput(s, held)) continue;
         if (nextMessage(s, message, filter, true)) return message.message == MSG_QUIT ? 0 : 1;
         uint64_t seen = s.changes;
         auto woken = [&s, seen] { return s.changes != seen; };
@@ -441,6 +438,7 @@ int peekMessage(Message& message, WindowHandle filter, uint32_t flags) {
     std::unique_lock<std::mutex> held(s.lock);
     claimOwner(s);
     answerSent(s, held);
+    while (takeInput(s, held)) answerSent(s, held);
     return nextMessage(s, message, filter, (flags & PEEK_REMOVE) != 0) ? 1 : 0;
 }
 
@@ -449,7 +447,7 @@ bool translateMessage(const Message& message) {
     MUWORD key = message.wParam;
     MUWORD ch;
     if (key >= 'A' && key <= 'Z')
-        ch = key - 'A' + 'a';
+        ch = isKeyDown(KEY_SHIFT) ? key : key - 'A' + 'a';
     else if ((key >= '0' && key <= '9') || key == 0x20 || key == 0x0D || key == 0x08 || key == 0x09 || key == 0x1B)
         ch = key;
     else
@@ -458,10 +456,19 @@ bool translateMessage(const Message& message) {
 }
 
 MWORD dispatchMessage(const Message& message) {
-    if (message.message == MSG_TIMER && message.lParam != 0) {
-        TimerProc proc = (TimerProc)message.lParam;
-        proc(message.window, MSG_TIMER, message.wParam, tickCount());
-        return 0;
+    if (message.message == MSG_TIMER) {
+        // The call-back comes from the live timer, never from the message, which anybody could post.
+        TimerProc proc = nullptr;
+        {
+            State& s = state();
+            std::lock_guard<std::mutex> held(s.lock);
+            for (const TimerRecord& t : s.timers)
+                if (t.window == message.window && t.id == message.wParam) proc = t.proc;
+        }
+        if (proc) {
+            proc(message.window, MSG_TIMER, message.wParam, tickCount());
+            return 0;
+        }
     }
     if (message.window == 0) return 0;
     WindowProc proc;
@@ -475,25 +482,9 @@ MWORD dispatchMessage(const Message& message) {
     return callWindowProc(proc, message.window, message.message, message.wParam, message.lParam);
 }
 
-bool invalidateWindow(WindowHandle window) {
-    State& s = state();
-    {
-        std::lock_guard<std::mutex> held(s.lock);
-        WindowRecord* w = findWindowRecord(s, window);
-        if (!w) return false;
-        w->invalid = true;
-        ++s.changes;
-    }
-    s.wake.notify_all();
-    return true;
-}
+bool invalidateWindow(WindowHandle window) { return invalidateRect(window, nullptr); }
 
-bool validateWindow(WindowHandle window) {
-    return withWindow(window, false, [](WindowRecord& w) {
-        w.invalid = false;
-        return true;
-    });
-}
+bool validateWindow(WindowHandle window) { return validateRect(window, nullptr); }
 
 MUWORD setTimer(WindowHandle window, MUWORD timerId, int elapseMs, TimerProc proc) {
     State& s = state();
@@ -536,6 +527,13 @@ bool isUIThread() {
     return isOwner(s);
 }
 
+void claimUIThread() {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    s.hasOwner = true;
+    s.owner = std::this_thread::get_id();
+}
+
 int pendingMessageCount() {
     State& s = state();
     std::lock_guard<std::mutex> held(s.lock);
@@ -556,10 +554,14 @@ void resetWindowSystem() {
     {
         std::lock_guard<std::mutex> held(s.lock);
         s.classes.clear();
+        registerSystemClasses(s);
         s.windows.clear();
         s.order.clear();
+        s.topLevel.clear();
         s.posted.clear();
+        s.input.clear();
         s.timers.clear();
+        s.hotKeys.clear();
         s.quitPending = false;
         s.quitCode = 0;
         s.hasOwner = false;
@@ -567,6 +569,8 @@ void resetWindowSystem() {
         s.sent.clear();
         ++s.changes;
     }
+    resetInput(s);
+    resetControls();
     s.wake.notify_all();
 }
 

@@ -136,7 +136,8 @@ TEST_F(WindowSystemTest, PostedMessagesArriveInOrderWithPointerSizedParameters) 
 }
 
 TEST_F(WindowSystemTest, PaintComesOnlyWhenNothingElseIsPending) {
-    WindowHandle w = createWindow(u"TestClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    WindowHandle w = createWindow(u"TestClass", u"", WINDOW_VISIBLE, 0, 0, 1, 1, 0, 0);
+    validateWindow(w);
     invalidateWindow(w);
     postMessage(w, MSG_APP + 1, 0, 0);
     Message m;

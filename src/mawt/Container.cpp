@@ -1,0 +1,222 @@
+// A component with children (not owned) and keyboard focus traversal among them.
+#include "mawt/Container.h"
+
+#include "mawt/Event.h"
+#include "mawt/FocusCycle.h"
+#include "mawt/MawtClassIds.h"
+#include "mawt/Toolkit.h"
+#include "mbase/Assert.h"
+
+namespace {
+
+bool takesFocus(Component* k) { return k->isVisible() && k->isFocusTraversable() && k->isEnabled(); }
+
+} // namespace
+
+Container::Container() : children(0) { focusable = false; }
+
+Container::~Container()
+{
+    children.removeAllElements(false);
+    delete focusCycle;
+}
+
+bool Container::instanceof(int id) const { return id == OID_CONTAINER || Component::instanceof(id); }
+
+void Container::setFocusOwner(Component* component)
+{
+    if (focusCycle)
+        focusCycle->owner = component;
+    else if (parent)
+        parent->setFocusOwner(component);
+}
+
+Component* Container::getFocusedComponent()
+{
+    Component* owner = getFocusOwner();
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    return toolkit && owner == toolkit->focused ? owner : nullptr;
+}
+
+Component* Container::getFocusOwner()
+{
+    if (focusCycle)
+        return focusCycle->owner;
+    return parent ? parent->getFocusedComponent() : nullptr;
+}
+
+bool Container::focusNext(Component* from)
+{
+    if (focusCycle)
+        return searchNext(from);
+    return parent ? parent->focusNext(from) : true;
+}
+
+bool Container::focusPrevious(Component* from)
+{
+    if (focusCycle)
+        return searchPrevious(from);
+    return parent ? parent->focusPrevious(from) : true;
+}
+
+bool Container::handleFocusKeys(Event& event)
+{
+    if (event.id != Event::KEY_PRESSED && event.id != Event::KEY_RELEASED)
+        return false;
+    if (event.modifiers & ~Event::SHIFT_MASK)
+        return false;
+    if (event.id == Event::KEY_RELEASED)
+        return true;
+    if (event.key != 9 || !focusCycle)
+        return false;
+    return event.isShiftDown() ? searchPrevious(focusCycle->owner) : searchNext(focusCycle->owner);
+}
+
+bool Container::focusFirstIn(Container* k)
+{
+    for (int i = 0; i < k->children.size(); i++) {
+        Component* child = static_cast<Component*>(k->children.elementAt(i));
+        if (takesFocus(child)) {
+            child->requestFocus();
+            return true;
+        }
+        Container* inner = dynamic_cast<Container*>(child);
+        if (inner && focusFirstIn(inner))
+            return true;
+    }
+    return false;
+}
+
+bool Container::searchNext(Component* from)
+{
+    if (!from || !from->getParent())
+        return false;
+    for (Component* c = from;;) {
+        Container* p = c->getParent();
+        int at = p->children.lastIndexOf(c);
+        for (int i = at + 1; i < p->children.size(); i++) {
+            Component* k = static_cast<Component*>(p->children.elementAt(i));
+            if (takesFocus(k)) {
+                k->requestFocus();
+                return true;
+            }
+            Container* inner = dynamic_cast<Container*>(k);
+            if (inner && focusFirstIn(inner))
+                return true;
+        }
+        if (p == focusCycle->root || !p->getParent())
+            return false;
+        c = p;
+    }
+}
+
+bool Container::searchPrevious(Component* from)
+{
+    if (!from || !from->getParent())
+        return false;
+    for (Component* c = from;;) {
+        Container* p = c->getParent();
+        int at = p->children.lastIndexOf(c);
+        for (int i = at - 1; i >= 0; i--) {
+            Component* k = static_cast<Component*>(p->children.elementAt(i));
+            if (takesFocus(k)) {
+                k->requestFocus();
+                return true;
+            }
+            // A container met backwards still gives its first focusable descendant.
+            Container* inner = dynamic_cast<Container*>(k);
+            if (inner && focusFirstIn(inner))
+                return true;
+        }
+        if (p == focusCycle->root || !p->getParent())
+            return false;
+        c = p;
+    }
+}
+
+void Container::addNotify()
+{
+    Component::addNotify();
+    for (int i = 0; i < children.size(); i++)
+        static_cast<Component*>(children.elementAt(i))->addNotify();
+}
+
+void Container::removeNotify()
+{
+    for (int i = 0; i < children.size(); i++)
+        static_cast<Component*>(children.elementAt(i))->removeNotify();
+    Component::removeNotify();
+}
+
+bool Container::postEvent(Event& event)
+{
+    if (handleEvent(event))
+        return true;
+    if (handleFocusKeys(event))
+        return true;
+    return Component::dispatchById(event);
+}
+
+void Container::createPeer() { Component::createPeer(); }
+
+void Container::add(Component* c) { insert(c, -1); }
+
+void Container::add(const String&, Component* c) { insert(c, -1); }
+
+void Container::insert(Component* c, int index)
+{
+    if (index > children.size() || index < -1)
+        index = -1;
+    if (dynamic_cast<Container*>(c)) {
+        for (Component* p = this; p; p = p->getParent())
+            if (p == c)
+                assertionFailed(__FILE__, __LINE__, "false", String());
+    }
+    if (Container* old = c->getParent()) {
+        if (old->peer)
+            c->removeNotify();
+        old->setFocusOwner(old);
+        old->children.removeElement(c, false);
+        c->parent = nullptr;
+    }
+    if (index == -1)
+        children.addElement(c);
+    else
+        children.insertElementAt(c, index);
+    c->parent = this;
+    if (peer)
+        c->addNotify();
+}
+
+void Container::remove(Component* c)
+{
+    if (!c || c->getParent() != this)
+        return;
+    if (peer)
+        c->removeNotify();
+    setFocusOwner(this);
+    int at = children.lastIndexOf(c);
+    if (at >= 0)
+        children.removeElementAt(at, false);
+    c->parent = nullptr;
+}
+
+void Container::removeAll()
+{
+    while (children.size() > 0)
+        remove(static_cast<Component*>(children.elementAt(children.size() - 1)));
+}
+
+Component* Container::getComponent(int i) const
+{
+    Component* c = static_cast<Component*>(children.elementAt(i));
+    if (!c)
+        assertionFailed(__FILE__, __LINE__, "c", String());
+    return c;
+}
+
+void Container::makeFocusCycleRoot()
+{
+    if (!focusCycle)
+        focusCycle = new FocusCycle{this};
+}

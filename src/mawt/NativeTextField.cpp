@@ -1,0 +1,121 @@
+// A text field backed by the system's edit control; focus raises the soft input panel while it is editable.
+#include "mawt/NativeTextField.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "mawt/ComponentPeer.h"
+#include "mawt/MawtClassIds.h"
+#include "mawt/Toolkit.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+bool onUIThread()
+{
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    return toolkit && toolkit->isUIThread();
+}
+
+} // namespace
+
+NativeTextField::NativeTextField(const String& text, int columns) : columns(columns), text(text) {}
+
+NativeTextField::~NativeTextField() { delete echoChar; }
+
+bool NativeTextField::instanceof(int id) const { return id == OID_NATIVETEXTFIELD || Component::instanceof(id); }
+
+void NativeTextField::setText(const String& t)
+{
+    text = t;
+    if (!peer)
+        return;
+    if (onUIThread()) {
+        plat::setWindowText(peer->window, text.c_str());
+        return;
+    }
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    MUWORD key = toolkit->keepText(new String(text));
+    if (!plat::postMessage(peer->window, MSG_SET_TEXT, key, (MWORD)peer->window))
+        delete toolkit->takeText(key);
+}
+
+String& NativeTextField::getText()
+{
+    if (peer && onUIThread()) {
+        int n = (int)plat::sendMessage(peer->window, plat::MSG_GETTEXTLENGTH, 0, 0);
+        std::vector<MCHAR> buffer((size_t)n + 1);
+        int got = plat::getWindowText(peer->window, buffer.data(), n + 1);
+        buffer[(size_t)got] = 0;
+        text = String(buffer.data());  // a copy: the buffer goes
+    }
+    return text;
+}
+
+String NativeTextField::getSelectedText()
+{
+    int start = getSelectionStart(), end = getSelectionEnd();
+    return getText().substring(start, end);
+}
+
+int NativeTextField::getSelectionStart()
+{
+    if (peer && onUIThread())
+        selectionStart = (int)plat::loWord(plat::sendMessage(peer->window, plat::EDIT_GETSEL, 0, 0));
+    return selectionStart;
+}
+
+int NativeTextField::getSelectionEnd()
+{
+    if (peer && onUIThread())
+        selectionEnd = (int)plat::hiWord(plat::sendMessage(peer->window, plat::EDIT_GETSEL, 0, 0));
+    return selectionEnd;
+}
+
+void NativeTextField::select(int start, int end)
+{
+    start = std::max(start, 0);
+    end = std::min(end, getText().length());
+    end = std::max(end, start);
+    selectionStart = start;
+    selectionEnd = end;
+    if (peer)
+        plat::sendMessage(peer->window, plat::EDIT_SETSEL, (MUWORD)start, end);
+}
+
+void NativeTextField::selectAll() { select(0, getText().length()); }
+
+bool NativeTextField::isEditable() { return editable; }
+
+void NativeTextField::setEditable(bool on)
+{
+    if (on == editable)
+        return;
+    editable = on;
+    if (peer)
+        plat::sendMessage(peer->window, plat::EDIT_SETREADONLY, on ? 0 : 1, 0);
+}
+
+void NativeTextField::setEchoChar(MCHAR ch)
+{
+    if (!echoChar)
+        echoChar = new MCHAR(ch);
+    *echoChar = ch;
+    if (peer)
+        plat::sendMessage(peer->window, plat::EDIT_SETPASSWORDCHAR, ch, 0);
+}
+
+void NativeTextField::createPeer()
+{
+    if (peer)
+        return;
+    uint32_t style = plat::WINDOW_CHILD | plat::WINDOW_TABSTOP | plat::WINDOW_BORDER | plat::EDIT_AUTOHSCROLL;
+    if (echoChar)
+        style |= plat::EDIT_PASSWORD;
+    if (!editable)
+        style |= plat::EDIT_READONLY;
+    attachPeer(createChildWindow(u"EDIT", text.c_str(), style), false);
+    peer->nativeControl = true;
+    if (echoChar)
+        plat::sendMessage(peer->window, plat::EDIT_SETPASSWORDCHAR, *echoChar, 0);
+}
