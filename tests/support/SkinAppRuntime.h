@@ -20,12 +20,14 @@
 #include "support/ToolkitRuntime.h"
 
 // A widget of the tests' own package "test.widgets": paints its surface, then a 20 x 10 block in its foreground
-// colour at (2, 2), and records the events it handles with the thread that handled them.
+// colour at (2, 2) (the root widget draws none), and records the events it handles with the thread that handled them.
 class TestLabel : public MWTComponent {
 public:
     void paint(Graphics& g) override
     {
         MWTComponent::paint(g);
+        if (!block)
+            return;
         g.setColor(*foreground);
         g.fillRect(2, 2, 20, 10);
     }
@@ -55,6 +57,7 @@ public:
     }
     std::mutex seenLock;
     std::vector<Seen> seen;
+    bool block = true;
 };
 
 // The factory of "test.widgets.TestLabel".
@@ -69,6 +72,7 @@ public:
 // The root widget: its skin is "root" unless one is named.
 class TestRoot : public TestLabel {
 public:
+    TestRoot() { block = false; }
     void initSkin(MWTComponent* parent, const String* skinName) override
     {
         String own(u"root");
