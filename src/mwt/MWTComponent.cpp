@@ -659,7 +659,7 @@ int MWTComponent::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
 {
     if (!skin)
         return 0;
-    if (highlightsOnHover()) {
+    if (highlightsOnHover() && (id == Event::MOUSE_ENTER || id == Event::MOUSE_EXIT)) {
         if (id == Event::MOUSE_ENTER && !(flags & PRESSED)) {
             flags |= PRESSED;
             repaint();

@@ -267,6 +267,27 @@ MWTComponent* SkinRP::nativeOwnerOf(Component* c)
     return nullptr;
 }
 
+void SkinRP::focusNativeOwner(Component* c)
+{
+    MWTComponent* owner = nativeOwnerOf(c);
+    // A widget that moves the toolkit focus back must not recurse without end.
+    if (!owner || focusDepth >= 5)
+        return;
+    ++focusDepth;
+    owner->requestFocus();
+    --focusDepth;
+}
+
+void SkinRP::setFocusOwner(Component* component)
+{
+    Panel::setFocusOwner(component);
+    if (!component || component == this)
+        return;
+    lock();
+    focusNativeOwner(component);
+    unlock();
+}
+
 bool SkinRP::deliver(Event& event)
 {
     const int id = event.id;
@@ -281,12 +302,7 @@ bool SkinRP::deliver(Event& event)
         if (MWTComponent* owner = nativeOwnerOf(target)) {
             if (id != Event::GOT_FOCUS)
                 return owner->handleSkinEvent(id, owner, event.x, event.y, false, nullptr, &event) != 0;
-            // A widget that moves the toolkit focus back must not recurse without end.
-            if (focusDepth < 5) {
-                ++focusDepth;
-                owner->requestFocus();
-                --focusDepth;
-            }
+            focusNativeOwner(target);
             return true;
         }
     }

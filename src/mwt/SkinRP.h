@@ -64,6 +64,8 @@ public:
     void unlock();
 
     void setBounds(int x, int y, int w, int h) override;
+    // An embedded toolkit component that took the focus gives it to the widget that owns it.
+    void setFocusOwner(Component* component) override;
     void update(Graphics& g) override;
     bool handleEvent(Event& event) override;
     // Cached; the cache keeps them.
@@ -123,5 +125,7 @@ private:
     void hideToolTip();
     // The widget that owns the toolkit component c or one of its parents, or null.
     MWTComponent* nativeOwnerOf(Component* c);
+    // Under the lock: the widget that owns c gets the focus, unless focus forwarding already runs 5 deep.
+    void focusNativeOwner(Component* c);
     void dispatchAt(int id, int x, int y);
 };

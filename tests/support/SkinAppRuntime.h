@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mapplication/MApplication.h"
+#include "mawt/Event.h"
 #include "mawt/Graphics.h"
 #include "mbase/System.h"
 #include "mutil/UtilContext.h"
@@ -35,7 +36,9 @@ public:
     {
         {
             std::lock_guard<std::mutex> held(seenLock);
-            seen.push_back({id, x, y, flag, Thread::currentThreadID()});
+            Thread* t = Thread::currentThread();
+            seen.push_back({id, x, y, flag, Thread::currentThreadID(),
+                            t ? std::u16string(t->getName().c_str()) : std::u16string(), event ? event->key : 0});
         }
         return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
     }
@@ -45,6 +48,9 @@ public:
         int y;
         bool flag;
         uint32_t thread;
+        // The name of the system's thread that handled it; empty for threads it did not start.
+        std::u16string threadName;
+        int key;
     };
     std::vector<Seen> seenOf(int id)
     {
