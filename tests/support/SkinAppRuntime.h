@@ -141,6 +141,9 @@ protected:
         if (app->frame)
             static_cast<Window*>(app->frame)->dispose();
         pump();
+        // Posted events may still be running on the panel's thread: it ends before the widgets go.
+        panel->requestStop();
+        panel->join(-1);
         delete top;
         delete panel;
         app->registerFactory(&testWidgets, false);
