@@ -49,8 +49,12 @@ bool Component::instanceof(int id) const { return id == OID_COMPONENT || Object:
 
 void Component::addNotify()
 {
-    if (!peer)
+    if (!peer) {
         createPeer();
+        // A font chosen while there was no window goes to the new one.
+        if (peer && (font.getSize() != 0 || font.getStyle() != 0 || font.getName().length() > 0))
+            plat::sendMessage(peer->window, plat::MSG_SETFONT, (MUWORD)font.getHandle(), 0);
+    }
     setBounds(x, y, width, height);
     notifyFlag = false;
     if (visible)
@@ -269,6 +273,8 @@ void Component::destroyPeer()
     toolkit->unregisterWindow(window);
     if (toolkit->focused == this)
         toolkit->focused = nullptr;
+    if (toolkit->activeWindow == this)
+        toolkit->activeWindow = nullptr;
     delete peer;
     peer = nullptr;
     plat::destroyWindow(window);
@@ -276,6 +282,9 @@ void Component::destroyPeer()
 
 plat::WindowHandle Component::createChildWindow(const MCHAR* className, const MCHAR* text, uint32_t style)
 {
+    // A component disabled while it had no window gets a disabled one.
+    if (!enabled)
+        style |= plat::WINDOW_DISABLED;
     return plat::createWindow(className, text, style, x, y, width, height, getParentWindowHandle(), 0);
 }
 

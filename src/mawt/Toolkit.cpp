@@ -62,6 +62,8 @@ Toolkit::Toolkit(MWORD instance)
     registerClass(canvasClass, redraw | plat::CLASS_DBLCLKS, 0);
     uiThread = Thread::currentThreadID();
     plat::claimUIThread();
+    // The window presenter's stylus, keys and soft keys reach the loop like injected input.
+    plat::connectPresenterInput();
     sipPreference = (plat::SipPreferenceProc)plat::findShellEntry("aygshell.dll", "SHSipPreference");
 }
 

@@ -403,4 +403,19 @@ TEST_F(ComponentTest, APaintMessageWithNothingToPaintAnswersZero)
     EXPECT_EQ(0, plat::sendMessage(w, plat::MSG_PAINT, 0, 0));
 }
 
+TEST_F(ComponentTest, ADisabledComponentGetsNoStylusAndItsContainerDoes)
+{
+    inner->disable();
+    showFrame();
+    EXPECT_FALSE(plat::isWindowEnabled(inner->getWindowHandle()));
+    tap(25, 35);
+    EXPECT_TRUE(eventsOf(log, Event::MOUSE_DOWN, inner).empty());
+    std::vector<SeenEvent> down = eventsOf(log, Event::MOUSE_DOWN, panel);
+    ASSERT_EQ(1u, down.size());
+    EXPECT_EQ(panel, down[0].target);
+    inner->enable();
+    tap(25, 35);
+    EXPECT_EQ(1u, eventsOf(log, Event::MOUSE_DOWN, inner).size());
+}
+
 } // namespace

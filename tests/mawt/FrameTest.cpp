@@ -159,4 +159,26 @@ TEST_F(FrameTest, TheRunningInstanceIsFoundByClassAndExactTitle)
     second.dispose();
 }
 
+TEST_F(FrameTest, AWindowOwnedByTheFrameIsAPopUpOnTheScreenThatDoesNotEndTheLoop)
+{
+    Recorder<Frame> frame(log, String(u"Ostrel"), 0);
+    frame.show();
+    Recorder<Window> popup(log, &frame);
+    EXPECT_EQ(&frame, popup.getParent());
+    EXPECT_FALSE(popup.isVisible());
+    popup.setBounds(200, 300, 50, 40);
+    popup.show();
+    pump();
+    plat::GdiRect r;
+    ASSERT_TRUE(plat::getWindowRect(popup.getWindowHandle(), r));
+    EXPECT_EQ((plat::GdiRect{200, 300, 250, 340}), r);
+    EXPECT_EQ(frame.getWindowHandle(), plat::getParent(popup.getWindowHandle()));
+    EXPECT_EQ(1u, eventsOf(log, Event::WINDOW_OPENED, &popup).size());
+    popup.dispose();
+    EXPECT_EQ(1u, eventsOf(log, Event::WINDOW_CLOSED, &popup).size());
+    plat::Message m;
+    EXPECT_EQ(0, plat::peekMessage(m, 0, plat::PEEK_KEEP));  // no quit
+    frame.dispose();
+}
+
 } // namespace

@@ -312,4 +312,25 @@ TEST_F(NativeControlsTest, ControlsArePaintedInTheirComponentsColoursWithOneBrus
     EXPECT_EQ(first, field->peer->colorBrush);
 }
 
+TEST_F(NativeControlsTest, AFontSetOnAControlIsUsedForItsText)
+{
+    auto* small = place(new NativeLabel(String(u"WWW"), 0), 10, 400, 200, 60);
+    auto* large = place(new NativeLabel(String(u"WWW"), 0), 10, 500, 200, 60);
+    large->setFont(Font(u"sans", 1, 40, 0, false));
+    showFrame();
+    EXPECT_EQ((MUWORD)large->getFont()->getHandle(), plat::getWindowFont(large->getWindowHandle()));
+    auto inkRows = [](int top) {
+        int rows = 0;
+        for (int y = top; y < top + 60; y++) {
+            bool ink = false;
+            for (int x = 10; x < 210 && !ink; x++)
+                ink = pixel(x, y) == plat::makeColorRef(0, 0, 0);
+            rows += ink;
+        }
+        return rows;
+    };
+    EXPECT_GT(inkRows(500), 2 * inkRows(400));
+    (void)small;
+}
+
 } // namespace

@@ -154,6 +154,10 @@ void collectTree(State& s, WindowHandle window, std::vector<WindowHandle>& out) 
     if (!w) return;
     out.push_back(window);
     for (WindowHandle child : w->children) collectTree(s, child, out);
+    // Owned pop-up windows go with their owner.
+    for (WindowHandle h : s.topLevel)
+        if (WindowRecord* o = findWindowRecord(s, h))
+            if (o->owner == window && std::find(out.begin(), out.end(), h) == out.end()) collectTree(s, h, out);
 }
 
 }  // namespace
@@ -188,6 +192,13 @@ WindowHandle createWindow(const MCHAR* className, const MCHAR* text, uint32_t st
             parentRecord = findWindowRecord(s, parent);
             if (!parentRecord) return 0;
         }
+        // A pop-up window stays a top-level window that its parent owns.
+        WindowHandle owner = 0;
+        if (parentRecord && (style & WINDOW_POPUP)) {
+            owner = parent;
+            parent = 0;
+            parentRecord = nullptr;
+        }
         claimOwner(s);
         handle = s.nextHandle++;
         WindowRecord w;
@@ -200,6 +211,7 @@ WindowHandle createWindow(const MCHAR* className, const MCHAR* text, uint32_t st
         w.width = width;
         w.height = height;
         w.parent = parent;
+        w.owner = owner;
         w.proc = cls->proc;
         proc = w.proc;
         if (style & WINDOW_VISIBLE) w.update = GdiRect{0, 0, width, height};
@@ -245,8 +257,10 @@ bool destroyWindow(WindowHandle window) {
             c.erase(std::remove(c.begin(), c.end(), window), c.end());
         }
     }
-    s.topLevel.erase(std::remove(s.topLevel.begin(), s.topLevel.end(), window), s.topLevel.end());
     for (WindowHandle h : tree) {
+        if (h != window && findWindowRecord(s, h) && findWindowRecord(s, h)->parent == 0 && isShown(s, h))
+            invalidateScreenArea(s, screenRect(s, h));
+        s.topLevel.erase(std::remove(s.topLevel.begin(), s.topLevel.end(), h), s.topLevel.end());
         if (s.focus == h) s.focus = 0;
         if (s.active == h) s.active = 0;
         if (s.capture == h) s.capture = 0;
@@ -281,7 +295,7 @@ WindowHandle findWindow(const MCHAR* className, const MCHAR* text) {
 }
 
 WindowHandle getParent(WindowHandle window) {
-    return withWindow(window, WindowHandle(0), [](WindowRecord& w) { return w.parent; });
+    return withWindow(window, WindowHandle(0), [](WindowRecord& w) { return w.parent ? w.parent : w.owner; });
 }
 
 int getWindowText(WindowHandle window, MCHAR* buffer, int capacity) {

@@ -130,7 +130,8 @@ enum : uint32_t {
 bool registerWindowClass(const WindowClass& windowClass);
 bool isWindowClass(const MCHAR* name);
 
-// Creates a window of a registered class (0 when the class is unknown or the parent is no window).
+// Creates a window of a registered class (0 when the class is unknown or the parent is no window). A pop-up
+// window with a parent is a top-level window owned by it: getParent answers the owner, and it goes with it.
 // The procedure receives MSG_CREATE with createParam as lParam, as a direct call.
 WindowHandle createWindow(const MCHAR* className, const MCHAR* text, uint32_t style, int x, int y, int width,
                           int height, WindowHandle parent, MWORD createParam);
@@ -140,6 +141,7 @@ bool destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);
 // First top-level window of the class (and the text, when text is not null), oldest first.
 WindowHandle findWindow(const MCHAR* className, const MCHAR* text);
+// The parent, or the owner of a pop-up window.
 WindowHandle getParent(WindowHandle window);
 // The window's text, UTF-16 with a terminator, cut to capacity - 1 units; answers the length copied.
 int getWindowText(WindowHandle window, MCHAR* buffer, int capacity);

@@ -31,6 +31,8 @@ struct WindowRecord {
     // In the parent's client coordinates (screen coordinates for top-level windows).
     int x = 0, y = 0, width = 0, height = 0;
     WindowHandle parent = 0;
+    // The owner of a pop-up window, which is a top-level window itself.
+    WindowHandle owner = 0;
     // Bottom to top.
     std::vector<WindowHandle> children;
     WindowProc proc = nullptr;

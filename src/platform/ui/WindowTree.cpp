@@ -184,9 +184,9 @@ void invalidateScreenArea(State& s, const GdiRect& area)
         if (!isShown(s, h))
             continue;
         GdiRect sr = screenRect(s, h);
-        GdiRect part = area.intersect(sr);
-        if (!part.isEmpty())
-            addUpdate(s, *findWindowRecord(s, h), part.offset(-sr.left, -sr.top));
+        GdiRect overlap = area.intersect(sr);
+        if (!overlap.isEmpty())
+            addUpdate(s, *findWindowRecord(s, h), overlap.offset(-sr.left, -sr.top));
     }
 }
 

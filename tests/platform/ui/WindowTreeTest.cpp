@@ -475,3 +475,23 @@ TEST_F(WindowTreeTest, ATimerMessageCarryingAnAddressCallsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTreeTest, APopUpWithAParentIsATopLevelWindowThatGoesWithItsOwner)
+{
+    WindowHandle owner = child(u"Plain", 10, 10, 50, 50);
+    WindowHandle popup = createWindow(u"Plain", u"", WINDOW_POPUP | WINDOW_VISIBLE, 200, 300, 40, 40, owner, 0);
+    ASSERT_NE(0u, popup);
+    EXPECT_EQ(owner, getParent(popup));
+    GdiRect r;
+    getWindowRect(popup, r);
+    EXPECT_EQ((GdiRect{200, 300, 240, 340}), r);  // screen coordinates, not cut by the owner
+    EXPECT_EQ(40 * 40, area(visible(popup)));
+    destroyWindow(owner);
+    EXPECT_FALSE(isWindow(popup));
+    WindowHandle tops[8];
+    EXPECT_EQ(1, getChildren(0, tops, 8));
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+// The system's controls as window classes: the edit control's text, selection, caret, scrolling, password and
+// read-only styles; the button's click; the list box's model and notifications; the static text's alignment; the
+// colours they ask of their parent.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display/Display.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/os/Clock.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowSystem.h"
+
+using namespace plat;
+
+namespace {
+
+struct Command {
+    int id;
+    uint32_t code;
+    WindowHandle control;
+};
+
+std::vector<Command> commands;
+// The brush the parent answers to control-colour messages (null: none).
+Brush* parentBrush = nullptr;
+int colourAsks = 0;
+
+MWORD parentProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp)
+{
+    if (m == MSG_COMMAND)
+        commands.push_back({(int)loWord((MWORD)wp), hiWord((MWORD)wp), (WindowHandle)lp});
+    if ((m == MSG_CTLCOLOREDIT || m == MSG_CTLCOLORSTATIC || m == MSG_CTLCOLORLISTBOX) && parentBrush) {
+        colourAsks++;
+        ((DeviceContext*)wp)->setTextColor(makeColorRef(255, 255, 0));
+        return (MWORD)parentBrush;
+    }
+    return defaultWindowProc(w, m, wp, lp);
+}
+
+ColorRef pixel(int x, int y)
+{
+    Bitmap& fb = Display::get().framebuffer();
+    return fb.toColorRef(fb.rawPixel(x, y));
+}
+
+class SystemControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetWindowSystem();
+        TestClock::set(1700000000000LL, 500000);
+        Display::reset(DisplayConfig{480, 640, 24, 192});
+        commands.clear();
+        parentBrush = nullptr;
+        colourAsks = 0;
+        WindowClass cls;
+        cls.name = u"Parent";
+        cls.proc = parentProc;
+        ASSERT_TRUE(registerWindowClass(cls));
+        parent = createWindow(u"Parent", u"", WINDOW_VISIBLE, 0, 0, 480, 640, 0, 0);
+    }
+    void TearDown() override
+    {
+        resetWindowSystem();
+        TestClock::clear();
+    }
+    WindowHandle control(const MCHAR* cls, const MCHAR* text, uint32_t style, int x, int y, int w, int h)
+    {
+        WindowHandle c = createWindow(cls, text, WINDOW_CHILD | WINDOW_VISIBLE | style, x, y, w, h, parent, 0);
+        setWindowId(c, 7);
+        return c;
+    }
+    static std::u16string text(WindowHandle w)
+    {
+        MCHAR buffer[128];
+        getWindowText(w, buffer, 128);
+        return buffer;
+    }
+    static void type(const char* keys)
+    {
+        for (const char* k = keys; *k; k++) {
+            injectKey(*k, true);
+            injectKey(*k, false);
+        }
+        pumpUntilIdle();
+    }
+    static std::pair<int, int> selection(WindowHandle w)
+    {
+        MWORD sel = sendMessage(w, EDIT_GETSEL, 0, 0);
+        return {(int)loWord(sel), (int)hiWord(sel)};
+    }
+
+    WindowHandle parent = 0;
+};
+
+TEST_F(SystemControlsTest, TheEditControlTypesAtTheCaretAndReplacesTheSelection)
+{
+    WindowHandle edit = control(u"EDIT", u"12", WINDOW_BORDER | EDIT_AUTOHSCROLL, 10, 10, 200, 24);
+    setFocus(edit);
+    sendMessage(edit, EDIT_SETSEL, 1, 1);
+    type("345");
+    EXPECT_EQ(u"13452", text(edit));
+    EXPECT_EQ(std::make_pair(4, 4), selection(edit));
+    sendMessage(edit, EDIT_SETSEL, 0, -1);  // everything
+    EXPECT_EQ(std::make_pair(0, 5), selection(edit));
+    sendMessage(edit, EDIT_REPLACESEL, 0, (MWORD)u"ab");
+    EXPECT_EQ(u"ab", text(edit));
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(EDIT_CHANGE, commands.back().code);
+    EXPECT_EQ(7, commands.back().id);
+    EXPECT_EQ(edit, commands.back().control);
+    setWindowText(edit, u"fresh");
+    EXPECT_EQ(std::make_pair(0, 0), selection(edit));  // new text, caret at the start
+    injectKey(KEY_END, true);
+    injectKey(KEY_LEFT, true, InputEvent::SHIFT);
+    injectKey(KEY_LEFT, true, InputEvent::SHIFT);
+    pumpUntilIdle();
+    EXPECT_EQ(std::make_pair(3, 5), selection(edit));
+    type("\x08");
+    EXPECT_EQ(u"fre", text(edit));
+}
+
+TEST_F(SystemControlsTest, AReadOnlyEditMovesItsCaretButKeepsItsText)
+{
+    WindowHandle edit = control(u"EDIT", u"fixed", EDIT_READONLY, 10, 10, 200, 24);
+    setFocus(edit);
+    type("X\x08");
+    injectKey(KEY_DELETE, true);
+    injectKey(KEY_END, true);
+    pumpUntilIdle();
+    EXPECT_EQ(u"fixed", text(edit));
+    EXPECT_EQ(std::make_pair(5, 5), selection(edit));
+    sendMessage(edit, EDIT_SETREADONLY, 0, 0);
+    type("S");
+    EXPECT_EQ(u"fixeds", text(edit));
+}
+
+TEST_F(SystemControlsTest, APasswordEditShowsItsCharacterButKeepsTheText)
+{
+    WindowHandle plain = control(u"EDIT", u"iiii", 0, 10, 10, 200, 24);
+    WindowHandle hidden = control(u"EDIT", u"iiii", EDIT_PASSWORD, 10, 50, 200, 24);
+    pumpUntilIdle();
+    EXPECT_EQ(u'*', sendMessage(hidden, EDIT_GETPASSWORDCHAR, 0, 0));
+    EXPECT_EQ(u"iiii", text(hidden));
+    // Stars are wider than the letter i: the drawn text reaches further right.
+    auto rightmostInk = [](int top) {
+        int last = -1;
+        for (int y = top; y < top + 18; y++)
+            for (int x = 12; x < 200; x++)
+                if (pixel(x, y) == makeColorRef(0, 0, 0))
+                    last = std::max(last, x);
+        return last;
+    };
+    EXPECT_GT(rightmostInk(52), rightmostInk(12) + 4);
+    (void)plain;
+}
+
+TEST_F(SystemControlsTest, TheEditScrollsToKeepTheCaretInView)
+{
+    WindowHandle edit = control(u"EDIT", u"", EDIT_AUTOHSCROLL, 10, 10, 60, 24);
+    setFocus(edit);
+    for (int i = 0; i < 20; i++)
+        type("W");
+    // The caret at the end is drawn inside the control: a column of text colour near its right edge.
+    pumpUntilIdle();
+    bool caretInside = false;
+    for (int x = 40; x < 70 && !caretInside; x++) {
+        int dark = 0;
+        for (int y = 12; y < 32; y++)
+            dark += pixel(x, y) == makeColorRef(0, 0, 0);
+        caretInside = dark >= 10;
+    }
+    EXPECT_TRUE(caretInside);
+    // A tap at the left edge now lands far into the text, not at its start.
+    injectStylus(InputEvent::STYLUS_DOWN, 12, 20);
+    injectStylus(InputEvent::STYLUS_UP, 12, 20);
+    pumpUntilIdle();
+    EXPECT_GT(selection(edit).first, 10);
+}
+
+TEST_F(SystemControlsTest, ThePushButtonTellsItsParentOfAClick)
+{
+    WindowHandle button = control(u"BUTTON", u"OK", BUTTON_PUSH, 100, 100, 80, 30);
+    injectStylus(InputEvent::STYLUS_DOWN, 110, 110);
+    injectStylus(InputEvent::STYLUS_UP, 110, 110);
+    pumpUntilIdle();
+    ASSERT_EQ(1u, commands.size());
+    EXPECT_EQ(BUTTON_CLICKED, commands[0].code);
+    EXPECT_EQ(button, commands[0].control);
+    EXPECT_EQ(button, getFocus());
+    injectKey(KEY_SPACE, true);
+    injectKey(KEY_SPACE, false);
+    pumpUntilIdle();
+    EXPECT_EQ(2u, commands.size());
+}
+
+TEST_F(SystemControlsTest, TheListBoxKeepsItsModel)
+{
+    WindowHandle list = control(u"LISTBOX", u"", LIST_NOTIFY, 10, 10, 100, 100);
+    EXPECT_EQ(0, sendMessage(list, LIST_ADDSTRING, 0, (MWORD)u"b"));
+    EXPECT_EQ(0, sendMessage(list, LIST_INSERTSTRING, 0, (MWORD)u"a"));
+    EXPECT_EQ(2, sendMessage(list, LIST_INSERTSTRING, (MUWORD)(MWORD)-1, (MWORD)u"c"));
+    EXPECT_EQ(3, sendMessage(list, LIST_GETCOUNT, 0, 0));
+    MCHAR item[8];
+    EXPECT_EQ(1, sendMessage(list, LIST_GETTEXT, 1, (MWORD)item));
+    EXPECT_EQ(std::u16string(u"b"), std::u16string(item));
+    EXPECT_EQ(LIST_ERR, sendMessage(list, LIST_GETTEXT, 3, (MWORD)item));
+    EXPECT_EQ(2, sendMessage(list, LIST_SETCURSEL, 2, 0));
+    EXPECT_EQ(2, sendMessage(list, LIST_GETCURSEL, 0, 0));
+    EXPECT_EQ(2, sendMessage(list, LIST_DELETESTRING, 0, 0));
+    EXPECT_EQ(1, sendMessage(list, LIST_GETCURSEL, 0, 0));  // follows its entry
+    EXPECT_EQ(LIST_ERR, sendMessage(list, LIST_SETSEL, 1, 0));  // single selection only
+    EXPECT_EQ(LIST_ERR, sendMessage(list, LIST_SETTOPINDEX, 5, 0));
+    EXPECT_EQ(0, sendMessage(list, LIST_SETTOPINDEX, 1, 0));
+    EXPECT_EQ(1, sendMessage(list, LIST_GETTOPINDEX, 0, 0));
+    setFocus(list);
+    injectKey(KEY_UP, true);
+    pumpUntilIdle();
+    EXPECT_EQ(0, sendMessage(list, LIST_GETCURSEL, 0, 0));
+    ASSERT_EQ(1u, commands.size());
+    EXPECT_EQ(LIST_SELCHANGE, commands[0].code);
+    sendMessage(list, LIST_RESETCONTENT, 0, 0);
+    EXPECT_EQ(0, sendMessage(list, LIST_GETCOUNT, 0, 0));
+    EXPECT_EQ(-1, sendMessage(list, LIST_GETCURSEL, 0, 0));
+}
+
+TEST_F(SystemControlsTest, AMultipleSelectionListCountsItsSelectedEntries)
+{
+    WindowHandle list = control(u"LISTBOX", u"", LIST_MULTIPLESEL, 10, 10, 100, 100);
+    for (const MCHAR* s : {u"a", u"b", u"c", u"d"})
+        sendMessage(list, LIST_ADDSTRING, 0, (MWORD)s);
+    EXPECT_EQ(LIST_ERR, sendMessage(list, LIST_SETCURSEL, 1, 0));
+    sendMessage(list, LIST_SETSEL, 1, 3);
+    sendMessage(list, LIST_SETSEL, 1, 0);
+    EXPECT_EQ(2, sendMessage(list, LIST_GETSELCOUNT, 0, 0));
+    int picked[4] = {};
+    EXPECT_EQ(2, sendMessage(list, LIST_GETSELITEMS, 4, (MWORD)picked));
+    EXPECT_EQ(0, picked[0]);
+    EXPECT_EQ(3, picked[1]);
+    sendMessage(list, LIST_SETSEL, 0, -1);
+    EXPECT_EQ(0, sendMessage(list, LIST_GETSELCOUNT, 0, 0));
+}
+
+TEST_F(SystemControlsTest, StaticTextIsAlignedAndControlsUseTheirParentsBrush)
+{
+    Brush green(makeColorRef(0, 128, 0));
+    parentBrush = &green;
+    control(u"Static", u"WWW", STATIC_LEFT, 0, 100, 300, 20);
+    control(u"Static", u"WWW", STATIC_RIGHT, 0, 130, 300, 20);
+    control(u"Static", u"WWW", STATIC_CENTER, 0, 160, 300, 20);
+    pumpUntilIdle();
+    EXPECT_EQ(3, colourAsks);
+    auto inkSpan = [](int top) {
+        int first = -1, last = -1;
+        for (int y = top; y < top + 20; y++)
+            for (int x = 0; x < 300; x++)
+                if (pixel(x, y) == makeColorRef(255, 255, 0)) {
+                    if (first < 0 || x < first)
+                        first = x;
+                    last = std::max(last, x);
+                }
+        return std::make_pair(first, last);
+    };
+    EXPECT_EQ(makeColorRef(0, 128, 0), pixel(299, 101));
+    std::pair<int, int> left = inkSpan(100), right = inkSpan(130), centre = inkSpan(160);
+    ASSERT_GE(left.first, 0);
+    EXPECT_LT(left.first, 5);
+    EXPECT_GT(right.second, 290);
+    int middle = (centre.first + centre.second) / 2;
+    EXPECT_NEAR(150, middle, 4);
+}
+
+} // namespace
