@@ -434,6 +434,7 @@ void MWTComponent::addChild(MWTComponent* child, int index)
     else
         children.insertElementAt(child, index);
     child->parent = this;
+    childLayerMask |= 1u << (child->getLayer() + 8);
 }
 
 void MWTComponent::removeChild(MWTComponent* child)
@@ -446,6 +447,9 @@ void MWTComponent::removeChild(MWTComponent* child)
     if (hoverChild == child)
         hoverChild = nullptr;
     child->parent = nullptr;
+    childLayerMask = 0;
+    for (int i = 0; i < children.size(); ++i)
+        childLayerMask |= 1u << (static_cast<MWTComponent*>(children.elementAt(i))->getLayer() + 8);
 }
 
 bool MWTComponent::isAncestorOf(const MWTComponent* widget) const
@@ -744,8 +748,12 @@ bool MWTComponent::dispatchMouseEvent(Event& event, bool inside)
         event.translate(h->bounds.x, h->bounds.y);
         return true;
     }
+    // Only the layers some child lies in are walked.
+    const uint32_t present = childLayers();
     static const int layers[] = {3, 2, 1, 0, -1, -2, -3};
     for (int layer : layers) {
+        if (layer != 0 && !(present & (1u << (layer + 8))))
+            continue;
         if (layer == 0) {
             if (inside || captureState != 0) {
                 handleHere(event, inside);
@@ -761,16 +769,17 @@ bool MWTComponent::dispatchMouseEvent(Event& event, bool inside)
                 continue;
             MWTComponent* c = static_cast<MWTComponent*>(children.elementAt(i));
             const int dx = c->bounds.x, dy = c->bounds.y;
+            const int cx = event.x - dx, cy = event.y - dy;
+            if (!c->isVisible() || c->getLayer() != layer || cx < 0 || cx >= c->bounds.width || cy < 0 ||
+                cy >= c->bounds.height)
+                continue;
             event.translate(-dx, -dy);
             bool taken = false;
-            if (c->isVisible() && c->getLayer() == layer && event.x >= 0 && event.x < c->bounds.width && event.y >= 0 &&
-                event.y < c->bounds.height) {
-                bool in = c->contains(event.x, event.y);
-                if (in)
-                    setHoverChild(c);
-                if (!c->isSliding())
-                    taken = c->dispatchMouseEvent(event, in) || in;
-            }
+            bool in = c->contains(cx, cy);
+            if (in)
+                setHoverChild(c);
+            if (!c->isSliding())
+                taken = c->dispatchMouseEvent(event, in) || in;
             event.translate(dx, dy);
             if (taken)
                 return true;

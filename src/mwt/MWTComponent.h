@@ -117,7 +117,12 @@ public:
     int getVAnchor() const { return (layoutBits >> 3) & 7; }
     void setVAnchor(int v) { layoutBits = (layoutBits & ~(7u << 3)) | ((v & 7) << 3); }
     int getLayer() const { return (int)((layoutBits >> 6) & 15) - 8; }
-    void setLayer(int v) { layoutBits = (layoutBits & ~(15u << 6)) | (((v + 8) & 15) << 6); }
+    void setLayer(int v)
+    {
+        layoutBits = (layoutBits & ~(15u << 6)) | (((v + 8) & 15) << 6);
+        if (parent)
+            parent->childLayerMask |= 1u << ((layoutBits >> 6) & 15);
+    }
     int getSlideX() const { return (layoutBits >> 11) & 3; }
     void setSlideX(int v) { layoutBits = (layoutBits & ~(3u << 11)) | ((v & 3) << 11); }
     int getSlideY() const { return (layoutBits >> 13) & 3; }
@@ -189,4 +194,8 @@ private:
     int moveFocus(Event* event);
     int forward(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event);
     bool isFocusOwnerInside() const;
+    // Bit layer + 8 for each layer that a child lies in (or lay in before it moved to another layer); kept by
+    // addChild, removeChild and setLayer so that painting and dispatch skip empty layers without a pass.
+    uint32_t childLayers() const { return childLayerMask; }
+    uint32_t childLayerMask = 0;
 };

@@ -37,6 +37,7 @@ void MWTComponent::update(Graphics& g, bool force)
     if (clipsChildren())
         g.clipRect(0, 0, bounds.width, bounds.height);
     const bool childForce = force || isSliding();
+    const uint32_t present = childLayers();
     for (int layer = -3; layer <= 3; ++layer) {
         if (layer == 0) {
             if (font)
@@ -44,6 +45,8 @@ void MWTComponent::update(Graphics& g, bool force)
             paint(g);
             continue;
         }
+        if (!(present & (1u << (layer + 8))))
+            continue;
         for (int i = 0; i < children.size(); ++i) {
             MWTComponent* c = static_cast<MWTComponent*>(children.elementAt(i));
             if (!(c->flags & (VISIBLE | SLIDING)) || c->getLayer() != layer || !meets(c->bounds, clip))
