@@ -116,6 +116,7 @@ TEST_F(ApplicationFrameTest, ErrorFrameWrapsAtTheFrameWidth)
 
 TEST_F(ApplicationFrameTest, ErrorFrameEndsTheProgramOnAKey)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             ErrorFrame frame(String(u"Error"), String(u"x"));
