@@ -770,8 +770,9 @@ bool MWTComponent::dispatchMouseEvent(Event& event, bool inside)
             MWTComponent* c = static_cast<MWTComponent*>(children.elementAt(i));
             const int dx = c->bounds.x, dy = c->bounds.y;
             const int cx = event.x - dx, cy = event.y - dy;
-            if (!c->isVisible() || c->getLayer() != layer || cx < 0 || cx >= c->bounds.width || cy < 0 ||
-                cy >= c->bounds.height)
+            // The bounds first: most children miss, and their flags then stay out of the cache.
+            if (cx < 0 || cx >= c->bounds.width || cy < 0 || cy >= c->bounds.height || !c->isVisible() ||
+                c->getLayer() != layer)
                 continue;
             event.translate(-dx, -dy);
             bool taken = false;
