@@ -4,6 +4,9 @@
 // all driven by injected input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
 #include "mwt/ImageResource.h"
@@ -78,7 +81,9 @@ TEST_F(SkinTreeTest, ScreenshotShowsSurfacesAndLabelColourAtNamedPlaces)
 {
     panel->repaint();
     pump();
-    ASSERT_TRUE(plat::Display::get().savePng(root.file("skin.png")));
+    // OSTREL_SKIN_PNG names a file to keep the screenshot in (see the README).
+    const char* keep = getenv("OSTREL_SKIN_PNG");
+    ASSERT_TRUE(plat::Display::get().savePng(keep ? std::string(keep) : root.file("skin.png")));
     // The root's tile (blue) fills the panel.
     EXPECT_EQ(rgb(0, 0, 255), pixel(screenX(200), screenY(250)));
     MWTComponent* frame = child("FRAME");
