@@ -1,0 +1,253 @@
+// bench-libs: mapengine protocol mawt mutil mbase platform
+// Area queries on 100k map objects: the map's object store and cursor beside Boost.Geometry's R-tree (bulk loaded,
+// R* splits) and beside a brute-force scan of all boxes, on the same query boxes. Also the memory the store holds
+// per object (pool chunks: blocks, nodes and id lists) against the packed records themselves.
+#include <benchmark/benchmark.h>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SideBySide.h"
+#include "mapengine/ObjectStore.h"
+#include "mapengine/VLKObject.h"
+#include "mapengine/VLKObjectCursor.h"
+#include "mapengine/VLKPLayer.h"
+#include "mapengine/VLKPMap.h"
+#include "mawt/Rectangle.h"
+#include "mbase/MemoryManager.h"
+#include "mbase/String.h"
+#include "protocol/MGenericDescriptor.h"
+
+namespace {
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+using BPoint = bg::model::point<int, 2, bg::cs::cartesian>;
+using BBox = bg::model::box<BPoint>;
+using Value = std::pair<BBox, int>;
+
+constexpr int OBJECTS = 100000;
+constexpr int SIDE = 1 << 20;
+constexpr int QUERIES = 256;
+
+struct Box {
+    int x, y, w, h;
+};
+
+void put32(std::string& s, int v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += static_cast<char>(static_cast<uint32_t>(v) >> shift);
+}
+
+// A road of 8 points with 1-byte steps (format 9), an int class and a short name: 56 to 60 bytes, with its length.
+std::string roadEntry(int id, int x, int y, std::mt19937& rng) {
+    std::string r;
+    put32(r, id);
+    r += std::string(16, '\0');
+    r += static_cast<char>(8 + 16);
+    r += static_cast<char>(9);
+    put32(r, x);
+    put32(r, y);
+    std::uniform_int_distribution<int> step(-100, 100);
+    for (int i = 0; i < 7; ++i) {
+        r += static_cast<char>(step(rng));
+        r += static_cast<char>(step(rng));
+    }
+    put32(r, id % 17);
+    std::string name = "Road " + std::to_string(id % 1000);
+    r += static_cast<char>(name.size() + 16);
+    r += name;
+    std::string entry;
+    put32(entry, static_cast<int>(r.size()));
+    return entry + r;
+}
+
+enum Layout { UNIFORM, CLUSTERED };
+
+// 100k roads, spread evenly or around 60 towns of differing sizes (as map data is).
+struct Data {
+    VLKPMap map;
+    std::vector<Box> boxes;
+    bgi::rtree<Value, bgi::rstar<16>> tree;
+    int64_t recordBytes = 0;
+
+    explicit Data(Layout layout) {
+        std::mt19937 rng(layout == UNIFORM ? 1 : 2);
+        map.rasterWidth = map.rasterHeight = SIDE;
+        map.scaleX = map.scaleY = 1.0;
+        map.layerCount = 1;
+        map.layers = new VLKPLayer*[1];
+        VLKPLayer* layer = new VLKPLayer;
+        layer->map = &map;
+        layer->type = 2;
+        layer->objectCount = OBJECTS;
+        layer->attributes = new MGenericDescriptor;
+        layer->attributes->addField(u"class", MGenericDescriptor::INT, nullptr);
+        layer->attributes->addField(u"name", MGenericDescriptor::STRING, nullptr);
+        map.layers[0] = layer;
+        map.visitedBytes = new int[1]();
+        map.benchmarks = new double[1]();
+        map.idsFixed = true;
+        map.createStore();
+
+        std::vector<std::pair<int, int>> towns;
+        std::uniform_int_distribution<int> anywhere(1000, SIDE - 1000);
+        for (int i = 0; i < 60; ++i)
+            towns.push_back({anywhere(rng), anywhere(rng)});
+        std::vector<std::string> entries;
+        for (int id = 0; id < OBJECTS; ++id) {
+            int x, y;
+            if (layout == UNIFORM) {
+                x = anywhere(rng);
+                y = anywhere(rng);
+            } else {
+                const auto& town = towns[static_cast<size_t>(id) % towns.size() * (id % 3 == 0 ? 0 : 1)];
+                std::normal_distribution<double> spread(0.0, 2000.0 + 300.0 * static_cast<double>(id % 60));
+                x = std::min(std::max(town.first + static_cast<int>(spread(rng)), 800), SIDE - 800);
+                y = std::min(std::max(town.second + static_cast<int>(spread(rng)), 800), SIDE - 800);
+            }
+            entries.push_back(roadEntry(id, x, y, rng));
+            recordBytes += static_cast<int64_t>(entries.back().size()) - 4;
+        }
+        std::vector<unsigned char*> list;
+        for (std::string& e : entries)
+            list.push_back(reinterpret_cast<unsigned char*>(&e[0]));
+        list.push_back(nullptr);
+        unsigned char* none = nullptr;
+        unsigned char** lists[2] = {list.data(), &none};
+        map.updateLayer(lists, 0);
+
+        // The boxes the map computed, for the references.
+        VLKObjectCursor* cursor = map.createCursor();
+        cursor->init(layer, nullptr, 0, 0);
+        std::vector<Value> values;
+        while (VLKObject* o = cursor->next()) {
+            boxes.push_back({o->x, o->y, o->width, o->height});
+            values.push_back({BBox(BPoint(o->x, o->y), BPoint(o->x + o->width, o->y + o->height)), o->id});
+        }
+        delete cursor;
+        tree = bgi::rtree<Value, bgi::rstar<16>>(values.begin(), values.end());
+    }
+};
+
+Data& data(Layout layout) {
+    static Data* uniform = nullptr;
+    static Data* clustered = nullptr;
+    Data*& d = layout == UNIFORM ? uniform : clustered;
+    if (!d)
+        d = new Data(layout);
+    return *d;
+}
+
+// Query boxes of one size, centred on objects (so that they land where the data is).
+std::vector<Rectangle> queryBoxes(const Data& d, int size) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<size_t> pick(0, d.boxes.size() - 1);
+    std::vector<Rectangle> out;
+    for (int i = 0; i < QUERIES; ++i) {
+        const Box& b = d.boxes[pick(rng)];
+        out.push_back(Rectangle(b.x - size / 2, b.y - size / 2, size, size));
+    }
+    return out;
+}
+
+int64_t ours(Data& d, VLKObjectCursor* cursor, const std::vector<Rectangle>& queries) {
+    int64_t hits = 0;
+    for (const Rectangle& q : queries) {
+        cursor->init(d.map.layers[0], &q, 1, 0);
+        while (cursor->next())
+            ++hits;
+    }
+    return hits;
+}
+
+int64_t rtree(Data& d, const std::vector<Rectangle>& queries) {
+    int64_t hits = 0;
+    for (const Rectangle& q : queries) {
+        BBox box(BPoint(q.x, q.y), BPoint(q.x + q.width, q.y + q.height));
+        for (auto it = d.tree.qbegin(bgi::intersects(box)); it != d.tree.qend(); ++it)
+            ++hits;
+    }
+    return hits;
+}
+
+int64_t scan(Data& d, const std::vector<Rectangle>& queries) {
+    int64_t hits = 0;
+    for (const Rectangle& q : queries)
+        for (const Box& b : d.boxes)
+            hits += q.x <= b.x + b.w && b.x <= q.x + q.width && q.y <= b.y + b.h && b.y <= q.y + q.height;
+    return hits;
+}
+
+// Arguments: layout, query side in raster units.
+void setUp(benchmark::State& state, Data*& d, std::vector<Rectangle>& queries) {
+    d = &data(static_cast<Layout>(state.range(0)));
+    queries = queryBoxes(*d, static_cast<int>(state.range(1)));
+}
+
+void BM_QueryBesideRtree(benchmark::State& state) {
+    Data* d;
+    std::vector<Rectangle> queries;
+    setUp(state, d, queries);
+    VLKObjectCursor* cursor = d->map.createCursor();
+    int64_t a = ours(*d, cursor, queries), b = rtree(*d, queries);
+    if (a != b) {
+        state.SkipWithError("different answers");
+        delete cursor;
+        return;
+    }
+    state.counters["hits_per_query_pct"] = 100.0 * static_cast<double>(a) / QUERIES / OBJECTS;
+    timeSideBySide(
+        state, "rtree_time_over_ours", [&] { benchmark::DoNotOptimize(ours(*d, cursor, queries)); },
+        [&] { benchmark::DoNotOptimize(rtree(*d, queries)); });
+    delete cursor;
+}
+
+void BM_QueryBesideScan(benchmark::State& state) {
+    Data* d;
+    std::vector<Rectangle> queries;
+    setUp(state, d, queries);
+    queries.resize(16);
+    VLKObjectCursor* cursor = d->map.createCursor();
+    int64_t a = ours(*d, cursor, queries), b = scan(*d, queries);
+    if (a != b) {
+        state.SkipWithError("different answers");
+        delete cursor;
+        return;
+    }
+    timeSideBySide(
+        state, "scan_time_over_ours", [&] { benchmark::DoNotOptimize(ours(*d, cursor, queries)); },
+        [&] { benchmark::DoNotOptimize(scan(*d, queries)); });
+    delete cursor;
+}
+
+// Bytes the store holds per object, as a multiple of the packed records: as loaded, and after the trimming
+// thread's compaction (no chunk with more than one chunk's worth free).
+void BM_StoreMemory(benchmark::State& state) {
+    Data& d = data(static_cast<Layout>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.map.getPoolSize(nullptr));
+    int64_t freeBytes = 0;
+    int64_t held = d.map.getPoolSize(&freeBytes);
+    state.counters["record_bytes_per_object"] = static_cast<double>(d.recordBytes) / OBJECTS;
+    state.counters["held_over_records"] = static_cast<double>(held) / static_cast<double>(d.recordBytes);
+    state.counters["used_over_records"] = static_cast<double>(held - freeBytes) / static_cast<double>(d.recordBytes);
+    state.counters["nodes_per_object"] = static_cast<double>(d.map.store->getNodeCount()) / OBJECTS;
+    state.counters["depth"] = d.map.store->getDepth(0);
+}
+
+// Query sides: about 0.01%, 0.1% and 1% of the raster's area (uniform data), and a 1-unit probe.
+BENCHMARK(BM_QueryBesideRtree)
+    ->ArgsProduct({{UNIFORM, CLUSTERED}, {1, 10486, 33159, 104858}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryBesideScan)->ArgsProduct({{UNIFORM, CLUSTERED}, {10486, 104858}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreMemory)->Arg(UNIFORM)->Arg(CLUSTERED)->Iterations(1);
+
+}  // namespace

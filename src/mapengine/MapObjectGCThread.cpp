@@ -1,0 +1,22 @@
+// The "MAPGC" thread: compacts a map's pool chunk by chunk until at most one chunk's worth of it is free.
+#include "mapengine/MapObjectGCThread.h"
+
+#include "mapengine/VLKPMap.h"
+#include "mbase/MemoryManager.h"
+
+MapObjectGCThread::MapObjectGCThread(VLKPMap* map) : Thread(String("MAPGC")), map(map) {}
+
+void MapObjectGCThread::run() {
+    while (!isStopRequested()) {
+        map->mapLock.lock();
+        map->storeLock.lock();
+        intptr_t freeBytes = 0;
+        map->pool->getSize(&freeBytes);
+        if (freeBytes <= map->poolChunkSize)
+            requestStop();
+        else
+            map->pool->compact();
+        map->storeLock.unlock();
+        map->mapLock.unlock();
+    }
+}

@@ -1,0 +1,44 @@
+// A walk over the records of one layer of an object store whose cells meet any of a set of rectangles.
+#pragma once
+
+#include "mapengine/ObjectStore.h"
+
+class Rectangle;
+
+// Depth first: a node's block of the layer, then its children in cell order. Cells are loose: a rectangle meets a
+// cell when it reaches into the cell or into the cell one to the right or below, so every record whose minimum
+// corner lies in the cell and whose box meets the rectangle is visited. Records are handed out as candidates;
+// the caller tests their boxes. Valid only while the store is neither changed nor compacted.
+class ObjectQuery {
+public:
+    ObjectQuery() = default;
+
+    // rectangles (raster units, not copied: they must stay while the query runs) may be null or count 0 to
+    // match every cell. A null or unconfigured store, or a layer out of range, yields nothing.
+    void init(ObjectStore* store, int layer, const Rectangle* rectangles, int count);
+    // The next record: its block, the offset of its bytes (behind the length word) and their length; false at
+    // the end.
+    bool next(const unsigned char*& block, int& offset, int& length);
+
+private:
+    // Moves to the next node whose block should be read; false at the end.
+    bool advance();
+    // Enters node at level d: its block of the layer, and the cells of its children still to visit.
+    void enter(ObjectStore::Node* node, int d, int x, int y);
+    // The cells (bit cell = cx + 4 cy) of a node at level d, origin (x, y), that meet a rectangle.
+    unsigned cellsMet(int d, int x, int y) const;
+
+    ObjectStore* store = nullptr;
+    int layer = 0;
+    const Rectangle* rectangles = nullptr;
+    int count = 0;
+    int depth = -1;
+    // The path from the root: node, origin and the cells still to visit, per level.
+    ObjectStore::Node* nodes[ObjectStore::MAX_DEPTH + 1] = {};
+    int originX[ObjectStore::MAX_DEPTH + 1] = {};
+    int originY[ObjectStore::MAX_DEPTH + 1] = {};
+    unsigned pending[ObjectStore::MAX_DEPTH + 1] = {};
+    const unsigned char* block = nullptr;
+    int position = 0;
+    int end = 0;
+};

@@ -1,0 +1,574 @@
+// The packed object records of every layer of a map, in a loose quadtree of cells over the map's pool, by area and id.
+#include "mapengine/ObjectStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "mbase/Memory.h"
+#include "mbase/MemoryManager.h"
+#include "protocol/FieldCodecs.h"
+
+namespace {
+
+// A record holding one pool pointer at offset 0 (the root, the id-list table and its elements).
+const int32_t POINTER_AT_0[] = {0, -1};
+constexpr int ID_LIST_PAIRS = 16;
+
+int readInt(const unsigned char* p) {
+    return static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+}
+
+}  // namespace
+
+ObjectStore::ObjectStore(MemoryManager* pool)
+    : pool(pool),
+      buckets(static_cast<StagedEntry**>(mbaseMallocArray(BUCKETS, sizeof(StagedEntry*)))),
+      staged(128),
+      applying(128),
+      arena(4096) {
+    memset(buckets, 0, BUCKETS * sizeof(StagedEntry*));
+    pool->addFixed(&root, POINTER_AT_0);
+    pool->addFixed(&idLists, POINTER_AT_0);
+}
+
+ObjectStore::~ObjectStore() {
+    // The staged entries live in the arena, which goes before the heaps.
+    while (StagedEntry* e = staged.pop())
+        mbaseFree(e->record);
+    if (root) {
+        clearAll();
+        freeNode(root, 0);
+        root = nullptr;
+    }
+    freeIdLists();
+    pool->removeFixed(&root);
+    pool->removeFixed(&idLists);
+    releaseTables();
+    mbaseFree(buckets);
+}
+
+int ObjectStore::blockLength(const unsigned char* block) {
+    const MemoryManager::HMBlock* h =
+        reinterpret_cast<const MemoryManager::HMBlock*>(block - MemoryManager::HEADER);
+    return static_cast<int>(h->count);
+}
+
+void ObjectStore::releaseTables() {
+    mbaseFree(depths);
+    mbaseFree(layerSlot);
+    mbaseFree(layersAt);
+    mbaseFree(bitBytes);
+    mbaseFree(nodeOffsets);
+    mbaseFree(storedBytes);
+    mbaseFree(blockCounts);
+    mbaseFree(objectCounts);
+    mbaseFree(levelCounts);
+    depths = layerSlot = layersAt = bitBytes = blockCounts = objectCounts = levelCounts = nullptr;
+    nodeOffsets = nullptr;
+    storedBytes = nullptr;
+}
+
+bool ObjectStore::configure(int newBits, int newLevelBits, int newMaxDepth, int newLayerCount, const int* newDepths) {
+    if (root) {
+        clearAll();
+        freeNode(root, 0);
+        root = nullptr;
+    }
+    freeIdLists();
+    releaseTables();
+    bits = newBits;
+    levelBits = newLevelBits;
+    maxDepth = newMaxDepth;
+    layerCount = newLayerCount < 0 ? 0 : newLayerCount;
+    size_t layers = static_cast<size_t>(layerCount) + 1;
+    depths = static_cast<int*>(mbaseMallocArray(layers, sizeof(int)));
+    storedBytes = static_cast<int64_t*>(mbaseMallocArray(layers, sizeof(int64_t)));
+    blockCounts = static_cast<int*>(mbaseMallocArray(layers, sizeof(int)));
+    objectCounts = static_cast<int*>(mbaseMallocArray(layers, sizeof(int)));
+    levelCounts = static_cast<int*>(mbaseMallocArray(layers, sizeof(int)));
+    for (int i = 0; i < layerCount; ++i) {
+        depths[i] = newDepths[i];
+        storedBytes[i] = 0;
+        blockCounts[i] = objectCounts[i] = levelCounts[i] = 0;
+    }
+    totalBytes = 0;
+    // Keys keep 4 bits per level below the level number; cells never get smaller than one raster unit.
+    if (levelBits != 2 || maxDepth < 0 || maxDepth > MAX_DEPTH || bits < 0 || bits > 30 || 2 * maxDepth > bits)
+        return false;
+    for (int i = 0; i < layerCount; ++i)
+        if (depths[i] < 0 || depths[i] > maxDepth)
+            return false;
+
+    size_t levels = static_cast<size_t>(maxDepth) + 1;
+    layerSlot = static_cast<int*>(mbaseMallocArray(levels * layers, sizeof(int)));
+    layersAt = static_cast<int*>(mbaseMallocArray(levels, sizeof(int)));
+    bitBytes = static_cast<int*>(mbaseMallocArray(levels, sizeof(int)));
+    maxNodePointers = 0;
+    for (int d = 0; d <= maxDepth; ++d) {
+        int n = 0;
+        for (int l = 0; l < layerCount; ++l)
+            layerSlot[d * layerCount + l] = depths[l] >= d ? n++ : -1;
+        layersAt[d] = n;
+    }
+    for (int d = 0; d <= maxDepth; ++d) {
+        bitBytes[d] = d < maxDepth ? ((16 * layersAt[d + 1] - 1) >> 3) + 1 : 0;
+        int pointers = layersAt[d] + (d < maxDepth ? 16 : 0);
+        if (pointers > maxNodePointers)
+            maxNodePointers = pointers;
+    }
+    // A node of P pointers names the last P offsets: NODE_HEADER + 8 (P - 1) down to NODE_HEADER.
+    nodeOffsets = static_cast<int32_t*>(mbaseMallocArray(static_cast<size_t>(maxNodePointers) + 1, sizeof(int32_t)));
+    for (int i = 0; i < maxNodePointers; ++i)
+        nodeOffsets[i] = static_cast<int32_t>(NODE_HEADER + (maxNodePointers - 1 - i) * sizeof(void*));
+    nodeOffsets[maxNodePointers] = -1;
+
+    root = newNode(0);
+    idLists = static_cast<int**>(pool->alloc(sizeof(int*), layerCount > 0 ? layerCount : 1, POINTER_AT_0));
+    for (int i = 0; i < layerCount; ++i)
+        idLists[i] = newIdList(ID_LIST_PAIRS);
+    return true;
+}
+
+int* ObjectStore::newIdList(int pairs) {
+    int* list = static_cast<int*>(pool->alloc(sizeof(int), 2 * pairs + 1, nullptr));
+    list[0] = 0;
+    return list;
+}
+
+void ObjectStore::freeIdLists() {
+    if (!idLists)
+        return;
+    for (int i = 0; i < layerCount; ++i)
+        pool->free(idLists[i]);
+    pool->free(idLists);
+    idLists = nullptr;
+}
+
+ObjectStore::Node* ObjectStore::newNode(int level) {
+    size_t size = nodeSize(level, 0);
+    Node* node = pool->alloc(static_cast<intptr_t>(size), 1, nodeOffsets + (maxNodePointers - layersAt[level]));
+    memset(node, 0, size);
+    ++nodeCount;
+    return node;
+}
+
+ObjectStore::Node** ObjectStore::addChildSlot(Node** ref, int level, int cell) {
+    Node* old = *ref;
+    unsigned mask = childMask(old);
+    int children = bitCount(mask);
+    int pointers = layersAt[level] + children + 1;
+    size_t size = nodeSize(level, children + 1);
+    Node* grown = pool->alloc(static_cast<intptr_t>(size), 1, nodeOffsets + (maxNodePointers - pointers));
+    int at = layersAt[level] + bitCount(mask & ((1u << cell) - 1));
+    void** from = reinterpret_cast<void**>(nodeBlocks(old));
+    void** to = reinterpret_cast<void**>(nodeBlocks(grown));
+    memset(grown, 0, NODE_HEADER);
+    childMask(grown) = mask | (1u << cell);
+    memcpy(to, from, static_cast<size_t>(at) * sizeof(void*));
+    to[at] = nullptr;
+    memcpy(to + at + 1, from + at, static_cast<size_t>(layersAt[level] + children - at) * sizeof(void*));
+    memcpy(to + layersAt[level] + children + 1, from + layersAt[level] + children, static_cast<size_t>(bitBytes[level]));
+    pool->free(old);
+    *ref = grown;
+    return reinterpret_cast<Node**>(to + at);
+}
+
+void ObjectStore::freeNode(Node* node, int level) {
+    --nodeCount;
+    pool->free(node);
+}
+
+int ObjectStore::computeKey(int x, int y, int width, int height, int layer) {
+    int64_t x0 = x, y0 = y;
+    int64_t x1 = x0 + width, y1 = y0 + height;
+    int64_t side = int64_t(1) << bits;
+    if (!root || x0 < 0 || y0 < 0 || x1 >= side || y1 >= side || x1 < x0 || y1 < y0)
+        return 0;
+    int shift = bits - 2;
+    int level = 0;
+    uint32_t key = 0;
+    while (level < depths[layer]) {
+        int64_t cx0 = x0 >> shift, cy0 = y0 >> shift;
+        int64_t cx1 = x1 >> shift, cy1 = y1 >> shift;
+        if (cx1 - cx0 > 1 || cy1 - cy0 > 1)
+            break;
+        key |= static_cast<uint32_t>(cx0 + (cy0 << 2)) << (4 * level);
+        ++level;
+        x0 -= cx0 << shift;
+        x1 -= cx0 << shift;
+        y0 -= cy0 << shift;
+        y1 -= cy0 << shift;
+        shift -= 2;
+    }
+    return static_cast<int>(key | (static_cast<uint32_t>(level) << (4 * maxDepth)));
+}
+
+ObjectStore::Node* ObjectStore::findNode(int key, int layer) const {
+    int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
+    uint32_t path = static_cast<uint32_t>(key);
+    Node* node = root;
+    for (int d = 0; d < level && node; ++d) {
+        int cell = path & 15;
+        if (slotOf(d + 1, layer) < 0 || !testBit(nodeBits(node, d), childBit(d, layer, cell)))
+            return nullptr;
+        node = childAt(node, d, cell);
+        path >>= 4;
+    }
+    return node;
+}
+
+const unsigned char* ObjectStore::findRecord(int id, int layer, int& offset, int& length) {
+    if (!root || layer < 0 || layer >= layerCount)
+        return nullptr;
+    int at = findSortedKey(idLists[layer], id);
+    if (at < 0)
+        return nullptr;
+    int key = idLists[layer][at + 1];
+    int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
+    Node* node = findNode(key, layer);
+    if (!node || slotOf(level, layer) < 0)
+        return nullptr;
+    const unsigned char* block = nodeBlocks(node)[slotOf(level, layer)];
+    if (!block)
+        return nullptr;
+    int end = blockLength(block);
+    for (int pos = 0; pos + 4 <= end;) {
+        int len = readInt(block + pos);
+        if (readInt(block + pos + 4) == id) {
+            offset = pos + 4;
+            length = len;
+            return block;
+        }
+        pos += 4 + len;
+    }
+    return nullptr;
+}
+
+const unsigned char* ObjectStore::findPending(int id, int layer, int& length) {
+    for (StagedEntry* e = buckets[static_cast<uint32_t>(id) % BUCKETS]; e; e = e->next) {
+        if (e->id != id || e->layer != layer)
+            continue;
+        length = e->length;
+        return e->record;
+    }
+    return nullptr;
+}
+
+void ObjectStore::put(int layer, unsigned char* record, int length, int key) {
+    int id = record ? readInt(record) : key;
+    int cellKey = record ? key : -1;
+    StagedEntry** bucket = &buckets[static_cast<uint32_t>(id) % BUCKETS];
+    for (StagedEntry* e = *bucket; e; e = e->next) {
+        if (e->id != id || e->layer != layer)
+            continue;
+        // The entry keeps its place in the heap, so its sort key stays; commit takes the cell from its key.
+        mbaseFree(e->record);
+        e->record = record;
+        e->length = length;
+        e->key = cellKey;
+        return;
+    }
+    void* place = arena.alloc(sizeof(StagedEntry), 8);
+    StagedEntry* entry = new (place) StagedEntry(sortKey(layer, key), record, length, *bucket, id, layer, cellKey);
+    *bucket = entry;
+    staged.push(entry);
+}
+
+void ObjectStore::emptyBuckets() { memset(buckets, 0, BUCKETS * sizeof(StagedEntry*)); }
+
+void ObjectStore::commit() {
+    if (staged.size() == 0)
+        return;
+    if (!root) {
+        while (StagedEntry* e = staged.pop()) {
+            mbaseFree(e->record);
+            e->record = nullptr;
+        }
+        emptyBuckets();
+        arena.freeAll();
+        return;
+    }
+    // Ids new to their layer are gathered and merged into the lists at once; removed pairs are marked with key
+    // -1 (no cell has that key) and dropped by the same pass.
+    int staging = staged.size();
+    int* removed = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
+    memset(removed, 0, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
+    StagedEntry** added = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
+    int addedCount = 0;
+    while (StagedEntry* e = staged.pop()) {
+        if (e->record) {
+            // A reused entry may carry a new key: its place in the order comes from that.
+            e->sortKey = sortKey(e->layer, e->key);
+            applying.push(e);
+        }
+        int* list = idLists[e->layer];
+        int at = findSortedKey(list, e->id);
+        if (at > 0 && list[at + 1] != -1) {
+            int oldKey = list[at + 1];
+            void* place = arena.alloc(sizeof(StagedEntry), 8);
+            applying.push(new (place) StagedEntry(sortKey(e->layer, oldKey), nullptr, 0, nullptr, e->id, e->layer,
+                                                  oldKey));
+            list[at + 1] = e->record ? e->key : -1;
+            if (!e->record) {
+                --objectCounts[e->layer];
+                ++removed[e->layer];
+            }
+            continue;
+        }
+        // A deletion of an id the layer does not hold changes nothing.
+        if (e->record)
+            added[addedCount++] = e;
+    }
+    std::sort(added, added + addedCount, [](const StagedEntry* a, const StagedEntry* b) {
+        return a->layer != b->layer ? a->layer < b->layer : a->id < b->id;
+    });
+    for (int layer = 0, a = 0; layer < layerCount; ++layer) {
+        int first = a;
+        while (a < addedCount && added[a]->layer == layer)
+            ++a;
+        if (a > first || removed[layer] > 0)
+            mergeIdList(layer, added + first, a - first, removed[layer]);
+    }
+    mbaseFree(added);
+    mbaseFree(removed);
+    emptyBuckets();
+
+    // Groups of equal cell key, each applied once.
+    int n = applying.size();
+    StagedEntry** order = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
+    for (int i = 0; i < n; ++i)
+        order[i] = applying.pop();
+    // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
+    // query visits together are taken from the pool close to each other. Groups keep the heap's order inside.
+    std::stable_sort(order, order + n, [this](const StagedEntry* a, const StagedEntry* b) {
+        return treeOrder(a->key) < treeOrder(b->key);
+    });
+    for (int start = 0; start < n;) {
+        int end = start + 1;
+        while (end < n && order[end]->key == order[start]->key)
+            ++end;
+        applyCell(order + start, end - start);
+        start = end;
+    }
+    for (int i = 0; i < n; ++i) {
+        mbaseFree(order[i]->record);
+        order[i]->record = nullptr;
+    }
+    mbaseFree(order);
+    arena.freeAll();
+}
+
+void ObjectStore::mergeIdList(int layer, StagedEntry** added, int addedCount, int removedCount) {
+    int* list = idLists[layer];
+    int pairs = list[0];
+    int total = pairs - removedCount + addedCount;
+    // Id lists are taken in int elements: the block's count is in words. Full lists double, as one at a time.
+    int capacity = (blockLength(reinterpret_cast<unsigned char*>(list)) - 1) / 2;
+    while (capacity < total)
+        capacity *= 2;
+    int* merged = newIdList(capacity);
+    int out = 1, i = 0, a = 0;
+    while (i < pairs || a < addedCount) {
+        if (i < pairs && list[2 + 2 * i] == -1) {
+            ++i;
+            continue;
+        }
+        bool takeOld = a == addedCount || (i < pairs && list[1 + 2 * i] < added[a]->id);
+        if (takeOld) {
+            merged[out] = list[1 + 2 * i];
+            merged[out + 1] = list[2 + 2 * i];
+            ++i;
+        } else {
+            merged[out] = added[a]->id;
+            merged[out + 1] = added[a]->key;
+            ++a;
+        }
+        out += 2;
+    }
+    merged[0] = total;
+    pool->free(list);
+    idLists[layer] = merged;
+    objectCounts[layer] += addedCount;
+}
+
+uint64_t ObjectStore::treeOrder(int key) const {
+    uint32_t level = static_cast<uint32_t>(key) >> (4 * maxDepth);
+    uint64_t path = 0;
+    uint32_t rest = static_cast<uint32_t>(key);
+    for (uint32_t d = 0; d < level; ++d, rest >>= 4)
+        path = (path << 4) | (rest & 15);
+    // The first level's cell in the highest bits; a parent sorts before its children.
+    return ((path << (4 * (maxDepth - level))) << 4) | level;
+}
+
+void ObjectStore::applyCell(StagedEntry** group, int n) {
+    int key = group[0]->key;
+    int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
+    uint32_t path = static_cast<uint32_t>(key);
+    Node** ref = &root;
+    for (int d = 0; d < level; ++d) {
+        int cell = path & 15;
+        Node* node = *ref;
+        Node** slot = (childMask(node) >> cell) & 1 ? childSlot(node, d, cell) : addChildSlot(ref, d, cell);
+        node = *ref;
+        if (!*slot)
+            *slot = newNode(d + 1);
+        unsigned char* bitsOfNode = nodeBits(node, d);
+        for (int i = 0; i < n; ++i)
+            if (slotOf(d + 1, group[i]->layer) >= 0)
+                setBit(bitsOfNode, childBit(d, group[i]->layer, cell));
+        ref = slot;
+        path >>= 4;
+    }
+    Node* node = *ref;
+    for (int start = 0; start < n;) {
+        int end = start + 1;
+        while (end < n && group[end]->layer == group[start]->layer)
+            ++end;
+        rebuildBlock(node, level, group[start]->layer, group + start, end - start);
+        start = end;
+    }
+}
+
+void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n) {
+    int slot = slotOf(level, layer);
+    if (slot < 0)
+        return;
+    unsigned char*& blockRef = nodeBlocks(node)[slot];
+    unsigned char* old = blockRef;
+    int oldSize = old ? blockLength(old) : 0;
+    int64_t added = 0, removed = 0;
+    for (int i = 0; i < n; ++i) {
+        StagedEntry* e = group[i];
+        if (e->record) {
+            added += 4 + e->length;
+            continue;
+        }
+        for (int pos = 0; pos + 8 <= oldSize;) {
+            int len = readInt(old + pos);
+            if (readInt(old + pos + 4) == e->id) {
+                writeIntBE(old, pos + 4, -1);
+                removed += 4 + len;
+                break;
+            }
+            pos += 4 + len;
+        }
+    }
+    int64_t newSize = oldSize + added - removed;
+    unsigned char* fresh = nullptr;
+    if (newSize > 0) {
+        fresh = static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(newSize), nullptr));
+        int at = 0;
+        for (int pos = 0; pos + 4 <= oldSize;) {
+            int len = readInt(old + pos);
+            if (readInt(old + pos + 4) != -1) {
+                memcpy(fresh + at, old + pos, static_cast<size_t>(4 + len));
+                at += 4 + len;
+            }
+            pos += 4 + len;
+        }
+        for (int i = 0; i < n; ++i) {
+            StagedEntry* e = group[i];
+            if (!e->record)
+                continue;
+            writeIntBE(fresh, at, e->length);
+            memcpy(fresh + at + 4, e->record, static_cast<size_t>(e->length));
+            at += 4 + e->length;
+            mbaseFree(e->record);
+            e->record = nullptr;
+        }
+    }
+    if (old)
+        pool->free(old);
+    else if (fresh)
+        ++blockCounts[layer];
+    blockRef = fresh;
+    storedBytes[layer] += added - removed;
+    totalBytes += added - removed;
+}
+
+bool ObjectStore::clearLayerCells(int layer, Node* node, int level) {
+    int slot = slotOf(level, layer);
+    if (slot >= 0 && nodeBlocks(node)[slot]) {
+        pool->free(nodeBlocks(node)[slot]);
+        nodeBlocks(node)[slot] = nullptr;
+    }
+    if (level >= maxDepth)
+        return !anyBlock(node, level);
+    Node** children = nodeChildren(node, level);
+    int slots = bitCount(childMask(node));
+    unsigned char* bitsOfNode = nodeBits(node, level);
+    if (level < depths[layer]) {
+        for (int cell = 0; cell < 16; ++cell) {
+            int bit = childBit(level, layer, cell);
+            Node* child = childAt(node, level, cell);
+            if (!child || !testBit(bitsOfNode, bit))
+                continue;
+            clearBit(bitsOfNode, bit);
+            if (clearLayerCells(layer, child, level + 1)) {
+                freeNode(child, level + 1);
+                *childSlot(node, level, cell) = nullptr;
+            }
+        }
+    }
+    for (int i = 0; i < slots; ++i)
+        if (children[i])
+            return false;
+    return !anyBlock(node, level);
+}
+
+bool ObjectStore::anyBlock(Node* node, int level) const {
+    unsigned char** blocks = nodeBlocks(node);
+    for (int i = 0; i < layersAt[level]; ++i)
+        if (blocks[i])
+            return true;
+    return false;
+}
+
+void ObjectStore::freeSubtree(Node* node, int level) {
+    unsigned char** blocks = nodeBlocks(node);
+    for (int i = 0; i < layersAt[level]; ++i) {
+        pool->free(blocks[i]);
+        blocks[i] = nullptr;
+    }
+    if (level >= maxDepth)
+        return;
+    Node** children = nodeChildren(node, level);
+    int slots = bitCount(childMask(node));
+    for (int i = 0; i < slots; ++i) {
+        if (!children[i])
+            continue;
+        freeSubtree(children[i], level + 1);
+        freeNode(children[i], level + 1);
+        children[i] = nullptr;
+    }
+    memset(nodeBits(node, level), 0, static_cast<size_t>(bitBytes[level]));
+}
+
+void ObjectStore::clearLayer(int layer) {
+    if (!root || layer < 0 || layer >= layerCount)
+        return;
+    clearLayerCells(layer, root, 0);
+    totalBytes -= storedBytes[layer];
+    storedBytes[layer] = 0;
+    blockCounts[layer] = objectCounts[layer] = levelCounts[layer] = 0;
+    pool->free(idLists[layer]);
+    idLists[layer] = newIdList(ID_LIST_PAIRS);
+}
+
+void ObjectStore::clearAll() {
+    if (!root)
+        return;
+    freeSubtree(root, 0);
+    // A fresh root drops the empty child slots.
+    freeNode(root, 0);
+    root = newNode(0);
+    for (int i = 0; i < layerCount; ++i) {
+        storedBytes[i] = 0;
+        blockCounts[i] = objectCounts[i] = levelCounts[i] = 0;
+        pool->free(idLists[i]);
+        idLists[i] = newIdList(ID_LIST_PAIRS);
+    }
+    totalBytes = 0;
+}

@@ -1,0 +1,177 @@
+// The packed object records of every layer of a map, in a loose quadtree of cells over the map's pool, by area and id.
+#pragma once
+
+#include <cstdint>
+
+#include "mapengine/EntryHeap.h"
+#include "mbase/ChunkAllocator.h"
+#include "mbase/Object.h"
+
+class MemoryManager;
+
+// Space is the raster square of side 2^bits, divided into 4 x 4 cells per level. An object lives in the cell
+// that holds its minimum corner at the deepest level (not below its layer's depth) where its box spans at most
+// two cells in each direction. Cell keys hold 4 bits per level (x in the low 2 bits, y in the next 2, the first
+// level lowest) and the level from bit 4 x maxDepth on.
+//
+// A node is one pool block: a word whose low 16 bits mark the cells that have a child slot, a block pointer per
+// layer present at its level, one child pointer per marked cell (in cell order; a slot may be null once its
+// child is freed) and, below maxDepth, the child bit array (bit layerSlot[level + 1][layer] + cell x
+// layersAt[level + 1] is set when that child's subtree holds records of the layer). A node grows by one slot
+// when a cell gets its first child. A block is a run of entries: a big-endian int32 length and that many bytes
+// of packed record, whose first int is the object id. Per layer a pool int array maps ids to keys: a count,
+// then (id, key) pairs by ascending id. Everything lives in the pool and may be moved by its compaction, which
+// the store allows for by registering its root and id-list table as fixed references; all of it is touched
+// only under the owner's lock.
+//
+// Changes are staged by put and applied by commit, which rebuilds each touched block once.
+class ObjectStore : public Object {
+public:
+    using Node = void;
+
+    // The deepest level a store builds: 4 bits per level and the level number fit in 31 bits.
+    static constexpr int MAX_DEPTH = 7;
+    static constexpr int BUCKETS = 257;
+    // The child mask word in front of a node's pointers.
+    static constexpr int NODE_HEADER = sizeof(void*);
+
+    // An empty, unconfigured store over pool (not owned).
+    explicit ObjectStore(MemoryManager* pool);
+    ~ObjectStore() override;
+
+    // Derives the level tables and builds the root and empty id lists; depths (one per layer, copied) above
+    // MAX_DEPTH, or bits outside 0..30, leave the store without a tree (answers false). levelBits must be 2.
+    virtual bool configure(int bits, int levelBits, int maxDepth, int layerCount, const int* depths);
+    // The block that holds the committed record of id in layer, with the record's offset (behind its length
+    // word) and length; null when the id is not in the layer or its cell is gone.
+    virtual const unsigned char* findRecord(int id, int layer, int& offset, int& length);
+    // The staged record of id in layer and its length, or null (also for a staged deletion).
+    virtual const unsigned char* findPending(int id, int layer, int& length);
+    // The cell key of a box of layer.
+    virtual int computeKey(int x, int y, int width, int height, int layer);
+    virtual void clearAll();
+    virtual void clearLayer(int layer);
+    // Stages a new version of the object whose id is record's first int (the store takes record, an mbaseMalloc
+    // block of length bytes) at key; with a null record, the deletion of the id given as key.
+    virtual void put(int layer, unsigned char* record, int length, int key);
+    virtual void commit();
+    virtual Node* newNode(int level);
+    virtual void freeNode(Node* node, int level);
+    // Frees layer's blocks below node; true when node is left without blocks and children.
+    virtual bool clearLayerCells(int layer, Node* node, int level);
+    // Frees every block and node below node (and node's blocks), leaving node empty.
+    virtual void freeSubtree(Node* node, int level);
+    virtual void freeIdLists();
+
+    bool isConfigured() const { return root != nullptr; }
+    // Nodes of the tree, the root included.
+    int getNodeCount() const { return nodeCount; }
+    int getBits() const { return bits; }
+    int getMaxDepth() const { return maxDepth; }
+    int getLayerCount() const { return layerCount; }
+    int getDepth(int layer) const { return depths[layer]; }
+    int64_t getStoredBytes(int layer) const { return storedBytes[layer]; }
+    int64_t getTotalBytes() const { return totalBytes; }
+    int getObjectCount(int layer) const { return objectCounts[layer]; }
+    int getBlockCount(int layer) const { return blockCounts[layer]; }
+    // The layer's (id, key) list: its count at [0], then the pairs.
+    const int* getIdList(int layer) const { return idLists[layer]; }
+    // The order of staged entries: by key, then by layer.
+    int64_t sortKey(int layer, int key) const { return layer + static_cast<int64_t>(layerCount) * key; }
+
+    // The element count of a pool block: its length for blocks of bytes, its words for id lists.
+    static int blockLength(const unsigned char* block);
+
+    ObjectStore(const ObjectStore&) = delete;
+    ObjectStore& operator=(const ObjectStore&) = delete;
+
+protected:
+    friend class ObjectQuery;
+
+    // The set bits of a 16-bit mask.
+    static int bitCount(unsigned v) {
+        v = v - ((v >> 1) & 0x5555);
+        v = (v & 0x3333) + ((v >> 2) & 0x3333);
+        v = (v + (v >> 4)) & 0x0F0F;
+        return static_cast<int>((v + (v >> 8)) & 0x1F);
+    }
+    // The layout of a node of level.
+    static unsigned& childMask(Node* node) { return *static_cast<unsigned*>(node); }
+    static unsigned char** nodeBlocks(Node* node) {
+        return reinterpret_cast<unsigned char**>(static_cast<char*>(node) + NODE_HEADER);
+    }
+    Node** nodeChildren(Node* node, int level) const {
+        return reinterpret_cast<Node**>(nodeBlocks(node) + layersAt[level]);
+    }
+    unsigned char* nodeBits(Node* node, int level) const {
+        return reinterpret_cast<unsigned char*>(nodeChildren(node, level) + bitCount(childMask(node)));
+    }
+    // The child slot of cell (which must be marked in the child mask).
+    Node** childSlot(Node* node, int level, int cell) const {
+        return nodeChildren(node, level) + bitCount(childMask(node) & ((1u << cell) - 1));
+    }
+    // The child of cell, or null.
+    Node* childAt(Node* node, int level, int cell) const {
+        return (childMask(node) >> cell) & 1 ? *childSlot(node, level, cell) : nullptr;
+    }
+    // Gives the node in *ref a slot for cell (moving it to a larger block) and answers the slot.
+    Node** addChildSlot(Node** ref, int level, int cell);
+    size_t nodeSize(int level, int children) const {
+        return NODE_HEADER + (layersAt[level] + children) * sizeof(void*) + bitBytes[level];
+    }
+    // The bit of layer's records below cell of a node at level (level below maxDepth, layer present at level + 1).
+    int childBit(int level, int layer, int cell) const {
+        return layerSlot[(level + 1) * layerCount + layer] + cell * layersAt[level + 1];
+    }
+    static bool testBit(const unsigned char* bits, int bit) { return (bits[bit >> 3] >> (bit & 7)) & 1; }
+    static void setBit(unsigned char* bits, int bit) { bits[bit >> 3] |= static_cast<unsigned char>(1 << (bit & 7)); }
+    static void clearBit(unsigned char* bits, int bit) {
+        bits[bit >> 3] &= static_cast<unsigned char>(~(1 << (bit & 7)));
+    }
+    int slotOf(int level, int layer) const { return layerSlot[level * layerCount + layer]; }
+    // The node of key for layer, or null when its path is missing.
+    Node* findNode(int key, int layer) const;
+    bool anyBlock(Node* node, int level) const;
+    int* newIdList(int pairs);
+
+    MemoryManager* pool;
+    Node* root = nullptr;
+    // Pool array of layerCount pointers to the id lists.
+    int** idLists = nullptr;
+
+    int bits = 0;
+    int levelBits = 2;
+    int maxDepth = 0;
+    int layerCount = 0;
+    int* depths = nullptr;
+    // (maxDepth + 1) x layerCount slots, -1 for layers absent at the level.
+    int* layerSlot = nullptr;
+    int* layersAt = nullptr;
+    int* bitBytes = nullptr;
+    // Pointer offsets of nodes: a descending run, whose tail names the pointers of any node.
+    int32_t* nodeOffsets = nullptr;
+    int maxNodePointers = 0;
+
+    int64_t* storedBytes = nullptr;
+    int* blockCounts = nullptr;
+    int* objectCounts = nullptr;
+    int* levelCounts = nullptr;
+    int64_t totalBytes = 0;
+    int nodeCount = 0;
+
+    StagedEntry** buckets;
+    EntryHeap staged;
+    EntryHeap applying;
+    ChunkAllocator arena;
+
+private:
+    void releaseTables();
+    void emptyBuckets();
+    // Applies one group of entries of one cell (key) from applying's order.
+    void applyCell(StagedEntry** group, int n);
+    // Drops layer's removedCount pairs marked removed and merges in its new ids (added: sorted by id).
+    void mergeIdList(int layer, StagedEntry** added, int addedCount, int removedCount);
+    // The place of a cell key in a depth-first walk of the tree.
+    uint64_t treeOrder(int key) const;
+    void rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n);
+};

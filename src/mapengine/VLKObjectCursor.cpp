@@ -1,0 +1,84 @@
+// A reusable walk over the objects of one map layer that meet inclusion rectangles and no exclusion rectangle.
+#include "mapengine/VLKObjectCursor.h"
+
+#include <cstdint>
+
+#include "mapengine/VLKPLayer.h"
+#include "mapengine/VLKPMap.h"
+#include "mawt/Rectangle.h"
+
+namespace {
+
+int readInt(const unsigned char* p) {
+    return static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+}
+
+// Inclusive bounds on every side, in 64 bits so that boxes at the int range do not wrap.
+bool overlaps(const Rectangle& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    return int64_t(r.x) <= x1 && x0 <= int64_t(r.x) + r.width && int64_t(r.y) <= y1 && y0 <= int64_t(r.y) + r.height;
+}
+
+}  // namespace
+
+VLKObjectCursor::VLKObjectCursor(VLKPMap* map) : map(map) {}
+
+VLKObjectCursor::~VLKObjectCursor() { delete[] rectangles; }
+
+void VLKObjectCursor::init(VLKPLayer* newLayer, const Rectangle* newRectangles, int newCount, int newExcluded) {
+    layer = newLayer;
+    pending = nullptr;
+    count = newRectangles && newCount > 0 ? newCount : 0;
+    if (count > capacity) {
+        delete[] rectangles;
+        rectangles = new Rectangle[count];
+        capacity = count;
+    }
+    for (int i = 0; i < count; ++i)
+        rectangles[i] = newRectangles[i];
+    excluded = newExcluded < 0 ? 0 : (newExcluded > count ? count : newExcluded);
+    query.init(layer ? map->store : nullptr, layer ? layer->index : -1, rectangles + excluded, count - excluded);
+}
+
+bool VLKObjectCursor::accepts(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    for (int i = 0; i < excluded; ++i)
+        if (overlaps(rectangles[i], x0, y0, x1, y1))
+            return false;
+    if (count == excluded)
+        return true;
+    for (int i = excluded; i < count; ++i)
+        if (overlaps(rectangles[i], x0, y0, x1, y1))
+            return true;
+    return false;
+}
+
+VLKObject* VLKObjectCursor::next() {
+    if (pending) {
+        VLKObject* p = pending;
+        pending = nullptr;
+        return p;
+    }
+    if (!layer)
+        return nullptr;
+    const unsigned char* block;
+    int offset, length;
+    bool point = layer->isPointLayer();
+    while (query.next(block, offset, length)) {
+        const unsigned char* r = block + offset;
+        int x = readInt(r + 4), y = readInt(r + 8);
+        bool accepted = point ? accepts(x, y, x, y)
+                              : accepts(x, y, int64_t(x) + readInt(r + 12), int64_t(y) + readInt(r + 16));
+        if (accepted || map->countAllRecords)
+            map->visitedBytes[layer->index] += length + 4;
+        if (!accepted)
+            continue;
+        map->decodeRecord(layer, &work, block, offset);
+        return &work;
+    }
+    return nullptr;
+}
+
+VLKObject* VLKObjectCursor::peek() {
+    if (!pending)
+        pending = next();
+    return pending;
+}

@@ -1,0 +1,43 @@
+// A reusable walk over the objects of one map layer that meet inclusion rectangles and no exclusion rectangle.
+#pragma once
+
+#include <cstdint>
+
+#include "mapengine/ObjectQuery.h"
+#include "mapengine/VLKObject.h"
+
+class Rectangle;
+class VLKPLayer;
+class VLKPMap;
+
+// Hands out one work object that every accepted record refills: keep a clone to hold an object beyond the next
+// call. Used under the map's mapLock; init restarts the walk.
+class VLKObjectCursor {
+public:
+    explicit VLKObjectCursor(VLKPMap* map);
+    virtual ~VLKObjectCursor();
+
+    // Copies count rectangles (raster units; the first excluded of them exclude); no rectangles accept every
+    // object that no exclusion rectangle meets. Bounds are inclusive on every side.
+    virtual void init(VLKPLayer* layer, const Rectangle* rectangles, int count, int excluded);
+    // The pending object if any, else the next accepted object; null at the end.
+    virtual VLKObject* next();
+    // The object next will hand out, without handing it out.
+    virtual VLKObject* peek();
+
+    VLKObjectCursor(const VLKObjectCursor&) = delete;
+    VLKObjectCursor& operator=(const VLKObjectCursor&) = delete;
+
+private:
+    bool accepts(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+
+    VLKPMap* map;
+    VLKPLayer* layer = nullptr;
+    VLKObject* pending = nullptr;
+    ObjectQuery query;
+    Rectangle* rectangles = nullptr;
+    int capacity = 0;
+    int count = 0;
+    int excluded = 0;
+    VLKObject work;
+};

@@ -1,0 +1,179 @@
+// test-labels: threads
+// Pool trimming on the "MAPGC" thread while layers are updated and read, and a map destroyed while it trims.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mapengine/MapObjectGCThread.h"
+#include "mapengine/VLKObject.h"
+#include "mapengine/VLKObjectCursor.h"
+#include "mapengine/VLKPLayer.h"
+#include "mapengine/VLKPMap.h"
+#include "mbase/MemoryManager.h"
+#include "support/LoggedRuntimeTest.h"
+#include "MapTestData.h"
+
+using namespace maptest;
+
+namespace {
+
+using Points = std::vector<std::pair<int, int>>;
+
+MapSpec roadsOnly() {
+    MapSpec m;
+    m.layers = {{"roads", 5000, 2, {MGenericDescriptor::INT, MGenericDescriptor::STRING}}};
+    return m;
+}
+
+std::string attributes(int id) {
+    std::string a;
+    put32(a, id * 7);
+    putString(a, "road " + std::to_string(id));
+    return a;
+}
+
+// Round r of id moves the road so that its box (and often its cell) changes.
+Points road(int id, int r) {
+    int x = (id * 37 + r * 611) % 4000, y = (id * 53 + r * 97) % 4000;
+    return {{x, y}, {x + 10 + r % 7, y + 5}, {x + 3, y + 20 + id % 9}};
+}
+
+class MapGCTest : public LoggedRuntimeTest {
+protected:
+    void load(VLKPMap* map) {
+        Reader r(mapInfo(roadsOnly()));
+        Exception* err = nullptr;
+        map->readMapInfo(&r.io, err);
+        ASSERT_EQ(err, nullptr);
+    }
+};
+
+TEST_F(MapGCTest, CompactionKeepsEveryObjectWhileReadersAndWritersRun) {
+    VLKPMap* map = VLKPMap::create();
+    load(map);
+    map->setPoolChunkSize(4096);
+    const int ids = 400, rounds = 30;
+    std::atomic<bool> done{false};
+    std::atomic<int> badReads{0}, walks{0}, round{0};
+    int starts = 0;
+
+    std::thread writer([&] {
+        for (int r = 0; r < rounds; ++r) {
+            std::vector<std::string> added;
+            for (int id = 1; id <= ids; ++id)
+                added.push_back(lineRecord(id, road(id, r), attributes(id)));
+            Lists lists(added, {});
+            map->updateLayer(lists.lists, 0);
+            if (r % 10 == 9) {
+                map->clearLayers(nullptr);
+                Lists again(added, {});
+                map->updateLayer(again.lists, 0);
+            }
+            // As the data controllers do after a change.
+            map->startGC();
+            ++starts;
+            ++round;
+        }
+        done = true;
+    });
+    // The canvas's way of reading: mapLock for a whole pass, records checked against their attributes.
+    std::thread reader([&] {
+        VLKObjectCursor* cursor = map->createCursor();
+        String name;
+        int seenRound = -1, passes = 0;
+        while (!done) {
+            // A few passes per round of the writer, so that the lock is not held all the time.
+            if (round == seenRound && passes >= 3) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (round != seenRound) {
+                seenRound = round;
+                passes = 0;
+            }
+            ++passes;
+            map->mapLock.lock();
+            cursor->init(map->layers[0], nullptr, 0, 0);
+            while (VLKObject* o = cursor->next()) {
+                o->getString(1, name);
+                if (o->getInt(0) != o->id * 7 || name.length() < 6)
+                    ++badReads;
+            }
+            map->mapLock.unlock();
+            ++walks;
+        }
+        delete cursor;
+    });
+    writer.join();
+    reader.join();
+    map->startGC();
+    map->gcThread->join(-1);
+
+    EXPECT_EQ(badReads, 0);
+    EXPECT_GT(walks, 0);
+    EXPECT_GT(starts, 0);
+    // After trimming at most one chunk's worth is free, and every road is where its last round put it.
+    int64_t freeBytes = 0;
+    map->getPoolSize(&freeBytes);
+    EXPECT_LE(freeBytes, 4096);
+    std::set<int> seen;
+    VLKObjectCursor* cursor = map->createCursor();
+    cursor->init(map->layers[0], nullptr, 0, 0);
+    while (VLKObject* o = cursor->next()) {
+        EXPECT_TRUE(seen.insert(o->id).second);
+        Points expected = road(o->id, rounds - 1);
+        EXPECT_EQ(o->x, std::min({expected[0].first, expected[1].first, expected[2].first})) << o->id;
+    }
+    delete cursor;
+    EXPECT_EQ(seen.size(), static_cast<size_t>(ids));
+    delete map;
+}
+
+// Before the mend the map freed its pool and locks while its trimming thread still compacted them.
+TEST_F(MapGCTest, DestroyingTheMapStopsItsTrimmingThreadFirst) {
+    for (int round = 0; round < 5; ++round) {
+        VLKPMap* map = VLKPMap::create();
+        load(map);
+        map->setPoolChunkSize(4096);
+        std::vector<std::string> added;
+        for (int id = 1; id <= 3000; ++id)
+            added.push_back(lineRecord(id, road(id, round), attributes(id)));
+        Lists lists(added, {});
+        map->updateLayer(lists.lists, 0);
+        // Every other road gone: each chunk keeps holes for the thread to squeeze out.
+        std::vector<std::string> moved;
+        for (int id = 1; id <= 3000; id += 2)
+            moved.push_back(lineRecord(id, road(id, round + 1), attributes(id)));
+        Lists again(moved, {});
+        map->updateLayer(again.lists, 0);
+        int64_t freeBytes = 0;
+        map->getPoolSize(&freeBytes);
+        ASSERT_GT(freeBytes, 4096);
+        map->startGC();
+        delete map;
+    }
+}
+
+TEST_F(MapGCTest, StartingAgainWhileTrimmingRunsDoesNothing) {
+    VLKPMap* map = VLKPMap::create();
+    load(map);
+    map->mapLock.lock();  // holds the thread in its first round
+    map->startGC();
+    MapObjectGCThread* first = map->gcThread;
+    map->startGC();
+    EXPECT_EQ(map->gcThread, first);
+    map->mapLock.unlock();
+    first->join(-1);
+    EXPECT_TRUE(first->isStopRequested());
+    // A thread that ended by itself is replaced by a new one.
+    map->startGC();
+    EXPECT_NE(map->gcThread, nullptr);
+    map->gcThread->join(-1);
+    delete map;
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+// Object store: cell keys, staged changes and commit, id lists, layer clearing and loose rectangle queries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "mapengine/ObjectQuery.h"
+#include "mapengine/ObjectStore.h"
+#include "mawt/Rectangle.h"
+#include "mbase/Memory.h"
+#include "mbase/MemoryManager.h"
+#include "protocol/FieldCodecs.h"
+
+namespace {
+
+int be32(const unsigned char* p) {
+    return static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+}
+
+// A record of id, x, y, width, height and a filler byte, as the store takes it (a heap copy).
+unsigned char* boxRecord(int id, int x, int y, int w, int h, int& length) {
+    length = 21;
+    unsigned char* r = static_cast<unsigned char*>(mbaseMalloc(21));
+    writeIntBE(r, 0, id);
+    writeIntBE(r, 4, x);
+    writeIntBE(r, 8, y);
+    writeIntBE(r, 12, w);
+    writeIntBE(r, 16, h);
+    r[20] = static_cast<unsigned char>(id);
+    return r;
+}
+
+struct StoreFixture : ::testing::Test {
+    MemoryManager pool{4096};
+    ObjectStore* store = new ObjectStore(&pool);
+
+    void TearDown() override {
+        delete store;
+        EXPECT_EQ(pool.getBlockCount(), 0);
+    }
+    void configure(int bits, std::vector<int> depths) {
+        int maxDepth = 0;
+        for (int d : depths)
+            maxDepth = d > maxDepth ? d : maxDepth;
+        ASSERT_TRUE(store->configure(bits, 2, maxDepth, static_cast<int>(depths.size()), depths.data()));
+    }
+    void put(int layer, int id, int x, int y, int w, int h) {
+        int length;
+        unsigned char* r = boxRecord(id, x, y, w, h, length);
+        store->put(layer, r, length, store->computeKey(x, y, w, h, layer));
+    }
+    // Ids that a query over rects (null: all) hands out for layer, in order.
+    std::vector<int> query(int layer, const Rectangle* rects, int count) {
+        ObjectQuery q;
+        q.init(store, layer, rects, count);
+        std::vector<int> ids;
+        const unsigned char* block;
+        int offset, length;
+        while (q.next(block, offset, length))
+            ids.push_back(be32(block + offset));
+        return ids;
+    }
+};
+
+TEST_F(StoreFixture, KeysOfTheWorkedExamples) {
+    configure(12, {3});
+    EXPECT_EQ(store->computeKey(1500, 2600, 10, 10, 0), 0x3399);
+    EXPECT_EQ(store->computeKey(1000, 1000, 2000, 10, 0), 0);
+}
+
+TEST_F(StoreFixture, KeysAtTheEdgesOfCellsAndRaster) {
+    configure(12, {3});
+    struct Row {
+        const char* name;
+        int x, y, w, h;
+        int key;
+    } rows[] = {
+        // Level-1 cells are 1024 wide; a span of two cells stays at level 1 (cell 0), three stay at the root.
+        {"spans two level-1 cells", 100, 100, 1500, 10, 1 << 12},
+        {"spans three level-1 cells", 100, 100, 2500, 10, 0},
+        {"past the right edge", 4000, 10, 200, 1, 0},
+        {"negative corner", -1, 10, 1, 1, 0},
+        {"last unit", 4095, 4095, 0, 0, 0xFFF | (3 << 12)},
+        // Level 1 cell 1 (x 1024..2047), level 2 spans two of its 256-wide cells, level 3 spans three.
+        {"stops at level 2", 1024 + 10, 5, 300, 5, 1 | (0 << 4) | (2 << 12)},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(store->computeKey(r.x, r.y, r.w, r.h, 0), r.key) << r.name;
+}
+
+TEST_F(StoreFixture, LayerDepthLimitsTheKey) {
+    configure(12, {3, 1, 0});
+    EXPECT_EQ(store->computeKey(1500, 2600, 10, 10, 1), 0x9 | (1 << 12));
+    EXPECT_EQ(store->computeKey(1500, 2600, 10, 10, 2), 0);
+}
+
+TEST_F(StoreFixture, RefusesDepthsWhoseKeysDoNotFit) {
+    int deep[] = {8};
+    EXPECT_FALSE(store->configure(20, 2, 8, 1, deep));
+    EXPECT_FALSE(store->isConfigured());
+    // Without a tree nothing is kept and nothing is found.
+    put(0, 5, 1, 1, 0, 0);
+    store->commit();
+    int offset, length;
+    EXPECT_EQ(store->findRecord(5, 0, offset, length), nullptr);
+    int seven[] = {7};
+    EXPECT_TRUE(store->configure(20, 2, 7, 1, seven));
+}
+
+TEST_F(StoreFixture, CommitFindsRecordsByIdAndCountsBytes) {
+    configure(12, {3, 2});
+    put(0, 10, 1500, 2600, 10, 10);
+    put(0, 11, 5000, 1, 1, 1);  // past the raster: the root
+    put(1, 10, 7, 7, 0, 0);
+    EXPECT_EQ(store->getObjectCount(0), 0);
+    store->commit();
+    EXPECT_EQ(store->getObjectCount(0), 2);
+    EXPECT_EQ(store->getObjectCount(1), 1);
+    EXPECT_EQ(store->getStoredBytes(0), 2 * 25);
+    EXPECT_EQ(store->getTotalBytes(), 3 * 25);
+    int offset, length;
+    const unsigned char* block = store->findRecord(10, 0, offset, length);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(length, 21);
+    EXPECT_EQ(be32(block + offset + 4), 1500);
+    block = store->findRecord(10, 1, offset, length);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(be32(block + offset + 4), 7);
+    EXPECT_EQ(store->findRecord(12, 0, offset, length), nullptr);
+    // The id list: count, then (id, key) by id.
+    const int* list = store->getIdList(0);
+    ASSERT_EQ(list[0], 2);
+    EXPECT_EQ(list[1], 10);
+    EXPECT_EQ(list[2], 0x3399);
+    EXPECT_EQ(list[3], 11);
+    EXPECT_EQ(list[4], 0);
+}
+
+TEST_F(StoreFixture, StagingTheSameIdTwiceKeepsTheLast) {
+    configure(12, {3});
+    put(0, 4, 10, 10, 1, 1);
+    put(0, 4, 3000, 3000, 1, 1);
+    int length;
+    const unsigned char* pending = store->findPending(4, 0, length);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(be32(pending + 4), 3000);
+    store->commit();
+    EXPECT_EQ(store->findPending(4, 0, length), nullptr);
+    EXPECT_EQ(query(0, nullptr, 0), std::vector<int>{4});
+    int offset;
+    const unsigned char* block = store->findRecord(4, 0, offset, length);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(be32(block + offset + 4), 3000);
+}
+
+TEST_F(StoreFixture, MovingAndChangingInPlace) {
+    configure(12, {3});
+    put(0, 1, 10, 10, 1, 1);
+    put(0, 2, 20, 20, 1, 1);
+    store->commit();
+    int blocks = store->getBlockCount(0);
+    // Moved to another cell: gone from the old block, in the new one, in one commit.
+    put(0, 1, 3000, 3000, 1, 1);
+    // Changed in place: one entry.
+    put(0, 2, 21, 21, 1, 1);
+    store->commit();
+    Rectangle oldCell(0, 0, 100, 100), newCell(2900, 2900, 200, 200);
+    EXPECT_EQ(query(0, &oldCell, 1), std::vector<int>{2});
+    EXPECT_EQ(query(0, &newCell, 1), std::vector<int>{1});
+    EXPECT_EQ(store->getObjectCount(0), 2);
+    EXPECT_EQ(store->getStoredBytes(0), 2 * 25);
+    EXPECT_EQ(store->getBlockCount(0), blocks + 1);
+}
+
+TEST_F(StoreFixture, DeletionRemovesTheRecordAndItsId) {
+    configure(12, {3});
+    put(0, 1, 10, 10, 1, 1);
+    put(0, 2, 10, 10, 1, 1);
+    store->commit();
+    store->put(0, nullptr, 0, 1);
+    store->commit();
+    EXPECT_EQ(query(0, nullptr, 0), std::vector<int>{2});
+    EXPECT_EQ(store->getObjectCount(0), 1);
+    EXPECT_EQ(store->getStoredBytes(0), 25);
+    int offset, length;
+    EXPECT_EQ(store->findRecord(1, 0, offset, length), nullptr);
+}
+
+// Before the mend the id entered the list with key -1: the count grew and the list held a key of no cell.
+TEST_F(StoreFixture, DeletingAnIdThatIsNotThereChangesNothing) {
+    configure(12, {3});
+    put(0, 1, 10, 10, 1, 1);
+    store->commit();
+    store->put(0, nullptr, 0, 99);
+    store->commit();
+    EXPECT_EQ(store->getObjectCount(0), 1);
+    const int* list = store->getIdList(0);
+    ASSERT_EQ(list[0], 1);
+    EXPECT_EQ(list[1], 1);
+    EXPECT_EQ(query(0, nullptr, 0), std::vector<int>{1});
+}
+
+TEST_F(StoreFixture, SameIdInTwoLayersStaysApart) {
+    configure(12, {3, 3});
+    put(0, 7, 10, 10, 1, 1);
+    put(1, 7, 3000, 10, 1, 1);
+    store->commit();
+    EXPECT_EQ(query(0, nullptr, 0), std::vector<int>{7});
+    EXPECT_EQ(query(1, nullptr, 0), std::vector<int>{7});
+    int offset, length;
+    EXPECT_EQ(be32(store->findRecord(7, 1, offset, length) + offset + 4), 3000);
+}
+
+TEST_F(StoreFixture, IdListGrowsPastItsFirstCapacity) {
+    configure(12, {3});
+    for (int id = 100; id > 0; --id)
+        put(0, id * 3, id * 40, id * 40, 0, 0);
+    store->commit();
+    const int* list = store->getIdList(0);
+    ASSERT_EQ(list[0], 100);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(list[1 + 2 * i], (i + 1) * 3);
+    // 16 pairs, then 32, 64, 128: 2 x 128 + 1 words.
+    EXPECT_EQ(ObjectStore::blockLength(reinterpret_cast<const unsigned char*>(list)), 257);
+}
+
+TEST_F(StoreFixture, QueryIsLooseByOneCellToTheLeftAndUp) {
+    configure(12, {1});
+    // A wide object whose minimum corner is in level-1 cell 0 but which reaches into cell 1.
+    put(0, 1, 1000, 10, 500, 10);
+    store->commit();
+    Rectangle rightOfCell(1100, 0, 10, 10);
+    EXPECT_EQ(query(0, &rightOfCell, 1), std::vector<int>{1});
+    // Two cells to the right is out of reach.
+    Rectangle farRight(2100, 0, 10, 10);
+    EXPECT_TRUE(query(0, &farRight, 1).empty());
+}
+
+TEST_F(StoreFixture, QueryWalksTheRootFirstThenCellsInOrder) {
+    configure(12, {2});
+    put(0, 1, 3000, 3000, 0, 0);
+    put(0, 2, 10, 10, 0, 0);
+    put(0, 3, 0, 0, 4000, 4000);  // root
+    put(0, 4, 1100, 10, 0, 0);
+    store->commit();
+    EXPECT_EQ(query(0, nullptr, 0), (std::vector<int>{3, 2, 4, 1}));
+}
+
+TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
+    configure(12, {3, 3});
+    int nodes = store->getNodeCount();
+    put(0, 1, 3000, 3000, 0, 0);
+    put(0, 2, 10, 10, 0, 0);
+    put(1, 3, 10, 10, 0, 0);
+    store->commit();
+    store->clearLayer(0);
+    EXPECT_TRUE(query(0, nullptr, 0).empty());
+    EXPECT_EQ(query(1, nullptr, 0), std::vector<int>{3});
+    EXPECT_EQ(store->getObjectCount(0), 0);
+    EXPECT_EQ(store->getTotalBytes(), 25);
+    int offset, length;
+    EXPECT_NE(store->findRecord(3, 1, offset, length), nullptr);
+    // Only layer 1's path (three nodes below the root) is left.
+    EXPECT_EQ(store->getNodeCount(), nodes + 3);
+    store->clearLayer(1);
+    EXPECT_EQ(store->getNodeCount(), nodes);
+    store->clearAll();
+    EXPECT_EQ(store->getTotalBytes(), 0);
+}
+
+// With 32-bit sort keys, layer + layerCount x key wrapped for deep keys and many layers, and the staged entries
+// came out of the heap in another order than by cell.
+TEST_F(StoreFixture, SortKeysOfDeepCellsAndManyLayersDoNotWrap) {
+    std::vector<int> depths(1000, 7);
+    configure(20, depths);
+    int deep = store->computeKey((1 << 20) - 1, (1 << 20) - 1, 0, 0, 999);
+    EXPECT_EQ(static_cast<uint32_t>(deep) >> 28, 7u);
+    EXPECT_EQ(store->sortKey(999, deep), 999 + 1000 * int64_t(deep));
+    EXPECT_LT(store->sortKey(999, 5), store->sortKey(0, deep));
+    EntryHeap heap(2);
+    StagedEntry a(store->sortKey(999, deep), nullptr, 0, nullptr, 1, 999, deep);
+    StagedEntry b(store->sortKey(3, 0x10000000), nullptr, 0, nullptr, 2, 3, 0x10000000);
+    StagedEntry c(store->sortKey(999, 5), nullptr, 0, nullptr, 3, 999, 5);
+    heap.push(&a);
+    heap.push(&b);
+    heap.push(&c);
+    EXPECT_EQ(heap.pop(), &c);
+    EXPECT_EQ(heap.pop(), &b);
+    EXPECT_EQ(heap.pop(), &a);
+    EXPECT_EQ(heap.pop(), nullptr);
+    // And the store itself files them by cell.
+    put(999, 1, (1 << 20) - 1, (1 << 20) - 1, 0, 0);
+    put(3, 2, 0, 0, 0, 0);
+    store->commit();
+    int offset, length;
+    EXPECT_NE(store->findRecord(1, 999, offset, length), nullptr);
+    EXPECT_NE(store->findRecord(2, 3, offset, length), nullptr);
+}
+
+TEST_F(StoreFixture, CompactionMovesBlocksAndKeepsEveryRecord) {
+    configure(16, {4});
+    for (int id = 1; id <= 400; ++id)
+        put(0, id, (id * 7919) % 65536, (id * 104729) % 65536, id % 50, id % 30);
+    store->commit();
+    // Free about half of the records, so that chunks have holes.
+    for (int id = 1; id <= 400; id += 2)
+        store->put(0, nullptr, 0, id);
+    store->commit();
+    intptr_t freeBefore = 0;
+    pool.getSize(&freeBefore);
+    for (int i = 0; i < 200; ++i)
+        pool.compact();
+    intptr_t freeAfter = 0;
+    pool.getSize(&freeAfter);
+    EXPECT_LT(freeAfter, freeBefore);
+    std::set<int> seen;
+    for (int id : query(0, nullptr, 0))
+        seen.insert(id);
+    ASSERT_EQ(seen.size(), 200u);
+    for (int id = 2; id <= 400; id += 2) {
+        int offset, length;
+        const unsigned char* block = store->findRecord(id, 0, offset, length);
+        ASSERT_NE(block, nullptr) << id;
+        EXPECT_EQ(be32(block + offset + 4), (id * 7919) % 65536);
+    }
+}
+
+}  // namespace
