@@ -1,6 +1,7 @@
 // bench-libs: mapengine protocol mawt mutil mbase platform
-// Area queries on 100k map objects: the map's object store and cursor beside Boost.Geometry's R-tree (bulk loaded,
-// R* splits) and beside a brute-force scan of all boxes, on the same query boxes. Also the memory the store holds
+// Area queries on 100k map objects: the map's cursor (objects decoded as painters get them) and the store's index
+// alone beside Boost.Geometry's R-tree (bulk loaded, R* splits), and the cursor beside a brute-force scan of all
+// boxes, on the same query boxes. Also the memory the store holds
 // per object (pool chunks: blocks, nodes and id lists) against the packed records themselves.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "SideBySide.h"
+#include "mapengine/MapObjectGCThread.h"
+#include "mapengine/ObjectQuery.h"
 #include "mapengine/ObjectStore.h"
 #include "mapengine/VLKObject.h"
 #include "mapengine/VLKObjectCursor.h"
@@ -77,6 +81,7 @@ struct Data {
     std::vector<Box> boxes;
     bgi::rtree<Value, bgi::rstar<16>> tree;
     int64_t recordBytes = 0;
+    int64_t heldAfterLoad = 0, freeAfterLoad = 0;
 
     explicit Data(Layout layout) {
         std::mt19937 rng(layout == UNIFORM ? 1 : 2);
@@ -123,6 +128,10 @@ struct Data {
         unsigned char* none = nullptr;
         unsigned char** lists[2] = {list.data(), &none};
         map.updateLayer(lists, 0);
+        heldAfterLoad = map.getPoolSize(&freeAfterLoad);
+        // As after every update in the client: the trimming thread squeezes the holes out of the pool.
+        map.startGC();
+        map.gcThread->join(-1);
 
         // The boxes the map computed, for the references.
         VLKObjectCursor* cursor = map.createCursor();
@@ -168,6 +177,28 @@ int64_t ours(Data& d, VLKObjectCursor* cursor, const std::vector<Rectangle>& que
     return hits;
 }
 
+int be32(const unsigned char* p) {
+    return static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+}
+
+// The index alone: the store's rectangle query and the box test on the packed record, without decoding objects.
+int64_t oursIndex(Data& d, const std::vector<Rectangle>& queries) {
+    int64_t hits = 0;
+    ObjectQuery query;
+    const unsigned char* block;
+    int offset, length;
+    for (const Rectangle& q : queries) {
+        query.init(d.map.store, 0, &q, 1);
+        while (query.next(block, offset, length)) {
+            const unsigned char* r = block + offset;
+            int64_t x = be32(r + 4), y = be32(r + 8);
+            hits += q.x <= x + be32(r + 12) && x <= int64_t(q.x) + q.width && q.y <= y + be32(r + 16) &&
+                    y <= int64_t(q.y) + q.height;
+        }
+    }
+    return hits;
+}
+
 int64_t rtree(Data& d, const std::vector<Rectangle>& queries) {
     int64_t hits = 0;
     for (const Rectangle& q : queries) {
@@ -203,11 +234,26 @@ void BM_QueryBesideRtree(benchmark::State& state) {
         delete cursor;
         return;
     }
-    state.counters["hits_per_query_pct"] = 100.0 * static_cast<double>(a) / QUERIES / OBJECTS;
+    char label[64];
+    snprintf(label, sizeof label, "%.4f%% of the objects per query", 100.0 * static_cast<double>(a) / QUERIES / OBJECTS);
+    state.SetLabel(label);
     timeSideBySide(
         state, "rtree_time_over_ours", [&] { benchmark::DoNotOptimize(ours(*d, cursor, queries)); },
         [&] { benchmark::DoNotOptimize(rtree(*d, queries)); });
     delete cursor;
+}
+
+void BM_IndexBesideRtree(benchmark::State& state) {
+    Data* d;
+    std::vector<Rectangle> queries;
+    setUp(state, d, queries);
+    if (oursIndex(*d, queries) != rtree(*d, queries)) {
+        state.SkipWithError("different answers");
+        return;
+    }
+    timeSideBySide(
+        state, "rtree_time_over_ours", [&] { benchmark::DoNotOptimize(oursIndex(*d, queries)); },
+        [&] { benchmark::DoNotOptimize(rtree(*d, queries)); });
 }
 
 void BM_QueryBesideScan(benchmark::State& state) {
@@ -228,23 +274,28 @@ void BM_QueryBesideScan(benchmark::State& state) {
     delete cursor;
 }
 
-// Bytes the store holds per object, as a multiple of the packed records: as loaded, and after the trimming
-// thread's compaction (no chunk with more than one chunk's worth free).
+// Bytes the store holds per object, as a multiple of the packed records: as loaded (held in chunks, and used by
+// live blocks), and after the trimming thread's compaction (at most one chunk's worth free).
 void BM_StoreMemory(benchmark::State& state) {
     Data& d = data(static_cast<Layout>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(d.map.getPoolSize(nullptr));
     int64_t freeBytes = 0;
     int64_t held = d.map.getPoolSize(&freeBytes);
-    state.counters["record_bytes_per_object"] = static_cast<double>(d.recordBytes) / OBJECTS;
-    state.counters["held_over_records"] = static_cast<double>(held) / static_cast<double>(d.recordBytes);
-    state.counters["used_over_records"] = static_cast<double>(held - freeBytes) / static_cast<double>(d.recordBytes);
+    double records = static_cast<double>(d.recordBytes);
+    state.counters["record_bytes_per_object"] = records / OBJECTS;
+    state.counters["loaded_held_over_records"] = static_cast<double>(d.heldAfterLoad) / records;
+    state.counters["loaded_used_over_records"] = static_cast<double>(d.heldAfterLoad - d.freeAfterLoad) / records;
+    state.counters["trimmed_held_over_records"] = static_cast<double>(held) / records;
     state.counters["nodes_per_object"] = static_cast<double>(d.map.store->getNodeCount()) / OBJECTS;
     state.counters["depth"] = d.map.store->getDepth(0);
 }
 
 // Query sides: about 0.01%, 0.1% and 1% of the raster's area (uniform data), and a 1-unit probe.
 BENCHMARK(BM_QueryBesideRtree)
+    ->ArgsProduct({{UNIFORM, CLUSTERED}, {1, 10486, 33159, 104858}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexBesideRtree)
     ->ArgsProduct({{UNIFORM, CLUSTERED}, {1, 10486, 33159, 104858}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryBesideScan)->ArgsProduct({{UNIFORM, CLUSTERED}, {10486, 104858}})->Unit(benchmark::kMicrosecond);

@@ -87,19 +87,12 @@ bool ObjectQuery::advance() {
     return false;
 }
 
-bool ObjectQuery::next(const unsigned char*& outBlock, int& offset, int& length) {
-    for (;;) {
-        if (position + 4 <= end) {
-            const unsigned char* p = block + position;
-            length = static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
-            outBlock = block;
-            offset = position + 4;
-            position += 4 + length;
-            return true;
-        }
+bool ObjectQuery::nextBlock() {
+    do {
         block = nullptr;
         position = end = 0;
         if (!advance())
             return false;
-    }
+    } while (position + 4 > end);
+    return true;
 }

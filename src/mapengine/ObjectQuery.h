@@ -1,6 +1,8 @@
 // A walk over the records of one layer of an object store whose cells meet any of a set of rectangles.
 #pragma once
 
+#include <cstdint>
+
 #include "mapengine/ObjectStore.h"
 
 class Rectangle;
@@ -18,9 +20,20 @@ public:
     void init(ObjectStore* store, int layer, const Rectangle* rectangles, int count);
     // The next record: its block, the offset of its bytes (behind the length word) and their length; false at
     // the end.
-    bool next(const unsigned char*& block, int& offset, int& length);
+    bool next(const unsigned char*& outBlock, int& offset, int& length) {
+        if (position + 4 > end && !nextBlock())
+            return false;
+        const unsigned char* p = block + position;
+        length = static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+        outBlock = block;
+        offset = position + 4;
+        position += 4 + length;
+        return true;
+    }
 
 private:
+    // Moves to the next node whose block has entries; false at the end.
+    bool nextBlock();
     // Moves to the next node whose block should be read; false at the end.
     bool advance();
     // Enters node at level d: its block of the layer, and the cells of its children still to visit.

@@ -168,7 +168,8 @@ ObjectStore::Node** ObjectStore::addChildSlot(Node** ref, int level, int cell) {
     memcpy(to, from, static_cast<size_t>(at) * sizeof(void*));
     to[at] = nullptr;
     memcpy(to + at + 1, from + at, static_cast<size_t>(layersAt[level] + children - at) * sizeof(void*));
-    memcpy(to + layersAt[level] + children + 1, from + layersAt[level] + children, static_cast<size_t>(bitBytes[level]));
+    memcpy(to + layersAt[level] + children + 1, from + layersAt[level] + children,
+           static_cast<size_t>(bitBytes[level] + nodeExtraBytes));
     pool->free(old);
     *ref = grown;
     return reinterpret_cast<Node**>(to + at);

@@ -39,8 +39,9 @@ public:
     explicit ObjectStore(MemoryManager* pool);
     ~ObjectStore() override;
 
-    // Derives the level tables and builds the root and empty id lists; depths (one per layer, copied) above
-    // MAX_DEPTH, or bits outside 0..30, leave the store without a tree (answers false). levelBits must be 2.
+    // Derives the level tables and builds the root and empty id lists. Depths (one per layer, copied) above
+    // MAX_DEPTH or above bits / 2 (cells narrower than one unit), bits outside 0..30 or levelBits other than 2
+    // leave the store without a tree (answers false).
     virtual bool configure(int bits, int levelBits, int maxDepth, int layerCount, const int* depths);
     // The block that holds the committed record of id in layer, with the record's offset (behind its length
     // word) and length; null when the id is not in the layer or its cell is gone.
@@ -117,8 +118,10 @@ protected:
     // Gives the node in *ref a slot for cell (moving it to a larger block) and answers the slot.
     Node** addChildSlot(Node** ref, int level, int cell);
     size_t nodeSize(int level, int children) const {
-        return NODE_HEADER + (layersAt[level] + children) * sizeof(void*) + bitBytes[level];
+        return NODE_HEADER + (layersAt[level] + children) * sizeof(void*) + bitBytes[level] + nodeExtraBytes;
     }
+    // The bytes a derived store keeps at the end of each node (see nodeExtraBytes).
+    unsigned char* nodeExtra(Node* node, int level) const { return nodeBits(node, level) + bitBytes[level]; }
     // The bit of layer's records below cell of a node at level (level below maxDepth, layer present at level + 1).
     int childBit(int level, int layer, int cell) const {
         return layerSlot[(level + 1) * layerCount + layer] + cell * layersAt[level + 1];
@@ -152,9 +155,14 @@ protected:
     int32_t* nodeOffsets = nullptr;
     int maxNodePointers = 0;
 
+    // Bytes at the end of every node that a derived store keeps for itself (they must hold no pool pointers);
+    // new nodes have them zeroed and a node that grows keeps them.
+    int nodeExtraBytes = 0;
+
     int64_t* storedBytes = nullptr;
     int* blockCounts = nullptr;
     int* objectCounts = nullptr;
+    // Cleared with the other counters and not used by this class (the persistent store's).
     int* levelCounts = nullptr;
     int64_t totalBytes = 0;
     int nodeCount = 0;

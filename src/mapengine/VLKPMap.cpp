@@ -302,6 +302,12 @@ void VLKPMap::createStore() {
     storeLock.lock();
     delete store;
     store = new ObjectStore(pool);
+    configureStore();
+    storeLock.unlock();
+}
+
+void VLKPMap::configureStore() {
+    storeLock.lock();
     int side = rasterWidth > rasterHeight ? rasterWidth : rasterHeight;
     int bits = 0;
     while (bits < 31 && (int64_t(1) << bits) < side)

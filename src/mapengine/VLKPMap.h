@@ -128,6 +128,10 @@ public:
     VLKPMap(const VLKPMap&) = delete;
     VLKPMap& operator=(const VLKPMap&) = delete;
 
+protected:
+    // Configures the store for the header's raster and layers: depths by layer density.
+    void configureStore();
+
 private:
     // Makes the store's copy of one record of layer (new objects: changed false), or null when it is skipped.
     unsigned char* prepareRecord(VLKPLayer* layer, const unsigned char* entry, bool changed, int& length, int& key);

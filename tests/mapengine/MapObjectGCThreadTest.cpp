@@ -23,8 +23,8 @@ namespace {
 
 using Points = std::vector<std::pair<int, int>>;
 
-MapSpec roadsOnly() {
-    MapSpec m;
+MapShape roadsOnly() {
+    MapShape m;
     m.layers = {{"roads", 5000, 2, {MGenericDescriptor::INT, MGenericDescriptor::STRING}}};
     return m;
 }
@@ -68,6 +68,12 @@ TEST_F(MapGCTest, CompactionKeepsEveryObjectWhileReadersAndWritersRun) {
                 added.push_back(lineRecord(id, road(id, r), attributes(id)));
             Lists lists(added, {});
             map->updateLayer(lists.lists, 0);
+            // Changes read their base objects from the store while the pool may be compacted.
+            std::vector<std::string> changed;
+            for (int id = 1; id <= ids; id += 7)
+                changed.push_back(lineChange(id, road(id, r)));
+            Lists changes({}, changed);
+            map->updateLayer(changes.lists, 0);
             if (r % 10 == 9) {
                 map->clearLayers(nullptr);
                 Lists again(added, {});

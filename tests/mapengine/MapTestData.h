@@ -19,7 +19,7 @@
 
 namespace maptest {
 
-struct LayerSpec {
+struct LayerShape {
     std::string name;
     int objectCount;
     int type;
@@ -27,13 +27,13 @@ struct LayerSpec {
     std::vector<int> attributes;
 };
 
-struct MapSpec {
+struct MapShape {
     int rasterWidth = 4096;
     int rasterHeight = 4096;
     int firstPointId = 1000;
     double originX = 0.0, originY = 0.0, scaleX = 1.0, scaleY = 1.0;
     int stringCount = 1;
-    std::vector<LayerSpec> layers;
+    std::vector<LayerShape> layers;
 };
 
 // Keeps what is written through io.
@@ -69,7 +69,7 @@ inline void writeEmptyRecord(DataIO* io, Exception*& err) {
 }
 
 // A map description with a header (flag 1), as the service sends it.
-inline std::string mapInfo(const MapSpec& m, int flag = 1) {
+inline std::string mapInfo(const MapShape& m, int flag = 1) {
     Writer w;
     DataIO* io = &w.io;
     io->writeByte(flag, w.err);
@@ -91,7 +91,7 @@ inline std::string mapInfo(const MapSpec& m, int flag = 1) {
         io->writeDouble(m.scaleX, w.err);
         io->writeDouble(m.scaleY, w.err);
         io->writeShort(static_cast<int>(m.layers.size()), w.err);
-        for (const LayerSpec& l : m.layers) {
+        for (const LayerShape& l : m.layers) {
             io->writeString(String(l.name.c_str()), w.err);
             io->writeInt(l.objectCount, w.err);
             io->writeByte(l.type, w.err);

@@ -121,8 +121,9 @@ TEST_P(ObjectStoreModel, AgreesWithAPlainList) {
                         inside = inside || meets(b, rects[i]);
                     int id = be32(r);
                     ASSERT_TRUE(model[layer].count(id)) << "record of an id the model does not hold: " << id;
-                    if (inside)
+                    if (inside) {
                         EXPECT_TRUE(got.insert(id).second) << "id handed out twice: " << id;
+                    }
                 }
                 ASSERT_EQ(got, expected) << p.name << " step " << step;
                 ++queries;

@@ -326,4 +326,56 @@ TEST_F(StoreFixture, CompactionMovesBlocksAndKeepsEveryRecord) {
     }
 }
 
+// A store that keeps a word of its own in every node, as a store on disk keeps record offsets.
+class TaggingStore : public ObjectStore {
+public:
+    explicit TaggingStore(MemoryManager* pool) : ObjectStore(pool) { nodeExtraBytes = 8; }
+    Node* newNode(int level) override {
+        Node* node = ObjectStore::newNode(level);
+        EXPECT_EQ(nodeExtra(node, level)[0], 0);
+        int64_t tag = 1000 + level;
+        memcpy(nodeExtra(node, level), &tag, sizeof tag);
+        return node;
+    }
+    // Tags of the nodes on the path of key, from the root.
+    std::vector<int64_t> tags(int key, int layer) {
+        std::vector<int64_t> out;
+        Node* node = root;
+        uint32_t path = static_cast<uint32_t>(key);
+        for (int d = 0; node; ++d, path >>= 4) {
+            int64_t tag;
+            memcpy(&tag, nodeExtra(node, d), sizeof tag);
+            out.push_back(tag);
+            node = d < static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth)) ? childAt(node, d, path & 15)
+                                                                                        : nullptr;
+        }
+        return out;
+    }
+};
+
+TEST(ObjectStoreNodes, ExtraBytesOfADerivedStoreSurviveGrowingNodes) {
+    MemoryManager pool(4096);
+    {
+        TaggingStore store(&pool);
+        int depths[] = {3};
+        ASSERT_TRUE(store.configure(12, 2, 3, 1, depths));
+        // Sixteen cells under the root, each added in its own commit, so the root grows slot by slot.
+        for (int cell = 0; cell < 16; ++cell) {
+            int length;
+            int x = (cell & 3) * 1024 + 5, y = (cell >> 2) * 1024 + 5;
+            unsigned char* r = boxRecord(cell + 1, x, y, 0, 0, length);
+            store.put(0, r, length, store.computeKey(x, y, 0, 0, 0));
+            store.commit();
+            pool.compact();
+        }
+        int key = store.computeKey(3 * 1024 + 5, 3 * 1024 + 5, 0, 0, 0);
+        EXPECT_EQ(store.tags(key, 0), (std::vector<int64_t>{1000, 1001, 1002, 1003}));
+        for (int id = 1; id <= 16; ++id) {
+            int offset, length;
+            EXPECT_NE(store.findRecord(id, 0, offset, length), nullptr) << id;
+        }
+    }
+    EXPECT_EQ(pool.getBlockCount(), 0);
+}
+
 }  // namespace

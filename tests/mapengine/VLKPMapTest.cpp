@@ -53,16 +53,16 @@ protected:
         LoggedRuntimeTest::TearDown();
     }
     // Reads a description into map; answers the error text, empty on success.
-    std::string load(const MapSpec& spec) {
-        Reader r(mapInfo(spec));
+    std::string load(const MapShape& shape) {
+        Reader r(mapInfo(shape));
         Exception* err = nullptr;
         map->readMapInfo(&r.io, err);
         std::string message = err ? text(err->getMessage()) : std::string();
         delete err;
         return message;
     }
-    static MapSpec standard() {
-        MapSpec m;
+    static MapShape standard() {
+        MapShape m;
         m.layers = {{"pois", 300, 1, {MGenericDescriptor::STRING, MGenericDescriptor::INT}},
                     {"roads", 70000, 2,
                      {MGenericDescriptor::BYTE, MGenericDescriptor::UBYTE, MGenericDescriptor::SHORT,
@@ -98,7 +98,7 @@ protected:
 };
 
 TEST_F(MapTest, ReadsADescriptionWithItsHeader) {
-    MapSpec m = standard();
+    MapShape m = standard();
     m.originX = 600.0;
     m.originY = 3000.0;
     m.scaleX = 0.25;
@@ -137,21 +137,21 @@ TEST_F(MapTest, ReadsADescriptionWithItsHeader) {
 TEST_F(MapTest, HeaderValuesThatCannotBeAMapAreAnError) {
     struct Row {
         const char* name;
-        void (*change)(MapSpec&);
+        void (*change)(MapShape&);
     } rows[] = {
-        {"zero width", [](MapSpec& m) { m.rasterWidth = 0; }},
-        {"negative height", [](MapSpec& m) { m.rasterHeight = -5; }},
-        {"width over 2^30", [](MapSpec& m) { m.rasterWidth = (1 << 30) + 1; }},
-        {"zero scale", [](MapSpec& m) { m.scaleX = 0.0; }},
-        {"infinite scale", [](MapSpec& m) { m.scaleY = std::numeric_limits<double>::infinity(); }},
-        {"NaN scale", [](MapSpec& m) { m.scaleX = std::nan(""); }},
-        {"negative string count", [](MapSpec& m) { m.stringCount = -1; }},
-        {"negative object count", [](MapSpec& m) { m.layers[1].objectCount = -1; }},
+        {"zero width", [](MapShape& m) { m.rasterWidth = 0; }},
+        {"negative height", [](MapShape& m) { m.rasterHeight = -5; }},
+        {"width over 2^30", [](MapShape& m) { m.rasterWidth = (1 << 30) + 1; }},
+        {"zero scale", [](MapShape& m) { m.scaleX = 0.0; }},
+        {"infinite scale", [](MapShape& m) { m.scaleY = std::numeric_limits<double>::infinity(); }},
+        {"NaN scale", [](MapShape& m) { m.scaleX = std::nan(""); }},
+        {"negative string count", [](MapShape& m) { m.stringCount = -1; }},
+        {"negative object count", [](MapShape& m) { m.layers[1].objectCount = -1; }},
         {"object counts past the int range",
-         [](MapSpec& m) { m.layers[0].objectCount = m.layers[1].objectCount = INT_MAX; }},
+         [](MapShape& m) { m.layers[0].objectCount = m.layers[1].objectCount = INT_MAX; }},
     };
     for (const Row& row : rows) {
-        MapSpec m = standard();
+        MapShape m = standard();
         row.change(m);
         delete map;
         map = VLKPMap::create();
@@ -161,7 +161,7 @@ TEST_F(MapTest, HeaderValuesThatCannotBeAMapAreAnError) {
         EXPECT_EQ(map->store, nullptr) << row.name;
     }
     // A negative layer count, which the short carries.
-    MapSpec m = standard();
+    MapShape m = standard();
     m.layers.clear();
     std::string bytes = mapInfo(m);
     // The layer count is the last short before the trailing record: descriptor (2 + 2 + 3) and record (4).
@@ -177,7 +177,7 @@ TEST_F(MapTest, HeaderValuesThatCannotBeAMapAreAnError) {
 }
 
 TEST_F(MapTest, BiggestRasterAndObjectCountStillBuildAStore) {
-    MapSpec m;
+    MapShape m;
     m.rasterWidth = m.rasterHeight = 1 << 30;
     m.layers = {{"dense", INT_MAX, 1, {}}};
     ASSERT_EQ(load(m), "");
@@ -206,7 +206,7 @@ TEST_F(MapTest, DepthsFollowDensityWithinTheKeyBits) {
 }
 
 TEST_F(MapTest, WorldConversionsRoundTrip) {
-    MapSpec m = standard();
+    MapShape m = standard();
     m.originX = -600.5;
     m.originY = 2400.25;
     m.scaleX = 0.0625;
@@ -243,7 +243,7 @@ double referenceChord(double lon1, double lat1, double lon2, double lat2) {
 
 TEST_F(MapTest, DistanceIsTheChordThroughTheEllipsoid) {
     // One raster unit is one arc minute; the raster spans the whole globe with x = 0 at longitude -180.
-    MapSpec m = standard();
+    MapShape m = standard();
     m.rasterWidth = 21600;
     m.rasterHeight = 10800;
     m.originX = -10800;
@@ -357,6 +357,10 @@ TEST_F(MapTest, LineRecordsGetTheirBoxAndChangesKeepStartAndAttributes) {
         EXPECT_EQ(points.x[i], moved[size_t(i)].first);
         EXPECT_EQ(points.y[i], moved[size_t(i)].second);
     }
+    // Thinned for a window: start and end stay (the thinning itself is the decoder's).
+    ASSERT_GE(o.decodeGeometryClipped(0, 0, 200, 200, 1, points), 2);
+    EXPECT_EQ(points.x[0], 100);
+    EXPECT_EQ(points.y[points.count - 1], 100);
     o.getString(5, s);
     EXPECT_EQ(text(s), "Main St");
     EXPECT_EQ(o.getShort(7), 12);
@@ -523,6 +527,12 @@ TEST_F(MapTest, BenchmarksDecayWithTime) {
     map->updateBenchmarks();
     EXPECT_NE(logText().find("Either client was inactive for about an hour"), std::string::npos);
     // Taken as 30 s: 0.5^30 of the old value stays.
+    EXPECT_NEAR(map->benchmarks[0], 1 - std::pow(0.5, 30), 1e-15);
+    // A clock that went back is also taken as 30 s.
+    map->lastBenchmarkTime += 100000;
+    map->benchmarks[0] = 0.0;
+    map->updateBenchmarks();
+    EXPECT_NE(logText().find("VLKPMap::updateBenchmarks(): currentTimeMillis overflowed."), std::string::npos);
     EXPECT_NEAR(map->benchmarks[0], 1 - std::pow(0.5, 30), 1e-15);
     plat::TestClock::clear();
 }
