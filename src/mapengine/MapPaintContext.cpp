@@ -164,7 +164,7 @@ void MapPaintContext::strokePolyline(Graphics* g, const int* xs, const int* ys, 
     while (start < n - 1) {
         // A point of the far side too thin to be an outline: skipped, or drawn as a thin step.
         int64_t hs = screenHalf(start);
-        if (hs < 128) {
+        if (projection && hs < 128) {
             int64_t next = screenHalf(start + 1);
             if (hs >= 64 || next >= 64)
                 thinStep(g, xs[start], ys[start], xs[start + 1], ys[start + 1], tag, v, work, buffer);
