@@ -39,7 +39,7 @@ enum { AREAS = 0, ROADS = 1, POINTS = 2 };
 // width in 1/256 pixel, points a name.
 inline VLKPMap* makeMap()
 {
-    maptest::MapSpec spec;
+    maptest::MapShape spec;
     spec.originX = 600;
     spec.originY = 3000;
     spec.scaleX = 0.0005;
