@@ -86,6 +86,14 @@ struct MapLabelRenderer::Candidate {
     Candidate* next;
     // The text's candidates in the order added.
     Candidate* before;
+    int order;
+};
+
+// One end of a candidate in the hash of chain ends.
+struct MapLabelRenderer::End {
+    Candidate* candidate;
+    bool last;
+    End* next;
 };
 
 struct MapLabelRenderer::Text {
@@ -145,7 +153,7 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
     }
     VLKObject* clone = object->clone(pool);
     Candidate* c = new (*pool, 8) Candidate{textColour, haloColour, clone, nullptr, 0, 0, 0, 0, false, false,
-                                            nullptr, nullptr, t->last};
+                                            nullptr, nullptr, t->last, t->last ? t->last->order + 1 : 0};
     t->last = c;
     return clone;
 }
@@ -216,9 +224,41 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
         c->lastX = p->x[p->count - 1];
         c->lastY = p->y[p->count - 1];
     }
-    auto near = [&](int ax, int ay, int bx, int by) {
-        int64_t dx = ax - bx, dy = ay - by;
-        return dx * dx + dy * dy <= join2;
+    // The pieces' ends in cells at least joinDistance wide, so that a join looks only at the cells around a point.
+    int shift = 0;
+    while ((1 << shift) < joinDistance)
+        shift++;
+    int ends = 0;
+    for (Candidate* c = text->last; c; c = c->before)
+        ends += c->used ? 0 : 2;
+    int buckets = 16;
+    while (buckets < ends * 2)
+        buckets *= 2;
+    End** table = static_cast<End**>(pool->alloc(sizeof(End*) * buckets, 8));
+    memset(table, 0, sizeof(End*) * buckets);
+    auto bucketOf = [&](int cx, int cy) { return (int)(((unsigned)cx * 73856093u ^ (unsigned)cy * 19349663u) & (buckets - 1)); };
+    for (Candidate* c = text->last; c; c = c->before) {
+        if (c->used)
+            continue;
+        for (bool last : {false, true}) {
+            int b = bucketOf((last ? c->lastX : c->firstX) >> shift, (last ? c->lastY : c->firstY) >> shift);
+            table[b] = new (*pool, 8) End{c, last, table[b]};
+        }
+    }
+    // The unused candidate added last whose given end lies within joinDistance of (x, y) and that matches.
+    auto find = [&](int x, int y, bool lastEnd, auto matches) -> Candidate* {
+        Candidate* best = nullptr;
+        for (int cy = (y >> shift) - 1; cy <= (y >> shift) + 1; cy++)
+            for (int cx = (x >> shift) - 1; cx <= (x >> shift) + 1; cx++)
+                for (End* e = table[bucketOf(cx, cy)]; e; e = e->next) {
+                    Candidate* c = e->candidate;
+                    if (e->last != lastEnd || c->used || (best && best->order > c->order) || !matches(c))
+                        continue;
+                    int64_t dx = (lastEnd ? c->lastX : c->firstX) - x, dy = (lastEnd ? c->lastY : c->firstY) - y;
+                    if (dx * dx + dy * dy <= join2)
+                        best = c;
+                }
+        return best;
     };
     // The chain's ends, seen in its own direction.
     auto headX = [](Candidate* c) { return c->reversed ? c->lastX : c->firstX; };
@@ -230,38 +270,37 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
             continue;
         start->used = true;
         Candidate *first = start, *last = start;
-        for (bool found = true; found;) {
-            found = false;
-            for (Candidate* c = text->last; c && !found; c = c->before) {
-                if (c->used || c->textColour != last->textColour || c->haloColour != last->haloColour)
-                    continue;
-                bool forward = near(c->firstX, c->firstY, tailX(last), tailY(last));
-                if (!forward && !near(c->lastX, c->lastY, tailX(last), tailY(last)))
-                    continue;
-                c->reversed = !forward;
-                c->used = true;
-                c->prev = last;
-                last->next = c;
-                last = c;
-                found = true;
-            }
+        auto sameColours = [&](Candidate* c) {
+            return c->textColour == last->textColour && c->haloColour == last->haloColour;
+        };
+        for (;;) {
+            Candidate* c = find(tailX(last), tailY(last), false, sameColours);
+            bool reversed = !c;
+            if (!c)
+                c = find(tailX(last), tailY(last), true, sameColours);
+            if (!c)
+                break;
+            c->reversed = reversed;
+            c->used = true;
+            c->prev = last;
+            last->next = c;
+            last = c;
         }
-        for (bool found = true; found;) {
-            found = false;
-            for (Candidate* c = text->last; c && !found; c = c->before) {
-                if (c->used || c->textColour->value != first->textColour->value ||
-                    c->haloColour->value != first->haloColour->value)
-                    continue;
-                bool forward = near(c->lastX, c->lastY, headX(first), headY(first));
-                if (!forward && !near(c->firstX, c->firstY, headX(first), headY(first)))
-                    continue;
-                c->reversed = !forward;
-                c->used = true;
-                c->next = first;
-                first->prev = c;
-                first = c;
-                found = true;
-            }
+        auto sameValues = [&](Candidate* c) {
+            return c->textColour->value == first->textColour->value && c->haloColour->value == first->haloColour->value;
+        };
+        for (;;) {
+            Candidate* c = find(headX(first), headY(first), true, sameValues);
+            bool reversed = !c;
+            if (!c)
+                c = find(headX(first), headY(first), false, sameValues);
+            if (!c)
+                break;
+            c->reversed = reversed;
+            c->used = true;
+            c->next = first;
+            first->prev = c;
+            first = c;
         }
         // One polyline through the pieces in chain order; joined ends are not repeated.
         PointBuffer* chain = takeBuffer();

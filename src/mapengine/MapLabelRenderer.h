@@ -55,6 +55,7 @@ public:
     struct Candidate;
     struct Placed;
     struct Text;
+    struct End;
 
     // Texts by hash (50 buckets), each with its candidates; texts in the order first seen.
     static constexpr int BUCKETS = 50;
