@@ -357,14 +357,18 @@ TEST_F(MapCanvasTest, APaintTriggerDrivesTheViewUntilItEnds)
 
 TEST_F(MapCanvasTest, AFrozenCanvasRedrawsQuicklyOnItsTimeOut)
 {
+    plat::TestClock::set(1700000000000LL, 1000000);
     makeCanvas();
     ASSERT_EQ(redraw(), 0);
-    canvas->freeze(true, 0, 3);
+    canvas->freeze(true, 10, 3);
     EXPECT_EQ(events.count(7), 1u);
-    // Let the freeze reach the thread, then let the clock run past the time-out.
+    // Let the freeze reach the thread; within the time-out a tick does nothing.
     ASSERT_EQ(redraw(), 0);
     int64_t draws = canvas->getDrawCount();
-    Thread::sleep(5);
+    canvas->onTrigger();
+    EXPECT_EQ(canvas->commands.size(), 0);
+    // Past it, the tick redraws.
+    plat::TestClock::advance(11);
     canvas->onTrigger();
     for (int i = 0; i < 400 && canvas->getDrawCount() == draws; i++)
         Thread::sleep(10);
@@ -374,6 +378,31 @@ TEST_F(MapCanvasTest, AFrozenCanvasRedrawsQuicklyOnItsTimeOut)
     EXPECT_EQ(events.codes(8).size(), 1u);
     ASSERT_EQ(redraw(), 0);
     EXPECT_EQ(painter.quick.back(), 0);
+    plat::TestClock::clear();
+}
+
+TEST_F(MapCanvasTest, ANewSizeKeepsCentreAndZoomAndIsDrawn)
+{
+    makeCanvas();
+    ASSERT_EQ(showView([](MapTransform* v) {
+                  v->setCenter(1500, 2500);
+                  v->setZoomPercent(40);
+              }),
+              0);
+    MapTransform* before = canvas->getMapView();
+    int64_t draws = canvas->getDrawCount();
+    canvas->setSize(300, 200, 0x7FFFFFFF, 0x7FFFFFFF);
+    ASSERT_EQ(redraw(), 0);
+    MapTransform* after = canvas->getMapView();
+    EXPECT_EQ(after->centerX, before->centerX);
+    EXPECT_EQ(after->centerY, before->centerY);
+    EXPECT_NEAR(after->getZoomPercent(), before->getZoomPercent(), 0.5);
+    EXPECT_GT(canvas->getDrawCount(), draws);
+    EXPECT_GE(canvas->image->getWidth(), 310);
+    EXPECT_EQ(canvas->focusX, 150);
+    EXPECT_EQ(canvas->focusY, 100);
+    delete before;
+    delete after;
 }
 
 TEST_F(MapCanvasTest, LayerUpdatesRepaintUntilShutdown)
