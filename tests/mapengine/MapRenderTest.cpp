@@ -291,4 +291,41 @@ TEST_F(MapRenderTest, ATiltedMapKeepsTheSameProperties)
     checkProperties("tilted", 2);
 }
 
+TEST_F(MapRenderTest, AStrokeNarrowsWithDepthInATiltedView)
+{
+    canvas->lock.lock();
+    MapView* tilted = new MapView(canvas);
+    canvas->lock.unlock();
+    tilted->setCenter(2048, 2048);
+    tilted->zoomToSize(1200, 1200);
+    tilted->setRotationX(1.0, -2);
+    Request* r = new Request();
+    canvas->setMapView(tilted, nullptr, r);
+    ASSERT_TRUE(r->waitProcessed(20000));
+    r->release();
+    savePng("map-depth.png");
+    // Northern Street runs from the far top to the near bottom; its run of road pixels across a row is its width.
+    auto widthAt = [&](int row) {
+        int best = 0;
+        for (int x = 0; x < W; x++) {
+            int run = 0;
+            while (x < W && px(x, row) == rgb(ROAD)) {
+                run++;
+                x++;
+            }
+            if (run > best && std::abs(x - W / 2) < 60)
+                best = run;
+        }
+        return best;
+    };
+    // The far end: a few rows below where the street starts, above its label.
+    int top = 0;
+    while (top < H / 2 && widthAt(top) == 0)
+        top++;
+    int farWidth = widthAt(top + 3), nearWidth = widthAt(H - 10);
+    EXPECT_GT(farWidth, 0);
+    EXPECT_GT(nearWidth, farWidth);
+    printf("road width far %d, near %d pixels\n", farWidth, nearWidth);
+}
+
 } // namespace
