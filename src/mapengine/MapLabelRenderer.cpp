@@ -436,6 +436,11 @@ void MapLabelRenderer::placeLabels(const String& text, const PointBuffer& chain)
             }
             if (outcome != PLACED)
                 break;
+            // A character without advance (a combining mark) may stand exactly on P.
+            if (len == 0) {
+                dx = ONE;
+                len = ONE;
+            }
             int64_t ux = dx * ONE / len, uy = dy * ONE / len;
             // The bend against the previous character pushes this one along the line by the overlap.
             int64_t s = 0;

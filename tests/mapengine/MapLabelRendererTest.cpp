@@ -193,6 +193,13 @@ TEST_F(LabelTest, LabelsDoNotCrossAndEqualColoursDrawNoHalo)
                 EXPECT_FALSE(std::abs((text[i].x - text[j].x) >> 16) < 4 && std::abs((text[i].y - text[j].y) >> 16) < 4);
 }
 
+TEST_F(LabelTest, ACombiningMarkIsPlacedWithItsLetter)
+{
+    road(1, 20, 100, 220, 100, "Cafe\xCC\x81 Square");
+    auto chars = draw(black, white);
+    EXPECT_EQ(chars.size(), 12u);
+}
+
 TEST_F(LabelTest, AQuickViewUsesTheQuickFont)
 {
     road(1, 20, 100, 220, 100, "Quick");
