@@ -1,6 +1,7 @@
 // A reusable walk over the objects of one map layer that meet inclusion rectangles and no exclusion rectangle.
 #include "mapengine/VLKObjectCursor.h"
 
+#include <climits>
 #include <cstdint>
 
 #include "mapengine/VLKPLayer.h"
@@ -67,8 +68,11 @@ VLKObject* VLKObjectCursor::next() {
         int x = readInt(r + 4), y = readInt(r + 8);
         bool accepted = point ? accepts(x, y, x, y)
                               : accepts(x, y, int64_t(x) + readInt(r + 12), int64_t(y) + readInt(r + 16));
-        if (accepted || map->countAllRecords)
-            map->visitedBytes[layer->index] += length + 4;
+        if (accepted || map->countAllRecords) {
+            // Saturates: a map drawn often between two benchmark rounds would run past the int range.
+            int& visited = map->visitedBytes[layer->index];
+            visited = visited > INT_MAX - (length + 4) ? INT_MAX : visited + length + 4;
+        }
         if (!accepted)
             continue;
         map->decodeRecord(layer, &work, block, offset);

@@ -84,9 +84,22 @@ double VLKPMap::xToWorld(int x) { return x * scaleX + originX; }
 
 double VLKPMap::yToWorld(int y) { return (rasterHeight - y) * scaleY + originY; }
 
-int VLKPMap::worldToX(double wx) { return static_cast<int>((wx - originX) / scaleX); }
+namespace {
 
-int VLKPMap::worldToY(double wy) { return static_cast<int>(rasterHeight - (wy - originY) / scaleY); }
+// Truncation toward zero that saturates at the int range (NaN gives the lowest int) instead of being undefined.
+int toRaster(double v) {
+    if (!(v > INT_MIN))
+        return INT_MIN;
+    if (v >= 2147483648.0)
+        return INT_MAX;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+int VLKPMap::worldToX(double wx) { return toRaster((wx - originX) / scaleX); }
+
+int VLKPMap::worldToY(double wy) { return toRaster(rasterHeight - (wy - originY) / scaleY); }
 
 void VLKPMap::clearLayerData(int layer) {
     storeLock.lock();

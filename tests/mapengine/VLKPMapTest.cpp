@@ -220,6 +220,12 @@ TEST_F(MapTest, WorldConversionsRoundTrip) {
     EXPECT_TRUE(map->contains(map->xToWorld(10), map->yToWorld(10)));
     EXPECT_FALSE(map->contains(map->xToWorld(-10), map->yToWorld(10)));
     EXPECT_FALSE(map->contains(map->xToWorld(10), map->yToWorld(4097)));
+    // Far outside the int range the conversion saturates (a plain cast is undefined there).
+    EXPECT_EQ(map->worldToX(1e300), INT_MAX);
+    EXPECT_EQ(map->worldToX(-1e300), INT_MIN);
+    EXPECT_EQ(map->worldToY(std::nan("")), INT_MIN);
+    EXPECT_FALSE(map->contains(1e300, map->yToWorld(10)));
+    EXPECT_FALSE(map->contains(std::nan(""), std::nan("")));
 }
 
 // The chord between two points of the ellipsoid, from the textbook form with semi-axes a and b = a (1 - f):
@@ -422,8 +428,13 @@ TEST_F(MapTest, CursorEdgesExclusionAndPeek) {
         ++handed;
     }
     EXPECT_EQ(handed, 4);
-    // Each accepted record counts its bytes (length word included) for the layer.
+    // Each accepted record counts its bytes (length word included) for the layer, up to the int range.
     EXPECT_GT(map->visitedBytes[0], 0);
+    map->visitedBytes[0] = INT_MAX - 10;
+    cursor->init(map->layers[0], nullptr, 0, 0);
+    while (cursor->next()) {
+    }
+    EXPECT_EQ(map->visitedBytes[0], INT_MAX);
     delete cursor;
 }
 
