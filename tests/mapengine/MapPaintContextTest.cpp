@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -139,49 +140,74 @@ TEST_F(MapPaintContextTest, ARightAngleGetsAMiterAndAReversalTwoOutlines)
     EXPECT_EQ(g->polygons.size(), 3u);
 }
 
+// One polyline of the comparison with cairo: its width and the largest share of covered pixels that may differ.
+struct CairoCase {
+    const char* name;
+    std::vector<std::pair<int, int>> line;
+    int width;
+    double maxShare;
+};
+
+// Every turn stays below a right angle: a sharper one splits the outline there (compared in the test above), where
+// cairo draws one join.
+std::vector<CairoCase> cairoCases()
+{
+    std::vector<std::pair<int, int>> arc;
+    for (int i = 0; i <= 24; i++)
+        arc.push_back({100 + (int)std::lround(70 * std::cos(i * 0.12)), 100 + (int)std::lround(70 * std::sin(i * 0.12))});
+    return {
+        {"zigzag, 9 px", {{15, 30}, {80, 40}, {120, 20}, {180, 90}, {170, 170}, {110, 185}, {40, 150}}, 2560, 0.2},
+        {"zigzag, 2 px", {{15, 30}, {80, 40}, {120, 20}, {180, 90}, {170, 170}, {110, 185}, {40, 150}}, 768, 0.7},
+        {"right angle, 14 px", {{30, 30}, {160, 30}, {160, 170}}, 3840, 0.2},
+        {"arc of 25 points, 20 px", arc, 5376, 0.2},
+    };
+}
+
 TEST_F(MapPaintContextTest, StrokesMatchCairosWithinOnePixelOfTheEdge)
 {
-    // A zigzag with sharp and flat joins, 9 pixels wide (2560 / 256 - 1). Every turn stays below a right angle:
-    // a sharper one splits the outline there (compared in the test above), where cairo draws one join.
-    std::vector<std::pair<int, int>> line = {{15, 30}, {80, 40}, {120, 20}, {180, 90}, {170, 170}, {110, 185},
-                                             {40, 150}};
-    const int width = 2560;
-    stroke(line, width);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_line_width(cr, (width - 256) / 256.0);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    // Our joins turn flat past a turn whose cosine is below -0.915: a miter ratio of about 4.85.
-    cairo_set_miter_limit(cr, 4.85);
-    cairo_move_to(cr, line[0].first + 0.5, line[0].second + 0.5);
-    for (size_t i = 1; i < line.size(); i++)
-        cairo_line_to(cr, line[i].first + 0.5, line[i].second + 0.5);
-    cairo_stroke(cr);
-    cairo_surface_flush(surface);
-    const uint8_t* mask = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    auto theirs = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && mask[y * stride + x] >= 128; };
-    int differing = 0, inside = 0;
-    for (int y = 1; y < H - 1; y++)
-        for (int x = 1; x < W - 1; x++) {
-            inside += theirs(x, y);
-            if (ink(x, y) == theirs(x, y))
-                continue;
-            differing++;
-            // A difference is allowed only next to cairo's edge.
-            bool edge = false;
-            for (int dy = -1; dy <= 1; dy++)
-                for (int dx = -1; dx <= 1; dx++)
-                    edge |= theirs(x + dx, y + dy) != theirs(x, y);
-            EXPECT_TRUE(edge) << "at " << x << "," << y;
-        }
-    EXPECT_GT(inside, 2000);
-    // The differences form at most a one-pixel seam along the outline (about 12 % of the covered pixels here).
-    EXPECT_LT(differing, inside / 5);
-    printf("stroke against cairo: %d of %d pixels differ, all on cairo's edge\n", differing, inside);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    for (const CairoCase& c : cairoCases()) {
+        SCOPED_TRACE(c.name);
+        g->setColor(Color(255, 255, 255, 255));
+        g->fillRect(0, 0, W, H);
+        g->setColor(Color(0, 0, 0, 255));
+        stroke(c.line, c.width);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_line_width(cr, (c.width - 256) / 256.0);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        // Our joins turn flat past a turn whose cosine is below -0.915: a miter ratio of about 4.85.
+        cairo_set_miter_limit(cr, 4.85);
+        // Our points are pixel centres.
+        cairo_move_to(cr, c.line[0].first + 0.5, c.line[0].second + 0.5);
+        for (size_t i = 1; i < c.line.size(); i++)
+            cairo_line_to(cr, c.line[i].first + 0.5, c.line[i].second + 0.5);
+        cairo_stroke(cr);
+        cairo_surface_flush(surface);
+        const uint8_t* mask = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        auto theirs = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && mask[y * stride + x] >= 128; };
+        int differing = 0, inside = 0;
+        for (int y = 1; y < H - 1; y++)
+            for (int x = 1; x < W - 1; x++) {
+                inside += theirs(x, y);
+                if (ink(x, y) == theirs(x, y))
+                    continue;
+                differing++;
+                // A difference is allowed only next to cairo's edge.
+                bool edge = false;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++)
+                        edge |= theirs(x + dx, y + dy) != theirs(x, y);
+                EXPECT_TRUE(edge) << "at " << x << "," << y;
+            }
+        EXPECT_GT(inside, 200);
+        // The differences form at most a one-pixel seam along the outline.
+        EXPECT_LT(differing, inside * c.maxShare);
+        printf("stroke against cairo, %s: %d of %d pixels differ, all on cairo's edge\n", c.name, differing, inside);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
 }
 
 TEST_F(MapPaintContextTest, AnArrowheadPointsToTheSecondPointFromTheMiddle)
