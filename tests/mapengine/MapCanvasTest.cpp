@@ -7,6 +7,7 @@
 #include "mapengine/MapObjectPainter.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
+#include "mutil/Trigger.h"
 #include "platform/os/Clock.h"
 
 using namespace canvastest;
@@ -248,7 +249,11 @@ TEST_F(MapCanvasTest, HitsRunFromTheTopObjectsDownThroughTheLevelsToTheMap)
     onTop.x = atLevel.x = W / 2 - 5;
     onTop.y = atLevel.y = H / 2 - 5;
     ASSERT_EQ(redraw(), 0);
-    EXPECT_EQ(sp.painted.size(), 1u); // the level object; top objects are painted at paint time
+    // Only the level object, at its level (the layer update may have drawn once more); top objects are painted
+    // at paint time.
+    ASSERT_FALSE(sp.painted.empty());
+    for (auto& p : sp.painted)
+        EXPECT_EQ(p, std::make_pair(atLevel.id, 4));
     EventLog hits;
     EXPECT_EQ(canvas->findObjectsAt(W / 2, H / 2, 3, &hits), 3);
     ASSERT_EQ(hits.calls.size(), 3u);
@@ -379,6 +384,33 @@ TEST_F(MapCanvasTest, AFrozenCanvasRedrawsQuicklyOnItsTimeOut)
     ASSERT_EQ(redraw(), 0);
     EXPECT_EQ(painter.quick.back(), 0);
     plat::TestClock::clear();
+}
+
+TEST_F(MapCanvasTest, TheOwnersTriggerRedrawsAFrozenCanvas)
+{
+    map = makeMap();
+    Trigger trigger(20, String(u"TR"));
+    canvas = new MapCanvas(&trigger);
+    EXPECT_EQ(canvas->theTrigger, &trigger);
+    canvas->repaintListener = &repaints;
+    canvas->setSize(W, H, 0x7FFFFFFF, 0x7FFFFFFF);
+    entry = new MapPainterBase(map, &painter, nullptr);
+    canvas->addMap(entry);
+    canvas->setListener(&tap, true);
+    canvas->start();
+    ASSERT_EQ(redraw(), 0);
+    canvas->freeze(true, 0, 2);
+    ASSERT_EQ(redraw(), 0);
+    // Every 200 ms past the time-out the trigger asks for a quick redraw, without anyone setting a view.
+    int64_t draws = canvas->getDrawCount();
+    for (int i = 0; i < 500 && canvas->getDrawCount() < draws + 2; i++)
+        Thread::sleep(10);
+    EXPECT_GE(canvas->getDrawCount(), draws + 2);
+    EXPECT_EQ(painter.quick.back(), 2);
+    // The canvas leaves the trigger before it dies.
+    delete canvas;
+    canvas = nullptr;
+    EXPECT_EQ(repaints.count(25) > 0, true);
 }
 
 TEST_F(MapCanvasTest, ANewSizeKeepsCentreAndZoomAndIsDrawn)
