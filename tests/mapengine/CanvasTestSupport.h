@@ -39,16 +39,16 @@ enum { AREAS = 0, ROADS = 1, POINTS = 2 };
 // width in 1/256 pixel, points a name.
 inline VLKPMap* makeMap()
 {
-    maptest::MapShape spec;
-    spec.originX = 600;
-    spec.originY = 3000;
-    spec.scaleX = 0.0005;
-    spec.scaleY = 0.0005;
-    spec.layers = {{"areas", 10, 2, {MGenericDescriptor::INT}},
+    maptest::MapShape shape;
+    shape.originX = 600;
+    shape.originY = 3000;
+    shape.scaleX = 0.0005;
+    shape.scaleY = 0.0005;
+    shape.layers = {{"areas", 10, 2, {MGenericDescriptor::INT}},
                    {"roads", 10, 2, {MGenericDescriptor::STRING, MGenericDescriptor::INT}},
                    {"points", 10, 1, {MGenericDescriptor::STRING}}};
     VLKPMap* map = new VLKPMap();
-    maptest::Reader r(maptest::mapInfo(spec));
+    maptest::Reader r(maptest::mapInfo(shape));
     Exception* err = nullptr;
     map->readMapInfo(&r.io, err);
     EXPECT_EQ(err, nullptr);
