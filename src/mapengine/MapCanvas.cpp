@@ -3,7 +3,6 @@
 #include "mapengine/MapCanvas.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "mapengine/CanvasObject.h"
 #include "mapengine/MapEventListener.h"
