@@ -96,8 +96,10 @@ struct MapLabelRenderer::End {
     End* next;
 };
 
+// A text copied into the pool, zero-terminated, so that no heap memory outlives the draw.
 struct MapLabelRenderer::Text {
-    String text;
+    MCHAR* chars;
+    int length;
     Candidate* last;
     Text* next;
     Text* bucketNext;
@@ -139,11 +141,16 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
                                       const Color* haloColour)
 {
     int bucket = (int)((unsigned)text.hashCode() % BUCKETS);
+    int length = text.length();
     Text* t = labels[bucket];
-    while (t && !t->text.equals(&text))
+    while (t && (t->length != length || (length > 0 && memcmp(t->chars, text.getBuffer(), sizeof(MCHAR) * length) != 0)))
         t = t->bucketNext;
     if (!t) {
-        t = new (*pool, 8) Text{String(text), nullptr, nullptr, labels[bucket]};
+        MCHAR* chars = static_cast<MCHAR*>(pool->alloc(sizeof(MCHAR) * (length + 1), 2));
+        if (length > 0)
+            memcpy(chars, text.getBuffer(), sizeof(MCHAR) * length);
+        chars[length] = 0;
+        t = new (*pool, 8) Text{chars, length, nullptr, nullptr, labels[bucket]};
         labels[bucket] = t;
         if (lastText)
             lastText->next = t;
@@ -194,8 +201,6 @@ void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
         mapPoints = new PointBuffer();
     for (Text* t = texts; t; t = t->next)
         drawTextChains(t, minStepPixels, tag);
-    for (Text* t = texts; t; t = t->next)
-        t->text.~String();
     memset(labels, 0, sizeof(labels));
     texts = lastText = nullptr;
     freePlaced = nullptr;
@@ -324,7 +329,7 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
         currentText = first->textColour;
         currentHalo = first->haloColour;
         if (chain->count >= 2)
-            placeLabels(text->text, *chain);
+            placeLabels(String::borrow(text->chars), *chain);
         giveBuffer(chain);
     }
     for (Candidate* c = text->last; c; c = c->before)

@@ -200,6 +200,12 @@ TEST_F(LabelTest, ACombiningMarkIsPlacedWithItsLetter)
     EXPECT_EQ(chars.size(), 12u);
 }
 
+TEST_F(LabelTest, AnEmptyNameDrawsNothing)
+{
+    road(1, 20, 100, 220, 100, "");
+    EXPECT_TRUE(draw(black, white).empty());
+}
+
 TEST_F(LabelTest, AQuickViewUsesTheQuickFont)
 {
     road(1, 20, 100, 220, 100, "Quick");
