@@ -109,7 +109,9 @@ struct MapLabelRenderer::Placed {
     MCHAR character;
     int left, top, right, bottom;
     int64_t originX, originY;
+    // The drawing direction (reversed when laid out from the last character) and the line's direction.
     int dirX, dirY;
+    int lineX, lineY;
     Placed* next;
 };
 
@@ -481,7 +483,7 @@ void MapLabelRenderer::placeLabels(const String& text, const PointBuffer& chain)
             bool gridHit = grid && grid->test(left - gx, top - gy, right + gx, bottom + gy);
             bool ownHit = false;
             Placed* p = head;
-            while (p && (int64_t)p->dirX * ux + (int64_t)p->dirY * uy > 0)
+            while (p && (int64_t)p->lineX * ux + (int64_t)p->lineY * uy > 0)
                 p = p->next;
             for (; p && !ownHit; p = p->next)
                 ownHit = left < p->right && p->left < right && top < p->bottom && p->top < bottom;
@@ -541,6 +543,8 @@ void MapLabelRenderer::placeLabels(const String& text, const PointBuffer& chain)
                 rec->dirX = (int)-ux;
                 rec->dirY = (int)-uy;
             }
+            rec->lineX = (int)ux;
+            rec->lineY = (int)uy;
             rec->next = nullptr;
             if (tail)
                 tail->next = rec;

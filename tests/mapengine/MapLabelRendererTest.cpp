@@ -23,10 +23,11 @@ public:
     struct Char {
         uint32_t colour;
         int x, y, dx, dy;
+        MCHAR c;
     };
     void drawStringFixed(const String& s, int x, int y, int dx, int dy) override
     {
-        chars.push_back({getColor().value & 0xFFFFFF, x, y, dx, dy});
+        chars.push_back({getColor().value & 0xFFFFFF, x, y, dx, dy, s.charAt(0)});
         DibGraphics::drawStringFixed(s, x, y, dx, dy);
     }
     std::vector<Char> chars;
@@ -198,6 +199,23 @@ TEST_F(LabelTest, ACombiningMarkIsPlacedWithItsLetter)
     road(1, 20, 100, 220, 100, "Cafe\xCC\x81 Square");
     auto chars = draw(black, white);
     EXPECT_EQ(chars.size(), 12u);
+}
+
+TEST_F(LabelTest, ARightToLeftNameIsShownInVisualOrder)
+{
+    // "Shalom" in Hebrew letters: its visual order, left to right, is the reverse of its logical order.
+    road(1, 20, 100, 220, 110, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+    auto chars = draw(black, white);
+    ASSERT_EQ(chars.size(), 4u);
+    std::sort(chars.begin(), chars.end(), [](const LabelGraphics::Char& a, const LabelGraphics::Char& b) {
+        return a.x < b.x;
+    });
+    std::u16string seen;
+    for (auto& c : chars)
+        seen += c.c;
+    EXPECT_EQ(seen, u"\u05DD\u05D5\u05DC\u05E9");
+    for (auto& c : chars)
+        EXPECT_GT(c.dx, 0);
 }
 
 TEST_F(LabelTest, AnEmptyNameDrawsNothing)
