@@ -328,4 +328,34 @@ TEST_F(MapRenderTest, AStrokeNarrowsWithDepthInATiltedView)
     printf("road width far %d, near %d pixels\n", farWidth, nearWidth);
 }
 
+TEST_F(MapRenderTest, TheSteepestTiltInEveryDirectionStaysInsideTheClip)
+{
+    for (double heading : {0.0, 0.8, 1.6, 2.4, 3.1, -0.8, -1.6, -2.4}) {
+        SCOPED_TRACE(heading);
+        canvas->lock.lock();
+        MapView* tilted = new MapView(canvas);
+        canvas->lock.unlock();
+        tilted->setCenter(2048, 2048);
+        tilted->zoomToSize(1500, 1500);
+        tilted->setRotationZ(heading);
+        tilted->setRotationX(MapView::MAX_TILT, -2);
+        Request* r = new Request();
+        canvas->setMapView(tilted, nullptr, r);
+        ASSERT_TRUE(r->waitProcessed(20000));
+        r->release();
+        markMargin();
+        ASSERT_EQ(redraw(), 0);
+        for (int y = 0; y < canvas->image->getHeight(); y++)
+            for (int x = 0; x < canvas->image->getWidth(); x++)
+                if (x >= W || y >= H)
+                    ASSERT_EQ(px(x, y), 0x010203u) << "drawn outside the clip at " << x << "," << y;
+        // The streets still reach the screen.
+        int road = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++)
+                road += px(x, y) == rgb(ROAD);
+        EXPECT_GT(road, 100);
+    }
+}
+
 } // namespace
