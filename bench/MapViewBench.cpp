@@ -62,6 +62,8 @@ struct Scene {
     ~Scene()
     {
         delete view;
+        canvas.stopped = true;
+        canvas.mapEntries.clear();
         delete entry;
         delete map;
     }

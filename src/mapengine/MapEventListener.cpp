@@ -1,4 +1,4 @@
-// The painter of a map on the canvas, as the map views call it: which layers a view shows.
+// The painter of a map on the canvas: which layers a view shows, and how the map is drawn and picked.
 #include "mapengine/MapEventListener.h"
 
 #include "mapengine/MapViewClassIds.h"
@@ -6,4 +6,19 @@
 bool MapEventListener::instanceof(int classId) const
 {
     return classId == OID_MAPEVENTLISTENER || Object::instanceof(classId);
+}
+
+void MapEventListener::setMap(VLKPMap*, MapCanvas*) {}
+
+void MapEventListener::paintMap(Graphics*, MapTransform*) {}
+
+bool MapEventListener::paintLayer(VLKObjectCursor*, int)
+{
+    return true;
+}
+
+bool MapEventListener::pickObjects(VLKObjectCursor*, MapTransform*, int, int, int, int, VLKObject*& result)
+{
+    result = nullptr;
+    return true;
 }

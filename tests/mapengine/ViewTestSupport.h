@@ -91,6 +91,9 @@ protected:
 
     void TearDown() override
     {
+        // The canvas outlives the map: it must not detach from it on its way out.
+        canvas.stopped = true;
+        canvas.mapEntries.clear();
         delete entry;
         delete map;
     }

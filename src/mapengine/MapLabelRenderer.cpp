@@ -1,0 +1,635 @@
+// Writes street names and other line labels along their lines, character by character, without overlaps.
+#include "mapengine/MapLabelRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "bitmapgraphics/BidiReorder.h"
+#include "mapengine/LabelGrid.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/PointBuffer.h"
+#include "mapengine/VLKObject.h"
+#include "mawt/Color.h"
+#include "mawt/FontMetrics.h"
+#include "mawt/Graphics.h"
+#include "mbase/ChunkAllocator.h"
+
+namespace {
+
+constexpr int64_t ONE = 65536;
+// A bound on the steps along one chain, so that no layout can run without end.
+constexpr int MAX_STEPS = 200000;
+
+int64_t px(int v)
+{
+    return (int64_t)v * ONE;
+}
+
+// A position along a screen polyline: segment and 16.16 distance into it.
+struct Walker {
+    const int* xs = nullptr;
+    const int* ys = nullptr;
+    int n = 0;
+    int seg = 0;
+    int64_t along = 0;
+
+    int64_t length(int i) const
+    {
+        double dx = xs[i + 1] - xs[i], dy = ys[i + 1] - ys[i];
+        return (int64_t)(std::sqrt(dx * dx + dy * dy) * ONE);
+    }
+    // Moves on by d (16.16); false at the end of the line (left there).
+    bool moveOn(int64_t d)
+    {
+        while (seg < n - 1) {
+            int64_t rest = length(seg) - along;
+            if (d <= rest) {
+                along += d;
+                return true;
+            }
+            d -= rest;
+            seg++;
+            along = 0;
+        }
+        seg = n - 2;
+        along = length(seg);
+        return false;
+    }
+    void point(int64_t& x, int64_t& y) const
+    {
+        int64_t len = length(seg);
+        int64_t dx = xs[seg + 1] - xs[seg], dy = ys[seg + 1] - ys[seg];
+        x = px(xs[seg]) + (len > 0 ? dx * along * ONE / len : 0);
+        y = px(ys[seg]) + (len > 0 ? dy * along * ONE / len : 0);
+    }
+    bool onScreen(int w, int h) const
+    {
+        int64_t x, y;
+        point(x, y);
+        return x >= 0 && y >= 0 && x <= px(w) && y <= px(h);
+    }
+};
+
+}
+
+struct MapLabelRenderer::Candidate {
+    const Color* textColour;
+    const Color* haloColour;
+    VLKObject* object;
+    PointBuffer* points;
+    int firstX, firstY, lastX, lastY;
+    bool used;
+    bool reversed;
+    Candidate* prev;
+    Candidate* next;
+    // The text's candidates in the order added.
+    Candidate* before;
+    int order;
+};
+
+// One end of a candidate in the hash of chain ends.
+struct MapLabelRenderer::End {
+    Candidate* candidate;
+    bool last;
+    End* next;
+};
+
+// A text copied into the pool, zero-terminated, so that no heap memory outlives the draw.
+struct MapLabelRenderer::Text {
+    MCHAR* chars;
+    int length;
+    Candidate* last;
+    Text* next;
+    Text* bucketNext;
+};
+
+struct MapLabelRenderer::Placed {
+    MCHAR character;
+    int left, top, right, bottom;
+    int64_t originX, originY;
+    // The drawing direction (reversed when laid out from the last character) and the line's direction.
+    int dirX, dirY;
+    int lineX, lineY;
+    Placed* next;
+};
+
+MapLabelRenderer::~MapLabelRenderer()
+{
+    for (int i = 0; i < freeBuffers.size(); i++)
+        delete freeBuffers[i];
+    delete mapPoints;
+}
+
+void MapLabelRenderer::setStyle(ChunkAllocator* p, PointBuffer* work, MapTransform* v, Graphics* g, int w, int h,
+                                LabelGrid* labelGrid)
+{
+    pool = p;
+    workBuffer = work;
+    view = v;
+    graphics = g;
+    screenWidth = w;
+    screenHeight = h;
+    grid = labelGrid;
+    if (fontsMade)
+        return;
+    normalFont.setFont(u"Helvetica", 0, 10, 0, true);
+    quickFont.setFont(u"Helvetica:0", 0, 10, 0, true);
+    fontsMade = true;
+}
+
+VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, const Color* textColour,
+                                      const Color* haloColour)
+{
+    int bucket = (int)((unsigned)text.hashCode() % BUCKETS);
+    int length = text.length();
+    Text* t = labels[bucket];
+    while (t && (t->length != length || (length > 0 && memcmp(t->chars, text.getBuffer(), sizeof(MCHAR) * length) != 0)))
+        t = t->bucketNext;
+    if (!t) {
+        MCHAR* chars = static_cast<MCHAR*>(pool->alloc(sizeof(MCHAR) * (length + 1), 2));
+        if (length > 0)
+            memcpy(chars, text.getBuffer(), sizeof(MCHAR) * length);
+        chars[length] = 0;
+        t = new (*pool, 8) Text{chars, length, nullptr, nullptr, labels[bucket]};
+        labels[bucket] = t;
+        if (lastText)
+            lastText->next = t;
+        else
+            texts = t;
+        lastText = t;
+    }
+    VLKObject* clone = object->clone(pool);
+    Candidate* c = new (*pool, 8) Candidate{textColour, haloColour, clone, nullptr, 0, 0, 0, 0, false, false,
+                                            nullptr, nullptr, t->last, t->last ? t->last->order + 1 : 0};
+    t->last = c;
+    return clone;
+}
+
+PointBuffer* MapLabelRenderer::takeBuffer()
+{
+    if (freeBuffers.size() == 0)
+        return new PointBuffer();
+    PointBuffer* b = freeBuffers[freeBuffers.size() - 1];
+    freeBuffers.resize(freeBuffers.size() - 1, b);
+    return b;
+}
+
+void MapLabelRenderer::giveBuffer(PointBuffer* buffer)
+{
+    buffer->count = 0;
+    freeBuffers.resize(freeBuffers.size() + 1, buffer);
+}
+
+MapLabelRenderer::Placed* MapLabelRenderer::newPlaced()
+{
+    if (!freePlaced)
+        return new (*pool, 8) Placed();
+    Placed* p = freePlaced;
+    freePlaced = p->next;
+    return p;
+}
+
+void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
+{
+    if (!texts) {
+        memset(labels, 0, sizeof(labels));
+        return;
+    }
+    graphics->setFont(view->quickPaint ? quickFont : normalFont);
+    metrics = graphics->getFontMetrics(normalFont);
+    if (!mapPoints)
+        mapPoints = new PointBuffer();
+    for (Text* t = texts; t; t = t->next)
+        drawTextChains(t, minStepPixels, tag);
+    memset(labels, 0, sizeof(labels));
+    texts = lastText = nullptr;
+    freePlaced = nullptr;
+    for (int i = 0; i < freeBuffers.size(); i++)
+        delete freeBuffers[i];
+    freeBuffers.clear();
+    delete metrics;
+    metrics = nullptr;
+}
+
+void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
+{
+    const int64_t join2 = (int64_t)joinDistance * joinDistance;
+    for (Candidate* c = text->last; c; c = c->before) {
+        int n = view->fetchGeometry(c->object, minStepPixels, 10, *mapPoints);
+        c->points = takeBuffer();
+        if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, *c->points, false, 3, 10,
+                                            *workBuffer) ||
+            c->points->count < 2) {
+            c->used = true;
+            continue;
+        }
+        PointBuffer* p = c->points;
+        c->firstX = p->x[0];
+        c->firstY = p->y[0];
+        c->lastX = p->x[p->count - 1];
+        c->lastY = p->y[p->count - 1];
+    }
+    // The pieces' ends in cells at least joinDistance wide, so that a join looks only at the cells around a point.
+    int shift = 0;
+    while ((1 << shift) < joinDistance)
+        shift++;
+    int ends = 0;
+    for (Candidate* c = text->last; c; c = c->before)
+        ends += c->used ? 0 : 2;
+    int buckets = 16;
+    while (buckets < ends * 2)
+        buckets *= 2;
+    End** table = static_cast<End**>(pool->alloc(sizeof(End*) * buckets, 8));
+    memset(table, 0, sizeof(End*) * buckets);
+    auto bucketOf = [&](int cx, int cy) { return (int)(((unsigned)cx * 73856093u ^ (unsigned)cy * 19349663u) & (buckets - 1)); };
+    for (Candidate* c = text->last; c; c = c->before) {
+        if (c->used)
+            continue;
+        for (bool last : {false, true}) {
+            int b = bucketOf((last ? c->lastX : c->firstX) >> shift, (last ? c->lastY : c->firstY) >> shift);
+            table[b] = new (*pool, 8) End{c, last, table[b]};
+        }
+    }
+    // The unused candidate added last whose given end lies within joinDistance of (x, y) and that matches.
+    auto find = [&](int x, int y, bool lastEnd, auto matches) -> Candidate* {
+        Candidate* best = nullptr;
+        for (int cy = (y >> shift) - 1; cy <= (y >> shift) + 1; cy++)
+            for (int cx = (x >> shift) - 1; cx <= (x >> shift) + 1; cx++)
+                for (End* e = table[bucketOf(cx, cy)]; e; e = e->next) {
+                    Candidate* c = e->candidate;
+                    if (e->last != lastEnd || c->used || (best && best->order > c->order) || !matches(c))
+                        continue;
+                    int64_t dx = (lastEnd ? c->lastX : c->firstX) - x, dy = (lastEnd ? c->lastY : c->firstY) - y;
+                    if (dx * dx + dy * dy <= join2)
+                        best = c;
+                }
+        return best;
+    };
+    // The chain's ends, seen in its own direction.
+    auto headX = [](Candidate* c) { return c->reversed ? c->lastX : c->firstX; };
+    auto headY = [](Candidate* c) { return c->reversed ? c->lastY : c->firstY; };
+    auto tailX = [](Candidate* c) { return c->reversed ? c->firstX : c->lastX; };
+    auto tailY = [](Candidate* c) { return c->reversed ? c->firstY : c->lastY; };
+    for (Candidate* start = text->last; start; start = start->before) {
+        if (start->used)
+            continue;
+        start->used = true;
+        Candidate *first = start, *last = start;
+        auto sameColours = [&](Candidate* c) {
+            return c->textColour == last->textColour && c->haloColour == last->haloColour;
+        };
+        for (;;) {
+            Candidate* c = find(tailX(last), tailY(last), false, sameColours);
+            bool reversed = !c;
+            if (!c)
+                c = find(tailX(last), tailY(last), true, sameColours);
+            if (!c)
+                break;
+            c->reversed = reversed;
+            c->used = true;
+            c->prev = last;
+            last->next = c;
+            last = c;
+        }
+        auto sameValues = [&](Candidate* c) {
+            return c->textColour->value == first->textColour->value && c->haloColour->value == first->haloColour->value;
+        };
+        for (;;) {
+            Candidate* c = find(headX(first), headY(first), true, sameValues);
+            bool reversed = !c;
+            if (!c)
+                c = find(headX(first), headY(first), false, sameValues);
+            if (!c)
+                break;
+            c->reversed = reversed;
+            c->used = true;
+            c->next = first;
+            first->prev = c;
+            first = c;
+        }
+        // One polyline through the pieces in chain order; joined ends are not repeated.
+        PointBuffer* chain = takeBuffer();
+        int total = 0;
+        for (Candidate* c = first; c; c = c->next)
+            total += c->points->count;
+        chain->ensureCapacity(total, false);
+        chain->count = 0;
+        for (Candidate* c = first; c; c = c->next) {
+            const PointBuffer* p = c->points;
+            for (int i = 0; i < p->count; i++) {
+                int k = c->reversed ? p->count - 1 - i : i;
+                int n = chain->count;
+                if (n > 0 && chain->x[n - 1] == p->x[k] && chain->y[n - 1] == p->y[k])
+                    continue;
+                chain->x[n] = p->x[k];
+                chain->y[n] = p->y[k];
+                chain->count = n + 1;
+            }
+        }
+        currentText = first->textColour;
+        currentHalo = first->haloColour;
+        if (chain->count >= 2)
+            placeLabels(String::borrow(text->chars), *chain);
+        giveBuffer(chain);
+    }
+    for (Candidate* c = text->last; c; c = c->before)
+        if (c->points) {
+            giveBuffer(c->points);
+            c->points = nullptr;
+        }
+}
+
+void MapLabelRenderer::placeLabels(const String& text, const PointBuffer& chain)
+{
+    int n = text.length();
+    if (n == 0 || !metrics)
+        return;
+    MCHAR* chars = static_cast<MCHAR*>(pool->alloc(sizeof(MCHAR) * (n + 1), 2));
+    int64_t* advance = static_cast<int64_t*>(pool->alloc(sizeof(int64_t) * n, 8));
+    memcpy(chars, text.getBuffer(), sizeof(MCHAR) * n);
+    chars[n] = 0;
+    int direction = -1;
+    MDIG::reorderBidi(chars, &direction);
+    int a0 = 0, bearing = 0, black = 0, ascent = 0, height = 0;
+    int64_t W = 0;
+    for (int i = 0; i < n; i++) {
+        metrics->getGlyphMetrics(chars[i], a0, bearing, black, ascent, height);
+        advance[i] = a0;
+        W += a0;
+    }
+    metrics->getGlyphMetrics(u'm', a0, bearing, black, ascent, height);
+    const int64_t lookAhead = (int64_t)a0 * 17 / 10;
+    const int64_t hThird = height / 3;
+    const int64_t descent = std::max<int64_t>(0, height - ascent);
+    // Extents of a character across the line, on its upper and lower side, in reading order.
+    const int64_t extUp = std::max<int64_t>(0, ascent - hThird), extDown = descent + hThird;
+
+    // The walk runs from the left end of the chain (the right end for right-to-left text).
+    bool forward = chain.x[0] < chain.x[chain.count - 1];
+    if (direction == 1)
+        forward = !forward;
+    PointBuffer* path = takeBuffer();
+    path->ensureCapacity(chain.count, false);
+    for (int i = 0; i < chain.count; i++) {
+        int k = forward ? i : chain.count - 1 - i;
+        path->x[i] = chain.x[k];
+        path->y[i] = chain.y[k];
+    }
+    path->count = chain.count;
+    Walker w{path->x, path->y, path->count, 0, 0};
+    int steps = 0;
+    bool going = w.moveOn(px(labelOffset));
+    bool retry = false, reading = true;
+    while (going && steps++ < MAX_STEPS) {
+        Walker S = w;
+        Walker probe = w;
+        if (!probe.moveOn(W))
+            break;
+        int64_t sx, sy, ex, ey;
+        S.point(sx, sy);
+        probe.point(ex, ey);
+        if (!retry)
+            reading = ex >= sx;
+        w = S;
+        int64_t Px = sx, Py = sy;
+        bool havePrev = false;
+        int64_t prevUx = 0, prevUy = 0, prevUp = 0, prevDown = 0;
+        Placed *head = nullptr, *tail = nullptr, *wordStart = nullptr, *beforeWord = nullptr;
+        int wordIndex = 0;
+        enum { PLACED, DROPPED, OFFSCREEN, END } outcome = PLACED;
+        for (int k = 0; k < n && outcome == PLACED;) {
+            if (steps++ >= MAX_STEPS) {
+                outcome = END;
+                break;
+            }
+            int idx = reading ? k : n - 1 - k;
+            MCHAR ch = chars[idx];
+            int64_t a = advance[idx];
+            int64_t up = reading ? extUp : extDown, down = reading ? extDown : extUp;
+            // The direction towards the middle of the look-ahead, far enough for the character.
+            bool moved = false;
+            int64_t dx, dy, len;
+            for (;;) {
+                Walker Q = w;
+                Q.moveOn(lookAhead);
+                int64_t wx, wy, qx, qy;
+                w.point(wx, wy);
+                Q.point(qx, qy);
+                dx = (wx + qx) / 2 - Px;
+                dy = (wy + qy) / 2 - Py;
+                int64_t manhattan = std::llabs(dx) + std::llabs(dy);
+                if (manhattan < a) {
+                    if (!w.moveOn(a - manhattan + ONE)) {
+                        outcome = END;
+                        break;
+                    }
+                    moved = true;
+                    continue;
+                }
+                if (moved && !w.onScreen(screenWidth, screenHeight)) {
+                    outcome = OFFSCREEN;
+                    break;
+                }
+                len = (int64_t)std::sqrt((double)dx * dx + (double)dy * dy);
+                if (len >= a)
+                    break;
+                if (!w.moveOn(a - len + ONE)) {
+                    outcome = END;
+                    break;
+                }
+                moved = true;
+            }
+            if (outcome != PLACED)
+                break;
+            // A character without advance (a combining mark) may stand exactly on P.
+            if (len == 0) {
+                dx = ONE;
+                len = ONE;
+            }
+            int64_t ux = dx * ONE / len, uy = dy * ONE / len;
+            // The bend against the previous character pushes this one along the line by the overlap.
+            int64_t s = 0;
+            if (havePrev) {
+                int64_t c = (prevUx * uy - prevUy * ux) >> 18, kdot = (prevUx * ux + prevUy * uy) >> 18;
+                int64_t ac = std::llabs(c);
+                s = (ac * (c < 0 ? prevUp : prevDown)) >> 14;
+                if (kdot > 0)
+                    s = std::min(s, ac * (c < 0 ? up : down) / kdot);
+            }
+            if (len < a + s) {
+                if (!w.moveOn(s + a - len + ONE)) {
+                    outcome = END;
+                    break;
+                }
+                continue;
+            }
+            // The character's box around its four turned corners; the text's upper side is left of the line.
+            int64_t bx = Px + (s * ux >> 16), by = Py + (s * uy >> 16);
+            int64_t nx = uy, ny = -ux;
+            int64_t cx[4], cy[4];
+            for (int corner = 0; corner < 4; corner++) {
+                int64_t along = corner & 1 ? a : 0, across = corner & 2 ? -down : up;
+                cx[corner] = bx + ((along * ux + across * nx) >> 16);
+                cy[corner] = by + ((along * uy + across * ny) >> 16);
+            }
+            int64_t minX = *std::min_element(cx, cx + 4), maxX = *std::max_element(cx, cx + 4);
+            int64_t minY = *std::min_element(cy, cy + 4), maxY = *std::max_element(cy, cy + 4);
+            int left = (int)(minX >> 16), top = (int)(minY >> 16);
+            int right = (int)((maxX + ONE - 1) >> 16), bottom = (int)((maxY + ONE - 1) >> 16);
+            int gx = (int)((labelMargin * std::llabs(ux) + ONE - 1) >> 16);
+            int gy = (int)((labelMargin * std::llabs(uy) + ONE - 1) >> 16);
+            bool gridHit = grid && grid->test(left - gx, top - gy, right + gx, bottom + gy);
+            bool ownHit = false;
+            Placed* p = head;
+            while (p && (int64_t)p->lineX * ux + (int64_t)p->lineY * uy > 0)
+                p = p->next;
+            for (; p && !ownHit; p = p->next)
+                ownHit = left < p->right && p->left < right && top < p->bottom && p->top < bottom;
+            if (ownHit) {
+                outcome = DROPPED;
+                break;
+            }
+            if (gridHit) {
+                if (wordStart) {
+                    // The word goes back and is laid out again from where the walker stands.
+                    Placed* drop = wordStart;
+                    if (beforeWord)
+                        beforeWord->next = nullptr;
+                    else
+                        head = nullptr;
+                    tail = beforeWord;
+                    while (drop) {
+                        Placed* nextDrop = drop->next;
+                        drop->next = freePlaced;
+                        freePlaced = drop;
+                        drop = nextDrop;
+                    }
+                    wordStart = nullptr;
+                    k = wordIndex;
+                    if (!w.moveOn(a)) {
+                        outcome = END;
+                        break;
+                    }
+                    w.point(Px, Py);
+                    havePrev = false;
+                    continue;
+                }
+                Walker Q = w;
+                if (!Q.moveOn(lookAhead)) {
+                    outcome = END;
+                    break;
+                }
+                w = Q;
+                w.point(Px, Py);
+                havePrev = false;
+                continue;
+            }
+            Placed* rec = newPlaced();
+            rec->character = ch;
+            rec->left = left;
+            rec->top = top;
+            rec->right = right;
+            rec->bottom = bottom;
+            if (reading) {
+                rec->originX = bx - (hThird * nx >> 16);
+                rec->originY = by - (hThird * ny >> 16);
+                rec->dirX = (int)ux;
+                rec->dirY = (int)uy;
+            } else {
+                rec->originX = bx + (a * ux >> 16) + (hThird * nx >> 16);
+                rec->originY = by + (a * uy >> 16) + (hThird * ny >> 16);
+                rec->dirX = (int)-ux;
+                rec->dirY = (int)-uy;
+            }
+            rec->lineX = (int)ux;
+            rec->lineY = (int)uy;
+            rec->next = nullptr;
+            if (tail)
+                tail->next = rec;
+            else
+                head = rec;
+            if (reading && !wordStart && ch != u' ' && ch != u'-') {
+                wordStart = rec;
+                beforeWord = tail;
+                wordIndex = k;
+            }
+            tail = rec;
+            if (reading && (ch == u' ' || ch == u'-'))
+                wordStart = nullptr;
+            Px = bx + (a * ux >> 16);
+            Py = by + (a * uy >> 16);
+            prevUx = ux;
+            prevUy = uy;
+            prevUp = up;
+            prevDown = down;
+            havePrev = true;
+            k++;
+        }
+        if (outcome == PLACED && head) {
+            int64_t startX = head->originX, endX = tail->originX;
+            bool leftToRight = reading ? endX >= startX : startX >= endX;
+            if (leftToRight || retry) {
+                drawPlaced(head);
+                retry = false;
+                going = w.moveOn(px(labelSpacing));
+                continue;
+            }
+            for (Placed* p = head; p;) {
+                Placed* nextP = p->next;
+                p->next = freePlaced;
+                freePlaced = p;
+                p = nextP;
+            }
+            reading = !reading;
+            retry = true;
+            w = S;
+            continue;
+        }
+        for (Placed* p = head; p;) {
+            Placed* nextP = p->next;
+            p->next = freePlaced;
+            freePlaced = p;
+            p = nextP;
+        }
+        retry = false;
+        if (outcome == END)
+            break;
+        if (outcome == OFFSCREEN)
+            while (going && !w.onScreen(screenWidth, screenHeight) && steps++ < MAX_STEPS)
+                going = w.moveOn(ONE);
+        // Every new attempt starts further on than the last.
+        if (w.seg == S.seg && w.along == S.along)
+            going = going && w.moveOn(ONE);
+    }
+    giveBuffer(path);
+}
+
+void MapLabelRenderer::drawPlaced(Placed* first)
+{
+    static const int halo[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    MCHAR one[2] = {0, 0};
+    if (currentHalo->value != currentText->value) {
+        graphics->setColor(*currentHalo);
+        for (Placed* p = first; p; p = p->next) {
+            one[0] = p->character;
+            String s(one, 1);
+            for (const int* o : halo)
+                graphics->drawStringFixed(s, (int)(p->originX + o[0] * ONE), (int)(p->originY + o[1] * ONE), p->dirX,
+                                          p->dirY);
+        }
+    }
+    graphics->setColor(*currentText);
+    Placed* p = first;
+    while (p) {
+        one[0] = p->character;
+        graphics->drawStringFixed(String(one, 1), (int)p->originX, (int)p->originY, p->dirX, p->dirY);
+        if (grid)
+            grid->mark(p->left, p->top, p->right, p->bottom);
+        Placed* nextP = p->next;
+        p->next = freePlaced;
+        freePlaced = p;
+        p = nextP;
+    }
+}

@@ -1,0 +1,87 @@
+// Writes street names and other line labels along their lines, character by character, without overlaps.
+#pragma once
+
+#include "mawt/Font.h"
+#include "mbase/String.h"
+#include "pelox/stdvector"
+
+class ChunkAllocator;
+class Color;
+class FontMetrics;
+class Graphics;
+class LabelGrid;
+class MapTransform;
+class PointBuffer;
+class VLKObject;
+
+// Per draw: setStyle, addLabel for every candidate, then drawLabels. Candidates, chains and placed characters
+// live in the canvas's per-draw pool and do not outlive the draw.
+class MapLabelRenderer {
+public:
+    MapLabelRenderer() = default;
+    virtual ~MapLabelRenderer();
+
+    // Keeps the arguments for the coming draw; makes the two fonts on the first call.
+    void setStyle(ChunkAllocator* pool, PointBuffer* workBuffer, MapTransform* view, Graphics* graphics,
+                  int screenWidth, int screenHeight, LabelGrid* grid);
+    // Adds a candidate of text along object; answers the pool clone of object that the candidate keeps. The
+    // colours are kept, not copied: pieces join only when they hold the same colour objects.
+    VLKObject* addLabel(const String& text, VLKObject* object, const Color* textColour, const Color* haloColour);
+    // Places and draws every text's chains, then forgets the candidates.
+    void drawLabels(int minStepPixels, int tag);
+
+    // Pixels from the start of a chain to its first label.
+    int labelOffset = 12;
+    // Pixels by which a character's box grows along the text for the grid test.
+    int labelMargin = 2;
+    // Pixels along the chain from the end of one label to the next attempt.
+    int labelSpacing = 160;
+    // Pieces whose ends are closer than this many pixels join.
+    int joinDistance = 4;
+    // Screen extent (width plus height) below which painters offer no line.
+    int minLabelSize = 4;
+
+    ChunkAllocator* pool = nullptr;
+    MapTransform* view = nullptr;
+    Graphics* graphics = nullptr;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    PointBuffer* workBuffer = nullptr;
+    LabelGrid* grid = nullptr;
+    Font normalFont;
+    Font quickFont;
+    bool fontsMade = false;
+    FontMetrics* metrics = nullptr;
+    struct Candidate;
+    struct Placed;
+    struct Text;
+    struct End;
+
+    // Texts by hash (50 buckets), each with its candidates; texts in the order first seen.
+    static constexpr int BUCKETS = 50;
+    Text* labels[BUCKETS] = {};
+    Text* texts = nullptr;
+    Text* lastText = nullptr;
+
+    MapLabelRenderer(const MapLabelRenderer&) = delete;
+    MapLabelRenderer& operator=(const MapLabelRenderer&) = delete;
+
+private:
+    void drawTextChains(Text* text, int minStepPixels, int tag);
+    // Lays out and draws text along the chain's screen polyline.
+    void placeLabels(const String& text, const PointBuffer& chain);
+    void drawPlaced(Placed* first);
+    PointBuffer* takeBuffer();
+    void giveBuffer(PointBuffer* buffer);
+    Placed* newPlaced();
+
+    // Point buffers kept for the next piece.
+    StdVector<PointBuffer*> freeBuffers;
+    // The map points of one piece.
+    PointBuffer* mapPoints = nullptr;
+    // Free placed-character records.
+    Placed* freePlaced = nullptr;
+    // The colours of the chain being placed.
+    const Color* currentText = nullptr;
+    const Color* currentHalo = nullptr;
+};

@@ -1,0 +1,456 @@
+// test-labels: threads
+// The map canvas: its render thread, command coalescing, objects, animation, paint trigger and hit tests.
+#include "CanvasTestSupport.h"
+
+#include "bitmapgraphics/DibImage.h"
+#include "mapengine/CanvasObject.h"
+#include "mapengine/MapObjectPainter.h"
+#include "mawt/Graphics.h"
+#include "mawt/Image.h"
+#include "mutil/Trigger.h"
+#include "platform/os/Clock.h"
+
+using namespace canvastest;
+
+namespace {
+
+// Fills a square of its colour around each point of the point layer, optionally holding the thread at a gate.
+class DotPainter : public MapEventListener {
+public:
+    void setMap(VLKPMap* m, MapCanvas* c) override
+    {
+        map = m;
+        canvas = c;
+    }
+    void getVisibleLayers(MapTransform*, unsigned char* flags) override
+    {
+        for (int i = 0; i < map->layerCount; i++)
+            flags[i] = i == POINTS;
+    }
+    void paintMap(Graphics* g, MapTransform* v) override
+    {
+        centres.push_back(v->centerX);
+        quick.push_back(v->quickPaint);
+        graphics = g;
+    }
+    bool paintLayer(VLKObjectCursor* cursor, int level) override
+    {
+        if (level != 1)
+            return true;
+        MapTransform* v = canvas->lastView;
+        (void)v;
+        while (VLKObject* o = cursor->next()) {
+            drawn++;
+            int sx = 0, sy = 0;
+            current->mapToScreen(o->x, o->y, 0, sx, sy);
+            graphics->setColor(Color(0, 0, 255, 255));
+            graphics->fillRect(sx - 2, sy - 2, 5, 5);
+        }
+        return true;
+    }
+    bool pickObjects(VLKObjectCursor* cursor, MapTransform*, int level, int, int, int, VLKObject*& result) override
+    {
+        result = nullptr;
+        if (level != 1)
+            return false;
+        result = cursor->next();
+        return false;
+    }
+    VLKPMap* map = nullptr;
+    MapCanvas* canvas = nullptr;
+    Graphics* graphics = nullptr;
+    MapTransform* current = nullptr;
+    std::vector<int> centres;
+    std::vector<int> quick;
+    int drawn = 0;
+};
+
+// Takes the view of each draw from event 1, so that the painter projects with it.
+class ViewTap : public Listener {
+public:
+    explicit ViewTap(DotPainter& p) : painter(p) {}
+    int notification(ListenerSupport*, MWORD code, MWORD v, MWORD, MWORD, MWORD, MWORD) override
+    {
+        if (code == 1)
+            painter.current = reinterpret_cast<MapTransform*>(v);
+        // After a draw the thread holds no lock: a test can hold it there while it queues commands.
+        if (code == 2 && gate)
+            gate->pass();
+        return 0;
+    }
+    DotPainter& painter;
+    Gate* gate = nullptr;
+};
+
+// A canvas object of a square of screen pixels, hit inside it.
+class SquarePainter : public MapObjectPainter {
+public:
+    void paint(VLKObject* o, int level, MapTransform*, Graphics* g) override
+    {
+        painted.push_back({o->id, level});
+        g->setColor(Color(255, 0, 0, 255));
+        g->fillRect(o->x, o->y, 10, 10);
+    }
+    bool hitTest(VLKObject* o, int, MapTransform*, int x, int y, int) override
+    {
+        return x >= o->x && x < o->x + 10 && y >= o->y && y < o->y + 10;
+    }
+    std::vector<std::pair<int, int>> painted;
+};
+
+class MapCanvasTest : public CanvasRuntimeTest {
+protected:
+    void makeCanvas(bool start = true)
+    {
+        CanvasRuntimeTest::makeCanvas(&painter, start);
+        canvas->setListener(&tap, true);
+        canvas->setListener(&events, true);
+    }
+    DotPainter painter;
+    ViewTap tap{painter};
+    EventLog events;
+};
+
+TEST_F(MapCanvasTest, ACanvasBeforeThePackageLogsAndStillWorks)
+{
+    VorlinkREPackage::deinit();
+    MapCanvas early(nullptr);
+    EXPECT_NE(logText().find("MapCanvas: VorlinkRE Package not initialized"), std::string::npos);
+    early.setSize(3, 4, 0x7FFFFFFF, 0x7FFFFFFF);
+    EXPECT_EQ(early.width, 5);
+    EXPECT_EQ(early.height, 5);
+    EXPECT_EQ(early.focusX, 2);
+    EXPECT_EQ(early.focusY, 2);
+    EXPECT_EQ(early.addMap(nullptr), -1);
+    VorlinkREPackage::init(0, String(u""), 1);
+}
+
+TEST_F(MapCanvasTest, ObjectsGetFallingIdsAndEnterTheirLevels)
+{
+    MapCanvas c(nullptr);
+    SquarePainter sp;
+    CanvasObject a, b, d;
+    a.painter = b.painter = d.painter = &sp;
+    int top[] = {0}, twice[] = {3, 7}, one[] = {5};
+    c.addObject(&a, top, 1);
+    c.addObject(&b, twice, 2);
+    c.addObject(&d, one, 1);
+    EXPECT_EQ(a.id, -1);
+    EXPECT_EQ(b.id, -2);
+    EXPECT_EQ(d.id, -3);
+    ASSERT_EQ(c.topObjects.size(), 1);
+    EXPECT_EQ(c.topObjects[0], &a);
+    ASSERT_EQ(c.levelObjects.size(), 3);
+    EXPECT_EQ(c.levelObjects[0].level, 3);
+    EXPECT_EQ(c.levelObjects[1].level, 5);
+    EXPECT_EQ(c.levelObjects[1].object, &d);
+    EXPECT_EQ(c.levelObjects[2].level, 7);
+    EXPECT_EQ(c.levelObjects[2].object, &b);
+    c.removeObjects(&d, false, nullptr);
+    EXPECT_EQ(c.levelObjects.size(), 2);
+    c.removeObjects(nullptr, true, nullptr);
+    EXPECT_EQ(c.levelObjects.size(), 0);
+    EXPECT_EQ(c.topObjects.size(), 0);
+}
+
+TEST_F(MapCanvasTest, ASetViewDrawsOnTheRenderThreadAndTellsEveryone)
+{
+    makeCanvas();
+    EXPECT_EQ(canvas->findObjectsAt(10, 10, 2, &events), 0);
+    addPoint(map, 1, 2048, 2048, "centre");
+    ASSERT_EQ(redraw(), 0);
+    EXPECT_GE(canvas->getDrawCount(), 1);
+    EXPECT_GE(painter.drawn, 1);
+    // Before and after each draw, and the repaint after it, in that order.
+    auto before = events.codes(1), after = events.codes(2);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(before[0][4], 0u); // not frozen
+    EXPECT_EQ(after.back()[5], 0u); // final draw, not fast
+    EXPECT_GE(repaints.count(25), 1u);
+    EXPECT_EQ(events.count(5), 0u); // added before the listener
+    // The drawn image reaches a graphics: the background and the point at the centre.
+    Image* out = Image::createImage(W, H, 24);
+    Graphics* g = out->getGraphics(nullptr);
+    ASSERT_TRUE(canvas->paint(g));
+    g->flush();
+    DibImage* dib = static_cast<DibImage*>(out);
+    EXPECT_EQ(dib->getPixel(3, 3) & 0xFFFFFF, 0xC8C8D2);
+    EXPECT_EQ(dib->getPixel(W / 2, H / 2) & 0xFFFFFF, 0x0000FF);
+    delete g;
+    delete out;
+}
+
+TEST_F(MapCanvasTest, NewerStatesReplaceQueuedOnesAndDroppedRepaintsComplete)
+{
+    Gate gate;
+    tap.gate = &gate;
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    int before = (int)painter.centres.size();
+    gate.close();
+    canvas->repaint(nullptr);
+    ASSERT_TRUE(gate.waitArrived(before + 1));
+    // While the thread is held in a draw: two views, then a repaint that overtakes them.
+    MapTransform* first = canvas->getMapView();
+    first->setCenter(1000, 1000);
+    MapTransform* second = canvas->getMapView();
+    second->setCenter(3000, 3000);
+    int secondX = second->centerX;
+    Request* r1 = new Request();
+    Request* r2 = new Request();
+    Request* dropped = new Request();
+    canvas->setMapView(first, nullptr, r1);
+    canvas->setMapView(second, nullptr, r2);
+    canvas->repaint(dropped);
+    gate.release();
+    ASSERT_TRUE(r2->waitProcessed(20000));
+    ASSERT_TRUE(r1->waitProcessed(20000));
+    // The repaint came out first while the views waited: it was dropped, and its waiter was told so.
+    ASSERT_TRUE(dropped->waitProcessed(20000));
+    EXPECT_EQ(dropped->status, -1);
+    EXPECT_EQ(r1->status, 0);
+    EXPECT_EQ(r2->status, 0);
+    // Only the second view was drawn after the held draw.
+    ASSERT_EQ((int)painter.centres.size(), before + 2);
+    EXPECT_EQ(painter.centres.back(), secondX);
+    r1->release();
+    r2->release();
+    dropped->release();
+}
+
+TEST_F(MapCanvasTest, AViewSetOnAStoppedCanvasCompletesAtOnce)
+{
+    MapCanvas c(nullptr);
+    Request* r = new Request();
+    MapTransform* v = new MapTransform(&c);
+    EXPECT_EQ(c.setMapView(v, nullptr, r), r);
+    EXPECT_TRUE(r->isProcessed());
+    EXPECT_EQ(r->status, -1);
+    r->release();
+    // A repaint of a stopped canvas does not leave its waiter hanging either.
+    Request* p = new Request();
+    c.repaint(p);
+    EXPECT_TRUE(p->waitProcessed(0));
+    EXPECT_EQ(p->status, -1);
+    p->release();
+}
+
+TEST_F(MapCanvasTest, HitsRunFromTheTopObjectsDownThroughTheLevelsToTheMap)
+{
+    makeCanvas();
+    addPoint(map, 1, 2048, 2048, "centre");
+    SquarePainter sp;
+    CanvasObject onTop, atLevel;
+    onTop.painter = atLevel.painter = &sp;
+    int top[] = {0}, mid[] = {4};
+    canvas->addObject(&onTop, top, 1);
+    canvas->addObject(&atLevel, mid, 1);
+    onTop.x = atLevel.x = W / 2 - 5;
+    onTop.y = atLevel.y = H / 2 - 5;
+    ASSERT_EQ(redraw(), 0);
+    // Only the level object, at its level (the layer update may have drawn once more); top objects are painted
+    // at paint time.
+    ASSERT_FALSE(sp.painted.empty());
+    for (auto& p : sp.painted)
+        EXPECT_EQ(p, std::make_pair(atLevel.id, 4));
+    EventLog hits;
+    EXPECT_EQ(canvas->findObjectsAt(W / 2, H / 2, 3, &hits), 3);
+    ASSERT_EQ(hits.calls.size(), 3u);
+    EXPECT_EQ(hits.calls[0][0], 100u);
+    EXPECT_EQ(hits.calls[0][1], reinterpret_cast<MWORD>(&onTop));
+    EXPECT_EQ(hits.calls[1][1], reinterpret_cast<MWORD>(&atLevel));
+    EXPECT_EQ(hits.calls[2][0], 101u);
+    EXPECT_EQ(hits.calls[2][2], reinterpret_cast<MWORD>(entry));
+    EXPECT_EQ(hits.calls[2][3], (MWORD)POINTS);
+    EXPECT_EQ(hits.calls[2][5], 2u);
+    // A callback that answers non-zero ends the search at the first hit.
+    EventLog first;
+    first.answer = 1;
+    EXPECT_EQ(canvas->findObjectsAt(W / 2, H / 2, 3, &first), 1);
+    // Far from everything: nothing.
+    EventLog none;
+    EXPECT_EQ(canvas->findObjectsAt(5, 5, 1, &none), 0);
+    canvas->removeObjects(nullptr, true, nullptr);
+}
+
+// Animates over duration ms, moving the test clock by 40 ms a frame; each frame lies between from and to.
+class StepAnimator : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD code, MWORD pairWord, MWORD, MWORD p, MWORD, MWORD) override
+    {
+        auto* pair = reinterpret_cast<MapCanvas::ViewPair*>(pairWord);
+        if (code == 30) {
+            fromX = pair->from->centerX;
+            toX = pair->to->centerX;
+            return duration;
+        }
+        progress.push_back((int)p);
+        MapTransform* frame = pair->to->clone();
+        frame->setCenter(fromX + (int)((int64_t)(toX - fromX) * (int)p / 100000), pair->to->centerY);
+        pair->frame = frame;
+        plat::TestClock::advance(40);
+        return 0;
+    }
+    int duration = 200;
+    int fromX = 0, toX = 0;
+    std::vector<int> progress;
+};
+
+TEST_F(MapCanvasTest, AnAnimatedViewChangeDrawsFramesUpToTheEnd)
+{
+    plat::TestClock::set(1700000000000LL, 1000000);
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    int draws = (int)painter.centres.size();
+    MapTransform* v = canvas->getMapView();
+    v->setCenter(v->centerX + 1500, v->centerY);
+    int target = v->centerX;
+    StepAnimator animator;
+    Request* r = new Request();
+    canvas->setMapView(v, &animator, r);
+    ASSERT_TRUE(r->waitProcessed(20000));
+    r->release();
+    plat::TestClock::clear();
+    // 200 ms at 40 ms a frame, starting one frame in: 20 % steps, the last frame exactly at the end.
+    ASSERT_GE(animator.progress.size(), 2u);
+    EXPECT_EQ(animator.progress.back(), 100000);
+    for (size_t i = 1; i < animator.progress.size(); i++)
+        EXPECT_GT(animator.progress[i], animator.progress[i - 1]);
+    // Every frame, then the final view.
+    EXPECT_EQ((int)painter.centres.size(), draws + (int)animator.progress.size() + 1);
+    EXPECT_EQ(painter.centres.back(), target);
+    auto after = events.codes(2);
+    EXPECT_EQ(after[after.size() - 2][5], 1u); // frames are fast
+    EXPECT_EQ(after.back()[5], 0u);
+}
+
+// Moves the work view three times, one step per call, then ends.
+class PanTrigger : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD workWord, MWORD, MWORD, MWORD) override
+    {
+        auto* work = reinterpret_cast<MapTransform*>(workWord);
+        if (calls++ == 3)
+            return -1;
+        work->setCenter(work->centerX + 200, work->centerY);
+        return 1;
+    }
+    int calls = 0;
+};
+
+TEST_F(MapCanvasTest, APaintTriggerDrivesTheViewUntilItEnds)
+{
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    MapTransform* start = canvas->getMapView();
+    int x0 = start->centerX;
+    delete start;
+    int draws = (int)painter.centres.size();
+    PanTrigger trigger;
+    canvas->setPaintTrigger(&trigger);
+    // The trigger's last view becomes the canvas's view, drawn once more in full.
+    for (int i = 0; i < 400 && canvas->getDrawCount() < draws + 4; i++)
+        Thread::sleep(10);
+    ASSERT_EQ(redraw(), 0);
+    EXPECT_EQ(trigger.calls, 4);
+    MapTransform* end = canvas->getMapView();
+    EXPECT_EQ(end->centerX, x0 + 600);
+    delete end;
+    EXPECT_GE((int)painter.centres.size(), draws + 4);
+}
+
+TEST_F(MapCanvasTest, AFrozenCanvasRedrawsQuicklyOnItsTimeOut)
+{
+    plat::TestClock::set(1700000000000LL, 1000000);
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    canvas->freeze(true, 10, 3);
+    EXPECT_EQ(events.count(7), 1u);
+    // Let the freeze reach the thread; within the time-out a tick does nothing.
+    ASSERT_EQ(redraw(), 0);
+    int64_t draws = canvas->getDrawCount();
+    canvas->onTrigger();
+    EXPECT_EQ(canvas->commands.size(), 0);
+    // Past it, the tick redraws.
+    plat::TestClock::advance(11);
+    canvas->onTrigger();
+    for (int i = 0; i < 400 && canvas->getDrawCount() == draws; i++)
+        Thread::sleep(10);
+    ASSERT_GT(canvas->getDrawCount(), draws);
+    EXPECT_EQ(painter.quick.back(), 3);
+    canvas->freeze(false, 0, 0);
+    EXPECT_EQ(events.codes(8).size(), 1u);
+    ASSERT_EQ(redraw(), 0);
+    EXPECT_EQ(painter.quick.back(), 0);
+    plat::TestClock::clear();
+}
+
+TEST_F(MapCanvasTest, TheOwnersTriggerRedrawsAFrozenCanvas)
+{
+    map = makeMap();
+    Trigger trigger(20, String(u"TR"));
+    canvas = new MapCanvas(&trigger);
+    EXPECT_EQ(canvas->theTrigger, &trigger);
+    canvas->repaintListener = &repaints;
+    canvas->setSize(W, H, 0x7FFFFFFF, 0x7FFFFFFF);
+    entry = new MapPainterBase(map, &painter, nullptr);
+    canvas->addMap(entry);
+    canvas->setListener(&tap, true);
+    canvas->start();
+    ASSERT_EQ(redraw(), 0);
+    canvas->freeze(true, 0, 2);
+    ASSERT_EQ(redraw(), 0);
+    // Every 200 ms past the time-out the trigger asks for a quick redraw, without anyone setting a view.
+    int64_t draws = canvas->getDrawCount();
+    for (int i = 0; i < 500 && canvas->getDrawCount() < draws + 2; i++)
+        Thread::sleep(10);
+    EXPECT_GE(canvas->getDrawCount(), draws + 2);
+    EXPECT_EQ(painter.quick.back(), 2);
+    // The canvas leaves the trigger before it dies.
+    delete canvas;
+    canvas = nullptr;
+    EXPECT_EQ(repaints.count(25) > 0, true);
+}
+
+TEST_F(MapCanvasTest, ANewSizeKeepsCentreAndZoomAndIsDrawn)
+{
+    makeCanvas();
+    ASSERT_EQ(showView([](MapTransform* v) {
+                  v->setCenter(1500, 2500);
+                  v->setZoomPercent(40);
+              }),
+              0);
+    MapTransform* before = canvas->getMapView();
+    int64_t draws = canvas->getDrawCount();
+    canvas->setSize(300, 200, 0x7FFFFFFF, 0x7FFFFFFF);
+    ASSERT_EQ(redraw(), 0);
+    MapTransform* after = canvas->getMapView();
+    EXPECT_EQ(after->centerX, before->centerX);
+    EXPECT_EQ(after->centerY, before->centerY);
+    EXPECT_NEAR(after->getZoomPercent(), before->getZoomPercent(), 0.5);
+    EXPECT_GT(canvas->getDrawCount(), draws);
+    EXPECT_GE(canvas->image->getWidth(), 310);
+    EXPECT_EQ(canvas->focusX, 150);
+    EXPECT_EQ(canvas->focusY, 100);
+    delete before;
+    delete after;
+}
+
+TEST_F(MapCanvasTest, LayerUpdatesRepaintUntilShutdown)
+{
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    int64_t draws = canvas->getDrawCount();
+    addPoint(map, 7, 100, 100, "corner");
+    for (int i = 0; i < 400 && canvas->getDrawCount() == draws; i++)
+        Thread::sleep(10);
+    EXPECT_GT(canvas->getDrawCount(), draws);
+    canvas->shutdown();
+    EXPECT_EQ(events.count(6), 1u);
+    EXPECT_EQ(canvas->getMapEntry(0), nullptr);
+    EXPECT_EQ(canvas->findObjectsAt(W / 2, H / 2, 2, &events), 0);
+    EXPECT_EQ(map->notifyListeners(0, 0, 0, 0, 0, 0), 0); // nobody is listening any more
+}
+
+} // namespace

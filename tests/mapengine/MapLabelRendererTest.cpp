@@ -1,0 +1,238 @@
+// The label grid and the label renderer: cells, polyline distance, chains of pieces, reading direction, halo and
+// the quick font.
+#include "CanvasTestSupport.h"
+
+#include <algorithm>
+
+#include "bitmapgraphics/DibGraphics.h"
+#include "bitmapgraphics/DibImage.h"
+#include "mapengine/LabelGrid.h"
+#include "mapengine/MapLabelRenderer.h"
+#include "mapengine/PointBuffer.h"
+#include "mawt/Image.h"
+#include "mbase/ChunkAllocator.h"
+
+using namespace canvastest;
+
+namespace {
+
+// Records every character drawn along a direction: its colour, origin and direction.
+class LabelGraphics : public DibGraphics {
+public:
+    LabelGraphics(int w, int h) : DibGraphics(0, 0, w, h) {}
+    struct Char {
+        uint32_t colour;
+        int x, y, dx, dy;
+        MCHAR c;
+    };
+    void drawStringFixed(const String& s, int x, int y, int dx, int dy) override
+    {
+        chars.push_back({getColor().value & 0xFFFFFF, x, y, dx, dy, s.charAt(0)});
+        DibGraphics::drawStringFixed(s, x, y, dx, dy);
+    }
+    std::vector<Char> chars;
+};
+
+class LabelTest : public CanvasRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        CanvasRuntimeTest::SetUp();
+        makeCanvas(&painter, false);
+        // One map unit per pixel, so that screen ends are exact.
+        view = canvas->getMapView();
+        view->setCenter(2048, 2048);
+        view->zoomToSize(W, H);
+        image = static_cast<DibImage*>(Image::createImage(W, H, 24));
+        g = new LabelGraphics(W, H);
+        g->attachImage(image);
+    }
+    void TearDown() override
+    {
+        delete g;
+        delete image;
+        delete view;
+        CanvasRuntimeTest::TearDown();
+    }
+    // The map point that projects exactly onto the screen point.
+    std::pair<int, int> mapAt(int sx, int sy)
+    {
+        int mx, my;
+        view->screenToMap(sx, sy, mx, my);
+        for (int dy = -40; dy <= 40; dy++)
+            for (int dx = -40; dx <= 40; dx++) {
+                int px, py;
+                view->mapToScreen(mx + dx, my + dy, 0, px, py);
+                if (px == sx && py == sy)
+                    return {mx + dx, my + dy};
+            }
+        ADD_FAILURE() << "no map point at " << sx << "," << sy;
+        return {mx, my};
+    }
+    // A road between two screen points.
+    void road(int id, int x0, int y0, int x1, int y1, const std::string& name)
+    {
+        addRoad(map, id, {mapAt(x0, y0), mapAt(x1, y1)}, name, 1000);
+    }
+    // Offers every road and draws the labels; answers the characters drawn in the text colour.
+    std::vector<LabelGraphics::Char> draw(const Color& textColour, const Color& haloColour)
+    {
+        ChunkAllocator pool(4096);
+        grid.setSize(view);
+        renderer.setStyle(&pool, &work, view, g, W, H, &grid);
+        VLKObjectCursor* cursor = map->createCursor();
+        cursor->init(map->layers[ROADS], nullptr, 0, 0);
+        while (VLKObject* o = cursor->next()) {
+            String name;
+            o->getString(0, name);
+            renderer.addLabel(name, o, &textColour, &haloColour);
+        }
+        delete cursor;
+        g->chars.clear();
+        renderer.drawLabels(1, 0);
+        std::vector<LabelGraphics::Char> text;
+        for (auto& c : g->chars)
+            if (c.colour == (textColour.value & 0xFFFFFF))
+                text.push_back(c);
+        return text;
+    }
+
+    MapEventListener* noPainter = nullptr;
+    struct : MapEventListener {
+        void getVisibleLayers(MapTransform*, unsigned char*) override {}
+    } painter;
+    MapTransform* view = nullptr;
+    DibImage* image = nullptr;
+    LabelGraphics* g = nullptr;
+    LabelGrid grid;
+    MapLabelRenderer renderer;
+    PointBuffer work;
+    const Color black{0, 0, 0, 255}, white{255, 255, 255, 255};
+};
+
+TEST_F(LabelTest, TheGridMarksAndTestsCells)
+{
+    grid.setSize(view);
+    EXPECT_FALSE(grid.test(0, 0, W, H));
+    grid.mark(10, 10, 20, 20);
+    EXPECT_TRUE(grid.test(15, 15, 25, 25));
+    EXPECT_TRUE(grid.test(19, 19, 20, 20));
+    EXPECT_FALSE(grid.test(22, 10, 30, 20)); // two cells away
+    EXPECT_FALSE(grid.test(20, 5, 30, 9));
+    EXPECT_FALSE(grid.test(15, 15, 10, 25)); // left beyond right
+    // Cells of four pixels, aligned to the map centre (2048, a multiple of 4): two cells away is 8 pixels.
+    grid.cellShift = 2;
+    grid.setSize(view);
+    grid.mark(8, 8, 12, 12);
+    EXPECT_TRUE(grid.test(11, 11, 13, 13));
+    EXPECT_FALSE(grid.test(20, 8, 24, 12));
+    EXPECT_FALSE(grid.test(8, 0, 12, 4));
+}
+
+TEST_F(LabelTest, NearAPolylineIsMeasuredToItsSegments)
+{
+    PointBuffer line;
+    line.ensureCapacity(3, false);
+    line.count = 1;
+    line.x[0] = 10;
+    line.y[0] = 10;
+    EXPECT_TRUE(grid.nearPolyline(13, 14, line, 5));
+    EXPECT_FALSE(grid.nearPolyline(14, 14, line, 5));
+    line.count = 3;
+    line.x[1] = 100;
+    line.y[1] = 10;
+    line.x[2] = 100;
+    line.y[2] = 100;
+    EXPECT_TRUE(grid.nearPolyline(50, 13, line, 4));
+    EXPECT_FALSE(grid.nearPolyline(50, 16, line, 4));
+    EXPECT_TRUE(grid.nearPolyline(103, 60, line, 4));
+    EXPECT_FALSE(grid.nearPolyline(150, 60, line, 4));
+    line.count = 0;
+    EXPECT_FALSE(grid.nearPolyline(10, 10, line, 100));
+}
+
+TEST_F(LabelTest, PiecesThreePixelsApartFormOneChainAndFiveApartTwo)
+{
+    // Neither 55-pixel piece holds the text behind the 12-pixel offset on its own.
+    road(1, 20, 100, 75, 100, "Main Street");
+    road(2, 78, 100, 133, 100, "Main Street");
+    auto joined = draw(black, white);
+    EXPECT_EQ(joined.size(), 11u);
+    road(3, 20, 200, 75, 200, "Side Street");
+    road(4, 80, 200, 135, 200, "Side Street");
+    auto apart = draw(black, white);
+    // Only Main Street again.
+    EXPECT_EQ(apart.size(), 11u);
+    for (auto& c : apart)
+        EXPECT_LT(c.y >> 16, 150);
+}
+
+TEST_F(LabelTest, APieceDrawnRightToLeftStillReadsLeftToRight)
+{
+    road(1, 200, 150, 20, 170, "Westward");
+    auto chars = draw(black, white);
+    ASSERT_EQ(chars.size(), 8u);
+    for (size_t i = 1; i < chars.size(); i++)
+        EXPECT_GT(chars[i].x, chars[i - 1].x);
+    EXPECT_GT(chars[0].dx, 0);
+}
+
+TEST_F(LabelTest, LabelsDoNotCrossAndEqualColoursDrawNoHalo)
+{
+    road(1, 20, 100, 220, 100, "Crossing One");
+    road(2, 120, 20, 120, 300, "Crossing Two");
+    draw(black, white);
+    // Each character of every label: four halo draws, then the text.
+    size_t total = g->chars.size();
+    EXPECT_EQ(total % 5, 0u);
+    auto text = draw(black, black);
+    EXPECT_EQ(g->chars.size(), text.size());
+    // No two drawn characters of different labels share their box: the grid refused every overlap.
+    for (size_t i = 0; i < text.size(); i++)
+        for (size_t j = i + 1; j < text.size(); j++)
+            if (text[i].dx != text[j].dx || text[i].dy != text[j].dy)
+                EXPECT_FALSE(std::abs((text[i].x - text[j].x) >> 16) < 4 && std::abs((text[i].y - text[j].y) >> 16) < 4);
+}
+
+TEST_F(LabelTest, ACombiningMarkIsPlacedWithItsLetter)
+{
+    road(1, 20, 100, 220, 100, "Cafe\xCC\x81 Square");
+    auto chars = draw(black, white);
+    EXPECT_EQ(chars.size(), 12u);
+}
+
+TEST_F(LabelTest, ARightToLeftNameIsShownInVisualOrder)
+{
+    // "Shalom" in Hebrew letters: its visual order, left to right, is the reverse of its logical order.
+    road(1, 20, 100, 220, 110, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+    auto chars = draw(black, white);
+    ASSERT_EQ(chars.size(), 4u);
+    std::sort(chars.begin(), chars.end(), [](const LabelGraphics::Char& a, const LabelGraphics::Char& b) {
+        return a.x < b.x;
+    });
+    std::u16string seen;
+    for (auto& c : chars)
+        seen += c.c;
+    EXPECT_EQ(seen, u"\u05DD\u05D5\u05DC\u05E9");
+    for (auto& c : chars)
+        EXPECT_GT(c.dx, 0);
+}
+
+TEST_F(LabelTest, AnEmptyNameDrawsNothing)
+{
+    road(1, 20, 100, 220, 100, "");
+    EXPECT_TRUE(draw(black, white).empty());
+}
+
+TEST_F(LabelTest, AQuickViewUsesTheQuickFont)
+{
+    road(1, 20, 100, 220, 100, "Quick");
+    view->quickPaint = 1;
+    draw(black, white);
+    EXPECT_TRUE(g->getFont().getName().equals(u"Helvetica:0"));
+    view->quickPaint = 0;
+    draw(black, white);
+    EXPECT_TRUE(g->getFont().getName().equals(u"Helvetica"));
+}
+
+} // namespace
