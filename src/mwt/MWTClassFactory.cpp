@@ -2,6 +2,8 @@
 #include "mwt/MWTClassFactory.h"
 
 #include "mbase/String.h"
+#include "mwt/Button.h"
+#include "mwt/Label.h"
 #include "mwt/MWTComponent.h"
 
 namespace {
@@ -19,8 +21,8 @@ struct Row {
 };
 
 const Row ROWS[] = {
-    {u".Button", nullptr},       {u".Slider", nullptr},     {u".MWTComponent", make<MWTComponent>},
-    {u".LIButton", nullptr},     {u".ComboBox", nullptr},   {u".Label", nullptr},
+    {u".Button", make<Button>},       {u".Slider", nullptr},     {u".MWTComponent", make<MWTComponent>},
+    {u".LIButton", nullptr},     {u".ComboBox", nullptr},   {u".Label", make<Label>},
     {u".List", nullptr},         {u".Menu", nullptr},       {u".MenuAccelerator", nullptr},
     {u".MsgBox", nullptr},       {u".Scrollbar", nullptr},  {u".ScrollPane", nullptr},
     {u".TablePanel", nullptr},   {u".TabPanel", nullptr},   {u".TextField", nullptr},

@@ -115,7 +115,7 @@ TEST_F(ClassFactoryTest, WidgetFactoryMatchesWholeLastNameComponents)
         const char* name;
         bool widget;
     };
-    // Widget classes of later packages are not in this build; their rows answer null, never another class.
+    // Widget classes of later packages are not in this build: their rows answer null, never another class.
     const Row rows[] = {
         {"com.tarnwell.mwt.MWTComponent", true},
         {"com.tarnwell.mwt.sub.MWTComponent", true},
@@ -123,6 +123,7 @@ TEST_F(ClassFactoryTest, WidgetFactoryMatchesWholeLastNameComponents)
         {"com.tarnwell.mwtx.MWTComponent", false},
         {"org.com.tarnwell.mwt.MWTComponent", false},
         {"com.tarnwell.mwt.LIButton", false},
+        {"com.tarnwell.mwt.Button", true},
         {"com.tarnwell.mwt.MenuAccelerator", false},
         {"com.tarnwell.mwt.", false},
     };
