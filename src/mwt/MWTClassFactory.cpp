@@ -5,6 +5,8 @@
 #include "mwt/Button.h"
 #include "mwt/Label.h"
 #include "mwt/MWTComponent.h"
+#include "mwt/ScrollPane.h"
+#include "mwt/Scrollbar.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ const Row ROWS[] = {
     {u".Button", make<Button>},       {u".Slider", nullptr},     {u".MWTComponent", make<MWTComponent>},
     {u".LIButton", nullptr},     {u".ComboBox", nullptr},   {u".Label", make<Label>},
     {u".List", nullptr},         {u".Menu", nullptr},       {u".MenuAccelerator", nullptr},
-    {u".MsgBox", nullptr},       {u".Scrollbar", nullptr},  {u".ScrollPane", nullptr},
+    {u".MsgBox", nullptr},       {u".Scrollbar", make<Scrollbar>},  {u".ScrollPane", make<ScrollPane>},
     {u".TablePanel", nullptr},   {u".TabPanel", nullptr},   {u".TextField", nullptr},
     {u".TreeCell", nullptr},     {u"AWTPeer", nullptr},
 };
