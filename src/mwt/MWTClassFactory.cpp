@@ -7,6 +7,7 @@
 #include "mwt/MWTComponent.h"
 #include "mwt/ScrollPane.h"
 #include "mwt/Scrollbar.h"
+#include "mwt/TablePanel.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ const Row ROWS[] = {
     {u".LIButton", nullptr},     {u".ComboBox", nullptr},   {u".Label", make<Label>},
     {u".List", nullptr},         {u".Menu", nullptr},       {u".MenuAccelerator", nullptr},
     {u".MsgBox", nullptr},       {u".Scrollbar", make<Scrollbar>},  {u".ScrollPane", make<ScrollPane>},
-    {u".TablePanel", nullptr},   {u".TabPanel", nullptr},   {u".TextField", nullptr},
+    {u".TablePanel", make<TablePanel>},   {u".TabPanel", nullptr},   {u".TextField", nullptr},
     {u".TreeCell", nullptr},     {u"AWTPeer", nullptr},
 };
 
