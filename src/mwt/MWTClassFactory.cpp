@@ -3,7 +3,9 @@
 
 #include "mbase/String.h"
 #include "mwt/Button.h"
+#include "mwt/LIButton.h"
 #include "mwt/Label.h"
+#include "mwt/List.h"
 #include "mwt/MWTComponent.h"
 #include "mwt/ScrollPane.h"
 #include "mwt/Scrollbar.h"
@@ -25,8 +27,8 @@ struct Row {
 
 const Row ROWS[] = {
     {u".Button", make<Button>},       {u".Slider", nullptr},     {u".MWTComponent", make<MWTComponent>},
-    {u".LIButton", nullptr},     {u".ComboBox", nullptr},   {u".Label", make<Label>},
-    {u".List", nullptr},         {u".Menu", nullptr},       {u".MenuAccelerator", nullptr},
+    {u".LIButton", make<LIButton>},     {u".ComboBox", nullptr},   {u".Label", make<Label>},
+    {u".List", make<List>},         {u".Menu", nullptr},       {u".MenuAccelerator", nullptr},
     {u".MsgBox", nullptr},       {u".Scrollbar", make<Scrollbar>},  {u".ScrollPane", make<ScrollPane>},
     {u".TablePanel", make<TablePanel>},   {u".TabPanel", nullptr},   {u".TextField", nullptr},
     {u".TreeCell", nullptr},     {u"AWTPeer", nullptr},

@@ -122,7 +122,7 @@ TEST_F(ClassFactoryTest, WidgetFactoryMatchesWholeLastNameComponents)
         {"com.tarnwell.mwt.MyMWTComponent", false},
         {"com.tarnwell.mwtx.MWTComponent", false},
         {"org.com.tarnwell.mwt.MWTComponent", false},
-        {"com.tarnwell.mwt.LIButton", false},
+        {"com.tarnwell.mwt.LIButton", true},
         {"com.tarnwell.mwt.Button", true},
         {"com.tarnwell.mwt.MenuAccelerator", false},
         {"com.tarnwell.mwt.", false},
