@@ -337,24 +337,24 @@ const String* MWTComponent::nextArg()
 
 MWTComponent* MWTComponent::createChildNoInit(const String& childName)
 {
-    ChildSpec* spec = nullptr;
-    for (int i = skin ? skin->children.size() - 1 : -1; i >= 0 && !spec; --i) {
+    ChildSpec* declared = nullptr;
+    for (int i = skin ? skin->children.size() - 1 : -1; i >= 0 && !declared; --i) {
         ChildSpec* s = static_cast<ChildSpec*>(skin->children.elementAt(i));
         if (s->name.equals(&childName))
-            spec = s;
+            declared = s;
     }
-    if (!spec) {
+    if (!declared) {
         String text(u"MWTComponent::createChildNoInit() error loading component: Unknown child name \"");
         text.append(childName).append(u"\" in \"").append(name ? *name : String()).append(u"\"");
         Log::getLog()->log(text, LOG_ERROR);
         return nullptr;
     }
-    String package = spec->package;
+    String package = declared->package;
     if (package.equalsIgnoreCase(u"default"))
         package = skinRP ? skinRP->defaultPackage : String();
     else if (package.equalsIgnoreCase(u"mwt"))
         package = u"com.tarnwell.mwt";
-    String className = package + u"." + spec->className;
+    String className = package + u"." + declared->className;
     Object* made = skinRP && skinRP->appContext ? skinRP->appContext->createInstance(className) : nullptr;
     if (!made) {
         Log::getLog()->log(String(u"MWTComponent::createChildNoInit() error loading component: Unknown class ") + className,
@@ -369,16 +369,16 @@ MWTComponent* MWTComponent::createChildNoInit(const String& childName)
         return nullptr;
     }
     createdChildren.addElement(child);
-    child->setName(spec->name);
-    child->setHAnchor(spec->hAnchor);
-    child->setVAnchor(spec->vAnchor);
-    child->setLayer(spec->layer);
-    child->setSlideX(spec->slideX);
-    child->setSlideY(spec->slideY);
-    if (Rectangle* r = getSkinRect(spec->name))
+    child->setName(declared->name);
+    child->setHAnchor(declared->hAnchor);
+    child->setVAnchor(declared->vAnchor);
+    child->setLayer(declared->layer);
+    child->setSlideX(declared->slideX);
+    child->setSlideY(declared->slideY);
+    if (Rectangle* r = getSkinRect(declared->name))
         child->home.setRect(r);
-    child->keyPrefix = spec->skinName;
-    child->initSkin(this, &spec->skinName);
+    child->keyPrefix = declared->skinName;
+    child->initSkin(this, &declared->skinName);
     return child;
 }
 
@@ -770,8 +770,9 @@ bool MWTComponent::dispatchMouseEvent(Event& event, bool inside)
             MWTComponent* c = static_cast<MWTComponent*>(children.elementAt(i));
             const int dx = c->bounds.x, dy = c->bounds.y;
             const int cx = event.x - dx, cy = event.y - dy;
-            if (!c->isVisible() || c->getLayer() != layer || cx < 0 || cx >= c->bounds.width || cy < 0 ||
-                cy >= c->bounds.height)
+            // The bounds first: most children miss, and their flags then stay out of the cache.
+            if (cx < 0 || cx >= c->bounds.width || cy < 0 || cy >= c->bounds.height || !c->isVisible() ||
+                c->getLayer() != layer)
                 continue;
             event.translate(-dx, -dy);
             bool taken = false;

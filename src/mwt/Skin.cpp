@@ -47,19 +47,19 @@ void parseFont(Hashtable& fonts, SkinRP* rp, const String& name, const String& t
 ChildSpec* parseChild(Properties* props, const String& name, const String& text)
 {
     StringTokenizer items(text, u",");
-    ChildSpec* spec = new ChildSpec;
-    spec->name = name;
-    spec->package = items.nextToken(true);
-    spec->className = items.nextToken(true);
-    spec->skinName = items.nextToken(true);
-    spec->hAnchor = items.nextInt();
-    spec->vAnchor = items.nextInt();
-    spec->layer = items.nextInt();
+    ChildSpec* declared = new ChildSpec;
+    declared->name = name;
+    declared->package = items.nextToken(true);
+    declared->className = items.nextToken(true);
+    declared->skinName = items.nextToken(true);
+    declared->hAnchor = items.nextInt();
+    declared->vAnchor = items.nextInt();
+    declared->layer = items.nextInt();
     if (String* ax = props->getProperty(name + u"_AX"))
-        spec->slideX = Integer::parseInt(*ax, 10);
+        declared->slideX = Integer::parseInt(*ax, 10);
     if (String* ay = props->getProperty(name + u"_AY"))
-        spec->slideY = Integer::parseInt(*ay, 10);
-    return spec;
+        declared->slideY = Integer::parseInt(*ay, 10);
+    return declared;
 }
 
 } // namespace

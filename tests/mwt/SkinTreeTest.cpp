@@ -4,8 +4,12 @@
 // all driven by injected input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
+#include "mwt/ImageResource.h"
 #include "mwt/Skin.h"
 #include "mwt/ToolTipPanel.h"
 #include "platform/display/Display.h"
@@ -77,7 +81,9 @@ TEST_F(SkinTreeTest, ScreenshotShowsSurfacesAndLabelColourAtNamedPlaces)
 {
     panel->repaint();
     pump();
-    ASSERT_TRUE(plat::Display::get().savePng(root.file("skin.png")));
+    // OSTREL_SKIN_PNG names a file to keep the screenshot in (see the README).
+    const char* keep = getenv("OSTREL_SKIN_PNG");
+    ASSERT_TRUE(plat::Display::get().savePng(keep ? std::string(keep) : root.file("skin.png")));
     // The root's tile (blue) fills the panel.
     EXPECT_EQ(rgb(0, 0, 255), pixel(screenX(200), screenY(250)));
     MWTComponent* frame = child("FRAME");
@@ -93,6 +99,53 @@ TEST_F(SkinTreeTest, ScreenshotShowsSurfacesAndLabelColourAtNamedPlaces)
     // The label's block in its skin foreground colour.
     MWTComponent* label = child("LABEL");
     EXPECT_EQ(rgb(200, 0, 100), pixel(screenX(label->bounds.x + 5), screenY(label->bounds.y + 5)));
+}
+
+TEST_F(SkinTreeTest, TheSameTreeComesFromTheZippedSkin)
+{
+    closeApp();
+    openApp(true);
+    MWTComponent* frame = child("FRAME");
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, top->skin->image);
+    EXPECT_TRUE(top->skin->image->name.equals(u"panel"));
+    panel->repaint();
+    pump();
+    EXPECT_EQ(rgb(0, 128, 0), pixel(screenX(frame->bounds.x), screenY(frame->bounds.y)));
+    EXPECT_EQ(rgb(255, 0, 0), pixel(screenX(10 + 6), screenY(10 + 6)));
+}
+
+TEST_F(SkinTreeTest, SidePanelHasASkinFileOfItsOwnAndSharesTheRootImage)
+{
+    MWTComponent* side = top->findCreatedChild(String(u"SIDE"), true);
+    ASSERT_NE(nullptr, side);
+    EXPECT_TRUE(side->flags & MWTComponent::OWNS_SKIN);
+    EXPECT_NE(top->skin, side->skin);
+    EXPECT_EQ(top->skin->image, side->skin->image);
+    EXPECT_FALSE(side->skin->ownsImage);
+    EXPECT_EQ(1, side->getSlideX());
+    EXPECT_EQ(0xFFu, (uint32_t)side->background->getBlue());
+}
+
+TEST_F(SkinTreeTest, ThePanelAnswersItsOwnAndItsFacesClassIds)
+{
+    EXPECT_TRUE(panel->instanceof(601));
+    EXPECT_TRUE(panel->instanceof(125));  // the panel
+    EXPECT_TRUE(panel->instanceof(264));  // a trigger client fired on the UI thread
+    EXPECT_TRUE(panel->instanceof(252));
+    EXPECT_FALSE(panel->instanceof(30));  // not the thread's
+    EXPECT_TRUE(top->instanceof(602));
+    EXPECT_TRUE(top->instanceof(1));
+}
+
+TEST_F(SkinTreeTest, RemovingAnotherWidgetsChildOrDeletingAStrangerFailsItsAssertion)
+{
+    // The application runs threads: the child process starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MWTComponent* ok = child("OK");
+    MWTComponent* frame = child("FRAME");
+    EXPECT_EXIT(frame->removeChild(ok), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(frame->deleteChild(ok), ::testing::ExitedWithCode(3), "");
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 // panel's thread and to the UI thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mawt/Event.h"
+#include "mawt/Rectangle.h"
+#include "mwt/Skin.h"
 #include "mawt/NativeTextField.h"
 #include "mbase/System.h"
 #include "mwt/ToolTipPanel.h"
@@ -221,6 +225,31 @@ TEST_F(WidgetBehaviourTest, TabMovesTheFocusAroundAndShiftTabBack)
     send(Event::KEY_PRESSED, 0, 0, 1004);
     EXPECT_EQ(b, panel->focusOwner);
     EXPECT_EQ(1, count(c, Event::KEY_PRESSED) >= 1 ? 1 : 0);
+}
+
+TEST_F(WidgetBehaviourTest, DeletingTheFocusOwnerNeverLeavesThePanelPointingAtIt)
+{
+    TestLabel* lone = add(top, 0, 0, 10, 10);
+    lone->flags |= MWTComponent::FOCUSABLE;
+    ASSERT_TRUE(lone->requestFocus());
+    made.erase(std::find(made.begin(), made.end(), lone));
+    // The parent cannot take the focus; before the mend the panel kept the deleted widget as its owner.
+    delete lone;
+    EXPECT_EQ(nullptr, panel->focusOwner);
+    EXPECT_TRUE(send(Event::KEY_PRESSED, 0, 0, 'a'));
+}
+
+TEST_F(WidgetBehaviourTest, ASurfacePartWithoutAreaIsNotTiled)
+{
+    // Tiling a part 0 pixels wide never advanced and painting hung.
+    top->setSkinString(String(u"R_Z_TILE0"), String(u"0,0,0,4"));
+    top->skin->values.put(new String(u"Z_TILE0"), new Rectangle(0, 0, 0, 4), true, true);
+    TestLabel* z = add(top, 0, 0, 30, 30);
+    z->keyPrefix = u"Z_";
+    z->surfacesStale = true;
+    panel->repaint();
+    pump();
+    EXPECT_EQ(0, z->drawnCount);
 }
 
 TEST_F(WidgetBehaviourTest, KeysWithoutAFocusOwnerAreConsumed)

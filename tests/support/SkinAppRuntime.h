@@ -18,6 +18,7 @@
 #include "mwt/MWTComponent.h"
 #include "mwt/MWTPackage.h"
 #include "mwt/SkinRP.h"
+#include "mzip/ZipInputStreamDictionary.h"
 #include "support/ToolkitRuntime.h"
 
 // A widget of the tests' own package "test.widgets": paints its surface, then a 20 x 10 block in its foreground
@@ -121,12 +122,15 @@ protected:
 
     // The application with the skin folder "skin\", its panel with the root widget, shown in the application
     // frame (240 x 295 at 0, 25) and painted.
-    void openApp()
+    // With zipped, the skin comes from the archive "\app\skin.zip" instead of the folder.
+    void openApp(bool zipped = false)
     {
         app = new MApplication;
+        if (zipped)
+            app->setResourceSource(new ZipInputStreamDictionary(String(u"\\app\\skin.zip")));
         app->registerFactory(&testWidgets, true);
         panel = new SkinRP(app);
-        panel->skinFolder = u"skin\\";
+        panel->skinFolder = zipped ? u"" : u"skin\\";
         panel->defaultPackage = u"test.widgets";
         top = new TestRoot;
         panel->setRoot(top);
