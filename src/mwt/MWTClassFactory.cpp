@@ -26,12 +26,12 @@ struct Row {
 };
 
 const Row ROWS[] = {
-    {u".Button", make<Button>},       {u".Slider", nullptr},     {u".MWTComponent", make<MWTComponent>},
-    {u".LIButton", make<LIButton>},     {u".ComboBox", nullptr},   {u".Label", make<Label>},
-    {u".List", make<List>},         {u".Menu", nullptr},       {u".MenuAccelerator", nullptr},
-    {u".MsgBox", nullptr},       {u".Scrollbar", make<Scrollbar>},  {u".ScrollPane", make<ScrollPane>},
-    {u".TablePanel", make<TablePanel>},   {u".TabPanel", nullptr},   {u".TextField", nullptr},
-    {u".TreeCell", nullptr},     {u"AWTPeer", nullptr},
+    {u".Button", make<Button>},          {u".Slider", nullptr},               {u".MWTComponent", make<MWTComponent>},
+    {u".LIButton", make<LIButton>},      {u".ComboBox", nullptr},             {u".Label", make<Label>},
+    {u".List", make<List>},              {u".Menu", nullptr},                 {u".MenuAccelerator", nullptr},
+    {u".MsgBox", nullptr},               {u".Scrollbar", make<Scrollbar>},    {u".ScrollPane", make<ScrollPane>},
+    {u".TablePanel", make<TablePanel>},  {u".TabPanel", nullptr},             {u".TextField", nullptr},
+    {u".TreeCell", nullptr},             {u"AWTPeer", nullptr},
 };
 
 } // namespace
