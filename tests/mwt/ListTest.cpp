@@ -3,6 +3,7 @@
 // 10,000 rows scrolled by keys and by dragging the thumb with only the visible cells ever made.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "mawt/Event.h"
@@ -10,6 +11,7 @@
 #include "mwt/Label.h"
 #include "mwt/List.h"
 #include "mwt/Scrollbar.h"
+#include "platform/display/Display.h"
 #include "mwt/TablePanel.h"
 #include "platform/display/InputEvent.h"
 #include "support/WidgetGallery.h"
@@ -157,7 +159,14 @@ TEST_F(ListTest, TheSelectedRowLooksFocusedOnlyWhileTheListHasTheFocus)
         }
     EXPECT_GT(black, 10);
     EXPECT_GT(red, 10);
-    EXPECT_TRUE(plat::Display::get().savePng(root.file("list.png")));
+    // The gallery's own scroll bar shows a fifth of its range for the screenshot.
+    MWTComponent* bar = widget("VBAR");
+    bar->handleSkinEvent(Scrollbar::SET_RANGE, nullptr, 1000, 200, false, nullptr, nullptr);
+    bar->handleSkinEvent(Scrollbar::SET_VALUE, nullptr, 300, 0, false, nullptr, nullptr);
+    show();
+    // OSTREL_GALLERY_PNG names a file to keep the screenshot of the gallery in (see the README).
+    const char* keep = getenv("OSTREL_GALLERY_PNG");
+    EXPECT_TRUE(plat::Display::get().savePng(keep ? std::string(keep) : root.file("gallery.png")));
 }
 
 TEST_F(ListTest, WithTheScrollBarShownRowsFillTheSpaceLeftOfIt)
