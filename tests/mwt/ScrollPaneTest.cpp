@@ -157,6 +157,22 @@ TEST_F(ScrollPaneTest, TheContentIsClippedToTheView)
     EXPECT_EQ(ORANGE, colourAt(pane, 5, 5));
 }
 
+TEST_F(ScrollPaneTest, DraggingTheThumbAcrossMovesTheContent)
+{
+    Scrollbar* h = pane->horizontalBar;
+    // Arrows of 8 at both ends of 92 leave a track of 76; the thumb is 92 x 76 / 300 + 1 = 24 long at its start.
+    ASSERT_EQ(8, h->thumb->bounds.x);
+    ASSERT_EQ(24, h->thumb->bounds.width);
+    down(h, 10, 4);
+    drag(h, 48, 4);
+    up(h, 48, 4);
+    // (48 - 8 - 2) x 300 / 76
+    EXPECT_EQ(150, h->value);
+    EXPECT_EQ(-150, pane->content->bounds.x);
+    EXPECT_EQ(0, pane->content->bounds.y);
+    EXPECT_EQ(ORANGE, colourAt(pane, 5, 5));
+}
+
 TEST_F(ScrollPaneTest, AnAnimatedPaneSlidesTheContentInFifths)
 {
     pane->animated = true;
