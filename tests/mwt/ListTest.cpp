@@ -139,6 +139,24 @@ TEST_F(ListTest, AStylusReleaseOnARowSelectsItWithoutAKey)
     EXPECT_EQ(list, panel->focusOwner);
 }
 
+TEST_F(ListTest, APressThatFocusesTheListKeepsThePointerOnItsCellUntilTheRelease)
+{
+    fill(4);
+    ASSERT_NE(list, panel->focusOwner);
+    MWTComponent* cell = list->body->cellAt(0, 1);
+    ASSERT_NE(nullptr, cell);
+    // Gaining the focus rebuilds the cells while the press is being handled.
+    down(cell, 50, 10);
+    EXPECT_EQ(list, panel->focusOwner);
+    EXPECT_EQ(1, cell->captureState);
+    drag(list, 20, 200);
+    up(list, 20, 200);
+    EXPECT_EQ(0, cell->captureState);
+    // The release outside still reports from the cell, and the list selects its row.
+    EXPECT_EQ(1, list->selected);
+    EXPECT_EQ((std::vector<std::tuple<int, int, bool>>{{1, 0, true}}), selections());
+}
+
 TEST_F(ListTest, TheSelectedRowLooksFocusedOnlyWhileTheListHasTheFocus)
 {
     fill(4);
