@@ -4,3 +4,11 @@
 constexpr int OID_APPCONTEXT = 261;
 constexpr int OID_SKINRP = 601;
 constexpr int OID_MWTCOMPONENT = 602;
+constexpr int OID_BUTTON = 611;
+constexpr int OID_LABEL = 612;
+constexpr int OID_LIBUTTON = 614;
+constexpr int OID_LIST = 615;
+constexpr int OID_SCROLLBAR = 619;
+constexpr int OID_SCROLLPANE = 620;
+constexpr int OID_LISTBASE = 622;
+constexpr int OID_TABLEPANEL = 624;
