@@ -418,9 +418,13 @@ TEST_F(SessionTest, RequestsQueuedTogetherLeaveInOneBatch) {
     ASSERT_TRUE(tunnel.waitFor([](const std::vector<TunnelPeer::Request>&, const std::string& up) {
         return up.size() >= 60;
     }, 5000));
+    // The service hears the bytes after the tunnel has stored them: wait for it too.
+    ASSERT_TRUE(within5s([&] {
+        std::lock_guard<std::mutex> g(m);
+        return !growth.empty();
+    }));
     {
         std::lock_guard<std::mutex> g(m);
-        ASSERT_FALSE(growth.empty());
         EXPECT_EQ(60u, growth.front());
     }
     delete session;
