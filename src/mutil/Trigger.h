@@ -28,6 +28,8 @@ public:
     void registerClient(TriggerClient* client, bool on);
     // The component whose window receives the UI call-back; null posts none.
     void setDispatchComponent(Component* component);
+    // The lock held while clients are fired; code that must not overlap with them takes it too.
+    Mutex& getClientLock() { return clientLock; }
 
     Trigger(const Trigger&) = delete;
     Trigger& operator=(const Trigger&) = delete;

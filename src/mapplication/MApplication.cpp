@@ -1,0 +1,462 @@
+// The base of the application object: resources, images, parameters, trigger and frame.
+#include "mapplication/MApplication.h"
+
+#include "mapplication/ErrorFrame.h"
+#include "mapplication/MApplicationFrame.h"
+#include "mawt/Component.h"
+#include "mawt/Image.h"
+#include "mawt/Rectangle.h"
+#include "mbase/Exception.h"
+#include "mbase/FileInputStream.h"
+#include "mbase/FileInputStreamDictionary.h"
+#include "mbase/HashtableEnumeration.h"
+#include "mbase/InputStream.h"
+#include "mbase/Log.h"
+#include "mbase/Properties.h"
+#include "mbase/System.h"
+#include "mbase/Thread.h"
+#include "mutil/Request.h"
+#include "mutil/UtilContext.h"
+#include "mwt/ImageResource.h"
+
+namespace {
+
+constexpr int LOG_ERROR = 4;
+
+// One queued asynchronous load: the name, the suffix and the pending request, on which the loader holds a
+// reference of its own.
+struct LoadJob {
+    String key;
+    String* suffix;
+    Request* pending;
+};
+
+bool isHttpName(const String& name) { return name.startsWith(u"http://"); }
+
+// Resource names stay below their source: no absolute paths, drive prefixes, file URLs or ".." steps.
+bool isSafeName(const String& name)
+{
+    if (isHttpName(name))
+        return true;
+    if (name.startsWith(u"file:") || name.charAt(0) == u'\\' || name.charAt(0) == u'/' || name.charAt(1) == u':')
+        return false;
+    int start = 0;
+    for (int i = 0; i <= name.length(); ++i) {
+        if (i < name.length() && name[i] != u'\\' && name[i] != u'/')
+            continue;
+        if (i - start == 2 && name[start] == u'.' && name[start + 1] == u'.')
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
+
+Request* nextInChain(Request* r) { return reinterpret_cast<Request*>(r->userData[0]); }
+
+} // namespace
+
+MApplication::MApplication()
+    : resources(50, 1.5), trigger(50, String(u"NATRI")), defaultSuffix(u".gif")
+{
+    String folder;
+    System::getAppDirectory(folder);
+    folderSource = new FileInputStreamDictionary(folder);
+    resourceSource = folderSource;
+    trigger.registerClient(this, true);
+}
+
+MApplication::~MApplication()
+{
+    trigger.registerClient(this, false);
+    // Loads still queued are completed as failed; the running one ends when it finds the queue closed.
+    resourceLock.lock();
+    while (loadQueue.size() > 0) {
+        MsgPipeCommand* c = loadQueue.pop();
+        LoadJob* job = reinterpret_cast<LoadJob*>(c->arg1);
+        finishLoad(job->key, job->pending, nullptr, 0);
+        job->pending->release();
+        delete job->suffix;
+        delete job;
+        delete c;
+    }
+    loadQueue.close();
+    resourceLock.unlock();
+    for (;;) {
+        resourceLock.lock();
+        int running = runningLoaders;
+        resourceLock.unlock();
+        if (running == 0)
+            break;
+        Thread::sleep(20);
+    }
+    reapLoaders(true);
+    // Pending requests hold a reference of the cache; the rest belongs to it.
+    HashtableEnumeration entries;
+    resources.elements(entries);
+    while (entries.hasMoreElements()) {
+        Object* value = entries.nextElement();
+        if (value->instanceof(OID_MREQUEST))
+            static_cast<Request*>(value)->release();
+    }
+    HashtableEnumeration keys;
+    resources.keys(keys);
+    while (keys.hasMoreElements()) {
+        Object* key = keys.nextElement();
+        if (!resources.get(key)->instanceof(OID_MREQUEST))
+            delete resources.get(key);
+    }
+    resources.clear(true, false);
+    delete parameters;
+    if (resourceSource != folderSource)
+        delete resourceSource;
+    delete folderSource;
+    delete urlSource;
+    delete frame;
+}
+
+bool MApplication::instanceof(int classId) const
+{
+    return classId == OID_MAPPLICATION || AppContext::instanceof(classId);
+}
+
+void MApplication::setResourceSource(InputStreamDictionary* source)
+{
+    if (resourceSource != folderSource)
+        delete resourceSource;
+    resourceSource = source;
+}
+
+void MApplication::setUrlSource(InputStreamDictionary* source)
+{
+    delete urlSource;
+    urlSource = source;
+}
+
+Properties* MApplication::loadProperties(const String& name, bool withVariant, bool cache)
+{
+    String key(name);
+    // An empty variant adds nothing: "x" stays "x.prop".
+    if (withVariant && !name.endsWith(u".all") && variant.length() > 0)
+        key.append(u'.').append(variant);
+    key.append(u".prop");
+    resourceLock.lock();
+    Object* cached = resources.get(&key);
+    resourceLock.unlock();
+    if (cached && cached->instanceof(OID_PROPERTIES))
+        return static_cast<Properties*>(cached);
+    Exception* error = nullptr;
+    InputStream* in = nullptr;
+    if (!isSafeName(key) || isHttpName(key))
+        error = new Exception(String(u"name not allowed"));
+    else
+        in = resourceSource->open(key, error);
+    Properties* table = nullptr;
+    if (in) {
+        table = new Properties;
+        table->load(in, error);
+        Exception* closeError = nullptr;
+        in->close(closeError);
+        delete closeError;
+        delete in;
+    }
+    if (error) {
+        logError(String(u"MApplication::loadProperties() error loading file ") + key + u": " + error->getMessage());
+        delete error;
+        delete table;
+        return nullptr;
+    }
+    if (!cache)
+        return table;
+    resourceLock.lock();
+    // Another thread may have cached the same file meanwhile: its table is kept.
+    Object* raced = resources.get(&key);
+    if (raced && raced->instanceof(OID_PROPERTIES)) {
+        delete table;
+        table = static_cast<Properties*>(raced);
+    } else {
+        resources.put(new String(key), table, true, false);
+    }
+    resourceLock.unlock();
+    return table;
+}
+
+void MApplication::releaseProperties(Properties*) {}
+
+Properties* MApplication::loadIniFile(const String& name)
+{
+    String path;
+    System::getAppDirectory(path);
+    path.append(name).append(u".ini");
+    if (!parameters)
+        parameters = new Properties;
+    Exception* error = nullptr;
+    if (!isSafeName(name) || isHttpName(name))
+        error = new Exception(String(u"name not allowed"));
+    FileInputStream* in = error ? nullptr : new FileInputStream(path, error);
+    if (!error)
+        parameters->load(in, error);
+    if (in) {
+        Exception* closeError = nullptr;
+        in->close(closeError);
+        delete closeError;
+        delete in;
+    }
+    if (!error)
+        return parameters;
+    logError(String(u"MApplication::loadIniFile(): error loading file ") + path + u": " + error->getMessage());
+    delete error;
+    delete parameters;
+    parameters = nullptr;
+    return nullptr;
+}
+
+const String* MApplication::getParameter(const String& key, const String* defaultValue)
+{
+    const String* value = parameters ? parameters->getProperty(key) : nullptr;
+    return value ? value : defaultValue;
+}
+
+String MApplication::clipboardText(const String* newText)
+{
+    resourceLock.lock();
+    if (newText)
+        clipboard = *newText;
+    String copy(clipboard);
+    resourceLock.unlock();
+    return copy;
+}
+
+Trigger* MApplication::getTrigger() { return &trigger; }
+
+ImageResource* MApplication::getImage(const String& name, const String* suffix, bool withVariant, int, int cells,
+                                      Request* request)
+{
+    String key(name);
+    if (withVariant && variant.length() > 0)
+        key.append(u'.').append(variant);
+    resourceLock.lock();
+    Object* entry = resources.get(&key);
+    if (!entry) {
+        Request* pending = new Request;
+        pending->userData[0] = reinterpret_cast<MWORD>(request);
+        resources.put(new String(key), pending, true, false);
+        if (!request) {
+            // The caller loads it now; its reference keeps the pending entry alive meanwhile.
+            pending->addRef();
+            resourceLock.unlock();
+            ImageResource* image = readImage(key, suffix, cells);
+            finishLoad(key, pending, image, 1);
+            pending->release();
+            return image;
+        }
+        pending->addRef();
+        LoadJob* job = new LoadJob{key, suffix ? new String(*suffix) : nullptr, pending};
+        if (loadQueue.push(cells, 0, reinterpret_cast<MWORD>(job), 0) < 0) {
+            resourceLock.unlock();
+            delete job->suffix;
+            delete job;
+            finishLoad(key, pending, nullptr, 0);
+            pending->release();
+            return nullptr;
+        }
+        if (runningLoaders < maxLoaders) {
+            ++runningLoaders;
+            Thread* loader = new Thread(static_cast<Runnable*>(this), String(u"RESLOADER"));
+            loaders.push_back(loader);
+            loader->start();
+        }
+        resourceLock.unlock();
+        return nullptr;
+    }
+    if (entry->instanceof(OID_STRING)) {
+        resourceLock.unlock();
+        if (request)
+            request->setProcessed(-1, nullptr);
+        return nullptr;
+    }
+    if (entry->instanceof(OID_MIMAGELIB)) {
+        ImageResource* image = static_cast<ImageResource*>(entry);
+        ++image->useCount;
+        resourceLock.unlock();
+        if (request) {
+            request->userData[0] = reinterpret_cast<MWORD>(image);
+            request->setProcessed(0, image);
+        }
+        return image;
+    }
+    if (!entry->instanceof(OID_MREQUEST)) {
+        // Only this class fills the cache; an unknown entry is left alone.
+        resourceLock.unlock();
+        logError(String(u"MApplication::getImage() unexpected cache entry for ") + key);
+        return nullptr;
+    }
+    // A load of this name is under way: join its chain of waiting requests.
+    Request* own = request;
+    if (!own) {
+        own = new Request;
+        own->addRef();
+    }
+    Request* last = static_cast<Request*>(entry);
+    while (nextInChain(last))
+        last = nextInChain(last);
+    last->userData[0] = reinterpret_cast<MWORD>(own);
+    resourceLock.unlock();
+    if (request)
+        return nullptr;
+    own->waitProcessed(-1);
+    ImageResource* image = reinterpret_cast<ImageResource*>(own->userData[0]);
+    own->release();
+    own->release();
+    return image;
+}
+
+void MApplication::releaseImage(ImageResource* image)
+{
+    if (!image)
+        return;
+    resourceLock.lock();
+    if (--image->useCount == 0) {
+        // Only the image's own entry goes: a new load of the same name may be pending under it.
+        if (resources.get(&image->name) == image)
+            resources.remove(&image->name, true, false);
+        delete image;
+    }
+    resourceLock.unlock();
+}
+
+ImageResource* MApplication::readImage(const String& name, const String* suffix, int cells)
+{
+    String path = name + (suffix ? *suffix : defaultSuffix);
+    InputStreamDictionary* source = resourceSource;
+    if (isHttpName(name))
+        source = urlSource;
+    Exception* error = nullptr;
+    InputStream* in = source && isSafeName(name) ? source->open(path, error) : nullptr;
+    delete error;
+    if (!in) {
+        logError(String(u"MApplication::loadImageFile() error loading image ") + name);
+        return nullptr;
+    }
+    error = nullptr;
+    Image* decoded = Image::createImage(in, 0, error);
+    Exception* closeError = nullptr;
+    in->close(closeError);
+    delete closeError;
+    delete in;
+    delete error;
+    if (!decoded) {
+        logError(String(u"MApplication::loadImageFile() error loading image ") + name);
+        return nullptr;
+    }
+    return new ImageResource(decoded, cells, name);
+}
+
+void MApplication::finishLoad(const String& name, Request* pending, ImageResource* image, int ownUses)
+{
+    resourceLock.lock();
+    if (resources.get(&name) == pending) {
+        resources.remove(&name, true, false);
+        pending->release();
+    }
+    int waiting = 0;
+    for (Request* r = nextInChain(pending); r; r = nextInChain(r))
+        ++waiting;
+    if (image)
+        image->useCount += waiting + ownUses;
+    for (Request* r = pending; r;) {
+        Request* next = nextInChain(r);
+        r->userData[0] = reinterpret_cast<MWORD>(image);
+        r->setProcessed(image ? 0 : -1, image);
+        r = next;
+    }
+    resourceLock.unlock();
+}
+
+ImageResource* MApplication::loadImageFile(const String& name, const String* suffix, int cells)
+{
+    ImageResource* image = readImage(name, suffix, cells);
+    resourceLock.lock();
+    Object* entry = resources.get(&name);
+    Request* pending = entry && entry->instanceof(OID_MREQUEST) ? static_cast<Request*>(entry) : nullptr;
+    if (pending)
+        pending->addRef();
+    resourceLock.unlock();
+    if (pending) {
+        finishLoad(name, pending, image, 0);
+        pending->release();
+    }
+    return image;
+}
+
+void MApplication::run()
+{
+    resourceLock.lock();
+    while (loadQueue.size() > 0) {
+        MsgPipeCommand* c = loadQueue.pop();
+        resourceLock.unlock();
+        if (c) {
+            LoadJob* job = reinterpret_cast<LoadJob*>(c->arg1);
+            ImageResource* image = readImage(job->key, job->suffix, c->cmd);
+            finishLoad(job->key, job->pending, image, 0);
+            job->pending->release();
+            delete job->suffix;
+            delete job;
+            delete c;
+        }
+        resourceLock.lock();
+    }
+    --runningLoaders;
+    resourceLock.unlock();
+}
+
+void MApplication::reapLoaders(bool wait)
+{
+    resourceLock.lock();
+    std::vector<Thread*> done;
+    for (size_t i = loaders.size(); i-- > 0;) {
+        if (!wait && loaders[i]->isAlive())
+            continue;
+        done.push_back(loaders[i]);
+        loaders.erase(loaders.begin() + static_cast<long>(i));
+    }
+    resourceLock.unlock();
+    for (Thread* t : done) {
+        t->join(-1);
+        delete t;
+    }
+}
+
+int MApplication::getInterval() { return 1000; }
+
+void MApplication::onTrigger()
+{
+    if (UtilContext* util = UtilContext::getInstance())
+        util->reaper.purge();
+    reapLoaders(false);
+}
+
+Frame* MApplication::createErrorFrame(const String& frameTitle, const String& message)
+{
+    logError(frameTitle + u": " + message);
+    return new ErrorFrame(frameTitle, message);
+}
+
+void MApplication::createFrame(Component* component, const String& frameTitle, int flags)
+{
+    trigger.setDispatchComponent(component);
+    appComponent = component;
+    title = frameTitle;
+    frameFlags = flags;
+    Rectangle bounds(0, 25, 240, 295);
+    MApplicationFrame* made = new MApplicationFrame(frameTitle, &bounds);
+    frame = made;
+    made->appComponent = component;
+    made->add(component);
+    made->setFocusOwner(component);
+    made->show();
+    Rectangle client;
+    made->getClientBounds(client);
+    component->setBounds(client.x, client.y, client.width, client.height);
+}

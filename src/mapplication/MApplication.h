@@ -1,0 +1,91 @@
+// The base of the application object: the services widgets use (skin property files, images with a use-counted
+// cache and the loader thread "RESLOADER", start parameters, the clipboard text, the trigger "NATRI"), the sources
+// resources are read from, and the application frame.
+#pragma once
+
+#include <vector>
+
+#include "mbase/Hashtable.h"
+#include "mbase/Mutex.h"
+#include "mbase/Runnable.h"
+#include "mbase/String.h"
+#include "mutil/MsgPipe.h"
+#include "mutil/Trigger.h"
+#include "mutil/TriggerClient.h"
+#include "mwt/AppContext.h"
+
+class Component;
+class Frame;
+class InputStreamDictionary;
+
+constexpr int OID_MAPPLICATION = 701;
+
+class MApplication : public AppContext, public TriggerClient, public Runnable {
+public:
+    // The program folder is the resource source; the trigger thread starts. Names starting "http://" are
+    // refused until setUrlSource names a web source.
+    MApplication();
+    // Stops the loaders, empties the cache and frees the sources.
+    ~MApplication() override;
+    bool instanceof(int classId) const override;
+
+    Properties* loadProperties(const String& name, bool withVariant, bool cache) override;
+    void releaseProperties(Properties* properties) override;
+    ImageResource* getImage(const String& name, const String* suffix, bool withVariant, int reserved, int cells,
+                            Request* request) override;
+    void releaseImage(ImageResource* image) override;
+    String clipboardText(const String* newText) override;
+    const String* getParameter(const String& key, const String* defaultValue) override;
+    Trigger* getTrigger() override;
+    // Logs "title: message" and answers a new error frame, not yet shown.
+    virtual Frame* createErrorFrame(const String& frameTitle, const String& message);
+    // Shows component in a new application frame.
+    virtual void createFrame(Component* component, const String& frameTitle, int flags);
+    // Reads and decodes the image file name + suffix (or the default suffix) and completes the requests
+    // waiting for it; null when it cannot be read.
+    virtual ImageResource* loadImageFile(const String& name, const String* suffix, int cells);
+
+    // Replaces the resource source (the folder source is kept, any other is deleted); takes ownership.
+    void setResourceSource(InputStreamDictionary* source);
+    // The source of names starting "http://"; null (the default) refuses them. Takes ownership.
+    void setUrlSource(InputStreamDictionary* source);
+    // Loads <program folder>\name.ini into the parameter table; null (and no table) when it cannot be read.
+    Properties* loadIniFile(const String& name);
+
+    // Trigger client: every second, deletes finished loader threads.
+    int getInterval() override;
+    void onTrigger() override;
+    // The loader loop of the "RESLOADER" threads.
+    void run() override;
+
+    Frame* frame = nullptr;
+    int frameFlags = 0;
+    String title;
+    Component* appComponent = nullptr;
+    Properties* parameters = nullptr;
+    String variant;
+    // Name to pending Request, loaded ImageResource, failure marker String or cached Properties.
+    Hashtable resources;
+    Mutex resourceLock;
+    int runningLoaders = 0;
+    int maxLoaders = 1;
+    String clipboard;
+    MsgPipe loadQueue;
+    Trigger trigger;
+    InputStreamDictionary* resourceSource;
+    InputStreamDictionary* folderSource;
+    InputStreamDictionary* urlSource = nullptr;
+    String defaultSuffix;
+
+private:
+    // Complete the chain of requests that waits on the pending load of name with image.
+    // Reads and decodes the file; no cache change.
+    ImageResource* readImage(const String& name, const String* suffix, int cells);
+    // Under the lock: takes the pending entry of name out of the cache (when it is still pending) and completes
+    // every request waiting on it with image; each waiting request is one use of the image, ownUses more are added.
+    void finishLoad(const String& name, Request* pending, ImageResource* image, int ownUses);
+    // Deletes the finished loader threads; with wait, all of them after they end.
+    void reapLoaders(bool wait);
+    // The loader threads, owned.
+    std::vector<Thread*> loaders;
+};

@@ -1,0 +1,46 @@
+// The application services that widgets use, and the chain of class factories.
+#include "mwt/AppContext.h"
+
+#include <cstddef>
+
+#include "mbase/GlobalContext.h"
+#include "mutil/UtilContext.h"
+#include "mwt/ClassFactory.h"
+#include "mwt/MwtClassIds.h"
+
+AppContext::AppContext() = default;
+
+AppContext::~AppContext() = default;
+
+bool AppContext::instanceof(int classId) const { return classId == OID_APPCONTEXT; }
+
+UtilContext* AppContext::getUtilContext() { return UtilContext::getInstance(); }
+
+void AppContext::registerFactory(ClassFactory* factory, bool on)
+{
+    Mutex& lock = getUtilContext()->utilLock;
+    lock.lock();
+    if (on) {
+        factories.push_back(factory);
+    } else {
+        for (std::size_t i = factories.size(); i-- > 0;) {
+            if (factories[i] != factory)
+                continue;
+            factories.erase(factories.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+    lock.unlock();
+}
+
+Object* AppContext::createInstance(const String& className)
+{
+    Mutex& lock = getUtilContext()->utilLock;
+    lock.lock();
+    Object* made = nullptr;
+    // The count is read each time: a constructor may register a factory on this thread.
+    for (std::size_t i = 0; i < factories.size() && !made; ++i)
+        made = factories[i]->createInstance(className);
+    lock.unlock();
+    return made;
+}

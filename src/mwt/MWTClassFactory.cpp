@@ -1,0 +1,42 @@
+// The widget package's class factory.
+#include "mwt/MWTClassFactory.h"
+
+#include "mbase/String.h"
+#include "mwt/MWTComponent.h"
+
+namespace {
+
+template <class T>
+Object* make()
+{
+    return new T;
+}
+
+// Suffixes in the order they are tested; a null maker is a widget class this build does not have yet.
+struct Row {
+    const MCHAR* suffix;
+    Object* (*maker)();
+};
+
+const Row ROWS[] = {
+    {u".Button", nullptr},       {u".Slider", nullptr},     {u".MWTComponent", make<MWTComponent>},
+    {u".LIButton", nullptr},     {u".ComboBox", nullptr},   {u".Label", nullptr},
+    {u".List", nullptr},         {u".Menu", nullptr},       {u".MenuAccelerator", nullptr},
+    {u".MsgBox", nullptr},       {u".Scrollbar", nullptr},  {u".ScrollPane", nullptr},
+    {u".TablePanel", nullptr},   {u".TabPanel", nullptr},   {u".TextField", nullptr},
+    {u".TreeCell", nullptr},     {u"AWTPeer", nullptr},
+};
+
+} // namespace
+
+Object* MWTClassFactory::createInstance(const String& className)
+{
+    if (!className.startsWith(u"com.tarnwell.mwt.", 0))
+        return nullptr;
+    for (const Row& row : ROWS) {
+        if (!className.endsWith(row.suffix))
+            continue;
+        return row.maker ? row.maker() : nullptr;
+    }
+    return nullptr;
+}

@@ -1,0 +1,386 @@
+// Widget behaviour in the root skin panel: anchored layout, sliding, hit tests and layered pointer dispatch with
+// hover, highlight and capture, keyboard focus and its travel, tooltips, soft keys and events posted to the
+// panel's thread and to the UI thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "mawt/Event.h"
+#include "mawt/Rectangle.h"
+#include "mwt/Skin.h"
+#include "mawt/NativeTextField.h"
+#include "mbase/System.h"
+#include "mwt/ToolTipPanel.h"
+#include "support/SkinAppRuntime.h"
+
+namespace {
+
+class WidgetBehaviourTest : public SkinAppRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        SkinAppRuntimeTest::SetUp();
+        openApp();
+        label = static_cast<TestLabel*>(child("LABEL"));
+        ok = child("OK");
+    }
+    void TearDown() override
+    {
+        for (MWTComponent* w : made)
+            delete w;
+        SkinAppRuntimeTest::TearDown();
+    }
+    // A visible widget in layer 1 that shares its parent's skin, added to parent with the home rectangle and
+    // anchors.
+    TestLabel* add(MWTComponent* parent, int x, int y, int w, int h, int hAnchor = 0, int vAnchor = 0)
+    {
+        TestLabel* c = new TestLabel;
+        made.push_back(c);
+        c->home.set(x, y, w, h);
+        c->setHAnchor(hAnchor);
+        c->setVAnchor(vAnchor);
+        c->setLayer(1);
+        String shared(u"#none");
+        c->initSkin(parent, &shared);
+        parent->addChild(c, -1);
+        c->setVisible(true);
+        return c;
+    }
+    // Hands an event to the panel as its peer does (on this, the UI thread).
+    bool send(int id, int x, int y, int key = 0, int modifiers = 0, int64_t when = 0)
+    {
+        Event e(static_cast<Component*>(panel), when ? when : System::currentTimeMillis(), id, x, y, 0, key, modifiers);
+        return panel->handleEvent(e);
+    }
+    // Stylus press and release at a point of the panel, injected into the window system.
+    void tapAt(int x, int y)
+    {
+        plat::GdiRect r;
+        plat::getWindowRect(panel->getWindowHandle(), r);
+        tap(r.left + x, r.top + y);
+    }
+    int count(TestLabel* w, int id) { return (int)w->seenOf(id).size(); }
+
+    TestLabel* label = nullptr;
+    MWTComponent* ok = nullptr;
+    std::vector<MWTComponent*> made;
+};
+
+TEST_F(WidgetBehaviourTest, AnchorsPlaceChildrenInTheParent)
+{
+    MWTComponent* box = add(top, 0, 0, 10, 10);
+    struct Row {
+        const char* what;
+        int h, v;
+        int home[4];
+        int current[4];
+        int want[4];
+    };
+    const Row rows[] = {
+        {"home as given", 0, 0, {5, 6, 7, 8}, {0, 0, 0, 0}, {5, 6, 7, 8}},
+        {"centred", 1, 1, {20, 10, 40, 20}, {0, 0, 0, 0}, {110, 155, 40, 20}},
+        {"centred, truncated towards zero", 1, 0, {-301, 0, 40, 1}, {0, 0, 0, 0}, {-50, 0, 40, 1}},
+        {"from the right and bottom", 2, 2, {50, 60, 20, 10}, {0, 0, 0, 0}, {190, 260, 20, 10}},
+        {"margins", 3, 3, {10, 20, 20, 30}, {0, 0, 0, 0}, {10, 20, 210, 270}},
+        {"current place, home size", 4, 4, {1, 2, 3, 4}, {30, 40, 50, 60}, {30, 40, 3, 4}},
+        {"current place and size", 5, 5, {1, 2, 3, 4}, {30, 40, 50, 60}, {30, 40, 50, 60}},
+        {"32 below home, current height", 0, 6, {1, 10, 3, 4}, {30, 40, 50, 60}, {1, 42, 3, 60}},
+    };
+    for (const Row& row : rows) {
+        TestLabel* c = add(box, row.home[0], row.home[1], row.home[2], row.home[3], row.h, row.v);
+        c->bounds.set(row.current[0], row.current[1], row.current[2], row.current[3]);
+        box->setBounds(0, 0, 240, 320);
+        EXPECT_EQ((std::vector<int>(row.want, row.want + 4)),
+                  (std::vector<int>{c->bounds.x, c->bounds.y, c->bounds.width, c->bounds.height}))
+            << row.what;
+        box->removeChild(c);
+    }
+}
+
+TEST_F(WidgetBehaviourTest, ASlidingWidgetComesInFromTheLeftInFifths)
+{
+    panel->lock();
+    TestLabel* box = add(top, 0, 0, 240, 320);
+    box->setBounds(0, 0, 240, 320);
+    TestLabel* side = new TestLabel;
+    made.push_back(side);
+    side->skinRP = panel;
+    side->setLayer(1);
+    side->home.set(20, 5, 100, 30);
+    side->setSlideX(1);
+    box->addChild(side, -1);
+    side->setVisible(true);
+    EXPECT_TRUE(side->isSliding());
+    EXPECT_EQ(-100, side->bounds.x);
+    EXPECT_EQ(20, side->targetX);
+    // The own layout leaves a sliding child where it is; an explicit size places it.
+    box->layout(-1, -1);
+    EXPECT_EQ(-100, side->bounds.x);
+    std::vector<int> steps;
+    for (int i = 0; i < 40 && side->isSliding(); ++i) {
+        top->animate(panel);
+        steps.push_back(side->bounds.x);
+    }
+    panel->unlock();
+    const std::vector<int> want = {-76, -57, -42, -30, -20, -12, -6, -1, 3, 6, 8, 10, 12, 13, 14,
+                                   15, 16, 17, 18, 19, 20, 20};
+    EXPECT_EQ(want, steps);
+    EXPECT_FALSE(side->isSliding());
+    // Another panel's call does nothing.
+    side->setVisible(false);
+    int x = side->bounds.x;
+    side->animate(nullptr);
+    EXPECT_EQ(x, side->bounds.x);
+    box->layout(240, 320);
+    EXPECT_TRUE(side->isSliding());
+}
+
+TEST_F(WidgetBehaviourTest, TransparentPixelsPassTheClickToWhatLiesBelow)
+{
+    // OK (10, 10) is red at 4..11 and transparent around it.
+    tapAt(10 + 1, 10 + 1);
+    ASSERT_EQ(1, count(top, Event::MOUSE_DOWN));
+    EXPECT_EQ(11, top->seenOf(Event::MOUSE_DOWN)[0].x);
+    EXPECT_FALSE(ok->isPressed());
+    EXPECT_TRUE(ok->contains(6, 6));
+    EXPECT_FALSE(ok->contains(1, 1));
+    EXPECT_FALSE(ok->contains(16, 6));
+    tapAt(10 + 6, 10 + 6);
+    EXPECT_EQ(1, count(top, Event::MOUSE_DOWN));
+    // The highlight follows the hover chain.
+    EXPECT_EQ(ok, top->hoverChild);
+    EXPECT_TRUE(ok->isPressed());
+    tapAt(label->bounds.x + 3, label->bounds.y + 3);
+    EXPECT_FALSE(ok->isPressed());
+    EXPECT_EQ(1, count(label, Event::MOUSE_DOWN));
+    EXPECT_EQ(1, count(label, Event::MOUSE_UP));
+    EXPECT_EQ(1, count(label, Event::MOUSE_ENTER));
+    EXPECT_EQ(3, label->seenOf(Event::MOUSE_DOWN)[0].x);
+}
+
+TEST_F(WidgetBehaviourTest, ACapturingWidgetKeepsThePointerAndCaptureTwoHidesItsChildren)
+{
+    send(Event::MOUSE_DOWN, label->bounds.x + 3, label->bounds.y + 3);
+    label->captureState = 1;
+    send(Event::MOUSE_UP, 230, 280);
+    ASSERT_EQ(1, count(label, Event::MOUSE_UP));
+    EXPECT_EQ(230 - label->bounds.x, label->seenOf(Event::MOUSE_UP)[0].x);
+    EXPECT_EQ(0, count(top, Event::MOUSE_UP));
+    label->captureState = 0;
+
+    TestLabel* inner = add(label, 2, 2, 10, 10);
+    label->captureState = 2;
+    send(Event::MOUSE_DOWN, label->bounds.x + 4, label->bounds.y + 4);
+    EXPECT_EQ(0, count(inner, Event::MOUSE_DOWN));
+    EXPECT_EQ(2, count(label, Event::MOUSE_DOWN));
+    label->captureState = 0;
+    send(Event::MOUSE_DOWN, label->bounds.x + 4, label->bounds.y + 4);
+    EXPECT_EQ(1, count(inner, Event::MOUSE_DOWN));
+}
+
+TEST_F(WidgetBehaviourTest, AClickMovesTheFocusToTheNearestFocusableWidget)
+{
+    top->flags |= MWTComponent::FOCUSABLE;
+    send(Event::MOUSE_DOWN, label->bounds.x + 3, label->bounds.y + 3);
+    EXPECT_EQ(top, panel->focusOwner);
+    EXPECT_EQ(1, count(top, Event::GOT_FOCUS));
+    label->flags |= MWTComponent::FOCUSABLE;
+    send(Event::MOUSE_DOWN, label->bounds.x + 3, label->bounds.y + 3);
+    EXPECT_EQ(label, panel->focusOwner);
+    EXPECT_EQ(1, count(top, Event::LOST_FOCUS));
+    // Neither the clicked widget nor its parents can take it: the owner hears it lost and gained again.
+    top->flags &= ~MWTComponent::FOCUSABLE;
+    TestLabel* plain = add(top, 0, 300, 50, 10);
+    plain->setBounds(0, 250, 50, 10);
+    send(Event::MOUSE_DOWN, 5, 255);
+    EXPECT_EQ(label, panel->focusOwner);
+    EXPECT_EQ(2, count(label, Event::GOT_FOCUS));
+    EXPECT_EQ(1, count(label, Event::LOST_FOCUS));
+    // Hiding the owner hands the focus to its parent when the parent takes it.
+    top->flags |= MWTComponent::FOCUSABLE;
+    label->setVisible(false);
+    EXPECT_EQ(top, panel->focusOwner);
+}
+
+TEST_F(WidgetBehaviourTest, TabMovesTheFocusAroundAndShiftTabBack)
+{
+    TestLabel* box = add(top, 0, 200, 200, 50);
+    box->setBounds(0, 200, 200, 50);
+    TestLabel* a = add(box, 0, 0, 10, 10);
+    TestLabel* b = add(box, 20, 0, 10, 10);
+    TestLabel* c = add(box, 40, 0, 10, 10);
+    for (TestLabel* w : {a, b, c})
+        w->flags |= MWTComponent::FOCUSABLE;
+    b->setDisabled(true);
+    EXPECT_TRUE(c->requestFocus());
+    EXPECT_TRUE(send(Event::KEY_PRESSED, 0, 0, 9));
+    EXPECT_EQ(a, panel->focusOwner);
+    EXPECT_TRUE(send(Event::KEY_PRESSED, 0, 0, 9, Event::SHIFT_MASK));
+    EXPECT_EQ(c, panel->focusOwner);  // b is disabled and skipped
+    b->setDisabled(false);
+    // The arrow keys move it only with "CURSORFOCUS".
+    send(Event::KEY_PRESSED, 0, 0, 1005);
+    EXPECT_EQ(c, panel->focusOwner);
+    box->flags |= MWTComponent::CURSOR_FOCUS;
+    send(Event::KEY_PRESSED, 0, 0, 1004);
+    EXPECT_EQ(b, panel->focusOwner);
+    EXPECT_EQ(1, count(c, Event::KEY_PRESSED) >= 1 ? 1 : 0);
+}
+
+TEST_F(WidgetBehaviourTest, DeletingTheFocusOwnerNeverLeavesThePanelPointingAtIt)
+{
+    TestLabel* lone = add(top, 0, 0, 10, 10);
+    lone->flags |= MWTComponent::FOCUSABLE;
+    ASSERT_TRUE(lone->requestFocus());
+    made.erase(std::find(made.begin(), made.end(), lone));
+    // The parent cannot take the focus; before the mend the panel kept the deleted widget as its owner.
+    delete lone;
+    EXPECT_EQ(nullptr, panel->focusOwner);
+    EXPECT_TRUE(send(Event::KEY_PRESSED, 0, 0, 'a'));
+}
+
+TEST_F(WidgetBehaviourTest, ASurfacePartWithoutAreaIsNotTiled)
+{
+    // Tiling a part 0 pixels wide never advanced and painting hung.
+    top->setSkinString(String(u"R_Z_TILE0"), String(u"0,0,0,4"));
+    top->skin->values.put(new String(u"Z_TILE0"), new Rectangle(0, 0, 0, 4), true, true);
+    TestLabel* z = add(top, 0, 0, 30, 30);
+    z->keyPrefix = u"Z_";
+    z->surfacesStale = true;
+    panel->repaint();
+    pump();
+    EXPECT_EQ(0, z->drawnCount);
+}
+
+TEST_F(WidgetBehaviourTest, KeysWithoutAFocusOwnerAreConsumed)
+{
+    EXPECT_EQ(nullptr, panel->focusOwner);
+    EXPECT_TRUE(send(Event::KEY_PRESSED, 0, 0, 'a'));
+    EXPECT_EQ(0, count(top, Event::KEY_PRESSED));
+}
+
+TEST_F(WidgetBehaviourTest, SoftKeysArriveOnceWhetherMenuCommandOrKey)
+{
+    label->flags |= MWTComponent::FOCUSABLE;
+    label->requestFocus();
+    const int64_t t = 1700000100000LL;
+    EXPECT_TRUE(send(Event::KEY_RELEASED, 0, 0, 1103, 0, t));
+    EXPECT_FALSE(send(Event::KEY_PRESSED, 0, 0, 1008, 0, t + 1499));  // the same key as F1: dropped
+    EXPECT_TRUE(send(Event::KEY_PRESSED, 0, 0, 1008, 0, t + 1500));
+    EXPECT_FALSE(send(Event::KEY_PRESSED, 0, 0, 164, 0, t - 5));      // a time before the command: dropped too
+    EXPECT_TRUE(send(Event::KEY_PRESSED, 0, 0, 1009, 0, t));          // the second soft key has its own time
+    EXPECT_TRUE(send(Event::KEY_PRESSED, 0, 0, 167, 0, t));           // the action key: swallowed
+    std::vector<int> keys;
+    for (const TestLabel::Seen& s : label->seenOf(Event::KEY_PRESSED))
+        keys.push_back(s.key);
+    EXPECT_EQ((std::vector<int>{164, 164, 165}), keys);
+}
+
+TEST_F(WidgetBehaviourTest, TooltipAppearsAfterRestingAndGoesOnTheFourthMove)
+{
+    send(Event::MOUSE_MOVE, 16, 16);
+    plat::TestClock::advance(601);
+    fireTrigger();
+    ToolTipPanel* tip = panel->getToolTip();
+    ASSERT_TRUE(tip->isVisible());
+    ASSERT_EQ(1, tip->lines.size());
+    EXPECT_TRUE(static_cast<String*>(tip->lines.elementAt(0))->equals(u"Press OK"));
+    EXPECT_EQ(16 + 20, tip->y.load());
+    EXPECT_EQ(4, tip->x.load());  // centred on x 16 it would cross the left edge
+    pump();
+    for (int move = 1; move <= 3; ++move) {
+        send(Event::MOUSE_MOVE, 16 + move, 16);
+        EXPECT_TRUE(tip->isVisible()) << move;
+    }
+    send(Event::MOUSE_MOVE, 20, 16);
+    EXPECT_FALSE(tip->isVisible());
+}
+
+TEST_F(WidgetBehaviourTest, ADisabledWidgetsTooltipComesFromItsOwnKey)
+{
+    ok->setDisabled(true);
+    Event query(static_cast<Component*>(panel), 0, 555, 6, 6);
+    query.arg = nullptr;
+    EXPECT_EQ(1, ok->handleSkinEvent(555, ok, 6, 6, false, nullptr, &query));
+    ASSERT_NE(nullptr, query.arg);
+    EXPECT_TRUE(static_cast<String*>(query.arg)->equals(u"OK is off"));
+    delete query.arg;
+    query.arg = nullptr;
+    ok->setDisabled(false);
+    EXPECT_EQ(1, ok->handleSkinEvent(555, ok, 6, 6, false, nullptr, &query));
+    EXPECT_TRUE(static_cast<String*>(query.arg)->equals(u"Press OK"));
+    delete query.arg;
+}
+
+TEST_F(WidgetBehaviourTest, TooltipPlacementAtTheEdgesAndRepeatedLines)
+{
+    ToolTipPanel* tip = panel->getToolTip();
+    const int w = panel->width.load(), h = panel->height.load();
+    tip->showText(String(u"one\ntwo\none"), w - 2, h - 2, w, h, top);
+    ASSERT_EQ(2, tip->lines.size());
+    EXPECT_TRUE(static_cast<String*>(tip->lines.elementAt(0))->equals(u"two"));
+    EXPECT_TRUE(static_cast<String*>(tip->lines.elementAt(1))->equals(u"one"));
+    EXPECT_EQ(w - tip->width.load() - 4, tip->x.load());
+    EXPECT_EQ(h - 2 - tip->height.load() - 4, tip->y.load());
+    EXPECT_EQ(2 * tip->lineHeight + 2, tip->height.load());
+    pump();
+}
+
+TEST_F(WidgetBehaviourTest, PostedEventsRunOnThePanelThreadOrTheUIThread)
+{
+    fireTrigger();  // the first trigger call starts the "SkinRP" thread
+    struct Poster : Runnable {
+        TestLabel* target;
+        int a = 0, b = 0;
+        void run() override
+        {
+            a = target->postEvent(7001, target, 1, 2, true, nullptr, nullptr);
+            b = target->postUIEvent(7002, target, 3, 4, true, nullptr, nullptr);
+        }
+    } poster;
+    poster.target = label;
+    Thread worker(&poster, String(u"worker"));
+    worker.start();
+    ASSERT_TRUE(worker.join(10000));
+    EXPECT_GT(poster.a, 0);
+    EXPECT_NE(0, poster.b);
+    while (label->seenOf(7001).empty())
+        Thread::yield();
+    TestLabel::Seen onPanel = label->seenOf(7001)[0];
+    EXPECT_EQ(u"SkinRP", onPanel.threadName);
+    EXPECT_TRUE(onPanel.flag);
+    EXPECT_EQ(2, onPanel.y);
+    pump();
+    ASSERT_EQ(1u, label->seenOf(7002).size());
+    EXPECT_EQ(Thread::currentThreadID(), label->seenOf(7002)[0].thread);
+    EXPECT_TRUE(label->seenOf(7002)[0].flag);
+}
+
+TEST_F(WidgetBehaviourTest, StoppingThePanelThreadWithCommandZeroRefusesLaterPosts)
+{
+    fireTrigger();
+    while (!panel->isAlive())
+        Thread::yield();
+    EXPECT_GT(panel->eventPipe.push(SkinRP::CMD_STOP_LOOP, 0, 0, 0), 0);
+    ASSERT_TRUE(panel->join(10000));
+    // Before the mend the pipe stayed open and this post waited for ever in it.
+    EXPECT_EQ(-1, label->postEvent(7003, label, 0, 0, false, nullptr, nullptr));
+    EXPECT_TRUE(label->seenOf(7003).empty());
+}
+
+TEST_F(WidgetBehaviourTest, AClickOnAnEmbeddedTextFieldFocusesItsWidget)
+{
+    label->flags |= MWTComponent::FOCUSABLE;
+    NativeTextField* field = new NativeTextField(String(u"Main"), 10);
+    label->attachNative(field, true);
+    label->placeNative(field, 0, 30, 60, 20);
+    pump();
+    plat::GdiRect r;
+    plat::getWindowRect(field->getWindowHandle(), r);
+    tap(r.left + 5, r.top + 5);
+    EXPECT_EQ(label, panel->focusOwner);
+    label->attachNative(field, false);
+    delete field;
+}
+
+} // namespace
