@@ -3,6 +3,7 @@
 
 #include "mbase/String.h"
 #include "mwt/MWTComponent.h"
+#include "mwt/TextField.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ const Row ROWS[] = {
     {u".LIButton", nullptr},     {u".ComboBox", nullptr},   {u".Label", nullptr},
     {u".List", nullptr},         {u".Menu", nullptr},       {u".MenuAccelerator", nullptr},
     {u".MsgBox", nullptr},       {u".Scrollbar", nullptr},  {u".ScrollPane", nullptr},
-    {u".TablePanel", nullptr},   {u".TabPanel", nullptr},   {u".TextField", nullptr},
+    {u".TablePanel", nullptr},   {u".TabPanel", nullptr},   {u".TextField", make<TextField>},
     {u".TreeCell", nullptr},     {u"AWTPeer", nullptr},
 };
 
