@@ -2,6 +2,7 @@
 #include "mwt/MWTClassFactory.h"
 
 #include "mbase/String.h"
+#include "mwt/AWTPeer.h"
 #include "mwt/MWTComponent.h"
 #include "mwt/TextField.h"
 
@@ -25,7 +26,7 @@ const Row ROWS[] = {
     {u".List", nullptr},         {u".Menu", nullptr},       {u".MenuAccelerator", nullptr},
     {u".MsgBox", nullptr},       {u".Scrollbar", nullptr},  {u".ScrollPane", nullptr},
     {u".TablePanel", nullptr},   {u".TabPanel", nullptr},   {u".TextField", make<TextField>},
-    {u".TreeCell", nullptr},     {u"AWTPeer", nullptr},
+    {u".TreeCell", nullptr},     {u"AWTPeer", make<AWTPeer>},
 };
 
 } // namespace

@@ -4,3 +4,11 @@
 constexpr int OID_APPCONTEXT = 261;
 constexpr int OID_SKINRP = 601;
 constexpr int OID_MWTCOMPONENT = 602;
+constexpr int OID_COMBOBOX = 613;
+constexpr int OID_MENU = 616;
+constexpr int OID_MENUACCELERATOR = 617;
+constexpr int OID_MSGBOX = 618;
+constexpr int OID_SLIDER = 621;
+constexpr int OID_TREECELL = 627;
+constexpr int OID_TREENODE = 628;
+constexpr int OID_AWTPEER = 630;
