@@ -3,7 +3,14 @@
 
 #include "mbase/String.h"
 #include "mwt/AWTPeer.h"
+#include "mwt/Button.h"
+#include "mwt/LIButton.h"
+#include "mwt/Label.h"
+#include "mwt/List.h"
 #include "mwt/MWTComponent.h"
+#include "mwt/ScrollPane.h"
+#include "mwt/Scrollbar.h"
+#include "mwt/TablePanel.h"
 #include "mwt/TextField.h"
 
 namespace {
@@ -21,12 +28,12 @@ struct Row {
 };
 
 const Row ROWS[] = {
-    {u".Button", nullptr},       {u".Slider", nullptr},     {u".MWTComponent", make<MWTComponent>},
-    {u".LIButton", nullptr},     {u".ComboBox", nullptr},   {u".Label", nullptr},
-    {u".List", nullptr},         {u".Menu", nullptr},       {u".MenuAccelerator", nullptr},
-    {u".MsgBox", nullptr},       {u".Scrollbar", nullptr},  {u".ScrollPane", nullptr},
-    {u".TablePanel", nullptr},   {u".TabPanel", nullptr},   {u".TextField", make<TextField>},
-    {u".TreeCell", nullptr},     {u"AWTPeer", make<AWTPeer>},
+    {u".Button", make<Button>},         {u".Slider", nullptr},           {u".MWTComponent", make<MWTComponent>},
+    {u".LIButton", make<LIButton>},     {u".ComboBox", nullptr},         {u".Label", make<Label>},
+    {u".List", make<List>},             {u".Menu", nullptr},             {u".MenuAccelerator", nullptr},
+    {u".MsgBox", nullptr},              {u".Scrollbar", make<Scrollbar>}, {u".ScrollPane", make<ScrollPane>},
+    {u".TablePanel", make<TablePanel>}, {u".TabPanel", nullptr},         {u".TextField", make<TextField>},
+    {u".TreeCell", nullptr},            {u"AWTPeer", make<AWTPeer>},
 };
 
 } // namespace

@@ -115,14 +115,15 @@ TEST_F(ClassFactoryTest, WidgetFactoryMatchesWholeLastNameComponents)
         const char* name;
         bool widget;
     };
-    // Widget classes of later packages are not in this build; their rows answer null, never another class.
+    // Widget classes of later packages are not in this build: their rows answer null, never another class.
     const Row rows[] = {
         {"com.tarnwell.mwt.MWTComponent", true},
         {"com.tarnwell.mwt.sub.MWTComponent", true},
         {"com.tarnwell.mwt.MyMWTComponent", false},
         {"com.tarnwell.mwtx.MWTComponent", false},
         {"org.com.tarnwell.mwt.MWTComponent", false},
-        {"com.tarnwell.mwt.LIButton", false},
+        {"com.tarnwell.mwt.LIButton", true},
+        {"com.tarnwell.mwt.Button", true},
         {"com.tarnwell.mwt.MenuAccelerator", false},
         {"com.tarnwell.mwt.", false},
     };

@@ -1,0 +1,208 @@
+// The scrolled viewport over one content widget.
+#include "mwt/ScrollPane.h"
+
+#include <initializer_list>
+
+#include "mawt/Event.h"
+#include "mawt/Graphics.h"
+#include "mbase/Integer.h"
+#include "mbase/StringTokenizer.h"
+#include "mwt/MwtClassIds.h"
+#include "mwt/Scrollbar.h"
+
+namespace {
+
+constexpr int KEY_HOME = 1000;
+constexpr int KEY_END = 1001;
+constexpr int KEY_PAGE_UP = 1002;
+constexpr int KEY_PAGE_DOWN = 1003;
+constexpr int KEY_UP = 1004;
+constexpr int KEY_DOWN = 1005;
+constexpr int KEY_LEFT = 1006;
+constexpr int KEY_RIGHT = 1007;
+
+bool present(const String& part) { return part.length() > 0 && !part.equalsIgnoreCase(u"none"); }
+
+} // namespace
+
+bool ScrollPane::instanceof(int classId) const
+{
+    return classId == OID_SCROLLPANE || MWTComponent::instanceof(classId);
+}
+
+void ScrollPane::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    MWTComponent::initSkin(newParent, skinName);
+    String base = keyPrefix.length() > 0 && name ? *name + u"_" : String();
+    if (Rectangle* r = getSkinRect(keyPrefix + u"SP_INS"))
+        insets.setBounds(r->x, r->y, r->width, r->height);
+    setArgs(getSkinString(base + u"ARGS"), u",");
+    String part = *nextArg();
+    if (present(part))
+        horizontalBar = dynamic_cast<Scrollbar*>(findCreatedChild(part, true));
+    part = *nextArg();
+    if (present(part))
+        verticalBar = dynamic_cast<Scrollbar*>(findCreatedChild(part, true));
+    for (Scrollbar* bar : {horizontalBar, verticalBar})
+        if (bar)
+            bar->setLayer(2);
+    animated = nextArg()->equalsIgnoreCase(u"y");
+    part = *nextArg();
+    const bool hasContent = present(part);
+    String contentName = part;
+    part = *nextArg();
+    if (part.length() > 0)
+        hUnit = -Integer::parseInt(part, 10);
+    part = *nextArg();
+    if (part.length() > 0)
+        vUnit = -Integer::parseInt(part, 10);
+    if (hasContent) {
+        MWTComponent* made = createChildNoInit(contentName);
+        if (!made && newParent)
+            made = newParent->createChildNoInit(contentName);
+        if (made)
+            handleSkinEvent(SET_CONTENT, made, 0, 0, false, nullptr, nullptr);
+    }
+    flags |= FOCUSABLE;
+}
+
+void ScrollPane::setContent(MWTComponent* widget)
+{
+    if (content)
+        removeChild(content);
+    content = widget;
+    if (content) {
+        addChild(content, -1);
+        content->setLayer(1);
+        content->setVisible(true);
+    }
+    for (Scrollbar* bar : {horizontalBar, verticalBar})
+        if (bar)
+            bar->setVisible(false);
+    layout(-1, -1);
+}
+
+void ScrollPane::feed(Scrollbar* bar, int range, int view, int unitSetting, int blockSetting)
+{
+    bar->handleSkinEvent(Scrollbar::SET_RANGE, this, range, view, false, nullptr, nullptr);
+    if (unitSetting < 0)
+        bar->handleSkinEvent(Scrollbar::SET_INCREMENTS, this, -unitSetting * view / 100, view, false, nullptr, nullptr);
+    else
+        bar->handleSkinEvent(Scrollbar::SET_INCREMENTS, this, unitSetting, blockSetting, false, nullptr, nullptr);
+}
+
+void ScrollPane::layout(int w, int h)
+{
+    if (w != -1) {
+        bounds.width = (int16_t)w;
+        bounds.height = (int16_t)h;
+    }
+    if (!content)
+        return;
+    const int W = bounds.width, H = bounds.height;
+    const int left = insets.x, top = insets.y, right = insets.width, bottom = insets.height;
+    bool needH = horizontalBar && content->home.width > W - left - right;
+    viewHeight = H - (needH ? horizontalBar->home.height : 0) - bottom - top;
+    const bool needV = verticalBar && content->home.height > viewHeight;
+    viewWidth = W - (needV ? verticalBar->home.width : 0) - right - left;
+    needH = horizontalBar && content->home.width > viewWidth;
+    if (horizontalBar)
+        horizontalBar->setVisible(needH);
+    if (verticalBar)
+        verticalBar->setVisible(needV);
+    if (needH) {
+        horizontalBar->setBounds(0, H - horizontalBar->home.y, viewWidth + right + left, horizontalBar->home.height);
+        feed(horizontalBar, content->home.width, viewWidth, hUnit, hBlock);
+    }
+    if (needV) {
+        verticalBar->setBounds(W - verticalBar->home.x, 0, verticalBar->home.width, viewHeight + bottom + top);
+        feed(verticalBar, content->home.height, viewHeight, vUnit, vBlock);
+    }
+    const int x = left - (needH ? horizontalBar->value : 0);
+    const int y = top - (needV ? verticalBar->value : 0);
+    if (!animated) {
+        content->setBounds(x, y, content->home.width, content->home.height);
+        return;
+    }
+    content->targetX = (int16_t)x;
+    content->targetY = (int16_t)y;
+    content->bounds.width = content->home.width;
+    content->bounds.height = content->home.height;
+    content->flags |= SLIDING;
+}
+
+int ScrollPane::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
+{
+    switch (id) {
+    case SET_CONTENT:
+        setContent(source);
+        return 1;
+    case SET_H_INCREMENTS:
+        hUnit = x;
+        hBlock = y;
+        layout(-1, -1);
+        return 1;
+    case SET_V_INCREMENTS:
+        vUnit = x;
+        vBlock = y;
+        layout(-1, -1);
+        return 1;
+    case Scrollbar::VALUE_CHANGED:
+        layout(bounds.width, bounds.height);
+        repaint(insets.x, insets.y, viewWidth, viewHeight);
+        return 1;
+    case Event::KEY_PRESSED: {
+        if (!event)
+            break;
+        Scrollbar* bar = nullptr;
+        int step = 0, value = 0;
+        const bool ctrl = event->isControlDown();
+        switch (event->key) {
+        case KEY_UP: bar = verticalBar; step = Scrollbar::STEP_UNITS; value = -1; break;
+        case KEY_DOWN: bar = verticalBar; step = Scrollbar::STEP_UNITS; value = 1; break;
+        case KEY_PAGE_UP: bar = verticalBar; step = Scrollbar::STEP_BLOCKS; value = -1; break;
+        case KEY_PAGE_DOWN: bar = verticalBar; step = Scrollbar::STEP_BLOCKS; value = 1; break;
+        case KEY_LEFT: bar = horizontalBar; step = Scrollbar::STEP_UNITS; value = -1; break;
+        case KEY_RIGHT: bar = horizontalBar; step = Scrollbar::STEP_UNITS; value = 1; break;
+        case KEY_HOME: bar = ctrl ? verticalBar : horizontalBar; step = Scrollbar::SET_VALUE; value = 0; break;
+        case KEY_END: bar = ctrl ? verticalBar : horizontalBar; step = Scrollbar::SET_VALUE; value = 0x7FFFFFFF; break;
+        default: break;
+        }
+        if (!bar)
+            break;
+        bar->handleSkinEvent(step, nullptr, value, 0, true, nullptr, nullptr);
+        return 1;
+    }
+    default:
+        break;
+    }
+    return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
+
+void ScrollPane::update(Graphics& g, bool force)
+{
+    if (!(flags & (VISIBLE | SLIDING)) && !force)
+        return;
+    paint(g);
+    Rectangle clip;
+    g.getClipBounds(clip);
+    if (content) {
+        g.clipRect(insets.x, insets.y, viewWidth, viewHeight);
+        g.translate(content->bounds.x, content->bounds.y);
+        content->update(g, force || isSliding());
+        g.translate(-content->bounds.x, -content->bounds.y);
+        g.resetClip();
+        g.clipRect(clip);
+    }
+    for (Scrollbar* bar : {horizontalBar, verticalBar}) {
+        if (!bar || !bar->isVisible())
+            continue;
+        const ShortRect& b = bar->bounds;
+        if (b.x >= clip.x + clip.width || b.y >= clip.y + clip.height || clip.x >= b.x + b.width ||
+            clip.y >= b.y + b.height)
+            continue;
+        g.translate(b.x, b.y);
+        bar->update(g, false);
+        g.translate(-b.x, -b.y);
+    }
+}

@@ -1,0 +1,199 @@
+// A table's viewport and its cell pools.
+#include "mwt/TablePanel.h"
+
+#include "mawt/Event.h"
+#include "mbase/HashtableEnumeration.h"
+#include "mwt/CellPool.h"
+#include "mwt/ListBase.h"
+#include "mwt/MwtClassIds.h"
+#include "mwt/Scrollbar.h"
+
+namespace {
+
+constexpr int KEY_HOME = 1000;
+constexpr int KEY_END = 1001;
+constexpr int KEY_PAGE_UP = 1002;
+constexpr int KEY_PAGE_DOWN = 1003;
+constexpr int KEY_UP = 1004;
+constexpr int KEY_DOWN = 1005;
+constexpr int KEY_LEFT = 1006;
+constexpr int KEY_RIGHT = 1007;
+
+} // namespace
+
+TablePanel::TablePanel() : pools(50, 1.5) {}
+
+TablePanel::~TablePanel()
+{
+    deletePools();
+    delete[] cells;
+}
+
+void TablePanel::deletePools()
+{
+    HashtableEnumeration all;
+    pools.elements(all);
+    while (all.hasMoreElements())
+        delete static_cast<CellPool*>(all.nextElement());
+    pools.clear(false, false);
+}
+
+bool TablePanel::instanceof(int classId) const
+{
+    return classId == OID_TABLEPANEL || MWTComponent::instanceof(classId);
+}
+
+void TablePanel::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    MWTComponent::initSkin(newParent, skinName);
+    owner = dynamic_cast<ListBase*>(newParent);
+    flags |= CLIP_CHILDREN | FOCUSABLE;
+}
+
+void TablePanel::layout(int w, int h)
+{
+    if (w < 0 || (w == lastWidth && h == lastHeight))
+        return;
+    lastWidth = w;
+    lastHeight = h;
+    setOffsets(xOffset, yOffset);
+}
+
+void TablePanel::fit(bool columns, int& offset, int& first, int& end, int& start)
+{
+    const int count = columns ? owner->getColumnCount() : owner->getRowCount();
+    const int extent = columns ? bounds.width : bounds.height;
+    auto size = [&](int i) { return columns ? owner->getColumnsWidth(kind, i, 1) : owner->getRowsHeight(kind, i, 1); };
+    for (;;) {
+        int edge = 0;
+        first = 0;
+        // The first column whose right edge lies beyond the offset.
+        while (first < count) {
+            const int w = size(first);
+            if (edge + w > offset)
+                break;
+            edge += w;
+            ++first;
+        }
+        start = edge - offset;
+        edge = start;
+        end = first;
+        while (end < count) {
+            edge += size(end++);
+            if (edge > extent)
+                break;
+        }
+        if (edge > extent || offset == 0)
+            return;
+        // The content does not reach the far edge: pull the offset back.
+        offset = offset - (extent - edge) - 1;
+        if (offset < 0)
+            offset = 0;
+    }
+}
+
+void TablePanel::setOffsets(int x, int y)
+{
+    firstColumn = firstRow = 0;
+    endColumn = endRow = 1;
+    startX = startY = 0;
+    if (!owner)
+        return;
+    if (kind != ROW_HEADER) {
+        xOffset = x;
+        fit(true, xOffset, firstColumn, endColumn, startX);
+    }
+    if (kind != COLUMN_HEADER) {
+        yOffset = y;
+        fit(false, yOffset, firstRow, endRow, startY);
+    }
+    for (int i = children.size() - 1; i >= 0; --i)
+        removeChild(static_cast<MWTComponent*>(children.elementAt(i)));
+    delete[] cells;
+    const int columns = endColumn - firstColumn, rows = endRow - firstRow;
+    cells = new MWTComponent*[columns * rows > 0 ? columns * rows : 1]();
+    HashtableEnumeration all;
+    pools.elements(all);
+    while (all.hasMoreElements())
+        static_cast<CellPool*>(all.nextElement())->reset();
+    int cx = startX;
+    for (int c = firstColumn; c < endColumn; ++c) {
+        const int w = owner->getColumnsWidth(kind, c, 1);
+        int cy = startY;
+        for (int r = firstRow; r < endRow; ++r) {
+            const int h = owner->getRowsHeight(kind, r, 1);
+            MWTComponent* cell = nullptr;
+            if (MWTComponent* cellTemplate = owner->getCellTemplate(kind, c, r)) {
+                CellPool* pool = static_cast<CellPool*>(pools.get(cellTemplate));
+                if (!pool) {
+                    pool = new CellPool;
+                    pools.put(cellTemplate, pool, false, false);
+                }
+                cell = pool->next();
+                if (!cell && (cell = owner->createCell(cellTemplate)))
+                    pool->add(cell);
+            }
+            if (cell) {
+                cells[(c - firstColumn) * rows + (r - firstRow)] = cell;
+                owner->prepareCell(kind, cell, c, r);
+                cell->setBounds(cx, cy, w, h);
+                addChild(cell, -1);
+                cell->setLayer(2);
+                cell->listener = this;
+                cell->flags |= VISIBLE;
+            }
+            cy += h;
+        }
+        cx += w;
+    }
+}
+
+MWTComponent* TablePanel::cellAt(int column, int row) const
+{
+    if (!cells || column < firstColumn || column >= endColumn || row < firstRow || row >= endRow)
+        return nullptr;
+    return cells[(column - firstColumn) * (endRow - firstRow) + (row - firstRow)];
+}
+
+int TablePanel::pooledCells() const
+{
+    int n = 0;
+    HashtableEnumeration all;
+    pools.elements(all);
+    while (all.hasMoreElements())
+        n += static_cast<CellPool*>(all.nextElement())->size();
+    return n;
+}
+
+int TablePanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
+{
+    if (owner && source && source != this) {
+        for (int c = firstColumn; c < endColumn; ++c)
+            for (int r = firstRow; r < endRow; ++r)
+                if (cellAt(c, r) == source && owner->cellEvent(kind, c, r, id, source, x, y, flag, arg, event))
+                    return 1;
+    }
+    if (id == Event::KEY_PRESSED && event && owner) {
+        Scrollbar* vertical = owner->verticalScrollbar;
+        Scrollbar* horizontal = owner->horizontalScrollbar;
+        Scrollbar* bar = nullptr;
+        int step = 0, value = 0;
+        const bool ctrl = event->isControlDown();
+        switch (event->key) {
+        case KEY_UP: bar = vertical; step = Scrollbar::STEP_UNITS; value = -1; break;
+        case KEY_DOWN: bar = vertical; step = Scrollbar::STEP_UNITS; value = 1; break;
+        case KEY_PAGE_UP: bar = vertical; step = Scrollbar::STEP_BLOCKS; value = -1; break;
+        case KEY_PAGE_DOWN: bar = vertical; step = Scrollbar::STEP_BLOCKS; value = 1; break;
+        case KEY_LEFT: bar = horizontal; step = Scrollbar::STEP_UNITS; value = -1; break;
+        case KEY_RIGHT: bar = horizontal; step = Scrollbar::STEP_UNITS; value = 1; break;
+        case KEY_HOME: bar = ctrl ? vertical : horizontal; step = Scrollbar::SET_VALUE; value = 0; break;
+        case KEY_END: bar = ctrl ? vertical : horizontal; step = Scrollbar::SET_VALUE; value = 0x7FFFFFFF; break;
+        default: break;
+        }
+        if (bar) {
+            bar->handleSkinEvent(step, nullptr, value, 0, false, nullptr, nullptr);
+            return 1;
+        }
+    }
+    return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
+}

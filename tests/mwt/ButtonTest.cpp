@@ -1,0 +1,163 @@
+// Push buttons and toggles of the widget gallery driven by injected stylus and keys: what they report to their
+// listener and how they look on the screen.
+#include <gtest/gtest.h>
+
+#include "mawt/Event.h"
+#include "mwt/Button.h"
+#include "support/WidgetGallery.h"
+
+namespace {
+
+class ButtonTest : public WidgetGalleryTest {
+protected:
+    void SetUp() override
+    {
+        WidgetGalleryTest::SetUp();
+        ok = dynamic_cast<Button*>(widget("OK"));
+        toggle = dynamic_cast<Button*>(widget("TOGGLE"));
+        ASSERT_NE(nullptr, ok);
+        ASSERT_NE(nullptr, toggle);
+    }
+    // The press and release reports with the button as source (the gallery records them with their flags).
+    std::vector<bool> releaseFlags()
+    {
+        std::vector<bool> out;
+        for (const auto& s : reports(Event::MOUSE_UP))
+            out.push_back(s.flag);
+        return out;
+    }
+    Button* ok = nullptr;
+    Button* toggle = nullptr;
+};
+
+TEST_F(ButtonTest, ASkinWithDSMakesAToggle)
+{
+    EXPECT_FALSE(ok->toggle);
+    EXPECT_TRUE(toggle->toggle);
+    EXPECT_TRUE(ok->instanceof(611));
+    EXPECT_TRUE(ok->instanceof(602));
+    EXPECT_EQ(gallery, ok->listener);
+}
+
+TEST_F(ButtonTest, ThePressedLookFollowsTheStylusAndTheReleaseInsideReportsTrue)
+{
+    EXPECT_EQ(GREEN, colourAt(ok, 4, 4));
+    down(ok, 4, 4);
+    ASSERT_EQ(1u, reports(Event::MOUSE_DOWN).size());
+    EXPECT_FALSE(reports(Event::MOUSE_DOWN)[0].flag);
+    EXPECT_TRUE(ok->isOn());
+    EXPECT_EQ(1, ok->captureState);
+    EXPECT_EQ(RED, colourAt(ok, 4, 4));
+    // Outside: the button comes up, the drag is still reported (it holds the pointer).
+    drag(ok, 30, 30);
+    EXPECT_FALSE(ok->isOn());
+    EXPECT_EQ(GREEN, colourAt(ok, 4, 4));
+    EXPECT_FALSE(reports(Event::MOUSE_DRAG).empty());
+    drag(ok, 5, 5);
+    EXPECT_TRUE(ok->isOn());
+    EXPECT_EQ(RED, colourAt(ok, 4, 4));
+    up(ok, 5, 5);
+    EXPECT_EQ(std::vector<bool>{true}, releaseFlags());
+    EXPECT_FALSE(ok->isOn());
+    EXPECT_EQ(0, ok->captureState);
+    EXPECT_EQ(GREEN, colourAt(ok, 4, 4));
+}
+
+TEST_F(ButtonTest, AReleaseOutsideReportsFalseAndAToggleKeepsItsState)
+{
+    struct Row {
+        const char* what;
+        bool isToggle;
+        bool onBefore;
+        bool onAfter;
+    };
+    const Row rows[] = {
+        {"plain button", false, false, false},
+        {"toggle off", true, false, false},
+        {"toggle on", true, true, true},
+    };
+    for (const Row& row : rows) {
+        Button* b = row.isToggle ? toggle : ok;
+        b->flags = row.onBefore ? (b->flags | MWTComponent::SELECTED) : (b->flags & ~MWTComponent::SELECTED);
+        gallery->seen.clear();
+        down(b, 4, 4);
+        up(b, 60, 60);
+        EXPECT_EQ(std::vector<bool>{false}, releaseFlags()) << row.what;
+        EXPECT_EQ(row.onAfter, b->isOn()) << row.what;
+    }
+}
+
+TEST_F(ButtonTest, AToggleClickedTwiceEndsAsItBegan)
+{
+    click(toggle, 4, 4);
+    EXPECT_TRUE(toggle->isOn());
+    show();
+    EXPECT_EQ(RED, colourAt(toggle, 4, 4));
+    click(toggle, 4, 4);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_EQ((std::vector<bool>{true, true}), releaseFlags());
+}
+
+TEST_F(ButtonTest, AReleaseOnATransparentPixelCountsAsOutside)
+{
+    // The top-left 2 x 2 of the button's surface is transparent.
+    down(ok, 4, 4);
+    up(ok, 1, 1);
+    EXPECT_EQ(std::vector<bool>{false}, releaseFlags());
+    // A press there goes to what lies below: the gallery, not the button.
+    gallery->seen.clear();
+    down(ok, 0, 0);
+    EXPECT_FALSE(ok->isOn());
+    EXPECT_EQ(0, ok->captureState);
+    up(ok, 0, 0);
+}
+
+TEST_F(ButtonTest, ADisabledButtonHoldingThePointerReportsNoReleaseAndIgnoresKeys)
+{
+    down(ok, 4, 4);
+    ok->setDisabled(true);
+    // The dispatch gives a disabled widget no pointer events: the release comes as the panel would hand it.
+    EXPECT_EQ(1, ok->handleSkinEvent(Event::MOUSE_UP, ok, 4, 4, true, nullptr, nullptr));
+    EXPECT_EQ(0, ok->captureState);
+    EXPECT_FALSE(ok->isOn());
+    EXPECT_TRUE(releaseFlags().empty());
+    Event space(static_cast<Component*>(panel), 0, Event::KEY_PRESSED, 0, 0, 32, 32, 0);
+    EXPECT_EQ(0, ok->handleSkinEvent(Event::KEY_PRESSED, ok, 0, 0, false, nullptr, &space));
+    EXPECT_FALSE(ok->keyArmed);
+}
+
+TEST_F(ButtonTest, SpaceClicksReturnOnlyAfterItsOwnPress)
+{
+    ok->flags |= MWTComponent::FOCUSABLE;
+    ASSERT_TRUE(ok->requestFocus());
+    struct Row {
+        const char* what;
+        int key;
+        bool pressFirst;
+        bool clicks;
+    };
+    const Row rows[] = {
+        {"space pressed and released", plat::KEY_SPACE, true, true},
+        {"return pressed and released", plat::KEY_RETURN, true, true},
+        {"return released alone", plat::KEY_RETURN, false, false},
+        {"space released alone", plat::KEY_SPACE, false, true},
+        {"another key", 'A', true, false},
+    };
+    for (const Row& row : rows) {
+        gallery->seen.clear();
+        if (row.pressFirst)
+            plat::injectKey(row.key, true);
+        plat::injectKey(row.key, false);
+        pump();
+        auto ups = reports(Event::MOUSE_UP);
+        ASSERT_EQ(row.clicks ? 1u : 0u, ups.size()) << row.what;
+        if (!row.clicks)
+            continue;
+        // A key click reaches the listener as a release at (0, 0), flag true.
+        EXPECT_EQ(0, ups[0].x) << row.what;
+        EXPECT_EQ(0, ups[0].y) << row.what;
+        EXPECT_TRUE(ups[0].flag) << row.what;
+    }
+}
+
+} // namespace
