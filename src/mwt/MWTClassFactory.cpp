@@ -12,6 +12,7 @@
 #include "mwt/Scrollbar.h"
 #include "mwt/TablePanel.h"
 #include "mwt/TextField.h"
+#include "mwt/TreeCell.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ const Row ROWS[] = {
     {u".List", make<List>},             {u".Menu", nullptr},             {u".MenuAccelerator", nullptr},
     {u".MsgBox", nullptr},              {u".Scrollbar", make<Scrollbar>}, {u".ScrollPane", make<ScrollPane>},
     {u".TablePanel", make<TablePanel>}, {u".TabPanel", nullptr},         {u".TextField", make<TextField>},
-    {u".TreeCell", nullptr},            {u"AWTPeer", make<AWTPeer>},
+    {u".TreeCell", make<TreeCell>},            {u"AWTPeer", make<AWTPeer>},
 };
 
 } // namespace

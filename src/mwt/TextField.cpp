@@ -279,7 +279,8 @@ void TextField::paint(Graphics& g)
         g.drawString(text, scroll, baseline);
     }
     g.translate(-insets->x, -insets->y);
-    g.setClip(clip);
+    g.resetClip();
+    g.clipRect(clip);
     if (!isDisabled() && isFocusOwner()) {
         const int cx = insets->x + caretX + scroll;
         g.setColor(caretVisible ? *foreground : *background);
