@@ -10,6 +10,7 @@
 #include "mwt/MWTComponent.h"
 #include "mwt/ScrollPane.h"
 #include "mwt/Scrollbar.h"
+#include "mwt/Slider.h"
 #include "mwt/TablePanel.h"
 #include "mwt/TextField.h"
 #include "mwt/TreeCell.h"
@@ -29,7 +30,7 @@ struct Row {
 };
 
 const Row ROWS[] = {
-    {u".Button", make<Button>},         {u".Slider", nullptr},           {u".MWTComponent", make<MWTComponent>},
+    {u".Button", make<Button>},         {u".Slider", make<Slider>},      {u".MWTComponent", make<MWTComponent>},
     {u".LIButton", make<LIButton>},     {u".ComboBox", nullptr},         {u".Label", make<Label>},
     {u".List", make<List>},             {u".Menu", nullptr},             {u".MenuAccelerator", nullptr},
     {u".MsgBox", nullptr},              {u".Scrollbar", make<Scrollbar>}, {u".ScrollPane", make<ScrollPane>},
