@@ -10,6 +10,7 @@
 #include "mwt/MWTComponent.h"
 #include "mwt/Menu.h"
 #include "mwt/MenuAccelerator.h"
+#include "mwt/MsgBox.h"
 #include "mwt/ScrollPane.h"
 #include "mwt/Scrollbar.h"
 #include "mwt/Slider.h"
@@ -35,7 +36,7 @@ const Row ROWS[] = {
     {u".Button", make<Button>},         {u".Slider", make<Slider>},      {u".MWTComponent", make<MWTComponent>},
     {u".LIButton", make<LIButton>},     {u".ComboBox", nullptr},         {u".Label", make<Label>},
     {u".List", make<List>},             {u".Menu", make<Menu>},         {u".MenuAccelerator", make<MenuAccelerator>},
-    {u".MsgBox", nullptr},              {u".Scrollbar", make<Scrollbar>}, {u".ScrollPane", make<ScrollPane>},
+    {u".MsgBox", make<MsgBox>},         {u".Scrollbar", make<Scrollbar>}, {u".ScrollPane", make<ScrollPane>},
     {u".TablePanel", make<TablePanel>}, {u".TabPanel", nullptr},         {u".TextField", make<TextField>},
     {u".TreeCell", make<TreeCell>},            {u"AWTPeer", make<AWTPeer>},
 };

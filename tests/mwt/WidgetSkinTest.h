@@ -23,12 +23,17 @@ public:
         // The text of a String argument, else empty; argIs: the argument itself.
         std::u16string text;
         Object* argIs;
+        // Valid only during the call.
         Event* event;
+        // The text of a String argument of the event record, else empty.
+        std::u16string eventText;
     };
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
     {
         String* s = dynamic_cast<String*>(arg);
-        reports.push_back({id, source, x, y, flag, s ? std::u16string(s->c_str()) : std::u16string(), arg, event});
+        String* es = event ? dynamic_cast<String*>(event->arg) : nullptr;
+        reports.push_back({id, source, x, y, flag, s ? std::u16string(s->c_str()) : std::u16string(), arg, event,
+                           es ? std::u16string(es->c_str()) : std::u16string()});
         return TestLabel::handleSkinEvent(id, source, x, y, flag, arg, event);
     }
     std::vector<Report> reportsOf(int id) const
