@@ -5,7 +5,6 @@
 #include "mawt/Font.h"
 #include "mawt/FontMetrics.h"
 #include "mawt/Rectangle.h"
-#include "mbase/Integer.h"
 #include "mbase/Log.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/LIButton.h"

@@ -33,12 +33,12 @@ struct Row {
 };
 
 const Row ROWS[] = {
-    {u".Button", make<Button>},         {u".Slider", make<Slider>},      {u".MWTComponent", make<MWTComponent>},
-    {u".LIButton", make<LIButton>},     {u".ComboBox", nullptr},         {u".Label", make<Label>},
-    {u".List", make<List>},             {u".Menu", make<Menu>},         {u".MenuAccelerator", make<MenuAccelerator>},
-    {u".MsgBox", make<MsgBox>},         {u".Scrollbar", make<Scrollbar>}, {u".ScrollPane", make<ScrollPane>},
-    {u".TablePanel", make<TablePanel>}, {u".TabPanel", nullptr},         {u".TextField", make<TextField>},
-    {u".TreeCell", make<TreeCell>},            {u"AWTPeer", make<AWTPeer>},
+    {u".Button", make<Button>},          {u".Slider", make<Slider>},          {u".MWTComponent", make<MWTComponent>},
+    {u".LIButton", make<LIButton>},      {u".ComboBox", nullptr},             {u".Label", make<Label>},
+    {u".List", make<List>},              {u".Menu", make<Menu>},              {u".MenuAccelerator", make<MenuAccelerator>},
+    {u".MsgBox", make<MsgBox>},          {u".Scrollbar", make<Scrollbar>},    {u".ScrollPane", make<ScrollPane>},
+    {u".TablePanel", make<TablePanel>},  {u".TabPanel", nullptr},             {u".TextField", make<TextField>},
+    {u".TreeCell", make<TreeCell>},      {u"AWTPeer", make<AWTPeer>},
 };
 
 } // namespace

@@ -87,6 +87,19 @@ TEST_F(ButtonTest, AReleaseOutsideReportsFalseAndAToggleKeepsItsState)
     }
 }
 
+TEST_F(ButtonTest, MovesOverTheButtonAreReportedOnlyWithTheFlag)
+{
+    EXPECT_EQ(0, ok->handleSkinEvent(Event::MOUSE_MOVE, ok, 3, 4, false, nullptr, nullptr));
+    // Without the flag the plain widget handling still hands it on once.
+    EXPECT_EQ(1u, reports(Event::MOUSE_MOVE).size());
+    gallery->seen.clear();
+    ok->handleSkinEvent(Event::MOUSE_MOVE, ok, 3, 4, true, nullptr, nullptr);
+    const auto moves = reports(Event::MOUSE_MOVE);
+    ASSERT_EQ(2u, moves.size());
+    EXPECT_FALSE(moves[0].flag);  // the report
+    EXPECT_TRUE(moves[1].flag);   // the event handed on as received
+}
+
 TEST_F(ButtonTest, AToggleClickedTwiceEndsAsItBegan)
 {
     click(toggle, 4, 4);

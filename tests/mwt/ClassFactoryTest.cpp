@@ -114,24 +114,33 @@ TEST_F(ClassFactoryTest, WidgetFactoryMatchesWholeLastNameComponents)
     struct Row {
         const char* name;
         bool widget;
+        // The class id the made widget answers, 0: only the widget base's.
+        int classId;
     };
-    // Widget classes of later packages are not in this build: their rows answer null, never another class.
+    // Widget classes of later packages are not in this build; their rows answer null, never another class.
     const Row rows[] = {
-        {"com.tarnwell.mwt.MWTComponent", true},
-        {"com.tarnwell.mwt.sub.MWTComponent", true},
-        {"com.tarnwell.mwt.MyMWTComponent", false},
-        {"com.tarnwell.mwtx.MWTComponent", false},
-        {"org.com.tarnwell.mwt.MWTComponent", false},
-        {"com.tarnwell.mwt.LIButton", true},
-        {"com.tarnwell.mwt.Button", true},
-        {"com.tarnwell.mwt.MenuAccelerator", false},
-        {"com.tarnwell.mwt.", false},
+        {"com.tarnwell.mwt.MWTComponent", true, 0},
+        {"com.tarnwell.mwt.sub.MWTComponent", true, 0},
+        {"com.tarnwell.mwt.MyMWTComponent", false, 0},
+        {"com.tarnwell.mwtx.MWTComponent", false, 0},
+        {"org.com.tarnwell.mwt.MWTComponent", false, 0},
+        {"com.tarnwell.mwt.Button", true, 611},
+        {"com.tarnwell.mwt.LIButton", true, 614},
+        {"com.tarnwell.mwt.Label", true, 612},
+        {"com.tarnwell.mwt.List", true, 615},
+        {"com.tarnwell.mwt.Scrollbar", true, 619},
+        {"com.tarnwell.mwt.ScrollPane", true, 620},
+        {"com.tarnwell.mwt.TablePanel", true, 624},
+        {"com.tarnwell.mwt.MenuAccelerator", false, 0},
+        {"com.tarnwell.mwt.", false, 0},
     };
     for (const Row& row : rows) {
         Object* made = widgets.createInstance(String(row.name));
         EXPECT_EQ(row.widget, made != nullptr) << row.name;
         if (made) {
             EXPECT_TRUE(made->instanceof(602)) << row.name;
+            if (row.classId)
+                EXPECT_TRUE(made->instanceof(row.classId)) << row.name;
             EXPECT_NE(nullptr, dynamic_cast<MWTComponent*>(made));
         }
         delete made;

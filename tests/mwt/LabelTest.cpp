@@ -86,6 +86,17 @@ TEST_F(LabelTest, TextIsCutAtEveryLineFeed)
     }
 }
 
+TEST_F(LabelTest, GivenLinesAreCopiedAsTheyAre)
+{
+    Vector given(3);
+    String first(u"first\nstill first"), second(u"");
+    given.addElement(&first);
+    given.addElement(&second);
+    text->setLines(given, nullptr);
+    given.removeAllElements(false);
+    EXPECT_EQ((std::vector<std::u16string>{u"first\nstill first", u""}), linesOf(text));
+}
+
 TEST_F(LabelTest, TheSkinArgumentsGiveTextAndPlaceWithEscapedLineFeeds)
 {
     EXPECT_EQ((std::vector<std::u16string>{u"Hello", u"Wide world"}), linesOf(text));

@@ -3,6 +3,7 @@
 // 10,000 rows scrolled by keys and by dragging the thumb with only the visible cells ever made.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "mawt/Event.h"
@@ -10,6 +11,7 @@
 #include "mwt/Label.h"
 #include "mwt/List.h"
 #include "mwt/Scrollbar.h"
+#include "platform/display/Display.h"
 #include "mwt/TablePanel.h"
 #include "platform/display/InputEvent.h"
 #include "support/WidgetGallery.h"
@@ -137,6 +139,24 @@ TEST_F(ListTest, AStylusReleaseOnARowSelectsItWithoutAKey)
     EXPECT_EQ(list, panel->focusOwner);
 }
 
+TEST_F(ListTest, APressThatFocusesTheListKeepsThePointerOnItsCellUntilTheRelease)
+{
+    fill(4);
+    ASSERT_NE(list, panel->focusOwner);
+    MWTComponent* cell = list->body->cellAt(0, 1);
+    ASSERT_NE(nullptr, cell);
+    // Gaining the focus rebuilds the cells while the press is being handled.
+    down(cell, 50, 10);
+    EXPECT_EQ(list, panel->focusOwner);
+    EXPECT_EQ(1, cell->captureState);
+    drag(list, 20, 200);
+    up(list, 20, 200);
+    EXPECT_EQ(0, cell->captureState);
+    // The release outside still reports from the cell, and the list selects its row.
+    EXPECT_EQ(1, list->selected);
+    EXPECT_EQ((std::vector<std::tuple<int, int, bool>>{{1, 0, true}}), selections());
+}
+
 TEST_F(ListTest, TheSelectedRowLooksFocusedOnlyWhileTheListHasTheFocus)
 {
     fill(4);
@@ -157,7 +177,14 @@ TEST_F(ListTest, TheSelectedRowLooksFocusedOnlyWhileTheListHasTheFocus)
         }
     EXPECT_GT(black, 10);
     EXPECT_GT(red, 10);
-    EXPECT_TRUE(plat::Display::get().savePng(root.file("list.png")));
+    // The gallery's own scroll bar shows a fifth of its range for the screenshot.
+    MWTComponent* bar = widget("VBAR");
+    bar->handleSkinEvent(Scrollbar::SET_RANGE, nullptr, 1000, 200, false, nullptr, nullptr);
+    bar->handleSkinEvent(Scrollbar::SET_VALUE, nullptr, 300, 0, false, nullptr, nullptr);
+    show();
+    // OSTREL_GALLERY_PNG names a file to keep the screenshot of the gallery in (see the README).
+    const char* keep = getenv("OSTREL_GALLERY_PNG");
+    EXPECT_TRUE(plat::Display::get().savePng(keep ? std::string(keep) : root.file("gallery.png")));
 }
 
 TEST_F(ListTest, WithTheScrollBarShownRowsFillTheSpaceLeftOfIt)

@@ -64,6 +64,29 @@ TEST_F(ScrollPaneTest, BarsRangesAndStepsFollowTheViewAndTheContent)
     EXPECT_TRUE(h->horizontal);
 }
 
+TEST_F(ScrollPaneTest, IncrementEventsSetFixedStepsOrShares)
+{
+    struct Row {
+        const char* what;
+        int id, unit, block;
+        int across[2], down[2];  // unit and block of each bar
+    };
+    const Row rows[] = {
+        {"fixed steps across", ScrollPane::SET_H_INCREMENTS, 7, 30, {7, 30}, {5, 52}},
+        {"fixed steps down", ScrollPane::SET_V_INCREMENTS, 3, 11, {7, 30}, {3, 11}},
+        {"half the view down", ScrollPane::SET_V_INCREMENTS, -50, 99, {7, 30}, {26, 52}},
+    };
+    for (const Row& row : rows) {
+        panel->lock();
+        EXPECT_EQ(1, pane->handleSkinEvent(row.id, nullptr, row.unit, row.block, false, nullptr, nullptr));
+        panel->unlock();
+        EXPECT_EQ(row.across[0], pane->horizontalBar->unit) << row.what;
+        EXPECT_EQ(row.across[1], pane->horizontalBar->block) << row.what;
+        EXPECT_EQ(row.down[0], pane->verticalBar->unit) << row.what;
+        EXPECT_EQ(row.down[1], pane->verticalBar->block) << row.what;
+    }
+}
+
 TEST_F(ScrollPaneTest, OnlyContentLargerThanTheViewShowsBars)
 {
     struct Row {
@@ -131,6 +154,22 @@ TEST_F(ScrollPaneTest, TheContentIsClippedToTheView)
     press(plat::KEY_RIGHT);
     show();
     EXPECT_EQ(-23, page->bounds.x);
+    EXPECT_EQ(ORANGE, colourAt(pane, 5, 5));
+}
+
+TEST_F(ScrollPaneTest, DraggingTheThumbAcrossMovesTheContent)
+{
+    Scrollbar* h = pane->horizontalBar;
+    // Arrows of 8 at both ends of 92 leave a track of 76; the thumb is 92 x 76 / 300 + 1 = 24 long at its start.
+    ASSERT_EQ(8, h->thumb->bounds.x);
+    ASSERT_EQ(24, h->thumb->bounds.width);
+    down(h, 10, 4);
+    drag(h, 48, 4);
+    up(h, 48, 4);
+    // (48 - 8 - 2) x 300 / 76
+    EXPECT_EQ(150, h->value);
+    EXPECT_EQ(-150, pane->content->bounds.x);
+    EXPECT_EQ(0, pane->content->bounds.y);
     EXPECT_EQ(ORANGE, colourAt(pane, 5, 5));
 }
 

@@ -165,6 +165,21 @@ TEST_F(ScrollbarTest, AHeldTrackPagesTowardsThePointerUntilTheThumbReachesIt)
     EXPECT_EQ(600, bar->value);
 }
 
+TEST_F(ScrollbarTest, AReleaseAwayFromTheBarEndsTheTrackRepeat)
+{
+    range(1000, 200, 0);
+    down(bar, 4, 98);
+    EXPECT_EQ(200, bar->value);
+    // The rest of the press belongs to the bar wherever the stylus goes.
+    drag(bar, -100, 98);
+    up(bar, -100, 98);
+    EXPECT_EQ(0, bar->thumb->captureState);
+    EXPECT_EQ(0, bar->repeatDeadline);
+    tick(600);
+    tick(50);
+    EXPECT_EQ(200, bar->value);
+}
+
 TEST_F(ScrollbarTest, DraggingTheThumbSetsTheValueAndReportsWithTheFlag)
 {
     range(1000, 200, 0);

@@ -309,6 +309,19 @@ TEST_F(TablePanelTest, EnsureCellVisibleScrollsTheLeastAndTheTopEdgeWins)
     panel->unlock();
 }
 
+TEST_F(TablePanelTest, ScrollToCellMakesItTheFirstVisible)
+{
+    GridTable* t = table("GRID", 10, 40);
+    panel->lock();
+    t->scrollToCell(3, 12);
+    panel->unlock();
+    EXPECT_EQ(150, t->horizontalScrollbar->value);
+    EXPECT_EQ(240, t->verticalScrollbar->value);
+    EXPECT_EQ(3, t->body->firstColumn);
+    EXPECT_EQ(12, t->body->firstRow);
+    EXPECT_EQ(0, t->body->startY);
+}
+
 TEST_F(TablePanelTest, EventsOfACellGoToTheTableWithItsPlace)
 {
     GridTable* t = table("GRID", 3, 5);

@@ -1,0 +1,76 @@
+// test-labels: threads
+// Widgets changed from worker threads while the UI thread paints them: a label's text set without any lock of the
+// caller's (the label takes the panel's lock itself), and rows added to a list under the panel's lock.
+#include <gtest/gtest.h>
+
+#include "mwt/Label.h"
+#include "mwt/List.h"
+#include "support/WidgetGallery.h"
+
+namespace {
+
+class WidgetThreadsTest : public WidgetGalleryTest {};
+
+struct TextChanger : Runnable {
+    Label* label;
+    int rounds = 200;
+    void run() override
+    {
+        for (int i = 0; i < rounds; ++i) {
+            String text(u"Line ");
+            text.append(i).append(u"\nand ").append(i % 7 == 0 ? u"a much longer second line" : u"two");
+            label->setText(&text, nullptr);
+        }
+    }
+};
+
+struct RowAdder : Runnable {
+    SkinRP* panel;
+    List* list;
+    int rounds = 150;
+    void run() override
+    {
+        for (int i = 0; i < rounds; ++i) {
+            panel->lock();
+            String text(u"Added ");
+            text.append(i);
+            list->addItem(text, nullptr);
+            list->updateLayout(true);
+            panel->unlock();
+        }
+    }
+};
+
+TEST_F(WidgetThreadsTest, LabelTextAndListRowsChangeWhileTheUIThreadPaints)
+{
+    Label* label = dynamic_cast<Label*>(widget("TEXT"));
+    List* list = dynamic_cast<List*>(widget("ROWS"));
+    ASSERT_NE(nullptr, label);
+    ASSERT_NE(nullptr, list);
+    TextChanger texts;
+    texts.label = label;
+    RowAdder rows;
+    rows.panel = panel;
+    rows.list = list;
+    Thread first(&texts, String(u"texts"));
+    Thread second(&rows, String(u"rows"));
+    first.start();
+    second.start();
+    int paints = 0;
+    while (first.isAlive() || second.isAlive()) {
+        panel->repaint();
+        pump();
+        ++paints;
+    }
+    ASSERT_TRUE(first.join(10000));
+    ASSERT_TRUE(second.join(10000));
+    EXPECT_GT(paints, 0);
+    panel->lock();
+    ASSERT_EQ(2, label->lineCount());
+    EXPECT_TRUE(label->lineAt(0).equals(u"Line 199"));
+    EXPECT_EQ(150, list->getRowCount());
+    EXPECT_TRUE(list->itemAt(149).equals(u"Added 149"));
+    panel->unlock();
+}
+
+} // namespace
