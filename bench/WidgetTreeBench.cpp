@@ -162,34 +162,46 @@ bool opaqueAt(ImageResource* strip, int x, int y, int w, int h)
     return !strip->isTransparentIn(kS, sx, sy);
 }
 
+// Hits on widgets by the tree's dispatch (the root's hover child) and by the plain loop.
+long hitsByTree(Tree& t)
+{
+    long hits = 0;
+    for (const auto& p : t.points) {
+        Event e(static_cast<Component*>(t.panel), 0, Event::MOUSE_MOVE, p.first, p.second);
+        t.root->dispatchMouseEvent(e, t.root->contains(p.first, p.second));
+        hits += t.root->hoverChild != nullptr;
+    }
+    return hits;
+}
+
+long hitsByLoop(Tree& t)
+{
+    long hits = 0;
+    for (const auto& p : t.points) {
+        for (int i = (int)t.widgets.size() - 1; i >= 0; --i) {
+            const ShortRect& b = t.widgets[i]->bounds;
+            int x = p.first - b.x, y = p.second - b.y;
+            if (x < 0 || y < 0 || x >= b.width || y >= b.height)
+                continue;
+            if (opaqueAt(t.context->strip, x, y, b.width, b.height)) {
+                ++hits;
+                break;
+            }
+        }
+    }
+    return hits;
+}
+
 void BM_HitTest(benchmark::State& state)
 {
     Tree& t = tree();
-    long hitsOurs = 0, hitsReference = 0;
-    timeSideBySide(
-        state, "reference_over_ours",
-        [&] {
-            for (const auto& p : t.points) {
-                Event e(static_cast<Component*>(t.panel), 0, Event::MOUSE_MOVE, p.first, p.second);
-                t.root->dispatchMouseEvent(e, t.root->contains(p.first, p.second));
-                hitsOurs += t.root->hoverChild != nullptr;
-            }
-        },
-        [&] {
-            for (const auto& p : t.points) {
-                for (int i = (int)t.widgets.size() - 1; i >= 0; --i) {
-                    const ShortRect& b = t.widgets[i]->bounds;
-                    int x = p.first - b.x, y = p.second - b.y;
-                    if (x < 0 || y < 0 || x >= b.width || y >= b.height)
-                        continue;
-                    if (opaqueAt(t.context->strip, x, y, b.width, b.height)) {
-                        ++hitsReference;
-                        break;
-                    }
-                }
-            }
-        });
-    state.counters["hits_agree"] = hitsOurs == hitsReference ? 1 : 0;
+    // Both sides must find the same widgets, or the comparison means nothing.
+    if (hitsByTree(t) != hitsByLoop(t)) {
+        state.SkipWithError("the tree and the loop disagree");
+        return;
+    }
+    timeSideBySide(state, "reference_over_ours", [&] { benchmark::DoNotOptimize(hitsByTree(t)); },
+                   [&] { benchmark::DoNotOptimize(hitsByLoop(t)); });
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
