@@ -14,6 +14,7 @@
 #include "mwt/ScrollPane.h"
 #include "mwt/Scrollbar.h"
 #include "mwt/Slider.h"
+#include "mwt/TabPanel.h"
 #include "mwt/TablePanel.h"
 #include "mwt/TextField.h"
 #include "mwt/TreeCell.h"
@@ -37,7 +38,7 @@ const Row ROWS[] = {
     {u".LIButton", make<LIButton>},      {u".ComboBox", nullptr},             {u".Label", make<Label>},
     {u".List", make<List>},              {u".Menu", make<Menu>},              {u".MenuAccelerator", make<MenuAccelerator>},
     {u".MsgBox", make<MsgBox>},          {u".Scrollbar", make<Scrollbar>},    {u".ScrollPane", make<ScrollPane>},
-    {u".TablePanel", make<TablePanel>},  {u".TabPanel", nullptr},             {u".TextField", make<TextField>},
+    {u".TablePanel", make<TablePanel>},  {u".TabPanel", make<TabPanel>},        {u".TextField", make<TextField>},
     {u".TreeCell", make<TreeCell>},      {u"AWTPeer", make<AWTPeer>},
 };
 
