@@ -4,6 +4,7 @@
 #include "mbase/String.h"
 #include "mwt/AWTPeer.h"
 #include "mwt/Button.h"
+#include "mwt/ComboBox.h"
 #include "mwt/LIButton.h"
 #include "mwt/Label.h"
 #include "mwt/List.h"
@@ -35,7 +36,7 @@ struct Row {
 
 const Row ROWS[] = {
     {u".Button", make<Button>},          {u".Slider", make<Slider>},          {u".MWTComponent", make<MWTComponent>},
-    {u".LIButton", make<LIButton>},      {u".ComboBox", nullptr},             {u".Label", make<Label>},
+    {u".LIButton", make<LIButton>},      {u".ComboBox", make<ComboBox>},        {u".Label", make<Label>},
     {u".List", make<List>},              {u".Menu", make<Menu>},              {u".MenuAccelerator", make<MenuAccelerator>},
     {u".MsgBox", make<MsgBox>},          {u".Scrollbar", make<Scrollbar>},    {u".ScrollPane", make<ScrollPane>},
     {u".TablePanel", make<TablePanel>},  {u".TabPanel", make<TabPanel>},        {u".TextField", make<TextField>},
