@@ -179,6 +179,19 @@ TEST_F(MenuTest, CursorKeysWrapOverEnabledItemsAndKeysChooseOrDismiss)
     EXPECT_EQ((std::vector<std::u16string>{u"FILE0", u"(none)", u"(none)", u"FILE0"}), chosen());
 }
 
+TEST_F(MenuTest, KeyTravelSkipsDisabledItemsAndTheirKeyHints)
+{
+    menu->setItemState(String(u"FILE1"), String(), true);
+    showAt(10, 10);
+    send(Event::KEY_PRESSED, 0, 0, Menu::KEY_DOWN);
+    EXPECT_EQ(row(menu, 3), panel->focusOwner);
+    send(Event::KEY_PRESSED, 0, 0, Menu::KEY_UP);
+    EXPECT_EQ(row(menu, 0), panel->focusOwner);
+    // Up on the first wraps to the last enabled one.
+    send(Event::KEY_PRESSED, 0, 0, Menu::KEY_UP);
+    EXPECT_EQ(row(menu, 3), panel->focusOwner);
+}
+
 TEST_F(MenuTest, TheStylusChoosesAnItemAndOpensASubmenuToTheSide)
 {
     showAt(10, 10);

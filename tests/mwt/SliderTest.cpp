@@ -109,6 +109,26 @@ TEST_F(SliderTest, TheStylusPicksTheNearestPointAndTheThumbAndMarkFollow)
     EXPECT_FALSE(sl->mark->isVisible());
 }
 
+TEST_F(SliderTest, ADragOnTheThumbIsReportedForTheThumbsReportAndItsEvent)
+{
+    // A thumb that stays where it is put (no "Y"): both deliveries pick the same point.
+    Slider* sl = make<Slider>(u"LINE");
+    sl->handleSkinEvent(Slider::SET_VALUE, sl, 20, 98, true, nullptr, nullptr);
+    int x, y;
+    placeOf(sl->thumb, x, y);
+    send(501, x + 8, y + 8);
+    EXPECT_TRUE(sl->thumb->flags & MWTComponent::SELECTED);
+    box->reports.clear();
+    send(506, x + 8, y + 8 + 10);
+    std::vector<std::vector<int>> changes = reports(Slider::VALUE_CHANGED, sl);
+    ASSERT_EQ(2u, changes.size());
+    for (const std::vector<int>& c : changes)
+        EXPECT_EQ(changes[0], c);
+    EXPECT_EQ(1, changes[0][2]);
+    send(502, x + 8, y + 8 + 10);
+    EXPECT_EQ(0, sl->captureState);
+}
+
 TEST_F(SliderTest, OnABentTrackTheFirstOfEqualPointsWins)
 {
     Slider* bent = make<Slider>(u"BENT");
