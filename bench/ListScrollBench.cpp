@@ -23,7 +23,6 @@
 #include "mwt/MWTPackage.h"
 #include "mwt/Scrollbar.h"
 #include "mwt/SkinRP.h"
-#include "mwt/TablePanel.h"
 #include "platform/display/Display.h"
 
 namespace {
@@ -199,7 +198,6 @@ void BM_ListScrollStep(benchmark::State& state)
             s.g->resetClip();
             paintDirect(s);
         });
-    state.counters["cells_made"] = s.list->body->pooledCells();
 }
 BENCHMARK(BM_ListScrollStep)->Unit(benchmark::kMicrosecond);
 

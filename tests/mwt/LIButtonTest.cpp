@@ -108,6 +108,36 @@ TEST_F(LIButtonTest, WhilePressedThePartsShiftAndComeBackAfterwards)
     EXPECT_NE(ORANGE, colourAt(item, 12, 12));
 }
 
+TEST_F(LIButtonTest, PartsTakeTheButtonsLookWhenPainted)
+{
+    struct Row {
+        const char* what;
+        uint32_t flags;
+        bool focused;
+        bool highlighted, pressed, disabled;
+    };
+    const Row rows[] = {
+        {"plain", 0, false, false, false, false},
+        {"highlighted", MWTComponent::PRESSED, false, true, false, false},
+        {"focused", 0, true, true, false, false},
+        {"pressed", MWTComponent::SELECTED, false, false, true, false},
+        {"disabled", MWTComponent::DISABLED, false, false, false, true},
+    };
+    for (const Row& row : rows) {
+        item->flags = (item->flags & ~(MWTComponent::PRESSED | MWTComponent::SELECTED | MWTComponent::DISABLED)) |
+                      row.flags;
+        panel->focusOwner = row.focused ? item : nullptr;
+        show();
+        for (MWTComponent* part : {static_cast<MWTComponent*>(item->label), static_cast<MWTComponent*>(item->image)}) {
+            EXPECT_EQ(row.highlighted, (part->flags & MWTComponent::PRESSED) != 0) << row.what;
+            EXPECT_EQ(row.pressed, (part->flags & MWTComponent::SELECTED) != 0) << row.what;
+            EXPECT_EQ(row.disabled, part->isDisabled()) << row.what;
+            EXPECT_EQ(0, part->getLayer()) << row.what;
+        }
+    }
+    panel->focusOwner = nullptr;
+}
+
 TEST_F(LIButtonTest, TheFocusFrameIsGreyAndOnlyWhileFocusedAndEnabled)
 {
     MWTComponent* label = item->label;

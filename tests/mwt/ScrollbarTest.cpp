@@ -137,7 +137,9 @@ TEST_F(ScrollbarTest, AHeldArrowStepsAtOnceThenOncePerTriggerAfterTheInitialDela
     for (int i = 0; i < 3; ++i)
         tick(50);
     EXPECT_EQ(400, bar->value);
-    up(bar->decrementButton, 4, 4);
+    // Released away from the arrow: the arrow holds the pointer, the repeat ends.
+    drag(bar, -100, 4);
+    up(bar, -100, 4);
     tick(50);
     tick(600);
     EXPECT_EQ(400, bar->value);
