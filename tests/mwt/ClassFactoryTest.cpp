@@ -131,7 +131,14 @@ TEST_F(ClassFactoryTest, WidgetFactoryMatchesWholeLastNameComponents)
         {"com.tarnwell.mwt.Scrollbar", true, 619},
         {"com.tarnwell.mwt.ScrollPane", true, 620},
         {"com.tarnwell.mwt.TablePanel", true, 624},
-        {"com.tarnwell.mwt.MenuAccelerator", false, 0},
+        {"com.tarnwell.mwt.MenuAccelerator", true, 617},
+        {"com.tarnwell.mwt.Menu", true, 616},
+        {"com.tarnwell.mwt.Slider", true, 621},
+        {"com.tarnwell.mwt.MsgBox", true, 618},
+        {"com.tarnwell.mwt.TextField", true, 0},
+        {"com.tarnwell.mwt.TreeCell", true, 627},
+        {"com.tarnwell.mwt.AWTPeer", true, 630},
+        {"com.tarnwell.mwt.MyAWTPeer", true, 630},
         {"com.tarnwell.mwt.", false, 0},
     };
     for (const Row& row : rows) {

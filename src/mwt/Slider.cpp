@@ -1,0 +1,189 @@
+// A slider whose thumb runs along a track of points.
+#include "mwt/Slider.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "mawt/Event.h"
+#include "mawt/Rectangle.h"
+#include "mbase/Integer.h"
+#include "mbase/Log.h"
+#include "mwt/Button.h"
+#include "mbase/StringTokenizer.h"
+#include "mwt/MwtClassIds.h"
+
+namespace {
+constexpr int LOG_ERROR = 4;
+}
+
+String Slider::arg()
+{
+    const String* a = nextArg();
+    return a ? *a : String();
+}
+
+Slider::Slider() : track(8) {}
+
+Slider::~Slider()
+{
+    for (Button* part : {thumb, mark}) {
+        if (!part)
+            continue;
+        removeChild(part);
+        delete part;
+    }
+}
+
+bool Slider::instanceof(int classId) const { return classId == OID_SLIDER || MWTComponent::instanceof(classId); }
+
+Button* Slider::makePart(const String& partName)
+{
+    Button* part = new Button;
+    addChild(part, -1);
+    part->setName(partName);
+    String shared(u"none");
+    part->initSkin(this, &shared);
+    part->setHAnchor(4);
+    part->setVAnchor(4);
+    part->setLayer(2);
+    if (Rectangle* r = getSkinRect(partName + u"_S0"))
+        part->home.set(r->x, r->y, r->width, r->height);
+    return part;
+}
+
+void Slider::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    MWTComponent::initSkin(newParent, skinName);
+    listener = newParent;
+    String prefix = keyPrefix.length() == 0 ? String() : (name ? *name : String()) + u"_";
+    String* args = getSkinString(prefix + u"ARGS");
+    if (!args) {
+        Log::getLog()->log(String(u"Slider::initSkin() ") + prefix + u"ARGS not found", LOG_ERROR);
+        return;
+    }
+    setArgs(args, u",");
+    thumb = makePart(arg());
+    String markName = arg();
+    if (!markName.equalsIgnoreCase(u"none")) {
+        mark = makePart(markName);
+        mark->setLayer(arg().equalsIgnoreCase(u"Y") ? 3 : 1);
+    }
+    thumbFollowsStylus = arg().equalsIgnoreCase(u"Y");
+    while (argumentSource->hasMoreTokens()) {
+        int x = Integer::parseInt(arg());
+        if (!argumentSource->hasMoreTokens())
+            break;
+        track.addPoint(x, Integer::parseInt(arg()));
+    }
+    if (track.npoints != 2)
+        return;
+    // A straight line becomes one point per pixel of its length; shorter than two pixels it keeps its two points,
+    // so the steps below never divide by zero.
+    const int x0 = track.xpoints[0], y0 = track.ypoints[0];
+    const double dx = track.xpoints[1] - x0, dy = track.ypoints[1] - y0;
+    const int length = (int)std::sqrt(dx * dx + dy * dy);
+    if (length < 2)
+        return;
+    track.reset(length);
+    for (int i = 0; i < length; ++i)
+        track.addPoint(x0 + (int)(i * dx / (length - 1)), y0 + (int)(i * dy / (length - 1)));
+}
+
+void Slider::setVisible(bool visible)
+{
+    if (mark)
+        mark->setVisible(false);
+    MWTComponent::setVisible(visible);
+}
+
+int Slider::pick(int x, int y) const
+{
+    int best = -1;
+    int64_t bestDistance = 0;
+    for (int i = 0; i < track.npoints; ++i) {
+        const int64_t dx = track.xpoints[i] - x, dy = track.ypoints[i] - y;
+        const int64_t d = dx * dx + dy * dy;
+        if (best < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void Slider::centre(MWTComponent* part, int index)
+{
+    const int w = part->home.width, h = part->home.height;
+    part->setBounds(track.xpoints[index] - w / 2, track.ypoints[index] - h / 2, w, h);
+    part->setVisible(true);
+}
+
+void Slider::place(int value, int maximum, bool repaintNow)
+{
+    const int count = track.npoints;
+    if (!thumb || count == 0)
+        return;
+    // A maximum of 0 names no position on the track: the thumb goes to the start.
+    int index = maximum == 0 ? 0 : (int)((double)value * (count - 1) / maximum);
+    if (index < 0)
+        index = 0;
+    if (index > count - 1)
+        index = count - 1;
+    centre(thumb, index);
+    if (repaintNow)
+        repaint();
+}
+
+int Slider::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
+{
+    if (id == SET_VALUE) {
+        place(x, y, flag);
+        return 1;
+    }
+    if (id < 500 || id > 599)
+        return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
+    if (id == Event::MOUSE_EXIT && source != this && mark) {
+        mark->setVisible(false);
+        repaint();
+        return 1;
+    }
+    if (source && source != this) {
+        x += source->bounds.x;
+        y += source->bounds.y;
+    }
+    const bool fromThumb = thumb && source == thumb;
+    bool thumbPressed = false;
+    if (id == Event::MOUSE_DOWN) {
+        captureState = 2;
+        thumbPressed = fromThumb;
+    } else if (id == Event::MOUSE_UP) {
+        if (captureState != 0) {
+            captureState = 0;
+            if (event)
+                dispatchMouseEvent(*event, flag);
+        }
+    } else if (id == Event::MOUSE_DRAG) {
+        thumbPressed = true;
+    }
+    if (thumb)
+        thumb->flags = thumbPressed ? (thumb->flags | SELECTED) : (thumb->flags & ~SELECTED);
+    const int picked = pick(x, y);
+    if (picked >= 0) {
+        if (mark)
+            centre(mark, picked);
+        if (id == Event::MOUSE_DOWN || id == Event::MOUSE_DRAG || id == Event::MOUSE_UP) {
+            if (id == Event::MOUSE_DOWN)
+                pressInside = contains(x, y);
+            const int maximum = track.npoints - 1;
+            const bool drag = id == Event::MOUSE_DRAG;
+            if (pressInside && listener) {
+                listener->handleSkinEvent(id, this, picked, maximum, drag, nullptr, nullptr);
+                listener->handleSkinEvent(VALUE_CHANGED, this, picked, maximum, drag, nullptr, nullptr);
+            }
+            if (thumbFollowsStylus)
+                handleSkinEvent(SET_VALUE, this, picked, maximum, false, nullptr, nullptr);
+        }
+    }
+    repaint();
+    return 1;
+}

@@ -1,0 +1,210 @@
+// Combo boxes driven by stylus and keys through the root skin panel: items and the first selection from the skin,
+// the empty text for selections outside the items, the pop-up opened below the box (its width kept inside the box
+// and the parent also for a box right of centre), rows picked by stylus and keys, the focus look, and native
+// controls hidden while the pop-up is open.
+#include <gtest/gtest.h>
+
+#include "mwt/AWTPeer.h"
+#include "mwt/ComboBox.h"
+#include "mwt/LIButton.h"
+#include "mwt/Label.h"
+#include "mwt/List.h"
+#include "mwt/TablePanel.h"
+#include "mwt/MwtClassIds.h"
+#include "WidgetSkinTest.h"
+
+namespace {
+
+const char* const LIST_SKIN =
+    "C_POP=mwt,List,#none,0,0,3\nR_POP=0,0,0,0\nPOP_ARGS=PBODY,none,none,none,none,none,none\n"
+    "POP_LIST_ARGS=CELL,CELLSEL,none,20\nC_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
+    "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nR_CELL_TILE0=4,4,8,8\nCELL_ARGS=none,none,row\n"
+    "CELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
+    "C_CELLSEL=mwt,LIButton,#none,0,0,2\nR_CELLSEL=0,0,0,0\nR_CELLSEL_TILE0=36,4,8,8\nCELLSEL_ARGS=none,none,row\n"
+    "CELLSEL_LIPOS=0,0,0,0,0,0,2,2,0,0\n";
+
+class ComboBoxTest : public WidgetSkinTest {
+protected:
+    void SetUp() override
+    {
+        WidgetSkinTest::SetUp();
+        openBox(std::string(LIST_SKIN) +
+                "C_COMBO=mwt,ComboBox,#none,0,0,1\nR_COMBO=10,20,220,20\n"
+                "COMBO_ARGS=FIELD,FFIELD,ARROW,POP,0,-3,NOIMG,Pick one\n"
+                "COMBO_ITEMS=1|RED|Red|GRN|Green|NOPE|Blue|RED|Again\n"
+                "R_RED=36,4,8,8\nR_GRN=0,0,8,8\nR_NOIMG=16,0,8,8\n"
+                "C_FIELD=mwt,LIButton,#none,0,0,1\nR_FIELD=0,0,200,20\nFIELD_ARGS=ICO,none,x\n"
+                "FIELD_LIPOS=0,1,2,0,0,1,22,0,0,0\nR_ICO_S0=32,0,16,16\n"
+                "C_FFIELD=mwt,LIButton,#none,0,0,1\nR_FFIELD=0,0,200,20\nFFIELD_ARGS=ICO,none,x\n"
+                "FFIELD_LIPOS=0,1,2,0,0,1,22,0,0,0\n"
+                "C_ARROW=mwt,MWTComponent,#none,2,0,1\nR_ARROW=20,0,20,20\n"
+                "C_RIGHT=mwt,ComboBox,#none,0,0,1\nR_RIGHT=150,60,80,20\n"
+                "RIGHT_ARGS=FIELD,FFIELD,none,POP,0,60\nRIGHT_ITEMS=-1|GRN|One|GRN|Two\nRIGHT_CURSORFOCUS=1\n"
+                "C_ED=mwt,AWTPeer,#none,0,0,1\nR_ED=20,200,100,24\nED_ARGS=TextField\n");
+        combo = make<ComboBox>(u"COMBO");
+        ASSERT_NE(nullptr, combo);
+    }
+    std::u16string shown(ComboBox* c)
+    {
+        LIButton* li = static_cast<LIButton*>(c->currentField);
+        return std::u16string(li->label->lineAt(0).c_str());
+    }
+    std::vector<int> reported(ComboBox* c)
+    {
+        std::vector<int> out;
+        for (const WidgetBox::Report& r : box->reportsOf(ComboBox::SELECTED_EVENT))
+            if (r.source == c)
+                out.push_back(r.x);
+        return out;
+    }
+    static std::vector<int> boundsOf(MWTComponent* w)
+    {
+        return {w->bounds.x, w->bounds.y, w->bounds.width, w->bounds.height};
+    }
+    void tapField(ComboBox* c)
+    {
+        int x, y;
+        placeOf(c, x, y);
+        tapAt(x + 100, y + 10);
+    }
+
+    ComboBox* combo = nullptr;
+};
+
+TEST_F(ComboBoxTest, ItemsAndTheFirstSelectionComeFromTheSkin)
+{
+    EXPECT_TRUE(combo->instanceof(OID_COMBOBOX));
+    ASSERT_EQ(4, combo->popup->items.size());
+    EXPECT_EQ(1, combo->selected);
+    EXPECT_EQ(u"Green", shown(combo));
+    EXPECT_EQ((std::vector<int>{1}), reported(combo));
+    EXPECT_EQ(0, combo->currentImage->x);
+    EXPECT_EQ(nullptr, combo->popup->images.elementAt(2));
+    EXPECT_TRUE(combo->isFocusable());
+    EXPECT_FALSE(combo->field->isFocusable());
+    EXPECT_TRUE(combo->extra->isVisible());
+    EXPECT_FALSE(combo->isOpen());
+}
+
+TEST_F(ComboBoxTest, SelectionsOutsideTheItemsShowTheEmptyTextAndImage)
+{
+    for (int index : {4, -5}) {
+        combo->select(2, false);
+        combo->select(index, true);
+        EXPECT_EQ(-1, combo->selected) << index;
+        EXPECT_EQ(u"Pick one", shown(combo)) << index;
+        EXPECT_EQ(combo->emptyImage, combo->currentImage);
+        EXPECT_EQ(-1, combo->popup->selected);
+    }
+    EXPECT_EQ((std::vector<int>{1, 4, -5}), reported(combo));
+}
+
+TEST_F(ComboBoxTest, ThePopupOpensBelowTheBoxAndARowPickedByStylusClosesIt)
+{
+    tapField(combo);
+    ASSERT_TRUE(combo->isOpen());
+    // Three rows of 20; from 20 right of the box's left edge to its right edge.
+    EXPECT_EQ((std::vector<int>{10 + 20, 20 + 20, 200, 60}), boundsOf(combo->popup));
+    EXPECT_EQ(box, combo->popup->parent);
+    EXPECT_EQ(3, combo->popup->getLayer());
+    EXPECT_EQ(combo->popup, panel->focusOwner);
+    // The third row (index 2).
+    tapAt(30 + 50, 40 + 2 * 20 + 10);
+    EXPECT_FALSE(combo->isOpen());
+    EXPECT_EQ(2, combo->selected);
+    EXPECT_EQ(u"Blue", shown(combo));
+    EXPECT_EQ(2, reported(combo).back());
+    EXPECT_EQ(combo, panel->focusOwner);
+    // A second press on the field closes an open pop-up.
+    tapField(combo);
+    EXPECT_TRUE(combo->isOpen());
+    tapField(combo);
+    EXPECT_FALSE(combo->isOpen());
+}
+
+TEST_F(ComboBoxTest, ThePopupOfABoxRightOfCentreKeepsAPositiveWidthInsideItsParent)
+{
+    ComboBox* right = make<ComboBox>(u"RIGHT");
+    ASSERT_NE(nullptr, right);
+    EXPECT_EQ(-1, right->selected);
+    EXPECT_EQ((std::vector<int>{-1}), reported(right));
+    panel->lock();
+    right->open();
+    panel->unlock();
+    // The box's own width less 2 x its x would be 80 - 300.
+    EXPECT_EQ((std::vector<int>{170, 80, 60, 60}), boundsOf(right->popup));
+    panel->lock();
+    right->close();
+    // Even a box reaching past its parent's right edge.
+    right->setBounds(200, 60, 80, 20);
+    right->open();
+    panel->unlock();
+    EXPECT_EQ((std::vector<int>{220, 80, 20, 60}), boundsOf(right->popup));
+}
+
+TEST_F(ComboBoxTest, KeysMoveTheSelectionInThePopupAndEnterClosesIt)
+{
+    panel->lock();
+    combo->requestFocus();
+    panel->unlock();
+    // The focus look: the second field shows the selection.
+    EXPECT_EQ(combo->focusField, combo->currentField);
+    EXPECT_TRUE(combo->focusField->isVisible());
+    EXPECT_FALSE(combo->field->isVisible());
+    EXPECT_EQ(u"Green", shown(combo));
+    // Without "CURSORFOCUS" keys go to the list: down selects the next item.
+    send(Event::KEY_PRESSED, 0, 0, 1005);
+    EXPECT_EQ(2, combo->selected);
+    tapField(combo);
+    ASSERT_TRUE(combo->isOpen());
+    send(Event::KEY_PRESSED, 0, 0, 1005);
+    EXPECT_EQ(3, combo->selected);
+    EXPECT_TRUE(combo->isOpen());
+    send(Event::KEY_PRESSED, 0, 0, 13);
+    EXPECT_FALSE(combo->isOpen());
+    EXPECT_EQ(3, combo->selected);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 3}), reported(combo));
+}
+
+TEST_F(ComboBoxTest, WithCursorFocusLeftAndRightStepTheItems)
+{
+    ComboBox* right = make<ComboBox>(u"RIGHT");
+    panel->lock();
+    right->requestFocus();
+    panel->unlock();
+    send(Event::KEY_PRESSED, 0, 0, 1007);
+    EXPECT_EQ(0, right->selected);
+    send(Event::KEY_PRESSED, 0, 0, 1007);
+    EXPECT_EQ(1, right->selected);
+    send(Event::KEY_PRESSED, 0, 0, 1006);
+    EXPECT_EQ(0, right->selected);
+}
+
+TEST_F(ComboBoxTest, FocusMovingInsideThePopupKeepsItOpenAndElsewhereClosesIt)
+{
+    panel->lock();
+    combo->open();
+    combo->handleSkinEvent(Event::LOST_FOCUS, combo->popup, 0, 0, false, combo->popup->body, nullptr);
+    panel->unlock();
+    EXPECT_TRUE(combo->isOpen());
+    panel->lock();
+    combo->handleSkinEvent(Event::LOST_FOCUS, combo->popup, 0, 0, false, box, nullptr);
+    panel->unlock();
+    EXPECT_FALSE(combo->isOpen());
+}
+
+TEST_F(ComboBoxTest, NativeControlsHideWhileThePopupIsOpen)
+{
+    AWTPeer* ed = make<AWTPeer>(u"ED");
+    ASSERT_NE(nullptr, ed);
+    ASSERT_TRUE(ed->control->isVisible());
+    tapField(combo);
+    ASSERT_TRUE(combo->isOpen());
+    EXPECT_FALSE(ed->control->isVisible());
+    // Closed by picking a row (the second).
+    tapAt(30 + 50, 40 + 20 + 10);
+    EXPECT_FALSE(combo->isOpen());
+    EXPECT_TRUE(ed->control->isVisible());
+}
+
+} // namespace

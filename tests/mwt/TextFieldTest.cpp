@@ -1,0 +1,242 @@
+// The skin-drawn text field driven by keys and the stylus through the root skin panel: typing and its reports,
+// selection by focus, keys and dragging, scrolling that keeps the caret in view, the clipboard text, Enter and the
+// caret blinking only in the focused field.
+#include <gtest/gtest.h>
+
+#include "mawt/FontMetrics.h"
+#include "mawt/Rectangle.h"
+#include "mwt/TextField.h"
+#include "platform/os/Clock.h"
+#include "WidgetSkinTest.h"
+
+namespace {
+
+enum { SHIFT = 1, CTRL = 2 };
+
+class TextFieldTest : public WidgetSkinTest {
+protected:
+    void SetUp() override
+    {
+        WidgetSkinTest::SetUp();
+        openBox("C_TF=mwt,TextField,#none,0,0,1\nR_TF=20,200,60,20\nR_TF_TF_INS=2,3,4,3\n"
+                "C_TF2=mwt,TextField,#none,0,0,1\nR_TF2=20,240,60,20\n");
+        tf = make<TextField>(u"TF");
+        ASSERT_NE(nullptr, tf);
+        placeOf(tf, fx, fy);
+    }
+    void focus(MWTComponent* w)
+    {
+        panel->lock();
+        w->requestFocus();
+        panel->unlock();
+    }
+    std::u16string text() const { return std::u16string(tf->getText().c_str()); }
+    int width(const char16_t* s) { return tf->metrics->stringWidth(String(s)); }
+    std::u16string clipboard() { return std::u16string(app->clipboardText(nullptr).c_str()); }
+
+    // Screen pixels of the field in the default selection background (the shared blue made darker).
+    int selectionPixels()
+    {
+        panel->repaint();
+        pump();
+        plat::GdiRect r;
+        plat::getWindowRect(panel->getWindowHandle(), r);
+        int n = 0;
+        for (int y = 0; y < tf->bounds.height; ++y)
+            for (int x = 0; x < tf->bounds.width; ++x)
+                n += pixel(r.left + fx + x, r.top + fy + y) == (plat::ColorRef)(178 << 16);
+        return n;
+    }
+
+    TextField* tf = nullptr;
+    int fx = 0, fy = 0;
+};
+
+TEST_F(TextFieldTest, TypingMovesTheCaretAndReportsTheWholeText)
+{
+    EXPECT_TRUE(tf->isFocusable());
+    EXPECT_EQ(2, tf->insets->x);
+    EXPECT_EQ(60 - 2 - 4, tf->visibleWidth);
+    tapAt(fx + 10, fy + 10);
+    EXPECT_EQ(tf, panel->focusOwner);
+    type("abc");
+    EXPECT_EQ(u"abc", text());
+    EXPECT_EQ(3, tf->caret);
+    EXPECT_EQ(3, tf->anchor);
+    std::vector<WidgetBox::Report> typed = box->reportsOf(Event::KEY_PRESSED);
+    ASSERT_EQ(3u, typed.size());
+    EXPECT_EQ(u"a", typed[0].text);
+    EXPECT_EQ(u"ab", typed[1].text);
+    EXPECT_EQ(u"abc", typed[2].text);
+    EXPECT_EQ(tf, typed[2].source);
+    EXPECT_EQ(3u, box->reportsOf(Event::KEY_RELEASED).size());
+    EXPECT_EQ(width(u"abc"), tf->caretX);
+}
+
+TEST_F(TextFieldTest, GainingTheFocusSelectsAllAndTheFirstCharacterReplacesIt)
+{
+    tf->setText(String(u"hello"));
+    focus(tf);
+    EXPECT_EQ(0, tf->anchor);
+    EXPECT_EQ(5, tf->caret);
+    EXPECT_EQ(width(u"hello"), tf->selectionWidth);
+    EXPECT_GT(selectionPixels(), 0);
+    type("x");
+    EXPECT_EQ(0, selectionPixels());
+    EXPECT_EQ(u"x", text());
+    EXPECT_EQ(1, tf->caret);
+    // Losing the focus puts the caret at the end with nothing selected.
+    focus(make<TextField>(u"TF2"));
+    EXPECT_EQ(0, tf->selectionLength);
+    EXPECT_EQ(1, tf->caret);
+}
+
+TEST_F(TextFieldTest, EditingKeysMoveTheCaretAndChangeTheText)
+{
+    tf->setText(String(u"abcd"));
+    focus(tf);
+    struct Row {
+        const char* what;
+        int key;
+        int modifiers;
+        const char16_t* text;
+        int caret;
+        int anchor;
+    };
+    // Each row starts from the state the previous one left.
+    const Row rows[] = {
+        {"end (collapses the focus selection)", 1001, 0, u"abcd", 4, 4},
+        {"left", 1006, 0, u"abcd", 3, 3},
+        {"shift+left extends", 1006, SHIFT, u"abcd", 2, 3},
+        {"shift+left again", 1006, SHIFT, u"abcd", 1, 3},
+        {"right alone collapses", 1007, 0, u"abcd", 2, 2},
+        {"shift+right extends", 1007, SHIFT, u"abcd", 3, 2},
+        {"backspace deletes the selection", 8, 0, u"abd", 2, 2},
+        {"backspace deletes before the caret", 8, 0, u"ad", 1, 1},
+        {"delete deletes at the caret", 127, 0, u"a", 1, 1},
+        {"delete at the end does nothing", 127, 0, u"a", 1, 1},
+        {"home", 1000, 0, u"a", 0, 0},
+        {"backspace at the start does nothing", 8, 0, u"a", 0, 0},
+        {"a character is inserted at the caret", 'z', 0, u"za", 1, 1},
+        {"right within the text", 1007, 0, u"za", 2, 2},
+        {"right at the end stays", 1007, 0, u"za", 2, 2},
+        {"ctrl+a selects all", 'A', CTRL, u"za", 2, 0},
+        {"a function key is not a character", 1010, 0, u"za", 2, 0},
+    };
+    for (const Row& row : rows) {
+        key(row.key, row.modifiers);
+        EXPECT_EQ(std::u16string(row.text), text()) << row.what;
+        EXPECT_EQ(row.caret, tf->caret) << row.what;
+        EXPECT_EQ(row.anchor, tf->anchor) << row.what;
+    }
+}
+
+TEST_F(TextFieldTest, ALongTextScrollsSoThatTheCaretStaysOnePixelInside)
+{
+    tapAt(fx + 10, fy + 10);
+    type("mmmmmmmmmmmmmmmmmmmm");
+    ASSERT_GT(tf->caretX, tf->visibleWidth);
+    EXPECT_EQ(tf->visibleWidth - 1, tf->caretX + tf->scroll);
+    key(1000);
+    EXPECT_EQ(0, tf->caretX);
+    EXPECT_EQ(1, tf->scroll);
+}
+
+TEST_F(TextFieldTest, TheClipboardTextIsCutCopiedAndPasted)
+{
+    tf->setText(String(u"hello"));
+    focus(tf);
+    key(1001);
+    // Copy of an empty selection empties the clipboard text; pasting that changes nothing.
+    String old(u"old");
+    app->clipboardText(&old);
+    key('C', CTRL);
+    EXPECT_EQ(u"", clipboard());
+    box->reports.clear();
+    key('V', CTRL);
+    EXPECT_EQ(u"hello", text());
+    // Select "llo" with Shift+Left three times, cut it, paste it twice.
+    for (int i = 0; i < 3; ++i)
+        key(1006, SHIFT);
+    key('X', CTRL);
+    EXPECT_EQ(u"he", text());
+    EXPECT_EQ(u"llo", clipboard());
+    key('V', CTRL);
+    key(1025, SHIFT);
+    EXPECT_EQ(u"hellollo", text());
+    EXPECT_EQ(8, tf->caret);
+    // Copy with Ctrl+Insert reports nothing to the parent.
+    key('A', CTRL);
+    box->reports.clear();
+    send(Event::KEY_PRESSED, 0, 0, 1025, CTRL);
+    EXPECT_EQ(u"hellollo", clipboard());
+    EXPECT_TRUE(box->reportsOf(Event::KEY_PRESSED).empty());
+    // Shift+Delete cuts.
+    key(127, SHIFT);
+    EXPECT_EQ(u"", text());
+}
+
+TEST_F(TextFieldTest, EnterReportsTheTextAndChangesNothing)
+{
+    tf->setText(String(u"go"));
+    focus(tf);
+    box->reports.clear();
+    send(Event::KEY_PRESSED, 0, 0, 13);
+    std::vector<WidgetBox::Report> actions = box->reportsOf(Event::ACTION);
+    ASSERT_EQ(1u, actions.size());
+    EXPECT_EQ(u"go", actions[0].text);
+    EXPECT_EQ(tf, actions[0].source);
+    EXPECT_TRUE(box->reportsOf(Event::KEY_PRESSED).empty());
+    EXPECT_EQ(u"go", text());
+    EXPECT_EQ(0, tf->anchor);
+}
+
+TEST_F(TextFieldTest, TheStylusPlacesTheCaretAndDraggingSelects)
+{
+    tf->setText(String(u"abcdef"));
+    const int left = fx + tf->insets->x;
+    // Just right of the middle of "b" (the second character) the caret goes after it.
+    const int afterB = left + width(u"a") + width(u"b") / 2 + 1;
+    send(501, afterB, fy + 10);
+    EXPECT_EQ(1, tf->captureState);
+    EXPECT_EQ(2, tf->caret);
+    EXPECT_EQ(2, tf->anchor);
+    send(506, left + width(u"abcd") + 1, fy + 10);
+    EXPECT_EQ(4, tf->caret);
+    EXPECT_EQ(2, tf->anchor);
+    EXPECT_EQ(width(u"cd"), tf->selectionWidth);
+    // Dragging into the left margin steps the caret back one at a time.
+    send(506, fx + 1, fy + 10);
+    send(506, fx + 1, fy + 10);
+    EXPECT_EQ(2, tf->caret);
+    send(502, fx + 1, fy + 10);
+    EXPECT_EQ(0, tf->captureState);
+}
+
+TEST_F(TextFieldTest, TheCaretBlinksEvery500MsOnlyInTheFocusedField)
+{
+    TextField* other = make<TextField>(u"TF2");
+    focus(tf);
+    fireTrigger();
+    ASSERT_TRUE(tf->caretVisible);
+    std::vector<bool> phases;
+    for (int i = 0; i < 6; ++i) {
+        plat::TestClock::advance(251);
+        fireTrigger();
+        phases.push_back(tf->caretVisible);
+    }
+    EXPECT_EQ((std::vector<bool>{true, false, false, true, true, false}), phases);
+    EXPECT_TRUE(other->caretVisible);
+}
+
+TEST_F(TextFieldTest, ADisabledFieldTakesNoKeys)
+{
+    tf->setText(String(u"on"));
+    focus(tf);
+    key(1001);
+    tf->setDisabled(true);
+    key('x');
+    EXPECT_EQ(u"on", text());
+}
+
+} // namespace
