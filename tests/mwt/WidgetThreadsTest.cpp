@@ -3,6 +3,9 @@
 // caller's (the label takes the panel's lock itself), and rows added to a list under the panel's lock.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "mwt/Label.h"
 #include "mwt/List.h"
 #include "support/WidgetGallery.h"
@@ -11,11 +14,22 @@ namespace {
 
 class WidgetThreadsTest : public WidgetGalleryTest {};
 
-struct TextChanger : Runnable {
+// Workers start changing the tree only once the UI thread has painted, so the two always overlap.
+struct GatedWorker : Runnable {
+    std::atomic<bool>* painted = nullptr;
+    void waitForFirstPaint() const
+    {
+        while (!painted->load())
+            std::this_thread::yield();
+    }
+};
+
+struct TextChanger : GatedWorker {
     Label* label;
     int rounds = 200;
     void run() override
     {
+        waitForFirstPaint();
         for (int i = 0; i < rounds; ++i) {
             String text(u"Line ");
             text.append(i).append(u"\nand ").append(i % 7 == 0 ? u"a much longer second line" : u"two");
@@ -24,12 +38,13 @@ struct TextChanger : Runnable {
     }
 };
 
-struct RowAdder : Runnable {
+struct RowAdder : GatedWorker {
     SkinRP* panel;
     List* list;
     int rounds = 150;
     void run() override
     {
+        waitForFirstPaint();
         for (int i = 0; i < rounds; ++i) {
             panel->lock();
             String text(u"Added ");
@@ -47,9 +62,12 @@ TEST_F(WidgetThreadsTest, LabelTextAndListRowsChangeWhileTheUIThreadPaints)
     List* list = dynamic_cast<List*>(widget("ROWS"));
     ASSERT_NE(nullptr, label);
     ASSERT_NE(nullptr, list);
+    std::atomic<bool> painted{false};
     TextChanger texts;
     texts.label = label;
+    texts.painted = &painted;
     RowAdder rows;
+    rows.painted = &painted;
     rows.panel = panel;
     rows.list = list;
     Thread first(&texts, String(u"texts"));
@@ -61,6 +79,7 @@ TEST_F(WidgetThreadsTest, LabelTextAndListRowsChangeWhileTheUIThreadPaints)
         panel->repaint();
         pump();
         ++paints;
+        painted = true;
     }
     ASSERT_TRUE(first.join(10000));
     ASSERT_TRUE(second.join(10000));
