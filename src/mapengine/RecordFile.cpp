@@ -170,6 +170,21 @@ bool RecordFile::growScratch(int offset, Exception*& err) {
     return true;
 }
 
+bool RecordFile::inflateStep(int offset, int& produced, Exception*& err) {
+    if (produced == scratchSize && !growScratch(offset, err))
+        return false;
+    Exception* inner = nullptr;
+    int n = inflater.inflate(scratch, produced, scratchSize - produced, inner);
+    if (inner) {
+        err = new DataFormatException(String("Decompression error @ ") + offset + ", internal: " +
+                                      inner->getMessage());
+        delete inner;
+        return false;
+    }
+    produced += n;
+    return true;
+}
+
 bool RecordFile::checkOffset(int offset, Exception*& err) {
     // Offsets come from other records: one that cannot start a record here is corruption, not a read position.
     if (offset < firstSlot() || (offset & alignmentMask) != 0 || offset > getLength() - 5) {
@@ -205,17 +220,8 @@ int RecordFile::inflateFromFile(int offset, int& produced, Exception*& err) {
             }
             inflater.setInput(bytes, 0, n);
         }
-        if (produced == scratchSize && !growScratch(offset, err))
+        if (!inflateStep(offset, produced, err))
             return -1;
-        Exception* inner = nullptr;
-        int n = inflater.inflate(scratch, produced, scratchSize - produced, inner);
-        if (inner) {
-            err = new DataFormatException(String("Decompression error @ ") + offset + ", internal: " +
-                                          inner->getMessage());
-            delete inner;
-            return -1;
-        }
-        produced += n;
     }
     if (crcOf(scratch, produced) != stored) {
         err = new DataFormatException(String("CRC failed @ ") + offset);
@@ -243,17 +249,8 @@ int RecordFile::inflateJournaled(int offset, const unsigned char* bytes, int len
             inflater.setInput(extraByte, 0, 1);
             extraGiven = true;
         }
-        if (produced == scratchSize && !growScratch(offset, err))
+        if (!inflateStep(offset, produced, err))
             return -1;
-        Exception* inner = nullptr;
-        int n = inflater.inflate(scratch, produced, scratchSize - produced, inner);
-        if (inner) {
-            err = new DataFormatException(String("Decompression error @ ") + offset + ", internal: " +
-                                          inner->getMessage());
-            delete inner;
-            return -1;
-        }
-        produced += n;
     }
     return produced;
 }
