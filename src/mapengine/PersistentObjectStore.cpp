@@ -87,6 +87,15 @@ void PersistentObjectStore::fail(Exception* e) {
     notifyListeners(1, reinterpret_cast<MWORD>(e), 0, 0, 0, 0);
 }
 
+void PersistentObjectStore::failUnlocked(Exception* e) {
+    // Other threads may be reading the files under the store lock: they are closed under it, later.
+    Exception* none = nullptr;
+    if (error.compare_exchange_strong(none, e))
+        unsettled = true;
+    else
+        delete e;
+}
+
 void PersistentObjectStore::settleError() {
     if (!unsettled.exchange(false))
         return;
@@ -870,12 +879,7 @@ bool PersistentObjectStore::writeLog() {
     Exception* err = nullptr;
     if (files.writeLog(err))
         return true;
-    // Other threads may be reading the files under the store lock: they are closed under it, later.
-    Exception* none = nullptr;
-    if (error.compare_exchange_strong(none, err))
-        unsettled = true;
-    else
-        delete err;
+    failUnlocked(err);
     return false;
 }
 
@@ -894,11 +898,7 @@ bool PersistentObjectStore::clearLog() {
     Exception* err = nullptr;
     if (files.clearLog(err))
         return true;
-    Exception* none = nullptr;
-    if (error.compare_exchange_strong(none, err))
-        unsettled = true;
-    else
-        delete err;
+    failUnlocked(err);
     return false;
 }
 
