@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "protocol/ProtocolTables.h"
+#include "support/ByteStrings.h"
 #include "support/LoopbackPeer.h"
 
 namespace {
@@ -34,12 +35,6 @@ int64_t number(const std::string& s) {
     if (s == "\x01" || s.empty())
         return -1;
     return std::stoll(s);
-}
-
-std::string be32(int64_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    return std::string{static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
-                       static_cast<char>(u)};
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "protocol/ProtocolTables.h"
+#include "support/ByteStrings.h"
 #include "support/PackedText.h"
 #include "support/TunnelPeer.h"
 
@@ -238,12 +239,6 @@ Frame parseFrame(const std::string& b, size_t& pos) {
     f.bytes = b.substr(pos, in.pos - pos);
     pos = in.pos;
     return f;
-}
-
-std::string be32(int64_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    return std::string{static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
-                       static_cast<char>(u)};
 }
 
 } // namespace
