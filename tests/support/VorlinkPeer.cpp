@@ -13,6 +13,7 @@
 
 #include "protocol/ProtocolTables.h"
 #include "support/ByteStrings.h"
+#include "support/LoopbackPeer.h"
 #include "support/PackedText.h"
 #include "support/TunnelPeer.h"
 
@@ -327,17 +328,7 @@ Peer::Peer(Transport transport, Script script) : transport_(transport), script_(
         });
         return;
     }
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listenFd_, 4) != 0)
-        throw std::runtime_error("bind/listen failed");
-    socklen_t len = sizeof sa;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
+    listenFd_ = LoopbackPeer::listenLoopback(4, port_);
     thread_ = std::thread([this] { serveTcp(); });
 }
 
