@@ -325,23 +325,20 @@ bool MapView::clipEdges(const int* xs, const int* ys, int n, int m, bool closed,
         int x = xs[i], y = ys[i];
         bool prevLeft = outsideLeft(prevX, prevY), curLeft = outsideLeft(x, y);
         bool prevRight = outsideRight(prevX, prevY), curRight = outsideRight(x, y);
-        int written = 0, cx, cy;
-        if (prevLeft != curLeft) {
-            if (prevLeft)
-                crossing(left, prevX, prevY, x, y, cx, cy);
+        int written = 0;
+        // The segment crosses line when exactly one end is outside it; the crossing is measured from that end.
+        auto crossEdge = [&](const EdgeLine& line, bool prevOut, bool curOut) {
+            if (prevOut == curOut) return;
+            int cx, cy;
+            if (prevOut)
+                crossing(line, prevX, prevY, x, y, cx, cy);
             else
-                crossing(left, x, y, prevX, prevY, cx, cy);
+                crossing(line, x, y, prevX, prevY, cx, cy);
             appendPoint(dst, cx, cy);
             written++;
-        }
-        if (prevRight != curRight) {
-            if (prevRight)
-                crossing(right, prevX, prevY, x, y, cx, cy);
-            else
-                crossing(right, x, y, prevX, prevY, cx, cy);
-            appendPoint(dst, cx, cy);
-            written++;
-        }
+        };
+        crossEdge(left, prevLeft, curLeft);
+        crossEdge(right, prevRight, curRight);
         if (written == 2 && x < prevX) {
             int k = dst.count;
             int tx = dst.x[k - 1], ty = dst.y[k - 1];
