@@ -204,30 +204,36 @@ std::vector<int> randomKeys(std::mt19937& random, int n) {
     return keys;
 }
 
-template <typename Reference>
-void readsBeside(benchmark::State& state, const char* counter, Reference reference) {
+// Both sides read the same random keys; ours and reference answer a check sum of what they read.
+template <typename Ours, typename Reference>
+void readsBeside(benchmark::State& state, const char* counter, Ours ours, Reference reference) {
     Stores& s = stores();
     std::mt19937 random(7);
     std::vector<int> keys = randomKeys(random, READS_PER_ITERATION);
     long checkOurs = 0, checkReference = 0;
-    timeSideBySide(state, counter, [&] { checkOurs = s.readOurs(keys); }, [&] { checkReference = reference(s, keys); });
+    timeSideBySide(state, counter, [&] { checkOurs = ours(s, keys); }, [&] { checkReference = reference(s, keys); });
     if (checkOurs != checkReference)
         state.SkipWithError("the stores answered different bytes");
 }
 
+long readOurs(Stores& s, const std::vector<int>& keys) { return s.readOurs(keys); }
+
 void BM_RandomReads_Lmdb(benchmark::State& state) {
-    readsBeside(state, "lmdb_time_over_ours", [](Stores& s, const std::vector<int>& k) { return s.readLmdb(k); });
+    readsBeside(state, "lmdb_time_over_ours", readOurs,
+                [](Stores& s, const std::vector<int>& k) { return s.readLmdb(k); });
 }
 
 void BM_RandomReads_Sqlite(benchmark::State& state) {
-    readsBeside(state, "sqlite_time_over_ours", [](Stores& s, const std::vector<int>& k) { return s.readSqlite(k); });
+    readsBeside(state, "sqlite_time_over_ours", readOurs,
+                [](Stores& s, const std::vector<int>& k) { return s.readSqlite(k); });
 }
 
 // Each iteration replaces the same few keys with the same new values in ours, then in the reference.
-template <typename Reference>
-void commitsBeside(benchmark::State& state, const char* counter, const char* syncCounter, Reference reference) {
+template <typename Ours, typename Reference>
+void commitsBeside(benchmark::State& state, const char* counter, const char* syncCounter, unsigned seed, Ours ours,
+                   Reference reference) {
     Stores& s = stores();
-    std::mt19937 random(11);
+    std::mt19937 random(seed);
     std::vector<int> keys;
     long oursSyncs = 0, referenceSyncs = 0, commits = 0;
     timeSideBySide(
@@ -236,7 +242,7 @@ void commitsBeside(benchmark::State& state, const char* counter, const char* syn
             ++s.generation;
             keys = randomKeys(random, CHANGES_PER_COMMIT);
             long before = syncCalls.load();
-            s.commitOurs(keys);
+            ours(s, keys);
             oursSyncs += syncCalls.load() - before;
             ++commits;
         },
@@ -249,13 +255,15 @@ void commitsBeside(benchmark::State& state, const char* counter, const char* syn
     state.counters[syncCounter] = static_cast<double>(referenceSyncs) / static_cast<double>(commits);
 }
 
+void commitOurs(Stores& s, const std::vector<int>& keys) { s.commitOurs(keys); }
+
 void BM_Commits_Lmdb(benchmark::State& state) {
-    commitsBeside(state, "lmdb_time_over_ours", "fsyncs_per_commit_lmdb",
+    commitsBeside(state, "lmdb_time_over_ours", "fsyncs_per_commit_lmdb", 11, commitOurs,
                   [](Stores& s, const std::vector<int>& k) { s.commitLmdb(k); });
 }
 
 void BM_Commits_Sqlite(benchmark::State& state) {
-    commitsBeside(state, "sqlite_time_over_ours", "fsyncs_per_commit_sqlite",
+    commitsBeside(state, "sqlite_time_over_ours", "fsyncs_per_commit_sqlite", 11, commitOurs,
                   [](Stores& s, const std::vector<int>& k) { s.commitSqlite(k); });
 }
 
@@ -320,14 +328,8 @@ Objects& objects() {
 
 template <typename Reference>
 void objectReadsBeside(benchmark::State& state, const char* counter, Reference reference) {
-    Stores& s = stores();
     Objects& o = objects();
-    std::mt19937 random(7);
-    std::vector<int> keys = randomKeys(random, READS_PER_ITERATION);
-    long checkOurs = 0, checkReference = 0;
-    timeSideBySide(state, counter, [&] { checkOurs = o.read(keys); }, [&] { checkReference = reference(s, keys); });
-    if (checkOurs != checkReference)
-        state.SkipWithError("the stores answered different bytes");
+    readsBeside(state, counter, [&o](Stores&, const std::vector<int>& keys) { return o.read(keys); }, reference);
 }
 
 void BM_ObjectReads_Lmdb(benchmark::State& state) {
@@ -341,28 +343,9 @@ void BM_ObjectReads_Sqlite(benchmark::State& state) {
 
 template <typename Reference>
 void objectCommitsBeside(benchmark::State& state, const char* counter, const char* syncCounter, Reference reference) {
-    Stores& s = stores();
     Objects& o = objects();
-    std::mt19937 random(13);
-    std::vector<int> keys;
-    long oursSyncs = 0, referenceSyncs = 0, commits = 0;
-    timeSideBySide(
-        state, counter,
-        [&] {
-            ++s.generation;
-            keys = randomKeys(random, CHANGES_PER_COMMIT);
-            long before = syncCalls.load();
-            o.commit(s, keys);
-            oursSyncs += syncCalls.load() - before;
-            ++commits;
-        },
-        [&] {
-            long before = syncCalls.load();
-            reference(s, keys);
-            referenceSyncs += syncCalls.load() - before;
-        });
-    state.counters["fsyncs_per_commit_ours"] = static_cast<double>(oursSyncs) / static_cast<double>(commits);
-    state.counters[syncCounter] = static_cast<double>(referenceSyncs) / static_cast<double>(commits);
+    commitsBeside(state, counter, syncCounter, 13, [&o](Stores& s, const std::vector<int>& keys) { o.commit(s, keys); },
+                  reference);
 }
 
 void BM_ObjectCommits_Lmdb(benchmark::State& state) {

@@ -4,10 +4,9 @@
 // then the log.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "../tests/mapengine/CrashMedium.h"
+#include "StoreFilesInput.h"
 #include "mapengine/PersistentObjectStore.h"
 #include "mapengine/PersistentPMap.h"
 #include "mapengine/StoreFileSet.h"
@@ -41,17 +40,9 @@ void loadAndRead(PersistentPMap& map) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4 || size > 1 << 16)
-        return 0;
-    size_t datLength = static_cast<size_t>(data[0]) << 8 | data[1];
-    size_t nodLength = static_cast<size_t>(data[2]) << 8 | data[3];
-    if (4 + datLength + nodLength > size)
-        return 0;
-    const char* bytes = reinterpret_cast<const char*>(data);
     CrashMedium medium;
-    medium.setBytes("m.dat", std::string(bytes + 4, datLength));
-    medium.setBytes("m.nod", std::string(bytes + 4 + datLength, nodLength));
-    medium.setBytes("m.tlg", std::string(bytes + 4 + datLength + nodLength, size - 4 - datLength - nodLength));
+    if (!putStoreFiles(data, size, medium))
+        return 0;
     StoreMedium::setCurrent(&medium);
     StoreFileSet::setCommitWait(0);
     {

@@ -3,9 +3,8 @@
 // Input: two big-endian 16-bit lengths (data file, node file), the data file, the node file, then the log.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "../tests/mapengine/CrashMedium.h"
+#include "StoreFilesInput.h"
 #include "mapengine/RecordFile.h"
 #include "mapengine/StoreFileSet.h"
 #include "mbase/Exception.h"
@@ -28,17 +27,9 @@ void readAll(RecordFile* file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4 || size > 1 << 16)
-        return 0;
-    size_t datLength = static_cast<size_t>(data[0]) << 8 | data[1];
-    size_t nodLength = static_cast<size_t>(data[2]) << 8 | data[3];
-    if (4 + datLength + nodLength > size)
-        return 0;
-    const char* bytes = reinterpret_cast<const char*>(data);
     CrashMedium medium;
-    medium.setBytes("m.dat", std::string(bytes + 4, datLength));
-    medium.setBytes("m.nod", std::string(bytes + 4 + datLength, nodLength));
-    medium.setBytes("m.tlg", std::string(bytes + 4 + datLength + nodLength, size - 4 - datLength - nodLength));
+    if (!putStoreFiles(data, size, medium))
+        return 0;
     StoreMedium::setCurrent(&medium);
     StoreFileSet::setCommitWait(0);
     Exception* err = nullptr;

@@ -7,6 +7,7 @@
 #include "mbase/IOException.h"
 #include "mzip/CRC32.h"
 #include "mzip/DataFormatException.h"
+#include "protocol/FieldCodecs.h"
 
 namespace {
 
@@ -19,18 +20,10 @@ int bucketsOf(int shift) {
     return 1 << (32 - shift);
 }
 
-void putInt(unsigned char* p, int value) {
-    uint32_t v = static_cast<uint32_t>(value);
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-
 void foldInts(CRC32& crc, int a, int b) {
     unsigned char bytes[8];
-    putInt(bytes, a);
-    putInt(bytes + 4, b);
+    writeIntBE(bytes, 0, a);
+    writeIntBE(bytes, 4, b);
     crc.update(bytes, 0, 8);
 }
 

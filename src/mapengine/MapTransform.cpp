@@ -401,6 +401,21 @@ void MapTransform::readBounds(int& minX, int& minY, int& maxX, int& maxY) const
     maxY = r.height;
 }
 
+void MapTransform::mapBoundsOfRows(int top, int bottom, int& x0, int& y0, int& x1, int& y1)
+{
+    const int w = canvas->width;
+    const int corners[4][2] = {{0, top}, {w, top}, {0, bottom}, {w, bottom}};
+    x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (auto& c : corners) {
+        int x = centerX, y = centerY;
+        screenToMap(c[0], c[1], x, y);
+        x0 = Math::min(x0, x);
+        y0 = Math::min(y0, y);
+        x1 = Math::max(x1, x);
+        y1 = Math::max(y1, y);
+    }
+}
+
 double MapTransform::aspect(double candidateScaleY)
 {
     if (aspectMode == 0) return 1.0;
@@ -493,17 +508,8 @@ void MapTransform::zoomTo(int width, int height, bool flag)
     deriveFromScale(f, fixedY, fixedX);
     clampCenter();
 
-    const int w = canvas->width, h = canvas->height;
-    const int corners[4][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    for (auto& c : corners) {
-        int x = centerX, y = centerY;
-        screenToMap(c[0], c[1], x, y);
-        x0 = Math::min(x0, x);
-        y0 = Math::min(y0, y);
-        x1 = Math::max(x1, x);
-        y1 = Math::max(y1, y);
-    }
+    int x0, y0, x1, y1;
+    mapBoundsOfRows(0, canvas->height, x0, y0, x1, y1);
     x0 = Math::max(x0, minX);
     y0 = Math::max(y0, minY);
     x1 = Math::min(x1, maxX);

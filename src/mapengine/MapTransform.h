@@ -124,6 +124,8 @@ protected:
     // scales and metres per pixel from scaleY; the fixed-point scales before truncation go to fixedY and fixedX.
     void deriveFromScale(double fitAspect, double& fixedY, double& fixedX);
     void clampCenter();
+    // The map-space box around the screen rows top to bottom across the canvas's width, through screenToMap.
+    void mapBoundsOfRows(int top, int bottom, int& x0, int& y0, int& x1, int& y1);
     // One clipping pass on one axis (x when onX), from the points into dst.
     static bool clipAxis(const int* xs, const int* ys, int n, bool onX, int low, int high, bool closed,
                          PointBuffer& dst);

@@ -325,23 +325,20 @@ bool MapView::clipEdges(const int* xs, const int* ys, int n, int m, bool closed,
         int x = xs[i], y = ys[i];
         bool prevLeft = outsideLeft(prevX, prevY), curLeft = outsideLeft(x, y);
         bool prevRight = outsideRight(prevX, prevY), curRight = outsideRight(x, y);
-        int written = 0, cx, cy;
-        if (prevLeft != curLeft) {
-            if (prevLeft)
-                crossing(left, prevX, prevY, x, y, cx, cy);
+        int written = 0;
+        // The segment crosses line when exactly one end is outside it; the crossing is measured from that end.
+        auto crossEdge = [&](const EdgeLine& line, bool prevOut, bool curOut) {
+            if (prevOut == curOut) return;
+            int cx, cy;
+            if (prevOut)
+                crossing(line, prevX, prevY, x, y, cx, cy);
             else
-                crossing(left, x, y, prevX, prevY, cx, cy);
+                crossing(line, x, y, prevX, prevY, cx, cy);
             appendPoint(dst, cx, cy);
             written++;
-        }
-        if (prevRight != curRight) {
-            if (prevRight)
-                crossing(right, prevX, prevY, x, y, cx, cy);
-            else
-                crossing(right, x, y, prevX, prevY, cx, cy);
-            appendPoint(dst, cx, cy);
-            written++;
-        }
+        };
+        crossEdge(left, prevLeft, curLeft);
+        crossEdge(right, prevRight, curRight);
         if (written == 2 && x < prevX) {
             int k = dst.count;
             int tx = dst.x[k - 1], ty = dst.y[k - 1];
@@ -422,17 +419,8 @@ void MapView::zoomTo(int width, int height, bool flag)
     rotXCos = ViewMath::truncInt(fixedX * c);
     clampCenter();
 
-    const int sky = projection->skyRows;
-    const int corners[4][2] = {{0, sky}, {w, sky}, {0, h}, {w, h}};
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    for (auto& corner : corners) {
-        int x = centerX, y = centerY;
-        screenToMap(corner[0], corner[1], x, y);
-        x0 = Math::min(x0, x);
-        y0 = Math::min(y0, y);
-        x1 = Math::max(x1, x);
-        y1 = Math::max(y1, y);
-    }
+    int x0, y0, x1, y1;
+    mapBoundsOfRows(projection->skyRows, h, x0, y0, x1, y1);
     x0 = Math::max(x0, minX);
     y0 = Math::max(y0, minY);
     x1 = Math::min(x1, maxX);
@@ -461,16 +449,8 @@ void MapView::computeBands()
     for (int b = 0; b < n; b++) {
         int top = (rest >> 1) - unit + sky;
         int bandBottom = b == 0 ? h : bottom;
-        const int corners[4][2] = {{0, top}, {w, top}, {0, bandBottom}, {w, bandBottom}};
-        int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-        for (auto& corner : corners) {
-            int x = centerX, y = centerY;
-            screenToMap(corner[0], corner[1], x, y);
-            x0 = Math::min(x0, x);
-            y0 = Math::min(y0, y);
-            x1 = Math::max(x1, x);
-            y1 = Math::max(y1, y);
-        }
+        int x0, y0, x1, y1;
+        mapBoundsOfRows(top, bandBottom, x0, y0, x1, y1);
         bandRects[b].setBounds(x0, y0, x1 - x0, y1 - y0);
 
         // Map units per pixel down the middle of the band.

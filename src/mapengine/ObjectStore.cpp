@@ -15,10 +15,6 @@ namespace {
 const int32_t POINTER_AT_0[] = {0, -1};
 constexpr int ID_LIST_PAIRS = 16;
 
-int readInt(const unsigned char* p) {
-    return static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
-}
-
 }  // namespace
 
 ObjectStore::ObjectStore(MemoryManager* pool)
@@ -241,8 +237,8 @@ const unsigned char* ObjectStore::findRecord(int id, int layer, int& offset, int
         return nullptr;
     int end = blockLength(block);
     for (int pos = 0; pos + 4 <= end;) {
-        int len = readInt(block + pos);
-        if (readInt(block + pos + 4) == id) {
+        int len = readIntBE(block + pos);
+        if (readIntBE(block + pos + 4) == id) {
             offset = pos + 4;
             length = len;
             return block;
@@ -263,7 +259,7 @@ const unsigned char* ObjectStore::findPending(int id, int layer, int& length) {
 }
 
 void ObjectStore::put(int layer, unsigned char* record, int length, int key) {
-    int id = record ? readInt(record) : key;
+    int id = record ? readIntBE(record) : key;
     int cellKey = record ? key : -1;
     StagedEntry** bucket = &buckets[static_cast<uint32_t>(id) % BUCKETS];
     for (StagedEntry* e = *bucket; e; e = e->next) {
@@ -470,8 +466,8 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
             continue;
         }
         for (int pos = 0; pos + 8 <= oldSize;) {
-            int len = readInt(old + pos);
-            if (readInt(old + pos + 4) == e->id) {
+            int len = readIntBE(old + pos);
+            if (readIntBE(old + pos + 4) == e->id) {
                 writeIntBE(old, pos + 4, -1);
                 removed += 4 + len;
                 break;
@@ -485,8 +481,8 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
         fresh = static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(newSize), nullptr));
         int at = 0;
         for (int pos = 0; pos + 4 <= oldSize;) {
-            int len = readInt(old + pos);
-            if (readInt(old + pos + 4) != -1) {
+            int len = readIntBE(old + pos);
+            if (readIntBE(old + pos + 4) != -1) {
                 memcpy(fresh + at, old + pos, static_cast<size_t>(4 + len));
                 at += 4 + len;
             }

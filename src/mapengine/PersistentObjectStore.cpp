@@ -14,10 +14,6 @@
 
 namespace {
 
-int readInt(const unsigned char* p) {
-    return static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
-}
-
 // Where a pair of id goes among equal ids: behind them.
 int upperBound(const int* pairs, int count, int id) {
     int lo = 0, hi = count;
@@ -85,6 +81,15 @@ void PersistentObjectStore::fail(Exception* e) {
     }
     files.close();
     notifyListeners(1, reinterpret_cast<MWORD>(e), 0, 0, 0, 0);
+}
+
+void PersistentObjectStore::failUnlocked(Exception* e) {
+    // Other threads may be reading the files under the store lock: they are closed under it, later.
+    Exception* none = nullptr;
+    if (error.compare_exchange_strong(none, e))
+        unsettled = true;
+    else
+        delete e;
 }
 
 void PersistentObjectStore::settleError() {
@@ -167,10 +172,10 @@ bool PersistentObjectStore::readNode(PNode* node, int offset) {
     if (length != expected)
         return corrupt(offset);
     for (int i = 0; i < c; ++i)
-        node->cellOffsets[i] = readInt(rec + 4 * i);
+        node->cellOffsets[i] = readIntBE(rec + 4 * i);
     if (level < maxDepth) {
         for (int i = 0; i < 16; ++i)
-            node->childOffsets[i] = readInt(rec + 4 * c + 4 * i);
+            node->childOffsets[i] = readIntBE(rec + 4 * c + 4 * i);
         memcpy(node->bits, rec + 4 * c + 64, static_cast<size_t>(bitBytes[level]));
     }
     node->offset = offset;
@@ -240,7 +245,7 @@ bool PersistentObjectStore::loadCell(PNode* node, int key, int layer) {
         }
         int entries = 0;
         for (int pos = 0; pos < length; ++entries) {
-            int n = pos + 8 <= length ? readInt(rec + pos) : -1;
+            int n = pos + 8 <= length ? readIntBE(rec + pos) : -1;
             if (n < 4 || n > length - pos - 4)
                 return corrupt(offset);
             pos += 4 + n;
@@ -496,8 +501,8 @@ bool PersistentObjectStore::loadStored() {
             return corrupt(dirOffset);
         for (int i = 0; i < length / 8; ++i) {
             Page p;
-            p.firstId = readInt(rec + 8 * i);
-            p.offset = readInt(rec + 8 * i + 4);
+            p.firstId = readIntBE(rec + 8 * i);
+            p.offset = readIntBE(rec + 8 * i + 4);
             if (i > 0 && p.firstId < pages.back().firstId)
                 return corrupt(dirOffset);
             pages.push_back(p);
@@ -513,9 +518,9 @@ bool PersistentObjectStore::loadStored() {
         }
         if (length != 4 + 4 * layerCount)
             return corrupt(storedOffset);
-        storedTotal = readInt(rec);
+        storedTotal = readIntBE(rec);
         for (int i = 0; i < layerCount; ++i)
-            stored[i] = readInt(rec + 4 + 4 * i);
+            stored[i] = readIntBE(rec + 4 + 4 * i);
     }
     return true;
 }
@@ -536,12 +541,12 @@ bool PersistentObjectStore::openTree() {
         fail(err);
         return false;
     }
-    int count = length >= 20 ? readInt(rec + 16) : -1;
+    int count = length >= 20 ? readIntBE(rec + 16) : -1;
     bool ok = count >= 0 && count <= MAX_LAYERS && length == 20 + 4 * count;
     std::vector<int> layerDepths;
     for (int i = 0; ok && i < count; ++i)
-        layerDepths.push_back(readInt(rec + 20 + 4 * i));
-    ok = ok && ObjectStore::configure(readInt(rec), readInt(rec + 4), readInt(rec + 8), count,
+        layerDepths.push_back(readIntBE(rec + 20 + 4 * i));
+    ok = ok && ObjectStore::configure(readIntBE(rec), readIntBE(rec + 4), readIntBE(rec + 8), count,
                                       layerDepths.empty() ? nullptr : layerDepths.data());
     delete[] rec;
     if (!ok)
@@ -600,7 +605,7 @@ bool PersistentObjectStore::loadPage(int index) {
     int count = length / 8;
     int* pairs = new int[2 * count];
     for (int i = 0; i < 2 * count; ++i)
-        pairs[i] = readInt(rec + 4 * i);
+        pairs[i] = readIntBE(rec + 4 * i);
     for (int i = 1; i < count; ++i) {
         if (pairs[2 * i] < pairs[2 * i - 2]) {
             delete[] pairs;
@@ -641,8 +646,8 @@ int PersistentObjectStore::resolveKey(int id, int layer) {
         unsigned char** cell = baseCell(key, layer, false);
         const unsigned char* block = cell ? *cell : nullptr;
         int end = block ? blockLength(block) : 0;
-        for (int pos = 0; pos + 8 <= end; pos += 4 + readInt(block + pos))
-            if (readInt(block + pos + 4) == id)
+        for (int pos = 0; pos + 8 <= end; pos += 4 + readIntBE(block + pos))
+            if (readIntBE(block + pos + 4) == id)
                 return key;
     }
     return -1;
@@ -664,10 +669,10 @@ const unsigned char* PersistentObjectStore::findRecord(int id, int layer, int& o
             continue;
         const unsigned char* block = nodeBlocks(node)[slotOf(level, layer)];
         int end = block ? blockLength(block) : 0;
-        for (int pos = 0; pos + 8 <= end; pos += 4 + readInt(block + pos)) {
-            if (readInt(block + pos + 4) == id) {
+        for (int pos = 0; pos + 8 <= end; pos += 4 + readIntBE(block + pos)) {
+            if (readIntBE(block + pos + 4) == id) {
                 offset = pos + 4;
-                length = readInt(block + pos);
+                length = readIntBE(block + pos);
                 return block;
             }
         }
@@ -870,12 +875,7 @@ bool PersistentObjectStore::writeLog() {
     Exception* err = nullptr;
     if (files.writeLog(err))
         return true;
-    // Other threads may be reading the files under the store lock: they are closed under it, later.
-    Exception* none = nullptr;
-    if (error.compare_exchange_strong(none, err))
-        unsettled = true;
-    else
-        delete err;
+    failUnlocked(err);
     return false;
 }
 
@@ -894,11 +894,7 @@ bool PersistentObjectStore::clearLog() {
     Exception* err = nullptr;
     if (files.clearLog(err))
         return true;
-    Exception* none = nullptr;
-    if (error.compare_exchange_strong(none, err))
-        unsettled = true;
-    else
-        delete err;
+    failUnlocked(err);
     return false;
 }
 
@@ -1077,9 +1073,9 @@ bool PersistentObjectStore::deleteLayer(int layer) {
         unsigned char** cell = baseCell(c.key, layer, false);
         const unsigned char* block = cell ? *cell : nullptr;
         int end = block ? blockLength(block) : 0;
-        for (int pos = 0; pos + 8 <= end; pos += 4 + readInt(block + pos)) {
-            ids.push(readInt(block + pos + 4));
-            keyOf[readInt(block + pos + 4)] = c.key;
+        for (int pos = 0; pos + 8 <= end; pos += 4 + readIntBE(block + pos)) {
+            ids.push(readIntBE(block + pos + 4));
+            keyOf[readIntBE(block + pos + 4)] = c.key;
         }
         int slot = slotOf(c.node->level, layer);
         c.node->cellDirty[slot] = c.node->cellLoaded[slot] = true;

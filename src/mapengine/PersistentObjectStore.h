@@ -128,6 +128,8 @@ private:
     };
 
     bool check();
+    // A log step's failure without the store lock: keeps the first exception (taking it over) for settleError.
+    void failUnlocked(Exception* e);
     bool corrupt(int offset);
     PNode* newPNode(int level);
     void freePNode(PNode* node);

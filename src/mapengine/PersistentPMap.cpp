@@ -25,10 +25,6 @@ namespace {
 
 constexpr int LOG_ERROR = 4;
 
-int readInt(const unsigned char* p) {
-    return static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
-}
-
 void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
 
 }  // namespace
@@ -122,17 +118,17 @@ bool PersistentPMap::createFromFile() {
     if (ok)
         info = s->readDataRecordCopy(s->getMapRoot(0), &length);
     ok = ok && info;
-    if (ok && (length < 20 || readInt(info + 16) != length - 20)) {
+    if (ok && (length < 20 || readIntBE(info + 16) != length - 20)) {
         s->fail(new IOException(String("File corrupt @ ") + s->getMapRoot(0)));
         ok = false;
     }
     if (ok) {
         infoText = decodeInfoText(info + 20, length - 20);
         if (infoText.length() > 0) {
-            uint64_t bits = (uint64_t(uint32_t(readInt(info))) << 32) | uint32_t(readInt(info + 4));
+            uint64_t bits = (uint64_t(uint32_t(readIntBE(info))) << 32) | uint32_t(readIntBE(info + 4));
             std::memcpy(&headerValue, &bits, sizeof headerValue);
-            generation = readInt(info + 8);
-            lastUpdatedLayer = static_cast<int16_t>(readInt(info + 12));
+            generation = readIntBE(info + 8);
+            lastUpdatedLayer = static_cast<int16_t>(readIntBE(info + 12));
             savedGeneration = generation;
         }
         refreshSize();
@@ -309,8 +305,8 @@ void PersistentPMap::updateLayer(unsigned char** const* lists, int layer) {
         // Changes merge with the stored versions: those must be in memory.
         if (lists && lists[1]) {
             for (unsigned char** p = lists[1]; *p; ++p)
-                if (readInt(*p) >= 4)
-                    s->queueIdLookup(readInt(*p + 4), layer);
+                if (readIntBE(*p) >= 4)
+                    s->queueIdLookup(readIntBE(*p + 4), layer);
         }
         s->loadQueued();
         ok = !s->hasError();

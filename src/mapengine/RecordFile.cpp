@@ -7,6 +7,7 @@
 #include "mbase/IOException.h"
 #include "mzip/CRC32.h"
 #include "mzip/DataFormatException.h"
+#include "protocol/FieldCodecs.h"
 
 namespace {
 
@@ -14,19 +15,6 @@ namespace {
 const char HEADER_TEXT[] = "Ostrel map store records";
 constexpr int HEADER_SIZE = 28;
 static_assert(sizeof(HEADER_TEXT) <= HEADER_SIZE, "header text");
-
-void putInt(unsigned char* p, int value) {
-    uint32_t v = static_cast<uint32_t>(value);
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-
-int getInt(const unsigned char* p) {
-    return static_cast<int>((static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-                            (static_cast<uint32_t>(p[2]) << 8) | p[3]);
-}
 
 uint32_t crcOf(const unsigned char* bytes, int length) {
     CRC32 crc;
@@ -65,8 +53,8 @@ void RecordFile::create(int alignment, Exception*& err) {
     alignmentMask = alignment - 1;
     unsigned char header[HEADER_SIZE + 8] = {};
     std::memcpy(header, HEADER_TEXT, sizeof(HEADER_TEXT) - 1);
-    putInt(header + HEADER_SIZE, alignmentMask);
-    putInt(header + HEADER_SIZE + 4, -1);
+    writeIntBE(header, HEADER_SIZE, alignmentMask);
+    writeIntBE(header, HEADER_SIZE + 4, -1);
     // Straight to the file: until its first commit the file has no directory, and opening it fails.
     seek(0);
     write(header, 0, sizeof(header), err);
@@ -118,12 +106,12 @@ void RecordFile::openDirectory(Exception*& err) {
         err = corrupt(d);
         return;
     }
-    int n = getInt(scratch);
+    int n = readIntBE(scratch);
     if (n < 0 || n > (ints - 2) / 2) {
         err = corrupt(d);
         return;
     }
-    int m = getInt(scratch + 4 * (2 * n + 1));
+    int m = readIntBE(scratch + 4 * (2 * n + 1));
     if (m != ints - 2 * n - 2) {
         err = corrupt(d);
         return;
@@ -133,8 +121,8 @@ void RecordFile::openDirectory(Exception*& err) {
     list[0] = n;
     int previousEnd = firstSlot();
     for (int i = 0; i < n; ++i) {
-        int offset = getInt(scratch + 4 + 8 * i);
-        int size = getInt(scratch + 8 + 8 * i);
+        int offset = readIntBE(scratch + 4 + 8 * i);
+        int size = readIntBE(scratch + 8 + 8 * i);
         // Free blocks are aligned, sorted, apart from each other and inside the used space.
         if (offset < previousEnd || (offset & alignmentMask) != 0 || size <= 0 || (size & alignmentMask) != 0 ||
             size > d - offset) {
@@ -152,7 +140,7 @@ void RecordFile::openDirectory(Exception*& err) {
     rootCount = m;
     roots = new int[m > 0 ? m : 1]();
     for (int i = 0; i < m; ++i)
-        roots[i] = getInt(scratch + 4 * (2 * n + 2 + i));
+        roots[i] = readIntBE(scratch + 4 * (2 * n + 2 + i));
     endOfUsed = d;
 }
 
@@ -167,6 +155,21 @@ bool RecordFile::growScratch(int offset, Exception*& err) {
     delete[] scratch;
     scratch = grown;
     scratchSize = size;
+    return true;
+}
+
+bool RecordFile::inflateStep(int offset, int& produced, Exception*& err) {
+    if (produced == scratchSize && !growScratch(offset, err))
+        return false;
+    Exception* inner = nullptr;
+    int n = inflater.inflate(scratch, produced, scratchSize - produced, inner);
+    if (inner) {
+        err = new DataFormatException(String("Decompression error @ ") + offset + ", internal: " +
+                                      inner->getMessage());
+        delete inner;
+        return false;
+    }
+    produced += n;
     return true;
 }
 
@@ -205,17 +208,8 @@ int RecordFile::inflateFromFile(int offset, int& produced, Exception*& err) {
             }
             inflater.setInput(bytes, 0, n);
         }
-        if (produced == scratchSize && !growScratch(offset, err))
+        if (!inflateStep(offset, produced, err))
             return -1;
-        Exception* inner = nullptr;
-        int n = inflater.inflate(scratch, produced, scratchSize - produced, inner);
-        if (inner) {
-            err = new DataFormatException(String("Decompression error @ ") + offset + ", internal: " +
-                                          inner->getMessage());
-            delete inner;
-            return -1;
-        }
-        produced += n;
     }
     if (crcOf(scratch, produced) != stored) {
         err = new DataFormatException(String("CRC failed @ ") + offset);
@@ -243,17 +237,8 @@ int RecordFile::inflateJournaled(int offset, const unsigned char* bytes, int len
             inflater.setInput(extraByte, 0, 1);
             extraGiven = true;
         }
-        if (produced == scratchSize && !growScratch(offset, err))
+        if (!inflateStep(offset, produced, err))
             return -1;
-        Exception* inner = nullptr;
-        int n = inflater.inflate(scratch, produced, scratchSize - produced, inner);
-        if (inner) {
-            err = new DataFormatException(String("Decompression error @ ") + offset + ", internal: " +
-                                          inner->getMessage());
-            delete inner;
-            return -1;
-        }
-        produced += n;
     }
     return produced;
 }
@@ -306,7 +291,7 @@ int RecordFile::compress(const unsigned char* bytes, int length, Exception*& err
     deflater.reset();
     deflater.setInput(bytes, 0, length);
     deflater.finish();
-    putInt(scratch, static_cast<int>(crcOf(bytes, length)));
+    writeIntBE(scratch, 0, static_cast<int>(crcOf(bytes, length)));
     int out = 4;
     while (!deflater.finished() && !err) {
         if (out == scratchSize && !growScratch(endOfUsed, err))
@@ -503,17 +488,17 @@ bool RecordFile::writeDirectory(Exception*& err) {
     int ints = directoryInts();
     unsigned char* bytes = new unsigned char[static_cast<size_t>(ints) * 4];
     for (int i = 0; i < 2 * n + 1; ++i)
-        putInt(bytes + 4 * i, freeList[i]);
-    putInt(bytes + 4 * (2 * n + 1), rootCount);
+        writeIntBE(bytes, 4 * i, freeList[i]);
+    writeIntBE(bytes, 4 * (2 * n + 1), rootCount);
     for (int i = 0; i < rootCount; ++i)
-        putInt(bytes + 4 * (2 * n + 2 + i), roots[i]);
+        writeIntBE(bytes, 4 * (2 * n + 2 + i), roots[i]);
     int total = compress(bytes, ints * 4, err);
     delete[] bytes;
     if (total < 0)
         return false;
     put(endOfUsed, scratch, total);
     unsigned char trailer[4];
-    putInt(trailer, endOfUsed);
+    writeIntBE(trailer, 0, endOfUsed);
     put(endOfUsed + total, trailer, 4);
     setPendingLength(endOfUsed + total + 4);
     return true;

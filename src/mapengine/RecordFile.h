@@ -59,6 +59,8 @@ private:
     int inflateFromFile(int offset, int& produced, Exception*& err);
     int inflateJournaled(int offset, const unsigned char* bytes, int length, Exception*& err);
     bool growScratch(int offset, Exception*& err);
+    // One inflation into the scratch buffer after produced (grown when full); false with err set on bad data.
+    bool inflateStep(int offset, int& produced, Exception*& err);
     int slotSize(int offset, bool drop, int sizeHint, Exception*& err);
     bool checkOffset(int offset, Exception*& err);
     int allocate(int size);

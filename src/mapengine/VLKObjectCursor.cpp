@@ -7,12 +7,9 @@
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "mawt/Rectangle.h"
+#include "protocol/FieldCodecs.h"
 
 namespace {
-
-int readInt(const unsigned char* p) {
-    return static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
-}
 
 // Inclusive bounds on every side, in 64 bits so that boxes at the int range do not wrap.
 bool overlaps(const Rectangle& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
@@ -65,9 +62,9 @@ VLKObject* VLKObjectCursor::next() {
     bool point = layer->isPointLayer();
     while (query.next(block, offset, length)) {
         const unsigned char* r = block + offset;
-        int x = readInt(r + 4), y = readInt(r + 8);
+        int x = readIntBE(r + 4), y = readIntBE(r + 8);
         bool accepted = point ? accepts(x, y, x, y)
-                              : accepts(x, y, int64_t(x) + readInt(r + 12), int64_t(y) + readInt(r + 16));
+                              : accepts(x, y, int64_t(x) + readIntBE(r + 12), int64_t(y) + readIntBE(r + 16));
         if (accepted || map->countAllRecords) {
             // Saturates: a map drawn often between two benchmark rounds would run past the int range.
             int& visited = map->visitedBytes[layer->index];

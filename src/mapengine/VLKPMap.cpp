@@ -26,10 +26,6 @@ namespace {
 
 constexpr int LOG_ERROR = 4;
 
-int readInt(const unsigned char* p) {
-    return static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
-}
-
 void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
 
 // The bytes of the attribute field of type at p (whose record ends at end), or -1 when it does not fit.
@@ -184,7 +180,7 @@ unsigned char* VLKPMap::mergeChange(VLKPLayer* layer, const unsigned char* chang
         logError("VLKPMap::updateLayer(): bad record skipped");
         return nullptr;
     }
-    int id = readInt(change);
+    int id = readIntBE(change);
     int baseLength = 0;
     const unsigned char* base = store->findPending(id, layer->index, baseLength);
     if (!base) {
@@ -210,7 +206,7 @@ unsigned char* VLKPMap::mergeChange(VLKPLayer* layer, const unsigned char* chang
 
 unsigned char* VLKPMap::prepareRecord(VLKPLayer* layer, const unsigned char* entry, bool changed, int& length,
                                       int& key) {
-    int given = readInt(entry);
+    int given = readIntBE(entry);
     const unsigned char* record = entry + 4;
     unsigned char* copy = nullptr;
     if (given < 0) {
@@ -237,7 +233,7 @@ unsigned char* VLKPMap::prepareRecord(VLKPLayer* layer, const unsigned char* ent
             lastPointId = next > INT_MAX ? firstPointId : static_cast<int>(next);
             writeIntBE(copy, 0, lastPointId);
         }
-        key = store->computeKey(readInt(copy + 4), readInt(copy + 8), 0, 0, layer->index);
+        key = store->computeKey(readIntBE(copy + 4), readIntBE(copy + 8), 0, 0, layer->index);
     } else {
         int x, y, width, height;
         int geometry = 20 + compactIntLength(copy[20]);
@@ -249,7 +245,7 @@ unsigned char* VLKPMap::prepareRecord(VLKPLayer* layer, const unsigned char* ent
         key = store->computeKey(x, y, width, height, layer->index);
     }
     // -1 marks removed entries inside the store's blocks.
-    if (readInt(copy) == -1) {
+    if (readIntBE(copy) == -1) {
         mbaseFree(copy);
         logError("VLKPMap::updateLayer(): bad object id skipped");
         return nullptr;
@@ -505,16 +501,16 @@ void VLKPMap::decodeRecord(VLKPLayer* layer, VLKObject* object, const unsigned c
     const unsigned char* r = buffer + offset;
     object->layer = layer;
     object->data = buffer;
-    object->id = readInt(r);
-    object->x = readInt(r + 4);
-    object->y = readInt(r + 8);
+    object->id = readIntBE(r);
+    object->x = readIntBE(r + 4);
+    object->y = readIntBE(r + 8);
     if (layer->isPointLayer()) {
         object->attributeOffset = offset + 12;
         object->width = object->height = 0;
         return;
     }
-    object->width = readInt(r + 12);
-    object->height = readInt(r + 16);
+    object->width = readIntBE(r + 12);
+    object->height = readIntBE(r + 16);
     object->pointCount = readCompactInt(r, 20);
     object->geometryOffset = offset + 20 + compactIntLength(r[20]);
     object->attributeOffset =
@@ -576,7 +572,7 @@ int VLKPMap::readIntField(const VLKObject* object, int i, const MGenericDescript
     case MGenericDescriptor::SHORT:
         return static_cast<int16_t>((p[0] << 8) | p[1]);
     default:
-        return readInt(p);
+        return readIntBE(p);
     }
 }
 
@@ -584,7 +580,7 @@ double VLKPMap::readDoubleField(const VLKObject* object, int i, const MGenericDe
     const unsigned char* p = fieldOf(object, i, descriptor, MGenericDescriptor::DOUBLE);
     if (!p)
         return 0.0;
-    uint64_t bits = (uint64_t(uint32_t(readInt(p))) << 32) | uint32_t(readInt(p + 4));
+    uint64_t bits = (uint64_t(uint32_t(readIntBE(p))) << 32) | uint32_t(readIntBE(p + 4));
     double v;
     memcpy(&v, &bits, sizeof v);
     return v;

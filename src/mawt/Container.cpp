@@ -48,14 +48,14 @@ Component* Container::getFocusOwner()
 bool Container::focusNext(Component* from)
 {
     if (focusCycle)
-        return searchNext(from);
+        return search(from, true);
     return parent ? parent->focusNext(from) : true;
 }
 
 bool Container::focusPrevious(Component* from)
 {
     if (focusCycle)
-        return searchPrevious(from);
+        return search(from, false);
     return parent ? parent->focusPrevious(from) : true;
 }
 
@@ -69,65 +69,38 @@ bool Container::handleFocusKeys(Event& event)
         return true;
     if (event.key != 9 || !focusCycle)
         return false;
-    return event.isShiftDown() ? searchPrevious(focusCycle->owner) : searchNext(focusCycle->owner);
+    return search(focusCycle->owner, !event.isShiftDown());
 }
 
 bool Container::focusFirstIn(Container* k)
 {
-    for (int i = 0; i < k->children.size(); i++) {
-        Component* child = static_cast<Component*>(k->children.elementAt(i));
-        if (takesFocus(child)) {
-            child->requestFocus();
+    for (int i = 0; i < k->children.size(); i++)
+        if (focusOnOrIn(static_cast<Component*>(k->children.elementAt(i))))
             return true;
-        }
-        Container* inner = dynamic_cast<Container*>(child);
-        if (inner && focusFirstIn(inner))
-            return true;
-    }
     return false;
 }
 
-bool Container::searchNext(Component* from)
+bool Container::focusOnOrIn(Component* k)
 {
-    if (!from || !from->getParent())
-        return false;
-    for (Component* c = from;;) {
-        Container* p = c->getParent();
-        int at = p->children.lastIndexOf(c);
-        for (int i = at + 1; i < p->children.size(); i++) {
-            Component* k = static_cast<Component*>(p->children.elementAt(i));
-            if (takesFocus(k)) {
-                k->requestFocus();
-                return true;
-            }
-            Container* inner = dynamic_cast<Container*>(k);
-            if (inner && focusFirstIn(inner))
-                return true;
-        }
-        if (p == focusCycle->root || !p->getParent())
-            return false;
-        c = p;
+    if (takesFocus(k)) {
+        k->requestFocus();
+        return true;
     }
+    // A container, met forward or backward, gives its first focusable descendant.
+    Container* inner = dynamic_cast<Container*>(k);
+    return inner && focusFirstIn(inner);
 }
 
-bool Container::searchPrevious(Component* from)
+bool Container::search(Component* from, bool forward)
 {
     if (!from || !from->getParent())
         return false;
+    const int step = forward ? 1 : -1;
     for (Component* c = from;;) {
         Container* p = c->getParent();
-        int at = p->children.lastIndexOf(c);
-        for (int i = at - 1; i >= 0; i--) {
-            Component* k = static_cast<Component*>(p->children.elementAt(i));
-            if (takesFocus(k)) {
-                k->requestFocus();
+        for (int i = p->children.lastIndexOf(c) + step; i >= 0 && i < p->children.size(); i += step)
+            if (focusOnOrIn(static_cast<Component*>(p->children.elementAt(i))))
                 return true;
-            }
-            // A container met backwards still gives its first focusable descendant.
-            Container* inner = dynamic_cast<Container*>(k);
-            if (inner && focusFirstIn(inner))
-                return true;
-        }
         if (p == focusCycle->root || !p->getParent())
             return false;
         c = p;

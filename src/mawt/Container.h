@@ -47,7 +47,8 @@ public:
     FocusCycle* focusCycle = nullptr;
 
 private:
-    // The searches of a focus cycle from a component, forward or backward; they stop at the cycle's root.
-    bool searchNext(Component* from);
-    bool searchPrevious(Component* from);
+    // Focuses k when it takes the focus, else the first focusable descendant of k; false when neither.
+    static bool focusOnOrIn(Component* k);
+    // The search of a focus cycle from a component, forward or backward; it stops at the cycle's root.
+    bool search(Component* from, bool forward);
 };

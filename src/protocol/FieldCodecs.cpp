@@ -54,11 +54,3 @@ int findSortedKey(const int* table, int key) {
     }
     return -lo;
 }
-
-void writeIntBE(unsigned char* bytes, int offset, int value) {
-    unsigned v = static_cast<unsigned>(value);
-    bytes[offset] = static_cast<unsigned char>(v >> 24);
-    bytes[offset + 1] = static_cast<unsigned char>(v >> 16);
-    bytes[offset + 2] = static_cast<unsigned char>(v >> 8);
-    bytes[offset + 3] = static_cast<unsigned char>(v);
-}

@@ -19,4 +19,16 @@ int compactIntSize(int offset, int value);
 int findSortedKey(const int* table, int key);
 
 // Stores value at bytes + offset, high byte first.
-void writeIntBE(unsigned char* bytes, int offset, int value);
+inline void writeIntBE(unsigned char* bytes, int offset, int value) {
+    unsigned v = static_cast<unsigned>(value);
+    bytes[offset] = static_cast<unsigned char>(v >> 24);
+    bytes[offset + 1] = static_cast<unsigned char>(v >> 16);
+    bytes[offset + 2] = static_cast<unsigned char>(v >> 8);
+    bytes[offset + 3] = static_cast<unsigned char>(v);
+}
+
+// The int stored at p, high byte first.
+inline int readIntBE(const unsigned char* p) {
+    return static_cast<int>((static_cast<unsigned>(p[0]) << 24) | (static_cast<unsigned>(p[1]) << 16) |
+                            (static_cast<unsigned>(p[2]) << 8) | p[3]);
+}

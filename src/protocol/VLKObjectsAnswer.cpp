@@ -16,17 +16,6 @@
 #include "protocol/PackedGeometry.h"
 #include "protocol/ProtocolClassIds.h"
 
-namespace {
-
-void putInt(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-
-} // namespace
-
 VLKObjectsAnswer::VLKObjectsAnswer(int id) : VLKMessage(id), pool(new ChunkAllocator(POOL_CHUNK)) {}
 
 VLKObjectsAnswer::~VLKObjectsAnswer() {
@@ -100,10 +89,10 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
             for (int b = 0; b < idBytes; ++b)
                 offset = (offset << 8) | stream->nextUnsignedByte(err);
             int pos = 0;
-            putInt(scratch, static_cast<uint32_t>(idBytes ? target->firstObject + offset : 0));
+            writeIntBE(scratch, 0, static_cast<int>(idBytes ? target->firstObject + offset : 0));
             if (point) {
-                putInt(scratch + 4, static_cast<uint32_t>(stream->nextInt(err)));
-                putInt(scratch + 8, static_cast<uint32_t>(stream->nextInt(err)));
+                writeIntBE(scratch, 4, static_cast<int>(stream->nextInt(err)));
+                writeIntBE(scratch, 8, static_cast<int>(stream->nextInt(err)));
                 pos = 12;
             } else {
                 int n = stream->nextUnsignedByte(err);
@@ -156,7 +145,7 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
                 }
                 case MGenericDescriptor::INT:
                     ensureScratch(pos + 4);
-                    putInt(scratch + pos, static_cast<uint32_t>(stream->nextInt(err)));
+                    writeIntBE(scratch, pos, static_cast<int>(stream->nextInt(err)));
                     pos += 4;
                     break;
                 case MGenericDescriptor::DOUBLE: {
@@ -164,8 +153,8 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
                     uint64_t bits;
                     std::memcpy(&bits, &d, 8);
                     ensureScratch(pos + 8);
-                    putInt(scratch + pos, static_cast<uint32_t>(bits >> 32));
-                    putInt(scratch + pos + 4, static_cast<uint32_t>(bits));
+                    writeIntBE(scratch, pos, static_cast<int>(bits >> 32));
+                    writeIntBE(scratch, pos + 4, static_cast<int>(bits));
                     pos += 8;
                     break;
                 }
@@ -201,7 +190,7 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
             if (err)
                 return;
             unsigned char* entry = static_cast<unsigned char*>(pool->alloc(static_cast<size_t>(pos) + 4, 0));
-            putInt(entry, static_cast<uint32_t>(pos));
+            writeIntBE(entry, 0, static_cast<int>(pos));
             std::memcpy(entry + 4, scratch, static_cast<size_t>(pos));
             list[k] = entry;
             list[k + 1] = nullptr;

@@ -134,8 +134,7 @@ TEST_F(PersistentStoreCrashTest, AWriteErrorAtEveryOperationIsAStoreErrorAndLeav
         std::string error;
         if (runCommit(model, 0, n, &error))
             break;
-        EXPECT_TRUE(error.rfind("Write error @ ", 0) == 0 || error.rfind("Out of space @ ", 0) == 0)
-            << "failure at " << n << ": " << error;
+        EXPECT_TRUE(isWriteFailure(error)) << "failure at " << n << ": " << error;
         auto failed = medium.snapshot();
         expectBeforeOrAfter("failure at " + std::to_string(n));
         medium.restore(failed);
@@ -152,8 +151,7 @@ TEST_F(PersistentStoreCrashTest, FullStorageIsAStoreErrorAndLeavesEitherState) {
         if (runCommit(model, 0, 0, &error, room))
             continue;
         ++failures;
-        EXPECT_TRUE(error.rfind("Write error @ ", 0) == 0 || error.rfind("Out of space @ ", 0) == 0)
-            << room << ": " << error;
+        EXPECT_TRUE(isWriteFailure(error)) << room << ": " << error;
         expectBeforeOrAfter("room " + std::to_string(room));
     }
     EXPECT_GT(failures, 0);

@@ -141,8 +141,7 @@ TEST_F(StoreCrashTest, AWriteErrorAtEveryOperationEndsTheCommitWithAnError) {
         if (finished)
             break;
         std::string m = e.message();
-        EXPECT_TRUE(m.rfind("Write error @ ", 0) == 0 || m.rfind("Out of space @ ", 0) == 0)
-            << "failure at " << n << ": " << m;
+        EXPECT_TRUE(isWriteFailure(m)) << "failure at " << n << ": " << m;
         // The store closes its files on an error; the next opening, with or without a power loss, finds either state.
         auto failed = medium.snapshot();
         expectBeforeOrAfter("failure at " + std::to_string(n));
@@ -161,14 +160,14 @@ TEST_F(StoreCrashTest, FullStorageEndsTheCommitWithAnError) {
             continue;
         ++failures;
         std::string m = e.message();
-        EXPECT_TRUE(m.rfind("Write error @ ", 0) == 0 || m.rfind("Out of space @ ", 0) == 0) << room << ": " << m;
+        EXPECT_TRUE(isWriteFailure(m)) << room << ": " << m;
         // Opening on the still full storage may fail while replaying; a complete log then stays for the next opening.
         {
             ErrorHolder full;
             StoreFileSet files;
             if (!files.open(String("m"), false, full.err)) {
                 std::string f = full.message();
-                EXPECT_TRUE(f.rfind("Write error @ ", 0) == 0 || f.rfind("Out of space @ ", 0) == 0) << f;
+                EXPECT_TRUE(isWriteFailure(f)) << f;
             }
         }
         medium.capacity = 0;

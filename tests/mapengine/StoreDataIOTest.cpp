@@ -13,38 +13,11 @@
 #include "mbase/Memory.h"
 #include "mbase/String.h"
 #include "support/ByteStrings.h"
+#include "support/MemoryStore.h"
 #include "support/PythonBytes.h"
+#include "support/Text16.h"
 
 namespace {
-
-// A store stream over bytes in memory, reading what it was given and keeping what it writes.
-struct MemoryStore {
-    explicit MemoryStore(const std::string& input = std::string())
-        : copy(static_cast<unsigned char*>(mbaseMalloc(input.size() + 1))),
-          in(new ByteArrayInputStream(copy, static_cast<int>(input.size()), true), true),
-          sink(new ByteArrayOutputStream(16)), out(sink, true), io(&in, &out) {
-        input.copy(reinterpret_cast<char*>(copy), input.size());
-    }
-    std::string written() {
-        return std::string(reinterpret_cast<const char*>(sink->getBuffer()), static_cast<size_t>(sink->size()));
-    }
-    unsigned char* copy;
-    DataInputStream in;
-    ByteArrayOutputStream* sink;
-    DataOutputStream out;
-    StoreDataIO io;
-};
-
-String text16(const std::u16string& s) {
-    String out;
-    for (char16_t c : s)
-        out.append(static_cast<MCHAR>(c));
-    return out;
-}
-
-std::u16string chars16(const String& s) {
-    return std::u16string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 // Counts closes and keeps the bytes that reach it.
 class ClosingSink : public OutputStream {

@@ -13,6 +13,11 @@
 #include "mbase/Exception.h"
 #include "support/ByteStrings.h"
 
+// True for the store's messages of a write or growth the medium refused.
+inline bool isWriteFailure(const std::string& message) {
+    return message.rfind("Write error @ ", 0) == 0 || message.rfind("Out of space @ ", 0) == 0;
+}
+
 // Every store file of the test lives on the crash medium; commits do not pause.
 class CrashMediumTest : public ::testing::Test {
 protected:

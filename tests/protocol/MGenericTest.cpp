@@ -18,28 +18,11 @@
 #include "protocol/MGenericDescriptor.h"
 #include "protocol/ProtocolClassIds.h"
 #include "support/ByteStrings.h"
+#include "support/MemoryStore.h"
 
 namespace {
 
 using D = MGenericDescriptor;
-
-// The store stream over bytes in memory: its strings are UTF-8, so the bytes do not depend on protocol tables.
-struct Store {
-    explicit Store(const std::string& input = std::string())
-        : copy(static_cast<unsigned char*>(mbaseMalloc(input.size() + 1))),
-          in(new ByteArrayInputStream(copy, static_cast<int>(input.size()), true), true),
-          sink(new ByteArrayOutputStream(16)), out(sink, true), io(&in, &out) {
-        input.copy(reinterpret_cast<char*>(copy), input.size());
-    }
-    std::string written() {
-        return std::string(reinterpret_cast<const char*>(sink->getBuffer()), static_cast<size_t>(sink->size()));
-    }
-    unsigned char* copy;
-    DataInputStream in;
-    ByteArrayOutputStream* sink;
-    DataOutputStream out;
-    StoreDataIO io;
-};
 
 std::u16string chars16(const MCHAR* s) {
     return s ? std::u16string(s) : std::u16string(u"<null>");
@@ -105,13 +88,13 @@ void fillSample(MGeneric& r) {
 TEST(MGenericDescriptor, WireFormByteForByte) {
     D* d = sampleDescriptor();
     EXPECT_TRUE(d->instanceof(OID_MGENERICDESCRIPTOR));
-    Store out;
+    MemoryStore out;
     Exception* err = nullptr;
     d->write(&out.io, err);
     ASSERT_EQ(nullptr, err);
     EXPECT_EQ(SAMPLE_DESCRIPTOR, out.written());
 
-    Store in(SAMPLE_DESCRIPTOR);
+    MemoryStore in(SAMPLE_DESCRIPTOR);
     D back;
     back.read(&in.io, err);
     ASSERT_EQ(nullptr, err);
@@ -124,7 +107,7 @@ TEST(MGenericDescriptor, WireFormByteForByte) {
     EXPECT_EQ(4, back.indexOf(String("kids")));
     EXPECT_EQ(-1, back.indexOf(String("none")));
     EXPECT_EQ(-1, back.getType(String("none")));
-    Store again;
+    MemoryStore again;
     back.write(&again.io, err);
     EXPECT_EQ(SAMPLE_DESCRIPTOR, again.written());
     delete d;
@@ -136,7 +119,7 @@ TEST(MGenericDescriptor, FirstOfDuplicateNamesAndTheEmptyDescriptor) {
     EXPECT_EQ(1, d.addField(u"a", D::BYTE, nullptr));
     EXPECT_EQ(D::INT, d.getType(String("a")));
     D empty;
-    Store out;
+    MemoryStore out;
     Exception* err = nullptr;
     empty.write(&out.io, err);
     EXPECT_EQ(bytesOf({0, 0}), out.written());
@@ -150,20 +133,20 @@ TEST(MGenericDescriptor, NestingDeeperThan16AndNegativeCountsAreRefused) {
         return bytes + bytesOf({0, 0});
     };
     Exception* err = nullptr;
-    Store sixteen(nested(16));
+    MemoryStore sixteen(nested(16));
     D ok;
     ok.read(&sixteen.io, err);
     EXPECT_EQ(nullptr, err);
     EXPECT_EQ(1, ok.size());
 
-    Store seventeen(nested(17));
+    MemoryStore seventeen(nested(17));
     D deep;
     deep.read(&seventeen.io, err);
     EXPECT_EQ("bad descriptor", messageOf(err));
     delete err;
     err = nullptr;
 
-    Store negative(bytesOf({0xFF, 0xFF}));
+    MemoryStore negative(bytesOf({0xFF, 0xFF}));
     D bad;
     bad.read(&negative.io, err);
     EXPECT_EQ("bad descriptor", messageOf(err));
@@ -171,7 +154,7 @@ TEST(MGenericDescriptor, NestingDeeperThan16AndNegativeCountsAreRefused) {
 }
 
 TEST(MGenericDescriptor, ErrorKeepsTheFieldsReadSoFar) {
-    Store cut(bytesOf({0, 3, 0, 4, 0, 1, 'a', 0, 4, 0, 1, 'b', 0, 4, 0, 5, 'c'}));
+    MemoryStore cut(bytesOf({0, 3, 0, 4, 0, 1, 'a', 0, 4, 0, 1, 'b', 0, 4, 0, 5, 'c'}));
     D d;
     Exception* err = nullptr;
     d.read(&cut.io, err);
@@ -183,13 +166,13 @@ TEST(MGenericDescriptor, ErrorKeepsTheFieldsReadSoFar) {
 TEST(MGeneric, RecordWireFormByteForByteAndBack) {
     MGeneric r(sampleDescriptor(), nullptr, 0);
     fillSample(r);
-    Store out;
+    MemoryStore out;
     Exception* err = nullptr;
     r.write(&out.io, err);
     ASSERT_EQ(nullptr, err);
     EXPECT_EQ(SAMPLE_RECORD, out.written());
 
-    Store in(SAMPLE_RECORD);
+    MemoryStore in(SAMPLE_RECORD);
     MGeneric back(sampleDescriptor(), nullptr, 0);
     back.read(&in.io, nullptr, err);
     ASSERT_EQ(nullptr, err);
@@ -232,7 +215,7 @@ TEST(MGeneric, EveryScalarAndArrayType) {
     EXPECT_EQ(-1, r.getARRBYTE(6, 0));
     EXPECT_EQ(202, r.getARRUBYTE(7, 2));
     EXPECT_EQ(-2, r.getARRSHORT(8, 0));
-    Store out;
+    MemoryStore out;
     Exception* err = nullptr;
     r.write(&out.io, err);
     ASSERT_EQ(nullptr, err);
@@ -241,11 +224,11 @@ TEST(MGeneric, EveryScalarAndArrayType) {
                                     4, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 'z'});
     EXPECT_EQ(expected, out.written());
 
-    Store in(expected);
+    MemoryStore in(expected);
     MGeneric back(d, nullptr, MGeneric::SHARED_DESCRIPTOR);
     back.read(&in.io, nullptr, err);
     ASSERT_EQ(nullptr, err);
-    Store again;
+    MemoryStore again;
     back.write(&again.io, err);
     EXPECT_EQ(expected, again.written());
     EXPECT_EQ(0.5, back.getDOUBLE(4));
@@ -267,13 +250,13 @@ TEST(MGeneric, ArrayCountsAboveInt16AreMarkedWithMinusOne) {
             v->addElement(reinterpret_cast<Object*>(static_cast<MWORD>(i & 127)));
         r.setARR(0, v);
         r.setARR(0, v);
-        Store out;
+        MemoryStore out;
         Exception* err = nullptr;
         r.write(&out.io, err);
         std::string bytes = out.written();
         ASSERT_EQ(row.head.size() + static_cast<size_t>(row.count), bytes.size()) << row.count;
         EXPECT_EQ(row.head, bytes.substr(0, row.head.size())) << row.count;
-        Store in(bytes);
+        MemoryStore in(bytes);
         MGeneric back(d, nullptr, MGeneric::SHARED_DESCRIPTOR);
         back.read(&in.io, nullptr, err);
         EXPECT_EQ(nullptr, err);
@@ -291,7 +274,7 @@ TEST(MGeneric, EmptyUnsetAndReadEmptyStringsAreOneAndTheSame) {
     r.setSTRING(1, u"");
     r.setSTRING(2, String("x"));
     r.setSTRING(2, static_cast<const MCHAR*>(nullptr));
-    Store out;
+    MemoryStore out;
     Exception* err = nullptr;
     r.write(&out.io, err);
     EXPECT_EQ(bytesOf({0, 0, 0, 0, 0, 0, 0, 0}), out.written());
@@ -299,7 +282,7 @@ TEST(MGeneric, EmptyUnsetAndReadEmptyStringsAreOneAndTheSame) {
         EXPECT_EQ(0, r.cell(i)) << i;
         EXPECT_EQ(u"", chars16(r.getSTRING(i))) << i;
     }
-    Store in(out.written());
+    MemoryStore in(out.written());
     OpenRecord back(d, MGeneric::SHARED_DESCRIPTOR);
     back.setSTRING(3, String("old"));
     back.read(&in.io, nullptr, err);
@@ -310,7 +293,7 @@ TEST(MGeneric, UnknownTypeReadsOnlyItsCount) {
     D* d = new D();
     d->addField(String("odd"), 7, nullptr);
     d->addField(String("after"), D::INT, nullptr);
-    Store in(bytesOf({0, 5, 0, 0, 0, 9}));
+    MemoryStore in(bytesOf({0, 5, 0, 0, 0, 9}));
     MGeneric r(d, nullptr, 0);
     Exception* err = nullptr;
     r.read(&in.io, nullptr, err);
@@ -318,7 +301,7 @@ TEST(MGeneric, UnknownTypeReadsOnlyItsCount) {
     EXPECT_EQ(9, r.getINT(1));
     ASSERT_NE(nullptr, r.getARR(0));
     EXPECT_EQ(0, r.getARRLength(0));
-    Store out;
+    MemoryStore out;
     r.write(&out.io, err);
     EXPECT_EQ(bytesOf({0, 0, 0, 0, 0, 9}), out.written());
 }
@@ -374,7 +357,7 @@ TEST(MGeneric, WritingAnUnsetSubRecordIsAnErrorNotACrash) {
     D* d = new D();
     d->addField(String("sub"), D::MGENERIC, pointDescriptor());
     MGeneric r(d, nullptr, 0);
-    Store out;
+    MemoryStore out;
     Exception* err = nullptr;
     r.write(&out.io, err);
     EXPECT_EQ("sub-record not set", messageOf(err));
@@ -385,7 +368,7 @@ TEST(MGeneric, WritingAnUnsetSubRecordIsAnErrorNotACrash) {
     arrays->addField(String("subs"), D::MGENERIC_ARR, pointDescriptor());
     MGeneric withGap(arrays, nullptr, 0);
     withGap.setARRMGENERIC(new MGeneric(arrays->getSubDescriptor(0), nullptr, MGeneric::SHARED_DESCRIPTOR), 0, 1);
-    Store gap;
+    MemoryStore gap;
     withGap.write(&gap.io, err);
     EXPECT_EQ("sub-record not set", messageOf(err));
     delete err;
@@ -394,7 +377,7 @@ TEST(MGeneric, WritingAnUnsetSubRecordIsAnErrorNotACrash) {
 TEST(MGeneric, RecordsWithoutDescriptor) {
     MGeneric r;
     EXPECT_EQ(0, r.getFieldCount());
-    Store s(bytesOf({1, 2, 3}));
+    MemoryStore s(bytesOf({1, 2, 3}));
     Exception* err = nullptr;
     r.read(&s.io, nullptr, err);
     EXPECT_EQ("MGeneric: read(MSession) without descriptor set", messageOf(err));
@@ -429,7 +412,7 @@ TEST(MGeneric, BadCountsFromTheWireAreErrorsBeforeAnyAllocation) {
     for (const Row& row : rows) {
         D* d = new D();
         d->addField(String("a"), row.type, row.type == D::MGENERIC_ARR ? new D() : nullptr);
-        Store in(row.bytes);
+        MemoryStore in(row.bytes);
         MGeneric r(d, nullptr, 0);
         Exception* err = nullptr;
         r.read(&in.io, nullptr, err);
@@ -446,14 +429,14 @@ TEST(MGeneric, ReadBudgetCountsRecordsAndElements) {
     // Three outer records, each with an array of 40 empty records: 3 + 120 values.
     std::string bytes = bytesOf({0, 3}) + bytesOf({0, 40}) + bytesOf({0, 40}) + bytesOf({0, 40});
     for (int budget : {126, 123}) {
-        Store in(bytes);
+        MemoryStore in(bytes);
         OpenRecord r(d, MGeneric::SHARED_DESCRIPTOR);
         Exception* err = nullptr;
         r.readWithBudget(&in.io, budget, err);
         EXPECT_EQ(nullptr, err) << budget;
         EXPECT_EQ(40, r.getARRMGENERIC(0, 2)->getARRLength(0));
     }
-    Store in(bytes);
+    MemoryStore in(bytes);
     OpenRecord r(d, 0);
     Exception* err = nullptr;
     r.readWithBudget(&in.io, 122, err);
@@ -468,7 +451,7 @@ TEST(MGeneric, FailedReadKeepsWhatCameBefore) {
     d->addField(String("a"), D::INT, nullptr);
     d->addField(String("sub"), D::MGENERIC, pointDescriptor());
     d->addField(String("b"), D::INT, nullptr);
-    Store in(bytesOf({0, 0, 0, 5, 0, 9, 0}));
+    MemoryStore in(bytesOf({0, 0, 0, 5, 0, 9, 0}));
     MGeneric r(d, nullptr, 0);
     Exception* err = nullptr;
     r.read(&in.io, nullptr, err);
@@ -488,7 +471,7 @@ TEST(MGeneric, StringsFromAPoolAreNeverFreedOneByOne) {
     d->addField(String("d"), D::DOUBLE, nullptr);
     ChunkAllocator pool(4096);
     std::string bytes = bytesOf({0, 3, 'a', 'b', 'c', 0, 1, 'z'}) + bytesOf({0x40, 0, 0, 0, 0, 0, 0, 0});
-    Store in(bytes);
+    MemoryStore in(bytes);
     auto* r = new MGeneric(d, nullptr, 0);
     r->setSTRING(0, String("heap"));
     Exception* err = nullptr;
@@ -582,7 +565,7 @@ TEST(MGeneric, NumericRecordsWriteTheSameBytesThroughEveryStreamAcrossBufferEnds
         d->addField(String("f"), t, nullptr);
     MGeneric r(d, nullptr, 0);
     MemoryTransport<TPIO> transport;
-    Store store;
+    MemoryStore store;
     Exception* err = nullptr;
     // 17 bytes a record: runs end at every position of the transport's 16384-byte buffer.
     for (int i = 0; i < 5000; ++i) {
@@ -617,7 +600,7 @@ TEST(MGeneric, AllFixedSizeRecordsGoThroughTheWindowAndAroundIt) {
         d->addField(String("f"), t, nullptr);
     MGeneric r(d, nullptr, 0);
     MemoryTransport<TPIO> transport;
-    Store store;
+    MemoryStore store;
     Exception* err = nullptr;
     // 7 bytes a record: some records straddle the end of the transport's buffer.
     for (int i = 0; i < 5000; ++i) {

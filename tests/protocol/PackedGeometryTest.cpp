@@ -14,11 +14,6 @@ namespace {
 
 using Points = std::vector<std::pair<int, int>>;
 
-std::string be32(int v) {
-    unsigned u = static_cast<unsigned>(v);
-    return bytesOf({int(u >> 24), int(u >> 16 & 255), int(u >> 8 & 255), int(u & 255)});
-}
-
 // Format 0x24 (4-byte deltas) for absolute points.
 std::string wideForm(const Points& points) {
     std::string out = bytesOf({0x24}) + be32(points[0].first) + be32(points[0].second);

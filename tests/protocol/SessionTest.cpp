@@ -28,7 +28,9 @@
 #include "protocol/Session.h"
 #include "protocol/VLKAnswer.h"
 #include "protocol/VLKNamedRecord.h"
+#include "support/ByteStrings.h"
 #include "support/LoopbackPeer.h"
+#include "support/PackedText.h"
 #include "support/TunnelPeer.h"
 #include "support/VorlinkPeer.h"
 
@@ -39,20 +41,6 @@ using vorlinkpeer::Peer;
 using vorlinkpeer::Transport;
 
 namespace {
-
-// The client's masked string, from the rule: length, then each character XORed with its parity's mask.
-std::string masked(const std::string& s) {
-    std::string out(1, static_cast<char>(s.size()));
-    for (size_t i = 0; i < s.size(); ++i)
-        out += static_cast<char>(s[i] ^ ((i & 1) ? protocoltables::STRING_MASK_ODD : protocoltables::STRING_MASK_EVEN));
-    return out;
-}
-
-std::string be16(int v) { return bytesOf({(v >> 8) & 255, v & 255}); }
-std::string be32(int v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    return bytesOf({int(u >> 24), int((u >> 16) & 255), int((u >> 8) & 255), int(u & 255)});
-}
 
 template <class F> bool within5s(F cond) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

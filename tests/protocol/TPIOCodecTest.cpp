@@ -9,6 +9,7 @@
 #include "mbase/Double.h"
 #include "mbase/String.h"
 #include "support/ByteStrings.h"
+#include "support/Text16.h"
 
 namespace {
 
@@ -18,17 +19,6 @@ using protocoltables::STRING_MASK_ODD;
 
 unsigned char maskAt(int i) {
     return (i & 1) ? STRING_MASK_ODD : STRING_MASK_EVEN;
-}
-
-String text16(const std::u16string& s) {
-    String out;
-    for (char16_t c : s)
-        out.append(static_cast<MCHAR>(c));
-    return out;
-}
-
-std::u16string chars16(const String& s) {
-    return std::u16string(s.c_str(), static_cast<size_t>(s.length()));
 }
 
 TEST(TPIOIntegers, AreBigEndianBothWays) {

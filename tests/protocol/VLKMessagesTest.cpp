@@ -19,26 +19,14 @@
 #include "protocol/VLKNamedRecord.h"
 #include "protocol/VLKObjectsAnswer.h"
 #include "protocol/VLKRequest.h"
+#include "support/ByteStrings.h"
+#include "support/PackedText.h"
 #include "support/VorlinkPeer.h"
 
 using vorlinkpeer::LayerOutline;
 using vorlinkpeer::Out;
 
 namespace {
-
-// The client's masked string, from the rule.
-std::string masked(const std::string& s) {
-    std::string out(1, static_cast<char>(s.size()));
-    for (size_t i = 0; i < s.size(); ++i)
-        out += static_cast<char>(s[i] ^ ((i & 1) ? protocoltables::STRING_MASK_ODD : protocoltables::STRING_MASK_EVEN));
-    return out;
-}
-
-std::string be16(int v) { return bytesOf({(v >> 8) & 255, v & 255}); }
-std::string be32(int64_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    return bytesOf({int(u >> 24), int((u >> 16) & 255), int((u >> 8) & 255), int(u & 255)});
-}
 
 // The bytes request writes.
 std::string frameOf(VLKRequest& request) {

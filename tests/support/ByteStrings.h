@@ -1,6 +1,7 @@
-// Byte strings for tests: bytes written as numbers, ASCII text of a String and of an exception's message.
+// Byte strings for tests: bytes written as numbers, big-endian integers, ASCII text of a String and of an exception's message.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -13,6 +14,13 @@ inline std::string bytesOf(std::initializer_list<int> values) {
     for (int v : values)
         s += static_cast<char>(v);
     return s;
+}
+
+// The low 16 and 32 bits of v, high byte first.
+inline std::string be16(int v) { return bytesOf({(v >> 8) & 255, v & 255}); }
+inline std::string be32(int64_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    return bytesOf({int(u >> 24), int((u >> 16) & 255), int((u >> 8) & 255), int(u & 255)});
 }
 
 // The text of s, one byte per character (for ASCII texts).

@@ -43,3 +43,11 @@ inline std::string packedBytes(const std::u16string& text, bool useTable = true)
     }
     return out;
 }
+
+// The client's masked string, from the rule: length, then each character XORed with its parity's mask.
+inline std::string masked(const std::string& s) {
+    std::string out(1, static_cast<char>(s.size()));
+    for (size_t i = 0; i < s.size(); ++i)
+        out += static_cast<char>(s[i] ^ ((i & 1) ? protocoltables::STRING_MASK_ODD : protocoltables::STRING_MASK_EVEN));
+    return out;
+}

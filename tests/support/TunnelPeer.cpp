@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "protocol/ProtocolTables.h"
+#include "support/ByteStrings.h"
 #include "support/LoopbackPeer.h"
 
 namespace {
@@ -34,12 +35,6 @@ int64_t number(const std::string& s) {
     if (s == "\x01" || s.empty())
         return -1;
     return std::stoll(s);
-}
-
-std::string be32(int64_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    return std::string{static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
-                       static_cast<char>(u)};
 }
 
 } // namespace
@@ -66,18 +61,7 @@ bool TunnelPeer::decodeText(const std::string& text, std::string& out) {
 }
 
 TunnelPeer::TunnelPeer(std::string key) : key_(std::move(key)), openAnswer_(key_) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listenFd_, 16) != 0)
-        throw std::runtime_error("bind/listen failed");
-    socklen_t len = sizeof sa;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
+    listenFd_ = LoopbackPeer::listenLoopback(16, port_);
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 

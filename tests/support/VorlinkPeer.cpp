@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 #include "protocol/ProtocolTables.h"
+#include "support/ByteStrings.h"
+#include "support/LoopbackPeer.h"
 #include "support/PackedText.h"
 #include "support/TunnelPeer.h"
 
@@ -240,12 +242,6 @@ Frame parseFrame(const std::string& b, size_t& pos) {
     return f;
 }
 
-std::string be32(int64_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    return std::string{static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
-                       static_cast<char>(u)};
-}
-
 } // namespace
 
 Out& Out::u8(int v) {
@@ -332,17 +328,7 @@ Peer::Peer(Transport transport, Script script) : transport_(transport), script_(
         });
         return;
     }
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listenFd_, 4) != 0)
-        throw std::runtime_error("bind/listen failed");
-    socklen_t len = sizeof sa;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
+    listenFd_ = LoopbackPeer::listenLoopback(4, port_);
     thread_ = std::thread([this] { serveTcp(); });
 }
 

@@ -186,9 +186,7 @@ void paint(WindowHandle window, EditState& e)
     if (!p.dc())
         return;
     p.fillBackground();
-    if (getWindowStyle(window) & WINDOW_BORDER)
-        p.frame(GdiRect{0, 0, p.width(), p.height()}, getSysColor(SYSCOLOR_BTNSHADOW),
-                getSysColor(SYSCOLOR_BTNSHADOW));
+    p.frameBorder();
     DeviceContext* dc = p.dc();
     GdiRect inside = {1, 1, p.width() - 1, p.height() - 1};
     dc->selectClipRect(&inside);

@@ -70,10 +70,7 @@ void paint(WindowHandle window, const ListState& l)
     if (!p.dc())
         return;
     p.fillBackground();
-    bool border = (getWindowStyle(window) & WINDOW_BORDER) != 0;
-    if (border)
-        p.frame(GdiRect{0, 0, p.width(), p.height()}, getSysColor(SYSCOLOR_BTNSHADOW),
-                getSysColor(SYSCOLOR_BTNSHADOW));
+    bool border = p.frameBorder();
     int h = itemHeight(window);
     ColorRef text = p.dc()->textColor();
     bool multiple = isMultiple(window);

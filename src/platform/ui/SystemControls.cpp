@@ -97,6 +97,15 @@ void ControlPaint::frame(const GdiRect& r, ColorRef topLeft, ColorRef bottomRigh
     fill(GdiRect{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
 }
 
+bool ControlPaint::frameBorder()
+{
+    if (!(getWindowStyle(window_) & WINDOW_BORDER))
+        return false;
+    ColorRef shadow = getSysColor(SYSCOLOR_BTNSHADOW);
+    frame(GdiRect{0, 0, width_, height_}, shadow, shadow);
+    return true;
+}
+
 int ControlPaint::textWidth(const std::u16string& text, int length) const
 {
     GdiSize size = {0, 0};

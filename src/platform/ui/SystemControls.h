@@ -42,6 +42,8 @@ public:
     void fillBackground();
     void fill(const GdiRect& r, ColorRef color);
     void frame(const GdiRect& r, ColorRef topLeft, ColorRef bottomRight);
+    // A control with the border style gets a one-pixel shadow frame; true when it has one.
+    bool frameBorder();
     int textWidth(const std::u16string& text, int length) const;
     int textHeight() const;
 
