@@ -1,6 +1,8 @@
 // Client socket: create, look the host up, connect; the streams and the close that several holders share.
 #pragma once
 
+#include <atomic>
+
 #include "mbase/Object.h"
 #include "mbase/String.h"
 #include "mnet/InetAddress.h"
@@ -53,5 +55,6 @@ private:
     String errorText;
     InetAddress address;
     int port;
-    plat::NetSocket* handle;
+    // Read by a close from another thread (an aborted request) while the owner creates the socket.
+    std::atomic<plat::NetSocket*> handle;
 };

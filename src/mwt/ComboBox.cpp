@@ -33,9 +33,6 @@ ComboBox::ComboBox() : ownedImages(4) {}
 
 ComboBox::~ComboBox()
 {
-    // The pop-up may be on show in the parent; it goes with the created children.
-    if (popup && popup->parent)
-        popup->parent->removeChild(popup);
     ownedImages.removeAllElements(true);
 }
 

@@ -93,8 +93,13 @@ MWTComponent::~MWTComponent()
         static_cast<MWTComponent*>(children.elementAt(i))->parent = nullptr;
     children.removeAllElements(false);
     hoverChild = nullptr;
-    for (int i = 0; i < createdChildren.size(); ++i)
-        static_cast<MWTComponent*>(createdChildren.elementAt(i))->parent = nullptr;
+    // A created child on show in another parent (a menu, a pop-up) keeps that parent, so it leaves its list when
+    // it is deleted here.
+    for (int i = 0; i < createdChildren.size(); ++i) {
+        MWTComponent* c = static_cast<MWTComponent*>(createdChildren.elementAt(i));
+        if (c->parent == this)
+            c->parent = nullptr;
+    }
     createdChildren.removeAllElements(true);
     delete name;
     delete[] drawnRects;

@@ -272,3 +272,22 @@ TEST_F(MenuTest, ItemStatesAreFoundInSubmenusAndAMissingTextGivesAnEmptyMenu)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MenuTest, AMenuOnShowLeavesTheRootWhenItsCreatorGoes)
+{
+    showAt(10, 10);
+    ASSERT_EQ(top, menu->parent);
+    panel->lock();
+    delete box;
+    box = nullptr;
+    bool stillInTheRoot = false;
+    for (int i = 0; i < top->children.size(); ++i)
+        stillInTheRoot = stillInTheRoot || top->children.elementAt(i) == menu;
+    panel->unlock();
+    menu = nullptr;
+    EXPECT_FALSE(stillInTheRoot);
+}
+
+} // namespace
