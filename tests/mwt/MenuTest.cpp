@@ -271,10 +271,6 @@ TEST_F(MenuTest, ItemStatesAreFoundInSubmenusAndAMissingTextGivesAnEmptyMenu)
     EXPECT_EQ(0, menu->submenus.size());
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(MenuTest, AMenuOnShowLeavesTheRootWhenItsCreatorGoes)
 {
     showAt(10, 10);
