@@ -12,15 +12,6 @@
 
 namespace {
 
-constexpr int KEY_HOME = 1000;
-constexpr int KEY_END = 1001;
-constexpr int KEY_PAGE_UP = 1002;
-constexpr int KEY_PAGE_DOWN = 1003;
-constexpr int KEY_UP = 1004;
-constexpr int KEY_DOWN = 1005;
-constexpr int KEY_LEFT = 1006;
-constexpr int KEY_RIGHT = 1007;
-
 bool present(const String& part) { return part.length() > 0 && !part.equalsIgnoreCase(u"none"); }
 
 } // namespace
@@ -151,28 +142,10 @@ int ScrollPane::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool
         layout(bounds.width, bounds.height);
         repaint(insets.x, insets.y, viewWidth, viewHeight);
         return 1;
-    case Event::KEY_PRESSED: {
-        if (!event)
-            break;
-        Scrollbar* bar = nullptr;
-        int step = 0, value = 0;
-        const bool ctrl = event->isControlDown();
-        switch (event->key) {
-        case KEY_UP: bar = verticalBar; step = Scrollbar::STEP_UNITS; value = -1; break;
-        case KEY_DOWN: bar = verticalBar; step = Scrollbar::STEP_UNITS; value = 1; break;
-        case KEY_PAGE_UP: bar = verticalBar; step = Scrollbar::STEP_BLOCKS; value = -1; break;
-        case KEY_PAGE_DOWN: bar = verticalBar; step = Scrollbar::STEP_BLOCKS; value = 1; break;
-        case KEY_LEFT: bar = horizontalBar; step = Scrollbar::STEP_UNITS; value = -1; break;
-        case KEY_RIGHT: bar = horizontalBar; step = Scrollbar::STEP_UNITS; value = 1; break;
-        case KEY_HOME: bar = ctrl ? verticalBar : horizontalBar; step = Scrollbar::SET_VALUE; value = 0; break;
-        case KEY_END: bar = ctrl ? verticalBar : horizontalBar; step = Scrollbar::SET_VALUE; value = 0x7FFFFFFF; break;
-        default: break;
-        }
-        if (!bar)
-            break;
-        bar->handleSkinEvent(step, nullptr, value, 0, true, nullptr, nullptr);
-        return 1;
-    }
+    case Event::KEY_PRESSED:
+        if (event && Scrollbar::scrollByKey(*event, verticalBar, horizontalBar, true))
+            return 1;
+        break;
     default:
         break;
     }

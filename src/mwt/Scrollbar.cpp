@@ -114,6 +114,29 @@ void Scrollbar::startRepeat(int id, MWTComponent* source, int x, int y, bool fla
     repeatFlag = flag;
 }
 
+bool Scrollbar::scrollByKey(const Event& key, Scrollbar* vertical, Scrollbar* horizontal, bool flag)
+{
+    enum { HOME = 1000, END, PAGE_UP, PAGE_DOWN, UP, DOWN, LEFT, RIGHT };
+    Scrollbar* bar = nullptr;
+    int step = STEP_UNITS, value = 0;
+    const bool ctrl = key.isControlDown();
+    switch (key.key) {
+    case UP: bar = vertical; value = -1; break;
+    case DOWN: bar = vertical; value = 1; break;
+    case PAGE_UP: bar = vertical; step = STEP_BLOCKS; value = -1; break;
+    case PAGE_DOWN: bar = vertical; step = STEP_BLOCKS; value = 1; break;
+    case LEFT: bar = horizontal; value = -1; break;
+    case RIGHT: bar = horizontal; value = 1; break;
+    case HOME: bar = ctrl ? vertical : horizontal; step = SET_VALUE; value = 0; break;
+    case END: bar = ctrl ? vertical : horizontal; step = SET_VALUE; value = 0x7FFFFFFF; break;
+    default: break;
+    }
+    if (!bar)
+        return false;
+    bar->handleSkinEvent(step, nullptr, value, 0, flag, nullptr, nullptr);
+    return true;
+}
+
 int Scrollbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
     if (isThumb)

@@ -20,6 +20,10 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     void animate(SkinRP* caller) override;
 
+    // Scrolls one of the two bars for a cursor, page, Home or End key (Ctrl picks the vertical bar for Home and End);
+    // false when the key is none of those or its bar is missing.
+    static bool scrollByKey(const Event& key, Scrollbar* vertical, Scrollbar* horizontal, bool flag);
+
     bool horizontal = false;
     // The visible amount: the thumb's share of the range.
     int visible = 0;

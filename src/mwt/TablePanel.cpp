@@ -8,19 +8,6 @@
 #include "mwt/MwtClassIds.h"
 #include "mwt/Scrollbar.h"
 
-namespace {
-
-constexpr int KEY_HOME = 1000;
-constexpr int KEY_END = 1001;
-constexpr int KEY_PAGE_UP = 1002;
-constexpr int KEY_PAGE_DOWN = 1003;
-constexpr int KEY_UP = 1004;
-constexpr int KEY_DOWN = 1005;
-constexpr int KEY_LEFT = 1006;
-constexpr int KEY_RIGHT = 1007;
-
-} // namespace
-
 TablePanel::TablePanel() : pools(50, 1.5) {}
 
 TablePanel::~TablePanel()
@@ -173,27 +160,8 @@ int TablePanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool
                 if (cellAt(c, r) == source && owner->cellEvent(kind, c, r, id, source, x, y, flag, arg, event))
                     return 1;
     }
-    if (id == Event::KEY_PRESSED && event && owner) {
-        Scrollbar* vertical = owner->verticalScrollbar;
-        Scrollbar* horizontal = owner->horizontalScrollbar;
-        Scrollbar* bar = nullptr;
-        int step = 0, value = 0;
-        const bool ctrl = event->isControlDown();
-        switch (event->key) {
-        case KEY_UP: bar = vertical; step = Scrollbar::STEP_UNITS; value = -1; break;
-        case KEY_DOWN: bar = vertical; step = Scrollbar::STEP_UNITS; value = 1; break;
-        case KEY_PAGE_UP: bar = vertical; step = Scrollbar::STEP_BLOCKS; value = -1; break;
-        case KEY_PAGE_DOWN: bar = vertical; step = Scrollbar::STEP_BLOCKS; value = 1; break;
-        case KEY_LEFT: bar = horizontal; step = Scrollbar::STEP_UNITS; value = -1; break;
-        case KEY_RIGHT: bar = horizontal; step = Scrollbar::STEP_UNITS; value = 1; break;
-        case KEY_HOME: bar = ctrl ? vertical : horizontal; step = Scrollbar::SET_VALUE; value = 0; break;
-        case KEY_END: bar = ctrl ? vertical : horizontal; step = Scrollbar::SET_VALUE; value = 0x7FFFFFFF; break;
-        default: break;
-        }
-        if (bar) {
-            bar->handleSkinEvent(step, nullptr, value, 0, false, nullptr, nullptr);
-            return 1;
-        }
-    }
+    if (id == Event::KEY_PRESSED && event && owner
+        && Scrollbar::scrollByKey(*event, owner->verticalScrollbar, owner->horizontalScrollbar, false))
+        return 1;
     return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
