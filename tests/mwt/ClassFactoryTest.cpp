@@ -146,8 +146,9 @@ TEST_F(ClassFactoryTest, WidgetFactoryMatchesWholeLastNameComponents)
         EXPECT_EQ(row.widget, made != nullptr) << row.name;
         if (made) {
             EXPECT_TRUE(made->instanceof(602)) << row.name;
-            if (row.classId)
+            if (row.classId) {
                 EXPECT_TRUE(made->instanceof(row.classId)) << row.name;
+            }
             EXPECT_NE(nullptr, dynamic_cast<MWTComponent*>(made));
         }
         delete made;

@@ -108,8 +108,9 @@ TEST_F(ListTest, KeysMoveTheSelectionAndReportIt)
         EXPECT_EQ(row.selected, list->selected) << row.what;
         EXPECT_EQ(row.reported, selections()) << row.what;
         // The key is forgotten once a selection was made.
-        if (!row.reported.empty())
+        if (!row.reported.empty()) {
             EXPECT_EQ(0, list->lastKey) << row.what;
+        }
     }
     // The action key confirms as Return does.
     gallery->seen.clear();

@@ -116,10 +116,12 @@ TEST_F(ScrollbarTest, TheThumbShowsTheVisibleShareAtItsPlace)
         EXPECT_EQ(BLUE, colourAt(bar, 4, 8 + row.start)) << row.what;
         const int last = std::min(8 + row.start + row.length - 1, 107);
         EXPECT_EQ(BLUE, colourAt(bar, 4, last)) << row.what;
-        if (row.start > 0)
+        if (row.start > 0) {
             EXPECT_EQ(GREY, colourAt(bar, 4, 8 + row.start - 1)) << row.what;
-        if (8 + row.start + row.length < 108)
+        }
+        if (8 + row.start + row.length < 108) {
             EXPECT_EQ(GREY, colourAt(bar, 4, 8 + row.start + row.length)) << row.what;
+        }
     }
 }
 

@@ -65,8 +65,12 @@ TEST(CharClassTest, EveryAsciiLetterMapsAndNothingElseDoes) {
     for (MCHAR c = 0; c < 0x80; ++c) {
         bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
         EXPECT_EQ(plat::isAlpha(c), letter) << int(c);
-        if (c >= u'a' && c <= u'z') EXPECT_EQ(plat::toUpper(c), MCHAR(c - 32));
-        if (!letter) EXPECT_EQ(plat::toUpper(c), c);
+        if (c >= u'a' && c <= u'z') {
+            EXPECT_EQ(plat::toUpper(c), MCHAR(c - 32));
+        }
+        if (!letter) {
+            EXPECT_EQ(plat::toUpper(c), c);
+        }
     }
 }
 
