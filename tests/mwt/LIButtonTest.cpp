@@ -93,7 +93,7 @@ TEST_F(LIButtonTest, LayoutNumbersUnderTheOwnNameWinOverTheSharedOnes)
     EXPECT_TRUE(std::u16string(u"Shared") == shared->label->lineAt(0).c_str());
 }
 
-TEST_F(LIButtonTest, WhilePressedThePartsShiftAndComeBackAfterwards)
+TEST_F(LIButtonTest, WhilePressedTheLabelAndImageShiftAndComeBackAfterwards)
 {
     EXPECT_EQ(ORANGE, colourAt(item, 4, 8));
     down(item, 6, 6);

@@ -96,7 +96,7 @@ protected:
     }
 };
 
-TEST_F(TablePanelTest, TheSkinNamesThePartsAndTheMargins)
+TEST_F(TablePanelTest, TheSkinNamesTheBodyHeadersAndMargins)
 {
     GridTable* t = table("GRID", 3, 5);
     ASSERT_NE(nullptr, t->body);
