@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SideBySide.h"
+#include "StripAppContext.h"
 #include "mawt/Color.h"
 #include "mawt/Font.h"
 #include "mawt/FontMetrics.h"
@@ -60,7 +61,7 @@ const char* const kSkin[][2] = {
 };
 
 // Serves the one skin from memory.
-class BenchContext : public AppContext {
+class BenchContext : public StripAppContext {
 public:
     BenchContext()
     {
@@ -72,25 +73,6 @@ public:
             for (int x = 0; x < 40; ++x)
                 image->setPixel(x, y, colours[x / 8]);
         strip = new ImageResource(image, 1, String(u"strip"));
-    }
-    ~BenchContext() override { delete strip; }
-    Properties* loadProperties(const String&, bool, bool) override { return &props; }
-    void releaseProperties(Properties*) override {}
-    ImageResource* getImage(const String&, const String*, bool, int, int, Request*) override { return strip; }
-    void releaseImage(ImageResource*) override {}
-    String clipboardText(const String*) override { return String(); }
-    const String* getParameter(const String&, const String* d) override { return d; }
-    Trigger* getTrigger() override { return nullptr; }
-    Properties props;
-    ImageResource* strip;
-};
-
-class BenchRoot : public MWTComponent {
-public:
-    void initSkin(MWTComponent* parent, const String*) override
-    {
-        String own(u"bench");
-        MWTComponent::initSkin(parent, &own);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SideBySide.h"
+#include "StripAppContext.h"
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
@@ -30,7 +31,7 @@ const int kColumns = 20, kRows = 10, kCellW = 24, kCellH = 64, kPoints = 10000;
 const Rectangle kS(0, 0, 16, 16), kIS(4, 4, 8, 8);
 
 // Serves one skin from memory: the properties and the image strip.
-class BenchContext : public AppContext {
+class BenchContext : public StripAppContext {
 public:
     BenchContext()
     {
@@ -47,25 +48,6 @@ public:
                 image->setPixel(x, y, x >= 32 || corner ? 0xFF00FF : centre ? 0x0000FF : 0x008000);
             }
         strip = new ImageResource(image, 1, String(u"strip"));
-    }
-    ~BenchContext() override { delete strip; }
-    Properties* loadProperties(const String&, bool, bool) override { return &props; }
-    void releaseProperties(Properties*) override {}
-    ImageResource* getImage(const String&, const String*, bool, int, int, Request*) override { return strip; }
-    void releaseImage(ImageResource*) override {}
-    String clipboardText(const String*) override { return String(); }
-    const String* getParameter(const String&, const String* d) override { return d; }
-    Trigger* getTrigger() override { return nullptr; }
-    Properties props;
-    ImageResource* strip;
-};
-
-class BenchRoot : public MWTComponent {
-public:
-    void initSkin(MWTComponent* parent, const String*) override
-    {
-        String own(u"bench");
-        MWTComponent::initSkin(parent, &own);
     }
 };
 
