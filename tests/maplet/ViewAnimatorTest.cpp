@@ -1,5 +1,5 @@
 // View change animators: flight times and the frames' views against the easing curves at a table of times.
-#include "../mapengine/CanvasTestSupport.h"
+#include "mapengine/CanvasTestSupport.h"
 
 #include <cmath>
 
