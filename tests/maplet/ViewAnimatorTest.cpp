@@ -1,3 +1,4 @@
+// test-labels: threads
 // View change animators: flight times and the frames' views against the easing curves at a table of times.
 #include "mapengine/CanvasTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "maplet/ViewAnimator3D.h"
 #include "mapengine/MapView.h"
 #include "mapengine/MapViewClassIds.h"
+#include "platform/os/Clock.h"
 
 using namespace canvastest;
 
@@ -224,6 +226,60 @@ TEST_F(ViewAnimatorTest, A3DSwingTurnsTowardsTheFlightInTheMiddle)
     delete f;
     delete from;
     delete to;
+}
+
+// Hands the canvas's calls to the animator, records each frame, and moves the test clock one frame on.
+class FrameRecorder : public Listener {
+public:
+    explicit FrameRecorder(ViewAnimator& a) : animator(a) {}
+    int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override
+    {
+        int answer = animator.notification(source, w1, w2, w3, w4, w5, w6);
+        auto* pair = reinterpret_cast<MapCanvas::ViewPair*>(w2);
+        if (w1 == 30) {
+            duration = answer;
+            fromX = pair->from->centerX;
+        } else if (w1 == 31 && pair->frame) {
+            frames.push_back({(double)w4 / (double)w5, pair->frame->centerX});
+            plat::TestClock::advance(40);
+        }
+        return answer;
+    }
+    ViewAnimator& animator;
+    int duration = 0;
+    int fromX = 0;
+    std::vector<std::pair<double, int>> frames;
+};
+
+TEST_F(ViewAnimatorTest, TheCanvasFliesThroughTheFramesOnTheTestClock)
+{
+    plat::TestClock::set(1700000000000LL, 1000000);
+    canvas->start();
+    MapTransform* first = view(0, 0, 20);
+    Request* r = new Request();
+    canvas->setMapView(first, nullptr, r);
+    ASSERT_TRUE(r->waitProcessed(20000));
+    r->release();
+    ViewAnimator animator;
+    animator.nextEasing = 0;
+    animator.nextDuration = 400;
+    FrameRecorder recorder(animator);
+    r = new Request();
+    canvas->setMapView(view(200, 0, 20), &recorder, r);
+    ASSERT_TRUE(r->waitProcessed(20000));
+    r->release();
+    plat::TestClock::clear();
+    EXPECT_EQ(recorder.duration, 400);
+    // 400 ms at 40 ms a frame, linear: the centre is at the progress's share of the way, the last frame at the end.
+    ASSERT_GE(recorder.frames.size(), 5u);
+    EXPECT_DOUBLE_EQ(recorder.frames.back().first, 1.0);
+    for (auto& f : recorder.frames) {
+        SCOPED_TRACE(f.first);
+        EXPECT_NEAR(f.second, recorder.fromX + 200 * f.first, 1.01);
+    }
+    MapTransform* shown = canvas->getMapView();
+    EXPECT_EQ(shown->centerX, recorder.fromX + 200);
+    delete shown;
 }
 
 }  // namespace
