@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -251,8 +252,9 @@ TEST_F(PMIOThreadTest, DrawingUnderTheMapLockWhileAreasLoadAndUnload) {
             }
             delete cursor;
             map->mapLock.unlock();
-            // The lock is not fair: leave the loads a moment to take it.
-            std::this_thread::yield();
+            // The lock is not fair, and a yield alone starved the loads under a loaded ThreadSanitizer run: back
+            // off a moment so the loading thread can take it.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     {
