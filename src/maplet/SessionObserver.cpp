@@ -25,7 +25,9 @@ SessionObserver::SessionObserver()
     idleTimer.reset();
 }
 
-SessionObserver::~SessionObserver()
+SessionObserver::~SessionObserver() { detach(); }
+
+void SessionObserver::detach()
 {
     if (theTrigger)
         theTrigger->registerClient(this, false);
@@ -48,6 +50,7 @@ SessionObserver::~SessionObserver()
     }
     if (holder)
         holder->lock.unlock();
+    holder = nullptr;
 }
 
 bool SessionObserver::instanceof(int id) const { return TriggerClient::instanceof(id); }

@@ -24,7 +24,7 @@ public:
     static constexpr int WATCH_WRITES = 4;
 
     SessionObserver();
-    // Leaves the holder, the session's and a pending ping's listeners and the trigger.
+    // Detaches.
     ~SessionObserver() override;
 
     bool instanceof(int id) const override;
@@ -41,6 +41,9 @@ public:
 
     // Becomes holder's listener, registers with trigger (may be null: the caller fires onTrigger) and resets.
     void init(SessionHolder* holder, Trigger* trigger, int maxOpenRequests, int timeout, int flags);
+    // Leaves the trigger, the holder, the session's and a pending ping's listeners; afterwards nothing calls the
+    // observer. A subclass calls it first in its own destructor, while its part is still whole.
+    void detach();
     // Watches request (one reference taken) as a ping: unanswered after timeout ms, the connection is lost.
     void watchPing(Request* request);
 

@@ -11,6 +11,7 @@
 #include "maplet/SessionHolder.h"
 #include "maplet/SessionObserver.h"
 #include "mnet/NetTestSupport.h"
+#include "mutil/Listener.h"
 #include "mutil/Request.h"
 #include "mutil/UtilContext.h"
 #include "platform/os/Clock.h"
@@ -47,6 +48,7 @@ void service(Peer& p, const Frame& f) {
 // Counts losses and records what the holder told it.
 class CountingObserver : public SessionObserver {
 public:
+    ~CountingObserver() override { detach(); }
     void onSessionLost() override { ++losses; }
     void sessionChanged(Session* session, bool opened) override {
         {
@@ -276,9 +278,21 @@ TEST_F(SessionObserverTest, AnUnansweredPingIsALossAndLeavesTheSession) {
 TEST_F(SessionObserverTest, AnAnsweredPingIsNoLoss) {
     Peer peer(Transport::Compressed, service);
     openWatched(peer, 6, SessionObserver::WATCH_PENDING);
-    Request* ping = call("echo");
+    // Listeners are told the last added first: this one hears of the answer after the observer.
+    struct Heard : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+            heard = true;
+            return 0;
+        }
+        std::atomic<bool> heard{false};
+    } after;
+    Request* ping = new Request;
+    calls.push_back(ping);
+    ping->setListener(&after, true);
     observer->watchPing(ping);
-    ASSERT_TRUE(ping->waitProcessed(5000));
+    holder->getClient()->sendGenericRequest(new VLKNamedRecord(String("echo"), new MGenericDescriptor(), true), ping);
+    ASSERT_TRUE(within5s([&] { return after.heard.load(); }));
+    ping->setListener(&after, false);
     EXPECT_EQ(0, ping->status);
     delete ping->result;
     ping->result = nullptr;
