@@ -316,4 +316,30 @@ TEST_F(SessionObserverTest, AnObserverDeletedBeforeTheSessionIsNotCalledAnyMore)
     EXPECT_EQ(Session::STATE_STOPPED, ping->status);
 }
 
+TEST_F(SessionObserverTest, TriggersWhileTheHolderOpensAndClosesSeeAWholeSessionOrNone) {
+    holder = new SessionHolder;
+    observer = new CountingObserver;
+    observer->init(holder, nullptr, 6, 20000, SessionObserver::WATCH_PENDING);
+    std::atomic<bool> done{false};
+    std::thread trigger([&] {
+        while (!done.load()) {
+            observer->onTrigger();
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 5; ++i) {
+        // The test service serves one connection.
+        Peer peer(Transport::Compressed, service);
+        Request* connect = nullptr;
+        holder->open(String("127.0.0.1"), peer.port(), String("hello"), String("pw"), false, nullptr, nullptr,
+                     connect);
+        EXPECT_TRUE(connect->waitProcessed(5000));
+        connect->release();
+        holder->close();
+    }
+    done = true;
+    trigger.join();
+    EXPECT_EQ(10u, observer->calls().size());
+}
+
 }  // namespace
