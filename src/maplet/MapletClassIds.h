@@ -1,7 +1,8 @@
-// Class ids of the maplet framework's view animators and automatic-motion controllers.
+// Class ids of the maplet framework; they share numbers with other packages, so test only where the package is known.
 #pragma once
 
 enum MapletClassId {
+    OID_SESSIONHOLDER = 500,
     OID_VIEWANIMATOR = 518,
     OID_VIEWANIMATOR3D = 519,
     OID_AUTOMODECONTROLLER = 520,

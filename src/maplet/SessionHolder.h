@@ -1,0 +1,48 @@
+// The map panel's connection to the map service: one session and its protocol client, opened and closed on request.
+#pragma once
+
+#include <cstdint>
+
+#include "mbase/Mutex.h"
+#include "mbase/String.h"
+
+class Listener;
+class Request;
+class Session;
+class SessionObserver;
+class Trigger;
+namespace MCLIENT {
+class MSession;
+}
+
+// lock guards session and client; users of the client (opening and closing maps) take it too. The listener is
+// told about opening and closing outside the lock, so that it may take its own lock and read the holder.
+class SessionHolder {
+public:
+    SessionHolder() = default;
+    // Deletes an open session.
+    virtual ~SessionHolder();
+
+    virtual bool instanceof(int classId) const;
+    // A new session to host:port with its client; connects with text and password through slot (see
+    // MSession::connect) and starts. connectFlag sets the connect type -1; sessionListener (may be null, not owned)
+    // joins the session's listeners. trigger ticks a tunnel. The caller closes an open session first.
+    virtual void open(const String& host, int port, const String& text, const String& password, bool connectFlag,
+                      Listener* sessionListener, Trigger* trigger, Request*& slot);
+    // Deletes the session (which stops it and deletes its client).
+    virtual void close();
+
+    Session* getSession() const { return session; }
+    MCLIENT::MSession* getClient() const { return client; }
+
+    Mutex lock;
+    // Told (session, true) after open and (null, false) after close; not owned.
+    SessionObserver* listener = nullptr;
+
+    SessionHolder(const SessionHolder&) = delete;
+    SessionHolder& operator=(const SessionHolder&) = delete;
+
+private:
+    Session* session = nullptr;
+    MCLIENT::MSession* client = nullptr;
+};
