@@ -22,3 +22,15 @@ bool MapEventListener::pickObjects(VLKObjectCursor*, MapTransform*, int, int, in
     result = nullptr;
     return true;
 }
+
+bool MapEventListener::getLayerRequest(MapTransform*, unsigned char*, int*, int*)
+{
+    return false;
+}
+
+bool MapEventListener::getDisplacement(int, int& dx, int& dy)
+{
+    dx = 0;
+    dy = 0;
+    return false;
+}

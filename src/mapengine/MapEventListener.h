@@ -26,4 +26,9 @@ public:
     // false, and answers true when the search in this entry is over.
     virtual bool pickObjects(VLKObjectCursor* cursor, MapTransform* view, int level, int x, int y, int tolerance,
                              VLKObject*& result);
+    // Like getVisibleLayers, and also gives each layer's least object size in pixels and least detail level to
+    // request for view; false when no layer is visible. The default requests nothing.
+    virtual bool getLayerRequest(MapTransform* view, unsigned char* flags, int* minPixels, int* minDetail);
+    // Where the object's symbol was moved to in the last draw, in pixels; false (and 0, 0) when it stayed put.
+    virtual bool getDisplacement(int objectId, int& dx, int& dy);
 };
