@@ -33,6 +33,9 @@ namespace {
 
 constexpr int LOG_ERROR = 4;
 
+// How long the destructor waits for the canvas's thread to end.
+constexpr int CANVAS_STOP_MS = 5000;
+
 // Hit reports: the modifier bit of the right button.
 constexpr int RIGHT_BUTTON = 4;
 
@@ -94,7 +97,7 @@ Maplet::~Maplet()
             entries.push_back(canvas->mapEntries[i]);
         canvas->lock.unlock();
         canvas->requestStop();
-        stopped = canvas->join(canvasStopTimeout);
+        stopped = canvas->join(CANVAS_STOP_MS);
     }
     if (!stopped) {
         // The render thread may still be drawing them: everything it can reach stays alive.

@@ -117,8 +117,6 @@ public:
     Point selectionPoint;
     Mutex imageLock;
     String cacheKey;
-    // How long the destructor waits for the canvas's thread to end, in ms.
-    int canvasStopTimeout = 5000;
 
     Maplet(const Maplet&) = delete;
     Maplet& operator=(const Maplet&) = delete;
