@@ -94,13 +94,8 @@ Maplet::~Maplet()
         imageLock.unlock();
         application->resourceLock.unlock();
     }
-    std::vector<MapPainterBase*> entries;
     bool stopped = true;
     if (canvas) {
-        canvas->lock.lock();
-        for (int i = 0; i < canvas->mapEntries.size(); i++)
-            entries.push_back(canvas->mapEntries[i]);
-        canvas->lock.unlock();
         canvas->requestStop();
         stopped = canvas->join(CANVAS_STOP_MS);
     }
@@ -112,7 +107,13 @@ Maplet::~Maplet()
         storedKeys.removeAllElements(true);
         return;
     }
+    // The thread has ended: the canvas's lock is free and its entries are still listed.
+    std::vector<MapPainterBase*> entries;
     if (canvas) {
+        canvas->lock.lock();
+        for (int i = 0; i < canvas->mapEntries.size(); i++)
+            entries.push_back(canvas->mapEntries[i]);
+        canvas->lock.unlock();
         canvas->shutdown();
         delete canvas->repaintListener;
         delete canvas;
@@ -467,7 +468,7 @@ bool Maplet::switchTo3D(double tilt, double heading)
         return false;
     if (current->instanceof(OID_MAPVIEW3D)) {
         MapView* turned = static_cast<MapView*>(current);
-        turned->setRotationX(tilt, turned->getEyeDistance());
+        turned->setRotationX(tilt, -1);
         turned->setRotationZ(heading);
         canvas->setMapView(turned, animator, nullptr);
         return false;
@@ -494,7 +495,7 @@ bool Maplet::switchTo3D(double tilt, double heading)
     MapTransform* turned = canvas->getMapView();
     if (turned && turned->instanceof(OID_MAPVIEW3D)) {
         MapView* v = static_cast<MapView*>(turned);
-        v->setRotationX(tilt, v->getEyeDistance());
+        v->setRotationX(tilt, -1);
         v->setRotationZ(heading);
         canvas->setMapView(v, animator, nullptr);
     } else {
