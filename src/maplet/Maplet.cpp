@@ -57,13 +57,22 @@ public:
 
 } // namespace
 
-Maplet::Maplet(MapCanvas* canvas, SkinRP* rootPanel, Rectangle* canvasBounds, MApplication* application)
+namespace {
+
+MApplication* applicationBase(AppContext* context)
+{
+    return context && context->instanceof(OID_MAPPLICATION) ? static_cast<MApplication*>(context) : nullptr;
+}
+
+} // namespace
+
+Maplet::Maplet(MapCanvas* canvas, SkinRP* rootPanel, Rectangle* canvasBounds, AppContext* context)
     : canvas(canvas),
       rootPanel(rootPanel),
       canvasBounds(canvasBounds),
       keyHandlers(4),
       history(16),
-      application(application),
+      application(applicationBase(context)),
       resourceCache(application ? &application->resources : nullptr),
       selectionPoint(0, 0),
       pendingRequests(4),
@@ -79,6 +88,8 @@ Maplet::~Maplet()
         canvas->setListener(this, false);
     // Loads still running keep their requests; they must not report to a maplet that is gone.
     if (application) {
+        // The loader completes requests under the resource lock, so none completes while it is held here; a
+        // request's listener lock comes after the resource lock and before imageLock, as on the loader's path.
         application->resourceLock.lock();
         imageLock.lock();
         for (int i = 0; i < pendingRequests.size(); i++) {
@@ -87,11 +98,14 @@ Maplet::~Maplet()
             if (key)
                 resourceCache->remove(key, true, false);
             delete key;
+        }
+        imageLock.unlock();
+        for (int i = 0; i < pendingRequests.size(); i++) {
+            Request* request = static_cast<Request*>(pendingRequests.elementAt(i));
             request->setListener(this, false);
             request->setListener(new OrphanedLoad(application), true);
         }
         pendingRequests.removeAllElements(false);
-        imageLock.unlock();
         application->resourceLock.unlock();
     }
     bool stopped = true;
@@ -308,27 +322,42 @@ MImageLib* Maplet::getResourceImage(const String& name, const String* suffix, bo
 {
     if (!application)
         return nullptr;
+    MImageLib* image = nullptr;
+    if (findResource(name, suffix, withVariant, reserved, image))
+        return image;
+    // Listened to before anyone else sees it: its listener lock is never taken under imageLock.
+    Request* request = new Request;
+    request->setListener(this, true);
+    if (findResource(name, suffix, withVariant, reserved, image, request)) {
+        // Another thread asked first: this request was never handed out.
+        request->setListener(this, false);
+        request->setProcessed(0, nullptr);
+        request->release();
+        return image;
+    }
+    application->getImage(name, suffix, withVariant, reserved, cells, request);
+    return nullptr;
+}
+
+bool Maplet::findResource(const String& name, const String* suffix, bool withVariant, int reserved,
+                          MImageLib*& image, Request* request)
+{
     // The application changes its table under its own lock, which comes first.
     application->resourceLock.lock();
     imageLock.lock();
     cacheKey.clear();
     cacheKey.append(u"#PT").append(name).append(suffix).append(withVariant ? 1 : 0).append(reserved);
     Object* entry = resourceCache->get(&cacheKey);
-    if (entry) {
-        MImageLib* image = entry->instanceof(OID_MIMAGELIB) ? static_cast<MImageLib*>(entry) : nullptr;
-        imageLock.unlock();
-        application->resourceLock.unlock();
-        return image;
+    if (entry)
+        image = entry->instanceof(OID_MIMAGELIB) ? static_cast<MImageLib*>(entry) : nullptr;
+    else if (request) {
+        resourceCache->put(new String(cacheKey), request, false, false);
+        resourceCache->put(request, new String(cacheKey), false, false);
+        pendingRequests.addElement(request);
     }
-    Request* request = new Request;
-    request->setListener(this, true);
-    resourceCache->put(new String(cacheKey), request, false, false);
-    resourceCache->put(request, new String(cacheKey), false, false);
-    pendingRequests.addElement(request);
     imageLock.unlock();
     application->resourceLock.unlock();
-    application->getImage(name, suffix, withVariant, reserved, cells, request);
-    return nullptr;
+    return entry != nullptr;
 }
 
 int Maplet::onResource(Request* request, Object* image)
