@@ -55,10 +55,6 @@ public:
     MApplication* application;
 };
 
-} // namespace
-
-namespace {
-
 MApplication* applicationBase(AppContext* context)
 {
     return context && context->instanceof(OID_MAPPLICATION) ? static_cast<MApplication*>(context) : nullptr;
