@@ -18,6 +18,7 @@
 #include "maplet/MapletClassIds.h"
 #include "maplet/SessionHolder.h"
 #include "mnet/MNET.h"
+#include "platform/os/Clock.h"
 #include "protocol/MSession.h"
 #include "protocol/Session.h"
 #include "support/MapServiceScript.h"
@@ -86,6 +87,21 @@ public:
 protected:
     int64_t availableMemory() override { return available; }
 };
+
+// A layer of count lines of points points each, in small steps from starts spread over the raster.
+mapservice::ServedLayer heavyLayer(const std::u16string& name, int count, int points)
+{
+    mapservice::ServedLayer layer{name, 0, {}};
+    for (int k = 0; k < count; ++k) {
+        mapservice::MapObject line;
+        int x = 100 + (k * 37) % 3000, y = 100 + (k * 53) % 3000;
+        for (int i = 0; i < points; ++i)
+            line.points.emplace_back(x + i * 3, y + (i % 7));
+        line.value = k;
+        layer.objects.push_back(line);
+    }
+    return layer;
+}
 
 class MapDataControllerTest : public CanvasRuntimeTest {
 protected:
@@ -429,6 +445,82 @@ TEST_F(MapDataControllerTest, ADrawWaitsForASilentServiceNoLongerThanTheAnswerWa
     draw.wait();
     EXPECT_TRUE(returned);
     EXPECT_EQ(1u, service.areas().size());
+}
+
+}  // namespace
+
+namespace {
+
+// Five layers of 320 lines (172160 stored bytes each) and a sixth of 1000 lines that is then dropped again: a
+// pool of about 1.5 MiB with about 650 KiB free. Benchmarks (visited / stored bytes) rank the layers 3, 0, 4, 1,
+// 2, then the empty sixth (1.0).
+TEST_F(MapDataControllerTest, TrimmingReleasesTheLeastUsedLayersDownToTheLowMark)
+{
+    constexpr int64_t KiB = 1024, MiB = 1024 * 1024;
+    struct Row {
+        const char* name;
+        int64_t highMark, lowMark, memoryLimit, available;
+        std::vector<int> released;
+    } rows[] = {
+        // Cache 885576: less two layers 541256 is still above 512 KiB, less three 369096 is not.
+        {"the panel's marks", 1 * MiB, 512 * KiB, 0, 0, {0, 3, 4}},
+        {"a pool below the high mark", 2 * MiB, 512 * KiB, 0, 0, {}},
+        {"a cache below the low mark", 1 * MiB, 900 * KiB, 0, 0, {}},
+        // Less four layers: 196936.
+        {"a lower low mark", 1 * MiB, 256 * KiB, 0, 0, {0, 1, 3, 4}},
+        {"memory short of the limit", 2 * MiB, 512 * KiB, 5 * MiB, 1 * MiB, {0, 1, 2, 3, 4, 5}},
+        {"memory above the limit", 2 * MiB, 512 * KiB, 5 * MiB, 1024 * MiB, {}},
+        {"memory of unknown size", 2 * MiB, 512 * KiB, 5 * MiB, 0, {}},
+    };
+    const double rates[] = {0.2, 0.5, 0.6, 0.1, 0.3};
+    plat::TestClock::set(1700000000000LL, 1000000);
+    service.layers.clear();
+    for (int i = 0; i < 5; ++i)
+        service.layers.push_back(heavyLayer(u"l" + std::u16string(1, u'0' + i), 320, 250));
+    service.layers.push_back(heavyLayer(u"spare", 1000, 250));
+    for (const Row& row : rows) {
+        size_t logStart = logText().size();
+        openService();
+        ProbedController* c = new ProbedController(&holder, row.highMark, row.lowMark, row.memoryLimit);
+        c->available = row.available;
+        attach(c);
+        std::unique_ptr<MapTransform> whole(new MapTransform(canvas));
+        ASSERT_EQ(0, schedule(whole.get(), true)) << row.name;
+        unsigned char spare[6] = {0, 0, 0, 0, 0, 1};
+        map->clearLayers(spare);
+        int64_t free = 0;
+        int64_t used = map->getPoolSize(&free);
+        EXPECT_NEAR(1.5 * MiB, used, 100 * KiB) << row.name;
+        EXPECT_NEAR(650 * KiB, free, 100 * KiB) << row.name;
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(172160, map->getStoredBytes(i));
+            map->visitedBytes[i] = static_cast<int>(rates[i] * 172160);
+        }
+        // Long enough since the last ranking that only the new rates count.
+        plat::TestClock::advance(40000);
+        size_t before = service.releases().size();
+        ASSERT_EQ(0, schedule(whole.get(), true)) << row.name;
+        if (row.released.empty()) {
+            EXPECT_EQ(before, service.releases().size()) << row.name;
+        } else {
+            ASSERT_TRUE(service.waitReleases(before + 1, 5000)) << row.name;
+            EXPECT_EQ(row.released, service.releases()[before].layers) << row.name;
+        }
+        // Every layer chosen and still above the target: the pool holds more than the layers account for.
+        bool exhausted = row.released.size() == 6;
+        EXPECT_EQ(exhausted, logText().find("MAPLET: error clearing map cache. layerIdx=-1", logStart) !=
+                                 std::string::npos)
+            << row.name;
+        holder.close();
+        delete canvas;
+        canvas = nullptr;
+        delete entry;
+        entry = nullptr;
+        delete map;
+        map = nullptr;
+        peer.reset();
+    }
+    plat::TestClock::clear();
 }
 
 }  // namespace
