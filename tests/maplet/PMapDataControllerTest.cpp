@@ -242,6 +242,36 @@ TEST_F(PMapDataControllerTest, EveryBandOfATiltedViewIsJoinedAndTheNearestComple
     ASSERT_TRUE(service.waitAreas(bands, 5000));
 }
 
+TEST_F(PMapDataControllerTest, AControllerDeletedWhileItsAnswersArriveLeavesNothingBehind)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        openStoredMap(1048576, 524288, 5242880, 2621440, 524288);
+        std::vector<Request*> asked;
+        for (int i = 0; i < 4; ++i) {
+            asked.push_back(new Request());
+            controller->scheduleRequests(whole.get(), true, asked.back());
+        }
+        delete canvas;
+        canvas = nullptr;
+        delete entry;
+        entry = nullptr;
+        // Each completes once: with the sum of its halves, or with -1 when the controller went first.
+        for (Request* r : asked) {
+            EXPECT_TRUE(r->waitProcessed(5000));
+            EXPECT_TRUE(r->status == 0 || r->status == -1) << r->status;
+            r->release();
+        }
+        holder.close();
+        delete pmio;
+        pmio = nullptr;
+        pmap->setListener(&loads, false);
+        delete map;
+        map = nullptr;
+        peer.reset();
+    }
+}
+
 TEST_F(PMapDataControllerTest, WithoutASessionTheStoreStillLoadsAndTheAreaCompletesWithMinusOne)
 {
     openStoredMap(1048576, 524288, 5242880, 2621440, 524288);
