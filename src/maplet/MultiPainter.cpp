@@ -12,6 +12,7 @@
 #include "mapengine/VLKObjectCursor.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
+#include "maplet/Maplet.h"
 #include "maplet/MapletClassIds.h"
 #include "mawt/Graphics.h"
 #include "mbase/ChunkAllocator.h"
@@ -74,7 +75,8 @@ MultiPainter::~MultiPainter()
 
 bool MultiPainter::instanceof(int classId) const
 {
-    return classId == OID_MULTIPAINTER || classId == OID_LAYERPAINTER || MapEventListener::instanceof(classId);
+    return classId == OID_MULTIPAINTER || classId == OID_LAYERPAINTER || classId == OID_OBJECTINFOPROVIDER ||
+           MapEventListener::instanceof(classId);
 }
 
 void MultiPainter::setMap(VLKPMap* m, MapCanvas* c)
@@ -160,7 +162,13 @@ MImageLib* MultiPainter::symbolSet(int symbol)
 {
     if (symbol < 0 || symbol >= SYMBOL_SETS * SYMBOLS_PER_SET)
         return nullptr;
-    return symbolSets[symbol / SYMBOLS_PER_SET];
+    int n = symbol / SYMBOLS_PER_SET;
+    if (!symbolSets[n] && maplet) {
+        String name(symbolPath);
+        name.append(n);
+        symbolSets[n] = maplet->getResourceImage(name, nullptr, false, 0, SYMBOLS_PER_SET);
+    }
+    return symbolSets[n];
 }
 
 void MultiPainter::getObjectInfo(int mode, VLKObject* o, String& text)

@@ -5,6 +5,7 @@
 #include "mapengine/MapEventListener.h"
 #include "mapengine/MapLabelRenderer.h"
 #include "maplet/LayerAttributes.h"
+#include "maplet/ObjectInfoProvider.h"
 #include "mawt/Point.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Hashtable.h"
@@ -33,7 +34,7 @@ class VLKPMap;
 //
 // Runs on the canvas's render thread under the canvas lock and the map's lock; getObjectInfo runs on the UI
 // thread inside the canvas's hit test, which holds the same locks.
-class MultiPainter : public MapEventListener, public MapLabelRenderer {
+class MultiPainter : public MapEventListener, public ObjectInfoProvider, public MapLabelRenderer {
 public:
     static constexpr int SYMBOL_SETS = 1000;
     static constexpr int SYMBOLS_PER_SET = 10;
@@ -56,14 +57,15 @@ public:
     bool getDisplacement(int objectId, int& dx, int& dy) override;
 
     // The text of object for a selection (mode 0), a tooltip (1) or a label (2).
-    void getObjectInfo(int mode, VLKObject* object, String& text);
+    void getObjectInfo(int mode, VLKObject* object, String& text) override;
     // Doubles the label spacings for high-resolution screens.
     void setHiRes(bool on);
     // One attribute line per layer of map, in layer order; layers without a line get defaultAttributes.
     void initialize(VLKPMap* map);
     // The attributes of layer; defaultAttributes for a layer the painter does not know.
     LayerAttributes* attributesOf(const VLKPLayer* layer);
-    // The strip that holds symbol, asked of the maplet when missing; null for numbers outside the sets.
+    // The strip that holds symbol; a missing one is asked of the maplet, and null until it has arrived. Null
+    // for numbers outside the sets.
     MImageLib* symbolSet(int symbol);
 
     LabelGrid* grid;
@@ -109,6 +111,9 @@ public:
     MultiPainter(const MultiPainter&) = delete;
     MultiPainter& operator=(const MultiPainter&) = delete;
 
+    // The longest steep run of the last projection in pointBuffer, as (first index, last index) in out.
+    void findStraightStretch(Point& out);
+
 protected:
     bool paintAreas();
     void labelAreas();
@@ -119,8 +124,6 @@ protected:
     // Marks the box around (x, y) (from the ascent above the baseline to dy below, over the text's width with
     // text) in the grid; true when any of it was taken already, and then nothing is marked.
     bool reserveBox(int x, int y, const String* text, int dx, int dy, FontMetrics* metrics);
-    // The longest steep run of the last projection, as (first index, last index) in out.
-    void findStraightStretch(Point& out);
     // The object lies outside the view or is smaller than the least size on both sides.
     bool skipObject();
 

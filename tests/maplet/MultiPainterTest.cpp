@@ -177,6 +177,9 @@ TEST_F(MultiPainterTest, AnswersItsClassesAndTheDefaults)
     EXPECT_TRUE(painter->instanceof(OID_LAYERPAINTER));
     EXPECT_TRUE(painter->instanceof(OID_MAPEVENTLISTENER));
     EXPECT_FALSE(painter->instanceof(OID_SESSIONHOLDER));
+    ObjectInfoProvider* face = painter;
+    EXPECT_TRUE(face->instanceof(OID_OBJECTINFOPROVIDER));
+    EXPECT_TRUE(face->instanceof(OID_MULTIPAINTER));
     EXPECT_EQ(painter->antiAliasing, 1);
     EXPECT_EQ(painter->quickSkipFlags, 43);
     int dx = 7, dy = 7;
