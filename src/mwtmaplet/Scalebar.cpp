@@ -13,6 +13,7 @@
 #include "maplet/MapLayer.h"
 #include "maplet/Maplet.h"
 #include "maplet/MapletClassIds.h"
+#include "maplet/MultiPainter.h"
 #include "mawt/Event.h"
 #include "mawt/Font.h"
 #include "mawt/FontMetrics.h"
@@ -154,8 +155,11 @@ void Scalebar::markLabelArea()
     if (!set || !canvas || canvas->mapEntries.size() == 0)
         return;
     Object* painter = canvas->mapEntries[0]->painter;
-    (void)painter;
-    (void)left; (void)top; (void)right; (void)bottom; // MULTIPAINTER-PENDING
+    if (!painter || !painter->instanceof(OID_MULTIPAINTER))
+        return;
+    LabelGrid* grid = static_cast<MultiPainter*>(static_cast<MapEventListener*>(painter))->grid;
+    if (grid)
+        grid->mark(left, top, right, bottom);
 }
 
 double Scalebar::measureMetresPerPixel(MapTransform* view)

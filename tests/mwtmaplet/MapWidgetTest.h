@@ -17,6 +17,9 @@
 #include "maplet/AutoModeController3D.h"
 #include "maplet/Maplet.h"
 #include "maplet/MapletMapPainter.h"
+#include "maplet/MultiPainter.h"
+#include "maplet/PainterTestSupport.h"
+#include "mbase/Properties.h"
 #include "maplet/ViewAnimator3D.h"
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
@@ -97,16 +100,21 @@ protected:
         SkinAppRuntimeTest::TearDown();
     }
 
-    // The application and the map panel with the skin lines; withMap: the canvas has the synthetic map.
-    void openPanel(const std::string& lines, bool withMap = true)
+    // The application and the map panel with the skin lines; withMap: the canvas has the synthetic map. Each
+    // panel of a test gets a skin file of its own name, as skins once read are kept by name.
+    // withPainter: the town map of the painter tests drawn by its layered painter instead.
+    void openPanel(const std::string& lines, bool withMap = true, bool withPainter = false)
     {
-        root.write("app/skin/mappanel.prop", "IMAGE=none\n" + lines);
+        std::string skinFile = "mappanel" + std::to_string(++panelsOpened);
+        root.write("app/skin/" + skinFile + ".prop", "IMAGE=none\n" + lines);
         openApp();
         app->registerFactory(&factory, true);
         canvas = new MapCanvas(nullptr);
         canvas->setSize(W, H, 0x7FFFFFFF, 0x7FFFFFFF);
         canvas->setListener(&canvasEvents, true);
-        if (withMap)
+        if (withMap && withPainter)
+            addPainterMap();
+        else if (withMap)
             addMap();
         canvas->start();
         panel->lock();
@@ -116,9 +124,14 @@ protected:
         mapPanel->maplet = maplet = new Maplet(canvas, panel, &canvasArea, app);
         maplet->animator = new ViewAnimator3D;
         maplet->autoMode = new AutoModeController3D(canvas);
+        // The maplet frees the map and its painter.
+        maplet->map = painterMap;
+        maplet->painter = painter;
         mapPanel->setLayer(1);
         mapPanel->home.set(0, 0, W, H);
-        String skinName(u"mappanel");
+        String skinName;
+        for (char c : skinFile)
+            skinName.append(MCHAR(c));
         mapPanel->initSkin(top, &skinName);
         top->addChild(mapPanel, -1);
         mapPanel->setVisible(true);
@@ -131,6 +144,14 @@ protected:
     {
         map = canvastest::makeMap();
         canvas->addMap(new MapletMapPainter(map, nullptr, nullptr, nullptr, nullptr));
+    }
+    void addPainterMap()
+    {
+        map = painterMap = paintertest::makePainterMap();
+        Properties* properties = paintertest::painterProperties();
+        painter = new MultiPainter(nullptr, properties, String(u"symbols"), &points);
+        delete properties;
+        canvas->addMap(new MapletMapPainter(map, painter, nullptr, nullptr, nullptr));
     }
     void closePanel()
     {
@@ -237,10 +258,14 @@ protected:
     }
 
     MapWidgetFactory factory;
+    int panelsOpened = 0;
     Rectangle canvasArea{0, 0, W, H};
     canvastest::EventLog canvasEvents;
     MapCanvas* canvas = nullptr;
     Maplet* maplet = nullptr;
     VLKPMap* map = nullptr;
+    VLKPMap* painterMap = nullptr;
+    MultiPainter* painter = nullptr;
+    PointBuffer points;
     TestMapPanel* mapPanel = nullptr;
 };
