@@ -191,13 +191,19 @@ protected:
         ASSERT_TRUE(drawn->waitProcessed(20000));
         drawn->release();
     }
-    // Draws the current view again and waits for it.
+    // Draws the current view again and waits for it; a repaint that other work overtook is asked for again.
     void redraw()
     {
-        Request* drawn = new Request;
-        canvas->repaint(drawn);
-        ASSERT_TRUE(drawn->waitProcessed(20000));
-        drawn->release();
+        for (int attempt = 0; attempt < 100; attempt++) {
+            Request* drawn = new Request;
+            canvas->repaint(drawn);
+            ASSERT_TRUE(drawn->waitProcessed(20000));
+            int status = drawn->status;
+            drawn->release();
+            if (status == 0)
+                return;
+        }
+        FAIL() << "the canvas dropped every repaint";
     }
     // Waits until the canvas has drawn n times in all.
     bool waitDraws(int64_t n)

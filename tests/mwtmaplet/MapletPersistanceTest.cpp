@@ -158,7 +158,10 @@ TEST_F(MapletPersistanceTest, QuickDrawsAreNotSavedAndTheFinalDrawIs)
     openPanel(SKIN);
     MapletPersistance* keep = make<MapletPersistance>(u"KEEP");
     fire(keep);
-    redraw();
+    // Close enough that the centre can move.
+    MapTransform* close = canvas->getMapView();
+    close->setZoomPercent(50);
+    showView(close);
     std::string before = root.read("app/view.bin");
     ASSERT_EQ(52u, before.size());
     canvas->freeze(true, 900, 2);
@@ -231,7 +234,9 @@ TEST_F(MapletPersistanceTest, ASaveThatCannotBeFinishedLeavesTheOldFileWhole)
     openPanel(SKIN);
     MapletPersistance* keep = make<MapletPersistance>(u"KEEP");
     fire(keep);
-    redraw();
+    MapTransform* close = canvas->getMapView();
+    close->setZoomPercent(50);
+    showView(close);
     std::string before = root.read("app/view.bin");
     ASSERT_EQ(52u, before.size());
     // The temporary file cannot be made: a folder stands in its place.
