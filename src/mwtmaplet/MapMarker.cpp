@@ -128,7 +128,7 @@ void MapMarker::paint(VLKObject* object, int, MapTransform* view, Graphics* g)
         }
         g->setFont(*markerFont);
     }
-    g->setStroke(1, nullptr, 0);
+    g->setStroke(1, nullptr, 1);
     int sx = 0, sy = 0;
     view->mapToScreen(marker->x, marker->y, 0, sx, sy);
     int bx = sx - textWidth / 5 - 2;
