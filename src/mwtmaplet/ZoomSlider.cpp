@@ -122,10 +122,7 @@ int ZoomSlider::notification(ListenerSupport*, MWORD w1, MWORD w2, MWORD, MWORD,
 void ZoomSlider::update(Graphics& g, bool force)
 {
     int thumb = pendingThumb.exchange(-1);
-    if (thumb >= 0 && !dragging) {
-        inBaseHandling = true;
-        Slider::handleSkinEvent(Slider::SET_VALUE, this, thumb, THUMB_RANGE, false, nullptr, nullptr);
-        inBaseHandling = false;
-    }
+    if (thumb >= 0 && !dragging)
+        handleSkinEvent(Slider::SET_VALUE, this, thumb, THUMB_RANGE, false, nullptr, nullptr);
     Slider::update(g, force);
 }
