@@ -76,10 +76,13 @@ void ZoomSlider::zoomTo(int index, int highest)
 
 int ZoomSlider::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
-    if (!inBaseHandling) {
+    // The slider reports its picks back here without an event record; anything else comes from outside, also
+    // when the slider passes a release on to the widget under the stylus.
+    if (!inBaseHandling || event) {
+        bool outer = inBaseHandling;
         inBaseHandling = true;
         int result = Slider::handleSkinEvent(id, source, x, y, flag, arg, event);
-        inBaseHandling = false;
+        inBaseHandling = outer;
         return result;
     }
     // The slider's own reports.
