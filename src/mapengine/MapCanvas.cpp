@@ -470,6 +470,10 @@ void MapCanvas::run()
             frameTime = std::min(frameTime, draw(working, false));
         }
     }
+    // A paint trigger still waiting goes with its command below: nothing may reach its request afterwards.
+    lock.lock();
+    paintTrigger = nullptr;
+    lock.unlock();
     if (entry) {
         completeRequest(entry->arg1, -1);
         delete entry;

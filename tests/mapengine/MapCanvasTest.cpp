@@ -360,6 +360,41 @@ TEST_F(MapCanvasTest, APaintTriggerDrivesTheViewUntilItEnds)
     EXPECT_GE((int)painter.centres.size(), draws + 4);
 }
 
+// Keeps moving the work view until the canvas stops.
+class EndlessTrigger : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD workWord, MWORD, MWORD, MWORD) override
+    {
+        auto* work = reinterpret_cast<MapTransform*>(workWord);
+        work->setCenter(work->centerX + 1, work->centerY);
+        calls++;
+        return 1;
+    }
+    std::atomic<int> calls{0};
+};
+
+TEST_F(MapCanvasTest, AStopBeforeAQueuedPaintTriggerLeavesNothingForTheShutdown)
+{
+    Gate gate;
+    tap.gate = &gate;
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    int before = (int)painter.centres.size();
+    gate.close();
+    canvas->repaint(nullptr);
+    ASSERT_TRUE(gate.waitArrived(before + 1));
+    // While the thread is held in a draw: a trigger queued, then a stop that goes before it.
+    EndlessTrigger trigger;
+    canvas->setPaintTrigger(&trigger);
+    canvas->requestStop();
+    gate.release();
+    ASSERT_TRUE(canvas->join(5000));
+    EXPECT_EQ(0, trigger.calls.load());
+    // Under ASan a shutdown reaching the trigger's request, gone with its command, is a use after free.
+    canvas->shutdown();
+    EXPECT_EQ(nullptr, canvas->paintTrigger);
+}
+
 TEST_F(MapCanvasTest, AFrozenCanvasRedrawsQuicklyOnItsTimeOut)
 {
     plat::TestClock::set(1700000000000LL, 1000000);
