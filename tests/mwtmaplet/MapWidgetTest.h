@@ -26,6 +26,7 @@
 #include "mbase/System.h"
 #include "mutil/Request.h"
 #include "mwt/ClassFactory.h"
+#include "mwtmaplet/M3DControl.h"
 #include "mwtmaplet/MapMarker.h"
 #include "mwtmaplet/MapletComponent.h"
 #include "mwtmaplet/MapletPersistance.h"
@@ -53,6 +54,8 @@ public:
             return new ZoomSlider;
         if (name.equals(u"RotationSlider"))
             return new RotationSlider;
+        if (name.equals(u"M3DControl"))
+            return new M3DControl;
         return nullptr;
     }
 };
@@ -202,6 +205,7 @@ protected:
             drawn->release();
             if (status == 0)
                 return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         FAIL() << "the canvas dropped every repaint";
     }
