@@ -27,26 +27,33 @@
 #include "mbase/Log.h"
 #include "mutil/MImageLib.h"
 #include "mutil/Request.h"
+#include "mwt/ImageResource.h"
 #include "mwt/SkinRP.h"
 
 namespace {
 
 constexpr int LOG_ERROR = 4;
 
+// How long the destructor waits for the canvas's thread to end.
+constexpr int CANVAS_STOP_MS = 5000;
+
 // Hit reports: the modifier bit of the right button.
 constexpr int RIGHT_BUTTON = 4;
 
-// Takes over an image request whose maplet has gone: drops the maplet's reference once the load completes.
-class DropWhenProcessed : public Listener {
+// Takes over an image request whose maplet has gone: once the load completes it gives the image's use back to
+// the application, drops the maplet's reference to the request and goes itself.
+class OrphanedLoad : public Listener {
 public:
-    int notification(ListenerSupport* source, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    explicit OrphanedLoad(MApplication* application) : application(application) {}
+    int notification(ListenerSupport* source, MWORD, MWORD image, MWORD, MWORD, MWORD, MWORD) override
     {
+        application->releaseImage(reinterpret_cast<ImageResource*>(image));
         static_cast<Request*>(source)->release();
+        delete this;
         return 0;
     }
+    MApplication* application;
 };
-
-DropWhenProcessed orphanedRequests;
 
 } // namespace
 
@@ -59,7 +66,8 @@ Maplet::Maplet(MapCanvas* canvas, SkinRP* rootPanel, Rectangle* canvasBounds, MA
       application(application),
       resourceCache(application ? &application->resources : nullptr),
       selectionPoint(0, 0),
-      pendingRequests(4)
+      pendingRequests(4),
+      storedKeys(8)
 {
     if (canvas)
         canvas->setListener(this, true);
@@ -80,7 +88,7 @@ Maplet::~Maplet()
                 resourceCache->remove(key, true, false);
             delete key;
             request->setListener(this, false);
-            request->setListener(&orphanedRequests, true);
+            request->setListener(new OrphanedLoad(application), true);
         }
         pendingRequests.removeAllElements(false);
         imageLock.unlock();
@@ -94,13 +102,14 @@ Maplet::~Maplet()
             entries.push_back(canvas->mapEntries[i]);
         canvas->lock.unlock();
         canvas->requestStop();
-        stopped = canvas->join(canvasStopTimeout);
+        stopped = canvas->join(CANVAS_STOP_MS);
     }
     if (!stopped) {
-        // The render thread may still be drawing them: everything it can reach stays alive.
+        // The render thread may still be drawing them: everything it can reach stays alive, images included.
         Log::getLog()->log(u"can't shutdown canvas", LOG_ERROR);
         delete view;
         history.removeAllElements(true);
+        storedKeys.removeAllElements(true);
         return;
     }
     if (canvas) {
@@ -124,6 +133,27 @@ Maplet::~Maplet()
     delete animator;
     delete autoMode;
     history.removeAllElements(true);
+    releaseStoredResources();
+}
+
+void Maplet::releaseStoredResources()
+{
+    if (!application)
+        return;
+    application->resourceLock.lock();
+    imageLock.lock();
+    // Each stored image holds the one use its request was given; one image may lie under several keys.
+    for (int i = 0; i < storedKeys.size(); i++) {
+        String* key = static_cast<String*>(storedKeys.elementAt(i));
+        Object* value = resourceCache->remove(key, true, false);
+        if (value && value->instanceof(OID_MIMAGELIB))
+            application->releaseImage(static_cast<ImageResource*>(value));
+        else
+            delete value;
+    }
+    storedKeys.removeAllElements(true);
+    imageLock.unlock();
+    application->resourceLock.unlock();
 }
 
 bool Maplet::instanceof(int classId) const { return classId == OID_MAPLET; }
@@ -310,6 +340,7 @@ int Maplet::onResource(Request* request, Object* image)
     String* key = static_cast<String*>(resourceCache->remove(request, false, false));
     if (key) {
         Object* result = image ? image : new String(u"Resource not found");
+        storedKeys.addElement(new String(*key));
         // Replaces the pending request under the same text; the stored key object gives way to this one.
         resourceCache->put(key, result, true, false);
     }

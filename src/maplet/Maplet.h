@@ -44,7 +44,7 @@ public:
     // application serves the resource images (may be null: then there are none). Listens to canvas from here on.
     Maplet(MapCanvas* canvas, SkinRP* rootPanel, Rectangle* canvasBounds, MApplication* application);
     // Stops the canvas's thread (at most 5000 ms) and deletes the canvas, the map entries, painter, map, views,
-    // animator and motion controller.
+    // animator and motion controller; takes its images out of the application's table and gives them back.
     ~Maplet() override;
 
     // Only OID_MAPLET.
@@ -117,8 +117,6 @@ public:
     Point selectionPoint;
     Mutex imageLock;
     String cacheKey;
-    // How long the destructor waits for the canvas's thread to end, in ms.
-    int canvasStopTimeout = 5000;
 
     Maplet(const Maplet&) = delete;
     Maplet& operator=(const Maplet&) = delete;
@@ -134,6 +132,10 @@ private:
     void recordView(MapTransform* candidate);
     // The canvas point of a map point through view, or the point itself before the first draw.
     void toScreen(int& x, int& y);
+    // Takes the maplet's results out of the application's table and gives back the images' uses.
+    void releaseStoredResources();
     // Requests this maplet still waits for, so that it stops listening to them when it goes.
     Vector pendingRequests;
+    // The keys under which this maplet stored a result in the application's table (owned copies).
+    Vector storedKeys;
 };

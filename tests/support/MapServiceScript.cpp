@@ -158,15 +158,21 @@ void MapServiceScript::handle(Peer& peer, const Frame& f) {
                         .descriptor({{4, u"v"}}).i32(7).bytes());
         break;
     case 20011: {
+        bool hold;
         {
             std::lock_guard<std::mutex> g(mutex_);
             auto t = f.record.find("T");
             idsFixed_ = t != f.record.end() && t->second.text == "1";
             sent_.assign(layers.size(), {});
             ++opens_;
+            peer_ = &peer;
+            hold = holdOpens_;
+            if (hold)
+                heldOpens_.push_back(f.requestId);
         }
         changed_.notify_all();
-        peer.answer(Out().i16(20111).raw(descriptionBody(f.requestId)).bytes());
+        if (!hold)
+            peer.answer(Out().i16(20111).raw(descriptionBody(f.requestId)).bytes());
         break;
     }
     case 20005: {
@@ -244,6 +250,23 @@ void MapServiceScript::answerHeldAreas() {
     }
     for (const AskedArea& a : held)
         answerArea(*peer, a);
+}
+
+void MapServiceScript::holdDescriptions(bool hold) {
+    std::lock_guard<std::mutex> g(mutex_);
+    holdOpens_ = hold;
+}
+
+void MapServiceScript::answerHeldDescriptions() {
+    std::vector<int> held;
+    Peer* peer;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        held.swap(heldOpens_);
+        peer = peer_;
+    }
+    for (int requestId : held)
+        peer->answer(Out().i16(20111).raw(descriptionBody(requestId)).bytes());
 }
 
 std::vector<AskedArea> MapServiceScript::areas() {

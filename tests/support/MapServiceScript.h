@@ -88,6 +88,10 @@ public:
     void holdAreas(bool hold);
     void answerHeldAreas();
 
+    // While held, open requests are recorded but their descriptions wait for answerHeldDescriptions.
+    void holdDescriptions(bool hold);
+    void answerHeldDescriptions();
+
     // What was asked, in order.
     std::vector<AskedArea> areas();
     std::vector<Released> releases();
@@ -114,6 +118,8 @@ private:
     std::vector<AskedArea> areas_;
     std::vector<Released> releases_;
     std::vector<AskedArea> held_;
+    std::vector<int> heldOpens_;
+    bool holdOpens_ = false;
     std::vector<std::vector<bool>> sent_;
     vorlinkpeer::Peer* peer_ = nullptr;
     bool hold_ = false;

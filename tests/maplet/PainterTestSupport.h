@@ -1,0 +1,129 @@
+// Shared set-up of the layered painter tests: the town map of the painter fixture with objects of every layer,
+// the painter built from the fixture's property text, its symbol strips made by convert, and a running canvas.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mapengine/CanvasTestSupport.h"
+#include "mapengine/MapCanvas.h"
+#include "mapengine/MapPainterBase.h"
+#include "mapengine/PointBuffer.h"
+#include "mapengine/VLKPMap.h"
+#include "maplet/MultiPainter.h"
+#include "mbase/Properties.h"
+#include "mutil/MImageLib.h"
+#include "support/PainterFixture.h"
+
+namespace paintertest {
+
+using Points = std::vector<std::pair<int, int>>;
+
+inline VLKPMap* makePainterMap()
+{
+    VLKPMap* map = new VLKPMap();
+    maptest::Reader r(maptest::mapInfo(painterMapShape()));
+    Exception* err = nullptr;
+    map->readMapInfo(&r.io, err);
+    EXPECT_EQ(err, nullptr);
+    delete err;
+    map->idsFixed = true;
+    return map;
+}
+
+inline void addRecord(VLKPMap* map, int layer, const std::string& record)
+{
+    maptest::Lists lists({record}, {});
+    map->updateLayer(lists.lists, layer);
+}
+
+inline std::string nameAttribute(const std::string& name)
+{
+    std::string a;
+    maptest::putString(a, name);
+    return a;
+}
+
+inline std::string nameAndInt(const std::string& name, int value)
+{
+    std::string a = nameAttribute(name);
+    maptest::put32(a, value);
+    return a;
+}
+
+inline void addArea(VLKPMap* map, int layer, int id, const Points& ring, const std::string& name)
+{
+    addRecord(map, layer, maptest::lineRecord(id, ring, nameAttribute(name)));
+}
+
+inline void addLine(VLKPMap* map, int layer, int id, const Points& line, const std::string& name, int oneWay = 0)
+{
+    addRecord(map, layer, maptest::lineRecord(id, line, nameAndInt(name, oneWay)));
+}
+
+inline void addSight(VLKPMap* map, int id, int x, int y, const std::string& name)
+{
+    addRecord(map, I_SIGHTS, maptest::pointRecord(id, x, y, nameAttribute(name)));
+}
+
+inline void addShop(VLKPMap* map, int id, int x, int y, const std::string& name, int symbol)
+{
+    addRecord(map, I_SHOPS, maptest::pointRecord(id, x, y, nameAndInt(name, symbol)));
+}
+
+// The canvas runtime with the fixture's painter on the town map; symbol sets 0 and 1 made at set-up.
+class PainterRuntimeTest : public canvastest::CanvasRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        CanvasRuntimeTest::SetUp();
+        properties = painterProperties();
+        for (int set = 0; set < 2; set++) {
+            std::string path = makeSymbolStrip(root.path(), set);
+            ASSERT_FALSE(path.empty()) << "convert could not make symbol strip " << set;
+            strips[set] = loadSymbolStrip(path);
+            ASSERT_NE(strips[set], nullptr);
+        }
+    }
+    void TearDown() override
+    {
+        delete canvas;
+        canvas = nullptr;
+        delete entry;
+        entry = nullptr;
+        delete painter;
+        delete map;
+        map = nullptr;
+        for (MImageLib* s : strips)
+            delete s;
+        delete properties;
+        CanvasRuntimeTest::TearDown();
+    }
+    // The painter (symbol sets 0 and 1 in place unless told otherwise) on a new town map on a canvas of w x h.
+    void makePainterCanvas(bool withSymbols = true, int w = W, int h = H, bool start = true)
+    {
+        map = makePainterMap();
+        painter = new MultiPainter(nullptr, properties, String(u"symbols"), &points);
+        if (withSymbols) {
+            painter->symbolSets[0] = strips[0];
+            painter->symbolSets[1] = strips[1];
+        }
+        canvas = new MapCanvas(nullptr);
+        canvas->repaintListener = &repaints;
+        canvas->setSize(w, h, 0x7FFFFFFF, 0x7FFFFFFF);
+        entry = new MapPainterBase(map, painter, nullptr);
+        canvas->addMap(entry);
+        if (start)
+            canvas->start();
+    }
+
+    Properties* properties = nullptr;
+    MImageLib* strips[2] = {nullptr, nullptr};
+    MultiPainter* painter = nullptr;
+    PointBuffer points;
+};
+
+}  // namespace paintertest
