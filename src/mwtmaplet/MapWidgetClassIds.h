@@ -3,4 +3,5 @@
 
 enum MapWidgetClassId {
     OID_MAPLETCOMPONENT = 551,
+    OID_MAPLETPANEL = 552,
 };
