@@ -50,8 +50,7 @@ PMapDataController::~PMapDataController()
             j->parent->setProcessed(-1, nullptr);
         for (Request* half : j->halves)
             half->release();
-        if (j->ownParent)
-            j->parent->release();
+        j->parent->release();
         delete j;
     }
     for (Request* half : halves)
@@ -83,15 +82,17 @@ int PMapDataController::notification(ListenerSupport* source, MWORD code, MWORD 
     // The half being told is kept alive by its completer until its listeners are done.
     for (Request* h : j->halves)
         h->release();
-    if (j->ownParent)
-        j->parent->release();
+    j->parent->release();
     delete j;
     return 0;
 }
 
 void PMapDataController::sendAreaRequest(MapAreaRequest* area, Request* request)
 {
-    Join* j = new Join{request ? request : new Request(), !request, {new Request(), new Request()}, 2};
+    // The pair keeps its own reference: the scheduler drops a farther band's request before its answers come.
+    if (request)
+        request->addRef();
+    Join* j = new Join{request ? request : new Request(), {new Request(), new Request()}, 2};
     Request* service = j->halves[0];
     Request* device = j->halves[1];
     service->userData[1] = reinterpret_cast<MWORD>(j);

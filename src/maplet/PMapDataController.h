@@ -35,10 +35,10 @@ public:
     PMapDataController& operator=(const PMapDataController&) = delete;
 
 private:
-    // The caller's request and its two halves: the service's answer and the store's load.
+    // The caller's request (or one of its own) and its two halves: the service's answer and the store's load.
+    // The pair holds a reference on each.
     struct Join {
         Request* parent;
-        bool ownParent;
         Request* halves[2];
         int waiting;
     };

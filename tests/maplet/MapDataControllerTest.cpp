@@ -274,6 +274,21 @@ TEST_F(MapDataControllerTest, ForcedAndForgottenViewsAreAskedForAgain)
     EXPECT_EQ(3u, service.areas().size());
 }
 
+TEST_F(MapDataControllerTest, AfterTheCanvasShutsDownTheSameViewIsAskedForAgain)
+{
+    openService();
+    attach(new MapDataController(&holder, 1048576, 524288, 0));
+    std::unique_ptr<MapTransform> view(quarterView());
+    EXPECT_EQ(0, schedule(view.get(), false));
+    EXPECT_EQ(-1, schedule(view.get(), false));
+    // The canvas tells its listeners (code 6) once it has let go of its maps.
+    canvas->setListener(controller, true);
+    canvas->shutdown();
+    canvas->setListener(controller, false);
+    EXPECT_EQ(0, schedule(view.get(), false));
+    EXPECT_EQ(2u, service.areas().size());
+}
+
 TEST_F(MapDataControllerTest, ModeMinusOneAsksNothingAndCompletesTheRequestAtOnce)
 {
     openService();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mapengine/CrashMedium.h"
+#include "mapengine/MapView.h"
 #include "mapengine/PMIOThread.h"
 #include "mapengine/PersistentPMap.h"
 #include "mapengine/StoreFileSet.h"
@@ -221,6 +222,24 @@ TEST_F(PMapDataControllerTest, AnAreaCompletesOnlyAfterTheServiceAndTheDeviceWit
         map = nullptr;
         peer.reset();
     }
+}
+
+TEST_F(PMapDataControllerTest, EveryBandOfATiltedViewIsJoinedAndTheNearestCompletesTheCaller)
+{
+    openStoredMap(1048576, 524288, 5242880, 2621440, 524288);
+    std::unique_ptr<MapView> view(new MapView(canvas));
+    view->zoomBy(25);
+    view->setRotationX(1.0, -2);
+    view->selectBand(0);
+    int bands = view->selectBand(-1);
+    ASSERT_GE(bands, 2);
+    controller->setMode(1, false);
+    Request* r = new Request();
+    controller->scheduleRequests(view.get(), true, r);
+    ASSERT_TRUE(r->waitProcessed(5000));
+    EXPECT_EQ(0, r->status);
+    r->release();
+    ASSERT_TRUE(service.waitAreas(bands, 5000));
 }
 
 TEST_F(PMapDataControllerTest, WithoutASessionTheStoreStillLoadsAndTheAreaCompletesWithMinusOne)

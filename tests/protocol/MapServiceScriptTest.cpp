@@ -193,6 +193,28 @@ TEST_F(MapServiceScriptTest, HeldAreasWaitUntilAnsweredAndCarryTheSetStatus) {
     r->release();
 }
 
+TEST_F(MapServiceScriptTest, AHeldDescriptionComesWhenReleased) {
+    MapServiceScript service;
+    service.holdDescriptions(true);
+    Peer peer(Transport::Compressed, service.script());
+    session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    client = MSession::create(session);
+    session->start();
+    Request* open = nullptr;
+    map = client->openMap(String("city"), open, nullptr, 0, nullptr, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (service.openCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(1, service.openCount());
+    EXPECT_FALSE(open->waitProcessed(50));
+    EXPECT_FALSE(map->infoRead);
+    service.answerHeldDescriptions();
+    ASSERT_TRUE(open->waitProcessed(5000));
+    EXPECT_EQ(0, open->status);
+    EXPECT_TRUE(map->infoRead);
+    open->release();
+}
+
 // Line geometry of every step width (byte, short, int) arrives as it was served.
 TEST_F(MapServiceScriptTest, LinesOfEveryStepWidthArriveWithTheirPoints) {
     MapServiceScript service;
