@@ -9,12 +9,15 @@
 #include "mapengine/MapPainterBase.h"
 #include "mapengine/PMIOThread.h"
 #include "mapengine/PersistentPMap.h"
+#include "mapengine/VLKObject.h"
+#include "mapengine/VLKObjectCursor.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/MapDataController.h"
 #include "maplet/MapletClassIds.h"
 #include "maplet/MultiPainter.h"
 #include "mbase/System.h"
+#include "platform/os/Clock.h"
 #include "protocol/MapAreaRequest.h"
 #include "protocol/MSession.h"
 #include "support/ByteStrings.h"
@@ -30,6 +33,13 @@ bool exists(const std::string& path)
 
 class MapletPanelMapTest : public MapletPanelFixture {
 protected:
+    void step()
+    {
+        Mutex& lock = app->getTrigger()->getClientLock();
+        lock.lock();
+        mapPanel->onTrigger();
+        lock.unlock();
+    }
     // The user folder below the device root.
     std::string userFolder() { return root.file("user"); }
     void useUserFolder()
@@ -52,6 +62,43 @@ protected:
         return false;
     }
     MapPainterBase* entry() { return canvas()->getMapEntry(0); }
+    // Objects of a layer of the map that a cursor over the whole raster finds.
+    int present(VLKPMap* map, int layer)
+    {
+        int n = 0;
+        Rectangle all(0, 0, map->rasterWidth, map->rasterHeight);
+        VLKObjectCursor* cursor = map->createCursor();
+        map->mapLock.lock();
+        cursor->init(map->layers[layer], &all, 1, 0);
+        while (cursor->next())
+            ++n;
+        map->mapLock.unlock();
+        delete cursor;
+        return n;
+    }
+    // Waits until the canvas has drawn what it was asked to.
+    void settleCanvas()
+    {
+        Request* done = new Request();
+        canvas()->repaint(done);
+        done->waitProcessed(5000);
+        done->release();
+    }
+    bool waitPresent(VLKPMap* map, int layer, int n)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (present(map, layer) >= n)
+                return true;
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void TearDown() override
+    {
+        MapletPanelFixture::TearDown();
+        PMIOThread::setGatherPause(50);
+    }
 };
 
 TEST_F(MapletPanelMapTest, OpensALiveMapAndAsksTheServiceForItsAreas)
@@ -267,6 +314,103 @@ TEST_F(MapletPanelMapTest, AMapWhoseCloseIsNotConfirmedIsKept)
 }
 
 // Stored maps.
+
+TEST_F(MapletPanelMapTest, AStoredMapComesBackOfflineAfterTheServiceIsGone)
+{
+    useUserFolder();
+    PMIOThread::setGatherPause(0);
+    openPanel();
+    showServedMap(MapletPanel::MODE_STORED);
+    VLKPMap* map = mapPanel->maplet->map;
+    ASSERT_TRUE(map->instanceof(PersistentPMap::OID_PERSISTENTPMAP));
+    EXPECT_TRUE(exists(userFolder() + "/city_test.nod"));
+    EXPECT_TRUE(exists(userFolder() + "/city_test.dat"));
+    ASSERT_NE(nullptr, mapPanel->storeThread);
+    EXPECT_TRUE(entry()->controller->instanceof(OID_PMAPDATACONTROLLER));
+    // The opening carried the application's persistence settings (defaults).
+    bool opened = false;
+    for (vorlinkpeer::Frame f : peer->frames())
+        if (f.id == 20011) {
+            opened = true;
+            EXPECT_EQ(2592000, f.openValue);
+            EXPECT_EQ("5", f.record["MT"].text);
+        }
+    EXPECT_TRUE(opened);
+    ASSERT_TRUE(service.waitAreas(1, 5000));
+    // The fitted view shows the whole raster: every road comes.
+    ASSERT_TRUE(waitPresent(map, 1, 6));
+    // Closing confirms with the service, lets the store thread finish its commits and frees the map.
+    mapPanel->closeMap(nullptr);
+    EXPECT_EQ(nullptr, mapPanel->storeThread);
+    EXPECT_EQ(1, service.closeCount());
+    peer.reset();
+    mapPanel->sessionHolder->close();
+
+    // Offline, without the service and without a protocol client: the same panel shows the map from the store.
+    ASSERT_EQ(0, open(u"city_test", MapletPanel::MODE_OFFLINE));
+    map = mapPanel->maplet->map;
+    ASSERT_NE(nullptr, map);
+    ASSERT_TRUE(map->instanceof(PersistentPMap::OID_PERSISTENTPMAP));
+    EXPECT_TRUE(map->infoRead);
+    EXPECT_EQ(3, map->layerCount);
+    EXPECT_EQ(std::u16string(u"city_test"), std::u16string(map->name.c_str()));
+    EXPECT_DOUBLE_EQ(3.7, map->headerValue);
+    const int64_t before = canvas()->getDrawCount();
+    ASSERT_TRUE(mapPanel->openPainter(nullptr, nullptr));
+    canvas()->repaint(nullptr);
+    EXPECT_TRUE(waitDrawn(before));
+    EXPECT_TRUE(waitPresent(map, 1, 6)) << "the roads are loaded from the device";
+    step();
+    EXPECT_EQ(MapletPanel::FRAME_OFFLINE, mapPanel->activityFrame);
+}
+
+TEST_F(MapletPanelMapTest, AStoredMapIsCreatedWhenItsStoreIsMissingOrBroken)
+{
+    useUserFolder();
+    root.write("user/city_test.nod", "not a store");
+    openPanel();
+    startService();
+    ASSERT_EQ(0, open(u"city_test", MapletPanel::MODE_STORED));
+    EXPECT_TRUE(mapPanel->maplet->map->instanceof(PersistentPMap::OID_PERSISTENTPMAP));
+    EXPECT_TRUE(mapPanel->maplet->map->infoRead);
+    EXPECT_NE("not a store", root.read("user/city_test.nod"));
+}
+
+// The store thread may still load or commit a map that is being closed: the map stays until the thread has
+// stopped, and is left alone when it does not stop in time.
+TEST_F(MapletPanelMapTest, AMapIsNotFreedWhileItsStoreThreadWorksOnIt)
+{
+    useUserFolder();
+    PMIOThread::setGatherPause(0);
+    openPanel();
+    showServedMap(MapletPanel::MODE_STORED);
+    VLKPMap* map = mapPanel->maplet->map;
+    ASSERT_TRUE(waitPresent(map, 1, 6));
+    // Drawing asks for nothing more; the next load waits 1.5 s before it touches the map. The wait for the thread
+    // to end runs on the real clock.
+    plat::TestClock::clear();
+    static_cast<MapDataController*>(entry()->controller)->setMode(-1, false);
+    settleCanvas();
+    PMIOThread::setGatherPause(1500);
+    MapAreaRequest* area = new MapAreaRequest(map);
+    area->width = map->rasterWidth;
+    area->height = map->rasterHeight;
+    Request* load = new Request();
+    mapPanel->storeThread->load(area, load);
+    area->release();
+    mapPanel->closeWaitMs = 200;
+    mapPanel->closeMap(nullptr);
+    EXPECT_NE(std::string::npos, logText().find("MapletPanel: store thread did not stop"));
+    EXPECT_EQ(nullptr, mapPanel->maplet->map);
+    EXPECT_NE(nullptr, mapPanel->storeThread) << "kept until it stops";
+    // The thread finishes its load on the map, which is still there.
+    EXPECT_TRUE(load->waitProcessed(10000));
+    load->release();
+    PMIOThread::setGatherPause(0);
+    closePanel();
+    peer.reset();
+    delete map;
+}
 
 struct NameRow {
     const char* name;
