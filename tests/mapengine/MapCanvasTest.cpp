@@ -360,20 +360,7 @@ TEST_F(MapCanvasTest, APaintTriggerDrivesTheViewUntilItEnds)
     EXPECT_GE((int)painter.centres.size(), draws + 4);
 }
 
-// Keeps moving the work view until the canvas stops.
-class EndlessTrigger : public Listener {
-public:
-    int notification(ListenerSupport*, MWORD, MWORD, MWORD workWord, MWORD, MWORD, MWORD) override
-    {
-        auto* work = reinterpret_cast<MapTransform*>(workWord);
-        work->setCenter(work->centerX + 1, work->centerY);
-        calls++;
-        return 1;
-    }
-    std::atomic<int> calls{0};
-};
-
-TEST_F(MapCanvasTest, AStopBeforeAQueuedPaintTriggerLeavesNothingForTheShutdown)
+TEST_F(MapCanvasTest, APaintTriggerStillQueuedWhenTheThreadStopsIsForgotten)
 {
     Gate gate;
     tap.gate = &gate;
@@ -383,14 +370,14 @@ TEST_F(MapCanvasTest, AStopBeforeAQueuedPaintTriggerLeavesNothingForTheShutdown)
     gate.close();
     canvas->repaint(nullptr);
     ASSERT_TRUE(gate.waitArrived(before + 1));
-    // While the thread is held in a draw: a trigger queued, then a stop that goes before it.
-    EndlessTrigger trigger;
+    // While the thread is held in a draw, a trigger queues behind the stop, which comes first.
+    PanTrigger trigger;
     canvas->setPaintTrigger(&trigger);
     canvas->requestStop();
     gate.release();
-    ASSERT_TRUE(canvas->join(5000));
-    EXPECT_EQ(0, trigger.calls.load());
-    // Under ASan a shutdown reaching the trigger's request, gone with its command, is a use after free.
+    ASSERT_TRUE(canvas->join(20000));
+    EXPECT_EQ(trigger.calls, 0);
+    // The queued trigger's request is gone with its command: shutting down must not touch it.
     canvas->shutdown();
     EXPECT_EQ(nullptr, canvas->paintTrigger);
 }

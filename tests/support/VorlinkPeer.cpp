@@ -180,14 +180,17 @@ Frame parseFrame(const std::string& b, size_t& pos) {
         f.mapId = in.i16();
         break;
     case 20005: {
-        in.i16();
+        f.areaKind = in.i16();
         f.mapId = in.i16();
         f.generation = in.i32();
-        for (int i = 0; i < 5; ++i)
-            in.i32();
+        for (int& side : f.rect)
+            side = in.i32();
+        f.metresPerPixel = in.i32();
         int layers = in.i16();
-        for (int i = 0; i < 2 * layers; ++i)
-            in.u8();
+        for (int i = 0; i < layers; ++i) {
+            f.options.push_back(in.u8());
+            f.levels.push_back(static_cast<signed char>(in.u8()));
+        }
         break;
     }
     case 20008: {

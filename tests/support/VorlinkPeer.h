@@ -67,6 +67,13 @@ struct Frame {
     std::vector<int> layerBits;  // 20008, 20016: the bytes; -1 alone: none given
     std::map<std::string, Value> record;  // 20011, 20015, 10042: the top-level fields
     std::map<std::string, Value> params;  // 10042
+    // 20005: -2, or -3 when the area carries a scale; the rectangle (left, top, right, bottom), metres per
+    // pixel, and per layer the option byte and the level byte (-2: layer not wanted).
+    int areaKind = 0;
+    int rect[4] = {0, 0, 0, 0};
+    int metresPerPixel = 0;
+    std::vector<int> options;
+    std::vector<int> levels;
 };
 
 enum class Transport { Plain, Compressed, Tunnel };

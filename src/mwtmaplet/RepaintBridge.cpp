@@ -1,0 +1,51 @@
+// Lets the map canvas's render thread show each drawn frame through the map panel.
+#include "mwtmaplet/RepaintBridge.h"
+
+#include "mawt/Rectangle.h"
+#include "mbase/ClassIds.h"
+#include "mutil/Request.h"
+#include "mwtmaplet/MapletPanel.h"
+
+RepaintBridge::RepaintBridge(MapletPanel* panel, Rectangle* canvasRect) : panel(panel), canvasRect(canvasRect) {}
+
+RepaintBridge::~RepaintBridge() { completePending(); }
+
+bool RepaintBridge::instanceof(int classId) const { return classId == OID_LISTENER; }
+
+int RepaintBridge::notification(ListenerSupport*, MWORD event, MWORD, MWORD, MWORD, MWORD, MWORD)
+{
+    if (event != REPAINT_NEEDED)
+        return 0;
+    lock.lock();
+    Request* frame = new Request();
+    pendingLock.lock();
+    // The pending list keeps a reference of its own: whoever takes the frame out completes and releases it.
+    frame->addRef();
+    pending = frame;
+    panel->repaint(*canvasRect);
+    pendingLock.unlock();
+    lock.unlock();
+    if (!frame->waitProcessed(WAIT_MS)) {
+        pendingLock.lock();
+        if (pending == frame) {
+            pending = nullptr;
+            frame->setProcessed(0, nullptr);
+            frame->release();
+        }
+        pendingLock.unlock();
+    }
+    frame->release();
+    return 0;
+}
+
+void RepaintBridge::completePending()
+{
+    pendingLock.lock();
+    Request* frame = pending;
+    pending = nullptr;
+    if (frame) {
+        frame->setProcessed(0, nullptr);
+        frame->release();
+    }
+    pendingLock.unlock();
+}

@@ -1,0 +1,309 @@
+// A scripted map service for vorlinkpeer::Peer: one small map served by area, with a record of what was asked.
+#include "support/MapServiceScript.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+using vorlinkpeer::Frame;
+using vorlinkpeer::Out;
+using vorlinkpeer::Peer;
+
+namespace mapservice {
+
+namespace {
+
+std::string numberText(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.12g", v);
+    return buf;
+}
+
+MapObject shape(std::vector<std::pair<int, int>> points, int value, const std::u16string& label) {
+    MapObject o;
+    o.points = std::move(points);
+    o.value = value;
+    o.label = label;
+    return o;
+}
+
+// Signed big-endian of width bytes.
+void putDelta(Out& o, int64_t v, int width) {
+    for (int i = width - 1; i >= 0; --i)
+        o.u8(static_cast<int>((v >> (8 * i)) & 0xFF));
+}
+
+// Packed coordinates: the narrowest of the byte, short and int step forms that holds every delta.
+void putGeometry(Out& o, const std::vector<std::pair<int, int>>& points) {
+    int n = static_cast<int>(points.size());
+    if (n < 255) {
+        o.u8(n);
+    } else if (n - 32768 < 32767) {
+        o.u8(255).i16(n - 32768);
+    } else {
+        o.u8(255).i16(32767).i32(n);
+    }
+    int64_t widest = 0;
+    for (int i = 1; i < n; ++i) {
+        widest = std::max<int64_t>(widest, std::llabs(static_cast<int64_t>(points[i].first) - points[i - 1].first));
+        widest = std::max<int64_t>(widest, std::llabs(static_cast<int64_t>(points[i].second) - points[i - 1].second));
+    }
+    int width = widest < 128 ? 1 : widest < 32768 ? 2 : 4;
+    o.u8((width << 3) | width);
+    o.i32(points[0].first).i32(points[0].second);
+    for (int i = 1; i < n; ++i) {
+        putDelta(o, static_cast<int64_t>(points[i].first) - points[i - 1].first, width);
+        putDelta(o, static_cast<int64_t>(points[i].second) - points[i - 1].second, width);
+    }
+}
+
+bool touches(const MapObject& o, const AskedArea& a) {
+    int minX = o.points[0].first, maxX = minX, minY = o.points[0].second, maxY = minY;
+    for (const auto& p : o.points) {
+        minX = std::min(minX, p.first);
+        maxX = std::max(maxX, p.first);
+        minY = std::min(minY, p.second);
+        maxY = std::max(maxY, p.second);
+    }
+    return minX <= a.right && maxX >= a.left && minY <= a.bottom && maxY >= a.top;
+}
+
+} // namespace
+
+MapServiceScript::MapServiceScript() {
+    ServedLayer water{u"water", 0, {}};
+    water.objects.push_back(shape({{200, 200}, {1200, 200}, {1200, 900}, {200, 900}, {200, 200}}, 1, u"lake"));
+    water.objects.push_back(
+        shape({{2600, 2800}, {3800, 2700}, {3900, 3800}, {2700, 3900}, {2600, 2800}}, 2, u"bay"));
+    ServedLayer roads{u"roads", 0, {}};
+    for (int i = 0; i < 3; ++i) {
+        int at = 800 + 1200 * i;
+        roads.objects.push_back(shape({{100, at}, {2000, at + 40}, {4000, at}}, 10 + i, u"east " + std::u16string(1, u'1' + i)));
+        roads.objects.push_back(shape({{at, 100}, {at + 30, 2000}, {at, 4000}}, 20 + i, u"north " + std::u16string(1, u'1' + i)));
+    }
+    ServedLayer towns{u"towns", 1, {}};
+    towns.objects.push_back(shape({{1000, 1000}}, 5000, u"Alden"));
+    towns.objects.push_back(shape({{3000, 1100}}, 800, u"Brook"));
+    towns.objects.push_back(shape({{1100, 3000}}, 1200, u"Carrow"));
+    towns.objects.push_back(shape({{3100, 3200}}, 300, u"Dunmere"));
+    layers = {water, roads, towns};
+}
+
+Peer::Script MapServiceScript::script() {
+    return [this](Peer& peer, const Frame& frame) { handle(peer, frame); };
+}
+
+int MapServiceScript::idBytes(const ServedLayer& layer) const {
+    if (layer.type == 1 && !idsFixed_)
+        return 0;
+    size_t n = layer.objects.size();
+    return n > 65535 ? 3 : n > 255 ? 2 : 1;
+}
+
+std::string MapServiceScript::descriptionBody(int requestId) const {
+    Out o;
+    o.u8(1).i32(requestId).i16(mapId).str(u"info");
+    o.str(mapName).i16(1).str(u"s0").str(u"text").dbl(numberText(version));
+    o.i32(rasterWidth).i32(rasterHeight).i32(1000);
+    o.dbl(numberText(originX)).dbl(numberText(originY)).dbl(numberText(scaleX)).dbl(numberText(scaleY));
+    o.i16(static_cast<int>(layers.size()));
+    for (const ServedLayer& l : layers) {
+        o.str(l.name).i32(static_cast<int64_t>(l.objects.size())).u8(l.type);
+        o.descriptor({{4, u"v"}}).i32(l.number);
+        o.descriptor({{4, u"value"}, {6, u"name"}});
+    }
+    o.descriptor({{4, u"v"}}).i32(42);
+    return o.bytes();
+}
+
+std::string MapServiceScript::objectsAnswer(int layer, const AskedArea& area) {
+    const ServedLayer& l = layers[layer];
+    Out body;
+    int count = 0;
+    std::lock_guard<std::mutex> g(mutex_);
+    int bytes = idBytes(l);
+    if (sent_.size() < layers.size())
+        sent_.resize(layers.size());
+    std::vector<bool>& sent = sent_[layer];
+    sent.resize(l.objects.size());
+    for (size_t i = 0; i < l.objects.size() && count < 32767; ++i) {
+        const MapObject& o = l.objects[i];
+        if (sent[i] || !touches(o, area))
+            continue;
+        sent[i] = true;
+        ++count;
+        putDelta(body, static_cast<int64_t>(i), bytes);
+        if (l.type == 1)
+            body.i32(o.points[0].first).i32(o.points[0].second);
+        else
+            putGeometry(body, o.points);
+        body.i32(o.value).str(o.label);
+    }
+    return Out().i16(20104).i16(mapId).i16(layer).i16(count).raw(body.bytes()).i16(0).bytes();
+}
+
+void MapServiceScript::answerArea(Peer& peer, const AskedArea& area) {
+    for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
+        if (area.wants(layer))
+            peer.answer(objectsAnswer(layer, area));
+    }
+    peer.answer(Out().i16(20100).i32(area.requestId).i16(areaStatus).str(u"").bytes());
+}
+
+void MapServiceScript::handle(Peer& peer, const Frame& f) {
+    switch (f.id) {
+    case 20015:
+        peer.answer(Out().i16(20101).i32(f.requestId).i32(1).str(u"").str(u"map service 1.0")
+                        .descriptor({{4, u"v"}}).i32(7).bytes());
+        break;
+    case 20011: {
+        bool hold;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            auto t = f.record.find("T");
+            idsFixed_ = t != f.record.end() && t->second.text == "1";
+            sent_.assign(layers.size(), {});
+            ++opens_;
+            peer_ = &peer;
+            hold = holdOpens_;
+            if (hold)
+                heldOpens_.push_back(f.requestId);
+        }
+        changed_.notify_all();
+        if (!hold)
+            peer.answer(Out().i16(20111).raw(descriptionBody(f.requestId)).bytes());
+        break;
+    }
+    case 20005: {
+        AskedArea a;
+        a.requestId = f.requestId;
+        a.mapId = f.mapId;
+        a.generation = f.generation;
+        a.left = f.rect[0];
+        a.top = f.rect[1];
+        a.right = f.rect[2];
+        a.bottom = f.rect[3];
+        a.metresPerPixel = f.metresPerPixel;
+        a.withScale = f.areaKind == -3;
+        a.levels = f.levels;
+        a.options = f.options;
+        bool hold;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            areas_.push_back(a);
+            peer_ = &peer;
+            hold = hold_;
+            if (hold)
+                held_.push_back(a);
+        }
+        changed_.notify_all();
+        if (!hold)
+            answerArea(peer, a);
+        break;
+    }
+    case 20016: {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            Released r{f.requestId, f.mapId, f.layerBits, {}};
+            if (sent_.size() < layers.size())
+                sent_.resize(layers.size());
+            // Bit i % 8 of byte i / 8 names layer i.
+            for (size_t i = 0; i < 8 * f.layerBits.size(); ++i) {
+                if (f.layerBits[0] < 0 || !((f.layerBits[i / 8] >> (i % 8)) & 1))
+                    continue;
+                r.layers.push_back(static_cast<int>(i));
+                if (i < sent_.size())
+                    sent_[i].assign(sent_[i].size(), false);
+            }
+            releases_.push_back(r);
+        }
+        changed_.notify_all();
+        peer.answer(Out().i16(20106).i32(f.requestId).i16(f.mapId).i16(0).i16(0).bytes());
+        break;
+    }
+    case 20004:
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            ++closes_;
+        }
+        changed_.notify_all();
+        peer.answer(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+        break;
+    default:
+        break;
+    }
+}
+
+void MapServiceScript::holdAreas(bool hold) {
+    std::lock_guard<std::mutex> g(mutex_);
+    hold_ = hold;
+}
+
+void MapServiceScript::answerHeldAreas() {
+    std::vector<AskedArea> held;
+    Peer* peer;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        held.swap(held_);
+        peer = peer_;
+    }
+    for (const AskedArea& a : held)
+        answerArea(*peer, a);
+}
+
+void MapServiceScript::holdDescriptions(bool hold) {
+    std::lock_guard<std::mutex> g(mutex_);
+    holdOpens_ = hold;
+}
+
+void MapServiceScript::answerHeldDescriptions() {
+    std::vector<int> held;
+    Peer* peer;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        held.swap(heldOpens_);
+        peer = peer_;
+    }
+    for (int requestId : held)
+        peer->answer(Out().i16(20111).raw(descriptionBody(requestId)).bytes());
+}
+
+std::vector<AskedArea> MapServiceScript::areas() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return areas_;
+}
+
+std::vector<Released> MapServiceScript::releases() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return releases_;
+}
+
+int MapServiceScript::openCount() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return opens_;
+}
+
+int MapServiceScript::closeCount() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return closes_;
+}
+
+bool MapServiceScript::waitAreas(size_t n, int ms) {
+    std::unique_lock<std::mutex> g(mutex_);
+    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return areas_.size() >= n; });
+}
+
+bool MapServiceScript::waitReleases(size_t n, int ms) {
+    std::unique_lock<std::mutex> g(mutex_);
+    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return releases_.size() >= n; });
+}
+
+int MapServiceScript::sentObjects(int layer) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (layer >= static_cast<int>(sent_.size()))
+        return 0;
+    return static_cast<int>(std::count(sent_[layer].begin(), sent_[layer].end(), true));
+}
+
+} // namespace mapservice

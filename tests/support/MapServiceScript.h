@@ -1,0 +1,133 @@
+// A scripted map service for vorlinkpeer::Peer: one small map served by area, with a record of what was asked.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/VorlinkPeer.h"
+
+namespace mapservice {
+
+// One object of a layer: its points in map raster units (one point for a point layer), an int and a text
+// attribute.
+struct MapObject {
+    std::vector<std::pair<int, int>> points;
+    int value = 0;
+    std::u16string label;
+};
+
+// A layer of the served map. type 1 is a point layer; 0 are lines or areas (closed lines), as the painter
+// draws them. Objects are numbered by their position in the layer.
+struct ServedLayer {
+    std::u16string name;
+    int type = 0;
+    std::vector<MapObject> objects;
+    // The int of the layer's own record (a layered painter's layer number).
+    int number = 42;
+};
+
+// An area the client asked for.
+struct AskedArea {
+    int requestId = 0;
+    int mapId = 0;
+    int generation = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int metresPerPixel = 0;
+    bool withScale = false;
+    // Per layer: the detail level asked for, -2 for a layer not wanted.
+    std::vector<int> levels;
+    std::vector<int> options;
+    bool wants(int layer) const { return layer < static_cast<int>(levels.size()) && levels[layer] != -2; }
+};
+
+// Layers the client released.
+struct Released {
+    int requestId = 0;
+    int mapId = 0;
+    // The layer bit bytes as sent (-1 alone: none given), and the layers whose bit is set.
+    std::vector<int> layerBits;
+    std::vector<int> layers;
+};
+
+// Answers connect (20015), open map (20011, with the description), map area (20005: the objects of the wanted
+// layers that touch the rectangle and have not been sent since the layer was last released, one objects answer
+// per layer, then the status), release (20016) and close (20004). Everything asked is recorded. Use it as the
+// peer's script: Peer peer(transport, service.script()). The settings are read on the peer's thread: set them
+// before the client asks, or under holdAreas.
+class MapServiceScript {
+public:
+    // The small map "city" of version 3.7 on a 4096 x 4096 raster: areas "water" (two closed shapes), lines
+    // "roads" (a grid of six streets) and points "towns" (four places), spread over the raster's quarters.
+    MapServiceScript();
+    MapServiceScript(const MapServiceScript&) = delete;
+    MapServiceScript& operator=(const MapServiceScript&) = delete;
+
+    vorlinkpeer::Peer::Script script();
+    void handle(vorlinkpeer::Peer& peer, const vorlinkpeer::Frame& frame);
+
+    // The map description. The world position of raster point (x, y) is (x * scaleX + originX,
+    // (rasterHeight - y) * scaleY + originY) arc minutes.
+    std::u16string mapName = u"city";
+    double version = 3.7;
+    int mapId = 5;
+    int rasterWidth = 4096;
+    int rasterHeight = 4096;
+    double originX = 600.0;
+    double originY = 3000.0;
+    double scaleX = 0.001;
+    double scaleY = 0.001;
+    std::vector<ServedLayer> layers;
+
+    // The status of each area answer (0: success).
+    int areaStatus = 0;
+
+    // While held, area requests are recorded but not answered until answerHeldAreas (never, for a silent
+    // service).
+    void holdAreas(bool hold);
+    void answerHeldAreas();
+
+    // While held, open requests are recorded but their descriptions wait for answerHeldDescriptions.
+    void holdDescriptions(bool hold);
+    void answerHeldDescriptions();
+
+    // What was asked, in order.
+    std::vector<AskedArea> areas();
+    std::vector<Released> releases();
+    int openCount();
+    int closeCount();
+    // Wait at most ms for n recorded areas / releases.
+    bool waitAreas(size_t n, int ms);
+    bool waitReleases(size_t n, int ms);
+    // Objects of layer sent so far (since its last release).
+    int sentObjects(int layer);
+
+    // The description's body (after the answer id 20111) for an open request.
+    std::string descriptionBody(int requestId) const;
+    // The objects answer of layer for an area; the objects put in it are marked as sent.
+    std::string objectsAnswer(int layer, const AskedArea& area);
+
+private:
+    void answerArea(vorlinkpeer::Peer& peer, const AskedArea& area);
+    // The size in id bytes of an object number of a layer (0 for points unless ids are fixed).
+    int idBytes(const ServedLayer& layer) const;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<AskedArea> areas_;
+    std::vector<Released> releases_;
+    std::vector<AskedArea> held_;
+    std::vector<int> heldOpens_;
+    bool holdOpens_ = false;
+    std::vector<std::vector<bool>> sent_;
+    vorlinkpeer::Peer* peer_ = nullptr;
+    bool hold_ = false;
+    bool idsFixed_ = false;
+    int opens_ = 0;
+    int closes_ = 0;
+};
+
+} // namespace mapservice
