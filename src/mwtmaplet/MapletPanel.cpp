@@ -35,6 +35,7 @@
 #include "mwt/SkinRP.h"
 #include "mwtmaplet/M3DControl.h"
 #include "mwtmaplet/MapMarker.h"
+#include "mwtmaplet/MapOverview.h"
 #include "mwtmaplet/MapWidgetClassIds.h"
 #include "mwtmaplet/MapletPersistance.h"
 #include "mwtmaplet/RepaintBridge.h"
@@ -812,6 +813,8 @@ Object* MapletPanel::createInstance(const String& className)
         return new MapletPersistance;
     if (className.endsWith(u"M3DControl"))
         return new M3DControl;
+    if (className.endsWith(u"MapOverview"))
+        return new MapOverview;
     return nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include "mutil/Request.h"
 #include "mwtmaplet/MapletPanel.h"
 
-RepaintBridge::RepaintBridge(MapletPanel* panel, Rectangle* canvasRect) : panel(panel), canvasRect(canvasRect) {}
+RepaintBridge::RepaintBridge(MWTComponent* panel, Rectangle* canvasRect) : panel(panel), canvasRect(canvasRect) {}
 
 RepaintBridge::~RepaintBridge() { completePending(); }
 

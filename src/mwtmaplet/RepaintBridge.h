@@ -5,7 +5,7 @@
 #include "mbase/Mutex.h"
 #include "mutil/Listener.h"
 
-class MapletPanel;
+class MWTComponent;
 class Rectangle;
 class Request;
 
@@ -17,8 +17,9 @@ public:
     // The canvas's event: a frame was drawn and wants showing.
     static constexpr int REPAINT_NEEDED = 25;
 
-    // canvasRect: the panel's own rectangle of the canvas area, read when a frame is shown.
-    RepaintBridge(MapletPanel* panel, Rectangle* canvasRect);
+    // panel: the widget that shows the canvas (the map panel, or the overview); canvasRect: its own rectangle of the
+    // canvas area, read when a frame is shown.
+    RepaintBridge(MWTComponent* panel, Rectangle* canvasRect);
     // Completes a frame still waiting.
     ~RepaintBridge() override;
 
@@ -30,7 +31,7 @@ public:
 
     // Serialises whole notifications.
     Mutex lock;
-    MapletPanel* panel;
+    MWTComponent* panel;
     Rectangle* canvasRect;
     // The frame waiting for the panel's paint; guarded by pendingLock.
     Request* pending = nullptr;
