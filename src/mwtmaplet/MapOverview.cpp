@@ -104,7 +104,8 @@ MapOverview::~MapOverview()
 
 bool MapOverview::instanceof(int classId) const
 {
-    return classId == OID_MAPOVERVIEW || MapletComponent::instanceof(classId) || Listener::instanceof(classId);
+    return classId == OID_MAPOVERVIEW || MapletComponent::instanceof(classId) || Listener::instanceof(classId) ||
+           UITriggerClient::instanceof(classId);
 }
 
 void MapOverview::initSkin(MWTComponent* parentWidget, const String* skinName)
@@ -365,8 +366,8 @@ int MapOverview::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD
 
 void MapOverview::onTrigger()
 {
-    mainCanvas = maplet ? maplet->canvas : nullptr;
-    if (!mainCanvas || !canvas)
+    // The main canvas is the maplet's for the panel's whole life; the render threads compare against it.
+    if (!mainCanvas || !canvas || !maplet || maplet->canvas != mainCanvas)
         return;
     if (mainChanged.exchange(false) && canvas->getMapEntry(0))
         initCanvas(false);

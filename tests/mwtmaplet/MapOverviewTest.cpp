@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "mapengine/MapPainterBase.h"
@@ -36,7 +37,7 @@ public:
 // The overview at (110, 70) of the panel, 80 x 80, its canvas the map child's place.
 const char* OVERVIEW = "C_OV=com.tarnwell.mwtmaplet,MapOverview,#none,0,0,3\nR_OV=110,70,80,80\nOV_ARGS=OVMAP\n"
                        "C_OVMAP=mwt,MWTComponent,#none,0,0,1\nR_OVMAP=0,0,80,80\n"
-                       "OV_PAINTERPROPS=city\nOV_PAINTERSYM=symcity\nR_MARKER_A=0,0,4,4\n"
+                       "OV_PAINTERPROPS=ov\nR_MARKER_A=0,0,4,4\n"
                        // Views change at once: the tests' clock stands still.
                        "OV_PANIMATION=0\n";
 
@@ -46,8 +47,9 @@ protected:
     void openOverview(const std::string& extra = "")
     {
         extendSkin(std::string(OVERVIEW) + extra);
+        writeOverviewPainter();
         openPanel();
-        showServedMap(MapletPanel::MODE_LIVE);
+        showBlankMap();
         panel->lock();
         ov = dynamic_cast<MapOverview*>(mapPanel->findCreatedChild(String(u"OV"), true));
         ASSERT_NE(nullptr, ov);
@@ -57,6 +59,19 @@ protected:
         ASSERT_NE(nullptr, ov->canvas->getMapEntry(0));
         waitOverviewDrawn();
         settleBoth();
+    }
+    // The overview's painter file: the tests' painter lines for areas and lines, no symbols; the service's water
+    // and main roads layers carry their numbers.
+    void writeOverviewPainter()
+    {
+        std::string text, line;
+        std::istringstream lines(paintertest::painterPropertyText());
+        while (std::getline(lines, line))
+            if (line.rfind("305=", 0) != 0 && line.rfind("45=", 0) != 0)
+                text += line + "\n";
+        root.write("app/res/ov.prop", text);
+        service.layers[0].number = paintertest::WATER;
+        service.layers[1].number = paintertest::MAIN_ROADS;
     }
     void fire()
     {
