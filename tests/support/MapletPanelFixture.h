@@ -252,7 +252,7 @@ protected:
         service.mapName = u"city_test";
         peer.reset(new vorlinkpeer::Peer(vorlinkpeer::Transport::Compressed,
                                          [this](vorlinkpeer::Peer& p, const vorlinkpeer::Frame& f) {
-                                             if (f.id == 20004 && silentCloses)
+                                             if ((f.id == 20004 && silentCloses) || (f.id == 20011 && silentOpens))
                                                  return;
                                              service.handle(p, f);
                                          }));
@@ -341,4 +341,6 @@ protected:
     std::unique_ptr<vorlinkpeer::Peer> peer;
     // The service leaves closes unanswered.
     std::atomic<bool> silentCloses{false};
+    // The service leaves openings unanswered.
+    std::atomic<bool> silentOpens{false};
 };
