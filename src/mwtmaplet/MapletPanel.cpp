@@ -33,8 +33,14 @@
 #include "mutil/Request.h"
 #include "mutil/Trigger.h"
 #include "mwt/SkinRP.h"
+#include "mwtmaplet/M3DControl.h"
+#include "mwtmaplet/MapMarker.h"
 #include "mwtmaplet/MapWidgetClassIds.h"
+#include "mwtmaplet/MapletPersistance.h"
 #include "mwtmaplet/RepaintBridge.h"
+#include "mwtmaplet/RotationSlider.h"
+#include "mwtmaplet/Scalebar.h"
+#include "mwtmaplet/ZoomSlider.h"
 #include "protocol/MSession.h"
 #include "protocol/Session.h"
 
@@ -94,6 +100,9 @@ MapletPanel::~MapletPanel()
         maplet->map = nullptr;
         maplet->lock.unlock();
     }
+    // The map widgets leave the canvas and its listeners while both still exist.
+    while (createdChildren.size() > 0)
+        deleteChild(static_cast<MWTComponent*>(createdChildren.lastElement()));
     delete maplet;
     maplet = nullptr;
     if (ownsSessionHolder)
@@ -791,6 +800,18 @@ Object* MapletPanel::createInstance(const String& className)
         return nullptr;
     if (className.endsWith(u"MapletComponent"))
         return new MapletComponent;
+    if (className.endsWith(u"MapMarker"))
+        return new MapMarker;
+    if (className.endsWith(u"ZoomSlider"))
+        return new ZoomSlider;
+    if (className.endsWith(u"RotationSlider"))
+        return new RotationSlider;
+    if (className.endsWith(u"Scalebar"))
+        return new Scalebar;
+    if (className.endsWith(u"MapletPersistance"))
+        return new MapletPersistance;
+    if (className.endsWith(u"M3DControl"))
+        return new M3DControl;
     return nullptr;
 }
 
