@@ -41,9 +41,13 @@ TEST_F(MapletPanelRepaintTest, TheBridgeHangsOnTheCanvas)
     openPanel();
     ASSERT_NE(nullptr, mapPanel->bridge);
     EXPECT_EQ(static_cast<Listener*>(mapPanel->bridge), canvas()->repaintListener);
-    EXPECT_EQ(mapPanel, mapPanel->bridge->panel);
-    EXPECT_EQ(&mapPanel->canvasRect, mapPanel->bridge->canvasRect);
+    EXPECT_EQ(static_cast<Component*>(panel), mapPanel->bridge->rootPanel);
     EXPECT_TRUE(mapPanel->bridge->instanceof(256));
+    // The panel's paint left the canvas area's place in the root panel.
+    mapPanel->bridge->pendingLock.lock();
+    const Rectangle shown = mapPanel->bridge->shownArea;
+    mapPanel->bridge->pendingLock.unlock();
+    EXPECT_TRUE(Rectangle(PANEL_X + 4, PANEL_Y + 4, PANEL_W - 8, PANEL_H - 8).equals(&shown));
 }
 
 // The UI thread is busy (nothing pumps the loop): every frame is still drawn, the bridge giving up on each after

@@ -66,10 +66,7 @@ protected:
         for (int i = 0; i < 100; ++i) {
             if (check())
                 return true;
-            Request* done = new Request();
-            canvas()->repaint(done);
-            done->waitProcessed(5000);
-            done->release();
+            settleCanvas();
             show();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -103,9 +100,10 @@ TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
     const Point alden = panelPointOf(1000, 1000);
     const Point field = panelPointOf(2600, 1500);
     EXPECT_TRUE(eventually([&] { return colourAt(lake.x, lake.y) == water; })) << "the lake";
-    EXPECT_EQ(water, colourAt(bay.x, bay.y)) << "the bay";
-    EXPECT_TRUE(colourNear(northRoad, 2, {casing, body})) << "a north road";
-    EXPECT_TRUE(colourNear(eastRoad, 2, {casing, body})) << "an east road";
+    // Each layer's objects come in an answer of their own.
+    EXPECT_TRUE(eventually([&] { return colourAt(bay.x, bay.y) == water; })) << "the bay";
+    EXPECT_TRUE(eventually([&] { return colourNear(northRoad, 2, {casing, body}); })) << "a north road";
+    EXPECT_TRUE(eventually([&] { return colourNear(eastRoad, 2, {casing, body}); })) << "an east road";
     EXPECT_TRUE(eventually([&] { return colourNear(alden, 3, {sight}); })) << "the town's symbol";
     EXPECT_EQ(ground, colourAt(field.x, field.y)) << "open ground shows the canvas's background";
     // The activity indicator over the map shows a frame of the strip (the session works: not the blue one).

@@ -56,10 +56,7 @@ protected:
     // Waits until the canvas has drawn every view handed to it so far, and the maplet has a copy of the last.
     void settle()
     {
-        Request* done = new Request();
-        canvas()->repaint(done);
-        done->waitProcessed(5000);
-        done->release();
+        settleCanvas();
         pump();
     }
 };

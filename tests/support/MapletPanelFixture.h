@@ -216,6 +216,20 @@ protected:
         pump();
     }
     MapCanvas* canvas() { return mapPanel->maplet->canvas; }
+    // Waits (at most 5 s) until the canvas has drawn every view handed to it so far. A repaint that finds other
+    // work queued is dropped at once (status -1): it is asked again until one is drawn.
+    bool settleCanvas()
+    {
+        for (int i = 0; i < 100; ++i) {
+            Request* done = new Request();
+            canvas()->repaint(done);
+            const bool drawn = done->waitProcessed(5000) && done->status == 0;
+            done->release();
+            if (drawn)
+                return true;
+        }
+        return false;
+    }
 
     // Screen positions of panel coordinates.
     int screenX(int x)
