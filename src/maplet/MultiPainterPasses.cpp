@@ -493,10 +493,12 @@ bool MultiPainter::paintPoints()
             continue;
         }
         int tw = metrics->stringWidth(text);
-        const int places[4][2] = {{x + b, y - 2 * hh - b},
-                                  {x + b, y - b + cs + asc},
-                                  {x + b - 2 * hw - tw - cs, y - b + cs + asc},
-                                  {x + b - 2 * hw - tw - cs, y - 2 * hh - b}};
+        // Around the symbol's box, from its lower right corner: above right, below right, below left, above left.
+        int cx = x + hw, cy = y + hh;
+        const int places[4][2] = {{cx + b, cy - 2 * hh - b},
+                                  {cx + b, cy - b + cs + asc},
+                                  {cx + b - 2 * hw - tw - cs, cy - b + cs + asc},
+                                  {cx + b - 2 * hw - tw - cs, cy - 2 * hh - b}};
         for (const int* place : places)
             if (!reserveBox(place[0], place[1], &text, b, b, metrics)) {
                 MapPaintContext::drawHaloString(graphics, text, place[0], place[1], a->colours[0], a->colours[1],

@@ -27,7 +27,9 @@ PMapDataController::PMapDataController(SessionHolder* session, PMIOThread* pmio,
 {
 }
 
-PMapDataController::~PMapDataController()
+PMapDataController::~PMapDataController() { detach(); }
+
+void PMapDataController::detach()
 {
     joinLock.lock();
     std::vector<Request*> halves;

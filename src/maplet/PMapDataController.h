@@ -34,6 +34,11 @@ public:
     PMapDataController(const PMapDataController&) = delete;
     PMapDataController& operator=(const PMapDataController&) = delete;
 
+protected:
+    // Leaves the pending requests (waiting for a completion being told) and completes their callers' requests
+    // with -1. A subclass calls it first in its own destructor, so no completion reaches a half-destroyed object.
+    void detach();
+
 private:
     // The caller's request (or one of its own) and its two halves: the service's answer and the store's load.
     // The pair holds a reference on each.

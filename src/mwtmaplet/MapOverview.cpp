@@ -125,7 +125,7 @@ void MapOverview::initSkin(MWTComponent* parentWidget, const String* skinName)
     canvas = new MapCanvas(application ? application->getTrigger() : nullptr);
     canvas->setName(String(u"MCOV"));
     autoMode = new AutoModeController(canvas);
-    bridge = new RepaintBridge(this, &canvasRect);
+    bridge = new RepaintBridge(skinRP);
     canvas->repaintListener = bridge;
     animator = new ViewAnimator;
     int flight = getSkinInt(keyPrefix + u"PANIMATION");
@@ -444,8 +444,15 @@ void MapOverview::update(Graphics& g, bool force)
     MapletComponent::update(g, force);
     if (!mainCanvas || !canvas || !isVisible())
         return;
-    if (bridge)
-        bridge->completePending();
+    if (bridge) {
+        // Where the overview canvas lies in the root panel, for the render thread's repaints.
+        int x = canvasRect.x, y = canvasRect.y;
+        for (MWTComponent* c = this; c && c->parent; c = c->parent) {
+            x += c->bounds.x;
+            y += c->bounds.y;
+        }
+        bridge->completePending(Rectangle(x, y, canvasRect.width, canvasRect.height));
+    }
     Rectangle clip;
     g.getClipBounds(clip);
     g.translate(canvasRect.x, canvasRect.y);

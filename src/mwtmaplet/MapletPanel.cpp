@@ -20,7 +20,6 @@
 #include "maplet/PMapDataController.h"
 #include "maplet/SessionHolder.h"
 #include "maplet/ViewAnimator3D.h"
-#include "mapplication/MApplication.h"
 #include "mawt/Color.h"
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
@@ -32,6 +31,7 @@
 #include "mbase/Thread.h"
 #include "mutil/Request.h"
 #include "mutil/Trigger.h"
+#include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
 #include "mwtmaplet/M3DControl.h"
 #include "mwtmaplet/MapMarker.h"
@@ -60,6 +60,8 @@ constexpr int MARKER_ADD = 900;
 constexpr int MARKER_REMOVE_ALL = 902;
 constexpr int CAPTURE_ALL = 2;
 constexpr int NO_FOCUS = 0x7FFFFFFF;
+// The longest the panel waits for the render thread to end when it goes (the maplet waits as long).
+constexpr int CANVAS_STOP_MS = 5000;
 
 void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
 
@@ -94,6 +96,12 @@ MapletPanel::~MapletPanel()
         application->registerFactory(this, false);
     delete dragStartView;
     dragStartView = nullptr;
+    // The protocol may still hold the open map (an opening or a close not yet answered): the panel's own session
+    // ends first; on a session of the application's the map is closed, and kept when the service does not confirm.
+    if (ownsSessionHolder)
+        sessionHolder->close();
+    else if (maplet && maplet->map)
+        closeMap(nullptr);
     if (!stopStoreThread() && maplet) {
         // The store thread may still work on the map: it is left alone rather than freed under the thread.
         detachMapEntries();
@@ -101,7 +109,12 @@ MapletPanel::~MapletPanel()
         maplet->map = nullptr;
         maplet->lock.unlock();
     }
-    // The map widgets leave the canvas and its listeners while both still exist.
+    // The render thread ends before the widgets go: map widgets that it tells about drawn views repaint
+    // themselves from it. The map widgets then leave the canvas and its listeners while both still exist.
+    if (maplet && maplet->canvas) {
+        maplet->canvas->requestStop();
+        maplet->canvas->join(CANVAS_STOP_MS);
+    }
     while (createdChildren.size() > 0)
         deleteChild(static_cast<MWTComponent*>(createdChildren.lastElement()));
     delete maplet;
@@ -136,15 +149,13 @@ void MapletPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     }
     Trigger* trigger = application ? application->getTrigger() : nullptr;
     MapCanvas* canvas = new MapCanvas(trigger);
-    bridge = new RepaintBridge(this, &canvasRect);
+    bridge = new RepaintBridge(rp);
     canvas->repaintListener = bridge;
     canvas->start();
     overlay.painter = this;
     const int topLevel = 0;
     canvas->addObject(&overlay, &topLevel, 1);
-    MApplication* app = application && application->instanceof(OID_MAPPLICATION) ? static_cast<MApplication*>(application)
-                                                                                  : nullptr;
-    maplet = new Maplet(canvas, rp, &canvasRect, app);
+    maplet = new Maplet(canvas, rp, &canvasRect, application);
 
     MapletComponent::initSkin(parentWidget, skinName);
 
@@ -206,8 +217,15 @@ void MapletPanel::setBounds(int x, int y, int w, int h)
 
 void MapletPanel::update(Graphics& g, bool force)
 {
-    if (bridge)
-        bridge->completePending();
+    if (bridge) {
+        // Where the canvas lies in the root panel, for the render thread's repaints.
+        int x = canvasRect.x, y = canvasRect.y;
+        for (MWTComponent* c = this; c && c->parent; c = c->parent) {
+            x += c->bounds.x;
+            y += c->bounds.y;
+        }
+        bridge->completePending(Rectangle(x, y, canvasRect.width, canvasRect.height));
+    }
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
     if (canvas && (flags & (VISIBLE | SLIDING))) {
         Rectangle clip;

@@ -1,14 +1,23 @@
 // Lets the map canvas's render thread show each drawn frame through the map panel.
 #include "mwtmaplet/RepaintBridge.h"
 
-#include "mawt/Rectangle.h"
+#include "mawt/Component.h"
 #include "mbase/ClassIds.h"
 #include "mutil/Request.h"
-#include "mwtmaplet/MapletPanel.h"
 
-RepaintBridge::RepaintBridge(MWTComponent* panel, Rectangle* canvasRect) : panel(panel), canvasRect(canvasRect) {}
+RepaintBridge::RepaintBridge(Component* rootPanel) : rootPanel(rootPanel) {}
 
-RepaintBridge::~RepaintBridge() { completePending(); }
+RepaintBridge::~RepaintBridge()
+{
+    pendingLock.lock();
+    Request* frame = pending;
+    pending = nullptr;
+    if (frame) {
+        frame->setProcessed(0, nullptr);
+        frame->release();
+    }
+    pendingLock.unlock();
+}
 
 bool RepaintBridge::instanceof(int classId) const { return classId == OID_LISTENER; }
 
@@ -19,10 +28,12 @@ int RepaintBridge::notification(ListenerSupport*, MWORD event, MWORD, MWORD, MWO
     lock.lock();
     Request* frame = new Request();
     pendingLock.lock();
-    // The pending list keeps a reference of its own: whoever takes the frame out completes and releases it.
+    // The pending slot keeps a reference of its own: whoever takes the frame out completes and releases it.
     frame->addRef();
     pending = frame;
-    panel->repaint(*canvasRect);
+    const Rectangle area = shownArea;
+    if (rootPanel && area.width > 0 && area.height > 0)
+        rootPanel->repaint(area.x, area.y, area.width, area.height);
     pendingLock.unlock();
     lock.unlock();
     if (!frame->waitProcessed(WAIT_MS)) {
@@ -38,9 +49,10 @@ int RepaintBridge::notification(ListenerSupport*, MWORD event, MWORD, MWORD, MWO
     return 0;
 }
 
-void RepaintBridge::completePending()
+void RepaintBridge::completePending(const Rectangle& shown)
 {
     pendingLock.lock();
+    shownArea = shown;
     Request* frame = pending;
     pending = nullptr;
     if (frame) {

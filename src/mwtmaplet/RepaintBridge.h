@@ -2,14 +2,16 @@
 // canvas area and waits a short, bounded time for the panel to paint.
 #pragma once
 
+#include "mawt/Rectangle.h"
 #include "mbase/Mutex.h"
 #include "mutil/Listener.h"
 
-class MWTComponent;
-class Rectangle;
+class Component;
 class Request;
 
-// Hung on the canvas as its repaint listener; deleted with the canvas by the maplet.
+// Hung on the canvas as its repaint listener; deleted with the canvas by the maplet. The render thread never
+// walks the widget tree (the UI thread changes it without telling the canvas): the panel's paint leaves the
+// canvas area's place in the root panel here, and the render thread invalidates that rectangle of the root panel.
 class RepaintBridge : public Listener {
 public:
     // The render thread waits at most this long for the panel to paint a frame.
@@ -17,24 +19,25 @@ public:
     // The canvas's event: a frame was drawn and wants showing.
     static constexpr int REPAINT_NEEDED = 25;
 
-    // panel: the widget that shows the canvas (the map panel, or the overview); canvasRect: its own rectangle of the
-    // canvas area, read when a frame is shown.
-    RepaintBridge(MWTComponent* panel, Rectangle* canvasRect);
+    // rootPanel: the toolkit panel that the map panel lies in (may be null: then nothing is repainted).
+    explicit RepaintBridge(Component* rootPanel);
     // Completes a frame still waiting.
     ~RepaintBridge() override;
 
     bool instanceof(int classId) const override;
     // Event 25 (render thread): repaints the canvas area and waits at most WAIT_MS; others are ignored. Always 0.
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
-    // The panel painted (UI thread): the waiting frame, if any, is done.
-    void completePending();
+    // The panel painted (UI thread): the waiting frame, if any, is done; shown: where the canvas area now lies
+    // in the root panel.
+    void completePending(const Rectangle& shown);
 
     // Serialises whole notifications.
     Mutex lock;
-    MWTComponent* panel;
-    Rectangle* canvasRect;
-    // The frame waiting for the panel's paint; guarded by pendingLock.
+    Component* rootPanel;
+    // Guarded by pendingLock: the frame waiting for the panel's paint, and the canvas area in the root panel
+    // (empty until the panel first paints).
     Request* pending = nullptr;
+    Rectangle shownArea;
     Mutex pendingLock;
 
     RepaintBridge(const RepaintBridge&) = delete;

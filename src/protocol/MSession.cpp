@@ -147,7 +147,9 @@ void MSession::closeMap(VLKPMap* map, Request*& slot) {
     m->mapId = map->mapId;
     m->keepAfterWrite = true;
     Request* r = takeSlot(slot, m);
+    lock.lock();
     sentRequests.put(r, m, false, true);
+    lock.unlock();
     session->send(m, r, true);
 }
 
@@ -158,7 +160,9 @@ void MSession::requestMapArea(MapAreaRequest* area, Request*& slot) {
     m->mapId = area->map->mapId;
     m->keepAfterWrite = true;
     Request* r = takeSlot(slot, m);
+    lock.lock();
     sentRequests.put(r, m, false, true);
+    lock.unlock();
     session->send(m, r, false);
 }
 
@@ -167,8 +171,11 @@ void MSession::releaseLayers(VLKPMap* map, const unsigned char* flags, Request*&
     m->mapId = map->mapId;
     m->setLayerFlags(flags, map->layerCount);
     Request* r = takeSlot(slot, m);
-    if (flags)
+    if (flags) {
+        lock.lock();
         releasedFlags.put(r, new LayerFlags(flags, map->layerCount), false, true);
+        lock.unlock();
+    }
     session->send(m, r, false);
 }
 
@@ -307,7 +314,9 @@ void MSession::deliverReleased(VLKAnswer* answer) {
     Request* r = session->completeRequest(answer->requestId, nullptr, 0, false, true);
     if (!r)
         return;
+    lock.lock();
     LayerFlags* flags = static_cast<LayerFlags*>(releasedFlags.remove(r, false, false));
+    lock.unlock();
     map->clearLayers(flags ? flags->bytes : nullptr);
     delete flags;
     session->completeRequest(answer->requestId, map, 0, true, false);
@@ -360,7 +369,9 @@ void MSession::deliverStatus(VLKAnswer* answer) {
     Request* r = session->completeRequest(answer->requestId, nullptr, answer->code, false, true);
     if (!r)
         return;
+    lock.lock();
     VLKRequest* kept = static_cast<VLKRequest*>(sentRequests.remove(r, false, false));
+    lock.unlock();
     if (answer->code == 0 && kept) {
         VLKPMap* map = findOpenMap(kept->mapId);
         if (map && (kept->id == VLKRequest::CLOSE_MAP || kept->id == VLKRequest::MAP_AREA)) {

@@ -31,8 +31,8 @@ namespace MCLIENT {
 //
 // Threads: builders on the callers' threads, kind 0 on the session's reading thread, kind 1 on its dispatch
 // thread. lock guards pendingMaps, namedRequests and openMaps (objects answers look their map up on the reading
-// thread while the dispatch thread opens and closes maps); sentRequests and releasedFlags change only on the
-// dispatch thread or in builders before the message is sent.
+// thread while the dispatch thread opens and closes maps), and sentRequests and releasedFlags (builders run on
+// their callers' threads while the dispatch thread delivers earlier answers).
 class MSession : public Listener {
 public:
     // Appends the client to session's handlers: the session deletes it.

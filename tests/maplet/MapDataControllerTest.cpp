@@ -3,6 +3,7 @@
 // persistent map's two halves, and draws that a silent service cannot hold up.
 #include "mapengine/CanvasTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -443,6 +444,41 @@ TEST_F(MapDataControllerTest, ARunningCanvasAsksBeforeItDrawsANewView)
     EXPECT_EQ(first + 1, service.areas().size());
     EXPECT_EQ(0, showView([](MapTransform* v) { v->zoomBy(50); }));
     EXPECT_EQ(first + 2, service.areas().size());
+}
+
+TEST_F(MapDataControllerTest, ModeChangesAndForcedRequestsFromTheUiThreadRaceTheDraws)
+{
+    openService();
+    attach(new MapDataController(&holder, 1048576, 524288, 0));
+    canvas->start();
+    std::atomic<bool> drawing{true};
+    std::thread ui([&] {
+        for (int i = 0; drawing; ++i) {
+            controller->setMode(i % 2, i % 3 == 0);
+            controller->forgetView();
+            MapTransform* v = canvas->getMapView();
+            if (v) {
+                Request* r = new Request();
+                controller->scheduleRequests(v, true, r);
+                r->waitProcessed(5000);
+                r->release();
+                delete v;
+            }
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(0, showView([i](MapTransform* v) { v->pan(i % 8); })) << i;
+    drawing = false;
+    ui.join();
+    // Still in step afterwards: once a forced request is answered every earlier one has reached the service, and
+    // a waiting draw of a new view gets its answer.
+    std::unique_ptr<MapTransform> current(canvas->getMapView());
+    ASSERT_EQ(0, schedule(current.get(), true));
+    controller->setMode(1, false);
+    size_t before = service.areas().size();
+    EXPECT_EQ(0, showView([](MapTransform* v) { v->zoomBy(50); }));
+    EXPECT_EQ(before + 1, service.areas().size());
+    EXPECT_EQ("", peer->parseError());
 }
 
 TEST_F(MapDataControllerTest, ADrawWaitsForASilentServiceNoLongerThanTheAnswerWait)

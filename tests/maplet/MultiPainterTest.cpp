@@ -199,4 +199,38 @@ TEST_F(MultiPainterTest, SymbolNumbersOutsideTheSetsNameNoStrip)
         EXPECT_EQ(painter->symbolSet(n), nullptr) << n;
 }
 
+// Over the points of the last projection: runs of points inside the screen whose segments turn by at most 360
+// of 4096 from the run's first; the steepest (by its rise) wins.
+TEST_F(MultiPainterTest, TheStraightStretchIsTheSteepestRun)
+{
+    makePainterCanvas(true, W, H, false);
+    painter->screenRect.setBounds(0, 0, 100, 100);
+    auto set = [&](std::vector<std::pair<int, int>> pts) {
+        points.ensureCapacity((int)pts.size(), false);
+        for (size_t i = 0; i < pts.size(); i++) {
+            points.x[i] = pts[i].first;
+            points.y[i] = pts[i].second;
+        }
+        points.count = (int)pts.size();
+    };
+    Point out(-1, -1);
+    set({{10, 10}});
+    painter->findStraightStretch(out);
+    EXPECT_EQ(out.x, -1);
+    set({{10, 10}, {90, 90}});
+    painter->findStraightStretch(out);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.y, 1);
+    // 0-2 goes down 40 nearly straight, 2-4 sideways, 4-5 down 36.
+    set({{10, 10}, {10, 30}, {12, 50}, {40, 52}, {70, 54}, {70, 90}});
+    painter->findStraightStretch(out);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.y, 2);
+    // A first point off the screen is passed over.
+    set({{150, 10}, {40, 10}, {40, 20}, {70, 25}, {70, 95}});
+    painter->findStraightStretch(out);
+    EXPECT_EQ(out.x, 3);
+    EXPECT_EQ(out.y, 4);
+}
+
 }  // namespace

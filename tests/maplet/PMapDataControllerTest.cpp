@@ -87,6 +87,17 @@ mapservice::ServedLayer heavyLayer(const std::u16string& name, int count, int po
     return layer;
 }
 
+// A controller whose memory probe the test sets.
+class ProbedController : public PMapDataController {
+public:
+    using PMapDataController::PMapDataController;
+    ~ProbedController() override { detach(); }
+    int64_t available = 0;
+
+protected:
+    int64_t availableMemory() override { return available; }
+};
+
 class PMapDataControllerTest : public CanvasRuntimeTest {
 protected:
     void startPackages() override
@@ -122,7 +133,8 @@ protected:
 
     // Connects, opens the service's map as a stored map (a fresh store "city") and attaches it to a canvas with a
     // controller of the given limits.
-    void openStoredMap(int64_t highMark, int64_t lowMark, int64_t diskHigh, int64_t diskLow, int64_t compactLimit)
+    void openStoredMap(int64_t highMark, int64_t lowMark, int64_t diskHigh, int64_t diskLow, int64_t compactLimit,
+                       int64_t memoryLimit = 0, int64_t available = 0)
     {
         peer = std::make_unique<Peer>(Transport::Compressed, service.script());
         Request* connect = nullptr;
@@ -142,7 +154,9 @@ protected:
         pmap->setListener(&loads, true);
         painter.map = map;
         pmio = new PMIOThread();
-        controller = new PMapDataController(&holder, pmio, highMark, lowMark, 0, diskHigh, diskLow, compactLimit);
+        controller = new ProbedController(&holder, pmio, highMark, lowMark, memoryLimit, diskHigh, diskLow,
+                                          compactLimit);
+        controller->available = available;
         canvas = new MapCanvas(nullptr);
         canvas->setSize(W, H, 0x7FFFFFFF, 0x7FFFFFFF);
         entry = new MapPainterBase(map, &painter, controller);
@@ -184,7 +198,7 @@ protected:
     LoadCounter loads;
     PersistentPMap* pmap = nullptr;
     PMIOThread* pmio = nullptr;
-    PMapDataController* controller = nullptr;
+    ProbedController* controller = nullptr;
     std::unique_ptr<MapTransform> whole;
 };
 
@@ -240,6 +254,36 @@ TEST_F(PMapDataControllerTest, EveryBandOfATiltedViewIsJoinedAndTheNearestComple
     EXPECT_EQ(0, r->status);
     r->release();
     ASSERT_TRUE(service.waitAreas(bands, 5000));
+}
+
+TEST_F(PMapDataControllerTest, AControllerDeletedWhileItsAnswersArriveLeavesNothingBehind)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        openStoredMap(1048576, 524288, 5242880, 2621440, 524288);
+        std::vector<Request*> asked;
+        for (int i = 0; i < 4; ++i) {
+            asked.push_back(new Request());
+            controller->scheduleRequests(whole.get(), true, asked.back());
+        }
+        delete canvas;
+        canvas = nullptr;
+        delete entry;
+        entry = nullptr;
+        // Each completes once: with the sum of its halves, or with -1 when the controller went first.
+        for (Request* r : asked) {
+            EXPECT_TRUE(r->waitProcessed(5000));
+            EXPECT_TRUE(r->status == 0 || r->status == -1) << r->status;
+            r->release();
+        }
+        holder.close();
+        delete pmio;
+        pmio = nullptr;
+        pmap->setListener(&loads, false);
+        delete map;
+        map = nullptr;
+        peer.reset();
+    }
 }
 
 TEST_F(PMapDataControllerTest, WithoutASessionTheStoreStillLoadsAndTheAreaCompletesWithMinusOne)
@@ -321,6 +365,21 @@ TEST_F(StoredLayersTest, ALargeCacheDropsTheLeastUsedLayersFromMemoryOnly)
     EXPECT_EQ(std::vector<int64_t>({0, 172160, 172160, 0, 172160}), cached);
     EXPECT_EQ(std::vector<int64_t>(5, 172160), stored);
     EXPECT_EQ(inUse, storeInUse());
+    EXPECT_EQ(0u, service.releases().size());
+}
+
+TEST_F(StoredLayersTest, ShortMemoryDropsEveryCachedLayer)
+{
+    openStoredMap(100 * 1048576, 524288, 5242880, 2621440, 0, 5242880, 1048576);
+    fill();
+    size_t logStart = logText().size();
+    EXPECT_FALSE(controller->trimCache(map));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(0, map->VLKPMap::getStoredBytes(i)) << i;
+        EXPECT_EQ(172160, pmap->getStoredBytes(i)) << i;
+    }
+    // The pool also holds bytes that no layer accounts for.
+    EXPECT_NE(std::string::npos, logText().find("MAPLET: error clearing map cache. layerIdx=-1", logStart));
     EXPECT_EQ(0u, service.releases().size());
 }
 

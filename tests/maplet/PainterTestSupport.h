@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "mapengine/PointBuffer.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/MultiPainter.h"
+#include "mawt/Image.h"
 #include "mbase/Properties.h"
 #include "mutil/MImageLib.h"
 #include "support/PainterFixture.h"
@@ -118,6 +121,37 @@ protected:
         canvas->addMap(entry);
         if (start)
             canvas->start();
+    }
+
+    // The canvas pixel at (x, y) as 0xRRGGBB.
+    uint32_t px(int x, int y) { return (uint32_t)canvas->image->getPixel(x, y) & 0xFFFFFF; }
+    // Where the last drawn view shows the map point (x, y).
+    std::pair<int, int> screenOf(int x, int y)
+    {
+        int sx = 0, sy = 0;
+        canvas->lastView->mapToScreen(x, y, 0, sx, sy);
+        return {sx, sy};
+    }
+    // Writes the canvas image as a PNG under the build folder ("frames/maplet/<name>"), for a look by eye.
+    void savePng(const std::string& name)
+    {
+        int w = canvas->width, h = canvas->height;
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                uint32_t p = px(x, y);
+                bytes.push_back(p >> 16 & 255);
+                bytes.push_back(p >> 8 & 255);
+                bytes.push_back(p & 255);
+            }
+        std::string dir = std::string(OSTREL_BINARY_DIR) + "/frames/maplet";
+        ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = w;
+        image.height = h;
+        image.format = PNG_FORMAT_RGB;
+        ASSERT_TRUE(png_image_write_to_file(&image, (dir + "/" + name).c_str(), 0, bytes.data(), 0, nullptr));
     }
 
     Properties* properties = nullptr;

@@ -76,14 +76,6 @@ protected:
         delete cursor;
         return n;
     }
-    // Waits until the canvas has drawn what it was asked to.
-    void settleCanvas()
-    {
-        Request* done = new Request();
-        canvas()->repaint(done);
-        done->waitProcessed(5000);
-        done->release();
-    }
     bool waitPresent(VLKPMap* map, int layer, int n)
     {
         for (int i = 0; i < 500; ++i) {

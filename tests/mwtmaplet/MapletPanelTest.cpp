@@ -56,10 +56,7 @@ protected:
     // Waits until the canvas has drawn every view handed to it so far, and the maplet has a copy of the last.
     void settle()
     {
-        Request* done = new Request();
-        canvas()->repaint(done);
-        done->waitProcessed(5000);
-        done->release();
+        settleCanvas();
         pump();
     }
 };
@@ -602,8 +599,11 @@ public:
     {
         if (mode == ObjectInfoProvider::MODE_TOOLTIP)
             out = text;
+        else if (mode == ObjectInfoProvider::MODE_SELECTION)
+            out = selection;
     }
     String text;
+    String selection;
 };
 
 struct TipRow {
@@ -673,5 +673,63 @@ TEST_F(MapletPanelTest, NoTooltipWhileDragging)
     stylus(plat::InputEvent::STYLUS_UP, 70, 60);
     canvas()->removeObjects(&object, false, nullptr);
 }
+
+struct InfoRow {
+    const char* name;
+    bool leftShowsInfo;
+    bool right;
+    bool marker;
+};
+
+class MapletPanelInfoTest : public MapletPanelTest, public ::testing::WithParamInterface<InfoRow> {};
+
+// Released with the info button over an object with a selection text, the pen shows the text as a marker; the
+// other button centres the map instead.
+TEST_P(MapletPanelInfoTest, TheInfoButtonShowsTheObjectsTextAsAMarker)
+{
+    const InfoRow& row = GetParam();
+    extendSkin(std::string("C_MAPMARKER=default,TestMarker,#none,0,0,1\nR_MAPMARKER=0,0,1,1\nPRELOAD=MAPMARKER\n") +
+               (row.leftShowsInfo ? "LEFTBUTTON_SHOWS_INFO=1\n" : ""));
+    openPanel();
+    showBlankMap();
+    TipObject tip(u"Old town");
+    tip.selection = u"Old town hall";
+    MapLayer object;
+    object.painter = &tip;
+    object.infoProvider = &tip;
+    const int top = 0;
+    canvas()->addObject(&object, &top, 1);
+    const Point under = mapPointAt(90, 60);
+    const Point before = centre();
+    if (row.right) {
+        rightButton(plat::MSG_RBUTTONDOWN, 90, 60, true);
+        rightButton(plat::MSG_RBUTTONUP, 90, 60, false);
+    } else {
+        stylus(plat::InputEvent::STYLUS_DOWN, 90, 60);
+        stylus(plat::InputEvent::STYLUS_UP, 90, 60);
+    }
+    settle();
+    std::vector<TestMarker::Seen> seen = marker()->events();
+    if (row.marker) {
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(900, seen[0].id);
+        EXPECT_EQ(u"Old town hall", seen[0].text);
+        EXPECT_NEAR(under.x, seen[0].x, 2);
+        EXPECT_NEAR(under.y, seen[0].y, 2);
+        EXPECT_EQ(before, centre()) << "a marker only repaints";
+    } else {
+        EXPECT_TRUE(seen.empty());
+        EXPECT_NEAR(under.x, centre().x, 2);
+        EXPECT_NEAR(under.y, centre().y, 2);
+    }
+    canvas()->removeObjects(&object, false, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MapletPanelInfoTest,
+                         ::testing::Values(InfoRow{"RightShowsInfo", false, true, true},
+                                           InfoRow{"LeftCentres", false, false, false},
+                                           InfoRow{"LeftShowsInfoWithKey", true, false, true},
+                                           InfoRow{"RightCentresWithKey", true, true, false}),
+                         [](const ::testing::TestParamInfo<InfoRow>& info) { return std::string(info.param.name); });
 
 } // namespace

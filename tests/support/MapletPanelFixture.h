@@ -216,6 +216,20 @@ protected:
         pump();
     }
     MapCanvas* canvas() { return mapPanel->maplet->canvas; }
+    // Waits (at most 5 s) until the canvas has drawn every view handed to it so far. A repaint that finds other
+    // work queued is dropped at once (status -1): it is asked again until one is drawn.
+    bool settleCanvas()
+    {
+        for (int i = 0; i < 100; ++i) {
+            Request* done = new Request();
+            canvas()->repaint(done);
+            const bool drawn = done->waitProcessed(5000) && done->status == 0;
+            done->release();
+            if (drawn)
+                return true;
+        }
+        return false;
+    }
 
     // Screen positions of panel coordinates.
     int screenX(int x)
@@ -252,7 +266,7 @@ protected:
         service.mapName = u"city_test";
         peer.reset(new vorlinkpeer::Peer(vorlinkpeer::Transport::Compressed,
                                          [this](vorlinkpeer::Peer& p, const vorlinkpeer::Frame& f) {
-                                             if (f.id == 20004 && silentCloses)
+                                             if ((f.id == 20004 && silentCloses) || (f.id == 20011 && silentOpens))
                                                  return;
                                              service.handle(p, f);
                                          }));
@@ -341,4 +355,6 @@ protected:
     std::unique_ptr<vorlinkpeer::Peer> peer;
     // The service leaves closes unanswered.
     std::atomic<bool> silentCloses{false};
+    // The service leaves openings unanswered.
+    std::atomic<bool> silentOpens{false};
 };

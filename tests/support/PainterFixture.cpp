@@ -35,7 +35,7 @@ const std::vector<LayerLine>& lines()
 {
     static const std::vector<LayerLine> table = {
         {PARKS, "Park", "-1", "0", 0, 2, 0, -1,
-         {0x206020, 0x90D090, 0x90D090, 0xFFFFFF, 0x103010, 0, 0, 0}, {}},
+         {0x206020, 0x90D090, 0x90D090, 0xFFFFFF, 0x000060, 0, 0, 0}, {}},
         {WATER, "Water", "-1", "0", 0, 0, 0, -1,
          {0x80A0F0, 0x80A0F0, 0x80A0F0, 0xFFFFFF, 0x000040, 0, 0, 0}, {}},
         {MAIN_ROADS, "Main road", "-1", "0", 0, 6, 0, 2,
@@ -47,7 +47,7 @@ const std::vector<LayerLine>& lines()
         {PATHS, "Footpath", "5", "0", 0, 0, 0, -1,
          {0x202020, 0x808080, 0x808080, 0x808080, 0, 0, 0, 0}, {5, 2}},
         {MOTORWAYS, "Motorway", "-1", "0", 7, 6, 0, -1,
-         {0x400000, 0xC03030, 0xFFFFFF, 0xC03030, 0xFFFFFF, 0xC00000, 0xFFFFFF, 0}, {60, 3, 20, 6}},
+         {0x400000, 0xC03030, 0xFFC0C0, 0xC03030, 0xFFFFFF, 0xC00000, 0xFFFFFF, 0}, {60, 3, 20, 6}},
         {SIGHTS, "Sight", "200", "0.5", 3, 2, 0, -1,
          {0xFFFFFF, 0x000000, 0, 0, 0, 0, 0, 0}, {}},
         {SHOPS, "Shop", "-1", "0", 0, 2, 0, -1,

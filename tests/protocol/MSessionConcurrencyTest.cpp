@@ -1,0 +1,84 @@
+// test-labels: threads
+// The protocol client used from several threads at once while its answers arrive on the dispatch thread.
+#include <thread>
+#include <vector>
+
+#include "mapengine/VLKPMap.h"
+#include "mnet/NetTestSupport.h"
+#include "mutil/Request.h"
+#include "mutil/UtilContext.h"
+#include "protocol/MSession.h"
+#include "protocol/MapAreaRequest.h"
+#include "protocol/Session.h"
+#include "support/MapServiceScript.h"
+#include "support/VorlinkPeer.h"
+
+using MCLIENT::MSession;
+using mapservice::MapServiceScript;
+using vorlinkpeer::Peer;
+using vorlinkpeer::Transport;
+
+namespace {
+
+class MSessionConcurrencyTest : public NetTest {
+protected:
+    void startPackages() override {
+        NetTest::startPackages();
+        UtilContext::create();
+    }
+    void stopPackages() override {
+        UtilContext::destroy();
+        NetTest::stopPackages();
+    }
+};
+
+// Area requests and layer releases are built on the callers' threads while earlier ones are answered.
+TEST_F(MSessionConcurrencyTest, RequestsBuiltOnSeveralThreadsWhileAnswersArriveAllComplete) {
+    MapServiceScript service;
+    Peer peer(Transport::Compressed, service.script());
+    Session* session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    MSession* client = MSession::create(session);
+    session->start();
+    Request* open = nullptr;
+    VLKPMap* map = client->openMap(String("city"), open, nullptr, 0, nullptr, 0);
+    ASSERT_TRUE(open->waitProcessed(5000));
+    open->release();
+
+    constexpr int kThreads = 3, kRounds = 40;
+    std::vector<int> completed(kThreads, 0);
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t) {
+        callers.emplace_back([&, t] {
+            std::vector<Request*> sent;
+            for (int i = 0; i < kRounds; ++i) {
+                Request* r = nullptr;
+                if (i % 4 == 3) {
+                    unsigned char flags[3] = {0, 0, 1};
+                    client->releaseLayers(map, flags, r);
+                } else {
+                    MapAreaRequest* area = new MapAreaRequest(map);
+                    area->width = 500 + i;
+                    area->height = 500;
+                    area->wanted[i % 3] = 1;
+                    client->requestMapArea(area, r);
+                    area->release();
+                }
+                sent.push_back(r);
+            }
+            for (Request* r : sent) {
+                if (r->waitProcessed(5000) && r->status == 0)
+                    ++completed[t];
+                r->release();
+            }
+        });
+    }
+    for (std::thread& t : callers)
+        t.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(kRounds, completed[t]) << t;
+    EXPECT_EQ("", peer.parseError());
+    delete session;
+    delete map;
+}
+
+}  // namespace
