@@ -35,6 +35,7 @@
 #include "mwt/SkinRP.h"
 #include "mwtmaplet/M3DControl.h"
 #include "mwtmaplet/MapMarker.h"
+#include "mwtmaplet/MapOverview.h"
 #include "mwtmaplet/MapWidgetClassIds.h"
 #include "mwtmaplet/MapletPersistance.h"
 #include "mwtmaplet/RepaintBridge.h"
@@ -216,15 +217,8 @@ void MapletPanel::setBounds(int x, int y, int w, int h)
 
 void MapletPanel::update(Graphics& g, bool force)
 {
-    if (bridge) {
-        // Where the canvas lies in the root panel, for the render thread's repaints.
-        int x = canvasRect.x, y = canvasRect.y;
-        for (MWTComponent* c = this; c && c->parent; c = c->parent) {
-            x += c->bounds.x;
-            y += c->bounds.y;
-        }
-        bridge->completePending(Rectangle(x, y, canvasRect.width, canvasRect.height));
-    }
+    if (bridge)
+        bridge->completePending(this, canvasRect);
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
     if (canvas && (flags & (VISIBLE | SLIDING))) {
         Rectangle clip;
@@ -830,6 +824,8 @@ Object* MapletPanel::createInstance(const String& className)
         return new MapletPersistance;
     if (className.endsWith(u"M3DControl"))
         return new M3DControl;
+    if (className.endsWith(u"MapOverview"))
+        return new MapOverview;
     return nullptr;
 }
 

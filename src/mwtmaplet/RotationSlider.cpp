@@ -72,10 +72,15 @@ int RotationSlider::handleSkinEvent(int id, MWTComponent* source, int x, int y, 
     if (!inBaseHandling || event) {
         bool outer = inBaseHandling;
         inBaseHandling = true;
+        nestedHandling += outer ? 1 : 0;
         int result = Slider::handleSkinEvent(id, source, x, y, flag, arg, event);
+        nestedHandling -= outer ? 1 : 0;
         inBaseHandling = outer;
         return result;
     }
+    // A release passed on by the slider reports the same pick again: only the outer handling acts.
+    if (nestedHandling > 0)
+        return 1;
     switch (id) {
     case Slider::VALUE_CHANGED:
         if (flag && y > 0)

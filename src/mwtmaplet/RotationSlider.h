@@ -23,6 +23,8 @@ public:
     Maplet* maplet = nullptr;
     bool dragging = false;
     bool inBaseHandling = false;
+    // Depth of slider handlings inside the outer one.
+    int nestedHandling = 0;
 
     RotationSlider(const RotationSlider&) = delete;
     RotationSlider& operator=(const RotationSlider&) = delete;

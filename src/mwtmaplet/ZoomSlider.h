@@ -39,6 +39,8 @@ public:
     MapCanvas* canvas = nullptr;
     std::atomic<bool> dragging{false};
     bool inBaseHandling = false;
+    // Depth of slider handlings inside the outer one.
+    int nestedHandling = 0;
     // The thumb value waiting for the UI thread, or -1.
     std::atomic<int> pendingThumb{-1};
 

@@ -116,10 +116,12 @@ TEST_F(MapSliderTest, ATapOnTheZoomTrackZoomsOnceWithTheMapletsAnimator)
     EXPECT_EQ(maplet, zoom->maplet);
     show();
     const int highest = zoom->track.npoints - 1;
+    const int64_t drawn = canvas->getDrawCount();
     press(200, 120);
     release(200, 120);
     EXPECT_DOUBLE_EQ(zoomFor(120 * 100.0 / highest), zoomNow());
-    redraw();
+    // Waited for without asking the canvas for anything that could take the flight's place.
+    ASSERT_TRUE(waitDraws(drawn + 1));
     EXPECT_EQ(1, flights->flights.load());
     EXPECT_EQ(0u, canvasEvents.count(7));
     EXPECT_EQ(0u, canvasEvents.count(8));

@@ -1,5 +1,5 @@
 // test-labels: threads
-// The map widgets in a real map panel showing a map served by the test service, driven by the stylus and keys: the
+// The map widgets in a real map panel showing a map served by the test service (drawn without layers), driven by the stylus and keys: the
 // panel makes them by name, the scale bar shows the served map's scale and switches units, markers show and go,
 // the zoom slider zooms and follows the keys, the last view comes back at start, the compass plate makes the map
 // three-dimensional, and the panel goes with all of them.
@@ -102,7 +102,7 @@ TEST_F(MapWidgetsOnPanelTest, ThePanelMakesEveryMapWidgetByName)
 TEST_F(MapWidgetsOnPanelTest, TheScaleBarShowsTheServedMapsScaleAndAPressSwitchesUnits)
 {
     openPanel();
-    showServedMap(MapletPanel::MODE_LIVE);
+    showBlankMap();
     settle();
     Scalebar* bar = widget<Scalebar>(u"SCALE");
     ASSERT_NE(nullptr, bar);
@@ -121,7 +121,7 @@ TEST_F(MapWidgetsOnPanelTest, TheScaleBarShowsTheServedMapsScaleAndAPressSwitche
 TEST_F(MapWidgetsOnPanelTest, MarkersShowAndGo)
 {
     openPanel();
-    showServedMap(MapletPanel::MODE_LIVE);
+    showBlankMap();
     MapMarker* markerWidget = dynamic_cast<MapMarker*>(mapPanel->findCreatedChild(String(u"MAPMARKER"), false));
     ASSERT_NE(nullptr, markerWidget);
     // A marker at the map point under the panel point (100, 110), shown without moving the view.
@@ -154,7 +154,7 @@ TEST_F(MapWidgetsOnPanelTest, MarkersShowAndGo)
 TEST_F(MapWidgetsOnPanelTest, TheZoomSliderZoomsAndFollowsTheKeys)
 {
     openPanel();
-    showServedMap(MapletPanel::MODE_LIVE);
+    showBlankMap();
     ZoomSlider* zoom = widget<ZoomSlider>(u"ZOOM");
     ASSERT_NE(nullptr, zoom);
     const int highest = zoom->track.npoints - 1;
@@ -180,7 +180,7 @@ TEST_F(MapWidgetsOnPanelTest, TheLastViewComesBackAtStart)
                PythonBytes::run("import struct,sys; sys.stdout.buffer.write(struct.pack(\">ddiiidiiii\", "
                                 "0.6, 0.5, -2, 1500, 1700, 40.0, 0, 25, 240, 295))"));
     openPanel();
-    showServedMap(MapletPanel::MODE_LIVE);
+    showBlankMap();
     MapletPersistance* keep =
         dynamic_cast<MapletPersistance*>(mapPanel->findCreatedChild(String(u"KEEP"), false));
     ASSERT_NE(nullptr, keep);
@@ -205,7 +205,7 @@ TEST_F(MapWidgetsOnPanelTest, TheLastViewComesBackAtStart)
 TEST_F(MapWidgetsOnPanelTest, TheCompassPlateMakesTheMapThreeDimensional)
 {
     openPanel();
-    showServedMap(MapletPanel::MODE_LIVE);
+    showBlankMap();
     panel->lock();
     M3DControl* compass = dynamic_cast<M3DControl*>(mapPanel->findCreatedChild(String(u"M3D"), true));
     ASSERT_NE(nullptr, compass);
@@ -229,7 +229,7 @@ TEST_F(MapWidgetsOnPanelTest, TheCompassPlateMakesTheMapThreeDimensional)
 TEST_F(MapWidgetsOnPanelTest, ThePanelGoesWithAllItsWidgets)
 {
     openPanel();
-    showServedMap(MapletPanel::MODE_LIVE);
+    showBlankMap();
     MapMarker* markerWidget = dynamic_cast<MapMarker*>(mapPanel->findCreatedChild(String(u"MAPMARKER"), false));
     fire(dynamic_cast<MapletPersistance*>(mapPanel->findCreatedChild(String(u"KEEP"), false)));
     String text(u"Harbour");
