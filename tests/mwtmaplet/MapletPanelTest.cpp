@@ -373,11 +373,10 @@ TEST_F(MapletPanelTest, ThePressedMapPointStaysUnderThePen)
     showBlankMap();
     const int x0 = 100, y0 = 80;
     const Point pressed = mapPointAt(x0, y0);
-    extendSkin("");
     stylus(plat::InputEvent::STYLUS_DOWN, x0, y0);
     EXPECT_EQ(MapletPanel::PEN_DOWN, mapPanel->penState);
     EXPECT_EQ(pressed, mapPanel->pressPoint);
-    // The stylus is the left button, which pans unless LEFTBUTTON_PANS swaps the roles: the map stays put.
+    // The stylus is the left button, which pans only when LEFTBUTTON_PANS swaps the roles: the map stays put.
     stylus(plat::InputEvent::STYLUS_MOVE, x0 + 10, y0);
     EXPECT_EQ(MapletPanel::PEN_DOWN, mapPanel->penState);
     stylus(plat::InputEvent::STYLUS_UP, x0 + 10, y0);
