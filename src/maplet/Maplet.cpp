@@ -55,15 +55,20 @@ public:
     MApplication* application;
 };
 
+MApplication* applicationBase(AppContext* context)
+{
+    return context && context->instanceof(OID_MAPPLICATION) ? static_cast<MApplication*>(context) : nullptr;
+}
+
 } // namespace
 
-Maplet::Maplet(MapCanvas* canvas, SkinRP* rootPanel, Rectangle* canvasBounds, MApplication* application)
+Maplet::Maplet(MapCanvas* canvas, SkinRP* rootPanel, Rectangle* canvasBounds, AppContext* context)
     : canvas(canvas),
       rootPanel(rootPanel),
       canvasBounds(canvasBounds),
       keyHandlers(4),
       history(16),
-      application(application),
+      application(applicationBase(context)),
       resourceCache(application ? &application->resources : nullptr),
       selectionPoint(0, 0),
       pendingRequests(4),
@@ -79,6 +84,8 @@ Maplet::~Maplet()
         canvas->setListener(this, false);
     // Loads still running keep their requests; they must not report to a maplet that is gone.
     if (application) {
+        // The loader completes requests under the resource lock, so none completes while it is held here; a
+        // request's listener lock comes after the resource lock and before imageLock, as on the loader's path.
         application->resourceLock.lock();
         imageLock.lock();
         for (int i = 0; i < pendingRequests.size(); i++) {
@@ -87,20 +94,18 @@ Maplet::~Maplet()
             if (key)
                 resourceCache->remove(key, true, false);
             delete key;
+        }
+        imageLock.unlock();
+        for (int i = 0; i < pendingRequests.size(); i++) {
+            Request* request = static_cast<Request*>(pendingRequests.elementAt(i));
             request->setListener(this, false);
             request->setListener(new OrphanedLoad(application), true);
         }
         pendingRequests.removeAllElements(false);
-        imageLock.unlock();
         application->resourceLock.unlock();
     }
-    std::vector<MapPainterBase*> entries;
     bool stopped = true;
     if (canvas) {
-        canvas->lock.lock();
-        for (int i = 0; i < canvas->mapEntries.size(); i++)
-            entries.push_back(canvas->mapEntries[i]);
-        canvas->lock.unlock();
         canvas->requestStop();
         stopped = canvas->join(CANVAS_STOP_MS);
     }
@@ -112,7 +117,13 @@ Maplet::~Maplet()
         storedKeys.removeAllElements(true);
         return;
     }
+    // The thread has ended: the canvas's lock is free and its entries are still listed.
+    std::vector<MapPainterBase*> entries;
     if (canvas) {
+        canvas->lock.lock();
+        for (int i = 0; i < canvas->mapEntries.size(); i++)
+            entries.push_back(canvas->mapEntries[i]);
+        canvas->lock.unlock();
         canvas->shutdown();
         delete canvas->repaintListener;
         delete canvas;
@@ -307,27 +318,42 @@ MImageLib* Maplet::getResourceImage(const String& name, const String* suffix, bo
 {
     if (!application)
         return nullptr;
+    MImageLib* image = nullptr;
+    if (findResource(name, suffix, withVariant, reserved, image))
+        return image;
+    // Listened to before anyone else sees it: its listener lock is never taken under imageLock.
+    Request* request = new Request;
+    request->setListener(this, true);
+    if (findResource(name, suffix, withVariant, reserved, image, request)) {
+        // Another thread asked first: this request was never handed out.
+        request->setListener(this, false);
+        request->setProcessed(0, nullptr);
+        request->release();
+        return image;
+    }
+    application->getImage(name, suffix, withVariant, reserved, cells, request);
+    return nullptr;
+}
+
+bool Maplet::findResource(const String& name, const String* suffix, bool withVariant, int reserved,
+                          MImageLib*& image, Request* request)
+{
     // The application changes its table under its own lock, which comes first.
     application->resourceLock.lock();
     imageLock.lock();
     cacheKey.clear();
     cacheKey.append(u"#PT").append(name).append(suffix).append(withVariant ? 1 : 0).append(reserved);
     Object* entry = resourceCache->get(&cacheKey);
-    if (entry) {
-        MImageLib* image = entry->instanceof(OID_MIMAGELIB) ? static_cast<MImageLib*>(entry) : nullptr;
-        imageLock.unlock();
-        application->resourceLock.unlock();
-        return image;
+    if (entry)
+        image = entry->instanceof(OID_MIMAGELIB) ? static_cast<MImageLib*>(entry) : nullptr;
+    else if (request) {
+        resourceCache->put(new String(cacheKey), request, false, false);
+        resourceCache->put(request, new String(cacheKey), false, false);
+        pendingRequests.addElement(request);
     }
-    Request* request = new Request;
-    request->setListener(this, true);
-    resourceCache->put(new String(cacheKey), request, false, false);
-    resourceCache->put(request, new String(cacheKey), false, false);
-    pendingRequests.addElement(request);
     imageLock.unlock();
     application->resourceLock.unlock();
-    application->getImage(name, suffix, withVariant, reserved, cells, request);
-    return nullptr;
+    return entry != nullptr;
 }
 
 int Maplet::onResource(Request* request, Object* image)
@@ -467,7 +493,7 @@ bool Maplet::switchTo3D(double tilt, double heading)
         return false;
     if (current->instanceof(OID_MAPVIEW3D)) {
         MapView* turned = static_cast<MapView*>(current);
-        turned->setRotationX(tilt, turned->getEyeDistance());
+        turned->setRotationX(tilt, -1);
         turned->setRotationZ(heading);
         canvas->setMapView(turned, animator, nullptr);
         return false;
@@ -494,7 +520,7 @@ bool Maplet::switchTo3D(double tilt, double heading)
     MapTransform* turned = canvas->getMapView();
     if (turned && turned->instanceof(OID_MAPVIEW3D)) {
         MapView* v = static_cast<MapView*>(turned);
-        v->setRotationX(tilt, v->getEyeDistance());
+        v->setRotationX(tilt, -1);
         v->setRotationZ(heading);
         canvas->setMapView(v, animator, nullptr);
     } else {

@@ -14,6 +14,7 @@
 #include "mutil/ListenerSupport.h"
 #include "mwt/ClassFactory.h"
 
+class AppContext;
 class AutoModeController3D;
 class Event;
 class MApplication;
@@ -41,8 +42,9 @@ public:
     static constexpr int PICK_DELIVER = 2;
 
     // canvasBounds: the panel's rectangle of the canvas area, read at each dirty-region repaint (not owned).
-    // application serves the resource images (may be null: then there are none). Listens to canvas from here on.
-    Maplet(MapCanvas* canvas, SkinRP* rootPanel, Rectangle* canvasBounds, MApplication* application);
+    // application serves the resource images when it is the application base (else, or null, there are none).
+    // Listens to canvas from here on.
+    Maplet(MapCanvas* canvas, SkinRP* rootPanel, Rectangle* canvasBounds, AppContext* application);
     // Stops the canvas's thread (at most 5000 ms) and deletes the canvas, the map entries, painter, map, views,
     // animator and motion controller; takes its images out of the application's table and gives them back.
     ~Maplet() override;
@@ -111,6 +113,7 @@ public:
     Vector history;
     int historyIndex = -1;
     int historyLimit = 100;
+    // The application base that serves resources, or null.
     MApplication* application;
     // The application's resource table; null without application.
     Hashtable* resourceCache;
@@ -124,6 +127,10 @@ public:
 private:
     // Canvas events 100 and 101.
     int onHit(VLKObject* object, VLKPMap* objectMap, ObjectPainter* handler, ObjectInfoProvider* provider, int hit);
+    // Looks up the key of the call: true with image (null unless loaded) when it is known; otherwise enters
+    // request under it when one is given.
+    bool findResource(const String& name, const String* suffix, bool withVariant, int reserved, MImageLib*& image,
+                      Request* request = nullptr);
     // A completed image request: image, or null when the load failed.
     int onResource(Request* request, Object* image);
     // Under lock: candidate is similar to entry i of the history.

@@ -161,14 +161,34 @@ protected:
         root.write("app/skin/panel.gif", skinImage());
         System::setAppDirectory(String(u"\\app\\"));
         app = new CountingApp;
-        panel = new RecordingPanel(app);
+        panel = makePanel(app);
     }
     void TearDown() override
     {
         delete maplet;
-        delete panel;
+        dropPanel();
         delete app;
         ToolkitRuntimeTest::TearDown();
+    }
+    // The panel registers with the application's trigger from its base's constructor, and leaves it only in its
+    // base's destructor: the trigger must not call it while the subclass part is made or unmade.
+    static RecordingPanel* makePanel(CountingApp* owner)
+    {
+        Mutex& clients = owner->getTrigger()->getClientLock();
+        clients.lock();
+        RecordingPanel* made = new RecordingPanel(owner);
+        clients.unlock();
+        return made;
+    }
+    void dropPanel()
+    {
+        if (!panel)
+            return;
+        Mutex& clients = app->getTrigger()->getClientLock();
+        clients.lock();
+        delete panel;
+        clients.unlock();
+        panel = nullptr;
     }
     void startPackages() override
     {

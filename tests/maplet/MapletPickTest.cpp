@@ -156,6 +156,25 @@ TEST_F(MapletPickTest, MovingToAnotherObjectLeavesTheOldOneAndEntersTheNew)
     EXPECT_EQ(handler.trail(), (Trail{"504:7", "501:7", "501:5"}));
 }
 
+TEST_F(MapletPickTest, APlainCanvasObjectIsHitButHasNoFaces)
+{
+    drawAtSpot();
+    CanvasObject plain;
+    plain.painter = &squares;
+    plain.x = W / 2 - 5;
+    plain.y = H / 2 - 5;
+    int top = 0;
+    canvas->addObject(&plain, &top, 1);
+    EXPECT_EQ(pick(), u"Inn\nHigh St");
+    // The plain object is the first hit: only the first hit enters an object, so the map's objects get the
+    // event without an enter.
+    EXPECT_FALSE(select(501, SPOT_X, SPOT_Y));
+    EXPECT_EQ(handler.trail(), (Trail{"501:7", "501:5"}));
+    EXPECT_EQ(maplet->lastHitId, plain.id);
+    EXPECT_EQ(maplet->lastHitHandler, nullptr);
+    canvas->removeObjects(&plain, false, nullptr);
+}
+
 TEST_F(MapletPickTest, TheRightButtonClicksAndModifiersReachTheObject)
 {
     drawAtSpot();

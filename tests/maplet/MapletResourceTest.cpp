@@ -105,6 +105,13 @@ TEST_F(MapletResourceTest, AMissingImageIsRememberedAndNeverAskedForAgain)
     EXPECT_EQ(app->calls, 1);
 }
 
+TEST_F(MapletResourceTest, AMapletWithoutApplicationHasNoImages)
+{
+    Maplet bare(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bare.getResourceImage(String(u"skin\\panel"), nullptr, false, 0, 3), nullptr);
+    EXPECT_EQ(app->calls, 0);
+}
+
 TEST_F(MapletResourceTest, KeysDifferByEveryPartOfTheCall)
 {
     String name(u"skin\\panel");
@@ -135,8 +142,7 @@ TEST_F(MapletResourceTest, OneImageUnderSeveralKeysLeavesTheTableWithTheMaplet)
     EXPECT_EQ(entryOf(u"#PTskin\\panel00"), nullptr);
     EXPECT_EQ(entryOf(u"#PTskin\\panel.gif00"), nullptr);
     // The application's own ending finds nothing of the maplet's left to free.
-    delete panel;
-    panel = nullptr;
+    dropPanel();
     delete app;
     app = nullptr;
 }
@@ -152,8 +158,7 @@ TEST_F(MapletResourceTest, ALoadThatEndsAfterTheMapletHasGoneFindsNobodyToReport
     EXPECT_EQ(entryOf(u"#PTskin\\panel00"), nullptr);
     gate.release();
     // The application waits for its loader and empties its table; nothing may reach the maplet meanwhile.
-    delete panel;
-    panel = nullptr;
+    dropPanel();
     delete app;
     app = nullptr;
 }
