@@ -444,15 +444,8 @@ void MapOverview::update(Graphics& g, bool force)
     MapletComponent::update(g, force);
     if (!mainCanvas || !canvas || !isVisible())
         return;
-    if (bridge) {
-        // Where the overview canvas lies in the root panel, for the render thread's repaints.
-        int x = canvasRect.x, y = canvasRect.y;
-        for (MWTComponent* c = this; c && c->parent; c = c->parent) {
-            x += c->bounds.x;
-            y += c->bounds.y;
-        }
-        bridge->completePending(Rectangle(x, y, canvasRect.width, canvasRect.height));
-    }
+    if (bridge)
+        bridge->completePending(this, canvasRect);
     Rectangle clip;
     g.getClipBounds(clip);
     g.translate(canvasRect.x, canvasRect.y);

@@ -217,15 +217,8 @@ void MapletPanel::setBounds(int x, int y, int w, int h)
 
 void MapletPanel::update(Graphics& g, bool force)
 {
-    if (bridge) {
-        // Where the canvas lies in the root panel, for the render thread's repaints.
-        int x = canvasRect.x, y = canvasRect.y;
-        for (MWTComponent* c = this; c && c->parent; c = c->parent) {
-            x += c->bounds.x;
-            y += c->bounds.y;
-        }
-        bridge->completePending(Rectangle(x, y, canvasRect.width, canvasRect.height));
-    }
+    if (bridge)
+        bridge->completePending(this, canvasRect);
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
     if (canvas && (flags & (VISIBLE | SLIDING))) {
         Rectangle clip;

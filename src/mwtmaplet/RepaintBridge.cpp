@@ -4,6 +4,7 @@
 #include "mawt/Component.h"
 #include "mbase/ClassIds.h"
 #include "mutil/Request.h"
+#include "mwt/MWTComponent.h"
 
 RepaintBridge::RepaintBridge(Component* rootPanel) : rootPanel(rootPanel) {}
 
@@ -49,10 +50,15 @@ int RepaintBridge::notification(ListenerSupport*, MWORD event, MWORD, MWORD, MWO
     return 0;
 }
 
-void RepaintBridge::completePending(const Rectangle& shown)
+void RepaintBridge::completePending(const MWTComponent* widget, const Rectangle& canvasRect)
 {
+    int x = canvasRect.x, y = canvasRect.y;
+    for (const MWTComponent* c = widget; c && c->parent; c = c->parent) {
+        x += c->bounds.x;
+        y += c->bounds.y;
+    }
     pendingLock.lock();
-    shownArea = shown;
+    shownArea.setBounds(x, y, canvasRect.width, canvasRect.height);
     Request* frame = pending;
     pending = nullptr;
     if (frame) {

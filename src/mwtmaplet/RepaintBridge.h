@@ -7,6 +7,7 @@
 #include "mutil/Listener.h"
 
 class Component;
+class MWTComponent;
 class Request;
 
 // Hung on the canvas as its repaint listener; deleted with the canvas by the maplet. The render thread never
@@ -19,7 +20,8 @@ public:
     // The canvas's event: a frame was drawn and wants showing.
     static constexpr int REPAINT_NEEDED = 25;
 
-    // rootPanel: the toolkit panel that the map panel lies in (may be null: then nothing is repainted).
+    // rootPanel: the toolkit panel that the widget showing the canvas lies in (may be null: then nothing is
+    // repainted).
     explicit RepaintBridge(Component* rootPanel);
     // Completes a frame still waiting.
     ~RepaintBridge() override;
@@ -27,9 +29,10 @@ public:
     bool instanceof(int classId) const override;
     // Event 25 (render thread): repaints the canvas area and waits at most WAIT_MS; others are ignored. Always 0.
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
-    // The panel painted (UI thread): the waiting frame, if any, is done; shown: where the canvas area now lies
+    // The widget that shows the canvas (the map panel, or the overview) painted (UI thread): the waiting frame,
+    // if any, is done; canvasRect, the widget's own rectangle of the canvas area, tells where the canvas now lies
     // in the root panel.
-    void completePending(const Rectangle& shown);
+    void completePending(const MWTComponent* widget, const Rectangle& canvasRect);
 
     // Serialises whole notifications.
     Mutex lock;

@@ -452,6 +452,22 @@ TEST_F(MapletPanelMapTest, PlainNamesAreAllowed)
         EXPECT_FALSE(MapletPanel::isSafeMapName(String(name))) << narrow(String(name));
 }
 
+// The canvas may be drawing the open map: a stored map does not replace it (the open map is closed first).
+TEST_F(MapletPanelMapTest, AStoredMapDoesNotReplaceAnOpenMap)
+{
+    useUserFolder();
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    VLKPMap* live = mapPanel->maplet->map;
+    EXPECT_EQ(-1, open(u"city_test", MapletPanel::MODE_STORED));
+    EXPECT_EQ(-1, open(u"city_test", MapletPanel::MODE_OFFLINE));
+    EXPECT_EQ(live, mapPanel->maplet->map);
+    EXPECT_NE(std::string::npos, logText().find("MapletPanel::openMap(): a map is already open"));
+    EXPECT_FALSE(exists(userFolder() + "/city_test.nod"));
+    mapPanel->closeMap(nullptr);
+    EXPECT_EQ(0, open(u"city_test", MapletPanel::MODE_STORED));
+}
+
 TEST_F(MapletPanelMapTest, AnOfflineMapNeedsItsStore)
 {
     useUserFolder();

@@ -174,14 +174,23 @@ TEST_F(MapletPanelTest, MakesTheMapWidgetsItKnowsByName)
         const char16_t* name;
         bool made;
     } rows[] = {{u"com.tarnwell.mwtmaplet.MapletComponent", true},
+                {u"com.tarnwell.mwtmaplet.MapMarker", true},
+                {u"com.tarnwell.mwtmaplet.ZoomSlider", true},
+                {u"com.tarnwell.mwtmaplet.RotationSlider", true},
+                {u"com.tarnwell.mwtmaplet.Scalebar", true},
+                {u"com.tarnwell.mwtmaplet.MapletPersistance", true},
+                {u"com.tarnwell.mwtmaplet.M3DControl", true},
+                {u"com.tarnwell.mwtmaplet.MapOverview", true},
+                {u"com.tarnwell.mwtmaplet.sub.MapOverview", true},
                 {u"com.tarnwell.maplet.MapletComponent", false},
                 {u"MapletComponent", false},
+                {u"com.tarnwell.mwtmaplet.MapletPanel", false},
                 {u"com.tarnwell.mwtmaplet.Unknown", false}};
     for (const Row& row : rows) {
         Object* made = app->createInstance(String(row.name));
         EXPECT_EQ(row.made, made != nullptr) << narrow(String(row.name));
         if (made) {
-            EXPECT_TRUE(made->instanceof(OID_MAPLETCOMPONENT));
+            EXPECT_NE(nullptr, dynamic_cast<MWTComponent*>(made)) << narrow(String(row.name));
         }
         delete made;
     }
@@ -364,11 +373,10 @@ TEST_F(MapletPanelTest, ThePressedMapPointStaysUnderThePen)
     showBlankMap();
     const int x0 = 100, y0 = 80;
     const Point pressed = mapPointAt(x0, y0);
-    extendSkin("");
     stylus(plat::InputEvent::STYLUS_DOWN, x0, y0);
     EXPECT_EQ(MapletPanel::PEN_DOWN, mapPanel->penState);
     EXPECT_EQ(pressed, mapPanel->pressPoint);
-    // The stylus is the left button, which pans unless LEFTBUTTON_PANS swaps the roles: the map stays put.
+    // The stylus is the left button, which pans only when LEFTBUTTON_PANS swaps the roles: the map stays put.
     stylus(plat::InputEvent::STYLUS_MOVE, x0 + 10, y0);
     EXPECT_EQ(MapletPanel::PEN_DOWN, mapPanel->penState);
     stylus(plat::InputEvent::STYLUS_UP, x0 + 10, y0);

@@ -1,6 +1,6 @@
 // A painter property file of the tests' own and its symbol strips: the layers of a small town map with their
 // colours, widths, zoom limits and symbols, and the map description whose layers carry the same numbers.
-#include "support/PainterFixture.h"
+#include "PainterFixture.h"
 
 #include <cstdio>
 #include <cstdlib>

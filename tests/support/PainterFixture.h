@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mapengine/MapTestData.h"
+#include "../mapengine/MapTestData.h"
 
 class MImageLib;
 class Properties;
