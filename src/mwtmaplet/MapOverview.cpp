@@ -80,8 +80,8 @@ MapOverview::~MapOverview()
         trigger->registerClient(this, false);
     if (mainCanvas && listeningToMain)
         mainCanvas->setListener(this, false);
-    if (map)
-        map->setListener(this, false);
+    if (VLKPMap* shown = map)
+        shown->setListener(this, false);
     if (canvas) {
         canvas->setListener(this, false);
         canvas->requestStop();
@@ -203,8 +203,8 @@ void MapOverview::initCanvas(bool on)
         entry = nullptr;
         delete painter;
         painter = nullptr;
-        if (map)
-            map->setListener(this, false);
+        if (VLKPMap* shown = map)
+            shown->setListener(this, false);
         map = nullptr;
         if (mainCanvas && !listeningToMain) {
             mainCanvas->setListener(this, true);
@@ -235,12 +235,12 @@ void MapOverview::initCanvas(bool on)
     }
     map = mainMap;
     painter = new MultiPainter(maplet, properties, symbols, &pointBuffer);
-    entry = new MapletMapPainter(map, painter, makeController(), nullptr, painter);
+    entry = new MapletMapPainter(mainMap, painter, makeController(), nullptr, painter);
     canvas->addMap(entry);
     MapTransform* view = new MapTransform(canvas);
-    view->fitBounds(0, 0, map->rasterWidth, map->rasterHeight, 0);
+    view->fitBounds(0, 0, mainMap->rasterWidth, mainMap->rasterHeight, 0);
     canvas->setMapView(view, animator, nullptr);
-    map->setListener(this, true);
+    mainMap->setListener(this, true);
     if (!listeningToMain) {
         mainCanvas->setListener(this, true);
         listeningToMain = true;
@@ -318,7 +318,8 @@ void MapOverview::computeCorners()
 int MapOverview::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD, MWORD, MWORD, MWORD w6)
 {
     MapTransform* view = reinterpret_cast<MapTransform*>(w2);
-    if (source == static_cast<ListenerSupport*>(map) && map) {
+    VLKPMap* shown = map;
+    if (shown && source == static_cast<ListenerSupport*>(shown)) {
         if (w1 == LAYER_UPDATED && isVisible())
             needData = true;
         return 0;
@@ -350,7 +351,9 @@ int MapOverview::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD
         break;
     case MAP_ADDED:
     case SHUT_DOWN:
-        mainChanged = true;
+        // Told by the thread that adds or takes the maps, before a closed map is freed: the overview lets go of
+        // it at once.
+        initCanvas(false);
         break;
     case FROZEN:
         mainSuspended = true;
@@ -369,8 +372,6 @@ void MapOverview::onTrigger()
     // The main canvas is the maplet's for the panel's whole life; the render threads compare against it.
     if (!mainCanvas || !canvas || !maplet || maplet->canvas != mainCanvas)
         return;
-    if (mainChanged.exchange(false) && canvas->getMapEntry(0))
-        initCanvas(false);
     const bool hasMap = canvas->getMapEntry(0) != nullptr;
     if ((isVisible() && !hasMap && mainCanvas->getMapEntry(0)) || (!isVisible() && hasMap)) {
         initCanvas(isVisible());

@@ -113,12 +113,12 @@ private:
     // The overview's own entry on its canvas; owned.
     class MapletMapPainter* entry = nullptr;
     RepaintBridge* bridge = nullptr;
-    VLKPMap* map = nullptr;
+    // The map shown; read by the map's own notifications.
+    std::atomic<VLKPMap*> map{nullptr};
     Rectangle savedHome;
     bool homeSaved = false;
-    // Raised on the render threads, acted on in the trigger step.
+    // Raised on the main render thread, acted on in the trigger step.
     std::atomic<bool> syncPending{false};
-    std::atomic<bool> mainChanged{false};
     bool listeningToMain = false;
     bool triggerRegistered = false;
     // The last pen point of a footprint drag in immediate mode, in map units.

@@ -8,6 +8,7 @@
 #include "maplet/Maplet.h"
 #include "maplet/ViewAnimator.h"
 #include "mawt/Event.h"
+#include "mwt/SkinRP.h"
 #include "mwtmaplet/MapWidgetClassIds.h"
 #include "mwtmaplet/MapletComponent.h"
 
@@ -123,12 +124,25 @@ int ZoomSlider::notification(ListenerSupport*, MWORD w1, MWORD w2, MWORD, MWORD,
     if (w1 != DRAWN || !view || dragging)
         return 0;
     pendingThumb = thumbOf(view->getZoomPercent());
-    repaint(20);
+    // The render thread never walks the widget tree: it repaints the place the slider's last paint left.
+    areaLock.lock();
+    const Rectangle area = shownArea;
+    areaLock.unlock();
+    if (skinRP && area.width > 0 && area.height > 0)
+        skinRP->Component::repaint(20, area.x, area.y, area.width, area.height);
     return 0;
 }
 
 void ZoomSlider::update(Graphics& g, bool force)
 {
+    int x = 0, y = 0;
+    for (MWTComponent* c = this; c && c->parent; c = c->parent) {
+        x += c->bounds.x;
+        y += c->bounds.y;
+    }
+    areaLock.lock();
+    shownArea.setBounds(x, y, bounds.width, bounds.height);
+    areaLock.unlock();
     int thumb = pendingThumb.exchange(-1);
     if (thumb >= 0 && !dragging)
         handleSkinEvent(Slider::SET_VALUE, this, thumb, THUMB_RANGE, false, nullptr, nullptr);

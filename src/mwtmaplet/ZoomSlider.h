@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "mawt/Rectangle.h"
+#include "mbase/Mutex.h"
 #include "mutil/Listener.h"
 #include "mwt/Slider.h"
 
@@ -12,7 +14,8 @@ class Maplet;
 class MapletComponent;
 
 // Threads: the canvas tells the slider about every draw on its render thread; the slider then only notes the
-// zoom and asks for a repaint, and the thumb moves on the UI thread when the slider paints.
+// zoom and asks the root panel to repaint the slider's place, and the thumb moves on the UI thread when the slider
+// paints.
 class ZoomSlider : public Slider, public Listener {
 public:
     // The thumb's scale for a zoom percentage: percent * 10 of THUMB_RANGE.
@@ -43,6 +46,9 @@ public:
     int nestedHandling = 0;
     // The thumb value waiting for the UI thread, or -1.
     std::atomic<int> pendingThumb{-1};
+    // Where the slider's last paint put it in the root panel (empty before); guarded by areaLock.
+    Rectangle shownArea;
+    Mutex areaLock;
 
     ZoomSlider(const ZoomSlider&) = delete;
     ZoomSlider& operator=(const ZoomSlider&) = delete;

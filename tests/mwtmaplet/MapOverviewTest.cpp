@@ -276,6 +276,21 @@ TEST_F(MapOverviewTest, MarkersComeAndGoAndBlink)
     EXPECT_TRUE(ov->blinkOn);
 }
 
+TEST_F(MapOverviewTest, ClosingTheMainMapTakesItOffTheOverviewFirst)
+{
+    openOverview();
+    Request* closed = new Request();
+    mapPanel->closeMap(closed);
+    closed->waitProcessed(5000);
+    closed->release();
+    // Under ASan an overview still drawing or listening to the freed map is a use after free.
+    EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));
+    fire();
+    pump();
+    show();
+    EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));
+}
+
 TEST_F(MapOverviewTest, ThePanelGoesWithItsOverview)
 {
     openOverview();
