@@ -20,6 +20,7 @@
 class AutoModeController;
 class MapCanvas;
 class MapTransform;
+class MapletMapPainter;
 class MultiPainter;
 class RepaintBridge;
 class VLKPMap;
@@ -70,7 +71,6 @@ public:
     ViewAnimator* animator = nullptr;
     AutoModeController* autoMode = nullptr;
     MultiPainter* painter = nullptr;
-    Point centrePoint{0, 0};
     MWTComponent* mapChild = nullptr;
     PointBuffer pointBuffer;
     // The overview canvas's rectangle inside the widget.
@@ -111,7 +111,7 @@ private:
     // The data controller for the overview's map entry: of the main map's kind.
     Object* makeController();
     // The overview's own entry on its canvas; owned.
-    class MapletMapPainter* entry = nullptr;
+    MapletMapPainter* entry = nullptr;
     RepaintBridge* bridge = nullptr;
     // The map shown; read by the map's own notifications.
     std::atomic<VLKPMap*> map{nullptr};

@@ -88,8 +88,8 @@ void MapletPersistance::onTrigger()
     MapTransform* current = mapCanvas->getMapView();
     if (!current)
         return;
-    restore(current);
     delete current;
+    restore();
     canvas = mapCanvas;
     canvas->setListener(this, true);
     if (trigger)
@@ -97,9 +97,8 @@ void MapletPersistance::onTrigger()
     trigger = nullptr;
 }
 
-void MapletPersistance::restore(MapTransform* current)
+void MapletPersistance::restore()
 {
-    (void)current;
     if (path.length() == 0)
         return;
     Exception* err = nullptr;

@@ -42,5 +42,5 @@ public:
 
 private:
     // Reads and checks the file and hands the view to the canvas; the window takes the bounds when they fit.
-    void restore(MapTransform* current);
+    void restore();
 };
