@@ -464,7 +464,7 @@ void MapletPanel::detachMapEntries()
         delete *it;
 }
 
-bool MapletPanel::releaseMap(VLKPMap* map, Request* closing)
+void MapletPanel::releaseMap(VLKPMap* map, Request* closing)
 {
     // The protocol keeps an open map until the service confirmed the close, and the store thread may still load
     // or commit it: the map is freed only when neither can reach it any more.
@@ -482,7 +482,6 @@ bool MapletPanel::releaseMap(VLKPMap* map, Request* closing)
         delete map;
     maplet->map = nullptr;
     maplet->lock.unlock();
-    return free;
 }
 
 void MapletPanel::hook() {}
@@ -601,7 +600,7 @@ int MapletPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
         return 1;
     }
     case Event::KEY_PRESSED:
-        return handleKeyDown(id, event);
+        return handleKeyDown(event);
     case Event::KEY_RELEASED: {
         if (maplet->selectObjects(event, point.x, point.y))
             return 1;
@@ -669,13 +668,12 @@ void MapletPanel::startKeyMove()
                                 200, 0);
 }
 
-int MapletPanel::handleKeyDown(int id, Event* event)
+int MapletPanel::handleKeyDown(Event* event)
 {
     if (maplet->selectObjects(event, pointerPoint.x, pointerPoint.y))
         return 1;
     if (!skinRP || skinRP->focusOwner != this)
         return 1;
-    (void)id;
     switch (event ? event->key : 0) {
     case KEY_UP:
         keyPanY = -1;

@@ -133,14 +133,14 @@ private:
     String mapPrefix(const String& mapName);
     // Shuts the canvas down and frees its map entries.
     void detachMapEntries();
-    // Frees the maplet's map and painter once nobody can reach the map any more; false when it was left alone.
-    bool releaseMap(VLKPMap* map, Request* closing);
+    // Frees the maplet's painter, and its map once nobody can reach the map any more (else the map is left alone).
+    void releaseMap(VLKPMap* map, Request* closing);
     // Stops the store thread and deletes it when it stopped; false when it still runs.
     bool stopStoreThread();
     // The move of the held arrow keys, or a stop when none is held.
     void startKeyMove();
     int handlePenUp(const Point& point, Event* event);
-    int handleKeyDown(int id, Event* event);
+    int handleKeyDown(Event* event);
     // The current view centred on point, shown.
     void centreOn(const Point& point);
     bool ownsSessionHolder = false;

@@ -1,3 +1,4 @@
+// test-labels: threads
 // The layered painter drawing the town map on a running canvas: areas, lines in their strokes, shields, line and
 // area labels, symbols with labels and displacement, visibility by zoom, quick frames and hit tests. Frames are
 // saved as PNG under the build folder and checked at named places.
@@ -173,6 +174,13 @@ protected:
                 n += !colours.count(px(x, y));
         return n;
     }
+    // Under the canvas's lock: the render thread may be drawing a repaint of the map's updates.
+    void setAntiAliasing(int on)
+    {
+        canvas->lock.lock();
+        painter->antiAliasing = on;
+        canvas->lock.unlock();
+    }
     LayerAttributes* attributes(int layerIndex) { return painter->attributesOf(map->layers[layerIndex]); }
     static uint32_t colour(int layer, int index) { return layerColour(layer, index); }
 };
@@ -181,7 +189,7 @@ protected:
 // threshold, 8 x (2 - 9.75 / 10) = 8.2, so 8; streets from (60, 2) (20, 4): 4 x (2 - 9.75 / 20) = 6.05, so 6.
 TEST_F(MultiPainterPaintTest, AFlatFrameDrawsEveryKindOfLayer)
 {
-    painter->antiAliasing = 0;
+    setAntiAliasing(0);
     ASSERT_EQ(show(), 0);
     savePng("town-flat.png");
     double m = canvas->lastView->getMetresPerPixel();
@@ -283,7 +291,7 @@ TEST_F(MultiPainterPaintTest, HitTestsFindPointsAreasAndLines)
 
 TEST_F(MultiPainterPaintTest, ZoomShowsAndHidesLayersByMetresPerPixel)
 {
-    painter->antiAliasing = 0;
+    setAntiAliasing(0);
     // About 3 metres per pixel: the footpath appears.
     ASSERT_EQ(show(1750, 2500, 924, 1232), 0);
     ASSERT_LT(canvas->lastView->getMetresPerPixel(), 5);
@@ -300,7 +308,7 @@ TEST_F(MultiPainterPaintTest, ZoomShowsAndHidesLayersByMetresPerPixel)
 
 TEST_F(MultiPainterPaintTest, QuickFramesLeaveOutCasingsCentreLinesAndLabels)
 {
-    painter->antiAliasing = 0;
+    setAntiAliasing(0);
     canvas->freeze(true, -1, 1);
     ASSERT_EQ(show(), 0);
     ASSERT_EQ(canvas->lastView->quickPaint, 1);
@@ -329,7 +337,7 @@ TEST_F(MultiPainterPaintTest, LineWidthsChooseTheStrokes)
 {
     const std::string colours = "|8|1118481|2236962|3355443|4473924|5592405|6710886|7829367|8947848|";
     remakePainter(STREETS, "Street|-1|0|0|0|0|-1" + colours + "4|1000|5|1|5|Helvetica|0|10");
-    painter->antiAliasing = 0;
+    setAntiAliasing(0);
     ASSERT_EQ(show(), 0);
     ASSERT_EQ(attributes(I_STREETS)->width, 5);
     auto lane = screenOf(1024, 2500);
@@ -345,7 +353,7 @@ TEST_F(MultiPainterPaintTest, LineWidthsChooseTheStrokes)
     EXPECT_GE(1 + across, 7) << "the casing is two pixels wider than the body";
 
     remakePainter(STREETS, "Street|-1|0|0|0|0|-1" + colours + "4|1000|2|1|2|Helvetica|0|10");
-    painter->antiAliasing = 0;
+    setAntiAliasing(0);
     ASSERT_EQ(show(), 0);
     ASSERT_EQ(attributes(I_STREETS)->width, 2);
     lane = screenOf(1024, 2500);
@@ -462,7 +470,7 @@ TEST_F(MultiPainterPaintTest, SymbolNumbersOutsideTheSetsAreSkipped)
 TEST_F(MultiPainterPaintTest, ALineWithFewerThanEightColoursHidesItsLayer)
 {
     remakePainter(STREETS, "Street|-1|0|0|2|0|-1|3|6316128|16777215|14737632|2|60|2|Helvetica|0|10");
-    painter->antiAliasing = 0;
+    setAntiAliasing(0);
     ASSERT_EQ(show(), 0);
     EXPECT_NE(logText().find("LayerAttributes: layer 2200 hidden"), std::string::npos) << logText();
     EXPECT_EQ(countNear(0xFFFFFF, 1024, 2500, 5), 0);
