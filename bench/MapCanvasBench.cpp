@@ -1,8 +1,11 @@
-// bench-libs: mapengine protocol bitmapgraphics mawt mnet mzip mutil mbase platform cairo
+// bench-libs: maplet mwt mapplication mapengine protocol bitmapgraphics mawt mnet mzip mutil mbase platform cairo
 // Full frames of a city-sized synthetic map (about 20,000 blocks, streets and points) drawn by the map canvas at
 // 480 x 640, flat and at 80 degrees of tilt, quick (no labels) and final (with labels), beside cairo drawing the
-// same projected geometry; also the memory the canvas adds beyond the map data.
+// same projected geometry; also the memory the canvas adds beyond the map data. Then the same city drawn by the
+// layered painter from the test painter file (outlined blocks, streets in three strokes with labels, main streets
+// with shields, symbols with names): no reference draws by layer attributes, so those report ms per frame.
 #include "../tests/mapengine/MapTestData.h"
+#include "../tests/support/PainterFixture.cpp"
 #include "mapengine/LabelGrid.h"
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapEventListener.h"
@@ -17,12 +20,15 @@
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "mapengine/VorlinkREPackage.h"
+#include "maplet/MultiPainter.h"
 #include "bitmapgraphics/DibImage.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
 #include "mawt/Toolkit.h"
 #include "mbase/ChunkAllocator.h"
+#include "mbase/Properties.h"
 #include "mbase/System.h"
+#include "mutil/MImageLib.h"
 #include "mutil/Request.h"
 #include "mutil/UtilContext.h"
 #include "platform/display/Display.h"
@@ -33,6 +39,8 @@
 #include <cairo/cairo.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -333,11 +341,138 @@ void BM_TiltedQuick(benchmark::State& state) { frames(state, true, true, 1); }
 void BM_QuarterFlatFinal(benchmark::State& state) { frames(state, false, false, 4); }
 void BM_QuarterTiltedFinal(benchmark::State& state) { frames(state, true, false, 4); }
 
+// The city again, its layers numbered as the test painter file's blocks (parks), streets and main streets, and
+// sights, drawn by the layered painter with the file's symbol strip made by convert.
+struct PaintedScene {
+    VLKPMap* map = new VLKPMap();
+    Properties* properties = paintertest::painterProperties();
+    PointBuffer points;
+    MultiPainter* painter = nullptr;
+    MImageLib* symbols = nullptr;
+    MapPainterBase* entry = nullptr;
+    MapCanvas* canvas = nullptr;
+    bool frozen = false;
+
+    PaintedScene()
+    {
+        Scene& runtime = scene();
+        const Geometry& g = runtime.geometry;
+        maptest::MapShape shape;
+        shape.rasterWidth = shape.rasterHeight = SIDE;
+        shape.originX = 600;
+        shape.originY = 3000;
+        shape.scaleX = shape.scaleY = 0.0005;
+        shape.layers = {{"blocks", (int)g.areas.size(), 4, {MGenericDescriptor::STRING}, paintertest::PARKS},
+                        {"streets", (int)g.roads.size(), 2, {MGenericDescriptor::STRING, MGenericDescriptor::INT},
+                         paintertest::STREETS},
+                        {"main streets", (int)g.roads.size(), 2,
+                         {MGenericDescriptor::STRING, MGenericDescriptor::INT}, paintertest::MAIN_ROADS},
+                        {"sights", (int)g.points.size(), 1, {MGenericDescriptor::STRING}, paintertest::SIGHTS}};
+        maptest::Reader r(maptest::mapInfo(shape));
+        Exception* err = nullptr;
+        map->readMapInfo(&r.io, err);
+        delete err;
+        map->idsFixed = true;
+        int id = 1;
+        std::vector<std::string> blocks, streets, mains, sights;
+        for (size_t i = 0; i < g.areas.size(); i++) {
+            std::string attr;
+            maptest::putString(attr, i % 5 ? "" : "Park " + std::to_string(i));
+            blocks.push_back(maptest::lineRecord(id++, g.areas[i], attr));
+        }
+        for (size_t i = 0; i < g.roads.size(); i++) {
+            std::string attr;
+            bool main = g.widths[i] > 1280;
+            maptest::putString(attr, main ? "A" + std::to_string(i % 90) + ";" + NAMES[(i / 3) % 8] : NAMES[(i / 3) % 8]);
+            maptest::put32(attr, 0);
+            (main ? mains : streets).push_back(maptest::lineRecord(id++, g.roads[i], attr));
+        }
+        for (size_t i = 0; i < g.points.size(); i++) {
+            std::string attr;
+            maptest::putString(attr, "Sight " + std::to_string(i));
+            sights.push_back(maptest::pointRecord(id++, g.points[i].first, g.points[i].second, attr));
+        }
+        maptest::Lists b(blocks, {}), s(streets, {}), m(mains, {}), p(sights, {});
+        map->updateLayer(b.lists, 0);
+        map->updateLayer(s.lists, 1);
+        map->updateLayer(m.lists, 2);
+        map->updateLayer(p.lists, 3);
+        std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("ostrel-painter-bench-" + std::to_string(std::chrono::steady_clock::now()
+                                                                                  .time_since_epoch()
+                                                                                  .count()));
+        std::filesystem::create_directories(dir);
+        std::string strip = paintertest::makeSymbolStrip(dir.string(), 0);
+        symbols = strip.empty() ? nullptr : paintertest::loadSymbolStrip(strip);
+        std::filesystem::remove_all(dir);
+        painter = new MultiPainter(nullptr, properties, String(u"symbols"), &points);
+        painter->symbolSets[0] = symbols;
+        canvas = new MapCanvas(nullptr);
+        canvas->setSize(W, H, 0x7FFFFFFF, 0x7FFFFFFF);
+        entry = new MapPainterBase(map, painter, nullptr);
+        canvas->addMap(entry);
+        canvas->start();
+    }
+    MapTransform* makeView(int zoom, int quick)
+    {
+        canvas->lock.lock();
+        MapTransform* v = new MapTransform(canvas);
+        canvas->lock.unlock();
+        v->setCenter(SIDE / 2, SIDE / 2);
+        v->zoomToSize(SIDE / zoom, SIDE / zoom * H / W);
+        v->quickPaint = quick;
+        return v;
+    }
+    void frame(int zoom, bool quick)
+    {
+        if (quick != frozen) {
+            canvas->freeze(quick, -1, 1);
+            frozen = quick;
+        }
+        Request* r = new Request();
+        canvas->setMapView(makeView(zoom, quick), nullptr, r);
+        r->waitProcessed(-1);
+        r->release();
+    }
+};
+
+PaintedScene& paintedScene()
+{
+    static PaintedScene* s = new PaintedScene();
+    return *s;
+}
+
+// No reference draws by layer attributes: the counter is our time per frame (goal: below 16 ms flat).
+void paintedFrames(benchmark::State& state, int zoom, bool quick)
+{
+    PaintedScene& s = paintedScene();
+    double ms = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        s.frame(zoom, quick);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        n++;
+    }
+    state.counters["frame_ms"] = n ? ms / n : 0;
+    state.counters["metres_per_pixel"] = s.canvas->lastView ? s.canvas->lastView->getMetresPerPixel() : 0;
+    state.counters["symbols"] = s.symbols ? 1 : 0;
+}
+
+void BM_PaintedFlatFinal(benchmark::State& state) { paintedFrames(state, 1, false); }
+void BM_PaintedFlatQuick(benchmark::State& state) { paintedFrames(state, 1, true); }
+void BM_PaintedQuarterFinal(benchmark::State& state) { paintedFrames(state, 4, false); }
+void BM_PaintedQuarterQuick(benchmark::State& state) { paintedFrames(state, 4, true); }
+
 BENCHMARK(BM_FlatFinal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatQuick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TiltedFinal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TiltedQuick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuarterFlatFinal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuarterTiltedFinal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintedFlatFinal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintedFlatQuick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintedQuarterFinal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintedQuarterQuick)->Unit(benchmark::kMillisecond);
 
 } // namespace

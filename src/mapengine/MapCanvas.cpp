@@ -474,11 +474,16 @@ void MapCanvas::run()
         completeRequest(entry->arg1, -1);
         delete entry;
     }
-    // Whatever is still queued is never drawn: its waiters learn it now.
+    // Whatever is still queued is never drawn: its waiters learn it now. A paint trigger that never ran holds its
+    // request's only reference, so the canvas forgets it before it goes.
     while (commands.size() > 0) {
         MsgPipeCommand* rest = nextCommand();
         if (!rest)
             break;
+        lock.lock();
+        if (rest->cmd == CMD_PAINT_TRIGGER && reinterpret_cast<Request*>(rest->arg1) == paintTrigger)
+            paintTrigger = nullptr;
+        lock.unlock();
         if (rest->cmd != CMD_STOP)
             completeRequest(rest->arg1, -1);
         delete rest;

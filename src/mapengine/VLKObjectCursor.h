@@ -24,6 +24,8 @@ public:
     virtual VLKObject* next();
     // The object next will hand out, without handing it out.
     virtual VLKObject* peek();
+    // The layer of the walk; null before the first init.
+    VLKPLayer* getLayer() const { return layer; }
 
     VLKObjectCursor(const VLKObjectCursor&) = delete;
     VLKObjectCursor& operator=(const VLKObjectCursor&) = delete;

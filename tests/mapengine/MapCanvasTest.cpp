@@ -360,6 +360,28 @@ TEST_F(MapCanvasTest, APaintTriggerDrivesTheViewUntilItEnds)
     EXPECT_GE((int)painter.centres.size(), draws + 4);
 }
 
+TEST_F(MapCanvasTest, APaintTriggerStillQueuedWhenTheThreadStopsIsForgotten)
+{
+    Gate gate;
+    tap.gate = &gate;
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    int before = (int)painter.centres.size();
+    gate.close();
+    canvas->repaint(nullptr);
+    ASSERT_TRUE(gate.waitArrived(before + 1));
+    // While the thread is held in a draw, a trigger queues behind the stop, which comes first.
+    PanTrigger trigger;
+    canvas->setPaintTrigger(&trigger);
+    canvas->requestStop();
+    gate.release();
+    ASSERT_TRUE(canvas->join(20000));
+    EXPECT_EQ(trigger.calls, 0);
+    // The queued trigger's request is gone with its command: shutting down must not touch it.
+    canvas->shutdown();
+    EXPECT_EQ(nullptr, canvas->paintTrigger);
+}
+
 TEST_F(MapCanvasTest, AFrozenCanvasRedrawsQuicklyOnItsTimeOut)
 {
     plat::TestClock::set(1700000000000LL, 1000000);

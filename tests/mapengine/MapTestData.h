@@ -25,6 +25,8 @@ struct LayerShape {
     int type;
     // Attribute field types, named "a0", "a1", ...
     std::vector<int> attributes;
+    // The int of the layer's own record: its number in a painter file.
+    int number = 42;
 };
 
 struct MapShape {
@@ -59,12 +61,12 @@ struct Reader {
     StoreDataIO io;
 };
 
-inline void writeEmptyRecord(DataIO* io, Exception*& err) {
+inline void writeEmptyRecord(DataIO* io, Exception*& err, int value = 42) {
     MGenericDescriptor d;
     d.addField(u"v", MGenericDescriptor::INT, nullptr);
     d.write(io, err);
     MGeneric r(&d, nullptr, MGeneric::SHARED_DESCRIPTOR);
-    r.setINT(0, 42);
+    r.setINT(0, value);
     r.write(io, err);
 }
 
@@ -95,7 +97,7 @@ inline std::string mapInfo(const MapShape& m, int flag = 1) {
             io->writeString(String(l.name.c_str()), w.err);
             io->writeInt(l.objectCount, w.err);
             io->writeByte(l.type, w.err);
-            writeEmptyRecord(io, w.err);
+            writeEmptyRecord(io, w.err, l.number);
             MGenericDescriptor a;
             for (size_t i = 0; i < l.attributes.size(); ++i)
                 a.addField(String("a").append(static_cast<int>(i)), l.attributes[i], nullptr);

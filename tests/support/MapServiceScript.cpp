@@ -110,7 +110,7 @@ std::string MapServiceScript::descriptionBody(int requestId) const {
     o.i16(static_cast<int>(layers.size()));
     for (const ServedLayer& l : layers) {
         o.str(l.name).i32(static_cast<int64_t>(l.objects.size())).u8(l.type);
-        o.descriptor({{4, u"v"}}).i32(42);
+        o.descriptor({{4, u"v"}}).i32(l.number);
         o.descriptor({{4, u"value"}, {6, u"name"}});
     }
     o.descriptor({{4, u"v"}}).i32(42);

@@ -26,6 +26,8 @@ struct ServedLayer {
     std::u16string name;
     int type = 0;
     std::vector<MapObject> objects;
+    // The int of the layer's own record (a layered painter's layer number).
+    int number = 42;
 };
 
 // An area the client asked for.

@@ -131,6 +131,12 @@ int moveFile(const MCHAR* from, const MCHAR* to) {
     return rename(source.c_str(), dest.c_str()) == 0 ? 0 : errorNumber();
 }
 
+int replaceFile(const MCHAR* from, const MCHAR* to) {
+    if (namesNothing(from) || namesNothing(to))
+        return ENOENT;
+    return rename(hostPath(from).c_str(), hostPath(to).c_str()) == 0 ? 0 : errorNumber();
+}
+
 bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names) {
     if (namesNothing(path))
         return false;

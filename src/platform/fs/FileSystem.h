@@ -38,6 +38,8 @@ int deleteFile(const MCHAR* path);
 int createDirectory(const MCHAR* path);
 // Never replaces an existing destination.
 int moveFile(const MCHAR* from, const MCHAR* to);
+// Moves a file over an existing one in one step: the destination is either the old file or the new one.
+int replaceFile(const MCHAR* from, const MCHAR* to);
 
 // The names of the entries of a folder (UTF-16, without "." and ".."); false when it cannot be listed.
 bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names);

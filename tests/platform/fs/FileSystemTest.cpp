@@ -81,6 +81,20 @@ TEST(FileSystem, RenameNeverReplacesAnExistingDestination) {
     EXPECT_NE(0, plat::moveFile(u"\\missing", u"\\d"));
 }
 
+TEST(FileSystem, ReplaceMovesOverAnExistingFile) {
+    DeviceRootScope root;
+    root.write("new", "fresh");
+    root.write("old", "stale");
+    EXPECT_EQ(0, plat::replaceFile(u"\\new", u"\\old"));
+    EXPECT_EQ("fresh", root.read("old"));
+    EXPECT_EQ(plat::INVALID_FILE_ATTRIBUTES, plat::getFileAttributes(u"\\new"));
+    EXPECT_EQ(0, plat::replaceFile(u"\\old", u"\\other"));
+    EXPECT_EQ("fresh", root.read("other"));
+    EXPECT_NE(0, plat::replaceFile(u"\\missing", u"\\other"));
+    EXPECT_NE(0, plat::replaceFile(u"", u"\\other"));
+    EXPECT_EQ("fresh", root.read("other"));
+}
+
 TEST(FileSystem, DeleteAndRemoveDirectory) {
     DeviceRootScope root;
     root.write("dir/f", "x");

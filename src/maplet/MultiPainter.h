@@ -1,0 +1,135 @@
+// The layered painter of a maplet map: per layer and zoom it decides what is drawn with which colours, widths,
+// fonts and symbols, draws the layers in the canvas's level loop, answers hit tests and gives objects' texts.
+#pragma once
+
+#include "mapengine/MapEventListener.h"
+#include "mapengine/MapLabelRenderer.h"
+#include "maplet/LayerAttributes.h"
+#include "maplet/ObjectInfoProvider.h"
+#include "mawt/Point.h"
+#include "mawt/Rectangle.h"
+#include "mbase/Hashtable.h"
+#include "mbase/Integer.h"
+#include "mbase/String.h"
+#include "mbase/TrigTables.h"
+
+class ChunkAllocator;
+class FontMetrics;
+class Graphics;
+class LabelGrid;
+class MImageLib;
+class MapCanvas;
+class Maplet;
+class MapTransform;
+class PointBuffer;
+class Properties;
+class VLKObject;
+class VLKObjectCursor;
+class VLKPLayer;
+class VLKPMap;
+
+// Levels of the canvas's draw loop fix the stacking: areas 5; line casings 11, bodies 12, centre lines 13,
+// 3D edges 14, direction arrows 15; point symbols 16 (25 for layers close to their zoom limit); area labels 21,
+// shields 22, line labels collected at 23 and written at 24.
+//
+// Runs on the canvas's render thread under the canvas lock and the map's lock; getObjectInfo runs on the UI
+// thread inside the canvas's hit test, which holds the same locks.
+class MultiPainter : public MapEventListener, public ObjectInfoProvider, public MapLabelRenderer {
+public:
+    static constexpr int SYMBOL_SETS = 1000;
+    static constexpr int SYMBOLS_PER_SET = 10;
+
+    // Fills the attribute table from every key of properties that starts with a digit; the point buffer is the
+    // panel's and stays its own.
+    MultiPainter(Maplet* maplet, Properties* properties, const String& symbolPath, PointBuffer* pointBuffer);
+    ~MultiPainter() override;
+
+    bool instanceof(int classId) const override;
+
+    // Keeps both and picks every layer's attributes.
+    void setMap(VLKPMap* map, MapCanvas* canvas) override;
+    void getVisibleLayers(MapTransform* view, unsigned char* flags) override;
+    void paintMap(Graphics* graphics, MapTransform* view) override;
+    bool paintLayer(VLKObjectCursor* cursor, int level) override;
+    bool pickObjects(VLKObjectCursor* cursor, MapTransform* view, int level, int x, int y, int tolerance,
+                     VLKObject*& result) override;
+    bool getLayerRequest(MapTransform* view, unsigned char* flags, int* minPixels, int* minDetail) override;
+    bool getDisplacement(int objectId, int& dx, int& dy) override;
+
+    // The text of object for a selection (mode 0), a tooltip (1) or a label (2).
+    void getObjectInfo(int mode, VLKObject* object, String& text) override;
+    // Doubles the label spacings for high-resolution screens.
+    void setHiRes(bool on);
+    // One attribute line per layer of map, in layer order; layers without a line get defaultAttributes.
+    void initialize(VLKPMap* map);
+    // The attributes of layer; defaultAttributes for a layer the painter does not know.
+    LayerAttributes* attributesOf(const VLKPLayer* layer);
+    // The strip that holds symbol; a missing one is asked of the maplet, and null until it has arrived. Null
+    // for numbers outside the sets.
+    MImageLib* symbolSet(int symbol);
+
+    LabelGrid* grid;
+    String symbolPath;
+    unsigned char hideLayerNames = 0;
+    // Cleared by setMap; kept for subclasses.
+    int counters[2] = {0, 0};
+    Hashtable attributesByNumber;
+    LayerAttributes** layerAttributes = nullptr;
+    int layerAttributeCount = 0;
+    int antiAliasing = 1;
+    int quickSkipFlags = 43;
+    MapTransform* view = nullptr;
+    MapTransform* view3D = nullptr;
+    Rectangle screenRect;
+    // Not owned: the strips live in the application's resource cache.
+    MImageLib* symbolSets[SYMBOL_SETS] = {};
+    MapCanvas* canvas = nullptr;
+    Graphics* graphics = nullptr;
+    Maplet* maplet;
+    Point scratchPoint{0, 0};
+    Rectangle scratchRect;
+    TrigTables trig;
+    VLKPMap* map = nullptr;
+    // Texts written in this draw; lives in the draw's pool.
+    Hashtable* drawnTexts = nullptr;
+    ChunkAllocator* pool = nullptr;
+    PointBuffer* pointBuffer;
+    // Object id to the (dx, dy) in pixels by which its symbol moved in the last draw.
+    Hashtable displacements;
+    LayerAttributes defaultAttributes;
+    Integer scratchKey{0};
+    int spacing[6] = {1, 1, 2, 3, 4, 5};
+
+    // The draw in progress.
+    VLKPLayer* currentLayer = nullptr;
+    LayerAttributes* current = nullptr;
+    VLKObjectCursor* cursor = nullptr;
+    int level = 0;
+    int minObjectSize = 0;
+    VLKObject* object = nullptr;
+
+    MultiPainter(const MultiPainter&) = delete;
+    MultiPainter& operator=(const MultiPainter&) = delete;
+
+    // The longest steep run of the last projection in pointBuffer, as (first index, last index) in out.
+    void findStraightStretch(Point& out);
+
+protected:
+    bool paintAreas();
+    void labelAreas();
+    bool paintLines();
+    void labelLines();
+    void paintShields();
+    bool paintPoints();
+    // Marks the box around (x, y) (from the ascent above the baseline to dy below, over the text's width with
+    // text) in the grid; true when any of it was taken already, and then nothing is marked.
+    bool reserveBox(int x, int y, const String* text, int dx, int dy, FontMetrics* metrics);
+    // The object lies outside the view or is smaller than the least size on both sides.
+    bool skipObject();
+
+private:
+    void forgetDisplacements();
+    // Remembers text as written in this draw; false when it was already.
+    bool textDrawn(const String& text);
+    void rememberText(const String& text);
+};

@@ -1,0 +1,303 @@
+// test-labels: threads
+// The overview map in a map panel showing the served map: its own canvas "MCOV" opens when it is shown and shows
+// the footprint of the main view; a tap flies the main map to the point, a dragged rectangle zooms the main map to
+// it, dragging the footprint pans the main map at once or (delayed) on lifting the pen; a main map zoomed far in
+// brings the overview after it; markers come and go; and the panel goes with it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "mapengine/MapPainterBase.h"
+#include "maplet/MapDataController.h"
+#include "maplet/MapletClassIds.h"
+#include "mwtmaplet/MapOverview.h"
+#include "mwtmaplet/MapWidgetClassIds.h"
+#include "support/ByteStrings.h"
+#include "support/MapletPanelFixture.h"
+
+namespace {
+
+// Counts the freezes and thaws of a canvas.
+class FreezeLog : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD code, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        if (code == 7)
+            frozen++;
+        if (code == 8)
+            thawed++;
+        return 0;
+    }
+    std::atomic<int> frozen{0};
+    std::atomic<int> thawed{0};
+};
+
+// The overview at (110, 70) of the panel, 80 x 80, its canvas the map child's place.
+const char* OVERVIEW = "C_OV=com.tarnwell.mwtmaplet,MapOverview,#none,0,0,3\nR_OV=110,70,80,80\nOV_ARGS=OVMAP\n"
+                       "C_OVMAP=mwt,MWTComponent,#none,0,0,1\nR_OVMAP=0,0,80,80\n"
+                       "OV_PAINTERPROPS=ov\nR_MARKER_A=0,0,4,4\n"
+                       // Views change at once: the tests' clock stands still.
+                       "OV_PANIMATION=0\n";
+
+class MapOverviewTest : public MapletPanelFixture {
+protected:
+    // The panel with the overview, the served map on it, the overview shown, opened and drawn.
+    void openOverview(const std::string& extra = "")
+    {
+        extendSkin(std::string(OVERVIEW) + extra);
+        writeOverviewPainter();
+        openPanel();
+        showBlankMap();
+        panel->lock();
+        ov = dynamic_cast<MapOverview*>(mapPanel->findCreatedChild(String(u"OV"), true));
+        ASSERT_NE(nullptr, ov);
+        ov->setVisible(true);
+        panel->unlock();
+        fire();
+        ASSERT_NE(nullptr, ov->canvas->getMapEntry(0));
+        waitOverviewDrawn();
+        settleBoth();
+    }
+    // The overview's painter file: the tests' painter lines for areas and lines, no symbols; the service's water
+    // and main roads layers carry their numbers.
+    void writeOverviewPainter()
+    {
+        std::string text, line;
+        std::istringstream lines(paintertest::painterPropertyText());
+        while (std::getline(lines, line))
+            if (line.rfind("305=", 0) != 0 && line.rfind("45=", 0) != 0)
+                text += line + "\n";
+        root.write("app/res/ov.prop", text);
+        service.layers[0].number = paintertest::WATER;
+        service.layers[1].number = paintertest::MAIN_ROADS;
+    }
+    void fire()
+    {
+        Mutex& lock = app->getTrigger()->getClientLock();
+        lock.lock();
+        ov->onTrigger();
+        lock.unlock();
+    }
+    // Waits for the overview canvas to draw once more.
+    void waitOverviewDrawn()
+    {
+        const int64_t before = ov->canvas->getDrawCount();
+        ov->canvas->repaint(nullptr);
+        for (int i = 0; i < 500 && ov->canvas->getDrawCount() <= before; i++) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // Both canvases drawn after what they were asked, the trigger step run, and the panel painted.
+    void settleBoth()
+    {
+        const int64_t main = canvas()->getDrawCount();
+        canvas()->repaint(nullptr);
+        waitDrawn(main);
+        fire();
+        waitOverviewDrawn();
+        show();
+    }
+    // The map point under an overview canvas pixel.
+    Point overviewMapPoint(int x, int y)
+    {
+        MapTransform* v = ov->canvas->getMapView();
+        int mx = 0, my = 0;
+        v->screenToMap(x, y, mx, my);
+        delete v;
+        return Point(mx, my);
+    }
+    // Stylus on the overview canvas (it lies at (110, 70) of the panel).
+    void pen(plat::InputEvent::Type type, int x, int y) { stylus(type, 110 + x, 70 + y); }
+    // The footprint's middle in overview pixels.
+    void footprintMiddle(int& x, int& y)
+    {
+        ov->lock.lock();
+        x = (ov->cornersX[0] + ov->cornersX[2]) / 2;
+        y = (ov->cornersY[0] + ov->cornersY[2]) / 2;
+        ov->lock.unlock();
+    }
+    void zoomMainTo(double percent)
+    {
+        MapTransform* v = canvas()->getMapView();
+        v->setZoomPercent(percent);
+        showView(v);
+        settleBoth();
+    }
+
+    MapOverview* ov = nullptr;
+};
+
+TEST_F(MapOverviewTest, OpensItsOwnCanvasAndShowsTheMainViewsFootprint)
+{
+    openOverview();
+    EXPECT_TRUE(ov->instanceof(OID_MAPOVERVIEW));
+    EXPECT_TRUE(ov->instanceof(OID_MAPLETCOMPONENT));
+    EXPECT_EQ("MCOV", narrow(ov->canvas->getName()));
+    EXPECT_EQ(80, ov->canvas->width);
+    EXPECT_EQ(canvas()->getMapEntry(0)->map, ov->canvas->getMapEntry(0)->map);
+    EXPECT_TRUE(ov->canvas->getMapEntry(0)->controller->instanceof(OID_MAPDATACONTROLLER));
+    zoomMainTo(50);
+    // The main view's centre lies inside the footprint on the overview.
+    MapTransform* main = canvas()->getMapView();
+    MapTransform* over = ov->canvas->getMapView();
+    int sx = 0, sy = 0;
+    over->mapToScreen(main->centerX, main->centerY, 0, sx, sy);
+    delete main;
+    delete over;
+    int mx = 0, my = 0;
+    footprintMiddle(mx, my);
+    EXPECT_NEAR(sx, mx, 2);
+    EXPECT_NEAR(sy, my, 2);
+    ov->lock.lock();
+    EXPECT_EQ(ov->cornersX[0], ov->cornersX[4]);
+    EXPECT_LT(ov->cornersX[0], ov->cornersX[1]);
+    EXPECT_LT(ov->cornersY[1], ov->cornersY[2]);
+    ov->lock.unlock();
+}
+
+TEST_F(MapOverviewTest, ATapOutsideTheFootprintFliesTheMainMapThere)
+{
+    openOverview();
+    zoomMainTo(50);
+    int fx = 0, fy = 0;
+    footprintMiddle(fx, fy);
+    const int tx = fx < 40 ? 70 : 10, ty = fy < 40 ? 70 : 10;
+    const Point target = overviewMapPoint(tx, ty);
+    pen(plat::InputEvent::STYLUS_DOWN, tx, ty);
+    pen(plat::InputEvent::STYLUS_UP, tx, ty);
+    EXPECT_EQ(target, centre());
+}
+
+TEST_F(MapOverviewTest, ADraggedRectangleZoomsTheMainMapToIt)
+{
+    openOverview();
+    zoomMainTo(10);
+    int fx = 0, fy = 0;
+    footprintMiddle(fx, fy);
+    // A rectangle away from the footprint's middle.
+    const int x0 = 5, y0 = 5, x1 = 25, y1 = 20;
+    const Point a = overviewMapPoint(x0, y0), b = overviewMapPoint(x1, y1);
+    pen(plat::InputEvent::STYLUS_DOWN, x0, y0);
+    pen(plat::InputEvent::STYLUS_MOVE, x1 - 5, y1 - 5);
+    EXPECT_TRUE(ov->showDragRect);
+    pen(plat::InputEvent::STYLUS_MOVE, x1, y1);
+    pen(plat::InputEvent::STYLUS_UP, x1, y1);
+    EXPECT_FALSE(ov->showDragRect);
+    MapTransform* fitted = canvas()->getMapView();
+    MapTransform* expected = canvas()->getMapView();
+    expected->fitBounds(a.x, a.y, b.x, b.y, 0);
+    EXPECT_EQ(expected->centerX, fitted->centerX);
+    EXPECT_EQ(expected->centerY, fitted->centerY);
+    EXPECT_DOUBLE_EQ(expected->getZoomPercent(), fitted->getZoomPercent());
+    delete fitted;
+    delete expected;
+}
+
+TEST_F(MapOverviewTest, DraggingTheFootprintPansTheMainMapAsThePenMoves)
+{
+    openOverview();
+    zoomMainTo(50);
+    int fx = 0, fy = 0;
+    footprintMiddle(fx, fy);
+    const Point before = centre();
+    FreezeLog freezes;
+    canvas()->setListener(&freezes, true);
+    pen(plat::InputEvent::STYLUS_DOWN, fx, fy);
+    // The first step freezes the main map; the next ones move it with the pen.
+    pen(plat::InputEvent::STYLUS_MOVE, fx + 1, fy);
+    pen(plat::InputEvent::STYLUS_MOVE, fx + 6, fy + 4);
+    const Point first = overviewMapPoint(fx + 1, fy), last = overviewMapPoint(fx + 6, fy + 4);
+    EXPECT_EQ(Point(before.x + last.x - first.x, before.y + last.y - first.y), centre());
+    pen(plat::InputEvent::STYLUS_UP, fx + 6, fy + 4);
+    EXPECT_EQ(1, freezes.frozen.load());
+    EXPECT_EQ(1, freezes.thawed.load());
+    canvas()->setListener(&freezes, false);
+}
+
+TEST_F(MapOverviewTest, DelayedFeedbackMovesTheMainMapWhenThePenIsLifted)
+{
+    openOverview("OV_FEEDBACK=DELAYED\n");
+    EXPECT_EQ(MapOverview::MODE_DELAYED, ov->feedbackMode);
+    zoomMainTo(50);
+    int fx = 0, fy = 0;
+    footprintMiddle(fx, fy);
+    const Point before = centre();
+    pen(plat::InputEvent::STYLUS_DOWN, fx, fy);
+    pen(plat::InputEvent::STYLUS_MOVE, fx + 3, fy + 2);
+    pen(plat::InputEvent::STYLUS_MOVE, fx + 6, fy + 4);
+    EXPECT_EQ(before, centre());
+    // The footprint follows the pen meanwhile.
+    int mx = 0, my = 0;
+    footprintMiddle(mx, my);
+    EXPECT_NEAR(fx + 6, mx, 1);
+    EXPECT_NEAR(fy + 4, my, 1);
+    pen(plat::InputEvent::STYLUS_UP, fx + 6, fy + 4);
+    const Point moved = overviewMapPoint((ov->cornersX[0] + ov->cornersX[1]) / 2, (ov->cornersY[0] + ov->cornersY[2]) / 2);
+    EXPECT_FALSE(before == centre());
+    EXPECT_NEAR(moved.x, centre().x, 2 * std::abs(overviewMapPoint(1, 0).x - overviewMapPoint(0, 0).x));
+}
+
+TEST_F(MapOverviewTest, AMainMapZoomedFarInBringsTheOverviewAfterIt)
+{
+    openOverview();
+    zoomMainTo(62);
+    settleBoth();
+    MapTransform* main = canvas()->getMapView();
+    MapTransform* over = ov->canvas->getMapView();
+    // Twice the main canvas's extent around the main view's centre.
+    EXPECT_EQ(main->centerX, over->centerX);
+    EXPECT_EQ(main->centerY, over->centerY);
+    const double ratio = (double)over->getVisibleRect()->width / main->getVisibleRect()->width;
+    EXPECT_NEAR(2.0, ratio, 0.25);
+    delete main;
+    delete over;
+}
+
+TEST_F(MapOverviewTest, MarkersComeAndGoAndBlink)
+{
+    openOverview();
+    Point at = overviewMapPoint(40, 40);
+    String suffix(u"_A");
+    Event slot(static_cast<Object*>(nullptr), 0, 900, 0, 0, 0, 0, 0);
+    slot.arg = &suffix;
+    EXPECT_EQ(1, ov->handleSkinEvent(MapOverview::ADD_MARKER, ov, 0, 0, false, &at, &slot));
+    slot.arg = nullptr;
+    EXPECT_EQ(1, ov->markerPoints.size());
+    EXPECT_TRUE(static_cast<String*>(ov->markerRegions.elementAt(0))->equals(u"MARKER_A"));
+    const bool shown = ov->blinkOn;
+    fire();
+    fire();
+    EXPECT_NE(shown, ov->blinkOn);
+    EXPECT_EQ(1, ov->handleSkinEvent(MapOverview::REMOVE_MARKERS, ov, 0, 0, false, nullptr, nullptr));
+    EXPECT_EQ(0, ov->markerPoints.size());
+    EXPECT_TRUE(ov->blinkOn);
+}
+
+TEST_F(MapOverviewTest, ClosingTheMainMapTakesItOffTheOverviewFirst)
+{
+    openOverview();
+    Request* closed = new Request();
+    mapPanel->closeMap(closed);
+    closed->waitProcessed(5000);
+    closed->release();
+    // Under ASan an overview still drawing or listening to the freed map is a use after free.
+    EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));
+    fire();
+    pump();
+    show();
+    EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));
+}
+
+TEST_F(MapOverviewTest, ThePanelGoesWithItsOverview)
+{
+    openOverview();
+    zoomMainTo(40);
+    // Under ASan a canvas or trigger still reaching the gone overview is a use after free.
+    closePanel();
+    pump();
+}
+
+} // namespace
