@@ -72,9 +72,14 @@ void VLKRequest::write(DataIO* stream, Exception*& err) {
         stream->writeShort(mapId, err);
         break;
     case MAP_AREA: {
+        // Answers move the map on under its store lock while this runs on the writer thread.
+        area->map->storeLock.lock();
+        int mapId = area->map->mapId;
+        int generation = area->map->generation;
+        area->map->storeLock.unlock();
         stream->writeShort(area->hasScale ? -3 : -2, err);
-        stream->writeShort(area->map->mapId, err);
-        stream->writeInt(area->map->generation, err);
+        stream->writeShort(mapId, err);
+        stream->writeInt(generation, err);
         writeRectangle(stream, err);
         stream->writeInt(area->metresPerPixel, err);
         stream->writeShort(area->layerCount, err);
@@ -94,17 +99,23 @@ void VLKRequest::write(DataIO* stream, Exception*& err) {
         writeRectangle(stream, err);
         writeLayerBits(stream, err);
         break;
-    case OPEN_MAP:
+    case OPEN_MAP: {
         stream->writeString(text, err);
         stream->writeInt(openValue, err);
-        stream->writeDouble(map->headerValue, err);
-        if (map->headerValue >= 0) {
-            stream->writeString(map->infoText, err);
-            stream->writeInt(map->generation + (map->lastUpdatedLayer >= 0 ? 1 : 0), err);
+        map->storeLock.lock();
+        double headerValue = map->headerValue;
+        String infoText = map->infoText;
+        int generation = map->generation + (map->lastUpdatedLayer >= 0 ? 1 : 0);
+        map->storeLock.unlock();
+        stream->writeDouble(headerValue, err);
+        if (headerValue >= 0) {
+            stream->writeString(infoText, err);
+            stream->writeInt(generation, err);
         }
         record->getDescriptor()->write(stream, err);
         record->write(stream, err);
         break;
+    }
     case CONNECT:
         stream->writeString(text, err);
         record->getDescriptor()->write(stream, err);

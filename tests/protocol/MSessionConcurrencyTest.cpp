@@ -7,6 +7,12 @@
 #include "mnet/NetTestSupport.h"
 #include "mutil/Request.h"
 #include "mutil/UtilContext.h"
+#include "mbase/Exception.h"
+#include "protocol/MGeneric.h"
+#include "protocol/MGenericDescriptor.h"
+#include "protocol/TPIO.h"
+#include "protocol/VLKRequest.h"
+#include "TransportTestStreams.h"
 #include "protocol/MSession.h"
 #include "protocol/MapAreaRequest.h"
 #include "protocol/Session.h"
@@ -79,6 +85,38 @@ TEST_F(MSessionConcurrencyTest, RequestsBuiltOnSeveralThreadsWhileAnswersArriveA
     EXPECT_EQ("", peer.parseError());
     delete session;
     delete map;
+}
+
+// The writer thread frames requests that carry the map's generation while an answer on the dispatch thread moves
+// it on (a re-open of a stored map and area requests both send it).
+TEST_F(MSessionConcurrencyTest, FramesReadTheMapGenerationWhileAnswersChangeIt) {
+    VLKPMap map;
+    map.headerValue = 2.5;
+    map.infoText = String("i");
+    MapAreaRequest* area = new MapAreaRequest(&map);
+    std::thread answers([&] {
+        for (int i = 0; i < 200; ++i)
+            map.clearLayers(nullptr);
+    });
+    for (int i = 0; i < 200; ++i) {
+        VLKRequest open(VLKRequest::OPEN_MAP, nullptr);
+        open.text = String("m");
+        open.map = &map;
+        MGenericDescriptor* d = new MGenericDescriptor();
+        d->addField(u"MT", MGenericDescriptor::SHORT, nullptr);
+        open.record = new MGeneric(d, nullptr, 0);
+        VLKRequest areaRequest(VLKRequest::MAP_AREA, nullptr);
+        area->addRef();
+        areaRequest.area = area;
+        MemoryTransport<TPIO> t;
+        Exception* err = nullptr;
+        open.write(&t.io, err);
+        areaRequest.write(&t.io, err);
+        EXPECT_EQ(nullptr, err);
+        delete err;
+    }
+    answers.join();
+    area->release();
 }
 
 }  // namespace
