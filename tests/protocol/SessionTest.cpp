@@ -308,9 +308,9 @@ TEST_P(SessionTransportTest, EveryThreadEndsWhenTheSessionStops) {
     EXPECT_EQ(0, session->getState());
     delete session;
     session = nullptr;
-    std::multiset<std::string> after = threadNames();
+    // A joined thread can stay listed by the kernel for a moment after it has ended.
     for (const std::string& name : expected)
-        EXPECT_EQ(0u, after.count(name)) << name;
+        EXPECT_TRUE(within5s([&] { return threadNames().count(name) == 0; })) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SessionTransportTest,
@@ -605,7 +605,7 @@ TEST_F(SessionTest, AStopFromTheReadingThreadEndsTheSessionWithoutWaitingForItse
     connect->release();
     delete session;
     session = nullptr;
-    EXPECT_EQ(0u, threadNames().count("R"));
+    EXPECT_TRUE(within5s([] { return threadNames().count("R") == 0; }));
 }
 
 TEST_F(SessionTest, StoppingWhileTheServiceNeverGreetsEndsTheAttempt) {
