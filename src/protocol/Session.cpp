@@ -100,12 +100,12 @@ void Session::start() {
         old->stop();
         delete old;
     }
+    // Started under the lock, so that a stop never finds a thread that is made but not yet running.
     threadLock.lock();
     dispatchThread = new Thread(this, String("S"));
     started = true;
-    Thread* s = dispatchThread;
+    dispatchThread->start();
     threadLock.unlock();
-    s->start();
 }
 
 void Session::run() {
@@ -174,12 +174,10 @@ void Session::runDispatch() {
         keepAliveThread = new Thread(this, String("N"));
     readerStatus = 1;
     readerThread = new Thread(this, String("R"));
-    Thread* r = readerThread;
-    Thread* n = keepAliveThread;
+    if (keepAliveThread)
+        keepAliveThread->start();
+    readerThread->start();
     threadLock.unlock();
-    if (n)
-        n->start();
-    r->start();
     while (readerStatus.load() > 0)
         Thread::sleep(READER_POLL_MS);
     if (readerStatus.load() < 0)
@@ -191,12 +189,14 @@ void Session::runDispatch() {
         stop();
         return;
     }
-    threadLock.lock();
-    writerThread = new Thread(this, String("W"));
-    Thread* w = writerThread;
-    threadLock.unlock();
     writerStatus = 0;
-    w->start();
+    // A stop that came with the connection finds no writer to wait for; none is made after it.
+    threadLock.lock();
+    if (!stopping.load()) {
+        writerThread = new Thread(this, String("W"));
+        writerThread->start();
+    }
+    threadLock.unlock();
     for (;;) {
         MsgPipeCommand* entry = events.pop();
         if (!entry)

@@ -724,6 +724,19 @@ TEST_F(SessionTest, NegativeAndHugeObjectCountsOfAnOpenMapBreakTheSession) {
     }
 }
 
+// The connection is reported before the writing thread exists; a stop at that moment must find every thread the
+// session has made either not yet made or already running.
+TEST_F(SessionTest, AStopRightAfterTheConnectionLeavesNoThreadHalfStarted) {
+    for (int round = 0; round < 40; ++round) {
+        Peer peer(Transport::Plain, nullptr);
+        startSession(peer);
+        ASSERT_TRUE(done(session->getConnectRequest())) << round;
+        session->stop();
+        delete session;
+        session = nullptr;
+    }
+}
+
 TEST_F(SessionTest, ASlowReaderDoesNotKeepTheSessionFromStopping) {
     Peer peer(Transport::Plain, nullptr);
     peer.stopReading();
