@@ -331,6 +331,22 @@ TEST_F(MultiPainterPaintTest, QuickFramesLeaveOutCasingsCentreLinesAndLabels)
     canvas->freeze(false, -1, 0);
 }
 
+// A street one pixel wide: its body (colour 3, a thin line) in a final frame, nothing in a quick one.
+TEST_F(MultiPainterPaintTest, QuickFramesDropLinesThinnerThanTwoPixels)
+{
+    const std::string colours = "|8|1118481|2236962|3355443|4473924|5592405|6710886|7829367|8947848|";
+    remakePainter(STREETS, "Street|-1|0|0|0|0|-1" + colours + "4|1000|1|1|1|Helvetica|0|10");
+    setAntiAliasing(0);
+    ASSERT_EQ(show(), 0);
+    ASSERT_EQ(attributes(I_STREETS)->width, 1);
+    EXPECT_GT(countNear(0x444444u, 1024, 2500, 2), 0);
+    canvas->freeze(true, -1, 1);
+    ASSERT_EQ(show(), 0);
+    ASSERT_EQ(canvas->lastView->quickPaint, 1);
+    EXPECT_EQ(countNear(0x444444u, 1024, 2500, 2), 0);
+    canvas->freeze(false, -1, 0);
+}
+
 // A line of width 5 with eight different colours: casing 7 wide in colour 0, body 5 in colour 1, centre line 1
 // in colour 2. Of width 2: the body alone, in colour 3.
 TEST_F(MultiPainterPaintTest, LineWidthsChooseTheStrokes)
