@@ -347,6 +347,20 @@ TEST_F(MultiPainterPaintTest, QuickFramesDropLinesThinnerThanTwoPixels)
     canvas->freeze(false, -1, 0);
 }
 
+// With least pixels 30 an area is drawn once its width or height reaches 29 pixels on the screen.
+TEST_F(MultiPainterPaintTest, AreasBelowTheLeastSizeAreLeftOut)
+{
+    remakePainter(PARKS, "Park|-1|0|0|0|30|-1|8|2121760|9490576|9490576|16777215|96|0|0|0|0|Helvetica|0|10");
+    // About 12.5 map units per pixel: 250 units are 20 pixels, 500 units 40; a strip 20 wide and 40 high counts.
+    addArea(map, I_PARKS, 5, {{3100, 3000}, {3350, 3000}, {3350, 3250}, {3100, 3250}, {3100, 3000}}, "");
+    addArea(map, I_PARKS, 6, {{3100, 3600}, {3350, 3600}, {3350, 4100}, {3100, 4100}, {3100, 3600}}, "");
+    ASSERT_EQ(show(), 0);
+    EXPECT_EQ(countNear(colour(PARKS, 2), 3225, 3125, 3), 0) << "20 x 20 pixels";
+    EXPECT_EQ(countNear(colour(PARKS, 2), 3225, 3750, 3), 49) << "20 x 40 pixels";
+    auto park = screenOf(1400, 1400);
+    EXPECT_EQ(px(park.first, park.second), colour(PARKS, 2)) << "the big park";
+}
+
 // A line of width 5 with eight different colours: casing 7 wide in colour 0, body 5 in colour 1, centre line 1
 // in colour 2. Of width 2: the body alone, in colour 3.
 TEST_F(MultiPainterPaintTest, LineWidthsChooseTheStrokes)
