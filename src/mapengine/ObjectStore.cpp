@@ -45,9 +45,7 @@ ObjectStore::~ObjectStore() {
 }
 
 int ObjectStore::blockLength(const unsigned char* block) {
-    const MemoryManager::HMBlock* h =
-        reinterpret_cast<const MemoryManager::HMBlock*>(block - MemoryManager::HEADER);
-    return static_cast<int>(h->count);
+    return static_cast<int>(MemoryManager::countOf(block));
 }
 
 void ObjectStore::releaseTables() {

@@ -9,14 +9,24 @@
 
 namespace {
 
-MemoryManager::HMBlock* asUsed(char* block) { return reinterpret_cast<MemoryManager::HMBlock*>(block); }
+constexpr int ELEMENT_SHIFT = 32;
 
-intptr_t usedSize(char* block) {
-    MemoryManager::HMBlock* h = asUsed(block);
-    return MemoryManager::roundUp(h->elementSize * h->count + MemoryManager::HEADER);
-}
+uint64_t& sizeWordAt(char* block) { return *reinterpret_cast<uint64_t*>(block); }
 
 }  // namespace
+
+intptr_t MemoryManager::usedSize(char* block) {
+    uint64_t word = sizeWordAt(block);
+    return blockBytes(static_cast<intptr_t>((word & ~HAS_DESCRIPTOR) >> ELEMENT_SHIFT),
+                      static_cast<intptr_t>(word & MAX_COUNT), word & HAS_DESCRIPTOR);
+}
+
+const int32_t* MemoryManager::descriptorOf(char* block) {
+    if (!(sizeWordAt(block) & HAS_DESCRIPTOR)) return nullptr;
+    return reinterpret_cast<const int32_t*>(sizeWordAt(block + HEADER) & ~DESCRIPTOR_MARK);
+}
+
+char* MemoryManager::dataOf(char* block) { return block + (sizeWordAt(block) & HAS_DESCRIPTOR ? POINTER_HEADER : HEADER); }
 
 MemoryManager::MemoryManager(intptr_t chunkSize) : BlockHeap(chunkSize) {}
 
@@ -25,28 +35,32 @@ MemoryManager::~MemoryManager() {
 }
 
 void* MemoryManager::alloc(intptr_t elementSize, intptr_t count, const int32_t* pointerOffsets) {
-    intptr_t size = roundUp(elementSize * count + HEADER);
+    MASSERT(elementSize >= 0 && elementSize <= MAX_ELEMENT_SIZE && count >= 0 && count <= MAX_COUNT);
+    intptr_t size = blockBytes(elementSize, count, pointerOffsets != nullptr);
     ++blocks;
-    intptr_t newChunkSize = size + HEADER > chunkSize ? size + HEADER : chunkSize;
+    // A block that does not fill its chunk leaves a rest that can hold a free block.
+    intptr_t newChunkSize = size + SMALLEST_BLOCK > chunkSize ? size + SMALLEST_BLOCK : chunkSize;
     intptr_t have;
-    char* block = obtainBlock(size, HEADER, LargeFit::FirstLargeEnough, newChunkSize, have);
+    char* block = obtainBlock(size, SMALLEST_BLOCK, LargeFit::FirstLargeEnough, newChunkSize, have);
     if (have != size) {
-        size_t blkSize = (size_t)have;
-        MASSERT(blkSize >= size + sizeof( HMBlock ));
+        MASSERT(have >= size + SMALLEST_BLOCK);
         pushFree(block + size, have - size);
     }
     freeBytes -= size;
-    HMBlock* h = asUsed(block);
-    h->elementSize = elementSize;
-    h->pointerOffsets = pointerOffsets;
-    h->count = count;
-    return block + HEADER;
+    uint64_t word = static_cast<uint64_t>(count) | (static_cast<uint64_t>(elementSize) << ELEMENT_SHIFT);
+    if (!pointerOffsets) {
+        sizeWordAt(block) = word;
+        return block + HEADER;
+    }
+    sizeWordAt(block) = word | HAS_DESCRIPTOR;
+    sizeWordAt(block + HEADER) = reinterpret_cast<uint64_t>(pointerOffsets) | DESCRIPTOR_MARK;
+    return block + POINTER_HEADER;
 }
 
 void MemoryManager::free(void* data) {
     if (!data) return;
     --blocks;
-    char* block = static_cast<char*>(data) - HEADER;
+    char* block = reinterpret_cast<char*>(const_cast<uint64_t*>(sizeWordOf(data)));
     intptr_t size = usedSize(block);
     pushFree(block, size);
     freeBytes += size;
@@ -80,8 +94,9 @@ void MemoryManager::rewritePointers(char* data, intptr_t elementSize, intptr_t c
             char* target;
             memcpy(&target, element + *off, sizeof target);
             if (target < oldFirst || target >= oldEnd) continue;
-            // The moved block's pointerOffsets word now holds its new data address.
-            char* moved = reinterpret_cast<char*>(const_cast<int32_t*>(asUsed(target - HEADER)->pointerOffsets));
+            // The word before a moved block's data now holds its new data address.
+            char* moved;
+            memcpy(&moved, target - HEADER, sizeof moved);
             memcpy(element + *off, &moved, sizeof moved);
         }
     }
@@ -128,9 +143,11 @@ void MemoryManager::compact() {
     for (char* b = first; b < end;) {
         intptr_t size = blockSize(b);
         if (!isFree(b)) {
-            HMBlock* h = asUsed(b);
-            memcpy(to, b, (size_t)(HEADER + h->elementSize * h->count));
-            h->pointerOffsets = reinterpret_cast<const int32_t*>(to + HEADER);  // forwards from now on
+            char* data = dataOf(b);
+            uint64_t word = sizeWordAt(b);
+            memcpy(to, b, (size_t)(data - b) + (size_t)(((word & ~HAS_DESCRIPTOR) >> ELEMENT_SHIFT) * (word & MAX_COUNT)));
+            char* moved = to + (data - b);
+            memcpy(data - HEADER, &moved, sizeof moved);  // forwards from now on
             to += size;
         }
         b += size;
@@ -141,9 +158,12 @@ void MemoryManager::compact() {
         char* cEnd = cFirst + c->dataSize;
         for (char* b = cFirst; b < cEnd;) {
             intptr_t size = blockSize(b);
-            if (!isFree(b) && asUsed(b)->pointerOffsets) {
-                HMBlock* h = asUsed(b);
-                rewritePointers(b + HEADER, h->elementSize, h->count, h->pointerOffsets, first, end);
+            if (!isFree(b)) {
+                if (const int32_t* offsets = descriptorOf(b)) {
+                    uint64_t word = sizeWordAt(b);
+                    rewritePointers(dataOf(b), static_cast<intptr_t>((word & ~HAS_DESCRIPTOR) >> ELEMENT_SHIFT),
+                                    static_cast<intptr_t>(word & MAX_COUNT), offsets, first, end);
+                }
             }
             b += size;
         }

@@ -10,13 +10,14 @@
 
 namespace {
 
-// 64-bit figures: a block header is three 8-byte words and blocks are rounded up to 8 bytes.
-TEST(MemoryManagerTest, BlocksUseThreeWordHeadersAndExactSizeReuse) {
+// 64-bit figures: plain data has a one-word header, blocks are rounded up to 8 bytes and take at least the
+// three words of a free block.
+TEST(MemoryManagerTest, BlocksUseOneWordHeadersAndExactSizeReuse) {
     MemoryManager mm(4096);
-    void* a = mm.alloc(4, 3, nullptr);  // 12 data bytes + 24 header = 36, rounded to 40
+    void* a = mm.alloc(4, 3, nullptr);  // 12 data bytes + 8 header = 20, rounded to 24
     intptr_t freeBytes = -1;
     EXPECT_EQ(4096 + 16, mm.getSize(&freeBytes));
-    EXPECT_EQ(4096 - 40, freeBytes);
+    EXPECT_EQ(4096 - 24, freeBytes);
     mm.free(a);
     mm.getSize(&freeBytes);
     EXPECT_EQ(4096, freeBytes);
@@ -25,14 +26,14 @@ TEST(MemoryManagerTest, BlocksUseThreeWordHeadersAndExactSizeReuse) {
     mm.free(b);
 }
 
-TEST(MemoryManagerTest, SplitsAChunkAndLeavesARestOfAtLeastOneHeader) {
+TEST(MemoryManagerTest, SplitsAChunkAndLeavesARestOfAtLeastOneFreeBlock) {
     MemoryManager mm(4096);
-    void* a = mm.alloc(4000, 1, nullptr);  // 4024-byte block, 72 bytes stay free
+    void* a = mm.alloc(4000, 1, nullptr);  // 4008-byte block, 88 bytes stay free
     intptr_t freeBytes;
     mm.getSize(&freeBytes);
-    EXPECT_EQ(72, freeBytes);
-    void* b = mm.alloc(48, 1, nullptr);  // exactly the rest
-    EXPECT_EQ(static_cast<char*>(a) + 4024, b);
+    EXPECT_EQ(88, freeBytes);
+    void* b = mm.alloc(80, 1, nullptr);  // exactly the rest
+    EXPECT_EQ(static_cast<char*>(a) + 4008, b);
     mm.getSize(&freeBytes);
     EXPECT_EQ(0, freeBytes);
     mm.free(a);
@@ -41,9 +42,9 @@ TEST(MemoryManagerTest, SplitsAChunkAndLeavesARestOfAtLeastOneHeader) {
 
 TEST(MemoryManagerTest, ARequestAboveTheChunkSizeGetsAChunkOfBlockPlusHeader) {
     MemoryManager mm(1024);
-    void* a = mm.alloc(2000, 1, nullptr);  // 2024-byte block in a 2048-byte chunk
+    void* a = mm.alloc(2000, 1, nullptr);  // 2008-byte block in a 2032-byte chunk
     intptr_t freeBytes;
-    EXPECT_EQ(2048 + 16, mm.getSize(&freeBytes));
+    EXPECT_EQ(2032 + 16, mm.getSize(&freeBytes));
     EXPECT_EQ(24, freeBytes);
     mm.free(a);
 }
@@ -96,7 +97,7 @@ TEST(MemoryManagerTest, CompactionMovesLiveBlocksAndRewritesRegisteredPointers) 
     intptr_t freeAfter;
     intptr_t totalAfter = mm.getSize(&freeAfter);
     EXPECT_EQ(0, freeAfter);
-    EXPECT_EQ(5 * 40 + 16, totalAfter);  // five 40-byte blocks, packed
+    EXPECT_EQ(5 * 32 + 16, totalAfter);  // five 32-byte blocks (16 bytes and a two-word header), packed
     EXPECT_LT(totalAfter, totalBefore);
     EXPECT_NE(head, root.first);
     std::vector<intptr_t> values;
@@ -114,11 +115,11 @@ TEST(MemoryManagerTest, CompactionMovesLiveBlocksAndRewritesRegisteredPointers) 
 }
 
 TEST(MemoryManagerTest, CompactingAChunkWithoutFreeBlocksKeepsIt) {
-    MemoryManager mm(80);
+    MemoryManager mm(48);
     void* a = mm.alloc(16, 1, nullptr);
     void* b = mm.alloc(16, 1, nullptr);
     mm.compact();
-    EXPECT_EQ(80 + 16, mm.getSize(nullptr));
+    EXPECT_EQ(48 + 16, mm.getSize(nullptr));
     mm.free(a);
     mm.free(b);
     mm.compact();  // nothing live: the chunk goes
@@ -150,6 +151,8 @@ TEST(MemoryManagerTest, RandomOperationsMatchAModel) {
     constexpr int kSlots = 48;
     struct Model {
         bool live = false;
+        // Plain data: no layout descriptor, a shorter header, never rewritten.
+        bool plain = false;
         intptr_t elementSize = 0;
         intptr_t count = 0;
         unsigned char fill = 0;
@@ -180,7 +183,8 @@ TEST(MemoryManagerTest, RandomOperationsMatchAModel) {
             const Model& m = model[s];
             if (!m.live) continue;
             ++liveCount;
-            liveBytes += MemoryManager::roundUp(m.elementSize * m.count + MemoryManager::HEADER);
+            liveBytes += MemoryManager::blockBytes(m.elementSize, m.count, !m.plain);
+            ASSERT_EQ(m.count, MemoryManager::countOf(root[s])) << "slot " << s;
             for (intptr_t e = 0; e < m.count; ++e) {
                 char* el = elementAt(s, e);
                 int link = m.links[e];
@@ -205,15 +209,16 @@ TEST(MemoryManagerTest, RandomOperationsMatchAModel) {
             m.elementSize = sizes[rng() % 10];
             m.count = 1 + rng() % 3;
             m.fill = (unsigned char)(rng() & 0xFF);
+            m.plain = rng() % 3 == 0;
             m.live = true;
             m.links.assign((size_t)m.count, -1);
-            root[slot] = static_cast<char*>(mm.alloc(m.elementSize, m.count, kLinkOffsets));
+            root[slot] = static_cast<char*>(mm.alloc(m.elementSize, m.count, m.plain ? nullptr : kLinkOffsets));
             for (intptr_t e = 0; e < m.count; ++e) {
                 char* el = elementAt(slot, e);
                 memset(el, m.fill, (size_t)m.elementSize);
                 int target = (int)(rng() % kSlots);
                 char* p = nullptr;
-                if (model[target].live) {
+                if (!m.plain && model[target].live) {
                     m.links[e] = target;
                     p = root[target];
                 }
