@@ -9,34 +9,57 @@
 
 namespace {
 
-constexpr int ELEMENT_SHIFT = 32;
-
 uint64_t& sizeWordAt(char* block) { return *reinterpret_cast<uint64_t*>(block); }
 
 }  // namespace
 
 intptr_t MemoryManager::usedSize(char* block) {
     uint64_t word = sizeWordAt(block);
-    return blockBytes(static_cast<intptr_t>((word & ~HAS_DESCRIPTOR) >> ELEMENT_SHIFT),
-                      static_cast<intptr_t>(word & MAX_COUNT), word & HAS_DESCRIPTOR);
+    intptr_t elementSize = static_cast<intptr_t>((word >> ELEMENT_SHIFT) & MAX_ELEMENT_SIZE);
+    uint64_t slot = word >> SLOT_SHIFT;
+    return blockBytes(elementSize, static_cast<intptr_t>(word & MAX_COUNT), slot == LONG_FORM ? LONG_HEADER : HEADER);
 }
 
-const int32_t* MemoryManager::descriptorOf(char* block) {
-    if (!(sizeWordAt(block) & HAS_DESCRIPTOR)) return nullptr;
-    return reinterpret_cast<const int32_t*>(sizeWordAt(block + HEADER) & ~DESCRIPTOR_MARK);
+const int32_t* MemoryManager::descriptorOf(char* block) const {
+    uint64_t slot = sizeWordAt(block) >> SLOT_SHIFT;
+    if (slot == NO_DESCRIPTOR) return nullptr;
+    if (slot == LONG_FORM) return reinterpret_cast<const int32_t*>(sizeWordAt(block + HEADER) & ~DESCRIPTOR_MARK);
+    return descriptors[slot];
 }
 
-char* MemoryManager::dataOf(char* block) { return block + (sizeWordAt(block) & HAS_DESCRIPTOR ? POINTER_HEADER : HEADER); }
+char* MemoryManager::dataOf(char* block) {
+    return block + ((sizeWordAt(block) >> SLOT_SHIFT) == LONG_FORM ? LONG_HEADER : HEADER);
+}
+
+uint64_t MemoryManager::slotFor(const int32_t* pointerOffsets) {
+    if (!descriptors) {
+        descriptors = static_cast<const int32_t**>(mbaseMallocArray(DESCRIPTOR_SLOTS, sizeof(int32_t*)));
+        memset(descriptors, 0, DESCRIPTOR_SLOTS * sizeof(int32_t*));
+    }
+    uint64_t slot = (reinterpret_cast<uintptr_t>(pointerOffsets) * 0x9E3779B97F4A7C15ull) >> (64 - 12);
+    for (;; slot = (slot + 1) & (DESCRIPTOR_SLOTS - 1)) {
+        if (slot <= LONG_FORM) continue;
+        if (descriptors[slot] == pointerOffsets) return slot;
+        if (descriptors[slot]) continue;
+        if (interned == MAX_INTERNED) return LONG_FORM;
+        ++interned;
+        descriptors[slot] = pointerOffsets;
+        return slot;
+    }
+}
 
 MemoryManager::MemoryManager(intptr_t chunkSize) : BlockHeap(chunkSize) {}
 
 MemoryManager::~MemoryManager() {
     MASSERT_MSG(blocks == 0, String("MemoryManager::~MemoryManager(): leaking ").append(blocks).append(" blocks"));
+    mbaseFree(descriptors);
 }
 
 void* MemoryManager::alloc(intptr_t elementSize, intptr_t count, const int32_t* pointerOffsets) {
     MASSERT(elementSize >= 0 && elementSize <= MAX_ELEMENT_SIZE && count >= 0 && count <= MAX_COUNT);
-    intptr_t size = blockBytes(elementSize, count, pointerOffsets != nullptr);
+    uint64_t slot = pointerOffsets ? slotFor(pointerOffsets) : NO_DESCRIPTOR;
+    intptr_t headerBytes = slot == LONG_FORM ? LONG_HEADER : HEADER;
+    intptr_t size = blockBytes(elementSize, count, headerBytes);
     ++blocks;
     // A block that does not fill its chunk leaves a rest that can hold a free block.
     intptr_t newChunkSize = size + SMALLEST_BLOCK > chunkSize ? size + SMALLEST_BLOCK : chunkSize;
@@ -47,14 +70,10 @@ void* MemoryManager::alloc(intptr_t elementSize, intptr_t count, const int32_t* 
         pushFree(block + size, have - size);
     }
     freeBytes -= size;
-    uint64_t word = static_cast<uint64_t>(count) | (static_cast<uint64_t>(elementSize) << ELEMENT_SHIFT);
-    if (!pointerOffsets) {
-        sizeWordAt(block) = word;
-        return block + HEADER;
-    }
-    sizeWordAt(block) = word | HAS_DESCRIPTOR;
-    sizeWordAt(block + HEADER) = reinterpret_cast<uint64_t>(pointerOffsets) | DESCRIPTOR_MARK;
-    return block + POINTER_HEADER;
+    sizeWordAt(block) = static_cast<uint64_t>(count) | (static_cast<uint64_t>(elementSize) << ELEMENT_SHIFT) |
+                        (slot << SLOT_SHIFT);
+    if (slot == LONG_FORM) sizeWordAt(block + HEADER) = reinterpret_cast<uintptr_t>(pointerOffsets) | DESCRIPTOR_MARK;
+    return block + headerBytes;
 }
 
 void MemoryManager::free(void* data) {
@@ -145,7 +164,7 @@ void MemoryManager::compact() {
         if (!isFree(b)) {
             char* data = dataOf(b);
             uint64_t word = sizeWordAt(b);
-            memcpy(to, b, (size_t)(data - b) + (size_t)(((word & ~HAS_DESCRIPTOR) >> ELEMENT_SHIFT) * (word & MAX_COUNT)));
+            memcpy(to, b, (size_t)(data - b) + (size_t)(((word >> ELEMENT_SHIFT) & MAX_ELEMENT_SIZE) * (word & MAX_COUNT)));
             char* moved = to + (data - b);
             memcpy(data - HEADER, &moved, sizeof moved);  // forwards from now on
             to += size;
@@ -161,7 +180,7 @@ void MemoryManager::compact() {
             if (!isFree(b)) {
                 if (const int32_t* offsets = descriptorOf(b)) {
                     uint64_t word = sizeWordAt(b);
-                    rewritePointers(dataOf(b), static_cast<intptr_t>((word & ~HAS_DESCRIPTOR) >> ELEMENT_SHIFT),
+                    rewritePointers(dataOf(b), static_cast<intptr_t>((word >> ELEMENT_SHIFT) & MAX_ELEMENT_SIZE),
                                     static_cast<intptr_t>(word & MAX_COUNT), offsets, first, end);
                 }
             }

@@ -2,6 +2,7 @@
 // long random run checked against a simple model.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -10,8 +11,8 @@
 
 namespace {
 
-// 64-bit figures: plain data has a one-word header, blocks are rounded up to 8 bytes and take at least the
-// three words of a free block.
+// 64-bit figures: a block has a one-word header, is rounded up to 8 bytes and takes at least the three words of
+// a free block.
 TEST(MemoryManagerTest, BlocksUseOneWordHeadersAndExactSizeReuse) {
     MemoryManager mm(4096);
     void* a = mm.alloc(4, 3, nullptr);  // 12 data bytes + 8 header = 20, rounded to 24
@@ -97,7 +98,7 @@ TEST(MemoryManagerTest, CompactionMovesLiveBlocksAndRewritesRegisteredPointers) 
     intptr_t freeAfter;
     intptr_t totalAfter = mm.getSize(&freeAfter);
     EXPECT_EQ(0, freeAfter);
-    EXPECT_EQ(5 * 32 + 16, totalAfter);  // five 32-byte blocks (16 bytes and a two-word header), packed
+    EXPECT_EQ(5 * 24 + 16, totalAfter);  // five 24-byte blocks, packed
     EXPECT_LT(totalAfter, totalBefore);
     EXPECT_NE(head, root.first);
     std::vector<intptr_t> values;
@@ -126,6 +127,46 @@ TEST(MemoryManagerTest, CompactingAChunkWithoutFreeBlocksKeepsIt) {
     EXPECT_EQ(0, mm.getSize(nullptr));
 }
 
+// Each descriptor takes a slot of the manager's table; once it is full, blocks keep their descriptor in a second
+// header word, and compaction rewrites the pointers of both kinds.
+TEST(MemoryManagerTest, DescriptorsBeyondTheTableMakeTwoWordHeaders) {
+    const int extra = 8;
+    const int n = MemoryManager::MAX_INTERNED + extra;
+    std::vector<std::array<int32_t, 2>> descriptors(n, std::array<int32_t, 2>{0, -1});
+    MemoryManager mm(1 << 20);
+    // roots[0]: a plain target block; roots[1 + i]: 16 bytes pointing at it, with descriptor i.
+    std::vector<char*> roots(n + 1);
+    std::vector<int32_t> rootOffsets;
+    for (int i = 0; i <= n; ++i) rootOffsets.push_back(i * (int32_t)sizeof(char*));
+    rootOffsets.push_back(-1);
+    roots[0] = static_cast<char*>(mm.alloc(8, 1, nullptr));
+    memset(roots[0], 0x5A, 8);
+    for (int i = 0; i < n; ++i) {
+        roots[1 + i] = static_cast<char*>(mm.alloc(16, 1, descriptors[i].data()));
+        memcpy(roots[1 + i], &roots[0], sizeof(char*));
+        memset(roots[1 + i] + 8, i & 0xFF, 8);
+    }
+    intptr_t freeBytes;
+    intptr_t total = mm.getSize(&freeBytes);
+    // 16 data bytes take 24 with one header word, 32 with two.
+    EXPECT_EQ(24 + MemoryManager::MAX_INTERNED * 24 + extra * 32, total - 16 - freeBytes);
+    mm.addFixed(roots.data(), rootOffsets.data());
+    char* before = roots[0];
+    mm.compact();
+    EXPECT_NE(before, roots[0]);
+    EXPECT_EQ(0x5A, (unsigned char)roots[0][7]);
+    for (int i = 0; i < n; ++i) {
+        char* target;
+        memcpy(&target, roots[1 + i], sizeof target);
+        ASSERT_EQ(roots[0], target) << "block " << i;
+        ASSERT_EQ(i & 0xFF, (unsigned char)roots[1 + i][15]) << "block " << i;
+        ASSERT_EQ(1, MemoryManager::countOf(roots[1 + i])) << "block " << i;
+    }
+    mm.removeFixed(roots.data());
+    for (char* r : roots) mm.free(r);
+    EXPECT_EQ(0, mm.getBlockCount());
+}
+
 TEST(MemoryManagerDeathTest, DestroyingWithLiveBlocksFails) {
     EXPECT_DEATH(
         {
@@ -151,7 +192,7 @@ TEST(MemoryManagerTest, RandomOperationsMatchAModel) {
     constexpr int kSlots = 48;
     struct Model {
         bool live = false;
-        // Plain data: no layout descriptor, a shorter header, never rewritten.
+        // Plain data: no layout descriptor, never rewritten.
         bool plain = false;
         intptr_t elementSize = 0;
         intptr_t count = 0;
@@ -183,7 +224,7 @@ TEST(MemoryManagerTest, RandomOperationsMatchAModel) {
             const Model& m = model[s];
             if (!m.live) continue;
             ++liveCount;
-            liveBytes += MemoryManager::blockBytes(m.elementSize, m.count, !m.plain);
+            liveBytes += MemoryManager::blockBytes(m.elementSize, m.count);
             ASSERT_EQ(m.count, MemoryManager::countOf(root[s])) << "slot " << s;
             for (intptr_t e = 0; e < m.count; ++e) {
                 char* el = elementAt(s, e);
