@@ -24,6 +24,7 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
         if (d < deepest) {
             bitBase[d] = store->childBit(d, layer, 0);
             bitStride[d] = store->layersAt[d + 1];
+            bitsInHeader[d] = store->bitsInHeader(d);
         }
     }
     enter(store->root, 0, 0, 0);
@@ -68,7 +69,9 @@ void ObjectQuery::enter(ObjectStore::Node* node, int d, int x, int y) {
         if (cells)
             cells &= cellsMet(d, x, y);
         ObjectStore::Node** children = reinterpret_cast<ObjectStore::Node**>(ObjectStore::nodeBlocks(node) + childrenAt[d]);
-        const unsigned char* bits = reinterpret_cast<const unsigned char*>(children + ObjectStore::bitCount(mask));
+        const unsigned char* bits = bitsInHeader[d]
+                                        ? static_cast<const unsigned char*>(node) + sizeof(unsigned)
+                                        : reinterpret_cast<const unsigned char*>(children + ObjectStore::bitCount(mask));
         for (unsigned rest = cells; rest; rest &= rest - 1) {
             int cell = __builtin_ctz(rest);
             if (!ObjectStore::testBit(bits, bitBase[d] + cell * bitStride[d]))

@@ -44,14 +44,15 @@ private:
     ObjectStore* store = nullptr;
     int layer = 0;
     // Taken from the store's tables at init: the deepest level with children to visit, and per level the
-    // layer's block slot, the pointers in front of the child slots, the cell shift and the first bit and
-    // stride of the layer's child bits.
+    // layer's block slot, the pointers in front of the child slots, the cell shift, the first bit and stride of
+    // the layer's child bits and where the bit array lives.
     int lastParent = -1;
     int blockSlot[ObjectStore::MAX_DEPTH + 1] = {};
     int childrenAt[ObjectStore::MAX_DEPTH + 1] = {};
     int cellShift[ObjectStore::MAX_DEPTH + 1] = {};
     int bitBase[ObjectStore::MAX_DEPTH + 1] = {};
     int bitStride[ObjectStore::MAX_DEPTH + 1] = {};
+    bool bitsInHeader[ObjectStore::MAX_DEPTH + 1] = {};
     const Rectangle* rectangles = nullptr;
     int count = 0;
     int depth = -1;
