@@ -11,6 +11,12 @@ namespace {
 
 uint64_t& sizeWordAt(char* block) { return *reinterpret_cast<uint64_t*>(block); }
 
+// The room every block keeps so that it can become a free block (size, next, pointing word).
+struct HMBlock {
+    intptr_t words[3];
+};
+static_assert(sizeof(HMBlock) == MemoryManager::SMALLEST_BLOCK, "smallest block");
+
 }  // namespace
 
 intptr_t MemoryManager::usedSize(char* block) {
@@ -66,7 +72,8 @@ void* MemoryManager::alloc(intptr_t elementSize, intptr_t count, const int32_t* 
     intptr_t have;
     char* block = obtainBlock(size, SMALLEST_BLOCK, LargeFit::FirstLargeEnough, newChunkSize, have);
     if (have != size) {
-        MASSERT(have >= size + SMALLEST_BLOCK);
+        size_t blkSize = (size_t)have;
+        MASSERT(blkSize >= size + sizeof( HMBlock ));
         pushFree(block + size, have - size);
     }
     freeBytes -= size;
