@@ -98,6 +98,13 @@ bool ObjectQuery::advance() {
             [ObjectStore::bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
         if (!child)
             continue;
+        if (d == lastParent) {
+            // A child below the last parent level has only its block to give: the walk stays at this level.
+            block = ObjectStore::nodeBlocks(child)[blockSlot[d + 1]];
+            position = 0;
+            end = block ? ObjectStore::blockLength(block) : 0;
+            return true;
+        }
         int shift = cellShift[d];
         enter(child, d + 1, originX[d] + ((cell & 3) << shift), originY[d] + ((cell >> 2) << shift));
         return true;
