@@ -68,17 +68,16 @@ void ObjectQuery::enter(ObjectStore::Node* node, int d, int x, int y) {
         cells = mask;
         if (cells)
             cells &= cellsMet(d, x, y);
-        ObjectStore::Node** children = reinterpret_cast<ObjectStore::Node**>(ObjectStore::nodeBlocks(node) + childrenAt[d]);
-        const unsigned char* bits = bitsInHeader[d]
-                                        ? static_cast<const unsigned char*>(node) + sizeof(unsigned)
-                                        : reinterpret_cast<const unsigned char*>(children + ObjectStore::bitCount(mask));
+        ObjectStore::Node** children = childrenOf(node, d);
+        const unsigned char* bits = bitsInHeader[d] ? static_cast<const unsigned char*>(node) + sizeof(unsigned)
+                                                    : reinterpret_cast<const unsigned char*>(children + bitCount(mask));
         for (unsigned rest = cells; rest; rest &= rest - 1) {
             int cell = __builtin_ctz(rest);
             if (!ObjectStore::testBit(bits, bitBase[d] + cell * bitStride[d]))
                 cells &= ~(1u << cell);
             else
                 // The walk reaches these children soon: their loads overlap instead of following one another.
-                __builtin_prefetch(children[ObjectStore::bitCount(mask & ((1u << cell) - 1))]);
+                __builtin_prefetch(children[bitCount(mask & ((1u << cell) - 1))]);
         }
     }
     pending[d] = cells;
@@ -94,8 +93,7 @@ bool ObjectQuery::advance() {
         int cell = __builtin_ctz(pending[d]);
         pending[d] &= pending[d] - 1;
         ObjectStore::Node* node = nodes[d];
-        ObjectStore::Node* child = reinterpret_cast<ObjectStore::Node**>(ObjectStore::nodeBlocks(node) + childrenAt[d])
-            [ObjectStore::bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
+        ObjectStore::Node* child = childrenOf(node, d)[bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
         if (!child)
             continue;
         if (d == lastParent) {

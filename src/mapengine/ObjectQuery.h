@@ -40,6 +40,11 @@ private:
     void enter(ObjectStore::Node* node, int d, int x, int y);
     // The cells (bit cell = cx + 4 cy) of a node at level d, origin (x, y), that meet a rectangle.
     unsigned cellsMet(int d, int x, int y) const;
+    // The child slots of a node at level d.
+    ObjectStore::Node** childrenOf(ObjectStore::Node* node, int d) const {
+        return reinterpret_cast<ObjectStore::Node**>(ObjectStore::nodeBlocks(node) + childrenAt[d]);
+    }
+    static int bitCount(unsigned v) { return ObjectStore::bitCount(v); }
 
     ObjectStore* store = nullptr;
     int layer = 0;

@@ -19,11 +19,11 @@ class MemoryManager;
 // child is freed) and, below maxDepth, the child bit array (bit layerSlot[level + 1][layer] + cell x
 // layersAt[level + 1] is set when that child's subtree holds records of the layer). The bit array lives in the
 // upper half of the first word when it fits there (up to two layers at the next level), else behind the child
-// pointers. A node grows by one slot when a cell gets its first child. A block is a run of entries: a big-endian int32 length and that many bytes
-// of packed record, whose first int is the object id. Per layer a pool int array maps ids to keys: a count,
-// then (id, key) pairs by ascending id. Everything lives in the pool and may be moved by its compaction, which
-// the store allows for by registering its root and id-list table as fixed references; all of it is touched
-// only under the owner's lock.
+// pointers. A node grows by one slot when a cell gets its first child. A block is a run of entries: a
+// big-endian int32 length and that many bytes of packed record, whose first int is the object id. Per layer a
+// pool int array maps ids to keys: a count, then (id, key) pairs by ascending id. Everything lives in the pool
+// and may be moved by its compaction, which the store allows for by registering its root and id-list table as
+// fixed references; all of it is touched only under the owner's lock.
 //
 // Changes are staged by put and applied by commit, which rebuilds each touched block once.
 class ObjectStore : public Object {

@@ -42,7 +42,8 @@ uint64_t MemoryManager::slotFor(const int32_t* pointerOffsets) {
         descriptors = static_cast<const int32_t**>(mbaseMallocArray(DESCRIPTOR_SLOTS, sizeof(int32_t*)));
         memset(descriptors, 0, DESCRIPTOR_SLOTS * sizeof(int32_t*));
     }
-    uint64_t slot = (reinterpret_cast<uintptr_t>(pointerOffsets) * 0x9E3779B97F4A7C15ull) >> (64 - 12);
+    // Fibonacci hashing: the top SLOT_BITS bits of the address times 2^64 / phi.
+    uint64_t slot = (reinterpret_cast<uintptr_t>(pointerOffsets) * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS);
     for (;; slot = (slot + 1) & (DESCRIPTOR_SLOTS - 1)) {
         if (slot <= LONG_FORM) continue;
         if (descriptors[slot] == pointerOffsets) return slot;
@@ -171,7 +172,8 @@ void MemoryManager::compact() {
         if (!isFree(b)) {
             char* data = dataOf(b);
             uint64_t word = sizeWordAt(b);
-            memcpy(to, b, (size_t)(data - b) + (size_t)(((word >> ELEMENT_SHIFT) & MAX_ELEMENT_SIZE) * (word & MAX_COUNT)));
+            uint64_t dataBytes = ((word >> ELEMENT_SHIFT) & MAX_ELEMENT_SIZE) * (word & MAX_COUNT);
+            memcpy(to, b, (size_t)(data - b) + (size_t)dataBytes);
             char* moved = to + (data - b);
             memcpy(data - HEADER, &moved, sizeof moved);  // forwards from now on
             to += size;

@@ -28,11 +28,12 @@ public:
     static constexpr intptr_t LONG_HEADER = 2 * sizeof(intptr_t);
     // No block is smaller than a free block's three words.
     static constexpr intptr_t SMALLEST_BLOCK = 3 * sizeof(intptr_t);
-    // Limits of one block: count, element size and descriptor slot share the size word.
+    // Limits of one block: count (32 bits), element size (19) and descriptor slot (12) share the size word.
+    static constexpr int SLOT_BITS = 12;
     static constexpr intptr_t MAX_COUNT = (intptr_t(1) << 32) - 1;
-    static constexpr intptr_t MAX_ELEMENT_SIZE = (intptr_t(1) << 19) - 1;
+    static constexpr intptr_t MAX_ELEMENT_SIZE = (intptr_t(1) << (63 - SLOT_BITS - 32)) - 1;
     // Distinct descriptors that get a slot of the table; further ones make long headers.
-    static constexpr int DESCRIPTOR_SLOTS = 4096;
+    static constexpr int DESCRIPTOR_SLOTS = 1 << SLOT_BITS;
     static constexpr int MAX_INTERNED = 3 * DESCRIPTOR_SLOTS / 4;
 
     // The bytes a block of count elements of elementSize takes with a header of headerBytes.
@@ -59,7 +60,8 @@ public:
 private:
     static constexpr uint64_t DESCRIPTOR_MARK = uint64_t(1) << 63;
     static constexpr int ELEMENT_SHIFT = 32;
-    static constexpr int SLOT_SHIFT = 51;
+    // The slot takes the bits below bit 63, the element size those between it and the count.
+    static constexpr int SLOT_SHIFT = 63 - SLOT_BITS;
     // Slots 0 (no descriptor) and 1 (descriptor in the second word) name no table entry.
     static constexpr uint64_t NO_DESCRIPTOR = 0;
     static constexpr uint64_t LONG_FORM = 1;
