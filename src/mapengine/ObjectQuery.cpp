@@ -15,13 +15,25 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
     depth = -1;
     if (!store || !store->root || layer < 0 || layer >= store->layerCount)
         return;
+    int deepest = store->depths[layer] < store->maxDepth ? store->depths[layer] : store->maxDepth;
+    lastParent = deepest - 1;
+    for (int d = 0; d <= deepest; ++d) {
+        blockSlot[d] = store->slotOf(d, layer);
+        childrenAt[d] = store->layersAt[d];
+        cellShift[d] = store->bits - 2 * (d + 1);
+        if (d < deepest) {
+            bitBase[d] = store->childBit(d, layer, 0);
+            bitStride[d] = store->layersAt[d + 1];
+            bitsInHeader[d] = store->bitsInHeader(d);
+        }
+    }
     enter(store->root, 0, 0, 0);
 }
 
 unsigned ObjectQuery::cellsMet(int d, int x, int y) const {
     if (!rectangles)
         return 0xFFFF;
-    int shift = store->bits - 2 * (d + 1);
+    int shift = cellShift[d];
     unsigned cells = 0;
     for (int i = count - 1; i >= 0; --i) {
         const Rectangle& r = rectangles[i];
@@ -46,23 +58,26 @@ void ObjectQuery::enter(ObjectStore::Node* node, int d, int x, int y) {
     nodes[d] = node;
     originX[d] = x;
     originY[d] = y;
-    block = ObjectStore::nodeBlocks(node)[store->slotOf(d, layer)];
+    block = ObjectStore::nodeBlocks(node)[blockSlot[d]];
     position = 0;
     end = block ? ObjectStore::blockLength(block) : 0;
     // Children exist below maxDepth, for layers that reach the next level.
     unsigned cells = 0;
-    if (d < store->maxDepth && d < store->depths[layer]) {
-        cells = ObjectStore::childMask(node);
+    if (d <= lastParent) {
+        unsigned mask = ObjectStore::childMask(node);
+        cells = mask;
         if (cells)
             cells &= cellsMet(d, x, y);
-        const unsigned char* bits = store->nodeBits(node, d);
+        ObjectStore::Node** children = childrenOf(node, d);
+        const unsigned char* bits = bitsInHeader[d] ? static_cast<const unsigned char*>(node) + sizeof(unsigned)
+                                                    : reinterpret_cast<const unsigned char*>(children + bitCount(mask));
         for (unsigned rest = cells; rest; rest &= rest - 1) {
             int cell = __builtin_ctz(rest);
-            if (!ObjectStore::testBit(bits, store->childBit(d, layer, cell)))
+            if (!ObjectStore::testBit(bits, bitBase[d] + cell * bitStride[d]))
                 cells &= ~(1u << cell);
             else
                 // The walk reaches these children soon: their loads overlap instead of following one another.
-                __builtin_prefetch(*store->childSlot(node, d, cell));
+                __builtin_prefetch(children[bitCount(mask & ((1u << cell) - 1))]);
         }
     }
     pending[d] = cells;
@@ -77,10 +92,18 @@ bool ObjectQuery::advance() {
         }
         int cell = __builtin_ctz(pending[d]);
         pending[d] &= pending[d] - 1;
-        ObjectStore::Node* child = *store->childSlot(nodes[d], d, cell);
+        ObjectStore::Node* node = nodes[d];
+        ObjectStore::Node* child = childrenOf(node, d)[bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
         if (!child)
             continue;
-        int shift = store->bits - 2 * (d + 1);
+        if (d == lastParent) {
+            // A child below the last parent level has only its block to give: the walk stays at this level.
+            block = ObjectStore::nodeBlocks(child)[blockSlot[d + 1]];
+            position = 0;
+            end = block ? ObjectStore::blockLength(block) : 0;
+            return true;
+        }
+        int shift = cellShift[d];
         enter(child, d + 1, originX[d] + ((cell & 3) << shift), originY[d] + ((cell >> 2) << shift));
         return true;
     }

@@ -40,9 +40,24 @@ private:
     void enter(ObjectStore::Node* node, int d, int x, int y);
     // The cells (bit cell = cx + 4 cy) of a node at level d, origin (x, y), that meet a rectangle.
     unsigned cellsMet(int d, int x, int y) const;
+    // The child slots of a node at level d.
+    ObjectStore::Node** childrenOf(ObjectStore::Node* node, int d) const {
+        return reinterpret_cast<ObjectStore::Node**>(ObjectStore::nodeBlocks(node) + childrenAt[d]);
+    }
+    static int bitCount(unsigned v) { return ObjectStore::bitCount(v); }
 
     ObjectStore* store = nullptr;
     int layer = 0;
+    // Taken from the store's tables at init: the deepest level with children to visit, and per level the
+    // layer's block slot, the pointers in front of the child slots, the cell shift, the first bit and stride of
+    // the layer's child bits and where the bit array lives.
+    int lastParent = -1;
+    int blockSlot[ObjectStore::MAX_DEPTH + 1] = {};
+    int childrenAt[ObjectStore::MAX_DEPTH + 1] = {};
+    int cellShift[ObjectStore::MAX_DEPTH + 1] = {};
+    int bitBase[ObjectStore::MAX_DEPTH + 1] = {};
+    int bitStride[ObjectStore::MAX_DEPTH + 1] = {};
+    bool bitsInHeader[ObjectStore::MAX_DEPTH + 1] = {};
     const Rectangle* rectangles = nullptr;
     int count = 0;
     int depth = -1;

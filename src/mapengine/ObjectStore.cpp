@@ -45,9 +45,7 @@ ObjectStore::~ObjectStore() {
 }
 
 int ObjectStore::blockLength(const unsigned char* block) {
-    const MemoryManager::HMBlock* h =
-        reinterpret_cast<const MemoryManager::HMBlock*>(block - MemoryManager::HEADER);
-    return static_cast<int>(h->count);
+    return static_cast<int>(MemoryManager::countOf(block));
 }
 
 void ObjectStore::releaseTables() {
@@ -164,15 +162,16 @@ void ObjectStore::growNode(Node** ref, int level, unsigned cells) {
     int pointers = layersAt[level] + grownChildren;
     size_t size = nodeSize(level, grownChildren);
     Node* grown = pool->alloc(static_cast<intptr_t>(size), 1, nodeOffsets + (maxNodePointers - pointers));
-    memset(grown, 0, NODE_HEADER);
+    // The first word keeps a bit array that lives there.
+    memcpy(grown, old, NODE_HEADER);
     childMask(grown) = grownMask;
     memcpy(nodeBlocks(grown), nodeBlocks(old), static_cast<size_t>(layersAt[level]) * sizeof(void*));
     Node** from = nodeChildren(old, level);
     Node** to = nodeChildren(grown, level);
     for (unsigned rest = grownMask; rest; rest &= rest - 1)
         *to++ = (mask >> __builtin_ctz(rest)) & 1 ? *from++ : nullptr;
-    // The bit array and a derived store's bytes follow the child pointers.
-    memcpy(to, nodeBits(old, level), static_cast<size_t>(bitBytes[level] + nodeExtraBytes));
+    // The rest of the bit array and a derived store's bytes follow the child pointers.
+    memcpy(to, from, static_cast<size_t>(trailingBitBytes(level) + nodeExtraBytes));
     pool->free(old);
     *ref = grown;
 }

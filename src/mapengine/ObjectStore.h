@@ -17,12 +17,13 @@ class MemoryManager;
 // A node is one pool block: a word whose low 16 bits mark the cells that have a child slot, a block pointer per
 // layer present at its level, one child pointer per marked cell (in cell order; a slot may be null once its
 // child is freed) and, below maxDepth, the child bit array (bit layerSlot[level + 1][layer] + cell x
-// layersAt[level + 1] is set when that child's subtree holds records of the layer). A node grows by one slot
-// when a cell gets its first child. A block is a run of entries: a big-endian int32 length and that many bytes
-// of packed record, whose first int is the object id. Per layer a pool int array maps ids to keys: a count,
-// then (id, key) pairs by ascending id. Everything lives in the pool and may be moved by its compaction, which
-// the store allows for by registering its root and id-list table as fixed references; all of it is touched
-// only under the owner's lock.
+// layersAt[level + 1] is set when that child's subtree holds records of the layer). The bit array lives in the
+// upper half of the first word when it fits there (up to two layers at the next level), else behind the child
+// pointers. A node grows by one slot when a cell gets its first child. A block is a run of entries: a
+// big-endian int32 length and that many bytes of packed record, whose first int is the object id. Per layer a
+// pool int array maps ids to keys: a count, then (id, key) pairs by ascending id. Everything lives in the pool
+// and may be moved by its compaction, which the store allows for by registering its root and id-list table as
+// fixed references; all of it is touched only under the owner's lock.
 //
 // Changes are staged by put and applied by commit, which rebuilds each touched block once.
 class ObjectStore : public Object {
@@ -32,8 +33,9 @@ public:
     // The deepest level a store builds: 4 bits per level and the level number fit in 31 bits.
     static constexpr int MAX_DEPTH = 7;
     static constexpr int BUCKETS = 257;
-    // The child mask word in front of a node's pointers.
+    // The child mask word in front of a node's pointers (its upper half holds small bit arrays).
     static constexpr int NODE_HEADER = sizeof(void*);
+    static constexpr int HEADER_BIT_BYTES = NODE_HEADER - sizeof(unsigned);
 
     // An empty, unconfigured store over pool (not owned).
     explicit ObjectStore(MemoryManager* pool);
@@ -104,8 +106,16 @@ protected:
     Node** nodeChildren(Node* node, int level) const {
         return reinterpret_cast<Node**>(nodeBlocks(node) + layersAt[level]);
     }
-    unsigned char* nodeBits(Node* node, int level) const {
+    // Whether the bit array of a node of level lives in its first word, and the bytes of it behind the pointers.
+    bool bitsInHeader(int level) const { return bitBytes[level] <= HEADER_BIT_BYTES; }
+    int trailingBitBytes(int level) const { return bitsInHeader(level) ? 0 : bitBytes[level]; }
+    // The bytes behind a node's child pointers: its bit array unless that is in the first word, then a derived
+    // store's bytes.
+    unsigned char* nodeTail(Node* node, int level) const {
         return reinterpret_cast<unsigned char*>(nodeChildren(node, level) + bitCount(childMask(node)));
+    }
+    unsigned char* nodeBits(Node* node, int level) const {
+        return bitsInHeader(level) ? static_cast<unsigned char*>(node) + sizeof(unsigned) : nodeTail(node, level);
     }
     // The child slot of cell (which must be marked in the child mask).
     Node** childSlot(Node* node, int level, int cell) const {
@@ -118,10 +128,10 @@ protected:
     // Gives the node in *ref a slot for cell (moving it to a larger block) and answers the slot.
     Node** addChildSlot(Node** ref, int level, int cell);
     size_t nodeSize(int level, int children) const {
-        return NODE_HEADER + (layersAt[level] + children) * sizeof(void*) + bitBytes[level] + nodeExtraBytes;
+        return NODE_HEADER + (layersAt[level] + children) * sizeof(void*) + trailingBitBytes(level) + nodeExtraBytes;
     }
     // The bytes a derived store keeps at the end of each node (see nodeExtraBytes).
-    unsigned char* nodeExtra(Node* node, int level) const { return nodeBits(node, level) + bitBytes[level]; }
+    unsigned char* nodeExtra(Node* node, int level) const { return nodeTail(node, level) + trailingBitBytes(level); }
     // The bit of layer's records below cell of a node at level (level below maxDepth, layer present at level + 1).
     int childBit(int level, int layer, int cell) const {
         return layerSlot[(level + 1) * layerCount + layer] + cell * layersAt[level + 1];

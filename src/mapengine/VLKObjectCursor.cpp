@@ -34,6 +34,13 @@ void VLKObjectCursor::init(VLKPLayer* newLayer, const Rectangle* newRectangles, 
     for (int i = 0; i < count; ++i)
         rectangles[i] = newRectangles[i];
     excluded = newExcluded < 0 ? 0 : (newExcluded > count ? count : newExcluded);
+    single = excluded == 0 && count == 1;
+    if (single) {
+        singleX0 = rectangles[0].x;
+        singleY0 = rectangles[0].y;
+        singleX1 = singleX0 + rectangles[0].width;
+        singleY1 = singleY0 + rectangles[0].height;
+    }
     query.init(layer ? map->store : nullptr, layer ? layer->index : -1, rectangles + excluded, count - excluded);
 }
 
@@ -62,9 +69,10 @@ VLKObject* VLKObjectCursor::next() {
     bool point = layer->isPointLayer();
     while (query.next(block, offset, length)) {
         const unsigned char* r = block + offset;
-        int x = readIntBE(r + 4), y = readIntBE(r + 8);
-        bool accepted = point ? accepts(x, y, x, y)
-                              : accepts(x, y, int64_t(x) + readIntBE(r + 12), int64_t(y) + readIntBE(r + 16));
+        int64_t x0 = readIntBE(r + 4), y0 = readIntBE(r + 8);
+        int64_t x1 = point ? x0 : x0 + readIntBE(r + 12), y1 = point ? y0 : y0 + readIntBE(r + 16);
+        bool accepted = single ? singleX0 <= x1 && x0 <= singleX1 && singleY0 <= y1 && y0 <= singleY1
+                               : accepts(x0, y0, x1, y1);
         if (accepted || map->countAllRecords) {
             // Saturates: a map drawn often between two benchmark rounds would run past the int range.
             int& visited = map->visitedBytes[layer->index];

@@ -41,5 +41,8 @@ private:
     int capacity = 0;
     int count = 0;
     int excluded = 0;
+    // The bounds of the one inclusion rectangle when there is nothing else to test (the common case of painting).
+    bool single = false;
+    int64_t singleX0 = 0, singleY0 = 0, singleX1 = 0, singleY1 = 0;
     VLKObject work;
 };

@@ -497,26 +497,6 @@ void VLKPMap::startGC() {
     gcThread->start();
 }
 
-void VLKPMap::decodeRecord(VLKPLayer* layer, VLKObject* object, const unsigned char* buffer, int offset) {
-    const unsigned char* r = buffer + offset;
-    object->layer = layer;
-    object->data = buffer;
-    object->id = readIntBE(r);
-    object->x = readIntBE(r + 4);
-    object->y = readIntBE(r + 8);
-    if (layer->isPointLayer()) {
-        object->attributeOffset = offset + 12;
-        object->width = object->height = 0;
-        return;
-    }
-    object->width = readIntBE(r + 12);
-    object->height = readIntBE(r + 16);
-    object->pointCount = readCompactInt(r, 20);
-    object->geometryOffset = offset + 20 + compactIntLength(r[20]);
-    object->attributeOffset =
-        object->geometryOffset + packedGeometrySize(buffer[object->geometryOffset], object->pointCount);
-}
-
 bool VLKPMap::loadObject(VLKPLayer* layer, VLKObject* object, int id) {
     storeLock.lock();
     int offset = 0, length = 0;

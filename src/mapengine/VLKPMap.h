@@ -3,11 +3,15 @@
 
 #include <cstdint>
 
+#include "mapengine/VLKObject.h"
+#include "mapengine/VLKPLayer.h"
 #include "mbase/Mutex.h"
 #include "mbase/Object.h"
 #include "mbase/String.h"
 #include "mbase/Vector.h"
 #include "mutil/ListenerSupport.h"
+#include "protocol/FieldCodecs.h"
+#include "protocol/PackedGeometry.h"
 
 class DataIO;
 class Exception;
@@ -15,9 +19,7 @@ class MGenericDescriptor;
 class MapObjectGCThread;
 class MemoryManager;
 class ObjectStore;
-class VLKObject;
 class VLKObjectCursor;
-class VLKPLayer;
 
 // Raster coordinates are ints (x right, y down) in a raster of rasterWidth x rasterHeight; world coordinates are
 // arc minutes (x longitude, y latitude) by x x scaleX + originX and (rasterHeight - y) x scaleY + originY.
@@ -75,8 +77,26 @@ public:
     void setPoolChunkSize(int bytes);
     // Starts the "MAPGC" pool trimming unless it runs.
     void startGC();
-    // Fills object from the record at buffer + offset of layer.
-    void decodeRecord(VLKPLayer* layer, VLKObject* object, const unsigned char* buffer, int offset);
+    // Fills object from the record at buffer + offset of layer (inline: cursors decode every object they hand out).
+    void decodeRecord(VLKPLayer* layer, VLKObject* object, const unsigned char* buffer, int offset) {
+        const unsigned char* r = buffer + offset;
+        object->layer = layer;
+        object->data = buffer;
+        object->id = readIntBE(r);
+        object->x = readIntBE(r + 4);
+        object->y = readIntBE(r + 8);
+        if (layer->isPointLayer()) {
+            object->attributeOffset = offset + 12;
+            object->width = object->height = 0;
+            return;
+        }
+        object->width = readIntBE(r + 12);
+        object->height = readIntBE(r + 16);
+        object->pointCount = readCompactInt(r, 20);
+        object->geometryOffset = offset + 20 + compactIntLength(r[20]);
+        object->attributeOffset =
+            object->geometryOffset + packedGeometrySize(buffer[object->geometryOffset], object->pointCount);
+    }
     // Finds id in layer and decodes it into object; false when absent.
     bool loadObject(VLKPLayer* layer, VLKObject* object, int id);
     // The object of map-wide number, a new heap object, or null.

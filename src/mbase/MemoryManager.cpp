@@ -9,44 +9,85 @@
 
 namespace {
 
-MemoryManager::HMBlock* asUsed(char* block) { return reinterpret_cast<MemoryManager::HMBlock*>(block); }
+uint64_t& sizeWordAt(char* block) { return *reinterpret_cast<uint64_t*>(block); }
 
-intptr_t usedSize(char* block) {
-    MemoryManager::HMBlock* h = asUsed(block);
-    return MemoryManager::roundUp(h->elementSize * h->count + MemoryManager::HEADER);
-}
+// The room every block keeps so that it can become a free block (size, next, pointing word).
+struct HMBlock {
+    intptr_t words[3];
+};
+static_assert(sizeof(HMBlock) == MemoryManager::SMALLEST_BLOCK, "smallest block");
 
 }  // namespace
+
+intptr_t MemoryManager::usedSize(char* block) {
+    uint64_t word = sizeWordAt(block);
+    intptr_t elementSize = static_cast<intptr_t>((word >> ELEMENT_SHIFT) & MAX_ELEMENT_SIZE);
+    uint64_t slot = word >> SLOT_SHIFT;
+    return blockBytes(elementSize, static_cast<intptr_t>(word & MAX_COUNT), slot == LONG_FORM ? LONG_HEADER : HEADER);
+}
+
+const int32_t* MemoryManager::descriptorOf(char* block) const {
+    uint64_t slot = sizeWordAt(block) >> SLOT_SHIFT;
+    if (slot == NO_DESCRIPTOR) return nullptr;
+    if (slot == LONG_FORM) return reinterpret_cast<const int32_t*>(sizeWordAt(block + HEADER) & ~DESCRIPTOR_MARK);
+    return descriptors[slot];
+}
+
+char* MemoryManager::dataOf(char* block) {
+    return block + ((sizeWordAt(block) >> SLOT_SHIFT) == LONG_FORM ? LONG_HEADER : HEADER);
+}
+
+uint64_t MemoryManager::slotFor(const int32_t* pointerOffsets) {
+    if (!descriptors) {
+        descriptors = static_cast<const int32_t**>(mbaseMallocArray(DESCRIPTOR_SLOTS, sizeof(int32_t*)));
+        memset(descriptors, 0, DESCRIPTOR_SLOTS * sizeof(int32_t*));
+    }
+    // Fibonacci hashing: the top SLOT_BITS bits of the address times 2^64 / phi.
+    uint64_t slot = (reinterpret_cast<uintptr_t>(pointerOffsets) * 0x9E3779B97F4A7C15ull) >> (64 - SLOT_BITS);
+    for (;; slot = (slot + 1) & (DESCRIPTOR_SLOTS - 1)) {
+        if (slot <= LONG_FORM) continue;
+        if (descriptors[slot] == pointerOffsets) return slot;
+        if (descriptors[slot]) continue;
+        if (interned == MAX_INTERNED) return LONG_FORM;
+        ++interned;
+        descriptors[slot] = pointerOffsets;
+        return slot;
+    }
+}
 
 MemoryManager::MemoryManager(intptr_t chunkSize) : BlockHeap(chunkSize) {}
 
 MemoryManager::~MemoryManager() {
     MASSERT_MSG(blocks == 0, String("MemoryManager::~MemoryManager(): leaking ").append(blocks).append(" blocks"));
+    mbaseFree(descriptors);
 }
 
 void* MemoryManager::alloc(intptr_t elementSize, intptr_t count, const int32_t* pointerOffsets) {
-    intptr_t size = roundUp(elementSize * count + HEADER);
+    MASSERT(elementSize >= 0 && elementSize <= MAX_ELEMENT_SIZE && count >= 0 && count <= MAX_COUNT);
+    uint64_t slot = pointerOffsets ? slotFor(pointerOffsets) : NO_DESCRIPTOR;
+    intptr_t headerBytes = slot == LONG_FORM ? LONG_HEADER : HEADER;
+    intptr_t size = blockBytes(elementSize, count, headerBytes);
     ++blocks;
-    intptr_t newChunkSize = size + HEADER > chunkSize ? size + HEADER : chunkSize;
+    // A block that does not fill its chunk leaves a rest that can hold a free block.
+    intptr_t newChunkSize = size + SMALLEST_BLOCK > chunkSize ? size + SMALLEST_BLOCK : chunkSize;
     intptr_t have;
-    char* block = obtainBlock(size, HEADER, LargeFit::FirstLargeEnough, newChunkSize, have);
+    char* block = obtainBlock(size, SMALLEST_BLOCK, LargeFit::FirstLargeEnough, newChunkSize, have);
     if (have != size) {
         size_t blkSize = (size_t)have;
         MASSERT(blkSize >= size + sizeof( HMBlock ));
         pushFree(block + size, have - size);
     }
     freeBytes -= size;
-    HMBlock* h = asUsed(block);
-    h->elementSize = elementSize;
-    h->pointerOffsets = pointerOffsets;
-    h->count = count;
-    return block + HEADER;
+    sizeWordAt(block) = static_cast<uint64_t>(count) | (static_cast<uint64_t>(elementSize) << ELEMENT_SHIFT) |
+                        (slot << SLOT_SHIFT);
+    if (slot == LONG_FORM) sizeWordAt(block + HEADER) = reinterpret_cast<uintptr_t>(pointerOffsets) | DESCRIPTOR_MARK;
+    return block + headerBytes;
 }
 
 void MemoryManager::free(void* data) {
     if (!data) return;
     --blocks;
-    char* block = static_cast<char*>(data) - HEADER;
+    char* block = reinterpret_cast<char*>(const_cast<uint64_t*>(sizeWordOf(data)));
     intptr_t size = usedSize(block);
     pushFree(block, size);
     freeBytes += size;
@@ -80,8 +121,9 @@ void MemoryManager::rewritePointers(char* data, intptr_t elementSize, intptr_t c
             char* target;
             memcpy(&target, element + *off, sizeof target);
             if (target < oldFirst || target >= oldEnd) continue;
-            // The moved block's pointerOffsets word now holds its new data address.
-            char* moved = reinterpret_cast<char*>(const_cast<int32_t*>(asUsed(target - HEADER)->pointerOffsets));
+            // The word before a moved block's data now holds its new data address.
+            char* moved;
+            memcpy(&moved, target - HEADER, sizeof moved);
             memcpy(element + *off, &moved, sizeof moved);
         }
     }
@@ -128,9 +170,12 @@ void MemoryManager::compact() {
     for (char* b = first; b < end;) {
         intptr_t size = blockSize(b);
         if (!isFree(b)) {
-            HMBlock* h = asUsed(b);
-            memcpy(to, b, (size_t)(HEADER + h->elementSize * h->count));
-            h->pointerOffsets = reinterpret_cast<const int32_t*>(to + HEADER);  // forwards from now on
+            char* data = dataOf(b);
+            uint64_t word = sizeWordAt(b);
+            uint64_t dataBytes = ((word >> ELEMENT_SHIFT) & MAX_ELEMENT_SIZE) * (word & MAX_COUNT);
+            memcpy(to, b, (size_t)(data - b) + (size_t)dataBytes);
+            char* moved = to + (data - b);
+            memcpy(data - HEADER, &moved, sizeof moved);  // forwards from now on
             to += size;
         }
         b += size;
@@ -141,9 +186,12 @@ void MemoryManager::compact() {
         char* cEnd = cFirst + c->dataSize;
         for (char* b = cFirst; b < cEnd;) {
             intptr_t size = blockSize(b);
-            if (!isFree(b) && asUsed(b)->pointerOffsets) {
-                HMBlock* h = asUsed(b);
-                rewritePointers(b + HEADER, h->elementSize, h->count, h->pointerOffsets, first, end);
+            if (!isFree(b)) {
+                if (const int32_t* offsets = descriptorOf(b)) {
+                    uint64_t word = sizeWordAt(b);
+                    rewritePointers(dataOf(b), static_cast<intptr_t>((word >> ELEMENT_SHIFT) & MAX_ELEMENT_SIZE),
+                                    static_cast<intptr_t>(word & MAX_COUNT), offsets, first, end);
+                }
             }
             b += size;
         }

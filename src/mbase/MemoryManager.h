@@ -6,17 +6,16 @@
 
 #include "mbase/BlockHeap.h"
 
-// Blocks, headers and chunk links are laid out in pointer-sized words (8 bytes on 64-bit hosts).
+static_assert(sizeof(void*) == 8, "pool headers are 8-byte words");
+
+// Blocks and chunk links are laid out in 8-byte words. A used block starts with its size word: element count in
+// the low 32 bits, element size above it, and the slot of its layout descriptor in the manager's descriptor table
+// in the top bits (bit 63 stays clear, which tells a used block from a free one). The few descriptors a program
+// uses are interned, so a block's header is one word; only when the table is full does a block keep its
+// descriptor's address in a second word, marked by its top bit so that the word before any block's data tells
+// which form the block has.
 class MemoryManager : public BlockHeap {
 public:
-    // Header of a used block; the data follows it. A free block reuses the words (see BlockHeap).
-    struct HMBlock {
-        intptr_t elementSize;
-        // Offsets (ended by a negative value) of the pointers each element holds into this manager.
-        // During compaction the word forwards to the block's new data address.
-        const int32_t* pointerOffsets;
-        intptr_t count;
-    };
     // A record outside the manager that holds pointers into it.
     struct FixedEntry {
         FixedEntry* next;
@@ -24,7 +23,26 @@ public:
         const int32_t* pointerOffsets;
     };
 
-    static constexpr intptr_t HEADER = sizeof(HMBlock);
+    // Header bytes of a block, and of one whose descriptor did not fit the table.
+    static constexpr intptr_t HEADER = sizeof(intptr_t);
+    static constexpr intptr_t LONG_HEADER = 2 * sizeof(intptr_t);
+    // No block is smaller than a free block's three words.
+    static constexpr intptr_t SMALLEST_BLOCK = 3 * sizeof(intptr_t);
+    // Limits of one block: count (32 bits), element size (19) and descriptor slot (12) share the size word.
+    static constexpr int SLOT_BITS = 12;
+    static constexpr intptr_t MAX_COUNT = (intptr_t(1) << 32) - 1;
+    static constexpr intptr_t MAX_ELEMENT_SIZE = (intptr_t(1) << (63 - SLOT_BITS - 32)) - 1;
+    // Distinct descriptors that get a slot of the table; further ones make long headers.
+    static constexpr int DESCRIPTOR_SLOTS = 1 << SLOT_BITS;
+    static constexpr int MAX_INTERNED = 3 * DESCRIPTOR_SLOTS / 4;
+
+    // The bytes a block of count elements of elementSize takes with a header of headerBytes.
+    static intptr_t blockBytes(intptr_t elementSize, intptr_t count, intptr_t headerBytes = HEADER) {
+        intptr_t size = roundUp(elementSize * count + headerBytes);
+        return size < SMALLEST_BLOCK ? SMALLEST_BLOCK : size;
+    }
+    // The element count of a used block, from its data address.
+    static intptr_t countOf(const void* data) { return static_cast<intptr_t>(*sizeWordOf(data) & MAX_COUNT); }
 
     explicit MemoryManager(intptr_t chunkSize);
     // Every block must have been freed; fixed entries are not released.
@@ -40,8 +58,29 @@ public:
     // freeAll (inherited) drops every block and chunk; the fixed entries stay.
 
 private:
+    static constexpr uint64_t DESCRIPTOR_MARK = uint64_t(1) << 63;
+    static constexpr int ELEMENT_SHIFT = 32;
+    // The slot takes the bits below bit 63, the element size those between it and the count.
+    static constexpr int SLOT_SHIFT = 63 - SLOT_BITS;
+    // Slots 0 (no descriptor) and 1 (descriptor in the second word) name no table entry.
+    static constexpr uint64_t NO_DESCRIPTOR = 0;
+    static constexpr uint64_t LONG_FORM = 1;
+
+    static const uint64_t* sizeWordOf(const void* data) {
+        const uint64_t* word = static_cast<const uint64_t*>(data) - 1;
+        return *word & DESCRIPTOR_MARK ? word - 1 : word;
+    }
+    // The table slot of a descriptor, interning it; LONG_FORM when the table is full.
+    uint64_t slotFor(const int32_t* pointerOffsets);
+    // Of a used block, from its start: the bytes it occupies, its descriptor (or null) and its data.
+    static intptr_t usedSize(char* block);
+    const int32_t* descriptorOf(char* block) const;
+    static char* dataOf(char* block);
     void rewritePointers(char* data, intptr_t elementSize, intptr_t count, const int32_t* offsets, char* oldFirst,
                          char* oldEnd);
 
     FixedEntry* fixed = nullptr;
+    // Interned descriptors by slot (open addressing on the address), made with the first one.
+    const int32_t** descriptors = nullptr;
+    int interned = 0;
 };

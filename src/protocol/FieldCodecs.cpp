@@ -3,19 +3,6 @@
 
 #include "mbase/Assert.h"
 
-int readCompactInt(const unsigned char* bytes, int offset) {
-    const unsigned char* b = bytes + offset;
-    if (b[0] > 15)
-        return b[0] - 16;
-    if (b[0] == 15)
-        return (b[1] << 16) | (b[2] << 8) | b[3];
-    return (b[0] << 8) | b[1];
-}
-
-int compactIntLength(unsigned char firstByte) {
-    return firstByte > 15 ? 1 : firstByte == 15 ? 4 : 2;
-}
-
 int writeCompactInt(unsigned char* bytes, int offset, int value) {
     MASSERT(value >= 0 && value <= COMPACT_INT_MAX);
     unsigned char* b = bytes + offset;

@@ -5,10 +5,17 @@
 // (value >> 8, value & 255); above, four bytes (15 and the value's low 24 bits, high byte first).
 constexpr int COMPACT_INT_MAX = 0xFFFFFF;
 
-// The value of the code at bytes + offset.
-int readCompactInt(const unsigned char* bytes, int offset);
+// The value of the code at bytes + offset (inline: every object a painter gets is decoded through it).
+inline int readCompactInt(const unsigned char* bytes, int offset) {
+    const unsigned char* b = bytes + offset;
+    if (b[0] > 15)
+        return b[0] - 16;
+    if (b[0] == 15)
+        return (b[1] << 16) | (b[2] << 8) | b[3];
+    return (b[0] << 8) | b[1];
+}
 // The size in bytes (1, 2 or 4) of the code that begins with firstByte; lets a reader check what remains.
-int compactIntLength(unsigned char firstByte);
+inline int compactIntLength(unsigned char firstByte) { return firstByte > 15 ? 1 : firstByte == 15 ? 4 : 2; }
 // Writes the code of value (0 to COMPACT_INT_MAX) and returns offset plus its size.
 int writeCompactInt(unsigned char* bytes, int offset, int value);
 // offset plus the size of value's code.

@@ -105,16 +105,6 @@ bool validCount(int pointCount) {
 
 } // namespace
 
-int packedStepSize(int format) {
-    return format < 64 ? widthOf(format >> 3) + widthOf(format & 7) : 1;
-}
-
-int packedGeometrySize(int format, int pointCount) {
-    if (!validCount(pointCount))
-        return -1;
-    return 9 + packedStepSize(format) * (pointCount - 1);
-}
-
 int decodeObjectGeometry(const unsigned char* packed, int pointCount, PointBuffer& out) {
     out.count = 0;
     if (!validCount(pointCount))

@@ -14,10 +14,16 @@ class PointBuffer;
 constexpr int MAX_PACKED_POINTS = 1 << 20;
 
 // The bytes of one step of format f.
-int packedStepSize(int format);
+inline int packedStepSize(int format) {
+    return format < 64 ? ((format >> 3) == 0 ? 1 : format >> 3) + ((format & 7) == 0 ? 1 : format & 7) : 1;
+}
 // The bytes of packed coordinates of format f with pointCount points, or -1 when pointCount is outside
 // 1..MAX_PACKED_POINTS. Readers check a record's bytes against this before decoding it.
-int packedGeometrySize(int format, int pointCount);
+inline int packedGeometrySize(int format, int pointCount) {
+    if (pointCount < 1 || pointCount > MAX_PACKED_POINTS)
+        return -1;
+    return 9 + packedStepSize(format) * (pointCount - 1);
+}
 
 // Decodes into out (capacity made for pointCount points, old points dropped) and returns the points written,
 // also left in out.count; 0 for a point count outside 1..MAX_PACKED_POINTS. In the step-byte form a repeated

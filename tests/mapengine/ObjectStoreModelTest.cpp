@@ -153,7 +153,8 @@ TEST_P(ObjectStoreModel, AgreesWithAPlainList) {
 INSTANTIATE_TEST_SUITE_P(Depths, ObjectStoreModel,
                          ::testing::Values(Depths{"root only", 12, {0}}, Depths{"one level", 12, {1, 0}},
                                            Depths{"mixed", 16, {3, 0, 5}}, Depths{"deepest", 20, {7, 2}},
-                                           Depths{"odd bits", 15, {7, 4}}),
+                                           Depths{"odd bits", 15, {7, 4}},
+                                           Depths{"three layers deep", 16, {4, 3, 5}}),
                          [](const ::testing::TestParamInfo<Depths>& info) {
                              std::string name = info.param.name;
                              for (char& c : name)

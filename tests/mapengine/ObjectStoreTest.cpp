@@ -353,29 +353,41 @@ public:
     }
 };
 
+// With one layer the child bits share the nodes' first word, with three they follow the child pointers, before
+// the derived store's bytes.
 TEST(ObjectStoreNodes, ExtraBytesOfADerivedStoreSurviveGrowingNodes) {
-    MemoryManager pool(4096);
-    {
-        TaggingStore store(&pool);
-        int depths[] = {3};
-        ASSERT_TRUE(store.configure(12, 2, 3, 1, depths));
-        // Sixteen cells under the root, each added in its own commit, so the root grows slot by slot.
-        for (int cell = 0; cell < 16; ++cell) {
-            int length;
-            int x = (cell & 3) * 1024 + 5, y = (cell >> 2) * 1024 + 5;
-            unsigned char* r = boxRecord(cell + 1, x, y, 0, 0, length);
-            store.put(0, r, length, store.computeKey(x, y, 0, 0, 0));
-            store.commit();
-            pool.compact();
+    for (int layers : {1, 3}) {
+        SCOPED_TRACE(layers);
+        MemoryManager pool(4096);
+        {
+            TaggingStore store(&pool);
+            std::vector<int> depths(static_cast<size_t>(layers), 3);
+            ASSERT_TRUE(store.configure(12, 2, 3, layers, depths.data()));
+            // Sixteen cells under the root, each added in its own commit, so the root grows slot by slot.
+            for (int cell = 0; cell < 16; ++cell) {
+                int length;
+                int x = (cell & 3) * 1024 + 5, y = (cell >> 2) * 1024 + 5;
+                unsigned char* r = boxRecord(cell + 1, x, y, 0, 0, length);
+                int layer = cell % layers;
+                store.put(layer, r, length, store.computeKey(x, y, 0, 0, layer));
+                store.commit();
+                pool.compact();
+            }
+            int key = store.computeKey(3 * 1024 + 5, 3 * 1024 + 5, 0, 0, 0);
+            EXPECT_EQ(store.tags(key, 0), (std::vector<int64_t>{1000, 1001, 1002, 1003}));
+            for (int id = 1; id <= 16; ++id) {
+                int offset, length;
+                EXPECT_NE(store.findRecord(id, (id - 1) % layers, offset, length), nullptr) << id;
+                // The other layers hold no record in the id's cell.
+                for (int other = 0; other < layers; ++other) {
+                    if (other != (id - 1) % layers) {
+                        EXPECT_EQ(store.findRecord(id, other, offset, length), nullptr) << id;
+                    }
+                }
+            }
         }
-        int key = store.computeKey(3 * 1024 + 5, 3 * 1024 + 5, 0, 0, 0);
-        EXPECT_EQ(store.tags(key, 0), (std::vector<int64_t>{1000, 1001, 1002, 1003}));
-        for (int id = 1; id <= 16; ++id) {
-            int offset, length;
-            EXPECT_NE(store.findRecord(id, 0, offset, length), nullptr) << id;
-        }
+        EXPECT_EQ(pool.getBlockCount(), 0);
     }
-    EXPECT_EQ(pool.getBlockCount(), 0);
 }
 
 }  // namespace

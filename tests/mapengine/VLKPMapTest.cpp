@@ -438,6 +438,25 @@ TEST_F(MapTest, CursorEdgesExclusionAndPeek) {
     delete cursor;
 }
 
+// Boxes of lines against one rectangle and against the same rectangle among others: touching an edge or a
+// corner is inside, one unit beyond it is outside.
+TEST_F(MapTest, CursorTestsLineBoxesInclusively) {
+    ASSERT_EQ(load(standard()), "");
+    std::string attrs = roadAttributes(0, 0, 0, 0, 0.0, "r", 0);
+    Lists lists({lineRecord(1, {{90, 90}, {100, 100}}, attrs), lineRecord(2, {{110, 110}, {120, 130}}, attrs),
+                 lineRecord(3, {{111, 100}, {120, 105}}, attrs), lineRecord(4, {{50, 105}, {99, 106}}, attrs),
+                 lineRecord(5, {{0, 105}, {200, 106}}, attrs), lineRecord(6, {{105, 111}, {106, 140}}, attrs)},
+                {});
+    map->updateLayer(lists.lists, 1);
+    const Rectangle r(100, 100, 10, 10);
+    const Rectangle far(5000, 5000, 1, 1);
+    for (const std::vector<Rectangle>& rects : {std::vector<Rectangle>{r}, std::vector<Rectangle>{far, r}}) {
+        std::vector<int> got = ids(1, rects, 0);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<int>{1, 2, 5})) << rects.size() << " rectangles";
+    }
+}
+
 TEST_F(MapTest, ObjectsCompareByIdAndLayer) {
     ASSERT_EQ(load(standard()), "");
     VLKObject a, b, c;

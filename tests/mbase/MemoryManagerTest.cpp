@@ -2,6 +2,7 @@
 // long random run checked against a simple model.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -10,13 +11,14 @@
 
 namespace {
 
-// 64-bit figures: a block header is three 8-byte words and blocks are rounded up to 8 bytes.
-TEST(MemoryManagerTest, BlocksUseThreeWordHeadersAndExactSizeReuse) {
+// 64-bit figures: a block has a one-word header, is rounded up to 8 bytes and takes at least the three words of
+// a free block.
+TEST(MemoryManagerTest, BlocksUseOneWordHeadersAndExactSizeReuse) {
     MemoryManager mm(4096);
-    void* a = mm.alloc(4, 3, nullptr);  // 12 data bytes + 24 header = 36, rounded to 40
+    void* a = mm.alloc(4, 3, nullptr);  // 12 data bytes + 8 header = 20, rounded to 24
     intptr_t freeBytes = -1;
     EXPECT_EQ(4096 + 16, mm.getSize(&freeBytes));
-    EXPECT_EQ(4096 - 40, freeBytes);
+    EXPECT_EQ(4096 - 24, freeBytes);
     mm.free(a);
     mm.getSize(&freeBytes);
     EXPECT_EQ(4096, freeBytes);
@@ -25,14 +27,14 @@ TEST(MemoryManagerTest, BlocksUseThreeWordHeadersAndExactSizeReuse) {
     mm.free(b);
 }
 
-TEST(MemoryManagerTest, SplitsAChunkAndLeavesARestOfAtLeastOneHeader) {
+TEST(MemoryManagerTest, SplitsAChunkAndLeavesARestOfAtLeastOneFreeBlock) {
     MemoryManager mm(4096);
-    void* a = mm.alloc(4000, 1, nullptr);  // 4024-byte block, 72 bytes stay free
+    void* a = mm.alloc(4000, 1, nullptr);  // 4008-byte block, 88 bytes stay free
     intptr_t freeBytes;
     mm.getSize(&freeBytes);
-    EXPECT_EQ(72, freeBytes);
-    void* b = mm.alloc(48, 1, nullptr);  // exactly the rest
-    EXPECT_EQ(static_cast<char*>(a) + 4024, b);
+    EXPECT_EQ(88, freeBytes);
+    void* b = mm.alloc(80, 1, nullptr);  // exactly the rest
+    EXPECT_EQ(static_cast<char*>(a) + 4008, b);
     mm.getSize(&freeBytes);
     EXPECT_EQ(0, freeBytes);
     mm.free(a);
@@ -41,9 +43,9 @@ TEST(MemoryManagerTest, SplitsAChunkAndLeavesARestOfAtLeastOneHeader) {
 
 TEST(MemoryManagerTest, ARequestAboveTheChunkSizeGetsAChunkOfBlockPlusHeader) {
     MemoryManager mm(1024);
-    void* a = mm.alloc(2000, 1, nullptr);  // 2024-byte block in a 2048-byte chunk
+    void* a = mm.alloc(2000, 1, nullptr);  // 2008-byte block in a 2032-byte chunk
     intptr_t freeBytes;
-    EXPECT_EQ(2048 + 16, mm.getSize(&freeBytes));
+    EXPECT_EQ(2032 + 16, mm.getSize(&freeBytes));
     EXPECT_EQ(24, freeBytes);
     mm.free(a);
 }
@@ -96,7 +98,7 @@ TEST(MemoryManagerTest, CompactionMovesLiveBlocksAndRewritesRegisteredPointers) 
     intptr_t freeAfter;
     intptr_t totalAfter = mm.getSize(&freeAfter);
     EXPECT_EQ(0, freeAfter);
-    EXPECT_EQ(5 * 40 + 16, totalAfter);  // five 40-byte blocks, packed
+    EXPECT_EQ(5 * 24 + 16, totalAfter);  // five 24-byte blocks, packed
     EXPECT_LT(totalAfter, totalBefore);
     EXPECT_NE(head, root.first);
     std::vector<intptr_t> values;
@@ -114,15 +116,55 @@ TEST(MemoryManagerTest, CompactionMovesLiveBlocksAndRewritesRegisteredPointers) 
 }
 
 TEST(MemoryManagerTest, CompactingAChunkWithoutFreeBlocksKeepsIt) {
-    MemoryManager mm(80);
+    MemoryManager mm(48);
     void* a = mm.alloc(16, 1, nullptr);
     void* b = mm.alloc(16, 1, nullptr);
     mm.compact();
-    EXPECT_EQ(80 + 16, mm.getSize(nullptr));
+    EXPECT_EQ(48 + 16, mm.getSize(nullptr));
     mm.free(a);
     mm.free(b);
     mm.compact();  // nothing live: the chunk goes
     EXPECT_EQ(0, mm.getSize(nullptr));
+}
+
+// Each descriptor takes a slot of the manager's table; once it is full, blocks keep their descriptor in a second
+// header word, and compaction rewrites the pointers of both kinds.
+TEST(MemoryManagerTest, DescriptorsBeyondTheTableMakeTwoWordHeaders) {
+    const int extra = 8;
+    const int n = MemoryManager::MAX_INTERNED + extra;
+    std::vector<std::array<int32_t, 2>> descriptors(n, std::array<int32_t, 2>{0, -1});
+    MemoryManager mm(1 << 20);
+    // roots[0]: a plain target block; roots[1 + i]: 16 bytes pointing at it, with descriptor i.
+    std::vector<char*> roots(n + 1);
+    std::vector<int32_t> rootOffsets;
+    for (int i = 0; i <= n; ++i) rootOffsets.push_back(i * (int32_t)sizeof(char*));
+    rootOffsets.push_back(-1);
+    roots[0] = static_cast<char*>(mm.alloc(8, 1, nullptr));
+    memset(roots[0], 0x5A, 8);
+    for (int i = 0; i < n; ++i) {
+        roots[1 + i] = static_cast<char*>(mm.alloc(16, 1, descriptors[i].data()));
+        memcpy(roots[1 + i], &roots[0], sizeof(char*));
+        memset(roots[1 + i] + 8, i & 0xFF, 8);
+    }
+    intptr_t freeBytes;
+    intptr_t total = mm.getSize(&freeBytes);
+    // 16 data bytes take 24 with one header word, 32 with two.
+    EXPECT_EQ(24 + MemoryManager::MAX_INTERNED * 24 + extra * 32, total - 16 - freeBytes);
+    mm.addFixed(roots.data(), rootOffsets.data());
+    char* before = roots[0];
+    mm.compact();
+    EXPECT_NE(before, roots[0]);
+    EXPECT_EQ(0x5A, (unsigned char)roots[0][7]);
+    for (int i = 0; i < n; ++i) {
+        char* target;
+        memcpy(&target, roots[1 + i], sizeof target);
+        ASSERT_EQ(roots[0], target) << "block " << i;
+        ASSERT_EQ(i & 0xFF, (unsigned char)roots[1 + i][15]) << "block " << i;
+        ASSERT_EQ(1, MemoryManager::countOf(roots[1 + i])) << "block " << i;
+    }
+    mm.removeFixed(roots.data());
+    for (char* r : roots) mm.free(r);
+    EXPECT_EQ(0, mm.getBlockCount());
 }
 
 TEST(MemoryManagerDeathTest, DestroyingWithLiveBlocksFails) {
@@ -150,6 +192,8 @@ TEST(MemoryManagerTest, RandomOperationsMatchAModel) {
     constexpr int kSlots = 48;
     struct Model {
         bool live = false;
+        // Plain data: no layout descriptor, never rewritten.
+        bool plain = false;
         intptr_t elementSize = 0;
         intptr_t count = 0;
         unsigned char fill = 0;
@@ -180,7 +224,8 @@ TEST(MemoryManagerTest, RandomOperationsMatchAModel) {
             const Model& m = model[s];
             if (!m.live) continue;
             ++liveCount;
-            liveBytes += MemoryManager::roundUp(m.elementSize * m.count + MemoryManager::HEADER);
+            liveBytes += MemoryManager::blockBytes(m.elementSize, m.count);
+            ASSERT_EQ(m.count, MemoryManager::countOf(root[s])) << "slot " << s;
             for (intptr_t e = 0; e < m.count; ++e) {
                 char* el = elementAt(s, e);
                 int link = m.links[e];
@@ -205,15 +250,16 @@ TEST(MemoryManagerTest, RandomOperationsMatchAModel) {
             m.elementSize = sizes[rng() % 10];
             m.count = 1 + rng() % 3;
             m.fill = (unsigned char)(rng() & 0xFF);
+            m.plain = rng() % 3 == 0;
             m.live = true;
             m.links.assign((size_t)m.count, -1);
-            root[slot] = static_cast<char*>(mm.alloc(m.elementSize, m.count, kLinkOffsets));
+            root[slot] = static_cast<char*>(mm.alloc(m.elementSize, m.count, m.plain ? nullptr : kLinkOffsets));
             for (intptr_t e = 0; e < m.count; ++e) {
                 char* el = elementAt(slot, e);
                 memset(el, m.fill, (size_t)m.elementSize);
                 int target = (int)(rng() % kSlots);
                 char* p = nullptr;
-                if (model[target].live) {
+                if (!m.plain && model[target].live) {
                     m.links[e] = target;
                     p = root[target];
                 }
