@@ -69,6 +69,55 @@ bool LabelGrid::test(int left, int top, int right, int bottom)
     return false;
 }
 
+unsigned __int128 LabelGrid::rowBits(int row, int column) const
+{
+    if (row < 0 || row >= rows())
+        return 0;
+    int stride = rowWords();
+    const uint32_t* words = bits + row * stride;
+    auto word = [&](int w) -> uint64_t { return w >= 0 && w < stride ? words[w] : 0; };
+    int first = column >> 5, shift = column & 31;
+    unsigned __int128 v = 0;
+    for (int i = 3; i >= 0; i--)
+        v = v << 32 | word(first + i);
+    v >>= shift;
+    if (shift)
+        v |= (unsigned __int128)word(first + 4) << (128 - shift);
+    return v;
+}
+
+// A box test is "any marked cell in a window of columns and rows": the marks are spread over the box width
+// along each row, then over the box height down the rows, so that one bit answers each centre.
+bool LabelGrid::testAround(int x, int y, int reach, int dx, int dy, uint64_t* taken) const
+{
+    if (cellShift != 0 || !bits || !view || reach < 0 || reach > MAX_REACH || dx < 1 || dy < 1 || dx > 32 ||
+        dy > 32)
+        return false;
+    const int span = 2 * reach + 1;
+    const int rowCount = span + 2 * dy - 1;
+    uint64_t spread[2 * MAX_REACH + 64];
+    // OR of a run of width bits (or rows) starting at each position, by doubling the run.
+    auto runs = [](int width, auto orShifted) {
+        int s = 1;
+        for (; 2 * s <= width; s *= 2)
+            orShifted(s);
+        if (s < width)
+            orShifted(width - s);
+    };
+    for (int i = 0; i < rowCount; i++) {
+        unsigned __int128 v = rowBits(y - reach - dy + i, x - reach - dx);
+        runs(2 * dx, [&](int s) { v |= v >> s; });
+        spread[i] = (uint64_t)v;
+    }
+    runs(2 * dy, [&](int s) {
+        for (int i = 0; i + s < rowCount; i++)
+            spread[i] |= spread[i + s];
+    });
+    for (int i = 0; i < span; i++)
+        taken[i] = spread[i];
+    return true;
+}
+
 bool LabelGrid::nearPolyline(int x, int y, const PointBuffer& points, int distance)
 {
     int64_t limit = (int64_t)distance * distance;

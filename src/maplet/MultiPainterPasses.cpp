@@ -468,10 +468,14 @@ bool MultiPainter::paintPoints()
                 continue;
             bool placed = false;
             int rings = 4 * Math::max(hw, hh);
+            // The grid does not change during the search: all rings are tested at once when it can.
+            uint64_t taken[2 * LabelGrid::MAX_REACH + 1];
+            bool tested = grid->testAround(x, y, rings, hw + 2, hh + 2, taken);
             for (int r = 1; r <= rings && !placed; r++)
                 for (int dx = -r; dx <= r && !placed; dx += r)
                     for (int dy = -r; dy <= r && !placed; dy += r) {
-                        if ((dx == 0 && dy == 0) || reserveBox(x + dx, y + dy, nullptr, hw + 2, hh + 2, nullptr))
+                        if ((dx == 0 && dy == 0) || (tested && (taken[dy + rings] >> (dx + rings) & 1)) ||
+                            reserveBox(x + dx, y + dy, nullptr, hw + 2, hh + 2, nullptr))
                             continue;
                         placed = true;
                         displacements.put(new Integer(object->id), new Point(dx, dy), true, true);
