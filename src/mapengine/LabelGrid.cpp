@@ -75,14 +75,18 @@ unsigned __int128 LabelGrid::rowBits(int row, int column) const
         return 0;
     int stride = rowWords();
     const uint32_t* words = bits + row * stride;
-    auto word = [&](int w) -> uint64_t { return w >= 0 && w < stride ? words[w] : 0; };
     int first = column >> 5, shift = column & 31;
-    unsigned __int128 v = 0;
-    for (int i = 3; i >= 0; i--)
-        v = v << 32 | word(first + i);
+    uint32_t w[5];
+    if (first >= 0 && first + 5 <= stride) {
+        memcpy(w, words + first, sizeof(w));
+    } else {
+        for (int i = 0; i < 5; i++)
+            w[i] = first + i >= 0 && first + i < stride ? words[first + i] : 0;
+    }
+    unsigned __int128 v = (unsigned __int128)((uint64_t)w[3] << 32 | w[2]) << 64 | ((uint64_t)w[1] << 32 | w[0]);
     v >>= shift;
     if (shift)
-        v |= (unsigned __int128)word(first + 4) << (128 - shift);
+        v |= (unsigned __int128)w[4] << (128 - shift);
     return v;
 }
 
