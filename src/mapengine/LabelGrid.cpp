@@ -69,10 +69,11 @@ bool LabelGrid::test(int left, int top, int right, int bottom)
     return false;
 }
 
-unsigned __int128 LabelGrid::rowBits(int row, int column) const
+void LabelGrid::rowBits(int row, int column, uint64_t& low, uint64_t& high) const
 {
+    low = high = 0;
     if (row < 0 || row >= rows())
-        return 0;
+        return;
     int stride = rowWords();
     const uint32_t* words = bits + row * stride;
     int first = column >> 5, shift = column & 31;
@@ -83,11 +84,14 @@ unsigned __int128 LabelGrid::rowBits(int row, int column) const
         for (int i = 0; i < 5; i++)
             w[i] = first + i >= 0 && first + i < stride ? words[first + i] : 0;
     }
-    unsigned __int128 v = (unsigned __int128)((uint64_t)w[3] << 32 | w[2]) << 64 | ((uint64_t)w[1] << 32 | w[0]);
-    v >>= shift;
-    if (shift)
-        v |= (unsigned __int128)w[4] << (128 - shift);
-    return v;
+    uint64_t a = (uint64_t)w[1] << 32 | w[0], b = (uint64_t)w[3] << 32 | w[2];
+    if (!shift) {
+        low = a;
+        high = b;
+        return;
+    }
+    low = a >> shift | b << (64 - shift);
+    high = b >> shift | (uint64_t)w[4] << (64 - shift);
 }
 
 // A box test is "any marked cell in a window of columns and rows": the marks are spread over the box width
@@ -109,9 +113,14 @@ bool LabelGrid::testAround(int x, int y, int reach, int dx, int dy, uint64_t* ta
             orShifted(width - s);
     };
     for (int i = 0; i < rowCount; i++) {
-        unsigned __int128 v = rowBits(y - reach - dy + i, x - reach - dx);
-        runs(2 * dx, [&](int s) { v |= v >> s; });
-        spread[i] = (uint64_t)v;
+        uint64_t low, high;
+        rowBits(y - reach - dy + i, x - reach - dx, low, high);
+        if (low | high)
+            runs(2 * dx, [&](int s) {
+                low |= low >> s | high << (64 - s);
+                high |= high >> s;
+            });
+        spread[i] = low;
     }
     runs(2 * dy, [&](int s) {
         for (int i = 0; i + s < rowCount; i++)
