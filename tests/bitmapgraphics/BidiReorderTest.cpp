@@ -122,12 +122,12 @@ TEST(BidiReorderTest, DetectedDirectionComesFromTheFirstStrongType)
 TEST(BidiReorderTest, TextWithoutRightToLeftCharactersKeepsItsOrder)
 {
     std::mt19937 random(3);
-    const std::u16string pieces[] = {u"1", u"%", u"$", u"-", u"+", u",", u".", u"(", u")", u" ", u"a", u"\u0301",
+    const std::u16string units[] = {u"1", u"%", u"$", u"-", u"+", u",", u".", u"(", u")", u" ", u"a", u"\u0301",
                                      u"\u00E9", u"\u0416", u"\u058F", u"#", u"/", u"\t"};
     for (int row = 0; row < 300; row++) {
         std::u16string in;
         for (int i = 1 + (int)(random() % 12); i > 0; i--)
-            in += pieces[random() % (sizeof(pieces) / sizeof(pieces[0]))];
+            in += units[random() % (sizeof(units) / sizeof(units[0]))];
         int detected = 7;
         EXPECT_EQ(reordered(in, -1, &detected), in);
         EXPECT_EQ(detected, 0);
