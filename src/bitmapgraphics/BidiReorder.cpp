@@ -11,6 +11,7 @@ namespace MDIG {
 namespace {
 
 const int STACK_ENTRIES = 256;
+const MCHAR FIRST_RTL_BLOCK = 0x0590;
 
 // Neutral resolution counts numbers as right-to-left.
 int strongForNeutrals(int t)
@@ -168,6 +169,17 @@ void reorderBidi(MCHAR* text, int* direction)
         n++;
     if (n == 0)
         return;
+    // Below the Hebrew block no character is right-to-left, shaped or an explicit embedding: in a left-to-right
+    // paragraph every level stays even and nothing moves (most map texts).
+    if (*direction <= 0) {
+        int i = 0;
+        while (i < n && text[i] < FIRST_RTL_BLOCK)
+            i++;
+        if (i == n) {
+            *direction = 0;
+            return;
+        }
+    }
     uint32_t stackEntries[STACK_ENTRIES];
     uint32_t* t = n + 1 <= STACK_ENTRIES ? stackEntries : new uint32_t[(size_t)n + 1];
     resolve(text, n, direction, t);

@@ -69,6 +69,68 @@ bool LabelGrid::test(int left, int top, int right, int bottom)
     return false;
 }
 
+void LabelGrid::rowBits(int row, int column, uint64_t& low, uint64_t& high) const
+{
+    low = high = 0;
+    if (row < 0 || row >= rows())
+        return;
+    int stride = rowWords();
+    const uint32_t* words = bits + row * stride;
+    int first = column >> 5, shift = column & 31;
+    uint32_t w[5];
+    if (first >= 0 && first + 5 <= stride) {
+        memcpy(w, words + first, sizeof(w));
+    } else {
+        for (int i = 0; i < 5; i++)
+            w[i] = first + i >= 0 && first + i < stride ? words[first + i] : 0;
+    }
+    uint64_t a = (uint64_t)w[1] << 32 | w[0], b = (uint64_t)w[3] << 32 | w[2];
+    if (!shift) {
+        low = a;
+        high = b;
+        return;
+    }
+    low = a >> shift | b << (64 - shift);
+    high = b >> shift | (uint64_t)w[4] << (64 - shift);
+}
+
+// A box test is "any marked cell in a window of columns and rows": the marks are spread over the box width
+// along each row, then over the box height down the rows, so that one bit answers each centre.
+bool LabelGrid::testAround(int x, int y, int reach, int dx, int dy, uint64_t* taken) const
+{
+    if (cellShift != 0 || !bits || !view || reach < 0 || reach > MAX_REACH || dx < 1 || dy < 1 || dx > 32 ||
+        dy > 32)
+        return false;
+    const int span = 2 * reach + 1;
+    const int rowCount = span + 2 * dy - 1;
+    uint64_t spread[2 * MAX_REACH + 64];
+    // OR of a run of width bits (or rows) starting at each position, by doubling the run.
+    auto runs = [](int width, auto orShifted) {
+        int s = 1;
+        for (; 2 * s <= width; s *= 2)
+            orShifted(s);
+        if (s < width)
+            orShifted(width - s);
+    };
+    for (int i = 0; i < rowCount; i++) {
+        uint64_t low, high;
+        rowBits(y - reach - dy + i, x - reach - dx, low, high);
+        if (low | high)
+            runs(2 * dx, [&](int s) {
+                low |= low >> s | high << (64 - s);
+                high |= high >> s;
+            });
+        spread[i] = low;
+    }
+    runs(2 * dy, [&](int s) {
+        for (int i = 0; i + s < rowCount; i++)
+            spread[i] |= spread[i + s];
+    });
+    for (int i = 0; i < span; i++)
+        taken[i] = spread[i];
+    return true;
+}
+
 bool LabelGrid::nearPolyline(int x, int y, const PointBuffer& points, int distance)
 {
     int64_t limit = (int64_t)distance * distance;

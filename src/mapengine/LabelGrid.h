@@ -19,8 +19,15 @@ public:
     virtual void mark(int left, int top, int right, int bottom);
     // Whether any cell under the rectangle is marked.
     virtual bool test(int left, int top, int right, int bottom);
+    // Tests at once every box (px - dx, py - dy, px + dx, py + dy) centred within reach pixels of (x, y): bit
+    // px - x + reach of taken[py - y + reach] is set when test() would find that box taken. False, leaving taken
+    // alone, when the grid cannot answer so (cells larger than a pixel, reach above MAX_REACH, a box wider or
+    // higher than 64 pixels); the caller then tests box by box.
+    bool testAround(int x, int y, int reach, int dx, int dy, uint64_t* taken) const;
     // Whether (x, y) lies within distance pixels of the polyline in points.
     virtual bool nearPolyline(int x, int y, const PointBuffer& points, int distance);
+
+    static const int MAX_REACH = 31;
 
     MapTransform* view = nullptr;
     MapTransform* view3D = nullptr;
@@ -36,6 +43,8 @@ public:
 private:
     // The cell span of a rectangle, clipped to the grid; false when nothing is left.
     bool cells(int left, int top, int right, int bottom, int& c0, int& r0, int& c1, int& r1) const;
+    // The 128 cells of row from column on, low first (cells outside the grid read as free).
+    void rowBits(int row, int column, uint64_t& low, uint64_t& high) const;
     int rowWords() const { return ((((width - 1) >> cellShift) | 31) + 1) / 32; }
     int rows() const { return height >> cellShift; }
 };

@@ -90,9 +90,11 @@ struct MapLabelRenderer::Candidate {
 };
 
 // One end of a candidate in the hash of chain ends.
+// One end of a piece in the join table; its position is copied so that a look-up reads no piece far away.
 struct MapLabelRenderer::End {
     Candidate* candidate;
     bool last;
+    int x, y;
     End* next;
 };
 
@@ -231,9 +233,9 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
         c->lastX = p->x[p->count - 1];
         c->lastY = p->y[p->count - 1];
     }
-    // The pieces' ends in cells at least joinDistance wide, so that a join looks only at the cells around a point.
+    // The pieces' ends in cells four times joinDistance wide, so that a join mostly looks at one to four cells.
     int shift = 0;
-    while ((1 << shift) < joinDistance)
+    while ((1 << shift) < 4 * joinDistance)
         shift++;
     int ends = 0;
     for (Candidate* c = text->last; c; c = c->before)
@@ -248,25 +250,28 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
         if (c->used)
             continue;
         for (bool last : {false, true}) {
-            int b = bucketOf((last ? c->lastX : c->firstX) >> shift, (last ? c->lastY : c->firstY) >> shift);
-            table[b] = new (*pool, 8) End{c, last, table[b]};
+            int x = last ? c->lastX : c->firstX, y = last ? c->lastY : c->firstY;
+            int b = bucketOf(x >> shift, y >> shift);
+            table[b] = new (*pool, 8) End{c, last, x, y, table[b]};
         }
     }
-    // The unused candidate added last whose given end lies within joinDistance of (x, y) and that matches.
-    auto find = [&](int x, int y, bool lastEnd, auto matches) -> Candidate* {
-        Candidate* best = nullptr;
-        for (int cy = (y >> shift) - 1; cy <= (y >> shift) + 1; cy++)
-            for (int cx = (x >> shift) - 1; cx <= (x >> shift) + 1; cx++)
+    // For each kind of end, the unused candidate added last whose end of that kind lies within joinDistance of
+    // (x, y) and that matches.
+    auto find = [&](int x, int y, auto matches, Candidate*& byFirst, Candidate*& byLast) {
+        byFirst = byLast = nullptr;
+        for (int cy = (y - joinDistance) >> shift; cy <= (y + joinDistance) >> shift; cy++)
+            for (int cx = (x - joinDistance) >> shift; cx <= (x + joinDistance) >> shift; cx++)
                 for (End* e = table[bucketOf(cx, cy)]; e; e = e->next) {
-                    Candidate* c = e->candidate;
-                    if (e->last != lastEnd || c->used || (best && best->order > c->order) || !matches(c))
+                    int64_t dx = e->x - x, dy = e->y - y;
+                    if (dx * dx + dy * dy > join2)
                         continue;
-                    int64_t dx = (lastEnd ? c->lastX : c->firstX) - x, dy = (lastEnd ? c->lastY : c->firstY) - y;
-                    if (dx * dx + dy * dy <= join2)
+                    Candidate* c = e->candidate;
+                    Candidate*& best = e->last ? byLast : byFirst;
+                    if (!c->used && !(best && best->order > c->order) && matches(c))
                         best = c;
                 }
-        return best;
     };
+    Candidate *byFirst, *byLast;
     // The chain's ends, seen in its own direction.
     auto headX = [](Candidate* c) { return c->reversed ? c->lastX : c->firstX; };
     auto headY = [](Candidate* c) { return c->reversed ? c->lastY : c->firstY; };
@@ -281,10 +286,9 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
             return c->textColour == last->textColour && c->haloColour == last->haloColour;
         };
         for (;;) {
-            Candidate* c = find(tailX(last), tailY(last), false, sameColours);
-            bool reversed = !c;
-            if (!c)
-                c = find(tailX(last), tailY(last), true, sameColours);
+            find(tailX(last), tailY(last), sameColours, byFirst, byLast);
+            Candidate* c = byFirst ? byFirst : byLast;
+            bool reversed = !byFirst;
             if (!c)
                 break;
             c->reversed = reversed;
@@ -297,10 +301,9 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
             return c->textColour->value == first->textColour->value && c->haloColour->value == first->haloColour->value;
         };
         for (;;) {
-            Candidate* c = find(headX(first), headY(first), true, sameValues);
-            bool reversed = !c;
-            if (!c)
-                c = find(headX(first), headY(first), false, sameValues);
+            find(headX(first), headY(first), sameValues, byFirst, byLast);
+            Candidate* c = byLast ? byLast : byFirst;
+            bool reversed = !byLast;
             if (!c)
                 break;
             c->reversed = reversed;

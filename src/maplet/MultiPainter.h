@@ -129,6 +129,8 @@ protected:
     bool skipObject();
 
 private:
+    // reserveBox for a box already measured (right and bottom exclusive).
+    bool reserveRect(int left, int top, int right, int bottom);
     void forgetDisplacements();
     // Remembers text as written in this draw; false when it was already.
     bool textDrawn(const String& text);

@@ -108,6 +108,11 @@ bool MultiPainter::reserveBox(int x, int y, const String* text, int dx, int dy, 
         top = y - metrics->getAscent() - dy;
         right = x + metrics->stringWidth(*text) + dx;
     }
+    return reserveRect(left, top, right, bottom);
+}
+
+bool MultiPainter::reserveRect(int left, int top, int right, int bottom)
+{
     if (grid->test(left, top, right, bottom))
         return true;
     grid->mark(left, top, right, bottom);
@@ -468,10 +473,14 @@ bool MultiPainter::paintPoints()
                 continue;
             bool placed = false;
             int rings = 4 * Math::max(hw, hh);
+            // The grid does not change during the search: all rings are tested at once when it can.
+            uint64_t taken[2 * LabelGrid::MAX_REACH + 1];
+            bool tested = grid->testAround(x, y, rings, hw + 2, hh + 2, taken);
             for (int r = 1; r <= rings && !placed; r++)
                 for (int dx = -r; dx <= r && !placed; dx += r)
                     for (int dy = -r; dy <= r && !placed; dy += r) {
-                        if ((dx == 0 && dy == 0) || reserveBox(x + dx, y + dy, nullptr, hw + 2, hh + 2, nullptr))
+                        if ((dx == 0 && dy == 0) || (tested && (taken[dy + rings] >> (dx + rings) & 1)) ||
+                            reserveBox(x + dx, y + dy, nullptr, hw + 2, hh + 2, nullptr))
                             continue;
                         placed = true;
                         displacements.put(new Integer(object->id), new Point(dx, dy), true, true);
@@ -505,8 +514,9 @@ bool MultiPainter::paintPoints()
                                   {cx + b, cy - b + cs + asc},
                                   {cx + b - 2 * hw - tw - cs, cy - b + cs + asc},
                                   {cx + b - 2 * hw - tw - cs, cy - 2 * hh - b}};
+        // The text is measured once for all four places.
         for (const int* place : places)
-            if (!reserveBox(place[0], place[1], &text, b, b, metrics)) {
+            if (!reserveRect(place[0] - b, place[1] - asc - b, place[0] + tw + b, place[1] + b)) {
                 MapPaintContext::drawHaloString(graphics, text, place[0], place[1], a->colours[0], a->colours[1],
                                                 false, metrics);
                 break;

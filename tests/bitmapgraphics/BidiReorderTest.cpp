@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,24 @@ TEST(BidiReorderTest, DetectedDirectionComesFromTheFirstStrongType)
     MCHAR empty[1] = {0};
     reorderBidi(empty, &untouched);
     EXPECT_EQ(untouched, -1);
+}
+
+// Letters, digits, punctuation and combining marks before the Hebrew block are all left-to-right or neutral:
+// such a text reads in logical order and its detected direction is left-to-right.
+TEST(BidiReorderTest, TextWithoutRightToLeftCharactersKeepsItsOrder)
+{
+    std::mt19937 random(3);
+    const std::u16string units[] = {u"1", u"%", u"$", u"-", u"+", u",", u".", u"(", u")", u" ", u"a", u"\u0301",
+                                     u"\u00E9", u"\u0416", u"\u058F", u"#", u"/", u"\t"};
+    for (int row = 0; row < 300; row++) {
+        std::u16string in;
+        for (int i = 1 + (int)(random() % 12); i > 0; i--)
+            in += units[random() % (sizeof(units) / sizeof(units[0]))];
+        int detected = 7;
+        EXPECT_EQ(reordered(in, -1, &detected), in);
+        EXPECT_EQ(detected, 0);
+        EXPECT_EQ(reordered(in, 0), in);
+    }
 }
 
 std::vector<std::string> fields(const std::string& line)

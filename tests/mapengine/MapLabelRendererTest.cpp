@@ -3,6 +3,7 @@
 #include "CanvasTestSupport.h"
 
 #include <algorithm>
+#include <random>
 
 #include "bitmapgraphics/DibGraphics.h"
 #include "bitmapgraphics/DibImage.h"
@@ -127,6 +128,57 @@ TEST_F(LabelTest, TheGridMarksAndTestsCells)
     EXPECT_TRUE(grid.test(11, 11, 13, 13));
     EXPECT_FALSE(grid.test(20, 8, 24, 12));
     EXPECT_FALSE(grid.test(8, 0, 12, 4));
+}
+
+// Every answer of the one-pass neighbourhood test must equal the box-by-box test, also for boxes that reach past
+// the grid's edges and for marks at the edges.
+TEST_F(LabelTest, TheNeighbourhoodTestAnswersLikeBoxByBoxTests)
+{
+    grid.setSize(view);
+    std::mt19937 random(7);
+    for (int i = 0; i < 200; i++) {
+        int x = (int)(random() % (W + 20)) - 10, y = (int)(random() % (H + 20)) - 10;
+        grid.mark(x, y, x + 1 + (int)(random() % 6), y + 1 + (int)(random() % 6));
+    }
+    grid.mark(W - 1, 0, W, 1);
+    grid.mark(0, H - 1, 1, H);
+    struct Case {
+        int x, y, reach, dx, dy;
+    };
+    const Case cases[] = {{W / 2, H / 2, 24, 8, 8}, {3, 4, 31, 1, 1},   {W - 2, H - 3, 31, 32, 32},
+                          {-20, 10, 12, 5, 9},      {W / 3, H + 5, 7, 3, 2}, {W / 2, 40, 0, 4, 4},
+                          {W / 2 + 1, H / 2, 31, 32, 20}};
+    int marked = 0, free = 0;
+    for (const Case& c : cases) {
+        uint64_t taken[2 * LabelGrid::MAX_REACH + 1] = {};
+        ASSERT_TRUE(grid.testAround(c.x, c.y, c.reach, c.dx, c.dy, taken));
+        int mismatches = 0;
+        for (int py = -c.reach; py <= c.reach; py++)
+            for (int px = -c.reach; px <= c.reach; px++) {
+                int x = c.x + px, y = c.y + py;
+                bool expected = grid.test(x - c.dx, y - c.dy, x + c.dx, y + c.dy);
+                bool got = (taken[py + c.reach] >> (px + c.reach) & 1) != 0;
+                mismatches += expected != got;
+                (expected ? marked : free)++;
+            }
+        EXPECT_EQ(mismatches, 0) << "centre " << c.x << "," << c.y << " reach " << c.reach;
+    }
+    EXPECT_GT(marked, 500) << free;
+    EXPECT_GT(free, 500) << marked;
+}
+
+// Where one pass cannot answer, the caller is told to test box by box.
+TEST_F(LabelTest, TheNeighbourhoodTestDeclinesWhatItCannotAnswer)
+{
+    grid.setSize(view);
+    uint64_t taken[2 * LabelGrid::MAX_REACH + 1] = {};
+    EXPECT_FALSE(grid.testAround(50, 50, LabelGrid::MAX_REACH + 1, 2, 2, taken));
+    EXPECT_FALSE(grid.testAround(50, 50, 4, 33, 2, taken));
+    EXPECT_FALSE(grid.testAround(50, 50, 4, 2, 33, taken));
+    EXPECT_FALSE(grid.testAround(50, 50, 4, 0, 2, taken));
+    grid.cellShift = 2;
+    grid.setSize(view);
+    EXPECT_FALSE(grid.testAround(50, 50, 4, 2, 2, taken));
 }
 
 TEST_F(LabelTest, NearAPolylineIsMeasuredToItsSegments)
