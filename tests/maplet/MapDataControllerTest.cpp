@@ -24,6 +24,7 @@
 #include "protocol/Session.h"
 #include "support/MapServiceScript.h"
 #include "support/VorlinkPeer.h"
+#include "support/Within.h"
 
 using namespace canvastest;
 using mapservice::MapServiceScript;
@@ -31,14 +32,6 @@ using vorlinkpeer::Peer;
 using vorlinkpeer::Transport;
 
 namespace {
-
-template <class F> bool within5s(F cond)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!cond() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return cond();
-}
 
 // Asks for every layer that is not hidden, with per-layer pixel sizes 4 + i and detail levels 10 + i; records
 // the band of each call (-1 for a flat view).

@@ -20,6 +20,7 @@
 #include "protocol/Session.h"
 #include "protocol/VLKNamedRecord.h"
 #include "support/VorlinkPeer.h"
+#include "support/Within.h"
 
 using MCLIENT::MSession;
 using vorlinkpeer::Frame;
@@ -28,13 +29,6 @@ using vorlinkpeer::Peer;
 using vorlinkpeer::Transport;
 
 namespace {
-
-template <class F> bool within5s(F cond) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!cond() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return cond();
-}
 
 // Answers connects; generic calls named "echo" get their answer by id, every other call stays open.
 void service(Peer& p, const Frame& f) {

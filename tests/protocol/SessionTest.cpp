@@ -33,6 +33,7 @@
 #include "support/PackedText.h"
 #include "support/TunnelPeer.h"
 #include "support/VorlinkPeer.h"
+#include "support/Within.h"
 
 using MCLIENT::MSession;
 using vorlinkpeer::Frame;
@@ -41,13 +42,6 @@ using vorlinkpeer::Peer;
 using vorlinkpeer::Transport;
 
 namespace {
-
-template <class F> bool within5s(F cond) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!cond() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return cond();
-}
 
 // A service that answers connect, open-map, area, release, close and generic requests as scripted below.
 struct Service {

@@ -11,19 +11,13 @@
 #include "protocol/TPIOHUE.h"
 #include "protocol/TransportCounters.h"
 #include "support/TunnelPeer.h"
+#include "support/Within.h"
 
 namespace {
 
 using Requests = std::vector<TunnelPeer::Request>;
 
 // Polls (bounded by 5 s) until cond holds.
-template <class F> bool within5s(F cond) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!cond() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return cond();
-}
-
 class TPIOHUETest : public NetTest {
 protected:
     void startPackages() override {
