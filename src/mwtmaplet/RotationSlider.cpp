@@ -23,19 +23,6 @@ RotationSlider::RotationSlider() = default;
 
 RotationSlider::~RotationSlider() = default;
 
-void RotationSlider::initSkin(MWTComponent* parentWidget, const String* skinName)
-{
-    Slider::initSkin(parentWidget, skinName);
-    MWTComponent* w = parentWidget;
-    while (w && !w->instanceof(OID_MAPLETCOMPONENT))
-        w = w->parent;
-    if (w) {
-        panel = static_cast<MapletComponent*>(w)->panel;
-        maplet = static_cast<MapletComponent*>(w)->maplet;
-    }
-    listener = this;
-}
-
 bool RotationSlider::tilts() const { return name && name->indexOf(u'X') >= 0; }
 
 void RotationSlider::turnTo(int index, int highest)
@@ -65,22 +52,8 @@ void RotationSlider::turnTo(int index, int highest)
     dragging = true;
 }
 
-int RotationSlider::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
+int RotationSlider::handleReport(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
-    // The slider reports its picks back here without an event record; anything else comes from outside, also
-    // when the slider passes a release on to the widget under the stylus.
-    if (!inBaseHandling || event) {
-        bool outer = inBaseHandling;
-        inBaseHandling = true;
-        nestedHandling += outer ? 1 : 0;
-        int result = Slider::handleSkinEvent(id, source, x, y, flag, arg, event);
-        nestedHandling -= outer ? 1 : 0;
-        inBaseHandling = outer;
-        return result;
-    }
-    // A release passed on by the slider reports the same pick again: only the outer handling acts.
-    if (nestedHandling > 0)
-        return 1;
     switch (id) {
     case Slider::VALUE_CHANGED:
         if (flag && y > 0)

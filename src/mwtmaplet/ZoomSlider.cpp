@@ -21,13 +21,6 @@ constexpr int FREEZE_DETAIL = 2;
 // The canvas's event after a draw.
 constexpr int DRAWN = 2;
 
-MapletComponent* mapWidgetAbove(MWTComponent* w)
-{
-    while (w && !w->instanceof(OID_MAPLETCOMPONENT))
-        w = w->parent;
-    return static_cast<MapletComponent*>(w);
-}
-
 } // namespace
 
 ZoomSlider::ZoomSlider() = default;
@@ -50,12 +43,7 @@ int ZoomSlider::thumbOf(double zoomPercent)
 
 void ZoomSlider::initSkin(MWTComponent* parentWidget, const String* skinName)
 {
-    Slider::initSkin(parentWidget, skinName);
-    if (MapletComponent* above = mapWidgetAbove(parentWidget)) {
-        panel = above->panel;
-        maplet = above->maplet;
-    }
-    listener = this;
+    MapSlider::initSkin(parentWidget, skinName);
     if (canvas || !maplet || !maplet->canvas)
         return;
     canvas = maplet->canvas;
@@ -75,22 +63,8 @@ void ZoomSlider::zoomTo(int index, int highest)
     canvas->setMapView(view, maplet->animator, nullptr);
 }
 
-int ZoomSlider::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
+int ZoomSlider::handleReport(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
-    // The slider reports its picks back here without an event record; anything else comes from outside, also
-    // when the slider passes a release on to the widget under the stylus.
-    if (!inBaseHandling || event) {
-        bool outer = inBaseHandling;
-        inBaseHandling = true;
-        nestedHandling += outer ? 1 : 0;
-        int result = Slider::handleSkinEvent(id, source, x, y, flag, arg, event);
-        nestedHandling -= outer ? 1 : 0;
-        inBaseHandling = outer;
-        return result;
-    }
-    // A release passed on by the slider reports the same pick again: only the outer handling acts.
-    if (nestedHandling > 0)
-        return 1;
     // The slider's own reports.
     switch (id) {
     case Slider::VALUE_CHANGED:

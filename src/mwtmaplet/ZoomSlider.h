@@ -7,16 +7,14 @@
 #include "mawt/Rectangle.h"
 #include "mbase/Mutex.h"
 #include "mutil/Listener.h"
-#include "mwt/Slider.h"
+#include "mwtmaplet/MapSlider.h"
 
 class MapCanvas;
-class Maplet;
-class MapletComponent;
 
 // Threads: the canvas tells the slider about every draw on its render thread; the slider then only notes the
 // zoom and asks the root panel to repaint the slider's place, and the thumb moves on the UI thread when the slider
 // paints.
-class ZoomSlider : public Slider, public Listener {
+class ZoomSlider : public MapSlider, public Listener {
 public:
     // The thumb's scale for a zoom percentage: percent * 10 of THUMB_RANGE.
     static constexpr int THUMB_RANGE = 1000;
@@ -27,7 +25,6 @@ public:
     bool instanceof(int classId) const override;
     // Slider set-up, the map context of the nearest map widget above, and the canvas's listeners.
     void initSkin(MWTComponent* parent, const String* skinName) override;
-    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Places the thumb for the zoom last drawn, then paints.
     void update(Graphics& g, bool force) override;
     // Canvas event 2 (a view was drawn): the thumb is to follow its zoom unless a drag holds it.
@@ -36,14 +33,9 @@ public:
     // The thumb value for a zoom percentage.
     static int thumbOf(double zoomPercent);
 
-    MapletComponent* panel = nullptr;
-    Maplet* maplet = nullptr;
     // The canvas listened to.
     MapCanvas* canvas = nullptr;
     std::atomic<bool> dragging{false};
-    bool inBaseHandling = false;
-    // Depth of slider handlings inside the outer one.
-    int nestedHandling = 0;
     // The thumb value waiting for the UI thread, or -1.
     std::atomic<int> pendingThumb{-1};
     // Where the slider's last paint put it in the root panel (empty before); guarded by areaLock.
@@ -52,6 +44,9 @@ public:
 
     ZoomSlider(const ZoomSlider&) = delete;
     ZoomSlider& operator=(const ZoomSlider&) = delete;
+
+protected:
+    int handleReport(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
 
 private:
     // The picked index of the highest as the view's zoom, handed to the canvas through the maplet's animator.
