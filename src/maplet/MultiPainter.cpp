@@ -207,10 +207,8 @@ void MultiPainter::paintMap(Graphics* g, MapTransform* v)
     grid->setSize(v);
     drawnTexts = nullptr;
     if (pool) {
-        ChunkHashtable* texts = new (pool->alloc(sizeof(ChunkHashtable), 8)) ChunkHashtable(pool, 50, 1.5);
-        drawnTexts = texts;
-        if (canvas)
-            setStyle(pool, &canvas->workBuffer, v, g, canvas->width, canvas->height, grid);
+        drawnTexts = new (pool->alloc(sizeof(ChunkHashtable), 8)) ChunkHashtable(pool, 50, 1.5);
+        setStyle(pool, &canvas->workBuffer, v, g, canvas->width, canvas->height, grid);
     }
     forgetDisplacements();
     screenRect.setBounds(0, 0, canvas ? canvas->width : 0, canvas ? canvas->height : 0);

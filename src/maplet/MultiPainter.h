@@ -39,8 +39,9 @@ public:
     static constexpr int SYMBOL_SETS = 1000;
     static constexpr int SYMBOLS_PER_SET = 10;
 
-    // Fills the attribute table from every key of properties that starts with a digit; the point buffer is the
-    // panel's and stays its own.
+    // Fills the attribute table from every key of properties that starts with a digit (properties are read here
+    // only and stay the caller's); the point buffer is the panel's and stays its own. maplet (may be null: no
+    // symbols) serves the symbol strips.
     MultiPainter(Maplet* maplet, Properties* properties, const String& symbolPath, PointBuffer* pointBuffer);
     ~MultiPainter() override;
 

@@ -29,6 +29,12 @@ bool hasAttributeFields(const VLKPLayer* layer)
     return layer && layer->attributes && layer->attributes->size() > 0;
 }
 
+// Attribute 0 holds the objects' names.
+bool hasNameField(const VLKPLayer* layer)
+{
+    return hasAttributeFields(layer) && layer->attributes->getType(0) == MGenericDescriptor::STRING;
+}
+
 // Keeps text from its first run of decimal digits to the run's end; empty without digits.
 void keepFirstNumber(String& text)
 {
@@ -163,7 +169,7 @@ bool MultiPainter::paintAreas()
 void MultiPainter::labelAreas()
 {
     LayerAttributes* a = current;
-    if ((quickSkipFlags & 1) && view->quickPaint)
+    if (((quickSkipFlags & 1) && view->quickPaint) || !hasNameField(currentLayer))
         return;
     graphics->setFont(a->font);
     FontMetrics* metrics = graphics->getFontMetrics(a->font);

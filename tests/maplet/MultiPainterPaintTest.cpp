@@ -331,6 +331,36 @@ TEST_F(MultiPainterPaintTest, QuickFramesLeaveOutCasingsCentreLinesAndLabels)
     canvas->freeze(false, -1, 0);
 }
 
+// A street one pixel wide: its body (colour 3, a thin line) in a final frame, nothing in a quick one.
+TEST_F(MultiPainterPaintTest, QuickFramesDropLinesThinnerThanTwoPixels)
+{
+    const std::string colours = "|8|1118481|2236962|3355443|4473924|5592405|6710886|7829367|8947848|";
+    remakePainter(STREETS, "Street|-1|0|0|0|0|-1" + colours + "4|1000|1|1|1|Helvetica|0|10");
+    setAntiAliasing(0);
+    ASSERT_EQ(show(), 0);
+    ASSERT_EQ(attributes(I_STREETS)->width, 1);
+    EXPECT_GT(countNear(0x444444u, 1024, 2500, 2), 0);
+    canvas->freeze(true, -1, 1);
+    ASSERT_EQ(show(), 0);
+    ASSERT_EQ(canvas->lastView->quickPaint, 1);
+    EXPECT_EQ(countNear(0x444444u, 1024, 2500, 2), 0);
+    canvas->freeze(false, -1, 0);
+}
+
+// With least pixels 30 an area is drawn once its width or height reaches 29 pixels on the screen.
+TEST_F(MultiPainterPaintTest, AreasBelowTheLeastSizeAreLeftOut)
+{
+    remakePainter(PARKS, "Park|-1|0|0|0|30|-1|8|2121760|9490576|9490576|16777215|96|0|0|0|0|Helvetica|0|10");
+    // About 12.5 map units per pixel: 250 units are 20 pixels, 500 units 40; a strip 20 wide and 40 high counts.
+    addArea(map, I_PARKS, 5, {{3100, 3000}, {3350, 3000}, {3350, 3250}, {3100, 3250}, {3100, 3000}}, "");
+    addArea(map, I_PARKS, 6, {{3100, 3600}, {3350, 3600}, {3350, 4100}, {3100, 4100}, {3100, 3600}}, "");
+    ASSERT_EQ(show(), 0);
+    EXPECT_EQ(countNear(colour(PARKS, 2), 3225, 3125, 3), 0) << "20 x 20 pixels";
+    EXPECT_EQ(countNear(colour(PARKS, 2), 3225, 3750, 3), 49) << "20 x 40 pixels";
+    auto park = screenOf(1400, 1400);
+    EXPECT_EQ(px(park.first, park.second), colour(PARKS, 2)) << "the big park";
+}
+
 // A line of width 5 with eight different colours: casing 7 wide in colour 0, body 5 in colour 1, centre line 1
 // in colour 2. Of width 2: the body alone, in colour 3.
 TEST_F(MultiPainterPaintTest, LineWidthsChooseTheStrokes)
