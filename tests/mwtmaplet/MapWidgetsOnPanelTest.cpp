@@ -16,6 +16,7 @@
 #include "mwtmaplet/MapMarker.h"
 #include "mwtmaplet/MapWidgetClassIds.h"
 #include "mwtmaplet/MapletPersistance.h"
+#include "mwtmaplet/RotationSlider.h"
 #include "mwtmaplet/Scalebar.h"
 #include "mwtmaplet/ZoomSlider.h"
 #include "support/ByteStrings.h"
@@ -32,9 +33,13 @@ const char* WIDGETS =
     "R_COL_BG=0,255,255,0\nR_COL_OL=0,0,0,255\nR_COL_FONT=0,0,0,0\n"
     "C_ZOOM=com.tarnwell.mwtmaplet,ZoomSlider,#none,0,0,2\nR_ZOOM=170,30,20,100\n"
     "ZOOM_ARGS=THUMB,none,N,10,0,10,99\nR_THUMB_S0=0,0,8,8\n"
+    "C_TURN=com.tarnwell.mwtmaplet,RotationSlider,#none,0,0,2\nR_TURN=140,30,20,100\n"
+    "TURN_ARGS=THUMB,none,N,10,0,10,99\n"
+    "C_TILTX=com.tarnwell.mwtmaplet,RotationSlider,#none,0,0,2\nR_TILTX=115,30,20,100\n"
+    "TILTX_ARGS=THUMB,none,N,10,0,10,99\n"
     "C_KEEP=com.tarnwell.mwtmaplet,MapletPersistance,#none,0,0,1\nR_KEEP=0,0,1,1\nKEEP_PERSISTANTFILE=view.bin\n"
     "C_M3D=com.tarnwell.mwtmaplet,M3DControl,#none,0,0,2\nR_M3D=10,10,60,60\n"
-    "PRESHOW=TPIO,SCALE,ZOOM\nPRELOAD=MAPMARKER,KEEP\n";
+    "PRESHOW=TPIO,SCALE,ZOOM,TURN,TILTX\nPRELOAD=MAPMARKER,KEEP\n";
 
 constexpr uint32_t YELLOW = 0xFFFF00, BLACK = 0x000000;
 
@@ -174,6 +179,33 @@ TEST_F(MapWidgetsOnPanelTest, TheZoomSliderZoomsAndFollowsTheKeys)
     EXPECT_EQ(zoom->track.ypoints[index] - 4, zoom->thumb->bounds.y);
 }
 
+TEST_F(MapWidgetsOnPanelTest, TheRotationSlidersTurnAndTilt)
+{
+    openPanel();
+    showBlankMap();
+    RotationSlider* turn = widget<RotationSlider>(u"TURN");
+    RotationSlider* tilt = widget<RotationSlider>(u"TILTX");
+    ASSERT_NE(nullptr, turn);
+    ASSERT_NE(nullptr, tilt);
+    const double pi = 3.1415927410125732;
+    // A drag down the turn track makes the flat map three-dimensional and turns it.
+    stylus(plat::InputEvent::STYLUS_DOWN, 140 + 10, 30 + 5);
+    stylus(plat::InputEvent::STYLUS_MOVE, 140 + 10, 30 + 20);
+    stylus(plat::InputEvent::STYLUS_UP, 140 + 10, 30 + 20);
+    MapTransform* v = canvas()->getMapView();
+    ASSERT_TRUE(v->instanceof(OID_MAPVIEW3D));
+    EXPECT_NEAR(20 * pi * 2.0 / (turn->track.npoints - 1), static_cast<MapView*>(v)->getRotationZ(), 1e-9);
+    delete v;
+    settle();
+    stylus(plat::InputEvent::STYLUS_DOWN, 115 + 10, 30 + 5);
+    stylus(plat::InputEvent::STYLUS_MOVE, 115 + 10, 30 + 30);
+    stylus(plat::InputEvent::STYLUS_UP, 115 + 10, 30 + 30);
+    v = canvas()->getMapView();
+    EXPECT_NEAR(30 * pi * 0.5 / (tilt->track.npoints - 1), static_cast<MapView*>(v)->getRotationX(), 1e-9);
+    EXPECT_NEAR(20 * pi * 2.0 / (turn->track.npoints - 1), static_cast<MapView*>(v)->getRotationZ(), 1e-9);
+    delete v;
+}
+
 TEST_F(MapWidgetsOnPanelTest, TheLastViewComesBackAtStart)
 {
     root.write("app/view.bin",
@@ -223,6 +255,17 @@ TEST_F(MapWidgetsOnPanelTest, TheCompassPlateMakesTheMapThreeDimensional)
     settle();
     v = canvas()->getMapView();
     EXPECT_NEAR(compass->defaultTilt - 6 * 0.05, static_cast<MapView*>(v)->getRotationX(), 1e-9);
+    const double heading = static_cast<MapView*>(v)->getRotationZ();
+    delete v;
+    // From the right of the plate's centre (30, 30) round to below it: a quarter turn more; the tilt stays above 0.1.
+    stylus(plat::InputEvent::STYLUS_DOWN, 10 + 55, 10 + 30);
+    stylus(plat::InputEvent::STYLUS_MOVE, 10 + 50, 10 + 45);
+    stylus(plat::InputEvent::STYLUS_MOVE, 10 + 30, 10 + 55);
+    stylus(plat::InputEvent::STYLUS_UP, 10 + 30, 10 + 55);
+    settle();
+    v = canvas()->getMapView();
+    EXPECT_NEAR(heading + 3.1415927410125732 / 2, static_cast<MapView*>(v)->getRotationZ(), 1e-6);
+    EXPECT_NEAR(0.1, static_cast<MapView*>(v)->getRotationX(), 1e-9);
     delete v;
 }
 
