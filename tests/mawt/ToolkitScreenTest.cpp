@@ -15,8 +15,9 @@
 #include "mawt/NativeTextField.h"
 #include "mawt/Panel.h"
 #include "mawt/Rectangle.h"
-#include "platform/display/WindowPresenter.h"
+#include "platform/display/Display.h"
 #include "platform/gdi/GdiFont.h"
+#include "support/ScreenWindow.h"
 #include "support/ToolkitRuntime.h"
 
 namespace {
@@ -26,21 +27,12 @@ protected:
     void SetUp() override
     {
         ToolkitRuntimeTest::SetUp();
-        const char* show = getenv("OSTREL_TOOLKIT_SHOW");
-        seconds = show ? atoi(show) : 0;
-        if (seconds > 0) {
-            plat::TestClock::clear();
-            plat::Presenter* window = plat::WindowPresenter::open(480, 640, "Ostrel toolkit");
-            if (window) {
-                plat::Display::reset(plat::DisplayConfig{480, 640, 24, 192}, window);
-                plat::connectPresenterInput();
-            }
-        }
+        seconds = screenwindow::openIfAsked("OSTREL_TOOLKIT_SHOW", "Ostrel toolkit");
     }
     void TearDown() override
     {
         ToolkitRuntimeTest::TearDown();
-        plat::Display::reset(plat::DisplayConfig{480, 640, 24, 192});
+        screenwindow::resetHeadless();
     }
 
     int seconds = 0;
@@ -115,14 +107,8 @@ TEST_F(ToolkitScreenTest, AFrameWithControlsIsPaintedAndSavedAsPng)
     EXPECT_EQ(plat::makeColorRef(255, 0, 0), pixel(350, 350)) << "swatch";
     EXPECT_EQ(plat::makeColorRef(0, 0, 255), pixel(305, 305)) << "drawn outside of paint";
 
-    if (seconds > 0) {
-        std::thread closer([this] {
-            std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            toolkit->postQuit(0);
-        });
-        toolkit->runApplication();
-        closer.join();
-    }
+    if (seconds > 0)
+        screenwindow::runFor(toolkit, seconds);
     frame.dispose();
     form.remove(&label);
     form.remove(&field);

@@ -11,8 +11,9 @@
 
 #include "mapengine/MapTransform.h"
 #include "mawt/Frame.h"
-#include "platform/display/WindowPresenter.h"
+#include "platform/display/Display.h"
 #include "support/MapletPanelFixture.h"
+#include "support/ScreenWindow.h"
 
 namespace {
 
@@ -21,21 +22,12 @@ protected:
     void SetUp() override
     {
         MapletPanelFixture::SetUp();
-        const char* show = getenv("OSTREL_MAPPANEL_SHOW");
-        seconds = show ? atoi(show) : 0;
-        if (seconds > 0) {
-            plat::TestClock::clear();
-            plat::Presenter* window = plat::WindowPresenter::open(480, 640, "Ostrel map panel");
-            if (window) {
-                plat::Display::reset(plat::DisplayConfig{480, 640, 24, 192}, window);
-                plat::connectPresenterInput();
-            }
-        }
+        seconds = screenwindow::openIfAsked("OSTREL_MAPPANEL_SHOW", "Ostrel map panel");
     }
     void TearDown() override
     {
         MapletPanelFixture::TearDown();
-        plat::Display::reset(plat::DisplayConfig{480, 640, 24, 192});
+        screenwindow::resetHeadless();
     }
 
     // The panel point of a map point in the canvas's current view.
@@ -121,14 +113,8 @@ TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
     EXPECT_EQ(640u, image.height);
     png_image_free(&image);
 
-    if (seconds > 0) {
-        std::thread closer([this] {
-            std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            toolkit->postQuit(0);
-        });
-        toolkit->runApplication();
-        closer.join();
-    }
+    if (seconds > 0)
+        screenwindow::runFor(toolkit, seconds);
 }
 
 } // namespace
