@@ -65,21 +65,6 @@ public:
     std::atomic<int> loads{0};
 };
 
-// A layer of count lines of points points each, in small steps from starts spread over the raster.
-mapservice::ServedLayer heavyLayer(const std::u16string& name, int count, int points)
-{
-    mapservice::ServedLayer layer{name, 0, {}};
-    for (int k = 0; k < count; ++k) {
-        mapservice::MapObject line;
-        int x = 100 + (k * 37) % 3000, y = 100 + (k * 53) % 3000;
-        for (int i = 0; i < points; ++i)
-            line.points.emplace_back(x + i * 3, y + (i % 7));
-        line.value = k;
-        layer.objects.push_back(line);
-    }
-    return layer;
-}
-
 // A controller whose memory probe the test sets.
 class ProbedController : public PMapDataController {
 public:
@@ -321,7 +306,7 @@ protected:
         plat::TestClock::set(1700000000000LL, 1000000);
         service.layers.clear();
         for (int i = 0; i < 5; ++i)
-            service.layers.push_back(heavyLayer(u"l" + std::u16string(1, u'0' + i), 320, 250));
+            service.layers.push_back(mapservice::heavyLayer(u"l" + std::u16string(1, u'0' + i), 320, 250));
     }
     void TearDown() override
     {

@@ -12,6 +12,20 @@ using vorlinkpeer::Peer;
 
 namespace mapservice {
 
+ServedLayer heavyLayer(const std::u16string& name, int count, int points)
+{
+    ServedLayer layer{name, 0, {}};
+    for (int k = 0; k < count; ++k) {
+        MapObject line;
+        int x = 100 + (k * 37) % 3000, y = 100 + (k * 53) % 3000;
+        for (int i = 0; i < points; ++i)
+            line.points.emplace_back(x + i * 3, y + (i % 7));
+        line.value = k;
+        layer.objects.push_back(line);
+    }
+    return layer;
+}
+
 namespace {
 
 std::string numberText(double v) {

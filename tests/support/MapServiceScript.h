@@ -30,6 +30,10 @@ struct ServedLayer {
     int number = 42;
 };
 
+// A layer of count lines of points points each, in small steps from starts spread over the raster: a layer that
+// fills the client's memory.
+ServedLayer heavyLayer(const std::u16string& name, int count, int points);
+
 // An area the client asked for.
 struct AskedArea {
     int requestId = 0;
