@@ -47,7 +47,9 @@ public:
     explicit OrphanedLoad(MApplication* application) : application(application) {}
     int notification(ListenerSupport* source, MWORD, MWORD image, MWORD, MWORD, MWORD, MWORD) override
     {
-        application->releaseImage(reinterpret_cast<ImageResource*>(image));
+        // Called without the virtual table: the load may end while a subclass of the application is being
+        // destroyed (its destructor waits for running loads).
+        application->MApplication::releaseImage(reinterpret_cast<ImageResource*>(image));
         static_cast<Request*>(source)->release();
         delete this;
         return 0;

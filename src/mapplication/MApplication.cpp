@@ -263,7 +263,7 @@ ImageResource* MApplication::getImage(const String& name, const String* suffix, 
         }
         if (runningLoaders < maxLoaders) {
             ++runningLoaders;
-            Thread* loader = new Thread(static_cast<Runnable*>(this), String(u"RESLOADER"));
+            Thread* loader = new Thread(&loaderEntry, String(u"RESLOADER"));
             loaders.push_back(loader);
             loader->start();
         }
@@ -391,6 +391,11 @@ ImageResource* MApplication::loadImageFile(const String& name, const String* suf
 }
 
 void MApplication::run()
+{
+    runLoads();
+}
+
+void MApplication::runLoads()
 {
     resourceLock.lock();
     while (loadQueue.size() > 0) {

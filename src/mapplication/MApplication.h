@@ -86,6 +86,20 @@ private:
     void finishLoad(const String& name, Request* pending, ImageResource* image, int ownUses);
     // Deletes the finished loader threads; with wait, all of them after they end.
     void reapLoaders(bool wait);
+    // The loader loop itself.
+    void runLoads();
+
+    // What the loader threads run: it reaches the loop without the application's virtual table, which a
+    // subclass's destructor rewrites while the base destructor still waits for running loads.
+    class LoaderEntry : public Runnable {
+    public:
+        explicit LoaderEntry(MApplication* owner) : owner(owner) {}
+        void run() override { owner->runLoads(); }
+
+    private:
+        MApplication* owner;
+    };
+    LoaderEntry loaderEntry{this};
     // The loader threads, owned.
     std::vector<Thread*> loaders;
 };
