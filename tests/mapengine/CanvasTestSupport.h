@@ -16,6 +16,7 @@
 #include "mapengine/MapEventListener.h"
 #include "mapengine/MapPainterBase.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/MapView.h"
 #include "mapengine/VLKObject.h"
 #include "mapengine/VLKObjectCursor.h"
 #include "mapengine/VLKPLayer.h"
@@ -55,6 +56,18 @@ inline VLKPMap* makeMap()
     delete err;
     map->idsFixed = true;
     return map;
+}
+
+// A view of the canvas's map zoomed to a quarter and tilted far enough to have several distance bands; bands is
+// their count. No band is left selected.
+inline MapView* tiltedView(MapCanvas* canvas, int& bands)
+{
+    MapView* view = new MapView(canvas);
+    view->zoomBy(25);
+    view->setRotationX(1.0, -2);
+    view->selectBand(0);
+    bands = view->selectBand(-1);
+    return view;
 }
 
 inline void addArea(VLKPMap* map, int id, const Points& ring, int colour)

@@ -359,11 +359,8 @@ TEST_F(MapDataControllerTest, EachBandOfATiltedViewIsAskedForFromTheFarthestToTh
 {
     openService();
     attach(new MapDataController(&holder, 1048576, 524288, 0));
-    std::unique_ptr<MapView> view(new MapView(canvas));
-    view->zoomBy(25);
-    view->setRotationX(1.0, -2);
-    view->selectBand(0);
-    int bands = view->selectBand(-1);
+    int bands = 0;
+    std::unique_ptr<MapView> view(tiltedView(canvas, bands));
     ASSERT_GE(bands, 2);
     Request* r = new Request();
     service.holdAreas(true);
@@ -394,11 +391,8 @@ TEST_F(MapDataControllerTest, WhenOnlyFartherBandsHaveLayersTheCallersRequestDoe
 {
     openService();
     attach(new MapDataController(&holder, 1048576, 524288, 0));
-    std::unique_ptr<MapView> view(new MapView(canvas));
-    view->zoomBy(25);
-    view->setRotationX(1.0, -2);
-    view->selectBand(0);
-    int bands = view->selectBand(-1);
+    int bands = 0;
+    std::unique_ptr<MapView> view(tiltedView(canvas, bands));
     ASSERT_GE(bands, 2);
     painter.emptyBand = 0;
     EXPECT_EQ(-1, schedule(view.get(), false));

@@ -219,11 +219,8 @@ TEST_F(PMapDataControllerTest, AnAreaCompletesOnlyAfterTheServiceAndTheDeviceWit
 TEST_F(PMapDataControllerTest, EveryBandOfATiltedViewIsJoinedAndTheNearestCompletesTheCaller)
 {
     openStoredMap(1048576, 524288, 5242880, 2621440, 524288);
-    std::unique_ptr<MapView> view(new MapView(canvas));
-    view->zoomBy(25);
-    view->setRotationX(1.0, -2);
-    view->selectBand(0);
-    int bands = view->selectBand(-1);
+    int bands = 0;
+    std::unique_ptr<MapView> view(tiltedView(canvas, bands));
     ASSERT_GE(bands, 2);
     controller->setMode(1, false);
     Request* r = new Request();
