@@ -150,6 +150,35 @@ public:
     bool done = false;
 };
 
+// The whole city (about 15 km across, every object in the frame when flat) or a part of it (1 / zoom a side),
+// flat or tilted to the limit.
+MapTransform* cityView(MapCanvas* canvas, int zoom, bool tilted, int quick)
+{
+    canvas->lock.lock();
+    MapTransform* v = tilted ? new MapView(canvas) : new MapTransform(canvas);
+    canvas->lock.unlock();
+    v->setCenter(SIDE / 2, SIDE / 2);
+    v->zoomToSize(SIDE / zoom, SIDE / zoom * H / W);
+    if (tilted)
+        static_cast<MapView*>(v)->setRotationX(MapView::MAX_TILT, -2);
+    v->quickPaint = quick;
+    return v;
+}
+
+// Draws one frame of view and waits for it. Quick frames are drawn while frozen (detail 1); the state changes only
+// between benchmarks.
+void drawFrame(MapCanvas* canvas, bool& frozen, MapTransform* view, bool quick)
+{
+    if (quick != frozen) {
+        canvas->freeze(quick, -1, 1);
+        frozen = quick;
+    }
+    Request* r = new Request();
+    canvas->setMapView(view, nullptr, r);
+    r->waitProcessed(-1);
+    r->release();
+}
+
 struct Scene {
     Geometry geometry = city();
     VLKPMap* map = new VLKPMap();
@@ -214,32 +243,8 @@ struct Scene {
         UtilContext::destroy();
         System::deinit();
     }
-    // The whole city (about 15 km across, every object in the frame when flat) or a quarter of it, flat or tilted
-    // to the limit.
-    MapTransform* makeView(bool tilted, int quick)
-    {
-        canvas->lock.lock();
-        MapTransform* v = tilted ? new MapView(canvas) : new MapTransform(canvas);
-        canvas->lock.unlock();
-        v->setCenter(SIDE / 2, SIDE / 2);
-        v->zoomToSize(SIDE / zoom, SIDE / zoom * H / W);
-        if (tilted)
-            static_cast<MapView*>(v)->setRotationX(MapView::MAX_TILT, -2);
-        v->quickPaint = quick;
-        return v;
-    }
-    // Quick frames are drawn while frozen (detail 1); the state changes only between benchmarks.
-    void frame(bool tilted, bool quick)
-    {
-        if (quick != frozen) {
-            canvas->freeze(quick, -1, 1);
-            frozen = quick;
-        }
-        Request* r = new Request();
-        canvas->setMapView(makeView(tilted, quick), nullptr, r);
-        r->waitProcessed(-1);
-        r->release();
-    }
+    MapTransform* makeView(bool tilted, int quick) { return cityView(canvas, zoom, tilted, quick); }
+    void frame(bool tilted, bool quick) { drawFrame(canvas, frozen, makeView(tilted, quick), quick); }
 };
 
 Scene& scene()
@@ -413,27 +418,7 @@ struct PaintedScene {
         canvas->addMap(entry);
         canvas->start();
     }
-    MapTransform* makeView(int zoom, int quick)
-    {
-        canvas->lock.lock();
-        MapTransform* v = new MapTransform(canvas);
-        canvas->lock.unlock();
-        v->setCenter(SIDE / 2, SIDE / 2);
-        v->zoomToSize(SIDE / zoom, SIDE / zoom * H / W);
-        v->quickPaint = quick;
-        return v;
-    }
-    void frame(int zoom, bool quick)
-    {
-        if (quick != frozen) {
-            canvas->freeze(quick, -1, 1);
-            frozen = quick;
-        }
-        Request* r = new Request();
-        canvas->setMapView(makeView(zoom, quick), nullptr, r);
-        r->waitProcessed(-1);
-        r->release();
-    }
+    void frame(int zoom, bool quick) { drawFrame(canvas, frozen, cityView(canvas, zoom, false, quick), quick); }
 };
 
 PaintedScene& paintedScene()
