@@ -10,15 +10,14 @@
 #include "maplet/MapletClassIds.h"
 #include "maplet/SessionHolder.h"
 #include "maplet/SessionObserver.h"
-#include "mnet/NetTestSupport.h"
 #include "mutil/Listener.h"
 #include "mutil/Request.h"
-#include "mutil/UtilContext.h"
 #include "platform/os/Clock.h"
 #include "protocol/MGenericDescriptor.h"
 #include "protocol/MSession.h"
 #include "protocol/Session.h"
 #include "protocol/VLKNamedRecord.h"
+#include "support/SessionNetTest.h"
 #include "support/VorlinkPeer.h"
 #include "support/Within.h"
 
@@ -60,17 +59,15 @@ public:
     std::vector<std::pair<Session*, bool>> told;
 };
 
-class SessionObserverTest : public NetTest {
+class SessionObserverTest : public SessionNetTest {
 protected:
     void startPackages() override {
-        NetTest::startPackages();
-        UtilContext::create();
+        SessionNetTest::startPackages();
         plat::TestClock::set(1000000, 5000);
     }
     void stopPackages() override {
         plat::TestClock::clear();
-        UtilContext::destroy();
-        NetTest::stopPackages();
+        SessionNetTest::stopPackages();
     }
 
     void TearDown() override {

@@ -4,9 +4,7 @@
 #include <vector>
 
 #include "mapengine/VLKPMap.h"
-#include "mnet/NetTestSupport.h"
 #include "mutil/Request.h"
-#include "mutil/UtilContext.h"
 #include "mbase/Exception.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
@@ -17,6 +15,7 @@
 #include "protocol/MapAreaRequest.h"
 #include "protocol/Session.h"
 #include "support/MapServiceScript.h"
+#include "support/SessionNetTest.h"
 #include "support/VorlinkPeer.h"
 
 using MCLIENT::MSession;
@@ -26,17 +25,7 @@ using vorlinkpeer::Transport;
 
 namespace {
 
-class MSessionConcurrencyTest : public NetTest {
-protected:
-    void startPackages() override {
-        NetTest::startPackages();
-        UtilContext::create();
-    }
-    void stopPackages() override {
-        UtilContext::destroy();
-        NetTest::stopPackages();
-    }
-};
+using MSessionConcurrencyTest = SessionNetTest;
 
 // Area requests and layer releases are built on the callers' threads while earlier ones are answered.
 TEST_F(MSessionConcurrencyTest, RequestsBuiltOnSeveralThreadsWhileAnswersArriveAllComplete) {

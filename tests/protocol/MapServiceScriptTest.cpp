@@ -6,14 +6,13 @@
 #include "mapengine/VLKObject.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
-#include "mnet/NetTestSupport.h"
 #include "mutil/Request.h"
-#include "mutil/UtilContext.h"
 #include "protocol/MSession.h"
 #include "protocol/MapAreaRequest.h"
 #include "protocol/Session.h"
 #include "support/ByteStrings.h"
 #include "support/MapServiceScript.h"
+#include "support/SessionNetTest.h"
 #include "support/VorlinkPeer.h"
 
 using MCLIENT::MSession;
@@ -23,17 +22,8 @@ using vorlinkpeer::Transport;
 
 namespace {
 
-class MapServiceScriptTest : public NetTest {
+class MapServiceScriptTest : public SessionNetTest {
 protected:
-    void startPackages() override {
-        NetTest::startPackages();
-        UtilContext::create();
-    }
-    void stopPackages() override {
-        UtilContext::destroy();
-        NetTest::stopPackages();
-    }
-
     void start(Peer& peer) {
         session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
         client = MSession::create(session);

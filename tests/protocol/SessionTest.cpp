@@ -15,10 +15,8 @@
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "mbase/Vector.h"
-#include "mnet/NetTestSupport.h"
 #include "mutil/Listener.h"
 #include "mutil/Request.h"
-#include "mutil/UtilContext.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
 #include "protocol/MSession.h"
@@ -31,6 +29,7 @@
 #include "support/ByteStrings.h"
 #include "support/LoopbackPeer.h"
 #include "support/PackedText.h"
+#include "support/SessionNetTest.h"
 #include "support/TunnelPeer.h"
 #include "support/VorlinkPeer.h"
 #include "support/Within.h"
@@ -113,17 +112,8 @@ std::multiset<std::string> threadNames() {
     return names;
 }
 
-class SessionTest : public NetTest {
+class SessionTest : public SessionNetTest {
 protected:
-    void startPackages() override {
-        NetTest::startPackages();
-        UtilContext::create();
-    }
-    void stopPackages() override {
-        UtilContext::destroy();
-        NetTest::stopPackages();
-    }
-
     // A started session and client to the peer.
     void startSession(Peer& peer) {
         bool tunnel = peer.transport() == Transport::Tunnel;
