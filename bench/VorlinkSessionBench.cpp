@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/support/DeflateBytes.h"
 #include "SideBySide.h"
 #include "mapengine/VLKPMap.h"
 #include "mbase/ByteArrayInputStream.h"
@@ -59,15 +60,6 @@ struct Out {
 
 std::string header(int length, bool compressed) {
     return Out().i32(compressed ? (length | (1 << 28)) : length).b;
-}
-
-std::string deflated(const std::string& bytes) {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-              static_cast<uLong>(bytes.size()), 6);
-    out.resize(size);
-    return out;
 }
 
 // A loopback service whose answers the benchmark writes; what the client sends is read and dropped.
@@ -146,7 +138,7 @@ void BM_ObjectsAnswerThroughTheSession(benchmark::State& state) {
     open->release();
 
     std::string frame = objectsFrame();
-    std::string packed = deflated(frame);
+    std::string packed = deflateBytes(frame);
     std::string wire = header(static_cast<int>(packed.size()), true) + packed;
     std::vector<unsigned char> inflated(frame.size());
     MapAreaRequest* area = new MapAreaRequest(map);
@@ -201,7 +193,7 @@ void BM_ObjectsAnswerDecoding(benchmark::State& state) {
     Vector maps(1);
     maps.addElement(map);
     std::string frame = objectsFrame();
-    std::string packed = deflated(frame);
+    std::string packed = deflateBytes(frame);
     std::string wire = header(static_cast<int>(packed.size()), true) + packed;
     std::vector<unsigned char> inflated(frame.size());
     bool ok = true;

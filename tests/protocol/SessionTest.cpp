@@ -27,6 +27,7 @@
 #include "protocol/VLKAnswer.h"
 #include "protocol/VLKNamedRecord.h"
 #include "support/ByteStrings.h"
+#include "support/DeflateBytes.h"
 #include "support/LoopbackPeer.h"
 #include "support/PackedText.h"
 #include "support/SessionNetTest.h"
@@ -667,7 +668,7 @@ const FaultRow kFaults[] = {
      "Decompression error"},
     {"LyingLength", Transport::Compressed,
      [](Peer& p, const Frame& f) {
-         std::string z = vorlinkpeer::deflateBytes(Out().i16(20100).i32(f.requestId).bytes());
+         std::string z = deflateBytes(Out().i16(20100).i32(f.requestId).bytes());
          p.sendRaw(Out().i32((1 << 28) | 100000).raw(z).bytes());
          p.closeConnection();
      },

@@ -6,13 +6,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <stdexcept>
 
 #include "protocol/ProtocolTables.h"
 #include "support/ByteStrings.h"
+#include "support/DeflateBytes.h"
 #include "support/LoopbackPeer.h"
 #include "support/PackedText.h"
 #include "support/TunnelPeer.h"
@@ -306,15 +306,6 @@ std::string mapInfoBody(int requestId, int mapId, const std::vector<LayerOutline
     }
     o.descriptor({{4, u"v"}}).i32(42);
     return o.bytes();
-}
-
-std::string deflateBytes(const std::string& bytes) {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-              static_cast<uLong>(bytes.size()), 6);
-    out.resize(size);
-    return out;
 }
 
 Peer::Peer(Transport transport, Script script) : transport_(transport), script_(std::move(script)) {

@@ -136,7 +136,4 @@ private:
     std::thread thread_;
 };
 
-// Zlib's deflate of bytes (the service's compressor).
-std::string deflateBytes(const std::string& bytes);
-
 } // namespace vorlinkpeer
