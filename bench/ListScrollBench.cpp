@@ -14,17 +14,11 @@
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
 #include "mawt/Rectangle.h"
-#include "mawt/Toolkit.h"
 #include "mbase/Properties.h"
-#include "mbase/System.h"
-#include "mutil/UtilContext.h"
 #include "mwt/AppContext.h"
 #include "mwt/ImageResource.h"
 #include "mwt/List.h"
-#include "mwt/MWTPackage.h"
 #include "mwt/Scrollbar.h"
-#include "mwt/SkinRP.h"
-#include "platform/display/Display.h"
 
 namespace {
 
@@ -83,19 +77,9 @@ String rowText(int i)
     return s;
 }
 
-struct Scene {
+struct Scene : BenchPanel<BenchContext> {
     Scene()
     {
-        plat::Display::reset(plat::DisplayConfig{480, 640, 16, 192});
-        System::init();
-        Toolkit::init(0);
-        UtilContext::create();
-        MWTPackage::init();
-        context = new BenchContext;
-        panel = new SkinRP(context);
-        root = new BenchRoot;
-        panel->setRoot(root);
-        root->setVisible(true);
         root->setBounds(0, 0, kWidth, kHeight);
         list = static_cast<List*>(root->findCreatedChild(String(u"ROWS"), true));
         list->setVisible(true);
@@ -108,9 +92,6 @@ struct Scene {
         metrics = panel->getFontMetrics(*font);
         list->update(*g, false);
     }
-    MWTComponent* root;
-    SkinRP* panel;
-    BenchContext* context;
     List* list;
     Image* buffer;
     Graphics* g;

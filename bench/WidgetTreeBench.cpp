@@ -12,16 +12,10 @@
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
 #include "mawt/Rectangle.h"
-#include "mawt/Toolkit.h"
 #include "mbase/Properties.h"
-#include "mbase/System.h"
-#include "mutil/UtilContext.h"
 #include "mwt/AppContext.h"
 #include "mwt/ImageResource.h"
 #include "mwt/MWTComponent.h"
-#include "mwt/MWTPackage.h"
-#include "mwt/SkinRP.h"
-#include "platform/display/Display.h"
 
 namespace {
 
@@ -51,19 +45,9 @@ public:
     }
 };
 
-struct Tree {
+struct Tree : BenchPanel<BenchContext> {
     Tree()
     {
-        plat::Display::reset(plat::DisplayConfig{480, 640, 16, 192});
-        System::init();
-        Toolkit::init(0);
-        UtilContext::create();
-        MWTPackage::init();
-        context = new BenchContext;
-        panel = new SkinRP(context);
-        root = new BenchRoot;
-        panel->setRoot(root);
-        root->setVisible(true);
         String shared(u"#W");
         for (int i = 0; i < kColumns * kRows; ++i) {
             MWTComponent* w = new MWTComponent;
@@ -82,9 +66,6 @@ struct Tree {
         for (int i = 0; i < kPoints; ++i)
             points.push_back({(int)(rnd() % 480), (int)(rnd() % 640)});
     }
-    MWTComponent* root;
-    SkinRP* panel;
-    BenchContext* context;
     std::vector<MWTComponent*> widgets;
     Image* buffer;
     Graphics* g;
