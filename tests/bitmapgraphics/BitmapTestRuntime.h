@@ -1,5 +1,5 @@
-// Test fixture for the bitmap graphics: a started runtime with the toolkit and a headless screen, the DibImage
-// factory installed, and helpers to make images and read their raw pixels.
+// Test fixtures for the bitmap graphics: a started runtime with the toolkit and a headless screen, the DibImage
+// factory installed, and helpers to make images and read their raw pixels; one image drawn on at a time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -83,4 +83,26 @@ protected:
 
     TempDir root;
     ByteArrayOutputStream* logSink = nullptr;
+};
+
+// Draws on one image at a time: startImage ends the last image and its graphics and makes a fresh image (raw 0).
+class ImageDrawingTest : public BitmapTestRuntime {
+protected:
+    DibGraphics* startImage(int depth, int w, int h)
+    {
+        delete g;
+        delete image;
+        image = makeImage(w, h, depth);
+        g = graphicsOf(image);
+        return g;
+    }
+    void TearDown() override
+    {
+        delete g;
+        delete image;
+        BitmapTestRuntime::TearDown();
+    }
+
+    DibImage* image = nullptr;
+    DibGraphics* g = nullptr;
 };

@@ -12,21 +12,12 @@
 
 namespace {
 
-class FillTest : public BitmapTestRuntime {
+class FillTest : public ImageDrawingTest {
 protected:
     void startImage(int depth, int w, int h)
     {
-        delete g;
-        delete image;
-        image = makeImage(w, h, depth);
-        g = graphicsOf(image);
+        ImageDrawingTest::startImage(depth, w, h);
         g->setColor(Color(255, 255, 255, 0));
-    }
-    void TearDown() override
-    {
-        delete g;
-        delete image;
-        BitmapTestRuntime::TearDown();
     }
     bool on(int x, int y) const { return raw(image, x, y) != 0; }
 
@@ -82,9 +73,6 @@ protected:
         __int128 cross = (__int128)wx * vy - (__int128)wy * vx;
         return 4 * cross * cross > (__int128)limit2x4 * len2;
     }
-
-    DibImage* image = nullptr;
-    DibGraphics* g = nullptr;
 };
 
 TEST_F(FillTest, RectanglesAreCutToTheClip)
