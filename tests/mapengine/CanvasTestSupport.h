@@ -175,8 +175,7 @@ protected:
     }
     void TearDown() override
     {
-        delete canvas;
-        delete entry;
+        dropCanvas();
         delete map;
         LoggedRuntimeTest::TearDown();
     }
@@ -184,13 +183,26 @@ protected:
     void makeCanvas(MapEventListener* painter, bool start = true)
     {
         map = makeMap();
+        attachCanvas(painter, W, H, start);
+    }
+    // Canvas of w x h with the fixture's map attached (the painter given), started unless told otherwise.
+    void attachCanvas(MapEventListener* painter, int w, int h, bool start)
+    {
         canvas = new MapCanvas(nullptr);
         canvas->repaintListener = &repaints;
-        canvas->setSize(W, H, 0x7FFFFFFF, 0x7FFFFFFF);
+        canvas->setSize(w, h, 0x7FFFFFFF, 0x7FFFFFFF);
         entry = new MapPainterBase(map, painter, nullptr);
         canvas->addMap(entry);
         if (start)
             canvas->start();
+    }
+    // Deletes the canvas, then the map's entry (with what it owns); the map stays.
+    void dropCanvas()
+    {
+        delete canvas;
+        canvas = nullptr;
+        delete entry;
+        entry = nullptr;
     }
     // Sets a copy of the current view (changed by change) and waits until it is drawn; answers the status.
     template <class Change>

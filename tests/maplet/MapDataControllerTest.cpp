@@ -125,6 +125,16 @@ protected:
         painter.map = map;
     }
 
+    // Ends what openService and attach made, for the next row.
+    void closeService()
+    {
+        holder.close();
+        dropCanvas();
+        delete map;
+        map = nullptr;
+        peer.reset();
+    }
+
     // A canvas of W x H with the map's entry, which owns controller; not started. The controller learns the
     // entry from a first event that asks for nothing.
     void attach(MapDataController* c)
@@ -344,14 +354,7 @@ TEST_F(MapDataControllerTest, WithoutAUsableSessionTheRequestCompletesWithMinusO
         row.spoil(holder, *peer);
         EXPECT_EQ(-1, schedule(view.get(), true)) << row.name;
         EXPECT_EQ(0u, service.areas().size()) << row.name;
-        holder.close();
-        delete canvas;
-        canvas = nullptr;
-        delete entry;
-        entry = nullptr;
-        delete map;
-        map = nullptr;
-        peer.reset();
+        closeService();
     }
 }
 
@@ -534,14 +537,7 @@ TEST_F(MapDataControllerTest, TrimmingReleasesTheLeastUsedLayersDownToTheLowMark
         EXPECT_EQ(exhausted, logText().find("MAPLET: error clearing map cache. layerIdx=-1", logStart) !=
                                  std::string::npos)
             << row.name;
-        holder.close();
-        delete canvas;
-        canvas = nullptr;
-        delete entry;
-        entry = nullptr;
-        delete map;
-        map = nullptr;
-        peer.reset();
+        closeService();
     }
     plat::TestClock::clear();
 }

@@ -76,14 +76,7 @@ protected:
     }
     void remakePainter(int replacedLayer, const std::string& line)
     {
-        delete canvas;
-        canvas = nullptr;
-        delete entry;
-        entry = nullptr;
-        delete painter;
-        painter = nullptr;
-        delete map;
-        map = nullptr;
+        dropPainterCanvas();
         makePainter(replacedLayer, line);
     }
     // Shows the map around (cx, cy), w x h map units fitted into the canvas; about 9.75 metres per pixel for the
@@ -513,14 +506,7 @@ TEST_F(MultiPainterPaintTest, ALineWithFewerThanEightColoursHidesItsLayer)
 // Without symbol strips (no maplet to load them) points are left out and everything else is drawn.
 TEST_F(MultiPainterPaintTest, WithoutSymbolStripsPointsAreLeftOut)
 {
-    delete canvas;
-    canvas = nullptr;
-    delete entry;
-    entry = nullptr;
-    delete painter;
-    painter = nullptr;
-    delete map;
-    map = nullptr;
+    dropPainterCanvas();
     makePainterCanvas(false);
     addSight(map, 20, 2600, 1500, "Castle");
     addShop(map, 21, 1500, 2800, "Baker", 12);

@@ -97,11 +97,8 @@ protected:
     void TearDown() override
     {
         holder.close();
-        delete canvas;
-        canvas = nullptr;
         // The entry owns the controller, which leaves its pending requests.
-        delete entry;
-        entry = nullptr;
+        dropCanvas();
         delete pmio;
         if (map)
             map->setListener(&loads, false);
@@ -148,6 +145,16 @@ protected:
         whole.reset(new MapTransform(canvas));
     }
 
+    // After the canvas is gone: ends the loading thread, the stored map and the service, for the next row.
+    void closeStoredMap()
+    {
+        delete pmio;
+        pmio = nullptr;
+        pmap->setListener(&loads, false);
+        delete map;
+        map = nullptr;
+        peer.reset();
+    }
     // Schedules the whole map and answers the request's status (-99: not completed within 5 s).
     int scheduleWhole()
     {
@@ -203,16 +210,8 @@ TEST_F(PMapDataControllerTest, AnAreaCompletesOnlyAfterTheServiceAndTheDeviceWit
         r->release();
         service.holdAreas(false);
         holder.close();
-        delete canvas;
-        canvas = nullptr;
-        delete entry;
-        entry = nullptr;
-        delete pmio;
-        pmio = nullptr;
-        pmap->setListener(&loads, false);
-        delete map;
-        map = nullptr;
-        peer.reset();
+        dropCanvas();
+        closeStoredMap();
     }
 }
 
@@ -241,10 +240,7 @@ TEST_F(PMapDataControllerTest, AControllerDeletedWhileItsAnswersArriveLeavesNoth
             asked.push_back(new Request());
             controller->scheduleRequests(whole.get(), true, asked.back());
         }
-        delete canvas;
-        canvas = nullptr;
-        delete entry;
-        entry = nullptr;
+        dropCanvas();
         // Each completes once: with the sum of its halves, or with -1 when the controller went first.
         for (Request* r : asked) {
             EXPECT_TRUE(r->waitProcessed(5000));
@@ -252,12 +248,7 @@ TEST_F(PMapDataControllerTest, AControllerDeletedWhileItsAnswersArriveLeavesNoth
             r->release();
         }
         holder.close();
-        delete pmio;
-        pmio = nullptr;
-        pmap->setListener(&loads, false);
-        delete map;
-        map = nullptr;
-        peer.reset();
+        closeStoredMap();
     }
 }
 
@@ -278,10 +269,7 @@ TEST_F(PMapDataControllerTest, AControllerDeletedWithAnAreaPendingCompletesTheCa
     Request* r = new Request();
     controller->scheduleRequests(whole.get(), true, r);
     ASSERT_TRUE(service.waitAreas(1, 5000));
-    delete canvas;
-    canvas = nullptr;
-    delete entry;
-    entry = nullptr;
+    dropCanvas();
     ASSERT_TRUE(r->waitProcessed(5000));
     EXPECT_EQ(-1, r->status);
     r->release();

@@ -93,13 +93,7 @@ protected:
     }
     void TearDown() override
     {
-        delete canvas;
-        canvas = nullptr;
-        delete entry;
-        entry = nullptr;
-        delete painter;
-        delete map;
-        map = nullptr;
+        dropPainterCanvas();
         for (MImageLib* s : strips)
             delete s;
         delete properties;
@@ -114,13 +108,16 @@ protected:
             painter->symbolSets[0] = strips[0];
             painter->symbolSets[1] = strips[1];
         }
-        canvas = new MapCanvas(nullptr);
-        canvas->repaintListener = &repaints;
-        canvas->setSize(w, h, 0x7FFFFFFF, 0x7FFFFFFF);
-        entry = new MapPainterBase(map, painter, nullptr);
-        canvas->addMap(entry);
-        if (start)
-            canvas->start();
+        attachCanvas(painter, w, h, start);
+    }
+    // Deletes the canvas, its entry, the painter and the map.
+    void dropPainterCanvas()
+    {
+        dropCanvas();
+        delete painter;
+        painter = nullptr;
+        delete map;
+        map = nullptr;
     }
 
     // The canvas pixel at (x, y) as 0xRRGGBB.
