@@ -177,24 +177,7 @@ TEST_F(PersistentStoreCrashTest, DamagedFilesFailCleanly) {
         std::string name = names[round % 2];
         std::string bytes = medium.durable(name);
         ASSERT_FALSE(bytes.empty());
-        switch (round % 4) {
-        case 0:
-            for (int i = 0; i < 1 + round % 5; ++i)
-                bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8));
-            break;
-        case 1:
-            bytes.resize(random() % bytes.size());
-            break;
-        case 2: {
-            size_t at = (random() % (bytes.size() / 512 + 1)) * 512;
-            for (size_t i = at; i < at + 512 && i < bytes.size(); ++i)
-                bytes[i] = 0;
-            break;
-        }
-        default:
-            for (size_t i = random() % bytes.size(), k = 0; i < bytes.size() && k < 64; ++i, ++k)
-                bytes[i] = static_cast<char>(random());
-        }
+        damageBytes(bytes, round, random);
         medium.setBytes(name, bytes);
         {
             PersistentObjectStore store(&pool);

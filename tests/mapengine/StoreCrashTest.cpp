@@ -198,24 +198,7 @@ TEST_F(StoreCrashTest, DamagedFilesFailCleanly) {
         }
         std::string bytes = medium.durable(name).empty() ? medium.image(name) : medium.durable(name);
         ASSERT_FALSE(bytes.empty());
-        switch (round % 4) {
-        case 0:  // bit flips
-            for (int i = 0; i < 1 + round % 5; ++i)
-                bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8));
-            break;
-        case 1:  // truncation
-            bytes.resize(random() % bytes.size());
-            break;
-        case 2: {  // a zeroed block
-            size_t at = (random() % (bytes.size() / 512 + 1)) * 512;
-            for (size_t i = at; i < at + 512 && i < bytes.size(); ++i)
-                bytes[i] = 0;
-            break;
-        }
-        default:  // random bytes over a stretch
-            for (size_t i = random() % bytes.size(), k = 0; i < bytes.size() && k < 64; ++i, ++k)
-                bytes[i] = static_cast<char>(random());
-        }
+        damageBytes(bytes, round, random);
         medium.setBytes(name, bytes);
         ErrorHolder e;
         StoreFileSet files;

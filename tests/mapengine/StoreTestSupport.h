@@ -1,10 +1,12 @@
-// Helpers shared by the store tests: a crash medium installed for one test, and byte helpers.
+// Helpers shared by the store tests: a crash medium installed for one test, byte helpers, and damage to a file's
+// bytes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "CrashMedium.h"
@@ -59,4 +61,27 @@ inline int intAt(const std::string& s, size_t at) {
                             (static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16) |
                             (static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8) |
                             static_cast<unsigned char>(s[at + 3]));
+}
+
+// Damages bytes (not empty) in the way round chooses: bit flips (1 + round % 5 of them), a truncation, a zeroed
+// 512-byte block, or random bytes over a stretch of up to 64.
+inline void damageBytes(std::string& bytes, int round, std::mt19937& random) {
+    switch (round % 4) {
+    case 0:
+        for (int i = 0; i < 1 + round % 5; ++i)
+            bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8));
+        break;
+    case 1:
+        bytes.resize(random() % bytes.size());
+        break;
+    case 2: {
+        size_t at = (random() % (bytes.size() / 512 + 1)) * 512;
+        for (size_t i = at; i < at + 512 && i < bytes.size(); ++i)
+            bytes[i] = 0;
+        break;
+    }
+    default:
+        for (size_t i = random() % bytes.size(), k = 0; i < bytes.size() && k < 64; ++i, ++k)
+            bytes[i] = static_cast<char>(random());
+    }
 }
