@@ -3,19 +3,15 @@
 // fuzz-libs: bitmapgraphics mawt mutil mzip mbase platform
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 
+#include "ImageRuntime.h"
 #include "bitmapgraphics/DIBitmapFontRendererEntry.h"
 #include "bitmapgraphics/DibImage.h"
 #include "mawt/Rectangle.h"
-#include "mawt/Toolkit.h"
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/ByteArrayOutputStream.h"
 #include "mbase/ChunkAllocator.h"
 #include "mbase/Exception.h"
-#include "mbase/System.h"
-#include "platform/display/Display.h"
-#include "platform/fs/DevicePath.h"
 
 using namespace MDIG;
 
@@ -25,12 +21,7 @@ namespace {
 DibImage** images() {
     static DibImage* made[3] = {nullptr, nullptr, nullptr};
     if (made[0] == nullptr) {
-        std::filesystem::path root = std::filesystem::temp_directory_path() / "ostrel-fuzz-root";
-        std::filesystem::create_directories(root);
-        plat::setDeviceRoot(root.string());
-        plat::Display::reset(plat::DisplayConfig{480, 640, 16, 192});
-        System::init();
-        Toolkit::init(0);
+        startImageRuntime();
         DibImage::installFactory(0);
         made[0] = static_cast<DibImage*>(Image::createImage(40, 30, 12));
         made[1] = static_cast<DibImage*>(Image::createImage(40, 30, 16));

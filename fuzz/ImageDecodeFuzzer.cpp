@@ -1,29 +1,20 @@
 // Fuzz target: Image::decode of arbitrary bytes into fixed images of each depth, and the factory over small pictures.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 
+#include "ImageRuntime.h"
 #include "mawt/GifCodec.h"
 #include "mawt/Image.h"
 #include "mawt/JpegCodec.h"
-#include "mawt/Toolkit.h"
 #include "mbase/Exception.h"
-#include "mbase/System.h"
-#include "platform/display/Display.h"
-#include "platform/fs/DevicePath.h"
 
 namespace {
 
-// The runtime an image needs: a device root, a headless screen and the toolkit.
+// The runtime an image needs, and an image of each depth to decode into.
 Image** images() {
     static Image* made[3] = {nullptr, nullptr, nullptr};
     if (made[0] == nullptr) {
-        std::filesystem::path root = std::filesystem::temp_directory_path() / "ostrel-fuzz-root";
-        std::filesystem::create_directories(root);
-        plat::setDeviceRoot(root.string());
-        plat::Display::reset(plat::DisplayConfig{480, 640, 16, 192});
-        System::init();
-        Toolkit::init(0);
+        startImageRuntime();
         made[0] = Image::createImage(64, 48, 12);
         made[1] = Image::createImage(64, 48, 16);
         made[2] = Image::createImage(64, 48, 24);
