@@ -7,6 +7,7 @@ Run from the repository root: python3 fuzz/make_persistent_store_seeds.py
 import os
 import struct
 
+from make_map_update_seeds import descriptor, s
 from make_store_seeds import HEADER, record, slot
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "PersistentStoreOpenFuzzer")
@@ -30,18 +31,6 @@ def record_file(records, roots):
 
 def offsets_of(records):
     return record_file(records, [])[1]
-
-
-def s(text):
-    b = text.encode("utf-8")
-    return struct.pack(">h", len(b)) + b
-
-
-def descriptor(fields):
-    out = struct.pack(">h", len(fields))
-    for name, typ in fields:
-        out += struct.pack(">h", typ) + s(name)
-    return out
 
 
 def map_header(raster, layers):
