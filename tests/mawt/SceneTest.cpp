@@ -1,7 +1,6 @@
 // A small scene on the screen (lines, fills, text, an image) saved as PNG; with OSTREL_SCENE_SHOW=<seconds> it is
 // also shown in a window for that long, and OSTREL_SCENE_PNG=<path> keeps the picture.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "platform/display/Display.h"
 #include "platform/display/WindowPresenter.h"
 #include "support/LoggedRuntimeTest.h"
+#include "support/ScreenWindow.h"
 
 namespace {
 
@@ -104,15 +104,7 @@ TEST_F(SceneTest, DrawsOnTheScreenAndSavesAPng)
     }
     display.present(plat::GdiRect{0, 0, display.width(), display.height()});
 
-    const char* kept = getenv("OSTREL_SCENE_PNG");
-    std::string path = kept && *kept ? kept : root.file("scene.png");
-    ASSERT_TRUE(display.savePng(path));
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-    EXPECT_EQ(480u, image.width);
-    EXPECT_EQ(640u, image.height);
-    png_image_free(&image);
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_SCENE_PNG", root.file("scene.png")));
 
     // The lake's middle, the park, the marker's ring and the paper, as the 16-bit screen holds them.
     plat::Bitmap& fb = display.framebuffer();

@@ -3,10 +3,8 @@
 // places. OSTREL_TOOLKIT_PNG=<path> keeps the picture; OSTREL_TOOLKIT_SHOW=<seconds> shows the same frame in an
 // SDL2 window for that long (stylus, keys and soft keys work), when a display is there.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "mawt/NativeButton.h"
@@ -76,15 +74,7 @@ TEST_F(ToolkitScreenTest, AFrameWithControlsIsPaintedAndSavedAsPng)
     g->fillRect(0, 0, 10, 10);
     delete g;
 
-    const char* kept = getenv("OSTREL_TOOLKIT_PNG");
-    std::string path = kept && *kept ? kept : root.file("toolkit.png");
-    ASSERT_TRUE(plat::Display::get().savePng(path));
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-    EXPECT_EQ(480u, image.width);
-    EXPECT_EQ(640u, image.height);
-    png_image_free(&image);
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_TOOLKIT_PNG", root.file("toolkit.png")));
 
     const plat::ColorRef white = plat::makeColorRef(255, 255, 255), face = plat::makeColorRef(192, 192, 192),
                          shadow = plat::makeColorRef(128, 128, 128), black = plat::makeColorRef(0, 0, 0),

@@ -3,10 +3,7 @@
 // places. OSTREL_MAPPANEL_PNG=<path> keeps the picture; OSTREL_MAPPANEL_SHOW=<seconds> shows the panel against
 // the test service in an SDL2 window for that long (drag with the right mouse button, click to centre, arrow keys
 // move, + and - zoom), when a display is there.
-#include <png.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "mapengine/MapTransform.h"
@@ -103,15 +100,7 @@ TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
     EXPECT_NE(0x0000FFu, indicator);
     EXPECT_EQ(0u, indicator & 0x0000FF) << "a frame cell: red and green only";
 
-    const char* kept = getenv("OSTREL_MAPPANEL_PNG");
-    const std::string path = kept && *kept ? kept : root.file("mappanel.png");
-    ASSERT_TRUE(plat::Display::get().savePng(path));
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-    EXPECT_EQ(480u, image.width);
-    EXPECT_EQ(640u, image.height);
-    png_image_free(&image);
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MAPPANEL_PNG", root.file("mappanel.png")));
 
     if (seconds > 0)
         screenwindow::runFor(toolkit, seconds);

@@ -1,5 +1,8 @@
-// The screen of a screenshot test shown in an SDL2 window when the environment asks for it.
+// The screen of a screenshot test shown in an SDL2 window when the environment asks for it, and saved as a PNG.
 #include "support/ScreenWindow.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -45,6 +48,19 @@ void runFor(Toolkit* toolkit, int seconds)
     });
     toolkit->runApplication();
     closer.join();
+}
+
+void savePng(const char* variable, const std::string& fallback)
+{
+    const char* kept = getenv(variable);
+    const std::string path = kept && *kept ? kept : fallback;
+    ASSERT_TRUE(plat::Display::get().savePng(path));
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    EXPECT_EQ(480u, image.width);
+    EXPECT_EQ(640u, image.height);
+    png_image_free(&image);
 }
 
 } // namespace screenwindow
