@@ -6,6 +6,7 @@
 #include "mnet/HttpURLConnection.h"
 #include "mnet/MNET.h"
 #include "mnet/URL.h"
+#include "../tests/support/LoopbackSocket.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -39,15 +40,7 @@ public:
         answerFd = ::memfd_create("answer", 0);
         if (::write(answerFd, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size()))
             std::abort();
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(fd, 64);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
+        fd = loopback::listen(64, port);
         std::thread([this] { run(); }).detach();
     }
 

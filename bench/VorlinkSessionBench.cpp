@@ -1,8 +1,6 @@
 // bench-libs: protocol mapengine bitmapgraphics mawt mutil mzip mnet mbase platform z
 // A large objects answer decoded from memory by the compressed transport, and through the whole session on
 // loopback (reading thread, dispatch, layer update), each beside inflating the same frame with zlib alone.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "../tests/support/DeflateBytes.h"
+#include "../tests/support/LoopbackSocket.h"
 #include "SideBySide.h"
 #include "mapengine/VLKPMap.h"
 #include "mbase/ByteArrayInputStream.h"
@@ -65,15 +64,7 @@ std::string header(int length, bool compressed) {
 // A loopback service whose answers the benchmark writes; what the client sends is read and dropped.
 struct Service {
     Service() {
-        listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listenFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(listenFd, 1);
-        socklen_t len = sizeof sa;
-        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
+        listenFd = loopback::listen(1, port);
         accepter = std::thread([this] {
             fd = ::accept(listenFd, nullptr, nullptr);
             send(std::string("\x7F\xEB", 2));

@@ -1,14 +1,14 @@
 // A scripted TCP peer on 127.0.0.1 for network tests.
 #include "support/LoopbackPeer.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <netinet/in.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "support/LoopbackSocket.h"
 
 namespace {
 
@@ -20,28 +20,8 @@ bool waitReadable(int fd) {
 
 }  // namespace
 
-int LoopbackPeer::listenLoopback(int backlog, int& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw std::runtime_error("socket failed");
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, backlog) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind/listen failed");
-    }
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    port = ntohs(sa.sin_port);
-    return fd;
-}
-
 LoopbackPeer::LoopbackPeer(Handler handler) : handler_(std::move(handler)) {
-    listenFd_ = listenLoopback(16, port_);
+    listenFd_ = loopback::listen(16, port_);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -53,10 +33,7 @@ LoopbackPeer::~LoopbackPeer() {
 
 void LoopbackPeer::run() {
     while (!stop_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = loopback::acceptWithin(listenFd_, 50);
         if (fd < 0)
             continue;
         ++accepted_;

@@ -29,8 +29,6 @@ public:
     // Reads until the other side ends the connection (or 5 s pass).
     static std::string readAll(int fd);
     static bool writeAll(int fd, const std::string& bytes);
-    // A socket listening on 127.0.0.1 at an ephemeral port (set in port); throws when it cannot listen.
-    static int listenLoopback(int backlog, int& port);
 
 private:
     void run();

@@ -14,6 +14,7 @@
 #include "protocol/ProtocolTables.h"
 #include "support/ByteStrings.h"
 #include "support/LoopbackPeer.h"
+#include "support/LoopbackSocket.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ bool TunnelPeer::decodeText(const std::string& text, std::string& out) {
 }
 
 TunnelPeer::TunnelPeer(std::string key) : key_(std::move(key)), openAnswer_(key_) {
-    listenFd_ = LoopbackPeer::listenLoopback(16, port_);
+    listenFd_ = loopback::listen(16, port_);
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -123,10 +124,7 @@ bool TunnelPeer::waitFor(const std::function<bool(const std::vector<Request>&, c
 
 void TunnelPeer::acceptLoop() {
     while (!stop_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = loopback::acceptWithin(listenFd_, 50);
         if (fd < 0)
             continue;
         std::lock_guard<std::mutex> g(mutex_);

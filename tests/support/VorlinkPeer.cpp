@@ -14,6 +14,7 @@
 #include "support/ByteStrings.h"
 #include "support/DeflateBytes.h"
 #include "support/LoopbackPeer.h"
+#include "support/LoopbackSocket.h"
 #include "support/PackedText.h"
 #include "support/TunnelPeer.h"
 
@@ -322,7 +323,7 @@ Peer::Peer(Transport transport, Script script) : transport_(transport), script_(
         });
         return;
     }
-    listenFd_ = LoopbackPeer::listenLoopback(4, port_);
+    listenFd_ = loopback::listen(4, port_);
     thread_ = std::thread([this] { serveTcp(); });
 }
 
@@ -437,11 +438,8 @@ void Peer::serveTcp() {
         std::lock_guard<std::mutex> g(mutex_);
         return stop_;
     };
-    while (fd < 0 && !stopping()) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) > 0)
-            fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    }
+    while (fd < 0 && !stopping())
+        fd = loopback::acceptWithin(listenFd_, 20);
     if (fd < 0)
         return;
     {
