@@ -43,6 +43,21 @@ Object* valueFor(int i)
     return reinterpret_cast<Object*>(static_cast<uintptr_t>(i + 1) * 16);
 }
 
+// Our table and the reference map, both filled with the same n texts and values (the table keyed by String copies).
+struct Filled {
+    explicit Filled(int n) : texts(makeTexts(n)), keys(makeKeys(texts))
+    {
+        for (int i = 0; i < n; i++) {
+            table.put(keys[i].get(), valueFor(i), false, false);
+            map.emplace(texts[i], valueFor(i));
+        }
+    }
+    std::vector<std::u16string> texts;
+    std::vector<std::unique_ptr<String>> keys;
+    Hashtable table{50, 1.5};
+    std::unordered_map<std::u16string, Object*> map;
+};
+
 // Filling an empty table.
 void BM_Put(benchmark::State& state)
 {
@@ -70,16 +85,11 @@ void BM_Put(benchmark::State& state)
 void BM_Get(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
-    auto texts = makeTexts(n);
-    auto keys = makeKeys(texts);
-    auto probes = makeKeys(texts);
+    Filled filled(n);
+    Hashtable& table = filled.table;
+    auto& map = filled.map;
+    auto probes = makeKeys(filled.texts);
     auto probeTexts = makeTexts(n);
-    Hashtable table(50, 1.5);
-    std::unordered_map<std::u16string, Object*> map;
-    for (int i = 0; i < n; i++) {
-        table.put(keys[i].get(), valueFor(i), false, false);
-        map.emplace(texts[i], valueFor(i));
-    }
     timeSideBySide(
         state, "unordered_map/ours",
         [&] {
@@ -96,14 +106,9 @@ void BM_Get(benchmark::State& state)
 void BM_Enumerate(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
-    auto texts = makeTexts(n);
-    auto keys = makeKeys(texts);
-    Hashtable table(50, 1.5);
-    std::unordered_map<std::u16string, Object*> map;
-    for (int i = 0; i < n; i++) {
-        table.put(keys[i].get(), valueFor(i), false, false);
-        map.emplace(texts[i], valueFor(i));
-    }
+    Filled filled(n);
+    Hashtable& table = filled.table;
+    auto& map = filled.map;
     timeSideBySide(
         state, "unordered_map/ours",
         [&] {
