@@ -221,8 +221,10 @@ std::string stepGeometry() {
     return out;
 }
 
-void BM_DecodeWideGeometry(benchmark::State& state) {
-    std::string packed = wideGeometry();
+// Our decoder of the POINTS packed points beside a ceiling that moves the bytes after the first point (p) into the
+// arrays xs and ys from index 1 on.
+template <class Ceiling>
+void decodeGeometry(benchmark::State& state, const std::string& packed, Ceiling ceiling) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(packed.data());
     PointBuffer points;
     std::vector<int> xs(POINTS), ys(POINTS);
@@ -230,40 +232,34 @@ void BM_DecodeWideGeometry(benchmark::State& state) {
         state, "ceiling/ours",
         [&] { benchmark::DoNotOptimize(decodeObjectGeometry(bytes, POINTS, points)); },
         [&] {
-            // The ceiling: every delta byte-swapped into the arrays, without adding them up.
-            const unsigned char* p = bytes + 9;
-            for (int i = 1; i < POINTS; ++i, p += 4) {
-                uint16_t x, y;
-                std::memcpy(&x, p, 2);
-                std::memcpy(&y, p + 2, 2);
-                xs[i] = static_cast<int16_t>(__builtin_bswap16(x));
-                ys[i] = static_cast<int16_t>(__builtin_bswap16(y));
-            }
+            ceiling(bytes + 9, xs, ys);
             benchmark::DoNotOptimize(xs.data());
             benchmark::DoNotOptimize(ys.data());
         });
     state.counters["points/s"] = benchmark::Counter(double(POINTS) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+void BM_DecodeWideGeometry(benchmark::State& state) {
+    decodeGeometry(state, wideGeometry(), [](const unsigned char* p, std::vector<int>& xs, std::vector<int>& ys) {
+        // The ceiling: every delta byte-swapped into the arrays, without adding them up.
+        for (int i = 1; i < POINTS; ++i, p += 4) {
+            uint16_t x, y;
+            std::memcpy(&x, p, 2);
+            std::memcpy(&y, p + 2, 2);
+            xs[i] = static_cast<int16_t>(__builtin_bswap16(x));
+            ys[i] = static_cast<int16_t>(__builtin_bswap16(y));
+        }
+    });
+}
+
 void BM_DecodeStepGeometry(benchmark::State& state) {
-    std::string packed = stepGeometry();
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(packed.data());
-    PointBuffer points;
-    std::vector<int> xs(POINTS), ys(POINTS);
-    timeSideBySide(
-        state, "ceiling/ours",
-        [&] { benchmark::DoNotOptimize(decodeObjectGeometry(bytes, POINTS, points)); },
-        [&] {
-            // The ceiling: each step byte's two nibbles copied into the arrays.
-            const unsigned char* p = bytes + 9;
-            for (int i = 1; i < POINTS; ++i) {
-                xs[i] = p[i - 1] >> 4;
-                ys[i] = p[i - 1] & 15;
-            }
-            benchmark::DoNotOptimize(xs.data());
-            benchmark::DoNotOptimize(ys.data());
-        });
-    state.counters["points/s"] = benchmark::Counter(double(POINTS) * state.iterations(), benchmark::Counter::kIsRate);
+    decodeGeometry(state, stepGeometry(), [](const unsigned char* p, std::vector<int>& xs, std::vector<int>& ys) {
+        // The ceiling: each step byte's two nibbles copied into the arrays.
+        for (int i = 1; i < POINTS; ++i) {
+            xs[i] = p[i - 1] >> 4;
+            ys[i] = p[i - 1] & 15;
+        }
+    });
 }
 
 } // namespace
