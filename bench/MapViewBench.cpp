@@ -9,6 +9,7 @@
 #include "mapengine/PointBuffer.h"
 #include "mapengine/VLKPMap.h"
 
+#include "../tests/mapengine/StandingCanvas.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -36,14 +37,7 @@ struct Scene {
         map->originY = 3000;
         map->scaleX = map->scaleY = 0.0001;
         entry = new MapPainterBase(map, nullptr, nullptr);
-        canvas.width = W;
-        canvas.height = H;
-        canvas.focusX = W / 2;
-        canvas.focusY = H / 2;
-        Rectangle bounds(0, 0, RASTER, RASTER);
-        canvas.accessMapBounds(true, &bounds);
-        canvas.mapEntries.resize(1, entry);
-        canvas.stopped = false;
+        maptest::standCanvas(canvas, entry, W, H, RASTER, RASTER);
         view = new MapView(&canvas);
         view->setCenter(RASTER / 2, RASTER / 2);
         view->setZoomPercent(55);
@@ -62,8 +56,7 @@ struct Scene {
     ~Scene()
     {
         delete view;
-        canvas.stopped = true;
-        canvas.mapEntries.clear();
+        maptest::releaseCanvas(canvas);
         delete entry;
         delete map;
     }

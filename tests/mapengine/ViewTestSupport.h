@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "StandingCanvas.h"
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapEventListener.h"
 #include "mapengine/MapPainterBase.h"
@@ -79,21 +80,12 @@ protected:
         delete entry->cursor;
         cursor = new RecordingCursor(map);
         entry->cursor = cursor;
-        canvas.width = W;
-        canvas.height = H;
-        canvas.focusX = W / 2;
-        canvas.focusY = H / 2;
-        Rectangle bounds(0, 0, RASTER_W, RASTER_H);
-        canvas.accessMapBounds(true, &bounds);
-        canvas.mapEntries.resize(1, entry);
-        canvas.stopped = false;
+        maptest::standCanvas(canvas, entry, W, H, RASTER_W, RASTER_H);
     }
 
     void TearDown() override
     {
-        // The canvas outlives the map: it must not detach from it on its way out.
-        canvas.stopped = true;
-        canvas.mapEntries.clear();
+        maptest::releaseCanvas(canvas);
         delete entry;
         delete map;
     }
