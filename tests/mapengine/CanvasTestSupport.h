@@ -36,6 +36,19 @@ using Points = std::vector<std::pair<int, int>>;
 // Layer numbers of the synthetic map.
 enum { AREAS = 0, ROADS = 1, POINTS = 2 };
 
+// A map read from the description of shape, its object ids fixed.
+inline VLKPMap* mapOf(const maptest::MapShape& shape)
+{
+    VLKPMap* map = new VLKPMap();
+    maptest::Reader r(maptest::mapInfo(shape));
+    Exception* err = nullptr;
+    map->readMapInfo(&r.io, err);
+    EXPECT_EQ(err, nullptr);
+    delete err;
+    map->idsFixed = true;
+    return map;
+}
+
 // A 4096 x 4096 raster near 50 degrees north with an area, a road and a point layer; roads carry a name and a
 // width in 1/256 pixel, points a name.
 inline VLKPMap* makeMap()
@@ -48,14 +61,7 @@ inline VLKPMap* makeMap()
     shape.layers = {{"areas", 10, 2, {MGenericDescriptor::INT}},
                    {"roads", 10, 2, {MGenericDescriptor::STRING, MGenericDescriptor::INT}},
                    {"points", 10, 1, {MGenericDescriptor::STRING}}};
-    VLKPMap* map = new VLKPMap();
-    maptest::Reader r(maptest::mapInfo(shape));
-    Exception* err = nullptr;
-    map->readMapInfo(&r.io, err);
-    EXPECT_EQ(err, nullptr);
-    delete err;
-    map->idsFixed = true;
-    return map;
+    return mapOf(shape);
 }
 
 // A view of the canvas's map zoomed to a quarter and tilted far enough to have several distance bands; bands is

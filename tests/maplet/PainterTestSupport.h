@@ -27,14 +27,7 @@ using Points = std::vector<std::pair<int, int>>;
 
 inline VLKPMap* makePainterMap()
 {
-    VLKPMap* map = new VLKPMap();
-    maptest::Reader r(maptest::mapInfo(painterMapShape()));
-    Exception* err = nullptr;
-    map->readMapInfo(&r.io, err);
-    EXPECT_EQ(err, nullptr);
-    delete err;
-    map->idsFixed = true;
-    return map;
+    return canvastest::mapOf(painterMapShape());
 }
 
 inline void addRecord(VLKPMap* map, int layer, const std::string& record)
