@@ -55,7 +55,7 @@ protected:
         ASSERT_NE(nullptr, ov);
         ov->setVisible(true);
         panel->unlock();
-        fire();
+        fire(ov);
         ASSERT_NE(nullptr, ov->canvas->getMapEntry(0));
         waitOverviewDrawn();
         settleBoth();
@@ -73,13 +73,6 @@ protected:
         service.layers[0].number = paintertest::WATER;
         service.layers[1].number = paintertest::MAIN_ROADS;
     }
-    void fire()
-    {
-        Mutex& lock = app->getTrigger()->getClientLock();
-        lock.lock();
-        ov->onTrigger();
-        lock.unlock();
-    }
     // Waits for the overview canvas to draw once more.
     void waitOverviewDrawn()
     {
@@ -96,7 +89,7 @@ protected:
         const int64_t main = canvas()->getDrawCount();
         canvas()->repaint(nullptr);
         waitDrawn(main);
-        fire();
+        fire(ov);
         waitOverviewDrawn();
         show();
     }
@@ -268,8 +261,8 @@ TEST_F(MapOverviewTest, MarkersComeAndGoAndBlink)
     EXPECT_EQ(1, ov->markerPoints.size());
     EXPECT_TRUE(static_cast<String*>(ov->markerRegions.elementAt(0))->equals(u"MARKER_A"));
     const bool shown = ov->blinkOn;
-    fire();
-    fire();
+    fire(ov);
+    fire(ov);
     EXPECT_NE(shown, ov->blinkOn);
     EXPECT_EQ(1, ov->handleSkinEvent(MapOverview::REMOVE_MARKERS, ov, 0, 0, false, nullptr, nullptr));
     EXPECT_EQ(0, ov->markerPoints.size());
@@ -285,7 +278,7 @@ TEST_F(MapOverviewTest, ClosingTheMainMapTakesItOffTheOverviewFirst)
     closed->release();
     // Under ASan an overview still drawing or listening to the freed map is a use after free.
     EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));
-    fire();
+    fire(ov);
     pump();
     show();
     EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));

@@ -55,14 +55,6 @@ protected:
     {
         return dynamic_cast<T*>(mapPanel->findChild(String(name)));
     }
-    // Runs a trigger client's step as the application's trigger does: its lock held.
-    void fire(TriggerClient* client)
-    {
-        Mutex& lock = app->getTrigger()->getClientLock();
-        lock.lock();
-        client->onTrigger();
-        lock.unlock();
-    }
     // Waits until the canvas has drawn what it was asked to.
     void settle()
     {

@@ -33,13 +33,6 @@ bool exists(const std::string& path)
 
 class MapletPanelMapTest : public MapletPanelFixture {
 protected:
-    void step()
-    {
-        Mutex& lock = app->getTrigger()->getClientLock();
-        lock.lock();
-        mapPanel->onTrigger();
-        lock.unlock();
-    }
     // The user folder below the device root.
     std::string userFolder() { return root.file("user"); }
     void useUserFolder()
@@ -352,7 +345,7 @@ TEST_F(MapletPanelMapTest, AStoredMapComesBackOfflineAfterTheServiceIsGone)
     canvas()->repaint(nullptr);
     EXPECT_TRUE(waitDrawn(before));
     EXPECT_TRUE(waitPresent(map, 1, 6)) << "the roads are loaded from the device";
-    step();
+    fire(mapPanel);
     EXPECT_EQ(MapletPanel::FRAME_OFFLINE, mapPanel->activityFrame);
 }
 

@@ -24,14 +24,6 @@ using mappaneltest::TestMarker;
 
 class MapletPanelTest : public MapletPanelFixture {
 protected:
-    // Runs the panel's trigger step as the application's trigger does: on the UI thread under its lock.
-    void step()
-    {
-        Mutex& lock = app->getTrigger()->getClientLock();
-        lock.lock();
-        mapPanel->onTrigger();
-        lock.unlock();
-    }
     // A mouse message of the right button at panel point (x, y), through the toolkit's window.
     void rightButton(uint32_t message, int x, int y, bool held)
     {
@@ -209,7 +201,7 @@ TEST_F(MapletPanelTest, LeavesTheFactoryListAndTheTriggerWhenItGoes)
 TEST_F(MapletPanelTest, ShowsTheOfflineFrameWithoutASession)
 {
     openPanel();
-    step();
+    fire(mapPanel);
     EXPECT_EQ(MapletPanel::FRAME_OFFLINE, mapPanel->activityFrame);
     // The indicator shows the strip's cell 24 (blue) in place of its first surface.
     MWTComponent* indicator = mapPanel->activityIndicator;
@@ -225,7 +217,7 @@ TEST_F(MapletPanelTest, EveryTrafficReportAnimatesFifteenSteps)
     // Connecting was traffic: the indicator runs from frame 23 into 0, 1, ... for fifteen steps, then rests at 0.
     std::vector<int> frames;
     for (int i = 0; i < 17; ++i) {
-        step();
+        fire(mapPanel);
         frames.push_back(mapPanel->activityFrame);
     }
     std::vector<int> expected;
@@ -243,12 +235,12 @@ TEST_F(MapletPanelTest, TheFramesWrapAfterTwentyThree)
     openPanel();
     startService();
     for (int i = 0; i < 20; ++i)
-        step();
+        fire(mapPanel);
     mapPanel->activityFrame = 21;
     mapPanel->activityCountdown = 4;
     std::vector<int> frames;
     for (int i = 0; i < 5; ++i) {
-        step();
+        fire(mapPanel);
         frames.push_back(mapPanel->activityFrame);
     }
     EXPECT_EQ((std::vector<int>{22, 23, 0, 1, 0}), frames);
@@ -282,14 +274,14 @@ TEST_F(MapletPanelTest, ALostSessionShowsTheOfflineFrame)
 {
     openPanel();
     startService();
-    step();
+    fire(mapPanel);
     EXPECT_NE(MapletPanel::FRAME_OFFLINE, mapPanel->activityFrame);
     peer->closeConnection();
     Session* session = mapPanel->sessionHolder->getSession();
     for (int i = 0; i < 500 && session->getState() == Session::STATE_OK; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_NE(Session::STATE_OK, session->getState());
-    step();
+    fire(mapPanel);
     EXPECT_EQ(MapletPanel::FRAME_OFFLINE, mapPanel->activityFrame);
     // With the session gone the protocol is not used: a live map cannot be opened.
     mapPanel->sessionHolder->close();

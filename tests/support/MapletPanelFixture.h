@@ -25,6 +25,8 @@
 #include "mbase/Properties.h"
 #include "mnet/MNET.h"
 #include "mutil/Request.h"
+#include "mutil/Trigger.h"
+#include "mutil/TriggerClient.h"
 #include "mwtmaplet/MapletPanel.h"
 #include "platform/display/InputEvent.h"
 #include "support/MapServiceScript.h"
@@ -170,6 +172,14 @@ protected:
     {
         panel->repaint();
         pump();
+    }
+    // Runs a trigger client's step as the application's trigger does: its lock held.
+    void fire(TriggerClient* client)
+    {
+        Mutex& lock = app->getTrigger()->getClientLock();
+        lock.lock();
+        client->onTrigger();
+        lock.unlock();
     }
 
     // Connects the panel's session holder to the peer on 127.0.0.1, the panel listening to the session's traffic.
