@@ -203,11 +203,7 @@ struct Scene {
         shape.layers = {{"blocks", (int)geometry.areas.size(), 2, {MGenericDescriptor::INT}},
                         {"streets", (int)geometry.roads.size(), 2, {MGenericDescriptor::STRING, MGenericDescriptor::INT}},
                         {"points", (int)geometry.points.size(), 1, {}}};
-        maptest::Reader r(maptest::mapInfo(shape));
-        Exception* err = nullptr;
-        map->readMapInfo(&r.io, err);
-        delete err;
-        map->idsFixed = true;
+        maptest::readShape(map, shape);
         int id = 1;
         std::vector<std::string> areas, roads, points;
         for (auto& a : geometry.areas) {
@@ -373,11 +369,7 @@ struct PaintedScene {
                         {"main streets", (int)g.roads.size(), 2,
                          {MGenericDescriptor::STRING, MGenericDescriptor::INT}, paintertest::MAIN_ROADS},
                         {"sights", (int)g.points.size(), 1, {MGenericDescriptor::STRING}, paintertest::SIGHTS}};
-        maptest::Reader r(maptest::mapInfo(shape));
-        Exception* err = nullptr;
-        map->readMapInfo(&r.io, err);
-        delete err;
-        map->idsFixed = true;
+        maptest::readShape(map, shape);
         int id = 1;
         std::vector<std::string> blocks, streets, mains, sights;
         for (size_t i = 0; i < g.areas.size(); i++) {

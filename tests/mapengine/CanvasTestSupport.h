@@ -40,12 +40,7 @@ enum { AREAS = 0, ROADS = 1, POINTS = 2 };
 inline VLKPMap* mapOf(const maptest::MapShape& shape)
 {
     VLKPMap* map = new VLKPMap();
-    maptest::Reader r(maptest::mapInfo(shape));
-    Exception* err = nullptr;
-    map->readMapInfo(&r.io, err);
-    EXPECT_EQ(err, nullptr);
-    delete err;
-    map->idsFixed = true;
+    EXPECT_TRUE(maptest::readShape(map, shape));
     return map;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapengine/StoreDataIO.h"
+#include "mapengine/VLKPMap.h"
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/ByteArrayOutputStream.h"
 #include "mbase/DataInputStream.h"
@@ -106,6 +107,17 @@ inline std::string mapInfo(const MapShape& m, int flag = 1) {
     }
     writeEmptyRecord(io, w.err);
     return w.bytes();
+}
+
+// Reads the description of shape into map and fixes its object ids; false when the description is refused.
+inline bool readShape(VLKPMap* map, const MapShape& shape) {
+    Reader r(mapInfo(shape));
+    Exception* err = nullptr;
+    map->readMapInfo(&r.io, err);
+    bool read = err == nullptr;
+    delete err;
+    map->idsFixed = true;
+    return read;
 }
 
 inline void put32(std::string& s, int v) {
