@@ -15,42 +15,35 @@ const MCHAR WORD[] = u"Hauptstrasse";
 
 MCHAR letter(int i) { return static_cast<MCHAR>('a' + i % 26); }
 
-// One character at a time into an empty text, without reserving.
-void BM_AppendChars(benchmark::State& state) {
+// One character at a time into an empty text, without reserving or with the room reserved first.
+template <bool Reserve>
+void appendChars(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     timeSideBySide(
         state, "u16string/ours",
         [&] {
             String s;
+            if constexpr (Reserve)
+                s.ensureCapacity(n);
             for (int i = 0; i < n; ++i) s.append(letter(i));
             benchmark::DoNotOptimize(s.c_str());
         },
         [&] {
             std::u16string s;
+            if constexpr (Reserve)
+                s.reserve(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) s.push_back(letter(i));
             benchmark::DoNotOptimize(s.data());
         });
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// The same with the room reserved first.
+void BM_AppendChars(benchmark::State& state) {
+    appendChars<false>(state);
+}
+
 void BM_AppendCharsReserved(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    timeSideBySide(
-        state, "u16string/ours",
-        [&] {
-            String s;
-            s.ensureCapacity(n);
-            for (int i = 0; i < n; ++i) s.append(letter(i));
-            benchmark::DoNotOptimize(s.c_str());
-        },
-        [&] {
-            std::u16string s;
-            s.reserve(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i) s.push_back(letter(i));
-            benchmark::DoNotOptimize(s.data());
-        });
-    state.SetItemsProcessed(state.iterations() * n);
+    appendChars<true>(state);
 }
 
 void BM_AppendWords(benchmark::State& state) {
