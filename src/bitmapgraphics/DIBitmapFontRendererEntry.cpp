@@ -2,6 +2,7 @@
 #include "bitmapgraphics/DIBitmapFontRendererEntry.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -21,6 +22,9 @@
 namespace MDIG {
 
 namespace {
+
+// Guards taking glyph records from the pools, which renderers share.
+std::mutex poolLock;
 
 // A big-endian 16-bit value; a stream that ends inside it is an error (readFully's "EOF").
 int readShortFully(DataInputStream& data, Exception*& error)
@@ -115,7 +119,12 @@ bool DIBitmapFontRendererEntry::getCharMetrics(MCHAR c, int* advance, int* xOffs
 
 DIGlyph* DIBitmapFontRendererEntry::newGlyph(int codeSize)
 {
-    void* memory = pool->alloc(sizeof(DIGlyph) + (size_t)codeSize, alignof(DIGlyph));
+    void* memory;
+    {
+        // The pool is shared by every renderer of the package, while each renderer holds only its own lock.
+        std::lock_guard<std::mutex> held(poolLock);
+        memory = pool->alloc(sizeof(DIGlyph) + (size_t)codeSize, alignof(DIGlyph));
+    }
     return new (memory) DIGlyph();
 }
 

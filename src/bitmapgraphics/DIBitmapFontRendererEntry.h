@@ -24,6 +24,9 @@ public:
     // Sides and code sizes accepted from a glyph file.
     static const int MAX_GLYPH_SIDE = 4096;
     static const int MAX_CODE_SIZE = 32767;
+    // The finest supersampling that draws: a coverage cell adds 32768 for each of the 4^s ink subpixels of a device
+    // pixel in 32 bits.
+    static const int MAX_SIZE_SHIFT = 8;
 
     // font null: a renderer that holds only what read loads. Otherwise the font's metrics are taken at once.
     DIBitmapFontRendererEntry(ChunkAllocator* pool, const Font* font, int sizeShift);

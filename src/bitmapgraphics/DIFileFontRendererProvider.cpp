@@ -22,7 +22,7 @@ DIBitmapFontRendererEntry* DIFileFontRendererProvider::createRenderer(const Font
     int shift;
     splitName(font, sizeShift, family, shift);
     String fileName;
-    DIBitmapFontRendererEntry::makeFileName(fileName, family, font->getStyle(), font->getSize() << shift);
+    DIBitmapFontRendererEntry::makeFileName(fileName, family, font->getStyle(), supersampledSize(font->getSize(), shift));
     Exception* error = nullptr;
     InputStream* in = fonts->open(fileName, error);
     if (error) {

@@ -1,6 +1,9 @@
 // Makes bitmap font renderers for fonts; the base makes none.
 #include "bitmapgraphics/DIFontRendererProvider.h"
 
+#include <cstdint>
+
+#include "bitmapgraphics/DIBitmapFontRendererEntry.h"
 #include "mawt/Font.h"
 #include "mbase/Integer.h"
 #include "mbase/String.h"
@@ -16,14 +19,21 @@ DIBitmapFontRendererEntry* DIFontRendererProvider::createRenderer(const Font* fo
 void DIFontRendererProvider::splitName(const Font* font, int defaultShift, String& family, int& shift)
 {
     family = font->getName();
-    shift = defaultShift;
     int colon = family.indexOf(u':');
-    if (colon < 0)
-        return;
-    // Beyond 16 a supersampled pixel would be smaller than the 16.16 fraction.
-    int parsed = Integer::parseInt(family.substring(colon + 1));
-    shift = parsed < 0 ? 0 : parsed > 16 ? 16 : parsed;
-    family = family.substring(0, colon);
+    int wanted = defaultShift;
+    if (colon >= 0) {
+        wanted = Integer::parseInt(family.substring(colon + 1));
+        family = family.substring(0, colon);
+    }
+    const int most = DIBitmapFontRendererEntry::MAX_SIZE_SHIFT;
+    shift = wanted < 0 ? 0 : wanted > most ? most : wanted;
+}
+
+int DIFontRendererProvider::supersampledSize(int size, int shift)
+{
+    // Sizes come from skins and painter lines: held at the int range instead of overflowing.
+    int64_t scaled = (int64_t)size * ((int64_t)1 << shift);
+    return scaled > INT32_MAX ? INT32_MAX : scaled < INT32_MIN ? INT32_MIN : (int)scaled;
 }
 
 }

@@ -19,8 +19,10 @@ public:
     virtual DIBitmapFontRendererEntry* createRenderer(const Font* font);
 
     // The family of the font's name and the size shift: a decimal suffix after the first ':' replaces
-    // defaultShift (kept within 0 to 16).
+    // defaultShift; the shift is kept within 0 and DIBitmapFontRendererEntry::MAX_SIZE_SHIFT.
     static void splitName(const Font* font, int defaultShift, String& family, int& shift);
+    // size x 2^shift, held at the int range.
+    static int supersampledSize(int size, int shift);
 
     ChunkAllocator* pool;
 };

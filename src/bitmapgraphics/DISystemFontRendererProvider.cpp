@@ -11,7 +11,7 @@ DIBitmapFontRendererEntry* DISystemFontRendererProvider::createRenderer(const Fo
     int shift;
     splitName(font, sizeShift, family, shift);
     Font supersampled;
-    supersampled.setFont(family.c_str(), font->getStyle(), font->getSize() << shift, 0, true);
+    supersampled.setFont(family.c_str(), font->getStyle(), supersampledSize(font->getSize(), shift), 0, true);
     return new DIBitmapFontRendererEntry(pool, &supersampled, shift);
 }
 

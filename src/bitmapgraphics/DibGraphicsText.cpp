@@ -1,4 +1,6 @@
 // DibGraphics: text through the bitmap fonts of the shared font renderer factory.
+#include <cstdint>
+
 #include "bitmapgraphics/BitmapContext.h"
 #include "bitmapgraphics/DIBitmapFontRendererEntry.h"
 #include "bitmapgraphics/DIFontRenderFactory.h"
@@ -60,7 +62,22 @@ FontMetrics* DibGraphics::getFontMetrics(const Font& f)
 
 void DibGraphics::drawString(const String& s, int x, int y)
 {
-    drawStringFixed(s, (int)((uint32_t)x << 16), (int)((uint32_t)y << 16), 0x10000, 0);
+    refreshRenderer();
+    if (!renderer) {
+        GdiGraphics::drawString(s, x, y);
+        return;
+    }
+    // The renderer takes 16.16 pixels, which hold 32768 pixels either way: the pen goes in device pixels, the
+    // translation added here, and a pen further off would wrap around into the image. It lies far outside every
+    // image and draws nothing.
+    const int64_t px = (int64_t)x + tx, py = (int64_t)y + ty;
+    if (px < -32768 || px > 32767 || py < -32768 || py > 32767)
+        return;
+    const int savedTx = tx, savedTy = ty;
+    tx = ty = 0;
+    drawStringFixed(s, (int)px * 65536, (int)py * 65536, 0x10000, 0);
+    tx = savedTx;
+    ty = savedTy;
 }
 
 void DibGraphics::drawStringFixed(const String& s, int x, int y, int dx, int dy)

@@ -1,6 +1,8 @@
 // The shared, reference-counted native font of one font description.
 #include "mawt/FontPeer.h"
 
+#include <cstdint>
+
 #include "platform/gdi/GdiFont.h"
 
 FontPeer::FontPeer(const FontDescriptor& description) : FontDescriptor(description) {}
@@ -39,7 +41,9 @@ plat::GdiFont* FontPeer::getHandle()
 {
     std::call_once(made, [this] {
         plat::FontRequest req;
-        req.height = -size;
+        // A negative height asks for the em size; the most negative size has no positive counterpart and asks for
+        // the largest instead, which the platform refuses like any size beyond its largest font.
+        req.height = size == INT32_MIN ? INT32_MAX : -size;
         req.escapement = nativeAngle();
         req.weight = (style & BOLD) ? 700 : 400;
         req.italic = (style & ITALIC) != 0;

@@ -61,6 +61,22 @@ int hexChar(const String& s, int i)
     return v;
 }
 
+// Whether the child named childName, declared in w's skin as declared, would be set up exactly like one of w's
+// ancestors or w itself: the same declaring skin text gives it the same declaration, and its skin and key prefix
+// depend on nothing else (a "#clone" also on the declaring prefix). It would then build itself inside itself again
+// without end.
+bool repeatsAncestor(const MWTComponent* w, const String& childName, const ChildSpec* declared)
+{
+    const bool clone = declared->skinName.equals(u"#clone");
+    for (const MWTComponent* a = w; a->parent; a = a->parent) {
+        const MWTComponent* p = a->parent;
+        if (a->name && a->name->equals(&childName) && p->skin && p->skin->props == w->skin->props &&
+            (!clone || p->keyPrefix.equals(&w->keyPrefix)))
+            return true;
+    }
+    return false;
+}
+
 void runPostedUIEvent(MWORD word)
 {
     SkinRP::PostedEvent* p = reinterpret_cast<SkinRP::PostedEvent*>(word);
@@ -351,6 +367,12 @@ MWTComponent* MWTComponent::createChildNoInit(const String& childName)
     if (!declared) {
         String text(u"MWTComponent::createChildNoInit() error loading component: Unknown child name \"");
         text.append(childName).append(u"\" in \"").append(name ? *name : String()).append(u"\"");
+        Log::getLog()->log(text, LOG_ERROR);
+        return nullptr;
+    }
+    if (repeatsAncestor(this, childName, declared)) {
+        String text(u"MWTComponent::createChildNoInit() error loading component: \"");
+        text.append(childName).append(u"\" would contain itself in \"").append(name ? *name : String()).append(u"\"");
         Log::getLog()->log(text, LOG_ERROR);
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include "mawt/Rectangle.h"
 #include "mbase/HashtableEnumeration.h"
 #include "mbase/Integer.h"
+#include "mbase/Log.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/Button.h"
 #include "mwt/LIButton.h"
@@ -16,6 +17,8 @@
 #include "mwt/SkinRP.h"
 
 namespace {
+
+constexpr int LOG_ERROR = 4;
 
 MWTComponent* childAt(const Vector& v, int i) { return static_cast<MWTComponent*>(v.elementAt(i)); }
 
@@ -77,6 +80,19 @@ bool Menu::isSeparator(MWTComponent* child) const
     return separatorTemplate && separatorTemplate->name && child->name && child->name->equals(separatorTemplate->name);
 }
 
+bool Menu::builtFrom(const String& key) const
+{
+    // A submenu under construction has the menu that makes it as its parent.
+    for (const MWTComponent* w = this; w; w = w->parent) {
+        const Menu* m = dynamic_cast<const Menu*>(w);
+        if (!m)
+            return false;
+        if (m->menuKey.equals(&key))
+            return true;
+    }
+    return false;
+}
+
 bool Menu::isChild(MWTComponent* w) const { return w && children.contains(w); }
 
 void Menu::setMenu(const String& configKey, MWTComponent* newListener)
@@ -84,6 +100,7 @@ void Menu::setMenu(const String& configKey, MWTComponent* newListener)
     listener = newListener;
     const String* text = getSkinString(configKey);
     clear();
+    menuKey = configKey;
     focusedItem = nullptr;
     if (!text)
         return;
@@ -168,7 +185,10 @@ MWTComponent* Menu::addItem(const String& text, const String& iconName, const St
         if (accelerator->home.width + w + 8 > maxWidth)
             maxWidth = accelerator->home.width + w + 8;
     }
-    if (submenuConfigKey.length() > 0) {
+    if (submenuConfigKey.length() > 0 && builtFrom(submenuConfigKey)) {
+        Log::getLog()->log(String(u"Menu::addItem() submenu \"") + submenuConfigKey + u"\" left out: it would contain itself",
+                           LOG_ERROR);
+    } else if (submenuConfigKey.length() > 0) {
         Menu* made = new Menu;
         if (name)
             made->setName(*name);

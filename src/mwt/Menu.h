@@ -68,12 +68,17 @@ public:
     int maxWidth = 0;
     int totalHeight = 0;
     MWTComponent* focusedItem = nullptr;
+    // The skin key of the text the items were last built from.
+    String menuKey;
 
 private:
     // A new component made from the template's declaration.
     MWTComponent* makeFrom(MWTComponent* templ);
     MWTComponent* takeTemplate(const String& templateName);
     bool isSeparator(MWTComponent* child) const;
+    // Whether this menu, or a menu it is being built in, is built from key: a submenu made from key would then
+    // contain itself again without end.
+    bool builtFrom(const String& key) const;
     // Opens the item's submenu, closing another; true when a submenu is open now.
     bool openSubmenuFor(MWTComponent* item);
     void closeSubmenu();

@@ -1,6 +1,7 @@
 // The scrolled viewport over one content widget.
 #include "mwt/ScrollPane.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "mawt/Event.h"
@@ -13,6 +14,9 @@
 namespace {
 
 bool present(const String& part) { return part.length() > 0 && !part.equalsIgnoreCase(u"none"); }
+
+// Steps come from skins and events: worked in 64 bits and held at the int range.
+int held(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int)v; }
 
 } // namespace
 
@@ -43,10 +47,10 @@ void ScrollPane::initSkin(MWTComponent* newParent, const String* skinName)
     String contentName = part;
     part = *nextArg();
     if (part.length() > 0)
-        hUnit = -Integer::parseInt(part, 10);
+        hUnit = held(-(int64_t)Integer::parseInt(part, 10));
     part = *nextArg();
     if (part.length() > 0)
-        vUnit = -Integer::parseInt(part, 10);
+        vUnit = held(-(int64_t)Integer::parseInt(part, 10));
     if (hasContent) {
         MWTComponent* made = createChildNoInit(contentName);
         if (!made && newParent)
@@ -77,7 +81,8 @@ void ScrollPane::feed(Scrollbar* bar, int range, int view, int unitSetting, int 
 {
     bar->handleSkinEvent(Scrollbar::SET_RANGE, this, range, view, false, nullptr, nullptr);
     if (unitSetting < 0)
-        bar->handleSkinEvent(Scrollbar::SET_INCREMENTS, this, -unitSetting * view / 100, view, false, nullptr, nullptr);
+        bar->handleSkinEvent(Scrollbar::SET_INCREMENTS, this, held(-(int64_t)unitSetting * view / 100), view, false,
+                             nullptr, nullptr);
     else
         bar->handleSkinEvent(Scrollbar::SET_INCREMENTS, this, unitSetting, blockSetting, false, nullptr, nullptr);
 }

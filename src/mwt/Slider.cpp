@@ -1,6 +1,7 @@
 // A slider whose thumb runs along a track of points.
 #include "mwt/Slider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -14,6 +15,8 @@
 
 namespace {
 constexpr int LOG_ERROR = 4;
+// The diagonal of the largest bitmap (8192 a side), rounded up: no screen shows a longer track.
+constexpr int MAX_TRACK_POINTS = 16384;
 }
 
 String Slider::arg()
@@ -78,10 +81,18 @@ void Slider::initSkin(MWTComponent* newParent, const String* skinName)
     if (track.npoints != 2)
         return;
     // A straight line becomes one point per pixel of its length; shorter than two pixels it keeps its two points,
-    // so the steps below never divide by zero.
+    // so the steps below never divide by zero. The points come from the skin: a line longer than the diagonal of
+    // the largest bitmap also keeps its two points rather than sizing the track.
     const int x0 = track.xpoints[0], y0 = track.ypoints[0];
-    const double dx = track.xpoints[1] - x0, dy = track.ypoints[1] - y0;
-    const int length = (int)std::sqrt(dx * dx + dy * dy);
+    const double dx = (double)track.xpoints[1] - x0, dy = (double)track.ypoints[1] - y0;
+    const double exact = std::sqrt(dx * dx + dy * dy);
+    if (exact > MAX_TRACK_POINTS) {
+        String text(u"Slider::initSkin() ");
+        text.append(prefix).append(u"ARGS track too long: ").append((int)std::min(exact, 2147483647.0));
+        Log::getLog()->log(text, LOG_ERROR);
+        return;
+    }
+    const int length = (int)exact;
     if (length < 2)
         return;
     track.reset(length);

@@ -337,6 +337,48 @@ TEST_F(GlyphFontTest, FactorySharesRenderersCountsUsesAndFallsBackToTheDefault)
     f->releaseRenderer(rs);
 }
 
+// A coverage cell adds 32768 for each of the 4^s ink subpixels of a device pixel in 32 bits, so s = 8 is the finest
+// supersampling that draws; a font name asking for more gets 8. Sizes from outside (skins, painter lines) are
+// scaled without overflow.
+TEST_F(GlyphFontTest, SizeShiftsAndSizesAskedByFontNamesStayWithinWhatTheRendererHolds)
+{
+    // A block font at s = 8 and 5 points: 'X' is 2 x 2 device pixels of ink, so its second pixel on each axis is
+    // fully covered.
+    DIBitmapFontRendererEntry block(context->glyphPool, nullptr, 8);
+    std::vector<std::string> rows(512, std::string(512, '#'));
+    std::vector<const char*> cells;
+    for (const std::string& r : rows)
+        cells.push_back(r.c_str());
+    handMade(block, u'X', cells, 512, 0, 512);
+    ASSERT_EQ(system(("mkdir -p " + root.file("fonts")).c_str()), 0);
+    std::vector<uint8_t> bytes = fileBytes(block);
+    root.write("fonts/Block-0-1280", std::string(bytes.begin(), bytes.end()));
+    DIFileFontRendererProvider provider(context->glyphPool, new FileInputStreamDictionary(String(u"\\fonts\\")), true, 1);
+    for (const char* suffix : {"8", "9", "16", "99"}) {
+        String name(u"Block:");
+        name.append(suffix);
+        Font f = font(name.c_str(), 0, 5);
+        DIBitmapFontRendererEntry* r = provider.createRenderer(&f);
+        ASSERT_NE(r, nullptr) << suffix;
+        EXPECT_EQ(r->sizeShift, 8);
+        DibImage* image = makeImage(6, 6, 24);
+        RenderTarget t{image->pixels, 24, 4, image->stride, 0, 0, 6, 6};
+        DIGlyphCache* cache = nullptr;
+        r->attachGlyphCache(&cache);
+        // Top-left corner at (1, 1).
+        r->rasterize(cache, &t, r->getGlyph(u'X'), 1 << 16, 3 << 16, 0x10000, 0, 0xFFFFFF);
+        EXPECT_EQ(raw(image, 2, 2), 0xFFFFFFu);
+        delete cache;
+        delete image;
+        delete r;
+    }
+    // Sizes whose supersampled size passes the int range ask for a file that does not exist.
+    for (int size : {0x01000000, INT32_MAX, -0x01000000}) {
+        Font f = font(u"Block:8", 0, size);
+        EXPECT_EQ(provider.createRenderer(&f), nullptr) << size;
+    }
+}
+
 TEST_F(GlyphFontTest, FontWithoutAFileGetsTheDefaultWhenOnlyTheFileProviderIsThere)
 {
     ASSERT_EQ(system(("mkdir -p " + root.file("fonts")).c_str()), 0);

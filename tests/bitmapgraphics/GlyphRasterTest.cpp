@@ -280,6 +280,49 @@ TEST_F(BitmapTextTest, GraphicsDrawsTextWithTheBitmapFontAtWholeAndFixedPosition
     }
 }
 
+// Whole-pixel positions become 16.16 on the way to the renderer: one 65536 pixels off the image must not come back
+// into it, while a far position brought near by the translation is drawn where it lands.
+TEST_F(BitmapTextTest, TextPlacedFarOffTheImageStaysOff)
+{
+    context->fontFactory->addProvider(new DISystemFontRendererProvider(context->glyphPool, 1));
+    Font f = font(u"Sans", 0, 14);
+    DibImage* reference = makeImage(120, 40, 16);
+    DibGraphics* gr = graphicsOf(reference);
+    gr->setFont(f);
+    gr->setColor(Color(255, 255, 255, 0));
+    gr->drawString(String(u"Alex 42"), 3, 25);
+    struct Row {
+        const char* name;
+        int tx, ty, x, y;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {"right", 0, 0, 3 + 65536, 25, false},
+        {"above", 0, 0, 3, 25 - 131072, false},
+        {"left by the translation", -65536, 0, 3, 25, false},
+        {"brought back by the translation", -65536, 0, 3 + 65536, 25, true},
+        {"far below, brought back", 0, -1000000, 3, 25 + 1000000, true},
+    };
+    for (const Row& row : rows) {
+        DibImage* image = makeImage(120, 40, 16);
+        DibGraphics* g = graphicsOf(image);
+        g->setFont(f);
+        g->setColor(Color(255, 255, 255, 0));
+        g->translate(row.tx, row.ty);
+        g->drawString(String(u"Alex 42"), row.x, row.y);
+        if (row.drawn) {
+            EXPECT_EQ(snapshot(image), snapshot(reference)) << row.name;
+        } else {
+            for (uint32_t v : snapshot(image))
+                ASSERT_EQ(v, 0u) << row.name;
+        }
+        delete g;
+        delete image;
+    }
+    delete gr;
+    delete reference;
+}
+
 TEST_F(BitmapTextTest, TextWithoutAnyGlyphDrawsNothing)
 {
     DIBitmapFontRendererEntry* empty = new DIBitmapFontRendererEntry(context->glyphPool, nullptr, 1);

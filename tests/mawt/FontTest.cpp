@@ -68,6 +68,16 @@ TEST_F(FontTest, NegativeAngleIsBroughtIntoRange)
     EXPECT_EQ(900, g.getHandle()->quadrantAngle());
 }
 
+// Sizes come from skins and painter lines: the most negative int has no positive counterpart to ask the
+// platform for, and like every size far beyond the platform's largest font it gives no native font.
+TEST_F(FontTest, SizesFarBeyondTheLargestFontGiveNoNativeFont)
+{
+    for (int size : {INT32_MIN, INT32_MIN + 1, INT32_MAX, -100000}) {
+        Font f(u"Arial", 0, size, 0, false);
+        EXPECT_EQ(nullptr, f.getHandle()) << size;
+    }
+}
+
 TEST_F(FontTest, DisposeReleasesTheCacheReferences)
 {
     Font a(u"Arial", 0, 11, 0, false);

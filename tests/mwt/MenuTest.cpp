@@ -29,6 +29,7 @@ protected:
                 "T_ACCEL_CTRL=Ctrl\nT_ACCEL_SHIFT=Shift\nT_ACCEL_ALT=Alt\n"
                 "FILE=Open|Save,*Ctrl-S,DOC|---|More,#MORE\n"
                 "MORE=Zoom,!ZOOM|Help,*Shift-F1|Ten,*F10|Both,*Ctrl-Alt-Q|Bad,*Ctrl-XY\n"
+                "LOOP=Open|Again,#LOOP\nPING=To pong,#PONG\nPONG=To ping,#PING|Stay\n"
                 "C_TF=mwt,TextField,#none,0,0,1\nR_TF=20,260,60,20\n");
         panel->lock();
         menu = dynamic_cast<Menu*>(box->createChildNoInit(String(u"MENU")));
@@ -269,6 +270,22 @@ TEST_F(MenuTest, ItemStatesAreFoundInSubmenusAndAMissingTextGivesAnEmptyMenu)
     EXPECT_EQ(0, menu->children.size());
     EXPECT_EQ(0, menu->totalHeight);
     EXPECT_EQ(0, menu->submenus.size());
+}
+
+TEST_F(MenuTest, ASubmenuThatWouldContainItsOwnMenuIsLeftOut)
+{
+    menu->setMenu(String(u"LOOP"), box);
+    ASSERT_EQ(2, menu->children.size());
+    EXPECT_EQ(nullptr, submenuOf(row(menu, 1)));
+    EXPECT_NE(std::string::npos, logText().find("Menu::addItem() submenu \"LOOP\" left out: it would contain itself"));
+    // Two texts naming each other: the second one's way back is left out.
+    menu->setMenu(String(u"PING"), box);
+    ASSERT_EQ(1, menu->children.size());
+    Menu* pong = submenuOf(row(menu, 0));
+    ASSERT_NE(nullptr, pong);
+    ASSERT_EQ(2, pong->children.size());
+    EXPECT_EQ(nullptr, pong->submenus.get(row(pong, 0)));
+    EXPECT_EQ(u"PONG1", nameOf(row(pong, 1)));
 }
 
 TEST_F(MenuTest, AMenuOnShowLeavesTheRootWhenItsCreatorGoes)

@@ -8,6 +8,7 @@
 #include "mwt/Scrollbar.h"
 #include "platform/display/InputEvent.h"
 #include "support/WidgetGallery.h"
+#include "WidgetSkinTest.h"
 
 namespace {
 
@@ -85,6 +86,39 @@ TEST_F(ScrollPaneTest, IncrementEventsSetFixedStepsOrShares)
         EXPECT_EQ(row.down[0], pane->verticalBar->unit) << row.what;
         EXPECT_EQ(row.down[1], pane->verticalBar->block) << row.what;
     }
+}
+
+// A negative step is a share of the view in per cent; shares from events and skins may pass the int range on
+// the way.
+TEST_F(ScrollPaneTest, SharesOfTheViewBeyondTheIntRangeDoNotOverflow)
+{
+    struct Row {
+        const char* what;
+        int unit;
+        int expected;
+    };
+    const Row rows[] = {
+        {"a product past the int range", -50000000, 46000000}, // 50000000 per cent of 92
+        {"the most negative int", INT32_MIN, 1975684956},      // 2^31 per cent of 92, truncated
+    };
+    for (const Row& row : rows) {
+        panel->lock();
+        pane->handleSkinEvent(ScrollPane::SET_H_INCREMENTS, nullptr, row.unit, 30, false, nullptr, nullptr);
+        panel->unlock();
+        EXPECT_EQ(row.expected, pane->horizontalBar->unit) << row.what;
+    }
+}
+
+class ScrollPaneSkinTest : public WidgetSkinTest {};
+
+// Skin steps are negated (a share becomes negative): the most negative int is held at the largest fixed step.
+TEST_F(ScrollPaneSkinTest, SkinStepsWithoutANegativeAreHeldAtTheIntRange)
+{
+    openBox("C_SP=mwt,ScrollPane,#none,0,0,1\nR_SP=0,0,100,60\nSP_ARGS=none,none,N,none,-2147483648,2147483647\n");
+    ScrollPane* sp = make<ScrollPane>(u"SP");
+    ASSERT_NE(nullptr, sp);
+    EXPECT_EQ(INT32_MAX, sp->hUnit);
+    EXPECT_EQ(-INT32_MAX, sp->vUnit);
 }
 
 TEST_F(ScrollPaneTest, OnlyContentLargerThanTheViewShowsBars)

@@ -36,6 +36,25 @@ const char GRAMMAR[] =
 
 const char BARE[] = "IMAGE=none\nC_KID=mwt,MWTComponent,#none,0,0,0\n";
 
+// Skins whose declarations contain themselves: a child listing itself, two children listing each other, a clone
+// of the root listing itself again, and a child with a skin file of its own that declares and lists itself (the
+// root's declaration of it is another one, so it is built twice).
+const char LOOPS[] =
+    "IMAGE=none\n"
+    "PRELOAD=SELF,PING,CLONE,FILE,FINE\n"
+    "C_SELF=mwt,MWTComponent,#none,0,0,0\n"
+    "SELF_PRELOAD=SELF\n"
+    "C_PING=mwt,MWTComponent,#none,0,0,0\n"
+    "PING_PRELOAD=PONG\n"
+    "C_PONG=mwt,MWTComponent,#none,0,0,0\n"
+    "PONG_PRELOAD=PING\n"
+    "C_CLONE=mwt,MWTComponent,#clone,0,0,0\n"
+    "C_FILE=mwt,MWTComponent,again,0,0,0\n"
+    "C_FINE=mwt,MWTComponent,#none,0,0,0\n"
+    "FINE_PRELOAD=KID\n"
+    "C_KID=mwt,MWTComponent,#none,0,0,0\n";
+const char AGAIN[] = "IMAGE=none\nPRELOAD=FILE\nC_FILE=mwt,MWTComponent,again,0,0,0\n";
+
 // A root widget whose skin file is named in the constructor.
 class NamedRoot : public TestLabel {
 public:
@@ -54,6 +73,8 @@ protected:
         SkinAppRuntimeTest::SetUp();
         root.write("app/skin/grammar.prop", GRAMMAR);
         root.write("app/skin/bare.prop", BARE);
+        root.write("app/skin/loops.prop", LOOPS);
+        root.write("app/skin/again.prop", AGAIN);
         app = new MApplication;
         app->registerFactory(&testWidgets, true);
         panel = new SkinRP(app);
@@ -239,6 +260,42 @@ TEST_F(SkinGrammarTest, AMissingSkinFileIsLoggedAndTheWidgetKeepsItsDefaults)
     EXPECT_EQ(0xFFFFFFu, rgbOf(w->background));
     EXPECT_EQ(nullptr, w->getSkinString(String(u"IMAGE")));
     EXPECT_EQ(nullptr, w->findCreatedChild(String(u"KID"), true));
+}
+
+TEST_F(SkinGrammarTest, AChildDeclaredInsideItselfIsBuiltOnce)
+{
+    MWTComponent* w = load("loops");
+    struct Row {
+        const char* path;  // names from the root, "/" between them
+        bool exists;
+    };
+    const Row rows[] = {
+        {"SELF", true},       {"SELF/SELF", false},       {"PING", true},        {"PING/PONG", true},
+        {"PING/PONG/PING", false}, {"CLONE", true},       {"CLONE/SELF", true},  {"CLONE/CLONE", false},
+        {"FILE", true},       {"FILE/FILE", true},        {"FILE/FILE/FILE", false},
+        {"FINE", true},       {"FINE/KID", true},
+    };
+    for (const Row& row : rows) {
+        MWTComponent* at = w;
+        std::string path(row.path);
+        for (size_t from = 0; at && from <= path.size();) {
+            size_t to = path.find('/', from);
+            if (to == std::string::npos)
+                to = path.size();
+            MWTComponent* next = nullptr;
+            for (int i = 0; i < at->children.size(); ++i) {
+                MWTComponent* c = static_cast<MWTComponent*>(at->children.elementAt(i));
+                if (c->name && c->name->equals(String(path.substr(from, to - from).c_str()).c_str()))
+                    next = c;
+            }
+            at = next;
+            from = to + 1;
+        }
+        EXPECT_EQ(row.exists, at != nullptr) << row.path;
+    }
+    EXPECT_NE(std::string::npos,
+              logText().find("MWTComponent::createChildNoInit() error loading component: \"SELF\" would contain itself "
+                             "in \"SELF\""));
 }
 
 } // namespace

@@ -22,7 +22,10 @@ protected:
                 "C_LINE=mwt,Slider,#none,0,0,1\nR_LINE=150,60,20,120\nLINE_ARGS=KNOB,none,N,0,0,0,99\n"
                 "C_DOT=mwt,Slider,#none,0,0,1\nR_DOT=150,200,20,20\nDOT_ARGS=KNOB,none,N,5,5,5,5\n"
                 "C_EMPTY=mwt,Slider,#none,0,0,1\nR_EMPTY=180,200,20,20\nEMPTY_ARGS=KNOB,none,N\n"
-                "C_NOARGS=mwt,Slider,#none,0,0,1\nR_NOARGS=180,230,20,20\n");
+                "C_NOARGS=mwt,Slider,#none,0,0,1\nR_NOARGS=180,230,20,20\n"
+                "C_WIDE=mwt,Slider,#none,0,0,1\nR_WIDE=0,0,20,20\nWIDE_ARGS=KNOB,none,N,-2147483648,0,2147483647,0\n"
+                "C_LONG=mwt,Slider,#none,0,0,1\nR_LONG=0,0,20,20\nLONG_ARGS=KNOB,none,N,0,0,0,16385\n"
+                "C_MOST=mwt,Slider,#none,0,0,1\nR_MOST=0,0,20,20\nMOST_ARGS=KNOB,none,N,0,0,0,16384\n");
     }
     // The reports of one id from a slider: (x, y, flag).
     std::vector<std::vector<int>> reports(int id, MWTComponent* from)
@@ -174,6 +177,28 @@ TEST_F(SliderTest, DegenerateTracksAndAZeroMaximumAreSafe)
     send(501, 180 + 5, 200 + 5);
     send(502, 180 + 5, 200 + 5);
     EXPECT_TRUE(reports(Slider::VALUE_CHANGED, empty).empty());
+}
+
+// A straight track from the skin is expanded only as far as the largest bitmap's diagonal: longer ones, up to
+// the whole int range, keep their two points instead of sizing the track by their length.
+TEST_F(SliderTest, AStraightTrackLongerThanAnyScreenKeepsItsTwoPoints)
+{
+    struct Row {
+        const char16_t* name;
+        const char* what;
+        int points;
+    };
+    const Row rows[] = {
+        {u"WIDE", "the whole int range", 2},
+        {u"LONG", "one pixel too long", 2},
+        {u"MOST", "the longest expanded", 16384},
+    };
+    for (const Row& row : rows) {
+        Slider* s = make<Slider>(row.name);
+        ASSERT_NE(nullptr, s) << row.what;
+        EXPECT_EQ(row.points, s->track.npoints) << row.what;
+    }
+    EXPECT_NE(std::string::npos, logText().find("Slider::initSkin() LONG_ARGS track too long: 16385"));
 }
 
 TEST_F(SliderTest, MissingArgumentsAreLoggedAndLeaveNoThumb)
