@@ -30,7 +30,7 @@ public:
     void load(MapAreaRequest* area, Request* request);
     // The map in request's userData[0] is committed once the request is processed successfully.
     void watchRequest(Request* request);
-    // The same, counted in pendingCommits until that commit has run.
+    // The same, counted in pendingCommits until that commit has run (or the request has failed).
     void addRequest(Request* request);
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
     // Ends the thread, waiting at most milliseconds; true when it no longer runs.
