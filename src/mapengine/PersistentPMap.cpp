@@ -145,6 +145,10 @@ bool PersistentPMap::createFromFile() {
             logError(String("VLKPMap::createFromFile(): error readHeader"));
             s->fail(err);
             ok = false;
+        } else if (layerCount != s->getLayerCount()) {
+            // Every layer of the map needs its place in the tree: objects for one without would be staged there.
+            s->fail(new IOException(String("File corrupt @ ") + s->getMapRoot(1)));
+            ok = false;
         }
     }
     delete[] header;

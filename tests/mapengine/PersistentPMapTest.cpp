@@ -380,6 +380,27 @@ TEST_F(PersistentMapTest, AStoreWrittenByAnIndependentWriterOpens) {
     EXPECT_EQ(map->getStore()->findRecord(5, 0, offset, length), nullptr);
 }
 
+// A stored tree of one layer under a stored map header of two (written by the same script): the map could take
+// objects for a layer the tree has no place for, so the store is a damaged file.
+TEST_F(PersistentMapTest, AStoredTreeWithFewerLayersThanTheMapIsADamagedFile) {
+    std::string input =
+        fileBytes(std::string(OSTREL_SOURCE_DIR) + "/fuzz/corpus/PersistentStoreOpenFuzzer/layers-disagree");
+    ASSERT_GT(input.size(), 4u);
+    size_t dat = (static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1]);
+    size_t nod = (static_cast<unsigned char>(input[2]) << 8) | static_cast<unsigned char>(input[3]);
+    medium.setBytes("m.dat", input.substr(4, dat));
+    medium.setBytes("m.nod", input.substr(4 + dat, nod));
+    map = new PersistentPMap;
+    bool opened = map->openStore("m");
+    // An answer of the service for the second layer, as it comes when the service finds the stored header current.
+    Lists lists({pointRecord(7, 100, 100)}, {});
+    map->updateLayer(lists.lists, 1);
+    EXPECT_FALSE(opened);
+    ASSERT_NE(map->getStoreError(), nullptr);
+    EXPECT_EQ(text(map->getStoreError()->getMessage()).rfind("File corrupt @ ", 0), 0u)
+        << text(map->getStoreError()->getMessage());
+}
+
 // A stored object whose record ends before the points it announces (written by the same script) is a damaged file:
 // loading it fails the store instead of handing painters an object that reads past its record.
 TEST_F(PersistentMapTest, AStoredObjectThatEndsBeforeItsPointsIsADamagedFile) {
