@@ -86,9 +86,7 @@ int PMIOThread::notification(ListenerSupport* source, MWORD, MWORD, MWORD, MWORD
         pipe.push(command, 0, request->userData[0], 0);
     } else if (command == COUNTED_COMMIT) {
         // No commit follows a failed request: counted on, it would hold off compaction and trimming for good.
-        lock.lock();
         --pendingCommits;
-        lock.unlock();
     }
     request->setListener(this, false);
     // The request's creator still holds it while it tells its listeners.

@@ -51,7 +51,9 @@ private:
 
     static std::atomic<int> gatherPause;
     Mutex lock;
-    int pendingCommits = 0;
+    // Also lowered by a failing request's notification, which runs under that request's listener lock: atomic, so
+    // that no lock is taken there against register_'s order (our lock, then the request's).
+    std::atomic<int> pendingCommits{0};
     MsgPipe pipe;
     Thread* thread;
 };
