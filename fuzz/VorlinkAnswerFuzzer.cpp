@@ -1,6 +1,7 @@
 // fuzz-libs: protocol mapengine bitmapgraphics mawt mutil mzip mnet mbase platform
 // Fuzz target: a run of answer frames from the service over the transport, each read by the answer its command id
-// chooses (objects answers against an open map of a line and a point layer, then given to its layer update).
+// chooses (objects answers against an open map, at first of a line and a point layer, then given to its layer
+// update; a map description replaces the open map's).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -106,8 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!err)
                 map->updateLayer(answer.records, answer.layer);
         } else if (id == VLKAnswer::MAP_INFO) {
-            VLKPMap scratch;
-            VLKAnswer answer(id, &scratch);
+            // Read into the open map, as the client reads the description of the map it opens: later objects
+            // answers meet the header that came with it.
+            VLKAnswer answer(id, map);
             answer.read(&io, err);
         } else if (id != 2) {
             VLKAnswer answer(id, nullptr);

@@ -87,6 +87,35 @@ def empty_tree_store():
     return dat_file, nod_file
 
 
+def layers_disagree_store():
+    """An empty tree of one layer under a map header of two layers."""
+    dat = [ints(16, 2, 1, 0, 1, 1), ints(0, 0), ints(0, 0), map_info(""),
+           map_header(65536, [("a", 10, 1), ("b", 10, 1)])]
+    o = offsets_of(dat)
+    dat_file, _ = record_file(dat, [0, o[1], o[2], o[0]])
+    nod_file, _ = record_file([], [o[3], o[4]])
+    return dat_file, nod_file
+
+
+def line_past_its_end_store():
+    """One line layer of depth 0; its one object says it has 2^20 points in 7-byte steps but brings only its start."""
+    line = ints(5, 100, 100, 10, 10) + bytes([15, 0x10, 0, 0]) + bytes([63]) + ints(100, 100)
+    dat = [ints(16, 2, 0, 0, 1, 0), ints(len(line)) + line]
+    cell = offsets_of(dat)[1]
+    dat.append(ints(5, 0))
+    page = offsets_of(dat)[2]
+    dat.append(ints(5, page))
+    dat.append(ints(4 + len(line), 4 + len(line)))
+    dat.append(map_info("line"))
+    dat.append(map_header(65536, [("roads", 10, 2)]))
+    o = offsets_of(dat)
+    nod = [ints(cell)]
+    root = offsets_of(nod)[0]
+    dat_file, _ = record_file(dat, [root, o[3], o[4], o[0]])
+    nod_file, _ = record_file(nod, [o[5], o[6]])
+    return dat_file, nod_file
+
+
 def seed(name, dat, nod, log=b""):
     with open(os.path.join(OUT, name), "wb") as f:
         f.write(struct.pack(">HH", len(dat), len(nod)) + dat + nod + log)
@@ -96,6 +125,8 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     seed("two-layers", *two_layer_store())
     seed("empty-tree", *empty_tree_store())
+    seed("line-past-its-end", *line_past_its_end_store())
+    seed("layers-disagree", *layers_disagree_store())
 
 
 if __name__ == "__main__":

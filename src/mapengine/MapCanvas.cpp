@@ -702,8 +702,10 @@ int MapCanvas::findObjectsAt(int x, int y, int tolerance, Listener* callback)
             MapEventListener* painter = painterOf(entry);
             if (!painter || !entry->cursor)
                 continue;
-            if (level == levelCount)
+            if (level == levelCount) {
+                entry->fitLayerFlags(entry->map->layerCount);
                 painter->getVisibleLayers(lastView, entry->layerFlags);
+            }
             bool over = false;
             for (int layer = entry->map->layerCount - 1; layer >= 0 && !over && going; layer--) {
                 if (!entry->layerFlags[layer])

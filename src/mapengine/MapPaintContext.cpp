@@ -46,6 +46,20 @@ void emitOutline(Graphics* g, PointBuffer& buffer, int count, int tag, int halfW
     }
 }
 
+// The unit direction (16.16) from (x0, y0) to (x1, y1), 0 for equal points. The difference of two ints can leave
+// the int range (far points of a tilted view): it is halved until it fits, which keeps its direction.
+void unitStep(int x0, int y0, int x1, int y1, int& ux, int& uy)
+{
+    int64_t dx = (int64_t)x1 - x0, dy = (int64_t)y1 - y0;
+    while (dx > INT32_MAX || dx < -INT32_MAX || dy > INT32_MAX || dy < -INT32_MAX) {
+        dx /= 2;
+        dy /= 2;
+    }
+    ux = (int)dx;
+    uy = (int)dy;
+    Math::normalize(ux, uy);
+}
+
 // A thin step from (x0, y0) to (x1, y1) through the view.
 void thinStep(Graphics* g, int x0, int y0, int x1, int y1, int tag, MapTransform* v, PointBuffer& buffer,
               PointBuffer& work)
@@ -176,12 +190,12 @@ void MapPaintContext::strokePolyline(Graphics* g, const int* xs, const int* ys, 
         bool turned = false;
         int end = start;
         for (int k = start; k < n - 1; k++) {
-            int dx = xs[k + 1] - xs[k], dy = ys[k + 1] - ys[k];
-            if (dx == 0 && dy == 0) {
+            if (xs[k + 1] == xs[k] && ys[k + 1] == ys[k]) {
                 end = k + 1;
                 continue;
             }
-            Math::normalize(dx, dy);
+            int dx, dy;
+            unitStep(xs[k], ys[k], xs[k + 1], ys[k + 1], dx, dy);
             // Halved: 15 fraction bits, so that products stay within 31 bits.
             dx /= 2;
             dy /= 2;
@@ -255,8 +269,8 @@ void MapPaintContext::strokePolyline(Graphics* g, const int* xs, const int* ys, 
 void MapPaintContext::strokeArrow(Graphics* g, int x1, int y1, int x2, int y2, int tag, bool shaft, int width,
                                   MapTransform* v, PointBuffer& buffer, PointBuffer& work)
 {
-    int dx = x2 - x1, dy = y2 - y1;
-    Math::normalize(dx, dy);
+    int dx, dy;
+    unitStep(x1, y1, x2, y2, dx, dy);
     int64_t half = width / 2;
     int64_t ux = (half * dx) >> 8, uy = (half * dy) >> 8; // 16.16
     int64_t vx = -uy, vy = ux;

@@ -21,6 +21,11 @@ public:
     Object* controller;
     VLKObjectCursor* cursor;
     unsigned char* layerFlags;
+    // The flags layerFlags has room for.
+    int layerFlagCount;
+
+    // Gives layerFlags room for count layers at least (a map read again may have gained layers); new flags are 0.
+    void fitLayerFlags(int count);
 
     MapPainterBase(const MapPainterBase&) = delete;
     MapPainterBase& operator=(const MapPainterBase&) = delete;

@@ -31,6 +31,14 @@ double logRatio(double a, double b)
     return d != 0 ? Math::log(a) / d : 0;
 }
 
+// The map's distance over the diagonal of the 1000 x 1000 map units around (x, y); the corners stay ints also for
+// a centre at the ends of the int range.
+double diagonalDistance(VLKPMap* map, int x, int y)
+{
+    return map->getDistance(ViewMath::clampInt((int64_t)x - 500), ViewMath::clampInt((int64_t)y - 500),
+                            ViewMath::clampInt((int64_t)x + 500), ViewMath::clampInt((int64_t)y + 500));
+}
+
 }  // namespace
 
 MapTransform::MapTransform(MapCanvas* canvas) : canvas(canvas)
@@ -123,8 +131,8 @@ void MapTransform::zoomToSize(int w, int h) { zoomTo(w, h, true); }
 void MapTransform::zoomToDistance(double metres)
 {
     if (!map) return;
-    double dv = map->getDistance(centerX, centerY, centerX, centerY + 1000);
-    double dh = map->getDistance(centerX, centerY, centerX + 1000, centerY);
+    double dv = map->getDistance(centerX, centerY, centerX, ViewMath::clampInt((int64_t)centerY + 1000));
+    double dh = map->getDistance(centerX, centerY, ViewMath::clampInt((int64_t)centerX + 1000), centerY);
     zoomTo(ViewMath::truncInt(metres / dh * 1000), ViewMath::truncInt(metres / dv * 1000), true);
 }
 
@@ -425,8 +433,7 @@ double MapTransform::aspect(double candidateScaleY)
     double phi2 = map->yToWorld(ViewMath::truncInt(centerY + half)) / 60 * PI / 180;
     double g = ((Math::cos(phi1) * METRES_PER_MINUTE + Math::cos(phi2) * METRES_PER_MINUTE) * 0.5 * MINUTES_PER_METRE) *
                SCALED_ASPECT;
-    double m = (1 / candidateScaleY) *
-               map->getDistance(centerX - 500, centerY - 500, centerX + 500, centerY + 500) / 1414;
+    double m = (1 / candidateScaleY) * diagonalDistance(map, centerX, centerY) / 1414;
     double limit = -aspectMode;
     if (m <= limit) return g;
     // The correction fades out as the view zooms out beyond the limit.
@@ -479,7 +486,7 @@ void MapTransform::deriveFromScale(double fitAspect, double& fixedY, double& fix
     fixedScaleX = ViewMath::truncInt(fixedX);
 
     // The diagonal of 1000 x 1000 map units over 1000 * sqrt(2), rounded.
-    metresPerPixel = map->getDistance(centerX - 500, centerY - 500, centerX + 500, centerY + 500) / scaleY / 1414;
+    metresPerPixel = diagonalDistance(map, centerX, centerY) / scaleY / 1414;
 }
 
 void MapTransform::clampCenter()

@@ -81,8 +81,13 @@ void PMIOThread::addRequest(Request* request) { register_(request, COUNTED_COMMI
 
 int PMIOThread::notification(ListenerSupport* source, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) {
     Request* request = static_cast<Request*>(source);
-    if (request->status == 0)
-        pipe.push(static_cast<int>(request->userData[SPARE]), 0, request->userData[0], 0);
+    int command = static_cast<int>(request->userData[SPARE]);
+    if (request->status == 0) {
+        pipe.push(command, 0, request->userData[0], 0);
+    } else if (command == COUNTED_COMMIT) {
+        // No commit follows a failed request: counted on, it would hold off compaction and trimming for good.
+        --pendingCommits;
+    }
     request->setListener(this, false);
     // The request's creator still holds it while it tells its listeners.
     request->release();

@@ -30,7 +30,7 @@ public:
     void load(MapAreaRequest* area, Request* request);
     // The map in request's userData[0] is committed once the request is processed successfully.
     void watchRequest(Request* request);
-    // The same, counted in pendingCommits until that commit has run.
+    // The same, counted in pendingCommits until that commit has run (or the request has failed).
     void addRequest(Request* request);
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
     // Ends the thread, waiting at most milliseconds; true when it no longer runs.
@@ -51,7 +51,9 @@ private:
 
     static std::atomic<int> gatherPause;
     Mutex lock;
-    int pendingCommits = 0;
+    // Also lowered by a failing request's notification, which runs under that request's listener lock: atomic, so
+    // that no lock is taken there against register_'s order (our lock, then the request's).
+    std::atomic<int> pendingCommits{0};
     MsgPipe pipe;
     Thread* thread;
 };

@@ -250,7 +250,8 @@ bool PersistentObjectStore::loadCell(PNode* node, int key, int layer) {
                 return corrupt(offset);
             pos += 4 + n;
         }
-        if (entries == 0)
+        // The owner knows its layers' record layout: an entry that ends before what it announces is damage too.
+        if (entries == 0 || notifyListeners(4, layer, reinterpret_cast<MWORD>(rec), length, 0, 0) != 0)
             return corrupt(offset);
         unsigned char** cell = baseCell(key, layer, true);
         if (*cell)

@@ -21,7 +21,8 @@ class Exception;
 // ".nod" root slots 0 and 1 belong to the owner (setMapRoot). Every change reaches the files through saveTree
 // and the four commit steps. The first error is kept, closes the files and is told to the listeners (code 1);
 // every operation then does nothing. Saves tell the listeners before (code 2, the rewrite flag; the answers say
-// whether the owner's records change) and after the tree's records are written (code 3).
+// whether the owner's records change) and after the tree's records are written (code 3). Each cell record read is
+// shown to them before it is loaded (code 4: layer, bytes, length); a non-zero answer makes it a damaged file.
 //
 // No lock of its own: the owner calls everything under its store lock, except writeLog and clearLog; it holds
 // getCommitLock() from saveTree up to clearLog of a commit, and for the whole of compact.

@@ -145,6 +145,10 @@ bool PersistentPMap::createFromFile() {
             logError(String("VLKPMap::createFromFile(): error readHeader"));
             s->fail(err);
             ok = false;
+        } else if (layerCount != s->getLayerCount()) {
+            // Every layer of the map needs its place in the tree: objects for one without would be staged there.
+            s->fail(new IOException(String("File corrupt @ ") + s->getMapRoot(1)));
+            ok = false;
         }
     }
     delete[] header;
@@ -364,7 +368,7 @@ void PersistentPMap::readHeader(DataIO* stream, Exception*& err) {
     storedBenchmarks = new double[layerCount > 0 ? layerCount : 1]();
 }
 
-int PersistentPMap::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD, MWORD, MWORD, MWORD) {
+int PersistentPMap::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD, MWORD) {
     PersistentObjectStore* s = getStore();
     if (!s || source != static_cast<ListenerSupport*>(s))
         return 0;
@@ -394,9 +398,27 @@ int PersistentPMap::notification(ListenerSupport* source, MWORD w1, MWORD w2, MW
         if (headerDirty)
             writeMapHeader();
         return 0;
+    case 4:
+        return cellFitsLayer(static_cast<int>(w2), reinterpret_cast<const unsigned char*>(w3), static_cast<int>(w4))
+                   ? 0
+                   : 1;
     default:
         return 0;
     }
+}
+
+bool PersistentPMap::cellFitsLayer(int layer, const unsigned char* cell, int length) const {
+    // Layers the map does not have are never decoded.
+    if (layer < 0 || layer >= layerCount)
+        return true;
+    // The store has checked that the entries' lengths add up to the cell's.
+    for (int pos = 0; pos < length;) {
+        int n = readIntBE(cell + pos);
+        if (recordExtent(layers[layer], cell + pos + 4, n) < 0)
+            return false;
+        pos += 4 + n;
+    }
+    return true;
 }
 
 void PersistentPMap::writeMapInfo() {

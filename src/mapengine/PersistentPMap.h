@@ -52,7 +52,7 @@ public:
     void clear() override;
     void readHeader(DataIO* stream, Exception*& err) override;
 
-    // The store's errors (1) and saves (2 before, 3 after).
+    // The store's errors (1), saves (2 before, 3 after) and cell records read (4: answers 1 when one does not fit).
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
 
     double* storedBenchmarks = nullptr;
@@ -75,6 +75,8 @@ private:
     void refreshSize();
     void writeMapInfo();
     void writeMapHeader();
+    // Whether every entry of a cell record of layer holds what the layer's records hold.
+    bool cellFitsLayer(int layer, const unsigned char* cell, int length) const;
 
     PersistentObjectStore* committing = nullptr;
     bool retireCommitting = false;

@@ -78,7 +78,7 @@ VLKObjectCursor* VLKPMap::createCursor() { return new VLKObjectCursor(this); }
 
 double VLKPMap::xToWorld(int x) { return x * scaleX + originX; }
 
-double VLKPMap::yToWorld(int y) { return (rasterHeight - y) * scaleY + originY; }
+double VLKPMap::yToWorld(int y) { return (static_cast<double>(rasterHeight) - y) * scaleY + originY; }
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Decoding of objects answers into packed object records.
 #include "protocol/VLKObjectsAnswer.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "mapengine/DataIO.h"
@@ -89,7 +91,9 @@ void VLKObjectsAnswer::read(DataIO* stream, Exception*& err) {
             for (int b = 0; b < idBytes; ++b)
                 offset = (offset << 8) | stream->nextUnsignedByte(err);
             int pos = 0;
-            writeIntBE(scratch, 0, static_cast<int>(idBytes ? target->firstObject + offset : 0));
+            // An id past the int range is given the removed mark -1, which the map skips as a bad id.
+            int64_t id = idBytes ? int64_t(target->firstObject) + offset : 0;
+            writeIntBE(scratch, 0, id > INT_MAX ? -1 : static_cast<int>(id));
             if (point) {
                 writeIntBE(scratch, 4, static_cast<int>(stream->nextInt(err)));
                 writeIntBE(scratch, 8, static_cast<int>(stream->nextInt(err)));

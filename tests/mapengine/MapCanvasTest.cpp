@@ -274,6 +274,29 @@ TEST_F(MapCanvasTest, HitsRunFromTheTopObjectsDownThroughTheLevelsToTheMap)
     canvas->removeObjects(nullptr, true, nullptr);
 }
 
+// A map opened again after a lost session may come back with more layers than it had when it joined the canvas.
+TEST_F(MapCanvasTest, AHitTestAfterTheMapGainedLayersAsksForAllOfThem)
+{
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    maptest::MapShape shape;
+    shape.originX = 600;
+    shape.originY = 3000;
+    shape.scaleX = 0.0005;
+    shape.scaleY = 0.0005;
+    for (int i = 0; i < 40; i++)
+        shape.layers.push_back({"layer" + std::to_string(i), 10, i == POINTS ? 1 : 2, {MGenericDescriptor::STRING}});
+    maptest::Reader r(maptest::mapInfo(shape));
+    Exception* err = nullptr;
+    map->readMapInfo(&r.io, err);
+    ASSERT_EQ(err, nullptr);
+    ASSERT_EQ(map->layerCount, 40);
+    addPoint(map, 1, 2048, 2048, "centre");
+    ASSERT_EQ(redraw(), 0);
+    EventLog hits;
+    EXPECT_EQ(canvas->findObjectsAt(W / 2, H / 2, 3, &hits), 1);
+}
+
 // Animates over duration ms, moving the test clock by 40 ms a frame; each frame lies between from and to.
 class StepAnimator : public Listener {
 public:

@@ -140,6 +140,39 @@ TEST_F(MapPaintContextTest, ARightAngleGetsAMiterAndAReversalTwoOutlines)
     EXPECT_EQ(g->polygons.size(), 3u);
 }
 
+// Ends further apart than the int range reaches (far points of a slightly tilted view come out so): the outline
+// still runs along the line, 4 pixels to either side.
+TEST_F(MapPaintContextTest, ALineWhoseEndsLieFurtherApartThanTheIntRangeIsStillOffsetAlongIt)
+{
+    const int far = 2000000000;
+    stroke({{-far, 50}, {far, 50}}, 2304);
+    ASSERT_EQ(g->polygons.size(), 1u);
+    std::vector<std::pair<int, int>> expected = {{-far, 54}, {far, 54}, {far, 46}, {-far, 46}};
+    auto got = g->polygons[0];
+    ASSERT_EQ(got.size(), 4u);
+    for (auto& p : expected)
+        EXPECT_NE(std::find(got.begin(), got.end(), p), got.end()) << p.first << "," << p.second;
+    // Down the screen the same way.
+    stroke({{100, far}, {100, -far}}, 2304);
+    ASSERT_EQ(g->polygons.size(), 2u);
+    got = g->polygons[1];
+    ASSERT_EQ(got.size(), 4u);
+    for (auto& p : std::vector<std::pair<int, int>>{{104, far}, {104, -far}, {96, -far}, {96, far}})
+        EXPECT_NE(std::find(got.begin(), got.end(), p), got.end()) << p.first << "," << p.second;
+}
+
+TEST_F(MapPaintContextTest, AnArrowBetweenPointsFurtherApartThanTheIntRangePointsFromTheFirstToTheSecond)
+{
+    // The middle is (100, 100); the head is half the width long.
+    MapPaintContext::strokeArrow(g, -2000000000, 100, 2000000200, 100, 0, false, 20 * 256, nullptr, buffer, work);
+    g->flush();
+    ASSERT_EQ(g->polygons.size(), 1u);
+    auto tri = g->polygons[0];
+    EXPECT_EQ(tri[0], std::make_pair(110, 100));
+    EXPECT_EQ(tri[1], std::make_pair(90, 110));
+    EXPECT_EQ(tri[2], std::make_pair(90, 90));
+}
+
 // One polyline of the comparison with cairo: its width and the largest share of covered pixels that may differ.
 struct CairoCase {
     const char* name;

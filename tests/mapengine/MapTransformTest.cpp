@@ -114,6 +114,22 @@ TEST_F(MapTransformTest, CentreIsClampedToTheBounds)
     EXPECT_EQ(view.centerY, 10);
 }
 
+// A centre from outside the map (an object's position, say) may lie at the ends of the int range.
+TEST_F(MapTransformTest, ACentreAtTheEndsOfTheIntRangeIsClampedToTheBoundsToo)
+{
+    MapTransform view(&canvas);
+    double metres = view.getMetresPerPixel();
+    view.setCenter(INT32_MAX, INT32_MIN);
+    EXPECT_EQ(view.centerX, RASTER_W);
+    EXPECT_EQ(view.centerY, 0);
+    view.setCenter(INT32_MIN, INT32_MAX);
+    EXPECT_EQ(view.centerX, 0);
+    EXPECT_EQ(view.centerY, RASTER_H);
+    // The scale is kept; the metres per pixel stay those of a place on the map.
+    EXPECT_GT(view.getMetresPerPixel(), metres * 0.5);
+    EXPECT_LT(view.getMetresPerPixel(), metres * 2);
+}
+
 // The fixed-point projection against the view's own scales in doubles, at zooms from the whole map to the largest
 // scale, for points on the screen and around it; map to screen and back returns to the point.
 TEST_F(MapTransformTest, ProjectionFollowsDoublesWithinAPixelAndReturns)

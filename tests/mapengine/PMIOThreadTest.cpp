@@ -178,7 +178,8 @@ TEST_F(PMIOThreadTest, CommitCommandsQueuedTogetherMakeOneCommit) {
     after->release();
 }
 
-TEST_F(PMIOThreadTest, AFailedRequestIsNotCommittedAndStaysCounted) {
+// No commit comes for a failed request: were it still counted, the store would never be compacted or trimmed again.
+TEST_F(PMIOThreadTest, AFailedRequestIsNotCommittedAndNoLongerCounted) {
     feedNewMap();
     addPoints(1, 20);
     PMIOThread pmio;
@@ -190,7 +191,7 @@ TEST_F(PMIOThreadTest, AFailedRequestIsNotCommittedAndStaysCounted) {
     Request* after = queueLoad(pmio, 1, 1 << 20);
     ASSERT_TRUE(after->waitProcessed(20000));
     EXPECT_EQ(medium.syncs, before);
-    EXPECT_EQ(pmio.getPendingCommits(), 1);
+    EXPECT_EQ(pmio.getPendingCommits(), 0);
     request->release();
     after->release();
 }

@@ -13,6 +13,7 @@
 #include "mapengine/ObjectQuery.h"
 #include "mapengine/PersistentObjectStore.h"
 #include "mapengine/PersistentPMap.h"
+#include "mapengine/PointBuffer.h"
 #include "mapengine/RecordFile.h"
 #include "mapengine/StoreFileSet.h"
 #include "mapengine/StoreMedium.h"
@@ -377,6 +378,59 @@ TEST_F(PersistentMapTest, AStoreWrittenByAnIndependentWriterOpens) {
     map->loadQueued();
     EXPECT_NE(map->getStore()->findRecord(5, 1, offset, length), nullptr);
     EXPECT_EQ(map->getStore()->findRecord(5, 0, offset, length), nullptr);
+}
+
+// A stored tree of one layer under a stored map header of two (written by the same script): the map could take
+// objects for a layer the tree has no place for, so the store is a damaged file.
+TEST_F(PersistentMapTest, AStoredTreeWithFewerLayersThanTheMapIsADamagedFile) {
+    std::string input =
+        fileBytes(std::string(OSTREL_SOURCE_DIR) + "/fuzz/corpus/PersistentStoreOpenFuzzer/layers-disagree");
+    ASSERT_GT(input.size(), 4u);
+    size_t dat = (static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1]);
+    size_t nod = (static_cast<unsigned char>(input[2]) << 8) | static_cast<unsigned char>(input[3]);
+    medium.setBytes("m.dat", input.substr(4, dat));
+    medium.setBytes("m.nod", input.substr(4 + dat, nod));
+    map = new PersistentPMap;
+    bool opened = map->openStore("m");
+    // An answer of the service for the second layer, as it comes when the service finds the stored header current.
+    Lists lists({pointRecord(7, 100, 100)}, {});
+    map->updateLayer(lists.lists, 1);
+    EXPECT_FALSE(opened);
+    ASSERT_NE(map->getStoreError(), nullptr);
+    EXPECT_EQ(text(map->getStoreError()->getMessage()).rfind("File corrupt @ ", 0), 0u)
+        << text(map->getStoreError()->getMessage());
+}
+
+// A stored object whose record ends before the points it announces (written by the same script) is a damaged file:
+// loading it fails the store instead of handing painters an object that reads past its record.
+TEST_F(PersistentMapTest, AStoredObjectThatEndsBeforeItsPointsIsADamagedFile) {
+    std::string input =
+        fileBytes(std::string(OSTREL_SOURCE_DIR) + "/fuzz/corpus/PersistentStoreOpenFuzzer/line-past-its-end");
+    ASSERT_GT(input.size(), 4u);
+    size_t dat = (static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1]);
+    size_t nod = (static_cast<unsigned char>(input[2]) << 8) | static_cast<unsigned char>(input[3]);
+    medium.setBytes("m.dat", input.substr(4, dat));
+    medium.setBytes("m.nod", input.substr(4 + dat, nod));
+    map = new PersistentPMap;
+    ASSERT_TRUE(map->openStore("m")) << text(map->getStoreError()->getMessage());
+    ASSERT_EQ(map->layerCount, 1);
+    EXPECT_FALSE(map->layers[0]->isPointLayer());
+    int pairs[] = {0, 0};
+    map->queueArea(0, 0, 65536, 65536, pairs, 1);
+    map->loadQueued();
+    VLKObjectCursor* cursor = map->createCursor();
+    cursor->init(map->layers[0], nullptr, 0, -1);
+    PointBuffer points;
+    int objects = 0;
+    while (VLKObject* o = cursor->next()) {
+        o->decodeGeometry(points);
+        ++objects;
+    }
+    delete cursor;
+    EXPECT_EQ(objects, 0);
+    ASSERT_NE(map->getStoreError(), nullptr);
+    EXPECT_EQ(text(map->getStoreError()->getMessage()).rfind("File corrupt @ ", 0), 0u)
+        << text(map->getStoreError()->getMessage());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TransportTestStreams.h"
+#include "mapengine/ObjectStore.h"
 #include "mapengine/VLKObject.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
@@ -341,6 +342,24 @@ TEST_F(VLKMessagesTest, ThreeIdBytesAndTheInt32PointCount) {
                     .u8(3).u8(4).i16(0).bytes());
     EXPECT_EQ(be32(0x010203) + std::string(16, '\0') + bytesOf({18, 9}) + be32(1) + be32(2) + bytesOf({3, 4}),
               recordOf(a, 0, 0));
+    delete map;
+}
+
+TEST_F(VLKMessagesTest, AnObjectIdBeyondTheIntRangeIsSkippedAsABadId) {
+    // The second layer's objects are numbered from 2147483637: offset 200 names no int.
+    VLKPMap* map = openMap({{u"many", 2147483637, 0, {}}, {u"few", 5, 1, {}}});
+    map->idsFixed = true;
+    Vector maps(1);
+    maps.addElement(map);
+    VLKObjectsAnswer a(VLKAnswer::OBJECTS);
+    a.maps = &maps;
+    readInto(a, Out().i16(5).i16(1).i16(2).u8(200).i32(10).i32(20).u8(3).i32(30).i32(40).i16(0).bytes());
+    // The id that fits comes through; the other is -1, which the map refuses.
+    EXPECT_EQ(be32(2147483640) + be32(30) + be32(40), recordOf(a, 0, 1));
+    EXPECT_EQ(be32(-1), recordOf(a, 0, 0).substr(0, 4));
+    map->updateLayer(a.records, 1);
+    EXPECT_EQ(1, map->store->getObjectCount(1));
+    EXPECT_NE(std::string::npos, logText().find("bad object id skipped"));
     delete map;
 }
 
