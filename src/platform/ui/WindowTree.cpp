@@ -242,8 +242,12 @@ bool showWindow(WindowHandle window, int command)
             break;
         case SHOW_MAXIMIZED: {
             w->style |= WINDOW_VISIBLE;
-            if (!w->maximized)
-                w->restored = GdiRect{w->x, w->y, w->x + w->width, w->y + w->height};
+            if (!w->maximized) {
+                w->restoredX = w->x;
+                w->restoredY = w->y;
+                w->restoredWidth = w->width;
+                w->restoredHeight = w->height;
+            }
             GdiRect screen = screenBounds();
             w->minimized = false;
             w->maximized = true;
@@ -261,10 +265,10 @@ bool showWindow(WindowHandle window, int command)
                 size = w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
             } else if (w->maximized) {
                 w->maximized = false;
-                w->x = w->restored.left;
-                w->y = w->restored.top;
-                w->width = w->restored.width();
-                w->height = w->restored.height();
+                w->x = w->restoredX;
+                w->y = w->restoredY;
+                w->width = w->restoredWidth;
+                w->height = w->restoredHeight;
                 size = SIZE_RESTORED;
             }
             activate = true;

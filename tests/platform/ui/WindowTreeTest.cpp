@@ -230,6 +230,27 @@ TEST_F(WindowTreeTest, WindowsPlacedNearTheIntLimitsStayOffTheScreenAndCutTheirS
     EXPECT_EQ(50, signedLoWord(downs[0].lParam));
 }
 
+TEST_F(WindowTreeTest, AWindowNearTheIntLimitsIsMaximisedAndRestoredToItsOwnPlaceAndSize)
+{
+    WindowHandle w = createWindow(u"Plain", u"far", WINDOW_VISIBLE, INT_MAX - 10, INT_MIN + 5, 50, 60, 0, 0);
+    ASSERT_NE(0u, w);
+    ASSERT_TRUE(showWindow(w, SHOW_MAXIMIZED));
+    GdiRect r;
+    ASSERT_TRUE(getWindowRect(w, r));
+    EXPECT_EQ((GdiRect{0, 0, 480, 640}), r);
+    ASSERT_TRUE(showWindow(w, SHOW_RESTORE));
+    ASSERT_TRUE(getClientRect(w, r));
+    EXPECT_EQ((GdiRect{0, 0, 50, 60}), r);
+    ASSERT_TRUE(getWindowRect(w, r));
+    EXPECT_GT(r.left, 480);
+    EXPECT_LT(r.top, 0);
+    ASSERT_TRUE(moveWindow(w, 0, 0, 50, 60, false));
+    ASSERT_TRUE(showWindow(w, SHOW_MAXIMIZED));
+    ASSERT_TRUE(showWindow(w, SHOW_RESTORE));
+    ASSERT_TRUE(getWindowRect(w, r));
+    EXPECT_EQ((GdiRect{0, 0, 50, 60}), r);
+}
+
 TEST_F(WindowTreeTest, ReparentingMovesTheWindowAndRefusesCycles)
 {
     WindowHandle a = child(u"Plain", 10, 10, 100, 100);
