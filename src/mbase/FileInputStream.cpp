@@ -41,7 +41,11 @@ int FileInputStream::read(Exception*& err) {
         err = new IOException("FileInputStream::read : invalid file handle");
         return 0;
     }
-    return std::fgetc(file);
+    int c = std::fgetc(file);
+    // The C runtime answers a failed read like the end of the file; only the error flag tells them apart.
+    if (c == EOF && std::ferror(file))
+        err = new IOException("File read error");
+    return c;
 }
 
 int FileInputStream::read(unsigned char* buffer, int offset, int length, Exception*& err) {

@@ -136,8 +136,12 @@ void Vector::setElementAt(Object* o, int idx)
 {
     MASSERT(idx>=0);
     if (idx >= fillSize) {
+        int oldSize = fillSize;
         fillSize = idx + 1;
         ensureCapacity(-1);
+        // Slots vacated by earlier removals still hold the removed (perhaps deleted) elements.
+        for (int i = oldSize; i < idx; i++)
+            data[i] = nullptr;
     }
     data[idx] = o;
 }

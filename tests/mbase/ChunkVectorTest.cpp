@@ -37,6 +37,22 @@ TEST(ChunkVectorTest, ArraysComeFromThePoolAndGrowByTheSameRule)
         ASSERT_EQ(fake(n), v.elementAt(n - 1));
 }
 
+TEST(ChunkVectorTest, SetElementBeyondEndAfterRemovalsHandsBackNoDeletedElement)
+{
+    int deaths = 0;
+    ChunkAllocator pool(4096);
+    ChunkVector v(&pool, 0);
+    for (int i = 0; i < 3; i++)
+        v.addElement(new CountedObject(&deaths));
+    v.removeAllElements(true);
+    ASSERT_EQ(3, deaths);
+    v.setElementAt(new CountedObject(&deaths), 2);
+    EXPECT_EQ(nullptr, v.elementAt(0));
+    EXPECT_EQ(nullptr, v.elementAt(1));
+    v.removeAllElements(true);
+    EXPECT_EQ(4, deaths);
+}
+
 TEST(ChunkVectorTest, InitialCapacityIsTakenFromThePool)
 {
     ChunkAllocator pool(4096);

@@ -126,6 +126,25 @@ TEST(VectorTest, SetElementBeyondEndFillsWithNull)
     EXPECT_EQ(fake(8), v.elementAt(2));
 }
 
+TEST(VectorTest, SetElementBeyondEndAfterRemovalsHandsBackNoDeletedElement)
+{
+    int deaths = 0;
+    Vector v(0);
+    for (int i = 0; i < 3; i++)
+        v.addElement(new CountedObject(&deaths));
+    v.removeAllElements(true);
+    ASSERT_EQ(3, deaths);
+    auto* last = new CountedObject(&deaths);
+    v.setElementAt(last, 2);
+    ASSERT_EQ(3, v.size());
+    EXPECT_EQ(nullptr, v.elementAt(0));
+    EXPECT_EQ(nullptr, v.elementAt(1));
+    EXPECT_EQ(static_cast<Object*>(last), v.elementAt(2));
+    // With the deleted elements still in the slots this would delete them a second time.
+    v.removeAllElements(true);
+    EXPECT_EQ(4, deaths);
+}
+
 TEST(VectorTest, RemoveAtDeletesWhenToldAndKeepsTheStaleSlot)
 {
     int deaths = 0;

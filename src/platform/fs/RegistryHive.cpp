@@ -67,7 +67,7 @@ std::string unescape(const std::string& s) {
             continue;
         }
         char c = s[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
     }
     return out;
 }
@@ -78,6 +78,8 @@ std::string escape(const std::string& s) {
         if (c == '\\') out += "\\\\";
         else if (c == '\t') out += "\\t";
         else if (c == '\n') out += "\\n";
+        // A return left as it is would be taken for part of the line end.
+        else if (c == '\r') out += "\\r";
         else out += c;
     }
     return out;

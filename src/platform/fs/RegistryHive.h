@@ -35,7 +35,7 @@ enum : int {
 
 // The hive file: <device root>/registry.txt. One value per line, fields separated by tabs:
 // full key path (root name first), value name (empty: the key's default value), type, data. Text data is
-// UTF-8 with \\, \t and \n escaped; numbers are decimal; other types are hexadecimal bytes. A line with
+// UTF-8 with \\, \t, \n and \r escaped; numbers are decimal; other types are hexadecimal bytes. A line with
 // only a key path declares an empty key; empty lines and lines starting with # are ignored.
 std::string registryHivePath();
 

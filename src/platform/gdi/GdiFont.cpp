@@ -88,12 +88,13 @@ GdiFont* GdiFont::create(const FontRequest& request)
             return nullptr;
     }
     FT_Size_RequestRec req = {};
+    // Negated in 64 bits: the height may be any int, the lowest included.
+    int64_t em = request.height < 0 ? -(int64_t)request.height : kDefaultHeight;
     if (request.height > 0) {
         req.type = FT_SIZE_REQUEST_TYPE_CELL;
         req.height = (FT_Long)request.height << 6;
     } else {
         req.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
-        int em = request.height < 0 ? -request.height : kDefaultHeight;
         req.height = (FT_Long)em << 6;
     }
     if (req.height > (2000L << 6) || FT_Request_Size(face, &req) != 0) {
@@ -105,7 +106,7 @@ GdiFont* GdiFont::create(const FontRequest& request)
     GdiFont* f = new GdiFont();
     f->path_ = path;
     f->face_ = face;
-    f->em_ = request.height < 0 ? -request.height : face->size->metrics.y_ppem;
+    f->em_ = request.height < 0 ? (int)em : face->size->metrics.y_ppem;
     int angle = request.escapement % 3600;
     if (angle < 0)
         angle += 3600;

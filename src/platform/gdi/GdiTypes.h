@@ -19,6 +19,12 @@ inline int colorRefRed(ColorRef c) { return c & 255; }
 inline int colorRefGreen(ColorRef c) { return c >> 8 & 255; }
 inline int colorRefBlue(ColorRef c) { return c >> 16 & 255; }
 
+// v held inside the int range.
+inline int saturateToInt(int64_t v)
+{
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int)v;
+}
+
 // A rectangle with exclusive right and bottom edges.
 struct GdiRect {
     int left;
@@ -38,7 +44,12 @@ struct GdiRect {
             return GdiRect{0, 0, 0, 0};
         return r;
     }
-    GdiRect offset(int dx, int dy) const { return GdiRect{left + dx, top + dy, right + dx, bottom + dy}; }
+    // Moved by (dx, dy); edges that would pass the int range stop at its ends.
+    GdiRect offset(int dx, int dy) const
+    {
+        return GdiRect{saturateToInt((int64_t)left + dx), saturateToInt((int64_t)top + dy),
+                       saturateToInt((int64_t)right + dx), saturateToInt((int64_t)bottom + dy)};
+    }
     bool operator==(const GdiRect& o) const
     {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;

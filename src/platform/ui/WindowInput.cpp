@@ -167,7 +167,7 @@ void routeStylus(const InputEvent& event)
     if (!w)
         return;
     GdiPoint origin = screenOrigin(s, target);
-    int cx = event.x - origin.x, cy = event.y - origin.y;
+    int cx = saturateToInt((int64_t)event.x - origin.x), cy = saturateToInt((int64_t)event.y - origin.y);
     MUWORD flags = keyFlags(s);
     switch (event.type) {
     case InputEvent::STYLUS_DOWN: {

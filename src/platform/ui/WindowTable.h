@@ -43,7 +43,8 @@ struct WindowRecord {
     GdiRect update = {0, 0, 0, 0};
     bool minimized = false;
     bool maximized = false;
-    GdiRect restored = {0, 0, 0, 0};
+    // Where a maximised window goes back to: kept as position and size, which any int may be.
+    int restoredX = 0, restoredY = 0, restoredWidth = 0, restoredHeight = 0;
     // Stays above the other top-level windows and never becomes active (the soft input panel).
     bool topmost = false;
 };

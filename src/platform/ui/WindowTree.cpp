@@ -23,18 +23,38 @@ bool isShown(State& s, WindowHandle window)
     return window != 0;
 }
 
-GdiPoint screenOrigin(State& s, WindowHandle window)
+namespace {
+
+// Positions may be any int at every level, so screen coordinates are summed in 64 bits and cut at this reach,
+// far off the screen; a rectangle's width and height then stay within the int range.
+constexpr int64_t kScreenReach = int64_t(1) << 30;
+
+int cutToReach(int64_t v)
 {
-    GdiPoint p = {0, 0};
+    return (int)std::max(-kScreenReach, std::min(kScreenReach, v));
+}
+
+void sumOrigin(State& s, WindowHandle window, int64_t& x, int64_t& y)
+{
+    x = 0;
+    y = 0;
     for (WindowHandle h = window; h != 0;) {
         WindowRecord* w = findWindowRecord(s, h);
         if (!w)
             break;
-        p.x += w->x;
-        p.y += w->y;
+        x += w->x;
+        y += w->y;
         h = w->parent;
     }
-    return p;
+}
+
+} // namespace
+
+GdiPoint screenOrigin(State& s, WindowHandle window)
+{
+    int64_t x, y;
+    sumOrigin(s, window, x, y);
+    return GdiPoint{cutToReach(x), cutToReach(y)};
 }
 
 GdiRect screenRect(State& s, WindowHandle window)
@@ -42,8 +62,10 @@ GdiRect screenRect(State& s, WindowHandle window)
     WindowRecord* w = findWindowRecord(s, window);
     if (!w)
         return GdiRect{0, 0, 0, 0};
-    GdiPoint p = screenOrigin(s, window);
-    return GdiRect{p.x, p.y, p.x + std::max(w->width, 0), p.y + std::max(w->height, 0)};
+    int64_t x, y;
+    sumOrigin(s, window, x, y);
+    return GdiRect{cutToReach(x), cutToReach(y), cutToReach(x + std::max(w->width, 0)),
+                   cutToReach(y + std::max(w->height, 0))};
 }
 
 WindowHandle topLevelOf(State& s, WindowHandle window)
@@ -220,8 +242,12 @@ bool showWindow(WindowHandle window, int command)
             break;
         case SHOW_MAXIMIZED: {
             w->style |= WINDOW_VISIBLE;
-            if (!w->maximized)
-                w->restored = GdiRect{w->x, w->y, w->x + w->width, w->y + w->height};
+            if (!w->maximized) {
+                w->restoredX = w->x;
+                w->restoredY = w->y;
+                w->restoredWidth = w->width;
+                w->restoredHeight = w->height;
+            }
             GdiRect screen = screenBounds();
             w->minimized = false;
             w->maximized = true;
@@ -239,10 +265,10 @@ bool showWindow(WindowHandle window, int command)
                 size = w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
             } else if (w->maximized) {
                 w->maximized = false;
-                w->x = w->restored.left;
-                w->y = w->restored.top;
-                w->width = w->restored.width();
-                w->height = w->restored.height();
+                w->x = w->restoredX;
+                w->y = w->restoredY;
+                w->width = w->restoredWidth;
+                w->height = w->restoredHeight;
                 size = SIZE_RESTORED;
             }
             activate = true;
@@ -339,8 +365,8 @@ bool clientToScreen(WindowHandle window, GdiPoint& point)
     if (!findWindowRecord(s, window))
         return false;
     GdiPoint o = screenOrigin(s, window);
-    point.x += o.x;
-    point.y += o.y;
+    point.x = saturateToInt((int64_t)point.x + o.x);
+    point.y = saturateToInt((int64_t)point.y + o.y);
     return true;
 }
 
@@ -351,8 +377,8 @@ bool screenToClient(WindowHandle window, GdiPoint& point)
     if (!findWindowRecord(s, window))
         return false;
     GdiPoint o = screenOrigin(s, window);
-    point.x -= o.x;
-    point.y -= o.y;
+    point.x = saturateToInt((int64_t)point.x - o.x);
+    point.y = saturateToInt((int64_t)point.y - o.y);
     return true;
 }
 

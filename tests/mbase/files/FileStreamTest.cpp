@@ -10,6 +10,7 @@
 #include "mbase/FileOutputStream.h"
 #include "mbase/PrintStream.h"
 #include "mbase/String.h"
+#include "platform/fs/DevicePath.h"
 #include "support/ByteStrings.h"
 #include "support/DeviceRootScope.h"
 #include "support/PythonBytes.h"
@@ -60,6 +61,23 @@ TEST(FileInputStream, SingleBytesAndReopen) {
     EXPECT_EQ('B', in.read(err));
     EXPECT_EQ(-1, in.read(err));
     EXPECT_EQ(nullptr, err);
+}
+
+TEST(FileInputStream, AReadErrorIsReportedByBothReadsAndNotTakenForTheEnd) {
+    // The process's own memory file opens for reading, and reading it at offset 0 fails with an I/O error.
+    plat::setDeviceRoot("/proc/self");
+    Exception* err = nullptr;
+    FileInputStream in(String("\\mem"), err);
+    plat::setDeviceRoot("");
+    ASSERT_EQ(nullptr, err);
+    EXPECT_EQ(-1, in.read(err));
+    EXPECT_EQ("File read error", messageOf(err));
+    delete err;
+    err = nullptr;
+    unsigned char buf[8];
+    EXPECT_EQ(-1, in.read(buf, 0, 8, err));
+    EXPECT_EQ("File read error", messageOf(err));
+    delete err;
 }
 
 TEST(FileInputStream, DisposeClosesTheFile) {

@@ -102,4 +102,21 @@ TEST_F(RegistryHiveTest, WritesAreSavedWholeAndReadableByTheUserOnly) {
     regCloseKey(key);
 }
 
+TEST_F(RegistryHiveTest, TextValuesComeBackWithEveryLineBreakCharacter) {
+    root.write("registry.txt", "HKEY_CURRENT_USER\\App\n");
+    RegKey key;
+    ASSERT_EQ(0, regOpenKey(REG_ROOT_CURRENT_USER, u"App", REG_ACCESS_READ, key));
+    const std::u16string texts[] = {u"ends in a return\r", u"\r\n", u"mid\rdle", u"\rfirst", u"back\\r"};
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        ASSERT_EQ(0, regSetValue(key, u"Line", REG_TYPE_TEXT, (const uint8_t*)text.c_str(), (text.size() + 1) * 2));
+        char16_t back[32];
+        uint32_t type = 0, size = sizeof back;
+        ASSERT_EQ(0, regQueryValue(key, u"Line", &type, (uint8_t*)back, &size));
+        EXPECT_EQ(text, std::u16string(back));
+        EXPECT_EQ((text.size() + 1) * 2, size);
+    }
+    regCloseKey(key);
+}
+
 }  // namespace

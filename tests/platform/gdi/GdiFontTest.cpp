@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <set>
 #include <string>
@@ -97,6 +98,18 @@ TEST(GdiFontTest, CellHeightRequestAndBoldWeight)
     ASSERT_TRUE(f);
     EXPECT_EQ("DejaVuSans-Bold.ttf", fileOf(f->path()));
     EXPECT_NEAR(30, f->metrics().height, 1);
+}
+
+TEST(GdiFontTest, HeightsBeyondTwoThousandPixelsAreRefusedUpToTheIntLimits)
+{
+    // Heights come from skins through the toolkit's fonts: any int may arrive.
+    for (int height : {INT_MIN, INT_MIN + 1, -2001, 2001, INT_MAX}) {
+        SCOPED_TRACE(height);
+        FontRequest req;
+        req.height = height;
+        std::unique_ptr<GdiFont> f(GdiFont::create(req));
+        EXPECT_FALSE(f);
+    }
 }
 
 // Draws text in black on white and answers the box of the ink; counts colours other than black and white.

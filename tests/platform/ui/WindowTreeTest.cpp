@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "platform/display/Display.h"
@@ -186,6 +187,68 @@ TEST_F(WindowTreeTest, MovingUncoversTheParentAndReportsTheNewSize)
     EXPECT_EQ((GdiRect{100, 200, 160, 230}), rect);
     moveWindow(w, 100, 200, 60, 30, true);
     EXPECT_EQ(1u, messagesOf(MSG_SIZE).size());  // the same size is not reported again
+}
+
+TEST_F(WindowTreeTest, WindowsPlacedNearTheIntLimitsStayOffTheScreenAndCutTheirSizeAtIt)
+{
+    // Positions and sizes come from skins: any int may arrive, also in windows nested in moved parents.
+    WindowHandle a = child(u"Plain", 100, 100, 200, 200);
+    WindowHandle far = child(u"Plain", INT_MAX - 10, INT_MIN + 10, 50, 50, a);
+    WindowHandle farther = child(u"Plain", INT_MAX, INT_MAX, INT_MAX, INT_MAX, far);
+    WindowHandle wide = child(u"Plain", 50, 50, INT_MAX, INT_MAX, a);
+    pumpUntilIdle();
+    EXPECT_EQ(0, area(visible(far)));
+    EXPECT_EQ(0, area(visible(farther)));
+    // Cut at the parent's edge: 150 x 150 of the wide window show.
+    EXPECT_EQ(150 * 150, area(visible(wide)));
+    GdiRect r;
+    ASSERT_TRUE(getWindowRect(far, r));
+    EXPECT_GT(r.left, 480);
+    EXPECT_LT(r.top, 0);
+    EXPECT_LE(r.left, r.right);
+    ASSERT_TRUE(getWindowRect(farther, r));
+    EXPECT_GT(r.left, 480);
+    EXPECT_LE(r.left, r.right);
+    ASSERT_TRUE(getWindowRect(wide, r));
+    EXPECT_EQ(150, r.left);
+    EXPECT_GT(r.right, 480);
+    GdiPoint p = {INT_MAX, INT_MIN};
+    ASSERT_TRUE(clientToScreen(far, p));
+    p = GdiPoint{INT_MIN, INT_MAX};
+    ASSERT_TRUE(screenToClient(far, p));
+    EXPECT_GT(p.y, 0);
+    ASSERT_TRUE(moveWindow(far, INT_MIN, INT_MAX, INT_MAX, 1, true));
+    ASSERT_TRUE(invalidateRect(wide, nullptr));
+    pumpUntilIdle();
+    seen.clear();
+    injectStylus(InputEvent::STYLUS_DOWN, 200, 200);
+    injectStylus(InputEvent::STYLUS_UP, 200, 200);
+    pumpUntilIdle();
+    std::vector<Seen> downs = messagesOf(MSG_LBUTTONDOWN);
+    ASSERT_EQ(1u, downs.size());
+    EXPECT_EQ(wide, downs[0].window);
+    EXPECT_EQ(50, signedLoWord(downs[0].lParam));
+}
+
+TEST_F(WindowTreeTest, AWindowNearTheIntLimitsIsMaximisedAndRestoredToItsOwnPlaceAndSize)
+{
+    WindowHandle w = createWindow(u"Plain", u"far", WINDOW_VISIBLE, INT_MAX - 10, INT_MIN + 5, 50, 60, 0, 0);
+    ASSERT_NE(0u, w);
+    ASSERT_TRUE(showWindow(w, SHOW_MAXIMIZED));
+    GdiRect r;
+    ASSERT_TRUE(getWindowRect(w, r));
+    EXPECT_EQ((GdiRect{0, 0, 480, 640}), r);
+    ASSERT_TRUE(showWindow(w, SHOW_RESTORE));
+    ASSERT_TRUE(getClientRect(w, r));
+    EXPECT_EQ((GdiRect{0, 0, 50, 60}), r);
+    ASSERT_TRUE(getWindowRect(w, r));
+    EXPECT_GT(r.left, 480);
+    EXPECT_LT(r.top, 0);
+    ASSERT_TRUE(moveWindow(w, 0, 0, 50, 60, false));
+    ASSERT_TRUE(showWindow(w, SHOW_MAXIMIZED));
+    ASSERT_TRUE(showWindow(w, SHOW_RESTORE));
+    ASSERT_TRUE(getWindowRect(w, r));
+    EXPECT_EQ((GdiRect{0, 0, 50, 60}), r);
 }
 
 TEST_F(WindowTreeTest, ReparentingMovesTheWindowAndRefusesCycles)
