@@ -98,7 +98,8 @@ MWTComponent* List::createCell(MWTComponent* cellTemplate)
 void List::prepareCell(int, MWTComponent* cell, int, int row)
 {
     cell->flags = row == selected ? (cell->flags | SELECTED) : (cell->flags & ~SELECTED);
-    if (cell->instanceof(OID_LIBUTTON)) {
+    // A header's row need not name an item (none at all while the list is empty).
+    if (row >= 0 && row < items.size() && cell->instanceof(OID_LIBUTTON)) {
         if (Label* label = static_cast<LIButton*>(cell)->label)
             label->setText(&itemAt(row), nullptr);
     }

@@ -234,6 +234,41 @@ TEST_F(ListTest, ACellThatCannotBeMadeIsLoggedAndLeftOut)
     list->cellTemplate->setName(String(u"CELL"));
 }
 
+// A list whose skin gives it a header above the rows: the header's cell is made, laid out and painted while the
+// list is empty, once it has items and again after they are removed.
+TEST_F(ListTest, AHeaderRowIsShownOverAnEmptyListAndOverItems)
+{
+    panel->lock();
+    List* headed = dynamic_cast<List*>(gallery->findCreatedChild(String(u"HROWS"), true));
+    if (headed)
+        headed->setVisible(true);
+    panel->unlock();
+    ASSERT_NE(nullptr, headed);
+    ASSERT_NE(nullptr, headed->columnHeader);
+    list = headed;
+    show();
+    MWTComponent* header = headed->columnHeader->cellAt(0, 0);
+    ASSERT_NE(nullptr, header);
+    EXPECT_EQ(0, headed->columnHeader->bounds.y);
+    EXPECT_EQ(20, headed->columnHeader->bounds.height);
+    EXPECT_EQ(20, headed->body->bounds.y);
+    EXPECT_EQ(0, headed->body->children.size());
+    EXPECT_EQ(WHITE, colourAt(headed, 90, 5));
+    fill(3);
+    ASSERT_NE(nullptr, headed->columnHeader->cellAt(0, 0));
+    EXPECT_EQ(u"Row 0", shown(0));
+    EXPECT_EQ(u"Row 2", shown(2));
+    headed->select(1, 0, false);
+    show();
+    EXPECT_EQ(GREY, colourAt(headed, 90, 20 + 25));
+    panel->lock();
+    headed->removeAll();
+    panel->unlock();
+    show();
+    EXPECT_NE(nullptr, headed->columnHeader->cellAt(0, 0));
+    EXPECT_EQ(0, headed->body->children.size());
+}
+
 TEST_F(ListTest, TenThousandRowsScrollWithOnlyTheVisibleCellsMade)
 {
     fill(10000);
