@@ -242,8 +242,9 @@ TEST_F(LabelTest, LabelsDoNotCrossAndEqualColoursDrawNoHalo)
     // No two drawn characters of different labels share their box: the grid refused every overlap.
     for (size_t i = 0; i < text.size(); i++)
         for (size_t j = i + 1; j < text.size(); j++)
-            if (text[i].dx != text[j].dx || text[i].dy != text[j].dy)
+            if (text[i].dx != text[j].dx || text[i].dy != text[j].dy) {
                 EXPECT_FALSE(std::abs((text[i].x - text[j].x) >> 16) < 4 && std::abs((text[i].y - text[j].y) >> 16) < 4);
+            }
 }
 
 TEST_F(LabelTest, ACombiningMarkIsPlacedWithItsLetter)

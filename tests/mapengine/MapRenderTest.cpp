@@ -240,15 +240,17 @@ protected:
                     bool underLabel = false;
                     for (const auto& b : boxes)
                         underLabel |= sx >= b.left - 3 && sx < b.right + 3 && sy >= b.top - 3 && sy < b.bottom + 3;
-                    if (!underLabel && lastView()->getPointScale(mx, my, 0) > 0.8)
+                    if (!underLabel && lastView()->getPointScale(mx, my, 0) > 0.8) {
                         EXPECT_TRUE(roadNear(sx, sy, reach)) << "road centre at " << sx << "," << sy;
+                    }
                 }
         }
         // Nothing outside the clip.
         for (int y = 0; y < canvas->image->getHeight(); y++)
             for (int x = 0; x < canvas->image->getWidth(); x++)
-                if (x >= W || y >= H)
+                if (x >= W || y >= H) {
                     ASSERT_EQ(px(x, y), 0x010203u) << "drawn outside the clip at " << x << "," << y;
+                }
     }
     MapTransform* lastView() { return canvas->lastView; }
 
@@ -347,8 +349,9 @@ TEST_F(MapRenderTest, TheSteepestTiltInEveryDirectionStaysInsideTheClip)
         ASSERT_EQ(redraw(), 0);
         for (int y = 0; y < canvas->image->getHeight(); y++)
             for (int x = 0; x < canvas->image->getWidth(); x++)
-                if (x >= W || y >= H)
+                if (x >= W || y >= H) {
                     ASSERT_EQ(px(x, y), 0x010203u) << "drawn outside the clip at " << x << "," << y;
+                }
         // The streets still reach the screen.
         int road = 0;
         for (int y = 0; y < H; y++)

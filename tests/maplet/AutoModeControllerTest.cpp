@@ -166,8 +166,9 @@ TEST_F(AutoModeControllerTest, AMoveGoesAlongItsAngleInWholeMapUnits)
         // 40 ms of the first frame at r map units a second.
         EXPECT_EQ(work->centerX - x, row.movesX ? 40 * r / 1000 : 0);
         EXPECT_EQ(std::abs(work->centerY - y), row.movesY ? 40 * r / 1000 : 0);
-        if (row.movesY)
+        if (row.movesY) {
             EXPECT_EQ(work->centerY > y, row.angle == 0);
+        }
         delete work;
         delete current;
     }
@@ -235,8 +236,9 @@ TEST_F(AutoModeControllerTest, APeekGoesOutWaitsAndReturnsExactlyToTheStart)
     for (int ms = 100; result != -1 && ms < 2000; ms += 100) {
         plat::TestClock::advance(100);
         result = step(c, current, work);
-        if (result == 1)
+        if (result == 1) {
             EXPECT_NEAR(c.zoomCurrent, far + ms * 0.02, 1e-9);
+        }
     }
     EXPECT_EQ(result, -1);
     EXPECT_DOUBLE_EQ(c.zoomCurrent, z0);

@@ -156,10 +156,11 @@ TEST_F(TablePanelTest, PartsAreLaidOutInsideTheMarginsAndBarsShowAsTheContentNee
             EXPECT_EQ(row.body[3], t->verticalScrollbar->visible) << row.what;
             EXPECT_EQ(20, t->verticalScrollbar->unit) << row.what;
         }
-        if (row.across)
+        if (row.across) {
             EXPECT_EQ((std::vector<int>{2, 150 - 5 - 8, 200 - 4 - 2 - (row.down ? 8 : 0), 8}),
                       rect(t->horizontalScrollbar))
                 << row.what;
+        }
         panel->lock();
         gallery->deleteChild(t);
         panel->unlock();
