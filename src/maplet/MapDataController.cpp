@@ -158,8 +158,13 @@ void MapDataController::scheduleRequests(MapTransform* view, bool force, Request
     bool callerSent = false;
     for (int band = bands - 1; band >= 0 && painter; --band) {
         view->selectBand(band);
+        // The map's layers change only under its lock (a new description): the area's arrays and the painter's
+        // answers are sized for the same layers.
+        map->mapLock.lock();
         MapAreaRequest* area = new MapAreaRequest(map);
-        if (!painter->getLayerRequest(view, area->wanted, area->levels, area->options)) {
+        const bool wanted = painter->getLayerRequest(view, area->wanted, area->levels, area->options);
+        map->mapLock.unlock();
+        if (!wanted) {
             area->release();
             continue;
         }

@@ -63,6 +63,9 @@ public:
     void setHiRes(bool on);
     // One attribute line per layer of map, in layer order; layers without a line get defaultAttributes.
     void initialize(VLKPMap* map);
+    // Under the map's lock: picks the attributes again when the map's layers are no longer those of the table
+    // (the service describes a map anew when it is opened again, possibly with other layers).
+    void followLayers();
     // The attributes of layer; defaultAttributes for a layer the painter does not know.
     LayerAttributes* attributesOf(const VLKPLayer* layer);
     // The strip that holds symbol; a missing one is asked of the maplet, and null until it has arrived. Null
@@ -76,6 +79,8 @@ public:
     int counters[2] = {0, 0};
     Hashtable attributesByNumber;
     LayerAttributes** layerAttributes = nullptr;
+    // The number of each layer the table was picked for.
+    int* layerNumbers = nullptr;
     int layerAttributeCount = 0;
     int antiAliasing = 1;
     int quickSkipFlags = 43;

@@ -278,6 +278,34 @@ TEST_F(MapletPanelMapTest, ClosingTellsTheServiceAndFreesMapAndPainter)
     EXPECT_EQ(2, service.openCount());
 }
 
+// After a reconnection the service describes the map again, and the description may list other layers: the
+// painter follows the new layers, with the attributes of their own numbers, and asks only for layers the map has.
+TEST_F(MapletPanelMapTest, AMapDescribedAgainWithOtherLayersIsPaintedByTheNewLayers)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    ASSERT_TRUE(service.waitAreas(1, 5000));
+    VLKPMap* map = mapPanel->maplet->map;
+    ASSERT_TRUE(waitObjects(map));
+    // Areas asked from here on wait, so the service's layers change while it is idle.
+    service.holdAreas(true);
+    const size_t asked = service.areas().size();
+    service.layers = {service.layers[2]};
+    mapPanel->reopenMaps();
+    EXPECT_EQ(std::string::npos, logText().find("was not opened again"));
+    MultiPainter* painter = static_cast<MultiPainter*>(mapPanel->maplet->painter);
+    map->mapLock.lock();
+    ASSERT_EQ(1, map->layerCount);
+    EXPECT_EQ(paintertest::SIGHTS, painter->attributesOf(map->layers[0])->layerNumber);
+    map->mapLock.unlock();
+    // The area asked after the reopening names the one layer there is.
+    ASSERT_TRUE(service.waitAreas(asked + 1, 5000));
+    for (size_t i = asked; i < service.areas().size(); ++i)
+        EXPECT_EQ(1u, service.areas()[i].levels.size());
+    // The canvas draws the map with its new layer.
+    EXPECT_TRUE(settleCanvas());
+}
+
 // The protocol keeps a map it was asked to close until the service confirms the close; a map freed earlier
 // would take the service's late answers into freed memory.
 TEST_F(MapletPanelMapTest, AMapWhoseCloseIsNotConfirmedIsKept)
