@@ -264,7 +264,8 @@ bool MultiPainter::paintLayer(VLKObjectCursor* c, int lvl)
         current->colourCount < LayerAttributes::MIN_COLOURS)
         return false;
     current->updateWidth(view->getMetresPerPixel());
-    minObjectSize = view->screenToMapLength(current->minPixels - 1);
+    // No least size (0 or less from the painter file) skips nothing, whatever its value.
+    minObjectSize = view->screenToMapLength(current->minPixels > 0 ? current->minPixels - 1 : -1);
     if (current->kind == LayerAttributes::AREA_LAYER) {
         paintAreas();
         return false;
