@@ -282,15 +282,28 @@ TEST_F(MapletPanelMapTest, ClosingTellsTheServiceAndFreesMapAndPainter)
 // painter follows the new layers, with the attributes of their own numbers, and asks only for layers the map has.
 TEST_F(MapletPanelMapTest, AMapDescribedAgainWithOtherLayersIsPaintedByTheNewLayers)
 {
+    // Areas wait for the test thread to answer them, so the service's layers change while its thread is idle.
+    service.holdAreas(true);
     openPanel();
     showServedMap(MapletPanel::MODE_LIVE);
     ASSERT_TRUE(service.waitAreas(1, 5000));
     VLKPMap* map = mapPanel->maplet->map;
-    ASSERT_TRUE(waitObjects(map));
-    // Areas asked from here on wait, so the service's layers change while it is idle.
-    service.holdAreas(true);
-    const size_t asked = service.areas().size();
+    auto generation = [map] {
+        map->storeLock.lock();
+        const int g = map->generation;
+        map->storeLock.unlock();
+        return g;
+    };
+    const int before = generation();
+    service.answerHeldAreas();
+    // The area's status has come in (it moves the map's generation): nothing of the first area is left in flight.
+    for (int i = 0; i < 500 && generation() == before; ++i) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(before, generation());
     service.layers = {service.layers[2]};
+    const size_t asked = service.areas().size();
     mapPanel->reopenMaps();
     EXPECT_EQ(std::string::npos, logText().find("was not opened again"));
     MultiPainter* painter = static_cast<MultiPainter*>(mapPanel->maplet->painter);
