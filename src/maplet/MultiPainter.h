@@ -33,7 +33,8 @@ class VLKPMap;
 // shields 22, line labels collected at 23 and written at 24.
 //
 // Runs on the canvas's render thread under the canvas lock and the map's lock; getObjectInfo runs on the UI
-// thread inside the canvas's hit test, which holds the same locks.
+// thread inside the canvas's hit test, which holds the same locks; getLayerRequest runs on the thread that asks
+// for the map's areas, under the map's lock.
 class MultiPainter : public MapEventListener, public ObjectInfoProvider, public MapLabelRenderer {
 public:
     static constexpr int SYMBOL_SETS = 1000;
