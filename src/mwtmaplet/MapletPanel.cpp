@@ -374,7 +374,9 @@ bool MapletPanel::createPainter(const String* propertiesPath, const String* symb
     }
     if (String* version = table->getProperty(String(u"Version"))) {
         const int fileVersion = Integer::parseInt(*version);
-        if (fileVersion != static_cast<int>(map->headerValue)) {
+        // The service's number may lie beyond the integers: it is truncated as a real number, not converted.
+        const double mapVersion = map->headerValue;
+        if (!std::isfinite(mapVersion) || std::trunc(mapVersion) != static_cast<double>(fileVersion)) {
             String text(u"MapletPanel::openMap properties have wrong version: ");
             text.append(*version).append(u" vs. ").append(map->headerValue);
             logError(text);

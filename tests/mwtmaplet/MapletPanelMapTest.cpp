@@ -194,6 +194,22 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionRow{"Rounded", "Version=3.7\n", true, nullptr}),
     [](const ::testing::TestParamInfo<VersionRow>& info) { return std::string(info.param.name); });
 
+// The service's version number is a real number of any size: one beyond the integers matches no painter file,
+// not even one whose version is what converting it to an integer happens to give.
+TEST_F(MapletPanelMapTest, AMapVersionBeyondTheIntegersMatchesNoPainterFile)
+{
+    openPanel();
+    writePainterFiles();
+    root.write("app/res/other.prop", "Version=-2147483648\n1200=Water|-1|0|0|0|0|-1|1|255|0|Sans|0|10\n");
+    service.version = 1e10;
+    startService();
+    ASSERT_EQ(0, open(u"city_test", MapletPanel::MODE_LIVE));
+    String path(u"res\\other");
+    EXPECT_FALSE(mapPanel->createPainter(&path, nullptr));
+    EXPECT_EQ(nullptr, mapPanel->maplet->painter);
+    EXPECT_NE(std::string::npos, logText().find("properties have wrong version: -2147483648 vs. ")) << logText();
+}
+
 TEST_F(MapletPanelMapTest, APainterFileThatCannotBeReadIsLogged)
 {
     openPanel();
