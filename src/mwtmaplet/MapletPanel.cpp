@@ -474,6 +474,12 @@ void MapletPanel::releaseMap(VLKPMap* map, Request* closing)
     if (closing && !closing->waitProcessed(closeWaitMs)) {
         logError(String(u"MapletPanel::closeMap(): no answer to the close, the map is kept"));
         free = false;
+    } else if (closing && closing->status != 0) {
+        // Only a confirmed close takes the map out of the protocol's open maps.
+        String text(u"MapletPanel::closeMap(): the close was refused (");
+        text.append(closing->status).append(u"), the map is kept");
+        logError(text);
+        free = false;
     }
     if (map->instanceof(PersistentPMap::OID_PERSISTENTPMAP) && !stopStoreThread())
         free = false;

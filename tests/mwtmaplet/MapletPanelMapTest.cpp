@@ -362,6 +362,48 @@ TEST_F(MapletPanelMapTest, AMapWhoseCloseIsNotConfirmedIsKept)
     delete map;
 }
 
+// A close the service answers with an error leaves the map open in the protocol, which still takes the map's
+// late answers into it: the panel keeps the map as it does for an unanswered close.
+TEST_F(MapletPanelMapTest, AMapWhoseCloseIsRefusedIsKept)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    ASSERT_TRUE(service.waitAreas(1, 5000));
+    VLKPMap* map = mapPanel->maplet->map;
+    ASSERT_TRUE(waitObjects(map));
+    mapservice::AskedArea area = service.areas()[0];
+    silentCloses = true;
+    std::thread refuse([this] {
+        for (int i = 0; i < 500; ++i) {
+            for (const vorlinkpeer::Frame& f : peer->frames())
+                if (f.id == 20004) {
+                    peer->answer(vorlinkpeer::Out().i16(20100).i32(f.requestId).i16(7).str(u"refused").bytes());
+                    return;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    Request* done = new Request();
+    mapPanel->closeMap(done);
+    refuse.join();
+    EXPECT_TRUE(done->isProcessed());
+    EXPECT_EQ(7, done->status);
+    done->release();
+    EXPECT_EQ(nullptr, mapPanel->maplet->map);
+    EXPECT_EQ(1, mapPanel->sessionHolder->getClient()->getOpenMapCount());
+    EXPECT_NE(std::string::npos, logText().find("the close was refused (7), the map is kept")) << logText();
+    // A late answer for the map still finds it.
+    map->storeLock.lock();
+    const int64_t stored = map->getStoredBytes(-1);
+    map->storeLock.unlock();
+    peer->answer(service.objectsAnswer(1, area));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    closePanel();
+    peer.reset();
+    EXPECT_GE(map->getStoredBytes(-1), stored);
+    delete map;
+}
+
 // Stored maps.
 
 TEST_F(MapletPanelMapTest, AStoredMapComesBackOfflineAfterTheServiceIsGone)
