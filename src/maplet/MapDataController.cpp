@@ -204,7 +204,7 @@ int64_t MapDataController::availableMemory() { return System::freeMemory(); }
 
 bool MapDataController::memoryIsShort(int64_t used)
 {
-    if (memoryLimit == 0 || used < FORCE_MINIMUM)
+    if (memoryLimit <= 0 || used < FORCE_MINIMUM)
         return false;
     int64_t available = availableMemory();
     // An unknown amount (0) is no shortage: it would empty the map at every draw.
@@ -241,9 +241,9 @@ bool MapDataController::trimCache(VLKPMap* map)
     int64_t free = 0;
     int64_t used = map->getPoolSize(&free);
     bool force = memoryIsShort(used);
-    int64_t target = force ? 0 : lowMark;
+    int64_t target = force || lowMark < 0 ? 0 : lowMark;
     int64_t cache = used - free;
-    if ((!force && used <= highMark) || cache <= target || map->layerCount == 0) {
+    if ((!force && (highMark < 0 || used <= highMark)) || cache <= target || map->layerCount == 0) {
         map->mapLock.unlock();
         return false;
     }

@@ -10,12 +10,14 @@
 #include <string>
 
 #include "mapengine/MapPainterBase.h"
+#include "mapengine/VLKPMap.h"
 #include "maplet/MapDataController.h"
 #include "maplet/MapletClassIds.h"
 #include "mwtmaplet/MapOverview.h"
 #include "mwtmaplet/MapWidgetClassIds.h"
 #include "support/ByteStrings.h"
 #include "support/MapletPanelFixture.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -156,6 +158,38 @@ TEST_F(MapOverviewTest, OpensItsOwnCanvasAndShowsTheMainViewsFootprint)
     EXPECT_LT(ov->cornersX[0], ov->cornersX[1]);
     EXPECT_LT(ov->cornersY[1], ov->cornersY[2]);
     ov->lock.unlock();
+}
+
+// The overview draws the main map with a controller of its own whose marks are all -1: it asks for its areas but
+// leaves trimming to the main controller, so the main map keeps its data at the service and in memory.
+TEST_F(MapOverviewTest, TheOverviewLeavesTheMainMapsDataAlone)
+{
+    extendSkin(OVERVIEW);
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    writeOverviewPainter();
+    ASSERT_TRUE(service.waitAreas(1, 5000));
+    VLKPMap* map = mapPanel->maplet->map;
+    ASSERT_TRUE(within5s([&] {
+        map->storeLock.lock();
+        const int64_t stored = map->getStoredBytes(-1);
+        map->storeLock.unlock();
+        return stored > 0;
+    }));
+    panel->lock();
+    ov = dynamic_cast<MapOverview*>(mapPanel->findCreatedChild(String(u"OV"), true));
+    ASSERT_NE(nullptr, ov);
+    ov->setVisible(true);
+    panel->unlock();
+    fire();
+    ASSERT_NE(nullptr, ov->canvas->getMapEntry(0));
+    waitOverviewDrawn();
+    settleBoth();
+    settleBoth();
+    EXPECT_EQ(0u, service.releases().size());
+    map->storeLock.lock();
+    EXPECT_GT(map->getStoredBytes(-1), 0);
+    map->storeLock.unlock();
 }
 
 TEST_F(MapOverviewTest, ATapOutsideTheFootprintFliesTheMainMapThere)
