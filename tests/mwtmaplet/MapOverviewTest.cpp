@@ -192,6 +192,37 @@ TEST_F(MapOverviewTest, TheOverviewLeavesTheMainMapsDataAlone)
     map->storeLock.unlock();
 }
 
+// The map tells the overview about new objects on the session's thread while the UI thread shows and hides the
+// overview: the notice only raises a flag, and the trigger step decides on the UI thread (TSan).
+TEST_F(MapOverviewTest, LayerUpdatesWhileTheOverviewIsShownAndHidden)
+{
+    extendSkin(OVERVIEW);
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    writeOverviewPainter();
+    panel->lock();
+    ov = dynamic_cast<MapOverview*>(mapPanel->findCreatedChild(String(u"OV"), true));
+    ASSERT_NE(nullptr, ov);
+    ov->setVisible(true);
+    panel->unlock();
+    fire();
+    const size_t asked = service.areas().size();
+    for (int i = 0; i < 20; ++i) {
+        MapTransform* v = canvas()->getMapView();
+        v->zoomBy(i % 2 ? 50 : 200);
+        canvas()->setMapView(v, nullptr, nullptr);
+        panel->lock();
+        ov->setVisible(i % 2 == 0);
+        panel->unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(settleCanvas());
+    fire();
+    EXPECT_GT(service.areas().size(), asked);
+    EXPECT_FALSE(ov->isVisible());
+    EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));
+}
+
 TEST_F(MapOverviewTest, ATapOutsideTheFootprintFliesTheMainMapThere)
 {
     openOverview();
