@@ -36,6 +36,15 @@ public:
     std::atomic<int> thawed{0};
 };
 
+// One trigger step of client on the test thread, under the trigger's client lock as the trigger fires it.
+void stepOnce(Trigger* trigger, TriggerClient* client)
+{
+    Mutex& lock = trigger->getClientLock();
+    lock.lock();
+    client->onTrigger();
+    lock.unlock();
+}
+
 // The overview at (110, 70) of the panel, 80 x 80, its canvas the map child's place.
 const char* OVERVIEW = "C_OV=com.tarnwell.mwtmaplet,MapOverview,#none,0,0,3\nR_OV=110,70,80,80\nOV_ARGS=OVMAP\n"
                        "C_OVMAP=mwt,MWTComponent,#none,0,0,1\nR_OVMAP=0,0,80,80\n"
@@ -181,7 +190,7 @@ TEST_F(MapOverviewTest, TheOverviewLeavesTheMainMapsDataAlone)
     ASSERT_NE(nullptr, ov);
     ov->setVisible(true);
     panel->unlock();
-    fire();
+    stepOnce(app->getTrigger(), ov);
     ASSERT_NE(nullptr, ov->canvas->getMapEntry(0));
     waitOverviewDrawn();
     settleBoth();
@@ -205,7 +214,7 @@ TEST_F(MapOverviewTest, LayerUpdatesWhileTheOverviewIsShownAndHidden)
     ASSERT_NE(nullptr, ov);
     ov->setVisible(true);
     panel->unlock();
-    fire();
+    stepOnce(app->getTrigger(), ov);
     const size_t asked = service.areas().size();
     for (int i = 0; i < 20; ++i) {
         MapTransform* v = canvas()->getMapView();
@@ -217,7 +226,7 @@ TEST_F(MapOverviewTest, LayerUpdatesWhileTheOverviewIsShownAndHidden)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(settleCanvas());
-    fire();
+    stepOnce(app->getTrigger(), ov);
     EXPECT_GT(service.areas().size(), asked);
     EXPECT_FALSE(ov->isVisible());
     EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));
