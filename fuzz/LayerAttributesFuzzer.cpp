@@ -1,8 +1,8 @@
 // fuzz-libs: maplet mawt mutil mbase platform
 // Fuzz target: one painter line read into layer attributes (the first two bytes the layer number, the rest the
 // line, one character per byte as the property loader gives it), then its widths at many zooms: a layer that is
-// not hidden has its eight colours and its counts within the caps, widths stay within 0 to 100, and no step
-// divides by zero.
+// not hidden has its eight colours and its counts within the caps, widths and step widths stay within 0 to 100,
+// and no step divides by zero.
 #include <cfenv>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         a.updateWidth(m);
         if (std::fetestexcept(FE_DIVBYZERO | FE_INVALID)) std::abort();
         if (a.width < 0 || a.width > LayerAttributes::MAX_WIDTH) std::abort();
+        if (a.stepWidth < 0 || a.stepWidth > LayerAttributes::MAX_WIDTH) std::abort();
         a.isVisibleAt(m);
     };
     for (double m : zooms) check(m);

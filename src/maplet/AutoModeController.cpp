@@ -8,6 +8,7 @@
 #include "mapengine/MapTransform.h"
 #include "maplet/MapletClassIds.h"
 #include "mbase/Thread.h"
+#include "mutil/Request.h"
 
 AutoModeController::AutoModeController(MapCanvas* c) : canvas(c)
 {
@@ -18,6 +19,24 @@ AutoModeController::AutoModeController(MapCanvas* c) : canvas(c)
 bool AutoModeController::instanceof(int id) const
 {
     return id == OID_AUTOMODECONTROLLER || Listener::instanceof(id);
+}
+
+void AutoModeController::forgetCutRun()
+{
+    if (!canvas)
+        return;
+    // Before our lock: the render thread holds the canvas lock when it takes ours.
+    canvas->lock.lock();
+    const Request* run = canvas->paintTrigger;
+    const bool running = run && !run->isProcessed() && reinterpret_cast<Listener*>(run->userData[1]) == this;
+    canvas->lock.unlock();
+    lock.lock();
+    if (busy && !running) {
+        busy = false;
+        owner = nullptr;
+        stopRequested = false;
+    }
+    lock.unlock();
 }
 
 bool AutoModeController::begin(void* starter, int startMode, bool& newlyBusy)
@@ -46,6 +65,7 @@ void AutoModeController::registerWith(bool newlyBusy)
 
 void AutoModeController::startZoom(void* starter, int direction, double speed, int minimum, int pauseTime)
 {
+    forgetCutRun();
     bool newlyBusy;
     lock.lock();
     bool taken = begin(starter, direction, newlyBusy);
@@ -60,6 +80,7 @@ void AutoModeController::startZoom(void* starter, int direction, double speed, i
 
 void AutoModeController::startMove(void* starter, double angle, double speed, int minimum, int delay)
 {
+    forgetCutRun();
     bool newlyBusy;
     lock.lock();
     bool taken = begin(starter, 100, newlyBusy);

@@ -56,6 +56,9 @@ protected:
     bool begin(void* starter, int startMode, bool& newlyBusy);
     // After begin: registers with the canvas when the motion is new.
     void registerWith(bool newlyBusy);
+    // Before a start (from the one thread that starts motions): a motion whose run the canvas ended before it ran
+    // out (the canvas shut down, or had no view to run it on) no longer keeps the controller busy.
+    void forgetCutRun();
     virtual int step(MapTransform* current, MapTransform* work, int frameTime);
     int zoomStep(MapTransform* current, MapTransform* work, int frameTime);
     int moveStep(MapTransform* work, int frameTime);

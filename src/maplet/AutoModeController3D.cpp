@@ -17,6 +17,7 @@ bool AutoModeController3D::instanceof(int id) const
 
 void AutoModeController3D::startRotation(void* starter, double tilt, double turn, int minimum, int delay)
 {
+    forgetCutRun();
     bool newlyBusy;
     lock.lock();
     bool taken = begin(starter, 200, newlyBusy);

@@ -16,6 +16,12 @@ int widthOf(double w)
     return w >= LayerAttributes::MAX_WIDTH ? LayerAttributes::MAX_WIDTH : (int)w;
 }
 
+// A step's own width within [0, MAX_WIDTH]: it sizes strokes, clipping margins and the hit tests' reach.
+int stepWidthOf(int w)
+{
+    return w < 0 ? 0 : w > LayerAttributes::MAX_WIDTH ? LayerAttributes::MAX_WIDTH : w;
+}
+
 }
 
 LayerAttributes::LayerAttributes(int number, const String& line)
@@ -114,7 +120,7 @@ void LayerAttributes::updateWidth(double m)
     int pairs = widthStepCount / 2;
     for (int k = 0; k < pairs && m < widthSteps[2 * k]; k++) {
         double t = widthSteps[2 * k], v = widthSteps[2 * k + 1];
-        stepWidth = widthSteps[2 * k + 1];
+        stepWidth = stepWidthOf(widthSteps[2 * k + 1]);
         double w;
         if (k + 1 < pairs) {
             double nextT = widthSteps[2 * k + 2], nextV = widthSteps[2 * k + 3];

@@ -37,7 +37,7 @@ public:
 
     // Not hidden, below the upper limit (-1: none) and above the lower one.
     bool isVisibleAt(double metresPerPixel) const;
-    // Sets stepWidth and width for metresPerPixel unless they were computed for it.
+    // Sets stepWidth and width (both within 0..MAX_WIDTH) for metresPerPixel unless they were computed for it.
     void updateWidth(double metresPerPixel);
     // Colours i and i + 1 are equal.
     bool isSameColour(int i) const { return i >= 0 && i < colourCount - 1 && sameColour[i] != 0; }

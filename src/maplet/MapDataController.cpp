@@ -158,8 +158,13 @@ void MapDataController::scheduleRequests(MapTransform* view, bool force, Request
     bool callerSent = false;
     for (int band = bands - 1; band >= 0 && painter; --band) {
         view->selectBand(band);
+        // The map's layers change only under its lock (a new description): the area's arrays and the painter's
+        // answers are sized for the same layers.
+        map->mapLock.lock();
         MapAreaRequest* area = new MapAreaRequest(map);
-        if (!painter->getLayerRequest(view, area->wanted, area->levels, area->options)) {
+        const bool wanted = painter->getLayerRequest(view, area->wanted, area->levels, area->options);
+        map->mapLock.unlock();
+        if (!wanted) {
             area->release();
             continue;
         }
@@ -199,7 +204,7 @@ int64_t MapDataController::availableMemory() { return System::freeMemory(); }
 
 bool MapDataController::memoryIsShort(int64_t used)
 {
-    if (memoryLimit == 0 || used < FORCE_MINIMUM)
+    if (memoryLimit <= 0 || used < FORCE_MINIMUM)
         return false;
     int64_t available = availableMemory();
     // An unknown amount (0) is no shortage: it would empty the map at every draw.
@@ -236,9 +241,9 @@ bool MapDataController::trimCache(VLKPMap* map)
     int64_t free = 0;
     int64_t used = map->getPoolSize(&free);
     bool force = memoryIsShort(used);
-    int64_t target = force ? 0 : lowMark;
+    int64_t target = force || lowMark < 0 ? 0 : lowMark;
     int64_t cache = used - free;
-    if ((!force && used <= highMark) || cache <= target || map->layerCount == 0) {
+    if ((!force && (highMark < 0 || used <= highMark)) || cache <= target || map->layerCount == 0) {
         map->mapLock.unlock();
         return false;
     }

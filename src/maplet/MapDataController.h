@@ -29,7 +29,8 @@ public:
     static constexpr int DEFAULT_ANSWER_WAIT = 20000;
 
     // highMark: pool bytes from which trimming starts; lowMark: cache bytes to trim down to; memoryLimit:
-    // available memory below which everything is trimmed (0: no check). session is not owned.
+    // available memory below which everything is trimmed (0: no check). A negative mark sets no limit (the
+    // overview's controller of the main map passes -1 for all). session is not owned.
     MapDataController(SessionHolder* session, int64_t highMark, int64_t lowMark, int64_t memoryLimit);
     ~MapDataController() override;
 

@@ -237,6 +237,15 @@ bool Maplet::selectObjects(Event* event, int x, int y)
     return consumed != 0;
 }
 
+void Maplet::forgetObjectHandler(ObjectPainter* handler)
+{
+    if (!handler || handler != lastHitHandler)
+        return;
+    lastHitHandler = nullptr;
+    lastHitMap = nullptr;
+    lastHitId = 0;
+}
+
 int Maplet::onHit(VLKObject* object, VLKPMap* objectMap, ObjectPainter* handler, ObjectInfoProvider* provider,
                   int hit)
 {

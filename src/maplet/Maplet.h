@@ -63,6 +63,8 @@ public:
     // Key events go to the key handlers; other events go to the object under the map point (x, y), and a null
     // event tells the last object under the pointer that it has left. True when an object consumed the event.
     bool selectObjects(Event* event, int x, int y);
+    // An object handler that goes: the maplet no longer tells it that the pointer left its object.
+    void forgetObjectHandler(ObjectPainter* handler);
     // op 1 starts the region at (x, y), 2 adds (x, y), 3 repaints it widened by x and y pixels on the root panel
     // (11 to 13 the same). Points of 1 and 2 are map units unless pixels is set.
     void invalidatePath(int op, int x, int y, bool pixels);

@@ -69,6 +69,7 @@ MultiPainter::~MultiPainter()
 {
     attributesByNumber.clear(true, true);
     delete[] layerAttributes;
+    delete[] layerNumbers;
     delete grid;
     forgetDisplacements();
 }
@@ -91,9 +92,11 @@ void MultiPainter::initialize(VLKPMap* m)
 {
     int n = m ? m->layerCount : 0;
     LayerAttributes** table = n > 0 ? new LayerAttributes*[n] : nullptr;
+    int* numbers = n > 0 ? new int[n] : nullptr;
     for (int i = 0; i < n; i++) {
         VLKPLayer* layer = m->layers[i];
-        scratchKey.setValue(layerNumberOf(layer));
+        numbers[i] = layerNumberOf(layer);
+        scratchKey.setValue(numbers[i]);
         LayerAttributes* found = static_cast<LayerAttributes*>(attributesByNumber.get(&scratchKey));
         if (!found) {
             String text(u"MultiPainter::initialize() actual layer attributes not assigned ! actLayer: ");
@@ -104,8 +107,21 @@ void MultiPainter::initialize(VLKPMap* m)
         table[i] = found;
     }
     delete[] layerAttributes;
+    delete[] layerNumbers;
     layerAttributes = table;
+    layerNumbers = numbers;
     layerAttributeCount = n;
+}
+
+void MultiPainter::followLayers()
+{
+    if (!map)
+        return;
+    bool same = map->layerCount == layerAttributeCount;
+    for (int i = 0; same && i < layerAttributeCount; i++)
+        same = layerNumberOf(map->layers[i]) == layerNumbers[i];
+    if (!same)
+        initialize(map);
 }
 
 LayerAttributes* MultiPainter::attributesOf(const VLKPLayer* layer)
@@ -117,6 +133,8 @@ LayerAttributes* MultiPainter::attributesOf(const VLKPLayer* layer)
 
 void MultiPainter::getVisibleLayers(MapTransform* v, unsigned char* flags)
 {
+    // Every draw, hit test and area request starts here with the caller's flags sized for the map's layers.
+    followLayers();
     double m = v ? v->getMetresPerPixel() : 0.0;
     for (int i = 0; i < layerAttributeCount; i++)
         flags[i] = layerAttributes[i]->isVisibleAt(m) ? 1 : 0;
@@ -246,7 +264,8 @@ bool MultiPainter::paintLayer(VLKObjectCursor* c, int lvl)
         current->colourCount < LayerAttributes::MIN_COLOURS)
         return false;
     current->updateWidth(view->getMetresPerPixel());
-    minObjectSize = view->screenToMapLength(current->minPixels - 1);
+    // No least size (0 or less from the painter file) skips nothing, whatever its value.
+    minObjectSize = view->screenToMapLength(current->minPixels > 0 ? current->minPixels - 1 : -1);
     if (current->kind == LayerAttributes::AREA_LAYER) {
         paintAreas();
         return false;

@@ -33,7 +33,8 @@ class VLKPMap;
 // shields 22, line labels collected at 23 and written at 24.
 //
 // Runs on the canvas's render thread under the canvas lock and the map's lock; getObjectInfo runs on the UI
-// thread inside the canvas's hit test, which holds the same locks.
+// thread inside the canvas's hit test, which holds the same locks; getLayerRequest runs on the thread that asks
+// for the map's areas, under the map's lock.
 class MultiPainter : public MapEventListener, public ObjectInfoProvider, public MapLabelRenderer {
 public:
     static constexpr int SYMBOL_SETS = 1000;
@@ -63,6 +64,9 @@ public:
     void setHiRes(bool on);
     // One attribute line per layer of map, in layer order; layers without a line get defaultAttributes.
     void initialize(VLKPMap* map);
+    // Under the map's lock: picks the attributes again when the map's layers are no longer those of the table
+    // (the service describes a map anew when it is opened again, possibly with other layers).
+    void followLayers();
     // The attributes of layer; defaultAttributes for a layer the painter does not know.
     LayerAttributes* attributesOf(const VLKPLayer* layer);
     // The strip that holds symbol; a missing one is asked of the maplet, and null until it has arrived. Null
@@ -76,6 +80,8 @@ public:
     int counters[2] = {0, 0};
     Hashtable attributesByNumber;
     LayerAttributes** layerAttributes = nullptr;
+    // The number of each layer the table was picked for.
+    int* layerNumbers = nullptr;
     int layerAttributeCount = 0;
     int antiAliasing = 1;
     int quickSkipFlags = 43;

@@ -127,14 +127,14 @@ bool PMapDataController::trimCache(VLKPMap* base)
     int64_t storeFree = map->storeFreeBytes;
     map->storeLock.unlock();
     bool pending = pmio->getPendingCommits() > 0;
-    bool compactNow = compactLimit != 0 && storeFree > compactLimit && !pending;
+    bool compactNow = compactLimit > 0 && storeFree > compactLimit && !pending;
     int dropped = 0;
     if (!compactNow && n > 0) {
         int64_t free = 0;
         int64_t used = map->getPoolSize(&free);
         bool force = memoryIsShort(used);
-        int64_t target = force ? 0 : lowMark;
-        if ((used >= highMark || force) && used - free > target) {
+        int64_t target = force || lowMark < 0 ? 0 : lowMark;
+        if (((highMark >= 0 && used >= highMark) || force) && used - free > target) {
             for (int i = 0; i < n; ++i)
                 bytes[i] = map->VLKPMap::getStoredBytes(i);
             dropped = chooseLayers(map->benchmarks, bytes.data(), n, used - free, target, flags.data());
@@ -155,7 +155,8 @@ bool PMapDataController::trimCache(VLKPMap* base)
     map->storeLock.lock();
     int64_t inUse = map->storeSize - map->storeFreeBytes;
     map->storeLock.unlock();
-    if (inUse <= diskHigh || inUse <= diskLow || pending || n == 0 || n != map->layerCount || !map->storedBenchmarks) {
+    if (diskHigh < 0 || inUse <= diskHigh || inUse <= diskLow || pending || n == 0 || n != map->layerCount ||
+        !map->storedBenchmarks) {
         map->mapLock.unlock();
         return false;
     }

@@ -18,7 +18,8 @@ class PMIOThread;
 class PMapDataController : public MapDataController {
 public:
     // pmio is not owned; diskHigh and diskLow: store bytes in use at which, and down to which, layers are
-    // dropped from the device; compactLimit: free store bytes above which the store is compacted.
+    // dropped from the device; compactLimit: free store bytes above which the store is compacted. Negative
+    // marks (and a compactLimit of 0) set no limit.
     PMapDataController(SessionHolder* session, PMIOThread* pmio, int64_t highMark, int64_t lowMark,
                        int64_t memoryLimit, int64_t diskHigh, int64_t diskLow, int64_t compactLimit);
     // Leaves the requests still pending; their callers' requests complete with -1.

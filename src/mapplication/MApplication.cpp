@@ -287,9 +287,12 @@ ImageResource* MApplication::getImage(const String& name, const String* suffix, 
         return image;
     }
     if (!entry->instanceof(OID_MREQUEST)) {
-        // Only this class fills the cache; an unknown entry is left alone.
+        // Another kind of entry under the name (a cached property table) is left alone; the request fails
+        // rather than wait for a load that never comes.
         resourceLock.unlock();
         logError(String(u"MApplication::getImage() unexpected cache entry for ") + key);
+        if (request)
+            request->setProcessed(-1, nullptr);
         return nullptr;
     }
     // A load of this name is under way: join its chain of waiting requests.

@@ -211,7 +211,13 @@ void M3DControl::setVisible(bool visible)
 
 void M3DControl::switchTo3D()
 {
-    if (!maplet || !canvas || !maplet->view)
+    if (!maplet || !canvas)
+        return;
+    // The render thread replaces the maplet's copy of the drawn view under the maplet's lock.
+    maplet->lock.lock();
+    const bool drawn = maplet->view != nullptr;
+    maplet->lock.unlock();
+    if (!drawn)
         return;
     MapTransform* oldView = canvas->getMapView();
     if (!oldView)

@@ -25,7 +25,13 @@ constexpr int TAIL = 20;
 
 MapMarker::MapMarker() : markers(10) {}
 
-MapMarker::~MapMarker() { removeAll(); }
+MapMarker::~MapMarker()
+{
+    removeAll();
+    // The maplet remembers the handler of the object last under the stylus, to tell it when the stylus leaves.
+    if (maplet)
+        maplet->forgetObjectHandler(this);
+}
 
 bool MapMarker::instanceof(int classId) const
 {

@@ -320,7 +320,8 @@ int MapOverview::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD
     MapTransform* view = reinterpret_cast<MapTransform*>(w2);
     VLKPMap* shown = map;
     if (shown && source == static_cast<ListenerSupport*>(shown)) {
-        if (w1 == LAYER_UPDATED && isVisible())
+        // Told on the session's thread: the trigger step acts on it only while the overview shows its map.
+        if (w1 == LAYER_UPDATED)
             needData = true;
         return 0;
     }

@@ -374,7 +374,9 @@ bool MapletPanel::createPainter(const String* propertiesPath, const String* symb
     }
     if (String* version = table->getProperty(String(u"Version"))) {
         const int fileVersion = Integer::parseInt(*version);
-        if (fileVersion != static_cast<int>(map->headerValue)) {
+        // The service's number may lie beyond the integers: it is truncated as a real number, not converted.
+        const double mapVersion = map->headerValue;
+        if (!std::isfinite(mapVersion) || std::trunc(mapVersion) != static_cast<double>(fileVersion)) {
             String text(u"MapletPanel::openMap properties have wrong version: ");
             text.append(*version).append(u" vs. ").append(map->headerValue);
             logError(text);
@@ -471,6 +473,12 @@ void MapletPanel::releaseMap(VLKPMap* map, Request* closing)
     bool free = true;
     if (closing && !closing->waitProcessed(closeWaitMs)) {
         logError(String(u"MapletPanel::closeMap(): no answer to the close, the map is kept"));
+        free = false;
+    } else if (closing && closing->status != 0) {
+        // Only a confirmed close takes the map out of the protocol's open maps.
+        String text(u"MapletPanel::closeMap(): the close was refused (");
+        text.append(closing->status).append(u"), the map is kept");
+        logError(text);
         free = false;
     }
     if (map->instanceof(PersistentPMap::OID_PERSISTENTPMAP) && !stopStoreThread())

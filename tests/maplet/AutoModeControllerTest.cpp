@@ -309,6 +309,40 @@ TEST_F(AutoModeControllerTest, A3DPeekFadesTiltAndHeadingWithTheZoomTravelled)
     delete current;
 }
 
+// The canvas may end a motion's run before the motion has run out: its maps go while the key is held (the canvas
+// shuts down), or it has no view yet when the run would start. The controller is then free for the next start.
+TEST_F(AutoModeControllerTest, AMotionTheCanvasCutShortLeavesTheControllerFreeToStartAgain)
+{
+    plat::TestClock::clear();
+    makeCanvas(nullptr, true);
+    ASSERT_EQ(redraw(), 0);
+    AutoModeController c(canvas);
+    c.startMove(&ownerA, std::acos(-1.0) / 2, 0.8, 50, 0);
+    int64_t draws = canvas->getDrawCount();
+    for (int i = 0; i < 2000 && canvas->getDrawCount() < draws + 2; i++)
+        plat::sleepMillis(5);
+    canvas->shutdown();
+    canvas->addMap(entry);
+    ASSERT_EQ(redraw(), 0);
+    c.stop(&ownerA);
+    MapTransform* before = canvas->getMapView();
+    // Back the other way: the first run may have taken the view to the map's edge.
+    c.startMove(&ownerB, -std::acos(-1.0) / 2, 0.8, 50, 0);
+    EXPECT_EQ(c.owner, &ownerB);
+    draws = canvas->getDrawCount();
+    for (int i = 0; i < 2000 && canvas->getDrawCount() < draws + 3; i++)
+        plat::sleepMillis(5);
+    c.stop(&ownerB);
+    for (int i = 0; i < 2000 && isBusy(c); i++)
+        plat::sleepMillis(5);
+    EXPECT_FALSE(isBusy(c));
+    ASSERT_EQ(redraw(), 0);
+    MapTransform* after = canvas->getMapView();
+    EXPECT_LT(after->centerX, before->centerX);
+    delete before;
+    delete after;
+}
+
 TEST_F(AutoModeControllerTest, AHeldMoveDrivesTheRunningCanvasUntilStopped)
 {
     plat::TestClock::clear();

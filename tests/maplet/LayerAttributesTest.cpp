@@ -109,6 +109,23 @@ TEST_F(LayerAttributesTest, WidthIsCappedAtOneHundred)
     EXPECT_EQ(a.width, 100);
 }
 
+// A step's own width sizes strokes and the hit tests' reach: it keeps to the same 0..100 as the width.
+TEST_F(LayerAttributesTest, StepWidthsKeepToTheWidthCap)
+{
+    const struct {
+        const char* width;
+        int stepWidth;
+    } rows[] = {{"2000000000", 100}, {"101", 100}, {"100", 100}, {"-50", 0}, {"-2147483648", 0}, {"0", 0}};
+    for (const auto& row : rows) {
+        std::string line = std::string("Wide|-1|0|0|0|0|-1|8|0|0|0|0|0|0|0|0|2|1000|") + row.width + "|Helvetica|0|10";
+        LayerAttributes a(2100, String(line.c_str()));
+        a.updateWidth(1);
+        EXPECT_EQ(a.stepWidth, row.stepWidth) << row.width;
+        EXPECT_GE(a.width, 0) << row.width;
+        EXPECT_LE(a.width, LayerAttributes::MAX_WIDTH) << row.width;
+    }
+}
+
 // Two pairs with one threshold leave nothing to interpolate over: the width is the step's own. The
 // floating-point flags show any division by zero or conversion of an infinite width on the way.
 TEST_F(LayerAttributesTest, EqualThresholdsNeverDivideByZero)

@@ -497,6 +497,8 @@ TEST_F(MapDataControllerTest, TrimmingReleasesTheLeastUsedLayersDownToTheLowMark
         {"memory short of the limit", 2 * MiB, 512 * KiB, 5 * MiB, 1 * MiB, {0, 1, 2, 3, 4, 5}},
         {"memory above the limit", 2 * MiB, 512 * KiB, 5 * MiB, 1024 * MiB, {}},
         {"memory of unknown size", 2 * MiB, 512 * KiB, 5 * MiB, 0, {}},
+        // The overview's controller of the main map: negative marks set no limit.
+        {"no marks", -1, -1, -1, 1 * MiB, {}},
     };
     const double rates[] = {0.2, 0.5, 0.6, 0.1, 0.3};
     plat::TestClock::set(1700000000000LL, 1000000);

@@ -490,6 +490,28 @@ TEST_F(MultiPainterPaintTest, SymbolNumbersOutsideTheSetsAreSkipped)
     EXPECT_EQ(hitsAt(3300, 1800), std::set<int>({34}));
 }
 
+// A width step far beyond any screen neither overflows the hit test's reach nor lets it reach across the town.
+TEST_F(MultiPainterPaintTest, AHugeStepWidthReachesNoFartherThanTheWidthCap)
+{
+    remakePainter(STREETS, "Street|-1|0|0|2|0|-1|8|6316128|16777215|14737632|16777215|0|16777215|0|255|2|100000|"
+                           "2000000000|Helvetica|0|10");
+    addLine(map, I_STREETS, 10, {{300, 2048}, {3800, 2048}}, "Ring Road");
+    ASSERT_EQ(show(), 0);
+    EXPECT_EQ(hitsAt(1024, 2048).count(10), 1u);
+    const int cap = canvas->lastView->screenToMapLength(LayerAttributes::MAX_WIDTH);
+    EXPECT_EQ(hitsAt(1024, 2048 + 2 * cap).count(10), 0u) << "beyond " << cap << " map units";
+}
+
+// A least size in pixels at the bottom of the integers asks for no least size, like 0.
+TEST_F(MultiPainterPaintTest, ALeastSizeAtTheIntegerLimitDrawsEveryObject)
+{
+    remakePainter(STREETS, "Street|400|0|0|2|-2147483648|-1|8|6316128|16777215|14737632|16777215|0|16777215|0|255|"
+                           "4|60|2|20|4|Helvetica|0|10");
+    setAntiAliasing(0);
+    ASSERT_EQ(show(), 0);
+    EXPECT_GT(countNear(0x606060, 1024, 2500, 5), 0) << "Mill Lane's casing";
+}
+
 TEST_F(MultiPainterPaintTest, ALineWithFewerThanEightColoursHidesItsLayer)
 {
     remakePainter(STREETS, "Street|-1|0|0|2|0|-1|3|6316128|16777215|14737632|2|60|2|Helvetica|0|10");

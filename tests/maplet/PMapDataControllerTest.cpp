@@ -377,6 +377,27 @@ TEST_F(StoredLayersTest, AFullDeviceReleasesTheLeastStoredLayersThenCompacts)
     ASSERT_TRUE(within5s([&] { return pmio->getPendingCommits() == 0; }));
 }
 
+// The overview's controller of the main map has every mark at -1: no limit, so it neither drops layers from memory
+// or from the device nor compacts the store.
+TEST_F(StoredLayersTest, NegativeMarksDropNothingAndCompactNothing)
+{
+    openStoredMap(-1, -1, -1, -1, -1, -1, 1048576);
+    fill();
+    pmap->storeLock.lock();
+    const int64_t freeBefore = pmap->storeFreeBytes;
+    pmap->storeLock.unlock();
+    EXPECT_FALSE(controller->trimCache(map));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(172160, map->VLKPMap::getStoredBytes(i)) << i;
+        EXPECT_EQ(172160, pmap->getStoredBytes(i)) << i;
+    }
+    pmap->storeLock.lock();
+    EXPECT_EQ(freeBefore, pmap->storeFreeBytes);
+    pmap->storeLock.unlock();
+    EXPECT_EQ(0, pmio->getPendingCommits());
+    EXPECT_EQ(0u, service.releases().size());
+}
+
 TEST_F(StoredLayersTest, NoLayerIsReleasedFromTheDeviceWithoutAUsableSession)
 {
     openStoredMap(100 * 1048576, 100 * 1048576, 20000, 10000, 0);

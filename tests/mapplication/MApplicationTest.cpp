@@ -230,6 +230,20 @@ TEST_F(MApplicationTest, AMissingImageFailsItsRequestAndIsLoggedOnce)
     r->release();
 }
 
+// The cache also holds property tables under their file names: an image asked under such a name fails its
+// request instead of leaving it waiting for good.
+TEST_F(MApplicationTest, AnImageNameThatNamesOtherCachedDataFailsItsRequest)
+{
+    ASSERT_NE(nullptr, bare->loadProperties(String(u"skin\\root"), false, true));
+    Request* r = new Request;
+    EXPECT_EQ(nullptr, bare->getImage(String(u"skin\\root.prop"), nullptr, false, 0, 1, r));
+    EXPECT_TRUE(r->isProcessed());
+    EXPECT_EQ(-1, r->status);
+    EXPECT_EQ(1, count("unexpected cache entry for skin\\root.prop"));
+    EXPECT_EQ(nullptr, bare->getImage(String(u"skin\\root.prop"), nullptr, false, 0, 1, nullptr));
+    r->release();
+}
+
 TEST_F(MApplicationTest, ReleasingAnImageLeavesANewPendingLoadOfTheSameNameAlone)
 {
     GatedSource* g = gate();

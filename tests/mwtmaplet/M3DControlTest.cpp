@@ -106,6 +106,27 @@ TEST_F(M3DControlTest, ShowingMakesTheMapThreeDimensionalAndHidingFliesBackFlat)
     EXPECT_FALSE(toggleOf()->flags & MWTComponent::SELECTED);
 }
 
+// Showing the control while the canvas draws: the maplet's copy of the drawn view, which the render thread
+// replaces, is read under the maplet's lock (TSan).
+TEST_F(M3DControlTest, ShowingAndHidingWhileTheCanvasDraws)
+{
+    M3DControl* c = showControl();
+    ASSERT_NE(nullptr, c);
+    for (int i = 0; i < 30; ++i) {
+        MapTransform* v = canvas->getMapView();
+        v->setCenter(v->centerX + (i % 2 ? 30 : -30), v->centerY);
+        canvas->setMapView(v, nullptr, nullptr);
+        panel->lock();
+        c->setVisible(i % 2 == 0);
+        panel->unlock();
+    }
+    redraw();
+    EXPECT_FALSE(c->shown);
+    MapView* v = view3D();
+    EXPECT_EQ(0.0, v->getRotationX());
+    delete v;
+}
+
 TEST_F(M3DControlTest, ThePlateIsDrawnOverTheBackgroundAndTheSlidersFollowTheView)
 {
     M3DControl* c = showControl();

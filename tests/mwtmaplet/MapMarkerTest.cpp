@@ -218,6 +218,29 @@ TEST_F(MapMarkerTest, ATapOnABubbleRemovesItsMarker)
     EXPECT_EQ(1, marker->markers.size());
 }
 
+// The maplet tells the handler of the object last under the stylus when the stylus leaves it: a marker widget
+// that has gone is no longer told.
+TEST_F(MapMarkerTest, AWidgetThatGoesIsNoLongerToldTheStylusLeftItsBubble)
+{
+    int x, y;
+    mapPoint(120, 150, x, y);
+    add(x, y, u"Hover");
+    show();
+    int px, py;
+    mapPoint(120 + 3, 150 - 26, px, py);
+    Event move(static_cast<Component*>(panel), System::currentTimeMillis(), Event::MOUSE_MOVE, 123, 124, 0, 0, 0);
+    EXPECT_TRUE(maplet->selectObjects(&move, px, py));
+    destroy(marker);
+    marker = nullptr;
+    show();
+    // Under ASan a maplet that still tells the gone widget is a use after free.
+    mapPoint(20, 20, px, py);
+    EXPECT_FALSE(maplet->selectObjects(&move, px, py));
+    Event tap(static_cast<Component*>(panel), System::currentTimeMillis(), Event::MOUSE_UP, 123, 124, 0, 0, 0);
+    tap.clickCount = 1;
+    EXPECT_FALSE(maplet->selectObjects(&tap, px, py));
+}
+
 TEST_F(MapMarkerTest, AWidgetThatGoesTakesItsMarkersWithIt)
 {
     int x, y;

@@ -10,12 +10,14 @@
 #include <string>
 
 #include "mapengine/MapPainterBase.h"
+#include "mapengine/VLKPMap.h"
 #include "maplet/MapDataController.h"
 #include "maplet/MapletClassIds.h"
 #include "mwtmaplet/MapOverview.h"
 #include "mwtmaplet/MapWidgetClassIds.h"
 #include "support/ByteStrings.h"
 #include "support/MapletPanelFixture.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -33,6 +35,15 @@ public:
     std::atomic<int> frozen{0};
     std::atomic<int> thawed{0};
 };
+
+// One trigger step of client on the test thread, under the trigger's client lock as the trigger fires it.
+void stepOnce(Trigger* trigger, TriggerClient* client)
+{
+    Mutex& lock = trigger->getClientLock();
+    lock.lock();
+    client->onTrigger();
+    lock.unlock();
+}
 
 // The overview at (110, 70) of the panel, 80 x 80, its canvas the map child's place.
 const char* OVERVIEW = "C_OV=com.tarnwell.mwtmaplet,MapOverview,#none,0,0,3\nR_OV=110,70,80,80\nOV_ARGS=OVMAP\n"
@@ -149,6 +160,69 @@ TEST_F(MapOverviewTest, OpensItsOwnCanvasAndShowsTheMainViewsFootprint)
     EXPECT_LT(ov->cornersX[0], ov->cornersX[1]);
     EXPECT_LT(ov->cornersY[1], ov->cornersY[2]);
     ov->lock.unlock();
+}
+
+// The overview draws the main map with a controller of its own whose marks are all -1: it asks for its areas but
+// leaves trimming to the main controller, so the main map keeps its data at the service and in memory.
+TEST_F(MapOverviewTest, TheOverviewLeavesTheMainMapsDataAlone)
+{
+    extendSkin(OVERVIEW);
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    writeOverviewPainter();
+    ASSERT_TRUE(service.waitAreas(1, 5000));
+    VLKPMap* map = mapPanel->maplet->map;
+    ASSERT_TRUE(within5s([&] {
+        map->storeLock.lock();
+        const int64_t stored = map->getStoredBytes(-1);
+        map->storeLock.unlock();
+        return stored > 0;
+    }));
+    panel->lock();
+    ov = dynamic_cast<MapOverview*>(mapPanel->findCreatedChild(String(u"OV"), true));
+    ASSERT_NE(nullptr, ov);
+    ov->setVisible(true);
+    panel->unlock();
+    stepOnce(app->getTrigger(), ov);
+    ASSERT_NE(nullptr, ov->canvas->getMapEntry(0));
+    waitOverviewDrawn();
+    settleBoth();
+    settleBoth();
+    EXPECT_EQ(0u, service.releases().size());
+    map->storeLock.lock();
+    EXPECT_GT(map->getStoredBytes(-1), 0);
+    map->storeLock.unlock();
+}
+
+// The map tells the overview about new objects on the session's thread while the UI thread shows and hides the
+// overview: the notice only raises a flag, and the trigger step decides on the UI thread (TSan).
+TEST_F(MapOverviewTest, LayerUpdatesWhileTheOverviewIsShownAndHidden)
+{
+    extendSkin(OVERVIEW);
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    writeOverviewPainter();
+    panel->lock();
+    ov = dynamic_cast<MapOverview*>(mapPanel->findCreatedChild(String(u"OV"), true));
+    ASSERT_NE(nullptr, ov);
+    ov->setVisible(true);
+    panel->unlock();
+    stepOnce(app->getTrigger(), ov);
+    const size_t asked = service.areas().size();
+    for (int i = 0; i < 20; ++i) {
+        MapTransform* v = canvas()->getMapView();
+        v->zoomBy(i % 2 ? 50 : 200);
+        canvas()->setMapView(v, nullptr, nullptr);
+        panel->lock();
+        ov->setVisible(i % 2 == 0);
+        panel->unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(settleCanvas());
+    stepOnce(app->getTrigger(), ov);
+    EXPECT_GT(service.areas().size(), asked);
+    EXPECT_FALSE(ov->isVisible());
+    EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));
 }
 
 TEST_F(MapOverviewTest, ATapOutsideTheFootprintFliesTheMainMapThere)

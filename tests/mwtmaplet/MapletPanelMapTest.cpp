@@ -187,6 +187,22 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionRow{"Rounded", "Version=3.7\n", true, nullptr}),
     [](const ::testing::TestParamInfo<VersionRow>& info) { return std::string(info.param.name); });
 
+// The service's version number is a real number of any size: one beyond the integers matches no painter file,
+// not even one whose version is what converting it to an integer happens to give.
+TEST_F(MapletPanelMapTest, AMapVersionBeyondTheIntegersMatchesNoPainterFile)
+{
+    openPanel();
+    writePainterFiles();
+    root.write("app/res/other.prop", "Version=-2147483648\n1200=Water|-1|0|0|0|0|-1|1|255|0|Sans|0|10\n");
+    service.version = 1e10;
+    startService();
+    ASSERT_EQ(0, open(u"city_test", MapletPanel::MODE_LIVE));
+    String path(u"res\\other");
+    EXPECT_FALSE(mapPanel->createPainter(&path, nullptr));
+    EXPECT_EQ(nullptr, mapPanel->maplet->painter);
+    EXPECT_NE(std::string::npos, logText().find("properties have wrong version: -2147483648 vs. ")) << logText();
+}
+
 TEST_F(MapletPanelMapTest, APainterFileThatCannotBeReadIsLogged)
 {
     openPanel();
@@ -271,6 +287,47 @@ TEST_F(MapletPanelMapTest, ClosingTellsTheServiceAndFreesMapAndPainter)
     EXPECT_EQ(2, service.openCount());
 }
 
+// After a reconnection the service describes the map again, and the description may list other layers: the
+// painter follows the new layers, with the attributes of their own numbers, and asks only for layers the map has.
+TEST_F(MapletPanelMapTest, AMapDescribedAgainWithOtherLayersIsPaintedByTheNewLayers)
+{
+    // Areas wait for the test thread to answer them, so the service's layers change while its thread is idle.
+    service.holdAreas(true);
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    ASSERT_TRUE(service.waitAreas(1, 5000));
+    VLKPMap* map = mapPanel->maplet->map;
+    auto generation = [map] {
+        map->storeLock.lock();
+        const int g = map->generation;
+        map->storeLock.unlock();
+        return g;
+    };
+    const int before = generation();
+    service.answerHeldAreas();
+    // The area's status has come in (it moves the map's generation): nothing of the first area is left in flight.
+    for (int i = 0; i < 500 && generation() == before; ++i) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(before, generation());
+    service.layers = {service.layers[2]};
+    const size_t asked = service.areas().size();
+    mapPanel->reopenMaps();
+    EXPECT_EQ(std::string::npos, logText().find("was not opened again"));
+    MultiPainter* painter = static_cast<MultiPainter*>(mapPanel->maplet->painter);
+    map->mapLock.lock();
+    ASSERT_EQ(1, map->layerCount);
+    EXPECT_EQ(paintertest::SIGHTS, painter->attributesOf(map->layers[0])->layerNumber);
+    map->mapLock.unlock();
+    // The area asked after the reopening names the one layer there is.
+    ASSERT_TRUE(service.waitAreas(asked + 1, 5000));
+    for (size_t i = asked; i < service.areas().size(); ++i)
+        EXPECT_EQ(1u, service.areas()[i].levels.size());
+    // The canvas draws the map with its new layer.
+    EXPECT_TRUE(settleCanvas());
+}
+
 // The protocol keeps a map it was asked to close until the service confirms the close; a map freed earlier
 // would take the service's late answers into freed memory.
 TEST_F(MapletPanelMapTest, AMapWhoseCloseIsNotConfirmedIsKept)
@@ -286,6 +343,48 @@ TEST_F(MapletPanelMapTest, AMapWhoseCloseIsNotConfirmedIsKept)
     mapPanel->closeMap(nullptr);
     EXPECT_NE(std::string::npos, logText().find("no answer to the close, the map is kept"));
     EXPECT_EQ(nullptr, mapPanel->maplet->map);
+    // A late answer for the map still finds it.
+    map->storeLock.lock();
+    const int64_t stored = map->getStoredBytes(-1);
+    map->storeLock.unlock();
+    peer->answer(service.objectsAnswer(1, area));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    closePanel();
+    peer.reset();
+    EXPECT_GE(map->getStoredBytes(-1), stored);
+    delete map;
+}
+
+// A close the service answers with an error leaves the map open in the protocol, which still takes the map's
+// late answers into it: the panel keeps the map as it does for an unanswered close.
+TEST_F(MapletPanelMapTest, AMapWhoseCloseIsRefusedIsKept)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    ASSERT_TRUE(service.waitAreas(1, 5000));
+    VLKPMap* map = mapPanel->maplet->map;
+    ASSERT_TRUE(waitObjects(map));
+    mapservice::AskedArea area = service.areas()[0];
+    silentCloses = true;
+    std::thread refuse([this] {
+        for (int i = 0; i < 500; ++i) {
+            for (const vorlinkpeer::Frame& f : peer->frames())
+                if (f.id == 20004) {
+                    peer->answer(vorlinkpeer::Out().i16(20100).i32(f.requestId).i16(7).str(u"refused").bytes());
+                    return;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    Request* done = new Request();
+    mapPanel->closeMap(done);
+    refuse.join();
+    EXPECT_TRUE(done->isProcessed());
+    EXPECT_EQ(7, done->status);
+    done->release();
+    EXPECT_EQ(nullptr, mapPanel->maplet->map);
+    EXPECT_EQ(1, mapPanel->sessionHolder->getClient()->getOpenMapCount());
+    EXPECT_NE(std::string::npos, logText().find("the close was refused (7), the map is kept")) << logText();
     // A late answer for the map still finds it.
     map->storeLock.lock();
     const int64_t stored = map->getStoredBytes(-1);
