@@ -170,7 +170,7 @@ bool PMapDataController::trimCache(VLKPMap* base)
     session->lock.lock();
     MCLIENT::MSession* client = session->getClient();
     Session* s = session->getSession();
-    // A release that cannot be sent would leave its commit counted as pending for good.
+    // Layers are released only over a working session; otherwise the stored data stays as it is.
     bool usable = client && s && s->getState() == Session::STATE_OK;
     if (usable) {
         Request* release = new Request();
