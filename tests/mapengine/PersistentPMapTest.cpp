@@ -56,6 +56,18 @@ public:
     std::vector<int> layers;
 };
 
+std::string fileBytes(const std::string& path) {
+    std::string s;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            s.append(buffer, n);
+        fclose(f);
+    }
+    return s;
+}
+
 class PersistentMapTest : public LoggedRuntimeTest {
 protected:
     void SetUp() override {
@@ -89,6 +101,16 @@ protected:
         delete map;
         map = new PersistentPMap;
         return map->openStore("m");
+    }
+    // Puts a seed of the persistent store's fuzz corpus (written by fuzz/make_persistent_store_seeds.py: two
+    // big-endian 16-bit sizes, then the ".dat" and ".nod" files) on the medium under "m".
+    void loadSeed(const std::string& name) {
+        std::string input = fileBytes(std::string(OSTREL_SOURCE_DIR) + "/fuzz/corpus/PersistentStoreOpenFuzzer/" + name);
+        ASSERT_GT(input.size(), 4u);
+        size_t dat = (static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1]);
+        size_t nod = (static_cast<unsigned char>(input[2]) << 8) | static_cast<unsigned char>(input[3]);
+        medium.setBytes("m.dat", input.substr(4, dat));
+        medium.setBytes("m.nod", input.substr(4 + dat, nod));
     }
     std::string attribute(int v) {
         std::string a;
@@ -334,26 +356,9 @@ TEST_F(PersistentMapTest, AnUnreadableHeaderFailsTheOpeningWithItsLogLine) {
 
 namespace {
 
-std::string fileBytes(const std::string& path) {
-    std::string s;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            s.append(buffer, n);
-        fclose(f);
-    }
-    return s;
-}
-
 // A store written by fuzz/make_persistent_store_seeds.py (Python's struct and zlib, from the documented layout).
 TEST_F(PersistentMapTest, AStoreWrittenByAnIndependentWriterOpens) {
-    std::string input = fileBytes(std::string(OSTREL_SOURCE_DIR) + "/fuzz/corpus/PersistentStoreOpenFuzzer/two-layers");
-    ASSERT_GT(input.size(), 4u);
-    size_t dat = (static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1]);
-    size_t nod = (static_cast<unsigned char>(input[2]) << 8) | static_cast<unsigned char>(input[3]);
-    medium.setBytes("m.dat", input.substr(4, dat));
-    medium.setBytes("m.nod", input.substr(4 + dat, nod));
+    ASSERT_NO_FATAL_FAILURE(loadSeed("two-layers"));
     map = new PersistentPMap;
     ASSERT_TRUE(map->openStore("m")) << text(map->getStoreError()->getMessage());
     EXPECT_EQ(u16(map->infoText), u"Stadt \u00fc");
@@ -383,13 +388,7 @@ TEST_F(PersistentMapTest, AStoreWrittenByAnIndependentWriterOpens) {
 // A stored tree of one layer under a stored map header of two (written by the same script): the map could take
 // objects for a layer the tree has no place for, so the store is a damaged file.
 TEST_F(PersistentMapTest, AStoredTreeWithFewerLayersThanTheMapIsADamagedFile) {
-    std::string input =
-        fileBytes(std::string(OSTREL_SOURCE_DIR) + "/fuzz/corpus/PersistentStoreOpenFuzzer/layers-disagree");
-    ASSERT_GT(input.size(), 4u);
-    size_t dat = (static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1]);
-    size_t nod = (static_cast<unsigned char>(input[2]) << 8) | static_cast<unsigned char>(input[3]);
-    medium.setBytes("m.dat", input.substr(4, dat));
-    medium.setBytes("m.nod", input.substr(4 + dat, nod));
+    ASSERT_NO_FATAL_FAILURE(loadSeed("layers-disagree"));
     map = new PersistentPMap;
     bool opened = map->openStore("m");
     // An answer of the service for the second layer, as it comes when the service finds the stored header current.
@@ -404,13 +403,7 @@ TEST_F(PersistentMapTest, AStoredTreeWithFewerLayersThanTheMapIsADamagedFile) {
 // A stored object whose record ends before the points it announces (written by the same script) is a damaged file:
 // loading it fails the store instead of handing painters an object that reads past its record.
 TEST_F(PersistentMapTest, AStoredObjectThatEndsBeforeItsPointsIsADamagedFile) {
-    std::string input =
-        fileBytes(std::string(OSTREL_SOURCE_DIR) + "/fuzz/corpus/PersistentStoreOpenFuzzer/line-past-its-end");
-    ASSERT_GT(input.size(), 4u);
-    size_t dat = (static_cast<unsigned char>(input[0]) << 8) | static_cast<unsigned char>(input[1]);
-    size_t nod = (static_cast<unsigned char>(input[2]) << 8) | static_cast<unsigned char>(input[3]);
-    medium.setBytes("m.dat", input.substr(4, dat));
-    medium.setBytes("m.nod", input.substr(4 + dat, nod));
+    ASSERT_NO_FATAL_FAILURE(loadSeed("line-past-its-end"));
     map = new PersistentPMap;
     ASSERT_TRUE(map->openStore("m")) << text(map->getStoreError()->getMessage());
     ASSERT_EQ(map->layerCount, 1);

@@ -36,15 +36,6 @@ public:
     std::atomic<int> thawed{0};
 };
 
-// One trigger step of client on the test thread, under the trigger's client lock as the trigger fires it.
-void stepOnce(Trigger* trigger, TriggerClient* client)
-{
-    Mutex& lock = trigger->getClientLock();
-    lock.lock();
-    client->onTrigger();
-    lock.unlock();
-}
-
 // The overview at (110, 70) of the panel, 80 x 80, its canvas the map child's place.
 const char* OVERVIEW = "C_OV=com.tarnwell.mwtmaplet,MapOverview,#none,0,0,3\nR_OV=110,70,80,80\nOV_ARGS=OVMAP\n"
                        "C_OVMAP=mwt,MWTComponent,#none,0,0,1\nR_OVMAP=0,0,80,80\n"
@@ -61,15 +52,21 @@ protected:
         writeOverviewPainter();
         openPanel();
         showBlankMap();
-        panel->lock();
-        ov = dynamic_cast<MapOverview*>(mapPanel->findCreatedChild(String(u"OV"), true));
-        ASSERT_NE(nullptr, ov);
-        ov->setVisible(true);
-        panel->unlock();
+        ASSERT_NO_FATAL_FAILURE(showOverview());
         fire(ov);
         ASSERT_NE(nullptr, ov->canvas->getMapEntry(0));
         waitOverviewDrawn();
         settleBoth();
+    }
+    // Shows the panel's overview widget.
+    void showOverview()
+    {
+        panel->lock();
+        ov = dynamic_cast<MapOverview*>(mapPanel->findCreatedChild(String(u"OV"), true));
+        if (ov)
+            ov->setVisible(true);
+        panel->unlock();
+        ASSERT_NE(nullptr, ov);
     }
     // The overview's painter file: the tests' painter lines for areas and lines, no symbols; the service's water
     // and main roads layers carry their numbers.
@@ -178,12 +175,8 @@ TEST_F(MapOverviewTest, TheOverviewLeavesTheMainMapsDataAlone)
         map->storeLock.unlock();
         return stored > 0;
     }));
-    panel->lock();
-    ov = dynamic_cast<MapOverview*>(mapPanel->findCreatedChild(String(u"OV"), true));
-    ASSERT_NE(nullptr, ov);
-    ov->setVisible(true);
-    panel->unlock();
-    stepOnce(app->getTrigger(), ov);
+    ASSERT_NO_FATAL_FAILURE(showOverview());
+    fire(ov);
     ASSERT_NE(nullptr, ov->canvas->getMapEntry(0));
     waitOverviewDrawn();
     settleBoth();
@@ -202,12 +195,8 @@ TEST_F(MapOverviewTest, LayerUpdatesWhileTheOverviewIsShownAndHidden)
     openPanel();
     showServedMap(MapletPanel::MODE_LIVE);
     writeOverviewPainter();
-    panel->lock();
-    ov = dynamic_cast<MapOverview*>(mapPanel->findCreatedChild(String(u"OV"), true));
-    ASSERT_NE(nullptr, ov);
-    ov->setVisible(true);
-    panel->unlock();
-    stepOnce(app->getTrigger(), ov);
+    ASSERT_NO_FATAL_FAILURE(showOverview());
+    fire(ov);
     const size_t asked = service.areas().size();
     for (int i = 0; i < 20; ++i) {
         MapTransform* v = canvas()->getMapView();
@@ -219,7 +208,7 @@ TEST_F(MapOverviewTest, LayerUpdatesWhileTheOverviewIsShownAndHidden)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(settleCanvas());
-    stepOnce(app->getTrigger(), ov);
+    fire(ov);
     EXPECT_GT(service.areas().size(), asked);
     EXPECT_FALSE(ov->isVisible());
     EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));

@@ -55,6 +55,30 @@ protected:
         return false;
     }
     MapPainterBase* entry() { return canvas()->getMapEntry(0); }
+    // Opens the panel on the served map and waits until the map holds the objects of its first area.
+    void showMapWithObjects(VLKPMap*& map, mapservice::AskedArea& area)
+    {
+        openPanel();
+        showServedMap(MapletPanel::MODE_LIVE);
+        ASSERT_TRUE(service.waitAreas(1, 5000));
+        map = mapPanel->maplet->map;
+        ASSERT_TRUE(waitObjects(map));
+        area = service.areas()[0];
+    }
+    // Answers the area again after the panel let go of map; the map, still the protocol's, takes the answer in.
+    // Then the panel and the peer go, and the map is freed.
+    void lateAnswerFindsTheMap(VLKPMap* map, const mapservice::AskedArea& area)
+    {
+        map->storeLock.lock();
+        const int64_t stored = map->getStoredBytes(-1);
+        map->storeLock.unlock();
+        peer->answer(service.objectsAnswer(1, area));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        closePanel();
+        peer.reset();
+        EXPECT_GE(map->getStoredBytes(-1), stored);
+        delete map;
+    }
     // Objects of a layer of the map that a cursor over the whole raster finds.
     int present(VLKPMap* map, int layer)
     {
@@ -332,39 +356,25 @@ TEST_F(MapletPanelMapTest, AMapDescribedAgainWithOtherLayersIsPaintedByTheNewLay
 // would take the service's late answers into freed memory.
 TEST_F(MapletPanelMapTest, AMapWhoseCloseIsNotConfirmedIsKept)
 {
-    openPanel();
-    showServedMap(MapletPanel::MODE_LIVE);
-    ASSERT_TRUE(service.waitAreas(1, 5000));
-    VLKPMap* map = mapPanel->maplet->map;
-    ASSERT_TRUE(waitObjects(map));
-    mapservice::AskedArea area = service.areas()[0];
+    VLKPMap* map = nullptr;
+    mapservice::AskedArea area;
+    ASSERT_NO_FATAL_FAILURE(showMapWithObjects(map, area));
     silentCloses = true;
     mapPanel->closeWaitMs = 300;
     mapPanel->closeMap(nullptr);
     EXPECT_NE(std::string::npos, logText().find("no answer to the close, the map is kept"));
     EXPECT_EQ(nullptr, mapPanel->maplet->map);
     // A late answer for the map still finds it.
-    map->storeLock.lock();
-    const int64_t stored = map->getStoredBytes(-1);
-    map->storeLock.unlock();
-    peer->answer(service.objectsAnswer(1, area));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    closePanel();
-    peer.reset();
-    EXPECT_GE(map->getStoredBytes(-1), stored);
-    delete map;
+    lateAnswerFindsTheMap(map, area);
 }
 
 // A close the service answers with an error leaves the map open in the protocol, which still takes the map's
 // late answers into it: the panel keeps the map as it does for an unanswered close.
 TEST_F(MapletPanelMapTest, AMapWhoseCloseIsRefusedIsKept)
 {
-    openPanel();
-    showServedMap(MapletPanel::MODE_LIVE);
-    ASSERT_TRUE(service.waitAreas(1, 5000));
-    VLKPMap* map = mapPanel->maplet->map;
-    ASSERT_TRUE(waitObjects(map));
-    mapservice::AskedArea area = service.areas()[0];
+    VLKPMap* map = nullptr;
+    mapservice::AskedArea area;
+    ASSERT_NO_FATAL_FAILURE(showMapWithObjects(map, area));
     silentCloses = true;
     std::thread refuse([this] {
         for (int i = 0; i < 500; ++i) {
@@ -386,15 +396,7 @@ TEST_F(MapletPanelMapTest, AMapWhoseCloseIsRefusedIsKept)
     EXPECT_EQ(1, mapPanel->sessionHolder->getClient()->getOpenMapCount());
     EXPECT_NE(std::string::npos, logText().find("the close was refused (7), the map is kept")) << logText();
     // A late answer for the map still finds it.
-    map->storeLock.lock();
-    const int64_t stored = map->getStoredBytes(-1);
-    map->storeLock.unlock();
-    peer->answer(service.objectsAnswer(1, area));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    closePanel();
-    peer.reset();
-    EXPECT_GE(map->getStoredBytes(-1), stored);
-    delete map;
+    lateAnswerFindsTheMap(map, area);
 }
 
 // Stored maps.
