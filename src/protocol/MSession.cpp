@@ -130,7 +130,12 @@ VLKPMap* MSession::openMap(const String& name, Request*& slot, VLKPMap* map, int
     m->record = new MGeneric(d, nullptr, 0);
     if (lg)
         m->record->setSTRING(0, *lg);
-    m->record->setSHORT(1, map->lastUpdatedLayer);
+    // Answers move the layer on under the store lock on the dispatch thread. Callers hold at most the session
+    // holder's lock, which comes before the map's locks.
+    map->storeLock.lock();
+    const int lastLayer = map->lastUpdatedLayer;
+    map->storeLock.unlock();
+    m->record->setSHORT(1, lastLayer);
     m->record->setUBYTE(2, map->idsFixed ? 1 : 0);
     m->record->setSHORT(3, mt);
     Request* r = takeSlot(slot, m);
