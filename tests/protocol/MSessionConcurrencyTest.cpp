@@ -52,7 +52,7 @@ TEST_F(MSessionConcurrencyTest, RequestsBuiltOnSeveralThreadsWhileAnswersArriveA
                 Request* r = nullptr;
                 if (i % 4 == 3) {
                     unsigned char flags[3] = {0, 0, 1};
-                    client->releaseLayers(map, flags, r);
+                    client->releaseLayers(map, flags, 3, r);
                 } else {
                     MapAreaRequest* area = new MapAreaRequest(map);
                     area->width = 500 + i;
@@ -140,7 +140,7 @@ TEST_F(MSessionConcurrencyTest, FramesReadTheMapGenerationWhileAnswersChangeIt) 
     MapAreaRequest* area = new MapAreaRequest(&map);
     std::thread answers([&] {
         for (int i = 0; i < 200; ++i)
-            map.clearLayers(nullptr);
+            map.clearLayers(nullptr, 0);
     });
     for (int i = 0; i < 200; ++i) {
         VLKRequest open(VLKRequest::OPEN_MAP, nullptr);
