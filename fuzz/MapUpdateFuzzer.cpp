@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readBack(map);
     if (map.layerCount > 0) {
         unsigned char flags[1] = {1};
-        map.clearLayers(map.layerCount == 1 ? flags : nullptr);
+        map.clearLayers(map.layerCount == 1 ? flags : nullptr, 1);
     }
     for (unsigned char* e : owned)
         mbaseFree(e);

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 map.updateLayer(lists, 0);
                 map.commit();
                 unsigned char flags[1] = {1};
-                map.clearLayers(map.layerCount == 1 ? flags : nullptr);
+                map.clearLayers(map.layerCount == 1 ? flags : nullptr, 1);
                 map.commit();
                 map.compact(200);
             }

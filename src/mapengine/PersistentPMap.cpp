@@ -322,10 +322,10 @@ void PersistentPMap::updateLayer(unsigned char** const* lists, int layer) {
         VLKPMap::updateLayer(lists, layer);
 }
 
-void PersistentPMap::clearLayers(const unsigned char* flags) {
+void PersistentPMap::clearLayers(const unsigned char* flags, int count) {
     storeLock.lock();
     storeLock.unlock();
-    VLKPMap::clearLayers(flags);
+    VLKPMap::clearLayers(flags, count);
 }
 
 void PersistentPMap::createStore() {

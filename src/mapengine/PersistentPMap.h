@@ -47,7 +47,7 @@ public:
     void clearLayerData(int layer) override;
     void updateBenchmarks() override;
     void updateLayer(unsigned char** const* lists, int layer) override;
-    void clearLayers(const unsigned char* flags) override;
+    void clearLayers(const unsigned char* flags, int count) override;
     void createStore() override;
     void clear() override;
     void readHeader(DataIO* stream, Exception*& err) override;

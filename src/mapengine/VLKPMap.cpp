@@ -282,11 +282,11 @@ void VLKPMap::updateLayer(unsigned char** const* lists, int layer) {
     notifyListeners(0, 0, 0, layer, counts[0], counts[1]);
 }
 
-void VLKPMap::clearLayers(const unsigned char* flags) {
+void VLKPMap::clearLayers(const unsigned char* flags, int count) {
     mapLock.lock();
     storeLock.lock();
     for (int i = 0; i < layerCount; ++i)
-        if (!flags || flags[i])
+        if (!flags || (i < count && flags[i]))
             clearLayerData(i);
     ++generation;
     storeLock.unlock();

@@ -57,8 +57,9 @@ public:
     // and of changed objects of layer. The records stay the caller's; the store keeps copies. Records that do
     // not fit their length are logged and skipped.
     virtual void updateLayer(unsigned char** const* lists, int layer);
-    // Empties the layers whose flag byte is non-zero (all with null flags) and notifies code 1.
-    virtual void clearLayers(const unsigned char* flags);
+    // Empties the layers whose flag byte among the first count is non-zero (all layers with null flags) and
+    // notifies code 1. count bounds the flags, which may have been set for fewer layers than the map has now.
+    virtual void clearLayers(const unsigned char* flags, int count);
     virtual void createStore();
     virtual void clear();
     // Reads the header; values that cannot be a map are the IOException "bad map header" (nothing is sized by

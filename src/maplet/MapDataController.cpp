@@ -260,7 +260,7 @@ bool MapDataController::trimCache(VLKPMap* map)
     MCLIENT::MSession* client = session->getClient();
     if (client) {
         Request* release = nullptr;
-        client->releaseLayers(map, flags.data(), release);
+        client->releaseLayers(map, flags.data(), n, release);
         release->release();
     }
     session->lock.unlock();

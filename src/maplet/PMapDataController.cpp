@@ -176,7 +176,7 @@ bool PMapDataController::trimCache(VLKPMap* base)
         Request* release = new Request();
         release->userData[0] = reinterpret_cast<MWORD>(map);
         pmio->addRequest(release);
-        client->releaseLayers(map, flags.data(), release);
+        client->releaseLayers(map, flags.data(), n, release);
         release->release();
     }
     session->lock.unlock();

@@ -182,7 +182,20 @@ Properties* MApplication::loadProperties(const String& name, bool withVariant, b
     return table;
 }
 
-void MApplication::releaseProperties(Properties*) {}
+void MApplication::releaseProperties(Properties* properties)
+{
+    if (!properties)
+        return;
+    bool cached = false;
+    resourceLock.lock();
+    HashtableEnumeration entries;
+    resources.elements(entries);
+    while (!cached && entries.hasMoreElements())
+        cached = entries.nextElement() == properties;
+    resourceLock.unlock();
+    if (!cached)
+        delete properties;
+}
 
 Properties* MApplication::loadIniFile(const String& name)
 {

@@ -22,8 +22,10 @@ public:
     virtual bool instanceof(int classId) const;
 
     // The table of the property file name (".prop" added; with withVariant the variant before it). With cache the
-    // context keeps it and answers it again; null when the file cannot be read.
+    // context keeps it and answers it again; null when the file cannot be read. A table the context keeps may be
+    // answered without cache too, so callers give every table back with releaseProperties and never delete it.
     virtual Properties* loadProperties(const String& name, bool withVariant, bool cache) = 0;
+    // Gives back a table of loadProperties: the context frees it unless it keeps it.
     virtual void releaseProperties(Properties* properties) = 0;
     // The image strip of name (suffix, or the default one, added). Without request: loaded now, one use taken.
     // With request: null is answered and the request completes with the image later.

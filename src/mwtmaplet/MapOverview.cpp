@@ -246,7 +246,8 @@ void MapOverview::initCanvas(bool on)
         listeningToMain = true;
     }
     syncView(false);
-    delete properties;
+    // The painter keeps its own copies; the table may be one the application caches.
+    application->releaseProperties(properties);
 }
 
 void MapOverview::syncView(bool force)

@@ -380,7 +380,7 @@ bool MapletPanel::createPainter(const String* propertiesPath, const String* symb
             String text(u"MapletPanel::openMap properties have wrong version: ");
             text.append(*version).append(u" vs. ").append(map->headerValue);
             logError(text);
-            delete table;
+            application->releaseProperties(table);
             return false;
         }
     }
@@ -389,8 +389,8 @@ bool MapletPanel::createPainter(const String* propertiesPath, const String* symb
     maplet->lock.lock();
     maplet->painter = painter;
     maplet->lock.unlock();
-    // Loaded without the application's cache: the table is the panel's.
-    delete table;
+    // The painter keeps its own copies; the table may be one the application caches.
+    application->releaseProperties(table);
     return true;
 }
 

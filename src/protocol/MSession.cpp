@@ -31,12 +31,14 @@ String decimal(int64_t v) { return String(std::to_string(v).c_str()); }
 // The flag bytes a layer release named, kept until its answer clears those layers.
 class LayerFlags : public Object {
 public:
-    LayerFlags(const unsigned char* flags, int count) : bytes(new unsigned char[count > 0 ? count : 1]) {
+    LayerFlags(const unsigned char* flags, int count)
+        : bytes(new unsigned char[count > 0 ? count : 1]), count(count > 0 ? count : 0) {
         if (count > 0)
             std::memcpy(bytes, flags, static_cast<size_t>(count));
     }
     ~LayerFlags() override { delete[] bytes; }
     unsigned char* bytes;
+    int count;
 };
 
 } // namespace
@@ -130,7 +132,12 @@ VLKPMap* MSession::openMap(const String& name, Request*& slot, VLKPMap* map, int
     m->record = new MGeneric(d, nullptr, 0);
     if (lg)
         m->record->setSTRING(0, *lg);
-    m->record->setSHORT(1, map->lastUpdatedLayer);
+    // Answers move the layer on under the store lock on the dispatch thread. Callers hold at most the session
+    // holder's lock, which comes before the map's locks.
+    map->storeLock.lock();
+    const int lastLayer = map->lastUpdatedLayer;
+    map->storeLock.unlock();
+    m->record->setSHORT(1, lastLayer);
     m->record->setUBYTE(2, map->idsFixed ? 1 : 0);
     m->record->setSHORT(3, mt);
     Request* r = takeSlot(slot, m);
@@ -166,14 +173,14 @@ void MSession::requestMapArea(MapAreaRequest* area, Request*& slot) {
     session->send(m, r, false);
 }
 
-void MSession::releaseLayers(VLKPMap* map, const unsigned char* flags, Request*& slot) {
+void MSession::releaseLayers(VLKPMap* map, const unsigned char* flags, int count, Request*& slot) {
     VLKRequest* m = new VLKRequest(VLKRequest::RELEASE_LAYERS, nullptr);
     m->mapId = map->mapId;
-    m->setLayerFlags(flags, map->layerCount);
+    m->setLayerFlags(flags, count);
     Request* r = takeSlot(slot, m);
     if (flags) {
         lock.lock();
-        releasedFlags.put(r, new LayerFlags(flags, map->layerCount), false, true);
+        releasedFlags.put(r, new LayerFlags(flags, count), false, true);
         lock.unlock();
     }
     session->send(m, r, false);
@@ -317,7 +324,7 @@ void MSession::deliverReleased(VLKAnswer* answer) {
     lock.lock();
     LayerFlags* flags = static_cast<LayerFlags*>(releasedFlags.remove(r, false, false));
     lock.unlock();
-    map->clearLayers(flags ? flags->bytes : nullptr);
+    map->clearLayers(flags ? flags->bytes : nullptr, flags ? flags->count : 0);
     delete flags;
     session->completeRequest(answer->requestId, map, 0, true, false);
 }

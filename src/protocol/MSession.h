@@ -53,8 +53,10 @@ public:
     void closeMap(VLKPMap* map, Request*& slot);
     // 20005; takes one reference to area; the message waits in sentRequests for its status answer.
     void requestMapArea(MapAreaRequest* area, Request*& slot);
-    // 20016 with the layers whose flag byte is set (null: no layer bits); the flags are copied for the answer.
-    void releaseLayers(VLKPMap* map, const unsigned char* flags, Request*& slot);
+    // 20016 with the layers whose flag byte among the first count is set (null: no layer bits); count is the
+    // caller's, since the map may be described again with other layers meanwhile. The flags are copied for the
+    // answer.
+    void releaseLayers(VLKPMap* map, const unsigned char* flags, int count, Request*& slot);
     // 10042, urgent; record is taken over. Without a request the call completes at once with status 1.
     void sendGenericRequest(VLKNamedRecord* record, Request* request);
 

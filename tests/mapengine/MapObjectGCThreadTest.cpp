@@ -75,7 +75,7 @@ TEST_F(MapGCTest, CompactionKeepsEveryObjectWhileReadersAndWritersRun) {
             Lists changes({}, changed);
             map->updateLayer(changes.lists, 0);
             if (r % 10 == 9) {
-                map->clearLayers(nullptr);
+                map->clearLayers(nullptr, 0);
                 Lists again(added, {});
                 map->updateLayer(again.lists, 0);
             }

@@ -83,7 +83,7 @@ protected:
             return false;
         addPoints(&map, 200, 260);
         unsigned char flags[] = {0, 1};
-        map.clearLayers(flags);
+        map.clearLayers(flags, 2);
         medium.crashAt = crashAt ? medium.operations + crashAt : 0;
         map.commit();
         medium.crashAt = 0;

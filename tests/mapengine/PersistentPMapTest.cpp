@@ -224,7 +224,7 @@ TEST_F(PersistentMapTest, OnlyChangedMapRecordsAreRewritten) {
     EXPECT_EQ(store->getMapRoot(0), info);
     EXPECT_EQ(store->getMapRoot(1), header);
     unsigned char flags[] = {1, 0};
-    map->clearLayers(flags);
+    map->clearLayers(flags, 2);
     map->commit();
     EXPECT_NE(store->getMapRoot(0), info);
     EXPECT_EQ(store->getMapRoot(1), header);
@@ -322,7 +322,7 @@ TEST_F(PersistentMapTest, CompactShrinksTheFilesAndKeepsEveryObject) {
     }
     // Dropping the layer and storing half of it again leaves free space behind.
     unsigned char flags[] = {1, 0};
-    map->clearLayers(flags);
+    map->clearLayers(flags, 2);
     map->commit();
     addPoints(1, 150);
     map->commit();

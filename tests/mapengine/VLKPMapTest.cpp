@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -526,16 +527,33 @@ TEST_F(MapTest, ClearLayersEmptiesFlaggedLayersAndNotifies) {
     Recorder recorder;
     map->setListener(&recorder, true);
     unsigned char flags[2] = {1, 0};
-    map->clearLayers(flags);
+    map->clearLayers(flags, 2);
     EXPECT_TRUE(ids(0, {}, 0).empty());
     EXPECT_EQ(ids(1, {}, 0), std::vector<int>{2});
     EXPECT_EQ(map->generation, 1);
     ASSERT_EQ(recorder.calls.size(), 1u);
     EXPECT_EQ(recorder.calls[0][0], 1);
     EXPECT_EQ(recorder.calls[0][1], reinterpret_cast<MWORD>(flags));
-    map->clearLayers(nullptr);
+    map->clearLayers(nullptr, 0);
     EXPECT_EQ(map->getStoredBytes(-1), 0);
     map->setListener(&recorder, false);
+}
+
+// Flags made for fewer layers than the map has (it was described again meanwhile) name only their own layers.
+TEST_F(MapTest, ClearLayersReadsNoFlagBeyondTheGivenCount) {
+    ASSERT_EQ(load(standard()), "");
+    ASSERT_EQ(map->layerCount, 2);
+    std::string attrs;
+    putString(attrs, "p");
+    put32(attrs, 1);
+    Lists points({pointRecord(1, 10, 10, attrs)}, {});
+    map->updateLayer(points.lists, 0);
+    Lists roads({lineRecord(2, {{1, 1}, {5, 5}}, roadAttributes(0, 0, 0, 0, 0.0, "", 0))}, {});
+    map->updateLayer(roads.lists, 1);
+    std::unique_ptr<unsigned char[]> flags(new unsigned char[1]{1});
+    map->clearLayers(flags.get(), 1);
+    EXPECT_EQ(map->getStoredBytes(0), 0);
+    EXPECT_GT(map->getStoredBytes(1), 0);
 }
 
 TEST_F(MapTest, BenchmarksDecayWithTime) {

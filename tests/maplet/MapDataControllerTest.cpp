@@ -515,7 +515,7 @@ TEST_F(MapDataControllerTest, TrimmingReleasesTheLeastUsedLayersDownToTheLowMark
         std::unique_ptr<MapTransform> whole(new MapTransform(canvas));
         ASSERT_EQ(0, schedule(whole.get(), true)) << row.name;
         unsigned char spare[6] = {0, 0, 0, 0, 0, 1};
-        map->clearLayers(spare);
+        map->clearLayers(spare, 6);
         int64_t free = 0;
         int64_t used = map->getPoolSize(&free);
         EXPECT_NEAR(1.5 * MiB, used, 100 * KiB) << row.name;
@@ -542,6 +542,67 @@ TEST_F(MapDataControllerTest, TrimmingReleasesTheLeastUsedLayersDownToTheLowMark
         closeService();
     }
     plat::TestClock::clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A controller that tells when a trim has started to rank the layers (its memory probe runs under the map's lock,
+// before the layers are counted).
+class RankingController : public ProbedController {
+public:
+    using ProbedController::ProbedController;
+    std::atomic<bool> ranking{false};
+
+protected:
+    int64_t availableMemory() override
+    {
+        ranking = true;
+        return ProbedController::availableMemory();
+    }
+};
+
+// The panel opens the map again (after a reconnect) while a trim that has ranked the map's layers waits for the
+// session: the new description has more layers than the trim's flags.
+TEST_F(MapDataControllerTest, ALayerReleaseNamesOnlyTheLayersTheTrimRankedWhenTheMapGrewMeanwhile)
+{
+    service.layers.clear();
+    for (int i = 0; i < 3; ++i)
+        service.layers.push_back(mapservice::heavyLayer(u"l" + std::u16string(1, u'0' + i), 320, 250));
+    openService();
+    RankingController* c = new RankingController(&holder, 2 * 1048576, 512 * 1024, 5 * 1048576);
+    attach(c);
+    std::unique_ptr<MapTransform> whole(new MapTransform(canvas));
+    ASSERT_EQ(0, schedule(whole.get(), true));
+    ASSERT_EQ(3, map->layerCount);
+    // Nothing is in flight: the service's next description has twelve layers.
+    for (int i = 0; i < 9; ++i)
+        service.layers.push_back(mapservice::heavyLayer(u"n" + std::u16string(1, u'0' + i), 1, 2));
+
+    // Memory short of the limit: every ranked layer goes.
+    c->available = 1048576;
+    c->ranking = false;
+    holder.lock.lock();
+    bool released = false;
+    std::thread trim([&] { released = c->trimCache(map); });
+    ASSERT_TRUE(within5s([&] { return c->ranking.load(); }));
+    Request* again = nullptr;
+    holder.getClient()->openMap(String("city"), again, map, 0, nullptr, 0);
+    const bool described = again->waitProcessed(5000);
+    again->release();
+    holder.lock.unlock();
+    trim.join();
+    ASSERT_TRUE(described);
+    EXPECT_EQ(12, map->layerCount);
+    EXPECT_TRUE(released);
+    ASSERT_TRUE(service.waitReleases(1, 5000));
+    EXPECT_EQ(std::vector<int>({0, 1, 2}), service.releases()[0].layers);
+    EXPECT_EQ(std::vector<int>({7}), service.releases()[0].layerBits);
+    // Answers come in order: once a later area is answered, so is the release.
+    c->available = 0;
+    EXPECT_EQ(0, schedule(whole.get(), true));
+    EXPECT_EQ("", peer->parseError());
 }
 
 }  // namespace

@@ -115,6 +115,22 @@ TEST_F(MApplicationTest, PropertiesComeFromTheProgramFolderAndAreCachedWhenAsked
     delete other;
 }
 
+// A table given back is freed unless the cache keeps it; the cached one is answered again, also without cache.
+TEST_F(MApplicationTest, AGivenBackTableIsFreedUnlessTheCacheKeepsIt)
+{
+    Properties* own = bare->loadProperties(String(u"skin\\side"), false, false);
+    ASSERT_NE(nullptr, own);
+    bare->releaseProperties(own);
+    Properties* cached = bare->loadProperties(String(u"skin\\root"), false, true);
+    ASSERT_NE(nullptr, cached);
+    Properties* again = bare->loadProperties(String(u"skin\\root"), false, false);
+    EXPECT_EQ(cached, again);
+    bare->releaseProperties(again);
+    bare->releaseProperties(nullptr);
+    ASSERT_EQ(cached, bare->loadProperties(String(u"skin\\root"), false, true));
+    EXPECT_TRUE(cached->getProperty(String(u"TTOK"))->equals(u"Press OK"));
+}
+
 TEST_F(MApplicationTest, AnEmptyVariantAddsNothingToTheName)
 {
     // Without the mend the name became "skin\root..prop" and the file was not found.

@@ -159,6 +159,21 @@ TEST_F(MapOverviewTest, OpensItsOwnCanvasAndShowsTheMainViewsFootprint)
     ov->lock.unlock();
 }
 
+// The overview's painter file may be one the application already keeps in its cache: the table comes from there
+// and stays the application's.
+TEST_F(MapOverviewTest, APainterFileTheApplicationHasCachedStaysInItsCache)
+{
+    writeOverviewPainter();
+    openApp();
+    Properties* cached = app->loadProperties(String(u"res\\ov"), false, true);
+    ASSERT_NE(nullptr, cached);
+    openOverview();
+    ASSERT_EQ(cached, app->loadProperties(String(u"res\\ov"), false, false));
+    String* version = cached->getProperty(String(u"Version"));
+    ASSERT_NE(nullptr, version);
+    EXPECT_TRUE(version->equals(u"3"));
+}
+
 // The overview draws the main map with a controller of its own whose marks are all -1: it asks for its areas but
 // leaves trimming to the main controller, so the main map keeps its data at the service and in memory.
 TEST_F(MapOverviewTest, TheOverviewLeavesTheMainMapsDataAlone)

@@ -227,6 +227,26 @@ TEST_F(MapletPanelMapTest, AMapVersionBeyondTheIntegersMatchesNoPainterFile)
     EXPECT_NE(std::string::npos, logText().find("properties have wrong version: -2147483648 vs. ")) << logText();
 }
 
+// A painter file of the same name as a file the application keeps in its cache (here the panel's own skin) comes
+// from that cache: the table stays the application's, and the skin keeps reading it.
+TEST_F(MapletPanelMapTest, APainterFileTheApplicationHasCachedStaysInItsCache)
+{
+    openPanel();
+    writePainterFiles();
+    startService();
+    ASSERT_EQ(0, open(u"city_test", MapletPanel::MODE_LIVE));
+    String path(u"skins\\test\\mappanel");
+    // The panel's skin, cached when the panel was made.
+    Properties* skin = app->loadProperties(path, false, false);
+    ASSERT_NE(nullptr, skin);
+    EXPECT_TRUE(mapPanel->createPainter(&path, nullptr));
+    EXPECT_NE(nullptr, mapPanel->maplet->painter);
+    ASSERT_EQ(skin, app->loadProperties(path, false, false));
+    String* delay = mapPanel->getSkinString(String(u"TTDELAY"));
+    ASSERT_NE(nullptr, delay);
+    EXPECT_TRUE(delay->equals(u"500"));
+}
+
 TEST_F(MapletPanelMapTest, APainterFileThatCannotBeReadIsLogged)
 {
     openPanel();

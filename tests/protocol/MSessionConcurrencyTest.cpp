@@ -1,9 +1,12 @@
 // test-labels: threads
 // The protocol client used from several threads at once while its answers arrive on the dispatch thread.
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "mapengine/VLKPMap.h"
+#include "mutil/Listener.h"
 #include "mutil/Request.h"
 #include "mbase/Exception.h"
 #include "protocol/MGeneric.h"
@@ -49,7 +52,7 @@ TEST_F(MSessionConcurrencyTest, RequestsBuiltOnSeveralThreadsWhileAnswersArriveA
                 Request* r = nullptr;
                 if (i % 4 == 3) {
                     unsigned char flags[3] = {0, 0, 1};
-                    client->releaseLayers(map, flags, r);
+                    client->releaseLayers(map, flags, 3, r);
                 } else {
                     MapAreaRequest* area = new MapAreaRequest(map);
                     area->width = 500 + i;
@@ -76,6 +79,58 @@ TEST_F(MSessionConcurrencyTest, RequestsBuiltOnSeveralThreadsWhileAnswersArriveA
     delete map;
 }
 
+// Raises a flag when its request completes. The flag is relaxed on purpose: it orders nothing, like the UI thread
+// that opens a map again at any moment after an answer arrived.
+class CompletionFlag : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+        done.store(true, std::memory_order_relaxed);
+        return 0;
+    }
+    std::atomic<bool> done{false};
+};
+
+// The panel opens its maps again after a reconnect while an area status on the dispatch thread resets the layer
+// the map last updated; the open request carries that layer.
+TEST_F(MSessionConcurrencyTest, AMapOpenedAgainAfterAnAreaStatusReadsItsLastLayerUnderTheMapsLock) {
+    MapServiceScript service;
+    Peer peer(Transport::Compressed, service.script());
+    Session* session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    MSession* client = MSession::create(session);
+    session->start();
+    Request* open = nullptr;
+    VLKPMap* map = client->openMap(String("city"), open, nullptr, 0, nullptr, 0);
+    ASSERT_TRUE(open->waitProcessed(5000));
+    open->release();
+
+    CompletionFlag flag;
+    Request* areaDone = new Request();
+    areaDone->setListener(&flag, true);
+    Request* slot = areaDone;
+    MapAreaRequest* area = new MapAreaRequest(map);
+    area->width = 500;
+    area->height = 500;
+    client->requestMapArea(area, slot);
+    area->release();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!flag.done.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_TRUE(flag.done.load(std::memory_order_relaxed));
+
+    Request* again = nullptr;
+    client->openMap(String("city"), again, map, 0, nullptr, 0);
+    ASSERT_TRUE(again->waitProcessed(5000));
+    EXPECT_EQ(0, again->status);
+    again->release();
+    ASSERT_TRUE(areaDone->waitProcessed(5000));
+    EXPECT_EQ(0, areaDone->status);
+    areaDone->setListener(&flag, false);
+    areaDone->release();
+    EXPECT_EQ("", peer.parseError());
+    delete session;
+    delete map;
+}
+
 // The writer thread frames requests that carry the map's generation while an answer on the dispatch thread moves
 // it on (a re-open of a stored map and area requests both send it).
 TEST_F(MSessionConcurrencyTest, FramesReadTheMapGenerationWhileAnswersChangeIt) {
@@ -85,7 +140,7 @@ TEST_F(MSessionConcurrencyTest, FramesReadTheMapGenerationWhileAnswersChangeIt) 
     MapAreaRequest* area = new MapAreaRequest(&map);
     std::thread answers([&] {
         for (int i = 0; i < 200; ++i)
-            map.clearLayers(nullptr);
+            map.clearLayers(nullptr, 0);
     });
     for (int i = 0; i < 200; ++i) {
         VLKRequest open(VLKRequest::OPEN_MAP, nullptr);

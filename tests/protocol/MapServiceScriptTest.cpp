@@ -143,7 +143,7 @@ TEST_F(MapServiceScriptTest, ReleasesAreRecordedAndLetTheLayerBeSentAgain) {
     EXPECT_EQ(0, ask(0, 0, 4096, 4096));
     unsigned char flags[3] = {0, 1, 0};
     Request* release = nullptr;
-    client->releaseLayers(map, flags, release);
+    client->releaseLayers(map, flags, 3, release);
     ASSERT_TRUE(release->waitProcessed(5000));
     release->release();
     ASSERT_TRUE(service.waitReleases(1, 5000));

@@ -202,7 +202,7 @@ TEST_P(SessionTransportTest, ConnectOpenAreaReleaseGenericAndClose) {
 
     unsigned char flags[2] = {1, 0};
     Request* release = nullptr;
-    client->releaseLayers(map, flags, release);
+    client->releaseLayers(map, flags, 2, release);
     ASSERT_TRUE(done(release));
     EXPECT_EQ(map, release->result);
     EXPECT_EQ(0, map->getStoredBytes(0));
@@ -385,7 +385,7 @@ TEST_F(SessionTest, RequestsQueuedTogetherLeaveInOneBatch) {
     std::vector<Request*> requests(5, nullptr);
     // Sent before the connection: the writing thread finds them all queued and flushes once, when the queue is dry.
     for (Request*& r : requests)
-        client->releaseLayers(&map, nullptr, r);
+        client->releaseLayers(&map, nullptr, 0, r);
     session->start();
     // Each frame: id, request id, map id, no layer bits (-1), magic: 12 bytes.
     ASSERT_TRUE(tunnel.waitFor([](const std::vector<TunnelPeer::Request>&, const std::string& up) {
