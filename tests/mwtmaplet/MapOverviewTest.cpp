@@ -224,7 +224,8 @@ TEST_F(MapOverviewTest, LayerUpdatesWhileTheOverviewIsShownAndHidden)
     }
     ASSERT_TRUE(settleCanvas());
     fire(ov);
-    EXPECT_GT(service.areas().size(), asked);
+    // The main map's new areas reach the service on the session's thread.
+    EXPECT_TRUE(service.waitAreas(asked + 1, 5000));
     EXPECT_FALSE(ov->isVisible());
     EXPECT_EQ(nullptr, ov->canvas->getMapEntry(0));
 }
