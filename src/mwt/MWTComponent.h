@@ -93,7 +93,8 @@ public:
 
     // Hands the event to the root panel's "SkinRP" thread; answers the push result.
     int postEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event);
-    // Hands the event to the UI thread.
+    // Hands the event to the UI thread. Events still waiting when this widget is deleted are dropped; one already
+    // being handled on the "SkinRP" thread is not waited for.
     int postUIEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event);
 
     // Skin accessors; keys already prefixed.
