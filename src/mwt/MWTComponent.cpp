@@ -95,8 +95,10 @@ MWTComponent::MWTComponent() : createdChildren(10), children(10)
 
 MWTComponent::~MWTComponent()
 {
-    if (skinRP)
+    if (skinRP) {
         skinRP->forgetPosted(this);
+        forgetNativeComponents();
+    }
     if (skinRP && skinRP->focusOwner == this) {
         if (parent)
             parent->requestFocus();
@@ -897,6 +899,22 @@ void MWTComponent::attachNative(Component* component, bool on)
         skinRP->remove(component);
         skinRP->nativeOwners.remove(component, false, false);
     }
+    skinRP->unlock();
+}
+
+void MWTComponent::forgetNativeComponents()
+{
+    skinRP->lock();
+    Vector owned(4);
+    HashtableEnumeration keys;
+    skinRP->nativeOwners.keys(keys);
+    while (keys.hasMoreElements()) {
+        Object* c = keys.nextElement();
+        if (skinRP->nativeOwners.get(c) == this)
+            owned.addElement(c);
+    }
+    for (int i = 0; i < owned.size(); ++i)
+        skinRP->nativeOwners.remove(owned.elementAt(i), false, false);
     skinRP->unlock();
 }
 

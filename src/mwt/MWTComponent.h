@@ -185,6 +185,9 @@ public:
 
 private:
     void initOwnSkin(const String& skinName);
+    // The root panel's map of embedded toolkit components drops those this widget owns, so that the components
+    // that stay hand nothing to it.
+    void forgetNativeComponents();
     void inheritAndDefault();
     void createListed(const String& key, bool show);
     void rebuildSurfaces();

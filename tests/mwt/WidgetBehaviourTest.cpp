@@ -405,4 +405,30 @@ TEST_F(WidgetBehaviourTest, AClickOnAnEmbeddedTextFieldFocusesItsWidget)
     delete field;
 }
 
+// The panel maps an embedded toolkit component to the widget that owns it; a widget that goes leaves no entry
+// behind, so a click on the component that stays finds no owner.
+TEST_F(WidgetBehaviourTest, AnEmbeddedTextFieldOutlivingItsWidgetHandsNothingToIt)
+{
+    TestLabel* gone = add(top, 0, 0, 10, 10);
+    made.pop_back();
+    gone->flags |= MWTComponent::FOCUSABLE;
+    NativeTextField* field = new NativeTextField(String(u"Main"), 10);
+    gone->attachNative(field, true);
+    gone->placeNative(field, 0, 30, 60, 20);
+    pump();
+    panel->lock();
+    delete gone;
+    panel->unlock();
+    EXPECT_EQ(nullptr, panel->nativeOwners.get(field));
+    // Under ASan a click handed to the deleted owner is a use after free.
+    plat::GdiRect r;
+    plat::getWindowRect(field->getWindowHandle(), r);
+    tap(r.left + 5, r.top + 5);
+    EXPECT_NE(static_cast<MWTComponent*>(gone), panel->focusOwner);
+    panel->lock();
+    panel->remove(field);
+    panel->unlock();
+    delete field;
+}
+
 } // namespace
