@@ -80,7 +80,8 @@ bool repeatsAncestor(const MWTComponent* w, const String& childName, const Child
 void runPostedUIEvent(MWORD word)
 {
     SkinRP::PostedEvent* p = reinterpret_cast<SkinRP::PostedEvent*>(word);
-    p->target->handleSkinEvent(p->id, p->source, p->x, p->y, p->flag, p->arg, p->event);
+    if (p->panel->claimPosted(p))
+        p->target->handleSkinEvent(p->id, p->source, p->x, p->y, p->flag, p->arg, p->event);
     delete p;
 }
 
@@ -94,6 +95,10 @@ MWTComponent::MWTComponent() : createdChildren(10), children(10)
 
 MWTComponent::~MWTComponent()
 {
+    if (skinRP) {
+        skinRP->forgetPosted(this);
+        forgetNativeComponents();
+    }
     if (skinRP && skinRP->focusOwner == this) {
         if (parent)
             parent->requestFocus();
@@ -826,7 +831,7 @@ int MWTComponent::postEvent(int id, MWTComponent* source, int x, int y, bool fla
 {
     if (!skinRP)
         return -1;
-    SkinRP::PostedEvent* p = new SkinRP::PostedEvent{this, id, source, x, y, flag, arg, event};
+    SkinRP::PostedEvent* p = new SkinRP::PostedEvent{this, id, source, x, y, flag, arg, event, skinRP};
     int pushed = skinRP->pushEvent(p);
     if (pushed < 0)
         delete p;
@@ -838,10 +843,13 @@ int MWTComponent::postUIEvent(int id, MWTComponent* source, int x, int y, bool f
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
     if (!skinRP || !toolkit)
         return 0;
-    SkinRP::PostedEvent* p = new SkinRP::PostedEvent{this, id, source, x, y, flag, arg, event};
+    SkinRP::PostedEvent* p = new SkinRP::PostedEvent{this, id, source, x, y, flag, arg, event, skinRP};
+    skinRP->keepPosted(p);
     int posted = toolkit->invokeLater(skinRP, runPostedUIEvent, reinterpret_cast<MWORD>(p));
-    if (!posted)
+    if (!posted) {
+        skinRP->claimPosted(p);
         delete p;
+    }
     return posted;
 }
 
@@ -891,6 +899,22 @@ void MWTComponent::attachNative(Component* component, bool on)
         skinRP->remove(component);
         skinRP->nativeOwners.remove(component, false, false);
     }
+    skinRP->unlock();
+}
+
+void MWTComponent::forgetNativeComponents()
+{
+    skinRP->lock();
+    Vector owned(4);
+    HashtableEnumeration keys;
+    skinRP->nativeOwners.keys(keys);
+    while (keys.hasMoreElements()) {
+        Object* c = keys.nextElement();
+        if (skinRP->nativeOwners.get(c) == this)
+            owned.addElement(c);
+    }
+    for (int i = 0; i < owned.size(); ++i)
+        skinRP->nativeOwners.remove(owned.elementAt(i), false, false);
     skinRP->unlock();
 }
 

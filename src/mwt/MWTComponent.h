@@ -93,7 +93,8 @@ public:
 
     // Hands the event to the root panel's "SkinRP" thread; answers the push result.
     int postEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event);
-    // Hands the event to the UI thread.
+    // Hands the event to the UI thread. Events still waiting when this widget is deleted are dropped; one already
+    // being handled on the "SkinRP" thread is not waited for.
     int postUIEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event);
 
     // Skin accessors; keys already prefixed.
@@ -184,6 +185,9 @@ public:
 
 private:
     void initOwnSkin(const String& skinName);
+    // The root panel's map of embedded toolkit components drops those this widget owns, so that the components
+    // that stay hand nothing to it.
+    void forgetNativeComponents();
     void inheritAndDefault();
     void createListed(const String& key, bool show);
     void rebuildSurfaces();

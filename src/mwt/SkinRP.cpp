@@ -54,7 +54,7 @@ SkinRP::~SkinRP()
         while (eventPipe.size() > 0) {
             MsgPipeCommand* c = eventPipe.pop();
             if (c->cmd == CMD_EVENT)
-                delete reinterpret_cast<PostedEvent*>(c->arg1);
+                discardPosted(reinterpret_cast<PostedEvent*>(c->arg1));
             delete c;
         }
     }
@@ -360,7 +360,37 @@ void SkinRP::releaseFontMetrics(FontMetrics*) {}
 
 int SkinRP::pushEvent(PostedEvent* posted)
 {
-    return eventPipe.push(CMD_EVENT, 1, reinterpret_cast<MWORD>(posted), 0);
+    keepPosted(posted);
+    int pushed = eventPipe.push(CMD_EVENT, 1, reinterpret_cast<MWORD>(posted), 0);
+    if (pushed < 0)
+        claimPosted(posted);
+    return pushed;
+}
+
+void SkinRP::keepPosted(PostedEvent* posted)
+{
+    std::lock_guard<std::mutex> held(postedLock);
+    waitingPosts.insert(posted);
+}
+
+bool SkinRP::claimPosted(PostedEvent* posted)
+{
+    std::lock_guard<std::mutex> held(postedLock);
+    return waitingPosts.erase(posted) > 0 && posted->target;
+}
+
+void SkinRP::forgetPosted(const MWTComponent* widget)
+{
+    std::lock_guard<std::mutex> held(postedLock);
+    for (PostedEvent* posted : waitingPosts)
+        if (posted->target == widget)
+            posted->target = nullptr;
+}
+
+void SkinRP::discardPosted(PostedEvent* posted)
+{
+    claimPosted(posted);
+    delete posted;
 }
 
 void SkinRP::run()
@@ -372,7 +402,8 @@ void SkinRP::run()
         const int cmd = c->cmd;
         if (cmd == CMD_EVENT) {
             PostedEvent* p = reinterpret_cast<PostedEvent*>(c->arg1);
-            p->target->handleSkinEvent(p->id, p->source, p->x, p->y, p->flag, p->arg, p->event);
+            if (claimPosted(p))
+                p->target->handleSkinEvent(p->id, p->source, p->x, p->y, p->flag, p->arg, p->event);
             delete p;
         }
         delete c;
@@ -382,7 +413,7 @@ void SkinRP::run()
         while (eventPipe.size() > 0) {
             MsgPipeCommand* left = eventPipe.pop();
             if (left->cmd == CMD_EVENT)
-                delete reinterpret_cast<PostedEvent*>(left->arg1);
+                discardPosted(reinterpret_cast<PostedEvent*>(left->arg1));
             delete left;
         }
         eventPipe.close();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <unordered_set>
 
 #include "mawt/Panel.h"
 #include "mbase/Hashtable.h"
@@ -48,6 +50,8 @@ public:
         bool flag;
         Object* arg;
         Event* event;
+        // The panel that keeps the record among the waiting ones.
+        SkinRP* panel;
     };
 
     // Registers the widget factory with appContext (making it when the package has none) and the panel with the
@@ -82,6 +86,14 @@ public:
 
     // Pushes a posted event for the "SkinRP" thread; answers the push result.
     int pushEvent(PostedEvent* posted);
+    // Posted records wait in the event pipe or in the UI thread's queue. A record is kept among the waiting ones
+    // from its post until it arrives; a widget that is deleted takes the records that would be handed to it out,
+    // so that they arrive as nothing. Any thread.
+    void keepPosted(PostedEvent* posted);
+    // Takes the record out of the waiting ones: false when its widget went meanwhile (then it is not delivered).
+    bool claimPosted(PostedEvent* posted);
+    // The records waiting for widget are delivered to nobody.
+    void forgetPosted(const MWTComponent* widget);
     // The tooltip window (a toolkit child of this panel).
     ToolTipPanel* getToolTip() const { return tooltip; }
 
@@ -128,4 +140,9 @@ private:
     // Under the lock: the widget that owns c gets the focus, unless focus forwarding already runs 5 deep.
     void focusNativeOwner(Component* c);
     void dispatchAt(int id, int x, int y);
+    // Takes the record out of the waiting ones and frees it.
+    void discardPosted(PostedEvent* posted);
+
+    std::mutex postedLock;
+    std::unordered_set<PostedEvent*> waitingPosts;
 };

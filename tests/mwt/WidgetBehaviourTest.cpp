@@ -356,6 +356,28 @@ TEST_F(WidgetBehaviourTest, PostedEventsRunOnThePanelThreadOrTheUIThread)
     EXPECT_TRUE(label->seenOf(7002)[0].flag);
 }
 
+// Events posted to a widget wait in the panel's pipe or the UI thread's queue; a widget deleted before they arrive
+// is not handed them, while its neighbours still get theirs.
+TEST_F(WidgetBehaviourTest, EventsPostedToAWidgetDeletedBeforeTheyArriveAreDropped)
+{
+    TestLabel* gone = add(top, 0, 0, 10, 10);
+    made.pop_back();
+    // The panel's thread starts with the first trigger call: until then posted events wait in its pipe.
+    EXPECT_GT(gone->postEvent(7004, gone, 0, 0, false, nullptr, nullptr), 0);
+    EXPECT_NE(0, gone->postUIEvent(7005, gone, 0, 0, false, nullptr, nullptr));
+    EXPECT_GT(label->postEvent(7006, label, 0, 0, false, nullptr, nullptr), 0);
+    EXPECT_NE(0, label->postUIEvent(7007, label, 0, 0, false, nullptr, nullptr));
+    panel->lock();
+    delete gone;
+    panel->unlock();
+    // Under ASan a record handed to the deleted widget is a use after free.
+    fireTrigger();
+    pump();
+    while (label->seenOf(7006).empty())
+        Thread::yield();
+    EXPECT_EQ(1u, label->seenOf(7007).size());
+}
+
 TEST_F(WidgetBehaviourTest, StoppingThePanelThreadWithCommandZeroRefusesLaterPosts)
 {
     fireTrigger();
@@ -380,6 +402,32 @@ TEST_F(WidgetBehaviourTest, AClickOnAnEmbeddedTextFieldFocusesItsWidget)
     tap(r.left + 5, r.top + 5);
     EXPECT_EQ(label, panel->focusOwner);
     label->attachNative(field, false);
+    delete field;
+}
+
+// The panel maps an embedded toolkit component to the widget that owns it; a widget that goes leaves no entry
+// behind, so a click on the component that stays finds no owner.
+TEST_F(WidgetBehaviourTest, AnEmbeddedTextFieldOutlivingItsWidgetHandsNothingToIt)
+{
+    TestLabel* gone = add(top, 0, 0, 10, 10);
+    made.pop_back();
+    gone->flags |= MWTComponent::FOCUSABLE;
+    NativeTextField* field = new NativeTextField(String(u"Main"), 10);
+    gone->attachNative(field, true);
+    gone->placeNative(field, 0, 30, 60, 20);
+    pump();
+    panel->lock();
+    delete gone;
+    panel->unlock();
+    EXPECT_EQ(nullptr, panel->nativeOwners.get(field));
+    // Under ASan a click handed to the deleted owner is a use after free.
+    plat::GdiRect r;
+    plat::getWindowRect(field->getWindowHandle(), r);
+    tap(r.left + 5, r.top + 5);
+    EXPECT_NE(static_cast<MWTComponent*>(gone), panel->focusOwner);
+    panel->lock();
+    panel->remove(field);
+    panel->unlock();
     delete field;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "mwt/Label.h"
@@ -90,6 +91,57 @@ TEST_F(WidgetThreadsTest, LabelTextAndListRowsChangeWhileTheUIThreadPaints)
     EXPECT_EQ(150, list->getRowCount());
     EXPECT_TRUE(list->itemAt(149).equals(u"Added 149"));
     panel->unlock();
+}
+
+struct EventPoster : Runnable {
+    TestLabel* target;
+    int rounds = 200;
+    int posted = 0;
+    void run() override
+    {
+        for (int i = 0; i < rounds; ++i) {
+            if (target->postEvent(7101, target, i, 0, false, nullptr, nullptr) > 0)
+                ++posted;
+            target->postUIEvent(7102, target, i, 0, false, nullptr, nullptr);
+        }
+    }
+};
+
+// A worker posts events to one widget for the panel's thread and the UI thread, while the UI thread makes and
+// deletes other widgets, each with an event waiting for it: the waiting events are kept apart from one another
+// and every event for the widget that stays arrives.
+TEST_F(WidgetThreadsTest, WidgetsDeletedWhileEventsArePostedToOthers)
+{
+    fireTrigger();  // starts the panel's thread
+    TestLabel* stays = new TestLabel;
+    panel->lock();
+    top->createdChildren.addElement(stays);
+    String shared(u"#none");
+    stays->initSkin(top, &shared);
+    panel->unlock();
+    EventPoster poster;
+    poster.target = stays;
+    Thread worker(&poster, String(u"poster"));
+    worker.start();
+    int made = 0;
+    while (worker.isAlive() || made == 0) {
+        panel->lock();
+        TestLabel* gone = new TestLabel;
+        gone->initSkin(top, &shared);
+        // Only UI-thread events: one already in the hands of the panel's thread is not waited for.
+        gone->postUIEvent(7104, gone, 0, 0, false, nullptr, nullptr);
+        delete gone;
+        panel->unlock();
+        pump();
+        ++made;
+    }
+    ASSERT_TRUE(worker.join(10000));
+    EXPECT_EQ(poster.rounds, poster.posted);
+    for (int i = 0; i < 2000 && (int)stays->seenOf(7101).size() < poster.rounds; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pump();
+    EXPECT_EQ((size_t)poster.rounds, stays->seenOf(7101).size());
+    EXPECT_EQ((size_t)poster.rounds, stays->seenOf(7102).size());
 }
 
 } // namespace

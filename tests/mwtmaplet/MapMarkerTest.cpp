@@ -218,6 +218,27 @@ TEST_F(MapMarkerTest, ATapOnABubbleRemovesItsMarker)
     EXPECT_EQ(1, marker->markers.size());
 }
 
+// A tap removes its marker by a posted event; a widget that goes before that event arrives is not touched by it.
+TEST_F(MapMarkerTest, AWidgetThatGoesBeforeItsTapArrivesIsLeftAlone)
+{
+    int x, y;
+    mapPoint(120, 150, x, y);
+    add(x, y, u"Tap me");
+    show();
+    int px, py;
+    mapPoint(120 + 3, 150 - 26, px, py);
+    Event tap(static_cast<Component*>(panel), System::currentTimeMillis(), Event::MOUSE_UP, 123, 124, 0, 0, 0);
+    tap.clickCount = 1;
+    EXPECT_TRUE(maplet->selectObjects(&tap, px, py));
+    destroy(marker);
+    marker = nullptr;
+    EXPECT_EQ(0, canvas->topObjects.size());
+    // Under ASan a posted removal handed to the gone widget is a use after free.
+    pump();
+    show();
+    EXPECT_EQ(0, canvas->topObjects.size());
+}
+
 // The maplet tells the handler of the object last under the stylus when the stylus leaves it: a marker widget
 // that has gone is no longer told.
 TEST_F(MapMarkerTest, AWidgetThatGoesIsNoLongerToldTheStylusLeftItsBubble)
