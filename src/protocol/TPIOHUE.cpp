@@ -470,9 +470,13 @@ void TPIOHUE::openTunnel() {
     if (trigger)
         trigger->registerClient(this, true);
     lock.lock();
-    if (!closed.load())
+    bool closedMeanwhile = closed.load();
+    if (!closedMeanwhile)
         state = STATE_CONNECTED;
     lock.unlock();
+    // A close that came before the registration could not take it back; the trigger must not outlive us here.
+    if (closedMeanwhile && trigger)
+        trigger->registerClient(this, false);
 }
 
 void TPIOHUE::readResponse(InputStream* stream, Exception*& err) {
