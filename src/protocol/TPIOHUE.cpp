@@ -578,11 +578,15 @@ void TPIOHUE::startConnections() {
         lock.lock();
         int number = ++connectionCounter;
         lock.unlock();
-        c = new Connection(this, number);
+        Connection* made = new Connection(this, number);
         subsLock.lock();
         ++liveConnections;
         subsLock.unlock();
-        c->thread->start();
+        // A close on another thread walks the connections under the lock.
+        lock.lock();
+        c = made;
+        lock.unlock();
+        made->thread->start();
     }
 }
 
