@@ -201,6 +201,9 @@ void TPIOHUE::close() {
         if (c && c->current)
             c->current->abort();
     }
+    // The opening request too: a service that holds it would keep "MT" from ever ending.
+    if (mainRequest)
+        mainRequest->abort();
     bool mainRuns = mainThread != nullptr;
     lock.unlock();
     if (trigger)
@@ -350,8 +353,8 @@ InputStream* TPIOHUE::request(Connection* connection, int kind, HttpURLConnectio
         connection->current = http;
     else
         mainRequest = http;
-    // A stop that came while the request was being made found nothing to abort.
-    if (shuttingDown || (connection && connection->stopped.load()))
+    // A stop or close that came while the request was being made found nothing to abort.
+    if (shuttingDown || (connection && connection->stopped.load()) || (kind != 99 && closed.load()))
         http->abort();
     lock.unlock();
     // Data carries the session's records, so it never goes into the URL, where logs and proxies keep it.

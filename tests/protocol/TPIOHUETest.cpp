@@ -359,4 +359,21 @@ TEST_F(TPIOHUETest, ATunnelClosedWhileItOpensLeavesNoTickClientBehind) {
     trigger.registerClient(&io, false);
 }
 
+TEST_F(TPIOHUETest, ACloseEndsAnOpeningTheServiceHoldsUnanswered) {
+    TunnelPeer peer;
+    peer.setScript([](const TunnelPeer::Request& r) {
+        TunnelPeer::Reply reply;
+        reply.stall = r.kind == 0;
+        return reply;
+    });
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
+    io.open();
+    ASSERT_TRUE(peer.waitFor([](const Requests& r, const std::string&) { return r.size() >= 1; }, 5000));
+    io.close();
+    // The opening request ends with the close, so the tunnel's threads end without waiting for the service.
+    EXPECT_TRUE(within5s([&] { return io.isFinished(); }));
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+    peer.releaseStalls();
+}
+
 } // namespace
