@@ -271,8 +271,8 @@ bool TPIOHUE::refillWindow(Exception*& err) {
             receiveRead = (receiveRead + n) % RECEIVE_RING_SIZE;
             receiveCount -= n;
             consumed += n;
-            if (counters)
-                counters->addReceived(n);
+            if (TransportCounters* c = counters.load())
+                c->addReceived(n);
             lock.unlock();
             readCursor = inBuffer;
             readEnd = inBuffer + n;

@@ -376,4 +376,25 @@ TEST_F(TPIOHUETest, ACloseEndsAnOpeningTheServiceHoldsUnanswered) {
     peer.releaseStalls();
 }
 
+TEST_F(TPIOHUETest, AWriteThatFollowsACloseOnAnotherThreadCountsNothing) {
+    TunnelPeer peer;
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, &counters, nullptr);
+    openTunnel(io);
+    // A relaxed flag orders nothing, as when the session's writer meets a close made by its stop.
+    std::atomic<bool> go{false};
+    Exception* err = nullptr;
+    std::thread writer([&] {
+        while (!go.load(std::memory_order_relaxed)) {
+        }
+        writeBytes(io, "abc", err);
+    });
+    io.close();
+    go.store(true, std::memory_order_relaxed);
+    writer.join();
+    ASSERT_NE(nullptr, err);
+    EXPECT_EQ(std::u16string(u"Connection closed."), std::u16string(err->getMessage().c_str()));
+    delete err;
+    EXPECT_EQ(0, counters.getSent());
+}
+
 } // namespace
