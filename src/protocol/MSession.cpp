@@ -327,22 +327,29 @@ void MSession::deliverReleased(VLKAnswer* answer) {
     map->clearLayers(flags ? flags->bytes : nullptr, flags ? flags->count : 0);
     delete flags;
     session->completeRequest(answer->requestId, map, 0, true, false);
+    r->release();
 }
 
 void MSession::deliverGeneric(VLKAnswer* answer) {
     VLKNamedRecord* record = answer->namedRecord;
     answer->namedRecord = nullptr;
-    Request* r = nullptr;
+    bool delivered = false;
     if (record->requestId >= 0) {
         Request* previous = session->completeRequest(record->requestId, nullptr, 0, false, true);
         Object* old = previous ? previous->result : nullptr;
-        r = session->completeRequest(record->requestId, record, 0, true, true);
+        if (previous)
+            previous->release();
+        Request* r = session->completeRequest(record->requestId, record, 0, true, true);
+        delivered = r != nullptr;
         if (r && old && old != record && old != session)
             delete old;
+        if (r)
+            r->release();
     } else {
         lock.lock();
-        r = static_cast<Request*>(namedRequests.get(&record->name));
+        Request* r = static_cast<Request*>(namedRequests.get(&record->name));
         lock.unlock();
+        delivered = r != nullptr;
         if (r) {
             Object* old = r->result;
             r->setProcessed(0, record);
@@ -350,7 +357,7 @@ void MSession::deliverGeneric(VLKAnswer* answer) {
                 delete old;
         }
     }
-    if (!r)
+    if (!delivered)
         delete record;
 }
 
@@ -407,6 +414,7 @@ void MSession::deliverStatus(VLKAnswer* answer) {
     }
     delete kept;
     session->completeRequest(answer->requestId, r->result, answer->code, true, false);
+    r->release();
 }
 
 } // namespace MCLIENT

@@ -382,7 +382,9 @@ Request* Session::completeRequest(int requestId, Object* answer, int status, boo
         Request* r = static_cast<Request*>(pending.elementAt(i));
         if (r->getId() == requestId) {
             found = r;
-            if (!keep)
+            if (keep)
+                r->addRef();
+            else
                 pending.removeElementAt(i, false);
             break;
         }

@@ -70,7 +70,8 @@ public:
     // request completes at once with the state and the message is dropped.
     void send(VLKMessage* message, Request* request, bool urgent);
     // The pending request with requestId, or null (logged): takes the answer object when not null and the
-    // status; completes it when complete; unless keep it leaves the list and one reference is released.
+    // status; completes it when complete; unless keep it leaves the list and one reference is released. A kept
+    // request comes back with a reference of the caller's, since a stop may release the list's at any time.
     Request* completeRequest(int requestId, Object* answer, int status, bool complete, bool keep);
     // The request leaves the pending list without being completed.
     void cancelRequest(Request* request);

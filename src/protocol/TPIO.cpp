@@ -155,8 +155,8 @@ int TPIO::readChunk(Exception*& err) {
         err = new IOException("EOF");
         return 0;
     }
-    if (counters)
-        counters->addReceived(n);
+    if (TransportCounters* c = counters.load())
+        c->addReceived(n);
     return n;
 }
 
@@ -309,8 +309,8 @@ void TPIO::drainOutput(Exception*& err) {
     out->write(outBuffer, 0, n, err);
     if (err)
         return;
-    if (counters)
-        counters->addSent(n);
+    if (TransportCounters* c = counters.load())
+        c->addSent(n);
     writeCursor = outBuffer;
 }
 

@@ -1,6 +1,8 @@
 // The protocol's transport stream: connects to the map service, frames messages and codes strings and doubles.
 #pragma once
 
+#include <atomic>
+
 #include "mapengine/DataIO.h"
 #include "mbase/Mutex.h"
 #include "mbase/Runnable.h"
@@ -134,7 +136,8 @@ protected:
 
     int state;
     int extError = 0;
-    TransportCounters* counters;
+    // A close on another thread may stop the counting while the session's threads read and write.
+    std::atomic<TransportCounters*> counters;
     Mutex lock;
     String host;
     int port;

@@ -201,6 +201,9 @@ void TPIOHUE::close() {
         if (c && c->current)
             c->current->abort();
     }
+    // The opening request too: a service that holds it would keep "MT" from ever ending.
+    if (mainRequest)
+        mainRequest->abort();
     bool mainRuns = mainThread != nullptr;
     lock.unlock();
     if (trigger)
@@ -268,8 +271,8 @@ bool TPIOHUE::refillWindow(Exception*& err) {
             receiveRead = (receiveRead + n) % RECEIVE_RING_SIZE;
             receiveCount -= n;
             consumed += n;
-            if (counters)
-                counters->addReceived(n);
+            if (TransportCounters* c = counters.load())
+                c->addReceived(n);
             lock.unlock();
             readCursor = inBuffer;
             readEnd = inBuffer + n;
@@ -350,8 +353,8 @@ InputStream* TPIOHUE::request(Connection* connection, int kind, HttpURLConnectio
         connection->current = http;
     else
         mainRequest = http;
-    // A stop that came while the request was being made found nothing to abort.
-    if (shuttingDown || (connection && connection->stopped.load()))
+    // A stop or close that came while the request was being made found nothing to abort.
+    if (shuttingDown || (connection && connection->stopped.load()) || (kind != 99 && closed.load()))
         http->abort();
     lock.unlock();
     // Data carries the session's records, so it never goes into the URL, where logs and proxies keep it.
@@ -470,9 +473,13 @@ void TPIOHUE::openTunnel() {
     if (trigger)
         trigger->registerClient(this, true);
     lock.lock();
-    if (!closed.load())
+    bool closedMeanwhile = closed.load();
+    if (!closedMeanwhile)
         state = STATE_CONNECTED;
     lock.unlock();
+    // A close that came before the registration could not take it back; the trigger must not outlive us here.
+    if (closedMeanwhile && trigger)
+        trigger->registerClient(this, false);
 }
 
 void TPIOHUE::readResponse(InputStream* stream, Exception*& err) {
@@ -574,11 +581,15 @@ void TPIOHUE::startConnections() {
         lock.lock();
         int number = ++connectionCounter;
         lock.unlock();
-        c = new Connection(this, number);
+        Connection* made = new Connection(this, number);
         subsLock.lock();
         ++liveConnections;
         subsLock.unlock();
-        c->thread->start();
+        // A close on another thread walks the connections under the lock.
+        lock.lock();
+        c = made;
+        lock.unlock();
+        made->thread->start();
     }
 }
 

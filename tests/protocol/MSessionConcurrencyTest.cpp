@@ -19,6 +19,7 @@
 #include "protocol/Session.h"
 #include "support/MapServiceScript.h"
 #include "support/SessionNetTest.h"
+#include "support/Within.h"
 #include "support/VorlinkPeer.h"
 
 using MCLIENT::MSession;
@@ -161,6 +162,53 @@ TEST_F(MSessionConcurrencyTest, FramesReadTheMapGenerationWhileAnswersChangeIt) 
     }
     answers.join();
     area->release();
+}
+
+// Counts the pending-list notices of a session that name one pending request, and the ones that name none.
+class PendingWatch : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD kind, MWORD, MWORD, MWORD count, MWORD, MWORD) override {
+        if (kind == 3)
+            ++(count == 0 ? empty : one);
+        return 0;
+    }
+    std::atomic<int> one{0};
+    std::atomic<int> empty{0};
+};
+
+// A stop on another thread completes and releases a request whose status answer is being delivered; the delivery
+// must not touch it afterwards.
+TEST_F(MSessionConcurrencyTest, AStopWhileAStatusIsDeliveredLeavesTheDeliveryARequestToFinish) {
+    MapServiceScript service;
+    Peer peer(Transport::Compressed, service.script());
+    Session* session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    PendingWatch watch;
+    session->setListener(&watch, true);
+    MSession* client = MSession::create(session);
+    session->start();
+    Request* open = nullptr;
+    VLKPMap* map = client->openMap(String("city"), open, nullptr, 0, nullptr, 0);
+    ASSERT_TRUE(open->waitProcessed(5000));
+    open->release();
+    ASSERT_TRUE(within5s([&] { return watch.empty.load() == 1; }));
+
+    // The delivery of the close's status waits for the client's lock once it has found the request.
+    client->lock.lock();
+    Request* r = nullptr;
+    client->closeMap(map, r);
+    // A caller that gives up its slot leaves the pending list the last reference.
+    r->release();
+    // Notices: the open sent, the close sent, the close's status finding it.
+    bool found = within5s([&] { return watch.one.load() == 3; });
+    std::thread stopper([&] { session->stop(); });
+    bool emptied = within5s([&] { return watch.empty.load() == 2; });
+    client->lock.unlock();
+    stopper.join();
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(emptied);
+    session->setListener(&watch, false);
+    delete session;
+    delete map;
 }
 
 }  // namespace

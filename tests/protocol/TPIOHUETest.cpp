@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "mnet/NetTestSupport.h"
+#include "mutil/Trigger.h"
 #include "platform/os/Clock.h"
 #include "protocol/ProtocolClassIds.h"
 #include "protocol/TPIOHUE.h"
@@ -337,6 +338,63 @@ TEST_F(TPIOHUETest, CloseWakesABlockedReaderAndAWriterOfAFullRing) {
     EXPECT_EQ(std::u16string(u"Connection closed."), std::u16string(writeErr->getMessage().c_str()));
     delete readErr;
     delete writeErr;
+}
+
+TEST_F(TPIOHUETest, ATunnelClosedWhileItOpensLeavesNoTickClientBehind) {
+    TunnelPeer peer("Ab12Cd");
+    Trigger trigger(TPIOHUE::TICK_INTERVAL, String("TK"));
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, &trigger);
+    // Holding the trigger's lock holds the opening just before it registers for ticks; the key shows it has
+    // got that far.
+    trigger.getClientLock().lock();
+    io.open();
+    bool keyed = within5s([&] { return std::u16string(io.getSessionKey().c_str()) == u"Ab12Cd"; });
+    io.close();
+    trigger.getClientLock().unlock();
+    ASSERT_TRUE(keyed);
+    ASSERT_TRUE(within5s([&] { return io.isFinished(); }));
+    EXPECT_EQ(nullptr, io.theTrigger);
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+    // Leaves the trigger clean whatever happened, so that the tunnel may die.
+    trigger.registerClient(&io, false);
+}
+
+TEST_F(TPIOHUETest, ACloseEndsAnOpeningTheServiceHoldsUnanswered) {
+    TunnelPeer peer;
+    peer.setScript([](const TunnelPeer::Request& r) {
+        TunnelPeer::Reply reply;
+        reply.stall = r.kind == 0;
+        return reply;
+    });
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
+    io.open();
+    ASSERT_TRUE(peer.waitFor([](const Requests& r, const std::string&) { return r.size() >= 1; }, 5000));
+    io.close();
+    // The opening request ends with the close, so the tunnel's threads end without waiting for the service.
+    EXPECT_TRUE(within5s([&] { return io.isFinished(); }));
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+    peer.releaseStalls();
+}
+
+TEST_F(TPIOHUETest, AWriteThatFollowsACloseOnAnotherThreadCountsNothing) {
+    TunnelPeer peer;
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, &counters, nullptr);
+    openTunnel(io);
+    // A relaxed flag orders nothing, as when the session's writer meets a close made by its stop.
+    std::atomic<bool> go{false};
+    Exception* err = nullptr;
+    std::thread writer([&] {
+        while (!go.load(std::memory_order_relaxed)) {
+        }
+        writeBytes(io, "abc", err);
+    });
+    io.close();
+    go.store(true, std::memory_order_relaxed);
+    writer.join();
+    ASSERT_NE(nullptr, err);
+    EXPECT_EQ(std::u16string(u"Connection closed."), std::u16string(err->getMessage().c_str()));
+    delete err;
+    EXPECT_EQ(0, counters.getSent());
 }
 
 } // namespace
