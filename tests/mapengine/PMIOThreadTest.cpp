@@ -196,6 +196,28 @@ TEST_F(PMIOThreadTest, AFailedRequestIsNotCommittedAndNoLongerCounted) {
     after->release();
 }
 
+// A panel may end its store thread while a map request is still out (a close the service never answered): the
+// request must neither call the ended thread when it is processed nor keep the reference the thread took on it.
+TEST_F(PMIOThreadTest, ARequestProcessedAfterTheThreadEndedNoLongerReachesIt) {
+    feedNewMap();
+    addPoints(1, 20);
+    Request* watched = new Request;
+    Request* counted = new Request;
+    PMIOThread* pmio = new PMIOThread;
+    for (Request* r : {watched, counted})
+        r->userData[0] = reinterpret_cast<MWORD>(map);
+    pmio->watchRequest(watched);
+    pmio->addRequest(counted);
+    delete pmio;
+    long before = medium.syncs;
+    watched->setProcessed(0, nullptr);
+    counted->setProcessed(-1, nullptr);
+    EXPECT_EQ(medium.syncs, before);
+    // The creator's reference is the last: a reference kept by the ended thread would leak the request.
+    watched->release();
+    counted->release();
+}
+
 TEST_F(PMIOThreadTest, StoppingAnEndedThreadAnswersTrueAtOnce) {
     PMIOThread pmio;
     EXPECT_TRUE(pmio.stop(5000));
