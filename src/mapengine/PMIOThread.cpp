@@ -51,8 +51,10 @@ PMIOThread::~PMIOThread() {
         c = pipe.pop();
         pipe.unlock();
         if (c->cmd == LOAD) {
+            // Never served: its waiters learn it, and a request must be processed before it may be freed.
             Request* request = reinterpret_cast<Request*>(c->arg1);
             areaOf(request)->release();
+            request->setProcessed(-1, nullptr);
             request->release();
         }
         delete c;

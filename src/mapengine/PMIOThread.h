@@ -21,8 +21,8 @@ class PMIOThread : public Runnable, public Listener {
 public:
     // Starts the thread.
     PMIOThread();
-    // Ends the thread (waiting at most 5 s), leaves the requests still watched and drops the references of commands
-    // left in the pipe.
+    // Ends the thread (waiting at most 5 s), leaves the requests still watched, and fails the loads left in the pipe
+    // and drops their references.
     ~PMIOThread() override;
 
     bool instanceof(int classId) const override;

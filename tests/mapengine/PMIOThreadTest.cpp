@@ -218,6 +218,19 @@ TEST_F(PMIOThreadTest, ARequestProcessedAfterTheThreadEndedNoLongerReachesIt) {
     counted->release();
 }
 
+// A load queued after the thread ended is never served: its waiters learn it when the thread goes, and the
+// request may then be freed (an unprocessed request must not be).
+TEST_F(PMIOThreadTest, ALoadLeftUnservedIsProcessedAsFailedWhenTheThreadGoes) {
+    feedNewMap();
+    PMIOThread* pmio = new PMIOThread;
+    ASSERT_TRUE(pmio->stop(5000));
+    Request* late = queueLoad(*pmio, 1, 1 << 20);
+    delete pmio;
+    ASSERT_TRUE(late->isProcessed());
+    EXPECT_NE(late->status, 0);
+    late->release();
+}
+
 TEST_F(PMIOThreadTest, StoppingAnEndedThreadAnswersTrueAtOnce) {
     PMIOThread pmio;
     EXPECT_TRUE(pmio.stop(5000));
