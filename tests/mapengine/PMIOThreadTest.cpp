@@ -218,6 +218,24 @@ TEST_F(PMIOThreadTest, ARequestProcessedAfterTheThreadEndedNoLongerReachesIt) {
     counted->release();
 }
 
+// An answer told while the thread goes is taken either by the thread or by its end, never by both: the thread's
+// reference is dropped exactly once.
+TEST_F(PMIOThreadTest, ARequestAnsweredWhileTheThreadGoesIsLeftExactlyOnce) {
+    feedNewMap();
+    addPoints(1, 20);
+    for (int round = 0; round < 20; ++round) {
+        Request* request = new Request;
+        request->userData[0] = reinterpret_cast<MWORD>(map);
+        PMIOThread* pmio = new PMIOThread;
+        pmio->addRequest(request);
+        std::thread answer([request, round] { request->setProcessed(round % 2 == 0 ? 0 : -1, nullptr); });
+        delete pmio;
+        answer.join();
+        request->release();
+    }
+    EXPECT_EQ(map->getStoreError(), nullptr);
+}
+
 // A load queued after the thread ended is never served: its waiters learn it when the thread goes, and the
 // request may then be freed (an unprocessed request must not be).
 TEST_F(PMIOThreadTest, ALoadLeftUnservedIsProcessedAsFailedWhenTheThreadGoes) {
