@@ -1,6 +1,7 @@
 // The "PMIO" thread: loads map areas from the store, coarse detail first, and commits maps after they were fed.
 #include "mapengine/PMIOThread.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,16 @@ PMIOThread::PMIOThread() : thread(new Thread(this, String("PMIO"))) { thread->st
 PMIOThread::~PMIOThread() {
     stop(5000);
     delete thread;
+    // A request answered later must not call this thread any more; one being told now is waited for by
+    // setListener and then finds itself no longer watched.
+    lock.lock();
+    std::vector<Request*> left;
+    left.swap(watched);
+    lock.unlock();
+    for (Request* request : left) {
+        request->setListener(this, false);
+        request->release();
+    }
     // What the thread never served still holds its references.
     for (;;) {
         MsgPipeCommand* c = pipe.lockAndPeek();
@@ -40,8 +51,10 @@ PMIOThread::~PMIOThread() {
         c = pipe.pop();
         pipe.unlock();
         if (c->cmd == LOAD) {
+            // Never served: its waiters learn it, and a request must be processed before it may be freed.
             Request* request = reinterpret_cast<Request*>(c->arg1);
             areaOf(request)->release();
+            request->setProcessed(-1, nullptr);
             request->release();
         }
         delete c;
@@ -69,10 +82,11 @@ void PMIOThread::register_(Request* request, int command) {
     lock.lock();
     request->addRef();
     request->userData[SPARE] = command;
-    request->setListener(this, true);
+    watched.push_back(request);
     if (command == COUNTED_COMMIT)
         ++pendingCommits;
     lock.unlock();
+    request->setListener(this, true);
 }
 
 void PMIOThread::watchRequest(Request* request) { register_(request, COMMIT); }
@@ -81,13 +95,23 @@ void PMIOThread::addRequest(Request* request) { register_(request, COUNTED_COMMI
 
 int PMIOThread::notification(ListenerSupport* source, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) {
     Request* request = static_cast<Request*>(source);
-    int command = static_cast<int>(request->userData[SPARE]);
-    if (request->status == 0) {
-        pipe.push(command, 0, request->userData[0], 0);
-    } else if (command == COUNTED_COMMIT) {
-        // No commit follows a failed request: counted on, it would hold off compaction and trimming for good.
-        --pendingCommits;
+    lock.lock();
+    auto at = std::find(watched.begin(), watched.end(), request);
+    bool mine = at != watched.end();
+    if (mine) {
+        watched.erase(at);
+        int command = static_cast<int>(request->userData[SPARE]);
+        if (request->status == 0) {
+            pipe.push(command, 0, request->userData[0], 0);
+        } else if (command == COUNTED_COMMIT) {
+            // No commit follows a failed request: counted on, it would hold off compaction and trimming for good.
+            --pendingCommits;
+        }
     }
+    lock.unlock();
+    // The destructor took it over: it leaves the request and drops our reference.
+    if (!mine)
+        return 0;
     request->setListener(this, false);
     // The request's creator still holds it while it tells its listeners.
     request->release();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "mbase/Mutex.h"
 #include "mbase/Runnable.h"
@@ -20,7 +21,8 @@ class PMIOThread : public Runnable, public Listener {
 public:
     // Starts the thread.
     PMIOThread();
-    // Ends the thread (waiting at most 5 s) and drops the references of commands left in the pipe.
+    // Ends the thread (waiting at most 5 s), leaves the requests still watched, and fails the loads left in the pipe
+    // and drops their references.
     ~PMIOThread() override;
 
     bool instanceof(int classId) const override;
@@ -50,10 +52,12 @@ private:
     static void pause();
 
     static std::atomic<int> gatherPause;
+    // Taken inside a request's listener lock (notification), never the other way round: register_ joins the
+    // request's listeners only after leaving it.
     Mutex lock;
-    // Also lowered by a failing request's notification, which runs under that request's listener lock: atomic, so
-    // that no lock is taken there against register_'s order (our lock, then the request's).
     std::atomic<int> pendingCommits{0};
+    // Requests registered and not yet notified, each holding a reference of ours.
+    std::vector<Request*> watched;
     MsgPipe pipe;
     Thread* thread;
 };

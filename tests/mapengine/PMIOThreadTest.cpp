@@ -196,6 +196,59 @@ TEST_F(PMIOThreadTest, AFailedRequestIsNotCommittedAndNoLongerCounted) {
     after->release();
 }
 
+// A panel may end its store thread while a map request is still out (a close the service never answered): the
+// request must neither call the ended thread when it is processed nor keep the reference the thread took on it.
+TEST_F(PMIOThreadTest, ARequestProcessedAfterTheThreadEndedNoLongerReachesIt) {
+    feedNewMap();
+    addPoints(1, 20);
+    Request* watched = new Request;
+    Request* counted = new Request;
+    PMIOThread* pmio = new PMIOThread;
+    for (Request* r : {watched, counted})
+        r->userData[0] = reinterpret_cast<MWORD>(map);
+    pmio->watchRequest(watched);
+    pmio->addRequest(counted);
+    delete pmio;
+    long before = medium.syncs;
+    watched->setProcessed(0, nullptr);
+    counted->setProcessed(-1, nullptr);
+    EXPECT_EQ(medium.syncs, before);
+    // The creator's reference is the last: a reference kept by the ended thread would leak the request.
+    watched->release();
+    counted->release();
+}
+
+// An answer told while the thread goes is taken either by the thread or by its end, never by both: the thread's
+// reference is dropped exactly once.
+TEST_F(PMIOThreadTest, ARequestAnsweredWhileTheThreadGoesIsLeftExactlyOnce) {
+    feedNewMap();
+    addPoints(1, 20);
+    for (int round = 0; round < 20; ++round) {
+        Request* request = new Request;
+        request->userData[0] = reinterpret_cast<MWORD>(map);
+        PMIOThread* pmio = new PMIOThread;
+        pmio->addRequest(request);
+        std::thread answer([request, round] { request->setProcessed(round % 2 == 0 ? 0 : -1, nullptr); });
+        delete pmio;
+        answer.join();
+        request->release();
+    }
+    EXPECT_EQ(map->getStoreError(), nullptr);
+}
+
+// A load queued after the thread ended is never served: its waiters learn it when the thread goes, and the
+// request may then be freed (an unprocessed request must not be).
+TEST_F(PMIOThreadTest, ALoadLeftUnservedIsProcessedAsFailedWhenTheThreadGoes) {
+    feedNewMap();
+    PMIOThread* pmio = new PMIOThread;
+    ASSERT_TRUE(pmio->stop(5000));
+    Request* late = queueLoad(*pmio, 1, 1 << 20);
+    delete pmio;
+    ASSERT_TRUE(late->isProcessed());
+    EXPECT_NE(late->status, 0);
+    late->release();
+}
+
 TEST_F(PMIOThreadTest, StoppingAnEndedThreadAnswersTrueAtOnce) {
     PMIOThread pmio;
     EXPECT_TRUE(pmio.stop(5000));
