@@ -102,9 +102,11 @@ MapletPanel::~MapletPanel()
         sessionHolder->close();
     else if (maplet && maplet->map)
         closeMap(nullptr);
+    // The canvas's entries reach the store thread through their data controllers: they go before the thread does.
+    if (storeThread && maplet)
+        detachMapEntries();
     if (!stopStoreThread() && maplet) {
         // The store thread may still work on the map: it is left alone rather than freed under the thread.
-        detachMapEntries();
         maplet->lock.lock();
         maplet->map = nullptr;
         maplet->lock.unlock();

@@ -518,6 +518,52 @@ TEST_F(MapletPanelMapTest, AMapIsNotFreedWhileItsStoreThreadWorksOnIt)
     delete map;
 }
 
+// A paint-trigger step that holds the render thread until the panel's teardown is under way (the canvas is told
+// to stop, or is shut down), then hands its view to the canvas's data controllers as a view about to be drawn.
+class StepDuringTeardown : public Listener {
+public:
+    StepDuringTeardown(MapCanvas* canvas, MapDataController* controller) : canvas(canvas), controller(controller) {}
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        if (stepped)
+            return -1;
+        entered = true;
+        // The step runs under the canvas's lock, which the teardown may take: it waits without it.
+        canvas->lock.unlock();
+        for (int i = 0; i < 1000 && !canvas->isStopRequested() && !canvas->stopped; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        canvas->lock.lock();
+        controller->forgetView();
+        stepped = true;
+        return 2;
+    }
+    MapCanvas* canvas;
+    MapDataController* controller;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> stepped{false};
+};
+
+// A panel with its own session goes while the canvas still works on its stored map: the map's data controller
+// reaches the store thread, so the canvas lets go of the map before the store thread is freed.
+TEST_F(MapletPanelMapTest, APanelGoingWhileTheCanvasWorksKeepsTheStoreThreadUntilTheCanvasLetsGo)
+{
+    useUserFolder();
+    PMIOThread::setGatherPause(0);
+    // The panel makes its own session holder.
+    openPanel();
+    showServedMap(MapletPanel::MODE_STORED);
+    ASSERT_TRUE(waitPresent(mapPanel->maplet->map, 1, 6));
+    ASSERT_NE(nullptr, mapPanel->storeThread);
+    StepDuringTeardown step(canvas(), static_cast<MapDataController*>(entry()->controller));
+    canvas()->setPaintTrigger(&step);
+    for (int i = 0; i < 500 && !step.entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(step.entered.load());
+    closePanel();
+    EXPECT_TRUE(step.stepped.load());
+    peer.reset();
+}
+
 struct NameRow {
     const char* name;
     const char16_t* mapName;
