@@ -127,8 +127,9 @@ TEST_F(TPIOHUETest, DataGoesByPostInTheSharedTextAndAnswersComeBackInOrder) {
     EXPECT_EQ(sent, peer.upstream());
     for (const TunnelPeer::Request& r : peer.requests()) {
         EXPECT_FALSE(r.dataInUrl) << r.target;
-        if (!r.text.empty())
+        if (!r.text.empty()) {
             EXPECT_EQ("POST", r.method);
+        }
     }
     // A small payload too goes in the body: records never travel in URLs.
     writeBytes(io, std::string("\x00\x2D\x2E\xFF", 4), err);
