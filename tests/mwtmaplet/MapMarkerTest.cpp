@@ -61,6 +61,20 @@ protected:
         return marker->handleSkinEvent(MapMarker::ADD, marker, x, y, false, &s, nullptr);
     }
     MapLayer* markerAt(int i) { return static_cast<MapLayer*>(marker->markers.elementAt(i)); }
+    // Puts a marker with text under canvas pixel (120, 150) and hands the maplet a pen event of kind id (a release
+    // is one click) on its bubble: whether the maplet took it.
+    bool penOnBubble(int id, const char16_t* text)
+    {
+        int x, y;
+        mapPoint(120, 150, x, y);
+        add(x, y, text);
+        show();
+        int px, py;
+        mapPoint(120 + 3, 150 - 26, px, py);
+        Event e(static_cast<Component*>(panel), System::currentTimeMillis(), id, 123, 124, 0, 0, 0);
+        e.clickCount = id == Event::MOUSE_UP ? 1 : 0;
+        return maplet->selectObjects(&e, px, py);
+    }
     // The width the marker font gives text.
     int textWidth(const char16_t* text)
     {
@@ -221,15 +235,7 @@ TEST_F(MapMarkerTest, ATapOnABubbleRemovesItsMarker)
 // A tap removes its marker by a posted event; a widget that goes before that event arrives is not touched by it.
 TEST_F(MapMarkerTest, AWidgetThatGoesBeforeItsTapArrivesIsLeftAlone)
 {
-    int x, y;
-    mapPoint(120, 150, x, y);
-    add(x, y, u"Tap me");
-    show();
-    int px, py;
-    mapPoint(120 + 3, 150 - 26, px, py);
-    Event tap(static_cast<Component*>(panel), System::currentTimeMillis(), Event::MOUSE_UP, 123, 124, 0, 0, 0);
-    tap.clickCount = 1;
-    EXPECT_TRUE(maplet->selectObjects(&tap, px, py));
+    EXPECT_TRUE(penOnBubble(Event::MOUSE_UP, u"Tap me"));
     destroy(marker);
     marker = nullptr;
     EXPECT_EQ(0, canvas->topObjects.size());
@@ -243,19 +249,14 @@ TEST_F(MapMarkerTest, AWidgetThatGoesBeforeItsTapArrivesIsLeftAlone)
 // that has gone is no longer told.
 TEST_F(MapMarkerTest, AWidgetThatGoesIsNoLongerToldTheStylusLeftItsBubble)
 {
-    int x, y;
-    mapPoint(120, 150, x, y);
-    add(x, y, u"Hover");
-    show();
-    int px, py;
-    mapPoint(120 + 3, 150 - 26, px, py);
-    Event move(static_cast<Component*>(panel), System::currentTimeMillis(), Event::MOUSE_MOVE, 123, 124, 0, 0, 0);
-    EXPECT_TRUE(maplet->selectObjects(&move, px, py));
+    EXPECT_TRUE(penOnBubble(Event::MOUSE_MOVE, u"Hover"));
     destroy(marker);
     marker = nullptr;
     show();
     // Under ASan a maplet that still tells the gone widget is a use after free.
+    int px, py;
     mapPoint(20, 20, px, py);
+    Event move(static_cast<Component*>(panel), System::currentTimeMillis(), Event::MOUSE_MOVE, 123, 124, 0, 0, 0);
     EXPECT_FALSE(maplet->selectObjects(&move, px, py));
     Event tap(static_cast<Component*>(panel), System::currentTimeMillis(), Event::MOUSE_UP, 123, 124, 0, 0, 0);
     tap.clickCount = 1;

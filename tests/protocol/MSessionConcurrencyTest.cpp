@@ -31,17 +31,28 @@ namespace {
 
 using MSessionConcurrencyTest = SessionNetTest;
 
+// Starts a session to peer (telling sessionListener about it, when given) with its protocol client, and opens the
+// map "city" on it; the test fails when the map is not open within 5 s.
+void openCity(Peer& peer, Session*& session, MSession*& client, VLKPMap*& map, Listener* sessionListener = nullptr) {
+    session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    if (sessionListener)
+        session->setListener(sessionListener, true);
+    client = MSession::create(session);
+    session->start();
+    Request* open = nullptr;
+    map = client->openMap(String("city"), open, nullptr, 0, nullptr, 0);
+    ASSERT_TRUE(open->waitProcessed(5000));
+    open->release();
+}
+
 // Area requests and layer releases are built on the callers' threads while earlier ones are answered.
 TEST_F(MSessionConcurrencyTest, RequestsBuiltOnSeveralThreadsWhileAnswersArriveAllComplete) {
     MapServiceScript service;
     Peer peer(Transport::Compressed, service.script());
-    Session* session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
-    MSession* client = MSession::create(session);
-    session->start();
-    Request* open = nullptr;
-    VLKPMap* map = client->openMap(String("city"), open, nullptr, 0, nullptr, 0);
-    ASSERT_TRUE(open->waitProcessed(5000));
-    open->release();
+    Session* session = nullptr;
+    MSession* client = nullptr;
+    VLKPMap* map = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openCity(peer, session, client, map));
 
     constexpr int kThreads = 3, kRounds = 40;
     std::vector<int> completed(kThreads, 0);
@@ -96,13 +107,10 @@ public:
 TEST_F(MSessionConcurrencyTest, AMapOpenedAgainAfterAnAreaStatusReadsItsLastLayerUnderTheMapsLock) {
     MapServiceScript service;
     Peer peer(Transport::Compressed, service.script());
-    Session* session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
-    MSession* client = MSession::create(session);
-    session->start();
-    Request* open = nullptr;
-    VLKPMap* map = client->openMap(String("city"), open, nullptr, 0, nullptr, 0);
-    ASSERT_TRUE(open->waitProcessed(5000));
-    open->release();
+    Session* session = nullptr;
+    MSession* client = nullptr;
+    VLKPMap* map = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openCity(peer, session, client, map));
 
     CompletionFlag flag;
     Request* areaDone = new Request();
@@ -181,15 +189,11 @@ public:
 TEST_F(MSessionConcurrencyTest, AStopWhileAStatusIsDeliveredLeavesTheDeliveryARequestToFinish) {
     MapServiceScript service;
     Peer peer(Transport::Compressed, service.script());
-    Session* session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    Session* session = nullptr;
+    MSession* client = nullptr;
+    VLKPMap* map = nullptr;
     PendingWatch watch;
-    session->setListener(&watch, true);
-    MSession* client = MSession::create(session);
-    session->start();
-    Request* open = nullptr;
-    VLKPMap* map = client->openMap(String("city"), open, nullptr, 0, nullptr, 0);
-    ASSERT_TRUE(open->waitProcessed(5000));
-    open->release();
+    ASSERT_NO_FATAL_FAILURE(openCity(peer, session, client, map, &watch));
     ASSERT_TRUE(within5s([&] { return watch.empty.load() == 1; }));
 
     // The delivery of the close's status waits for the client's lock once it has found the request.
