@@ -57,8 +57,11 @@ void FileOutputStream::write(int b, Exception*& err) {
 }
 
 void FileOutputStream::flush(Exception*& err) {
-    if (file)
-        std::fflush(file);
+    if (!file)
+        return;
+    // Buffered bytes that cannot go out are lost; the C runtime drops them and would close without a word.
+    if (std::fflush(file) != 0)
+        err = new IOException("cannot write to file");
 }
 
 void FileOutputStream::close(Exception*& err) {
@@ -66,8 +69,10 @@ void FileOutputStream::close(Exception*& err) {
         err = new IOException("cannot close file");
         return;
     }
+    // A write that failed before (in a flush) leaves the error flag set: the file is not whole.
+    bool failedBefore = std::ferror(file) != 0;
     int rc = std::fclose(file);
     file = nullptr;
-    if (rc != 0)
+    if (rc != 0 || failedBefore)
         err = new IOException("cannot close file");
 }

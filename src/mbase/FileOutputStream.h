@@ -22,8 +22,10 @@ public:
     void write(const unsigned char* buffer, int length, Exception*& err) override;
     void write(int b, Exception*& err) override;
     // Flushes the file's buffer when open; never reports.
+    // Reports "cannot write to file" when the buffered bytes cannot go out.
     void flush(Exception*& err) override;
-    // Reports "cannot close file" when not open or when the close fails; closed afterwards in any case.
+    // Reports "cannot close file" when not open, when the close fails or when an earlier flush lost bytes;
+    // closed afterwards in any case.
     void close(Exception*& err) override;
 
     // Creates the file or cuts it to length 0; update also permits reading.

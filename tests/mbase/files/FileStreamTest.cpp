@@ -136,6 +136,46 @@ TEST(FileOutputStream, CloseTwiceAndWriteAfterClose) {
     delete err;
 }
 
+TEST(FileOutputStream, BytesLostWhenTheBufferGoesOutAreReportedByFlushAndByClose) {
+    // Every write to the full device fails with "no space"; small writes wait in the C runtime's buffer, so the
+    // failure shows first when that buffer goes out.
+    const unsigned char bytes[] = {'d', 'a', 't', 'a'};
+    for (bool flushFirst : {true, false}) {
+        SCOPED_TRACE(flushFirst ? "flush, then close" : "close alone");
+        plat::setDeviceRoot("/dev");
+        Exception* err = nullptr;
+        FileOutputStream out(String("\\full"), err);
+        plat::setDeviceRoot("");
+        ASSERT_EQ(nullptr, err);
+        out.write(bytes, 4, err);
+        ASSERT_EQ(nullptr, err);
+        if (flushFirst) {
+            out.flush(err);
+            EXPECT_EQ("cannot write to file", messageOf(err));
+            delete err;
+            err = nullptr;
+        }
+        out.close(err);
+        EXPECT_EQ("cannot close file", messageOf(err));
+        EXPECT_FALSE(out.isOpen());
+        delete err;
+    }
+}
+
+TEST(FileOutputStream, AFailedFlushUnderADataStreamFailsItsClose) {
+    // The chain a saved file goes through: the data stream's close flushes, then closes the file.
+    plat::setDeviceRoot("/dev");
+    Exception* err = nullptr;
+    DataOutputStream out(new FileOutputStream(String("\\full"), err), true);
+    plat::setDeviceRoot("");
+    ASSERT_EQ(nullptr, err);
+    out.writeInt(42, err);
+    ASSERT_EQ(nullptr, err);
+    out.close(err);
+    EXPECT_NE(nullptr, err);
+    delete err;
+}
+
 TEST(FileOutputStream, CannotOpenInAMissingFolder) {
     DeviceRootScope root;
     Exception* err = nullptr;
