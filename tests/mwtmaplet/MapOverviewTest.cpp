@@ -128,6 +128,15 @@ protected:
         settleBoth();
     }
 
+    // Whether the overview shows the rectangle being dragged; the main map's render thread hides it too.
+    bool dragRectShown()
+    {
+        ov->lock.lock();
+        const bool shown = ov->showDragRect;
+        ov->lock.unlock();
+        return shown;
+    }
+
     MapOverview* ov = nullptr;
 };
 
@@ -254,10 +263,10 @@ TEST_F(MapOverviewTest, ADraggedRectangleZoomsTheMainMapToIt)
     const Point a = overviewMapPoint(x0, y0), b = overviewMapPoint(x1, y1);
     pen(plat::InputEvent::STYLUS_DOWN, x0, y0);
     pen(plat::InputEvent::STYLUS_MOVE, x1 - 5, y1 - 5);
-    EXPECT_TRUE(ov->showDragRect);
+    EXPECT_TRUE(dragRectShown());
     pen(plat::InputEvent::STYLUS_MOVE, x1, y1);
     pen(plat::InputEvent::STYLUS_UP, x1, y1);
-    EXPECT_FALSE(ov->showDragRect);
+    EXPECT_FALSE(dragRectShown());
     MapTransform* fitted = canvas()->getMapView();
     MapTransform* expected = canvas()->getMapView();
     expected->fitBounds(a.x, a.y, b.x, b.y, 0);

@@ -33,6 +33,7 @@
 #include "support/PainterFixture.h"
 #include "support/SkinAppRuntime.h"
 #include "support/VorlinkPeer.h"
+#include "support/Within.h"
 
 // Map points compare and print by their coordinates in the tests.
 inline bool operator==(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
@@ -230,15 +231,13 @@ protected:
     // work queued is dropped at once (status -1): it is asked again until one is drawn.
     bool settleCanvas()
     {
-        for (int i = 0; i < 100; ++i) {
+        return within5s([&] {
             Request* done = new Request();
             canvas()->repaint(done);
             const bool drawn = done->waitProcessed(5000) && done->status == 0;
             done->release();
-            if (drawn)
-                return true;
-        }
-        return false;
+            return drawn;
+        });
     }
 
     // Screen positions of panel coordinates.
