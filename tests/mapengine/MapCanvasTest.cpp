@@ -244,15 +244,19 @@ TEST_F(MapCanvasTest, HitsRunFromTheTopObjectsDownThroughTheLevelsToTheMap)
     CanvasObject onTop, atLevel;
     onTop.painter = atLevel.painter = &sp;
     int top[] = {0}, mid[] = {4};
-    canvas->addObject(&onTop, top, 1);
-    canvas->addObject(&atLevel, mid, 1);
+    // Placed before the canvas knows them: its thread may draw them at once.
     onTop.x = atLevel.x = W / 2 - 5;
     onTop.y = atLevel.y = H / 2 - 5;
+    canvas->addObject(&onTop, top, 1);
+    canvas->addObject(&atLevel, mid, 1);
     ASSERT_EQ(redraw(), 0);
-    // Only the level object, at its level (the layer update may have drawn once more); top objects are painted
-    // at paint time.
-    ASSERT_FALSE(sp.painted.empty());
-    for (auto& p : sp.painted)
+    // Only the level object, at its level (the layer update may have drawn once more, under the canvas's lock);
+    // top objects are painted at paint time.
+    canvas->lock.lock();
+    const std::vector<std::pair<int, int>> painted = sp.painted;
+    canvas->lock.unlock();
+    ASSERT_FALSE(painted.empty());
+    for (auto& p : painted)
         EXPECT_EQ(p, std::make_pair(atLevel.id, 4));
     EventLog hits;
     EXPECT_EQ(canvas->findObjectsAt(W / 2, H / 2, 3, &hits), 3);
