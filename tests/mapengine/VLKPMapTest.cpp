@@ -85,6 +85,16 @@ protected:
         put16(a, last);
         return a;
     }
+    // Puts point 1 into the standard map's first layer and road 2 into its second.
+    void addPointAndRoad() {
+        std::string attrs;
+        putString(attrs, "p");
+        put32(attrs, 1);
+        Lists points({pointRecord(1, 10, 10, attrs)}, {});
+        map->updateLayer(points.lists, 0);
+        Lists roads({lineRecord(2, {{1, 1}, {5, 5}}, roadAttributes(0, 0, 0, 0, 0.0, "", 0))}, {});
+        map->updateLayer(roads.lists, 1);
+    }
     std::vector<int> ids(int layer, const std::vector<Rectangle>& rects, int excluded) {
         VLKObjectCursor* cursor = map->createCursor();
         cursor->init(map->layers[layer], rects.data(), static_cast<int>(rects.size()), excluded);
@@ -516,13 +526,7 @@ TEST_F(MapTest, WrongGetterForAFieldLogsAndGivesNeutralValues) {
 TEST_F(MapTest, ClearLayersEmptiesFlaggedLayersAndNotifies) {
     ASSERT_EQ(load(standard()), "");
     map->idsFixed = true;
-    std::string attrs;
-    putString(attrs, "p");
-    put32(attrs, 1);
-    Lists points({pointRecord(1, 10, 10, attrs)}, {});
-    map->updateLayer(points.lists, 0);
-    Lists roads({lineRecord(2, {{1, 1}, {5, 5}}, roadAttributes(0, 0, 0, 0, 0.0, "", 0))}, {});
-    map->updateLayer(roads.lists, 1);
+    addPointAndRoad();
     EXPECT_GT(map->getStoredBytes(-1), map->getStoredBytes(0));
     Recorder recorder;
     map->setListener(&recorder, true);
@@ -543,13 +547,7 @@ TEST_F(MapTest, ClearLayersEmptiesFlaggedLayersAndNotifies) {
 TEST_F(MapTest, ClearLayersReadsNoFlagBeyondTheGivenCount) {
     ASSERT_EQ(load(standard()), "");
     ASSERT_EQ(map->layerCount, 2);
-    std::string attrs;
-    putString(attrs, "p");
-    put32(attrs, 1);
-    Lists points({pointRecord(1, 10, 10, attrs)}, {});
-    map->updateLayer(points.lists, 0);
-    Lists roads({lineRecord(2, {{1, 1}, {5, 5}}, roadAttributes(0, 0, 0, 0, 0.0, "", 0))}, {});
-    map->updateLayer(roads.lists, 1);
+    addPointAndRoad();
     std::unique_ptr<unsigned char[]> flags(new unsigned char[1]{1});
     map->clearLayers(flags.get(), 1);
     EXPECT_EQ(map->getStoredBytes(0), 0);
