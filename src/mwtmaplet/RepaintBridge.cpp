@@ -11,12 +11,7 @@ RepaintBridge::RepaintBridge(Component* rootPanel) : rootPanel(rootPanel) {}
 RepaintBridge::~RepaintBridge()
 {
     pendingLock.lock();
-    Request* frame = pending;
-    pending = nullptr;
-    if (frame) {
-        frame->setProcessed(0, nullptr);
-        frame->release();
-    }
+    finishPending();
     pendingLock.unlock();
 }
 
@@ -39,11 +34,8 @@ int RepaintBridge::notification(ListenerSupport*, MWORD event, MWORD, MWORD, MWO
     lock.unlock();
     if (!frame->waitProcessed(WAIT_MS)) {
         pendingLock.lock();
-        if (pending == frame) {
-            pending = nullptr;
-            frame->setProcessed(0, nullptr);
-            frame->release();
-        }
+        if (pending == frame)
+            finishPending();
         pendingLock.unlock();
     }
     frame->release();
@@ -59,11 +51,16 @@ void RepaintBridge::completePending(const MWTComponent* widget, const Rectangle&
     }
     pendingLock.lock();
     shownArea.setBounds(x, y, canvasRect.width, canvasRect.height);
+    finishPending();
+    pendingLock.unlock();
+}
+
+void RepaintBridge::finishPending()
+{
     Request* frame = pending;
     pending = nullptr;
-    if (frame) {
-        frame->setProcessed(0, nullptr);
-        frame->release();
-    }
-    pendingLock.unlock();
+    if (!frame)
+        return;
+    frame->setProcessed(0, nullptr);
+    frame->release();
 }

@@ -45,4 +45,8 @@ public:
 
     RepaintBridge(const RepaintBridge&) = delete;
     RepaintBridge& operator=(const RepaintBridge&) = delete;
+
+private:
+    // Under pendingLock: the waiting frame, if any, is done and leaves the slot (which held a reference of its own).
+    void finishPending();
 };
