@@ -6,6 +6,7 @@
 #include "bitmapgraphics/DIBitmapFontRendererEntry.h"
 #include "mawt/Font.h"
 #include "mbase/Integer.h"
+#include "mbase/Math.h"
 #include "mbase/String.h"
 
 namespace MDIG {
@@ -32,8 +33,7 @@ void DIFontRendererProvider::splitName(const Font* font, int defaultShift, Strin
 int DIFontRendererProvider::supersampledSize(int size, int shift)
 {
     // Sizes come from skins and painter lines: held at the int range instead of overflowing.
-    int64_t scaled = (int64_t)size * ((int64_t)1 << shift);
-    return scaled > INT32_MAX ? INT32_MAX : scaled < INT32_MIN ? INT32_MIN : (int)scaled;
+    return Math::clampToInt((int64_t)size * ((int64_t)1 << shift));
 }
 
 }

@@ -1,11 +1,11 @@
 // The widest pen: the outline polygon of the stroke with mitred joins, filled by the graphics' polygon fill.
 #include "bitmapgraphics/DibOutlinePen.h"
 
-#include <climits>
 #include <cstdint>
 
 #include "bitmapgraphics/DibGraphics.h"
 #include "mawt/Rectangle.h"
+#include "mbase/Math.h"
 #include "mbase/TrigTables.h"
 
 namespace {
@@ -24,11 +24,6 @@ int angleOf(int64_t dx, int64_t dy, const TrigTables& trig)
 bool inside(const Rectangle& r, int x, int y)
 {
     return x >= r.x && (int64_t)x - r.x < r.width && y >= r.y && (int64_t)y - r.y < r.height;
-}
-
-int clampToInt(int64_t v)
-{
-    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (int)v;
 }
 
 }
@@ -78,13 +73,13 @@ void DibOutlinePen::drawPolyline(const int* xs, const int* ys, int n)
             int64_t den = 2 * S(aIn - mid + 0x400);
             int64_t ox = S(mid + 0x400) * width / den;
             int64_t oy = S(mid + 0x800) * width / den;
-            int lx = clampToInt(xs[j] - ox), ly = clampToInt(ys[j] - oy);
+            int lx = Math::clampToInt(xs[j] - ox), ly = Math::clampToInt(ys[j] - oy);
             left[2 * kept] = lx;
             left[2 * kept + 1] = ly;
             kept++;
             if (j == i)
                 points.add(lx, ly);
-            points.add(clampToInt(xs[j] + ox), clampToInt(ys[j] + oy));
+            points.add(Math::clampToInt(xs[j] + ox), Math::clampToInt(ys[j] + oy));
         }
         for (int k = kept - 1; k >= 0; k--)
             points.add(left[2 * k], left[2 * k + 1]);

@@ -35,8 +35,8 @@ double logRatio(double a, double b)
 // a centre at the ends of the int range.
 double diagonalDistance(VLKPMap* map, int x, int y)
 {
-    return map->getDistance(ViewMath::clampInt((int64_t)x - 500), ViewMath::clampInt((int64_t)y - 500),
-                            ViewMath::clampInt((int64_t)x + 500), ViewMath::clampInt((int64_t)y + 500));
+    return map->getDistance(Math::clampToInt((int64_t)x - 500), Math::clampToInt((int64_t)y - 500),
+                            Math::clampToInt((int64_t)x + 500), Math::clampToInt((int64_t)y + 500));
 }
 
 }  // namespace
@@ -131,8 +131,8 @@ void MapTransform::zoomToSize(int w, int h) { zoomTo(w, h, true); }
 void MapTransform::zoomToDistance(double metres)
 {
     if (!map) return;
-    double dv = map->getDistance(centerX, centerY, centerX, ViewMath::clampInt((int64_t)centerY + 1000));
-    double dh = map->getDistance(centerX, centerY, ViewMath::clampInt((int64_t)centerX + 1000), centerY);
+    double dv = map->getDistance(centerX, centerY, centerX, Math::clampToInt((int64_t)centerY + 1000));
+    double dh = map->getDistance(centerX, centerY, Math::clampToInt((int64_t)centerX + 1000), centerY);
     zoomTo(ViewMath::truncInt(metres / dh * 1000), ViewMath::truncInt(metres / dv * 1000), true);
 }
 
@@ -174,15 +174,15 @@ void MapTransform::fitBounds(int x0, int y0, int x1, int y1, int marginPixels)
 {
     if (!map) return;
     setCenter((int)(((int64_t)x0 + x1) / 2), (int)(((int64_t)y0 + y1) / 2));
-    zoomTo(ViewMath::clampInt(abs64((int64_t)x1 - x0)), ViewMath::clampInt(abs64((int64_t)y1 - y0)), false);
+    zoomTo(Math::clampToInt(abs64((int64_t)x1 - x0)), Math::clampToInt(abs64((int64_t)y1 - y0)), false);
     // Puts the rectangle's middle at the focus point also when the projection is not symmetric.
     int a = centerX, b = centerY;
     screenToMap(canvas->focusX, canvas->focusY, a, b);
-    setCenter(ViewMath::clampInt(2 * (int64_t)centerX - a), ViewMath::clampInt(2 * (int64_t)centerY - b));
+    setCenter(Math::clampToInt(2 * (int64_t)centerX - a), Math::clampToInt(2 * (int64_t)centerY - b));
     if (marginPixels < 1) return;
     int m = screenToMapLength(marginPixels);
-    zoomToSize(ViewMath::clampInt((int64_t)visibleRect.width + 2 * (int64_t)m),
-               ViewMath::clampInt((int64_t)visibleRect.height + 2 * (int64_t)m));
+    zoomToSize(Math::clampToInt((int64_t)visibleRect.width + 2 * (int64_t)m),
+               Math::clampToInt((int64_t)visibleRect.height + 2 * (int64_t)m));
 }
 
 void MapTransform::pan(int direction)
@@ -190,8 +190,8 @@ void MapTransform::pan(int direction)
     static const signed char offsets[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     if (direction < 0 || direction > 7 || degenerate()) return;
     int dx = screenToMapLength(canvas->width / 3), dy = screenToMapLength(canvas->height / 3);
-    setCenter(ViewMath::clampInt(centerX + (int64_t)offsets[direction][0] * dx),
-              ViewMath::clampInt(centerY + (int64_t)offsets[direction][1] * dy));
+    setCenter(Math::clampToInt(centerX + (int64_t)offsets[direction][0] * dx),
+              Math::clampToInt(centerY + (int64_t)offsets[direction][1] * dy));
 }
 
 double MapTransform::getScaledAspectFactor() { return aspectFactor * SCALED_ASPECT; }
@@ -226,16 +226,16 @@ int MapTransform::getDetailLevel()
 void MapTransform::screenToMap(int sx, int sy, int& x, int& y)
 {
     if (degenerate()) return;
-    x = ViewMath::clampInt(ViewMath::truncLong((sx - (double)canvas->focusX) / scaleX) + centerX);
-    y = ViewMath::clampInt(ViewMath::truncLong((sy - (double)canvas->focusY) / scaleY) + centerY);
+    x = Math::clampToInt(ViewMath::truncLong((sx - (double)canvas->focusX) / scaleX) + centerX);
+    y = Math::clampToInt(ViewMath::truncLong((sy - (double)canvas->focusY) / scaleY) + centerY);
 }
 
 int MapTransform::screenToMapLength(int pixels)
 {
     if (degenerate()) return -1;
     int64_t p = pixels;
-    if (fixedShift <= 18) return ViewMath::clampInt(p * ((int64_t)1 << fixedShift) / fixedScaleY);
-    return ViewMath::clampInt(p * (1 << 18) / fixedScaleY * ((int64_t)1 << (fixedShift - 18)));
+    if (fixedShift <= 18) return Math::clampToInt(p * ((int64_t)1 << fixedShift) / fixedScaleY);
+    return Math::clampToInt(p * (1 << 18) / fixedScaleY * ((int64_t)1 << (fixedShift - 18)));
 }
 
 bool MapTransform::projectPolyline(const int* xs, const int* ys, int n, int tag, PointBuffer& out, bool closed,
@@ -341,7 +341,7 @@ bool MapTransform::clipAxis(const int* xs, const int* ys, int n, bool onX, int l
     };
     // The other coordinate where the segment from (cp, op) to (cc, oc) meets bound b.
     auto crossing = [](int cp, int op, int cc, int oc, int b) {
-        return ViewMath::clampInt(op + ((int64_t)op - oc) * ((int64_t)cp - b) / ((int64_t)cc - cp));
+        return Math::clampToInt(op + ((int64_t)op - oc) * ((int64_t)cp - b) / ((int64_t)cc - cp));
     };
     int start = 1, pc, po;
     if (closed) {

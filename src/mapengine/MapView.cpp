@@ -180,8 +180,8 @@ void MapView::screenToMap(int sx, int sy, int& x, int& y)
         tx = -(int64_t)((__int128)tx * limit / ty);
         ty = -limit;
     }
-    x = ViewMath::clampInt(ViewMath::truncLong(tx / scaleX) + centerX);
-    y = ViewMath::clampInt(ViewMath::truncLong(ty / scaleY) + centerY);
+    x = Math::clampToInt(ViewMath::truncLong(tx / scaleX) + centerX);
+    y = Math::clampToInt(ViewMath::truncLong(ty / scaleY) + centerY);
 }
 
 void MapView::mapToScreen(int x, int y, int height, int& sx, int& sy)
@@ -307,7 +307,7 @@ bool MapView::clipEdges(const int* xs, const int* ys, int n, int m, bool closed,
                 hi = mid;
         }
         cy = (int)lo;
-        cx = ViewMath::clampInt(line.at(lo));
+        cx = Math::clampToInt(line.at(lo));
     };
 
     int start = 1, prevX, prevY;

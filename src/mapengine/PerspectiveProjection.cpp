@@ -159,8 +159,8 @@ void PerspectiveProjection::project(int x, int y, int h, int& sx, int& sy) const
         }
         py = (((cosTilt1024 * k) >> 10) * y + (h != 0 ? ((sinTilt1024 * k) >> 10) * h : 0)) >> 15;
     }
-    sx = ViewMath::clampInt(scaleQ15(x, k));
-    sy = ViewMath::clampInt(py);
+    sx = Math::clampToInt(scaleQ15(x, k));
+    sy = Math::clampToInt(py);
 }
 
 void PerspectiveProjection::unproject(int sx, int sy, int& x, int& y) const
@@ -174,18 +174,18 @@ void PerspectiveProjection::unproject(int sx, int sy, int& x, int& y) const
 
 int PerspectiveProjection::unscaleLength(int length, int y) const
 {
-    if (y >= 0) return ViewMath::clampInt(((int64_t)length * nearInverse[nearIndex(y)]) >> 15);
+    if (y >= 0) return Math::clampToInt(((int64_t)length * nearInverse[nearIndex(y)]) >> 15);
     int v = farInverse[ViewMath::highestBit(0u - (uint32_t)y)];
     // The inverse is cut to 15 significant bits and the product scaled back up.
     int e = v > 0 ? ViewMath::highestBit((uint32_t)v) - 14 : 0;
     if (e < 0) e = 0;
-    return ViewMath::clampInt(scaleQ15(length, v >> e) * ((int64_t)1 << e));
+    return Math::clampToInt(scaleQ15(length, v >> e) * ((int64_t)1 << e));
 }
 
 int PerspectiveProjection::scaleLength(int length, int y) const
 {
     int k = y < 0 ? farScale[ViewMath::highestBit(0u - (uint32_t)y)] : nearScale[nearIndex(y)];
-    return ViewMath::clampInt(scaleQ15(length, k));
+    return Math::clampToInt(scaleQ15(length, k));
 }
 
 double PerspectiveProjection::scaleAt(int y, int h) const

@@ -14,12 +14,6 @@ public:
         if (v <= -2147483648.0) return INT32_MIN;
         return (int)v;
     }
-    static int clampInt(int64_t v)
-    {
-        if (v > INT32_MAX) return INT32_MAX;
-        if (v < INT32_MIN) return INT32_MIN;
-        return (int)v;
-    }
     static int64_t truncLong(double v)
     {
         if (!(v == v)) return 0;

@@ -7,6 +7,7 @@
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
 #include "mbase/Integer.h"
+#include "mbase/Math.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/Scrollbar.h"
@@ -14,9 +15,6 @@
 namespace {
 
 bool present(const String& part) { return part.length() > 0 && !part.equalsIgnoreCase(u"none"); }
-
-// Steps come from skins and events: worked in 64 bits and held at the int range.
-int held(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int)v; }
 
 } // namespace
 
@@ -47,10 +45,10 @@ void ScrollPane::initSkin(MWTComponent* newParent, const String* skinName)
     String contentName = part;
     part = *nextArg();
     if (part.length() > 0)
-        hUnit = held(-(int64_t)Integer::parseInt(part, 10));
+        hUnit = Math::clampToInt(-(int64_t)Integer::parseInt(part, 10));
     part = *nextArg();
     if (part.length() > 0)
-        vUnit = held(-(int64_t)Integer::parseInt(part, 10));
+        vUnit = Math::clampToInt(-(int64_t)Integer::parseInt(part, 10));
     if (hasContent) {
         MWTComponent* made = createChildNoInit(contentName);
         if (!made && newParent)
@@ -80,10 +78,11 @@ void ScrollPane::setContent(MWTComponent* widget)
 void ScrollPane::feed(Scrollbar* bar, int range, int view, int unitSetting, int blockSetting)
 {
     bar->handleSkinEvent(Scrollbar::SET_RANGE, this, range, view, false, nullptr, nullptr);
-    if (unitSetting < 0)
-        bar->handleSkinEvent(Scrollbar::SET_INCREMENTS, this, held(-(int64_t)unitSetting * view / 100), view, false,
-                             nullptr, nullptr);
-    else
+    if (unitSetting < 0) {
+        // Steps come from skins and events: worked in 64 bits and held at the int range.
+        const int unit = Math::clampToInt(-(int64_t)unitSetting * view / 100);
+        bar->handleSkinEvent(Scrollbar::SET_INCREMENTS, this, unit, view, false, nullptr, nullptr);
+    } else
         bar->handleSkinEvent(Scrollbar::SET_INCREMENTS, this, unitSetting, blockSetting, false, nullptr, nullptr);
 }
 
