@@ -106,6 +106,18 @@ protected:
         canvas->setListener(&tap, true);
         canvas->setListener(&events, true);
     }
+    // A running canvas that has drawn once (before: the views painted so far) and whose thread is now held by gate
+    // in its next draw.
+    void makeCanvasHeldInDraw(Gate& gate, int& before)
+    {
+        tap.gate = &gate;
+        makeCanvas();
+        ASSERT_EQ(redraw(), 0);
+        before = (int)painter.centres.size();
+        gate.close();
+        canvas->repaint(nullptr);
+        ASSERT_TRUE(gate.waitArrived(before + 1));
+    }
     DotPainter painter;
     ViewTap tap{painter};
     EventLog events;
@@ -184,13 +196,8 @@ TEST_F(MapCanvasTest, ASetViewDrawsOnTheRenderThreadAndTellsEveryone)
 TEST_F(MapCanvasTest, NewerStatesReplaceQueuedOnesAndDroppedRepaintsComplete)
 {
     Gate gate;
-    tap.gate = &gate;
-    makeCanvas();
-    ASSERT_EQ(redraw(), 0);
-    int before = (int)painter.centres.size();
-    gate.close();
-    canvas->repaint(nullptr);
-    ASSERT_TRUE(gate.waitArrived(before + 1));
+    int before = 0;
+    ASSERT_NO_FATAL_FAILURE(makeCanvasHeldInDraw(gate, before));
     // While the thread is held in a draw: two views, then a repaint that overtakes them.
     MapTransform* first = canvas->getMapView();
     first->setCenter(1000, 1000);
@@ -390,13 +397,8 @@ TEST_F(MapCanvasTest, APaintTriggerDrivesTheViewUntilItEnds)
 TEST_F(MapCanvasTest, APaintTriggerStillQueuedWhenTheThreadStopsIsForgotten)
 {
     Gate gate;
-    tap.gate = &gate;
-    makeCanvas();
-    ASSERT_EQ(redraw(), 0);
-    int before = (int)painter.centres.size();
-    gate.close();
-    canvas->repaint(nullptr);
-    ASSERT_TRUE(gate.waitArrived(before + 1));
+    int before = 0;
+    ASSERT_NO_FATAL_FAILURE(makeCanvasHeldInDraw(gate, before));
     // While the thread is held in a draw, a trigger queues behind the stop, which comes first.
     PanTrigger trigger;
     canvas->setPaintTrigger(&trigger);

@@ -44,6 +44,17 @@ protected:
         panel->getParent()->getBounds(r);
         return r;
     }
+    // A panel whose kept view, close enough that the centre can move, has been saved; saved: the file's bytes.
+    void keepACloseView(std::string& saved)
+    {
+        openPanel(SKIN);
+        fire(make<MapletPersistance>(u"KEEP"));
+        MapTransform* close = canvas->getMapView();
+        close->setZoomPercent(50);
+        showView(close);
+        saved = root.read("app/view.bin");
+        ASSERT_EQ(52u, saved.size());
+    }
     bool fileExists(const std::string& name)
     {
         struct stat st;
@@ -155,15 +166,8 @@ TEST_F(MapletPersistanceTest, TheWidgetWaitsForTheFirstMap)
 
 TEST_F(MapletPersistanceTest, QuickDrawsAreNotSavedAndTheFinalDrawIs)
 {
-    openPanel(SKIN);
-    MapletPersistance* keep = make<MapletPersistance>(u"KEEP");
-    fire(keep);
-    // Close enough that the centre can move.
-    MapTransform* close = canvas->getMapView();
-    close->setZoomPercent(50);
-    showView(close);
-    std::string before = root.read("app/view.bin");
-    ASSERT_EQ(52u, before.size());
+    std::string before;
+    ASSERT_NO_FATAL_FAILURE(keepACloseView(before));
     canvas->freeze(true, 900, 2);
     MapTransform* v = canvas->getMapView();
     v->setCenter(v->centerX + 300, v->centerY);
@@ -231,14 +235,8 @@ TEST_F(MapletPersistanceTest, ANameThatLeavesTheUserFolderIsNotUsed)
 
 TEST_F(MapletPersistanceTest, ASaveThatCannotBeFinishedLeavesTheOldFileWhole)
 {
-    openPanel(SKIN);
-    MapletPersistance* keep = make<MapletPersistance>(u"KEEP");
-    fire(keep);
-    MapTransform* close = canvas->getMapView();
-    close->setZoomPercent(50);
-    showView(close);
-    std::string before = root.read("app/view.bin");
-    ASSERT_EQ(52u, before.size());
+    std::string before;
+    ASSERT_NO_FATAL_FAILURE(keepACloseView(before));
     // The temporary file cannot be made: a folder stands in its place.
     ::mkdir((root.path() + "/app/view.bin.tmp").c_str(), 0700);
     MapTransform* v = canvas->getMapView();
