@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "mbase/Math.h"
 #include "platform/gdi/GdiFont.h"
 
 FontPeer::FontPeer(const FontDescriptor& description) : FontDescriptor(description) {}
@@ -43,7 +44,7 @@ plat::GdiFont* FontPeer::getHandle()
         plat::FontRequest req;
         // A negative height asks for the em size; the most negative size has no positive counterpart and asks for
         // the largest instead, which the platform refuses like any size beyond its largest font.
-        req.height = size == INT32_MIN ? INT32_MAX : -size;
+        req.height = Math::clampToInt(-(int64_t)size);
         req.escapement = nativeAngle();
         req.weight = (style & BOLD) ? 700 : 400;
         req.italic = (style & ITALIC) != 0;
