@@ -213,6 +213,7 @@ TEST_F(MapletPanelTest, ShowsTheOfflineFrameWithoutASession)
 TEST_F(MapletPanelTest, EveryTrafficReportAnimatesFifteenSteps)
 {
     openPanel();
+    stepOnlyByHand(mapPanel);
     startService();
     // Connecting was traffic: the indicator runs from frame 23 into 0, 1, ... for fifteen steps, then rests at 0.
     std::vector<int> frames;
@@ -233,6 +234,7 @@ TEST_F(MapletPanelTest, EveryTrafficReportAnimatesFifteenSteps)
 TEST_F(MapletPanelTest, TheFramesWrapAfterTwentyThree)
 {
     openPanel();
+    stepOnlyByHand(mapPanel);
     startService();
     for (int i = 0; i < 20; ++i)
         fire(mapPanel);

@@ -174,6 +174,9 @@ protected:
         panel->repaint();
         pump();
     }
+    // Takes a client off the application's trigger, whose thread would otherwise step it between the test's own
+    // steps; from then on only fire() steps it.
+    void stepOnlyByHand(TriggerClient* client) { app->getTrigger()->registerClient(client, false); }
     // Runs a trigger client's step as the application's trigger does: its lock held.
     void fire(TriggerClient* client)
     {
