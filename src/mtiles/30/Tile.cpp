@@ -18,13 +18,13 @@ Tile::Tile(TileKey* key) : key(key) {
 }
 
 Tile::~Tile() {
-    if (monitor)
-        monitor->add(-memorySize());
+    if (TileMemoryMonitor* m = monitor.load())
+        m->add(-memorySize());
     delete key;
     mbaseFree(data);
     delete pText;
     delete credit;
-    delete image;
+    delete image.load();
 }
 
 bool Tile::instanceof(int classId) const {
@@ -55,8 +55,8 @@ void Tile::setData(uint8_t* block, int length) {
     mbaseFree(data);
     data = block;
     dataLength = block ? length : 0;
-    if (monitor)
-        monitor->add(dataLength);
+    if (TileMemoryMonitor* m = monitor.load())
+        m->add(dataLength);
 }
 
 void Tile::appendData(const uint8_t* bytes, int n) {
@@ -69,8 +69,8 @@ void Tile::appendData(const uint8_t* bytes, int n) {
     mbaseFree(data);
     data = grown;
     dataLength += n;
-    if (monitor)
-        monitor->add(n);
+    if (TileMemoryMonitor* m = monitor.load())
+        m->add(n);
 }
 
 void Tile::setPText(String* text) {
@@ -88,35 +88,39 @@ void Tile::setCredit(String* text) {
 }
 
 Image* Tile::getImage(int64_t now) {
-    if (!image) {
+    Image* current = image.load();
+    if (!current) {
         Exception* error = nullptr;
-        Image* decoded = Image::createImage(data, dataLength, 0, error);
+        current = Image::createImage(data, dataLength, 0, error);
         if (error) {
             Log::getLog()->log(error->getMessage(), 4);
             delete error;
-            delete decoded;
-            decoded = nullptr;
+            delete current;
+            current = nullptr;
         }
-        image = decoded;
-        if (image && monitor)
-            monitor->add(imageBytes());
+        image = current;
+        TileMemoryMonitor* m = monitor.load();
+        if (current && m)
+            m->add(imageBytes());
     }
     lastUse = now;
-    return image;
+    return current;
 }
 
 void Tile::releaseImage() {
-    if (!image)
+    Image* current = image.load();
+    if (!current)
         return;
     int bytes = imageBytes();
-    delete image;
     image = nullptr;
-    if (monitor)
-        monitor->add(-bytes);
+    delete current;
+    if (TileMemoryMonitor* m = monitor.load())
+        m->add(-bytes);
 }
 
 int Tile::imageBytes() const {
-    return image ? image->getWidth() * image->getHeight() * 2 : 0;
+    Image* current = image.load();
+    return current ? current->getWidth() * current->getHeight() * 2 : 0;
 }
 
 int Tile::memorySize() const {
@@ -124,7 +128,9 @@ int Tile::memorySize() const {
 }
 
 void Tile::setMonitor(TileMemoryMonitor* m) {
-    if (m != monitor && m)
+    if (m == monitor.load())
+        return;
+    if (m)
         m->add(memorySize());
     monitor = m;
 }

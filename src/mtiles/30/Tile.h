@@ -49,12 +49,12 @@ public:
     // tile was used at now (milliseconds).
     Image* getImage(int64_t now);
     void releaseImage();
-    bool hasImage() const { return image != nullptr; }
+    bool hasImage() const { return image.load() != nullptr; }
 
     // The data length plus two bytes a pixel while an image is decoded.
     int memorySize() const;
     void setMonitor(TileMemoryMonitor* m);
-    TileMemoryMonitor* getMonitor() const { return monitor; }
+    TileMemoryMonitor* getMonitor() const { return monitor.load(); }
 
     int64_t getLastUse() const { return lastUse.load(); }
     void setLastUse(int64_t now) { lastUse = now; }
@@ -64,11 +64,13 @@ private:
 
     uint8_t* data = nullptr;
     int dataLength = 0;
-    Image* image = nullptr;
+    // Decoded by the painting, sized by the trim on another thread.
+    std::atomic<Image*> image{nullptr};
     String* pText = nullptr;
     String* credit = nullptr;
     TileKey* key;
-    TileMemoryMonitor* monitor = nullptr;
+    // Attached by the tile service while the painting may already account to it.
+    std::atomic<TileMemoryMonitor*> monitor{nullptr};
     // Changed by every holder on its own thread.
     std::atomic<int> references{0};
     // Written by the painting and the lookups, read by the trim.
