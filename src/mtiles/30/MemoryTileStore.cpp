@@ -83,12 +83,12 @@ int MemoryTileStore::tileCount() {
     return n;
 }
 
-Tile* MemoryTileStore::lookUp(const String& text) {
+Tile* MemoryTileStore::lookUp(const String& text, int64_t now) {
     Tile* tile = static_cast<Tile*>(table.get(&text));
     if (tile) {
         tile->addRef(true);
         // A hit is a use: the trim keeps what was asked for lately.
-        tile->setLastUse(System::currentTimeMillis());
+        tile->setLastUse(now);
     }
     return tile;
 }
@@ -97,7 +97,7 @@ Tile* MemoryTileStore::getTile(TileListener* l, int x, int y, int z) {
     String text;
     TileKey::buildKeyText(text, x, y, z);
     lock.lock();
-    Tile* tile = lookUp(text);
+    Tile* tile = lookUp(text, System::currentTimeMillis());
     if (tile && l) {
         l->tileArrived(this, tile);
         tile = nullptr;
@@ -127,16 +127,18 @@ TileSet* MemoryTileStore::getTilesInArea(TileListener* l, int x0, int y0, int x1
     }
     TileSet* set = new TileSet(16);
     String text;
+    int64_t now = System::currentTimeMillis();
     for (int x = x0; x < x1; x++) {
         for (int y = y0; y < y1; y++) {
             TileKey::buildKeyText(text, x, y, z);
-            Tile* tile = lookUp(text);
+            Tile* tile = static_cast<Tile*>(table.get(&text));
             if (!tile) {
                 set->addMissing(x, y, z);
                 continue;
             }
-            set->addTile(tile);
-            tile->addRef(false);
+            // One zoom, each position once: the set takes it at its end.
+            tile->setLastUse(now);
+            set->appendTile(tile);
         }
     }
     set = answer(l, set);
@@ -151,9 +153,10 @@ TileSet* MemoryTileStore::getTiles(TileListener* l, TileKey** keys) {
         return nullptr;
     }
     TileSet* set = new TileSet(16);
+    int64_t now = System::currentTimeMillis();
     for (; keys && *keys; keys++) {
         TileKey* key = *keys;
-        Tile* tile = lookUp(key->keyText());
+        Tile* tile = lookUp(key->keyText(), now);
         if (!tile) {
             set->addMissing(key->x, key->y, key->z);
             continue;

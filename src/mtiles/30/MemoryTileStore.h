@@ -48,8 +48,8 @@ public:
     int64_t getSizeLimit() const { return sizeLimit; }
 
 private:
-    // Under the lock: the stored tile of that text with a reference added and its use refreshed, or null.
-    Tile* lookUp(const String& text);
+    // Under the lock: the stored tile of that text with a reference added and its use set to now, or null.
+    Tile* lookUp(const String& text, int64_t now);
     // Under the lock: a set of what is stored among the keys or the positions, handed on when there is a listener.
     TileSet* answer(TileListener* listener, TileSet* set);
 

@@ -65,6 +65,16 @@ void TileSet::addTile(Tile* tile) {
     }
     std::memmove(tileArray + at + 1, tileArray + at, static_cast<size_t>(count - at) * sizeof(Tile*));
     tileArray[at] = tile;
+    counted();
+}
+
+void TileSet::appendTile(Tile* tile) {
+    tile->addRef(true);
+    tileArray[count] = tile;
+    counted();
+}
+
+void TileSet::counted() {
     count++;
     if (count >= capacity) {
         capacity = grown(capacity);

@@ -16,6 +16,9 @@ public:
     // Adds a reference and puts the tile after every tile of its zoom or finer; a tile already in the set keeps
     // its one entry and reference. Null is ignored.
     void addTile(Tile* tile);
+    // addTile for a tile known to be new to the set and of a zoom no finer than the last one (the tiles of one
+    // lookup at one zoom): it goes to the end without a walk.
+    void appendTile(Tile* tile);
     void addMissing(int x, int y, int z);
 
     int tileCount() const { return count; }
@@ -32,6 +35,9 @@ public:
     int percentLoaded();
 
 private:
+    // One more tile is in the array: grow when full.
+    void counted();
+
     Tile** tileArray;
     TileKey** missingArray;
     int count = 0;

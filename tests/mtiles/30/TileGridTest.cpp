@@ -113,6 +113,8 @@ TEST(TileGridTest, KeyTextIsZoomColumnRow) {
     EXPECT_EQ(&key.keyText(), &key.keyText());
     TileKey big(2051, 1200, 12);
     EXPECT_EQ(u"12_2051_1200", chars16(big.keyText()));
+    TileKey extremes(INT32_MIN, INT32_MAX, 0);
+    EXPECT_EQ(u"0_-2147483648_2147483647", chars16(extremes.keyText()));
 }
 
 TEST(TileGridTest, AreaPositionsRunRowByRow) {
