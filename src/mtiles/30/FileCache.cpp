@@ -257,9 +257,15 @@ bool FileCache::containsTile(FileCacheDirectory* dir, TileKey* key) {
 bool FileCache::storeTile(FileCacheDirectory* dir, Tile* tile) {
     if (!dir || !tile || !tile->getData() || tile->memorySize() < 1)
         return false;
+    // The whole file in one block, written at once.
     uint8_t* header = nullptr;
     int headerLength = 0;
     headerBytes(tile, header, headerLength);
+    int64_t length = static_cast<int64_t>(headerLength) + tile->getDataLength();
+    uint8_t* bytes = static_cast<uint8_t*>(mbaseMalloc(static_cast<size_t>(length)));
+    std::memcpy(bytes, header, headerLength);
+    std::memcpy(bytes + headerLength, tile->getData(), tile->getDataLength());
+    mbaseFree(header);
     dir->lock();
     String path = tilePath(dir, tile->keyText());
     int error = 0;
@@ -267,13 +273,12 @@ bool FileCache::storeTile(FileCacheDirectory* dir, Tile* tile) {
     int handle = plat::createNewHandle(path.c_str(), error);
     if (handle == plat::INVALID_FILE_HANDLE) {
         dir->unlock();
-        mbaseFree(header);
+        mbaseFree(bytes);
         if (error != plat::FS_ERROR_ALREADY_EXISTS)
             logError(String("FileCache::storeTile() : cannot create ") + path + " code: " + error);
         return false;
     }
-    bool written = plat::writeHandle(handle, header, headerLength) == headerLength &&
-                   plat::writeHandle(handle, tile->getData(), tile->getDataLength()) == tile->getDataLength();
+    bool written = plat::writeHandle(handle, bytes, length) == length;
     // The access time is the cache's use order, on its own clock.
     plat::setHandleTimes(handle, fileTimeNow(), 0);
     plat::closeHandle(handle);
@@ -282,11 +287,11 @@ bool FileCache::storeTile(FileCacheDirectory* dir, Tile* tile) {
         logError(String("FileCache::storeTile() : write failed for ") + path);
         plat::deleteFile(path.c_str());
     } else {
-        dir->used += headerLength + tile->getDataLength();
+        dir->used += length;
         dir->fileCount++;
     }
     dir->unlock();
-    mbaseFree(header);
+    mbaseFree(bytes);
     if (written)
         checkFileCacheSize(dir);
     return written;
