@@ -17,6 +17,9 @@ class String;
 class Tile;
 class TileKey;
 
+// A trim deletes the least recently used files first. Their order is kept in the files' last access times, which
+// the cache stamps itself (on the system clock) whenever it writes or reads a file: mounts with relatime or
+// noatime would otherwise leave it at "oldest written".
 class FileCache : public Thread, public Object {
 public:
     static constexpr int JOB_NONE = 0;
