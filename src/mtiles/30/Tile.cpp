@@ -52,11 +52,13 @@ const String& Tile::keyText() const {
 }
 
 void Tile::setData(uint8_t* block, int length) {
+    // The bytes given back leave the account, or replacing the data would count them for ever.
+    int previous = dataLength;
     mbaseFree(data);
     data = block;
     dataLength = block ? length : 0;
     if (TileMemoryMonitor* m = monitor.load())
-        m->add(dataLength);
+        m->add(static_cast<int64_t>(dataLength) - previous);
 }
 
 void Tile::appendData(const uint8_t* bytes, int n) {

@@ -151,6 +151,11 @@ TEST_F(TileImageTest, MemoryIsAccountedForDataAndDecodedImage) {
     EXPECT_EQ(static_cast<int64_t>(gif.size()) + 3, monitor.getAccounted());
     EXPECT_EQ(static_cast<int>(gif.size()) + 3, tile->getDataLength());
     EXPECT_EQ('c', tile->getData()[gif.size() + 2]);
+    // Replaced data leaves the account with its own length.
+    uint8_t* block = static_cast<uint8_t*>(mbaseMalloc(10));
+    std::memset(block, 1, 10);
+    tile->setData(block, 10);
+    EXPECT_EQ(10, monitor.getAccounted());
     delete tile;
     EXPECT_EQ(0, monitor.getAccounted());
 }
