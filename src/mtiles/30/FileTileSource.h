@@ -27,6 +27,8 @@ public:
     // Starts a trim of the folder when it is over its limit; the fraction is not used.
     void trim(double fraction) override;
 
+    // Tiles read from files are held by nobody else: a set answered without a listener holds them alone, and its
+    // caller hands them to a store or deletes them.
     TileSet* getTiles(TileListener* listener, TileKey** keys) override;
     TileSet* getTilesInArea(TileListener* listener, int x0, int y0, int x1, int y1, int z) override;
     Tile* getTile(TileListener* listener, int x, int y, int z) override;
