@@ -25,6 +25,18 @@ uint64_t toFileTime(const struct timespec& t) {
            static_cast<uint64_t>(t.tv_nsec) / 100u;
 }
 
+struct timespec fromFileTime(uint64_t fileTime) {
+    struct timespec t;
+    if (fileTime == 0) {
+        t.tv_sec = 0;
+        t.tv_nsec = UTIME_OMIT;
+        return t;
+    }
+    t.tv_sec = static_cast<time_t>(fileTime / 10000000ull) - static_cast<time_t>(EPOCH_DIFFERENCE_SECONDS);
+    t.tv_nsec = static_cast<long>(fileTime % 10000000ull) * 100;
+    return t;
+}
+
 // On the device an empty path names no entry; mapped, it would name the device root itself.
 bool namesNothing(const MCHAR* path) {
     return !path || !*path;
@@ -152,6 +164,26 @@ bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names) {
     return true;
 }
 
+bool listFolderEntries(const MCHAR* path, std::vector<FolderEntry>& entries) {
+    if (namesNothing(path))
+        return false;
+    DIR* dir = opendir(hostPath(path).c_str());
+    if (!dir)
+        return false;
+    int folder = dirfd(dir);
+    while (struct dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat st;
+        if (fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        entries.push_back(FolderEntry{fromUtf8(entry->d_name), S_ISREG(st.st_mode), static_cast<int64_t>(st.st_size),
+                                      toFileTime(st.st_atim), toFileTime(st.st_mtim)});
+    }
+    closedir(dir);
+    return true;
+}
+
 FILE* openFile(const MCHAR* path, const char* mode) {
     if (namesNothing(path))
         return nullptr;
@@ -217,6 +249,25 @@ int openHandle(const MCHAR* path, int access, bool create, int& error) {
     }
     error = 0;
     return fd;
+}
+
+int createNewHandle(const MCHAR* path, int& error) {
+    if (namesNothing(path)) {
+        error = ENOENT;
+        return INVALID_FILE_HANDLE;
+    }
+    int fd = open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errorNumber();
+        return INVALID_FILE_HANDLE;
+    }
+    error = 0;
+    return fd;
+}
+
+bool setHandleTimes(int handle, uint64_t lastAccess, uint64_t lastWrite) {
+    struct timespec times[2] = {fromFileTime(lastAccess), fromFileTime(lastWrite)};
+    return futimens(handle, times) == 0;
 }
 
 void closeHandle(int handle) {

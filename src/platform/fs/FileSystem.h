@@ -44,6 +44,21 @@ int replaceFile(const MCHAR* from, const MCHAR* to);
 // The names of the entries of a folder (UTF-16, without "." and ".."); false when it cannot be listed.
 bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names);
 
+// An entry of a folder as the folder holds it: a link is reported as a link, never followed.
+struct FolderEntry {
+    std::u16string name;
+    // A plain file (not a folder, link, device or pipe).
+    bool regularFile;
+    int64_t size;
+    // File times: 100 ns units since 1601.
+    uint64_t lastAccess;
+    uint64_t lastWrite;
+};
+
+// The entries of a folder (without "." and "..") with their own kind, size and times; false when the folder
+// cannot be listed. An entry that vanishes meanwhile is left out.
+bool listFolderEntries(const MCHAR* path, std::vector<FolderEntry>& entries);
+
 // Opens a C stream in one of the modes "rb", "wb", "wb+", "rb+", "ab". New files are created for
 // the user only (0600). Null on failure.
 FILE* openFile(const MCHAR* path, const char* mode);
@@ -52,6 +67,11 @@ int createNewFile(const MCHAR* path);
 
 // File handles for positioned access. Access bits: 1 read, 2 write.
 constexpr int INVALID_FILE_HANDLE = -1;
+// Creates path as a new file open for writing (0600); fails with FS_ERROR_ALREADY_EXISTS in error when anything
+// is there, a link included. The handle or INVALID_FILE_HANDLE.
+int createNewHandle(const MCHAR* path, int& error);
+// Sets the last access and last write times of an open file (file times; 0 keeps that time).
+bool setHandleTimes(int handle, uint64_t lastAccess, uint64_t lastWrite);
 // create: open or create without truncating (0600); otherwise the file must exist. error gets errno.
 int openHandle(const MCHAR* path, int access, bool create, int& error);
 void closeHandle(int handle);
