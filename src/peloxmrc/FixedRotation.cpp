@@ -12,17 +12,15 @@
 
 namespace {
 
-// high * 2^16 + low, divided by 2^n and rounded to the nearest unit, held in the int range. With n >= 16 the part
-// of high below 2^(n - 16) is joined to low first, so the one rounding sees every bit without the 48-bit sum
-// being formed; below 16 fractional bits the whole part is multiplied by 2^(16 - n) (never a shifted negative).
+// high * 2^16 + low, divided by 2^n and rounded to the nearest unit, held in the int range. Below 16 fractional
+// bits the whole part is multiplied by 2^(16 - n) (never a shifted negative).
 int combine(int64_t high, int64_t low, int n)
 {
     if (n >= 16) {
-        int k = n - 16;
-        int64_t whole = high >> k;
-        int64_t rest = high & ((INT64_C(1) << k) - 1);
-        int64_t fraction = ((rest << 16) + low + (INT64_C(1) << (n - 1))) >> n;
-        return Math::clampToInt(whole + fraction);
+        // high * 2^16 + low as a shift of the unsigned bits (every sum fits 48 bits), rounded once; with 16 or
+        // more fractional bits the scale is below 1/2 and the result lies within the int range.
+        int64_t exact = int64_t(uint64_t(high) << 16) + low;
+        return int((exact + (INT64_C(1) << (n - 1))) >> n);
     }
     if (n >= 0) {
         int64_t rounded = n > 0 ? (low + (INT64_C(1) << (n - 1))) >> n : low;
@@ -66,7 +64,8 @@ FixedRotation::FixedRotation(double scale, double theta)
 
 void FixedRotation::rotate(int& x, int& y) const
 {
-    // Whole part (arithmetic shift) and low 16 bits: every product has a factor below 2^16 and one below 2^15.
+    // Whole part (arithmetic shift) and low 16 bits: every product has a factor of at most 2^16 - 1 and one of at
+    // most 2^15, so it fits 32 bits; only the sums are 64 bits wide.
     int xh = x >> 16, yh = y >> 16;
     int xl = x & 0xFFFF, yl = y & 0xFFFF;
     int64_t highX = int64_t(xh * cosY) - int64_t(yh * sinX);
@@ -87,8 +86,26 @@ void FixedRotation::rotate(double& x, double& y) const
 
 void FixedRotation::rotateAll(PointBuffer& points) const
 {
-    for (int i = 0; i < points.count; i++)
-        rotate(points.x[i], points.y[i]);
+    int* xs = points.x;
+    int* ys = points.y;
+    if (shift < 16) {
+        for (int i = 0; i < points.count; i++)
+            rotate(xs[i], ys[i]);
+        return;
+    }
+    // The usual case (scales below 1/2) without the per-point choice of rotate.
+    const int n = shift;
+    const int64_t half = INT64_C(1) << (n - 1);
+    for (int i = 0; i < points.count; i++) {
+        int x = xs[i], y = ys[i];
+        int xh = x >> 16, yh = y >> 16, xl = x & 0xFFFF, yl = y & 0xFFFF;
+        int64_t ex = int64_t(uint64_t(int64_t(xh * cosY) - int64_t(yh * sinX)) << 16) + int64_t(xl * cosY) -
+                     int64_t(yl * sinX);
+        int64_t ey = int64_t(uint64_t(int64_t(xh * sinY) + int64_t(yh * cosX)) << 16) + int64_t(xl * sinY) +
+                     int64_t(yl * cosX);
+        xs[i] = int((ex + half) >> n);
+        ys[i] = int((ey + half) >> n);
+    }
 }
 
 void FixedRotation::rotateAll(DoublePointBuffer& points) const

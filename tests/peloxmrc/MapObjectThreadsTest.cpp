@@ -21,10 +21,17 @@ namespace {
 
 using R = DeclarationRecord;
 
-// Fired at every round of the trigger, so that steps change while the test runs.
+// Fired at every round of the trigger, so that steps change while the test runs. Registered by the test once
+// built (a rule registers itself at the end of its own construction, before a subclass's part exists), and
+// unregistered before its own part goes.
 class EveryRoundRule : public AnimationPaintRule {
 public:
     using AnimationPaintRule::AnimationPaintRule;
+    ~EveryRoundRule() override
+    {
+        if (theTrigger)
+            theTrigger->registerClient(this, false);
+    }
     int getInterval() override { return 0; }
 };
 
@@ -35,7 +42,6 @@ class MapObjectThreadsTest : public ObjectTest {};
 TEST_F(MapObjectThreadsTest, AnimationRulesAreDeletedWhileTheTriggerMovesThemOn)
 {
     Trigger trigger(1, String(u"NATRI"));
-    owner.trigger = &trigger;
     FixedView view(10);
     for (int round = 0; round < 20; round++) {
         std::unique_ptr<MRCLocation> object(new MRCLocation(&owner, nullptr, nullptr, nullptr, String(u"a")));
@@ -44,9 +50,11 @@ TEST_F(MapObjectThreadsTest, AnimationRulesAreDeletedWhileTheTriggerMovesThemOn)
                                .recs(u"AnimationSteps", {R().i32(u"SymbolID", 5).i32(u"Duration", 0),
                                                          R().i32(u"SymbolID", 6).i32(u"Duration", 0)})
                                .build();
+        EveryRoundRule* rule = new EveryRoundRule(record, &owner);
         object->mgLock.lock();
-        object->paintRules.addElement(new EveryRoundRule(record, &owner));
+        object->paintRules.addElement(rule);
         object->mgLock.unlock();
+        trigger.registerClient(rule, true);
 
         std::atomic<bool> stop{false};
         std::thread render([&] {
@@ -64,7 +72,6 @@ TEST_F(MapObjectThreadsTest, AnimationRulesAreDeletedWhileTheTriggerMovesThemOn)
         // The rule leaves the trigger on this thread while the trigger thread keeps running.
         object.reset();
     }
-    owner.trigger = nullptr;
 }
 
 TEST_F(MapObjectThreadsTest, LinesAreUpdatedWhileTheyAreHitTestedAndRead)
@@ -78,13 +85,14 @@ TEST_F(MapObjectThreadsTest, LinesAreUpdatedWhileTheyAreHitTestedAndRead)
     line.visible = true;
     FixedView view(10, 10);
     std::atomic<bool> stop{false};
+    const int probeY = line.y;
     std::thread painter([&] {
         PointBuffer points;
         while (!stop.load()) {
             line.mgLock.lock();
             line.decodeGeometry(points);
             line.mgLock.unlock();
-            line.containsPoint(&view, 1200, line.y);
+            line.containsPoint(&view, 1200, probeY);
             line.getStrokeWidth(0, 100);
             line.getStrokeColor(0, 100);
             line.getStrokePhase(0);
