@@ -338,7 +338,7 @@ TEST_F(MRCLocationTest, CustomizeNamesAHandlerAndProperties)
 TEST_F(MRCLocationTest, ARedeclarationForgetsTheOldRecordsFieldPositions)
 {
     auto object = declare(R().i32(u"SymbolID", 1).str(u"Description", u"d").str(u"LogoURL", u"http://host/a.gif"));
-    object->readDeclaration(R().str(u"Other", u"x").i32(u"A", 1).rec(u"B", R().i32(u"c", 2)).build(), false);
+    object->readDeclaration(R().str(u"X", u"x").str(u"Y", u"y").str(u"Z", u"z").build(), false);
     EXPECT_EQ(utf8(object->getDescription()), "");
     EXPECT_EQ(utf8(object->getSTRING(1)), "");
     FixedView view(1);

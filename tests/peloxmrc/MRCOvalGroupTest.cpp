@@ -97,10 +97,20 @@ TEST_F(MRCOvalGroupTest, TheOvalsBoxCornersAreItsCentre)
     EXPECT_EQ(utf8(text), "MRCPolygon");
 }
 
+// On a fine raster (about 8 units a metre east-west) the largest sizes reach far beyond the int range.
 TEST_F(MRCOvalGroupTest, ExtremeSizesAndPlacesStayInTheRaster)
 {
+    map->scaleX = map->scaleY = 0.00005;
     for (int size : {INT_MAX, INT_MIN, -5000}) {
         auto o = oval(600.0, 3000.0, size, size);
+        for (int edge : {o->left, o->right}) {
+            EXPECT_GE(edge, 0);
+            EXPECT_LE(edge, map->rasterWidth);
+        }
+        for (int edge : {o->top, o->bottom}) {
+            EXPECT_GE(edge, 0);
+            EXPECT_LE(edge, map->rasterHeight);
+        }
         for (int i = 0; i < o->pointCount; i++) {
             EXPECT_GE(o->xs[i], 0);
             EXPECT_LE(o->xs[i], map->rasterWidth);
@@ -110,6 +120,7 @@ TEST_F(MRCOvalGroupTest, ExtremeSizesAndPlacesStayInTheRaster)
     }
     auto far = oval(1e9, -1e9, 100, 100);
     EXPECT_EQ(far->x, map->rasterWidth);
+    EXPECT_EQ(far->y, map->rasterHeight);
 }
 
 TEST_F(MRCOvalGroupTest, OvalReadingKeepsTheColoursAndCopiesUpdates)
