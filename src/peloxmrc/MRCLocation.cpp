@@ -352,6 +352,8 @@ MRCLocationPaintRule* MRCLocation::chooseRule(double mpp, double& upperMPP)
 
 void MRCLocation::prepareIcon(MapTransform* view)
 {
+    if (!view)
+        return;
     mgLock.lock();
     double upper = maxMPP;
     activeRule = chooseRule(view->getMetresPerPixel(), upper);

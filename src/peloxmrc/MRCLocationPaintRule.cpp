@@ -72,6 +72,8 @@ int MRCLocationPaintRule::scaleStep(double scale)
 
 void MRCLocationPaintRule::prepareIcon(MapTransform* view, double upperMPP)
 {
+    if (!view)
+        return;
     double mpp = view->getMetresPerPixel();
     int k = scaleStep(getScaleFactor(mpp, upperMPP));
     Vector* cache = getIconCache();
