@@ -2,7 +2,6 @@
 // rules by resolution, handler and properties, its place in map units and the lock that guards it.
 #pragma once
 
-
 #include "maplet/MapLayer.h"
 #include "mbase/Hashtable.h"
 #include "mbase/Mutex.h"
