@@ -666,13 +666,20 @@ const FaultRow kFaults[] = {
     {"CorruptDeflate", Transport::Compressed,
      [](Peer& p, const Frame&) { p.sendRaw(Out().i32((1 << 28) | 6).raw("\x78\x9c\xff\xff\xff\xff").bytes()); },
      "Decompression error"},
-    {"LyingLength", Transport::Compressed,
+    // The connection stays open: a length far beyond the zlib stream must not swallow what comes after it.
+    {"LyingLengthInsideAMessage", Transport::Compressed,
      [](Peer& p, const Frame& f) {
          std::string z = deflateBytes(Out().i16(20100).i32(f.requestId).bytes());
          p.sendRaw(Out().i32((1 << 28) | 100000).raw(z).bytes());
-         p.closeConnection();
      },
-     "Reader: unhandled exception: "},
+     "Decompression error: announced length beyond the compressed data"},
+    {"LyingLengthBeforeTheNextAnswer", Transport::Compressed,
+     [](Peer& p, const Frame& f) {
+         std::string z = deflateBytes(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+         p.sendRaw(Out().i32((1 << 28) | ((1 << 28) - 1)).raw(z).bytes());
+         p.answer(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+     },
+     "Decompression error: announced length beyond the compressed data"},
     {"HugeListCount", Transport::Plain,
      [](Peer& p, const Frame& f) { p.answer(Out().i16(20102).i32(f.requestId).i16(30000).bytes()); },
      "bad list length"},
