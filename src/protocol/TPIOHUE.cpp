@@ -482,7 +482,7 @@ void TPIOHUE::openTunnel() {
         trigger->registerClient(this, false);
 }
 
-void TPIOHUE::readResponse(InputStream* stream, Exception*& err) {
+void TPIOHUE::readResponse(Connection* connection, InputStream* stream, Exception*& err) {
     unsigned char head[2];
     readExact(stream, head, 2, err);
     if (err)
@@ -521,7 +521,7 @@ void TPIOHUE::readResponse(InputStream* stream, Exception*& err) {
             else
                 receiveData.reset();
             lock.unlock();
-            if (closed.load())
+            if (closed.load() || connection->stopped.load())
                 return;
             int k = store(offset + done, chunk + done, n - done);
             if (k > 0) {
@@ -563,7 +563,7 @@ void TPIOHUE::connectionLoop(Connection* c) {
             if (err)
                 logError(String("cannot open rod connection."));
         } else if (!err) {
-            readResponse(stream, err);
+            readResponse(c, stream, err);
         }
         delete err;
         finishRequest(c, stream, http);

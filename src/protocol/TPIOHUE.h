@@ -94,8 +94,9 @@ private:
     void openTunnel();
     // The body of a connection thread.
     void connectionLoop(Connection* c);
-    // The response of a send request: status letter, acknowledgement and data.
-    void readResponse(InputStream* stream, Exception*& err);
+    // The response of a send request on connection: status letter, acknowledgement and data. Data that waits
+    // for earlier bytes gives up when the tunnel closes or the connection is stopped.
+    void readResponse(Connection* connection, InputStream* stream, Exception*& err);
     void acknowledge(int ack);
     // Stores len bytes that start at stream offset; answers how many of them are now held (0: not yet).
     int store(int64_t offset, const unsigned char* bytes, int len);
