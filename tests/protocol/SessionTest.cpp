@@ -562,6 +562,47 @@ TEST_F(SessionTest, ListenersHearTheConnectionTrafficAndThePendingCount) {
     session->setListener(&events, false);
 }
 
+// A listener called on the reading thread stops the session while another thread notifies the same listeners
+// (a request sent meanwhile tells the pending count under the session's state lock).
+TEST_F(SessionTest, AListenerStopsTheSessionWhileAnotherThreadNotifies) {
+    struct Stopper : Listener {
+        int notification(ListenerSupport* source, MWORD kind, MWORD, MWORD, MWORD value, MWORD, MWORD) override {
+            if (kind == 3 && std::this_thread::get_id() != reader.load())
+                heardOtherThread = true;
+            if (kind != 2 || value != 1 || reader.load() != std::thread::id())
+                return 0;
+            reader = std::this_thread::get_id();
+            within5s([&] { return heardOtherThread.load(); });
+            static_cast<Session*>(source)->stop();
+            stopped = true;
+            return 0;
+        }
+        std::atomic<std::thread::id> reader{std::thread::id()};
+        std::atomic<bool> heardOtherThread{false};
+        std::atomic<bool> stopped{false};
+    } stopper;
+    Service service;
+    Peer peer(Transport::Plain, [&](Peer& p, const Frame& f) { service(p, f); });
+    session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    session->mode = Session::MODE_PLAIN;
+    session->setListener(&stopper, true);
+    client = MSession::create(session);
+    session->start();
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(within5s([&] { return stopper.reader.load() != std::thread::id(); }));
+    Request* second = nullptr;
+    client->connect(String("a"), String("b"), second);
+    ASSERT_TRUE(within5s([&] { return stopper.stopped.load(); }));
+    EXPECT_TRUE(stopper.heardOtherThread.load());
+    EXPECT_EQ(Session::STATE_STOPPED, session->getState());
+    ASSERT_TRUE(done(connect));
+    ASSERT_TRUE(done(second));
+    connect->release();
+    second->release();
+    session->setListener(&stopper, false);
+}
+
 TEST_F(SessionTest, AStopFromTheReadingThreadEndsTheSessionWithoutWaitingForItself) {
     // A second handler, asked on the reading thread for an answer the client does not know, stops the session.
     struct Stopper : Listener {
