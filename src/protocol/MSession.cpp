@@ -45,7 +45,7 @@ public:
 
 MSession::MSession(Session* session)
     : session(session), pendingMaps(4), openMaps(4), sentRequests(50, 1.5), namedRequests(50, 1.5),
-      releasedFlags(8, 1.5) {
+      releasedFlags(8, 1.5), replacedRecords(4) {
     session->addHandler(this);
 }
 
@@ -61,6 +61,9 @@ MSession::~MSession() {
     namedRequests.clear(true, false);
     sentRequests.clear(false, true);
     releasedFlags.clear(false, true);
+    for (int i = 0; i < replacedRecords.size(); ++i)
+        delete static_cast<VLKNamedRecord*>(replacedRecords.elementAt(i));
+    replacedRecords.removeAllElements(false);
 }
 
 bool MSession::instanceof(int classId) const {
@@ -342,7 +345,7 @@ void MSession::deliverGeneric(VLKAnswer* answer) {
         Request* r = session->completeRequest(record->requestId, record, 0, true, true);
         delivered = r != nullptr;
         if (r && old && old != record && old != session)
-            delete old;
+            keepReplaced(old);
         if (r)
             r->release();
     } else {
@@ -354,11 +357,17 @@ void MSession::deliverGeneric(VLKAnswer* answer) {
             Object* old = r->result;
             r->setProcessed(0, record);
             if (old && old != record && old != session)
-                delete old;
+                keepReplaced(old);
         }
     }
     if (!delivered)
         delete record;
+}
+
+void MSession::keepReplaced(Object* record) {
+    lock.lock();
+    replacedRecords.addElement(record);
+    lock.unlock();
 }
 
 void MSession::deliverStatus(VLKAnswer* answer) {

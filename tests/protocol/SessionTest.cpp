@@ -458,6 +458,58 @@ TEST_F(SessionTest, StatusCodesGiveTheirTextsAndCode110DropsThePendingMap) {
     delete map;
 }
 
+// Each answer to one call replaces the request's result; records handed to the listener stay readable on other
+// threads after later answers (until the client goes), and the last one is the caller's.
+TEST_F(SessionTest, RecordsOfEveryAnswerToOneCallStayReadableOnOtherThreads) {
+    constexpr int ANSWERS = 20;
+    Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
+        if (f.id == 20015)
+            p.answer(Out().i16(20101).i32(f.requestId).i32(1).str(u"").str(u"s").descriptor({}).bytes());
+        if (f.id != 10042)
+            return;
+        for (int i = 0; i < ANSWERS; ++i)
+            p.answer(Out().i16(10043).str(u"calc").i32(f.requestId).i32(i + 1 < ANSWERS ? 1 : 0).i16(0)
+                         .descriptor({{4, u"n"}}).i32(100 + i).bytes());
+    });
+    startSession(peer);
+    struct Collector : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD result, MWORD, MWORD, MWORD) override {
+            std::lock_guard<std::mutex> g(m);
+            records.push_back(reinterpret_cast<MGeneric*>(result));
+            return 0;
+        }
+        std::vector<MGeneric*> taken() {
+            std::lock_guard<std::mutex> g(m);
+            return records;
+        }
+        std::mutex m;
+        std::vector<MGeneric*> records;
+    } collector;
+    Request* call = new Request();
+    call->setListener(&collector, true);
+    client->sendGenericRequest(new VLKNamedRecord(String("calc"), new MGenericDescriptor(), true), call);
+    // The records are read here, on the test's thread, while later answers replace them.
+    std::vector<int> values;
+    ASSERT_TRUE(within5s([&] {
+        std::vector<MGeneric*> seen = collector.taken();
+        for (size_t i = values.size(); i < seen.size(); ++i)
+            values.push_back(seen[i]->getINT(0));
+        return values.size() == ANSWERS;
+    }));
+    session->cancelRequest(call);
+    call->setListener(&collector, false);
+    for (int i = 0; i < ANSWERS; ++i)
+        EXPECT_EQ(100 + i, values[static_cast<size_t>(i)]) << i;
+    // Every record is still whole, and the last is the request's result.
+    std::vector<MGeneric*> seen = collector.taken();
+    for (int i = 0; i < ANSWERS; ++i)
+        EXPECT_EQ(100 + i, seen[static_cast<size_t>(i)]->getINT(0)) << i;
+    EXPECT_EQ(seen.back(), call->result);
+    delete call->result;
+    call->result = nullptr;
+    call->release();
+}
+
 TEST_F(SessionTest, AGenericCallWithoutARequestCompletesWithStatus1AtOnce) {
     Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
         if (f.id == 10042)
