@@ -6,6 +6,7 @@
 
 #include "mapengine/VLKPMap.h"
 #include "mbase/HashtableEnumeration.h"
+#include "mawt/Rectangle.h"
 #include "mbase/Log.h"
 #include "mutil/Request.h"
 #include "protocol/MGeneric.h"
@@ -214,6 +215,38 @@ void MSession::sendGenericRequest(VLKNamedRecord* record, Request* request) {
     // Calls without a request expect no answer.
     if (own)
         session->completeRequest(id, nullptr, 1, true, false);
+}
+
+void MSession::disconnect(Request*& slot) {
+    VLKRequest* m = new VLKRequest(VLKRequest::DISCONNECT, nullptr);
+    session->send(m, takeSlot(slot, m), false);
+    connected = false;
+}
+
+void MSession::sendCommand(const String& text, Request* request) {
+    VLKRequest* m = new VLKRequest(VLKRequest::COMMAND, nullptr);
+    m->text = text;
+    if (request)
+        m->requestId = request->getId();
+    session->send(m, request, false);
+}
+
+void MSession::requestMultiArea(const String& name, VLKPMap* map, const unsigned char* flags, int count, int value,
+                                const Rectangle& rect, Request*& slot, bool flag) {
+    VLKRequest* m = new VLKRequest(VLKRequest::MULTI_AREA, nullptr);
+    MapAreaRequest* area = new MapAreaRequest(nullptr);
+    area->x = rect.x;
+    area->y = rect.y;
+    area->width = rect.width;
+    area->height = rect.height;
+    m->area = area;
+    m->mapIds = new short[1]{static_cast<short>(map->mapId)};
+    m->mapIdCount = 1;
+    m->name = name;
+    m->flag = flag;
+    m->value = value;
+    m->setLayerFlags(flags, count);
+    session->send(m, takeSlot(slot, m), true);
 }
 
 int MSession::notification(ListenerSupport* source, MWORD kind, MWORD message, MWORD w3, MWORD id, MWORD w5,

@@ -10,6 +10,7 @@
 #include "mutil/Listener.h"
 
 class MapAreaRequest;
+class Rectangle;
 class Request;
 class Session;
 class VLKAnswer;
@@ -63,6 +64,14 @@ public:
     void releaseLayers(VLKPMap* map, const unsigned char* flags, int count, Request*& slot);
     // 10042, urgent; record is taken over. Without a request the call completes at once with status 1.
     void sendGenericRequest(VLKNamedRecord* record, Request* request);
+    // 20001: ends the service's side of the connection; connected is cleared once the message is queued.
+    void disconnect(Request*& slot);
+    // 20002: a command text; request (may be null) goes to the pending list with the caller's reference.
+    void sendCommand(const String& text, Request* request);
+    // 20008, urgent: one area request over map (its id the only map id) for rect, without a map of its own;
+    // name, flag and value as given; the layer bits from the first count flag bytes (null: no layer bits).
+    void requestMultiArea(const String& name, VLKPMap* map, const unsigned char* flags, int count, int value,
+                          const Rectangle& rect, Request*& slot, bool flag);
 
     // The session's handler call.
     int notification(ListenerSupport* source, MWORD kind, MWORD message, MWORD w3, MWORD id, MWORD w5,

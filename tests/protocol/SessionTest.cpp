@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "mapengine/VLKObject.h"
+#include "mawt/Rectangle.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "mbase/Vector.h"
@@ -508,6 +509,60 @@ TEST_F(SessionTest, RecordsOfEveryAnswerToOneCallStayReadableOnOtherThreads) {
     delete call->result;
     call->result = nullptr;
     call->release();
+}
+
+TEST_F(SessionTest, CommandMultiAreaAndDisconnectGoOutAsTheirFrames) {
+    Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
+        if (f.id == 20002 || f.id == 20008)
+            p.answer(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+    });
+    startSession(peer);
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    client->connected = true;
+    // The command takes the caller's reference for the pending list.
+    Request* command = new Request();
+    command->addRef();
+    client->sendCommand(String("go"), command);
+    ASSERT_TRUE(done(command));
+    EXPECT_EQ(0, command->status);
+    const int commandId = command->getId();
+    command->release();
+
+    VLKPMap map;
+    map.mapId = 5;
+    const unsigned char flags[2] = {0, 1};
+    Request* area = nullptr;
+    client->requestMultiArea(String("n"), &map, flags, 2, 258, Rectangle(10, 20, 30, 40), area, true);
+    ASSERT_TRUE(done(area));
+    EXPECT_EQ(0, area->status);
+
+    Request* bye = nullptr;
+    client->disconnect(bye);
+    EXPECT_FALSE(client->connected);
+    ASSERT_TRUE(peer.waitFrames(3, 5000));
+    std::vector<Frame> frames = peer.frames();
+    Frame sent = frames[0];
+    EXPECT_EQ(20002, sent.id);
+    EXPECT_EQ(commandId, sent.requestId);
+    EXPECT_EQ("go", sent.text);
+    sent = frames[1];
+    EXPECT_EQ(20008, sent.id);
+    EXPECT_EQ(area->getId(), sent.requestId);
+    // One map id (the map's), the name, then flag, value, the rectangle's corners and the layer bits.
+    EXPECT_EQ(be16(20008) + be32(area->getId()) + be16(1) + be16(5), sent.bytes.substr(0, 10));
+    EXPECT_EQ("n", sent.text);
+    std::string tail = bytesOf({1}) + be16(258) + be32(10) + be32(20) + be32(40) + be32(60) + be16(1) +
+                       bytesOf({2, 0x7F, 0xEB});
+    ASSERT_GE(sent.bytes.size(), tail.size());
+    EXPECT_EQ(tail, sent.bytes.substr(sent.bytes.size() - tail.size()));
+    sent = frames[2];
+    EXPECT_EQ(20001, sent.id);
+    EXPECT_EQ(bye->getId(), sent.requestId);
+    EXPECT_EQ(be16(20001) + be32(bye->getId()) + bytesOf({0x7F, 0xEB}), sent.bytes);
+    session->stop();
+    EXPECT_EQ(Session::STATE_STOPPED, bye->status);
+    area->release();
+    bye->release();
 }
 
 TEST_F(SessionTest, AGenericCallWithoutARequestCompletesWithStatus1AtOnce) {
