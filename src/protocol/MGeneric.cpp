@@ -392,6 +392,44 @@ MGeneric* MGeneric::takeARRMGENERIC(int i, int e) {
     return r;
 }
 
+void MGeneric::copyValues(const MGeneric& source, ChunkAllocator* copyPool) {
+    if (&source == this)
+        return;
+    ensureValues();
+    int n = getFieldCount() < source.getFieldCount() ? getFieldCount() : source.getFieldCount();
+    if (copyPool && !(flags & POOLED_STRINGS)) {
+        // From here on the field strings live in the pool: the heap copies held so far go first.
+        for (int i = 0; i < getFieldCount(); ++i) {
+            if (descriptor->getType(i) == D::STRING)
+                setSTRING(i, static_cast<const MCHAR*>(nullptr));
+        }
+        flags |= POOLED_STRINGS;
+    }
+    if (copyPool)
+        pool = copyPool;
+    for (int i = 0; i < n; ++i) {
+        int type = descriptor->getType(i);
+        if (type != source.descriptor->getType(i))
+            continue;
+        switch (type) {
+        case D::BYTE:
+        case D::UBYTE:
+        case D::SHORT:
+        case D::INT:
+            values[i] = source.values[i];
+            break;
+        case D::DOUBLE:
+            setDOUBLE(i, source.getDOUBLE(i));
+            break;
+        case D::STRING:
+            setSTRING(i, source.getSTRING(i));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 void MGeneric::read(DataIO* stream, ChunkAllocator* pool, Exception*& err) {
     if (err)
         return;

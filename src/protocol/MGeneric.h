@@ -119,6 +119,10 @@ public:
     // than the -1 marker, and counts beyond MAX_ARRAY_LENGTH or the MAX_READ_VALUES budget, are the IOException
     // "bad array length"; values whose memory would pass MAX_READ_BYTES are the IOException "record too large".
     void read(DataIO* stream, ChunkAllocator* pool, Exception*& err);
+    // Copies the scalar fields (BYTE to STRING) of source, a record of the same descriptor, field by field; the
+    // strings go into fresh buffers, from pool when one is given (the record is then POOLED_STRINGS), else as
+    // the record keeps its strings. Sub-records and arrays are left as they are.
+    void copyValues(const MGeneric& source, ChunkAllocator* pool);
     // Writes the values; an unset sub-record is the IOException "sub-record not set". Without a descriptor:
     // "MGeneric: write(TPIO) without descriptor set".
     void write(DataIO* stream, Exception*& err) const;

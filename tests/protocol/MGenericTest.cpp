@@ -488,6 +488,42 @@ TEST(MGeneric, MemoryOfAReadIsBoundedWhateverTheWireBytes) {
     }
 }
 
+TEST(MGeneric, CopyValuesTakesTheScalarFieldsAndLeavesRecordsAndArrays) {
+    D* d = sampleDescriptor();
+    d->addField(String("b"), D::BYTE, nullptr);
+    d->addField(String("u"), D::UBYTE, nullptr);
+    d->addField(String("d"), D::DOUBLE, nullptr);
+    MGeneric source(d, nullptr, 0);
+    fillSample(source);
+    source.setBYTE(5, -3);
+    source.setUBYTE(6, 200);
+    source.setDOUBLE(7, -2.5);
+    for (bool pooled : {false, true}) {
+        SCOPED_TRACE(pooled);
+        ChunkAllocator pool(4096);
+        MGeneric copy(d, nullptr, MGeneric::SHARED_DESCRIPTOR);
+        copy.setSTRING(1, String("longer than the source's"));
+        copy.setARRSTRING(String("kept"), 3, 0);
+        copy.copyValues(source, pooled ? &pool : nullptr);
+        EXPECT_EQ(-2, copy.getINT(0));
+        EXPECT_EQ(u"Ab", chars16(copy.getSTRING(1)));
+        EXPECT_NE(source.getSTRING(1), copy.getSTRING(1));  // a buffer of its own
+        EXPECT_EQ(-3, copy.getBYTE(5));
+        EXPECT_EQ(200, copy.getUBYTE(6));
+        EXPECT_EQ(-2.5, copy.getDOUBLE(7));
+        EXPECT_EQ(pooled, (copy.getFlags() & MGeneric::POOLED_STRINGS) != 0);
+        EXPECT_EQ(pooled, pool.getObtained() > 0);
+        // The sub-record and the arrays are not copied.
+        EXPECT_EQ(nullptr, copy.getMGENERIC(2));
+        EXPECT_EQ(1, copy.getARRLength(3));
+        EXPECT_EQ(u"kept", chars16(copy.getARRSTRING(3, 0)));
+        EXPECT_EQ(0, copy.getARRLength(4));
+        // A copy onto itself changes nothing.
+        copy.copyValues(copy, nullptr);
+        EXPECT_EQ(u"Ab", chars16(copy.getSTRING(1)));
+    }
+}
+
 TEST(MGeneric, FailedReadKeepsWhatCameBefore) {
     D* d = new D();
     d->addField(String("a"), D::INT, nullptr);
