@@ -46,8 +46,9 @@ void TPIOCompressed::beginRead(Exception*& err) {
 void TPIOCompressed::endRead(Exception*& err) {}
 
 void TPIOCompressed::leaveCompressed(Exception*& err) {
-    // The zlib stream's own end tells where the message's compressed bytes end, whatever the header said.
-    while (!err && inflateChunk(err) > 0) {
+    // The zlib stream's own end tells where the message's compressed bytes end, whatever the header said; a
+    // stream still open when the announced bytes are all inflated ends with them.
+    while (!err && inflateChunk(true, err) > 0) {
     }
     compressing = false;
     readCursor = rawCursor;
@@ -96,7 +97,7 @@ int TPIOCompressed::takeRaw(const unsigned char*& bytes, int max, Exception*& er
 bool TPIOCompressed::refillWindow(Exception*& err) {
     if (!compressing)
         return TPIO::refillWindow(err);
-    int n = inflateChunk(err);
+    int n = inflateChunk(false, err);
     if (n > 0) {
         readCursor = chunk;
         readEnd = chunk + n;
@@ -110,11 +111,13 @@ bool TPIOCompressed::refillWindow(Exception*& err) {
     return readCursor < readEnd || TPIO::refillWindow(err);
 }
 
-int TPIOCompressed::inflateChunk(Exception*& err) {
+int TPIOCompressed::inflateChunk(bool draining, Exception*& err) {
     for (;;) {
         if (inflater->finished())
             return 0;
         if (inflater->needsInput()) {
+            if (draining && remaining == 0)
+                return 0;
             if (remaining > 0) {
                 const unsigned char* bytes = nullptr;
                 int n = takeRaw(bytes, remaining < CHUNK_SIZE ? remaining : CHUNK_SIZE, err);

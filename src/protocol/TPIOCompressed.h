@@ -43,8 +43,9 @@ protected:
 private:
     // Drops what is left of a compressed message: inflated bytes not read and announced bytes not used.
     void leaveCompressed(Exception*& err);
-    // Inflates the next chunk into chunk; its size, or 0 once the zlib stream has ended or with err set.
-    int inflateChunk(Exception*& err);
+    // Inflates the next chunk into chunk; its size, or 0 once the zlib stream has ended or with err set. While
+    // draining, announced bytes all given also end it.
+    int inflateChunk(bool draining, Exception*& err);
     // Reads and drops n raw bytes.
     void skipRaw(int n, Exception*& err);
     // The next raw bytes (at most max) for the inflater; their count, or 0 with err set.

@@ -143,6 +143,25 @@ TEST(TPIOCompressed, ALengthFarBeyondTheZlibStreamIsAnError) {
     }
 }
 
+// A message whose zlib stream was only flushed, not finished, ends with its announced bytes: the next header follows.
+TEST(TPIOCompressed, AStreamLeftOpenEndsWithItsAnnouncedBytes) {
+    std::string open = PythonBytes::run("import sys,zlib; c=zlib.compressobj(9); sys.stdout.buffer.write(c.compress(" +
+                                        intsExpression(3) + ") + c.flush(zlib.Z_SYNC_FLUSH))");
+    ASSERT_FALSE(open.empty());
+    for (int reads : {2, 3}) {
+        Transport t(compressedHeader(open.size()) + open + int32(0) + int32(77), 4);
+        Exception* err = nullptr;
+        t.io.beginRead(err);
+        for (int i = 0; i < reads; ++i)
+            EXPECT_EQ(i, t.io.readInt(err)) << reads;
+        t.io.beginRead(err);
+        EXPECT_FALSE(t.io.isCompressing());
+        EXPECT_EQ(77, t.io.readInt(err)) << reads;
+        EXPECT_EQ(nullptr, err) << messageOf(err);
+        delete err;
+    }
+}
+
 TEST(TPIOCompressed, BrokenStreamsAreErrorsNotLoops) {
     std::string z = zlibOf(intsExpression(100));
     std::string corrupt = z;
