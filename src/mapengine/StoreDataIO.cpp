@@ -11,6 +11,9 @@
 
 namespace {
 
+// Texts up to this many bytes are read through a buffer on the stack.
+constexpr int SMALL_STRING_BYTES = 256;
+
 uint32_t bigEndian32(const unsigned char* b) {
     return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
 }
@@ -93,11 +96,15 @@ int StoreDataIO::readString(String& text, Exception*& err) {
         err = new IOException("negative string length");
         return 0;
     }
-    unsigned char bytes[MAX_STRING_BYTES];
-    if (!readBytes(bytes, n, err))
-        return 0;
-    text.fromUTF8(bytes, n);
-    return n;
+    // Short texts use the stack; longer ones (up to 32 KB) the heap, which threads with small stacks can afford.
+    unsigned char small[SMALL_STRING_BYTES];
+    unsigned char* bytes = n <= SMALL_STRING_BYTES ? small : static_cast<unsigned char*>(mbaseMalloc(n));
+    bool read = readBytes(bytes, n, err);
+    if (read)
+        text.fromUTF8(bytes, n);
+    if (bytes != small)
+        mbaseFree(bytes);
+    return read ? n : 0;
 }
 
 void StoreDataIO::writeString(const String& s, Exception*& err) {

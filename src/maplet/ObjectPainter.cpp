@@ -4,3 +4,5 @@
 #include "maplet/MapletClassIds.h"
 
 bool ObjectPainter::instanceof(int classId) const { return classId == OID_OBJECTPAINTER; }
+
+int ObjectPainter::handleKeyEvent(VLKObject*, int, int, int) { return 0; }

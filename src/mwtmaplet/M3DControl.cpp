@@ -275,6 +275,11 @@ void M3DControl::dragTo(double a, int dy)
     showTurned(limitTilt(startTilt - dy * tiltPerPixel, maxTilt), reduceHeading(startHeading + a - pressAngle));
 }
 
+double M3DControl::tangent(double angle)
+{
+    return std::sin(angle) / std::cos(angle);
+}
+
 void M3DControl::setCursor(int type)
 {
     if (skinRP && skinRP->frame)

@@ -33,6 +33,10 @@ public:
     // Showing switches the map to 3D and selects the panel's toggle; hiding flies back to flat.
     void setVisible(bool visible) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // The tangent of angle (radians), as sine over cosine.
+    static double tangent(double angle);
+    // The cursor type for the root skin panel's frame, when the panel has one.
+    void setCursor(int type);
 
     // Adds (tx, ty, tz) to every vertex.
     virtual void translateAll(M3DVector** vertices, int n, double tx, double ty, double tz);
@@ -104,7 +108,6 @@ private:
     void dragTo(double a, int dy);
     // A copy of the canvas's view turned to tilt and heading, handed to the canvas.
     void showTurned(double tilt, double heading);
-    void setCursor(int type);
     // The panel's toggle for this control, or null.
     MWTComponent* toggle(bool create);
     int handleChildEvent(int id, MWTComponent* source, int x, int y, Event* event);

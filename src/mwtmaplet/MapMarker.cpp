@@ -45,6 +45,10 @@ void MapMarker::initSkin(MWTComponent* parentWidget, const String* skinName)
         canvas = maplet->canvas;
 }
 
+void MapMarker::markerText(int, int, String& text) {
+    text.clear();
+}
+
 const String* MapMarker::textOf(const MapLayer* marker) { return reinterpret_cast<const String*>(marker->ownerData); }
 
 int MapMarker::handleSkinEvent(int id, MWTComponent*, int x, int y, bool, Object* arg, Event*)

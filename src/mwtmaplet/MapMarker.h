@@ -38,6 +38,10 @@ public:
     int handleObjectEvent(VLKObject* object, int eventId, int x, int y, bool rightButton, int clickCount,
                           int modifiers) override;
 
+    // The text a marker shows about the map point (x, y), for markers that tell more than their own text; the
+    // plain marker has none and empties text.
+    virtual void markerText(int x, int y, String& text);
+
     // The marker's text.
     static const String* textOf(const MapLayer* marker);
 

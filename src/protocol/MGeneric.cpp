@@ -127,6 +127,24 @@ IOException* badLength() {
     return new IOException("bad array length");
 }
 
+// Takes bytes of memory from the read's budget; false (with err set) once it is spent.
+bool charge(MGeneric::ReadBudget& budget, int64_t bytes, Exception*& err) {
+    budget.bytes -= bytes;
+    if (budget.bytes >= 0)
+        return true;
+    err = new IOException("record too large");
+    return false;
+}
+
+// The memory of a record with n fields: the object and its cells.
+int64_t recordBytes(const MGenericDescriptor* d) {
+    return static_cast<int64_t>(sizeof(MGeneric)) + static_cast<int64_t>(sizeof(MWORD)) * (d ? d->size() : 0);
+}
+
+int64_t textBytes(const String& text) {
+    return static_cast<int64_t>(sizeof(MCHAR)) * (text.length() + 1);
+}
+
 } // namespace
 
 MGeneric::MGeneric(MGenericDescriptor* descriptor, MWORD* values, int flags)
@@ -374,6 +392,44 @@ MGeneric* MGeneric::takeARRMGENERIC(int i, int e) {
     return r;
 }
 
+void MGeneric::copyValues(const MGeneric& source, ChunkAllocator* copyPool) {
+    if (&source == this)
+        return;
+    ensureValues();
+    int n = getFieldCount() < source.getFieldCount() ? getFieldCount() : source.getFieldCount();
+    if (copyPool && !(flags & POOLED_STRINGS)) {
+        // From here on the field strings live in the pool: the heap copies held so far go first.
+        for (int i = 0; i < getFieldCount(); ++i) {
+            if (descriptor->getType(i) == D::STRING)
+                setSTRING(i, static_cast<const MCHAR*>(nullptr));
+        }
+        flags |= POOLED_STRINGS;
+    }
+    if (copyPool)
+        pool = copyPool;
+    for (int i = 0; i < n; ++i) {
+        int type = descriptor->getType(i);
+        if (type != source.descriptor->getType(i))
+            continue;
+        switch (type) {
+        case D::BYTE:
+        case D::UBYTE:
+        case D::SHORT:
+        case D::INT:
+            values[i] = source.values[i];
+            break;
+        case D::DOUBLE:
+            setDOUBLE(i, source.getDOUBLE(i));
+            break;
+        case D::STRING:
+            setSTRING(i, source.getSTRING(i));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 void MGeneric::read(DataIO* stream, ChunkAllocator* pool, Exception*& err) {
     if (err)
         return;
@@ -387,11 +443,11 @@ void MGeneric::read(DataIO* stream, ChunkAllocator* pool, Exception*& err) {
             }
         }
     }
-    int budget = MAX_READ_VALUES;
+    ReadBudget budget;
     readValues(stream, pool, budget, err);
 }
 
-void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget, Exception*& err) {
+void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, ReadBudget& budget, Exception*& err) {
     if (err)
         return;
     if (!descriptor) {
@@ -422,10 +478,12 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
         }
         switch (type) {
         case D::MGENERIC: {
-            if (--budget < 0) {
+            if (--budget.values < 0) {
                 err = badLength();
                 break;
             }
+            if (!charge(budget, recordBytes(descriptor->getSubDescriptor(i)), err))
+                break;
             MGeneric* sub = new MGeneric(descriptor->getSubDescriptor(i), nullptr, SHARED_DESCRIPTOR);
             sub->readValues(stream, readPool, budget, err);
             setMGENERIC(i, sub);
@@ -445,14 +503,14 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
             break;
         case D::DOUBLE: {
             double d = stream->readDouble(err);
-            if (!err)
+            if (!err && charge(budget, sizeof(double), err))
                 setDOUBLE(i, d);
             break;
         }
         case D::STRING: {
             String text;
             stream->readString(text, err);
-            if (err)
+            if (err || !charge(budget, textBytes(text), err))
                 break;
             if (text.length() == 0) {
                 setSTRING(i, static_cast<const MCHAR*>(nullptr));
@@ -476,20 +534,26 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
             if (err)
                 break;
             bool known = type >= D::MGENERIC_ARR && type <= D::STRING_ARR;
-            if (count < 0 || (known && (count > MAX_ARRAY_LENGTH || count > budget))) {
+            if (count < 0 || (known && (count > MAX_ARRAY_LENGTH || count > budget.values))) {
                 err = badLength();
                 break;
             }
+            // The array's slots are taken before it is made; what its elements hold is charged as they come.
+            int64_t slots = known ? count : (count < RESERVED_ELEMENTS ? count : RESERVED_ELEMENTS);
+            if (!charge(budget, static_cast<int64_t>(sizeof(Vector) + sizeof(Object*) * slots), err))
+                break;
             Vector* array = new Vector(count < RESERVED_ELEMENTS ? count : RESERVED_ELEMENTS);
             setARR(i, array);
             if (!known)
                 break;
-            budget -= count;
+            budget.values -= count;
             MGenericDescriptor* sub = descriptor->getSubDescriptor(i);
             String text;
             for (int e = 0; e < count && !err; ++e) {
                 switch (type) {
                 case D::MGENERIC_ARR: {
+                    if (!charge(budget, recordBytes(sub), err))
+                        break;
                     MGeneric* element = new MGeneric(sub, nullptr, SHARED_DESCRIPTOR);
                     element->readValues(stream, readPool, budget, err);
                     if (err) {
@@ -513,13 +577,13 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, int& budget,
                     break;
                 case D::DOUBLE_ARR: {
                     double d = stream->readDouble(err);
-                    if (!err)
+                    if (!err && charge(budget, sizeof(double), err))
                         array->addElement(reinterpret_cast<Object*>(new double(d)));
                     break;
                 }
                 default: {
                     stream->readString(text, err);
-                    if (!err)
+                    if (!err && charge(budget, textBytes(text), err))
                         array->addElement(reinterpret_cast<Object*>(heapCopy(text.c_str(), text.length())));
                     break;
                 }

@@ -34,10 +34,19 @@ public:
     static constexpr int SUPPLIED_VALUES = 2;    // the creator supplied the cell array; the record does not free it
     static constexpr int POOLED_STRINGS = 4;     // field strings come from a pool and are never freed one by one
 
-    // Bounds on what a read takes from the wire: elements of one array, and sub-records plus array elements
-    // created by one read in all.
+    // Bounds on what a read takes from the wire: elements of one array, sub-records plus array elements
+    // created by one read in all, and the memory one read may take for them (records of fields without wire
+    // bytes cost nothing on the wire, so the count alone does not bound it). The memory bound holds the largest
+    // array of words the count bound allows.
     static constexpr int MAX_ARRAY_LENGTH = 1 << 20;
     static constexpr int MAX_READ_VALUES = 1 << 22;
+    static constexpr int64_t MAX_READ_BYTES = int64_t(16) << 20;
+
+    // What one read may still create.
+    struct ReadBudget {
+        int values = MAX_READ_VALUES;
+        int64_t bytes = MAX_READ_BYTES;
+    };
 
     // A record over descriptor; values (may be null: the record takes its own) holds a cell per field. All cells
     // start at 0. POOLED_STRINGS is not taken from flags: only a read with a pool sets it.
@@ -108,8 +117,12 @@ public:
     // marked POOLED_STRINGS). The first error ends the reading; the values read so far stay. Without a
     // descriptor: the IOException "MGeneric: read(MSession) without descriptor set". Negative counts other
     // than the -1 marker, and counts beyond MAX_ARRAY_LENGTH or the MAX_READ_VALUES budget, are the IOException
-    // "bad array length".
+    // "bad array length"; values whose memory would pass MAX_READ_BYTES are the IOException "record too large".
     void read(DataIO* stream, ChunkAllocator* pool, Exception*& err);
+    // Copies the scalar fields (BYTE to STRING) of source, a record of the same descriptor, field by field; the
+    // strings go into fresh buffers, from pool when one is given (the record is then POOLED_STRINGS), else as
+    // the record keeps its strings. Sub-records and arrays are left as they are.
+    void copyValues(const MGeneric& source, ChunkAllocator* pool);
     // Writes the values; an unset sub-record is the IOException "sub-record not set". Without a descriptor:
     // "MGeneric: write(TPIO) without descriptor set".
     void write(DataIO* stream, Exception*& err) const;
@@ -118,7 +131,7 @@ public:
     MGeneric& operator=(const MGeneric&) = delete;
 
 protected:
-    void readValues(DataIO* stream, ChunkAllocator* pool, int& budget, Exception*& err);
+    void readValues(DataIO* stream, ChunkAllocator* pool, ReadBudget& budget, Exception*& err);
     void writeValues(DataIO* stream, Exception*& err) const;
     // The array of field i, made on first use.
     Vector* arrayOf(int i);

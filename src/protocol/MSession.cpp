@@ -6,6 +6,7 @@
 
 #include "mapengine/VLKPMap.h"
 #include "mbase/HashtableEnumeration.h"
+#include "mawt/Rectangle.h"
 #include "mbase/Log.h"
 #include "mutil/Request.h"
 #include "protocol/MGeneric.h"
@@ -45,7 +46,7 @@ public:
 
 MSession::MSession(Session* session)
     : session(session), pendingMaps(4), openMaps(4), sentRequests(50, 1.5), namedRequests(50, 1.5),
-      releasedFlags(8, 1.5) {
+      releasedFlags(8, 1.5), replacedRecords(4) {
     session->addHandler(this);
 }
 
@@ -61,6 +62,9 @@ MSession::~MSession() {
     namedRequests.clear(true, false);
     sentRequests.clear(false, true);
     releasedFlags.clear(false, true);
+    for (int i = 0; i < replacedRecords.size(); ++i)
+        delete static_cast<VLKNamedRecord*>(replacedRecords.elementAt(i));
+    replacedRecords.removeAllElements(false);
 }
 
 bool MSession::instanceof(int classId) const {
@@ -213,6 +217,38 @@ void MSession::sendGenericRequest(VLKNamedRecord* record, Request* request) {
         session->completeRequest(id, nullptr, 1, true, false);
 }
 
+void MSession::disconnect(Request*& slot) {
+    VLKRequest* m = new VLKRequest(VLKRequest::DISCONNECT, nullptr);
+    session->send(m, takeSlot(slot, m), false);
+    connected = false;
+}
+
+void MSession::sendCommand(const String& text, Request* request) {
+    VLKRequest* m = new VLKRequest(VLKRequest::COMMAND, nullptr);
+    m->text = text;
+    if (request)
+        m->requestId = request->getId();
+    session->send(m, request, false);
+}
+
+void MSession::requestMultiArea(const String& name, VLKPMap* map, const unsigned char* flags, int count, int value,
+                                const Rectangle& rect, Request*& slot, bool flag) {
+    VLKRequest* m = new VLKRequest(VLKRequest::MULTI_AREA, nullptr);
+    MapAreaRequest* area = new MapAreaRequest(nullptr);
+    area->x = rect.x;
+    area->y = rect.y;
+    area->width = rect.width;
+    area->height = rect.height;
+    m->area = area;
+    m->mapIds = new short[1]{static_cast<short>(map->mapId)};
+    m->mapIdCount = 1;
+    m->name = name;
+    m->flag = flag;
+    m->value = value;
+    m->setLayerFlags(flags, count);
+    session->send(m, takeSlot(slot, m), true);
+}
+
 int MSession::notification(ListenerSupport* source, MWORD kind, MWORD message, MWORD w3, MWORD id, MWORD w5,
                            MWORD w6) {
     if (kind == 0) {
@@ -342,7 +378,7 @@ void MSession::deliverGeneric(VLKAnswer* answer) {
         Request* r = session->completeRequest(record->requestId, record, 0, true, true);
         delivered = r != nullptr;
         if (r && old && old != record && old != session)
-            delete old;
+            keepReplaced(old);
         if (r)
             r->release();
     } else {
@@ -354,11 +390,17 @@ void MSession::deliverGeneric(VLKAnswer* answer) {
             Object* old = r->result;
             r->setProcessed(0, record);
             if (old && old != record && old != session)
-                delete old;
+                keepReplaced(old);
         }
     }
     if (!delivered)
         delete record;
+}
+
+void MSession::keepReplaced(Object* record) {
+    lock.lock();
+    replacedRecords.addElement(record);
+    lock.unlock();
 }
 
 void MSession::deliverStatus(VLKAnswer* answer) {

@@ -10,6 +10,7 @@
 #include "mutil/Listener.h"
 
 class MapAreaRequest;
+class Rectangle;
 class Request;
 class Session;
 class VLKAnswer;
@@ -26,8 +27,12 @@ namespace MCLIENT {
 // Answers: 20101 connects; 20102 completes with a new Vector of new maps and 20105 with a new Vector of
 // VLKAnswer::Entry (both the caller's); 20111 opens the oldest pending map; 20104 updates a layer of an open map;
 // 20106 clears released layers; 10043 gives the generic call's record to its request, by id or by name; 20100
-// stores the service's status (and for close and area requests their map). A generic request keeps only its
-// latest record: a record replaced by a later answer is deleted, and the caller owns the last one.
+// stores the service's status (and for close and area requests their map). A generic request's result is its
+// latest record, which the caller owns once the request has left the session. A record that a later answer
+// replaces is never deleted while the client lives: the request's listeners get every record on the dispatch
+// thread and may hand it to other threads, which can read it for as long as the client exists, whatever
+// answers come after it. While answers may still come, the caller reads records in its listener (result
+// itself is rewritten by each answer); after cancelRequest, result holds the last one.
 //
 // Threads: builders on the callers' threads, kind 0 on the session's reading thread, kind 1 on its dispatch
 // thread. lock guards pendingMaps, namedRequests and openMaps (objects answers look their map up on the reading
@@ -59,6 +64,14 @@ public:
     void releaseLayers(VLKPMap* map, const unsigned char* flags, int count, Request*& slot);
     // 10042, urgent; record is taken over. Without a request the call completes at once with status 1.
     void sendGenericRequest(VLKNamedRecord* record, Request* request);
+    // 20001: ends the service's side of the connection; connected is cleared once the message is queued.
+    void disconnect(Request*& slot);
+    // 20002: a command text; request (may be null) goes to the pending list with the caller's reference.
+    void sendCommand(const String& text, Request* request);
+    // 20008, urgent: one area request over map (its id the only map id) for rect, without a map of its own;
+    // name, flag and value as given; the layer bits from the first count flag bytes (null: no layer bits).
+    void requestMultiArea(const String& name, VLKPMap* map, const unsigned char* flags, int count, int value,
+                          const Rectangle& rect, Request*& slot, bool flag);
 
     // The session's handler call.
     int notification(ListenerSupport* source, MWORD kind, MWORD message, MWORD w3, MWORD id, MWORD w5,
@@ -85,12 +98,16 @@ private:
     void deliverStatus(VLKAnswer* answer);
     void deliverGeneric(VLKAnswer* answer);
     void deliverReleased(VLKAnswer* answer);
+    // Keeps a record that a later answer replaced until the client is deleted.
+    void keepReplaced(Object* record);
 
     Vector pendingMaps;
     Vector openMaps;
     Hashtable sentRequests;
     Hashtable namedRequests;
     Hashtable releasedFlags;
+    // Records that later answers replaced, deleted with the client (under lock).
+    Vector replacedRecords;
 };
 
 } // namespace MCLIENT

@@ -48,6 +48,8 @@ Session::~Session() {
     stopThread(writerThread);
     stopThread(readerThread);
     stopThread(keepAliveThread);
+    // An answer the reading thread queued after the stop had drained the events.
+    drainEvents();
     for (int i = 0; i < handlers.size(); ++i)
         delete reinterpret_cast<Listener*>(handlers.elementAt(i));
     if (TPIO* t = transport.exchange(nullptr))
@@ -256,8 +258,9 @@ void Session::runReader() {
             delete answer;
             break;
         }
-        if (answer)
-            events.push(EVENT_ANSWER, 1, reinterpret_cast<MWORD>(answer), 0);
+        // A session stopped meanwhile takes no more answers.
+        if (answer && events.push(EVENT_ANSWER, 1, reinterpret_cast<MWORD>(answer), 0) < 0)
+            delete answer;
     }
     if (!err)
         return;

@@ -46,12 +46,23 @@ void TPIOCompressed::beginRead(Exception*& err) {
 void TPIOCompressed::endRead(Exception*& err) {}
 
 void TPIOCompressed::leaveCompressed(Exception*& err) {
+    // The zlib stream's own end tells where the message's compressed bytes end, whatever the header said; a
+    // stream still open when the announced bytes are all inflated ends with them.
+    while (!err && inflateChunk(true, err) > 0) {
+    }
     compressing = false;
     readCursor = rawCursor;
     readEnd = rawEnd;
     int skip = remaining;
+    int unused = remaining + inflater->getRemaining();
     remaining = 0;
     inflater->reset();
+    if (err)
+        return;
+    if (unused > MAX_UNUSED_BYTES) {
+        err = new IOException("Decompression error: announced length beyond the compressed data");
+        return;
+    }
     skipRaw(skip, err);
 }
 
@@ -86,19 +97,32 @@ int TPIOCompressed::takeRaw(const unsigned char*& bytes, int max, Exception*& er
 bool TPIOCompressed::refillWindow(Exception*& err) {
     if (!compressing)
         return TPIO::refillWindow(err);
+    int n = inflateChunk(false, err);
+    if (n > 0) {
+        readCursor = chunk;
+        readEnd = chunk + n;
+        return true;
+    }
+    if (err)
+        return false;
+    leaveCompressed(err);
+    if (err)
+        return false;
+    return readCursor < readEnd || TPIO::refillWindow(err);
+}
+
+int TPIOCompressed::inflateChunk(bool draining, Exception*& err) {
     for (;;) {
-        if (inflater->finished()) {
-            leaveCompressed(err);
-            if (err)
-                return false;
-            return readCursor < readEnd || TPIO::refillWindow(err);
-        }
+        if (inflater->finished())
+            return 0;
         if (inflater->needsInput()) {
+            if (draining && remaining == 0)
+                return 0;
             if (remaining > 0) {
                 const unsigned char* bytes = nullptr;
                 int n = takeRaw(bytes, remaining < CHUNK_SIZE ? remaining : CHUNK_SIZE, err);
                 if (n <= 0)
-                    return false;
+                    return 0;
                 remaining -= n;
                 inflater->setInput(bytes, 0, n);
             } else if (!dummyGiven) {
@@ -106,7 +130,7 @@ bool TPIOCompressed::refillWindow(Exception*& err) {
                 inflater->setInput(&DUMMY_BYTE, 0, 1);
             } else {
                 err = new IOException("Decompression error: compressed data ends early");
-                return false;
+                return 0;
             }
         }
         int before = inflater->getRemaining();
@@ -115,16 +139,13 @@ bool TPIOCompressed::refillWindow(Exception*& err) {
         if (inflateErr) {
             err = new IOException(String("Decompression error: ") + inflateErr->getMessage());
             delete inflateErr;
-            return false;
+            return 0;
         }
-        if (n > 0) {
-            readCursor = chunk;
-            readEnd = chunk + n;
-            return true;
-        }
+        if (n > 0)
+            return n;
         if (!inflater->finished() && inflater->getRemaining() == before) {
             err = new IOException("Decompression error: no progress");
-            return false;
+            return 0;
         }
     }
 }

@@ -8,14 +8,19 @@ class Inflater;
 // Each message from the service starts with an int32 header. Bit 28 set: COMPRESSED_LENGTH_MASK bits give the
 // length of the zlib stream that follows (inflated by a fresh inflater); the message's remaining bytes come raw
 // after those bytes. Bit 28 clear: the whole message is raw. Announced bytes that the zlib stream does not use
-// are skipped before the raw tail, and a new header skips whatever of the previous compressed message is left.
-// Writing is never compressed, and the closing magic of incoming frames is not checked.
+// are skipped before the raw tail, and a new header first inflates (and drops) what is left of the previous
+// compressed message. An announced length that runs more than MAX_UNUSED_BYTES past the end of its zlib stream
+// is a lie that would swallow the answers after it: the IOException "Decompression error: announced length
+// beyond the compressed data". Writing is never compressed, and the closing magic of incoming frames is not
+// checked.
 class TPIOCompressed : public TPIO {
 public:
     static constexpr int COMPRESSED_FLAG = 1 << 28;
     static constexpr int COMPRESSED_LENGTH_MASK = COMPRESSED_FLAG - 1;
     // Inflated bytes are produced in chunks of this size.
     static constexpr int CHUNK_SIZE = 512;
+    // Announced bytes that may follow the end of the zlib stream and are skipped.
+    static constexpr int MAX_UNUSED_BYTES = CHUNK_SIZE;
 
     TPIOCompressed(const String& host, int port, TransportCounters* counters);
     TPIOCompressed(InputStream* in, OutputStream* out, TransportCounters* counters);
@@ -38,6 +43,9 @@ protected:
 private:
     // Drops what is left of a compressed message: inflated bytes not read and announced bytes not used.
     void leaveCompressed(Exception*& err);
+    // Inflates the next chunk into chunk; its size, or 0 once the zlib stream has ended or with err set. While
+    // draining, announced bytes all given also end it.
+    int inflateChunk(bool draining, Exception*& err);
     // Reads and drops n raw bytes.
     void skipRaw(int n, Exception*& err);
     // The next raw bytes (at most max) for the inflater; their count, or 0 with err set.

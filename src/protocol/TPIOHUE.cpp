@@ -482,7 +482,7 @@ void TPIOHUE::openTunnel() {
         trigger->registerClient(this, false);
 }
 
-void TPIOHUE::readResponse(InputStream* stream, Exception*& err) {
+void TPIOHUE::readResponse(const std::atomic<bool>& stopped, InputStream* stream, Exception*& err) {
     unsigned char head[2];
     readExact(stream, head, 2, err);
     if (err)
@@ -521,13 +521,13 @@ void TPIOHUE::readResponse(InputStream* stream, Exception*& err) {
             else
                 receiveData.reset();
             lock.unlock();
-            if (closed.load())
-                return;
             int k = store(offset + done, chunk + done, n - done);
             if (k > 0) {
                 done += k;
                 continue;
             }
+            if (closed.load() || stopped.load())
+                return;
             // Full, or earlier data has not come yet: wait for the reader or the other connection.
             waitOn(full ? receiveSpace : receiveData, full ? WAIT_SLICE_MS : STORE_RETRY_MS);
         }
@@ -563,7 +563,7 @@ void TPIOHUE::connectionLoop(Connection* c) {
             if (err)
                 logError(String("cannot open rod connection."));
         } else if (!err) {
-            readResponse(stream, err);
+            readResponse(c->stopped, stream, err);
         }
         delete err;
         finishRequest(c, stream, http);

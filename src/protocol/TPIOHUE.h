@@ -80,6 +80,11 @@ public:
     // A key the service may give: exactly KEY_LENGTH letters or digits.
     static bool isValidKey(const String& key);
 
+    // The response of a send request, as a connection reads it (also driven alone by the fuzz target): status
+    // letter, acknowledgement and data, stored by offset. Data that cannot be stored yet (ahead of what is held,
+    // or a full ring) waits, until the tunnel closes or stopped is set.
+    void readResponse(const std::atomic<bool>& stopped, InputStream* stream, Exception*& err);
+
 protected:
     // Waits until the receive ring holds data (or the tunnel closes) and moves what it holds into the window.
     bool refillWindow(Exception*& err) override;
@@ -94,8 +99,6 @@ private:
     void openTunnel();
     // The body of a connection thread.
     void connectionLoop(Connection* c);
-    // The response of a send request: status letter, acknowledgement and data.
-    void readResponse(InputStream* stream, Exception*& err);
     void acknowledge(int ack);
     // Stores len bytes that start at stream offset; answers how many of them are now held (0: not yet).
     int store(int64_t offset, const unsigned char* bytes, int len);

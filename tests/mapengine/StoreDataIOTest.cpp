@@ -102,6 +102,13 @@ TEST(StoreDataIO, RefusesStringsBeyond32767BytesAndNegativeCounts) {
     w.io.writeString(text16(std::u16string(32767, u'a')), err);
     EXPECT_EQ(nullptr, err);
     EXPECT_EQ(2u + 32767u, w.written().size());
+    // The longest text, and texts on both sides of the size read through the stack, come back whole.
+    for (int length : {32767, 257, 256}) {
+        MemoryStore back(bytesOf({length >> 8, length & 255}) + std::string(static_cast<size_t>(length), 'a'));
+        String text;
+        EXPECT_EQ(length, back.io.readString(text, err));
+        EXPECT_EQ(std::u16string(static_cast<size_t>(length), u'a'), chars16(text));
+    }
     MemoryStore tooLong;
     // 16384 two-byte characters are 32768 bytes of UTF-8.
     tooLong.io.writeString(text16(std::u16string(16384, u'\u00E9')), err);

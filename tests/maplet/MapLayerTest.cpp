@@ -42,6 +42,16 @@ TEST_F(MapLayerTest, AMapLayerAnswersOnlyItsOwnClassId)
     EXPECT_FALSE(layer.instanceof(1));
 }
 
+TEST_F(MapLayerTest, AnObjectHandlerTakesNoKeysUnlessItSaysSo)
+{
+    SilentHandler handler;
+    MapLayer layer;
+    ObjectPainter* face = &handler;
+    EXPECT_TRUE(face->instanceof(OID_OBJECTPAINTER));
+    for (int eventId : {401, 402})
+        EXPECT_EQ(0, face->handleKeyEvent(&layer, eventId, 1004, 0)) << eventId;
+}
+
 TEST_F(MapLayerTest, ANewMapLayerHasIdMinusOneAndNothingElse)
 {
     MapLayer layer;

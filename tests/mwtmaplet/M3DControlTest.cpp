@@ -86,6 +86,22 @@ protected:
     MWTComponent* toggleOf() { return mapPanel->findChild(String(u"SHOWM3D")); }
 };
 
+TEST(M3DControlTangent, IsSineOverCosine)
+{
+    struct Row {
+        const char* name;
+        double angle;
+        double tangent;
+    } rows[] = {
+        {"zero", 0.0, 0.0},
+        {"an eighth turn", std::atan(1.0), 1.0},
+        {"minus a sixth turn", -std::acos(0.5), -std::sqrt(3.0)},
+        {"a half turn", std::acos(-1.0), 0.0},
+    };
+    for (const Row& row : rows)
+        EXPECT_NEAR(row.tangent, M3DControl::tangent(row.angle), 1e-12) << row.name;
+}
+
 TEST_F(M3DControlTest, ShowingMakesTheMapThreeDimensionalAndHidingFliesBackFlat)
 {
     M3DControl* c = showControl();

@@ -102,6 +102,18 @@ TEST_F(MapMarkerTest, TheSameTextAtTheSamePointIsOneMarker)
     EXPECT_TRUE(MapMarker::textOf(markerAt(1))->equals(u"Mill"));
 }
 
+TEST_F(MapMarkerTest, APlainMarkerTellsNoTextAboutAPointAndTakesNoKeys)
+{
+    int x, y;
+    mapPoint(120, 150, x, y);
+    add(x, y, u"Inn");
+    String text(u"left over");
+    marker->markerText(x, y, text);
+    EXPECT_EQ(0, text.length());
+    ObjectPainter* face = marker;
+    EXPECT_EQ(0, face->handleKeyEvent(markerAt(0), 401, 1004, 0));
+}
+
 TEST_F(MapMarkerTest, TheBubbleStandsOnItsPoint)
 {
     int x, y;

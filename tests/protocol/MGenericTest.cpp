@@ -39,7 +39,11 @@ struct CountedRecord : MGeneric {
 struct OpenRecord : MGeneric {
     OpenRecord(D* d, int flags) : MGeneric(d, nullptr, flags) {}
     MWORD cell(int i) const { return values[i]; }
-    void readWithBudget(DataIO* stream, int budget, Exception*& err) { readValues(stream, nullptr, budget, err); }
+    void readWithBudget(DataIO* stream, int values, Exception*& err) {
+        ReadBudget budget;
+        budget.values = values;
+        readValues(stream, nullptr, budget, err);
+    }
 };
 
 D* pointDescriptor() {
@@ -444,6 +448,80 @@ TEST(MGeneric, ReadBudgetCountsRecordsAndElements) {
     // The element whose array broke the budget is not kept.
     EXPECT_EQ(2, r.getARRLength(0));
     delete err;
+}
+
+// Records whose fields take no wire bytes cost memory all the same: one read may not build millions of them.
+TEST(MGeneric, MemoryOfAReadIsBoundedWhateverTheWireBytes) {
+    std::string millionRecords = bytesOf({0xFF, 0xFF, 0x00, 0x10, 0x00, 0x00});
+    struct Row {
+        const char* name;
+        int arrays;
+        int type;
+        std::string bytes;
+        const char* message;
+    } rows[] = {
+        // 24 bytes: four arrays of 2^20 records of an empty descriptor.
+        {"four arrays of empty records", 4, D::MGENERIC_ARR,
+         millionRecords + millionRecords + millionRecords + millionRecords, "record too large"},
+        // The largest array of words the count bound allows still reads: 4 MiB on the wire.
+        {"the largest array of ints", 1, D::INT_ARR, millionRecords + std::string(4u << 20, '\x01'), ""},
+    };
+    for (const Row& row : rows) {
+        D* d = new D();
+        for (int i = 0; i < row.arrays; ++i)
+            d->addField(String("a") + String(std::to_string(i).c_str()), row.type,
+                        row.type == D::MGENERIC_ARR ? new D() : nullptr);
+        MemoryStore in(row.bytes);
+        MGeneric r(d, nullptr, 0);
+        Exception* err = nullptr;
+        r.read(&in.io, nullptr, err);
+        EXPECT_EQ(row.message, messageOf(err)) << row.name;
+        if (err) {
+            // Given up well before the records announced were built.
+            EXPECT_LT(r.getARRLength(0), MGeneric::MAX_ARRAY_LENGTH) << row.name;
+            EXPECT_EQ(0, r.getARRLength(3)) << row.name;
+        } else {
+            EXPECT_EQ(MGeneric::MAX_ARRAY_LENGTH, r.getARRLength(0)) << row.name;
+            EXPECT_EQ(0x01010101, r.getARRINT(0, MGeneric::MAX_ARRAY_LENGTH - 1)) << row.name;
+        }
+        delete err;
+    }
+}
+
+TEST(MGeneric, CopyValuesTakesTheScalarFieldsAndLeavesRecordsAndArrays) {
+    D* d = sampleDescriptor();
+    d->addField(String("b"), D::BYTE, nullptr);
+    d->addField(String("u"), D::UBYTE, nullptr);
+    d->addField(String("d"), D::DOUBLE, nullptr);
+    MGeneric source(d, nullptr, 0);
+    fillSample(source);
+    source.setBYTE(5, -3);
+    source.setUBYTE(6, 200);
+    source.setDOUBLE(7, -2.5);
+    for (bool pooled : {false, true}) {
+        SCOPED_TRACE(pooled);
+        ChunkAllocator pool(4096);
+        MGeneric copy(d, nullptr, MGeneric::SHARED_DESCRIPTOR);
+        copy.setSTRING(1, String("longer than the source's"));
+        copy.setARRSTRING(String("kept"), 3, 0);
+        copy.copyValues(source, pooled ? &pool : nullptr);
+        EXPECT_EQ(-2, copy.getINT(0));
+        EXPECT_EQ(u"Ab", chars16(copy.getSTRING(1)));
+        EXPECT_NE(source.getSTRING(1), copy.getSTRING(1));  // a buffer of its own
+        EXPECT_EQ(-3, copy.getBYTE(5));
+        EXPECT_EQ(200, copy.getUBYTE(6));
+        EXPECT_EQ(-2.5, copy.getDOUBLE(7));
+        EXPECT_EQ(pooled, (copy.getFlags() & MGeneric::POOLED_STRINGS) != 0);
+        EXPECT_EQ(pooled, pool.getObtained() > 0);
+        // The sub-record and the arrays are not copied.
+        EXPECT_EQ(nullptr, copy.getMGENERIC(2));
+        EXPECT_EQ(1, copy.getARRLength(3));
+        EXPECT_EQ(u"kept", chars16(copy.getARRSTRING(3, 0)));
+        EXPECT_EQ(0, copy.getARRLength(4));
+        // A copy onto itself changes nothing.
+        copy.copyValues(copy, nullptr);
+        EXPECT_EQ(u"Ab", chars16(copy.getSTRING(1)));
+    }
 }
 
 TEST(MGeneric, FailedReadKeepsWhatCameBefore) {

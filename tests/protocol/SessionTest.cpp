@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "mapengine/VLKObject.h"
+#include "mawt/Rectangle.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "mbase/Vector.h"
@@ -458,6 +459,112 @@ TEST_F(SessionTest, StatusCodesGiveTheirTextsAndCode110DropsThePendingMap) {
     delete map;
 }
 
+// Each answer to one call replaces the request's result; records handed to the listener stay readable on other
+// threads after later answers (until the client goes), and the last one is the caller's.
+TEST_F(SessionTest, RecordsOfEveryAnswerToOneCallStayReadableOnOtherThreads) {
+    constexpr int ANSWERS = 20;
+    Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
+        if (f.id == 20015)
+            p.answer(Out().i16(20101).i32(f.requestId).i32(1).str(u"").str(u"s").descriptor({}).bytes());
+        if (f.id != 10042)
+            return;
+        for (int i = 0; i < ANSWERS; ++i)
+            p.answer(Out().i16(10043).str(u"calc").i32(f.requestId).i32(i + 1 < ANSWERS ? 1 : 0).i16(0)
+                         .descriptor({{4, u"n"}}).i32(100 + i).bytes());
+    });
+    startSession(peer);
+    struct Collector : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD result, MWORD, MWORD, MWORD) override {
+            std::lock_guard<std::mutex> g(m);
+            records.push_back(reinterpret_cast<MGeneric*>(result));
+            return 0;
+        }
+        std::vector<MGeneric*> taken() {
+            std::lock_guard<std::mutex> g(m);
+            return records;
+        }
+        std::mutex m;
+        std::vector<MGeneric*> records;
+    } collector;
+    Request* call = new Request();
+    call->setListener(&collector, true);
+    client->sendGenericRequest(new VLKNamedRecord(String("calc"), new MGenericDescriptor(), true), call);
+    // The records are read here, on the test's thread, while later answers replace them.
+    std::vector<int> values;
+    ASSERT_TRUE(within5s([&] {
+        std::vector<MGeneric*> seen = collector.taken();
+        for (size_t i = values.size(); i < seen.size(); ++i)
+            values.push_back(seen[i]->getINT(0));
+        return values.size() == ANSWERS;
+    }));
+    session->cancelRequest(call);
+    call->setListener(&collector, false);
+    for (int i = 0; i < ANSWERS; ++i)
+        EXPECT_EQ(100 + i, values[static_cast<size_t>(i)]) << i;
+    // Every record is still whole, and the last is the request's result.
+    std::vector<MGeneric*> seen = collector.taken();
+    for (int i = 0; i < ANSWERS; ++i)
+        EXPECT_EQ(100 + i, seen[static_cast<size_t>(i)]->getINT(0)) << i;
+    EXPECT_EQ(seen.back(), call->result);
+    delete call->result;
+    call->result = nullptr;
+    call->release();
+}
+
+TEST_F(SessionTest, CommandMultiAreaAndDisconnectGoOutAsTheirFrames) {
+    Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
+        if (f.id == 20002 || f.id == 20008)
+            p.answer(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+    });
+    startSession(peer);
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    client->connected = true;
+    // The command takes the caller's reference for the pending list.
+    Request* command = new Request();
+    command->addRef();
+    client->sendCommand(String("go"), command);
+    ASSERT_TRUE(done(command));
+    EXPECT_EQ(0, command->status);
+    const int commandId = command->getId();
+    command->release();
+
+    VLKPMap map;
+    map.mapId = 5;
+    const unsigned char flags[2] = {0, 1};
+    Request* area = nullptr;
+    client->requestMultiArea(String("n"), &map, flags, 2, 258, Rectangle(10, 20, 30, 40), area, true);
+    ASSERT_TRUE(done(area));
+    EXPECT_EQ(0, area->status);
+
+    Request* bye = nullptr;
+    client->disconnect(bye);
+    EXPECT_FALSE(client->connected);
+    ASSERT_TRUE(peer.waitFrames(3, 5000));
+    std::vector<Frame> frames = peer.frames();
+    Frame sent = frames[0];
+    EXPECT_EQ(20002, sent.id);
+    EXPECT_EQ(commandId, sent.requestId);
+    EXPECT_EQ("go", sent.text);
+    sent = frames[1];
+    EXPECT_EQ(20008, sent.id);
+    EXPECT_EQ(area->getId(), sent.requestId);
+    // One map id (the map's), the name, then flag, value, the rectangle's corners and the layer bits.
+    EXPECT_EQ(be16(20008) + be32(area->getId()) + be16(1) + be16(5), sent.bytes.substr(0, 10));
+    EXPECT_EQ("n", sent.text);
+    std::string tail = bytesOf({1}) + be16(258) + be32(10) + be32(20) + be32(40) + be32(60) + be16(1) +
+                       bytesOf({2, 0x7F, 0xEB});
+    ASSERT_GE(sent.bytes.size(), tail.size());
+    EXPECT_EQ(tail, sent.bytes.substr(sent.bytes.size() - tail.size()));
+    sent = frames[2];
+    EXPECT_EQ(20001, sent.id);
+    EXPECT_EQ(bye->getId(), sent.requestId);
+    EXPECT_EQ(be16(20001) + be32(bye->getId()) + bytesOf({0x7F, 0xEB}), sent.bytes);
+    session->stop();
+    EXPECT_EQ(Session::STATE_STOPPED, bye->status);
+    area->release();
+    bye->release();
+}
+
 TEST_F(SessionTest, AGenericCallWithoutARequestCompletesWithStatus1AtOnce) {
     Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
         if (f.id == 10042)
@@ -560,6 +667,47 @@ TEST_F(SessionTest, ListenersHearTheConnectionTrafficAndThePendingCount) {
     session->stop();
     ASSERT_TRUE(within5s([&] { return events.has(0, 0); }));  // the session ended
     session->setListener(&events, false);
+}
+
+// A listener called on the reading thread stops the session while another thread notifies the same listeners
+// (a request sent meanwhile tells the pending count under the session's state lock).
+TEST_F(SessionTest, AListenerStopsTheSessionWhileAnotherThreadNotifies) {
+    struct Stopper : Listener {
+        int notification(ListenerSupport* source, MWORD kind, MWORD, MWORD, MWORD value, MWORD, MWORD) override {
+            if (kind == 3 && std::this_thread::get_id() != reader.load())
+                heardOtherThread = true;
+            if (kind != 2 || value != 1 || reader.load() != std::thread::id())
+                return 0;
+            reader = std::this_thread::get_id();
+            within5s([&] { return heardOtherThread.load(); });
+            static_cast<Session*>(source)->stop();
+            stopped = true;
+            return 0;
+        }
+        std::atomic<std::thread::id> reader{std::thread::id()};
+        std::atomic<bool> heardOtherThread{false};
+        std::atomic<bool> stopped{false};
+    } stopper;
+    Service service;
+    Peer peer(Transport::Plain, [&](Peer& p, const Frame& f) { service(p, f); });
+    session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    session->mode = Session::MODE_PLAIN;
+    session->setListener(&stopper, true);
+    client = MSession::create(session);
+    session->start();
+    Request* connect = nullptr;
+    client->connect(String("a"), String("b"), connect);
+    ASSERT_TRUE(within5s([&] { return stopper.reader.load() != std::thread::id(); }));
+    Request* second = nullptr;
+    client->connect(String("a"), String("b"), second);
+    ASSERT_TRUE(within5s([&] { return stopper.stopped.load(); }));
+    EXPECT_TRUE(stopper.heardOtherThread.load());
+    EXPECT_EQ(Session::STATE_STOPPED, session->getState());
+    ASSERT_TRUE(done(connect));
+    ASSERT_TRUE(done(second));
+    connect->release();
+    second->release();
+    session->setListener(&stopper, false);
 }
 
 TEST_F(SessionTest, AStopFromTheReadingThreadEndsTheSessionWithoutWaitingForItself) {
@@ -666,13 +814,20 @@ const FaultRow kFaults[] = {
     {"CorruptDeflate", Transport::Compressed,
      [](Peer& p, const Frame&) { p.sendRaw(Out().i32((1 << 28) | 6).raw("\x78\x9c\xff\xff\xff\xff").bytes()); },
      "Decompression error"},
-    {"LyingLength", Transport::Compressed,
+    // The connection stays open: a length far beyond the zlib stream must not swallow what comes after it.
+    {"LyingLengthInsideAMessage", Transport::Compressed,
      [](Peer& p, const Frame& f) {
          std::string z = deflateBytes(Out().i16(20100).i32(f.requestId).bytes());
          p.sendRaw(Out().i32((1 << 28) | 100000).raw(z).bytes());
-         p.closeConnection();
      },
-     "Reader: unhandled exception: "},
+     "Decompression error: announced length beyond the compressed data"},
+    {"LyingLengthBeforeTheNextAnswer", Transport::Compressed,
+     [](Peer& p, const Frame& f) {
+         std::string z = deflateBytes(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+         p.sendRaw(Out().i32((1 << 28) | ((1 << 28) - 1)).raw(z).bytes());
+         p.answer(Out().i16(20100).i32(f.requestId).i16(0).str(u"").bytes());
+     },
+     "Decompression error: announced length beyond the compressed data"},
     {"HugeListCount", Transport::Plain,
      [](Peer& p, const Frame& f) { p.answer(Out().i16(20102).i32(f.requestId).i16(30000).bytes()); },
      "bad list length"},

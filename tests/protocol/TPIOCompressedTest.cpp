@@ -117,6 +117,51 @@ TEST(TPIOCompressed, NewHeaderDropsWhatIsLeftOfTheCompressedMessage) {
     EXPECT_EQ(nullptr, err) << messageOf(err);
 }
 
+// A header may announce up to 2^28-1 bytes; once the zlib stream has ended, announced bytes far beyond it are a
+// lie, not filler to skip: skipping them would swallow every later message.
+TEST(TPIOCompressed, ALengthFarBeyondTheZlibStreamIsAnError) {
+    std::string z = zlibOf(intsExpression(2));
+    std::string next = int32(0) + int32(123) + std::string(4096, '\0');
+    struct Row {
+        const char* name;
+        uint32_t length;
+        int reads;  // ints read before the next header
+    } rows[] = {
+        {"read to the end of the message", 0x0FFFFFFFu, 2},
+        {"read beyond the end of the message", 0x0FFFFFFFu, 3},
+        {"one chunk more than the stream", static_cast<uint32_t>(z.size() + TPIOCompressed::CHUNK_SIZE + 1), 2},
+    };
+    for (const Row& row : rows) {
+        Transport t(int32(0x10000000u | row.length) + z + next, 5);
+        Exception* err = nullptr;
+        t.io.beginRead(err);
+        for (int i = 0; i < row.reads && !err; ++i)
+            t.io.readInt(err);
+        t.io.beginRead(err);
+        EXPECT_EQ("Decompression error: announced length beyond the compressed data", messageOf(err)) << row.name;
+        delete err;
+    }
+}
+
+// A message whose zlib stream was only flushed, not finished, ends with its announced bytes: the next header follows.
+TEST(TPIOCompressed, AStreamLeftOpenEndsWithItsAnnouncedBytes) {
+    std::string open = PythonBytes::run("import sys,zlib; c=zlib.compressobj(9); sys.stdout.buffer.write(c.compress(" +
+                                        intsExpression(3) + ") + c.flush(zlib.Z_SYNC_FLUSH))");
+    ASSERT_FALSE(open.empty());
+    for (int reads : {2, 3}) {
+        Transport t(compressedHeader(open.size()) + open + int32(0) + int32(77), 4);
+        Exception* err = nullptr;
+        t.io.beginRead(err);
+        for (int i = 0; i < reads; ++i)
+            EXPECT_EQ(i, t.io.readInt(err)) << reads;
+        t.io.beginRead(err);
+        EXPECT_FALSE(t.io.isCompressing());
+        EXPECT_EQ(77, t.io.readInt(err)) << reads;
+        EXPECT_EQ(nullptr, err) << messageOf(err);
+        delete err;
+    }
+}
+
 TEST(TPIOCompressed, BrokenStreamsAreErrorsNotLoops) {
     std::string z = zlibOf(intsExpression(100));
     std::string corrupt = z;

@@ -279,6 +279,40 @@ TEST_F(TPIOHUETest, StallsRestartTheConnectionsTwiceThenCloseTheTunnel) {
     ASSERT_TRUE(within5s([&] { return io.isFinished(); }));
 }
 
+// A connection whose answer came ahead of bytes that never arrive waits for the gap; a restart stops it, and the
+// stop ends that wait rather than leaving the thread to the reaper.
+TEST_F(TPIOHUETest, ARestartStopsAConnectionWaitingForEarlierBytes) {
+    TunnelPeer peer;
+    peer.sendDown("0123456789");
+    std::atomic<int> dataRequests{0};
+    peer.setScript([&](const TunnelPeer::Request& r) {
+        TunnelPeer::Reply reply;
+        if (r.kind >= 1 && r.kind < 99) {
+            if (++dataRequests == 1)
+                reply.offsetShift = 4;
+            else
+                reply.stall = true;
+        }
+        return reply;
+    });
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
+    openTunnel(io);
+    io.onTrigger();
+    ASSERT_TRUE(peer.waitFor([](const Requests& r, const std::string&) { return r.size() >= 2; }, 5000));
+    Exception* err = nullptr;
+    writeBytes(io, "q", err);
+    ASSERT_TRUE(peer.waitFor([](const Requests& r, const std::string&) { return r.size() >= 3; }, 5000));
+    plat::TestClock::advance(TPIOHUE::STALL_TIMEOUT + 1);
+    io.onTrigger();
+    ASSERT_TRUE(peer.waitFor([](const Requests& r, const std::string&) {
+        return r.back().kind == TPIOHUE::CMD_RESEND;
+    }, 5000)) << logText();
+    EXPECT_NE(std::string::npos, logText().find("trigger restart retry: 0"));
+    EXPECT_EQ(std::string::npos, logText().find("delaying thread shutdown")) << logText();
+    EXPECT_EQ(nullptr, err);
+    peer.releaseStalls();
+}
+
 TEST_F(TPIOHUETest, LetterZEndsTheTunnelAndTheReadFails) {
     TunnelPeer peer;
     peer.setScript([](const TunnelPeer::Request& r) {
