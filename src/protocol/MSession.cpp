@@ -213,6 +213,20 @@ void MSession::sendGenericRequest(VLKNamedRecord* record, Request* request) {
         session->completeRequest(id, nullptr, 1, true, false);
 }
 
+void MSession::setNamedRequest(const String& name, Request* request) {
+    if (request)
+        request->addRef();
+    lock.lock();
+    Request* old = static_cast<Request*>(namedRequests.get(&name));
+    if (request)
+        namedRequests.put(new String(name), request, true, false);
+    else
+        namedRequests.remove(&name, true, false);
+    lock.unlock();
+    if (old)
+        old->release();
+}
+
 int MSession::notification(ListenerSupport* source, MWORD kind, MWORD message, MWORD w3, MWORD id, MWORD w5,
                            MWORD w6) {
     if (kind == 0) {

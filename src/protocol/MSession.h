@@ -59,6 +59,9 @@ public:
     void releaseLayers(VLKPMap* map, const unsigned char* flags, int count, Request*& slot);
     // 10042, urgent; record is taken over. Without a request the call completes at once with status 1.
     void sendGenericRequest(VLKNamedRecord* record, Request* request);
+    // request (one reference taken) receives the answers without request id under name from now on, in place of
+    // the request registered before (released); null only removes that one.
+    void setNamedRequest(const String& name, Request* request);
 
     // The session's handler call.
     int notification(ListenerSupport* source, MWORD kind, MWORD message, MWORD w3, MWORD id, MWORD w5,
