@@ -130,6 +130,16 @@ PeloxClient::PeloxClient(MapletPanel* owner, const String& agentUrl, UCComponent
 PeloxClient::~PeloxClient() {
     stopping = true;
     stopped.notifyAll();
+    // The thread ends before anything it uses goes.
+    lock.lock();
+    Thread* t = thread;
+    thread = nullptr;
+    lock.unlock();
+    if (t) {
+        pipe.push(ENTRY_STOP, MsgPipeCommand::URGENT, 0, 0);
+        t->join(-1);
+        delete t;
+    }
     lock.lock();
     Request* auth = authRequest;
     Request* map = mapRequest;
@@ -175,15 +185,6 @@ PeloxClient::~PeloxClient() {
         r->release();
     }
     logs.removeAllElements(false);
-    lock.lock();
-    Thread* t = thread;
-    thread = nullptr;
-    lock.unlock();
-    if (t) {
-        pipe.push(ENTRY_STOP, MsgPipeCommand::URGENT, 0, 0);
-        t->join(-1);
-        delete t;
-    }
     while (pipe.size() > 0) {
         MsgPipeCommand* entry = pipe.pop();
         disposeEntry(entry);
@@ -273,6 +274,13 @@ String PeloxClient::getAppId() {
     String id = appId;
     lock.unlock();
     return id;
+}
+
+int PeloxClient::getCachedWrappers() {
+    lock.lock();
+    const int n = descriptorCache.size();
+    lock.unlock();
+    return n;
 }
 
 int PeloxClient::getPendingLogRequests() {
@@ -529,13 +537,16 @@ void PeloxClient::sendLogRequest(const String& logKey, Vector* pairs) {
     MGeneric* record = logRecord(logKey, keys, values);
     keys.removeAllElements(true);
     values.removeAllElements(true);
+    // The list holds the creation reference; this call holds its own while it sends.
     Request* r = new Request();
+    r->addRef();
     r->setListener(this, true);
     lock.lock();
     logRequests.addElement(reinterpret_cast<Object*>(r));
     lock.unlock();
     sendGenericDataToService(String(u"PeloxAuthenticationService"), String(u"log"), String(u"LogRequest"), record, r,
                              false);
+    r->release();
 }
 
 void PeloxClient::sendUsageStatistics() {

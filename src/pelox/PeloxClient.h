@@ -107,6 +107,8 @@ public:
     String getStatusText();
     int getAnswerCount() const { return answerCount.load(); }
     int getPendingLogRequests();
+    // Wrapper descriptors kept for request descriptors.
+    int getCachedWrappers();
     const MGenericDescriptor* getAuthenticationDescriptor() const { return authDescriptor; }
     const MGenericDescriptor* getClientInfoDescriptor() const { return clientInfoDescriptor; }
 
