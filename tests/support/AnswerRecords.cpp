@@ -87,6 +87,13 @@ Node doubleArray(const std::u16string& name, const std::vector<double>& values) 
     return n;
 }
 
+Node intArray(const std::u16string& name, const std::vector<int>& values) {
+    Node n{INT_ARRAY, name};
+    for (int v : values)
+        n.elements.push_back(intField(u"", v));
+    return n;
+}
+
 Node stringArray(const std::u16string& name, const std::vector<std::u16string>& values) {
     Node n{STRING_ARRAY, name};
     for (const std::u16string& v : values)
@@ -195,6 +202,97 @@ Node geocodingResponse(const std::vector<Place>& places) {
                                      recordArray(u"Attributes", pairShape, attributes)}));
     }
     return record(u"response", {recordArray(u"Items", itemShape, items)});
+}
+
+Node proximityResponse(const std::vector<NearPlace>& places) {
+    auto item = [](const NearPlace& p) {
+        std::vector<Node> f;
+        f.push_back(intField(u"id", 0));
+        f.push_back(stringField(u"layer", u""));
+        f.push_back(intField(u"kind", 0));
+        f.push_back(doubleField(u"Longitude", p.longitude));
+        f.push_back(doubleField(u"Latitude", p.latitude));
+        f.push_back(intField(u"distance", p.distance));
+        f.push_back(stringField(u"direction", p.side));
+        f.push_back(stringField(u"text7", u""));
+        f.push_back(stringField(u"name1", p.name));
+        f.push_back(stringField(u"name2", u""));
+        f.push_back(stringField(u"name3", u""));
+        f.push_back(stringField(u"street", p.street));
+        f.push_back(stringField(u"zip", p.zip));
+        f.push_back(stringField(u"city", p.city));
+        for (int i = 14; i <= 21; ++i)
+            f.push_back(stringField(u"text" + std::u16string(1, static_cast<char16_t>(u'a' + i - 14)), u""));
+        f.push_back(intField(u"symbolid", p.symbol));
+        return f;
+    };
+    std::vector<Node> items;
+    for (const NearPlace& p : places)
+        items.push_back(record(u"", item(p)));
+    std::vector<Node> first;
+    for (int i = 0; i < 10; ++i)
+        first.push_back(stringField(u"f" + std::u16string(1, static_cast<char16_t>(u'0' + i)), u""));
+    first.push_back(recordArray(u"Locations", item(NearPlace()), items));
+    std::vector<Node> shape = first;
+    shape.back().elements.clear();
+    return record(u"response", {recordArray(u"Addresses", shape, {record(u"", first)})});
+}
+
+namespace {
+
+Node coordinates(const std::vector<std::pair<double, double>>& points, bool world) {
+    if (world) {
+        std::vector<double> xs, ys;
+        for (const auto& p : points) {
+            xs.push_back(p.first);
+            ys.push_back(p.second);
+        }
+        return record(u"Coordinates", {doubleArray(u"X", xs), doubleArray(u"Y", ys)});
+    }
+    std::vector<int> xs, ys;
+    for (const auto& p : points) {
+        xs.push_back(static_cast<int>(p.first));
+        ys.push_back(static_cast<int>(p.second));
+    }
+    return record(u"MapCoordinates", {intArray(u"X", xs), intArray(u"Y", ys)});
+}
+
+std::vector<Node> segment(const RouteStep& s, bool world) {
+    const std::vector<Node> pairShape{stringField(u"key", u""), stringField(u"value", u"")};
+    std::vector<Node> properties;
+    for (const auto& kv : s.properties)
+        properties.push_back(record(u"", {stringField(u"key", kv.first), stringField(u"value", kv.second)}));
+    std::vector<Node> f;
+    f.push_back(record(u"Position", {doubleField(u"Longitude", s.longitude), doubleField(u"Latitude", s.latitude)}));
+    f.push_back(intField(u"Length", s.length));
+    f.push_back(intField(u"Duration", s.duration));
+    f.push_back(record(u"Turn", {intField(u"Kind", 0), intField(u"Angle", s.turn)}));
+    for (int i = 4; i <= 12; ++i)
+        f.push_back(stringField(u"Text" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)), u""));
+    f.push_back(recordArray(u"Instructions", {stringField(u"Text", u"")},
+                            {record(u"", {stringField(u"Text", s.instruction)})}));
+    f.push_back(coordinates(s.points, world));
+    f.push_back(recordArray(u"Properties", pairShape, properties));
+    return f;
+}
+
+} // namespace
+
+Node routeResponse(const std::u16string& routeId, const std::vector<RouteStep>& steps, bool world) {
+    std::vector<Node> segments;
+    int distance = 0;
+    for (const RouteStep& s : steps) {
+        segments.push_back(record(u"", segment(s, world)));
+        distance += s.length;
+    }
+    const Node route = record(u"Route", {stringField(u"RouteID", routeId),
+                                         recordArray(u"Segments", segment(RouteStep(), world), segments),
+                                         intField(u"Distance", distance), stringArray(u"Overview", {routeId})});
+    return record(u"response", {route});
+}
+
+Node routeShapeResponse(const std::vector<std::pair<double, double>>& points, bool world) {
+    return record(u"response", {coordinates(points, world)});
 }
 
 } // namespace answerrecords

@@ -35,6 +35,7 @@ Node record(const std::u16string& name, std::vector<Node> fields);
 // An array of records: shape gives the element descriptor's fields, elements the records (their names unused).
 Node recordArray(const std::u16string& name, std::vector<Node> shape, std::vector<Node> elements);
 Node doubleArray(const std::u16string& name, const std::vector<double>& values);
+Node intArray(const std::u16string& name, const std::vector<int>& values);
 Node stringArray(const std::u16string& name, const std::vector<std::u16string>& values);
 
 // The descriptor of a record's fields, then their values, as the client reads them.
@@ -94,5 +95,41 @@ struct Place {
     std::vector<std::pair<std::u16string, std::u16string>> attributes;
 };
 Node geocodingResponse(const std::vector<Place>& places);
+
+// Proximity search response: "Addresses", whose first element's field 10 lists the places, each read by position:
+// 3 longitude and 4 latitude (doubles), 5 distance in metres, 6 side ("left" or "right"), 8 name, 11 street, 12 zip,
+// 13 city, 22 symbol id; the other positions carry empty values of the types the readers expect.
+struct NearPlace {
+    double longitude = 0.0;
+    double latitude = 0.0;
+    int distance = 0;
+    std::u16string side;
+    std::u16string name;
+    std::u16string street;
+    std::u16string zip;
+    std::u16string city;
+    int symbol = 0;
+};
+Node proximityResponse(const std::vector<NearPlace>& places);
+
+// One segment of a route answer: position (degrees as the service gives them), length in metres, duration in
+// seconds, turn angle, instruction text, its points (map raster units, or world units when world) and properties.
+struct RouteStep {
+    double longitude = 0.0;
+    double latitude = 0.0;
+    int length = 0;
+    int duration = 0;
+    int turn = 0;
+    std::u16string instruction;
+    std::vector<std::pair<double, double>> points;
+    std::vector<std::pair<std::u16string, std::u16string>> properties;
+};
+// The response of "calculateRoute" and "fetchRoute": a record field "Route" with "RouteID", "Segments" (segment
+// records: 0 the position record, 1 length, 2 duration, 3 a record whose int 1 is the turn, 4 and 6 to 9 texts, 13
+// the instruction records, then "MapCoordinates" (int arrays) or "Coordinates" (double arrays) and "Properties"),
+// "Distance" and a non-empty "Overview" (field 3).
+Node routeResponse(const std::u16string& routeId, const std::vector<RouteStep>& steps, bool world);
+// The response of "fetchRouteShape": "MapCoordinates" (int arrays X and Y) or, when world, "Coordinates" (doubles).
+Node routeShapeResponse(const std::vector<std::pair<double, double>>& points, bool world);
 
 } // namespace answerrecords
