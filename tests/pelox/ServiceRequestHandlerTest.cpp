@@ -379,18 +379,15 @@ TEST_F(ServiceCallTest, CancelWithoutACallStillEndsIt)
 }
 
 // Answers complete on the session's thread while the UI thread holds the widget tree's lock and sends further
-// calls; the callers' listeners take that lock too, as the UI commands do.
-class TreeLockingListener : public Listener {
+// calls. The callers' listeners count on the completing thread without the tree's lock: with the request's listener
+// lock held through a notification, a listener that took it would close a cycle with every send made under it.
+class CountingListener : public Listener {
 public:
-    explicit TreeLockingListener(SkinRP* root) : root(root) {}
     int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
     {
-        root->lock();
         ++heard;
-        root->unlock();
         return 0;
     }
-    SkinRP* root;
     std::atomic<int> heard{0};
 };
 
@@ -402,26 +399,29 @@ TEST_F(ServiceCallTest, AnswersCompleteWhileTheUiThreadHoldsTheTreeAndSends)
         r.response = ar::record(u"response", {ar::stringField(u"Name", u"x")});
         return r;
     });
-    TreeLockingListener listener(panel);
+    CountingListener listener;
     constexpr int CALLS = 20;
     std::vector<std::unique_ptr<TestCall>> calls;
     std::vector<Request*> callers;
     for (int round = 0; round < 2; ++round) {
-        // The tree's lock first, then the calls' own locks and the protocol lock, while earlier answers arrive.
-        panel->lock();
+        // Listeners join before the tree's lock is taken (a request's listener lock comes first).
+        const size_t first = callers.size();
         for (int i = 0; i < CALLS / 2; ++i) {
             calls.emplace_back(new TestCall(mapPanel->sessionHolder, client));
-            Request* caller = new Request();
-            caller->setListener(&listener, true);
-            callers.push_back(caller);
-            calls.back()->call(caller, 1.0 * i, 2.0);
+            callers.push_back(new Request());
+            callers.back()->setListener(&listener, true);
         }
+        // The tree's lock, then the calls' own locks and the protocol lock, while earlier answers arrive.
+        panel->lock();
+        for (size_t i = first; i < callers.size(); ++i)
+            calls[i]->call(callers[i], 1.0 * static_cast<double>(i), 2.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         panel->unlock();
     }
     for (Request* caller : callers)
         EXPECT_TRUE(caller->waitProcessed(5000));
     EXPECT_TRUE(within5s([&] { return listener.heard.load() == CALLS; }));
+    calls.clear();
     for (Request* caller : callers) {
         caller->setListener(&listener, false);
         caller->release();
