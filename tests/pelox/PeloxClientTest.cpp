@@ -114,6 +114,35 @@ TEST_F(PeloxClientTest, ConnectChecksAuthenticatesOpensTheMapAndSendsStatistics)
     EXPECT_TRUE(client->isConnected());
     // Answered log requests are no longer held.
     EXPECT_TRUE(within5s([&] { return client->getPendingLogRequests() == 0; }));
+    // The map component heard that the client connected.
+    ASSERT_NE(nullptr, mrc());
+    EXPECT_EQ(1, mrc()->connected());
+}
+
+TEST_F(PeloxClientTest, TheMapExtentComesFromTheAnswerInRasterUnits)
+{
+    // The served map: world x = raster x * 0.001 + 600, world y = (4096 - raster y) * 0.001 + 3000.
+    service.authentication.extent[0] = 601.0;
+    service.authentication.extent[1] = 3002.0;
+    connectAndOpen();
+    Rectangle* extent = client->getMapExtent();
+    ASSERT_NE(nullptr, extent);
+    EXPECT_EQ(1000, extent->x);
+    EXPECT_EQ(2096, extent->y);
+    // The extent is kept: a later answer does not move the home extent.
+    EXPECT_EQ(extent, client->getMapExtent());
+}
+
+TEST_F(PeloxClientTest, WithoutExtentTheWholeMapIsTheExtent)
+{
+    service.authentication.withExtent = false;
+    connectAndOpen();
+    Rectangle* extent = client->getMapExtent();
+    ASSERT_NE(nullptr, extent);
+    EXPECT_EQ(0, extent->x);
+    EXPECT_EQ(0, extent->y);
+    EXPECT_EQ(4096, extent->width);
+    EXPECT_EQ(4096, extent->height);
 }
 
 struct PersistenceRow {

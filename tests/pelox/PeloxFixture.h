@@ -1,6 +1,6 @@
 // Test fixture for the map service client: the map panel of MapletPanelFixture connected to the scripted map service,
-// with the update-check texts and the test widgets "COPYRIGHT" (a label button) and "PUSHTARGET" (records the skin
-// events it gets) in its skin; a client over the panel and a listener that records the states it reports.
+// with the update-check texts and the test widgets "COPYRIGHT" (a label button), "PUSHTARGET" and "MRC" (record the
+// skin events they get) in its skin; a client over the panel and a listener that records the states it reports.
 #pragma once
 
 #include <mutex>
@@ -61,6 +61,11 @@ public:
     }
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
     {
+        if (id == 100) {
+            std::lock_guard<std::mutex> held(mutex);
+            ++connectedEvents;
+            return 1;
+        }
         MGeneric* record = dynamic_cast<MGeneric*>(arg);
         if (id != 13 || !record)
             return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
@@ -83,8 +88,15 @@ public:
         std::lock_guard<std::mutex> held(mutex);
         return seen.at(i);
     }
+    int connected()
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        return connectedEvents;
+    }
     std::mutex mutex;
     std::vector<Seen> seen;
+    // Skin events 100 (the client has connected).
+    int connectedEvents = 0;
 };
 
 class PushTargetFactory : public ClassFactory {
@@ -128,7 +140,8 @@ protected:
                    "C_COPYRIGHT=mwt,LIButton,#none,0,0,1\nR_COPYRIGHT=4,140,120,12\nCOPYRIGHT_ARGS=none,none,none\n"
                    "F_COPYRIGHT=DejaVu Sans,0,9\n"
                    "C_PUSHTARGET=test.widgets,PushTarget,#none,0,0,1\nR_PUSHTARGET=0,0,1,1\n"
-                   "PRELOAD=COPYRIGHT,PUSHTARGET\n" +
+                   "C_MRC=test.widgets,PushTarget,#none,0,0,1\nR_MRC=0,0,1,1\n"
+                   "PRELOAD=COPYRIGHT,PUSHTARGET,MRC\n" +
                    moreSkin);
         openApp();
         if (persistence)
@@ -159,6 +172,10 @@ protected:
     peloxtest::PushTarget* pushTarget()
     {
         return dynamic_cast<peloxtest::PushTarget*>(mapPanel->findChild(String(u"PUSHTARGET")));
+    }
+    peloxtest::PushTarget* mrc()
+    {
+        return dynamic_cast<peloxtest::PushTarget*>(mapPanel->findChild(String(u"MRC")));
     }
     LIButton* copyright() { return dynamic_cast<LIButton*>(mapPanel->findChild(String(u"COPYRIGHT"))); }
     std::u16string copyrightText()

@@ -8,6 +8,7 @@
 
 #include "mbase/Vector.h"
 #include "mwt/SkinRP.h"
+#include "pelox/GenericDataSender.h"
 #include "pelox/ServiceRequestHandler.h"
 #include "support/AnswerRecords.h"
 #include "support/Within.h"
@@ -367,6 +368,38 @@ TEST_F(ServiceCallTest, ACallThatCannotLeaveEndsWithNotSent)
     ASSERT_TRUE(caller->isProcessed());
     EXPECT_EQ(PeloxClient::STATUS_NOT_SENT, caller->status);
     caller->release();
+}
+
+class Forwarder : public GenericDataSender {
+public:
+    bool receiveRecord(MGeneric*) override { return false; }
+};
+
+TEST_F(ServiceCallTest, TheSenderFaceForwardsToItsClient)
+{
+    connect();
+    Forwarder sender;
+    D* d = new D();
+    d->addField(u"x", D::INT, nullptr);
+    // Without a client nothing leaves and the request ends.
+    Request* alone = new Request();
+    EXPECT_FALSE(sender.sendGenericDataToService(String(u"S"), String(u"m"), String(u"Q"),
+                                                 new MGeneric(d, nullptr, MGeneric::SHARED_DESCRIPTOR), alone, false));
+    EXPECT_EQ(PeloxClient::STATUS_NOT_SENT, alone->status);
+    alone->release();
+    sender.setClient(client);
+    Request* sent = new Request();
+    EXPECT_TRUE(sender.sendGenericDataToService(String(u"S"), String(u"m"), String(u"Q"),
+                                                new MGeneric(d, nullptr, MGeneric::SHARED_DESCRIPTOR), sent, false));
+    ASSERT_TRUE(within5s([&] {
+        for (const mapservice::GenericCall& c : service.calls())
+            if (c.service == "S" && c.method == "m")
+                return true;
+        return false;
+    }));
+    sent->setProcessed(0, nullptr);
+    sent->release();
+    delete d;
 }
 
 TEST_F(ServiceCallTest, CancelWithoutACallStillEndsIt)
