@@ -760,7 +760,8 @@ void PeloxClient::answerAuthentication(Request* request, Object* result) {
         return;
     }
     if (!record->flag) {
-        logError(String("PeloxClient: service not available: ") + record->name);
+        // The call's name is the agent's address, which no log line carries.
+        logError(String("PeloxClient: service not available: "));
         delete record;
         changeState(STATE_NO_SERVICE);
         return;

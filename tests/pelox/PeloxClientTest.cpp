@@ -234,6 +234,10 @@ TEST_P(AuthenticationTest, AnswerSetsItsState)
     if (row.state == PeloxClient::STATE_REFUSED)
         EXPECT_EQ(u"Account inactive", std::u16string(client->getStatusText().c_str()));
     EXPECT_EQ(0, service.openCount());
+    // No log line carries the agent's address or the identities.
+    EXPECT_EQ(std::string::npos, logText().find("127.0.0.1/services"));
+    EXPECT_EQ(std::string::npos, logText().find("M-1"));
+    EXPECT_EQ(std::string::npos, logText().find("S-1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
