@@ -32,10 +32,14 @@ UCComponent::~UCComponent() {
     // No answer may reach the component while it goes.
     cancel();
     delete answerReader;
-    if (connectRequest)
-        connectRequest->release();
-    if (previousRequest)
-        previousRequest->release();
+    // A connection still waiting for the check ends with it.
+    for (Request* r : {connectRequest, previousRequest}) {
+        if (!r)
+            continue;
+        if (!r->isProcessed())
+            r->setProcessed(STATUS_CANCELLED, nullptr);
+        r->release();
+    }
     delete requestDescriptor;
 }
 

@@ -140,4 +140,22 @@ TEST_F(UCComponentTest, CancelEndsTheCheckBefore)
     second->release();
 }
 
+TEST_F(UCComponentTest, ACheckThatGoesEndsItsConnection)
+{
+    openClientPanel();
+    startService();
+    service.onCall("PeloxAuthenticationService", "checkPeloxMobileClientVersion", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    makeClient();
+    connectClient();
+    ASSERT_TRUE(service.waitCalls(1, 5000));
+    delete check;
+    check = nullptr;
+    ASSERT_TRUE(connectRequest->isProcessed());
+    EXPECT_EQ(ServiceRequestHandler::STATUS_CANCELLED, connectRequest->status);
+}
+
 } // namespace
