@@ -357,6 +357,20 @@ TEST_F(PeloxClientTest, ARecordBeforeTheMapWaitsOnTheClockAndAStopEndsTheWait)
     service.answerHeldDescriptions();
 }
 
+TEST_F(PeloxClientTest, StopThreadEndsTheThreadAndLogsHowLongItTook)
+{
+    connectAndOpen();
+    client->stopThread(true);
+    EXPECT_NE(std::string::npos, logText().find("#DEBUG# PeloxClient thread shutdown pending..."));
+    EXPECT_NE(std::string::npos, logText().find("#DEBUG# PeloxClient thread shutdown takes [msec]: "));
+    // Records that come later stay with the stopped client until it goes.
+    const ar::Node command = ar::record(u"cmd", {ar::intField(u"n", 1)});
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"PUSHTARGET", command)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(0u, pushTarget()->count());
+    EXPECT_EQ(0, client->getAnswerCount());
+}
+
 TEST_F(PeloxClientTest, ServiceCallsWithoutConnectionEndWithNotSent)
 {
     openClientPanel();
