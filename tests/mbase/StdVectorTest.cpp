@@ -1,129 +1,117 @@
-// The vector template for plain values and strings: growth steps, checked access, and freed slots overwritten.
+// StdVector: exact growth by reserve, fill on growth, the 'X' marking of a dropped tail, and the guards.
+#include "pelox/stdvector"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "RuntimeTestSupport.h"
-#include "mbase/DebugLog.h"
-#include "mbase/StdVector.h"
-#include "mbase/String.h"
+#include <cstdint>
 
 namespace {
 
-class StdVectorTest : public RuntimeTest {};
+template <typename T>
+class StdVectorProbe : public StdVector<T> {
+public:
+    using StdVector<T>::StdVector;
+    int capacity() const { return this->_capacity; }
+    const T* array() const { return this->_data; }
+};
 
-bool scrubbed(const void* slot, size_t n)
+TEST(StdVectorTest, DefaultIsEmptyWithoutArray)
 {
-    const unsigned char* b = static_cast<const unsigned char*>(slot);
-    for (size_t i = 0; i < n; ++i)
-        if (b[i] != 0x58)
-            return false;
-    return true;
+    StdVectorProbe<int32_t> v;
+    EXPECT_EQ(0, v.size());
+    EXPECT_EQ(0, v.capacity());
+    EXPECT_EQ(nullptr, v.array());
 }
 
-TEST_F(StdVectorTest, AppendingToAFullVectorGrowsToCapacityPlusFourTimesTwo)
+TEST(StdVectorTest, SizedConstructorZeroFills)
 {
-    StdVector<int> v;
-    const int expected[] = {8, 8, 8, 8, 8, 8, 8, 8, 24, 24};
-    for (int i = 0; i < 10; ++i) {
-        v.push_back(i * 3);
-        EXPECT_EQ(expected[i], v.capacity()) << i;
-    }
-    EXPECT_EQ(10, v.size());
-    EXPECT_EQ(27, v.at(9));
-    EXPECT_EQ(27, v.back());
+    StdVectorProbe<int32_t> v(4);
+    EXPECT_EQ(4, v.size());
+    EXPECT_EQ(4, v.capacity());
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(0, v[i]);
 }
 
-TEST_F(StdVectorTest, ConstructionGivesZeroElements)
+TEST(StdVectorTest, ResizeFillsThenMarksTheDroppedTail)
 {
-    StdVector<double> v(5);
-    EXPECT_EQ(5, v.size());
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(0.0, v.at(i));
-}
-
-TEST_F(StdVectorTest, ReserveMovesIntoANewArrayOfTheCapacityAsked)
-{
-    StdVector<String> v;
-    v.push_back(String(u"alpha"));
-    v.push_back(String(u"beta"));
-    const String* before = v.data();
-    v.reserve(v.capacity());
-    EXPECT_NE(before, v.data());
-    v.reserve(40);
-    EXPECT_EQ(40, v.capacity());
-    EXPECT_TRUE(v.at(1).equals(u"beta"));
-    // A smaller capacity than now (but not below the size) keeps the array.
-    const String* kept = v.data();
-    v.reserve(3);
-    EXPECT_EQ(kept, v.data());
-    EXPECT_EQ(40, v.capacity());
-}
-
-TEST_F(StdVectorTest, ShrinkingOverwritesTheDroppedTail)
-{
-    StdVector<int> v;
-    v.resize(6, 7);
-    EXPECT_EQ(6, v.size());
-    EXPECT_EQ(7, v.at(5));
-    v.resize(2, 0);
-    EXPECT_EQ(2, v.size());
-    EXPECT_EQ(7, v.at(1));
-    for (int i = 2; i < 6; ++i)
-        EXPECT_TRUE(scrubbed(v.data() + i, sizeof(int))) << i;
-}
-
-TEST_F(StdVectorTest, RemovingShiftsDownAndOverwritesTheLastSlot)
-{
-    StdVector<String> v;
-    for (const char16_t* s : {u"a", u"b", u"c", u"d"})
-        v.push_back(String(s));
-    v.removeAt(1);
+    StdVectorProbe<int32_t> v;
+    v.resize(3, 7);
     ASSERT_EQ(3, v.size());
-    EXPECT_TRUE(v.at(0).equals(u"a"));
-    EXPECT_TRUE(v.at(1).equals(u"c"));
-    EXPECT_TRUE(v.at(2).equals(u"d"));
-    EXPECT_TRUE(scrubbed(v.data() + 3, sizeof(String)));
+    EXPECT_EQ(3, v.capacity());
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(7, v[i]);
+    v.resize(1, 0);
+    EXPECT_EQ(1, v.size());
+    EXPECT_EQ(7, v[0]);
+    // The array is kept; every byte of the two dropped elements reads 'X'.
+    EXPECT_EQ(3, v.capacity());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(v.array() + 1);
+    for (size_t i = 0; i < 2 * sizeof(int32_t); i++)
+        EXPECT_EQ(0x58, bytes[i]) << i;
+    // Growing again within the capacity keeps the array and fills the new elements.
+    const int32_t* before = v.array();
+    v.resize(2, 9);
+    EXPECT_EQ(before, v.array());
+    EXPECT_EQ(9, v[1]);
 }
 
-TEST_F(StdVectorTest, ClearFreesTheArray)
+TEST(StdVectorTest, ReserveGrowsToExactlyTheCapacityAsked)
 {
-    StdVector<String> v;
-    v.push_back(String(u"x"));
+    StdVectorProbe<uint8_t> v;
+    v.resize(2, 'a');
+    v.reserve(10);
+    EXPECT_EQ(10, v.capacity());
+    EXPECT_EQ(2, v.size());
+    EXPECT_EQ('a', v[1]);
+    const uint8_t* before = v.array();
+    v.reserve(5); // smaller than the capacity: unchanged
+    EXPECT_EQ(before, v.array());
+    EXPECT_EQ(10, v.capacity());
+    v.reserve(10); // equal: a fresh array all the same
+    EXPECT_EQ(10, v.capacity());
+    EXPECT_EQ('a', v[0]);
+    EXPECT_EQ('a', v[1]);
+}
+
+TEST(StdVectorTest, HoldsPointers)
+{
+    int a = 1, b = 2;
+    StdVectorProbe<int*> v;
+    v.resize(2, &a);
+    v[1] = &b;
+    const StdVector<int*>& view = v;
+    EXPECT_EQ(&a, view[0]);
+    EXPECT_EQ(&b, view[1]);
+}
+
+TEST(StdVectorTest, ClearReleasesEverything)
+{
+    StdVectorProbe<int32_t> v(8);
     v.clear();
     EXPECT_EQ(0, v.size());
     EXPECT_EQ(0, v.capacity());
-    EXPECT_EQ(nullptr, v.data());
-    // An element appended from the vector itself survives the move to a larger array.
-    v.push_back(String(u"first"));
-    for (int i = 0; i < 20; ++i)
-        v.push_back(v.at(0));
-    EXPECT_TRUE(v.at(20).equals(u"first"));
+    EXPECT_EQ(nullptr, v.array());
+    v.resize(1, 5);
+    EXPECT_EQ(5, v[0]);
 }
 
-TEST_F(StdVectorTest, AccessOutsideTheElementsFailsItsAssertion)
+using StdVectorDeathTest = ::testing::Test;
+
+TEST(StdVectorDeathTest, ReserveBelowSizeFails)
 {
-    StdVector<int> v;
-    v.push_back(1);
-    EXPECT_EXIT(
-        {
-            new DebugLog;
-            v.at(1);
-        },
-        ::testing::ExitedWithCode(3), "assertion failed: pos < _size\n");
-    StdVector<int> empty;
-    EXPECT_EXIT(
-        {
-            new DebugLog;
-            empty.back();
-        },
-        ::testing::ExitedWithCode(3), "assertion failed: _size > 0\n");
-    EXPECT_EXIT(
-        {
-            new DebugLog;
-            v.reserve(0);
-        },
-        ::testing::ExitedWithCode(3), "assertion failed: cap >= _size\n");
+    StdVector<int32_t> v(3);
+    EXPECT_DEATH(v.reserve(2), "cap >= _size");
+}
+
+TEST(StdVectorDeathTest, AccessOutsideTheElementsFails)
+{
+    StdVector<int32_t> v(2);
+    const StdVector<int32_t>& view = v;
+    EXPECT_DEATH(v[2], "pos < _size");
+    EXPECT_DEATH(view[2], "pos < _size");
+    // The negative side is guarded too, so nothing before the array is read.
+    EXPECT_DEATH(v[-1], "pos < _size");
+    EXPECT_DEATH(v.resize(-1, 0), "n >= 0");
 }
 
 } // namespace
