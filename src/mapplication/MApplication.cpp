@@ -6,6 +6,7 @@
 #include "mawt/Component.h"
 #include "mawt/Image.h"
 #include "mawt/Rectangle.h"
+#include "mawt/Window.h"
 #include "mbase/Exception.h"
 #include "mbase/FileInputStream.h"
 #include "mbase/FileInputStreamDictionary.h"
@@ -113,6 +114,9 @@ MApplication::~MApplication()
         delete resourceSource;
     delete folderSource;
     delete urlSource;
+    if (errorFrame)
+        static_cast<Window*>(errorFrame)->dispose();
+    delete errorFrame;
     delete frame;
 }
 
@@ -462,6 +466,17 @@ Frame* MApplication::createErrorFrame(const String& frameTitle, const String& me
 {
     logError(frameTitle + u": " + message);
     return new ErrorFrame(frameTitle, message);
+}
+
+void MApplication::showError(const String& frameTitle, const String& message)
+{
+    Frame* shown = createErrorFrame(frameTitle, message);
+    if (errorFrame) {
+        static_cast<Window*>(errorFrame)->dispose();
+        delete errorFrame;
+    }
+    errorFrame = shown;
+    shown->show();
 }
 
 void MApplication::createFrame(Component* component, const String& frameTitle, int flags)

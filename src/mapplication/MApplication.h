@@ -39,6 +39,9 @@ public:
     Trigger* getTrigger() override;
     // Logs "title: message" and answers a new error frame, not yet shown.
     virtual Frame* createErrorFrame(const String& frameTitle, const String& message);
+    // Logs "title: message" and shows the error frame (in place of one shown before), kept until the application
+    // goes.
+    virtual void showError(const String& frameTitle, const String& message);
     // Shows component in a new application frame.
     virtual void createFrame(Component* component, const String& frameTitle, int flags);
     // Reads and decodes the image file name + suffix (or the default suffix) and completes the requests
@@ -59,6 +62,8 @@ public:
     void run() override;
 
     Frame* frame = nullptr;
+    // The error frame showError shows, owned.
+    Frame* errorFrame = nullptr;
     int frameFlags = 0;
     String title;
     Component* appComponent = nullptr;

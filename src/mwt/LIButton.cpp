@@ -93,6 +93,20 @@ void LIButton::autoSize()
     }
 }
 
+void LIButton::setText(const String* text, Font* newFont)
+{
+    if (!label) {
+        const String shared(u"none");
+        label = new Label;
+        createdChildren.addElement(label);
+        label->initSkin(this, &shared);
+        addChild(label, -1);
+        label->setVisible(true);
+    }
+    label->setText(text, newFont);
+    repaint();
+}
+
 void LIButton::update(Graphics& g, bool force)
 {
     const bool focused = skinRP && skinRP->focusOwner == this;

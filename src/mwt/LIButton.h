@@ -5,6 +5,7 @@
 #include "mwt/Button.h"
 
 class Color;
+class Font;
 class Label;
 
 class LIButton : public Button {
@@ -13,6 +14,8 @@ public:
     bool instanceof(int classId) const override;
     void initSkin(MWTComponent* parent, const String* skinName) override;
     void update(Graphics& g, bool force) override;
+    // The label's text and font (null keeps the font); a button without a label gets one.
+    void setText(const String* text, Font* newFont);
 
     // Created children.
     Label* label = nullptr;

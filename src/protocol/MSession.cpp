@@ -249,6 +249,20 @@ void MSession::requestMultiArea(const String& name, VLKPMap* map, const unsigned
     session->send(m, takeSlot(slot, m), true);
 }
 
+void MSession::setNamedRequest(const String& name, Request* request) {
+    if (request)
+        request->addRef();
+    lock.lock();
+    Request* old = static_cast<Request*>(namedRequests.get(&name));
+    if (request)
+        namedRequests.put(new String(name), request, true, false);
+    else
+        namedRequests.remove(&name, true, false);
+    lock.unlock();
+    if (old)
+        old->release();
+}
+
 int MSession::notification(ListenerSupport* source, MWORD kind, MWORD message, MWORD w3, MWORD id, MWORD w5,
                            MWORD w6) {
     if (kind == 0) {

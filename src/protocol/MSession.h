@@ -72,6 +72,9 @@ public:
     // name, flag and value as given; the layer bits from the first count flag bytes (null: no layer bits).
     void requestMultiArea(const String& name, VLKPMap* map, const unsigned char* flags, int count, int value,
                           const Rectangle& rect, Request*& slot, bool flag);
+    // request (one reference taken) receives the answers without request id under name from now on, in place of
+    // the request registered before (released); null only removes that one.
+    void setNamedRequest(const String& name, Request* request);
 
     // The session's handler call.
     int notification(ListenerSupport* source, MWORD kind, MWORD message, MWORD w3, MWORD id, MWORD w5,

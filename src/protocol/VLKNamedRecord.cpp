@@ -44,6 +44,10 @@ void VLKNamedRecord::readAnswer(DataIO* stream, Exception*& err) {
         params->read(stream, nullptr, err);
     if (err)
         return;
+    // The service tells in "NB" whether it knew the called service.
+    const int nb = paramsDescriptor->indexOf(String("NB"));
+    const int nbType = nb >= 0 ? paramsDescriptor->getType(nb) : -1;
+    flag = (nbType == MGenericDescriptor::UBYTE || nbType == MGenericDescriptor::BYTE) && params->getUBYTE(nb) != 0;
     MGenericDescriptor* own = new MGenericDescriptor;
     own->read(stream, err);
     descriptor = own;

@@ -23,6 +23,7 @@ public:
     void readAnswer(DataIO* stream, Exception*& err);
 
     String name;
+    // A request's "NB" parameter; in an answer, whether the service was found (its "NB" parameter is non-zero).
     bool flag = false;
     int requestId = -1;
     bool last = false;

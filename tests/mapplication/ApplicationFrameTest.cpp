@@ -135,6 +135,20 @@ TEST_F(ApplicationFrameTest, CreateErrorFrameLogsTitleAndMessage)
     delete bare;
 }
 
+TEST_F(ApplicationFrameTest, ShowErrorLogsAndShowsTheErrorFrame)
+{
+    MApplication* bare = new MApplication;
+    bare->showError(String(u"Start"), String(u"no map"));
+    ASSERT_NE(nullptr, bare->errorFrame);
+    EXPECT_TRUE(bare->errorFrame->isVisible());
+    EXPECT_NE(std::string::npos, logText().find("Start: no map"));
+    // A second error takes the first one's place.
+    bare->showError(String(u"Start"), String(u"no language"));
+    EXPECT_NE(std::string::npos, logText().find("Start: no language"));
+    EXPECT_TRUE(bare->errorFrame->isVisible());
+    delete bare;
+}
+
 TEST_F(ApplicationFrameTest, RouteControlFactoryServesOnlyItsName)
 {
     MApplication* bare = new MApplication;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+using answerrecords::Node;
 using vorlinkpeer::Frame;
 using vorlinkpeer::Out;
 using vorlinkpeer::Peer;
@@ -81,6 +82,84 @@ bool touches(const MapObject& o, const AskedArea& a) {
         maxY = std::max(maxY, p.second);
     }
     return minX <= a.right && maxX >= a.left && minY <= a.bottom && maxY >= a.top;
+}
+
+std::u16string utf16(const std::string& s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out += c;
+            i += 1;
+        } else if (c < 0xE0 && i + 1 < s.size()) {
+            out += static_cast<char16_t>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else if (i + 2 < s.size()) {
+            out += static_cast<char16_t>(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return out;
+}
+
+// The authentication record's field types in order.
+std::vector<int> authenticationLayout() {
+    std::vector<int> types{6, 6};
+    types.insert(types.end(), 11, 134);
+    types.insert(types.end(), 8, 6);
+    types.push_back(4);
+    types.insert(types.end(), 3, 6);
+    types.push_back(134);
+    return types;
+}
+
+std::string layoutProblem(const std::vector<vorlinkpeer::Value>& fields) {
+    const std::vector<int> types = authenticationLayout();
+    if (fields.size() != types.size())
+        return "field count " + std::to_string(fields.size());
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (fields[i].type != types[i])
+            return "field " + std::to_string(i) + " type " + std::to_string(fields[i].type);
+        if (!fields[i].name.empty())
+            return "field " + std::to_string(i) + " named " + fields[i].name;
+    }
+    return "";
+}
+
+GenericCall readCall(const Frame& f) {
+    GenericCall c;
+    c.requestId = f.requestId;
+    c.name = f.text;
+    auto nb = f.params.find("NB");
+    c.flag = nb == f.params.end() ? 0 : std::atoi(nb->second.text.c_str());
+    c.fields = f.fields;
+    c.wrapped = c.fields.size() >= 7 && c.fields[4].name == "service" && c.fields[5].name == "method" &&
+                c.fields[6].type == 0;
+    if (c.wrapped) {
+        c.service = c.fields[4].text;
+        c.method = c.fields[5].text;
+    }
+    c.authentication = c.fields.size() == 26;
+    for (const vorlinkpeer::Value& v : c.fields)
+        c.authentication = c.authentication && v.name.empty();
+    return c;
+}
+
+// The log request's key and its "LogValues" pairs.
+LogEntry readLog(const vorlinkpeer::Value& request) {
+    LogEntry e;
+    if (const vorlinkpeer::Value* key = request.field("LogKey"))
+        e.key = key->text;
+    if (const vorlinkpeer::Value* values = request.field("LogValues")) {
+        for (const vorlinkpeer::Value& pair : values->elements) {
+            const vorlinkpeer::Value* k = pair.field("Key");
+            const vorlinkpeer::Value* v = pair.field("Value");
+            e.values.emplace_back(k ? k->text : "", v ? v->text : "");
+        }
+    }
+    return e;
 }
 
 } // namespace
@@ -236,6 +315,9 @@ void MapServiceScript::handle(Peer& peer, const Frame& f) {
         peer.answer(Out().i16(20106).i32(f.requestId).i16(f.mapId).i16(0).i16(0).bytes());
         break;
     }
+    case 10042:
+        answerCall(peer, f);
+        break;
     case 20004:
         {
             std::lock_guard<std::mutex> g(mutex_);
@@ -247,6 +329,107 @@ void MapServiceScript::handle(Peer& peer, const Frame& f) {
     default:
         break;
     }
+}
+
+void MapServiceScript::answerCall(Peer& peer, const Frame& f) {
+    const GenericCall call = readCall(f);
+    CallScript script;
+    answerrecords::Authentication auth;
+    answerrecords::UpdateCheck check;
+    bool silentAuth;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        calls_.push_back(call);
+        callPeer_ = &peer;
+        lastCallName_ = utf16(call.name);
+        if (call.authentication)
+            authProblem_ = layoutProblem(call.fields);
+        if (call.wrapped && call.method == "log")
+            logs_.push_back(readLog(*call.request()));
+        auto found = scripts_.find({call.service, call.method});
+        if (found != scripts_.end())
+            script = found->second;
+        auth = authentication;
+        check = updateCheck;
+        silentAuth = silentAuthentication;
+    }
+    changed_.notify_all();
+    const std::u16string name = utf16(call.name);
+    if (call.authentication) {
+        if (!silentAuth)
+            peer.answer(answerrecords::genericAnswer(name, call.requestId, true,
+                                                     answerrecords::authenticationAnswer(auth)));
+        return;
+    }
+    if (!call.wrapped)
+        return;
+    Reply reply;
+    if (script) {
+        reply = script(call);
+    } else if (call.service == "PeloxAuthenticationService" && call.method == "checkPeloxMobileClientVersion") {
+        reply.response = answerrecords::updateCheckResponse(check);
+    } else if (call.method == "log") {
+        reply.response = answerrecords::record(u"response", {});
+    } else {
+        reply.kind = Reply::SILENT;
+    }
+    if (reply.kind == Reply::SILENT)
+        return;
+    if (reply.kind == Reply::DROP) {
+        peer.closeConnection();
+        return;
+    }
+    const std::u16string responseName = reply.response.name.empty() ? u"response" : reply.response.name;
+    std::vector<Node> envelope =
+        answerrecords::serviceEnvelope(utf16(call.service), utf16(call.method), reply.response, responseName);
+    if (reply.shortEnvelope)
+        envelope.resize(6);
+    peer.answer(answerrecords::genericAnswer(name, call.requestId, reply.serviceFound, envelope));
+}
+
+void MapServiceScript::onCall(const std::string& service, const std::string& method, CallScript script) {
+    std::lock_guard<std::mutex> g(mutex_);
+    scripts_[{service, method}] = std::move(script);
+}
+
+std::vector<GenericCall> MapServiceScript::calls() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return calls_;
+}
+
+bool MapServiceScript::waitCalls(size_t n, int ms) {
+    std::unique_lock<std::mutex> g(mutex_);
+    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return calls_.size() >= n; });
+}
+
+std::vector<LogEntry> MapServiceScript::logs() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return logs_;
+}
+
+bool MapServiceScript::waitLogs(size_t n, int ms) {
+    std::unique_lock<std::mutex> g(mutex_);
+    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return logs_.size() >= n; });
+}
+
+std::string MapServiceScript::authenticationProblem() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return authProblem_;
+}
+
+bool MapServiceScript::push(const std::vector<Node>& fields, const std::u16string& callName, bool serviceFound) {
+    Peer* peer;
+    std::u16string name = callName;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        peer = callPeer_;
+        if (name.empty())
+            name = lastCallName_;
+    }
+    if (!peer)
+        return false;
+    peer->answer(answerrecords::genericAnswer(name, -1, serviceFound, fields));
+    return true;
 }
 
 void MapServiceScript::holdAreas(bool hold) {

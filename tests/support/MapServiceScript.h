@@ -3,11 +3,14 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/AnswerRecords.h"
 #include "support/VorlinkPeer.h"
 
 namespace mapservice {
@@ -57,11 +60,49 @@ struct Released {
     std::vector<int> layers;
 };
 
+// A generic call (10042) as the service read it.
+struct GenericCall {
+    int requestId = -1;
+    // The call's name and its parameter "NB".
+    std::string name;
+    int flag = 0;
+    // The record's fields in order.
+    std::vector<vorlinkpeer::Value> fields;
+    // A service call's wrapper (at least seven fields, the fifth "service" and the sixth "method"): those texts.
+    bool wrapped = false;
+    std::string service;
+    std::string method;
+    // 26 fields without names: an authentication request.
+    bool authentication = false;
+    // The wrapper's request record (its seventh field), null for other calls.
+    const vorlinkpeer::Value* request() const { return wrapped ? &fields[6] : nullptr; }
+};
+
+// A log request: its key and its pairs in order.
+struct LogEntry {
+    std::string key;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+// What the service does with one service call: answers (the envelope of the call's service and method around
+// response, under response's name or "response" when it has none), stays silent, or drops the connection.
+struct Reply {
+    enum Kind { ANSWER, SILENT, DROP };
+    Kind kind = ANSWER;
+    answerrecords::Node response;
+    bool serviceFound = true;
+    // Six fields only: the response is left out.
+    bool shortEnvelope = false;
+};
+using CallScript = std::function<Reply(const GenericCall&)>;
+
 // Answers connect (20015), open map (20011, with the description), map area (20005: the objects of the wanted
 // layers that touch the rectangle and have not been sent since the layer was last released, one objects answer
-// per layer, then the status), release (20016) and close (20004). Everything asked is recorded. Use it as the
-// peer's script: Peer peer(transport, service.script()). The settings are read on the peer's thread: set them
-// before the client asks, or under holdAreas.
+// per layer, then the status), release (20016), close (20004) and generic calls (10042): authentication records by
+// position (authentication), service calls from the scripts set with onCall (keyed by service and method), the
+// version check from updateCheck and "log" with an empty response unless scripted; other calls stay unanswered.
+// Everything asked is recorded. Use it as the peer's script: Peer peer(transport, service.script()). The settings
+// are read on the peer's thread: set them before the client asks, or under holdAreas.
 class MapServiceScript {
 public:
     // The small map "city" of version 3.7 on a 4096 x 4096 raster: areas "water" (two closed shapes), lines
@@ -89,6 +130,27 @@ public:
     // The status of each area answer (0: success).
     int areaStatus = 0;
 
+    // The answer to an authentication request; silent: none.
+    answerrecords::Authentication authentication;
+    bool silentAuthentication = false;
+    // The answer to "checkPeloxMobileClientVersion" of "PeloxAuthenticationService" unless a script is set.
+    answerrecords::UpdateCheck updateCheck;
+    // The script for the calls of service and method (replacing an earlier one).
+    void onCall(const std::string& service, const std::string& method, CallScript script);
+
+    // Generic calls and log requests so far, in order, and bounded waits for them.
+    std::vector<GenericCall> calls();
+    bool waitCalls(size_t n, int ms);
+    std::vector<LogEntry> logs();
+    bool waitLogs(size_t n, int ms);
+    // What differed in the last authentication record from its layout (26 unnamed fields: 2 strings, 11 string
+    // arrays, 8 strings, an int, 3 strings, a string array); empty when it matched.
+    std::string authenticationProblem();
+    // Sends a record without a request (id -1) under callName (empty: the name of the last call seen) on the
+    // last connection; false when no call has come yet.
+    bool push(const std::vector<answerrecords::Node>& fields, const std::u16string& callName = u"",
+              bool serviceFound = true);
+
     // While held, area requests are recorded but not answered until answerHeldAreas (never, for a silent
     // service).
     void holdAreas(bool hold);
@@ -115,6 +177,7 @@ public:
     std::string objectsAnswer(int layer, const AskedArea& area);
 
 private:
+    void answerCall(vorlinkpeer::Peer& peer, const vorlinkpeer::Frame& frame);
     void answerArea(vorlinkpeer::Peer& peer, const AskedArea& area);
     // The size in id bytes of an object number of a layer (0 for points unless ids are fixed).
     int idBytes(const ServedLayer& layer) const;
@@ -132,6 +195,12 @@ private:
     bool idsFixed_ = false;
     int opens_ = 0;
     int closes_ = 0;
+    std::map<std::pair<std::string, std::string>, CallScript> scripts_;
+    std::vector<GenericCall> calls_;
+    std::vector<LogEntry> logs_;
+    std::string authProblem_;
+    std::u16string lastCallName_;
+    vorlinkpeer::Peer* callPeer_ = nullptr;
 };
 
 } // namespace mapservice

@@ -106,6 +106,7 @@ public:
     Value value(int type, const Field& f) {
         Value v;
         v.type = type;
+        v.name = f.name;
         switch (type) {
         case 1:
             v.text = std::to_string(static_cast<signed char>(u8()));
@@ -124,29 +125,37 @@ public:
             v.text = utf8(str());
             break;
         case 0:
-            record(f.sub ? *f.sub : std::vector<Field>());
+            v.fields = fields(f.sub ? *f.sub : std::vector<Field>());
             break;
         default:
             break;
         }
         return v;
     }
-    std::map<std::string, Value> record(const std::vector<Field>& fields) {
-        std::map<std::string, Value> out;
-        for (const Field& f : fields) {
-            if (f.type >= 128) {
-                int n = i16();
-                if (n == -1)
-                    n = i32();
-                if (n < 0)
-                    throw std::runtime_error("bad array");
-                for (int i = 0; i < n; ++i)
-                    value(f.type - 128, f);
-                out[f.name] = Value{f.type, std::to_string(n)};
-            } else {
-                out[f.name] = value(f.type, f);
+    // The values of a record in descriptor order.
+    std::vector<Value> fields(const std::vector<Field>& descriptor) {
+        std::vector<Value> out;
+        for (const Field& f : descriptor) {
+            if (f.type < 128) {
+                out.push_back(value(f.type, f));
+                continue;
             }
+            int n = i16();
+            if (n == -1)
+                n = i32();
+            if (n < 0)
+                throw std::runtime_error("bad array");
+            Value array{f.type, std::to_string(n), f.name, {}, {}};
+            for (int i = 0; i < n; ++i)
+                array.elements.push_back(value(f.type - 128, f));
+            out.push_back(array);
         }
+        return out;
+    }
+    static std::map<std::string, Value> byName(const std::vector<Value>& values) {
+        std::map<std::string, Value> out;
+        for (const Value& v : values)
+            out[v.name] = v;
         return out;
     }
     std::vector<int> layerBits() {
@@ -215,13 +224,15 @@ Frame parseFrame(const std::string& b, size_t& pos) {
             f.generation = in.i32();
         }
         std::vector<Field> d = in.descriptor();
-        f.record = in.record(d);
+        f.fields = in.fields(d);
+        f.record = In::byName(f.fields);
         break;
     }
     case 20015: {
         f.text = utf8(in.str());
         std::vector<Field> d = in.descriptor();
-        f.record = in.record(d);
+        f.fields = in.fields(d);
+        f.record = In::byName(f.fields);
         break;
     }
     case 20016:
@@ -232,9 +243,11 @@ Frame parseFrame(const std::string& b, size_t& pos) {
         f.text = utf8(in.str());
         f.requestId = in.i32();
         std::vector<Field> pd = in.descriptor();
-        f.params = in.record(pd);
+        f.paramFields = in.fields(pd);
+        f.params = In::byName(f.paramFields);
         std::vector<Field> d = in.descriptor();
-        f.record = in.record(d);
+        f.fields = in.fields(d);
+        f.record = In::byName(f.fields);
         break;
     }
     default:
@@ -247,6 +260,14 @@ Frame parseFrame(const std::string& b, size_t& pos) {
 }
 
 } // namespace
+
+const Value* Value::field(const std::string& fieldName) const {
+    for (const Value& v : fields) {
+        if (v.name == fieldName)
+            return &v;
+    }
+    return nullptr;
+}
 
 Out& Out::u8(int v) {
     b += static_cast<char>(v);

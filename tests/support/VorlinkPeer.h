@@ -46,10 +46,17 @@ struct LayerOutline {
 // header when withHeader (a 4096 x 4096 raster, first point id 1000, unit scales), then an empty record.
 std::string mapInfoBody(int requestId, int mapId, const std::vector<LayerOutline>& layers, bool withHeader);
 
-// A field of a record the client sent: its type and value (numbers in decimal, strings in UTF-8).
+// A field of a record the client sent: its name, type and value (numbers in decimal, strings and doubles as the
+// client's text in UTF-8; an array's text is its element count). A record keeps its fields and an array its
+// elements in order (an element of a record array is a record Value with the array's name).
 struct Value {
     int type = 0;
     std::string text;
+    std::string name;
+    std::vector<Value> fields;
+    std::vector<Value> elements;
+    // The field of a record by name (the first one), null when absent.
+    const Value* field(const std::string& fieldName) const;
 };
 
 // One request frame as the peer parsed it.
@@ -67,6 +74,8 @@ struct Frame {
     std::vector<int> layerBits;  // 20008, 20016: the bytes; -1 alone: none given
     std::map<std::string, Value> record;  // 20011, 20015, 10042: the top-level fields
     std::map<std::string, Value> params;  // 10042
+    std::vector<Value> fields;            // 20011, 20015, 10042: the record's fields in order, nested ones kept
+    std::vector<Value> paramFields;       // 10042
     // 20005: -2, or -3 when the area carries a scale; the rectangle (left, top, right, bottom), metres per
     // pixel, and per layer the option byte and the level byte (-2: layer not wanted).
     int areaKind = 0;

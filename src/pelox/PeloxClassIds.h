@@ -1,0 +1,7 @@
+// Class ids of the map service client.
+#pragma once
+
+enum {
+    OID_PELOXCLIENT = 1201,
+    OID_UCCOMPONENT = 1209,
+};

@@ -1,0 +1,478 @@
+// test-labels: threads
+// The map service client against the scripted map service over loopback: connection, authentication answers, the
+// service map, usage statistics, records sent without a request and the client thread.
+#include <chrono>
+#include <thread>
+
+#include "mbase/Vector.h"
+#include "mwt/SkinRP.h"
+#include "pelox/PeloxClient.h"
+#include "platform/os/Clock.h"
+#include "support/AnswerRecords.h"
+#include "support/Within.h"
+#include "PeloxFixture.h"
+
+namespace {
+
+using answerrecords::Node;
+namespace ar = answerrecords;
+
+std::string text(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+class PeloxClientTest : public PeloxFixture {
+protected:
+    // Panel, service, client; connected and the map open.
+    void connectAndOpen()
+    {
+        openClientPanel();
+        startService();
+        makeClient();
+        connectClient();
+        ASSERT_TRUE(waitMapOpen());
+    }
+    // The value of key among a log entry's pairs ("" when absent).
+    static std::string valueOf(const mapservice::LogEntry& e, const std::string& key)
+    {
+        for (const auto& kv : e.values)
+            if (kv.first == key)
+                return kv.second;
+        return "";
+    }
+    static std::vector<std::string> keysOf(const mapservice::LogEntry& e)
+    {
+        std::vector<std::string> keys;
+        for (const auto& kv : e.values)
+            keys.push_back(kv.first);
+        return keys;
+    }
+};
+
+TEST_F(PeloxClientTest, ConnectChecksAuthenticatesOpensTheMapAndSendsStatistics)
+{
+    connectAndOpen();
+    EXPECT_EQ((std::vector<int>{PeloxClient::STATE_CONNECTING, PeloxClient::STATE_CONNECTED, 0}), states.seen());
+    ASSERT_TRUE(connectRequest->waitProcessed(5000));
+    EXPECT_EQ(0, connectRequest->status);
+    ASSERT_TRUE(service.waitLogs(3, 5000));
+
+    const std::vector<mapservice::GenericCall> calls = service.calls();
+    ASSERT_GE(calls.size(), 5u);
+    // The version check first, in the service wrapper under the agent's address.
+    const mapservice::GenericCall& versionCheck = calls[0];
+    EXPECT_EQ(text(peloxtest::agent()), versionCheck.name);
+    ASSERT_TRUE(versionCheck.wrapped);
+    EXPECT_EQ("PeloxAuthenticationService", versionCheck.service);
+    EXPECT_EQ("checkPeloxMobileClientVersion", versionCheck.method);
+    const std::vector<std::pair<std::string, int>> wrapper{{"CustomerID", 6}, {"ClientID", 6}, {"RequestID", 6},
+                                                           {"AuthenticationKey", 6}, {"service", 6}, {"method", 6},
+                                                           {"CheckPeloxMobileClientVersionRequest", 0}};
+    ASSERT_EQ(wrapper.size(), versionCheck.fields.size());
+    for (size_t i = 0; i < wrapper.size(); ++i) {
+        EXPECT_EQ(wrapper[i].first, versionCheck.fields[i].name) << i;
+        EXPECT_EQ(wrapper[i].second, versionCheck.fields[i].type) << i;
+    }
+    EXPECT_EQ("M-1", versionCheck.fields[0].text);
+    EXPECT_EQ("S-1", versionCheck.fields[1].text);
+    const std::vector<std::pair<std::string, std::string>> request{
+        {"Major", "2"}, {"Minor", "1"}, {"Bugfix", "0"}, {"Build", "77"}, {"AppID", "app-9"}};
+    ASSERT_EQ(request.size(), versionCheck.request()->fields.size());
+    for (size_t i = 0; i < request.size(); ++i) {
+        EXPECT_EQ(request[i].first, versionCheck.request()->fields[i].name);
+        EXPECT_EQ(request[i].second, versionCheck.request()->fields[i].text);
+    }
+
+    // Then the authentication record: 26 unnamed fields by position, under "/peloxagent".
+    const mapservice::GenericCall& auth = calls[1];
+    EXPECT_TRUE(auth.authentication);
+    EXPECT_EQ("", service.authenticationProblem());
+    EXPECT_EQ(text(peloxtest::agent()) + "/peloxagent", auth.name);
+    EXPECT_EQ("M-1", auth.fields[0].text);
+    EXPECT_EQ("S-1", auth.fields[1].text);
+    EXPECT_EQ("4711", auth.fields[21].text);
+    EXPECT_EQ("app-9", auth.fields[23].text);
+
+    // The usage statistics: "load", "maplet", "ready", each with the client's own pairs at the end.
+    const std::vector<mapservice::LogEntry> logs = service.logs();
+    ASSERT_EQ(3u, logs.size());
+    EXPECT_EQ("load", logs[0].key);
+    EXPECT_EQ((std::vector<std::string>{"smid", "mid", "sid", "ts", "peloxversion"}), keysOf(logs[0]));
+    EXPECT_EQ("SM-1", valueOf(logs[0], "smid"));
+    EXPECT_EQ("maplet", logs[1].key);
+    EXPECT_EQ("ready", logs[2].key);
+    EXPECT_EQ((std::vector<std::string>{"status", "bytesin", "bytesout", "osname", "osver", "peloxversion", "smid",
+                                        "mid", "sid", "ts", "peloxversion"}),
+              keysOf(logs[2]));
+    EXPECT_EQ("0|0||", valueOf(logs[2], "status"));
+    EXPECT_GT(std::stoll(valueOf(logs[2], "bytesin")), 0);
+    EXPECT_GT(std::stoll(valueOf(logs[2], "bytesout")), 0);
+    EXPECT_EQ("app-9", valueOf(logs[2], "peloxversion"));
+    EXPECT_GT(std::stoll(valueOf(logs[2], "ts")), 1000000000000LL);
+
+    // The service map named by the answer, opened live ("persistenceDuration" 0).
+    EXPECT_EQ(u"city_test", std::u16string(client->getMapName().c_str()));
+    EXPECT_EQ(1, service.openCount());
+    EXPECT_TRUE(client->isConnected());
+    // Answered log requests are no longer held.
+    EXPECT_TRUE(within5s([&] { return client->getPendingLogRequests() == 0; }));
+    // The map component heard that the client connected.
+    ASSERT_NE(nullptr, mrc());
+    EXPECT_EQ(1, mrc()->connected());
+}
+
+TEST_F(PeloxClientTest, TheMapExtentComesFromTheAnswerInRasterUnits)
+{
+    // The served map: world x = raster x * 0.001 + 600, world y = (4096 - raster y) * 0.001 + 3000.
+    service.authentication.extent[0] = 601.0;
+    service.authentication.extent[1] = 3002.0;
+    connectAndOpen();
+    Rectangle* extent = client->getMapExtent();
+    ASSERT_NE(nullptr, extent);
+    EXPECT_EQ(1000, extent->x);
+    EXPECT_EQ(2096, extent->y);
+    // The extent is kept: a later answer does not move the home extent.
+    EXPECT_EQ(extent, client->getMapExtent());
+}
+
+TEST_F(PeloxClientTest, WithoutExtentTheWholeMapIsTheExtent)
+{
+    service.authentication.withExtent = false;
+    connectAndOpen();
+    Rectangle* extent = client->getMapExtent();
+    ASSERT_NE(nullptr, extent);
+    EXPECT_EQ(0, extent->x);
+    EXPECT_EQ(0, extent->y);
+    EXPECT_EQ(4096, extent->width);
+    EXPECT_EQ(4096, extent->height);
+}
+
+struct PersistenceRow {
+    const char* name;
+    const char16_t* value;
+    int openValue;
+};
+
+class PersistenceTest : public PeloxClientTest, public ::testing::WithParamInterface<PersistenceRow> {};
+
+TEST_P(PersistenceTest, PersistenceDurationChoosesTheOpenMode)
+{
+    const PersistenceRow& row = GetParam();
+    openClientPanel("", row.value);
+    startService();
+    makeClient(false);
+    connectClient();
+    ASSERT_TRUE(within5s([&] { return service.openCount() == 1; }));
+    int openValue = -1;
+    for (const vorlinkpeer::Frame& f : peer->frames())
+        if (f.id == 20011)
+            openValue = f.openValue;
+    // Live maps open with 0, kept ones with their duration.
+    EXPECT_EQ(row.openValue, openValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PersistenceTest,
+                         ::testing::Values(PersistenceRow{"ZeroOpensLive", u"0", 0},
+                                           PersistenceRow{"ADurationKeepsTheMap", u"86400", 86400},
+                                           PersistenceRow{"MissingCountsAsAMonth", nullptr, 2592000}),
+                         [](const ::testing::TestParamInfo<PersistenceRow>& info) { return info.param.name; });
+
+TEST_F(PeloxClientTest, WithoutSessionTheClientIsOfflineAndOpensTheStoredMap)
+{
+    openClientPanel();
+    makeClient();
+    connectClient();
+    EXPECT_EQ(PeloxClient::STATE_OFFLINE, client->getState());
+    ASSERT_TRUE(connectRequest->isProcessed());
+    EXPECT_EQ(0, connectRequest->status);
+    // Mode 2 opens the stored map without the protocol client; there is none stored here.
+    client->openMap(nullptr);
+    ASSERT_TRUE(within5s([&] { return states.saw(PeloxClient::STATE_MAP_NOT_OPENED); }));
+    EXPECT_EQ(std::string::npos, logText().find("No MCLIENT::MSession"));
+    EXPECT_NE(std::string::npos, logText().find("map not opened"));
+}
+
+struct AuthenticationRow {
+    const char* name;
+    ar::Authentication answer;
+    bool serviceFound;
+    int state;
+    std::string log;
+};
+
+ar::Authentication authentication(int status, int fieldCount, bool wrongTypes, const std::u16string& mapName)
+{
+    ar::Authentication a;
+    a.status = status;
+    a.fieldCount = fieldCount;
+    a.wrongTypes = wrongTypes;
+    a.mapName = mapName;
+    return a;
+}
+
+class AuthenticationTest : public PeloxClientTest, public ::testing::WithParamInterface<AuthenticationRow> {};
+
+TEST_P(AuthenticationTest, AnswerSetsItsState)
+{
+    const AuthenticationRow& row = GetParam();
+    service.authentication = row.answer;
+    // An answer under a service that was not found comes as a record to the authentication's name.
+    service.silentAuthentication = !row.serviceFound;
+    openClientPanel();
+    startService();
+    makeClient(false);
+    connectClient();
+    ASSERT_TRUE(service.waitCalls(1, 5000));
+    if (!row.serviceFound)
+        ASSERT_TRUE(service.push(ar::authenticationAnswer(row.answer), u"", false));
+    if (row.state != PeloxClient::STATE_CONNECTING) {
+        ASSERT_TRUE(within5s([&] { return states.saw(row.state); }));
+        EXPECT_NE(std::string::npos, logText().find(row.log));
+    } else {
+        // Taken by the client thread and dropped there.
+        ASSERT_TRUE(within5s([&] { return client->getAnswerCount() == 1; }));
+    }
+    EXPECT_EQ(row.state, client->getState());
+    if (row.state == PeloxClient::STATE_REFUSED)
+        EXPECT_EQ(u"Account inactive", std::u16string(client->getStatusText().c_str()));
+    EXPECT_EQ(0, service.openCount());
+    // No log line carries the agent's address or the identities.
+    EXPECT_EQ(std::string::npos, logText().find("127.0.0.1/services"));
+    EXPECT_EQ(std::string::npos, logText().find("M-1"));
+    EXPECT_EQ(std::string::npos, logText().find("S-1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AuthenticationTest,
+    ::testing::Values(
+        AuthenticationRow{"InactivityRefusesWithItsText", authentication(-2, 16, false, u"Account inactive"), true,
+                          PeloxClient::STATE_REFUSED, "received inactivity answer for MID, text: Account inactive"},
+        AuthenticationRow{"AnErrorAnswer", authentication(-3, 16, false, u"x"), true, PeloxClient::STATE_ERROR,
+                          "PeloxClient: received error answer"},
+        AuthenticationRow{"NoSuchService", authentication(1, 16, false, u"x"), false, PeloxClient::STATE_NO_SERVICE,
+                          "PeloxClient: service not available: "},
+        AuthenticationRow{"AnotherStatusGoesToTheClientThread", authentication(5, 16, false, u"x"), true,
+                          PeloxClient::STATE_CONNECTING, ""},
+        AuthenticationRow{"AStatusThatIsNoByteCountsAsAbsent", authentication(1, 16, true, u"x"), true,
+                          PeloxClient::STATE_CONNECTING, ""},
+        AuthenticationRow{"NoFieldsAtAll", authentication(1, 0, false, u"x"), true, PeloxClient::STATE_CONNECTING,
+                          ""}),
+    [](const ::testing::TestParamInfo<AuthenticationRow>& info) { return info.param.name; });
+
+TEST_F(PeloxClientTest, AShortAcceptedAnswerConnectsWithoutReadingMissingFields)
+{
+    service.authentication = authentication(1, 2, false, u"");
+    openClientPanel();
+    startService();
+    makeClient(false);
+    connectClient();
+    ASSERT_TRUE(within5s([&] { return states.saw(PeloxClient::STATE_CONNECTED); }));
+    // The map name was not in the answer: the (empty) parameter stays.
+    EXPECT_EQ(u"", std::u16string(client->getMapName().c_str()));
+}
+
+struct CopyrightRow {
+    const char* name;
+    std::u16string answered;
+    std::string skin;
+    std::u16string shown;
+};
+
+class CopyrightTest : public PeloxClientTest, public ::testing::WithParamInterface<CopyrightRow> {};
+
+TEST_P(CopyrightTest, CopyrightComesFromTheAnswerOrTheSkin)
+{
+    const CopyrightRow& row = GetParam();
+    service.authentication.copyright = row.answered;
+    openClientPanel(row.skin);
+    startService();
+    makeClient(false);
+    connectClient();
+    ASSERT_TRUE(waitMapOpen());
+    EXPECT_EQ(row.shown, copyrightText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CopyrightTest,
+    ::testing::Values(CopyrightRow{"TheAnswersField15", u"(c) Answer maps", "COPYRIGHT_city=(c) Skin maps\n",
+                                   u"(c) Answer maps"},
+                      CopyrightRow{"TheSkinByTheMapsPrefix", u"", "COPYRIGHT_city=(c) Skin maps\n", u"(c) Skin maps"},
+                      CopyrightRow{"Neither", u"", "", u""}),
+    [](const ::testing::TestParamInfo<CopyrightRow>& info) { return info.param.name; });
+
+TEST_F(PeloxClientTest, RecordsWithoutRequestGoToTheNamedComponentOnTheClientThread)
+{
+    connectAndOpen();
+    peloxtest::PushTarget* target = pushTarget();
+    ASSERT_NE(nullptr, target);
+    const Node command = ar::record(u"showObject", {ar::stringField(u"id", u"p1"), ar::intField(u"level", 3)});
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"PUSHTARGET", command)));
+    ASSERT_TRUE(within5s([&] { return target->count() == 1; }));
+    const peloxtest::PushTarget::Seen seen = target->at(0);
+    EXPECT_EQ(u"PeloxClient", seen.thread);
+    EXPECT_EQ((std::vector<std::u16string>{u"answerCode", u"empty", u"componentName", u"showObject"}),
+              seen.fieldNames);
+    MGeneric* inner = seen.record->getMGENERIC(3);
+    ASSERT_NE(nullptr, inner);
+    EXPECT_EQ(u"p1", std::u16string(inner->getSTRING(0)));
+    EXPECT_EQ(3, inner->getINT(1));
+
+    // Other statuses: 14 is logged as unknown, 5 is dropped, a missing component is logged.
+    ASSERT_TRUE(service.push(ar::mapCommand(5, u"PUSHTARGET", command)));
+    ASSERT_TRUE(service.push(ar::mapCommand(14, u"PUSHTARGET", command)));
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"NOWHERE", command)));
+    ASSERT_TRUE(within5s([&] { return client->getAnswerCount() == 4; }));
+    EXPECT_EQ(1u, target->count());
+    EXPECT_EQ(1u, logCount("unknown Answer received : 14"));
+    EXPECT_EQ(0u, logCount("unknown Answer received : 5"));
+    EXPECT_EQ(1u, logCount("Component for handling generic messages not set or defined in skin. Comp name: NOWHERE"));
+    EXPECT_EQ(PeloxClient::STATE_CONNECTED, client->getState());
+}
+
+TEST_F(PeloxClientTest, ARecordBeforeTheMapWaitsOnTheClockAndAStopEndsTheWait)
+{
+    openClientPanel();
+    startService();
+    service.holdDescriptions(true);
+    plat::TestClock::set(1700000000000LL, 1000000);
+    makeClient();
+    connectClient();
+    ASSERT_TRUE(within5s([&] { return service.openCount() == 1; }));
+    peloxtest::PushTarget* target = pushTarget();
+    const Node command = ar::record(u"cmd", {ar::intField(u"n", 1)});
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"PUSHTARGET", command)));
+    // Held while the map is not open and the clock stands.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(0u, target->count());
+    plat::TestClock::advance(client->mapWaitMs);
+    ASSERT_TRUE(within5s([&] { return target->count() == 1; }));
+
+    // A second record waits again; deleting the client ends the wait at once and frees the record.
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"PUSHTARGET", command)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto before = std::chrono::steady_clock::now();
+    delete client;
+    client = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_EQ(1u, target->count());
+    plat::TestClock::clear();
+    service.answerHeldDescriptions();
+}
+
+TEST_F(PeloxClientTest, StopThreadEndsTheThreadAndLogsHowLongItTook)
+{
+    connectAndOpen();
+    client->stopThread(true);
+    EXPECT_NE(std::string::npos, logText().find("#DEBUG# PeloxClient thread shutdown pending..."));
+    EXPECT_NE(std::string::npos, logText().find("#DEBUG# PeloxClient thread shutdown takes [msec]: "));
+    // Records that come later stay with the stopped client until it goes.
+    const ar::Node command = ar::record(u"cmd", {ar::intField(u"n", 1)});
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"PUSHTARGET", command)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(0u, pushTarget()->count());
+    EXPECT_EQ(0, client->getAnswerCount());
+}
+
+TEST_F(PeloxClientTest, ServiceCallsWithoutConnectionEndWithNotSent)
+{
+    openClientPanel();
+    makeClient(false);
+    // Never connected: nothing is sent and the request ends.
+    MGenericDescriptor* d = new MGenericDescriptor();
+    d->addField(u"q", MGenericDescriptor::STRING, nullptr);
+    Request* r = new Request();
+    EXPECT_FALSE(client->sendGenericDataToService(String(u"S"), String(u"m"), String(u"Q"), new MGeneric(d, nullptr, 0),
+                                                  r, true));
+    ASSERT_TRUE(r->isProcessed());
+    EXPECT_EQ(PeloxClient::STATUS_NOT_SENT, r->status);
+    r->release();
+}
+
+TEST_F(PeloxClientTest, AuthenticationWithoutSessionEndsWithNotSentAndStateTen)
+{
+    openClientPanel();
+    makeClient(false);
+    Request* r = new Request();
+    EXPECT_EQ(0, client->sendAuthenticationRequest(true, r));
+    ASSERT_TRUE(r->isProcessed());
+    EXPECT_EQ(PeloxClient::STATUS_NOT_SENT, r->status);
+    EXPECT_EQ(PeloxClient::STATE_ERROR, client->getState());
+    EXPECT_TRUE(states.saw(PeloxClient::STATE_ERROR));
+    EXPECT_NE(std::string::npos, logText().find("sendAuthenticationRequest() no session or protocol"));
+    r->release();
+}
+
+TEST_F(PeloxClientTest, ASecondAuthenticationWhileOnePendsSendsNothing)
+{
+    openClientPanel();
+    startService();
+    service.silentAuthentication = true;
+    makeClient(false);
+    connectClient();
+    ASSERT_TRUE(service.waitCalls(1, 5000));
+    EXPECT_EQ(0, client->sendAuthenticationRequest(true, nullptr));
+    EXPECT_NE(std::string::npos, logText().find("NOT sending AuthenticationRequest, since there is already one pending."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(1u, service.calls().size());
+}
+
+TEST_F(PeloxClientTest, AnEmptyAgentSendsNoAuthentication)
+{
+    openClientPanel();
+    startService();
+    client = new PeloxClient(mapPanel, String(), nullptr);
+    connectRequest = new Request();
+    client->connect(String(u"M"), String(u"S"), String(u"SM"), String(u"A"), nullptr, connectRequest);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(service.calls().empty());
+}
+
+TEST_F(PeloxClientTest, DroppedLogRequestsAreCleanedUp)
+{
+    openClientPanel();
+    startService();
+    service.onCall("PeloxAuthenticationService", "log", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    makeClient(false);
+    connectClient();
+    ASSERT_TRUE(service.waitLogs(3, 5000));
+    EXPECT_EQ(3, client->getPendingLogRequests());
+    // The service goes away: the session drops the log requests, which the client lets go of.
+    peer->closeConnection();
+    ASSERT_TRUE(within5s([&] { return client->getPendingLogRequests() == 0; }));
+    // The authentication went with them.
+    EXPECT_FALSE(client->isConnected());
+}
+
+TEST_F(PeloxClientTest, TheMapCommandApiHandsRecordsToTheClientThread)
+{
+    connectAndOpen();
+    // A notifier other than a request hands its record over.
+    ListenerSupport api;
+    api.setListener(client, true);
+    auto envelope = [](int code) {
+        MGenericDescriptor* d = new MGenericDescriptor();
+        d->addField(u"answerCode", MGenericDescriptor::BYTE, nullptr);
+        d->addField(u"empty", MGenericDescriptor::INT, nullptr);
+        d->addField(u"componentName", MGenericDescriptor::STRING, nullptr);
+        MGeneric* record = new MGeneric(d, nullptr, 0);
+        record->setBYTE(0, code);
+        record->setSTRING(2, u"PUSHTARGET");
+        return reinterpret_cast<MWORD>(record);
+    };
+    api.notifyListeners(0, envelope(13), 0, 0, 0, 0);
+    ASSERT_TRUE(within5s([&] { return pushTarget()->count() == 1; }));
+    EXPECT_EQ(u"PeloxClient", pushTarget()->at(0).thread);
+    // Kept statuses other than 13 are unknown here; they are no authentication answers.
+    api.notifyListeners(0, envelope(1), 0, 0, 0, 0);
+    api.notifyListeners(0, envelope(-2), 0, 0, 0, 0);
+    ASSERT_TRUE(within5s([&] { return client->getAnswerCount() == 3; }));
+    EXPECT_EQ(1u, logCount("unknown Answer received : 1\n"));
+    EXPECT_EQ(1u, logCount("unknown Answer received : 254"));
+    EXPECT_EQ(1u, pushTarget()->count());
+    EXPECT_EQ(PeloxClient::STATE_CONNECTED, client->getState());
+    api.setListener(client, false);
+}
+
+} // namespace

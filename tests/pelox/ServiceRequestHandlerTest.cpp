@@ -1,0 +1,464 @@
+// test-labels: threads
+// Service calls: descriptors from field tables, the answer envelope and every way a call ends, against the scripted
+// map service over loopback.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "mbase/Vector.h"
+#include "mwt/SkinRP.h"
+#include "pelox/GenericDataSender.h"
+#include "pelox/ServiceRequestHandler.h"
+#include "support/AnswerRecords.h"
+#include "support/Within.h"
+#include "PeloxFixture.h"
+
+namespace {
+
+namespace ar = answerrecords;
+using D = MGenericDescriptor;
+
+// A call of "TestService"/"find" with a position and a text; completes its caller's request the way the service
+// components do: the answer's "Name" as result text, the handler's status, -11 when dropped, -666 when cancelled.
+class TestCall : public ServiceRequestHandler {
+public:
+    static constexpr ServiceRequestHandler::FieldEntry FIELDS[] = {
+        {u"Position", D::MGENERIC, u"LatLongCoordinate", nullptr},
+        {u"Text", D::STRING, nullptr, nullptr},
+    };
+    TestCall(SessionHolder* holder, PeloxClient* client)
+        : ServiceRequestHandler(holder), client(client), descriptor(buildDescriptor(FIELDS, 2))
+    {
+    }
+    ~TestCall() override
+    {
+        cancel();
+        delete descriptor;
+    }
+    void call(Request* caller, double longitude, double latitude, bool cache = true)
+    {
+        caller->addRef();
+        own.lock();
+        callerRequest = caller;
+        own.unlock();
+        MGeneric* record = new MGeneric(descriptor, nullptr, MGeneric::SHARED_DESCRIPTOR);
+        record->setMGENERIC(0, makeLatLongCoordinate(descriptor->getSubDescriptor(0), longitude, latitude));
+        record->setSTRING(1, u"harbour");
+        client->sendGenericDataToService(String(u"TestService"), String(u"find"), String(u"FindRequest"), record,
+                                         newRequest(), cache);
+    }
+    void answer(MGeneric* response) override
+    {
+        String name;
+        const int at = response->getDescriptor()->indexOf(String(u"Name"));
+        if (at >= 0)
+            name = String(response->getSTRING(at));
+        own.lock();
+        answered = name.c_str();
+        own.unlock();
+        finish(takeCaller(), getStatus(), nullptr);
+    }
+    void onError() override { finish(takeCaller(), getStatus(), nullptr); }
+    void onCancelled(ListenerSupport*, Session*) override { finish(takeCaller(), STATUS_DROPPED, nullptr); }
+    void onDone() override
+    {
+        ++done;
+        finish(takeCaller(), STATUS_CANCELLED, nullptr);
+    }
+    Request* pendingRequest()
+    {
+        lock.lock();
+        Request* r = pending;
+        lock.unlock();
+        return r;
+    }
+    std::u16string answeredName()
+    {
+        own.lock();
+        std::u16string n = answered;
+        own.unlock();
+        return n;
+    }
+    MGenericDescriptor* requestDescriptor() { return descriptor; }
+    int done = 0;
+
+private:
+    Request* takeCaller()
+    {
+        own.lock();
+        Request* r = callerRequest;
+        callerRequest = nullptr;
+        own.unlock();
+        return r;
+    }
+    PeloxClient* client;
+    MGenericDescriptor* descriptor;
+    Mutex own;
+    Request* callerRequest = nullptr;
+    std::u16string answered;
+};
+
+std::u16string fieldName(const D* d, int i) { return d->getName(i)->c_str(); }
+
+TEST(ServiceDescriptorTest, NamedValueDescriptorsHaveTheirFields)
+{
+    struct Row {
+        const char16_t* name;
+        std::vector<std::pair<std::u16string, int>> fields;
+    };
+    const std::vector<Row> rows{
+        {u"Coordinate", {{u"Longitude", D::DOUBLE}, {u"Latitude", D::DOUBLE}}},
+        {u"LatLongCoordinate", {{u"Coordinate", D::MGENERIC}}},
+        {u"ArrayOfPointPoint", {{u"Point", D::MGENERIC}}},
+        {u"Coordinates", {{u"Longitudes", D::DOUBLE_ARR}, {u"Latitudes", D::DOUBLE_ARR}}},
+        {u"LayerID", {{u"LayerID", D::STRING}}},
+        {u"Address",
+         {{u"ID", D::STRING}, {u"HouseNo", D::STRING}, {u"Street", D::STRING}, {u"ZIP", D::STRING}, {u"City", D::STRING},
+          {u"District", D::STRING}, {u"County", D::STRING}, {u"State", D::STRING}, {u"Country", D::STRING}}},
+        {u"KeyValuePair", {{u"key", D::STRING}, {u"value", D::STRING}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name, row.name + std::char_traits<char16_t>::length(row.name)));
+        D* d = ServiceRequestHandler::buildValueDescriptor(String(row.name));
+        ASSERT_NE(nullptr, d);
+        ASSERT_EQ(static_cast<int>(row.fields.size()), d->size());
+        for (int i = 0; i < d->size(); ++i) {
+            EXPECT_EQ(row.fields[i].first, fieldName(d, i));
+            EXPECT_EQ(row.fields[i].second, d->getType(i));
+        }
+        delete d;
+    }
+    // Nesting goes all the way down: a point holds a coordinate record of two doubles.
+    D* points = ServiceRequestHandler::buildValueDescriptor(String(u"ArrayOfPointPoint"));
+    const D* coordinate = points->getSubDescriptor(0)->getSubDescriptor(0);
+    ASSERT_NE(nullptr, coordinate);
+    EXPECT_EQ(u"Latitude", fieldName(coordinate, 1));
+    delete points;
+}
+
+class ServiceDescriptorLogTest : public PeloxFixture {};
+
+TEST_F(ServiceDescriptorLogTest, AnUnknownNameGivesNoDescriptor)
+{
+    EXPECT_EQ(nullptr, ServiceRequestHandler::buildValueDescriptor(String(u"Polygon")));
+    EXPECT_NE(std::string::npos, logText().find("requested an unknown Descriptor, returning zero"));
+}
+
+TEST(ServiceDescriptorTest, TablesBuildTheirDescriptorsInOrder)
+{
+    D* ready = new D();
+    ready->addField(u"x", D::INT, nullptr);
+    const ServiceRequestHandler::FieldEntry table[] = {
+        {u"Query", D::STRING, nullptr, nullptr},
+        {u"Where", D::MGENERIC, u"Address", nullptr},
+        {u"Properties", D::MGENERIC_ARR, u"KeyValuePair", nullptr},
+        {u"Own", D::MGENERIC, nullptr, ready},
+        {u"Count", D::INT, nullptr, nullptr},
+    };
+    D* d = ServiceRequestHandler::buildDescriptor(table, 5);
+    ASSERT_EQ(5, d->size());
+    EXPECT_EQ(u"Where", fieldName(d, 1));
+    EXPECT_EQ(9, d->getSubDescriptor(1)->size());
+    EXPECT_EQ(u"value", fieldName(d->getSubDescriptor(2), 1));
+    EXPECT_EQ(ready, d->getSubDescriptor(3));
+    EXPECT_EQ(D::INT, d->getType(4));
+    delete d;
+
+    D* properties = ServiceRequestHandler::buildPropertiesDescriptor();
+    EXPECT_EQ(u"Properties", fieldName(properties, 0));
+    EXPECT_EQ(D::MGENERIC_ARR, properties->getType(0));
+    EXPECT_EQ(2, properties->getSubDescriptor(0)->size());
+    delete properties;
+    D* pairs = ServiceRequestHandler::buildKeyValuePairDescriptor();
+    EXPECT_EQ(u"KeyValuePair", fieldName(pairs, 0));
+    EXPECT_EQ(nullptr, pairs->getSubDescriptor(0));
+    delete pairs;
+}
+
+TEST(ServiceDescriptorTest, PositionsGoInMinutesOfArcAndPairsInOrder)
+{
+    D* lat = ServiceRequestHandler::buildValueDescriptor(String(u"LatLongCoordinate"));
+    MGeneric* position = ServiceRequestHandler::makeLatLongCoordinate(lat, 8.5, -47.25);
+    MGeneric* inner = position->getMGENERIC(0);
+    ASSERT_NE(nullptr, inner);
+    EXPECT_EQ(510.0, inner->getDOUBLE(0));
+    EXPECT_EQ(-2835.0, inner->getDOUBLE(1));
+    delete position;
+    delete lat;
+
+    D* pair = ServiceRequestHandler::buildValueDescriptor(String(u"KeyValuePair"));
+    const MCHAR* texts[] = {u"lang", u"de", u"country", u"ch"};
+    Vector* pairs = ServiceRequestHandler::makePairs(pair, texts, 2);
+    ASSERT_EQ(2, pairs->size());
+    EXPECT_EQ(u"country", std::u16string(static_cast<MGeneric*>(pairs->elementAt(1))->getSTRING(0)));
+    EXPECT_EQ(u"ch", std::u16string(static_cast<MGeneric*>(pairs->elementAt(1))->getSTRING(1)));
+    pairs->removeAllElements(true);
+    delete pairs;
+    delete pair;
+}
+
+TEST(ServiceDescriptorTest, FieldsAreFoundByTypeAndNameIgnoringCase)
+{
+    D* d = new D();
+    d->addField(u"Result", D::STRING, nullptr);
+    d->addField(u"RESULT", D::MGENERIC, ServiceRequestHandler::buildValueDescriptor(String(u"Coordinate")));
+    MGeneric* record = new MGeneric(d, nullptr, 0);
+    record->setMGENERIC(1, new MGeneric(d->getSubDescriptor(1), nullptr, MGeneric::SHARED_DESCRIPTOR));
+    const MCHAR* names[] = {u"answer", u"result"};
+    EXPECT_EQ(1, ServiceRequestHandler::findField(record, D::MGENERIC, names, 2));
+    EXPECT_EQ(0, ServiceRequestHandler::findField(record, D::STRING, names, 2));
+    EXPECT_EQ(-1, ServiceRequestHandler::findField(record, D::INT, names, 2));
+    EXPECT_EQ(record->getMGENERIC(1), ServiceRequestHandler::getRecordByNames(record, D::MGENERIC, names, 2));
+    Vector records(2);
+    MGeneric empty(nullptr, nullptr, 0);
+    records.addElement(&empty);
+    records.addElement(record);
+    EXPECT_EQ(record->getMGENERIC(1), ServiceRequestHandler::findInRecords(&records, D::MGENERIC, names, 2));
+    records.removeAllElements(false);
+    delete record;
+}
+
+class ServiceCallTest : public PeloxFixture {
+protected:
+    void connect()
+    {
+        openClientPanel();
+        startService();
+        makeClient(false);
+        connectClient();
+        ASSERT_TRUE(within5s([&] { return states.saw(PeloxClient::STATE_CONNECTED); }));
+        call = new TestCall(mapPanel->sessionHolder, client);
+    }
+    void TearDown() override
+    {
+        delete call;
+        call = nullptr;
+        PeloxFixture::TearDown();
+    }
+    // The service's "find" calls so far.
+    std::vector<mapservice::GenericCall> finds()
+    {
+        std::vector<mapservice::GenericCall> out;
+        for (const mapservice::GenericCall& c : service.calls())
+            if (c.method == "find")
+                out.push_back(c);
+        return out;
+    }
+    TestCall* call = nullptr;
+};
+
+TEST_F(ServiceCallTest, TheCallLeavesInTheWrapperWithItsPositionInMinutes)
+{
+    connect();
+    Request* caller = new Request();
+    call->call(caller, 8.5, 47.0);
+    ASSERT_TRUE(within5s([&] { return finds().size() == 1; }));
+    const mapservice::GenericCall c = finds()[0];
+    EXPECT_EQ(std::string(peloxtest::agent(), peloxtest::agent() + std::char_traits<char16_t>::length(peloxtest::agent())),
+              c.name);
+    EXPECT_EQ("TestService", c.service);
+    EXPECT_EQ("FindRequest", c.fields[6].name);
+    const vorlinkpeer::Value* position = c.request()->field("Position");
+    ASSERT_NE(nullptr, position);
+    const vorlinkpeer::Value* coordinate = position->field("Coordinate");
+    ASSERT_NE(nullptr, coordinate);
+    ASSERT_NE(nullptr, coordinate->field("Longitude"));
+    EXPECT_EQ(510.0, std::stod(coordinate->field("Longitude")->text));
+    EXPECT_EQ(2820.0, std::stod(coordinate->field("Latitude")->text));
+    EXPECT_EQ("harbour", c.request()->field("Text")->text);
+    call->cancel();
+    ASSERT_TRUE(caller->isProcessed());
+    caller->release();
+}
+
+TEST_F(ServiceCallTest, WrapperDescriptorsAreCachedByTheRequestDescriptor)
+{
+    connect();
+    for (int i = 0; i < 3; ++i) {
+        Request* caller = new Request();
+        call->call(caller, 1.0, 2.0, i < 2);
+        call->cancel();
+        caller->release();
+    }
+    // Two cached calls share one wrapper; the uncached one keeps none.
+    EXPECT_EQ(1, client->getCachedWrappers());
+    TestCall other(mapPanel->sessionHolder, client);
+    Request* caller = new Request();
+    other.call(caller, 1.0, 2.0);
+    other.cancel();
+    caller->release();
+    EXPECT_EQ(2, client->getCachedWrappers());
+    ASSERT_TRUE(within5s([&] { return finds().size() == 4; }));
+    for (const mapservice::GenericCall& c : finds())
+        EXPECT_EQ("FindRequest", c.fields[6].name);
+}
+
+struct EndRow {
+    const char* name;
+    // What the service does.
+    mapservice::Reply::Kind kind;
+    std::u16string responseName;
+    bool serviceFound;
+    bool shortEnvelope;
+    // The caller's status, and the log line the handler writes.
+    int status;
+    std::string log;
+};
+
+class CallEndTest : public ServiceCallTest, public ::testing::WithParamInterface<EndRow> {};
+
+TEST_P(CallEndTest, EveryWayACallEndsEndsTheCallersRequest)
+{
+    const EndRow& row = GetParam();
+    connect();
+    service.onCall("TestService", "find", [row](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = row.kind;
+        r.response = ar::record(row.responseName, {ar::stringField(u"Name", u"Harbour Road")});
+        r.serviceFound = row.serviceFound;
+        r.shortEnvelope = row.shortEnvelope;
+        return r;
+    });
+    Request* caller = new Request();
+    call->call(caller, 8.5, 47.0);
+    if (row.kind == mapservice::Reply::SILENT) {
+        ASSERT_TRUE(within5s([&] { return finds().size() == 1; }));
+        Request* protocol = call->pendingRequest();
+        ASSERT_NE(nullptr, protocol);
+        protocol->addRef();
+        EXPECT_FALSE(caller->isProcessed());
+        call->cancel();
+        // The protocol request ends as cancelled (0), the caller's with -666.
+        EXPECT_TRUE(protocol->isProcessed());
+        EXPECT_EQ(0, protocol->status);
+        protocol->release();
+    }
+    ASSERT_TRUE(caller->waitProcessed(5000));
+    EXPECT_EQ(row.status, caller->status);
+    if (row.status == ServiceRequestHandler::STATUS_ANSWERED)
+        EXPECT_EQ(u"Harbour Road", call->answeredName());
+    if (!row.log.empty())
+        EXPECT_NE(std::string::npos, logText().find(row.log));
+    caller->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CallEndTest,
+    ::testing::Values(
+        EndRow{"Answered", mapservice::Reply::ANSWER, u"response", true, false, 1, ""},
+        EndRow{"ResponseInAnotherCase", mapservice::Reply::ANSWER, u"Response", true, false, 1, ""},
+        EndRow{"SixFieldsOnly", mapservice::Reply::ANSWER, u"response", true, true, -1,
+               "ServiceRequestHandler::call error: serviceFound=1 size=6"},
+        EndRow{"ServiceNotFound", mapservice::Reply::ANSWER, u"response", false, false, -1,
+               "ServiceRequestHandler::call error: serviceFound=0 size=7"},
+        EndRow{"AnotherFieldName", mapservice::Reply::ANSWER, u"result", true, false, -1,
+               "ServiceRequestHandler::call error: serviceFound=1 size=7"},
+        EndRow{"DroppedBySession", mapservice::Reply::DROP, u"response", true, false, -11, ""},
+        EndRow{"CancelledByTheCaller", mapservice::Reply::SILENT, u"response", true, false, -666, ""}),
+    [](const ::testing::TestParamInfo<EndRow>& info) { return info.param.name; });
+
+TEST_F(ServiceCallTest, ACallThatCannotLeaveEndsWithNotSent)
+{
+    openClientPanel();
+    makeClient(false);
+    call = new TestCall(mapPanel->sessionHolder, client);
+    Request* caller = new Request();
+    call->call(caller, 1.0, 1.0);
+    ASSERT_TRUE(caller->isProcessed());
+    EXPECT_EQ(PeloxClient::STATUS_NOT_SENT, caller->status);
+    caller->release();
+}
+
+class Forwarder : public GenericDataSender {
+public:
+    bool receiveRecord(MGeneric*) override { return false; }
+};
+
+TEST_F(ServiceCallTest, TheSenderFaceForwardsToItsClient)
+{
+    connect();
+    Forwarder sender;
+    D* d = new D();
+    d->addField(u"x", D::INT, nullptr);
+    // Without a client nothing leaves and the request ends.
+    Request* alone = new Request();
+    EXPECT_FALSE(sender.sendGenericDataToService(String(u"S"), String(u"m"), String(u"Q"),
+                                                 new MGeneric(d, nullptr, MGeneric::SHARED_DESCRIPTOR), alone, false));
+    EXPECT_EQ(PeloxClient::STATUS_NOT_SENT, alone->status);
+    alone->release();
+    sender.setClient(client);
+    Request* sent = new Request();
+    EXPECT_TRUE(sender.sendGenericDataToService(String(u"S"), String(u"m"), String(u"Q"),
+                                                new MGeneric(d, nullptr, MGeneric::SHARED_DESCRIPTOR), sent, false));
+    ASSERT_TRUE(within5s([&] {
+        for (const mapservice::GenericCall& c : service.calls())
+            if (c.service == "S" && c.method == "m")
+                return true;
+        return false;
+    }));
+    sent->setProcessed(0, nullptr);
+    sent->release();
+    delete d;
+}
+
+TEST_F(ServiceCallTest, CancelWithoutACallStillEndsIt)
+{
+    openClientPanel();
+    makeClient(false);
+    call = new TestCall(mapPanel->sessionHolder, client);
+    call->cancel();
+    EXPECT_EQ(1, call->done);
+}
+
+// Answers complete on the session's thread while the UI thread holds the widget tree's lock and sends further
+// calls. The callers' listeners count on the completing thread without the tree's lock: with the request's listener
+// lock held through a notification, a listener that took it would close a cycle with every send made under it.
+class CountingListener : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        ++heard;
+        return 0;
+    }
+    std::atomic<int> heard{0};
+};
+
+TEST_F(ServiceCallTest, AnswersCompleteWhileTheUiThreadHoldsTheTreeAndSends)
+{
+    connect();
+    service.onCall("TestService", "find", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.response = ar::record(u"response", {ar::stringField(u"Name", u"x")});
+        return r;
+    });
+    CountingListener listener;
+    constexpr int CALLS = 20;
+    std::vector<std::unique_ptr<TestCall>> calls;
+    std::vector<Request*> callers;
+    for (int round = 0; round < 2; ++round) {
+        // Listeners join before the tree's lock is taken (a request's listener lock comes first).
+        const size_t first = callers.size();
+        for (int i = 0; i < CALLS / 2; ++i) {
+            calls.emplace_back(new TestCall(mapPanel->sessionHolder, client));
+            callers.push_back(new Request());
+            callers.back()->setListener(&listener, true);
+        }
+        // The tree's lock, then the calls' own locks and the protocol lock, while earlier answers arrive.
+        panel->lock();
+        for (size_t i = first; i < callers.size(); ++i)
+            calls[i]->call(callers[i], 1.0 * static_cast<double>(i), 2.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        panel->unlock();
+    }
+    for (Request* caller : callers)
+        EXPECT_TRUE(caller->waitProcessed(5000));
+    EXPECT_TRUE(within5s([&] { return listener.heard.load() == CALLS; }));
+    calls.clear();
+    for (Request* caller : callers) {
+        caller->setListener(&listener, false);
+        caller->release();
+    }
+}
+
+} // namespace
