@@ -423,6 +423,8 @@ bool MapletPanel::stopStoreThread()
 {
     if (!storeThread)
         return true;
+    if (canvasStuck)
+        return false;
     if (!storeThread->stop(closeWaitMs)) {
         logError(String(u"MapletPanel: store thread did not stop"));
         return false;
@@ -463,7 +465,11 @@ void MapletPanel::detachMapEntries()
     for (int i = 0; i < canvas->mapEntries.size(); ++i)
         entries.push_back(canvas->mapEntries[i]);
     canvas->lock.unlock();
-    canvas->shutdown();
+    if (!canvas->shutdown()) {
+        logError(String(u"MapletPanel: the canvas does not let go of its maps, they are kept"));
+        canvasStuck = true;
+        return;
+    }
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         delete *it;
 }
@@ -485,8 +491,12 @@ void MapletPanel::releaseMap(VLKPMap* map, Request* closing)
     }
     if (map->instanceof(PersistentPMap::OID_PERSISTENTPMAP) && !stopStoreThread())
         free = false;
+    // A stuck render thread may still paint with the painter and read the map.
+    if (canvasStuck)
+        free = false;
     maplet->lock.lock();
-    delete maplet->painter;
+    if (!canvasStuck)
+        delete maplet->painter;
     maplet->painter = nullptr;
     if (free)
         delete map;

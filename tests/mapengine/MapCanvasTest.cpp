@@ -9,6 +9,8 @@
 #include "mawt/Image.h"
 #include "mutil/Trigger.h"
 #include "platform/os/Clock.h"
+#include "support/BlockedThread.h"
+#include "support/Within.h"
 
 using namespace canvastest;
 
@@ -71,8 +73,10 @@ public:
     explicit ViewTap(DotPainter& p) : painter(p) {}
     int notification(ListenerSupport*, MWORD code, MWORD v, MWORD, MWORD, MWORD, MWORD) override
     {
-        if (code == 1)
+        if (code == 1) {
             painter.current = reinterpret_cast<MapTransform*>(v);
+            renderThread = Thread::currentThreadID();
+        }
         // After a draw the thread holds no lock: a test can hold it there while it queues commands.
         if (code == 2 && gate)
             gate->pass();
@@ -80,6 +84,7 @@ public:
     }
     DotPainter& painter;
     Gate* gate = nullptr;
+    std::atomic<uint32_t> renderThread{0};
 };
 
 // A canvas object of a square of screen pixels, hit inside it.
@@ -241,6 +246,30 @@ TEST_F(MapCanvasTest, AViewSetOnAStoppedCanvasCompletesAtOnce)
     EXPECT_TRUE(p->waitProcessed(0));
     EXPECT_EQ(p->status, -1);
     p->release();
+}
+
+// A repaint pushed while the ending render thread closes its pipe: it lands before the close and is completed, or
+// after it and is refused; either way its waiter learns it. The test holds the pipe's lock until the thread waits
+// for it on its way out, then pushes.
+TEST_F(MapCanvasTest, ACommandPushedAsThePipeClosesIsCompleted)
+{
+    Gate gate;
+    int before = 0;
+    ASSERT_NO_FATAL_FAILURE(makeCanvasHeldInDraw(gate, before));
+    // A stop without a command: the thread leaves as soon as it finds the pipe empty.
+    canvas->Thread::requestStop();
+    canvas->commands.lockAndPeek();
+    gate.release();
+    bool reached = within5s([&] { return gate.left >= before + 1 && blockedOnALock(tap.renderThread); });
+    Request* late = new Request();
+    canvas->repaint(late);
+    canvas->commands.unlock();
+    EXPECT_TRUE(reached);
+    ASSERT_TRUE(canvas->join(5000));
+    EXPECT_TRUE(late->isProcessed());
+    EXPECT_EQ(late->status, -1);
+    if (late->isProcessed())
+        late->release();
 }
 
 TEST_F(MapCanvasTest, HitsRunFromTheTopObjectsDownThroughTheLevelsToTheMap)
