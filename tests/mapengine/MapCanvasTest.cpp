@@ -413,8 +413,7 @@ TEST_F(MapCanvasTest, APaintTriggerDrivesTheViewUntilItEnds)
     PanTrigger trigger;
     canvas->setPaintTrigger(&trigger);
     // The trigger's last view becomes the canvas's view, drawn once more in full.
-    for (int i = 0; i < 400 && canvas->getDrawCount() < draws + 4; i++)
-        Thread::sleep(10);
+    ASSERT_TRUE(within5s([&] { return canvas->getDrawCount() >= draws + 4; }));
     ASSERT_EQ(redraw(), 0);
     EXPECT_EQ(trigger.calls, 4);
     MapTransform* end = canvas->getMapView();
@@ -455,9 +454,7 @@ TEST_F(MapCanvasTest, AFrozenCanvasRedrawsQuicklyOnItsTimeOut)
     // Past it, the tick redraws.
     plat::TestClock::advance(11);
     canvas->onTrigger();
-    for (int i = 0; i < 400 && canvas->getDrawCount() == draws; i++)
-        Thread::sleep(10);
-    ASSERT_GT(canvas->getDrawCount(), draws);
+    ASSERT_TRUE(within5s([&] { return canvas->getDrawCount() > draws; }));
     EXPECT_EQ(painter.quick.back(), 3);
     canvas->freeze(false, 0, 0);
     EXPECT_EQ(events.codes(8).size(), 1u);
@@ -483,9 +480,7 @@ TEST_F(MapCanvasTest, TheOwnersTriggerRedrawsAFrozenCanvas)
     ASSERT_EQ(redraw(), 0);
     // Every 200 ms past the time-out the trigger asks for a quick redraw, without anyone setting a view.
     int64_t draws = canvas->getDrawCount();
-    for (int i = 0; i < 500 && canvas->getDrawCount() < draws + 2; i++)
-        Thread::sleep(10);
-    EXPECT_GE(canvas->getDrawCount(), draws + 2);
+    EXPECT_TRUE(within5s([&] { return canvas->getDrawCount() >= draws + 2; }));
     EXPECT_EQ(painter.quick.back(), 2);
     // The canvas leaves the trigger before it dies.
     delete canvas;
@@ -523,9 +518,7 @@ TEST_F(MapCanvasTest, LayerUpdatesRepaintUntilShutdown)
     ASSERT_EQ(redraw(), 0);
     int64_t draws = canvas->getDrawCount();
     addPoint(map, 7, 100, 100, "corner");
-    for (int i = 0; i < 400 && canvas->getDrawCount() == draws; i++)
-        Thread::sleep(10);
-    EXPECT_GT(canvas->getDrawCount(), draws);
+    EXPECT_TRUE(within5s([&] { return canvas->getDrawCount() > draws; }));
     canvas->shutdown();
     EXPECT_EQ(events.count(6), 1u);
     EXPECT_EQ(canvas->getMapEntry(0), nullptr);
