@@ -113,14 +113,18 @@ MapletPanel::~MapletPanel()
     }
     // The render thread ends before the widgets go: map widgets that it tells about drawn views repaint
     // themselves from it. The map widgets then leave the canvas and its listeners while both still exist.
+    bool canvasStopped = true;
     if (maplet && maplet->canvas) {
         maplet->canvas->requestStop();
-        maplet->canvas->join(CANVAS_STOP_MS);
+        canvasStopped = maplet->canvas->join(CANVAS_STOP_MS);
     }
     while (createdChildren.size() > 0)
         deleteChild(static_cast<MWTComponent*>(createdChildren.lastElement()));
     delete maplet;
     maplet = nullptr;
+    if (canvasStopped && !canvasStuck)
+        delete pointBuffer;
+    pointBuffer = nullptr;
     if (ownsSessionHolder)
         delete sessionHolder;
     sessionHolder = nullptr;
@@ -386,7 +390,7 @@ bool MapletPanel::createPainter(const String* propertiesPath, const String* symb
             return false;
         }
     }
-    MultiPainter* painter = new MultiPainter(maplet, table, symbols, &pointBuffer);
+    MultiPainter* painter = new MultiPainter(maplet, table, symbols, pointBuffer);
     painter->hideLayerNames = getSkinString(keyPrefix + u"TTDONTSHOWLAYERNAMES") != nullptr;
     maplet->lock.lock();
     maplet->painter = painter;
@@ -497,6 +501,8 @@ void MapletPanel::releaseMap(VLKPMap* map, Request* closing)
     maplet->lock.lock();
     if (!canvasStuck)
         delete maplet->painter;
+    else if (maplet->painter && maplet->painter->instanceof(OID_MULTIPAINTER))
+        static_cast<MultiPainter*>(maplet->painter)->detachMaplet();
     maplet->painter = nullptr;
     if (free)
         delete map;

@@ -101,7 +101,8 @@ public:
     bool leftButtonShowsInfo = false;
     int tooltipDelayMap = 200;
     int tooltipDelay = 600;
-    PointBuffer pointBuffer;
+    // Lent to the map painters; kept, like them, for a render thread that does not stop.
+    PointBuffer* pointBuffer = new PointBuffer;
     Rectangle canvasRect;
     PMIOThread* storeThread = nullptr;
     bool panMode = false;
