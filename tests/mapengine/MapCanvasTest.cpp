@@ -2,6 +2,8 @@
 // The map canvas: its render thread, command coalescing, objects, animation, paint trigger and hit tests.
 #include "CanvasTestSupport.h"
 
+#include <set>
+
 #include "bitmapgraphics/DibImage.h"
 #include "mapengine/CanvasObject.h"
 #include "mapengine/MapObjectPainter.h"
@@ -31,6 +33,7 @@ public:
     }
     void paintMap(Graphics* g, MapTransform* v) override
     {
+        v->pickMargin = pickMargin;
         centres.push_back(v->centerX);
         quick.push_back(v->quickPaint);
         graphics = g;
@@ -65,6 +68,7 @@ public:
     std::vector<int> centres;
     std::vector<int> quick;
     int drawn = 0;
+    int pickMargin = 0;
 };
 
 // Takes the view of each draw from event 1, so that the painter projects with it.
@@ -312,6 +316,64 @@ TEST_F(MapCanvasTest, HitsRunFromTheTopObjectsDownThroughTheLevelsToTheMap)
     EventLog none;
     EXPECT_EQ(canvas->findObjectsAt(5, 5, 1, &none), 0);
     canvas->removeObjects(nullptr, true, nullptr);
+}
+
+// The ids of the map objects a hit test reports, taken as they are reported (the cursor reuses its object).
+class IdTap : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD code, MWORD object, MWORD, MWORD, MWORD, MWORD) override
+    {
+        if (code == 101)
+            ids.insert(reinterpret_cast<VLKObject*>(object)->id);
+        return 0;
+    }
+    std::set<int> ids;
+};
+
+// A steeply tilted view: a tap on the drawn centre of each point finds that point, on the near rows and on the far
+// ones, because the hit test takes the tap back through the projection that drew it. The painter keeps a pick
+// margin of a small symbol's size, as a symbol painter does.
+TEST_F(MapCanvasTest, ATapOnTheDrawnCentreOfAnObjectInATiltedViewHitsIt)
+{
+    painter.pickMargin = 6;
+    makeCanvas();
+    int bands = 0;
+    MapView* tilted = tiltedView(canvas, bands);
+    tilted->setRotationX(MapView::MAX_TILT, -2);
+    tilted->setRotationZ(0.4);
+    int first = tilted->getSkyRows();
+    // Points spread over the drawn rows, from the far ones near the horizon down to the near ones.
+    std::vector<std::pair<int, int>> spots;
+    for (int sy = first + 6; sy < H - 8; sy += 24)
+        for (int sx = 12; sx < W - 12; sx += 36) {
+            int x = 0, y = 0;
+            tilted->screenToMap(sx, sy, x, y);
+            spots.push_back({x, y});
+            addPoint(map, 100 + (int)spots.size() - 1, x, y, "spot");
+        }
+    Request* shown = new Request();
+    canvas->setMapView(tilted, nullptr, shown);
+    ASSERT_TRUE(shown->waitProcessed(20000));
+    shown->release();
+    ASSERT_EQ(redraw(), 0);
+    canvas->lock.lock();
+    MapTransform* drawn = canvas->lastView->clone();
+    canvas->lock.unlock();
+    int tapped = 0;
+    for (size_t n = 0; n < spots.size(); n++) {
+        int sx = 0, sy = 0;
+        drawn->mapToScreen(spots[n].first, spots[n].second, 0, sx, sy);
+        if (sx < 0 || sx >= W || sy <= first || sy >= H)
+            continue;
+        tapped++;
+        IdTap hits;
+        canvas->findObjectsAt(sx, sy, 2, &hits);
+        EXPECT_EQ(hits.ids.count(100 + (int)n), 1u)
+            << "the spot at (" << spots[n].first << ", " << spots[n].second << ") drawn at (" << sx << ", " << sy
+            << ")";
+    }
+    EXPECT_EQ(tapped, (int)spots.size());
+    delete drawn;
 }
 
 // A map opened again after a lost session may come back with more layers than it had when it joined the canvas.

@@ -30,9 +30,9 @@ public:
                                     ("filecalls-" + std::to_string(std::rand()) + "-" + info->name() + ".txt");
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         // The leak checker cannot run under a tracer; the parent's run checks leaks.
-        std::string command = std::string(CHILD) + "=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -e trace=open,openat,fsync,fdatasync,rename,"
-                              "renameat,renameat2 -o '" + log.string() + "' '" + self + "' --gtest_filter='" +
-                              filter + "' >/dev/null 2>&1";
+        std::string command = std::string(CHILD) + "=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " +
+                              "strace -f -qq -e trace=open,openat,fsync,fdatasync,rename,renameat,renameat2 -o '" +
+                              log.string() + "' '" + self + "' --gtest_filter='" + filter + "' >/dev/null 2>&1";
         std::vector<std::string> calls;
         if (std::system(command.c_str()) != 0) {
             std::filesystem::remove(log);
@@ -42,7 +42,8 @@ public:
         std::map<std::string, std::string> paths;  // "pid fd" -> path
         std::regex open(R"re(^(\d+)\s+open(?:at)?\((?:AT_FDCWD, )?"([^"]*)".*\)\s+=\s+(\d+))re");
         std::regex sync(R"re(^(\d+)\s+f(?:data)?sync\((\d+)\)\s+=\s+0)re");
-        std::regex rename(R"re(^(\d+)\s+rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)".*\)\s+=\s+0)re");
+        std::regex rename(
+            R"re(^(\d+)\s+rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)".*\)\s+=\s+0)re");
         std::string line;
         std::smatch m;
         while (std::getline(in, line)) {
