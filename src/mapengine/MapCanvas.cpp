@@ -3,6 +3,7 @@
 #include "mapengine/MapCanvas.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "mapengine/CanvasObject.h"
 #include "mapengine/MapEventListener.h"
@@ -276,12 +277,12 @@ void MapCanvas::setPaintTrigger(Listener* trigger)
     lock.unlock();
 }
 
-void MapCanvas::shutdown()
+bool MapCanvas::shutdown()
 {
     lock.lock();
     if (stopped) {
         lock.unlock();
-        return;
+        return true;
     }
     if (paintTrigger) {
         if (!paintTrigger->isProcessed())
@@ -291,13 +292,18 @@ void MapCanvas::shutdown()
     for (int i = 0; i < mapEntries.size(); i++)
         mapEntries[i]->map->setListener(this, false);
     stopped = true;
-    // The render thread itself cannot wait for its own next step.
+    // The render thread itself cannot wait for its own next step. Once stopped, no step of the thread waits for
+    // more than a moment, so a thread that does not come round in time is stuck.
+    bool tookIn = true;
     if (isAlive() && Thread::currentThread() != this) {
         Request* done = new Request();
         done->addRef();
         if (commands.push(CMD_REDRAW, 1, reinterpret_cast<MWORD>(done), 0) >= 0) {
             lock.unlock();
-            done->waitProcessed(-1);
+            tookIn = done->waitProcessed(SHUTDOWN_WAIT_MS);
+            if (!tookIn)
+                Log::getLog()->log(String(u"MapCanvas::shutdown() the render thread does not stop drawing"),
+                                   LOG_ERROR);
             lock.lock();
         } else {
             done->setProcessed(-1, nullptr);
@@ -310,6 +316,7 @@ void MapCanvas::shutdown()
     lastView = nullptr;
     lock.unlock();
     notifyListeners(6, 0, 0, 0, 0, 0);
+    return tookIn;
 }
 
 void MapCanvas::accessMapBounds(bool set, Rectangle* rectangle)
@@ -474,21 +481,27 @@ void MapCanvas::run()
         completeRequest(entry->arg1, -1);
         delete entry;
     }
-    // Whatever is still queued is never drawn: its waiters learn it now. A paint trigger that never ran holds its
-    // request's only reference, so the canvas forgets it before it goes.
-    while (commands.size() > 0) {
-        MsgPipeCommand* rest = nextCommand();
-        if (!rest)
-            break;
+    // Whatever is still queued is never drawn: its waiters learn it now. The pipe is emptied and closed under its
+    // own lock, so that every push lands either before the close (and is completed here) or after it (and is
+    // refused to its caller). A paint trigger that never ran holds its request's only reference, so the canvas
+    // forgets it before it goes.
+    std::vector<MsgPipeCommand*> rest;
+    if (heldCommand)
+        rest.push_back(nextCommand());
+    commands.lockAndPeek();
+    while (commands.size() > 0)
+        rest.push_back(commands.pop());
+    commands.close();
+    commands.unlock();
+    for (MsgPipeCommand* command : rest) {
         lock.lock();
-        if (rest->cmd == CMD_PAINT_TRIGGER && reinterpret_cast<Request*>(rest->arg1) == paintTrigger)
+        if (command->cmd == CMD_PAINT_TRIGGER && reinterpret_cast<Request*>(command->arg1) == paintTrigger)
             paintTrigger = nullptr;
         lock.unlock();
-        if (rest->cmd != CMD_STOP)
-            completeRequest(rest->arg1, -1);
-        delete rest;
+        if (command->cmd != CMD_STOP)
+            completeRequest(command->arg1, -1);
+        delete command;
     }
-    commands.close();
     keepRunning = false;
     delete working;
 }

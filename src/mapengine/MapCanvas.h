@@ -57,6 +57,7 @@ public:
     static constexpr int CMD_UNFREEZE = 3;
     static constexpr int CMD_PAINT_TRIGGER = 4;
     static constexpr int CMD_REPAINT = 5;
+    static constexpr int SHUTDOWN_WAIT_MS = 5000;
 
     // owner: the periodic trigger the canvas's freeze clock runs on (may be null). The creator sets
     // repaintListener and then starts the thread.
@@ -88,8 +89,9 @@ public:
     void freeze(bool on, int timeout, int detail);
     // A trigger drives the view frame by frame until it answers a negative value; null ends the pending one.
     void setPaintTrigger(Listener* trigger);
-    // Detaches every map and stops drawing; waits for the render thread to take it in.
-    void shutdown();
+    // Detaches every map and stops drawing; waits at most SHUTDOWN_WAIT_MS for the render thread to take it in.
+    // False when it did not: the thread may still reach the entries, their maps and painters, which must then stay.
+    bool shutdown();
     // Reads mapBounds into rectangle, or sets it from rectangle when set is true (nothing for a null rectangle).
     // Without the lock: the views read it as it stands.
     void accessMapBounds(bool set, Rectangle* rectangle);

@@ -159,29 +159,85 @@ void MapView::screenToMap(int sx, int sy, int& x, int& y)
     if (degenerate() || !projection) return;
     int px, py;
     projection->unproject(ViewMath::wrapSub(sx, canvas->focusX), ViewMath::wrapSub(sy, canvas->focusY), px, py);
-    int64_t tx = px, ty = py;
+    // Tilted, the middle of the plane pixel is taken back to the nearest map point: drawing cuts a map point down
+    // to the whole plane pixel it lies in, so this map point is drawn where the screen point is.
+    bool tilted = rotationX != 0;
+    double tx = px, ty = py;
+    if (tilted) {
+        tx += 0.5;
+        ty += 0.5;
+    }
     if (rotationZ != 0) {
-        tx = ViewMath::truncLong(px * unrotateCos - py * unrotateSin);
-        ty = ViewMath::truncLong(py * unrotateCos + px * unrotateSin);
+        double turnedX = tx * unrotateCos - ty * unrotateSin;
+        ty = ty * unrotateCos + tx * unrotateSin;
+        tx = turnedX;
+        if (!tilted) {
+            tx = (double)ViewMath::truncLong(tx);
+            ty = (double)ViewMath::truncLong(ty);
+        }
     }
     // Points near the horizon stay within 10^8 map units of the centre, on the same ray.
-    int64_t limit = ViewMath::truncLong(scaleY * 100000000.0);
+    double limit = (double)ViewMath::truncLong(scaleY * 100000000.0);
+    bool cut = Math::abs(tx) > limit || Math::abs(ty) > limit;
     if (tx > limit) {
-        ty = (int64_t)((__int128)ty * limit / tx);
+        ty = ty * limit / tx;
         tx = limit;
     } else if (tx < -limit) {
-        ty = -(int64_t)((__int128)ty * limit / tx);
+        ty = -ty * limit / tx;
         tx = -limit;
     }
     if (ty > limit) {
-        tx = (int64_t)((__int128)tx * limit / ty);
+        tx = tx * limit / ty;
         ty = limit;
     } else if (ty < -limit) {
-        tx = -(int64_t)((__int128)tx * limit / ty);
+        tx = -tx * limit / ty;
         ty = -limit;
     }
-    x = Math::clampToInt(ViewMath::truncLong(tx / scaleX) + centerX);
-    y = Math::clampToInt(ViewMath::truncLong(ty / scaleY) + centerY);
+    double mapX = tx / scaleX, mapY = ty / scaleY;
+    if (tilted) {
+        mapX = std::floor(mapX + 0.5);
+        mapY = std::floor(mapY + 0.5);
+    }
+    x = Math::clampToInt(ViewMath::truncLong(mapX) + centerX);
+    y = Math::clampToInt(ViewMath::truncLong(mapY) + centerY);
+    // Drawing turns a map point with fixed-point products that each cut down: the map point is moved onto the
+    // plane pixel itself, which near the bottom rows of a steep view is several screen pixels wide. Steps against
+    // the turn first; where they end beside the pixel, the nearest map point of the pixel within a pixel's width.
+    if (!tilted || cut)
+        return;
+    int qx, qy;
+    for (int step = 0; step < 4; step++) {
+        rotate(x, y, qx, qy);
+        if (qx == px && qy == py)
+            return;
+        double ex = (double)px - qx, ey = (double)py - qy;
+        double mx = ex, my = ey;
+        if (rotationZ != 0) {
+            mx = ex * unrotateCos - ey * unrotateSin;
+            my = ey * unrotateCos + ex * unrotateSin;
+        }
+        auto units = [](double d) { return ViewMath::truncLong(Math::max(-1e9, Math::min(1e9, std::floor(d + 0.5)))); };
+        x = Math::clampToInt(x + units(mx / scaleX));
+        y = Math::clampToInt(y + units(my / scaleY));
+    }
+    double spanX = std::ceil(1 / scaleX) + 1, spanY = std::ceil(1 / scaleY) + 1;
+    if (!(spanX <= 16 && spanY <= 16))
+        return;
+    int reachX = (int)spanX, reachY = (int)spanY;
+    int bestX = x, bestY = y;
+    int64_t best = -1;
+    for (int dy = -reachY; dy <= reachY; dy++)
+        for (int dx = -reachX; dx <= reachX; dx++) {
+            rotate(x + dx, y + dy, qx, qy);
+            int64_t d = (int64_t)dx * dx + (int64_t)dy * dy;
+            if (qx == px && qy == py && (best < 0 || d < best)) {
+                best = d;
+                bestX = x + dx;
+                bestY = y + dy;
+            }
+        }
+    x = bestX;
+    y = bestY;
 }
 
 void MapView::mapToScreen(int x, int y, int height, int& sx, int& sy)

@@ -163,13 +163,55 @@ void PerspectiveProjection::project(int x, int y, int h, int& sx, int& sy) const
     sy = Math::clampToInt(py);
 }
 
+int64_t PerspectiveProjection::firstPlaneRowAt(int64_t row) const
+{
+    // project puts plane rows on screen rows in order, so the rows are searched by halves.
+    int64_t lo = INT32_MIN, hi = (int64_t)nearTableLimit + 1;
+    while (lo < hi) {
+        int64_t mid = lo + (hi - lo) / 2;
+        int sx, sy;
+        project(0, (int)mid, 0, sx, sy);
+        if (sy >= row)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 void PerspectiveProjection::unproject(int sx, int sy, int& x, int& y) const
 {
-    double e = eyeDistanceValue, c = cosTilt, s = sinTilt;
-    double row = sy > firstRow ? sy : firstRow;
-    double py = e * row / (e * c - row * s);
-    y = ViewMath::truncInt(py);
-    x = ViewMath::truncInt(sx / (e / (s * py + e)));
+    // The inverse of project, so that a point drawn at (sx, sy) comes back as the plane point it was drawn for:
+    // of the plane rows drawn on the screen row, the middle one; where the rows step over it, the nearer side.
+    int row = sy > firstRow ? sy : firstRow;
+    int64_t first = firstPlaneRowAt(row);
+    int64_t next = firstPlaneRowAt((int64_t)row + 1);
+    if (first > nearTableLimit) {
+        // Below every row the tables reach: the exact perspective.
+        double e = eyeDistanceValue, c = cosTilt, s = sinTilt;
+        double py = e * row / (e * c - row * s);
+        y = ViewMath::truncInt(py);
+        x = ViewMath::truncInt(sx / (e / (s * py + e)));
+        return;
+    }
+    int64_t plane = first + (next - first - 1) / 2;
+    if (next == first && first > INT32_MIN) {
+        int below, above, unused;
+        project(0, (int)first - 1, 0, unused, below);
+        project(0, (int)first, 0, unused, above);
+        if (row - below < above - row)
+            plane = first - 1;
+    }
+    y = (int)plane;
+    // The depth factor of the row in Q15, as project scales x with it.
+    int k, unused;
+    project(32768, y, 0, k, unused);
+    if (k <= 0) {
+        x = 0;
+        return;
+    }
+    int64_t scaled = (int64_t)sx * 32768;
+    x = Math::clampToInt((scaled + (scaled < 0 ? -k / 2 : k / 2)) / k);
 }
 
 int PerspectiveProjection::unscaleLength(int length, int y) const

@@ -1,6 +1,8 @@
 // Table-driven perspective of the tilted map view: integer depth factors for the far and near plane, and the inverse.
 #pragma once
 
+#include <cstdint>
+
 // Coordinates are pixel offsets from the focus point in the view's rotated plane; negative y lies away from the
 // viewer. With c = cos(tilt), s = sin(-tilt) and E the eye distance, the depth factor is
 // k(y, h) = E / (E + s*y - c*h) and a plane point lands at (x*k, (y*c + h*s)*k) from the focus point.
@@ -19,7 +21,8 @@ public:
 
     // Screen offset of a plane point at height h, integers only.
     void project(int x, int y, int h, int& sx, int& sy) const;
-    // Plane point (h = 0) of a screen offset; rows above the first drawn row count as that row.
+    // Plane point (h = 0) of a screen offset through the inverse of project, so that it names the plane point
+    // drawn there; rows above the first drawn row count as that row.
     void unproject(int sx, int sy, int& x, int& y) const;
     // A screen length as plane units at plane row y, and a plane length as screen pixels there.
     int unscaleLength(int length, int y) const;
@@ -54,4 +57,6 @@ public:
 private:
     void freeNear();
     int nearIndex(int y) const;
+    // The first plane row (h = 0) that project puts on screen row row or below it; nearTableLimit + 1 when none.
+    int64_t firstPlaneRowAt(int64_t row) const;
 };

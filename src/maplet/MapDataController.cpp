@@ -1,6 +1,7 @@
 // Decides which areas of an open map to ask the map service for, and trims the map's memory beyond its limits.
 #include "maplet/MapDataController.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "mapengine/MapCanvas.h"
@@ -15,6 +16,7 @@
 #include "mbase/Log.h"
 #include "mbase/String.h"
 #include "mbase/System.h"
+#include "mbase/Thread.h"
 #include "mutil/Request.h"
 #include "protocol/MSession.h"
 #include "protocol/MapAreaRequest.h"
@@ -185,6 +187,7 @@ void MapDataController::scheduleRequests(MapTransform* view, bool force, Request
     }
     view->selectBand(-1);
     bool wait = (mode & 1) != 0 || changed;
+    MapCanvas* drawing = canvas;
     session->lock.unlock();
     lock.unlock();
     if (!last) {
@@ -192,12 +195,24 @@ void MapDataController::scheduleRequests(MapTransform* view, bool force, Request
         return;
     }
     if (wait)
-        last->waitProcessed(answerWait);
+        waitForAnswer(last, Thread::currentThread() == drawing ? drawing : nullptr);
     if (ownLast)
         last->release();
     // Only the farther bands had layers to ask for: the caller's request has nothing to wait for.
     if (request && !callerSent)
         complete(request, -1);
+}
+
+void MapDataController::waitForAnswer(Request* answer, MapCanvas* drawing)
+{
+    // In short steps, so that a canvas that stops (its map closing, its thread ending) is let go at once.
+    for (int waited = 0; answerWait < 0 || waited < answerWait; waited += WAIT_STEP_MS) {
+        int step = answerWait < 0 ? WAIT_STEP_MS : std::min(WAIT_STEP_MS, answerWait - waited);
+        if (answer->waitProcessed(step))
+            return;
+        if (drawing && (drawing->stopped || drawing->isStopRequested()))
+            return;
+    }
 }
 
 int64_t MapDataController::availableMemory() { return System::freeMemory(); }

@@ -27,6 +27,7 @@ public:
     static constexpr int64_t FORCE_MINIMUM = 50001;
     // The longest a synchronous draw waits for the service's answer, unless set otherwise.
     static constexpr int DEFAULT_ANSWER_WAIT = 20000;
+    static constexpr int WAIT_STEP_MS = 10;
 
     // highMark: pool bytes from which trimming starts; lowMark: cache bytes to trim down to; memoryLimit:
     // available memory below which everything is trimmed (0: no check). A negative mark sets no limit (the
@@ -55,7 +56,7 @@ public:
     int getMode();
 
     // Milliseconds a wait for the service's answer may take (negative: no limit); the render thread waits, so
-    // a silent service must not stop drawing.
+    // a silent service must not stop drawing. The render thread's wait ends when its canvas stops.
     int answerWait = DEFAULT_ANSWER_WAIT;
 
     MapDataController(const MapDataController&) = delete;
@@ -73,6 +74,9 @@ protected:
                      int64_t target, unsigned char* flags);
     // Completes request (when given) with status.
     static void complete(Request* request, int status);
+    // Waits at most answerWait for answer, and no longer once drawing (the canvas whose render thread waits, or
+    // null) stops.
+    void waitForAnswer(Request* answer, MapCanvas* drawing);
 
     Mutex lock;
     SessionHolder* session;

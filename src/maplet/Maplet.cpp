@@ -19,6 +19,7 @@
 #include "maplet/MapLayer.h"
 #include "maplet/MapletClassIds.h"
 #include "maplet/MapletMapPainter.h"
+#include "maplet/MultiPainter.h"
 #include "maplet/ObjectInfoProvider.h"
 #include "maplet/ObjectPainter.h"
 #include "maplet/ViewAnimator3D.h"
@@ -112,8 +113,11 @@ Maplet::~Maplet()
         stopped = canvas->join(CANVAS_STOP_MS);
     }
     if (!stopped) {
-        // The render thread may still be drawing them: everything it can reach stays alive, images included.
+        // The render thread may still be drawing them: everything it can reach stays alive, images included. The
+        // painter it keeps drawing with asks this maplet for nothing more.
         Log::getLog()->log(u"can't shutdown canvas", LOG_ERROR);
+        if (painter && painter->instanceof(OID_MULTIPAINTER))
+            static_cast<MultiPainter*>(painter)->detachMaplet();
         delete view;
         history.removeAllElements(true);
         storedKeys.removeAllElements(true);
@@ -514,19 +518,27 @@ bool Maplet::switchTo3D(double tilt, double heading)
     for (int i = 0; i < canvas->mapEntries.size(); i++)
         entries.push_back(canvas->mapEntries[i]);
     canvas->lock.unlock();
-    canvas->shutdown();
-    delete animator;
-    animator = new ViewAnimator3D;
-    delete autoMode;
-    autoMode = new AutoModeController3D(canvas);
+    // A render thread that does not let go may still run the animator and the motion controller: they stay.
+    bool letGo = canvas->shutdown();
+    if (letGo) {
+        delete animator;
+        animator = new ViewAnimator3D;
+        delete autoMode;
+        autoMode = new AutoModeController3D(canvas);
+    }
     for (MapPainterBase* entry : entries)
         canvas->addMap(entry);
+    if (!letGo) {
+        Log::getLog()->log(u"Maplet::switchTo3D() the canvas does not let go, the view stays flat", LOG_ERROR);
+        canvas->setMapView(current, animator, nullptr);
+        return false;
+    }
     MapView* deep = new MapView(canvas);
     deep->copyViewFrom(current);
     delete current;
     Request* shown = new Request;
     canvas->setMapView(deep, nullptr, shown);
-    shown->waitProcessed(-1);
+    shown->waitProcessed(MapCanvas::SHUTDOWN_WAIT_MS);
     shown->release();
     MapTransform* turned = canvas->getMapView();
     if (turned && turned->instanceof(OID_MAPVIEW3D)) {

@@ -181,12 +181,23 @@ MImageLib* MultiPainter::symbolSet(int symbol)
     if (symbol < 0 || symbol >= SYMBOL_SETS * SYMBOLS_PER_SET)
         return nullptr;
     int n = symbol / SYMBOLS_PER_SET;
-    if (!symbolSets[n] && maplet) {
+    if (symbolSets[n])
+        return symbolSets[n];
+    mapletLock.lock();
+    if (maplet) {
         String name(symbolPath);
         name.append(n);
         symbolSets[n] = maplet->getResourceImage(name, nullptr, false, 0, SYMBOLS_PER_SET);
     }
+    mapletLock.unlock();
     return symbolSets[n];
+}
+
+void MultiPainter::detachMaplet()
+{
+    mapletLock.lock();
+    maplet = nullptr;
+    mapletLock.unlock();
 }
 
 void MultiPainter::getObjectInfo(int mode, VLKObject* o, String& text)

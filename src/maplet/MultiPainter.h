@@ -10,6 +10,7 @@
 #include "mawt/Rectangle.h"
 #include "mbase/Hashtable.h"
 #include "mbase/Integer.h"
+#include "mbase/Mutex.h"
 #include "mbase/String.h"
 #include "mbase/TrigTables.h"
 
@@ -72,6 +73,9 @@ public:
     // The strip that holds symbol; a missing one is asked of the maplet, and null until it has arrived. Null
     // for numbers outside the sets.
     MImageLib* symbolSet(int symbol);
+    // Forgets the maplet, waiting for a request to it in progress: a painter kept for a render thread that would
+    // not stop outlives its maplet, and asks for no strips from then on.
+    void detachMaplet();
 
     LabelGrid* grid;
     String symbolPath;
@@ -92,7 +96,9 @@ public:
     MImageLib* symbolSets[SYMBOL_SETS] = {};
     MapCanvas* canvas = nullptr;
     Graphics* graphics = nullptr;
+    // Read and cleared under mapletLock.
     Maplet* maplet;
+    Mutex mapletLock;
     Point scratchPoint{0, 0};
     Rectangle scratchRect;
     TrigTables trig;

@@ -158,8 +158,12 @@ void M3DControl::initSkin(MWTComponent* parentWidget, const String* skinName)
             defaultTilt = Double::parseDouble(*p) * PI_F * (1.0 / 180);
         if (const String* p = application->getParameter(String(u"m3dmaxxrotation"), nullptr)) {
             maxTilt = Double::parseDouble(*p) * PI_F * (1.0 / 180);
-            if (maplet && maplet->autoMode && maplet->autoMode->instanceof(OID_AUTOMODECONTROLLER3D))
+            // The render thread reads the limit at every step of a turn, under the controller's lock.
+            if (maplet && maplet->autoMode) {
+                maplet->autoMode->lock.lock();
                 maplet->autoMode->maxTilt = maxTilt;
+                maplet->autoMode->lock.unlock();
+            }
         }
     }
     skinReady = true;
@@ -395,10 +399,11 @@ int M3DControl::handleChildEvent(int id, MWTComponent* source, int x, int y, Eve
         if (isSlider && canvas) {
             canvas->freeze(true, 900, 1);
         } else if (isTurnButton && maplet && canvas) {
-            if (!maplet->autoMode || !maplet->autoMode->instanceof(OID_AUTOMODECONTROLLER3D)) {
+            // The maplet's motion controller is always a 3D one; only a missing one is made here, so no controller
+            // that may be driving the canvas is deleted under it.
+            if (!maplet->autoMode) {
                 AutoModeController3D* controller = new AutoModeController3D(canvas);
                 controller->maxTilt = maxTilt;
-                delete maplet->autoMode;
                 maplet->autoMode = controller;
             }
             const int modifiers = event ? event->modifiers : 0;

@@ -82,22 +82,33 @@ MapOverview::~MapOverview()
         mainCanvas->setListener(this, false);
     if (VLKPMap* shown = map)
         shown->setListener(this, false);
+    bool stopped = true;
     if (canvas) {
         canvas->setListener(this, false);
         canvas->requestStop();
-        // A canvas thread that does not end is left alone rather than freed under it.
-        if (canvas->join(3000)) {
+        stopped = canvas->join(3000);
+        if (stopped) {
             canvas->shutdown();
             delete canvas;
             delete bridge;
             delete entry;
         }
     }
-    delete painter;
+    if (stopped) {
+        delete painter;
+        delete pointBuffer;
+        delete autoMode;
+        delete animator;
+    } else {
+        // A canvas thread that does not end is left alone with all it may still reach: the canvas, its entry and
+        // painter, the point buffer, the paint trigger and the animator. The painter asks the maplet for nothing
+        // more, as the maplet may go before the thread ends.
+        Log::getLog()->log(String(u"MapOverview: can't shutdown canvas"), LOG_ERROR);
+        if (painter)
+            painter->detachMaplet();
+    }
     delete mainView;
     delete overviewView;
-    delete autoMode;
-    delete animator;
     markerRegions.removeAllElements(true);
     markerPoints.removeAllElements(false);
 }
@@ -198,10 +209,14 @@ void MapOverview::initCanvas(bool on)
     if (!canvas)
         return;
     if (!on) {
-        canvas->shutdown();
-        delete entry;
+        // A render thread that does not let go keeps the entry and the painter it may still draw with.
+        if (canvas->shutdown()) {
+            delete entry;
+            delete painter;
+        } else if (painter) {
+            painter->detachMaplet();
+        }
         entry = nullptr;
-        delete painter;
         painter = nullptr;
         if (VLKPMap* shown = map)
             shown->setListener(this, false);
@@ -234,7 +249,7 @@ void MapOverview::initCanvas(bool on)
         return;
     }
     map = mainMap;
-    painter = new MultiPainter(maplet, properties, symbols, &pointBuffer);
+    painter = new MultiPainter(maplet, properties, symbols, pointBuffer);
     entry = new MapletMapPainter(mainMap, painter, makeController(), nullptr, painter);
     canvas->addMap(entry);
     MapTransform* view = new MapTransform(canvas);

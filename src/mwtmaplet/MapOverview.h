@@ -72,7 +72,8 @@ public:
     AutoModeController* autoMode = nullptr;
     MultiPainter* painter = nullptr;
     MWTComponent* mapChild = nullptr;
-    PointBuffer pointBuffer;
+    // Lent to the painter; kept with it for a render thread that does not stop.
+    PointBuffer* pointBuffer = new PointBuffer;
     // The overview canvas's rectangle inside the widget.
     Rectangle canvasRect;
     // The main view's footprint in overview pixels; corner 4 is corner 0.

@@ -113,14 +113,18 @@ MapletPanel::~MapletPanel()
     }
     // The render thread ends before the widgets go: map widgets that it tells about drawn views repaint
     // themselves from it. The map widgets then leave the canvas and its listeners while both still exist.
+    bool canvasStopped = true;
     if (maplet && maplet->canvas) {
         maplet->canvas->requestStop();
-        maplet->canvas->join(CANVAS_STOP_MS);
+        canvasStopped = maplet->canvas->join(CANVAS_STOP_MS);
     }
     while (createdChildren.size() > 0)
         deleteChild(static_cast<MWTComponent*>(createdChildren.lastElement()));
     delete maplet;
     maplet = nullptr;
+    if (canvasStopped && !canvasStuck)
+        delete pointBuffer;
+    pointBuffer = nullptr;
     if (ownsSessionHolder)
         delete sessionHolder;
     sessionHolder = nullptr;
@@ -386,7 +390,7 @@ bool MapletPanel::createPainter(const String* propertiesPath, const String* symb
             return false;
         }
     }
-    MultiPainter* painter = new MultiPainter(maplet, table, symbols, &pointBuffer);
+    MultiPainter* painter = new MultiPainter(maplet, table, symbols, pointBuffer);
     painter->hideLayerNames = getSkinString(keyPrefix + u"TTDONTSHOWLAYERNAMES") != nullptr;
     maplet->lock.lock();
     maplet->painter = painter;
@@ -423,6 +427,8 @@ bool MapletPanel::stopStoreThread()
 {
     if (!storeThread)
         return true;
+    if (canvasStuck)
+        return false;
     if (!storeThread->stop(closeWaitMs)) {
         logError(String(u"MapletPanel: store thread did not stop"));
         return false;
@@ -463,7 +469,11 @@ void MapletPanel::detachMapEntries()
     for (int i = 0; i < canvas->mapEntries.size(); ++i)
         entries.push_back(canvas->mapEntries[i]);
     canvas->lock.unlock();
-    canvas->shutdown();
+    if (!canvas->shutdown()) {
+        logError(String(u"MapletPanel: the canvas does not let go of its maps, they are kept"));
+        canvasStuck = true;
+        return;
+    }
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         delete *it;
 }
@@ -485,8 +495,14 @@ void MapletPanel::releaseMap(VLKPMap* map, Request* closing)
     }
     if (map->instanceof(PersistentPMap::OID_PERSISTENTPMAP) && !stopStoreThread())
         free = false;
+    // A stuck render thread may still paint with the painter and read the map.
+    if (canvasStuck)
+        free = false;
     maplet->lock.lock();
-    delete maplet->painter;
+    if (!canvasStuck)
+        delete maplet->painter;
+    else if (maplet->painter && maplet->painter->instanceof(OID_MULTIPAINTER))
+        static_cast<MultiPainter*>(maplet->painter)->detachMaplet();
     maplet->painter = nullptr;
     if (free)
         delete map;

@@ -101,7 +101,8 @@ public:
     bool leftButtonShowsInfo = false;
     int tooltipDelayMap = 200;
     int tooltipDelay = 600;
-    PointBuffer pointBuffer;
+    // Lent to the map painters; kept, like them, for a render thread that does not stop.
+    PointBuffer* pointBuffer = new PointBuffer;
     Rectangle canvasRect;
     PMIOThread* storeThread = nullptr;
     bool panMode = false;
@@ -131,12 +132,16 @@ public:
 private:
     // The map name's prefix before "_", or empty (logged) when the name has none.
     String mapPrefix(const String& mapName);
-    // Shuts the canvas down and frees its map entries.
+    // Shuts the canvas down and frees its map entries. A render thread that does not let go within the canvas's
+    // bound keeps them, and with them the painter, the map and the store thread (canvasStuck).
     void detachMapEntries();
     // Frees the maplet's painter, and its map once nobody can reach the map any more (else the map is left alone).
     void releaseMap(VLKPMap* map, Request* closing);
-    // Stops the store thread and deletes it when it stopped; false when it still runs.
+    // Stops the store thread and deletes it when it stopped; false when it still runs or a stuck render thread
+    // may still reach it.
     bool stopStoreThread();
+    // Set when the render thread did not let go of the map entries at a shut-down.
+    bool canvasStuck = false;
     // The move of the held arrow keys, or a stop when none is held.
     void startKeyMove();
     int handlePenUp(const Point& point, Event* event);

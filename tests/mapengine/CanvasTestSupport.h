@@ -143,6 +143,7 @@ public:
         arrived++;
         changed.notify_all();
         changed.wait(hold, [this] { return open; });
+        left++;
     }
     // Waits until the render thread has arrived n times in all.
     bool waitArrived(int n)
@@ -154,6 +155,8 @@ public:
     std::condition_variable changed;
     bool open = true;
     int arrived = 0;
+    // Passes that went on through the gate; read by the test without the mutex.
+    std::atomic<int> left{0};
 };
 
 // A runtime with the toolkit (images), the map engine package and one synthetic map on a canvas of 240 x 320.

@@ -17,11 +17,12 @@
 #include "mapengine/StoreMediumFile.h"
 #include "mbase/String.h"
 
-// Writes land in a volatile image; a file's sync makes its image durable, setting a length is durable at once, and
-// creations and deletions become durable when the folder is synced. Every change (write, length, sync, creation,
-// deletion, folder sync) is one numbered operation. At the crash operation that operation and all later ones fail;
-// crash() then keeps only what is durable, plus, for a torn crash, a random subset of the unsynced 512-byte blocks.
-// One folder holds every file.
+// Writes land in a volatile image; a file's sync makes its image durable, and creations and deletions become durable
+// when the folder is synced. A length set since the file's last sync is either lost or kept whole by a crash: a plain
+// crash keeps the durable length, a torn one picks the old or the newest length by chance. Every change (write,
+// length, sync, creation, deletion, folder sync) is one numbered operation. At the crash operation that operation and
+// all later ones fail; crash() then keeps only what is durable, plus, for a torn crash, a random subset of the
+// unsynced 512-byte blocks. One folder holds every file.
 class CrashMedium : public StoreMedium {
 public:
     static constexpr int64_t BLOCK = 512;
@@ -32,6 +33,8 @@ public:
         std::set<int64_t> dirtyBlocks;
         bool exists = false;
         bool durableExists = false;
+        // The newest length set since the last sync, -1 for none.
+        int64_t pendingLength = -1;
     };
 
     // Operation numbers count from 1; 0 switches the plan off.
@@ -60,6 +63,7 @@ public:
             f.exists = true;
             f.image.clear();
             f.dirtyBlocks.clear();
+            f.pendingLength = -1;
             created = true;
         }
         return new Handle(this, name);
@@ -75,6 +79,7 @@ public:
         it->second.exists = false;
         it->second.image.clear();
         it->second.dirtyBlocks.clear();
+        it->second.pendingLength = -1;
         return true;
     }
 
@@ -85,8 +90,10 @@ public:
         for (auto& entry : files) {
             FileState& f = entry.second;
             f.durableExists = f.exists;
-            if (!f.exists)
+            if (!f.exists) {
                 f.durable.clear();
+                f.pendingLength = -1;
+            }
         }
         return true;
     }
@@ -101,6 +108,9 @@ public:
                 it = files.erase(it);
                 continue;
             }
+            if (torn && f.pendingLength >= 0 && (*torn)() % 2 == 1)
+                f.durable.resize(static_cast<size_t>(f.pendingLength));
+            f.pendingLength = -1;
             if (torn && f.exists) {
                 for (int64_t block : f.dirtyBlocks) {
                     if ((*torn)() % 2 == 0)
@@ -165,6 +175,7 @@ public:
         FileState& f = files[name];
         f.durable = f.image = bytes;
         f.dirtyBlocks.clear();
+        f.pendingLength = -1;
         f.exists = f.durableExists = true;
     }
 
@@ -226,7 +237,7 @@ private:
                 !medium->fits(length - static_cast<int64_t>(f.image.size())))
                 return false;
             f.image.resize(static_cast<size_t>(length));
-            f.durable.resize(static_cast<size_t>(length));
+            f.pendingLength = length;
             for (auto it = f.dirtyBlocks.begin(); it != f.dirtyBlocks.end();)
                 it = *it * BLOCK >= length ? f.dirtyBlocks.erase(it) : ++it;
             return true;
@@ -242,6 +253,7 @@ private:
             ++medium->syncs;
             f.durable = f.image;
             f.dirtyBlocks.clear();
+            f.pendingLength = -1;
             return true;
         }
 

@@ -2,6 +2,8 @@
 // The map canvas: its render thread, command coalescing, objects, animation, paint trigger and hit tests.
 #include "CanvasTestSupport.h"
 
+#include <set>
+
 #include "bitmapgraphics/DibImage.h"
 #include "mapengine/CanvasObject.h"
 #include "mapengine/MapObjectPainter.h"
@@ -9,6 +11,8 @@
 #include "mawt/Image.h"
 #include "mutil/Trigger.h"
 #include "platform/os/Clock.h"
+#include "support/BlockedThread.h"
+#include "support/Within.h"
 
 using namespace canvastest;
 
@@ -29,6 +33,7 @@ public:
     }
     void paintMap(Graphics* g, MapTransform* v) override
     {
+        v->pickMargin = pickMargin;
         centres.push_back(v->centerX);
         quick.push_back(v->quickPaint);
         graphics = g;
@@ -63,6 +68,7 @@ public:
     std::vector<int> centres;
     std::vector<int> quick;
     int drawn = 0;
+    int pickMargin = 0;
 };
 
 // Takes the view of each draw from event 1, so that the painter projects with it.
@@ -71,8 +77,10 @@ public:
     explicit ViewTap(DotPainter& p) : painter(p) {}
     int notification(ListenerSupport*, MWORD code, MWORD v, MWORD, MWORD, MWORD, MWORD) override
     {
-        if (code == 1)
+        if (code == 1) {
             painter.current = reinterpret_cast<MapTransform*>(v);
+            renderThread = Thread::currentThreadID();
+        }
         // After a draw the thread holds no lock: a test can hold it there while it queues commands.
         if (code == 2 && gate)
             gate->pass();
@@ -80,6 +88,7 @@ public:
     }
     DotPainter& painter;
     Gate* gate = nullptr;
+    std::atomic<uint32_t> renderThread{0};
 };
 
 // A canvas object of a square of screen pixels, hit inside it.
@@ -243,6 +252,30 @@ TEST_F(MapCanvasTest, AViewSetOnAStoppedCanvasCompletesAtOnce)
     p->release();
 }
 
+// A repaint pushed while the ending render thread closes its pipe: it lands before the close and is completed, or
+// after it and is refused; either way its waiter learns it. The test holds the pipe's lock until the thread waits
+// for it on its way out, then pushes.
+TEST_F(MapCanvasTest, ACommandPushedAsThePipeClosesIsCompleted)
+{
+    Gate gate;
+    int before = 0;
+    ASSERT_NO_FATAL_FAILURE(makeCanvasHeldInDraw(gate, before));
+    // A stop without a command: the thread leaves as soon as it finds the pipe empty.
+    canvas->Thread::requestStop();
+    canvas->commands.lockAndPeek();
+    gate.release();
+    bool reached = within5s([&] { return gate.left >= before + 1 && blockedOnALock(tap.renderThread); });
+    Request* late = new Request();
+    canvas->repaint(late);
+    canvas->commands.unlock();
+    EXPECT_TRUE(reached);
+    ASSERT_TRUE(canvas->join(5000));
+    EXPECT_TRUE(late->isProcessed());
+    EXPECT_EQ(late->status, -1);
+    if (late->isProcessed())
+        late->release();
+}
+
 TEST_F(MapCanvasTest, HitsRunFromTheTopObjectsDownThroughTheLevelsToTheMap)
 {
     makeCanvas();
@@ -283,6 +316,64 @@ TEST_F(MapCanvasTest, HitsRunFromTheTopObjectsDownThroughTheLevelsToTheMap)
     EventLog none;
     EXPECT_EQ(canvas->findObjectsAt(5, 5, 1, &none), 0);
     canvas->removeObjects(nullptr, true, nullptr);
+}
+
+// The ids of the map objects a hit test reports, taken as they are reported (the cursor reuses its object).
+class IdTap : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD code, MWORD object, MWORD, MWORD, MWORD, MWORD) override
+    {
+        if (code == 101)
+            ids.insert(reinterpret_cast<VLKObject*>(object)->id);
+        return 0;
+    }
+    std::set<int> ids;
+};
+
+// A steeply tilted view: a tap on the drawn centre of each point finds that point, on the near rows and on the far
+// ones, because the hit test takes the tap back through the projection that drew it. The painter keeps a pick
+// margin of a small symbol's size, as a symbol painter does.
+TEST_F(MapCanvasTest, ATapOnTheDrawnCentreOfAnObjectInATiltedViewHitsIt)
+{
+    painter.pickMargin = 6;
+    makeCanvas();
+    int bands = 0;
+    MapView* tilted = tiltedView(canvas, bands);
+    tilted->setRotationX(MapView::MAX_TILT, -2);
+    tilted->setRotationZ(0.4);
+    int first = tilted->getSkyRows();
+    // Points spread over the drawn rows, from the far ones near the horizon down to the near ones.
+    std::vector<std::pair<int, int>> spots;
+    for (int sy = first + 6; sy < H - 8; sy += 24)
+        for (int sx = 12; sx < W - 12; sx += 36) {
+            int x = 0, y = 0;
+            tilted->screenToMap(sx, sy, x, y);
+            spots.push_back({x, y});
+            addPoint(map, 100 + (int)spots.size() - 1, x, y, "spot");
+        }
+    Request* shown = new Request();
+    canvas->setMapView(tilted, nullptr, shown);
+    ASSERT_TRUE(shown->waitProcessed(20000));
+    shown->release();
+    ASSERT_EQ(redraw(), 0);
+    canvas->lock.lock();
+    MapTransform* drawn = canvas->lastView->clone();
+    canvas->lock.unlock();
+    int tapped = 0;
+    for (size_t n = 0; n < spots.size(); n++) {
+        int sx = 0, sy = 0;
+        drawn->mapToScreen(spots[n].first, spots[n].second, 0, sx, sy);
+        if (sx < 0 || sx >= W || sy <= first || sy >= H)
+            continue;
+        tapped++;
+        IdTap hits;
+        canvas->findObjectsAt(sx, sy, 2, &hits);
+        EXPECT_EQ(hits.ids.count(100 + (int)n), 1u)
+            << "the spot at (" << spots[n].first << ", " << spots[n].second << ") drawn at (" << sx << ", " << sy
+            << ")";
+    }
+    EXPECT_EQ(tapped, (int)spots.size());
+    delete drawn;
 }
 
 // A map opened again after a lost session may come back with more layers than it had when it joined the canvas.
@@ -384,8 +475,7 @@ TEST_F(MapCanvasTest, APaintTriggerDrivesTheViewUntilItEnds)
     PanTrigger trigger;
     canvas->setPaintTrigger(&trigger);
     // The trigger's last view becomes the canvas's view, drawn once more in full.
-    for (int i = 0; i < 400 && canvas->getDrawCount() < draws + 4; i++)
-        Thread::sleep(10);
+    ASSERT_TRUE(within5s([&] { return canvas->getDrawCount() >= draws + 4; }));
     ASSERT_EQ(redraw(), 0);
     EXPECT_EQ(trigger.calls, 4);
     MapTransform* end = canvas->getMapView();
@@ -426,9 +516,7 @@ TEST_F(MapCanvasTest, AFrozenCanvasRedrawsQuicklyOnItsTimeOut)
     // Past it, the tick redraws.
     plat::TestClock::advance(11);
     canvas->onTrigger();
-    for (int i = 0; i < 400 && canvas->getDrawCount() == draws; i++)
-        Thread::sleep(10);
-    ASSERT_GT(canvas->getDrawCount(), draws);
+    ASSERT_TRUE(within5s([&] { return canvas->getDrawCount() > draws; }));
     EXPECT_EQ(painter.quick.back(), 3);
     canvas->freeze(false, 0, 0);
     EXPECT_EQ(events.codes(8).size(), 1u);
@@ -454,9 +542,7 @@ TEST_F(MapCanvasTest, TheOwnersTriggerRedrawsAFrozenCanvas)
     ASSERT_EQ(redraw(), 0);
     // Every 200 ms past the time-out the trigger asks for a quick redraw, without anyone setting a view.
     int64_t draws = canvas->getDrawCount();
-    for (int i = 0; i < 500 && canvas->getDrawCount() < draws + 2; i++)
-        Thread::sleep(10);
-    EXPECT_GE(canvas->getDrawCount(), draws + 2);
+    EXPECT_TRUE(within5s([&] { return canvas->getDrawCount() >= draws + 2; }));
     EXPECT_EQ(painter.quick.back(), 2);
     // The canvas leaves the trigger before it dies.
     delete canvas;
@@ -494,9 +580,7 @@ TEST_F(MapCanvasTest, LayerUpdatesRepaintUntilShutdown)
     ASSERT_EQ(redraw(), 0);
     int64_t draws = canvas->getDrawCount();
     addPoint(map, 7, 100, 100, "corner");
-    for (int i = 0; i < 400 && canvas->getDrawCount() == draws; i++)
-        Thread::sleep(10);
-    EXPECT_GT(canvas->getDrawCount(), draws);
+    EXPECT_TRUE(within5s([&] { return canvas->getDrawCount() > draws; }));
     canvas->shutdown();
     EXPECT_EQ(events.count(6), 1u);
     EXPECT_EQ(canvas->getMapEntry(0), nullptr);

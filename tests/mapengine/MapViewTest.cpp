@@ -93,13 +93,17 @@ TEST_F(MapViewTest, AnglesAreNormalisedAndLimited)
 
 // The integer view beside the camera for a table of headings, tilts up to the largest and zooms: the map point
 // under every pixel of a grid is projected and compared with the camera's position of that map point (where it
-// is on the screen). Flat and turned views stay within a pixel; tilted ones within the far tables' interpolation.
+// is on the screen). Flat and turned views stay within a pixel or two. Tilted, the far side (the upper half of
+// the drawn rows) drifts where the far table's depth runs linearly between entries 2^i plane rows apart; the near
+// side is exact in depth, but drawing cuts a map point down to whole plane pixels, which the bottom rows of the
+// steepest view widen up to about seven times. Picking shares those tables and those cuts: a tap on a drawn point
+// finds a map point drawn on it (where map units are finer than pixels).
 TEST_F(MapViewTest, ProjectionFollowsTheCameraOverATableOfViews)
 {
     const double headings[] = {0.0, 0.5, -2.0, PI_F};
     const double tilts[] = {0.0, 0.3, 0.8, MapView::MAX_TILT};
     const double zooms[] = {30.0, 60.0, 90.0};
-    double worstFlat = 0, worstTilted = 0, worstTiltedNear = 0;
+    double worstFlat = 0, worstFar = 0, worstNear = 0, worstReturn = 0;
     MapView view(&canvas);
     for (double heading : headings) {
         for (double tilt : tilts) {
@@ -118,25 +122,37 @@ TEST_F(MapViewTest, ProjectionFollowsTheCameraOverATableOfViews)
                         double rx, ry;
                         reference(&view, x, y, 0, rx, ry);
                         if (rx < 0 || rx > W || ry < first || ry > H) continue;
+                        double camera = std::hypot(px - rx, py - ry);
                         if (tilt == 0)
                             worstFlat = std::fmax(worstFlat, std::fmax(std::abs(px - rx), std::abs(py - ry)));
+                        else if (sy >= (first + H) / 2)
+                            worstNear = std::fmax(worstNear, camera);
                         else
-                            worstTilted = std::fmax(worstTilted, std::hypot(px - rx, py - ry));
-                        if (tilt != 0 && sy >= (first + H) / 2)
-                            worstTiltedNear = std::fmax(worstTiltedNear, std::hypot(px - rx, py - ry));
+                            worstFar = std::fmax(worstFar, camera);
+                        // A tap on the drawn point finds a map point drawn there too, where map units are finer
+                        // than pixels.
+                        int tx, ty, dx, dy, ux, uy, vx, vy;
+                        view.screenToMap(px, py, tx, ty);
+                        view.mapToScreen(tx, ty, 0, dx, dy);
+                        view.mapToScreen(x + 1, y, 0, ux, uy);
+                        view.mapToScreen(x, y + 1, 0, vx, vy);
+                        bool fine = std::abs(ux - px) <= 1 && std::abs(uy - py) <= 1 && std::abs(vx - px) <= 1 &&
+                                    std::abs(vy - py) <= 1;
+                        if (tilt != 0 && fine) {
+                            worstReturn = std::fmax(worstReturn, std::hypot(dx - px, dy - py));
+                        }
                     }
                 }
             }
         }
     }
-    // Turned: two fixed-point products per coordinate, each cut down twice (its high and low halves). Tilted: the
-    // far tables interpolate the depth linearly between powers of two, and near the bottom rows at large tilts the
-    // whole-pixel plane offsets are magnified up to about six times.
-    std::printf("flat and turned: largest deviation %.2f px per axis; tilted: %.2f px (%.2f px in the lower half "
-                "of the drawn rows)\n",
-                worstFlat, worstTilted, worstTiltedNear);
+    std::printf("against the camera: flat and turned %.2f px per axis; tilted %.2f px on the far side, %.2f px on "
+                "the near side; a tap on a drawn point finds one drawn %.2f px from it\n",
+                worstFlat, worstFar, worstNear, worstReturn);
     EXPECT_LE(worstFlat, 3.0);
-    EXPECT_LT(worstTilted, 24.0);
+    EXPECT_LT(worstFar, 24.0);
+    EXPECT_LT(worstNear, 22.0);
+    EXPECT_LE(worstReturn, 2.0);
 }
 
 TEST_F(MapViewTest, TurnedViewReturnsToTheMapPoint)
@@ -172,10 +188,13 @@ TEST_F(MapViewTest, FiveBandsAtEightyDegrees)
     EXPECT_EQ(view.selectBand(0), 0);
     const int tops[] = {446, 354, 308, 285, 274};
     for (int b = 0; b < 5; b++) {
-        // At heading 0 the band's top row is its far edge: the smallest map y of its rectangle.
+        // At heading 0 the band's top row is its far edge, the smallest map y of its rectangle: that map row is
+        // drawn on the band's top row (the camera puts it up to the far tables' drift away).
+        int sx = 0, sy = 0;
+        view.mapToScreen(view.centerX, view.bandRects[b].y, 0, sx, sy);
+        EXPECT_NEAR(sy, tops[b], 1) << b;
         double plane = planeRowOf(view.rotationX, view.eyeDistance, tops[b] - H / 2);
-        double expected = view.centerY + plane / view.scaleY;
-        EXPECT_NEAR(view.bandRects[b].y, expected, 2 + 2 / view.scaleY) << b;
+        EXPECT_NEAR(view.bandRects[b].y, view.centerY + plane / view.scaleY, 40) << b;
         if (b > 0) {
             EXPECT_NEAR(view.bandRects[b].y + view.bandRects[b].height, view.bandRects[b - 1].y, 2) << b;
             EXPECT_GE(view.bandScales[b], view.bandScales[b - 1]) << b;

@@ -368,6 +368,51 @@ TEST_F(PersistentStoreTest, TheRecordsOfATreeAreByteExact) {
     EXPECT_EQ(right.substr(8), std::string(66, '\0'));
 }
 
+// An id held in several layers has one (id, cell key) pair per layer, side by side in its page: a reader of the
+// index finds every pair of the id, one for the cell of each layer that holds it.
+TEST_F(PersistentStoreTest, AnIdInSeveralLayersHasOnePairPerLayerSideBySideInItsPage) {
+    create({2, 2, 1});
+    std::mt19937 random(4);
+    struct Placed {
+        int id, layer, x, y, key;
+    };
+    // The keys name the cells of the boxes: 4 bits a level from the top one up (x in the low 2, y in the next 2),
+    // the depth above them.
+    const std::vector<Placed> placed = {{7, 0, 100, 100, 0x200},   {42, 0, 40000, 100, 0x212},
+                                        {42, 1, 100, 40000, 0x248}, {42, 2, 40000, 40000, 0x10A},
+                                        {50, 2, 100, 100, 0x100}};
+    LayerModel model;
+    for (const Placed& p : placed) {
+        EXPECT_EQ(store->computeKey(p.x, p.y, 1, 1, p.layer), p.key) << p.id << " in layer " << p.layer;
+        std::string r = objectRecord(p.id, p.x, p.y, 1, 1, 3, random);
+        stageRecord(*store, p.layer, r);
+        model[{p.layer, p.id}] = r;
+    }
+    commit();
+    auto page = [&] {
+        RecordFile* data = store->getFiles().getDataFile();
+        std::string directory = recordAt(data, data->getRoot(1));
+        EXPECT_EQ(directory.size(), 8u) << "one page";
+        return directory.size() == 8u ? recordAt(data, intAt(directory, 4)) : std::string();
+    };
+    // The pairs of one id lie in the order the save meets the layers, the last layer first.
+    EXPECT_EQ(page(), ints({7, 0x200, 42, 0x10A, 42, 0x248, 42, 0x212, 50, 0x100}));
+    // The object leaves one layer: only that layer's pair goes.
+    store->put(1, nullptr, 0, 42);
+    model.erase({1, 42});
+    commit();
+    EXPECT_EQ(page(), ints({7, 0x200, 42, 0x10A, 42, 0x212, 50, 0x100}));
+    ASSERT_TRUE(reopen());
+    for (int layer = 0; layer < 3; ++layer)
+        store->queueIdLookup(42, layer);
+    ASSERT_TRUE(store->loadQueued());
+    model.erase({0, 7});
+    model.erase({2, 50});
+    EXPECT_EQ(lookupDifferences(*store, model), "");
+    int offset, length;
+    EXPECT_EQ(store->findRecord(42, 1, offset, length), nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -3,7 +3,7 @@
 // without the store lock and records are added and read meanwhile.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <random>
@@ -14,6 +14,9 @@
 #include "StoreWorkload.h"
 #include "mapengine/RecordFile.h"
 #include "mbase/Mutex.h"
+#include "mbase/Thread.h"
+#include "support/BlockedThread.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -84,19 +87,24 @@ TEST_F(StoreCommitThreadsTest, AClosingFromAnotherThreadWaitsForTheRunningStep) 
     ASSERT_TRUE(files.prepareCommit(e.err));
     std::promise<void> inStep;
     bool signalled = false;
+    const uint32_t closer = Thread::currentThreadID();
+    std::atomic<bool> closing{false};
+    bool closerBlocked = false;
     medium.beforeSync = [&] {
         if (signalled)
             return;
         signalled = true;
         inStep.set_value();
-        // Time for the other thread to reach close while this step still uses the log.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The step goes on only once the other thread waits for it in close.
+        closerBlocked = within5s([&] { return closing.load() && blockedOnALock(closer); });
     };
     bool logged = false;
     std::thread committer([&] { logged = files.writeLog(e.err); });
     inStep.get_future().wait();
+    closing = true;
     files.close();
     committer.join();
+    EXPECT_TRUE(closerBlocked);
     EXPECT_TRUE(logged) << e.message();
     ErrorHolder apply;
     EXPECT_FALSE(files.applyCommit(apply.err));

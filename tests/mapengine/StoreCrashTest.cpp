@@ -2,7 +2,9 @@
 // in the state before or after the commit, or refuses cleanly.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 
 #include "StoreTestSupport.h"
@@ -76,6 +78,47 @@ protected:
     std::pair<std::string, std::string> afterFiles;
     unsigned workloadSeed = 0;
 };
+
+// The medium itself: a length set without a sync is either lost or kept whole by a power loss, so that a store
+// which trusts an unsynced truncation or growth shows up in the crash tests.
+TEST(CrashMedium, AnUnsyncedLengthIsKeptWholeOrLostUntilTheSync) {
+    CrashMedium medium;
+    bool created = false;
+    std::unique_ptr<StoreMediumFile> file(medium.open(String("f"), 3, created));
+    ASSERT_TRUE(file);
+    const std::string bytes(1000, 'x');
+    // The file holds 1000 synced bytes.
+    auto settle = [&] {
+        return file->setLength(1000) && file->write(0, reinterpret_cast<const unsigned char*>(bytes.data()), 1000) &&
+               file->sync();
+    };
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(medium.syncFolder(String("f")));
+    struct Row {
+        const char* name;
+        int64_t length;
+    };
+    for (Row row : {Row{"truncation", 100}, Row{"growth", 3000}}) {
+        ASSERT_TRUE(file->setLength(row.length)) << row.name;
+        medium.crash();
+        EXPECT_EQ(file->length(), 1000) << row.name << ": a plain crash keeps the synced length";
+        std::set<int64_t> seen;
+        for (unsigned seed = 1; seed <= 16; ++seed) {
+            ASSERT_TRUE(settle());
+            ASSERT_TRUE(file->setLength(row.length)) << row.name;
+            std::mt19937 torn(seed);
+            medium.crash(&torn);
+            seen.insert(file->length());
+            EXPECT_EQ(medium.image("f").substr(0, 100), bytes.substr(0, 100)) << row.name;
+        }
+        EXPECT_EQ(seen, (std::set<int64_t>{1000, row.length})) << row.name << ": a torn crash keeps one or the other";
+        ASSERT_TRUE(file->setLength(row.length)) << row.name;
+        ASSERT_TRUE(file->sync()) << row.name;
+        medium.crash();
+        EXPECT_EQ(file->length(), row.length) << row.name << ": after the sync the new length stays";
+        ASSERT_TRUE(settle());
+    }
+}
 
 bool logIsComplete(const std::string& log) {
     return log.size() >= 4 && intAt(log, 0) == 1;

@@ -473,6 +473,44 @@ TEST_F(MapDataControllerTest, ADrawWaitsForASilentServiceNoLongerThanTheAnswerWa
     EXPECT_EQ(1u, service.areas().size());
 }
 
+// With the default answer wait, a draw held by a silent service must not hold up the canvas's owner: shutting the
+// canvas down (as closing the map does on the UI thread) or stopping its thread ends the wait at once.
+TEST_F(MapDataControllerTest, ACanvasThatStopsEndsADrawsWaitForASilentServiceAtOnce)
+{
+    struct Row {
+        const char* name;
+        bool shutdown;
+    };
+    for (Row row : {Row{"shutdown", true}, Row{"thread stop", false}}) {
+        SCOPED_TRACE(row.name);
+        openService();
+        attach(new MapDataController(&holder, 1048576, 524288, 0));
+        ASSERT_EQ(MapDataController::DEFAULT_ANSWER_WAIT, controller->answerWait);
+        controller->setMode(1, false);
+        service.holdAreas(true);
+        canvas->start();
+        size_t before = service.areas().size();
+        canvas->setMapView(quarterView(), nullptr, nullptr);
+        // The render thread now waits for the area it asked for.
+        ASSERT_TRUE(within5s([&] { return service.areas().size() > before; }));
+        auto stop = std::async(std::launch::async, [&] {
+            if (row.shutdown) {
+                canvas->shutdown();
+                return true;
+            }
+            canvas->requestStop();
+            return canvas->join(5000);
+        });
+        bool returned = stop.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        // Unblock a wait that the stop did not end before judging, so the test ends either way.
+        service.answerHeldAreas();
+        EXPECT_TRUE(stop.get());
+        EXPECT_TRUE(returned) << "the stop waited for the silent service";
+        service.holdAreas(false);
+        closeService();
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,10 @@
 
 #include "PainterTestSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "mapengine/MapPainterBase.h"
 #include "mawt/Image.h"
 
@@ -89,6 +93,53 @@ TEST_F(MultiPainterSymbolsTest, TheStripArrivesThroughTheMapletAndIsDrawn)
     uint32_t shop = (uint32_t)canvas->image->getPixel(x, y) & 0xFFFFFF;
     canvas->lock.unlock();
     EXPECT_EQ(shop, 0xC8C8D2u) << "no symbol where set 5 is missing";
+}
+
+// The maplet goes while its canvas's thread is held in a draw: the painter, kept for the thread, must not ask the
+// gone maplet for its strips when the thread draws on.
+TEST_F(MultiPainterSymbolsTest, APainterKeptForAStuckCanvasNoLongerAsksTheGoneMaplet)
+{
+    // A second map whose painter holds the thread in its next draw, before the symbols are asked for.
+    Gate gate;
+    gate.close();
+    PickPainter gated;
+    gated.gate = &gate;
+    VLKPMap* second = makeMap();
+    MapPainterBase* secondEntry = new MapPainterBase(second, &gated, nullptr);
+    canvas->addMap(secondEntry);
+    MapTransform* v = canvas->getMapView();
+    v->setCenter(2048, 2048);
+    v->zoomToSize(3000, 4000);
+    canvas->setMapView(v, nullptr, nullptr);
+    ASSERT_TRUE(gate.waitArrived(1));
+    ASSERT_EQ(painter->symbolSets[0], nullptr);
+    // The destructor's wait runs on the test clock: move it on until the wait gives up.
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+        while (!done) {
+            plat::TestClock::advance(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    delete maplet;
+    maplet = nullptr;
+    done = true;
+    clock.join();
+    ASSERT_NE(logText().find("can't shutdown canvas"), std::string::npos);
+    // What the thread does next, here on the test's thread: under ASan a call into the gone maplet is a use after
+    // free.
+    EXPECT_EQ(painter->symbolSet(3), nullptr);
+    gate.release();
+    ASSERT_TRUE(canvas->join(-1));
+    EXPECT_EQ(app->calls, 0);
+    // Everything the maplet kept for the thread goes now.
+    delete canvas;
+    delete draws;
+    delete entry;
+    delete secondEntry;
+    delete painter;
+    delete map;
+    delete second;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "mwt/Slider.h"
 #include "mwtmaplet/M3DMatrix.h"
 #include "mwtmaplet/M3DVector.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -289,6 +290,34 @@ TEST_F(M3DControlTest, TheApplicationsDegreesSetTheDefaultTiltAndTheLimit)
     EXPECT_NEAR(60 * PI_F / 180, c->maxTilt, 1e-12);
     EXPECT_NEAR(60 * PI_F / 180, maplet->autoMode->maxTilt, 1e-12);
     EXPECT_NEAR(45 * PI_F / 180, tiltNow(), 1e-9);
+}
+
+// A new control takes the application's limit while the turn of the one before it still runs on the render thread,
+// which reads the limit at every step: the write goes under the controller's lock (under TSan a race otherwise).
+TEST_F(M3DControlTest, ALimitTakenWhileATurnRunsIsWrittenUnderTheControllersLock)
+{
+    M3DControl* c = showControl();
+    MWTComponent* left = c->findChild(String(u"ROT_LEFT"));
+    ASSERT_NE(nullptr, left);
+    c->handleSkinEvent(501, left, 0, 0, false, nullptr, nullptr);
+    auto turning = [&] {
+        maplet->autoMode->lock.lock();
+        bool started = maplet->autoMode->mode == 201;
+        maplet->autoMode->lock.unlock();
+        return started;
+    };
+    ASSERT_TRUE(within5s(turning));
+    c->handleSkinEvent(502, left, 0, 0, false, nullptr, nullptr);
+    destroy(c);
+    // The turn runs on for its shortest time, which the test clock never reaches.
+    ASSERT_TRUE(turning());
+    app->parameters = new Properties;
+    app->parameters->setProperty(String(u"m3dmaxxrotation"), String(u"60"));
+    ASSERT_NE(nullptr, make<M3DControl>(u"M3D"));
+    maplet->autoMode->lock.lock();
+    double limit = maplet->autoMode->maxTilt;
+    maplet->autoMode->lock.unlock();
+    EXPECT_NEAR(60 * PI_F / 180, limit, 1e-12);
 }
 
 TEST(M3DMath, VectorsStartWithWOneAndMatricesClear)

@@ -9,7 +9,17 @@
 #include <sstream>
 #include <string>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "mapengine/MapPainterBase.h"
+#include "mapengine/PointBuffer.h"
+#include "maplet/AutoModeController.h"
+#include "maplet/MultiPainter.h"
+#include "maplet/ViewAnimator.h"
+#include "platform/os/Clock.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/MapDataController.h"
 #include "maplet/MapletClassIds.h"
@@ -379,6 +389,84 @@ TEST_F(MapOverviewTest, ThePanelGoesWithItsOverview)
     // Under ASan a canvas or trigger still reaching the gone overview is a use after free.
     closePanel();
     pump();
+}
+
+// As a canvas's repaint listener: holds its render thread after a draw, outside every lock, until released.
+class DrawGate : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        arrived = true;
+        changed.notify_all();
+        changed.wait(hold, [this] { return open; });
+        return 0;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    bool waitArrived()
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        return changed.wait_for(hold, std::chrono::seconds(5), [this] { return arrived; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    bool arrived = false;
+};
+
+// The overview goes while its canvas's thread is held after a draw: the thread keeps the painter, its point
+// buffer, the motion controller and the animator, and the painter asks the maplet for nothing more.
+TEST_F(MapOverviewTest, AnOverviewWhoseCanvasWillNotStopKeepsWhatTheThreadMayReach)
+{
+    openOverview();
+    MapCanvas* overviewCanvas = ov->canvas;
+    // The thread is idle: the pipe orders this before its next draw.
+    Listener* bridge = overviewCanvas->repaintListener;
+    DrawGate gate;
+    overviewCanvas->repaintListener = &gate;
+    overviewCanvas->repaint(nullptr);
+    ASSERT_TRUE(gate.waitArrived());
+    MultiPainter* painter = ov->painter;
+    PointBuffer* points = ov->pointBuffer;
+    AutoModeController* autoMode = ov->autoMode;
+    ViewAnimator* animator = ov->animator;
+    MapPainterBase* entry = overviewCanvas->getMapEntry(0);
+    ASSERT_NE(nullptr, painter);
+    // The destructor's wait runs on the test clock: move it on until the wait gives up.
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+        while (!done) {
+            plat::TestClock::advance(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    panel->lock();
+    mapPanel->deleteChild(ov);
+    panel->unlock();
+    ov = nullptr;
+    done = true;
+    clock.join();
+    EXPECT_NE(std::string::npos, logText().find("MapOverview: can't shutdown canvas"));
+    // What the thread may do next, here on the test's thread: under ASan each is a use after free when it was
+    // freed.
+    EXPECT_EQ(nullptr, painter->symbolSet(3));
+    points->ensureCapacity(4, false);
+    autoMode->stop(nullptr);
+    EXPECT_GE(animator->duration, 0);
+    gate.release();
+    ASSERT_TRUE(overviewCanvas->join(5000));
+    delete overviewCanvas;
+    delete bridge;
+    delete entry;
+    delete painter;
+    delete points;
+    delete autoMode;
+    delete animator;
 }
 
 } // namespace

@@ -4,18 +4,26 @@
 // must not hurt.
 #include <sys/stat.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "mapengine/MapPainterBase.h"
 #include "mapengine/PMIOThread.h"
+#include "mapengine/PointBuffer.h"
 #include "mapengine/PersistentPMap.h"
 #include "mapengine/VLKObject.h"
 #include "mapengine/VLKObjectCursor.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
+#include "maplet/AutoModeController3D.h"
 #include "maplet/MapDataController.h"
 #include "maplet/MapletClassIds.h"
 #include "maplet/MultiPainter.h"
+#include "maplet/ViewAnimator.h"
 #include "mbase/System.h"
 #include "platform/os/Clock.h"
 #include "protocol/MapAreaRequest.h"
@@ -561,6 +569,88 @@ TEST_F(MapletPanelMapTest, APanelGoingWhileTheCanvasWorksKeepsTheStoreThreadUnti
     ASSERT_TRUE(step.entered.load());
     closePanel();
     EXPECT_TRUE(step.stepped.load());
+    peer.reset();
+}
+
+// As a canvas's repaint listener: holds its render thread after a draw, outside every lock, until released.
+class HeldAfterDraw : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        arrived = true;
+        changed.notify_all();
+        changed.wait(hold, [this] { return open; });
+        return 0;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    bool waitArrived()
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        return changed.wait_for(hold, std::chrono::seconds(5), [this] { return arrived; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    bool arrived = false;
+};
+
+// The panel goes while its canvas's thread is held after a draw: the thread keeps the panel's point buffer and
+// the map's painter, and the painter asks the gone maplet for nothing more.
+TEST_F(MapletPanelMapTest, APanelWhoseCanvasWillNotStopLeavesItThePointBufferAndThePainter)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    MapCanvas* held = canvas();
+    // The thread is idle: the pipe orders this before its next draw.
+    Listener* bridge = held->repaintListener;
+    HeldAfterDraw gate;
+    held->repaintListener = &gate;
+    held->repaint(nullptr);
+    ASSERT_TRUE(gate.waitArrived());
+    PointBuffer* points = mapPanel->pointBuffer;
+    ASSERT_TRUE(mapPanel->maplet->painter->instanceof(OID_MULTIPAINTER));
+    MultiPainter* painter = static_cast<MultiPainter*>(mapPanel->maplet->painter);
+    VLKPMap* map = mapPanel->maplet->map;
+    ViewAnimator* animator = mapPanel->maplet->animator;
+    AutoModeController3D* autoMode = mapPanel->maplet->autoMode;
+    std::vector<MapPainterBase*> entries;
+    held->lock.lock();
+    for (int i = 0; i < held->mapEntries.size(); i++)
+        entries.push_back(held->mapEntries[i]);
+    held->lock.unlock();
+    // The waits for the thread run on the test clock: move it on until they give up.
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+        while (!done) {
+            plat::TestClock::advance(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    closePanel();
+    done = true;
+    clock.join();
+    EXPECT_NE(std::string::npos, logText().find("can't shutdown canvas"));
+    // What the thread may do next, here on the test's thread: under ASan each is a use after free when it was
+    // freed.
+    points->ensureCapacity(8, false);
+    EXPECT_EQ(nullptr, painter->symbolSet(995));
+    gate.release();
+    ASSERT_TRUE(held->join(5000));
+    delete held;
+    delete bridge;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        delete *it;
+    delete painter;
+    delete map;
+    delete points;
+    delete animator;
+    delete autoMode;
     peer.reset();
 }
 

@@ -12,6 +12,7 @@
 #include "mapengine/MapViewClassIds.h"
 #include "mawt/Rectangle.h"
 #include "mwtmaplet/MapWidgetClassIds.h"
+#include "support/FileCallTrace.h"
 #include "support/PythonBytes.h"
 
 namespace {
@@ -243,6 +244,40 @@ TEST_F(MapletPersistanceTest, ASaveThatCannotBeFinishedLeavesTheOldFileWhole)
     v->setCenter(v->centerX + 500, v->centerY);
     showView(v);
     EXPECT_EQ(before, root.read("app/view.bin"));
+}
+
+// A power loss after the save must find the old file or the whole new one: the temporary file reaches the disc
+// before it is renamed, and the rename before the save is done.
+TEST_F(MapletPersistanceTest, ASaveSyncsTheFileThenRenamesItThenSyncsTheFolder)
+{
+    if (FileCallTrace::inChild()) {
+        std::string saved;
+        keepACloseView(saved);
+        return;
+    }
+    if (!FileCallTrace::available())
+        GTEST_SKIP() << "strace cannot trace a child here";
+    std::vector<std::string> calls = FileCallTrace::runCurrentTest();
+    auto endsWith = [](const std::string& s, const std::string& end) {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    size_t renamed = calls.size();
+    std::string to;
+    for (size_t i = 0; i < calls.size(); i++)
+        if (calls[i].rfind("rename ", 0) == 0 && endsWith(calls[i], "/app/view.bin")) {
+            renamed = i;
+            to = calls[i].substr(calls[i].rfind(' ') + 1);
+        }
+    ASSERT_LT(renamed, calls.size()) << "no rename onto the view file";
+    EXPECT_EQ(calls[renamed], "rename " + to + ".tmp " + to);
+    bool fileSynced = false;
+    for (size_t i = 0; i < renamed; i++)
+        fileSynced = fileSynced || calls[i] == "fsync " + to + ".tmp";
+    EXPECT_TRUE(fileSynced) << "the temporary file was renamed unsynced";
+    bool folderSynced = false;
+    for (size_t i = renamed + 1; i < calls.size(); i++)
+        folderSynced = folderSynced || calls[i] == "fsync " + to.substr(0, to.rfind('/'));
+    EXPECT_TRUE(folderSynced) << "the folder was not synced after the rename";
 }
 
 TEST_F(MapletPersistanceTest, AWidgetThatGoesNoLongerHearsTheCanvas)

@@ -114,12 +114,15 @@ TEST(InflaterInputStream, InnerStreamEndingEarlyIsEOFException) {
     delete err;
 }
 
-// An inner stream that answers every request with 0 bytes, which no stream should do.
+// An inner stream that answers requests with 0 bytes, which no stream should do. After a few hundred of them it
+// answers the end, so that a stream that keeps asking fails the test instead of hanging it.
 class SilentStream : public InputStream {
 public:
+    static constexpr int PATIENCE = 256;
     using InputStream::read;
-    int read(unsigned char*, int, int, Exception*&) override { return 0; }
+    int read(unsigned char*, int, int, Exception*&) override { return ++calls > PATIENCE ? -1 : 0; }
     int read(Exception*&) override { return -1; }
+    int calls = 0;
 };
 
 TEST(InflaterInputStream, InnerStreamGivingNothingIsAnUnexpectedEnd) {
@@ -132,6 +135,8 @@ TEST(InflaterInputStream, InnerStreamGivingNothingIsAnUnexpectedEnd) {
     ASSERT_NE(err, nullptr);
     EXPECT_TRUE(err->instanceof(OID_EOFEXCEPTION));
     EXPECT_TRUE(err->getMessage().equals(u"Unexpected end of ZLIB input stream"));
+    // The first empty answer ends it: the stream did not keep asking.
+    EXPECT_LT(inner.calls, SilentStream::PATIENCE);
     delete err;
     err = nullptr;
     in.close(err);

@@ -146,7 +146,18 @@ int moveFile(const MCHAR* from, const MCHAR* to) {
 int replaceFile(const MCHAR* from, const MCHAR* to) {
     if (namesNothing(from) || namesNothing(to))
         return ENOENT;
-    return rename(hostPath(from).c_str(), hostPath(to).c_str()) == 0 ? 0 : errorNumber();
+    // The new file reaches the disc before it takes the old one's name, and the new name before this answers: a
+    // power loss leaves the old file or the whole new one.
+    int fd = ::open(hostPath(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errorNumber();
+    int synced = fsync(fd) == 0 ? 0 : errorNumber();
+    close(fd);
+    if (synced != 0)
+        return synced;
+    if (rename(hostPath(from).c_str(), hostPath(to).c_str()) != 0)
+        return errorNumber();
+    return syncParentFolder(to);
 }
 
 bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names) {

@@ -38,7 +38,8 @@ int deleteFile(const MCHAR* path);
 int createDirectory(const MCHAR* path);
 // Never replaces an existing destination.
 int moveFile(const MCHAR* from, const MCHAR* to);
-// Moves a file over an existing one in one step: the destination is either the old file or the new one.
+// Moves a file over an existing one in one step: the destination is either the old file or the new one. Syncs
+// the file first and its folder after, so that a power loss keeps the old file or the whole new one.
 int replaceFile(const MCHAR* from, const MCHAR* to);
 
 // The names of the entries of a folder (UTF-16, without "." and ".."); false when it cannot be listed.
