@@ -23,6 +23,14 @@ void restoreClip(Graphics& g, const Rectangle& saved)
     g.clipRect(saved);
 }
 
+// Skin parts beyond the 16-bit range of widget coordinates come only from a broken skin; keeping them out keeps
+// the arithmetic of the nine parts within the int range.
+bool drawable(const Rectangle* r)
+{
+    auto fits = [](int v) { return v >= -32768 && v <= 32767; };
+    return !r || (fits(r->x) && fits(r->y) && fits(r->width) && fits(r->height));
+}
+
 bool meets(const ShortRect& r, const Rectangle& clip)
 {
     return r.x < clip.x + clip.width && r.y < clip.y + clip.height && clip.x < r.x + r.width &&
@@ -128,6 +136,8 @@ void MWTComponent::paint(Graphics& g)
         rebuildSurfaces();
     Rectangle *S = nullptr, *ISp = nullptr, *TILE = nullptr;
     surfacesOf(chooseState(), S, ISp, TILE);
+    if (!drawable(S) || !drawable(ISp) || !drawable(TILE))
+        return;
     const int w = bounds.width, h = bounds.height;
     if (TILE && !ISp) {
         drawSurface(*TILE, g, 0, 0, w, h);

@@ -1,5 +1,6 @@
-// Skins written to hurt: layer numbers at the ends of the int range, and a one-pixel tile over a widget far larger
-// than the screen, which must paint and hit-test in work bounded by what the screen shows.
+// Skins written to hurt: layer numbers at the ends of the int range, a one-pixel tile over a widget far larger than
+// the screen, which must paint and hit-test in work bounded by what the screen shows, and surface parts near the int
+// limits.
 #include <gtest/gtest.h>
 
 #include "WidgetSkinTest.h"
@@ -70,6 +71,25 @@ TEST_F(HostileSkinTest, AOnePixelTileOverAHugeWidgetIsOneRecordAndPaintsWhatTheS
     EXPECT_FALSE(dots->contains(2000, 7));
     EXPECT_TRUE(dots->contains(2001, 7));
     EXPECT_FALSE(dots->contains(3000, 7));
+}
+
+TEST_F(HostileSkinTest, SurfacePartsBeyondTheRangeOfWidgetCoordinatesDrawNothing)
+{
+    // The nine parts of S and IS near the int limits; beside them a widget with the blue tile to see through to.
+    openBox("IMAGE=panel\nC_BACK=mwt,MWTComponent,#none,0,0,1\nR_BACK=0,0,240,100\nR_BACK_TILE0=4,4,1,1\n"
+            "C_HUGE=mwt,MWTComponent,#none,0,0,2\nR_HUGE=10,10,40,30\nR_HUGE_S0=-8,0,2147483647,16\n"
+            "R_HUGE_IS0=4,4,-2147483647,8\n");
+    MWTComponent* back = make<MWTComponent>(u"BACK");
+    MWTComponent* huge = make<MWTComponent>(u"HUGE");
+    ASSERT_NE(nullptr, back);
+    ASSERT_NE(nullptr, huge);
+    panel->repaint();
+    pump();
+    EXPECT_EQ(0, huge->drawnCount);
+    EXPECT_EQ(rgb(0, 0, 255), at(huge, 1, 1));
+    EXPECT_EQ(rgb(0, 0, 255), at(huge, 20, 15));
+    // Nothing drawn: hit by its bounds.
+    EXPECT_TRUE(huge->contains(20, 15));
 }
 
 } // namespace
