@@ -31,6 +31,7 @@ bool typesCharacter(const Event& event)
 {
     return event.key >= 32 && event.key < 1000 && event.key != KEY_DELETE && !(event.modifiers & (CTRL | ALT));
 }
+
 constexpr int combo(int key, int modifiers) { return key | (modifiers << 16); }
 
 } // namespace
