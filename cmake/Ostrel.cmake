@@ -6,7 +6,10 @@ if(OSTREL_SANITIZE)
   add_compile_options(-fsanitize=${OSTREL_SANITIZE} -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=${OSTREL_SANITIZE})
   if(OSTREL_SANITIZE MATCHES "undefined")
-    add_compile_options(-fno-sanitize-recover=undefined)
+    # Division by a floating zero and floating-to-integer overflow are not part of "undefined": asked for by name.
+    set(float_checks float-divide-by-zero,float-cast-overflow)
+    add_compile_options(-fsanitize=${float_checks} -fno-sanitize-recover=undefined,${float_checks})
+    add_link_options(-fsanitize=${float_checks})
   endif()
 endif()
 

@@ -211,8 +211,9 @@ int List::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag,
         if (selected > 0)
             row = selected - 1;
         break;
-    case KEY_HOME: row = 0; break;
-    case KEY_END: row = count - 1; break;
+    // An empty list has no row to go to.
+    case KEY_HOME: row = count > 0 ? 0 : selected; break;
+    case KEY_END: row = count > 0 ? count - 1 : selected; break;
     default: moving = false; break;
     }
     if (row != selected) {

@@ -105,6 +105,10 @@ void ListBase::layout(int W, int H)
         layout(bounds.width, bounds.height);
         return;
     }
+    // A hidden bar scrolls nothing: content that needs it again later starts at the top.
+    for (Scrollbar* bar : {horizontalScrollbar, verticalScrollbar})
+        if (bar && !bar->isVisible())
+            bar->value = 0;
     if (hVisible) {
         horizontalScrollbar->setBounds(leftMargin, H - bottomMargin - horizontalScrollbar->home.height,
                                        W - rightMargin - leftMargin - (vVisible ? verticalScrollbar->home.width : 0),

@@ -541,6 +541,14 @@ bool MWTComponent::isFocusOwnerInside() const
     return owner && (owner == this || isAncestorOf(owner));
 }
 
+bool MWTComponent::ancestorsVisible() const
+{
+    for (const MWTComponent* c = parent; c; c = c->parent)
+        if (!c->isVisible())
+            return false;
+    return true;
+}
+
 void MWTComponent::setVisible(bool visible)
 {
     if (isVisible() == visible)
@@ -549,7 +557,7 @@ void MWTComponent::setVisible(bool visible)
     flags &= ~SLIDING;
     targetX = bounds.x;
     targetY = bounds.y;
-    if (visible)
+    if (visible && ancestorsVisible())
         syncNativeVisibility(this, true);
     if (parent)
         parent->layout(-1, -1);

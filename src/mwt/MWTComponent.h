@@ -118,9 +118,11 @@ public:
     int getVAnchor() const { return (layoutBits >> 3) & 7; }
     void setVAnchor(int v) { layoutBits = (layoutBits & ~(7u << 3)) | ((v & 7) << 3); }
     int getLayer() const { return (int)((layoutBits >> 6) & 15) - 8; }
+    // Layers run from -8 to 7 (four bits); a skin's value outside is held at the nearer end.
     void setLayer(int v)
     {
-        layoutBits = (layoutBits & ~(15u << 6)) | (((v + 8) & 15) << 6);
+        v = v < -8 ? -8 : v > 7 ? 7 : v;
+        layoutBits = (layoutBits & ~(15u << 6)) | ((unsigned)(v + 8) << 6);
         if (parent)
             parent->childLayerMask |= 1u << ((layoutBits >> 6) & 15);
     }
@@ -173,7 +175,8 @@ public:
     Rectangle** surfaceTable = nullptr;
     StringTokenizer* argumentSource = nullptr;
     String decodedArgument;
-    // What the last paint drew: per part its source and clip (width -1: none), and where.
+    // What the last paint drew: per part its source and clip (width -1: none), and where (x, y and 1 for a part
+    // tiled over its clip from there on, else 0).
     int drawnCount = 0;
     ShortRect* drawnRects = nullptr;
     int16_t* drawnPositions = nullptr;
@@ -191,6 +194,8 @@ private:
     void inheritAndDefault();
     void createListed(const String& key, bool show);
     void rebuildSurfaces();
+    // Keeps a drawn part (or a part tiled over its clip) for the hit test.
+    void record(const Rectangle& src, const Rectangle* clip, int x, int y, bool tiled);
     // The S, IS and TILE rectangles of state s (null when absent).
     void surfacesOf(int s, Rectangle*& S, Rectangle*& IS, Rectangle*& TILE) const;
     int chooseState() const;
@@ -198,6 +203,8 @@ private:
     int moveFocus(Event* event);
     int forward(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event);
     bool isFocusOwnerInside() const;
+    // Every widget above this one is visible: its embedded toolkit components may show.
+    bool ancestorsVisible() const;
     // Bit layer + 8 for each layer that a child lies in (or lay in before it moved to another layer); kept by
     // addChild, removeChild and setLayer so that painting and dispatch skip empty layers without a pass.
     uint32_t childLayers() const { return childLayerMask; }

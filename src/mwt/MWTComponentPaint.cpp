@@ -1,5 +1,8 @@
 // Painting of skin-driven widgets: layers, the surface of the current state with its nine-part stretching, the
 // record of drawn parts, and the hit test on their opaque pixels.
+#include <algorithm>
+#include <cstdint>
+
 #include "mawt/Graphics.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Log.h"
@@ -18,6 +21,14 @@ void restoreClip(Graphics& g, const Rectangle& saved)
 {
     g.resetClip();
     g.clipRect(saved);
+}
+
+// Skin parts beyond the 16-bit range of widget coordinates come only from a broken skin; keeping them out keeps
+// the arithmetic of the nine parts within the int range.
+bool drawable(const Rectangle* r)
+{
+    auto fits = [](int v) { return v >= -32768 && v <= 32767; };
+    return !r || (fits(r->x) && fits(r->y) && fits(r->width) && fits(r->height));
 }
 
 bool meets(const ShortRect& r, const Rectangle& clip)
@@ -125,6 +136,8 @@ void MWTComponent::paint(Graphics& g)
         rebuildSurfaces();
     Rectangle *S = nullptr, *ISp = nullptr, *TILE = nullptr;
     surfacesOf(chooseState(), S, ISp, TILE);
+    if (!drawable(S) || !drawable(ISp) || !drawable(TILE))
+        return;
     const int w = bounds.width, h = bounds.height;
     if (TILE && !ISp) {
         drawSurface(*TILE, g, 0, 0, w, h);
@@ -171,15 +184,26 @@ void MWTComponent::paint(Graphics& g)
 void MWTComponent::drawSurface(const Rectangle& src, Graphics& g, int x, int y, int w, int h)
 {
     // A part without area would never advance.
-    if (src.width <= 0 || src.height <= 0)
+    if (src.width <= 0 || src.height <= 0 || w <= 0 || h <= 0)
         return;
     Rectangle saved;
     g.getClipBounds(saved);
     g.clipRect(x, y, w, h);
+    Rectangle visible;
+    g.getClipBounds(visible);
+    // Only the tiles that meet the clip are drawn and the area is recorded once: a tiny part over a large widget
+    // costs what the clip shows, never a record or a draw per tile of the whole area.
+    if (skin && skin->image && visible.width > 0 && visible.height > 0) {
+        const int64_t right = std::min<int64_t>((int64_t)x + w, (int64_t)visible.x + visible.width);
+        const int64_t bottom = std::min<int64_t>((int64_t)y + h, (int64_t)visible.y + visible.height);
+        const int64_t left = visible.x > x ? x + ((int64_t)visible.x - x) / src.width * src.width : x;
+        const int64_t top = visible.y > y ? y + ((int64_t)visible.y - y) / src.height * src.height : y;
+        for (int64_t column = left; column < right; column += src.width)
+            for (int64_t row = top; row < bottom; row += src.height)
+                skin->image->drawRegion(&src, &g, (int)column, (int)row, OPAQUE);
+    }
     Rectangle area(x, y, w, h);
-    for (int column = x; column < x + w; column += src.width)
-        for (int row = y; row < y + h; row += src.height)
-            addSurfaceRect(src, g, &area, column, row);
+    record(src, &area, x, y, true);
     restoreClip(g, saved);
 }
 
@@ -187,6 +211,11 @@ void MWTComponent::addSurfaceRect(const Rectangle& src, Graphics& g, const Recta
 {
     if (skin && skin->image)
         skin->image->drawRegion(&src, &g, x, y, OPAQUE);
+    record(src, clip, x, y, false);
+}
+
+void MWTComponent::record(const Rectangle& src, const Rectangle* clip, int x, int y, bool tiled)
+{
     if (drawnCount == drawnCapacity) {
         int grown = drawnCapacity ? drawnCapacity * 2 : 8;
         if (drawnCount >= 32) {
@@ -195,11 +224,11 @@ void MWTComponent::addSurfaceRect(const Rectangle& src, Graphics& g, const Recta
             Log::getLog()->log(text, 4);
         }
         ShortRect* rects = new ShortRect[2 * grown];
-        int16_t* positions = new int16_t[2 * grown];
-        for (int i = 0; i < 2 * drawnCount; ++i) {
+        int16_t* positions = new int16_t[3 * grown];
+        for (int i = 0; i < 2 * drawnCount; ++i)
             rects[i] = drawnRects[i];
+        for (int i = 0; i < 3 * drawnCount; ++i)
             positions[i] = drawnPositions[i];
-        }
         delete[] drawnRects;
         delete[] drawnPositions;
         drawnRects = rects;
@@ -211,8 +240,9 @@ void MWTComponent::addSurfaceRect(const Rectangle& src, Graphics& g, const Recta
         drawnRects[2 * drawnCount + 1].set(clip->x, clip->y, clip->width, clip->height);
     else
         drawnRects[2 * drawnCount + 1].set(0, 0, -1, 0);
-    drawnPositions[2 * drawnCount] = (int16_t)x;
-    drawnPositions[2 * drawnCount + 1] = (int16_t)y;
+    drawnPositions[3 * drawnCount] = (int16_t)x;
+    drawnPositions[3 * drawnCount + 1] = (int16_t)y;
+    drawnPositions[3 * drawnCount + 2] = tiled;
     ++drawnCount;
 }
 
@@ -230,14 +260,22 @@ bool MWTComponent::contains(int x, int y)
         const ShortRect& clip = drawnRects[2 * i + 1];
         if (clip.width != -1 && !clip.contains(x, y))
             continue;
-        const int px = drawnPositions[2 * i], py = drawnPositions[2 * i + 1];
-        if (x < px || y < py || x >= px + src.width || y >= py + src.height)
+        const int px = drawnPositions[3 * i], py = drawnPositions[3 * i + 1];
+        if (x < px || y < py || src.width <= 0 || src.height <= 0)
             continue;
-        const int ix = src.x + x - px, iy = src.y + y - py;
+        // A tiled area repeats its part from its corner on; a single part covers its own size.
+        int dx = x - px, dy = y - py;
+        if (drawnPositions[3 * i + 2]) {
+            dx %= src.width;
+            dy %= src.height;
+        }
+        if (dx >= src.width || dy >= src.height)
+            continue;
+        const int ix = src.x + dx, iy = src.y + dy;
         if (ix >= image->width || iy >= image->height)
             return false;
         Rectangle region(src.x, src.y, src.width, src.height);
-        if (!image->isTransparentIn(region, x - px, y - py))
+        if (!image->isTransparentIn(region, dx, dy))
             return true;
     }
     return false;

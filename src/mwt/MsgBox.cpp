@@ -64,9 +64,9 @@ void MsgBox::initSkin(MWTComponent* newParent, const String* skinName)
 
 void MsgBox::show(const String& key, bool showNow)
 {
+    // Permanent parts come back even when a blink had hidden them.
     for (int i = 0; i < children.size(); ++i)
-        if (!permanent.contains(at(children, i)))
-            at(children, i)->setVisible(false);
+        at(children, i)->setVisible(permanent.contains(at(children, i)));
     configKey = key;
     const String* text = getSkinString(key);
     if (!text || text->length() == 0)
@@ -143,11 +143,6 @@ void MsgBox::show(const String& key, bool showNow)
     blinkClock.start();
 
     modal = fields.size() > 4 && field(4).equalsIgnoreCase(u"MODAL");
-    if (modal && isVisible()) {
-        captureState = 1;
-        for (MWTComponent* c = this; c->parent; c = c->parent)
-            c->parent->hoverChild = c;
-    }
     defaultButton = fields.size() > 5 ? findCreatedChild(field(5), false) : nullptr;
 
     if (parent)
@@ -155,6 +150,12 @@ void MsgBox::show(const String& key, bool showNow)
     if (showNow) {
         setVisible(true);
         repaint();
+    }
+    // The capture takes hold once the box is on show, so a box opened now is modal from its first showing.
+    if (modal && isVisible()) {
+        captureState = 1;
+        for (MWTComponent* c = this; c->parent; c = c->parent)
+            c->parent->hoverChild = c;
     }
     requestFocus();
 }

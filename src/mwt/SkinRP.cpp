@@ -34,6 +34,9 @@ SkinRP::SkinRP(AppContext* appContext)
         appContext->registerFactory(package->factory, true);
     }
     enabled = true;
+    // The panel takes the toolkit focus whenever its widget tree takes the focus: keys then come to the tree, not
+    // to an embedded control that had the focus before.
+    focusable = true;
     if (Trigger* trigger = appContext->getTrigger())
         trigger->registerClient(this, true);
     tooltip = new ToolTipPanel;
@@ -287,6 +290,22 @@ void SkinRP::setFocusOwner(Component* component)
     focusNativeOwner(component);
     unlock();
 }
+
+bool SkinRP::tabFromNative(Component* from, bool backwards)
+{
+    lock();
+    MWTComponent* owner = nativeOwnerOf(from);
+    unlock();
+    if (!owner)
+        return false;
+    Event tab(from, System::currentTimeMillis(), Event::KEY_PRESSED, 0, 0, 9, 9, backwards ? Event::SHIFT_MASK : 0);
+    handleEvent(tab);
+    return true;
+}
+
+bool SkinRP::focusNext(Component* from) { return tabFromNative(from, false) || Panel::focusNext(from); }
+
+bool SkinRP::focusPrevious(Component* from) { return tabFromNative(from, true) || Panel::focusPrevious(from); }
 
 bool SkinRP::deliver(Event& event)
 {

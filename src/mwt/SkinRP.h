@@ -70,6 +70,9 @@ public:
     void setBounds(int x, int y, int w, int h) override;
     // An embedded toolkit component that took the focus gives it to the widget that owns it.
     void setFocusOwner(Component* component) override;
+    // Tab in an embedded toolkit component travels on in the widget tree, which takes the toolkit focus with it.
+    bool focusNext(Component* from) override;
+    bool focusPrevious(Component* from) override;
     void update(Graphics& g) override;
     bool handleEvent(Event& event) override;
     // Cached; the cache keeps them.
@@ -139,6 +142,8 @@ private:
     MWTComponent* nativeOwnerOf(Component* c);
     // Under the lock: the widget that owns c gets the focus, unless focus forwarding already runs 5 deep.
     void focusNativeOwner(Component* c);
+    // Hands a Tab from an embedded component to the widget owning it; false when no widget owns it.
+    bool tabFromNative(Component* from, bool backwards);
     void dispatchAt(int id, int x, int y);
     // Takes the record out of the waiting ones and frees it.
     void discardPosted(PostedEvent* posted);

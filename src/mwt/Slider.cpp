@@ -134,13 +134,14 @@ void Slider::place(int value, int maximum, bool repaintNow)
     const int count = track.npoints;
     if (!thumb || count == 0)
         return;
-    // A maximum of 0 names no position on the track: the thumb goes to the start.
-    int index = maximum == 0 ? 0 : (int)((double)value * (count - 1) / maximum);
-    if (index < 0)
-        index = 0;
-    if (index > count - 1)
-        index = count - 1;
-    centre(thumb, index);
+    // A maximum of 0 names no position on the track: the thumb goes to the start. The point is held on the track
+    // before it becomes an int, so values far beyond the maximum reach the last point.
+    double exact = maximum == 0 ? 0.0 : (double)value * (count - 1) / maximum;
+    if (exact < 0)
+        exact = 0;
+    if (exact > count - 1)
+        exact = count - 1;
+    centre(thumb, (int)exact);
     if (repaintNow)
         repaint();
 }

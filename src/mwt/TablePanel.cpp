@@ -70,10 +70,10 @@ void TablePanel::fit(bool columns, int& offset, int& first, int& end, int& start
             if (edge > extent)
                 break;
         }
-        if (edge > extent || offset == 0)
+        if (edge >= extent || offset == 0)
             return;
-        // The content does not reach the far edge: pull the offset back.
-        offset = offset - (extent - edge) - 1;
+        // The content does not reach the far edge: pull the offset back until it ends there, its last pixel shown.
+        offset = offset - (extent - edge);
         if (offset < 0)
             offset = 0;
     }

@@ -23,7 +23,15 @@ enum {
     KEY_INSERT = 1025,
     SHIFT = 1,
     CTRL = 2,
+    ALT = 8,
 };
+
+// A key press that arrives again as a typed character: the character message edits, the press only is taken.
+bool typesCharacter(const Event& event)
+{
+    return event.key >= 32 && event.key < 1000 && event.key != KEY_DELETE && !(event.modifiers & (CTRL | ALT));
+}
+
 constexpr int combo(int key, int modifiers) { return key | (modifiers << 16); }
 
 } // namespace
@@ -160,8 +168,6 @@ bool TextField::editByKey(Event& event)
     } else if (key == KEY_DELETE) {
         if (!deleteSelection() && caret < text.length())
             text = text.substring(0, caret) + text.substring(caret + 1);
-    } else if (key >= 32 && (key < 1000 || key > 1031) && key <= 0xFFFF) {
-        insert(String((MCHAR)key));
     } else {
         return false;
     }
@@ -193,7 +199,18 @@ int TextField::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
             return 1;
         }
         if (!editByKey(*event))
+            return typesCharacter(*event) ? 1 : MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
+        if (parent)
+            parent->handleSkinEvent(Event::KEY_PRESSED, this, 0, 0, false, &text, event);
+        return 1;
+    }
+    case Event::KEY_TYPED: {
+        // Characters come from the character message, never from key codes; control characters type nothing.
+        const int ch = event ? event->nativeKey : 0;
+        if (ch < 32 || ch == KEY_DELETE || ch > 0xFFFF)
             break;
+        insert(String((MCHAR)ch));
+        updateCaret();
         if (parent)
             parent->handleSkinEvent(Event::KEY_PRESSED, this, 0, 0, false, &text, event);
         return 1;

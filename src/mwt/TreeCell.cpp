@@ -39,6 +39,9 @@ void TreeCell::update(Graphics& g, bool force)
         return;
     g.setFont(*f);
     FontMetrics* metrics = skinRP->getFontMetrics(*f);
+    // Without metrics the text has no place: the levels and the icon stay as drawn.
+    if (!metrics)
+        return;
     const int textWidth = metrics->stringWidth(node->text);
     Rectangle clip;
     g.getClipBounds(clip);

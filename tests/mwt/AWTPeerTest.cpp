@@ -63,6 +63,26 @@ TEST_F(AWTPeerTest, TheEditControlSitsInsideTheMarginsAndFollowsTheWidgetsVisibi
     EXPECT_FALSE(ed->control->isVisible());
 }
 
+TEST_F(AWTPeerTest, TheControlStaysHiddenWhileAnAncestorIsHiddenWhateverItsWidgetDoes)
+{
+    panel->lock();
+    box->setVisible(false);
+    ed->setVisible(false);
+    ed->setVisible(true);
+    panel->unlock();
+    pump();
+    EXPECT_FALSE(ed->control->isVisible());
+    plat::WindowHandle window = ed->control->getWindowHandle();
+    EXPECT_FALSE(plat::isWindowVisible(window));
+    panel->lock();
+    box->setVisible(true);
+    panel->unlock();
+    pump();
+    EXPECT_TRUE(ed->control->isVisible());
+    EXPECT_TRUE(plat::isWindowVisible(window));
+    EXPECT_EQ((std::vector<int>{22, 43, 94, 16}), place());
+}
+
 TEST_F(AWTPeerTest, TextTypedIntoTheControlIsItsText)
 {
     plat::GdiRect r;
@@ -96,6 +116,22 @@ TEST_F(AWTPeerTest, TabInTheControlMovesTheFocusToTheNextWidget)
     pump();
     EXPECT_EQ(ed, panel->focusOwner);
     EXPECT_EQ(ed->control, toolkit->focused);
+}
+
+TEST_F(AWTPeerTest, AfterTabOutOfTheControlTypedKeysGoToTheWidgetTree)
+{
+    plat::GdiRect r;
+    plat::getWindowRect(ed->control->getWindowHandle(), r);
+    tap(r.left + 5, r.top + 5);
+    ASSERT_EQ(ed, panel->focusOwner);
+    ASSERT_EQ(ed->control, toolkit->focused);
+    press(plat::KEY_TAB);
+    EXPECT_EQ(tf, panel->focusOwner);
+    EXPECT_EQ(static_cast<Component*>(panel), toolkit->focused);
+    EXPECT_EQ(panel->getWindowHandle(), plat::getFocus());
+    press('X');
+    EXPECT_EQ(std::u16string(u""), std::u16string(ed->getText().c_str()));
+    EXPECT_EQ(std::u16string(u"x"), std::u16string(tf->getText().c_str()));
 }
 
 TEST_F(AWTPeerTest, DisablingTheWidgetDisablesTheControl)

@@ -119,13 +119,33 @@ TEST_F(ListTest, KeysMoveTheSelectionAndReportIt)
     EXPECT_EQ((std::vector<std::tuple<int, int, bool>>{{0, 167, true}}), selections());
 }
 
-TEST_F(ListTest, EndOnAnEmptyListKeepsNoSelection)
+TEST_F(ListTest, HomeAndEndOnAnEmptyListKeepNoSelection)
 {
     ASSERT_TRUE(list->requestFocus());
     press(plat::KEY_END);
     press(plat::KEY_DOWN);
+    press(plat::KEY_HOME);
     EXPECT_EQ(-1, list->selected);
     EXPECT_TRUE(selections().empty());
+}
+
+TEST_F(ListTest, AListEmptiedAndFilledAgainOpensAtItsTop)
+{
+    fill(20);
+    ASSERT_TRUE(list->requestFocus());
+    press(plat::KEY_END);
+    ASSERT_GT(list->body->yOffset, 0);
+    ASSERT_GT(list->verticalScrollbar->value, 0);
+    panel->lock();
+    list->removeAll();
+    panel->unlock();
+    show();
+    EXPECT_FALSE(list->verticalScrollbar->isVisible());
+    fill(20);
+    EXPECT_TRUE(list->verticalScrollbar->isVisible());
+    EXPECT_EQ(0, list->verticalScrollbar->value);
+    EXPECT_EQ(0, list->body->yOffset);
+    EXPECT_EQ(u"Row 0", shown(0));
 }
 
 TEST_F(ListTest, AStylusReleaseOnARowSelectsItWithoutAKey)

@@ -191,4 +191,37 @@ TEST_F(MsgBoxTest, PartsWithTheSameFirstLetterBlinkTogether)
     EXPECT_EQ(2, msg->blinking.size());
 }
 
+TEST_F(MsgBoxTest, AModalBoxIsModalTheFirstTimeItOpens)
+{
+    panel->lock();
+    msg->setVisible(false);
+    panel->unlock();
+    showKey(u"ASK");
+    EXPECT_TRUE(msg->isVisible());
+    EXPECT_EQ(1, msg->captureState);
+    EXPECT_EQ(msg, box->hoverChild);
+    TestLabel* label = static_cast<TestLabel*>(child("LABEL"));
+    const size_t before = label->seenOf(501).size();
+    tapAt(label->bounds.x + 5, label->bounds.y + 5);
+    EXPECT_EQ(before, label->seenOf(501).size());
+}
+
+TEST_F(MsgBoxTest, ABlinkingPermanentPartComesBackWithTheNextDescription)
+{
+    msg->setSkinString(String(u"BLINK_T"), String(u"1"));
+    MWTComponent* title = part(u"TITLE");
+    ASSERT_NE(nullptr, title);
+    showKey(u"ASK");
+    ASSERT_TRUE(msg->blinking.contains(title));
+    // Into the hidden phase.
+    for (int i = 0; i < 4 && title->isVisible(); ++i) {
+        plat::TestClock::advance(350);
+        fireTrigger();
+    }
+    ASSERT_FALSE(title->isVisible());
+    showKey(u"INFO");
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_TRUE(msg->blinking.contains(title));
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "support/SkinAppRuntime.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -59,16 +60,16 @@ TEST_F(SkinTreeThreadsTest, WorkersChangeTheTreeUnderThePanelLockWhileTheUIThrea
     first.start();
     second.start();
     int paints = 0;
-    while (first.isAlive() || second.isAlive()) {
+    EXPECT_TRUE(within5s([&] {
         panel->repaint();
         pump();
         ++paints;
-    }
+        return !first.isAlive() && !second.isAlive();
+    }));
     ASSERT_TRUE(first.join(10000));
     ASSERT_TRUE(second.join(10000));
     EXPECT_GT(paints, 0);
-    while ((int)label->seenOf(7100).size() < a.rounds + b.rounds)
-        Thread::yield();
+    ASSERT_TRUE(within5s([&] { return (int)label->seenOf(7100).size() >= a.rounds + b.rounds; }));
     for (const TestLabel::Seen& s : label->seenOf(7100))
         EXPECT_EQ(u"SkinRP", s.threadName);
     panel->lock();

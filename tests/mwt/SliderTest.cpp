@@ -69,6 +69,9 @@ TEST_F(SliderTest, SetValuePlacesTheThumbCentredOnItsPointAndClamps)
         {"half way: index 49", 500, 1000, 49 - 8},
         {"above the maximum: the last", 5000, 1000, 99 - 8},
         {"below 0: the first", -20, 1000, 0 - 8},
+        {"far beyond the maximum: the last", 2147483647, 1, 99 - 8},
+        {"far below 0: the first", -2147483647 - 1, 1, 0 - 8},
+        {"far beyond a negative maximum: the first", 2147483647, -1, 0 - 8},
     };
     for (const Row& row : rows) {
         line->handleSkinEvent(Slider::SET_VALUE, line, row.value, row.maximum, true, nullptr, nullptr);

@@ -1,8 +1,10 @@
 // Surfaces of skin-driven widgets on the screen: the state chosen with its fallbacks, the nine-part painter without
-// horizontal stretching, the warning about many drawn parts, and embedded toolkit components following their
-// widget's visibility.
+// horizontal stretching, a tiled area kept as one drawn part, the warning about many drawn parts, and embedded
+// toolkit components following their widget's visibility.
 #include <gtest/gtest.h>
 
+#include "mawt/Graphics.h"
+#include "mawt/Image.h"
 #include "mawt/NativeLabel.h"
 #include "mawt/Rectangle.h"
 #include "mwt/Skin.h"
@@ -81,13 +83,33 @@ TEST_F(SurfaceTest, NinePartsWithoutHorizontalStretchingDrawTheWholeWidthAtTheLe
     EXPECT_EQ(rgb(0, 128, 0), at(x + 15, y));       // top-left corner part is all of S's top
 }
 
-TEST_F(SurfaceTest, ManyDrawnPartsAreWarnedAboutAndStillPainted)
+TEST_F(SurfaceTest, ATiledAreaIsOneDrawnRecordAndPaintedWhole)
 {
-    putRect(u"FRAME_TILE0", 0, 0, 4, 4);  // a 4 x 4 tile over 160 x 30: 40 x 8 parts
+    putRect(u"FRAME_TILE0", 0, 0, 4, 4);  // a green 4 x 4 tile over 160 x 30: 40 x 8 tiles
     String is0(u"FRAME_IS0");
     top->skin->values.remove(&is0, true, true);
     frame->surfacesStale = true;
-    at(0, 0);
+    const int x = frame->bounds.x, y = frame->bounds.y;
+    EXPECT_EQ(rgb(0, 128, 0), at(x + 1, y + 1));
+    EXPECT_EQ(rgb(0, 128, 0), at(x + 157, y + 26));
+    EXPECT_EQ(1, frame->drawnCount);
+    EXPECT_EQ(std::string::npos, logText().find("surface rects of \"FRAME\""));
+}
+
+TEST_F(SurfaceTest, ManyDrawnPartsAreWarnedAbout)
+{
+    Image* image = Image::createImage(16, 16, 0);
+    ASSERT_NE(nullptr, image);
+    Graphics* g = image->getGraphics(nullptr);
+    ASSERT_NE(nullptr, g);
+    const Rectangle part(0, 0, 4, 4);
+    panel->lock();
+    frame->drawnCount = 0;
+    for (int i = 0; i < 320; ++i)
+        frame->addSurfaceRect(part, *g, nullptr, i % 4, i / 4);
+    panel->unlock();
+    delete g;
+    delete image;
     EXPECT_EQ(320, frame->drawnCount);
     const std::string log = logText();
     EXPECT_NE(std::string::npos,

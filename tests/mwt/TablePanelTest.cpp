@@ -203,11 +203,15 @@ TEST_F(TablePanelTest, OffsetsBeyondTheContentArePulledBack)
     panel->lock();
     body->setOffsets(5000, 5000);
     panel->unlock();
-    // The content ends one pixel beyond the far edge: 300 - 156 - 1 and 400 - 119 - 1.
-    EXPECT_EQ(143, body->xOffset);
-    EXPECT_EQ(280, body->yOffset);
+    // The last column and row end exactly at the far edges, their last pixels shown: 300 - 156 and 400 - 119.
+    EXPECT_EQ(144, body->xOffset);
+    EXPECT_EQ(281, body->yOffset);
     EXPECT_EQ(5, body->endColumn - 1);
     EXPECT_EQ(19, body->endRow - 1);
+    MWTComponent* last = body->cellAt(5, 19);
+    ASSERT_NE(nullptr, last);
+    EXPECT_EQ(body->bounds.width, last->bounds.x + last->bounds.width);
+    EXPECT_EQ(body->bounds.height, last->bounds.y + last->bounds.height);
     // Content narrower than the panel: back to 0.
     GridTable* narrow = table("GRID", 2, 3);
     panel->lock();
@@ -262,18 +266,18 @@ TEST_F(TablePanelTest, KeysOnTheBodyScrollTheBars)
         int key, modifiers;
         int x, y;
     };
-    // 800 - 119 = 681 is the lowest value down, 500 - 156 = 344 across. At the bottom the body keeps its last row
-    // ending one pixel beyond its edge (offset 680), and the next layout hands that offset back to the bar.
+    // 800 - 119 = 681 is the lowest value down, 500 - 156 = 344 across. At the bottom the body's last row ends at
+    // its edge, so the offset the next layout hands back to the bar stays 681.
     const Row rows[] = {
         {"down a row", plat::KEY_DOWN, 0, 0, 20},
         {"page down", 34, 0, 0, 139},
         {"up a row", plat::KEY_UP, 0, 0, 119},
         {"page up", 33, 0, 0, 0},
         {"ctrl end", plat::KEY_END, plat::InputEvent::CONTROL, 0, 681},
-        {"right a column", plat::KEY_RIGHT, 0, 50, 680},
-        {"end across", plat::KEY_END, 0, 344, 680},
-        {"left", plat::KEY_LEFT, 0, 294, 680},
-        {"home across", plat::KEY_HOME, 0, 0, 680},
+        {"right a column", plat::KEY_RIGHT, 0, 50, 681},
+        {"end across", plat::KEY_END, 0, 344, 681},
+        {"left", plat::KEY_LEFT, 0, 294, 681},
+        {"home across", plat::KEY_HOME, 0, 0, 681},
         {"ctrl home", plat::KEY_HOME, plat::InputEvent::CONTROL, 0, 0},
     };
     for (const Row& row : rows) {

@@ -6,7 +6,9 @@
 #include "mawt/FontMetrics.h"
 #include "mawt/Rectangle.h"
 #include "mwt/TextField.h"
+#include "platform/display/InputEvent.h"
 #include "platform/os/Clock.h"
+#include "platform/ui/WindowSystem.h"
 #include "WidgetSkinTest.h"
 
 namespace {
@@ -29,6 +31,36 @@ protected:
         panel->lock();
         w->requestFocus();
         panel->unlock();
+    }
+    // The virtual key of a toolkit key code or of a lower-case letter, digit or "." as a user presses it.
+    static int virtualKey(int key)
+    {
+        switch (key) {
+        case 127: return plat::KEY_DELETE;
+        case 1000: return plat::KEY_HOME;
+        case 1001: return plat::KEY_END;
+        case 1006: return plat::KEY_LEFT;
+        case 1007: return plat::KEY_RIGHT;
+        case 1025: return 45;
+        case '.': return 0xBE;
+        default: break;
+        }
+        if (key >= 1008 && key <= 1019)
+            return 112 + key - 1008;
+        if (key >= 'a' && key <= 'z')
+            return key - 'a' + 'A';
+        return key;
+    }
+    // A key pressed and released through the platform's input, as a user's would arrive (modifiers: SHIFT, CTRL).
+    void key(int k, int modifiers = 0)
+    {
+        press(virtualKey(k), ((modifiers & SHIFT) ? plat::InputEvent::SHIFT : 0) |
+                                 ((modifiers & CTRL) ? plat::InputEvent::CONTROL : 0));
+    }
+    void type(const char* keys)
+    {
+        for (const char* p = keys; *p; ++p)
+            key(*p);
     }
     std::u16string text() const { return std::u16string(tf->getText().c_str()); }
     int width(const char16_t* s) { return tf->metrics->stringWidth(String(s)); }
@@ -71,6 +103,31 @@ TEST_F(TextFieldTest, TypingMovesTheCaretAndReportsTheWholeText)
     EXPECT_EQ(tf, typed[2].source);
     EXPECT_EQ(3u, box->reportsOf(Event::KEY_RELEASED).size());
     EXPECT_EQ(width(u"abc"), tf->caretX);
+}
+
+TEST_F(TextFieldTest, CharactersComeFromTheCharacterMessageAndKeysOnlyEdit)
+{
+    focus(tf);
+    type("hi.");
+    EXPECT_EQ(u"hi.", text());
+    key('h', SHIFT);
+    EXPECT_EQ(u"hi.H", text());
+    // Control with a letter is no character: Ctrl+S leaves the text, and goes on to the box as a key.
+    box->reports.clear();
+    box->seen.clear();
+    key('s', CTRL);
+    EXPECT_EQ(u"hi.H", text());
+    std::vector<TestLabel::Seen> keys = box->seenOf(Event::KEY_PRESSED);
+    ASSERT_EQ(1u, keys.size());
+    EXPECT_EQ('S', keys[0].key);
+    std::vector<WidgetBox::Report> pressed;
+    // A plain letter's key press is taken by the field; only its character reports the edit, with the text.
+    box->reports.clear();
+    key('x');
+    pressed = box->reportsOf(Event::KEY_PRESSED);
+    ASSERT_EQ(1u, pressed.size());
+    EXPECT_EQ(u"hi.Hx", pressed[0].text);
+    EXPECT_EQ(tf, pressed[0].source);
 }
 
 TEST_F(TextFieldTest, GainingTheFocusSelectsAllAndTheFirstCharacterReplacesIt)
@@ -168,7 +225,7 @@ TEST_F(TextFieldTest, TheClipboardTextIsCutCopiedAndPasted)
     // Copy with Ctrl+Insert reports nothing to the parent.
     key('A', CTRL);
     box->reports.clear();
-    send(Event::KEY_PRESSED, 0, 0, 1025, CTRL);
+    press(45, plat::InputEvent::CONTROL);
     EXPECT_EQ(u"hellollo", clipboard());
     EXPECT_TRUE(box->reportsOf(Event::KEY_PRESSED).empty());
     // Shift+Delete cuts.
@@ -181,7 +238,7 @@ TEST_F(TextFieldTest, EnterReportsTheTextAndChangesNothing)
     tf->setText(String(u"go"));
     focus(tf);
     box->reports.clear();
-    send(Event::KEY_PRESSED, 0, 0, 13);
+    press(plat::KEY_RETURN);
     std::vector<WidgetBox::Report> actions = box->reportsOf(Event::ACTION);
     ASSERT_EQ(1u, actions.size());
     EXPECT_EQ(u"go", actions[0].text);

@@ -2,6 +2,7 @@
 // collapse and select requests to the holding panel; a cell without a node or a node without levels is safe.
 #include <gtest/gtest.h>
 
+#include "mawt/Font.h"
 #include "mawt/Rectangle.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/TreeCell.h"
@@ -99,6 +100,19 @@ TEST_F(TreeCellTest, ANodeWithoutLevelsIsSelectedAndACellWithoutNodeIgnoresPress
     cell->node = nullptr;
     EXPECT_TRUE(pressAt(12).empty());
     at(0, 0);
+}
+
+TEST_F(TreeCellTest, AFontTheRootPanelHasNoMetricsForDrawsTheLevelsWithoutText)
+{
+    // A size no other widget uses, so the panel's cache cannot answer it, and no graphics to measure with.
+    Font unmeasured(u"DejaVu Sans", 0, 37, 0, true);
+    node.font = &unmeasured;
+    Graphics* measuring = panel->metricsGraphics;
+    panel->metricsGraphics = nullptr;
+    EXPECT_EQ((plat::ColorRef)(128 << 8), at(1, 1));
+    EXPECT_EQ((plat::ColorRef)0x00FFFF, at(9, 1));
+    panel->metricsGraphics = measuring;
+    node.font = nullptr;
 }
 
 } // namespace

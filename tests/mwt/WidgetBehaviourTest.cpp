@@ -1,3 +1,4 @@
+
 // Widget behaviour in the root skin panel: anchored layout, sliding, hit tests and layered pointer dispatch with
 // hover, highlight and capture, keyboard focus and its travel, tooltips, soft keys and events posted to the
 // panel's thread and to the UI thread.
@@ -12,6 +13,7 @@
 #include "mbase/System.h"
 #include "mwt/ToolTipPanel.h"
 #include "support/SkinAppRuntime.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -344,8 +346,7 @@ TEST_F(WidgetBehaviourTest, PostedEventsRunOnThePanelThreadOrTheUIThread)
     ASSERT_TRUE(worker.join(10000));
     EXPECT_GT(poster.a, 0);
     EXPECT_NE(0, poster.b);
-    while (label->seenOf(7001).empty())
-        Thread::yield();
+    ASSERT_TRUE(within5s([&] { return !label->seenOf(7001).empty(); }));
     TestLabel::Seen onPanel = label->seenOf(7001)[0];
     EXPECT_EQ(u"SkinRP", onPanel.threadName);
     EXPECT_TRUE(onPanel.flag);
@@ -373,16 +374,14 @@ TEST_F(WidgetBehaviourTest, EventsPostedToAWidgetDeletedBeforeTheyArriveAreDropp
     // Under ASan a record handed to the deleted widget is a use after free.
     fireTrigger();
     pump();
-    while (label->seenOf(7006).empty())
-        Thread::yield();
+    ASSERT_TRUE(within5s([&] { return !label->seenOf(7006).empty(); }));
     EXPECT_EQ(1u, label->seenOf(7007).size());
 }
 
 TEST_F(WidgetBehaviourTest, StoppingThePanelThreadWithCommandZeroRefusesLaterPosts)
 {
     fireTrigger();
-    while (!panel->isAlive())
-        Thread::yield();
+    ASSERT_TRUE(within5s([&] { return panel->isAlive(); }));
     EXPECT_GT(panel->eventPipe.push(SkinRP::CMD_STOP_LOOP, 0, 0, 0), 0);
     ASSERT_TRUE(panel->join(10000));
     // Before the mend the pipe stayed open and this post waited for ever in it.

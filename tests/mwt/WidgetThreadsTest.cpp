@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "mwt/Label.h"
 #include "mwt/List.h"
 #include "support/WidgetGallery.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -18,10 +17,10 @@ class WidgetThreadsTest : public WidgetGalleryTest {};
 // Workers start changing the tree only once the UI thread has painted, so the two always overlap.
 struct GatedWorker : Runnable {
     std::atomic<bool>* painted = nullptr;
+    // A UI thread that never paints leaves the worker to go on after the bound.
     void waitForFirstPaint() const
     {
-        while (!painted->load())
-            std::this_thread::yield();
+        within5s([this] { return painted->load(); });
     }
 };
 
@@ -76,12 +75,13 @@ TEST_F(WidgetThreadsTest, LabelTextAndListRowsChangeWhileTheUIThreadPaints)
     first.start();
     second.start();
     int paints = 0;
-    while (first.isAlive() || second.isAlive()) {
+    EXPECT_TRUE(within5s([&] {
         panel->repaint();
         pump();
         ++paints;
         painted = true;
-    }
+        return !first.isAlive() && !second.isAlive();
+    }));
     ASSERT_TRUE(first.join(10000));
     ASSERT_TRUE(second.join(10000));
     EXPECT_GT(paints, 0);
@@ -124,7 +124,7 @@ TEST_F(WidgetThreadsTest, WidgetsDeletedWhileEventsArePostedToOthers)
     Thread worker(&poster, String(u"poster"));
     worker.start();
     int made = 0;
-    while (worker.isAlive() || made == 0) {
+    EXPECT_TRUE(within5s([&] {
         panel->lock();
         TestLabel* gone = new TestLabel;
         gone->initSkin(top, &shared);
@@ -134,11 +134,11 @@ TEST_F(WidgetThreadsTest, WidgetsDeletedWhileEventsArePostedToOthers)
         panel->unlock();
         pump();
         ++made;
-    }
+        return !worker.isAlive();
+    }));
     ASSERT_TRUE(worker.join(10000));
     EXPECT_EQ(poster.rounds, poster.posted);
-    for (int i = 0; i < 2000 && (int)stays->seenOf(7101).size() < poster.rounds; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(within5s([&] { return (int)stays->seenOf(7101).size() >= poster.rounds; }));
     pump();
     EXPECT_EQ((size_t)poster.rounds, stays->seenOf(7101).size());
     EXPECT_EQ((size_t)poster.rounds, stays->seenOf(7102).size());

@@ -456,16 +456,39 @@ int peekMessage(Message& message, WindowHandle filter, uint32_t flags) {
     return nextMessage(s, message, filter, (flags & PEEK_REMOVE) != 0) ? 1 : 0;
 }
 
+// The character a key-down types (US layout), or 0 for a key that types none. Control with a letter types the
+// letter's control character; Alt types nothing.
+static MUWORD typedCharacter(MUWORD key, bool shift, bool control, bool alt) {
+    struct Punctuation {
+        MUWORD key;
+        char plain;
+        char shifted;
+    };
+    static const Punctuation punctuation[] = {
+        {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'}, {0xBE, '.', '>'}, {0xBF, '/', '?'},
+        {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
+        {0x6A, '*', '*'}, {0x6B, '+', '+'}, {0x6D, '-', '-'},  {0x6E, '.', '.'}, {0x6F, '/', '/'},
+    };
+    static const char shiftedDigits[] = ")!@#$%^&*(";
+    if (alt) return 0;
+    if (key >= 'A' && key <= 'Z') {
+        if (control) return key - 'A' + 1;
+        return shift ? key : key - 'A' + 'a';
+    }
+    if (key == 0x08 || key == 0x09 || key == 0x0D || key == 0x1B) return key;
+    if (control) return 0;
+    if (key == 0x20) return key;
+    if (key >= '0' && key <= '9') return shift ? (MUWORD)shiftedDigits[key - '0'] : key;
+    if (key >= 0x60 && key <= 0x69) return key - 0x60 + '0';
+    for (const Punctuation& p : punctuation)
+        if (p.key == key) return (MUWORD)(shift ? p.shifted : p.plain);
+    return 0;
+}
+
 bool translateMessage(const Message& message) {
     if (message.message != MSG_KEYDOWN) return false;
-    MUWORD key = message.wParam;
-    MUWORD ch;
-    if (key >= 'A' && key <= 'Z')
-        ch = isKeyDown(KEY_SHIFT) ? key : key - 'A' + 'a';
-    else if ((key >= '0' && key <= '9') || key == 0x20 || key == 0x0D || key == 0x08 || key == 0x09 || key == 0x1B)
-        ch = key;
-    else
-        return false;
+    MUWORD ch = typedCharacter(message.wParam, isKeyDown(KEY_SHIFT), isKeyDown(KEY_CONTROL), isKeyDown(KEY_MENU));
+    if (!ch) return false;
     return postMessage(message.window, MSG_CHAR, ch, message.lParam);
 }
 

@@ -410,6 +410,52 @@ TEST_F(WindowTreeTest, KeysGoToTheFocusWindowElseTheActiveOne)
     EXPECT_EQ(MSG_KEYUP, seen.back().message);
 }
 
+TEST_F(WindowTreeTest, KeysTypeTheCharactersOfTheLayoutAndControlLettersTheirControlCharacters)
+{
+    WindowHandle a = child(u"Plain", 0, 0, 10, 10);
+    setActiveWindow(top);
+    setFocus(a);
+    struct Row {
+        const char* what;
+        int key;
+        int modifiers;
+        MUWORD typed;  // 0: no character message
+    };
+    const Row rows[] = {
+        {"a letter", 'H', 0, 'h'},
+        {"a shifted letter", 'H', InputEvent::SHIFT, 'H'},
+        {"control and a letter", 'S', InputEvent::CONTROL, 0x13},
+        {"alt and a letter", 'S', InputEvent::ALT, 0},
+        {"a digit", '7', 0, '7'},
+        {"a shifted digit", '1', InputEvent::SHIFT, '!'},
+        {"the full stop", 0xBE, 0, '.'},
+        {"the shifted comma", 0xBC, InputEvent::SHIFT, '<'},
+        {"the minus key", 0xBD, 0, '-'},
+        {"the plus key, shifted", 0xBB, InputEvent::SHIFT, '+'},
+        {"keypad 5", 0x65, 0, '5'},
+        {"keypad plus", 0x6B, 0, '+'},
+        {"space", ' ', 0, ' '},
+        {"backspace", KEY_BACK, 0, KEY_BACK},
+        {"an arrow", KEY_LEFT, 0, 0},
+        {"delete", KEY_DELETE, 0, 0},
+        {"a function key", 0x70, 0, 0},
+        {"control and a digit", '7', InputEvent::CONTROL, 0},
+    };
+    for (const Row& row : rows) {
+        seen.clear();
+        injectKey(row.key, true, row.modifiers);
+        injectKey(row.key, false, row.modifiers);
+        pumpUntilIdle();
+        std::vector<Seen> chars = messagesOf(MSG_CHAR);
+        if (!row.typed) {
+            EXPECT_TRUE(chars.empty()) << row.what;
+            continue;
+        }
+        ASSERT_EQ(1u, chars.size()) << row.what;
+        EXPECT_EQ(row.typed, chars[0].wParam) << row.what;
+    }
+}
+
 TEST_F(WindowTreeTest, SoftKeysAndClosingGoToTheActiveWindowAndHotKeysToTheirOwner)
 {
     WindowHandle other = createWindow(u"Plain", u"other", WINDOW_VISIBLE, 0, 0, 10, 10, 0, 0);

@@ -1,0 +1,95 @@
+// Skins written to hurt: layer numbers at the ends of the int range, a one-pixel tile over a widget far larger than
+// the screen, which must paint and hit-test in work bounded by what the screen shows, and surface parts near the int
+// limits.
+#include <gtest/gtest.h>
+
+#include "WidgetSkinTest.h"
+
+namespace {
+
+class HostileSkinTest : public WidgetSkinTest {
+protected:
+    // The screen pixel at (x, y) of a widget.
+    plat::ColorRef at(MWTComponent* w, int x, int y)
+    {
+        int wx = 0, wy = 0;
+        placeOf(w, wx, wy);
+        plat::GdiRect r;
+        plat::getWindowRect(panel->getWindowHandle(), r);
+        return pixel(r.left + wx + x, r.top + wy + y);
+    }
+    static plat::ColorRef rgb(int r, int g, int b) { return (plat::ColorRef)(b << 16 | g << 8 | r); }
+};
+
+TEST_F(HostileSkinTest, LayersBeyondTheirRangeAreHeldAtTheNearerEnd)
+{
+    openBox("C_HIGH=mwt,MWTComponent,#none,0,0,2147483647\nR_HIGH=0,0,10,10\n"
+            "C_LOW=mwt,MWTComponent,#none,0,0,-2147483648\nR_LOW=0,0,10,10\n"
+            "C_NINE=mwt,MWTComponent,#none,0,0,9\nR_NINE=0,0,10,10\n"
+            "C_MID=mwt,MWTComponent,#none,0,0,-3\nR_MID=0,0,10,10\n");
+    struct Row {
+        const char* what;
+        const char16_t* name;
+        int layer;
+    };
+    const Row rows[] = {{"the int maximum", u"HIGH", 7},
+                        {"the int minimum", u"LOW", -8},
+                        {"just beyond the top", u"NINE", 7},
+                        {"inside", u"MID", -3}};
+    for (const Row& row : rows) {
+        MWTComponent* w = make<MWTComponent>(row.name);
+        ASSERT_NE(nullptr, w);
+        EXPECT_EQ(row.layer, w->getLayer()) << row.what;
+    }
+}
+
+TEST_F(HostileSkinTest, AOnePixelTileOverAHugeWidgetIsOneRecordAndPaintsWhatTheScreenShows)
+{
+    // panel.gif: blue at (4, 4), the transparent magenta at (32, 0), red at (36, 4).
+    openBox("IMAGE=panel\nC_BIG=mwt,MWTComponent,#none,0,0,1\nR_BIG=0,0,3000,3000\nR_BIG_TILE0=4,4,1,1\n"
+            "C_DOTS=mwt,MWTComponent,#none,0,0,2\nR_DOTS=10,250,3000,3000\nR_DOTS_TILE0=35,4,2,1\n");
+    MWTComponent* big = make<MWTComponent>(u"BIG");
+    MWTComponent* dots = make<MWTComponent>(u"DOTS");
+    ASSERT_NE(nullptr, big);
+    ASSERT_NE(nullptr, dots);
+    panel->repaint();
+    pump();
+    EXPECT_EQ(1, big->drawnCount);
+    EXPECT_LE(big->drawnCapacity, 8);
+    EXPECT_EQ(1, dots->drawnCount);
+    // The tile fills what the screen shows of the widget.
+    EXPECT_EQ(rgb(0, 0, 255), at(big, 0, 0));
+    EXPECT_EQ(rgb(0, 0, 255), at(big, 200, 100));
+    EXPECT_EQ(rgb(0, 0, 255), at(big, 239, 240));
+    // Every second column of the dotted widget is transparent: the big blue widget shows through.
+    EXPECT_EQ(rgb(0, 0, 255), at(dots, 0, 5));
+    EXPECT_EQ(rgb(255, 0, 0), at(dots, 1, 5));
+    EXPECT_EQ(rgb(0, 0, 255), at(dots, 100, 5));
+    EXPECT_EQ(rgb(255, 0, 0), at(dots, 101, 5));
+    // The hit test repeats the tile far beyond the screen.
+    EXPECT_TRUE(big->contains(2999, 2999));
+    EXPECT_FALSE(dots->contains(2000, 7));
+    EXPECT_TRUE(dots->contains(2001, 7));
+    EXPECT_FALSE(dots->contains(3000, 7));
+}
+
+TEST_F(HostileSkinTest, SurfacePartsBeyondTheRangeOfWidgetCoordinatesDrawNothing)
+{
+    // The nine parts of S and IS near the int limits; beside them a widget with the blue tile to see through to.
+    openBox("IMAGE=panel\nC_BACK=mwt,MWTComponent,#none,0,0,1\nR_BACK=0,0,240,100\nR_BACK_TILE0=4,4,1,1\n"
+            "C_HUGE=mwt,MWTComponent,#none,0,0,2\nR_HUGE=10,10,40,30\nR_HUGE_S0=-8,0,2147483647,16\n"
+            "R_HUGE_IS0=4,4,-2147483647,8\n");
+    MWTComponent* back = make<MWTComponent>(u"BACK");
+    MWTComponent* huge = make<MWTComponent>(u"HUGE");
+    ASSERT_NE(nullptr, back);
+    ASSERT_NE(nullptr, huge);
+    panel->repaint();
+    pump();
+    EXPECT_EQ(0, huge->drawnCount);
+    EXPECT_EQ(rgb(0, 0, 255), at(huge, 1, 1));
+    EXPECT_EQ(rgb(0, 0, 255), at(huge, 20, 15));
+    // Nothing drawn: hit by its bounds.
+    EXPECT_TRUE(huge->contains(20, 15));
+}
+
+} // namespace
