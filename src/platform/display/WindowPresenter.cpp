@@ -10,14 +10,19 @@ namespace plat {
 
 namespace {
 
-// Host keys to the handset's virtual key codes; 0 for keys the handset does not have.
-int virtualKey(SDL_Keycode k)
+// Host keys to the handset's virtual key codes; 0 for keys the handset does not have. Letters and digits are
+// their capitals and digits, the host's number pad is the handset's keypad, and "+" (with Shift on keyboards that
+// have it there) is the code 43 the widgets take for it.
+int virtualKey(SDL_Keycode k, Uint16 mod)
 {
     if (k >= SDLK_a && k <= SDLK_z)
         return 'A' + (k - SDLK_a);
     if (k >= SDLK_0 && k <= SDLK_9)
         return '0' + (k - SDLK_0);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+        return '1' + (k - SDLK_KP_1);
     switch (k) {
+    case SDLK_KP_0: return '0';
     case SDLK_LEFT: return 0x25;
     case SDLK_UP: return 0x26;
     case SDLK_RIGHT: return 0x27;
@@ -37,10 +42,20 @@ int virtualKey(SDL_Keycode k)
     case SDLK_RSHIFT: return 0x10;
     case SDLK_LCTRL:
     case SDLK_RCTRL: return 0x11;
-    case SDLK_PERIOD: return 0xBE;
+    case SDLK_LALT:
+    case SDLK_RALT: return 0x12;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: return 43;
+    case SDLK_EQUALS: return (mod & KMOD_SHIFT) ? 43 : 0xBB;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return 0xBD;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD: return 0xBE;
     case SDLK_COMMA: return 0xBC;
-    case SDLK_MINUS: return 0xBD;
-    case SDLK_ASTERISK: return 0x77; // the handset's '*' key
+    case SDLK_SLASH:
+    case SDLK_KP_DIVIDE: return 0xBF;
+    case SDLK_ASTERISK:
+    case SDLK_KP_MULTIPLY: return 0x77; // the handset's '*' key
     case SDLK_HASH: return 0x78; // the handset's '#' key
     default: return 0;
     }
@@ -152,7 +167,8 @@ void WindowPresenter::run(std::string title)
         dirty_ = true;
         opened_.notify_all();
     }
-    bool down = false;
+    // The buttons held, as SDL_BUTTON masks.
+    Uint32 held = 0;
     while (!stop_) {
         SDL_Event e;
         for (bool have = SDL_WaitEventTimeout(&e, 15); have; have = !stop_ && SDL_PollEvent(&e)) {
@@ -163,18 +179,24 @@ void WindowPresenter::run(std::string title)
                 in.type = InputEvent::CLOSE;
                 break;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT) {
+            case SDL_MOUSEBUTTONUP: {
+                const Uint32 bit = SDL_BUTTON(e.button.button);
+                if (!(bit & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK))) {
                     send = false;
                     break;
                 }
-                down = e.type == SDL_MOUSEBUTTONDOWN;
-                in.type = down ? InputEvent::STYLUS_DOWN : InputEvent::STYLUS_UP;
+                const bool pressed = e.type == SDL_MOUSEBUTTONDOWN;
+                held = pressed ? held | bit : held & ~bit;
+                in.type = pressed ? InputEvent::STYLUS_DOWN : InputEvent::STYLUS_UP;
+                in.button = bit == SDL_BUTTON_RMASK   ? InputEvent::RIGHT
+                            : bit == SDL_BUTTON_MMASK ? InputEvent::MIDDLE
+                                                      : InputEvent::LEFT;
                 in.x = e.button.x;
                 in.y = e.button.y;
                 break;
+            }
             case SDL_MOUSEMOTION:
-                send = down;
+                send = held != 0;
                 in.type = InputEvent::STYLUS_MOVE;
                 in.x = e.motion.x;
                 in.y = e.motion.y;
@@ -188,7 +210,7 @@ void WindowPresenter::run(std::string title)
                     break;
                 }
                 in.type = e.type == SDL_KEYDOWN ? InputEvent::KEY_DOWN : InputEvent::KEY_UP;
-                in.key = virtualKey(e.key.keysym.sym);
+                in.key = virtualKey(e.key.keysym.sym, e.key.keysym.mod);
                 in.modifiers = modifiersOf(e.key.keysym.mod);
                 send = in.key != 0;
                 break;

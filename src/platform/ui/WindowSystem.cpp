@@ -456,15 +456,34 @@ int peekMessage(Message& message, WindowHandle filter, uint32_t flags) {
     return nextMessage(s, message, filter, (flags & PEEK_REMOVE) != 0) ? 1 : 0;
 }
 
+namespace {
+
+// The characters of the handset's punctuation keys (its "*" and "#" keys among them); 0 for other keys.
+MUWORD punctuationOf(MUWORD key) {
+    switch (key) {
+    case 0xBB: return '=';
+    case 0xBC: return ',';
+    case 0xBD: return '-';
+    case 0xBE: return '.';
+    case 0xBF: return '/';
+    case 0x77: return '*';
+    case 0x78: return '#';
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 bool translateMessage(const Message& message) {
     if (message.message != MSG_KEYDOWN) return false;
     MUWORD key = message.wParam;
     MUWORD ch;
     if (key >= 'A' && key <= 'Z')
         ch = isKeyDown(KEY_SHIFT) ? key : key - 'A' + 'a';
-    else if ((key >= '0' && key <= '9') || key == 0x20 || key == 0x0D || key == 0x08 || key == 0x09 || key == 0x1B)
+    else if ((key >= '0' && key <= '9') || key == 0x20 || key == 0x0D || key == 0x08 || key == 0x09 || key == 0x1B ||
+             key == '+')
         ch = key;
-    else
+    else if (!(ch = punctuationOf(key)))
         return false;
     return postMessage(message.window, MSG_CHAR, ch, message.lParam);
 }
