@@ -44,17 +44,17 @@ Ending& ending()
     return e;
 }
 
-// Standard output of a shell command; "" when it fails.
-std::string capture(const std::string& command)
+// Runs a shell command, keeping its standard output; answers pclose's status.
+int capture(const std::string& command, std::string& output)
 {
+    output.clear();
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
-        return "";
-    std::string out;
+        return -1;
     char buffer[4096];
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    return pclose(pipe) == 0 ? out : "";
+        output.append(buffer, n);
+    return pclose(pipe);
 }
 
 } // namespace
@@ -131,25 +131,24 @@ std::string missingXvfb()
 
 int runUnderXvfb(const std::string& binary, const std::string& filter, const char* variable, std::string& output)
 {
-    // The exit status is written last, after the output of both streams.
+    // The exit status is written last, after the output of both streams. The X and message-bus libraries that the
+    // window loads keep memory the leak check would report: the run leaves it out (the headless tests keep it).
     const std::string command = std::string("timeout -k 5 120 env ") + variable +
-                                "=1 SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 1280x720x24' '" + binary +
-                                "' --gtest_filter='" + filter + "' 2>&1; echo \"exit=$?\"";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    output.clear();
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    pclose(pipe);
+                                "=1 SDL_VIDEODRIVER=x11 ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" xvfb-run -a -s "
+                                "'-screen 0 1280x720x24' '" +
+                                binary + "' --gtest_filter='" + filter + "' 2>&1; echo \"exit=$?\"";
+    capture(command, output);
     const size_t at = output.rfind("exit=");
     return at == std::string::npos ? -1 : atoi(output.c_str() + at + 5);
 }
 
-std::string xdotool(const std::string& arguments)
+bool xdotool(const std::string& arguments, std::string* output)
 {
-    return capture("timeout 10 xdotool " + arguments + " 2>/dev/null");
+    std::string out;
+    const bool done = capture("timeout 10 xdotool " + arguments + " 2>/dev/null", out) == 0;
+    if (output)
+        *output = out;
+    return done;
 }
 
 } // namespace screenwindow

@@ -28,7 +28,8 @@ std::string missingXvfb();
 // environment variable `variable` set to 1 so that the test knows it runs there; killed after 120 s. Answers its
 // exit status (the shell's: 128 + n for a signal, 124 for the time limit) and keeps its output (both streams).
 int runUnderXvfb(const std::string& binary, const std::string& filter, const char* variable, std::string& output);
-// Runs xdotool with the arguments (at most 10 s); answers its standard output, "" on failure.
-std::string xdotool(const std::string& arguments);
+// Runs xdotool with the arguments (at most 10 s), keeping its standard output in output when given; false when it
+// fails.
+bool xdotool(const std::string& arguments, std::string* output = nullptr);
 
 } // namespace screenwindow
