@@ -86,6 +86,23 @@ protected:
         });
     }
 
+    // The served map on the whole screen in a window of the virtual X display; answers the window's X id ("" when
+    // xdotool finds none).
+    std::string showInWindow()
+    {
+        if (!screenwindow::open("Ostrel map panel"))
+            return "";
+        openPanel();
+        fillScreen();
+        showServedMap(MapletPanel::MODE_LIVE);
+        if (!service.waitAreas(1, 5000))
+            return "";
+        std::string window;
+        if (!screenwindow::xdotool("search --sync --onlyvisible --name 'Ostrel map panel'", &window))
+            return "";
+        return window.substr(0, window.find('\n'));
+    }
+
     int seconds = 0;
 };
 
@@ -135,32 +152,28 @@ TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
         screenwindow::runFor(toolkit, seconds);
 }
 
-// The same test binary, run on a virtual X display of its own: a right drag in the real window pans the map, "+"
-// zooms it in.
+// Runs the named test of this binary on a virtual X display of its own, when xvfb-run and xdotool are there.
+#define RUN_UNDER_XVFB(name)                                                                                          \
+    if (!getenv(kDriven)) {                                                                                            \
+        const std::string missing = screenwindow::missingXvfb();                                                     \
+        if (!missing.empty())                                                                                          \
+            GTEST_SKIP() << missing;                                                                                   \
+        std::string output;                                                                                            \
+        const int status = screenwindow::runUnderXvfb(kBinary, std::string("MapletPanelScreenTest.") + name, kDriven, \
+                                                      output);                                                         \
+        EXPECT_EQ(0, status) << output;                                                                                \
+        EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test")) << output;                                   \
+        EXPECT_EQ(std::string::npos, output.find("SKIPPED")) << output;                                                \
+        return;                                                                                                        \
+    }
+
+// A right drag in the real window pans the map, "+" zooms it in.
 TEST_F(MapletPanelScreenTest, TheRealWindowPansWithTheRightButtonAndZoomsWithPlus)
 {
-    if (!getenv(kDriven)) {
-        const std::string missing = screenwindow::missingXvfb();
-        if (!missing.empty())
-            GTEST_SKIP() << missing;
-        std::string output;
-        const int status = screenwindow::runUnderXvfb(
-            kBinary, "MapletPanelScreenTest.TheRealWindowPansWithTheRightButtonAndZoomsWithPlus", kDriven, output);
-        EXPECT_EQ(0, status) << output;
-        EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test")) << output;
-        EXPECT_EQ(std::string::npos, output.find("SKIPPED")) << output;
-        return;
-    }
-    ASSERT_TRUE(screenwindow::open("Ostrel map panel")) << "no window on the virtual display";
-    openPanel();
-    fillScreen();
-    showServedMap(MapletPanel::MODE_LIVE);
-    ASSERT_TRUE(service.waitAreas(1, 5000));
-
-    std::string window, shell;
-    ASSERT_TRUE(screenwindow::xdotool("search --sync --onlyvisible --name 'Ostrel map panel'", &window))
-        << "xdotool finds no window";
-    const std::string id = window.substr(0, window.find('\n'));
+    RUN_UNDER_XVFB("TheRealWindowPansWithTheRightButtonAndZoomsWithPlus");
+    const std::string id = showInWindow();
+    ASSERT_FALSE(id.empty());
+    std::string shell;
     ASSERT_TRUE(screenwindow::xdotool("getwindowgeometry --shell " + id, &shell));
     std::istringstream geometry(shell);
     int width = 0, height = 0;
@@ -199,6 +212,18 @@ TEST_F(MapletPanelScreenTest, TheRealWindowPansWithTheRightButtonAndZoomsWithPlu
         const int now = mapPointAt(440, 320).x - mapPointAt(40, 320).x;
         return std::abs(2 * now - span) <= span / 20;
     })) << "plus did not zoom the map in";
+}
+
+// The X server drops the client: the window closes as when the user closes it, and the run ends.
+TEST_F(MapletPanelScreenTest, ALostDisplayConnectionEndsTheRunAsAClose)
+{
+    RUN_UNDER_XVFB("ALostDisplayConnectionEndsTheRunAsAClose");
+    const std::string id = showInWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(screenwindow::xdotool("windowkill " + id));
+    const auto start = std::chrono::steady_clock::now();
+    screenwindow::runFor(toolkit, 60);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "the run waited for its timer";
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 #include "platform/display/WindowPresenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <string>
+
+#include "platform/os/DebugOutput.h"
 
 namespace plat {
 
@@ -61,6 +65,25 @@ int virtualKey(SDL_Keycode k, Uint16 mod)
     }
 }
 
+// Set for good once the X display connection is lost.
+std::atomic<bool> displayLost{false};
+
+// Xlib's own answer to a lost connection ends the process from the window's thread, in the middle of whatever the
+// other threads do; noting the loss lets the window's thread stop and the program end as when the window is closed.
+void noteLostDisplay(::Display* display, void*)
+{
+    displayLost = true;
+    // Xlib keeps the display locked for the step it expects to end the process; libraries that take leave of the
+    // display at the process's end (the GL ones) would wait on that lock for ever.
+    XUnlockDisplay(display);
+}
+
+// Xlib's first step on a lost connection; returning lets the display's own exit step (noteLostDisplay) decide.
+int lostDisplay(::Display*)
+{
+    return 0;
+}
+
 int modifiersOf(Uint16 mod)
 {
     return ((mod & KMOD_SHIFT) ? InputEvent::SHIFT : 0) | ((mod & KMOD_CTRL) ? InputEvent::CONTROL : 0) |
@@ -76,6 +99,8 @@ WindowPresenter::WindowPresenter(int width, int height)
 
 WindowPresenter* WindowPresenter::open(int width, int height, const char* title)
 {
+    if (displayLost)
+        return nullptr;
     WindowPresenter* p = new WindowPresenter(width, height);
     p->thread_ = std::thread(&WindowPresenter::run, p, std::string(title ? title : "Ostrel"));
     std::unique_lock<std::mutex> lock(p->mutex_);
@@ -92,7 +117,12 @@ WindowPresenter* WindowPresenter::open(int width, int height, const char* title)
 WindowPresenter::~WindowPresenter()
 {
     stop_ = true;
-    if (thread_.joinable())
+    if (!thread_.joinable())
+        return;
+    // The process may end from the window's own thread (a library that gives up): it cannot wait for itself.
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
         thread_.join();
 }
 
@@ -161,6 +191,12 @@ void WindowPresenter::run(std::string title)
     }
     // Mouse positions arrive in handset pixels.
     SDL_RenderSetLogicalSize(renderer, width_, height_);
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(window, &system) && system.subsystem == SDL_SYSWM_X11) {
+        XSetIOErrorHandler(lostDisplay);
+        XSetIOErrorExitHandler(system.info.x11.display, noteLostDisplay, nullptr);
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         openState_ = 1;
@@ -169,9 +205,9 @@ void WindowPresenter::run(std::string title)
     }
     // The buttons held, as SDL_BUTTON masks.
     Uint32 held = 0;
-    while (!stop_) {
+    while (!stop_ && !displayLost) {
         SDL_Event e;
-        for (bool have = SDL_WaitEventTimeout(&e, 15); have; have = !stop_ && SDL_PollEvent(&e)) {
+        for (bool have = SDL_WaitEventTimeout(&e, 15); have && !displayLost; have = !stop_ && SDL_PollEvent(&e)) {
             InputEvent in{InputEvent::CLOSE};
             bool send = true;
             switch (e.type) {
@@ -237,6 +273,12 @@ void WindowPresenter::run(std::string title)
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+    }
+    if (displayLost) {
+        // Freeing the window would wait on the dead connection for ever: what it holds goes with the process.
+        debugOutput(u"window: the display connection was lost\n");
+        deliver(InputEvent{InputEvent::CLOSE});
+        return;
     }
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
