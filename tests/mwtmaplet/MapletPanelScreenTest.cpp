@@ -118,7 +118,7 @@ TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
     ASSERT_EQ(640, mapPanel->bounds.height);
     showServedMap(MapletPanel::MODE_LIVE);
     ASSERT_TRUE(service.waitAreas(1, 5000));
-    mapPanel->onTrigger();
+    fire(mapPanel);
 
     const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
     const uint32_t casing = paintertest::layerColour(paintertest::MAIN_ROADS, 0);
