@@ -1,9 +1,13 @@
 // test-labels: threads
-// The map panel showing the test service's small map on the headless screen, saved as PNG and checked at named
-// places. OSTREL_MAPPANEL_PNG=<path> keeps the picture; OSTREL_MAPPANEL_SHOW=<seconds> shows the panel against
-// the test service in an SDL2 window for that long (drag with the right mouse button, click to centre, arrow keys
-// move, + and - zoom), when a display is there.
+// The map panel filling the screen with the test service's small map, on the headless screen, saved as PNG and
+// checked at named places. OSTREL_MAPPANEL_PNG=<path> keeps the picture; OSTREL_MAPPANEL_SHOW=<seconds> shows the
+// panel against the test service in an SDL2 window for that long (drag with the right mouse button, click to centre,
+// arrow keys move, + zooms in), when a display is there. On a virtual X display (xvfb-run), xdotool drags with the
+// right button and presses "+" in the real window.
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "mapengine/MapTransform.h"
@@ -62,19 +66,59 @@ protected:
         return false;
     }
 
+    // The application frame, its root widget and the map panel fill the screen.
+    void fillScreen()
+    {
+        app->frame->setBounds(0, 0, plat::Display::get().width(), plat::Display::get().height());
+        pump();
+        panel->lock();
+        mapPanel->setBounds(0, 0, top->bounds.width, top->bounds.height);
+        panel->unlock();
+        show();
+    }
+    // Pumps until the check holds (input from the window's thread arrives in its own time), at most 5 s.
+    template <class Check>
+    bool pumpedUntil(Check check)
+    {
+        return within5s([&] {
+            pump();
+            return check();
+        });
+    }
+
+    // The served map on the whole screen in a window of the virtual X display; answers the window's X id ("" when
+    // xdotool finds none).
+    std::string showInWindow()
+    {
+        if (!screenwindow::open("Ostrel map panel"))
+            return "";
+        openPanel();
+        fillScreen();
+        showServedMap(MapletPanel::MODE_LIVE);
+        if (!service.waitAreas(1, 5000))
+            return "";
+        std::string window;
+        if (!screenwindow::xdotool("search --sync --onlyvisible --name 'Ostrel map panel'", &window))
+            return "";
+        return window.substr(0, window.find('\n'));
+    }
+
     int seconds = 0;
 };
+
+// The variable that tells a test it runs on the virtual X display.
+const char* const kDriven = "OSTREL_MAPPANEL_XVFB";
+const std::string kBinary = std::string(OSTREL_BINARY_DIR) + "/tests/mwtmaplet/mwtmaplet_MapletPanelScreenTest";
 
 TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
 {
     openPanel();
-    // The panel fills the application frame.
-    panel->lock();
-    mapPanel->setBounds(0, 0, top->bounds.width, top->bounds.height);
-    panel->unlock();
+    fillScreen();
+    ASSERT_EQ(480, mapPanel->bounds.width);
+    ASSERT_EQ(640, mapPanel->bounds.height);
     showServedMap(MapletPanel::MODE_LIVE);
     ASSERT_TRUE(service.waitAreas(1, 5000));
-    mapPanel->onTrigger();
+    fire(mapPanel);
 
     const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
     const uint32_t casing = paintertest::layerColour(paintertest::MAIN_ROADS, 0);
@@ -95,6 +139,8 @@ TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
     EXPECT_TRUE(eventually([&] { return colourNear(eastRoad, 2, {casing, body}); })) << "an east road";
     EXPECT_TRUE(eventually([&] { return colourNear(alden, 3, {sight}); })) << "the town's symbol";
     EXPECT_EQ(ground, colourAt(field.x, field.y)) << "open ground shows the canvas's background";
+    // The map reaches the screen's far corner, inside the panel's 4-pixel frame.
+    EXPECT_EQ(ground, colourAt(470, 630)) << "the bottom right of the screen shows the map";
     // The activity indicator over the map shows a frame of the strip (the session works: not the blue one).
     const uint32_t indicator = colourAt(183, 11);
     EXPECT_NE(0x0000FFu, indicator);
@@ -104,6 +150,80 @@ TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
 
     if (seconds > 0)
         screenwindow::runFor(toolkit, seconds);
+}
+
+// Runs the named test of this binary on a virtual X display of its own, when xvfb-run and xdotool are there.
+#define RUN_UNDER_XVFB(name)                                                                                          \
+    if (!getenv(kDriven)) {                                                                                            \
+        const std::string missing = screenwindow::missingXvfb();                                                     \
+        if (!missing.empty())                                                                                          \
+            GTEST_SKIP() << missing;                                                                                   \
+        std::string output;                                                                                            \
+        const int status = screenwindow::runUnderXvfb(kBinary, std::string("MapletPanelScreenTest.") + name, kDriven, \
+                                                      output);                                                         \
+        EXPECT_EQ(0, status) << output;                                                                                \
+        EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test")) << output;                                   \
+        EXPECT_EQ(std::string::npos, output.find("SKIPPED")) << output;                                                \
+        return;                                                                                                        \
+    }
+
+// A right drag in the real window pans the map, "+" zooms it in.
+TEST_F(MapletPanelScreenTest, TheRealWindowPansWithTheRightButtonAndZoomsWithPlus)
+{
+    RUN_UNDER_XVFB("TheRealWindowPansWithTheRightButtonAndZoomsWithPlus");
+    const std::string id = showInWindow();
+    ASSERT_FALSE(id.empty());
+    std::string shell;
+    ASSERT_TRUE(screenwindow::xdotool("getwindowgeometry --shell " + id, &shell));
+    std::istringstream geometry(shell);
+    int width = 0, height = 0;
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.rfind("WIDTH=", 0) == 0)
+            width = atoi(line.c_str() + 6);
+        if (line.rfind("HEIGHT=", 0) == 0)
+            height = atoi(line.c_str() + 7);
+    }
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    // The window shows the screen scaled to fit the host's; xdotool moves in window pixels.
+    auto at = [&](int x, int y) {
+        std::ostringstream out;
+        out << "mousemove --window " << id << " " << x * width / 480 << " " << y * height / 640;
+        return out.str();
+    };
+
+    // A right drag from (240, 320) to (140, 250): the map point under the press follows the pointer.
+    const Point pressed = mapPointAt(240, 320);
+    std::string drag = at(240, 320) + " mousedown 3";
+    for (int step = 1; step <= 5; ++step)
+        drag += " " + at(240 - 20 * step, 320 - 14 * step) + " sleep 0.05";
+    drag += " mouseup 3";
+    ASSERT_TRUE(screenwindow::xdotool(drag));
+    EXPECT_TRUE(pumpedUntil([&] {
+        const Point now = mapPointAt(140, 250);
+        return std::abs(now.x - pressed.x) <= 20 && std::abs(now.y - pressed.y) <= 20;
+    })) << "the right drag did not pan the map";
+
+    // "+" halves the map's span across the screen.
+    const int span = mapPointAt(440, 320).x - mapPointAt(40, 320).x;
+    ASSERT_GT(span, 0);
+    ASSERT_TRUE(screenwindow::xdotool(at(240, 320) + " key plus"));
+    EXPECT_TRUE(pumpedUntil([&] {
+        const int now = mapPointAt(440, 320).x - mapPointAt(40, 320).x;
+        return std::abs(2 * now - span) <= span / 20;
+    })) << "plus did not zoom the map in";
+}
+
+// The X server drops the client: the window closes as when the user closes it, and the run ends.
+TEST_F(MapletPanelScreenTest, ALostDisplayConnectionEndsTheRunAsAClose)
+{
+    RUN_UNDER_XVFB("ALostDisplayConnectionEndsTheRunAsAClose");
+    const std::string id = showInWindow();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(screenwindow::xdotool("windowkill " + id));
+    const auto start = std::chrono::steady_clock::now();
+    screenwindow::runFor(toolkit, 60);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "the run waited for its timer";
 }
 
 } // namespace

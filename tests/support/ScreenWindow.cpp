@@ -1,17 +1,22 @@
-// The screen of a screenshot test shown in an SDL2 window when the environment asks for it, and saved as a PNG.
+// The screen of a screenshot test shown in an SDL2 window when the environment asks for it, and saved as a PNG;
+// runs of such a window on a virtual X display, driven by xdotool.
 #include "support/ScreenWindow.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "mawt/Toolkit.h"
 #include "platform/display/Display.h"
 #include "platform/display/WindowPresenter.h"
 #include "platform/os/Clock.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace screenwindow {
 
@@ -19,7 +24,60 @@ namespace {
 
 const plat::DisplayConfig kScreen{480, 640, 24, 192};
 
+// Whether the window was closed, or the run ended, since the window opened.
+struct Ending {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ended = false;
+
+    void end()
+    {
+        std::lock_guard<std::mutex> held(lock);
+        ended = true;
+        changed.notify_all();
+    }
+};
+
+Ending& ending()
+{
+    static Ending e;
+    return e;
+}
+
+// Runs a shell command, keeping its standard output; answers pclose's status.
+int capture(const std::string& command, std::string& output)
+{
+    output.clear();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    return pclose(pipe);
+}
+
 } // namespace
+
+bool open(const char* title)
+{
+    plat::TestClock::clear();
+    {
+        std::lock_guard<std::mutex> held(ending().lock);
+        ending().ended = false;
+    }
+    plat::Presenter* window = plat::WindowPresenter::open(kScreen.width, kScreen.height, title);
+    if (!window)
+        return false;
+    plat::Display::reset(kScreen, window);
+    // Closing the window ends the run as well as going to the application.
+    window->setInputHandler([](const plat::InputEvent& e) {
+        plat::injectInput(e);
+        if (e.type == plat::InputEvent::CLOSE)
+            ending().end();
+    });
+    return true;
+}
 
 int openIfAsked(const char* variable, const char* title)
 {
@@ -27,11 +85,7 @@ int openIfAsked(const char* variable, const char* title)
     int seconds = value ? atoi(value) : 0;
     if (seconds <= 0)
         return 0;
-    plat::TestClock::clear();
-    if (plat::Presenter* window = plat::WindowPresenter::open(kScreen.width, kScreen.height, title)) {
-        plat::Display::reset(kScreen, window);
-        plat::connectPresenterInput();
-    }
+    open(title);
     return seconds;
 }
 
@@ -43,10 +97,14 @@ void resetHeadless()
 void runFor(Toolkit* toolkit, int seconds)
 {
     std::thread closer([toolkit, seconds] {
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        Ending& e = ending();
+        std::unique_lock<std::mutex> held(e.lock);
+        e.changed.wait_for(held, std::chrono::seconds(seconds), [&] { return e.ended; });
         toolkit->postQuit(0);
     });
     toolkit->runApplication();
+    // A loop that ended on its own lets the closer go at once.
+    ending().end();
     closer.join();
 }
 
@@ -61,6 +119,38 @@ void savePng(const char* variable, const std::string& fallback)
     EXPECT_EQ(480u, image.width);
     EXPECT_EQ(640u, image.height);
     png_image_free(&image);
+}
+
+std::string missingXvfb()
+{
+    for (const char* tool : {"xvfb-run", "xdotool", "xauth", "timeout"})
+        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+            return std::string(tool) + " is not installed (scripts/install-deps.sh adds xvfb, xauth and xdotool)";
+    return "";
+}
+
+int runUnderXvfb(const std::string& binary, const std::string& filter, const char* variable, std::string& output)
+{
+    // The exit status is written last, after the output of both streams. SDL's own handlers would turn the time
+    // limit's signal into a quit event that a stuck run never reads. The window draws without GL: the GL libraries'
+    // own threads are outside what the thread checker can follow. The X and message-bus libraries that the
+    // window loads keep memory the leak check would report: the run leaves it out (the headless tests keep it).
+    const std::string command = std::string("timeout -k 5 120 env ") + variable +
+                                "=1 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_NO_SIGNAL_HANDLERS=1 ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" xvfb-run -a -s "
+                                "'-screen 0 1280x720x24' '" +
+                                binary + "' --gtest_filter='" + filter + "' 2>&1; echo \"exit=$?\"";
+    capture(command, output);
+    const size_t at = output.rfind("exit=");
+    return at == std::string::npos ? -1 : atoi(output.c_str() + at + 5);
+}
+
+bool xdotool(const std::string& arguments, std::string* output)
+{
+    std::string out;
+    const bool done = capture("timeout 10 xdotool " + arguments + " 2>/dev/null", out) == 0;
+    if (output)
+        *output = out;
+    return done;
 }
 
 } // namespace screenwindow

@@ -9,11 +9,15 @@ struct InputEvent {
     enum Type { STYLUS_DOWN, STYLUS_MOVE, STYLUS_UP, KEY_DOWN, KEY_UP, SOFT_KEY, CLOSE };
     // Modifier bits of keys.
     enum { SHIFT = 1, CONTROL = 2, ALT = 4 };
+    // The pointer's buttons: the stylus is the left one.
+    enum Button { LEFT, RIGHT, MIDDLE };
 
     Type type;
     // Screen pixels, stylus events only.
     int x = 0;
     int y = 0;
+    // The button pressed or released (stylus down and up only).
+    Button button = LEFT;
     // Virtual key code for keys; 1 or 2 for the left and right soft key.
     int key = 0;
     int modifiers = 0;

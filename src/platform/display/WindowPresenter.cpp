@@ -2,22 +2,31 @@
 #include "platform/display/WindowPresenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <string>
+
+#include "platform/os/DebugOutput.h"
 
 namespace plat {
 
 namespace {
 
-// Host keys to the handset's virtual key codes; 0 for keys the handset does not have.
-int virtualKey(SDL_Keycode k)
+// Host keys to the handset's virtual key codes; 0 for keys the handset does not have. Letters and digits are
+// their capitals and digits, the host's number pad is the handset's keypad, and "+" (with Shift on keyboards that
+// have it there) is the code 43 the widgets take for it.
+int virtualKey(SDL_Keycode k, Uint16 mod)
 {
     if (k >= SDLK_a && k <= SDLK_z)
         return 'A' + (k - SDLK_a);
     if (k >= SDLK_0 && k <= SDLK_9)
         return '0' + (k - SDLK_0);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+        return '1' + (k - SDLK_KP_1);
     switch (k) {
+    case SDLK_KP_0: return '0';
     case SDLK_LEFT: return 0x25;
     case SDLK_UP: return 0x26;
     case SDLK_RIGHT: return 0x27;
@@ -37,13 +46,42 @@ int virtualKey(SDL_Keycode k)
     case SDLK_RSHIFT: return 0x10;
     case SDLK_LCTRL:
     case SDLK_RCTRL: return 0x11;
-    case SDLK_PERIOD: return 0xBE;
+    case SDLK_LALT:
+    case SDLK_RALT: return 0x12;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: return 43;
+    case SDLK_EQUALS: return (mod & KMOD_SHIFT) ? 43 : 0xBB;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return 0xBD;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD: return 0xBE;
     case SDLK_COMMA: return 0xBC;
-    case SDLK_MINUS: return 0xBD;
-    case SDLK_ASTERISK: return 0x77; // the handset's '*' key
+    case SDLK_SLASH:
+    case SDLK_KP_DIVIDE: return 0xBF;
+    case SDLK_ASTERISK:
+    case SDLK_KP_MULTIPLY: return 0x77; // the handset's '*' key
     case SDLK_HASH: return 0x78; // the handset's '#' key
     default: return 0;
     }
+}
+
+// Set for good once the X display connection is lost.
+std::atomic<bool> displayLost{false};
+
+// Xlib's own answer to a lost connection ends the process from the window's thread, in the middle of whatever the
+// other threads do; noting the loss lets the window's thread stop and the program end as when the window is closed.
+void noteLostDisplay(::Display* display, void*)
+{
+    displayLost = true;
+    // Xlib keeps the display locked for the step it expects to end the process; libraries that take leave of the
+    // display at the process's end (the GL ones) would wait on that lock for ever.
+    XUnlockDisplay(display);
+}
+
+// Xlib's first step on a lost connection; returning lets the display's own exit step (noteLostDisplay) decide.
+int lostDisplay(::Display*)
+{
+    return 0;
 }
 
 int modifiersOf(Uint16 mod)
@@ -61,6 +99,8 @@ WindowPresenter::WindowPresenter(int width, int height)
 
 WindowPresenter* WindowPresenter::open(int width, int height, const char* title)
 {
+    if (displayLost)
+        return nullptr;
     WindowPresenter* p = new WindowPresenter(width, height);
     p->thread_ = std::thread(&WindowPresenter::run, p, std::string(title ? title : "Ostrel"));
     std::unique_lock<std::mutex> lock(p->mutex_);
@@ -77,7 +117,12 @@ WindowPresenter* WindowPresenter::open(int width, int height, const char* title)
 WindowPresenter::~WindowPresenter()
 {
     stop_ = true;
-    if (thread_.joinable())
+    if (!thread_.joinable())
+        return;
+    // The process may end from the window's own thread (a library that gives up): it cannot wait for itself.
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
         thread_.join();
 }
 
@@ -146,16 +191,23 @@ void WindowPresenter::run(std::string title)
     }
     // Mouse positions arrive in handset pixels.
     SDL_RenderSetLogicalSize(renderer, width_, height_);
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(window, &system) && system.subsystem == SDL_SYSWM_X11) {
+        XSetIOErrorHandler(lostDisplay);
+        XSetIOErrorExitHandler(system.info.x11.display, noteLostDisplay, nullptr);
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         openState_ = 1;
         dirty_ = true;
         opened_.notify_all();
     }
-    bool down = false;
-    while (!stop_) {
+    // The buttons held, as SDL_BUTTON masks.
+    Uint32 held = 0;
+    while (!stop_ && !displayLost) {
         SDL_Event e;
-        for (bool have = SDL_WaitEventTimeout(&e, 15); have; have = !stop_ && SDL_PollEvent(&e)) {
+        for (bool have = SDL_WaitEventTimeout(&e, 15); have && !displayLost; have = !stop_ && SDL_PollEvent(&e)) {
             InputEvent in{InputEvent::CLOSE};
             bool send = true;
             switch (e.type) {
@@ -163,18 +215,24 @@ void WindowPresenter::run(std::string title)
                 in.type = InputEvent::CLOSE;
                 break;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT) {
+            case SDL_MOUSEBUTTONUP: {
+                const Uint32 bit = SDL_BUTTON(e.button.button);
+                if (!(bit & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK))) {
                     send = false;
                     break;
                 }
-                down = e.type == SDL_MOUSEBUTTONDOWN;
-                in.type = down ? InputEvent::STYLUS_DOWN : InputEvent::STYLUS_UP;
+                const bool pressed = e.type == SDL_MOUSEBUTTONDOWN;
+                held = pressed ? held | bit : held & ~bit;
+                in.type = pressed ? InputEvent::STYLUS_DOWN : InputEvent::STYLUS_UP;
+                in.button = bit == SDL_BUTTON_RMASK   ? InputEvent::RIGHT
+                            : bit == SDL_BUTTON_MMASK ? InputEvent::MIDDLE
+                                                      : InputEvent::LEFT;
                 in.x = e.button.x;
                 in.y = e.button.y;
                 break;
+            }
             case SDL_MOUSEMOTION:
-                send = down;
+                send = held != 0;
                 in.type = InputEvent::STYLUS_MOVE;
                 in.x = e.motion.x;
                 in.y = e.motion.y;
@@ -188,7 +246,7 @@ void WindowPresenter::run(std::string title)
                     break;
                 }
                 in.type = e.type == SDL_KEYDOWN ? InputEvent::KEY_DOWN : InputEvent::KEY_UP;
-                in.key = virtualKey(e.key.keysym.sym);
+                in.key = virtualKey(e.key.keysym.sym, e.key.keysym.mod);
                 in.modifiers = modifiersOf(e.key.keysym.mod);
                 send = in.key != 0;
                 break;
@@ -215,6 +273,12 @@ void WindowPresenter::run(std::string title)
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+    }
+    if (displayLost) {
+        // Freeing the window would wait on the dead connection for ever: what it holds goes with the process.
+        debugOutput(u"window: the display connection was lost\n");
+        deliver(InputEvent{InputEvent::CLOSE});
+        return;
     }
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);

@@ -13,7 +13,7 @@ namespace plat {
 
 class WindowPresenter : public Presenter {
 public:
-    // Null when no window can be opened (no display, no video driver).
+    // Null when no window can be opened (no display, no video driver, or the display connection was lost before).
     static WindowPresenter* open(int width, int height, const char* title);
     ~WindowPresenter() override;
 

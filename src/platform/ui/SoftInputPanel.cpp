@@ -1,8 +1,10 @@
 // The shell's soft input panel: a window of the layer along the bottom of the screen that stays on top.
 #include "platform/ui/SoftInputPanel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/display/Display.h"
 #include "platform/ui/Messages.h"
@@ -13,9 +15,25 @@ namespace plat {
 
 namespace {
 
-// The keyboard's grid, drawn only: the panel stands for the space a keyboard takes.
+// The keyboard: a grid of keys, each with its legend and the virtual key a tap on it sends.
 constexpr int kRows = 4;
 constexpr int kColumns = 10;
+
+struct SipKey {
+    const MCHAR* legend;
+    int key;
+};
+
+const SipKey kKeys[kRows][kColumns] = {
+    {{u"1", '1'}, {u"2", '2'}, {u"3", '3'}, {u"4", '4'}, {u"5", '5'},
+     {u"6", '6'}, {u"7", '7'}, {u"8", '8'}, {u"9", '9'}, {u"0", '0'}},
+    {{u"q", 'Q'}, {u"w", 'W'}, {u"e", 'E'}, {u"r", 'R'}, {u"t", 'T'},
+     {u"y", 'Y'}, {u"u", 'U'}, {u"i", 'I'}, {u"o", 'O'}, {u"p", 'P'}},
+    {{u"a", 'A'}, {u"s", 'S'}, {u"d", 'D'}, {u"f", 'F'}, {u"g", 'G'},
+     {u"h", 'H'}, {u"j", 'J'}, {u"k", 'K'}, {u"l", 'L'}, {u"\u2190", 0x08}},
+    {{u"z", 'Z'}, {u"x", 'X'}, {u"c", 'C'}, {u"v", 'V'}, {u"b", 'B'},
+     {u"n", 'N'}, {u"m", 'M'}, {u".", 0xBE}, {u"\u2423", 0x20}, {u"\u21B5", 0x0D}},
+};
 
 WindowHandle panel = 0;
 
@@ -29,6 +47,18 @@ void resetSoftInputPanel() { panel = 0; }
 
 MWORD sipProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
 {
+    if (message == MSG_LBUTTONDOWN) {
+        // The key goes where typing goes: the panel itself never takes the focus.
+        GdiRect client = {0, 0, 0, 0};
+        getClientRect(window, client);
+        const int x = signedLoWord(lParam), y = signedHiWord(lParam);
+        if (x < 0 || y < 0 || x >= client.right || y >= client.bottom)
+            return 0;
+        const int key = kKeys[y * kRows / client.bottom][x * kColumns / client.right].key;
+        injectKey(key, true);
+        injectKey(key, false);
+        return 0;
+    }
     if (message != MSG_PAINT)
         return defaultWindowProc(window, message, wParam, lParam);
     ControlPaint p(window, 0, SYSCOLOR_BTNFACE, SYSCOLOR_BTNTEXT);
@@ -44,6 +74,15 @@ MWORD sipProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam
         for (int c = 0; c <= kColumns; c++) {
             int x = std::min(c * p.width() / kColumns, p.width() - 1);
             p.fill(GdiRect{x, r * p.height() / kRows, x + 1, (r + 1) * p.height() / kRows}, line);
+        }
+    const int textHeight = p.textHeight();
+    for (int r = 0; r < kRows; r++)
+        for (int c = 0; c < kColumns; c++) {
+            const std::u16string legend = kKeys[r][c].legend;
+            const int left = c * p.width() / kColumns, right = (c + 1) * p.width() / kColumns;
+            const int top = r * p.height() / kRows, bottom = (r + 1) * p.height() / kRows;
+            p.dc()->textOut((left + right - p.textWidth(legend, (int)legend.size())) / 2,
+                            (top + bottom - textHeight) / 2, legend.c_str(), (int)legend.size());
         }
     return 0;
 }

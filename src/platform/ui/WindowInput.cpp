@@ -119,13 +119,28 @@ WindowHandle activate(WindowHandle window, int how)
     return old;
 }
 
+// The flag of a button in the stylus messages' wParam.
+MUWORD buttonFlag(InputEvent::Button button)
+{
+    return button == InputEvent::RIGHT ? MOUSE_RIGHT : button == InputEvent::MIDDLE ? MOUSE_MIDDLE : MOUSE_LEFT;
+}
+
+// The press, release or double-click message of a button.
+uint32_t buttonMessage(InputEvent::Button button, InputEvent::Type type, bool twice)
+{
+    const uint32_t first = button == InputEvent::RIGHT    ? MSG_RBUTTONDOWN
+                           : button == InputEvent::MIDDLE ? MSG_MBUTTONDOWN
+                                                          : MSG_LBUTTONDOWN;
+    if (type == InputEvent::STYLUS_UP)
+        return first + 1;
+    return twice ? first + 2 : first;
+}
+
 void routeStylus(const InputEvent& event)
 {
     State& s = state();
     WindowHandle hit, target, hover;
-    uint32_t message = event.type == InputEvent::STYLUS_DOWN ? MSG_LBUTTONDOWN
-                       : event.type == InputEvent::STYLUS_UP ? MSG_LBUTTONUP
-                                                             : MSG_MOUSEMOVE;
+    uint32_t message = event.type == InputEvent::STYLUS_MOVE ? MSG_MOUSEMOVE : buttonMessage(event.button, event.type, false);
     {
         std::lock_guard<std::mutex> held(s.lock);
         hit = hitTest(s, event.x, event.y);
@@ -141,9 +156,13 @@ void routeStylus(const InputEvent& event)
         else if (hover && isWindow(hover))
             sendMessage(hover, MSG_SETCURSOR, 0, makeLong(HIT_NOWHERE, (int32_t)message));
     }
+    const MUWORD button = buttonFlag(event.button);
     if (!target) {
         std::lock_guard<std::mutex> held(s.lock);
-        s.stylusDown = event.type == InputEvent::STYLUS_DOWN || (s.stylusDown && event.type != InputEvent::STYLUS_UP);
+        if (event.type == InputEvent::STYLUS_DOWN)
+            s.buttonsDown |= button;
+        else if (event.type == InputEvent::STYLUS_UP)
+            s.buttonsDown &= ~button;
         return;
     }
     if (event.type == InputEvent::STYLUS_DOWN) {
@@ -168,35 +187,33 @@ void routeStylus(const InputEvent& event)
         return;
     GdiPoint origin = screenOrigin(s, target);
     int cx = saturateToInt((int64_t)event.x - origin.x), cy = saturateToInt((int64_t)event.y - origin.y);
-    MUWORD flags = keyFlags(s);
     switch (event.type) {
     case InputEvent::STYLUS_DOWN: {
         uint64_t now = tickMillis();
         bool twice = (w->classStyles & CLASS_DBLCLKS) && target == s.lastDownWindow &&
-                     now - s.lastDownTime <= kDoubleClickMs && std::abs(event.x - s.lastDownX) <= kDoubleClickDistance &&
+                     event.button == s.lastDownButton && now - s.lastDownTime <= kDoubleClickMs &&
+                     std::abs(event.x - s.lastDownX) <= kDoubleClickDistance &&
                      std::abs(event.y - s.lastDownY) <= kDoubleClickDistance;
-        message = twice ? MSG_LBUTTONDBLCLK : MSG_LBUTTONDOWN;
+        message = buttonMessage(event.button, event.type, twice);
         // A third press starts again as a single one.
         s.lastDownWindow = twice ? 0 : target;
+        s.lastDownButton = event.button;
         s.lastDownTime = now;
         s.lastDownX = event.x;
         s.lastDownY = event.y;
-        s.stylusDown = true;
-        flags |= MOUSE_LEFT;
+        s.buttonsDown |= button;
         break;
     }
     case InputEvent::STYLUS_UP:
-        s.stylusDown = false;
+        s.buttonsDown &= ~button;
         break;
     default:
-        if (s.stylusDown)
-            flags |= MOUSE_LEFT;
         break;
     }
     Message m;
     m.window = target;
     m.message = message;
-    m.wParam = flags;
+    m.wParam = keyFlags(s) | s.buttonsDown;
     m.lParam = makeLong(cx, cy);
     m.time = (int64_t)tickMillis();
     s.posted.push_back(m);
@@ -284,7 +301,8 @@ void resetInput(State& s)
 {
     std::lock_guard<std::mutex> held(s.lock);
     s.focus = s.active = s.capture = s.hover = s.lastDownWindow = 0;
-    s.stylusDown = false;
+    s.buttonsDown = 0;
+    s.lastDownButton = InputEvent::LEFT;
     s.lastDownTime = 0;
     std::fill(std::begin(s.keysDown), std::end(s.keysDown), false);
 }
@@ -414,11 +432,12 @@ void injectInput(const InputEvent& event)
     s.wake.notify_all();
 }
 
-void injectStylus(InputEvent::Type type, int x, int y)
+void injectStylus(InputEvent::Type type, int x, int y, InputEvent::Button button)
 {
     InputEvent e{type};
     e.x = x;
     e.y = y;
+    e.button = button;
     injectInput(e);
 }
 

@@ -456,7 +456,7 @@ int peekMessage(Message& message, WindowHandle filter, uint32_t flags) {
     return nextMessage(s, message, filter, (flags & PEEK_REMOVE) != 0) ? 1 : 0;
 }
 
-// The character a key-down types (US layout), or 0 for a key that types none. Control with a letter types the
+// The character a key-down types (US layout, with the handset's keys), or 0 for a key that types none. Control with a letter types the
 // letter's control character; Alt types nothing.
 static MUWORD typedCharacter(MUWORD key, bool shift, bool control, bool alt) {
     struct Punctuation {
@@ -468,6 +468,8 @@ static MUWORD typedCharacter(MUWORD key, bool shift, bool control, bool alt) {
         {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'}, {0xBE, '.', '>'}, {0xBF, '/', '?'},
         {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
         {0x6A, '*', '*'}, {0x6B, '+', '+'}, {0x6D, '-', '-'},  {0x6E, '.', '.'}, {0x6F, '/', '/'},
+        // The handset's own "*" and "#" keys, and "+" as the widgets take it.
+        {0x77, '*', '*'}, {0x78, '#', '#'}, {'+', '+', '+'},
     };
     static const char shiftedDigits[] = ")!@#$%^&*(";
     if (alt) return 0;

@@ -261,7 +261,8 @@ ColorRef getSysColor(int index);
 // classes that ask for them: same window, within 500 ms and 4 pixels), keys to the focus window (else the active
 // window), soft keys as commands 101 and 102 to the active window, closing as a close message to it.
 void injectInput(const InputEvent& event);
-void injectStylus(InputEvent::Type type, int x, int y);
+// The stylus is the left button; the right and middle ones come as their own messages (a mouse on the host).
+void injectStylus(InputEvent::Type type, int x, int y, InputEvent::Button button = InputEvent::LEFT);
 void injectKey(int virtualKey, bool down, int modifiers = 0);
 // Soft key 1 (left) or 2 (right).
 void injectSoftKey(int which);

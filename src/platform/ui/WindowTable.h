@@ -99,10 +99,11 @@ struct State {
     WindowHandle focus = 0;
     WindowHandle active = 0;
     WindowHandle capture = 0;
-    // Pointer state of the routing.
-    bool stylusDown = false;
+    // Pointer state of the routing: the buttons held (MOUSE_LEFT, MOUSE_RIGHT, MOUSE_MIDDLE).
+    MUWORD buttonsDown = 0;
     WindowHandle hover = 0;
     WindowHandle lastDownWindow = 0;
+    InputEvent::Button lastDownButton = InputEvent::LEFT;
     uint64_t lastDownTime = 0;
     int lastDownX = 0, lastDownY = 0;
     bool keysDown[256] = {};

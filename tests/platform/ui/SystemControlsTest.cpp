@@ -11,6 +11,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/SoftInputPanel.h"
 #include "platform/ui/WindowSystem.h"
 
 using namespace plat;
@@ -274,3 +275,46 @@ TEST_F(SystemControlsTest, StaticTextIsAlignedAndControlsUseTheirParentsBrush)
 }
 
 } // namespace
+
+// The soft input panel's keys: four rows of ten along the bottom quarter of the screen.
+struct SipKey {
+    const char* name;
+    int row;
+    int column;
+};
+
+TEST_F(SystemControlsTest, TheSoftInputPanelShowsItsKeysAndTypesIntoTheFocusedField)
+{
+    WindowHandle edit = control(u"EDIT", u"", WINDOW_BORDER, 10, 10, 200, 24);
+    setFocus(edit);
+    ASSERT_TRUE(setSipVisible(true));
+    pumpUntilIdle();
+    const GdiRect r = getSipRect();
+    const int keyWidth = r.width() / 10, keyHeight = r.height() / 4;
+    const ColorRef legend = getSysColor(SYSCOLOR_BTNTEXT);
+    // Each key shows its legend: text-coloured pixels inside the cell, off its grid lines.
+    const SipKey keys[] = {{"1", 0, 0}, {"0", 0, 9}, {"q", 1, 0}, {"p", 1, 9}, {"a", 2, 0},
+                           {"backspace", 2, 9}, {"z", 3, 0}, {"period", 3, 7}, {"space", 3, 8}, {"enter", 3, 9}};
+    for (const SipKey& k : keys) {
+        int inked = 0;
+        for (int y = r.top + k.row * keyHeight + 2; y < r.top + (k.row + 1) * keyHeight - 2; y++)
+            for (int x = r.left + k.column * keyWidth + 2; x < r.left + (k.column + 1) * keyWidth - 2; x++)
+                inked += pixel(x, y) == legend;
+        EXPECT_GT(inked, 0) << k.name;
+    }
+    // A tap on a key types it into the field that has the focus; the panel takes no focus.
+    auto tapKey = [&](int row, int column) {
+        const int x = r.left + column * keyWidth + keyWidth / 2, y = r.top + row * keyHeight + keyHeight / 2;
+        injectStylus(InputEvent::STYLUS_DOWN, x, y);
+        injectStylus(InputEvent::STYLUS_UP, x, y);
+        pumpUntilIdle();
+    };
+    tapKey(1, 0);  // q
+    tapKey(0, 1);  // 2
+    tapKey(3, 8);  // space
+    tapKey(3, 7);  // .
+    tapKey(2, 0);  // a
+    tapKey(2, 9);  // backspace
+    EXPECT_EQ(u"q2 .", text(edit));
+    EXPECT_EQ(edit, getFocus());
+}

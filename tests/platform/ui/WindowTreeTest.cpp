@@ -333,6 +333,95 @@ TEST_F(WindowTreeTest, ACapturedStylusGetsClientCoordinatesThatMayBeNegative)
     EXPECT_EQ(0u, getCapture());
 }
 
+TEST_F(WindowTreeTest, EachButtonHasItsOwnMessagesAndItsFlagWhileHeld)
+{
+    struct Row {
+        const char* name;
+        InputEvent::Button button;
+        uint32_t down, up, twice;
+        MUWORD flag;
+    };
+    const Row rows[] = {
+        {"left", InputEvent::LEFT, MSG_LBUTTONDOWN, MSG_LBUTTONUP, MSG_LBUTTONDBLCLK, MOUSE_LEFT},
+        {"right", InputEvent::RIGHT, MSG_RBUTTONDOWN, MSG_RBUTTONUP, MSG_RBUTTONDBLCLK, MOUSE_RIGHT},
+        {"middle", InputEvent::MIDDLE, MSG_MBUTTONDOWN, MSG_MBUTTONUP, MSG_MBUTTONDBLCLK, MOUSE_MIDDLE},
+    };
+    WindowHandle w = child(u"Twice", 100, 100, 50, 50);
+    setActiveWindow(top);
+    for (const Row& row : rows) {
+        seen.clear();
+        injectStylus(InputEvent::STYLUS_DOWN, 110, 110, row.button);
+        injectStylus(InputEvent::STYLUS_MOVE, 112, 111);
+        injectStylus(InputEvent::STYLUS_UP, 112, 111, row.button);
+        injectStylus(InputEvent::STYLUS_DOWN, 112, 111, row.button);
+        injectStylus(InputEvent::STYLUS_UP, 112, 111, row.button);
+        pumpUntilIdle();
+        ASSERT_EQ(5u, seen.size()) << row.name;
+        EXPECT_EQ(w, seen[0].window) << row.name;
+        EXPECT_EQ(row.down, seen[0].message) << row.name;
+        EXPECT_EQ(row.flag, seen[0].wParam) << row.name;
+        EXPECT_EQ(10, signedLoWord(seen[0].lParam)) << row.name;
+        EXPECT_EQ(MSG_MOUSEMOVE, seen[1].message) << row.name;
+        EXPECT_EQ(row.flag, seen[1].wParam) << row.name;
+        EXPECT_EQ(row.up, seen[2].message) << row.name;
+        EXPECT_EQ(0u, seen[2].wParam) << row.name;
+        EXPECT_EQ(row.twice, seen[3].message) << row.name;
+        EXPECT_EQ(row.up, seen[4].message) << row.name;
+        TestClock::advance(1000);
+    }
+    // A press of another button is no double click; two held buttons both show while moving.
+    seen.clear();
+    injectStylus(InputEvent::STYLUS_DOWN, 110, 110, InputEvent::LEFT);
+    injectStylus(InputEvent::STYLUS_DOWN, 110, 110, InputEvent::RIGHT);
+    injectStylus(InputEvent::STYLUS_MOVE, 111, 110);
+    pumpUntilIdle();
+    ASSERT_EQ(3u, seen.size());
+    EXPECT_EQ(MSG_RBUTTONDOWN, seen[1].message);
+    EXPECT_EQ(MOUSE_LEFT | MOUSE_RIGHT, seen[2].wParam);
+}
+
+TEST_F(WindowTreeTest, TheHandsetsKeysTypeTheirCharacters)
+{
+    struct Row {
+        const char* name;
+        int key;
+        int modifiers;
+        MUWORD typed;
+    };
+    const Row rows[] = {
+        {"letter", 'H', 0, u'h'},
+        {"shifted letter", 'H', InputEvent::SHIFT, u'H'},
+        {"digit", '4', 0, u'4'},
+        {"plus", 43, 0, u'+'},
+        {"minus", 0xBD, 0, u'-'},
+        {"period", 0xBE, 0, u'.'},
+        {"comma", 0xBC, 0, u','},
+        {"equals", 0xBB, 0, u'='},
+        {"slash", 0xBF, 0, u'/'},
+        {"star", 0x77, 0, u'*'},
+        {"hash", 0x78, 0, u'#'},
+        {"space", 0x20, 0, u' '},
+        {"enter", 0x0D, 0, 0x0D},
+        {"up arrow: none", 0x26, 0, 0},
+        {"shift: none", 0x10, InputEvent::SHIFT, 0},
+    };
+    WindowHandle a = child(u"Plain", 0, 0, 10, 10);
+    setFocus(a);
+    for (const Row& row : rows) {
+        seen.clear();
+        injectKey(row.key, true, row.modifiers);
+        injectKey(row.key, false, row.modifiers);
+        pumpUntilIdle();
+        std::vector<Seen> chars = messagesOf(MSG_CHAR);
+        if (!row.typed) {
+            EXPECT_TRUE(chars.empty()) << row.name;
+            continue;
+        }
+        ASSERT_EQ(1u, chars.size()) << row.name;
+        EXPECT_EQ(row.typed, chars[0].wParam) << row.name;
+    }
+}
+
 struct ClickCase {
     const char* name;
     const MCHAR* cls;
