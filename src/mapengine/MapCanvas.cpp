@@ -667,8 +667,8 @@ int MapCanvas::draw(MapTransform* v, bool fast)
     drawPool = nullptr;
     lock.unlock();
     notifyListeners(2, reinterpret_cast<MWORD>(v), 0, changed, isFrozen, fast);
-    if (repaintListener)
-        repaintListener->notification(this, 25, 0, 0, 0, 0, 0);
+    if (Listener* told = repaintListener.load())
+        told->notification(this, 25, 0, 0, 0, 0, 0);
     delete pool;
     return clock.elapsed();
 }

@@ -113,7 +113,8 @@ public:
 
     Mutex lock;
     Trigger* owner;
-    Listener* repaintListener = nullptr;
+    // Told after every draw; atomic because a panel may swap it while the render thread runs.
+    std::atomic<Listener*> repaintListener{nullptr};
     int width = 5;
     int height = 5;
     int focusX = 0;

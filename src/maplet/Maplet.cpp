@@ -131,7 +131,7 @@ Maplet::~Maplet()
             entries.push_back(canvas->mapEntries[i]);
         canvas->lock.unlock();
         canvas->shutdown();
-        delete canvas->repaintListener;
+        delete canvas->repaintListener.load();
         delete canvas;
     }
     for (size_t i = entries.size(); i-- > 0;) {
