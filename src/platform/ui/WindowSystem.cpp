@@ -92,9 +92,18 @@ bool answerSent(State& s, std::unique_lock<std::mutex>& held) {
         WindowProc proc = w ? w->proc : nullptr;
         bool exists = w != nullptr;
         held.unlock();
-        MWORD result = exists ? callWindowProc(proc, m->message.window, m->message.message, m->message.wParam,
-                                               m->message.lParam)
-                              : 0;
+        MWORD result = 0;
+        try {
+            if (exists)
+                result = callWindowProc(proc, m->message.window, m->message.message, m->message.wParam,
+                                        m->message.lParam);
+        } catch (...) {
+            // The sender gets 0 and goes on; the loop that took the message meets the fault.
+            held.lock();
+            m->done = true;
+            s.wake.notify_all();
+            throw;
+        }
         held.lock();
         m->result = result;
         m->done = true;
