@@ -24,6 +24,22 @@ bool onUIThread()
     return toolkit && toolkit->isUIThread();
 }
 
+// The window takes the component's font: on the UI thread at once, elsewhere through a posted copy, so that no
+// thread ever waits for the UI thread here (callers may hold locks that the UI thread's paint takes).
+void giveFont(Component& c, bool repaint)
+{
+    if (!c.peer)
+        return;
+    if (onUIThread()) {
+        plat::sendMessage(c.peer->window, plat::MSG_SETFONT, (MUWORD)c.font.getHandle(), repaint ? 1 : 0);
+        return;
+    }
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    MUWORD key = toolkit->keepFont(new Font(c.font));
+    if (!plat::postMessage(c.peer->window, MSG_SET_FONT, key, repaint ? 1 : 0))
+        delete toolkit->takeFont(key);
+}
+
 } // namespace
 
 // The "unset" marker colour, (0, 1, 0).
@@ -52,8 +68,8 @@ void Component::addNotify()
     if (!peer) {
         createPeer();
         // A font chosen while there was no window goes to the new one.
-        if (peer && (font.getSize() != 0 || font.getStyle() != 0 || font.getName().length() > 0))
-            plat::sendMessage(peer->window, plat::MSG_SETFONT, (MUWORD)font.getHandle(), 0);
+        if (font.getSize() != 0 || font.getStyle() != 0 || font.getName().length() > 0)
+            giveFont(*this, false);
     }
     setBounds(x, y, width, height);
     notifyFlag = false;
@@ -237,8 +253,7 @@ void Component::setBackground(const Color& color)
 void Component::setFont(const Font& f)
 {
     font = f;
-    if (peer)
-        plat::sendMessage(peer->window, plat::MSG_SETFONT, (MUWORD)font.getHandle(), 1);
+    giveFont(*this, true);
 }
 
 Graphics* Component::getGraphics()

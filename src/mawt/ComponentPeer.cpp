@@ -312,6 +312,18 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
             delete text;
         }
         return 0;
+    case MSG_SET_FONT:
+        if (Font* font = toolkit->takeFont(wParam)) {
+            sendMessage(w, MSG_SETFONT, (MUWORD)font->getHandle(), lParam);
+            delete font;
+        }
+        return 0;
+    case MSG_INSERT_ITEM:
+        if (String* text = toolkit->takeText(wParam)) {
+            sendMessage(w, LIST_INSERTSTRING, (MUWORD)lParam, (MWORD)text->c_str());
+            delete text;
+        }
+        return 0;
     case MSG_INVOKE_LATER:
         toolkit->runPosted(wParam, lParam);
         return 0;

@@ -13,6 +13,10 @@ constexpr uint32_t MSG_MOVE_TO_BOUNDS = 0x8001;
 constexpr uint32_t MSG_SHOW_STATE = 0x8002;
 // The text waits in the toolkit under the key in wParam; lParam is the window to take it.
 constexpr uint32_t MSG_SET_TEXT = 0x8003;
+// The font waits in the toolkit under the key in wParam; lParam non-zero repaints the window.
+constexpr uint32_t MSG_SET_FONT = 0x8004;
+// A list box row: its text waits in the toolkit under the key in wParam; lParam is the index (-1: the end).
+constexpr uint32_t MSG_INSERT_ITEM = 0x8005;
 
 class ComponentPeer {
 public:

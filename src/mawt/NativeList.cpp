@@ -5,7 +5,18 @@
 
 #include "mawt/ComponentPeer.h"
 #include "mawt/MawtClassIds.h"
+#include "mawt/Toolkit.h"
 #include "platform/ui/Messages.h"
+
+namespace {
+
+bool onUIThread()
+{
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    return toolkit && toolkit->isUIThread();
+}
+
+} // namespace
 
 NativeList::NativeList(int rows, bool multipleMode) : items(10), rows(rows), multipleMode(multipleMode) {}
 
@@ -15,7 +26,28 @@ bool NativeList::instanceof(int id) const { return id == OID_NATIVELIST || Compo
 
 MWORD NativeList::send(uint32_t message, MUWORD wParam, MWORD lParam)
 {
-    return peer ? plat::sendMessage(peer->window, message, wParam, lParam) : plat::LIST_ERR;
+    if (!peer)
+        return plat::LIST_ERR;
+    if (onUIThread())
+        return plat::sendMessage(peer->window, message, wParam, lParam);
+    // Other threads never wait for the UI thread: changes are posted and answer 0.
+    plat::postMessage(peer->window, message, wParam, lParam);
+    return 0;
+}
+
+bool NativeList::asksWindow() const { return peer && onUIThread(); }
+
+void NativeList::insertRow(const String& text, int index)
+{
+    if (!peer || onUIThread()) {
+        send(plat::LIST_INSERTSTRING, (MUWORD)(MWORD)index, (MWORD)text.c_str());
+        return;
+    }
+    // The row's text travels as a copy kept by the toolkit, never as an address of the items.
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    MUWORD key = toolkit->keepText(new String(text));
+    if (!plat::postMessage(peer->window, MSG_INSERT_ITEM, key, index))
+        delete toolkit->takeText(key);
 }
 
 void NativeList::createPeer()
@@ -30,7 +62,7 @@ void NativeList::createPeer()
     attachPeer(createChildWindow(u"LISTBOX", u"mawtlist", style), false);
     peer->nativeControl = true;
     for (int i = 0; i < items.size(); i++)
-        send(plat::LIST_ADDSTRING, 0, (MWORD) static_cast<String*>(items.elementAt(i))->c_str());
+        insertRow(*static_cast<String*>(items.elementAt(i)), -1);
     for (int i = 0; i < selectionCount; i++) {
         if (multipleMode)
             send(plat::LIST_SETSEL, 1, selection[(size_t)i]);
@@ -50,7 +82,7 @@ void NativeList::addItem(const String& item, int index)
         items.addElement(copy);
     else
         items.insertElementAt(copy, index);
-    send(plat::LIST_INSERTSTRING, (MUWORD)(MWORD)index, (MWORD)copy->c_str());
+    insertRow(*copy, index);
 }
 
 const String* NativeList::getItem(int i) const { return static_cast<String*>(items.elementAt(i)); }
@@ -81,7 +113,14 @@ void NativeList::clear()
     selectionCount = 0;
 }
 
-int NativeList::getSelectedIndex() { return peer ? (int)send(plat::LIST_GETCURSEL, 0, 0) : -1; }
+int NativeList::getSelectedIndex()
+{
+    if (!peer)
+        return -1;
+    if (!asksWindow())
+        return selectionCount > 0 ? selection[0] : -1;
+    return (int)send(plat::LIST_GETCURSEL, 0, 0);
+}
 
 const String* NativeList::getSelectedItem()
 {
@@ -91,6 +130,10 @@ const String* NativeList::getSelectedItem()
 
 const int* NativeList::getSelectedIndexes(int& count)
 {
+    if (peer && !asksWindow()) {
+        count = selectionCount;
+        return selection.data();
+    }
     int n = peer && multipleMode ? (int)send(plat::LIST_GETSELCOUNT, 0, 0) : -1;
     if (!multipleMode && peer) {
         int i = getSelectedIndex();
@@ -161,6 +204,8 @@ void NativeList::deselect(int i)
 
 void NativeList::makeVisible(int i)
 {
+    if (!peer)
+        return;
     if (send(plat::LIST_SETTOPINDEX, (MUWORD)i, 0) != plat::LIST_ERR)
         visibleIndex = i;
 }

@@ -17,6 +17,16 @@ bool onUIThread()
     return toolkit && toolkit->isUIThread();
 }
 
+// A message that changes the edit control: sent on the UI thread, posted from any other, which never waits for the
+// UI thread.
+void tell(plat::WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
+{
+    if (onUIThread())
+        plat::sendMessage(window, message, wParam, lParam);
+    else
+        plat::postMessage(window, message, wParam, lParam);
+}
+
 } // namespace
 
 NativeTextField::NativeTextField(const String& text, int columns) : columns(columns), text(text) {}
@@ -80,7 +90,7 @@ void NativeTextField::select(int start, int end)
     selectionStart = start;
     selectionEnd = end;
     if (peer)
-        plat::sendMessage(peer->window, plat::EDIT_SETSEL, (MUWORD)start, end);
+        tell(peer->window, plat::EDIT_SETSEL, (MUWORD)start, end);
 }
 
 void NativeTextField::selectAll() { select(0, getText().length()); }
@@ -93,7 +103,7 @@ void NativeTextField::setEditable(bool on)
         return;
     editable = on;
     if (peer)
-        plat::sendMessage(peer->window, plat::EDIT_SETREADONLY, on ? 0 : 1, 0);
+        tell(peer->window, plat::EDIT_SETREADONLY, on ? 0 : 1, 0);
 }
 
 void NativeTextField::setEchoChar(MCHAR ch)
@@ -102,7 +112,7 @@ void NativeTextField::setEchoChar(MCHAR ch)
         echoChar = new MCHAR(ch);
     *echoChar = ch;
     if (peer)
-        plat::sendMessage(peer->window, plat::EDIT_SETPASSWORDCHAR, ch, 0);
+        tell(peer->window, plat::EDIT_SETPASSWORDCHAR, ch, 0);
 }
 
 void NativeTextField::createPeer()
@@ -117,5 +127,5 @@ void NativeTextField::createPeer()
     attachPeer(createChildWindow(u"EDIT", text.c_str(), style), false);
     peer->nativeControl = true;
     if (echoChar)
-        plat::sendMessage(peer->window, plat::EDIT_SETPASSWORDCHAR, *echoChar, 0);
+        tell(peer->window, plat::EDIT_SETPASSWORDCHAR, *echoChar, 0);
 }

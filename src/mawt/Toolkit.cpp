@@ -6,6 +6,7 @@
 #include "mawt/Component.h"
 #include "mawt/Dimension.h"
 #include "mawt/Event.h"
+#include "mawt/Font.h"
 #include "mawt/FontPeer.h"
 #include "mawt/PixelFormat.h"
 #include "mbase/Assert.h"
@@ -72,7 +73,10 @@ Toolkit::~Toolkit() {
     delete windows;
     dispose();
     delete fontPeers;
-    for (auto& entry : posted) delete entry.second.text;
+    for (auto& entry : posted) {
+        delete entry.second.text;
+        delete entry.second.font;
+    }
 }
 
 void Toolkit::registerClass(const String& name, uint32_t styles, MUWORD background) {
@@ -121,7 +125,7 @@ int Toolkit::invokeLater(Component* target, void (*fn)(MWORD), MWORD argument) {
     {
         std::lock_guard<std::mutex> held(postedLock);
         key = nextKey++;
-        posted[key] = Posted{fn, nullptr};
+        posted[key] = Posted{fn, nullptr, nullptr};
     }
     if (plat::postMessage(window, MSG_INVOKE_LATER, key, argument)) return 1;
     std::lock_guard<std::mutex> held(postedLock);
@@ -144,7 +148,7 @@ void Toolkit::runPosted(MUWORD key, MWORD argument) {
 MUWORD Toolkit::keepText(String* text) {
     std::lock_guard<std::mutex> held(postedLock);
     MUWORD key = nextKey++;
-    posted[key] = Posted{nullptr, text};
+    posted[key] = Posted{nullptr, text, nullptr};
     return key;
 }
 
@@ -155,6 +159,22 @@ String* Toolkit::takeText(MUWORD key) {
     String* text = it->second.text;
     posted.erase(it);
     return text;
+}
+
+MUWORD Toolkit::keepFont(Font* font) {
+    std::lock_guard<std::mutex> held(postedLock);
+    MUWORD key = nextKey++;
+    posted[key] = Posted{nullptr, nullptr, font};
+    return key;
+}
+
+Font* Toolkit::takeFont(MUWORD key) {
+    std::lock_guard<std::mutex> held(postedLock);
+    auto it = posted.find(key);
+    if (it == posted.end() || !it->second.font) return nullptr;
+    Font* font = it->second.font;
+    posted.erase(it);
+    return font;
 }
 
 void Toolkit::registerWindow(plat::WindowHandle window, Component* component) {

@@ -14,6 +14,7 @@
 
 class Component;
 class Dimension;
+class Font;
 class Hashtable;
 struct PixelFormat;
 
@@ -49,6 +50,9 @@ public:
     // for a key that names none.
     MUWORD keepText(String* text);
     String* takeText(MUWORD key);
+    // The same for a font that a posted message is to give a window.
+    MUWORD keepFont(Font* font);
+    Font* takeFont(MUWORD key);
 
     void registerWindow(plat::WindowHandle window, Component* component);
     void unregisterWindow(plat::WindowHandle window);
@@ -109,6 +113,7 @@ private:
     struct Posted {
         void (*fn)(MWORD);
         String* text;
+        Font* font;
     };
 
     void registerClass(const String& name, uint32_t styles, MUWORD background);

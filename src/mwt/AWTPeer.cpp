@@ -39,15 +39,10 @@ void AWTPeer::initSkin(MWTComponent* parent, const String* skinName)
     type = first ? *first : String();
     if (type.equals(u"TextField"))
         control = new NativeTextField(String(), 0);
-    if (control && skinRP) {
-        skinRP->unlock();
-        skinRP->add(control);
-        skinRP->lock();
+    if (control) {
+        // Hidden until the widget shows in a shown tree.
         control->hide();
-        skinRP->nativeOwners.put(control, this, false, false);
-        control->setFont(*font);
-        control->setBackground(*background);
-        control->setForeground(*foreground);
+        attachNative(control, true);
     }
     if (Rectangle* r = getSkinRect(keyPrefix + u"INS"))
         insets = *r;
