@@ -55,8 +55,8 @@ Component::~Component()
 
 bool Component::equals(const Object* other) const
 {
-    const Component* c = dynamic_cast<const Component*>(other);
-    return c && c->hashCode() == hashCode();
+    // The whole address: the hash keeps only its low 32 bits.
+    return dynamic_cast<const Component*>(other) == this;
 }
 
 int Component::hashCode() const { return (int)(uint32_t)(uintptr_t)this; }

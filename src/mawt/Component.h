@@ -25,7 +25,7 @@ public:
     // The peer must be gone (removeNotify) before.
     ~Component() override;
 
-    // The same component: same hash code, which is the address.
+    // The same component (the same address); the hash code is the address's low 32 bits.
     bool equals(const Object* other) const override;
     int hashCode() const override;
     bool instanceof(int id) const override;

@@ -12,6 +12,7 @@
 #include "mawt/Frame.h"
 #include "mawt/Panel.h"
 #include "mawt/Rectangle.h"
+#include "mbase/Hashtable.h"
 #include "platform/ui/Messages.h"
 #include "support/ToolkitRuntime.h"
 
@@ -416,6 +417,26 @@ TEST_F(ComponentTest, ADisabledComponentGetsNoStylusAndItsContainerDoes)
     inner->enable();
     tap(25, 35);
     EXPECT_EQ(1u, eventsOf(log, Event::MOUSE_DOWN, inner).size());
+}
+
+// Two components whose addresses share their low 32 bits (4 GiB apart) hash alike; they stay two components, and
+// a table keyed by components keeps an entry for each.
+TEST(ComponentIdentityTest, ComponentsWithTheSameHashAreStillDifferent)
+{
+    struct SameLowBits : Component {
+        int hashCode() const override { return 0x1234; }
+    };
+    SameLowBits first, second;
+    EXPECT_TRUE(first.equals(&first));
+    EXPECT_FALSE(first.equals(&second));
+    EXPECT_FALSE(second.equals(&first));
+    Hashtable owners(8, 1.5);
+    Component firstOwner, secondOwner;
+    owners.put(&first, &firstOwner, false, false);
+    owners.put(&second, &secondOwner, false, false);
+    EXPECT_EQ(2, owners.size());
+    EXPECT_EQ(&firstOwner, owners.get(&first));
+    EXPECT_EQ(&secondOwner, owners.get(&second));
 }
 
 } // namespace
