@@ -35,7 +35,7 @@ void giveFont(Component& c, bool repaint)
         return;
     }
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    MUWORD key = toolkit->keepFont(new Font(c.font));
+    MUWORD key = toolkit->keepFont(c.peer->window, new Font(c.font));
     if (!plat::postMessage(c.peer->window, MSG_SET_FONT, key, repaint ? 1 : 0))
         delete toolkit->takeFont(key);
 }

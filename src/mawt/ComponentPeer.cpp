@@ -62,6 +62,9 @@ ComponentPeer::~ComponentPeer()
 MWORD ComponentPeer::peerWindowProc(plat::WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
 {
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    // What waits for the window goes with it, whether a component still owns it or not.
+    if (toolkit && message == plat::MSG_DESTROY)
+        toolkit->forgetWindow(window);
     Component* component = toolkit ? toolkit->findComponent(window) : nullptr;
     if (!component || !component->peer)
         return 0;
@@ -183,7 +186,9 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
             validateWindow(w);
             return 0;
         }
-        DeviceContext* dc = (DeviceContext*)wParam;
+        // Only a paint sent on this thread hands a context; anybody may post one.
+        DeviceContext* given = inSendMessage() ? (DeviceContext*)wParam : nullptr;
+        DeviceContext* dc = given;
         GdiRect painted = update;
         if (!dc)
             dc = beginPaint(w, painted);
@@ -194,7 +199,7 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
             // The graphics gives the context back before painting ends.
             g.dispose();
         }
-        if (!wParam)
+        if (!given)
             endPaint(w, dc);
         return 0;
     }
@@ -252,6 +257,9 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
     case MSG_CTLCOLOREDIT:
     case MSG_CTLCOLORLISTBOX:
     case MSG_CTLCOLORSTATIC: {
+        // A control asks by a sent message; a posted one carries no context.
+        if (!inSendMessage())
+            return 0;
         Component* control = lParam ? toolkit->findComponent((WindowHandle)lParam) : nullptr;
         if (!control || !control->peer || control->background.value == 0x000100)
             return byDefault();
@@ -308,7 +316,7 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
         return 0;
     case MSG_SET_TEXT:
         if (String* text = toolkit->takeText(wParam)) {
-            setWindowText((WindowHandle)lParam, text->c_str());
+            setWindowText(w, text->c_str());
             delete text;
         }
         return 0;
@@ -325,7 +333,7 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
         }
         return 0;
     case MSG_INVOKE_LATER:
-        toolkit->runPosted(wParam, lParam);
+        toolkit->runPosted(wParam);
         return 0;
     default:
         return byDefault();

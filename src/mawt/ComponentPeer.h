@@ -11,7 +11,7 @@ class Component;
 constexpr uint32_t MSG_APPLICATION = 0x8000;
 constexpr uint32_t MSG_MOVE_TO_BOUNDS = 0x8001;
 constexpr uint32_t MSG_SHOW_STATE = 0x8002;
-// The text waits in the toolkit under the key in wParam; lParam is the window to take it.
+// The text for the window waits in the toolkit under the key in wParam.
 constexpr uint32_t MSG_SET_TEXT = 0x8003;
 // The font waits in the toolkit under the key in wParam; lParam non-zero repaints the window.
 constexpr uint32_t MSG_SET_FONT = 0x8004;

@@ -45,7 +45,7 @@ void NativeList::insertRow(const String& text, int index)
     }
     // The row's text travels as a copy kept by the toolkit, never as an address of the items.
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    MUWORD key = toolkit->keepText(new String(text));
+    MUWORD key = toolkit->keepText(peer->window, new String(text));
     if (!plat::postMessage(peer->window, MSG_INSERT_ITEM, key, index))
         delete toolkit->takeText(key);
 }

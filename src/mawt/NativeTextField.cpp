@@ -45,8 +45,8 @@ void NativeTextField::setText(const String& t)
         return;
     }
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    MUWORD key = toolkit->keepText(new String(text));
-    if (!plat::postMessage(peer->window, MSG_SET_TEXT, key, (MWORD)peer->window))
+    MUWORD key = toolkit->keepText(peer->window, new String(text));
+    if (!plat::postMessage(peer->window, MSG_SET_TEXT, key, 0))
         delete toolkit->takeText(key);
 }
 

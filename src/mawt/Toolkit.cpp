@@ -2,6 +2,8 @@
 // call-backs posted to the UI thread.
 #include "mawt/Toolkit.h"
 
+#include <vector>
+
 #include "mawt/ColorTable.h"
 #include "mawt/Component.h"
 #include "mawt/Dimension.h"
@@ -121,35 +123,36 @@ int Toolkit::invokeLater(Component* target, void (*fn)(MWORD), MWORD argument) {
         }
     }
     if (!window || !fn) return 0;
-    MUWORD key;
-    {
-        std::lock_guard<std::mutex> held(postedLock);
-        key = nextKey++;
-        posted[key] = Posted{fn, nullptr, nullptr};
-    }
-    if (plat::postMessage(window, MSG_INVOKE_LATER, key, argument)) return 1;
+    MUWORD key = keep(Posted{window, fn, argument, nullptr, nullptr});
+    if (plat::postMessage(window, MSG_INVOKE_LATER, key, 0)) return 1;
     std::lock_guard<std::mutex> held(postedLock);
     posted.erase(key);
     return 0;
 }
 
-void Toolkit::runPosted(MUWORD key, MWORD argument) {
+void Toolkit::runPosted(MUWORD key) {
     void (*fn)(MWORD) = nullptr;
+    MWORD argument = 0;
     {
         std::lock_guard<std::mutex> held(postedLock);
         auto it = posted.find(key);
         if (it == posted.end() || !it->second.fn) return;
         fn = it->second.fn;
+        argument = it->second.argument;
         posted.erase(it);
     }
     fn(argument);
 }
 
-MUWORD Toolkit::keepText(String* text) {
+MUWORD Toolkit::keep(const Posted& entry) {
     std::lock_guard<std::mutex> held(postedLock);
     MUWORD key = nextKey++;
-    posted[key] = Posted{nullptr, text, nullptr};
+    posted[key] = entry;
     return key;
+}
+
+MUWORD Toolkit::keepText(plat::WindowHandle window, String* text) {
+    return keep(Posted{window, nullptr, 0, text, nullptr});
 }
 
 String* Toolkit::takeText(MUWORD key) {
@@ -161,11 +164,8 @@ String* Toolkit::takeText(MUWORD key) {
     return text;
 }
 
-MUWORD Toolkit::keepFont(Font* font) {
-    std::lock_guard<std::mutex> held(postedLock);
-    MUWORD key = nextKey++;
-    posted[key] = Posted{nullptr, nullptr, font};
-    return key;
+MUWORD Toolkit::keepFont(plat::WindowHandle window, Font* font) {
+    return keep(Posted{window, nullptr, 0, nullptr, font});
 }
 
 Font* Toolkit::takeFont(MUWORD key) {
@@ -175,6 +175,30 @@ Font* Toolkit::takeFont(MUWORD key) {
     Font* font = it->second.font;
     posted.erase(it);
     return font;
+}
+
+void Toolkit::forgetWindow(plat::WindowHandle window) {
+    std::vector<Posted> gone;
+    {
+        std::lock_guard<std::mutex> held(postedLock);
+        for (auto it = posted.begin(); it != posted.end();) {
+            if (it->second.window != window) {
+                ++it;
+                continue;
+            }
+            gone.push_back(it->second);
+            it = posted.erase(it);
+        }
+    }
+    for (const Posted& entry : gone) {
+        delete entry.text;
+        delete entry.font;
+    }
+}
+
+int Toolkit::waitingCount() {
+    std::lock_guard<std::mutex> held(postedLock);
+    return (int)posted.size();
 }
 
 void Toolkit::registerWindow(plat::WindowHandle window, Component* component) {

@@ -41,18 +41,23 @@ public:
     bool isUIThread() const;
 
     // Posts fn(argument) to target's window, or to the first "MAWTFrame" window when target is null. Any thread;
-    // does not wait. The message carries a key into the table of waiting call-backs, never the function itself.
-    // Answers non-zero when the post succeeded.
+    // does not wait. The message carries only a key into the table of waiting call-backs, where the function and
+    // its argument wait. Answers non-zero when the post succeeded.
     int invokeLater(Component* target, void (*fn)(MWORD), MWORD argument);
-    // Runs the call-back that the key of a posted message names; nothing for a key that names none. UI thread.
-    void runPosted(MUWORD key, MWORD argument);
-    // A text waiting for a posted message, kept under a key; takeText hands it back (the caller deletes it), or null
-    // for a key that names none.
-    MUWORD keepText(String* text);
+    // Runs the call-back that the key of a posted message names, with the argument kept beside it; nothing for a
+    // key that names none. UI thread.
+    void runPosted(MUWORD key);
+    // A text waiting for a message posted to window, kept under a key; takeText hands it back (the caller deletes
+    // it), or null for a key that names none.
+    MUWORD keepText(plat::WindowHandle window, String* text);
     String* takeText(MUWORD key);
     // The same for a font that a posted message is to give a window.
-    MUWORD keepFont(Font* font);
+    MUWORD keepFont(plat::WindowHandle window, Font* font);
     Font* takeFont(MUWORD key);
+    // The window is going: what waits for it (call-backs, texts, fonts) goes too.
+    void forgetWindow(plat::WindowHandle window);
+    // The number of call-backs, texts and fonts waiting (tests read it).
+    int waitingCount();
 
     void registerWindow(plat::WindowHandle window, Component* component);
     void unregisterWindow(plat::WindowHandle window);
@@ -111,10 +116,13 @@ public:
 
 private:
     struct Posted {
+        plat::WindowHandle window;
         void (*fn)(MWORD);
+        MWORD argument;
         String* text;
         Font* font;
     };
+    MUWORD keep(const Posted& entry);
 
     void registerClass(const String& name, uint32_t styles, MUWORD background);
     plat::WindowHandle windowOf(Component* component);

@@ -77,6 +77,8 @@ bool repeatsAncestor(const MWTComponent* w, const String& childName, const Child
     return false;
 }
 
+// The record comes from the toolkit's table of waiting call-backs, never from the message; it lives until it is
+// run here or its panel goes (with the panel's window, which takes the table's entry along).
 void runPostedUIEvent(MWORD word)
 {
     SkinRP::PostedEvent* p = reinterpret_cast<SkinRP::PostedEvent*>(word);

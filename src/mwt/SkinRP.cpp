@@ -1,6 +1,7 @@
 // The root skin panel: painting, event translation, tooltips, sliding, the font cache and the "SkinRP" thread.
 #include "mwt/SkinRP.h"
 
+#include "mawt/ComponentPeer.h"
 #include "mawt/Event.h"
 #include "mawt/FontMetrics.h"
 #include "mawt/Frame.h"
@@ -8,6 +9,7 @@
 #include "mawt/Image.h"
 #include "mawt/MawtClassIds.h"
 #include "mawt/Rectangle.h"
+#include "mawt/Toolkit.h"
 #include "mbase/System.h"
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
@@ -57,6 +59,15 @@ SkinRP::~SkinRP()
                 discardPosted(reinterpret_cast<PostedEvent*>(c->arg1));
             delete c;
         }
+    }
+    // What is left waits for the UI thread, whose messages went with the panel's window.
+    if (Toolkit* toolkit = Toolkit::getDefaultToolkit(); toolkit && peer)
+        toolkit->forgetWindow(peer->window);
+    {
+        std::lock_guard<std::mutex> held(postedLock);
+        for (PostedEvent* p : waitingPosts)
+            delete p;
+        waitingPosts.clear();
     }
     delete bufferGraphics;
     delete backBuffer;

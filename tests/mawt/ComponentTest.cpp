@@ -10,6 +10,7 @@
 #include "mawt/Container.h"
 #include "mawt/FocusCycle.h"
 #include "mawt/Frame.h"
+#include "mawt/NativeTextField.h"
 #include "mawt/Panel.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Hashtable.h"
@@ -237,6 +238,47 @@ TEST_F(ComponentTest, WindowsMadeOffTheUIThreadGetTheirMessagesOnTheUIThread)
     EXPECT_EQ(Thread::currentThreadID(), late.paintThread);
     EXPECT_EQ(plat::makeColorRef(0, 255, 0), pixel(315, 325));
     frame->remove(&late);
+}
+
+// Call-backs and texts waiting for a window that goes before they arrive go with it.
+TEST_F(ComponentTest, WhatWaitsForAWindowIsFreedWithTheWindow)
+{
+    auto* field = new NativeTextField(String(u"old"), 10);
+    field->setBounds(10, 10, 100, 20);
+    panel->add(field);
+    showFrame();
+    const int before = toolkit->waitingCount();
+    std::thread([&] {
+        toolkit->invokeLater(inner, [](MWORD) {}, 0);
+        field->setText(String(u"new"));
+        field->setFont(Font(u"sans", 1, 20, 0, false));
+    }).join();
+    EXPECT_EQ(before + 3, toolkit->waitingCount());
+    panel->remove(field);
+    panel->remove(inner);
+    EXPECT_EQ(before, toolkit->waitingCount());
+    pump();
+    delete field;
+}
+
+// Only a paint message sent on the UI thread hands a context; posted paint and control-colour messages carry none.
+TEST_F(ComponentTest, PostedPaintAndColourMessagesCarryNoContext)
+{
+    auto* field = new NativeTextField(String(u"text"), 10);
+    field->setBounds(10, 10, 100, 20);
+    field->setBackground(Color(200, 0, 0, 0));
+    panel->add(field);
+    showFrame();
+    const int paints = inner->paints;
+    inner->repaint();
+    plat::postMessage(inner->getWindowHandle(), plat::MSG_PAINT, 0x10, 0);
+    plat::postMessage(panel->getWindowHandle(), plat::MSG_CTLCOLOREDIT, 0x10, (MWORD)field->getWindowHandle());
+    pump();
+    EXPECT_LT(paints, inner->paints);
+    plat::GdiRect none;
+    EXPECT_FALSE(plat::getUpdateRect(inner->getWindowHandle(), none));
+    panel->remove(field);
+    delete field;
 }
 
 TEST_F(ComponentTest, BoundsAndVisibilityFromAWorkerApplyTheLatestState)
