@@ -209,8 +209,11 @@ bool SkinRP::handleEvent(Event& event)
     if (event.id >= Event::KEY_TYPED && event.id <= Event::KEY_RELEASED && !mapSoftKeys(event, result))
         return result;
     lock();
-    trackPointer(event);
-    result = deliver(event);
+    {
+        MWTComponent::DispatchScope dispatch;
+        trackPointer(event);
+        result = deliver(event);
+    }
     unlock();
     return result;
 }
@@ -295,7 +298,10 @@ void SkinRP::setFocusOwner(Component* component)
     if (!component || component == this)
         return;
     lock();
-    focusNativeOwner(component);
+    {
+        MWTComponent::DispatchScope dispatch;
+        focusNativeOwner(component);
+    }
     unlock();
 }
 
@@ -413,8 +419,10 @@ void SkinRP::run()
         const int cmd = c->cmd;
         if (cmd == CMD_EVENT) {
             PostedEvent* p = reinterpret_cast<PostedEvent*>(c->arg1);
-            if (claimPosted(p))
+            if (claimPosted(p)) {
+                MWTComponent::DispatchScope dispatch;
                 p->target->handleSkinEvent(p->id, p->source, p->x, p->y, p->flag, p->arg, p->event);
+            }
             delete p;
         }
         delete c;
@@ -456,7 +464,10 @@ void SkinRP::onTrigger()
         Event query(static_cast<Component*>(this), System::currentTimeMillis(), TOOLTIP_QUERY, lastX, lastY);
         query.arg = nullptr;
         panelLock.lock();
-        root->dispatchMouseEvent(query, root->contains(lastX, lastY));
+        {
+            MWTComponent::DispatchScope dispatch;
+            root->dispatchMouseEvent(query, root->contains(lastX, lastY));
+        }
         panelLock.unlock();
         String* text = dynamic_cast<String*>(query.arg);
         Trigger* trigger = appContext->getTrigger();
@@ -471,7 +482,9 @@ void SkinRP::onTrigger()
         delete query.arg;
     }
     lock();
-    if (root)
+    if (root) {
+        MWTComponent::DispatchScope dispatch;
         root->animate(this);
+    }
     unlock();
 }
