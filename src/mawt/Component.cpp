@@ -28,15 +28,16 @@ bool onUIThread()
 // thread ever waits for the UI thread here (callers may hold locks that the UI thread's paint takes).
 void giveFont(Component& c, bool repaint)
 {
-    if (!c.peer)
+    plat::WindowHandle window = c.getWindowHandle();
+    if (!window)
         return;
     if (onUIThread()) {
-        plat::sendMessage(c.peer->window, plat::MSG_SETFONT, (MUWORD)c.font.getHandle(), repaint ? 1 : 0);
+        plat::sendMessage(window, plat::MSG_SETFONT, (MUWORD)c.font.getHandle(), repaint ? 1 : 0);
         return;
     }
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    MUWORD key = toolkit->keepFont(c.peer->window, new Font(c.font));
-    if (!plat::postMessage(c.peer->window, MSG_SET_FONT, key, repaint ? 1 : 0))
+    MUWORD key = toolkit->keepFont(window, new Font(c.font));
+    if (!plat::postMessage(window, MSG_SET_FONT, key, repaint ? 1 : 0))
         delete toolkit->takeFont(key);
 }
 
@@ -88,8 +89,8 @@ void Component::setNativeParent(plat::WindowHandle window)
     if (!nativeParent)
         nativeParent = new plat::WindowHandle(0);
     *nativeParent = window;
-    if (peer)
-        plat::setParent(peer->window, window);
+    if (plat::WindowHandle own = getWindowHandle())
+        plat::setParent(own, window);
     else
         addNotify();
 }
@@ -107,23 +108,25 @@ void Component::clearNativeParent()
 void Component::show()
 {
     visible = true;
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return;
     if (onUIThread())
-        plat::showWindow(peer->window, plat::SHOW_SHOW);
+        plat::showWindow(window, plat::SHOW_SHOW);
     else
-        plat::postMessage(peer->window, MSG_SHOW_STATE, 0, 0);
+        plat::postMessage(window, MSG_SHOW_STATE, 0, 0);
 }
 
 void Component::hide()
 {
     visible = false;
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return;
     if (onUIThread())
-        plat::showWindow(peer->window, plat::SHOW_HIDE);
+        plat::showWindow(window, plat::SHOW_HIDE);
     else
-        plat::postMessage(peer->window, MSG_SHOW_STATE, 0, 0);
+        plat::postMessage(window, MSG_SHOW_STATE, 0, 0);
 }
 
 void Component::setLocation(int nx, int ny) { setBounds(nx, ny, width, height); }
@@ -136,12 +139,13 @@ void Component::setBounds(int nx, int ny, int w, int h)
     y = ny;
     width = w;
     height = h;
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return;
     if (onUIThread())
-        plat::moveWindow(peer->window, nx, ny, w, h, true);
+        plat::moveWindow(window, nx, ny, w, h, true);
     else
-        plat::postMessage(peer->window, MSG_MOVE_TO_BOUNDS, 0, 0);
+        plat::postMessage(window, MSG_MOVE_TO_BOUNDS, 0, 0);
 }
 
 void Component::paint(Graphics&) {}
@@ -157,18 +161,19 @@ void Component::repaint(int64_t, int rx, int ry, int w, int h) { repaint(rx, ry,
 
 void Component::repaint(int rx, int ry, int w, int h)
 {
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return;
     plat::GdiRect r = {rx, ry, rx + w, ry + h};
-    plat::invalidateRect(peer->window, &r);
+    plat::invalidateRect(window, &r);
 }
 
 void Component::repaint(const Rectangle& r) { repaint(r.x, r.y, r.width, r.height); }
 
 void Component::repaint()
 {
-    if (peer)
-        plat::invalidateRect(peer->window, nullptr);
+    if (plat::WindowHandle window = getWindowHandle())
+        plat::invalidateRect(window, nullptr);
 }
 
 bool Component::postEvent(Event& event)
@@ -258,10 +263,11 @@ void Component::setFont(const Font& f)
 
 Graphics* Component::getGraphics()
 {
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return nullptr;
     GdiGraphics* g = new GdiGraphics(0, 0, 16384, 16384);
-    g->attachWindow(peer->window);
+    g->attachWindow(window);
     return g;
 }
 
@@ -281,17 +287,24 @@ void Component::createPeer()
 
 void Component::destroyPeer()
 {
-    if (!peer)
+    ComponentPeer* gone = peer;
+    if (!gone)
         assertionFailed(__FILE__, __LINE__, "pd", String());
-    plat::WindowHandle window = peer->window;
+    plat::WindowHandle window = gone->window;
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
     toolkit->unregisterWindow(window);
     if (toolkit->focused == this)
         toolkit->focused = nullptr;
     if (toolkit->activeWindow == this)
         toolkit->activeWindow = nullptr;
-    delete peer;
     peer = nullptr;
+    peerWindow = 0;
+    if (!onUIThread()) {
+        // The UI thread may be running the window's procedure: the window and the peer go there.
+        toolkit->retirePeer(gone);
+        return;
+    }
+    delete gone;
     plat::destroyWindow(window);
 }
 
@@ -313,18 +326,19 @@ void Component::attachPeer(plat::WindowHandle window, bool windowPeer)
     if (!made->previousProc)
         assertionFailed(__FILE__, __LINE__, "result", String());
     peer = made;
+    peerWindow = window;
     Toolkit::getDefaultToolkit()->registerWindow(window, this);
     made->nativeControl = false;
 }
 
 void Component::getBounds(Rectangle& out) const { out.setBounds(x, y, width, height); }
 
-plat::WindowHandle Component::getWindowHandle() const { return peer ? peer->window : 0; }
+plat::WindowHandle Component::getWindowHandle() const { return peerWindow; }
 
 void Component::requestFocus()
 {
-    if (peer)
-        plat::setFocus(peer->window);
+    if (plat::WindowHandle window = getWindowHandle())
+        plat::setFocus(window);
 }
 
 void Component::releaseFocus()
@@ -333,7 +347,7 @@ void Component::releaseFocus()
         plat::setFocus(0);
 }
 
-void Component::setNativeFocus(bool on) { plat::setFocus(on && peer ? peer->window : 0); }
+void Component::setNativeFocus(bool on) { plat::setFocus(on ? getWindowHandle() : 0); }
 
 void Component::transferFocus()
 {
@@ -352,8 +366,8 @@ void Component::enable()
     if (enabled)
         return;
     enabled = true;
-    if (peer)
-        plat::enableWindow(peer->window, true);
+    if (plat::WindowHandle window = getWindowHandle())
+        plat::enableWindow(window, true);
 }
 
 void Component::disable()
@@ -361,8 +375,8 @@ void Component::disable()
     if (!enabled)
         return;
     enabled = false;
-    if (peer)
-        plat::enableWindow(peer->window, false);
+    if (plat::WindowHandle window = getWindowHandle())
+        plat::enableWindow(window, false);
 }
 
 Container* Component::getFocusCycleRoot()
@@ -387,7 +401,8 @@ Toolkit* Component::getToolkit() const { return Toolkit::getDefaultToolkit(); }
 
 plat::WindowHandle Component::getParentWindowHandle() const
 {
-    if (parent && parent->peer)
-        return parent->peer->window;
+    Container* p = parent;
+    if (plat::WindowHandle window = p ? p->getWindowHandle() : 0)
+        return window;
     return nativeParent ? *nativeParent : 0;
 }

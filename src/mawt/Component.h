@@ -6,6 +6,7 @@
 
 #include "mawt/Color.h"
 #include "mawt/Font.h"
+#include "mbase/AtomicPointer.h"
 #include "mbase/Object.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -103,11 +104,16 @@ public:
     std::atomic<int> y{0};
     std::atomic<int> width{0};
     std::atomic<int> height{0};
-    Container* parent = nullptr;
+    // Changed by the thread that changes the tree, read by the UI thread's event routing.
+    AtomicPointer<Container> parent;
     std::atomic<bool> visible{true};
     bool notifyFlag = false;
     bool enabled = true;
     bool focusable = true;
-    ComponentPeer* peer = nullptr;
+    // Set by the thread that makes the window; a peer that another thread takes away is deleted on the UI thread,
+    // so that a window procedure running there never meets a deleted peer.
+    AtomicPointer<ComponentPeer> peer;
+    // The peer's window while there is a peer: what other threads use, never the peer itself.
+    std::atomic<plat::WindowHandle> peerWindow{0};
     plat::WindowHandle* nativeParent = nullptr;
 };

@@ -39,9 +39,8 @@ void eraseBeforeCaret(NativeTextField* field, plat::WindowHandle window)
 }
 
 // The brush a control-colour answer hands out: kept by the control's peer and made again only for a new colour.
-plat::Brush* controlBrush(Component* control, const Color& color)
+plat::Brush* controlBrush(ComponentPeer* peer, const Color& color)
 {
-    ComponentPeer* peer = control->peer;
     plat::ColorRef ref = color.toPlatformColor();
     if (peer->colorBrush && peer->colorBrush->color() == ref)
         return peer->colorBrush;
@@ -65,10 +64,14 @@ MWORD ComponentPeer::peerWindowProc(plat::WindowHandle window, uint32_t message,
     // What waits for the window goes with it, whether a component still owns it or not.
     if (toolkit && message == plat::MSG_DESTROY)
         toolkit->forgetWindow(window);
-    Component* component = toolkit ? toolkit->findComponent(window) : nullptr;
-    if (!component || !component->peer)
+    if (toolkit && message == MSG_RETIRE_PEER && toolkit->destroyRetired(window))
         return 0;
-    return component->peer->handleMessage(component, message, wParam, lParam);
+    Component* component = toolkit ? toolkit->findComponent(window) : nullptr;
+    // Read once: another thread may take the peer away meanwhile (the UI thread deletes it later).
+    ComponentPeer* peer = component ? component->peer.load() : nullptr;
+    if (!peer)
+        return 0;
+    return peer->handleMessage(component, message, wParam, lParam);
 }
 
 int ComponentPeer::mapKey(int virtualKey)
@@ -261,7 +264,8 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
         if (!inSendMessage())
             return 0;
         Component* control = lParam ? toolkit->findComponent((WindowHandle)lParam) : nullptr;
-        if (!control || !control->peer || control->background.value == 0x000100)
+        ComponentPeer* controlPeer = control ? control->peer.load() : nullptr;
+        if (!controlPeer || control->background.value == 0x000100)
             return byDefault();
         Color color = control->background;
         if (color.value == 0x010000 && control->getParent())
@@ -269,7 +273,7 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
         DeviceContext* dc = (DeviceContext*)wParam;
         dc->setBkColor(color.toPlatformColor());
         dc->setTextColor(control->foreground.toPlatformColor());
-        Brush* brush = controlBrush(control, color);
+        Brush* brush = controlBrush(controlPeer, color);
         dc->selectBrush(brush);
         return (MWORD)brush;
     }

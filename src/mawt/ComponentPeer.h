@@ -2,6 +2,8 @@
 // window's messages into toolkit events posted to the component.
 #pragma once
 
+#include <atomic>
+
 #include "platform/gdi/Brush.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -17,6 +19,8 @@ constexpr uint32_t MSG_SET_TEXT = 0x8003;
 constexpr uint32_t MSG_SET_FONT = 0x8004;
 // A list box row: its text waits in the toolkit under the key in wParam; lParam is the index (-1: the end).
 constexpr uint32_t MSG_INSERT_ITEM = 0x8005;
+// The window of a peer that another thread took from its component goes, with the peer (UI thread).
+constexpr uint32_t MSG_RETIRE_PEER = 0x8006;
 
 class ComponentPeer {
 public:
@@ -36,7 +40,8 @@ public:
 
     plat::WindowHandle window = 0;
     plat::WindowProc previousProc = nullptr;
-    bool nativeControl = false;
+    // Set by the thread that made the window, read by the UI thread's paint.
+    std::atomic<bool> nativeControl{false};
     // The brush of the control-colour answers for this window's control, kept until the colour changes.
     plat::Brush* colorBrush = nullptr;
 

@@ -26,27 +26,29 @@ bool NativeList::instanceof(int id) const { return id == OID_NATIVELIST || Compo
 
 MWORD NativeList::send(uint32_t message, MUWORD wParam, MWORD lParam)
 {
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return plat::LIST_ERR;
     if (onUIThread())
-        return plat::sendMessage(peer->window, message, wParam, lParam);
+        return plat::sendMessage(window, message, wParam, lParam);
     // Other threads never wait for the UI thread: changes are posted and answer 0.
-    plat::postMessage(peer->window, message, wParam, lParam);
+    plat::postMessage(window, message, wParam, lParam);
     return 0;
 }
 
-bool NativeList::asksWindow() const { return peer && onUIThread(); }
+bool NativeList::asksWindow() const { return getWindowHandle() && onUIThread(); }
 
 void NativeList::insertRow(const String& text, int index)
 {
-    if (!peer || onUIThread()) {
+    plat::WindowHandle window = getWindowHandle();
+    if (!window || onUIThread()) {
         send(plat::LIST_INSERTSTRING, (MUWORD)(MWORD)index, (MWORD)text.c_str());
         return;
     }
     // The row's text travels as a copy kept by the toolkit, never as an address of the items.
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    MUWORD key = toolkit->keepText(peer->window, new String(text));
-    if (!plat::postMessage(peer->window, MSG_INSERT_ITEM, key, index))
+    MUWORD key = toolkit->keepText(window, new String(text));
+    if (!plat::postMessage(window, MSG_INSERT_ITEM, key, index))
         delete toolkit->takeText(key);
 }
 
@@ -115,7 +117,7 @@ void NativeList::clear()
 
 int NativeList::getSelectedIndex()
 {
-    if (!peer)
+    if (!getWindowHandle())
         return -1;
     if (!asksWindow())
         return selectionCount > 0 ? selection[0] : -1;
@@ -130,12 +132,12 @@ const String* NativeList::getSelectedItem()
 
 const int* NativeList::getSelectedIndexes(int& count)
 {
-    if (peer && !asksWindow()) {
+    if (getWindowHandle() && !asksWindow()) {
         count = selectionCount;
         return selection.data();
     }
-    int n = peer && multipleMode ? (int)send(plat::LIST_GETSELCOUNT, 0, 0) : -1;
-    if (!multipleMode && peer) {
+    int n = getWindowHandle() && multipleMode ? (int)send(plat::LIST_GETSELCOUNT, 0, 0) : -1;
+    if (!multipleMode && getWindowHandle()) {
         int i = getSelectedIndex();
         n = i >= 0 ? 1 : 0;
         selection.assign(1, i);
@@ -204,7 +206,7 @@ void NativeList::deselect(int i)
 
 void NativeList::makeVisible(int i)
 {
-    if (!peer)
+    if (!getWindowHandle())
         return;
     if (send(plat::LIST_SETTOPINDEX, (MUWORD)i, 0) != plat::LIST_ERR)
         visibleIndex = i;

@@ -38,24 +38,25 @@ bool NativeTextField::instanceof(int id) const { return id == OID_NATIVETEXTFIEL
 void NativeTextField::setText(const String& t)
 {
     text = t;
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return;
     if (onUIThread()) {
-        plat::setWindowText(peer->window, text.c_str());
+        plat::setWindowText(window, text.c_str());
         return;
     }
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    MUWORD key = toolkit->keepText(peer->window, new String(text));
-    if (!plat::postMessage(peer->window, MSG_SET_TEXT, key, 0))
+    MUWORD key = toolkit->keepText(window, new String(text));
+    if (!plat::postMessage(window, MSG_SET_TEXT, key, 0))
         delete toolkit->takeText(key);
 }
 
 String& NativeTextField::getText()
 {
-    if (peer && onUIThread()) {
-        int n = (int)plat::sendMessage(peer->window, plat::MSG_GETTEXTLENGTH, 0, 0);
+    if (getWindowHandle() && onUIThread()) {
+        int n = (int)plat::sendMessage(getWindowHandle(), plat::MSG_GETTEXTLENGTH, 0, 0);
         std::vector<MCHAR> buffer((size_t)n + 1);
-        int got = plat::getWindowText(peer->window, buffer.data(), n + 1);
+        int got = plat::getWindowText(getWindowHandle(), buffer.data(), n + 1);
         buffer[(size_t)got] = 0;
         text = String(buffer.data());  // a copy: the buffer goes
     }
@@ -70,15 +71,15 @@ String NativeTextField::getSelectedText()
 
 int NativeTextField::getSelectionStart()
 {
-    if (peer && onUIThread())
-        selectionStart = (int)plat::loWord(plat::sendMessage(peer->window, plat::EDIT_GETSEL, 0, 0));
+    if (getWindowHandle() && onUIThread())
+        selectionStart = (int)plat::loWord(plat::sendMessage(getWindowHandle(), plat::EDIT_GETSEL, 0, 0));
     return selectionStart;
 }
 
 int NativeTextField::getSelectionEnd()
 {
-    if (peer && onUIThread())
-        selectionEnd = (int)plat::hiWord(plat::sendMessage(peer->window, plat::EDIT_GETSEL, 0, 0));
+    if (getWindowHandle() && onUIThread())
+        selectionEnd = (int)plat::hiWord(plat::sendMessage(getWindowHandle(), plat::EDIT_GETSEL, 0, 0));
     return selectionEnd;
 }
 
@@ -89,8 +90,8 @@ void NativeTextField::select(int start, int end)
     end = std::max(end, start);
     selectionStart = start;
     selectionEnd = end;
-    if (peer)
-        tell(peer->window, plat::EDIT_SETSEL, (MUWORD)start, end);
+    if (plat::WindowHandle window = getWindowHandle())
+        tell(window, plat::EDIT_SETSEL, (MUWORD)start, end);
 }
 
 void NativeTextField::selectAll() { select(0, getText().length()); }
@@ -102,8 +103,8 @@ void NativeTextField::setEditable(bool on)
     if (on == editable)
         return;
     editable = on;
-    if (peer)
-        tell(peer->window, plat::EDIT_SETREADONLY, on ? 0 : 1, 0);
+    if (plat::WindowHandle window = getWindowHandle())
+        tell(window, plat::EDIT_SETREADONLY, on ? 0 : 1, 0);
 }
 
 void NativeTextField::setEchoChar(MCHAR ch)
@@ -111,8 +112,8 @@ void NativeTextField::setEchoChar(MCHAR ch)
     if (!echoChar)
         echoChar = new MCHAR(ch);
     *echoChar = ch;
-    if (peer)
-        tell(peer->window, plat::EDIT_SETPASSWORDCHAR, ch, 0);
+    if (plat::WindowHandle window = getWindowHandle())
+        tell(window, plat::EDIT_SETPASSWORDCHAR, ch, 0);
 }
 
 void NativeTextField::createPeer()
@@ -127,5 +128,5 @@ void NativeTextField::createPeer()
     attachPeer(createChildWindow(u"EDIT", text.c_str(), style), false);
     peer->nativeControl = true;
     if (echoChar)
-        tell(peer->window, plat::EDIT_SETPASSWORDCHAR, *echoChar, 0);
+        tell(getWindowHandle(), plat::EDIT_SETPASSWORDCHAR, *echoChar, 0);
 }

@@ -6,6 +6,7 @@
 
 #include "mawt/ColorTable.h"
 #include "mawt/Component.h"
+#include "mawt/ComponentPeer.h"
 #include "mawt/Dimension.h"
 #include "mawt/Event.h"
 #include "mawt/Font.h"
@@ -79,6 +80,7 @@ Toolkit::~Toolkit() {
         delete entry.second.text;
         delete entry.second.font;
     }
+    for (auto& entry : retired) delete entry.second;
 }
 
 void Toolkit::registerClass(const String& name, uint32_t styles, MUWORD background) {
@@ -177,10 +179,40 @@ Font* Toolkit::takeFont(MUWORD key) {
     return font;
 }
 
-void Toolkit::forgetWindow(plat::WindowHandle window) {
-    std::vector<Posted> gone;
+void Toolkit::retirePeer(ComponentPeer* peer) {
     {
         std::lock_guard<std::mutex> held(postedLock);
+        retired[peer->window] = peer;
+    }
+    // Without its window there is nothing left for a procedure to run on: the peer goes when the toolkit goes.
+    plat::postMessage(peer->window, MSG_RETIRE_PEER, 0, 0);
+}
+
+bool Toolkit::destroyRetired(plat::WindowHandle window) {
+    ComponentPeer* peer = nullptr;
+    {
+        std::lock_guard<std::mutex> held(postedLock);
+        auto it = retired.find(window);
+        if (it == retired.end()) return false;
+        peer = it->second;
+        retired.erase(it);
+    }
+    plat::destroyWindow(window);
+    delete peer;
+    return true;
+}
+
+void Toolkit::forgetWindow(plat::WindowHandle window) {
+    std::vector<Posted> gone;
+    ComponentPeer* retiredPeer = nullptr;
+    {
+        std::lock_guard<std::mutex> held(postedLock);
+        // A retired peer whose window goes with an ancestor's goes with it.
+        auto r = retired.find(window);
+        if (r != retired.end()) {
+            retiredPeer = r->second;
+            retired.erase(r);
+        }
         for (auto it = posted.begin(); it != posted.end();) {
             if (it->second.window != window) {
                 ++it;
@@ -194,6 +226,7 @@ void Toolkit::forgetWindow(plat::WindowHandle window) {
         delete entry.text;
         delete entry.font;
     }
+    delete retiredPeer;
 }
 
 int Toolkit::waitingCount() {

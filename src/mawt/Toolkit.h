@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "mbase/AtomicPointer.h"
 #include "mbase/Mutex.h"
 #include "mbase/String.h"
 #include "platform/PlatformTypes.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/WindowSystem.h"
 
 class Component;
+class ComponentPeer;
 class Dimension;
 class Font;
 class Hashtable;
@@ -54,6 +56,12 @@ public:
     // The same for a font that a posted message is to give a window.
     MUWORD keepFont(plat::WindowHandle window, Font* font);
     Font* takeFont(MUWORD key);
+    // A peer taken from its component off the UI thread: the UI thread destroys its window and deletes it when the
+    // posted message for the window arrives (destroyRetired), never while one of its procedures runs. Any thread.
+    void retirePeer(ComponentPeer* peer);
+    // UI thread: destroys the window of a retired peer and deletes the peer; false for a window that is no retired
+    // peer's.
+    bool destroyRetired(plat::WindowHandle window);
     // The window is going: what waits for it (call-backs, texts, fonts) goes too.
     void forgetWindow(plat::WindowHandle window);
     // The number of call-backs, texts and fonts waiting (tests read it).
@@ -91,9 +99,10 @@ public:
     Hashtable* fontPeers = nullptr;
     // Set once the font peers have been released.
     bool disposed = false;
-    Component* lastFocused = nullptr;
-    Component* focused = nullptr;
-    Component* activeWindow = nullptr;
+    // Written by the UI thread and by threads that take components out of the tree.
+    AtomicPointer<Component> lastFocused;
+    AtomicPointer<Component> focused;
+    AtomicPointer<Component> activeWindow;
     // Native window handle (whole, in a key of its own) to the component that owns the window.
     Hashtable* windows;
     MWORD instance;
@@ -135,4 +144,6 @@ private:
     std::mutex postedLock;
     std::unordered_map<MUWORD, Posted> posted;
     MUWORD nextKey = 1;
+    // Retired peers by their windows, under postedLock.
+    std::unordered_map<plat::WindowHandle, ComponentPeer*> retired;
 };

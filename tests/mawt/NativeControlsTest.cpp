@@ -174,6 +174,44 @@ TEST_F(NativeControlsTest, ChangesFromAWorkerNeverWaitForTheUIThread)
     EXPECT_EQ(0, list->getSelectedIndex());
 }
 
+// A worker takes a shown text field out and puts it back again and again while the UI thread routes stylus and keys
+// to it: its window comes and goes without either thread touching what the other frees.
+TEST_F(NativeControlsTest, AFieldAddedAndRemovedByAWorkerWhileTheUIThreadRoutesInput)
+{
+    auto* panel = place(new Panel(), 0, 0, 300, 200);
+    auto* field = new NativeTextField(String(u"text"), 10);
+    field->setBounds(10, 10, 200, 30);
+    panel->add(field);
+    showFrame();
+    std::atomic<int> rounds{0};
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i) {
+            panel->remove(field);
+            panel->add(field);
+            ++rounds;
+        }
+    });
+    int routed = 0;
+    EXPECT_TRUE(within5s([&] {
+        plat::injectStylus(InputEvent::STYLUS_DOWN, 20, 20);
+        plat::injectStylus(InputEvent::STYLUS_UP, 20, 20);
+        plat::injectKey('A', true);
+        plat::injectKey('A', false);
+        plat::injectKey(plat::KEY_TAB, true);
+        plat::injectKey(plat::KEY_TAB, false);
+        pump();
+        ++routed;
+        return rounds.load() == 2000;
+    }));
+    worker.join();
+    pump();
+    EXPECT_GT(routed, 0);
+    ASSERT_NE(0u, field->getWindowHandle());
+    EXPECT_TRUE(plat::isWindowVisible(field->getWindowHandle()));
+    panel->remove(field);
+    delete field;
+}
+
 TEST_F(NativeControlsTest, SelectKeepsTheEndWithinTheTextAndNotBelowTheStart)
 {
     auto* field = place(new NativeTextField(String(u"abc"), 10), 10, 10, 200, 30);
