@@ -41,6 +41,16 @@ void giveFont(Component& c, bool repaint)
         delete toolkit->takeFont(key);
 }
 
+// The window takes the focus, or the focus goes. Focus changes send to the windows that lose and take it: other
+// threads post the change.
+void moveFocus(plat::WindowHandle window, bool take)
+{
+    if (onUIThread())
+        plat::setFocus(take ? window : 0);
+    else
+        plat::postMessage(window, MSG_FOCUS_STATE, take ? 1 : 0, 0);
+}
+
 } // namespace
 
 // The "unset" marker colour, (0, 1, 0).
@@ -338,16 +348,23 @@ plat::WindowHandle Component::getWindowHandle() const { return peerWindow; }
 void Component::requestFocus()
 {
     if (plat::WindowHandle window = getWindowHandle())
-        plat::setFocus(window);
+        moveFocus(window, true);
 }
 
 void Component::releaseFocus()
 {
-    if (peer)
-        plat::setFocus(0);
+    if (plat::WindowHandle window = getWindowHandle())
+        moveFocus(window, false);
 }
 
-void Component::setNativeFocus(bool on) { plat::setFocus(on ? getWindowHandle() : 0); }
+void Component::setNativeFocus(bool on)
+{
+    plat::WindowHandle window = getWindowHandle();
+    if (window)
+        moveFocus(window, on);
+    else
+        plat::setFocus(0);
+}
 
 void Component::transferFocus()
 {

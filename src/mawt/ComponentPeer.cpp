@@ -336,6 +336,9 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
             delete text;
         }
         return 0;
+    case MSG_FOCUS_STATE:
+        setFocus(wParam ? w : 0);
+        return 0;
     case MSG_INVOKE_LATER:
         toolkit->runPosted(wParam);
         return 0;

@@ -21,6 +21,8 @@ constexpr uint32_t MSG_SET_FONT = 0x8004;
 constexpr uint32_t MSG_INSERT_ITEM = 0x8005;
 // The window of a peer that another thread took from its component goes, with the peer (UI thread).
 constexpr uint32_t MSG_RETIRE_PEER = 0x8006;
+// The window takes the focus (wParam 1) or the focus goes (0).
+constexpr uint32_t MSG_FOCUS_STATE = 0x8007;
 
 class ComponentPeer {
 public:

@@ -75,4 +75,54 @@ TEST_F(AWTPeerThreadsTest, AWorkerAddsEditControlsWhileTheUIThreadRepaints)
     EXPECT_EQ(maker.rounds, controls);
 }
 
+struct EditChurner : Runnable {
+    SkinRP* panel = nullptr;
+    MWTComponent* box = nullptr;
+    std::atomic<bool>* painted = nullptr;
+    std::atomic<int> done{0};
+    int rounds = 40;
+    void run() override
+    {
+        while (!painted->load())
+            Thread::yield();
+        for (int i = 0; i < rounds; ++i) {
+            panel->lock();
+            MWTComponent* w = box->createChildNoInit(String(u"ED"));
+            if (w) {
+                box->addChild(w, -1);
+                w->setVisible(true);
+                box->deleteChild(w);
+            }
+            panel->unlock();
+            ++done;
+        }
+    }
+};
+
+// Deleting a hosted edit control gives the panel the focus and takes the control's window: from a worker holding
+// the panel's lock, neither may wait for the UI thread.
+TEST_F(AWTPeerThreadsTest, AWorkerAddsAndDeletesEditControlsWhileTheUIThreadRepaints)
+{
+    std::atomic<bool> painted{false};
+    EditChurner churner;
+    churner.panel = panel;
+    churner.box = box;
+    churner.painted = &painted;
+    Thread worker(&churner, String(u"churner"));
+    worker.start();
+    ASSERT_TRUE(within5s([&] {
+        panel->repaint();
+        pump();
+        painted = true;
+        return churner.done.load() == churner.rounds;
+    }));
+    ASSERT_TRUE(worker.join(5000));
+    pump();
+    panel->lock();
+    EXPECT_EQ(0, panel->nativeOwners.size());
+    panel->unlock();
+    // Only the tooltip is left in the panel.
+    EXPECT_EQ(1, panel->getComponentCount());
+}
+
 } // namespace
