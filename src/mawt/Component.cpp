@@ -51,6 +51,17 @@ void moveFocus(plat::WindowHandle window, bool take)
         plat::postMessage(window, MSG_FOCUS_STATE, take ? 1 : 0, 0);
 }
 
+// Enabling a window sends to it: other threads post the change.
+void giveEnabled(plat::WindowHandle window, bool on)
+{
+    if (!window)
+        return;
+    if (onUIThread())
+        plat::enableWindow(window, on);
+    else
+        plat::postMessage(window, MSG_ENABLED_STATE, on ? 1 : 0, 0);
+}
+
 } // namespace
 
 // The "unset" marker colour, (0, 1, 0).
@@ -383,8 +394,7 @@ void Component::enable()
     if (enabled)
         return;
     enabled = true;
-    if (plat::WindowHandle window = getWindowHandle())
-        plat::enableWindow(window, true);
+    giveEnabled(getWindowHandle(), true);
 }
 
 void Component::disable()
@@ -392,8 +402,22 @@ void Component::disable()
     if (!enabled)
         return;
     enabled = false;
-    if (plat::WindowHandle window = getWindowHandle())
-        plat::enableWindow(window, false);
+    giveEnabled(getWindowHandle(), false);
+}
+
+void Component::giveText(const String& text)
+{
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
+        return;
+    if (onUIThread()) {
+        plat::setWindowText(window, text.c_str());
+        return;
+    }
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    MUWORD key = toolkit->keepText(window, new String(text));
+    if (!plat::postMessage(window, MSG_SET_TEXT, key, 0))
+        delete toolkit->takeText(key);
 }
 
 Container* Component::getFocusCycleRoot()

@@ -90,6 +90,8 @@ public:
     // Runs the common attach step on a window made by createPeer: subclasses it with the toolkit's procedure and
     // registers it. Peers of windows and frames are WindowPeers.
     void attachPeer(plat::WindowHandle window, bool windowPeer);
+    // The window's text: set at once on the UI thread; other threads post a copy, so they never wait for it.
+    void giveText(const String& text);
     // Creates a child window of a class at the bounds, under the parent's window or the native parent.
     plat::WindowHandle createChildWindow(const MCHAR* className, const MCHAR* text, uint32_t style);
 

@@ -336,6 +336,9 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
             delete text;
         }
         return 0;
+    case MSG_ENABLED_STATE:
+        enableWindow(w, wParam != 0);
+        return 0;
     case MSG_FOCUS_STATE:
         setFocus(wParam ? w : 0);
         return 0;

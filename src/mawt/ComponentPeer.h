@@ -23,6 +23,8 @@ constexpr uint32_t MSG_INSERT_ITEM = 0x8005;
 constexpr uint32_t MSG_RETIRE_PEER = 0x8006;
 // The window takes the focus (wParam 1) or the focus goes (0).
 constexpr uint32_t MSG_FOCUS_STATE = 0x8007;
+// The window is enabled (wParam 1) or disabled (0).
+constexpr uint32_t MSG_ENABLED_STATE = 0x8008;
 
 class ComponentPeer {
 public:

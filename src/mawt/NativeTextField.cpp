@@ -38,17 +38,7 @@ bool NativeTextField::instanceof(int id) const { return id == OID_NATIVETEXTFIEL
 void NativeTextField::setText(const String& t)
 {
     text = t;
-    plat::WindowHandle window = getWindowHandle();
-    if (!window)
-        return;
-    if (onUIThread()) {
-        plat::setWindowText(window, text.c_str());
-        return;
-    }
-    Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    MUWORD key = toolkit->keepText(window, new String(text));
-    if (!plat::postMessage(window, MSG_SET_TEXT, key, 0))
-        delete toolkit->takeText(key);
+    giveText(text);
 }
 
 String& NativeTextField::getText()

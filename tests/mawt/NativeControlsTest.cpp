@@ -144,9 +144,15 @@ TEST_F(NativeControlsTest, ChangesFromAWorkerNeverWaitForTheUIThread)
 {
     auto* field = place(new NativeTextField(String(u"abc"), 10), 10, 10, 200, 30);
     auto* list = place(new NativeList(4, false), 10, 200, 200, 100);
+    auto* label = place(new NativeLabel(String(u"old"), 0), 10, 400, 200, 30);
+    auto* button = place(new NativeButton(String(u"old")), 10, 450, 200, 30);
     showFrame();
     std::atomic<bool> done{false};
     std::thread worker([&] {
+        label->setText(String(u"label"));
+        button->setLabel(String(u"button"));
+        button->disable();
+        field->requestFocus();
         field->setFont(Font(u"sans", 1, 20, 0, false));
         field->select(1, 2);
         field->setEditable(false);
@@ -172,6 +178,13 @@ TEST_F(NativeControlsTest, ChangesFromAWorkerNeverWaitForTheUIThread)
     plat::sendMessage(l, plat::LIST_GETTEXT, 0, (MWORD)row);
     EXPECT_EQ(std::u16string(u"late"), std::u16string(row));
     EXPECT_EQ(0, list->getSelectedIndex());
+    MCHAR text[8];
+    plat::getWindowText(label->getWindowHandle(), text, 8);
+    EXPECT_EQ(std::u16string(u"label"), std::u16string(text));
+    plat::getWindowText(button->getWindowHandle(), text, 8);
+    EXPECT_EQ(std::u16string(u"button"), std::u16string(text));
+    EXPECT_FALSE(plat::isWindowEnabled(button->getWindowHandle()));
+    EXPECT_EQ(w, plat::getFocus());
 }
 
 // A worker takes a shown text field out and puts it back again and again while the UI thread routes stylus and keys
