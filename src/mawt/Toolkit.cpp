@@ -184,7 +184,8 @@ void Toolkit::retirePeer(ComponentPeer* peer) {
         std::lock_guard<std::mutex> held(postedLock);
         retired[peer->window] = peer;
     }
-    // Without its window there is nothing left for a procedure to run on: the peer goes when the toolkit goes.
+    // A window that goes with an ancestor's before the message arrives takes the peer along (forgetWindow); one
+    // that went already leaves it to the toolkit's end.
     plat::postMessage(peer->window, MSG_RETIRE_PEER, 0, 0);
 }
 

@@ -62,7 +62,7 @@ public:
     // UI thread: destroys the window of a retired peer and deletes the peer; false for a window that is no retired
     // peer's.
     bool destroyRetired(plat::WindowHandle window);
-    // The window is going: what waits for it (call-backs, texts, fonts) goes too.
+    // The window is going: what waits for it (call-backs, texts, fonts, a retired peer) goes too.
     void forgetWindow(plat::WindowHandle window);
     // The number of call-backs, texts and fonts waiting (tests read it).
     int waitingCount();
