@@ -196,9 +196,10 @@ TEST_F(NativeControlsTest, AFieldAddedAndRemovedByAWorkerWhileTheUIThreadRoutesI
     field->setBounds(10, 10, 200, 30);
     panel->add(field);
     showFrame();
+    const int total = 5000;
     std::atomic<int> rounds{0};
     std::thread worker([&] {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < total; ++i) {
             panel->remove(field);
             panel->add(field);
             ++rounds;
@@ -214,7 +215,7 @@ TEST_F(NativeControlsTest, AFieldAddedAndRemovedByAWorkerWhileTheUIThreadRoutesI
         plat::injectKey(plat::KEY_TAB, false);
         pump();
         ++routed;
-        return rounds.load() == 2000;
+        return rounds.load() == total;
     }));
     worker.join();
     pump();
