@@ -24,6 +24,44 @@ bool onUIThread()
     return toolkit && toolkit->isUIThread();
 }
 
+// The window takes the component's font: on the UI thread at once, elsewhere through a posted copy, so that no
+// thread ever waits for the UI thread here (callers may hold locks that the UI thread's paint takes).
+void giveFont(Component& c, bool repaint)
+{
+    plat::WindowHandle window = c.getWindowHandle();
+    if (!window)
+        return;
+    if (onUIThread()) {
+        plat::sendMessage(window, plat::MSG_SETFONT, (MUWORD)c.font.getHandle(), repaint ? 1 : 0);
+        return;
+    }
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    MUWORD key = toolkit->keepFont(window, new Font(c.font));
+    if (!plat::postMessage(window, MSG_SET_FONT, key, repaint ? 1 : 0))
+        delete toolkit->takeFont(key);
+}
+
+// The window takes the focus, or the focus goes. Focus changes send to the windows that lose and take it: other
+// threads post the change.
+void moveFocus(plat::WindowHandle window, bool take)
+{
+    if (onUIThread())
+        plat::setFocus(take ? window : 0);
+    else
+        plat::postMessage(window, MSG_FOCUS_STATE, take ? 1 : 0, 0);
+}
+
+// Enabling a window sends to it: other threads post the change.
+void giveEnabled(plat::WindowHandle window, bool on)
+{
+    if (!window)
+        return;
+    if (onUIThread())
+        plat::enableWindow(window, on);
+    else
+        plat::postMessage(window, MSG_ENABLED_STATE, on ? 1 : 0, 0);
+}
+
 } // namespace
 
 // The "unset" marker colour, (0, 1, 0).
@@ -39,8 +77,8 @@ Component::~Component()
 
 bool Component::equals(const Object* other) const
 {
-    const Component* c = dynamic_cast<const Component*>(other);
-    return c && c->hashCode() == hashCode();
+    // The whole address: the hash keeps only its low 32 bits.
+    return dynamic_cast<const Component*>(other) == this;
 }
 
 int Component::hashCode() const { return (int)(uint32_t)(uintptr_t)this; }
@@ -52,8 +90,8 @@ void Component::addNotify()
     if (!peer) {
         createPeer();
         // A font chosen while there was no window goes to the new one.
-        if (peer && (font.getSize() != 0 || font.getStyle() != 0 || font.getName().length() > 0))
-            plat::sendMessage(peer->window, plat::MSG_SETFONT, (MUWORD)font.getHandle(), 0);
+        if (font.getSize() != 0 || font.getStyle() != 0 || font.getName().length() > 0)
+            giveFont(*this, false);
     }
     setBounds(x, y, width, height);
     notifyFlag = false;
@@ -72,8 +110,8 @@ void Component::setNativeParent(plat::WindowHandle window)
     if (!nativeParent)
         nativeParent = new plat::WindowHandle(0);
     *nativeParent = window;
-    if (peer)
-        plat::setParent(peer->window, window);
+    if (plat::WindowHandle own = getWindowHandle())
+        plat::setParent(own, window);
     else
         addNotify();
 }
@@ -91,23 +129,25 @@ void Component::clearNativeParent()
 void Component::show()
 {
     visible = true;
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return;
     if (onUIThread())
-        plat::showWindow(peer->window, plat::SHOW_SHOW);
+        plat::showWindow(window, plat::SHOW_SHOW);
     else
-        plat::postMessage(peer->window, MSG_SHOW_STATE, 0, 0);
+        plat::postMessage(window, MSG_SHOW_STATE, 0, 0);
 }
 
 void Component::hide()
 {
     visible = false;
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return;
     if (onUIThread())
-        plat::showWindow(peer->window, plat::SHOW_HIDE);
+        plat::showWindow(window, plat::SHOW_HIDE);
     else
-        plat::postMessage(peer->window, MSG_SHOW_STATE, 0, 0);
+        plat::postMessage(window, MSG_SHOW_STATE, 0, 0);
 }
 
 void Component::setLocation(int nx, int ny) { setBounds(nx, ny, width, height); }
@@ -120,12 +160,13 @@ void Component::setBounds(int nx, int ny, int w, int h)
     y = ny;
     width = w;
     height = h;
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return;
     if (onUIThread())
-        plat::moveWindow(peer->window, nx, ny, w, h, true);
+        plat::moveWindow(window, nx, ny, w, h, true);
     else
-        plat::postMessage(peer->window, MSG_MOVE_TO_BOUNDS, 0, 0);
+        plat::postMessage(window, MSG_MOVE_TO_BOUNDS, 0, 0);
 }
 
 void Component::paint(Graphics&) {}
@@ -141,18 +182,19 @@ void Component::repaint(int64_t, int rx, int ry, int w, int h) { repaint(rx, ry,
 
 void Component::repaint(int rx, int ry, int w, int h)
 {
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return;
     plat::GdiRect r = {rx, ry, rx + w, ry + h};
-    plat::invalidateRect(peer->window, &r);
+    plat::invalidateRect(window, &r);
 }
 
 void Component::repaint(const Rectangle& r) { repaint(r.x, r.y, r.width, r.height); }
 
 void Component::repaint()
 {
-    if (peer)
-        plat::invalidateRect(peer->window, nullptr);
+    if (plat::WindowHandle window = getWindowHandle())
+        plat::invalidateRect(window, nullptr);
 }
 
 bool Component::postEvent(Event& event)
@@ -237,16 +279,16 @@ void Component::setBackground(const Color& color)
 void Component::setFont(const Font& f)
 {
     font = f;
-    if (peer)
-        plat::sendMessage(peer->window, plat::MSG_SETFONT, (MUWORD)font.getHandle(), 1);
+    giveFont(*this, true);
 }
 
 Graphics* Component::getGraphics()
 {
-    if (!peer)
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
         return nullptr;
     GdiGraphics* g = new GdiGraphics(0, 0, 16384, 16384);
-    g->attachWindow(peer->window);
+    g->attachWindow(window);
     return g;
 }
 
@@ -266,17 +308,24 @@ void Component::createPeer()
 
 void Component::destroyPeer()
 {
-    if (!peer)
+    ComponentPeer* gone = peer;
+    if (!gone)
         assertionFailed(__FILE__, __LINE__, "pd", String());
-    plat::WindowHandle window = peer->window;
+    plat::WindowHandle window = gone->window;
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
     toolkit->unregisterWindow(window);
     if (toolkit->focused == this)
         toolkit->focused = nullptr;
     if (toolkit->activeWindow == this)
         toolkit->activeWindow = nullptr;
-    delete peer;
     peer = nullptr;
+    peerWindow = 0;
+    if (!onUIThread()) {
+        // The UI thread may be running the window's procedure: the window and the peer go there.
+        toolkit->retirePeer(gone);
+        return;
+    }
+    delete gone;
     plat::destroyWindow(window);
 }
 
@@ -298,27 +347,35 @@ void Component::attachPeer(plat::WindowHandle window, bool windowPeer)
     if (!made->previousProc)
         assertionFailed(__FILE__, __LINE__, "result", String());
     peer = made;
+    peerWindow = window;
     Toolkit::getDefaultToolkit()->registerWindow(window, this);
     made->nativeControl = false;
 }
 
 void Component::getBounds(Rectangle& out) const { out.setBounds(x, y, width, height); }
 
-plat::WindowHandle Component::getWindowHandle() const { return peer ? peer->window : 0; }
+plat::WindowHandle Component::getWindowHandle() const { return peerWindow; }
 
 void Component::requestFocus()
 {
-    if (peer)
-        plat::setFocus(peer->window);
+    if (plat::WindowHandle window = getWindowHandle())
+        moveFocus(window, true);
 }
 
 void Component::releaseFocus()
 {
-    if (peer)
-        plat::setFocus(0);
+    if (plat::WindowHandle window = getWindowHandle())
+        moveFocus(window, false);
 }
 
-void Component::setNativeFocus(bool on) { plat::setFocus(on && peer ? peer->window : 0); }
+void Component::setNativeFocus(bool on)
+{
+    plat::WindowHandle window = getWindowHandle();
+    if (window)
+        moveFocus(window, on);
+    else
+        plat::setFocus(0);
+}
 
 void Component::transferFocus()
 {
@@ -337,8 +394,7 @@ void Component::enable()
     if (enabled)
         return;
     enabled = true;
-    if (peer)
-        plat::enableWindow(peer->window, true);
+    giveEnabled(getWindowHandle(), true);
 }
 
 void Component::disable()
@@ -346,8 +402,22 @@ void Component::disable()
     if (!enabled)
         return;
     enabled = false;
-    if (peer)
-        plat::enableWindow(peer->window, false);
+    giveEnabled(getWindowHandle(), false);
+}
+
+void Component::giveText(const String& text)
+{
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
+        return;
+    if (onUIThread()) {
+        plat::setWindowText(window, text.c_str());
+        return;
+    }
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    MUWORD key = toolkit->keepText(window, new String(text));
+    if (!plat::postMessage(window, MSG_SET_TEXT, key, 0))
+        delete toolkit->takeText(key);
 }
 
 Container* Component::getFocusCycleRoot()
@@ -372,7 +442,8 @@ Toolkit* Component::getToolkit() const { return Toolkit::getDefaultToolkit(); }
 
 plat::WindowHandle Component::getParentWindowHandle() const
 {
-    if (parent && parent->peer)
-        return parent->peer->window;
+    Container* p = parent;
+    if (plat::WindowHandle window = p ? p->getWindowHandle() : 0)
+        return window;
     return nativeParent ? *nativeParent : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "mawt/Color.h"
 #include "mawt/Font.h"
+#include "mbase/AtomicPointer.h"
 #include "mbase/Object.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -25,7 +26,7 @@ public:
     // The peer must be gone (removeNotify) before.
     ~Component() override;
 
-    // The same component: same hash code, which is the address.
+    // The same component (the same address); the hash code is the address's low 32 bits.
     bool equals(const Object* other) const override;
     int hashCode() const override;
     bool instanceof(int id) const override;
@@ -89,6 +90,8 @@ public:
     // Runs the common attach step on a window made by createPeer: subclasses it with the toolkit's procedure and
     // registers it. Peers of windows and frames are WindowPeers.
     void attachPeer(plat::WindowHandle window, bool windowPeer);
+    // The window's text: set at once on the UI thread; other threads post a copy, so they never wait for it.
+    void giveText(const String& text);
     // Creates a child window of a class at the bounds, under the parent's window or the native parent.
     plat::WindowHandle createChildWindow(const MCHAR* className, const MCHAR* text, uint32_t style);
 
@@ -103,11 +106,16 @@ public:
     std::atomic<int> y{0};
     std::atomic<int> width{0};
     std::atomic<int> height{0};
-    Container* parent = nullptr;
+    // Changed by the thread that changes the tree, read by the UI thread's event routing.
+    AtomicPointer<Container> parent;
     std::atomic<bool> visible{true};
     bool notifyFlag = false;
     bool enabled = true;
     bool focusable = true;
-    ComponentPeer* peer = nullptr;
+    // Set by the thread that makes the window; a peer that another thread takes away is deleted on the UI thread,
+    // so that a window procedure running there never meets a deleted peer.
+    AtomicPointer<ComponentPeer> peer;
+    // The peer's window while there is a peer: what other threads use, never the peer itself.
+    std::atomic<plat::WindowHandle> peerWindow{0};
     plat::WindowHandle* nativeParent = nullptr;
 };

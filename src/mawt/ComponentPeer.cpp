@@ -39,9 +39,8 @@ void eraseBeforeCaret(NativeTextField* field, plat::WindowHandle window)
 }
 
 // The brush a control-colour answer hands out: kept by the control's peer and made again only for a new colour.
-plat::Brush* controlBrush(Component* control, const Color& color)
+plat::Brush* controlBrush(ComponentPeer* peer, const Color& color)
 {
-    ComponentPeer* peer = control->peer;
     plat::ColorRef ref = color.toPlatformColor();
     if (peer->colorBrush && peer->colorBrush->color() == ref)
         return peer->colorBrush;
@@ -62,10 +61,17 @@ ComponentPeer::~ComponentPeer()
 MWORD ComponentPeer::peerWindowProc(plat::WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
 {
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    Component* component = toolkit ? toolkit->findComponent(window) : nullptr;
-    if (!component || !component->peer)
+    // What waits for the window goes with it, whether a component still owns it or not.
+    if (toolkit && message == plat::MSG_DESTROY)
+        toolkit->forgetWindow(window);
+    if (toolkit && message == MSG_RETIRE_PEER && toolkit->destroyRetired(window))
         return 0;
-    return component->peer->handleMessage(component, message, wParam, lParam);
+    Component* component = toolkit ? toolkit->findComponent(window) : nullptr;
+    // Read once: another thread may take the peer away meanwhile (the UI thread deletes it later).
+    ComponentPeer* peer = component ? component->peer.load() : nullptr;
+    if (!peer)
+        return 0;
+    return peer->handleMessage(component, message, wParam, lParam);
 }
 
 int ComponentPeer::mapKey(int virtualKey)
@@ -183,7 +189,9 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
             validateWindow(w);
             return 0;
         }
-        DeviceContext* dc = (DeviceContext*)wParam;
+        // Only a paint sent on this thread hands a context; anybody may post one.
+        DeviceContext* given = inSendMessage() ? (DeviceContext*)wParam : nullptr;
+        DeviceContext* dc = given;
         GdiRect painted = update;
         if (!dc)
             dc = beginPaint(w, painted);
@@ -194,7 +202,7 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
             // The graphics gives the context back before painting ends.
             g.dispose();
         }
-        if (!wParam)
+        if (!given)
             endPaint(w, dc);
         return 0;
     }
@@ -252,8 +260,12 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
     case MSG_CTLCOLOREDIT:
     case MSG_CTLCOLORLISTBOX:
     case MSG_CTLCOLORSTATIC: {
+        // A control asks by a sent message; a posted one carries no context.
+        if (!inSendMessage())
+            return 0;
         Component* control = lParam ? toolkit->findComponent((WindowHandle)lParam) : nullptr;
-        if (!control || !control->peer || control->background.value == 0x000100)
+        ComponentPeer* controlPeer = control ? control->peer.load() : nullptr;
+        if (!controlPeer || control->background.value == 0x000100)
             return byDefault();
         Color color = control->background;
         if (color.value == 0x010000 && control->getParent())
@@ -261,7 +273,7 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
         DeviceContext* dc = (DeviceContext*)wParam;
         dc->setBkColor(color.toPlatformColor());
         dc->setTextColor(control->foreground.toPlatformColor());
-        Brush* brush = controlBrush(control, color);
+        Brush* brush = controlBrush(controlPeer, color);
         dc->selectBrush(brush);
         return (MWORD)brush;
     }
@@ -308,12 +320,30 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
         return 0;
     case MSG_SET_TEXT:
         if (String* text = toolkit->takeText(wParam)) {
-            setWindowText((WindowHandle)lParam, text->c_str());
+            setWindowText(w, text->c_str());
             delete text;
         }
         return 0;
+    case MSG_SET_FONT:
+        if (Font* font = toolkit->takeFont(wParam)) {
+            sendMessage(w, MSG_SETFONT, (MUWORD)font->getHandle(), lParam);
+            delete font;
+        }
+        return 0;
+    case MSG_INSERT_ITEM:
+        if (String* text = toolkit->takeText(wParam)) {
+            sendMessage(w, LIST_INSERTSTRING, (MUWORD)lParam, (MWORD)text->c_str());
+            delete text;
+        }
+        return 0;
+    case MSG_ENABLED_STATE:
+        enableWindow(w, wParam != 0);
+        return 0;
+    case MSG_FOCUS_STATE:
+        setFocus(wParam ? w : 0);
+        return 0;
     case MSG_INVOKE_LATER:
-        toolkit->runPosted(wParam, lParam);
+        toolkit->runPosted(wParam);
         return 0;
     default:
         return byDefault();

@@ -2,6 +2,8 @@
 // window's messages into toolkit events posted to the component.
 #pragma once
 
+#include <atomic>
+
 #include "platform/gdi/Brush.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -11,8 +13,18 @@ class Component;
 constexpr uint32_t MSG_APPLICATION = 0x8000;
 constexpr uint32_t MSG_MOVE_TO_BOUNDS = 0x8001;
 constexpr uint32_t MSG_SHOW_STATE = 0x8002;
-// The text waits in the toolkit under the key in wParam; lParam is the window to take it.
+// The text for the window waits in the toolkit under the key in wParam.
 constexpr uint32_t MSG_SET_TEXT = 0x8003;
+// The font waits in the toolkit under the key in wParam; lParam non-zero repaints the window.
+constexpr uint32_t MSG_SET_FONT = 0x8004;
+// A list box row: its text waits in the toolkit under the key in wParam; lParam is the index (-1: the end).
+constexpr uint32_t MSG_INSERT_ITEM = 0x8005;
+// The window of a peer that another thread took from its component goes, with the peer (UI thread).
+constexpr uint32_t MSG_RETIRE_PEER = 0x8006;
+// The window takes the focus (wParam 1) or the focus goes (0).
+constexpr uint32_t MSG_FOCUS_STATE = 0x8007;
+// The window is enabled (wParam 1) or disabled (0).
+constexpr uint32_t MSG_ENABLED_STATE = 0x8008;
 
 class ComponentPeer {
 public:
@@ -32,7 +44,8 @@ public:
 
     plat::WindowHandle window = 0;
     plat::WindowProc previousProc = nullptr;
-    bool nativeControl = false;
+    // Set by the thread that made the window, read by the UI thread's paint.
+    std::atomic<bool> nativeControl{false};
     // The brush of the control-colour answers for this window's control, kept until the colour changes.
     plat::Brush* colorBrush = nullptr;
 

@@ -72,10 +72,20 @@ bool Container::handleFocusKeys(Event& event)
     return search(focusCycle->owner, !event.isShiftDown());
 }
 
+std::vector<Component*> Container::currentChildren() const
+{
+    std::lock_guard<std::mutex> held(childrenLock);
+    std::vector<Component*> now;
+    now.reserve((size_t)children.size());
+    for (int i = 0; i < children.size(); i++)
+        now.push_back(static_cast<Component*>(children.elementAt(i)));
+    return now;
+}
+
 bool Container::focusFirstIn(Container* k)
 {
-    for (int i = 0; i < k->children.size(); i++)
-        if (focusOnOrIn(static_cast<Component*>(k->children.elementAt(i))))
+    for (Component* c : k->currentChildren())
+        if (focusOnOrIn(c))
             return true;
     return false;
 }
@@ -98,8 +108,16 @@ bool Container::search(Component* from, bool forward)
     const int step = forward ? 1 : -1;
     for (Component* c = from;;) {
         Container* p = c->getParent();
-        for (int i = p->children.lastIndexOf(c) + step; i >= 0 && i < p->children.size(); i += step)
-            if (focusOnOrIn(static_cast<Component*>(p->children.elementAt(i))))
+        // Another thread may take c out meanwhile: the search then ends.
+        if (!p)
+            return false;
+        std::vector<Component*> siblings = p->currentChildren();
+        int at = -1;
+        for (int i = (int)siblings.size() - 1; i >= 0 && at < 0; i--)
+            if (siblings[(size_t)i] == c)
+                at = i;
+        for (int i = at + step; i >= 0 && i < (int)siblings.size(); i += step)
+            if (focusOnOrIn(siblings[(size_t)i]))
                 return true;
         if (p == focusCycle->root || !p->getParent())
             return false;
@@ -149,13 +167,19 @@ void Container::insert(Component* c, int index)
         if (old->peer)
             c->removeNotify();
         old->setFocusOwner(old);
-        old->children.removeElement(c, false);
+        {
+            std::lock_guard<std::mutex> held(old->childrenLock);
+            old->children.removeElement(c, false);
+        }
         c->parent = nullptr;
     }
-    if (index == -1)
-        children.addElement(c);
-    else
-        children.insertElementAt(c, index);
+    {
+        std::lock_guard<std::mutex> held(childrenLock);
+        if (index == -1)
+            children.addElement(c);
+        else
+            children.insertElementAt(c, index);
+    }
     c->parent = this;
     if (peer)
         c->addNotify();
@@ -168,9 +192,12 @@ void Container::remove(Component* c)
     if (peer)
         c->removeNotify();
     setFocusOwner(this);
-    int at = children.lastIndexOf(c);
-    if (at >= 0)
-        children.removeElementAt(at, false);
+    {
+        std::lock_guard<std::mutex> held(childrenLock);
+        int at = children.lastIndexOf(c);
+        if (at >= 0)
+            children.removeElementAt(at, false);
+    }
     c->parent = nullptr;
 }
 

@@ -1,6 +1,9 @@
 // A component with children (not owned) and keyboard focus traversal among them.
 #pragma once
 
+#include <mutex>
+#include <vector>
+
 #include "mawt/Component.h"
 #include "mbase/Vector.h"
 
@@ -43,10 +46,15 @@ public:
     // searched before going on); false when there is none.
     static bool focusFirstIn(Container* k);
 
+    // Changed by the thread that changes the tree under childrenLock; the UI thread's focus search walks a copy.
     Vector children;
     FocusCycle* focusCycle = nullptr;
 
 private:
+    // The children as they are now, taken under the lock.
+    std::vector<Component*> currentChildren() const;
+
+    mutable std::mutex childrenLock;
     // Focuses k when it takes the focus, else the first focusable descendant of k; false when neither.
     static bool focusOnOrIn(Component* k);
     // The search of a focus cycle from a component, forward or backward; it stops at the cycle's root.

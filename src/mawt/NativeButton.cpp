@@ -21,12 +21,11 @@ void NativeButton::createPeer()
                                  plat::WINDOW_CHILD | plat::WINDOW_TABSTOP | plat::BUTTON_PUSH),
                false);
     peer->nativeControl = true;
-    plat::setWindowText(peer->window, label.c_str());
+    giveText(label);
 }
 
 void NativeButton::setLabel(const String& newLabel)
 {
     label = newLabel;
-    if (peer)
-        plat::setWindowText(peer->window, label.c_str());
+    giveText(label);
 }

@@ -24,7 +24,7 @@ void NativeLabel::createPeer()
         return;
     attachPeer(createChildWindow(u"Static", u"mawtlabel", plat::WINDOW_CHILD | alignmentStyle(alignment)), false);
     peer->nativeControl = true;
-    plat::setWindowText(peer->window, text.c_str());
+    giveText(text);
 }
 
 void NativeLabel::setText(const String& newText)
@@ -32,8 +32,7 @@ void NativeLabel::setText(const String& newText)
     if (text.equals(&newText))
         return;
     text = newText;
-    if (peer)
-        plat::setWindowText(peer->window, text.c_str());
+    giveText(text);
 }
 
 void NativeLabel::setAlignment(int newAlignment)

@@ -5,7 +5,18 @@
 
 #include "mawt/ComponentPeer.h"
 #include "mawt/MawtClassIds.h"
+#include "mawt/Toolkit.h"
 #include "platform/ui/Messages.h"
+
+namespace {
+
+bool onUIThread()
+{
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    return toolkit && toolkit->isUIThread();
+}
+
+} // namespace
 
 NativeList::NativeList(int rows, bool multipleMode) : items(10), rows(rows), multipleMode(multipleMode) {}
 
@@ -15,7 +26,30 @@ bool NativeList::instanceof(int id) const { return id == OID_NATIVELIST || Compo
 
 MWORD NativeList::send(uint32_t message, MUWORD wParam, MWORD lParam)
 {
-    return peer ? plat::sendMessage(peer->window, message, wParam, lParam) : plat::LIST_ERR;
+    plat::WindowHandle window = getWindowHandle();
+    if (!window)
+        return plat::LIST_ERR;
+    if (onUIThread())
+        return plat::sendMessage(window, message, wParam, lParam);
+    // Other threads never wait for the UI thread: changes are posted and answer 0.
+    plat::postMessage(window, message, wParam, lParam);
+    return 0;
+}
+
+bool NativeList::asksWindow() const { return getWindowHandle() && onUIThread(); }
+
+void NativeList::insertRow(const String& text, int index)
+{
+    plat::WindowHandle window = getWindowHandle();
+    if (!window || onUIThread()) {
+        send(plat::LIST_INSERTSTRING, (MUWORD)(MWORD)index, (MWORD)text.c_str());
+        return;
+    }
+    // The row's text travels as a copy kept by the toolkit, never as an address of the items.
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    MUWORD key = toolkit->keepText(window, new String(text));
+    if (!plat::postMessage(window, MSG_INSERT_ITEM, key, index))
+        delete toolkit->takeText(key);
 }
 
 void NativeList::createPeer()
@@ -30,7 +64,7 @@ void NativeList::createPeer()
     attachPeer(createChildWindow(u"LISTBOX", u"mawtlist", style), false);
     peer->nativeControl = true;
     for (int i = 0; i < items.size(); i++)
-        send(plat::LIST_ADDSTRING, 0, (MWORD) static_cast<String*>(items.elementAt(i))->c_str());
+        insertRow(*static_cast<String*>(items.elementAt(i)), -1);
     for (int i = 0; i < selectionCount; i++) {
         if (multipleMode)
             send(plat::LIST_SETSEL, 1, selection[(size_t)i]);
@@ -50,7 +84,7 @@ void NativeList::addItem(const String& item, int index)
         items.addElement(copy);
     else
         items.insertElementAt(copy, index);
-    send(plat::LIST_INSERTSTRING, (MUWORD)(MWORD)index, (MWORD)copy->c_str());
+    insertRow(*copy, index);
 }
 
 const String* NativeList::getItem(int i) const { return static_cast<String*>(items.elementAt(i)); }
@@ -81,7 +115,14 @@ void NativeList::clear()
     selectionCount = 0;
 }
 
-int NativeList::getSelectedIndex() { return peer ? (int)send(plat::LIST_GETCURSEL, 0, 0) : -1; }
+int NativeList::getSelectedIndex()
+{
+    if (!getWindowHandle())
+        return -1;
+    if (!asksWindow())
+        return selectionCount > 0 ? selection[0] : -1;
+    return (int)send(plat::LIST_GETCURSEL, 0, 0);
+}
 
 const String* NativeList::getSelectedItem()
 {
@@ -91,8 +132,12 @@ const String* NativeList::getSelectedItem()
 
 const int* NativeList::getSelectedIndexes(int& count)
 {
-    int n = peer && multipleMode ? (int)send(plat::LIST_GETSELCOUNT, 0, 0) : -1;
-    if (!multipleMode && peer) {
+    if (getWindowHandle() && !asksWindow()) {
+        count = selectionCount;
+        return selection.data();
+    }
+    int n = getWindowHandle() && multipleMode ? (int)send(plat::LIST_GETSELCOUNT, 0, 0) : -1;
+    if (!multipleMode && getWindowHandle()) {
         int i = getSelectedIndex();
         n = i >= 0 ? 1 : 0;
         selection.assign(1, i);
@@ -161,6 +206,8 @@ void NativeList::deselect(int i)
 
 void NativeList::makeVisible(int i)
 {
+    if (!getWindowHandle())
+        return;
     if (send(plat::LIST_SETTOPINDEX, (MUWORD)i, 0) != plat::LIST_ERR)
         visibleIndex = i;
 }

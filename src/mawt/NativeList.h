@@ -27,10 +27,11 @@ public:
     void delItems(int from, int to);
     void replaceItem(const String& item, int i);
     void clear();
-    // The control's selection; -1 without window.
+    // The control's selection; -1 without window. Off the UI thread the selection last set or read.
     int getSelectedIndex();
     const String* getSelectedItem();
-    // The control's selected entries, read into the selection array; count is set to their number.
+    // The control's selected entries, read into the selection array; count is set to their number. Off the UI
+    // thread the entries last set or read.
     const int* getSelectedIndexes(int& count);
     // The selected items (not owned) into out.
     void getSelectedItems(Vector& out);
@@ -50,5 +51,10 @@ public:
     int selectionCount = 0;
 
 private:
+    // Sent on the UI thread; posted (answering 0) from others.
     MWORD send(uint32_t message, MUWORD wParam, MWORD lParam);
+    // Whether the window can be asked: it exists and this is the UI thread.
+    bool asksWindow() const;
+    // Inserts a row into the list box (index -1: at the end).
+    void insertRow(const String& text, int index);
 };

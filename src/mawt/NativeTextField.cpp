@@ -17,6 +17,16 @@ bool onUIThread()
     return toolkit && toolkit->isUIThread();
 }
 
+// A message that changes the edit control: sent on the UI thread, posted from any other, which never waits for the
+// UI thread.
+void tell(plat::WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
+{
+    if (onUIThread())
+        plat::sendMessage(window, message, wParam, lParam);
+    else
+        plat::postMessage(window, message, wParam, lParam);
+}
+
 } // namespace
 
 NativeTextField::NativeTextField(const String& text, int columns) : columns(columns), text(text) {}
@@ -28,24 +38,15 @@ bool NativeTextField::instanceof(int id) const { return id == OID_NATIVETEXTFIEL
 void NativeTextField::setText(const String& t)
 {
     text = t;
-    if (!peer)
-        return;
-    if (onUIThread()) {
-        plat::setWindowText(peer->window, text.c_str());
-        return;
-    }
-    Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    MUWORD key = toolkit->keepText(new String(text));
-    if (!plat::postMessage(peer->window, MSG_SET_TEXT, key, (MWORD)peer->window))
-        delete toolkit->takeText(key);
+    giveText(text);
 }
 
 String& NativeTextField::getText()
 {
-    if (peer && onUIThread()) {
-        int n = (int)plat::sendMessage(peer->window, plat::MSG_GETTEXTLENGTH, 0, 0);
+    if (getWindowHandle() && onUIThread()) {
+        int n = (int)plat::sendMessage(getWindowHandle(), plat::MSG_GETTEXTLENGTH, 0, 0);
         std::vector<MCHAR> buffer((size_t)n + 1);
-        int got = plat::getWindowText(peer->window, buffer.data(), n + 1);
+        int got = plat::getWindowText(getWindowHandle(), buffer.data(), n + 1);
         buffer[(size_t)got] = 0;
         text = String(buffer.data());  // a copy: the buffer goes
     }
@@ -60,15 +61,15 @@ String NativeTextField::getSelectedText()
 
 int NativeTextField::getSelectionStart()
 {
-    if (peer && onUIThread())
-        selectionStart = (int)plat::loWord(plat::sendMessage(peer->window, plat::EDIT_GETSEL, 0, 0));
+    if (getWindowHandle() && onUIThread())
+        selectionStart = (int)plat::loWord(plat::sendMessage(getWindowHandle(), plat::EDIT_GETSEL, 0, 0));
     return selectionStart;
 }
 
 int NativeTextField::getSelectionEnd()
 {
-    if (peer && onUIThread())
-        selectionEnd = (int)plat::hiWord(plat::sendMessage(peer->window, plat::EDIT_GETSEL, 0, 0));
+    if (getWindowHandle() && onUIThread())
+        selectionEnd = (int)plat::hiWord(plat::sendMessage(getWindowHandle(), plat::EDIT_GETSEL, 0, 0));
     return selectionEnd;
 }
 
@@ -79,8 +80,8 @@ void NativeTextField::select(int start, int end)
     end = std::max(end, start);
     selectionStart = start;
     selectionEnd = end;
-    if (peer)
-        plat::sendMessage(peer->window, plat::EDIT_SETSEL, (MUWORD)start, end);
+    if (plat::WindowHandle window = getWindowHandle())
+        tell(window, plat::EDIT_SETSEL, (MUWORD)start, end);
 }
 
 void NativeTextField::selectAll() { select(0, getText().length()); }
@@ -92,8 +93,8 @@ void NativeTextField::setEditable(bool on)
     if (on == editable)
         return;
     editable = on;
-    if (peer)
-        plat::sendMessage(peer->window, plat::EDIT_SETREADONLY, on ? 0 : 1, 0);
+    if (plat::WindowHandle window = getWindowHandle())
+        tell(window, plat::EDIT_SETREADONLY, on ? 0 : 1, 0);
 }
 
 void NativeTextField::setEchoChar(MCHAR ch)
@@ -101,8 +102,8 @@ void NativeTextField::setEchoChar(MCHAR ch)
     if (!echoChar)
         echoChar = new MCHAR(ch);
     *echoChar = ch;
-    if (peer)
-        plat::sendMessage(peer->window, plat::EDIT_SETPASSWORDCHAR, ch, 0);
+    if (plat::WindowHandle window = getWindowHandle())
+        tell(window, plat::EDIT_SETPASSWORDCHAR, ch, 0);
 }
 
 void NativeTextField::createPeer()
@@ -117,5 +118,5 @@ void NativeTextField::createPeer()
     attachPeer(createChildWindow(u"EDIT", text.c_str(), style), false);
     peer->nativeControl = true;
     if (echoChar)
-        plat::sendMessage(peer->window, plat::EDIT_SETPASSWORDCHAR, *echoChar, 0);
+        tell(getWindowHandle(), plat::EDIT_SETPASSWORDCHAR, *echoChar, 0);
 }

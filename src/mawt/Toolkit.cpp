@@ -2,10 +2,14 @@
 // call-backs posted to the UI thread.
 #include "mawt/Toolkit.h"
 
+#include <vector>
+
 #include "mawt/ColorTable.h"
 #include "mawt/Component.h"
+#include "mawt/ComponentPeer.h"
 #include "mawt/Dimension.h"
 #include "mawt/Event.h"
+#include "mawt/Font.h"
 #include "mawt/FontPeer.h"
 #include "mawt/PixelFormat.h"
 #include "mbase/Assert.h"
@@ -72,7 +76,11 @@ Toolkit::~Toolkit() {
     delete windows;
     dispose();
     delete fontPeers;
-    for (auto& entry : posted) delete entry.second.text;
+    for (auto& entry : posted) {
+        delete entry.second.text;
+        delete entry.second.font;
+    }
+    for (auto& entry : retired) delete entry.second;
 }
 
 void Toolkit::registerClass(const String& name, uint32_t styles, MUWORD background) {
@@ -117,35 +125,36 @@ int Toolkit::invokeLater(Component* target, void (*fn)(MWORD), MWORD argument) {
         }
     }
     if (!window || !fn) return 0;
-    MUWORD key;
-    {
-        std::lock_guard<std::mutex> held(postedLock);
-        key = nextKey++;
-        posted[key] = Posted{fn, nullptr};
-    }
-    if (plat::postMessage(window, MSG_INVOKE_LATER, key, argument)) return 1;
+    MUWORD key = keep(Posted{window, fn, argument, nullptr, nullptr});
+    if (plat::postMessage(window, MSG_INVOKE_LATER, key, 0)) return 1;
     std::lock_guard<std::mutex> held(postedLock);
     posted.erase(key);
     return 0;
 }
 
-void Toolkit::runPosted(MUWORD key, MWORD argument) {
+void Toolkit::runPosted(MUWORD key) {
     void (*fn)(MWORD) = nullptr;
+    MWORD argument = 0;
     {
         std::lock_guard<std::mutex> held(postedLock);
         auto it = posted.find(key);
         if (it == posted.end() || !it->second.fn) return;
         fn = it->second.fn;
+        argument = it->second.argument;
         posted.erase(it);
     }
     fn(argument);
 }
 
-MUWORD Toolkit::keepText(String* text) {
+MUWORD Toolkit::keep(const Posted& entry) {
     std::lock_guard<std::mutex> held(postedLock);
     MUWORD key = nextKey++;
-    posted[key] = Posted{nullptr, text};
+    posted[key] = entry;
     return key;
+}
+
+MUWORD Toolkit::keepText(plat::WindowHandle window, String* text) {
+    return keep(Posted{window, nullptr, 0, text, nullptr});
 }
 
 String* Toolkit::takeText(MUWORD key) {
@@ -155,6 +164,75 @@ String* Toolkit::takeText(MUWORD key) {
     String* text = it->second.text;
     posted.erase(it);
     return text;
+}
+
+MUWORD Toolkit::keepFont(plat::WindowHandle window, Font* font) {
+    return keep(Posted{window, nullptr, 0, nullptr, font});
+}
+
+Font* Toolkit::takeFont(MUWORD key) {
+    std::lock_guard<std::mutex> held(postedLock);
+    auto it = posted.find(key);
+    if (it == posted.end() || !it->second.font) return nullptr;
+    Font* font = it->second.font;
+    posted.erase(it);
+    return font;
+}
+
+void Toolkit::retirePeer(ComponentPeer* peer) {
+    {
+        std::lock_guard<std::mutex> held(postedLock);
+        retired[peer->window] = peer;
+    }
+    // A window that goes with an ancestor's before the message arrives takes the peer along (forgetWindow); one
+    // that went already leaves it to the toolkit's end.
+    plat::postMessage(peer->window, MSG_RETIRE_PEER, 0, 0);
+}
+
+bool Toolkit::destroyRetired(plat::WindowHandle window) {
+    ComponentPeer* peer = nullptr;
+    {
+        std::lock_guard<std::mutex> held(postedLock);
+        auto it = retired.find(window);
+        if (it == retired.end()) return false;
+        peer = it->second;
+        retired.erase(it);
+    }
+    plat::destroyWindow(window);
+    delete peer;
+    return true;
+}
+
+void Toolkit::forgetWindow(plat::WindowHandle window) {
+    std::vector<Posted> gone;
+    ComponentPeer* retiredPeer = nullptr;
+    {
+        std::lock_guard<std::mutex> held(postedLock);
+        // A retired peer whose window goes with an ancestor's goes with it.
+        auto r = retired.find(window);
+        if (r != retired.end()) {
+            retiredPeer = r->second;
+            retired.erase(r);
+        }
+        for (auto it = posted.begin(); it != posted.end();) {
+            if (it->second.window != window) {
+                ++it;
+                continue;
+            }
+            gone.push_back(it->second);
+            it = posted.erase(it);
+        }
+    }
+    for (const Posted& entry : gone) {
+        delete entry.text;
+        delete entry.font;
+    }
+    delete retiredPeer;
+}
+
+int Toolkit::waitingCount() {
+    std::lock_guard<std::mutex> held(postedLock);
+    return (int)posted.size();
 }
 
 void Toolkit::registerWindow(plat::WindowHandle window, Component* component) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "mbase/AtomicPointer.h"
 #include "mbase/Mutex.h"
 #include "mbase/String.h"
 #include "platform/PlatformTypes.h"
@@ -13,7 +14,9 @@
 #include "platform/ui/WindowSystem.h"
 
 class Component;
+class ComponentPeer;
 class Dimension;
+class Font;
 class Hashtable;
 struct PixelFormat;
 
@@ -40,15 +43,29 @@ public:
     bool isUIThread() const;
 
     // Posts fn(argument) to target's window, or to the first "MAWTFrame" window when target is null. Any thread;
-    // does not wait. The message carries a key into the table of waiting call-backs, never the function itself.
-    // Answers non-zero when the post succeeded.
+    // does not wait. The message carries only a key into the table of waiting call-backs, where the function and
+    // its argument wait. Answers non-zero when the post succeeded.
     int invokeLater(Component* target, void (*fn)(MWORD), MWORD argument);
-    // Runs the call-back that the key of a posted message names; nothing for a key that names none. UI thread.
-    void runPosted(MUWORD key, MWORD argument);
-    // A text waiting for a posted message, kept under a key; takeText hands it back (the caller deletes it), or null
-    // for a key that names none.
-    MUWORD keepText(String* text);
+    // Runs the call-back that the key of a posted message names, with the argument kept beside it; nothing for a
+    // key that names none. UI thread.
+    void runPosted(MUWORD key);
+    // A text waiting for a message posted to window, kept under a key; takeText hands it back (the caller deletes
+    // it), or null for a key that names none.
+    MUWORD keepText(plat::WindowHandle window, String* text);
     String* takeText(MUWORD key);
+    // The same for a font that a posted message is to give a window.
+    MUWORD keepFont(plat::WindowHandle window, Font* font);
+    Font* takeFont(MUWORD key);
+    // A peer taken from its component off the UI thread: the UI thread destroys its window and deletes it when the
+    // posted message for the window arrives (destroyRetired), never while one of its procedures runs. Any thread.
+    void retirePeer(ComponentPeer* peer);
+    // UI thread: destroys the window of a retired peer and deletes the peer; false for a window that is no retired
+    // peer's.
+    bool destroyRetired(plat::WindowHandle window);
+    // The window is going: what waits for it (call-backs, texts, fonts, a retired peer) goes too.
+    void forgetWindow(plat::WindowHandle window);
+    // The number of call-backs, texts and fonts waiting (tests read it).
+    int waitingCount();
 
     void registerWindow(plat::WindowHandle window, Component* component);
     void unregisterWindow(plat::WindowHandle window);
@@ -82,9 +99,10 @@ public:
     Hashtable* fontPeers = nullptr;
     // Set once the font peers have been released.
     bool disposed = false;
-    Component* lastFocused = nullptr;
-    Component* focused = nullptr;
-    Component* activeWindow = nullptr;
+    // Written by the UI thread and by threads that take components out of the tree.
+    AtomicPointer<Component> lastFocused;
+    AtomicPointer<Component> focused;
+    AtomicPointer<Component> activeWindow;
     // Native window handle (whole, in a key of its own) to the component that owns the window.
     Hashtable* windows;
     MWORD instance;
@@ -107,9 +125,13 @@ public:
 
 private:
     struct Posted {
+        plat::WindowHandle window;
         void (*fn)(MWORD);
+        MWORD argument;
         String* text;
+        Font* font;
     };
+    MUWORD keep(const Posted& entry);
 
     void registerClass(const String& name, uint32_t styles, MUWORD background);
     plat::WindowHandle windowOf(Component* component);
@@ -122,4 +144,6 @@ private:
     std::mutex postedLock;
     std::unordered_map<MUWORD, Posted> posted;
     MUWORD nextKey = 1;
+    // Retired peers by their windows, under postedLock.
+    std::unordered_map<plat::WindowHandle, ComponentPeer*> retired;
 };

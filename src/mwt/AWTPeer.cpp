@@ -3,6 +3,7 @@
 
 #include "mawt/Event.h"
 #include "mawt/NativeTextField.h"
+#include "mawt/Toolkit.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/SkinRP.h"
 
@@ -23,6 +24,12 @@ AWTPeer::~AWTPeer()
         skinRP->nativeOwners.remove(control, false, false);
         skinRP->unlock();
     }
+    // The UI thread may be handling an event of the control: off it, the control goes there.
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    if (toolkit && !toolkit->isUIThread() && skinRP &&
+        toolkit->invokeLater(skinRP, [](MWORD c) { delete reinterpret_cast<Component*>(c); },
+                             reinterpret_cast<MWORD>(control)))
+        return;
     delete control;
 }
 
@@ -39,15 +46,10 @@ void AWTPeer::initSkin(MWTComponent* parent, const String* skinName)
     type = first ? *first : String();
     if (type.equals(u"TextField"))
         control = new NativeTextField(String(), 0);
-    if (control && skinRP) {
-        skinRP->unlock();
-        skinRP->add(control);
-        skinRP->lock();
+    if (control) {
+        // Hidden until the widget shows in a shown tree.
         control->hide();
-        skinRP->nativeOwners.put(control, this, false, false);
-        control->setFont(*font);
-        control->setBackground(*background);
-        control->setForeground(*foreground);
+        attachNative(control, true);
     }
     if (Rectangle* r = getSkinRect(keyPrefix + u"INS"))
         insets = *r;

@@ -15,8 +15,8 @@ public:
     // Also a widget: the tree makes only widgets from skin declarations.
     bool instanceof(int classId) const override;
 
-    // Creates the control named by the first argument ("TextField": a native text field) and hands it to the root
-    // panel; the lock of the tree is released around that, because the toolkit makes the control's window there.
+    // Creates the control named by the first argument ("TextField": a native text field) and hands it, hidden, to
+    // the root panel.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // Places the control inside the margins of the widget's place in the root panel.
     void setBounds(int x, int y, int w, int h) override;

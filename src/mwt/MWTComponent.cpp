@@ -2,6 +2,7 @@
 #include "mwt/MWTComponent.h"
 
 #include <typeinfo>
+#include <vector>
 
 #include "mawt/Color.h"
 #include "mawt/Component.h"
@@ -29,6 +30,10 @@ constexpr int LOG_ERROR = 4;
 constexpr int KEY_TAB = 9;
 constexpr int KEY_UP = 1004;
 constexpr int KEY_DOWN = 1005;
+
+// The dispatches running on this thread, and the widgets deleted inside them that wait for the outermost one's end.
+thread_local int dispatchDepth = 0;
+thread_local std::vector<MWTComponent*> deferredDeletions;
 
 int stepTowards(int d)
 {
@@ -77,11 +82,15 @@ bool repeatsAncestor(const MWTComponent* w, const String& childName, const Child
     return false;
 }
 
+// The record comes from the toolkit's table of waiting call-backs, never from the message; it lives until it is
+// run here or its panel goes (with the panel's window, which takes the table's entry along).
 void runPostedUIEvent(MWORD word)
 {
     SkinRP::PostedEvent* p = reinterpret_cast<SkinRP::PostedEvent*>(word);
-    if (p->panel->claimPosted(p))
+    if (p->panel->claimPosted(p)) {
+        MWTComponent::DispatchScope dispatch;
         p->target->handleSkinEvent(p->id, p->source, p->x, p->y, p->flag, p->arg, p->event);
+    }
     delete p;
 }
 
@@ -451,10 +460,32 @@ void MWTComponent::deleteChild(MWTComponent* child)
 {
     if (!createdChildren.contains(child))
         assertionFailed(__FILE__, __LINE__, "createdChilds.contains(child)", String());
-    if (child->parent)
-        child->parent->removeChild(child);
     createdChildren.removeElement(child, false);
-    delete child;
+    child->dispose();
+}
+
+void MWTComponent::dispose()
+{
+    if (parent)
+        parent->removeChild(this);
+    if (dispatchDepth > 0) {
+        deferredDeletions.push_back(this);
+        return;
+    }
+    delete this;
+}
+
+MWTComponent::DispatchScope::DispatchScope() { ++dispatchDepth; }
+
+MWTComponent::DispatchScope::~DispatchScope()
+{
+    if (--dispatchDepth > 0)
+        return;
+    // Widgets deleted here may dispose of others; those go at once.
+    std::vector<MWTComponent*> gone;
+    gone.swap(deferredDeletions);
+    for (MWTComponent* w : gone)
+        delete w;
 }
 
 void MWTComponent::addChild(MWTComponent* child, int index)

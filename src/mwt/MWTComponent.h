@@ -40,6 +40,18 @@ public:
     // The text getSkinInt answers for a missing or empty key.
     static constexpr int NO_INT = (int)0x80000000;
 
+    // Marks a dispatch of events to the widgets on this thread (the root panel's events, its thread's and the UI
+    // thread's posted events, its trigger steps). A widget deleted through deleteChild or dispose while one runs -
+    // a listener deleting the widget that reports to it - leaves the tree at once and is deleted when the outermost
+    // dispatch ends, so that nothing on the way back touches a deleted widget.
+    class DispatchScope {
+    public:
+        DispatchScope();
+        ~DispatchScope();
+        DispatchScope(const DispatchScope&) = delete;
+        DispatchScope& operator=(const DispatchScope&) = delete;
+    };
+
     // Invisible, without skin, parent or children.
     MWTComponent();
     ~MWTComponent() override;
@@ -71,7 +83,11 @@ public:
     virtual MWTComponent* findCreatedChild(const String& name, bool create);
     // Creates the declared child (not yet a child, not laid out); null when undeclared or no factory makes it.
     virtual MWTComponent* createChildNoInit(const String& name);
+    // Through dispose: inside a dispatch the child goes at its end.
     virtual void deleteChild(MWTComponent* child);
+    // Deletes this widget, out of its parent first; inside a dispatch on this thread the deletion waits for the end
+    // of the outermost one. For widgets that no widget created (those it created go through deleteChild).
+    void dispose();
     // Negative index: at the end.
     virtual void addChild(MWTComponent* child, int index);
     virtual void removeChild(MWTComponent* child);

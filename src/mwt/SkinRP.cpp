@@ -1,6 +1,7 @@
 // The root skin panel: painting, event translation, tooltips, sliding, the font cache and the "SkinRP" thread.
 #include "mwt/SkinRP.h"
 
+#include "mawt/ComponentPeer.h"
 #include "mawt/Event.h"
 #include "mawt/FontMetrics.h"
 #include "mawt/Frame.h"
@@ -8,6 +9,7 @@
 #include "mawt/Image.h"
 #include "mawt/MawtClassIds.h"
 #include "mawt/Rectangle.h"
+#include "mawt/Toolkit.h"
 #include "mbase/System.h"
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
@@ -60,6 +62,15 @@ SkinRP::~SkinRP()
                 discardPosted(reinterpret_cast<PostedEvent*>(c->arg1));
             delete c;
         }
+    }
+    // What is left waits for the UI thread, whose messages went with the panel's window.
+    if (Toolkit* toolkit = Toolkit::getDefaultToolkit(); toolkit && peer)
+        toolkit->forgetWindow(peer->window);
+    {
+        std::lock_guard<std::mutex> held(postedLock);
+        for (PostedEvent* p : waitingPosts)
+            delete p;
+        waitingPosts.clear();
     }
     delete bufferGraphics;
     delete backBuffer;
@@ -201,8 +212,11 @@ bool SkinRP::handleEvent(Event& event)
     if (event.id >= Event::KEY_TYPED && event.id <= Event::KEY_RELEASED && !mapSoftKeys(event, result))
         return result;
     lock();
-    trackPointer(event);
-    result = deliver(event);
+    {
+        MWTComponent::DispatchScope dispatch;
+        trackPointer(event);
+        result = deliver(event);
+    }
     unlock();
     return result;
 }
@@ -287,7 +301,10 @@ void SkinRP::setFocusOwner(Component* component)
     if (!component || component == this)
         return;
     lock();
-    focusNativeOwner(component);
+    {
+        MWTComponent::DispatchScope dispatch;
+        focusNativeOwner(component);
+    }
     unlock();
 }
 
@@ -421,8 +438,10 @@ void SkinRP::run()
         const int cmd = c->cmd;
         if (cmd == CMD_EVENT) {
             PostedEvent* p = reinterpret_cast<PostedEvent*>(c->arg1);
-            if (claimPosted(p))
+            if (claimPosted(p)) {
+                MWTComponent::DispatchScope dispatch;
                 p->target->handleSkinEvent(p->id, p->source, p->x, p->y, p->flag, p->arg, p->event);
+            }
             delete p;
         }
         delete c;
@@ -464,7 +483,10 @@ void SkinRP::onTrigger()
         Event query(static_cast<Component*>(this), System::currentTimeMillis(), TOOLTIP_QUERY, lastX, lastY);
         query.arg = nullptr;
         panelLock.lock();
-        root->dispatchMouseEvent(query, root->contains(lastX, lastY));
+        {
+            MWTComponent::DispatchScope dispatch;
+            root->dispatchMouseEvent(query, root->contains(lastX, lastY));
+        }
         panelLock.unlock();
         String* text = dynamic_cast<String*>(query.arg);
         Trigger* trigger = appContext->getTrigger();
@@ -479,7 +501,9 @@ void SkinRP::onTrigger()
         delete query.arg;
     }
     lock();
-    if (root)
+    if (root) {
+        MWTComponent::DispatchScope dispatch;
         root->animate(this);
+    }
     unlock();
 }

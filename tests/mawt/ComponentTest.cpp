@@ -10,8 +10,10 @@
 #include "mawt/Container.h"
 #include "mawt/FocusCycle.h"
 #include "mawt/Frame.h"
+#include "mawt/NativeTextField.h"
 #include "mawt/Panel.h"
 #include "mawt/Rectangle.h"
+#include "mbase/Hashtable.h"
 #include "platform/ui/Messages.h"
 #include "support/ToolkitRuntime.h"
 
@@ -238,6 +240,47 @@ TEST_F(ComponentTest, WindowsMadeOffTheUIThreadGetTheirMessagesOnTheUIThread)
     frame->remove(&late);
 }
 
+// Call-backs and texts waiting for a window that goes before they arrive go with it.
+TEST_F(ComponentTest, WhatWaitsForAWindowIsFreedWithTheWindow)
+{
+    auto* field = new NativeTextField(String(u"old"), 10);
+    field->setBounds(10, 10, 100, 20);
+    panel->add(field);
+    showFrame();
+    const int before = toolkit->waitingCount();
+    std::thread([&] {
+        toolkit->invokeLater(inner, [](MWORD) {}, 0);
+        field->setText(String(u"new"));
+        field->setFont(Font(u"sans", 1, 20, 0, false));
+    }).join();
+    EXPECT_EQ(before + 3, toolkit->waitingCount());
+    panel->remove(field);
+    panel->remove(inner);
+    EXPECT_EQ(before, toolkit->waitingCount());
+    pump();
+    delete field;
+}
+
+// Only a paint message sent on the UI thread hands a context; posted paint and control-colour messages carry none.
+TEST_F(ComponentTest, PostedPaintAndColourMessagesCarryNoContext)
+{
+    auto* field = new NativeTextField(String(u"text"), 10);
+    field->setBounds(10, 10, 100, 20);
+    field->setBackground(Color(200, 0, 0, 0));
+    panel->add(field);
+    showFrame();
+    const int paints = inner->paints;
+    inner->repaint();
+    plat::postMessage(inner->getWindowHandle(), plat::MSG_PAINT, 0x10, 0);
+    plat::postMessage(panel->getWindowHandle(), plat::MSG_CTLCOLOREDIT, 0x10, (MWORD)field->getWindowHandle());
+    pump();
+    EXPECT_LT(paints, inner->paints);
+    plat::GdiRect none;
+    EXPECT_FALSE(plat::getUpdateRect(inner->getWindowHandle(), none));
+    panel->remove(field);
+    delete field;
+}
+
 TEST_F(ComponentTest, BoundsAndVisibilityFromAWorkerApplyTheLatestState)
 {
     showFrame();
@@ -416,6 +459,26 @@ TEST_F(ComponentTest, ADisabledComponentGetsNoStylusAndItsContainerDoes)
     inner->enable();
     tap(25, 35);
     EXPECT_EQ(1u, eventsOf(log, Event::MOUSE_DOWN, inner).size());
+}
+
+// Two components whose addresses share their low 32 bits (4 GiB apart) hash alike; they stay two components, and
+// a table keyed by components keeps an entry for each.
+TEST(ComponentIdentityTest, ComponentsWithTheSameHashAreStillDifferent)
+{
+    struct SameLowBits : Component {
+        int hashCode() const override { return 0x1234; }
+    };
+    SameLowBits first, second;
+    EXPECT_TRUE(first.equals(&first));
+    EXPECT_FALSE(first.equals(&second));
+    EXPECT_FALSE(second.equals(&first));
+    Hashtable owners(8, 1.5);
+    Component firstOwner, secondOwner;
+    owners.put(&first, &firstOwner, false, false);
+    owners.put(&second, &secondOwner, false, false);
+    EXPECT_EQ(2, owners.size());
+    EXPECT_EQ(&firstOwner, owners.get(&first));
+    EXPECT_EQ(&secondOwner, owners.get(&second));
 }
 
 } // namespace

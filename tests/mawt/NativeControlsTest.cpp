@@ -4,6 +4,7 @@
 // the list's selection and notifications; the label; control colours from the components.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "mawt/ComponentPeer.h"
@@ -17,6 +18,7 @@
 #include "platform/gdi/GdiFont.h"
 #include "platform/ui/Messages.h"
 #include "support/ToolkitRuntime.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -134,6 +136,94 @@ TEST_F(NativeControlsTest, SetTextFromAWorkerReturnsAtOnceAndShowsAfterTheUIThre
     pump();
     plat::getWindowText(field->getWindowHandle(), text, 8);
     EXPECT_EQ(std::u16string(u"new"), std::u16string(text));
+}
+
+// A worker may hold a lock that the UI thread waits for: what it changes on a control goes by post, and the
+// worker never waits for the UI thread.
+TEST_F(NativeControlsTest, ChangesFromAWorkerNeverWaitForTheUIThread)
+{
+    auto* field = place(new NativeTextField(String(u"abc"), 10), 10, 10, 200, 30);
+    auto* list = place(new NativeList(4, false), 10, 200, 200, 100);
+    auto* label = place(new NativeLabel(String(u"old"), 0), 10, 400, 200, 30);
+    auto* button = place(new NativeButton(String(u"old")), 10, 450, 200, 30);
+    showFrame();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        label->setText(String(u"label"));
+        button->setLabel(String(u"button"));
+        button->disable();
+        field->requestFocus();
+        field->setFont(Font(u"sans", 1, 20, 0, false));
+        field->select(1, 2);
+        field->setEditable(false);
+        field->setEchoChar(u'*');
+        list->add(String(u"late"));
+        list->select(0);
+        EXPECT_EQ(0, list->getSelectedIndex());
+        done = true;
+    });
+    // The UI thread does not run its loop meanwhile.
+    EXPECT_TRUE(within5s([&] { return done.load(); }));
+    pump();
+    worker.join();
+    pump();
+    plat::WindowHandle w = field->getWindowHandle();
+    EXPECT_EQ((MUWORD)field->getFont()->getHandle(), plat::getWindowFont(w));
+    EXPECT_EQ(std::make_pair(1, 2), selection(field));
+    EXPECT_NE(0u, plat::getWindowStyle(w) & plat::EDIT_READONLY);
+    EXPECT_EQ(u'*', (MCHAR)plat::sendMessage(w, plat::EDIT_GETPASSWORDCHAR, 0, 0));
+    plat::WindowHandle l = list->getWindowHandle();
+    ASSERT_EQ(1, (int)plat::sendMessage(l, plat::LIST_GETCOUNT, 0, 0));
+    MCHAR row[8];
+    plat::sendMessage(l, plat::LIST_GETTEXT, 0, (MWORD)row);
+    EXPECT_EQ(std::u16string(u"late"), std::u16string(row));
+    EXPECT_EQ(0, list->getSelectedIndex());
+    MCHAR text[8];
+    plat::getWindowText(label->getWindowHandle(), text, 8);
+    EXPECT_EQ(std::u16string(u"label"), std::u16string(text));
+    plat::getWindowText(button->getWindowHandle(), text, 8);
+    EXPECT_EQ(std::u16string(u"button"), std::u16string(text));
+    EXPECT_FALSE(plat::isWindowEnabled(button->getWindowHandle()));
+    EXPECT_EQ(w, plat::getFocus());
+}
+
+// A worker takes a shown text field out and puts it back again and again while the UI thread routes stylus and keys
+// to it: its window comes and goes without either thread touching what the other frees.
+TEST_F(NativeControlsTest, AFieldAddedAndRemovedByAWorkerWhileTheUIThreadRoutesInput)
+{
+    auto* panel = place(new Panel(), 0, 0, 300, 200);
+    auto* field = new NativeTextField(String(u"text"), 10);
+    field->setBounds(10, 10, 200, 30);
+    panel->add(field);
+    showFrame();
+    const int total = 5000;
+    std::atomic<int> rounds{0};
+    std::thread worker([&] {
+        for (int i = 0; i < total; ++i) {
+            panel->remove(field);
+            panel->add(field);
+            ++rounds;
+        }
+    });
+    int routed = 0;
+    EXPECT_TRUE(within5s([&] {
+        plat::injectStylus(InputEvent::STYLUS_DOWN, 20, 20);
+        plat::injectStylus(InputEvent::STYLUS_UP, 20, 20);
+        plat::injectKey('A', true);
+        plat::injectKey('A', false);
+        plat::injectKey(plat::KEY_TAB, true);
+        plat::injectKey(plat::KEY_TAB, false);
+        pump();
+        ++routed;
+        return rounds.load() == total;
+    }));
+    worker.join();
+    pump();
+    EXPECT_GT(routed, 0);
+    ASSERT_NE(0u, field->getWindowHandle());
+    EXPECT_TRUE(plat::isWindowVisible(field->getWindowHandle()));
+    panel->remove(field);
+    delete field;
 }
 
 TEST_F(NativeControlsTest, SelectKeepsTheEndWithinTheTextAndNotBelowTheStart)

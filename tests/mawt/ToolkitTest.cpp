@@ -37,7 +37,7 @@ protected:
     }
     // Runs posted call-backs like the frame's peer, and fails on a chosen message.
     static MWORD frameProc(plat::WindowHandle w, uint32_t m, MUWORD wParam, MWORD lParam) {
-        if (ToolkitFrame::runPosted(m, wParam, lParam)) return 0;
+        if (ToolkitFrame::runPosted(m, wParam)) return 0;
         if (m == plat::MSG_APP + 1) throw std::runtime_error("fault in a window procedure");
         return plat::defaultWindowProc(w, m, wParam, lParam);
     }
@@ -171,6 +171,19 @@ TEST_F(ToolkitTest, APostedMessageCarryingAFunctionAddressRunsNothing) {
     toolkit->invokeLater(nullptr, recordCall, 10);
     toolkit->postQuit(0);
     toolkit->runApplication();
+    EXPECT_EQ(1, calls.load());
+    EXPECT_EQ(10, lastArgument.load());
+}
+
+TEST_F(ToolkitTest, TheArgumentOfACallBackComesFromTheTableNeverFromTheMessage) {
+    plat::WindowHandle frame = createFrame();
+    calls = 0;
+    toolkit->invokeLater(nullptr, recordCall, 10);
+    plat::Message m;
+    ASSERT_EQ(1, plat::peekMessage(m, 0, plat::PEEK_REMOVE));
+    // Anybody can post: the key of a waiting call-back with a word of his own.
+    plat::postMessage(frame, m.message, m.wParam, 99);
+    plat::pumpUntilIdle();
     EXPECT_EQ(1, calls.load());
     EXPECT_EQ(10, lastArgument.load());
 }

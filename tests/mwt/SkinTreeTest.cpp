@@ -148,4 +148,14 @@ TEST_F(SkinTreeTest, RemovingAnotherWidgetsChildOrDeletingAStrangerFailsItsAsser
     EXPECT_EXIT(frame->deleteChild(ok), ::testing::ExitedWithCode(3), "");
 }
 
+// An event handed to the UI thread for a panel that goes before it arrives goes with the panel.
+TEST_F(SkinTreeTest, AnEventForTheUIThreadIsFreedWhenItsPanelGoesFirst)
+{
+    const int waiting = Toolkit::getDefaultToolkit()->waitingCount();
+    EXPECT_NE(0, top->postUIEvent(7200, top, 0, 0, false, nullptr, nullptr));
+    EXPECT_EQ(waiting + 1, Toolkit::getDefaultToolkit()->waitingCount());
+    closeApp();
+    EXPECT_EQ(waiting, Toolkit::getDefaultToolkit()->waitingCount());
+}
+
 } // namespace

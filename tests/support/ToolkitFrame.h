@@ -7,16 +7,16 @@
 
 struct ToolkitFrame {
     // Runs the call-back of an invokeLater message; false for any other message.
-    static bool runPosted(uint32_t m, MUWORD wParam, MWORD lParam)
+    static bool runPosted(uint32_t m, MUWORD wParam)
     {
         if (m != MSG_INVOKE_LATER)
             return false;
-        Toolkit::getDefaultToolkit()->runPosted(wParam, lParam);
+        Toolkit::getDefaultToolkit()->runPosted(wParam);
         return true;
     }
     static MWORD proc(plat::WindowHandle w, uint32_t m, MUWORD wParam, MWORD lParam)
     {
-        if (runPosted(m, wParam, lParam))
+        if (runPosted(m, wParam))
             return 0;
         return plat::defaultWindowProc(w, m, wParam, lParam);
     }

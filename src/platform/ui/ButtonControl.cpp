@@ -1,4 +1,5 @@
 // The system's push button ("BUTTON"): pressed by the stylus or the space key, a click told to the parent.
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/ui/Messages.h"
@@ -55,17 +56,37 @@ void paint(WindowHandle window, const ButtonState& b)
                     (p.height() - p.textHeight()) / 2 + shift, text.c_str(), (int)text.size());
 }
 
+// Controls are made on the thread that makes their window: the table changes under this lock. Its entries stay
+// where they are while others come and go.
+std::mutex& buttonsLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+ButtonState& buttonOf(WindowHandle window)
+{
+    std::lock_guard<std::mutex> held(buttonsLock());
+    return buttons()[window];
+}
+
 } // namespace
 
-void resetButtons() { buttons().clear(); }
+void resetButtons()
+{
+    std::lock_guard<std::mutex> held(buttonsLock());
+    buttons().clear();
+}
 
 MWORD buttonProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
 {
-    ButtonState& b = buttons()[window];
+    ButtonState& b = buttonOf(window);
     switch (message) {
-    case MSG_DESTROY:
+    case MSG_DESTROY: {
+        std::lock_guard<std::mutex> held(buttonsLock());
         buttons().erase(window);
         return 0;
+    }
     case MSG_SETTEXT:
         defaultWindowProc(window, message, wParam, lParam);
         invalidateRect(window, nullptr);

@@ -1,6 +1,7 @@
 // The system's single-line edit control ("EDIT"): caret, selection by keys and stylus, horizontal scrolling,
 // password and read-only styles, text and selection messages, colours asked from the parent.
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/gdi/GdiFont.h"
@@ -32,7 +33,19 @@ std::unordered_map<WindowHandle, EditState>& edits()
     return *table;
 }
 
-EditState& stateOf(WindowHandle window) { return edits()[window]; }
+// Controls are made on the thread that makes their window: the table changes under this lock. Its entries stay
+// where they are while others come and go.
+std::mutex& editsLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+EditState& stateOf(WindowHandle window)
+{
+    std::lock_guard<std::mutex> held(editsLock());
+    return edits()[window];
+}
 
 GdiFont* fontOf(WindowHandle window)
 {
@@ -211,7 +224,11 @@ void paint(WindowHandle window, EditState& e)
 
 } // namespace
 
-void resetEdits() { edits().clear(); }
+void resetEdits()
+{
+    std::lock_guard<std::mutex> held(editsLock());
+    edits().clear();
+}
 
 MWORD editProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
 {
@@ -222,9 +239,11 @@ MWORD editProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lPara
         if (getWindowStyle(window) & EDIT_PASSWORD)
             e.password = u'*';
         return 0;
-    case MSG_DESTROY:
+    case MSG_DESTROY: {
+        std::lock_guard<std::mutex> held(editsLock());
         edits().erase(window);
         return 0;
+    }
     case MSG_SETTEXT:
         defaultWindowProc(window, message, wParam, lParam);
         e.caret = e.anchor = e.scroll = 0;

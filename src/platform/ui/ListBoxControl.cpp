@@ -1,6 +1,7 @@
 // The system's list box ("LISTBOX"): a list of texts with single or multiple selection, painted simply; selection
 // changes and double clicks are told to the parent when the control asks for notifications.
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -84,19 +85,39 @@ void paint(WindowHandle window, const ListState& l)
     }
 }
 
+// Controls are made on the thread that makes their window: the table changes under this lock. Its entries stay
+// where they are while others come and go.
+std::mutex& listsLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+ListState& listOf(WindowHandle window)
+{
+    std::lock_guard<std::mutex> held(listsLock());
+    return lists()[window];
+}
+
 } // namespace
 
-void resetListBoxes() { lists().clear(); }
+void resetListBoxes()
+{
+    std::lock_guard<std::mutex> held(listsLock());
+    lists().clear();
+}
 
 MWORD listBoxProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
 {
-    ListState& l = lists()[window];
+    ListState& l = listOf(window);
     int count = (int)l.items.size();
     int index = (int)(MWORD)wParam;
     switch (message) {
-    case MSG_DESTROY:
+    case MSG_DESTROY: {
+        std::lock_guard<std::mutex> held(listsLock());
         lists().erase(window);
         return 0;
+    }
     case LIST_ADDSTRING:
         return insert(window, l, -1, lParam);
     case LIST_INSERTSTRING:

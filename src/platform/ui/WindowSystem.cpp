@@ -70,6 +70,21 @@ Result withWindow(WindowHandle window, Result fallback, Use use) {
 
 bool matches(WindowHandle window, WindowHandle filter) { return filter == 0 || window == filter; }
 
+// Whether the procedure this thread runs now was called for a sent message.
+thread_local bool runningSent = false;
+
+// Marks the calls made while it lives as sent or not, and restores the outer mark.
+class CallKind {
+public:
+    explicit CallKind(bool sent) : outer_(runningSent) { runningSent = sent; }
+    ~CallKind() { runningSent = outer_; }
+    CallKind(const CallKind&) = delete;
+    CallKind& operator=(const CallKind&) = delete;
+
+private:
+    bool outer_;
+};
+
 // Routes the oldest input once the posted messages ahead of it are gone, so that what their handlers change
 // (capture, focus) decides where it goes. Called with the lock held, routes without it.
 bool takeInput(State& s, std::unique_lock<std::mutex>& held) {
@@ -77,7 +92,10 @@ bool takeInput(State& s, std::unique_lock<std::mutex>& held) {
     InputEvent event = s.input.front();
     s.input.pop_front();
     held.unlock();
-    routeInput(event);
+    {
+        CallKind routed(false);
+        routeInput(event);
+    }
     held.lock();
     return true;
 }
@@ -92,9 +110,19 @@ bool answerSent(State& s, std::unique_lock<std::mutex>& held) {
         WindowProc proc = w ? w->proc : nullptr;
         bool exists = w != nullptr;
         held.unlock();
-        MWORD result = exists ? callWindowProc(proc, m->message.window, m->message.message, m->message.wParam,
-                                               m->message.lParam)
-                              : 0;
+        MWORD result = 0;
+        try {
+            CallKind sent(true);
+            if (exists)
+                result = callWindowProc(proc, m->message.window, m->message.message, m->message.wParam,
+                                        m->message.lParam);
+        } catch (...) {
+            // The sender gets 0 and goes on; the loop that took the message meets the fault.
+            held.lock();
+            m->done = true;
+            s.wake.notify_all();
+            throw;
+        }
         held.lock();
         m->result = result;
         m->done = true;
@@ -223,6 +251,7 @@ WindowHandle createWindow(const MCHAR* className, const MCHAR* text, uint32_t st
             placeOnTop(s, s.topLevel, handle, false);
         ++s.changes;
     }
+    CallKind sent(true);
     if (callWindowProc(proc, handle, MSG_CREATE, 0, createParam) == -1) {
         destroyWindow(handle);
         return 0;
@@ -246,6 +275,7 @@ bool destroyWindow(WindowHandle window) {
             if (!w) continue;  // a procedure destroyed it already
             proc = w->proc;
         }
+        CallKind sent(true);
         callWindowProc(proc, h, MSG_DESTROY, 0, 0);
     }
     std::lock_guard<std::mutex> held(s.lock);
@@ -398,6 +428,7 @@ MWORD sendMessage(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lP
     if (!s.hasOwner || isOwner(s)) {
         WindowProc proc = w->proc;
         held.unlock();
+        CallKind sent(true);
         return callWindowProc(proc, window, message, wParam, lParam);
     }
     SentMessage m;
@@ -505,6 +536,7 @@ MWORD dispatchMessage(const Message& message) {
                 if (t.window == message.window && t.id == message.wParam) proc = t.proc;
         }
         if (proc) {
+            CallKind queued(false);
             proc(message.window, MSG_TIMER, message.wParam, tickCount());
             return 0;
         }
@@ -518,8 +550,11 @@ MWORD dispatchMessage(const Message& message) {
         if (!w) return 0;
         proc = w->proc;
     }
+    CallKind queued(false);
     return callWindowProc(proc, message.window, message.message, message.wParam, message.lParam);
 }
+
+bool inSendMessage() { return runningSent; }
 
 bool invalidateWindow(WindowHandle window) { return invalidateRect(window, nullptr); }
 

@@ -166,6 +166,10 @@ bool postMessage(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lPa
 // to the UI thread, which runs it inside its next get or peek, and the caller waits for the answer.
 // Answers 0 for a handle that names no window.
 MWORD sendMessage(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam);
+// Whether the procedure running on this thread was called for a sent message (sendMessage, window creation and
+// destruction) rather than one that dispatchMessage took from the queue or input the loop routed. Only a sent
+// message may carry an address (a context, a text): anybody can post.
+bool inSendMessage();
 // Queues MSG_QUIT with the exit code; get then answers 0.
 void postQuitMessage(int exitCode);
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "platform/os/Clock.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/Within.h"
 
 using namespace plat;
 
@@ -219,6 +221,39 @@ TEST_F(WindowSystemTest, SendFromAnotherThreadRunsOnTheUIThread) {
     EXPECT_EQ(16, answer.load());
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(MSG_APP + 5, seen.back().message);
+}
+
+MWORD throwingProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp) {
+    if (m == MSG_APP + 7) throw std::runtime_error("handler fault");
+    return defaultWindowProc(w, m, wp, lp);
+}
+
+TEST_F(WindowSystemTest, ASentMessageWhoseHandlerThrowsIsAnsweredZeroAndTheLoopSeesTheFault) {
+    WindowClass cls;
+    cls.name = u"ThrowingClass";
+    cls.proc = throwingProc;
+    ASSERT_TRUE(registerWindowClass(cls));
+    WindowHandle w = createWindow(u"ThrowingClass", u"", 0, 0, 0, 1, 1, 0, 0);
+    std::atomic<bool> answered{false};
+    std::atomic<MWORD> answer{-1};
+    std::thread sender([&] {
+        answer = sendMessage(w, MSG_APP + 7, 1, 0);
+        answered = true;
+    });
+    bool thrown = false;
+    Message m;
+    // The fault reaches the loop that answers the message; the sender is not left waiting.
+    ASSERT_TRUE(within5s([&] {
+        try {
+            while (peekMessage(m, 0, PEEK_REMOVE)) dispatchMessage(m);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        return answered.load();
+    }));
+    sender.join();
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(0, answer.load());
 }
 
 void countingTimer(WindowHandle, uint32_t, MUWORD, uint32_t);
