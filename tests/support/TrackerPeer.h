@@ -1,7 +1,6 @@
 // A scripted SOAP 1.1 tracking service on loopback: checks each cell-tower request and answers from a script.
 #pragma once
 
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 // test-labels: threads
 // The download pool against the scripted HTTP peer: workers, duplicates, retries of reported failures on the test
 // clock, the drop after the last attempt, and a shutdown that ends every worker.
-#include "mnet/NetTestSupport.h"
 #include "mbase/GlobalContext.h"
 #include "mbase/Memory.h"
 #include "mbase/Thread.h"
+#include "mnet/NetTestSupport.h"
 #include "mtiles/30/DataFetcher.h"
 #include "mtiles/30/DataFetcherListener.h"
 #include "mutil/Trigger.h"
@@ -12,7 +12,7 @@
 #include "support/HttpPeer.h"
 #include "support/Within.h"
 
-#include <map>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
