@@ -1,3 +1,4 @@
+// test-labels: threads
 // The HTTP/1.0 client against a scripted peer (exact request bytes, odd response heads, redirects) and
 // against Python's http.server.
 #include "mbase/ByteArrayInputStream.h"
