@@ -28,6 +28,13 @@ public:
 
     const String& getResponseMessage() const { return responseMessage; }
 
+    // Time-outs in milliseconds, 0 (the default) for none: the wait for the server to accept the connection,
+    // and the wait for each piece of the answer (head or body), after which the read fails.
+    void setConnectTimeout(int timeoutMs) { connectTimeout = timeoutMs > 0 ? timeoutMs : 0; }
+    int getConnectTimeout() const { return connectTimeout; }
+    void setReadTimeout(int timeoutMs) { readTimeout = timeoutMs > 0 ? timeoutMs : 0; }
+    int getReadTimeout() const { return readTimeout; }
+
 protected:
     // Deletes every (key, value) pair of pairs.
     static void clearPairs(Vector& pairs);
@@ -38,4 +45,6 @@ protected:
     Vector requestProperties;  // (key, value) pairs in insertion order
     String responseMessage;
     int responseCode;
+    int connectTimeout = 0;
+    int readTimeout = 0;
 };

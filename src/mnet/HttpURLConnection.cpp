@@ -155,6 +155,8 @@ void HttpURLConnection::request(Exception*& err) {
         return;
     }
     socket = new Socket();
+    socket->setConnectTimeout(connectTimeout);
+    socket->setSoTimeout(readTimeout);
     socketLock.unlock();
     if (viaProxy)
         socket->connect(proxyHost, proxyPort, err, true);

@@ -85,7 +85,12 @@ int Socket::socketCreate(bool stream) {
     const plat::NetSocket* pd = handle;
     MASSERT(!pd);
     int code = 0;
-    handle = plat::netSocketCreate(stream, code);
+    plat::NetSocket* created = plat::netSocketCreate(stream, code);
+    if (created && soTimeout > 0 && plat::netSocketSetReceiveTimeout(created, soTimeout, code) != 0) {
+        plat::netSocketRelease(created);
+        created = nullptr;
+    }
+    handle = created;
     if (handle)
         return 0;
     recordError(code, String("Socket::socketCreate(): failed, reason: ") + code);
@@ -98,7 +103,7 @@ int Socket::socketConnect(const InetAddress& to, int toPort) {
         return -1;
     }
     int code = 0;
-    if (plat::netSocketConnect(handle, to.getAddress(), toPort, code) == 0)
+    if (plat::netSocketConnect(handle, to.getAddress(), toPort, code, connectTimeout) == 0)
         return 0;
     recordError(code, String("connect failed, reason: ") + code);
     return -1;

@@ -25,6 +25,11 @@ public:
 
     void connect(const String& host, int port, Exception*& err, bool stream);
 
+    // Time-outs in milliseconds, 0 for none: the wait for the peer in connect, and each later read (a read
+    // that runs out fails). Set before connect.
+    void setConnectTimeout(int timeoutMs) { connectTimeout = timeoutMs; }
+    void setSoTimeout(int timeoutMs) { soTimeout = timeoutMs; }
+
     // New streams over this socket, owned by the caller; the socket must outlive them.
     InputStream* getInputStream();
     OutputStream* getOutputStream();
@@ -55,6 +60,8 @@ private:
     String errorText;
     InetAddress address;
     int port;
+    int connectTimeout = 0;
+    int soTimeout = 0;
     // Read by a close from another thread (an aborted request) while the owner creates the socket.
     std::atomic<plat::NetSocket*> handle;
 };

@@ -18,6 +18,8 @@ InputStream* URLInputStreamDictionary::open(const String& name, Exception*& err)
     }
     HttpURLConnection* connection = url.openConnection();
     connection->setRequestMethod(String("GET"));
+    connection->setConnectTimeout(connectTimeout);
+    connection->setReadTimeout(readTimeout);
     connection->connect(err);
     // An error page is not the resource that was asked for.
     int code = connection->getResponseCode();

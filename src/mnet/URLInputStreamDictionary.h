@@ -11,4 +11,14 @@ public:
     // The body of a 2xx answer as a new stream (caller owns it; deleting it closes the connection),
     // or null with err set.
     InputStream* open(const String& name, Exception*& err) override;
+
+    // Time-outs in milliseconds (0: none) of the connections opened from now on; see AbstractHttpURLConnection.
+    void setTimeouts(int connectMs, int readMs) {
+        connectTimeout = connectMs;
+        readTimeout = readMs;
+    }
+
+private:
+    int connectTimeout = 0;
+    int readTimeout = 0;
 };

@@ -1,17 +1,24 @@
+// test-labels: threads
 // The HTTP/1.0 client against a scripted peer (exact request bytes, odd response heads, redirects) and
 // against Python's http.server.
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/IOException.h"
 #include "mbase/OutputStream.h"
 #include "mbase/PushbackInputStream.h"
-#include "mnet/HttpPeer.h"
 #include "mnet/HttpURLConnection.h"
 #include "mnet/NetTestSupport.h"
 #include "mnet/URL.h"
+#include "support/HttpPeer.h"
 #include "support/HttpServerProcess.h"
+#include "support/LoopbackSocket.h"
 #include "support/TempDir.h"
+#include "support/Within.h"
 
 #include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -601,5 +608,138 @@ TEST_F(HttpURLConnectionTest, PythonHttpServer) {
     EXPECT_EQ(err, nullptr);
     EXPECT_EQ(c->getResponseCode(), 404);
     EXPECT_FALSE(bodyOf(c).empty());
+    delete c;
+}
+
+namespace {
+
+// Milliseconds since start.
+int64_t msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// A server that stops answering: the read time-out ends the wait in the head and in the body alike, long before
+// the peer would let go by itself (5 s).
+struct StallCase {
+    const char* name;
+    const char* answer;      // what the server sends before it falls silent
+    bool failsInConnect;     // the head is incomplete
+};
+
+class HttpReadTimeout : public HttpURLConnectionTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(HttpReadTimeout, SilentServerEndsTheWait) {
+    HttpPeer peer([](const std::string&) { return std::string(GetParam().answer); });
+    peer.holdAfterAnswer(true);
+    HttpURLConnection* c = openConnection(local(peer.port(), "/slow"));
+    c->setRequestMethod(String("GET"));
+    c->setReadTimeout(200);
+    EXPECT_EQ(c->getReadTimeout(), 200);
+    auto start = std::chrono::steady_clock::now();
+    Exception* err = nullptr;
+    c->connect(err);
+    if (GetParam().failsInConnect) {
+        ASSERT_NE(err, nullptr);
+        EXPECT_TRUE(err->instanceof(OID_IOEXCEPTION));
+    } else {
+        ASSERT_EQ(err, nullptr) << messageOf(err);
+        EXPECT_EQ(c->getResponseCode(), 200);
+        InputStream* in = c->getInputStream();
+        ASSERT_NE(in, nullptr);
+        std::string body = drain(in, err);
+        EXPECT_EQ(body, "0123456789");
+        ASSERT_NE(err, nullptr);
+        EXPECT_EQ(messageOf(err), "read on socket failed");
+        delete in;
+    }
+    EXPECT_GE(msSince(start), 150);
+    EXPECT_LT(msSince(start), 4000);
+    delete err;
+    delete c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, HttpReadTimeout,
+                         ::testing::Values(StallCase{"NoHead", "", true},
+                                           StallCase{"HalfAHead", "HTTP/1.0 200 OK\r\nContent-", true},
+                                           StallCase{"HalfABody", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n0123456789",
+                                                     false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpURLConnectionTest, AnswerWithinTheReadTimeoutIsRead) {
+    HttpPeer peer([](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return std::string("HTTP/1.0 200 OK\r\n\r\nlate but in time");
+    });
+    HttpURLConnection* c = openConnection(local(peer.port(), "/x"));
+    c->setRequestMethod(String("GET"));
+    c->setReadTimeout(3000);
+    c->setConnectTimeout(3000);
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr) << messageOf(err);
+    EXPECT_EQ(bodyOf(c), "late but in time");
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, NegativeTimeoutsMeanNone) {
+    HttpURLConnection* c = openConnection("http://h/x");
+    c->setReadTimeout(-5);
+    c->setConnectTimeout(-1);
+    EXPECT_EQ(c->getReadTimeout(), 0);
+    EXPECT_EQ(c->getConnectTimeout(), 0);
+    delete c;
+}
+
+TEST_F(HttpURLConnectionTest, ConnectTimeoutEndsTheWaitForAServerThatTakesNoConnection) {
+    // A listener whose queue is full (backlog 0, one connection waiting, never accepted) drops further openings,
+    // so the client waits for an answer to its opening that never comes.
+    int port = 0;
+    int listenFd = loopback::listen(0, port);
+    int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    ::connect(filler, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ASSERT_TRUE(within5s([&] {
+        pollfd p{filler, POLLOUT, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }));
+    HttpURLConnection* c = openConnection(local(port, "/x"));
+    c->setRequestMethod(String("GET"));
+    c->setConnectTimeout(200);
+    auto start = std::chrono::steady_clock::now();
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(messageOf(err).rfind("Socket::Socket(): connect failed", 0), 0u) << messageOf(err);
+    EXPECT_GE(msSince(start), 150);
+    EXPECT_LT(msSince(start), 4000);
+    EXPECT_NE(logText().find("connect failed, reason: 110"), std::string::npos);
+    delete err;
+    delete c;
+    ::close(filler);
+    ::close(listenFd);
+}
+
+TEST_F(HttpURLConnectionTest, AbortFromAnotherThreadEndsAStalledExchange) {
+    HttpPeer peer([](const std::string&) { return std::string(); });
+    peer.holdAfterAnswer(true);
+    HttpURLConnection* c = openConnection(local(peer.port(), "/slow"));
+    c->setRequestMethod(String("GET"));
+    std::atomic<bool> ended{false};
+    Exception* err = nullptr;
+    std::thread requester([&] {
+        c->connect(err);
+        ended = true;
+    });
+    ASSERT_TRUE(within5s([&] { return peer.requests().size() == 1; }));
+    c->abort();
+    EXPECT_TRUE(within5s([&] { return ended.load(); }));
+    requester.join();
+    EXPECT_EQ(c->getResponseCode(), 0);
+    delete err;
     delete c;
 }

@@ -1,6 +1,6 @@
 // The URL stream dictionary: bodies of successful answers, failures for the others, a closed connection
 // once a stream is deleted.
-#include "mnet/HttpPeer.h"
+#include "support/HttpPeer.h"
 #include "mnet/NetTestSupport.h"
 #include "mnet/URLInputStreamDictionary.h"
 
@@ -86,4 +86,17 @@ TEST_F(URLInputStreamDictionaryTest, DeletingAStreamClosesItsConnection) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(closedSeen.load(), i + 1);
     }
+}
+
+TEST_F(URLInputStreamDictionaryTest, TimeoutsReachTheConnectionsItOpens) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\n"); });
+    peer.holdAfterAnswer(true);
+    URLInputStreamDictionary dict;
+    dict.setTimeouts(1000, 200);
+    Exception* err = nullptr;
+    InputStream* in = dict.open(String(("http://127.0.0.1:" + std::to_string(peer.port()) + "/r.txt").c_str()), err);
+    EXPECT_EQ(in, nullptr);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(messageOf(err), "read on socket failed");
+    delete err;
 }

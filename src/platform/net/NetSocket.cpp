@@ -3,11 +3,15 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace plat {
@@ -72,7 +76,47 @@ NetSocket* netSocketCreate(bool stream, int& error) {
     return s;
 }
 
-int netSocketConnect(NetSocket* s, const uint8_t address[4], int port, int& error) {
+namespace {
+
+// A connect that waits at most timeoutMs for the peer: the socket is non-blocking only during the attempt.
+int connectWithin(int fd, const sockaddr_in& sa, int timeoutMs) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        return errno;
+    int result = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) < 0)
+        result = errno;
+    if (result == EINPROGRESS || result == EINTR) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                result = ETIMEDOUT;
+                break;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            int r = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0) {
+                result = errno;
+                break;
+            }
+            if (r == 0)
+                continue;  // the deadline check above ends the wait
+            socklen_t len = sizeof result;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &len) < 0)
+                result = errno;
+            break;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return result;
+}
+
+}  // namespace
+
+int netSocketConnect(NetSocket* s, const uint8_t address[4], int port, int& error, int timeoutMs) {
     int fd = enter(s);
     if (fd < 0) {
         error = EBADF;
@@ -83,10 +127,36 @@ int netSocketConnect(NetSocket* s, const uint8_t address[4], int port, int& erro
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(port));
     std::memcpy(&sa.sin_addr, address, 4);
-    int r;
-    do {
-        r = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    } while (r < 0 && errno == EINTR);
+    int r = 0;
+    if (timeoutMs > 0) {
+        int result = connectWithin(fd, sa, timeoutMs);
+        if (result != 0) {
+            error = result;
+            r = -1;
+        }
+    } else {
+        do {
+            r = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        } while (r < 0 && errno == EINTR);
+        if (r < 0)
+            error = errno;
+    }
+    leave(s);
+    return r < 0 ? -1 : 0;
+}
+
+int netSocketSetReceiveTimeout(NetSocket* s, int timeoutMs, int& error) {
+    int fd = enter(s);
+    if (fd < 0) {
+        error = EBADF;
+        return -1;
+    }
+    timeval tv{};
+    if (timeoutMs > 0) {
+        tv.tv_sec = timeoutMs / 1000;
+        tv.tv_usec = (timeoutMs % 1000) * 1000;
+    }
+    int r = ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     if (r < 0)
         error = errno;
     leave(s);
@@ -133,7 +203,7 @@ int netSocketReceive(NetSocket* s, uint8_t* buf, int len, int& error) {
         if (s->closed)
             n = 0;
         else
-            error = errno;
+            error = (errno == EAGAIN || errno == EWOULDBLOCK) ? ETIMEDOUT : errno;
     }
     leave(s);
     return n < 0 ? -1 : static_cast<int>(n);

@@ -14,7 +14,12 @@ struct NetSocket;
 NetSocket* netSocketCreate(bool stream, int& error);
 
 // Connects to the IPv4 address (network byte order, first byte first) and port. 0 or -1 with error set.
-int netSocketConnect(NetSocket* s, const uint8_t address[4], int port, int& error);
+// A time-out of 1 ms or more bounds the wait for the peer (ETIMEDOUT when it runs out); 0 or negative: no bound.
+int netSocketConnect(NetSocket* s, const uint8_t address[4], int port, int& error, int timeoutMs = 0);
+
+// Bounds every later receive to timeoutMs (1 ms or more); 0 or negative removes the bound. A receive that
+// runs out fails with ETIMEDOUT. 0 or -1 with error set.
+int netSocketSetReceiveTimeout(NetSocket* s, int timeoutMs, int& error);
 
 // One send of at most len bytes; never raises SIGPIPE. Returns the count sent, or -1 with error set
 // (EINVAL for a negative len).

@@ -11,6 +11,11 @@
 #include <string>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace plat;
 
 namespace {
@@ -200,4 +205,47 @@ TEST(NetSocket, ConnectToClosedPortIsRefused) {
     EXPECT_EQ(netSocketConnect(s, kLoopback, port, error), -1);
     EXPECT_EQ(error, ECONNREFUSED);
     netSocketRelease(s);
+}
+
+TEST(NetSocketTimeoutTest, ReceiveTimeoutFailsWithTimedOutAndCanBeLifted) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int fd) {
+        waitFor(done);
+        LoopbackPeer::writeAll(fd, "late");
+    });
+    NetSocket* s = connectTo(peer.port());
+    int error = 0;
+    ASSERT_EQ(netSocketSetReceiveTimeout(s, 100, error), 0) << error;
+    uint8_t buf[8];
+    EXPECT_EQ(netSocketReceive(s, buf, sizeof buf, error), -1);
+    EXPECT_EQ(error, ETIMEDOUT);
+    // Without the bound the receive waits for the data.
+    ASSERT_EQ(netSocketSetReceiveTimeout(s, 0, error), 0);
+    done = true;
+    EXPECT_EQ(receiveAll(s, 4), "late");
+    netSocketRelease(s);
+}
+
+TEST(NetSocketTimeoutTest, ConnectWithinTheTimeoutAndToAClosedPort) {
+    LoopbackPeer peer([](int fd) { LoopbackPeer::writeAll(fd, "hi"); });
+    int error = 0;
+    NetSocket* s = netSocketCreate(true, error);
+    ASSERT_EQ(netSocketConnect(s, kLoopback, peer.port(), error, 2000), 0) << error;
+    EXPECT_EQ(receiveAll(s, 2), "hi");
+    netSocketRelease(s);
+    // A refused connection is reported as refused, not as a time-out.
+    int port = 0;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    port = ntohs(sa.sin_port);
+    s = netSocketCreate(true, error);
+    EXPECT_EQ(netSocketConnect(s, kLoopback, port, error, 2000), -1);
+    EXPECT_EQ(error, ECONNREFUSED);
+    netSocketRelease(s);
+    ::close(fd);
 }

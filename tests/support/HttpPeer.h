@@ -3,6 +3,8 @@
 
 #include "support/LoopbackPeer.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -16,8 +18,23 @@ public:
 
     explicit HttpPeer(Answer answer)
         : answer_(std::move(answer)), peer_([this](int fd) { serve(fd); }) {}
+    // A held connection is let go first, so the peer's thread can end.
+    ~HttpPeer() { release(); }
 
     int port() const { return peer_.port(); }
+
+    // While on, each connection stays open and silent after its answer (which may be a part of one) until
+    // release() or 5 s: a stalled server.
+    void holdAfterAnswer(bool on) {
+        std::lock_guard<std::mutex> g(lock_);
+        hold_ = on;
+        released_ = false;
+    }
+    void release() {
+        std::lock_guard<std::mutex> g(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
 
     std::vector<std::string> requests() {
         std::lock_guard<std::mutex> g(lock_);
@@ -46,10 +63,16 @@ private:
             requests_.push_back(request);
         }
         LoopbackPeer::writeAll(fd, answer_(request));
+        std::unique_lock<std::mutex> g(lock_);
+        if (hold_)
+            changed_.wait_for(g, std::chrono::seconds(5), [this] { return released_; });
     }
 
     Answer answer_;
     std::mutex lock_;
+    std::condition_variable changed_;
+    bool hold_ = false;
+    bool released_ = false;
     std::vector<std::string> requests_;
     LoopbackPeer peer_;  // last: its thread stops before the rest goes
 };

@@ -1,0 +1,115 @@
+// A download pool worker: take a due job, read its body into a growing block, retry reported failures.
+#include "mtiles/30/DataFetcherThread.h"
+
+#include <cstring>
+
+#include "mbase/Exception.h"
+#include "mbase/InputStream.h"
+#include "mbase/Log.h"
+#include "mbase/Memory.h"
+#include "mtiles/30/DataFetcher.h"
+#include "mtiles/30/DataFetcherJob.h"
+#include "mtiles/30/DataFetcherListener.h"
+
+namespace {
+
+// True when the n bytes of block contain "FAIL".
+bool containsFail(const unsigned char* block, int n) {
+    for (int i = 0; i + 4 <= n; ++i) {
+        if (std::memcmp(block + i, "FAIL", 4) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+DataFetcherThread::DataFetcherThread(DataFetcher* owner, int number, int connectTimeout, int readTimeout)
+    : Thread(String("DataFetcherThread ") + number), owner(owner) {
+    dictionary.setTimeouts(connectTimeout, readTimeout);
+}
+
+DataFetcherThread::~DataFetcherThread() {
+    requestStop();
+    wake();
+    join(-1);
+}
+
+void DataFetcherThread::run() {
+    while (!isStopRequested()) {
+        DataFetcherJob* job = owner->takeJob();
+        if (!job) {
+            monitor.wait(-1);
+            monitor.reset();
+            continue;
+        }
+        fetch(job);
+    }
+}
+
+void DataFetcherThread::fetch(DataFetcherJob* job) {
+    Exception* err = nullptr;
+    InputStream* in = dictionary.open(job->url, err);
+    if (err || !in) {
+        delete err;
+        delete in;
+        owner->endJob(job, DataFetcherListener::FAILED, 0, nullptr, false);
+        return;
+    }
+    int capacity = DataFetcher::FIRST_BLOCK;
+    int size = 0;
+    unsigned char* block = static_cast<unsigned char*>(mbaseMalloc(static_cast<size_t>(capacity)));
+    bool tooLarge = false;
+    for (;;) {
+        if (size == capacity) {
+            if (capacity >= DataFetcher::MAX_BODY) {
+                tooLarge = true;
+                break;
+            }
+            unsigned char* larger = static_cast<unsigned char*>(mbaseMalloc(static_cast<size_t>(capacity) * 2));
+            std::memcpy(larger, block, static_cast<size_t>(size));
+            mbaseFree(block);
+            block = larger;
+            capacity *= 2;
+        }
+        int n = in->read(block, size, capacity - size, err);
+        if (n < 0 || err)
+            break;
+        size += n;
+    }
+    if (!err)
+        in->close(err);
+    delete in;
+    if (err || tooLarge) {
+        if (tooLarge)
+            Log::getLog()->log(String("DataFetcher: body larger than ") + DataFetcher::MAX_BODY + " bytes: " + job->url, 4);
+        delete err;
+        owner->endJob(job, DataFetcherListener::FAILED, 0, block, false);
+        return;
+    }
+    if (size < DataFetcher::SHORT_BODY) {
+        if (job->attempts < DataFetcher::MAX_ATTEMPTS) {
+            String reply("SERVER REPLY: ");
+            String body;
+            body.fromUTF8(block, size);
+            reply.append(body);
+            Log::getLog()->log(reply, 4);
+            if (containsFail(block, size)) {
+                job->retryDelay = DataFetcher::RETRY_DELAY;
+                mbaseFree(block);
+                owner->retry(job);
+                return;
+            }
+        } else {
+            Log::getLog()->log(String("Tile fetching failed after ") + DataFetcher::MAX_ATTEMPTS +
+                                   " attemps => drop Tile: " + job->url,
+                               4);
+            // Still short after every attempt: the server never sent the data.
+            owner->endJob(job, DataFetcherListener::FAILED, 0, block, false);
+            return;
+        }
+    }
+    if (job->holder)
+        *job->holder = block;
+    owner->endJob(job, DataFetcherListener::DONE, size, block, job->holder != nullptr);
+}
