@@ -13,8 +13,17 @@ bool isTagName(const String& text, int at) {
     return text.startsWith(u"PLX", at) || text.startsWith(u"SIGN", at);
 }
 
+// The first closing tag (the bracket followed by "/") at or after from, or -1.
+int findClose(const String& text, MCHAR open, int from) {
+    for (int i = text.indexOf(open, from); i >= 0; i = text.indexOf(open, i + 1)) {
+        if (text.charAt(i + 1) == u'/') return i;
+    }
+    return -1;
+}
+
+// Copies the characters begin..end of text (borrowed, never copied twice).
 void appendRange(String& out, const String& text, int begin, int end) {
-    if (end > begin) out.append(text.substring(begin, end));
+    if (end > begin) out.append(String(text.c_str() + begin, end - begin));
 }
 
 // The integer part of v; out-of-range values saturate.
@@ -25,13 +34,18 @@ int cutToInt(double v) {
     return static_cast<int>(v);
 }
 
+bool isBlank(MCHAR c) {
+    return c == u' ' || c == u'\t';
+}
+
 }  // namespace
 
 void MarkupFormatter::format(const String& text, String& out, int unitKind, bool angleBrackets) {
     const int length = text.length();
     if (length == 0) return;
+    // Resolving never lengthens the text: one allocation at most.
+    out.ensureCapacity(out.length() + length);
     const MCHAR open = angleBrackets ? u'<' : u'[';
-    const String close(angleBrackets ? u"</" : u"[/");
     const MCHAR end = angleBrackets ? u'>' : u']';
     int pos = 0;
     int copied = 0;
@@ -44,7 +58,7 @@ void MarkupFormatter::format(const String& text, String& out, int unitKind, bool
         }
         const int c = text.indexOf(end, a + 3);
         if (c < 0) break;
-        const int d = text.indexOf(close, pos);
+        const int d = findClose(text, open, pos);
         if (d >= 0 && !isTagName(text, d + 2)) {
             pos = a + 1;
             continue;
@@ -58,7 +72,7 @@ void MarkupFormatter::format(const String& text, String& out, int unitKind, bool
         }
         appendRange(out, text, copied, a);
         // A closing tag inside the opening one ("<PLX</PLX>>") leaves no content rather than a reversed range.
-        const String content = d > c + 1 ? text.substring(c + 1, d) : String();
+        const String content = d > c + 1 ? String(text.c_str() + c + 1, d - c - 1) : String();
         if (text.startsWith(u"PLX_LENGTH", a + 1))
             appendLength(content, out, unitKind);
         else
@@ -71,12 +85,16 @@ void MarkupFormatter::format(const String& text, String& out, int unitKind, bool
 
 void MarkupFormatter::appendLength(const String& content, String& out, int unitKind) {
     double number = Double::parseDouble(content);
+    // The unit: the text after the first blank, trimmed; none when the content starts with the blank.
     const int blank = content.indexOf(u' ');
-    String unit;
+    int unitBegin = content.length();
+    int unitEnd = unitBegin;
     if (blank > 0) {
-        unit = content.substring(blank + 1);
-        unit.trim();
+        unitBegin = blank + 1;
+        while (unitBegin < unitEnd && isBlank(content[unitBegin])) ++unitBegin;
+        while (unitEnd > unitBegin && isBlank(content[unitEnd - 1])) --unitEnd;
     }
+    const String unit(content.c_str() + unitBegin, unitEnd - unitBegin);
     if (unit.equals(u"km")) {
         number *= 1000;
     } else if (!unit.equals(u"m")) {

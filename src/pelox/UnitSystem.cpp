@@ -22,8 +22,8 @@ UnitSystem::UnitSystem(int kind)
     : kind(static_cast<int8_t>(kind)),
       unitsPerBig(kind == 0 ? 1000 : 1760),
       factor(kind == 0 ? 1.0 : 1.0936),
-      smallUnit(kind == 0 ? u"m" : u"yd"),
-      bigUnit(kind == 0 ? u"km" : u"mi") {}
+      smallUnit(String::borrow(kind == 0 ? u"m" : u"yd")),
+      bigUnit(String::borrow(kind == 0 ? u"km" : u"mi")) {}
 
 int UnitSystem::roundSignificant(float value, int limit) {
     if (std::isnan(value)) return 0;
