@@ -26,6 +26,7 @@
 #include "mwtmaplet/MapOverview.h"
 #include "mwtmaplet/MapWidgetClassIds.h"
 #include "support/ByteStrings.h"
+#include "support/DrawGate.h"
 #include "support/MapletPanelFixture.h"
 #include "support/Within.h"
 
@@ -390,34 +391,6 @@ TEST_F(MapOverviewTest, ThePanelGoesWithItsOverview)
     closePanel();
     pump();
 }
-
-// As a canvas's repaint listener: holds its render thread after a draw, outside every lock, until released.
-class DrawGate : public Listener {
-public:
-    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
-    {
-        std::unique_lock<std::mutex> hold(mutex);
-        arrived = true;
-        changed.notify_all();
-        changed.wait(hold, [this] { return open; });
-        return 0;
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> hold(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    bool waitArrived()
-    {
-        std::unique_lock<std::mutex> hold(mutex);
-        return changed.wait_for(hold, std::chrono::seconds(5), [this] { return arrived; });
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    bool arrived = false;
-};
 
 // The overview goes while its canvas's thread is held after a draw: the thread keeps the painter, its point
 // buffer, the motion controller and the animator, and the painter asks the maplet for nothing more.

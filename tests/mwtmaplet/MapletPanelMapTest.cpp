@@ -29,6 +29,7 @@
 #include "protocol/MapAreaRequest.h"
 #include "protocol/MSession.h"
 #include "support/ByteStrings.h"
+#include "support/DrawGate.h"
 #include "support/MapletPanelFixture.h"
 
 namespace {
@@ -572,34 +573,6 @@ TEST_F(MapletPanelMapTest, APanelGoingWhileTheCanvasWorksKeepsTheStoreThreadUnti
     peer.reset();
 }
 
-// As a canvas's repaint listener: holds its render thread after a draw, outside every lock, until released.
-class HeldAfterDraw : public Listener {
-public:
-    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
-    {
-        std::unique_lock<std::mutex> hold(mutex);
-        arrived = true;
-        changed.notify_all();
-        changed.wait(hold, [this] { return open; });
-        return 0;
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> hold(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    bool waitArrived()
-    {
-        std::unique_lock<std::mutex> hold(mutex);
-        return changed.wait_for(hold, std::chrono::seconds(5), [this] { return arrived; });
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    bool arrived = false;
-};
-
 // The panel goes while its canvas's thread is held after a draw: the thread keeps the panel's point buffer and
 // the map's painter, and the painter asks the gone maplet for nothing more.
 TEST_F(MapletPanelMapTest, APanelWhoseCanvasWillNotStopLeavesItThePointBufferAndThePainter)
@@ -609,7 +582,7 @@ TEST_F(MapletPanelMapTest, APanelWhoseCanvasWillNotStopLeavesItThePointBufferAnd
     MapCanvas* held = canvas();
     // The thread is idle: the pipe orders this before its next draw.
     Listener* bridge = held->repaintListener;
-    HeldAfterDraw gate;
+    DrawGate gate;
     held->repaintListener = &gate;
     held->repaint(nullptr);
     ASSERT_TRUE(gate.waitArrived());

@@ -23,6 +23,7 @@
 #include "mtiles/30/MemoryTileStore.h"
 #include "mtiles/30/TileSet.h"
 #include "platform/os/Clock.h"
+#include "support/PythonBytes.h"
 #include "support/Text16.h"
 
 using tiletest::FlagListener;
@@ -45,17 +46,7 @@ std::string hex(const std::string& bytes) {
 
 // What the layout reader makes of a file.
 std::string readByPython(const std::string& hostPath) {
-    std::string command = "python3 " + std::string(OSTREL_TEST_DATA_DIR) + "/mtiles/read_plx.py " + hostPath;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return std::string();
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return PythonBytes::runScript(std::string(OSTREL_TEST_DATA_DIR) + "/mtiles/read_plx.py", hostPath);
 }
 
 std::string utf8(const std::u16string& text) {
