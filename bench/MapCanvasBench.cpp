@@ -315,7 +315,7 @@ void frames(benchmark::State& state, bool tilted, bool quick, int zoom)
     MapTransform* v = s.makeView(tilted, quick);
     double oursMs = 0;
     int n = 0;
-    timeSideBySide(state, "cairo_over_ours",
+    timeSideBySide(state, "cairo/ours",
                    [&] {
                        auto t0 = std::chrono::steady_clock::now();
                        s.frame(tilted, quick);
