@@ -34,8 +34,14 @@ tsan: deps
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threads
 
+# Every benchmark, then one table of every ratio counter against the goals in bench/goals.tsv.
+BENCH_OUT := $(RELEASE_DIR)/bench-results
 bench: build
-	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@rm -rf $(BENCH_OUT) && mkdir -p $(BENCH_OUT)
+	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; \
+	  $$b --benchmark_out=$(BENCH_OUT)/$$(basename $$b).json --benchmark_out_format=json; done
+	@echo "== ratios and goals"
+	@python3 bench/ratio_table.py bench/goals.tsv $(BENCH_OUT)/*.json
 
 # The fuzz targets under clang's libFuzzer and AddressSanitizer, each run for FUZZ_SECONDS over its committed corpus
 # (new finds go to build/fuzz/corpus/<target>, leaving fuzz/corpus untouched).

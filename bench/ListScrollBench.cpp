@@ -147,7 +147,7 @@ void BM_ListScrollStep(benchmark::State& state)
     Scrollbar* bar = s.list->verticalScrollbar;
     const int last = kRows * kRowHeight - kHeight;
     timeSideBySide(
-        state, "reference_over_ours",
+        state, "direct/ours",
         [&] {
             if (bar->value >= last)
                 bar->handleSkinEvent(Scrollbar::SET_VALUE, nullptr, 0, 0, false, nullptr, nullptr);

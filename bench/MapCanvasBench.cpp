@@ -1,16 +1,16 @@
 // bench-libs: maplet mwt mapplication mapengine protocol bitmapgraphics mawt mnet mzip mutil mbase platform cairo
-// Full frames of a city-sized synthetic map (about 20,000 blocks, streets and points) drawn by the map canvas at
-// 480 x 640, flat and at 80 degrees of tilt, quick (no labels) and final (with labels), beside cairo drawing the
-// same projected geometry; also the memory the canvas adds beyond the map data. Then the same city drawn by the
-// layered painter from the test painter file (outlined blocks, streets in three strokes with labels, main streets
-// with shields, symbols with names): no reference draws by layer attributes, so those report ms per frame.
+// Full frames of a synthetic city (blocks, streets crossing it under one name each, points) drawn by the map canvas
+// on its thread, flat and at 80 degrees of tilt, quick (no labels) and final (street names placed), at 480 x 640,
+// 1280 x 800 and 1920 x 1080 in 16 bits and with 1k to 100k objects; the same draw on the calling thread, so that
+// the thread hand-off shows apart; and that geometry pass beside cairo drawing the same projected geometry with the
+// same anti-aliasing (none beside our aliased pens, cairo's default beside our smooth ones). Also the memory the
+// canvas adds beyond the map data. Then the city drawn by the layered painter from the test painter file (outlined
+// blocks, streets in three strokes with labels, main streets with shields, symbols with names): no reference draws
+// by layer attributes, so those report ms per frame.
+#include "../tests/mapengine/BenchCity.h"
 #include "../tests/mapengine/MapTestData.h"
 #include "../tests/support/PainterFixture.cpp"
-#include "mapengine/LabelGrid.h"
 #include "mapengine/MapCanvas.h"
-#include "mapengine/MapEventListener.h"
-#include "mapengine/MapLabelRenderer.h"
-#include "mapengine/MapPaintContext.h"
 #include "mapengine/MapPainterBase.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/MapView.h"
@@ -41,124 +41,38 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-constexpr int W = 480, H = 640, SIDE = 16384, BLOCK = 128;
-const char* NAMES[] = {"Market Street", "Harbour Road", "Oak Avenue", "Mill Lane", "Station Road", "King Street",
-                       "Bridge Street", "Church Lane"};
+using benchcity::SIDE;
 
-struct Geometry {
-    std::vector<std::vector<std::pair<int, int>>> areas, roads;
-    std::vector<int> widths;
-    std::vector<std::pair<int, int>> points;
-};
-
-// Blocks between a street grid, every street in pieces of one block, and a point in every fourth block.
-Geometry city()
+// The packages, once for every scene; the emulated screen is as large as the largest frame, in 16 bits.
+void startRuntime()
 {
-    Geometry g;
-    for (int by = 0; by < SIDE / BLOCK; by++)
-        for (int bx = 0; bx < SIDE / BLOCK; bx++) {
-            int x = bx * BLOCK, y = by * BLOCK;
-            if (((bx * 7 + by * 3) % 4) == 0 && g.areas.size() < 6000)
-                g.areas.push_back({{x + 12, y + 12}, {x + BLOCK - 12, y + 12}, {x + BLOCK - 12, y + BLOCK - 12},
-                                   {x + 12, y + BLOCK - 12}, {x + 12, y + 12}});
-            if ((bx + by) % 2 == 0 && g.roads.size() < 12000) {
-                g.roads.push_back({{x, y}, {x + BLOCK, y + (bx % 3) * 4}});
-                g.widths.push_back(by % 8 == 0 ? 2560 : 1280);
-            }
-            if ((bx + 2 * by) % 8 == 0 && g.points.size() < 2000)
-                g.points.push_back({x + BLOCK / 2, y + BLOCK / 2});
-        }
-    return g;
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    plat::Display::reset(plat::DisplayConfig{1920, 1080, 16, 192});
+    System::init();
+    UtilContext::create();
+    Toolkit::init(0);
+    VorlinkREPackage::init(0, String(u""), 1);
 }
 
-class CityPainter : public MapEventListener {
-public:
-    void setMap(VLKPMap* m, MapCanvas* c) override
-    {
-        map = m;
-        canvas = c;
-    }
-    void getVisibleLayers(MapTransform*, unsigned char* flags) override
-    {
-        for (int i = 0; i < map->layerCount; i++)
-            flags[i] = 1;
-    }
-    void paintMap(Graphics* g, MapTransform* v) override
-    {
-        graphics = g;
-        view = v;
-        grid.cellShift = 1;
-        grid.setSize(v);
-        labels.setStyle(canvas->drawPool, &canvas->workBuffer, v, g, canvas->width, canvas->height, &grid);
-        done = false;
-    }
-    bool paintLayer(VLKObjectCursor* cursor, int level) override
-    {
-        if (level == 4) {
-            if (!done && !view->quickPaint)
-                labels.drawLabels(2, 0);
-            poolBytes = canvas->drawPool->getObtained();
-            done = true;
-            return true;
-        }
-        if (level > 3)
-            return true;
-        MapPaintContext context(canvas, view);
-        const Color block(210, 220, 190, 255), road(250, 200, 90, 255), text(0, 0, 0, 255), halo(255, 255, 255, 255);
-        while (VLKObject* o = cursor->next()) {
-            int layer = o->layer->index;
-            if (level == 1 && layer == 0) {
-                int n = view->fetchGeometry(o, 1, 4, points);
-                if (view->projectPolyline(points.x, points.y, n, 0, screen, true, 1, 0, canvas->workBuffer) &&
-                    screen.count > 2) {
-                    graphics->setColor(block);
-                    graphics->fillPolygon(screen.x, screen.y, screen.count, false);
-                }
-            } else if (level == 2 && layer == 1) {
-                int n = view->fetchGeometry(o, 1, 4, points);
-                view->mapToScreenArray(points.x, points.y, n, screen, 1);
-                context.drawPolyline(graphics, screen.x, screen.y, screen.count, 0, o->getInt(1), true, false, &road,
-                                     nullptr, true);
-                // As the layered painter does: no label for a line shorter on the screen than minLabelSize.
-                if (!view->quickPaint && view->mapToScreenLength(o->width + o->height) >= labels.minLabelSize) {
-                    o->getString(0, name);
-                    labels.addLabel(name, o, &text, &halo);
-                }
-            } else if (level == 3 && layer == 2) {
-                int sx = 0, sy = 0;
-                view->mapToScreen(o->x, o->y, 0, sx, sy);
-                graphics->setColor(text);
-                graphics->fillRect(sx - 2, sy - 2, 4, 4);
-            }
-        }
-        return false;
-    }
-    VLKPMap* map = nullptr;
-    MapCanvas* canvas = nullptr;
-    Graphics* graphics = nullptr;
-    MapTransform* view = nullptr;
-    LabelGrid grid;
-    MapLabelRenderer labels;
-    PointBuffer points, screen;
-    String name;
-    size_t poolBytes = 0;
-    bool done = false;
-};
-
-// The whole city (about 15 km across, every object in the frame when flat) or a part of it (1 / zoom a side),
-// flat or tilted to the limit.
-MapTransform* cityView(MapCanvas* canvas, int zoom, bool tilted, int quick)
+// The whole city (every object in the frame when flat) or a part of it (1 / zoom a side), flat or tilted to the
+// limit.
+MapTransform* cityView(MapCanvas* canvas, int w, int h, int zoom, bool tilted, int quick)
 {
     canvas->lock.lock();
     MapTransform* v = tilted ? new MapView(canvas) : new MapTransform(canvas);
     canvas->lock.unlock();
     v->setCenter(SIDE / 2, SIDE / 2);
-    v->zoomToSize(SIDE / zoom, SIDE / zoom * H / W);
+    v->zoomToSize(SIDE / zoom, SIDE / zoom * h / w);
     if (tilted)
         static_cast<MapView*>(v)->setRotationX(MapView::MAX_TILT, -2);
     v->quickPaint = quick;
@@ -179,81 +93,90 @@ void drawFrame(MapCanvas* canvas, bool& frozen, MapTransform* view, bool quick)
     r->release();
 }
 
+// One city at one frame size: a canvas drawing on its thread, and a canvas that never starts whose painter draws
+// the same frames on the calling thread, as the canvas's draw does it, into an image of its own.
 struct Scene {
-    Geometry geometry = city();
-    VLKPMap* map = new VLKPMap();
-    CityPainter painter;
+    int w, h;
+    benchcity::Geometry geometry;
+    VLKPMap* map;
+    benchcity::CityPainter painter, direct;
     MapPainterBase* entry = nullptr;
+    MapPainterBase* directEntry = nullptr;
     MapCanvas* canvas = nullptr;
+    MapCanvas* standing = nullptr;
+    Image* image = nullptr;
     bool frozen = false;
-    int zoom = 1;
 
-    Scene()
+    Scene(int w, int h, int objects) : w(w), h(h), geometry(benchcity::city(objects))
     {
-        plat::Display::reset(plat::DisplayConfig{480, 640, 24, 192});
-        System::init();
-        UtilContext::create();
-        Toolkit::init(0);
-        VorlinkREPackage::init(0, String(u""), 1);
-        maptest::MapShape shape;
-        shape.rasterWidth = shape.rasterHeight = SIDE;
-        shape.originX = 600;
-        shape.originY = 3000;
-        shape.scaleX = shape.scaleY = 0.0005;
-        shape.layers = {{"blocks", (int)geometry.areas.size(), 2, {MGenericDescriptor::INT}},
-                        {"streets", (int)geometry.roads.size(), 2, {MGenericDescriptor::STRING, MGenericDescriptor::INT}},
-                        {"points", (int)geometry.points.size(), 1, {}}};
-        maptest::readShape(map, shape);
-        int id = 1;
-        std::vector<std::string> areas, roads, points;
-        for (auto& a : geometry.areas) {
-            std::string attr;
-            maptest::put32(attr, 0);
-            areas.push_back(maptest::lineRecord(id++, a, attr));
-        }
-        for (size_t i = 0; i < geometry.roads.size(); i++) {
-            std::string attr;
-            maptest::putString(attr, NAMES[(i / 3) % 8]);
-            maptest::put32(attr, geometry.widths[i]);
-            roads.push_back(maptest::lineRecord(id++, geometry.roads[i], attr));
-        }
-        for (auto& p : geometry.points)
-            points.push_back(maptest::pointRecord(id++, p.first, p.second));
-        maptest::Lists a(areas, {}), s(roads, {}), p(points, {});
-        map->updateLayer(a.lists, 0);
-        map->updateLayer(s.lists, 1);
-        map->updateLayer(p.lists, 2);
+        startRuntime();
+        map = benchcity::cityMap(geometry);
         canvas = new MapCanvas(nullptr);
-        canvas->setSize(W, H, 0x7FFFFFFF, 0x7FFFFFFF);
+        canvas->setSize(w, h, 0x7FFFFFFF, 0x7FFFFFFF);
         entry = new MapPainterBase(map, &painter, nullptr);
         canvas->addMap(entry);
         canvas->start();
+        standing = new MapCanvas(nullptr);
+        standing->setSize(w, h, 0x7FFFFFFF, 0x7FFFFFFF);
+        directEntry = new MapPainterBase(map, &direct, nullptr);
+        standing->addMap(directEntry);
+        image = Image::createImage(w, h, 0);
     }
-    ~Scene()
+    MapTransform* makeView(MapCanvas* c, int zoom, bool tilted, int quick) { return cityView(c, w, h, zoom, tilted, quick); }
+    void frame(int zoom, bool tilted, bool quick) { drawFrame(canvas, frozen, makeView(canvas, zoom, tilted, quick), quick); }
+    // The canvas's draw without its thread: background, then every level of the map through the painter.
+    void drawDirect(MapTransform* v)
     {
-        delete canvas;
-        delete entry;
-        delete map;
-        VorlinkREPackage::deinit();
-        Toolkit::deinit();
-        UtilContext::destroy();
-        System::deinit();
+        Graphics* g = image->getGraphics(nullptr);
+        g->setDeferredFill(true);
+        g->clipRect(0, 0, w, h);
+        standing->drawPool = new ChunkAllocator(4096);
+        g->setColor(standing->background);
+        g->fillRect(0, 0, w, h);
+        int bands = v->selectBand(-1);
+        for (int level = 0; level <= standing->levelCount; level++) {
+            if (level == 0) {
+                direct.paintMap(g, v);
+                continue;
+            }
+            v->queryLayer(directEntry, -1, -1);
+            bool done = false;
+            for (int layer = 0; layer < map->layerCount && !done; layer++)
+                for (int band = 0; band < bands && !done; band++) {
+                    v->selectBand(band);
+                    if (v->queryLayer(directEntry, layer, band))
+                        done = direct.paintLayer(directEntry->cursor, level);
+                }
+        }
+        v->selectBand(-1);
+        g->flush();
+        g->dispose();
+        delete g;
+        delete standing->drawPool;
+        standing->drawPool = nullptr;
     }
-    MapTransform* makeView(bool tilted, int quick) { return cityView(canvas, zoom, tilted, quick); }
-    void frame(bool tilted, bool quick) { drawFrame(canvas, frozen, makeView(tilted, quick), quick); }
 };
 
-Scene& scene()
+Scene& scene(int w, int h, int objects)
 {
-    static Scene* s = new Scene();
+    static std::map<std::tuple<int, int, int>, Scene*> scenes;
+    Scene*& s = scenes[{w, h, objects}];
+    if (!s)
+        s = new Scene(w, h, objects);
     return *s;
 }
 
-// cairo fills the same blocks and strokes the same streets, projected through the same view.
+// cairo fills the same blocks, strokes the same streets and marks the same points, projected through the same
+// view into a 16-bit surface.
 struct CairoFrame {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* surface;
+    cairo_t* cr;
     PointBuffer points, screen, work;
+    CairoFrame(int w, int h, bool smooth)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, w, h)), cr(cairo_create(surface))
+    {
+        cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    }
     ~CairoFrame()
     {
         cairo_destroy(cr);
@@ -286,7 +209,8 @@ struct CairoFrame {
         cairo_set_miter_limit(cr, 4.85);
         while (VLKObject* o = cursor->next()) {
             int n = v->fetchGeometry(o, 1, 4, points);
-            if (v->projectPolyline(points.x, points.y, n, 0, screen, false, 1, 10, work) && screen.count > 1) {
+            v->mapToScreenArray(points.x, points.y, n, screen, 1);
+            if (screen.count > 1) {
                 // The far side of a tilted view narrows the street as our stroker does.
                 double scale = v->getPointScale(o->x, o->y, 0);
                 cairo_set_line_width(cr, (o->getInt(1) - 256) / 256.0 * scale);
@@ -307,30 +231,37 @@ struct CairoFrame {
     }
 };
 
+constexpr int W = 480, H = 640, CITY = 20000;
+
+// Frames through the canvas's thread (frame_ms), the same draw on the calling thread (draw_ms), and the difference:
+// what the hand-off to the render thread and back costs (handoff_ms).
 void frames(benchmark::State& state, bool tilted, bool quick, int zoom)
 {
-    Scene& s = scene();
-    s.zoom = zoom;
-    CairoFrame reference;
-    MapTransform* v = s.makeView(tilted, quick);
-    double oursMs = 0;
-    int n = 0;
-    timeSideBySide(state, "cairo_over_ours",
-                   [&] {
-                       auto t0 = std::chrono::steady_clock::now();
-                       s.frame(tilted, quick);
-                       oursMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-                       n++;
-                   },
-                   [&] { reference.draw(s, v); });
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Scene& s = scene(w, h, static_cast<int>(state.range(2)));
+    MapTransform* v = s.makeView(s.standing, zoom, tilted, quick);
+    double frameMs = 0, drawMs = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        s.frame(zoom, tilted, quick);
+        auto t1 = std::chrono::steady_clock::now();
+        s.drawDirect(v);
+        auto t2 = std::chrono::steady_clock::now();
+        frameMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        drawMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
     delete v;
-    state.counters["frame_ms"] = n ? oursMs / n : 0;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = frameMs / n;
+    state.counters["draw_ms"] = drawMs / n;
+    state.counters["handoff_ms"] = (frameMs - drawMs) / n;
+    state.counters["objects"] = benchcity::objectCount(s.geometry);
+    state.counters["placed_labels"] = s.painter.placedLabels;
     // What the canvas holds beside the map: back image, label grid, stroke buffers and the per-draw pool.
     DibImage* image = static_cast<DibImage*>(s.canvas->image);
     state.counters["image_bytes"] = image ? (double)image->stride * image->getHeight() : 0;
     state.counters["grid_bytes"] = (double)s.painter.grid.wordCount * 4;
-    state.counters["buffer_bytes"] =
-        (double)(s.canvas->strokeBuffer.capacity + s.canvas->workBuffer.capacity) * 8;
+    state.counters["buffer_bytes"] = (double)(s.canvas->strokeBuffer.capacity + s.canvas->workBuffer.capacity) * 8;
     state.counters["pool_bytes"] = (double)s.painter.poolBytes;
 }
 
@@ -338,9 +269,30 @@ void BM_FlatFinal(benchmark::State& state) { frames(state, false, false, 1); }
 void BM_FlatQuick(benchmark::State& state) { frames(state, false, true, 1); }
 void BM_TiltedFinal(benchmark::State& state) { frames(state, true, false, 1); }
 void BM_TiltedQuick(benchmark::State& state) { frames(state, true, true, 1); }
-// A quarter of the city: pieces of 15 pixels, every street labelled.
+// A quarter of the city: longer pieces on the screen.
 void BM_QuarterFlatFinal(benchmark::State& state) { frames(state, false, false, 4); }
 void BM_QuarterTiltedFinal(benchmark::State& state) { frames(state, true, false, 4); }
+
+// The geometry pass (a quick frame, no labels) on the calling thread beside cairo, both aliased or both smooth.
+void BM_Geometry(benchmark::State& state)
+{
+    const bool tilted = state.range(0) != 0, smooth = state.range(1) != 0;
+    Scene& s = scene(480, 640, CITY);
+    s.direct.smooth = smooth;
+    CairoFrame reference(s.w, s.h, smooth);
+    MapTransform* v = s.makeView(s.standing, 1, tilted, 1);
+    timeSideBySide(state, "cairo/ours", [&] { s.drawDirect(v); }, [&] { reference.draw(s, v); });
+    delete v;
+    s.direct.smooth = false;
+    state.SetLabel(std::string(tilted ? "tilted" : "flat") + (smooth ? " smooth" : " aliased"));
+}
+
+void frameArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"w", "h", "objects"});
+    b->Args({480, 640, CITY})->Args({1280, 800, CITY})->Args({1920, 1080, CITY});
+    b->Args({480, 640, 1000})->Args({480, 640, 10000})->Args({480, 640, 100000});
+}
 
 // The city again, its layers numbered as the test painter file's blocks (parks), streets and main streets, and
 // sights, drawn by the layered painter with the file's symbol strip made by convert.
@@ -356,8 +308,8 @@ struct PaintedScene {
 
     PaintedScene()
     {
-        Scene& runtime = scene();
-        const Geometry& g = runtime.geometry;
+        Scene& runtime = scene(W, H, CITY);
+        const benchcity::Geometry& g = runtime.geometry;
         maptest::MapShape shape;
         shape.rasterWidth = shape.rasterHeight = SIDE;
         shape.originX = 600;
@@ -380,7 +332,9 @@ struct PaintedScene {
         for (size_t i = 0; i < g.roads.size(); i++) {
             std::string attr;
             bool main = g.widths[i] > 1280;
-            maptest::putString(attr, main ? "A" + std::to_string(i % 90) + ";" + NAMES[(i / 3) % 8] : NAMES[(i / 3) % 8]);
+            // One shield number per street, so that its pieces still join.
+            const std::string shield = "A" + std::to_string(std::hash<std::string>()(g.names[i]) % 90);
+            maptest::putString(attr, main ? shield + ";" + g.names[i] : g.names[i]);
             maptest::put32(attr, 0);
             (main ? mains : streets).push_back(maptest::lineRecord(id++, g.roads[i], attr));
         }
@@ -410,7 +364,7 @@ struct PaintedScene {
         canvas->addMap(entry);
         canvas->start();
     }
-    void frame(int zoom, bool quick) { drawFrame(canvas, frozen, cityView(canvas, zoom, false, quick), quick); }
+    void frame(int zoom, bool quick) { drawFrame(canvas, frozen, cityView(canvas, W, H, zoom, false, quick), quick); }
 };
 
 PaintedScene& paintedScene()
@@ -441,12 +395,13 @@ void BM_PaintedFlatQuick(benchmark::State& state) { paintedFrames(state, 1, true
 void BM_PaintedQuarterFinal(benchmark::State& state) { paintedFrames(state, 4, false); }
 void BM_PaintedQuarterQuick(benchmark::State& state) { paintedFrames(state, 4, true); }
 
-BENCHMARK(BM_FlatFinal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlatQuick)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TiltedFinal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TiltedQuick)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuarterFlatFinal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuarterTiltedFinal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatFinal)->Apply(frameArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatQuick)->Args({W, H, CITY})->ArgNames({"w", "h", "objects"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TiltedFinal)->Apply(frameArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TiltedQuick)->Args({W, H, CITY})->ArgNames({"w", "h", "objects"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuarterFlatFinal)->Args({W, H, CITY})->ArgNames({"w", "h", "objects"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuarterTiltedFinal)->Args({W, H, CITY})->ArgNames({"w", "h", "objects"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Geometry)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"tilted", "smooth"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintedFlatFinal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintedFlatQuick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintedQuarterFinal)->Unit(benchmark::kMillisecond);

@@ -160,7 +160,7 @@ void pointsSideBySide(benchmark::State& state, bool tilted)
     PointBuffer out;
     std::vector<int> rx(POINTS), ry(POINTS);
     timeSideBySide(
-        state, "reference/ours",
+        state, "double/ours",
         [&] {
             scene.view->mapToScreenArray(scene.xs.data(), scene.ys.data(), POINTS, out, 0);
             benchmark::DoNotOptimize(out.x);
@@ -191,7 +191,7 @@ void polylineSideBySide(benchmark::State& state, bool tilted)
     std::vector<int> ox, oy;
     int ours = 0, theirs = 0;
     timeSideBySide(
-        state, "reference/ours",
+        state, "double/ours",
         [&] {
             scene.view->projectPolyline(scene.xs.data(), scene.ys.data(), POINTS, 0, out, false, 2, 1, work);
             ours = out.count;

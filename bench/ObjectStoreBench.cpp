@@ -238,7 +238,7 @@ void BM_QueryBesideRtree(benchmark::State& state) {
     snprintf(label, sizeof label, "%.4f%% of the objects per query", 100.0 * static_cast<double>(a) / QUERIES / OBJECTS);
     state.SetLabel(label);
     timeSideBySide(
-        state, "rtree_time_over_ours", [&] { benchmark::DoNotOptimize(ours(*d, cursor, queries)); },
+        state, "rtree/ours", [&] { benchmark::DoNotOptimize(ours(*d, cursor, queries)); },
         [&] { benchmark::DoNotOptimize(rtree(*d, queries)); });
     delete cursor;
 }
@@ -252,7 +252,7 @@ void BM_IndexBesideRtree(benchmark::State& state) {
         return;
     }
     timeSideBySide(
-        state, "rtree_time_over_ours", [&] { benchmark::DoNotOptimize(oursIndex(*d, queries)); },
+        state, "rtree/ours", [&] { benchmark::DoNotOptimize(oursIndex(*d, queries)); },
         [&] { benchmark::DoNotOptimize(rtree(*d, queries)); });
 }
 
@@ -269,7 +269,7 @@ void BM_QueryBesideScan(benchmark::State& state) {
         return;
     }
     timeSideBySide(
-        state, "scan_time_over_ours", [&] { benchmark::DoNotOptimize(ours(*d, cursor, queries)); },
+        state, "scan/ours", [&] { benchmark::DoNotOptimize(ours(*d, cursor, queries)); },
         [&] { benchmark::DoNotOptimize(scan(*d, queries)); });
     delete cursor;
 }

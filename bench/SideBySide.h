@@ -5,19 +5,27 @@
 
 #include <chrono>
 
-// Runs ours() then reference() each iteration; the counter named counter is the reference's time over ours
-// (above 1: ours is faster).
+// Runs ours() and reference() each iteration, which of them first alternating so that neither always finds the
+// caches the other warmed; the counter named counter ("<reference>/ours") is the reference's time over ours (above
+// 1: ours is faster).
 template <typename Ours, typename Reference>
 void timeSideBySide(benchmark::State& state, const char* counter, Ours ours, Reference reference) {
     double oursSeconds = 0, referenceSeconds = 0;
-    for (auto _ : state) {
+    bool oursFirst = true;
+    auto timed = [](auto& side, double& seconds) {
         auto t0 = std::chrono::steady_clock::now();
-        ours();
-        auto t1 = std::chrono::steady_clock::now();
-        reference();
-        auto t2 = std::chrono::steady_clock::now();
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+        side();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        if (oursFirst) {
+            timed(ours, oursSeconds);
+            timed(reference, referenceSeconds);
+        } else {
+            timed(reference, referenceSeconds);
+            timed(ours, oursSeconds);
+        }
+        oursFirst = !oursFirst;
     }
     state.counters[counter] = oursSeconds > 0 ? referenceSeconds / oursSeconds : 0;
 }
@@ -27,17 +35,22 @@ template <typename PrepareOurs, typename Ours, typename PrepareReference, typena
 void timeSideBySidePrepared(benchmark::State& state, const char* counter, PrepareOurs prepareOurs, Ours ours,
                             PrepareReference prepareReference, Reference reference) {
     double oursSeconds = 0, referenceSeconds = 0;
-    for (auto _ : state) {
-        prepareOurs();
+    bool oursFirst = true;
+    auto timed = [](auto& prepare, auto& side, double& seconds) {
+        prepare();
         auto t0 = std::chrono::steady_clock::now();
-        ours();
-        auto t1 = std::chrono::steady_clock::now();
-        prepareReference();
-        auto t2 = std::chrono::steady_clock::now();
-        reference();
-        auto t3 = std::chrono::steady_clock::now();
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        referenceSeconds += std::chrono::duration<double>(t3 - t2).count();
+        side();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        if (oursFirst) {
+            timed(prepareOurs, ours, oursSeconds);
+            timed(prepareReference, reference, referenceSeconds);
+        } else {
+            timed(prepareReference, reference, referenceSeconds);
+            timed(prepareOurs, ours, oursSeconds);
+        }
+        oursFirst = !oursFirst;
     }
     state.counters[counter] = oursSeconds > 0 ? referenceSeconds / oursSeconds : 0;
 }

@@ -219,34 +219,43 @@ void readsBeside(benchmark::State& state, const char* counter, Ours ours, Refere
 long readOurs(Stores& s, const std::vector<int>& keys) { return s.readOurs(keys); }
 
 void BM_RandomReads_Lmdb(benchmark::State& state) {
-    readsBeside(state, "lmdb_time_over_ours", readOurs,
+    readsBeside(state, "lmdb/ours", readOurs,
                 [](Stores& s, const std::vector<int>& k) { return s.readLmdb(k); });
 }
 
 void BM_RandomReads_Sqlite(benchmark::State& state) {
-    readsBeside(state, "sqlite_time_over_ours", readOurs,
+    readsBeside(state, "sqlite/ours", readOurs,
                 [](Stores& s, const std::vector<int>& k) { return s.readSqlite(k); });
 }
 
-// Each iteration replaces the same few keys with the same new values in ours, then in the reference.
+// Each iteration replaces the same few keys with the same new values in ours and in the reference; whichever side
+// runs first in the iteration draws the keys and the next generation of values.
 template <typename Ours, typename Reference>
 void commitsBeside(benchmark::State& state, const char* counter, const char* syncCounter, unsigned seed, Ours ours,
                    Reference reference) {
     Stores& s = stores();
     std::mt19937 random(seed);
     std::vector<int> keys;
+    bool drawn = false;
+    auto keysOfThisIteration = [&] {
+        drawn = !drawn;
+        if (!drawn)
+            return;
+        ++s.generation;
+        keys = randomKeys(random, CHANGES_PER_COMMIT);
+    };
     long oursSyncs = 0, referenceSyncs = 0, commits = 0;
     timeSideBySide(
         state, counter,
         [&] {
-            ++s.generation;
-            keys = randomKeys(random, CHANGES_PER_COMMIT);
+            keysOfThisIteration();
             long before = syncCalls.load();
             ours(s, keys);
             oursSyncs += syncCalls.load() - before;
             ++commits;
         },
         [&] {
+            keysOfThisIteration();
             long before = syncCalls.load();
             reference(s, keys);
             referenceSyncs += syncCalls.load() - before;
@@ -258,12 +267,12 @@ void commitsBeside(benchmark::State& state, const char* counter, const char* syn
 void commitOurs(Stores& s, const std::vector<int>& keys) { s.commitOurs(keys); }
 
 void BM_Commits_Lmdb(benchmark::State& state) {
-    commitsBeside(state, "lmdb_time_over_ours", "fsyncs_per_commit_lmdb", 11, commitOurs,
+    commitsBeside(state, "lmdb/ours", "fsyncs_per_commit_lmdb", 11, commitOurs,
                   [](Stores& s, const std::vector<int>& k) { s.commitLmdb(k); });
 }
 
 void BM_Commits_Sqlite(benchmark::State& state) {
-    commitsBeside(state, "sqlite_time_over_ours", "fsyncs_per_commit_sqlite", 11, commitOurs,
+    commitsBeside(state, "sqlite/ours", "fsyncs_per_commit_sqlite", 11, commitOurs,
                   [](Stores& s, const std::vector<int>& k) { s.commitSqlite(k); });
 }
 
@@ -333,11 +342,11 @@ void objectReadsBeside(benchmark::State& state, const char* counter, Reference r
 }
 
 void BM_ObjectReads_Lmdb(benchmark::State& state) {
-    objectReadsBeside(state, "lmdb_time_over_ours", [](Stores& s, const std::vector<int>& k) { return s.readLmdb(k); });
+    objectReadsBeside(state, "lmdb/ours", [](Stores& s, const std::vector<int>& k) { return s.readLmdb(k); });
 }
 
 void BM_ObjectReads_Sqlite(benchmark::State& state) {
-    objectReadsBeside(state, "sqlite_time_over_ours",
+    objectReadsBeside(state, "sqlite/ours",
                       [](Stores& s, const std::vector<int>& k) { return s.readSqlite(k); });
 }
 
@@ -349,12 +358,12 @@ void objectCommitsBeside(benchmark::State& state, const char* counter, const cha
 }
 
 void BM_ObjectCommits_Lmdb(benchmark::State& state) {
-    objectCommitsBeside(state, "lmdb_time_over_ours", "fsyncs_per_commit_lmdb",
+    objectCommitsBeside(state, "lmdb/ours", "fsyncs_per_commit_lmdb",
                         [](Stores& s, const std::vector<int>& k) { s.commitLmdb(k); });
 }
 
 void BM_ObjectCommits_Sqlite(benchmark::State& state) {
-    objectCommitsBeside(state, "sqlite_time_over_ours", "fsyncs_per_commit_sqlite",
+    objectCommitsBeside(state, "sqlite/ours", "fsyncs_per_commit_sqlite",
                         [](Stores& s, const std::vector<int>& k) { s.commitSqlite(k); });
 }
 

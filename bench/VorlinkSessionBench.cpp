@@ -136,7 +136,7 @@ void BM_ObjectsAnswerThroughTheSession(benchmark::State& state) {
     bool ok = true;
     double sessionSeconds = 0;
     timeSideBySide(
-        state, "zlib/session",
+        state, "zlib/ours",
         [&] {
             auto t0 = std::chrono::steady_clock::now();
             Request* r = nullptr;
@@ -190,7 +190,7 @@ void BM_ObjectsAnswerDecoding(benchmark::State& state) {
     bool ok = true;
     double decodeSeconds = 0;
     timeSideBySide(
-        state, "zlib/decoding",
+        state, "zlib/ours",
         [&] {
             auto t0 = std::chrono::steady_clock::now();
             TPIOCompressed io(new ByteArrayInputStream(reinterpret_cast<const unsigned char*>(wire.data()),

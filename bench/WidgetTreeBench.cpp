@@ -104,7 +104,7 @@ void BM_PaintTree(benchmark::State& state)
 {
     Tree& t = tree();
     timeSideBySide(
-        state, "reference_over_ours",
+        state, "direct/ours",
         [&] {
             t.g->resetClip();
             t.root->update(*t.g, false);
@@ -163,7 +163,7 @@ void BM_HitTest(benchmark::State& state)
         state.SkipWithError("the tree and the loop disagree");
         return;
     }
-    timeSideBySide(state, "reference_over_ours", [&] { benchmark::DoNotOptimize(hitsByTree(t)); },
+    timeSideBySide(state, "loop/ours", [&] { benchmark::DoNotOptimize(hitsByTree(t)); },
                    [&] { benchmark::DoNotOptimize(hitsByLoop(t)); });
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);

@@ -68,6 +68,7 @@ char* ChunkAllocator::obtainChunk() {
     void* chunk = spare;
     if (chunk) {
         spare = linkOf(chunk);
+        kept -= chunkSize;
         unpoison(chunk, chunkSize);
     } else {
         chunk = mbaseMalloc(chunkSize);
@@ -118,11 +119,13 @@ void* ChunkAllocator::allocOutside(size_t size, int alignment) {
 
 void ChunkAllocator::freeAll() {
     freeList(blocks);
-    while (chunks) {
-        void* chunk = chunks;
-        chunks = linkOf(chunk);
-        linkOf(chunk) = spare;
-        spare = chunk;
+    // Kept chunks this round did not need would only hold a past peak: they go, this round's chunks stay.
+    freeList(spare);
+    spare = chunks;
+    chunks = nullptr;
+    kept = 0;
+    for (void* chunk = spare; chunk; chunk = linkOf(chunk)) {
+        kept += chunkSize;
         poison(chunk, chunkSize);
     }
     obtained = 0;
@@ -135,6 +138,7 @@ void ChunkAllocator::swap(ChunkAllocator& other) {
     std::swap(chunkSize, other.chunkSize);
     std::swap(obtained, other.obtained);
     std::swap(released, other.released);
+    std::swap(kept, other.kept);
     std::swap(next, other.next);
     std::swap(end, other.end);
     std::swap(chunks, other.chunks);

@@ -6,9 +6,10 @@
 
 // Each chunk and each own block starts with a pointer-sized link to the one obtained before it, so a chunk
 // of n bytes offers n - sizeof(void*) usable bytes (4088 of 4096 on a 64-bit host).
-// freeAll keeps the chunks (not the own blocks) for the arena's next round, so that an arena emptied and
-// filled again does not give its memory back to the C library and ask for it again each time; the
-// destructor returns everything.
+// freeAll keeps the chunks the round used (not the own blocks) for the arena's next round, so that an arena
+// emptied and filled again does not give its memory back to the C library and ask for it again each time;
+// chunks an earlier, larger round left over go back then, so an emptied arena holds at most what its last round
+// used. The destructor returns everything.
 class ChunkAllocator {
 public:
     static constexpr size_t LINK_SIZE = sizeof(void*);
@@ -36,8 +37,8 @@ public:
     }
     // Declares size bytes free for the statistics; the memory stays in the arena until freeAll.
     void release(size_t size) { released += size; }
-    // Gives up every chunk and own block and resets everything but the chunk size; the chunks stay with
-    // the arena for reuse (inaccessible under the address sanitizer until then).
+    // Gives up every chunk and own block and resets everything but the chunk size; the chunks this round used
+    // stay with the arena for reuse (inaccessible under the address sanitizer until then), older kept ones go.
     void freeAll();
     // Exchanges the complete state of the two arenas.
     void swap(ChunkAllocator& other);
@@ -45,6 +46,8 @@ public:
     size_t getChunkSize() const { return chunkSize; }
     size_t getObtained() const { return obtained; }
     size_t getReleased() const { return released; }
+    // Bytes of the chunks kept for the next round.
+    size_t getKept() const { return kept; }
     void setReleased(size_t bytes) { released = bytes; }
     // Free bytes left at the end of the current chunk.
     size_t getRemaining() const { return static_cast<size_t>(end - next); }
@@ -60,6 +63,7 @@ private:
     size_t chunkSize;
     size_t obtained = 0;
     size_t released = 0;
+    size_t kept = 0;
     // The free bytes of the current chunk, or both null.
     char* next = nullptr;
     char* end = nullptr;

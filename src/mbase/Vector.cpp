@@ -113,7 +113,7 @@ int Vector::lastIndexOf(const Object* o) const
     return -1;
 }
 
-void Vector::addElement(Object* o)
+void Vector::addGrowing(Object* o)
 {
     // The count goes up first, so the growth is computed from the new element count.
     fillSize++;
@@ -146,7 +146,7 @@ void Vector::setElementAt(Object* o, int idx)
     data[idx] = o;
 }
 
-void Vector::removeElementAt(int idx, bool deleteIt)
+void Vector::removeRangeAt(int idx, bool deleteIt)
 {
     MASSERT(idx>=0 && idx < fillSize);
     removeRange(idx, idx, deleteIt);

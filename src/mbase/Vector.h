@@ -26,10 +26,27 @@ public:
     bool contains(const Object* o) const;
     int lastIndexOf(const Object* o) const;
 
-    void addElement(Object* o);
+    // Appends o; with a free slot this is a store inline, the growth (through ensureCapacity) out of line.
+    void addElement(Object* o)
+    {
+        if (fillSize < capacity) {
+            data[fillSize++] = o;
+            return;
+        }
+        addGrowing(o);
+    }
     void insertElementAt(Object* o, int idx);
     void setElementAt(Object* o, int idx);
-    void removeElementAt(int idx, bool deleteIt);
+    // removeRange (idx, idx, deleteIt); the last element kept (not deleted) only lowers the count, which is all
+    // any removeRange does for it.
+    void removeElementAt(int idx, bool deleteIt)
+    {
+        if (!deleteIt && idx == fillSize - 1 && idx >= 0) {
+            fillSize = idx;
+            return;
+        }
+        removeRangeAt(idx, deleteIt);
+    }
     bool removeElement(const Object* o, bool deleteIt);
     void removeAllElements(bool deleteThem);
 
@@ -39,6 +56,10 @@ public:
     Vector& operator=(const Vector&) = delete;
 
 protected:
+    // addElement when every slot is taken: the count goes up first, then ensureCapacity (-1) grows the array.
+    void addGrowing(Object* o);
+    // removeElementAt checked and passed on to removeRange.
+    void removeRangeAt(int idx, bool deleteIt);
     // Copies the old slots into fresh (a new array of newSize slots), nulls the rest and makes it current.
     void adoptSlots(Object** fresh, int newSize);
     // The first growth steps shared by both vectors; answers the new slot count, or 0 when nothing is to be done.

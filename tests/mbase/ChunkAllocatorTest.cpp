@@ -171,6 +171,27 @@ TEST(ChunkAllocatorTest, FreeAllKeepsTheChunksForTheNextRound) {
 #endif
 }
 
+// A pool that once peaked does not hold the peak for good: after each round it keeps only the chunks that round
+// used, the newest of them handed out first.
+TEST(ChunkAllocatorTest, FreeAllKeepsAtMostWhatTheLastRoundUsed) {
+    ChunkAllocator arena(1024);
+    for (int i = 0; i < 20; i++)
+        arena.alloc(500, 1);  // two to a chunk: ten chunks
+    EXPECT_EQ(arena.getObtained(), 10u * 1024);
+    arena.freeAll();
+    EXPECT_EQ(arena.getKept(), 10u * 1024);
+
+    std::memset(arena.alloc(500, 1), 1, 500);
+    EXPECT_EQ(arena.getKept(), 9u * 1024);
+    arena.freeAll();
+    EXPECT_EQ(arena.getKept(), 1024u);
+
+    arena.freeAll();
+    EXPECT_EQ(arena.getKept(), 0u);
+    std::memset(arena.alloc(500, 1), 1, 500);
+    EXPECT_EQ(arena.getObtained(), 1024u);
+}
+
 // swap takes the kept chunks along with the chunk size they were made for.
 TEST(ChunkAllocatorTest, SwapTakesTheKeptChunksAlong) {
     ChunkAllocator a(1024);
