@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/os/Clock.h"
 #include "support/LoopbackSocket.h"
 
 TileServerPeer::TileServerPeer() : peer_([this](int fd) { serve(fd); }) {}
@@ -209,6 +210,7 @@ void TileServerPeer::serve(int fd) {
     if (b == std::string::npos)
         return;
     Request request = parseTarget(head.substr(a + 1, b - a - 1));
+    request.tick = plat::tickMillis();
     PathScript script;
     {
         std::lock_guard<std::mutex> g(lock_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -40,6 +41,7 @@ public:
         int lowest = 0;        // the "_lowest" part of "z"
         bool hasLowest = false;
         std::vector<std::pair<int, int>> tiles;  // the "t" list in order
+        uint64_t tick = 0;     // the platform's monotonic clock when it arrived (the test clock while set)
     };
 
     TileServerPeer();
