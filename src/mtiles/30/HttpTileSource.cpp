@@ -149,6 +149,9 @@ void HttpTileSource::flush(TileListener* orderer) {
 void HttpTileSource::enqueue(TileRequest* request) {
     lockA.lock();
     queue.addElement(request);
+    // Pruned at once, not only by a kick: while disabled or without base URLs every view update would queue one
+    // more request for ever.
+    prune();
     lockA.unlock();
     kick();
 }
@@ -161,6 +164,11 @@ void HttpTileSource::kick() {
     if (!enabled || !hasBaseUrls)
         return;
     lockA.lock();
+    // Checked again under the lock: a disable may have let the workers go since.
+    if (!enabled) {
+        lockA.unlock();
+        return;
+    }
     reapRetired();
     prune();
     HttpSourceThread* worker = nullptr;

@@ -120,7 +120,7 @@ TEST_F(HttpTileSourceTest, OrdersWaitForBaseUrlsAndOnlyTheNewestBatchIsSent) {
     source->orderTile(&orderer, 1, 1, 5);
     source->orderTile(&orderer, 2, 1, 5);
     source->orderTile(&orderer, 4, 2, 6);
-    EXPECT_EQ(source->queuedCount(), 3) << "without base URLs nothing is sent or dropped";
+    EXPECT_EQ(source->queuedCount(), 1) << "without base URLs only the newest batch is kept";
     EXPECT_TRUE(peer.requests().empty());
     peer.setData(6, 4, 2, "six");
     setBaseUrls({peer.baseUrl()});
@@ -139,6 +139,13 @@ TEST_F(HttpTileSourceTest, ANewerBatchOfTheSameZoomReplacesTheQueuedOne) {
     ASSERT_TRUE(within5s([&] { return orderer.count() == 1; }));
     ASSERT_TRUE(within5s([&] { return settled(); }));
     EXPECT_EQ(targets(peer), std::vector<std::string>({"&z=5&t=2_1;"}));
+}
+
+TEST_F(HttpTileSourceTest, OrdersWithoutBaseUrlsDoNotPileUp) {
+    source->setEnabled(true);
+    for (int i = 0; i < 50; i++)
+        source->orderTile(&orderer, i, 1, 5);
+    EXPECT_EQ(source->queuedCount(), 1);
 }
 
 TEST_F(HttpTileSourceTest, DisabledSourceSendsNothing) {
