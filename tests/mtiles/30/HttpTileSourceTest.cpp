@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "TileFakes.h"
 #include "TileRuntime.h"
 #include "mbase/Thread.h"
 #include "mtiles/30/HttpTileSource.h"
+#include "mtiles/30/MemoryTileCache.h"
 #include "mtiles/30/TileListener.h"
 #include "platform/os/Clock.h"
 #include "platform/text/Utf8.h"
@@ -316,4 +318,32 @@ TEST_F(HttpTileSourceTest, AnUndecodableBlobStillArrivesAsBytes) {
     source->orderTile(&orderer, 1, 1, 5);
     ASSERT_TRUE(within5s([&] { return orderer.count() == 1; }));
     EXPECT_EQ(orderer.bytes("5_1_1"), blob);
+}
+
+TEST_F(HttpTileSourceTest, TheMemoryCacheOrdersWhatItMissesAndStoresWhatArrives) {
+    std::string red = TileServerPeer::fixture("red.jpg");
+    std::string gif = TileServerPeer::fixture("blue.gif");
+    peer.setData(7, 40, 20, red, "Sample Maps");
+    peer.setData(7, 41, 20, gif);
+    tiletest::FlagListener service;
+    MemoryTileCache cache(&service);
+    cache.addSource(source.get());
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    TileSet* first = cache.getTilesInArea(nullptr, 40, 20, 42, 21, 7);
+    delete first;
+    ASSERT_TRUE(within5s([&] { return cache.tileCount() == 2; }));
+    EXPECT_GE(service.arrived.load(), 2);
+    TileSet* second = cache.getTilesInArea(nullptr, 40, 20, 42, 21, 7);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->tileCount(), 2);
+    EXPECT_EQ(second->missingCount(), 0);
+    Tile* t = second->tiles()[0];
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t->getData()), t->getDataLength()),
+              t->getX() == 40 ? red : gif);
+    delete second;
+    ASSERT_TRUE(within5s([&] { return settled(); }));
+    EXPECT_EQ(targets(peer), std::vector<std::string>({"&z=7&t=40_20;41_20;"}));
+    // The source stops before the cache it delivers to goes.
+    source.reset();
 }
