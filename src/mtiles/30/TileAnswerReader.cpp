@@ -1,8 +1,6 @@
 // Reading multi-tile answers: header fields, length and offset checks, the body in order, and the hand-over.
 #include "mtiles/30/TileAnswerReader.h"
 
-#include <cstring>
-
 #include "mbase/Exception.h"
 #include "mbase/InputStream.h"
 #include "mbase/Log.h"
@@ -30,12 +28,9 @@ void logTile(const MCHAR* what, int x, int y, int z) {
 
 } // namespace
 
-TileAnswerReader::TileAnswerReader(int maxTileBytes)
-    : maxTileBytes(maxTileBytes), buffer(static_cast<uint8_t*>(mbaseMalloc(BUFFER_SIZE))) {}
+TileAnswerReader::TileAnswerReader(int maxTileBytes) : maxTileBytes(maxTileBytes) {}
 
-TileAnswerReader::~TileAnswerReader() {
-    mbaseFree(buffer);
-}
+TileAnswerReader::~TileAnswerReader() = default;
 
 int64_t TileAnswerReader::contentLength(URLConnection& answer) {
     String* value = answer.getHeaderField(String(u"Content-Length"));
@@ -61,7 +56,7 @@ uint8_t* TileAnswerReader::readTile(InputStream* body, int n, int64_t& position)
     while (done < n) {
         Exception* err = nullptr;
         int want = n - done < BUFFER_SIZE ? n - done : BUFFER_SIZE;
-        int got = body->read(buffer, 0, want, err);
+        int got = body->read(block, done, want, err);
         if (err) {
             logError(err->getMessage());
             delete err;
@@ -69,7 +64,6 @@ uint8_t* TileAnswerReader::readTile(InputStream* body, int n, int64_t& position)
         }
         if (got <= 0)
             break;
-        std::memcpy(block + done, buffer, static_cast<size_t>(got));
         done += got;
         position += got;
     }
@@ -79,18 +73,55 @@ uint8_t* TileAnswerReader::readTile(InputStream* body, int n, int64_t& position)
     return nullptr;
 }
 
+namespace {
+
+// The number n of a key "X-tile<n>" (any case, n in decimal without a leading zero), or -1.
+int tileHeaderNumber(const String& key) {
+    int length = key.length();
+    if (length < 7 || length > 9 || !key.substring(0, 6).equalsIgnoreCase(u"X-tile"))
+        return -1;
+    if (key.charAt(6) == u'0' && length > 7)
+        return -1;
+    int n = 0;
+    for (int k = 6; k < length; k++) {
+        MCHAR c = key.charAt(k);
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+} // namespace
+
+void TileAnswerReader::indexHeaders(URLConnection& answer) {
+    // One walk over the response lines instead of a lookup by name for every tile; the later of two equal
+    // names counts, as in a lookup.
+    numbered.clear();
+    for (int i = 0;; i++) {
+        String* key = answer.getHeaderFieldKey(i);
+        if (!key)
+            break;
+        int n = tileHeaderNumber(*key);
+        if (n < 0 || n >= MAX_TILE_HEADERS)
+            continue;
+        if (n >= numbered.size())
+            numbered.resize(n + 1, nullptr);
+        numbered[n] = answer.getHeaderField(i);
+    }
+}
+
 int TileAnswerReader::read(TileRequest* request, URLConnection& answer, InputStream* body, TileAnswerSink& sink,
                            Thread* worker) {
     int64_t length = contentLength(answer);
+    indexHeaders(answer);
     int64_t position = 0;
     bool bodyEnded = false;
     int loaded = 0;
     for (int n = 0;; n++) {
         if (worker && worker->isStopRequested())
             break;
-        String name(u"X-tile");
-        name.append(n);
-        String* value = answer.getHeaderField(name);
+        String* value = n < numbered.size() ? numbered[n] : nullptr;
         if (!value) {
             if (n == 0)
                 logError(String(u"No tile loaded"));

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "pelox/stdvector"
+
 class InputStream;
 class String;
 class Thread;
@@ -13,10 +15,12 @@ class URLConnection;
 
 class TileAnswerReader {
 public:
-    // The body is read through a buffer of this size.
+    // The body is read straight into each tile's block, at most this many bytes a read.
     static constexpr int BUFFER_SIZE = 10240;
     // The default cap on one tile's length.
     static constexpr int DEFAULT_MAX_TILE_BYTES = 1024 * 1024;
+    // Tile headers numbered beyond this are never reached: a response head has at most 100 lines.
+    static constexpr int MAX_TILE_HEADERS = 128;
 
     // Tiles longer than maxTileBytes count as no tile.
     explicit TileAnswerReader(int maxTileBytes = DEFAULT_MAX_TILE_BYTES);
@@ -38,7 +42,10 @@ private:
     // the body ends early or fails.
     uint8_t* readTile(InputStream* body, int n, int64_t& position);
     static int64_t contentLength(URLConnection& answer);
+    // Fills numbered with the value of each "X-tile<n>" header (the later of two), null where there is none.
+    void indexHeaders(URLConnection& answer);
 
     int maxTileBytes;
-    uint8_t* buffer;
+    // Valid while the answer is read: its values belong to the connection.
+    StdVector<String*> numbered;
 };

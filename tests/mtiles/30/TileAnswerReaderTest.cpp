@@ -209,3 +209,16 @@ TEST_F(TileAnswerReaderTest, AFallbackRequestTakesTheParentsOfItsEntries) {
     EXPECT_EQ(sink.loaded.count("1_0_0"), 0u) << "below the request's lowest zoom";
     delete r;
 }
+
+TEST_F(TileAnswerReaderTest, HeaderNumbersAreWholeDecimalNames) {
+    // "X-tile01" is not "X-tile1", and "X-TILE1" is; the later of two equal names counts.
+    peer.setRawAnswer("/raw", raw({"X-tile0: x1y1z4i0", "X-tile01: x2y1z4i0", "X-TILE1: x9y9z4i0", "x-tile1: x3y1z4i0",
+                                   "X-tile2x: x2y1z4i0"},
+                                  ""));
+    TileRequest r(4, 0);
+    r.addTile(1, 1);
+    r.addTile(2, 1);
+    r.addTile(3, 1);
+    exchange(r, "/raw");
+    EXPECT_EQ(sink.missing, std::vector<std::string>({"4_1_1", "4_3_1"}));
+}
