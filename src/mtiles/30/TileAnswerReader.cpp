@@ -26,6 +26,23 @@ void logTile(const MCHAR* what, int x, int y, int z) {
     logError(String(what).append(key));
 }
 
+// The number n of a key "X-tile<n>" (any case, n in decimal without a leading zero), or -1.
+int tileHeaderNumber(const String& key) {
+    int length = key.length();
+    if (length < 7 || length > 9 || !key.substring(0, 6).equalsIgnoreCase(u"X-tile"))
+        return -1;
+    if (key.charAt(6) == u'0' && length > 7)
+        return -1;
+    int n = 0;
+    for (int k = 6; k < length; k++) {
+        MCHAR c = key.charAt(k);
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
 } // namespace
 
 TileAnswerReader::TileAnswerReader(int maxTileBytes) : maxTileBytes(maxTileBytes) {}
@@ -72,27 +89,6 @@ uint8_t* TileAnswerReader::readTile(InputStream* body, int n, int64_t& position)
     mbaseFree(block);
     return nullptr;
 }
-
-namespace {
-
-// The number n of a key "X-tile<n>" (any case, n in decimal without a leading zero), or -1.
-int tileHeaderNumber(const String& key) {
-    int length = key.length();
-    if (length < 7 || length > 9 || !key.substring(0, 6).equalsIgnoreCase(u"X-tile"))
-        return -1;
-    if (key.charAt(6) == u'0' && length > 7)
-        return -1;
-    int n = 0;
-    for (int k = 6; k < length; k++) {
-        MCHAR c = key.charAt(k);
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + (c - u'0');
-    }
-    return n;
-}
-
-} // namespace
 
 void TileAnswerReader::indexHeaders(URLConnection& answer) {
     // One walk over the response lines instead of a lookup by name for every tile; the later of two equal
