@@ -1,0 +1,349 @@
+// test-labels: threads
+// The HTTP tile source against the loopback tile server: batches, the newest batch only, retries, fallbacks, the
+// fall-through over base URLs, whole-entry "already ordered", and stopping or disabling during a stalled send.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "TileFakes.h"
+#include "TileRuntime.h"
+#include "mbase/Thread.h"
+#include "mtiles/30/HttpTileSource.h"
+#include "mtiles/30/MemoryTileCache.h"
+#include "mtiles/30/TileListener.h"
+#include "platform/os/Clock.h"
+#include "platform/text/Utf8.h"
+#include "support/TileServerPeer.h"
+#include "support/Within.h"
+
+namespace {
+
+std::string keyOf(int x, int y, int z) {
+    return std::to_string(z) + "_" + std::to_string(x) + "_" + std::to_string(y);
+}
+
+// Keeps the bytes of each tile that arrives (and the worker's name), and wants every tile it has not got yet.
+class Orderer : public TileListener {
+public:
+    void tilesArrived(TileSource* source, Tile** tiles) override {
+        for (; tiles && *tiles; tiles++)
+            tileArrived(source, *tiles);
+    }
+    bool tileArrived(TileSource*, Tile* tile) override {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            got[plat::toUtf8(tile->keyText().c_str())] =
+                std::string(reinterpret_cast<const char*>(tile->getData()), tile->getDataLength());
+            if (Thread* t = Thread::currentThread())
+                thread = plat::toUtf8(t->getName().c_str());
+        }
+        if (tile->addRef(false) == 0)
+            delete tile;
+        return true;
+    }
+    bool wantsTile(TileKey* key) override {
+        std::lock_guard<std::mutex> g(lock);
+        return got.count(keyOf(key->x, key->y, key->z)) == 0;
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> g(lock);
+        return got.size();
+    }
+    std::string bytes(const std::string& key) {
+        std::lock_guard<std::mutex> g(lock);
+        return got.count(key) ? got[key] : std::string("(none)");
+    }
+
+    std::mutex lock;
+    std::map<std::string, std::string> got;
+    std::string thread;
+};
+
+std::vector<std::string> targets(TileServerPeer& peer) {
+    std::vector<std::string> out;
+    for (const auto& r : peer.requests())
+        out.push_back(r.target.substr(r.target.find("&z=")));
+    return out;
+}
+
+} // namespace
+
+class HttpTileSourceTest : public TileRuntimeTest {
+protected:
+    void SetUp() override {
+        TileRuntimeTest::SetUp();
+        source.reset(new HttpTileSource(nullptr));
+    }
+    void stopPackages() override { source.reset(); }
+
+    void setBaseUrls(const std::vector<std::string>& urls) {
+        std::vector<String> texts;
+        for (const auto& u : urls)
+            texts.emplace_back(u.c_str());
+        std::vector<String*> list;
+        for (auto& t : texts)
+            list.push_back(&t);
+        list.push_back(nullptr);
+        source->setBaseUrls(list.data());
+    }
+    // Nothing queued or being sent.
+    bool settled() { return source->queuedCount() == 0 && source->sentCount() == 0; }
+
+    TileServerPeer peer;
+    Orderer orderer;
+    std::unique_ptr<HttpTileSource> source;
+};
+
+TEST_F(HttpTileSourceTest, OneRequestPerBatchAndTheTilesReachTheOrderer) {
+    std::string red = TileServerPeer::fixture("red.jpg");
+    std::string gif = TileServerPeer::fixture("yellow.gif");
+    peer.setData(5, 12, 7, red, "Sample Maps");
+    peer.setData(5, 12, 8, gif);
+    peer.setData(5, 13, 7, red);
+    peer.setData(5, 13, 8, gif);
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    EXPECT_TRUE(source->isAvailable());
+    source->orderTilesInArea(&orderer, 12, 7, 14, 9, 5);
+    ASSERT_TRUE(within5s([&] { return orderer.count() == 4; }));
+    EXPECT_EQ(orderer.bytes("5_12_7"), red);
+    EXPECT_EQ(orderer.bytes("5_13_8"), gif);
+    EXPECT_EQ(orderer.thread, "HttpSourceThread: 1");
+    ASSERT_TRUE(within5s([&] { return settled(); }));
+    // Column by column, each column from its first row upward.
+    EXPECT_EQ(targets(peer), std::vector<std::string>({"&z=5&t=12_7;12_8;13_7;13_8;"}));
+    EXPECT_EQ(peer.requests()[0].path, "/tiles");
+}
+
+TEST_F(HttpTileSourceTest, OrdersWaitForBaseUrlsAndOnlyTheNewestBatchIsSent) {
+    source->setEnabled(true);
+    source->orderTile(&orderer, 1, 1, 5);
+    source->orderTile(&orderer, 2, 1, 5);
+    source->orderTile(&orderer, 4, 2, 6);
+    EXPECT_EQ(source->queuedCount(), 1) << "without base URLs only the newest batch is kept";
+    EXPECT_TRUE(peer.requests().empty());
+    peer.setData(6, 4, 2, "six");
+    setBaseUrls({peer.baseUrl()});
+    ASSERT_TRUE(within5s([&] { return orderer.count() == 1; }));
+    ASSERT_TRUE(within5s([&] { return settled(); }));
+    EXPECT_EQ(targets(peer), std::vector<std::string>({"&z=6&t=4_2;"}));
+    EXPECT_EQ(orderer.bytes("6_4_2"), "six");
+}
+
+TEST_F(HttpTileSourceTest, ANewerBatchOfTheSameZoomReplacesTheQueuedOne) {
+    source->setEnabled(true);
+    source->orderTile(&orderer, 1, 1, 5);
+    source->orderTile(&orderer, 2, 1, 5);
+    peer.setData(5, 2, 1, "two");
+    setBaseUrls({peer.baseUrl()});
+    ASSERT_TRUE(within5s([&] { return orderer.count() == 1; }));
+    ASSERT_TRUE(within5s([&] { return settled(); }));
+    EXPECT_EQ(targets(peer), std::vector<std::string>({"&z=5&t=2_1;"}));
+}
+
+TEST_F(HttpTileSourceTest, OrdersWithoutBaseUrlsDoNotPileUp) {
+    source->setEnabled(true);
+    for (int i = 0; i < 50; i++)
+        source->orderTile(&orderer, i, 1, 5);
+    EXPECT_EQ(source->queuedCount(), 1);
+}
+
+TEST_F(HttpTileSourceTest, DisabledSourceSendsNothing) {
+    setBaseUrls({peer.baseUrl()});
+    source->orderTile(&orderer, 1, 1, 5);
+    source->onTrigger();
+    EXPECT_EQ(source->queuedCount(), 1);
+    EXPECT_TRUE(peer.requests().empty());
+    peer.setData(5, 1, 1, "one");
+    source->setEnabled(true);
+    ASSERT_TRUE(within5s([&] { return orderer.count() == 1; }));
+}
+
+TEST_F(HttpTileSourceTest, ATileThatStaysNotReadyIsAskedForFiveTimesInAll) {
+    plat::TestClock::set(1000000, 1000000);
+    peer.setNotReady(5, 1, 1, 3000);
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    source->orderTile(&orderer, 1, 1, 5);
+    ASSERT_TRUE(within5s([&] { return peer.sendsOf(5, 1, 1) == 1 && settled() && source->waitingCount() == 1; }));
+    for (int n = 2; n <= 5; n++) {
+        // Not yet due at an age of exactly the delay.
+        plat::TestClock::advance(3000);
+        source->onTrigger();
+        plat::TestClock::advance(1);
+        source->onTrigger();
+        ASSERT_TRUE(within5s([&] { return peer.sendsOf(5, 1, 1) == n && settled() && source->waitingCount() == 1; }))
+            << "send " << n;
+        auto requests = peer.requests();
+        EXPECT_EQ(requests[n - 1].tick - requests[n - 2].tick, 3001u) << "send " << n;
+        EXPECT_EQ(requests[n - 1].zoom, 5);
+    }
+    // The retry request with count 5 is dropped unsent.
+    plat::TestClock::advance(3001);
+    source->onTrigger();
+    ASSERT_TRUE(within5s([&] { return source->waitingCount() == 0 && settled(); }));
+    EXPECT_EQ(peer.sendsOf(5, 1, 1), 5);
+    EXPECT_EQ(orderer.count(), 0u);
+}
+
+TEST_F(HttpTileSourceTest, NoTileOrdersTheParentsInFallbackRequests) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<int, int>> tiles;
+        int zoom;
+        std::vector<std::string> targets;
+    } rows[] = {
+        {"down to zoom 0",
+         {{3, 1}},
+         2,
+         {"&z=2&t=3_1;", "&z=1_-1&t=1_0;", "&z=0_-2&t=0_0;"}},
+        {"two children share one parent entry",
+         {{12, 7}, {13, 7}},
+         5,
+         {"&z=5&t=12_7;13_7;", "&z=4_2&t=6_3;", "&z=3_1&t=3_1;", "&z=2_0&t=1_0;", "&z=1_-1&t=0_0;", "&z=0_-2&t=0_0;"}},
+    };
+    source->setEnabled(true);
+    for (const Row& row : rows) {
+        TileServerPeer fresh;
+        setBaseUrls({fresh.baseUrl()});
+        Orderer wanting;
+        std::vector<std::unique_ptr<TileKey>> keys;
+        std::vector<TileKey*> list;
+        for (const auto& t : row.tiles) {
+            keys.emplace_back(new TileKey(t.first, t.second, row.zoom));
+            list.push_back(keys.back().get());
+        }
+        list.push_back(nullptr);
+        source->orderTiles(&wanting, list.data());
+        ASSERT_TRUE(within5s([&] { return fresh.requests().size() == row.targets.size() && settled() &&
+                                          source->waitingCount() == 0; }))
+            << row.name;
+        EXPECT_EQ(targets(fresh), row.targets) << row.name;
+    }
+}
+
+TEST_F(HttpTileSourceTest, FallsThroughTheBaseUrlsInOrder) {
+    peer.setData(5, 1, 1, "one");
+    peer.setStatus("/fail", 500);
+    source->setEnabled(true);
+    setBaseUrls({TileServerPeer::refusedBaseUrl(), peer.baseUrl("/fail"), peer.baseUrl("/tiles")});
+    source->orderTile(&orderer, 1, 1, 5);
+    ASSERT_TRUE(within5s([&] { return orderer.count() == 1; }));
+    auto requests = peer.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/fail");
+    EXPECT_EQ(requests[1].path, "/tiles");
+    EXPECT_EQ(countOf(logText(), "Connection failed"), 2u);
+    EXPECT_EQ(countOf(logText(), "(2)Connection failed"), 0u);
+}
+
+TEST_F(HttpTileSourceTest, TriesAtMostFourBaseUrlsThenDropsTheRequest) {
+    peer.setData(5, 1, 1, "one");
+    for (const char* p : {"/a", "/b", "/c", "/d"})
+        peer.setStatus(p, 503);
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl("/a"), peer.baseUrl("/b"), peer.baseUrl("/c"), peer.baseUrl("/d"), peer.baseUrl()});
+    source->orderTile(&orderer, 1, 1, 5);
+    ASSERT_TRUE(within5s([&] { return countOf(logText(), "(2)Connection failed") == 1 && settled(); }));
+    EXPECT_EQ(peer.requests().size(), 4u);
+    EXPECT_EQ(orderer.count(), 0u);
+}
+
+TEST_F(HttpTileSourceTest, APreferredBaseUrlIsTriedAlone) {
+    peer.setData(5, 1, 1, "one");
+    source->setEnabled(true);
+    source->setPreferredIndex(1);
+    setBaseUrls({peer.baseUrl("/a"), peer.baseUrl("/b")});
+    source->orderTile(&orderer, 1, 1, 5);
+    ASSERT_TRUE(within5s([&] { return orderer.count() == 1; }));
+    ASSERT_EQ(peer.requests().size(), 1u);
+    EXPECT_EQ(peer.requests()[0].path, "/b");
+}
+
+TEST_F(HttpTileSourceTest, ATileInASentRequestIsNotOrderedAgainButAnotherEntryIs) {
+    peer.setData(5, 11, 2, "eleven");
+    peer.setData(5, 1, 2, "one");
+    peer.setStall("/tiles", true);
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    source->orderTile(&orderer, 11, 2, 5);
+    ASSERT_TRUE(within5s([&] { return peer.stalling(); }));
+    source->orderTile(&orderer, 11, 2, 5);
+    EXPECT_EQ(source->queuedCount(), 0);
+    source->orderTile(&orderer, 1, 2, 5);
+    EXPECT_EQ(source->queuedCount(), 1) << "1_2; is not the entry 11_2;";
+    peer.releaseStall();
+    ASSERT_TRUE(within5s([&] { return orderer.count() == 2; }));
+    EXPECT_EQ(targets(peer), std::vector<std::string>({"&z=5&t=11_2;", "&z=5&t=1_2;"}));
+}
+
+TEST_F(HttpTileSourceTest, DisablingDuringAStalledSendEndsItAndDropsTheWork) {
+    peer.setStall("/tiles", true);
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    source->orderTile(&orderer, 1, 1, 5);
+    ASSERT_TRUE(within5s([&] { return peer.stalling(); }));
+    source->orderTile(&orderer, 2, 1, 5);
+    source->setEnabled(false);
+    EXPECT_EQ(source->queuedCount(), 0);
+    ASSERT_TRUE(within5s([&] { return source->sentCount() == 0; })) << "the aborted send ends";
+    EXPECT_EQ(orderer.count(), 0u);
+    // Enabled again, the source sends new orders with a new worker.
+    peer.releaseStall();
+    peer.setData(5, 3, 1, "three");
+    source->setEnabled(true);
+    source->orderTile(&orderer, 3, 1, 5);
+    ASSERT_TRUE(within5s([&] { return orderer.bytes("5_3_1") == "three"; }));
+}
+
+TEST_F(HttpTileSourceTest, DestroyingDuringAStalledSendStopsTheWorker) {
+    peer.setStall("/tiles", true);
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    source->orderTile(&orderer, 1, 1, 5);
+    ASSERT_TRUE(within5s([&] { return peer.stalling(); }));
+    source.reset();
+    EXPECT_EQ(countOf(logText(), "did not stop"), 0u);
+    EXPECT_EQ(orderer.count(), 0u);
+}
+
+TEST_F(HttpTileSourceTest, AnUndecodableBlobStillArrivesAsBytes) {
+    // Decoding is the painter's business: the source hands on what the server sent.
+    std::string blob = TileServerPeer::fixture("blob.bin");
+    peer.setData(5, 1, 1, blob);
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    source->orderTile(&orderer, 1, 1, 5);
+    ASSERT_TRUE(within5s([&] { return orderer.count() == 1; }));
+    EXPECT_EQ(orderer.bytes("5_1_1"), blob);
+}
+
+TEST_F(HttpTileSourceTest, TheMemoryCacheOrdersWhatItMissesAndStoresWhatArrives) {
+    std::string red = TileServerPeer::fixture("red.jpg");
+    std::string gif = TileServerPeer::fixture("blue.gif");
+    peer.setData(7, 40, 20, red, "Sample Maps");
+    peer.setData(7, 41, 20, gif);
+    tiletest::FlagListener service;
+    MemoryTileCache cache(&service);
+    cache.addSource(source.get());
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    TileSet* first = cache.getTilesInArea(nullptr, 40, 20, 42, 21, 7);
+    delete first;
+    ASSERT_TRUE(within5s([&] { return cache.tileCount() == 2; }));
+    EXPECT_GE(service.arrived.load(), 2);
+    TileSet* second = cache.getTilesInArea(nullptr, 40, 20, 42, 21, 7);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->tileCount(), 2);
+    EXPECT_EQ(second->missingCount(), 0);
+    Tile* t = second->tiles()[0];
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t->getData()), t->getDataLength()),
+              t->getX() == 40 ? red : gif);
+    delete second;
+    ASSERT_TRUE(within5s([&] { return settled(); }));
+    EXPECT_EQ(targets(peer), std::vector<std::string>({"&z=7&t=40_20;41_20;"}));
+    // The source stops before the cache it delivers to goes.
+    source.reset();
+}
