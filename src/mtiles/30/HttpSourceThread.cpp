@@ -78,6 +78,8 @@ void HttpSourceThread::send(TileRequest* request) {
         }
         HttpURLConnection* c = url.openConnection();
         c->setRequestMethod(String(u"GET"));
+        c->setConnectTimeout(source->getConnectTimeout());
+        c->setReadTimeout(source->getReadTimeout());
         if (!beginExchange(c)) {
             delete c;
             break;

@@ -25,6 +25,9 @@ public:
     static constexpr int MAX_RETRIES = 5;
     // How long a shutdown waits for the worker.
     static constexpr int STOP_WAIT_MS = 5000;
+    // Time-outs of an exchange until the owner sets its own.
+    static constexpr int DEFAULT_CONNECT_TIMEOUT_MS = 15000;
+    static constexpr int DEFAULT_READ_TIMEOUT_MS = 30000;
 
     // Registers with trigger (may be null: then only orders and the caller kick the worker). Disabled, without
     // base URLs.
@@ -61,6 +64,15 @@ public:
     void setPreferredIndex(int index);
     // The cap on one tile's length for workers made from now on.
     void setMaxTileBytes(int bytes) { maxTileBytes = bytes; }
+    // Connect and read time-outs of every exchange sent from now on, in ms (0: none), so a silent server holds
+    // no worker: a read that times out fails that base URL and the next is tried.
+    void setTimeouts(int connectMs, int readMs)
+    {
+        connectTimeout = connectMs;
+        readTimeout = readMs;
+    }
+    int getConnectTimeout() const { return connectTimeout.load(); }
+    int getReadTimeout() const { return readTimeout.load(); }
 
     // Prunes the queue and starts the worker when there is work (only while enabled and with base URLs).
     void kick();
@@ -120,4 +132,6 @@ private:
     Mutex lockC;
     std::atomic<bool> enabled{false};
     std::atomic<int> maxTileBytes{TileAnswerReader::DEFAULT_MAX_TILE_BYTES};
+    std::atomic<int> connectTimeout{DEFAULT_CONNECT_TIMEOUT_MS};
+    std::atomic<int> readTimeout{DEFAULT_READ_TIMEOUT_MS};
 };

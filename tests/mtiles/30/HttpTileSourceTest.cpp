@@ -239,6 +239,20 @@ TEST_F(HttpTileSourceTest, FallsThroughTheBaseUrlsInOrder) {
     EXPECT_EQ(countOf(logText(), "(2)Connection failed"), 0u);
 }
 
+TEST_F(HttpTileSourceTest, ASilentServerIsLeftAfterTheReadTimeOutForTheNextBaseUrl) {
+    // The peer serves one exchange at a time: the silent server is a second one.
+    TileServerPeer silent;
+    silent.setStall("/tiles", true);
+    peer.setData(5, 1, 1, "one");
+    source->setTimeouts(1000, 200);
+    source->setEnabled(true);
+    setBaseUrls({silent.baseUrl(), peer.baseUrl()});
+    source->orderTile(&orderer, 1, 1, 5);
+    ASSERT_TRUE(within5s([&] { return orderer.bytes("5_1_1") == "one"; })) << "the silent server held the worker";
+    EXPECT_EQ(countOf(logText(), "Connection failed"), 1u);
+    silent.releaseStall();
+}
+
 TEST_F(HttpTileSourceTest, TriesAtMostFourBaseUrlsThenDropsTheRequest) {
     peer.setData(5, 1, 1, "one");
     for (const char* p : {"/a", "/b", "/c", "/d"})
