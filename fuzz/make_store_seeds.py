@@ -66,6 +66,12 @@ def main():
     log = struct.pack(">i", 1) + section(len(dat), [(32, new_first)]) + section(len(nod), [])
     seed("complete-log", dat, nod, log)
     seed("incomplete-log", dat, nod, struct.pack(">i", 0) + log[4:])
+    # The same log as the store now writes it: mark 2, then the contents' byte count and CRC-32. One flipped bit
+    # makes it a torn log, which is not replayed.
+    body = log[4:]
+    checked = struct.pack(">iiI", 2, len(body), zlib.crc32(body)) + body
+    seed("checked-log", dat, nod, checked)
+    seed("torn-checked-log", dat, nod, checked[:-1] + bytes([checked[-1] ^ 1]))
     big, _ = record_file([bytes((i * 7) % 251 for i in range(9000)), b"x"], [12, 0], [1, 0])
     seed("large-record", big, nod)
 

@@ -154,27 +154,33 @@ void JournaledFile::prepareCommit() {
     pendingLength = -1;
 }
 
-bool JournaledFile::writeLog(BufferedStoreFile* log, Exception*& err) {
+bool JournaledFile::writeLog(BufferedStoreFile* log, CRC32& whole, Exception*& err) {
     CRC32 crc;
-    log->writeInt(committed.fileLength, err);
-    if (!err)
-        log->writeInt(committed.count, err);
+    // Every byte written also goes into the whole log's check value.
+    auto writeBytes = [&](const unsigned char* bytes, int length) {
+        if (!err)
+            log->write(bytes, 0, length, err);
+        whole.update(bytes, 0, length);
+    };
+    auto writeInt = [&](int value) {
+        unsigned char bytes[4];
+        writeIntBE(bytes, 0, value);
+        writeBytes(bytes, 4);
+    };
+    writeInt(committed.fileLength);
+    writeInt(committed.count);
     foldInts(crc, committed.fileLength, committed.count);
     for (int i = 0; !err && committed.table && i < bucketsOf(committed.bucketShift); ++i) {
         for (Entry* e = committed.table[i]; e && !err; e = e->next) {
-            log->writeInt(e->position, err);
-            if (!err)
-                log->writeInt(e->length, err);
+            writeInt(e->position);
+            writeInt(e->length);
             foldInts(crc, e->position, e->length);
-            if (!err)
-                log->writeInt(static_cast<int>(crc.value), err);
-            if (!err)
-                log->write(e->bytes(), 0, e->length, err);
+            writeInt(static_cast<int>(crc.value));
+            writeBytes(e->bytes(), e->length);
             crc.update(e->bytes(), 0, e->length);
         }
     }
-    if (!err)
-        log->writeInt(static_cast<int>(crc.value), err);
+    writeInt(static_cast<int>(crc.value));
     return !err;
 }
 

@@ -4,6 +4,8 @@
 #include "mapengine/BufferedStoreFile.h"
 #include "mbase/ByteMemoryManager.h"
 
+class CRC32;
+
 // Two generations: the open one takes every put; prepareCommit turns it into the committed one, which writeLog
 // copies into the commit log and apply writes into the file. Reads see the open generation first, then the
 // committed one, then the file.
@@ -23,8 +25,8 @@ public:
     void setPendingLength(int length) { pendingLength = length; }
     // The open generation becomes the committed one; the previous committed one must have been applied.
     void prepareCommit();
-    // Appends the committed generation to the log as one log section.
-    bool writeLog(BufferedStoreFile* log, Exception*& err);
+    // Appends the committed generation to the log as one log section, continuing whole over its bytes.
+    bool writeLog(BufferedStoreFile* log, CRC32& whole, Exception*& err);
     // Reads one log section into the committed generation, checks it and applies it.
     bool readLog(BufferedStoreFile* log, Exception*& err);
     // Checks the log section at the log's position without keeping it; the log is left behind the section.

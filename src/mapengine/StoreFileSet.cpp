@@ -9,11 +9,36 @@
 #include "mbase/IOException.h"
 #include "mbase/RandomAccessFile.h"
 #include "mbase/Thread.h"
+#include "mzip/CRC32.h"
 
 namespace {
 
 constexpr int ALIGNMENT = 4;
+// A log whose contents were made durable before this mark was written (as earlier versions did).
 constexpr int LOG_COMPLETE = 1;
+// A log whose header holds the byte count and the CRC-32 of its contents, all made durable by one sync: only
+// contents that match the check value are replayed.
+constexpr int LOG_CHECKED = 2;
+// Mark, byte count of both sections, check value.
+constexpr int CHECKED_HEADER = 12;
+
+// True when the contents behind a checked log's header are whole; the log is left behind them.
+bool isWhole(BufferedStoreFile* log, Exception*& err) {
+    int bytes = log->readInt(err);
+    int check = err ? 0 : log->readInt(err);
+    if (err || bytes < 0 || static_cast<int64_t>(CHECKED_HEADER) + bytes > log->getLength())
+        return false;
+    CRC32 crc;
+    unsigned char chunk[4096];
+    while (bytes > 0) {
+        int n = bytes < static_cast<int>(sizeof(chunk)) ? bytes : static_cast<int>(sizeof(chunk));
+        if (!log->readFully(chunk, 0, n, err))
+            return false;
+        crc.update(chunk, 0, n);
+        bytes -= n;
+    }
+    return crc.value == static_cast<uint32_t>(check);
+}
 
 } // namespace
 
@@ -36,15 +61,21 @@ void StoreFileSet::close() {
 bool StoreFileSet::open(const String& name, bool create, Exception*& err) {
     close();
     log = new BufferedStoreFile(name + ".tlg", RandomAccessFile::MODE_READWRITE, err);
-    bool replay = false;
+    int mark = 0;
     if (!err && !create && log->getLength() >= 4) {
         log->seek(0);
-        replay = log->readInt(err) == LOG_COMPLETE;
+        mark = log->readInt(err);
     }
+    // A checked log whose contents do not match was cut short by a power loss before its one sync: the commit
+    // never reached the record files, which still hold the state before it.
+    bool replay = !err && (mark == LOG_COMPLETE || (mark == LOG_CHECKED && isWhole(log, err)));
+    int sections = mark == LOG_CHECKED ? CHECKED_HEADER : 4;
+    if (!err && replay)
+        log->seek(sections);
     // Both sections are checked before either is applied: a damaged second section must not leave the
     // first file changed and the second not.
     if (!err && replay && JournaledFile::checkLog(log, err) && JournaledFile::checkLog(log, err))
-        log->seek(4);
+        log->seek(sections);
     if (!err)
         data = new RecordFile(name + ".dat", RandomAccessFile::MODE_READWRITE, create, ALIGNMENT,
                               replay ? log : nullptr, err);
@@ -83,19 +114,21 @@ bool StoreFileSet::writeLog(Exception*& err) {
     std::lock_guard<Mutex> hold(stepLock);
     if (!checkOpen(err))
         return false;
+    // The contents first, then the header that proves them whole; one sync makes both durable. A power loss
+    // before the sync has ended leaves either a log that is whole, or one whose check value fails.
+    CRC32 whole;
+    log->seek(CHECKED_HEADER);
+    data->writeLog(log, whole, err);
+    if (!err)
+        nodes->writeLog(log, whole, err);
+    int bytes = log->getPosition() - CHECKED_HEADER;
     log->seek(0);
-    log->writeInt(0, err);
     if (!err)
-        data->writeLog(log, err);
+        log->writeInt(LOG_CHECKED, err);
     if (!err)
-        nodes->writeLog(log, err);
+        log->writeInt(bytes, err);
     if (!err)
-        log->flush(err);
-    if (err || !log->sync(err))
-        return false;
-    pause();
-    log->seek(0);
-    log->writeInt(LOG_COMPLETE, err);
+        log->writeInt(static_cast<int>(whole.value), err);
     if (!err)
         log->flush(err);
     return !err && log->sync(err);
@@ -112,7 +145,9 @@ bool StoreFileSet::clearLog(Exception*& err) {
     if (!checkOpen(err))
         return false;
     pause();
-    return log->setLength(0, err) && log->sync(err);
+    // Not synced: a power loss may bring the whole log back, and replaying it writes the bytes the record files
+    // already hold.
+    return log->setLength(0, err);
 }
 
 void StoreFileSet::pause() {

@@ -21,9 +21,10 @@ public:
     StoreFileSet() = default;
     ~StoreFileSet();
 
-    // Opens name + ".tlg", ".dat" and ".nod" (created fresh when create is set). A complete log is checked in
-    // both of its sections, then replayed into the record files, which are flushed to storage before the log is
-    // emptied.
+    // Opens name + ".tlg", ".dat" and ".nod" (created fresh when create is set). A complete log (one whose check
+    // value proves its contents whole, or one marked complete by an earlier version) is checked in both of its
+    // sections, then replayed into the record files, which are flushed to storage before the log is emptied; any
+    // other log is ignored and emptied.
     bool open(const String& name, bool create, Exception*& err);
     void close();
     bool isOpen() const { return data != nullptr; }
@@ -34,17 +35,18 @@ public:
     // Journals both directories and moves both open generations to the committed ones; false when neither
     // file had journaled writes (nothing to commit) or on error.
     bool prepareCommit(Exception*& err);
-    // Writes both committed generations to the log and marks it complete, each step made durable.
+    // Writes both committed generations to the log behind a header with their byte count and check value, made
+    // durable by one sync.
     bool writeLog(Exception*& err);
     // Writes both committed generations into the record files and makes them durable.
     bool applyCommit(Exception*& err);
-    // Empties the log durably.
+    // Empties the log without a sync: a log that a power loss brings back is whole, and replaying it again writes
+    // only what the record files already hold.
     bool clearLog(Exception*& err);
 
     Mutex& getCommitLock() { return commitLock; }
 
-    // The pause between a log's content and its completion mark, and between applying and emptying the log
-    // (200 ms unless set; tests set 0).
+    // The pause between applying a commit and emptying the log (200 ms unless set; tests set 0).
     static void setCommitWait(int milliseconds) { commitWait.store(milliseconds); }
     static int getCommitWait() { return commitWait.load(); }
     // Deletes the three files of a store durably; false when one could not be deleted.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "StoreTestSupport.h"
+#include "mzip/CRC32.h"
 #include "support/PythonBytes.h"
 
 namespace {
@@ -66,7 +67,8 @@ TEST_F(JournaledFileTest, ASecondPutForOnePositionReplacesTheFirst) {
     f->prepareCommit();
     ErrorHolder le;
     BufferedStoreFile log(String("log"), 3, le.err);
-    ASSERT_TRUE(f->writeLog(&log, le.err));
+    CRC32 whole;
+    ASSERT_TRUE(f->writeLog(&log, whole, le.err));
     log.flush(le.err);
     // One entry only: with two, applying could write the older bytes last.
     EXPECT_EQ(medium.image("log"), pythonSection("[(40,b\"second\")]", -1));
@@ -80,7 +82,8 @@ TEST_F(JournaledFileTest, AnEmptySectionIsTwelveBytes) {
     f->setPendingLength(36);
     f->prepareCommit();
     BufferedStoreFile log(String("log"), 3, e.err);
-    ASSERT_TRUE(f->writeLog(&log, e.err));
+    CRC32 whole;
+    ASSERT_TRUE(f->writeLog(&log, whole, e.err));
     log.flush(e.err);
     std::string section = medium.image("log");
     ASSERT_EQ(section.size(), 12u);
@@ -97,7 +100,8 @@ TEST_F(JournaledFileTest, ASectionMatchesAnIndependentWriterAndReplaysIntoAnothe
     f->setPendingLength(14000);
     f->prepareCommit();
     BufferedStoreFile log(String("log"), 3, e.err);
-    ASSERT_TRUE(f->writeLog(&log, e.err));
+    CRC32 whole;
+    ASSERT_TRUE(f->writeLog(&log, whole, e.err));
     log.flush(e.err);
     std::string section = medium.image("log");
     // Entries come in bucket order: compare with the reference in the same order.
@@ -111,6 +115,10 @@ TEST_F(JournaledFileTest, ASectionMatchesAnIndependentWriterAndReplaysIntoAnothe
     }
     order += "]";
     EXPECT_EQ(section, pythonSection(order, 14000));
+    // The check value of the whole log covers every byte the section wrote.
+    CRC32 all;
+    all.update(reinterpret_cast<const unsigned char*>(section.data()), 0, static_cast<int>(section.size()));
+    EXPECT_EQ(whole.value, all.value);
 
     log.seek(0);
     auto g = openJournaled("g", &log, e);

@@ -10,6 +10,7 @@
 #include "StoreTestSupport.h"
 #include "StoreWorkload.h"
 #include "mapengine/RecordFile.h"
+#include "mzip/CRC32.h"
 
 namespace {
 
@@ -120,8 +121,16 @@ TEST(CrashMedium, AnUnsyncedLengthIsKeptWholeOrLostUntilTheSync) {
     }
 }
 
+// A log whose header's check value proves its contents whole: the next opening replays it.
 bool logIsComplete(const std::string& log) {
-    return log.size() >= 4 && intAt(log, 0) == 1;
+    if (log.size() < 12 || intAt(log, 0) != 2)
+        return false;
+    int size = intAt(log, 4);
+    if (size < 0 || static_cast<size_t>(size) + 12 > log.size())
+        return false;
+    CRC32 crc;
+    crc.update(reinterpret_cast<const unsigned char*>(log.data()), 12, size);
+    return crc.value == static_cast<uint32_t>(intAt(log, 8));
 }
 
 TEST_F(StoreCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheReplay) {
@@ -176,6 +185,32 @@ TEST_F(StoreCrashTest, TornWritesOfUnsyncedBlocksNeverMixTheStates) {
     }
 }
 
+// The log is made durable by one sync: a power loss before it has ended may keep the log's header but not all of its
+// blocks. Its check value then fails, and the next opening leaves the record files as they were before the commit.
+TEST_F(StoreCrashTest, ATornLogWhoseCheckValueFailsIsNotReplayed) {
+    int tornLogs = 0;
+    for (long n = 1;; ++n) {
+        bool finished = false;
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            ErrorHolder e;
+            StoreModel model = before;
+            finished = runCommit(model, e.err, n);
+            std::mt19937 torn(seed * 7919 + static_cast<unsigned>(n));
+            medium.crash(&torn);
+            std::string log = medium.durable("m.tlg");
+            if (log.size() < 12 || intAt(log, 0) != 2 || logIsComplete(log))
+                continue;
+            ++tornLogs;
+            std::string context = "torn log at " + std::to_string(n) + ", seed " + std::to_string(seed);
+            expectBeforeOrAfter(context);
+            EXPECT_EQ(std::make_pair(medium.image("m.dat"), medium.image("m.nod")), beforeFiles) << context;
+        }
+        if (finished)
+            break;
+    }
+    EXPECT_GT(tornLogs, 0);
+}
+
 TEST_F(StoreCrashTest, AWriteErrorAtEveryOperationEndsTheCommitWithAnError) {
     for (long n = 1;; ++n) {
         ErrorHolder e;
@@ -220,11 +255,12 @@ TEST_F(StoreCrashTest, FullStorageEndsTheCommitWithAnError) {
 }
 
 // Damaged files open with a clean error or open and read records with clean errors; a fresh store can always be
-// made in their place.
+// made in their place. A damaged log fails its check value: it is not replayed, and the files keep the state before
+// the commit.
 TEST_F(StoreCrashTest, DamagedFilesFailCleanly) {
     std::mt19937 random(9);
     const char* names[] = {"m.dat", "m.nod", "m.tlg"};
-    int refused = 0;
+    int logsIgnored = 0;
     for (int round = 0; round < 300; ++round) {
         medium.restore(base);
         std::string name = names[round % 3];
@@ -246,13 +282,16 @@ TEST_F(StoreCrashTest, DamagedFilesFailCleanly) {
         ErrorHolder e;
         StoreFileSet files;
         if (!files.open(String("m"), false, e.err)) {
-            ++refused;
             std::string m = e.message();
             EXPECT_TRUE(m.rfind("CRC failed", 0) == 0 || m.rfind("Decompression error @ ", 0) == 0 ||
                         m.rfind("File corrupt @ ", 0) == 0 || m.rfind("EOF reached @ ", 0) == 0 ||
                         m.rfind("No directory", 0) == 0)
                 << name << " round " << round << ": " << m;
         } else {
+            if (name == "m.tlg") {
+                EXPECT_EQ(std::make_pair(medium.image("m.dat"), medium.image("m.nod")), beforeFiles) << round;
+                ++logsIgnored;
+            }
             for (int k = 0; k < 2; ++k) {
                 RecordFile* file = k == 0 ? files.getDataFile() : files.getNodeFile();
                 for (const auto& entry : after.records[k]) {
@@ -269,7 +308,7 @@ TEST_F(StoreCrashTest, DamagedFilesFailCleanly) {
         ErrorHolder fresh;
         ASSERT_TRUE(files.open(String("m"), true, fresh.err)) << fresh.message();
     }
-    EXPECT_GT(refused, 50);
+    EXPECT_GT(logsIgnored, 90);
 }
 
 } // namespace

@@ -86,8 +86,13 @@ TEST_F(StoreFileSetTest, ACompleteLogIsReplayedAtTheNextOpening) {
     EXPECT_EQ(medium.image("m.tlg"), "");
 }
 
-// A damaged second section stops the opening before the first section is applied, so the two files never hold
-// different commits.
+// A log as earlier versions wrote it: mark 1, contents made durable before the mark, no check value of the whole.
+std::string inEarlierForm(const std::string& log) {
+    return bigEndian(1) + log.substr(12);
+}
+
+// A damaged second section of an earlier log stops the opening before the first section is applied, so the two
+// files never hold different commits.
 TEST_F(StoreFileSetTest, ADamagedNodeSectionLeavesBothFilesAsTheyWere) {
     ErrorHolder e;
     StoreModel model;
@@ -102,7 +107,7 @@ TEST_F(StoreFileSetTest, ADamagedNodeSectionLeavesBothFilesAsTheyWere) {
     ASSERT_TRUE(files.prepareCommit(e.err));
     ASSERT_TRUE(files.writeLog(e.err));
     files.close();
-    std::string log = medium.image("m.tlg");
+    std::string log = inEarlierForm(medium.image("m.tlg"));
     // Walk over the data section to the first data byte of the node section's first entry.
     size_t at = 4;
     int count = intAt(log, at + 4);
@@ -117,6 +122,73 @@ TEST_F(StoreFileSetTest, ADamagedNodeSectionLeavesBothFilesAsTheyWere) {
     EXPECT_EQ(e.message(), "CRC failed");
     EXPECT_EQ(medium.image("m.dat"), dat);
     EXPECT_EQ(medium.image("m.nod"), nod);
+}
+
+TEST_F(StoreFileSetTest, AWholeLogOfTheEarlierFormIsReplayed) {
+    ErrorHolder e;
+    StoreModel model;
+    std::mt19937 random(6);
+    StoreFileSet files;
+    ASSERT_TRUE(files.open(String("m"), true, e.err));
+    ASSERT_TRUE(journalChanges(files, model, random, e.err));
+    ASSERT_TRUE(files.prepareCommit(e.err));
+    ASSERT_TRUE(files.writeLog(e.err));
+    files.close();
+    medium.setBytes("m.tlg", inEarlierForm(medium.image("m.tlg")));
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(differences(files, model), "");
+    EXPECT_EQ(medium.image("m.tlg"), "");
+}
+
+// A log is made durable by one sync: a power loss during it may keep any mix of its blocks, the previous log's
+// blocks and zeros. Unless its check value proves the contents whole, the log is ignored and emptied, and the
+// record files keep the state before the commit.
+TEST_F(StoreFileSetTest, ALogWhoseCheckValueFailsIsNotReplayed) {
+    ErrorHolder e;
+    StoreModel model;
+    std::mt19937 random(7);
+    StoreFileSet files;
+    ASSERT_TRUE(files.open(String("m"), true, e.err));
+    ASSERT_TRUE(journalChanges(files, model, random, e.err));
+    ASSERT_TRUE(commitFiles(files, e.err));
+    StoreModel before = model;
+    std::string dat = medium.image("m.dat");
+    std::string nod = medium.image("m.nod");
+    // A large commit, so that its log spans several 512-byte blocks.
+    for (int round = 0; round < 4; ++round)
+        ASSERT_TRUE(journalChanges(files, model, random, e.err));
+    ASSERT_TRUE(files.prepareCommit(e.err));
+    ASSERT_TRUE(files.writeLog(e.err));
+    files.close();
+    const std::string log = medium.image("m.tlg");
+    ASSERT_GT(log.size(), 3 * 512u);
+    ASSERT_EQ(intAt(log, 0), 2);
+    std::string lastBlockLost = log;
+    std::fill(lastBlockLost.begin() + static_cast<long>((log.size() - 1) / 512 * 512), lastBlockLost.end(), '\0');
+    std::string middleBlockLost = log;
+    std::fill(middleBlockLost.begin() + 512, middleBlockLost.begin() + 1024, '\0');
+    std::string flipped = log;
+    flipped[log.size() / 2] = static_cast<char>(flipped[log.size() / 2] ^ 0x10);
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Row& row : {Row{"last block lost", lastBlockLost}, Row{"middle block lost", middleBlockLost},
+                           Row{"one bit flipped", flipped}, Row{"cut short", log.substr(0, log.size() - 1)},
+                           Row{"header only", log.substr(0, 12)}}) {
+        medium.setBytes("m.tlg", row.bytes);
+        ErrorHolder open;
+        ASSERT_TRUE(files.open(String("m"), false, open.err)) << row.name << ": " << open.message();
+        EXPECT_EQ(medium.image("m.dat"), dat) << row.name;
+        EXPECT_EQ(medium.image("m.nod"), nod) << row.name;
+        EXPECT_EQ(medium.image("m.tlg"), "") << row.name;
+        EXPECT_EQ(differences(files, before), "") << row.name;
+        files.close();
+    }
+    // The same log whole is replayed.
+    medium.setBytes("m.tlg", log);
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(differences(files, model), "");
 }
 
 TEST_F(StoreFileSetTest, DeletedFilesStayDeletedAfterAPowerLoss) {
@@ -174,7 +246,8 @@ TEST_F(StoreFileSetTest, TheFilesAreByteExact) {
         "d=sys.argv[1] if len(sys.argv)>1 else \"" + dir.path() + "\"\n"
         "out=[]\n"
         "log=open(d+\"/m.tlg\",\"rb\").read()\n"
-        "state,=struct.unpack_from(\">i\",log,0); out.append(\"state %d\" % state); p=4\n"
+        "state,size,check=struct.unpack_from(\">iiI\",log,0); out.append(\"state %d\" % state); p=12\n"
+        "assert 12+size==len(log) and zlib.crc32(log[12:])==check\n"
         "for name in (\"dat\",\"nod\"):\n"
         "  newlen,count=struct.unpack_from(\">ii\",log,p); crc=zlib.crc32(log[p:p+8]); p+=8\n"
         "  out.append(\"%s section length %d count %d\" % (name,newlen,count))\n"
@@ -202,7 +275,7 @@ TEST_F(StoreFileSetTest, TheFilesAreByteExact) {
     int nodDirectory = intAt(medium.image("m.nod"), static_cast<size_t>(nodLength) - 4);
     int bSlot = c - b;
     std::string expected =
-        "state 1\n"
+        "state 2\n"
         "dat section length " + std::to_string(datLength) + " count 4\n"
         "nod section length " + std::to_string(nodLength) + " count 3\n"
         "log end " + std::to_string(medium.image("m.tlg").size()) + " of " +
@@ -273,6 +346,17 @@ TEST_F(PythonStoreTest, ACompleteLogFromAnIndependentWriterIsReplayed) {
     files.close();
     ASSERT_TRUE(openSeed("incomplete-log", files, e)) << e.message();
     EXPECT_EQ(record(files.getDataFile(), 32).substr(0, 5), "alpha");
+}
+
+TEST_F(PythonStoreTest, ACheckedLogFromAnIndependentWriterIsReplayedOnlyWhenWhole) {
+    ErrorHolder e;
+    StoreFileSet files;
+    ASSERT_TRUE(openSeed("checked-log", files, e)) << e.message();
+    EXPECT_EQ(record(files.getDataFile(), 32), "replayed");
+    files.close();
+    ASSERT_TRUE(openSeed("torn-checked-log", files, e)) << e.message();
+    EXPECT_EQ(record(files.getDataFile(), 32).substr(0, 5), "alpha");
+    EXPECT_EQ(medium.image("m.tlg"), "");
 }
 
 } // namespace
