@@ -1,0 +1,381 @@
+// test-labels: threads
+// The map rendering component on the map panel: commands pushed by the scripted map service reach it as skin event
+// 13 and run; commands before the map wait and are replayed by its trigger; the interpreter's cases as a table.
+#include "peloxmrc/MRC.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pelox/PeloxClient.h"
+#include "peloxmrc/MRCEventHandler.h"
+#include "peloxmrc/MRCFactory.h"
+#include "peloxmrc/MRCObjectGroup.h"
+#include "peloxmrc/MRCPolyline.h"
+#include "peloxmrc/PeloxMrcClassIds.h"
+#include "protocol/VLKNamedRecord.h"
+#include "support/DeclarationRecord.h"
+#include "support/MapletPanelFixture.h"
+
+namespace {
+
+using R = DeclarationRecord;
+namespace ar = answerrecords;
+
+// Records the answers to commands.
+class AnswerRecorder : public MRCEventHandler {
+public:
+    void objectPressed(const String&) override {}
+    void objectReleased(const String&) override {}
+    void objectEntered(const String&) override {}
+    void objectExited(const String&) override {}
+    void objectDragged(const String&) override {}
+    void objectMoved(const String&) override {}
+    void viewChanged(int, int, int, int, double, bool) override {}
+    void commandAnswered(int commandId, int code) override
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        answers.push_back({commandId, code});
+    }
+    std::vector<std::pair<int, int>> seen()
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        return answers;
+    }
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> answers;
+};
+
+// Notes when a client reports its map open (state 0).
+class OpenedRecorder : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD w1, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        if (w1 == 0)
+            opened = true;
+        return 0;
+    }
+    std::atomic<bool> opened{false};
+};
+
+// An "MLC" envelope around commands (name, record), with a command id in field 4 when withId.
+MGeneric* envelope(const std::vector<std::pair<std::u16string, R>>& commands, bool withId = false, int id = 0)
+{
+    R r;
+    r.i32(u"answerCode", 13).i32(u"empty", 0).str(u"componentName", u"MRC");
+    for (const auto& c : commands)
+        r.rec(c.first.c_str(), c.second);
+    if (withId)
+        r.i32(u"commandID", id);
+    VLKNamedRecord* record = new VLKNamedRecord(String(u"MLC"), r.descriptor(), true);
+    r.fill(record);
+    return record;
+}
+
+R location(const MCHAR* id, double lon, double lat)
+{
+    return R().str(u"MapObjectID", id).coordinate(u"Coordinate", lon, lat).i32(u"SymbolID", 3);
+}
+
+R polyline(const MCHAR* id)
+{
+    return R().str(u"MapObjectID", id).coordinates({601, 602, 603}, {3001, 3001.5, 3002}).color(u"Color", 255, 0, 0, 255);
+}
+
+R ids(const MCHAR* field, const std::vector<std::u16string>& values) { return R().strings(field, values); }
+
+class MRCTest : public MapletPanelFixture {
+protected:
+    void TearDown() override
+    {
+        delete client;
+        client = nullptr;
+        closePanel();
+        delete factory;
+        factory = nullptr;
+        MapletPanelFixture::TearDown();
+    }
+    void openMrcPanel()
+    {
+        extendSkin("C_MRC=com.tarnwell.pelox.mrc,MRC,#none,0,0,1\nR_MRC=0,0,1,1\nPRELOAD=MRC\n");
+        openApp();
+        factory = new MRCFactory(app);
+        openPanel();
+        ASSERT_NE(nullptr, mrc());
+        stepOnlyByHand(mrc());
+        mrc()->setEventHandler(&handler, true);
+    }
+    MRC* mrc() { return dynamic_cast<MRC*>(mapPanel->findChild(String(u"MRC"))); }
+    // Runs an envelope as the client thread does: under the widget-tree lock.
+    void run(MGeneric* record)
+    {
+        mapPanel->skinRP->lock();
+        mrc()->handleSkinEvent(13, mapPanel, 0, 0, false, record, nullptr);
+        mapPanel->skinRP->unlock();
+    }
+    void run(const std::u16string& name, const R& command) { run(envelope({{name, command}})); }
+    bool visible(const char16_t* id)
+    {
+        MRCLocation* o = mrc()->findMapObject(String(id));
+        return o && o->visible;
+    }
+    bool logged(const std::string& text) { return logText().find(text) != std::string::npos; }
+
+    MRCFactory* factory = nullptr;
+    AnswerRecorder handler;
+    PeloxClient* client = nullptr;
+    OpenedRecorder states;
+};
+
+TEST_F(MRCTest, TheFactoryMakesTheComponentByItsPackageName)
+{
+    openApp();
+    MRCFactory f(app);
+    Object* made = f.createInstance(String(u"com.tarnwell.pelox.mrc.MRC"));
+    ASSERT_NE(nullptr, made);
+    EXPECT_TRUE(made->instanceof(OID_MRC));
+    delete made;
+    EXPECT_EQ(nullptr, f.createInstance(String(u"com.other.MRC")));
+    EXPECT_EQ(nullptr, f.createInstance(String(u"com.tarnwell.pelox.mrc.Other")));
+    mrcFactoryModuleInit();
+    mrcModuleInit();
+    mrcModuleExit();
+    mrcFactoryModuleExit();
+}
+
+// The service pushes status-13 records; the client's thread hands them to the panel's "MRC", which runs them.
+TEST_F(MRCTest, CommandsPushedByTheServiceRunOnTheComponent)
+{
+    extendSkin("C_MRC=com.tarnwell.pelox.mrc,MRC,#none,0,0,1\nR_MRC=0,0,1,1\nPRELOAD=MRC\n");
+    openApp();
+    setParameter(u"persistenceDuration", u"0");
+    factory = new MRCFactory(app);
+    openPanel();
+    ASSERT_NE(nullptr, mrc());
+    startService();
+    client = new PeloxClient(mapPanel, String(u"http://127.0.0.1/services/webservices1.5"), nullptr);
+    client->setListener(&states, true);
+    Request* connected = new Request();
+    client->connect(String(u"M-1"), String(u"S-1"), String(u"SM-1"), String(u"app-9"), nullptr, connected);
+    ASSERT_TRUE(within5s([&] { return states.opened.load(); }));
+    ar::Node declare = ar::record(u"DeclarePeloxLocation",
+                                  {ar::stringField(u"MapObjectID", u"p1"),
+                                   ar::record(u"Coordinate", {ar::doubleField(u"Longitude", 601.0),
+                                                              ar::doubleField(u"Latitude", 3001.0)}),
+                                   ar::intField(u"SymbolID", 4)});
+    ASSERT_TRUE(within5s([&] { return service.push(ar::mapCommand(13, u"MRC", declare)); }));
+    ASSERT_TRUE(within5s([&] { return mrc()->getObjectCount() == 1; }));
+    MRCLocation* p1 = mrc()->findMapObject(String(u"p1"));
+    ASSERT_NE(nullptr, p1);
+    EXPECT_EQ(4, p1->symbolId);
+    EXPECT_TRUE(p1->placed);
+    ar::Node remove = ar::record(u"RemoveMapObject", {ar::stringArray(u"MapObjectIDs", {u"p1"})});
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"MRC", remove)));
+    ASSERT_TRUE(within5s([&] { return mrc()->getObjectCount() == 0; }));
+    EXPECT_EQ(client, mrc()->getClient());
+    if (!connected->isProcessed())
+        connected->setProcessed(-1, nullptr);
+    connected->release();
+}
+
+// Before the map is open a command waits (answer 2); the trigger replays it once the map is there (answer 0).
+TEST_F(MRCTest, CommandsBeforeTheMapWaitAndTheTriggerReplaysThem)
+{
+    openMrcPanel();
+    run(envelope({{u"DeclarePeloxLocation", location(u"early", 601, 3001)}}, true, 77));
+    run(envelope({{u"DeclarePeloxLocation", location(u"zero", 602, 3001)}}, true, 0));
+    EXPECT_EQ(2, mrc()->getPendingCount());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{77, 2}}), handler.seen());
+    fire(mrc());
+    EXPECT_EQ(2, mrc()->getPendingCount());
+
+    showBlankMap();
+    fire(mrc());
+    EXPECT_EQ(0, mrc()->getPendingCount());
+    EXPECT_EQ(2, mrc()->getObjectCount());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{77, 2}, {77, 0}, {0, 0}}), handler.seen());
+}
+
+// One row of the interpreter's cases: commands run on an open map with objects a, b (points), line (a polyline)
+// and group g (of a and b) declared, then the check.
+struct CommandRow {
+    const char* name;
+    std::function<void(MRCTest&, std::function<void(MGeneric*)>)> act;
+    std::function<void(MRC*, const std::string& log, const std::vector<std::pair<int, int>>& answers)> check;
+};
+
+class MRCCommandTest : public MRCTest, public ::testing::WithParamInterface<CommandRow> {};
+
+using Run = std::function<void(MGeneric*)>;
+
+MRCLocation* object(MRC* m, const char16_t* id) { return m->findMapObject(String(id)); }
+
+std::vector<CommandRow> commandRows()
+{
+    auto one = [](const std::u16string& name, const R& command) {
+        return [name, command](MRCTest&, Run run) { run(envelope({{name, command}})); };
+    };
+    auto logged = [](const std::string& log, const char* text) { return log.find(text) != std::string::npos; };
+    return {
+        {"ThreeFieldsDoNothingAndAnswerNothing",
+         [](MRCTest&, Run run) { run(envelope({})); },
+         [](MRC* m, const std::string&, const auto& answers) {
+             EXPECT_EQ(4, m->getObjectCount());
+             EXPECT_TRUE(answers.empty());
+         }},
+        {"CommandIdZeroIsAnsweredAfterwards",
+         [](MRCTest&, Run run) { run(envelope({{u"DeclarePeloxLocation", location(u"c", 601, 3001)}}, true, 0)); },
+         [](MRC* m, const std::string&, const auto& answers) {
+             EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}}), answers);
+         }},
+        {"NamesAreCaseSensitive", one(u"setmapview", R().strings(u"MapObjectIDs", {u"a"})),
+         [logged](MRC* m, const std::string& log, const auto&) {
+             EXPECT_TRUE(logged(log, "setmapview, unknown command (including MGeneric), ni"));
+             EXPECT_EQ(MRC::STATE_SKIPPED, m->getCommandState());
+         }},
+        {"ADeclareWithAnIdInUseReplacesTheObject", one(u"DeclarePeloxLocation", location(u"a", 603.5, 3002.5)),
+         [](MRC* m, const std::string&, const auto&) {
+             EXPECT_EQ(4, m->getObjectCount());
+             EXPECT_EQ(603.5, object(m, u"a")->longitude);
+         }},
+        {"ShowWithTwoIdsHidesEveryOtherObjectAndShowsGroupMembers",
+         one(u"ControlMapObject", R().str(u"command", u"show").strings(u"MapObjectIDs", {u"g", u"line"})),
+         [](MRC* m, const std::string&, const auto&) {
+             for (const char16_t* id : {u"a", u"b", u"g", u"line"})
+                 EXPECT_TRUE(object(m, id)->visible) << "shown";
+         }},
+        {"HideHidesExactlyTheListed",
+         one(u"ControlMapObject", R().str(u"command", u"HIDE").strings(u"MapObjectIDs", {u"a"})),
+         [](MRC* m, const std::string&, const auto&) {
+             EXPECT_FALSE(object(m, u"a")->visible);
+             EXPECT_TRUE(object(m, u"b")->visible);
+             EXPECT_TRUE(object(m, u"line")->visible);
+         }},
+        {"RemovingAGroupRemovesItAloneAndHidesItsMembers", one(u"RemoveMapObject", ids(u"MapObjectIDs", {u"g"})),
+         [](MRC* m, const std::string&, const auto&) {
+             EXPECT_EQ(3, m->getObjectCount());
+             EXPECT_EQ(nullptr, object(m, u"g"));
+             EXPECT_FALSE(object(m, u"a")->visible);
+         }},
+        {"RemoveWithAnotherTypeIsLogged", one(u"RemoveMapObject", R().str(u"MapObjectIDs", u"a")),
+         [logged](MRC* m, const std::string& log, const auto&) {
+             EXPECT_TRUE(logged(log, "unexpected type in RemoveMapObject MG"));
+             EXPECT_EQ(4, m->getObjectCount());
+         }},
+        {"UpdatesOfUnknownIdsAreLoggedAndKnownOnesChange",
+         one(u"UpdatePeloxLocation", R().strings(u"MapObjectID", {u"nobody", u"a", u"b"}).i32(u"SymbolID", 9)),
+         [logged](MRC* m, const std::string& log, const auto&) {
+             EXPECT_TRUE(logged(log, "nobody cannot be updated since it is not declared"));
+             EXPECT_EQ(9, object(m, u"a")->symbolId);
+             EXPECT_EQ(9, object(m, u"b")->symbolId);
+         }},
+        {"SetMapViewWithUnknownIdsOnlyIsLogged", one(u"SetMapView", R().strings(u"MapObjectIDs", {u"x", u"y"})),
+         [logged](MRC*, const std::string& log, const auto&) {
+             EXPECT_TRUE(logged(log, "SetMapView without coordinates not possible"));
+         }},
+        {"RemovingAPolylineRuleKeepsTheListLength",
+         one(u"ModifyPeloxLocation",
+             R().str(u"CommandName", u"ModifyPaintRules")
+                 .str(u"MapObjectID", u"line")
+                 .rec(u"Command", R().i32(u"Index", 0).str(u"Control", u"REMOVE").rec(u"StrokePaintRule", R()))),
+         [](MRC* m, const std::string&, const auto&) {
+             MRCPolyline* line = static_cast<MRCPolyline*>(object(m, u"line"));
+             ASSERT_EQ(1, line->strokeRules.size());
+             EXPECT_EQ(nullptr, line->strokeRules.elementAt(0));
+         }},
+        {"AddingBeyondTheEndGrowsTheList",
+         one(u"ModifyPeloxLocation",
+             R().str(u"CommandName", u"ModifyPaintRules")
+                 .str(u"MapObjectID", u"line")
+                 .rec(u"Command", R().i32(u"Index", 3).str(u"Control", u"ADD").rec(u"StrokePaintRule",
+                      R::lineRule(u"roads", 1000, {R::strokeDetail(0, 7, R::color(0, 0, 255, 255), 0)})))),
+         [](MRC* m, const std::string&, const auto&) {
+             MRCPolyline* line = static_cast<MRCPolyline*>(object(m, u"line"));
+             ASSERT_EQ(4, line->strokeRules.size());
+             EXPECT_EQ(nullptr, line->strokeRules.elementAt(2));
+             EXPECT_EQ(7, line->getStrokeWidth(3, 10));
+         }},
+        {"RuleIndexesOutsideTheSlotsAreRefused",
+         [](MRCTest&, Run run) {
+             for (int index : {-1, 64, 1 << 30})
+                 run(envelope({{u"ModifyPeloxLocation",
+                                R().str(u"CommandName", u"ModifyPaintRules")
+                                    .str(u"MapObjectID", u"a")
+                                    .rec(u"Command", R().i32(u"Index", index).str(u"Control", u"ADD").rec(u"PaintRule",
+                                         R().i32(u"MinMPP", 0).i32(u"SymbolID", 2)))}}));
+         },
+         [logged](MRC* m, const std::string& log, const auto&) {
+             EXPECT_TRUE(logged(log, "Paint rule index -1 refused for mapObjectID: a"));
+             EXPECT_TRUE(logged(log, "Paint rule index 64 refused for mapObjectID: a"));
+             EXPECT_EQ(0, object(m, u"a")->paintRules.size());
+         }},
+        {"AnotherCommandNameIsLogged",
+         one(u"ModifyPeloxLocation", R().str(u"CommandName", u"Other").str(u"MapObjectID", u"a").rec(u"Command", R())),
+         [logged](MRC*, const std::string& log, const auto&) {
+             EXPECT_TRUE(logged(log, "Other is not a recognized command for ModifyPeloxLocation"));
+         }},
+        {"TwoCommandsRunInFieldOrder",
+         [](MRCTest&, Run run) {
+             run(envelope({{u"DeclarePeloxLocation", location(u"n", 601, 3001)},
+                           {u"RemoveMapObject", ids(u"MapObjectIDs", {u"n"})}}));
+         },
+         [](MRC* m, const std::string&, const auto&) { EXPECT_EQ(4, m->getObjectCount()); }},
+    };
+}
+
+TEST_P(MRCCommandTest, Row)
+{
+    openMrcPanel();
+    showBlankMap();
+    run(envelope({{u"DeclarePeloxLocation", location(u"a", 601, 3001)},
+                  {u"DeclarePeloxLocation", location(u"b", 602, 3002)},
+                  {u"DeclarePeloxPolyline",
+                   polyline(u"line").recs(u"StrokePaintRules",
+                                          {R::lineRule(u"roads", 1000, {R::strokeDetail(0, 3, R::color(1, 2, 3, 255), 0)})})},
+                  {u"DeclareMapObjectGroup", R().str(u"MapObjectID", u"g").strings(u"MapObjectIDs", {u"a", u"b"})}}));
+    ASSERT_EQ(4, mrc()->getObjectCount());
+    const std::string before = logText();
+    handler.answers.clear();
+    GetParam().act(*this, [this](MGeneric* r) { run(r); });
+    GetParam().check(mrc(), logText().substr(before.size()), handler.seen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MRCCommandTest, ::testing::ValuesIn(commandRows()),
+                         [](const ::testing::TestParamInfo<CommandRow>& info) { return info.param.name; });
+
+// Groups that list each other (or themselves) are followed only so deep: showing them ends.
+TEST_F(MRCTest, CircularGroupsDoNotRecurseForEver)
+{
+    openMrcPanel();
+    showBlankMap();
+    run(envelope({{u"DeclareMapObjectGroup", R().str(u"MapObjectID", u"g1").strings(u"MapObjectIDs", {u"g2", u"g1"})},
+                  {u"DeclareMapObjectGroup", R().str(u"MapObjectID", u"g2").strings(u"MapObjectIDs", {u"g1"})}}));
+    run(u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"g1"}));
+    EXPECT_TRUE(visible(u"g1"));
+    EXPECT_TRUE(visible(u"g2"));
+    run(u"RemoveMapObject", ids(u"MapObjectIDs", {u"g1", u"g2"}));
+    EXPECT_EQ(0, mrc()->getObjectCount());
+}
+
+// ControlComponent reaches only components below the map panel, and says what it does in the log.
+TEST_F(MRCTest, ControlComponentStaysBelowThePanelAndIsLogged)
+{
+    openMrcPanel();
+    showBlankMap();
+    MWTComponent* tpio = mapPanel->findChild(String(u"TPIO"));
+    ASSERT_NE(nullptr, tpio);
+    run(u"ControlComponent", R().str(u"component", u"TPIO").str(u"control", u"HIDE"));
+    EXPECT_FALSE(tpio->isVisible());
+    run(u"ControlComponent", R().str(u"component", u"TPIO").str(u"control", u"show"));
+    EXPECT_TRUE(tpio->isVisible());
+    EXPECT_TRUE(logged("ControlComponent TPIO HIDE"));
+    run(u"ControlComponent", R().str(u"component", u"NOWHERE.TPIO").str(u"control", u"HIDE"));
+    EXPECT_TRUE(tpio->isVisible());
+    EXPECT_TRUE(logged("ControlComponent: no component NOWHERE below the map panel"));
+}
+
+}  // namespace
