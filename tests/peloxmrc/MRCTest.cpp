@@ -9,11 +9,13 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pelox/PeloxClient.h"
 #include "peloxmrc/MRCEventHandler.h"
 #include "peloxmrc/MRCFactory.h"
+#include "peloxmrc/MRCLabel.h"
 #include "peloxmrc/MRCObjectGroup.h"
 #include "peloxmrc/MRCPolyline.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
@@ -359,6 +361,48 @@ TEST_F(MRCTest, CircularGroupsDoNotRecurseForEver)
     EXPECT_TRUE(visible(u"g2"));
     run(u"RemoveMapObject", ids(u"MapObjectIDs", {u"g1", u"g2"}));
     EXPECT_EQ(0, mrc()->getObjectCount());
+}
+
+// Commands on a client thread, the component's trigger on the application trigger's thread and paints on the
+// canvas's render thread, all at once: labels (which paint themselves) are declared, shown, replaced and removed
+// while the canvas draws them.
+TEST_F(MRCTest, CommandsTriggerAndPaintsRunAtOnce)
+{
+    openMrcPanel();
+    showBlankMap();
+    app->getTrigger()->registerClient(mrc(), true);
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        for (int i = 0; i < 60; i++) {
+            std::u16string id = u"l" + std::u16string(1, char16_t(u'0' + i % 4));
+            R label = R().str(u"MapObjectID", id.c_str())
+                          .coordinate(u"Coordinate", 601 + 0.01 * i, 3001)
+                          .strings(u"Text", {u"label", id});
+            run(envelope({{u"DeclarePeloxLabel", label},
+                          {u"ControlMapObject", R().str(u"command", u"ENABLE").strings(u"MapObjectIDs", {id})}}));
+            if (i % 3 == 2)
+                run(u"RemoveMapObject", ids(u"MapObjectIDs", {u"l0", u"l1"}));
+        }
+        done = true;
+    });
+    int64_t drawn = 0;
+    while (!done.load()) {
+        Request* frame = new Request();
+        canvas()->repaint(frame);
+        frame->waitProcessed(5000);
+        frame->release();
+        drawn++;
+    }
+    client.join();
+    ASSERT_TRUE(settleCanvas());
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(2, mrc()->getObjectCount());
+    EXPECT_TRUE(visible(u"l2"));
+    // The render thread has painted it: a label measures its box at its first paint.
+    MRCLabel* l2 = static_cast<MRCLabel*>(mrc()->findMapObject(String(u"l2")));
+    l2->mgLock.lock();
+    EXPECT_NE(nullptr, l2->textBox);
+    l2->mgLock.unlock();
 }
 
 // ControlComponent reaches only components below the map panel, and says what it does in the log.
