@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "maplet/LayerAttributes.h"
+#include "maplet/MultiPainter.h"
 #include "pelox/PeloxClient.h"
 #include "peloxmrc/MRCEventHandler.h"
 #include "peloxmrc/MRCFactory.h"
@@ -403,6 +405,42 @@ TEST_F(MRCTest, CommandsTriggerAndPaintsRunAtOnce)
     l2->mgLock.lock();
     EXPECT_NE(nullptr, l2->textBox);
     l2->mgLock.unlock();
+}
+
+// ControlLayer on the base map: SHOW leaves exactly the listed layers drawn, HIDE all but them; ENABLE and
+// DISABLE change only the listed ones, and a control of another value disables them. Ids that are no number are
+// passed over.
+TEST_F(MRCTest, ControlLayerSwitchesTheBaseMapsLayers)
+{
+    openMrcPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    MultiPainter* painter = dynamic_cast<MultiPainter*>(mapPanel->maplet->painter);
+    ASSERT_NE(nullptr, painter);
+    auto hidden = [&](int number) {
+        for (int i = 0; i < painter->layerAttributeCount; i++) {
+            if (painter->layerAttributes[i] && painter->layerAttributes[i]->layerNumber == number)
+                return (painter->layerAttributes[i]->styleFlags & LayerAttributes::NOT_DRAWN) != 0;
+        }
+        ADD_FAILURE() << "no layer " << number;
+        return false;
+    };
+    auto control = [&](const char16_t* value, std::vector<std::u16string> layers) {
+        run(u"ControlLayer", R().str(u"Control", value).strings(u"LayerIDs", layers).i32(u"PeloxLayers", 0));
+    };
+    control(u"SHOW", {u"1200", u"305"});
+    EXPECT_FALSE(hidden(paintertest::WATER));
+    EXPECT_FALSE(hidden(paintertest::SIGHTS));
+    EXPECT_TRUE(hidden(paintertest::MAIN_ROADS));
+    control(u"hide", {u"1200", u"305"});
+    EXPECT_TRUE(hidden(paintertest::WATER));
+    EXPECT_TRUE(hidden(paintertest::SIGHTS));
+    EXPECT_FALSE(hidden(paintertest::MAIN_ROADS));
+    control(u"ENABLE", {u"1200"});
+    EXPECT_FALSE(hidden(paintertest::WATER));
+    EXPECT_TRUE(hidden(paintertest::SIGHTS));
+    control(u"other", {u"2100", u"x7", u"99999999999"});
+    EXPECT_TRUE(hidden(paintertest::MAIN_ROADS));
+    EXPECT_FALSE(hidden(paintertest::WATER));
 }
 
 // ControlComponent reaches only components below the map panel, and says what it does in the log.
