@@ -181,6 +181,16 @@ TEST_F(MRCTest, CommandsPushedByTheServiceRunOnTheComponent)
     ASSERT_TRUE(service.push(ar::mapCommand(13, u"MRC", remove)));
     ASSERT_TRUE(within5s([&] { return mrc()->getObjectCount() == 0; }));
     EXPECT_EQ(client, mrc()->getClient());
+
+    // SetHomeView keeps the box as the client's home extent in map units.
+    ar::Node corner1 = ar::record(u"", {ar::doubleField(u"Longitude", 601.0), ar::doubleField(u"Latitude", 3001.0)});
+    ar::Node corner2 = ar::record(u"", {ar::doubleField(u"Longitude", 602.0), ar::doubleField(u"Latitude", 3002.0)});
+    ar::Node home = ar::record(u"SetHomeView", {ar::recordArray(u"Coordinates", corner1.fields, {corner1, corner2})});
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"MRC", home)));
+    ASSERT_TRUE(within5s([&] {
+        Rectangle* extent = client->getMapExtent();
+        return extent && extent->x == 1000 && extent->y == 2096 && extent->width == 1000 && extent->height == 1000;
+    }));
     if (!connected->isProcessed())
         connected->setProcessed(-1, nullptr);
     connected->release();
@@ -441,6 +451,33 @@ TEST_F(MRCTest, ControlLayerSwitchesTheBaseMapsLayers)
     control(u"other", {u"2100", u"x7", u"99999999999"});
     EXPECT_TRUE(hidden(paintertest::MAIN_ROADS));
     EXPECT_FALSE(hidden(paintertest::WATER));
+}
+
+// A declare followed by a SetMapView with the new object's id frames it: the served map puts world (601, 3001) at
+// raster (1000, 3096) and (602, 3002) at (2000, 2096).
+TEST_F(MRCTest, SetMapViewFramesTheObjectsJustDeclared)
+{
+    openMrcPanel();
+    showBlankMap();
+    run(envelope({{u"DeclarePeloxLocation", location(u"a", 601, 3001)},
+                  {u"DeclarePeloxLocation", location(u"b", 602, 3002)},
+                  {u"SetMapView", R().rec(u"ClippingWidth", R().i32(u"MinimumWidth", 0).dbl(u"ViewPercentage", 0.0))
+                                      .strings(u"MapObjectIDs", {u"a", u"nobody", u"b"})}}));
+    ASSERT_TRUE(settleCanvas());
+    Point c = centre();
+    EXPECT_NEAR(1500, c.x, 2);
+    EXPECT_NEAR(2596, c.y, 2);
+    MapTransform* view = canvas()->getMapView();
+    for (Point p : {Point(1000, 3096), Point(2000, 2096)}) {
+        int sx = 0, sy = 0;
+        view->mapToScreen(p.x, p.y, 0, sx, sy);
+        EXPECT_TRUE(sx >= -1 && sx <= canvas()->width + 1 && sy >= -1 && sy <= canvas()->height + 1)
+            << sx << ", " << sy;
+    }
+    delete view;
+    EXPECT_EQ(601.0, mrc()->viewBounds[0]);
+    EXPECT_EQ(3002.0, mrc()->viewBounds[3]);
+    EXPECT_FALSE(logged("SetMapView without coordinates not possible"));
 }
 
 // ControlComponent reaches only components below the map panel, and says what it does in the log.
