@@ -187,10 +187,15 @@ TEST_F(MRCTest, CommandsPushedByTheServiceRunOnTheComponent)
     ar::Node corner2 = ar::record(u"", {ar::doubleField(u"Longitude", 602.0), ar::doubleField(u"Latitude", 3002.0)});
     ar::Node home = ar::record(u"SetHomeView", {ar::recordArray(u"Coordinates", corner1.fields, {corner1, corner2})});
     ASSERT_TRUE(service.push(ar::mapCommand(13, u"MRC", home)));
-    ASSERT_TRUE(within5s([&] {
-        Rectangle* extent = client->getMapExtent();
-        return extent && extent->x == 1000 && extent->y == 2096 && extent->width == 1000 && extent->height == 1000;
-    }));
+    // A declaration after it says when it has run (the extent is read on this thread afterwards).
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"MRC", declare)));
+    ASSERT_TRUE(within5s([&] { return mrc()->getObjectCount() == 1; }));
+    Rectangle* extent = client->getMapExtent();
+    ASSERT_NE(nullptr, extent);
+    EXPECT_EQ(1000, extent->x);
+    EXPECT_EQ(2096, extent->y);
+    EXPECT_EQ(1000, extent->width);
+    EXPECT_EQ(1000, extent->height);
     if (!connected->isProcessed())
         connected->setProcessed(-1, nullptr);
     connected->release();
