@@ -485,6 +485,32 @@ TEST_F(MRCTest, SetMapViewFramesTheObjectsJustDeclared)
     EXPECT_FALSE(logged("SetMapView without coordinates not possible"));
 }
 
+// Skin events: a record with another event id is logged and left to the caller; event 100 makes only the next
+// view adjustment be skipped.
+TEST_F(MRCTest, SkinEventsOtherThanCommands)
+{
+    openMrcPanel();
+    showBlankMap();
+    MGeneric* record = envelope({{u"DeclarePeloxLocation", location(u"a", 601, 3001)}});
+    EXPECT_EQ(0, mrc()->handleSkinEvent(14, mapPanel, 0, 0, false, record, nullptr));
+    delete record;
+    EXPECT_TRUE(logged("command: 14 not understood"));
+    EXPECT_EQ(0, mrc()->getObjectCount());
+
+    Point before = centre();
+    EXPECT_NE(0, mrc()->handleSkinEvent(100, mapPanel, 0, 0, false, nullptr, nullptr));
+    R frame = R().rec(u"ClippingWidth", R().i32(u"MinimumWidth", 0).dbl(u"ViewPercentage", 0.0))
+                  .recs(u"Coordinates", {R().dbl(u"Longitude", 601).dbl(u"Latitude", 3001),
+                                         R().dbl(u"Longitude", 601.2).dbl(u"Latitude", 3001.2)});
+    run(u"SetMapView", frame);
+    ASSERT_TRUE(settleCanvas());
+    EXPECT_EQ(before, centre());
+    run(u"SetMapView", frame);
+    ASSERT_TRUE(settleCanvas());
+    EXPECT_NEAR(1100, centre().x, 2);
+    EXPECT_NEAR(2996, centre().y, 2);
+}
+
 // ControlComponent reaches only components below the map panel, and says what it does in the log.
 TEST_F(MRCTest, ControlComponentStaysBelowThePanelAndIsLogged)
 {
