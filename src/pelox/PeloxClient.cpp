@@ -659,6 +659,13 @@ Rectangle* PeloxClient::getMapExtent() {
     return &homeExtent;
 }
 
+void PeloxClient::setHomeExtent(const Rectangle& extent) {
+    lock.lock();
+    homeExtent = extent;
+    homeTaken = true;
+    lock.unlock();
+}
+
 void PeloxClient::stopThread(bool wait) {
     stopping = true;
     stopped.notifyAll();

@@ -91,6 +91,8 @@ public:
     void sendUsageStatistics();
     // The home extent (owned by the client), null without an open map.
     Rectangle* getMapExtent();
+    // Replaces the home extent (map units) that getMapExtent answers from then on.
+    void setHomeExtent(const Rectangle& extent);
     // Ends the client thread; with wait, joins it for at most 3000 ms.
     void stopThread(bool wait);
     bool isConnected() const { return connected.load(); }

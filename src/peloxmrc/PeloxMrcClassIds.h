@@ -1,13 +1,15 @@
-// Class ids of the declared map objects and their paint rules.
+// Class ids of the map rendering component, its factory, the declared map objects and their paint rules.
 #pragma once
 
 enum PeloxMrcClassId {
+    OID_MRCFACTORY = 800,
     OID_MRCPOLYLINE = 801,
     OID_MRCOVAL = 802,
     OID_MRCLOCATION = 803,
     OID_MRCLABEL = 804,
     OID_MRCPOLYGON = 805,
     OID_MRCOBJECTGROUP = 806,
+    OID_MRC = 807,
     OID_MRCPAINTRULEBASE = 809,
     OID_ANIMATIONPAINTRULE = 810,
 };

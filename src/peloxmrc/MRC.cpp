@@ -1,0 +1,808 @@
+// The map rendering component: the map widget that executes map commands, owns the objects they declare and
+// registers them with the canvas, and replays commands that came before the map was open.
+#include "peloxmrc/MRC.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "mapengine/MapCanvas.h"
+#include "mapengine/MapEventListener.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
+#include "maplet/LayerAttributes.h"
+#include "maplet/Maplet.h"
+#include "maplet/MapletClassIds.h"
+#include "maplet/MultiPainter.h"
+#include "mbase/Assert.h"
+#include "mbase/HashtableEnumeration.h"
+#include "mbase/Log.h"
+#include "mutil/Trigger.h"
+#include "mwt/AppContext.h"
+#include "mwt/SkinRP.h"
+#include "pelox/PeloxClient.h"
+#include "peloxmrc/MRCEventHandler.h"
+#include "peloxmrc/MRCLabel.h"
+#include "peloxmrc/MRCLocationPaintRule.h"
+#include "peloxmrc/MRCObjectGroup.h"
+#include "peloxmrc/MRCOval.h"
+#include "peloxmrc/MRCPaintRuleFactory.h"
+#include "peloxmrc/MRCPolygon.h"
+#include "peloxmrc/MRCPolyline.h"
+#include "peloxmrc/PeloxMrcClassIds.h"
+#include "peloxmrc/RecordFields.h"
+#include "protocol/MGeneric.h"
+#include "protocol/MGenericDescriptor.h"
+#include "protocol/VLKNamedRecord.h"
+
+namespace {
+
+using D = MGenericDescriptor;
+
+void logError(const String& text) { Log::getLog()->log(text, 4); }
+
+bool sameText(const MCHAR* a, const MCHAR* b)
+{
+    return a && b && String(a).equals(b);
+}
+
+bool controlIs(const String& control, const MCHAR* value) { return control.equalsIgnoreCase(value); }
+
+// A decimal int with an optional sign; false for anything else or a value outside int.
+bool parseDecimal(const MCHAR* text, int& out)
+{
+    if (!text || !*text)
+        return false;
+    bool negative = *text == u'-';
+    if (*text == u'-' || *text == u'+')
+        text++;
+    if (!*text)
+        return false;
+    long long v = 0;
+    for (; *text; text++) {
+        if (*text < u'0' || *text > u'9')
+            return false;
+        v = v * 10 + (*text - u'0');
+        if (v > INT_MAX + 1LL)
+            return false;
+    }
+    v = negative ? -v : v;
+    if (v > INT_MAX || v < INT_MIN)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// The envelope's name when it is a named record.
+bool isEnvelope(const MGeneric* record)
+{
+    const VLKNamedRecord* named = dynamic_cast<const VLKNamedRecord*>(record);
+    return named && named->name.equalsIgnoreCase(u"MLC");
+}
+
+// The strings of an array-of-strings field (pointers into the record), empty ones left out.
+std::vector<const MCHAR*> stringsOf(const MGeneric* record, int i)
+{
+    std::vector<const MCHAR*> out;
+    if (!RecordFields::has(record, i, D::STRING_ARR))
+        return out;
+    for (int e = 0; e < record->getARRLength(i); e++) {
+        const MCHAR* s = record->getARRSTRING(i, e);
+        if (s && *s)
+            out.push_back(s);
+    }
+    return out;
+}
+
+// Widens the box [minX, minY, maxX, maxY] by a point; the first point sets it.
+void widen(double box[4], bool& found, double x, double y)
+{
+    if (!found) {
+        box[0] = box[2] = x;
+        box[1] = box[3] = y;
+        found = true;
+        return;
+    }
+    box[0] = std::min(box[0], x);
+    box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x);
+    box[3] = std::max(box[3], y);
+}
+
+}  // namespace
+
+const int MRC::drawLevels[4] = {0, 10, 20, 30};
+
+MRC::MRC() = default;
+
+MRC::~MRC()
+{
+    if (Trigger* trigger = registered ? getTrigger() : nullptr)
+        trigger->registerClient(this, false);
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    objectsLock.lock();
+    std::vector<MRCLocation*> all;
+    HashtableEnumeration e;
+    objects.elements(e);
+    while (e.hasMoreElements())
+        all.push_back(static_cast<MRCLocation*>(e.nextElement()));
+    objects.clear(true, false);
+    objectsLock.unlock();
+    for (MRCLocation* object : all) {
+        if (canvas)
+            canvas->removeObjects(object, false, nullptr);
+        delete object;
+    }
+    pendingLock.lock();
+    for (int i = 0; i < pendingCommands.size(); i++)
+        delete static_cast<MGeneric*>(pendingCommands.elementAt(i));
+    pendingCommands.removeAllElements(false);
+    pendingLock.unlock();
+}
+
+bool MRC::instanceof(int classId) const { return classId == OID_MRC || MapletComponent::instanceof(classId); }
+
+void MRC::initSkin(MWTComponent* parent, const String* skinName)
+{
+    MapletComponent::initSkin(parent, skinName);
+    if (Trigger* trigger = getTrigger()) {
+        if (!registered)
+            trigger->registerClient(this, true);
+        registered = true;
+    }
+    int width = getSkinInt(String(u"MRC_ICON_WIDTH_MAX"));
+    int height = getSkinInt(String(u"MRC_ICON_HEIGHT_MAX"));
+    iconWidthMax = width == NO_INT || width == 0 ? 60 : width;
+    iconHeightMax = height == NO_INT || height == 0 ? 40 : height;
+    supportsTemplates = getSkinString(String(u"MRC_SUPPORT_DMAP_TEMPLATES")) != nullptr;
+}
+
+int MRC::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
+{
+    if (MGeneric* record = dynamic_cast<MGeneric*>(arg)) {
+        if (id == 13) {
+            processCommand(record);
+            return 1;
+        }
+        logError(String(u"command: ") + id + u" not understood");
+        return 0;
+    }
+    if (id == 100) {
+        skipNextViewAdjust();
+        return 1;
+    }
+    return MapletComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
+
+bool MRC::receiveRecord(MGeneric* record)
+{
+    if (!RecordFields::has(record, 0, D::BYTE) || record->getBYTE(0) != 13)
+        return false;
+    processCommand(record);
+    return true;
+}
+
+void MRC::skipNextViewAdjust() { skipNextAdjust = true; }
+
+int MRC::getInterval() { return TRIGGER_MS; }
+
+void MRC::onTrigger()
+{
+    std::vector<MGeneric*> replay;
+    pendingLock.lock();
+    if (pendingCommands.size() > 0 && openMap()) {
+        for (int i = 0; i < pendingCommands.size(); i++)
+            replay.push_back(static_cast<MGeneric*>(pendingCommands.elementAt(i)));
+        pendingCommands.removeAllElements(false);
+    }
+    pendingLock.unlock();
+    for (MGeneric* record : replay)
+        processCommand(record);
+    if (repaintPending.load() && repaintWatch.elapsed() > REPAINT_MS) {
+        repaintPending = false;
+        if (maplet && maplet->canvas)
+            maplet->canvas->repaint(nullptr);
+        repaintWatch.start();
+    }
+}
+
+VLKPMap* MRC::openMap()
+{
+    if (!maplet)
+        return nullptr;
+    maplet->lock.lock();
+    VLKPMap* map = maplet->map && maplet->map->infoRead ? maplet->map : nullptr;
+    maplet->lock.unlock();
+    return map;
+}
+
+int MRC::getObjectCount()
+{
+    objectsLock.lock();
+    int n = objects.size();
+    objectsLock.unlock();
+    return n;
+}
+
+int MRC::getPendingCount()
+{
+    pendingLock.lock();
+    int n = pendingCommands.size();
+    pendingLock.unlock();
+    return n;
+}
+
+void MRC::answer(MGeneric* record, int code, bool skipZero)
+{
+    if (!mrcEventHandler || !isEnvelope(record) || record->getFieldCount() <= 4)
+        return;
+    if (!RecordFields::named(record, 4, u"commandID") || !RecordFields::has(record, 4, D::INT))
+        return;
+    int id = record->getINT(4);
+    if (skipZero && id == 0)
+        return;
+    mrcEventHandler->commandAnswered(id, code);
+}
+
+void MRC::processCommand(MGeneric* record)
+{
+    if (!record)
+        return;
+    SkinRP* root = skinRP;
+    if (root)
+        root->lock();
+    VLKPMap* map = openMap();
+    if (!map) {
+        pendingLock.lock();
+        pendingCommands.addElement(record);
+        pendingLock.unlock();
+        answer(record, 2, true);
+        if (root)
+            root->unlock();
+        return;
+    }
+    commandState = STATE_BUSY;
+    const MGenericDescriptor* d = record->getDescriptor();
+    for (int i = 3; i < record->getFieldCount(); i++) {
+        MGeneric* command = d->getType(i) == D::MGENERIC ? record->takeMGENERIC(i) : nullptr;
+        if (!command) {
+            commandState = STATE_SKIPPED;
+            continue;
+        }
+        const String* name = d->getName(i);
+        runCommand(name ? *name : String(), command, map);
+    }
+    answer(record, 0, false);
+    // Every record handed in is the interpreter's; its command records were taken out above.
+    delete record;
+    throttledRepaint();
+    if (root)
+        root->unlock();
+}
+
+void MRC::runCommand(const String& name, MGeneric* command, VLKPMap* map)
+{
+    auto is = [&](const MCHAR* text) { return name.equals(text); };
+    if (is(u"SetMapView") || is(u"SetHomeView"))
+        setView(command, is(u"SetHomeView"), map);
+    else if (is(u"ModifyPeloxLocation"))
+        modifyPeloxLocation(command);
+    else if (is(u"ControlComponent"))
+        controlComponent(command);
+    else if (is(u"ControlLayer"))
+        controlLayer(command, map);
+    else if (is(u"DeclarePeloxOval") || is(u"DeclarePeloxPolyline") || is(u"DeclarePeloxPolygon") ||
+             is(u"DeclarePeloxLocation") || is(u"DeclarePeloxLabel") || is(u"DeclareMapObjectGroup") ||
+             is(u"DeclarePeloxSnailTrail"))
+        declare(name, command, map);
+    else if (is(u"UpdatePeloxLocation"))
+        updatePeloxLocation(command, map);
+    else if (is(u"RemoveMapObject"))
+        removeMapObject(command);
+    else if (is(u"ControlMapObject"))
+        controlMapObject(command);
+    else {
+        logError(name + u", unknown command (including MGeneric), ni");
+        delete command;
+        commandState = STATE_SKIPPED;
+        return;
+    }
+    commandState = STATE_IDLE;
+}
+
+void MRC::throttledRepaint()
+{
+    bool due = repaintWatch.getStartTime() == 0 || repaintWatch.elapsed() > REPAINT_MS;
+    if (repaintPending.load() || !due) {
+        repaintPending = true;
+        return;
+    }
+    if (maplet && maplet->canvas)
+        maplet->canvas->repaint(nullptr);
+    repaintWatch.start();
+}
+
+void MRC::declare(const String& name, MGeneric* command, VLKPMap* map)
+{
+    String id(RecordFields::stringAt(command, 0));
+    MRCLocation* object;
+    if (name.equals(u"DeclarePeloxOval"))
+        object = new MRCOval(this, nullptr, id);
+    else if (name.equals(u"DeclarePeloxPolyline"))
+        object = new MRCPolyline(this, nullptr, id);
+    else if (name.equals(u"DeclarePeloxPolygon"))
+        object = new MRCPolygon(this, nullptr, id);
+    else if (name.equals(u"DeclarePeloxLabel"))
+        object = new MRCLabel(this, id);
+    else if (name.equals(u"DeclarePeloxLocation"))
+        object = new MRCLocation(this, nullptr, nullptr, nullptr, id);
+    else
+        object = new MRCObjectGroup(this, nullptr, id);
+    // The object keeps its declaration, and with it the descriptors: a copy owns its own, while the taken record
+    // shares the envelope's, which go with the envelope.
+    MGeneric* declaration = RecordFields::copy(command);
+    delete command;
+    addMapObject(map, object, declaration);
+}
+
+void MRC::addMapObject(VLKPMap* map, MRCLocation* object, MGeneric* record)
+{
+    if (!object || object->objectId.length() == 0) {
+        delete object;
+        delete record;
+        return;
+    }
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    objectsLock.lock();
+    MRCLocation* old = static_cast<MRCLocation*>(objects.get(&object->objectId));
+    objectsLock.unlock();
+    // The old object leaves the canvas first: a paint in progress ends before removeObjects returns.
+    if (old && canvas)
+        canvas->removeObjects(old, false, nullptr);
+    object->readDeclaration(record, false);
+    object->computeMapCoordinates(map);
+    objectsLock.lock();
+    objects.put(new String(object->objectId), object, true, false);
+    objectsLock.unlock();
+    delete old;
+    if (canvas)
+        canvas->addObject(object, drawLevels, 4);
+}
+
+void MRC::updateMapObject(VLKPMap* map, MRCLocation* object, MGeneric* record)
+{
+    object->mgLock.lock();
+    object->placed = false;
+    object->readDeclaration(record, true);
+    object->computeMapCoordinates(map);
+    object->mgLock.unlock();
+}
+
+void MRC::updatePeloxLocation(MGeneric* command, VLKPMap* map)
+{
+    for (const MCHAR* id : stringsOf(command, 0)) {
+        MRCLocation* object = findMapObject(String(id));
+        if (!object) {
+            logError(String(id) + u" cannot be updated since it is not declared");
+            continue;
+        }
+        updateMapObject(map, object, command);
+    }
+    delete command;
+}
+
+void MRC::removeMapObject(MGeneric* command)
+{
+    if (!RecordFields::has(command, 0, D::STRING_ARR)) {
+        logError(String(u"unexpected type in RemoveMapObject MG"));
+    } else {
+        std::vector<const MCHAR*> ids = stringsOf(command, 0);
+        if (!ids.empty())
+            removeMapObjects(ids.data(), static_cast<int>(ids.size()));
+    }
+    delete command;
+}
+
+void MRC::setVisible(MRCLocation* object, bool visible, int depth)
+{
+    std::vector<String> members;
+    object->mgLock.lock();
+    object->visible = visible;
+    if (object->instanceof(OID_MRCOBJECTGROUP)) {
+        MRCObjectGroup* group = static_cast<MRCObjectGroup*>(object);
+        for (int i = 0; i < group->memberCount; i++)
+            members.push_back(String(group->memberIds[i]));
+    }
+    object->mgLock.unlock();
+    if (depth >= MAX_GROUP_DEPTH)
+        return;
+    for (const String& id : members) {
+        MRCLocation* member = findMapObject(id);
+        if (member && member != object)
+            setVisible(member, visible, depth + 1);
+    }
+}
+
+void MRC::setMapObjectsVisible(const MCHAR* const* ids, int count, bool visible)
+{
+    for (int i = 0; i < count; i++) {
+        if (MRCLocation* object = ids[i] ? findMapObject(String(ids[i])) : nullptr)
+            setVisible(object, visible, 0);
+    }
+}
+
+void MRC::setAllObjectsVisible(bool visible)
+{
+    std::vector<MRCLocation*> all;
+    objectsLock.lock();
+    HashtableEnumeration e;
+    objects.elements(e);
+    while (e.hasMoreElements())
+        all.push_back(static_cast<MRCLocation*>(e.nextElement()));
+    objectsLock.unlock();
+    for (MRCLocation* object : all) {
+        object->mgLock.lock();
+        object->visible = visible;
+        object->mgLock.unlock();
+    }
+}
+
+void MRC::removeMapObjects(const MCHAR* const* ids, int count)
+{
+    // The ids may point into a group's record: every id is copied before any object goes.
+    std::vector<String> keys;
+    for (int i = 0; i < count; i++) {
+        if (ids[i])
+            keys.push_back(String(ids[i]));
+    }
+    setMapObjectsVisible(ids, count, false);
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    for (const String& key : keys) {
+        objectsLock.lock();
+        MRCLocation* object = static_cast<MRCLocation*>(objects.remove(&key, true, false));
+        objectsLock.unlock();
+        if (!object)
+            continue;
+        object->mgLock.lock();
+        object->visible = false;
+        object->mgLock.unlock();
+        if (canvas)
+            canvas->removeObjects(object, false, nullptr);
+        delete object;
+    }
+}
+
+void MRC::setView(MGeneric* command, bool home, VLKPMap* map)
+{
+    int minimumWidth = 0;
+    double viewPercentage = 0.0;
+    if (MGeneric* clipping = RecordFields::recordAt(command, 0)) {
+        minimumWidth = RecordFields::intAt(clipping, 0, 0);
+        viewPercentage = RecordFields::doubleAt(clipping, 1, 0.0);
+    }
+    double box[4] = {0, 0, 0, 0};
+    bool found = false;
+    int n = command->getFieldCount();
+    for (int i = 0; i < n; i++) {
+        if (RecordFields::has(command, i, D::MGENERIC_ARR) && RecordFields::named(command, i, u"Coordinates")) {
+            for (int e = 0; e < command->getARRLength(i); e++) {
+                double longitude = 0, latitude = 0;
+                if (RecordFields::readPair(command->getARRMGENERIC(i, e), longitude, latitude))
+                    widen(box, found, longitude, latitude);
+            }
+        } else if (RecordFields::has(command, i, D::STRING_ARR) && RecordFields::named(command, i, u"MapObjectIDs")) {
+            for (const MCHAR* id : stringsOf(command, i)) {
+                MRCLocation* object = findMapObject(String(id));
+                if (!object)
+                    continue;
+                object->mgLock.lock();
+                if (object->pointCount <= 0 || !object->xs || !object->ys)
+                    widen(box, found, object->longitude, object->latitude);
+                for (int k = 0; object->xs && object->ys && k < object->pointCount; k++)
+                    widen(box, found, map->xToWorld(object->xs[k]), map->yToWorld(object->ys[k]));
+                object->mgLock.unlock();
+            }
+        }
+    }
+    delete command;
+    if (!found) {
+        logError(String(u"SetMapView without coordinates not possible"));
+        return;
+    }
+    if (!home) {
+        adjustMapView(box[0], box[1], box[2], box[3], minimumWidth, viewPercentage);
+        return;
+    }
+    PeloxClient* client = getClient();
+    if (!client)
+        return;
+    int x1 = map->worldToX(box[0]), x2 = map->worldToX(box[2]);
+    int y1 = map->worldToY(box[1]), y2 = map->worldToY(box[3]);
+    int x = std::min(x1, x2), y = std::min(y1, y2);
+    client->setHomeExtent(Rectangle(x, y, std::max(x1, x2) - x, std::max(y1, y2) - y));
+}
+
+void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, double latitude2, int minimumWidth,
+                        double viewPercentage)
+{
+    if (skipNextAdjust.exchange(false))
+        return;
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    VLKPMap* map = openMap();
+    if (!canvas || !canvas->getMapEntry(0) || !map) {
+        logError(String(u"ignoring adjustMapView commands before map was set"));
+        return;
+    }
+    // Map units in 64 bits: sums and widenings of raster values stay exact.
+    long long xa = map->worldToX(longitude1), xb = map->worldToX(longitude2);
+    long long ya = map->worldToY(latitude1), yb = map->worldToY(latitude2);
+    long long minX = std::min(xa, xb), maxX = std::max(xa, xb), minY = std::min(ya, yb), maxY = std::max(ya, yb);
+    long long cx = (minX + maxX) / 2, cy = (minY + maxY) / 2, w = maxX - minX, h = maxY - minY;
+    auto distance = [&](long long x1, long long y1, long long x2, long long y2) {
+        auto hold = [](long long v) { return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v))); };
+        return map->getDistance(hold(x1), hold(y1), hold(x2), hold(y2));
+    };
+    bool widened = false;
+    if (distance(minX, cy, maxX, cy) < minimumWidth) {
+        long long span = std::max<long long>(w, 100);
+        double ground = distance(cx - span / 2, cy, cx + span / 2, cy);
+        if (ground > 0) {
+            w = static_cast<long long>(span * static_cast<double>(minimumWidth) / ground);
+            minX = cx - w / 2;
+            maxX = cx + w / 2;
+            widened = true;
+        }
+    }
+    if (distance(cx, minY, cx, maxY) < minimumWidth) {
+        long long span = std::max<long long>(h, 100);
+        double ground = distance(cx, cy - span / 2, cx, cy + span / 2);
+        if (ground > 0) {
+            h = static_cast<long long>(span * static_cast<double>(minimumWidth) / ground);
+            minY = cy - h / 2;
+            maxY = cy + h / 2;
+            widened = true;
+        }
+    }
+    if (!widened && viewPercentage > 0) {
+        double f = (viewPercentage + 100) * 0.01;
+        h = static_cast<long long>(h * f);
+        minY = cy - h / 2;
+        maxY = cy + h / 2;
+        w = static_cast<long long>(w * f);
+        minX = cx - w / 2;
+        maxX = cx + w / 2;
+    }
+    auto clampInt = [](long long v) { return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v))); };
+    double lonA = map->xToWorld(clampInt(minX)), lonB = map->xToWorld(clampInt(maxX));
+    double latA = map->yToWorld(clampInt(minY)), latB = map->yToWorld(clampInt(maxY));
+    viewBounds[0] = std::min(lonA, lonB);
+    viewBounds[1] = std::min(latA, latB);
+    viewBounds[2] = std::max(lonA, lonB);
+    viewBounds[3] = std::max(latA, latB);
+    MapTransform* view = getMapView();
+    if (!view)
+        view = new MapTransform(canvas);
+    int x1 = map->worldToX(viewBounds[0]), x2 = map->worldToX(viewBounds[2]);
+    int y1 = map->worldToY(viewBounds[1]), y2 = map->worldToY(viewBounds[3]);
+    canvas->freeze(false, 900, 0);
+    view->fitBounds(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), 0);
+    setMapView(view);
+}
+
+void MRC::modifyPeloxLocation(MGeneric* command)
+{
+    String commandName(RecordFields::stringAt(command, 0));
+    String id(RecordFields::stringAt(command, 1));
+    modifyMapObject(id, commandName, RecordFields::recordAt(command, 2));
+    delete command;
+}
+
+void MRC::modifyMapObject(const String& id, const String& commandName, MGeneric* command)
+{
+    if (!commandName.equals(u"ModifyPaintRules")) {
+        logError(commandName + u" is not a recognized command for ModifyPeloxLocation");
+        return;
+    }
+    MRCLocation* object = findMapObject(id);
+    if (!object) {
+        logError(String(u"Could not find MRCLocation with mapObjectID: ") + id);
+        return;
+    }
+    int index = RecordFields::intAt(command, 0, -1);
+    if (index < 0 || index >= MAX_RULE_INDEX) {
+        logError(String(u"Paint rule index ") + index + u" refused for mapObjectID: " + id);
+        return;
+    }
+    bool add = sameText(RecordFields::stringAt(command, 1), u"ADD");
+    // The rule keeps a copy with descriptors of its own: the command and its descriptors go after this command.
+    MGeneric* ruleRecord = add ? RecordFields::copy(RecordFields::recordAt(command, 2)) : nullptr;
+    if (add && !ruleRecord)
+        return;
+    object->mgLock.lock();
+    if (object->instanceof(OID_MRCPOLYLINE)) {
+        MRCPolyline* line = static_cast<MRCPolyline*>(object);
+        const String* kind = command->getFieldCount() > 2 ? command->getDescriptor()->getName(2) : nullptr;
+        Vector* rules = nullptr;
+        if (kind && kind->equals(u"FillPaintRule"))
+            rules = &line->fillRules;
+        else if (kind && kind->equals(u"StrokePaintRule"))
+            rules = &line->strokeRules;
+        else if (kind && kind->equals(u"IconPaintRule"))
+            rules = &line->iconRules;
+        if (!rules) {
+            object->mgLock.unlock();
+            logError(String(u"PaintRules of type: ") + (kind ? *kind : String()) + u" are not recognized");
+            delete ruleRecord;
+            return;
+        }
+        if (index < rules->size()) {
+            delete static_cast<MGeneric*>(rules->elementAt(index));
+            rules->setElementAt(nullptr, index);
+        }
+        if (ruleRecord)
+            rules->setElementAt(ruleRecord, index);
+    } else {
+        // The active rule may be the one replaced: it is chosen again at the next paint.
+        object->activeRule = nullptr;
+        MRCLocationPaintRule* rule =
+            ruleRecord ? MRCPaintRuleFactory::getInstance()->createPaintRule(ruleRecord, this) : nullptr;
+        if (!add || rule) {
+            if (index < object->paintRules.size()) {
+                delete static_cast<MRCLocationPaintRule*>(object->paintRules.elementAt(index));
+                object->paintRules.setElementAt(nullptr, index);
+            }
+            if (rule)
+                object->paintRules.setElementAt(rule, index);
+        }
+    }
+    object->mgLock.unlock();
+}
+
+void MRC::controlComponent(MGeneric* command)
+{
+    int pathField = RecordFields::find(command, u"component", D::STRING);
+    int controlField = RecordFields::find(command, u"control", D::STRING);
+    int propertiesField = RecordFields::find(command, u"properties", D::MGENERIC_ARR);
+    String path(pathField >= 0 ? RecordFields::stringAt(command, pathField) : u"");
+    String control(controlField >= 0 ? RecordFields::stringAt(command, controlField) : u"");
+    Hashtable* properties = new Hashtable(50, 1.5);
+    for (int e = 0; propertiesField >= 0 && e < command->getARRLength(propertiesField); e++) {
+        MGeneric* pair = command->getARRMGENERIC(propertiesField, e);
+        int k = RecordFields::find(pair, u"key", D::STRING), v = RecordFields::find(pair, u"value", D::STRING);
+        const MCHAR* key = k >= 0 ? RecordFields::stringAt(pair, k) : nullptr;
+        const MCHAR* value = v >= 0 ? RecordFields::stringAt(pair, v) : nullptr;
+        if (key && *key && value && *value)
+            properties->put(new String(key), new String(value), true, true);
+    }
+    delete command;
+    Log::getLog()->log(String(u"ControlComponent ") + path + u" " + control, 4);
+    bool show = controlIs(control, u"SHOW") || controlIs(control, u"ENABLE");
+    bool set = controlIs(control, u"SET");
+    // The walk stays below the panel that holds this component: the service reaches no other window.
+    MWTComponent* current = panel;
+    String rest = path;
+    while (current && rest.length() > 0) {
+        int cut = rest.indexOf(u'.');
+        String part = cut < 0 ? rest : rest.substring(0, cut);
+        rest = cut < 0 ? String() : rest.substring(cut + 1);
+        MWTComponent* found = part.length() > 0 ? current->findCreatedChild(part, show && !set) : nullptr;
+        if (!found || found == panel || !panel->isAncestorOf(found)) {
+            logError(String(u"ControlComponent: no component ") + part + u" below the map panel");
+            break;
+        }
+        if (!set && show)
+            found->setVisible(true);
+        else if (!set && rest.length() == 0)
+            found->setVisible(false);
+        current = found;
+    }
+    if (current && properties->size() > 0)
+        current->handleSkinEvent(-1, panel, 0, 0, false, properties, nullptr);
+    properties->clear(true, true);
+    delete properties;
+}
+
+void MRC::controlLayer(MGeneric* command, VLKPMap* map)
+{
+    String control(RecordFields::stringAt(command, 0));
+    int layers = RecordFields::intAt(command, 2, 0);
+    std::vector<const MCHAR*> ids = stringsOf(command, 1);
+    maplet->lock.lock();
+    MapEventListener* painter = maplet->painter;
+    MultiPainter* base = layers == 0 && painter && painter->instanceof(OID_MULTIPAINTER)
+                             ? static_cast<MultiPainter*>(painter)
+                             : nullptr;
+    if (base) {
+        // The render thread reads the flags while it draws the map, under its lock.
+        map->mapLock.lock();
+        bool show = controlIs(control, u"SHOW"), hide = controlIs(control, u"HIDE");
+        for (int i = 0; (show || hide) && i < base->layerAttributeCount; i++) {
+            LayerAttributes* a = base->layerAttributes[i];
+            if (a)
+                a->styleFlags = show ? a->styleFlags | LayerAttributes::NOT_DRAWN : a->styleFlags & ~LayerAttributes::NOT_DRAWN;
+        }
+        bool enable = show || (!hide && controlIs(control, u"ENABLE"));
+        for (const MCHAR* text : ids) {
+            int id = 0;
+            if (!parseDecimal(text, id))
+                continue;
+            for (int i = 0; i < base->layerAttributeCount; i++) {
+                LayerAttributes* a = base->layerAttributes[i];
+                if (a && a->layerNumber == id)
+                    a->styleFlags = enable ? a->styleFlags & ~LayerAttributes::NOT_DRAWN
+                                           : a->styleFlags | LayerAttributes::NOT_DRAWN;
+            }
+        }
+        map->mapLock.unlock();
+    }
+    maplet->lock.unlock();
+    delete command;
+    repaintPending = true;
+}
+
+void MRC::controlMapObject(MGeneric* command)
+{
+    String control(RecordFields::stringAt(command, 0));
+    std::vector<const MCHAR*> ids, groups, layers;
+    for (int i = 1; i < command->getFieldCount(); i++) {
+        if (RecordFields::named(command, i, u"MapObjectIDs"))
+            ids = stringsOf(command, i);
+        else if (RecordFields::named(command, i, u"GroupIDs"))
+            groups = stringsOf(command, i);
+        else if (RecordFields::named(command, i, u"LayerIDs"))
+            layers = stringsOf(command, i);
+    }
+    bool show = controlIs(control, u"SHOW"), hide = controlIs(control, u"HIDE");
+    if (layers.empty() && groups.empty()) {
+        // SHOW shows exactly the listed objects, HIDE hides exactly them.
+        if (show || hide)
+            setAllObjectsVisible(hide);
+        bool enable = show || (!hide && controlIs(control, u"ENABLE"));
+        if (!ids.empty())
+            setMapObjectsVisible(ids.data(), static_cast<int>(ids.size()), enable);
+    } else {
+        for (size_t i = 0; i < layers.size(); i++)
+            logError(String(u"SHOW/HIDE DMAP object disabled. Not possible to test because of Mantis 0004341"));
+    }
+    delete command;
+}
+
+void MRC::setEventHandler(MRCEventHandler* handler, bool set)
+{
+    if (set) {
+        mrcEventHandler = handler;
+        return;
+    }
+    MASSERT_MSG(handler == mrcEventHandler, "meh==mrcEventHandler");
+    mrcEventHandler = nullptr;
+}
+
+// Symbol strips and logos are not loaded here: the objects keep an empty icon.
+bool MRC::loadIcon(IconStyle* icon, const MCHAR*, const MCHAR*, int, const String&, double, int transparency, int)
+{
+    icon->reset();
+    icon->transparency = transparency;
+    return false;
+}
+
+int MRC::getZoomLevel() { return zoomLevel; }
+
+double MRC::getLineWidthFactor() { return lineWidthFactor; }
+
+MRCLocation* MRC::findMapObject(const String& id)
+{
+    objectsLock.lock();
+    MRCLocation* object = static_cast<MRCLocation*>(objects.get(&id));
+    objectsLock.unlock();
+    return object;
+}
+
+Object* MRC::findHandler(const String& name) { return findCreatedChild(name, true); }
+
+Trigger* MRC::getTrigger() { return application ? application->getTrigger() : nullptr; }
+
+void MRC::repaintAll()
+{
+    if (skinRP)
+        skinRP->repaint();
+}

@@ -1,0 +1,32 @@
+// The class factory of the map rendering package, and the package's start and exit hooks.
+#pragma once
+
+#include "mbase/Object.h"
+#include "mwt/ClassFactory.h"
+
+class AppContext;
+
+class MRCFactory : public Object, public ClassFactory {
+public:
+    // Registers itself with context.
+    explicit MRCFactory(AppContext* context);
+    // Unregisters itself.
+    ~MRCFactory() override;
+    bool instanceof(int classId) const override;
+
+    // A new MRC for a name under "com.tarnwell.pelox.mrc." ending in "MRC"; null for every other name.
+    Object* createInstance(const String& className) override;
+
+    MRCFactory(const MRCFactory&) = delete;
+    MRCFactory& operator=(const MRCFactory&) = delete;
+
+private:
+    AppContext* context;
+};
+
+// The application runs the start hooks after making the factory and the exit hooks before deleting it. The
+// package keeps no state of its own, so none of them does anything.
+void mrcFactoryModuleInit();
+void mrcFactoryModuleExit();
+void mrcModuleInit();
+void mrcModuleExit();
