@@ -264,11 +264,12 @@ void Session::runReader() {
     }
     if (!err)
         return;
+    // Logged first, so that whoever sees the broken state finds its reason in the log.
+    logError(String("Reader: unhandled exception: ") + err->getMessage());
+    delete err;
     degrade(STATE_BROKEN);
     readerStatus = -2;
     events.push(EVENT_STOP, 0, 0, 0);
-    logError(String("Reader: unhandled exception: ") + err->getMessage());
-    delete err;
 }
 
 void Session::runWriter() {
