@@ -101,6 +101,13 @@ int ComponentPeer::mapKey(int virtualKey)
         return 1020;
     case 45:
         return 1025;
+    // The hyphen and keypad minus keys give "-", the keypad plus "+": the codes the map widgets zoom with. The
+    // virtual key 45 is Insert, so without this no key would ever give "-".
+    case 0x6B:
+        return '+';
+    case 0x6D:
+    case 0xBD:
+        return '-';
     case 46:
         return 127;
     case 134:

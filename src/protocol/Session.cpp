@@ -264,11 +264,12 @@ void Session::runReader() {
     }
     if (!err)
         return;
+    // Logged first, so that whoever sees the broken state finds its reason in the log.
+    logError(String("Reader: unhandled exception: ") + err->getMessage());
+    delete err;
     degrade(STATE_BROKEN);
     readerStatus = -2;
     events.push(EVENT_STOP, 0, 0, 0);
-    logError(String("Reader: unhandled exception: ") + err->getMessage());
-    delete err;
 }
 
 void Session::runWriter() {
@@ -497,13 +498,20 @@ void Session::stop() {
     stopThread(keepAliveThread);
     drainOutQueue();
     askHandlers(2, nullptr, 0);
+    // The waiting requests leave the list under the lock and end outside it: their listeners may take locks
+    // (the widget tree's) whose holders send or cancel through this session.
     stateLock.lock();
-    for (int i = 0; i < pending.size(); ++i) {
-        Request* r = static_cast<Request*>(pending.elementAt(i));
+    Vector ending(pending.size() > 0 ? pending.size() : 1);
+    for (int i = 0; i < pending.size(); ++i)
+        ending.addElement(pending.elementAt(i));
+    pending.removeAllElements(false);
+    stateLock.unlock();
+    for (int i = 0; i < ending.size(); ++i) {
+        Request* r = static_cast<Request*>(ending.elementAt(i));
         r->setProcessed(STATE_STOPPED, this);
         r->release();
     }
-    pending.removeAllElements(false);
+    stateLock.lock();
     notifyPending();
     stateLock.unlock();
     stopThread(dispatchThread);

@@ -146,7 +146,9 @@ TEST_F(ComponentTest, KeyMappingTable)
     const int pairs[][2] = {{8, 8},       {13, 13},     {19, 1024},  {20, 1022},  {27, 27},   {33, 1002},
                             {34, 1003},   {35, 1001},   {36, 1000},  {37, 1006},  {38, 1004}, {39, 1007},
                             {40, 1005},   {42, 1020},   {45, 1025},  {46, 127},   {112, 1008}, {123, 1019},
-                            {134, 167},   {144, 1023},  {145, 1021}, {9, 9},      {65, 65}};
+                            {134, 167},   {144, 1023},  {145, 1021}, {9, 9},      {65, 65},
+                            // Hyphen, keypad minus and keypad plus give the characters the widgets zoom with.
+                            {0xBD, '-'},  {0x6D, '-'},  {0x6B, '+'}, {'+', '+'},  {0xBB, 0xBB}};
     for (const auto& p : pairs)
         EXPECT_EQ(p[1], ComponentPeer::mapKey(p[0])) << p[0];
 }

@@ -130,6 +130,19 @@ TEST_F(TextFieldTest, CharactersComeFromTheCharacterMessageAndKeysOnlyEdit)
     EXPECT_EQ(tf, pressed[0].source);
 }
 
+TEST_F(TextFieldTest, TheMinusKeysTypeTheirCharacterOnce)
+{
+    focus(tf);
+    key(1001);
+    box->reports.clear();
+    press(0xBD);
+    press(0x6D);
+    press(0xBD, plat::InputEvent::SHIFT);
+    press(0x6B);
+    EXPECT_EQ(u"--_+", text());
+    EXPECT_EQ(4u, box->reportsOf(Event::KEY_PRESSED).size()) << "one report per character, none for the key";
+}
+
 TEST_F(TextFieldTest, GainingTheFocusSelectsAllAndTheFirstCharacterReplacesIt)
 {
     tf->setText(String(u"hello"));

@@ -2,8 +2,8 @@
 // The map panel filling the screen with the test service's small map, on the headless screen, saved as PNG and
 // checked at named places. OSTREL_MAPPANEL_PNG=<path> keeps the picture; OSTREL_MAPPANEL_SHOW=<seconds> shows the
 // panel against the test service in an SDL2 window for that long (drag with the right mouse button, click to centre,
-// arrow keys move, + zooms in), when a display is there. On a virtual X display (xvfb-run), xdotool drags with the
-// right button and presses "+" in the real window.
+// arrow keys move, + and - zoom), when a display is there. On a virtual X display (xvfb-run), xdotool drags with the
+// right button and presses "+" and "-" in the real window.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -167,10 +167,10 @@ TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
         return;                                                                                                        \
     }
 
-// A right drag in the real window pans the map, "+" zooms it in.
-TEST_F(MapletPanelScreenTest, TheRealWindowPansWithTheRightButtonAndZoomsWithPlus)
+// A right drag in the real window pans the map, "+" zooms it in and "-" out, on the main keys and the keypad.
+TEST_F(MapletPanelScreenTest, TheRealWindowPansWithTheRightButtonAndZoomsWithPlusAndMinus)
 {
-    RUN_UNDER_XVFB("TheRealWindowPansWithTheRightButtonAndZoomsWithPlus");
+    RUN_UNDER_XVFB("TheRealWindowPansWithTheRightButtonAndZoomsWithPlusAndMinus");
     const std::string id = showInWindow();
     ASSERT_FALSE(id.empty());
     std::string shell;
@@ -204,14 +204,22 @@ TEST_F(MapletPanelScreenTest, TheRealWindowPansWithTheRightButtonAndZoomsWithPlu
         return std::abs(now.x - pressed.x) <= 20 && std::abs(now.y - pressed.y) <= 20;
     })) << "the right drag did not pan the map";
 
-    // "+" halves the map's span across the screen.
+    // "+" halves the map's span across the screen, "-" doubles it again (twice in first: the opening view lies near
+    // the map's widest).
     const int span = mapPointAt(440, 320).x - mapPointAt(40, 320).x;
     ASSERT_GT(span, 0);
-    ASSERT_TRUE(screenwindow::xdotool(at(240, 320) + " key plus"));
-    EXPECT_TRUE(pumpedUntil([&] {
-        const int now = mapPointAt(440, 320).x - mapPointAt(40, 320).x;
-        return std::abs(2 * now - span) <= span / 20;
-    })) << "plus did not zoom the map in";
+    struct Step {
+        const char* key;
+        int parts;  // the span afterwards is the first one divided by this
+    };
+    const Step steps[] = {{"plus", 2}, {"plus", 4}, {"minus", 2}, {"KP_Add", 4}, {"KP_Subtract", 2}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(screenwindow::xdotool(at(240, 320) + " key " + step.key));
+        EXPECT_TRUE(pumpedUntil([&] {
+            const int now = mapPointAt(440, 320).x - mapPointAt(40, 320).x;
+            return std::abs(step.parts * now - span) <= span / 20;
+        })) << step.key << " did not zoom the map to 1/" << step.parts << " of its span";
+    }
 }
 
 // The X server drops the client: the window closes as when the user closes it, and the run ends.

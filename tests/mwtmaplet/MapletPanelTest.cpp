@@ -555,6 +555,48 @@ TEST_F(MapletPanelTest, PlusAndMinusZoomByHalfAndDouble)
     EXPECT_NEAR(1.0, scale() / before, 0.01);
 }
 
+struct ZoomKeyRow {
+    const char* name;
+    int virtualKey;
+    int modifiers;
+    double ratio;  // of the metres per pixel after the key to before it
+};
+
+class MapletPanelZoomKeyTest : public MapletPanelTest, public ::testing::WithParamInterface<ZoomKeyRow> {};
+
+TEST_P(MapletPanelZoomKeyTest, ThePressedKeyZoomsTheMap)
+{
+    const ZoomKeyRow& row = GetParam();
+    openPanel();
+    showBlankMap();
+    stylus(plat::InputEvent::STYLUS_DOWN, 100, 80);
+    stylus(plat::InputEvent::STYLUS_UP, 100, 80);
+    settle();
+    auto scale = [this] {
+        MapTransform* view = canvas()->getMapView();
+        const double s = view->getMetresPerPixel();
+        delete view;
+        return s;
+    };
+    // The blank map opens as far out as it goes: one step in first leaves room to zoom out.
+    plat::injectKey('+', true);
+    plat::injectKey('+', false);
+    settle();
+    const double before = scale();
+    plat::injectKey(row.virtualKey, true, row.modifiers);
+    plat::injectKey(row.virtualKey, false, row.modifiers);
+    settle();
+    EXPECT_NEAR(row.ratio, scale() / before, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MapletPanelZoomKeyTest,
+                         ::testing::Values(ZoomKeyRow{"Plus", '+', 0, 0.5}, ZoomKeyRow{"KeypadPlus", 0x6B, 0, 0.5},
+                                           ZoomKeyRow{"Minus", 0xBD, 0, 2.0},
+                                           ZoomKeyRow{"ShiftedMinus", 0xBD, plat::InputEvent::SHIFT, 2.0},
+                                           ZoomKeyRow{"KeypadMinus", 0x6D, 0, 2.0},
+                                           ZoomKeyRow{"Insert", 45, 0, 1.0}, ZoomKeyRow{"Equals", 0xBB, 0, 1.0}),
+                         [](const ::testing::TestParamInfo<ZoomKeyRow>& info) { return std::string(info.param.name); });
+
 TEST_F(MapletPanelTest, TheActionKeyStartsAZoomInThatItsReleaseStops)
 {
     openPanel();

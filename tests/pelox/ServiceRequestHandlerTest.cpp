@@ -10,6 +10,7 @@
 #include "mwt/SkinRP.h"
 #include "pelox/GenericDataSender.h"
 #include "pelox/ServiceRequestHandler.h"
+#include "protocol/Session.h"
 #include "support/AnswerRecords.h"
 #include "support/Within.h"
 #include "PeloxFixture.h"
@@ -412,15 +413,19 @@ TEST_F(ServiceCallTest, CancelWithoutACallStillEndsIt)
 }
 
 // Answers complete on the session's thread while the UI thread holds the widget tree's lock and sends further
-// calls. The callers' listeners count on the completing thread without the tree's lock: with the request's listener
-// lock held through a notification, a listener that took it would close a cycle with every send made under it.
-class CountingListener : public Listener {
+// calls. The callers' listeners take the tree's lock on the completing thread, as the commands that show an answer
+// do: no lock taken on the way from the session to a listener may be one that the UI thread's sends wait for.
+class TreeListener : public Listener {
 public:
+    explicit TreeListener(SkinRP* tree) : tree(tree) {}
     int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
     {
+        tree->lock();
         ++heard;
+        tree->unlock();
         return 0;
     }
+    SkinRP* tree;
     std::atomic<int> heard{0};
 };
 
@@ -432,19 +437,19 @@ TEST_F(ServiceCallTest, AnswersCompleteWhileTheUiThreadHoldsTheTreeAndSends)
         r.response = ar::record(u"response", {ar::stringField(u"Name", u"x")});
         return r;
     });
-    CountingListener listener;
+    TreeListener listener(panel);
     constexpr int CALLS = 20;
     std::vector<std::unique_ptr<TestCall>> calls;
     std::vector<Request*> callers;
     for (int round = 0; round < 2; ++round) {
-        // Listeners join before the tree's lock is taken (a request's listener lock comes first).
         const size_t first = callers.size();
         for (int i = 0; i < CALLS / 2; ++i) {
             calls.emplace_back(new TestCall(mapPanel->sessionHolder, client));
             callers.push_back(new Request());
             callers.back()->setListener(&listener, true);
         }
-        // The tree's lock, then the calls' own locks and the protocol lock, while earlier answers arrive.
+        // The tree's lock, then the calls' own locks and the protocol lock, while earlier answers arrive and
+        // their listeners wait for the tree.
         panel->lock();
         for (size_t i = first; i < callers.size(); ++i)
             calls[i]->call(callers[i], 1.0 * static_cast<double>(i), 2.0);
@@ -459,6 +464,64 @@ TEST_F(ServiceCallTest, AnswersCompleteWhileTheUiThreadHoldsTheTreeAndSends)
         caller->setListener(&listener, false);
         caller->release();
     }
+}
+
+// The session ends (on a thread of its own) while calls wait for answers: it ends each waiting call, and the
+// caller's listener waits for the tree's lock, which the UI thread holds while it cancels another call. Ending the
+// calls must not hold the session's own lock, which the cancel takes.
+class EnteringTreeListener : public TreeListener {
+public:
+    using TreeListener::TreeListener;
+    int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override
+    {
+        entered = true;
+        return TreeListener::notification(source, w1, w2, w3, w4, w5, w6);
+    }
+    std::atomic<bool> entered{false};
+};
+
+TEST_F(ServiceCallTest, TheSessionEndsItsCallsWhileTheUiThreadHoldsTheTreeAndCancels)
+{
+    connect();
+    service.onCall("TestService", "find", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    EnteringTreeListener listener(panel);
+    TestCall other(mapPanel->sessionHolder, client);
+    Request* ended = new Request();
+    Request* cancelled = new Request();
+    ended->setListener(&listener, true);
+    call->call(ended, 1.0, 2.0);
+    other.call(cancelled, 3.0, 4.0);
+    ASSERT_TRUE(within5s([&] { return finds().size() == 2; }));
+    mapPanel->sessionHolder->lock.lock();
+    Session* session = mapPanel->sessionHolder->getSession();
+    mapPanel->sessionHolder->lock.unlock();
+    ASSERT_NE(nullptr, session);
+    panel->lock();
+    std::thread stopper([session] { session->stop(); });
+    const bool entered = within5s([&] { return listener.entered.load(); });
+    // The UI thread's cancel runs on a thread of its own only so that a deadlock fails the test instead of
+    // hanging it; the tree's lock stays with this thread meanwhile.
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+        other.cancel();
+        done = true;
+    });
+    const bool cancelledInTime = within5s([&] { return done.load(); });
+    panel->unlock();
+    stopper.join();
+    ui.join();
+    EXPECT_TRUE(entered) << "the session did not end the waiting call";
+    EXPECT_TRUE(cancelledInTime) << "the cancel waited for the session, which waited for the tree";
+    EXPECT_TRUE(ended->isProcessed());
+    EXPECT_TRUE(cancelled->isProcessed());
+    EXPECT_EQ(1, listener.heard.load());
+    ended->setListener(&listener, false);
+    ended->release();
+    cancelled->release();
 }
 
 } // namespace
