@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "maplet/SessionHolder.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RouteSegments.h"
 #include "pelox/RouteShape.h"
 #include "pelox/RoutingService.h"
+#include "protocol/Session.h"
 #include "ServiceCallFixture.h"
 
 namespace {
@@ -204,10 +206,16 @@ TEST_F(RoutingServiceTest, TwoLayoutsUnderOneRequestNameKeepTheirOwnFields)
         record->setINT(1, 1);
         record->setSTRING(2, u"en");
         record->setSTRING(3, u"svc");
-        Request* first = callerRequest();
+        Request* first = new Request();
         client->sendGenericDataToService(String(u"PeloxRouting"), String(u"fetchRoute"), String(u"FetchRouteRequest"),
                                          record, first, true);
         ASSERT_TRUE(first->waitProcessed(5000));
+        // A plain request stays the session's until taken out; its answer record goes with it.
+        mapPanel->sessionHolder->lock.lock();
+        mapPanel->sessionHolder->getSession()->cancelRequest(first);
+        mapPanel->sessionHolder->lock.unlock();
+        delete first->result;
+        first->release();
         Request* ours = callerRequest();
         routing->fetchRoute(String(u"R-1"), ours);
         ASSERT_TRUE(ours->waitProcessed(5000));

@@ -65,14 +65,16 @@ protected:
         requests.clear();
         PeloxFixture::TearDown();
     }
-    // Panel, service and client, authenticated.
+    // Panel, service and client, authenticated and the map open.
     void connectClient()
     {
         openClientPanel();
         startService();
         makeClient();
         PeloxFixture::connectClient();
-        ASSERT_TRUE(within5s([&] { return client->isConnected(); }));
+        // The start-up traffic is over once the map is open: the client's own requests no longer wait in the
+        // session when the test ends.
+        ASSERT_TRUE(waitMapOpen());
     }
     // A caller's request, released by the fixture with its result.
     Request* callerRequest()
