@@ -45,3 +45,29 @@ bool PeerRecord::stringNamed(const MGeneric* record, const MCHAR* name, String& 
 MGeneric* PeerRecord::recordAt(const MGeneric* record, int i) {
     return has(record, i, MGenericDescriptor::MGENERIC) ? record->getMGENERIC(i) : nullptr;
 }
+
+int PeerRecord::intAt(const MGeneric* record, int i, int absent) {
+    return has(record, i, MGenericDescriptor::INT) ? record->getINT(i) : absent;
+}
+
+int PeerRecord::arrayLength(const MGeneric* record, int i, int type) {
+    return has(record, i, type) ? record->getARRLength(i) : 0;
+}
+
+MGeneric* PeerRecord::recordElement(const MGeneric* record, int i, int e) {
+    if (e < 0 || e >= arrayLength(record, i, MGenericDescriptor::MGENERIC_ARR))
+        return nullptr;
+    return record->getARRMGENERIC(i, e);
+}
+
+int PeerRecord::intElement(const MGeneric* record, int i, int e, int absent) {
+    if (e < 0 || e >= arrayLength(record, i, MGenericDescriptor::INT_ARR))
+        return absent;
+    return record->getARRINT(i, e);
+}
+
+double PeerRecord::doubleElement(const MGeneric* record, int i, int e, double absent) {
+    if (e < 0 || e >= arrayLength(record, i, MGenericDescriptor::DOUBLE_ARR))
+        return absent;
+    return record->getARRDOUBLE(i, e);
+}

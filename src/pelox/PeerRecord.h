@@ -23,4 +23,13 @@ public:
     static bool stringNamed(const MGeneric* record, const MCHAR* name, String& out);
     // The record held by the record field at i, null when absent or unset.
     static MGeneric* recordAt(const MGeneric* record, int i);
+    // The INT field at i, else absent.
+    static int intAt(const MGeneric* record, int i, int absent);
+    // The length of the array field at i of type, 0 when absent.
+    static int arrayLength(const MGeneric* record, int i, int type);
+    // Element e of the record array at i, null when absent or out of range.
+    static MGeneric* recordElement(const MGeneric* record, int i, int e);
+    // Element e of the int array / double array at i, else absent.
+    static int intElement(const MGeneric* record, int i, int e, int absent);
+    static double doubleElement(const MGeneric* record, int i, int e, double absent);
 };
