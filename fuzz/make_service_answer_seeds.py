@@ -3,7 +3,6 @@
 (frame 10043 without its command id) as the map service sends them: authentication answers, service envelopes with
 a version check response, and a map command."""
 import os
-import struct
 
 from service_bytes import i16, i32, packed
 
