@@ -3,26 +3,18 @@
 // plain buffered POSIX client that reads the same response whole.
 #include "mbase/Exception.h"
 #include "mbase/InputStream.h"
-#include "mbase/System.h"
 #include "mnet/HttpURLConnection.h"
-#include "mnet/MNET.h"
 #include "mnet/URL.h"
 #include "mtiles/30/Tile.h"
 #include "mtiles/30/TileAnswerReader.h"
 #include "mtiles/30/TileAnswerSink.h"
 #include "mtiles/30/TileRequest.h"
-#include "../tests/support/LoopbackSocket.h"
+#include "LoopbackAnswer.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <cstdlib>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,62 +32,18 @@ std::string tileBytes(int i) {
     return bytes;
 }
 
-// A loopback server that answers every request with the same 64-tile answer, as the tile server writes it.
-class TileServer {
-public:
-    TileServer() {
-        std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n";
-        std::string body;
-        for (int i = 0; i < TILES; i++) {
-            std::string bytes = tileBytes(i);
-            head += "X-tile" + std::to_string(i) + ": x" + std::to_string(FIRST_X + i / 8) + "y" +
-                    std::to_string(FIRST_Y + i % 8) + "z" + std::to_string(ZOOM) + "i1o" + std::to_string(body.size()) +
-                    "l" + std::to_string(bytes.size()) + "p<>c<Sample Maps>\r\n";
-            body += bytes;
-        }
-        bodySize = body.size();
-        answer = head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        fd = loopback::listen(64, port);
-        std::thread([this] { run(); }).detach();
+// The 64-tile answer as the tile server writes it.
+std::string tileAnswer() {
+    std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    std::string body;
+    for (int i = 0; i < TILES; i++) {
+        std::string bytes = tileBytes(i);
+        head += "X-tile" + std::to_string(i) + ": x" + std::to_string(FIRST_X + i / 8) + "y" +
+                std::to_string(FIRST_Y + i % 8) + "z" + std::to_string(ZOOM) + "i1o" + std::to_string(body.size()) +
+                "l" + std::to_string(bytes.size()) + "p<>c<Sample Maps>\r\n";
+        body += bytes;
     }
-
-    void run() {
-        for (;;) {
-            int c = ::accept(fd, nullptr, nullptr);
-            if (c < 0)
-                continue;
-            std::string head;
-            char buf[4096];
-            while (head.find("\r\n\r\n") == std::string::npos) {
-                ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                if (n <= 0)
-                    break;
-                head.append(buf, static_cast<size_t>(n));
-            }
-            size_t done = 0;
-            while (done < answer.size()) {
-                ssize_t n = ::send(c, answer.data() + done, answer.size() - done, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                done += static_cast<size_t>(n);
-            }
-            ::close(c);
-        }
-    }
-
-    std::string answer;
-    size_t bodySize;
-    int fd;
-    int port;
-};
-
-TileServer& server() {
-    static TileServer* s = [] {
-        System::init();
-        MNET::init();
-        return new TileServer;
-    }();
-    return *s;
+    return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // Counts the tiles and their bytes, and lets them go.
@@ -129,37 +77,10 @@ bool ourExchange(const MNET::URL& url, TileRequest& request, TileAnswerReader& r
     return ok;
 }
 
-// The reference: a plain client that reads the response into a 64 KB buffer and finds the head's end in it.
-bool posixExchange(int port, const std::string& request, std::vector<char>& buf, size_t bodySize) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string head;
-    size_t total = 0;
-    bool inBody = false;
-    for (ssize_t n; (n = ::recv(fd, buf.data(), buf.size(), 0)) > 0;) {
-        if (inBody) {
-            total += static_cast<size_t>(n);
-            continue;
-        }
-        head.append(buf.data(), static_cast<size_t>(n));
-        size_t end = head.find("\r\n\r\n");
-        if (end != std::string::npos) {
-            inBody = true;
-            total = head.size() - end - 4;
-        }
-    }
-    ::close(fd);
-    return total == bodySize;
-}
-
 // Both clients in turn, each taking the whole answer; the counter is the plain client's time over ours.
 void BM_TileAnswer64(benchmark::State& state) {
-    TileServer& s = server();
+    LoopbackAnswerServer& s = loopbackAnswerServer(tileAnswer);
+    size_t bodySize = s.bodySize();
     TileRequest request(ZOOM, 0);
     for (int i = 0; i < TILES; i++)
         request.addTile(FIRST_X + i / 8, FIRST_Y + i % 8);
@@ -171,11 +92,11 @@ void BM_TileAnswer64(benchmark::State& state) {
     std::vector<char> posixBuf(65536);
     bool ok = true;
     timeSideBySide(
-        state, "posix/ours", [&] { ok = ourExchange(url, request, reader, s.bodySize) && ok; },
-        [&] { ok = posixExchange(s.port, get, posixBuf, s.bodySize) && ok; });
+        state, "posix/ours", [&] { ok = ourExchange(url, request, reader, bodySize) && ok; },
+        [&] { ok = posixBodyBytes(s.port, get, posixBuf) == bodySize && ok; });
     if (!ok)
         state.SkipWithError("exchange failed");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.bodySize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bodySize));
 }
 
 }  // namespace

@@ -8,12 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "PiecesInputStream.h"
-#include "mbase/Exception.h"
-#include "mbase/PushbackInputStream.h"
+#include "PiecedResponse.h"
 #include "mbase/String.h"
-#include "mbase/System.h"
-#include "mnet/BlockInputStream.h"
 #include "mnet/HttpBodyInputStream.h"
 #include "mnet/HttpURLConnection.h"
 #include "mnet/URL.h"
@@ -48,11 +44,6 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = [] {
-        System::init();
-        return true;
-    }();
-    (void)started;
     if (size < 1 || size > 1 << 20)
         return 0;
     int control = data[0];
@@ -64,24 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     response.append(reinterpret_cast<const char*>(data + 1), size - 1);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(response.data());
 
-    Exception* err = nullptr;
-    MNET::URL url(String("http://h/x"), err);
-    delete err;
-    err = nullptr;
-    HttpURLConnection c(url);
-    PushbackInputStream in(new BlockInputStream(new PiecesInputStream(bytes, static_cast<int>(response.size()), piece,
-                                                                      failAtEnd),
-                                                4096),
-                           true, 2);
-    c.readResponse(&in, err);
-    bool headRead = err == nullptr;
-    delete err;
-    if (headRead) {
+    PiecedResponse answer(bytes, static_cast<int>(response.size()), piece, 4096, failAtEnd);
+    HttpURLConnection& c = answer.connection;
+    if (answer.readHead()) {
         TileRequest* request = fallback ? TileRequest::fallback(4, 2, 0) : new TileRequest(4, 0);
         request->addTile(6, 3);
         request->addTile(1, 1);
         request->addTile(12, 7);
-        HttpBodyInputStream body(&in, HttpBodyInputStream::parseLength(c.getHeaderField(String("Content-Length"))));
+        HttpBodyInputStream body(&answer.in,
+                                 HttpBodyInputStream::parseLength(c.getHeaderField(String("Content-Length"))));
         CheckingSink sink;
         TileAnswerReader reader(CAP);
         reader.read(request, c, &body, sink, nullptr);

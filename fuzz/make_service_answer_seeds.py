@@ -3,29 +3,11 @@
 (frame 10043 without its command id) as the map service sends them: authentication answers, service envelopes with
 a version check response, and a map command."""
 import os
-import struct
+
+from service_bytes import i16, i32, packed
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "ServiceAnswerFuzzer")
 BYTE, INT, DOUBLE, STRING, RECORD = 1, 4, 5, 6, 0
-
-
-def i16(v):
-    return struct.pack(">h", v)
-
-
-def i32(v):
-    return struct.pack(">i", v)
-
-
-def packed(text):
-    """A string as the service sends it: length byte, then every character escaped (15, high, low nibble)."""
-    codes = []
-    for ch in text:
-        c = ord(ch)
-        codes += [15, c >> 4, c & 15]
-    if len(codes) % 2:
-        codes.append(0)
-    return bytes([len(text)]) + bytes((codes[i] << 4) | codes[i + 1] for i in range(0, len(codes), 2))
 
 
 def descriptor(fields):

@@ -15,12 +15,42 @@
 
 namespace {
 
-using StoreFileSetTest = CrashMediumTest;
+// The steps most cases share. Each ends the test at its first failure when wrapped in ASSERT_NO_FATAL_FAILURE. The
+// file set stays in the test body, so that it closes while the crash medium is still current.
+class StoreFileSetTest : public CrashMediumTest {
+protected:
+    // Creates the store "m", with changes drawn from the given seed.
+    void openNew(StoreFileSet& files, unsigned seed) {
+        random.seed(seed);
+        ASSERT_TRUE(files.open(String("m"), true, e.err)) << e.message();
+    }
+    // Commits one round of changes whole and keeps the record files' bytes after it.
+    void commitRound(StoreFileSet& files) {
+        ASSERT_TRUE(journalChanges(files, model, random, e.err)) << e.message();
+        ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
+        committedDat = medium.image("m.dat");
+        committedNod = medium.image("m.nod");
+    }
+    // Journals rounds of changes and writes their log without applying it, then closes the files: the store as a
+    // power loss right after the log's sync leaves it.
+    void leaveLog(StoreFileSet& files, int rounds = 1) {
+        for (int round = 0; round < rounds; ++round)
+            ASSERT_TRUE(journalChanges(files, model, random, e.err)) << e.message();
+        ASSERT_TRUE(files.prepareCommit(e.err)) << e.message();
+        ASSERT_TRUE(files.writeLog(e.err)) << e.message();
+        files.close();
+    }
+
+    ErrorHolder e;
+    StoreModel model;
+    std::mt19937 random;
+    std::string committedDat;
+    std::string committedNod;
+};
 
 TEST_F(StoreFileSetTest, ACommitWithNothingJournaledWritesNoLog) {
-    ErrorHolder e;
     StoreFileSet files;
-    ASSERT_TRUE(files.open(String("m"), true, e.err)) << e.message();
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 0));
     medium.writes.clear();
     EXPECT_FALSE(files.prepareCommit(e.err));
     EXPECT_EQ(e.err, nullptr);
@@ -29,16 +59,11 @@ TEST_F(StoreFileSetTest, ACommitWithNothingJournaledWritesNoLog) {
 }
 
 TEST_F(StoreFileSetTest, CommittedRecordsOutliveTheFiles) {
-    ErrorHolder e;
-    StoreModel model;
-    std::mt19937 random(1);
     {
         StoreFileSet files;
-        ASSERT_TRUE(files.open(String("m"), true, e.err));
-        for (int i = 0; i < 5; ++i) {
-            ASSERT_TRUE(journalChanges(files, model, random, e.err));
-            ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
-        }
+        ASSERT_NO_FATAL_FAILURE(openNew(files, 1));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_NO_FATAL_FAILURE(commitRound(files));
     }
     medium.crash();
     StoreFileSet files;
@@ -48,39 +73,24 @@ TEST_F(StoreFileSetTest, CommittedRecordsOutliveTheFiles) {
 }
 
 TEST_F(StoreFileSetTest, ALogWithoutItsCompletionMarkIsIgnoredAndEmptied) {
-    ErrorHolder e;
-    StoreModel model;
-    std::mt19937 random(2);
     StoreFileSet files;
-    ASSERT_TRUE(files.open(String("m"), true, e.err));
-    ASSERT_TRUE(journalChanges(files, model, random, e.err));
-    ASSERT_TRUE(commitFiles(files, e.err));
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 2));
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
     StoreModel before = model;
-    std::string dat = medium.image("m.dat");
-    std::string nod = medium.image("m.nod");
-    ASSERT_TRUE(journalChanges(files, model, random, e.err));
-    ASSERT_TRUE(files.prepareCommit(e.err));
-    ASSERT_TRUE(files.writeLog(e.err));
-    files.close();
+    ASSERT_NO_FATAL_FAILURE(leaveLog(files));
     std::string log = medium.image("m.tlg");
     medium.setBytes("m.tlg", bigEndian(0) + log.substr(4));
     ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
-    EXPECT_EQ(medium.image("m.dat"), dat);
-    EXPECT_EQ(medium.image("m.nod"), nod);
+    EXPECT_EQ(medium.image("m.dat"), committedDat);
+    EXPECT_EQ(medium.image("m.nod"), committedNod);
     EXPECT_EQ(medium.image("m.tlg"), "");
     EXPECT_EQ(differences(files, before), "");
 }
 
 TEST_F(StoreFileSetTest, ACompleteLogIsReplayedAtTheNextOpening) {
-    ErrorHolder e;
-    StoreModel model;
-    std::mt19937 random(3);
     StoreFileSet files;
-    ASSERT_TRUE(files.open(String("m"), true, e.err));
-    ASSERT_TRUE(journalChanges(files, model, random, e.err));
-    ASSERT_TRUE(files.prepareCommit(e.err));
-    ASSERT_TRUE(files.writeLog(e.err));
-    files.close();
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 3));
+    ASSERT_NO_FATAL_FAILURE(leaveLog(files));
     ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
     EXPECT_EQ(differences(files, model), "");
     EXPECT_EQ(medium.image("m.tlg"), "");
@@ -94,19 +104,10 @@ std::string inEarlierForm(const std::string& log) {
 // A damaged second section of an earlier log stops the opening before the first section is applied, so the two
 // files never hold different commits.
 TEST_F(StoreFileSetTest, ADamagedNodeSectionLeavesBothFilesAsTheyWere) {
-    ErrorHolder e;
-    StoreModel model;
-    std::mt19937 random(4);
     StoreFileSet files;
-    ASSERT_TRUE(files.open(String("m"), true, e.err));
-    ASSERT_TRUE(journalChanges(files, model, random, e.err));
-    ASSERT_TRUE(commitFiles(files, e.err));
-    std::string dat = medium.image("m.dat");
-    std::string nod = medium.image("m.nod");
-    ASSERT_TRUE(journalChanges(files, model, random, e.err));
-    ASSERT_TRUE(files.prepareCommit(e.err));
-    ASSERT_TRUE(files.writeLog(e.err));
-    files.close();
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 4));
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
+    ASSERT_NO_FATAL_FAILURE(leaveLog(files));
     std::string log = inEarlierForm(medium.image("m.tlg"));
     // Walk over the data section to the first data byte of the node section's first entry.
     size_t at = 4;
@@ -120,20 +121,14 @@ TEST_F(StoreFileSetTest, ADamagedNodeSectionLeavesBothFilesAsTheyWere) {
     medium.setBytes("m.tlg", log);
     EXPECT_FALSE(files.open(String("m"), false, e.err));
     EXPECT_EQ(e.message(), "CRC failed");
-    EXPECT_EQ(medium.image("m.dat"), dat);
-    EXPECT_EQ(medium.image("m.nod"), nod);
+    EXPECT_EQ(medium.image("m.dat"), committedDat);
+    EXPECT_EQ(medium.image("m.nod"), committedNod);
 }
 
 TEST_F(StoreFileSetTest, AWholeLogOfTheEarlierFormIsReplayed) {
-    ErrorHolder e;
-    StoreModel model;
-    std::mt19937 random(6);
     StoreFileSet files;
-    ASSERT_TRUE(files.open(String("m"), true, e.err));
-    ASSERT_TRUE(journalChanges(files, model, random, e.err));
-    ASSERT_TRUE(files.prepareCommit(e.err));
-    ASSERT_TRUE(files.writeLog(e.err));
-    files.close();
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 6));
+    ASSERT_NO_FATAL_FAILURE(leaveLog(files));
     medium.setBytes("m.tlg", inEarlierForm(medium.image("m.tlg")));
     ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
     EXPECT_EQ(differences(files, model), "");
@@ -144,22 +139,12 @@ TEST_F(StoreFileSetTest, AWholeLogOfTheEarlierFormIsReplayed) {
 // blocks and zeros. Unless its check value proves the contents whole, the log is ignored and emptied, and the
 // record files keep the state before the commit.
 TEST_F(StoreFileSetTest, ALogWhoseCheckValueFailsIsNotReplayed) {
-    ErrorHolder e;
-    StoreModel model;
-    std::mt19937 random(7);
     StoreFileSet files;
-    ASSERT_TRUE(files.open(String("m"), true, e.err));
-    ASSERT_TRUE(journalChanges(files, model, random, e.err));
-    ASSERT_TRUE(commitFiles(files, e.err));
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 7));
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
     StoreModel before = model;
-    std::string dat = medium.image("m.dat");
-    std::string nod = medium.image("m.nod");
     // A large commit, so that its log spans several 512-byte blocks.
-    for (int round = 0; round < 4; ++round)
-        ASSERT_TRUE(journalChanges(files, model, random, e.err));
-    ASSERT_TRUE(files.prepareCommit(e.err));
-    ASSERT_TRUE(files.writeLog(e.err));
-    files.close();
+    ASSERT_NO_FATAL_FAILURE(leaveLog(files, 4));
     const std::string log = medium.image("m.tlg");
     ASSERT_GT(log.size(), 3 * 512u);
     ASSERT_EQ(intAt(log, 0), 2);
@@ -179,8 +164,8 @@ TEST_F(StoreFileSetTest, ALogWhoseCheckValueFailsIsNotReplayed) {
         medium.setBytes("m.tlg", row.bytes);
         ErrorHolder open;
         ASSERT_TRUE(files.open(String("m"), false, open.err)) << row.name << ": " << open.message();
-        EXPECT_EQ(medium.image("m.dat"), dat) << row.name;
-        EXPECT_EQ(medium.image("m.nod"), nod) << row.name;
+        EXPECT_EQ(medium.image("m.dat"), committedDat) << row.name;
+        EXPECT_EQ(medium.image("m.nod"), committedNod) << row.name;
         EXPECT_EQ(medium.image("m.tlg"), "") << row.name;
         EXPECT_EQ(differences(files, before), "") << row.name;
         files.close();
@@ -192,14 +177,10 @@ TEST_F(StoreFileSetTest, ALogWhoseCheckValueFailsIsNotReplayed) {
 }
 
 TEST_F(StoreFileSetTest, DeletedFilesStayDeletedAfterAPowerLoss) {
-    ErrorHolder e;
-    StoreModel model;
-    std::mt19937 random(5);
     {
         StoreFileSet files;
-        ASSERT_TRUE(files.open(String("m"), true, e.err));
-        ASSERT_TRUE(journalChanges(files, model, random, e.err));
-        ASSERT_TRUE(commitFiles(files, e.err));
+        ASSERT_NO_FATAL_FAILURE(openNew(files, 5));
+        ASSERT_NO_FATAL_FAILURE(commitRound(files));
     }
     ASSERT_TRUE(StoreFileSet::deleteFiles(String("m")));
     medium.crash();
@@ -218,9 +199,8 @@ TEST(StoreFileSetSettingTest, CommitsPauseTwoHundredMillisecondsUnlessSetOtherwi
 // The files of a small store against Python's struct and zlib: the log header and sections before the apply, then
 // the trailer and the directory record of both record files.
 TEST_F(StoreFileSetTest, TheFilesAreByteExact) {
-    ErrorHolder e;
     StoreFileSet files;
-    ASSERT_TRUE(files.open(String("m"), true, e.err));
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 0));
     RecordFile* dat = files.getDataFile();
     RecordFile* nod = files.getNodeFile();
     int a = dat->writeRecord(ubytes("alpha"), 5, e.err);

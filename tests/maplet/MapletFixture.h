@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mapengine/CanvasTestSupport.h"
@@ -246,6 +249,22 @@ protected:
         canvas->setMapView(v, nullptr, drawn);
         ASSERT_TRUE(drawn->waitProcessed(20000));
         drawn->release();
+    }
+    // Deletes the maplet while another thread moves the test clock on, so that the destructor's bounded wait for a
+    // canvas thread that will not stop gives up.
+    void deleteMapletWhileTheClockRuns()
+    {
+        std::atomic<bool> done{false};
+        std::thread clock([&] {
+            while (!done) {
+                plat::TestClock::advance(1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        delete maplet;
+        maplet = nullptr;
+        done = true;
+        clock.join();
     }
     // A canvas object on top of everything, covering the screen point of the spot, with its own faces.
     void addFlag(ObjectPainter* flagHandler, ObjectInfoProvider* flagInfo)

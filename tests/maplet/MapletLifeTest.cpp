@@ -2,8 +2,6 @@
 // The maplet's end (what it deletes, and a canvas thread that will not stop) and its switch to the 3D view.
 #include "MapletFixture.h"
 
-#include <atomic>
-#include <thread>
 
 #include "mapengine/MapView.h"
 #include "mapengine/MapViewClassIds.h"
@@ -71,18 +69,7 @@ TEST_F(MapletLifeTest, ACanvasThreadThatWillNotStopKeepsEverythingItMayStillDraw
     painter->gate = &gate;
     canvas->setMapView(viewAt(SPOT_X + 10, SPOT_Y), nullptr, nullptr);
     ASSERT_TRUE(gate.waitArrived(1));
-    // The destructor's wait runs on the test clock: move it on until the wait gives up.
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-        while (!done) {
-            plat::TestClock::advance(1000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    delete maplet;
-    maplet = nullptr;
-    done = true;
-    clock.join();
+    deleteMapletWhileTheClockRuns();
     EXPECT_NE(logText().find("can't shutdown canvas"), std::string::npos);
     EXPECT_NE(logText().find("ERROR"), std::string::npos);
     // The thread draws on with the entry, map and painter it had; then it takes its stop.

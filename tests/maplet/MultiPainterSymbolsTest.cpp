@@ -6,9 +6,7 @@
 
 #include "PainterTestSupport.h"
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "mapengine/MapPainterBase.h"
 #include "mawt/Image.h"
@@ -113,18 +111,7 @@ TEST_F(MultiPainterSymbolsTest, APainterKeptForAStuckCanvasNoLongerAsksTheGoneMa
     canvas->setMapView(v, nullptr, nullptr);
     ASSERT_TRUE(gate.waitArrived(1));
     ASSERT_EQ(painter->symbolSets[0], nullptr);
-    // The destructor's wait runs on the test clock: move it on until the wait gives up.
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-        while (!done) {
-            plat::TestClock::advance(1000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    delete maplet;
-    maplet = nullptr;
-    done = true;
-    clock.join();
+    deleteMapletWhileTheClockRuns();
     ASSERT_NE(logText().find("can't shutdown canvas"), std::string::npos);
     // What the thread does next, here on the test's thread: under ASan a call into the gone maplet is a use after
     // free.

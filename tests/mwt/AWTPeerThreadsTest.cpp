@@ -13,6 +13,35 @@
 
 namespace {
 
+// Once the UI thread has painted, makes rounds edit controls under the panel's lock; when churn is set, shows
+// each and deletes it again.
+struct EditWorker : Runnable {
+    SkinRP* panel = nullptr;
+    MWTComponent* box = nullptr;
+    bool churn = false;
+    std::atomic<bool> painted{false};
+    std::atomic<int> done{0};
+    int rounds = 40;
+    void run() override
+    {
+        while (!painted.load())
+            Thread::yield();
+        for (int i = 0; i < rounds; ++i) {
+            panel->lock();
+            MWTComponent* w = box->createChildNoInit(String(u"ED"));
+            if (w) {
+                box->addChild(w, -1);
+                if (churn) {
+                    w->setVisible(true);
+                    box->deleteChild(w);
+                }
+            }
+            panel->unlock();
+            ++done;
+        }
+    }
+};
+
 class AWTPeerThreadsTest : public WidgetSkinTest {
 protected:
     void SetUp() override
@@ -20,46 +49,30 @@ protected:
         WidgetSkinTest::SetUp();
         openBox("C_ED=mwt,AWTPeer,#none,0,0,1\nR_ED=20,40,100,24\nED_ARGS=TextField\n");
     }
-};
 
-struct EditMaker : Runnable {
-    SkinRP* panel = nullptr;
-    MWTComponent* box = nullptr;
-    std::atomic<bool>* painted = nullptr;
-    std::atomic<int> made{0};
-    int rounds = 40;
-    void run() override
+    // Runs the worker on its own thread while the UI thread keeps repainting the panel, until it has done all its
+    // rounds and ended; then lets the UI thread finish what the worker left it.
+    void runWhileRepainting(EditWorker& editor)
     {
-        while (!painted->load())
-            Thread::yield();
-        for (int i = 0; i < rounds; ++i) {
-            panel->lock();
-            MWTComponent* w = box->createChildNoInit(String(u"ED"));
-            if (w)
-                box->addChild(w, -1);
-            panel->unlock();
-            ++made;
-        }
+        editor.panel = panel;
+        editor.box = box;
+        Thread worker(&editor, String(u"editor"));
+        worker.start();
+        ASSERT_TRUE(within5s([&] {
+            panel->repaint();
+            pump();
+            editor.painted = true;
+            return editor.done.load() == editor.rounds;
+        }));
+        ASSERT_TRUE(worker.join(5000));
+        pump();
     }
 };
 
 TEST_F(AWTPeerThreadsTest, AWorkerAddsEditControlsWhileTheUIThreadRepaints)
 {
-    std::atomic<bool> painted{false};
-    EditMaker maker;
-    maker.panel = panel;
-    maker.box = box;
-    maker.painted = &painted;
-    Thread worker(&maker, String(u"maker"));
-    worker.start();
-    ASSERT_TRUE(within5s([&] {
-        panel->repaint();
-        pump();
-        painted = true;
-        return maker.made.load() == maker.rounds;
-    }));
-    ASSERT_TRUE(worker.join(5000));
-    pump();
+    EditWorker maker;
+    ASSERT_NO_FATAL_FAILURE(runWhileRepainting(maker));
     // Every control got its window, with the widget's font, on the UI thread.
     panel->lock();
     int controls = 0;
@@ -75,49 +88,13 @@ TEST_F(AWTPeerThreadsTest, AWorkerAddsEditControlsWhileTheUIThreadRepaints)
     EXPECT_EQ(maker.rounds, controls);
 }
 
-struct EditChurner : Runnable {
-    SkinRP* panel = nullptr;
-    MWTComponent* box = nullptr;
-    std::atomic<bool>* painted = nullptr;
-    std::atomic<int> done{0};
-    int rounds = 40;
-    void run() override
-    {
-        while (!painted->load())
-            Thread::yield();
-        for (int i = 0; i < rounds; ++i) {
-            panel->lock();
-            MWTComponent* w = box->createChildNoInit(String(u"ED"));
-            if (w) {
-                box->addChild(w, -1);
-                w->setVisible(true);
-                box->deleteChild(w);
-            }
-            panel->unlock();
-            ++done;
-        }
-    }
-};
-
 // Deleting a hosted edit control gives the panel the focus and takes the control's window: from a worker holding
 // the panel's lock, neither may wait for the UI thread.
 TEST_F(AWTPeerThreadsTest, AWorkerAddsAndDeletesEditControlsWhileTheUIThreadRepaints)
 {
-    std::atomic<bool> painted{false};
-    EditChurner churner;
-    churner.panel = panel;
-    churner.box = box;
-    churner.painted = &painted;
-    Thread worker(&churner, String(u"churner"));
-    worker.start();
-    ASSERT_TRUE(within5s([&] {
-        panel->repaint();
-        pump();
-        painted = true;
-        return churner.done.load() == churner.rounds;
-    }));
-    ASSERT_TRUE(worker.join(5000));
-    pump();
+    EditWorker churner;
+    churner.churn = true;
+    ASSERT_NO_FATAL_FAILURE(runWhileRepainting(churner));
     panel->lock();
     EXPECT_EQ(0, panel->nativeOwners.size());
     panel->unlock();

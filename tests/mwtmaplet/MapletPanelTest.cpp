@@ -45,6 +45,22 @@ protected:
         m->lock.unlock();
         return now;
     }
+    // The panel over a blank map, with the focus from a tap on the map.
+    void openFocusedBlankMap()
+    {
+        openPanel();
+        showBlankMap();
+        stylus(plat::InputEvent::STYLUS_DOWN, 100, 80);
+        stylus(plat::InputEvent::STYLUS_UP, 100, 80);
+    }
+    // The scale of the view the canvas holds now.
+    double metresPerPixel()
+    {
+        MapTransform* view = canvas()->getMapView();
+        const double s = view->getMetresPerPixel();
+        delete view;
+        return s;
+    }
     // Waits until the canvas has drawn every view handed to it so far, and the maplet has a copy of the last.
     void settle()
     {
@@ -504,10 +520,7 @@ TEST_F(MapletPanelTest, AClickWithTheStylusCentresTheMapOnThePoint)
 
 TEST_F(MapletPanelTest, ArrowKeysMoveTheMapInTheirDirection)
 {
-    openPanel();
-    showBlankMap();
-    stylus(plat::InputEvent::STYLUS_DOWN, 100, 80);
-    stylus(plat::InputEvent::STYLUS_UP, 100, 80);
+    openFocusedBlankMap();
     // Right, then up: the move runs up and to the right; 0 runs down the screen and +pi/2 to the right.
     plat::injectKey(0x27, true);
     pump();
@@ -533,26 +546,17 @@ TEST_F(MapletPanelTest, ArrowKeysMoveTheMapInTheirDirection)
 
 TEST_F(MapletPanelTest, PlusAndMinusZoomByHalfAndDouble)
 {
-    openPanel();
-    showBlankMap();
-    stylus(plat::InputEvent::STYLUS_DOWN, 100, 80);
-    stylus(plat::InputEvent::STYLUS_UP, 100, 80);
+    openFocusedBlankMap();
     settle();
-    auto scale = [this] {
-        MapTransform* view = canvas()->getMapView();
-        const double s = view->getMetresPerPixel();
-        delete view;
-        return s;
-    };
-    const double before = scale();
+    const double before = metresPerPixel();
     Event plus(static_cast<Object*>(nullptr), 0, Event::KEY_PRESSED, 0, 0, 0, '+', 0);
     EXPECT_EQ(1, mapPanel->handleSkinEvent(Event::KEY_PRESSED, mapPanel, 0, 0, false, nullptr, &plus));
     settle();
-    EXPECT_NEAR(0.5, scale() / before, 0.01);
+    EXPECT_NEAR(0.5, metresPerPixel() / before, 0.01);
     Event minus(static_cast<Object*>(nullptr), 0, Event::KEY_PRESSED, 0, 0, 0, '-', 0);
     mapPanel->handleSkinEvent(Event::KEY_PRESSED, mapPanel, 0, 0, false, nullptr, &minus);
     settle();
-    EXPECT_NEAR(1.0, scale() / before, 0.01);
+    EXPECT_NEAR(1.0, metresPerPixel() / before, 0.01);
 }
 
 struct ZoomKeyRow {
@@ -567,26 +571,17 @@ class MapletPanelZoomKeyTest : public MapletPanelTest, public ::testing::WithPar
 TEST_P(MapletPanelZoomKeyTest, ThePressedKeyZoomsTheMap)
 {
     const ZoomKeyRow& row = GetParam();
-    openPanel();
-    showBlankMap();
-    stylus(plat::InputEvent::STYLUS_DOWN, 100, 80);
-    stylus(plat::InputEvent::STYLUS_UP, 100, 80);
+    openFocusedBlankMap();
     settle();
-    auto scale = [this] {
-        MapTransform* view = canvas()->getMapView();
-        const double s = view->getMetresPerPixel();
-        delete view;
-        return s;
-    };
     // The blank map opens as far out as it goes: one step in first leaves room to zoom out.
     plat::injectKey('+', true);
     plat::injectKey('+', false);
     settle();
-    const double before = scale();
+    const double before = metresPerPixel();
     plat::injectKey(row.virtualKey, true, row.modifiers);
     plat::injectKey(row.virtualKey, false, row.modifiers);
     settle();
-    EXPECT_NEAR(row.ratio, scale() / before, 0.01);
+    EXPECT_NEAR(row.ratio, metresPerPixel() / before, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MapletPanelZoomKeyTest,
@@ -599,10 +594,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, MapletPanelZoomKeyTest,
 
 TEST_F(MapletPanelTest, TheActionKeyStartsAZoomInThatItsReleaseStops)
 {
-    openPanel();
-    showBlankMap();
-    stylus(plat::InputEvent::STYLUS_DOWN, 100, 80);
-    stylus(plat::InputEvent::STYLUS_UP, 100, 80);
+    openFocusedBlankMap();
     AutoModeController3D* motionController = mapPanel->maplet->autoMode;
     // The root panel keeps the action key for itself: the key reaches the panel only from code.
     Event action(static_cast<Object*>(nullptr), 0, Event::KEY_PRESSED, 0, 0, 0, 167, 0);

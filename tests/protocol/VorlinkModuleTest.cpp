@@ -3,31 +3,22 @@
 
 #include <vector>
 
-#include "mbase/GlobalContext.h"
 #include "protocol/SessionModule.h"
 #include "protocol/VorlinkModule.h"
 #include "support/LoggedRuntimeTest.h"
 
 namespace {
 
-class VorlinkModuleTest : public LoggedRuntimeTest {
-protected:
-    static std::vector<Singleton*> slots() {
-        std::vector<Singleton*> all;
-        for (int n = GlobalContext::FIRST_SLOT; n <= GlobalContext::LAST_SLOT; ++n)
-            all.push_back(GlobalContext::getSlot(n));
-        return all;
-    }
-};
+class VorlinkModuleTest : public LoggedRuntimeTest {};
 
 TEST_F(VorlinkModuleTest, HooksInStartAndExitOrderLeaveTheRuntimeAsItWas) {
-    std::vector<Singleton*> before = slots();
+    std::vector<Singleton*> before = globalSlots();
     VorlinkModule::init();
     SessionModule::init();
-    EXPECT_EQ(before, slots());
+    EXPECT_EQ(before, globalSlots());
     SessionModule::deinit();
     VorlinkModule::deinit();
-    EXPECT_EQ(before, slots());
+    EXPECT_EQ(before, globalSlots());
     EXPECT_EQ("", logText());
 }
 

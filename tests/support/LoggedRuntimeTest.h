@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "mbase/ByteArrayOutputStream.h"
 #include "mbase/GlobalContext.h"
@@ -44,6 +45,15 @@ protected:
         if (context)
             context->globalLock.unlock();
         return text;
+    }
+
+    // What the runtime's global slots hold, in slot order: a package's hooks that change nothing leave it as it was.
+    static std::vector<Singleton*> globalSlots()
+    {
+        std::vector<Singleton*> all;
+        for (int n = GlobalContext::FIRST_SLOT; n <= GlobalContext::LAST_SLOT; ++n)
+            all.push_back(GlobalContext::getSlot(n));
+        return all;
     }
 
     TempDir root;

@@ -72,6 +72,33 @@ std::vector<Seen> messagesOf(uint32_t message)
     return out;
 }
 
+// A key and the character that pressing it should type.
+struct TypedKey {
+    const char* what;
+    int key;
+    int modifiers;
+    MUWORD typed;  // 0: no character message
+};
+
+// Presses and releases each key in turn where the focus is, and checks the character messages that follow.
+template <size_t N>
+void expectTypedCharacters(const TypedKey (&rows)[N])
+{
+    for (const TypedKey& row : rows) {
+        seen.clear();
+        injectKey(row.key, true, row.modifiers);
+        injectKey(row.key, false, row.modifiers);
+        pumpUntilIdle();
+        std::vector<Seen> chars = messagesOf(MSG_CHAR);
+        if (!row.typed) {
+            EXPECT_TRUE(chars.empty()) << row.what;
+            continue;
+        }
+        ASSERT_EQ(1u, chars.size()) << row.what;
+        EXPECT_EQ(row.typed, chars[0].wParam) << row.what;
+    }
+}
+
 class WindowTreeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -382,13 +409,7 @@ TEST_F(WindowTreeTest, EachButtonHasItsOwnMessagesAndItsFlagWhileHeld)
 
 TEST_F(WindowTreeTest, TheHandsetsKeysTypeTheirCharacters)
 {
-    struct Row {
-        const char* name;
-        int key;
-        int modifiers;
-        MUWORD typed;
-    };
-    const Row rows[] = {
+    const TypedKey rows[] = {
         {"letter", 'H', 0, u'h'},
         {"shifted letter", 'H', InputEvent::SHIFT, u'H'},
         {"digit", '4', 0, u'4'},
@@ -407,19 +428,7 @@ TEST_F(WindowTreeTest, TheHandsetsKeysTypeTheirCharacters)
     };
     WindowHandle a = child(u"Plain", 0, 0, 10, 10);
     setFocus(a);
-    for (const Row& row : rows) {
-        seen.clear();
-        injectKey(row.key, true, row.modifiers);
-        injectKey(row.key, false, row.modifiers);
-        pumpUntilIdle();
-        std::vector<Seen> chars = messagesOf(MSG_CHAR);
-        if (!row.typed) {
-            EXPECT_TRUE(chars.empty()) << row.name;
-            continue;
-        }
-        ASSERT_EQ(1u, chars.size()) << row.name;
-        EXPECT_EQ(row.typed, chars[0].wParam) << row.name;
-    }
+    expectTypedCharacters(rows);
 }
 
 struct ClickCase {
@@ -504,13 +513,7 @@ TEST_F(WindowTreeTest, KeysTypeTheCharactersOfTheLayoutAndControlLettersTheirCon
     WindowHandle a = child(u"Plain", 0, 0, 10, 10);
     setActiveWindow(top);
     setFocus(a);
-    struct Row {
-        const char* what;
-        int key;
-        int modifiers;
-        MUWORD typed;  // 0: no character message
-    };
-    const Row rows[] = {
+    const TypedKey rows[] = {
         {"a letter", 'H', 0, 'h'},
         {"a shifted letter", 'H', InputEvent::SHIFT, 'H'},
         {"control and a letter", 'S', InputEvent::CONTROL, 0x13},
@@ -530,19 +533,7 @@ TEST_F(WindowTreeTest, KeysTypeTheCharactersOfTheLayoutAndControlLettersTheirCon
         {"a function key", 0x70, 0, 0},
         {"control and a digit", '7', InputEvent::CONTROL, 0},
     };
-    for (const Row& row : rows) {
-        seen.clear();
-        injectKey(row.key, true, row.modifiers);
-        injectKey(row.key, false, row.modifiers);
-        pumpUntilIdle();
-        std::vector<Seen> chars = messagesOf(MSG_CHAR);
-        if (!row.typed) {
-            EXPECT_TRUE(chars.empty()) << row.what;
-            continue;
-        }
-        ASSERT_EQ(1u, chars.size()) << row.what;
-        EXPECT_EQ(row.typed, chars[0].wParam) << row.what;
-    }
+    expectTypedCharacters(rows);
 }
 
 TEST_F(WindowTreeTest, SoftKeysAndClosingGoToTheActiveWindowAndHotKeysToTheirOwner)
