@@ -361,7 +361,8 @@ int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
         return 0;
     }
     connected = true;
-    VLKNamedRecord* record = new VLKNamedRecord(commandName(), authDescriptor, false);
+    // The record waits in the session's writer, which may outlive the client: it carries its own descriptor.
+    VLKNamedRecord* record = new VLKNamedRecord(commandName(), copyDescriptor(authDescriptor), true);
     record->setSTRING(0, customer);
     record->setSTRING(1, client);
     record->setINT(21, authCode);
@@ -408,7 +409,7 @@ int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
 }
 
 MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDescriptor, const String& requestName,
-                                                   bool cache, bool& owned) {
+                                                   bool cache) {
     auto build = [&] {
         D* d = new D();
         for (const char16_t* name : {u"CustomerID", u"ClientID", u"RequestID", u"AuthenticationKey", u"service",
@@ -417,7 +418,6 @@ MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDe
         d->addField(requestName, D::MGENERIC, copyDescriptor(requestDescriptor));
         return d;
     };
-    owned = !cache;
     if (!cache)
         return build();
     const DescriptorKey key(requestDescriptor);
@@ -433,8 +433,10 @@ MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDe
         found = build();
         descriptorCache.put(new DescriptorKey(requestDescriptor), found, true, false);
     }
+    // The wrapper waits in the session's writer, which may outlive the client and its cache: it gets a copy.
+    D* copy = copyDescriptor(found);
     lock.unlock();
-    return found;
+    return copy;
 }
 
 bool PeloxClient::send(VLKNamedRecord* wrapper, Request* request, const char* without) {
@@ -464,12 +466,11 @@ bool PeloxClient::sendGenericDataToService(const String& service, const String& 
             request->setProcessed(STATUS_NOT_SENT, nullptr);
         return false;
     }
-    bool owned = false;
-    D* d = wrapperDescriptor(record->getDescriptor(), requestName, cacheDescriptor, owned);
+    D* d = wrapperDescriptor(record->getDescriptor(), requestName, cacheDescriptor);
     lock.lock();
     String customer = mid, client = sid;
     lock.unlock();
-    VLKNamedRecord* wrapper = new VLKNamedRecord(agentUrl, d, owned);
+    VLKNamedRecord* wrapper = new VLKNamedRecord(agentUrl, d, true);
     wrapper->setSTRING(0, customer);
     wrapper->setSTRING(1, client);
     wrapper->setSTRING(4, service.length() > 0 ? service : agentUrl);

@@ -139,9 +139,9 @@ private:
     // Whether an accepted answer exists and the maplet's map is not open yet.
     bool waitingForMap();
     void setCopyright();
-    // The wrapper descriptor for a request record's descriptor: cached (shared) or new (owned, owned set).
-    MGenericDescriptor* wrapperDescriptor(MGenericDescriptor* requestDescriptor, const String& requestName, bool cache,
-                                          bool& owned);
+    // The wrapper descriptor for a request record's descriptor, the caller's: new, or a copy of the cached one.
+    MGenericDescriptor* wrapperDescriptor(MGenericDescriptor* requestDescriptor, const String& requestName,
+                                          bool cache);
     bool send(VLKNamedRecord* wrapper, Request* request, const char* without);
     void startThread();
 

@@ -475,4 +475,43 @@ TEST_F(PeloxClientTest, TheMapCommandApiHandsRecordsToTheClientThread)
     api.setListener(client, false);
 }
 
+
+TEST_F(PeloxClientTest, CallsStillQueuedWhenTheClientGoesKeepTheirDescriptors)
+{
+    connectAndOpen();
+    service.onCall("PeloxTest", "queued", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    const size_t before = service.calls().size();
+    // The service stops reading: the calls fill the connection and wait in the session's writer.
+    peer->stopReading();
+    // Text that does not compress, so that the calls fill the connection's buffers.
+    std::string noise(20000, ' ');
+    unsigned seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>('!' + (seed >> 16) % 90);
+    }
+    const String filler(noise.c_str());
+    for (int i = 0; i < 300; ++i) {
+        // Each record has its own descriptor, so each call gets a cached wrapper of its own.
+        MGenericDescriptor* d = new MGenericDescriptor();
+        d->addField(u"text", MGenericDescriptor::STRING, nullptr);
+        MGeneric* record = new MGeneric(d, nullptr, 0);
+        record->setSTRING(0, filler);
+        ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"queued"),
+                                                     String(u"QueuedRequest"), record, nullptr, true));
+    }
+    client->sendAuthenticationRequest(true, nullptr);
+    EXPECT_GT(client->getCachedWrappers(), 0);
+    delete client;
+    client = nullptr;
+    // The writer goes on with the calls after the client went.
+    peer->resumeReading();
+    ASSERT_TRUE(service.waitCalls(before + 301, 5000));
+    EXPECT_TRUE(service.calls().back().authentication);
+}
+
 } // namespace
