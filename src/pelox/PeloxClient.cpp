@@ -408,6 +408,10 @@ int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
     return 0;
 }
 
+void PeloxClient::authenticateLater(Request* request) {
+    queue(ENTRY_AUTHENTICATE, reinterpret_cast<MWORD>(request));
+}
+
 MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDescriptor, const String& requestName,
                                                    bool cache) {
     auto build = [&] {
@@ -699,6 +703,13 @@ void PeloxClient::disposeEntry(MsgPipeCommand* entry) {
         delete reinterpret_cast<MGeneric*>(entry->arg1);
     else if (entry->cmd == ENTRY_MAP_DONE)
         reinterpret_cast<Request*>(entry->arg1)->release();
+    else if (entry->cmd == ENTRY_AUTHENTICATE && entry->arg1) {
+        // An authentication that will not be sent ends its request.
+        Request* request = reinterpret_cast<Request*>(entry->arg1);
+        if (!request->isProcessed())
+            request->setProcessed(STATUS_NOT_SENT, nullptr);
+        request->release();
+    }
 }
 
 int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3, MWORD, MWORD, MWORD) {
@@ -977,6 +988,13 @@ void PeloxClient::run() {
         case ENTRY_ANSWER:
             handleRecord(reinterpret_cast<MGeneric*>(entry->arg1));
             break;
+        case ENTRY_AUTHENTICATE: {
+            Request* request = reinterpret_cast<Request*>(entry->arg1);
+            sendAuthenticationRequest(true, request);
+            if (request)
+                request->release();
+            break;
+        }
         case ENTRY_STOP:
         default:
             delete entry;

@@ -34,8 +34,8 @@ class VLKNamedRecord;
 // Threads and locks. Service calls come on the callers' threads and take the session holder's protocol lock (after
 // the caller's own lock). Answers come on the session's dispatch thread, which never takes the protocol lock (a
 // close that holds it waits for that thread) and never touches the widget tree: the steps that do go to the
-// client thread through pipe (the usage statistics and the "MRC" event after authentication, the map's opening and
-// what follows its completion, records without a pending request). lock guards the fields below that several
+// client thread through pipe (the authentication after the update check, the usage statistics and the "MRC" event
+// after authentication, the map's opening and what follows its completion, records without a pending request). lock guards the fields below that several
 // threads touch; it is never held while a request, the session or a listener is called.
 class PeloxClient : public Listener, public ListenerSupport, public Runnable {
 public:
@@ -57,6 +57,7 @@ public:
     static constexpr int ENTRY_CONNECTED = 3;
     static constexpr int ENTRY_MAP_DONE = 4;
     static constexpr int ENTRY_STOP = 5;
+    static constexpr int ENTRY_AUTHENTICATE = 6;
 
     // The texts "map", "pprop", "psym", "skin", "mid", "sid", "smid" and "appid" come from the application's
     // parameters (empty when missing). owner and updateCheck are not owned.
@@ -82,6 +83,9 @@ public:
     void connect(const String& mid, const String& sid, const String& smid, const String& appId, const String* ignored,
                  Request* request);
     int sendAuthenticationRequest(bool force, Request* request);
+    // From the session's dispatch thread, which must not take the protocol lock: the client thread sends the
+    // authentication (forced) with request, whose reference (may be null) is taken over.
+    void authenticateLater(Request* request);
     // record is taken over; request (may be null) ends with the answer, or with -11 when the call is not sent.
     bool sendGenericDataToService(const String& service, const String& method, const String& requestName,
                                   MGeneric* record, Request* request, bool cacheDescriptor);
