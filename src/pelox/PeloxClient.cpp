@@ -122,7 +122,7 @@ PeloxClient::PeloxClient(MapletPanel* owner, const String& agentUrl, UCComponent
       skinName(parameter(owner, u"skin")), mid(parameter(owner, u"mid")), sid(parameter(owner, u"sid")),
       smid(parameter(owner, u"smid")), appId(parameter(owner, u"appid")), mapBounds(-1, 0, 0, 0),
       homeExtent(-1, 0, 0, 0), agentUrl(agentUrl), owner(owner), updateCheck(updateCheck), descriptorCache(50, 1.5),
-      logRequests(4) {
+      logRequests(4), callRequests(8) {
     authDescriptor = buildAuthenticationDescriptor();
     clientInfoDescriptor = buildClientInfoDescriptor();
 }
@@ -148,7 +148,18 @@ PeloxClient::~PeloxClient() {
     for (int i = 0; i < logRequests.size(); ++i)
         logs.addElement(logRequests.elementAt(i));
     logRequests.removeAllElements(false);
+    Vector calls(callRequests.size() + 1);
+    for (int i = 0; i < callRequests.size(); ++i)
+        calls.addElement(callRequests.elementAt(i));
+    callRequests.removeAllElements(false);
     lock.unlock();
+    // The callers' requests stay theirs; the client only stops listening.
+    for (int i = 0; i < calls.size(); ++i) {
+        Request* r = static_cast<Request*>(calls.elementAt(i));
+        r->setListener(this, false);
+        r->release();
+    }
+    calls.removeAllElements(false);
     // Nothing the session still delivers may reach the client: its requests leave the session first.
     if (owner && owner->sessionHolder) {
         SessionHolder* holder = owner->sessionHolder;
@@ -444,6 +455,14 @@ MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDe
 }
 
 bool PeloxClient::send(VLKNamedRecord* wrapper, Request* request, const char* without) {
+    // Listened to before it goes, since its answer may come at once: the answered request leaves the session.
+    if (request) {
+        request->addRef();
+        lock.lock();
+        callRequests.addElement(reinterpret_cast<Object*>(request));
+        lock.unlock();
+        request->setListener(this, true);
+    }
     SessionHolder* holder = owner ? owner->sessionHolder : nullptr;
     if (holder) {
         holder->lock.lock();
@@ -454,6 +473,14 @@ bool PeloxClient::send(VLKNamedRecord* wrapper, Request* request, const char* wi
             return true;
         }
         holder->lock.unlock();
+    }
+    if (request) {
+        lock.lock();
+        const bool listed = callRequests.removeElement(reinterpret_cast<Object*>(request), false);
+        lock.unlock();
+        request->setListener(this, false);
+        if (listed)
+            request->release();
     }
     logError(String(without));
     delete wrapper;
@@ -727,6 +754,7 @@ int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3
     const bool isLog = logRequests.contains(reinterpret_cast<Object*>(request));
     if (isLog)
         logRequests.removeElement(reinterpret_cast<Object*>(request), false);
+    const bool isCall = !isLog && callRequests.removeElement(reinterpret_cast<Object*>(request), false);
     const bool isMap = request == mapRequest;
     if (isMap)
         mapRequest = nullptr;
@@ -752,6 +780,17 @@ int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3
     if (isMap) {
         request->setListener(this, false);
         queue(ENTRY_MAP_DONE, reinterpret_cast<MWORD>(request));
+        return 0;
+    }
+    if (isCall) {
+        request->setListener(this, false);
+        // An answered call ends once: it leaves the session, whose stop would end it again. The session is read
+        // as for the log requests above.
+        if (!fromSession && result) {
+            if (Session* session = owner && owner->sessionHolder ? owner->sessionHolder->getSession() : nullptr)
+                session->cancelRequest(request);
+        }
+        request->release();
         return 0;
     }
     if (!isAuth)

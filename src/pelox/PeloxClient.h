@@ -86,7 +86,8 @@ public:
     // From the session's dispatch thread, which must not take the protocol lock: the client thread sends the
     // authentication (forced) with request, whose reference (may be null) is taken over.
     void authenticateLater(Request* request);
-    // record is taken over; request (may be null) ends with the answer, or with -11 when the call is not sent.
+    // record is taken over; request (may be null) ends with the answer, or with -11 when the call is not sent. An
+    // answered request leaves the session; its answer record is the caller's.
     bool sendGenericDataToService(const String& service, const String& method, const String& requestName,
                                   MGeneric* record, Request* request, bool cacheDescriptor);
     bool sendGenericDataToAgent(const String& service, const String& method, MGeneric* record, Request* request);
@@ -181,6 +182,8 @@ private:
     std::atomic<bool> connected{false};
     // Each listed request holds one reference, released when it ends.
     Vector logRequests;
+    // Callers' requests of sent calls, until their first end; each holds one reference.
+    Vector callRequests;
     Thread* thread = nullptr;
     std::atomic<bool> stopping{false};
     // Set when the client stops, so that a wait for the map ends at once.

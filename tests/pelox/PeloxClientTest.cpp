@@ -1,12 +1,15 @@
 // test-labels: threads
 // The map service client against the scripted map service over loopback: connection, authentication answers, the
 // service map, usage statistics, records sent without a request and the client thread.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "maplet/SessionHolder.h"
 #include "mbase/Vector.h"
 #include "mwt/SkinRP.h"
 #include "pelox/PeloxClient.h"
+#include "protocol/VLKNamedRecord.h"
 #include "platform/os/Clock.h"
 #include "support/AnswerRecords.h"
 #include "support/Within.h"
@@ -512,6 +515,49 @@ TEST_F(PeloxClientTest, CallsStillQueuedWhenTheClientGoesKeepTheirDescriptors)
     peer->resumeReading();
     ASSERT_TRUE(service.waitCalls(before + 301, 5000));
     EXPECT_TRUE(service.calls().back().authentication);
+}
+
+TEST_F(PeloxClientTest, APlainCallEndsOnceWithItsAnswer)
+{
+    connectAndOpen();
+    service.onCall("PeloxTest", "echo", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.response = ar::record(u"response", {ar::intField(u"Value", 7)});
+        return r;
+    });
+    // Counts the completions of the caller's request and keeps the last result.
+    struct Ends : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD result, MWORD, MWORD, MWORD) override
+        {
+            count += 1;
+            last = reinterpret_cast<Object*>(result);
+            return 0;
+        }
+        std::atomic<int> count{0};
+        std::atomic<Object*> last{nullptr};
+    } ends;
+    Request* call = new Request();
+    call->setListener(&ends, true);
+    MGenericDescriptor* d = new MGenericDescriptor();
+    d->addField(u"n", MGenericDescriptor::INT, nullptr);
+    MGeneric* record = new MGeneric(d, nullptr, 0);
+    record->setINT(0, 1);
+    ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"echo"), String(u"EchoRequest"),
+                                                 record, call, false));
+    ASSERT_TRUE(call->waitProcessed(5000));
+    ASSERT_TRUE(within5s([&] { return ends.count.load() == 1; }));
+    Object* answer = call->result;
+    ASSERT_NE(nullptr, dynamic_cast<VLKNamedRecord*>(answer));
+    // The session that closes no longer holds the answered call.
+    mapPanel->sessionHolder->close();
+    EXPECT_EQ(1, ends.count.load());
+    EXPECT_EQ(answer, ends.last.load());
+    EXPECT_EQ(answer, call->result);
+    EXPECT_EQ(0, call->status);
+    call->setListener(&ends, false);
+    delete call->result;
+    call->result = nullptr;
+    call->release();
 }
 
 } // namespace
