@@ -477,8 +477,11 @@ bool PeloxClient::send(VLKNamedRecord* wrapper, Request* request, const char* wi
     if (request) {
         lock.lock();
         const bool listed = callRequests.removeElement(reinterpret_cast<Object*>(request), false);
+        // The client's own log requests keep it as their listener, which ends them below.
+        const bool own = logRequests.contains(reinterpret_cast<Object*>(request));
         lock.unlock();
-        request->setListener(this, false);
+        if (!own)
+            request->setListener(this, false);
         if (listed)
             request->release();
     }
@@ -749,12 +752,27 @@ int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3
     }
     Request* request = static_cast<Request*>(source);
     Object* result = reinterpret_cast<Object*>(w3);
+    lock.lock();
+    const bool isCall = callRequests.removeElement(reinterpret_cast<Object*>(request), false);
+    const bool isOwnCall = isCall && logRequests.contains(reinterpret_cast<Object*>(request));
+    lock.unlock();
+    if (isCall) {
+        request->setListener(this, false);
+        // An answered call ends once: it leaves the session, whose stop would end it again. The session is read as
+        // for the log requests below; the result is only compared, since a caller may free an answer record as
+        // soon as its request is processed.
+        Session* session = owner && owner->sessionHolder ? owner->sessionHolder->getSession() : nullptr;
+        if (session && result && result != static_cast<Object*>(session))
+            session->cancelRequest(request);
+        request->release();
+        if (!isOwnCall)
+            return 0;
+    }
     const bool fromSession = result && result->instanceof(OID_SESSION);
     lock.lock();
     const bool isLog = logRequests.contains(reinterpret_cast<Object*>(request));
     if (isLog)
         logRequests.removeElement(reinterpret_cast<Object*>(request), false);
-    const bool isCall = !isLog && callRequests.removeElement(reinterpret_cast<Object*>(request), false);
     const bool isMap = request == mapRequest;
     if (isMap)
         mapRequest = nullptr;
@@ -780,17 +798,6 @@ int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3
     if (isMap) {
         request->setListener(this, false);
         queue(ENTRY_MAP_DONE, reinterpret_cast<MWORD>(request));
-        return 0;
-    }
-    if (isCall) {
-        request->setListener(this, false);
-        // An answered call ends once: it leaves the session, whose stop would end it again. The session is read
-        // as for the log requests above.
-        if (!fromSession && result) {
-            if (Session* session = owner && owner->sessionHolder ? owner->sessionHolder->getSession() : nullptr)
-                session->cancelRequest(request);
-        }
-        request->release();
         return 0;
     }
     if (!isAuth)

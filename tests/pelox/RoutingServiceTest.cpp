@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "maplet/SessionHolder.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RouteSegments.h"
 #include "pelox/RouteShape.h"
 #include "pelox/RoutingService.h"
-#include "protocol/Session.h"
 #include "ServiceCallFixture.h"
 
 namespace {
