@@ -35,8 +35,9 @@ class VLKNamedRecord;
 // the caller's own lock). Answers come on the session's dispatch thread, which never takes the protocol lock (a
 // close that holds it waits for that thread) and never touches the widget tree: the steps that do go to the
 // client thread through pipe (the authentication after the update check, the usage statistics and the "MRC" event
-// after authentication, the map's opening and what follows its completion, records without a pending request). lock guards the fields below that several
-// threads touch; it is never held while a request, the session or a listener is called.
+// after authentication, the map's opening and what follows its completion, records without a pending request).
+// lock guards the fields below that several threads touch; it is never held while a request, the session or a
+// listener is called.
 class PeloxClient : public Listener, public ListenerSupport, public Runnable {
 public:
     static constexpr int STATE_NEW = -1;
