@@ -122,7 +122,7 @@ PeloxClient::PeloxClient(MapletPanel* owner, const String& agentUrl, UCComponent
       skinName(parameter(owner, u"skin")), mid(parameter(owner, u"mid")), sid(parameter(owner, u"sid")),
       smid(parameter(owner, u"smid")), appId(parameter(owner, u"appid")), mapBounds(-1, 0, 0, 0),
       homeExtent(-1, 0, 0, 0), agentUrl(agentUrl), owner(owner), updateCheck(updateCheck), descriptorCache(50, 1.5),
-      logRequests(4) {
+      logRequests(4), callRequests(8) {
     authDescriptor = buildAuthenticationDescriptor();
     clientInfoDescriptor = buildClientInfoDescriptor();
 }
@@ -148,7 +148,18 @@ PeloxClient::~PeloxClient() {
     for (int i = 0; i < logRequests.size(); ++i)
         logs.addElement(logRequests.elementAt(i));
     logRequests.removeAllElements(false);
+    Vector calls(callRequests.size() + 1);
+    for (int i = 0; i < callRequests.size(); ++i)
+        calls.addElement(callRequests.elementAt(i));
+    callRequests.removeAllElements(false);
     lock.unlock();
+    // The callers' requests stay theirs; the client only stops listening.
+    for (int i = 0; i < calls.size(); ++i) {
+        Request* r = static_cast<Request*>(calls.elementAt(i));
+        r->setListener(this, false);
+        r->release();
+    }
+    calls.removeAllElements(false);
     // Nothing the session still delivers may reach the client: its requests leave the session first.
     if (owner && owner->sessionHolder) {
         SessionHolder* holder = owner->sessionHolder;
@@ -361,7 +372,8 @@ int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
         return 0;
     }
     connected = true;
-    VLKNamedRecord* record = new VLKNamedRecord(commandName(), authDescriptor, false);
+    // The record waits in the session's writer, which may outlive the client: it carries its own descriptor.
+    VLKNamedRecord* record = new VLKNamedRecord(commandName(), copyDescriptor(authDescriptor), true);
     record->setSTRING(0, customer);
     record->setSTRING(1, client);
     record->setINT(21, authCode);
@@ -407,8 +419,12 @@ int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
     return 0;
 }
 
+void PeloxClient::authenticateLater(Request* request) {
+    queue(ENTRY_AUTHENTICATE, reinterpret_cast<MWORD>(request));
+}
+
 MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDescriptor, const String& requestName,
-                                                   bool cache, bool& owned) {
+                                                   bool cache) {
     auto build = [&] {
         D* d = new D();
         for (const char16_t* name : {u"CustomerID", u"ClientID", u"RequestID", u"AuthenticationKey", u"service",
@@ -417,7 +433,6 @@ MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDe
         d->addField(requestName, D::MGENERIC, copyDescriptor(requestDescriptor));
         return d;
     };
-    owned = !cache;
     if (!cache)
         return build();
     const DescriptorKey key(requestDescriptor);
@@ -433,11 +448,21 @@ MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDe
         found = build();
         descriptorCache.put(new DescriptorKey(requestDescriptor), found, true, false);
     }
+    // The wrapper waits in the session's writer, which may outlive the client and its cache: it gets a copy.
+    D* copy = copyDescriptor(found);
     lock.unlock();
-    return found;
+    return copy;
 }
 
 bool PeloxClient::send(VLKNamedRecord* wrapper, Request* request, const char* without) {
+    // Listened to before it goes, since its answer may come at once: the answered request leaves the session.
+    if (request) {
+        request->addRef();
+        lock.lock();
+        callRequests.addElement(reinterpret_cast<Object*>(request));
+        lock.unlock();
+        request->setListener(this, true);
+    }
     SessionHolder* holder = owner ? owner->sessionHolder : nullptr;
     if (holder) {
         holder->lock.lock();
@@ -448,6 +473,17 @@ bool PeloxClient::send(VLKNamedRecord* wrapper, Request* request, const char* wi
             return true;
         }
         holder->lock.unlock();
+    }
+    if (request) {
+        lock.lock();
+        const bool listed = callRequests.removeElement(reinterpret_cast<Object*>(request), false);
+        // The client's own log requests keep it as their listener, which ends them below.
+        const bool own = logRequests.contains(reinterpret_cast<Object*>(request));
+        lock.unlock();
+        if (!own)
+            request->setListener(this, false);
+        if (listed)
+            request->release();
     }
     logError(String(without));
     delete wrapper;
@@ -464,12 +500,11 @@ bool PeloxClient::sendGenericDataToService(const String& service, const String& 
             request->setProcessed(STATUS_NOT_SENT, nullptr);
         return false;
     }
-    bool owned = false;
-    D* d = wrapperDescriptor(record->getDescriptor(), requestName, cacheDescriptor, owned);
+    D* d = wrapperDescriptor(record->getDescriptor(), requestName, cacheDescriptor);
     lock.lock();
     String customer = mid, client = sid;
     lock.unlock();
-    VLKNamedRecord* wrapper = new VLKNamedRecord(agentUrl, d, owned);
+    VLKNamedRecord* wrapper = new VLKNamedRecord(agentUrl, d, true);
     wrapper->setSTRING(0, customer);
     wrapper->setSTRING(1, client);
     wrapper->setSTRING(4, service.length() > 0 ? service : agentUrl);
@@ -698,6 +733,13 @@ void PeloxClient::disposeEntry(MsgPipeCommand* entry) {
         delete reinterpret_cast<MGeneric*>(entry->arg1);
     else if (entry->cmd == ENTRY_MAP_DONE)
         reinterpret_cast<Request*>(entry->arg1)->release();
+    else if (entry->cmd == ENTRY_AUTHENTICATE && entry->arg1) {
+        // An authentication that will not be sent ends its request.
+        Request* request = reinterpret_cast<Request*>(entry->arg1);
+        if (!request->isProcessed())
+            request->setProcessed(STATUS_NOT_SENT, nullptr);
+        request->release();
+    }
 }
 
 int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3, MWORD, MWORD, MWORD) {
@@ -710,6 +752,22 @@ int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3
     }
     Request* request = static_cast<Request*>(source);
     Object* result = reinterpret_cast<Object*>(w3);
+    lock.lock();
+    const bool isCall = callRequests.removeElement(reinterpret_cast<Object*>(request), false);
+    const bool isOwnCall = isCall && logRequests.contains(reinterpret_cast<Object*>(request));
+    lock.unlock();
+    if (isCall) {
+        request->setListener(this, false);
+        // An answered call ends once: it leaves the session, whose stop would end it again. The session is read as
+        // for the log requests below; the result is only compared, since a caller may free an answer record as
+        // soon as its request is processed.
+        Session* session = owner && owner->sessionHolder ? owner->sessionHolder->getSession() : nullptr;
+        if (session && result && result != static_cast<Object*>(session))
+            session->cancelRequest(request);
+        request->release();
+        if (!isOwnCall)
+            return 0;
+    }
     const bool fromSession = result && result->instanceof(OID_SESSION);
     lock.lock();
     const bool isLog = logRequests.contains(reinterpret_cast<Object*>(request));
@@ -976,6 +1034,13 @@ void PeloxClient::run() {
         case ENTRY_ANSWER:
             handleRecord(reinterpret_cast<MGeneric*>(entry->arg1));
             break;
+        case ENTRY_AUTHENTICATE: {
+            Request* request = reinterpret_cast<Request*>(entry->arg1);
+            sendAuthenticationRequest(true, request);
+            if (request)
+                request->release();
+            break;
+        }
         case ENTRY_STOP:
         default:
             delete entry;

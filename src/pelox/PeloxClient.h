@@ -34,9 +34,10 @@ class VLKNamedRecord;
 // Threads and locks. Service calls come on the callers' threads and take the session holder's protocol lock (after
 // the caller's own lock). Answers come on the session's dispatch thread, which never takes the protocol lock (a
 // close that holds it waits for that thread) and never touches the widget tree: the steps that do go to the
-// client thread through pipe (the usage statistics and the "MRC" event after authentication, the map's opening and
-// what follows its completion, records without a pending request). lock guards the fields below that several
-// threads touch; it is never held while a request, the session or a listener is called.
+// client thread through pipe (the authentication after the update check, the usage statistics and the "MRC" event
+// after authentication, the map's opening and what follows its completion, records without a pending request).
+// lock guards the fields below that several threads touch; it is never held while a request, the session or a
+// listener is called.
 class PeloxClient : public Listener, public ListenerSupport, public Runnable {
 public:
     static constexpr int STATE_NEW = -1;
@@ -57,6 +58,7 @@ public:
     static constexpr int ENTRY_CONNECTED = 3;
     static constexpr int ENTRY_MAP_DONE = 4;
     static constexpr int ENTRY_STOP = 5;
+    static constexpr int ENTRY_AUTHENTICATE = 6;
 
     // The texts "map", "pprop", "psym", "skin", "mid", "sid", "smid" and "appid" come from the application's
     // parameters (empty when missing). owner and updateCheck are not owned.
@@ -82,7 +84,11 @@ public:
     void connect(const String& mid, const String& sid, const String& smid, const String& appId, const String* ignored,
                  Request* request);
     int sendAuthenticationRequest(bool force, Request* request);
-    // record is taken over; request (may be null) ends with the answer, or with -11 when the call is not sent.
+    // From the session's dispatch thread, which must not take the protocol lock: the client thread sends the
+    // authentication (forced) with request, whose reference (may be null) is taken over.
+    void authenticateLater(Request* request);
+    // record is taken over; request (may be null) ends with the answer, or with -11 when the call is not sent. An
+    // answered request leaves the session; its answer record is the caller's.
     bool sendGenericDataToService(const String& service, const String& method, const String& requestName,
                                   MGeneric* record, Request* request, bool cacheDescriptor);
     bool sendGenericDataToAgent(const String& service, const String& method, MGeneric* record, Request* request);
@@ -139,9 +145,9 @@ private:
     // Whether an accepted answer exists and the maplet's map is not open yet.
     bool waitingForMap();
     void setCopyright();
-    // The wrapper descriptor for a request record's descriptor: cached (shared) or new (owned, owned set).
-    MGenericDescriptor* wrapperDescriptor(MGenericDescriptor* requestDescriptor, const String& requestName, bool cache,
-                                          bool& owned);
+    // The wrapper descriptor for a request record's descriptor, the caller's: new, or a copy of the cached one.
+    MGenericDescriptor* wrapperDescriptor(MGenericDescriptor* requestDescriptor, const String& requestName,
+                                          bool cache);
     bool send(VLKNamedRecord* wrapper, Request* request, const char* without);
     void startThread();
 
@@ -177,6 +183,8 @@ private:
     std::atomic<bool> connected{false};
     // Each listed request holds one reference, released when it ends.
     Vector logRequests;
+    // Callers' requests of sent calls, until their first end; each holds one reference.
+    Vector callRequests;
     Thread* thread = nullptr;
     std::atomic<bool> stopping{false};
     // Set when the client stops, so that a wait for the map ends at once.

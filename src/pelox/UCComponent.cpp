@@ -143,9 +143,11 @@ void UCComponent::answer(MGeneric* response) {
     message = text;
     componentLock.unlock();
     Request* request = takeConnectRequest();
+    // This is the session's dispatch thread, which must not take the protocol lock: the client sends the
+    // authentication on its own thread.
     if (target)
-        target->sendAuthenticationRequest(true, request);
-    if (request)
+        target->authenticateLater(request);
+    else if (request)
         request->release();
 }
 

@@ -413,7 +413,16 @@ Request* Session::completeRequest(int requestId, Object* answer, int status, boo
 }
 
 void Session::cancelRequest(Request* request) {
-    completeRequest(request->getId(), nullptr, 0, false, false);
+    // A request no longer pending (answered and taken out, or ended by a stop) is left as it is: several owners
+    // may each take an answered call out.
+    stateLock.lock();
+    const bool found = pending.removeElement(request, false);
+    if (found)
+        request->status = 0;
+    notifyPending();
+    stateLock.unlock();
+    if (found)
+        request->release();
 }
 
 void Session::stopThread(Thread*& t) {

@@ -73,7 +73,7 @@ public:
     // status; completes it when complete; unless keep it leaves the list and one reference is released. A kept
     // request comes back with a reference of the caller's, since a stop may release the list's at any time.
     Request* completeRequest(int requestId, Object* answer, int status, bool complete, bool keep);
-    // The request leaves the pending list without being completed.
+    // The request leaves the pending list without being completed (nothing when it is not pending).
     void cancelRequest(Request* request);
     // Any thread, also "S": ends the session (a usable one gets state -11; a failed one keeps its state) and
     // completes every pending request with -11.

@@ -1,12 +1,15 @@
 // test-labels: threads
 // The map service client against the scripted map service over loopback: connection, authentication answers, the
 // service map, usage statistics, records sent without a request and the client thread.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "maplet/SessionHolder.h"
 #include "mbase/Vector.h"
 #include "mwt/SkinRP.h"
 #include "pelox/PeloxClient.h"
+#include "protocol/VLKNamedRecord.h"
 #include "platform/os/Clock.h"
 #include "support/AnswerRecords.h"
 #include "support/Within.h"
@@ -473,6 +476,88 @@ TEST_F(PeloxClientTest, TheMapCommandApiHandsRecordsToTheClientThread)
     EXPECT_EQ(1u, pushTarget()->count());
     EXPECT_EQ(PeloxClient::STATE_CONNECTED, client->getState());
     api.setListener(client, false);
+}
+
+
+TEST_F(PeloxClientTest, CallsStillQueuedWhenTheClientGoesKeepTheirDescriptors)
+{
+    connectAndOpen();
+    service.onCall("PeloxTest", "queued", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    const size_t before = service.calls().size();
+    // The service stops reading: the calls fill the connection and wait in the session's writer.
+    peer->stopReading();
+    // Text that does not compress, so that the calls fill the connection's buffers.
+    std::string noise(20000, ' ');
+    unsigned seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>('!' + (seed >> 16) % 90);
+    }
+    const String filler(noise.c_str());
+    for (int i = 0; i < 300; ++i) {
+        // Each record has its own descriptor, so each call gets a cached wrapper of its own.
+        MGenericDescriptor* d = new MGenericDescriptor();
+        d->addField(u"text", MGenericDescriptor::STRING, nullptr);
+        MGeneric* record = new MGeneric(d, nullptr, 0);
+        record->setSTRING(0, filler);
+        ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"queued"),
+                                                     String(u"QueuedRequest"), record, nullptr, true));
+    }
+    client->sendAuthenticationRequest(true, nullptr);
+    EXPECT_GT(client->getCachedWrappers(), 0);
+    delete client;
+    client = nullptr;
+    // The writer goes on with the calls after the client went.
+    peer->resumeReading();
+    ASSERT_TRUE(service.waitCalls(before + 301, 5000));
+    EXPECT_TRUE(service.calls().back().authentication);
+}
+
+TEST_F(PeloxClientTest, APlainCallEndsOnceWithItsAnswer)
+{
+    connectAndOpen();
+    service.onCall("PeloxTest", "echo", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.response = ar::record(u"response", {ar::intField(u"Value", 7)});
+        return r;
+    });
+    // Counts the completions of the caller's request and keeps the last result.
+    struct Ends : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD result, MWORD, MWORD, MWORD) override
+        {
+            count += 1;
+            last = reinterpret_cast<Object*>(result);
+            return 0;
+        }
+        std::atomic<int> count{0};
+        std::atomic<Object*> last{nullptr};
+    } ends;
+    Request* call = new Request();
+    call->setListener(&ends, true);
+    MGenericDescriptor* d = new MGenericDescriptor();
+    d->addField(u"n", MGenericDescriptor::INT, nullptr);
+    MGeneric* record = new MGeneric(d, nullptr, 0);
+    record->setINT(0, 1);
+    ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"echo"), String(u"EchoRequest"),
+                                                 record, call, false));
+    ASSERT_TRUE(call->waitProcessed(5000));
+    ASSERT_TRUE(within5s([&] { return ends.count.load() == 1; }));
+    Object* answer = call->result;
+    ASSERT_NE(nullptr, dynamic_cast<VLKNamedRecord*>(answer));
+    // The session that closes no longer holds the answered call.
+    mapPanel->sessionHolder->close();
+    EXPECT_EQ(1, ends.count.load());
+    EXPECT_EQ(answer, ends.last.load());
+    EXPECT_EQ(answer, call->result);
+    EXPECT_EQ(0, call->status);
+    call->setListener(&ends, false);
+    delete call->result;
+    call->result = nullptr;
+    call->release();
 }
 
 } // namespace

@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "maplet/SessionHolder.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RouteSegments.h"
 #include "pelox/RouteShape.h"
 #include "pelox/RoutingService.h"
-#include "protocol/Session.h"
 #include "ServiceCallFixture.h"
 
 namespace {
@@ -210,10 +208,7 @@ TEST_F(RoutingServiceTest, TwoLayoutsUnderOneRequestNameKeepTheirOwnFields)
         client->sendGenericDataToService(String(u"PeloxRouting"), String(u"fetchRoute"), String(u"FetchRouteRequest"),
                                          record, first, true);
         ASSERT_TRUE(first->waitProcessed(5000));
-        // A plain request stays the session's until taken out; its answer record goes with it.
-        mapPanel->sessionHolder->lock.lock();
-        mapPanel->sessionHolder->getSession()->cancelRequest(first);
-        mapPanel->sessionHolder->lock.unlock();
+        // The answered plain request has left the session; its answer record is ours.
         delete first->result;
         first->release();
         Request* ours = callerRequest();

@@ -1,8 +1,13 @@
 // test-labels: threads
 // The client version check against the scripted map service: each answer lets the connection go on or refuses it
 // with the skin's text for the user.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "maplet/SessionHolder.h"
 #include "pelox/UCComponent.h"
 #include "support/AnswerRecords.h"
 #include "support/Within.h"
@@ -156,6 +161,38 @@ TEST_F(UCComponentTest, ACheckThatGoesEndsItsConnection)
     check = nullptr;
     ASSERT_TRUE(connectRequest->isProcessed());
     EXPECT_EQ(ServiceRequestHandler::STATUS_CANCELLED, connectRequest->status);
+}
+
+TEST_F(UCComponentTest, AHolderClosedWhileTheAnswerArrivesDoesNotWaitForIt)
+{
+    service.updateCheck = answer(true, 0, true, 0, false, 0, false, u"");
+    openClientPanel();
+    startService();
+    makeClient();
+    SessionHolder* holder = mapPanel->sessionHolder;
+    std::atomic<bool> go{false};
+    std::atomic<bool> closed{false};
+    // The closing thread holds the protocol lock while the check's answer comes in, then closes the session,
+    // which waits for the thread that delivers the answer.
+    std::thread closer([&] {
+        holder->lock.lock();
+        connectClient();
+        while (!go.load())
+            std::this_thread::yield();
+        holder->close();
+        holder->lock.unlock();
+        closed = true;
+    });
+    const bool answered = within5s([&] { return std::u16string(check->getMessage().c_str()) == u"Most recent"; });
+    go = true;
+    if (!within5s([&] { return closed.load(); })) {
+        std::fputs("the session's close waits for ever on its dispatch thread\n", stderr);
+        std::_Exit(1);
+    }
+    closer.join();
+    EXPECT_TRUE(answered);
+    ASSERT_TRUE(connectRequest->waitProcessed(5000));
+    EXPECT_NE(0, connectRequest->status);
 }
 
 } // namespace

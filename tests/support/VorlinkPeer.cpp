@@ -407,6 +407,11 @@ void Peer::stopReading() {
     reading_ = false;
 }
 
+void Peer::resumeReading() {
+    std::lock_guard<std::mutex> g(mutex_);
+    reading_ = true;
+}
+
 std::vector<Frame> Peer::frames() {
     std::lock_guard<std::mutex> g(mutex_);
     return frames_;

@@ -112,6 +112,8 @@ public:
     void closeConnection();
     // Stops reading (the client's writes then fill the socket).
     void stopReading();
+    // Reads again after stopReading.
+    void resumeReading();
 
     std::vector<Frame> frames();
     // Waits (at most ms) until n frames have come.
