@@ -39,10 +39,14 @@ ServiceRequestHandler::~ServiceRequestHandler() {
     lastAnswer = nullptr;
     lock.unlock();
     delete answer;
+    withdraw(r);
+}
+
+void ServiceRequestHandler::withdraw(Request* r) {
     if (!r)
         return;
     r->setListener(this, false);
-    // Out of the session, so that no answer comes to a request nobody reads.
+    // Out of the session first, so that it cannot complete the request afterwards.
     if (!r->isProcessed() && sessionHolder) {
         sessionHolder->lock.lock();
         if (Session* session = sessionHolder->getSession())
@@ -155,19 +159,7 @@ void ServiceRequestHandler::cancel() {
     Request* r = pending;
     pending = nullptr;
     lock.unlock();
-    if (r) {
-        r->setListener(this, false);
-        // Out of the session first, so that it cannot complete the request afterwards.
-        if (!r->isProcessed() && sessionHolder) {
-            sessionHolder->lock.lock();
-            if (Session* session = sessionHolder->getSession())
-                session->cancelRequest(r);
-            sessionHolder->lock.unlock();
-        }
-        if (!r->isProcessed())
-            r->setProcessed(0, nullptr);
-        r->release();
-    }
+    withdraw(r);
     onDone();
 }
 

@@ -98,4 +98,9 @@ protected:
     // The answer record of the last usable answer, owned.
     MGeneric* lastAnswer = nullptr;
     SessionHolder* sessionHolder;
+
+private:
+    // Stops listening to r (null: nothing), takes it out of the session, completes it with 0 when still open and
+    // drops the handler's reference.
+    void withdraw(Request* r);
 };
