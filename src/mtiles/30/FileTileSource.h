@@ -32,9 +32,6 @@ public:
     TileSet* getTiles(TileListener* listener, TileKey** keys) override;
     TileSet* getTilesInArea(TileListener* listener, int x0, int y0, int x1, int y1, int z) override;
     Tile* getTile(TileListener* listener, int x, int y, int z) override;
-    void orderTiles(TileListener* orderer, TileKey** keys) override {}
-    void orderTilesInArea(TileListener* orderer, int x0, int y0, int x1, int y1, int z) override {}
-    void orderTile(TileListener* orderer, int x, int y, int z) override {}
     bool isAvailable() override { return false; }
     void addSource(TileSource* source) override {}
     void addListener(TileListener* listener) override {}

@@ -29,9 +29,6 @@ public:
     TileSet* getTilesInArea(TileListener* listener, int x0, int y0, int x1, int y1, int z) override;
     // The store's tile, else the first source's, stored and told to the listeners.
     Tile* getTile(TileListener* listener, int x, int y, int z) override;
-    void orderTiles(TileListener* orderer, TileKey** keys) override {}
-    void orderTilesInArea(TileListener* orderer, int x0, int y0, int x1, int y1, int z) override {}
-    void orderTile(TileListener* orderer, int x, int y, int z) override {}
     bool isAvailable() override { return true; }
     // The lists are filled once, before the cache is used from other threads.
     void addSource(TileSource* source) override;

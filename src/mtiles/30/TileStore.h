@@ -11,4 +11,9 @@ public:
     virtual ~TileStore() = default;
     virtual void setSizeLimit(int64_t bytes) = 0;
     virtual void trim(double fraction) = 0;
+
+    // A store answers from what it keeps and takes no orders.
+    void orderTiles(TileListener* orderer, TileKey** keys) override {}
+    void orderTilesInArea(TileListener* orderer, int x0, int y0, int x1, int y1, int z) override {}
+    void orderTile(TileListener* orderer, int x, int y, int z) override {}
 };
