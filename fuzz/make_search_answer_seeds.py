@@ -5,20 +5,11 @@ proximity, route or route shape response laid out as the client's readers expect
 import os
 import struct
 
+from service_bytes import i16, i32, packed
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "SearchAnswerFuzzer")
 RECORD, UBYTE, INT, DOUBLE, STRING = 0, 2, 4, 5, 6
 RECORDS, INTS, DOUBLES, STRINGS = 128, 132, 133, 134
-
-
-def packed(text):
-    """A string as the service sends it: length byte, then every character escaped (15, high, low nibble)."""
-    codes = []
-    for ch in text:
-        c = ord(ch)
-        codes += [15, c >> 4, c & 15]
-    if len(codes) % 2:
-        codes.append(0)
-    return bytes([len(text)]) + bytes((codes[i] << 4) | codes[i + 1] for i in range(0, len(codes), 2))
 
 
 # A field: (type, name, value). A record's value is its fields; a record array's value is (shape, elements), each
@@ -28,9 +19,9 @@ def f(typ, name, value=None):
 
 
 def descriptor(fields):
-    out = struct.pack(">h", len(fields))
+    out = i16(len(fields))
     for typ, name, value in fields:
-        out += struct.pack(">h", typ) + packed(name)
+        out += i16(typ) + packed(name)
         if typ == RECORD:
             out += descriptor(value)
         elif typ == RECORDS:
@@ -42,7 +33,7 @@ def scalar(typ, value):
     if typ in (UBYTE,):
         return bytes([value & 0xFF])
     if typ == INT:
-        return struct.pack(">i", value)
+        return i32(value)
     if typ == DOUBLE:
         return packed(value)
     if typ == STRING:
@@ -56,9 +47,9 @@ def values(fields):
         if typ < RECORDS:
             out += scalar(typ, value)
         elif typ == RECORDS:
-            out += struct.pack(">h", len(value[1])) + b"".join(values(e) for e in value[1])
+            out += i16(len(value[1])) + b"".join(values(e) for e in value[1])
         else:
-            out += struct.pack(">h", len(value)) + b"".join(scalar(typ - RECORDS, v) for v in value)
+            out += i16(len(value)) + b"".join(scalar(typ - RECORDS, v) for v in value)
     return out
 
 
