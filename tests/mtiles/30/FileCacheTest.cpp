@@ -78,7 +78,7 @@ protected:
         // Room enough: only the tests that trim set a limit the files exceed.
         directory->setLimit(int64_t(1) << 40);
     }
-    void stopPackages() override { FileCache::shutdownInstance(); }
+    void stopTiles() override { FileCache::shutdownInstance(); }
 
     std::string host(const std::string& name) const { return root.file("TileCache/" + name); }
     bool exists(const std::string& name) const { return access(host(name).c_str(), F_OK) == 0; }

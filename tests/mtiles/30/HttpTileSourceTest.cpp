@@ -76,7 +76,7 @@ protected:
         TileRuntimeTest::SetUp();
         source.reset(new HttpTileSource(nullptr));
     }
-    void stopPackages() override { source.reset(); }
+    void stopTiles() override { source.reset(); }
 
     void setBaseUrls(const std::vector<std::string>& urls) {
         std::vector<String> texts;

@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "mawt/Toolkit.h"
-#include "mbase/ByteArrayOutputStream.h"
-#include "mbase/GlobalContext.h"
-#include "mbase/Log.h"
 #include "mbase/Memory.h"
 #include "mbase/String.h"
-#include "mbase/System.h"
 #include "mtiles/30/Tile.h"
 #include "mtiles/30/TileKey.h"
 #include "platform/display/Display.h"
 #include "platform/os/Clock.h"
-#include "support/DeviceRootScope.h"
+#include "support/LoggedRuntimeTest.h"
 
 namespace tiletest {
 
@@ -48,33 +44,24 @@ inline Tile* makeTile(int x, int y, int z, const std::string& bytes) {
 
 } // namespace tiletest
 
-class TileRuntimeTest : public ::testing::Test {
+// The runtime of LoggedRuntimeTest with a headless screen and the toolkit; suites end what they start in
+// stopTiles, before the toolkit goes.
+class TileRuntimeTest : public LoggedRuntimeTest {
 protected:
     void SetUp() override {
         plat::Display::reset(plat::DisplayConfig{480, 640, 16, 192});
-        System::init();
-        Toolkit::init(0);
-        logSink = new ByteArrayOutputStream;
-        new Log(logSink); // installs itself as the process log, which owns it
+        LoggedRuntimeTest::SetUp();
     }
     void TearDown() override {
-        stopPackages();
-        Toolkit::deinit();
-        System::deinit();
+        LoggedRuntimeTest::TearDown();
         plat::TestClock::clear();
     }
-    virtual void stopPackages() {}
-
-    // Taken under the lock the log writes under, so threads may still be logging.
-    std::string logText() const {
-        GlobalContext* context = GlobalContext::getInstance();
-        if (context)
-            context->globalLock.lock();
-        std::string text(reinterpret_cast<const char*>(logSink->getBuffer()), static_cast<size_t>(logSink->size()));
-        if (context)
-            context->globalLock.unlock();
-        return text;
+    void startPackages() override { Toolkit::init(0); }
+    void stopPackages() override {
+        stopTiles();
+        Toolkit::deinit();
     }
+    virtual void stopTiles() {}
 
     static size_t countOf(const std::string& text, const std::string& part) {
         size_t n = 0;
@@ -82,7 +69,4 @@ protected:
             n++;
         return n;
     }
-
-    DeviceRootScope root;
-    ByteArrayOutputStream* logSink = nullptr;
 };
