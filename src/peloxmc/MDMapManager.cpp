@@ -47,7 +47,7 @@ void MDMapManager::loadSettings(AppContext* application, MRC* component)
         lock.lock();
         entry->nodeName = line.nodeName;
         for (int i = 0; i < line.layerCount; i++) {
-            MDMapLayer* layer = findLayer(line.layerIds[i], line.mapName);
+            MDMapLayer* layer = findLayer(line.layerIds[i], line.mapName.length() > 0 ? &line.mapName : nullptr);
             if (!layer)
                 layer = entry->addLayer(line.layerIds[i]);
             layer->visible = line.layersVisible;
@@ -134,17 +134,95 @@ int MDMapManager::entryCount()
 
 String MDMapManager::fullName(const MDMapEntry* entry) { return entry ? entry->fullName(mapPrefix) : String(); }
 
-MDMapLayer* MDMapManager::findLayer(int layerId, const String& mapName)
+MDMapLayer* MDMapManager::findLayer(int layerId, const String* mapName, MDMapEntry** owner)
 {
+    MDMapLayer* found = nullptr;
+    lock.lock();
+    for (int i = 0; i < entries.size() && !found; i++) {
+        MDMapEntry* entry = static_cast<MDMapEntry*>(entries.elementAt(i));
+        if (mapName && !entry->mapName.equals(mapName))
+            continue;
+        found = entry->findLayer(layerId);
+        if (found && owner)
+            *owner = entry;
+    }
+    lock.unlock();
+    return found;
+}
+
+MDMapLayer* MDMapManager::setLayerVisibleCreate(int layerId, const String* mapName, bool visible)
+{
+    lock.lock();
+    MDMapLayer* layer = findLayer(layerId, mapName);
+    MDMapEntry* entry = !layer && mapName ? findEntry(*mapName) : nullptr;
+    if (entry)
+        layer = entry->addLayer(layerId);
+    if (layer)
+        layer->visible = visible;
+    lock.unlock();
+    return layer;
+}
+
+MDMapLayer* MDMapManager::addLayer(int layerId, bool visible, int secondFlag, const String* mapName)
+{
+    lock.lock();
+    MDMapLayer* layer = setLayerVisibleCreate(layerId, mapName, visible);
+    if (layer && secondFlag != 2)
+        layer->secondFlag = secondFlag;
+    lock.unlock();
+    return layer;
+}
+
+bool MDMapManager::isLayerVisible(int layerId)
+{
+    lock.lock();
+    MDMapLayer* layer = findLayer(layerId, nullptr);
+    bool visible = layer && layer->visible;
+    lock.unlock();
+    return visible;
+}
+
+bool MDMapManager::isLayerVisibleIn(int layerId, const String& mapName)
+{
+    lock.lock();
+    MDMapLayer* layer = findLayer(layerId, &mapName);
+    bool visible = layer && layer->visible;
+    lock.unlock();
+    return visible;
+}
+
+void MDMapManager::showAllLayers(const String& mapName)
+{
+    lock.lock();
+    if (MDMapEntry* entry = findEntry(mapName))
+        for (int k = 0; k < entry->layerCount(); k++)
+            entry->layerAt(k)->visible = true;
+    lock.unlock();
+}
+
+void MDMapManager::showAllLayersOfNode(const String& node)
+{
+    lock.lock();
     for (int i = 0; i < entries.size(); i++) {
         MDMapEntry* entry = static_cast<MDMapEntry*>(entries.elementAt(i));
-        if (mapName.length() > 0 && !entry->mapName.equals(&mapName))
+        if (!entry->nodeName.equals(&node))
             continue;
-        if (MDMapLayer* layer = entry->findLayer(layerId))
-            return layer;
+        for (int k = 0; k < entry->layerCount(); k++)
+            entry->layerAt(k)->visible = true;
     }
-    return nullptr;
+    lock.unlock();
 }
+
+bool MDMapManager::isEnabled(const String& mapName)
+{
+    lock.lock();
+    MDMapEntry* entry = findEntry(mapName);
+    bool enabled = entry && entry->enabled;
+    lock.unlock();
+    return enabled;
+}
+
+bool MDMapManager::isCustomMap(const MDMapEntry* entry) { return entry && !entry->mapName.equals(&mapPrefix); }
 
 bool MDMapManager::setEnabled(const String& node, bool enabled, bool showAllLayers)
 {

@@ -47,6 +47,25 @@ public:
     int entryCount();
     // The entry's full map name under the map prefix.
     String fullName(const MDMapEntry* entry);
+    // False without an entry of mapName.
+    bool isEnabled(const String& mapName);
+    // The entry is not the base map's (its map name differs from the map prefix).
+    bool isCustomMap(const MDMapEntry* entry);
+
+    // Layer records. A map name given (not null) names the entry; without one any entry is searched. An unknown map
+    // name, or a record to create without a map name, answers null.
+    // The record of layerId, its entry in *owner when asked for; null when none.
+    MDMapLayer* findLayer(int layerId, const String* mapName, MDMapEntry** owner = nullptr);
+    // The record found or made in the named entry, with visible and, unless secondFlag is 2, the second flag.
+    MDMapLayer* addLayer(int layerId, bool visible, int secondFlag, const String* mapName);
+    // addLayer without touching the second flag.
+    MDMapLayer* setLayerVisibleCreate(int layerId, const String* mapName, bool visible);
+    // Whether the record of layerId (in any entry, or in mapName's) is visible; false without one.
+    bool isLayerVisible(int layerId);
+    bool isLayerVisibleIn(int layerId, const String& mapName);
+    // Every record of mapName's entry, or of every entry of node, made visible.
+    void showAllLayers(const String& mapName);
+    void showAllLayersOfNode(const String& node);
     const String& getMapPrefix() const { return mapPrefix; }
     int getTriggerInterval() const { return triggerInterval.load(); }
 
@@ -73,8 +92,6 @@ private:
     static int commonInterval(int a, int b);
     // Under lock: the new trigger period for an entry's interval; true when the manager is to register.
     bool followInterval(int interval);
-    // The record of layerId in the entry of mapName, or in any entry when mapName is empty; null when none.
-    MDMapLayer* findLayer(int layerId, const String& mapName);
 
     AppContext* app = nullptr;
     MRC* mrc = nullptr;

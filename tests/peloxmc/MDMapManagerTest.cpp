@@ -224,4 +224,45 @@ TEST_F(MDMapManagerTest, TheFirstEntryRegistersTheManagerAtTheApplicationsTrigge
     EXPECT_EQ(20000, m.getInterval());
 }
 
+TEST_F(MDMapManagerTest, LayerRecordsAreFoundOrMadeInTheNamedEntry)
+{
+    setParameter(u"map", u"base");
+    setting(0, u"Traffic|jams|0|1|0|0|0|5");
+    setting(1, u"Roads|base|0|0|1|1|0|6");
+    load();
+    const String jams(u"jams"), base(u"base"), none(u"none");
+    MDMapEntry* owner = nullptr;
+    EXPECT_NE(nullptr, manager->findLayer(6, nullptr, &owner));
+    EXPECT_EQ(manager->findEntry(base), owner);
+    EXPECT_EQ(nullptr, manager->findLayer(6, &jams));
+    EXPECT_FALSE(manager->isLayerVisible(5));
+    EXPECT_TRUE(manager->isLayerVisible(6));
+    EXPECT_FALSE(manager->isLayerVisibleIn(6, jams));
+
+    // Made in the named entry; the second flag kept when 2 is passed.
+    MDMapLayer* made = manager->addLayer(9, true, 1, &jams);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(made, manager->findEntry(jams)->findLayer(9));
+    EXPECT_EQ(made, manager->addLayer(9, false, 2, &jams));
+    EXPECT_FALSE(made->visible);
+    EXPECT_EQ(1, made->secondFlag);
+    EXPECT_EQ(made, manager->setLayerVisibleCreate(9, nullptr, true)) << "found in any entry";
+    EXPECT_TRUE(made->visible);
+    EXPECT_EQ(nullptr, manager->addLayer(10, true, 0, nullptr)) << "no entry to make it in";
+    EXPECT_EQ(nullptr, manager->addLayer(10, true, 0, &none));
+    EXPECT_FALSE(manager->isLayerVisible(10));
+
+    manager->showAllLayers(jams);
+    EXPECT_TRUE(manager->isLayerVisibleIn(5, jams));
+    manager->addLayer(7, false, 0, &base);
+    manager->showAllLayersOfNode(String(u"Roads"));
+    EXPECT_TRUE(manager->isLayerVisibleIn(7, base));
+
+    EXPECT_TRUE(manager->isEnabled(jams));
+    EXPECT_FALSE(manager->isEnabled(base));
+    EXPECT_FALSE(manager->isEnabled(none));
+    EXPECT_TRUE(manager->isCustomMap(manager->findEntry(jams)));
+    EXPECT_FALSE(manager->isCustomMap(manager->findEntry(base)));
+}
+
 }  // namespace
