@@ -4,6 +4,8 @@
 // the update watch of the ticks on the test clock.
 #include "support/SkinAppRuntime.h"
 
+#include <mutex>
+
 #include <string>
 #include <vector>
 
@@ -12,7 +14,12 @@
 #include "peloxmc/MDMapEntry.h"
 #include "peloxmc/MDMapLayer.h"
 #include "peloxmc/MDMapManager.h"
+#include "peloxmrc/MRC.h"
+#include "peloxmrc/MRCFactory.h"
 #include "platform/os/Clock.h"
+#include "protocol/VLKNamedRecord.h"
+#include "support/DeclarationRecord.h"
+#include "support/MapletPanelFixture.h"
 
 namespace {
 
@@ -263,6 +270,65 @@ TEST_F(MDMapManagerTest, LayerRecordsAreFoundOrMadeInTheNamedEntry)
     EXPECT_FALSE(manager->isEnabled(none));
     EXPECT_TRUE(manager->isCustomMap(manager->findEntry(jams)));
     EXPECT_FALSE(manager->isCustomMap(manager->findEntry(base)));
+}
+
+// A manager that notes the answers the map command component tells it.
+class AnsweredManager : public MDMapManager {
+public:
+    void commandAnswered(int commandId, int code) override
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        answers.push_back({commandId, code});
+    }
+    std::vector<std::pair<int, int>> seen()
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        return answers;
+    }
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> answers;
+};
+
+class MDMapManagerMrcTest : public MapletPanelFixture {
+protected:
+    void TearDown() override
+    {
+        if (manager)
+            mrc()->setEventHandler(manager, false);
+        delete manager;
+        manager = nullptr;
+        closePanel();
+        delete factory;
+        factory = nullptr;
+        MapletPanelFixture::TearDown();
+    }
+    MRC* mrc() { return dynamic_cast<MRC*>(mapPanel->findChild(String(u"MRC"))); }
+
+    MRCFactory* factory = nullptr;
+    AnsweredManager* manager = nullptr;
+};
+
+TEST_F(MDMapManagerMrcTest, LoadingTheSettingsMakesTheManagerTheMapCommandComponentsEventHandler)
+{
+    extendSkin("C_MRC=com.tarnwell.pelox.mrc,MRC,#none,0,0,1\nR_MRC=0,0,1,1\nPRELOAD=MRC\n");
+    openApp();
+    factory = new MRCFactory(app);
+    openPanel();
+    ASSERT_NE(nullptr, mrc());
+    stepOnlyByHand(mrc());
+    manager = new AnsweredManager;
+    manager->loadSettings(app, mrc());
+    // A command that asks for an answer waits for the map (none is open): the component answers 2 at once.
+    DeclarationRecord r;
+    r.i32(u"answerCode", 13).i32(u"empty", 0).str(u"componentName", u"MRC");
+    r.rec(u"RemoveMapObject", DeclarationRecord().strings(u"MapObjectIDs", {u"a"}));
+    r.i32(u"commandID", 1975);
+    VLKNamedRecord* record = new VLKNamedRecord(String(u"MLC"), r.descriptor(), true);
+    r.fill(record);
+    mapPanel->skinRP->lock();
+    mrc()->handleSkinEvent(13, mapPanel, 0, 0, false, record, nullptr);
+    mapPanel->skinRP->unlock();
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1975, 2}}), manager->seen());
 }
 
 }  // namespace
