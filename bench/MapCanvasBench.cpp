@@ -408,3 +408,42 @@ BENCHMARK(BM_PaintedQuarterFinal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintedQuarterQuick)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The client's scaled painter at 192 dots per inch beside the plain layered painter's frame of the same city at 96,
+// in the same frame size: wider lines and labels twice the size (goal: multipainter/ours at least 0.9).
+#include "../src/peloxmc/MMCMultiPainter.cpp"
+
+namespace {
+
+struct ScaledPaintedScene {
+    MMCMultiPainter* painter = nullptr;
+    MapPainterBase* entry = nullptr;
+    MapCanvas* canvas = nullptr;
+    bool frozen = false;
+
+    explicit ScaledPaintedScene(PaintedScene& plain)
+    {
+        MMCMultiPainter::Factors f = MMCMultiPainter::factorsFor(192);
+        painter = new MMCMultiPainter(nullptr, plain.properties, String(u"symbols"), &plain.points, f.range, f.first,
+                                      f.second, f.font);
+        painter->symbolSets[0] = plain.symbols;
+        canvas = new MapCanvas(nullptr);
+        canvas->setSize(W, H, 0x7FFFFFFF, 0x7FFFFFFF);
+        entry = new MapPainterBase(plain.map, painter, nullptr);
+        canvas->addMap(entry);
+        canvas->start();
+    }
+    void frame(int zoom, bool quick) { drawFrame(canvas, frozen, cityView(canvas, W, H, zoom, false, quick), quick); }
+};
+
+void BM_ScaledPainterFlatFinal(benchmark::State& state)
+{
+    PaintedScene& plain = paintedScene();
+    static ScaledPaintedScene* scaled = new ScaledPaintedScene(plain);
+    timeSideBySide(state, "multipainter/ours", [&] { scaled->frame(1, false); }, [&] { plain.frame(1, false); });
+    state.counters["scaled_spacing"] = scaled->painter->spacing[5];
+}
+
+BENCHMARK(BM_ScaledPainterFlatFinal)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -176,6 +176,13 @@ void MultiPainter::setHiRes(bool on)
         spacing[i] = base[i] * f;
 }
 
+void MultiPainter::setLabelFonts(const Font& normal, const Font& quick)
+{
+    normalFont = normal;
+    quickFont = quick;
+    fontsMade = true;
+}
+
 MImageLib* MultiPainter::symbolSet(int symbol)
 {
     if (symbol < 0 || symbol >= SYMBOL_SETS * SYMBOLS_PER_SET)

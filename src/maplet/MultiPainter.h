@@ -63,8 +63,12 @@ public:
     void getObjectInfo(int mode, VLKObject* object, String& text) override;
     // Doubles the label spacings for high-resolution screens.
     void setHiRes(bool on);
-    // One attribute line per layer of map, in layer order; layers without a line get defaultAttributes.
-    void initialize(VLKPMap* map);
+    // One attribute line per layer of map, in layer order; layers without a line get defaultAttributes. A
+    // subclass that adjusts the attributes for its screen does it here, after the base.
+    virtual void initialize(VLKPMap* map);
+    // Replaces the two label fonts (the one of final frames and the one of quick frames) that the first draw
+    // would make otherwise; called before the first setMap.
+    void setLabelFonts(const Font& normal, const Font& quick);
     // Under the map's lock: picks the attributes again when the map's layers are no longer those of the table
     // (the service describes a map anew when it is opened again, possibly with other layers).
     void followLayers();

@@ -1,0 +1,104 @@
+// The dynamic maps the client shows over its base map, read from the "dmap[n]" settings and switched by node name.
+#pragma once
+
+#include <atomic>
+
+#include "mbase/Mutex.h"
+#include "mbase/String.h"
+#include "mbase/Vector.h"
+#include "mutil/TriggerClient.h"
+#include "peloxmrc/MRCEventHandler.h"
+
+class AppContext;
+class MDMapEntry;
+class MDMapLayer;
+class MRC;
+
+// Entries come from the settings "dmap[0]" to "dmap[19]" (every key is tried; a missing one is skipped), one
+// MDMMSettingParser line each. The entries' update intervals set the trigger period: the greatest common divisor
+// of them in seconds, at least 1.
+//
+// Threads: the entry list changes under lock (addEntry and the settings); the other operations run on the UI thread;
+// onTrigger runs on the application trigger's thread and takes the lock too. The trigger is never asked while the
+// lock is held.
+class MDMapManager : public MRCEventHandler, public TriggerClient {
+public:
+    static constexpr int SETTINGS = 20;
+    // The id before the first entry's.
+    static constexpr int FIRST_ID = 1974;
+
+    MDMapManager();
+    // Leaves the trigger, then deletes the entries.
+    ~MDMapManager() override;
+
+    // The panel's application (its parameters and trigger) and its map command component, which takes the manager
+    // as its event handler (may be null). The map prefix is the parameter "map"; then every settings line is read.
+    void loadSettings(AppContext* app, MRC* mrc);
+
+    // Every entry of node gets enabled; with showAllLayers its layers become visible. True when one matched.
+    bool setEnabled(const String& node, bool enabled, bool showAllLayers);
+    // -1 when no entry has node; else how many of node's entries are enabled.
+    int countEnabled(const String& node);
+
+    // The entry of mapName reused (its interval updated) or appended; the trigger period recomputed.
+    MDMapEntry* addEntry(const String& mapName, int nameMode, int updateInterval, bool enabled);
+    MDMapEntry* findEntry(const String& mapName);
+    MDMapEntry* entryAt(int index);
+    int entryCount();
+    // The entry's full map name under the map prefix.
+    String fullName(const MDMapEntry* entry);
+    // False without an entry of mapName.
+    bool isEnabled(const String& mapName);
+    // The entry is not the base map's (its map name differs from the map prefix).
+    bool isCustomMap(const MDMapEntry* entry);
+
+    // Layer records. A map name given (not null) names the entry; without one any entry is searched. An unknown map
+    // name, or a record to create without a map name, answers null.
+    // The record of layerId, its entry in *owner when asked for; null when none.
+    MDMapLayer* findLayer(int layerId, const String* mapName, MDMapEntry** owner = nullptr);
+    // The record found or made in the named entry, with visible and, unless secondFlag is 2, the second flag.
+    MDMapLayer* addLayer(int layerId, bool visible, int secondFlag, const String* mapName);
+    // addLayer without touching the second flag.
+    MDMapLayer* setLayerVisibleCreate(int layerId, const String* mapName, bool visible);
+    // Whether the record of layerId (in any entry, or in mapName's) is visible; false without one.
+    bool isLayerVisible(int layerId);
+    bool isLayerVisibleIn(int layerId, const String& mapName);
+    // Every record of mapName's entry, or of every entry of node, made visible.
+    void showAllLayers(const String& mapName);
+    void showAllLayersOfNode(const String& node);
+    const String& getMapPrefix() const { return mapPrefix; }
+    int getTriggerInterval() const { return triggerInterval.load(); }
+
+    // Event handler face: the map command component's notifications need nothing of the manager.
+    void objectPressed(const String&) override {}
+    void objectReleased(const String&) override {}
+    void objectEntered(const String&) override {}
+    void objectExited(const String&) override {}
+    void objectDragged(const String&) override {}
+    void objectMoved(const String&) override {}
+    void viewChanged(int, int, int, int, double, bool) override {}
+    void commandAnswered(int, int) override {}
+
+    // Trigger face: the trigger period; a tick restarts the update watch of the first entry with an update interval
+    // that has run out (one per tick).
+    int getInterval() override;
+    void onTrigger() override;
+
+    MDMapManager(const MDMapManager&) = delete;
+    MDMapManager& operator=(const MDMapManager&) = delete;
+
+private:
+    // The greatest common divisor of two intervals of at least 1, by repeated subtraction.
+    static int commonInterval(int a, int b);
+    // Under lock: the new trigger period for an entry's interval; true when the manager is to register.
+    bool followInterval(int interval);
+
+    AppContext* app = nullptr;
+    MRC* mrc = nullptr;
+    // MDMapEntry, owned, in settings order.
+    Vector entries{4};
+    Mutex lock;
+    String mapPrefix;
+    std::atomic<int> triggerInterval{0};
+    int entryCounter = FIRST_ID;
+};
