@@ -17,16 +17,35 @@ namespace {
 constexpr int LOG_ERROR = 4;
 constexpr int BLOCK = 4096;
 
-// The characters of a field's bytes. Escapes are resolved on the bytes: quote, backslash, brackets and line ends
-// are ASCII, which never occurs inside a longer UTF-8 sequence, so a field always ends at its own quote.
-String decodeField(const std::string& bytes)
+// The characters of a field's bytes into out (reused, so that its room serves the next fields). Escapes are
+// resolved on the bytes: quote, backslash, brackets and line ends are ASCII, which never occurs inside a longer
+// UTF-8 sequence, so a field always ends at its own quote.
+void decodeField(const std::string& bytes, std::u16string& units, String& out)
 {
-    std::u16string units = plat::fromUtf8(bytes.data(), bytes.size());
-    String out;
-    out.ensureCapacity(static_cast<int>(units.size()));
-    for (char16_t c : units)
-        out.append(static_cast<MCHAR>(c != 0 ? c : u'\xFFFD'));
-    return out;
+    bool plain = true;
+    for (char c : bytes)
+        plain = plain && c > 0;
+    if (plain) {
+        out.setLength(static_cast<int>(bytes.size()));
+        MCHAR* chars = out.getBuffer();
+        for (size_t i = 0; i < bytes.size(); ++i)
+            chars[i] = static_cast<MCHAR>(bytes[i]);
+        return;
+    }
+    units = plat::fromUtf8(bytes.data(), bytes.size());
+    out.setLength(static_cast<int>(units.size()));
+    MCHAR* chars = out.getBuffer();
+    for (size_t i = 0; i < units.size(); ++i)
+        chars[i] = units[i] != 0 ? units[i] : u'\xFFFD';
+}
+
+// Sets out to the characters of text from begin to end, in out's own room.
+void assignRange(String& out, const String& text, int begin, int end)
+{
+    out.setLength(end - begin);
+    MCHAR* chars = out.getBuffer();
+    for (int i = begin; i < end; ++i)
+        chars[i - begin] = text[i];
 }
 
 } // namespace
@@ -45,6 +64,9 @@ void DictionaryProperties::loadCsv(InputStream* in, Exception*& err)
     int quotes = 0;
     bool escaped = false;
     unsigned char block[BLOCK];
+    std::u16string units;
+    String keyText;
+    String valueText;
     for (;;) {
         Exception* error = nullptr;
         int n = in->read(block, 0, BLOCK, error);
@@ -74,7 +96,9 @@ void DictionaryProperties::loadCsv(InputStream* in, Exception*& err)
             }
             if (++quotes < 4)
                 continue;
-            setProperty(decodeField(key), decodeField(text));
+            decodeField(key, units, keyText);
+            decodeField(text, units, valueText);
+            setProperty(keyText, valueText);
             key.clear();
             text.clear();
             quotes = 0;
@@ -97,23 +121,24 @@ void DictionaryProperties::translate(Properties* target)
     }
     // Changed values are stored after the walk, which must not see the table change under it.
     std::vector<std::pair<String, String>> changed;
+    String name;
+    String value;
     HashtableEnumeration keys;
     target->keys(keys);
     while (keys.hasMoreElements()) {
         const String* key = static_cast<const String*>(keys.nextElement());
         const String* original = target->getProperty(*key);
-        if (!original)
+        if (!original || original->indexOf(u'[') < 0)
             continue;
-        String value(*original);
+        value.assign(*original);
         bool substituted = false;
         int open = value.indexOf(u'[');
         while (open >= 0) {
             int close = value.indexOf(u']', open + 1);
             if (close < 0)
                 break;
-            String name = value.substring(open + 1, close);
-            if (name.startsWith(u"L1:"))
-                name = name.substring(3);
+            const int from = value.startsWith(u"L1:", open + 1) ? open + 4 : open + 1;
+            assignRange(name, value, from, close);
             const String* text = getProperty(name);
             if (!text) {
                 Log::getLog()->log(String(u"Value to key ") + *key + u" was null!", LOG_ERROR);
