@@ -63,6 +63,10 @@ public:
     static bool makeInstallationId(String& out);
     // A number from 100000000 to 999999999 from the secure random source; -1 when the source failed.
     static int secureNineDigits();
+    // Reads the "maplist" parameter ("|"-separated entries of region key, map settings name, host, mid) into the
+    // region table; false when the map settings of a region are missing. The current region's names become the
+    // parameters "mapininame", "host" and "mid".
+    bool readMapList();
 
     MUWORD instanceHandle = 0;
     String host;
@@ -87,8 +91,6 @@ private:
     const String* parameter(const MCHAR* key);
     // Shows the error frame with the message; answers false for init.
     bool fail(const String& message);
-    // Reads "maplist" into the region table; false when a region's map settings are missing.
-    bool readMapList();
     // The "map" value of a region's map settings, or null.
     String* regionMapName(const String* regionKey);
 
