@@ -3,9 +3,15 @@
 
 #include <string>
 
+#include "mapengine/MapCanvas.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
+#include "maplet/Maplet.h"
+#include "mbase/Assert.h"
 #include "mbase/IOException.h"
 #include "mbase/InputStream.h"
 #include "mbase/OutputStream.h"
+#include "mwtmaplet/MapletPanel.h"
 #include "platform/text/NumberText.h"
 
 namespace {
@@ -131,4 +137,28 @@ void MMCBookmarks::write(OutputStream* out, Exception*& err)
             return;
     }
     writeInt32(out, kind, err);
+}
+
+bool MMCBookmarks::setFromView(MapletPanel* panel)
+{
+    Maplet* maplet = panel->maplet;
+    maplet->lock.lock();
+    const bool painted = maplet->painter != nullptr;
+    VLKPMap* map = maplet->map;
+    maplet->lock.unlock();
+    MASSERT_MSG(painted, "panel->panelTools->painter");
+    MapTransform* view = maplet->canvas->getMapView();
+    if (!view || !map) {
+        delete view;
+        return false;
+    }
+    const Rectangle& r = view->visibleRect;
+    x = map->xToWorld(view->centerX);
+    y = map->yToWorld(view->centerY);
+    viewLeft = map->xToWorld(r.x);
+    viewTop = map->yToWorld(r.y);
+    viewRight = map->xToWorld(r.x + r.width);
+    viewBottom = map->yToWorld(r.y + r.height);
+    delete view;
+    return true;
 }

@@ -8,6 +8,7 @@
 
 class Exception;
 class InputStream;
+class MapletPanel;
 class OutputStream;
 
 // The record: seven little-endian int32 text lengths (UTF-16 code units), the seven texts in UTF-16LE without
@@ -29,6 +30,9 @@ public:
     // "Read error." unless the stream reported its own error.
     virtual void read(InputStream* in, Exception*& err);
     virtual void write(OutputStream* out, Exception*& err);
+    // The place and view rectangle of the panel's current map view, in world units; false (the record unchanged)
+    // without a view or a map. The panel must hold its map painter: without one the program ends.
+    virtual bool setFromView(MapletPanel* panel);
 
     // The numbers' text form: 16 significant digits, plain while the exponent allows it.
     static String numberText(double value);
