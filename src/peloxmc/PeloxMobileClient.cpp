@@ -264,13 +264,13 @@ bool PeloxMobileClient::readMapList()
     return true;
 }
 
-bool PeloxMobileClient::init(bool loadMainIni, const char* narrowProgramName, const String& wideProgramName, int dpi,
+// The narrow program name serves nothing here: every name the start-up builds is wide text.
+bool PeloxMobileClient::init(bool loadMainIni, const char*, const String& wideProgramName, int dpi,
                              const String* archiveName, const String* archivePassword)
 {
     if (!parameters)
         parameters = new Properties;
     programName = wideProgramName;
-    (void)narrowProgramName;
     if (loadMainIni && !loadIniFile(String(u"peloxmc")))
         return fail(String(u"Ini-File not found"));
 
