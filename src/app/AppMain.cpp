@@ -102,12 +102,12 @@ int AppMain::run()
 
 void AppMain::shutDown()
 {
-    const bool restart = app->restartRequested;
-    if (restart)
-        app->restartApplication(nullptr);
-    delete mrcFactory;
+    // The frame goes first: the panels in it write the user's settings as they go, which the new start reads.
     if (app->frame)
         static_cast<Window*>(app->frame)->dispose();
+    if (app->restartRequested)
+        app->restartApplication(nullptr);
+    delete mrcFactory;
     delete app;
     mrcModuleExit();
     mrcFactoryModuleExit();
