@@ -15,5 +15,5 @@ if [ ! -x "$build_dir/src/app/Ostrel" ]; then
 fi
 
 cp "$build_dir/src/app/Ostrel" "$app/"
-[ -d data ] && cp -r data/. "$app/"
-exec env OSTREL_DEVICE_ROOT="$(cd "$root" && pwd)" "$app/Ostrel"
+bash "$(dirname "$0")/make-default-data.sh" "$app"
+exec env OSTREL_DEVICE_ROOT="$(cd "$root" && pwd)" "$app/Ostrel" UNZIPPEDRES=1

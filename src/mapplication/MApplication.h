@@ -55,6 +55,10 @@ public:
     // Loads <program folder>\name.ini into the parameter table; null (and no table) when it cannot be read.
     Properties* loadIniFile(const String& name);
 
+    // The language of the user interface: empty until the application or its main panel sets it.
+    const String& getLanguage() const { return language; }
+    void setLanguage(const String& code) { language = code; }
+
     // Trigger client: every second, deletes finished loader threads.
     int getInterval() override;
     void onTrigger() override;
@@ -81,6 +85,7 @@ public:
     InputStreamDictionary* folderSource;
     InputStreamDictionary* urlSource = nullptr;
     String defaultSuffix;
+    String language;
 
 private:
     // Complete the chain of requests that waits on the pending load of name with image.

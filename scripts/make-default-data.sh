@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Writes the smallest data set on which the client starts into a program folder: private settings, the demo
+# region's map settings, painter properties and symbol strips with hot spots, the skin with its fallback icon and
+# "EMPTY_S0", config.txt in the user folder, and ".high" variants of every image folder for screens above 190 dpi.
+# Images are made with ImageMagick. The set names no outside host: it points at the loopback demo peers.
+#
+#   make-default-data.sh FOLDER [--second-region] [--langdir] [--zip PASSWORD]
+#
+#   --second-region  a second region "second" (map "second_city") beside "demo"
+#   --langdir        the dictionaries of EN and DE in "lang" (both offered, "langdir=lang")
+#   --zip PASSWORD   the resources go into the archive "Ostrel_resPPC.dll" (zip -P) instead of plain files
+#
+# Plain files are read when the client starts with the start parameter UNZIPPEDRES=1.
+set -euo pipefail
+
+out=${1:?program folder}
+shift
+second=0
+langdir=0
+password=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --second-region) second=1 ;;
+    --langdir) langdir=1 ;;
+    --zip) password=${2:?password}; shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+mkdir -p "$out"
+res=$(mktemp -d)
+trap 'rm -rf "$res"' EXIT
+
+# Private settings: what the installation offers and where the demo peers listen.
+maplist="demo,demo,127.0.0.1,demo"
+[ "$second" = 1 ] && maplist="$maplist|second,second,127.0.0.1,second"
+langs=EN
+[ "$langdir" = 1 ] && langs=EN,DE
+{
+  echo "availablelangs=$langs"
+  echo "availablectry=ae,United Arab Emirates|de,Germany|gb,United Kingdom"
+  echo "defaultmapregion=demo"
+  echo "maplist=$maplist"
+  echo "lang=EN"
+  echo "scaleunit=meters"
+  echo "res=res"
+  echo "skin=default"
+  echo "port=26100"
+  echo "appid=ostrel-demo"
+  echo "webservices=http://127.0.0.1:26101/"
+  echo "routing=pelox/routing"
+  echo "mapvendor=demo"
+  [ "$langdir" = 1 ] && echo "langdir=lang"
+} > "$res/peloxmc_prv.ini"
+
+region() { # name map
+  {
+    echo "map=$2"
+    echo "persistenceDuration=2592000"
+    echo "undoLogSize=5"
+  } > "$res/peloxmap_$1.ini"
+}
+region demo demo_town
+[ "$second" = 1 ] && region second second_city
+
+# Painter properties of the demo maps (prefix "demo" and "second"): version 3 and a few layers.
+painter() { # file
+  cat > "$1" <<'PAINTER'
+# Painter of the demo maps
+Version=3
+1100=Park|-1|0|0|2|0|-1|8|2121760|9490576|9490576|16777215|96|0|0|0|0|Helvetica|0|10
+1200=Water|-1|0|0|0|0|-1|8|8429808|8429808|8429808|16777215|64|0|0|0|0|Helvetica|0|10
+2100=Main road|-1|0|0|6|0|2|8|8404992|15769648|16776960|15769648|16777215|192|128|0|6|50|3|20|5|10|8|Helvetica|0|10
+2200=Street|400|0|0|2|0|-1|8|6316128|16777215|14737632|16777215|0|16777215|0|255|4|60|2|20|4|Helvetica|0|10
+305=Sight|200|0.5|3|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+PAINTER
+}
+
+# One strip of ten 16 x 16 symbol cells on magenta (the transparent colour, its bottom-right pixel), at scale 1 or 2.
+strip() { # file scale
+  local s=$2 args=() k colours=(red green blue yellow cyan purple orange gray teal maroon)
+  for k in $(seq 0 9); do
+    args+=(-fill "${colours[$k]}" -draw "rectangle $((16 * k * s)),0 $(((16 * k + 11) * s)),$((12 * s - 1))")
+  done
+  convert -size $((160 * s))x$((16 * s)) xc:magenta "${args[@]}" +dither -colors 16 "$1"
+}
+
+# Hot spots of one strip: the centre of each symbol's 12 x 12 square, at the strip's scale.
+hotspots() { # file scale
+  local pairs=() k
+  for k in $(seq 0 9); do pairs+=("$((6 * $2)),$((6 * $2))"); done
+  (IFS=,; echo "HS=${pairs[*]}") > "$1.prop"
+}
+
+for variant in res res.high; do
+  scale=1
+  [ "$variant" = res.high ] && scale=2
+  mkdir -p "$res/$variant"
+  for prefix in demo second; do painter "$res/$variant/$prefix.prop"; strip "$res/$variant/sym$prefix.gif" "$scale"; done
+  strip "$res/$variant/symPelox_0.gif" "$scale"
+  hotspots "$res/$variant/symHsPelox_0" "$scale"
+done
+
+# The skin: one strip image with the map panel's frame colours, the fallback icon and "EMPTY_S0".
+for variant in default default.high; do
+  s=1
+  [ "$variant" = default.high ] && s=2
+  dir="$res/skins/$variant"
+  mkdir -p "$dir"
+  convert -size $((48 * s))x$((16 * s)) xc:magenta \
+    -fill red -draw "circle $((8 * s)),$((8 * s)) $((8 * s)),$((2 * s))" \
+    -fill white -draw "rectangle $((16 * s)),0 $((31 * s)),$((16 * s - 1))" \
+    -fill navy -draw "rectangle $((32 * s)),0 $((47 * s)),$((16 * s - 1))" \
+    +dither -colors 8 "$dir/skin.gif"
+  cp "$dir/skin.gif" "$dir/fallback.gif"
+  {
+    echo "# The main panel of the demo skin"
+    echo "IMAGE=skin"
+    echo "R_BGCOL=0,255,255,255"
+    echo "R_CANVAS=0,0,0,0"
+    echo "R_CANVASBGCOL=0,250,240,200"
+    echo "R_EMPTY_S0=$((16 * s)),0,$((16 * s)),$((16 * s))"
+    echo "R_WINDOWICON=$((32 * s)),0,$((16 * s)),$((16 * s))"
+    echo "MRC_FALLBACK_ICON=skins\\$variant\\fallback"
+    echo "HS_MRC_FALLBACK_ICON=$((8 * s)),$((8 * s))"
+    echo "minMemAppstart=1200"
+    echo "minMem=200"
+  } > "$dir/mappanel.prop"
+done
+
+# Dictionaries of user-interface texts.
+if [ "$langdir" = 1 ]; then
+  mkdir -p "$res/lang"
+  printf '"BTN_OK";"OK"\r\n"BTN_CANCEL";"Cancel"\r\n"APP_TITLE";"Ostrel"\r\n' \
+    > "$res/lang/Pelox_Mobile_Dictionary_EN.csv"
+  printf '"BTN_OK";"OK"\r\n"BTN_CANCEL";"Abbrechen"\r\n"APP_TITLE";"Ostrel \xc3\x9cbersicht"\r\n' \
+    > "$res/lang/Pelox_Mobile_Dictionary_DE.csv"
+  for variant in default default.high; do
+    dir="$res/skins/$variant"
+    mv "$dir/mappanel.prop" "$dir/mappanel.all.prop"
+    echo "TITLE=[APP_TITLE]" >> "$dir/mappanel.all.prop"
+  done
+fi
+
+if [ -n "$password" ]; then
+  rm -f "$out/Ostrel_resPPC.dll"
+  (cd "$res" && zip -q -r -P "$password" "$(cd "$out" && pwd)/Ostrel_resPPC.dll" .)
+else
+  cp -r "$res/." "$out/"
+fi
+
+# The user's own settings: the terms are accepted.
+mkdir -p "$out/usrZov"
+chmod 700 "$out/usrZov"
+printf 'term=yes\n' > "$out/usrZov/config.txt"
+chmod 600 "$out/usrZov/config.txt"

@@ -1,0 +1,133 @@
+// The program's entry routine.
+#include "app/AppMain.h"
+
+#include "app/PeloxMCApplication.h"
+#include "mapengine/VorlinkREPackage.h"
+#include "mapplication/MapplicationModule.h"
+#include "maplet/MapletModule.h"
+#include "mawt/Frame.h"
+#include "mawt/Toolkit.h"
+#include "mawt/Window.h"
+#include "mbase/ByteArrayOutputStream.h"
+#include "mbase/File.h"
+#include "mbase/Log.h"
+#include "mbase/Properties.h"
+#include "mbase/System.h"
+#include "mnet/MNET.h"
+#include "mutil/UtilContext.h"
+#include "mwt/MWTPackage.h"
+#include "peloxmrc/MRCFactory.h"
+#include "platform/display/Display.h"
+#include "protocol/SessionModule.h"
+#include "protocol/VorlinkModule.h"
+
+#ifndef OSTREL_ARCHIVE_PASSWORD
+#error "the build sets OSTREL_ARCHIVE_PASSWORD"
+#endif
+
+namespace {
+
+constexpr int LOG_ERROR = 4;
+constexpr int FONT_SIZE_SHIFT = 1;
+
+// "key=value" words of the command line become start parameters; other words ("restart") are not settings.
+void putStartParameters(Properties* parameters, const String& commandLine)
+{
+    int start = 0;
+    while (start < commandLine.length()) {
+        int end = commandLine.indexOf(u' ', start);
+        if (end < 0)
+            end = commandLine.length();
+        String word = commandLine.substring(start, end);
+        int eq = word.indexOf(u'=');
+        if (eq > 0)
+            parameters->setProperty(word.substring(0, eq), word.substring(eq + 1));
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+AppMain* AppMain::startUp(const String& commandLine, const String* programFolder)
+{
+    AppMain* main = new AppMain;
+    System::init();
+    if (programFolder)
+        System::setAppDirectory(*programFolder);
+    MNET::init();
+    UtilContext::create();
+    Toolkit::init(0);
+
+    String folder;
+    System::getAppDirectory(folder);
+    String userFolder = folder + u"usrZov\\";
+    File(userFolder).mkdirs();
+    System::setUserDirectory(userFolder);
+    main->logSink = new ByteArrayOutputStream;
+    new Log(main->logSink);
+    Log::getLog()->log(String(u"Logging Errors"), LOG_ERROR);
+
+    VorlinkModule::init();
+    SessionModule::init();
+    VorlinkREPackage::init(0, folder + u"Ostrel_fonts.zip", FONT_SIZE_SHIFT);
+    MWTPackage::init();
+    mapplicationModuleInit();
+    mapletModuleInit();
+    mrcFactoryModuleInit();
+    mrcModuleInit();
+
+    PeloxMCApplication* app = new PeloxMCApplication;
+    main->app = app;
+    main->mrcFactory = new MRCFactory(app);
+    app->parameters = new Properties;
+    putStartParameters(app->parameters, commandLine);
+    const String archive(u"Ostrel_resPPC.dll");
+    const String password(OSTREL_ARCHIVE_PASSWORD);
+    const String wideName(PROGRAM_NAME);
+    main->started = app->init(false, PROGRAM_NAME, wideName, plat::Display::get().dpi(), &archive, &password);
+    if (!main->started)
+        return main;
+    app->removeStaleMapStores();
+    app->readStartParameters();
+    app->makeSessionId();
+    return main;
+}
+
+int AppMain::run()
+{
+    if (!app->frame && !app->errorFrame)
+        return 0;
+    return Toolkit::getDefaultToolkit()->runApplication();
+}
+
+void AppMain::shutDown()
+{
+    // The frame goes first: the panels in it write the user's settings as they go, which the new start reads.
+    if (app->frame)
+        static_cast<Window*>(app->frame)->dispose();
+    if (app->restartRequested)
+        app->restartApplication(nullptr);
+    delete mrcFactory;
+    delete app;
+    mrcModuleExit();
+    mrcFactoryModuleExit();
+    mapletModuleExit();
+    mapplicationModuleExit();
+    MWTPackage::deinit();
+    VorlinkREPackage::deinit();
+    SessionModule::deinit();
+    VorlinkModule::deinit();
+    Toolkit::deinit();
+    UtilContext::destroy();
+    MNET::deinit();
+    System::deinit();
+    delete this;
+}
+
+int AppMain::winMain(const String& commandLine)
+{
+    AppMain* main = startUp(commandLine);
+    main->run();
+    main->shutDown();
+    return 0;
+}

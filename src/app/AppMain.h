@@ -1,0 +1,38 @@
+// The program's entry routine: start-up of the runtime and the packages, the application object, the message loop,
+// and the shut-down in reverse order with the restart when it was asked for.
+#pragma once
+
+#include "mbase/String.h"
+
+class ByteArrayOutputStream;
+class MRCFactory;
+class PeloxMCApplication;
+
+class AppMain {
+public:
+    // The program name the application's files carry ("peloxmc_prv.ini").
+    static constexpr const char* PROGRAM_NAME = "peloxmc";
+
+    // The runtime, the network and utility contexts and the toolkit; the user folder and the in-memory log; the
+    // packages' start hooks; then the application object reads its settings ("key=value" words of commandLine
+    // are start parameters first). programFolder replaces the folder of the running program when given.
+    static AppMain* startUp(const String& commandLine, const String* programFolder = nullptr);
+    // Runs the message loop while a frame is shown; the loop's exit code, else 0.
+    int run();
+    // Deletes the application, restarting the program first when it was asked to; the packages' exit hooks in
+    // reverse order; the runtime ends. Deletes this.
+    void shutDown();
+
+    // The whole life of the program; 0.
+    static int winMain(const String& commandLine);
+
+    PeloxMCApplication* app = nullptr;
+    MRCFactory* mrcFactory = nullptr;
+    // Whether the application read its settings; without them no user interface is built.
+    bool started = false;
+    // The in-memory sink of the process log (owned by the log).
+    ByteArrayOutputStream* logSink = nullptr;
+
+private:
+    AppMain() = default;
+};

@@ -1,0 +1,38 @@
+// The product's application object.
+#include "app/PeloxMCApplication.h"
+
+#include "mbase/Integer.h"
+
+PeloxMCApplication::PeloxMCApplication()
+{
+    version.major = 1;
+    version.minor = 2;
+}
+
+void PeloxMCApplication::readStartParameters()
+{
+    struct Field {
+        const MCHAR* key;
+        String* target;
+    };
+    for (Field f : {Field{u"map", &mapName}, Field{u"host", &host}, Field{u"mid", &mid}, Field{u"appid", &appid},
+                    Field{u"mapvendor", &mapVendor}})
+        if (const String* value = getParameter(String::borrow(f.key), nullptr))
+            *f.target = *value;
+    if (const String* value = getParameter(String(u"port"), nullptr))
+        port = Integer::parseInt(*value);
+}
+
+void PeloxMCApplication::makeSessionId()
+{
+    if (const String* given = getParameter(String(u"sid"), nullptr)) {
+        sessionId = *given;
+        return;
+    }
+    loadInstallationId(installationId);
+    sessionId = installationId;
+    sessionId.append(u's');
+    const int digits = secureNineDigits();
+    if (digits > 0)
+        sessionId.append(digits);
+}

@@ -1,0 +1,18 @@
+// The product's application object: the client application with the start parameters and the session id.
+#pragma once
+
+#include "peloxmc/PeloxMobileClient.h"
+
+class PeloxMCApplication : public PeloxMobileClient {
+public:
+    PeloxMCApplication();
+
+    // Copies the start parameters "map", "port", "host", "mid", "appid" and "mapvendor" into the application.
+    void readStartParameters();
+    // The session id: the installation id, "s" and nine random digits from the secure source, unless "sid"
+    // gives it whole.
+    void makeSessionId();
+
+    // Set when the main panel asks for a restart; the entry routine then starts the program again.
+    bool restartRequested = false;
+};

@@ -1,0 +1,164 @@
+// One bookmark and its record in the bookmark file.
+#include "peloxmc/MMCBookmarks.h"
+
+#include <string>
+
+#include "mapengine/MapCanvas.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
+#include "maplet/Maplet.h"
+#include "mbase/Assert.h"
+#include "mbase/IOException.h"
+#include "mbase/InputStream.h"
+#include "mbase/OutputStream.h"
+#include "mwtmaplet/MapletPanel.h"
+#include "platform/text/NumberText.h"
+
+namespace {
+
+constexpr int TEXTS = 7;
+
+// Reads exactly length bytes; false when the stream ended first or reported an error.
+bool readExactly(InputStream* in, unsigned char* buffer, int length, Exception*& err)
+{
+    int done = 0;
+    while (done < length) {
+        int n = in->read(buffer, done, length - done, err);
+        if (err || n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool readInt32(InputStream* in, int32_t& value, Exception*& err)
+{
+    unsigned char b[4];
+    if (!readExactly(in, b, 4, err))
+        return false;
+    value = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                 static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    return true;
+}
+
+void writeInt32(OutputStream* out, int32_t value, Exception*& err)
+{
+    uint32_t v = static_cast<uint32_t>(value);
+    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    out->write(b, 4, err);
+}
+
+} // namespace
+
+MMCBookmarks::MMCBookmarks(const String& name, double x, double y, double viewLeft, double viewTop, double viewRight,
+                           double viewBottom)
+    : name(name), x(x), y(y), viewLeft(viewLeft), viewTop(viewTop), viewRight(viewRight), viewBottom(viewBottom)
+{
+}
+
+String MMCBookmarks::numberText(double value)
+{
+    return String(plat::gcvt(value, 16).c_str());
+}
+
+double MMCBookmarks::parseNumber(const String& text)
+{
+    return plat::parseDouble(text.c_str(), static_cast<size_t>(text.length()));
+}
+
+void MMCBookmarks::read(InputStream* in, Exception*& err)
+{
+    int32_t lengths[TEXTS];
+    String texts[TEXTS];
+    Exception* streamError = nullptr;
+    bool whole = true;
+    for (int i = 0; i < TEXTS && whole; ++i)
+        whole = readInt32(in, lengths[i], streamError) && lengths[i] >= 0 && lengths[i] <= MAX_TEXT_LENGTH;
+    std::u16string units;
+    for (int i = 0; i < TEXTS && whole; ++i) {
+        std::string bytes(static_cast<size_t>(lengths[i]) * 2, '\0');
+        whole = readExactly(in, reinterpret_cast<unsigned char*>(&bytes[0]), lengths[i] * 2, streamError);
+        if (!whole)
+            break;
+        units.clear();
+        for (int k = 0; k < lengths[i]; ++k) {
+            char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * k]) |
+                                               static_cast<unsigned char>(bytes[2 * k + 1]) << 8);
+            // A text holds no 0 unit: it would end the name for everyone reading up to the terminator.
+            units += c != 0 ? c : u'\xFFFD';
+        }
+        texts[i] = String(units.c_str());
+    }
+    int32_t readKind = 0;
+    if (whole)
+        whole = readInt32(in, readKind, streamError);
+    if (streamError) {
+        err = streamError;
+        return;
+    }
+    if (!whole) {
+        err = new IOException(String(u"Read error."));
+        return;
+    }
+    name = texts[0];
+    x = parseNumber(texts[1]);
+    y = parseNumber(texts[2]);
+    viewLeft = parseNumber(texts[3]);
+    viewTop = parseNumber(texts[4]);
+    viewRight = parseNumber(texts[5]);
+    viewBottom = parseNumber(texts[6]);
+    kind = readKind;
+}
+
+void MMCBookmarks::write(OutputStream* out, Exception*& err)
+{
+    const String texts[TEXTS] = {name,
+                                 numberText(x),
+                                 numberText(y),
+                                 numberText(viewLeft),
+                                 numberText(viewTop),
+                                 numberText(viewRight),
+                                 numberText(viewBottom)};
+    for (const String& text : texts) {
+        writeInt32(out, text.length(), err);
+        if (err)
+            return;
+    }
+    std::string bytes;
+    for (const String& text : texts) {
+        bytes.clear();
+        for (int k = 0; k < text.length(); ++k) {
+            bytes += static_cast<char>(text[k] & 0xFF);
+            bytes += static_cast<char>(text[k] >> 8);
+        }
+        out->write(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), err);
+        if (err)
+            return;
+    }
+    writeInt32(out, kind, err);
+}
+
+bool MMCBookmarks::setFromView(MapletPanel* panel)
+{
+    Maplet* maplet = panel->maplet;
+    maplet->lock.lock();
+    const bool painted = maplet->painter != nullptr;
+    VLKPMap* map = maplet->map;
+    maplet->lock.unlock();
+    MASSERT_MSG(painted, "panel->panelTools->painter");
+    MapTransform* view = maplet->canvas->getMapView();
+    if (!view || !map) {
+        delete view;
+        return false;
+    }
+    const Rectangle& r = view->visibleRect;
+    x = map->xToWorld(view->centerX);
+    y = map->yToWorld(view->centerY);
+    viewLeft = map->xToWorld(r.x);
+    viewTop = map->yToWorld(r.y);
+    viewRight = map->xToWorld(r.x + r.width);
+    viewBottom = map->yToWorld(r.y + r.height);
+    delete view;
+    return true;
+}

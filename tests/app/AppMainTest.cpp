@@ -1,0 +1,139 @@
+// The entry routine on the default data set (made by scripts/make-default-data.sh): start-up and shut-down of the
+// whole runtime, the start parameters of the command line, the session id, a failed start-up and the restart.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/AppMain.h"
+#include "app/PeloxMCApplication.h"
+#include "mbase/ByteArrayOutputStream.h"
+#include "platform/display/Display.h"
+#include "platform/fs/DevicePath.h"
+#include "platform/os/Module.h"
+#include "platform/os/Process.h"
+#include "platform/ui/WindowSystem.h"
+#include "support/ByteStrings.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class AppMainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::setDeviceRoot(root.path());
+        plat::resetWindowSystem();
+        plat::Display::reset(plat::DisplayConfig{480, 640, 24, 192});
+        plat::setProcessStartsRecordedOnly(true);
+        plat::clearRecordedProcessStarts();
+    }
+    void TearDown() override
+    {
+        if (main)
+            main->shutDown();
+        plat::resetWindowSystem();
+        plat::setProcessStartsRecordedOnly(false);
+        plat::clearRecordedProcessStarts();
+        plat::setDeviceRoot("");
+    }
+    void dataSet(const std::string& options = "")
+    {
+        const std::string command = std::string("bash ") + OSTREL_SOURCE_DIR + "/scripts/make-default-data.sh '" +
+                                    root.file("Program Files/Ostrel") + "' " + options;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    void start(const char16_t* commandLine)
+    {
+        String folder(u"\\Program Files\\Ostrel\\");
+        main = AppMain::startUp(String(commandLine), &folder);
+    }
+    std::string log() const
+    {
+        return std::string(reinterpret_cast<const char*>(main->logSink->getBuffer()),
+                           static_cast<size_t>(main->logSink->size()));
+    }
+
+    TempDir root;
+    AppMain* main = nullptr;
+};
+
+TEST_F(AppMainTest, StartsAndEndsOnTheDefaultDataSet)
+{
+    dataSet();
+    start(u"UNZIPPEDRES=1 DPI=96");
+    ASSERT_TRUE(main->started) << log();
+    PeloxMCApplication* app = main->app;
+    EXPECT_EQ(app->screenResolution, 96);
+    EXPECT_EQ(narrow(*app->getParameter(String(u"res"), nullptr)), "res");
+    EXPECT_EQ(narrow(app->mapName), "demo_town");
+    EXPECT_EQ(narrow(app->host), "127.0.0.1");
+    EXPECT_EQ(narrow(app->mid), "demo");
+    EXPECT_EQ(app->port, 26100);
+    EXPECT_EQ(narrow(app->appid), "ostrel-demo");
+    EXPECT_EQ(app->version.major, 1);
+    EXPECT_EQ(app->version.minor, 2);
+    // The installation id, "s" and nine digits.
+    const std::string session = narrow(app->sessionId);
+    ASSERT_EQ(session.size(), 20u) << session;
+    EXPECT_EQ(session.substr(0, 10), narrow(app->installationId));
+    EXPECT_EQ(session[10], 's');
+    EXPECT_NE(log().find("Logging Errors"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(root.file("Program Files/Ostrel/usrZov").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(main->run(), 0);
+    main->shutDown();
+    main = nullptr;
+    EXPECT_TRUE(plat::recordedProcessStarts().empty());
+    EXPECT_EQ(root.read("Program Files/Ostrel/usrZov/peloxmcid").size(), 22u);
+}
+
+TEST_F(AppMainTest, HighResolutionOnTheDefaultScreen)
+{
+    dataSet();
+    start(u"UNZIPPEDRES=1 sid=given");
+    ASSERT_TRUE(main->started) << log();
+    EXPECT_EQ(main->app->screenResolution, 192);
+    EXPECT_EQ(narrow(*main->app->getParameter(String(u"skin"), nullptr)), "default.high");
+    EXPECT_EQ(narrow(main->app->sessionId), "given");
+}
+
+TEST_F(AppMainTest, TheBuildPasswordOpensTheArchive)
+{
+    dataSet("--zip UNZIPPEDRES");
+    start(u"restart");
+    ASSERT_TRUE(main->started) << log();
+    EXPECT_EQ(narrow(main->app->mapName), "demo_town");
+    EXPECT_EQ(log().find("UNZIPPEDRES"), std::string::npos);
+}
+
+TEST_F(AppMainTest, AFailedStartShowsTheErrorFrameOnly)
+{
+    start(u"UNZIPPEDRES=1");
+    EXPECT_FALSE(main->started);
+    EXPECT_NE(main->app->errorFrame, nullptr);
+    EXPECT_EQ(main->app->frame, nullptr);
+    EXPECT_NE(log().find("peloxmc: Private-Ini-File not found"), std::string::npos);
+}
+
+TEST_F(AppMainTest, ARequestedRestartStartsTheProgramAgain)
+{
+    dataSet();
+    start(u"UNZIPPEDRES=1");
+    ASSERT_TRUE(main->started);
+    main->app->restartRequested = true;
+    // The test program has a device path only when the device root is the host's root.
+    plat::setDeviceRoot("/");
+    const std::u16string program = plat::modulePath();
+    main->shutDown();
+    main = nullptr;
+    auto starts = plat::recordedProcessStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, program);
+    EXPECT_EQ(starts[0].commandLine, u"restart");
+}
+
+} // namespace

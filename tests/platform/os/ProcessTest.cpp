@@ -1,0 +1,88 @@
+// Program starts: "X.exe" runs the executable X of its folder with the command line's words, without waiting;
+// tests can have starts only recorded.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/fs/DevicePath.h"
+#include "platform/os/Locale.h"
+#include "platform/os/Process.h"
+#include "support/TempDir.h"
+#include "support/Within.h"
+
+namespace {
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::setDeviceRoot(root.path());
+        plat::clearRecordedProcessStarts();
+    }
+    void TearDown() override
+    {
+        plat::setProcessStartsRecordedOnly(false);
+        plat::clearRecordedProcessStarts();
+        plat::setDeviceRoot("");
+    }
+
+    TempDir root;
+};
+
+TEST_F(ProcessTest, AnExeNameRunsTheProgramOfItsFolderWithTheWords)
+{
+    std::string script = root.write("apps/Writer", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran.txt\"\n");
+    chmod(script.c_str(), 0700);
+    ASSERT_TRUE(plat::startProcess(u"\\apps\\Writer.exe", u"restart  now"));
+    EXPECT_TRUE(within5s([&] { return root.read("apps/ran.txt") == "restart now\n"; }));
+    auto starts = plat::recordedProcessStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, u"\\apps\\Writer.exe");
+    EXPECT_EQ(starts[0].commandLine, u"restart  now");
+}
+
+TEST_F(ProcessTest, AMissingProgramFails)
+{
+    EXPECT_FALSE(plat::startProcess(u"\\apps\\Nothing.exe", u""));
+    root.write("apps/Folder/x", "");
+    EXPECT_FALSE(plat::startProcess(u"\\apps\\Folder", u""));
+}
+
+TEST_F(ProcessTest, RecordedOnlyStartsRunNothing)
+{
+    plat::setProcessStartsRecordedOnly(true);
+    EXPECT_TRUE(plat::startProcess(u"\\apps\\Nothing.exe", u"restart"));
+    ASSERT_EQ(plat::recordedProcessStarts().size(), 1u);
+    EXPECT_EQ(plat::recordedProcessStarts()[0].commandLine, u"restart");
+    plat::clearRecordedProcessStarts();
+    EXPECT_TRUE(plat::recordedProcessStarts().empty());
+}
+
+TEST_F(ProcessTest, UserLanguageFromTheDeviceThenTheEnvironment)
+{
+    const char* saved[3];
+    const char* names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::string keep[3];
+    for (int i = 0; i < 3; ++i) {
+        saved[i] = std::getenv(names[i]);
+        keep[i] = saved[i] ? saved[i] : "";
+        unsetenv(names[i]);
+    }
+    EXPECT_EQ(plat::userLanguage(), "");
+    setenv("LANG", "fr_FR.UTF-8", 1);
+    EXPECT_EQ(plat::userLanguage(), "fr");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    EXPECT_EQ(plat::userLanguage(), "");
+    root.write("device.ini", "screenDpi=96\nlocale = DE_de\n");
+    EXPECT_EQ(plat::userLanguage(), "de");
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i])
+            setenv(names[i], keep[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+}
+
+} // namespace
