@@ -277,6 +277,14 @@ void TilesComponent::requestRepaint()
     repaintLock.unlock();
 }
 
+bool TilesComponent::isRepaintRequested()
+{
+    repaintLock.lock();
+    const bool requested = repaintRequested;
+    repaintLock.unlock();
+    return requested;
+}
+
 int TilesComponent::handleObjectEvent(VLKObject*, int, int, int, bool, int, int) { return 0; }
 
 int TilesComponent::handleKeyEvent(VLKObject*, int, int, int) { return 0; }

@@ -86,6 +86,7 @@ public:
     void setViewChanged() { viewChanged = true; }
     void requestRepaint();
     bool isViewChanged() const { return viewChanged.load(); }
+    bool isRepaintRequested();
 
     // A flat, north-up view drawn in one band (or no view at all).
     static bool isSupportedView(MapTransform* view);
