@@ -76,16 +76,19 @@ TilesComponent::~TilesComponent()
         canvas->setListener(this, false);
     withdraw(providerRequest.exchange(nullptr));
     updateLock.lock();
-    for (TileModule* module : modules) {
+    std::vector<TileModule*> going;
+    going.swap(modules);
+    TileBaseUrls::freeList(baseUrls);
+    baseUrls = nullptr;
+    updateLock.unlock();
+    // Without the update lock: the HTTP source leaves the application's trigger, whose lock the widget tree holds
+    // while it takes the update lock.
+    for (TileModule* module : going) {
         if (canvas && module->getLayer())
             canvas->removeObjects(module->getLayer(), false, nullptr);
         module->setEnabled(false);
         delete module;
     }
-    modules.clear();
-    TileBaseUrls::freeList(baseUrls);
-    baseUrls = nullptr;
-    updateLock.unlock();
     delete memoryMonitor;
 }
 
@@ -154,13 +157,14 @@ void TilesComponent::initTileService()
     if (missing)
         return;
     hosts.host = host;
+    // Made ready before the other threads can see it, without the update lock: its sources register with the
+    // application's trigger, whose lock may be held around a widget's set-up.
+    TileModule* service = new TileService(this, parentComponent);
+    service->init();
     updateLock.lock();
-    modules.push_back(new TileService(this, parentComponent));
-    for (TileModule* module : modules) {
-        module->init();
-        if (baseUrls)
-            module->setBaseUrls(baseUrls);
-    }
+    modules.push_back(service);
+    if (baseUrls)
+        service->setBaseUrls(baseUrls);
     updateLock.unlock();
 }
 
