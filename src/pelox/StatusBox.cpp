@@ -20,8 +20,8 @@ FontMetrics* StatusBox::metricsFor(Graphics* graphics)
 void StatusBox::draw(Graphics* graphics)
 {
     FontMetrics* m = metricsFor(graphics);
-    if (font)
-        graphics->setFont(*font);
+    // The font the box was measured in, whatever the graphics drew with before.
+    graphics->setFont(font ? *font : Font());
     const int wanted = m->stringWidth(text) + 10;
     height = static_cast<int16_t>(m->getHeight());
     if (wanted > width)

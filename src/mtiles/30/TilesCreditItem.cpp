@@ -73,8 +73,8 @@ void TilesCreditItem::paint(MapTransform*, Graphics* graphics, int x, int y, int
     lock.lock();
     wrapLines(clip.width, metrics);
     if (!lines.empty()) {
-        if (box.font)
-            graphics->setFont(*box.font);
+        // The font the lines were measured in, whatever the graphics drew with before.
+        graphics->setFont(box.font ? *box.font : Font());
         graphics->setColor(Color(255, 0, 0, 255));
         for (size_t i = 0; i < lines.size(); i++) {
             if (i > 0)
