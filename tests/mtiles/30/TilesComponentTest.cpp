@@ -183,6 +183,17 @@ TEST_F(TilesComponentTest, ImageProviderIsAskedOnceAndItsAnswerReachesTheTileSer
     EXPECT_EQ(1, providerCalls);
 }
 
+TEST_F(TilesComponentTest, ProviderAnswerBeforeTheTileServiceIsKeptForIt)
+{
+    openWithServer();
+    scriptProvider();
+    showBlankMap();
+    ASSERT_TRUE(within5s([&] { return tiles()->isProviderAnswered(); }));
+    ASSERT_EQ(0, tiles()->moduleCount());
+    startTiles();
+    EXPECT_TRUE(tileService()->getHttpSource()->isAvailable());
+}
+
 TEST_F(TilesComponentTest, ServerPathOutsideUrlPathCharactersIsRefused)
 {
     openWithServer();

@@ -329,6 +329,7 @@ TEST_F(CreditPaintTest, FirstLineStandsBesideTheBoxFollowingLinesUnderIt)
     EXPECT_GE(second, x);
     EXPECT_LT(second, x + 4);
     EXPECT_GE(item.getHeight(), 2 * lineHeight) << "the column moves past both lines";
+    EXPECT_LE(item.getHeight(), 2 * lineHeight + 3) << "a height below its place, not the place itself";
 }
 
 TEST_F(CreditPaintTest, PercentageOutsideTheRangeDrawsNoBox)
