@@ -5,6 +5,7 @@
 // URLs built from its answer, and a shutdown in the middle of a download.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,37 @@ TEST_F(TilesComponentTest, EmptyHostIsLoggedAndNoTileServiceIsMade)
     EXPECT_EQ(std::string::npos, logText().find("MID is not set"));
     EXPECT_EQ(0, tiles()->moduleCount());
     tiles()->setTilingMode(TilesComponent::MODE_UNDER);
+}
+
+TEST_F(TilesComponentTest, FileCacheOnlyWithASizeAndMemoryLimitOnlyWithIt)
+{
+    struct Row {
+        const char* name;
+        const char* fileSize;
+        const char* memorySize;
+        bool fileCache;
+        int64_t memoryLimit;
+    };
+    const Row rows[] = {
+        {"no file cache: the memory limit stays", "0", "600000", false, 4194304},
+        {"file cache: the memory limit is set", "1000000", "600000", true, 600000},
+        {"file cache: a memory limit too small is refused", "1000000", "512000", true, 4194304},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        closePanel();
+        parameter(u"filecachesize", row.fileSize);
+        parameter(u"memcachesize", row.memorySize);
+        openPanel();
+        startTiles();
+        ASSERT_EQ(1, tiles()->moduleCount());
+        EXPECT_EQ(row.fileCache, tileService()->getFileSource() != nullptr);
+        EXPECT_EQ(row.memoryLimit, tileService()->getMemoryCache()->getStore()->getSizeLimit());
+        bool folder = false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path()))
+            folder = folder || entry.path().filename() == "TileCache";
+        EXPECT_EQ(row.fileCache, folder);
+    }
 }
 
 TEST_F(TilesComponentTest, ModesRegisterTheLayerOnceAtTheLevelTheyChoose)
