@@ -7,7 +7,7 @@ packages=(
   zlib1g-dev libminizip-dev libjpeg-dev libfreetype-dev fonts-dejavu-core libsdl2-dev libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip imagemagick libjpeg-turbo-progs gifsicle giflib-tools libgif-dev libcairo2-dev libboost-dev
-  liblmdb-dev libsqlite3-dev libfmt-dev
+  liblmdb-dev libsqlite3-dev libfmt-dev libpixman-1-dev
   libx11-dev xvfb xauth xdotool strace
 )
 

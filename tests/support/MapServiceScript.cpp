@@ -137,7 +137,9 @@ GenericCall readCall(const Frame& f) {
     c.fields = f.fields;
     c.wrapped = c.fields.size() >= 7 && c.fields[4].name == "service" && c.fields[5].name == "method" &&
                 c.fields[6].type == 0;
-    if (c.wrapped) {
+    // A call without a request record (six fields) names its service and method too.
+    const bool named = c.fields.size() >= 6 && c.fields[4].name == "service" && c.fields[5].name == "method";
+    if (named) {
         c.service = c.fields[4].text;
         c.method = c.fields[5].text;
     }
@@ -361,7 +363,7 @@ void MapServiceScript::answerCall(Peer& peer, const Frame& f) {
                                                      answerrecords::authenticationAnswer(auth)));
         return;
     }
-    if (!call.wrapped)
+    if (call.service.empty())
         return;
     Reply reply;
     if (script) {

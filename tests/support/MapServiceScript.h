@@ -68,7 +68,8 @@ struct GenericCall {
     int flag = 0;
     // The record's fields in order.
     std::vector<vorlinkpeer::Value> fields;
-    // A service call's wrapper (at least seven fields, the fifth "service" and the sixth "method"): those texts.
+    // A service call's wrapper (at least seven fields, the fifth "service" and the sixth "method"); service and
+    // method are also read from a call of six such fields without a request record.
     bool wrapped = false;
     std::string service;
     std::string method;

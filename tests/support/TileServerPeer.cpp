@@ -33,6 +33,11 @@ std::string TileServerPeer::fixture(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void TileServerPeer::setFallback(std::function<Answer(int z, int x, int y)> answers) {
+    std::lock_guard<std::mutex> g(lock_);
+    fallback_ = std::move(answers);
+}
+
 void TileServerPeer::setTile(int z, int x, int y, const Answer& answer) {
     std::lock_guard<std::mutex> g(lock_);
     table_[std::make_tuple(z, x, y)] = answer;
@@ -183,7 +188,7 @@ std::string TileServerPeer::answerFor(const Request& request) {
     for (const auto& t : request.tiles) {
         int z = request.zoom;
         auto found = table_.find(std::make_tuple(z, t.first, t.second));
-        Answer a = found == table_.end() ? Answer() : found->second;
+        Answer a = found != table_.end() ? found->second : fallback_ ? fallback_(z, t.first, t.second) : Answer();
         std::string value = "x" + std::to_string(t.first) + "y" + std::to_string(t.second) + "z" + std::to_string(z);
         if (a.kind == Answer::Data) {
             value += "i1o" + std::to_string(body.size()) + "l" + std::to_string(a.bytes.size());

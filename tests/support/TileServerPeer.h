@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -61,6 +62,8 @@ public:
     static std::string fixture(const std::string& name);
 
     void setTile(int z, int x, int y, const Answer& answer);
+    // The answer for tiles that are not in the table (none without it).
+    void setFallback(std::function<Answer(int z, int x, int y)> answers);
     void setData(int z, int x, int y, const std::string& bytes, const std::string& credit = std::string());
     void setNotReady(int z, int x, int y, int delayMs);
     void setHeaderStyle(HeaderStyle style);
@@ -101,6 +104,7 @@ private:
     bool stallReleased_ = false;
     bool stalling_ = false;
     std::map<std::tuple<int, int, int>, Answer> table_;
+    std::function<Answer(int, int, int)> fallback_;
     std::map<std::string, PathScript> paths_;
     HeaderStyle style_ = HeaderStyle::Plain;
     std::vector<Request> requests_;

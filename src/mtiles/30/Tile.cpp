@@ -100,10 +100,14 @@ Image* Tile::getImage(int64_t now) {
             delete current;
             current = nullptr;
         }
-        image = current;
-        TileMemoryMonitor* m = monitor.load();
-        if (current && m)
+        // The painting and a new set may decode the same tile at once: the first image stays, a second is dropped.
+        Image* expected = nullptr;
+        if (current && !image.compare_exchange_strong(expected, current)) {
+            delete current;
+            current = expected;
+        } else if (TileMemoryMonitor* m = current ? monitor.load() : nullptr) {
             m->add(imageBytes());
+        }
     }
     lastUse = now;
     return current;

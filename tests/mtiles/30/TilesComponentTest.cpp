@@ -1,0 +1,257 @@
+// test-labels: threads
+// The tiles component in a map panel: its settings' defaults, the refused start without a host, the three tiling
+// modes switched by a stand-in of the application's command dispatcher, the firings of its trigger on the test
+// clock, the image provider asked once through the scripted map service and the tile server reached through the
+// URLs built from its answer, and a shutdown in the middle of a download.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TilesPanelFixture.h"
+#include "mtiles/30/HttpTileSource.h"
+#include "mtiles/30/MemoryTileCache.h"
+#include "mtiles/30/Tile.h"
+#include "mtiles/30/TileKey.h"
+#include "mtiles/30/TileMemoryMonitor.h"
+
+class TilesComponentTest : public TilesPanelFixture {};
+
+TEST_F(TilesComponentTest, SettingsDefaultToTheAgentCustomerSessionAndNoMemory)
+{
+    openPanel();
+    TilesComponent* t = tiles();
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(u"24", std::u16string(t->getAgent().c_str()));
+    EXPECT_EQ(u"PELOXDEV", std::u16string(t->getMid().c_str()));
+    EXPECT_EQ(u"sessionid", std::u16string(t->getSid().c_str()));
+    EXPECT_EQ(0, t->getMemoryMonitor()->getLimit());
+    EXPECT_EQ(0, t->getHosts().primary.length()) << "no built-in tile host";
+    EXPECT_EQ(80, t->getHosts().port);
+    EXPECT_EQ(8080, t->getHosts().secondPort);
+    EXPECT_EQ(TilesComponent::MODE_OFF, t->getTilingMode());
+    EXPECT_TRUE(t->isVectorMapShown());
+}
+
+TEST_F(TilesComponentTest, EmptyHostIsLoggedAndNoTileServiceIsMade)
+{
+    openPanel();
+    startTiles(u"");
+    EXPECT_NE(std::string::npos, logText().find("Host is not set at TilesComponent. Abort initTileService()"));
+    EXPECT_EQ(std::string::npos, logText().find("MID is not set"));
+    EXPECT_EQ(0, tiles()->moduleCount());
+    tiles()->setTilingMode(TilesComponent::MODE_UNDER);
+}
+
+TEST_F(TilesComponentTest, FileCacheOnlyWithASizeAndMemoryLimitOnlyWithIt)
+{
+    struct Row {
+        const char* name;
+        const char* fileSize;
+        const char* memorySize;
+        bool fileCache;
+        int64_t memoryLimit;
+    };
+    const Row rows[] = {
+        {"no file cache: the memory limit stays", "0", "600000", false, 4194304},
+        {"file cache: the memory limit is set", "1000000", "600000", true, 600000},
+        {"file cache: a memory limit too small is refused", "1000000", "512000", true, 4194304},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        closePanel();
+        parameter(u"filecachesize", row.fileSize);
+        parameter(u"memcachesize", row.memorySize);
+        openPanel();
+        startTiles();
+        ASSERT_EQ(1, tiles()->moduleCount());
+        EXPECT_EQ(row.fileCache, tileService()->getFileSource() != nullptr);
+        EXPECT_EQ(row.memoryLimit, tileService()->getMemoryCache()->getStore()->getSizeLimit());
+        bool folder = false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path()))
+            folder = folder || entry.path().filename() == "TileCache";
+        EXPECT_EQ(row.fileCache, folder);
+    }
+}
+
+TEST_F(TilesComponentTest, ModesRegisterTheLayerOnceAtTheLevelTheyChoose)
+{
+    openPanel();
+    startTiles();
+    tilespanel::TilingPanel shell(tiles());
+    shell.dispatch("TILES_UNDER");
+    shell.dispatch("TILES_UNDER");
+    EXPECT_EQ(TilesComponent::MODE_UNDER, tiles()->getTilingMode());
+    EXPECT_EQ(6, layer()->getLevel());
+    EXPECT_EQ(1, entriesAt(layer(), 0));
+    EXPECT_EQ(1, entriesAt(layer(), 6));
+    EXPECT_EQ(1, entriesAt(layer(), 30));
+    EXPECT_TRUE(tileService()->isEnabled());
+    EXPECT_NE(nullptr, tiles()->getTrigger());
+    shell.dispatch("TILES_ONLY");
+    EXPECT_EQ(30, layer()->getLevel());
+    EXPECT_EQ(1, entriesAt(layer(), 6));
+    EXPECT_EQ(1, entriesAt(layer(), 30));
+    EXPECT_FALSE(tiles()->isVectorMapShown());
+    EXPECT_TRUE(shell.tilesOnlyPainting);
+    shell.dispatch("TILES_OFF");
+    EXPECT_EQ(TilesComponent::MODE_OFF, tiles()->getTilingMode());
+    EXPECT_FALSE(tileService()->isEnabled());
+    EXPECT_FALSE(shell.tilesOnlyPainting);
+    EXPECT_NE(nullptr, tiles()->getTrigger()) << "the trigger keeps running";
+}
+
+TEST_F(TilesComponentTest, LayerShownAgainKeepsTheLevelOverTheMap)
+{
+    openPanel();
+    startTiles();
+    tiles()->setTilingMode(TilesComponent::MODE_TILES_ONLY);
+    panel->lock();
+    tiles()->setVisible(false);
+    panel->unlock();
+    EXPECT_EQ(0, entriesAt(layer(), 30));
+    panel->lock();
+    tiles()->setVisible(true);
+    panel->unlock();
+    EXPECT_EQ(1, entriesAt(layer(), 30)) << "tiles-only painting survives hiding and showing";
+    EXPECT_EQ(30, layer()->getLevel());
+}
+
+TEST_F(TilesComponentTest, RepaintsMoreThanASecondApartUpdatesTwoSecondsApart)
+{
+    openPanel();
+    startTiles();
+    tiles()->setTilingMode(TilesComponent::MODE_UNDER);
+    fireByHand();
+    const int64_t t0 = 5000000;
+    tiles()->requestRepaint();
+    fireAt(t0);
+    EXPECT_FALSE(tiles()->isRepaintRequested());
+    EXPECT_FALSE(tiles()->isViewChanged()) << "the first firing follows the view";
+    tiles()->requestRepaint();
+    tiles()->setViewChanged();
+    fireAt(t0 + 1000);
+    EXPECT_TRUE(tiles()->isRepaintRequested()) << "1000 ms is not more than 1000 ms";
+    EXPECT_TRUE(tiles()->isViewChanged());
+    fireAt(t0 + 1001);
+    EXPECT_FALSE(tiles()->isRepaintRequested());
+    fireAt(t0 + 1999);
+    EXPECT_TRUE(tiles()->isViewChanged());
+    fireAt(t0 + 2000);
+    EXPECT_FALSE(tiles()->isViewChanged());
+}
+
+TEST_F(TilesComponentTest, OffAndOnAgainUpdatesAtTheNextFiring)
+{
+    openPanel();
+    startTiles();
+    tiles()->setTilingMode(TilesComponent::MODE_UNDER);
+    fireByHand();
+    fireAt(5000000);
+    tiles()->setTilingMode(TilesComponent::MODE_OFF);
+    tiles()->setTilingMode(TilesComponent::MODE_UNDER);
+    EXPECT_TRUE(tiles()->isViewChanged());
+    fireAt(5000001);
+    EXPECT_FALSE(tiles()->isViewChanged());
+}
+
+TEST_F(TilesComponentTest, MemoryOverItsLimitIsTrimmedAtTheNextFiring)
+{
+    openPanel();
+    startTiles();
+    tiles()->setTilingMode(TilesComponent::MODE_UNDER);
+    fireByHand();
+    // Three tiles of 1.2 MB: within the memory cache's 4 MiB, above 0.7 of it. The account's limit is 0, so the
+    // first tile already raises the flag.
+    const std::vector<uint8_t> bytes(1200000, 7);
+    for (int i = 0; i < 3; i++) {
+        Tile* tile = new Tile(new TileKey(i, 4, 5));
+        tile->appendData(bytes.data(), static_cast<int>(bytes.size()));
+        tile->setLastUse(100 + i);
+        tile->addRef(true);
+        ASSERT_TRUE(tileService()->getMemoryCache()->tileArrived(nullptr, tile));
+    }
+    EXPECT_TRUE(tiles()->getMemoryMonitor()->isOverLimit());
+    fireAt(5000000);
+    EXPECT_EQ(2, tileService()->getMemoryCache()->tileCount()) << "the least recently used tile went";
+    EXPECT_EQ(nullptr, tileService()->getMemoryCache()->getStore()->getTile(nullptr, 0, 4, 5));
+}
+
+TEST_F(TilesComponentTest, ImageProviderIsAskedOnceAndItsAnswerReachesTheTileServer)
+{
+    openWithServer();
+    startTiles();
+    scriptProvider();
+    showBlankMap();
+    ASSERT_TRUE(within5s([&] { return tiles()->isProviderAnswered(); }));
+    EXPECT_TRUE(tileService()->getHttpSource()->isAvailable());
+    std::vector<mapservice::GenericCall> asked;
+    for (const mapservice::GenericCall& c : service.calls())
+        if (c.method == "getImageProvider")
+            asked.push_back(c);
+    ASSERT_EQ(1u, asked.size());
+    const mapservice::GenericCall& call = asked[0];
+    EXPECT_EQ("24", call.name);
+    ASSERT_EQ(6u, call.fields.size());
+    const char* names[] = {"CustomerID", "ClientID", "RequestID", "AuthenticationKey", "service", "method"};
+    const char* values[] = {"MID1", "SID1", "0", "", "PeloxTileService", "getImageProvider"};
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(names[i], call.fields[i].name);
+        EXPECT_EQ(values[i], call.fields[i].text);
+    }
+    tiles()->setTilingMode(TilesComponent::MODE_UNDER);
+    tiles()->updateTiles(true);
+    ASSERT_TRUE(within5s([&] { return !tileServer.requests().empty(); }));
+    const TileServerPeer::Request first = tileServer.requests().front();
+    EXPECT_EQ("/tiles", first.path);
+    EXPECT_NE(std::string::npos, first.target.find("?m=city&s=SID1&l=en"));
+    // More views and draws ask nothing more.
+    canvas()->repaint(nullptr);
+    settleCanvas();
+    int providerCalls = 0;
+    for (const mapservice::GenericCall& c : service.calls())
+        providerCalls += c.method == "getImageProvider";
+    EXPECT_EQ(1, providerCalls);
+}
+
+TEST_F(TilesComponentTest, ProviderAnswerBeforeTheTileServiceIsKeptForIt)
+{
+    openWithServer();
+    scriptProvider();
+    showBlankMap();
+    ASSERT_TRUE(within5s([&] { return tiles()->isProviderAnswered(); }));
+    ASSERT_EQ(0, tiles()->moduleCount());
+    startTiles();
+    EXPECT_TRUE(tileService()->getHttpSource()->isAvailable());
+}
+
+TEST_F(TilesComponentTest, ServerPathOutsideUrlPathCharactersIsRefused)
+{
+    openWithServer();
+    startTiles();
+    scriptProvider(u"tiles?x=1#y");
+    showBlankMap();
+    ASSERT_TRUE(within5s([&] { return tiles()->isProviderAnswered(); }));
+    EXPECT_FALSE(tileService()->getHttpSource()->isAvailable());
+    EXPECT_NE(std::string::npos, logText().find("TilesComponent: refused the tile server path"));
+}
+
+TEST_F(TilesComponentTest, DestroyedMidDownloadEndsTheWorkerAndTheFileCacheThreads)
+{
+    parameter(u"filecachesize", "1000000");
+    openWithServer();
+    startTiles();
+    ASSERT_NE(nullptr, tileService()->getFileSource());
+    scriptProvider();
+    tileServer.setStall("/tiles", true);
+    showBlankMap();
+    ASSERT_TRUE(within5s([&] { return tiles()->isProviderAnswered(); }));
+    const int before = threadCount();
+    tiles()->setTilingMode(TilesComponent::MODE_UNDER);
+    tiles()->updateTiles(true);
+    ASSERT_TRUE(within5s([&] { return tileServer.stalling(); }));
+    EXPECT_GT(threadCount(), before) << "the worker and the component's trigger run";
+    closePanel();
+    EXPECT_TRUE(within5s([&] { return threadCount() <= before; }));
+}
