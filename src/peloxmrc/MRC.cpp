@@ -98,6 +98,16 @@ std::vector<const MCHAR*> stringsOf(const MGeneric* record, int i)
     return out;
 }
 
+// A size in map units computed in doubles, truncated and held within +-2^40 (far beyond any raster, so that sums
+// of such sizes stay in 64 bits); not a number gives 0.
+long long units(double v)
+{
+    constexpr double LIMIT = double(1LL << 40);
+    if (!(v == v))
+        return 0;
+    return static_cast<long long>(v > LIMIT ? LIMIT : v < -LIMIT ? -LIMIT : v);
+}
+
 // Widens the box [minX, minY, maxX, maxY] by a point; the first point sets it.
 void widen(double box[4], bool& found, double x, double y)
 {
@@ -671,7 +681,7 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
         long long span = std::max<long long>(w, 100);
         double ground = distance(cx - span / 2, cy, cx + span / 2, cy);
         if (ground > 0) {
-            w = static_cast<long long>(span * static_cast<double>(minimumWidth) / ground);
+            w = units(span * static_cast<double>(minimumWidth) / ground);
             minX = cx - w / 2;
             maxX = cx + w / 2;
             widened = true;
@@ -681,7 +691,7 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
         long long span = std::max<long long>(h, 100);
         double ground = distance(cx, cy - span / 2, cx, cy + span / 2);
         if (ground > 0) {
-            h = static_cast<long long>(span * static_cast<double>(minimumWidth) / ground);
+            h = units(span * static_cast<double>(minimumWidth) / ground);
             minY = cy - h / 2;
             maxY = cy + h / 2;
             widened = true;
@@ -689,10 +699,10 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
     }
     if (!widened && viewPercentage > 0) {
         double f = (viewPercentage + 100) * 0.01;
-        h = static_cast<long long>(h * f);
+        h = units(h * f);
         minY = cy - h / 2;
         maxY = cy + h / 2;
-        w = static_cast<long long>(w * f);
+        w = units(w * f);
         minX = cx - w / 2;
         maxX = cx + w / 2;
     }
@@ -704,11 +714,11 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
     const double canvasW = canvas->width > 0 ? canvas->width : 1, canvasH = canvas->height > 0 ? canvas->height : 1;
     canvas->lock.unlock();
     if (w < ASPECT_TOLERANCE * h * canvasW / canvasH) {
-        w += std::llabs(static_cast<long long>(h / canvasH * canvasW) - w);
+        w += std::llabs(units(h / canvasH * canvasW) - w);
         minX = cx - w / 2;
         maxX = cx + w / 2;
     } else if (h < ASPECT_TOLERANCE * w * canvasH / canvasW) {
-        h += std::llabs(static_cast<long long>(w / canvasW * canvasH) - h);
+        h += std::llabs(units(w / canvasW * canvasH) - h);
         minY = cy - h / 2;
         maxY = cy + h / 2;
     }

@@ -131,6 +131,17 @@ std::vector<FitRow> fitRows()
              for (int i = 0; i < 4; i++)
                  EXPECT_NEAR(box[i], b[i], 0.001) << i;
          }},
+        {"AnEnormousMarginStaysInTheMapsRange",
+         [](const FitContext&, double box[4], int&, double& p) {
+             fixed(box, 601.4, 3001.0, 601.6, 3002.0);
+             p = 1e300;
+         },
+         [](const FitContext&, const double box[4], const double b[4]) {
+             for (int i = 0; i < 4; i++)
+                 EXPECT_TRUE(std::isfinite(b[i])) << i;
+             EXPECT_LE(b[0], box[0]);
+             EXPECT_GE(b[3], box[3]);
+         }},
         {"AHugeMinimumWidthStaysInTheMapsRange",
          [](const FitContext&, double box[4], int& w, double& p) {
              fixed(box, 601.5, 3001.5, 601.5, 3001.5);
