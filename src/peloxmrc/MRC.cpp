@@ -33,6 +33,7 @@
 #include "peloxmrc/MRCPaintRuleFactory.h"
 #include "peloxmrc/MRCPolygon.h"
 #include "peloxmrc/MRCPolyline.h"
+#include "peloxmrc/PELOXRouteObject.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
 #include "peloxmrc/RecordFields.h"
 #include "protocol/MGeneric.h"
@@ -223,6 +224,8 @@ void MRC::onTrigger()
     pendingLock.unlock();
     for (MGeneric* record : replay)
         processCommand(record);
+    if (routesArrived.exchange(false))
+        handOverRoutes();
     if (repaintPending.load() && repaintWatch.elapsed() > REPAINT_MS) {
         repaintPending = false;
         if (maplet && maplet->canvas)
@@ -240,6 +243,28 @@ void MRC::onTrigger()
     PeloxClient* client = getClient();
     if (due && client && client->isConnected() && !noMapletInfo.load())
         sendMapletInfo(view);
+}
+
+void MRC::handOverRoutes()
+{
+    // Under the widget-tree lock, which commands hold too: no object goes while it is handed over.
+    SkinRP* root = skinRP;
+    if (root)
+        root->lock();
+    std::vector<PELOXRouteObject*> routes;
+    objectsLock.lock();
+    HashtableEnumeration e;
+    objects.elements(e);
+    while (e.hasMoreElements()) {
+        MRCLocation* object = static_cast<MRCLocation*>(e.nextElement());
+        if (object->instanceof(OID_PELOXROUTEOBJECT))
+            routes.push_back(static_cast<PELOXRouteObject*>(object));
+    }
+    objectsLock.unlock();
+    for (PELOXRouteObject* route : routes)
+        route->handOver();
+    if (root)
+        root->unlock();
 }
 
 int MRC::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD, MWORD, MWORD, MWORD)
@@ -426,8 +451,8 @@ void MRC::runCommand(const String& name, MGeneric* command, VLKPMap* map)
     else if (is(u"ControlLayer"))
         controlLayer(command, map);
     else if (is(u"DeclarePeloxOval") || is(u"DeclarePeloxPolyline") || is(u"DeclarePeloxPolygon") ||
-             is(u"DeclarePeloxLocation") || is(u"DeclarePeloxLabel") || is(u"DeclareMapObjectGroup") ||
-             is(u"DeclarePeloxSnailTrail"))
+             is(u"DeclarePeloxRouteObject") || is(u"DeclarePeloxLocation") || is(u"DeclarePeloxLabel") ||
+             is(u"DeclareMapObjectGroup") || is(u"DeclarePeloxSnailTrail"))
         declare(name, command, map);
     else if (is(u"UpdatePeloxLocation"))
         updatePeloxLocation(command, map);
@@ -466,6 +491,8 @@ void MRC::declare(const String& name, MGeneric* command, VLKPMap* map)
         object = new MRCPolyline(this, nullptr, id);
     else if (name.equals(u"DeclarePeloxPolygon"))
         object = new MRCPolygon(this, nullptr, id);
+    else if (name.equals(u"DeclarePeloxRouteObject"))
+        object = new PELOXRouteObject(this, nullptr, id);
     else if (name.equals(u"DeclarePeloxLabel"))
         object = new MRCLabel(this, id);
     else if (name.equals(u"DeclarePeloxLocation"))

@@ -117,6 +117,10 @@ public:
     Trigger* getTrigger() override;
     void repaintAll() override;
 
+    // A route object's route arrived: the next trigger step hands the route objects over (on its thread, under the
+    // widget-tree lock).
+    void routeArrived() { routesArrived = true; }
+
     // The open map when it is marked opened, else null.
     VLKPMap* openMap();
     int getCommandState() const { return commandState.load(); }
@@ -155,6 +159,7 @@ private:
     // Tells the handler the answer of an envelope with a command id in field 4 (not for id 0 when skipZero).
     void answer(MGeneric* record, int code, bool skipZero);
     void throttledRepaint();
+    void handOverRoutes();
     void setAllObjectsVisible(bool visible);
 
     Hashtable objects{50, 1.5};
@@ -173,6 +178,7 @@ private:
     int notifiedLevel = 0;
     MGenericDescriptor* mapletInfoDescriptor = nullptr;
     bool listening = false;
+    std::atomic<bool> routesArrived{false};
     std::atomic<int> commandState{STATE_IDLE};
     Stopwatch repaintWatch;
     std::atomic<bool> repaintPending{false};

@@ -45,17 +45,22 @@ protected:
             connected = nullptr;
         }
         closePanel();
+        if (extraFactory)
+            app->registerFactory(extraFactory, false);
         delete factory;
         factory = nullptr;
         MapletPanelFixture::TearDown();
     }
-    // The panel with "MRC" (stepped only by fire()), skin lines added first.
+    // The panel with "MRC" (stepped only by fire()), skin lines added first; extraFactory, when set, makes the
+    // skin's own widgets.
     void openMrcPanel(const std::string& skinLines = "")
     {
         extendSkin("C_MRC=com.tarnwell.pelox.mrc,MRC,#none,0,0,1\nR_MRC=0,0,1,1\nPRELOAD=MRC\n" + skinLines);
         openApp();
         setParameter(u"persistenceDuration", u"0");
         factory = new MRCFactory(app);
+        if (extraFactory)
+            app->registerFactory(extraFactory, true);
         openPanel();
         ASSERT_NE(nullptr, mrc());
         stepOnlyByHand(mrc());
@@ -86,6 +91,7 @@ protected:
     bool logged(const std::string& text) { return logText().find(text) != std::string::npos; }
 
     MRCFactory* factory = nullptr;
+    ClassFactory* extraFactory = nullptr;
     PeloxClient* client = nullptr;
     Request* connected = nullptr;
     mrcpanel::OpenedRecorder states;
