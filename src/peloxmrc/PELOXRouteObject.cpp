@@ -53,10 +53,17 @@ PELOXRouteObject::PELOXRouteObject(MRC* owner, MapObjectPainter* painter, const 
 PELOXRouteObject::~PELOXRouteObject()
 {
     mgLock.lock();
-    Request* request = pendingRequest;
+    Vector requests(staleRequests.size() + 1);
+    if (pendingRequest)
+        requests.addElement(pendingRequest);
     pendingRequest = nullptr;
+    for (int i = 0; i < staleRequests.size(); i++)
+        requests.addElement(staleRequests.elementAt(i));
+    staleRequests.removeAllElements(false);
     mgLock.unlock();
-    withdraw(request);
+    for (int i = 0; i < requests.size(); i++)
+        withdraw(static_cast<Request*>(requests.elementAt(i)));
+    requests.removeAllElements(false);
     mgLock.lock();
     freeSegments();
     delete startFlag;
@@ -154,12 +161,14 @@ void PELOXRouteObject::readDeclaration(MGeneric* record, bool isUpdate)
     fetch->setSTRING(3, routingServiceId);
     Request* request = new Request();
     request->setListener(this, true);
-    Request* old = pendingRequest;
+    // A fetch still running is left to end on its own (its answer is dropped): waiting for it here could wait for
+    // its notification, which needs mgLock, while the command holds mgLock.
+    if (pendingRequest)
+        staleRequests.addElement(pendingRequest);
     pendingRequest = request;
     // Held while it goes: a call that is not sent ends at once, and its end releases the object's reference.
     request->addRef();
     mgLock.unlock();
-    withdraw(old);
     mrc->sendGenericDataToService(String(u"PeloxRouting"), String(u"fetchRoute"), String(u"FetchRouteRequest"), fetch,
                                   request, false);
     request->release();
@@ -174,20 +183,24 @@ int PELOXRouteObject::notification(ListenerSupport* source, MWORD, MWORD, MWORD 
     const int status = static_cast<int>(w4);
     mgLock.lock();
     const bool current = request == pendingRequest;
+    const bool stale = !current && staleRequests.removeElement(request, false);
     if (current)
         pendingRequest = nullptr;
-    MGeneric* answer =
-        current && result && result->instanceof(OID_MGENERIC) ? static_cast<MGeneric*>(result) : nullptr;
     // The answer is the object's from here on; it is read before another declaration can ask for another route.
+    MGeneric* answer = (current || stale) && result && result->instanceof(OID_MGENERIC) ? static_cast<MGeneric*>(result)
+                                                                                     : nullptr;
     if (answer)
         request->result = nullptr;
-    const bool arrived = answer && takeAnswer(answer);
+    const bool arrived = current && answer && takeAnswer(answer);
     mgLock.unlock();
+    if (stale)
+        delete answer;
     if (arrived && mrc)
         mrc->routeArrived();
-    request->setListener(this, false);
-    if (!current)
+    // A request that is neither was withdrawn by the destructor, which waits for this call and releases it.
+    if (!current && !stale)
         return 0;
+    request->setListener(this, false);
     if (status != -100 && mrc && mrc->sessionHolder) {
         // Only the session that delivers the answer runs this thread; it is read without the protocol lock, which a
         // close holds while it waits for this thread.

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "mapengine/MapObjectPainter.h"
+#include "mbase/Vector.h"
 #include "mutil/Listener.h"
 #include "peloxmrc/MRCPolyline.h"
 
@@ -17,9 +18,10 @@ class Request;
 // Threads. Declarations are read on the command thread, which builds the fetch record under mgLock and sends it
 // after releasing the lock. The answer arrives on the session's dispatch thread: it rebuilds the points under
 // mgLock (the render thread paints under it) and leaves what walks the widget tree (the hand-over to "M3DROUTE")
-// to the component's trigger, which calls handOver under the widget-tree lock. mgLock guards pendingRequest; the
-// destructor takes the request out under it, then withdraws it without the lock, waiting for a notification that
-// is running on another thread.
+// to the component's trigger, which calls handOver under the widget-tree lock. mgLock guards pendingRequest and the
+// fetches it replaced (which end on their own, their answers dropped: a command holds mgLock, so it must not wait
+// for a notification); the destructor takes them all out under it, then withdraws them without the lock, waiting
+// for a notification that is running on another thread.
 //
 // The answer is read by position: at least 7 fields, field 6 a record whose field 0 is the route; the route's
 // field 0 the start and field 2 the destination (records of two doubles), field 3 the segments; a segment's field
@@ -91,5 +93,7 @@ private:
     void withdraw(Request* request);
 
     MRC* mrc;
+    // Fetches replaced by a newer one and not ended yet; each holds one reference.
+    Vector staleRequests{1};
     std::atomic<bool> handOverDue{false};
 };
