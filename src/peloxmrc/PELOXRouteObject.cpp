@@ -86,15 +86,16 @@ void PELOXRouteObject::withdraw(Request* request)
         return;
     // Waits for a notification running on another thread, which then finds the request no longer pending.
     request->setListener(this, false);
+    // Ended under the session holder's lock: the client, which listens to its calls, reads the session then.
     SessionHolder* holder = mrc ? mrc->sessionHolder : nullptr;
-    if (holder) {
+    if (holder)
         holder->lock.lock();
-        if (Session* session = holder->getSession())
-            session->cancelRequest(request);
-        holder->lock.unlock();
-    }
+    if (Session* session = holder ? holder->getSession() : nullptr)
+        session->cancelRequest(request);
     if (!request->isProcessed())
         request->setProcessed(0, nullptr);
+    if (holder)
+        holder->lock.unlock();
     request->release();
 }
 
