@@ -306,7 +306,6 @@ bool MRC::onViewEvent(ListenerSupport*, int, MapTransform* view)
     if (differs(r.x, reportedView.x) || differs(r.y, reportedView.y) || differs(r.width, reportedView.width) ||
         differs(r.height, reportedView.height)) {
         viewChangeWatch.start();
-        reportedScale = mpp;
         reportedView = r;
     }
     viewLock.unlock();

@@ -172,7 +172,6 @@ private:
     // Started by a move that counts, reset by the report; the report watch restarts with each report.
     Stopwatch viewChangeWatch;
     Stopwatch reportWatch;
-    double reportedScale = 0.0;
     Rectangle reportedView;
     Rectangle notifiedView;
     int notifiedLevel = 0;
