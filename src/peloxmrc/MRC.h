@@ -4,12 +4,12 @@
 
 #include <atomic>
 
+#include "mawt/Rectangle.h"
 #include "mbase/Hashtable.h"
 #include "mbase/Mutex.h"
 #include "mbase/Stopwatch.h"
 #include "mbase/String.h"
 #include "mbase/Vector.h"
-#include "mawt/Rectangle.h"
 #include "mutil/Listener.h"
 #include "mutil/TriggerClient.h"
 #include "mwtmaplet/MapletComponent.h"

@@ -102,7 +102,7 @@ void setText(MGeneric* record, int i, const MCHAR* text)
 
 }  // namespace
 
-PeloxMLC::PeloxMLC(MWTComponent* panel) : panel(panel) {}
+PeloxMLC::PeloxMLC(MWTComponent*) {}
 
 PeloxMLC::~PeloxMLC()
 {

@@ -41,7 +41,8 @@ public:
     static constexpr int MAX_MPP = 0x80;
     static constexpr int TRANSPARENCY = 0x100;
 
-    // panel: the component holding the map component (not owned).
+    // panel: the component holding the map component. The registry keeps its descriptors itself (records carry
+    // copies), so nothing is handed to the component and the panel is not kept.
     explicit PeloxMLC(MWTComponent* panel);
     // Deletes the cached descriptors and whatever still waits in the queues.
     ~PeloxMLC() override;
@@ -135,7 +136,7 @@ private:
     // Sends record as commandName, or queues it in batch mode (answering 0).
     int send(MGeneric* record, const MCHAR* commandName, int commandID);
     MGeneric* colorRecord(const Color* colour);
-    // Hands envelope to the listeners; the one listener takes it over (without one it is deleted).
+    // Hands envelope to the listeners; the one listener (the client) takes it over; without one it is deleted.
     void handOver(MGeneric* envelope);
     // Sets field i of record to a copy of the strings.
     static void setStrings(MGeneric* record, int i, const MCHAR* const* texts, int count);
@@ -146,5 +147,4 @@ private:
     Vector commandQueue{4};
     Vector nameQueue{4};
     Vector pendingDetails{4};
-    MWTComponent* panel;
 };
