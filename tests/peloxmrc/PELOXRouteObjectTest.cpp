@@ -268,11 +268,12 @@ TEST_F(RouteOnPanelTest, BothReadersTakeTheSameRoute)
     EXPECT_EQ(1u, handedToControl().size());
 }
 
-// Declared again (an update naming the same route) the object keeps its route and fetches nothing; another route
-// id fetches that route.
+// Declared without a route id the object fetches nothing and stays unplaced. Declared again (an update naming the
+// same route) the object keeps its route and fetches nothing; another route id fetches that route.
 TEST_F(RouteOnPanelTest, TheSameRouteIdFetchesNothing)
 {
     start(eastward());
+    push(ar::record(u"DeclarePeloxRouteObject", {ar::stringField(u"MapObjectID", u"bare")}));
     declare(u"trip", u"R-7");
     ASSERT_TRUE(routed(u"trip", 8));
     push(ar::record(u"UpdatePeloxLocation",
@@ -283,6 +284,11 @@ TEST_F(RouteOnPanelTest, TheSameRouteIdFetchesNothing)
     EXPECT_EQ("R-8", fetches()[1].request()->fields.at(0).text);
     ASSERT_TRUE(routed(u"trip", 8));
     EXPECT_EQ(2u, fetches().size());
+    PELOXRouteObject* bare = route(u"bare");
+    ASSERT_NE(nullptr, bare);
+    bare->mgLock.lock();
+    EXPECT_FALSE(bare->placed);
+    bare->mgLock.unlock();
 }
 
 // Without a 3-D route control in the skin the route is still shown; the hand-over is logged.

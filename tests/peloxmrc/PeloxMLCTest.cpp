@@ -195,6 +195,22 @@ std::vector<RoundTrip> roundTrips()
                  return std::abs(c.x - 1500) <= 2 && std::abs(c.y - 2596) <= 2;
              }));
          }},
+        {"SetHomeViewBecomesTheClientsHomeExtent",
+         [](PeloxMLC& m) {
+             m.setHomeView(0, 0.0, LONS, LATS, 3, 0);
+             // The last command says when the one before it has run.
+             m.declareLocation(u"last", 601.0, 3001.0, nullptr, 3, nullptr, nullptr, nullptr, 0, 10000, 255, 0);
+         },
+         [](MRC* m) { return hasObject(m, u"last"); },
+         [](MRCPanelFixture&, MRC* m) {
+             ASSERT_NE(nullptr, m->getClient());
+             Rectangle* home = m->getClient()->getMapExtent();
+             ASSERT_NE(nullptr, home);
+             EXPECT_EQ(1000, home->x);
+             EXPECT_EQ(2096, home->y);
+             EXPECT_EQ(1000, home->width);
+             EXPECT_EQ(1000, home->height);
+         }},
         {"RemoveTakesTheObjectAway",
          [](PeloxMLC& m) {
              m.declareLocation(u"gone", 601.0, 3001.0, nullptr, 3, nullptr, nullptr, nullptr, 0, 10000, 255, 0);
