@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "mapengine/MapCanvas.h"
+#include "mapengine/MapPainterBase.h"
 #include "mapengine/MapEventListener.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
@@ -17,6 +20,7 @@
 #include "mbase/Assert.h"
 #include "mbase/HashtableEnumeration.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
@@ -29,6 +33,7 @@
 #include "peloxmrc/MRCPaintRuleFactory.h"
 #include "peloxmrc/MRCPolygon.h"
 #include "peloxmrc/MRCPolyline.h"
+#include "peloxmrc/PELOXRouteObject.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
 #include "peloxmrc/RecordFields.h"
 #include "protocol/MGeneric.h"
@@ -94,6 +99,16 @@ std::vector<const MCHAR*> stringsOf(const MGeneric* record, int i)
     return out;
 }
 
+// A size in map units computed in doubles, truncated and held within +-2^40 (far beyond any raster, so that sums
+// of such sizes stay in 64 bits); not a number gives 0.
+long long units(double v)
+{
+    constexpr double LIMIT = double(1LL << 40);
+    if (!(v == v))
+        return 0;
+    return static_cast<long long>(v > LIMIT ? LIMIT : v < -LIMIT ? -LIMIT : v);
+}
+
 // Widens the box [minX, minY, maxX, maxY] by a point; the first point sets it.
 void widen(double box[4], bool& found, double x, double y)
 {
@@ -113,13 +128,15 @@ void widen(double box[4], bool& found, double x, double y)
 
 const int MRC::drawLevels[4] = {0, 10, 20, 30};
 
-MRC::MRC() = default;
+MRC::MRC() { viewChangeWatch.reset(); }
 
 MRC::~MRC()
 {
     if (Trigger* trigger = registered ? getTrigger() : nullptr)
         trigger->registerClient(this, false);
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    if (listening && canvas)
+        canvas->setListener(this, false);
     objectsLock.lock();
     std::vector<MRCLocation*> all;
     HashtableEnumeration e;
@@ -138,6 +155,7 @@ MRC::~MRC()
         delete static_cast<MGeneric*>(pendingCommands.elementAt(i));
     pendingCommands.removeAllElements(false);
     pendingLock.unlock();
+    delete mapletInfoDescriptor;
 }
 
 bool MRC::instanceof(int classId) const { return classId == OID_MRC || MapletComponent::instanceof(classId); }
@@ -145,6 +163,14 @@ bool MRC::instanceof(int classId) const { return classId == OID_MRC || MapletCom
 void MRC::initSkin(MWTComponent* parent, const String* skinName)
 {
     MapletComponent::initSkin(parent, skinName);
+    viewLock.lock();
+    viewChangeWatch.reset();
+    reportWatch.start();
+    viewLock.unlock();
+    if (maplet && maplet->canvas && !listening) {
+        maplet->canvas->setListener(this, true);
+        listening = true;
+    }
     if (Trigger* trigger = getTrigger()) {
         if (!registered)
             trigger->registerClient(this, true);
@@ -198,12 +224,143 @@ void MRC::onTrigger()
     pendingLock.unlock();
     for (MGeneric* record : replay)
         processCommand(record);
+    if (routesArrived.exchange(false))
+        handOverRoutes();
     if (repaintPending.load() && repaintWatch.elapsed() > REPAINT_MS) {
         repaintPending = false;
         if (maplet && maplet->canvas)
             maplet->canvas->repaint(nullptr);
         repaintWatch.start();
     }
+    viewLock.lock();
+    const bool due = viewChangeWatch.getStartTime() != 0 && reportWatch.elapsed() > REPORT_MS;
+    const Rectangle view = reportedView;
+    if (due) {
+        reportWatch.start();
+        viewChangeWatch.reset();
+    }
+    viewLock.unlock();
+    PeloxClient* client = getClient();
+    if (due && client && client->isConnected() && !noMapletInfo.load())
+        sendMapletInfo(view);
+}
+
+void MRC::handOverRoutes()
+{
+    // Under the widget-tree lock, which commands hold too: no object goes while it is handed over.
+    SkinRP* root = skinRP;
+    if (root)
+        root->lock();
+    std::vector<PELOXRouteObject*> routes;
+    objectsLock.lock();
+    HashtableEnumeration e;
+    objects.elements(e);
+    while (e.hasMoreElements()) {
+        MRCLocation* object = static_cast<MRCLocation*>(e.nextElement());
+        if (object->instanceof(OID_PELOXROUTEOBJECT))
+            routes.push_back(static_cast<PELOXRouteObject*>(object));
+    }
+    objectsLock.unlock();
+    for (PELOXRouteObject* route : routes)
+        route->handOver();
+    if (root)
+        root->unlock();
+}
+
+int MRC::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD, MWORD, MWORD, MWORD)
+{
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    if (canvas && source == static_cast<ListenerSupport*>(canvas) && w1 == 2 && w2)
+        onViewEvent(source, 2, reinterpret_cast<MapTransform*>(w2));
+    return 1;
+}
+
+bool MRC::onViewEvent(ListenerSupport*, int, MapTransform* view)
+{
+    const Rectangle r = *view->getVisibleRect();
+    const double mpp = view->getMetresPerPixel();
+    const int level = view->getDetailLevel();
+    VLKPMap* map = view->map;
+    MRCEventHandler* handler = mrcEventHandler.load();
+    if (handler && handler->threshold > 0 && map && mpp > 0) {
+        viewLock.lock();
+        const Rectangle last = notifiedView;
+        const int lastLevel = notifiedLevel;
+        viewLock.unlock();
+        // Far corners in 64 bits, held to the int range the map's distance takes.
+        auto far = [](int a, int b) { return Math::clampToInt(int64_t(a) + b); };
+        const double moved1 = map->getDistance(r.x, r.y, last.x, last.y) / mpp;
+        const double moved2 = map->getDistance(far(r.x, r.width), far(r.y, r.height), far(last.x, last.width),
+                                               far(last.y, last.height)) / mpp;
+        const bool zoomed = handler->zoomFlag && level != lastLevel;
+        if (zoomed || moved1 > handler->threshold || moved2 > handler->threshold) {
+            viewLock.lock();
+            notifiedView = r;
+            notifiedLevel = level;
+            viewLock.unlock();
+            handler->viewChanged(r.x, r.y, far(r.x, r.width), far(r.y, r.height), mpp, level > 0);
+        }
+    }
+    viewLock.lock();
+    auto differs = [](int a, int b) { return std::llabs(int64_t(a) - b) > REPORT_MOVE; };
+    if (differs(r.x, reportedView.x) || differs(r.y, reportedView.y) || differs(r.width, reportedView.width) ||
+        differs(r.height, reportedView.height)) {
+        viewChangeWatch.start();
+        reportedView = r;
+    }
+    viewLock.unlock();
+    return true;
+}
+
+Rectangle MRC::getReportedView()
+{
+    viewLock.lock();
+    const Rectangle r = reportedView;
+    viewLock.unlock();
+    return r;
+}
+
+void MRC::setMapletInfoDisabled(bool disabled) { noMapletInfo = disabled; }
+
+void MRC::sendMapletInfo(const Rectangle& r)
+{
+    VLKPMap* map = openMap();
+    if (!map || (r.width == 0 && r.height == 0))
+        return;
+    const double longitudeA = map->xToWorld(r.x), latitudeA = map->yToWorld(r.y);
+    const double longitudeB = map->xToWorld(Math::clampToInt(int64_t(r.x) + r.width));
+    const double latitudeB = map->yToWorld(Math::clampToInt(int64_t(r.y) + r.height));
+    mapletInfoRequest(longitudeA, latitudeA, longitudeB, latitudeB);
+}
+
+void MRC::mapletInfoRequest(double longitudeA, double latitudeA, double longitudeB, double latitudeB)
+{
+    PeloxClient* client = getClient();
+    if (!client || !client->isConnected())
+        return;
+    viewLock.lock();
+    if (!mapletInfoDescriptor) {
+        mapletInfoDescriptor = new MGenericDescriptor;
+        for (const MCHAR* corner : {u"UpperLeftCoordinate", u"LowerRightCoordinate"}) {
+            MGenericDescriptor* sub = new MGenericDescriptor;
+            sub->addField(u"Longitude", D::DOUBLE, nullptr);
+            sub->addField(u"Latitude", D::DOUBLE, nullptr);
+            mapletInfoDescriptor->addField(corner, D::MGENERIC, sub);
+        }
+    }
+    MGenericDescriptor* d = mapletInfoDescriptor;
+    viewLock.unlock();
+    // The descriptor stays the component's, so the client keeps one wrapper for all reports.
+    MGeneric* record = new MGeneric(d, nullptr, MGeneric::SHARED_DESCRIPTOR);
+    const double corners[2][2] = {{longitudeB, latitudeA}, {longitudeA, latitudeB}};
+    for (int i = 0; i < 2; i++) {
+        MGeneric* corner = new MGeneric(d->getSubDescriptor(i), nullptr, MGeneric::SHARED_DESCRIPTOR);
+        corner->setDOUBLE(0, corners[i][0]);
+        corner->setDOUBLE(1, corners[i][1]);
+        record->setMGENERIC(i, corner);
+    }
+    sendGenericDataToService(String(u"PeloxMapletRemoteControl"), String(u"mapletInfo"),
+                             String(u"MapletInfoRequest"), record, nullptr, true);
 }
 
 VLKPMap* MRC::openMap()
@@ -234,14 +391,15 @@ int MRC::getPendingCount()
 
 void MRC::answer(MGeneric* record, int code, bool skipZero)
 {
-    if (!mrcEventHandler || !isEnvelope(record) || record->getFieldCount() <= 4)
+    MRCEventHandler* handler = mrcEventHandler.load();
+    if (!handler || !isEnvelope(record) || record->getFieldCount() <= 4)
         return;
     if (!RecordFields::named(record, 4, u"commandID") || !RecordFields::has(record, 4, D::INT))
         return;
     int id = record->getINT(4);
     if (skipZero && id == 0)
         return;
-    mrcEventHandler->commandAnswered(id, code);
+    handler->commandAnswered(id, code);
 }
 
 void MRC::processCommand(MGeneric* record)
@@ -292,8 +450,8 @@ void MRC::runCommand(const String& name, MGeneric* command, VLKPMap* map)
     else if (is(u"ControlLayer"))
         controlLayer(command, map);
     else if (is(u"DeclarePeloxOval") || is(u"DeclarePeloxPolyline") || is(u"DeclarePeloxPolygon") ||
-             is(u"DeclarePeloxLocation") || is(u"DeclarePeloxLabel") || is(u"DeclareMapObjectGroup") ||
-             is(u"DeclarePeloxSnailTrail"))
+             is(u"DeclarePeloxRouteObject") || is(u"DeclarePeloxLocation") || is(u"DeclarePeloxLabel") ||
+             is(u"DeclareMapObjectGroup") || is(u"DeclarePeloxSnailTrail"))
         declare(name, command, map);
     else if (is(u"UpdatePeloxLocation"))
         updatePeloxLocation(command, map);
@@ -332,6 +490,8 @@ void MRC::declare(const String& name, MGeneric* command, VLKPMap* map)
         object = new MRCPolyline(this, nullptr, id);
     else if (name.equals(u"DeclarePeloxPolygon"))
         object = new MRCPolygon(this, nullptr, id);
+    else if (name.equals(u"DeclarePeloxRouteObject"))
+        object = new PELOXRouteObject(this, nullptr, id);
     else if (name.equals(u"DeclarePeloxLabel"))
         object = new MRCLabel(this, id);
     else if (name.equals(u"DeclarePeloxLocation"))
@@ -547,7 +707,7 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
         long long span = std::max<long long>(w, 100);
         double ground = distance(cx - span / 2, cy, cx + span / 2, cy);
         if (ground > 0) {
-            w = static_cast<long long>(span * static_cast<double>(minimumWidth) / ground);
+            w = units(span * static_cast<double>(minimumWidth) / ground);
             minX = cx - w / 2;
             maxX = cx + w / 2;
             widened = true;
@@ -557,7 +717,7 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
         long long span = std::max<long long>(h, 100);
         double ground = distance(cx, cy - span / 2, cx, cy + span / 2);
         if (ground > 0) {
-            h = static_cast<long long>(span * static_cast<double>(minimumWidth) / ground);
+            h = units(span * static_cast<double>(minimumWidth) / ground);
             minY = cy - h / 2;
             maxY = cy + h / 2;
             widened = true;
@@ -565,12 +725,28 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
     }
     if (!widened && viewPercentage > 0) {
         double f = (viewPercentage + 100) * 0.01;
-        h = static_cast<long long>(h * f);
+        h = units(h * f);
         minY = cy - h / 2;
         maxY = cy + h / 2;
-        w = static_cast<long long>(w * f);
+        w = units(w * f);
         minX = cx - w / 2;
         maxX = cx + w / 2;
+    }
+    // Aspect: the canvas shows map units square, so the box is compared in map units. It counts as too narrow when
+    // its width is below ASPECT_TOLERANCE times its height scaled to the canvas's width over its height; otherwise
+    // as too flat when its height is below ASPECT_TOLERANCE times its width scaled to height over width. The short
+    // side then grows symmetrically to the canvas's proportion of the other side.
+    canvas->lock.lock();
+    const double canvasW = canvas->width > 0 ? canvas->width : 1, canvasH = canvas->height > 0 ? canvas->height : 1;
+    canvas->lock.unlock();
+    if (w < ASPECT_TOLERANCE * h * canvasW / canvasH) {
+        w += std::llabs(units(h / canvasH * canvasW) - w);
+        minX = cx - w / 2;
+        maxX = cx + w / 2;
+    } else if (h < ASPECT_TOLERANCE * w * canvasH / canvasW) {
+        h += std::llabs(units(w / canvasW * canvasH) - h);
+        minY = cy - h / 2;
+        maxY = cy + h / 2;
     }
     auto clampInt = [](long long v) { return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v))); };
     double lonA = map->xToWorld(clampInt(minX)), lonB = map->xToWorld(clampInt(maxX));
@@ -773,7 +949,7 @@ void MRC::setEventHandler(MRCEventHandler* handler, bool set)
         mrcEventHandler = handler;
         return;
     }
-    MASSERT_MSG(handler == mrcEventHandler, "meh==mrcEventHandler");
+    MASSERT_MSG(handler == mrcEventHandler.load(), "meh==mrcEventHandler");
     mrcEventHandler = nullptr;
 }
 

@@ -4,18 +4,22 @@
 
 #include <atomic>
 
+#include "mawt/Rectangle.h"
 #include "mbase/Hashtable.h"
 #include "mbase/Mutex.h"
 #include "mbase/Stopwatch.h"
 #include "mbase/String.h"
 #include "mbase/Vector.h"
+#include "mutil/Listener.h"
 #include "mutil/TriggerClient.h"
 #include "mwtmaplet/MapletComponent.h"
 #include "pelox/GenericDataSender.h"
 #include "peloxmrc/MRCObjectOwner.h"
 
 class MGeneric;
+class MGenericDescriptor;
 class MRCEventHandler;
+class MapTransform;
 class VLKPMap;
 
 // Threads and locks. Commands run on the thread that delivers them: the map-service client's thread (which holds
@@ -24,8 +28,10 @@ class VLKPMap;
 // may be walked. The canvas's render thread paints the objects under the canvas lock and each object's mgLock;
 // objectsLock guards the object table and is held around nothing else (a leaf lock); pendingLock guards the
 // waiting records. An object leaves the canvas (MapCanvas::removeObjects waits for a paint in progress) before it
-// is deleted.
-class MRC : public MapletComponent, public MRCObjectOwner, public GenericDataSender, public TriggerClient {
+// is deleted. The canvas tells its views on its render thread; viewLock guards what the view reports keep (a leaf
+// lock as well).
+class MRC : public MapletComponent, public MRCObjectOwner, public GenericDataSender, public TriggerClient,
+            public Listener {
 public:
     // The trigger period of the replay and the repaint throttle.
     static constexpr int TRIGGER_MS = 200;
@@ -39,6 +45,11 @@ public:
     static constexpr int STATE_BUSY = 3;
     // Group members are followed this deep when showing or hiding; deeper (or circular) groups stop there.
     static constexpr int MAX_GROUP_DEPTH = 16;
+    // View reports to the map service: at most one per REPORT_MS, after a move of more than REPORT_MOVE map units.
+    static constexpr int REPORT_MS = 5000;
+    static constexpr int REPORT_MOVE = 100;
+    // A fitted box within this factor of the canvas's aspect is left as it is.
+    static constexpr double ASPECT_TOLERANCE = 0.99;
 
     MRC();
     // Leaves the trigger, takes its objects off the canvas and deletes them, and the waiting records.
@@ -57,9 +68,22 @@ public:
     bool receiveRecord(MGeneric* record) override;
     void skipNextViewAdjust() override;
 
-    // Trigger face: replays waiting commands once the map is open and performs a repaint held back.
+    // Trigger face: replays waiting commands once the map is open, performs a repaint held back and sends the
+    // view report that is due.
     int getInterval() override;
     void onTrigger() override;
+
+    // Canvas listener face: the views the canvas drew (event 2) go to onViewEvent; answers 1.
+    int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
+    // Tells the event handler of a view that moved beyond its threshold (or, with its zoom flag, changed level), and
+    // keeps a view that moved more than REPORT_MOVE map units for the next report.
+    virtual bool onViewEvent(ListenerSupport* source, int eventId, MapTransform* view);
+    // Stops (true) or allows the view reports to the map service.
+    virtual void setMapletInfoDisabled(bool disabled);
+    // Reports the area between the corners (world units) to the map service through the connected client.
+    virtual void mapletInfoRequest(double longitudeA, double latitudeA, double longitudeB, double latitudeB);
+    // Reports the view rectangle r (map units); an empty rectangle does nothing.
+    virtual void sendMapletInfo(const Rectangle& r);
 
     // Takes the record over. An "MLC" envelope (fields 0 "answerCode", 1 "empty", 2 "componentName", commands from
     // 3 on, "commandID" in field 4 when an answer is wanted) waits while the map is not open; otherwise its command
@@ -77,7 +101,7 @@ public:
     // Hides the objects, takes them off the canvas and out of the table, and deletes them.
     virtual void removeMapObjects(const MCHAR* const* ids, int count);
     // Shows the map between the corners (world units of the open map): minimumWidth in metres, viewPercentage
-    // the margin in percent.
+    // the margin in percent, the box then brought to the canvas's aspect.
     virtual void adjustMapView(double longitude1, double latitude1, double longitude2, double latitude2,
                                int minimumWidth, double viewPercentage);
     // set true installs handler (not owned); set false clears it and must name the installed one.
@@ -93,9 +117,15 @@ public:
     Trigger* getTrigger() override;
     void repaintAll() override;
 
+    // A route object's route arrived: the next trigger step hands the route objects over (on its thread, under the
+    // widget-tree lock).
+    void routeArrived() { routesArrived = true; }
+
     // The open map when it is marked opened, else null.
     VLKPMap* openMap();
     int getCommandState() const { return commandState.load(); }
+    // The view rectangle that the next report carries.
+    Rectangle getReportedView();
     int getObjectCount();
     int getPendingCount();
 
@@ -129,13 +159,25 @@ private:
     // Tells the handler the answer of an envelope with a command id in field 4 (not for id 0 when skipZero).
     void answer(MGeneric* record, int code, bool skipZero);
     void throttledRepaint();
+    void handOverRoutes();
     void setAllObjectsVisible(bool visible);
 
     Hashtable objects{50, 1.5};
     Mutex objectsLock;
     Vector pendingCommands{4};
     Mutex pendingLock;
-    MRCEventHandler* mrcEventHandler = nullptr;
+    std::atomic<MRCEventHandler*> mrcEventHandler{nullptr};
+    std::atomic<bool> noMapletInfo{false};
+    Mutex viewLock;
+    // Started by a move that counts, reset by the report; the report watch restarts with each report.
+    Stopwatch viewChangeWatch;
+    Stopwatch reportWatch;
+    Rectangle reportedView;
+    Rectangle notifiedView;
+    int notifiedLevel = 0;
+    MGenericDescriptor* mapletInfoDescriptor = nullptr;
+    bool listening = false;
+    std::atomic<bool> routesArrived{false};
     std::atomic<int> commandState{STATE_IDLE};
     Stopwatch repaintWatch;
     std::atomic<bool> repaintPending{false};

@@ -66,7 +66,15 @@ MRCLocation::~MRCLocation()
 {
     mgLock.lock();
     activeRule = nullptr;
-    deleteRules(paintRules);
+    // The rules go after the lock is released: an animation rule leaves the trigger under the trigger's client
+    // lock, which commands hold before they take an object's lock.
+    Vector rules(paintRules.size() + 1);
+    for (int i = 0; i < paintRules.size(); i++)
+        rules.addElement(paintRules.elementAt(i));
+    paintRules.removeAllElements(false);
+    mgLock.unlock();
+    deleteRules(rules);
+    mgLock.lock();
     clearIcons(iconCache);
     clearIcons(mouseOverIconCache);
     delete logoUrl;

@@ -1,4 +1,5 @@
-// Class ids of the map rendering component, its factory, the declared map objects and their paint rules.
+// Class ids of the map rendering component, its factory, the declared map objects and their paint rules, and of
+// the map command API and its listener base.
 #pragma once
 
 enum PeloxMrcClassId {
@@ -10,6 +11,10 @@ enum PeloxMrcClassId {
     OID_MRCPOLYGON = 805,
     OID_MRCOBJECTGROUP = 806,
     OID_MRC = 807,
+    OID_PELOXMLC = 808,
     OID_MRCPAINTRULEBASE = 809,
     OID_ANIMATIONPAINTRULE = 810,
+    OID_PELOXROUTEOBJECT = 811,
+    // Numbered among the map service client's classes.
+    OID_MLCANSWERCOLLECTOR = 1208,
 };

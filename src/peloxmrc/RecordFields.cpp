@@ -23,19 +23,31 @@ D* copyDescriptor(const D* source)
     return copy;
 }
 
+void copyValues(const MGeneric* source, MGeneric* target);
+
+// A copy of sub, a sub-record or array element of a field whose part of the copy's descriptor is d: on d when sub
+// shares the field's descriptor part (as records read from the wire do), else on a copy of sub's own descriptor
+// (the command API's records name no sub-descriptor; each sub-record carries its own).
+MGeneric* copySub(const D* d, const D* original, const MGeneric* sub)
+{
+    const D* own = sub->getDescriptor();
+    MGeneric* c = d && own == original ? new MGeneric(const_cast<D*>(d), nullptr, MGeneric::SHARED_DESCRIPTOR)
+                                       : new MGeneric(own ? copyDescriptor(own) : new D, nullptr, 0);
+    copyValues(sub, c);
+    return c;
+}
+
 // Copies the values of source into target, whose descriptor has the same layout.
 void copyValues(const MGeneric* source, MGeneric* target)
 {
     const D* d = target->getDescriptor();
+    const D* from = source->getDescriptor();
     for (int i = 0; i < target->getFieldCount(); i++) {
         int type = d->getType(i);
         switch (type) {
         case D::MGENERIC:
-            if (const MGeneric* sub = source->getMGENERIC(i)) {
-                MGeneric* c = new MGeneric(d->getSubDescriptor(i), nullptr, MGeneric::SHARED_DESCRIPTOR);
-                copyValues(sub, c);
-                target->setMGENERIC(i, c);
-            }
+            if (const MGeneric* sub = source->getMGENERIC(i))
+                target->setMGENERIC(i, copySub(d->getSubDescriptor(i), from->getSubDescriptor(i), sub));
             break;
         case D::BYTE:
         case D::UBYTE:
@@ -58,12 +70,8 @@ void copyValues(const MGeneric* source, MGeneric* target)
                 switch (type) {
                 case D::MGENERIC_ARR: {
                     const MGeneric* element = source->getARRMGENERIC(i, e);
-                    MGeneric* c = nullptr;
-                    if (element) {
-                        c = new MGeneric(d->getSubDescriptor(i), nullptr, MGeneric::SHARED_DESCRIPTOR);
-                        copyValues(element, c);
-                    }
-                    target->setARRMGENERIC(c, i, e);
+                    const D* part = d->getSubDescriptor(i);
+                    target->setARRMGENERIC(element ? copySub(part, from->getSubDescriptor(i), element) : nullptr, i, e);
                     break;
                 }
                 case D::DOUBLE_ARR:

@@ -480,7 +480,10 @@ TEST_F(MRCTest, SetMapViewFramesTheObjectsJustDeclared)
             << sx << ", " << sy;
     }
     delete view;
-    EXPECT_EQ(601.0, mrc()->viewBounds[0]);
+    // The box is as high as the objects' and, being narrower on the ground than the canvas, grows wider.
+    EXPECT_LT(mrc()->viewBounds[0], 601.0);
+    EXPECT_EQ(3001.0, mrc()->viewBounds[1]);
+    EXPECT_GT(mrc()->viewBounds[2], 602.0);
     EXPECT_EQ(3002.0, mrc()->viewBounds[3]);
     EXPECT_FALSE(logged("SetMapView without coordinates not possible"));
 }
