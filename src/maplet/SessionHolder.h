@@ -1,6 +1,7 @@
 // The map panel's connection to the map service: one session and its protocol client, opened and closed on request.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "mbase/Mutex.h"
@@ -32,7 +33,9 @@ public:
     // Deletes the session (which stops it and deletes its client).
     virtual void close();
 
-    Session* getSession() const { return session; }
+    // Answer handlers on the session's own threads read it without the lock, which a close holds while it waits
+    // for those threads.
+    Session* getSession() const { return session.load(); }
     MCLIENT::MSession* getClient() const { return client; }
 
     Mutex lock;
@@ -43,6 +46,6 @@ public:
     SessionHolder& operator=(const SessionHolder&) = delete;
 
 private:
-    Session* session = nullptr;
+    std::atomic<Session*> session{nullptr};
     MCLIENT::MSession* client = nullptr;
 };
