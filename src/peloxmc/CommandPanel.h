@@ -46,4 +46,6 @@ public:
     virtual void sessionOpened(bool ok) = 0;
     // Saves the last view and shuts the application down.
     virtual void requestShutdown() = 0;
+    // Dials number through the phone.
+    virtual void placeCall(const String& number) = 0;
 };

@@ -54,6 +54,11 @@ public:
     void clientReady(PeloxClient*) override {}
     void sessionOpened(bool) override {}
     void requestShutdown() override {}
+    void placeCall(const String& number) override
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        calls.push_back(number.c_str());
+    }
 
     std::vector<std::u16string> boxes()
     {
@@ -71,6 +76,7 @@ public:
     std::vector<std::u16string> shown;
     std::vector<MWTComponent*> open;
     int closed = 0;
+    std::vector<std::u16string> calls;
 };
 
 } // namespace commandtest

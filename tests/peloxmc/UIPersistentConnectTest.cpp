@@ -98,6 +98,7 @@ public:
         return opened;
     }
     void requestShutdown() override { shutdownAsked = true; }
+    void placeCall(const String&) override {}
 
     // The box of key that is open now answers button (code 4, or 5 for the negative buttons).
     bool press(const char16_t* key, const char16_t* button)
