@@ -342,6 +342,38 @@ TEST_F(UIPersistentConnectTest, DeclinedWithStoredMapWorksOffline)
     caller->release();
 }
 
+// A start with a view rectangle shows it once the map is open: raster (1024, 1024) to (2048, 2048) of the served
+// map, given in world units.
+TEST_F(UIPersistentConnectTest, FirstViewFollowsTheGivenRectangle)
+{
+    const UIPersistentConnect::ViewRect rect{600.0 + 1.024, 3000.0 + 3.072, 600.0 + 2.048, 3000.0 + 2.048};
+    Request* caller = new Request();
+    UIPersistentConnect* command = new UIPersistentConnect(panel_(), nullptr, &rect, caller);
+    command->connect(true, false, false);
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed(); }));
+    const Point c = centre();
+    EXPECT_NEAR(1536, c.x, 2);
+    EXPECT_NEAR(1536, c.y, 2);
+    caller->release();
+}
+
+// A service that ended the account's session for inactivity: the box shows its text, and its answer shuts down.
+TEST_F(UIPersistentConnectTest, InactivityShowsTheServicesTextThenShutsDown)
+{
+    service.authentication.status = -2;
+    service.authentication.mapName = u"inactive since May";
+    Request* caller = new Request();
+    UIPersistentConnect* command = new UIPersistentConnect(panel_(), nullptr, nullptr, caller);
+    command->connect(true, false, false);
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->isOpen(u"INACTIVITY"); }));
+    EXPECT_EQ(u"INACTIVITY:inactive since May", panel_()->boxes().back());
+    ASSERT_TRUE(panel_()->press(u"INACTIVITY", u"BTN_OK"));
+    EXPECT_TRUE(panel_()->shutdownAsked);
+    ASSERT_TRUE(caller->isProcessed());
+    EXPECT_EQ(0, caller->status);
+    caller->release();
+}
+
 // The client's step after the authentication is never an assertion on what the peer sent: called while the
 // client is not connected, it logs and does nothing.
 TEST_F(UIPersistentConnectTest, ClientNotConnectedLogsInsteadOfEnding)
