@@ -33,8 +33,10 @@ void SessionHolder::close()
     lock.lock();
     Session* old = session.exchange(nullptr);
     client = nullptr;
-    delete old;
     lock.unlock();
+    // Its stop completes the requests still pending, whose listeners take their own locks: not under this one,
+    // which they take after theirs when they open maps.
+    delete old;
     if (listener)
         listener->sessionChanged(nullptr, false);
 }

@@ -30,7 +30,7 @@ public:
     // joins the session's listeners. trigger ticks a tunnel. The caller closes an open session first.
     virtual void open(const String& host, int port, const String& text, const String& password, bool connectFlag,
                       Listener* sessionListener, Trigger* trigger, Request*& slot);
-    // Deletes the session (which stops it and deletes its client).
+    // Deletes the session (which stops it and deletes its client), outside the lock.
     virtual void close();
 
     // Answer handlers on the session's own threads read it without the lock, which a close holds while it waits
