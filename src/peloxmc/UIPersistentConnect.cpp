@@ -130,10 +130,7 @@ int UIPersistentConnect::enter(int newState) {
     }
     case SESSION: {
         SessionHolder* holder = maps->sessionHolder;
-        holder->lock.lock();
-        const bool open = holder->getSession() != nullptr;
-        holder->lock.unlock();
-        if (open)
+        if (holder->getSession())
             holder->close();
         showBox(u"CONNECTING", nullptr);
         Request* slot = newRequest();
