@@ -224,8 +224,10 @@ void MMCKeyHandler::rotate(int axis, int sense) {
     const double speed = heldSpeed(speedOf(axis == 0 ? u"ROTATEXSPEED" : u"ROTATEZSPEED"));
     if (speed == 0.0)
         logError(u"no rotation speeds defined, check your skin props");
-    const double signed_ = sense > 0 ? speed : -speed;
-    maplet->autoMode->startRotation(this, axis == 0 ? signed_ : 0.0, axis == 0 ? 0.0 : signed_, STEP_TIME, 0);
+    const double signedSpeed = sense > 0 ? speed : -speed;
+    const double first = axis == 0 ? signedSpeed : 0.0;
+    const double second = axis == 0 ? 0.0 : signedSpeed;
+    maplet->autoMode->startRotation(this, first, second, STEP_TIME, 0);
 }
 
 void MMCKeyHandler::stop() {

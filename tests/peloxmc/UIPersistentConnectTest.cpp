@@ -313,7 +313,9 @@ TEST_F(UIPersistentConnectTest, DataConnectionOutcomes)
         command->connect(true, false, false);
         EXPECT_EQ(1, connection.starts);
         EXPECT_EQ(row.asksAgain, panel_()->isOpen(u"CONNECT"));
-        EXPECT_EQ(row.asksAgain, logText().find("UIPersistentConnect: session connect failed", logged) != std::string::npos);
+        const bool loggedFailure =
+            logText().find("UIPersistentConnect: session connect failed", logged) != std::string::npos;
+        EXPECT_EQ(row.asksAgain, loggedFailure);
         if (row.asksAgain) {
             EXPECT_FALSE(caller->isProcessed());
             ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_NO"));
