@@ -167,14 +167,18 @@ void PMIOThread::serveLoads(Request* first) {
     }
     PersistentPMap* map = base && base->instanceof(PersistentPMap::OID_PERSISTENTPMAP) ? static_cast<PersistentPMap*>(base) : nullptr;
     if (map) {
+        // The session's reader may describe the map anew meanwhile: its sizes are read under the map's lock.
+        map->mapLock.lock();
         int64_t t = map->rasterWidth > map->rasterHeight ? map->rasterWidth : map->rasterHeight;
+        const int layerCount = map->layerCount;
+        map->mapLock.unlock();
         // Each pass loads cells down to a quarter of the previous size limit: large features first.
         for (;;) {
             bool finer = false;
             for (Request* request : requests) {
                 MapAreaRequest* a = areaOf(request);
                 std::vector<int> pairs;
-                for (int i = 0; i < a->layerCount && i < map->layerCount; ++i) {
+                for (int i = 0; i < a->layerCount && i < layerCount; ++i) {
                     if (!a->wanted[i])
                         continue;
                     int64_t own = int64_t(a->levels[i]) * a->metresPerPixel;

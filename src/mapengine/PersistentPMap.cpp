@@ -8,6 +8,7 @@
 #include "mapengine/PersistentObjectStore.h"
 #include "mapengine/StoreDataIO.h"
 #include "mapengine/StoreFileSet.h"
+#include "mbase/MemoryManager.h"
 #include "mapengine/VLKPLayer.h"
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/ByteArrayOutputStream.h"
@@ -187,6 +188,8 @@ void PersistentPMap::commit() {
     if (retireCommitting) {
         retireCommitting = false;
         delete s;
+        delete retiredPool;
+        retiredPool = nullptr;
     } else {
         refreshSize();
     }
@@ -355,6 +358,13 @@ void PersistentPMap::clear() {
     mapLock.lock();
     storeLock.lock();
     retireStore();
+    // A commit still holds the retired store, whose nodes live in the pool: the pool goes with that store when the
+    // commit ends, and the map goes on with a fresh one.
+    if (retireCommitting && !retiredPool) {
+        retiredPool = pool;
+        pool = new MemoryManager(4096);
+        pool->setChunkSize(poolChunkSize);
+    }
     VLKPMap::clear();
     delete[] storedBenchmarks;
     storedBenchmarks = nullptr;

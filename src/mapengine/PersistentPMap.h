@@ -7,6 +7,7 @@
 #include "mapengine/VLKPMap.h"
 #include "mutil/Listener.h"
 
+class MemoryManager;
 class PersistentObjectStore;
 
 // Besides the tree, the store keeps two records of the map in its ".dat" file: the map info record (root slot 0
@@ -80,4 +81,6 @@ private:
 
     PersistentObjectStore* committing = nullptr;
     bool retireCommitting = false;
+    // The pool of the store a commit holds while the map was cleared; it goes with that store.
+    MemoryManager* retiredPool = nullptr;
 };

@@ -6,7 +6,7 @@
 #include "protocol/MSession.h"
 #include "protocol/Session.h"
 
-SessionHolder::~SessionHolder() { delete session; }
+SessionHolder::~SessionHolder() { delete session.load(); }
 
 bool SessionHolder::instanceof(int classId) const { return classId == OID_SESSIONHOLDER; }
 
@@ -14,15 +14,15 @@ void SessionHolder::open(const String& host, int port, const String& text, const
                          Listener* sessionListener, Trigger* trigger, Request*& slot)
 {
     lock.lock();
-    session = Session::create(host, port, false, trigger);
+    Session* opened = Session::create(host, port, false, trigger);
+    session = opened;
     if (connectFlag)
-        session->connectType = -1;
+        opened->connectType = -1;
     if (sessionListener)
-        session->setListener(sessionListener, true);
-    client = MCLIENT::MSession::create(session);
+        opened->setListener(sessionListener, true);
+    client = MCLIENT::MSession::create(opened);
     client->connect(text, password, slot);
-    session->start();
-    Session* opened = session;
+    opened->start();
     lock.unlock();
     if (listener)
         listener->sessionChanged(opened, true);
@@ -31,11 +31,12 @@ void SessionHolder::open(const String& host, int port, const String& text, const
 void SessionHolder::close()
 {
     lock.lock();
-    Session* old = session;
-    session = nullptr;
+    Session* old = session.exchange(nullptr);
     client = nullptr;
-    delete old;
     lock.unlock();
+    // Its stop completes the requests still pending, whose listeners take their own locks: not under this one,
+    // which they take after theirs when they open maps.
+    delete old;
     if (listener)
         listener->sessionChanged(nullptr, false);
 }

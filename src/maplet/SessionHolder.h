@@ -1,6 +1,7 @@
 // The map panel's connection to the map service: one session and its protocol client, opened and closed on request.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "mbase/Mutex.h"
@@ -29,10 +30,12 @@ public:
     // joins the session's listeners. trigger ticks a tunnel. The caller closes an open session first.
     virtual void open(const String& host, int port, const String& text, const String& password, bool connectFlag,
                       Listener* sessionListener, Trigger* trigger, Request*& slot);
-    // Deletes the session (which stops it and deletes its client).
+    // Deletes the session (which stops it and deletes its client), outside the lock.
     virtual void close();
 
-    Session* getSession() const { return session; }
+    // Answer handlers on the session's own threads read it without the lock, which a close holds while it waits
+    // for those threads.
+    Session* getSession() const { return session.load(); }
     MCLIENT::MSession* getClient() const { return client; }
 
     Mutex lock;
@@ -43,6 +46,6 @@ public:
     SessionHolder& operator=(const SessionHolder&) = delete;
 
 private:
-    Session* session = nullptr;
+    std::atomic<Session*> session{nullptr};
     MCLIENT::MSession* client = nullptr;
 };

@@ -1,0 +1,342 @@
+// A UI command that owns one service request and moves through a state machine: completions of its request, dialog
+// events and steps posted to the UI thread each run one step.
+#include "peloxmc/UIRequestCommand.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "mapplication/MApplication.h"
+#include "mawt/Toolkit.h"
+#include "mbase/Log.h"
+#include "mbase/String.h"
+#include "mutil/Request.h"
+#include "mwt/SkinRP.h"
+#include "peloxmc/CommandPanel.h"
+
+namespace {
+
+constexpr int LOG_ERROR = 4;
+
+// A live command, the entries that hold it and whether it finished.
+struct Live {
+    UIRequestCommand* command;
+    int entries;
+    bool finished;
+};
+
+// The table of live commands, by keys that are never reused.
+struct LiveTable {
+    std::mutex mutex;
+    std::unordered_map<MUWORD, Live> commands;
+    MUWORD nextKey = 1;
+};
+
+LiveTable& liveTable() {
+    static LiveTable* table = new LiveTable;
+    return *table;
+}
+
+MUWORD enter(UIRequestCommand* command) {
+    LiveTable& t = liveTable();
+    std::lock_guard<std::mutex> held(t.mutex);
+    const MUWORD key = t.nextKey++;
+    t.commands[key] = Live{command, 0, false};
+    return key;
+}
+
+// The command of key, with one more entry holding it; null when it is gone or finished.
+UIRequestCommand* hold(MUWORD key) {
+    LiveTable& t = liveTable();
+    std::lock_guard<std::mutex> held(t.mutex);
+    auto it = t.commands.find(key);
+    if (it == t.commands.end() || it->second.finished)
+        return nullptr;
+    it->second.entries += 1;
+    return it->second.command;
+}
+
+// A step posted to the UI thread: the command by its key, and the step's arguments.
+struct PostedStep {
+    MUWORD key;
+    int kind;
+    MWORD a, b, c, d;
+};
+
+// Drops a reference the command gave up. A request nobody else holds and nobody completed ends as cancelled, so
+// that it may go.
+void dropReference(Request* r) {
+    if (!r->isProcessed() && r->getRefCount() == 1)
+        r->setProcessed(0, nullptr);
+    r->release();
+}
+
+} // namespace
+
+UIRequestCommand::UIRequestCommand(CommandPanel* owner) : UICommand(owner), key(enter(this)) {
+    SkinRP* root = owner ? owner->getRootPanel() : nullptr;
+    if (root && root->appContext && root->appContext->instanceof(OID_MAPPLICATION))
+        application = static_cast<MApplication*>(root->appContext);
+}
+
+UIRequestCommand::~UIRequestCommand() {
+    {
+        LiveTable& t = liveTable();
+        std::lock_guard<std::mutex> held(t.mutex);
+        t.commands.erase(key);
+    }
+    // The listener goes first, so that the request notifies nobody afterwards.
+    if (Request* r = request) {
+        request = nullptr;
+        r->setListener(this, false);
+        dropReference(r);
+    }
+    dropRetired();
+}
+
+bool UIRequestCommand::instanceof(int classId) const { return UICommand::instanceof(classId); }
+
+int UIRequestCommand::handleEvent(int code, MWORD value, MWTComponent* source) {
+    if (!holdEntry())
+        return 1;
+    Request* detached = nullptr;
+    lockCommand();
+    retireOwned(true, &detached);
+    unlockCommand();
+    // The request loses the listener here, after a completion already on its way has ended.
+    dropRetired();
+    lockRoot();
+    lockCommand();
+    const int finished = isFinished() ? 0
+                                      : process(KIND_EVENT, static_cast<MWORD>(code), value,
+                                                reinterpret_cast<MWORD>(source), reinterpret_cast<MWORD>(detached));
+    unlockCommand();
+    unlockRoot();
+    if (finished)
+        finish();
+    dropRetired();
+    leaveEntry();
+    return 1;
+}
+
+int UIRequestCommand::notification(ListenerSupport* source, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) {
+    if (!holdEntry())
+        return 0;
+    lockCommand();
+    Request* taken = request && static_cast<ListenerSupport*>(request) == source ? request : nullptr;
+    if (taken)
+        request = nullptr;
+    unlockCommand();
+    if (!taken) {
+        leaveEntry();
+        return 0;
+    }
+    // This thread is the one notifying: the removal does not wait for itself.
+    taken->setListener(this, false);
+    lockRoot();
+    lockCommand();
+    const int finished = isFinished() ? 0 : process(KIND_COMPLETED, 0, 0, 0, reinterpret_cast<MWORD>(taken));
+    unlockCommand();
+    unlockRoot();
+    taken->release();
+    if (finished)
+        finish();
+    dropRetired();
+    leaveEntry();
+    return 1;
+}
+
+int UIRequestCommand::postProcess(int kind, MWORD a, MWORD b, MWORD c, MWORD d) {
+    PostedStep* posted = new PostedStep{key, kind, a, b, c, d};
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    if (!toolkit || !toolkit->invokeLater(nullptr, &UIRequestCommand::runPosted, reinterpret_cast<MWORD>(posted))) {
+        Log::getLog()->log(String("UIRequestCommand::postProcess: step not posted"), LOG_ERROR);
+        delete posted;
+    }
+    return 0;
+}
+
+void UIRequestCommand::runPosted(MWORD block) {
+    PostedStep* posted = reinterpret_cast<PostedStep*>(block);
+    if (UIRequestCommand* command = hold(posted->key)) {
+        if (!command->isFinished())
+            command->process(posted->kind, posted->a, posted->b, posted->c, posted->d);
+        command->dropRetired();
+        command->leaveEntry();
+    }
+    delete posted;
+}
+
+int UIRequestCommand::step(int kind, MWORD a, MWORD b, MWORD c, MWORD d) {
+    if (!holdEntry())
+        return 1;
+    lockRoot();
+    lockCommand();
+    const int finished = isFinished() ? 0 : process(kind, a, b, c, d);
+    unlockCommand();
+    unlockRoot();
+    if (finished)
+        finish();
+    dropRetired();
+    leaveEntry();
+    return finished;
+}
+
+Request* UIRequestCommand::newRequest() {
+    lockCommand();
+    retireOwned(true, nullptr);
+    Request* fresh = new Request();
+    fresh->setListener(this, true);
+    request = fresh;
+    unlockCommand();
+    if (!heldByMe())
+        dropRetired();
+    return fresh;
+}
+
+Request* UIRequestCommand::detachRequest(bool release) {
+    Request* taken = nullptr;
+    lockCommand();
+    retireOwned(release, &taken);
+    unlockCommand();
+    if (!heldByMe())
+        dropRetired();
+    return taken;
+}
+
+Request* UIRequestCommand::getRequest() {
+    lockCommand();
+    Request* r = request;
+    unlockCommand();
+    return r;
+}
+
+int UIRequestCommand::liveCount() {
+    LiveTable& t = liveTable();
+    std::lock_guard<std::mutex> held(t.mutex);
+    return static_cast<int>(t.commands.size());
+}
+
+void UIRequestCommand::closeDialog() {
+    MWTComponent* shown = dialog;
+    dialog = nullptr;
+    if (shown && panel)
+        panel->closeDlg(shown, true);
+}
+
+void UIRequestCommand::lockCommand() {
+    lock.lock();
+    if (lockDepth++ == 0)
+        lockOwner.store(std::this_thread::get_id());
+}
+
+void UIRequestCommand::unlockCommand() {
+    if (--lockDepth == 0)
+        lockOwner.store(std::thread::id());
+    lock.unlock();
+}
+
+bool UIRequestCommand::heldByMe() const { return lockOwner.load() == std::this_thread::get_id(); }
+
+bool UIRequestCommand::isFinished() {
+    LiveTable& t = liveTable();
+    std::lock_guard<std::mutex> held(t.mutex);
+    auto it = t.commands.find(key);
+    return it == t.commands.end() || it->second.finished;
+}
+
+bool UIRequestCommand::holdEntry() {
+    LiveTable& t = liveTable();
+    std::lock_guard<std::mutex> held(t.mutex);
+    auto it = t.commands.find(key);
+    if (it == t.commands.end() || it->second.finished)
+        return false;
+    it->second.entries += 1;
+    return true;
+}
+
+void UIRequestCommand::leaveEntry() {
+    {
+        LiveTable& t = liveTable();
+        std::lock_guard<std::mutex> held(t.mutex);
+        auto it = t.commands.find(key);
+        if (it == t.commands.end())
+            return;
+        it->second.entries -= 1;
+        if (!it->second.finished || it->second.entries > 0)
+            return;
+    }
+    // Dialogs call their command on the UI thread: a command that finished elsewhere goes there, between two of
+    // their events, never under one that is on its way.
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    if (toolkit && !toolkit->isUIThread() &&
+        toolkit->invokeLater(nullptr, &UIRequestCommand::runDeletion, static_cast<MWORD>(key)))
+        return;
+    destroy(key);
+}
+
+void UIRequestCommand::runDeletion(MWORD key) { destroy(static_cast<MUWORD>(key)); }
+
+void UIRequestCommand::destroy(MUWORD key) {
+    UIRequestCommand* command = nullptr;
+    {
+        LiveTable& t = liveTable();
+        std::lock_guard<std::mutex> held(t.mutex);
+        auto it = t.commands.find(key);
+        if (it == t.commands.end() || !it->second.finished || it->second.entries > 0)
+            return;
+        command = it->second.command;
+        t.commands.erase(it);
+    }
+    // The owned request loses the listener while the whole command still stands: a completion on its way ends
+    // before the destructors run.
+    command->lockCommand();
+    command->retireOwned(true, nullptr);
+    command->unlockCommand();
+    command->dropRetired();
+    delete command;
+}
+
+void UIRequestCommand::finish() {
+    LiveTable& t = liveTable();
+    std::lock_guard<std::mutex> held(t.mutex);
+    auto it = t.commands.find(key);
+    if (it != t.commands.end())
+        it->second.finished = true;
+}
+
+void UIRequestCommand::retireOwned(bool release, Request** taken) {
+    Request* r = request;
+    request = nullptr;
+    if (taken)
+        *taken = r;
+    if (!r)
+        return;
+    // The entry holds a reference of its own; with release false the command's reference is the caller's.
+    if (!release)
+        r->addRef();
+    retired.push_back(Retired{r});
+}
+
+void UIRequestCommand::dropRetired() {
+    // A step nested in another on this thread (a request completed at once) leaves them to the outer one.
+    if (heldByMe())
+        return;
+    lockCommand();
+    std::vector<Retired> gone;
+    gone.swap(retired);
+    unlockCommand();
+    for (const Retired& entry : gone) {
+        entry.request->setListener(this, false);
+        dropReference(entry.request);
+    }
+}
+
+void UIRequestCommand::lockRoot() {
+    if (SkinRP* root = panel ? panel->getRootPanel() : nullptr)
+        root->lock();
+}
+
+void UIRequestCommand::unlockRoot() {
+    if (SkinRP* root = panel ? panel->getRootPanel() : nullptr)
+        root->unlock();
+}

@@ -1,0 +1,225 @@
+// test-labels: threads
+#include "peloxmc/MMCKeyHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "mawt/Event.h"
+#include "maplet/AutoModeController3D.h"
+#include "platform/os/Clock.h"
+#include "support/MapletPanelFixture.h"
+#include "support/Within.h"
+
+namespace {
+
+// Makes "test.widgets.MMCKeyHandler".
+class KeyHandlerFactory : public ClassFactory {
+public:
+    Object* createInstance(const String& className) override
+    {
+        return className.equals(u"test.widgets.MMCKeyHandler") ? new MMCKeyHandler : nullptr;
+    }
+};
+
+// The panel's skin: the speeds, the key codes (zoom out '#', rocket 'r', zoom in '9') and, with an indicator, the
+// mode indicator "STATUS_MB".
+std::string keySkin(bool withIndicator)
+{
+    std::string skin = "C_KEYHANDLER=test.widgets,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
+                       "SCROLLSPEED=0.5,1000,0.002\nZOOMSPEED=10,2000,0.01\nROTATEXSPEED=0.1,500,0.001\n"
+                       "ROTATEZSPEED=0.2,500,0.001\nROCKETSPEED=2.5,120,400,7\n"
+                       "KEY_CODE_ZOOMOUT=35\nKEY_CODE_ROCKET=114\nKEY_CODE_ZOOMIN=57\n";
+    if (withIndicator)
+        return skin + "C_STATUS_MB=test.widgets,TestLabel,#none,0,0,0\nR_STATUS_MB=0,0,10,10\n"
+                      "PRELOAD=STATUS_MB,KEYHANDLER\n";
+    return skin + "PRELOAD=KEYHANDLER\n";
+}
+
+class MMCKeyHandlerTest : public MapletPanelFixture {
+protected:
+    void open(bool withIndicator)
+    {
+        extendSkin(keySkin(withIndicator));
+        openApp();
+        app->registerFactory(&handlers, true);
+        openPanel();
+        showBlankMap();
+        handler = dynamic_cast<MMCKeyHandler*>(mapPanel->findChild(String(u"KEYHANDLER")));
+        ASSERT_NE(nullptr, handler);
+        controller = mapPanel->maplet->autoMode;
+        ASSERT_NE(nullptr, controller);
+    }
+    void TearDown() override
+    {
+        if (app)
+            app->registerFactory(&handlers, false);
+        MapletPanelFixture::TearDown();
+    }
+    // The kind of motion the controller runs, whether or not the canvas has stepped it yet: a running zoom keeps
+    // its direction as its phase, a running move has mode 101.
+    int runningKind()
+    {
+        controller->lock.lock();
+        int kind = controller->mode;
+        if (kind == 4)
+            kind = controller->zoomPhase == 1    ? AutoModeController::ZOOM_IN
+                   : controller->zoomPhase == -1 ? AutoModeController::ZOOM_OUT
+                                                 : AutoModeController::PEEK;
+        if (kind == 101)
+            kind = 100;
+        controller->lock.unlock();
+        return kind;
+    }
+    // Stops the motion and waits until the controller's run has ended on the canvas's (test) clock.
+    bool stopAndSettle()
+    {
+        handler->handleAction(0);
+        return within5s([&] {
+            plat::TestClock::advance(40);
+            pump();
+            controller->lock.lock();
+            const bool idle = !controller->busy;
+            controller->lock.unlock();
+            return idle;
+        });
+    }
+    // A key event as the toolkit hands it to the widget (id 401 or 402).
+    int key(int id, int code)
+    {
+        Event e(static_cast<Object*>(handler), 0, id, 0, 0, 0, code, 0);
+        return handler->handleSkinEvent(id, handler, 0, 0, false, nullptr, &e);
+    }
+
+    KeyHandlerFactory handlers;
+    MMCKeyHandler* handler = nullptr;
+    AutoModeController3D* controller = nullptr;
+};
+
+TEST_F(MMCKeyHandlerTest, ActionsStartTheirMotions)
+{
+    open(false);
+    const double pi = 3.1415927410125732;
+    struct Row {
+        const char* name;
+        int action;
+        int motion;
+        int controllerMode;
+        double angle;
+    };
+    const Row rows[] = {
+        {"zoom in", 1, MMCKeyHandler::MOTION_ZOOM, AutoModeController::ZOOM_IN, 0.0},
+        {"zoom out", 2, MMCKeyHandler::MOTION_ZOOM, AutoModeController::ZOOM_OUT, 0.0},
+        {"scroll pi", 3, MMCKeyHandler::MOTION_SCROLL, 100, pi},
+        {"scroll 0", 4, MMCKeyHandler::MOTION_SCROLL, 100, 0.0},
+        {"scroll -pi/2", 5, MMCKeyHandler::MOTION_SCROLL, 100, -pi / 2},
+        {"scroll pi/2", 6, MMCKeyHandler::MOTION_SCROLL, 100, pi / 2},
+        {"rocket", 7, MMCKeyHandler::MOTION_ROCKET, AutoModeController::PEEK, 0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(handler->handleAction(row.action));
+        EXPECT_EQ(row.motion, handler->getMotion());
+        EXPECT_EQ(row.controllerMode, runningKind());
+        controller->lock.lock();
+        EXPECT_EQ(static_cast<void*>(handler), controller->owner);
+        if (row.motion == MMCKeyHandler::MOTION_SCROLL)
+            EXPECT_DOUBLE_EQ(row.angle, controller->moveAngle);
+        controller->lock.unlock();
+        ASSERT_TRUE(stopAndSettle());
+        EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
+    }
+    EXPECT_FALSE(handler->handleAction(12));
+    EXPECT_NE(std::string::npos, logText().find("unknown event"));
+}
+
+TEST_F(MMCKeyHandlerTest, SecondActionWhileMovingIsIgnoredUntilTheStop)
+{
+    open(false);
+    ASSERT_TRUE(handler->handleAction(4));
+    EXPECT_TRUE(handler->handleAction(1));
+    EXPECT_EQ(MMCKeyHandler::MOTION_SCROLL, handler->getMotion());
+    EXPECT_EQ(100, runningKind());
+    ASSERT_TRUE(stopAndSettle());
+}
+
+// Held keys go faster linearly until the cap of their speed setting: SCROLLSPEED 0.5 + 0.002 per ms up to 1000 ms.
+TEST_F(MMCKeyHandlerTest, ScrollSpeedGrowsUntilTheCap)
+{
+    open(false);
+    ASSERT_TRUE(handler->handleAction(4));
+    struct Step {
+        int advance;
+        double speed;
+    };
+    for (const Step& s : {Step{400, 1.3}, Step{400, 2.1}, Step{5000, 2.5}}) {
+        plat::TestClock::advance(s.advance);
+        handler->tick();
+        controller->lock.lock();
+        EXPECT_NEAR(s.speed, controller->moveSpeed, 1e-9);
+        controller->lock.unlock();
+    }
+    ASSERT_TRUE(stopAndSettle());
+}
+
+TEST_F(MMCKeyHandlerTest, RotationTakesTheSpeedOfItsAxis)
+{
+    open(false);
+    handler->setAutoMode3D(true);
+    // In 3D mode the up arrow rotates about the first axis, the left arrow about the second, both in the positive
+    // sense.
+    EXPECT_EQ(1, key(401, 1004));
+    EXPECT_EQ(MMCKeyHandler::MOTION_ROTATE, handler->getMotion());
+    controller->lock.lock();
+    EXPECT_DOUBLE_EQ(0.1, controller->tiltSpeed);
+    EXPECT_DOUBLE_EQ(0.0, controller->turnSpeed);
+    controller->lock.unlock();
+    EXPECT_EQ(1, key(402, 1004));
+    EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
+    ASSERT_TRUE(stopAndSettle());
+    EXPECT_EQ(1, key(401, 1006));
+    controller->lock.lock();
+    EXPECT_DOUBLE_EQ(0.0, controller->tiltSpeed);
+    EXPECT_DOUBLE_EQ(0.2, controller->turnSpeed);
+    controller->lock.unlock();
+    ASSERT_TRUE(stopAndSettle());
+}
+
+// With the mode indicator the star key switches the zoom-out key to the rocket for 40 ticks.
+TEST_F(MMCKeyHandlerTest, StarThenZoomOutFiresTheRocket)
+{
+    open(true);
+    MWTComponent* indicator = mapPanel->findChild(String(u"STATUS_MB"));
+    ASSERT_NE(nullptr, indicator);
+    EXPECT_EQ(0, handler->getMode());
+    EXPECT_EQ(1, key(401, 42));
+    EXPECT_EQ(1, handler->getMode());
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_EQ(1, key(401, 35));
+    EXPECT_EQ(MMCKeyHandler::MOTION_ROCKET, handler->getMotion());
+    EXPECT_EQ(0, handler->getMode());
+    EXPECT_FALSE(indicator->isVisible());
+    ASSERT_TRUE(stopAndSettle());
+    // After 40 ticks the mode falls back: the zoom-out key zooms out again.
+    EXPECT_EQ(1, key(401, 42));
+    for (int i = 0; i < MMCKeyHandler::MODE_TICKS; ++i)
+        handler->tick();
+    EXPECT_EQ(0, handler->getMode());
+    EXPECT_EQ(1, key(401, 35));
+    EXPECT_EQ(MMCKeyHandler::MOTION_ZOOM, handler->getMotion());
+    ASSERT_TRUE(stopAndSettle());
+}
+
+// Without the indicator the star key does nothing and the rocket key fires directly.
+TEST_F(MMCKeyHandlerTest, WithoutIndicatorTheRocketKeyWorksDirectly)
+{
+    open(false);
+    EXPECT_EQ(-1, handler->getMode());
+    EXPECT_EQ(0, key(401, 42));
+    EXPECT_EQ(-1, handler->getMode());
+    EXPECT_EQ(1, key(401, 114));
+    EXPECT_EQ(MMCKeyHandler::MOTION_ROCKET, handler->getMotion());
+    ASSERT_TRUE(stopAndSettle());
+}
+
+} // namespace

@@ -1,0 +1,389 @@
+// test-labels: threads
+#include "peloxmc/UIPersistentConnect.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mapengine/MapCanvas.h"
+#include "mapengine/VLKPMap.h"
+#include "mbase/System.h"
+#include "maplet/Maplet.h"
+#include "mutil/Request.h"
+#include "pelox/PeloxClient.h"
+#include "peloxmc/CommandPanel.h"
+#include "peloxmc/ConnectSettings.h"
+#include "peloxmc/ConnectionCommand.h"
+#include "peloxmc/MMCClient.h"
+#include "support/MapletPanelFixture.h"
+#include "support/Within.h"
+
+namespace {
+
+// A main map panel as far as the connect command sees it: the map panel with its boxes recorded, answered by the
+// test through press().
+class ConnectPanel : public MapletPanel, public CommandPanel {
+public:
+    struct Box {
+        std::u16string key;
+        MWTComponent* widget;
+        UICommand* owner;
+    };
+    ~ConnectPanel() override
+    {
+        setClient(nullptr);
+        for (Box& b : open)
+            delete b.widget;
+    }
+    SkinRP* getRootPanel() override { return skinRP; }
+    ServiceContext* getServiceContext() override { return nullptr; }
+    MWTComponent* showMsgBox(UICommand* owner, const String& key, const String* text) override
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        shown.push_back(std::u16string(key.c_str()) + (text ? u":" + std::u16string(text->c_str()) : u""));
+        open.push_back(Box{key.c_str(), new MWTComponent, owner});
+        return open.back().widget;
+    }
+    void closeDlg(MWTComponent* dialog, bool) override
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        for (size_t i = 0; i < open.size(); ++i) {
+            if (open[i].widget == dialog) {
+                delete dialog;
+                open.erase(open.begin() + static_cast<long>(i));
+                return;
+            }
+        }
+    }
+    MapletPanel* getMapPanel() override { return this; }
+    void getConnectSettings(ConnectSettings& out) override
+    {
+        out.host = u"127.0.0.1";
+        out.port = port.load();
+        out.mid = u"mid7";
+        out.appId = u"app9";
+        out.sessionId = u"s123456789";
+        out.deviceId = u"device";
+        out.language = u"en";
+        out.mapName = u"city_test";
+        out.agentUrl = u"http://agent";
+        out.version[0] = 2;
+        out.version[3] = 41;
+    }
+    int getMapOpenMode() override { return MODE_STORED; }
+    bool isOffline() override { return offline; }
+    void setOffline(bool flag) override { offline = flag; }
+    PeloxClient* getClient() override { return client; }
+    // A client's thread ends before it goes.
+    void setClient(PeloxClient* newClient) override
+    {
+        if (client)
+            client->stopThread(true);
+        delete client;
+        client = newClient;
+    }
+    void clientReady(PeloxClient*) override { readyOffline = true; }
+    void sessionOpened(bool ok) override
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        opened.push_back(ok);
+    }
+    std::vector<bool> openedSoFar()
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        return opened;
+    }
+    void requestShutdown() override { shutdownAsked = true; }
+    void placeCall(const String&) override {}
+
+    // The box of key that is open now answers button (code 4, or 5 for the negative buttons).
+    bool press(const char16_t* key, const char16_t* button)
+    {
+        UICommand* owner = nullptr;
+        MWTComponent* widget = nullptr;
+        {
+            std::lock_guard<std::mutex> held(mutex);
+            for (Box& b : open)
+                if (b.key == key) {
+                    owner = b.owner;
+                    widget = b.widget;
+                }
+        }
+        if (!owner)
+            return false;
+        const bool negative = std::u16string(button) != u"BTN_YES" && std::u16string(button) != u"BTN_CONNECT";
+        owner->handleEvent(negative ? 5 : 4, reinterpret_cast<MWORD>(button), widget);
+        return true;
+    }
+    std::vector<std::u16string> boxes()
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        return shown;
+    }
+    bool isOpen(const char16_t* key)
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        for (Box& b : open)
+            if (b.key == key)
+                return true;
+        return false;
+    }
+
+    std::mutex mutex;
+    std::vector<std::u16string> shown;
+    std::vector<Box> open;
+    std::atomic<int> port{0};
+    std::atomic<bool> offline{false};
+    PeloxClient* client = nullptr;
+    std::atomic<bool> readyOffline{false};
+    std::vector<bool> opened;
+    std::atomic<bool> shutdownAsked{false};
+};
+
+// A data connection that answers as the test says.
+class ScriptedConnection : public ConnectionCommand {
+public:
+    int getConnectionState() override { return state; }
+    void start(Request* request, bool) override
+    {
+        ++starts;
+        if (answer == 1)
+            state = 1;
+        request->setProcessed(answer, nullptr);
+    }
+    void stateChanged(int s) override { state = s; }
+    int state = -2;
+    int answer = 1;
+    int starts = 0;
+};
+
+class UIPersistentConnectTest : public MapletPanelFixture {
+protected:
+    void SetUp() override
+    {
+        MapletPanelFixture::SetUp();
+        // The device's map store lives in the user folder.
+        root.write("user/.keep", "");
+        System::setUserDirectory(String(u"\\user\\"));
+        service.mapName = u"city_test";
+        writePainterFiles();
+        openPanel();
+        // The test panel goes while the trigger would still step it: only the test steps it.
+        stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
+        servePeer();
+    }
+    void TearDown() override
+    {
+        pump();
+        // The session ends before the client it reports to, and the client before the panel.
+        if (mapPanel) {
+            mapPanel->sessionHolder->close();
+            panel_()->setClient(nullptr);
+        }
+        MapletPanelFixture::TearDown();
+        peers.clear();
+    }
+    MapletPanel* makePanel() override { return new ConnectPanel; }
+    ConnectPanel* panel_() { return static_cast<ConnectPanel*>(mapPanel); }
+
+    // A peer running the scripted service; the panel connects to the newest.
+    void servePeer()
+    {
+        peers.emplace_back(new vorlinkpeer::Peer(vorlinkpeer::Transport::Compressed,
+                                                 [this](vorlinkpeer::Peer& p, const vorlinkpeer::Frame& f) {
+                                                     service.handle(p, f);
+                                                 }));
+        panel_()->port = peers.back()->port();
+    }
+    // Pumps (at most 5 s) until cond holds.
+    template <class F> bool pumpUntil(F cond)
+    {
+        return within5s([&] {
+            pump();
+            return cond();
+        });
+    }
+    bool mapShown()
+    {
+        Maplet* maplet = mapPanel->maplet;
+        maplet->lock.lock();
+        const bool open = maplet->map && maplet->map->infoRead;
+        maplet->lock.unlock();
+        return open && canvas()->getMapEntry(0) != nullptr;
+    }
+
+    std::vector<std::unique_ptr<vorlinkpeer::Peer>> peers;
+};
+
+TEST_F(UIPersistentConnectTest, ConnectsOpensTheServersMapAndReportsToTheCaller)
+{
+    Request* caller = new Request();
+    const int live = UIRequestCommand::liveCount();
+    UIPersistentConnect* command = new UIPersistentConnect(panel_(), nullptr, nullptr, caller);
+    command->connect(true, false, false);
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed(); }));
+    EXPECT_EQ(1, caller->status);
+    EXPECT_EQ((std::vector<std::u16string>{u"CONNECTING", u"CONN_AGENT", u"OPENMAP"}), panel_()->boxes());
+    EXPECT_TRUE(panel_()->open.empty());
+    ASSERT_NE(nullptr, dynamic_cast<MMCClient*>(panel_()->client));
+    EXPECT_EQ(PeloxClient::STATE_CONNECTED, panel_()->client->getState());
+    EXPECT_EQ(2, panel_()->client->version[0]);
+    EXPECT_EQ((std::vector<bool>{true}), panel_()->openedSoFar());
+    EXPECT_TRUE(mapShown());
+    // The map was opened once, by the command: the client's own opening after the authentication is left out.
+    EXPECT_EQ(1, service.openCount());
+    ASSERT_TRUE(pumpUntil([&] { return UIRequestCommand::liveCount() == live; }));
+    caller->release();
+}
+
+TEST_F(UIPersistentConnectTest, LostSessionIsConnectedOnceMore)
+{
+    UIPersistentConnect* first = new UIPersistentConnect(panel_(), nullptr, nullptr, nullptr);
+    first->connect(true, false, false);
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->openedSoFar().size() == 1; }));
+    ASSERT_TRUE(mapShown());
+    // The service goes away; the panel starts one reconnection, which asks first. The canvas's data requests
+    // wait meanwhile: answered before the map is attached to the new session, they would end that session.
+    service.holdAreas(true);
+    peers.back()->closeConnection();
+    servePeer();
+    Request* caller = new Request();
+    UIPersistentConnect* again = new UIPersistentConnect(panel_(), nullptr, nullptr, caller);
+    again->connect(true, true, false);
+    ASSERT_TRUE(panel_()->isOpen(u"CONNECT"));
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed(); }));
+    service.holdAreas(false);
+    service.answerHeldAreas();
+    EXPECT_EQ(1, caller->status);
+    // The same client connected again and the device's map was attached to the new session.
+    EXPECT_EQ(PeloxClient::STATE_CONNECTED, panel_()->client->getState());
+    EXPECT_EQ(2, service.openCount());
+    EXPECT_EQ((std::vector<bool>{true, true}), panel_()->openedSoFar());
+    EXPECT_TRUE(mapShown());
+    caller->release();
+}
+
+TEST_F(UIPersistentConnectTest, DecliningWithoutStoredMapShowsNoPmapThenShutsDown)
+{
+    Request* caller = new Request();
+    UIPersistentConnect* command = new UIPersistentConnect(panel_(), nullptr, nullptr, caller);
+    command->connect(true, true, false);
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_NO"));
+    EXPECT_TRUE(panel_()->offline);
+    ASSERT_TRUE(panel_()->isOpen(u"NO_PMAP"));
+    ASSERT_TRUE(panel_()->press(u"NO_PMAP", u"BTN_EXIT"));
+    EXPECT_TRUE(panel_()->shutdownAsked);
+    // The command ended without a connection: the caller hears 0.
+    ASSERT_TRUE(caller->isProcessed());
+    EXPECT_EQ(0, caller->status);
+    caller->release();
+}
+
+TEST_F(UIPersistentConnectTest, MustBeOnlineDeclinedTwiceEndsTheProgram)
+{
+    UIPersistentConnect* command = new UIPersistentConnect(panel_(), nullptr, nullptr, nullptr);
+    command->connect(true, true, true);
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_NO"));
+    ASSERT_TRUE(panel_()->isOpen(u"CONN_FORCEONLINE"));
+    ASSERT_TRUE(panel_()->press(u"CONN_FORCEONLINE", u"BTN_NO"));
+    EXPECT_TRUE(panel_()->shutdownAsked);
+}
+
+// A data connection that fails asks again ("CONNECT") instead of showing an error; one that is declined ends
+// the command with 0.
+TEST_F(UIPersistentConnectTest, DataConnectionOutcomes)
+{
+    struct Row {
+        const char* name;
+        int answer;
+        bool asksAgain;
+    };
+    for (const Row& row : {Row{"failed", -1, true}, Row{"declined", -3, false}}) {
+        SCOPED_TRACE(row.name);
+        ScriptedConnection connection;
+        connection.answer = row.answer;
+        const size_t logged = logText().size();
+        Request* caller = new Request();
+        UIPersistentConnect* command = new UIPersistentConnect(panel_(), &connection, nullptr, caller);
+        command->connect(true, false, false);
+        EXPECT_EQ(1, connection.starts);
+        EXPECT_EQ(row.asksAgain, panel_()->isOpen(u"CONNECT"));
+        const bool loggedFailure =
+            logText().find("UIPersistentConnect: session connect failed", logged) != std::string::npos;
+        EXPECT_EQ(row.asksAgain, loggedFailure);
+        if (row.asksAgain) {
+            EXPECT_FALSE(caller->isProcessed());
+            ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_NO"));
+            ASSERT_TRUE(panel_()->press(u"NO_PMAP", u"BTN_EXIT"));
+        }
+        ASSERT_TRUE(caller->isProcessed());
+        EXPECT_EQ(0, caller->status);
+        caller->release();
+        pump();
+    }
+}
+
+// Declined with a map on the device: the client works offline and the caller hears 0.
+TEST_F(UIPersistentConnectTest, DeclinedWithStoredMapWorksOffline)
+{
+    UIPersistentConnect* online = new UIPersistentConnect(panel_(), nullptr, nullptr, nullptr);
+    online->connect(true, false, false);
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->openedSoFar().size() == 1; }));
+    Request* caller = new Request();
+    UIPersistentConnect* command = new UIPersistentConnect(panel_(), nullptr, nullptr, caller);
+    command->connect(true, true, false);
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_NO"));
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed(); }));
+    EXPECT_EQ(0, caller->status);
+    EXPECT_TRUE(panel_()->readyOffline);
+    caller->release();
+}
+
+// A start with a view rectangle shows it once the map is open: raster (1024, 1024) to (2048, 2048) of the served
+// map, given in world units.
+TEST_F(UIPersistentConnectTest, FirstViewFollowsTheGivenRectangle)
+{
+    const UIPersistentConnect::ViewRect rect{600.0 + 1.024, 3000.0 + 3.072, 600.0 + 2.048, 3000.0 + 2.048};
+    Request* caller = new Request();
+    UIPersistentConnect* command = new UIPersistentConnect(panel_(), nullptr, &rect, caller);
+    command->connect(true, false, false);
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed(); }));
+    const Point c = centre();
+    EXPECT_NEAR(1536, c.x, 2);
+    EXPECT_NEAR(1536, c.y, 2);
+    caller->release();
+}
+
+// A service that ended the account's session for inactivity: the box shows its text, and its answer shuts down.
+TEST_F(UIPersistentConnectTest, InactivityShowsTheServicesTextThenShutsDown)
+{
+    service.authentication.status = -2;
+    service.authentication.mapName = u"inactive since May";
+    Request* caller = new Request();
+    UIPersistentConnect* command = new UIPersistentConnect(panel_(), nullptr, nullptr, caller);
+    command->connect(true, false, false);
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->isOpen(u"INACTIVITY"); }));
+    EXPECT_EQ(u"INACTIVITY:inactive since May", panel_()->boxes().back());
+    ASSERT_TRUE(panel_()->press(u"INACTIVITY", u"BTN_OK"));
+    EXPECT_TRUE(panel_()->shutdownAsked);
+    ASSERT_TRUE(caller->isProcessed());
+    EXPECT_EQ(0, caller->status);
+    caller->release();
+}
+
+// The client's step after the authentication is never an assertion on what the peer sent: called while the
+// client is not connected, it logs and does nothing.
+TEST_F(UIPersistentConnectTest, ClientNotConnectedLogsInsteadOfEnding)
+{
+    MMCClient client(mapPanel, String(u"http://agent"), nullptr);
+    client.onConnected();
+    EXPECT_NE(std::string::npos, logText().find("not connected"));
+    EXPECT_EQ(PeloxClient::STATE_NEW, client.getState());
+}
+
+} // namespace

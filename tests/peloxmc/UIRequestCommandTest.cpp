@@ -1,0 +1,321 @@
+// test-labels: threads
+#include "peloxmc/UIRequestCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "mutil/Request.h"
+#include "support/Within.h"
+#include "CommandPanelFixture.h"
+
+namespace {
+
+// One call of process as the command saw it.
+struct Step {
+    int kind;
+    MWORD a, b, c, d;
+    std::thread::id thread;
+};
+
+// What a command leaves behind it when it goes: how often it went, the steps it ran, the references its watched
+// request still had and whether the root skin panel's lock was free at that moment.
+struct Outcome {
+    std::atomic<int> deleted{0};
+    std::atomic<int> steps{0};
+    int watchedRefs = -1;
+    bool rootFree = false;
+};
+
+// Records its steps; finishes on the kinds asked; reports its deletion to the outcome.
+class RecordingCommand : public UIRequestCommand {
+public:
+    RecordingCommand(CommandPanel* panel, Outcome* outcome) : UIRequestCommand(panel), outcome(outcome) {}
+    ~RecordingCommand() override
+    {
+        if (watched)
+            outcome->watchedRefs = watched->getRefCount();
+        if (probeRoot)
+            outcome->rootFree = rootIsFree();
+        outcome->deleted.fetch_add(1);
+    }
+    int process(int kind, MWORD a, MWORD b, MWORD c, MWORD d) override
+    {
+        steps.push_back(Step{kind, a, b, c, d, std::this_thread::get_id()});
+        outcome->steps.fetch_add(1);
+        if (kind == KIND_ENTER)
+            state = static_cast<int>(a);
+        if (kind == KIND_ENTER && a == 7)
+            newRequest();
+        return (kind == KIND_COMPLETED && finishOnCompletion) || (kind == KIND_EVENT && finishOnEvent) ? 1 : 0;
+    }
+    using UIRequestCommand::step;
+
+    // Another thread can take the root skin panel's lock (waits at most 5 s for it).
+    bool rootIsFree()
+    {
+        auto took = std::make_shared<std::promise<void>>();
+        std::future<void> done = took->get_future();
+        SkinRP* root = panel->getRootPanel();
+        std::thread prober([root, took] {
+            root->lock();
+            root->unlock();
+            took->set_value();
+        });
+        const bool free = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (free)
+            prober.join();
+        else
+            prober.detach();
+        return free;
+    }
+
+    std::vector<Step> steps;
+    bool finishOnCompletion = false;
+    bool finishOnEvent = false;
+    Outcome* outcome;
+    Request* watched = nullptr;
+    bool probeRoot = false;
+};
+
+class UIRequestCommandTest : public CommandPanelFixture {
+protected:
+    // Completes request on a thread of its own, as a service's thread would.
+    static void completeElsewhere(Request* request, int status)
+    {
+        std::thread t([request, status] { request->setProcessed(status, nullptr); });
+        t.join();
+    }
+    Outcome outcome;
+};
+
+TEST_F(UIRequestCommandTest, EachKindReachesProcessWithItsArguments)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    EXPECT_EQ(-1, command->getState());
+    // Kind 0: a step of the command's own, on this thread.
+    EXPECT_EQ(0, command->step(UIRequestCommand::KIND_ENTER, 3, 0, 0, 0));
+    EXPECT_EQ(3, command->getState());
+    // Kind 1: the owned request completes on another thread.
+    Request* owned = command->newRequest();
+    std::thread::id completer;
+    std::thread t([&] {
+        completer = std::this_thread::get_id();
+        owned->setProcessed(0, nullptr);
+    });
+    t.join();
+    // Kind 2: a dialog event.
+    MWTComponent dialog;
+    const MCHAR* button = u"BTN_YES";
+    EXPECT_EQ(1, command->handleEvent(4, reinterpret_cast<MWORD>(button), &dialog));
+
+    ASSERT_EQ(3u, command->steps.size());
+    EXPECT_EQ(std::this_thread::get_id(), command->steps[0].thread);
+    const Step& done = command->steps[1];
+    EXPECT_EQ(UIRequestCommand::KIND_COMPLETED, done.kind);
+    EXPECT_EQ(0, done.a);
+    EXPECT_EQ(reinterpret_cast<MWORD>(owned), done.d);
+    EXPECT_EQ(completer, done.thread);
+    const Step& event = command->steps[2];
+    EXPECT_EQ(UIRequestCommand::KIND_EVENT, event.kind);
+    EXPECT_EQ(4, event.a);
+    EXPECT_EQ(reinterpret_cast<MWORD>(button), event.b);
+    EXPECT_EQ(reinterpret_cast<MWORD>(&dialog), event.c);
+    // The completed request was no longer owned when the event came.
+    EXPECT_EQ(0, event.d);
+    EXPECT_EQ(nullptr, command->getRequest());
+    delete command;
+    EXPECT_EQ(1, outcome.deleted.load());
+}
+
+TEST_F(UIRequestCommandTest, PostedStepRunsOnTheUiThreadByKey)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    std::thread poster([&] { EXPECT_EQ(0, command->postProcess(0, 5, 6, 7, 8)); });
+    poster.join();
+    EXPECT_TRUE(command->steps.empty());
+    pump();
+    ASSERT_EQ(1u, command->steps.size());
+    const Step& s = command->steps[0];
+    EXPECT_EQ(std::this_thread::get_id(), s.thread);
+    EXPECT_EQ(5, s.a);
+    EXPECT_EQ(6, s.b);
+    EXPECT_EQ(7, s.c);
+    EXPECT_EQ(8, s.d);
+    // A step posted for a command that is gone when it arrives finds no live command and is dropped.
+    command->postProcess(0, 9, 0, 0, 0);
+    const int live = UIRequestCommand::liveCount();
+    delete command;
+    EXPECT_EQ(live - 1, UIRequestCommand::liveCount());
+    pump();
+    EXPECT_EQ(1, outcome.deleted.load());
+}
+
+TEST_F(UIRequestCommandTest, EventWithoutRequestPassesNone)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    command->finishOnEvent = true;
+    EXPECT_EQ(1, command->handleEvent(5, 0, nullptr));
+    // Finished: the command deleted itself.
+    EXPECT_EQ(1, outcome.deleted.load());
+}
+
+TEST_F(UIRequestCommandTest, CompletionAfterEventDetachedTheRequestIsDropped)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    Request* owned = command->newRequest();
+    owned->addRef();
+    command->handleEvent(5, 0, nullptr);
+    // The event released the command's reference and passed the request only as its identity.
+    EXPECT_EQ(1, owned->getRefCount());
+    ASSERT_EQ(1u, command->steps.size());
+    EXPECT_EQ(reinterpret_cast<MWORD>(owned), command->steps[0].d);
+    completeElsewhere(owned, 0);
+    EXPECT_EQ(1u, command->steps.size());
+    owned->release();
+    delete command;
+}
+
+TEST_F(UIRequestCommandTest, SecondNewRequestLeavesOnlyOneListened)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    Request* first = command->newRequest();
+    first->addRef();
+    Request* second = command->newRequest();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second, command->getRequest());
+    // The first lost the command's reference and its listener.
+    EXPECT_EQ(1, first->getRefCount());
+    completeElsewhere(first, 0);
+    EXPECT_TRUE(command->steps.empty());
+    completeElsewhere(second, 0);
+    ASSERT_EQ(1u, command->steps.size());
+    EXPECT_EQ(reinterpret_cast<MWORD>(second), command->steps[0].d);
+    first->release();
+    delete command;
+}
+
+TEST_F(UIRequestCommandTest, RequestReplacedInsideAStepLosesTheListenerAfterTheStep)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    Request* first = command->newRequest();
+    first->addRef();
+    // Entering state 7 makes the command take a new request inside its step.
+    command->step(UIRequestCommand::KIND_ENTER, 7, 0, 0, 0);
+    EXPECT_EQ(1, first->getRefCount());
+    completeElsewhere(first, 0);
+    EXPECT_EQ(1u, command->steps.size());
+    first->release();
+    delete command;
+}
+
+TEST_F(UIRequestCommandTest, DeletedCommandIsNotifiedNoMore)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    Request* owned = command->newRequest();
+    owned->addRef();
+    delete command;
+    EXPECT_EQ(1, owned->getRefCount());
+    // Nobody listens any more: completing it reaches no freed command (ASan would tell).
+    completeElsewhere(owned, 0);
+    owned->release();
+    EXPECT_EQ(1, outcome.deleted.load());
+}
+
+TEST_F(UIRequestCommandTest, FinishingCompletionDeletesAfterUnlockAndRelease)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    command->finishOnCompletion = true;
+    command->probeRoot = true;
+    Request* owned = command->newRequest();
+    owned->addRef();
+    command->watched = owned;
+    completeElsewhere(owned, 0);
+    // It finished on the completing thread and goes on the UI thread.
+    EXPECT_EQ(0, outcome.deleted.load());
+    pump();
+    EXPECT_EQ(1, outcome.deleted.load());
+    // Only the test's own reference was left, and no lock was held, when the command went.
+    EXPECT_EQ(1, outcome.watchedRefs);
+    EXPECT_TRUE(outcome.rootFree);
+    owned->release();
+}
+
+TEST_F(UIRequestCommandTest, UnownedRequestNotificationReturnsZero)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    Request* other = new Request();
+    EXPECT_EQ(0, command->notification(other, 0, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(command->steps.empty());
+    other->setProcessed(0, nullptr);
+    other->release();
+    delete command;
+}
+
+// A dialog event that arrives after a completion on a service thread finished the command finds it finished and
+// touches nothing; the command goes on the UI thread afterwards.
+TEST_F(UIRequestCommandTest, EventAfterCompletionFinishedTheCommandIsIgnored)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    command->finishOnCompletion = true;
+    command->finishOnEvent = true;
+    completeElsewhere(command->newRequest(), 0);
+    EXPECT_EQ(1, command->handleEvent(5, 0, nullptr));
+    EXPECT_EQ(1, outcome.steps.load());
+    pump();
+    EXPECT_EQ(1, outcome.deleted.load());
+}
+
+// A completion that took the request and waits for the widget-tree lock while a dialog event finishes the command
+// finds it finished: its step does not run and the command goes once, after both.
+TEST_F(UIRequestCommandTest, CompletionWaitingForTheTreeLockFindsTheCommandFinished)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    command->finishOnCompletion = true;
+    command->finishOnEvent = true;
+    Request* owned = command->newRequest();
+    panel->lock();
+    std::thread completer([owned] { owned->setProcessed(0, nullptr); });
+    // The completion has taken the request and now waits for the lock this thread holds.
+    ASSERT_TRUE(within5s([&] { return command->getRequest() == nullptr; }));
+    EXPECT_EQ(1, command->handleEvent(5, 0, nullptr));
+    panel->unlock();
+    completer.join();
+    pump();
+    EXPECT_EQ(1, outcome.steps.load());
+    EXPECT_EQ(1, outcome.deleted.load());
+}
+
+// A completion on a service thread and a dialog event on the UI thread reach one command at once; both would
+// finish it. Exactly one step runs, the command goes exactly once and nothing touches it afterwards.
+TEST_F(UIRequestCommandTest, CompletionRacingDialogEventFreesOnce)
+{
+    for (int round = 0; round < 200; ++round) {
+        Outcome gone;
+        RecordingCommand* command = new RecordingCommand(face, &gone);
+        command->finishOnCompletion = true;
+        command->finishOnEvent = true;
+        Request* owned = command->newRequest();
+        owned->addRef();
+        std::atomic<bool> go{false};
+        std::thread completer([&] {
+            while (!go.load()) {
+            }
+            owned->setProcessed(0, nullptr);
+        });
+        go.store(true);
+        command->handleEvent(5, 0, nullptr);
+        completer.join();
+        pump();
+        ASSERT_EQ(1, gone.deleted.load()) << "round " << round;
+        ASSERT_EQ(1, gone.steps.load()) << "round " << round;
+        owned->release();
+    }
+}
+
+} // namespace
