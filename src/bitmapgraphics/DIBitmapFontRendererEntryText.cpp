@@ -1,5 +1,6 @@
 // Bitmap font text: the glyph rasteriser with its coverage-grid cache, and drawing and measuring strings.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +47,24 @@ public:
 private:
     MCHAR local[STACK_TEXT];
 };
+
+// Blends the coverage cells, read from cell by step along a row and by rowStep between rows, into a block of
+// pixels; the blend is made for one pixel format so that the inner loop does not branch on it.
+template <typename Pixel, typename Blend>
+void composite(const uint32_t* cell, ptrdiff_t step, ptrdiff_t rowStep, Pixel* out, int stride, int cols, int rows,
+               int shift, Blend blend)
+{
+    for (int r = 0; r < rows; r++, cell += rowStep) {
+        const uint32_t* c = cell;
+        for (int i = 0; i < cols; i++, c += step) {
+            uint32_t cover = *c >> shift;
+            if (cover == 0)
+                continue;
+            out[i] = (Pixel)blend(out[i], std::min<uint32_t>(cover, 32768));
+        }
+        out = reinterpret_cast<Pixel*>(reinterpret_cast<uint8_t*>(out) + stride);
+    }
+}
 
 }
 
@@ -200,23 +219,33 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
     if (drawRows <= 0 || drawCols <= 0)
         return advance;
     const uint32_t* grid = entry->cells();
-    const int shift = 2 * s;
-    const int bpp = target->bytesPerPixel;
-    for (int r = 0; r < drawRows; r++) {
-        int py = top + cutTop + r;
-        uint8_t* row = target->pixels + (intptr_t)py * target->stride;
-        for (int c = 0; c < drawCols; c++) {
-            int px = left + cutLeft + c;
-            // Forwards, or backwards from the last used cell for the turned placement.
-            int gr = mirrored ? rows - 1 - (cutTop + r) : cutTop + r;
-            int gc = mirrored ? cols - 1 - (cutLeft + c) : cutLeft + c;
-            uint32_t cover = grid[(size_t)gr * pitch + gc] >> shift;
-            if (cover == 0)
-                continue;
-            if (cover > 32768)
-                cover = 32768;
-            PixelOps::blendCoverage(row + (intptr_t)px * bpp, target->bitsPerPixel, pixel, (int)cover);
-        }
+    // Forwards from the first cell left after the cut, or backwards from the last used cell for the turned placement.
+    const int firstRow = mirrored ? rows - 1 - cutTop : cutTop, firstCol = mirrored ? cols - 1 - cutLeft : cutLeft;
+    const uint32_t* start = grid + (ptrdiff_t)firstRow * pitch + firstCol;
+    const ptrdiff_t step = mirrored ? -1 : 1, rowStep = mirrored ? -(ptrdiff_t)pitch : (ptrdiff_t)pitch;
+    uint8_t* corner = target->pixels + (intptr_t)(top + cutTop) * target->stride;
+    const int x0 = left + cutLeft, shift = 2 * s;
+    switch (target->bitsPerPixel) {
+    case 24:
+        composite<uint32_t>(start, step, rowStep, reinterpret_cast<uint32_t*>(corner) + x0, target->stride, drawCols,
+                            drawRows, shift, [pixel](uint32_t d, uint32_t c) {
+                                return PixelOps::blend24(d, pixel, PixelOps::weight24((int)c));
+                            });
+        break;
+    case 16:
+        composite<uint16_t>(start, step, rowStep, reinterpret_cast<uint16_t*>(corner) + x0, target->stride, drawCols,
+                            drawRows, shift, [pixel](uint32_t d, uint32_t c) {
+                                return PixelOps::blend16(d, pixel, PixelOps::weight16((int)c));
+                            });
+        break;
+    case 12:
+        composite<uint16_t>(start, step, rowStep, reinterpret_cast<uint16_t*>(corner) + x0, target->stride, drawCols,
+                            drawRows, shift, [pixel](uint32_t d, uint32_t c) {
+                                return PixelOps::blend12(d, pixel, PixelOps::weight12((int)c));
+                            });
+        break;
+    default:
+        break;
     }
     return advance;
 }
