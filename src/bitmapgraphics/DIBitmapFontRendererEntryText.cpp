@@ -49,8 +49,10 @@ private:
 };
 
 // Blends the coverage cells, read from cell by step along a row and by rowStep between rows, into a block of
-// pixels; the blend is made for one pixel format so that the inner loop does not branch on it.
-template <typename Pixel, typename Blend>
+// pixels; the blend is made for one pixel format so that the inner loop does not branch on it. Cells without
+// coverage leave their pixels alone; where the blend of nothing gives the pixel back unchanged (skipEmpty false)
+// they are blended all the same, which saves a branch that guesses wrong along every glyph edge.
+template <typename Pixel, bool skipEmpty, typename Blend>
 void composite(const uint32_t* cell, ptrdiff_t step, ptrdiff_t rowStep, Pixel* out, int stride, int cols, int rows,
                int shift, Blend blend)
 {
@@ -58,7 +60,7 @@ void composite(const uint32_t* cell, ptrdiff_t step, ptrdiff_t rowStep, Pixel* o
         const uint32_t* c = cell;
         for (int i = 0; i < cols; i++, c += step) {
             uint32_t cover = *c >> shift;
-            if (cover == 0)
+            if (skipEmpty && cover == 0)
                 continue;
             out[i] = (Pixel)blend(out[i], std::min<uint32_t>(cover, 32768));
         }
@@ -225,25 +227,26 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
     const ptrdiff_t step = mirrored ? -1 : 1, rowStep = mirrored ? -(ptrdiff_t)pitch : (ptrdiff_t)pitch;
     uint8_t* corner = target->pixels + (intptr_t)(top + cutTop) * target->stride;
     const int x0 = left + cutLeft, shift = 2 * s;
+    const int stride = target->stride;
     switch (target->bitsPerPixel) {
-    case 24:
-        composite<uint32_t>(start, step, rowStep, reinterpret_cast<uint32_t*>(corner) + x0, target->stride, drawCols,
-                            drawRows, shift, [pixel](uint32_t d, uint32_t c) {
-                                return PixelOps::blend24(d, pixel, PixelOps::weight24((int)c));
-                            });
+    case 24: {
+        auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend24(d, pixel, PixelOps::weight24((int)c)); };
+        composite<uint32_t, true>(start, step, rowStep, reinterpret_cast<uint32_t*>(corner) + x0, stride, drawCols,
+                                  drawRows, shift, blend);
         break;
-    case 16:
-        composite<uint16_t>(start, step, rowStep, reinterpret_cast<uint16_t*>(corner) + x0, target->stride, drawCols,
-                            drawRows, shift, [pixel](uint32_t d, uint32_t c) {
-                                return PixelOps::blend16(d, pixel, PixelOps::weight16((int)c));
-                            });
+    }
+    case 16: {
+        auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend16(d, pixel, PixelOps::weight16((int)c)); };
+        composite<uint16_t, false>(start, step, rowStep, reinterpret_cast<uint16_t*>(corner) + x0, stride, drawCols,
+                                   drawRows, shift, blend);
         break;
-    case 12:
-        composite<uint16_t>(start, step, rowStep, reinterpret_cast<uint16_t*>(corner) + x0, target->stride, drawCols,
-                            drawRows, shift, [pixel](uint32_t d, uint32_t c) {
-                                return PixelOps::blend12(d, pixel, PixelOps::weight12((int)c));
-                            });
+    }
+    case 12: {
+        auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend12(d, pixel, PixelOps::weight12((int)c)); };
+        composite<uint16_t, true>(start, step, rowStep, reinterpret_cast<uint16_t*>(corner) + x0, stride, drawCols,
+                                  drawRows, shift, blend);
         break;
+    }
     default:
         break;
     }

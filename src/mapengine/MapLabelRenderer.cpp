@@ -219,6 +219,14 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
 {
     const int64_t join2 = (int64_t)joinDistance * joinDistance;
     for (Candidate* c = text->last; c; c = c->before) {
+        // The pieces of one text lie far apart in the pool and in the map's records: the next piece's record and
+        // the candidate after it are asked for while this one is fetched and projected.
+        if (Candidate* b = c->before) {
+            if (b->before)
+                __builtin_prefetch(b->before);
+            if (b->object->data)
+                __builtin_prefetch(b->object->data + b->object->geometryOffset);
+        }
         int n = view->fetchGeometry(c->object, minStepPixels, 10, *mapPoints);
         c->points = takeBuffer();
         if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, *c->points, false, 3, 10,
