@@ -34,11 +34,18 @@ struct Walker {
     int n = 0;
     int seg = 0;
     int64_t along = 0;
+    // The length of segment lengthSeg, kept: the walk asks for the current one at every step.
+    mutable int lengthSeg = -1;
+    mutable int64_t lengthValue = 0;
 
     int64_t length(int i) const
     {
+        if (i == lengthSeg)
+            return lengthValue;
         double dx = xs[i + 1] - xs[i], dy = ys[i + 1] - ys[i];
-        return (int64_t)(std::sqrt(dx * dx + dy * dy) * ONE);
+        lengthSeg = i;
+        lengthValue = (int64_t)(std::sqrt(dx * dx + dy * dy) * ONE);
+        return lengthValue;
     }
     // Moves on by d (16.16); false at the end of the line (left there).
     bool moveOn(int64_t d)
