@@ -1,5 +1,6 @@
 // Bitmap font text: the glyph rasteriser with its coverage-grid cache, and drawing and measuring strings.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +47,50 @@ public:
 private:
     MCHAR local[STACK_TEXT];
 };
+
+// The cells of a cached grid that land on the drawn pixels: drawn row r reads grid row firstRow + r x step and
+// drawn column c grid column firstCol + c x step (step -1 for the turned placement), shift takes a cell to Q15.
+struct CellWalk {
+    const uint32_t* cells;
+    const uint16_t* spans;
+    int pitch;
+    int firstRow, firstCol, step;
+    int cols, rows;
+    int shift;
+};
+
+// Blends the coverage of the walk into the block of pixels starting at out; the blend is made for one pixel
+// format so that the inner loop does not branch on it. Each row visits only the columns of its inked span. Cells
+// without coverage leave their pixels alone; where the blend of nothing gives the pixel back unchanged (skipEmpty
+// false) they are blended all the same, which saves a branch that guesses wrong along every glyph edge.
+template <typename Pixel, bool skipEmpty, typename Blend>
+void composite(const CellWalk& w, Pixel* out, int stride, Blend blend)
+{
+    for (int r = 0; r < w.rows; r++, out = reinterpret_cast<Pixel*>(reinterpret_cast<uint8_t*>(out) + stride)) {
+        const int gr = w.firstRow + r * w.step;
+        const int first = w.spans[2 * gr], end = w.spans[2 * gr + 1];
+        // The drawn columns whose grid column lies in [first, end).
+        int from, to;
+        if (w.step > 0) {
+            from = first - w.firstCol;
+            to = end - w.firstCol;
+        } else {
+            from = w.firstCol - end + 1;
+            to = w.firstCol - first + 1;
+        }
+        from = std::max(from, 0);
+        to = std::min(to, w.cols);
+        if (from >= to)
+            continue;
+        const uint32_t* c = w.cells + (ptrdiff_t)gr * w.pitch + w.firstCol + (ptrdiff_t)from * w.step;
+        for (int i = from; i < to; i++, c += w.step) {
+            uint32_t cover = *c >> w.shift;
+            if (skipEmpty && cover == 0)
+                continue;
+            out[i] = (Pixel)blend(out[i], std::min<uint32_t>(cover, 32768));
+        }
+    }
+}
 
 }
 
@@ -126,7 +171,8 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
             resetGlyphCache(cache, true);
         DIGlyphCacheTable* table = cache->table;
         size_t cells = (size_t)pitch * rows;
-        entry = static_cast<DIGlyphCacheEntry*>(cache->arena.alloc(sizeof(DIGlyphCacheEntry) + cells * 4, 8));
+        entry = static_cast<DIGlyphCacheEntry*>(
+            cache->arena.alloc(sizeof(DIGlyphCacheEntry) + cells * 4 + (size_t)rows * 2 * sizeof(uint16_t), 8));
         entry->code = g->code;
         entry->positionKey = positionKey;
         entry->stepKey = stepKey;
@@ -176,6 +222,17 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
             rowFx &= 0x7FFF;
             rowFy &= 0x7FFF;
         }
+        uint16_t* spans = entry->spans();
+        for (int r = 0; r < rows; r++) {
+            const uint32_t* row = grid + (size_t)r * pitch;
+            int first = 0, end = cols;
+            while (first < cols && (row[first] >> (2 * s)) == 0)
+                first++;
+            while (end > first && (row[end - 1] >> (2 * s)) == 0)
+                end--;
+            spans[2 * r] = (uint16_t)(first < end ? first : 0);
+            spans[2 * r + 1] = (uint16_t)(first < end ? end : 0);
+        }
     }
 
     int left, top;
@@ -199,24 +256,37 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
     int drawRows = rows - cutTop - cutBottom, drawCols = cols - cutLeft - cutRight;
     if (drawRows <= 0 || drawCols <= 0)
         return advance;
-    const uint32_t* grid = entry->cells();
-    const int shift = 2 * s;
-    const int bpp = target->bytesPerPixel;
-    for (int r = 0; r < drawRows; r++) {
-        int py = top + cutTop + r;
-        uint8_t* row = target->pixels + (intptr_t)py * target->stride;
-        for (int c = 0; c < drawCols; c++) {
-            int px = left + cutLeft + c;
-            // Forwards, or backwards from the last used cell for the turned placement.
-            int gr = mirrored ? rows - 1 - (cutTop + r) : cutTop + r;
-            int gc = mirrored ? cols - 1 - (cutLeft + c) : cutLeft + c;
-            uint32_t cover = grid[(size_t)gr * pitch + gc] >> shift;
-            if (cover == 0)
-                continue;
-            if (cover > 32768)
-                cover = 32768;
-            PixelOps::blendCoverage(row + (intptr_t)px * bpp, target->bitsPerPixel, pixel, (int)cover);
-        }
+    // Forwards from the first cell left after the cut, or backwards from the last used cell for the turned placement.
+    const CellWalk walk{entry->cells(),
+                        entry->spans(),
+                        pitch,
+                        mirrored ? rows - 1 - cutTop : cutTop,
+                        mirrored ? cols - 1 - cutLeft : cutLeft,
+                        mirrored ? -1 : 1,
+                        drawCols,
+                        drawRows,
+                        2 * s};
+    uint8_t* corner = target->pixels + (intptr_t)(top + cutTop) * target->stride +
+                      (intptr_t)(left + cutLeft) * target->bytesPerPixel;
+    const int stride = target->stride;
+    switch (target->bitsPerPixel) {
+    case 24: {
+        auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend24(d, pixel, PixelOps::weight24((int)c)); };
+        composite<uint32_t, true>(walk, reinterpret_cast<uint32_t*>(corner), stride, blend);
+        break;
+    }
+    case 16: {
+        auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend16(d, pixel, PixelOps::weight16((int)c)); };
+        composite<uint16_t, false>(walk, reinterpret_cast<uint16_t*>(corner), stride, blend);
+        break;
+    }
+    case 12: {
+        auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend12(d, pixel, PixelOps::weight12((int)c)); };
+        composite<uint16_t, true>(walk, reinterpret_cast<uint16_t*>(corner), stride, blend);
+        break;
+    }
+    default:
+        break;
     }
     return advance;
 }

@@ -23,6 +23,9 @@ struct DIGlyphCacheEntry {
     int rows;
 
     uint32_t* cells() { return reinterpret_cast<uint32_t*>(this + 1); }
+    // Behind the cells, per row: the first column with any coverage and the one after the last (both 0 for an
+    // empty row), so that drawing visits only the inked part of each row.
+    uint16_t* spans() { return reinterpret_cast<uint16_t*>(cells() + (size_t)pitch * rows); }
 };
 
 struct DIGlyphCacheTable {

@@ -123,14 +123,26 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
     Side side;
     while (walk.next(side)) {
         Edge& e = array[kept++];
-        e = Edge{};
-        e.x = side.x, e.xEnd = side.xEnd, e.top = side.top, e.bottom = side.bottom;
+        // Field by field: clearing the whole record first costs a string store per side.
+        e.next = nullptr;
+        e.keptBefore = 0;
+        e.x = side.x;
+        e.xEnd = side.xEnd;
+        e.top = side.top;
+        e.bottom = side.bottom;
         e.dy = e.bottom - e.top;
+        e.steps = e.rem = e.adxQuot = e.adxRem = 0;
         if (e.dy == 0) {
             if (e.x > e.xEnd)
                 std::swap(e.x, e.xEnd);
             e.key = (int)((((e.xEnd - e.x) - 0x80) * 0x100) & 0xFFFF);
             e.xStep = 1;
+        } else if (e.x == e.xEnd) {
+            // Upright: the general case below without its divisions (no column steps, the error counted up from
+            // dy - 1 - dy / 2).
+            e.key = 0x8000;
+            e.xStep = 1;
+            e.rem = e.dy - 1 - (e.dy >> 1);
         } else {
             int64_t dxs = e.xEnd - e.x;
             e.key = (int)(((quotient(dxs * 65536, e.dy) >> 8) - 0x8000) & 0xFFFF);

@@ -34,11 +34,18 @@ struct Walker {
     int n = 0;
     int seg = 0;
     int64_t along = 0;
+    // The length of segment lengthSeg, kept: the walk asks for the current one at every step.
+    mutable int lengthSeg = -1;
+    mutable int64_t lengthValue = 0;
 
     int64_t length(int i) const
     {
+        if (i == lengthSeg)
+            return lengthValue;
         double dx = xs[i + 1] - xs[i], dy = ys[i + 1] - ys[i];
-        return (int64_t)(std::sqrt(dx * dx + dy * dy) * ONE);
+        lengthSeg = i;
+        lengthValue = (int64_t)(std::sqrt(dx * dx + dy * dy) * ONE);
+        return lengthValue;
     }
     // Moves on by d (16.16); false at the end of the line (left there).
     bool moveOn(int64_t d)
@@ -219,6 +226,14 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
 {
     const int64_t join2 = (int64_t)joinDistance * joinDistance;
     for (Candidate* c = text->last; c; c = c->before) {
+        // The pieces of one text lie far apart in the pool and in the map's records: the next piece's record and
+        // the candidate after it are asked for while this one is fetched and projected.
+        if (Candidate* b = c->before) {
+            if (b->before)
+                __builtin_prefetch(b->before);
+            if (b->object->data)
+                __builtin_prefetch(b->object->data + b->object->geometryOffset);
+        }
         int n = view->fetchGeometry(c->object, minStepPixels, 10, *mapPoints);
         c->points = takeBuffer();
         if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, *c->points, false, 3, 10,

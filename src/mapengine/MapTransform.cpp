@@ -2,6 +2,8 @@
 // lengths and polylines between map units and screen pixels.
 #include "mapengine/MapTransform.h"
 
+#include <cstring>
+
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapEventListener.h"
 #include "mapengine/MapPainterBase.h"
@@ -333,6 +335,16 @@ bool MapTransform::clipAxis(const int* xs, const int* ys, int n, bool onX, int l
     dst.ensureCapacity(n + 2, false);
     const int* c = onX ? xs : ys;  // the clipped coordinate
     const int* o = onX ? ys : xs;  // the other one
+    // Wholly inside (a point on high counts as a crossing below): the line comes through unchanged.
+    bool inside = true;
+    for (int i = 0; i < n; i++)
+        inside &= low <= c[i] && c[i] < high;
+    if (inside) {
+        std::memcpy(dst.x, xs, sizeof(int) * (size_t)n);
+        std::memcpy(dst.y, ys, sizeof(int) * (size_t)n);
+        dst.count = n;
+        return true;
+    }
     auto put = [&](int cv, int ov) {
         if (onX)
             appendPoint(dst, cv, ov);

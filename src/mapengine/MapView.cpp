@@ -13,6 +13,7 @@
 #include "mbase/Math.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -365,6 +366,17 @@ bool MapView::clipEdges(const int* xs, const int* ys, int n, int m, bool closed,
         cy = (int)lo;
         cx = Math::clampToInt(line.at(lo));
     };
+
+    // Wholly between the two lines: the line comes through unchanged.
+    bool inside = true;
+    for (int i = 0; i < n && inside; i++)
+        inside = xs[i] >= left.at(ys[i]) && xs[i] <= right.at(ys[i]);
+    if (inside) {
+        std::memcpy(dst.x, xs, sizeof(int) * (size_t)n);
+        std::memcpy(dst.y, ys, sizeof(int) * (size_t)n);
+        dst.count = n;
+        return true;
+    }
 
     int start = 1, prevX, prevY;
     if (closed) {
