@@ -49,16 +49,6 @@ String parameter(MapletPanel* owner, const char16_t* key) {
     return text ? *text : empty;
 }
 
-// A copy of d with every nested descriptor copied.
-D* copyDescriptor(const D* d) {
-    D* copy = new D();
-    for (int i = 0; i < d->size(); ++i) {
-        const D* sub = d->getSubDescriptor(i);
-        copy->addField(*d->getName(i), d->getType(i), sub ? copyDescriptor(sub) : nullptr);
-    }
-    return copy;
-}
-
 bool sameShape(const D* a, const D* b) {
     if (!a || !b)
         return a == b;
@@ -373,7 +363,7 @@ int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
     }
     connected = true;
     // The record waits in the session's writer, which may outlive the client: it carries its own descriptor.
-    VLKNamedRecord* record = new VLKNamedRecord(commandName(), copyDescriptor(authDescriptor), true);
+    VLKNamedRecord* record = new VLKNamedRecord(commandName(), authDescriptor->copy(), true);
     record->setSTRING(0, customer);
     record->setSTRING(1, client);
     record->setINT(21, authCode);
@@ -430,7 +420,7 @@ MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDe
         for (const char16_t* name : {u"CustomerID", u"ClientID", u"RequestID", u"AuthenticationKey", u"service",
                                      u"method"})
             d->addField(name, D::STRING, nullptr);
-        d->addField(requestName, D::MGENERIC, copyDescriptor(requestDescriptor));
+        d->addField(requestName, D::MGENERIC, requestDescriptor->copy());
         return d;
     };
     if (!cache)
@@ -449,7 +439,7 @@ MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDe
         descriptorCache.put(new DescriptorKey(requestDescriptor), found, true, false);
     }
     // The wrapper waits in the session's writer, which may outlive the client and its cache: it gets a copy.
-    D* copy = copyDescriptor(found);
+    D* copy = found->copy();
     lock.unlock();
     return copy;
 }
@@ -509,6 +499,9 @@ bool PeloxClient::sendGenericDataToService(const String& service, const String& 
     wrapper->setSTRING(1, client);
     wrapper->setSTRING(4, service.length() > 0 ? service : agentUrl);
     wrapper->setSTRING(5, method);
+    // The record waits in the session's writer, which may outlive its sender's descriptors: it moves onto the
+    // wrapper's copy.
+    record->rebind(d->getSubDescriptor(6));
     wrapper->setMGENERIC(6, record);
     return send(wrapper, request, "PeloxClient::sendGenericDataToService called without protocol");
 }
@@ -526,7 +519,7 @@ bool PeloxClient::sendGenericDataToAgent(const String& service, const String& me
     d->addField(none, D::BYTE, nullptr);
     for (int i = 0; i < 4; ++i)
         d->addField(none, D::STRING, nullptr);
-    d->addField(none, D::MGENERIC, copyDescriptor(record->getDescriptor()));
+    d->addField(none, D::MGENERIC, record->getDescriptor()->copy());
     lock.lock();
     String customer = mid, client = sid;
     lock.unlock();
@@ -536,6 +529,7 @@ bool PeloxClient::sendGenericDataToAgent(const String& service, const String& me
     wrapper->setSTRING(2, customer);
     wrapper->setSTRING(3, service.length() > 0 ? service : agentUrl);
     wrapper->setSTRING(4, method);
+    record->rebind(d->getSubDescriptor(5));
     wrapper->setMGENERIC(5, record);
     return send(wrapper, request, "PeloxClient::sendGenericDataToAgent called without protocol");
 }

@@ -3,12 +3,14 @@
 // service map, usage statistics, records sent without a request and the client thread.
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "maplet/SessionHolder.h"
 #include "mbase/Vector.h"
 #include "mwt/SkinRP.h"
 #include "pelox/PeloxClient.h"
+#include "pelox/ServiceRequestHandler.h"
 #include "protocol/VLKNamedRecord.h"
 #include "platform/os/Clock.h"
 #include "support/AnswerRecords.h"
@@ -482,39 +484,57 @@ TEST_F(PeloxClientTest, TheMapCommandApiHandsRecordsToTheClientThread)
 TEST_F(PeloxClientTest, CallsStillQueuedWhenTheClientGoesKeepTheirDescriptors)
 {
     connectAndOpen();
-    service.onCall("PeloxTest", "queued", [](const mapservice::GenericCall&) {
-        mapservice::Reply r;
-        r.kind = mapservice::Reply::SILENT;
-        return r;
-    });
-    const size_t before = service.calls().size();
-    // The service stops reading: the calls fill the connection and wait in the session's writer.
-    peer->stopReading();
-    // Text that does not compress, so that the calls fill the connection's buffers.
-    std::string noise(20000, ' ');
-    unsigned seed = 12345;
-    for (char& c : noise) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>('!' + (seed >> 16) % 90);
-    }
-    const String filler(noise.c_str());
-    for (int i = 0; i < 300; ++i) {
-        // Each record has its own descriptor, so each call gets a cached wrapper of its own.
-        MGenericDescriptor* d = new MGenericDescriptor();
-        d->addField(u"text", MGenericDescriptor::STRING, nullptr);
-        MGeneric* record = new MGeneric(d, nullptr, 0);
-        record->setSTRING(0, filler);
-        ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"queued"),
-                                                     String(u"QueuedRequest"), record, nullptr, true));
-    }
+    const size_t before = fillTheConnection();
     client->sendAuthenticationRequest(true, nullptr);
     EXPECT_GT(client->getCachedWrappers(), 0);
     delete client;
     client = nullptr;
     // The writer goes on with the calls after the client went.
     peer->resumeReading();
-    ASSERT_TRUE(service.waitCalls(before + 301, 5000));
+    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 1, 5000));
     EXPECT_TRUE(service.calls().back().authentication);
+}
+
+TEST_F(PeloxClientTest, QueuedCallsOutliveTheDescriptorsTheirSenderBuiltThemOn)
+{
+    connectAndOpen();
+    // A sender's descriptor, shared by its records and their nested records as the service call components share
+    // theirs: a position and a record array.
+    const ServiceRequestHandler::FieldEntry table[] = {
+        {u"Point", MGenericDescriptor::MGENERIC, u"LatLongCoordinate", nullptr},
+        {u"Pairs", MGenericDescriptor::MGENERIC_ARR, u"KeyValuePair", nullptr},
+    };
+    MGenericDescriptor* sender = ServiceRequestHandler::buildDescriptor(table, 2);
+    const size_t before = fillTheConnection();
+    for (bool cached : {false, true}) {
+        MGeneric* record = new MGeneric(sender, nullptr, MGeneric::SHARED_DESCRIPTOR);
+        record->setMGENERIC(0, ServiceRequestHandler::makeLatLongCoordinate(sender->getSubDescriptor(0), 8.5, 1.0));
+        const MCHAR* const pairs[] = {u"k", u"v"};
+        Vector* kv = ServiceRequestHandler::makePairs(sender->getSubDescriptor(1), pairs, 1);
+        record->setARRMGENERIC(static_cast<MGeneric*>(kv->elementAt(0)), 1, 0);
+        kv->removeAllElements(false);
+        delete kv;
+        ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"nested"),
+                                                     String(u"NestedRequest"), record, nullptr, cached));
+    }
+    // The sender goes while its calls wait in the writer.
+    delete sender;
+    peer->resumeReading();
+    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 2, 5000));
+    const std::vector<mapservice::GenericCall> calls = service.calls();
+    for (size_t i = calls.size() - 2; i < calls.size(); ++i) {
+        const vorlinkpeer::Value* request = calls[i].request();
+        ASSERT_NE(nullptr, request);
+        const vorlinkpeer::Value* point = request->field("Point");
+        ASSERT_NE(nullptr, point);
+        const vorlinkpeer::Value* coordinate = point->field("Coordinate");
+        ASSERT_NE(nullptr, coordinate);
+        ASSERT_NE(nullptr, coordinate->field("Longitude"));
+        EXPECT_EQ(510.0, std::stod(coordinate->field("Longitude")->text));
+        ASSERT_NE(nullptr, request->field("Pairs"));
+        ASSERT_EQ(1u, request->field("Pairs")->elements.size());
+        EXPECT_EQ("v", request->field("Pairs")->elements[0].fields.at(1).text);
+    }
 }
 
 TEST_F(PeloxClientTest, APlainCallEndsOnceWithItsAnswer)
