@@ -524,5 +524,8 @@ void Session::stop() {
     notifyPending();
     stateLock.unlock();
     stopThread(dispatchThread);
-    drainEvents();
+    // The dispatch thread stopping its own session goes back to its loop, which must find the stop entry; what
+    // it leaves the destructor drains.
+    if (!onDispatch)
+        drainEvents();
 }
