@@ -112,7 +112,7 @@ PeloxClient::PeloxClient(MapletPanel* owner, const String& agentUrl, UCComponent
       skinName(parameter(owner, u"skin")), mid(parameter(owner, u"mid")), sid(parameter(owner, u"sid")),
       smid(parameter(owner, u"smid")), appId(parameter(owner, u"appid")), mapBounds(-1, 0, 0, 0),
       homeExtent(-1, 0, 0, 0), agentUrl(agentUrl), owner(owner), updateCheck(updateCheck), descriptorCache(50, 1.5),
-      logRequests(4), callRequests(8) {
+      logRequests(4) {
     authDescriptor = buildAuthenticationDescriptor();
     clientInfoDescriptor = buildClientInfoDescriptor();
 }
@@ -138,18 +138,7 @@ PeloxClient::~PeloxClient() {
     for (int i = 0; i < logRequests.size(); ++i)
         logs.addElement(logRequests.elementAt(i));
     logRequests.removeAllElements(false);
-    Vector calls(callRequests.size() + 1);
-    for (int i = 0; i < callRequests.size(); ++i)
-        calls.addElement(callRequests.elementAt(i));
-    callRequests.removeAllElements(false);
     lock.unlock();
-    // The callers' requests stay theirs; the client only stops listening.
-    for (int i = 0; i < calls.size(); ++i) {
-        Request* r = static_cast<Request*>(calls.elementAt(i));
-        r->setListener(this, false);
-        r->release();
-    }
-    calls.removeAllElements(false);
     // Nothing the session still delivers may reach the client: its requests leave the session first.
     if (owner && owner->sessionHolder) {
         SessionHolder* holder = owner->sessionHolder;
@@ -445,35 +434,18 @@ MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDe
 }
 
 bool PeloxClient::send(VLKNamedRecord* wrapper, Request* request, const char* without) {
-    // Listened to before it goes, since its answer may come at once: the answered request leaves the session.
-    if (request) {
-        request->addRef();
-        lock.lock();
-        callRequests.addElement(reinterpret_cast<Object*>(request));
-        lock.unlock();
-        request->setListener(this, true);
-    }
     SessionHolder* holder = owner ? owner->sessionHolder : nullptr;
     if (holder) {
         holder->lock.lock();
         MCLIENT::MSession* protocol = holder->getClient();
         if (protocol) {
-            protocol->sendGenericRequest(wrapper, request);
+            // A call ends with its answer: the session lets go of it before its caller hears of the end, so that a
+            // close does not end it again.
+            protocol->sendGenericRequest(wrapper, request, true);
             holder->lock.unlock();
             return true;
         }
         holder->lock.unlock();
-    }
-    if (request) {
-        lock.lock();
-        const bool listed = callRequests.removeElement(reinterpret_cast<Object*>(request), false);
-        // The client's own log requests keep it as their listener, which ends them below.
-        const bool own = logRequests.contains(reinterpret_cast<Object*>(request));
-        lock.unlock();
-        if (!own)
-            request->setListener(this, false);
-        if (listed)
-            request->release();
     }
     logError(String(without));
     delete wrapper;
@@ -746,22 +718,6 @@ int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3
     }
     Request* request = static_cast<Request*>(source);
     Object* result = reinterpret_cast<Object*>(w3);
-    lock.lock();
-    const bool isCall = callRequests.removeElement(reinterpret_cast<Object*>(request), false);
-    const bool isOwnCall = isCall && logRequests.contains(reinterpret_cast<Object*>(request));
-    lock.unlock();
-    if (isCall) {
-        request->setListener(this, false);
-        // An answered call ends once: it leaves the session, whose stop would end it again. The session is read as
-        // for the log requests below; the result is only compared, since a caller may free an answer record as
-        // soon as its request is processed.
-        Session* session = owner && owner->sessionHolder ? owner->sessionHolder->getSession() : nullptr;
-        if (session && result && result != static_cast<Object*>(session))
-            session->cancelRequest(request);
-        request->release();
-        if (!isOwnCall)
-            return 0;
-    }
     const bool fromSession = result && result->instanceof(OID_SESSION);
     lock.lock();
     const bool isLog = logRequests.contains(reinterpret_cast<Object*>(request));
@@ -778,13 +734,10 @@ int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3
     lock.unlock();
     if (isLog) {
         request->setListener(this, false);
+        // The answered request has left the session: its answer is the client's.
         if (MGeneric* answer = fromSession ? nullptr : dynamic_cast<MGeneric*>(result)) {
             request->result = nullptr;
             delete answer;
-            // Only the session that delivers an answer runs this thread; its pointer is read without the protocol
-            // lock, which a close holds while it waits for this thread.
-            if (Session* session = owner && owner->sessionHolder ? owner->sessionHolder->getSession() : nullptr)
-                session->cancelRequest(request);
         }
         request->release();
         return 0;

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "maplet/SessionHolder.h"
 #include "mbase/Vector.h"
 #include "mwt/SkinRP.h"
 #include "pelox/PeloxClient.h"
 #include "pelox/ServiceRequestHandler.h"
+#include "protocol/Session.h"
 #include "protocol/VLKNamedRecord.h"
 #include "platform/os/Clock.h"
 #include "support/AnswerRecords.h"
@@ -577,6 +579,95 @@ TEST_F(PeloxClientTest, APlainCallEndsOnceWithItsAnswer)
     call->setListener(&ends, false);
     delete call->result;
     call->result = nullptr;
+    call->release();
+}
+
+// Counts the ends of a caller's request; the first one may close the session, where a caller that waited for the
+// request goes on.
+class CallEnds : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD status, MWORD, MWORD) override
+    {
+        statuses.push_back(static_cast<int>(status));
+        count += 1;
+        if (closeOnFirst && count.load() == 1)
+            closeOnFirst->stop();
+        return 0;
+    }
+    Session* closeOnFirst = nullptr;
+    // Written on the ending threads, read once the session has stopped.
+    std::vector<int> statuses;
+    std::atomic<int> count{0};
+};
+
+// An echo record to send.
+MGeneric* echoRecord()
+{
+    MGenericDescriptor* d = new MGenericDescriptor();
+    d->addField(u"n", MGenericDescriptor::INT, nullptr);
+    MGeneric* record = new MGeneric(d, nullptr, 0);
+    record->setINT(0, 1);
+    return record;
+}
+
+TEST_F(PeloxClientTest, AnAnsweredCallHasLeftTheSessionOnceItsCallerHearsOfIt)
+{
+    connectAndOpen();
+    service.onCall("PeloxTest", "echo", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.response = ar::record(u"response", {ar::intField(u"Value", 7)});
+        return r;
+    });
+    Session* session = mapPanel->sessionHolder->getSession();
+    CallEnds ends;
+    ends.closeOnFirst = session;
+    // The answer waits until the caller listens; the caller's listener, added last, hears of the end first.
+    peer->stopReading();
+    Request* call = new Request();
+    ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"echo"), String(u"EchoRequest"),
+                                                 echoRecord(), call, false));
+    call->setListener(&ends, true);
+    peer->resumeReading();
+    ASSERT_TRUE(call->waitProcessed(5000));
+    // Once the holder has closed the session, its dispatch thread is done.
+    mapPanel->sessionHolder->close();
+    EXPECT_EQ(std::vector<int>{0}, ends.statuses);
+    EXPECT_EQ(0, call->status);
+    EXPECT_NE(nullptr, dynamic_cast<VLKNamedRecord*>(call->result));
+    call->setListener(&ends, false);
+    delete dynamic_cast<VLKNamedRecord*>(call->result);
+    call->result = nullptr;
+    call->release();
+}
+
+TEST_F(PeloxClientTest, AKeptStatusLeavesTheCallWaitingForMoreUntilTheSessionEnds)
+{
+    connectAndOpen();
+    service.onCall("PeloxTest", "later", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    const size_t before = service.calls().size();
+    CallEnds ends;
+    Request* call = new Request();
+    call->setListener(&ends, true);
+    ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"later"), String(u"LaterRequest"),
+                                                 echoRecord(), call, false));
+    ASSERT_TRUE(service.waitCalls(before + 1, 5000));
+    Session* session = mapPanel->sessionHolder->getSession();
+    const int waiting = session->getPendingCount();
+    // A first answer with the kept status, as the protocol hands it on: more answers are to come.
+    VLKNamedRecord* first = new VLKNamedRecord(String(u"first"), new MGenericDescriptor(), true);
+    Request* kept = session->completeRequest(call->getId(), first, Session::STATUS_KEEP, true, true);
+    ASSERT_EQ(call, kept);
+    kept->release();
+    EXPECT_EQ(waiting, session->getPendingCount());
+    // Still waiting, the call ends once more with the session.
+    mapPanel->sessionHolder->close();
+    EXPECT_EQ((std::vector<int>{Session::STATUS_KEEP, Session::STATE_STOPPED}), ends.statuses);
+    call->setListener(&ends, false);
+    delete first;
     call->release();
 }
 
