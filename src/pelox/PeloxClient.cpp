@@ -49,16 +49,6 @@ String parameter(MapletPanel* owner, const char16_t* key) {
     return text ? *text : empty;
 }
 
-// A copy of d with every nested descriptor copied.
-D* copyDescriptor(const D* d) {
-    D* copy = new D();
-    for (int i = 0; i < d->size(); ++i) {
-        const D* sub = d->getSubDescriptor(i);
-        copy->addField(*d->getName(i), d->getType(i), sub ? copyDescriptor(sub) : nullptr);
-    }
-    return copy;
-}
-
 bool sameShape(const D* a, const D* b) {
     if (!a || !b)
         return a == b;
@@ -122,7 +112,7 @@ PeloxClient::PeloxClient(MapletPanel* owner, const String& agentUrl, UCComponent
       skinName(parameter(owner, u"skin")), mid(parameter(owner, u"mid")), sid(parameter(owner, u"sid")),
       smid(parameter(owner, u"smid")), appId(parameter(owner, u"appid")), mapBounds(-1, 0, 0, 0),
       homeExtent(-1, 0, 0, 0), agentUrl(agentUrl), owner(owner), updateCheck(updateCheck), descriptorCache(50, 1.5),
-      logRequests(4), callRequests(8) {
+      logRequests(4) {
     authDescriptor = buildAuthenticationDescriptor();
     clientInfoDescriptor = buildClientInfoDescriptor();
 }
@@ -148,18 +138,7 @@ PeloxClient::~PeloxClient() {
     for (int i = 0; i < logRequests.size(); ++i)
         logs.addElement(logRequests.elementAt(i));
     logRequests.removeAllElements(false);
-    Vector calls(callRequests.size() + 1);
-    for (int i = 0; i < callRequests.size(); ++i)
-        calls.addElement(callRequests.elementAt(i));
-    callRequests.removeAllElements(false);
     lock.unlock();
-    // The callers' requests stay theirs; the client only stops listening.
-    for (int i = 0; i < calls.size(); ++i) {
-        Request* r = static_cast<Request*>(calls.elementAt(i));
-        r->setListener(this, false);
-        r->release();
-    }
-    calls.removeAllElements(false);
     // Nothing the session still delivers may reach the client: its requests leave the session first.
     if (owner && owner->sessionHolder) {
         SessionHolder* holder = owner->sessionHolder;
@@ -373,7 +352,7 @@ int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
     }
     connected = true;
     // The record waits in the session's writer, which may outlive the client: it carries its own descriptor.
-    VLKNamedRecord* record = new VLKNamedRecord(commandName(), copyDescriptor(authDescriptor), true);
+    VLKNamedRecord* record = new VLKNamedRecord(commandName(), authDescriptor->copy(), true);
     record->setSTRING(0, customer);
     record->setSTRING(1, client);
     record->setINT(21, authCode);
@@ -430,7 +409,7 @@ MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDe
         for (const char16_t* name : {u"CustomerID", u"ClientID", u"RequestID", u"AuthenticationKey", u"service",
                                      u"method"})
             d->addField(name, D::STRING, nullptr);
-        d->addField(requestName, D::MGENERIC, copyDescriptor(requestDescriptor));
+        d->addField(requestName, D::MGENERIC, requestDescriptor->copy());
         return d;
     };
     if (!cache)
@@ -449,41 +428,24 @@ MGenericDescriptor* PeloxClient::wrapperDescriptor(MGenericDescriptor* requestDe
         descriptorCache.put(new DescriptorKey(requestDescriptor), found, true, false);
     }
     // The wrapper waits in the session's writer, which may outlive the client and its cache: it gets a copy.
-    D* copy = copyDescriptor(found);
+    D* copy = found->copy();
     lock.unlock();
     return copy;
 }
 
 bool PeloxClient::send(VLKNamedRecord* wrapper, Request* request, const char* without) {
-    // Listened to before it goes, since its answer may come at once: the answered request leaves the session.
-    if (request) {
-        request->addRef();
-        lock.lock();
-        callRequests.addElement(reinterpret_cast<Object*>(request));
-        lock.unlock();
-        request->setListener(this, true);
-    }
     SessionHolder* holder = owner ? owner->sessionHolder : nullptr;
     if (holder) {
         holder->lock.lock();
         MCLIENT::MSession* protocol = holder->getClient();
         if (protocol) {
-            protocol->sendGenericRequest(wrapper, request);
+            // A call ends with its answer: the session lets go of it before its caller hears of the end, so that a
+            // close does not end it again.
+            protocol->sendGenericRequest(wrapper, request, true);
             holder->lock.unlock();
             return true;
         }
         holder->lock.unlock();
-    }
-    if (request) {
-        lock.lock();
-        const bool listed = callRequests.removeElement(reinterpret_cast<Object*>(request), false);
-        // The client's own log requests keep it as their listener, which ends them below.
-        const bool own = logRequests.contains(reinterpret_cast<Object*>(request));
-        lock.unlock();
-        if (!own)
-            request->setListener(this, false);
-        if (listed)
-            request->release();
     }
     logError(String(without));
     delete wrapper;
@@ -509,6 +471,9 @@ bool PeloxClient::sendGenericDataToService(const String& service, const String& 
     wrapper->setSTRING(1, client);
     wrapper->setSTRING(4, service.length() > 0 ? service : agentUrl);
     wrapper->setSTRING(5, method);
+    // The record waits in the session's writer, which may outlive its sender's descriptors: it moves onto the
+    // wrapper's copy.
+    record->rebind(d->getSubDescriptor(6));
     wrapper->setMGENERIC(6, record);
     return send(wrapper, request, "PeloxClient::sendGenericDataToService called without protocol");
 }
@@ -526,7 +491,7 @@ bool PeloxClient::sendGenericDataToAgent(const String& service, const String& me
     d->addField(none, D::BYTE, nullptr);
     for (int i = 0; i < 4; ++i)
         d->addField(none, D::STRING, nullptr);
-    d->addField(none, D::MGENERIC, copyDescriptor(record->getDescriptor()));
+    d->addField(none, D::MGENERIC, record->getDescriptor()->copy());
     lock.lock();
     String customer = mid, client = sid;
     lock.unlock();
@@ -536,6 +501,7 @@ bool PeloxClient::sendGenericDataToAgent(const String& service, const String& me
     wrapper->setSTRING(2, customer);
     wrapper->setSTRING(3, service.length() > 0 ? service : agentUrl);
     wrapper->setSTRING(4, method);
+    record->rebind(d->getSubDescriptor(5));
     wrapper->setMGENERIC(5, record);
     return send(wrapper, request, "PeloxClient::sendGenericDataToAgent called without protocol");
 }
@@ -752,22 +718,6 @@ int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3
     }
     Request* request = static_cast<Request*>(source);
     Object* result = reinterpret_cast<Object*>(w3);
-    lock.lock();
-    const bool isCall = callRequests.removeElement(reinterpret_cast<Object*>(request), false);
-    const bool isOwnCall = isCall && logRequests.contains(reinterpret_cast<Object*>(request));
-    lock.unlock();
-    if (isCall) {
-        request->setListener(this, false);
-        // An answered call ends once: it leaves the session, whose stop would end it again. The session is read as
-        // for the log requests below; the result is only compared, since a caller may free an answer record as
-        // soon as its request is processed.
-        Session* session = owner && owner->sessionHolder ? owner->sessionHolder->getSession() : nullptr;
-        if (session && result && result != static_cast<Object*>(session))
-            session->cancelRequest(request);
-        request->release();
-        if (!isOwnCall)
-            return 0;
-    }
     const bool fromSession = result && result->instanceof(OID_SESSION);
     lock.lock();
     const bool isLog = logRequests.contains(reinterpret_cast<Object*>(request));
@@ -784,13 +734,10 @@ int PeloxClient::notification(ListenerSupport* source, MWORD, MWORD w2, MWORD w3
     lock.unlock();
     if (isLog) {
         request->setListener(this, false);
+        // The answered request has left the session: its answer is the client's.
         if (MGeneric* answer = fromSession ? nullptr : dynamic_cast<MGeneric*>(result)) {
             request->result = nullptr;
             delete answer;
-            // Only the session that delivers an answer runs this thread; its pointer is read without the protocol
-            // lock, which a close holds while it waits for this thread.
-            if (Session* session = owner && owner->sessionHolder ? owner->sessionHolder->getSession() : nullptr)
-                session->cancelRequest(request);
         }
         request->release();
         return 0;

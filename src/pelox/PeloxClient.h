@@ -183,8 +183,6 @@ private:
     std::atomic<bool> connected{false};
     // Each listed request holds one reference, released when it ends.
     Vector logRequests;
-    // Callers' requests of sent calls, until their first end; each holds one reference.
-    Vector callRequests;
     Thread* thread = nullptr;
     std::atomic<bool> stopping{false};
     // Set when the client stops, so that a wait for the map ends at once.

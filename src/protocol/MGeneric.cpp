@@ -145,6 +145,19 @@ int64_t textBytes(const String& text) {
     return static_cast<int64_t>(sizeof(MCHAR)) * (text.length() + 1);
 }
 
+// Whether records on a and on b hold their cells alike: the same field types, nested alike.
+bool sameTypes(const MGenericDescriptor* a, const MGenericDescriptor* b) {
+    if (!a || !b)
+        return a == b;
+    if (a->size() != b->size())
+        return false;
+    for (int i = 0; i < a->size(); ++i) {
+        if (a->getType(i) != b->getType(i) || !sameTypes(a->getSubDescriptor(i), b->getSubDescriptor(i)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 MGeneric::MGeneric(MGenericDescriptor* descriptor, MWORD* values, int flags)
@@ -593,6 +606,44 @@ void MGeneric::readValues(DataIO* stream, ChunkAllocator* readPool, ReadBudget& 
         }
         }
     }
+}
+
+void MGeneric::rebind(MGenericDescriptor* target) {
+    Vector owned(4);
+    rebindTo(target, owned);
+    owned.removeAllElements(true);
+}
+
+void MGeneric::rebindTo(MGenericDescriptor* target, Vector& owned) {
+    if (!(flags & SHARED_DESCRIPTOR) && descriptor && !owned.contains(descriptor))
+        owned.addElement(descriptor);
+    descriptor = target;
+    flags |= SHARED_DESCRIPTOR;
+    if (!values)
+        return;
+    for (int i = 0; i < getFieldCount(); ++i) {
+        const int type = descriptor->getType(i);
+        if (type == D::MGENERIC) {
+            if (MGeneric* sub = getMGENERIC(i))
+                sub->rebindNested(descriptor->getSubDescriptor(i), owned);
+        } else if (type == D::MGENERIC_ARR) {
+            const Vector* array = getARR(i);
+            for (int e = 0; array && e < array->size(); ++e) {
+                if (MGeneric* element = static_cast<MGeneric*>(array->elementAt(e)))
+                    element->rebindNested(descriptor->getSubDescriptor(i), owned);
+            }
+        }
+    }
+}
+
+void MGeneric::rebindNested(MGenericDescriptor* target, Vector& owned) {
+    if (target && sameTypes(descriptor, target)) {
+        rebindTo(target, owned);
+        return;
+    }
+    // Nothing nested that fits: the record keeps a copy of its own descriptor.
+    rebindTo(descriptor ? descriptor->copy() : nullptr, owned);
+    flags &= ~SHARED_DESCRIPTOR;
 }
 
 void MGeneric::write(DataIO* stream, Exception*& err) const {

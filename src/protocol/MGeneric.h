@@ -123,6 +123,11 @@ public:
     // strings go into fresh buffers, from pool when one is given (the record is then POOLED_STRINGS), else as
     // the record keeps its strings. Sub-records and arrays are left as they are.
     void copyValues(const MGeneric& source, ChunkAllocator* pool);
+    // Puts the record on descriptor (fields of the same types; not owned) and its sub-records and record elements
+    // on descriptor's nested ones, or, where none fits, on a copy of their own. The descriptors the records owned
+    // are freed. A record that may outlive the descriptors it was built on (one queued for a writer) is moved
+    // onto descriptors that live as long as it does.
+    void rebind(MGenericDescriptor* descriptor);
     // Writes the values; an unset sub-record is the IOException "sub-record not set". Without a descriptor:
     // "MGeneric: write(TPIO) without descriptor set".
     void write(DataIO* stream, Exception*& err) const;
@@ -139,6 +144,9 @@ protected:
     void freeValue(int i);
     // Makes the cell array for the descriptor when there is none.
     void ensureValues();
+    // rebind's steps; descriptors the records owned go to owned, freed once every record has moved.
+    void rebindTo(MGenericDescriptor* target, Vector& owned);
+    void rebindNested(MGenericDescriptor* target, Vector& owned);
 
     MGenericDescriptor* descriptor;
     int flags;

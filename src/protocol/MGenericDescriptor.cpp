@@ -131,6 +131,15 @@ void MGenericDescriptor::read(DataIO* stream, int depth, Exception*& err) {
     }
 }
 
+MGenericDescriptor* MGenericDescriptor::copy() const {
+    MGenericDescriptor* d = new MGenericDescriptor();
+    for (int i = 0; i < size(); ++i) {
+        const MGenericDescriptor* sub = getSubDescriptor(i);
+        d->addField(*getName(i), getType(i), sub ? sub->copy() : nullptr);
+    }
+    return d;
+}
+
 void MGenericDescriptor::write(DataIO* stream, Exception*& err) const {
     stream->writeShort(size(), err);
     for (int i = 0; i < size() && !err; ++i) {

@@ -63,6 +63,8 @@ public:
     int indexOf(const String& name) const;
     // The type of the first field named name, -1 when none.
     int getType(const String& name) const;
+    // A new descriptor with the same fields and copies of the nested descriptors.
+    MGenericDescriptor* copy() const;
 
     // Reads the wire form and adds its fields. A field count or nesting that cannot be a descriptor is the
     // IOException "bad descriptor"; any error ends the reading, and the fields added so far stay.

@@ -190,7 +190,7 @@ void MSession::releaseLayers(VLKPMap* map, const unsigned char* flags, int count
     session->send(m, r, false);
 }
 
-void MSession::sendGenericRequest(VLKNamedRecord* record, Request* request) {
+void MSession::sendGenericRequest(VLKNamedRecord* record, Request* request, bool endsWithAnswer) {
     bool own = !request;
     if (request) {
         lock.lock();
@@ -211,7 +211,7 @@ void MSession::sendGenericRequest(VLKNamedRecord* record, Request* request) {
     record->params->setUBYTE(0, record->flag ? 1 : 0);
     VLKRequest* m = new VLKRequest(VLKRequest::GENERIC, record);
     int id = request->getId();
-    session->send(m, request, true);
+    session->send(m, request, true, endsWithAnswer);
     // Calls without a request expect no answer.
     if (own)
         session->completeRequest(id, nullptr, 1, true, false);
@@ -442,10 +442,13 @@ void MSession::deliverStatus(VLKAnswer* answer) {
     lock.lock();
     VLKRequest* kept = static_cast<VLKRequest*>(sentRequests.remove(r, false, false));
     lock.unlock();
+    // The map a successful close or area answer gives; the session stores it with the completion, under the lock
+    // a stop takes the request out with (none: the request keeps its result).
+    VLKPMap* result = nullptr;
     if (answer->code == 0 && kept) {
         VLKPMap* map = findOpenMap(kept->mapId);
         if (map && (kept->id == VLKRequest::CLOSE_MAP || kept->id == VLKRequest::MAP_AREA)) {
-            r->result = map;
+            result = map;
             if (kept->id == VLKRequest::MAP_AREA) {
                 map->storeLock.lock();
                 map->generation += 1;
@@ -469,7 +472,7 @@ void MSession::deliverStatus(VLKAnswer* answer) {
         logError(String("Vorlink: error message received: ") + decimal(answer->code) + String(", ") + answer->text);
     }
     delete kept;
-    session->completeRequest(answer->requestId, r->result, answer->code, true, false);
+    session->completeRequest(answer->requestId, result, answer->code, true, false);
     r->release();
 }
 

@@ -62,8 +62,10 @@ public:
     // caller's, since the map may be described again with other layers meanwhile. The flags are copied for the
     // answer.
     void releaseLayers(VLKPMap* map, const unsigned char* flags, int count, Request*& slot);
-    // 10042, urgent; record is taken over. Without a request the call completes at once with status 1.
-    void sendGenericRequest(VLKNamedRecord* record, Request* request);
+    // 10042, urgent; record is taken over. Without a request the call completes at once with status 1. A request
+    // that endsWithAnswer leaves the session with its answer, before it completes (Session::completeRequest);
+    // any other stays pending for more answers until its caller cancels it.
+    void sendGenericRequest(VLKNamedRecord* record, Request* request, bool endsWithAnswer = false);
     // 20001: ends the service's side of the connection; connected is cleared once the message is queued.
     void disconnect(Request*& slot);
     // 20002: a command text; request (may be null) goes to the pending list with the caller's reference.

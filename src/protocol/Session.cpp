@@ -35,7 +35,7 @@ String decimal(int64_t v) { return String(std::to_string(v).c_str()); }
 
 Session::Session(const String& host, int port, bool tunnelFlag, Trigger* trigger)
     : mode(port == TUNNEL_PORT ? MODE_TUNNEL : MODE_COMPRESSED), host(host), port(port), tunnelFlag(tunnelFlag),
-      trigger(trigger), connectRequest(new Request()), pending(8), handlers(2) {}
+      trigger(trigger), connectRequest(new Request()), pending(8), answerEnds(4), handlers(2) {}
 
 Session* Session::create(const String& host, int port, bool tunnelFlag, Trigger* trigger) {
     return new Session(host, port, tunnelFlag, trigger);
@@ -358,7 +358,7 @@ void Session::notifyPending() {
                     t ? static_cast<MWORD>(counters.getSent()) : 0);
 }
 
-void Session::send(VLKMessage* message, Request* request, bool urgent) {
+void Session::send(VLKMessage* message, Request* request, bool urgent, bool endsWithAnswer) {
     stateLock.lock();
     if (state < 0) {
         int s = state;
@@ -371,8 +371,11 @@ void Session::send(VLKMessage* message, Request* request, bool urgent) {
         dropMessage(message);
         return;
     }
-    if (request)
+    if (request) {
         pending.addElement(request);
+        if (endsWithAnswer)
+            answerEnds.addElement(request);
+    }
     notifyPending();
     stateLock.unlock();
     if (outQueue.push(urgent ? OUT_FLUSH : OUT_MESSAGE, 1, reinterpret_cast<MWORD>(message), 0) < 0)
@@ -382,25 +385,32 @@ void Session::send(VLKMessage* message, Request* request, bool urgent) {
 Request* Session::completeRequest(int requestId, Object* answer, int status, bool complete, bool keep) {
     stateLock.lock();
     Request* found = nullptr;
+    bool leaves = false;
+    Object* result = nullptr;
     for (int i = 0; i < pending.size(); ++i) {
         Request* r = static_cast<Request*>(pending.elementAt(i));
         if (r->getId() == requestId) {
             found = r;
+            leaves = !keep || (complete && answer && status != STATUS_KEEP && answerEnds.contains(r));
             if (keep)
                 r->addRef();
-            else
+            if (leaves) {
                 pending.removeElementAt(i, false);
+                answerEnds.removeElement(r, false);
+            }
+            // Stored under the lock, so that a stop that takes the request out afterwards completes it after this.
+            if (answer)
+                r->result = answer;
+            r->status = status;
+            result = r->result;
             break;
         }
     }
     stateLock.unlock();
     if (found) {
-        if (answer)
-            found->result = answer;
-        found->status = status;
         if (complete)
-            found->setProcessed(status, found->result);
-        if (!keep)
+            found->setProcessed(status, result);
+        if (leaves)
             found->release();
     } else {
         logError(String("Session: error: corresp req not found. reqId= ") + decimal(requestId) +
@@ -417,8 +427,10 @@ void Session::cancelRequest(Request* request) {
     // may each take an answered call out.
     stateLock.lock();
     const bool found = pending.removeElement(request, false);
-    if (found)
+    if (found) {
+        answerEnds.removeElement(request, false);
         request->status = 0;
+    }
     notifyPending();
     stateLock.unlock();
     if (found)
@@ -514,6 +526,7 @@ void Session::stop() {
     for (int i = 0; i < pending.size(); ++i)
         ending.addElement(pending.elementAt(i));
     pending.removeAllElements(false);
+    answerEnds.removeAllElements(false);
     stateLock.unlock();
     for (int i = 0; i < ending.size(); ++i) {
         Request* r = static_cast<Request*>(ending.elementAt(i));
@@ -524,5 +537,8 @@ void Session::stop() {
     notifyPending();
     stateLock.unlock();
     stopThread(dispatchThread);
-    drainEvents();
+    // The dispatch thread stopping its own session goes back to its loop, which must find the stop entry; what
+    // it leaves the destructor drains.
+    if (!onDispatch)
+        drainEvents();
 }

@@ -37,6 +37,8 @@ public:
     static constexpr int STATE_FAILED = -1;
     static constexpr int STATE_BROKEN = -2;
     static constexpr int STATE_STOPPED = -11;
+    // A completion status after which a request stays pending: the service has more answers for it.
+    static constexpr int STATUS_KEEP = -100;
 
     static constexpr int MODE_COMPRESSED = 0;
     static constexpr int MODE_TUNNEL = 2;
@@ -66,12 +68,16 @@ public:
     // Stops and deletes an earlier dispatch thread, then starts "S".
     void start();
     // Queues message (taken over unless keepAfterWrite is set; may be null for a keep-alive) for the writing
-    // thread; request (may be null) waits for its answer in the pending list, which takes over one reference. Once the session failed, the
-    // request completes at once with the state and the message is dropped.
-    void send(VLKMessage* message, Request* request, bool urgent);
+    // thread; request (may be null) waits for its answer in the pending list, which takes over one reference. Once
+    // the session failed, the request completes at once with the state and the message is dropped. A request that
+    // endsWithAnswer leaves the list with its answer (see completeRequest).
+    void send(VLKMessage* message, Request* request, bool urgent, bool endsWithAnswer = false);
     // The pending request with requestId, or null (logged): takes the answer object when not null and the
     // status; completes it when complete; unless keep it leaves the list and one reference is released. A kept
     // request comes back with a reference of the caller's, since a stop may release the list's at any time.
+    // A request sent as ending with its answer leaves the list even when kept, once an answer object completes it
+    // with a status other than STATUS_KEEP: it is out before anyone hears of its end, so that nothing (a stop
+    // included) ends it again.
     Request* completeRequest(int requestId, Object* answer, int status, bool complete, bool keep);
     // The request leaves the pending list without being completed (nothing when it is not pending).
     void cancelRequest(Request* request);
@@ -147,6 +153,8 @@ private:
     // Guards the thread pointers between start, stop and the threads that look themselves up.
     Mutex threadLock;
     Vector pending;
+    // The pending requests that leave the list with their answer (under stateLock).
+    Vector answerEnds;
     Vector handlers;
     std::atomic<int> readerStatus{1};
     std::atomic<int> writerStatus{1};

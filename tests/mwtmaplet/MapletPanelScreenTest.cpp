@@ -225,11 +225,6 @@ TEST_F(MapletPanelScreenTest, TheRealWindowPansWithTheRightButtonAndZoomsWithPlu
 // The X server drops the client: the window closes as when the user closes it, and the run ends.
 TEST_F(MapletPanelScreenTest, ALostDisplayConnectionEndsTheRunAsAClose)
 {
-#if defined(__SANITIZE_THREAD__)
-    // The presenter lets go of the display lock Xlib keeps after a lost connection; ThreadSanitizer follows
-    // Xlib's own locking only partly and reports that release inside the library. The address build runs it.
-    GTEST_SKIP() << "the display lock after a lost connection is outside what ThreadSanitizer follows";
-#endif
     RUN_UNDER_XVFB("ALostDisplayConnectionEndsTheRunAsAClose");
     const std::string id = showInWindow();
     ASSERT_FALSE(id.empty());

@@ -3,12 +3,16 @@
 // service map, usage statistics, records sent without a request and the client thread.
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "maplet/SessionHolder.h"
 #include "mbase/Vector.h"
 #include "mwt/SkinRP.h"
 #include "pelox/PeloxClient.h"
+#include "pelox/ServiceRequestHandler.h"
+#include "protocol/Session.h"
 #include "protocol/VLKNamedRecord.h"
 #include "platform/os/Clock.h"
 #include "support/AnswerRecords.h"
@@ -482,39 +486,57 @@ TEST_F(PeloxClientTest, TheMapCommandApiHandsRecordsToTheClientThread)
 TEST_F(PeloxClientTest, CallsStillQueuedWhenTheClientGoesKeepTheirDescriptors)
 {
     connectAndOpen();
-    service.onCall("PeloxTest", "queued", [](const mapservice::GenericCall&) {
-        mapservice::Reply r;
-        r.kind = mapservice::Reply::SILENT;
-        return r;
-    });
-    const size_t before = service.calls().size();
-    // The service stops reading: the calls fill the connection and wait in the session's writer.
-    peer->stopReading();
-    // Text that does not compress, so that the calls fill the connection's buffers.
-    std::string noise(20000, ' ');
-    unsigned seed = 12345;
-    for (char& c : noise) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>('!' + (seed >> 16) % 90);
-    }
-    const String filler(noise.c_str());
-    for (int i = 0; i < 300; ++i) {
-        // Each record has its own descriptor, so each call gets a cached wrapper of its own.
-        MGenericDescriptor* d = new MGenericDescriptor();
-        d->addField(u"text", MGenericDescriptor::STRING, nullptr);
-        MGeneric* record = new MGeneric(d, nullptr, 0);
-        record->setSTRING(0, filler);
-        ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"queued"),
-                                                     String(u"QueuedRequest"), record, nullptr, true));
-    }
+    const size_t before = fillTheConnection();
     client->sendAuthenticationRequest(true, nullptr);
     EXPECT_GT(client->getCachedWrappers(), 0);
     delete client;
     client = nullptr;
     // The writer goes on with the calls after the client went.
     peer->resumeReading();
-    ASSERT_TRUE(service.waitCalls(before + 301, 5000));
+    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 1, 5000));
     EXPECT_TRUE(service.calls().back().authentication);
+}
+
+TEST_F(PeloxClientTest, QueuedCallsOutliveTheDescriptorsTheirSenderBuiltThemOn)
+{
+    connectAndOpen();
+    // A sender's descriptor, shared by its records and their nested records as the service call components share
+    // theirs: a position and a record array.
+    const ServiceRequestHandler::FieldEntry table[] = {
+        {u"Point", MGenericDescriptor::MGENERIC, u"LatLongCoordinate", nullptr},
+        {u"Pairs", MGenericDescriptor::MGENERIC_ARR, u"KeyValuePair", nullptr},
+    };
+    MGenericDescriptor* sender = ServiceRequestHandler::buildDescriptor(table, 2);
+    const size_t before = fillTheConnection();
+    for (bool cached : {false, true}) {
+        MGeneric* record = new MGeneric(sender, nullptr, MGeneric::SHARED_DESCRIPTOR);
+        record->setMGENERIC(0, ServiceRequestHandler::makeLatLongCoordinate(sender->getSubDescriptor(0), 8.5, 1.0));
+        const MCHAR* const pairs[] = {u"k", u"v"};
+        Vector* kv = ServiceRequestHandler::makePairs(sender->getSubDescriptor(1), pairs, 1);
+        record->setARRMGENERIC(static_cast<MGeneric*>(kv->elementAt(0)), 1, 0);
+        kv->removeAllElements(false);
+        delete kv;
+        ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"nested"),
+                                                     String(u"NestedRequest"), record, nullptr, cached));
+    }
+    // The sender goes while its calls wait in the writer.
+    delete sender;
+    peer->resumeReading();
+    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 2, 5000));
+    const std::vector<mapservice::GenericCall> calls = service.calls();
+    for (size_t i = calls.size() - 2; i < calls.size(); ++i) {
+        const vorlinkpeer::Value* request = calls[i].request();
+        ASSERT_NE(nullptr, request);
+        const vorlinkpeer::Value* point = request->field("Point");
+        ASSERT_NE(nullptr, point);
+        const vorlinkpeer::Value* coordinate = point->field("Coordinate");
+        ASSERT_NE(nullptr, coordinate);
+        ASSERT_NE(nullptr, coordinate->field("Longitude"));
+        EXPECT_EQ(510.0, std::stod(coordinate->field("Longitude")->text));
+        ASSERT_NE(nullptr, request->field("Pairs"));
+        ASSERT_EQ(1u, request->field("Pairs")->elements.size());
+        EXPECT_EQ("v", request->field("Pairs")->elements[0].fields.at(1).text);
+    }
 }
 
 TEST_F(PeloxClientTest, APlainCallEndsOnceWithItsAnswer)
@@ -557,6 +579,95 @@ TEST_F(PeloxClientTest, APlainCallEndsOnceWithItsAnswer)
     call->setListener(&ends, false);
     delete call->result;
     call->result = nullptr;
+    call->release();
+}
+
+// Counts the ends of a caller's request; the first one may close the session, where a caller that waited for the
+// request goes on.
+class CallEnds : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD status, MWORD, MWORD) override
+    {
+        statuses.push_back(static_cast<int>(status));
+        count += 1;
+        if (closeOnFirst && count.load() == 1)
+            closeOnFirst->stop();
+        return 0;
+    }
+    Session* closeOnFirst = nullptr;
+    // Written on the ending threads, read once the session has stopped.
+    std::vector<int> statuses;
+    std::atomic<int> count{0};
+};
+
+// An echo record to send.
+MGeneric* echoRecord()
+{
+    MGenericDescriptor* d = new MGenericDescriptor();
+    d->addField(u"n", MGenericDescriptor::INT, nullptr);
+    MGeneric* record = new MGeneric(d, nullptr, 0);
+    record->setINT(0, 1);
+    return record;
+}
+
+TEST_F(PeloxClientTest, AnAnsweredCallHasLeftTheSessionOnceItsCallerHearsOfIt)
+{
+    connectAndOpen();
+    service.onCall("PeloxTest", "echo", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.response = ar::record(u"response", {ar::intField(u"Value", 7)});
+        return r;
+    });
+    Session* session = mapPanel->sessionHolder->getSession();
+    CallEnds ends;
+    ends.closeOnFirst = session;
+    // The answer waits until the caller listens; the caller's listener, added last, hears of the end first.
+    peer->stopReading();
+    Request* call = new Request();
+    ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"echo"), String(u"EchoRequest"),
+                                                 echoRecord(), call, false));
+    call->setListener(&ends, true);
+    peer->resumeReading();
+    ASSERT_TRUE(call->waitProcessed(5000));
+    // Once the holder has closed the session, its dispatch thread is done.
+    mapPanel->sessionHolder->close();
+    EXPECT_EQ(std::vector<int>{0}, ends.statuses);
+    EXPECT_EQ(0, call->status);
+    EXPECT_NE(nullptr, dynamic_cast<VLKNamedRecord*>(call->result));
+    call->setListener(&ends, false);
+    delete dynamic_cast<VLKNamedRecord*>(call->result);
+    call->result = nullptr;
+    call->release();
+}
+
+TEST_F(PeloxClientTest, AKeptStatusLeavesTheCallWaitingForMoreUntilTheSessionEnds)
+{
+    connectAndOpen();
+    service.onCall("PeloxTest", "later", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    const size_t before = service.calls().size();
+    CallEnds ends;
+    Request* call = new Request();
+    call->setListener(&ends, true);
+    ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"later"), String(u"LaterRequest"),
+                                                 echoRecord(), call, false));
+    ASSERT_TRUE(service.waitCalls(before + 1, 5000));
+    Session* session = mapPanel->sessionHolder->getSession();
+    const int waiting = session->getPendingCount();
+    // A first answer with the kept status, as the protocol hands it on: more answers are to come.
+    VLKNamedRecord* first = new VLKNamedRecord(String(u"first"), new MGenericDescriptor(), true);
+    Request* kept = session->completeRequest(call->getId(), first, Session::STATUS_KEEP, true, true);
+    ASSERT_EQ(call, kept);
+    kept->release();
+    EXPECT_EQ(waiting, session->getPendingCount());
+    // Still waiting, the call ends once more with the session.
+    mapPanel->sessionHolder->close();
+    EXPECT_EQ((std::vector<int>{Session::STATUS_KEEP, Session::STATE_STOPPED}), ends.statuses);
+    call->setListener(&ends, false);
+    delete first;
     call->release();
 }
 

@@ -169,6 +169,37 @@ protected:
     }
     // The panel's map open on the canvas, the client told so.
     bool waitMapOpen() { return within5s([&] { return states.saw(0); }); }
+    // The service stops reading and the client's calls to "PeloxTest"/"queued" (300 of them, unanswered, each with
+    // a descriptor and a cached wrapper of its own) fill the connection, so that what is sent next waits in the
+    // session's writer until peer->resumeReading(). Answers how many calls the service had read before.
+    size_t fillTheConnection()
+    {
+        service.onCall("PeloxTest", "queued", [](const mapservice::GenericCall&) {
+            mapservice::Reply r;
+            r.kind = mapservice::Reply::SILENT;
+            return r;
+        });
+        const size_t before = service.calls().size();
+        peer->stopReading();
+        // Text that does not compress, so that the calls fill the connection's buffers.
+        std::string noise(20000, ' ');
+        unsigned seed = 12345;
+        for (char& c : noise) {
+            seed = seed * 1103515245u + 12345u;
+            c = static_cast<char>('!' + (seed >> 16) % 90);
+        }
+        const String filler(noise.c_str());
+        for (int i = 0; i < QUEUED_CALLS; ++i) {
+            MGenericDescriptor* d = new MGenericDescriptor();
+            d->addField(u"text", MGenericDescriptor::STRING, nullptr);
+            MGeneric* record = new MGeneric(d, nullptr, 0);
+            record->setSTRING(0, filler);
+            client->sendGenericDataToService(String(u"PeloxTest"), String(u"queued"), String(u"QueuedRequest"),
+                                             record, nullptr, true);
+        }
+        return before;
+    }
+    static constexpr int QUEUED_CALLS = 300;
     peloxtest::PushTarget* pushTarget()
     {
         return dynamic_cast<peloxtest::PushTarget*>(mapPanel->findChild(String(u"PUSHTARGET")));

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "maplet/SessionHolder.h"
 #include "pelox/UCComponent.h"
@@ -161,6 +163,30 @@ TEST_F(UCComponentTest, ACheckThatGoesEndsItsConnection)
     check = nullptr;
     ASSERT_TRUE(connectRequest->isProcessed());
     EXPECT_EQ(ServiceRequestHandler::STATUS_CANCELLED, connectRequest->status);
+}
+
+TEST_F(UCComponentTest, ACheckStillQueuedWhenTheComponentGoesLeavesWhole)
+{
+    openClientPanel();
+    startService();
+    makeClient();
+    connectClient();
+    ASSERT_TRUE(waitMapOpen());
+    const size_t before = fillTheConnection();
+    check->check(client, nullptr);
+    delete check;
+    check = nullptr;
+    peer->resumeReading();
+    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 1, 5000));
+    const mapservice::GenericCall last = service.calls().back();
+    EXPECT_EQ("checkPeloxMobileClientVersion", last.method);
+    ASSERT_NE(nullptr, last.request());
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Major", "2"}, {"Minor", "1"}, {"Bugfix", "0"}, {"Build", "77"}, {"AppID", "app-9"}};
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const vorlinkpeer::Value& f : last.request()->fields)
+        sent.emplace_back(f.name, f.text);
+    EXPECT_EQ(expected, sent);
 }
 
 TEST_F(UCComponentTest, AHolderClosedWhileTheAnswerArrivesDoesNotWaitForIt)

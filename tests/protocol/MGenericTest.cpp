@@ -191,6 +191,40 @@ TEST(MGeneric, RecordWireFormByteForByteAndBack) {
     EXPECT_TRUE(back.instanceof(OID_MGENERIC));
 }
 
+TEST(MGeneric, RebindMovesTheRecordsOntoTheGivenDescriptorsAndFreesTheOwnedOnes) {
+    // The sample owns its descriptor, which its sub-records share.
+    auto* r = new MGeneric(sampleDescriptor(), nullptr, 0);
+    fillSample(*r);
+    // An element of another shape, on a descriptor its maker frees.
+    D* other = new D();
+    other->addField(String("w"), D::INT, nullptr);
+    auto* odd = new MGeneric(other, nullptr, MGeneric::SHARED_DESCRIPTOR);
+    odd->setINT(0, 9);
+    r->setARRMGENERIC(odd, 4, 2);
+    MemoryStore before;
+    Exception* err = nullptr;
+    r->write(&before.io, err);
+    ASSERT_EQ(nullptr, err);
+
+    D* target = sampleDescriptor();
+    r->rebind(target);
+    delete other;
+    EXPECT_EQ(target, r->getDescriptor());
+    EXPECT_EQ(target->getSubDescriptor(2), r->getMGENERIC(2)->getDescriptor());
+    EXPECT_EQ(target->getSubDescriptor(4), r->getARRMGENERIC(4, 1)->getDescriptor());
+    // The element that fits none of the target's descriptors keeps a copy of its own.
+    const D* own = odd->getDescriptor();
+    EXPECT_NE(target->getSubDescriptor(4), own);
+    ASSERT_EQ(1, own->size());
+    EXPECT_EQ(u"w", chars16(own->getName(0)->c_str()));
+    MemoryStore after;
+    r->write(&after.io, err);
+    ASSERT_EQ(nullptr, err);
+    EXPECT_EQ(before.written(), after.written());
+    delete r;
+    delete target;
+}
+
 TEST(MGeneric, EveryScalarAndArrayType) {
     D* d = new D();
     const int types[] = {D::BYTE,     D::UBYTE,     D::SHORT,     D::INT,        D::DOUBLE,     D::STRING,

@@ -1,6 +1,7 @@
 // test-labels: threads
 // The protocol client used from several threads at once while its answers arrive on the dispatch thread.
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "mutil/Listener.h"
 #include "mutil/Request.h"
 #include "mbase/Exception.h"
+#include "mbase/Thread.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
 #include "protocol/TPIO.h"
@@ -17,6 +19,7 @@
 #include "protocol/MSession.h"
 #include "protocol/MapAreaRequest.h"
 #include "protocol/Session.h"
+#include "support/BlockedThread.h"
 #include "support/MapServiceScript.h"
 #include "support/SessionNetTest.h"
 #include "support/Within.h"
@@ -210,6 +213,72 @@ TEST_F(MSessionConcurrencyTest, AStopWhileAStatusIsDeliveredLeavesTheDeliveryARe
     stopper.join();
     EXPECT_TRUE(found);
     EXPECT_TRUE(emptied);
+    session->setListener(&watch, false);
+    delete session;
+    delete map;
+}
+
+// Records the system id of the dispatch thread "S" from the pending-list notices it sends, and counts them.
+class DispatchWatch : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD kind, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+        Thread* t = Thread::currentThread();
+        if (kind == 3 && t && t->getName().equals(u"S")) {
+            tid = Thread::currentThreadID();
+            ++notices;
+        }
+        return 0;
+    }
+    std::atomic<uint32_t> tid{0};
+    std::atomic<int> notices{0};
+};
+
+// Tells when a request has been ended by its first completion.
+class EndWatch : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+        ended = true;
+        return 0;
+    }
+    std::atomic<bool> ended{false};
+};
+
+// An area's status answer found its request and waits for the map's lock while a stop on another thread ends the
+// request: the late delivery writes nothing into the request the stop has ended.
+TEST_F(MSessionConcurrencyTest, AnAreaStatusDeliveredWhileAStopEndsTheRequestLeavesTheStopsEnd) {
+    MapServiceScript service;
+    Peer peer(Transport::Compressed, service.script());
+    Session* session = nullptr;
+    MSession* client = nullptr;
+    VLKPMap* map = nullptr;
+    DispatchWatch watch;
+    ASSERT_NO_FATAL_FAILURE(openCity(peer, session, client, map, &watch));
+
+    service.holdAreas(true);
+    Request* r = nullptr;
+    MapAreaRequest* area = new MapAreaRequest(map);
+    area->width = 500;
+    area->height = 500;
+    client->requestMapArea(area, r);
+    area->release();
+    EndWatch end;
+    r->setListener(&end, true);
+    // Written (the writer reads the map's generation under its lock) and recorded by the service.
+    ASSERT_TRUE(service.waitAreas(1, 5000));
+    const int before = watch.notices.load();
+    map->storeLock.lock();
+    service.answerHeldAreas();
+    const bool reached = within5s([&] { return watch.notices.load() > before && blockedOnALock(watch.tid.load()); });
+    std::thread stopper([&] { session->stop(); });
+    const bool ended = within5s([&] { return end.ended.load(); });
+    map->storeLock.unlock();
+    stopper.join();
+    EXPECT_TRUE(reached);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(Session::STATE_STOPPED, r->status);
+    EXPECT_EQ(static_cast<Object*>(session), r->result);
+    r->setListener(&end, false);
+    r->release();
     session->setListener(&watch, false);
     delete session;
     delete map;

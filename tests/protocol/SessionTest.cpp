@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -739,6 +741,46 @@ TEST_F(SessionTest, AStopFromTheReadingThreadEndsTheSessionWithoutWaitingForItse
     delete session;
     session = nullptr;
     EXPECT_TRUE(within5s([] { return threadNames().count("R") == 0; }));
+}
+
+TEST_F(SessionTest, AStopFromTheDispatchThreadLetsThatThreadEnd) {
+    // The listener of an answered request, called on the dispatch thread, stops the session.
+    struct Stopper : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+            if (!fired.exchange(true))
+                session->stop();
+            return 0;
+        }
+        Session* session = nullptr;
+        std::atomic<bool> fired{false};
+    } stopper;
+    Service service;
+    Peer peer(Transport::Plain, [&](Peer& p, const Frame& f) { service(p, f); });
+    session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    session->mode = Session::MODE_PLAIN;
+    client = MSession::create(session);
+    stopper.session = session;
+    session->start();
+    Request* connect = new Request();
+    connect->setListener(&stopper, true);
+    Request* slot = connect;
+    client->connect(String("a"), String("b"), slot);
+    ASSERT_TRUE(done(connect));
+    ASSERT_TRUE(within5s([&] { return stopper.fired.load(); }));
+    // Deleting the session waits for its dispatch thread, which must have seen its own stop.
+    std::atomic<bool> deleted{false};
+    std::thread deleter([&] {
+        delete session;
+        deleted = true;
+    });
+    if (!within5s([&] { return deleted.load(); })) {
+        std::fputs("the dispatch thread waits for ever after stopping its own session\n", stderr);
+        std::_Exit(1);
+    }
+    deleter.join();
+    session = nullptr;
+    connect->setListener(&stopper, false);
+    connect->release();
 }
 
 TEST_F(SessionTest, StoppingWhileTheServiceNeverGreetsEndsTheAttempt) {

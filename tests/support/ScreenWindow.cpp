@@ -134,9 +134,12 @@ int runUnderXvfb(const std::string& binary, const std::string& filter, const cha
     // The exit status is written last, after the output of both streams. SDL's own handlers would turn the time
     // limit's signal into a quit event that a stuck run never reads. The window draws without GL: the GL libraries'
     // own threads are outside what the thread checker can follow. The X and message-bus libraries that the
-    // window loads keep memory the leak check would report: the run leaves it out (the headless tests keep it).
+    // window loads keep memory the leak check would report: the run leaves it out (the headless tests keep it). The
+    // thread checker leaves out what the X library reports against itself (XlibThreadChecks.supp).
     const std::string command = std::string("timeout -k 5 120 env ") + variable +
-                                "=1 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_NO_SIGNAL_HANDLERS=1 ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" xvfb-run -a -s "
+                                "=1 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_NO_SIGNAL_HANDLERS=1 ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" "
+                                "TSAN_OPTIONS=\"${TSAN_OPTIONS}:suppressions=" OSTREL_SOURCE_DIR
+                                "/tests/support/XlibThreadChecks.supp\" xvfb-run -a -s "
                                 "'-screen 0 1280x720x24' '" +
                                 binary + "' --gtest_filter='" + filter + "' 2>&1; echo \"exit=$?\"";
     capture(command, output);

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <locale.h>
 #include <string>
@@ -21,6 +22,39 @@ size_t skipSpace(const MCHAR* text, size_t length) {
     size_t i = 0;
     while (i < length && isSpace(text[i])) ++i;
     return i;
+}
+
+// Plain decimal text of at most 15 digits and no exponent, read as strtod reads it: the digits make an integer
+// below 2^53 and their power of ten is exact, so one division rounds correctly. False for any other text.
+bool readShortDecimal(const MCHAR* text, size_t start, size_t length, double& value, size_t& end) {
+    static const double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = start;
+    const bool negative = i < length && text[i] == '-';
+    if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
+    uint64_t digits = 0;
+    int count = 0;
+    int fraction = 0;
+    bool point = false;
+    for (; i < length; ++i) {
+        const MCHAR c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15) return false;
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            fraction += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    // An exponent, or the "x" of a prefix that is not read as hexadecimal, takes the general way.
+    if (count == 0 || (i < length && (text[i] == 'e' || text[i] == 'E' || text[i] == 'x' || text[i] == 'X')))
+        return false;
+    const double magnitude = static_cast<double>(digits) / powers[fraction];
+    value = negative ? -magnitude : magnitude;
+    end = i;
+    return true;
 }
 
 }  // namespace
@@ -77,6 +111,12 @@ double parseDouble(const MCHAR* text, size_t length, size_t* used) {
     if (used) *used = 0;
     if (!text) return 0.0;
     size_t start = skipSpace(text, length);
+    double value = 0.0;
+    size_t end = 0;
+    if (readShortDecimal(text, start, length, value, end)) {
+        if (used) *used = end;
+        return value;
+    }
     // Only ASCII can belong to a number: the narrowed copy stops at the first other unit.
     std::string ascii;
     for (size_t i = start; i < length && text[i] != 0 && text[i] < 0x80; ++i) ascii += static_cast<char>(text[i]);
@@ -86,10 +126,10 @@ double parseDouble(const MCHAR* text, size_t length, size_t* used) {
     if (ascii.size() > digits + 1 && ascii[digits] == '0' && (ascii[digits + 1] == 'x' || ascii[digits + 1] == 'X')) {
         ascii.resize(digits + 1);
     }
-    char* end = nullptr;
-    double value = strtod_l(ascii.c_str(), &end, cLocale());
-    if (end == ascii.c_str()) return 0.0;
-    if (used) *used = start + static_cast<size_t>(end - ascii.c_str());
+    char* stop = nullptr;
+    value = strtod_l(ascii.c_str(), &stop, cLocale());
+    if (stop == ascii.c_str()) return 0.0;
+    if (used) *used = start + static_cast<size_t>(stop - ascii.c_str());
     return value;
 }
 

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -61,6 +62,24 @@ TEST(NumberTextTest, ParseDoubleReportsWhatItUsed) {
     EXPECT_EQ(plat::parseDouble(u"1e999", 5), HUGE_VAL);
     // The length bounds the read: the digits after it are not part of the number.
     EXPECT_EQ(plat::parseDouble(u"12345", 2), 12.0);
+}
+
+TEST(NumberTextTest, ShortDecimalsReadAsTheCLibraryReadsThem) {
+    // Up to 15 digits, where the digits alone give the value, and beyond, around the halfway points of doubles.
+    const char* texts[] = {"0.1", "0.3", "2.675", "123456789012345", "1234567890.12345", "0.000000000000001",
+                           "9007199254740993", "0.1000000000000000055511151231257827", "-0", "-0.0", "+7.", ".5",
+                           "999999999999999.9", "4.35 km", "1.7976931348623157", "0.30000000000000004"};
+    for (const char* t : texts) {
+        const std::string narrow(t);
+        const std::u16string text(narrow.begin(), narrow.end());
+        char* end = nullptr;
+        const double expected = std::strtod(t, &end);
+        size_t used = 0;
+        const double got = plat::parseDouble(text.c_str(), text.size(), &used);
+        EXPECT_EQ(expected, got) << t;
+        EXPECT_EQ(std::signbit(expected), std::signbit(got)) << t;
+        EXPECT_EQ(static_cast<size_t>(end - t), used) << t;
+    }
 }
 
 TEST(NumberTextTest, ParsingIgnoresTheProcessLocale) {
