@@ -41,7 +41,7 @@ int MailRouteSender::send(plat::WindowHandle window, const String& addresses, co
 {
     String owner = RouteSender::ownerName();
     String title = subject(owner);
-    String body = RouteSender::routeMessage(nullptr, owner, routeText, from, to);
+    String body = RouteSender::routeMessage(owner, routeText, from, to);
     plat::setCursor(plat::loadSystemCursor(plat::CURSOR_WAIT));
     int sent = withMap ? submitToAllStores(addresses, body, title, image, imageBytes)
                        : submitToSmsStore(addresses, body, title);

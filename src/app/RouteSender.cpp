@@ -37,8 +37,7 @@ String RouteSender::ownerName()
     return name;
 }
 
-String RouteSender::routeMessage(const String* contact, const String& owner, const String& routeText,
-                                 const String& from, const String& to, int breaks)
+String RouteSender::routeMessage(const String& owner, const String& routeText, const String& from, const String& to)
 {
     bool noTo = to.length() < 2, noOwner = owner.length() < 2;
     String text;
@@ -48,17 +47,14 @@ String RouteSender::routeMessage(const String* contact, const String& owner, con
             text += String(u"from ") + from + u" to " + to + u" ";
         text += u"has been sent to you using Ostrel.\n";
     } else {
-        text = contact ? String(u"Hi ") + *contact + u", " : String(u"Hi, ");
-        text += owner + u" has sent you the following route ";
+        text = String(u"Hi, ") + owner + u" has sent you the following route ";
         if (!noTo)
             text += String(u"from ") + from + u" to " + to + u" ";
         text += u"using Ostrel.\n";
     }
     text += u"\n";
     text += routeText;
-    for (int i = 0; i < breaks; i++)
-        text += u"\n";
-    text += u"Visit us on ";
+    text += u"\nVisit us on ";
     text += webAddress();
     int end = text.length();
     while (end > 0 && plat::isSpace(text.charAt(end - 1)))

@@ -8,11 +8,9 @@ class RouteSender {
 public:
     // The owner's name from the registry (at most 80 bytes of text); empty when none is set.
     static String ownerName();
-    // The greeting for from/to and the owner (with contact, as a chosen contact's name), a line break, the route
-    // text, the footer ("\nVisit us on " and the web address; breaks line breaks before it), the whole trimmed of
-    // white space at the end, then at the start.
-    static String routeMessage(const String* contact, const String& owner, const String& routeText,
-                               const String& from, const String& to, int breaks = 1);
+    // The greeting for from/to and the owner, a line break, the route text, the footer ("\nVisit us on " and the
+    // web address), the whole trimmed of white space at the end, then at the start.
+    static String routeMessage(const String& owner, const String& routeText, const String& from, const String& to);
     // The web address of the footer: a setting of the application, empty until it sets one.
     static void setWebAddress(const String& address);
     static String webAddress();

@@ -42,7 +42,7 @@ int SmsRouteSender::sendToNumber(plat::WindowHandle window, String number, Strin
         plat::messageBox(window, u"Invalid cell phone number!", ERROR_TITLE, plat::MBOX_OK | plat::MBOX_ICON_ERROR);
         return 0;
     }
-    String text = RouteSender::routeMessage(nullptr, RouteSender::ownerName(), routeText, from, to);
+    String text = RouteSender::routeMessage(RouteSender::ownerName(), routeText, from, to);
     int count = messagesToAskAbout(text.length());
     if (count > 0) {
         std::u16string question = u"This route will send " + std::u16string(String(u"").append(count).c_str()) +
