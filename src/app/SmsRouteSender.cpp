@@ -45,8 +45,8 @@ int SmsRouteSender::sendToNumber(plat::WindowHandle window, String number, Strin
     String text = RouteSender::routeMessage(RouteSender::ownerName(), routeText, from, to);
     int count = messagesToAskAbout(text.length());
     if (count > 0) {
-        std::u16string question = u"This route will send " + std::u16string(String(u"").append(count).c_str()) +
-                                  u" SMS messages. Normal SMS rates apply. Do you want to continue?";
+        String question = String(u"This route will send ") + count +
+                          u" SMS messages. Normal SMS rates apply. Do you want to continue?";
         if (plat::messageBox(window, question.c_str(), u" Send SMS", plat::MBOX_YESNO | plat::MBOX_ICON_WARNING) !=
             plat::MBOX_ID_YES)
             return 0;

@@ -13,6 +13,7 @@ public:
     // Sends one message through the phone's text provider, by its default service centre, and shows the result.
     void sendSms(plat::WindowHandle window, bool statusReport, String number, String text);
 
+private:
     // The number with only its digits and 'p', ',', '+', 'w' kept; usable when that is 10 or 12 characters.
     static String cleanNumber(const String& number);
     // The count question for a text of length characters: 0 when it goes out without asking, else the number of
