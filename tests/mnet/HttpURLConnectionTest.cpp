@@ -743,3 +743,38 @@ TEST_F(HttpURLConnectionTest, AbortFromAnotherThreadEndsAStalledExchange) {
     delete err;
     delete c;
 }
+
+TEST_F(HttpURLConnectionTest, CannedAnswersGiveTheirCodeAndBody) {
+    struct Row {
+        int code;
+        const char* body;
+    };
+    const Row rows[] = {{200, "<html>page</html>"}, {204, ""}, {404, "missing"}, {500, "broken"}, {399, "odd"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        HttpPeer peer(row.code, row.body);
+        Exception* err = nullptr;
+        HttpURLConnection* c = connectGet(local(peer.port(), "/page"), err);
+        ASSERT_EQ(err, nullptr) << messageOf(err);
+        EXPECT_EQ(c->getResponseCode(), row.code);
+        if (row.code < 400)
+            EXPECT_EQ(bodyOf(c), row.body);
+        delete c;
+    }
+}
+
+TEST_F(HttpURLConnectionTest, StalledPeerReadsTheRequestAndNeverAnswers) {
+    HttpPeer peer(200, "never sent");
+    peer.stall(true);
+    HttpURLConnection* c = openConnection(local(peer.port(), "/slow"));
+    c->setRequestMethod(String("GET"));
+    c->setReadTimeout(200);
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(c->getResponseCode(), 0);
+    EXPECT_EQ(peer.requests().size(), 1u);
+    EXPECT_EQ(HttpPeer::target(peer.requests()[0]), "/slow");
+    delete err;
+    delete c;
+}

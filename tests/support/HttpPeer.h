@@ -18,6 +18,28 @@ public:
 
     explicit HttpPeer(Answer answer)
         : answer_(std::move(answer)), peer_([this](int fd) { serve(fd); }) {}
+    // A peer answering every request with the same canned answer.
+    HttpPeer(int code, const std::string& body) : HttpPeer(canned(code, body)) {}
+
+    // A whole answer: the status line with code and its reason phrase, Content-Length and the body.
+    static std::string response(int code, const std::string& body = std::string()) {
+        const char* reason = code == 200 ? "OK" : code == 204 ? "No Content" : code == 302 ? "Found"
+                           : code == 404 ? "Not Found" : code == 500 ? "Internal Server Error" : "Status";
+        return "HTTP/1.0 " + std::to_string(code) + " " + reason + "\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+    static Answer canned(int code, const std::string& body = std::string()) {
+        std::string bytes = response(code, body);
+        return [bytes](const std::string&) { return bytes; };
+    }
+
+    // While on, the peer reads each request and then stays silent, the connection open, until release() or 5 s:
+    // a server that never answers.
+    void stall(bool on) {
+        std::lock_guard<std::mutex> g(lock_);
+        stall_ = on;
+        released_ = false;
+    }
     // A held connection is let go first, so the peer's thread can end.
     ~HttpPeer() { release(); }
 
@@ -58,13 +80,16 @@ private:
     void serve(int fd) {
         std::string request = LoopbackPeer::readHead(fd);
         request += LoopbackPeer::readBytes(fd, contentLength(request));
+        bool silent = false;
         {
             std::lock_guard<std::mutex> g(lock_);
             requests_.push_back(request);
+            silent = stall_;
         }
-        LoopbackPeer::writeAll(fd, answer_(request));
+        if (!silent)
+            LoopbackPeer::writeAll(fd, answer_(request));
         std::unique_lock<std::mutex> g(lock_);
-        if (hold_)
+        if (hold_ || silent)
             changed_.wait_for(g, std::chrono::seconds(5), [this] { return released_; });
     }
 
@@ -72,6 +97,7 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     bool hold_ = false;
+    bool stall_ = false;
     bool released_ = false;
     std::vector<std::string> requests_;
     LoopbackPeer peer_;  // last: its thread stops before the rest goes

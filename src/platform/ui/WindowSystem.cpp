@@ -592,7 +592,7 @@ bool killTimer(WindowHandle window, MUWORD timerId) {
 
 MUWORD loadSystemCursor(uint32_t id) {
     // The emulated system's cursors are just their ids.
-    return id == CURSOR_ARROW || id == CURSOR_WAIT ? (MUWORD)id : 0;
+    return id == CURSOR_ARROW || id == CURSOR_WAIT || id == CURSOR_APPSTARTING ? (MUWORD)id : 0;
 }
 
 bool isUIThread() {

@@ -285,6 +285,7 @@ bool killTimer(WindowHandle window, MUWORD timerId);
 enum : uint32_t {
     CURSOR_ARROW = 32512,
     CURSOR_WAIT = 32514,
+    CURSOR_APPSTARTING = 32648,
 };
 MUWORD loadSystemCursor(uint32_t id);
 

@@ -1,0 +1,323 @@
+// Sharing a route through the phone services: bracketed parts cut, the SMS number check and count question, the
+// message text with its greetings, the e-mail recipients, subject and store choice, and every outcome's box; the
+// messages are read back from the emulated phone's outbox.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/PhoneServices.h"
+#include "app/RouteSender.h"
+#include "platform/phone/Outbox.h"
+#include "platform/ui/SystemMessageBox.h"
+#include "support/DeviceRootScope.h"
+#include "support/OutboxFiles.h"
+#include "support/Text16.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr WindowHandle MAIN_WINDOW = 41;
+const char* const FOOTER = "\nVisit us on www.example.org";
+
+class PhoneServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OutboxScript::reset();
+        MessageBoxScript::reset();
+        RouteSender::setWebAddress(text16(u"www.example.org"));
+    }
+    void TearDown() override {
+        OutboxScript::reset();
+        MessageBoxScript::reset();
+        RouteSender::setWebAddress(String());
+    }
+    void setOwner(const std::string& name) {
+        root.write("registry.txt", "HKEY_CURRENT_USER\\ControlPanel\\Owner\tName\t1\t" + name + "\n");
+    }
+    void sms(const std::u16string& number, const std::u16string& route, const std::u16string& from = u"Bremen",
+             const std::u16string& to = u"Hamburg") {
+        PhoneServices().sendRouteSms(MAIN_WINDOW, text16(number), text16(route), text16(from), text16(to));
+    }
+    void mail(const std::u16string& addresses, const std::u16string& route) {
+        PhoneServices().sendRouteEmail(MAIN_WINDOW, text16(addresses), text16(route), text16(u"Bremen"),
+                                       text16(u"Hamburg"));
+    }
+    std::vector<OutboxFile> sentSms() { return readOutbox(root.path(), "sms"); }
+    std::vector<OutboxFile> sentMail() { return readOutbox(root.path(), "mail"); }
+    // The texts of the boxes shown, in order.
+    std::vector<std::u16string> boxes() {
+        std::vector<std::u16string> out;
+        for (const ShownMessageBox& b : MessageBoxScript::shown())
+            out.push_back(b.text);
+        return out;
+    }
+
+    DeviceRootScope root;
+};
+
+}  // namespace
+
+TEST_F(PhoneServicesTest, BracketedPartsAreCut) {
+    struct Row {
+        const char16_t* text;
+        const char16_t* cleaned;
+    };
+    const Row rows[] = {
+        {u"Turn into Main Road [B75] towards Bremen", u"Turn into Main Road  towards Bremen"},
+        {u"a[b[c]d]e", u"ade"},
+        {u"a]b", u"ab"},
+        {u"a[bc", u"a"},
+        {u"[only][brackets]", u""},
+        {u"012[x]3456789", u"0123456789"},
+        {u"", u""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text, row.text + std::char_traits<char16_t>::length(row.text)));
+        EXPECT_EQ(std::u16string(row.cleaned), chars16(PhoneServices::removeBracketedParts(text16(row.text))));
+    }
+}
+
+TEST_F(PhoneServicesTest, TypedNumbersAreCleanedAndCheckedByLength) {
+    struct Row {
+        const char* name;
+        const char16_t* typed;
+        const char* sentTo;  // nullptr: refused
+    };
+    const Row rows[] = {
+        {"ten digits with a dash and a space", u"012-345 6789", "0123456789"},
+        {"eleven digits", u"01234567890", nullptr},
+        {"twelve beginning with a plus", u"+49123456789", "+49123456789"},
+        {"thirteen", u"+491234567890", nullptr},
+        {"letters other than p and w dropped", u"0123x456y789", "0123456789"},
+        {"pause and wait characters kept", u"01234567p9w1", "01234567p9w1"},
+        {"a bracketed part cut first", u"012[x]3456789", "0123456789"},
+        {"other text is dropped, not passed on", u"0123456789; rm -rf /", "0123456789"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MessageBoxScript::reset();
+        size_t before = sentSms().size();
+        sms(row.typed, u"Start");
+        std::vector<OutboxFile> sent = sentSms();
+        if (row.sentTo) {
+            ASSERT_EQ(before + 1, sent.size());
+            EXPECT_EQ(row.sentTo, sent.back().value("To"));
+            EXPECT_EQ((std::vector<std::u16string>{u"The route has been sent."}), boxes());
+            continue;
+        }
+        EXPECT_EQ(before, sent.size());
+        ASSERT_EQ(1u, MessageBoxScript::shown().size());
+        EXPECT_EQ(u"Invalid cell phone number!", MessageBoxScript::shown()[0].text);
+        EXPECT_EQ(u" SMS Sending Error", MessageBoxScript::shown()[0].caption);
+        EXPECT_EQ(0x10u, MessageBoxScript::shown()[0].type);
+    }
+}
+
+TEST_F(PhoneServicesTest, GreetingFollowsDestinationAndOwner) {
+    struct Row {
+        const char* name;
+        const char* owner;  // nullptr: none in the registry
+        const char16_t* to;
+        const char* greeting;
+    };
+    const Row rows[] = {
+        {"no owner, no destination", nullptr, u"", "Hi, the following route has been sent to you using Ostrel.\n"},
+        {"one-letter owner counts as none", "A", u"H",
+         "Hi, the following route has been sent to you using Ostrel.\n"},
+        {"owner, no destination", "Anna Berg", u"H",
+         "Hi, Anna Berg has sent you the following route using Ostrel.\n"},
+        {"no owner, destination", nullptr, u"Hamburg",
+         "Hi, the following route from Bremen to Hamburg has been sent to you using Ostrel.\n"},
+        {"owner and destination", "Anna Berg", u"Hamburg",
+         "Hi, Anna Berg has sent you the following route from Bremen to Hamburg using Ostrel.\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeviceRootScope device;
+        if (row.owner)
+            device.write("registry.txt",
+                         std::string("HKEY_CURRENT_USER\\ControlPanel\\Owner\tName\t1\t") + row.owner + "\n");
+        PhoneServices().sendRouteSms(MAIN_WINDOW, text16(u"0123456789"), text16(u"1. Start"), text16(u"Bremen"),
+                                     text16(row.to));
+        std::vector<OutboxFile> sent = readOutbox(device.path(), "sms");
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ(std::string(row.greeting) + "\n1. Start" + FOOTER, sent[0].body);
+    }
+}
+
+TEST_F(PhoneServicesTest, MessageTextIsTrimmedAndBracketsLeaveGreetingAndFooter) {
+    sms(u"0123456789", u"[all of it bracketed]", u"Bremen", u"");
+    sms(u"0123456789", u"\n \n1. Start\n\n", u"Bremen", u"");
+    RouteSender::setWebAddress(String());
+    sms(u"0123456789", u"1. Start", u"Bremen", u"");
+    std::vector<OutboxFile> sent = sentSms();
+    ASSERT_EQ(3u, sent.size());
+    const std::string greeting = "Hi, the following route has been sent to you using Ostrel.\n";
+    EXPECT_EQ(greeting + "\n" + FOOTER, sent[0].body);
+    EXPECT_EQ(greeting + "\n\n \n1. Start\n\n" + FOOTER, sent[1].body);
+    EXPECT_EQ(greeting + "\n1. Start\nVisit us on", sent[2].body);
+}
+
+TEST_F(PhoneServicesTest, LongTextsAskHowManyMessagesFirst) {
+    // The final text's length follows the route text's one for one; measure it once on a short route.
+    sms(u"0123456789", u"x");
+    ASSERT_EQ(1u, sentSms().size());
+    const int fixed = (int)sentSms()[0].body.size() - 1;
+    struct Row {
+        int length;
+        const char16_t* question;  // nullptr: sent without asking
+    };
+    const Row rows[] = {
+        {299, nullptr},
+        {300, u"This route will send 3 SMS messages. Normal SMS rates apply. Do you want to continue?"},
+        {450, u"This route will send 4 SMS messages. Normal SMS rates apply. Do you want to continue?"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.length);
+        MessageBoxScript::reset();
+        size_t before = sentSms().size();
+        sms(u"0123456789", std::u16string(row.length - fixed, u'r'));
+        std::vector<OutboxFile> sent = sentSms();
+        ASSERT_EQ(before + 1, sent.size());
+        EXPECT_EQ((size_t)row.length, sent.back().body.size());
+        std::vector<ShownMessageBox> shown = MessageBoxScript::shown();
+        ASSERT_EQ(row.question ? 2u : 1u, shown.size());
+        if (row.question) {
+            EXPECT_EQ(row.question, shown[0].text);
+            EXPECT_EQ(u" Send SMS", shown[0].caption);
+            EXPECT_EQ(0x34u, shown[0].type);
+        }
+    }
+    MessageBoxScript::reset();
+    MessageBoxScript::answerNext(MBOX_ID_NO);
+    size_t before = sentSms().size();
+    sms(u"0123456789", std::u16string(300, u'r'));
+    EXPECT_EQ(before, sentSms().size());
+    EXPECT_EQ(1u, MessageBoxScript::shown().size()) << "nothing more after No";
+}
+
+TEST_F(PhoneServicesTest, SmsOutcomesAreShownWithTheWaitCursorAround) {
+    struct Row {
+        const char* name;
+        bool refuseProvider;
+        bool refuseSending;
+        const char16_t* text;
+        const char16_t* caption;
+        uint32_t type;
+        size_t written;
+    };
+    const Row rows[] = {
+        {"sent", false, false, u"The route has been sent.", u" Sending Route", 0x40, 1},
+        {"provider cannot be opened", true, false, u"Unable to send the SMS!", u" SMS Sending Error", 0x10, 0},
+        {"sending refused", false, true, u"Unable to send the SMS!", u" SMS Sending Error", 0x10, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeviceRootScope device;
+        MessageBoxScript::reset();
+        OutboxScript::refuseSmsProvider(row.refuseProvider);
+        OutboxScript::refuseSms(row.refuseSending);
+        sms(u"0123456789", u"1. Start");
+        EXPECT_EQ(row.written, readOutbox(device.path(), "sms").size());
+        std::vector<ShownMessageBox> shown = MessageBoxScript::shown();
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ(row.text, shown[0].text);
+        EXPECT_EQ(row.caption, shown[0].caption);
+        EXPECT_EQ(row.type, shown[0].type);
+        EXPECT_EQ(MAIN_WINDOW, shown[0].owner);
+        std::vector<MUWORD> cursors = MessageBoxScript::cursors();
+        ASSERT_FALSE(cursors.empty());
+        EXPECT_EQ(loadSystemCursor(CURSOR_WAIT), cursors.front());
+        EXPECT_EQ(loadSystemCursor(CURSOR_APPSTARTING), currentCursor());
+    }
+}
+
+TEST_F(PhoneServicesTest, MailAddressListsSplitIntoRecipients) {
+    struct Row {
+        const char* name;
+        const char16_t* typed;
+        std::vector<std::string> to;
+    };
+    const Row rows[] = {
+        {"semicolon", u"a@x.org;b@y.org", {"1 SMTP:a@x.org", "1 SMTP:b@y.org"}},
+        {"space", u"a@x.org b@y.org", {"1 SMTP:a@x.org", "1 SMTP:b@y.org"}},
+        {"semicolon and space", u"a@x.org; b@y.org", {"1 SMTP:a@x.org", "1 SMTP:b@y.org"}},
+        {"trailing semicolon", u"  a@x.org;", {"1 SMTP:a@x.org"}},
+        {"bracketed part cut", u"a@x[junk].org", {"1 SMTP:a@x.org"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeviceRootScope device;
+        mail(row.typed, u"1. Start");
+        std::vector<OutboxFile> sent = readOutbox(device.path(), "mail");
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ(row.to, sent[0].values("To"));
+    }
+}
+
+TEST_F(PhoneServicesTest, PlainMailGoesToTheSmsStoreWithSubjectAndBody) {
+    root.write("device.ini", "messageStores=Work,SMS,Home\n");
+    mail(u"a@x.org", u"1. Start [B6]\n2. End");
+    std::vector<OutboxFile> sent = sentMail();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("SMS", sent[0].value("Store"));
+    EXPECT_EQ("0x28", sent[0].value("Flags"));
+    EXPECT_EQ("0x20000", sent[0].value("Status"));
+    EXPECT_EQ("Routing information.", sent[0].value("Subject"));
+    EXPECT_TRUE(sent[0].values("Attachment").empty());
+    EXPECT_EQ("Hi, the following route from Bremen to Hamburg has been sent to you using Ostrel.\n\n1. Start \n2. End" +
+                  std::string(FOOTER),
+              sent[0].body);
+    ASSERT_EQ(1u, MessageBoxScript::shown().size());
+    EXPECT_EQ(u"E-Mail has been sent.", MessageBoxScript::shown()[0].text);
+    EXPECT_EQ(u" Sending Route", MessageBoxScript::shown()[0].caption);
+    EXPECT_EQ(0x40u, MessageBoxScript::shown()[0].type);
+
+    setOwner("Anna Berg");
+    mail(u"a@x.org", u"1. Start");
+    ASSERT_EQ(2u, sentMail().size());
+    EXPECT_EQ("Anna Berg has sent you routing information.", sentMail()[1].value("Subject"));
+}
+
+TEST_F(PhoneServicesTest, MailWithMapGoesToEveryStoreAndFreesTheImage) {
+    root.write("device.ini", "messageStores=Work,SMS\n");
+    const char gif[] = "GIF87a-map";
+    uint8_t* image = (uint8_t*)malloc(sizeof gif - 1);
+    memcpy(image, gif, sizeof gif - 1);
+    int bytes = (int)sizeof gif - 1;
+    PhoneServices().sendRouteEmailWithMap(MAIN_WINDOW, text16(u"a@x.org"), text16(u"1. Start"), text16(u"Bremen"),
+                                          text16(u"Hamburg"), image, bytes);
+    EXPECT_EQ(nullptr, image);
+    std::vector<OutboxFile> sent = sentMail();
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ("Work", sent[0].value("Store"));
+    EXPECT_EQ("SMS", sent[1].value("Store"));
+    EXPECT_EQ("1.1.map.gif 0x20000 10 map.gif", sent[0].value("Attachment"));
+    EXPECT_EQ("GIF87a-map", root.read("outbox/mail/2.1.map.gif"));
+
+    uint8_t* none = nullptr;
+    int zero = 0;
+    PhoneServices().sendRouteEmailWithMap(MAIN_WINDOW, text16(u"a@x.org"), text16(u"r"), text16(u"A"), text16(u"B"),
+                                          none, zero);
+    EXPECT_EQ(4u, sentMail().size());
+}
+
+TEST_F(PhoneServicesTest, RefusedMailShowsTheSetupQuestion) {
+    OutboxScript::refuseMail(true);
+    mail(u"a@x.org", u"1. Start");
+    EXPECT_TRUE(sentMail().empty());
+    ASSERT_EQ(1u, MessageBoxScript::shown().size());
+    EXPECT_EQ(u"Unable to send the E-Mail!\nHas your E-Mail account been setup?", MessageBoxScript::shown()[0].text);
+    EXPECT_EQ(u" E-Mail Sending Error", MessageBoxScript::shown()[0].caption);
+    EXPECT_EQ(0x10u, MessageBoxScript::shown()[0].type);
+
+    OutboxScript::refuseMail(false);
+    root.write("device.ini", "messageStores=Work\n");
+    MessageBoxScript::reset();
+    mail(u"a@x.org", u"1. Start");
+    EXPECT_TRUE(sentMail().empty()) << "no store named SMS";
+    EXPECT_EQ(u"Unable to send the E-Mail!\nHas your E-Mail account been setup?", MessageBoxScript::shown()[0].text);
+}

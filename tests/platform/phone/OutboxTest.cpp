@@ -1,0 +1,130 @@
+// The emulated outbox: SMS and e-mail handed over land as files in the device's outbox, refusals write nothing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/phone/Outbox.h"
+#include "support/DeviceRootScope.h"
+#include "support/OutboxFiles.h"
+
+using namespace plat;
+
+namespace {
+
+class OutboxTest : public ::testing::Test {
+protected:
+    void SetUp() override { OutboxScript::reset(); }
+    void TearDown() override { OutboxScript::reset(); }
+
+    int sendSms(const std::u16string& number, const std::u16string& text) {
+        SmsHandle h = 0;
+        int r = smsOpen(u"Text Provider", SMS_MODE_SEND, h);
+        if (r != 0)
+            return r;
+        SmsMessage m;
+        m.addressType = SMS_ADDRESS_INTERNATIONAL;
+        m.number = number;
+        m.text = text;
+        r = smsSend(h, m);
+        EXPECT_EQ(0, smsClose(h));
+        return r;
+    }
+    mode_t modeOf(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(0, stat(path.c_str(), &st)) << path;
+        return st.st_mode & 0777;
+    }
+
+    DeviceRootScope root;
+};
+
+MailMessage mail(const std::u16string& subject, const std::u16string& body) {
+    MailMessage m;
+    m.flags = 0x28;
+    m.status = 0x20000;
+    m.subject = subject;
+    m.body = body;
+    m.recipients.push_back({1, u"SMTP", u"a@example.org"});
+    m.recipients.push_back({1, u"SMTP", u"b@example.org"});
+    return m;
+}
+
+}  // namespace
+
+TEST_F(OutboxTest, SmsLandsAsOneFileEachInSendingOrder) {
+    ASSERT_EQ(0, sendSms(u"0123456789", u"Hi,\nthe route \u00fcber Stra\u00dfe"));
+    ASSERT_EQ(0, sendSms(u"+491234567890", u"second"));
+    std::vector<OutboxFile> sent = readOutbox(root.path(), "sms");
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ("0123456789", sent[0].value("To"));
+    EXPECT_EQ("1", sent[0].value("Address-Type"));
+    EXPECT_EQ("1", sent[0].value("Class"));
+    EXPECT_EQ("0", sent[0].value("Options"));
+    EXPECT_EQ("Hi,\nthe route \xc3\xbc" "ber Stra\xc3\x9f" "e", sent[0].body);
+    EXPECT_EQ("+491234567890", sent[1].value("To"));
+    EXPECT_EQ("second", sent[1].body);
+    EXPECT_EQ(0600u, modeOf(root.file("outbox/sms/1.txt")));
+    EXPECT_EQ(0700u, modeOf(root.file("outbox/sms")));
+}
+
+TEST_F(OutboxTest, ProviderChecksAndRefusals) {
+    SmsHandle h = 0;
+    EXPECT_EQ(OUTBOX_E_INVALID_ARG, smsOpen(u"", SMS_MODE_SEND, h));
+    EXPECT_EQ(OUTBOX_E_INVALID_ARG, smsOpen(u"Text Provider", 1, h));
+    EXPECT_EQ(OUTBOX_E_INVALID_ARG, smsSend(12345, SmsMessage()));
+
+    OutboxScript::refuseSmsProvider(true);
+    EXPECT_EQ(OUTBOX_E_REFUSED, sendSms(u"0123456789", u"x"));
+    OutboxScript::refuseSmsProvider(false);
+    OutboxScript::refuseSms(true);
+    EXPECT_EQ(OUTBOX_E_REFUSED, sendSms(u"0123456789", u"x"));
+    EXPECT_TRUE(readOutbox(root.path(), "sms").empty());
+    OutboxScript::refuseSms(false);
+    EXPECT_EQ(0, sendSms(u"0123456789", u"x"));
+    EXPECT_EQ(1u, readOutbox(root.path(), "sms").size());
+}
+
+TEST_F(OutboxTest, HeadValuesCannotAddHeadLines) {
+    ASSERT_EQ(0, sendSms(u"0123\nSubject: forged\\", u"body"));
+    std::vector<OutboxFile> sent = readOutbox(root.path(), "sms");
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("0123\\nSubject: forged\\\\", sent[0].value("To"));
+    EXPECT_TRUE(sent[0].values("Subject").empty());
+    EXPECT_EQ("body", sent[0].body);
+}
+
+TEST_F(OutboxTest, MailGoesToAKnownStoreWithRecipientsSubjectAndAttachments) {
+    MailMessage m = mail(u"Routing information.", u"Hi\nthere");
+    m.attachments.push_back({u"map.gif", 0x20000, {'G', 'I', 'F', '8', '7', 'a', 0, 1}});
+    m.attachments.push_back({u"../escape", 0, {'x'}});
+    ASSERT_EQ(0, mailSubmit(u"SMS", m));
+    EXPECT_EQ(OUTBOX_E_INVALID_ARG, mailSubmit(u"Elsewhere", m));
+    std::vector<OutboxFile> sent = readOutbox(root.path(), "mail");
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("SMS", sent[0].value("Store"));
+    EXPECT_EQ("0x28", sent[0].value("Flags"));
+    EXPECT_EQ("0x20000", sent[0].value("Status"));
+    EXPECT_EQ((std::vector<std::string>{"1 SMTP:a@example.org", "1 SMTP:b@example.org"}), sent[0].values("To"));
+    EXPECT_EQ("Routing information.", sent[0].value("Subject"));
+    EXPECT_EQ("Hi\nthere", sent[0].body);
+    EXPECT_EQ((std::vector<std::string>{"1.1.map.gif 0x20000 8 map.gif", "1.2.attachment 0x0 1 ../escape"}),
+              sent[0].values("Attachment"));
+    EXPECT_EQ(std::string("GIF87a\0\1", 8), root.read("outbox/mail/1.1.map.gif"));
+    EXPECT_EQ("x", root.read("outbox/mail/1.2.attachment"));
+}
+
+TEST_F(OutboxTest, MessageStoresComeFromTheDeviceDescription) {
+    EXPECT_EQ((std::vector<std::u16string>{u"SMS", u"E-mail"}), messageStores());
+    root.write("device.ini", "messageStores= Work , SMS,,Home\n");
+    EXPECT_EQ((std::vector<std::u16string>{u"Work", u"SMS", u"Home"}), messageStores());
+    EXPECT_EQ(0, mailSubmit(u"Home", mail(u"s", u"b")));
+    EXPECT_EQ(OUTBOX_E_INVALID_ARG, mailSubmit(u"E-mail", mail(u"s", u"b")));
+}
+
+TEST_F(OutboxTest, RefusedMailWritesNothing) {
+    OutboxScript::refuseMail(true);
+    MailMessage m = mail(u"s", u"b");
+    m.attachments.push_back({u"map.gif", 0, {1, 2}});
+    EXPECT_EQ(OUTBOX_E_REFUSED, mailSubmit(u"SMS", m));
+    EXPECT_TRUE(readOutbox(root.path(), "mail").empty());
+}
