@@ -27,6 +27,7 @@
 #include "peloxmrc/MRCObjectGroup.h"
 #include "peloxmrc/MRCOval.h"
 #include "peloxmrc/MRCPaintRuleFactory.h"
+#include "peloxmrc/MRCPainter.h"
 #include "peloxmrc/MRCPolygon.h"
 #include "peloxmrc/MRCPolyline.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
@@ -133,11 +134,15 @@ MRC::~MRC()
             canvas->removeObjects(object, false, nullptr);
         delete object;
     }
+    if (canvas && painter)
+        canvas->removeObjects(nullptr, false, painter);
+    delete painter;
     pendingLock.lock();
     for (int i = 0; i < pendingCommands.size(); i++)
         delete static_cast<MGeneric*>(pendingCommands.elementAt(i));
     pendingCommands.removeAllElements(false);
     pendingLock.unlock();
+    clearIcons();
 }
 
 bool MRC::instanceof(int classId) const { return classId == OID_MRC || MapletComponent::instanceof(classId); }
@@ -145,6 +150,10 @@ bool MRC::instanceof(int classId) const { return classId == OID_MRC || MapletCom
 void MRC::initSkin(MWTComponent* parent, const String* skinName)
 {
     MapletComponent::initSkin(parent, skinName);
+    if (!painter && maplet && maplet->canvas) {
+        painter = new MRCPainter(this);
+        painter->setMap(nullptr, maplet->canvas);
+    }
     if (Trigger* trigger = getTrigger()) {
         if (!registered)
             trigger->registerClient(this, true);
@@ -327,17 +336,17 @@ void MRC::declare(const String& name, MGeneric* command, VLKPMap* map)
     String id(RecordFields::stringAt(command, 0));
     MRCLocation* object;
     if (name.equals(u"DeclarePeloxOval"))
-        object = new MRCOval(this, nullptr, id);
+        object = new MRCOval(this, painter, id);
     else if (name.equals(u"DeclarePeloxPolyline"))
-        object = new MRCPolyline(this, nullptr, id);
+        object = new MRCPolyline(this, painter, id);
     else if (name.equals(u"DeclarePeloxPolygon"))
-        object = new MRCPolygon(this, nullptr, id);
+        object = new MRCPolygon(this, painter, id);
     else if (name.equals(u"DeclarePeloxLabel"))
         object = new MRCLabel(this, id);
     else if (name.equals(u"DeclarePeloxLocation"))
-        object = new MRCLocation(this, nullptr, nullptr, nullptr, id);
+        object = new MRCLocation(this, painter, painter, painter, id);
     else
-        object = new MRCObjectGroup(this, nullptr, id);
+        object = new MRCObjectGroup(this, painter, id);
     // The object keeps its declaration, and with it the descriptors: a copy owns its own, while the taken record
     // shares the envelope's, which go with the envelope.
     MGeneric* declaration = RecordFields::copy(command);
@@ -359,6 +368,8 @@ void MRC::addMapObject(VLKPMap* map, MRCLocation* object, MGeneric* record)
     // The old object leaves the canvas first: a paint in progress ends before removeObjects returns.
     if (old && canvas)
         canvas->removeObjects(old, false, nullptr);
+    if (old && painter)
+        painter->forgetObject(old);
     object->readDeclaration(record, false);
     object->computeMapCoordinates(map);
     objectsLock.lock();
@@ -468,6 +479,8 @@ void MRC::removeMapObjects(const MCHAR* const* ids, int count)
         object->mgLock.unlock();
         if (canvas)
             canvas->removeObjects(object, false, nullptr);
+        if (painter)
+            painter->forgetObject(object);
         delete object;
     }
 }
@@ -777,15 +790,67 @@ void MRC::setEventHandler(MRCEventHandler* handler, bool set)
     mrcEventHandler = nullptr;
 }
 
-// Symbol strips and logos are not loaded here: the objects keep an empty icon.
-bool MRC::loadIcon(IconStyle* icon, const MCHAR*, const MCHAR*, int, const String&, double, int transparency, int)
-{
-    icon->reset();
-    icon->transparency = transparency;
-    return false;
-}
-
 int MRC::getZoomLevel() { return zoomLevel; }
+
+int MRC::updateZoomLevel(int metresPerPixel)
+{
+    zoomLock.lock();
+    if (metresPerPixel == lastMetresPerPixel) {
+        int level = zoomLevel;
+        zoomLock.unlock();
+        return level;
+    }
+    if (!stepsBuilt) {
+        MultiPainter* base = nullptr;
+        if (maplet) {
+            maplet->lock.lock();
+            if (maplet->painter && maplet->painter->instanceof(OID_MULTIPAINTER))
+                base = static_cast<MultiPainter*>(maplet->painter);
+            maplet->lock.unlock();
+        }
+        if (!base) {
+            zoomLock.unlock();
+            return 1;
+        }
+        stepsBuilt = true;
+        std::vector<int> thresholds;
+        for (int i = 0; i < base->layerAttributeCount; i++) {
+            LayerAttributes* a = base->layerAttributes[i];
+            if (!a || (a->styleFlags & LayerAttributes::HIDDEN) || a->kind != LayerAttributes::LINE_LAYER)
+                continue;
+            for (int k = 0; k + 1 < a->widthStepCount; k += 2) {
+                if (std::find(thresholds.begin(), thresholds.end(), a->widthSteps[k]) == thresholds.end())
+                    thresholds.push_back(a->widthSteps[k]);
+            }
+        }
+        std::sort(thresholds.begin(), thresholds.end());
+        for (int threshold : thresholds) {
+            int value = 0;
+            for (int i = 0; i < base->layerAttributeCount; i++) {
+                LayerAttributes* a = base->layerAttributes[i];
+                if (!a || (a->styleFlags & LayerAttributes::HIDDEN) || a->kind != LayerAttributes::LINE_LAYER)
+                    continue;
+                for (int k = 0; k + 1 < a->widthStepCount && a->widthSteps[k] >= threshold; k += 2)
+                    value = std::max(value, a->widthSteps[k + 1]);
+            }
+            zoomSteps.emplace_back(threshold, value);
+        }
+    }
+    lastMetresPerPixel = metresPerPixel;
+    int level = 1;
+    if (!zoomSteps.empty()) {
+        level = zoomSteps.back().second;
+        for (const auto& step : zoomSteps) {
+            if (step.first >= metresPerPixel) {
+                level = step.second;
+                break;
+            }
+        }
+    }
+    zoomLevel = level;
+    zoomLock.unlock();
+    return level;
+}
 
 double MRC::getLineWidthFactor() { return lineWidthFactor; }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "mbase/Hashtable.h"
 #include "mbase/Mutex.h"
@@ -14,8 +16,12 @@
 #include "pelox/GenericDataSender.h"
 #include "peloxmrc/MRCObjectOwner.h"
 
+class Image;
+class ImageResource;
 class MGeneric;
+class MImageLib;
 class MRCEventHandler;
+class MRCPainter;
 class VLKPMap;
 
 // Threads and locks. Commands run on the thread that delivers them: the map-service client's thread (which holds
@@ -82,6 +88,25 @@ public:
                                int minimumWidth, double viewPercentage);
     // set true installs handler (not owned); set false clears it and must name the installed one.
     virtual void setEventHandler(MRCEventHandler* handler, bool set);
+    MRCEventHandler* getEventHandler() { return mrcEventHandler; }
+    // The zoom level for the view's metres per pixel: the step table of the base map's line layers (thresholds
+    // with their largest width), computed once per value; 1 without a layered painter or steps.
+    virtual int updateZoomLevel(int metresPerPixel);
+
+    // Icons. A new image of the image scaled by factor (nearest pixel), its transparent colour its bottom-right
+    // pixel when the source has one; null for a size below one pixel.
+    virtual Image* scaleImage(Image* image, double factor);
+    // The icon named by the skin value "MRC_FALLBACK_ICON" with the hot spot "HS_MRC_FALLBACK_ICON" ("x,y"), made
+    // on first use; owned by the component.
+    virtual IconStyle* getFallbackIcon();
+    // scale (iconScale when scale <= 0), at most 1.0, in whole tenths.
+    virtual int getIconScaleTenths(double scale);
+    virtual double getIconScale();
+    // Cell index of the strip: square cells as high as the strip when its width is a multiple of its height
+    // (an index beyond them taken modulo their number), else the whole image; null for an empty strip.
+    Image* getIconCell(MImageLib* strip, int index);
+    // A logo name from outside: an http or https URL of at most MAX_LOGO_URL characters, without a ".." step.
+    static bool isAcceptableLogoUrl(const String& url);
 
     // Object owner face.
     bool loadIcon(IconStyle* icon, const MCHAR* symbolStem, const MCHAR* hotSpotStem, int symbolId,
@@ -96,6 +121,8 @@ public:
     // The open map when it is marked opened, else null.
     VLKPMap* openMap();
     int getCommandState() const { return commandState.load(); }
+    // The painter of the declared objects, made at skin set-up; owned.
+    MRCPainter* getPainter() { return painter; }
     int getObjectCount();
     int getPendingCount();
 
@@ -105,12 +132,19 @@ public:
     double iconScale = 1.0;
     String symbolPrefix{u"res/symPelox_"};
     String hotSpotPrefix{u"res/symHsPelox_"};
-    int zoomLevel = 0;
+    std::atomic<int> zoomLevel{0};
     // The longitude and latitude range of the last view adjustMapView set: minimum x, minimum y, maximum x, maximum y.
     double viewBounds[4] = {0, 0, 0, 0};
     int iconWidthMax = 60;
     int iconHeightMax = 40;
     bool supportsTemplates = false;
+    // The painter's icon-area counter (pixels) and the lower bound of the icon scale.
+    int visibleIconArea = 0;
+    double minIconScale = 0.25;
+    // The longest logo URL accepted.
+    static constexpr int MAX_LOGO_URL = 2048;
+    // Symbol numbers of the strips: 0 to MAX_SYMBOL.
+    static constexpr int MAX_SYMBOL = 9999;
 
     MRC(const MRC&) = delete;
     MRC& operator=(const MRC&) = delete;
@@ -141,4 +175,25 @@ private:
     std::atomic<bool> repaintPending{false};
     bool registered = false;
     static const int drawLevels[4];
+    MRCPainter* painter = nullptr;
+    // The zoom-level cache: the last metres per pixel asked (-1 at first) and the step table (threshold, value)
+    // once built.
+    Mutex zoomLock;
+    int lastMetresPerPixel = -1;
+    bool stepsBuilt = false;
+    std::vector<std::pair<int, int>> zoomSteps;
+
+    // Reads the hot spots of the strip of symbolId from the property resource stem + strip number ("HS": x, y
+    // pairs from the strip's first symbol on, at most the strip's ten).
+    void readHotSpots(const String& stem, int symbolId);
+    void clearIcons();
+    // Cache key of a scaled image to scaled image (owned), "HS_" + symbol to its hot spot (Point, owned).
+    Hashtable iconImages{50, 1.5};
+    Hashtable hotSpots{50, 1.5};
+    IconStyle* fallbackIcon = nullptr;
+    ImageResource* fallbackImage = nullptr;
+    bool fallbackMade = false;
+    String iconKey;
+    // Icons load on the render thread and on the thread that hit-tests: the caches and the key are guarded.
+    Mutex iconLock;
 };
