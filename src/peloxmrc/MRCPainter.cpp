@@ -54,7 +54,11 @@ void unitVector(int64_t dx, int64_t dy, int64_t& ux, int64_t& uy)
 }
 
 // Rounds a 16.16 value to the nearest whole pixel.
-int roundFixed(int64_t v) { return static_cast<int>((v + 32768) >> 16); }
+int roundFixed(int64_t v)
+{
+    int64_t t = v + 32768;
+    return static_cast<int>(t >= 0 ? t / 65536 : -((-t + 65535) / 65536));
+}
 
 }  // namespace
 
@@ -457,8 +461,8 @@ void MRCPainter::offsetPolyline(const int* xs, const int* ys, int n, double offs
     // The right-hand normal of (ux, uy) on a screen whose y grows downwards is (-uy, ux).
     auto emit = [&](int64_t px, int64_t py, int64_t nx, int64_t ny, int64_t dist) {
         // p in pixels, n in 16.16, dist in 1/256 pixel: p + n * dist.
-        int64_t fx = (px << 16) + nx * dist / 256 * side;
-        int64_t fy = (py << 16) + ny * dist / 256 * side;
+        int64_t fx = px * 65536 + nx * dist / 256 * side;
+        int64_t fy = py * 65536 + ny * dist / 256 * side;
         out.x[out.count] = roundFixed(fx);
         out.y[out.count] = roundFixed(fy);
         out.count++;
