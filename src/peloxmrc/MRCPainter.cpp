@@ -142,9 +142,10 @@ void MRCPainter::drawIcon(VLKPLayer* layer, VLKObject* point, bool screenPlaced,
         owner->iconScale = r >= 0.6 ? 1.0 / std::sqrt(r * 1.6666666666666667) : 1.0;
         MImageLib* base = currentIcon.baseImage;
         if (!base && owner->maplet) {
-            String name = owner->symbolPrefix + (symbolId / 10) + u".gif";
-            String none;
-            base = owner->maplet->getResourceImage(name, &none, false, 0, 10);
+            // The name is built in a kept string: no memory is asked for once it has grown to fit.
+            stripName.clear();
+            stripName.append(owner->symbolPrefix).append(symbolId / 10).append(u".gif");
+            base = owner->maplet->getResourceImage(stripName, &noSuffix, false, 0, 10);
         }
         if (base && base->height > 0) {
             int limit = DEFAULT_ICON_METRES;

@@ -10,6 +10,7 @@
 #include "maplet/ObjectPainter.h"
 #include "mawt/Color.h"
 #include "mbase/Mutex.h"
+#include "mbase/String.h"
 #include "mutil/Listener.h"
 #include "peloxmrc/IconStyle.h"
 
@@ -122,6 +123,8 @@ private:
     // Places icons along the screen points (already clipped), spacing pixels apart.
     void placeIconsAlong(Graphics* graphics, const PointBuffer& points, int spacing);
 
+    String stripName;
+    String noSuffix;
     PointBuffer geometry;
     PointBuffer strokeBuffer;
     PointBuffer offsetBuffer;
