@@ -137,6 +137,9 @@ MRC::~MRC()
     if (canvas && painter)
         canvas->removeObjects(nullptr, false, painter);
     delete painter;
+    // The dynamic maps' painters belong to the canvas's entries: they stop reaching this component.
+    for (MRCPainter* p : getDynamicPainters())
+        p->detach();
     pendingLock.lock();
     for (int i = 0; i < pendingCommands.size(); i++)
         delete static_cast<MGeneric*>(pendingCommands.elementAt(i));
@@ -180,6 +183,23 @@ int MRC::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, 
         skipNextViewAdjust();
         return 1;
     }
+    // The properties that a ControlComponent command hands to this component ("SetComponentProperties").
+    Hashtable* properties = id == -1 && source == panel ? dynamic_cast<Hashtable*>(arg) : nullptr;
+    if (properties) {
+        String key(u"ReopenDMaps");
+        if (const String* value = static_cast<const String*>(properties->get(&key))) {
+            if (value->length() == 0)
+                logError(String(u"ReopenDMaps for all maps - not implemented"));
+            for (int start = 0; start < value->length();) {
+                int bar = value->indexOf(u'|', start);
+                int end = bar < 0 ? value->length() : bar;
+                if (end > start)
+                    processDMEPs({value->substring(start, end)}, true);
+                start = end + 1;
+            }
+        }
+        return 0;
+    }
     return MapletComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
 
@@ -205,8 +225,14 @@ void MRC::onTrigger()
         pendingCommands.removeAllElements(false);
     }
     pendingLock.unlock();
-    for (MGeneric* record : replay)
-        processCommand(record);
+    // The trigger's thread never waits for the service: with a client the replays run on the client's thread.
+    PeloxClient* client = getClient();
+    for (MGeneric* record : replay) {
+        if (client)
+            client->notification(nullptr, 0, reinterpret_cast<MWORD>(record), 0, 0, 0, 0);
+        else
+            processCommand(record);
+    }
     if (repaintPending.load() && repaintWatch.elapsed() > REPAINT_MS) {
         repaintPending = false;
         if (maplet && maplet->canvas)
@@ -273,6 +299,10 @@ void MRC::processCommand(MGeneric* record)
     commandState = STATE_BUSY;
     const MGenericDescriptor* d = record->getDescriptor();
     for (int i = 3; i < record->getFieldCount(); i++) {
+        if (d->getType(i) == D::STRING_ARR && RecordFields::named(record, i, u"DMEPs")) {
+            runDMEPs(record, i);
+            continue;
+        }
         MGeneric* command = d->getType(i) == D::MGENERIC ? record->takeMGENERIC(i) : nullptr;
         if (!command) {
             commandState = STATE_SKIPPED;
@@ -287,6 +317,20 @@ void MRC::processCommand(MGeneric* record)
     throttledRepaint();
     if (root)
         root->unlock();
+}
+
+void MRC::runDMEPs(MGeneric* record, int i)
+{
+    std::vector<String> names;
+    for (int e = 0; e < record->getARRLength(i); e++)
+        names.push_back(String(record->getARRSTRING(i, e) ? record->getARRSTRING(i, e) : u""));
+    commandState = STATE_IDLE;
+    if (names.empty())
+        return;
+    bool add = !isEnvelope(record) || RecordFields::intAt(record, i + 1, 0) != 0;
+    if (names[0].startsWith(u"TRAFFIC"))
+        add = trafficFlag;
+    processDMEPs(names, add);
 }
 
 void MRC::runCommand(const String& name, MGeneric* command, VLKPMap* map)
@@ -749,6 +793,18 @@ void MRC::controlLayer(MGeneric* command, VLKPMap* map)
         map->mapLock.unlock();
     }
     maplet->lock.unlock();
+    if (!base) {
+        // SHOW leaves exactly the listed layers shown, HIDE every layer but them.
+        bool show = controlIs(control, u"SHOW"), hide = controlIs(control, u"HIDE");
+        bool enable = show || (!hide && controlIs(control, u"ENABLE"));
+        if (show || hide)
+            setAllLayersEnabled(hide);
+        for (const MCHAR* text : ids) {
+            int id = 0;
+            if (parseDecimal(text, id))
+                setLayerEnabled(id, enable);
+        }
+    }
     delete command;
     repaintPending = true;
 }
@@ -774,8 +830,17 @@ void MRC::controlMapObject(MGeneric* command)
         if (!ids.empty())
             setMapObjectsVisible(ids.data(), static_cast<int>(ids.size()), enable);
     } else {
-        for (size_t i = 0; i < layers.size(); i++)
-            logError(String(u"SHOW/HIDE DMAP object disabled. Not possible to test because of Mantis 0004341"));
+        // SHOW shows the listed layers and HIDE hides them; single objects of dynamic layers stay as they are.
+        bool visible = show || (!hide && controlIs(control, u"ENABLE"));
+        for (const MCHAR* text : layers) {
+            int id = 0;
+            if (!parseDecimal(text, id))
+                continue;
+            if (show || hide)
+                setLayerEnabled(id, show);
+            setDynamicMapObjectsVisible(id, ids.data(), static_cast<int>(ids.size()), visible);
+        }
+        repaintPending = true;
     }
     delete command;
 }

@@ -22,6 +22,7 @@ class MGeneric;
 class MImageLib;
 class MRCEventHandler;
 class MRCPainter;
+class VLKPLayer;
 class VLKPMap;
 
 // Threads and locks. Commands run on the thread that delivers them: the map-service client's thread (which holds
@@ -93,6 +94,24 @@ public:
     // with their largest width), computed once per value; 1 without a layered painter or steps.
     virtual int updateZoomLevel(int metresPerPixel);
 
+    // Dynamic maps. Opens (add) or closes the dynamic maps of the names on the session: an open map is closed and
+    // opened again and keeps its painter; a new one gets a painter of its own on the canvas; all layers of an
+    // opened map are enabled, those of a closed one disabled. Each answer is waited for at most DMAP_WAIT_MS,
+    // never on the UI thread or the application trigger's thread (there the maps are left as they are, logged).
+    virtual void processDMEPs(const std::vector<String>& names, bool add);
+    // The dynamic map of that name (or alternative name) on the canvas, or null.
+    virtual VLKPMap* findDynamicMap(const String& name);
+    // The painter of the first dynamic map with a layer of that type id, or null.
+    virtual MRCPainter* findLayerPainter(int layerId);
+    // Every layer of that type id of every dynamic map: forced on or off, with the symbol filter reset.
+    virtual void setLayerEnabled(int layerId, bool enabled);
+    virtual void setAllLayersEnabled(bool enabled);
+    // Showing single objects of dynamic layers is not possible: logged, nothing changes.
+    virtual void setDynamicMapObjectsVisible(int layerId, const MCHAR* const* ids, int count, bool visible);
+    virtual int getLayerId(VLKPLayer* layer);
+    // The painters of the dynamic maps, in the order of their entries.
+    std::vector<MRCPainter*> getDynamicPainters();
+
     // Icons. A new image of the image scaled by factor (nearest pixel), its transparent colour its bottom-right
     // pixel when the source has one; null for a size below one pixel.
     virtual Image* scaleImage(Image* image, double factor);
@@ -143,6 +162,8 @@ public:
     double minIconScale = 0.25;
     // The longest logo URL accepted.
     static constexpr int MAX_LOGO_URL = 2048;
+    // The longest wait for the service to open or close a dynamic map.
+    static constexpr int DMAP_WAIT_MS = 12000;
     // Symbol numbers of the strips: 0 to MAX_SYMBOL.
     static constexpr int MAX_SYMBOL = 9999;
 
@@ -176,6 +197,13 @@ private:
     bool registered = false;
     static const int drawLevels[4];
     MRCPainter* painter = nullptr;
+    // The painters of the dynamic maps (their entries, maps and painters belong to the canvas's maplet once added).
+    std::vector<MRCPainter*> dynamicPainters;
+    Mutex dynamicLock;
+    // Runs the "DMEPs" field i of record ("add" in the next field).
+    void runDMEPs(MGeneric* record, int i);
+    // Whether this thread may wait for the service.
+    bool mayWait();
     // The zoom-level cache: the last metres per pixel asked (-1 at first) and the step table (threshold, value)
     // once built.
     Mutex zoomLock;

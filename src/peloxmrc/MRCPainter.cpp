@@ -76,23 +76,9 @@ bool MRCPainter::instanceof(int classId) const
            classId == OID_OBJECTPAINTER || MapEventListener::instanceof(classId);
 }
 
-void MRCPainter::setMap(VLKPMap* newMap, MapCanvas* newCanvas)
-{
-    if (canvas)
-        return;
-    canvas = newCanvas;
-    if (!newMap || !canvas)
-        return;
-    map = newMap;
-    canvas->setListener(static_cast<Listener*>(this), true);
-    listening = true;
-}
-
-void MRCPainter::getVisibleLayers(MapTransform*, unsigned char*) {}
-
 void MRCPainter::paint(VLKObject* object, int level, MapTransform* v, Graphics* graphics)
 {
-    if (!object || !v || !graphics)
+    if (!object || !v || !graphics || !owner)
         return;
     MASSERT_MSG(object->layer == nullptr, "sco->layer == null");
     if (!object->instanceof(OID_MRCLOCATION))
@@ -149,8 +135,9 @@ void MRCPainter::drawIcon(VLKPLayer* layer, VLKObject* point, bool screenPlaced,
         }
         if (base && base->height > 0) {
             int limit = DEFAULT_ICON_METRES;
-            if (!layer && point->instanceof(OID_MRCLOCATION) &&
-                !static_cast<MRCLocation*>(point)->getIntProperty(limit, 6))
+            if (layer)
+                limit = intAttribute(layer, point, 6, 2, DEFAULT_ICON_METRES);
+            else if (point->instanceof(OID_MRCLOCATION) && !static_cast<MRCLocation*>(point)->getIntProperty(limit, 6))
                 limit = DEFAULT_ICON_METRES;
             if (limit > 0) {
                 double side = base->width % base->height == 0 ? base->height : base->width;
@@ -185,14 +172,35 @@ void MRCPainter::drawIcon(VLKPLayer* layer, VLKObject* point, bool screenPlaced,
         owner->visibleIconArea = static_cast<int>(std::min<int64_t>(owner->visibleIconArea + cw * ch, 1 << 30));
     } else if ((phase == PHASE_OTHER && !force) || (phase == 0 && force)) {
         drawIconImage(graphics, currentIcon.image, x, y, currentIcon.transparency);
+        // The largest icon of the draw widens the square in which the canvas looks for the objects under a point.
+        view->pickMargin = std::max(view->pickMargin, std::max(w, h));
         if (point->id == getHighlightedId())
             graphics->draw3DRect(x - 1, y - 1, w + 1, h + 1, true);
     }
     currentIcon.reset();
 }
 
-bool MRCPainter::resolveLayerIcon(VLKPLayer*, VLKObject* point, MapTransform*, int, const String*)
+bool MRCPainter::resolveLayerIcon(VLKPLayer* layer, VLKObject* point, MapTransform*, int symbol, const String* logo)
 {
+    if (layer) {
+        int64_t key = getLayerId(layer);
+        if (perObjectLogos(layer))
+            key += static_cast<int64_t>(point->id) * 10000;
+        std::array<IconStyle, 11>& icons = layerIcons[key];
+        std::array<bool, 11>& kept = layerIconsKept[key];
+        int step = std::max(0, std::min(10, owner->getIconScaleTenths(-1.0)));
+        if (kept[step]) {
+            currentIcon = icons[step];
+        } else {
+            int minSize = intAttribute(layer, point, 7, 100, 5);
+            if (owner->loadIcon(&currentIcon, nullptr, nullptr, symbol, logo ? *logo : noSuffix, owner->iconScale,
+                                255, minSize)) {
+                icons[step] = currentIcon;
+                kept[step] = true;
+            }
+        }
+        return currentIcon.image != nullptr;
+    }
     IconStyle* icon = point && point->instanceof(OID_MRCLOCATION) ? static_cast<MRCLocation*>(point)->getIconStyle()
                                                                   : nullptr;
     if (!icon || !icon->image)
@@ -494,7 +502,7 @@ void MRCPainter::offsetPolyline(const int* xs, const int* ys, int n, double offs
 
 bool MRCPainter::hitTest(VLKObject* object, int level, MapTransform* v, int x, int y, int tolerance)
 {
-    if (level != 0 || !object || !v || !object->instanceof(OID_MRCLOCATION))
+    if (level != 0 || !object || !v || !owner || !object->instanceof(OID_MRCLOCATION))
         return false;
     MRCLocation* o = static_cast<MRCLocation*>(object);
     int mx = 0, my = 0;
@@ -580,6 +588,8 @@ bool MRCPainter::paintIconAt(int x, int y, bool screenPlaced, VLKPLayer* layer, 
 
 int MRCPainter::handleObjectEvent(VLKObject* object, int eventId, int, int, bool, int, int)
 {
+    if (!owner)
+        return 0;
     bool cleared = false;
     String exited;
     stateLock.lock();
@@ -652,8 +662,8 @@ void MRCPainter::getObjectInfo(int mode, VLKObject* object, String& text)
     String description;
     if (object->instanceof(OID_MRCLOCATION))
         description = static_cast<MRCLocation*>(object)->getSTRING(0);
-    else
-        object->getString(0, description);
+    else if (object->layer)
+        stringAttribute(object->layer, object, 0, 5, description);
     if (mode == 0) {
         int bar = description.indexOf(u'|');
         if (bar >= 2)
@@ -673,7 +683,7 @@ void MRCPainter::getObjectInfo(int mode, VLKObject* object, String& text)
 int MRCPainter::notification(ListenerSupport*, MWORD w1, MWORD w2, MWORD, MWORD, MWORD, MWORD)
 {
     MapTransform* v = reinterpret_cast<MapTransform*>(w2);
-    if (w1 == 1 && v)
+    if (w1 == 1 && v && owner)
         owner->updateZoomLevel(static_cast<int>(v->getMetresPerPixel()));
     return 0;
 }

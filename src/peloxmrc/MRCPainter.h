@@ -2,6 +2,11 @@
 // in the canvas's draw phases, their hit tests, the mouse-over highlight, and line offsets in fixed point.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 #include "mapengine/LabelGrid.h"
 #include "mapengine/MapEventListener.h"
 #include "mapengine/MapObjectPainter.h"
@@ -53,9 +58,32 @@ public:
     // asked once per object, at the canvas's top level (0).
     bool hitTest(VLKObject* object, int level, MapTransform* view, int x, int y, int tolerance) override;
 
-    // Layer-painter face: binds the canvas once (a map, when given, joins later).
+    // Layer-painter face: binds the canvas once; with a map (a dynamic map's painter) the map's layers get their
+    // scale ranges from their records (fields 0 upper and 1 lower metres per pixel; without them never drawn),
+    // cleared forced flags and empty symbol filters, and the painter listens to the canvas's views.
     void setMap(VLKPMap* map, MapCanvas* canvas) override;
+    // Layer i is visible strictly inside its range when it is forced or has a symbol filter.
     void getVisibleLayers(MapTransform* view, unsigned char* flags) override;
+    // Pass 0, before the layers: keeps graphics and view, clears the icon-area counter, updates the zoom level.
+    void paintMap(Graphics* graphics, MapTransform* view) override;
+    // Draws the shown objects of the cursor's layer: points (type 1) as icons, lines (3) and areas (4, passes 10
+    // to 30) as lines in the default width and their colour attribute. Always false.
+    bool paintLayer(VLKObjectCursor* cursor, int level) override;
+    // The screen point hits an icon of a forced point layer (level 30), a line (level 10) or the inside of an area
+    // of a forced layer (level 10); each hit is left in result.
+    bool pickObjects(VLKObjectCursor* cursor, MapTransform* view, int level, int x, int y, int tolerance,
+                     VLKObject*& result) override;
+    bool getLayerRequest(MapTransform* view, unsigned char* flags, int* minPixels, int* minDetail) override;
+
+    // Layer controls, by the layer's index in the painter's map: the forced flag, and the symbol filter reset for
+    // the flag (a disabled layer gets an empty include list, an enabled one an empty exclude list).
+    void setLayerEnabled(int index, bool enabled);
+    bool isLayerForced(int index);
+    bool isLayerObjectShown(VLKPLayer* layer, VLKObject* object);
+    // The layer's type id: its record's int field 3, -1 without one.
+    static int getLayerId(VLKPLayer* layer);
+    // The component goes: the painter leaves the canvas's listeners and draws nothing more.
+    void detach();
 
     // Object-painter face: 501 press, 502 release, 503 move, 504 enter, 505 exit, 506 drag go to the component's
     // event handler by the object's id; 503 and 504 make an object that accepts mouse-over the highlighted one.
@@ -125,6 +153,34 @@ private:
 
     String stripName;
     String noSuffix;
+    // Per layer of the map: scale range, forced flag and symbol filters; guarded by layerLock (the component
+    // changes them from its threads while the render thread reads them).
+    struct LayerState {
+        int upper = -1;
+        int lower = 0x7FFFFFFF;
+        bool forced = false;
+        bool hasInclude = false;
+        bool hasExclude = false;
+        std::vector<int> include;
+        std::vector<int> exclude;
+    };
+    std::vector<LayerState> layerStates;
+    Mutex layerLock;
+    // Layer icons by key (layer type id, plus object id x 10000 for logos per object) and scale step 0 to 10.
+    std::unordered_map<int64_t, std::array<IconStyle, 11>> layerIcons;
+    std::unordered_map<int64_t, std::array<bool, 11>> layerIconsKept;
+    std::vector<int> loggedNoLogo;
+    Graphics* layerGraphics = nullptr;
+    String logoName;
+    String attributeText;
+    int intAttribute(VLKPLayer* layer, VLKObject* object, int objectField, int layerField, int fallback);
+    // The string attribute into out; false when neither the object nor the layer has it.
+    bool stringAttribute(VLKPLayer* layer, VLKObject* object, int objectField, int layerField, String& out);
+    bool perObjectLogos(VLKPLayer* layer);
+    const String& getLogoName(VLKPLayer* layer, VLKObject* object);
+    void paintLayerPoint(VLKPLayer* layer, VLKObject* object, int pass);
+    void paintLayerLine(VLKPLayer* layer, VLKObject* object, int pass, bool closed);
+    int symbolNumber(VLKObject* object);
     PointBuffer geometry;
     PointBuffer strokeBuffer;
     PointBuffer offsetBuffer;
