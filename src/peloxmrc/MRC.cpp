@@ -121,6 +121,10 @@ MRC::~MRC()
     if (Trigger* trigger = registered ? getTrigger() : nullptr)
         trigger->registerClient(this, false);
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    // The dynamic maps' painters belong to the canvas's entries: they stop reaching this component and its
+    // objects (their templates) before the objects go.
+    for (MRCPainter* p : getDynamicPainters())
+        p->detach();
     objectsLock.lock();
     std::vector<MRCLocation*> all;
     HashtableEnumeration e;
@@ -137,9 +141,6 @@ MRC::~MRC()
     if (canvas && painter)
         canvas->removeObjects(nullptr, false, painter);
     delete painter;
-    // The dynamic maps' painters belong to the canvas's entries: they stop reaching this component.
-    for (MRCPainter* p : getDynamicPainters())
-        p->detach();
     pendingLock.lock();
     for (int i = 0; i < pendingCommands.size(); i++)
         delete static_cast<MGeneric*>(pendingCommands.elementAt(i));
@@ -409,19 +410,52 @@ void MRC::addMapObject(VLKPMap* map, MRCLocation* object, MGeneric* record)
     objectsLock.lock();
     MRCLocation* old = static_cast<MRCLocation*>(objects.get(&object->objectId));
     objectsLock.unlock();
-    // The old object leaves the canvas first: a paint in progress ends before removeObjects returns.
-    if (old && canvas)
-        canvas->removeObjects(old, false, nullptr);
-    if (old && painter)
-        painter->forgetObject(old);
+    if (old)
+        releaseObject(old);
     object->readDeclaration(record, false);
     object->computeMapCoordinates(map);
     objectsLock.lock();
     objects.put(new String(object->objectId), object, true, false);
     objectsLock.unlock();
     delete old;
+    if (supportsTemplates && object->objectId.startsWith(u"$$TEMPLATE-"))
+        declareTemplate(object);
     if (canvas)
         canvas->addObject(object, drawLevels, 4);
+}
+
+void MRC::declareTemplate(MRCLocation* object)
+{
+    // "$$TEMPLATE-" map ~ type ids ~ symbols ("-" separates when there is no "~"); empty parts are none.
+    String rest = object->objectId.substring(11);
+    MCHAR separator = rest.indexOf(u'~') >= 0 ? u'~' : u'-';
+    std::vector<String> parts;
+    for (int start = 0; start <= rest.length() && parts.size() < 3;) {
+        int cut = rest.indexOf(separator, start);
+        int end = cut < 0 ? rest.length() : cut;
+        parts.push_back(rest.substring(start, end));
+        if (cut < 0)
+            break;
+        start = cut + 1;
+    }
+    std::vector<String> lists[3];
+    for (size_t i = 0; i < parts.size(); i++) {
+        if (parts[i].length() > 0)
+            lists[i].push_back(parts[i]);
+    }
+    if (!lists[0].empty())
+        setTemplateSymbols(lists[0], lists[1], lists[2], object);
+}
+
+void MRC::releaseObject(MRCLocation* object)
+{
+    // Painters forget it first; removeObjects then waits for a paint in progress, which may still use it.
+    for (MRCPainter* p : getDynamicPainters())
+        p->forgetTemplate(object);
+    if (painter)
+        painter->forgetObject(object);
+    if (maplet && maplet->canvas)
+        maplet->canvas->removeObjects(object, false, nullptr);
 }
 
 void MRC::updateMapObject(VLKPMap* map, MRCLocation* object, MGeneric* record)
@@ -511,7 +545,6 @@ void MRC::removeMapObjects(const MCHAR* const* ids, int count)
             keys.push_back(String(ids[i]));
     }
     setMapObjectsVisible(ids, count, false);
-    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
     for (const String& key : keys) {
         objectsLock.lock();
         MRCLocation* object = static_cast<MRCLocation*>(objects.remove(&key, true, false));
@@ -521,10 +554,7 @@ void MRC::removeMapObjects(const MCHAR* const* ids, int count)
         object->mgLock.lock();
         object->visible = false;
         object->mgLock.unlock();
-        if (canvas)
-            canvas->removeObjects(object, false, nullptr);
-        if (painter)
-            painter->forgetObject(object);
+        releaseObject(object);
         delete object;
     }
 }

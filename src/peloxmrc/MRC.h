@@ -109,6 +109,11 @@ public:
     // Showing single objects of dynamic layers is not possible: logged, nothing changes.
     virtual void setDynamicMapObjectsVisible(int layerId, const MCHAR* const* ids, int count, bool visible);
     virtual int getLayerId(VLKPLayer* layer);
+    // Makes layerTemplate the template of the dynamic maps named (all of them when mapNames is empty): their
+    // layers of the type ids in typeIds (all when empty), for the symbol numbers in symbols (every symbol when
+    // empty).
+    virtual void setTemplateSymbols(const std::vector<String>& mapNames, const std::vector<String>& typeIds,
+                                    const std::vector<String>& symbols, MRCLocation* layerTemplate);
     // The painters of the dynamic maps, in the order of their entries.
     std::vector<MRCPainter*> getDynamicPainters();
 
@@ -200,6 +205,10 @@ private:
     // The painters of the dynamic maps (their entries, maps and painters belong to the canvas's maplet once added).
     std::vector<MRCPainter*> dynamicPainters;
     Mutex dynamicLock;
+    // An object leaves: the painters forget it, the canvas lets it go once a paint in progress has ended.
+    void releaseObject(MRCLocation* object);
+    // Makes a "$$TEMPLATE-" object the template its id names.
+    void declareTemplate(MRCLocation* object);
     // Runs the "DMEPs" field i of record ("add" in the next field).
     void runDMEPs(MGeneric* record, int i);
     // Whether this thread may wait for the service.

@@ -176,3 +176,15 @@ void MRC::processDMEPs(const std::vector<String>& names, bool add)
         canvas->repaint(nullptr);
     }
 }
+
+void MRC::setTemplateSymbols(const std::vector<String>& mapNames, const std::vector<String>& typeIds,
+                             const std::vector<String>& symbols, MRCLocation* layerTemplate)
+{
+    for (MRCPainter* p : getDynamicPainters()) {
+        bool named = mapNames.empty();
+        for (const String& name : mapNames)
+            named = named || (p->map && p->map->name.equals(name.c_str()));
+        if (named)
+            p->setLayerTemplatesByName(typeIds, symbols, layerTemplate);
+    }
+}

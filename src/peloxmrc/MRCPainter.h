@@ -85,6 +85,20 @@ public:
     // The component goes: the painter leaves the canvas's listeners and draws nothing more.
     void detach();
 
+    // Layer templates: declared objects whose paint rules style the objects of layers, by layer type id. typeIds
+    // empty: every layer's type id. Without symbol texts the template becomes the type's default; with them it
+    // styles the objects of those symbol numbers (object field 4 as decimal text).
+    void setLayerTemplates(const std::vector<int>& typeIds, const std::vector<String>& symbolTexts,
+                           MRCLocation* layerTemplate);
+    // The same with the type ids as decimal texts (those that are no number are passed over).
+    void setLayerTemplatesByName(const std::vector<String>& typeIdTexts, const std::vector<String>& symbolTexts,
+                                 MRCLocation* layerTemplate);
+    bool hasLayerTemplate(VLKPLayer* layer);
+    // The template of the object's symbol number, else the layer's default; null without one.
+    MRCLocation* getLayerTemplate(VLKObject* object, VLKPLayer* layer);
+    // A declared object goes: no layer is styled by it any more.
+    void forgetTemplate(MRCLocation* layerTemplate);
+
     // Object-painter face: 501 press, 502 release, 503 move, 504 enter, 505 exit, 506 drag go to the component's
     // event handler by the object's id; 503 and 504 make an object that accepts mouse-over the highlighted one.
     int handleObjectEvent(VLKObject* object, int eventId, int x, int y, bool rightButton, int clickCount,
@@ -170,6 +184,9 @@ private:
     std::unordered_map<int64_t, std::array<IconStyle, 11>> layerIcons;
     std::unordered_map<int64_t, std::array<bool, 11>> layerIconsKept;
     std::vector<int> loggedNoLogo;
+    // Templates by layer type id (default, and by symbol number); guarded by layerLock.
+    std::unordered_map<int, MRCLocation*> defaultTemplates;
+    std::unordered_map<int, std::unordered_map<int, MRCLocation*>> symbolTemplates;
     Graphics* layerGraphics = nullptr;
     String logoName;
     String attributeText;
@@ -178,8 +195,8 @@ private:
     bool stringAttribute(VLKPLayer* layer, VLKObject* object, int objectField, int layerField, String& out);
     bool perObjectLogos(VLKPLayer* layer);
     const String& getLogoName(VLKPLayer* layer, VLKObject* object);
-    void paintLayerPoint(VLKPLayer* layer, VLKObject* object, int pass);
-    void paintLayerLine(VLKPLayer* layer, VLKObject* object, int pass, bool closed);
+    void paintLayerPoint(MRCLocation* layerTemplate, VLKPLayer* layer, VLKObject* object, int pass);
+    void paintLayerLine(MRCLocation* layerTemplate, VLKPLayer* layer, VLKObject* object, int pass, bool closed);
     int symbolNumber(VLKObject* object);
     PointBuffer geometry;
     PointBuffer strokeBuffer;

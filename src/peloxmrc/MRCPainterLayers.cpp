@@ -2,6 +2,7 @@
 // forced flag and symbol filter, their objects as icons and lines, their icons cached per key and scale step, and
 // their hit tests.
 #include <algorithm>
+#include <iterator>
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
@@ -12,7 +13,10 @@
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
 #include "peloxmrc/MRC.h"
+#include "peloxmrc/MRCLocation.h"
 #include "peloxmrc/MRCPainter.h"
+#include "peloxmrc/MRCPolyline.h"
+#include "peloxmrc/PeloxMrcClassIds.h"
 #include "peloxmrc/RecordFields.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
@@ -63,7 +67,12 @@ void MRCPainter::detach()
     if (listening && canvas)
         canvas->setListener(static_cast<Listener*>(this), false);
     listening = false;
+    // Paints and hit tests run under the canvas's lock: none is in progress while the owner goes.
+    if (canvas)
+        canvas->lock.lock();
     owner = nullptr;
+    if (canvas)
+        canvas->lock.unlock();
 }
 
 int MRCPainter::getLayerId(VLKPLayer* layer)
@@ -218,15 +227,129 @@ const String& MRCPainter::getLogoName(VLKPLayer* layer, VLKObject* object)
     return logoName;
 }
 
-void MRCPainter::paintLayerPoint(VLKPLayer* layer, VLKObject* object, int pass)
+void MRCPainter::setLayerTemplates(const std::vector<int>& typeIds, const std::vector<String>& symbolTexts,
+                                   MRCLocation* layerTemplate)
 {
-    int symbol = intAttribute(layer, object, 3, 8, 0);
-    const String& logo = getLogoName(layer, object);
-    drawIcon(layer, object, false, 0, 0, symbol, &logo, layerGraphics, pass, false);
+    std::vector<int> ids = typeIds;
+    if (ids.empty() && map) {
+        for (int i = 0; i < map->layerCount; i++)
+            ids.push_back(getLayerId(map->layers[i]));
+    }
+    layerLock.lock();
+    for (int id : ids) {
+        if (symbolTexts.empty()) {
+            defaultTemplates[id] = layerTemplate;
+            symbolTemplates.erase(id);
+            continue;
+        }
+        for (const String& text : symbolTexts) {
+            int symbol = 0;
+            bool number = text.length() > 0 && text.length() <= 9;
+            for (int i = 0; number && i < text.length(); i++) {
+                number = text[i] >= u'0' && text[i] <= u'9';
+                symbol = symbol * 10 + (text[i] - u'0');
+            }
+            if (number)
+                symbolTemplates[id][symbol] = layerTemplate;
+        }
+    }
+    layerLock.unlock();
 }
 
-void MRCPainter::paintLayerLine(VLKPLayer* layer, VLKObject* object, int pass, bool closed)
+void MRCPainter::setLayerTemplatesByName(const std::vector<String>& typeIdTexts,
+                                         const std::vector<String>& symbolTexts, MRCLocation* layerTemplate)
 {
+    std::vector<int> ids;
+    for (const String& text : typeIdTexts) {
+        bool negative = text.length() > 0 && text[0] == u'-';
+        int v = 0;
+        bool number = text.length() > (negative ? 1 : 0) && text.length() <= 10;
+        for (int i = negative ? 1 : 0; number && i < text.length(); i++) {
+            number = text[i] >= u'0' && text[i] <= u'9' && v <= 99999999;
+            v = v * 10 + (text[i] - u'0');
+        }
+        if (number)
+            ids.push_back(negative ? -v : v);
+    }
+    if (!ids.empty() || typeIdTexts.empty())
+        setLayerTemplates(ids, symbolTexts, layerTemplate);
+}
+
+bool MRCPainter::hasLayerTemplate(VLKPLayer* layer)
+{
+    int id = getLayerId(layer);
+    layerLock.lock();
+    bool has = defaultTemplates.count(id) > 0 || symbolTemplates.count(id) > 0;
+    layerLock.unlock();
+    return has;
+}
+
+MRCLocation* MRCPainter::getLayerTemplate(VLKObject* object, VLKPLayer* layer)
+{
+    int id = getLayerId(layer);
+    int symbol = symbolNumber(object);
+    layerLock.lock();
+    MRCLocation* found = nullptr;
+    auto table = symbolTemplates.find(id);
+    if (table != symbolTemplates.end()) {
+        auto entry = table->second.find(symbol);
+        if (entry != table->second.end())
+            found = entry->second;
+    }
+    if (!found) {
+        auto fallback = defaultTemplates.find(id);
+        if (fallback != defaultTemplates.end())
+            found = fallback->second;
+    }
+    layerLock.unlock();
+    return found;
+}
+
+void MRCPainter::forgetTemplate(MRCLocation* layerTemplate)
+{
+    layerLock.lock();
+    for (auto it = defaultTemplates.begin(); it != defaultTemplates.end();)
+        it = it->second == layerTemplate ? defaultTemplates.erase(it) : std::next(it);
+    for (auto& table : symbolTemplates)
+        for (auto it = table.second.begin(); it != table.second.end();)
+            it = it->second == layerTemplate ? table.second.erase(it) : std::next(it);
+    layerLock.unlock();
+}
+
+void MRCPainter::paintLayerPoint(MRCLocation* layerTemplate, VLKPLayer* layer, VLKObject* object, int pass)
+{
+    int symbol = intAttribute(layer, object, 3, 8, 0);
+    const String* logo = &getLogoName(layer, object);
+    String templateLogo;
+    if (layerTemplate) {
+        layerTemplate->mgLock.lock();
+        double mpp = view->getMetresPerPixel();
+        bool inRange = layerTemplate->minMPP <= mpp && mpp <= layerTemplate->maxMPP;
+        if (inRange) {
+            layerTemplate->prepareIcon(view);
+            if (symbol == 0 && !layerTemplate->getIntProperty(symbol, 3))
+                symbol = 0;
+            if (logo->length() == 0) {
+                templateLogo = layerTemplate->getSTRING(1);
+                logo = &templateLogo;
+            }
+        }
+        layerTemplate->mgLock.unlock();
+        if (!inRange)
+            return;
+    }
+    drawIcon(layer, object, false, 0, 0, symbol, logo, layerGraphics, pass, false);
+}
+
+void MRCPainter::paintLayerLine(MRCLocation* layerTemplate, VLKPLayer* layer, VLKObject* object, int pass,
+                                bool closed)
+{
+    if (layerTemplate && layerTemplate->instanceof(OID_MRCPOLYLINE)) {
+        layerTemplate->mgLock.lock();
+        paintPolylineObject(object, static_cast<MRCPolyline*>(layerTemplate), pass, view, layerGraphics);
+        layerTemplate->mgLock.unlock();
+        return;
+    }
     if (pass != PHASE_AREAS && pass != PHASE_OTHER)
         return;
     int colour = intAttribute(layer, object, 6, 11, 0);
@@ -244,15 +367,17 @@ bool MRCPainter::paintLayer(VLKObjectCursor* cursor, int level)
     VLKPLayer* layer = cursor->getLayer();
     if (!layer)
         return false;
+    bool templates = owner->supportsTemplates && hasLayerTemplate(layer);
     for (VLKObject* object = cursor->next(); object; object = cursor->next()) {
         if (!isLayerObjectShown(layer, object))
             continue;
+        MRCLocation* layerTemplate = templates ? getLayerTemplate(object, layer) : nullptr;
         if (layer->type == TYPE_POINTS)
-            paintLayerPoint(layer, object, level);
+            paintLayerPoint(layerTemplate, layer, object, level);
         else if (layer->type == TYPE_LINES)
-            paintLayerLine(layer, object, level, false);
+            paintLayerLine(layerTemplate, layer, object, level, false);
         else if (layer->type == TYPE_AREAS && level >= PHASE_AREAS && level <= PHASE_OTHER)
-            paintLayerLine(layer, object, level, true);
+            paintLayerLine(layerTemplate, layer, object, level, true);
     }
     return false;
 }

@@ -70,9 +70,9 @@ protected:
         lines.objects = {{{{1950, 2100}, {2150, 2100}}, 3, u"Jam"}};
         service.dynamicMaps = {{u"dyn_city", 9, {points, lines}}};
     }
-    void openDynamic()
+    void openDynamic(const std::string& skinLines = "")
     {
-        openMrcPanel();
+        openMrcPanel(skinLines);
         writeStrip(3);
         writeHotSpots(3, "6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6");
         serveDynamicMap();
@@ -264,6 +264,38 @@ TEST_F(MRCDynamicMapTest, HitsOfLayerObjectsAndDeclaredObjects)
         text += static_cast<char>(selection[i]);
     EXPECT_EQ("First place", text);
     stylus(plat::InputEvent::STYLUS_UP, mapPanel->canvasRect.x + first.x, mapPanel->canvasRect.y + first.y);
+}
+
+// With templates in the skin, a declared object whose id is "$$TEMPLATE-" map ~ type id styles that map's layers
+// of the type by its paint rules, until it is removed; without them such an object is an object like any other.
+TEST_F(MRCDynamicMapTest, TemplatesStyleTheLayersTheyName)
+{
+    openDynamic("MRC_SUPPORT_DMAP_TEMPLATES=1\n");
+    deliver(dmeps({u"dyn_city"}, 1));
+    const Point jam = screenOf(2050, 2100);
+    ASSERT_TRUE(eventually([&] { return sameColour(0xC80000, at(jam)); }));
+    deliver(envelope({{u"DeclarePeloxPolyline", R().str(u"MapObjectID", u"$$TEMPLATE-dyn_city~78").recs(
+                                                    u"StrokePaintRules",
+                                                    {R::lineRule(u"AREAS", 2000000000,
+                                                                 {R::strokeDetail(0, 5, R::color(0, 0, 200, 255), 0)})})}}));
+    EXPECT_TRUE(dynamicPainter()->hasLayerTemplate(dynamicPainter()->map->layers[layerIndex(LINE_LAYER_ID)]));
+    EXPECT_FALSE(dynamicPainter()->hasLayerTemplate(dynamicPainter()->map->layers[layerIndex(POINT_LAYER_ID)]));
+    EXPECT_TRUE(eventually([&] { return sameColour(0x0000C8, at(jam)); })) << "the template's stroke";
+    deliver(envelope({{u"RemoveMapObject", R().strings(u"MapObjectIDs", {u"$$TEMPLATE-dyn_city~78"})}}));
+    EXPECT_FALSE(dynamicPainter()->hasLayerTemplate(dynamicPainter()->map->layers[layerIndex(LINE_LAYER_ID)]));
+    EXPECT_TRUE(eventually([&] { return sameColour(0xC80000, at(jam)); })) << "the layer's own colour again";
+    // "-" separates when there is no "~": map, type ids, and no symbols.
+    deliver(envelope({{u"DeclarePeloxPolyline", R().str(u"MapObjectID", u"$$TEMPLATE-dyn_city-77")}}));
+    EXPECT_TRUE(dynamicPainter()->hasLayerTemplate(dynamicPainter()->map->layers[layerIndex(POINT_LAYER_ID)]));
+}
+
+TEST_F(MRCDynamicMapTest, WithoutTemplatesInTheSkinTemplateIdsAreOrdinaryObjects)
+{
+    openDynamic();
+    deliver(dmeps({u"dyn_city"}, 1));
+    deliver(envelope({{u"DeclarePeloxPolyline", R().str(u"MapObjectID", u"$$TEMPLATE-dyn_city~78")}}));
+    EXPECT_EQ(1, mrc()->getObjectCount());
+    EXPECT_FALSE(dynamicPainter()->hasLayerTemplate(dynamicPainter()->map->layers[layerIndex(LINE_LAYER_ID)]));
 }
 
 }  // namespace
