@@ -267,6 +267,24 @@ TEST_F(MRCPainterTest, CommandsReplaysAndPaintsAtOnce)
     EXPECT_EQ(2, mrc()->getObjectCount());
 }
 
+// The zoom level of a resolution: the base map's line layers give thresholds (main roads: 50 metres per pixel
+// width 3, 20 width 5, 10 width 8); a resolution takes the largest width of the first threshold at or above it,
+// the last threshold's above them all. Without a layered painter the level is 1.
+TEST_F(MRCPainterTest, ZoomLevelsFollowTheBaseMapsLineSteps)
+{
+    openMrcPanel();
+    EXPECT_EQ(1, mrc()->updateZoomLevel(15));
+    showServedMap(MapletPanel::MODE_LIVE);
+    struct Row {
+        int metresPerPixel;
+        int level;
+    };
+    for (Row row : {Row{5, 8}, Row{10, 8}, Row{15, 5}, Row{50, 3}, Row{1000, 3}, Row{15, 5}}) {
+        EXPECT_EQ(row.level, mrc()->updateZoomLevel(row.metresPerPixel)) << row.metresPerPixel;
+        EXPECT_EQ(row.level, mrc()->getZoomLevel());
+    }
+}
+
 TEST_F(MRCPainterTest, OffsetsOfPolylines)
 {
     // Half a pixel lies on the centre line; 3 pixels lie 2.5 pixels to the right of travel, -3 to the left.
