@@ -77,6 +77,24 @@ TEST_F(MRCIconTest, ASymbolIsItsStripsCellWithItsHotSpot)
     EXPECT_EQ(0, icon.anchor.y);
 }
 
+// A hot-spot list longer than its strip's ten symbols does not speak for the next strip's symbols.
+TEST_F(MRCIconTest, HotSpotsStayWithTheirStrip)
+{
+    openMrcPanel();
+    writeStrip(3);
+    writeStrip(4);
+    std::string twenty;
+    for (int i = 0; i < 20; i++)
+        twenty += std::string(i ? "," : "") + "1,1";
+    writeHotSpots(3, twenty);
+    writeHotSpots(4, "9,9,9,9,9,9");
+    IconStyle icon;
+    ASSERT_TRUE(load(icon, 37));
+    EXPECT_EQ(1, icon.anchor.x);
+    ASSERT_TRUE(load(icon, 41));
+    EXPECT_EQ(9, icon.anchor.x);
+}
+
 // The target width: the scaled size, raised to the minimum size (never beyond the cell's own 16 pixels).
 struct SizeRow {
     const char* name;
