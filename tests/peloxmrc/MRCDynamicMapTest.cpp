@@ -169,6 +169,17 @@ TEST_F(MRCDynamicMapTest, DMEPsOpensTheMapAndAReopenKeepsItsPainter)
     EXPECT_TRUE(eventually([&] { return !sameColour(paintertest::symbolColour(3, 7), at(place)); }));
 }
 
+// The wait for the service never blocks the UI thread: there a "DMEPs" leaves the maps as they are, logged.
+TEST_F(MRCDynamicMapTest, TheUiThreadNeverWaitsForDynamicMaps)
+{
+    openDynamic();
+    const int opens = service.openCount();
+    run(dmeps({u"dyn_city"}, 1));
+    EXPECT_EQ(opens, service.openCount());
+    EXPECT_EQ(nullptr, mrc()->findDynamicMap(String(u"dyn_city")));
+    EXPECT_NE(std::string::npos, logText().find("processDMEPs: dynamic maps are not opened on this thread"));
+}
+
 // A TRAFFIC map follows the component's traffic flag, whatever "add" says; an empty list changes nothing.
 TEST_F(MRCDynamicMapTest, TrafficMapsFollowTheTrafficFlag)
 {
