@@ -263,8 +263,13 @@ void MRCPainter::paintPolylineObject(VLKObject* shape, MRCPolyline* rules, int p
         if (width <= 0)
             continue;
         int offset = rules->getStrokeOffset(i, mpp);
+        // Without a rule colour: the shape's colour attribute (a layer object's), else the rules object's line
+        // colour, else grey.
+        int attribute = shape->layer ? intAttribute(shape->layer, shape, 6, 11, 0) : 0;
         if (Color* colour = rules->getStrokeColor(i, mpp))
             workColour = *colour;
+        else if (attribute != 0)
+            workColour = Color((attribute >> 24) & 0xFF, (attribute >> 16) & 0xFF, (attribute >> 8) & 0xFF, 255);
         else if (rules->strokeColor)
             workColour = *rules->strokeColor;
         else

@@ -295,6 +295,14 @@ TEST_F(MRCDynamicMapTest, TemplatesStyleTheLayersTheyName)
     deliver(envelope({{u"RemoveMapObject", R().strings(u"MapObjectIDs", {u"$$TEMPLATE-dyn_city~78"})}}));
     EXPECT_FALSE(dynamicPainter()->hasLayerTemplate(dynamicPainter()->map->layers[layerIndex(LINE_LAYER_ID)]));
     EXPECT_TRUE(eventually([&] { return sameColour(0xC80000, at(jam)); })) << "the layer's own colour again";
+    // A rule without a colour takes the layer's colour attribute.
+    deliver(envelope({{u"DeclarePeloxPolyline", R().str(u"MapObjectID", u"$$TEMPLATE-dyn_city~78").recs(
+                                                    u"StrokePaintRules",
+                                                    {R::lineRule(u"AREAS", 2000000000,
+                                                                 {R::strokeDetail(0, 7, R::color(0, 0, 0, 0), 0)})})}}));
+    const Point beside = screenOf(2050, 2100);
+    EXPECT_TRUE(eventually([&] { return sameColour(0xC80000, at(Point(beside.x, beside.y + 3))); }))
+        << "seven pixels wide in the layer's red";
     // "-" separates when there is no "~": map, type ids, and no symbols.
     deliver(envelope({{u"DeclarePeloxPolyline", R().str(u"MapObjectID", u"$$TEMPLATE-dyn_city-77")}}));
     EXPECT_TRUE(dynamicPainter()->hasLayerTemplate(dynamicPainter()->map->layers[layerIndex(POINT_LAYER_ID)]));
