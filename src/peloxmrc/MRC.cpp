@@ -14,9 +14,11 @@
 #include "maplet/Maplet.h"
 #include "maplet/MapletClassIds.h"
 #include "maplet/MultiPainter.h"
+#include "maplet/SessionHolder.h"
 #include "mbase/Assert.h"
 #include "mbase/HashtableEnumeration.h"
 #include "mbase/Log.h"
+#include "mutil/Request.h"
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
@@ -146,6 +148,22 @@ MRC::~MRC()
         delete static_cast<MGeneric*>(pendingCommands.elementAt(i));
     pendingCommands.removeAllElements(false);
     pendingLock.unlock();
+    dmapLock.lock();
+    if (opening && opening->request)
+        opening->request->release();
+    if (opening && opening->map && opening->map != opening->old)
+        abandonedMaps.push_back(opening->map);
+    delete opening;
+    opening = nullptr;
+    dmapLock.unlock();
+    // Maps the session may still fill are freed only once it has gone (the panel closes its own session first);
+    // under a session that lives on they stay, logged.
+    if (!abandonedMaps.empty() && sessionHolder && sessionHolder->getSession())
+        logError(String(u"dynamic maps left to the session: ") + static_cast<int>(abandonedMaps.size()));
+    else
+        for (VLKPMap* map : abandonedMaps)
+            delete map;
+    abandonedMaps.clear();
     clearIcons();
 }
 
@@ -218,22 +236,17 @@ int MRC::getInterval() { return TRIGGER_MS; }
 
 void MRC::onTrigger()
 {
+    stepOpening();
     std::vector<MGeneric*> replay;
     pendingLock.lock();
-    if (pendingCommands.size() > 0 && openMap()) {
+    if (pendingCommands.size() > 0 && openMap() && !isOpeningMaps()) {
         for (int i = 0; i < pendingCommands.size(); i++)
             replay.push_back(static_cast<MGeneric*>(pendingCommands.elementAt(i)));
         pendingCommands.removeAllElements(false);
     }
     pendingLock.unlock();
-    // The trigger's thread never waits for the service: with a client the replays run on the client's thread.
-    PeloxClient* client = getClient();
-    for (MGeneric* record : replay) {
-        if (client)
-            client->notification(nullptr, 0, reinterpret_cast<MWORD>(record), 0, 0, 0, 0);
-        else
-            processCommand(record);
-    }
+    for (MGeneric* record : replay)
+        processCommand(record);
     if (repaintPending.load() && repaintWatch.elapsed() > REPAINT_MS) {
         repaintPending = false;
         if (maplet && maplet->canvas)
@@ -287,8 +300,9 @@ void MRC::processCommand(MGeneric* record)
     SkinRP* root = skinRP;
     if (root)
         root->lock();
+    // Commands wait for the map, and for dynamic maps being opened.
     VLKPMap* map = openMap();
-    if (!map) {
+    if (!map || isOpeningMaps()) {
         pendingLock.lock();
         pendingCommands.addElement(record);
         pendingLock.unlock();

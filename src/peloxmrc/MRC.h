@@ -18,6 +18,7 @@
 
 class Image;
 class ImageResource;
+class Request;
 class MGeneric;
 class MImageLib;
 class MRCEventHandler;
@@ -96,9 +97,12 @@ public:
 
     // Dynamic maps. Opens (add) or closes the dynamic maps of the names on the session: an open map is closed and
     // opened again and keeps its painter; a new one gets a painter of its own on the canvas; all layers of an
-    // opened map are enabled, those of a closed one disabled. Each answer is waited for at most DMAP_WAIT_MS,
-    // never on the UI thread or the application trigger's thread (there the maps are left as they are, logged).
+    // opened map are enabled, those of a closed one disabled. Nothing waits for the service: the requests are sent
+    // and the trigger takes up each answer (or gives up after DMAP_WAIT_MS); commands that arrive meanwhile wait
+    // and run afterwards, in their order.
     virtual void processDMEPs(const std::vector<String>& names, bool add);
+    // Dynamic maps are being opened: commands wait.
+    bool isOpeningMaps();
     // The dynamic map of that name (or alternative name) on the canvas, or null.
     virtual VLKPMap* findDynamicMap(const String& name);
     // The painter of the first dynamic map with a layer of that type id, or null.
@@ -211,8 +215,27 @@ private:
     void declareTemplate(MRCLocation* object);
     // Runs the "DMEPs" field i of record ("add" in the next field).
     void runDMEPs(MGeneric* record, int i);
-    // Whether this thread may wait for the service.
-    bool mayWait();
+    // The opening of dynamic maps in progress: the names still to open, the one in hand with its old map (being
+    // closed first) and its request, and the clock of the request's wait. Guarded by dmapLock.
+    struct MapOpening {
+        std::vector<String> names;
+        String name;
+        VLKPMap* old = nullptr;
+        VLKPMap* map = nullptr;
+        Request* request = nullptr;
+        bool closing = false;
+        Stopwatch clock;
+    };
+    MapOpening* opening = nullptr;
+    // Maps the service never answered for: the session may still fill them, so they go only with it.
+    std::vector<VLKPMap*> abandonedMaps;
+    Mutex dmapLock;
+    // Sends the next request of the opening (a close of the old map, then the open); false when none is left.
+    bool startNextMap();
+    // Takes up an answered (or given-up) request of the opening; from the trigger.
+    void stepOpening();
+    // The map of the opening has come: its painter and entry, or a refresh of the one it has, and its layers on.
+    void mapOpened(VLKPMap* map, VLKPMap* old);
     // The zoom-level cache: the last metres per pixel asked (-1 at first) and the step table (threshold, value)
     // once built.
     Mutex zoomLock;

@@ -11,34 +11,17 @@
 #include "maplet/MapletMapPainter.h"
 #include "maplet/SessionHolder.h"
 #include "mbase/Log.h"
-#include "mbase/Thread.h"
 #include "mutil/Request.h"
-#include "mutil/Trigger.h"
 #include "peloxmrc/MRC.h"
 #include "peloxmrc/MRCPainter.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
-#include "platform/ui/WindowSystem.h"
 #include "protocol/MSession.h"
 
 namespace {
 
 void logError(const String& text) { Log::getLog()->log(text, 4); }
 
-// Waits for an answer of the session at most ms; true when it came with status 0. The caller's reference goes.
-bool waitFor(Request* request, int ms)
-{
-    bool answered = request->waitProcessed(ms) && request->status == 0;
-    request->release();
-    return answered;
-}
-
 }  // namespace
-
-bool MRC::mayWait()
-{
-    Trigger* trigger = getTrigger();
-    return !plat::isUIThread() && !(trigger && Thread::currentThread() == static_cast<Thread*>(trigger));
-}
 
 std::vector<MRCPainter*> MRC::getDynamicPainters()
 {
@@ -101,6 +84,14 @@ void MRC::setDynamicMapObjectsVisible(int, const MCHAR* const*, int, bool)
     logError(String(u"SHOW/HIDE DMAP object disabled. Not possible to test because of Mantis 0004341"));
 }
 
+bool MRC::isOpeningMaps()
+{
+    dmapLock.lock();
+    bool busy = opening != nullptr;
+    dmapLock.unlock();
+    return busy;
+}
+
 void MRC::processDMEPs(const std::vector<String>& names, bool add)
 {
     SessionHolder* holder = sessionHolder;
@@ -109,13 +100,9 @@ void MRC::processDMEPs(const std::vector<String>& names, bool add)
         logError(String(u"processDMEPs failed. Not connected"));
         return;
     }
-    if (!mayWait()) {
-        logError(String(u"processDMEPs: dynamic maps are not opened on this thread"));
-        return;
-    }
-    for (const String& name : names) {
-        VLKPMap* old = findDynamicMap(name);
-        if (!add) {
+    if (!add) {
+        for (const String& name : names) {
+            VLKPMap* old = findDynamicMap(name);
             if (!old) {
                 logError(String(u"cannot remove map: ") + name + u" (because it was not added to the canvas)");
                 continue;
@@ -129,52 +116,111 @@ void MRC::processDMEPs(const std::vector<String>& names, bool add)
             holder->lock.unlock();
             if (slot)
                 slot->release();
-            continue;
         }
-        if (old) {
-            Request* closing = new Request();
-            Request* slot = closing;
-            holder->lock.lock();
-            MCLIENT::MSession* client = holder->getClient();
-            if (client)
-                client->closeMap(old, slot);
-            holder->lock.unlock();
-            if (!client)
-                closing->setProcessed(-1, nullptr);
-            waitFor(closing, DMAP_WAIT_MS);
+        return;
+    }
+    dmapLock.lock();
+    if (!opening)
+        opening = new MapOpening;
+    opening->names.insert(opening->names.end(), names.begin(), names.end());
+    bool started = opening->request || startNextMap();
+    dmapLock.unlock();
+    if (!started)
+        stepOpening();
+}
+
+bool MRC::startNextMap()
+{
+    SessionHolder* holder = sessionHolder;
+    while (opening && !opening->names.empty()) {
+        if (!opening->closing && !opening->old) {
+            opening->name = opening->names.front();
+            opening->old = findDynamicMap(opening->name);
+            opening->closing = opening->old != nullptr;
         }
-        Request* opening = new Request();
-        Request* slot = opening;
+        Request* request = new Request();
+        Request* slot = request;
         holder->lock.lock();
         MCLIENT::MSession* client = holder->getClient();
-        VLKPMap* opened = client ? client->openMap(name, slot, old, 0, nullptr, 0) : nullptr;
+        if (client && opening->closing)
+            client->closeMap(opening->old, slot);
+        else if (client)
+            opening->map = client->openMap(opening->name, slot, opening->old, 0, nullptr, 0);
         holder->lock.unlock();
-        if (!client)
-            opening->setProcessed(-1, nullptr);
-        bool answered = opening->waitProcessed(DMAP_WAIT_MS);
-        bool ok = answered && opening->status == 0 && opened;
-        opening->release();
-        if (!ok) {
-            // A new map that the session may still fill stays alive (logged); one it has given up is freed.
-            if (opened && opened != old && answered)
-                delete opened;
-            logError(String(u"Could not open ") + name);
+        if (!client) {
+            request->release();
+            logError(String(u"processDMEPs failed. Not connected"));
+            opening->names.clear();
+            return false;
+        }
+        opening->request = request;
+        opening->clock.start();
+        return true;
+    }
+    return false;
+}
+
+void MRC::stepOpening()
+{
+    // Steps are taken here, on the trigger's thread, without waiting: an answer that has not come is looked at again
+    // at the next step, until DMAP_WAIT_MS have passed.
+    dmapLock.lock();
+    while (opening && opening->request) {
+        Request* request = opening->request;
+        bool answered = request->isProcessed();
+        if (!answered && opening->clock.elapsed() <= DMAP_WAIT_MS)
+            break;
+        bool ok = answered && request->status == 0;
+        request->release();
+        opening->request = nullptr;
+        if (opening->closing) {
+            opening->closing = false;
+            startNextMap();
             continue;
         }
-        if (old) {
-            canvas->repaint(nullptr);
+        VLKPMap* map = opening->map, *old = opening->old;
+        opening->map = nullptr;
+        opening->old = nullptr;
+        String name = opening->name;
+        opening->names.erase(opening->names.begin());
+        dmapLock.unlock();
+        if (ok && map) {
+            mapOpened(map, old);
         } else {
-            MRCPainter* layerPainter = new MRCPainter(this);
-            MapDataController* controller = new MapDataController(holder, 1048576, 524288, 0);
-            dynamicLock.lock();
-            dynamicPainters.push_back(layerPainter);
-            dynamicLock.unlock();
-            canvas->addMap(new MapletMapPainter(opened, layerPainter, controller, layerPainter, layerPainter));
+            // A new map that the session may still fill stays alive until the session goes; one it has answered is
+            // freed.
+            if (map && map != old && answered)
+                delete map;
+            else if (map && map != old)
+                abandonedMaps.push_back(map);
+            logError(String(u"Could not open ") + name);
         }
-        for (int i = 0; i < opened->layerCount; i++)
-            setLayerEnabled(getLayerId(opened->layers[i]), true);
-        canvas->repaint(nullptr);
+        dmapLock.lock();
+        startNextMap();
     }
+    if (opening && !opening->request && opening->names.empty()) {
+        delete opening;
+        opening = nullptr;
+    }
+    dmapLock.unlock();
+}
+
+void MRC::mapOpened(VLKPMap* map, VLKPMap* old)
+{
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    if (!canvas)
+        return;
+    if (!old) {
+        MRCPainter* layerPainter = new MRCPainter(this);
+        MapDataController* controller = new MapDataController(sessionHolder, 1048576, 524288, 0);
+        dynamicLock.lock();
+        dynamicPainters.push_back(layerPainter);
+        dynamicLock.unlock();
+        canvas->addMap(new MapletMapPainter(map, layerPainter, controller, layerPainter, layerPainter));
+    }
+    for (int i = 0; i < map->layerCount; i++)
+        setLayerEnabled(getLayerId(map->layers[i]), true);
+    canvas->repaint(nullptr);
 }
 
 void MRC::setTemplateSymbols(const std::vector<String>& mapNames, const std::vector<String>& typeIds,

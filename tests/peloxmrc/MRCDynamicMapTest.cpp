@@ -82,11 +82,16 @@ protected:
         view->zoomToSize(1000, 800);
         showView(view);
     }
-    // Runs an envelope on a thread of its own, as the map-service client's thread delivers it.
+    // Runs an envelope on a thread of its own, as the map-service client's thread delivers it, then steps the
+    // component's trigger until the dynamic maps it asked for are open and the commands held meanwhile have run.
     void deliver(MGeneric* record)
     {
         std::thread client([&] { run(record); });
         client.join();
+        EXPECT_TRUE(within5s([&] {
+            fire(mrc());
+            return !mrc()->isOpeningMaps() && mrc()->getPendingCount() == 0;
+        }));
         pump();
     }
     MGeneric* dmeps(const std::vector<std::u16string>& names, int add)
@@ -169,15 +174,27 @@ TEST_F(MRCDynamicMapTest, DMEPsOpensTheMapAndAReopenKeepsItsPainter)
     EXPECT_TRUE(eventually([&] { return !sameColour(paintertest::symbolColour(3, 7), at(place)); }));
 }
 
-// The wait for the service never blocks the UI thread: there a "DMEPs" leaves the maps as they are, logged.
-TEST_F(MRCDynamicMapTest, TheUiThreadNeverWaitsForDynamicMaps)
+// Nothing waits for the service: a "DMEPs" returns at once, even on the UI thread; commands after it wait and run
+// in their order once the map is there, or once the trigger has given up on the service after 12 seconds.
+TEST_F(MRCDynamicMapTest, NothingWaitsForTheServiceAndCommandsKeepTheirOrder)
 {
     openDynamic();
-    const int opens = service.openCount();
+    silentOpens = true;
     run(dmeps({u"dyn_city"}, 1));
-    EXPECT_EQ(opens, service.openCount());
-    EXPECT_EQ(nullptr, mrc()->findDynamicMap(String(u"dyn_city")));
-    EXPECT_NE(std::string::npos, logText().find("processDMEPs: dynamic maps are not opened on this thread"));
+    EXPECT_TRUE(mrc()->isOpeningMaps());
+    run(u"DeclarePeloxLocation", R().str(u"MapObjectID", u"a").i32(u"SymbolID", 3));
+    run(u"RemoveMapObject", R().strings(u"MapObjectIDs", {u"a"}));
+    run(u"DeclarePeloxLocation", R().str(u"MapObjectID", u"b").i32(u"SymbolID", 3));
+    EXPECT_EQ(3, mrc()->getPendingCount());
+    fire(mrc());
+    EXPECT_EQ(3, mrc()->getPendingCount());
+    plat::TestClock::advance(MRC::DMAP_WAIT_MS + 1);
+    fire(mrc());
+    EXPECT_FALSE(mrc()->isOpeningMaps());
+    EXPECT_NE(std::string::npos, logText().find("Could not open dyn_city"));
+    EXPECT_EQ(0, mrc()->getPendingCount());
+    EXPECT_EQ(nullptr, mrc()->findMapObject(String(u"a")));
+    EXPECT_NE(nullptr, mrc()->findMapObject(String(u"b")));
 }
 
 // A TRAFFIC map follows the component's traffic flag, whatever "add" says; an empty list changes nothing.
