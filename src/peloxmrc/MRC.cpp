@@ -158,11 +158,11 @@ MRC::~MRC()
     dmapLock.unlock();
     // Maps the session may still fill are freed only once it has gone (the panel closes its own session first);
     // under a session that lives on they stay, logged.
-    if (!abandonedMaps.empty() && sessionHolder && sessionHolder->getSession())
+    bool sessionLives = sessionHolder && sessionHolder->getSession();
+    if (!abandonedMaps.empty() && sessionLives)
         logError(String(u"dynamic maps left to the session: ") + static_cast<int>(abandonedMaps.size()));
-    else
-        for (VLKPMap* map : abandonedMaps)
-            delete map;
+    for (size_t i = 0; !sessionLives && i < abandonedMaps.size(); i++)
+        delete abandonedMaps[i];
     abandonedMaps.clear();
     clearIcons();
 }
