@@ -228,6 +228,25 @@ TEST_F(MRCPainterTest, StylusTapsOnIconsReachTheEventHandler)
     EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), "pressed sight"));
 }
 
+// A tap on an icon drawn at half its size is tested against the unscaled cell of its symbol: the drawn icon's
+// pixel (3, 3) is the cell's (6, 6), opaque; its pixel (7, 7) is the cell's (14, 14), in the key colour.
+TEST_F(MRCPainterTest, TapsOnScaledIconsAreTestedAgainstTheirUnscaledCell)
+{
+    openWithSymbols();
+    R half = R().i32(u"MinMPP", 0).i32(u"SymbolID", 37).dbl(u"MinScaleFactor", 0.5).dbl(u"MaxScaleFactor", 0.5);
+    run(envelope({{u"DeclarePeloxLocation", location(u"small", 100, 60, 37).rec(u"PaintRule:0", half)},
+                  {u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"small"})}}));
+    ASSERT_TRUE(eventually([&] { return sameColour(paintertest::symbolColour(3, 7), at(100, 60)); }));
+    EXPECT_FALSE(sameColour(paintertest::symbolColour(3, 7), at(100 + 4, 60))) << "drawn at half its size";
+    tap(100, 60);
+    std::vector<std::string> seen = events.seen();
+    EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "pressed small"));
+    events.clear();
+    tap(100 - 3 + 7, 60 - 3 + 7);
+    seen = events.seen();
+    EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), "pressed small"));
+}
+
 // Commands on a client thread, the component's trigger on the application trigger's thread and paints on the
 // canvas's render thread at once: icons, lines and areas are declared, shown, replaced and removed while the canvas
 // draws them.
