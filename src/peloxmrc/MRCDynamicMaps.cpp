@@ -96,7 +96,13 @@ void MRC::processDMEPs(const std::vector<String>& names, bool add)
 {
     SessionHolder* holder = sessionHolder;
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
-    if (!holder || !holder->getClient() || !canvas) {
+    bool connected = false;
+    if (holder) {
+        holder->lock.lock();
+        connected = holder->getClient() != nullptr;
+        holder->lock.unlock();
+    }
+    if (!connected || !canvas) {
         logError(String(u"processDMEPs failed. Not connected"));
         return;
     }
@@ -148,6 +154,7 @@ bool MRC::startNextMap()
             opening->map = client->openMap(opening->name, slot, opening->old, 0, nullptr, 0);
         holder->lock.unlock();
         if (!client) {
+            request->setProcessed(-1, nullptr);
             request->release();
             logError(String(u"processDMEPs failed. Not connected"));
             opening->names.clear();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -195,6 +196,62 @@ TEST_F(MRCDynamicMapTest, NothingWaitsForTheServiceAndCommandsKeepTheirOrder)
     EXPECT_EQ(0, mrc()->getPendingCount());
     EXPECT_EQ(nullptr, mrc()->findMapObject(String(u"a")));
     EXPECT_NE(nullptr, mrc()->findMapObject(String(u"b")));
+}
+
+// Commands on a client thread (opening a further dynamic map now and then, so that the commands after it wait),
+// their replays on the application trigger's thread and paints on the canvas's render thread, all at once.
+TEST_F(MRCDynamicMapTest, CommandsReplaysAndPaintsAtOnce)
+{
+    openDynamic();
+    for (int k = 0; k < 5; k++) {
+        mapservice::ServedMap further = service.dynamicMaps[0];
+        further.name = u"more" + std::u16string(1, char16_t(u'0' + k));
+        further.mapId = 10 + k;
+        service.dynamicMaps.push_back(further);
+    }
+    deliver(dmeps({u"dyn_city"}, 1));
+    app->getTrigger()->registerClient(mrc(), true);
+    std::atomic<bool> done{false};
+    VLKPMap* map = mapPanel->maplet->map;
+    std::thread client([&] {
+        for (int i = 0; i < 30; i++) {
+            if (i % 6 == 0)
+                run(dmeps({u"more" + std::u16string(1, char16_t(u'0' + i / 6))}, 1));
+            std::u16string id = u"o" + std::u16string(1, char16_t(u'0' + i % 3));
+            run(envelope({{u"DeclarePeloxLocation", R().str(u"MapObjectID", id.c_str())
+                                                        .coordinate(u"Coordinate", map->xToWorld(1990 + i * 5),
+                                                                    map->yToWorld(2000))
+                                                        .i32(u"SymbolID", 30 + i % 10)},
+                          {u"ControlMapObject", R().str(u"command", u"ENABLE").strings(u"MapObjectIDs", {id})},
+                          {u"ControlLayer", R().str(u"Control", i % 2 ? u"SHOW" : u"HIDE")
+                                                .strings(u"LayerIDs", {u"78"}).i32(u"PeloxLayers", 1)}}));
+            if (i % 4 == 3)
+                run(u"RemoveMapObject", R().strings(u"MapObjectIDs", {u"o0"}));
+        }
+        done = true;
+    });
+    int64_t drawn = 0;
+    while (!done.load()) {
+        Request* frame = new Request();
+        canvas()->repaint(frame);
+        frame->waitProcessed(5000);
+        frame->release();
+        drawn++;
+    }
+    client.join();
+    // The trigger replays the last commands in its own time: until the sixth map is there and nothing waits.
+    EXPECT_TRUE(within5s([&] {
+        return mrc()->getDynamicPainters().size() == 6 && !mrc()->isOpeningMaps() && mrc()->getPendingCount() == 0;
+    }));
+    app->getTrigger()->registerClient(mrc(), false);
+    ASSERT_TRUE(settleCanvas());
+    EXPECT_GT(drawn, 0);
+    // The last command (number 29, SHOW 78) has run after all the others, on every map.
+    for (MRCPainter* p : mrc()->getDynamicPainters()) {
+        EXPECT_TRUE(p->isLayerForced(1));
+        EXPECT_FALSE(p->isLayerForced(0));
+    }
+    EXPECT_NE(nullptr, mrc()->findMapObject(String(u"o2")));
 }
 
 // A TRAFFIC map follows the component's traffic flag, whatever "add" says; an empty list changes nothing.
