@@ -34,6 +34,10 @@ ENVELOPE = [("answerCode", INT, None), ("empty", INT, None), ("componentName", S
             ("UpdatePeloxLocation", REC, UPDATE), ("ControlComponent", REC, COMPONENT), ("ControlLayer", REC, LAYER),
             ("RemoveMapObject", REC, REMOVE), ("commandID", INT, None)]
 
+# The dynamic-map form: the names of the maps and whether they are opened ("add" non-zero) or closed.
+DMEPS_ENVELOPE = [("answerCode", INT, None), ("empty", INT, None), ("componentName", STRING, None),
+                  ("DMEPs", STRING_ARR, None), ("add", INT, None)]
+
 RULE = ["ROADS", 5000, [[0, 3, [1, 2, 3, 255], 0]]]
 
 
@@ -54,9 +58,11 @@ def envelope(index, group_ids, control):
 
 
 SEEDS = {
-    "every_command": (2, envelope(1, ["p", "line"], "SHOW")),
-    "unnamed_waiting": (4, envelope(63, ["g", "line", "g"], "hide")),
-    "circular_far_index": (6, envelope(2**31 - 1, ["g"], "ENABLE")),
+    "every_command": (2, ENVELOPE, envelope(1, ["p", "line"], "SHOW")),
+    "unnamed_waiting": (4, ENVELOPE, envelope(63, ["g", "line", "g"], "hide")),
+    "circular_far_index": (6, ENVELOPE, envelope(2**31 - 1, ["g"], "ENABLE")),
+    "dynamic_maps_opened": (2, DMEPS_ENVELOPE, [13, 0, "MRC", ["city_traffic", "", "city_pois"], 1]),
+    "dynamic_maps_closed_traffic": (2, DMEPS_ENVELOPE, [13, 0, "MRC", ["TRAFFIC_city"], 0]),
 }
 
 
@@ -64,8 +70,8 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus",
                                                                    "MapCommandFuzzer")
     os.makedirs(folder, exist_ok=True)
-    for name, (first, record) in SEEDS.items():
-        body = bytes([first]) + descriptor(ENVELOPE) + values(ENVELOPE, record)
+    for name, (first, layout, record) in SEEDS.items():
+        body = bytes([first]) + descriptor(layout) + values(layout, record)
         with open(os.path.join(folder, name), "wb") as f:
             f.write(body)
         with open(os.path.join(folder, name + "_cut"), "wb") as f:

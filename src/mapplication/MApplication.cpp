@@ -32,7 +32,8 @@ struct LoadJob {
     Request* pending;
 };
 
-bool isHttpName(const String& name) { return name.startsWith(u"http://"); }
+// Web names, plain or secure: they go to the URL source only, never to a folder.
+bool isHttpName(const String& name) { return name.startsWith(u"http://") || name.startsWith(u"https://"); }
 
 // Resource names stay below their source: no absolute paths, drive prefixes, file URLs or ".." steps.
 bool isSafeName(const String& name)

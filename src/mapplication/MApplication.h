@@ -22,8 +22,8 @@ constexpr int OID_MAPPLICATION = 701;
 
 class MApplication : public AppContext, public TriggerClient, public Runnable {
 public:
-    // The program folder is the resource source; the trigger thread starts. Names starting "http://" are
-    // refused until setUrlSource names a web source.
+    // The program folder is the resource source; the trigger thread starts. Names starting "http://" or
+    // "https://" are refused until setUrlSource names a web source.
     MApplication();
     // Stops the loaders, empties the cache and frees the sources.
     ~MApplication() override;
@@ -50,7 +50,7 @@ public:
 
     // Replaces the resource source (the folder source is kept, any other is deleted); takes ownership.
     void setResourceSource(InputStreamDictionary* source);
-    // The source of names starting "http://"; null (the default) refuses them. Takes ownership.
+    // The source of names starting "http://" or "https://"; null (the default) refuses them. Takes ownership.
     void setUrlSource(InputStreamDictionary* source);
     // Loads <program folder>\name.ini into the parameter table; null (and no table) when it cannot be read.
     Properties* loadIniFile(const String& name);

@@ -17,10 +17,12 @@
 #include "maplet/Maplet.h"
 #include "maplet/MapletClassIds.h"
 #include "maplet/MultiPainter.h"
+#include "maplet/SessionHolder.h"
 #include "mbase/Assert.h"
 #include "mbase/HashtableEnumeration.h"
 #include "mbase/Log.h"
 #include "mbase/Math.h"
+#include "mutil/Request.h"
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
@@ -31,6 +33,7 @@
 #include "peloxmrc/MRCObjectGroup.h"
 #include "peloxmrc/MRCOval.h"
 #include "peloxmrc/MRCPaintRuleFactory.h"
+#include "peloxmrc/MRCPainter.h"
 #include "peloxmrc/MRCPolygon.h"
 #include "peloxmrc/MRCPolyline.h"
 #include "peloxmrc/PELOXRouteObject.h"
@@ -137,6 +140,10 @@ MRC::~MRC()
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
     if (listening && canvas)
         canvas->setListener(this, false);
+    // The dynamic maps' painters belong to the canvas's entries: they stop reaching this component and its
+    // objects (their templates) before the objects go.
+    for (MRCPainter* p : getDynamicPainters())
+        p->detach();
     objectsLock.lock();
     std::vector<MRCLocation*> all;
     HashtableEnumeration e;
@@ -150,12 +157,32 @@ MRC::~MRC()
             canvas->removeObjects(object, false, nullptr);
         delete object;
     }
+    if (canvas && painter)
+        canvas->removeObjects(nullptr, false, painter);
+    delete painter;
     pendingLock.lock();
     for (int i = 0; i < pendingCommands.size(); i++)
         delete static_cast<MGeneric*>(pendingCommands.elementAt(i));
     pendingCommands.removeAllElements(false);
     pendingLock.unlock();
     delete mapletInfoDescriptor;
+    dmapLock.lock();
+    if (opening && opening->request)
+        opening->request->release();
+    if (opening && opening->map && opening->map != opening->old)
+        abandonedMaps.push_back(opening->map);
+    delete opening;
+    opening = nullptr;
+    dmapLock.unlock();
+    // Maps the session may still fill are freed only once it has gone (the panel closes its own session first);
+    // under a session that lives on they stay, logged.
+    bool sessionLives = sessionHolder && sessionHolder->getSession();
+    if (!abandonedMaps.empty() && sessionLives)
+        logError(String(u"dynamic maps left to the session: ") + static_cast<int>(abandonedMaps.size()));
+    for (size_t i = 0; !sessionLives && i < abandonedMaps.size(); i++)
+        delete abandonedMaps[i];
+    abandonedMaps.clear();
+    clearIcons();
 }
 
 bool MRC::instanceof(int classId) const { return classId == OID_MRC || MapletComponent::instanceof(classId); }
@@ -170,6 +197,10 @@ void MRC::initSkin(MWTComponent* parent, const String* skinName)
     if (maplet && maplet->canvas && !listening) {
         maplet->canvas->setListener(this, true);
         listening = true;
+    }
+    if (!painter && maplet && maplet->canvas) {
+        painter = new MRCPainter(this);
+        painter->setMap(nullptr, maplet->canvas);
     }
     if (Trigger* trigger = getTrigger()) {
         if (!registered)
@@ -197,6 +228,23 @@ int MRC::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, 
         skipNextViewAdjust();
         return 1;
     }
+    // The properties that a ControlComponent command hands to this component ("SetComponentProperties").
+    Hashtable* properties = id == -1 && source == panel ? dynamic_cast<Hashtable*>(arg) : nullptr;
+    if (properties) {
+        String key(u"ReopenDMaps");
+        if (const String* value = static_cast<const String*>(properties->get(&key))) {
+            if (value->length() == 0)
+                logError(String(u"ReopenDMaps for all maps - not implemented"));
+            for (int start = 0; start < value->length();) {
+                int bar = value->indexOf(u'|', start);
+                int end = bar < 0 ? value->length() : bar;
+                if (end > start)
+                    processDMEPs({value->substring(start, end)}, true);
+                start = end + 1;
+            }
+        }
+        return 0;
+    }
     return MapletComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
 
@@ -214,9 +262,10 @@ int MRC::getInterval() { return TRIGGER_MS; }
 
 void MRC::onTrigger()
 {
+    stepOpening();
     std::vector<MGeneric*> replay;
     pendingLock.lock();
-    if (pendingCommands.size() > 0 && openMap()) {
+    if (pendingCommands.size() > 0 && openMap() && !isOpeningMaps()) {
         for (int i = 0; i < pendingCommands.size(); i++)
             replay.push_back(static_cast<MGeneric*>(pendingCommands.elementAt(i)));
         pendingCommands.removeAllElements(false);
@@ -409,8 +458,9 @@ void MRC::processCommand(MGeneric* record)
     SkinRP* root = skinRP;
     if (root)
         root->lock();
+    // Commands wait for the map, and for dynamic maps being opened.
     VLKPMap* map = openMap();
-    if (!map) {
+    if (!map || isOpeningMaps()) {
         pendingLock.lock();
         pendingCommands.addElement(record);
         pendingLock.unlock();
@@ -422,6 +472,10 @@ void MRC::processCommand(MGeneric* record)
     commandState = STATE_BUSY;
     const MGenericDescriptor* d = record->getDescriptor();
     for (int i = 3; i < record->getFieldCount(); i++) {
+        if (d->getType(i) == D::STRING_ARR && RecordFields::named(record, i, u"DMEPs")) {
+            runDMEPs(record, i);
+            continue;
+        }
         MGeneric* command = d->getType(i) == D::MGENERIC ? record->takeMGENERIC(i) : nullptr;
         if (!command) {
             commandState = STATE_SKIPPED;
@@ -436,6 +490,20 @@ void MRC::processCommand(MGeneric* record)
     throttledRepaint();
     if (root)
         root->unlock();
+}
+
+void MRC::runDMEPs(MGeneric* record, int i)
+{
+    std::vector<String> names;
+    for (int e = 0; e < record->getARRLength(i); e++)
+        names.push_back(String(record->getARRSTRING(i, e) ? record->getARRSTRING(i, e) : u""));
+    commandState = STATE_IDLE;
+    if (names.empty())
+        return;
+    bool add = !isEnvelope(record) || RecordFields::intAt(record, i + 1, 0) != 0;
+    if (names[0].startsWith(u"TRAFFIC"))
+        add = trafficFlag;
+    processDMEPs(names, add);
 }
 
 void MRC::runCommand(const String& name, MGeneric* command, VLKPMap* map)
@@ -485,19 +553,19 @@ void MRC::declare(const String& name, MGeneric* command, VLKPMap* map)
     String id(RecordFields::stringAt(command, 0));
     MRCLocation* object;
     if (name.equals(u"DeclarePeloxOval"))
-        object = new MRCOval(this, nullptr, id);
+        object = new MRCOval(this, painter, id);
     else if (name.equals(u"DeclarePeloxPolyline"))
-        object = new MRCPolyline(this, nullptr, id);
+        object = new MRCPolyline(this, painter, id);
     else if (name.equals(u"DeclarePeloxPolygon"))
-        object = new MRCPolygon(this, nullptr, id);
+        object = new MRCPolygon(this, painter, id);
     else if (name.equals(u"DeclarePeloxRouteObject"))
-        object = new PELOXRouteObject(this, nullptr, id);
+        object = new PELOXRouteObject(this, painter, id);
     else if (name.equals(u"DeclarePeloxLabel"))
         object = new MRCLabel(this, id);
     else if (name.equals(u"DeclarePeloxLocation"))
-        object = new MRCLocation(this, nullptr, nullptr, nullptr, id);
+        object = new MRCLocation(this, painter, painter, painter, id);
     else
-        object = new MRCObjectGroup(this, nullptr, id);
+        object = new MRCObjectGroup(this, painter, id);
     // The object keeps its declaration, and with it the descriptors: a copy owns its own, while the taken record
     // shares the envelope's, which go with the envelope.
     MGeneric* declaration = RecordFields::copy(command);
@@ -516,17 +584,52 @@ void MRC::addMapObject(VLKPMap* map, MRCLocation* object, MGeneric* record)
     objectsLock.lock();
     MRCLocation* old = static_cast<MRCLocation*>(objects.get(&object->objectId));
     objectsLock.unlock();
-    // The old object leaves the canvas first: a paint in progress ends before removeObjects returns.
-    if (old && canvas)
-        canvas->removeObjects(old, false, nullptr);
+    if (old)
+        releaseObject(old);
     object->readDeclaration(record, false);
     object->computeMapCoordinates(map);
     objectsLock.lock();
     objects.put(new String(object->objectId), object, true, false);
     objectsLock.unlock();
     delete old;
+    if (supportsTemplates && object->objectId.startsWith(u"$$TEMPLATE-"))
+        declareTemplate(object);
     if (canvas)
         canvas->addObject(object, drawLevels, 4);
+}
+
+void MRC::declareTemplate(MRCLocation* object)
+{
+    // "$$TEMPLATE-" map ~ type ids ~ symbols ("-" separates when there is no "~"); empty parts are none.
+    String rest = object->objectId.substring(11);
+    MCHAR separator = rest.indexOf(u'~') >= 0 ? u'~' : u'-';
+    std::vector<String> parts;
+    for (int start = 0; start <= rest.length() && parts.size() < 3;) {
+        int cut = rest.indexOf(separator, start);
+        int end = cut < 0 ? rest.length() : cut;
+        parts.push_back(rest.substring(start, end));
+        if (cut < 0)
+            break;
+        start = cut + 1;
+    }
+    std::vector<String> lists[3];
+    for (size_t i = 0; i < parts.size(); i++) {
+        if (parts[i].length() > 0)
+            lists[i].push_back(parts[i]);
+    }
+    if (!lists[0].empty())
+        setTemplateSymbols(lists[0], lists[1], lists[2], object);
+}
+
+void MRC::releaseObject(MRCLocation* object)
+{
+    // Painters forget it first; removeObjects then waits for a paint in progress, which may still use it.
+    for (MRCPainter* p : getDynamicPainters())
+        p->forgetTemplate(object);
+    if (painter)
+        painter->forgetObject(object);
+    if (maplet && maplet->canvas)
+        maplet->canvas->removeObjects(object, false, nullptr);
 }
 
 void MRC::updateMapObject(VLKPMap* map, MRCLocation* object, MGeneric* record)
@@ -616,7 +719,6 @@ void MRC::removeMapObjects(const MCHAR* const* ids, int count)
             keys.push_back(String(ids[i]));
     }
     setMapObjectsVisible(ids, count, false);
-    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
     for (const String& key : keys) {
         objectsLock.lock();
         MRCLocation* object = static_cast<MRCLocation*>(objects.remove(&key, true, false));
@@ -626,8 +728,7 @@ void MRC::removeMapObjects(const MCHAR* const* ids, int count)
         object->mgLock.lock();
         object->visible = false;
         object->mgLock.unlock();
-        if (canvas)
-            canvas->removeObjects(object, false, nullptr);
+        releaseObject(object);
         delete object;
     }
 }
@@ -912,6 +1013,18 @@ void MRC::controlLayer(MGeneric* command, VLKPMap* map)
         map->mapLock.unlock();
     }
     maplet->lock.unlock();
+    if (!base) {
+        // SHOW leaves exactly the listed layers shown, HIDE every layer but them.
+        bool show = controlIs(control, u"SHOW"), hide = controlIs(control, u"HIDE");
+        bool enable = show || (!hide && controlIs(control, u"ENABLE"));
+        if (show || hide)
+            setAllLayersEnabled(hide);
+        for (const MCHAR* text : ids) {
+            int id = 0;
+            if (parseDecimal(text, id))
+                setLayerEnabled(id, enable);
+        }
+    }
     delete command;
     repaintPending = true;
 }
@@ -937,8 +1050,17 @@ void MRC::controlMapObject(MGeneric* command)
         if (!ids.empty())
             setMapObjectsVisible(ids.data(), static_cast<int>(ids.size()), enable);
     } else {
-        for (size_t i = 0; i < layers.size(); i++)
-            logError(String(u"SHOW/HIDE DMAP object disabled. Not possible to test because of Mantis 0004341"));
+        // SHOW shows the listed layers and HIDE hides them; single objects of dynamic layers stay as they are.
+        bool visible = show || (!hide && controlIs(control, u"ENABLE"));
+        for (const MCHAR* text : layers) {
+            int id = 0;
+            if (!parseDecimal(text, id))
+                continue;
+            if (show || hide)
+                setLayerEnabled(id, show);
+            setDynamicMapObjectsVisible(id, ids.data(), static_cast<int>(ids.size()), visible);
+        }
+        repaintPending = true;
     }
     delete command;
 }
@@ -953,15 +1075,67 @@ void MRC::setEventHandler(MRCEventHandler* handler, bool set)
     mrcEventHandler = nullptr;
 }
 
-// Symbol strips and logos are not loaded here: the objects keep an empty icon.
-bool MRC::loadIcon(IconStyle* icon, const MCHAR*, const MCHAR*, int, const String&, double, int transparency, int)
-{
-    icon->reset();
-    icon->transparency = transparency;
-    return false;
-}
-
 int MRC::getZoomLevel() { return zoomLevel; }
+
+int MRC::updateZoomLevel(int metresPerPixel)
+{
+    zoomLock.lock();
+    if (metresPerPixel == lastMetresPerPixel) {
+        int level = zoomLevel;
+        zoomLock.unlock();
+        return level;
+    }
+    if (!stepsBuilt) {
+        MultiPainter* base = nullptr;
+        if (maplet) {
+            maplet->lock.lock();
+            if (maplet->painter && maplet->painter->instanceof(OID_MULTIPAINTER))
+                base = static_cast<MultiPainter*>(maplet->painter);
+            maplet->lock.unlock();
+        }
+        if (!base) {
+            zoomLock.unlock();
+            return 1;
+        }
+        stepsBuilt = true;
+        std::vector<int> thresholds;
+        for (int i = 0; i < base->layerAttributeCount; i++) {
+            LayerAttributes* a = base->layerAttributes[i];
+            if (!a || (a->styleFlags & LayerAttributes::HIDDEN) || a->kind != LayerAttributes::LINE_LAYER)
+                continue;
+            for (int k = 0; k + 1 < a->widthStepCount; k += 2) {
+                if (std::find(thresholds.begin(), thresholds.end(), a->widthSteps[k]) == thresholds.end())
+                    thresholds.push_back(a->widthSteps[k]);
+            }
+        }
+        std::sort(thresholds.begin(), thresholds.end());
+        for (int threshold : thresholds) {
+            int value = 0;
+            for (int i = 0; i < base->layerAttributeCount; i++) {
+                LayerAttributes* a = base->layerAttributes[i];
+                if (!a || (a->styleFlags & LayerAttributes::HIDDEN) || a->kind != LayerAttributes::LINE_LAYER)
+                    continue;
+                for (int k = 0; k + 1 < a->widthStepCount && a->widthSteps[k] >= threshold; k += 2)
+                    value = std::max(value, a->widthSteps[k + 1]);
+            }
+            zoomSteps.emplace_back(threshold, value);
+        }
+    }
+    lastMetresPerPixel = metresPerPixel;
+    int level = 1;
+    if (!zoomSteps.empty()) {
+        level = zoomSteps.back().second;
+        for (const auto& step : zoomSteps) {
+            if (step.first >= metresPerPixel) {
+                level = step.second;
+                break;
+            }
+        }
+    }
+    zoomLevel = level;
+    zoomLock.unlock();
+    return level;
+}
 
 double MRC::getLineWidthFactor() { return lineWidthFactor; }
 

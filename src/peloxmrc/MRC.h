@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "mawt/Rectangle.h"
 #include "mbase/Hashtable.h"
@@ -16,10 +18,16 @@
 #include "pelox/GenericDataSender.h"
 #include "peloxmrc/MRCObjectOwner.h"
 
+class Image;
+class ImageResource;
+class Request;
 class MGeneric;
 class MGenericDescriptor;
+class MImageLib;
 class MRCEventHandler;
+class MRCPainter;
 class MapTransform;
+class VLKPLayer;
 class VLKPMap;
 
 // Threads and locks. Commands run on the thread that delivers them: the map-service client's thread (which holds
@@ -106,6 +114,51 @@ public:
                                int minimumWidth, double viewPercentage);
     // set true installs handler (not owned); set false clears it and must name the installed one.
     virtual void setEventHandler(MRCEventHandler* handler, bool set);
+    MRCEventHandler* getEventHandler() { return mrcEventHandler; }
+    // The zoom level for the view's metres per pixel: the step table of the base map's line layers (thresholds
+    // with their largest width), computed once per value; 1 without a layered painter or steps.
+    virtual int updateZoomLevel(int metresPerPixel);
+
+    // Dynamic maps. Opens (add) or closes the dynamic maps of the names on the session: an open map is closed and
+    // opened again and keeps its painter; a new one gets a painter of its own on the canvas; all layers of an
+    // opened map are enabled, those of a closed one disabled. Nothing waits for the service: the requests are sent
+    // and the trigger takes up each answer (or gives up after DMAP_WAIT_MS); commands that arrive meanwhile wait
+    // and run afterwards, in their order.
+    virtual void processDMEPs(const std::vector<String>& names, bool add);
+    // Dynamic maps are being opened: commands wait.
+    bool isOpeningMaps();
+    // The dynamic map of that name (or alternative name) on the canvas, or null.
+    virtual VLKPMap* findDynamicMap(const String& name);
+    // The painter of the first dynamic map with a layer of that type id, or null.
+    virtual MRCPainter* findLayerPainter(int layerId);
+    // Every layer of that type id of every dynamic map: forced on or off, with the symbol filter reset.
+    virtual void setLayerEnabled(int layerId, bool enabled);
+    virtual void setAllLayersEnabled(bool enabled);
+    // Showing single objects of dynamic layers is not possible: logged, nothing changes.
+    virtual void setDynamicMapObjectsVisible(int layerId, const MCHAR* const* ids, int count, bool visible);
+    virtual int getLayerId(VLKPLayer* layer);
+    // Makes layerTemplate the template of the dynamic maps named (all of them when mapNames is empty): their
+    // layers of the type ids in typeIds (all when empty), for the symbol numbers in symbols (every symbol when
+    // empty).
+    virtual void setTemplateSymbols(const std::vector<String>& mapNames, const std::vector<String>& typeIds,
+                                    const std::vector<String>& symbols, MRCLocation* layerTemplate);
+    // The painters of the dynamic maps, in the order of their entries.
+    std::vector<MRCPainter*> getDynamicPainters();
+
+    // Icons. A new image of the image scaled by factor (nearest pixel), its transparent colour its bottom-right
+    // pixel when the source has one; null for a size below one pixel.
+    virtual Image* scaleImage(Image* image, double factor);
+    // The icon named by the skin value "MRC_FALLBACK_ICON" with the hot spot "HS_MRC_FALLBACK_ICON" ("x,y"), made
+    // on first use; owned by the component.
+    virtual IconStyle* getFallbackIcon();
+    // scale (iconScale when scale <= 0), at most 1.0, in whole tenths.
+    virtual int getIconScaleTenths(double scale);
+    virtual double getIconScale();
+    // Cell index of the strip: square cells as high as the strip when its width is a multiple of its height
+    // (an index beyond them taken modulo their number), else the whole image; null for an empty strip.
+    Image* getIconCell(MImageLib* strip, int index);
+    // A logo name from outside: an http or https URL of at most MAX_LOGO_URL characters, without a ".." step.
+    static bool isAcceptableLogoUrl(const String& url);
 
     // Object owner face.
     bool loadIcon(IconStyle* icon, const MCHAR* symbolStem, const MCHAR* hotSpotStem, int symbolId,
@@ -126,6 +179,8 @@ public:
     int getCommandState() const { return commandState.load(); }
     // The view rectangle that the next report carries.
     Rectangle getReportedView();
+    // The painter of the declared objects, made at skin set-up; owned.
+    MRCPainter* getPainter() { return painter; }
     int getObjectCount();
     int getPendingCount();
 
@@ -135,12 +190,21 @@ public:
     double iconScale = 1.0;
     String symbolPrefix{u"res/symPelox_"};
     String hotSpotPrefix{u"res/symHsPelox_"};
-    int zoomLevel = 0;
+    std::atomic<int> zoomLevel{0};
     // The longitude and latitude range of the last view adjustMapView set: minimum x, minimum y, maximum x, maximum y.
     double viewBounds[4] = {0, 0, 0, 0};
     int iconWidthMax = 60;
     int iconHeightMax = 40;
     bool supportsTemplates = false;
+    // The painter's icon-area counter (pixels) and the lower bound of the icon scale.
+    int visibleIconArea = 0;
+    double minIconScale = 0.25;
+    // The longest logo URL accepted.
+    static constexpr int MAX_LOGO_URL = 2048;
+    // The longest wait for the service to open or close a dynamic map.
+    static constexpr int DMAP_WAIT_MS = 12000;
+    // Symbol numbers of the strips: 0 to MAX_SYMBOL.
+    static constexpr int MAX_SYMBOL = 9999;
 
     MRC(const MRC&) = delete;
     MRC& operator=(const MRC&) = delete;
@@ -183,4 +247,55 @@ private:
     std::atomic<bool> repaintPending{false};
     bool registered = false;
     static const int drawLevels[4];
+    MRCPainter* painter = nullptr;
+    // The painters of the dynamic maps (their entries, maps and painters belong to the canvas's maplet once added).
+    std::vector<MRCPainter*> dynamicPainters;
+    Mutex dynamicLock;
+    // An object leaves: the painters forget it, the canvas lets it go once a paint in progress has ended.
+    void releaseObject(MRCLocation* object);
+    // Makes a "$$TEMPLATE-" object the template its id names.
+    void declareTemplate(MRCLocation* object);
+    // Runs the "DMEPs" field i of record ("add" in the next field).
+    void runDMEPs(MGeneric* record, int i);
+    // The opening of dynamic maps in progress: the names still to open, the one in hand with its old map (being
+    // closed first) and its request, and the clock of the request's wait. Guarded by dmapLock.
+    struct MapOpening {
+        std::vector<String> names;
+        String name;
+        VLKPMap* old = nullptr;
+        VLKPMap* map = nullptr;
+        Request* request = nullptr;
+        bool closing = false;
+        Stopwatch clock;
+    };
+    MapOpening* opening = nullptr;
+    // Maps the service never answered for: the session may still fill them, so they go only with it.
+    std::vector<VLKPMap*> abandonedMaps;
+    Mutex dmapLock;
+    // Sends the next request of the opening (a close of the old map, then the open); false when none is left.
+    bool startNextMap();
+    // Takes up an answered (or given-up) request of the opening; from the trigger.
+    void stepOpening();
+    // The map of the opening has come: its painter and entry, or a refresh of the one it has, and its layers on.
+    void mapOpened(VLKPMap* map, VLKPMap* old);
+    // The zoom-level cache: the last metres per pixel asked (-1 at first) and the step table (threshold, value)
+    // once built.
+    Mutex zoomLock;
+    int lastMetresPerPixel = -1;
+    bool stepsBuilt = false;
+    std::vector<std::pair<int, int>> zoomSteps;
+
+    // Reads the hot spots of the strip of symbolId from the property resource stem + strip number ("HS": x, y
+    // pairs from the strip's first symbol on, at most the strip's ten).
+    void readHotSpots(const String& stem, int symbolId);
+    void clearIcons();
+    // Cache key of a scaled image to scaled image (owned), "HS_" + symbol to its hot spot (Point, owned).
+    Hashtable iconImages{50, 1.5};
+    Hashtable hotSpots{50, 1.5};
+    IconStyle* fallbackIcon = nullptr;
+    ImageResource* fallbackImage = nullptr;
+    bool fallbackMade = false;
+    String iconKey;
+    // Icons load on the render thread and on the thread that hit-tests: the caches and the key are guarded.
+    Mutex iconLock;
 };

@@ -15,6 +15,7 @@ enum PeloxMrcClassId {
     OID_MRCPAINTRULEBASE = 809,
     OID_ANIMATIONPAINTRULE = 810,
     OID_PELOXROUTEOBJECT = 811,
+    OID_MRCPAINTER = 814,
     // Numbered among the map service client's classes.
     OID_MLCANSWERCOLLECTOR = 1208,
 };

@@ -299,8 +299,10 @@ TEST_F(MApplicationTest, WebNamesGoOnlyToAConfiguredUrlSource)
     bare->setUrlSource(web);
     // The stand-in web source finds nothing under a URL; what matters is who was asked.
     EXPECT_EQ(nullptr, bare->getImage(String(u"http://127.0.0.1:9/panel"), nullptr, false, 0, 1, nullptr));
-    ASSERT_EQ(1u, web->names.size());
+    EXPECT_EQ(nullptr, bare->getImage(String(u"https://127.0.0.1:9/panel"), nullptr, false, 0, 1, nullptr));
+    ASSERT_EQ(2u, web->names.size());
     EXPECT_EQ("http://127.0.0.1:9/panel.gif", web->names[0]);
+    EXPECT_EQ("https://127.0.0.1:9/panel.gif", web->names[1]);
 }
 
 TEST_F(MApplicationTest, IniFileFillsTheStartParameters)

@@ -1,15 +1,23 @@
-// The map panel with the map rendering component "MRC" from the skin, and the map service client connected to the
-// scripted map service with its map open: the road on which map commands and service calls travel in the tests.
+// The map panel with the map rendering component "MRC" from the skin, its resources (symbol strips, hot spots, logos)
+// written below the program folder, and the map service client connected to the scripted map service with its map
+// open: the road on which map commands and service calls travel in the tests.
 #pragma once
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mutil/Listener.h"
 #include "pelox/PeloxClient.h"
 #include "peloxmrc/MRC.h"
 #include "peloxmrc/MRCFactory.h"
+#include "protocol/VLKNamedRecord.h"
+#include "support/DeclarationRecord.h"
 #include "support/MapletPanelFixture.h"
+#include "support/PainterFixture.h"
 #include "support/Within.h"
 
 namespace mrcpanel {
@@ -34,6 +42,8 @@ public:
     Point centreNow() { return centre(); }
 
 protected:
+    using R = DeclarationRecord;
+
     void TearDown() override
     {
         delete client;
@@ -89,6 +99,44 @@ protected:
     }
     MRC* mrc() { return dynamic_cast<MRC*>(mapPanel->findChild(String(u"MRC"))); }
     bool logged(const std::string& text) { return logText().find(text) != std::string::npos; }
+
+    // An "MLC" envelope around commands (name, record).
+    static MGeneric* envelope(const std::vector<std::pair<std::u16string, R>>& commands)
+    {
+        R r;
+        r.i32(u"answerCode", 13).i32(u"empty", 0).str(u"componentName", u"MRC");
+        for (const auto& c : commands)
+            r.rec(c.first.c_str(), c.second);
+        VLKNamedRecord* record = new VLKNamedRecord(String(u"MLC"), r.descriptor(), true);
+        r.fill(record);
+        return record;
+    }
+    // Runs an envelope as the client thread does: under the widget-tree lock.
+    void run(MGeneric* record)
+    {
+        mapPanel->skinRP->lock();
+        mrc()->handleSkinEvent(13, mapPanel, 0, 0, false, record, nullptr);
+        mapPanel->skinRP->unlock();
+    }
+    void run(const std::u16string& name, const R& command) { run(envelope({{name, command}})); }
+
+    // Symbol strip number (set) with cells cells under the component's stem, in the resource folder.
+    void writeStrip(int number, int cells = 10, const std::string& stem = "res/symPelox_")
+    {
+        const std::string path = root.path() + "/strip.gif";
+        ASSERT_TRUE(paintertest::writeSymbolStrip(path, number, cells));
+        root.write("app/" + stem + std::to_string(number) + ".gif", readFile(path));
+    }
+    // The hot-spot resource of strip number: "HS" with the pairs given.
+    void writeHotSpots(int number, const std::string& pairs, const std::string& stem = "res/symHsPelox_")
+    {
+        root.write("app/" + stem + std::to_string(number) + ".prop", "HS=" + pairs + "\n");
+    }
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
     MRCFactory* factory = nullptr;
     ClassFactory* extraFactory = nullptr;

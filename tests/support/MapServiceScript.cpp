@@ -197,30 +197,52 @@ int MapServiceScript::idBytes(const ServedLayer& layer) const {
 }
 
 std::string MapServiceScript::descriptionBody(int requestId) const {
+    return describe(requestId, mapName, mapId, layers);
+}
+
+std::string MapServiceScript::describe(int requestId, const std::u16string& name, int id,
+                                       const std::vector<ServedLayer>& mapLayers) const {
     Out o;
-    o.u8(1).i32(requestId).i16(mapId).str(u"info");
-    o.str(mapName).i16(1).str(u"s0").str(u"text").dbl(numberText(version));
+    o.u8(1).i32(requestId).i16(id).str(u"info");
+    o.str(name).i16(1).str(u"s0").str(u"text").dbl(numberText(version));
     o.i32(rasterWidth).i32(rasterHeight).i32(1000);
     o.dbl(numberText(originX)).dbl(numberText(originY)).dbl(numberText(scaleX)).dbl(numberText(scaleY));
-    o.i16(static_cast<int>(layers.size()));
-    for (const ServedLayer& l : layers) {
+    o.i16(static_cast<int>(mapLayers.size()));
+    for (const ServedLayer& l : mapLayers) {
         o.str(l.name).i32(static_cast<int64_t>(l.objects.size())).u8(l.type);
-        o.descriptor({{4, u"v"}}).i32(l.number);
-        o.descriptor({{4, u"value"}, {6, u"name"}});
+        if (l.record.empty()) {
+            o.descriptor({{4, u"v"}}).i32(l.number);
+        } else {
+            std::vector<std::pair<int, std::u16string>> fields;
+            for (size_t i = 0; i < l.record.size(); ++i)
+                fields.push_back({4, u"f" + utf16(std::to_string(i))});
+            o.descriptor(fields);
+            for (int v : l.record)
+                o.i32(v);
+        }
+        if (l.textFirst)
+            o.descriptor({{6, u"description"}, {4, u"value"}});
+        else
+            o.descriptor({{4, u"value"}, {6, u"name"}});
     }
     o.descriptor({{4, u"v"}}).i32(42);
     return o.bytes();
 }
 
 std::string MapServiceScript::objectsAnswer(int layer, const AskedArea& area) {
-    const ServedLayer& l = layers[layer];
+    return objectsOf(mapId, layers, sent_, layer, area);
+}
+
+std::string MapServiceScript::objectsOf(int id, const std::vector<ServedLayer>& mapLayers,
+                                        std::vector<std::vector<bool>>& sentOf, int layer, const AskedArea& area) {
+    const ServedLayer& l = mapLayers[layer];
     Out body;
     int count = 0;
     std::lock_guard<std::mutex> g(mutex_);
     int bytes = idBytes(l);
-    if (sent_.size() < layers.size())
-        sent_.resize(layers.size());
-    std::vector<bool>& sent = sent_[layer];
+    if (sentOf.size() < mapLayers.size())
+        sentOf.resize(mapLayers.size());
+    std::vector<bool>& sent = sentOf[layer];
     sent.resize(l.objects.size());
     for (size_t i = 0; i < l.objects.size() && count < 32767; ++i) {
         const MapObject& o = l.objects[i];
@@ -233,12 +255,42 @@ std::string MapServiceScript::objectsAnswer(int layer, const AskedArea& area) {
             body.i32(o.points[0].first).i32(o.points[0].second);
         else
             putGeometry(body, o.points);
-        body.i32(o.value).str(o.label);
+        if (l.textFirst)
+            body.str(o.label).i32(o.value);
+        else
+            body.i32(o.value).str(o.label);
     }
-    return Out().i16(20104).i16(mapId).i16(layer).i16(count).raw(body.bytes()).i16(0).bytes();
+    return Out().i16(20104).i16(id).i16(layer).i16(count).raw(body.bytes()).i16(0).bytes();
+}
+
+const ServedMap* MapServiceScript::dynamicMap(const std::u16string& name) const {
+    for (const ServedMap& m : dynamicMaps)
+        if (m.name == name)
+            return &m;
+    return nullptr;
+}
+
+const ServedMap* MapServiceScript::dynamicMap(int id) const {
+    for (const ServedMap& m : dynamicMaps)
+        if (m.mapId == id)
+            return &m;
+    return nullptr;
 }
 
 void MapServiceScript::answerArea(Peer& peer, const AskedArea& area) {
+    if (const ServedMap* m = dynamicMap(area.mapId)) {
+        std::vector<std::vector<bool>>* sentOf;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            sentOf = &dynamicSent_[m->mapId];
+        }
+        for (int layer = 0; layer < static_cast<int>(m->layers.size()); ++layer) {
+            if (area.wants(layer))
+                peer.answer(objectsOf(m->mapId, m->layers, *sentOf, layer, area));
+        }
+        peer.answer(Out().i16(20100).i32(area.requestId).i16(areaStatus).str(u"").bytes());
+        return;
+    }
     for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
         if (area.wants(layer))
             peer.answer(objectsAnswer(layer, area));
@@ -254,6 +306,22 @@ void MapServiceScript::handle(Peer& peer, const Frame& f) {
         break;
     case 20011: {
         bool hold;
+        const ServedMap* served = dynamicMap(utf16(f.text));
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            openedNames_.push_back(utf16(f.text));
+            if (served) {
+                ++opens_;
+                dynamicSent_[served->mapId].clear();
+                peer_ = &peer;
+            }
+        }
+        if (served) {
+            changed_.notify_all();
+            peer.answer(Out().i16(20111).raw(describe(f.requestId, served->name, served->mapId, served->layers))
+                            .bytes());
+            break;
+        }
         {
             std::lock_guard<std::mutex> g(mutex_);
             auto t = f.record.find("T");
@@ -481,6 +549,11 @@ std::vector<Released> MapServiceScript::releases() {
 int MapServiceScript::openCount() {
     std::lock_guard<std::mutex> g(mutex_);
     return opens_;
+}
+
+std::vector<std::u16string> MapServiceScript::openedNames() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return openedNames_;
 }
 
 int MapServiceScript::closeCount() {

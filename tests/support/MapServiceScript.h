@@ -31,6 +31,17 @@ struct ServedLayer {
     std::vector<MapObject> objects;
     // The int of the layer's own record (a layered painter's layer number).
     int number = 42;
+    // When given, the layer's record holds these ints (fields "f0", "f1", ...) in place of the number.
+    std::vector<int> record;
+    // The objects' record is (0 text "description", 1 int "value") in place of (0 int "value", 1 text "name").
+    bool textFirst = false;
+};
+
+// A further map served under its own name and id (a dynamic map of the service).
+struct ServedMap {
+    std::u16string name;
+    int mapId = 0;
+    std::vector<ServedLayer> layers;
 };
 
 // A layer of count lines of points points each, in small steps from starts spread over the raster: a layer that
@@ -127,6 +138,8 @@ public:
     double scaleX = 0.001;
     double scaleY = 0.001;
     std::vector<ServedLayer> layers;
+    // Further maps, opened by their names; their areas are answered by their ids. Set before the client asks.
+    std::vector<ServedMap> dynamicMaps;
 
     // The status of each area answer (0: success).
     int areaStatus = 0;
@@ -166,6 +179,8 @@ public:
     std::vector<Released> releases();
     int openCount();
     int closeCount();
+    // The names asked for by open requests, in order.
+    std::vector<std::u16string> openedNames();
     // Wait at most ms for n recorded areas / releases.
     bool waitAreas(size_t n, int ms);
     bool waitReleases(size_t n, int ms);
@@ -178,6 +193,14 @@ public:
     std::string objectsAnswer(int layer, const AskedArea& area);
 
 private:
+    // The description of a map of that name, id and layers for an open request.
+    std::string describe(int requestId, const std::u16string& name, int id,
+                         const std::vector<ServedLayer>& mapLayers) const;
+    // The objects answer of layer of a map for an area, marking the objects put in it as sent.
+    std::string objectsOf(int id, const std::vector<ServedLayer>& mapLayers, std::vector<std::vector<bool>>& sentOf,
+                          int layer, const AskedArea& area);
+    const ServedMap* dynamicMap(const std::u16string& name) const;
+    const ServedMap* dynamicMap(int id) const;
     void answerCall(vorlinkpeer::Peer& peer, const vorlinkpeer::Frame& frame);
     void answerArea(vorlinkpeer::Peer& peer, const AskedArea& area);
     // The size in id bytes of an object number of a layer (0 for points unless ids are fixed).
@@ -191,6 +214,8 @@ private:
     std::vector<int> heldOpens_;
     bool holdOpens_ = false;
     std::vector<std::vector<bool>> sent_;
+    std::map<int, std::vector<std::vector<bool>>> dynamicSent_;
+    std::vector<std::u16string> openedNames_;
     vorlinkpeer::Peer* peer_ = nullptr;
     bool hold_ = false;
     bool idsFixed_ = false;

@@ -134,17 +134,37 @@ uint32_t symbolColour(int set, int cell)
 std::string makeSymbolStrip(const std::string& dir, int set)
 {
     std::string path = dir + "/symbols" + std::to_string(set) + ".gif";
+    return writeSymbolStrip(path, set, 10) ? path : std::string();
+}
+
+bool writeLogo(const std::string& path, int width, int height, const std::vector<uint32_t>& colours)
+{
     char colour[16];
-    std::string command = "convert -size " + std::to_string(10 * SYMBOL_CELL) + "x" + std::to_string(SYMBOL_CELL) +
+    const int n = static_cast<int>(colours.size());
+    std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) + " xc:'#FF00FF'";
+    for (int i = 0; i < n; i++) {
+        std::snprintf(colour, sizeof colour, "#%06X", colours[i]);
+        command += " -fill '" + std::string(colour) + "' -draw 'rectangle " + std::to_string(i * width / n) + ",0 " +
+                   std::to_string((i + 1) * width / n - 1) + "," + std::to_string(height - 1) + "'";
+    }
+    command += " -fill '#FF00FF' -draw 'point " + std::to_string(width - 1) + "," + std::to_string(height - 1) + "'";
+    command += " '" + path + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+bool writeSymbolStrip(const std::string& path, int set, int cells)
+{
+    char colour[16];
+    std::string command = "convert -size " + std::to_string(cells * SYMBOL_CELL) + "x" + std::to_string(SYMBOL_CELL) +
                           " xc:'#FF00FF'";
-    for (int cell = 0; cell < 10; cell++) {
+    for (int cell = 0; cell < cells; cell++) {
         std::snprintf(colour, sizeof colour, "#%06X", symbolColour(set, cell));
         int x = cell * SYMBOL_CELL;
         command += " -fill '" + std::string(colour) + "' -draw 'rectangle " + std::to_string(x) + ",0 " +
                    std::to_string(x + SYMBOL_SIZE - 1) + "," + std::to_string(SYMBOL_SIZE - 1) + "'";
     }
     command += " '" + path + "'";
-    return std::system(command.c_str()) == 0 ? path : std::string();
+    return std::system(command.c_str()) == 0;
 }
 
 MImageLib* loadSymbolStrip(const std::string& path)

@@ -53,6 +53,11 @@ uint32_t symbolColour(int set, int cell);
 // Writes strip set (ten cells side by side on the key colour, as a GIF) into dir with ImageMagick's convert;
 // answers the file's path, or "" when convert failed.
 std::string makeSymbolStrip(const std::string& dir, int set);
+// Writes a strip of cells cells of set (as makeSymbolStrip draws them) to path; false when convert failed.
+bool writeSymbolStrip(const std::string& path, int set, int cells);
+// Writes a width x height logo to path in equal vertical bands of the colours, left to right, with the
+// bottom-right pixel in the key colour; false when convert failed.
+bool writeLogo(const std::string& path, int width, int height, const std::vector<uint32_t>& colours);
 // The strip at path as an image strip of ten cells with a transparent corner; null when it does not decode.
 MImageLib* loadSymbolStrip(const std::string& path);
 

@@ -1,0 +1,243 @@
+// The map rendering component's dynamic maps: opened and closed on the session, painted by painters of their own on
+// the canvas, and their layers switched on and off.
+#include <algorithm>
+
+#include "mapengine/MapCanvas.h"
+#include "mapengine/MapPainterBase.h"
+#include "mapengine/VLKPLayer.h"
+#include "mapengine/VLKPMap.h"
+#include "maplet/MapDataController.h"
+#include "maplet/Maplet.h"
+#include "maplet/MapletMapPainter.h"
+#include "maplet/SessionHolder.h"
+#include "mbase/Log.h"
+#include "mutil/Request.h"
+#include "peloxmrc/MRC.h"
+#include "peloxmrc/MRCPainter.h"
+#include "peloxmrc/PeloxMrcClassIds.h"
+#include "protocol/MSession.h"
+
+namespace {
+
+void logError(const String& text) { Log::getLog()->log(text, 4); }
+
+}  // namespace
+
+std::vector<MRCPainter*> MRC::getDynamicPainters()
+{
+    dynamicLock.lock();
+    std::vector<MRCPainter*> painters = dynamicPainters;
+    dynamicLock.unlock();
+    return painters;
+}
+
+int MRC::getLayerId(VLKPLayer* layer) { return MRCPainter::getLayerId(layer); }
+
+VLKPMap* MRC::findDynamicMap(const String& name)
+{
+    for (MRCPainter* p : getDynamicPainters()) {
+        VLKPMap* m = p->map;
+        if (!m)
+            continue;
+        if (m->name.equals(name.c_str()))
+            return m;
+        for (int i = 0; i < m->headerStrings.size(); i++) {
+            const String* alternative = static_cast<const String*>(m->headerStrings.elementAt(i));
+            if (alternative && alternative->equals(name.c_str()))
+                return m;
+        }
+    }
+    return nullptr;
+}
+
+MRCPainter* MRC::findLayerPainter(int layerId)
+{
+    for (MRCPainter* p : getDynamicPainters()) {
+        for (int i = 0; p->map && i < p->map->layerCount; i++) {
+            if (getLayerId(p->map->layers[i]) == layerId)
+                return p;
+        }
+    }
+    return nullptr;
+}
+
+void MRC::setLayerEnabled(int layerId, bool enabled)
+{
+    for (MRCPainter* p : getDynamicPainters()) {
+        for (int i = 0; p->map && i < p->map->layerCount; i++) {
+            if (getLayerId(p->map->layers[i]) == layerId)
+                p->setLayerEnabled(i, enabled);
+        }
+    }
+}
+
+void MRC::setAllLayersEnabled(bool enabled)
+{
+    for (MRCPainter* p : getDynamicPainters()) {
+        for (int i = 0; p->map && i < p->map->layerCount; i++)
+            p->setLayerEnabled(i, enabled);
+    }
+}
+
+void MRC::setDynamicMapObjectsVisible(int, const MCHAR* const*, int, bool)
+{
+    logError(String(u"SHOW/HIDE DMAP object disabled. Not possible to test because of Mantis 0004341"));
+}
+
+bool MRC::isOpeningMaps()
+{
+    dmapLock.lock();
+    bool busy = opening != nullptr;
+    dmapLock.unlock();
+    return busy;
+}
+
+void MRC::processDMEPs(const std::vector<String>& names, bool add)
+{
+    SessionHolder* holder = sessionHolder;
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    bool connected = false;
+    if (holder) {
+        holder->lock.lock();
+        connected = holder->getClient() != nullptr;
+        holder->lock.unlock();
+    }
+    if (!connected || !canvas) {
+        logError(String(u"processDMEPs failed. Not connected"));
+        return;
+    }
+    if (!add) {
+        for (const String& name : names) {
+            VLKPMap* old = findDynamicMap(name);
+            if (!old) {
+                logError(String(u"cannot remove map: ") + name + u" (because it was not added to the canvas)");
+                continue;
+            }
+            for (int i = 0; i < old->layerCount; i++)
+                setLayerEnabled(getLayerId(old->layers[i]), false);
+            holder->lock.lock();
+            Request* slot = nullptr;
+            if (MCLIENT::MSession* client = holder->getClient())
+                client->closeMap(old, slot);
+            holder->lock.unlock();
+            if (slot)
+                slot->release();
+        }
+        return;
+    }
+    dmapLock.lock();
+    if (!opening)
+        opening = new MapOpening;
+    opening->names.insert(opening->names.end(), names.begin(), names.end());
+    bool started = opening->request || startNextMap();
+    dmapLock.unlock();
+    if (!started)
+        stepOpening();
+}
+
+bool MRC::startNextMap()
+{
+    SessionHolder* holder = sessionHolder;
+    while (opening && !opening->names.empty()) {
+        if (!opening->closing && !opening->old) {
+            opening->name = opening->names.front();
+            opening->old = findDynamicMap(opening->name);
+            opening->closing = opening->old != nullptr;
+        }
+        Request* request = new Request();
+        Request* slot = request;
+        holder->lock.lock();
+        MCLIENT::MSession* client = holder->getClient();
+        if (client && opening->closing)
+            client->closeMap(opening->old, slot);
+        else if (client)
+            opening->map = client->openMap(opening->name, slot, opening->old, 0, nullptr, 0);
+        holder->lock.unlock();
+        if (!client) {
+            request->setProcessed(-1, nullptr);
+            request->release();
+            logError(String(u"processDMEPs failed. Not connected"));
+            opening->names.clear();
+            return false;
+        }
+        opening->request = request;
+        opening->clock.start();
+        return true;
+    }
+    return false;
+}
+
+void MRC::stepOpening()
+{
+    // Steps are taken here, on the trigger's thread, without waiting: an answer that has not come is looked at again
+    // at the next step, until DMAP_WAIT_MS have passed.
+    dmapLock.lock();
+    while (opening && opening->request) {
+        Request* request = opening->request;
+        bool answered = request->isProcessed();
+        if (!answered && opening->clock.elapsed() <= DMAP_WAIT_MS)
+            break;
+        bool ok = answered && request->status == 0;
+        request->release();
+        opening->request = nullptr;
+        if (opening->closing) {
+            opening->closing = false;
+            startNextMap();
+            continue;
+        }
+        VLKPMap* map = opening->map, *old = opening->old;
+        opening->map = nullptr;
+        opening->old = nullptr;
+        String name = opening->name;
+        opening->names.erase(opening->names.begin());
+        dmapLock.unlock();
+        if (ok && map) {
+            mapOpened(map, old);
+        } else {
+            // A new map that the session may still fill stays alive until the session goes; one it has answered is
+            // freed.
+            if (map && map != old && answered)
+                delete map;
+            else if (map && map != old)
+                abandonedMaps.push_back(map);
+            logError(String(u"Could not open ") + name);
+        }
+        dmapLock.lock();
+        startNextMap();
+    }
+    if (opening && !opening->request && opening->names.empty()) {
+        delete opening;
+        opening = nullptr;
+    }
+    dmapLock.unlock();
+}
+
+void MRC::mapOpened(VLKPMap* map, VLKPMap* old)
+{
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    if (!canvas)
+        return;
+    if (!old) {
+        MRCPainter* layerPainter = new MRCPainter(this);
+        MapDataController* controller = new MapDataController(sessionHolder, 1048576, 524288, 0);
+        dynamicLock.lock();
+        dynamicPainters.push_back(layerPainter);
+        dynamicLock.unlock();
+        canvas->addMap(new MapletMapPainter(map, layerPainter, controller, layerPainter, layerPainter));
+    }
+    for (int i = 0; i < map->layerCount; i++)
+        setLayerEnabled(getLayerId(map->layers[i]), true);
+    canvas->repaint(nullptr);
+}
+
+void MRC::setTemplateSymbols(const std::vector<String>& mapNames, const std::vector<String>& typeIds,
+                             const std::vector<String>& symbols, MRCLocation* layerTemplate)
+{
+    for (MRCPainter* p : getDynamicPainters()) {
+        bool named = mapNames.empty();
+        for (const String& name : mapNames)
+            named = named || (p->map && p->map->name.equals(name.c_str()));
+        if (named)
+            p->setLayerTemplatesByName(typeIds, symbols, layerTemplate);
+    }
+}
