@@ -95,7 +95,11 @@ public:
         }
         if (i == 0)
             return false;
-        chars.append(at, at + i);
+        // Widened in place: appending the bytes as a range would go through a temporary string.
+        size_t had = chars.size();
+        chars.resize(had + i);
+        for (size_t k = 0; k < i; ++k)
+            chars[had + k] = at[k];
         at += i;
         return true;
     }
