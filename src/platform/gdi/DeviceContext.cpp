@@ -100,26 +100,28 @@ private:
     int64_t at_ = 0, rest_ = 0;
 };
 
-// One row of a blit between bitmaps of one format; columns[i] is the source pixel of destination pixel i. apart:
-// source and destination are different bitmaps, so pixels may be read ahead of the writes before them.
+// One row of a blit between bitmaps of one format; offsets[i] is the byte offset in the source row of the pixel for
+// destination pixel i. apart: source and destination are different bitmaps, so pixels may be read ahead of the
+// writes before them.
 template <class Pixel>
-void copyRow(Pixel* to, const Pixel* from, const int* columns, size_t count, bool apart, bool keyed, Pixel key)
+void copyRow(Pixel* to, const uint8_t* from, const ptrdiff_t* offsets, size_t count, bool apart, bool keyed,
+             Pixel key)
 {
+    auto at = [from](ptrdiff_t offset) { return *(const Pixel*)(from + offset); };
     if (!keyed) {
         size_t i = 0;
         // Eight pixels gathered, then stored at once: the loads need not wait behind stores that might overlap them.
         for (; apart && i + 8 <= count; i += 8) {
-            const int* c = columns + i;
-            Pixel eight[8] = {from[c[0]], from[c[1]], from[c[2]], from[c[3]],
-                              from[c[4]], from[c[5]], from[c[6]], from[c[7]]};
+            const ptrdiff_t* o = offsets + i;
+            Pixel eight[8] = {at(o[0]), at(o[1]), at(o[2]), at(o[3]), at(o[4]), at(o[5]), at(o[6]), at(o[7])};
             std::memcpy(to + i, eight, sizeof eight);
         }
         for (; i < count; i++)
-            to[i] = from[columns[i]];
+            to[i] = at(offsets[i]);
         return;
     }
     for (size_t i = 0; i < count; i++) {
-        Pixel p = from[columns[i]];
+        Pixel p = at(offsets[i]);
         if (p != key)
             to[i] = p;
     }
@@ -663,7 +665,7 @@ void DeviceContext::blitSameFormat(int64_t left, int64_t top, int64_t right, int
         }
         if (srcX >= from.width())
             break;
-        columns_.push_back((int)srcX);
+        columns_.push_back((ptrdiff_t)srcX * from.bytesPerPixel());
     }
     if (columns_.empty())
         return;
@@ -678,11 +680,10 @@ void DeviceContext::blitSameFormat(int64_t left, int64_t top, int64_t right, int
             break;
         uint8_t* to = target_->row((int)y) + first * target_->bytesPerPixel();
         if (target_->bitsPerPixel() == 16)
-            copyRow((uint16_t*)to, (const uint16_t*)from.row((int)srcY), columns_.data(), columns_.size(), apart,
-                    keyed, (uint16_t)keyPixel);
+            copyRow((uint16_t*)to, from.row((int)srcY), columns_.data(), columns_.size(), apart, keyed,
+                    (uint16_t)keyPixel);
         else
-            copyRow((uint32_t*)to, (const uint32_t*)from.row((int)srcY), columns_.data(), columns_.size(), apart,
-                    keyed, keyPixel);
+            copyRow((uint32_t*)to, from.row((int)srcY), columns_.data(), columns_.size(), apart, keyed, keyPixel);
     }
 }
 

@@ -1,6 +1,7 @@
 // A device context: drawing state (pen, brush, font, bitmap, colours, clip, origin) and the drawing primitives.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/PlatformTypes.h"
@@ -152,8 +153,9 @@ private:
     ColorRef bkColor_ = 0xFFFFFF;
     int bkMode_ = BK_OPAQUE;
     std::vector<double> crossings_;
-    // A scaled or keyed blit's source column for each destination column, kept to spare an allocation per blit.
-    std::vector<int> columns_;
+    // A scaled or keyed blit's source column for each destination column (a byte offset in the source row), kept
+    // to spare an allocation per blit.
+    std::vector<ptrdiff_t> columns_;
 };
 
 } // namespace plat
