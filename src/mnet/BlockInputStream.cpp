@@ -25,6 +25,14 @@ bool BlockInputStream::refill(Exception*& err) {
     return true;
 }
 
+int BlockInputStream::fill(Exception*& err) {
+    if (err)
+        return 0;
+    if (pos >= count && !refill(err))
+        return 0;
+    return count - pos;
+}
+
 int BlockInputStream::read(Exception*& err) {
     if (err)
         return -1;

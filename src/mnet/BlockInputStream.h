@@ -22,6 +22,17 @@ public:
     void close(Exception*& err) override;
     bool markSupported() override;
 
+    // For a reader that scans bytes in place: fill, then waiting, then taken for what it used.
+    // When no bytes wait, one read of in into the block; answers the bytes then waiting (0 at in's end or on an error).
+    int fill(Exception*& err);
+    // The waiting bytes (n of them), valid until the next call on this stream.
+    const unsigned char* waiting(int& n) const {
+        n = count - pos;
+        return block + pos;
+    }
+    // The first n waiting bytes count as read.
+    void taken(int n) { pos += n < count - pos ? n : count - pos; }
+
     BlockInputStream(const BlockInputStream&) = delete;
     BlockInputStream& operator=(const BlockInputStream&) = delete;
 

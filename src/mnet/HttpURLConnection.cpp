@@ -58,10 +58,88 @@ int effectivePort(const MNET::URL& u) {
     return u.getPort() == -1 ? DEFAULT_PORT : u.getPort();
 }
 
+// Characters gathered from a head line as a string of its own.
+String textOf(const std::u16string& chars) {
+    String text;
+    text.append(String(chars.data(), static_cast<int>(chars.size())));
+    return text;
+}
+
+// The bytes of a response head, one at a time or in runs: straight from the block reader's waiting bytes when it
+// lies right below the stream, else one at a time through the stream's read() and unread().
+class HeadBytes {
+public:
+    HeadBytes(PushbackInputStream* stream, BlockInputStream* block) : stream(stream), block(block) {}
+    // The bytes handed out leave the block, so that the stream stands at the first byte not handed out.
+    ~HeadBytes() { settle(); }
+    HeadBytes(const HeadBytes&) = delete;
+    HeadBytes& operator=(const HeadBytes&) = delete;
+
+    // 0 to 255, or -1 at the end or on an error.
+    int next(Exception*& err) {
+        if (at < end && !err)
+            return *at++;
+        return more(err);
+    }
+    // Appends the waiting bytes up to the first CR, LF, 0 or (with colonEnds) ':', at most room of them, to chars
+    // without reading more; true when it took any. Those bytes need no test of their own.
+    bool run(std::u16string& chars, bool colonEnds, size_t room, const Exception* err) {
+        if (err)
+            return false;
+        size_t n = static_cast<size_t>(end - at) < room ? static_cast<size_t>(end - at) : room;
+        size_t i = 0;
+        for (; i < n; ++i) {
+            unsigned char b = at[i];
+            if (b == 13 || b == 10 || b == 0 || (b == ':' && colonEnds))
+                break;
+        }
+        if (i == 0)
+            return false;
+        // Widened in place: appending the bytes as a range would go through a temporary string.
+        size_t had = chars.size();
+        chars.resize(had + i);
+        for (size_t k = 0; k < i; ++k)
+            chars[had + k] = at[k];
+        at += i;
+        return true;
+    }
+    // Gives back c, the byte next has just handed out.
+    void back(int c, Exception*& err) {
+        if (block)
+            --at;
+        else
+            stream->unread(c, err);
+    }
+
+private:
+    void settle() {
+        if (block)
+            block->taken(static_cast<int>(at - start));
+        start = at;
+    }
+    int more(Exception*& err) {
+        if (!block)
+            return stream->read(err);
+        settle();
+        if (err || block->fill(err) <= 0)
+            return -1;
+        int n = 0;
+        start = at = block->waiting(n);
+        end = at + n;
+        return *at++;
+    }
+
+    PushbackInputStream* stream;
+    BlockInputStream* block;
+    const unsigned char* start = nullptr;
+    const unsigned char* at = nullptr;
+    const unsigned char* end = nullptr;
+};
+
 }  // namespace
 
 HttpURLConnection::HttpURLConnection(const MNET::URL& u)
-    : AbstractHttpURLConnection(u), socket(nullptr), out(nullptr), in(nullptr), content(nullptr) {}
+    : AbstractHttpURLConnection(u), socket(nullptr), out(nullptr), in(nullptr), block(nullptr), content(nullptr) {}
 
 HttpURLConnection::~HttpURLConnection() {
     disconnect();
@@ -169,8 +247,10 @@ void HttpURLConnection::request(Exception*& err) {
     if (aborted)
         socket->socketClose();
     socketLock.unlock();
-    // The head is read byte by byte through the pushback stream; the socket below it is received in blocks.
-    in = new PushbackInputStream(new BlockInputStream(socket->getInputStream(), RECEIVE_BLOCK), true, 2);
+    // The head is parsed byte by byte from the block the socket is received in; the body is read through the
+    // pushback stream over it.
+    block = new BlockInputStream(socket->getInputStream(), RECEIVE_BLOCK);
+    in = new PushbackInputStream(block, true, 2);
     out = socket->getOutputStream();
 
     std::string bytes = mcsToLatin1String(head.c_str());
@@ -233,13 +313,15 @@ bool HttpURLConnection::followRedirect(int& redirects, Exception*& err) {
 }
 
 void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& err) {
+    // The connection's own stream has its block reader right below it, with nothing pushed back yet.
+    HeadBytes bytes(stream, stream == in ? block : nullptr);
     // Reads one character; at CR or LF swallows the partner of a CR LF or LF CR pair.
     auto lineEnd = [&](int c) {
-        int c2 = stream->read(err);
+        int c2 = bytes.next(err);
         if (err || c2 < 0)
             return;
         if (c2 == c || (c2 != 13 && c2 != 10))
-            stream->unread(c2, err);
+            bytes.back(c2, err);
     };
     // A read failure met first (at a line end) stays the one reported.
     auto tooLong = [&](const char* what) {
@@ -247,10 +329,11 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
             err = new IOException(String("HttpURLConnection::readResponse: ") + what);
     };
 
-    String status;
+    std::u16string line;
     bool ended = false;
     for (;;) {
-        int c = stream->read(err);
+        bytes.run(line, false, MAX_HEADER_LINE - line.size(), err);
+        int c = bytes.next(err);
         if (c < 0 || err)
             break;
         if (c == 13 || c == 10) {
@@ -258,14 +341,17 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
             ended = true;
             break;
         }
-        if (status.length() >= MAX_HEADER_LINE) {
+        if (line.size() >= MAX_HEADER_LINE) {
             tooLong("header line too long");
             return;
         }
-        status.append(static_cast<MCHAR>(c));
+        // A string holds no 0 character: such a byte is left out, as appending it would.
+        if (c != 0)
+            line.push_back(static_cast<MCHAR>(c));
     }
     if (!ended && !connected)
         return;
+    String status = textOf(line);
     responseHeaders.addElement(new String());
     responseHeaders.addElement(new String(status));
     int sp1 = status.indexOf(MCHAR(' ')) + 1;
@@ -275,59 +361,63 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
     if (!ended)
         return;
 
-    String* key = nullptr;
-    String* value = nullptr;
+    // The open line: a key once any character came, a value once its first ':' came.
+    std::u16string key;
+    std::u16string value;
+    bool hasKey = false;
+    bool hasValue = false;
     bool skipBlanks = false;
+    auto record = [&] {
+        responseHeaders.addElement(new String(textOf(key)));
+        responseHeaders.addElement(hasValue ? new String(textOf(value)) : nullptr);
+        key.clear();
+        value.clear();
+        hasKey = false;
+        hasValue = false;
+        skipBlanks = false;
+    };
     int lines = 0;
     for (;;) {
-        int c = stream->read(err);
+        size_t room = MAX_HEADER_LINE - (key.size() + value.size());
+        if (!skipBlanks && bytes.run(hasValue ? value : key, !hasValue, room, err))
+            hasKey = true;
+        int c = bytes.next(err);
         if (c < 0 || err)
             break;
         if (c != 13 && c != 10) {
-            if (!key)
-                key = new String();
+            hasKey = true;
             if (skipBlanks) {
                 if (c <= 32)
                     continue;
                 skipBlanks = false;
             }
-            if (c == ':' && !value) {
-                value = new String();
+            if (c == ':' && !hasValue) {
+                hasValue = true;
                 skipBlanks = true;
                 continue;
             }
-            String* target = value ? value : key;
-            if (key->length() + (value ? value->length() : 0) >= MAX_HEADER_LINE) {
+            if (key.size() + value.size() >= MAX_HEADER_LINE) {
                 tooLong("header line too long");
-                delete key;
-                delete value;
                 return;
             }
-            target->append(static_cast<MCHAR>(c));
+            if (c != 0)
+                (hasValue ? value : key).push_back(static_cast<MCHAR>(c));
             continue;
         }
         lineEnd(c);
-        if (!key)
+        if (!hasKey)
             return;  // the empty line: the body follows
         if (++lines > MAX_HEADER_LINES) {
             tooLong("too many header lines");
-            delete key;
-            delete value;
             return;
         }
-        responseHeaders.addElement(key);
-        responseHeaders.addElement(value);
-        key = nullptr;
-        value = nullptr;
-        skipBlanks = false;
+        record();
         if (err)
             return;
     }
     // The input ended or a read failed: what was read of the last line still counts.
-    if (key) {
-        responseHeaders.addElement(key);
-        responseHeaders.addElement(value);
-    }
+    if (hasKey)
+        record();
 }
 
 InputStream* HttpURLConnection::getInputStream() {
@@ -358,6 +448,7 @@ void HttpURLConnection::disconnect() {
     content = nullptr;
     delete in;
     in = nullptr;
+    block = nullptr;
     delete out;
     out = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "mbase/Mutex.h"
 #include "mnet/AbstractHttpURLConnection.h"
 
+class BlockInputStream;
 class HttpBodyInputStream;
 class PushbackInputStream;
 class Socket;
@@ -12,7 +13,7 @@ class HttpURLConnection : public AbstractHttpURLConnection {
 public:
     // Redirects followed in one connect; one more is reported as an error.
     static const int MAX_REDIRECTS = 5;
-    // The socket is received in blocks of this size below the byte-at-a-time head reading.
+    // The socket is received in blocks of this size; the head is parsed from the block in place.
     static const int RECEIVE_BLOCK = 65536;
     // Bounds of a response head.
     static const int MAX_HEADER_LINE = 8192;
@@ -35,7 +36,7 @@ public:
     void abort();
 
     // Reads a response head from stream, one byte at a time, into the response pairs, code and message; stream
-    // is left at the first body byte.
+    // is left at the first body byte. The connection's own stream is read from its block reader in place.
     void readResponse(PushbackInputStream* stream, Exception*& err);
 
     // The proxy of every connection (empty host: none), kept in the network context.
@@ -56,5 +57,6 @@ private:
     Socket* socket;
     OutputStream* out;
     PushbackInputStream* in;
+    BlockInputStream* block;       // right below in, which owns it
     HttpBodyInputStream* content;  // over in: counts the body against its promised length
 };

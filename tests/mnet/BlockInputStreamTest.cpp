@@ -121,3 +121,24 @@ TEST(BlockInputStream, SkipAvailableAndClose) {
     EXPECT_TRUE(inner->closed);
     EXPECT_FALSE(in.markSupported());
 }
+
+TEST(BlockInputStream, BytesScannedInPlaceAreTakenOnlyAsFarAsUsed) {
+    PartsStream* inner = new PartsStream({"head\r\nbo", "dy"}, false);
+    BlockInputStream in(inner, 64);
+    Exception* err = nullptr;
+    EXPECT_EQ(in.fill(err), 8);
+    EXPECT_EQ(in.fill(err), 8);  // bytes wait: nothing more is read
+    EXPECT_EQ(inner->reads, 1);
+    int n = 0;
+    const unsigned char* bytes = in.waiting(n);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)), "head\r\nbo");
+    in.taken(6);
+    EXPECT_EQ(readOnce(in, 10, err), "bo");
+    in.taken(5);  // nothing waits: nothing is taken
+    EXPECT_EQ(in.fill(err), 2);
+    EXPECT_EQ(in.read(err), 'd');
+    EXPECT_EQ(in.fill(err), 1);
+    in.taken(1);
+    EXPECT_EQ(in.fill(err), 0);  // the end
+    EXPECT_EQ(err, nullptr);
+}

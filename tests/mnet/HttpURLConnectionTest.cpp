@@ -14,11 +14,15 @@
 #include "support/TempDir.h"
 #include "support/Within.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -189,6 +193,43 @@ TEST_F(HttpURLConnectionTest, CrLfAndLfHeadsParseAlike) {
         EXPECT_EQ(c->getResponseCode(), 201);
         EXPECT_EQ(narrow(*c->getHeaderField(String("k"))), "v");
         EXPECT_EQ(bodyOf(c), "\nrest");  // no byte of the body is taken by the head
+        delete c;
+    }
+}
+
+TEST_F(HttpURLConnectionTest, HeadArrivingInPiecesParsesAsOne) {
+    // Each piece is sent on its own after a short pause, so that the head's receives end at the cuts shown.
+    struct {
+        const char* label;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"CR | LF", {"HTTP/1.0 200 OK\r", "\nK: v\r", "\n\r", "\nbody"}},
+        {"LF | LF and body", {"HTTP/1.0 200 OK\nK: v\n", "\nbody"}},
+        {"LF | body", {"HTTP/1.0 200 OK\nK: v\n\n", "body"}},
+        {"inside key and after colon", {"HTTP/1.0 2", "00 OK\r\nK", ":", "  v\r\n\r\nbody"}},
+        {"nul bytes are left out", {std::string("HTTP/1.0 200 O\0K\r\nK\0: ", 22), std::string("v\0\r\n\r\nbody", 10)}},
+    };
+    for (auto& k : cases) {
+        LoopbackPeer peer([&](int fd) {
+            LoopbackPeer::readHead(fd);
+            int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            for (const std::string& piece : k.pieces) {
+                LoopbackPeer::writeAll(fd, piece);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        Exception* err = nullptr;
+        HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
+        EXPECT_EQ(err, nullptr) << k.label << ": " << messageOf(err);
+        EXPECT_EQ(c->getResponseCode(), 200) << k.label;
+        EXPECT_EQ(narrow(c->getResponseMessage()), "OK") << k.label;
+        String* value = c->getHeaderField(String("K"));
+        ASSERT_NE(value, nullptr) << k.label;
+        EXPECT_EQ(narrow(*value), "v") << k.label;
+        EXPECT_EQ(c->getHeaderFieldKey(2), nullptr) << k.label;
+        EXPECT_EQ(bodyOf(c), "body") << k.label;
+        delete err;
         delete c;
     }
 }

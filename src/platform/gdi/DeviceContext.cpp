@@ -72,6 +72,61 @@ struct RoundRectSpan {
     }
 };
 
+// The source pixels under the centres of consecutive destination pixels when n destination pixels show m source
+// pixels: pixel i shows source pixel floor((2i + 1) m / 2n). One division at the start, then additions only.
+class NearestStep {
+public:
+    // first: the first destination pixel, 0 <= first < n.
+    NearestStep(int64_t first, int n, int m) : den_(2 * (int64_t)n), whole_(m / n), part_(2 * (int64_t)(m % n))
+    {
+        __int128 num = (__int128)(2 * first + 1) * m;
+        at_ = (int64_t)(num / den_);
+        rest_ = (int64_t)(num % den_);
+    }
+    int64_t at() const { return at_; }
+    // The numerator grows by 2m = whole * 2n + part each pixel.
+    void next()
+    {
+        at_ += whole_;
+        rest_ += part_;
+        if (rest_ >= den_) {
+            at_++;
+            rest_ -= den_;
+        }
+    }
+
+private:
+    int64_t den_, whole_, part_;
+    int64_t at_ = 0, rest_ = 0;
+};
+
+// One row of a blit between bitmaps of one format; offsets[i] is the byte offset in the source row of the pixel for
+// destination pixel i. apart: source and destination are different bitmaps, so pixels may be read ahead of the
+// writes before them.
+template <class Pixel>
+void copyRow(Pixel* to, const uint8_t* from, const ptrdiff_t* offsets, size_t count, bool apart, bool keyed,
+             Pixel key)
+{
+    auto at = [from](ptrdiff_t offset) { return *(const Pixel*)(from + offset); };
+    if (!keyed) {
+        size_t i = 0;
+        // Eight pixels gathered, then stored at once: the loads need not wait behind stores that might overlap them.
+        for (; apart && i + 8 <= count; i += 8) {
+            const ptrdiff_t* o = offsets + i;
+            Pixel eight[8] = {at(o[0]), at(o[1]), at(o[2]), at(o[3]), at(o[4]), at(o[5]), at(o[6]), at(o[7])};
+            std::memcpy(to + i, eight, sizeof eight);
+        }
+        for (; i < count; i++)
+            to[i] = at(offsets[i]);
+        return;
+    }
+    for (size_t i = 0; i < count; i++) {
+        Pixel p = at(offsets[i]);
+        if (p != key)
+            to[i] = p;
+    }
+}
+
 // v held inside the int range.
 int saturate(int64_t v)
 {
@@ -572,6 +627,10 @@ void DeviceContext::blitInto(const GdiRect& area, int64_t x0, int64_t y0, int dw
                          (size_t)(sr - sl) * bpp);
         return;
     }
+    if (same) {
+        blitSameFormat(left, top, right, bottom, x0, y0, dw, dh, from, fx, fy, sw, sh, keyed, keyPixel);
+        return;
+    }
     for (int64_t y = top; y < bottom; y++) {
         // The source row under the centre of this row; y - y0 < dh, so the product fits 128 bits with room.
         int64_t srcY = fy + (int64_t)(((__int128)(2 * (y - y0) + 1) * sh) / (2 * (int64_t)dh));
@@ -584,8 +643,47 @@ void DeviceContext::blitInto(const GdiRect& area, int64_t x0, int64_t y0, int dw
             uint32_t p = from.rawPixel((int)srcX, (int)srcY);
             if (keyed && p == keyPixel)
                 continue;
-            target_->setRawPixel((int)x, (int)y, same ? p : target_->toPixel(from.toColorRef(p)));
+            target_->setRawPixel((int)x, (int)y, target_->toPixel(from.toColorRef(p)));
         }
+    }
+}
+
+void DeviceContext::blitSameFormat(int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t x0, int64_t y0,
+                                   int dw, int dh, const Bitmap& from, int64_t fx, int64_t fy, int sw, int sh,
+                                   bool keyed, uint32_t keyPixel)
+{
+    // The source columns under the destination columns, found once for all rows. The source position never falls
+    // as the destination position grows, so the columns inside the source are one run.
+    columns_.clear();
+    int64_t first = left;
+    NearestStep column(left - x0, dw, sw);
+    for (int64_t x = left; x < right; x++, column.next()) {
+        int64_t srcX = fx + column.at();
+        if (srcX < 0) {
+            first = x + 1;
+            continue;
+        }
+        if (srcX >= from.width())
+            break;
+        columns_.push_back((ptrdiff_t)srcX * from.bytesPerPixel());
+    }
+    if (columns_.empty())
+        return;
+    // A blit within one bitmap reads each pixel after the writes before it, as the pixel-by-pixel blit does.
+    const bool apart = &from != target_;
+    NearestStep row(top - y0, dh, sh);
+    for (int64_t y = top; y < bottom; y++, row.next()) {
+        int64_t srcY = fy + row.at();
+        if (srcY < 0)
+            continue;
+        if (srcY >= from.height())
+            break;
+        uint8_t* to = target_->row((int)y) + first * target_->bytesPerPixel();
+        if (target_->bitsPerPixel() == 16)
+            copyRow((uint16_t*)to, from.row((int)srcY), columns_.data(), columns_.size(), apart, keyed,
+                    (uint16_t)keyPixel);
+        else
+            copyRow((uint32_t*)to, from.row((int)srcY), columns_.data(), columns_.size(), apart, keyed, keyPixel);
     }
 }
 

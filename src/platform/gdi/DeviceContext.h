@@ -1,6 +1,7 @@
 // A device context: drawing state (pen, brush, font, bitmap, colours, clip, origin) and the drawing primitives.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/PlatformTypes.h"
@@ -128,6 +129,11 @@ private:
     // The part of a blit that lands in area (target coordinates).
     void blitInto(const GdiRect& area, int64_t x0, int64_t y0, int dw, int dh, const Bitmap& from, int64_t fx,
                   int64_t fy, int sw, int sh, bool keyed, ColorRef key);
+    // A scaled or keyed blitInto between bitmaps of one format, cut to [left, right) x [top, bottom): raw pixels are
+    // copied through a table of source columns, without a division per pixel.
+    void blitSameFormat(int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t x0, int64_t y0, int dw,
+                        int dh, const Bitmap& from, int64_t fx, int64_t fy, int sw, int sh, bool keyed,
+                        uint32_t keyPixel);
     void drawText(int x, int y, const MCHAR* text, int length);
 
     Kind kind_;
@@ -147,6 +153,9 @@ private:
     ColorRef bkColor_ = 0xFFFFFF;
     int bkMode_ = BK_OPAQUE;
     std::vector<double> crossings_;
+    // A scaled or keyed blit's source column for each destination column (a byte offset in the source row), kept
+    // to spare an allocation per blit.
+    std::vector<ptrdiff_t> columns_;
 };
 
 } // namespace plat

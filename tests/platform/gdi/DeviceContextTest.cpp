@@ -407,6 +407,86 @@ TEST(DeviceContextTest, BlitsStayInsideBothBitmaps)
     EXPECT_FALSE(c.dc->stretchBlt(0, 0, 0, 4, *s.sdc, 0, 0, 2, 2));
 }
 
+// A stretched or keyed blit between bitmaps of one format must give the pixels of the same blit from a source in
+// another format holding the same colours (which converts every pixel on its way).
+struct SameFormatBlitCase {
+    const char* name;
+    int dx, dy, dw, dh;
+    int sx, sy, sw, sh;
+    GdiRect clip;       // none when empty
+    GdiPoint viewport;
+    bool covered;       // a window whose middle band another window covers
+};
+
+TEST(DeviceContextTest, SameFormatBlitsMatchTheConvertingBlit)
+{
+    const SameFormatBlitCase cases[] = {
+        {"copy", 2, 3, 13, 11, 0, 0, 13, 11, {}, {0, 0}, false},
+        {"shrink as a tile into its cell", 1, 1, 8, 7, 0, 0, 13, 11, {}, {0, 0}, false},
+        {"grow", 0, 0, 37, 29, 0, 0, 13, 11, {}, {0, 0}, false},
+        {"grow across and shrink down", 3, 2, 30, 5, 1, 2, 9, 8, {}, {0, 0}, false},
+        {"odd ratios starting off the target", -3, -4, 29, 23, 2, 1, 7, 9, {}, {0, 0}, false},
+        {"source rectangle partly outside the source", 0, 0, 40, 30, -4, -3, 20, 16, {}, {0, 0}, false},
+        {"past the right and bottom edges", 25, 20, 30, 25, 0, 0, 13, 11, {}, {0, 0}, false},
+        {"clipped", 0, 0, 39, 29, 0, 0, 13, 11, {5, 4, 27, 19}, {0, 0}, false},
+        {"viewport and clip", 2, 1, 21, 33, 3, 2, 10, 9, {1, 6, 30, 25}, {-6, 5}, false},
+        {"partly covered window", 0, 0, 40, 30, 0, 0, 13, 11, {}, {0, 0}, true},
+        {"destination far left and wide", -2000000000, 3, INT_MAX, 20, 0, 0, 13, 11, {}, {0, 0}, false},
+        {"source far right and wide", 0, 0, 20, 20, -5, 0, INT_MAX, 11, {}, {0, 0}, false},
+        {"source far left and wide", 0, 0, 40, 30, -2000000000, -1000000000, INT_MAX, INT_MAX, {}, {0, 0}, false},
+    };
+    const int srcW = 13, srcH = 11, dstW = 40, dstH = 30;
+    for (int depth : {12, 16, 24}) {
+        // The pattern is made in the narrower format, so that the 24-bit copy holds exactly the same colours.
+        std::unique_ptr<Bitmap> narrow(Bitmap::createForDepth(srcW, srcH, depth == 24 ? 16 : depth));
+        std::unique_ptr<Bitmap> wide(Bitmap::createForDepth(srcW, srcH, 24));
+        for (int y = 0; y < srcH; y++)
+            for (int x = 0; x < srcW; x++) {
+                ColorRef c = (x * 37 + y * 91) % 256 | ((x * 13 + y * 7) * 29 % 256) << 8 | ((x + y * srcW) * 19 % 256) << 16;
+                narrow->setRawPixel(x, y, narrow->toPixel((x + 2 * y) % 5 == 0 ? 0x3080F0 : c));
+                wide->setRawPixel(x, y, wide->toPixel(narrow->toColorRef(narrow->rawPixel(x, y))));
+            }
+        const ColorRef key = narrow->toColorRef(narrow->toPixel(0x3080F0));
+        Bitmap* same = depth == 24 ? wide.get() : narrow.get();
+        Bitmap* other = depth == 24 ? narrow.get() : wide.get();
+        DeviceContext sameDc, otherDc;
+        sameDc.selectBitmap(same);
+        otherDc.selectBitmap(other);
+        for (const SameFormatBlitCase& k : cases) {
+            for (bool keyed : {false, true}) {
+                std::unique_ptr<Bitmap> results[2];
+                for (int run = 0; run < 2; run++) {
+                    results[run].reset(Bitmap::createForDepth(dstW, dstH, depth));
+                    ASSERT_TRUE(results[run]->sameFormat(*same));
+                    ASSERT_FALSE(results[run]->sameFormat(*other));
+                    std::unique_ptr<DeviceContext> dc;
+                    if (k.covered)
+                        dc.reset(new DeviceContext(DeviceContext::WINDOW, results[run].get(), GdiPoint{3, 2},
+                                                   std::vector<GdiRect>{{3, 2, 40, 12}, {3, 17, 40, 30}}));
+                    else
+                        dc.reset(new DeviceContext(DeviceContext::WINDOW, results[run].get(), GdiPoint{0, 0},
+                                                   GdiRect{0, 0, dstW, dstH}));
+                    Brush ground(0x40C020);
+                    dc->fillRect(GdiRect{-10, -10, 100, 100}, &ground);
+                    if (k.clip.right > k.clip.left)
+                        dc->selectClipRect(&k.clip);
+                    dc->setViewportOrigin(k.viewport.x, k.viewport.y);
+                    const DeviceContext& from = run == 0 ? sameDc : otherDc;
+                    if (keyed)
+                        dc->transparentBlt(k.dx, k.dy, k.dw, k.dh, from, k.sx, k.sy, k.sw, k.sh, key);
+                    else
+                        dc->stretchBlt(k.dx, k.dy, k.dw, k.dh, from, k.sx, k.sy, k.sw, k.sh);
+                }
+                int differ = 0;
+                for (int y = 0; y < dstH; y++)
+                    for (int x = 0; x < dstW; x++)
+                        differ += results[0]->rawPixel(x, y) != results[1]->rawPixel(x, y);
+                EXPECT_EQ(0, differ) << k.name << ", depth " << depth << (keyed ? ", keyed" : "");
+            }
+        }
+    }
+}
+
 TEST(DeviceContextTest, CoordinatesNearTheIntLimitsDrawOnlyInsideTheClip)
 {
     // Every primitive with coordinates at and near the int limits, under viewport origins up to the limits: the
