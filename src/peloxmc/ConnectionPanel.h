@@ -1,5 +1,7 @@
-// What the command that brings up the phone's data connection tells the main panel about the connection's state.
+// What the commands around the phone's data connection ask of the main panel and tell it about the connection.
 #pragma once
+
+class ConnectionCommand;
 
 class ConnectionPanel {
 public:
@@ -10,4 +12,8 @@ public:
     virtual void reconnect() = 0;
     // The connection went down: the map session is closed.
     virtual void closeSession() = 0;
+    // The map session is up.
+    virtual bool isOnline() = 0;
+    // The command that brings up the data connection, owned by the panel (may be null).
+    virtual ConnectionCommand* getConnectionCommand() = 0;
 };

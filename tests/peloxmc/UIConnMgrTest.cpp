@@ -29,6 +29,8 @@ public:
     void reconnect() override { ++reconnects; }
     void closeSession() override { ++sessionsClosed; }
     void requestShutdown() override { ++shutdowns; }
+    bool isOnline() override { return false; }
+    ConnectionCommand* getConnectionCommand() override { return nullptr; }
 
     std::set<std::u16string> missing;
     std::vector<int> toolbar;
