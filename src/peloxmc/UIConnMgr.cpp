@@ -26,8 +26,6 @@ UIConnMgr::~UIConnMgr() {
     completeWaiting(-1);
 }
 
-bool UIConnMgr::instanceof(int classId) const { return UIRequestCommand::instanceof(classId); }
-
 int UIConnMgr::getConnectionState() { return connectionState; }
 
 bool UIConnMgr::attemptConnect(plat::WindowHandle window) {

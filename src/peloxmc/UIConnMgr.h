@@ -25,7 +25,6 @@ public:
     // Lets the connection go with the phone's default cache time; a caller still waiting learns -1.
     ~UIConnMgr() override;
 
-    bool instanceof(int classId) const override;
     int process(int kind, MWORD a, MWORD b, MWORD c, MWORD d) override;
 
     int getConnectionState() override;
