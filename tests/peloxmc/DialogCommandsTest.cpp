@@ -8,8 +8,11 @@
 
 #include "peloxmc/ApplicationPanel.h"
 #include "peloxmc/UIExitChoice.h"
+#include "peloxmc/UIMessage.h"
 #include "peloxmc/UIPositionChoice.h"
 #include "peloxmc/UIShowDialog.h"
+#include "peloxmc/UIShutdown.h"
+#include "peloxmc/UIShutdownConfirm.h"
 #include "peloxmc/UISplash.h"
 #include "peloxmc/UITerms.h"
 #include "platform/os/ProcessExit.h"
@@ -23,6 +26,21 @@ public:
     void closeApplication() override { calls.push_back("close"); }
     void startPositioning(bool useGps) override { calls.push_back(useGps ? "gps" : "cell"); }
     std::vector<std::string> calls;
+};
+
+// The command panel, counting shut-down requests; boxes named in missing cannot be opened.
+class BoxPanel : public commandtest::RecordingPanel {
+public:
+    using RecordingPanel::RecordingPanel;
+    MWTComponent* showMsgBox(UICommand* owner, const String& key, const String* text) override
+    {
+        if (missing)
+            return nullptr;
+        return RecordingPanel::showMsgBox(owner, key, text);
+    }
+    void requestShutdown() override { ++shutdowns; }
+    bool missing = false;
+    int shutdowns = 0;
 };
 
 class DialogCommandsTest : public CommandPanelFixture {
@@ -96,6 +114,58 @@ TEST_F(DialogCommandsTest, EachAnswerClosesNotifiesOrEndsTheProgram)
             face->closeDlg(dialog, true);
         }
     }
+}
+
+TEST_F(DialogCommandsTest, TheBoxCommandsOpenTheirBoxAndActOnTheAnswer)
+{
+    struct Row {
+        const char* name;
+        std::function<UICommand*(BoxPanel*, ApplicationPanel*)> open;
+        const char16_t* box;
+        int code;
+        int shutdowns;
+        std::vector<std::string> heard;
+    };
+    const String note(u"NOTE"), bye(u"BYE");
+    auto message = [&](BoxPanel* p, ApplicationPanel*) -> UICommand* { return UIMessage::open(p, note); };
+    auto shutdown = [](BoxPanel* p, ApplicationPanel* a) -> UICommand* { return UIShutdown::open(p, a, nullptr); };
+    auto named = [&](BoxPanel* p, ApplicationPanel* a) -> UICommand* { return UIShutdown::open(p, a, &bye); };
+    auto confirm = [](BoxPanel* p, ApplicationPanel*) -> UICommand* { return UIShutdownConfirm::open(p, nullptr); };
+    const Row rows[] = {
+        {"message", message, u"NOTE", 4, 0, {}},
+        {"shutdown notice", shutdown, u"SHUTDOWN", 4, 0, {"close"}},
+        {"named notice", named, u"BYE", 5, 0, {"close"}},
+        {"confirmed", confirm, u"SHUTDOWN_CONFIRM", 4, 1, {}},
+        {"declined", confirm, u"SHUTDOWN_CONFIRM", 5, 0, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoxPanel boxes(panel);
+        application.calls.clear();
+        UICommand* command = row.open(&boxes, &application);
+        ASSERT_NE(nullptr, command);
+        ASSERT_EQ((std::vector<std::u16string>{row.box}), boxes.openBoxes());
+        EXPECT_TRUE(application.calls.empty());
+        command->handleEvent(row.code, reinterpret_cast<MWORD>(u"BTN_X"), boxes.open.back());
+        EXPECT_TRUE(boxes.openBoxes().empty());
+        EXPECT_EQ(row.shutdowns, boxes.shutdowns);
+        EXPECT_EQ(row.heard, application.calls);
+    }
+}
+
+TEST_F(DialogCommandsTest, ABoxThatCannotOpenIsLoggedAndTheCommandEnds)
+{
+    BoxPanel boxes(panel);
+    boxes.missing = true;
+    EXPECT_EQ(nullptr, UIMessage::open(&boxes, String(u"NOTE")));
+    EXPECT_EQ(nullptr, UIShutdownConfirm::open(&boxes, nullptr));
+    EXPECT_EQ(0, boxes.shutdowns);
+    // The shut-down asked for goes on without its notice.
+    EXPECT_EQ(nullptr, UIShutdown::open(&boxes, &application, nullptr));
+    EXPECT_EQ(std::vector<std::string>{"close"}, application.calls);
+    for (const char* line : {"UIMessage: no message box NOTE", "UIShutdownConfirm: no message box SHUTDOWN_CONFIRM",
+                             "UIShutdown: no message box SHUTDOWN"})
+        EXPECT_NE(std::string::npos, logText().find(line)) << line;
 }
 
 } // namespace
