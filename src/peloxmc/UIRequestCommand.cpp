@@ -146,6 +146,10 @@ int UIRequestCommand::notification(ListenerSupport* source, MWORD, MWORD, MWORD,
 }
 
 int UIRequestCommand::postProcess(int kind, MWORD a, MWORD b, MWORD c, MWORD d) {
+    return postStep(key, kind, a, b, c, d);
+}
+
+int UIRequestCommand::postStep(MUWORD key, int kind, MWORD a, MWORD b, MWORD c, MWORD d) {
     PostedStep* posted = new PostedStep{key, kind, a, b, c, d};
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
     if (!toolkit || !toolkit->invokeLater(nullptr, &UIRequestCommand::runPosted, reinterpret_cast<MWORD>(posted))) {

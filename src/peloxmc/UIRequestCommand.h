@@ -44,6 +44,8 @@ public:
     virtual int process(int kind, MWORD a, MWORD b, MWORD c, MWORD d) = 0;
     // Runs process (kind, a, b, c, d) later on the UI thread, without locks; its answer is ignored. Answers 0.
     virtual int postProcess(int kind, MWORD a, MWORD b, MWORD c, MWORD d);
+    // The same for the command of key, from any thread; dropped when that command is gone by then.
+    static int postStep(MUWORD key, int kind, MWORD a, MWORD b, MWORD c, MWORD d);
 
     // The owned request's completion (Request::setProcessed): w3 is the request's result, w4 its status.
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;

@@ -1,0 +1,13 @@
+// What the dialog commands ask of the application's main panel beyond the command panel.
+#pragma once
+
+class ApplicationPanel {
+public:
+    virtual ~ApplicationPanel() = default;
+    // The user accepted the terms of use.
+    virtual void termsAccepted() = 0;
+    // Closes the application frame, which ends the message loop.
+    virtual void closeApplication() = 0;
+    // Starts positioning: by the GPS receiver (true) or by the cell tower (false).
+    virtual void startPositioning(bool useGps) = 0;
+};

@@ -1,0 +1,284 @@
+// The pen UI's message box.
+#include "peloxmc/MPenMsgBox.h"
+
+#include <vector>
+
+#include "mawt/Event.h"
+#include "mawt/Graphics.h"
+#include "mbase/Log.h"
+#include "mwt/Label.h"
+#include "mwt/SkinRP.h"
+#include "peloxmc/UICommand.h"
+
+namespace {
+
+constexpr int LOG_ERROR = 4;
+constexpr int KEY_TAB = 9;
+constexpr int KEY_LINEFEED = 10;
+constexpr int KEY_UP = 1004;
+constexpr int KEY_LEFT = 1006;
+constexpr int KEY_RIGHT = 1007;
+constexpr int SHOWN_MS = 1000;
+constexpr int HIDDEN_MS = 300;
+
+MWTComponent* at(const Vector& v, int i) { return static_cast<MWTComponent*>(v.elementAt(i)); }
+
+int hexDigit(MCHAR c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// A token of an entry: blanks and tabs trimmed, every backslash-u with four hexadecimal digits made its character.
+String token(const String& raw)
+{
+    int begin = 0, end = raw.length();
+    while (begin < end && (raw.charAt(begin) == u' ' || raw.charAt(begin) == u'\t'))
+        ++begin;
+    while (end > begin && (raw.charAt(end - 1) == u' ' || raw.charAt(end - 1) == u'\t'))
+        --end;
+    std::u16string out;
+    for (int i = begin; i < end; ++i) {
+        const MCHAR c = raw.charAt(i);
+        int code = 0;
+        bool escape = c == u'\\' && i + 5 < end && raw.charAt(i + 1) == u'u';
+        for (int k = 2; escape && k < 6; ++k) {
+            const int digit = hexDigit(raw.charAt(i + k));
+            escape = digit >= 0;
+            code = code * 16 + digit;
+        }
+        if (escape) {
+            out.push_back(static_cast<MCHAR>(code));
+            i += 5;
+            continue;
+        }
+        out.push_back(c);
+    }
+    return String(out.c_str());
+}
+
+// The parts of text between the separators, empty ones kept.
+std::vector<String> split(const String& text, MCHAR separator)
+{
+    std::vector<String> out;
+    int start = 0;
+    for (int i = text.indexOf(separator); i >= 0; i = text.indexOf(separator, start)) {
+        out.push_back(text.substring(start, i));
+        start = i + 1;
+    }
+    out.push_back(text.substring(start));
+    return out;
+}
+
+// Places a child at (x, y) of the box: its home follows, so that the box's layout keeps it there.
+void place(MWTComponent* child, int x, int y)
+{
+    child->home.x = static_cast<int16_t>(x);
+    child->home.y = static_cast<int16_t>(y);
+    child->setBounds(x, y, child->home.width, child->home.height);
+}
+
+} // namespace
+
+MPenMsgBox::MPenMsgBox() : baseChildren(4), buttons(4), blinkChildren(4) {}
+
+bool MPenMsgBox::instanceof(int classId) const
+{
+    return classId == OID_MPENMSGBOX || MWTComponent::instanceof(classId);
+}
+
+void MPenMsgBox::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    MWTComponent::initSkin(newParent, skinName);
+    message = dynamic_cast<Label*>(findCreatedChild(String(u"LBL_MSG"), true));
+    if (Rectangle* r = getSkinRect(keyPrefix + u"PADDING"))
+        margins = *r;
+    for (int i = 0; i < children.size(); ++i)
+        if (at(children, i)->isVisible())
+            baseChildren.addElement(at(children, i));
+    flags |= FOCUSABLE;
+}
+
+int MPenMsgBox::codeOf(const String& name)
+{
+    for (const MCHAR* leaving : {u"BTN_NO", u"BTN_CANCEL", u"BTN_CLOSE", u"BTN_EXIT"})
+        if (name.equalsIgnoreCase(leaving))
+            return 5;
+    return 4;
+}
+
+bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
+{
+    for (int i = 0; i < children.size(); ++i)
+        if (!baseChildren.contains(at(children, i)))
+            at(children, i)->setVisible(false);
+    configKey = key;
+    const String* entry = getSkinString(key);
+    if (!entry) {
+        Log::getLog()->log(
+            String(u"****** SEVERE ERROR ****** MPenMsgBox::handleSkinEvent unknown configuration: ") + key,
+            LOG_ERROR);
+        return false;
+    }
+    std::vector<String> tokens;
+    for (const String& raw : split(*entry, u'|'))
+        tokens.push_back(token(raw));
+    auto tokenAt = [&tokens](size_t i) { return i < tokens.size() ? tokens[i] : String(); };
+    const int marginX = margins.x, marginY = margins.y, gapW = margins.width, gapH = margins.height;
+
+    const String iconKey = tokenAt(0);
+    Rectangle* iconRect = iconKey.equalsIgnoreCase(u"none") || iconKey.length() == 0 ? nullptr : getSkinRect(iconKey);
+    icon = iconRect ? *iconRect : Rectangle();
+
+    const int labelX = icon.width + marginX;
+    int w = labelX + marginX, h = marginY;
+    if (message) {
+        const String shown = text ? text->replace(u'|', u'\n') : tokenAt(1);
+        message->setText(&shown, nullptr);
+        message->setVisible(true);
+        place(message, labelX, marginY);
+        w = message->home.width + labelX + marginX;
+        h = marginY + message->home.height;
+    }
+    for (const String& raw : split(tokenAt(2), u',')) {
+        const String name = token(raw);
+        if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
+            continue;
+        MWTComponent* extra = findCreatedChild(name, true);
+        if (!extra)
+            continue;
+        extra->setVisible(true);
+        h += gapH;
+        place(extra, extra->getHAnchor() == 1 ? extra->home.x : labelX, h);
+        h += extra->home.height;
+        if (extra->home.width + labelX + marginX > w)
+            w = extra->home.width + labelX + marginX;
+    }
+    buttons.removeAllElements(false);
+    int sum = 0, tallest = 0;
+    for (const String& raw : split(tokenAt(3), u',')) {
+        const String name = token(raw);
+        if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
+            continue;
+        MWTComponent* button = findCreatedChild(name, true);
+        if (!button)
+            continue;
+        button->setVisible(true);
+        // The arrow keys move the focus between the buttons.
+        button->flags |= FOCUSABLE;
+        buttons.addElement(button);
+        sum += button->home.width;
+        if (button->home.height > tallest)
+            tallest = button->home.height;
+    }
+    if (buttons.size() > 0) {
+        const int total = sum + (buttons.size() - 1) * gapW;
+        if (total + 2 * gapW > w)
+            w = total + 2 * gapW;
+        h += gapH;
+        int x = (w - total) / 2;
+        for (int i = 0; i < buttons.size(); ++i) {
+            place(at(buttons, i), x, h);
+            x += at(buttons, i)->home.width + gapW;
+        }
+    }
+    h += marginY + tallest;
+    home.width = static_cast<int16_t>(w);
+    home.height = static_cast<int16_t>(h);
+
+    blinkChildren.removeAllElements(false);
+    for (int i = children.size() - 1; i >= 0; --i) {
+        MWTComponent* c = at(children, i);
+        if (c->isVisible() && c->name && getSkinString(String(u"BLINK_") + *c->name))
+            blinkChildren.addElement(c);
+    }
+    blinkClock.start();
+
+    modal = tokenAt(4).equalsIgnoreCase(u"MODAL");
+    const String defaultName = tokenAt(5);
+    defaultButton = defaultName.length() > 0 ? findCreatedChild(defaultName, false) : nullptr;
+
+    if (parent)
+        parent->layout(-1, -1);
+    if (showNow) {
+        setVisible(true);
+        repaint();
+    }
+    // Input goes to a modal box on show: it and its ancestors lead the pointer to it.
+    if (modal && isVisible()) {
+        captureState = 1;
+        for (MWTComponent* c = this; c->parent; c = c->parent)
+            c->parent->hoverChild = c;
+    }
+    activate();
+    requestFocus();
+    return true;
+}
+
+void MPenMsgBox::activate() {}
+
+int MPenMsgBox::handleSkinEvent(int id, MWTComponent* from, int x, int y, bool flag, Object* arg, Event* event)
+{
+    if (id == EVENT_CONFIGURE) {
+        source = from;
+        String* key = dynamic_cast<String*>(arg);
+        const String* text = event ? dynamic_cast<String*>(event->arg) : nullptr;
+        return configure(key ? *key : String(), text, flag) ? 1 : 0;
+    }
+    if (id == Event::GOT_FOCUS && from == this) {
+        MWTComponent* first = defaultButton ? defaultButton : (buttons.size() > 0 ? at(buttons, 0) : nullptr);
+        if (first)
+            first->requestFocus();
+        return MWTComponent::handleSkinEvent(id, from, x, y, flag, arg, event);
+    }
+    if (id == Event::MOUSE_UP && from && buttons.contains(from)) {
+        // A press released outside the button is no answer.
+        if (!flag || !ui)
+            return 1;
+        // The command may close and delete the box: this call is the box's last touch of itself.
+        const String name = from->name ? *from->name : String();
+        ui->handleEvent(codeOf(name), reinterpret_cast<MWORD>(name.c_str()), this);
+        return 1;
+    }
+    if (id == Event::KEY_PRESSED && event) {
+        if (event->nativeKey == KEY_LINEFEED && defaultButton && source) {
+            const String name = defaultButton->name ? *defaultButton->name : String();
+            Event record(this, Event::MOUSE_UP, &configKey);
+            String sent(name);
+            source->handleSkinEvent(Event::MOUSE_UP, this, 0, 0, name.equals(u"BTN_OK"), &sent, &record);
+            return 1;
+        }
+        if (event->key >= KEY_UP && event->key <= KEY_RIGHT) {
+            if (event->key == KEY_UP || event->key == KEY_LEFT)
+                event->modifiers |= Event::SHIFT_MASK;
+            event->key = KEY_TAB;
+        }
+    }
+    return MWTComponent::handleSkinEvent(id, from, x, y, flag, arg, event);
+}
+
+void MPenMsgBox::update(Graphics& g, bool force)
+{
+    MWTComponent::update(g, force);
+    if (icon.width > 0 && (isVisible() || force))
+        addSurfaceRect(icon, g, nullptr, margins.x, margins.y);
+}
+
+void MPenMsgBox::animate(SkinRP* caller)
+{
+    if (!caller || caller != skinRP || !isVisible() || blinkChildren.size() == 0)
+        return;
+    const bool showing = !at(blinkChildren, 0)->isVisible();
+    if (blinkClock.elapsed() <= (showing ? HIDDEN_MS : SHOWN_MS))
+        return;
+    for (int i = 0; i < blinkChildren.size(); ++i) {
+        at(blinkChildren, i)->setVisible(showing);
+        at(blinkChildren, i)->repaint();
+    }
+    blinkClock.start();
+}

@@ -1,0 +1,53 @@
+// The pen UI's message box: lays itself out from the skin entry of the message it shows (icon, text, extra labels,
+// buttons, modality, default button) and tells its command which button was pressed.
+#pragma once
+
+#include "mawt/Rectangle.h"
+#include "mbase/Stopwatch.h"
+#include "mbase/String.h"
+#include "mbase/Vector.h"
+#include "mwt/MWTComponent.h"
+
+class Label;
+class UICommand;
+
+constexpr int OID_MPENMSGBOX = 1221;
+
+class MPenMsgBox : public MWTComponent {
+public:
+    // Configure event: the entry's key as argument, an optional message text as the event record's argument.
+    static constexpr int EVENT_CONFIGURE = 900;
+
+    MPenMsgBox();
+    bool instanceof(int classId) const override;
+    void initSkin(MWTComponent* parent, const String* skinName) override;
+    // Draws the icon at the margins over the box's own drawing.
+    void update(Graphics& g, bool force) override;
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // The blink step: blinking children show for 1000 ms and hide for 300 ms. Not passed on to the children.
+    void animate(SkinRP* caller) override;
+    // Nothing to do when the box becomes the active dialog.
+    virtual void activate();
+
+    // The command the pressed buttons report to (not owned), set by whoever opens the box.
+    UICommand* ui = nullptr;
+
+    Label* message = nullptr;
+    // x: left margin, y: top and bottom margin, width: gap between buttons, height: gap between rows.
+    Rectangle margins;
+    Rectangle icon;
+    Vector baseChildren;
+    String configKey;
+    MWTComponent* source = nullptr;
+    Vector buttons;
+    Vector blinkChildren;
+    bool modal = false;
+    MWTComponent* defaultButton = nullptr;
+    Stopwatch blinkClock;
+
+private:
+    // Steps of the configure event; false when the skin has no entry for key.
+    bool configure(const String& key, const String* text, bool showNow);
+    // The code for the command: 5 for the buttons that decline or leave, else 4.
+    static int codeOf(const String& buttonName);
+};
