@@ -1,0 +1,446 @@
+// test-labels: threads
+// The client's main map panel against the scripted map service: connecting, one reconnection per lost session,
+// the skin events, the last view kept across a restart, the terms counter, the memory marks of the map data, the
+// position update interval and the data counter made from the skin.
+#include "peloxmc/MMCPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "maplet/PMapDataController.h"
+#include "maplet/SessionHolder.h"
+#include "mbase/System.h"
+#include "mutil/Request.h"
+#include "pelox/PeloxClient.h"
+#include "pelox/StatusPainter.h"
+#include "peloxmc/ConnectSettings.h"
+#include "peloxmc/ConnectionCommand.h"
+#include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/TrafficVolumeItem.h"
+#include "peloxmc/UIRequestCommand.h"
+#include "platform/os/Clock.h"
+#include "protocol/Session.h"
+#include "support/MapletPanelFixture.h"
+#include "support/Within.h"
+
+namespace {
+
+// What a front-end adds to the main panel, for the tests: message boxes recorded and answered by press(), the
+// connection values of the test service, the view reports counted.
+class TestPanel : public MMCPanel {
+public:
+    struct Box {
+        std::u16string key;
+        MWTComponent* widget;
+        UICommand* owner;
+    };
+    TestPanel() : MMCPanel(nullptr) {}
+    ~TestPanel() override
+    {
+        for (Box& b : open)
+            delete b.widget;
+    }
+    MWTComponent* showMsgBox(UICommand* owner, const String& key, const String*) override
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        shown.push_back(key.c_str());
+        open.push_back(Box{key.c_str(), new MWTComponent, owner});
+        return open.back().widget;
+    }
+    void closeDlg(MWTComponent* dialog, bool) override
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        for (size_t i = 0; i < open.size(); ++i) {
+            if (open[i].widget == dialog) {
+                delete dialog;
+                open.erase(open.begin() + static_cast<long>(i));
+                return;
+            }
+        }
+    }
+    void getConnectSettings(ConnectSettings& out) override
+    {
+        out.host = u"127.0.0.1";
+        out.port = port.load();
+        out.mid = u"mid7";
+        out.appId = u"app9";
+        out.sessionId = u"s123456789";
+        out.deviceId = u"device";
+        out.language = u"en";
+        out.mapName = u"city_test";
+        out.agentUrl = u"http://agent";
+        out.version[0] = 2;
+    }
+    int getMapOpenMode() override { return MODE_LIVE; }
+    void clientReady(PeloxClient*) override {}
+    void placeCall(const String&) override {}
+    void updateMrcView() override
+    {
+        ++reports;
+        MMCPanel::updateMrcView();
+    }
+
+    // The open box of key answers button (4, or 5 for the negative ones).
+    bool press(const char16_t* key, const char16_t* button)
+    {
+        UICommand* owner = nullptr;
+        MWTComponent* widget = nullptr;
+        {
+            std::lock_guard<std::mutex> held(mutex);
+            for (Box& b : open)
+                if (b.key == key) {
+                    owner = b.owner;
+                    widget = b.widget;
+                }
+        }
+        if (!owner)
+            return false;
+        const bool negative = std::u16string(button) != u"BTN_YES" && std::u16string(button) != u"BTN_CONNECT";
+        owner->handleEvent(negative ? 5 : 4, reinterpret_cast<MWORD>(button), widget);
+        return true;
+    }
+    std::vector<std::u16string> boxes()
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        return shown;
+    }
+    bool isOpen(const char16_t* key)
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        for (Box& b : open)
+            if (b.key == key)
+                return true;
+        return false;
+    }
+
+    std::mutex mutex;
+    std::vector<std::u16string> shown;
+    std::vector<Box> open;
+    std::atomic<int> port{0};
+    int reports = 0;
+};
+
+// A data connection in a fixed state.
+class FixedConnection : public ConnectionCommand {
+public:
+    explicit FixedConnection(int state) : state(state) {}
+    int getConnectionState() override { return state; }
+    void start(Request* request, bool) override { request->setProcessed(state == 1 ? 1 : -1, nullptr); }
+    void stateChanged(int s) override { state = s; }
+    int state;
+};
+
+// A stored map's data controller whose marks the test reads.
+class MarksController : public PMapDataController {
+public:
+    MarksController() : PMapDataController(nullptr, nullptr, 1048576, 524288, 0, 5242880, 2621440, 524288) {}
+    int64_t high() { return highMark; }
+    int64_t low() { return lowMark; }
+};
+
+class MMCPanelTest : public MapletPanelFixture {
+protected:
+    void SetUp() override
+    {
+        MapletPanelFixture::SetUp();
+        root.write("user/.keep", "");
+        System::setUserDirectory(String(u"\\user\\"));
+        service.mapName = u"city_test";
+    }
+    void TearDown() override
+    {
+        pump();
+        if (mapPanel) {
+            mapPanel->sessionHolder->close();
+            panel_()->setClient(nullptr);
+        }
+        MapletPanelFixture::TearDown();
+        peers.clear();
+    }
+    MapletPanel* makePanel() override { return new TestPanel; }
+    bool lastViewExists() { return std::ifstream(root.file("user/LastView")).good(); }
+    TestPanel* panel_() { return static_cast<TestPanel*>(mapPanel); }
+
+    // The panel with the painter files of the service's map, stepped only by the test.
+    void start()
+    {
+        writePainterFiles();
+        openPanel();
+        stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
+        servePeer();
+    }
+    // A peer running the scripted service; the panel connects to the newest.
+    void servePeer()
+    {
+        peers.emplace_back(new vorlinkpeer::Peer(vorlinkpeer::Transport::Compressed,
+                                                 [this](vorlinkpeer::Peer& p, const vorlinkpeer::Frame& f) {
+                                                     service.handle(p, f);
+                                                 }));
+        panel_()->port = peers.back()->port();
+    }
+    template <class F> bool pumpUntil(F cond)
+    {
+        return within5s([&] {
+            pump();
+            return cond();
+        });
+    }
+    bool connected()
+    {
+        PeloxClient* client = panel_()->getClient();
+        return client && client->getState() == PeloxClient::STATE_CONNECTED && !panel_()->isBusy();
+    }
+    // Connects through the panel's connect event, answering its question.
+    void connectPanel()
+    {
+        mapPanel->handleSkinEvent(MMCPanel::EVENT_CONNECT, nullptr, 0, 0, false, nullptr, nullptr);
+        EXPECT_TRUE(panel_()->isBusy());
+        if (panel_()->isOpen(u"CONNECT"))
+            ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+        ASSERT_TRUE(pumpUntil([&] { return connected(); }));
+    }
+    int count(const char16_t* key)
+    {
+        int n = 0;
+        for (const std::u16string& b : panel_()->boxes())
+            n += b == key;
+        return n;
+    }
+
+    std::vector<std::unique_ptr<vorlinkpeer::Peer>> peers;
+};
+
+TEST_F(MMCPanelTest, ConnectEventConnectsTheClientAndOpensTheMap)
+{
+    start();
+    connectPanel();
+    EXPECT_EQ(1, service.openCount());
+    EXPECT_TRUE(panel_()->isOnline());
+    ASSERT_TRUE(pumpUntil([&] { return mapPanel->maplet->canvas->getMapEntry(0) != nullptr; }));
+}
+
+TEST_F(MMCPanelTest, LostSessionIsReconnectedOnce)
+{
+    start();
+    connectPanel();
+    const int asked = count(u"CONNECT");
+    Session* first = mapPanel->sessionHolder->getSession();
+    peers.back()->closeConnection();
+    servePeer();
+    // One question for the one lost session; the reconnection it starts connects the same client again.
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->isOpen(u"CONNECT"); }));
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+    ASSERT_TRUE(pumpUntil([&] { return connected() && mapPanel->sessionHolder->getSession() != first; }));
+    EXPECT_EQ(asked + 1, count(u"CONNECT"));
+    EXPECT_EQ(2, service.openCount());
+    EXPECT_EQ(Session::STATE_OK, mapPanel->sessionHolder->getSession()->getState());
+}
+
+TEST_F(MMCPanelTest, ReconnectIsLeftOutWhenItCannotHelp)
+{
+    struct Row {
+        const char* name;
+        bool busy;
+        bool offline;
+        int connectionState;
+    };
+    const Row rows[] = {{"busy", true, false, 1},
+                        {"offline", false, true, 1},
+                        {"no data connection", false, false, 0},
+                        {"allowed", false, false, 1}};
+    start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FixedConnection connection(row.connectionState);
+        panel_()->setConnectionCommand(&connection);
+        panel_()->setOffline(row.offline);
+        if (row.busy)
+            mapPanel->handleSkinEvent(MMCPanel::EVENT_CONNECT, nullptr, 0, 0, false, nullptr, nullptr);
+        const size_t before = panel_()->boxes().size();
+        const int live = UIRequestCommand::liveCount();
+        mapPanel->handleSkinEvent(MMCPanel::EVENT_RECONNECT, nullptr, 0, 0, false, nullptr, nullptr);
+        const bool started = UIRequestCommand::liveCount() > live || panel_()->boxes().size() > before;
+        EXPECT_EQ(!row.busy && !row.offline && row.connectionState != 0, started);
+        // Whatever was started is declined, so the next row starts idle.
+        while (panel_()->isOpen(u"CONNECT"))
+            panel_()->press(u"CONNECT", u"BTN_NO");
+        for (const char16_t* key : {u"NO_PMAP", u"CONN_FORCEONLINE"})
+            while (panel_()->isOpen(key))
+                panel_()->press(key, u"BTN_CANCEL");
+        pump();
+        panel_()->showUpdateInfo(true);
+        panel_()->setConnectionCommand(nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The view moved while the reconnection waits for the service to take the map on again: nothing is asked for on
+// the new session before the map is attached there (an answer for a map the session does not know ends it).
+TEST_F(MMCPanelTest, ViewMovedDuringTheReconnectionAsksNothingBeforeTheMapIsAttached)
+{
+    start();
+    connectPanel();
+    ASSERT_TRUE(pumpUntil([&] { return mapPanel->maplet->canvas->getMapEntry(0) != nullptr; }));
+    Session* first = mapPanel->sessionHolder->getSession();
+    service.holdDescriptions(true);
+    peers.back()->closeConnection();
+    servePeer();
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->isOpen(u"CONNECT"); }));
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+    // The client is connected on the new session and the map's attachment waits for the service.
+    ASSERT_TRUE(pumpUntil([&] { return service.openCount() == 2; }));
+    Session* second = mapPanel->sessionHolder->getSession();
+    ASSERT_NE(first, second);
+    const size_t asked = service.areas().size();
+    MapTransform* view = canvas()->getMapView();
+    view->setCenter(view->centerX + 500, view->centerY + 500);
+    const int64_t before = canvas()->getDrawCount();
+    canvas()->setMapView(view, nullptr, nullptr);
+    ASSERT_TRUE(waitDrawn(before));
+    EXPECT_EQ(asked, service.areas().size()) << "areas asked before the map was attached";
+    service.answerHeldDescriptions();
+    ASSERT_TRUE(pumpUntil([&] { return connected(); }));
+    // Once attached, the moved view is asked for on the new session, which stays usable.
+    ASSERT_TRUE(service.waitAreas(asked + 1, 5000));
+    pump();
+    EXPECT_EQ(second, mapPanel->sessionHolder->getSession());
+    EXPECT_EQ(Session::STATE_OK, second->getState());
+}
+
+} // namespace
+
+namespace {
+
+// The shut-down event saves the view as "LastView" under the last-view name; a panel of the next start finds it.
+TEST_F(MMCPanelTest, LastViewIsSavedAtShutdownAndRestoredAtTheNextStart)
+{
+    start();
+    panel_()->lastViewName = String(u"city_test");
+    connectPanel();
+    ASSERT_TRUE(pumpUntil([&] { return mapPanel->maplet->canvas->getMapEntry(0) != nullptr; }));
+    EXPECT_FALSE(lastViewExists());
+    mapPanel->handleSkinEvent(MMCPanel::EVENT_SHUTDOWN, nullptr, 0, 0, false, nullptr, nullptr);
+    ASSERT_TRUE(lastViewExists());
+    MMCBookmarks* saved = panel_()->getLastView();
+    ASSERT_NE(nullptr, saved);
+    EXPECT_EQ(u"city_test", std::u16string(saved->name.c_str()));
+    EXPECT_TRUE(saved->viewLeft != 0.0 || saved->viewRight != 0.0) << "filled from the view";
+
+    TestPanel next;
+    next.lastViewName = String(u"city_test");
+    next.startAfterSplash();
+    MMCBookmarks* restored = next.getLastView();
+    ASSERT_NE(nullptr, restored);
+    EXPECT_EQ(saved->x, restored->x);
+    EXPECT_EQ(saved->y, restored->y);
+    EXPECT_EQ(saved->viewLeft, restored->viewLeft);
+    EXPECT_EQ(saved->viewBottom, restored->viewBottom);
+    // Another map's name finds no record.
+    TestPanel other;
+    other.lastViewName = String(u"harbour_test");
+    other.startAfterSplash();
+    EXPECT_EQ(nullptr, other.getLastView());
+}
+
+TEST_F(MMCPanelTest, FailedConnectionShutsDownAndASuccessfulOneOnlyEndsTheWait)
+{
+    start();
+    panel_()->lastViewName = String(u"city_test");
+    connectPanel();
+    panel_()->showUpdateInfo(true);
+    EXPECT_FALSE(panel_()->isBusy());
+    EXPECT_FALSE(lastViewExists()) << "no shut-down";
+    panel_()->showUpdateInfo(false);
+    EXPECT_FALSE(panel_()->isBusy());
+    EXPECT_TRUE(lastViewExists());
+}
+
+TEST_F(MMCPanelTest, TermsCounterAllowsTwoStartsBeforeAMapIsOpen)
+{
+    start();
+    EXPECT_TRUE(panel_()->checkTermLog());
+    EXPECT_TRUE(panel_()->checkTermLog());
+    EXPECT_FALSE(panel_()->checkTermLog());
+    connectPanel();
+    EXPECT_TRUE(panel_()->checkTermLog()) << "too late once a map is open";
+}
+
+// Marks from the parameters win over the skin's; marks set nowhere stay the controller's own.
+TEST_F(MMCPanelTest, MemoryMarksComeFromParametersOverTheSkin)
+{
+    extendSkin("MAPMEM_HIGH=3000000\nMAPDISK_LOW=777\n");
+    start();
+    struct Row {
+        const char* name;
+        const char16_t* high;
+        int64_t expectedHigh;
+    };
+    const Row rows[] = {{"skin", nullptr, 3000000}, {"parameter", u"2000000", 2000000}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.high)
+            setParameter(u"MAPMEM_HIGH", row.high);
+        MarksController controller;
+        panel_()->applyMemoryLimits(&controller);
+        EXPECT_EQ(row.expectedHigh, controller.high());
+        EXPECT_EQ(524288, controller.low());
+        EXPECT_EQ(777, controller.getDiskLow());
+        EXPECT_EQ(5242880, controller.getDiskHigh());
+        EXPECT_EQ(524288, controller.getCompactLimit());
+    }
+}
+
+TEST_F(MMCPanelTest, ViewReportsRunOnlyWithAPositiveUpdateInterval)
+{
+    struct Row {
+        const char* name;
+        const char16_t* seconds;
+        int interval;
+        int reports;
+    };
+    const Row rows[] = {{"missing", nullptr, -1, 0}, {"zero", u"0", 0, 0}, {"negative", u"-3", -3000, 0},
+                        {"two seconds", u"2", 2000, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.seconds)
+            setParameter(u"POS_UPDATE_INTERVAL", row.seconds);
+        start();
+        EXPECT_EQ(row.interval, panel_()->getUpdateInterval());
+        fire(static_cast<UITriggerClient*>(mapPanel));
+        EXPECT_EQ(row.reports, panel_()->reports);
+        closePanel();
+    }
+}
+
+TEST_F(MMCPanelTest, SkinEnablesTheDataCounterOnTheStatusPainter)
+{
+    extendSkin("TRAFFICVOLUME_ENABLED=1\nSPAINTER_MODE=MODE_FIXED_POS\n");
+    StatusPainter painter;
+    start();
+    ASSERT_NE(nullptr, panel_()->getTrafficVolumeItem());
+    EXPECT_EQ(1, painter.itemCount());
+    EXPECT_EQ(StatusPainter::MODE_FIXED_POS, painter.getMode());
+    EXPECT_EQ(MMCPanel::TRAFFIC_DISPLAY_TIME, panel_()->getTrafficVolumeItem()->getDisplayTime());
+    closePanel();
+    EXPECT_EQ(0, painter.itemCount());
+}
+
+TEST_F(MMCPanelTest, NoDataCounterWithoutTheSkinKey)
+{
+    StatusPainter painter;
+    start();
+    EXPECT_EQ(nullptr, panel_()->getTrafficVolumeItem());
+    EXPECT_EQ(0, painter.itemCount());
+    closePanel();
+}
+
+} // namespace
