@@ -16,12 +16,14 @@
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
 #include "mbase/System.h"
+#include "mtiles/30/TilesComponent.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
 #include "pelox/PeloxClient.h"
 #include "pelox/StatusPainter.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectionCommand.h"
+#include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/ServiceContext.h"
@@ -147,6 +149,21 @@ int MMCPanel::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3
         }
     }
     return MapletPanel::notification(source, w1, w2, w3, w4, w5, w6);
+}
+
+Object* MMCPanel::createInstance(const String& className)
+{
+    if (className.startsWith(u"com.tarnwell.pelox.") && className.endsWith(u"StatusPainter"))
+        return new StatusPainter;
+    if (!className.startsWith(u"com.tarnwell.peloxmc."))
+        return MapletPanel::createInstance(className);
+    if (className.endsWith(u"BookmarkManager"))
+        return new BookmarkManager;
+    if (className.endsWith(u"MMCKeyHandler"))
+        return new MMCKeyHandler;
+    if (className.endsWith(u"TilesComponent"))
+        return new TilesComponent;
+    return MapletPanel::createInstance(className);
 }
 
 void MMCPanel::setClient(PeloxClient* newClient)

@@ -46,6 +46,9 @@ public:
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
     // The map panel's attachment, then the memory limits on the new map's data controller.
     bool attachPainter() override;
+    // The client's widget factory: "com.tarnwell.pelox.StatusPainter" and, under "com.tarnwell.peloxmc.", the
+    // client's widgets by the end of the name; every other name goes to the map widget factory.
+    Object* createInstance(const String& className) override;
     // Trigger face: the view report when an update interval is set, then the map panel's step.
     void onTrigger() override;
 

@@ -14,14 +14,18 @@
 #include <vector>
 
 #include "maplet/PMapDataController.h"
+#include "mtiles/30/TilesComponent.h"
+#include "mwtmaplet/Scalebar.h"
 #include "maplet/SessionHolder.h"
 #include "mbase/System.h"
 #include "mutil/Request.h"
 #include "pelox/PeloxClient.h"
 #include "pelox/StatusPainter.h"
+#include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/ConnectionCommand.h"
 #include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/TrafficVolumeItem.h"
 #include "peloxmc/UIRequestCommand.h"
 #include "platform/os/Clock.h"
@@ -441,6 +445,37 @@ TEST_F(MMCPanelTest, NoDataCounterWithoutTheSkinKey)
     EXPECT_EQ(nullptr, panel_()->getTrafficVolumeItem());
     EXPECT_EQ(0, painter.itemCount());
     closePanel();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MMCPanelTest, ComponentsAreMadeByName)
+{
+    struct Row {
+        const char16_t* name;
+        bool (*isExpected)(Object*);
+    };
+    const Row rows[] = {
+        {u"com.tarnwell.pelox.StatusPainter", [](Object* o) { return dynamic_cast<StatusPainter*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.BookmarkManager",
+         [](Object* o) { return dynamic_cast<BookmarkManager*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.MMCKeyHandler", [](Object* o) { return dynamic_cast<MMCKeyHandler*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.TilesComponent",
+         [](Object* o) { return dynamic_cast<TilesComponent*>(o) != nullptr; }},
+        {u"com.tarnwell.mwtmaplet.Scalebar", [](Object* o) { return dynamic_cast<Scalebar*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.Unknown", [](Object* o) { return o == nullptr; }},
+        {u"com.tarnwell.pelox.BookmarkManager", [](Object* o) { return o == nullptr; }},
+        {u"org.example.StatusPainter", [](Object* o) { return o == nullptr; }},
+    };
+    start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name, row.name + std::u16string(row.name).size()));
+        Object* made = mapPanel->createInstance(String(row.name));
+        EXPECT_TRUE(row.isExpected(made));
+        delete made;
+    }
 }
 
 } // namespace
