@@ -104,6 +104,12 @@ void MMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     }
     if (skinRP)
         app = dynamic_cast<PeloxMobileClient*>(skinRP->appContext);
+    if (TilesComponent* tiles = dynamic_cast<TilesComponent*>(findChild(String(u"TILES")))) {
+        if (app)
+            tiles->setSessionData(app->mid, app->sessionId, app->host, webServices);
+        tiles->initTileService();
+        tiles->setVisible(true);
+    }
     if (app && app->getLanguage().length() == 0) {
         const String* lang = parameter(u"lang");
         app->setLanguage(lang ? *lang : String(u"de"));

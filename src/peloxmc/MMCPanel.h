@@ -37,7 +37,8 @@ public:
     ~MMCPanel() override;
 
     // The map panel's set-up, then the client's keys: the memory minimums, the status painter's mode and the data
-    // counter, the default language and the position update interval.
+    // counter, the tiles component started with the application's session data, the default language and the
+    // position update interval.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // -49 connect, -48 reconnect, -47 open the connection, -46 shut down; the rest as the map panel does.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
