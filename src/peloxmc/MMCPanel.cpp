@@ -174,12 +174,11 @@ Object* MMCPanel::createInstance(const String& className)
 
 void MMCPanel::setClient(PeloxClient* newClient)
 {
-    if (client == newClient)
+    PeloxClient* old = client.exchange(newClient);
+    if (old == newClient || !old)
         return;
-    if (client)
-        client->stopThread(true);
-    delete client;
-    client = newClient;
+    old->stopThread(true);
+    delete old;
 }
 
 void MMCPanel::startAfterSplash() { restoreLastView(); }
@@ -205,14 +204,34 @@ void MMCPanel::reconnect()
     if (requiresConnection() && connMgr && connMgr->getConnectionState() == 0)
         return;
     busy = true;
+    pauseDataRequests();
     UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, nullptr, nullptr);
     command->connect(true, true, false);
 }
 
 void MMCPanel::openConnection()
 {
+    pauseDataRequests();
     UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, nullptr, nullptr);
     command->start();
+}
+
+MapDataController* MMCPanel::dataController()
+{
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    MapPainterBase* entry = canvas ? canvas->getMapEntry(0) : nullptr;
+    return entry ? dynamic_cast<MapDataController*>(entry->controller) : nullptr;
+}
+
+void MMCPanel::pauseDataRequests()
+{
+    MapDataController* controller = dataController();
+    if (!controller || dataPaused)
+        return;
+    // The map on the canvas is attached to a new session only after the client connected there: the service's
+    // answer to an area asked for before that names a map the session does not know, which ends the session.
+    pausedMode = controller->setMode(-1, false);
+    dataPaused = true;
 }
 
 void MMCPanel::showUpdateInfo(bool ok)
@@ -220,15 +239,16 @@ void MMCPanel::showUpdateInfo(bool ok)
     if (!ok)
         requestShutdown();
     busy = false;
-    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
-    MapPainterBase* entry = canvas ? canvas->getMapEntry(0) : nullptr;
-    MapDataController* controller = entry ? dynamic_cast<MapDataController*>(entry->controller) : nullptr;
+    MapDataController* controller = dataController();
     if (!controller)
         return;
+    // The map is attached (or the connection is over): the requests paused for it go on as before.
+    if (dataPaused.exchange(false))
+        controller->setMode(pausedMode, false);
     // The pending request is dropped and the view asked for afresh; the pause flag ends as it was.
     const int old = controller->setMode(0, true);
     controller->setMode(old, false);
-    canvas->repaint(nullptr);
+    maplet->canvas->repaint(nullptr);
 }
 
 bool MMCPanel::isOnline()

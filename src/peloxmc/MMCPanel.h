@@ -12,13 +12,15 @@
 
 class BookmarkManager;
 class ConnectionCommand;
+class MapDataController;
 class MMCBookmarks;
 class PeloxMobileClient;
 class ServiceContext;
 class TrafficVolumeItem;
 
 // Threads: everything runs on the UI thread except the session's reports (the listener face), which only set
-// flags and post the reconnection to the UI thread.
+// flags and post the reconnection to the UI thread, and the connect command's completions (the client set, the
+// outcome shown), which run on the session's threads under the root skin panel's lock.
 class MMCPanel : public MapletPanel, public CommandPanel {
 public:
     // Skin events.
@@ -59,7 +61,7 @@ public:
     MapletPanel* getMapPanel() override { return this; }
     bool isOffline() override { return offline.load(); }
     void setOffline(bool flag) override { offline = flag; }
-    PeloxClient* getClient() override { return client; }
+    PeloxClient* getClient() override { return client.load(); }
     void setClient(PeloxClient* newClient) override;
     // The connection's outcome: showUpdateInfo.
     void sessionOpened(bool ok) override { showUpdateInfo(ok); }
@@ -71,9 +73,10 @@ public:
     // Starts a persistent connection with the last view (asking first).
     virtual void connect();
     // After a lost session: one persistent connection without a view, unless one is being set up, the panel closes,
-    // the data connection is known to be down or the user works offline.
+    // the data connection is known to be down or the user works offline. The map's data requests wait until the
+    // connection's outcome is shown, so that none reaches the new session before the map is attached there.
     virtual void reconnect();
-    // A connection without asking.
+    // A connection without asking; the map's data requests wait for it as for a reconnection.
     virtual void openConnection();
     virtual bool isResultPanelOverlay() { return false; }
     virtual bool getConnectOptions() { return false; }
@@ -102,7 +105,7 @@ public:
     MMCBookmarks* getLastView() { return lastView; }
     TrafficVolumeItem* getTrafficVolumeItem() { return trafficItem; }
     int getUpdateInterval() const { return updateInterval; }
-    bool isBusy() const { return busy; }
+    bool isBusy() const { return busy.load(); }
 
     // Set by the shell.
     String lastViewName;
@@ -123,22 +126,30 @@ public:
 protected:
     // A parameter of the application, else null.
     const String* parameter(const MCHAR* key);
+    // The data controller of the canvas's map, or null.
+    MapDataController* dataController();
+    // Stops the map's data requests until showUpdateInfo, while a new session is set up for the map on the canvas.
+    void pauseDataRequests();
     // Reports the visible area to the map remote control once the interval has passed (online, with a map).
     virtual void updateMrcView();
 
     ServiceContext* serviceContext;
     BookmarkManager* bookmarks;
     MMCBookmarks* lastView = nullptr;
-    PeloxClient* client = nullptr;
+    // Set by the connect command's completions on the session's thread, read on the UI thread.
+    std::atomic<PeloxClient*> client{nullptr};
     ConnectionCommand* connMgr = nullptr;
     PeloxMobileClient* app = nullptr;
     TrafficVolumeItem* trafficItem = nullptr;
-    bool busy = false;
-    bool closing = false;
-    // Written by the session's threads.
+    // Written also by the connect command's completions and the session's reports, on the session's threads.
+    std::atomic<bool> busy{false};
+    std::atomic<bool> closing{false};
     std::atomic<bool> online{false};
     std::atomic<bool> offline{false};
     bool restartRequested = false;
+    // The data requests are paused for a new session, and the controller's mode before.
+    std::atomic<bool> dataPaused{false};
+    int pausedMode = 0;
     // Position update interval (ms; -1 off) and the time of the last report.
     int updateInterval = -1;
     int64_t lastReport = 0;

@@ -117,6 +117,19 @@ protected:
             ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
         ASSERT_TRUE(pumpUntil([&] { return connected(); }));
     }
+    // What the panel went through, for a failure's message.
+    std::string describe()
+    {
+        std::string out = "boxes:";
+        for (const std::u16string& b : panel_()->boxes())
+            out += " " + std::string(b.begin(), b.end());
+        PeloxClient* client = panel_()->getClient();
+        Session* session = mapPanel->sessionHolder->getSession();
+        out += "; busy " + std::to_string(panel_()->isBusy()) + "; client state " +
+               std::to_string(client ? client->getState() : -100) + "; session state " +
+               std::to_string(session ? session->getState() : -100) + "; log:\n" + logText();
+        return out;
+    }
     int count(const char16_t* key)
     {
         int n = 0;
@@ -142,15 +155,13 @@ TEST_F(MMCPanelTest, LostSessionIsReconnectedOnce)
     start();
     connectPanel();
     const int asked = count(u"CONNECT");
-    Session* first = mapPanel->sessionHolder->getSession();
     peers.back()->closeConnection();
     servePeer();
     // One question for the one lost session; the reconnection it starts connects the same client again.
     ASSERT_TRUE(pumpUntil([&] { return panel_()->isOpen(u"CONNECT"); }));
     ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
-    ASSERT_TRUE(pumpUntil([&] { return connected() && mapPanel->sessionHolder->getSession() != first; }));
+    ASSERT_TRUE(pumpUntil([&] { return connected() && service.openCount() == 2; })) << describe();
     EXPECT_EQ(asked + 1, count(u"CONNECT"));
-    EXPECT_EQ(2, service.openCount());
     EXPECT_EQ(Session::STATE_OK, mapPanel->sessionHolder->getSession()->getState());
 }
 
@@ -195,37 +206,39 @@ TEST_F(MMCPanelTest, ReconnectIsLeftOutWhenItCannotHelp)
 
 namespace {
 
-// The view moved while the reconnection waits for the service to take the map on again: nothing is asked for on
-// the new session before the map is attached there (an answer for a map the session does not know ends it).
+// The view moved while the reconnection is under way: nothing is asked for on the new session before the map is
+// attached there (the service's answer for a map the session does not know ends the session).
 TEST_F(MMCPanelTest, ViewMovedDuringTheReconnectionAsksNothingBeforeTheMapIsAttached)
 {
     start();
     connectPanel();
     ASSERT_TRUE(pumpUntil([&] { return mapPanel->maplet->canvas->getMapEntry(0) != nullptr; }));
-    Session* first = mapPanel->sessionHolder->getSession();
     service.holdDescriptions(true);
     peers.back()->closeConnection();
     servePeer();
     ASSERT_TRUE(pumpUntil([&] { return panel_()->isOpen(u"CONNECT"); }));
-    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
-    // The client is connected on the new session and the map's attachment waits for the service.
-    ASSERT_TRUE(pumpUntil([&] { return service.openCount() == 2; }));
-    Session* second = mapPanel->sessionHolder->getSession();
-    ASSERT_NE(first, second);
     const size_t asked = service.areas().size();
+    // Answered, the question opens the new session at once; the client's connection and the map's attachment
+    // follow on its answers.
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+    Session* second = mapPanel->sessionHolder->getSession();
+    ASSERT_NE(nullptr, second);
+    // Another quarter of the map, closer: none of it was asked for before.
     MapTransform* view = canvas()->getMapView();
-    view->setCenter(view->centerX + 500, view->centerY + 500);
+    view->setCenter(view->centerX > 2048 ? 1000 : 3000, view->centerY > 2048 ? 1000 : 3000);
+    view->zoomBy(50);
     const int64_t before = canvas()->getDrawCount();
     canvas()->setMapView(view, nullptr, nullptr);
     ASSERT_TRUE(waitDrawn(before));
+    ASSERT_TRUE(pumpUntil([&] { return service.openCount() == 2; })) << describe();
     EXPECT_EQ(asked, service.areas().size()) << "areas asked before the map was attached";
     service.answerHeldDescriptions();
-    ASSERT_TRUE(pumpUntil([&] { return connected(); }));
+    ASSERT_TRUE(pumpUntil([&] { return connected(); })) << describe();
     // Once attached, the moved view is asked for on the new session, which stays usable.
     ASSERT_TRUE(service.waitAreas(asked + 1, 5000));
     pump();
     EXPECT_EQ(second, mapPanel->sessionHolder->getSession());
-    EXPECT_EQ(Session::STATE_OK, second->getState());
+    EXPECT_EQ(Session::STATE_OK, second->getState()) << describe();
 }
 
 } // namespace
