@@ -110,6 +110,11 @@ void MMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
         tiles->initTileService();
         tiles->setVisible(true);
     }
+    if (skinRP) {
+        const String* skin = parameter(u"skin");
+        skinRP->skinFolder = String(u"skins\\") + (skin ? *skin : String()) + u"\\";
+        skinRP->defaultPackage = String(PACKAGE_NAME);
+    }
     if (app && app->getLanguage().length() == 0) {
         const String* lang = parameter(u"lang");
         app->setLanguage(lang ? *lang : String(u"de"));

@@ -30,6 +30,8 @@ public:
     static constexpr int EVENT_SHUTDOWN = -46;
     // The name of the file the last view is kept in (user folder).
     static constexpr const MCHAR* LAST_VIEW_FILE = u"LastView";
+    // The package of the client's widgets in the skin.
+    static constexpr const MCHAR* PACKAGE_NAME = u"com.tarnwell.peloxmc";
     // Display time of the data counter after each change (ms).
     static constexpr int TRAFFIC_DISPLAY_TIME = 2000;
 
@@ -39,8 +41,8 @@ public:
     ~MMCPanel() override;
 
     // The map panel's set-up, then the client's keys: the memory minimums, the status painter's mode and the data
-    // counter, the tiles component started with the application's session data, the default language and the
-    // position update interval.
+    // counter, the tiles component started with the application's session data, the skin folder of the "skin"
+    // parameter and the client's widget package, the default language and the position update interval.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // -49 connect, -48 reconnect, -47 open the connection, -46 shut down; the rest as the map panel does.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;

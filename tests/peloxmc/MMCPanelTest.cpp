@@ -400,3 +400,14 @@ TEST_F(MMCPanelTest, ComponentsAreMadeByName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MMCPanelTest, SkinFolderFollowsTheSkinParameterAndThePackageIsTheClients)
+{
+    start();
+    EXPECT_EQ(u"skins\\test\\", std::u16string(mapPanel->skinRP->skinFolder.c_str()));
+    EXPECT_EQ(u"com.tarnwell.peloxmc", std::u16string(mapPanel->skinRP->defaultPackage.c_str()));
+}
+
+} // namespace
