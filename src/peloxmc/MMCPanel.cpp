@@ -352,7 +352,7 @@ void MMCPanel::onTrigger()
 void MMCPanel::updateMrcView()
 {
     const int64_t now = static_cast<int64_t>(plat::tickMillis());
-    if (now - lastReport < updateInterval || !isOnline() || !maplet)
+    if (now - lastReport < updateInterval || !online || !maplet)
         return;
     maplet->lock.lock();
     VLKPMap* map = maplet->map;
