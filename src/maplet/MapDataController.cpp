@@ -256,7 +256,7 @@ bool MapDataController::trimCache(VLKPMap* map)
     int64_t free = 0;
     int64_t used = map->getPoolSize(&free);
     bool force = memoryIsShort(used);
-    int64_t target = force || lowMark < 0 ? 0 : lowMark;
+    int64_t target = force || lowMark < 0 ? 0 : lowMark.load();
     int64_t cache = used - free;
     if ((!force && (highMark < 0 || used <= highMark)) || cache <= target || map->layerCount == 0) {
         map->mapLock.unlock();

@@ -1,6 +1,7 @@
 // Decides which areas of an open map to ask the map service for, and trims the map's memory beyond its limits.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "mbase/Mutex.h"
@@ -54,6 +55,9 @@ public:
     virtual void forgetView();
 
     int getMode();
+    // Replace the marks of the constructor; the data threads read them at any time.
+    void setHighMark(int64_t bytes) { highMark = bytes; }
+    void setLowMark(int64_t bytes) { lowMark = bytes; }
 
     // Milliseconds a wait for the service's answer may take (negative: no limit); the render thread waits, so
     // a silent service must not stop drawing. The render thread's wait ends when its canvas stops.
@@ -81,8 +85,8 @@ protected:
     Mutex lock;
     SessionHolder* session;
     MapCanvas* canvas = nullptr;
-    int64_t highMark;
-    int64_t lowMark;
+    std::atomic<int64_t> highMark;
+    std::atomic<int64_t> lowMark;
     int64_t memoryLimit;
     MapPainterBase* entry = nullptr;
     int similarPercent = SIMILAR_PERCENT;

@@ -133,7 +133,7 @@ bool PMapDataController::trimCache(VLKPMap* base)
         int64_t free = 0;
         int64_t used = map->getPoolSize(&free);
         bool force = memoryIsShort(used);
-        int64_t target = force || lowMark < 0 ? 0 : lowMark;
+        int64_t target = force || lowMark < 0 ? 0 : lowMark.load();
         if (((highMark >= 0 && used >= highMark) || force) && used - free > target) {
             for (int i = 0; i < n; ++i)
                 bytes[i] = map->VLKPMap::getStoredBytes(i);
@@ -147,7 +147,7 @@ bool PMapDataController::trimCache(VLKPMap* base)
     map->mapLock.unlock();
     // Both take the map's locks in their own order (the commit lock first; the collector is joined).
     if (compactNow)
-        map->compact(highMark > INT_MAX ? INT_MAX : static_cast<int>(highMark));
+        map->compact(highMark > INT_MAX ? INT_MAX : static_cast<int>(highMark.load()));
     if (dropped > 0)
         map->startGC();
 

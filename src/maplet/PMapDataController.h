@@ -1,6 +1,8 @@
 // The data controller of a map kept in the device's map store: areas come from the service and the store together.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +34,14 @@ public:
     bool trimCache(VLKPMap* map) override;
     void sendAreaRequest(MapAreaRequest* area, Request* request) override;
 
+    // Replace the disk marks of the constructor; the store threads read them at any time.
+    void setDiskHigh(int64_t bytes) { diskHigh = bytes; }
+    void setDiskLow(int64_t bytes) { diskLow = bytes; }
+    void setCompactLimit(int64_t bytes) { compactLimit = bytes; }
+    int64_t getDiskHigh() const { return diskHigh; }
+    int64_t getDiskLow() const { return diskLow; }
+    int64_t getCompactLimit() const { return compactLimit; }
+
     PMapDataController(const PMapDataController&) = delete;
     PMapDataController& operator=(const PMapDataController&) = delete;
 
@@ -50,9 +60,9 @@ private:
     };
 
     PMIOThread* pmio;
-    int64_t diskHigh;
-    int64_t diskLow;
-    int64_t compactLimit;
+    std::atomic<int64_t> diskHigh;
+    std::atomic<int64_t> diskLow;
+    std::atomic<int64_t> compactLimit;
     Mutex joinLock;
     std::vector<Join*> joins;
 };

@@ -1,0 +1,158 @@
+// The client's main map panel: the map panel with the client's service parts, its connection to the map service
+// and the reconnection after a lost session, the saved last view, the start counter of the terms check, the memory
+// limits of the map data and the client's skin keys. What only a front-end knows (its dialogs, its connection
+// values, the phone) its subclass supplies.
+#pragma once
+
+#include <atomic>
+
+#include "mbase/String.h"
+#include "mwtmaplet/MapletPanel.h"
+#include "peloxmc/CommandPanel.h"
+
+class BookmarkManager;
+class ConnectionCommand;
+class MapDataController;
+class MMCBookmarks;
+class PeloxMobileClient;
+class ServiceContext;
+class TrafficVolumeItem;
+
+// Threads: everything runs on the UI thread except the session's reports (the listener face), which only set
+// flags and post the reconnection to the UI thread, and the connect command's completions (the client set, the
+// outcome shown), which run on the session's threads under the root skin panel's lock.
+class MMCPanel : public MapletPanel, public CommandPanel {
+public:
+    // Skin events.
+    static constexpr int EVENT_CONNECT = -49;
+    static constexpr int EVENT_RECONNECT = -48;
+    static constexpr int EVENT_OPEN_CONNECTION = -47;
+    static constexpr int EVENT_SHUTDOWN = -46;
+    // The name of the file the last view is kept in (user folder).
+    static constexpr const MCHAR* LAST_VIEW_FILE = u"LastView";
+    // The package of the client's widgets in the skin.
+    static constexpr const MCHAR* PACKAGE_NAME = u"com.tarnwell.peloxmc";
+    // Display time of the data counter after each change (ms).
+    static constexpr int TRAFFIC_DISPLAY_TIME = 2000;
+
+    // Takes context over (may be null: an empty one is made).
+    explicit MMCPanel(ServiceContext* context);
+    // Stops and deletes the client, then the bookmark store and the service parts.
+    ~MMCPanel() override;
+
+    // The map panel's set-up, then the client's keys: the memory minimums, the status painter's mode and the data
+    // counter, the tiles component started with the application's session data, the skin folder of the "skin"
+    // parameter and the client's widget package, the default language and the position update interval.
+    void initSkin(MWTComponent* parent, const String* skinName) override;
+    // -49 connect, -48 reconnect, -47 open the connection, -46 shut down; the rest as the map panel does.
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // The session's reports: a lost connection posts one reconnection and marks the panel offline; a made one
+    // marks it online. Then as the map panel does.
+    int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
+    // The map panel's attachment, then the memory limits on the new map's data controller.
+    bool attachPainter() override;
+    // The client's widget factory: "com.tarnwell.pelox.StatusPainter" and, under "com.tarnwell.peloxmc.", the
+    // client's widgets by the end of the name; every other name goes to the map widget factory.
+    Object* createInstance(const String& className) override;
+    // Trigger face: the view report when an update interval is set, then the map panel's step.
+    void onTrigger() override;
+
+    // Command panel face.
+    SkinRP* getRootPanel() override;
+    ServiceContext* getServiceContext() override { return serviceContext; }
+    MapletPanel* getMapPanel() override { return this; }
+    bool isOffline() override { return offline.load(); }
+    void setOffline(bool flag) override { offline = flag; }
+    PeloxClient* getClient() override { return client.load(); }
+    void setClient(PeloxClient* newClient) override;
+    // The connection's outcome: showUpdateInfo.
+    void sessionOpened(bool ok) override { showUpdateInfo(ok); }
+    // Saves the last view.
+    void requestShutdown() override;
+
+    // Restores the last view.
+    virtual void startAfterSplash();
+    // Starts a persistent connection with the last view (asking first).
+    virtual void connect();
+    // After a lost session: one persistent connection without a view, unless one is being set up, the panel closes,
+    // the data connection is known to be down or the user works offline. The map's data requests wait until the
+    // connection's outcome is shown, so that none reaches the new session before the map is attached there.
+    virtual void reconnect();
+    // A connection without asking; the map's data requests wait for it as for a reconnection.
+    virtual void openConnection();
+    virtual bool isResultPanelOverlay() { return false; }
+    virtual bool getConnectOptions() { return false; }
+    virtual bool requiresConnection() { return true; }
+    // false shuts down; then the connection is no longer being set up and the map's data is asked for afresh.
+    virtual void showUpdateInfo(bool ok);
+    // False while a data connection command reports no connection, or while the user works offline.
+    virtual bool isOnline();
+    // At least the minimum of free memory, after a collection when needed.
+    virtual bool hasEnoughMemory();
+    // The start counter of the terms check (before the map opens); false once the terms were shown twice.
+    virtual bool checkTermLog();
+    virtual void setRestartRequested(bool flag) { restartRequested = flag; }
+    virtual bool isRestartRequested() { return restartRequested; }
+    // "MAPMEM_LOW", "MAPMEM_HIGH" (and for a stored map's controller "MAPDISK_GARBAGE", "MAPDISK_LOW",
+    // "MAPDISK_HIGH") from the parameters, else the skin, replace the controller's marks (bytes).
+    virtual void applyMemoryLimits(Object* controller);
+
+    // Loads "LastView"; the last view is then its record named after the last-view name.
+    void restoreLastView();
+    // Saves the current view as the last view to "LastView" (with a map painter only).
+    void saveLastView();
+
+    ConnectionCommand* getConnectionCommand() { return connMgr; }
+    void setConnectionCommand(ConnectionCommand* command) { connMgr = command; }
+    MMCBookmarks* getLastView() { return lastView; }
+    TrafficVolumeItem* getTrafficVolumeItem() { return trafficItem; }
+    int getUpdateInterval() const { return updateInterval; }
+    bool isBusy() const { return busy.load(); }
+
+    // Set by the shell.
+    String lastViewName;
+    String webServices;
+    String routingPath{u"pelox/routing"};
+    String proximityPath{u"pelox/proximity"};
+    String serviceText{u"2"};
+    String citySearchPath{u"pelox/citysearch"};
+    // Screen dots per inch / 96.
+    double scaleFactor = 1.0;
+    // Minimum free memory at start and later (bytes).
+    int64_t minMemoryAtStart = 1200 * 1024;
+    int64_t minMemory = 200 * 1024;
+
+    MMCPanel(const MMCPanel&) = delete;
+    MMCPanel& operator=(const MMCPanel&) = delete;
+
+protected:
+    // A parameter of the application, else null.
+    const String* parameter(const MCHAR* key);
+    // The data controller of the canvas's map, or null.
+    MapDataController* dataController();
+    // Stops the map's data requests until showUpdateInfo, while a new session is set up for the map on the canvas.
+    void pauseDataRequests();
+    // Reports the visible area to the map remote control once the interval has passed (online, with a map).
+    virtual void updateMrcView();
+
+    ServiceContext* serviceContext;
+    BookmarkManager* bookmarks;
+    MMCBookmarks* lastView = nullptr;
+    // Set by the connect command's completions on the session's thread, read on the UI thread.
+    std::atomic<PeloxClient*> client{nullptr};
+    ConnectionCommand* connMgr = nullptr;
+    PeloxMobileClient* app = nullptr;
+    TrafficVolumeItem* trafficItem = nullptr;
+    // Written also by the connect command's completions and the session's reports, on the session's threads.
+    std::atomic<bool> busy{false};
+    std::atomic<bool> closing{false};
+    std::atomic<bool> online{false};
+    std::atomic<bool> offline{false};
+    bool restartRequested = false;
+    // The data requests are paused for a new session, and the controller's mode before.
+    std::atomic<bool> dataPaused{false};
+    int pausedMode = 0;
+    // Position update interval (ms; -1 off) and the time of the last report.
+    int updateInterval = -1;
+    int64_t lastReport = 0;
+};

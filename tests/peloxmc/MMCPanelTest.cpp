@@ -1,0 +1,413 @@
+// test-labels: threads
+// The client's main map panel against the scripted map service: connecting, one reconnection per lost session,
+// the skin events, the last view kept across a restart, the terms counter, the memory marks of the map data, the
+// position update interval and the data counter made from the skin.
+#include "peloxmc/MMCPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "maplet/PMapDataController.h"
+#include "mtiles/30/TilesComponent.h"
+#include "mwtmaplet/Scalebar.h"
+#include "maplet/SessionHolder.h"
+#include "mbase/System.h"
+#include "mutil/Request.h"
+#include "pelox/PeloxClient.h"
+#include "pelox/StatusPainter.h"
+#include "peloxmc/BookmarkManager.h"
+#include "peloxmc/ConnectSettings.h"
+#include "peloxmc/ConnectionCommand.h"
+#include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/TrafficVolumeItem.h"
+#include "peloxmc/UIRequestCommand.h"
+#include "platform/os/Clock.h"
+#include "protocol/Session.h"
+#include "support/MapletPanelFixture.h"
+#include "support/Within.h"
+#include "peloxmc/MMCTestPanel.h"
+
+using mmcpaneltest::TestPanel;
+
+namespace {
+
+// A data connection in a fixed state.
+class FixedConnection : public ConnectionCommand {
+public:
+    explicit FixedConnection(int state) : state(state) {}
+    int getConnectionState() override { return state; }
+    void start(Request* request, bool) override { request->setProcessed(state == 1 ? 1 : -1, nullptr); }
+    void stateChanged(int s) override { state = s; }
+    int state;
+};
+
+// A stored map's data controller whose marks the test reads.
+class MarksController : public PMapDataController {
+public:
+    MarksController() : PMapDataController(nullptr, nullptr, 1048576, 524288, 0, 5242880, 2621440, 524288) {}
+    int64_t high() { return highMark; }
+    int64_t low() { return lowMark; }
+};
+
+class MMCPanelTest : public MapletPanelFixture {
+protected:
+    void SetUp() override
+    {
+        MapletPanelFixture::SetUp();
+        root.write("user/.keep", "");
+        System::setUserDirectory(String(u"\\user\\"));
+        service.mapName = u"city_test";
+    }
+    void TearDown() override
+    {
+        pump();
+        if (mapPanel) {
+            mapPanel->sessionHolder->close();
+            panel_()->setClient(nullptr);
+        }
+        MapletPanelFixture::TearDown();
+        peers.clear();
+    }
+    MapletPanel* makePanel() override { return new TestPanel; }
+    bool lastViewExists() { return std::ifstream(root.file("user/LastView")).good(); }
+    TestPanel* panel_() { return static_cast<TestPanel*>(mapPanel); }
+
+    // The panel with the painter files of the service's map, stepped only by the test.
+    void start()
+    {
+        writePainterFiles();
+        openPanel();
+        stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
+        servePeer();
+    }
+    // A peer running the scripted service; the panel connects to the newest.
+    void servePeer()
+    {
+        peers.emplace_back(new vorlinkpeer::Peer(vorlinkpeer::Transport::Compressed,
+                                                 [this](vorlinkpeer::Peer& p, const vorlinkpeer::Frame& f) {
+                                                     service.handle(p, f);
+                                                 }));
+        panel_()->port = peers.back()->port();
+    }
+    template <class F> bool pumpUntil(F cond)
+    {
+        return within5s([&] {
+            pump();
+            return cond();
+        });
+    }
+    bool connected()
+    {
+        PeloxClient* client = panel_()->getClient();
+        return client && client->getState() == PeloxClient::STATE_CONNECTED && !panel_()->isBusy();
+    }
+    // Connects through the panel's connect event, answering its question.
+    void connectPanel()
+    {
+        mapPanel->handleSkinEvent(MMCPanel::EVENT_CONNECT, nullptr, 0, 0, false, nullptr, nullptr);
+        EXPECT_TRUE(panel_()->isBusy());
+        if (panel_()->isOpen(u"CONNECT"))
+            ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+        ASSERT_TRUE(pumpUntil([&] { return connected(); }));
+    }
+    // What the panel went through, for a failure's message.
+    std::string describe()
+    {
+        std::string out = "boxes:";
+        for (const std::u16string& b : panel_()->boxes())
+            out += " " + std::string(b.begin(), b.end());
+        PeloxClient* client = panel_()->getClient();
+        Session* session = mapPanel->sessionHolder->getSession();
+        out += "; busy " + std::to_string(panel_()->isBusy()) + "; client state " +
+               std::to_string(client ? client->getState() : -100) + "; session state " +
+               std::to_string(session ? session->getState() : -100) + "; log:\n" + logText();
+        return out;
+    }
+    int count(const char16_t* key)
+    {
+        int n = 0;
+        for (const std::u16string& b : panel_()->boxes())
+            n += b == key;
+        return n;
+    }
+
+    std::vector<std::unique_ptr<vorlinkpeer::Peer>> peers;
+};
+
+TEST_F(MMCPanelTest, ConnectEventConnectsTheClientAndOpensTheMap)
+{
+    start();
+    connectPanel();
+    EXPECT_EQ(1, service.openCount());
+    EXPECT_TRUE(panel_()->isOnline());
+    ASSERT_TRUE(pumpUntil([&] { return mapPanel->maplet->canvas->getMapEntry(0) != nullptr; }));
+}
+
+TEST_F(MMCPanelTest, LostSessionIsReconnectedOnce)
+{
+    start();
+    connectPanel();
+    const int asked = count(u"CONNECT");
+    peers.back()->closeConnection();
+    servePeer();
+    // One question for the one lost session; the reconnection it starts connects the same client again.
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->isOpen(u"CONNECT"); }));
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+    ASSERT_TRUE(pumpUntil([&] { return connected() && service.openCount() == 2; })) << describe();
+    EXPECT_EQ(asked + 1, count(u"CONNECT"));
+    EXPECT_EQ(Session::STATE_OK, mapPanel->sessionHolder->getSession()->getState());
+}
+
+TEST_F(MMCPanelTest, ReconnectIsLeftOutWhenItCannotHelp)
+{
+    struct Row {
+        const char* name;
+        bool busy;
+        bool offline;
+        int connectionState;
+    };
+    const Row rows[] = {{"busy", true, false, 1},
+                        {"offline", false, true, 1},
+                        {"no data connection", false, false, 0},
+                        {"allowed", false, false, 1}};
+    start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FixedConnection connection(row.connectionState);
+        panel_()->setConnectionCommand(&connection);
+        panel_()->setOffline(row.offline);
+        if (row.busy)
+            mapPanel->handleSkinEvent(MMCPanel::EVENT_CONNECT, nullptr, 0, 0, false, nullptr, nullptr);
+        const size_t before = panel_()->boxes().size();
+        const int live = UIRequestCommand::liveCount();
+        mapPanel->handleSkinEvent(MMCPanel::EVENT_RECONNECT, nullptr, 0, 0, false, nullptr, nullptr);
+        const bool started = UIRequestCommand::liveCount() > live || panel_()->boxes().size() > before;
+        EXPECT_EQ(!row.busy && !row.offline && row.connectionState != 0, started);
+        // Whatever was started is declined, so the next row starts idle.
+        while (panel_()->isOpen(u"CONNECT"))
+            panel_()->press(u"CONNECT", u"BTN_NO");
+        for (const char16_t* key : {u"NO_PMAP", u"CONN_FORCEONLINE"})
+            while (panel_()->isOpen(key))
+                panel_()->press(key, u"BTN_CANCEL");
+        pump();
+        panel_()->showUpdateInfo(true);
+        panel_()->setConnectionCommand(nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The view moved while the reconnection is under way: nothing is asked for on the new session before the map is
+// attached there (the service's answer for a map the session does not know ends the session).
+TEST_F(MMCPanelTest, ViewMovedDuringTheReconnectionAsksNothingBeforeTheMapIsAttached)
+{
+    start();
+    connectPanel();
+    ASSERT_TRUE(pumpUntil([&] { return mapPanel->maplet->canvas->getMapEntry(0) != nullptr; }));
+    service.holdDescriptions(true);
+    peers.back()->closeConnection();
+    servePeer();
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->isOpen(u"CONNECT"); }));
+    const size_t asked = service.areas().size();
+    // Answered, the question opens the new session at once; the client's connection and the map's attachment
+    // follow on its answers.
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+    Session* second = mapPanel->sessionHolder->getSession();
+    ASSERT_NE(nullptr, second);
+    // Another quarter of the map, closer: none of it was asked for before.
+    MapTransform* view = canvas()->getMapView();
+    view->setCenter(view->centerX > 2048 ? 1000 : 3000, view->centerY > 2048 ? 1000 : 3000);
+    view->zoomBy(50);
+    const int64_t before = canvas()->getDrawCount();
+    canvas()->setMapView(view, nullptr, nullptr);
+    ASSERT_TRUE(waitDrawn(before));
+    ASSERT_TRUE(pumpUntil([&] { return service.openCount() == 2; })) << describe();
+    EXPECT_EQ(asked, service.areas().size()) << "areas asked before the map was attached";
+    service.answerHeldDescriptions();
+    ASSERT_TRUE(pumpUntil([&] { return connected(); })) << describe();
+    // Once attached, the moved view is asked for on the new session, which stays usable.
+    ASSERT_TRUE(service.waitAreas(asked + 1, 5000));
+    pump();
+    EXPECT_EQ(second, mapPanel->sessionHolder->getSession());
+    EXPECT_EQ(Session::STATE_OK, second->getState()) << describe();
+}
+
+} // namespace
+
+namespace {
+
+// The shut-down event saves the view as "LastView" under the last-view name; a panel of the next start finds it.
+TEST_F(MMCPanelTest, LastViewIsSavedAtShutdownAndRestoredAtTheNextStart)
+{
+    start();
+    panel_()->lastViewName = String(u"city_test");
+    connectPanel();
+    ASSERT_TRUE(pumpUntil([&] { return mapPanel->maplet->canvas->getMapEntry(0) != nullptr; }));
+    EXPECT_FALSE(lastViewExists());
+    mapPanel->handleSkinEvent(MMCPanel::EVENT_SHUTDOWN, nullptr, 0, 0, false, nullptr, nullptr);
+    ASSERT_TRUE(lastViewExists());
+    MMCBookmarks* saved = panel_()->getLastView();
+    ASSERT_NE(nullptr, saved);
+    EXPECT_EQ(u"city_test", std::u16string(saved->name.c_str()));
+    EXPECT_TRUE(saved->viewLeft != 0.0 || saved->viewRight != 0.0) << "filled from the view";
+
+    TestPanel next;
+    next.lastViewName = String(u"city_test");
+    next.startAfterSplash();
+    MMCBookmarks* restored = next.getLastView();
+    ASSERT_NE(nullptr, restored);
+    EXPECT_EQ(saved->x, restored->x);
+    EXPECT_EQ(saved->y, restored->y);
+    EXPECT_EQ(saved->viewLeft, restored->viewLeft);
+    EXPECT_EQ(saved->viewBottom, restored->viewBottom);
+    // Another map's name finds no record.
+    TestPanel other;
+    other.lastViewName = String(u"harbour_test");
+    other.startAfterSplash();
+    EXPECT_EQ(nullptr, other.getLastView());
+}
+
+TEST_F(MMCPanelTest, FailedConnectionShutsDownAndASuccessfulOneOnlyEndsTheWait)
+{
+    start();
+    panel_()->lastViewName = String(u"city_test");
+    connectPanel();
+    panel_()->showUpdateInfo(true);
+    EXPECT_FALSE(panel_()->isBusy());
+    EXPECT_FALSE(lastViewExists()) << "no shut-down";
+    panel_()->showUpdateInfo(false);
+    EXPECT_FALSE(panel_()->isBusy());
+    EXPECT_TRUE(lastViewExists());
+}
+
+TEST_F(MMCPanelTest, TermsCounterAllowsTwoStartsBeforeAMapIsOpen)
+{
+    start();
+    EXPECT_TRUE(panel_()->checkTermLog());
+    EXPECT_TRUE(panel_()->checkTermLog());
+    EXPECT_FALSE(panel_()->checkTermLog());
+    connectPanel();
+    EXPECT_TRUE(panel_()->checkTermLog()) << "too late once a map is open";
+}
+
+// Marks from the parameters win over the skin's; marks set nowhere stay the controller's own.
+TEST_F(MMCPanelTest, MemoryMarksComeFromParametersOverTheSkin)
+{
+    extendSkin("MAPMEM_HIGH=3000000\nMAPDISK_LOW=777\n");
+    start();
+    struct Row {
+        const char* name;
+        const char16_t* high;
+        int64_t expectedHigh;
+    };
+    const Row rows[] = {{"skin", nullptr, 3000000}, {"parameter", u"2000000", 2000000}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.high)
+            setParameter(u"MAPMEM_HIGH", row.high);
+        MarksController controller;
+        panel_()->applyMemoryLimits(&controller);
+        EXPECT_EQ(row.expectedHigh, controller.high());
+        EXPECT_EQ(524288, controller.low());
+        EXPECT_EQ(777, controller.getDiskLow());
+        EXPECT_EQ(5242880, controller.getDiskHigh());
+        EXPECT_EQ(524288, controller.getCompactLimit());
+    }
+}
+
+TEST_F(MMCPanelTest, ViewReportsRunOnlyWithAPositiveUpdateInterval)
+{
+    struct Row {
+        const char* name;
+        const char16_t* seconds;
+        int interval;
+        int reports;
+    };
+    const Row rows[] = {{"missing", nullptr, -1, 0}, {"zero", u"0", 0, 0}, {"negative", u"-3", -3000, 0},
+                        {"two seconds", u"2", 2000, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.seconds)
+            setParameter(u"POS_UPDATE_INTERVAL", row.seconds);
+        start();
+        EXPECT_EQ(row.interval, panel_()->getUpdateInterval());
+        fire(static_cast<UITriggerClient*>(mapPanel));
+        EXPECT_EQ(row.reports, panel_()->reports);
+        closePanel();
+    }
+}
+
+TEST_F(MMCPanelTest, SkinEnablesTheDataCounterOnTheStatusPainter)
+{
+    extendSkin("TRAFFICVOLUME_ENABLED=1\nSPAINTER_MODE=MODE_FIXED_POS\n");
+    StatusPainter painter;
+    start();
+    ASSERT_NE(nullptr, panel_()->getTrafficVolumeItem());
+    EXPECT_EQ(1, painter.itemCount());
+    EXPECT_EQ(StatusPainter::MODE_FIXED_POS, painter.getMode());
+    EXPECT_EQ(MMCPanel::TRAFFIC_DISPLAY_TIME, panel_()->getTrafficVolumeItem()->getDisplayTime());
+    closePanel();
+    EXPECT_EQ(0, painter.itemCount());
+}
+
+TEST_F(MMCPanelTest, NoDataCounterWithoutTheSkinKey)
+{
+    StatusPainter painter;
+    start();
+    EXPECT_EQ(nullptr, panel_()->getTrafficVolumeItem());
+    EXPECT_EQ(0, painter.itemCount());
+    closePanel();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MMCPanelTest, ComponentsAreMadeByName)
+{
+    struct Row {
+        const char16_t* name;
+        bool (*isExpected)(Object*);
+    };
+    const Row rows[] = {
+        {u"com.tarnwell.pelox.StatusPainter", [](Object* o) { return dynamic_cast<StatusPainter*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.BookmarkManager",
+         [](Object* o) { return dynamic_cast<BookmarkManager*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.MMCKeyHandler", [](Object* o) { return dynamic_cast<MMCKeyHandler*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.TilesComponent",
+         [](Object* o) { return dynamic_cast<TilesComponent*>(o) != nullptr; }},
+        {u"com.tarnwell.mwtmaplet.Scalebar", [](Object* o) { return dynamic_cast<Scalebar*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.Unknown", [](Object* o) { return o == nullptr; }},
+        {u"com.tarnwell.pelox.BookmarkManager", [](Object* o) { return o == nullptr; }},
+        {u"org.example.StatusPainter", [](Object* o) { return o == nullptr; }},
+    };
+    start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name, row.name + std::u16string(row.name).size()));
+        Object* made = mapPanel->createInstance(String(row.name));
+        EXPECT_TRUE(row.isExpected(made));
+        delete made;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MMCPanelTest, SkinFolderFollowsTheSkinParameterAndThePackageIsTheClients)
+{
+    start();
+    EXPECT_EQ(u"skins\\test\\", std::u16string(mapPanel->skinRP->skinFolder.c_str()));
+    EXPECT_EQ(u"com.tarnwell.peloxmc", std::u16string(mapPanel->skinRP->defaultPackage.c_str()));
+}
+
+} // namespace
