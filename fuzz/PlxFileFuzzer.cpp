@@ -16,6 +16,7 @@
 #include "mtiles/30/FileCacheDirectory.h"
 #include "mtiles/30/Tile.h"
 #include "mtiles/30/TileKey.h"
+#include "FuzzTempDir.h"
 #include "platform/fs/DevicePath.h"
 
 namespace {
@@ -25,8 +26,7 @@ FileCache* cache = nullptr;
 FileCacheDirectory* directory = nullptr;
 
 void start() {
-    std::filesystem::path root = std::filesystem::temp_directory_path() / "ostrel-fuzz-plx";
-    std::filesystem::create_directories(root);
+    std::filesystem::path root = fuzztemp::ownFolder("ostrel-fuzz-plx");
     plat::setDeviceRoot(root.string());
     System::init();
     cache = FileCache::getInstance();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTempDir.h"
 #include "platform/fs/DevicePath.h"
 #include "platform/fs/RegistryHive.h"
 #include "platform/text/Utf8.h"
@@ -50,8 +51,7 @@ bool readValue(plat::RegKey key, const std::u16string& name, uint32_t& type, std
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string hive = [] {
-        std::filesystem::path root = std::filesystem::temp_directory_path() / "ostrel-fuzz-registry";
-        std::filesystem::create_directories(root);
+        std::filesystem::path root = fuzztemp::ownFolder("ostrel-fuzz-registry");
         plat::setDeviceRoot(root.string());
         return plat::registryHivePath();
     }();
