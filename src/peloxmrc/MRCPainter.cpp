@@ -1,6 +1,7 @@
 // The painter of the map rendering component's objects: icons of locations, lines, areas and icons along lines
 // in the canvas's draw phases, their hit tests, the mouse-over highlight, and line offsets in fixed point.
 #include "peloxmrc/MRCPainter.h"
+#include "peloxmrc/TMDMapAnimation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,7 @@ MRCPainter::MRCPainter(MRC* owner) : owner(owner) { currentIcon.reset(); }
 
 MRCPainter::~MRCPainter()
 {
+    releaseAnimation(getAnimation());
     if (listening && canvas)
         canvas->setListener(static_cast<Listener*>(this), false);
 }
@@ -81,6 +83,10 @@ void MRCPainter::paint(VLKObject* object, int level, MapTransform* v, Graphics* 
     if (!object || !v || !graphics || !owner)
         return;
     MASSERT_MSG(object->layer == nullptr, "sco->layer == null");
+    if (object->instanceof(OID_TMDMAPANIMATIONOBJECT)) {
+        static_cast<TMDMapAnimationObject*>(object)->self->paint(level, v, graphics);
+        return;
+    }
     if (!object->instanceof(OID_MRCLOCATION))
         return;
     MRCLocation* o = static_cast<MRCLocation*>(object);
