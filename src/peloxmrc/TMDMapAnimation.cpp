@@ -281,6 +281,23 @@ int64_t TMDMapAnimation::intAttribute(const VLKObject* object, const MCHAR* name
     return negative ? -v : v;
 }
 
+void TMDMapAnimation::shapeMarker(double size, double radians, int sx, int sy)
+{
+    FixedRotation turn(size / 65536.0, radians);
+    FixedRotation::copy(markerOutline, teardrop);
+    turn.rotateAll(markerOutline);
+    int tx = 30 * 65536, ty = 0;
+    turn.rotate(tx, ty);
+    // The tip touches the position and the head trails behind; differences in doubles, held in the int range.
+    headX = toInt(static_cast<double>(sx) - tx);
+    headY = toInt(static_cast<double>(sy) - ty);
+    FixedRotation::translateAll(markerOutline, headX, headY);
+    FixedRotation::copy(discWork, disc);
+    FixedRotation(size, 1.0).rotateAll(discWork);
+    FixedRotation::copy(markerDisc, discWork);
+    FixedRotation::translateAll(markerDisc, headX, headY);
+}
+
 void TMDMapAnimation::paint(int phase, MapTransform* view, Graphics* graphics)
 {
     if (phase != 0 || !view || !graphics)
@@ -352,23 +369,10 @@ void TMDMapAnimation::paintMarker(VLKObject* object, MapTransform* view, Graphic
     if (s < minSize)
         return;
     // The heading is clockwise from north; the unturned teardrop points east.
-    double r = static_cast<double>(heading - 90) * MapTransform::PI / 180.0;
-    FixedRotation turn(s / 65536.0, r);
-    FixedRotation::copy(shapeWork, teardrop);
-    turn.rotateAll(shapeWork);
-    int tx = 30 * 65536, ty = 0;
-    turn.rotate(tx, ty);
-    // The tip touches the position and the head trails behind; sums in 64 bits, held in the int range.
-    int dx = toInt(static_cast<double>(sx) - tx), dy = toInt(static_cast<double>(sy) - ty);
-    FixedRotation::translateAll(shapeWork, dx, dy);
-    graphics->fillPolygon(shapeWork.x, shapeWork.y, shapeWork.count, false);
-
-    FixedRotation::copy(discWork, disc);
-    FixedRotation(s, 1.0).rotateAll(discWork);
-    FixedRotation::copy(shapeWork, discWork);
-    FixedRotation::translateAll(shapeWork, dx, dy);
+    shapeMarker(s, static_cast<double>(heading - 90) * MapTransform::PI / 180.0, sx, sy);
+    graphics->fillPolygon(markerOutline.x, markerOutline.y, markerOutline.count, false);
     graphics->setColor(Color(255, 255, 255, 255));
-    graphics->fillPolygon(shapeWork.x, shapeWork.y, shapeWork.count, false);
+    graphics->fillPolygon(markerDisc.x, markerDisc.y, markerDisc.count, false);
 
     text.clear();
     if (markerText == 0)
@@ -382,5 +386,5 @@ void TMDMapAnimation::paintMarker(VLKObject* object, MapTransform* view, Graphic
     int w = metrics ? metrics->stringWidth(text) : 0;
     delete metrics;
     graphics->setColor(Color(0, 0, 0, 255));
-    graphics->drawString(text, toInt(static_cast<double>(dx) - (w + 2) / 2), toInt(static_cast<double>(dy) + h / 2));
+    graphics->drawString(text, toInt(static_cast<double>(headX) - (w + 2) / 2), toInt(static_cast<double>(headY) + h / 2));
 }

@@ -83,6 +83,10 @@ public:
     // pixels; tails 10 pixels back). More than 1001 dashes due: false and no dashes.
     static bool placeDashes(const PointBuffer& line, int64_t shift, int spacing, PointBuffer& heads,
                             PointBuffer& tails);
+    // The marker of size factor size turned by radians (0 points east, clockwise on the screen) with its tip on the
+    // screen point (sx, sy): the outline into markerOutline and the inner disc into markerDisc (screen points), the
+    // centre of its head into headX, headY.
+    void shapeMarker(double size, double radians, int sx, int sy);
     // The value of attribute name among the object's string fields: the field after the first field equal to name.
     static bool attribute(const VLKObject* object, const MCHAR* name, String& out);
     // A decimal attribute; fallback when absent or no number.
@@ -98,6 +102,10 @@ public:
     Color fastColor{231, 215, 49, 255};
     PointBuffer teardrop;
     DoublePointBuffer disc;
+    PointBuffer markerOutline;
+    PointBuffer markerDisc;
+    int headX = 0;
+    int headY = 0;
 
     TMDMapAnimation(const TMDMapAnimation&) = delete;
     TMDMapAnimation& operator=(const TMDMapAnimation&) = delete;
@@ -115,7 +123,6 @@ private:
     PointBuffer geometry;
     PointBuffer screenLine;
     PointBuffer clipWork;
-    PointBuffer shapeWork;
     DoublePointBuffer discWork;
     String text;
 };

@@ -5,9 +5,11 @@
 // marker at 1500 metres per pixel.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
@@ -165,6 +167,11 @@ protected:
         }));
         show();
     }
+    MRCPainter* dynamicPainter()
+    {
+        std::vector<MRCPainter*> painters = mrc()->getDynamicPainters();
+        return painters.empty() ? nullptr : painters[0];
+    }
     double metresPerPixel = 0;
 };
 
@@ -263,3 +270,34 @@ TEST_F(TMDMapAnimationPanelTest, NoMarkerAt1500MetresPerPixel)
 }
 
 }  // namespace
+
+// The painter lets the animation go (as when the component goes) on another thread while frames are painted: the
+// paint in progress ends first, later frames draw neither dashes nor the marker, and the marker layer is the
+// painter's again.
+TEST_F(TMDMapAnimationPanelTest, ReleasedWhileFramesArePainted)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    MRCPainter* painter = dynamicPainter();
+    ASSERT_NE(nullptr, painter);
+    ASSERT_EQ(animation(), painter->getAnimation());
+    const Point tip = screenOf(MARKER_X, MARKER_Y);
+    std::atomic<bool> released{false};
+    std::thread other([&] {
+        painter->releaseAnimation(animation());
+        released = true;
+    });
+    for (int i = 0; i < 200 && !released.load(); i++) {
+        canvas()->repaint(nullptr);
+        show();
+    }
+    other.join();
+    EXPECT_EQ(nullptr, painter->getAnimation());
+    EXPECT_FALSE(animation()->isBound());
+    advanceToBlink(200);
+    ASSERT_NO_FATAL_FAILURE(frame());
+    EXPECT_FALSE(sameColour(FAST, at(tip.x - 3, tip.y)));
+    // A second release, and one of an animation that is not the painter's, change nothing.
+    painter->releaseAnimation(animation());
+    painter->releaseAnimation(nullptr);
+    EXPECT_EQ(nullptr, painter->getAnimation());
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -165,6 +166,44 @@ TEST(TMDMapAnimationTest, AtMost1001DashesOnALine)
             EXPECT_EQ(r.length, heads.x[r.count - 1]) << r.name;
         }
     }
+}
+
+// The marker's tip lies on the position and its head 30 scaled pixels behind, against the heading (clockwise from
+// north on a screen whose y grows downwards); the inner disc (13 pixels) lies around the head.
+TEST(TMDMapAnimationTest, MarkerTipOnThePositionHeadBehind)
+{
+    TMDMapAnimation a;
+    const double pi = 3.14159265358979323846;
+    struct Row {
+        const char* name;
+        int heading;
+        double size;
+        int headX, headY;  // relative to the position (200, 100)
+    } rows[] = {
+        {"east", 90, 1.0, -30, 0},       {"south", 180, 1.0, 0, -30}, {"west", 270, 1.0, 30, 0},
+        {"north", 0, 1.0, 0, 30},         {"east, small", 90, 0.313172, -9, 0},
+        {"north-east", 45, 1.0, -21, 21},
+    };
+    for (const Row& r : rows) {
+        a.shapeMarker(r.size, (r.heading - 90) * pi / 180.0, 200, 100);
+        EXPECT_NEAR(200 + r.headX, a.headX, 1) << r.name;
+        EXPECT_NEAR(100 + r.headY, a.headY, 1) << r.name;
+        ASSERT_EQ(27, a.markerOutline.count) << r.name;
+        // The two tip points of the outline.
+        for (int i : {13, 14}) {
+            EXPECT_NEAR(200, a.markerOutline.x[i], 1) << r.name;
+            EXPECT_NEAR(100, a.markerOutline.y[i], 1) << r.name;
+        }
+        ASSERT_EQ(24, a.markerDisc.count) << r.name;
+        for (int i = 0; i < a.markerDisc.count; i++) {
+            double dx = a.markerDisc.x[i] - a.headX, dy = a.markerDisc.y[i] - a.headY;
+            EXPECT_NEAR(13.0 * r.size, std::sqrt(dx * dx + dy * dy), 1.5) << r.name << " disc point " << i;
+        }
+    }
+    // Positions at the edge of the int range stay in it.
+    a.shapeMarker(1.0, 0.0, -2147483647, 2147483647);
+    EXPECT_EQ(-2147483648LL, static_cast<long long>(a.headX));
+    EXPECT_EQ(2147483647, a.headY);
 }
 
 TEST(TMDMapAnimationTest, TeardropDescriptionChoosesTheMarkerText)
