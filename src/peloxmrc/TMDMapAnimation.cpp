@@ -14,6 +14,7 @@
 #include "mawt/Font.h"
 #include "mawt/FontMetrics.h"
 #include "mawt/Graphics.h"
+#include "mbase/Math.h"
 #include "mbase/System.h"
 #include "peloxmrc/FixedRotation.h"
 #include "peloxmrc/MRCPainter.h"
@@ -81,6 +82,8 @@ TMDMapAnimation::TMDMapAnimation() : canvasObject(this)
         disc.y[i] = DISC_RADIUS * std::sin(a);
     }
     disc.count = DISC_POINTS;
+    FixedRotation::copy(discTurned, disc);
+    FixedRotation(1.0, 1.0).rotateAll(discTurned);
 }
 
 TMDMapAnimation::~TMDMapAnimation()
@@ -284,18 +287,21 @@ int64_t TMDMapAnimation::intAttribute(const VLKObject* object, const MCHAR* name
 void TMDMapAnimation::shapeMarker(double size, double radians, int sx, int sy)
 {
     FixedRotation turn(size / 65536.0, radians);
-    FixedRotation::copy(markerOutline, teardrop);
-    turn.rotateAll(markerOutline);
     int tx = 30 * 65536, ty = 0;
     turn.rotate(tx, ty);
     // The tip touches the position and the head trails behind; differences in doubles, held in the int range.
     headX = toInt(static_cast<double>(sx) - tx);
     headY = toInt(static_cast<double>(sy) - ty);
+    FixedRotation::copy(markerOutline, teardrop);
+    turn.rotateAll(markerOutline);
     FixedRotation::translateAll(markerOutline, headX, headY);
-    FixedRotation::copy(discWork, disc);
-    FixedRotation(size, 1.0).rotateAll(discWork);
-    FixedRotation::copy(markerDisc, discWork);
-    FixedRotation::translateAll(markerDisc, headX, headY);
+    // The disc's turn by 1 radian is the same for every marker: it was made once; here it is only scaled.
+    markerDisc.ensureCapacity(discTurned.count, false);
+    markerDisc.count = discTurned.count;
+    for (int i = 0; i < discTurned.count; i++) {
+        markerDisc.x[i] = Math::clampToInt(int64_t(toInt(discTurned.x[i] * size)) + headX);
+        markerDisc.y[i] = Math::clampToInt(int64_t(toInt(discTurned.y[i] * size)) + headY);
+    }
 }
 
 void TMDMapAnimation::paint(int phase, MapTransform* view, Graphics* graphics)

@@ -123,6 +123,7 @@ private:
     PointBuffer geometry;
     PointBuffer screenLine;
     PointBuffer clipWork;
-    DoublePointBuffer discWork;
+    // The disc turned by 1 radian (the turn of every marker's disc), to be scaled.
+    DoublePointBuffer discTurned;
     String text;
 };
