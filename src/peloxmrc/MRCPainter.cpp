@@ -1,7 +1,6 @@
 // The painter of the map rendering component's objects: icons of locations, lines, areas and icons along lines
 // in the canvas's draw phases, their hit tests, the mouse-over highlight, and line offsets in fixed point.
 #include "peloxmrc/MRCPainter.h"
-#include "peloxmrc/TMDMapAnimation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +27,7 @@
 #include "peloxmrc/MRCLocation.h"
 #include "peloxmrc/MRCPolyline.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
+#include "peloxmrc/TMDMapAnimation.h"
 
 namespace {
 
