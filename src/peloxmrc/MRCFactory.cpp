@@ -5,6 +5,7 @@
 #include "mwt/AppContext.h"
 #include "peloxmrc/MRC.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
+#include "peloxmrc/TMDMapAnimation.h"
 
 MRCFactory::MRCFactory(AppContext* context) : context(context) { context->registerFactory(this, true); }
 
@@ -14,9 +15,13 @@ bool MRCFactory::instanceof(int classId) const { return classId == OID_MRCFACTOR
 
 Object* MRCFactory::createInstance(const String& className)
 {
-    if (!className.startsWith(u"com.tarnwell.pelox.mrc.") || !className.endsWith(u"MRC"))
+    if (!className.startsWith(u"com.tarnwell.pelox.mrc."))
         return nullptr;
-    return new MRC;
+    if (className.endsWith(u"MRC"))
+        return new MRC;
+    if (className.endsWith(u"TMDMAPANIMATION"))
+        return new TMDMapAnimation;
+    return nullptr;
 }
 
 void mrcFactoryModuleInit() {}

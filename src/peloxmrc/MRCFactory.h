@@ -14,7 +14,8 @@ public:
     ~MRCFactory() override;
     bool instanceof(int classId) const override;
 
-    // A new MRC for a name under "com.tarnwell.pelox.mrc." ending in "MRC"; null for every other name.
+    // For a name under "com.tarnwell.pelox.mrc.": a new MRC when it ends in "MRC", a new TMDMapAnimation when it
+    // ends in "TMDMAPANIMATION"; null for every other name.
     Object* createInstance(const String& className) override;
 
     MRCFactory(const MRCFactory&) = delete;

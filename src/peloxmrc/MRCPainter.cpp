@@ -27,6 +27,7 @@
 #include "peloxmrc/MRCLocation.h"
 #include "peloxmrc/MRCPolyline.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
+#include "peloxmrc/TMDMapAnimation.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ MRCPainter::MRCPainter(MRC* owner) : owner(owner) { currentIcon.reset(); }
 
 MRCPainter::~MRCPainter()
 {
+    releaseAnimation(getAnimation());
     if (listening && canvas)
         canvas->setListener(static_cast<Listener*>(this), false);
 }
@@ -81,6 +83,10 @@ void MRCPainter::paint(VLKObject* object, int level, MapTransform* v, Graphics* 
     if (!object || !v || !graphics || !owner)
         return;
     MASSERT_MSG(object->layer == nullptr, "sco->layer == null");
+    if (object->instanceof(OID_TMDMAPANIMATIONOBJECT)) {
+        static_cast<TMDMapAnimationObject*>(object)->self->paint(level, v, graphics);
+        return;
+    }
     if (!object->instanceof(OID_MRCLOCATION))
         return;
     MRCLocation* o = static_cast<MRCLocation*>(object);

@@ -22,6 +22,7 @@
 class MRC;
 class MRCLocation;
 class MRCPolyline;
+class TMDMapAnimation;
 class VLKPLayer;
 
 // Faces: map-object painter (the canvas draws and hit-tests the objects through it), layer painter (a map's
@@ -82,8 +83,13 @@ public:
     bool isLayerObjectShown(VLKPLayer* layer, VLKObject* object);
     // The layer's type id: its record's int field 3, -1 without one.
     static int getLayerId(VLKPLayer* layer);
-    // The component goes: the painter leaves the canvas's listeners and draws nothing more.
+    // The component goes: the painter leaves the canvas's listeners, ends its animation's binding and draws nothing
+    // more.
     void detach();
+    // The animation bound by setMap (the panel's "TMDMAPANIMATION" naming this map), or null.
+    TMDMapAnimation* getAnimation();
+    // The animation goes (or the painter does): off the canvas, unbound; nothing when it is not this painter's.
+    void releaseAnimation(TMDMapAnimation* which);
 
     // Layer templates: declared objects whose paint rules style the objects of layers, by layer type id. typeIds
     // empty: every layer's type id. Without symbol texts the template becomes the type's default; with them it
@@ -161,6 +167,8 @@ public:
     MRCPainter& operator=(const MRCPainter&) = delete;
 
 private:
+    // Binds the panel's animation when it names this painter's map.
+    void bindAnimation();
     void drawArrows(Graphics* graphics, const PointBuffer& points, int width);
     // Places icons along the screen points (already clipped), spacing pixels apart.
     void placeIconsAlong(Graphics* graphics, const PointBuffer& points, int spacing);
@@ -184,6 +192,8 @@ private:
     std::unordered_map<int64_t, std::array<IconStyle, 11>> layerIcons;
     std::unordered_map<int64_t, std::array<bool, 11>> layerIconsKept;
     std::vector<int> loggedNoLogo;
+    // Guarded by layerLock: read by the render thread, ended by detach.
+    TMDMapAnimation* animation = nullptr;
     // Templates by layer type id (default, and by symbol number); guarded by layerLock.
     std::unordered_map<int, MRCLocation*> defaultTemplates;
     std::unordered_map<int, std::unordered_map<int, MRCLocation*>> symbolTemplates;

@@ -18,6 +18,7 @@
 #include "peloxmrc/MRCPolyline.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
 #include "peloxmrc/RecordFields.h"
+#include "peloxmrc/TMDMapAnimation.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
 
@@ -58,8 +59,49 @@ void MRCPainter::setMap(VLKPMap* newMap, MapCanvas* newCanvas)
         }
     }
     layerLock.unlock();
+    bindAnimation();
     canvas->setListener(static_cast<Listener*>(this), true);
     listening = true;
+}
+
+void MRCPainter::bindAnimation()
+{
+    MWTComponent* found = owner && owner->panel ? owner->panel->findChild(String(u"TMDMAPANIMATION")) : nullptr;
+    if (!found || !found->instanceof(OID_TMDMAPANIMATION))
+        return;
+    TMDMapAnimation* a = static_cast<TMDMapAnimation*>(found);
+    if (!a->dynamicMapName.equals(&map->name))
+        return;
+    a->bind(owner);
+    a->link(this, map);
+    a->canvasObject.painter = this;
+    layerLock.lock();
+    animation = a;
+    layerLock.unlock();
+    const int top = 0;
+    canvas->addObject(&a->canvasObject, &top, 1);
+}
+
+void MRCPainter::releaseAnimation(TMDMapAnimation* which)
+{
+    layerLock.lock();
+    bool ours = which && animation == which;
+    if (ours)
+        animation = nullptr;
+    layerLock.unlock();
+    if (!ours)
+        return;
+    if (canvas)
+        canvas->removeObjects(&which->canvasObject, false, nullptr);
+    which->unbind();
+}
+
+TMDMapAnimation* MRCPainter::getAnimation()
+{
+    layerLock.lock();
+    TMDMapAnimation* a = animation;
+    layerLock.unlock();
+    return a;
 }
 
 void MRCPainter::detach()
@@ -67,6 +109,7 @@ void MRCPainter::detach()
     if (listening && canvas)
         canvas->setListener(static_cast<Listener*>(this), false);
     listening = false;
+    releaseAnimation(getAnimation());
     // Paints and hit tests run under the canvas's lock: none is in progress while the owner goes.
     if (canvas)
         canvas->lock.lock();
@@ -366,6 +409,8 @@ bool MRCPainter::paintLayer(VLKObjectCursor* cursor, int level)
         return false;
     VLKPLayer* layer = cursor->getLayer();
     if (!layer)
+        return false;
+    if (getAnimation() && TMDMapAnimation::claimsLayer(layer))
         return false;
     bool templates = owner->supportsTemplates && hasLayerTemplate(layer);
     for (VLKObject* object = cursor->next(); object; object = cursor->next()) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "maplet/LayerAttributes.h"
@@ -139,10 +140,14 @@ TEST_F(MRCTest, TheFactoryMakesTheComponentByItsPackageName)
 {
     openApp();
     MRCFactory f(app);
-    Object* made = f.createInstance(String(u"com.tarnwell.pelox.mrc.MRC"));
-    ASSERT_NE(nullptr, made);
-    EXPECT_TRUE(made->instanceof(OID_MRC));
-    delete made;
+    const std::pair<const char16_t*, int> names[] = {{u"com.tarnwell.pelox.mrc.MRC", OID_MRC},
+                                                     {u"com.tarnwell.pelox.mrc.TMDMAPANIMATION", OID_TMDMAPANIMATION}};
+    for (const auto& name : names) {
+        Object* made = f.createInstance(String(name.first));
+        ASSERT_NE(nullptr, made);
+        EXPECT_TRUE(made->instanceof(name.second));
+        delete made;
+    }
     EXPECT_EQ(nullptr, f.createInstance(String(u"com.other.MRC")));
     EXPECT_EQ(nullptr, f.createInstance(String(u"com.tarnwell.pelox.mrc.Other")));
     mrcFactoryModuleInit();

@@ -220,10 +220,14 @@ std::string MapServiceScript::describe(int requestId, const std::u16string& name
             for (int v : l.record)
                 o.i32(v);
         }
+        std::vector<std::pair<int, std::u16string>> objectFields;
         if (l.textFirst)
-            o.descriptor({{6, u"description"}, {4, u"value"}});
+            objectFields = {{6, u"description"}, {4, u"value"}};
         else
-            o.descriptor({{4, u"value"}, {6, u"name"}});
+            objectFields = {{4, u"value"}, {6, u"name"}};
+        for (int i = 0; i < l.textFields; ++i)
+            objectFields.push_back({6, u"t" + utf16(std::to_string(i))});
+        o.descriptor(objectFields);
     }
     o.descriptor({{4, u"v"}}).i32(42);
     return o.bytes();
@@ -259,6 +263,8 @@ std::string MapServiceScript::objectsOf(int id, const std::vector<ServedLayer>& 
             body.str(o.label).i32(o.value);
         else
             body.i32(o.value).str(o.label);
+        for (int t = 0; t < l.textFields; ++t)
+            body.str(t < static_cast<int>(o.texts.size()) ? o.texts[t] : u"");
     }
     return Out().i16(20104).i16(id).i16(layer).i16(count).raw(body.bytes()).i16(0).bytes();
 }

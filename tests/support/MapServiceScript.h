@@ -21,6 +21,8 @@ struct MapObject {
     std::vector<std::pair<int, int>> points;
     int value = 0;
     std::u16string label;
+    // The layer's further text fields, in order (missing ones are empty).
+    std::vector<std::u16string> texts;
 };
 
 // A layer of the served map. type 1 is a point layer; 0 are lines or areas (closed lines), as the painter
@@ -35,6 +37,8 @@ struct ServedLayer {
     std::vector<int> record;
     // The objects' record is (0 text "description", 1 int "value") in place of (0 int "value", 1 text "name").
     bool textFirst = false;
+    // Further text fields ("t0", "t1", ...) of the objects' record after those two, filled from MapObject::texts.
+    int textFields = 0;
 };
 
 // A further map served under its own name and id (a dynamic map of the service).
