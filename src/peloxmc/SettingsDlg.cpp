@@ -181,7 +181,16 @@ void SettingsDlg::close(bool ok)
         Log::getLog()->log(String(u"(A) ui is null"), LOG_ERROR);
         return;
     }
+    // A box without a selection keeps the stored value: an empty one would count as a change and be stored.
+    PeloxMobileClient* app = client();
+    ClientConfig* config = app ? &app->config : nullptr;
+    auto stored = [](const String* value) { return value ? *value : String(); };
     SettingsValues* values = new SettingsValues;
+    values->language = stored(app ? app->getParameter(String(u"lang"), nullptr) : nullptr);
+    values->mapId = stored(app ? app->getParameter(String(u"mapregion"), nullptr) : nullptr);
+    values->country = stored(config ? config->getCountry() : nullptr);
+    values->scaleUnit = stored(config ? config->settings.getProperty(String(u"scaleunit")) : nullptr);
+    values->routingOption = stored(config ? config->getRoutingOption() : nullptr);
     const String* found = nullptr;
     if (const String* item = selectedText(languageBox); item && (found = languageCodeOf(*item)))
         values->language = *found;

@@ -418,8 +418,9 @@ TEST_F(SettingsDialogTest, AChangedOrMissingLanguageOrMapAsksToRestart)
         EXPECT_EQ(row.calls, face->calls);
         const auto starts = plat::recordedProcessStarts();
         ASSERT_EQ(row.starts, starts.size());
-        if (row.starts)
+        if (row.starts) {
             EXPECT_EQ(u"restart", starts[0].commandLine);
+        }
         EXPECT_EQ(written, config());
         delete face;
         face = nullptr;
@@ -458,6 +459,35 @@ TEST_F(SettingsDialogTest, WithoutReceiverTheDialogLogsAndStoresOnlyTheIdentifie
     EXPECT_NE(std::string::npos, logText().find("(A) ui is null"));
     EXPECT_EQ(std::string("\0\0", 2), root.read("usr/peloxmc_sid"));
     EXPECT_TRUE(config().empty());
+}
+
+TEST_F(SettingsDialogTest, AnAnswerFromAnyOtherDialogOnlyEndsTheCommand)
+{
+    openDialog("de", "ng");
+    MWTComponent other;
+    UISettings* command = new UISettings(face, &client->config, face, face);
+    // The command deletes itself (the leak check sees one that does not) and closes nothing.
+    EXPECT_EQ(1, command->handleEvent(UICommand::EVENT_POSITIVE, 0, &other));
+    EXPECT_EQ(0, face->closed);
+    EXPECT_TRUE(face->calls.empty());
+    EXPECT_TRUE(config().empty());
+}
+
+TEST_F(SettingsDialogTest, ABoxWithoutSelectionKeepsTheStoredValue)
+{
+    // "DE" and "xx" are not listed: their boxes have no selection, and neither do the scale unit's.
+    openDialog("DE", "xx", "feet", "short");
+    open();
+    ASSERT_EQ("<none>", selected(dialog->languageBox));
+    ASSERT_EQ("<none>", selected(dialog->mapBox));
+    tapMiddle(part(u"BTN_OK"));
+    // Language and map unchanged: no question, and nothing stored empty.
+    EXPECT_TRUE(face->shown.empty());
+    const std::string written = config();
+    EXPECT_EQ("lang=DE", has(written, "lang=DE"));
+    EXPECT_EQ("mapregion=xx", has(written, "mapregion=xx"));
+    EXPECT_EQ("scaleunit=feet", has(written, "scaleunit=feet"));
+    EXPECT_EQ("country=ke", has(written, "country=ke"));
 }
 
 } // namespace
