@@ -234,6 +234,9 @@ int ComboBox::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool f
     case Event::KEY_PRESSED:
         if (!event || !popup)
             break;
+        // A key the list leaves comes back to the box: it is not handed to the list again.
+        if (source == popup)
+            break;
         if (event->key == KEY_ACTION)
             open();
         if (hasCursorFocus()) {

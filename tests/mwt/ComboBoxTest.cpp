@@ -166,6 +166,21 @@ TEST_F(ComboBoxTest, KeysMoveTheSelectionInThePopupAndEnterClosesIt)
     EXPECT_EQ((std::vector<int>{1, 2, 3, 3}), reported(combo));
 }
 
+TEST_F(ComboBoxTest, AKeyTheListLeavesGoesOnToTheBoxsListener)
+{
+    panel->lock();
+    combo->requestFocus();
+    panel->unlock();
+    box->reports.clear();
+    // Escape moves nothing in the list: the box's listener hears it once, from the box.
+    send(Event::KEY_PRESSED, 0, 0, 27);
+    int heard = 0;
+    for (const WidgetBox::Report& r : box->reportsOf(Event::KEY_PRESSED))
+        heard += r.source == combo ? 1 : 0;
+    EXPECT_EQ(1, heard);
+    EXPECT_EQ(1, combo->selected);
+}
+
 TEST_F(ComboBoxTest, WithCursorFocusLeftAndRightStepTheItems)
 {
     ComboBox* right = make<ComboBox>(u"RIGHT");

@@ -9,6 +9,7 @@
 #include "peloxmc/ApplicationPanel.h"
 #include "peloxmc/UIExitChoice.h"
 #include "peloxmc/UIMessage.h"
+#include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UIPositionChoice.h"
 #include "peloxmc/UIShowDialog.h"
 #include "peloxmc/UIShutdown.h"
@@ -80,6 +81,9 @@ TEST_F(DialogCommandsTest, EachAnswerClosesNotifiesOrEndsTheProgram)
     auto lowMemory = [](commandtest::RecordingPanel* p, ApplicationPanel*) -> UICommand* {
         return new UIExitChoice(p);
     };
+    auto poiGroups = [](commandtest::RecordingPanel* p, ApplicationPanel*) -> UICommand* {
+        return new UIPoiGroups(p);
+    };
     const Row rows[] = {
         {"info ok", info, 4, u"BTN_OK", true, false, {}},
         {"info close", info, 5, u"BTN_CLOSE", true, false, {}},
@@ -95,6 +99,8 @@ TEST_F(DialogCommandsTest, EachAnswerClosesNotifiesOrEndsTheProgram)
         {"choice none", choice, 5, u"BTN_CANCEL", true, false, {"cell"}},
         {"low memory exit", lowMemory, 4, u"BTN_EXIT", true, true, {}},
         {"low memory ok", lowMemory, 4, u"BTN_OK", true, false, {}},
+        {"groups ok", poiGroups, 4, nullptr, true, false, {}},
+        {"groups cancel", poiGroups, 5, nullptr, true, false, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
