@@ -1,6 +1,7 @@
 // One map of the service's vector content: header, layers, packed objects in a store over a compactable pool.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "mapengine/VLKObject.h"
@@ -114,7 +115,8 @@ public:
 
     Mutex mapLock;
     bool idsFixed = false;
-    bool infoRead = false;
+    // Read by the canvas, the panels and the components while the session's thread sets or clears it.
+    std::atomic<bool> infoRead{false};
     String name;
     Vector headerStrings;
     String headerText;

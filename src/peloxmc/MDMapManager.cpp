@@ -6,10 +6,12 @@
 
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
+#include "pelox/PeloxClient.h"
 #include "peloxmc/MDMMSettingParser.h"
 #include "peloxmc/MDMapEntry.h"
 #include "peloxmc/MDMapLayer.h"
 #include "peloxmrc/MRC.h"
+#include "peloxmrc/PeloxMLC.h"
 
 MDMapManager::MDMapManager()
 {
@@ -23,17 +25,23 @@ MDMapManager::~MDMapManager()
     // Waits for a tick in progress: the trigger fires its clients under its client lock.
     if (theTrigger)
         theTrigger->registerClient(this, false);
+    delete mlc;
     entries.removeAllElements(true);
 }
 
-void MDMapManager::loadSettings(AppContext* application, MRC* component)
+void MDMapManager::loadSettings(AppContext* application, MRC* component, PeloxClient* serviceClient)
 {
     app = application;
     mrc = component;
     const String* prefix = app ? app->getParameter(String(u"map"), nullptr) : nullptr;
     mapPrefix = prefix ? *prefix : String();
+    delete mlc;
+    mlc = new PeloxMLC(mrc ? mrc->parent : nullptr);
     if (mrc)
         mrc->setEventHandler(this, true);
+    client = serviceClient;
+    if (client)
+        mlc->setListener(client, true);
     if (!app)
         return;
     MDMMSettingParser line;
@@ -236,6 +244,7 @@ bool MDMapManager::setEnabled(const String& node, bool enabled, bool showAllLaye
         entry->enabled = enabled;
         for (int k = 0; showAllLayers && k < entry->layerCount(); k++)
             entry->layerAt(k)->visible = true;
+        applyEntry(entry);
     }
     lock.unlock();
     return matched;
@@ -275,4 +284,176 @@ void MDMapManager::onTrigger()
         break;
     }
     lock.unlock();
+}
+
+void MDMapManager::refresh(PeloxClient* current)
+{
+    if (!mlc)
+        return;
+    if (current) {
+        if (client)
+            mlc->setListener(client, false);
+        mlc->setListener(current, true);
+        client = current;
+    }
+    lock.lock();
+    int enabled = 0;
+    for (int i = 0; i < entries.size(); i++)
+        if (static_cast<MDMapEntry*>(entries.elementAt(i))->enabled)
+            enabled++;
+    applyAll(enabled, true);
+    applyAll(entries.size() - enabled, false);
+    lock.unlock();
+}
+
+void MDMapManager::applyAll(int n, bool state)
+{
+    if (n <= 0)
+        return;
+    std::vector<String> names;
+    for (int i = 0; i < entries.size(); i++) {
+        MDMapEntry* entry = static_cast<MDMapEntry*>(entries.elementAt(i));
+        if (entry->enabled == state && isCustomMap(entry))
+            names.push_back(fullName(entry));
+    }
+    sendMaps(names, !state);
+    sendMaps(names, state);
+    for (int i = 0; i < entries.size(); i++) {
+        MDMapEntry* entry = static_cast<MDMapEntry*>(entries.elementAt(i));
+        if (entry->enabled == state)
+            applyLayers(entry);
+    }
+}
+
+void MDMapManager::sendMaps(const std::vector<String>& names, bool add)
+{
+    // An empty name would open or close a map "" on the session.
+    std::vector<const MCHAR*> real;
+    for (const String& name : names)
+        if (name.length() > 0)
+            real.push_back(name.c_str());
+    if (real.empty() || !mlc)
+        return;
+    mlc->setDMEPs(real.data(), static_cast<int>(real.size()), add ? 1 : 0);
+}
+
+void MDMapManager::applyEntry(MDMapEntry* entry)
+{
+    if (!entry)
+        return;
+    lock.lock();
+    sendMaps({fullName(entry)}, entry->enabled);
+    if (entry->enabled)
+        applyLayers(entry);
+    lock.unlock();
+}
+
+void MDMapManager::applyEntryByName(const String& mapName) { applyEntry(findEntry(mapName)); }
+
+void MDMapManager::applyLayers(MDMapEntry* entry)
+{
+    if (entry->layerCount() == 0)
+        return;
+    controlEntryLayers(entry, entry->layerCount(), false, true);
+    controlEntryLayers(entry, entry->layerCount(), false, false);
+}
+
+void MDMapManager::controlEntryLayers(MDMapEntry* entry, int count, bool all, bool visible)
+{
+    std::vector<String> ids;
+    for (int k = 0; k < entry->layerCount() && static_cast<int>(ids.size()) < count; k++) {
+        MDMapLayer* layer = entry->layerAt(k);
+        if (all || layer->visible == visible)
+            ids.push_back(String().append(layer->layerId));
+    }
+    if (ids.empty() || !mlc)
+        return;
+    std::vector<const MCHAR*> texts;
+    for (const String& id : ids)
+        texts.push_back(id.c_str());
+    mlc->controlLayers(visible ? PeloxMLC::ENABLE : PeloxMLC::DISABLE, texts.data(), static_cast<int>(texts.size()),
+                       isCustomMap(entry), entry->id);
+}
+
+void MDMapManager::updateLayer(MDMapEntry* entry, MDMapLayer* layer)
+{
+    if (!mlc)
+        return;
+    String id;
+    id.append(layer->layerId);
+    const MCHAR* text = id.c_str();
+    mlc->controlLayers(layer->visible ? PeloxMLC::ENABLE : PeloxMLC::DISABLE, &text, 1, isCustomMap(entry), entry->id);
+}
+
+void MDMapManager::removeEntry(const String& mapName)
+{
+    lock.lock();
+    MDMapEntry* entry = findEntry(mapName);
+    if (entry) {
+        entries.removeElement(entry, false);
+        // The map was opened under its full name.
+        sendMaps({fullName(entry)}, false);
+        delete entry;
+    }
+    lock.unlock();
+}
+
+void MDMapManager::setLayerVisible(int layerId, bool visible)
+{
+    lock.lock();
+    MDMapEntry* owner = nullptr;
+    MDMapLayer* layer = findLayer(layerId, nullptr, &owner);
+    if (layer && layer->visible != visible) {
+        layer->visible = visible;
+        updateLayer(owner, layer);
+    }
+    lock.unlock();
+}
+
+void MDMapManager::removeLayer(int layerId)
+{
+    lock.lock();
+    MDMapEntry* owner = nullptr;
+    MDMapLayer* layer = findLayer(layerId, nullptr, &owner);
+    if (layer) {
+        if (layer->visible) {
+            layer->visible = false;
+            updateLayer(owner, layer);
+        }
+        owner->layers.removeElement(layer, true);
+    }
+    lock.unlock();
+}
+
+void MDMapManager::updateLayerById(const String& mapName, int layerId)
+{
+    lock.lock();
+    MDMapEntry* owner = nullptr;
+    if (MDMapLayer* layer = findLayer(layerId, &mapName, &owner))
+        updateLayer(owner, layer);
+    lock.unlock();
+}
+
+bool MDMapManager::setEnabledIfOnline(const String& mapName, bool enabled, bool showAll)
+{
+    if (!client || !client->isConnected())
+        return false;
+    lock.lock();
+    MDMapEntry* entry = findEntry(mapName);
+    if (entry) {
+        entry->enabled = enabled;
+        for (int k = 0; showAll && k < entry->layerCount(); k++)
+            entry->layerAt(k)->visible = true;
+        applyEntry(entry);
+    }
+    lock.unlock();
+    return entry != nullptr;
+}
+
+bool MDMapManager::checkMapName(const String& mapName)
+{
+    if (!mrc)
+        return false;
+    MDMapEntry* entry = findEntry(mapName);
+    return mrc->findDynamicMap(entry ? fullName(entry) : mapName) != nullptr;
 }
