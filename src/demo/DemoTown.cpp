@@ -127,7 +127,8 @@ void DemoTown::layNature() {
     Shape lake{u"Mill Lake", {}};
     for (int k = 0; k <= 12; ++k) {
         const double a = k * std::acos(-1.0) / 6;
-        lake.points.push_back(Point{800 + int(std::lround(300 * std::cos(a))), 3600 + int(std::lround(200 * std::sin(a)))});
+        lake.points.push_back(
+            Point{800 + int(std::lround(300 * std::cos(a))), 3600 + int(std::lround(200 * std::sin(a)))});
     }
     waters_.push_back(lake);
     parks_.push_back(Shape{u"City Park", {{1400, 2200}, {1600, 2200}, {1600, 2400}, {1400, 2400}, {1400, 2200}}});
