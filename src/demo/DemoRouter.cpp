@@ -100,6 +100,7 @@ Route DemoRouter::route(Point from, Point to, RouteMode mode) const {
             RouteStep step;
             step.street = town.streets()[e.street].name;
             step.at = nodes[at];
+            step.points.push_back(nodes[at]);
             if (result.points.size() >= 2) {
                 const Point a = result.points[result.points.size() - 2], b = result.points.back();
                 step.angle = turnAngle(Point{b.x - a.x, b.y - a.y}, Point{nodes[next].x - b.x, nodes[next].y - b.y});
@@ -108,6 +109,7 @@ Route DemoRouter::route(Point from, Point to, RouteMode mode) const {
         }
         RouteStep& step = result.steps.back();
         step.metres += e.metres;
+        step.points.push_back(nodes[next]);
         // A street keeps its kind, so its step's time follows from its length.
         step.seconds = static_cast<int>(std::lround(step.metres * 3.6 / kmhOf(town.streets()[e.street].kind, mode)));
         result.metres += e.metres;

@@ -19,6 +19,8 @@ struct RouteStep {
     int seconds = 0;
     // Where the step starts.
     Point at;
+    // The step's road nodes, its start included.
+    std::vector<Point> points;
 };
 
 struct Route {

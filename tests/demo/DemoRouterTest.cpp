@@ -54,6 +54,7 @@ TEST(DemoRouterTest, CarRouteToTheMotorwayFollowsCastleRoadTheLinkAndTheMotorway
     EXPECT_EQ(route.points.front(), (Point{2000, 2000}));
     EXPECT_EQ(route.points.back(), (Point{3800, 0}));
     EXPECT_EQ(route.steps[2].at, (Point{3800, 2000}));
+    EXPECT_EQ(route.steps[1].points, (std::vector<Point>{{3400, 2000}, {3800, 2000}}));
 }
 
 TEST(DemoRouterTest, OnFootTheParkWalkCutsTheCornerThatCarsDriveAround) {

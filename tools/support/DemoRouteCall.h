@@ -1,0 +1,16 @@
+// The demo map service's answer to a route calculation: a route over the demo town's roads.
+#pragma once
+
+#include "demo/DemoTown.h"
+#include "support/MapServiceScript.h"
+
+namespace mapservice {
+
+// The reply to "calculateRoute": the request's "Start" and "Destination" (world arc minutes, mapped onto service's
+// raster) joined over town's roads in the mode of "CalculationMode" and "VehicleType" ("Shortest" with
+// "Pedestrian" walks, "Shortest" drives the shortest way, anything else the fastest), one segment per street with
+// its raster points. A request without both positions, or with positions that are not finite numbers, gets a
+// route without segments.
+Reply demoRouteReply(const GenericCall& call, const demo::DemoTown& town, const MapServiceScript& service);
+
+} // namespace mapservice
