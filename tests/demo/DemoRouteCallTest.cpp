@@ -3,65 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
+#include "DemoCallFixture.h"
 #include "pelox/RouteSegments.h"
 #include "pelox/RoutingHandler.h"
-#include "pelox/ServiceCallFixture.h"
-#include "support/DemoMapLayers.h"
 
 using vorlinkpeer::Value;
 
 namespace {
 
-Value named(const std::string& name, const std::string& text) {
-    Value v;
-    v.name = name;
-    v.text = text;
-    return v;
-}
-
-std::string number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.9f", v);
-    return buf;
-}
-
-class DemoRouteCallTest : public ServiceCallFixture {
+class DemoRouteCallTest : public DemoCallFixture {
 protected:
-    void SetUp() override {
-        ServiceCallFixture::SetUp();
-        mapservice::serveDemoTown(demoService, town);
-    }
-
-    // A "LatLongCoordinate" field at raster point (x, y) of the demo map, as the client writes world positions.
-    Value at(const std::string& name, int x, int y) const {
-        Value position;
-        position.fields = {named("Longitude", number(demoService.originX + x * demoService.scaleX)),
-                           named("Latitude", number(demoService.originY +
-                                                    (demoService.rasterHeight - y) * demoService.scaleY))};
-        Value v;
-        v.name = name;
-        v.fields = {position};
-        return v;
-    }
-
-    static mapservice::GenericCall call(const std::vector<Value>& requestFields) {
-        mapservice::GenericCall c;
-        c.wrapped = true;
-        c.fields.resize(7);
-        c.fields[6].name = "CalculateRouteRequest";
-        c.fields[6].fields = requestFields;
-        return c;
-    }
-
     RouteSegments segments(const mapservice::GenericCall& c) {
         const MGeneric* response = decodedResponse(mapservice::demoRouteReply(c, town, demoService).response);
         return RouteSegments(RoutingHandler::routeRecord(response));
     }
-
-    demo::DemoTown town;
-    mapservice::MapServiceScript demoService;
 };
 
 } // namespace

@@ -8,9 +8,6 @@
 
 namespace mapservice {
 
-namespace {
-
-// The raster point of a "LatLongCoordinate" field, false when it has no finite position.
 bool rasterPoint(const vorlinkpeer::Value* latLong, const MapServiceScript& service, demo::Point& out) {
     if (!latLong || latLong->fields.empty())
         return false;
@@ -19,7 +16,8 @@ bool rasterPoint(const vorlinkpeer::Value* latLong, const MapServiceScript& serv
     if (!lon || !lat)
         return false;
     const double x = (std::strtod(lon->text.c_str(), nullptr) - service.originX) / service.scaleX;
-    const double y = service.rasterHeight - (std::strtod(lat->text.c_str(), nullptr) - service.originY) / service.scaleY;
+    const double y =
+        service.rasterHeight - (std::strtod(lat->text.c_str(), nullptr) - service.originY) / service.scaleY;
     // Far-away points are clamped before the conversion to int: only the nearest road node matters.
     const double limit = 1e7;
     if (!std::isfinite(x) || !std::isfinite(y))
@@ -28,6 +26,8 @@ bool rasterPoint(const vorlinkpeer::Value* latLong, const MapServiceScript& serv
     out.y = static_cast<int>(std::lround(std::fmax(-limit, std::fmin(limit, y))));
     return true;
 }
+
+namespace {
 
 std::string textOf(const vorlinkpeer::Value* request, const char* name) {
     const vorlinkpeer::Value* v = request->field(name);
