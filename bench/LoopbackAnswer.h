@@ -2,7 +2,7 @@
 // POSIX client they are measured against.
 #pragma once
 
-#include "../tests/support/LoopbackSocket.h"
+#include "../tools/support/LoopbackSocket.h"
 #include "mbase/System.h"
 #include "mnet/MNET.h"
 

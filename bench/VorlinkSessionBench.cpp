@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/support/DeflateBytes.h"
-#include "../tests/support/LoopbackSocket.h"
+#include "../tools/support/DeflateBytes.h"
+#include "../tools/support/LoopbackSocket.h"
 #include "SideBySide.h"
 #include "mapengine/VLKPMap.h"
 #include "mbase/ByteArrayInputStream.h"
