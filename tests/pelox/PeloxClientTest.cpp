@@ -493,7 +493,7 @@ TEST_F(PeloxClientTest, CallsStillQueuedWhenTheClientGoesKeepTheirDescriptors)
     client = nullptr;
     // The writer goes on with the calls after the client went.
     peer->resumeReading();
-    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 1, 5000));
+    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 1, DRAIN_MS));
     EXPECT_TRUE(service.calls().back().authentication);
 }
 
@@ -522,7 +522,7 @@ TEST_F(PeloxClientTest, QueuedCallsOutliveTheDescriptorsTheirSenderBuiltThemOn)
     // The sender goes while its calls wait in the writer.
     delete sender;
     peer->resumeReading();
-    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 2, 5000));
+    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 2, DRAIN_MS));
     const std::vector<mapservice::GenericCall> calls = service.calls();
     for (size_t i = calls.size() - 2; i < calls.size(); ++i) {
         const vorlinkpeer::Value* request = calls[i].request();

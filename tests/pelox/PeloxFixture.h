@@ -200,6 +200,8 @@ protected:
         return before;
     }
     static constexpr int QUEUED_CALLS = 300;
+    // How long the writer may take to drain them: seconds under a thread checker on a busy machine.
+    static constexpr int DRAIN_MS = 30000;
     peloxtest::PushTarget* pushTarget()
     {
         return dynamic_cast<peloxtest::PushTarget*>(mapPanel->findChild(String(u"PUSHTARGET")));

@@ -177,7 +177,7 @@ TEST_F(UCComponentTest, ACheckStillQueuedWhenTheComponentGoesLeavesWhole)
     delete check;
     check = nullptr;
     peer->resumeReading();
-    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 1, 5000));
+    ASSERT_TRUE(service.waitCalls(before + QUEUED_CALLS + 1, DRAIN_MS));
     const mapservice::GenericCall last = service.calls().back();
     EXPECT_EQ("checkPeloxMobileClientVersion", last.method);
     ASSERT_NE(nullptr, last.request());
