@@ -1,6 +1,7 @@
 // M3DRouteControl: background generation of the flight and its playback on the map view.
 #include "peloxmc/M3DRouteControl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -151,6 +152,13 @@ void M3DRouteControl::startGeneration(RouteFlightPath* path)
     }
     dropGeneration();
     ready = false;
+    hasRouteBounds = path->getPointCount() > 0;
+    for (int i = 0; i < path->getPointCount(); ++i) {
+        routeBounds[0] = i == 0 ? path->xs[i] : std::min(routeBounds[0], path->xs[i]);
+        routeBounds[1] = i == 0 ? path->ys[i] : std::min(routeBounds[1], path->ys[i]);
+        routeBounds[2] = i == 0 ? path->xs[i] : std::max(routeBounds[2], path->xs[i]);
+        routeBounds[3] = i == 0 ? path->ys[i] : std::max(routeBounds[3], path->ys[i]);
+    }
     intptr_t key;
     {
         std::lock_guard<std::mutex> held(liveLock);
@@ -290,8 +298,18 @@ void M3DRouteControl::stop(bool)
     followHeight = true;
     stopped = true;
     // The toolbar unselects its 3-D mode button.
+    showWholeRoute();
     if (parent) parent->postUIEvent(2401, nullptr, 0, 0, false, nullptr, nullptr);
     frame = 0;
+}
+
+void M3DRouteControl::showWholeRoute()
+{
+    if (!hasRouteBounds) return;
+    MapTransform* view = getMapView();
+    if (!view) return;
+    view->fitBounds(routeBounds[0], routeBounds[1], routeBounds[2], routeBounds[3], 50);
+    setMapView(view);
 }
 
 int M3DRouteControl::smoothHeight(int n)

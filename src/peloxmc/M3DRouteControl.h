@@ -73,6 +73,8 @@ public:
     int smoothHeight(int frame);
     // The map view centred on the current frame, turned to its heading, and scaled to its height when withScale.
     virtual void applyFrame(bool withScale);
+    // The map view fitted to the current route's points with a margin of 50 pixels.
+    void showWholeRoute();
     const RouteAnimation* getAnimation() const { return animation; }
     const MyRouteObject* getRoute() const { return route; }
 
@@ -121,5 +123,7 @@ private:
     Generation* generator = nullptr;
     Thread* generatorThread = nullptr;
     RouteAnimation* animation = nullptr;
-    intptr_t liveKey = 0;
+    // The bounding box of the route being flown (x0, y0, x1, y1); valid once a generation started.
+    int routeBounds[4] = {0, 0, 0, 0};
+    bool hasRouteBounds = false;
 };

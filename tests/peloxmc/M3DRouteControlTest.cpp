@@ -28,6 +28,12 @@ const char* SKIN = "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,
                    "C_START=mwt,Button,#none,0,0,3\nR_START=10,10,20,20\n"
                    "C_STOP=mwt,Button,#none,0,0,3\nR_STOP=40,10,20,20\n";
 
+// A view animator that asks for no flight, so that each view is drawn at once.
+class InstantAnimator : public ViewAnimator3D {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override { return 0; }
+};
+
 // A route object that counts its deletions.
 class CountedRoute : public MyRouteObject {
 public:
@@ -44,6 +50,9 @@ protected:
         MapWidgetTest::SetUp();
         M3DRouteControl::installMaker();
         openPanel(SKIN);
+        // Views are taken at once rather than flown to.
+        delete maplet->animator;
+        maplet->animator = new InstantAnimator;
         factory3D = std::make_unique<M3DFactory>(app);
         control = make<M3DRouteControl>(u"M3DROUTE");
         ASSERT_NE(nullptr, control);
@@ -210,6 +219,15 @@ TEST_F(M3DRouteControlTest, TheLastFrameStopsTheFlightAtTheBeginning)
     EXPECT_TRUE(control->stopped);
     EXPECT_EQ(0, control->getFrame());
     EXPECT_FALSE((child(u"START")->flags & MWTComponent::SELECTED) != 0);
+    // The whole route is shown again.
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        std::unique_ptr<MapTransform> v(canvas->getMapView());
+        return v && v->centerX == 1000 && std::abs(v->centerY - (1000 + 40 * 49 / 2)) <= 1;
+    }));
+    std::unique_ptr<MapTransform> shown(canvas->getMapView());
+    EXPECT_TRUE(shown->contains(1000, 1000));
+    EXPECT_TRUE(shown->contains(1000, 1000 + 40 * 49));
     // Pause and resume do nothing once stopped.
     control->pause();
     EXPECT_FALSE(control->isPaused());
