@@ -20,6 +20,8 @@
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
 #include "peloxmc/MyRouteObject.h"
+#include "peloxmrc/PELOXRouteObject.h"
+#include "peloxmrc/PeloxMrcClassIds.h"
 #include "peloxmc/RouteAnimation.h"
 #include "peloxmc/SimpleRouteFlightPath.h"
 #include "peloxmc/TableFlightPath.h"
@@ -392,6 +394,19 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
 {
     const String* name = source ? source->getName() : nullptr;
     auto is = [name](const MCHAR* n) { return name && name->equals(n); };
+    if (id == -2) {
+        // A route of the map commands has arrived: its flight is generated from its points, which are copied here;
+        // the route object stays its owner's.
+        if (!enabled) {
+            logError("M3DRouteControl wasn't enabled before call(..)");
+            return 1;
+        }
+        auto* routeObject = dynamic_cast<PELOXRouteObject*>(arg);
+        if (routeObject && routeObject->instanceof(OID_PELOXROUTEOBJECT))
+            startGeneration(new SimpleRouteFlightPath(routeObject->xs, routeObject->ys,
+                                                      routeObject->xs ? routeObject->pointCount : 0));
+        return 1;
+    }
     if (id == -1 && arg) {
         handleControlProperties(static_cast<Hashtable*>(arg));
         return 1;

@@ -156,6 +156,28 @@ TEST_F(M3DRouteControlTest, KeepsTheRouteItIsHandedUntilReplacedOrGone)
     EXPECT_EQ(2, deaths);
 }
 
+TEST_F(M3DRouteControlTest, RouteOfTheMapCommandsIsFlownWhileEnabled)
+{
+    int deaths = 0;
+    auto* routeObject = new CountedRoute(&deaths);
+    const int xs[] = {0, 0, 300}, ys[] = {0, 500, 500};
+    routeObject->placePoints(xs, ys, 3);
+    control->setEnabled(false);
+    control->handleSkinEvent(-2, mapPanel, 0, 0, false, routeObject, nullptr);
+    EXPECT_FALSE(control->isGenerating());
+    EXPECT_NE(std::string::npos, logText().find("M3DRouteControl wasn't enabled before call(..)"));
+
+    control->setEnabled(true);
+    control->handleSkinEvent(-2, mapPanel, 0, 0, false, routeObject, nullptr);
+    EXPECT_TRUE(control->isGenerating());
+    waitReady();
+    EXPECT_EQ(500, control->getAnimation()->cameraY[control->getAnimation()->getStepCount() - 1]);
+    // The object stays its owner's.
+    EXPECT_EQ(nullptr, control->getRoute());
+    EXPECT_EQ(0, deaths);
+    delete routeObject;
+}
+
 TEST_F(M3DRouteControlTest, DestroyedDuringGenerationEndsTheGeneratorFirst)
 {
     std::vector<int> xs, ys;
