@@ -466,3 +466,16 @@ void M3DRouteControl::handleControlProperties(Hashtable* properties)
     if (const String* view = text(u"SetView"))
         if (ready) applyFrame(view->equals(u"zoomed"));
 }
+
+String M3DRouteControl::distanceText(double metres, bool metric)
+{
+    String text;
+    if (metric) {
+        const int m = static_cast<int>(metres);
+        if (m < 1000) return text.append(m).append(u" m");
+        return text.append(m / 1000).append(u".").append(m % 1000 / 100).append(u" km");
+    }
+    const double feet = metres * 3.281;
+    if (feet > 1500) return text.append(static_cast<int>(feet * 100 / 5280) * 0.01).append(u" mi");
+    return text.append(static_cast<int>(feet)).append(u" ft");
+}

@@ -78,6 +78,10 @@ public:
     const RouteAnimation* getAnimation() const { return animation; }
     const MyRouteObject* getRoute() const { return route; }
 
+    // A distance in metres as the display shows it: "999 m", "12.3 km" (truncated), else feet up to 1500 and
+    // hundredths of a mile above.
+    static String distanceText(double metres, bool metric);
+
     int getInterval() override { return FRAME_PERIOD; }
     void onTrigger() override;
 

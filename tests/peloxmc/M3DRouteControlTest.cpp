@@ -91,6 +91,24 @@ protected:
     M3DRouteControl* control = nullptr;
 };
 
+TEST(M3DRouteControlDistance, MetricTruncatedAndImperialInFeetOrMiles)
+{
+    // Miles in the system's double text, which writes a whole number with a bare point.
+    struct Row {
+        double metres;
+        bool metric;
+        const char16_t* text;
+    } rows[] = {
+        {0, true, u"0 m"},           {999, true, u"999 m"},       {999.9, true, u"999 m"},
+        {1000, true, u"1.0 km"},     {1099, true, u"1.0 km"},     {12345, true, u"12.3 km"},
+        {457, false, u"1499 ft"},    {458, false, u"0.28 mi"},    {16093.44, false, u"10. mi"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.metres);
+        EXPECT_EQ(std::u16string(r.text), std::u16string(M3DRouteControl::distanceText(r.metres, r.metric).c_str()));
+    }
+}
+
 TEST_F(M3DRouteControlTest, MadeByThePackageFactory)
 {
     EXPECT_TRUE(control->instanceof(900));
