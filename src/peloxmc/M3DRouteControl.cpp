@@ -117,19 +117,14 @@ void M3DRouteControl::setControlsEnabled(bool on)
 
 // Generation.
 
-void M3DRouteControl::generate(MyRouteObject* newRoute, int segmentCount, std::vector<String> texts1,
-                               std::vector<String> texts2, std::vector<String> texts3)
+void M3DRouteControl::generate(MyRouteObject* newRoute, int, std::vector<String>, std::vector<String>,
+                               std::vector<String>)
 {
     stop(true);
     if (newRoute != route) {
         delete route;
         route = newRoute;
     }
-    segmentTexts[0] = std::move(texts1);
-    segmentTexts[1] = std::move(texts2);
-    segmentTexts[2] = std::move(texts3);
-    for (auto& texts : segmentTexts)
-        if (static_cast<int>(texts.size()) > segmentCount && segmentCount >= 0) texts.resize(segmentCount);
     if (!route) return;
     startGeneration(new SimpleRouteFlightPath(route->xs, route->ys, route->xs ? route->pointCount : 0));
 }

@@ -37,7 +37,8 @@ public:
 
     // Generation on the "3DRouteGenerator" thread. The control takes route over (deleting the one it held before
     // and any route handed later replaces it); the route's points are copied for the generator, so the thread never
-    // reads the route itself. The segment texts are kept for the flight's descriptions.
+    // reads the route itself. The segment count and texts describe the route's streets, which the simple flight
+    // flown here does not show.
     void generate(MyRouteObject* route, int segmentCount, std::vector<String> texts1, std::vector<String> texts2,
                   std::vector<String> texts3);
     // Points in map units with (first point, value) change lists for the speeds and view heights.
@@ -123,7 +124,6 @@ private:
     void handleControlProperties(Hashtable* properties);
 
     MyRouteObject* route = nullptr;
-    std::vector<String> segmentTexts[3];
     Generation* generator = nullptr;
     Thread* generatorThread = nullptr;
     RouteAnimation* animation = nullptr;
