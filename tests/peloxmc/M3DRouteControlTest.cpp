@@ -245,6 +245,25 @@ TEST_F(M3DRouteControlTest, StepsFollowTheTestClock)
     control->stop(true);
 }
 
+TEST_F(M3DRouteControlTest, TheApplicationTriggerStepsAPlayingFlight)
+{
+    generateStraight(400);
+    waitReady();
+    control->start(true);
+    plat::TestClock::advance(300);
+    EXPECT_TRUE(within5s([&] {
+        pump();
+        return control->getFrame() > 0;
+    }));
+    // Paused, the trigger moves nothing.
+    control->pause();
+    pump();
+    const int at = control->getFrame();
+    plat::TestClock::advance(1000);
+    pump();
+    EXPECT_EQ(at, control->getFrame());
+}
+
 TEST_F(M3DRouteControlTest, TheLastFrameStopsTheFlightAtTheBeginning)
 {
     generateStraight(50);
