@@ -90,7 +90,7 @@ void M3DRouteControl::initSkin(MWTComponent* parentWidget, const String* skinNam
     MapletComponent::initSkin(parentWidget, skinName);
     for (const MCHAR* name : CONTROLS) {
         MWTComponent* b = findCreatedChild(String(name), true);
-        if (b) b->setDisabled(String(name).equals(u"3DMODE") ? false : true);
+        if (b) b->setDisabled(!String(name).equals(u"3DMODE"));
     }
     setButtonSelected(u"3DMODE", mode3D);
 }

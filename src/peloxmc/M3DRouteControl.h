@@ -71,7 +71,7 @@ public:
     // flight (kept for the coming flight while none is ready).
     void setPosition(int mode, double fraction);
     // The stored height moves to the frame's height at once within 50, else by 5 % of the way.
-    int smoothHeight(int frame);
+    int smoothHeight(int n);
     // The map view centred on the current frame, turned to its heading, and scaled to its height when withScale.
     virtual void applyFrame(bool withScale);
     // The map view fitted to the current route's points with a margin of 50 pixels.
