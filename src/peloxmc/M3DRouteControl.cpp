@@ -19,6 +19,7 @@
 #include "mbase/Hashtable.h"
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
+#include "mwt/Slider.h"
 #include "peloxmc/MyRouteObject.h"
 #include "peloxmrc/PELOXRouteObject.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
@@ -406,7 +407,14 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         handleControlProperties(static_cast<Hashtable*>(arg));
         return 1;
     }
-    if (id == 501 && source != this) {
+    if ((id == 501 || id == 506) && is(u"SLIDER") && ready && animation) {
+        // The slider reports its picked point and highest index; the flight goes to the same part of its frames.
+        auto* slider = dynamic_cast<Slider*>(source);
+        const int steps = slider ? slider->track.npoints : 0;
+        const int k = y > 0 && steps > 0 ? (steps - 1) * x / y : 0;
+        setFrame(k <= 0 ? 0 : static_cast<int>(static_cast<int64_t>(frameCount()) * k / steps));
+        applyFrame(id == 506);
+    } else if (id == 501 && source != this) {
         if (is(u"STOP")) {
             if (playing) {
                 direction = 0;

@@ -2,7 +2,7 @@
 // The 3-D route flight control over a map panel: generation on its own thread with the ready step on the UI
 // thread, a start asked for early taking effect once ready, ownership of the route objects handed to it, its end
 // during a generation; playback steps on the test clock, the end of the flight, the slider percentage, height
-// smoothing, and the start button pressed with the stylus.
+// smoothing, and the start button and the slider pressed with the stylus; the display's distance texts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,9 +22,11 @@
 
 namespace {
 
-// The control at the panel's top left with its start and stop buttons shown.
+// The control at the panel's top left with its start and stop buttons and a slider of 100 track points shown.
 const char* SKIN = "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,2\nR_M3DROUTE=0,0,120,60\n"
-                   "M3DROUTE_PRESHOW=START,STOP\n"
+                   "M3DROUTE_PRESHOW=START,STOP,SLIDER\n"
+                   "C_SLIDER=mwt,Slider,#none,0,0,3\nR_SLIDER=0,40,100,10\n"
+                   "SLIDER_ARGS=KNOB,none,N,0,5,99,5\nR_KNOB_S0=0,0,4,4\n"
                    "C_START=mwt,Button,#none,0,0,3\nR_START=10,10,20,20\n"
                    "C_STOP=mwt,Button,#none,0,0,3\nR_STOP=40,10,20,20\n";
 
@@ -84,6 +86,15 @@ protected:
             pump();
             return control->isReady();
         }));
+    }
+    // Taps a point of a child of the control with the stylus.
+    void tapChild(const char16_t* name, int x, int y)
+    {
+        int cx, cy;
+        placeOf(child(name), cx, cy);
+        plat::GdiRect r;
+        ASSERT_TRUE(plat::getWindowRect(panel->getWindowHandle(), r));
+        tap(r.left + mapPanel->bounds.x + cx + x, r.top + mapPanel->bounds.y + cy + y);
     }
     MWTComponent* child(const char16_t* name) { return control->findChild(String(name)); }
 
@@ -356,6 +367,24 @@ TEST_F(M3DRouteControlTest, HeightIsSmoothedWithinFiftyAtOnceElseByFivePercent)
         control->smoothedHeight = r.stored;
         EXPECT_EQ(r.expected, control->smoothHeight(0));
         EXPECT_EQ(r.expected, control->smoothedHeight);
+    }
+}
+
+TEST_F(M3DRouteControlTest, SliderPicksTheSamePartOfTheFlight)
+{
+    generateStraight(200);
+    waitReady();
+    const int count = control->getAnimation()->getStepCount();
+    struct Row {
+        const char* name;
+        int x;
+        double low, high;
+    } rows[] = {{"left end", 0, 0.0, 0.0}, {"middle", 50, 0.45, 0.55}, {"right end", 99, 0.95, 1.0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        tapChild(u"SLIDER", r.x, 5);
+        EXPECT_LE(r.low * count, control->getFrame());
+        EXPECT_GE(r.high * count, control->getFrame());
     }
 }
 
