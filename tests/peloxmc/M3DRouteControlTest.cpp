@@ -345,6 +345,31 @@ TEST_F(M3DRouteControlTest, TimePercentOfTheCommandPicksTheFrame)
     }
 }
 
+TEST_F(M3DRouteControlTest, ControlPropertiesStartAndStopTheFlight)
+{
+    auto command = [&](const char16_t* value) {
+        Hashtable p(5, 1.5);
+        p.put(new String(u"Control"), new String(value), true, true);
+        control->handleSkinEvent(-1, mapPanel, 0, 0, false, &p, nullptr);
+        p.clear(true, true);
+    };
+    control->setEnabled(false);
+    generateStraight(50);
+    EXPECT_FALSE(control->isGenerating());
+    // Enabled by the command, before any flight: it starts once one is ready.
+    command(u"START");
+    EXPECT_TRUE(control->isEnabled());
+    EXPECT_TRUE(control->startWhenReady);
+    generateStraight(50);
+    waitReady();
+    EXPECT_TRUE(control->isPlaying());
+    command(u"stop");
+    EXPECT_FALSE(control->isPlaying());
+    EXPECT_TRUE(control->stopped);
+    command(u"start");
+    EXPECT_TRUE(control->isPlaying());
+}
+
 TEST_F(M3DRouteControlTest, HeightIsSmoothedWithinFiftyAtOnceElseByFivePercent)
 {
     generateStraight(50);
