@@ -38,9 +38,9 @@ void ViewAnimator3D::frame(MapCanvas::ViewPair* views, double t)
 {
     ViewAnimator::frame(views, t);
     MapTransform* from = views->from;
-    auto* to = static_cast<MapView*>(views->to);
     if (!views->to->instanceof(OID_MAPVIEW3D) || !views->frame)
         return;
+    auto* to = static_cast<MapView*>(views->to);
     double s3 = turnToFlight && !from->intersects(to) ? std::sin(progress * PI) : 0;
     double headingFrom = 0, tiltFrom = 0;
     double eyeFrom = to->eyeDistance;

@@ -21,6 +21,7 @@
 #include "mzip/ZipInputStreamDictionary.h"
 #include "peloxmc/CEPlatform.h"
 #include "peloxmc/DictionaryProperties.h"
+#include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MapRegion.h"
 #include "peloxmc/WholeFile.h"
 #include "platform/fs/FileSystem.h"
@@ -80,7 +81,10 @@ bool isStoreExtension(const String& name, int dot)
 
 } // namespace
 
-PeloxMobileClient::PeloxMobileClient() : regions(50, 1.5) {}
+PeloxMobileClient::PeloxMobileClient() : regions(50, 1.5)
+{
+    M3DRouteControl::installMaker();
+}
 
 PeloxMobileClient::~PeloxMobileClient()
 {

@@ -207,6 +207,28 @@ TEST_F(ViewAnimatorTest, A3DFlightTurnsTheShorterWayAndBlendsTiltAndEye)
     delete to;
 }
 
+TEST_F(ViewAnimatorTest, A3DAnimatorFliesToAFlatViewAsTheFlatAnimatorDoes)
+{
+    MapView* from = view3D(0, 0, 20, 0.5, 0.4);
+    MapTransform* to = view(60, 20, 20);
+    ViewAnimator3D a;
+    MapCanvas::ViewPair pair{from, to, nullptr};
+    startOf(a, pair);
+    for (int t : {0, 50000, 100000}) {
+        SCOPED_TRACE(t);
+        MapTransform* f = frameAt(a, pair, t);
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(f->instanceof(OID_MAPVIEW3D));
+        delete f;
+    }
+    MapTransform* last = frameAt(a, pair, 100000);
+    EXPECT_NEAR(last->centerX, 2048 + 60, 1.01);
+    EXPECT_NEAR(last->centerY, 2048 + 20, 1.01);
+    delete last;
+    delete from;
+    delete to;
+}
+
 TEST_F(ViewAnimatorTest, A3DSwingTurnsTowardsTheFlightInTheMiddle)
 {
     MapView* from = view3D(0, -1500, 90, 0, 0);
