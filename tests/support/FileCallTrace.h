@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,8 +27,10 @@ public:
     static std::vector<std::string> runCurrentTest() {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+        // A name of this run's own: runs of the same test at once (two build trees) must not share the log.
+        std::random_device random;
         std::filesystem::path log = std::filesystem::temp_directory_path() /
-                                    ("filecalls-" + std::to_string(std::rand()) + "-" + info->name() + ".txt");
+                                    ("filecalls-" + std::to_string(random()) + "-" + info->name() + ".txt");
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         // The leak checker cannot run under a tracer; the parent's run checks leaks.
         std::string command = std::string(CHILD) + "=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " +
