@@ -22,11 +22,12 @@ TileService::TileService(TilesComponent* owner, MWTComponent* parent)
 
 TileService::~TileService()
 {
+    // The sources' workers deliver into the memory cache and this service: they end first.
+    delete httpSource;
+    delete fileSource;
     delete grid;
     delete layer;
-    delete fileSource;
     delete memoryCache;
-    delete httpSource;
 }
 
 int TileService::setting(const char16_t* key, int fallback)
