@@ -12,6 +12,7 @@
 
 #include "maplet/AutoModeController3D.h"
 #include "maplet/Maplet.h"
+#include "mawt/Graphics.h"
 #include "mbase/System.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/ConnectSettings.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-// A dialog that counts its on-show calls and answers code 4 to its command when the pen leaves it; the cached
+// A dialog that fills itself with its background, counts its on-show calls and answers code 4 to its command when the pen leaves it; the cached
 // kind stays for the next opening.
 class CountingDlg : public MCDialog {
 public:
@@ -35,6 +36,15 @@ public:
         flags |= FOCUSABLE;
     }
     void onShow() override { ++shows; }
+    // Its skin's background over its whole area.
+    void paint(Graphics& g) override
+    {
+        if (background) {
+            g.setColor(*background);
+            g.fillRect(0, 0, bounds.width, bounds.height);
+        }
+        MCDialog::paint(g);
+    }
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
     {
         if (id != 502 || !ui)
@@ -96,11 +106,11 @@ public:
     std::vector<int> codes;
 };
 
-// Dialogs A (cached) and B over the map; a result panel 40 high at the bottom, a menu, and a message box "MSGBOX"
-// with the entries "MEM_APPSTART", "SHUTDOWN" and "NOTE". Green and blue come from the map panel's strip.
+// Dialogs A (cached, blue) and B over the map; a result panel 40 high at the bottom, a menu, and a message box "MSGBOX"
+// with the entries "MEM_APPSTART", "SHUTDOWN" and "NOTE".
 const char* const PEN_SKIN =
-    "C_DLG_A=test.dialogs,CachedDlg,#none,0,0,3\nR_DLG_A=20,20,100,60\nR_DLG_A_BGCOL=0,0,0,255\n"
-    "C_DLG_B=test.dialogs,PlainDlg,#none,0,0,3\nR_DLG_B=40,30,100,60\nR_DLG_B_BGCOL=0,255,0,0\n"
+    "C_DLG_A=test.dialogs,CachedDlg,dlgblue,0,0,3\nR_DLG_A=20,20,100,60\n"
+    "C_DLG_B=test.dialogs,PlainDlg,#none,0,0,3\nR_DLG_B=40,30,100,60\n"
     "C_SPLASH=test.dialogs,PlainDlg,#none,0,0,3\nR_SPLASH=0,0,200,160\n"
     "C_TERMS_DLG=test.dialogs,PlainDlg,#none,0,0,3\nR_TERMS_DLG=10,10,180,140\n"
     "C_RESULTPANEL=mwt,MWTComponent,#none,0,0,2\nR_RESULTPANEL=0,120,200,40\n"
@@ -124,6 +134,7 @@ protected:
         System::setUserDirectory(String(u"\\user\\"));
         extendSkin(PEN_SKIN);
         root.write("app/skins/test/penmsg.prop", MSGBOX_SKIN);
+        root.write("app/skins/test/dlgblue.prop", "IMAGE=mappanel\nR_BGCOL=0,0,0,255\n");
         openApp();
         app->registerFactory(&dialogs, true);
         openPanel();
@@ -312,3 +323,53 @@ TEST_F(MPenPanelTest, TooLittleMemoryShowsTheStartNoticeThatEndsTheApplication)
 }
 
 } // namespace
+
+namespace {
+
+constexpr uint32_t BLUE = 0x0000FF;
+
+} // namespace
+
+class MPenPanelScreenTest : public MPenPanelTest {
+protected:
+    int darkIn(int left, int top, int right, int bottom)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = left; x < right; x++) {
+                const uint32_t c = colourAt(x, y);
+                n += (c >> 16 & 0xFF) < 0x60 && (c >> 8 & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+            }
+        return n;
+    }
+};
+
+TEST_F(MPenPanelScreenTest, DialogOverTheMapAndAMessageBoxOverIt)
+{
+    const uint32_t mapBackground = colourAt(150, 100);
+    MWTComponent* a = open(u"DLG_A");
+    ASSERT_NE(nullptr, a);
+    show();
+    // The dialog's blue over the map at its skin place (20, 20, 100 x 60); the map beside it.
+    EXPECT_EQ(BLUE, colourAt(21, 21)) << "the dialog's top left";
+    EXPECT_EQ(BLUE, colourAt(118, 78)) << "the dialog's bottom right";
+    EXPECT_EQ(mapBackground, colourAt(150, 100)) << "the map beside the dialog";
+
+    RecordingCommand command;
+    panel->lock();
+    MWTComponent* box = pen()->showMsgBox(&command, String(u"NOTE"), nullptr);
+    panel->unlock();
+    ASSERT_NE(nullptr, box);
+    show();
+    EXPECT_FALSE(a->isVisible()) << "the box hides the dialog below";
+    const int bx = box->bounds.x, by = box->bounds.y, bw = box->bounds.width, bh = box->bounds.height;
+    ASSERT_GT(bw, 20);
+    // The message's text inside the box, where the dialog was; the map's plain background left of the box.
+    EXPECT_GT(darkIn(bx, by, bx + bw, by + bh / 2), 0) << "the message's text";
+    EXPECT_EQ(0, darkIn(0, by, bx, by + bh)) << "nothing left of the box";
+    EXPECT_EQ(mapBackground, colourAt(21, 21)) << "the hidden dialog's place";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MPENPANEL_PNG", root.file("mpenpanel.png")));
+
+    tap(static_cast<MWTComponent*>(static_cast<MPenMsgBox*>(box)->buttons.elementAt(0)));
+    EXPECT_EQ(std::vector<int>{UICommand::EVENT_POSITIVE}, command.codes);
+}
