@@ -119,6 +119,8 @@ void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)
     toolbar = findCreatedChild(String(u"TBAR"), true);
     floatingToolbar = findCreatedChild(String(u"FLOATING_TOOLBAR"), true) != nullptr;
     resultPanel = findCreatedChild(String(u"RESULTPANEL"), true);
+    // Looked up once: an absent child would be reported at every layout.
+    slider = findCreatedChild(String(u"SLIDER"), true);
     layoutAfterDlg();
 }
 
@@ -376,7 +378,7 @@ void MPenPanel::setToolbarVisible(bool show, bool withMenuButton, bool disableOn
         toolbar->setVisible(show);
     if (menuButton)
         menuButton->setVisible(withMenuButton);
-    if (MWTComponent* slider = findCreatedChild(String(u"SLIDER"), true))
+    if (slider)
         slider->setVisible(show);
     if (!withMenuButton)
         return;

@@ -90,6 +90,8 @@ protected:
     MWTComponent* toolbar = nullptr;
     MWTComponent* routePainter = nullptr;
     MWTComponent* resultPanel = nullptr;
+    // The map slider "SLIDER", shown and hidden with the toolbar.
+    MWTComponent* slider = nullptr;
     UISplash* splashCommand = nullptr;
     MWTComponent* splashDlg = nullptr;
     MWTComponent* menu = nullptr;

@@ -116,6 +116,8 @@ const char* const PEN_SKIN =
     "C_RESULTPANEL=mwt,MWTComponent,#none,0,0,2\nR_RESULTPANEL=0,120,200,40\n"
     "C_MENU=mwt,Menu,#none,0,0,3\nR_MENU=0,0,80,40\n"
     "C_MSGBOX=com.tarnwell.peloxmc,MPenMsgBox,penmsg,1,1,3\nR_MSGBOX=30,40,140,60\n"
+    "C_TBAR=mwt,MWTComponent,#none,0,0,2\nR_TBAR=0,0,200,16\n"
+    "C_SLIDER=mwt,MWTComponent,#none,0,0,2\nR_SLIDER=180,20,16,80\n"
     "MAIN=Zoom\n";
 
 // The message box's own skin: white with black text and one OK button.
@@ -279,6 +281,34 @@ TEST_F(MPenPanelTest, SetMenuWithTheLoadedKindDoesNothing)
     pen()->setMenu(2, mapPanel);
     EXPECT_EQ(2, pen()->getMenuKind());
     EXPECT_EQ(before + 1, pen()->toolbarUpdates);
+}
+
+TEST_F(MPenPanelTest, ToolbarAndSliderShowHideOrOnlyDisable)
+{
+    MWTComponent* toolbar = pen()->getToolbar();
+    ASSERT_NE(nullptr, toolbar);
+    MWTComponent* slider = mapPanel->findChild(String(u"SLIDER"));
+    ASSERT_NE(nullptr, slider);
+    struct Row {
+        const char* name;
+        bool show, menuButton, disableOnly;
+        bool toolbarVisible, sliderVisible, toolbarDisabled;
+    };
+    const Row rows[] = {
+        {"hidden", false, false, false, false, false, false},
+        {"shown", true, true, false, true, true, false},
+        {"disabled only", false, false, true, true, true, true},
+        {"enabled again", true, true, true, true, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        panel->lock();
+        pen()->setToolbarVisible(r.show, r.menuButton, r.disableOnly);
+        panel->unlock();
+        EXPECT_EQ(r.toolbarVisible, toolbar->isVisible());
+        EXPECT_EQ(r.sliderVisible, slider->isVisible());
+        EXPECT_EQ(r.toolbarDisabled, toolbar->isDisabled());
+    }
 }
 
 TEST_F(MPenPanelTest, StartUpShowsTheSplashThenTheTerms)
