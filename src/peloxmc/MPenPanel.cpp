@@ -16,6 +16,7 @@
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/SettingsDlg.h"
+#include "peloxmc/UIPositionChoice.h"
 #include "peloxmc/UIShowDialog.h"
 #include "peloxmc/UIShutdown.h"
 #include "peloxmc/UISplash.h"
@@ -317,6 +318,20 @@ void MPenPanel::showTerms()
         menuButton->setVisible(false);
     UITerms* command = new UITerms(this, this);
     if (!createDlg(command, String(u"TERMS_DLG")))
+        delete command;
+}
+
+void MPenPanel::requestShutdown()
+{
+    saveLastView();
+    closing = true;
+    UIShutdown::open(this, this, nullptr);
+}
+
+void MPenPanel::showPositionChoice()
+{
+    UIPositionChoice* command = new UIPositionChoice(this, this);
+    if (!showMsgBox(command, String(u"GPS_CELL_LOCATE"), nullptr))
         delete command;
 }
 

@@ -52,6 +52,10 @@ public:
     // Start-up step 2: closes the splash, then the terms (unless accepted before) or the start itself.
     void startAfterSplash() override;
     virtual void showTerms();
+    // Saves the last view, marks the panel as closing and opens the shut-down notice "SHUTDOWN".
+    void requestShutdown() override;
+    // The message box "GPS_CELL_LOCATE": positioning by the GPS receiver or by the cell tower.
+    virtual void showPositionChoice();
     virtual void showInfoDlg(Object* arg);
     virtual void showHelpDlg();
     // Refreshes the toolbar from the panel's state.

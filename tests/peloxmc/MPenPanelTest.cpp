@@ -77,7 +77,7 @@ public:
     void clientReady(PeloxClient*) override {}
     void placeCall(const String&) override {}
     void closeApplication() override { ++closes; }
-    void startPositioning(bool) override {}
+    void startPositioning(bool useGps) override { positioning.push_back(useGps); }
     void updateToolbarState() override { ++toolbarUpdates; }
     void connect() override { ++connects; }
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
@@ -89,6 +89,7 @@ public:
         return 1;
     }
     int closes = 0;
+    std::vector<bool> positioning;
     int toolbarUpdates = 0;
     int connects = 0;
     std::vector<std::u16string> splashEvents;
@@ -125,7 +126,9 @@ const char* const MSGBOX_SKIN =
     "IMAGE=mappanel\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\nR_PADDING=6,4,10,5\n"
     "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=0,0,-1,-1\n"
     "C_BTN_OK=mwt,Button,#none,0,0,1\nR_BTN_OK=0,0,40,16\n"
-    "MEM_APPSTART=none|Low memory|none|BTN_OK\nSHUTDOWN=none|Bye|none|BTN_OK\nNOTE=none|Note|none|BTN_OK\n";
+    "MEM_APPSTART=none|Low memory|none|BTN_OK\nSHUTDOWN=none|Bye|none|BTN_OK\nNOTE=none|Note|none|BTN_OK\n"
+    "GPS_CELL_LOCATE=none|Locate by|none|BTN_GPS,BTN_CELL\n"
+    "C_BTN_GPS=mwt,Button,#none,0,0,1\nR_BTN_GPS=0,0,40,16\nC_BTN_CELL=mwt,Button,#none,0,0,1\nR_BTN_CELL=0,0,40,16\n";
 
 class MPenPanelTest : public MapletPanelFixture {
 protected:
@@ -308,6 +311,42 @@ TEST_F(MPenPanelTest, ToolbarAndSliderShowHideOrOnlyDisable)
         EXPECT_EQ(r.toolbarVisible, toolbar->isVisible());
         EXPECT_EQ(r.sliderVisible, slider->isVisible());
         EXPECT_EQ(r.toolbarDisabled, toolbar->isDisabled());
+    }
+}
+
+// The box a panel operation opens, answered by a stylus tap on its button.
+TEST_F(MPenPanelTest, ShutdownAndPositionChoiceBoxesReachTheApplication)
+{
+    struct Row {
+        const char* name;
+        void (MPenPanel::*open)();
+        const char16_t* key;
+        const char16_t* button;
+        int closes;
+        std::vector<bool> positioning;
+    };
+    const Row rows[] = {
+        {"shut-down", &MPenPanel::requestShutdown, u"SHUTDOWN", u"BTN_OK", 1, {}},
+        {"GPS", &MPenPanel::showPositionChoice, u"GPS_CELL_LOCATE", u"BTN_GPS", 0, {true}},
+        {"cell tower", &MPenPanel::showPositionChoice, u"GPS_CELL_LOCATE", u"BTN_CELL", 0, {false}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        pen()->closes = 0;
+        pen()->positioning.clear();
+        panel->lock();
+        (pen()->*r.open)();
+        panel->unlock();
+        show();
+        MPenMsgBox* box = dynamic_cast<MPenMsgBox*>(pen()->getTopDlg());
+        ASSERT_NE(nullptr, box);
+        EXPECT_TRUE(box->configKey.equals(r.key));
+        MWTComponent* button = box->findChild(String(r.button));
+        ASSERT_NE(nullptr, button);
+        tap(button);
+        EXPECT_EQ(nullptr, pen()->getTopDlg()) << "the box closed";
+        EXPECT_EQ(r.closes, pen()->closes);
+        EXPECT_EQ(r.positioning, pen()->positioning);
     }
 }
 
