@@ -125,6 +125,13 @@ void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)
     layoutAfterDlg();
 }
 
+void MPenPanel::onTrigger()
+{
+    if (keyHandler)
+        keyHandler->tick();
+    MMCPanel::onTrigger();
+}
+
 bool MPenPanel::resultPanelTakesMap()
 {
     return resultPanel && resultPanel->isVisible() && !isResultPanelOverlay();

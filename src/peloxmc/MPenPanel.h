@@ -34,6 +34,8 @@ public:
     // Keys to the key handler and, on the main screen, the menu (key 164 opens it); the menu button toggles the
     // menu; the rest as the client's panel does.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // Trigger face: the key handler's tick, then the client panel's step.
+    void onTrigger() override;
 
     // Opens the dialog of skin id over the map with owner as its command; null (logged) when the skin makes none.
     virtual MWTComponent* createDlg(UICommand* owner, const String& id);

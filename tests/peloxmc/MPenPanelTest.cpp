@@ -17,6 +17,7 @@
 #include "mwt/SkinRP.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/MCDialog.h"
+#include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/UICommand.h"
 #include "platform/ui/WindowSystem.h"
@@ -55,6 +56,17 @@ public:
     int shows = 0;
 };
 
+// The key handler, its ticks counted.
+class CountingKeys : public MMCKeyHandler {
+public:
+    void tick() override
+    {
+        ++ticks;
+        MMCKeyHandler::tick();
+    }
+    int ticks = 0;
+};
+
 class DialogFactory : public ClassFactory {
 public:
     Object* createInstance(const String& className) override
@@ -63,6 +75,8 @@ public:
             return new CountingDlg(true);
         if (className.equals(u"test.dialogs.PlainDlg"))
             return new CountingDlg(false);
+        if (className.equals(u"test.dialogs.CountingKeys"))
+            return new CountingKeys;
         if (className.endsWith(u".MPenMsgBox"))
             return new MPenMsgBox;
         return nullptr;
@@ -119,6 +133,7 @@ const char* const PEN_SKIN =
     "C_MSGBOX=com.tarnwell.peloxmc,MPenMsgBox,penmsg,1,1,3\nR_MSGBOX=30,40,140,60\n"
     "C_TBAR=mwt,MWTComponent,#none,0,0,2\nR_TBAR=0,0,200,16\n"
     "C_SLIDER=mwt,MWTComponent,#none,0,0,2\nR_SLIDER=180,20,16,80\n"
+    "C_KEYHANDLER=test.dialogs,CountingKeys,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
     "MAIN=Zoom\n";
 
 // The message box's own skin: white with black text and one OK button.
@@ -274,6 +289,17 @@ TEST_F(MPenPanelTest, MenuKeyOpensTheMenuOnlyWithoutADialog)
     ASSERT_EQ(mapPanel, panel->focusOwner);
     pressKey(MPenPanel::KEY_MENU);
     EXPECT_TRUE(menu->isVisible());
+}
+
+TEST_F(MPenPanelTest, EachTriggerStepTicksTheKeyHandler)
+{
+    CountingKeys* keys = dynamic_cast<CountingKeys*>(pen()->getKeyHandler());
+    ASSERT_NE(nullptr, keys);
+    stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
+    const int before = keys->ticks;
+    fire(static_cast<UITriggerClient*>(mapPanel));
+    fire(static_cast<UITriggerClient*>(mapPanel));
+    EXPECT_EQ(before + 2, keys->ticks);
 }
 
 TEST_F(MPenPanelTest, SetMenuWithTheLoadedKindDoesNothing)
