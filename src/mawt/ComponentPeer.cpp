@@ -12,6 +12,7 @@
 #include "mbase/Integer.h"
 #include "mbase/System.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/phone/ConnectionManager.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -322,6 +323,14 @@ MWORD ComponentPeer::handleMessage(Component* c, uint32_t message, MUWORD wParam
     case MSG_MOVE_TO_BOUNDS:
         moveWindow(w, c->x, c->y, c->width, c->height, true);
         return 0;
+    case plat::MSG_CONNECTION_STATUS: {
+        // The phone's connection manager notifies the window it was given; the frame above it hears of it.
+        Component* top = c;
+        while (top->parent)
+            top = top->parent;
+        post(top, 0, Event::WINDOW_NOTIFICATION, 0, 0, 0, 0, 0, 0);
+        return 0;
+    }
     case MSG_SHOW_STATE:
         showWindow(w, c->isVisible() ? SHOW_SHOW : SHOW_HIDE);
         return 0;

@@ -1,0 +1,117 @@
+// The touch front-end of the client's main map panel: the dialogs opened by skin id over the map, stacked, cached
+// and closed; the menu, toolbar and result-panel layout; and the start-up with the memory check, the splash and the
+// terms of use. The application's panel supplies what stays abstract.
+#pragma once
+
+#include "mbase/Hashtable.h"
+#include "mbase/String.h"
+#include "mbase/Vector.h"
+#include "peloxmc/ApplicationPanel.h"
+#include "peloxmc/MMCPanel.h"
+
+class MCDialog;
+class MMCKeyHandler;
+class UISplash;
+
+class MPenPanel : public MMCPanel, public ApplicationPanel {
+public:
+    // Event the splash posts to the panel; the derived panel answers it with startAfterSplash.
+    static constexpr int EVENT_AFTER_SPLASH = 6904;
+    // The key that opens the menu on the main screen.
+    static constexpr int KEY_MENU = 164;
+    // Menu kinds for setMenu.
+    static constexpr int MENU_MAIN = 1;
+
+    MPenPanel();
+    // Empties the dialog stack without deleting the dialogs (their parent, the panel, does).
+    ~MPenPanel() override;
+
+    // The map panel's set-up, then the clamp limit of the 3-D movement, the canvas's scale value, the panel's
+    // children (key handler, menu button, route painter, menu, toolbar, result panel) and the first layout.
+    void initSkin(MWTComponent* parent, const String* skinName) override;
+    // The map area gets the height less the visible result panel (unless it lies over the map).
+    void setBounds(int x, int y, int w, int h) override;
+    // Keys to the key handler and, on the main screen, the menu (key 164 opens it); the menu button toggles the
+    // menu; the rest as the client's panel does.
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // Trigger face: the key handler's tick, then the client panel's step.
+    void onTrigger() override;
+
+    // Opens the dialog of skin id over the map with owner as its command; null (logged) when the skin makes none.
+    virtual MWTComponent* createDlg(UICommand* owner, const String& id);
+    // Closes dlg (hidden when cacheable, else deleted); with reshowTop the dialog below shows again.
+    void closeDlg(MWTComponent* dlg, bool reshowTop) override;
+    virtual void showTopDlg();
+    // Re-lays the screen after a dialog change: the main menu, the toolbar, the map area or the top dialog.
+    virtual void layoutAfterDlg();
+    // The message box "MSGBOX" configured for id (text may be null), reporting to owner; null when none opens.
+    MWTComponent* showMsgBox(UICommand* owner, const String& id, const String* text) override;
+    // Shows the toolbar and menu button, stores the accepted terms, restores the last view and connects.
+    void termsAccepted() override;
+    // Start-up step 1: the splash when the free memory suffices, else the notice "MEM_APPSTART" that ends the
+    // application.
+    virtual void showSplash(const String& arg);
+    // Start-up step 2: closes the splash, then the terms (unless accepted before) or the start itself.
+    void startAfterSplash() override;
+    virtual void showTerms();
+    // Saves the last view, marks the panel as closing and opens the shut-down notice "SHUTDOWN".
+    void requestShutdown() override;
+    // The message box "GPS_CELL_LOCATE": positioning by the GPS receiver or by the cell tower.
+    virtual void showPositionChoice();
+    virtual void showInfoDlg(Object* arg);
+    virtual void showHelpDlg();
+    // Refreshes the toolbar from the panel's state.
+    virtual void updateToolbarState() = 0;
+
+    // Loads the menu definition of kind (1 "MAIN", 2 "BOOKMARKS", 3 and 4 "LOCRESULTMENU", 5 "RTPOINTSMENU");
+    // nothing at all when kind is already loaded.
+    virtual void setMenu(int kind, MWTComponent* arg);
+    virtual void showMenu(bool show, MWTComponent* arg);
+    virtual void setToolbarVisible(bool show, bool menuButton, bool disableOnly);
+    // The map area's size (the height less the menu button's), the canvas resized around its middle.
+    virtual void setMapSize(int w, int h);
+    virtual void fitMapToPanel();
+
+    int getMenuKind() const { return menuKind; }
+    bool isMainScreenActive() const { return mainScreenActive; }
+    MWTComponent* getTopDlg() const;
+    int getMapWidth() const { return mapWidth; }
+    int getMapHeight() const { return mapHeight; }
+    MWTComponent* getResultPanel() { return resultPanel; }
+    MWTComponent* getToolbar() { return toolbar; }
+    MWTComponent* getMenu() { return menu; }
+    MWTComponent* getMenuButton() { return menuButton; }
+    MMCKeyHandler* getKeyHandler() { return keyHandler; }
+
+    // Handed to the map painter when it is made.
+    double painterScale[4] = {1.0, 1.0, 1.0, 1.0};
+
+protected:
+    // Whether the result panel takes its height from the map area.
+    bool resultPanelTakesMap();
+    // Lays the panel out at its current size and repaints it.
+    void relayout();
+
+    MWTComponent* menuButton = nullptr;
+    MWTComponent* toolbar = nullptr;
+    MWTComponent* routePainter = nullptr;
+    MWTComponent* resultPanel = nullptr;
+    // The map slider "SLIDER", shown and hidden with the toolbar.
+    MWTComponent* slider = nullptr;
+    UISplash* splashCommand = nullptr;
+    MWTComponent* splashDlg = nullptr;
+    MWTComponent* menu = nullptr;
+    MMCKeyHandler* keyHandler = nullptr;
+    int menuKind = 0;
+    MWTComponent* modalDlg = nullptr;
+    // The open dialogs, top last; not owned.
+    Vector dialogStack{4};
+    // Cacheable dialogs by skin id; the panel owns them as its created children.
+    Hashtable dialogCache;
+    bool mainScreenActive = false;
+    bool floatingToolbar = false;
+    int mapWidth = 0;
+    int mapHeight = 0;
+    // The argument of the splash's event, kept until the event is handled.
+    String splashArg;
+};
