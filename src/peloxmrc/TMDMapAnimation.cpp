@@ -31,8 +31,12 @@ constexpr int TEARDROP[27][2] = {{-15, -2}, {-14, -6}, {-12, -9}, {-9, -12}, {-6
                                  {7, -14},  {10, -13}, {15, -11}, {18, -9},  {21, -7},  {24, -5},  {30, 0},
                                  {30, 0},   {24, 5},   {21, 7},   {18, 9},   {15, 11},  {10, 13},  {7, 14},
                                  {2, 15},   {-2, 15},  {-6, 14},  {-9, 12},  {-12, 9},  {-14, 6}};
+constexpr int TEARDROP_POINTS = 27;
 constexpr int DISC_POINTS = 24;
 constexpr double DISC_RADIUS = 13.0;
+// Heads and disc scales within these leave a marker's points in the int range without holding each one.
+constexpr int HEAD_LIMIT = 1 << 30;
+constexpr double DISC_SCALE_LIMIT = 1048576.0;
 
 // A double held in the int range (NaN as 0) before it becomes an int.
 int toInt(double v)
@@ -69,7 +73,7 @@ bool TMDMapAnimationObject::instanceof(int classId) const
 
 TMDMapAnimation::TMDMapAnimation() : canvasObject(this)
 {
-    teardrop.ensureCapacity(27, false);
+    teardrop.ensureCapacity(TEARDROP_POINTS, false);
     for (int i = 0; i < 27; i++) {
         teardrop.x[i] = TEARDROP[i][0] * 65536;
         teardrop.y[i] = TEARDROP[i][1] * 65536;
@@ -292,15 +296,43 @@ void TMDMapAnimation::shapeMarker(double size, double radians, int sx, int sy)
     // The tip touches the position and the head trails behind; differences in doubles, held in the int range.
     headX = toInt(static_cast<double>(sx) - tx);
     headY = toInt(static_cast<double>(sy) - ty);
-    FixedRotation::copy(markerOutline, teardrop);
-    turn.rotateAll(markerOutline);
-    FixedRotation::translateAll(markerOutline, headX, headY);
-    // The disc's turn by 1 radian is the same for every marker: it was made once; here it is only scaled.
     markerDisc.ensureCapacity(discTurned.count, false);
     markerDisc.count = discTurned.count;
-    for (int i = 0; i < discTurned.count; i++) {
-        markerDisc.x[i] = Math::clampToInt(int64_t(toInt(discTurned.x[i] * size)) + headX);
-        markerDisc.y[i] = Math::clampToInt(int64_t(toInt(discTurned.y[i] * size)) + headY);
+    bool headNear = headX >= -HEAD_LIMIT && headX <= HEAD_LIMIT && headY >= -HEAD_LIMIT && headY <= HEAD_LIMIT;
+    if (!headNear || turn.shift < 16 || !(std::fabs(size) <= DISC_SCALE_LIMIT)) {
+        FixedRotation::copy(markerOutline, teardrop);
+        turn.rotateAll(markerOutline);
+        FixedRotation::translateAll(markerOutline, headX, headY);
+        // The disc's turn by 1 radian is the same for every marker: it was made once; here it is only scaled.
+        for (int i = 0; i < discTurned.count; i++) {
+            markerDisc.x[i] = Math::clampToInt(int64_t(toInt(discTurned.x[i] * size)) + headX);
+            markerDisc.y[i] = Math::clampToInt(int64_t(toInt(discTurned.y[i] * size)) + headY);
+        }
+        return;
+    }
+    // The usual marker, in one pass per shape: the teardrop's points are whole pixels below 2^5 and the
+    // coefficients below 2^15, so the turned 16.16 point has no fraction bits and its rounding is a shift of the
+    // whole-pixel sums, all within 32 bits; a head within 2^30 and the small turned points never leave the int
+    // range, nor does a disc point scaled by a size within 2^20, so nothing needs holding.
+    markerOutline.ensureCapacity(TEARDROP_POINTS, false);
+    markerOutline.count = TEARDROP_POINTS;
+    const int n = turn.shift - 16;
+    const int half = n > 0 ? 1 << (n - 1) : 0;
+    const int cosY = turn.cosY, sinX = turn.sinX, sinY = turn.sinY, cosX = turn.cosX;
+    int* outX = markerOutline.x;
+    int* outY = markerOutline.y;
+    for (int i = 0; i < TEARDROP_POINTS; i++) {
+        int x = TEARDROP[i][0], y = TEARDROP[i][1];
+        outX[i] = ((x * cosY - y * sinX + half) >> n) + headX;
+        outY[i] = ((x * sinY + y * cosX + half) >> n) + headY;
+    }
+    int* discX = markerDisc.x;
+    int* discY = markerDisc.y;
+    const double* turnedX = discTurned.x;
+    const double* turnedY = discTurned.y;
+    for (int i = 0; i < markerDisc.count; i++) {
+        discX[i] = static_cast<int>(turnedX[i] * size) + headX;
+        discY[i] = static_cast<int>(turnedY[i] * size) + headY;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mapengine/PointBuffer.h"
+#include "peloxmrc/FixedRotation.h"
 
 namespace {
 
@@ -204,6 +205,45 @@ TEST(TMDMapAnimationTest, MarkerTipOnThePositionHeadBehind)
     a.shapeMarker(1.0, 0.0, -2147483647, 2147483647);
     EXPECT_EQ(-2147483648LL, static_cast<long long>(a.headX));
     EXPECT_EQ(2147483647, a.headY);
+}
+
+// Every marker's outline is the teardrop turned and scaled by the general 16.16 turn and moved to the head, and
+// its disc the turned disc scaled and moved, whatever the heading, size and place (near the int range's edge too).
+TEST(TMDMapAnimationTest, MarkerOutlineIsTheTeardropTurnedInFixedPoint)
+{
+    TMDMapAnimation a;
+    PointBuffer expected;
+    struct Row {
+        const char* name;
+        double size;
+        int sx, sy;
+    } rows[] = {
+        {"full size", 1.0, 240, 320},         {"smallest", 0.3, 17, 603},
+        {"odd size", 0.713, -50, 2000},       {"large", 3.5, 100, 100},
+        {"near the int edge", 1.0, 2147483600, -2147483600},
+    };
+    for (const Row& r : rows) {
+        for (int degrees = 0; degrees < 360; degrees += 7) {
+            double radians = degrees * 3.14159265358979323846 / 180.0;
+            a.shapeMarker(r.size, radians, r.sx, r.sy);
+            FixedRotation turn(r.size / 65536.0, radians);
+            FixedRotation::copy(expected, a.teardrop);
+            turn.rotateAll(expected);
+            FixedRotation::translateAll(expected, a.headX, a.headY);
+            ASSERT_EQ(expected.count, a.markerOutline.count) << r.name;
+            for (int i = 0; i < expected.count; i++) {
+                EXPECT_EQ(expected.x[i], a.markerOutline.x[i]) << r.name << " at " << degrees << " point " << i;
+                EXPECT_EQ(expected.y[i], a.markerOutline.y[i]) << r.name << " at " << degrees << " point " << i;
+            }
+            // The disc: 13 pixels at 1 radian from each of its 24 points, scaled and truncated.
+            for (int i = 0; i < a.markerDisc.count; i++) {
+                double angle = 3.14159265358979323846 / 12.0 * i + 1.0;
+                double dx = 13.0 * std::cos(angle) * r.size, dy = 13.0 * std::sin(angle) * r.size;
+                EXPECT_NEAR(a.headX + dx, a.markerDisc.x[i], 1.0) << r.name << " disc point " << i;
+                EXPECT_NEAR(a.headY + dy, a.markerDisc.y[i], 1.0) << r.name << " disc point " << i;
+            }
+        }
+    }
 }
 
 TEST(TMDMapAnimationTest, TeardropDescriptionChoosesTheMarkerText)
