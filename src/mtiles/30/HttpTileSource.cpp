@@ -52,6 +52,10 @@ HttpTileSource::~HttpTileSource() {
         }
         deleteWorker(all[i]);
     }
+    // A worker may have put a parent or a not-ready tile back into the waiting list while it stopped.
+    lockB.lock();
+    waiting.removeAllElements(true);
+    lockB.unlock();
     sent.removeAllElements(true);
     lockC.lock();
     delete open;
