@@ -94,6 +94,8 @@ void TileAnswerReader::indexHeaders(URLConnection& answer) {
     // One walk over the response lines instead of a lookup by name for every tile; the later of two equal
     // names counts, as in a lookup.
     numbered.clear();
+    // One array for the whole walk: growing it a slot at a time would copy it for every header.
+    numbered.reserve(MAX_TILE_HEADERS);
     for (int i = 0;; i++) {
         String* key = answer.getHeaderFieldKey(i);
         if (!key)

@@ -7,17 +7,26 @@
 
 namespace {
 
-// The numeric field of letter in the first end characters of value: false when its run does not fit an int.
-bool numberField(const MCHAR* chars, int end, MCHAR letter, int& out) {
-    out = 0;
-    int at = 0;
-    while (at < end && chars[at] != letter)
-        at++;
-    if (at == end)
-        return true;
+// The numeric field a letter names (0 to 6 for x, y, z, i, o, l, d), or -1.
+int fieldOf(MCHAR c) {
+    switch (c) {
+    case u'x': return 0;
+    case u'y': return 1;
+    case u'z': return 2;
+    case u'i': return 3;
+    case u'o': return 4;
+    case u'l': return 5;
+    case u'd': return 6;
+    default: return -1;
+    }
+}
+
+// Reads the run of digits and "-" starting at at (at most up to end) into out, leaving at after it: false when
+// the run does not fit an int.
+bool numberRun(const MCHAR* chars, int end, int& at, int& out) {
     int64_t v = 0;
     bool negative = false;
-    for (at++; at < end; at++) {
+    for (; at < end; at++) {
         MCHAR c = chars[at];
         if (c == u'-') {
             negative = true;
@@ -37,16 +46,15 @@ bool numberField(const MCHAR* chars, int end, MCHAR letter, int& out) {
     return true;
 }
 
-// The text of the field "<name><" up to the next ">", or null.
-String* textField(const String& value, const MCHAR* name) {
-    int at = value.indexOf(name, 0);
+// The text of the field starting at at (its letter and "<") up to the next ">", or null.
+String* textField(const String& value, int at) {
     if (at < 0)
         return nullptr;
     int from = at + 2;
     int end = value.indexOf(u'>', from);
     if (end < 0)
         return nullptr;
-    return new String(value.substring(from, end));
+    return value.newSubstring(from, end);
 }
 
 } // namespace
@@ -65,15 +73,36 @@ void TileHeader::clearTexts() {
 bool TileHeader::parse(const String& value) {
     clearTexts();
     const MCHAR* chars = value.getBuffer();
-    int end = value.indexOf(u'<', 0);
-    if (end < 0)
-        end = value.length();
-    if (!numberField(chars, end, u'x', x) || !numberField(chars, end, u'y', y) || !numberField(chars, end, u'z', z) ||
-        !numberField(chars, end, u'i', i) || !numberField(chars, end, u'o', o) || !numberField(chars, end, u'l', l) ||
-        !numberField(chars, end, u'd', d))
-        return false;
-    pText = textField(value, u"p<");
-    credit = textField(value, u"c<");
+    int length = value.length();
+    int* fields[] = {&x, &y, &z, &i, &o, &l, &d};
+    bool seen[] = {false, false, false, false, false, false, false};
+    for (int* field : fields)
+        *field = 0;
+    // One pass up to the first "<": each letter's first occurrence reads the run after it. A run holds no
+    // letters and stops at "<", so the pass misses no first occurrence.
+    int end = 0;
+    while (end < length && chars[end] != u'<') {
+        int f = fieldOf(chars[end++]);
+        if (f < 0 || seen[f])
+            continue;
+        seen[f] = true;
+        if (!numberRun(chars, length, end, *fields[f]))
+            return false;
+    }
+    // One scan finds the first "p<" and "c<"; neither can start before the letter ahead of the first "<".
+    int pAt = -1;
+    int cAt = -1;
+    int last = length - 1;
+    for (int at = end > 0 ? end - 1 : 0; at < last && (pAt < 0 || cAt < 0); at++) {
+        if (chars[at + 1] != u'<')
+            continue;
+        if (chars[at] == u'p' && pAt < 0)
+            pAt = at;
+        else if (chars[at] == u'c' && cAt < 0)
+            cAt = at;
+    }
+    pText = textField(value, pAt);
+    credit = textField(value, cAt);
     return true;
 }
 

@@ -224,8 +224,9 @@ void netSocketClose(NetSocket* s) {
     if (s->closed)
         return;
     s->closed = true;
-    if (s->fd >= 0)
-        ::shutdown(s->fd, SHUT_RDWR);  // wakes a receive blocked in another thread
+    // Only a call running in another thread needs the shutdown to wake it; otherwise the close below follows now.
+    if (s->fd >= 0 && s->users > 0)
+        ::shutdown(s->fd, SHUT_RDWR);
     settleLocked(s);
 }
 
@@ -235,7 +236,7 @@ void netSocketRelease(NetSocket* s) {
         std::lock_guard<std::mutex> g(s->lock);
         if (!s->closed) {
             s->closed = true;
-            if (s->fd >= 0)
+            if (s->fd >= 0 && s->users > 0)
                 ::shutdown(s->fd, SHUT_RDWR);
         }
         s->released = true;
