@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FuzzInput.h"
 #include "mapengine/DataIO.h"
 #include "mapengine/MapCanvas.h"
 #include "mapengine/StoreDataIO.h"
@@ -27,12 +28,6 @@
 
 namespace {
 
-InputStream* inputOf(const uint8_t* data, size_t size)
-{
-    unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(size + 1));
-    std::memcpy(copy, data, size);
-    return new ByteArrayInputStream(copy, static_cast<int>(size), true);
-}
 
 // The envelope read from in (null when the descriptor or the record is damaged); it owns its descriptor.
 MGeneric* readEnvelope(DataIO* in, bool named)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzInput.h"
 #include "mapengine/DataIO.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/PointBuffer.h"
@@ -65,12 +66,6 @@ public:
     int screenToMapLength(int pixels) override { return pixels * 40; }
 };
 
-InputStream* inputOf(const uint8_t* data, size_t size)
-{
-    unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(size + 1));
-    std::memcpy(copy, data, size);
-    return new ByteArrayInputStream(copy, static_cast<int>(size), true);
-}
 
 void exercise(MRCLocation* object, MGeneric* declaration, MGeneric* update, VLKPMap* map, Owner& owner)
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "mapengine/PointBuffer.h"
 #include "mapengine/StoreDataIO.h"
 #include "mapengine/VLKObject.h"
@@ -25,11 +26,6 @@
 
 namespace {
 
-InputStream* inputOf(const uint8_t* data, size_t size) {
-    unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(size + 1));
-    std::memcpy(copy, data, size);
-    return new ByteArrayInputStream(copy, static_cast<int>(size), true);
-}
 
 void readDescription(VLKPMap& map, const uint8_t* data, size_t size, bool transport) {
     Exception* err = nullptr;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzInput.h"
 #include "mapengine/VLKPMap.h"
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/ByteArrayOutputStream.h"
@@ -33,13 +34,6 @@ namespace {
 // Segments and points walked per route: enough for every seed, bounded for speed.
 constexpr int WALK = 64;
 
-InputStream* inputOf(const uint8_t* data, size_t size)
-{
-    unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(size + 1));
-    if (size > 0)
-        std::memcpy(copy, data, size);
-    return new ByteArrayInputStream(copy, static_cast<int>(size), true);
-}
 
 int walked(int count) { return count < WALK ? count : WALK; }
 
@@ -97,20 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PeloxClient client(nullptr, String(u"agent"), nullptr);
     MLCAnswerCollector collector;
     collector.setListener(&client, true);
-    TPIO transport(inputOf(data, size), new ByteArrayOutputStream(64), nullptr);
-    Exception* err = nullptr;
-    for (int i = 0; i < 4 && !err; ++i) {
-        VLKNamedRecord answer;
-        answer.readAnswer(&transport, err);
-        if (err)
-            break;
+    forEachServiceAnswer(data, size, [&](VLKNamedRecord& answer, MGeneric* response) {
         readByPosition(&answer, &map);
-        const int at = ServiceRequestHandler::responseIndex(&answer);
-        if (at >= 0)
-            readByName(answer.getMGENERIC(at), &map);
+        if (response)
+            readByName(response, &map);
         collector.notifyListeners(0, reinterpret_cast<MWORD>(RecordFields::copy(&answer)), 0, 0, 0, 0);
-    }
+    });
     collector.setListener(&client, false);
-    delete err;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzInput.h"
 #include "mapengine/VLKPMap.h"
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/ByteArrayOutputStream.h"
@@ -32,12 +33,6 @@ namespace {
 // Items and segments walked per list: enough for every seed, bounded for speed.
 constexpr int WALK = 64;
 
-InputStream* inputOf(const uint8_t* data, size_t size) {
-    unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(size + 1));
-    if (size > 0)
-        std::memcpy(copy, data, size);
-    return new ByteArrayInputStream(copy, static_cast<int>(size), true);
-}
 
 int walked(int count) { return count < WALK ? count : WALK; }
 
@@ -128,18 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.scaleX = 0.001;
     map.scaleY = 0.001;
     map.infoRead = true;
-    TPIO transport(inputOf(data, size), new ByteArrayOutputStream(64), nullptr);
-    Exception* err = nullptr;
-    for (int i = 0; i < 4 && !err; ++i) {
-        VLKNamedRecord answer;
-        answer.readAnswer(&transport, err);
-        if (err)
-            break;
+    forEachServiceAnswer(data, size, [&map](VLKNamedRecord& answer, MGeneric* response) {
         readAll(&answer, &map);
-        const int at = ServiceRequestHandler::responseIndex(&answer);
-        if (at >= 0)
-            readAll(answer.getMGENERIC(at), &map);
-    }
-    delete err;
+        if (response)
+            readAll(response, &map);
+    });
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FuzzInput.h"
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/ByteArrayOutputStream.h"
 #include "mbase/Exception.h"
@@ -21,12 +22,6 @@
 
 namespace {
 
-InputStream* inputOf(const uint8_t* data, size_t size) {
-    unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(size + 1));
-    if (size > 0)
-        std::memcpy(copy, data, size);
-    return new ByteArrayInputStream(copy, static_cast<int>(size), true);
-}
 
 // Every reader of the client over one record; nothing may be read from a field of the wrong type or beyond the end.
 void readAll(const MGeneric* record) {
@@ -50,18 +45,10 @@ void readAll(const MGeneric* record) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16)
         return 0;
-    TPIO transport(inputOf(data, size), new ByteArrayOutputStream(64), nullptr);
-    Exception* err = nullptr;
-    for (int i = 0; i < 4 && !err; ++i) {
-        VLKNamedRecord answer;
-        answer.readAnswer(&transport, err);
-        if (err)
-            break;
+    forEachServiceAnswer(data, size, [](VLKNamedRecord& answer, MGeneric* response) {
         readAll(&answer);
-        const int at = ServiceRequestHandler::responseIndex(&answer);
-        if (at >= 0)
-            readAll(answer.getMGENERIC(at));
-    }
-    delete err;
+        if (response)
+            readAll(response);
+    });
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "FuzzInput.h"
 #include "mapengine/StoreDataIO.h"
 #include "mapengine/VLKPMap.h"
 #include "mbase/ByteArrayInputStream.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr int MAX_FRAMES = 64;
 
-InputStream* inputOf(const uint8_t* data, size_t size) {
-    unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(size + 1));
-    if (size > 0)
-        std::memcpy(copy, data, size);
-    return new ByteArrayInputStream(copy, static_cast<int>(size), true);
-}
 
 void writeDescriptor(DataIO* io, const char16_t* const* names, const int* types, int n, Exception*& err) {
     MGenericDescriptor d;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "mapengine/PointBuffer.h"
 #include "mapengine/StoreDataIO.h"
 #include "mbase/ByteArrayInputStream.h"
@@ -23,11 +24,6 @@
 
 namespace {
 
-InputStream* inputOf(const uint8_t* data, size_t size) {
-    unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(size + 1));
-    std::memcpy(copy, data, size);
-    return new ByteArrayInputStream(copy, static_cast<int>(size), true);
-}
 
 // A descriptor, then records over it until an error; each record is written back out.
 void readRecords(DataIO* in, DataIO* out, bool usePool) {
