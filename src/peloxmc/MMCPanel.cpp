@@ -29,6 +29,7 @@
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/TermLog.h"
 #include "peloxmc/TrafficVolumeItem.h"
+#include "peloxmc/UICommand.h"
 #include "peloxmc/UIPersistentConnect.h"
 #include "peloxmrc/MRC.h"
 #include "platform/os/Clock.h"
@@ -73,12 +74,36 @@ MMCPanel::~MMCPanel()
 {
     // The client's thread ends before anything it reports to goes.
     setClient(nullptr);
+    for (UICommand*& command : commands) {
+        delete command;
+        command = nullptr;
+    }
+    currentCommand = nullptr;
     delete trafficItem;
     delete bookmarks;
     delete serviceContext;
 }
 
 SkinRP* MMCPanel::getRootPanel() { return skinRP; }
+
+UICommand* MMCPanel::getCommand(int kind)
+{
+    if (kind < 0 || kind >= COMMAND_KINDS)
+        return currentCommand;
+    if (!commands[kind])
+        commands[kind] = createCommand(kind);
+    if (commands[kind])
+        currentCommand = commands[kind];
+    return commands[kind];
+}
+
+UICommand* MMCPanel::createCommand(int kind)
+{
+    // Each kind's command is made by the class that carries it; a build without it has none to hand out.
+    using Maker = UICommand* (*)(MMCPanel*);
+    static const Maker makers[COMMAND_KINDS] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return makers[kind] ? makers[kind](this) : nullptr;
+}
 
 const String* MMCPanel::parameter(const MCHAR* key)
 {

@@ -15,8 +15,12 @@ class ConnectionCommand;
 class MapDataController;
 class MMCBookmarks;
 class PeloxMobileClient;
+class RouteCoordinates;
+class RoutePainter;
+class RoutePlan;
 class ServiceContext;
 class TrafficVolumeItem;
+class UICommand;
 
 // Threads: everything runs on the UI thread except the session's reports (the listener face), which only set
 // flags and post the reconnection to the UI thread, and the connect command's completions (the client set, the
@@ -34,6 +38,18 @@ public:
     static constexpr const MCHAR* PACKAGE_NAME = u"com.tarnwell.peloxmc";
     // Display time of the data counter after each change (ms).
     static constexpr int TRAFFIC_DISPLAY_TIME = 2000;
+    // The long-lived commands, one of each kind, made on first use.
+    static constexpr int COMMAND_BOOKMARK = 0;
+    static constexpr int COMMAND_GEOCODING = 1;
+    static constexpr int COMMAND_RT_COMPONENT = 2;
+    static constexpr int COMMAND_ROUTING = 3;
+    static constexpr int COMMAND_PROXIMITY = 4;
+    static constexpr int COMMAND_COMPUTE_ROUTE = 5;
+    static constexpr int COMMAND_KINDS = 6;
+    // Route point kinds of setRoutePoint.
+    static constexpr int ROUTE_POINT_START = 10;
+    static constexpr int ROUTE_POINT_DESTINATION = 11;
+    static constexpr int ROUTE_POINT_VIA = 12;
 
     // Takes context over (may be null: an empty one is made).
     explicit MMCPanel(ServiceContext* context);
@@ -69,6 +85,58 @@ public:
     void sessionOpened(bool ok) override { showUpdateInfo(ok); }
     // Saves the last view.
     void requestShutdown() override;
+
+    // What the front-end supplies: its dialogs, its start-up and its route display.
+    // Opens the dialog of skin id over the map with owner as its command; null (logged) when the skin makes none.
+    virtual MWTComponent* createDlg(UICommand* owner, const String& id) = 0;
+    // The user accepted the terms of use: the start goes on.
+    virtual void termsAccepted() = 0;
+    // Shows the top dialog again and gives it the focus.
+    virtual void showTopDlg() = 0;
+    // Re-lays the screen after a dialog change.
+    virtual void layoutAfterDlg() = 0;
+    // Refreshes the toolbar from the panel's state.
+    virtual void updateToolbarState() = 0;
+    // Start-up step 1: the splash (or the notice that memory is short); arg goes with the splash's event.
+    virtual void showSplash(const String& arg) = 0;
+    // Closes the map session (the data connection went down).
+    virtual void closeSession() = 0;
+    // The information dialog with arg as its content; the help dialog.
+    virtual void showInfoDlg(Object* arg) = 0;
+    virtual void showHelpDlg() = 0;
+    // The geocoding input of kind (0 quick, 1 the second quick form, other the full form), reporting to owner.
+    virtual MWTComponent* openGeocodingInput(UICommand* owner, int kind) = 0;
+    // true shows the bookmark list (or the notice that there is none), false hides the result panel.
+    virtual void showMyLocations(bool show) = 0;
+    // A new command that adds a bookmark; owned by the caller.
+    virtual UICommand* createBookmarkCommand() = 0;
+    // Opens the bookmark list (the bookmark store holds bookmarks) reporting to owner.
+    virtual MWTComponent* showBookmarks(UICommand* owner) = 0;
+    // Asks for the route of the service context's route plan.
+    virtual void computeRoute() = 0;
+    // The route description list; the route result panel.
+    virtual void showRouteDescription() = 0;
+    virtual void showRouteResult() = 0;
+    // Draws route (null takes it away) and fits the view to it.
+    virtual void showRoute(RouteCoordinates* route, bool flag) = 0;
+    // Marks a route point (kind ROUTE_POINT_*) at x, y: map units when mapUnits, else degrees.
+    virtual void setRoutePoint(int kind, double x, double y, bool mapUnits) = 0;
+    // Takes the route point marks off the map (the route line stays).
+    virtual void clearRoutePoints() = 0;
+    // The service context's route plan (made when missing), its start (clearStart) or its destination emptied.
+    virtual RoutePlan* getRouteParams(bool clearStart) = 0;
+    virtual void setView3D(bool on) = 0;
+    // The map area's size; the map area fitted to the panel.
+    virtual void setMapSize(int w, int h) = 0;
+    virtual void fitMapToPanel() = 0;
+    // The route painter of the map, or null.
+    virtual RoutePainter* getRoutePainter() = 0;
+
+    // The panel's command of kind (COMMAND_*), made on first use and kept until the panel goes; it becomes the
+    // current command. Any other kind answers the current command.
+    virtual UICommand* getCommand(int kind);
+    // The command getCommand handed out last.
+    virtual UICommand* getCurrentCommand() { return currentCommand; }
 
     // Restores the last view.
     virtual void startAfterSplash();
@@ -134,6 +202,8 @@ protected:
     void pauseDataRequests();
     // Reports the visible area to the map remote control once the interval has passed (online, with a map).
     virtual void updateMrcView();
+    // Makes the command of kind for this panel; null for a kind this build has no command for.
+    virtual UICommand* createCommand(int kind);
 
     ServiceContext* serviceContext;
     BookmarkManager* bookmarks;
@@ -155,4 +225,7 @@ protected:
     // Position update interval (ms; -1 off) and the time of the last report.
     int updateInterval = -1;
     int64_t lastReport = 0;
+    // The long-lived commands by kind (owned) and the one handed out last.
+    UICommand* commands[COMMAND_KINDS] = {};
+    UICommand* currentCommand = nullptr;
 };

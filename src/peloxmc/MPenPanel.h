@@ -38,19 +38,19 @@ public:
     void onTrigger() override;
 
     // Opens the dialog of skin id over the map with owner as its command; null (logged) when the skin makes none.
-    virtual MWTComponent* createDlg(UICommand* owner, const String& id);
+    MWTComponent* createDlg(UICommand* owner, const String& id) override;
     // Closes dlg (hidden when cacheable, else deleted); with reshowTop the dialog below shows again.
     void closeDlg(MWTComponent* dlg, bool reshowTop) override;
-    virtual void showTopDlg();
+    void showTopDlg() override;
     // Re-lays the screen after a dialog change: the main menu, the toolbar, the map area or the top dialog.
-    virtual void layoutAfterDlg();
+    void layoutAfterDlg() override;
     // The message box "MSGBOX" configured for id (text may be null), reporting to owner; null when none opens.
     MWTComponent* showMsgBox(UICommand* owner, const String& id, const String* text) override;
     // Shows the toolbar and menu button, stores the accepted terms, restores the last view and connects.
     void termsAccepted() override;
     // Start-up step 1: the splash when the free memory suffices, else the notice "MEM_APPSTART" that ends the
     // application.
-    virtual void showSplash(const String& arg);
+    void showSplash(const String& arg) override;
     // Start-up step 2: closes the splash, then the terms (unless accepted before) or the start itself.
     void startAfterSplash() override;
     virtual void showTerms();
@@ -58,10 +58,8 @@ public:
     void requestShutdown() override;
     // The message box "GPS_CELL_LOCATE": positioning by the GPS receiver or by the cell tower.
     virtual void showPositionChoice();
-    virtual void showInfoDlg(Object* arg);
-    virtual void showHelpDlg();
-    // Refreshes the toolbar from the panel's state.
-    virtual void updateToolbarState() = 0;
+    void showInfoDlg(Object* arg) override;
+    void showHelpDlg() override;
 
     // Loads the menu definition of kind (1 "MAIN", 2 "BOOKMARKS", 3 and 4 "LOCRESULTMENU", 5 "RTPOINTSMENU");
     // nothing at all when kind is already loaded.
@@ -69,8 +67,8 @@ public:
     virtual void showMenu(bool show, MWTComponent* arg);
     virtual void setToolbarVisible(bool show, bool menuButton, bool disableOnly);
     // The map area's size (the height less the menu button's), the canvas resized around its middle.
-    virtual void setMapSize(int w, int h);
-    virtual void fitMapToPanel();
+    void setMapSize(int w, int h) override;
+    void fitMapToPanel() override;
 
     int getMenuKind() const { return menuKind; }
     bool isMainScreenActive() const { return mainScreenActive; }

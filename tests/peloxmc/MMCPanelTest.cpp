@@ -411,3 +411,45 @@ TEST_F(MMCPanelTest, SkinFolderFollowsTheSkinParameterAndThePackageIsTheClients)
 }
 
 } // namespace
+
+namespace {
+
+// The test panel whose long-lived commands are made here, counted per kind; kind 2 has none in this build.
+class OwnCommandsPanel : public mmcpaneltest::TestPanel {
+public:
+    UICommand* createCommand(int kind) override
+    {
+        if (kind == COMMAND_RT_COMPONENT)
+            return nullptr;
+        ++made[kind];
+        return new UICommand(this);
+    }
+    int made[COMMAND_KINDS] = {};
+};
+
+TEST(MMCPanelCommands, EachKindIsMadeOnceAndOtherKindsAnswerTheLastHandedOut)
+{
+    OwnCommandsPanel panel;
+    EXPECT_EQ(nullptr, panel.getCurrentCommand());
+    EXPECT_EQ(nullptr, panel.getCommand(9)) << "nothing handed out yet";
+
+    UICommand* routing = panel.getCommand(MMCPanel::COMMAND_ROUTING);
+    ASSERT_NE(nullptr, routing);
+    EXPECT_EQ(routing, panel.getCommand(MMCPanel::COMMAND_ROUTING));
+    EXPECT_EQ(1, panel.made[MMCPanel::COMMAND_ROUTING]);
+    EXPECT_EQ(routing, panel.getCommand(9));
+    EXPECT_EQ(routing, panel.getCommand(-1));
+
+    UICommand* bookmark = panel.getCommand(MMCPanel::COMMAND_BOOKMARK);
+    EXPECT_NE(routing, bookmark);
+    EXPECT_EQ(bookmark, panel.getCurrentCommand());
+    EXPECT_EQ(bookmark, panel.getCommand(MMCPanel::COMMAND_KINDS));
+
+    // A kind without its command answers none and leaves the current one.
+    EXPECT_EQ(nullptr, panel.getCommand(MMCPanel::COMMAND_RT_COMPONENT));
+    EXPECT_EQ(bookmark, panel.getCurrentCommand());
+    EXPECT_EQ(routing, panel.getCommand(MMCPanel::COMMAND_ROUTING));
+    EXPECT_EQ(1, panel.made[MMCPanel::COMMAND_ROUTING]);
+}
+
+} // namespace

@@ -19,6 +19,7 @@
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MPenMsgBox.h"
+#include "peloxmc/PenTestPanel.h"
 #include "peloxmc/UICommand.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
@@ -83,31 +84,7 @@ public:
     }
 };
 
-// The pen panel with what the application panel adds, recorded.
-class TestPenPanel : public MPenPanel {
-public:
-    void getConnectSettings(ConnectSettings&) override {}
-    int getMapOpenMode() override { return MODE_LIVE; }
-    void clientReady(PeloxClient*) override {}
-    void placeCall(const String&) override {}
-    void closeApplication() override { ++closes; }
-    void startPositioning(bool useGps) override { positioning.push_back(useGps); }
-    void updateToolbarState() override { ++toolbarUpdates; }
-    void connect() override { ++connects; }
-    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
-    {
-        if (id != EVENT_AFTER_SPLASH)
-            return MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
-        splashEvents.push_back(arg ? static_cast<String*>(arg)->c_str() : u"");
-        startAfterSplash();
-        return 1;
-    }
-    int closes = 0;
-    std::vector<bool> positioning;
-    int toolbarUpdates = 0;
-    int connects = 0;
-    std::vector<std::u16string> splashEvents;
-};
+using pentest::TestPenPanel;
 
 // A command that records the codes its dialog reports.
 class RecordingCommand : public UICommand {
