@@ -233,7 +233,7 @@ protected:
         stylus(plat::InputEvent::STYLUS_DOWN, x, y);
         stylus(plat::InputEvent::STYLUS_UP, x, y);
     }
-    // The panel coordinates of the middle of a cell on show.
+    // The table's cell on show at a column and row, or null.
     MWTComponent* cell(PoiGroupTable* table, int column, int row) { return table->body->cellAt(column, row); }
     void pressKey(int key)
     {
