@@ -96,6 +96,8 @@ public:
     void showAllLayers(const String& mapName);
     void showAllLayersOfNode(const String& node);
     const String& getMapPrefix() const { return mapPrefix; }
+    // The map command API the manager sends through; null before loadSettings.
+    PeloxMLC* getCommands() const { return mlc; }
     int getTriggerInterval() const { return triggerInterval.load(); }
 
     // Event handler face: the map command component's notifications need nothing of the manager.

@@ -45,7 +45,11 @@ const String* selectedText(ComboBox* box)
 
 } // namespace
 
-SettingsDlg::SettingsDlg() { flags |= FOCUSABLE; }
+SettingsDlg::SettingsDlg()
+{
+    flags |= FOCUSABLE;
+    cacheable = true;
+}
 
 SettingsDlg::~SettingsDlg()
 {
@@ -56,7 +60,7 @@ SettingsDlg::~SettingsDlg()
 
 bool SettingsDlg::instanceof(int classId) const
 {
-    return classId == OID_SETTINGSDLG || MWTComponent::instanceof(classId);
+    return classId == OID_SETTINGSDLG || MCDialog::instanceof(classId);
 }
 
 PeloxMobileClient* SettingsDlg::client()
@@ -85,7 +89,7 @@ void SettingsDlg::readList(const MCHAR* key, Vector& into, bool itemTexts)
 
 void SettingsDlg::initSkin(MWTComponent* newParent, const String* skinName)
 {
-    MWTComponent::initSkin(newParent, skinName);
+    MCDialog::initSkin(newParent, skinName);
     okButton = findCreatedChild(String(u"BTN_OK"), true);
     struct Box {
         ComboBox** box;
@@ -220,12 +224,12 @@ int SettingsDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
         close(true);
         return 1;
     }
-    return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
+    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
 
 bool SettingsDlg::requestFocus()
 {
     if (skinRP && skinRP->focusOwner && isAncestorOf(skinRP->focusOwner))
         return true;
-    return MWTComponent::requestFocus();
+    return MCDialog::requestFocus();
 }

@@ -3,30 +3,32 @@
 #pragma once
 
 #include "mbase/Vector.h"
-#include "mwt/MWTComponent.h"
+#include "peloxmc/MCDialog.h"
 
 class ComboBox;
 class PeloxMobileClient;
-class UICommand;
 
 constexpr int OID_SETTINGSDLG = 1227;
 
-class SettingsDlg : public MWTComponent {
+class SettingsDlg : public MCDialog {
 public:
     // The file the session identifier is kept in, and its field.
     static constexpr const MCHAR* SID_FILE = u"peloxmc_sid";
     static constexpr const MCHAR* SID_FIELD = u"INP_SID";
 
+    // Kept by the panel for the next opening.
     SettingsDlg();
     ~SettingsDlg() override;
     bool instanceof(int classId) const override;
-    // The widget's skin, then the OK button, the five combo boxes with their id and item lists, and the session
+    // The map widget's skin, then the OK button, the five combo boxes with their id and item lists, and the session
     // identifier field.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // Enter confirms, Escape cancels; "BTN_CANCEL" cancels, the OK button confirms while enabled.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Keeps the focus where it is while it lies inside the dialog.
     bool requestFocus() override;
+    // Each time the dialog is on top: resetInput.
+    void onShow() override { resetInput(); }
 
     // On every opening: the first fills the combo boxes with what is offered and selects the stored values; later
     // ones keep what the user left.
@@ -42,8 +44,6 @@ public:
     const String* countryItemOf(const String& id) const { return partner(countryIds, countryItems, id); }
     const String* countryIdOf(const String& item) const { return partner(countryItems, countryIds, item); }
 
-    // The receiver of the dialog's events (not owned), set by whoever opens the dialog.
-    UICommand* ui = nullptr;
     ComboBox* languageBox = nullptr;
     ComboBox* mapBox = nullptr;
     ComboBox* countryBox = nullptr;

@@ -3,6 +3,8 @@
 // by injected taps and keys: config.txt written, the restart question in the pen message box, the restart.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "platform/os/Process.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/ByteStrings.h"
+#include "support/ScreenWindow.h"
 #include "CommandPanelFixture.h"
 
 namespace {
@@ -488,6 +491,71 @@ TEST_F(SettingsDialogTest, ABoxWithoutSelectionKeepsTheStoredValue)
     EXPECT_EQ("mapregion=xx", has(written, "mapregion=xx"));
     EXPECT_EQ("scaleunit=feet", has(written, "scaleunit=feet"));
     EXPECT_EQ("country=ke", has(written, "country=ke"));
+}
+
+// The dialog is a pen dialog the panel keeps: its on-show operation, which the panel calls at each opening, fills the
+// boxes the first time only.
+TEST_F(SettingsDialogTest, TheDialogIsAKeptPenDialogFilledWhenFirstShown)
+{
+    openDialog("de", "ng");
+    EXPECT_TRUE(dialog->instanceof(OID_MCDIALOG));
+    EXPECT_TRUE(dialog->instanceof(OID_SETTINGSDLG));
+    EXPECT_TRUE(dialog->cacheable);
+    panel->lock();
+    dialog->setVisible(true);
+    dialog->onShow();
+    dialog->mapBox->select(2, false);
+    dialog->onShow();
+    panel->unlock();
+    EXPECT_EQ((std::vector<std::string>{"English", "Deutsch", "Francais"}), items(dialog->languageBox));
+    EXPECT_EQ("Deutsch", selected(dialog->languageBox));
+    EXPECT_EQ("Kenya", selected(dialog->mapBox)) << "a later showing keeps the user's choice";
+}
+
+// The open map box on the screen: the selected item's text in the selected row's colour (red), the other rows' in
+// the list's black.
+TEST_F(SettingsDialogTest, TheSelectedItemOfAnOpenBoxIsDrawnInItsOwnColour)
+{
+    // The list's rows white, the selected one cyan with red text (the colour of a selected cell's text), over the
+    // gallery strip.
+    std::string skin = SETTINGS_SKIN;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = skin.find(from);
+        ASSERT_NE(std::string::npos, at) << from;
+        skin.replace(at, from.size(), to);
+    };
+    replace("IMAGE=none", "IMAGE=gallery");
+    replace("POP_LIST_ARGS=CELL,CELL,none,20", "POP_LIST_ARGS=CELL,CELLSEL,none,20");
+    skin += "R_CELL_TILE0=40,0,8,8\nC_CELLSEL=mwt,LIButton,#none,0,0,2\nR_CELLSEL=0,0,0,0\nR_CELLSEL_TILE0=48,0,8,8\n"
+            "CELLSEL_ARGS=none,none,row\nCELLSEL_LIPOS=0,0,0,0,0,0,2,2,0,0\nR_CELLSEL_FGCOL_PRESSED=0,200,0,0\n";
+    root.write("app/skin/settings.prop", skin);
+    std::ifstream strip(std::string(OSTREL_TEST_DATA_DIR) + "/mwt/skin/gallery.gif", std::ios::binary);
+    root.write("app/skin/gallery.gif", std::string(std::istreambuf_iterator<char>(strip), std::istreambuf_iterator<char>()));
+    openDialog("de", "ng");
+    open();
+    ASSERT_EQ("Nigeria", selected(dialog->mapBox));
+    tapMiddle(dialog->mapBox);
+    List* popup = dialog->mapBox->popup;
+    ASSERT_TRUE(dialog->mapBox->isOpen());
+    // Red and dark pixels of the text in each 20-pixel row of the list.
+    auto count = [&](int row, bool red) {
+        int n = 0;
+        for (int y = row * 20; y < row * 20 + 20; ++y)
+            for (int x = 0; x < popup->bounds.width; ++x) {
+                const plat::ColorRef c = pixel(screenX(popup, x), screenY(popup, y));
+                const int r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
+                n += red ? (r > 120 && g < 80 && b < 80) : (r < 80 && g < 80 && b < 80);
+            }
+        return n;
+    };
+    EXPECT_GT(count(1, true), 0) << "Nigeria, selected";
+    EXPECT_EQ(0, count(1, false)) << "no black text in the selected row";
+    for (int row : {0, 2}) {
+        EXPECT_GT(count(row, false), 0) << "row " << row;
+        EXPECT_EQ(0, count(row, true)) << "row " << row;
+    }
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_SETTINGS_PNG", root.file("settings.png")));
+    delete dialog->ui;
 }
 
 } // namespace

@@ -1,0 +1,342 @@
+// The check-box table of the point-of-interest groups.
+#include "peloxmc/PoiGroupTable.h"
+
+#include <map>
+#include <mutex>
+
+#include "mawt/Event.h"
+#include "mawt/Graphics.h"
+#include "mawt/Rectangle.h"
+#include "mbase/Log.h"
+#include "mutil/MImageLib.h"
+#include "mwt/AppContext.h"
+#include "mwt/ImageResource.h"
+#include "mwt/LIButton.h"
+#include "mwt/Label.h"
+#include "mwt/MwtClassIds.h"
+#include "mwt/Scrollbar.h"
+#include "mwt/Skin.h"
+#include "mwt/SkinRP.h"
+#include "mwt/TablePanel.h"
+#include "peloxmc/ClientConfig.h"
+#include "peloxmc/MMCLocation.h"
+#include "peloxmc/PoiGroup.h"
+
+namespace {
+
+constexpr int LOG_ERROR = 4;
+constexpr int KEY_RETURN = 13;
+constexpr int KEY_ACTION = 167;
+constexpr int KEY_HOME = 1000;
+constexpr int KEY_END = 1001;
+constexpr int KEY_UP = 1004;
+constexpr int KEY_DOWN = 1005;
+constexpr int OPAQUE = 256;
+
+// The symbol loader calls back on the UI thread, possibly after the table that started it is gone or has started
+// loading other rows: each start gets a ticket, and only a ticket still held reaches its table.
+std::mutex ticketLock;
+std::map<MWORD, PoiGroupTable*> tickets;
+MWORD lastTicket = 0;
+
+MWORD takeTicket(PoiGroupTable* table)
+{
+    std::lock_guard<std::mutex> held(ticketLock);
+    tickets[++lastTicket] = table;
+    return lastTicket;
+}
+
+void dropTicket(MWORD ticket)
+{
+    std::lock_guard<std::mutex> held(ticketLock);
+    tickets.erase(ticket);
+}
+
+// UI thread: hands the news to the table's own event queue, where it runs under the widget-tree lock.
+void symbolsArrived(MWORD ticket)
+{
+    std::lock_guard<std::mutex> held(ticketLock);
+    auto found = tickets.find(ticket);
+    if (found != tickets.end())
+        found->second->postUIEvent(PoiGroupTable::EVENT_SYMBOLS_ARRIVED, found->second, static_cast<int>(ticket), 0,
+                                   false, nullptr, nullptr);
+}
+
+void setCellText(MWTComponent* cell, const String& text)
+{
+    if (cell->instanceof(OID_LIBUTTON) && static_cast<LIButton*>(cell)->label)
+        static_cast<LIButton*>(cell)->label->setText(&text, nullptr);
+}
+
+} // namespace
+
+PoiGroupTable::PoiGroupTable() = default;
+
+PoiGroupTable::~PoiGroupTable()
+{
+    loader.clear();
+    dropTicket(ticket);
+    rowNames.removeAllElements(true);
+    deleteSymbols();
+}
+
+void PoiGroupTable::deleteSymbols()
+{
+    for (Vector& column : symbolColumns)
+        column.removeAllElements(true);
+}
+
+int PoiGroupTable::skinNumber(const MCHAR* key, int fallback)
+{
+    const int value = getSkinInt(keyPrefix + key);
+    return value == NO_INT ? fallback : value;
+}
+
+void PoiGroupTable::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    ListBase::initSkin(newParent, skinName);
+    MWTComponent** templates[] = {&nameTemplate,  &nameSelectedTemplate,  &checkTemplate,
+                                  &checkSelectedTemplate, &imageTemplate, &imageSelectedTemplate};
+    const MCHAR* names[] = {u"LR_REFCELL",         u"LR_REFCELL_SEL",    u"LR_REFCELL4CHECKBOX",
+                            u"LR_REFCELL4CHECKBOX_SEL", u"LR_REFCELL_IMG", u"LR_REFCELL_SEL_IMG"};
+    for (int i = 0; i < 6; ++i)
+        *templates[i] = createChildNoInit(String(names[i]));
+    listener = newParent;
+    flags |= FOCUSABLE;
+    if (body)
+        body->flags &= ~FOCUSABLE;
+    if (verticalScrollbar)
+        verticalScrollbar->flags &= ~FOCUSABLE;
+    rowHeight = skinNumber(u"ROWHEIGHT", 22);
+    checkWidth = skinNumber(u"COLWIDTH0", 20);
+    nameWidth = skinNumber(u"COLWIDTH1", 20);
+    symbolWidth = skinNumber(u"COLWIDTH2", 32);
+    if (const String* definition = getSkinString(keyPrefix + u"T_POIGROUP_IDS"))
+        groups.parse(*definition);
+    updateLayout(true);
+}
+
+int PoiGroupTable::getColumnsWidth(int, int first, int count)
+{
+    int width = 0;
+    for (int column = first; column < first + count; ++column)
+        width += column == 0 ? checkWidth + 2 : column == 1 ? nameWidth : symbolWidth;
+    return width;
+}
+
+MWTComponent* PoiGroupTable::getCellTemplate(int, int column, int row)
+{
+    const bool chosen = row == selected;
+    if (column == 0)
+        return chosen ? checkSelectedTemplate : checkTemplate;
+    if (column == 1)
+        return chosen ? nameSelectedTemplate : nameTemplate;
+    return chosen ? imageSelectedTemplate : imageTemplate;
+}
+
+MWTComponent* PoiGroupTable::createCell(MWTComponent* cellTemplate)
+{
+    const String templateName = cellTemplate->name ? *cellTemplate->name : String();
+    MWTComponent* cell = createChildNoInit(templateName);
+    if (!cell) {
+        Log::getLog()->log(String(u"PoiGroupTable::createCell() failed for ") + templateName, LOG_ERROR);
+        return nullptr;
+    }
+    cell->flags &= ~FOCUSABLE;
+    return cell;
+}
+
+void PoiGroupTable::prepareCell(int, MWTComponent* cell, int column, int row)
+{
+    if (row < 0 || row >= rowNames.size())
+        return;
+    if (column == 0) {
+        setCellText(cell, String());
+        PoiGroup* group = row < groups.size() ? groups.groupAt(row) : nullptr;
+        const bool shown = group && group->shown;
+        cell->flags = shown ? (cell->flags | SELECTED) : (cell->flags & ~SELECTED);
+    } else if (column == 1) {
+        setCellText(cell, *static_cast<String*>(rowNames.elementAt(row)));
+    }
+}
+
+bool PoiGroupTable::cellEvent(int, int, int row, int id, MWTComponent*, int, int, bool flag, Object*, Event*)
+{
+    // A release away from the row it began on switches nothing.
+    if (id == Event::MOUSE_UP && flag)
+        select(row, 2, true);
+    return true;
+}
+
+MMCLocation* PoiGroupTable::symbolAt(int column, int row) const
+{
+    if (column < 2 || column >= COLUMNS)
+        return nullptr;
+    const Vector& items = symbolColumns[column - 2];
+    return row >= 0 && row < items.size() ? static_cast<MMCLocation*>(items.elementAt(row)) : nullptr;
+}
+
+void PoiGroupTable::addRow(const String& name, MMCLocation* first, MMCLocation* second, MMCLocation* third)
+{
+    MMCLocation* items[] = {first, second, third};
+    for (int k = 0; k < SYMBOLS; ++k)
+        symbolColumns[k].addElement(items[k]);
+    rowNames.addElement(new String(name));
+}
+
+void PoiGroupTable::select(int row, int mode, bool notify)
+{
+    if (mode == 2 && row >= 0 && row < groups.size() && row < rowNames.size()) {
+        PoiGroup* group = groups.groupAt(row);
+        group->shown = !group->shown;
+    }
+    selected = row;
+    if (notify && row >= 0)
+        ensureCellVisible(0, row);
+    updateLayout(true);
+    if (mode != 0 && listener)
+        listener->handleSkinEvent(EVENT_SELECTED, this, row, lastKey, mode == 2, nullptr, nullptr);
+    lastKey = 0;
+}
+
+void PoiGroupTable::clear()
+{
+    // The loader borrows the symbols: it stops before they go.
+    loader.clear();
+    dropTicket(ticket);
+    ticket = 0;
+    symbolsReady = false;
+    rowNames.removeAllElements(true);
+    deleteSymbols();
+    selected = -1;
+    updateLayout(true);
+}
+
+void PoiGroupTable::showAll()
+{
+    for (int i = 0; i < groups.size(); ++i)
+        groups.groupAt(i)->shown = true;
+    updateLayout(true);
+}
+
+int PoiGroupTable::symbolNumber(const String& id)
+{
+    if (id.length() == 0 || id.length() > 5)
+        return -1;
+    int number = 0;
+    for (int i = 0; i < id.length(); ++i) {
+        if (id[i] < u'0' || id[i] > u'9')
+            return -1;
+        number = number * 10 + (id[i] - u'0');
+    }
+    return number <= 32767 ? number : -1;
+}
+
+void PoiGroupTable::setGroups(ClientConfig* config)
+{
+    if (config)
+        groups.loadSelection(*config);
+    else
+        showAll();
+    clear();
+    for (int i = 0; i < groups.size(); ++i) {
+        PoiGroup* group = groups.groupAt(i);
+        MMCLocation* items[SYMBOLS] = {};
+        for (int k = 0; k < SYMBOLS && k < group->symbolIds.size(); ++k) {
+            // An id that is no symbol number shows the empty image, as a missing one does.
+            const int number = symbolNumber(*static_cast<String*>(group->symbolIds.elementAt(k)));
+            if (number < 0)
+                continue;
+            items[k] = new MMCLocation;
+            items[k]->init(skinRP, number);
+        }
+        addRow(group->name, items[0], items[1], items[2]);
+        for (MMCLocation* item : items)
+            loader.add(item);
+    }
+    Trigger* trigger = skinRP && skinRP->appContext ? skinRP->appContext->getTrigger() : nullptr;
+    if (loader.items.size() > 0 && trigger) {
+        ticket = takeTicket(this);
+        loader.start(trigger, symbolsArrived, ticket);
+    }
+    select(0, 1, true);
+}
+
+int PoiGroupTable::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
+{
+    if (id == EVENT_SYMBOLS_ARRIVED && source == this) {
+        if (skinRP)
+            skinRP->lock();
+        // The loader has let go of the symbols: from now on only this thread touches them.
+        if (ticket != 0 && static_cast<int>(ticket) == x) {
+            symbolsReady = true;
+            updateLayout(true);
+        }
+        if (skinRP)
+            skinRP->unlock();
+        return 1;
+    }
+    if (id != Event::KEY_PRESSED || !event)
+        return ListBase::handleSkinEvent(id, source, x, y, flag, arg, event);
+    lastKey = event->key;
+    const int last = rowNames.size() - 1;
+    int row = selected;
+    bool moving = true;
+    switch (event->key) {
+    case KEY_DOWN:
+        if (selected < last)
+            row = selected + 1;
+        break;
+    case KEY_UP:
+        if (selected > 0)
+            row = selected - 1;
+        break;
+    // A table without rows has none to go to.
+    case KEY_HOME: row = last >= 0 ? 0 : selected; break;
+    case KEY_END: row = last >= 0 ? last : selected; break;
+    default: moving = false; break;
+    }
+    if (row != selected) {
+        select(row, 1, true);
+        return 1;
+    }
+    if (event->key == KEY_RETURN || event->key == KEY_ACTION) {
+        select(selected, 2, true);
+        return 1;
+    }
+    if (moving)
+        return 1;
+    return ListBase::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
+
+void PoiGroupTable::update(Graphics& g, bool force)
+{
+    ListBase::update(g, force);
+    if (!(flags & VISIBLE) && !force)
+        return;
+    if (!body || !body->isVisible())
+        return;
+    Rectangle* empty = getSkinRect(keyPrefix + u"EMPTY_S0");
+    MImageLib* skinImage = skin ? skin->image : nullptr;
+    Rectangle saved;
+    g.getClipBounds(saved);
+    for (int column = 2; column < COLUMNS; ++column) {
+        for (int row = body->firstRow; row < body->endRow; ++row) {
+            MWTComponent* cell = body->cellAt(column, row);
+            if (!cell)
+                continue;
+            const int x = body->bounds.x + cell->bounds.x, y = body->bounds.y + cell->bounds.y;
+            g.clipRect(body->bounds.x, body->bounds.y, body->bounds.width, body->bounds.height);
+            g.clipRect(x, y, cell->bounds.width, cell->bounds.height);
+            MMCLocation* item = symbolAt(column, row);
+            if (item && symbolsReady && item->image)
+                item->image->drawRegion(item, &g, x + (cell->bounds.width - item->width) / 2,
+                                        y + (cell->bounds.height - item->height) / 2, OPAQUE);
+            else if (!item && empty && skinImage)
+                skinImage->drawRegion(empty, &g, x + (cell->bounds.width - empty->width) / 2,
+                                      y + (cell->bounds.height - empty->height) / 2, OPAQUE);
+            g.resetClip();
+            g.clipRect(saved);
+        }
+    }
+}
