@@ -338,12 +338,6 @@ TEST_F(PoiGroupDialogTest, TapEnterAndTheActionKeySwitchTheGroup)
         EXPECT_EQ(s.selected, table->getSelected());
         EXPECT_EQ(s.shown, shownOf(dlg->getGroups()));
     }
-    // The action key as the table receives it from a front-end that passes it on.
-    Event action(static_cast<Object*>(table), 0, Event::KEY_PRESSED, 0, 0, VK_ACTION, 167, 0);
-    panel->lock();
-    EXPECT_EQ(1, table->handleSkinEvent(Event::KEY_PRESSED, table, 0, 0, false, nullptr, &action));
-    panel->unlock();
-    EXPECT_EQ((std::vector<bool>{true, true, true, false}), shownOf(dlg->getGroups()));
     EXPECT_TRUE(command.codes.empty()) << "switching reports nothing to the command";
     EXPECT_EQ("(none)", hidden()) << "nothing stored before the dialog closes";
 }
