@@ -192,12 +192,12 @@ int PELOXRouteObject::notification(ListenerSupport* source, MWORD, MWORD, MWORD 
                                                                                      : nullptr;
     if (answer)
         request->result = nullptr;
-    const bool arrived = current && answer && takeAnswer(answer);
+    // The hand-over is announced before the lock goes, so whoever sees the route placed also finds it due.
+    if (current && answer && takeAnswer(answer) && mrc)
+        mrc->routeArrived();
     mgLock.unlock();
     if (stale)
         delete answer;
-    if (arrived && mrc)
-        mrc->routeArrived();
     // A request that is neither was withdrawn by the destructor, which waits for this call and releases it.
     if (!current && !stale)
         return 0;
