@@ -261,6 +261,15 @@ TEST_F(M3DRouteControlTest, TheApplicationTriggerStepsAPlayingFlight)
     generateStraight(400);
     waitReady();
     control->start(true);
+    // Until the canvas has taken the start's view the trigger does not step, and the step clock starts then.
+    EXPECT_TRUE(control->busy);
+    plat::TestClock::advance(300);
+    fire(control);
+    EXPECT_EQ(0, control->getFrame());
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return !control->busy;
+    }));
     plat::TestClock::advance(300);
     EXPECT_TRUE(within5s([&] {
         pump();
