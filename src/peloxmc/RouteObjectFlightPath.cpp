@@ -32,7 +32,7 @@ RouteObjectFlightPath::Segment readSegment(const MGeneric* record)
     }
     s.hasText0 = RecordFields::has(record, 0, D::STRING);
     if (s.hasText0) s.text0 = String(RecordFields::stringAt(record, 0));
-    s.detailed = record->getFieldCount() > 13 && isArray(record, 13, D::MGENERIC_ARR);
+    s.detailed = record->getFieldCount() > 13 && RecordFields::has(record, 13, D::MGENERIC_ARR);
     return s;
 }
 

@@ -27,7 +27,7 @@ public:
         // Field 0 when it is a text.
         String text0;
         bool hasText0 = false;
-        // More than 13 fields, field 13 an array of records.
+        // More than 13 fields, field 13 an array of records (empty or not).
         bool detailed = false;
     };
 
