@@ -187,8 +187,11 @@ void M3DRouteControl::initSkin(MWTComponent* parentWidget, const String* skinNam
     }
     if (!marker) {
         marker = findCreatedChild(String(u"MARKER"), true);
-        // Still among the created children, which go with the control.
-        if (marker) removeChild(marker);
+        // Still among the created children, which go with the control; out of the layout, it keeps its own size.
+        if (marker) {
+            removeChild(marker);
+            marker->bounds.set(marker->home.x, marker->home.y, marker->home.width, marker->home.height);
+        }
     }
     if (Color* c = getSkinColor(keyPrefix + u"BACKGROUNDCOL")) backgroundColour = *c;
     if (Color* c = getSkinColor(keyPrefix + u"DISPLAYCOL")) displayColour = *c;
@@ -715,13 +718,15 @@ void M3DRouteControl::placeMarker()
 {
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
     double metres = 0.0;
-    if (canvas && maplet->map) {
+    if (canvas) {
         maplet->lock.lock();
-        if (MapTransform* view = maplet->view) {
+        MapTransform* view = maplet->view;
+        VLKPMap* map = maplet->map ? maplet->map : view ? view->map : nullptr;
+        if (view && map) {
             int x1, y1, x2, y2;
             view->screenToMap(0, canvas->height / 2, x1, y1);
             view->screenToMap(canvas->width, canvas->height / 2, x2, y2);
-            metres = maplet->map->getDistance(x1, y1, x2, y2);
+            metres = map->getDistance(x1, y1, x2, y2);
         }
         maplet->lock.unlock();
     }
@@ -750,13 +755,7 @@ void M3DRouteControl::paint(Graphics& g)
     g.setColor(backgroundColour);
     g.fillRect(0, 0, display.width, display.height);
     if (!ready) {
-        String text;
-        if (!generator && !animation) {
-            if (const String* none = getSkinString(keyPrefix + u"T_NOROUTE")) text = *none;
-        } else {
-            if (const String* calculating = getSkinString(keyPrefix + u"T_CALCULATING")) text = *calculating;
-            text.append(u" (").append(static_cast<int>(std::lround(progress))).append(u" %)");
-        }
+        const String text = getDisplayText();
         if (font) g.setFont(*font);
         std::unique_ptr<FontMetrics> metrics(g.getFontMetrics());
         const int width = metrics ? metrics->stringWidth(text) : 0;
@@ -782,6 +781,18 @@ void M3DRouteControl::paint(Graphics& g)
     }
     g.setClip(clip);
     g.translate(-display.x, -display.y);
+}
+
+String M3DRouteControl::getDisplayText()
+{
+    String text;
+    if (ready) return text;
+    if (!generator && !animation) {
+        if (const String* none = getSkinString(keyPrefix + u"T_NOROUTE")) text = *none;
+        return text;
+    }
+    if (const String* calculating = getSkinString(keyPrefix + u"T_CALCULATING")) text = *calculating;
+    return text.append(u" (").append(static_cast<int>(std::lround(progress))).append(u" %)");
 }
 
 int M3DRouteControl::frameAtDisplayX(int x) const
@@ -833,7 +844,9 @@ void M3DRouteControl::paint(VLKObject* object, int level, MapTransform* view, Gr
     }
     if (!symbolStrip && maplet) {
         const String name = hasSymbolPath ? symbolPath : String(u"res/symPelox_") + (symbolId / 10) + u".gif";
-        symbolStrip = maplet->getResourceImage(name, nullptr, false, 0, 10);
+        // The name carries its extension: no suffix is added.
+        const String noSuffix;
+        symbolStrip = maplet->getResourceImage(name, &noSuffix, false, 0, 10);
     }
     if (!symbolStrip || symbolStrip->cellWidth <= 0) return;
     int px, py;

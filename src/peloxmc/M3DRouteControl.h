@@ -112,6 +112,9 @@ public:
     // The generation's progress in percent; a change repaints the display.
     void setProgress(double value);
     double getProgress() const { return progress; }
+    // What the display writes while no flight is ready: "T_NOROUTE" before any, else "T_CALCULATING (n %)"; empty
+    // once a flight is ready.
+    String getDisplayText();
     // The view's height graph, built when a flight becomes ready; null before or without graph.
     const Image* getGraphImage() const { return graphImage; }
     MWTComponent* getMarker() const { return marker; }
@@ -230,8 +233,8 @@ private:
 
     bool hasDisplay = false;
     Rectangle display;
-    Color backgroundColour{255, 255, 255, 255};
-    Color displayColour{0, 0, 0, 255};
+    Color backgroundColour{255, 255, 255, 0};
+    Color displayColour{0, 0, 0, 0};
     Image* graphImage = nullptr;
     // Taken out of the children (it stays a created child) and painted by the control.
     MWTComponent* marker = nullptr;
