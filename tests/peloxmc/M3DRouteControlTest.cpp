@@ -354,6 +354,37 @@ TEST_F(M3DRouteControlTest, TimePercentOfTheCommandPicksTheFrame)
     }
 }
 
+TEST_F(M3DRouteControlTest, TimePercentOnElevenFramesCountsFromTheFirstToTheLast)
+{
+    // A straight route whose simple flight has exactly 11 frames.
+    int length = 0;
+    for (int l = 10; l < 1000 && length == 0; ++l) {
+        const int xs[] = {500, 500}, ys[] = {500, 500 + l};
+        SimpleRouteAnimation probe(xs, ys, 2);
+        if (probe.generateRouteAnimation() == 0 && probe.getStepCount() == 11) length = l;
+    }
+    ASSERT_GT(length, 0);
+    int deaths = 0;
+    auto* route = new CountedRoute(&deaths);
+    const int xs[] = {500, 500}, ys[] = {500, 500 + length};
+    route->placePoints(xs, ys, 2);
+    control->generate(route, 0, {}, {}, {});
+    waitReady();
+    ASSERT_EQ(11, control->getAnimation()->getStepCount());
+    struct Row {
+        const char16_t* percent;
+        int expected;
+    } rows[] = {{u"100", 10}, {u"99", 9}, {u"50", 5}, {u"10", 1}, {u"9", 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.percent, r.percent + std::char_traits<char16_t>::length(r.percent)));
+        Hashtable p(5, 1.5);
+        p.put(new String(u"SetTimePercent"), new String(r.percent), true, true);
+        control->handleSkinEvent(-1, mapPanel, 0, 0, false, &p, nullptr);
+        EXPECT_EQ(r.expected, control->getFrame());
+        p.clear(true, true);
+    }
+}
+
 TEST_F(M3DRouteControlTest, ControlPropertiesStartAndStopTheFlight)
 {
     auto command = [&](const char16_t* value) {
