@@ -292,6 +292,34 @@ void M3DRouteControl::generateFromPoints(const std::vector<int>& xs, const std::
     startGeneration(path);
 }
 
+namespace {
+
+// (first index, value) wherever the value differs from the one before.
+template <class T> std::vector<std::pair<int, T>> changes(const std::vector<T>& values, size_t count)
+{
+    std::vector<std::pair<int, T>> out;
+    for (size_t i = 0; i < std::min(values.size(), count); ++i)
+        if (out.empty() || out.back().second != values[i]) out.emplace_back(static_cast<int>(i), values[i]);
+    return out;
+}
+
+}  // namespace
+
+void M3DRouteControl::generateFromPointsWithClasses(const std::vector<int>& xs, const std::vector<int>& ys,
+                                                    const std::vector<int>& heights, const std::vector<double>& speeds)
+{
+    const size_t n = std::min(xs.size(), ys.size());
+    std::vector<std::pair<int, int>> heightTable = changes(heights, n);
+    if (heightTable.empty()) heightTable.emplace_back(0, 2000);
+    generateFromPoints(xs, ys, changes(speeds, n), heightTable);
+}
+
+void M3DRouteControl::setVisible(bool visible)
+{
+    MapletComponent::setVisible(visible);
+    repaint();
+}
+
 void M3DRouteControl::startGeneration(RouteFlightPath* path)
 {
     if (!enabled) {

@@ -75,6 +75,12 @@ public:
     void generateFromPoints(const std::vector<int>& xs, const std::vector<int>& ys,
                             const std::vector<std::pair<int, double>>& speeds,
                             const std::vector<std::pair<int, int>>& heights);
+    // Points in map units with a view height and a speed per point (either list may be empty): each list becomes
+    // the (first point, value) pairs where its value changes; no heights fly at 2000 throughout.
+    void generateFromPointsWithClasses(const std::vector<int>& xs, const std::vector<int>& ys,
+                                       const std::vector<int>& heights, const std::vector<double>& speeds);
+    // The widget base's, then a repaint.
+    void setVisible(bool visible) override;
 
     virtual void start(bool resetAtBegin);
     virtual void pause();

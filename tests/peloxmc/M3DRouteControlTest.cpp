@@ -16,6 +16,7 @@
 #include "peloxmc/MyRouteObject.h"
 #include "peloxmc/RouteAnimation.h"
 #include "peloxmc/SimpleRouteAnimation.h"
+#include "peloxmc/TableRouteAnimation.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/Within.h"
@@ -147,6 +148,28 @@ TEST_F(M3DRouteControlTest, GenerationEndsOnTheUIThreadWithTheControlsEnabled)
     EXPECT_EQ(1000 + 40 * 49, a->cameraY[a->getStepCount() - 1]);
     EXPECT_EQ(0, control->getFrame());
     EXPECT_FALSE(control->isPlaying());
+}
+
+TEST_F(M3DRouteControlTest, HeightsPerPointBecomeTheFlightsHeights)
+{
+    std::vector<int> xs, ys;
+    straight(60, xs, ys);
+    struct Row {
+        const char* name;
+        std::vector<int> heights;
+    } rows[] = {{"changing", {}}, {"none", {}}};
+    for (int i = 0; i < 60; ++i)
+        rows[0].heights.push_back(i < 20 ? 600 : i < 45 ? 3000 : 900);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        control->generateFromPointsWithClasses(xs, ys, r.heights, {});
+        waitReady();
+        auto* a = dynamic_cast<const TableRouteAnimation*>(control->getAnimation());
+        ASSERT_NE(nullptr, a);
+        // Each step is as high as the point it heads for.
+        for (int k = 0; k < a->getStepCount(); ++k)
+            EXPECT_EQ(r.heights.empty() ? 2000 : r.heights[a->routeIndex[k]], a->getViewHeight(k)) << k;
+    }
 }
 
 TEST_F(M3DRouteControlTest, StartBeforeReadyStartsOnceGenerated)
