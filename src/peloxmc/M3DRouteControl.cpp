@@ -991,10 +991,16 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
                 stop(true);
             }
             if (stopResetsView && hasRouteBounds) showWholeRoute();
-        } else if (is(u"FORWARD")) {
-            if (playing) direction = 1;
-        } else if (is(u"BACK")) {
-            if (playing) direction = 2;
+        } else if (is(u"FORWARD") || is(u"BACK")) {
+            const bool forward = is(u"FORWARD");
+            if (playing) {
+                direction = forward ? 1 : 2;
+            } else if (animation) {
+                // Not playing: a step through the frames, by one with the maplet's usual history length.
+                const int by = 101 - (maplet ? maplet->historyLimit : 100);
+                setFrame(forward ? frame + by : frame - by);
+                setAnimationView(false);
+            }
         } else if (is(u"BEGIN")) {
             setFrame(0);
             setAnimationView(true);

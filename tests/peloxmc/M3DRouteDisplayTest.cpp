@@ -25,7 +25,9 @@ namespace {
 // The control along the bottom of the map panel (y 195), its display at (20, 40) in it, 200 x 50; the marker a
 // 24 x 14 label that paints a block of 200, 0, 100 at (2, 2); the indicator symbol 3 of strip 0.
 const char* SKIN = "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,2\nR_M3DROUTE=0,195,240,100\n"
-                   "M3DROUTE_PRESHOW=START,STOP,3DMODE\n"
+                   "M3DROUTE_PRESHOW=START,STOP,3DMODE,FORWARD,BACK\n"
+                   "C_FORWARD=mwt,Button,#none,0,0,3\nR_FORWARD=100,5,20,20\n"
+                   "C_BACK=mwt,Button,#none,0,0,3\nR_BACK=130,5,20,20\n"
                    "C_START=mwt,Button,#none,0,0,3\nR_START=10,5,20,20\n"
                    "C_STOP=mwt,Button,#none,0,0,3\nR_STOP=40,5,20,20\n"
                    "C_3DMODE=mwt,Button,#none,0,0,3\nR_3DMODE=70,5,20,20\n"
@@ -255,11 +257,45 @@ TEST_F(M3DRouteDisplayTest, PressOnTheDisplayMovesTheFlight)
     generateStraight(200, 2000);
     waitReady();
     const int count = control->getAnimation()->getStepCount();
-    tap(0, 0);
     stylus(plat::InputEvent::STYLUS_DOWN, DX + DW * 3 / 4, DY + DH - 5);
     stylus(plat::InputEvent::STYLUS_UP, DX + DW * 3 / 4, DY + DH - 5);
     EXPECT_EQ(count * 3 / 4, control->getFrame());
     EXPECT_FALSE(control->followHeight);
+}
+
+TEST_F(M3DRouteDisplayTest, ForwardAndBackStepThroughTheFramesUnlessPlaying)
+{
+    generateStraight(200, 2000);
+    waitReady();
+    const int count = control->getAnimation()->getStepCount();
+    auto press = [&](int x) {
+        stylus(plat::InputEvent::STYLUS_DOWN, x + 10, 195 + 5 + 10);
+        stylus(plat::InputEvent::STYLUS_UP, x + 10, 195 + 5 + 10);
+    };
+    struct Row {
+        const char* name;
+        int from;
+        int button;
+        int expected;
+    } rows[] = {{"forward", 10, 100, 11}, {"back", 10, 130, 9}, {"back at the start", 0, 130, 0},
+                {"forward at the end", count - 1, 100, count - 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        control->setFrame(r.from);
+        press(r.button);
+        EXPECT_EQ(r.expected, control->getFrame());
+        EXPECT_EQ(0, control->direction);
+    }
+    // Playing, a held button speeds the flight up forwards or backwards until it is released.
+    control->start(true);
+    control->setFrame(50);
+    MWTComponent* forward = control->findChild(String(u"FORWARD"));
+    control->handleSkinEvent(501, forward, 0, 0, false, nullptr, nullptr);
+    EXPECT_EQ(1, control->direction);
+    EXPECT_EQ(50, control->getFrame());
+    control->handleSkinEvent(502, forward, 0, 0, false, nullptr, nullptr);
+    EXPECT_EQ(0, control->direction);
+    control->stop(true);
 }
 
 TEST_F(M3DRouteDisplayTest, PositionIndicatorOnTheMapWhilePlaying)
