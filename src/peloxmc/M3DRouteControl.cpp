@@ -150,6 +150,7 @@ M3DRouteControl::~M3DRouteControl()
         delete b;
     delete graphImage;
     delete animation;
+    delete flightPath;
     delete route;
 }
 
@@ -411,10 +412,15 @@ void M3DRouteControl::setProgress(double value)
 void M3DRouteControl::generationEnded(Generation* ended)
 {
     RouteAnimation* result = ended->animation;
+    RouteFlightPath* resultPath = ended->path;
     ended->animation = nullptr;
+    ended->path = nullptr;
     dropGeneration();
+    // The animation may read its path (the segments' texts): the two are kept and replaced together.
     delete animation;
+    delete flightPath;
     animation = result;
+    flightPath = resultPath;
     if (!animation) {
         repaint();
         return;

@@ -230,6 +230,8 @@ private:
     Generation* generator = nullptr;
     Thread* generatorThread = nullptr;
     RouteAnimation* animation = nullptr;
+    // The path the current animation was made from.
+    RouteFlightPath* flightPath = nullptr;
     // The bounding box of the route being flown (x0, y0, x1, y1); valid once a generation started.
     int routeBounds[4] = {0, 0, 0, 0};
     bool hasRouteBounds = false;

@@ -16,6 +16,7 @@
 #include "peloxmrc/PELOXRouteObject.h"
 #include "platform/display/InputEvent.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/DeclarationRecord.h"
 #include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
 #include "support/Within.h"
@@ -47,15 +48,44 @@ public:
     int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override { return 0; }
 };
 
-// A route of the map commands with one segment of a road type.
+// A segment record of a routing answer: field 0 a name, 4 the street, 5 a further name, 8 a text, 13 instructions.
+DeclarationRecord segmentRecord(const char16_t* street, const char16_t* further, const char16_t* text8)
+{
+    DeclarationRecord r;
+    r.str(u"Name", u"route").i32(u"f1", 0).i32(u"f2", 0).i32(u"f3", 0).str(u"Street", street).str(u"Further", further);
+    r.str(u"RoadType", u"").str(u"f7", u"").str(u"Text8", text8).i32(u"f9", 0).i32(u"f10", 0).i32(u"f11", 0);
+    return r.i32(u"f12", 0).recs(u"Instructions", {DeclarationRecord().str(u"Description", u"go")});
+}
+
+// A route of the map commands whose segments (of road type 3) split its points evenly; with the streets given,
+// a route record names them.
 class CommandRoute : public PELOXRouteObject {
 public:
-    CommandRoute(const std::vector<int>& xs, const std::vector<int>& ys) : PELOXRouteObject(nullptr, nullptr, String(u"r"))
+    CommandRoute(const std::vector<int>& xs, const std::vector<int>& ys,
+                 const std::vector<std::pair<const char16_t*, const char16_t*>>& streets = {})
+        : PELOXRouteObject(nullptr, nullptr, String(u"r"))
     {
         placePoints(xs.data(), ys.data(), static_cast<int>(xs.size()));
-        segmentCount = 1;
-        segmentTexts = new String[1]{String(u"RT3")};
-        segmentRanges = new int[2]{0, static_cast<int>(xs.size())};
+        const int n = streets.empty() ? 1 : static_cast<int>(streets.size());
+        const int each = static_cast<int>(xs.size()) / n;
+        segmentCount = n;
+        segmentTexts = new String[n];
+        segmentRanges = new int[2 * n];
+        for (int k = 0; k < n; ++k) {
+            segmentTexts[k] = String(u"RT3");
+            segmentRanges[2 * k] = k * each;
+            segmentRanges[2 * k + 1] = k == n - 1 ? static_cast<int>(xs.size()) : (k + 1) * each;
+        }
+        if (streets.empty()) return;
+        std::vector<DeclarationRecord> segments;
+        for (const auto& s : streets)
+            segments.push_back(segmentRecord(s.first, u"", s.second));
+        route = DeclarationRecord().i32(u"Start", 0).i32(u"f1", 0).i32(u"End", 0).recs(u"Segments", segments).build();
+    }
+    ~CommandRoute() override
+    {
+        delete route;
+        route = nullptr;
     }
 };
 
@@ -117,6 +147,20 @@ protected:
         for (int j = y; j < y + h; ++j)
             for (int i = x; i < x + w; ++i)
                 if (colourAt(i, j) == colour) return true;
+        return false;
+    }
+    // Whether a pixel close to the colour (smoothed text edges) lies in the rectangle.
+    bool nearIn(int x, int y, int w, int h, uint32_t colour)
+    {
+        auto channel = [](uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xFF); };
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i) {
+                const uint32_t c = colourAt(i, j);
+                int distance = 0;
+                for (int shift : {0, 8, 16})
+                    distance += std::abs(channel(c, shift) - channel(colour, shift));
+                if (distance < 60) return true;
+            }
         return false;
     }
     void stylus(plat::InputEvent::Type type, int x, int y)
@@ -312,6 +356,9 @@ TEST_F(M3DRouteDisplayTest, PositionIndicatorOnTheMapWhilePlaying)
         show();
         return colourAt(W / 2, H / 2) == symbol;
     }));
+    // Beside it (below and to the left) the remaining distance and its text.
+    EXPECT_TRUE(nearIn(W / 2 - 85 + 8, H / 2 + 8 + 10, 90, 30, DISPLAY)) << "the remaining distance";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_M3DINDICATOR_PNG", root.file("indicator.png")));
     // Stopped, it is gone.
     control->stop(true);
     EXPECT_TRUE(within5s([&] {
@@ -320,6 +367,27 @@ TEST_F(M3DRouteDisplayTest, PositionIndicatorOnTheMapWhilePlaying)
         show();
         return colourAt(W / 2, H / 2) != symbol;
     }));
+}
+
+TEST_F(M3DRouteDisplayTest, IndicatorTextsNameTheStreetFlown)
+{
+    std::vector<int> xs, ys;
+    for (int i = 0; i < 100; ++i) {
+        xs.push_back(2000);
+        ys.push_back(1000 + 10 * i);
+    }
+    CommandRoute route(xs, ys, {{u"Main St", u"to the centre"}, {u"Quay", u"harbour"}});
+    control->handleSkinEvent(-2, mapPanel, 0, 0, false, &route, nullptr);
+    waitReady();
+    control->start(true);
+    EXPECT_EQ(std::u16string(u"Main St"), std::u16string(control->getIndicatorText(0).c_str()));
+    EXPECT_EQ(std::u16string(u"to the centre"), std::u16string(control->getIndicatorText(1).c_str()));
+    // At the end of the flight the second segment is described.
+    control->setPosition(-1, 0.99);
+    control->applyFrame(false);
+    EXPECT_EQ(std::u16string(u"Quay"), std::u16string(control->getIndicatorText(0).c_str()));
+    EXPECT_EQ(std::u16string(u"harbour"), std::u16string(control->getIndicatorText(1).c_str()));
+    control->stop(true);
 }
 
 TEST_F(M3DRouteDisplayTest, StartTiltsATiltedViewAndTheModeButtonFlattensIt)
