@@ -307,6 +307,30 @@ TEST_F(M3DRouteControlTest, TheApplicationTriggerStepsAPlayingFlight)
     EXPECT_EQ(at, control->getFrame());
 }
 
+TEST_F(M3DRouteControlTest, CanvasPaintingFrozenOnceTheFlightsViewIsAppliedAndResumedOnPause)
+{
+    generateStraight(100);
+    waitReady();
+    auto timeouts = [&](MWORD code) {
+        std::vector<MWORD> out;
+        for (const auto& c : canvasEvents.codes(code))
+            out.push_back(c[3]);
+        return out;
+    };
+    const size_t resumedBefore = timeouts(8).size();
+    control->start(true);
+    EXPECT_TRUE(timeouts(7).empty());
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return !control->busy;
+    }));
+    EXPECT_EQ(std::vector<MWORD>{900}, timeouts(7));
+    control->pause();
+    ASSERT_GT(timeouts(8).size(), resumedBefore);
+    EXPECT_EQ(900u, timeouts(8).back());
+    control->stop(true);
+}
+
 TEST_F(M3DRouteControlTest, TheLastFrameStopsTheFlightAtTheBeginning)
 {
     generateStraight(50);
