@@ -66,9 +66,9 @@ public:
     bool hitTest(VLKObject* object, int level, MapTransform* view, int x, int y, int tolerance) override { return false; }
 
     // Generation on the "3DRouteGenerator" thread. The control takes route over (deleting the one it held before
-    // and any route handed later replaces it); the route's points are copied for the generator, so the thread never
-    // reads the route itself. The segment count and texts describe the route's streets, which the simple flight
-    // flown here does not show.
+    // and any route handed later replaces it); the route's points, segments and texts are copied for the generator,
+    // so the thread never reads the route itself. A route with segments is flown by road type, the three texts per
+    // segment (streets, further names, second lines) naming the streets flown; bare points by the simple flight.
     void generate(MyRouteObject* route, int segmentCount, std::vector<String> texts1, std::vector<String> texts2,
                   std::vector<String> texts3);
     // Points in map units with (first point, value) change lists for the speeds and view heights.

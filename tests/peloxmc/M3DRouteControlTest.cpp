@@ -126,6 +126,9 @@ TEST_F(M3DRouteControlTest, MadeByThePackageFactory)
     EXPECT_TRUE(control->instanceof(900));
     ASSERT_NE(nullptr, child(u"START"));
     EXPECT_TRUE(child(u"START")->isDisabled());
+    // A skin without a display area: nothing is painted for it and there is no marker.
+    EXPECT_EQ(nullptr, control->getDisplayArea());
+    EXPECT_EQ(nullptr, control->getMarker());
 }
 
 TEST_F(M3DRouteControlTest, GenerationEndsOnTheUIThreadWithTheControlsEnabled)
