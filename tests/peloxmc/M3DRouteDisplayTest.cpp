@@ -223,6 +223,34 @@ TEST_F(M3DRouteDisplayTest, ARouteObjectsGenerationReportsItsProgress)
     EXPECT_LE(control->getProgress(), 100);
 }
 
+TEST_F(M3DRouteDisplayTest, FlightSpeedOfTheSkinScalesTheRoadTypesSpeeds)
+{
+    std::vector<int> xs, ys;
+    for (int i = 0; i < 300; ++i) {
+        xs.push_back(2000);
+        ys.push_back(1000 + 10 * i);
+    }
+    CommandRoute route(xs, ys);
+    // Road type 3 flies at most 20 units a step; "50" halves that, a value without digits leaves it.
+    struct Row {
+        const char* name;
+        const char16_t* speed;
+        int longest;
+    } rows[] = {{"none", nullptr, 20}, {"half", u"50", 10}, {"no digits", u"fast", 20}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.speed) control->setSkinString(String(u"M3DROUTE_FLIGHT_SPEED"), String(r.speed));
+        control->handleSkinEvent(-2, mapPanel, 0, 0, false, &route, nullptr);
+        waitReady();
+        const RouteAnimation* a = control->getAnimation();
+        int longest = 0;
+        for (int k = 1; k + 1 < a->getStepCount(); ++k)
+            longest = std::max(longest, a->cameraY[k] - a->cameraY[k - 1]);
+        EXPECT_LE(longest, r.longest + 1);
+        EXPECT_GE(longest, r.longest - 1);
+    }
+}
+
 TEST_F(M3DRouteDisplayTest, HeightGraphAtTheFlightsHeight)
 {
     // 2000 m of the 3500 m span above the graph's 250 m floor: half way up the 50 pixel display.
