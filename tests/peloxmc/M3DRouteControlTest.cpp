@@ -383,6 +383,29 @@ TEST_F(M3DRouteControlTest, PauseResumeAndStop)
     EXPECT_EQ(0, control->getFrame());
 }
 
+TEST_F(M3DRouteControlTest, StartTooltipNamesWhatTheButtonDoesNext)
+{
+    generateStraight(50);
+    waitReady();
+    auto tooltip = [&]() {
+        const String* t = control->getSkinString(String(u"M3DROUTE_TT_START"));
+        return t ? std::u16string(t->c_str()) : std::u16string();
+    };
+    // Without the original text in the skin the tooltip is left alone.
+    control->start(true);
+    control->pause();
+    EXPECT_EQ(std::u16string(), tooltip());
+    control->setSkinString(String(u"M3DROUTE_TT_START_ORIGIN"), String(u"Play"));
+    control->setSkinString(String(u"M3DROUTE_TT_STOP"), String(u"Pause"));
+    control->resume();
+    EXPECT_EQ(u"Pause", tooltip());
+    control->pause();
+    EXPECT_EQ(u"Play", tooltip());
+    control->resume();
+    control->stop(true);
+    EXPECT_EQ(u"Play", tooltip());
+}
+
 TEST_F(M3DRouteControlTest, TimePercentOfTheCommandPicksTheFrame)
 {
     generateStraight(50);
