@@ -3,6 +3,8 @@
 
 #include <vector>
 
+class String;
+
 // Camera and look-at positions are in map raster units; playback only indexes the arrays.
 class RouteAnimation {
 public:
@@ -16,6 +18,10 @@ public:
     // Radians in [0, 2 pi): atan2 (x sum, y sum) of the unit vectors from each camera position back to the one
     // before it, within three steps of step and weighted towards it; a path running towards larger y gives pi.
     virtual double getHeading(int step) const;
+    // The texts shown with the step (street, further name, route name); nothing by default.
+    virtual void describeStep(int step, String& text1, String& text2, String& text3) {}
+    // The next describeStep describes its step whatever was described before.
+    virtual void resetDescription() {}
     // Progress of a generation, in percent; nothing by default.
     virtual void reportProgress(int percent) {}
 

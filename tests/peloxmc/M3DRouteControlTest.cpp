@@ -16,6 +16,7 @@
 #include "peloxmc/MyRouteObject.h"
 #include "peloxmc/RouteAnimation.h"
 #include "peloxmc/SimpleRouteAnimation.h"
+#include "peloxmc/TableRouteAnimation.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/Within.h"
@@ -125,6 +126,9 @@ TEST_F(M3DRouteControlTest, MadeByThePackageFactory)
     EXPECT_TRUE(control->instanceof(900));
     ASSERT_NE(nullptr, child(u"START"));
     EXPECT_TRUE(child(u"START")->isDisabled());
+    // A skin without a display area: nothing is painted for it and there is no marker.
+    EXPECT_EQ(nullptr, control->getDisplayArea());
+    EXPECT_EQ(nullptr, control->getMarker());
 }
 
 TEST_F(M3DRouteControlTest, GenerationEndsOnTheUIThreadWithTheControlsEnabled)
@@ -147,6 +151,28 @@ TEST_F(M3DRouteControlTest, GenerationEndsOnTheUIThreadWithTheControlsEnabled)
     EXPECT_EQ(1000 + 40 * 49, a->cameraY[a->getStepCount() - 1]);
     EXPECT_EQ(0, control->getFrame());
     EXPECT_FALSE(control->isPlaying());
+}
+
+TEST_F(M3DRouteControlTest, HeightsPerPointBecomeTheFlightsHeights)
+{
+    std::vector<int> xs, ys;
+    straight(60, xs, ys);
+    struct Row {
+        const char* name;
+        std::vector<int> heights;
+    } rows[] = {{"changing", {}}, {"none", {}}};
+    for (int i = 0; i < 60; ++i)
+        rows[0].heights.push_back(i < 20 ? 600 : i < 45 ? 3000 : 900);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        control->generateFromPointsWithClasses(xs, ys, r.heights, {});
+        waitReady();
+        auto* a = dynamic_cast<const TableRouteAnimation*>(control->getAnimation());
+        ASSERT_NE(nullptr, a);
+        // Each step is as high as the point it heads for.
+        for (int k = 0; k < a->getStepCount(); ++k)
+            EXPECT_EQ(r.heights.empty() ? 2000 : r.heights[a->routeIndex[k]], a->getViewHeight(k)) << k;
+    }
 }
 
 TEST_F(M3DRouteControlTest, StartBeforeReadyStartsOnceGenerated)
@@ -261,6 +287,15 @@ TEST_F(M3DRouteControlTest, TheApplicationTriggerStepsAPlayingFlight)
     generateStraight(400);
     waitReady();
     control->start(true);
+    // Until the canvas has taken the start's view the trigger does not step, and the step clock starts then.
+    EXPECT_TRUE(control->busy);
+    plat::TestClock::advance(300);
+    fire(control);
+    EXPECT_EQ(0, control->getFrame());
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return !control->busy;
+    }));
     plat::TestClock::advance(300);
     EXPECT_TRUE(within5s([&] {
         pump();
@@ -273,6 +308,30 @@ TEST_F(M3DRouteControlTest, TheApplicationTriggerStepsAPlayingFlight)
     plat::TestClock::advance(1000);
     pump();
     EXPECT_EQ(at, control->getFrame());
+}
+
+TEST_F(M3DRouteControlTest, CanvasPaintingFrozenOnceTheFlightsViewIsAppliedAndResumedOnPause)
+{
+    generateStraight(100);
+    waitReady();
+    auto timeouts = [&](MWORD code) {
+        std::vector<MWORD> out;
+        for (const auto& c : canvasEvents.codes(code))
+            out.push_back(c[3]);
+        return out;
+    };
+    const size_t resumedBefore = timeouts(8).size();
+    control->start(true);
+    EXPECT_TRUE(timeouts(7).empty());
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return !control->busy;
+    }));
+    EXPECT_EQ(std::vector<MWORD>{900}, timeouts(7));
+    control->pause();
+    ASSERT_GT(timeouts(8).size(), resumedBefore);
+    EXPECT_EQ(900u, timeouts(8).back());
+    control->stop(true);
 }
 
 TEST_F(M3DRouteControlTest, TheLastFrameStopsTheFlightAtTheBeginning)
@@ -324,6 +383,29 @@ TEST_F(M3DRouteControlTest, PauseResumeAndStop)
     EXPECT_EQ(0, control->getFrame());
 }
 
+TEST_F(M3DRouteControlTest, StartTooltipNamesWhatTheButtonDoesNext)
+{
+    generateStraight(50);
+    waitReady();
+    auto tooltip = [&]() {
+        const String* t = control->getSkinString(String(u"M3DROUTE_TT_START"));
+        return t ? std::u16string(t->c_str()) : std::u16string();
+    };
+    // Without the original text in the skin the tooltip is left alone.
+    control->start(true);
+    control->pause();
+    EXPECT_EQ(std::u16string(), tooltip());
+    control->setSkinString(String(u"M3DROUTE_TT_START_ORIGIN"), String(u"Play"));
+    control->setSkinString(String(u"M3DROUTE_TT_STOP"), String(u"Pause"));
+    control->resume();
+    EXPECT_EQ(u"Pause", tooltip());
+    control->pause();
+    EXPECT_EQ(u"Play", tooltip());
+    control->resume();
+    control->stop(true);
+    EXPECT_EQ(u"Play", tooltip());
+}
+
 TEST_F(M3DRouteControlTest, TimePercentOfTheCommandPicksTheFrame)
 {
     generateStraight(50);
@@ -337,6 +419,37 @@ TEST_F(M3DRouteControlTest, TimePercentOfTheCommandPicksTheFrame)
                 {"negative", u"-20", 0}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
+        Hashtable p(5, 1.5);
+        p.put(new String(u"SetTimePercent"), new String(r.percent), true, true);
+        control->handleSkinEvent(-1, mapPanel, 0, 0, false, &p, nullptr);
+        EXPECT_EQ(r.expected, control->getFrame());
+        p.clear(true, true);
+    }
+}
+
+TEST_F(M3DRouteControlTest, TimePercentOnElevenFramesCountsFromTheFirstToTheLast)
+{
+    // A straight route whose simple flight has exactly 11 frames.
+    int length = 0;
+    for (int l = 10; l < 1000 && length == 0; ++l) {
+        const int xs[] = {500, 500}, ys[] = {500, 500 + l};
+        SimpleRouteAnimation probe(xs, ys, 2);
+        if (probe.generateRouteAnimation() == 0 && probe.getStepCount() == 11) length = l;
+    }
+    ASSERT_GT(length, 0);
+    int deaths = 0;
+    auto* route = new CountedRoute(&deaths);
+    const int xs[] = {500, 500}, ys[] = {500, 500 + length};
+    route->placePoints(xs, ys, 2);
+    control->generate(route, 0, {}, {}, {});
+    waitReady();
+    ASSERT_EQ(11, control->getAnimation()->getStepCount());
+    struct Row {
+        const char16_t* percent;
+        int expected;
+    } rows[] = {{u"100", 10}, {u"99", 9}, {u"50", 5}, {u"10", 1}, {u"9", 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.percent, r.percent + std::char_traits<char16_t>::length(r.percent)));
         Hashtable p(5, 1.5);
         p.put(new String(u"SetTimePercent"), new String(r.percent), true, true);
         control->handleSkinEvent(-1, mapPanel, 0, 0, false, &p, nullptr);
