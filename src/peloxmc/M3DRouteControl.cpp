@@ -539,7 +539,10 @@ void M3DRouteControl::stop(bool)
     followHeight = true;
     stopped = true;
     setToolTip(u"TT_START_ORIGIN");
-    if (auto* owner = dynamic_cast<MPenPanel*>(panel)) owner->updateToolbarState();
+    if (auto* owner = dynamic_cast<MMCPanel*>(panel)) {
+        owner->setView3D(false);
+        owner->updateToolbarState();
+    }
     showWholeRoute();
     // The toolbar unselects its 3-D mode button.
     if (parent) parent->postUIEvent(EVENT_TILT, nullptr, 0, 0, false, nullptr, nullptr);

@@ -13,7 +13,7 @@
 #include "mwt/Scrollbar.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/MPenLayerControlTable.h"
-#include "peloxmc/MPenPanel.h"
+#include "peloxmc/PenTestPanel.h"
 #include "support/MapletPanelFixture.h"
 #include "support/ScreenWindow.h"
 
@@ -21,17 +21,7 @@ namespace {
 
 constexpr uint32_t YELLOW = 0xFFFF00, BLUE = 0x0000FF;
 
-// The pen panel with what the application panel adds left empty.
-class LayerPenPanel : public MPenPanel {
-public:
-    void getConnectSettings(ConnectSettings&) override {}
-    int getMapOpenMode() override { return MODE_LIVE; }
-    void clientReady(PeloxClient*) override {}
-    void placeCall(const String&) override {}
-    void closeApplication() override {}
-    void startPositioning(bool) override {}
-    void updateToolbarState() override {}
-};
+using LayerPenPanel = pentest::TestPenPanel;
 
 class LayerFactory : public ClassFactory {
 public:

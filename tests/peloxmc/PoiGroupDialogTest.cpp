@@ -16,7 +16,7 @@
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCLocation.h"
-#include "peloxmc/MPenPanel.h"
+#include "peloxmc/PenTestPanel.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PoiGroup.h"
@@ -38,17 +38,7 @@ constexpr uint32_t WHITE = 0xFFFFFF, BLUE = 0x0000FF, CYAN = 0x00FFFF, ORANGE = 
 constexpr int VK_ACTION = 134;
 constexpr int VK_SOFT_RIGHT = 165;
 
-// The pen panel with what the application panel adds left empty.
-class PoiPenPanel : public MPenPanel {
-public:
-    void getConnectSettings(ConnectSettings&) override {}
-    int getMapOpenMode() override { return MODE_LIVE; }
-    void clientReady(PeloxClient*) override {}
-    void placeCall(const String&) override {}
-    void closeApplication() override {}
-    void startPositioning(bool) override {}
-    void updateToolbarState() override {}
-};
+using PoiPenPanel = pentest::TestPenPanel;
 
 class PoiFactory : public ClassFactory {
 public:
