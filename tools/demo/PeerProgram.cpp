@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +107,8 @@ void PeerProgram::removePortFile() {
 
 void PeerProgram::log(const std::string& line) const {
     std::string out = name + ": ";
-    for (unsigned char c : line) {
+    const size_t shown = std::min(line.size(), MAX_LOGGED);
+    for (unsigned char c : line.substr(0, shown)) {
         if (c < 0x20 || c > 0x7E) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -115,6 +117,8 @@ void PeerProgram::log(const std::string& line) const {
             out += static_cast<char>(c);
         }
     }
+    if (shown < line.size())
+        out += "... (" + std::to_string(line.size()) + " bytes)";
     out += '\n';
     // One write a line: lines of the peer's thread and of the main thread never mix.
     writeWhole(2, out);

@@ -3,12 +3,14 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 class PeerProgram {
 public:
     // How often the parent is looked for while waiting.
     static constexpr int POLL_MS = 200;
+    static constexpr size_t MAX_LOGGED = 400;
 
     explicit PeerProgram(std::string name) : name(std::move(name)) {}
 
@@ -24,7 +26,8 @@ public:
     // Removes the port file if it still holds the port written.
     void removePortFile();
     // One line on standard error, after the program's name; control characters and bytes above 126 are shown as
-    // \xNN, so that what a client sent cannot forge or break lines.
+    // \xNN, so that what a client sent cannot forge or break lines, and a line longer than MAX_LOGGED bytes is cut
+    // there (its length follows).
     void log(const std::string& line) const;
     // Waits until SIGINT or SIGTERM comes or the parent is gone (looked for every POLL_MS); answers which.
     std::string waitForEnd();
