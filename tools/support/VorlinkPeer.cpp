@@ -570,7 +570,7 @@ void Peer::serveTcp() {
         std::lock_guard<std::mutex> g(mutex_);
         return stop_;
     };
-    do {
+    for (;;) {
         int fd = -1;
         while (fd < 0 && !stopping())
             fd = loopback::acceptWithin(listenFd_, 20);
@@ -579,15 +579,18 @@ void Peer::serveTcp() {
         if (serving_ && servingOptions_.log)
             servingOptions_.log("connection opened");
         serveConnection(fd);
-        if (serving_ && servingOptions_.log)
+        if (!serving_)
+            return;
+        if (servingOptions_.log)
             servingOptions_.log("connection closed");
+        // The next connection starts afresh.
         std::lock_guard<std::mutex> g(mutex_);
         greeted_ = false;
         buffer_.clear();
         parsed_ = 0;
         parseError_.clear();
         failedRequestId_ = -1;
-    } while (serving_);
+    }
 }
 
 void Peer::serveConnection(int fd) {
