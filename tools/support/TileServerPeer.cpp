@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -376,6 +377,8 @@ int TileServerPeer::readRequest(const std::string& head, int maxTiles, Request& 
 }
 
 void TileServerPeer::serveBounded(int fd) {
+    const timeval limit{servingOptions_.sendTimeoutMs / 1000, (servingOptions_.sendTimeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     const std::string head = readHeadBounded(fd, servingOptions_.maxHeadBytes);
     Request request;
     std::string error;

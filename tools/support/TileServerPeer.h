@@ -51,6 +51,8 @@ public:
     struct Serving {
         size_t maxHeadBytes = 8192;
         int maxTiles = 64;
+        // An answer the client takes none of for this long is given up, so that the next client is served.
+        int sendTimeoutMs = 5000;
         // One line per request and refusal; called on the peer's thread.
         std::function<void(const std::string&)> log;
     };

@@ -5,8 +5,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -439,9 +441,20 @@ void Peer::write(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size() && fd_ >= 0) {
         ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (serving_) {
+            // The client takes no more: its connection ends here, and later answers to it are dropped.
+            if (servingOptions_.log)
+                servingOptions_.log("answer not taken; connection closed");
+            ::shutdown(fd_, SHUT_RDWR);
+            fd_ = -1;
+        }
+        return;
     }
 }
 
@@ -598,6 +611,10 @@ void Peer::serveConnection(int fd) {
         std::lock_guard<std::mutex> g(mutex_);
         return stop_;
     };
+    if (serving_) {
+        const timeval limit{servingOptions_.sendTimeoutMs / 1000, (servingOptions_.sendTimeoutMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    }
     {
         std::lock_guard<std::mutex> g(writeMutex_);
         fd_ = fd;

@@ -98,6 +98,9 @@ constexpr int STATUS_OUT_OF_BOUNDS = 102;
 // error) and its connection closed; the peer goes on with the next connection.
 struct Serving {
     size_t maxRequestBytes = 256 * 1024;
+    // A client that takes none of an answer's bytes for this long loses its connection: a client that stops
+    // reading cannot hold the service, nor keep it from ending.
+    int sendTimeoutMs = 5000;
     // One line per connection, request and refusal; called on the peer's thread.
     std::function<void(const std::string&)> log;
 };

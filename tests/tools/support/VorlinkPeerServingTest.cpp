@@ -180,3 +180,32 @@ TEST_F(VorlinkPeerServingTest, AWholeRequestNearTheBoundIsServed) {
     EXPECT_EQ(be16(20101), got.substr(6, 2));
     EXPECT_FALSE(loggedLine("refused"));
 }
+
+TEST_F(VorlinkPeerServingTest, AClientThatStopsReadingLosesItsConnectionAndTheNextIsServed) {
+    mapservice::MapServiceScript service;
+    service.recording = false;
+    service.layers = {mapservice::heavyLayer(u"heavy", 2000, 200)};
+    vorlinkpeer::Serving options = serving();
+    options.sendTimeoutMs = 200;
+    Peer peer(Transport::Compressed, service.script(), options);
+    // Opens the map, then asks for the whole of it again and again, each time after releasing its one layer:
+    // megabytes of answers, none of them read.
+    std::string asks = GREETING + be16(20011) + be32(1) + masked("city") + be32(0) + masked("-1.") + be16(0) + MAGIC;
+    for (int i = 0; i < 12; ++i) {
+        asks += be16(20005) + be32(2 + 2 * i) + be16(-3) + be16(5) + be32(1) + be32(0) + be32(0) + be32(4096) +
+                be32(4096) + be32(4) + be16(1) + bytesOf({1, 3}) + MAGIC;
+        asks += be16(20016) + be32(3 + 2 * i) + be16(5) + be16(1) + bytesOf({1}) + MAGIC;
+    }
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(static_cast<uint16_t>(peer.port()));
+    ASSERT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa));
+    ASSERT_TRUE(LoopbackPeer::writeAll(fd, asks));
+    EXPECT_TRUE(within5s([&] { return loggedLine("answer not taken; connection closed"); }));
+    EXPECT_EQ(0, openCity(peer.port()));
+    ::close(fd);
+}
