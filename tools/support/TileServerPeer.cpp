@@ -19,7 +19,7 @@
 TileServerPeer::TileServerPeer() : peer_([this](int fd) { serve(fd); }) {}
 
 TileServerPeer::TileServerPeer(Serving serving)
-    : serving_(true), servingOptions_(std::move(serving)), peer_([this](int fd) { serveBounded(fd); }) {}
+    : servingOptions_(std::move(serving)), peer_([this](int fd) { serveBounded(fd); }) {}
 
 TileServerPeer::~TileServerPeer() {
     releaseStall();

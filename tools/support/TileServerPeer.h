@@ -127,7 +127,6 @@ private:
     std::map<std::string, PathScript> paths_;
     HeaderStyle style_ = HeaderStyle::Plain;
     std::vector<Request> requests_;
-    bool serving_ = false;
     Serving servingOptions_;
     LoopbackPeer peer_;  // last: its thread stops before the rest goes
 };
