@@ -315,7 +315,8 @@ void MapServiceScript::handle(Peer& peer, const Frame& f) {
         const ServedMap* served = dynamicMap(utf16(f.text));
         {
             std::lock_guard<std::mutex> g(mutex_);
-            openedNames_.push_back(utf16(f.text));
+            if (recording)
+                openedNames_.push_back(utf16(f.text));
             if (served) {
                 ++opens_;
                 dynamicSent_[served->mapId].clear();
@@ -360,7 +361,8 @@ void MapServiceScript::handle(Peer& peer, const Frame& f) {
         bool hold;
         {
             std::lock_guard<std::mutex> g(mutex_);
-            areas_.push_back(a);
+            if (recording)
+                areas_.push_back(a);
             peer_ = &peer;
             hold = hold_;
             if (hold)
@@ -385,7 +387,8 @@ void MapServiceScript::handle(Peer& peer, const Frame& f) {
                 if (i < sent_.size())
                     sent_[i].assign(sent_[i].size(), false);
             }
-            releases_.push_back(r);
+            if (recording)
+                releases_.push_back(r);
         }
         changed_.notify_all();
         peer.answer(Out().i16(20106).i32(f.requestId).i16(f.mapId).i16(0).i16(0).bytes());
@@ -415,12 +418,13 @@ void MapServiceScript::answerCall(Peer& peer, const Frame& f) {
     bool silentAuth;
     {
         std::lock_guard<std::mutex> g(mutex_);
-        calls_.push_back(call);
+        if (recording)
+            calls_.push_back(call);
         callPeer_ = &peer;
         lastCallName_ = utf16(call.name);
         if (call.authentication)
             authProblem_ = layoutProblem(call.fields);
-        if (call.wrapped && call.method == "log")
+        if (recording && call.wrapped && call.method == "log")
             logs_.push_back(readLog(*call.request()));
         auto found = scripts_.find({call.service, call.method});
         if (found != scripts_.end())

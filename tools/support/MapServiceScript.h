@@ -145,6 +145,10 @@ public:
     // Further maps, opened by their names; their areas are answered by their ids. Set before the client asks.
     std::vector<ServedMap> dynamicMaps;
 
+    // While false (a long-running service), nothing asked is kept: no areas, releases, calls, logs or names of
+    // opened maps. Set before the client asks.
+    bool recording = true;
+
     // The status of each area answer (0: success).
     int areaStatus = 0;
 

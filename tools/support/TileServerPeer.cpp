@@ -1,8 +1,13 @@
 // The loopback tile server of the tile download tests.
 #include "support/TileServerPeer.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +17,9 @@
 #include "support/LoopbackSocket.h"
 
 TileServerPeer::TileServerPeer() : peer_([this](int fd) { serve(fd); }) {}
+
+TileServerPeer::TileServerPeer(Serving serving)
+    : servingOptions_(std::move(serving)), peer_([this](int fd) { serveBounded(fd); }) {}
 
 TileServerPeer::~TileServerPeer() {
     releaseStall();
@@ -242,4 +250,154 @@ void TileServerPeer::serve(int fd) {
             response.resize(keep);
     }
     LoopbackPeer::writeAll(fd, response);
+}
+
+namespace {
+
+// Reads a request head up to its empty line (what follows it is dropped); stops after limit + 1 bytes, when the
+// client ends or after 5 s in all, whatever the client sends meanwhile.
+std::string readHeadBounded(int fd, size_t limit) {
+    std::string head;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char chunk[1024];
+    while (head.size() <= limit) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        ssize_t n = ::recv(fd, chunk, std::min(sizeof chunk, limit + 1 - head.size()), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        head.append(chunk, static_cast<size_t>(n));
+        const size_t crlf = head.find("\r\n\r\n");
+        const size_t lf = head.find("\n\n");
+        const size_t end = std::min(crlf == std::string::npos ? std::string::npos : crlf + 4,
+                                    lf == std::string::npos ? std::string::npos : lf + 2);
+        if (end != std::string::npos) {
+            head.resize(end);
+            break;
+        }
+    }
+    return head;
+}
+
+// A number of at most maxDigits decimal digits (no sign, no blank).
+bool digitsValue(const std::string& text, size_t maxDigits, long long& out) {
+    if (text.empty() || text.size() > maxDigits)
+        return false;
+    out = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + (c - '0');
+    }
+    return true;
+}
+
+const char* reasonOf(int status) {
+    return status == 431 ? "Request Header Fields Too Large" : "Bad Request";
+}
+
+} // namespace
+
+int TileServerPeer::readRequest(const std::string& head, int maxTiles, Request& out, std::string& error) {
+    const bool whole = (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0) ||
+                       (head.size() >= 2 && head.compare(head.size() - 2, 2, "\n\n") == 0);
+    if (!whole) {
+        error = "incomplete request head";
+        return 400;
+    }
+    const size_t lineEnd = head.find('\n');
+    std::string line = head.substr(0, lineEnd);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const size_t a = line.find(' ');
+    const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+    if (b == std::string::npos || line.substr(0, a) != "GET") {
+        error = "not a GET request line";
+        return 400;
+    }
+    const std::string version = line.substr(b + 1);
+    if (version.size() != 8 || version.compare(0, 7, "HTTP/1.") != 0 || version[7] < '0' || version[7] > '9') {
+        error = "not an HTTP/1 request";
+        return 400;
+    }
+    const std::string target = line.substr(a + 1, b - a - 1);
+    if (target.empty() || target[0] != '/') {
+        error = "no path";
+        return 400;
+    }
+    const size_t q = target.find('?');
+    const std::string query = q == std::string::npos ? std::string() : target.substr(q + 1);
+    Request r;
+    r.target = target;
+    r.path = target.substr(0, q);
+    const std::string z = queryValue(query, "z");
+    const size_t u = z.find('_');
+    long long zoom = 0, lowest = 0;
+    if (!digitsValue(z.substr(0, u), 2, zoom) || zoom > 28 ||
+        (u != std::string::npos && (!digitsValue(z.substr(u + 1), 2, lowest) || lowest > zoom))) {
+        error = "no zoom of 0 to 28";
+        return 400;
+    }
+    r.zoom = static_cast<int>(zoom);
+    r.hasLowest = u != std::string::npos;
+    r.lowest = static_cast<int>(lowest);
+    const long long columns = 4LL << zoom, rows = 2LL << zoom;
+    const std::string t = queryValue(query, "t");
+    size_t at = 0;
+    while (at < t.size()) {
+        size_t end = t.find(';', at);
+        if (end == std::string::npos)
+            end = t.size();
+        const std::string entry = t.substr(at, end - at);
+        const size_t sep = entry.find('_');
+        long long x = 0, y = 0;
+        if (sep == std::string::npos || !digitsValue(entry.substr(0, sep), 10, x) ||
+            !digitsValue(entry.substr(sep + 1), 10, y) || x >= columns || y >= rows) {
+            error = "a tile outside the grid of zoom " + std::to_string(zoom);
+            return 400;
+        }
+        if (static_cast<int>(r.tiles.size()) >= maxTiles) {
+            error = "more than " + std::to_string(maxTiles) + " tiles";
+            return 400;
+        }
+        r.tiles.emplace_back(static_cast<int>(x), static_cast<int>(y));
+        at = end + 1;
+    }
+    if (r.tiles.empty()) {
+        error = "no tile asked";
+        return 400;
+    }
+    out = r;
+    return 0;
+}
+
+void TileServerPeer::serveBounded(int fd) {
+    const timeval limit{servingOptions_.sendTimeoutMs / 1000, (servingOptions_.sendTimeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const std::string head = readHeadBounded(fd, servingOptions_.maxHeadBytes);
+    Request request;
+    std::string error;
+    int status = 0;
+    if (head.size() > servingOptions_.maxHeadBytes) {
+        status = 431;
+        error = "request head over " + std::to_string(servingOptions_.maxHeadBytes) + " bytes";
+    } else {
+        status = readRequest(head, servingOptions_.maxTiles, request, error);
+    }
+    if (status != 0) {
+        if (servingOptions_.log)
+            servingOptions_.log("refused: " + error);
+        LoopbackPeer::writeAll(fd, "HTTP/1.0 " + std::to_string(status) + " " + reasonOf(status) +
+                                       "\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    if (servingOptions_.log)
+        servingOptions_.log("GET " + request.path + " zoom " + std::to_string(request.zoom) + ", " +
+                            std::to_string(request.tiles.size()) + " tiles");
+    LoopbackPeer::writeAll(fd, answerFor(request));
 }

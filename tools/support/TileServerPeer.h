@@ -45,7 +45,21 @@ public:
         uint64_t tick = 0;     // the platform's monotonic clock when it arrived (the test clock while set)
     };
 
+    // How a long-running tile server runs the peer: nothing recorded, no scripts; a request head is read within
+    // 5 s and at most maxHeadBytes, and must be a GET of a target readRequest takes, or the request is logged and
+    // answered with an error status (431 for a head over the bound, 400 otherwise).
+    struct Serving {
+        size_t maxHeadBytes = 8192;
+        int maxTiles = 64;
+        // An answer the client takes none of for this long is given up, so that the next client is served.
+        int sendTimeoutMs = 5000;
+        // One line per request and refusal; called on the peer's thread.
+        std::function<void(const std::string&)> log;
+    };
+
     TileServerPeer();
+    // A serving peer; the table and the fallback answer its requests.
+    explicit TileServerPeer(Serving serving);
     // Releases a stall first, so that the peer's thread ends.
     ~TileServerPeer();
     TileServerPeer(const TileServerPeer&) = delete;
@@ -87,6 +101,10 @@ public:
     // The multi-tile answer of the table for one request (head and body), as the peer sends it.
     std::string answerFor(const Request& request);
     static Request parseTarget(const std::string& target);
+    // Reads a whole request head strictly: the line "GET <target> HTTP/1.<digit>", the target's "z" a zoom of 0 to
+    // 28 (with "_<lowest>" at most the zoom), its "t" one to maxTiles entries "x_y;" of the zoom's grid
+    // (4 * 2^z columns, 2 * 2^z rows), in decimal digits only. Answers 0, or the error status with its reason.
+    static int readRequest(const std::string& head, int maxTiles, Request& out, std::string& error);
 
 private:
     struct PathScript {
@@ -97,6 +115,7 @@ private:
     };
 
     void serve(int fd);
+    void serveBounded(int fd);
     std::string headerName(int n) const;
 
     std::mutex lock_;
@@ -108,5 +127,6 @@ private:
     std::map<std::string, PathScript> paths_;
     HeaderStyle style_ = HeaderStyle::Plain;
     std::vector<Request> requests_;
+    Serving servingOptions_;
     LoopbackPeer peer_;  // last: its thread stops before the rest goes
 };

@@ -5,8 +5,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -23,6 +25,10 @@ namespace vorlinkpeer {
 namespace {
 
 constexpr int MAGIC = 0x7FEB;
+
+// The values one request may carry: far more than any client request has, few enough that a short frame of empty
+// records in a long array cannot make millions of them.
+constexpr int MAX_VALUES_PER_REQUEST = 65536;
 
 // Thrown when the bytes end inside a frame.
 struct Incomplete {};
@@ -104,6 +110,8 @@ public:
         return fields;
     }
     Value value(int type, const Field& f) {
+        if (--valuesLeft < 0)
+            throw std::runtime_error("too many values");
         Value v;
         v.type = type;
         v.name = f.name;
@@ -170,12 +178,12 @@ public:
 
     const std::string& b;
     size_t pos;
+    int valuesLeft = MAX_VALUES_PER_REQUEST;
 };
 
-// Parses one request frame from pos; throws Incomplete when the bytes end first.
-Frame parseFrame(const std::string& b, size_t& pos) {
+// Parses one request frame from pos into f; throws Incomplete when the bytes end first.
+void parseFrame(const std::string& b, size_t& pos, Frame& f) {
     In in(b, pos);
-    Frame f;
     f.id = in.i16();
     if (f.id != 2 && f.id != 10042)
         f.requestId = in.i32();
@@ -256,10 +264,61 @@ Frame parseFrame(const std::string& b, size_t& pos) {
     f.magicOk = in.i16() == MAGIC;
     f.bytes = b.substr(pos, in.pos - pos);
     pos = in.pos;
-    return f;
+}
+
+std::string areaText(const Frame& f) {
+    return " map " + std::to_string(f.mapId) + " area " + std::to_string(f.rect[0]) + "," + std::to_string(f.rect[1]) +
+           "-" + std::to_string(f.rect[2]) + "," + std::to_string(f.rect[3]) + " at " +
+           std::to_string(f.metresPerPixel) + " m/px";
 }
 
 } // namespace
+
+int parseRequest(const std::string& bytes, size_t& pos, Frame& frame, std::string& error) {
+    size_t at = pos;
+    try {
+        parseFrame(bytes, at, frame);
+    } catch (const Incomplete&) {
+        return 0;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return -1;
+    }
+    pos = at;
+    return 1;
+}
+
+std::string summary(const Frame& f) {
+    std::string line = std::to_string(f.id);
+    if (f.requestId >= 0)
+        line += " #" + std::to_string(f.requestId);
+    switch (f.id) {
+    case 2:
+        return line + " keep-alive";
+    case 20001:
+        return line + " end";
+    case 20002:
+        return line + " command \"" + f.text + "\"";
+    case 20004:
+        return line + " close map " + std::to_string(f.mapId);
+    case 20005:
+        return line + areaText(f);
+    case 20008:
+        return line + " area of \"" + f.text + "\"";
+    case 20011:
+        return line + " open map \"" + f.text + "\"";
+    case 20015:
+        return line + " connect";
+    case 20016:
+        return line + " release layers of map " + std::to_string(f.mapId);
+    default:
+        break;
+    }
+    line += " call \"" + f.text + "\"";
+    if (f.fields.size() >= 6 && f.fields[4].name == "service" && f.fields[5].name == "method")
+        line += " " + f.fields[4].text + "." + f.fields[5].text;
+    return line;
+}
 
 const Value* Value::field(const std::string& fieldName) const {
     for (const Value& v : fields) {
@@ -330,6 +389,15 @@ std::string mapInfoBody(int requestId, int mapId, const std::vector<LayerOutline
     return o.bytes();
 }
 
+Peer::Peer(Transport transport, Script script, Serving serving) : transport_(transport), script_(std::move(script)) {
+    if (transport_ == Transport::Tunnel)
+        throw std::invalid_argument("a serving peer speaks TCP");
+    serving_ = true;
+    servingOptions_ = std::move(serving);
+    listenFd_ = loopback::listen(4, port_);
+    thread_ = std::thread([this] { serveTcp(); });
+}
+
 Peer::Peer(Transport transport, Script script) : transport_(transport), script_(std::move(script)) {
     if (transport_ == Transport::Tunnel) {
         tunnel_ = std::make_unique<TunnelPeer>();
@@ -373,9 +441,20 @@ void Peer::write(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size() && fd_ >= 0) {
         ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (serving_) {
+            // The client takes no more: its connection ends here, and later answers to it are dropped.
+            if (servingOptions_.log)
+                servingOptions_.log("answer not taken; connection closed");
+            ::shutdown(fd_, SHUT_RDWR);
+            fd_ = -1;
+        }
+        return;
     }
 }
 
@@ -439,35 +518,103 @@ void Peer::consume() {
             std::lock_guard<std::mutex> g(mutex_);
             if (!parseError_.empty())
                 return;
-            size_t pos = parsed_;
-            try {
-                f = parseFrame(buffer_, pos);
-            } catch (const Incomplete&) {
+            std::string error;
+            int read = parseRequest(buffer_, parsed_, f, error);
+            if (read == 0)
                 return;
-            } catch (const std::exception& e) {
-                parseError_ = e.what();
+            if (read < 0) {
+                parseError_ = error;
+                failedRequestId_ = f.requestId;
                 changed_.notify_all();
                 return;
             }
-            parsed_ = pos;
-            frames_.push_back(f);
+            if (!serving_)
+                frames_.push_back(f);
             changed_.notify_all();
         }
-        if (script_)
-            script_(*this, f);
+        if (!serving_) {
+            if (script_)
+                script_(*this, f);
+            continue;
+        }
+        if (servingOptions_.log)
+            servingOptions_.log(summary(f));
+        try {
+            if (script_)
+                script_(*this, f);
+        } catch (const std::exception& e) {
+            // A request the script could not take is refused like one that could not be read.
+            std::lock_guard<std::mutex> g(mutex_);
+            parseError_ = e.what();
+            failedRequestId_ = f.requestId;
+            return;
+        }
     }
 }
 
+bool Peer::refused() {
+    int status;
+    int requestId;
+    std::string reason;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        // What was read is dropped, so that the unread rest alone counts against the bound.
+        buffer_.erase(0, parsed_);
+        parsed_ = 0;
+        requestId = failedRequestId_;
+        if (!parseError_.empty()) {
+            status = STATUS_SYNTAX_ERROR;
+            reason = "malformed request (" + parseError_ + ")";
+        } else if (buffer_.size() > servingOptions_.maxRequestBytes) {
+            status = STATUS_OUT_OF_BOUNDS;
+            reason = "request over " + std::to_string(servingOptions_.maxRequestBytes) + " bytes";
+        } else {
+            return false;
+        }
+    }
+    if (servingOptions_.log)
+        servingOptions_.log("refused: " + reason + "; connection closed");
+    answer(Out().i16(20100).i32(requestId).i16(status).str(u"Request refused").bytes());
+    return true;
+}
+
 void Peer::serveTcp() {
-    int fd = -1;
     auto stopping = [this] {
         std::lock_guard<std::mutex> g(mutex_);
         return stop_;
     };
-    while (fd < 0 && !stopping())
-        fd = loopback::acceptWithin(listenFd_, 20);
-    if (fd < 0)
-        return;
+    for (;;) {
+        int fd = -1;
+        while (fd < 0 && !stopping())
+            fd = loopback::acceptWithin(listenFd_, 20);
+        if (fd < 0)
+            return;
+        if (serving_ && servingOptions_.log)
+            servingOptions_.log("connection opened");
+        serveConnection(fd);
+        if (!serving_)
+            return;
+        if (servingOptions_.log)
+            servingOptions_.log("connection closed");
+        // The next connection starts afresh.
+        std::lock_guard<std::mutex> g(mutex_);
+        greeted_ = false;
+        buffer_.clear();
+        parsed_ = 0;
+        parseError_.clear();
+        failedRequestId_ = -1;
+    }
+}
+
+void Peer::serveConnection(int fd) {
+    auto stopping = [this] {
+        std::lock_guard<std::mutex> g(mutex_);
+        return stop_;
+    };
+    if (serving_) {
+        const timeval limit{servingOptions_.sendTimeoutMs / 1000, (servingOptions_.sendTimeoutMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    }
     {
         std::lock_guard<std::mutex> g(writeMutex_);
         fd_ = fd;
@@ -504,6 +651,8 @@ void Peer::serveTcp() {
             changed_.notify_all();
         }
         consume();
+        if (serving_ && refused())
+            break;
     }
     std::lock_guard<std::mutex> g(writeMutex_);
     ::close(fd);

@@ -87,14 +87,42 @@ struct Frame {
 
 enum class Transport { Plain, Compressed, Tunnel };
 
-// One connection at a time over TCP (or the tunnel end). The script runs on the peer's thread for each frame and
-// answers through answer / answerCompressed / sendRaw / closeConnection. The peer answers the greeting itself
-// (not over the tunnel, which has its own opening).
+// Status codes of the service's status answer (20100) that the client names: a request it could not read, and
+// one it would not take.
+constexpr int STATUS_SYNTAX_ERROR = 101;
+constexpr int STATUS_OUT_OF_BOUNDS = 102;
+
+// How a long-running service runs the peer (plain or compressed TCP): connection after connection, one at a time
+// (later ones wait in the listen queue until it ends), no frame kept. A request still incomplete after
+// maxRequestBytes, or one that cannot be read, is logged, answered with a status error (out of bounds, syntax
+// error) and its connection closed; the peer goes on with the next connection.
+struct Serving {
+    size_t maxRequestBytes = 256 * 1024;
+    // A client that takes none of an answer's bytes for this long loses its connection: a client that stops
+    // reading cannot hold the service, nor keep it from ending.
+    int sendTimeoutMs = 5000;
+    // One line per connection, request and refusal; called on the peer's thread.
+    std::function<void(const std::string&)> log;
+};
+
+// What a request frame asks, on one line: its command, request id and the main values (names, area, call).
+std::string summary(const Frame& frame);
+
+// Reads one request frame of bytes from pos into frame. Answers 1 and moves pos past it when it is whole, 0 when
+// the bytes end inside it (pos stays), -1 when it cannot be read (error says why; frame holds what was read, its
+// request id among it).
+int parseRequest(const std::string& bytes, size_t& pos, Frame& frame, std::string& error);
+
+// One connection over TCP (or the tunnel end), every frame kept; or, serving, connection after connection. The
+// script runs on the peer's thread for each frame and answers through answer / answerCompressed / sendRaw /
+// closeConnection. The peer answers the greeting itself (not over the tunnel, which has its own opening).
 class Peer {
 public:
     using Script = std::function<void(Peer&, const Frame&)>;
 
     Peer(Transport transport, Script script);
+    // A serving peer (transport plain or compressed).
+    Peer(Transport transport, Script script, Serving serving);
     // Ends the connection and joins the peer's threads.
     ~Peer();
     Peer(const Peer&) = delete;
@@ -124,6 +152,10 @@ public:
 
 private:
     void serveTcp();
+    // Reads fd until it ends, the peer stops or, serving, a request is refused.
+    void serveConnection(int fd);
+    // Serving: whether the connection's bytes hold a request to refuse; if so logs it and answers the error.
+    bool refused();
     // Parses every complete frame of buffer_ from parsed_ on and runs the script on each.
     void consume();
     void write(const std::string& bytes);
@@ -140,7 +172,10 @@ private:
     std::string buffer_;
     size_t parsed_ = 0;
     std::string parseError_;
+    int failedRequestId_ = -1;
     std::vector<Frame> frames_;
+    bool serving_ = false;
+    Serving servingOptions_;
     std::mutex mutex_;
     std::mutex writeMutex_;
     std::condition_variable changed_;

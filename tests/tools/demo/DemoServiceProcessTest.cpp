@@ -1,0 +1,180 @@
+// test-labels: threads
+// ostrel-demo-service as a child process: its port file, a client's session on the demo map, refusals, its end.
+#include <gtest/gtest.h>
+
+#include "ProgramProcess.h"
+#include "mapengine/VLKObject.h"
+#include "mapengine/VLKPLayer.h"
+#include "mapengine/VLKPMap.h"
+#include "mutil/Request.h"
+#include "protocol/MSession.h"
+#include "protocol/MapAreaRequest.h"
+#include "protocol/Session.h"
+#include "support/ByteStrings.h"
+#include "support/LoopbackPeer.h"
+#include "support/SessionNetTest.h"
+
+using MCLIENT::MSession;
+
+namespace {
+
+const char* const PROGRAM = "ostrel-demo-service";
+
+class DemoServiceProcessTest : public SessionNetTest {
+protected:
+    void TearDown() override {
+        delete session;
+        delete map;
+        NetTest::TearDown();
+    }
+
+    // A client session on port that connects and opens the map "demo".
+    void openDemo(int port) {
+        session = new Session(String("127.0.0.1"), port, false, nullptr);
+        client = MSession::create(session);
+        session->start();
+        ASSERT_TRUE(session->getConnectRequest()->waitProcessed(5000));
+        Request* connect = nullptr;
+        client->connect(String("user"), String("pw"), connect);
+        ASSERT_TRUE(connect->waitProcessed(5000));
+        connect->release();
+        Request* open = nullptr;
+        map = client->openMap(String("demo"), open, nullptr, 0, nullptr, 0);
+        ASSERT_TRUE(open->waitProcessed(5000));
+        EXPECT_EQ(0, open->status);
+        open->release();
+    }
+
+    // Asks for the rectangle with every layer wanted; answers the request's status (-1: no answer).
+    int ask(int x, int y, int w, int h) {
+        MapAreaRequest* area = new MapAreaRequest(map);
+        area->x = x;
+        area->y = y;
+        area->width = w;
+        area->height = h;
+        for (int i = 0; i < area->layerCount; ++i) {
+            area->wanted[i] = 1;
+            area->levels[i] = 3;
+        }
+        area->metresPerPixel = 4;
+        area->hasScale = true;
+        Request* r = nullptr;
+        client->requestMapArea(area, r);
+        area->release();
+        int status = r->waitProcessed(5000) ? r->status : -1;
+        r->release();
+        return status;
+    }
+
+    int layerNamed(const char* name) const {
+        for (int i = 0; i < map->layerCount; ++i)
+            if (narrow(map->layers[i]->name) == name)
+                return i;
+        return -1;
+    }
+
+    // Sends bytes on a connection of its own and reads until the program closes it.
+    static std::string exchange(int port, const std::string& bytes) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        std::string got;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && LoopbackPeer::writeAll(fd, bytes)) {
+            ::shutdown(fd, SHUT_WR);
+            got = LoopbackPeer::readAll(fd);
+        }
+        ::close(fd);
+        return got;
+    }
+
+    Session* session = nullptr;
+    MSession* client = nullptr;
+    VLKPMap* map = nullptr;
+};
+
+} // namespace
+
+TEST_F(DemoServiceProcessTest, ServesTheDemoMapOnLoopbackAndEndsWhenItsParentIsGone) {
+    ProgramProcess service(PROGRAM);
+    const int port = service.port();
+    ASSERT_GT(port, 0) << service.log();
+    EXPECT_EQ(std::vector<std::string>({"0100007F"}), ProgramProcess::listenAddresses(port));
+
+    // A request it cannot read is answered with a syntax error status and its connection closed.
+    const std::string refused = exchange(port, bytesOf({0, 2, 0x7F, 0xEB}) + be16(30000) + be32(7));
+    ASSERT_GE(refused.size(), 14u);
+    EXPECT_EQ(be16(20100), refused.substr(6, 2));
+    EXPECT_EQ(be16(101), refused.substr(12, 2));
+
+    openDemo(port);
+    ASSERT_TRUE(map->infoRead);
+    EXPECT_EQ(4096, map->rasterWidth);
+    const int streets = layerNamed("streets");
+    const int water = layerNamed("water");
+    ASSERT_GE(streets, 0);
+    ASSERT_GE(water, 0);
+    // Where Market Street crosses Castle Road: two streets, and no water.
+    EXPECT_EQ(0, ask(1990, 1990, 20, 20));
+    VLKObject probe;
+    int found = 0;
+    for (int i = 0; i < map->layers[streets]->objectCount; ++i)
+        found += map->loadObject(map->layers[streets], &probe, map->layers[streets]->firstObject + i) ? 1 : 0;
+    EXPECT_EQ(2, found);
+    EXPECT_EQ(0, map->getStoredBytes(water));
+
+    ASSERT_EQ(0, ::kill(service.parent.pid, SIGKILL));
+    // Not reaped yet, the parent is a zombie: that counts as gone too.
+    ASSERT_TRUE(service.endsWithin5s()) << service.log();
+    EXPECT_EQ(0, service.child->exitCode());
+    EXPECT_FALSE(ProgramProcess::listening(port));
+    EXPECT_TRUE(service.folder.read("port").empty());
+    const std::string log = service.log();
+    EXPECT_NE(std::string::npos, log.find("refused: malformed request (unknown request 30000)")) << log;
+    EXPECT_NE(std::string::npos, log.find("open map \"demo\"")) << log;
+    EXPECT_NE(std::string::npos, log.find("ending: parent " + std::to_string(service.parent.pid) + " has gone"))
+        << log;
+}
+
+TEST_F(DemoServiceProcessTest, EndsOnInterruptAndTermination) {
+    const struct {
+        int signal;
+        const char* logged;
+    } rows[] = {{SIGINT, "ending: interrupted"}, {SIGTERM, "ending: terminated"}};
+    for (const auto& row : rows) {
+        ProgramProcess service(PROGRAM);
+        const int port = service.port();
+        ASSERT_GT(port, 0) << service.log();
+        ASSERT_TRUE(ProgramProcess::listening(port));
+        ::kill(service.child->pid, row.signal);
+        ASSERT_TRUE(service.endsWithin5s()) << row.logged;
+        EXPECT_EQ(0, service.child->exitCode()) << row.logged;
+        EXPECT_FALSE(ProgramProcess::listening(port)) << row.logged;
+        EXPECT_NE(std::string::npos, service.log().find(row.logged)) << service.log();
+    }
+}
+
+TEST_F(DemoServiceProcessTest, RefusesABadCommandLine) {
+    TempDir folder;
+    const std::string program = std::string(OSTREL_BINARY_DIR) + "/tools/" + PROGRAM;
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        const char* logged;
+    } rows[] = {
+        {"no port file", {}, 2, "no port file given"},
+        {"a parent that is no number", {"--port-file", folder.file("p"), "--parent", "12x"}, 2, "not a process id"},
+        {"an unknown option", {"--port-file", folder.file("p"), "--bind", "0.0.0.0"}, 2, "unknown option --bind"},
+        {"a port file in no folder", {"--port-file", folder.file("none/p")}, 1, "cannot create"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        ChildProcess child(argv, folder.file("log"));
+        ASSERT_TRUE(within5s([&] { return child.ended(); })) << row.name;
+        EXPECT_EQ(row.code, child.exitCode()) << row.name;
+        EXPECT_NE(std::string::npos, folder.read("log").find(row.logged)) << row.name << ": " << folder.read("log");
+    }
+}

@@ -1,0 +1,129 @@
+// A demo program run as a child process for a test: its port file, its log, its end; killed if still running.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "support/Within.h"
+
+extern char** environ;
+
+// A process started from argv with standard error into a file; the destructor kills and reaps it if it runs.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv, const std::string& errorFile = "/dev/null") {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ChildProcess() {
+        if (pid <= 0 || reaped)
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Whether it has ended (it is reaped then); looks once.
+    bool ended() {
+        if (pid <= 0 || reaped)
+            return true;
+        reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+        return reaped;
+    }
+    // Its exit code once ended (-1: ended by a signal or still running).
+    int exitCode() const { return reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+    pid_t pid = -1;
+
+private:
+    bool reaped = false;
+    int status = 0;
+};
+
+// A demo program of the build with its port file and log in a temporary folder, and a parent stand-in ("sleep")
+// whose end it watches.
+class ProgramProcess {
+public:
+    explicit ProgramProcess(const std::string& program, std::vector<std::string> extra = {})
+        : parent({"sleep", "300"}) {
+        std::vector<std::string> argv = {std::string(OSTREL_BINARY_DIR) + "/tools/" + program, "--port-file",
+                                         portFile(), "--parent", std::to_string(parent.pid)};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        child = std::make_unique<ChildProcess>(argv, folder.file("log.txt"));
+    }
+
+    std::string portFile() const { return folder.file("port"); }
+    // The port in the port file once it is there (within 5 s), 0 when it does not come.
+    int port() {
+        int port = 0;
+        within5s([&] {
+            std::ifstream in(portFile());
+            in >> port;
+            return port > 0;
+        });
+        return port;
+    }
+    std::string log() const { return folder.read("log.txt"); }
+    bool endsWithin5s() { return within5s([&] { return child->ended(); }); }
+
+    // Whether someone accepts connections on 127.0.0.1:port.
+    static bool listening(int port) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        ::close(fd);
+        return ok;
+    }
+    // The local addresses of the listening TCP sockets on port, as the kernel lists them ("0100007F" is
+    // 127.0.0.1).
+    static std::vector<std::string> listenAddresses(int port) {
+        std::ifstream in("/proc/net/tcp");
+        std::vector<std::string> found;
+        std::string line;
+        std::getline(in, line);
+        char wanted[8];
+        std::snprintf(wanted, sizeof wanted, "%04X", port);
+        while (std::getline(in, line)) {
+            char local[64], remote[64], state[8];
+            if (std::sscanf(line.c_str(), "%*s %63s %63s %7s", local, remote, state) != 3)
+                continue;
+            std::string address = local;
+            size_t colon = address.find(':');
+            if (std::string(state) == "0A" && colon != std::string::npos && address.substr(colon + 1) == wanted)
+                found.push_back(address.substr(0, colon));
+        }
+        return found;
+    }
+
+    TempDir folder;
+    ChildProcess parent;
+    std::unique_ptr<ChildProcess> child;
+};

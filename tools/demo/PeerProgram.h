@@ -1,0 +1,43 @@
+// What the demo programs share: their command line, the port file, the request log and the wait for their end.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+class PeerProgram {
+public:
+    // How often the parent is looked for while waiting.
+    static constexpr int POLL_MS = 200;
+    static constexpr size_t MAX_LOGGED = 400;
+
+    explicit PeerProgram(std::string name) : name(std::move(name)) {}
+
+    // Reads "--port-file <path>" (needed) and "--parent <pid>" (optional); false with the reason and the usage in
+    // error.
+    bool parse(int argc, char** argv, std::string& error);
+    // Holds SIGINT and SIGTERM back in the calling thread and every thread it starts later, so that waitForEnd
+    // takes them; call before the peer starts its threads.
+    static void holdStopSignals();
+    // Writes the port and a line end into a file of its own beside the port file, then renames it over the port
+    // file, so that a reader finds either no file or the whole port.
+    bool writePortFile(int port, std::string& error);
+    // Removes the port file if it still holds the port written.
+    void removePortFile();
+    // One line on standard error, after the program's name; control characters and bytes above 126 are shown as
+    // \xNN, so that what a client sent cannot forge or break lines, and a line longer than MAX_LOGGED bytes is cut
+    // there (its length follows).
+    void log(const std::string& line) const;
+    // Waits until SIGINT or SIGTERM comes or the parent is gone (looked for every POLL_MS); answers which.
+    std::string waitForEnd();
+    // Whether no process pid runs: none exists, or it has ended and waits to be reaped.
+    static bool processGone(pid_t pid);
+
+    const std::string name;
+    std::string portFile;
+    pid_t parent = 0;
+
+private:
+    std::string written;
+};
