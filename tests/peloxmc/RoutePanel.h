@@ -42,6 +42,12 @@ public:
     }
     // The test's client, not owned.
     PeloxClient* getClient() override { return borrowed; }
+    // The test's route painter, not owned (recorded as the pen panel's operation is).
+    RoutePainter* getRoutePainter() override
+    {
+        TestPenPanel::getRoutePainter();
+        return painter;
+    }
 
     // Every box opened so far, and the keys of those still open.
     std::vector<std::u16string> boxes()
@@ -61,6 +67,7 @@ public:
     }
 
     PeloxClient* borrowed = nullptr;
+    RoutePainter* painter = nullptr;
 
 private:
     std::mutex boxMutex;
