@@ -122,6 +122,9 @@ void RoutePainter::setRoute(RoutePoints* route)
         routeLine = nullptr;
         return;
     }
+    // The widths are taken here, on the UI thread: the line is painted on the render thread, the arrows on this one.
+    if (!widthTableTaken)
+        takeWidthTable();
     route->build(maplet ? maplet->map : nullptr);
     const int n = route->count();
     if (n < 1)
@@ -253,8 +256,6 @@ void RoutePainter::paint(VLKObject* object, int, MapTransform* view, Graphics* g
 {
     if (!object || !view || !g)
         return;
-    if (!widthTableTaken)
-        takeWidthTable();
     if (routeLine && object == routeLine) {
         paintLine(routeLine, view, g, false);
         return;
@@ -275,6 +276,7 @@ void RoutePainter::paintLine(MMCRouteLine* line, MapTransform* view, Graphics* g
     const int thinning = view->quickPaint > 1 ? THINNING_QUICK : THINNING;
     const int lineWidth = w + addedWidth;
     PointBuffer& out = withArrows ? arrowPoints : linePoints;
+    PointBuffer& work = withArrows ? arrowWork : lineWork;
     out.count = 0;
     if (!view->projectPolyline(line->xs, line->ys, line->pointCount, 0, out, false, thinning, lineWidth, work) ||
         out.count < 2)

@@ -79,7 +79,7 @@ public:
     int getViaCount() const { return viaPoints.size(); }
     MMCImageObject* getVia(int i);
 
-    // The widths of the widest road by scale; taken from the map's painter at the first paint when empty.
+    // The widths of the widest road by scale; taken from the map's painter with the first route when empty.
     std::vector<std::pair<double, int>> widthTable;
     Color routingColour{255, 0, 0, 255};
     Color arrowColour{255, 255, 255, 255};
@@ -107,8 +107,9 @@ private:
     MMCRouteLine* routeLine = nullptr;
     Vector viaPoints{4};
     bool widthTableTaken = false;
-    // The projected line, one buffer for the render thread's line and one for the UI thread's arrows.
+    // The projected line: buffers of the render thread's line and of the UI thread's arrows.
     PointBuffer linePoints;
+    PointBuffer lineWork;
     PointBuffer arrowPoints;
-    PointBuffer work;
+    PointBuffer arrowWork;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +14,16 @@
 #include "mapengine/MapTransform.h"
 #include "mawt/Event.h"
 #include "mwt/Label.h"
+#include "pelox/RouteCoordinates.h"
 #include "pelox/RoutePoints.h"
 #include "pelox/RouteSegments.h"
 #include "pelox/UnitSystem.h"
 #include "peloxmc/RouteMapFixture.h"
 #include "peloxmc/RoutePainter.h"
+#include "peloxmc/UIRouting.h"
+#include "platform/display/InputEvent.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/ScreenWindow.h"
 
 namespace {
 
@@ -49,29 +54,32 @@ public:
     void build(VLKPMap*) override { known = true; }
 };
 
-ar::RouteStep step(int length, int duration, int turn, const char16_t* node, const char16_t* instruction)
+ar::RouteStep step(int length, int duration, int turn, const char16_t* node, const char16_t* instruction,
+                   std::pair<int, int> at = {1000, 1000})
 {
     ar::RouteStep s;
+    s.points = {{static_cast<double>(at.first), static_cast<double>(at.second)}};
     s.length = length;
     s.duration = duration;
     s.turn = turn;
     s.instruction = instruction;
-    s.points = {{1000, 1000}};
     if (node)
         s.properties = {{u"NodeTypeAsInt", node}};
     return s;
 }
 
-// The table "RTABLE" (icon column 20, distance column 60, lines of 10) without headers or bars; white cells, the
-// selected row's cyan while the table has the focus; icons DIR_2 (blue) and TYPE_7 (green) and EMPTY (red-brown).
+// The table "RTABLE" (icon column 20, distance column 60, lines of 10) without headers or bars, its cells tiled
+// from the panel's strip: green rows, the selected row olive while the table has the focus (else red-brown); icons
+// DIR_2 (blue), TYPE_7 and EMPTY; the route painter's line red and 5 pixels wide.
 const char* const TABLE_SKIN =
     "RTABLE_ARGS=RTBODY,none,none,none,none,none,none\nC_RTBODY=mwt,TablePanel,#none,5,5,1\nR_RTBODY=0,0,0,0\n"
     "RTABLE_PIXELWIDTH_COL0=20\nRTABLE_PIXELWIDTH_COL2=60\nRTABLE_ROWHEIGHT=10\n"
     "F_LR_REFCELL_FONT=DejaVu Sans,0,9\nF_LR_REFCELL_SEL_FONT=DejaVu Sans,0,9\nF_LR_REFCELL_ACT_FONT=DejaVu Sans,0,9\n"
-    "R_LR_REFCELL_BGCOL=0,255,255,255\nR_LR_REFCELL_IMG_BGCOL=0,255,255,255\n"
-    "R_LR_REFCELL_SEL_BGCOL=0,0,255,255\nR_LR_REFCELL_SEL_IMG_BGCOL=0,0,255,255\n"
-    "R_LR_REFCELL_ACT_BGCOL=0,200,200,200\nR_LR_REFCELL_ACT_IMG_BGCOL=0,200,200,200\n"
-    "R_DIR_2_S0=192,0,8,8\nR_TYPE_7_S0=0,0,8,8\nR_EMPTY_S0=184,0,8,8\n";
+    "R_LR_REFCELL_TILE0=0,0,8,8\nR_LR_REFCELL_IMG_TILE0=0,0,8,8\n"
+    "R_LR_REFCELL_SEL_TILE0=96,0,8,8\nR_LR_REFCELL_SEL_IMG_TILE0=96,0,8,8\n"
+    "R_LR_REFCELL_ACT_TILE0=160,0,8,8\nR_LR_REFCELL_ACT_IMG_TILE0=160,0,8,8\n"
+    "R_DIR_2_S0=192,0,8,8\nR_TYPE_7_S0=40,0,8,8\nR_EMPTY_S0=160,0,8,8\n"
+    "R_ROUTE_PAINTER_RP_COL_ROUTING=0,255,0,0\nROUTE_PAINTER_RP_ADDED_WIDTH=4\nROUTE_PAINTER_RP_DRAW_PHASE=5\n";
 
 class MRouteDescriptionTableTest : public RouteMapFixture {
 protected:
@@ -95,17 +103,22 @@ protected:
     // right turn at a node without an icon.
     RouteAnswer* route()
     {
-        const MGeneric* response = decodedResponse(ar::routeResponse(
-            u"R-1",
-            {step(100, 70, 0, u"0", u"Head north on the long street of the old town centre"),
-             step(250, 3500, -90, u"0", u"Turn left"), step(50, 30, 0, u"7", u"Pass the roundabout"),
-             step(40, 20, 90, u"3", u"Arrive")},
-            false));
+        const std::pair<int, int> at[] = {{1000, 1000}, {1400, 1200}, {1800, 1200}, {2000, 1600}};
+        std::vector<ar::RouteStep> steps{
+            step(100, 70, 0, u"0", u"Head north on the long street of the old town centre", at[0]),
+            step(250, 3500, -90, u"0", u"Turn left", at[1]), step(50, 30, 0, u"7", u"Pass the roundabout", at[2]),
+            step(40, 20, 90, u"3", u"Arrive", at[3])};
+        // Each segment starts at its point, given in world units.
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i].longitude = map()->xToWorld(at[i].first);
+            steps[i].latitude = map()->yToWorld(at[i].second);
+        }
+        const MGeneric* response = decodedResponse(ar::routeResponse(u"R-1", steps, false));
         RouteAnswer* answer = new RouteAnswer(nullptr, response, RoutingHandler::routeRecord(response));
         pen()->getServiceContext()->setRouteAnswer(answer);
         return answer;
     }
-    void makeTable(int width, int charWidth)
+    void makeTable(int width, int charWidth, int top = 20, int height = 120)
     {
         panel->lock();
         table = new MRouteDescriptionTable;
@@ -122,8 +135,8 @@ protected:
         table->prefix = u"Then";
         table->title = u"Route";
         mapPanel->addChild(table, -1);
-        table->home.set(0, 20, width, 120);
-        table->setBounds(0, 20, width, 120);
+        table->home.set(0, top, width, height);
+        table->setBounds(0, top, width, height);
         table->setVisible(true);
         table->buildRows();
         panel->unlock();
@@ -275,6 +288,76 @@ TEST_F(MRouteDescriptionTableTest, EnterOnTheSelectedRowShowsTheWholeRouteOnce)
     std::unique_ptr<MapTransform> after(canvas()->getMapView());
     EXPECT_EQ(2500, after->centerX);
     EXPECT_EQ(2500, after->centerY);
+
+    panel->lock();
+    painter.setRoute(nullptr);
+    panel->unlock();
+    pen()->painter = nullptr;
+}
+
+// The description's events as the route dialog hands them on: a chosen row moves the map to its segment.
+class SegmentListener : public MWTComponent {
+public:
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
+    {
+        MRouteDescriptionTable* table = dynamic_cast<MRouteDescriptionTable*>(source);
+        if (id != MRouteDescriptionTable::EVENT_ROW || !table || !routing)
+            return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
+        routing->handleEvent(UIRouting::EVENT_SEGMENT, table->getSegmentIndex(x), nullptr);
+        return 1;
+    }
+    UICommand* routing = nullptr;
+};
+
+bool near(uint32_t colour, uint32_t expected)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>(colour >> shift & 0xFF) - static_cast<int>(expected >> shift & 0xFF)) > 24)
+            return false;
+    return true;
+}
+
+// The route drawn, the table over the lower part of the map; a tap on the second row selects it and moves the map
+// to its segment.
+TEST_F(MRouteDescriptionTableTest, ScreenShowsTheIconsTheSelectedRowAndTheChosenSegment)
+{
+    RouteAnswer* answer = route();
+    RoutePainter painter;
+    SegmentListener segments;
+    panel->lock();
+    painter.setName(String(u"ROUTE_PAINTER"));
+    const String shared(u"#none");
+    painter.initSkin(mapPanel, &shared);
+    painter.setRoute(answer->getCoordinates());
+    segments.routing = pen()->getCommand(MMCPanel::COMMAND_ROUTING);
+    panel->unlock();
+    pen()->painter = &painter;
+    makeTable(200, 60, 100, 60);
+    table->listener = &segments;
+    focusTable();
+    const int rowHeight = table->getRowsHeight(0, 0, 1);
+    ASSERT_EQ(30, rowHeight) << "three lines of 10";
+
+    std::unique_ptr<MapTransform> before(canvas()->getMapView());
+    stylus(plat::InputEvent::STYLUS_DOWN, 100, 100 + rowHeight + 5);
+    stylus(plat::InputEvent::STYLUS_UP, 100, 100 + rowHeight + 5);
+    EXPECT_EQ(1, table->getSelectedRow());
+    std::unique_ptr<MapTransform> after = viewAfterChange(*before);
+    // The stretch from the second segment's point to the third's, (1400, 1200) to (1800, 1200), fills the view.
+    EXPECT_NEAR(1600, after->centerX, 4);
+    EXPECT_NEAR(1200, after->centerY, 4);
+    settleCanvas();
+    show();
+
+    const Rectangle& c = mapPanel->canvasRect;
+    int centreX = 0, centreY = 0;
+    after->mapToScreen(1500, 1200, 0, centreX, centreY);
+    EXPECT_TRUE(near(colourAt(c.x + centreX, c.y + centreY), 0xFF0000)) << "the route line through the segment";
+    EXPECT_FALSE(near(colourAt(c.x + centreX, c.y + centreY - 12), 0xFF0000)) << "beside the line";
+    EXPECT_TRUE(near(colourAt(3, 100 + rowHeight + 3), 0x0000FF)) << "the second row's turn icon";
+    EXPECT_TRUE(near(colourAt(135, 100 + rowHeight + 25), 0x787800)) << "the selected row (the table has the focus)";
+    EXPECT_TRUE(near(colourAt(135, 100 + 25), 0x00F000)) << "an unselected row";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_ROUTETABLE_PNG", root.file("routetable.png")));
 
     panel->lock();
     painter.setRoute(nullptr);
