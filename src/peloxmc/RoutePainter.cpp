@@ -2,10 +2,12 @@
 #include "peloxmc/RoutePainter.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "mapengine/MapCanvas.h"
+#include "mapengine/MapPaintContext.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/MapView.h"
+#include "mapengine/MapViewClassIds.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/LayerAttributes.h"
 #include "maplet/Maplet.h"
@@ -278,6 +280,15 @@ void RoutePainter::paintLine(MMCRouteLine* line, MapTransform* view, Graphics* g
     PointBuffer& out = withArrows ? arrowPoints : linePoints;
     PointBuffer& work = withArrows ? arrowWork : lineWork;
     out.count = 0;
+    if (!withArrows && view->instanceof(OID_MAPVIEW3D) && static_cast<MapView*>(view)->getRotationX() != 0.0) {
+        // A tilted view: the engine's stroker clips and projects the plane points and fills the line's outline.
+        view->mapToScreenArray(line->xs, line->ys, line->pointCount, out, thinning);
+        if (out.count < 2)
+            return;
+        MapPaintContext::strokePolyline(g, out.x, out.y, out.count, 0, lineWidth * 256, true, true, &routingColour,
+                                        &routingColour, view, strokeBuffer, strokeWork);
+        return;
+    }
     if (!view->projectPolyline(line->xs, line->ys, line->pointCount, 0, out, false, thinning, lineWidth, work) ||
         out.count < 2)
         return;
@@ -297,23 +308,13 @@ void RoutePainter::paintLine(MMCRouteLine* line, MapTransform* view, Graphics* g
             continue;
         lastX = out.x[i];
         lastY = out.y[i];
-        const double sx = out.x[i - 1], sy = out.y[i - 1], ex = out.x[i], ey = out.y[i];
-        const double len = std::hypot(ex - sx, ey - sy);
-        if (len <= 0)
-            continue;
-        const double ux = (ex - sx) / len, uy = (ey - sy) / len;
-        const double mx = (sx + ex) / 2, my = (sy + ey) / 2;
-        for (const auto& [size, colour] : {std::make_pair(outer, routingColour), std::make_pair(inner, arrowColour)}) {
-            const double h = size / 2.0;
-            const int tx[3] = {static_cast<int>(std::lround(mx + ux * h)),
-                               static_cast<int>(std::lround(mx - ux * h - uy * h)),
-                               static_cast<int>(std::lround(mx - ux * h + uy * h))};
-            const int ty[3] = {static_cast<int>(std::lround(my + uy * h)),
-                               static_cast<int>(std::lround(my - uy * h + ux * h)),
-                               static_cast<int>(std::lround(my - uy * h - ux * h))};
-            g->setColor(colour);
-            g->fillPolygon(tx, ty, 3, false);
-        }
+        // The engine's arrow: a triangle at the segment's middle pointing to its end, its size in 1/256 pixel.
+        g->setColor(routingColour);
+        MapPaintContext::strokeArrow(g, out.x[i - 1], out.y[i - 1], out.x[i], out.y[i], 0, false, outer * 256,
+                                     nullptr, arrowShape, arrowShapeWork);
+        g->setColor(arrowColour);
+        MapPaintContext::strokeArrow(g, out.x[i - 1], out.y[i - 1], out.x[i], out.y[i], 0, false, inner * 256,
+                                     nullptr, arrowShape, arrowShapeWork);
     }
 }
 

@@ -110,6 +110,10 @@ private:
     // The projected line: buffers of the render thread's line and of the UI thread's arrows.
     PointBuffer linePoints;
     PointBuffer lineWork;
+    PointBuffer strokeBuffer;
+    PointBuffer strokeWork;
     PointBuffer arrowPoints;
     PointBuffer arrowWork;
+    PointBuffer arrowShape;
+    PointBuffer arrowShapeWork;
 };

@@ -11,6 +11,7 @@
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/MapView.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
 #include "mawt/Graphics.h"
@@ -239,6 +240,36 @@ TEST_F(RoutePainterTest, TheLineIsDrawnInTheRoutingColourWithArrowsOnTop)
     EXPECT_EQ(YELLOW, withArrows->getPixel(94, 76) & 0xFFFFFF) << "the arrow's inner part";
     EXPECT_EQ(RED, withArrows->getPixel(60, 76) & 0xFFFFFF) << "the line away from the arrow";
     EXPECT_EQ(WHITE, withArrows->getPixel(94, 66) & 0xFFFFFF) << "beyond the arrow";
+}
+
+TEST_F(RoutePainterTest, ATiltedViewStrokesTheLineInPerspective)
+{
+    FixedPoints points = route({{20, 76}, {170, 76}});
+    panel->lock();
+    painter->setRoute(&points);
+    panel->unlock();
+    MapView tilted(canvas());
+    tilted.setCenter(view->centerX, view->centerY);
+    tilted.setZoomPercent(view->getZoomPercent());
+    tilted.setRotationX(0.6, -2);
+    ASSERT_NE(0.0, tilted.getRotationX());
+
+    std::unique_ptr<Image> image(Image::createImage(192, 152, 24));
+    Graphics* g = image->getGraphics(nullptr);
+    g->setColor(Color(255, 255, 255, 255));
+    g->fillRect(0, 0, 192, 152);
+    painter->paint(painter->getRouteLine(), 5, &tilted, g);
+    delete g;
+    // The line's middle, where the tilted view puts it: the routing colour within a pixel or two.
+    int sx = 0, sy = 0;
+    const auto middle = mapPoint(95, 76);
+    tilted.mapToScreen(middle.first, middle.second, 0, sx, sy);
+    int red = 0;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            red += (image->getPixel(sx + dx, sy + dy) & 0xFFFFFF) == RED;
+    EXPECT_GT(red, 0) << "near (" << sx << ", " << sy << ")";
+    EXPECT_EQ(WHITE, image->getPixel(sx, sy - 30) & 0xFFFFFF) << "well above the line";
 }
 
 TEST_F(RoutePainterTest, ShortSegmentsGetNoArrow)
