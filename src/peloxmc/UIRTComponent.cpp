@@ -51,6 +51,9 @@ UICommand* UIRTComponent::create(MMCPanel* panel)
 
 UIRTComponent::~UIRTComponent()
 {
+    // The component ends its calls with their requests: the one still owned is given up first, so that its end
+    // reaches no step of a command that is going.
+    detachRequest(true);
     delete component;
     component = nullptr;
 }

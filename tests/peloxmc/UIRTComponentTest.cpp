@@ -229,6 +229,25 @@ TEST_F(UIRTComponentTest, ClosingTheWaitingBoxCancelsTheCalculation)
     EXPECT_EQ(nullptr, routeAnswer());
 }
 
+TEST_F(UIRTComponentTest, ACommandDeletedWhileCalculatingTakesNoFurtherStep)
+{
+    connectWithPlan();
+    service.onCall("PeloxRouting", "calculateRoute", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    start();
+    waitCall("calculateRoute");
+    panel->lock();
+    delete command;
+    command = nullptr;
+    panel->unlock();
+    pump();
+    EXPECT_TRUE(routeCalls().empty()) << "no route shown, none taken away";
+    EXPECT_EQ((std::vector<std::u16string>{u"ROUTING"}), pen()->boxes());
+}
+
 TEST_F(UIRTComponentTest, FetchAsksForTheLastRouteAndShowsIt)
 {
     connectWithPlan();
