@@ -19,6 +19,13 @@
 
 class RouteMapFixture : public ServiceCallFixture {
 protected:
+    void TearDown() override
+    {
+        // The panel leaves the application's trigger before its parts go (it would step them while they go).
+        if (mapPanel)
+            stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
+        ServiceCallFixture::TearDown();
+    }
     MapletPanel* makePanel() override { return new routetest::RoutePanel; }
     routetest::RoutePanel* pen() { return static_cast<routetest::RoutePanel*>(mapPanel); }
     VLKPMap* map() { return mapPanel->maplet->map; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "maplet/SessionHolder.h"
 #include "mwt/SkinRP.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RoutePlan.h"
@@ -44,7 +45,10 @@ class UIRTComponentTest : public ServiceCallFixture {
 protected:
     void TearDown() override
     {
+        // The session's threads end first: a completion still leaving the command would touch it while it goes.
         // The command's calls end before the client goes.
+        if (mapPanel && mapPanel->sessionHolder)
+            mapPanel->sessionHolder->close();
         if (command) {
             panel->lock();
             delete command;
@@ -52,6 +56,9 @@ protected:
             command = nullptr;
         }
         pump();
+        // The panel leaves the application's trigger before its parts go (it would step them while they go).
+        if (mapPanel)
+            stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
         ServiceCallFixture::TearDown();
     }
     MapletPanel* makePanel() override { return new RoutePanel; }
