@@ -58,16 +58,20 @@ UIRTComponent::~UIRTComponent()
     component = nullptr;
 }
 
-void UIRTComponent::computeRoute()
-{
-    nextState = CALCULATING;
-    step(KIND_ENTER, mmcPanel->isOnline() ? CALCULATING : CONNECTING, 0, 0, 0);
-}
+void UIRTComponent::computeRoute() { begin(CALCULATING); }
 
-void UIRTComponent::fetchRoute()
+void UIRTComponent::fetchRoute() { begin(FETCHING); }
+
+void UIRTComponent::begin(int target)
 {
-    nextState = FETCHING;
-    step(KIND_ENTER, mmcPanel->isOnline() ? FETCHING : CONNECTING, 0, 0, 0);
+    nextState = target;
+    step(KIND_ENTER, mmcPanel->isOnline() ? target : CONNECTING, 0, 0, 0);
+    // The connect command starts once this command's lock is free: its completion takes that lock while it holds
+    // its own.
+    if (UIPersistentConnect* connect = connecting) {
+        connecting = nullptr;
+        connect->start();
+    }
 }
 
 int UIRTComponent::process(int kind, MWORD a, MWORD, MWORD, MWORD d)
@@ -113,12 +117,10 @@ int UIRTComponent::enter(int newState)
     state = newState;
     closeDialog();
     switch (newState) {
-    case CONNECTING: {
-        UIPersistentConnect* connect =
-            new UIPersistentConnect(panel, mmcPanel->getConnectionCommand(), nullptr, newRequest());
-        connect->start();
+    case CONNECTING:
+        // Started by begin, outside this command's lock.
+        connecting = new UIPersistentConnect(panel, mmcPanel->getConnectionCommand(), nullptr, newRequest());
         return 0;
-    }
     case CALCULATING: {
         RoutePlan* plan = routePlan();
         if (plan) {

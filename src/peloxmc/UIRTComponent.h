@@ -10,6 +10,7 @@ class ClientConfig;
 class MMCPanel;
 class RoutePlan;
 class RoutingService;
+class UIPersistentConnect;
 
 // One per panel, reused for every route. Completions run on the session's thread under the root skin panel's lock;
 // the step from a connection to the calculation is posted to the UI thread.
@@ -39,6 +40,8 @@ public:
     UIRTComponent& operator=(const UIRTComponent&) = delete;
 
 private:
+    // Enters target, after a connection when the panel is not online.
+    void begin(int target);
     int enter(int newState);
     int completed(Request* done);
     // Logs what is wrong with the route answer and answers false when it is no usable route.
@@ -51,6 +54,8 @@ private:
     MMCPanel* mmcPanel;
     ClientConfig* config;
     RoutingService* component = nullptr;
+    // The connect command made by the connecting state, until begin starts it.
+    UIPersistentConnect* connecting = nullptr;
     int nextState = DONE;
     String routeId;
 };

@@ -40,8 +40,8 @@ public:
         }
         TestPenPanel::closeDlg(dialog, reshow);
     }
-    // The test's client, not owned.
-    PeloxClient* getClient() override { return borrowed; }
+    // The test's client (not owned) when it lends one, else the panel's own.
+    PeloxClient* getClient() override { return borrowed ? borrowed : TestPenPanel::getClient(); }
     // The test's route painter, not owned (recorded as the pen panel's operation is).
     RoutePainter* getRoutePainter() override
     {
