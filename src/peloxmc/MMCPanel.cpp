@@ -31,6 +31,8 @@
 #include "peloxmc/TrafficVolumeItem.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmc/UIPersistentConnect.h"
+#include "peloxmc/UIRTComponent.h"
+#include "peloxmc/UIRouting.h"
 #include "peloxmrc/MRC.h"
 #include "platform/os/Clock.h"
 #include "protocol/ProtocolClassIds.h"
@@ -101,7 +103,7 @@ UICommand* MMCPanel::createCommand(int kind)
 {
     // Each kind's command is made by the class that carries it; a build without it has none to hand out.
     using Maker = UICommand* (*)(MMCPanel*);
-    static const Maker makers[COMMAND_KINDS] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const Maker makers[COMMAND_KINDS] = {nullptr, nullptr, UIRTComponent::create, UIRouting::create, nullptr, nullptr};
     return makers[kind] ? makers[kind](this) : nullptr;
 }
 

@@ -2,7 +2,10 @@
 #include "peloxmc/TextBreaker.h"
 
 TextBreaker::TextBreaker(int maxLineLength, const String* delimiters)
-    : maxLineLength(maxLineLength), delimiters(delimiters ? *delimiters : String(u",;-.| ")) {}
+    : maxLineLength(maxLineLength), delimiters(delimiters ? *delimiters : String(u",;-.| ")) {
+    // The set's positions of the ASCII characters, looked up for every character of a text.
+    for (int c = 0; c < ASCII; ++c) asciiIndex[c] = this->delimiters.indexOf(static_cast<MCHAR>(c));
+}
 
 template <class F> void TextBreaker::forEachPiece(const String& text, const String* separator, F onPiece) {
     // An empty separator would match everywhere without moving on: it counts as none.
@@ -69,10 +72,12 @@ String* TextBreaker::breakText(const String* text, int& lineCount, const String*
 
 void TextBreaker::breakPiece(const String& piece, String& result, int& lineCount) const {
     const int length = piece.length();
+    // The result never ends in a blank or a tab: each line goes in behind a line feed without its trailing ones.
+    const MCHAR* chars = piece.c_str();
     auto addLine = [&](int begin, int end) {
+        while (end > begin && (chars[end - 1] == u' ' || chars[end - 1] == u'\t')) --end;
         result.append(u'\n');
-        result.append(piece.substring(begin, end));
-        result.trim();
+        result.append(String(chars + begin, end - begin));
         ++lineCount;
     };
     if (length <= limit()) {
@@ -116,12 +121,13 @@ String* TextBreaker::takeChunk(String* text) const {
 int TextBreaker::nextBreak(const String* text, int from) const {
     if (!text || text->length() <= from) return 0;
     const int length = text->length();
+    const MCHAR* chars = text->c_str();
     int i = from > 0 ? from : 0;
-    while (i < length && delimiterIndex((*text)[i]) < 0) ++i;
+    while (i < length && delimiterIndex(chars[i]) < 0) ++i;
     if (i == length) return length;
     // The first character of the set stops a run of delimiters.
     ++i;
-    while (i < length && delimiterIndex((*text)[i]) > 0) ++i;
+    while (i < length && delimiterIndex(chars[i]) > 0) ++i;
     return i;
 }
 

@@ -28,13 +28,15 @@ public:
 
 private:
     // Position of c in the delimiter set, -1 when it is none.
-    int delimiterIndex(MCHAR c) const { return delimiters.indexOf(c); }
+    int delimiterIndex(MCHAR c) const { return c < ASCII ? asciiIndex[c] : delimiters.indexOf(c); }
     int limit() const { return maxLineLength > 0 ? maxLineLength : 1; }
     // Calls onPiece for each piece of text cut at the separator's occurrences (only its first character dropped).
     template <class F> static void forEachPiece(const String& text, const String* separator, F onPiece);
     void splitPiece(const String& piece, Vector& lines) const;
     void breakPiece(const String& piece, String& result, int& lineCount) const;
 
+    static constexpr int ASCII = 128;
     int maxLineLength;
     String delimiters;
+    int asciiIndex[ASCII];
 };

@@ -1,0 +1,23 @@
+// The route as a line on the map.
+#include "peloxmc/MMCRouteLine.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "pelox/RoutePoints.h"
+
+MMCRouteLine::MMCRouteLine(const RoutePoints& route)
+{
+    const int n = std::max(route.count(), 0);
+    std::vector<int> px(static_cast<size_t>(n)), py(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        px[static_cast<size_t>(i)] = route.x(i);
+        py[static_cast<size_t>(i)] = route.y(i);
+    }
+    setPoints(px.data(), py.data(), n);
+    if (n == 0)
+        return;
+    const auto [minX, maxX] = std::minmax_element(px.begin(), px.end());
+    const auto [minY, maxY] = std::minmax_element(py.begin(), py.end());
+    bounds.setBounds(*minX, *minY, *maxX - *minX, *maxY - *minY);
+}

@@ -1,0 +1,155 @@
+// Route points taken from the map: the middle of the view as start, destination or via point of the route plan in
+// degrees, marked on the map; a second start replacing the first; take-me-there with and without a position; nothing
+// without an open map; the route cleared with its via points.
+#include "peloxmc/RoutePointsFromMap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mbase/Vector.h"
+#include "pelox/NamedPosition.h"
+#include "pelox/RoutePlan.h"
+#include "peloxmc/RouteMapFixture.h"
+
+namespace {
+
+class RoutePointsFromMapTest : public RouteMapFixture {
+protected:
+    RoutePlan* plan() { return static_cast<RoutePlan*>(pen()->getServiceContext()->getRouteParams()); }
+    // The raster point of a position in degrees, through the map's own conversion.
+    std::pair<int, int> rasterOf(const NamedPosition& p)
+    {
+        return {map()->worldToX(p.longitude * 60.0), map()->worldToY(p.latitude * 60.0)};
+    }
+    std::vector<std::string> marks()
+    {
+        std::vector<std::string> out;
+        for (const paneltest::PanelCall& c : pen()->calls.named("setRoutePoint"))
+            out.push_back(c.args.at(0) + " " + c.args.at(1) + " " + c.args.at(2) + " " + c.args.at(3));
+        return out;
+    }
+    bool set(int code, const NamedPosition* position = nullptr)
+    {
+        panel->lock();
+        const bool done = RoutePointsFromMap::setRoutePointFromMap(pen(), code, position);
+        panel->unlock();
+        return done;
+    }
+};
+
+struct PointRow {
+    const char* name;
+    int code;
+    const char* paramsAsked;  // the argument of getRouteParams, or "" when the plan is taken from the context
+};
+
+class RoutePointKindTest : public RoutePointsFromMapTest, public ::testing::WithParamInterface<PointRow> {};
+
+TEST_P(RoutePointKindTest, TheMiddleOfTheViewBecomesThePointInDegrees)
+{
+    const PointRow& row = GetParam();
+    openMap();
+    centreOn(1500, 2600);
+    if (row.code == RoutePointsFromMap::VIA)
+        pen()->getServiceContext()->setRouteParams(new RoutePlan);
+    ASSERT_TRUE(set(row.code));
+
+    ASSERT_NE(nullptr, plan());
+    const NamedPosition* p = row.code == RoutePointsFromMap::START         ? plan()->startPosition
+                             : row.code == RoutePointsFromMap::DESTINATION ? plan()->destPosition
+                             : plan()->viaPoints.size() == 1
+                                 ? static_cast<NamedPosition*>(plan()->viaPoints.elementAt(0))
+                                 : nullptr;
+    ASSERT_NE(nullptr, p);
+    EXPECT_NEAR(1500, rasterOf(*p).first, 1);
+    EXPECT_NEAR(2600, rasterOf(*p).second, 1);
+    EXPECT_EQ((std::vector<std::string>{std::to_string(row.code) + " 1500 2600 true"}), marks());
+    const std::vector<paneltest::PanelCall> asked = pen()->calls.named("getRouteParams");
+    if (row.paramsAsked[0]) {
+        ASSERT_EQ(1u, asked.size());
+        EXPECT_EQ(row.paramsAsked, asked[0].args.at(0));
+    } else {
+        EXPECT_TRUE(asked.empty()) << "the via point joins the context's plan";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RoutePointKindTest,
+                         ::testing::Values(PointRow{"Start", RoutePointsFromMap::START, "true"},
+                                           PointRow{"Destination", RoutePointsFromMap::DESTINATION, "false"},
+                                           PointRow{"Via", RoutePointsFromMap::VIA, ""}),
+                         [](const ::testing::TestParamInfo<PointRow>& info) { return info.param.name; });
+
+TEST_F(RoutePointsFromMapTest, ASecondStartReplacesTheFirstAndViasAddUp)
+{
+    openMap();
+    centreOn(1000, 1000);
+    ASSERT_TRUE(set(RoutePointsFromMap::START));
+    ASSERT_TRUE(set(RoutePointsFromMap::VIA));
+    centreOn(3000, 2000);
+    ASSERT_TRUE(set(RoutePointsFromMap::START));
+    ASSERT_TRUE(set(RoutePointsFromMap::VIA));
+    EXPECT_NEAR(3000, rasterOf(*plan()->startPosition).first, 1);
+    EXPECT_EQ(nullptr, plan()->destPosition);
+    EXPECT_EQ(2, plan()->viaPoints.size());
+}
+
+TEST_F(RoutePointsFromMapTest, TakeMeThereSetsOnlyTheStartFromThePosition)
+{
+    openMap();
+    // Without a position source nothing changes.
+    EXPECT_FALSE(set(RoutePointsFromMap::TAKE_ME_THERE));
+    EXPECT_EQ(nullptr, plan());
+    EXPECT_TRUE(pen()->calls.all().empty());
+
+    NamedPosition here(map()->xToWorld(2200) / 60.0, map()->yToWorld(1800) / 60.0);
+    here.text3 = u"Here";
+    ASSERT_TRUE(set(RoutePointsFromMap::TAKE_ME_THERE, &here));
+    ASSERT_NE(nullptr, plan()->startPosition);
+    EXPECT_NE(&here, plan()->startPosition) << "a copy";
+    EXPECT_EQ(u"Here", std::u16string(plan()->startPosition->text3.c_str()));
+    EXPECT_EQ(nullptr, plan()->destPosition);
+    ASSERT_EQ(1u, marks().size());
+    EXPECT_EQ("10 2200 1800 true", marks()[0]);
+}
+
+TEST_F(RoutePointsFromMapTest, NothingWithoutAnOpenMap)
+{
+    openClientPanel();
+    EXPECT_FALSE(set(RoutePointsFromMap::START));
+    EXPECT_EQ(nullptr, plan());
+    EXPECT_TRUE(marks().empty());
+}
+
+TEST_F(RoutePointsFromMapTest, ClearRouteEmptiesThePlanAndTakesTheFlagsAway)
+{
+    openMap();
+    RoutePlan* p = new RoutePlan;
+    p->setStartPosition(new NamedPosition(8.5, 47.0));
+    p->setDestPosition(new NamedPosition(9.5, 47.5));
+    p->setStartAddress(new Vector(4));
+    p->setDestAddress(new Vector(4));
+    // The plan owns its via points: clearing deletes them (the leak checker sees any that is lost).
+    p->viaPoints.addElement(new NamedPosition(9.0, 47.2));
+    p->viaPoints.addElement(new NamedPosition(9.1, 47.3));
+    pen()->getServiceContext()->setRouteParams(p);
+    panel->lock();
+    RoutePointsFromMap::clearRoute(pen());
+    panel->unlock();
+    EXPECT_EQ(0, p->viaPoints.size());
+    EXPECT_EQ(nullptr, p->startPosition);
+    EXPECT_EQ(nullptr, p->destPosition);
+    EXPECT_EQ(nullptr, p->startAddress);
+    EXPECT_EQ(nullptr, p->destAddress);
+    EXPECT_EQ(1u, pen()->calls.named("clearRoutePoints").size());
+
+    // Without a plan only the flags go.
+    pen()->getServiceContext()->setRouteParams(nullptr);
+    panel->lock();
+    RoutePointsFromMap::clearRoute(pen());
+    panel->unlock();
+    EXPECT_EQ(2u, pen()->calls.named("clearRoutePoints").size());
+}
+
+} // namespace
