@@ -1,17 +1,28 @@
 // The touch front-end of the client's main map panel.
 #include "peloxmc/MPenPanel.h"
 
+#include <new>
+
 #include "mapengine/MapCanvas.h"
+#include "mapengine/MapPainterBase.h"
+#include "mawt/Color.h"
 #include "mawt/Event.h"
 #include "maplet/AutoModeController3D.h"
 #include "maplet/Maplet.h"
+#include "mbase/Integer.h"
 #include "mbase/Log.h"
 #include "mbase/System.h"
+#include "mtiles/30/TilesComponent.h"
+#include "mutil/Trigger.h"
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/SkinRP.h"
+#include "peloxmc/ClientConfig.h"
+#include "peloxmc/DataLimiter.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MMCMultiPainter.h"
+#include "peloxmc/MPenLayerControlTable.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/ServiceContext.h"
@@ -92,6 +103,63 @@ const MCHAR* menuName(int kind)
     }
 }
 
+// The pen dialogs and panels by the end of their class name, tested in this order (so "MPenGC2QInputPanel2" has
+// its own entry after "MPenGC2QInputPanel", which is no ending of it). Classes of the client that this build does
+// not carry have no maker.
+struct PenClass {
+    const MCHAR* suffix;
+    Object* (*make)();
+};
+
+template <typename T>
+Object* make()
+{
+    return new (std::nothrow) T;
+}
+
+const PenClass PEN_CLASSES[] = {
+    {u"MPenLocationTable", nullptr},
+    {u"MPenInfoDlg", nullptr},
+    {u"MPenHelpDlg", nullptr},
+    {u"MPenHelpDlgLabel", nullptr},
+    {u"MPenTermsDlg", nullptr},
+    {u"MPenTermsDlgLabel", nullptr},
+    {u"MPenSendDlg", nullptr},
+    {u"MPenSendEmailDlg", nullptr},
+    {u"MPenMsgBox", make<MPenMsgBox>},
+    {u"MPenBookMarkDlg", nullptr},
+    {u"MPenBookMarkPositionDlg", nullptr},
+    {u"MPenRouteDescriptionTable", nullptr},
+    {u"MPenRTResultPanel", nullptr},
+    {u"MPenToolBar", nullptr},
+    {u"PeloxMCObjectHandler", nullptr},
+    {u"MPenGC2InputPanel", nullptr},
+    {u"MPenGC2QInputPanel", nullptr},
+    {u"MPenGC2QInputPanel2", nullptr},
+    {u"MPenGC2ResultPanel", nullptr},
+    {u"MPenResultPanel", nullptr},
+    {u"SettingsDlg", make<SettingsDlg>},
+    {u"MPenPoiGroupDlg", nullptr},
+    {u"PoiGroupTable", nullptr},
+    {u"MPenLayerControl", nullptr},
+    {u"MPenLayerControlTable", make<MPenLayerControlTable>},
+    {u"MPenPSInputPanel", nullptr},
+    {u"MPenPSInputPanelCity", nullptr},
+    {u"MPenPSInputPanelBM", nullptr},
+    {u"MPenLocSelectPanel", nullptr},
+};
+
+// The listed class that className names, or null.
+const PenClass* penClass(const String& className)
+{
+    if (!className.startsWith(MPenPanel::PEN_PACKAGE))
+        return nullptr;
+    for (const PenClass& c : PEN_CLASSES)
+        if (className.endsWith(c.suffix))
+            return &c;
+    return nullptr;
+}
+
 } // namespace
 
 MPenPanel::MPenPanel() : MMCPanel(new ServiceContext), dialogCache(11, 0.75) {}
@@ -123,6 +191,85 @@ void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)
     // Looked up once: an absent child would be reported at every layout.
     slider = findCreatedChild(String(u"SLIDER"), true);
     layoutAfterDlg();
+}
+
+bool MPenPanel::createPainter(const String* propertiesPath, const String* symbolPath)
+{
+    if (maplet->painter)
+        return MMCPanel::createPainter(propertiesPath, symbolPath);
+    if (const String* colour = parameter(u"mapbgcolor")) {
+        const int rgb = Integer::parseInt(*colour);
+        if (maplet->canvas)
+            maplet->canvas->background = Color((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
+    }
+    if (!MMCPanel::createPainter(propertiesPath, symbolPath))
+        return false;
+    applyTilingState();
+    return true;
+}
+
+MultiPainter* MPenPanel::newPainter(Properties* table, const String& symbolPath)
+{
+    return new MMCMultiPainter(maplet, table, symbolPath, pointBuffer, painterScale[0], painterScale[1],
+                               painterScale[2], painterScale[3]);
+}
+
+bool MPenPanel::paintRulesInLanguage() { return parameter(u"usemapproplang") != nullptr; }
+
+void MPenPanel::applyTilingState()
+{
+    TilesComponent* tiles = dynamic_cast<TilesComponent*>(findChild(String(u"TILES")));
+    if (!tiles)
+        return;
+    const int state = app ? app->config.getTilingState() : ClientConfig::TILING_DISABLED;
+    if (state == ClientConfig::TILING_OFFLINE)
+        return;
+    int mode = TilesComponent::MODE_OFF;
+    if (state == ClientConfig::TILING_COMBINED)
+        mode = TilesComponent::MODE_UNDER;
+    else if (state == ClientConfig::TILING_ONLY)
+        mode = TilesComponent::MODE_TILES_ONLY;
+    tiles->setTilingMode(mode);
+    if (MMCMultiPainter* painter = dynamic_cast<MMCMultiPainter*>(maplet->painter))
+        painter->setTilesOnly(mode == TilesComponent::MODE_TILES_ONLY);
+}
+
+bool MPenPanel::attachPainter()
+{
+    MapCanvas* canvas = maplet->canvas;
+    const bool hadMap = canvas->getMapEntry(0) != nullptr;
+    if (!MMCPanel::attachPainter())
+        return false;
+    // A canvas that had its map keeps the chain it has.
+    if (hadMap)
+        return true;
+    DataLimiter* limiter = new DataLimiter(sessionHolder, isResultPanelOverlay() ? -1 : DATA_LIMIT);
+    if (Trigger* trigger = application ? application->getTrigger() : nullptr)
+        trigger->registerClient(limiter, true);
+    canvas->lock.lock();
+    MapPainterBase* entry = canvas->getMapEntry(0);
+    if (entry)
+        limiter->install(entry);
+    canvas->lock.unlock();
+    // The entry owns the limiter from here on; without one nothing does.
+    if (!entry)
+        delete limiter;
+    return true;
+}
+
+const MCHAR* MPenPanel::penClassOf(const String& className)
+{
+    const PenClass* c = penClass(className);
+    return c ? c->suffix : nullptr;
+}
+
+Object* MPenPanel::createInstance(const String& className)
+{
+    const PenClass* c = penClass(className);
+    if (!c)
+        return MMCPanel::createInstance(className);
+    // A class this build does not carry is left to the factories after the panel.
+    return c->make ? c->make() : nullptr;
 }
 
 void MPenPanel::onTrigger()

@@ -21,6 +21,10 @@ public:
     static constexpr int KEY_MENU = 164;
     // Menu kinds for setMenu.
     static constexpr int MENU_MAIN = 1;
+    // The package of the pen dialogs and panels in the skin.
+    static constexpr const MCHAR* PEN_PACKAGE = u"com.tarnwell.peloxmc.";
+    // Open session requests at which the map's data calls wait.
+    static constexpr int DATA_LIMIT = 7;
 
     MPenPanel();
     // Empties the dialog stack without deleting the dialogs (their parent, the panel, does).
@@ -36,6 +40,19 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Trigger face: the key handler's tick, then the client panel's step.
     void onTrigger() override;
+    // The client's painter for the open map with the panel's four scale factors (the paint rules' "Version" must
+    // match the map's), the canvas's background from "mapbgcolor", and the tiles component's mode from the tiling
+    // state of the settings ("offline" leaves it).
+    bool createPainter(const String* propertiesPath, const String* symbolPath) override;
+    // The client panel's attachment, then a data limiter at the head of the new map's controller chain: it holds
+    // the map's data calls back while the session has DATA_LIMIT requests open (none when the result panel lies
+    // over the map).
+    bool attachPainter() override;
+    // The pen dialogs and panels by the end of their name under the client's package; the rest as the client panel
+    // makes them.
+    Object* createInstance(const String& className) override;
+    // The pen class a name stands for (its ending as listed), or null for another name or package.
+    static const MCHAR* penClassOf(const String& className);
 
     // Opens the dialog of skin id over the map with owner as its command; null (logged) when the skin makes none.
     MWTComponent* createDlg(UICommand* owner, const String& id) override;
@@ -85,6 +102,11 @@ public:
     double painterScale[4] = {1.0, 1.0, 1.0, 1.0};
 
 protected:
+    MultiPainter* newPainter(Properties* table, const String& symbolPath) override;
+    // With the parameter "usemapproplang".
+    bool paintRulesInLanguage() override;
+    // The tiles component's mode and the painter's tiles-only flag from the settings' tiling state.
+    void applyTilingState();
     // Whether the result panel takes its height from the map area.
     bool resultPanelTakesMap();
     // Lays the panel out at its current size and repaints it.

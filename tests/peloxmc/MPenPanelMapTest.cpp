@@ -1,0 +1,314 @@
+// test-labels: threads
+// The pen panel's map against the scripted map service: the client's painter made with the panel's scale factors,
+// the canvas's background, the tiling state of the settings applied to the tiles component, painter files only
+// from below the resource folder, the data limiter at the head of the map's controller chain, and the pen classes
+// the skin's class names stand for.
+#include "peloxmc/MPenPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "mapengine/MapCanvas.h"
+#include "mapengine/MapPainterBase.h"
+#include "maplet/MapDataController.h"
+#include "maplet/Maplet.h"
+#include "mbase/System.h"
+#include "mtiles/30/TilesPanelFixture.h"
+#include "mutil/Trigger.h"
+#include "peloxmc/ClientConfig.h"
+#include "peloxmc/DataLimiter.h"
+#include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MMCMultiPainter.h"
+#include "peloxmc/MPenLayerControlTable.h"
+#include "peloxmc/MPenMsgBox.h"
+#include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/PenTestPanel.h"
+#include "peloxmc/SettingsDlg.h"
+#include "support/Within.h"
+
+namespace {
+
+using pentest::TestPenPanel;
+
+// The pen panel of a front-end whose result panel lies over the map.
+class OverlayPenPanel : public TestPenPanel {
+public:
+    bool isResultPanelOverlay() override { return true; }
+};
+
+class MPenPanelMapTest : public TilesPanelFixture {
+protected:
+    void SetUp() override
+    {
+        TilesPanelFixture::SetUp();
+        root.write("user/.keep", "");
+        System::setUserDirectory(String(u"\\user\\"));
+    }
+    void TearDown() override
+    {
+        pump();
+        if (mapPanel)
+            mapPanel->sessionHolder->close();
+        TilesPanelFixture::TearDown();
+    }
+    MApplication* newApplication() override { return new PeloxMobileClient; }
+    MapletPanel* makePanel() override
+    {
+        if (overlay)
+            return new OverlayPenPanel;
+        return new TestPenPanel;
+    }
+    MPenPanel* pen() { return static_cast<MPenPanel*>(mapPanel); }
+    PeloxMobileClient* client() { return static_cast<PeloxMobileClient*>(app); }
+    // The service's map opened live, its painter not made yet.
+    void openServedMap()
+    {
+        writePainterFiles();
+        startService();
+        ASSERT_EQ(0, open(u"city_test", MapletPanel::MODE_LIVE));
+    }
+    MMCMultiPainter* painter() { return dynamic_cast<MMCMultiPainter*>(mapPanel->maplet->painter); }
+    // A fixture file copied to a place of the device's program folder.
+    void copyFile(const std::string& from, const std::string& to)
+    {
+        std::ifstream in(root.file(from), std::ios::binary);
+        root.write(to, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+
+    bool overlay = false;
+};
+
+TEST_F(MPenPanelMapTest, ThePainterIsTheClientsWithThePanelsFactorsOverTheGivenBackground)
+{
+    // 0xFF8000 as the settings write it.
+    setParameter(u"mapbgcolor", u"16744448");
+    openPanel();
+    pen()->painterScale[0] = 0.5;
+    pen()->painterScale[1] = 2.0;
+    pen()->painterScale[2] = 3.0;
+    pen()->painterScale[3] = 1.5;
+    openServedMap();
+    ASSERT_TRUE(mapPanel->openPainter(nullptr, nullptr));
+    MMCMultiPainter* made = painter();
+    ASSERT_NE(nullptr, made);
+    EXPECT_DOUBLE_EQ(0.5, made->rangeFactor);
+    EXPECT_DOUBLE_EQ(2.0, made->firstValueFactor);
+    EXPECT_DOUBLE_EQ(3.0, made->secondValueFactor);
+    EXPECT_DOUBLE_EQ(1.5, made->fontFactor);
+    EXPECT_EQ(0xFFFF8000u, canvas()->background.value);
+
+    // A second creation keeps the painter.
+    EXPECT_TRUE(mapPanel->createPainter(nullptr, nullptr));
+    EXPECT_EQ(made, mapPanel->maplet->painter);
+    EXPECT_NE(std::string::npos, logText().find("painter should not be created twice!"));
+}
+
+TEST_F(MPenPanelMapTest, AMapNameWithoutPrefixIsLoggedAndGetsNoPainter)
+{
+    openPanel();
+    writePainterFiles();
+    startService();
+    service.mapName = u"citytest";
+    ASSERT_EQ(0, open(u"citytest", MapletPanel::MODE_LIVE));
+    EXPECT_FALSE(mapPanel->createPainter(nullptr, nullptr));
+    EXPECT_EQ(nullptr, mapPanel->maplet->painter);
+    EXPECT_NE(std::string::npos, logText().find("map name without prefix: citytest")) << logText();
+}
+
+struct TilingRow {
+    const char* name;
+    // The settings' tiling state; -1 leaves the settings without one.
+    int state;
+    int modeBefore;
+    int mode;
+    bool tilesOnly;
+};
+
+class MPenPanelTilingTest : public MPenPanelMapTest, public ::testing::WithParamInterface<TilingRow> {};
+
+TEST_P(MPenPanelTilingTest, TheSettingsTilingStateSetsTheTilesModeWhenThePainterIsMade)
+{
+    const TilingRow& row = GetParam();
+    if (row.state >= 0)
+        client()->config.setTilingState(row.state);
+    openPanel();
+    openServedMap();
+    tiles()->setTilingMode(row.modeBefore);
+    ASSERT_EQ(row.modeBefore, tiles()->getTilingMode());
+    ASSERT_TRUE(mapPanel->createPainter(nullptr, nullptr));
+    EXPECT_EQ(row.mode, tiles()->getTilingMode());
+    ASSERT_NE(nullptr, painter());
+    EXPECT_EQ(row.tilesOnly, painter()->isTilesOnly());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MPenPanelTilingTest,
+    ::testing::Values(
+        TilingRow{"Combined", ClientConfig::TILING_COMBINED, TilesComponent::MODE_OFF, TilesComponent::MODE_UNDER,
+                  false},
+        TilingRow{"Only", ClientConfig::TILING_ONLY, TilesComponent::MODE_OFF, TilesComponent::MODE_TILES_ONLY, true},
+        TilingRow{"OfflineLeavesTheMode", ClientConfig::TILING_OFFLINE, TilesComponent::MODE_UNDER,
+                  TilesComponent::MODE_UNDER, false},
+        TilingRow{"Disabled", ClientConfig::TILING_DISABLED, TilesComponent::MODE_UNDER, TilesComponent::MODE_OFF,
+                  false},
+        TilingRow{"NoneSet", -1, TilesComponent::MODE_TILES_ONLY, TilesComponent::MODE_OFF, false}),
+    [](const ::testing::TestParamInfo<TilingRow>& info) { return std::string(info.param.name); });
+
+struct PainterFileRow {
+    const char* name;
+    const char16_t* key;
+    const char16_t* value;
+    bool made;
+    bool symbols;
+    const char* logged;
+};
+
+class MPenPanelPainterFileTest : public MPenPanelMapTest, public ::testing::WithParamInterface<PainterFileRow> {};
+
+// The painter files also lie one folder above the resource folder, where "..\" would reach them.
+TEST_P(MPenPanelPainterFileTest, PainterFilesComeOnlyFromBelowTheResourceFolder)
+{
+    const PainterFileRow& row = GetParam();
+    setParameter(row.key, row.value);
+    openPanel();
+    openServedMap();
+    copyFile("app/res/city.prop", "app/city.prop");
+    copyFile("app/res/symcity0.gif", "app/symcity0.gif");
+    EXPECT_EQ(row.made, mapPanel->createPainter(nullptr, nullptr));
+    if (row.logged)
+        EXPECT_NE(std::string::npos, logText().find(row.logged)) << logText();
+    if (!row.made) {
+        EXPECT_EQ(nullptr, mapPanel->maplet->painter);
+        return;
+    }
+    ASSERT_NE(nullptr, painter());
+    // Symbols load in the background on first use.
+    if (row.symbols) {
+        EXPECT_TRUE(within5s([&] {
+            pump();
+            return painter()->symbolSet(0) != nullptr;
+        }));
+        return;
+    }
+    EXPECT_TRUE(within5s([&] {
+        pump();
+        painter()->symbolSet(0);
+        return logText().find("error loading image res\\..\\symcity") != std::string::npos;
+    })) << logText();
+    EXPECT_EQ(nullptr, painter()->symbolSet(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MPenPanelPainterFileTest,
+    ::testing::Values(PainterFileRow{"PaintRulesInside", u"pprop", u"city", true, true, nullptr},
+                      PainterFileRow{"PaintRulesAbove", u"pprop", u"..\\city", false, false,
+                                     "loading painter properties failed: res\\..\\city"},
+                      PainterFileRow{"SymbolsInside", u"psym", u"symcity", true, true, nullptr},
+                      PainterFileRow{"SymbolsAbove", u"psym", u"..\\symcity", true, false, nullptr}),
+    [](const ::testing::TestParamInfo<PainterFileRow>& info) { return std::string(info.param.name); });
+
+struct LimiterRow {
+    const char* name;
+    bool overlay;
+    int limit;
+};
+
+class MPenPanelLimiterTest : public MPenPanelMapTest, public ::testing::WithParamInterface<LimiterRow> {};
+
+TEST_P(MPenPanelLimiterTest, TheOpenedMapsChainStartsWithTheDataLimiter)
+{
+    const LimiterRow& row = GetParam();
+    overlay = row.overlay;
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    MapPainterBase* entry = canvas()->getMapEntry(0);
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->controller);
+    ASSERT_TRUE(entry->controller->instanceof(OID_DATALIMITER));
+    DataLimiter* limiter = static_cast<DataLimiter*>(entry->controller);
+    EXPECT_EQ(row.limit, limiter->getLimit());
+    EXPECT_TRUE(limiter->hasWrapped());
+    EXPECT_EQ(app->getTrigger(), limiter->theTrigger);
+    // The map's data arrived through it, and it was never asked without its trigger.
+    EXPECT_TRUE(service.waitAreas(1, 5000));
+    EXPECT_EQ(std::string::npos, logText().find("DataLimiter not registered at Trigger!"));
+
+    // Attaching again leaves the chain as it is.
+    EXPECT_TRUE(mapPanel->attachPainter());
+    EXPECT_EQ(entry, canvas()->getMapEntry(0));
+    EXPECT_EQ(limiter, entry->controller);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MPenPanelLimiterTest,
+                         ::testing::Values(LimiterRow{"ResultPanelBelowTheMap", false, MPenPanel::DATA_LIMIT},
+                                           LimiterRow{"ResultPanelOverTheMap", true, -1}),
+                         [](const ::testing::TestParamInfo<LimiterRow>& info) { return std::string(info.param.name); });
+
+struct PenClassRow {
+    const char* name;
+    const char16_t* className;
+    // The listed class the name stands for, or null.
+    const char16_t* penClass;
+};
+
+class MPenPanelClassTest : public ::testing::TestWithParam<PenClassRow> {};
+
+TEST_P(MPenPanelClassTest, ANameStandsForTheClassItEndsWithUnderThePackage)
+{
+    const PenClassRow& row = GetParam();
+    const MCHAR* found = MPenPanel::penClassOf(String(row.className));
+    if (!row.penClass) {
+        EXPECT_EQ(nullptr, found);
+        return;
+    }
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(std::u16string(row.penClass), std::u16string(found));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MPenPanelClassTest,
+    ::testing::Values(
+        PenClassRow{"MessageBox", u"com.tarnwell.peloxmc.MPenMsgBox", u"MPenMsgBox"},
+        PenClassRow{"SecondQuickInputByItsFullEnding", u"com.tarnwell.peloxmc.MPenGC2QInputPanel2",
+                    u"MPenGC2QInputPanel2"},
+        PenClassRow{"QuickInput", u"com.tarnwell.peloxmc.MPenGC2QInputPanel", u"MPenGC2QInputPanel"},
+        PenClassRow{"LayerControlTableNotLayerControl", u"com.tarnwell.peloxmc.MPenLayerControlTable",
+                    u"MPenLayerControlTable"},
+        PenClassRow{"HelpLabelNotHelpDialog", u"com.tarnwell.peloxmc.MPenHelpDlgLabel", u"MPenHelpDlgLabel"},
+        PenClassRow{"CityInputNotPlainInput", u"com.tarnwell.peloxmc.MPenPSInputPanelCity", u"MPenPSInputPanelCity"},
+        PenClassRow{"EndingAfterAnySubpackage", u"com.tarnwell.peloxmc.dialogs.SettingsDlg", u"SettingsDlg"},
+        PenClassRow{"OtherPackage", u"com.tarnwell.mwtmaplet.MPenMsgBox", nullptr},
+        PenClassRow{"PackageNotAtTheStart", u"x.com.tarnwell.peloxmc.MPenMsgBox", nullptr},
+        PenClassRow{"ClientClassNotAPenOne", u"com.tarnwell.peloxmc.MMCKeyHandler", nullptr}),
+    [](const ::testing::TestParamInfo<PenClassRow>& info) { return std::string(info.param.name); });
+
+TEST_F(MPenPanelMapTest, TheFactoryMakesThePenClassesItCarriesAndLeavesTheRestToTheBase)
+{
+    openPanel();
+    struct Made {
+        const char16_t* className;
+        int classId;
+    };
+    for (const Made& m : {Made{u"com.tarnwell.peloxmc.MPenMsgBox", OID_MPENMSGBOX},
+                          Made{u"com.tarnwell.peloxmc.SettingsDlg", OID_SETTINGSDLG}}) {
+        std::unique_ptr<Object> made(mapPanel->createInstance(String(m.className)));
+        ASSERT_NE(nullptr, made);
+        EXPECT_TRUE(made->instanceof(m.classId));
+    }
+    std::unique_ptr<Object> table(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MPenLayerControlTable")));
+    EXPECT_NE(nullptr, dynamic_cast<MPenLayerControlTable*>(table.get()));
+    // Not a pen class: the client panel's own factory.
+    std::unique_ptr<Object> keys(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MMCKeyHandler")));
+    EXPECT_NE(nullptr, dynamic_cast<MMCKeyHandler*>(keys.get()));
+    // Another package ending in a pen class's name goes to the map widgets, which have none of that name.
+    EXPECT_EQ(nullptr, mapPanel->createInstance(String(u"com.tarnwell.mwtmaplet.MPenMsgBox")));
+    // Through the application's chain a pen class's name reaches the panel's factory.
+    std::unique_ptr<Object> box(app->createInstance(String(u"com.tarnwell.peloxmc.MPenMsgBox")));
+    EXPECT_NE(nullptr, dynamic_cast<MPenMsgBox*>(box.get()));
+}
+
+} // namespace
