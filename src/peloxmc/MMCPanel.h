@@ -16,9 +16,9 @@ class ConnectionCommand;
 class MapDataController;
 class MMCBookmarks;
 class PeloxMobileClient;
-class RouteCoordinates;
 class RoutePainter;
 class RoutePlan;
+class RoutePoints;
 class ServiceContext;
 class TrafficVolumeItem;
 class UICommand;
@@ -119,7 +119,7 @@ public:
     virtual void showRouteDescription() = 0;
     virtual void showRouteResult() = 0;
     // Draws route (null takes it away) and fits the view to it.
-    virtual void showRoute(RouteCoordinates* route, bool flag) = 0;
+    virtual void showRoute(RoutePoints* route, bool flag) = 0;
     // Marks a route point (kind ROUTE_POINT_*) at x, y: map units when mapUnits, else degrees.
     virtual void setRoutePoint(int kind, double x, double y, bool mapUnits) = 0;
     // Takes the route point marks off the map (the route line stays).

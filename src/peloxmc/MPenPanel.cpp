@@ -2,22 +2,17 @@
 #include "peloxmc/MPenPanel.h"
 
 #include <new>
-#include "peloxmc/UISettings.h"
-#include "peloxmc/RouteDisplay.h"
-#include "peloxmc/ResultListHost.h"
-#include "pelox/RoutePlan.h"
-#include "pelox/RouteCoordinates.h"
-#include "mawt/Rectangle.h"
-#include "maplet/SessionHolder.h"
-#include "mapengine/VLKPMap.h"
-#include "mapengine/MapTransform.h"
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapPainterBase.h"
-#include "mawt/Color.h"
-#include "mawt/Event.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
 #include "maplet/AutoModeController3D.h"
 #include "maplet/Maplet.h"
+#include "maplet/SessionHolder.h"
+#include "mawt/Color.h"
+#include "mawt/Event.h"
+#include "mawt/Rectangle.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
 #include "mbase/System.h"
@@ -26,6 +21,8 @@
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/SkinRP.h"
+#include "pelox/RoutePlan.h"
+#include "pelox/RoutePoints.h"
 #include "peloxmc/ClientConfig.h"
 #include "peloxmc/DataLimiter.h"
 #include "peloxmc/MCDialog.h"
@@ -34,9 +31,12 @@
 #include "peloxmc/MPenLayerControlTable.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/ResultListHost.h"
+#include "peloxmc/RouteDisplay.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/SettingsDlg.h"
 #include "peloxmc/UIPositionChoice.h"
+#include "peloxmc/UISettings.h"
 #include "peloxmc/UIShowDialog.h"
 #include "peloxmc/UIShutdown.h"
 #include "peloxmc/UISplash.h"
@@ -615,7 +615,7 @@ void MPenPanel::showRouteResult()
         resultHost->setListFixed(dlg, nullptr);
 }
 
-void MPenPanel::showRoute(RouteCoordinates* route, bool flag)
+void MPenPanel::showRoute(RoutePoints* route, bool flag)
 {
     if (!routeDisplay) {
         Log::getLog()->log(u"MPenPanel::showRoute() no painter specified", LOG_ERROR);

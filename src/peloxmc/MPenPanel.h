@@ -97,7 +97,7 @@ public:
     // The route description list "RTRESULT" with its content shown, fixed in the result area.
     void showRouteResult() override;
     // The route painter draws route; a route with points is then fitted into the view.
-    void showRoute(RouteCoordinates* route, bool flag) override;
+    void showRoute(RoutePoints* route, bool flag) override;
     // x, y in map units when mapUnits, else degrees (converted through the open map's projection).
     void setRoutePoint(int kind, double x, double y, bool mapUnits) override;
     void clearRoutePoints() override;

@@ -3,13 +3,13 @@
 #pragma once
 
 class Rectangle;
-class RouteCoordinates;
+class RoutePoints;
 
 class RouteDisplay {
 public:
     virtual ~RouteDisplay() = default;
     // Draws route (not owned; its points are read at once), null takes the line away.
-    virtual void setRoute(RouteCoordinates* route, bool flag) = 0;
+    virtual void setRoute(RoutePoints* route, bool flag) = 0;
     // Places the flag of kind (10 start, 11 destination, 12 a further via point) at the map point x, y.
     virtual void setRoutePoint(int kind, int x, int y) = 0;
     // Takes the start, destination and via flags off the map; the route line stays.

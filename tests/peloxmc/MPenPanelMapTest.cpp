@@ -11,28 +11,104 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapPainterBase.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
 #include "maplet/MapDataController.h"
 #include "maplet/Maplet.h"
+#include "mawt/Rectangle.h"
 #include "mbase/System.h"
 #include "mtiles/30/TilesPanelFixture.h"
 #include "mutil/Trigger.h"
+#include "mwt/ClassFactory.h"
+#include "pelox/RoutePlan.h"
+#include "pelox/RoutePoints.h"
 #include "peloxmc/ClientConfig.h"
 #include "peloxmc/DataLimiter.h"
+#include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MPenLayerControlTable.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PenTestPanel.h"
+#include "peloxmc/RouteDisplay.h"
 #include "peloxmc/SettingsDlg.h"
+#include "peloxmc/UICommand.h"
+#include "peloxmc/UISettings.h"
 #include "support/Within.h"
 
 namespace {
 
 using pentest::TestPenPanel;
+
+// The route painter's face, recording what it is asked; it reports the bounds it is given.
+class RouteFlags : public MWTComponent, public RouteDisplay {
+public:
+    void setRoute(RoutePoints* route, bool flag) override
+    {
+        if (route)
+            route->build(nullptr);
+        routes.push_back({route, flag});
+    }
+    void setRoutePoint(int kind, int x, int y) override { points.push_back({kind, x, y}); }
+    void clearRoutePoints() override { ++clears; }
+    const Rectangle* getRouteBounds() override { return hasBounds ? &bounds_ : nullptr; }
+
+    struct Shown {
+        RoutePoints* route;
+        bool flag;
+    };
+    struct Flag {
+        int kind;
+        int x;
+        int y;
+    };
+    std::vector<Shown> routes;
+    std::vector<Flag> points;
+    int clears = 0;
+    bool hasBounds = false;
+    Rectangle bounds_;
+};
+
+// A route of given map points.
+class FixedRoute : public RoutePoints {
+public:
+    FixedRoute(std::vector<int> x, std::vector<int> y)
+    {
+        xs = std::move(x);
+        ys = std::move(y);
+    }
+    void build(VLKPMap*) override { known = true; }
+};
+
+// A plain dialog of the client.
+class PlainDialog : public MCDialog {
+public:
+    void onShow() override {}
+};
+
+class PenWidgets : public ClassFactory {
+public:
+    Object* createInstance(const String& className) override
+    {
+        if (className.equals(u"test.pen.RouteFlags"))
+            return new RouteFlags;
+        if (className.equals(u"test.pen.PlainDialog"))
+            return new PlainDialog;
+        return nullptr;
+    }
+};
+
+// The route painter, the map marker and the settings dialog of the pen panel's skin.
+const char* const PEN_WIDGETS = "C_ROUTE_PAINTER=test.pen,RouteFlags,#none,0,0,1\nR_ROUTE_PAINTER=0,0,1,1\n"
+                                "C_MAPMARKER=test.widgets,TestMarker,#none,0,0,1\nR_MAPMARKER=0,0,1,1\n"
+                                "C_SETTINGS_DLG=test.pen,PlainDialog,#none,0,0,3\nR_SETTINGS_DLG=10,10,100,100\n"
+                                "PRESHOW=TPIO,STATUS,TILES,MAPMARKER\n";
 
 // The pen panel of a front-end whose result panel lies over the map.
 class OverlayPenPanel : public TestPenPanel {
@@ -45,6 +121,8 @@ protected:
     void SetUp() override
     {
         TilesPanelFixture::SetUp();
+        extendSkin(std::string(tilespanel::WIDGETS) + PEN_WIDGETS);
+        app->registerFactory(&penWidgets, true);
         root.write("user/.keep", "");
         System::setUserDirectory(String(u"\\user\\"));
     }
@@ -53,6 +131,9 @@ protected:
         pump();
         if (mapPanel)
             mapPanel->sessionHolder->close();
+        closePanel();
+        if (app)
+            app->registerFactory(&penWidgets, false);
         TilesPanelFixture::TearDown();
     }
     MApplication* newApplication() override { return new PeloxMobileClient; }
@@ -79,6 +160,20 @@ protected:
         root.write(to, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
 
+    RouteFlags* flags() { return dynamic_cast<RouteFlags*>(mapPanel->findChild(String(u"ROUTE_PAINTER"))); }
+    // Waits (pumping, at most 5 s) until the canvas shows a view for which check holds.
+    template <class Check>
+    bool viewSettles(Check check)
+    {
+        return within5s([&] {
+            pump();
+            settleCanvas();
+            std::unique_ptr<MapTransform> view(canvas()->getMapView());
+            return view && check(view.get());
+        });
+    }
+
+    PenWidgets penWidgets;
     bool overlay = false;
 };
 
@@ -309,6 +404,152 @@ TEST_F(MPenPanelMapTest, TheFactoryMakesThePenClassesItCarriesAndLeavesTheRestTo
     // Through the application's chain a pen class's name reaches the panel's factory.
     std::unique_ptr<Object> box(app->createInstance(String(u"com.tarnwell.peloxmc.MPenMsgBox")));
     EXPECT_NE(nullptr, dynamic_cast<MPenMsgBox*>(box.get()));
+}
+
+TEST_F(MPenPanelMapTest, AShownRouteIsFittedIntoTheView)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    RouteFlags* painter = flags();
+    ASSERT_NE(nullptr, painter);
+    // The whole map at first: the route's corner region is a small part of it.
+    std::unique_ptr<MapTransform> before(canvas()->getMapView());
+    const double wholeScale = before->getMetresPerPixel();
+
+    FixedRoute route({1000, 1400, 1300}, {1000, 1100, 1300});
+    painter->hasBounds = true;
+    painter->bounds_ = Rectangle(1000, 1000, 400, 300);
+    panel->lock();
+    pen()->showRoute(&route, true);
+    panel->unlock();
+    ASSERT_EQ(1u, painter->routes.size());
+    EXPECT_EQ(&route, painter->routes[0].route);
+    EXPECT_TRUE(painter->routes[0].flag);
+    EXPECT_TRUE(viewSettles([&](MapTransform* view) {
+        return view->contains(1000, 1000) && view->contains(1400, 1300) && view->getMetresPerPixel() < wholeScale / 2;
+    }));
+
+    // An empty route, or none, is drawn but moves nothing.
+    std::unique_ptr<MapTransform> fitted(canvas()->getMapView());
+    FixedRoute empty({}, {});
+    panel->lock();
+    pen()->showRoute(&empty, false);
+    pen()->showRoute(nullptr, false);
+    panel->unlock();
+    settleCanvas();
+    EXPECT_EQ(3u, painter->routes.size());
+    std::unique_ptr<MapTransform> after(canvas()->getMapView());
+    EXPECT_EQ(fitted->centerX, after->centerX);
+    EXPECT_EQ(fitted->centerY, after->centerY);
+}
+
+TEST_F(MPenPanelMapTest, RoutePointsReachThePainterInMapUnits)
+{
+    openPanel();
+    RouteFlags* painter = flags();
+    ASSERT_NE(nullptr, painter);
+    // No map yet: nothing is placed.
+    pen()->setRoutePoint(MMCPanel::ROUTE_POINT_START, 10.0, 20.0, true);
+    pen()->clearRoutePoints();
+    EXPECT_TRUE(painter->points.empty());
+    EXPECT_EQ(0, painter->clears);
+
+    openServedMap();
+    VLKPMap* map = mapPanel->maplet->map;
+    pen()->setRoutePoint(MMCPanel::ROUTE_POINT_START, 1200.7, 2200.2, true);
+    // The map point (1500, 900) as degrees: the map gives its position in minutes of arc.
+    pen()->setRoutePoint(MMCPanel::ROUTE_POINT_VIA, map->xToWorld(1500) / 60.0, map->yToWorld(900) / 60.0, false);
+    pen()->clearRoutePoints();
+    ASSERT_EQ(2u, painter->points.size());
+    EXPECT_EQ(MMCPanel::ROUTE_POINT_START, painter->points[0].kind);
+    EXPECT_EQ(1200, painter->points[0].x);
+    EXPECT_EQ(2200, painter->points[0].y);
+    EXPECT_EQ(MMCPanel::ROUTE_POINT_VIA, painter->points[1].kind);
+    EXPECT_NEAR(1500, painter->points[1].x, 1);
+    EXPECT_NEAR(900, painter->points[1].y, 1);
+    EXPECT_EQ(1, painter->clears);
+}
+
+TEST_F(MPenPanelMapTest, ResetShowsTheWholeMapAroundItsMiddleAndClearsTheMarker)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    std::unique_ptr<MapTransform> view(canvas()->getMapView());
+    view->zoomBy(25);
+    view->setCenter(900, 700);
+    showView(view.release());
+    panel->lock();
+    pen()->resetMapView();
+    panel->unlock();
+    VLKPMap* map = mapPanel->maplet->map;
+    EXPECT_TRUE(viewSettles([&](MapTransform* v) {
+        return v->centerX == map->rasterWidth / 2 && v->centerY == map->rasterHeight / 2 && v->getZoomPercent() == 0.0;
+    }));
+    ASSERT_NE(nullptr, marker());
+    const auto seen = marker()->events();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(902, seen.back().id);
+}
+
+TEST_F(MPenPanelMapTest, TheToolbarFollowsWhatTheViewHistoryCanStepTo)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    TestPenPanel* panelUnderTest = static_cast<TestPenPanel*>(mapPanel);
+    pump();
+    const int before = panelUnderTest->toolbarUpdates;
+    // A second view: the history can step back now.
+    std::unique_ptr<MapTransform> view(canvas()->getMapView());
+    view->zoomBy(50);
+    showView(view.release());
+    EXPECT_TRUE(within5s([&] {
+        pump();
+        return panelUnderTest->toolbarUpdates > before;
+    }));
+    pump();
+    const int after = panelUnderTest->toolbarUpdates;
+    // Drawn again, the same view changes nothing the toolbar shows.
+    canvas()->repaint(nullptr);
+    settleCanvas();
+    pump();
+    EXPECT_EQ(after, panelUnderTest->toolbarUpdates);
+}
+
+TEST_F(MPenPanelMapTest, ClosingTheSessionLeavesTheHolderWithout)
+{
+    openPanel();
+    startService();
+    ASSERT_NE(nullptr, mapPanel->sessionHolder->getSession());
+    pen()->closeSession();
+    EXPECT_EQ(nullptr, mapPanel->sessionHolder->getSession());
+}
+
+TEST_F(MPenPanelMapTest, ARouteRequestTakesTheSettingsLanguage)
+{
+    client()->config.setLang(String(u"de"));
+    openPanel();
+    RoutePlan* plan = pen()->getRouteParams(false);
+    pen()->prepareRouteRequest();
+    EXPECT_TRUE(plan->language.equals(u"de"));
+    EXPECT_EQ(0, plan->nicValue.length()) << "no \"rtcustom\"";
+}
+
+TEST_F(MPenPanelMapTest, TheSettingsDialogReportsToTheSettingsCommand)
+{
+    openPanel();
+    panel->lock();
+    pen()->showSettingsDlg();
+    panel->unlock();
+    MCDialog* dialog = dynamic_cast<MCDialog*>(pen()->getTopDlg());
+    ASSERT_NE(nullptr, dialog);
+    ASSERT_NE(nullptr, dialog->name);
+    EXPECT_TRUE(dialog->name->equals(u"SETTINGS_DLG"));
+    ASSERT_NE(nullptr, dynamic_cast<UISettings*>(dialog->ui));
+    // Cancelled, the dialog closes and the command ends.
+    panel->lock();
+    dialog->ui->handleEvent(UICommand::EVENT_NEGATIVE, 0, dialog);
+    panel->unlock();
+    EXPECT_EQ(nullptr, pen()->getTopDlg());
 }
 
 } // namespace
