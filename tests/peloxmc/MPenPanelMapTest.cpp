@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -40,6 +41,9 @@
 #include "peloxmc/SettingsDlg.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmc/UISettings.h"
+#include "platform/display/Display.h"
+#include "support/PainterFixture.h"
+#include "support/ScreenWindow.h"
 #include "support/Within.h"
 
 namespace {
@@ -550,6 +554,93 @@ TEST_F(MPenPanelMapTest, TheSettingsDialogReportsToTheSettingsCommand)
     dialog->ui->handleEvent(UICommand::EVENT_NEGATIVE, 0, dialog);
     panel->unlock();
     EXPECT_EQ(nullptr, pen()->getTopDlg());
+}
+
+// The tiles fixture's red (tests/data/mtiles/make_tiles.sh), within JPEG's error and the 16-bit screen's rounding.
+bool nearRed(uint32_t colour)
+{
+    const int r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
+    return std::abs(r - 0xC8) <= 24 && std::abs(g - 0x1E) <= 24 && std::abs(b - 0x1E) <= 24;
+}
+
+class MPenPanelTilesScreenTest : public MPenPanelMapTest {
+protected:
+    void TearDown() override
+    {
+        MPenPanelMapTest::TearDown();
+        screenwindow::resetHeadless();
+    }
+    void fillScreen()
+    {
+        app->frame->setBounds(0, 0, plat::Display::get().width(), plat::Display::get().height());
+        pump();
+        panel->lock();
+        mapPanel->setBounds(0, 0, top->bounds.width, top->bounds.height);
+        panel->unlock();
+        show();
+    }
+    // The panel point of a map point in the canvas's current view.
+    Point panelPointOf(int mx, int my)
+    {
+        std::unique_ptr<MapTransform> view(canvas()->getMapView());
+        int sx = 0, sy = 0;
+        view->mapToScreen(mx, my, 0, sx, sy);
+        return Point(sx + mapPanel->canvasRect.x, sy + mapPanel->canvasRect.y);
+    }
+    // Repaints and looks again until the check holds, at most 5 s.
+    template <class Check>
+    bool eventually(Check check)
+    {
+        return within5s([&] {
+            canvas()->repaint(nullptr);
+            settleCanvas();
+            show();
+            return check();
+        });
+    }
+};
+
+// The settings ask for tiles only: where the served map has its lake the screen shows the tiles' red; switched
+// off, the lake's water shows again.
+TEST_F(MPenPanelTilesScreenTest, TilesOnlyShowsTheTilesWhereTheLakeWas)
+{
+    client()->config.setTilingState(ClientConfig::TILING_ONLY);
+    openWithServer();
+    fillScreen();
+    startTiles();
+    scriptProvider();
+    tileServer.setFallback([](int, int, int) {
+        TileServerPeer::Answer a;
+        a.kind = TileServerPeer::Answer::Data;
+        a.bytes = TileServerPeer::fixture("red.jpg");
+        return a;
+    });
+    // Tiles only: the map asks for no vector data.
+    showServedMap(MapletPanel::MODE_LIVE);
+    fire(mapPanel);
+    ASSERT_TRUE(within5s([&] { return tiles()->isProviderAnswered(); }));
+    ASSERT_NE(nullptr, painter());
+    EXPECT_TRUE(painter()->isTilesOnly());
+    EXPECT_EQ(TilesComponent::MODE_TILES_ONLY, tiles()->getTilingMode());
+    // The tiles arrive from the tile server in the background.
+    ASSERT_TRUE(within5s([&] {
+        tiles()->updateTiles(true);
+        settleCanvas();
+        show();
+        return layer()->currentTileCount() > 0;
+    }));
+
+    const Point lake = panelPointOf(700, 550);
+    const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
+    EXPECT_TRUE(eventually([&] { return nearRed(colourAt(lake.x, lake.y)); })) << "the tiles where the lake is";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MPENPANEL_TILES_PNG", root.file("mpenpanel-tiles.png")));
+
+    // Tiles off, as the settings command switches them: the map's own area again.
+    tiles()->setTilingMode(TilesComponent::MODE_OFF);
+    painter()->setTilesOnly(false);
+    EXPECT_TRUE(eventually([&] { return colourAt(lake.x, lake.y) == water; }))
+        << "the lake's water " << std::hex << colourAt(lake.x, lake.y) << " areas " << std::dec << service.areas().size()
+        << " at " << lake.x << "," << lake.y;
 }
 
 } // namespace
