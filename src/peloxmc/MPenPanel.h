@@ -1,6 +1,7 @@
 // The touch front-end of the client's main map panel: the dialogs opened by skin id over the map, stacked, cached
-// and closed; the menu, toolbar and result-panel layout; and the start-up with the memory check, the splash and the
-// terms of use. The application's panel supplies what stays abstract.
+// and closed; the menu, toolbar and result-area layout; the start-up with the memory check, the splash and the
+// terms of use; the route display; the map's painter and data limiter, and the pen classes of the skin. The
+// application's panel supplies what stays abstract.
 #pragma once
 
 #include <atomic>

@@ -550,7 +550,7 @@ TEST_F(MPenPanelTest, TheRouteDescriptionShowsTheRouteAnswerThenTellsThePanel)
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(answer, list->content);
     EXPECT_EQ(0, list->contentShows);
-    EXPECT_EQ(std::vector<std::string>{"routeDescriptionShown"}, pen()->calls.names());
+    EXPECT_EQ((std::vector<std::string>{"showRouteDescription", "routeDescriptionShown"}), pen()->calls.names());
 
     // The result form shows its content and is fixed in the area.
     panel->lock();
