@@ -16,6 +16,8 @@
 #include "mnet/MNET.h"
 #include "mutil/UtilContext.h"
 #include "mwt/MWTPackage.h"
+#include "peloxmc/MMCMultiPainter.h"
+#include "peloxmc/MPenPanel.h"
 #include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
 #include "protocol/SessionModule.h"
@@ -91,6 +93,15 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     app->readStartParameters();
     app->makeSessionId();
     return main;
+}
+
+void AppMain::setPainterScale(MPenPanel& panel) const
+{
+    const MMCMultiPainter::Factors f = MMCMultiPainter::factorsFor(app->screenResolution);
+    panel.painterScale[0] = f.range;
+    panel.painterScale[1] = f.first;
+    panel.painterScale[2] = f.second;
+    panel.painterScale[3] = f.font;
 }
 
 int AppMain::run()

@@ -5,6 +5,7 @@
 #include "mbase/String.h"
 
 class ByteArrayOutputStream;
+class MPenPanel;
 class MRCFactory;
 class PeloxMCApplication;
 
@@ -22,6 +23,10 @@ public:
     // Deletes the application, restarting the program first when it was asked to; the packages' exit hooks in
     // reverse order; the runtime ends. Deletes this.
     void shutDown();
+
+    // The main panel's four painter scale factors for the application's screen resolution (the "DPI" setting, else
+    // the device's dots per inch); set before its map opens.
+    void setPainterScale(MPenPanel& panel) const;
 
     // The whole life of the program; 0.
     static int winMain(const String& commandLine);

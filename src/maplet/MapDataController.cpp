@@ -186,6 +186,12 @@ void MapDataController::scheduleRequests(MapTransform* view, bool force, Request
         area->release();
     }
     view->selectBand(-1);
+    // A view the painter wanted no layer of is not asked yet: once the painter shows layers again (tiles only
+    // switched off), the same view asks for them.
+    if (!last) {
+        delete requestedView;
+        requestedView = nullptr;
+    }
     bool wait = (mode & 1) != 0 || changed;
     MapCanvas* drawing = canvas;
     session->lock.unlock();

@@ -373,7 +373,7 @@ bool MapletPanel::createPainter(const String* propertiesPath, const String* symb
         symbols = folder;
         symbols.append(u'\\').append(parameter(application, u"psym", String(u"sym") + prefix));
     }
-    Properties* table = application ? application->loadProperties(properties, false, false) : nullptr;
+    Properties* table = application ? application->loadProperties(properties, paintRulesInLanguage(), false) : nullptr;
     if (!table) {
         logError(String(u"MapletPanel::openMap loading painter properties failed: ") + properties);
         return false;
@@ -390,7 +390,7 @@ bool MapletPanel::createPainter(const String* propertiesPath, const String* symb
             return false;
         }
     }
-    MultiPainter* painter = new MultiPainter(maplet, table, symbols, pointBuffer);
+    MultiPainter* painter = newPainter(table, symbols);
     painter->hideLayerNames = getSkinString(keyPrefix + u"TTDONTSHOWLAYERNAMES") != nullptr;
     maplet->lock.lock();
     maplet->painter = painter;
@@ -398,6 +398,11 @@ bool MapletPanel::createPainter(const String* propertiesPath, const String* symb
     // The painter keeps its own copies; the table may be one the application caches.
     application->releaseProperties(table);
     return true;
+}
+
+MultiPainter* MapletPanel::newPainter(Properties* table, const String& symbolPath)
+{
+    return new MultiPainter(maplet, table, symbolPath, pointBuffer);
 }
 
 bool MapletPanel::attachPainter()

@@ -20,7 +20,9 @@ class Event;
 class Graphics;
 class MapCanvas;
 class MapTransform;
+class MultiPainter;
 class PMIOThread;
+class Properties;
 class RepaintBridge;
 class Request;
 class VLKObject;
@@ -128,6 +130,12 @@ public:
     int closeWaitMs = 5000;
     // The longest the re-open waits for each map's answer.
     int reopenWaitMs = 30000;
+
+protected:
+    // The painter createPainter installs, from the paint-rule table (not kept) and the symbol folder.
+    virtual MultiPainter* newPainter(Properties* table, const String& symbolPath);
+    // Whether the paint-rule table is read in the application's language variant.
+    virtual bool paintRulesInLanguage() { return false; }
 
 private:
     // The map name's prefix before "_", or empty (logged) when the name has none.

@@ -46,6 +46,8 @@ public:
     // holds the canvas's lock.
     void install(MapPainterBase* entry);
     bool hasWrapped();
+    // The open requests at which data calls are held back (negative: never).
+    int getLimit() const { return limit; }
 
     int getInterval() override { return INTERVAL_MS; }
     // Passes the kept call on once the session has fewer than limit open requests.

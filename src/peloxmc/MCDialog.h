@@ -18,6 +18,8 @@ public:
     virtual void onShow() = 0;
     // Hands the dialog the content it shows (the information dialog's argument); ignored by default.
     virtual void setContent(Object*) {}
+    // Shows the content handed over last (a list fills its rows); nothing by default.
+    virtual void showContent() {}
 
     // Receives the dialog's events; not owned.
     UICommand* ui = nullptr;

@@ -9,15 +9,16 @@
 #include "mbase/String.h"
 #include "mwtmaplet/MapletPanel.h"
 #include "peloxmc/CommandPanel.h"
+#include "peloxmc/RestartPanel.h"
 
 class BookmarkManager;
 class ConnectionCommand;
 class MapDataController;
 class MMCBookmarks;
 class PeloxMobileClient;
-class RouteCoordinates;
 class RoutePainter;
 class RoutePlan;
+class RoutePoints;
 class ServiceContext;
 class TrafficVolumeItem;
 class UICommand;
@@ -25,7 +26,7 @@ class UICommand;
 // Threads: everything runs on the UI thread except the session's reports (the listener face), which only set
 // flags and post the reconnection to the UI thread, and the connect command's completions (the client set, the
 // outcome shown), which run on the session's threads under the root skin panel's lock.
-class MMCPanel : public MapletPanel, public CommandPanel {
+class MMCPanel : public MapletPanel, public CommandPanel, public RestartPanel {
 public:
     // Skin events.
     static constexpr int EVENT_CONNECT = -49;
@@ -118,7 +119,7 @@ public:
     virtual void showRouteDescription() = 0;
     virtual void showRouteResult() = 0;
     // Draws route (null takes it away) and fits the view to it.
-    virtual void showRoute(RouteCoordinates* route, bool flag) = 0;
+    virtual void showRoute(RoutePoints* route, bool flag) = 0;
     // Marks a route point (kind ROUTE_POINT_*) at x, y: map units when mapUnits, else degrees.
     virtual void setRoutePoint(int kind, double x, double y, bool mapUnits) = 0;
     // Takes the route point marks off the map (the route line stays).
@@ -159,7 +160,7 @@ public:
     virtual bool hasEnoughMemory();
     // The start counter of the terms check (before the map opens); false once the terms were shown twice.
     virtual bool checkTermLog();
-    virtual void setRestartRequested(bool flag) { restartRequested = flag; }
+    void setRestartRequested(bool flag) override { restartRequested = flag; }
     virtual bool isRestartRequested() { return restartRequested; }
     // "MAPMEM_LOW", "MAPMEM_HIGH" (and for a stored map's controller "MAPDISK_GARBAGE", "MAPDISK_LOW",
     // "MAPDISK_HIGH") from the parameters, else the skin, replace the controller's marks (bytes).
@@ -168,7 +169,7 @@ public:
     // Loads "LastView"; the last view is then its record named after the last-view name.
     void restoreLastView();
     // Saves the current view as the last view to "LastView" (with a map painter only).
-    void saveLastView();
+    void saveLastView() override;
 
     ConnectionCommand* getConnectionCommand() { return connMgr; }
     void setConnectionCommand(ConnectionCommand* command) { connMgr = command; }
@@ -176,6 +177,8 @@ public:
     TrafficVolumeItem* getTrafficVolumeItem() { return trafficItem; }
     int getUpdateInterval() const { return updateInterval; }
     bool isBusy() const { return busy.load(); }
+    // The map is shown in 3-D (setView3D).
+    bool isView3D() const { return view3D; }
 
     // Set by the shell.
     String lastViewName;
@@ -219,6 +222,7 @@ protected:
     std::atomic<bool> online{false};
     std::atomic<bool> offline{false};
     bool restartRequested = false;
+    bool view3D = false;
     // The data requests are paused for a new session, and the controller's mode before.
     std::atomic<bool> dataPaused{false};
     int pausedMode = 0;

@@ -1,22 +1,42 @@
 // The touch front-end of the client's main map panel.
 #include "peloxmc/MPenPanel.h"
 
+#include <new>
+
 #include "mapengine/MapCanvas.h"
-#include "mawt/Event.h"
+#include "mapengine/MapPainterBase.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
 #include "maplet/AutoModeController3D.h"
 #include "maplet/Maplet.h"
+#include "maplet/SessionHolder.h"
+#include "mawt/Color.h"
+#include "mawt/Event.h"
+#include "mawt/Rectangle.h"
+#include "mbase/Integer.h"
 #include "mbase/Log.h"
 #include "mbase/System.h"
+#include "mtiles/30/TilesComponent.h"
+#include "mutil/Trigger.h"
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/SkinRP.h"
+#include "pelox/RoutePlan.h"
+#include "pelox/RoutePoints.h"
+#include "peloxmc/ClientConfig.h"
+#include "peloxmc/DataLimiter.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MMCMultiPainter.h"
+#include "peloxmc/MPenLayerControlTable.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/ResultListHost.h"
+#include "peloxmc/RouteDisplay.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/SettingsDlg.h"
 #include "peloxmc/UIPositionChoice.h"
+#include "peloxmc/UISettings.h"
 #include "peloxmc/UIShowDialog.h"
 #include "peloxmc/UIShutdown.h"
 #include "peloxmc/UISplash.h"
@@ -30,6 +50,16 @@ constexpr int KEY_RELEASED = 402;
 constexpr int PEN_PRESSED = 501;
 // The 3-D movement's clamp limit on the touch panel.
 constexpr double PEN_MAX_TILT = 1.0;
+// The canvas's report after a view was drawn.
+constexpr MWORD CANVAS_DRAWN = 2;
+// The map marker's event that clears its texts.
+constexpr int EVENT_MARKER_CLEAR = 902;
+// The canvas's pending value when painting resumes.
+constexpr int FREEZE_RESUME = 900;
+// Pixels around a route fitted into the view.
+constexpr int ROUTE_MARGIN = 12;
+// The route plan's option that asks for the route description.
+constexpr int32_t ROUTE_DESCRIPTION_OPTION = 56;
 
 // Holds the root panel's widget-tree lock (re-entrant) for a scope.
 class TreeLock {
@@ -92,12 +122,71 @@ const MCHAR* menuName(int kind)
     }
 }
 
+// The pen dialogs and panels by the end of their class name, tested in this order (so "MPenGC2QInputPanel2" has
+// its own entry after "MPenGC2QInputPanel", which is no ending of it). Classes of the client that this build does
+// not carry have no maker.
+struct PenClass {
+    const MCHAR* suffix;
+    Object* (*make)();
+};
+
+template <typename T>
+Object* make()
+{
+    return new (std::nothrow) T;
+}
+
+const PenClass PEN_CLASSES[] = {
+    {u"MPenLocationTable", nullptr},
+    {u"MPenInfoDlg", nullptr},
+    {u"MPenHelpDlg", nullptr},
+    {u"MPenHelpDlgLabel", nullptr},
+    {u"MPenTermsDlg", nullptr},
+    {u"MPenTermsDlgLabel", nullptr},
+    {u"MPenSendDlg", nullptr},
+    {u"MPenSendEmailDlg", nullptr},
+    {u"MPenMsgBox", make<MPenMsgBox>},
+    {u"MPenBookMarkDlg", nullptr},
+    {u"MPenBookMarkPositionDlg", nullptr},
+    {u"MPenRouteDescriptionTable", nullptr},
+    {u"MPenRTResultPanel", nullptr},
+    {u"MPenToolBar", nullptr},
+    {u"PeloxMCObjectHandler", nullptr},
+    {u"MPenGC2InputPanel", nullptr},
+    {u"MPenGC2QInputPanel", nullptr},
+    {u"MPenGC2QInputPanel2", nullptr},
+    {u"MPenGC2ResultPanel", nullptr},
+    {u"MPenResultPanel", nullptr},
+    {u"SettingsDlg", make<SettingsDlg>},
+    {u"MPenPoiGroupDlg", nullptr},
+    {u"PoiGroupTable", nullptr},
+    {u"MPenLayerControl", nullptr},
+    {u"MPenLayerControlTable", make<MPenLayerControlTable>},
+    {u"MPenPSInputPanel", nullptr},
+    {u"MPenPSInputPanelCity", nullptr},
+    {u"MPenPSInputPanelBM", nullptr},
+    {u"MPenLocSelectPanel", nullptr},
+};
+
+// The listed class that className names, or null.
+const PenClass* penClass(const String& className)
+{
+    if (!className.startsWith(MPenPanel::PEN_PACKAGE))
+        return nullptr;
+    for (const PenClass& c : PEN_CLASSES)
+        if (className.endsWith(c.suffix))
+            return &c;
+    return nullptr;
+}
+
 } // namespace
 
 MPenPanel::MPenPanel() : MMCPanel(new ServiceContext), dialogCache(11, 0.75) {}
 
 MPenPanel::~MPenPanel()
 {
+    if (maplet && maplet->canvas)
+        maplet->canvas->setListener(this, false);
     dialogStack.removeAllElements(false);
     // The cached dialogs are the panel's children and go with it; only the keys are the cache's.
     dialogCache.clear(true, false);
@@ -115,14 +204,97 @@ void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)
     keyHandler = dynamic_cast<MMCKeyHandler*>(found);
     menuButton = findCreatedChild(String(u"BTN_MENU"), true);
     routePainter = findCreatedChild(String(u"ROUTE_PAINTER"), true);
+    routeDisplay = dynamic_cast<RouteDisplay*>(routePainter);
     found = findCreatedChild(String(u"MENU"), true);
     menu = found && found->instanceof(OID_MENU) ? found : nullptr;
     toolbar = findCreatedChild(String(u"TBAR"), true);
     floatingToolbar = findCreatedChild(String(u"FLOATING_TOOLBAR"), true) != nullptr;
     resultPanel = findCreatedChild(String(u"RESULTPANEL"), true);
+    resultHost = dynamic_cast<ResultListHost*>(resultPanel);
     // Looked up once: an absent child would be reported at every layout.
     slider = findCreatedChild(String(u"SLIDER"), true);
+    if (maplet && maplet->canvas)
+        maplet->canvas->setListener(this, true);
     layoutAfterDlg();
+}
+
+bool MPenPanel::createPainter(const String* propertiesPath, const String* symbolPath)
+{
+    if (maplet->painter)
+        return MMCPanel::createPainter(propertiesPath, symbolPath);
+    if (const String* colour = parameter(u"mapbgcolor")) {
+        const int rgb = Integer::parseInt(*colour);
+        if (maplet->canvas)
+            maplet->canvas->background = Color((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
+    }
+    if (!MMCPanel::createPainter(propertiesPath, symbolPath))
+        return false;
+    applyTilingState();
+    return true;
+}
+
+MultiPainter* MPenPanel::newPainter(Properties* table, const String& symbolPath)
+{
+    return new MMCMultiPainter(maplet, table, symbolPath, pointBuffer, painterScale[0], painterScale[1],
+                               painterScale[2], painterScale[3]);
+}
+
+bool MPenPanel::paintRulesInLanguage() { return parameter(u"usemapproplang") != nullptr; }
+
+void MPenPanel::applyTilingState()
+{
+    TilesComponent* tiles = dynamic_cast<TilesComponent*>(findChild(String(u"TILES")));
+    if (!tiles)
+        return;
+    const int state = app ? app->config.getTilingState() : ClientConfig::TILING_DISABLED;
+    if (state == ClientConfig::TILING_OFFLINE)
+        return;
+    int mode = TilesComponent::MODE_OFF;
+    if (state == ClientConfig::TILING_COMBINED)
+        mode = TilesComponent::MODE_UNDER;
+    else if (state == ClientConfig::TILING_ONLY)
+        mode = TilesComponent::MODE_TILES_ONLY;
+    tiles->setTilingMode(mode);
+    if (MMCMultiPainter* painter = dynamic_cast<MMCMultiPainter*>(maplet->painter))
+        painter->setTilesOnly(mode == TilesComponent::MODE_TILES_ONLY);
+}
+
+bool MPenPanel::attachPainter()
+{
+    MapCanvas* canvas = maplet->canvas;
+    const bool hadMap = canvas->getMapEntry(0) != nullptr;
+    if (!MMCPanel::attachPainter())
+        return false;
+    // A canvas that had its map keeps the chain it has.
+    if (hadMap)
+        return true;
+    DataLimiter* limiter = new DataLimiter(sessionHolder, isResultPanelOverlay() ? -1 : DATA_LIMIT);
+    if (Trigger* trigger = application ? application->getTrigger() : nullptr)
+        trigger->registerClient(limiter, true);
+    canvas->lock.lock();
+    MapPainterBase* entry = canvas->getMapEntry(0);
+    if (entry)
+        limiter->install(entry);
+    canvas->lock.unlock();
+    // The entry owns the limiter from here on; without one nothing does.
+    if (!entry)
+        delete limiter;
+    return true;
+}
+
+const MCHAR* MPenPanel::penClassOf(const String& className)
+{
+    const PenClass* c = penClass(className);
+    return c ? c->suffix : nullptr;
+}
+
+Object* MPenPanel::createInstance(const String& className)
+{
+    const PenClass* c = penClass(className);
+    if (!c)
+        return MMCPanel::createInstance(className);
+    // A class this build does not carry is left to the factories after the panel.
+    return c->make ? c->make() : nullptr;
 }
 
 void MPenPanel::onTrigger()
@@ -175,19 +347,11 @@ MWTComponent* MPenPanel::createDlg(UICommand* owner, const String& id)
 {
     TreeLock held(getRootPanel());
     showMenu(false, nullptr);
-    MWTComponent* dlg = static_cast<MWTComponent*>(dialogCache.get(&id));
-    if (!dlg) {
-        dlg = createChildNoInit(id);
-        if (!dlg) {
-            Log::getLog()->log((String(u"Unable to create following MPenDlg: ") + id).c_str(), LOG_ERROR);
-            return nullptr;
-        }
-        if (isCacheable(dlg))
-            dialogCache.put(new String(id), dlg, true, false);
-    }
+    MWTComponent* dlg = takeDialog(id);
+    if (!dlg)
+        return nullptr;
     setOwner(dlg, owner);
     // A cached dialog is still a child from its last opening: it moves to the end, on top.
-    removeChild(dlg);
     addChild(dlg, -1);
     if (MWTComponent* below = getTopDlg())
         below->setVisible(false);
@@ -197,6 +361,44 @@ MWTComponent* MPenPanel::createDlg(UICommand* owner, const String& id)
     onShow(dlg);
     if (id.equalsIgnoreCase(u"GC2QINPUT2") || id.equalsIgnoreCase(u"GC2INPUT") || id.equalsIgnoreCase(u"PSINPUT_CITY"))
         dlg->setVAnchor(6);
+    relayout();
+    mainScreenActive = false;
+    if (keyHandler)
+        keyHandler->setVisible(false);
+    return dlg;
+}
+
+MWTComponent* MPenPanel::takeDialog(const String& id)
+{
+    MWTComponent* dlg = static_cast<MWTComponent*>(dialogCache.get(&id));
+    if (dlg)
+        return dlg;
+    dlg = createChildNoInit(id);
+    if (!dlg) {
+        Log::getLog()->log((String(u"Unable to create following MPenDlg: ") + id).c_str(), LOG_ERROR);
+        return nullptr;
+    }
+    if (isCacheable(dlg))
+        dialogCache.put(new String(id), dlg, true, false);
+    return dlg;
+}
+
+MWTComponent* MPenPanel::createResultPanelDlg(UICommand* owner, const String& id)
+{
+    TreeLock held(getRootPanel());
+    showMenu(false, nullptr);
+    MWTComponent* dlg = takeDialog(id);
+    if (!dlg)
+        return nullptr;
+    setOwner(dlg, owner);
+    if (resultHost)
+        resultHost->setList(dlg, nullptr);
+    // Made from the panel's skin, the dialog stays the panel's to delete wherever it is placed.
+    MWTComponent* host = resultPanel ? resultPanel : this;
+    host->addChild(dlg, -1);
+    dlg->setVisible(true);
+    dlg->requestFocus();
+    onShow(dlg);
     relayout();
     mainScreenActive = false;
     if (keyHandler)
@@ -361,6 +563,181 @@ void MPenPanel::showHelpDlg()
         delete command;
 }
 
+void MPenPanel::showSettingsDlg()
+{
+    // The settings are the client application's.
+    if (!app)
+        return;
+    UISettings* command = new UISettings(this, &app->config, this, this);
+    if (!createDlg(command, String(u"SETTINGS_DLG")))
+        delete command;
+}
+
+void MPenPanel::showUpdateInfo(bool ok)
+{
+    updateAvailable = ok;
+    MMCPanel::showUpdateInfo(ok);
+}
+
+void MPenPanel::closeSession()
+{
+    if (sessionHolder)
+        sessionHolder->close();
+}
+
+MWTComponent* MPenPanel::openGeocodingInput(UICommand* owner, int kind)
+{
+    const MCHAR* id = kind == 0 ? u"GC2QINPUT" : kind == 1 ? u"GC2QINPUT2" : u"GC2INPUT";
+    return createDlg(owner, String(id));
+}
+
+void MPenPanel::showRouteDescription()
+{
+    {
+        TreeLock held(getRootPanel());
+        MWTComponent* dlg = createResultPanelDlg(getCommand(COMMAND_ROUTING), String(u"RTRESULT"));
+        Object* answer = serviceContext->getRouteAnswer();
+        if (dlg && answer && dlg->instanceof(OID_MCDIALOG))
+            static_cast<MCDialog*>(dlg)->setContent(answer);
+    }
+    routeDescriptionShown();
+}
+
+void MPenPanel::showRouteResult()
+{
+    TreeLock held(getRootPanel());
+    MWTComponent* dlg = createResultPanelDlg(getCommand(COMMAND_ROUTING), String(u"RTRESULT"));
+    if (!dlg)
+        return;
+    if (dlg->instanceof(OID_MCDIALOG))
+        static_cast<MCDialog*>(dlg)->showContent();
+    if (resultHost)
+        resultHost->setListFixed(dlg, nullptr);
+}
+
+void MPenPanel::showRoute(RoutePoints* route, bool flag)
+{
+    if (!routeDisplay) {
+        Log::getLog()->log(u"MPenPanel::showRoute() no painter specified", LOG_ERROR);
+        return;
+    }
+    routeDisplay->setRoute(route, flag);
+    if (!route || route->count() < 1)
+        return;
+    const Rectangle* box = routeDisplay->getRouteBounds();
+    if (!box || !maplet || !maplet->canvas)
+        return;
+    maplet->canvas->freeze(false, FREEZE_RESUME, 0);
+    MapTransform* view = getMapView();
+    if (!view)
+        return;
+    view->fitBounds(box->x, box->y, box->x + box->width, box->y + box->height, ROUTE_MARGIN);
+    setMapView(view);
+}
+
+void MPenPanel::setRoutePoint(int kind, double x, double y, bool mapUnits)
+{
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    if (!routeDisplay || !map)
+        return;
+    if (mapUnits) {
+        routeDisplay->setRoutePoint(kind, static_cast<int>(x), static_cast<int>(y));
+        return;
+    }
+    // The projection takes minutes of arc.
+    routeDisplay->setRoutePoint(kind, map->worldToX(x * 60.0), map->worldToY(y * 60.0));
+}
+
+void MPenPanel::clearRoutePoints()
+{
+    if (routeDisplay && maplet && maplet->map)
+        routeDisplay->clearRoutePoints();
+}
+
+RoutePlan* MPenPanel::getRouteParams(bool clearStart)
+{
+    RoutePlan* plan = dynamic_cast<RoutePlan*>(serviceContext->getRouteParams());
+    if (!plan) {
+        plan = new RoutePlan;
+        serviceContext->setRouteParams(plan);
+    }
+    if (clearStart) {
+        plan->setStartAddress(nullptr);
+        plan->setStartPosition(nullptr);
+    } else {
+        plan->setDestAddress(nullptr);
+        plan->setDestPosition(nullptr);
+    }
+    return plan;
+}
+
+void MPenPanel::setView3D(bool on)
+{
+    view3D = on;
+    if (keyHandler)
+        keyHandler->setAutoMode3D(on);
+    updateToolbarState();
+}
+
+void MPenPanel::resetMapView()
+{
+    if (MWTComponent* marker = findChild(String(u"MAPMARKER")))
+        marker->handleSkinEvent(EVENT_MARKER_CLEAR, this, 0, 0, false, nullptr, nullptr);
+    if (!maplet || !maplet->canvas)
+        return;
+    maplet->canvas->repaint(nullptr);
+    VLKPMap* map = maplet->map;
+    MapTransform* view = getMapView();
+    if (!view)
+        return;
+    if (!map) {
+        delete view;
+        return;
+    }
+    view->setZoomPercent(0.0);
+    view->setCenter(map->rasterWidth / 2, map->rasterHeight / 2);
+    setMapView(view);
+}
+
+void MPenPanel::prepareRouteRequest()
+{
+    RoutePlan* plan = dynamic_cast<RoutePlan*>(serviceContext->getRouteParams());
+    if (!plan)
+        return;
+    MWTComponent* description = findChild(String(u"RTRESULT"));
+    if (description && description->isVisible() && description->instanceof(OID_MCDIALOG)) {
+        if (UICommand* owner = static_cast<MCDialog*>(description)->ui)
+            owner->handleEvent(UICommand::EVENT_NEGATIVE, 0, description);
+    }
+    if (String* language = app ? app->config.getLang() : nullptr)
+        plan->language = *language;
+    const String* custom = parameter(u"rtcustom");
+    plan->nicValue = custom ? *custom : String();
+    plan->option2 = ROUTE_DESCRIPTION_OPTION;
+}
+
+void MPenPanel::showResultPanel(bool show)
+{
+    if (!resultPanel)
+        return;
+    resultPanel->setVisible(show);
+    // The map area follows the result area's visibility.
+    setBounds(bounds.x, bounds.y, bounds.width, bounds.height);
+    relayout();
+}
+
+int MPenPanel::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6)
+{
+    if (maplet && source == maplet->canvas && w1 == CANVAS_DRAWN) {
+        const bool back = maplet->canStepHistory(-1);
+        const bool forward = maplet->canStepHistory(1);
+        // The toolbar is the UI thread's: the change goes there.
+        if (canGoBack.exchange(back) != back || canGoForward.exchange(forward) != forward)
+            postUIEvent(EVENT_VIEW_HISTORY, this, 0, 0, false, nullptr, nullptr);
+    }
+    return MMCPanel::notification(source, w1, w2, w3, w4, w5, w6);
+}
+
 void MPenPanel::setMenu(int kind, MWTComponent* arg)
 {
     if (kind == menuKind)
@@ -433,6 +810,10 @@ int MPenPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
             return 1;
         }
         return MMCPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+    }
+    if (id == EVENT_VIEW_HISTORY && source == this) {
+        updateToolbarState();
+        return 1;
     }
     if (id == PEN_PRESSED && source && source == menuButton && mainScreenActive) {
         showMenu(!(menu && menu->isVisible()), this);

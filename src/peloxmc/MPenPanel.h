@@ -1,7 +1,10 @@
 // The touch front-end of the client's main map panel: the dialogs opened by skin id over the map, stacked, cached
-// and closed; the menu, toolbar and result-panel layout; and the start-up with the memory check, the splash and the
-// terms of use. The application's panel supplies what stays abstract.
+// and closed; the menu, toolbar and result-area layout; the start-up with the memory check, the splash and the
+// terms of use; the route display; the map's painter and data limiter, and the pen classes of the skin. The
+// application's panel supplies what stays abstract.
 #pragma once
+
+#include <atomic>
 
 #include "mbase/Hashtable.h"
 #include "mbase/String.h"
@@ -11,6 +14,8 @@
 
 class MCDialog;
 class MMCKeyHandler;
+class ResultListHost;
+class RouteDisplay;
 class UISplash;
 
 class MPenPanel : public MMCPanel, public ApplicationPanel {
@@ -21,6 +26,10 @@ public:
     static constexpr int KEY_MENU = 164;
     // Menu kinds for setMenu.
     static constexpr int MENU_MAIN = 1;
+    // The package of the pen dialogs and panels in the skin.
+    static constexpr const MCHAR* PEN_PACKAGE = u"com.tarnwell.peloxmc.";
+    // Open session requests at which the map's data calls wait.
+    static constexpr int DATA_LIMIT = 7;
 
     MPenPanel();
     // Empties the dialog stack without deleting the dialogs (their parent, the panel, does).
@@ -36,6 +45,22 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Trigger face: the key handler's tick, then the client panel's step.
     void onTrigger() override;
+    // The canvas's drawn views: a change of what the view history can step to refreshes the toolbar (on the UI
+    // thread). Then as the client panel does.
+    int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
+    // The client's painter for the open map with the panel's four scale factors (the paint rules' "Version" must
+    // match the map's), the canvas's background from "mapbgcolor", and the tiles component's mode from the tiling
+    // state of the settings ("offline" leaves it).
+    bool createPainter(const String* propertiesPath, const String* symbolPath) override;
+    // The client panel's attachment, then a data limiter at the head of the new map's controller chain: it holds
+    // the map's data calls back while the session has DATA_LIMIT requests open (none when the result panel lies
+    // over the map).
+    bool attachPainter() override;
+    // The pen dialogs and panels by the end of their name under the client's package; the rest as the client panel
+    // makes them.
+    Object* createInstance(const String& className) override;
+    // The pen class a name stands for (its ending as listed), or null for another name or package.
+    static const MCHAR* penClassOf(const String& className);
 
     // Opens the dialog of skin id over the map with owner as its command; null (logged) when the skin makes none.
     MWTComponent* createDlg(UICommand* owner, const String& id) override;
@@ -61,6 +86,42 @@ public:
     void showInfoDlg(Object* arg) override;
     void showHelpDlg() override;
 
+    // Keeps whether an update is available, then the client panel's outcome.
+    void showUpdateInfo(bool ok) override;
+    // Closes the map session.
+    void closeSession() override;
+    // "GC2QINPUT" for kind 0, "GC2QINPUT2" for 1, "GC2INPUT" for any other kind.
+    MWTComponent* openGeocodingInput(UICommand* owner, int kind) override;
+    // The route description list "RTRESULT" in the result area, reporting to the routing command, with the current
+    // route answer; then routeDescriptionShown.
+    void showRouteDescription() override;
+    // The route description list "RTRESULT" with its content shown, fixed in the result area.
+    void showRouteResult() override;
+    // The route painter draws route; a route with points is then fitted into the view.
+    void showRoute(RoutePoints* route, bool flag) override;
+    // x, y in map units when mapUnits, else degrees (converted through the open map's projection).
+    void setRoutePoint(int kind, double x, double y, bool mapUnits) override;
+    void clearRoutePoints() override;
+    RoutePlan* getRouteParams(bool clearStart) override;
+    // Keeps the flag, tells the key handler (the arrow keys then turn the 3-D view) and refreshes the toolbar.
+    void setView3D(bool on) override;
+
+    // The whole open map, centred, with the map marker's texts cleared.
+    virtual void resetMapView();
+    // Opens the list dialog of skin id in the result area (over the map when there is none) with owner as its
+    // command: it becomes the area's list; no other dialog is hidden and the dialog stack keeps it out. Null
+    // (logged) when the skin makes none.
+    virtual MWTComponent* createResultPanelDlg(UICommand* owner, const String& id);
+    // The settings dialog "SETTINGS_DLG".
+    virtual void showSettingsDlg();
+    // Before a route is asked for: the open route description closes, and the route plan takes the settings'
+    // language, the "rtcustom" parameter and the description option.
+    virtual void prepareRouteRequest();
+    // Shows or hides the result area and lays the map out around it.
+    virtual void showResultPanel(bool show);
+    // Called once the route description list is open.
+    virtual void routeDescriptionShown() = 0;
+
     // Loads the menu definition of kind (1 "MAIN", 2 "BOOKMARKS", 3 and 4 "LOCRESULTMENU", 5 "RTPOINTSMENU");
     // nothing at all when kind is already loaded.
     virtual void setMenu(int kind, MWTComponent* arg);
@@ -80,11 +141,22 @@ public:
     MWTComponent* getMenu() { return menu; }
     MWTComponent* getMenuButton() { return menuButton; }
     MMCKeyHandler* getKeyHandler() { return keyHandler; }
+    bool isUpdateAvailable() const { return updateAvailable; }
+    // The event the panel posts itself when what the view history can step to changed.
+    static constexpr int EVENT_VIEW_HISTORY = -45;
 
     // Handed to the map painter when it is made.
     double painterScale[4] = {1.0, 1.0, 1.0, 1.0};
 
 protected:
+    MultiPainter* newPainter(Properties* table, const String& symbolPath) override;
+    // With the parameter "usemapproplang".
+    bool paintRulesInLanguage() override;
+    // The dialog of skin id from the cache, else made from the panel's skin (and cached when it is cacheable);
+    // null (logged) when the skin makes none.
+    MWTComponent* takeDialog(const String& id);
+    // The tiles component's mode and the painter's tiles-only flag from the settings' tiling state.
+    void applyTilingState();
     // Whether the result panel takes its height from the map area.
     bool resultPanelTakesMap();
     // Lays the panel out at its current size and repaints it.
@@ -93,7 +165,11 @@ protected:
     MWTComponent* menuButton = nullptr;
     MWTComponent* toolbar = nullptr;
     MWTComponent* routePainter = nullptr;
+    // The route painter's face for the route operations, or null.
+    RouteDisplay* routeDisplay = nullptr;
     MWTComponent* resultPanel = nullptr;
+    // The result area's face for its lists, or null.
+    ResultListHost* resultHost = nullptr;
     // The map slider "SLIDER", shown and hidden with the toolbar.
     MWTComponent* slider = nullptr;
     UISplash* splashCommand = nullptr;
@@ -112,4 +188,8 @@ protected:
     int mapHeight = 0;
     // The argument of the splash's event, kept until the event is handled.
     String splashArg;
+    bool updateAvailable = false;
+    // Whether the view history could step back and forward at the last drawn view; written on the canvas's thread.
+    std::atomic<bool> canGoBack{false};
+    std::atomic<bool> canGoForward{false};
 };

@@ -10,6 +10,7 @@
 #include "app/AppMain.h"
 #include "app/PeloxMCApplication.h"
 #include "mbase/ByteArrayOutputStream.h"
+#include "peloxmc/PenTestPanel.h"
 #include "platform/display/Display.h"
 #include "platform/fs/DevicePath.h"
 #include "platform/os/Module.h"
@@ -100,6 +101,35 @@ TEST_F(AppMainTest, HighResolutionOnTheDefaultScreen)
     EXPECT_EQ(narrow(*main->app->getParameter(String(u"skin"), nullptr)), "default.high");
     EXPECT_EQ(narrow(main->app->sessionId), "given");
 }
+
+struct PainterScaleRow {
+    const char* name;
+    const char16_t* commandLine;
+    // Range, first value, second value and font factors.
+    double factors[4];
+};
+
+class AppMainPainterScaleTest : public AppMainTest, public ::testing::WithParamInterface<PainterScaleRow> {};
+
+// The device's screen has 192 dots per inch; "DPI" overrides it.
+TEST_P(AppMainPainterScaleTest, ThePanelsPainterFactorsFollowTheScreenResolution)
+{
+    const PainterScaleRow& row = GetParam();
+    dataSet();
+    start(row.commandLine);
+    ASSERT_TRUE(main->started) << log();
+    pentest::TestPenPanel panel;
+    main->setPainterScale(panel);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(row.factors[i], panel.painterScale[i]) << "factor " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AppMainPainterScaleTest,
+    ::testing::Values(PainterScaleRow{"DeviceDensity", u"UNZIPPEDRES=1", {0.5, 0.5, 2.0, 2.0}},
+                      PainterScaleRow{"ReferenceSetting", u"UNZIPPEDRES=1 DPI=96", {1.0, 1.0, 1.0, 1.0}},
+                      PainterScaleRow{"MediumSettingKeepsTheFont", u"UNZIPPEDRES=1 DPI=120", {0.8, 0.8, 1.25, 1.0}}),
+    [](const ::testing::TestParamInfo<PainterScaleRow>& info) { return std::string(info.param.name); });
 
 TEST_F(AppMainTest, TheBuildPasswordOpensTheArchive)
 {

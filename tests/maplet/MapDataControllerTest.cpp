@@ -263,6 +263,22 @@ TEST_F(MapDataControllerTest, ForcedAndForgottenViewsAreAskedForAgain)
     EXPECT_EQ(3u, service.areas().size());
 }
 
+// A painter that showed no layer (tiles only) asked for nothing: once it shows its layers, the same view asks.
+TEST_F(MapDataControllerTest, AViewWithoutWantedLayersIsAskedForOnceLayersShow)
+{
+    openService();
+    attach(new MapDataController(&holder, 1048576, 524288, 0));
+    painter.hidden = {true, true, true};
+    std::unique_ptr<MapTransform> view(quarterView());
+    EXPECT_EQ(-1, schedule(view.get(), false));
+    EXPECT_EQ(0u, service.areas().size());
+    painter.hidden = {};
+    EXPECT_EQ(0, schedule(view.get(), false));
+    EXPECT_EQ(1u, service.areas().size());
+    EXPECT_EQ(-1, schedule(view.get(), false)) << "asked once it was sent";
+    EXPECT_EQ(1u, service.areas().size());
+}
+
 TEST_F(MapDataControllerTest, AfterTheCanvasShutsDownTheSameViewIsAskedForAgain)
 {
     openService();

@@ -105,7 +105,7 @@ public:
     void computeRoute() override { calls.record("computeRoute"); }
     void showRouteDescription() override { calls.record("showRouteDescription"); }
     void showRouteResult() override { calls.record("showRouteResult"); }
-    void showRoute(RouteCoordinates* route, bool flag) override { calls.record("showRoute", route, flag); }
+    void showRoute(RoutePoints* route, bool flag) override { calls.record("showRoute", route, flag); }
     void setRoutePoint(int kind, double x, double y, bool mapUnits) override
     {
         calls.record("setRoutePoint", kind, x, y, mapUnits);

@@ -1,7 +1,9 @@
 // test-labels: threads
 // The touch main panel headless over the map panel's test skin: dialogs opened by skin id, stacked, cached or
 // deleted; the map area above the result panel; the menu key only on the main screen; the menu kind loaded once;
-// the start-up with the memory check, the splash's event and the terms; a dialog and a message box on the screen.
+// the start-up with the memory check, the splash's event and the terms; the geocoding inputs, the route plan and the
+// result lists in the result area; a dialog and a message box, the map area between the toolbar and the result area
+// on the screen.
 #include "peloxmc/MPenPanel.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +17,15 @@
 #include "mawt/Graphics.h"
 #include "mbase/System.h"
 #include "mwt/SkinRP.h"
+#include "pelox/RouteAnswer.h"
+#include "pelox/RoutePlan.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PenTestPanel.h"
+#include "peloxmc/ResultListHost.h"
+#include "peloxmc/ServiceContext.h"
 #include "peloxmc/UICommand.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
@@ -38,6 +44,8 @@ public:
         flags |= FOCUSABLE;
     }
     void onShow() override { ++shows; }
+    void setContent(Object* arg) override { content = arg; }
+    void showContent() override { ++contentShows; }
     // Its skin's background over its whole area.
     void paint(Graphics& g) override
     {
@@ -55,6 +63,33 @@ public:
         return 1;
     }
     int shows = 0;
+    Object* content = nullptr;
+    int contentShows = 0;
+};
+
+// A widget that fills itself with its skin's background: the toolbar's place in the screenshots.
+class FilledBox : public MWTComponent {
+public:
+    void paint(Graphics& g) override
+    {
+        if (background) {
+            g.setColor(*background);
+            g.fillRect(0, 0, bounds.width, bounds.height);
+        }
+        MWTComponent::paint(g);
+    }
+};
+
+// The result area: filled with its background, recording the lists it is handed.
+class ResultHost : public FilledBox, public ResultListHost {
+public:
+    void setList(MWTComponent* dialog, Object*) override { lists.push_back({dialog, false}); }
+    void setListFixed(MWTComponent* dialog, Object*) override { lists.push_back({dialog, true}); }
+    struct Handed {
+        MWTComponent* dialog;
+        bool fixed;
+    };
+    std::vector<Handed> lists;
 };
 
 // The key handler, its ticks counted.
@@ -65,7 +100,13 @@ public:
         ++ticks;
         MMCKeyHandler::tick();
     }
+    void setAutoMode3D(bool on) override
+    {
+        modes.push_back(on);
+        MMCKeyHandler::setAutoMode3D(on);
+    }
     int ticks = 0;
+    std::vector<bool> modes;
 };
 
 class DialogFactory : public ClassFactory {
@@ -78,6 +119,10 @@ public:
             return new CountingDlg(false);
         if (className.equals(u"test.dialogs.CountingKeys"))
             return new CountingKeys;
+        if (className.equals(u"test.dialogs.FilledBox"))
+            return new FilledBox;
+        if (className.equals(u"test.dialogs.ResultHost"))
+            return new ResultHost;
         if (className.endsWith(u".MPenMsgBox"))
             return new MPenMsgBox;
         return nullptr;
@@ -98,17 +143,22 @@ public:
     std::vector<int> codes;
 };
 
-// Dialogs A (cached, blue) and B over the map; a result panel 40 high at the bottom, a menu, and a message box "MSGBOX"
-// with the entries "MEM_APPSTART", "SHUTDOWN" and "NOTE".
+// Dialogs A (cached, blue) and B over the map; a green result panel 40 high at the bottom, a red toolbar at the top,
+// a menu, and a message box "MSGBOX" with the entries "MEM_APPSTART", "SHUTDOWN" and "NOTE"; the geocoding inputs
+// and the route description list.
 const char* const PEN_SKIN =
     "C_DLG_A=test.dialogs,CachedDlg,dlgblue,0,0,3\nR_DLG_A=20,20,100,60\n"
     "C_DLG_B=test.dialogs,PlainDlg,#none,0,0,3\nR_DLG_B=40,30,100,60\n"
     "C_SPLASH=test.dialogs,PlainDlg,#none,0,0,3\nR_SPLASH=0,0,200,160\n"
     "C_TERMS_DLG=test.dialogs,PlainDlg,#none,0,0,3\nR_TERMS_DLG=10,10,180,140\n"
-    "C_RESULTPANEL=mwt,MWTComponent,#none,0,0,2\nR_RESULTPANEL=0,120,200,40\n"
+    "C_RESULTPANEL=test.dialogs,ResultHost,areagreen,0,0,2\nR_RESULTPANEL=0,120,200,40\n"
+    "C_GC2QINPUT=test.dialogs,PlainDlg,#none,0,0,3\nR_GC2QINPUT=0,20,200,40\n"
+    "C_GC2QINPUT2=test.dialogs,PlainDlg,#none,0,0,3\nR_GC2QINPUT2=0,20,200,40\n"
+    "C_GC2INPUT=test.dialogs,PlainDlg,#none,0,0,3\nR_GC2INPUT=0,20,200,40\n"
+    "C_RTRESULT=test.dialogs,CachedDlg,#none,0,0,3\nR_RTRESULT=0,0,200,40\n"
     "C_MENU=mwt,Menu,#none,0,0,3\nR_MENU=0,0,80,40\n"
     "C_MSGBOX=com.tarnwell.peloxmc,MPenMsgBox,penmsg,1,1,3\nR_MSGBOX=30,40,140,60\n"
-    "C_TBAR=mwt,MWTComponent,#none,0,0,2\nR_TBAR=0,0,200,16\n"
+    "C_TBAR=test.dialogs,FilledBox,barred,0,0,2\nR_TBAR=0,0,200,16\n"
     "C_SLIDER=mwt,MWTComponent,#none,0,0,2\nR_SLIDER=180,20,16,80\n"
     "C_KEYHANDLER=test.dialogs,CountingKeys,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
     "MAIN=Zoom\n";
@@ -132,6 +182,8 @@ protected:
         extendSkin(PEN_SKIN);
         root.write("app/skins/test/penmsg.prop", MSGBOX_SKIN);
         root.write("app/skins/test/dlgblue.prop", "IMAGE=mappanel\nR_BGCOL=0,0,0,255\n");
+        root.write("app/skins/test/areagreen.prop", "IMAGE=mappanel\nR_BGCOL=0,0,255,0\n");
+        root.write("app/skins/test/barred.prop", "IMAGE=mappanel\nR_BGCOL=0,255,0,0\n");
         openApp();
         app->registerFactory(&dialogs, true);
         openPanel();
@@ -394,6 +446,201 @@ TEST_F(MPenPanelTest, TooLittleMemoryShowsTheStartNoticeThatEndsTheApplication)
     EXPECT_EQ(1, pen()->closes);
 }
 
+struct GeocodingInputRow {
+    const char* name;
+    int kind;
+    const char16_t* id;
+    // The input sits at the bottom of its area.
+    bool bottom;
+};
+
+class MPenPanelGeocodingTest : public MPenPanelTest, public ::testing::WithParamInterface<GeocodingInputRow> {};
+
+TEST_P(MPenPanelGeocodingTest, EachKindOpensItsInputForTheCommand)
+{
+    const GeocodingInputRow& row = GetParam();
+    RecordingCommand command;
+    panel->lock();
+    MWTComponent* dlg = pen()->openGeocodingInput(&command, row.kind);
+    panel->unlock();
+    ASSERT_NE(nullptr, dlg);
+    ASSERT_NE(nullptr, dlg->name);
+    EXPECT_TRUE(dlg->name->equals(row.id));
+    EXPECT_EQ(dlg, pen()->getTopDlg());
+    EXPECT_EQ(&command, static_cast<MCDialog*>(dlg)->ui);
+    EXPECT_EQ(row.bottom, dlg->getVAnchor() == 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MPenPanelGeocodingTest,
+                         ::testing::Values(GeocodingInputRow{"Quick", 0, u"GC2QINPUT", false},
+                                           GeocodingInputRow{"SecondQuick", 1, u"GC2QINPUT2", true},
+                                           GeocodingInputRow{"Full", 2, u"GC2INPUT", true},
+                                           GeocodingInputRow{"AnyOtherKind", -3, u"GC2INPUT", true}),
+                         [](const ::testing::TestParamInfo<GeocodingInputRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(MPenPanelTest, RouteParamsAreMadeOnceAndLoseTheSideAskedFor)
+{
+    ServiceContext* context = pen()->getServiceContext();
+    ASSERT_EQ(nullptr, context->getRouteParams());
+    RoutePlan* plan = pen()->getRouteParams(true);
+    ASSERT_NE(nullptr, plan);
+    EXPECT_EQ(plan, context->getRouteParams());
+    auto fill = [plan] {
+        plan->setStartPosition(new NamedPosition(8.5, 47.3));
+        plan->setStartAddress(new Vector(4));
+        plan->setDestPosition(new NamedPosition(9.1, 47.6));
+        plan->setDestAddress(new Vector(4));
+    };
+    fill();
+    EXPECT_EQ(plan, pen()->getRouteParams(true));
+    EXPECT_EQ(nullptr, plan->startPosition);
+    EXPECT_EQ(nullptr, plan->startAddress);
+    ASSERT_NE(nullptr, plan->destPosition);
+    EXPECT_DOUBLE_EQ(9.1, plan->destPosition->longitude);
+    EXPECT_NE(nullptr, plan->destAddress);
+    fill();
+    EXPECT_EQ(plan, pen()->getRouteParams(false));
+    EXPECT_EQ(nullptr, plan->destPosition);
+    EXPECT_EQ(nullptr, plan->destAddress);
+    ASSERT_NE(nullptr, plan->startPosition);
+    EXPECT_DOUBLE_EQ(8.5, plan->startPosition->longitude);
+}
+
+TEST_F(MPenPanelTest, AResultListOpensInTheResultAreaBesideTheOpenDialog)
+{
+    MWTComponent* a = open(u"DLG_A");
+    ASSERT_NE(nullptr, a);
+    RecordingCommand command;
+    panel->lock();
+    MWTComponent* list = pen()->createResultPanelDlg(&command, String(u"RTRESULT"));
+    panel->unlock();
+    show();
+    ASSERT_NE(nullptr, list);
+    ResultHost* host = static_cast<ResultHost*>(pen()->getResultPanel());
+    EXPECT_EQ(host, list->parent);
+    ASSERT_EQ(1u, host->lists.size());
+    EXPECT_EQ(list, host->lists[0].dialog);
+    EXPECT_FALSE(host->lists[0].fixed);
+    EXPECT_EQ(&command, static_cast<MCDialog*>(list)->ui);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(a->isVisible()) << "no dialog is hidden";
+    EXPECT_EQ(a, pen()->getTopDlg()) << "the list stays off the dialog stack";
+    EXPECT_FALSE(pen()->isMainScreenActive());
+    EXPECT_FALSE(pen()->getKeyHandler()->isVisible());
+    EXPECT_EQ(1, static_cast<CountingDlg*>(list)->shows);
+
+    // A cacheable list comes back from the cache; an unknown id gives none.
+    panel->lock();
+    EXPECT_EQ(list, pen()->createResultPanelDlg(&command, String(u"RTRESULT")));
+    EXPECT_EQ(nullptr, pen()->createResultPanelDlg(&command, String(u"NO_SUCH_LIST")));
+    panel->unlock();
+    EXPECT_NE(std::string::npos, logText().find("Unable to create following MPenDlg: NO_SUCH_LIST"));
+}
+
+TEST_F(MPenPanelTest, TheRouteDescriptionShowsTheRouteAnswerThenTellsThePanel)
+{
+    RouteAnswer* answer = new RouteAnswer(nullptr, nullptr, nullptr);
+    pen()->getServiceContext()->setRouteAnswer(answer);
+    panel->lock();
+    pen()->showRouteDescription();
+    panel->unlock();
+    CountingDlg* list = dynamic_cast<CountingDlg*>(mapPanel->findChild(String(u"RTRESULT")));
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(answer, list->content);
+    EXPECT_EQ(0, list->contentShows);
+    EXPECT_EQ((std::vector<std::string>{"showRouteDescription", "routeDescriptionShown"}), pen()->calls.names());
+
+    // The result form shows its content and is fixed in the area.
+    panel->lock();
+    pen()->showRouteResult();
+    panel->unlock();
+    EXPECT_EQ(1, list->contentShows);
+    ResultHost* host = static_cast<ResultHost*>(pen()->getResultPanel());
+    ASSERT_FALSE(host->lists.empty());
+    EXPECT_EQ(list, host->lists.back().dialog);
+    EXPECT_TRUE(host->lists.back().fixed);
+}
+
+TEST_F(MPenPanelTest, ARouteRequestClosesTheOpenDescriptionAndCompletesThePlan)
+{
+    setParameter(u"rtcustom", u"fleet7");
+    RecordingCommand command;
+    panel->lock();
+    MWTComponent* list = pen()->createResultPanelDlg(&command, String(u"RTRESULT"));
+    panel->unlock();
+    ASSERT_NE(nullptr, list);
+    // Without a plan nothing happens.
+    pen()->prepareRouteRequest();
+    EXPECT_TRUE(command.codes.empty());
+
+    RoutePlan* plan = pen()->getRouteParams(true);
+    pen()->prepareRouteRequest();
+    EXPECT_EQ(std::vector<int>{UICommand::EVENT_NEGATIVE}, command.codes);
+    EXPECT_TRUE(plan->nicValue.equals(u"fleet7"));
+    EXPECT_EQ(56, plan->option2);
+    EXPECT_TRUE(plan->language.equals(u"en")) << "no settings language: the plan's own";
+
+    // A hidden description is not closed again.
+    list->setVisible(false);
+    pen()->prepareRouteRequest();
+    EXPECT_EQ(1u, command.codes.size());
+}
+
+TEST_F(MPenPanelTest, ShowingTheResultAreaTakesItsHeightFromTheMap)
+{
+    for (bool shown : {true, false, true}) {
+        panel->lock();
+        pen()->showResultPanel(shown);
+        panel->unlock();
+        EXPECT_EQ(shown, pen()->getResultPanel()->isVisible());
+        EXPECT_EQ(shown ? PANEL_H - 40 : PANEL_H, pen()->getMapHeight());
+        EXPECT_EQ(pen()->getMapHeight(), mapPanel->canvasRect.height);
+    }
+}
+
+TEST_F(MPenPanelTest, The3DViewReachesTheKeyHandlerAndTheToolbar)
+{
+    const int before = pen()->toolbarUpdates;
+    pen()->setView3D(true);
+    EXPECT_TRUE(pen()->isView3D());
+    EXPECT_EQ(before + 1, pen()->toolbarUpdates);
+    pen()->setView3D(false);
+    EXPECT_FALSE(pen()->isView3D());
+    EXPECT_EQ(before + 2, pen()->toolbarUpdates);
+    EXPECT_EQ((std::vector<bool>{true, false}), static_cast<CountingKeys*>(pen()->getKeyHandler())->modes);
+}
+
+TEST_F(MPenPanelTest, AnUpdateIsKeptAndNoOutcomeShutsDown)
+{
+    pen()->showUpdateInfo(true);
+    EXPECT_TRUE(pen()->isUpdateAvailable());
+    EXPECT_FALSE(pen()->isBusy());
+    EXPECT_EQ(nullptr, mapPanel->findChild(String(u"MSGBOX")));
+    panel->lock();
+    pen()->showUpdateInfo(false);
+    panel->unlock();
+    EXPECT_FALSE(pen()->isUpdateAvailable());
+    show();
+    MPenMsgBox* box = dynamic_cast<MPenMsgBox*>(pen()->getTopDlg());
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE(box->configKey.equals(u"SHUTDOWN"));
+    MWTComponent* ok = box->findChild(String(u"BTN_OK"));
+    ASSERT_NE(nullptr, ok);
+    tap(ok);
+    EXPECT_EQ(1, pen()->closes);
+}
+
+TEST_F(MPenPanelTest, ARouteWithoutRoutePainterIsLogged)
+{
+    pen()->showRoute(nullptr, false);
+    EXPECT_NE(std::string::npos, logText().find("MPenPanel::showRoute() no painter specified"));
+    // Route points need the painter too.
+    pen()->setRoutePoint(MMCPanel::ROUTE_POINT_START, 1.0, 2.0, true);
+    pen()->clearRoutePoints();
+}
+
 } // namespace
 
 namespace {
@@ -444,4 +691,33 @@ TEST_F(MPenPanelScreenTest, DialogOverTheMapAndAMessageBoxOverIt)
 
     tap(static_cast<MWTComponent*>(static_cast<MPenMsgBox*>(box)->buttons.elementAt(0)));
     EXPECT_EQ(std::vector<int>{UICommand::EVENT_POSITIVE}, command.codes);
+}
+
+TEST_F(MPenPanelScreenTest, TheMapAreaEndsAboveTheResultAreaBelowTheToolbar)
+{
+    constexpr uint32_t GREEN = 0x00FF00, RED = 0xFF0000;
+    const uint32_t mapBackground = colourAt(150, 100);
+    panel->lock();
+    pen()->showResultPanel(true);
+    panel->unlock();
+    show();
+    const Rectangle& map = mapPanel->canvasRect;
+    ASSERT_EQ(PANEL_H - 40, map.height);
+    // The toolbar's red over the map's top; the map below it down to the result area, whose green follows.
+    EXPECT_EQ(RED, colourAt(100, 8)) << "the toolbar";
+    EXPECT_EQ(mapBackground, colourAt(100, 40)) << "the map below the toolbar";
+    EXPECT_EQ(mapBackground, colourAt(100, 117)) << "the map's last rows";
+    EXPECT_EQ(GREEN, colourAt(100, 122)) << "the result area's first rows";
+    EXPECT_EQ(GREEN, colourAt(5, 155)) << "the result area's bottom left";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MPENPANEL_AREAS_PNG", root.file("mpenpanel-areas.png")));
+
+    // Hidden, the area gives its rows back to the map; the toolbar hides with the terms.
+    panel->lock();
+    pen()->showResultPanel(false);
+    pen()->setToolbarVisible(false, false, false);
+    panel->unlock();
+    show();
+    EXPECT_EQ(PANEL_H, mapPanel->canvasRect.height);
+    EXPECT_EQ(mapBackground, colourAt(100, 140)) << "the map where the area was";
+    EXPECT_EQ(mapBackground, colourAt(100, 8)) << "the map where the toolbar was";
 }

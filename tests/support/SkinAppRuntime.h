@@ -125,7 +125,7 @@ protected:
     // With zipped, the skin comes from the archive "\app\skin.zip" instead of the folder.
     void openApp(bool zipped = false)
     {
-        app = new MApplication;
+        app = newApplication();
         if (zipped)
             app->setResourceSource(new ZipInputStreamDictionary(String(u"\\app\\skin.zip")));
         app->registerFactory(&testWidgets, true);
@@ -138,6 +138,8 @@ protected:
         app->createFrame(panel, String(u"Ostrel"), 0);
         pump();
     }
+    // The application object openApp makes; a test of a client's panel makes the client's own.
+    virtual MApplication* newApplication() { return new MApplication; }
     void closeApp()
     {
         if (!app)
