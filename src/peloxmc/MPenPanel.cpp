@@ -25,17 +25,23 @@
 #include "pelox/RoutePoints.h"
 #include "peloxmc/ClientConfig.h"
 #include "peloxmc/DataLimiter.h"
+#include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
+#include "peloxmc/MPenLayerControl.h"
 #include "peloxmc/MPenLayerControlTable.h"
 #include "peloxmc/MPenMsgBox.h"
+#include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/PoiGroupTable.h"
 #include "peloxmc/ResultListHost.h"
 #include "peloxmc/RouteDisplay.h"
+#include "peloxmc/RoutePainter.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/SettingsDlg.h"
 #include "peloxmc/UIPositionChoice.h"
+#include "peloxmc/UIRouteRequest.h"
 #include "peloxmc/UISettings.h"
 #include "peloxmc/UIShowDialog.h"
 #include "peloxmc/UIShutdown.h"
@@ -158,14 +164,15 @@ const PenClass PEN_CLASSES[] = {
     {u"MPenGC2ResultPanel", nullptr},
     {u"MPenResultPanel", nullptr},
     {u"SettingsDlg", make<SettingsDlg>},
-    {u"MPenPoiGroupDlg", nullptr},
-    {u"PoiGroupTable", nullptr},
-    {u"MPenLayerControl", nullptr},
+    {u"MPenPoiGroupDlg", make<MPenPoiGroupDlg>},
+    {u"PoiGroupTable", make<PoiGroupTable>},
+    {u"MPenLayerControl", make<MPenLayerControl>},
     {u"MPenLayerControlTable", make<MPenLayerControlTable>},
     {u"MPenPSInputPanel", nullptr},
     {u"MPenPSInputPanelCity", nullptr},
     {u"MPenPSInputPanelBM", nullptr},
     {u"MPenLocSelectPanel", nullptr},
+    {u"RoutePainter", make<RoutePainter>},
 };
 
 // The listed class that className names, or null.
@@ -615,13 +622,13 @@ void MPenPanel::showRouteResult()
         resultHost->setListFixed(dlg, nullptr);
 }
 
-void MPenPanel::showRoute(RoutePoints* route, bool flag)
+void MPenPanel::showRoute(RoutePoints* route, bool)
 {
     if (!routeDisplay) {
         Log::getLog()->log(u"MPenPanel::showRoute() no painter specified", LOG_ERROR);
         return;
     }
-    routeDisplay->setRoute(route, flag);
+    routeDisplay->setRoute(route);
     if (!route || route->count() < 1)
         return;
     const Rectangle* box = routeDisplay->getRouteBounds();
@@ -697,6 +704,22 @@ void MPenPanel::resetMapView()
     view->setZoomPercent(0.0);
     view->setCenter(map->rasterWidth / 2, map->rasterHeight / 2);
     setMapView(view);
+}
+
+void MPenPanel::computeRoute()
+{
+    MWTComponent* found = findCreatedChild(String(u"M3DROUTE"), true);
+    auto* flight = dynamic_cast<M3DRouteControl*>(found);
+    if (flight && flight->isReady() && flight->isPlaying())
+        return;
+    prepareRouteRequest();
+    if (auto* command = dynamic_cast<UIRouteRequest*>(getCommand(COMMAND_RT_COMPONENT)))
+        command->computeRoute();
+}
+
+RoutePainter* MPenPanel::getRoutePainter()
+{
+    return dynamic_cast<RoutePainter*>(routePainter);
 }
 
 void MPenPanel::prepareRouteRequest()

@@ -117,6 +117,9 @@ public:
     // Before a route is asked for: the open route description closes, and the route plan takes the settings'
     // language, the "rtcustom" parameter and the description option.
     virtual void prepareRouteRequest();
+    // Nothing while a ready 3-D flight plays; else the plan made ready and the route asked of the route command.
+    void computeRoute() override;
+    RoutePainter* getRoutePainter() override;
     // Shows or hides the result area and lays the map out around it.
     virtual void showResultPanel(bool show);
     // Called once the route description list is open.

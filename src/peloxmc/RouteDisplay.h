@@ -9,7 +9,7 @@ class RouteDisplay {
 public:
     virtual ~RouteDisplay() = default;
     // Draws route (not owned; its points are read at once), null takes the line away.
-    virtual void setRoute(RoutePoints* route, bool flag) = 0;
+    virtual void setRoute(RoutePoints* route) = 0;
     // Places the flag of kind (10 start, 11 destination, 12 a further via point) at the map point x, y.
     virtual void setRoutePoint(int kind, int x, int y) = 0;
     // Takes the start, destination and via flags off the map; the route line stays.

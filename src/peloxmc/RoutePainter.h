@@ -11,6 +11,7 @@
 #include "mbase/Vector.h"
 #include "maplet/ObjectPainter.h"
 #include "mwtmaplet/MapletComponent.h"
+#include "peloxmc/RouteDisplay.h"
 
 class Image;
 class MMCImageObject;
@@ -20,7 +21,7 @@ class RoutePoints;
 
 // Runs on the UI thread, except the paint of the route line, which the canvas calls on its render thread; the line
 // and the flags are only replaced on the UI thread after they were taken off the canvas.
-class RoutePainter : public MapletComponent, public MapObjectPainter, public ObjectPainter {
+class RoutePainter : public MapletComponent, public MapObjectPainter, public ObjectPainter, public RouteDisplay {
 public:
     // Kinds of setRoutePoint, numbers of the objects.
     static constexpr int POINT_START = 10;
@@ -45,18 +46,18 @@ public:
     // Takes the route line off the canvas; null deletes it. A route with points (converted through the open map)
     // moves the flags to its ends and becomes the new line, and the flags, the line and the arrows go on the
     // canvas. A route without points leaves the old line off the canvas but kept, and the flags where they were.
-    void setRoute(RoutePoints* route);
+    void setRoute(RoutePoints* route) override;
     // setRoute, then the view fitted to the route's bounds (when there is a route line) and repainted.
     void showRoute(RoutePoints* route);
     // Start (10) or destination (11) flag moved to (x, y), or a new via flag (12), on the canvas; other kinds do
     // nothing.
-    void setRoutePoint(int kind, int x, int y);
+    void setRoutePoint(int kind, int x, int y) override;
     // The flags off the map and the via flags deleted; the route line stays.
-    void clearRoutePoints();
+    void clearRoutePoints() override;
     // The via flags replaced by flags at the positions (NamedPosition, degrees) of points.
     void setViaPoints(const Vector& points);
     // The route line's bounds in map units, or null without a route line; owned by the painter.
-    Rectangle* getRouteBounds();
+    Rectangle* getRouteBounds() override;
 
     // Map object painter face: the route line, the arrows and the flags.
     void paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics) override;

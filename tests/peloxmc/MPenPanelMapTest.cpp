@@ -33,7 +33,11 @@
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
+#include "peloxmc/MPenLayerControl.h"
 #include "peloxmc/MPenLayerControlTable.h"
+#include "peloxmc/MPenPoiGroupDlg.h"
+#include "peloxmc/PoiGroupTable.h"
+#include "peloxmc/RoutePainter.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PenTestPanel.h"
@@ -400,6 +404,14 @@ TEST_F(MPenPanelMapTest, TheFactoryMakesThePenClassesItCarriesAndLeavesTheRestTo
     }
     std::unique_ptr<Object> table(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MPenLayerControlTable")));
     EXPECT_NE(nullptr, dynamic_cast<MPenLayerControlTable*>(table.get()));
+    std::unique_ptr<Object> groups(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MPenPoiGroupDlg")));
+    EXPECT_NE(nullptr, dynamic_cast<MPenPoiGroupDlg*>(groups.get()));
+    std::unique_ptr<Object> groupTable(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.PoiGroupTable")));
+    EXPECT_NE(nullptr, dynamic_cast<PoiGroupTable*>(groupTable.get()));
+    std::unique_ptr<Object> layers(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MPenLayerControl")));
+    EXPECT_NE(nullptr, dynamic_cast<MPenLayerControl*>(layers.get()));
+    std::unique_ptr<Object> route(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.RoutePainter")));
+    EXPECT_NE(nullptr, dynamic_cast<RoutePainter*>(route.get()));
     // Not a pen class: the client panel's own factory.
     std::unique_ptr<Object> keys(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MMCKeyHandler")));
     EXPECT_NE(nullptr, dynamic_cast<MMCKeyHandler*>(keys.get()));
