@@ -57,26 +57,22 @@ using pentest::TestPenPanel;
 // The route painter's face, recording what it is asked; it reports the bounds it is given.
 class RouteFlags : public MWTComponent, public RouteDisplay {
 public:
-    void setRoute(RoutePoints* route, bool flag) override
+    void setRoute(RoutePoints* route) override
     {
         if (route)
             route->build(nullptr);
-        routes.push_back({route, flag});
+        routes.push_back(route);
     }
     void setRoutePoint(int kind, int x, int y) override { points.push_back({kind, x, y}); }
     void clearRoutePoints() override { ++clears; }
     const Rectangle* getRouteBounds() override { return hasBounds ? &bounds_ : nullptr; }
 
-    struct Shown {
-        RoutePoints* route;
-        bool flag;
-    };
     struct Flag {
         int kind;
         int x;
         int y;
     };
-    std::vector<Shown> routes;
+    std::vector<RoutePoints*> routes;
     std::vector<Flag> points;
     int clears = 0;
     bool hasBounds = false;
@@ -439,8 +435,7 @@ TEST_F(MPenPanelMapTest, AShownRouteIsFittedIntoTheView)
     pen()->showRoute(&route, true);
     panel->unlock();
     ASSERT_EQ(1u, painter->routes.size());
-    EXPECT_EQ(&route, painter->routes[0].route);
-    EXPECT_TRUE(painter->routes[0].flag);
+    EXPECT_EQ(&route, painter->routes[0]);
     EXPECT_TRUE(viewSettles([&](MapTransform* view) {
         return view->contains(1000, 1000) && view->contains(1400, 1300) && view->getMetresPerPixel() < wholeScale / 2;
     }));
