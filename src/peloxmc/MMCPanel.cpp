@@ -513,8 +513,12 @@ void MMCPanel::updateMrcView()
     if (positionSource && positionSource->getPosition(px, py)) {
         // The area of the view's size around the device's position.
         const int cx = map->worldToX(px), cy = map->worldToY(py);
-        const int halfWidth = view->screenToMapLength(canvasRect.width / 2);
-        const int halfHeight = view->screenToMapLength(canvasRect.height / 2);
+        // The map's units need not be square: each half side goes through its own axis.
+        int ax = 0, ay = 0, bx = 0, by = 0;
+        view->screenToMap(0, 0, ax, ay);
+        view->screenToMap(canvasRect.width / 2, canvasRect.height / 2, bx, by);
+        const int halfWidth = bx - ax;
+        const int halfHeight = by - ay;
         x0 = cx - halfWidth;
         y0 = cy - halfHeight;
         x1 = cx + halfWidth;
