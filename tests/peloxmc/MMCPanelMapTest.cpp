@@ -33,6 +33,7 @@
 #include "platform/os/Clock.h"
 #include "protocol/Session.h"
 #include "support/MapletPanelFixture.h"
+#include "support/PainterFixture.h"
 #include "support/Within.h"
 
 using mmcpaneltest::TestPanel;
@@ -225,6 +226,34 @@ TEST_F(MMCPanelMapTest, ObjectTextsAtAPositionGoThroughTheMapsCoordinates)
     panel_()->getObjectsAtPosition(out, nullptr, true);
     EXPECT_EQ(0, out.length());
     canvas()->removeObjects(layers.back().get(), true, nullptr);
+}
+
+// Objects of the served map answer through the map painter's texts, as the map's own tooltip pick finds them.
+TEST_F(MMCPanelMapTest, ObjectTextsOfTheServedMapComeFromItsPainter)
+{
+    service.layers[2].number = paintertest::SIGHTS;
+    openWith("");
+    showServedMap(MapletPanel::MODE_LIVE);
+    // Close to the town "Alden" (raster 1000, 1000), where the painter shows the town layer.
+    MapTransform* close = canvas()->getMapView();
+    close->setCenter(1000, 1000);
+    close->zoomToDistance(2000);
+    Request* shown = canvas()->setMapView(close, nullptr, new Request());
+    ASSERT_TRUE(shown && shown->waitProcessed(5000));
+    shown->release();
+    ASSERT_TRUE(waitMapletView());
+    std::string text;
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        text = objectsAt(1000, 1000);
+        return !text.empty();
+    })) << logText();
+    // The painter tells a town by its layer's name in the painter file.
+    EXPECT_EQ("Sight", text);
+    mapPanel->maplet->tooltipStopMode = 2;
+    const String& own = mapPanel->maplet->pickObjects(1000, 1000);
+    EXPECT_EQ(std::string(own.c_str(), own.c_str() + own.length()), text);
+    EXPECT_EQ("", objectsAt(1000 + 600, 1000 + 600)) << "no town there";
 }
 
 // The view report covers the view; with a known position, an area of the view's size around the position.
