@@ -113,6 +113,10 @@ protected:
     }
     void TearDown() override
     {
+        pump();
+        // The session's thread stops reporting to the panel before the panel goes.
+        if (mapPanel)
+            mapPanel->sessionHolder->close();
         closePanel();
         if (app && registered)
             app->registerFactory(&widgets, false);
