@@ -14,6 +14,7 @@
 #include "mawt/Event.h"
 #include "mbase/Log.h"
 #include "mbase/String.h"
+#include "peloxmc/MMCPanel.h"
 
 namespace {
 
@@ -86,6 +87,18 @@ int MMCKeyHandler::keyCode(const MCHAR* key) {
 
 MMCKeyHandler::Speed MMCKeyHandler::speedOf(const MCHAR* key) {
     Speed s;
+    // The client's panel keeps the speeds it read from its skin (its subclasses may replace them).
+    if (MMCPanel* client = dynamic_cast<MMCPanel*>(owner)) {
+        const String name(key);
+        const MMCPanel::MovementSpeed& kept = name.equals(u"SCROLLSPEED")    ? client->scrollSpeed
+                                              : name.equals(u"ZOOMSPEED")    ? client->zoomSpeed
+                                              : name.equals(u"ROTATEXSPEED") ? client->rotateXSpeed
+                                                                             : client->rotateZSpeed;
+        s.base = kept.base;
+        s.cap = kept.cap;
+        s.factor = kept.factor;
+        return s;
+    }
     String* text = owner ? owner->getSkinString(String(key)) : nullptr;
     if (!text)
         return s;
@@ -206,7 +219,11 @@ void MMCKeyHandler::rocket() {
     double factor = 0.0;
     int stepTime = 0;
     int target = 0;
-    if (String* text = owner ? owner->getSkinString(String(u"ROCKETSPEED")) : nullptr) {
+    if (MMCPanel* client = dynamic_cast<MMCPanel*>(owner)) {
+        factor = client->rocketSpeed.factor;
+        stepTime = client->rocketSpeed.stepTime;
+        target = client->rocketSpeed.target;
+    } else if (String* text = owner ? owner->getSkinString(String(u"ROCKETSPEED")) : nullptr) {
         const std::vector<String> parts = fields(*text);
         factor = parts.size() > 0 ? decimalAt(parts[0], 0.0) : 0.0;
         stepTime = parts.size() > 1 ? static_cast<int>(decimalAt(parts[1], 0.0)) : 0;

@@ -1,7 +1,12 @@
 // The client's main map panel.
 #include "peloxmc/MMCPanel.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapPainterBase.h"
@@ -9,9 +14,16 @@
 #include "mapengine/VLKPMap.h"
 #include "maplet/MapDataController.h"
 #include "maplet/Maplet.h"
+#include "maplet/MapLayer.h"
 #include "maplet/MapletClassIds.h"
+#include "maplet/MapletMapPainter.h"
+#include "maplet/ObjectInfoProvider.h"
 #include "maplet/PMapDataController.h"
 #include "maplet/SessionHolder.h"
+#include "mapplication/MApplication.h"
+#include "mawt/Frame.h"
+#include "mawt/Rectangle.h"
+#include "mbase/Assert.h"
 #include "mbase/Exception.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
@@ -24,8 +36,11 @@
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectionCommand.h"
 #include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/PositionSource.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/TermLog.h"
 #include "peloxmc/TrafficVolumeItem.h"
@@ -34,6 +49,7 @@
 #include "peloxmc/UIRTComponent.h"
 #include "peloxmc/UIRouting.h"
 #include "peloxmrc/MRC.h"
+#include "peloxmrc/PeloxMLC.h"
 #include "platform/os/Clock.h"
 #include "protocol/ProtocolClassIds.h"
 #include "protocol/Session.h"
@@ -65,6 +81,38 @@ bool decimal(const String* text, int64_t& out)
     return true;
 }
 
+// A decimal number (a whole text such as "0.5", "-2" or "1e3"); NaN for anything else.
+double number(const String& text)
+{
+    std::string ascii;
+    for (int i = 0; i < text.length(); i++) {
+        const MCHAR c = text.charAt(i);
+        if (c >= 128)
+            return std::nan("");
+        ascii.push_back(static_cast<char>(c));
+    }
+    if (ascii.empty())
+        return std::nan("");
+    char* end = nullptr;
+    const double value = std::strtod(ascii.c_str(), &end);
+    if (*end != 0 || !std::isfinite(value))
+        return std::nan("");
+    return value;
+}
+
+// A whole number an int holds.
+bool fitsInt(double value)
+{
+    return !std::isnan(value) && value == std::floor(value) && value >= INT_MIN && value <= INT_MAX;
+}
+
+// The session watch of the skin: more than this many open requests start it; silence this long ends the session.
+constexpr int OBSERVER_MAX_OPEN = 6;
+constexpr int OBSERVER_TIMEOUT = 20000;
+// Pick tolerances of getObjectsAt (pixels): a tooltip's and a tap's.
+constexpr int PICK_WIDE = 5;
+constexpr int PICK_NARROW = 1;
+
 } // namespace
 
 MMCPanel::MMCPanel(ServiceContext* context)
@@ -74,8 +122,15 @@ MMCPanel::MMCPanel(ServiceContext* context)
 
 MMCPanel::~MMCPanel()
 {
+    // The session's watch leaves the trigger and the holder before they go.
+    if (sessionObserver)
+        sessionObserver->detach();
     // The client's thread ends before anything it reports to goes.
     setClient(nullptr);
+    // The user's settings changed in this run (tiling, units, the data counter) are kept for the next start.
+    if (app)
+        app->config.save(String(u"config.txt"));
+    delete positionSource;
     for (UICommand*& command : commands) {
         delete command;
         command = nullptr;
@@ -146,12 +201,71 @@ void MMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
         const String* lang = parameter(u"lang");
         app->setLanguage(lang ? *lang : String(u"de"));
     }
+    setVisible(true);
+    openFrame();
+    flags |= FOCUSABLE;
+    objectInfoDlg = findChild(String(u"OBJECTINFODLG"));
+    bmmChild = findChild(String(u"BMM"));
+    readSpeeds();
+    sessionObserver = dynamic_cast<MMCSessionObserver*>(findChild(String(u"SOBSERVER")));
+    if (sessionObserver && application)
+        sessionObserver->init(sessionHolder, application->getTrigger(), OBSERVER_MAX_OPEN, OBSERVER_TIMEOUT,
+                              SessionObserver::WATCH_PENDING);
     int64_t seconds = 0;
     if (decimal(parameter(u"POS_UPDATE_INTERVAL"), seconds)) {
         updateInterval = static_cast<int>(seconds * 1000);
         if (updateInterval > 0)
             lastReport = static_cast<int64_t>(plat::tickMillis());
     }
+}
+
+void MMCPanel::openFrame()
+{
+    MApplication* owner = skinRP ? dynamic_cast<MApplication*>(skinRP->appContext) : nullptr;
+    // A shell that showed the root panel in its frame before the skin was read keeps that frame.
+    if (!owner || owner->frame)
+        return;
+    owner->createFrame(skinRP, app ? app->programName : String(), 0);
+}
+
+void MMCPanel::readSpeeds()
+{
+    // A field that is missing or not a number keeps what was there before.
+    auto fields = [this](const MCHAR* key) {
+        std::vector<double> out;
+        const String* text = getSkinString(keyPrefix + key);
+        if (!text)
+            return out;
+        int from = 0;
+        while (from <= text->length()) {
+            int comma = text->indexOf(u',', from);
+            if (comma < 0)
+                comma = text->length();
+            out.push_back(number(text->substring(from, comma).trim()));
+            from = comma + 1;
+        }
+        return out;
+    };
+    auto movement = [&](const MCHAR* key, MovementSpeed& speed) {
+        const std::vector<double> f = fields(key);
+        if (f.size() > 0 && !std::isnan(f[0]))
+            speed.base = f[0];
+        if (f.size() > 1 && fitsInt(f[1]))
+            speed.cap = static_cast<int>(f[1]);
+        if (f.size() > 2 && !std::isnan(f[2]))
+            speed.factor = f[2];
+    };
+    movement(u"SCROLLSPEED", scrollSpeed);
+    movement(u"ZOOMSPEED", zoomSpeed);
+    movement(u"ROTATEXSPEED", rotateXSpeed);
+    movement(u"ROTATEZSPEED", rotateZSpeed);
+    const std::vector<double> rocket = fields(u"ROCKETSPEED");
+    if (rocket.size() > 0 && !std::isnan(rocket[0]))
+        rocketSpeed.factor = rocket[0];
+    int* const whole[] = {&rocketSpeed.stepTime, &rocketSpeed.target, &rocketSpeed.fourth};
+    for (size_t i = 1; i < rocket.size() && i <= 3; i++)
+        if (fitsInt(rocket[i]))
+            *whole[i - 1] = static_cast<int>(rocket[i]);
 }
 
 int MMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
@@ -176,6 +290,9 @@ int MMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool f
 
 int MMCPanel::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6)
 {
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    if (canvas && source == static_cast<ListenerSupport*>(canvas) && w1 >= 100)
+        return objectFound(w1, w2, w3);
     Session* session = dynamic_cast<Session*>(source);
     if (session && session->instanceof(OID_SESSION) && w1 == 0) {
         if (w4 == 0) {
@@ -197,6 +314,8 @@ Object* MMCPanel::createInstance(const String& className)
         return MapletPanel::createInstance(className);
     if (className.endsWith(u"BookmarkManager"))
         return new BookmarkManager;
+    if (className.endsWith(u"MMCSessionObserver"))
+        return static_cast<MapletComponent*>(new MMCSessionObserver);
     if (className.endsWith(u"MMCKeyHandler"))
         return new MMCKeyHandler;
     if (className.endsWith(u"TilesComponent"))
@@ -392,7 +511,113 @@ void MMCPanel::updateMrcView()
         return;
     lastReport = now;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    view->screenToMap(0, 0, x0, y0);
-    view->screenToMap(canvasRect.width, canvasRect.height, x1, y1);
+    double px = 0.0, py = 0.0;
+    if (positionSource && positionSource->getPosition(px, py)) {
+        // The area of the view's size around the device's position.
+        const int cx = map->worldToX(px), cy = map->worldToY(py);
+        // The map's units need not be square: each half side goes through its own axis.
+        int ax = 0, ay = 0, bx = 0, by = 0;
+        view->screenToMap(0, 0, ax, ay);
+        view->screenToMap(canvasRect.width / 2, canvasRect.height / 2, bx, by);
+        const int halfWidth = bx - ax;
+        const int halfHeight = by - ay;
+        x0 = cx - halfWidth;
+        y0 = cy - halfHeight;
+        x1 = cx + halfWidth;
+        y1 = cy + halfHeight;
+    } else {
+        view->screenToMap(0, 0, x0, y0);
+        view->screenToMap(canvasRect.width, canvasRect.height, x1, y1);
+    }
     mrc->mapletInfoRequest(map->xToWorld(x0), map->yToWorld(y0), map->xToWorld(x1), map->yToWorld(y1));
+}
+
+void MMCPanel::closeApplication()
+{
+    closing = true;
+    MApplication* owner = skinRP ? dynamic_cast<MApplication*>(skinRP->appContext) : nullptr;
+    if (owner && owner->frame)
+        owner->frame->dispose();
+}
+
+void MMCPanel::getObjectsAt(String& out, int x, int y, bool flag)
+{
+    MASSERT_MSG(maplet && maplet->painter, u"panelTools->painter");
+    infoText.clear();
+    MapCanvas* canvas = maplet->canvas;
+    std::unique_ptr<MapTransform> view(canvas ? canvas->getMapView() : nullptr);
+    if (view) {
+        int sx = 0, sy = 0;
+        view->mapToScreen(x, y, 0, sx, sy);
+        canvas->findObjectsAt(sx, sy, flag ? PICK_WIDE : PICK_NARROW, this);
+    }
+    out = infoText;
+}
+
+int MMCPanel::objectFound(MWORD code, MWORD object, MWORD entry)
+{
+    ObjectInfoProvider* provider = nullptr;
+    if (code == 100) {
+        CanvasObject* hit = reinterpret_cast<CanvasObject*>(object);
+        if (hit && hit->instanceof(OID_MAPLAYER))
+            provider = static_cast<MapLayer*>(hit)->infoProvider;
+    } else if (code == 101) {
+        MapPainterBase* painterEntry = reinterpret_cast<MapPainterBase*>(entry);
+        if (painterEntry && painterEntry->instanceof(OID_MAPLETMAPPAINTER))
+            provider = static_cast<MapletMapPainter*>(painterEntry)->infoProvider;
+    }
+    if (!provider)
+        return 0;
+    String text;
+    provider->getObjectInfo(ObjectInfoProvider::MODE_TOOLTIP, reinterpret_cast<VLKObject*>(object), text);
+    if (infoText.length() > 0 && text.length() > 0)
+        infoText.append(u'\n');
+    infoText.append(text);
+    return -1;
+}
+
+void MMCPanel::getObjectsAtPosition(String& out, const double* position, bool flag)
+{
+    out.clear();
+    if (!position || !maplet)
+        return;
+    maplet->lock.lock();
+    VLKPMap* map = maplet->map;
+    const int x = map ? map->worldToX(position[0]) : 0;
+    const int y = map ? map->worldToY(position[1]) : 0;
+    maplet->lock.unlock();
+    if (map)
+        getObjectsAt(out, x, y, flag);
+}
+
+bool MMCPanel::positionQuery(int a, int b) { return positionSource && positionSource->query(a, b); }
+
+void MMCPanel::setPositionSource(PositionSource* source)
+{
+    if (source == positionSource)
+        return;
+    delete positionSource;
+    positionSource = source;
+}
+
+void MMCPanel::setMapViewRect(const Rectangle* rect)
+{
+    MDMapManager* manager = getDMapManager();
+    PeloxMLC* commands = manager ? manager->getCommands() : nullptr;
+    if (!commands || !maplet)
+        return;
+    maplet->lock.lock();
+    VLKPMap* map = maplet->map;
+    maplet->lock.unlock();
+    std::unique_ptr<MapTransform> view(getMapView());
+    if (!map || !view)
+        return;
+    const Rectangle area = rect ? *rect : Rectangle(0, 0, canvasRect.width, canvasRect.height);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    view->screenToMap(area.x, area.y, x0, y0);
+    view->screenToMap(area.x + area.width, area.y + area.height, x1, y1);
+    const double longitudes[2] = {map->xToWorld(x0), map->xToWorld(x1)};
+    const double latitudes[2] = {map->yToWorld(y0), map->yToWorld(y1)};
+    // No minimum width and no margin: the service shows the rectangle as it is.
+    commands->setMapView(0, 0.0, longitudes, latitudes, 2, nullptr, 0, 0);
 }

@@ -14,8 +14,12 @@
 class BookmarkManager;
 class ConnectionCommand;
 class MapDataController;
+class MDMapManager;
 class MMCBookmarks;
+class MMCSessionObserver;
 class PeloxMobileClient;
+class PositionSource;
+class Rectangle;
 class RoutePainter;
 class RoutePlan;
 class RoutePoints;
@@ -166,11 +170,56 @@ public:
     // "MAPDISK_HIGH") from the parameters, else the skin, replace the controller's marks (bytes).
     virtual void applyMemoryLimits(Object* controller);
 
+    // Marks the panel as closing and disposes the application's frame, which ends the message loop.
+    virtual void closeApplication();
+    // The texts of the map objects at the map point (x, y), joined by newlines, into out; flag asks for the wide
+    // pick square of a tooltip (else the narrow one of a tap). Needs the map painter.
+    virtual void getObjectsAt(String& out, int x, int y, bool flag);
+    // As getObjectsAt at a position in arc minutes (x longitude, y latitude); out is empty for no position or
+    // without a map.
+    virtual void getObjectsAtPosition(String& out, const double* position, bool flag);
+    // The position source's query; false without a source.
+    virtual bool positionQuery(int a, int b);
+    // Asks the map service to show the screen rectangle rect (null: the whole map area) of the current view, its
+    // corners in map units, through the dynamic map manager's map commands.
+    virtual void setMapViewRect(const Rectangle* rect);
+    // The dynamic map manager of the application's panel, or null.
+    virtual MDMapManager* getDMapManager() { return nullptr; }
+
+    // Takes source over (null removes it); the one before is deleted.
+    void setPositionSource(PositionSource* source);
+    PositionSource* getPositionSource() { return positionSource; }
+
+    // A movement speed of the skin: base, cap (ms) and factor; the held key's speed grows from base by factor per
+    // millisecond up to the cap.
+    struct MovementSpeed {
+        double base = 0.0;
+        int cap = 0;
+        double factor = 0.0;
+    };
+    // The rocket's zoom: factor, step time, target and a fourth number kept as the skin gives it.
+    struct RocketSpeed {
+        double factor = 0.0;
+        int stepTime = 0;
+        int target = 0;
+        int fourth = 0;
+    };
+    // The speeds the key handler moves the map with ("SCROLLSPEED", "ZOOMSPEED", "ROCKETSPEED", "ROTATEXSPEED",
+    // "ROTATEZSPEED"); a value missing or not a number in the skin leaves its default.
+    MovementSpeed scrollSpeed;
+    MovementSpeed zoomSpeed;
+    RocketSpeed rocketSpeed;
+    MovementSpeed rotateXSpeed;
+    MovementSpeed rotateZSpeed;
+
     // Loads "LastView"; the last view is then its record named after the last-view name.
     void restoreLastView();
     // Saves the current view as the last view to "LastView" (with a map painter only).
     void saveLastView() override;
 
+    // The skin's children "OBJECTINFODLG" and "BMM", or null.
+    MWTComponent* getObjectInfoDialog() { return objectInfoDlg; }
+    MWTComponent* getBmmChild() { return bmmChild; }
     ConnectionCommand* getConnectionCommand() { return connMgr; }
     void setConnectionCommand(ConnectionCommand* command) { connMgr = command; }
     MMCBookmarks* getLastView() { return lastView; }
@@ -207,6 +256,13 @@ protected:
     virtual void updateMrcView();
     // Makes the command of kind for this panel; null for a kind this build has no command for.
     virtual UICommand* createCommand(int kind);
+    // The canvas's hit reports of getObjectsAt: the text of the object's info provider is added; -1 stops the
+    // search at the first object that has one.
+    int objectFound(MWORD code, MWORD object, MWORD entry);
+    // The frame of the application with the root skin panel, made when the application has none yet.
+    void openFrame();
+    // The five movement speeds from the skin.
+    void readSpeeds();
 
     ServiceContext* serviceContext;
     BookmarkManager* bookmarks;
@@ -232,4 +288,12 @@ protected:
     // The long-lived commands by kind (owned) and the one handed out last.
     UICommand* commands[COMMAND_KINDS] = {};
     UICommand* currentCommand = nullptr;
+    // Owned.
+    PositionSource* positionSource = nullptr;
+    // Children of the skin, found by initSkin (the tree owns them).
+    MWTComponent* objectInfoDlg = nullptr;
+    MWTComponent* bmmChild = nullptr;
+    MMCSessionObserver* sessionObserver = nullptr;
+    // The texts getObjectsAt collects (UI thread).
+    String infoText;
 };

@@ -26,6 +26,7 @@
 #include "peloxmc/ConnectionCommand.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/TrafficVolumeItem.h"
 #include "peloxmc/UIRequestCommand.h"
 #include "platform/os/Clock.h"
@@ -383,6 +384,9 @@ TEST_F(MMCPanelTest, ComponentsAreMadeByName)
         {u"com.tarnwell.peloxmc.BookmarkManager",
          [](Object* o) { return dynamic_cast<BookmarkManager*>(o) != nullptr; }},
         {u"com.tarnwell.peloxmc.MMCKeyHandler", [](Object* o) { return dynamic_cast<MMCKeyHandler*>(o) != nullptr; }},
+        // The session watch is made as the widget the skin puts in its tree.
+        {u"com.tarnwell.peloxmc.MMCSessionObserver",
+         [](Object* o) { return dynamic_cast<MMCSessionObserver*>(static_cast<MWTComponent*>(o)) != nullptr; }},
         {u"com.tarnwell.peloxmc.TilesComponent",
          [](Object* o) { return dynamic_cast<TilesComponent*>(o) != nullptr; }},
         {u"com.tarnwell.mwtmaplet.Scalebar", [](Object* o) { return dynamic_cast<Scalebar*>(o) != nullptr; }},
