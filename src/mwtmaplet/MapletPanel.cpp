@@ -83,15 +83,20 @@ String parameter(AppContext* application, const char16_t* key, const String& def
 
 MapletPanel::MapletPanel() = default;
 
-MapletPanel::~MapletPanel()
+void MapletPanel::leaveTrigger()
 {
     Trigger* trigger = application ? application->getTrigger() : nullptr;
-    if (trigger) {
-        if (MWTComponent* overview = findCreatedChild(String(u"OV"), false))
-            if (TriggerClient* client = dynamic_cast<TriggerClient*>(overview))
-                trigger->registerClient(client, false);
-        trigger->registerClient(static_cast<UITriggerClient*>(this), false);
-    }
+    if (!trigger)
+        return;
+    if (MWTComponent* overview = findCreatedChild(String(u"OV"), false))
+        if (TriggerClient* client = dynamic_cast<TriggerClient*>(overview))
+            trigger->registerClient(client, false);
+    trigger->registerClient(static_cast<UITriggerClient*>(this), false);
+}
+
+MapletPanel::~MapletPanel()
+{
+    leaveTrigger();
     if (skinRP && application)
         application->registerFactory(this, false);
     delete dragStartView;

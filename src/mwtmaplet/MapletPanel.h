@@ -132,6 +132,9 @@ public:
     int reopenWaitMs = 30000;
 
 protected:
+    // Takes the panel (and its overview) off the application's trigger, waiting for a step that runs. A subclass
+    // calls it first in its destructor, so no step reaches its parts while they go.
+    void leaveTrigger();
     // The painter createPainter installs, from the paint-rule table (not kept) and the symbol folder.
     virtual MultiPainter* newPainter(Properties* table, const String& symbolPath);
     // Whether the paint-rule table is read in the application's language variant.

@@ -122,6 +122,7 @@ MMCPanel::MMCPanel(ServiceContext* context)
 
 MMCPanel::~MMCPanel()
 {
+    leaveTrigger();
     // The session's watch leaves the trigger and the holder before they go.
     if (sessionObserver)
         sessionObserver->detach();

@@ -192,6 +192,7 @@ MPenPanel::MPenPanel() : MMCPanel(new ServiceContext), dialogCache(11, 0.75) {}
 
 MPenPanel::~MPenPanel()
 {
+    leaveTrigger();
     if (maplet && maplet->canvas)
         maplet->canvas->setListener(this, false);
     dialogStack.removeAllElements(false);

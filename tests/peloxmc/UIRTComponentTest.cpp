@@ -56,9 +56,6 @@ protected:
             command = nullptr;
         }
         pump();
-        // The panel leaves the application's trigger before its parts go (it would step them while they go).
-        if (mapPanel)
-            stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
         ServiceCallFixture::TearDown();
     }
     MapletPanel* makePanel() override { return new RoutePanel; }
