@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -226,6 +227,9 @@ int netSocketReceiveScatter(NetSocket* s, uint8_t* first, int firstLen, uint8_t*
         error = EINVAL;
         return -1;
     }
+    // The count answered must fit an int: the second buffer is taken only as far as that allows.
+    if (secondLen > INT_MAX - firstLen)
+        secondLen = INT_MAX - firstLen;
     iovec pieces[2] = {{first, static_cast<size_t>(firstLen)}, {second, static_cast<size_t>(secondLen)}};
     return receiveInto(s, pieces, 2, error);
 }
