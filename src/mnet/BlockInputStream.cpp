@@ -5,14 +5,32 @@
 
 #include "mbase/Exception.h"
 #include "mbase/Memory.h"
+#include "mnet/SocketInputStream.h"
 
 BlockInputStream::BlockInputStream(InputStream* in, int size)
-    : FilterInputStream(in, true), block(nullptr), blockSize(size > 0 ? size : 1), count(0), pos(0) {
+    : FilterInputStream(in, true), socketIn(nullptr), block(nullptr), blockSize(size > 0 ? size : 1), count(0), pos(0) {
     block = static_cast<unsigned char*>(mbaseMalloc(static_cast<size_t>(blockSize)));
+}
+
+BlockInputStream::BlockInputStream(SocketInputStream* in, int size)
+    : BlockInputStream(static_cast<InputStream*>(in), size) {
+    socketIn = in;
 }
 
 BlockInputStream::~BlockInputStream() {
     mbaseFree(block);
+}
+
+int BlockInputStream::receiveAround(unsigned char* buffer, int offset, int length, Exception*& err) {
+    pos = 0;
+    count = 0;
+    int n = socketIn->readScatter(buffer, offset, length, block, blockSize, err);
+    if (n <= 0 || err)
+        return -1;
+    if (n <= length)
+        return n;
+    count = n - length;
+    return length;
 }
 
 bool BlockInputStream::refill(Exception*& err) {
@@ -48,6 +66,8 @@ int BlockInputStream::read(unsigned char* buffer, int offset, int length, Except
         // A large request needs no copy through the block.
         if (length >= blockSize)
             return in->read(buffer, offset, length, err);
+        if (socketIn && buffer)
+            return receiveAround(buffer, offset, length, err);
         if (!refill(err))
             return -1;
     }

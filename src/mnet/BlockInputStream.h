@@ -5,10 +5,15 @@
 
 #include <cstdint>
 
+class SocketInputStream;
+
 class BlockInputStream : public FilterInputStream {
 public:
     // in is owned; size: the block read from in at a time (requests of at least size bytes go straight to in).
     BlockInputStream(InputStream* in, int size);
+    // The same over a socket: a smaller request that finds no bytes waiting is received straight into the caller's
+    // buffer, whatever came after it into the block, in one receive.
+    BlockInputStream(SocketInputStream* in, int size);
     ~BlockInputStream() override;
 
     using FilterInputStream::read;
@@ -39,7 +44,12 @@ public:
 private:
     // One read of in into the empty block; false at in's end or on an error.
     bool refill(Exception*& err);
+    // With the block empty: one receive of length bytes into buffer and what follows them into the block; answers
+    // the count handed to buffer, or -1 at the end or on an error.
+    int receiveAround(unsigned char* buffer, int offset, int length, Exception*& err);
 
+    // in when it is a socket's stream, else null.
+    SocketInputStream* socketIn;
     unsigned char* block;
     int blockSize;
     int count;

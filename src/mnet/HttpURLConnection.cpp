@@ -10,6 +10,7 @@
 #include "mnet/MNET.h"
 #include "mnet/NetContext.h"
 #include "mnet/Socket.h"
+#include "mnet/SocketInputStream.h"
 
 #include <string>
 
@@ -249,7 +250,7 @@ void HttpURLConnection::request(Exception*& err) {
     socketLock.unlock();
     // The head is parsed byte by byte from the block the socket is received in; the body is read through the
     // pushback stream over it.
-    block = new BlockInputStream(socket->getInputStream(), RECEIVE_BLOCK);
+    block = new BlockInputStream(new SocketInputStream(socket), RECEIVE_BLOCK);
     in = new PushbackInputStream(block, true, 2);
     out = socket->getOutputStream();
 

@@ -13,8 +13,10 @@ class HttpURLConnection : public AbstractHttpURLConnection {
 public:
     // Redirects followed in one connect; one more is reported as an error.
     static const int MAX_REDIRECTS = 5;
-    // The socket is received in blocks of this size; the head is parsed from the block in place.
-    static const int RECEIVE_BLOCK = 65536;
+    // The socket is received in blocks of this size; the head is parsed from the block in place. Twice a common
+    // 64 KB read: a fast sender has more than that waiting, and each receive less is a system call and an
+    // acknowledgement less.
+    static const int RECEIVE_BLOCK = 131072;
     // Bounds of a response head.
     static const int MAX_HEADER_LINE = 8192;
     static const int MAX_HEADER_LINES = 100;

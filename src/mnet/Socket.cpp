@@ -137,6 +137,16 @@ int Socket::socketRead(unsigned char* buf, int len) {
     return n;
 }
 
+int Socket::socketReadScatter(unsigned char* buf, int len, unsigned char* spare, int spareLen) {
+    if (!handle)
+        return -1;
+    int code = 0;
+    int n = plat::netSocketReceiveScatter(handle, buf, len, spare, spareLen, code);
+    if (n < 0)
+        lastError = code;
+    return n;
+}
+
 int Socket::socketAvailable() {
     if (!handle)
         return -1;

@@ -45,6 +45,8 @@ public:
     int socketConnect(const InetAddress& to, int port);
     int socketWrite(const unsigned char* buf, int len);
     int socketRead(unsigned char* buf, int len);
+    // One read filling buf before spare: the total count, as socketRead.
+    int socketReadScatter(unsigned char* buf, int len, unsigned char* spare, int spareLen);
     int socketAvailable();
     // Closes the connection; safe from another thread, where it wakes a blocked read.
     void socketClose();

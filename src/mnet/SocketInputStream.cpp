@@ -22,6 +22,21 @@ int SocketInputStream::read(unsigned char* buf, int off, int len, Exception*& er
     return -1;
 }
 
+int SocketInputStream::readScatter(unsigned char* buf, int off, int len, unsigned char* spare, int spareLen,
+                                   Exception*& err) {
+    if (eof)
+        return -1;
+    if (len <= 0 && spareLen <= 0)
+        return 0;
+    int n = socket->socketReadScatter(buf + off, len > 0 ? len : 0, spare, spareLen > 0 ? spareLen : 0);
+    if (n > 0)
+        return n;
+    eof = true;
+    if (n < 0)
+        err = new IOException(String("read on socket failed"));
+    return -1;
+}
+
 int SocketInputStream::read(Exception*& err) {
     unsigned char b;
     int n = read(&b, 0, 1, err);

@@ -14,6 +14,10 @@ public:
     using InputStream::read;
     int read(unsigned char* buf, int off, int len, Exception*& err) override;
     int read(Exception*& err) override;
+    // One receive filling buf from off with up to len bytes, then spare with up to spareLen: the total count,
+    // -1 at the end (after an error with err set). A reader that takes its bytes and keeps what came after them
+    // needs no second receive for those.
+    int readScatter(unsigned char* buf, int off, int len, unsigned char* spare, int spareLen, Exception*& err);
     void close(Exception*& err) override;
     int available(Exception*& err) override;
     int64_t skip(int64_t n, Exception*& err) override;

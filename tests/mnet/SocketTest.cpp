@@ -1,14 +1,17 @@
 // test-labels: threads
 // Sockets and their streams against a scripted loopback peer.
 #include "mbase/IOException.h"
+#include "mnet/BlockInputStream.h"
 #include "mnet/NetTestSupport.h"
 #include "mnet/Socket.h"
+#include "mnet/SocketInputStream.h"
 #include "mnet/SocketInputStream.h"
 #include "mnet/SocketOutputStream.h"
 #include "support/LoopbackPeer.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <sys/socket.h>
 #include <thread>
 
@@ -29,6 +32,16 @@ void resetOnClose(int fd) {
 }  // namespace
 
 class SocketTest : public NetTest {};
+
+namespace {
+
+// Waits (bounded) until at least n bytes can be read from s without blocking.
+void awaitWaiting(Socket& s, int n) {
+    for (int i = 0; i < 2500 && s.socketAvailable() < n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
 
 TEST_F(SocketTest, WritesLargeBufferCompletely) {
     std::string big(100000, '\0');
@@ -219,4 +232,66 @@ TEST(SocketDeathTest, ConnectingTwiceFailsTheAssertion) {
             s.connect(String("127.0.0.1"), 1, err, true);
         },
         "assertion failed: !pd");
+}
+
+TEST_F(SocketTest, BlockReadTakesTheCallersBytesAndKeepsTheRestFromOneReceive) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int fd) {
+        LoopbackPeer::writeAll(fd, "0123456789");
+        holdUntil(done);
+    });
+    Exception* err = nullptr;
+    Socket s;
+    // A second receive would find nothing: it fails after the time-out instead of waiting for ever.
+    s.setSoTimeout(2000);
+    s.connect(String("127.0.0.1"), peer.port(), err, true);
+    ASSERT_EQ(err, nullptr);
+    awaitWaiting(s, 10);
+    BlockInputStream in(new SocketInputStream(&s), 64);
+    unsigned char buf[8] = {'.', '.', '.', '.', '.', '.', '.', '.'};
+    EXPECT_EQ(in.read(buf, 2, 4, err), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), sizeof buf), "..0123..");
+    int n = 0;
+    const unsigned char* rest = in.waiting(n);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rest), static_cast<size_t>(n)), "456789");
+    EXPECT_EQ(s.socketAvailable(), 0);
+    EXPECT_EQ(in.read(buf, 0, 8, err), 6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "456789");
+    EXPECT_EQ(err, nullptr);
+    done = true;
+}
+
+// A block reader over a socket whose peer ends or fails part way: the bytes that came, then the end or the error.
+TEST_F(SocketTest, BlockReadOverASocketEndsWhereThePeerEnds) {
+    struct Row {
+        const char* name;
+        std::function<void(int)> peer;
+        int timeoutMs;
+        std::string bytes;
+        bool fails;
+    };
+    std::atomic<bool> done{false};
+    const Row rows[] = {
+        {"peer closes mid-read", [](int fd) { LoopbackPeer::writeAll(fd, "abc"); }, 0, "abc", false},
+        {"peer resets", resetOnClose, 0, "", true},
+        {"silent peer times out", [&](int) { holdUntil(done); }, 100, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        done = false;
+        LoopbackPeer peer(row.peer);
+        Exception* err = nullptr;
+        Socket s;
+        s.setSoTimeout(row.timeoutMs);
+        s.connect(String("127.0.0.1"), peer.port(), err, true);
+        ASSERT_EQ(err, nullptr);
+        BlockInputStream in(new SocketInputStream(&s), 64);
+        EXPECT_EQ(drain(&in, err), row.bytes);
+        ASSERT_EQ(err != nullptr, row.fails);
+        if (err) {
+            EXPECT_EQ(messageOf(err), "read on socket failed");
+        }
+        delete err;
+        done = true;
+    }
 }

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace plat {
@@ -184,19 +186,18 @@ int netSocketSend(NetSocket* s, const uint8_t* buf, int len, int& error) {
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
-int netSocketReceive(NetSocket* s, uint8_t* buf, int len, int& error) {
+namespace {
+
+// One receive into the first count of the two pieces; see netSocketReceive for the ends and errors.
+int receiveInto(NetSocket* s, iovec* pieces, int count, int& error) {
     // A socket closed here (also while this call was blocked, by a shutdown from another thread)
     // reads as the end of the data.
-    if (len < 0) {
-        error = EINVAL;
-        return -1;
-    }
     int fd = enter(s);
     if (fd < 0)
         return 0;
     ssize_t n;
     do {
-        n = ::recv(fd, buf, static_cast<size_t>(len), 0);
+        n = count == 1 ? ::recv(fd, pieces[0].iov_base, pieces[0].iov_len, 0) : ::readv(fd, pieces, count);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         std::lock_guard<std::mutex> g(s->lock);
@@ -207,6 +208,30 @@ int netSocketReceive(NetSocket* s, uint8_t* buf, int len, int& error) {
     }
     leave(s);
     return n < 0 ? -1 : static_cast<int>(n);
+}
+
+}  // namespace
+
+int netSocketReceive(NetSocket* s, uint8_t* buf, int len, int& error) {
+    if (len < 0) {
+        error = EINVAL;
+        return -1;
+    }
+    iovec piece{buf, static_cast<size_t>(len)};
+    return receiveInto(s, &piece, 1, error);
+}
+
+int netSocketReceiveScatter(NetSocket* s, uint8_t* first, int firstLen, uint8_t* second, int secondLen, int& error) {
+    // A negative count would reach the system as a huge unsigned one.
+    if (firstLen < 0 || secondLen < 0) {
+        error = EINVAL;
+        return -1;
+    }
+    // The count answered must fit an int: the second buffer is taken only as far as that allows.
+    if (secondLen > INT_MAX - firstLen)
+        secondLen = INT_MAX - firstLen;
+    iovec pieces[2] = {{first, static_cast<size_t>(firstLen)}, {second, static_cast<size_t>(secondLen)}};
+    return receiveInto(s, pieces, 2, error);
 }
 
 int netSocketAvailable(NetSocket* s) {

@@ -30,6 +30,11 @@ int netSocketSend(NetSocket* s, const uint8_t* buf, int len, int& error);
 // negative len).
 int netSocketReceive(NetSocket* s, uint8_t* buf, int len, int& error);
 
+// One receive into two buffers: first is filled before any byte goes to second, so bytes beyond firstLen that are
+// already there arrive without a receive of their own. The total count (at most firstLen + secondLen), with the
+// same ends, errors and time-out as netSocketReceive (EINVAL for a negative length).
+int netSocketReceiveScatter(NetSocket* s, uint8_t* first, int firstLen, uint8_t* second, int secondLen, int& error);
+
 // Bytes that can be read without blocking, or -1.
 int netSocketAvailable(NetSocket* s);
 

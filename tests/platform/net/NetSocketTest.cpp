@@ -249,3 +249,134 @@ TEST(NetSocketTimeoutTest, ConnectWithinTheTimeoutAndToAClosedPort) {
     netSocketRelease(s);
     ::close(fd);
 }
+
+namespace {
+
+// Waits (bounded) until at least n bytes can be received from s without blocking.
+void awaitWaiting(NetSocket* s, int n) {
+    for (int i = 0; i < 2500 && netSocketAvailable(s) < n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+std::string text(const uint8_t* bytes, int n) {
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n > 0 ? n : 0));
+}
+
+}  // namespace
+
+// What one scatter receive of a 4-byte first and a 6-byte second buffer takes, by the bytes waiting for it.
+TEST(NetSocketScatterTest, FirstBufferFillsBeforeTheSecond) {
+    struct Row {
+        const char* name;
+        std::string sent;
+        int count;
+        std::string first;
+        std::string second;
+        std::string left;  // what the next receive finds
+    };
+    const Row rows[] = {
+        {"fewer than the first", "ab", 2, "ab", "", ""},
+        {"exactly the first", "abcd", 4, "abcd", "", ""},
+        {"into the second", "abcdefg", 7, "abcd", "efg", ""},
+        {"both filled, rest waits", "abcdefghijklm", 10, "abcd", "efghij", "klm"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::atomic<bool> done{false};
+        LoopbackPeer peer([&](int fd) {
+            LoopbackPeer::writeAll(fd, row.sent);
+            waitFor(done);
+        });
+        NetSocket* s = connectTo(peer.port());
+        awaitWaiting(s, static_cast<int>(row.sent.size()));
+        uint8_t first[4];
+        uint8_t second[6];
+        int error = 0;
+        int n = netSocketReceiveScatter(s, first, sizeof first, second, sizeof second, error);
+        EXPECT_EQ(n, row.count) << error;
+        int inFirst = n < 4 ? n : 4;
+        EXPECT_EQ(text(first, inFirst), row.first);
+        EXPECT_EQ(text(second, n - inFirst), row.second);
+        EXPECT_EQ(netSocketAvailable(s), static_cast<int>(row.left.size()));
+        EXPECT_EQ(receiveAll(s, row.left.size()), row.left);
+        done = true;
+        netSocketRelease(s);
+    }
+}
+
+TEST(NetSocketScatterTest, EmptyFirstBufferReceivesIntoTheSecond) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int fd) {
+        LoopbackPeer::writeAll(fd, "xyz");
+        waitFor(done);
+    });
+    NetSocket* s = connectTo(peer.port());
+    awaitWaiting(s, 3);
+    uint8_t second[8];
+    int error = 0;
+    EXPECT_EQ(netSocketReceiveScatter(s, nullptr, 0, second, sizeof second, error), 3);
+    EXPECT_EQ(text(second, 3), "xyz");
+    done = true;
+    netSocketRelease(s);
+}
+
+TEST(NetSocketScatterTest, PeerEndMidAnswerThenEnd) {
+    // The peer sends part of what the two buffers hold and closes: the part, then the end.
+    LoopbackPeer peer([](int fd) { LoopbackPeer::writeAll(fd, "abcde"); });
+    NetSocket* s = connectTo(peer.port());
+    uint8_t first[4];
+    uint8_t second[64];
+    std::string got;
+    int error = 0;
+    int n = 0;
+    while ((n = netSocketReceiveScatter(s, first, sizeof first, second, sizeof second, error)) > 0)
+        got += text(first, n < 4 ? n : 4) + text(second, n - 4);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(got, "abcde");
+    netSocketRelease(s);
+}
+
+TEST(NetSocketScatterTest, NegativeLengthsAreRefusedWithoutTakingBytes) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int fd) {
+        LoopbackPeer::writeAll(fd, "0123456789");
+        waitFor(done);
+    });
+    NetSocket* s = connectTo(peer.port());
+    awaitWaiting(s, 10);
+    uint8_t buf[4];
+    for (int firstLen : {-1, 4}) {
+        int error = 0;
+        EXPECT_EQ(netSocketReceiveScatter(s, buf, firstLen, buf, firstLen < 0 ? 4 : -1, error), -1);
+        EXPECT_EQ(error, EINVAL);
+    }
+    EXPECT_EQ(netSocketAvailable(s), 10);
+    done = true;
+    netSocketRelease(s);
+}
+
+TEST(NetSocketScatterTest, TimeOutAndCloseFromAnotherThread) {
+    std::atomic<bool> done{false};
+    LoopbackPeer peer([&](int) { waitFor(done); });
+    NetSocket* s = connectTo(peer.port());
+    int error = 0;
+    ASSERT_EQ(netSocketSetReceiveTimeout(s, 100, error), 0) << error;
+    uint8_t first[4];
+    uint8_t second[4];
+    EXPECT_EQ(netSocketReceiveScatter(s, first, sizeof first, second, sizeof second, error), -1);
+    EXPECT_EQ(error, ETIMEDOUT);
+    // Without the bound a receive waits until the socket is closed under it, which reads as the end.
+    ASSERT_EQ(netSocketSetReceiveTimeout(s, 0, error), 0);
+    std::atomic<int> result{99};
+    std::thread reader([&] {
+        int e = 0;
+        result = netSocketReceiveScatter(s, first, sizeof first, second, sizeof second, e);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    netSocketClose(s);
+    reader.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(netSocketReceiveScatter(s, first, sizeof first, second, sizeof second, error), 0);
+    done = true;
+    netSocketRelease(s);
+}
