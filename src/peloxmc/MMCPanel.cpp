@@ -30,6 +30,7 @@
 #include "peloxmc/TermLog.h"
 #include "peloxmc/TrafficVolumeItem.h"
 #include "peloxmc/UICommand.h"
+#include "peloxmc/UIGeomatching.h"
 #include "peloxmc/UIPersistentConnect.h"
 #include "peloxmrc/MRC.h"
 #include "platform/os/Clock.h"
@@ -101,7 +102,14 @@ UICommand* MMCPanel::createCommand(int kind)
 {
     // Each kind's command is made by the class that carries it; a build without it has none to hand out.
     using Maker = UICommand* (*)(MMCPanel*);
-    static const Maker makers[COMMAND_KINDS] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const Maker makers[COMMAND_KINDS] = {
+        nullptr,
+        [](MMCPanel* panel) -> UICommand* { return new UIGeomatching(panel); },
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
     return makers[kind] ? makers[kind](this) : nullptr;
 }
 
