@@ -2,11 +2,17 @@
 #include "peloxmc/MLocationTable.h"
 
 #include "mawt/Event.h"
+#include "mutil/MImageLib.h"
+#include "mwt/ImageResource.h"
+#include "mwt/Skin.h"
+#include "mwt/TablePanel.h"
 #include "peloxmc/MMCLocation.h"
 
 namespace {
 
 constexpr int KEY_ENTER = 13;
+// Full alpha of a strip's drawing.
+constexpr int OPAQUE = 256;
 
 } // namespace
 
@@ -14,6 +20,60 @@ MLocationTable::~MLocationTable()
 {
     for (Row& row : rows)
         delete row.item;
+}
+
+void MLocationTable::prepareCell(int kind, MWTComponent* cell, int column, int row)
+{
+    List::prepareCell(kind, cell, column, row);
+    cellRows[cell] = row;
+}
+
+bool MLocationTable::shownRow(const MWTComponent* cell, int& row, int& x, int& y)
+{
+    auto shown = cellRows.find(cell);
+    if (!cell->isVisible() || shown == cellRows.end() || shown->second < 0 || shown->second >= getRowCount())
+        return false;
+    row = shown->second;
+    x = cell->bounds.x;
+    y = cell->bounds.y;
+    for (const MWTComponent* p = body; p && p != this; p = p->parent) {
+        x += p->bounds.x;
+        y += p->bounds.y;
+    }
+    return true;
+}
+
+void MLocationTable::update(Graphics& g, bool force)
+{
+    const bool shown = (isVisible() || force) && body;
+    // The rows' images lie under the cells, which draw only their texts over them.
+    for (int i = 0; shown && skin && skin->image && i < body->children.size(); ++i) {
+        const MWTComponent* cell = static_cast<const MWTComponent*>(body->children.elementAt(i));
+        int row = 0, x = 0, y = 0;
+        if (!shownRow(cell, row, x, y))
+            continue;
+        if (Rectangle* image = getSkinRect(row == selected ? selectedImageName : imageName))
+            skin->image->drawRegion(image, &g, x, y, OPAQUE);
+    }
+    List::update(g, force);
+    if (!shown || !symbolsReady)
+        return;
+    for (int i = 0; i < body->children.size(); ++i) {
+        const MWTComponent* cell = static_cast<const MWTComponent*>(body->children.elementAt(i));
+        int row = 0, x = 0, y = 0;
+        if (!shownRow(cell, row, x, y))
+            continue;
+        MMCLocation* item = itemAt(row);
+        // An item without its strip (none arrived, or no symbol) shows nothing.
+        MImageLib* strip = item && item->symbol >= 0 ? item->getImage() : nullptr;
+        if (!strip || item->width <= 0 || item->height <= 0)
+            continue;
+        y += (cell->bounds.height - item->height) / 2;
+        // Rows scrolled partly out of the table keep their symbols inside it.
+        if (y < 0 || y + item->height > bounds.height)
+            continue;
+        strip->drawRegion(item, &g, x + SYMBOL_INSET, y, OPAQUE);
+    }
 }
 
 int MLocationTable::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
@@ -64,6 +124,7 @@ void MLocationTable::clearRows()
         delete row.item;
     rows.clear();
     holdFlag = false;
+    symbolsReady = false;
     removeAll();
 }
 

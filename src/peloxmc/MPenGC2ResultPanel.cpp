@@ -37,6 +37,7 @@ void relayoutTable(MWORD table)
     SkinRP* rp = t->skinRP;
     if (rp)
         rp->lock();
+    t->symbolsReady = true;
     t->updateLayout(true);
     t->repaint();
     if (rp)

@@ -31,6 +31,7 @@
 #include "peloxmc/ResultDisplayPanel.h"
 #include "peloxmc/UIGeomatching.h"
 #include "platform/display/InputEvent.h"
+#include "support/PainterFixture.h"
 
 namespace geotest {
 
@@ -143,15 +144,16 @@ inline std::string inputSkin(const std::string& countryIds, const std::string& c
     return s;
 }
 
-// The result list: the table over the list's buttons.
+// The result list: the table over the list's buttons; a row's text starts right of its symbol, over the row's image
+// (white, the selected row's yellow) from the strip "georows".
 const char* const RESULT_SKIN =
-    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
+    "IMAGE=georows\nR_row=0,0,200,16\nR_rowsel=200,0,200,16\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
     "C_LIST_RESULTS=test.geo,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,48\n"
     "LIST_RESULTS_ARGS=PBODY,none,none,none,none,none,none\nLIST_RESULTS_LIST_ARGS=CELL,CELLSEL,none,16\n"
     "C_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
-    "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\nCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
+    "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\nCELL_LIPOS=0,0,0,0,0,0,14,1,0,0\n"
     "C_CELLSEL=mwt,LIButton,#none,0,0,2\nR_CELLSEL=0,0,0,0\nCELLSEL_ARGS=none,none,row\n"
-    "CELLSEL_LIPOS=0,0,0,0,0,0,2,2,0,0\nR_CELLSEL_BGCOL=0,255,255,0\n"
+    "CELLSEL_LIPOS=0,0,0,0,0,0,14,1,0,0\nR_CELLSEL_BGCOL=0,255,255,0\n"
     "C_BTN_START=mwt,Button,#none,0,0,1\nR_BTN_START=0,50,40,18\n"
     "C_BTN_DEST=mwt,Button,#none,0,0,1\nR_BTN_DEST=40,50,40,18\n"
     "C_BTN_VIA=mwt,Button,#none,0,0,1\nR_BTN_VIA=80,50,40,18\n"
@@ -159,6 +161,9 @@ const char* const RESULT_SKIN =
     "C_BTN_CLOSE=mwt,Button,#none,0,0,1\nR_BTN_CLOSE=160,50,40,18\n"
     "PRESHOW=LIST_RESULTS,BTN_START,BTN_DEST,BTN_VIA,BTN_ADD,BTN_CLOSE\n"
     "IMAGE_NAME=row\nIMAGE_NAME_SEL=rowsel\n";
+// The colours of the rows' images.
+constexpr uint32_t ROW_COLOUR = 0xFFFFFF;
+constexpr uint32_t SELECTED_ROW_COLOUR = 0xFFFF00;
 
 // The message box: the waiting box and the notice that nothing was found.
 const char* const MSGBOX_SKIN =
@@ -184,6 +189,8 @@ protected:
         root.write("app/skins/test/gc2qinput.prop", geotest::inputSkin(COUNTRY_IDS, COUNTRY_ITEMS, true));
         root.write("app/skins/test/gc2result.prop", geotest::RESULT_SKIN);
         root.write("app/skins/test/penmsg.prop", geotest::MSGBOX_SKIN);
+        ASSERT_TRUE(paintertest::writeLogo(root.file("app/skins/test/georows.gif"), 400, 16,
+                                           {geotest::ROW_COLOUR, geotest::SELECTED_ROW_COLOUR}));
         for (const char* strip : {"symNT0.gif", "symNT1.gif"})
             root.write(std::string("app/resUnified/") + strip, dataFile(std::string("peloxmc/resUnified/") + strip));
     }
