@@ -346,4 +346,59 @@ TEST_F(GeocodingSearchTest, ASearchForATargetHandsItTheListWithoutOpeningOne)
     EXPECT_EQ(2, geo()->getServiceContext()->getResultList()->count());
 }
 
+TEST_F(GeocodingSearchTest, DismissingTheWaitingBoxCancelsTheSearch)
+{
+    openSearchPanel();
+    service.onCall("PeloxMapSearch", "searchFree", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    tap(child(mapPanel, u"BTN_FIND"));
+    type("op");
+    pressKey(KEY_ENTER);
+    waitCall("searchFree");
+    MWTComponent* box = dialog(u"MSGBOX");
+    ASSERT_NE(nullptr, box) << "the waiting box";
+    tap(box->findChild(String(u"BTN_CANCEL")));
+    EXPECT_EQ(UIGeomatching::STATE_DONE, command()->getState());
+    EXPECT_EQ(nullptr, dialog(u"MSGBOX"));
+    EXPECT_EQ(nullptr, results());
+}
+
+TEST_F(GeocodingSearchTest, AStructuredSearchThatFindsNothingIsRepeatedWithItsPlacesSwapped)
+{
+    openSearchPanel();
+    int asked = 0;
+    const ar::Node none = ar::geocodingResponse({});
+    const ar::Node found = ar::geocodingResponse({place(twoSpots[0])});
+    service.onCall("PeloxMapSearch", "searchFree", [&asked, none, found](const mapservice::GenericCall&) {
+        return reply(++asked == 1 ? none : found);
+    });
+    panel->lock();
+    command()->openQualifiedInput(false);
+    panel->unlock();
+    MPenGC2InputPanel* structured = dynamic_cast<MPenGC2InputPanel*>(dialog(u"GC2QINPUT"));
+    ASSERT_NE(nullptr, structured);
+    tap(child(structured, u"INP_CITY"));
+    type("main");
+    tap(child(structured, u"INP_DISTRICT"));
+    type("soho");
+    pressKey(KEY_ENTER);
+
+    const Pairs first = pairs(waitCall("searchFree", 1).request()->fields.at(3));
+    const Pairs second = pairs(waitCall("searchFree", 2).request()->fields.at(3));
+    auto value = [](const Pairs& p, const std::string& key) {
+        for (const auto& kv : p)
+            if (kv.first == key)
+                return kv.second;
+        return std::string("(none)");
+    };
+    EXPECT_EQ("main", value(first, "street"));
+    EXPECT_EQ("soho", value(first, "district"));
+    EXPECT_EQ("soho", value(second, "city")) << "the second form swaps district and city";
+    ASSERT_TRUE(pumpUntil([&] { return listFilled(); }));
+    EXPECT_EQ(1, results()->getTable()->getRowCount());
+}
+
 } // namespace
