@@ -7,6 +7,7 @@
 #include "mwt/Skin.h"
 #include "mwt/TablePanel.h"
 #include "peloxmc/MMCLocation.h"
+#include "peloxmc/MMCSymbolImageLib.h"
 
 namespace {
 
@@ -56,7 +57,9 @@ void MLocationTable::update(Graphics& g, bool force)
             skin->image->drawRegion(image, &g, x, y, OPAQUE);
     }
     List::update(g, force);
-    if (!shown || !symbolsReady)
+    // The items are drawn through the skin's strip once an item has put its stand-in in front of it; the plain
+    // strip would draw an area of the skin's picture instead.
+    if (!shown || !symbolsReady || !skin || !skin->image || !skin->image->instanceof(OID_MMCSYMBOLIMAGELIB))
         return;
     for (int i = 0; i < body->children.size(); ++i) {
         const MWTComponent* cell = static_cast<const MWTComponent*>(body->children.elementAt(i));
@@ -65,14 +68,13 @@ void MLocationTable::update(Graphics& g, bool force)
             continue;
         MMCLocation* item = itemAt(row);
         // An item without its strip (none arrived, or no symbol) shows nothing.
-        MImageLib* strip = item && item->symbol >= 0 ? item->getImage() : nullptr;
-        if (!strip || item->width <= 0 || item->height <= 0)
+        if (!item || item->symbol < 0 || !item->getImage() || item->width <= 0 || item->height <= 0)
             continue;
         y += (cell->bounds.height - item->height) / 2;
         // Rows scrolled partly out of the table keep their symbols inside it.
         if (y < 0 || y + item->height > bounds.height)
             continue;
-        strip->drawRegion(item, &g, x + SYMBOL_INSET, y, OPAQUE);
+        skin->image->drawRegion(item, &g, x + SYMBOL_INSET, y, OPAQUE);
     }
 }
 

@@ -159,10 +159,9 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
             description.append(description.length() > 0 ? u" " : u"").append(distance);
         if (item) {
             item->init(skinRP, -1);
-            if (items++ < WAITED_ICONS) {
+            if (items++ < WAITED_ICONS)
                 iconLoader->add(item);
-                item->attachTo(table);
-            }
+            item->attachTo(table);
         }
         const double longitude = answer->longitude(i), latitude = answer->latitude(i);
         if (longitude == 0.0 || latitude == 0.0 || !map) {
