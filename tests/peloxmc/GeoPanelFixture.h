@@ -165,13 +165,15 @@ const char* const RESULT_SKIN =
 constexpr uint32_t ROW_COLOUR = 0xFFFFFF;
 constexpr uint32_t SELECTED_ROW_COLOUR = 0xFFFF00;
 
-// The message box: the waiting box and the notice that nothing was found.
+// The message box: the waiting box, the notice that nothing was found and the connection's question.
 const char* const MSGBOX_SKIN =
     "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\nR_PADDING=6,4,10,5\n"
     "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=0,0,-1,-1\n"
     "C_BTN_OK=mwt,Button,#none,0,0,1\nR_BTN_OK=0,0,40,16\n"
     "C_BTN_CANCEL=mwt,Button,#none,0,0,1\nR_BTN_CANCEL=0,0,40,16\n"
-    "GEOMATCHING=none|Searching|none|BTN_CANCEL\nNO_RESULTS=none|Nothing found|none|BTN_OK\n";
+    "C_BTN_YES=mwt,Button,#none,0,0,1\nR_BTN_YES=0,0,40,16\nC_BTN_NO=mwt,Button,#none,0,0,1\nR_BTN_NO=0,0,40,16\n"
+    "GEOMATCHING=none|Searching|none|BTN_CANCEL\nNO_RESULTS=none|Nothing found|none|BTN_OK\n"
+    "CONNECT=none|Connect?|none|BTN_YES,BTN_NO\nCONNECTING=none|Connecting|none|BTN_CANCEL\n";
 
 } // namespace geotest
 

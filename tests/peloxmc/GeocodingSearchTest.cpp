@@ -401,4 +401,23 @@ TEST_F(GeocodingSearchTest, AStructuredSearchThatFindsNothingIsRepeatedWithItsPl
     EXPECT_EQ(1, results()->getTable()->getRowCount());
 }
 
+TEST_F(GeocodingSearchTest, OfflineTheConnectionComesFirst)
+{
+    openSearchPanel();
+    answerWith(twoSpots);
+    geo()->setOffline(true);
+    tap(child(mapPanel, u"BTN_FIND"));
+    type("op");
+    pressKey(KEY_ENTER);
+    EXPECT_EQ(UIGeomatching::STATE_CONNECTING, command()->getState());
+    MWTComponent* box = dialog(u"MSGBOX");
+    ASSERT_NE(nullptr, box) << "the connection's question";
+    // Declined: the map stays offline and nothing is searched.
+    tap(box->findChild(String(u"BTN_NO")));
+    pump();
+    EXPECT_NE(UIGeomatching::STATE_SEARCHING, command()->getState());
+    EXPECT_TRUE(callsOf("searchFree").empty());
+    EXPECT_EQ(nullptr, results());
+}
+
 } // namespace
