@@ -30,7 +30,7 @@ constexpr int WAITED_ICONS = 3;
 
 bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name->equals(name); }
 
-// The loader's call-back on the UI thread: the table lays out its rows with their icons.
+// The loader's call-back on the UI thread: the table shows with its icons.
 void relayoutTable(MWORD table)
 {
     MLocationTable* t = reinterpret_cast<MLocationTable*>(table);
@@ -38,6 +38,7 @@ void relayoutTable(MWORD table)
     if (rp)
         rp->lock();
     t->symbolsReady = true;
+    t->setVisible(true);
     t->updateLayout(true);
     t->repaint();
     if (rp)
@@ -145,6 +146,7 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
     }
     const bool metric = !maplet || maplet->isMetricDisplay();
     int items = 0;
+    bool waiting = false;
     const int n = answer->count();
     for (int i = 0; i < n; ++i) {
         String text, distance;
@@ -159,9 +161,13 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
             description.append(description.length() > 0 ? u" " : u"").append(distance);
         if (item) {
             item->init(skinRP, -1);
-            if (items++ < WAITED_ICONS)
-                iconLoader->add(item);
+            // Attached before the loader marks it: the table's visibility stays with this panel, under the tree
+            // lock, instead of going to the loader's thread.
             item->attachTo(table);
+            if (items++ < WAITED_ICONS) {
+                iconLoader->add(item);
+                waiting = waiting || !item->image;
+            }
         }
         const double longitude = answer->longitude(i), latitude = answer->latitude(i);
         if (longitude == 0.0 || latitude == 0.0 || !map) {
@@ -173,6 +179,8 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
         table->addRow(name, description, map->worldToX(longitude), map->worldToY(latitude), 0, item);
     }
     table->endFilling();
+    // The list waits hidden for its first icons; the loader's call-back shows it (never, when they do not come).
+    table->setVisible(!waiting);
     if (skinRP && skinRP->appContext)
         iconLoader->start(skinRP->appContext->getTrigger(), relayoutTable, reinterpret_cast<MWORD>(table));
     if (pen && !pen->isResultPanelOverlay()) {

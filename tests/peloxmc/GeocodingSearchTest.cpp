@@ -15,6 +15,8 @@
 #include "pelox/RoutePlan.h"
 #include "peloxmc/GeocodeResultList.h"
 #include "peloxmc/MMCLocation.h"
+#include "peloxmc/MMCSymbolLoader.h"
+#include "platform/os/Clock.h"
 #include "peloxmc/SearchParams.h"
 #include "peloxmc/ServiceContext.h"
 #include "GeoPanelFixture.h"
@@ -418,6 +420,26 @@ TEST_F(GeocodingSearchTest, OfflineTheConnectionComesFirst)
     EXPECT_NE(UIGeomatching::STATE_SEARCHING, command()->getState());
     EXPECT_TRUE(callsOf("searchFree").empty());
     EXPECT_EQ(nullptr, results());
+}
+
+// One icon that never comes keeps the list hidden; ten seconds on the clock after the filling the wait ends, and
+// the list stays hidden.
+TEST_F(GeocodingSearchTest, AnIconThatNeverComesKeepsTheListHidden)
+{
+    openSearchPanel();
+    // Strip 5 is not among the resources.
+    answerWith({{1000, 1200, u"Opera", u"3"}, {3000, 2500, u"Nowhere", u"57"}});
+    ASSERT_NO_FATAL_FAILURE(searchOp());
+    MLocationTable* table = results()->getTable();
+    EXPECT_EQ(2, table->getRowCount());
+    EXPECT_FALSE(table->isVisible());
+    plat::TestClock::advance(MMCSymbolLoader::LIMIT - 1);
+    pump();
+    EXPECT_FALSE(table->isVisible()) << "still waiting inside the limit";
+    plat::TestClock::advance(2);
+    pump();
+    EXPECT_FALSE(table->isVisible()) << "given up: the list stays hidden";
+    EXPECT_FALSE(table->symbolsReady);
 }
 
 } // namespace
