@@ -17,6 +17,7 @@
 #include "peloxmc/MMCLocation.h"
 #include "peloxmc/MMCSymbolLoader.h"
 #include "platform/os/Clock.h"
+#include "platform/ui/WindowSystem.h"
 #include "peloxmc/SearchParams.h"
 #include "peloxmc/ServiceContext.h"
 #include "GeoPanelFixture.h"
@@ -440,6 +441,68 @@ TEST_F(GeocodingSearchTest, AnIconThatNeverComesKeepsTheListHidden)
     pump();
     EXPECT_FALSE(table->isVisible()) << "given up: the list stays hidden";
     EXPECT_FALSE(table->symbolsReady);
+}
+
+TEST_F(GeocodingSearchTest, ShowingAnEntryCentresTheMapOnIt)
+{
+    openSearchPanel();
+    answerWith(twoSpots);
+    ASSERT_NO_FATAL_FAILURE(searchOp());
+    panel->lock();
+    command()->handleEvent(UIGeomatching::CODE_SHOW, 1, results());
+    panel->unlock();
+    Maplet* maplet = mapPanel->maplet;
+    EXPECT_TRUE(centredOn(Point(maplet->map->worldToX(longitudeOf(3000)), maplet->map->worldToY(latitudeOf(2500)))));
+    EXPECT_EQ(UIGeomatching::STATE_RESULTS, command()->getState()) << "the list stays";
+}
+
+TEST_F(GeocodingSearchTest, ARepeatedSearchSendsTheStoredParametersInTheSecondForm)
+{
+    openSearchPanel();
+    answerWith(twoSpots);
+    ASSERT_NO_FATAL_FAILURE(searchOp());
+    panel->lock();
+    command()->repeatSearch();
+    panel->unlock();
+    const mapservice::GenericCall again = waitCall("searchFree", 2);
+    ASSERT_NE(nullptr, again.request());
+    EXPECT_EQ("op", again.request()->fields.at(2).text);
+    ASSERT_TRUE(pumpUntil([&] { return command()->getState() == UIGeomatching::STATE_RESULTS && listFilled(); }));
+}
+
+TEST_F(GeocodingSearchTest, AnUnusableAnswerLeavesTheListAsItWas)
+{
+    openSearchPanel();
+    answerWith(twoSpots);
+    ASSERT_NO_FATAL_FAILURE(searchOp());
+    ResultList* list = geo()->getServiceContext()->getResultList();
+    ASSERT_NE(nullptr, list);
+    MLocationTable* table = results()->getTable();
+    panel->lock();
+    table->selectRow(1, false, false);
+    list->incrementCounter();
+    results()->showResults(list);
+    panel->unlock();
+    EXPECT_EQ(2, table->getRowCount());
+    EXPECT_EQ(1, table->selected) << "nothing changed";
+}
+
+TEST_F(GeocodingSearchTest, LeftAndRightWithoutAResultAreaDoNothing)
+{
+    openSearchPanel();
+    answerWith(twoSpots);
+    ASSERT_NO_FATAL_FAILURE(searchOp());
+    ASSERT_TRUE(pumpUntil([&] { return results()->getTable()->isVisible(); }));
+    geo()->calls.clear();
+    panel->lock();
+    results()->getTable()->requestFocus();
+    panel->unlock();
+    pressKey(plat::KEY_LEFT);
+    pressKey(plat::KEY_RIGHT);
+    for (const std::string& name : geo()->calls.names())
+        EXPECT_TRUE(name != "showMyLocations" && name != "showGeocodingResults" && name != "showRouteDescription")
+            << name;
+    EXPECT_EQ(UIGeomatching::STATE_RESULTS, command()->getState());
 }
 
 } // namespace
