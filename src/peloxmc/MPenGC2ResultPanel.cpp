@@ -164,7 +164,8 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
             // Attached before the loader marks it: the table's visibility stays with this panel, under the tree
             // lock, instead of going to the loader's thread.
             item->attachTo(table);
-            if (items++ < WAITED_ICONS) {
+            // A place without a symbol has no icon to wait for.
+            if (item->symbol >= 0 && items++ < WAITED_ICONS) {
                 iconLoader->add(item);
                 waiting = waiting || !item->image;
             }

@@ -505,4 +505,15 @@ TEST_F(GeocodingSearchTest, LeftAndRightWithoutAResultAreaDoNothing)
     EXPECT_EQ(UIGeomatching::STATE_RESULTS, command()->getState());
 }
 
+TEST_F(GeocodingSearchTest, PlacesWithoutSymbolsShowAtOnce)
+{
+    openSearchPanel();
+    answerWith({{1000, 1200, u"Opera", nullptr}, {3000, 2500, u"Oval", nullptr}});
+    ASSERT_NO_FATAL_FAILURE(searchOp());
+    MLocationTable* table = results()->getTable();
+    ASSERT_NE(nullptr, table->itemAt(0));
+    EXPECT_EQ(-1, table->itemAt(0)->symbol);
+    EXPECT_TRUE(table->isVisible()) << "no icon to wait for";
+}
+
 } // namespace
