@@ -170,9 +170,8 @@ void UIGeomatching::useEntry(int code, int index)
             delete position;
         break;
     default:
-        // The bookmark command names and stores the place; the position is not needed for it.
+        // A bookmark is named and stored by the bookmark-position dialog, which takes no route position.
         delete position;
-        mmcPanel->createBookmarkCommand();
         break;
     }
     // The route painter knows start, destination and via points only.
@@ -196,9 +195,9 @@ int UIGeomatching::process(int kind, MWORD a, MWORD b, MWORD, MWORD d)
 
 int UIGeomatching::enter(int newState, MWORD argument)
 {
-    closeDialog();
-    if (dialog == resultDialog)
+    if (dialog && dialog == resultDialog)
         resultDialog = nullptr;
+    closeDialog();
     state = newState;
     switch (newState) {
     case STATE_INPUT:

@@ -238,7 +238,6 @@ TEST_P(GeocodingButtonTest, TakesTheSelectedPlaceForTheRoute)
         EXPECT_EQ(std::to_string(mapPanel->maplet->map->worldToX(longitudeOf(3000))), marks[0].args[1]);
     } else {
         EXPECT_TRUE(geo()->calls.named("setRoutePoint").empty()) << "kind 13 marks no point";
-        EXPECT_EQ(1u, geo()->calls.named("createBookmarkCommand").size());
     }
     EXPECT_TRUE(results()->isVisible()) << "the list stays";
 }
