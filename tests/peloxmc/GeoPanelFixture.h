@@ -159,7 +159,9 @@ const char* const RESULT_SKIN =
     "C_BTN_VIA=mwt,Button,#none,0,0,1\nR_BTN_VIA=80,50,40,18\n"
     "C_BTN_ADD=mwt,Button,#none,0,0,1\nR_BTN_ADD=120,50,40,18\n"
     "C_BTN_CLOSE=mwt,Button,#none,0,0,1\nR_BTN_CLOSE=160,50,40,18\n"
-    "PRESHOW=LIST_RESULTS,BTN_START,BTN_DEST,BTN_VIA,BTN_ADD,BTN_CLOSE\n"
+    "C_BTN_SEARCH=mwt,Button,#none,0,0,1\nR_BTN_SEARCH=0,68,40,2\n"
+    "C_BTN_CALC=mwt,Button,#none,0,0,1\nR_BTN_CALC=40,68,40,2\n"
+    "PRESHOW=LIST_RESULTS,BTN_START,BTN_DEST,BTN_VIA,BTN_ADD,BTN_CLOSE,BTN_SEARCH,BTN_CALC\n"
     "IMAGE_NAME=row\nIMAGE_NAME_SEL=rowsel\n";
 // The colours of the rows' images.
 constexpr uint32_t ROW_COLOUR = 0xFFFFFF;

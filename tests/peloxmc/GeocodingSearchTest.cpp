@@ -269,14 +269,18 @@ TEST_F(GeocodingSearchTest, TheListReportsItsButtonsAndKeysToItsReceiver)
     ASSERT_TRUE(pumpUntil([&] { return results()->getTable()->isVisible(); }));
     ListRecorder recorder;
     results()->ui = &recorder;
-    for (const char16_t* button : {u"BTN_START", u"BTN_DEST", u"BTN_VIA", u"BTN_ADD", u"BTN_CLOSE"})
+    geo()->calls.clear();
+    for (const char16_t* button :
+         {u"BTN_START", u"BTN_DEST", u"BTN_VIA", u"BTN_ADD", u"BTN_CLOSE", u"BTN_SEARCH", u"BTN_CALC"})
         tap(child(results(), button));
     panel->lock();
     results()->getTable()->requestFocus();
     panel->unlock();
     pressKey(KEY_ESCAPE);
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{110, 0}, {111, 0}, {112, 0}, {113, 0}, {5, -1}, {5, -1}}),
+    EXPECT_EQ((std::vector<std::pair<int, int>>{
+                  {110, 0}, {111, 0}, {112, 0}, {113, 0}, {5, -1}, {6, 0}, {5, -1}, {5, -1}}),
               recorder.seen);
+    EXPECT_EQ(1u, geo()->calls.named("computeRoute").size()) << "the compute button asks for the route first";
     results()->ui = nullptr;
 }
 
