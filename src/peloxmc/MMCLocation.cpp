@@ -10,7 +10,9 @@ MImageLib* MMCLocation::getImage() {
 }
 
 void MMCLocation::attachTo(MWTComponent* widget) {
-    if (!widget || image || !pending) return;
-    this->widget = widget;
-    widget->setVisible(false);
+    if (widget && !image && pending) {
+        this->widget = widget;
+        widget->setVisible(false);
+    }
+    MMCSymbolImage::attachTo(widget);
 }

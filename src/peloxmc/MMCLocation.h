@@ -13,8 +13,8 @@ public:
     // While the strip is missing, hides the widget as well.
     MImageLib* getImage() override;
     // A widget that is to show this item: while a loader waits for the strip it stays hidden and is remembered, so
-    // that the loader shows it once every icon of its list has arrived.
-    void attachTo(MWTComponent* widget);
+    // that the loader shows it once every icon of its list has arrived; then as a symbol item does.
+    void attachTo(MWTComponent* widget) override;
 
     // True while a loader waits for this item's strip.
     bool pending = false;

@@ -45,6 +45,7 @@
 #include "peloxmc/TermLog.h"
 #include "peloxmc/TrafficVolumeItem.h"
 #include "peloxmc/UICommand.h"
+#include "peloxmc/UIGeomatching.h"
 #include "peloxmc/UIPersistentConnect.h"
 #include "peloxmc/UIRTComponent.h"
 #include "peloxmc/UIRouting.h"
@@ -159,7 +160,14 @@ UICommand* MMCPanel::createCommand(int kind)
 {
     // Each kind's command is made by the class that carries it; a build without it has none to hand out.
     using Maker = UICommand* (*)(MMCPanel*);
-    static const Maker makers[COMMAND_KINDS] = {nullptr, nullptr, UIRTComponent::create, UIRouting::create, nullptr, nullptr};
+    static const Maker makers[COMMAND_KINDS] = {
+        nullptr,
+        [](MMCPanel* panel) -> UICommand* { return new UIGeomatching(panel); },
+        UIRTComponent::create,
+        UIRouting::create,
+        nullptr,
+        nullptr,
+    };
     return makers[kind] ? makers[kind](this) : nullptr;
 }
 

@@ -5,9 +5,12 @@
 #include "mbase/Integer.h"
 #include "mutil/MImageLib.h"
 #include "mwt/AppContext.h"
+#include "mwt/MWTComponent.h"
+#include "mwt/Skin.h"
 #include "mwt/SkinRP.h"
 #include "mwtmaplet/MapWidgetClassIds.h"
 #include "mwtmaplet/MapletComponent.h"
+#include "peloxmc/MMCSymbolImageLib.h"
 
 namespace {
 
@@ -26,6 +29,15 @@ Maplet* rootMaplet(SkinRP* owner) {
 }
 
 }  // namespace
+
+MMCSymbolImage::~MMCSymbolImage() { delete wrapper; }
+
+void MMCSymbolImage::attachTo(MWTComponent* widget) {
+    Skin* skin = widget ? widget->skin : nullptr;
+    // One stand-in serves every item of a skin.
+    if (wrapper || !skin || !skin->image || skin->image->instanceof(OID_MMCSYMBOLIMAGELIB)) return;
+    wrapper = new MMCSymbolImageLib(&skin->image, this);
+}
 
 bool MMCSymbolImage::instanceof(int classId) const {
     return classId == OID_MMCSYMBOLIMAGE || Rectangle::instanceof(classId);

@@ -7,6 +7,8 @@
 #include "mbase/String.h"
 
 class MImageLib;
+class MMCSymbolImageLib;
+class MWTComponent;
 class SkinRP;
 
 constexpr int OID_MMCSYMBOLIMAGE = 1216;
@@ -15,12 +17,17 @@ constexpr int OID_MMCSYMBOLIMAGE = 1216;
 class MMCSymbolImage : public Rectangle {
 public:
     MMCSymbolImage() = default;
+    // Deletes the stand-in strip it put into a skin, which puts the skin's own strip back.
+    ~MMCSymbolImage() override;
 
     bool instanceof(int classId) const override;
 
     // Stores the owner and, when symbol is 0 or more, the symbol number (a negative argument keeps the number an
     // answer set before). Names the strip from the application parameters "res" and "psym" and starts loading.
     void init(SkinRP* owner, int symbol);
+    // A widget that is to show this item: unless one stands there already, a stand-in strip goes in front of the
+    // widget's skin strip, so that the widget draws this item through its skin. Delete the item before the widget.
+    virtual void attachTo(MWTComponent* widget);
     // The strip, asking for it again while it is missing; null until it has arrived.
     virtual MImageLib* getImage();
     // Asks the root map panel's resource cache for the strip (its first answers are nothing while it loads in the
@@ -35,6 +42,12 @@ public:
     // The skin panel of the widget tree: its application gives the parameters, its root the map panel.
     SkinRP* owner = nullptr;
 
+    // The stand-in strip this item put into a skin, or null; owned.
+    MMCSymbolImageLib* wrapper = nullptr;
+
     // The strip's cells.
     static constexpr int CELLS = 10;
+
+    MMCSymbolImage(const MMCSymbolImage&) = delete;
+    MMCSymbolImage& operator=(const MMCSymbolImage&) = delete;
 };

@@ -1,0 +1,197 @@
+// The address input of the free-text search.
+#include "peloxmc/MPenGC2InputPanel.h"
+
+#include "mawt/Event.h"
+#include "mbase/Log.h"
+#include "mwt/ComboBox.h"
+#include "mwt/List.h"
+#include "mwt/MwtClassIds.h"
+#include "mwt/SkinRP.h"
+#include "mwt/TextField.h"
+#include "peloxmc/MPenPanel.h"
+#include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/SearchParams.h"
+#include "peloxmc/UICommand.h"
+
+namespace {
+
+constexpr int LOG_ERROR = 4;
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_ESCAPE = 27;
+
+const String* at(const Vector& v, int i) { return static_cast<const String*>(v.elementAt(i)); }
+
+ClientConfig* configOf(SkinRP* rp)
+{
+    PeloxMobileClient* app = rp ? dynamic_cast<PeloxMobileClient*>(rp->appContext) : nullptr;
+    return app ? &app->config : nullptr;
+}
+
+bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name->equals(name); }
+
+} // namespace
+
+MPenGC2InputPanel::MPenGC2InputPanel()
+{
+    cacheable = true;
+    flags |= FOCUSABLE;
+}
+
+MPenGC2InputPanel::~MPenGC2InputPanel()
+{
+    countryIds.removeAllElements(true);
+    countryItems.removeAllElements(true);
+}
+
+void MPenGC2InputPanel::splitList(const String& text, Vector& into, bool itemTexts)
+{
+    int start = 0;
+    while (start <= text.length()) {
+        int end = text.indexOf(u'|', start);
+        if (end < 0)
+            end = text.length();
+        String token = text.substring(start, end);
+        token.trim();
+        start = end + 1;
+        if (token.equals(u"0") || (itemTexts && token.equals(u"NOIMG")))
+            continue;
+        into.addElement(new String(token));
+    }
+}
+
+const String* MPenGC2InputPanel::partner(const Vector& from, const Vector& to, const String& value)
+{
+    for (int i = from.size() - 1; i >= 0; --i)
+        if (at(from, i)->equals(&value))
+            return i < to.size() ? at(to, i) : nullptr;
+    return nullptr;
+}
+
+MPenPanel* MPenGC2InputPanel::penPanel()
+{
+    for (MWTComponent* p = parent; p; p = p->parent)
+        if (MPenPanel* pen = dynamic_cast<MPenPanel*>(p))
+            return pen;
+    return nullptr;
+}
+
+void MPenGC2InputPanel::findBaseChildren()
+{
+    cityField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_CITY"), true));
+    if (cityField)
+        cityField->listener = this;
+    districtField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_DISTRICT"), true));
+    searchButton = findCreatedChild(String(u"BTN_SEARCH"), true);
+    if (searchButton)
+        searchButton->setDisabled(true);
+    countryBox = dynamic_cast<ComboBox*>(findCreatedChild(String(u"CBX_CTRY"), true));
+    if (const String* ids = getSkinString(keyPrefix + u"T_CTRY_IDS"))
+        splitList(*ids, countryIds, false);
+    if (const String* items = getSkinString(keyPrefix + u"T_CTRY_ITEMS"))
+        splitList(*items, countryItems, true);
+}
+
+void MPenGC2InputPanel::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    MapletComponent::initSkin(newParent, skinName);
+    findBaseChildren();
+}
+
+void MPenGC2InputPanel::selectStoredCountry()
+{
+    ClientConfig* config = configOf(skinRP);
+    const String* stored = config ? config->getCountry() : nullptr;
+    const String country = stored ? *stored : String(DEFAULT_COUNTRY);
+    if (!countryBox || !countryBox->popup)
+        return;
+    for (int i = 0; i < countryIds.size() && i < countryItems.size(); ++i)
+        if (countryBox->popup->indexOf(at(countryItems, i)) < 0)
+            countryBox->addItem(*at(countryItems, i), nullptr);
+    const String* item = countryItemOf(country);
+    countryBox->select(item ? countryBox->popup->indexOf(item) : -1, true);
+}
+
+void MPenGC2InputPanel::resetInput()
+{
+    if (MPenPanel* pen = penPanel())
+        pen->setToolbarVisible(true, false, true);
+    updateSearchButton();
+    selectStoredCountry();
+    if (cityField)
+        cityField->requestFocus();
+}
+
+void MPenGC2InputPanel::updateSearchButton()
+{
+    TextField* field = districtField ? districtField : cityField;
+    if (searchButton)
+        searchButton->setDisabled(!field || field->getText().length() <= 1);
+    repaint();
+}
+
+void MPenGC2InputPanel::fill(SearchParams& params)
+{
+    params.searchText = cityField->getText();
+}
+
+void MPenGC2InputPanel::close(bool ok)
+{
+    setVisible(false);
+    const String* item = nullptr;
+    if (countryBox && countryBox->popup && countryBox->selected >= 0 &&
+        countryBox->selected < countryBox->popup->items.size())
+        item = &countryBox->popup->itemAt(countryBox->selected);
+    const String* id = item ? countryIdOf(*item) : nullptr;
+    const String country = id ? *id : String(DEFAULT_COUNTRY);
+    if (ClientConfig* config = configOf(skinRP))
+        config->setCountry(country);
+    if (!ui) {
+        Log::getLog()->log(String(u"ui is null"), LOG_ERROR);
+        return;
+    }
+    if (!ok) {
+        ui->handleEvent(UICommand::EVENT_NEGATIVE, 0, this);
+        return;
+    }
+    SearchParams* params = nullptr;
+    if (cityField && cityField->getText().length() > 0) {
+        params = new SearchParams;
+        fill(*params);
+        params->preferredCountry = country;
+        params->country = country;
+    }
+    // The command may close the panel: this call is the panel's last touch of itself.
+    ui->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(params), this);
+}
+
+int MPenGC2InputPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
+                                       Event* event)
+{
+    const bool field = source && (source->instanceof(OID_AWTPEER) || source == cityField || source == districtField);
+    if (id == Event::KEY_RELEASED && field) {
+        updateSearchButton();
+        return 1;
+    }
+    // The text field hands Enter to its parent as an action.
+    const bool enter = (id == Event::KEY_PRESSED || (id == Event::ACTION && field)) && event &&
+                       event->key == KEY_ENTER;
+    if (enter) {
+        if (searchButton && !searchButton->isDisabled())
+            close(true);
+        return 1;
+    }
+    if (id == Event::KEY_PRESSED && event && event->key == KEY_ESCAPE) {
+        close(false);
+        return 1;
+    }
+    if (id == Event::MOUSE_UP && flag && named(source, u"BTN_CANCEL")) {
+        close(false);
+        return 1;
+    }
+    if (id == Event::MOUSE_UP && flag && source && source == searchButton) {
+        if (!searchButton->isDisabled())
+            close(true);
+        return 1;
+    }
+    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
