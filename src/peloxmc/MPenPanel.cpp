@@ -27,12 +27,18 @@
 #include "peloxmc/DataLimiter.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MCDialog.h"
+#include "peloxmc/MLocationTable.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
+#include "peloxmc/MPenGC2InputPanel.h"
+#include "peloxmc/MPenGC2QInputPanel.h"
+#include "peloxmc/MPenGC2QInputPanel2.h"
+#include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/MPenLayerControl.h"
 #include "peloxmc/MPenLayerControlTable.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
+#include "peloxmc/MPenResultPanel.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PoiGroupTable.h"
 #include "peloxmc/ResultListHost.h"
@@ -143,7 +149,7 @@ Object* make()
 }
 
 const PenClass PEN_CLASSES[] = {
-    {u"MPenLocationTable", nullptr},
+    {u"MPenLocationTable", make<MLocationTable>},
     {u"MPenInfoDlg", nullptr},
     {u"MPenHelpDlg", nullptr},
     {u"MPenHelpDlgLabel", nullptr},
@@ -158,11 +164,11 @@ const PenClass PEN_CLASSES[] = {
     {u"MPenRTResultPanel", nullptr},
     {u"MPenToolBar", nullptr},
     {u"PeloxMCObjectHandler", nullptr},
-    {u"MPenGC2InputPanel", nullptr},
-    {u"MPenGC2QInputPanel", nullptr},
-    {u"MPenGC2QInputPanel2", nullptr},
-    {u"MPenGC2ResultPanel", nullptr},
-    {u"MPenResultPanel", nullptr},
+    {u"MPenGC2InputPanel", make<MPenGC2InputPanel>},
+    {u"MPenGC2QInputPanel", make<MPenGC2QInputPanel>},
+    {u"MPenGC2QInputPanel2", make<MPenGC2QInputPanel2>},
+    {u"MPenGC2ResultPanel", make<MPenGC2ResultPanel>},
+    {u"MPenResultPanel", make<MPenResultPanel>},
     {u"SettingsDlg", make<SettingsDlg>},
     {u"MPenPoiGroupDlg", make<MPenPoiGroupDlg>},
     {u"PoiGroupTable", make<PoiGroupTable>},
@@ -400,7 +406,7 @@ MWTComponent* MPenPanel::createResultPanelDlg(UICommand* owner, const String& id
         return nullptr;
     setOwner(dlg, owner);
     if (resultHost)
-        resultHost->setList(dlg, nullptr);
+        resultHost->setList(dlg, 0);
     // Made from the panel's skin, the dialog stays the panel's to delete wherever it is placed.
     MWTComponent* host = resultPanel ? resultPanel : this;
     host->addChild(dlg, -1);
@@ -620,7 +626,7 @@ void MPenPanel::showRouteResult()
     if (dlg->instanceof(OID_MCDIALOG))
         static_cast<MCDialog*>(dlg)->showContent();
     if (resultHost)
-        resultHost->setListFixed(dlg, nullptr);
+        resultHost->setListFixed(dlg, 0);
 }
 
 void MPenPanel::showRoute(RoutePoints* route, bool)

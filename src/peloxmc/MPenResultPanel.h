@@ -4,10 +4,11 @@
 #pragma once
 
 #include "peloxmc/MCDialog.h"
+#include "peloxmc/ResultListHost.h"
 
 class MPenPanel;
 
-class MPenResultPanel : public MCDialog {
+class MPenResultPanel : public MCDialog, public ResultListHost {
 public:
     // The lists in the order of their buttons.
     static constexpr int LISTS = 3;
@@ -32,9 +33,9 @@ public:
     virtual int switchList(const String& name, int direction);
     // dlg becomes the current list when it is one of the three (its button enabled and selected); the panel shows
     // in every case.
-    virtual void setList(MWTComponent* dlg, int argument);
+    void setList(MWTComponent* dlg, int argument) override;
     // setList, then its button disabled and the list's selection cleared.
-    virtual void setListFixed(MWTComponent* dlg, int argument);
+    void setListFixed(MWTComponent* dlg, int argument) override;
 
     MWTComponent* getCurrentList() { return currentList; }
     MWTComponent* getCurrentButton() { return currentButton; }

@@ -2,13 +2,12 @@
 #pragma once
 
 class MWTComponent;
-class Object;
 
 class ResultListHost {
 public:
     virtual ~ResultListHost() = default;
-    // dialog becomes the list shown in the area (arg goes with it); the area shows.
-    virtual void setList(MWTComponent* dialog, Object* arg) = 0;
+    // dialog becomes the list shown in the area (the argument goes to the list it hides); the area shows.
+    virtual void setList(MWTComponent* dialog, int argument) = 0;
     // As setList, and the list stays fixed: its switch button disabled, its selection cleared.
-    virtual void setListFixed(MWTComponent* dialog, Object* arg) = 0;
+    virtual void setListFixed(MWTComponent* dialog, int argument) = 0;
 };

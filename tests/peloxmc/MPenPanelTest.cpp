@@ -83,8 +83,8 @@ public:
 // The result area: filled with its background, recording the lists it is handed.
 class ResultHost : public FilledBox, public ResultListHost {
 public:
-    void setList(MWTComponent* dialog, Object*) override { lists.push_back({dialog, false}); }
-    void setListFixed(MWTComponent* dialog, Object*) override { lists.push_back({dialog, true}); }
+    void setList(MWTComponent* dialog, int) override { lists.push_back({dialog, false}); }
+    void setListFixed(MWTComponent* dialog, int) override { lists.push_back({dialog, true}); }
     struct Handed {
         MWTComponent* dialog;
         bool fixed;
