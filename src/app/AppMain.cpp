@@ -2,10 +2,12 @@
 #include "app/AppMain.h"
 
 #include "app/PeloxMCApplication.h"
+#include "app/PeloxMCPanel.h"
 #include "mapengine/VorlinkREPackage.h"
 #include "mapplication/MapplicationModule.h"
 #include "maplet/MapletModule.h"
 #include "mawt/Frame.h"
+#include "mawt/Rectangle.h"
 #include "mawt/Toolkit.h"
 #include "mawt/Window.h"
 #include "mbase/ByteArrayOutputStream.h"
@@ -16,6 +18,7 @@
 #include "mnet/MNET.h"
 #include "mutil/UtilContext.h"
 #include "mwt/MWTPackage.h"
+#include "mwt/SkinRP.h"
 #include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
 #include "protocol/SessionModule.h"
@@ -90,7 +93,36 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     app->removeStaleMapStores();
     app->readStartParameters();
     app->makeSessionId();
+    main->openMainPanel();
     return main;
+}
+
+void AppMain::openMainPanel()
+{
+    rootPanel = new SkinRP(app);
+    const String* skin = app->getParameter(String(u"skin"), nullptr);
+    rootPanel->skinFolder = String(u"skins\\") + (skin ? *skin : String()) + u"\\";
+    // The frame first: the panel's start-up posts its events to the frame's window.
+    app->createFrame(rootPanel, String(u"Ostrel"), 0);
+    mainPanel = new PeloxMCPanel;
+    rootPanel->setRoot(mainPanel);
+    mainPanel->setVisible(true);
+    Rectangle area;
+    rootPanel->getBounds(area);
+    rootPanel->setBounds(area.x, area.y, area.width, area.height);
+}
+
+void AppMain::closeMainPanel()
+{
+    if (!rootPanel)
+        return;
+    // Posted events may still be running on the root panel's thread: it ends before the widgets go.
+    rootPanel->requestStop();
+    rootPanel->join(-1);
+    delete mainPanel;
+    mainPanel = nullptr;
+    delete rootPanel;
+    rootPanel = nullptr;
 }
 
 int AppMain::run()
@@ -105,6 +137,9 @@ void AppMain::shutDown()
     // The frame goes first: the panels in it write the user's settings as they go, which the new start reads.
     if (app->frame)
         static_cast<Window*>(app->frame)->dispose();
+    if (mainPanel && mainPanel->isRestartRequested())
+        app->restartRequested = true;
+    closeMainPanel();
     if (app->restartRequested)
         app->restartApplication(nullptr);
     delete mrcFactory;

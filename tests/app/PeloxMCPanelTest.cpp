@@ -1,0 +1,301 @@
+// test-labels: threads
+// The application's main panel headless over the map panel's test skin with the client application: the start-up
+// (splash, its event, then the terms or the start), the toolbar with its menu bar and slider shown and hidden, the
+// menu's entries and the toolbar's buttons following the panel's state, the dynamic maps of the settings, and the
+// tiling commands chosen from the menu with the stylus.
+#include "app/PeloxMCPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/PeloxMCApplication.h"
+#include "peloxmc/ClientConfig.h"
+#include "mbase/System.h"
+#include "mtiles/30/TilesComponent.h"
+#include "mwt/LIButton.h"
+#include "mwt/Menu.h"
+#include "mwt/SkinRP.h"
+#include "peloxmc/MCDialog.h"
+#include "peloxmc/MDMapManager.h"
+#include "peloxmc/MPenToolBar.h"
+#include "peloxmc/UICommand.h"
+#include "peloxmrc/MRCFactory.h"
+#include "platform/ui/WindowSystem.h"
+#include "support/MapletPanelFixture.h"
+
+namespace {
+
+// A start-up dialog: each one made is counted by its skin name; a tap accepts it.
+class StartDlg : public MCDialog {
+public:
+    explicit StartDlg(std::map<std::string, int>* made) : made(made) {}
+    void initSkin(MWTComponent* parentWidget, const String* skinName) override
+    {
+        MCDialog::initSkin(parentWidget, skinName);
+        std::string id;
+        for (const MCHAR* p = getName() ? getName()->c_str() : u""; *p; ++p)
+            id.push_back(static_cast<char>(*p));
+        ++(*made)[id];
+    }
+    void onShow() override {}
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
+    {
+        if (id != 502 || !ui)
+            return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+        ui->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(u"BTN_OK"), this);
+        return 1;
+    }
+    std::map<std::string, int>* made;
+};
+
+class StartFactory : public ClassFactory {
+public:
+    Object* createInstance(const String& className) override
+    {
+        if (className.equals(u"test.app.StartDlg"))
+            return new StartDlg(&made);
+        if (className.equals(u"test.app.MPenToolBar"))
+            return new MPenToolBar;
+        return nullptr;
+    }
+    std::map<std::string, int> made;
+};
+
+// The start-up dialogs, the toolbar, the menu button, the map slider, a result panel, the menu with the entries
+// the panel keeps in step, the map command component and the tiles.
+const char* const PANEL_SKIN =
+    "C_SPLASH=test.app,StartDlg,#none,0,0,3\nR_SPLASH=0,0,200,160\n"
+    "C_TERMS_DLG=test.app,StartDlg,#none,0,0,3\nR_TERMS_DLG=10,10,180,140\n"
+    "C_TBAR=test.app,MPenToolBar,tbar,0,0,3\nR_TBAR=0,0,64,16\n"
+    "C_BTN_MENU=mwt,Button,#none,0,0,3\nR_BTN_MENU=0,144,40,16\n"
+    "C_SLIDER=mwt,MWTComponent,#none,0,0,2\nR_SLIDER=180,20,16,80\n"
+    "C_RESULTPANEL=mwt,MWTComponent,#none,0,0,2\nR_RESULTPANEL=0,120,200,24\n"
+    "C_MENU=mwt,Menu,#none,0,0,4\nR_MENU=0,0,120,40\nMENU_MENU_ARGS=ITEM,SUBITEM,SEP,ICO,12,6,4\n"
+    "C_ITEM=mwt,LIButton,#none,0,0,1\nITEM_ARGS=ICO,none,Item\nITEM_LIPOS=0,1,2,0,0,1,22,0,0,0\nR_ICO_S0=0,0,8,8\n"
+    "C_SUBITEM=mwt,LIButton,#none,0,0,1\nSUBITEM_ARGS=none,none,Sub\nSUBITEM_LIPOS=0,0,0,0,0,1,22,0,0,0\n"
+    "C_SEP=mwt,MWTComponent,#none,0,0,1\n"
+    "MAIN=Tiles off,!TL_DISABLE|Tiles too,!TL_COMBINED|Tiles only,!TL_ONLY|Connect,!APP_CONNECT|"
+    "Disconnect,!APP_DISCONNECT|Route,!RT_SHOW_DESCRIPTION|Traffic,!TRAFFICINFO_SHOW|Update,!TRAFFICINFO_UPDATE\n"
+    "C_MRC=com.tarnwell.pelox.mrc,MRC,#none,0,0,1\nR_MRC=0,0,1,1\n"
+    "C_TILES=com.tarnwell.peloxmc,TilesComponent,#none,0,0,1\nR_TILES=0,0,1,1\n";
+
+const char* const TOOLBAR_SKIN =
+    "IMAGE=mappanel\nPRESHOW=MYLOC,BACK,FORWARD,PLAYPAUSE\n"
+    "C_MYLOC=mwt,Button,#none,0,0,1\nR_MYLOC=0,0,16,16\nMYLOC_DS=1\n"
+    "C_BACK=mwt,Button,#none,0,0,1\nR_BACK=16,0,16,16\n"
+    "C_FORWARD=mwt,Button,#none,0,0,1\nR_FORWARD=32,0,16,16\n"
+    "C_PLAYPAUSE=mwt,Button,#none,0,0,1\nR_PLAYPAUSE=48,0,16,16\nPLAYPAUSE_DS=1\n";
+
+class PeloxMCPanelTest : public MapletPanelFixture {
+protected:
+    void SetUp() override
+    {
+        MapletPanelFixture::SetUp();
+        root.write("user/.keep", "");
+        System::setUserDirectory(String(u"\\user\\"));
+        extendSkin(PANEL_SKIN);
+        root.write("app/skins/test/tbar.prop", TOOLBAR_SKIN);
+    }
+    void TearDown() override
+    {
+        pump();
+        closePanel();
+        delete mrcFactory;
+        mrcFactory = nullptr;
+        if (app)
+            app->registerFactory(&dialogs, false);
+        MapletPanelFixture::TearDown();
+    }
+    // The client application in place of the plain one, with the traffic map of the settings; then the panel.
+    void start(bool termsAccepted)
+    {
+        client = new PeloxMCApplication;
+        app = client;
+        app->registerFactory(&testWidgets, true);
+        panel = new SkinRP(app);
+        panel->skinFolder = u"skin\\";
+        panel->defaultPackage = u"test.widgets";
+        top = new TestRoot;
+        panel->setRoot(top);
+        top->setVisible(true);
+        app->createFrame(panel, String(u"Ostrel"), 0);
+        pump();
+        app->registerFactory(&dialogs, true);
+        mrcFactory = new MRCFactory(app);
+        setParameter(u"dmap[0]", u"TRAFFICINFO|jams|0|0|1|0|0|5");
+        if (termsAccepted)
+            client->config.setTerm(String(u"yes"));
+        openPanel();
+    }
+    MapletPanel* makePanel() override { return new PeloxMCPanel; }
+    PeloxMCPanel* main() { return static_cast<PeloxMCPanel*>(mapPanel); }
+    MWTComponent* entry(const char* key) { return main()->getMenu()->findChild(String(key)); }
+    // Whether the entry of key shows its tick.
+    bool ticked(const char* key)
+    {
+        LIButton* item = dynamic_cast<LIButton*>(entry(key));
+        return item && item->image && item->image->isVisible();
+    }
+    MWTComponent* toolbarButton(const char* name) { return main()->getToolbar()->findChild(String(name)); }
+    // Opens the menu with its key and taps the entry of key with the stylus.
+    void choose(const char* key)
+    {
+        plat::injectKey(MPenPanel::KEY_MENU, true);
+        plat::injectKey(MPenPanel::KEY_MENU, false);
+        pump();
+        MWTComponent* item = entry(key);
+        ASSERT_NE(nullptr, item);
+        ASSERT_TRUE(main()->getMenu()->isVisible());
+        int x = item->bounds.width / 2, y = item->bounds.height / 2;
+        for (MWTComponent* p = item; p && p != mapPanel; p = p->parent) {
+            x += p->bounds.x;
+            y += p->bounds.y;
+        }
+        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
+        stylus(plat::InputEvent::STYLUS_UP, x, y);
+    }
+
+    StartFactory dialogs;
+    MRCFactory* mrcFactory = nullptr;
+    PeloxMCApplication* client = nullptr;
+};
+
+// Without accepted terms: the splash, then, on its event, the terms dialog over the map with the toolbar hidden;
+// accepting them starts the client with the toolbar and stores the acceptance.
+TEST_F(PeloxMCPanelTest, StartUpShowsTheSplashThenTheTerms)
+{
+    start(false);
+    EXPECT_EQ(1, dialogs.made["SPLASH"]);
+    EXPECT_EQ(nullptr, mapPanel->findChild(String(u"SPLASH"))) << "the splash is closed after its event";
+    EXPECT_EQ(1, dialogs.made["TERMS_DLG"]);
+    MWTComponent* top = main()->getTopDlg();
+    ASSERT_NE(nullptr, top);
+    EXPECT_TRUE(top->getName()->equals(u"TERMS_DLG"));
+    EXPECT_FALSE(main()->getToolbar()->isVisible());
+    EXPECT_FALSE(main()->getMenuButton()->isVisible());
+
+    int x = top->bounds.x + top->bounds.width / 2, y = top->bounds.y + top->bounds.height / 2;
+    stylus(plat::InputEvent::STYLUS_DOWN, x, y);
+    stylus(plat::InputEvent::STYLUS_UP, x, y);
+    EXPECT_EQ(nullptr, main()->getTopDlg());
+    EXPECT_TRUE(main()->getToolbar()->isVisible());
+    String* term = client->config.getTerm();
+    ASSERT_NE(nullptr, term);
+    EXPECT_TRUE(term->equals(u"yes"));
+}
+
+// With the terms accepted before, the splash's event starts the client: no terms, the toolbar shown.
+TEST_F(PeloxMCPanelTest, AcceptedTermsStartWithoutTheTermsDialog)
+{
+    start(true);
+    EXPECT_EQ(1, dialogs.made["SPLASH"]);
+    EXPECT_EQ(0, dialogs.made["TERMS_DLG"]);
+    EXPECT_EQ(nullptr, main()->getTopDlg());
+    EXPECT_TRUE(main()->getToolbar()->isVisible());
+    EXPECT_TRUE(main()->getMenuButton()->isVisible());
+    EXPECT_TRUE(main()->isMainScreenActive());
+}
+
+TEST_F(PeloxMCPanelTest, ToolbarMenuButtonAndSliderShownAndHiddenTogether)
+{
+    start(true);
+    MWTComponent* slider = mapPanel->findChild(String(u"SLIDER"));
+    ASSERT_NE(nullptr, slider);
+    struct Row {
+        const char* name;
+        bool show, menuButton, disableOnly;
+        bool toolbarVisible, buttonVisible, sliderVisible, toolbarDisabled;
+    };
+    const Row rows[] = {
+        {"all hidden", false, false, false, false, false, false, false},
+        {"toolbar without menu button", true, false, false, true, false, true, false},
+        {"disabled only", false, false, true, true, false, true, true},
+        {"all shown", true, true, false, true, true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel->lock();
+        main()->setToolbarVisible(row.show, row.menuButton, row.disableOnly);
+        panel->unlock();
+        EXPECT_EQ(row.toolbarVisible, main()->getToolbar()->isVisible());
+        EXPECT_EQ(row.buttonVisible, main()->getMenuButton()->isVisible());
+        EXPECT_EQ(row.sliderVisible, slider->isVisible());
+        EXPECT_EQ(row.toolbarDisabled, main()->getToolbar()->isDisabled());
+    }
+}
+
+// The entries the panel's state decides: connect and disconnect by the offline switch, the route's entries without a
+// route, the traffic entries by the settings' traffic map (present, switched off); MYLOC down while the result panel
+// shows; BACK and FORWARD off without a view history.
+TEST_F(PeloxMCPanelTest, MenuAndToolbarFollowThePanelsState)
+{
+    start(true);
+    panel->lock();
+    main()->updateToolbarState();
+    panel->unlock();
+    ASSERT_NE(nullptr, entry("APP_CONNECT"));
+    EXPECT_TRUE(entry("APP_CONNECT")->isDisabled());
+    EXPECT_FALSE(entry("APP_DISCONNECT")->isDisabled());
+    EXPECT_TRUE(ticked("APP_CONNECT"));
+    EXPECT_TRUE(ticked("APP_DISCONNECT"));
+    EXPECT_FALSE(ticked("TRAFFICINFO_SHOW")) << "the traffic map is switched off";
+    EXPECT_TRUE(entry("RT_SHOW_DESCRIPTION")->isDisabled());
+    EXPECT_FALSE(entry("TRAFFICINFO_SHOW")->isDisabled());
+    EXPECT_TRUE(entry("TRAFFICINFO_UPDATE")->isDisabled());
+    EXPECT_TRUE(toolbarButton("BACK")->isDisabled());
+    EXPECT_TRUE(toolbarButton("FORWARD")->isDisabled());
+    EXPECT_TRUE(toolbarButton("PLAYPAUSE")->isDisabled());
+    EXPECT_FALSE(toolbarButton("MYLOC")->flags & MWTComponent::SELECTED);
+
+    panel->lock();
+    main()->setOffline(true);
+    main()->getResultPanel()->setVisible(true);
+    main()->updateToolbarState();
+    panel->unlock();
+    EXPECT_FALSE(entry("APP_CONNECT")->isDisabled());
+    EXPECT_TRUE(entry("APP_DISCONNECT")->isDisabled());
+    EXPECT_FALSE(ticked("APP_CONNECT"));
+    EXPECT_FALSE(ticked("APP_DISCONNECT"));
+    EXPECT_TRUE(toolbarButton("MYLOC")->flags & MWTComponent::SELECTED);
+}
+
+TEST_F(PeloxMCPanelTest, TheSettingsDynamicMapsAreLoadedAtStart)
+{
+    start(true);
+    MDMapManager* manager = main()->getDMapManager();
+    ASSERT_NE(nullptr, manager);
+    ASSERT_EQ(1, manager->entryCount());
+    EXPECT_EQ(0, manager->countEnabled(String(u"TRAFFICINFO")));
+    EXPECT_EQ(-1, manager->countEnabled(String(u"WEATHER")));
+    EXPECT_FALSE(manager->checkMapName(String(u"jams"))) << "the map command component knows no such map yet";
+}
+
+// The tiling entries chosen from the menu switch the tiles component's mode and store the tiling state.
+TEST_F(PeloxMCPanelTest, TilingCommandsSwitchTheTilesAndStoreTheState)
+{
+    start(true);
+    auto* tiles = dynamic_cast<TilesComponent*>(mapPanel->findChild(String(u"TILES")));
+    ASSERT_NE(nullptr, tiles);
+    struct Row {
+        const char* key;
+        int mode;
+        // As the configuration reads it back.
+        int state;
+    };
+    const Row rows[] = {
+        {"TL_ONLY", 2, ClientConfig::TILING_ONLY},
+        {"TL_DISABLE", 0, ClientConfig::TILING_DISABLED},
+        {"TL_COMBINED", 1, ClientConfig::TILING_COMBINED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        ASSERT_NO_FATAL_FAILURE(choose(row.key));
+        EXPECT_EQ(row.mode, tiles->getTilingMode());
+        EXPECT_EQ(row.state, client->config.getTilingState());
+        EXPECT_FALSE(main()->getMenu()->isVisible());
+    }
+}
+
+} // namespace
