@@ -7,18 +7,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "app/PeloxMCApplication.h"
 #include "peloxmc/ClientConfig.h"
+#include "mapplication/M3DFactory.h"
+#include "mbase/ByteArrayInputStream.h"
+#include "mbase/ByteArrayOutputStream.h"
+#include "mbase/Exception.h"
+#include "mbase/Memory.h"
 #include "mbase/System.h"
+#include "pelox/RouteAnswer.h"
+#include "pelox/RouteCoordinates.h"
+#include "pelox/RoutingHandler.h"
+#include "pelox/ServiceRequestHandler.h"
+#include "peloxmc/ServiceContext.h"
+#include "protocol/TPIO.h"
+#include "protocol/VLKNamedRecord.h"
+#include "support/AnswerRecords.h"
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/MCDialog.h"
+#include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MDMapManager.h"
+#include "peloxmc/MyRouteObject.h"
 #include "peloxmc/MPenToolBar.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmrc/MRCFactory.h"
@@ -77,9 +95,11 @@ const char* const PANEL_SKIN =
     "C_SUBITEM=mwt,LIButton,#none,0,0,1\nSUBITEM_ARGS=none,none,Sub\nSUBITEM_LIPOS=0,0,0,0,0,1,22,0,0,0\n"
     "C_SEP=mwt,MWTComponent,#none,0,0,1\n"
     "MAIN=Tiles off,!TL_DISABLE|Tiles too,!TL_COMBINED|Tiles only,!TL_ONLY|Connect,!APP_CONNECT|"
-    "Disconnect,!APP_DISCONNECT|Route,!RT_SHOW_DESCRIPTION|Traffic,!TRAFFICINFO_SHOW|Update,!TRAFFICINFO_UPDATE\n"
+    "Disconnect,!APP_DISCONNECT|Route,!RT_SHOW_DESCRIPTION|Traffic,!TRAFFICINFO_SHOW|Update,!TRAFFICINFO_UPDATE|"
+    "Fly,!RT_START_FLIGHT\n"
     "C_MRC=com.tarnwell.pelox.mrc,MRC,#none,0,0,1\nR_MRC=0,0,1,1\n"
-    "C_TILES=com.tarnwell.peloxmc,TilesComponent,#none,0,0,1\nR_TILES=0,0,1,1\n";
+    "C_TILES=com.tarnwell.peloxmc,TilesComponent,#none,0,0,1\nR_TILES=0,0,1,1\n"
+    "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,2\nR_M3DROUTE=0,100,120,20\n";
 
 const char* const TOOLBAR_SKIN =
     "IMAGE=mappanel\nPRESHOW=MYLOC,BACK,FORWARD,PLAYPAUSE\n"
@@ -104,6 +124,7 @@ protected:
         closePanel();
         delete mrcFactory;
         mrcFactory = nullptr;
+        factory3D.reset();
         if (app)
             app->registerFactory(&dialogs, false);
         MapletPanelFixture::TearDown();
@@ -124,6 +145,8 @@ protected:
         pump();
         app->registerFactory(&dialogs, true);
         mrcFactory = new MRCFactory(app);
+        M3DRouteControl::installMaker();
+        factory3D = std::make_unique<M3DFactory>(app);
         setParameter(u"dmap[0]", u"TRAFFICINFO|jams|0|0|1|0|0|5");
         if (termsAccepted)
             client->config.setTerm(String(u"yes"));
@@ -157,8 +180,47 @@ protected:
         stylus(plat::InputEvent::STYLUS_UP, x, y);
     }
 
+    // The record of an answer frame as the client's reader makes it.
+    static std::unique_ptr<VLKNamedRecord> decode(const std::string& frame)
+    {
+        const std::string body = frame.substr(2);
+        unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(body.size() + 1));
+        std::memcpy(copy, body.data(), body.size());
+        TPIO in(new ByteArrayInputStream(copy, static_cast<int>(body.size()), true), new ByteArrayOutputStream(8),
+                nullptr);
+        std::unique_ptr<VLKNamedRecord> record(new VLKNamedRecord());
+        Exception* err = nullptr;
+        record->readAnswer(&in, err);
+        EXPECT_EQ(nullptr, err);
+        delete err;
+        return record;
+    }
+    // A decoded route answer of three segments named id with its points built, its records kept in answers.
+    RouteAnswer* routeAnswer(const char16_t* id)
+    {
+        namespace ar = answerrecords;
+        std::vector<ar::RouteStep> steps(3);
+        const int lengths[] = {100, 250, 50};
+        for (int i = 0; i < 3; ++i) {
+            steps[i].length = lengths[i];
+            steps[i].duration = 10 + i;
+            steps[i].instruction = u"Go on";
+            steps[i].points = {{10.0 * i, 20.0}, {10.0 * i + 5, 25.0}};
+        }
+        answers.push_back(decode(
+            ar::genericAnswer(u"agent", 1, true, ar::serviceEnvelope(u"S", u"m", ar::routeResponse(id, steps, false)))));
+        const int at = ServiceRequestHandler::responseIndex(answers.back().get());
+        MGeneric* response = at >= 0 ? answers.back()->getMGENERIC(at) : nullptr;
+        auto* answer = new RouteAnswer(nullptr, response, RoutingHandler::routeRecord(response));
+        // Its points in map units, as showing the route builds them.
+        answer->getCoordinates()->build(nullptr);
+        return answer;
+    }
+
+    std::vector<std::unique_ptr<VLKNamedRecord>> answers;
     StartFactory dialogs;
     MRCFactory* mrcFactory = nullptr;
+    std::unique_ptr<M3DFactory> factory3D;
     PeloxMCApplication* client = nullptr;
 };
 
@@ -296,6 +358,41 @@ TEST_F(PeloxMCPanelTest, TilingCommandsSwitchTheTilesAndStoreTheState)
         EXPECT_EQ(row.state, client->config.getTilingState());
         EXPECT_FALSE(main()->getMenu()->isVisible());
     }
+}
+
+// "RT_START_FLIGHT" makes the route object of the service context's route and starts the flight's generation with
+// its segments; chosen again for the same route it only starts the flight.
+TEST_F(PeloxMCPanelTest, StartFlightGeneratesTheRouteOnceAndFliesIt)
+{
+    start(true);
+    showBlankMap();
+    panel->lock();
+    auto* control = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
+    panel->unlock();
+    ASSERT_NE(nullptr, control);
+    main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-7"));
+    panel->lock();
+    main()->updateToolbarState();
+    panel->unlock();
+    ASSERT_FALSE(entry("RT_START_FLIGHT")->isDisabled()) << "a route with its segments";
+
+    ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
+    const MyRouteObject* route = control->getRoute();
+    ASSERT_NE(nullptr, route);
+    EXPECT_EQ(3, route->getSegmentCount());
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return control->isReady();
+    }));
+    EXPECT_TRUE(control->isPlaying()) << "started once ready";
+
+    control->stop(true);
+    pump();
+    ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
+    EXPECT_EQ(route, control->getRoute()) << "the same route is not generated again";
+    EXPECT_TRUE(control->isPlaying());
+    control->stop(true);
+    pump();
 }
 
 } // namespace
