@@ -19,6 +19,7 @@
 #include "mutil/UtilContext.h"
 #include "mwt/MWTPackage.h"
 #include "mwt/SkinRP.h"
+#include "peloxmc/PeloxMCFrame.h"
 #include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
 #include "protocol/SessionModule.h"
@@ -105,6 +106,8 @@ void AppMain::openMainPanel()
     // The frame first: the panel's start-up posts its events to the frame's window.
     app->createFrame(rootPanel, String(u"Ostrel"), 0);
     mainPanel = new PeloxMCPanel;
+    if (PeloxMCFrame* frame = dynamic_cast<PeloxMCFrame*>(app->frame))
+        frame->mainPanel = mainPanel;
     rootPanel->setRoot(mainPanel);
     mainPanel->setVisible(true);
     Rectangle area;
@@ -119,6 +122,8 @@ void AppMain::closeMainPanel()
     // Posted events may still be running on the root panel's thread: it ends before the widgets go.
     rootPanel->requestStop();
     rootPanel->join(-1);
+    if (PeloxMCFrame* frame = dynamic_cast<PeloxMCFrame*>(app->frame))
+        frame->mainPanel = nullptr;
     delete mainPanel;
     mainPanel = nullptr;
     delete rootPanel;

@@ -10,6 +10,7 @@
 #include "app/AppMain.h"
 #include "app/PeloxMCApplication.h"
 #include "app/PeloxMCPanel.h"
+#include "peloxmc/PeloxMCFrame.h"
 #include "mbase/ByteArrayOutputStream.h"
 #include "platform/display/Display.h"
 #include "platform/fs/DevicePath.h"
@@ -160,7 +161,9 @@ TEST_F(AppMainTest, TheClientStartsOntoTheMainPanelWithTheSplash)
     ASSERT_TRUE(main->started) << log();
     PeloxMCPanel* panel = main->mainPanel;
     ASSERT_NE(panel, nullptr);
-    EXPECT_NE(main->app->frame, nullptr);
+    auto* frame = dynamic_cast<PeloxMCFrame*>(main->app->frame);
+    ASSERT_NE(frame, nullptr) << "the client's frame";
+    EXPECT_EQ(frame->mainPanel, static_cast<ConnectionPanel*>(panel)) << "its notifications reach the main panel";
     MWTComponent* splash = panel->getTopDlg();
     ASSERT_NE(splash, nullptr) << log();
     EXPECT_TRUE(splash->getName()->equals(u"SPLASH"));
