@@ -81,6 +81,14 @@ public:
     std::map<std::string, int> made;
 };
 
+// The main panel, online when a test says so (the connection's own states are the connection command's tests').
+class TestMainPanel : public PeloxMCPanel {
+public:
+    bool isOnline() override { return online < 0 ? PeloxMCPanel::isOnline() : online != 0; }
+    // -1: as the panel finds it.
+    int online = -1;
+};
+
 // The start-up dialogs, the toolbar, the menu button, the map slider, a result panel, the menu with the entries
 // the panel keeps in step, the map command component and the tiles.
 const char* const PANEL_SKIN =
@@ -96,7 +104,7 @@ const char* const PANEL_SKIN =
     "C_SEP=mwt,MWTComponent,#none,0,0,1\n"
     "MAIN=Tiles off,!TL_DISABLE|Tiles too,!TL_COMBINED|Tiles only,!TL_ONLY|Connect,!APP_CONNECT|"
     "Disconnect,!APP_DISCONNECT|Route,!RT_SHOW_DESCRIPTION|Traffic,!TRAFFICINFO_SHOW|Update,!TRAFFICINFO_UPDATE|"
-    "Fly,!RT_START_FLIGHT\n"
+    "Fly,!RT_START_FLIGHT|All traffic,!TRAFFICINFO_SHOW_ALL\n"
     "C_MRC=com.tarnwell.pelox.mrc,MRC,#none,0,0,1\nR_MRC=0,0,1,1\n"
     "C_TILES=com.tarnwell.peloxmc,TilesComponent,#none,0,0,1\nR_TILES=0,0,1,1\n"
     "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,2\nR_M3DROUTE=0,100,120,20\n";
@@ -152,8 +160,8 @@ protected:
             client->config.setTerm(String(u"yes"));
         openPanel();
     }
-    MapletPanel* makePanel() override { return new PeloxMCPanel; }
-    PeloxMCPanel* main() { return static_cast<PeloxMCPanel*>(mapPanel); }
+    MapletPanel* makePanel() override { return new TestMainPanel; }
+    TestMainPanel* main() { return static_cast<TestMainPanel*>(mapPanel); }
     MWTComponent* entry(const char* key) { return main()->getMenu()->findChild(String(key)); }
     // Whether the entry of key shows its tick.
     bool ticked(const char* key)
@@ -393,6 +401,29 @@ TEST_F(PeloxMCPanelTest, StartFlightGeneratesTheRouteOnceAndFliesIt)
     EXPECT_TRUE(control->isPlaying());
     control->stop(true);
     pump();
+}
+
+// Online, the traffic entry (and any entry named after it and more) switches the settings' traffic maps on when
+// none is on, else off; the entry's tick follows.
+TEST_F(PeloxMCPanelTest, TrafficEntriesSwitchTheTrafficMapsOnline)
+{
+    start(true);
+    main()->online = 1;
+    MDMapManager* manager = main()->getDMapManager();
+    ASSERT_NE(nullptr, manager);
+    const String traffic(u"TRAFFICINFO");
+    struct Row {
+        const char* key;
+        int enabled;
+    };
+    for (const Row& row : {Row{"TRAFFICINFO_SHOW", 1}, Row{"TRAFFICINFO_SHOW", 0}, Row{"TRAFFICINFO_SHOW_ALL", 1},
+                           Row{"TRAFFICINFO_SHOW_ALL", 0}}) {
+        SCOPED_TRACE(row.key);
+        ASSERT_NO_FATAL_FAILURE(choose(row.key));
+        EXPECT_EQ(row.enabled, manager->countEnabled(traffic));
+        EXPECT_EQ(row.enabled == 1, ticked("TRAFFICINFO_SHOW"));
+        EXPECT_EQ(row.enabled == 0, entry("TRAFFICINFO_UPDATE")->isDisabled());
+    }
 }
 
 } // namespace
