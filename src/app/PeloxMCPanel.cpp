@@ -322,13 +322,6 @@ void PeloxMCPanel::setEntry(Menu* m, const MCHAR* key, bool greyed, int mark)
     entry->image->setVisible(mark != 0);
 }
 
-void PeloxMCPanel::setToolbarVisible(bool show, bool withMenuButton, bool disableOnly)
-{
-    MPenPanel::setToolbarVisible(show, withMenuButton, disableOnly);
-    if (!disableOnly)
-        menuBarShown = withMenuButton;
-}
-
 void PeloxMCPanel::sessionOpened(bool ok)
 {
     showUpdateInfo(ok);

@@ -40,8 +40,6 @@ public:
 
     // The menu's entries and the toolbar's buttons follow the panel's state.
     void updateToolbarState() override;
-    // Also switches the menu bar with the toolbar.
-    void setToolbarVisible(bool show, bool withMenuButton, bool disableOnly) override;
     // The outcome shown; an opened session gets the dynamic maps again.
     void sessionOpened(bool ok) override;
     // Sets closing and disposes the application's frame, which ends the message loop.
@@ -81,7 +79,6 @@ public:
     // Whether the toolbar command of key can run now.
     bool isCommandEnabled(const String& key);
     MDMapManager* getDMapManager() { return dmapManager; }
-    bool isView3D() const { return view3D; }
 
     PeloxMCPanel(const PeloxMCPanel&) = delete;
     PeloxMCPanel& operator=(const PeloxMCPanel&) = delete;
@@ -107,6 +104,4 @@ private:
     bool eventConsumed = false;
     // The route the last flight was generated for.
     String last3DRoute;
-    // Whether the shell's menu bar is shown.
-    bool menuBarShown = true;
 };

@@ -1,8 +1,8 @@
 // test-labels: threads
 // The application's main panel headless over the map panel's test skin with the client application: the start-up
-// (splash, its event, then the terms or the start), the toolbar with its menu bar and slider shown and hidden, the
-// menu's entries and the toolbar's buttons following the panel's state, the dynamic maps of the settings, and the
-// tiling commands chosen from the menu with the stylus.
+// (splash, its event, then the terms or the start), the menu's entries and the toolbar's buttons following the
+// panel's state, the dynamic maps of the settings, and the tiling, traffic and flight commands chosen from the menu
+// with the stylus.
 #include "app/PeloxMCPanel.h"
 
 #include <gtest/gtest.h>
@@ -266,34 +266,6 @@ TEST_F(PeloxMCPanelTest, AcceptedTermsStartWithoutTheTermsDialog)
     EXPECT_TRUE(main()->getToolbar()->isVisible());
     EXPECT_TRUE(main()->getMenuButton()->isVisible());
     EXPECT_TRUE(main()->isMainScreenActive());
-}
-
-TEST_F(PeloxMCPanelTest, ToolbarMenuButtonAndSliderShownAndHiddenTogether)
-{
-    start(true);
-    MWTComponent* slider = mapPanel->findChild(String(u"SLIDER"));
-    ASSERT_NE(nullptr, slider);
-    struct Row {
-        const char* name;
-        bool show, menuButton, disableOnly;
-        bool toolbarVisible, buttonVisible, sliderVisible, toolbarDisabled;
-    };
-    const Row rows[] = {
-        {"all hidden", false, false, false, false, false, false, false},
-        {"toolbar without menu button", true, false, false, true, false, true, false},
-        {"disabled only", false, false, true, true, false, true, true},
-        {"all shown", true, true, false, true, true, true, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        panel->lock();
-        main()->setToolbarVisible(row.show, row.menuButton, row.disableOnly);
-        panel->unlock();
-        EXPECT_EQ(row.toolbarVisible, main()->getToolbar()->isVisible());
-        EXPECT_EQ(row.buttonVisible, main()->getMenuButton()->isVisible());
-        EXPECT_EQ(row.sliderVisible, slider->isVisible());
-        EXPECT_EQ(row.toolbarDisabled, main()->getToolbar()->isDisabled());
-    }
 }
 
 // The entries the panel's state decides: connect and disconnect by the offline switch, the route's entries without a
