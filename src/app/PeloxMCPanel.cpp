@@ -68,9 +68,9 @@ PeloxMCPanel::PeloxMCPanel() = default;
 
 PeloxMCPanel::~PeloxMCPanel()
 {
-    if (connMgr == ownConnection)
+    if (connMgr == static_cast<ConnectionCommand*>(ownConnection))
         setConnectionCommand(nullptr);
-    delete dynamic_cast<UIConnMgr*>(ownConnection);
+    delete ownConnection;
     // The map command component, a child, outlives this body: it must not reach the manager any more.
     if (dmapManager)
         if (MRC* mrc = dynamic_cast<MRC*>(findChild(String(u"MRC"))))
@@ -89,9 +89,8 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     if (!ownConnection && application) {
         String address(u"http://");
         address.append(application->host);
-        auto* command = new UIConnMgr(this, this, address);
-        ownConnection = command;
-        setConnectionCommand(command);
+        ownConnection = new UIConnMgr(this, this, address);
+        setConnectionCommand(ownConnection);
     }
     if (MRC* mrc = dynamic_cast<MRC*>(findCreatedChild(String(u"MRC"), true))) {
         if (dmapManager)

@@ -11,6 +11,7 @@ class M3DRouteControl;
 class MDMapManager;
 class Menu;
 class TilesComponent;
+class UIConnMgr;
 
 class PeloxMCPanel : public MPenPanel, public ConnectionPanel {
 public:
@@ -98,7 +99,8 @@ private:
     bool hasRouteWithManeuvers();
 
     MDMapManager* dmapManager = nullptr;
-    ConnectionCommand* ownConnection = nullptr;
+    // The connection command the panel made, owned.
+    UIConnMgr* ownConnection = nullptr;
     bool view3D = false;
     // The pen-down that closed the menu: its pen-up is swallowed.
     bool eventConsumed = false;
