@@ -9,6 +9,8 @@
 #include "mawt/Frame.h"
 #include "mbase/Log.h"
 #include "mtiles/30/TilesComponent.h"
+#include "mutil/Trigger.h"
+#include "mwt/AppContext.h"
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
@@ -27,6 +29,7 @@
 #include "peloxmc/UIConnMgr.h"
 #include "peloxmc/UITrafficInfo.h"
 #include "peloxmrc/MRC.h"
+#include "protocol/Session.h"
 
 namespace {
 
@@ -68,13 +71,24 @@ PeloxMCPanel::PeloxMCPanel() = default;
 
 PeloxMCPanel::~PeloxMCPanel()
 {
+    // The application's trigger and the map session call the panel from their own threads: both let go of it (each
+    // waits for a call in progress) before any part of the panel goes.
+    if (Trigger* trigger = MapletComponent::application ? MapletComponent::application->getTrigger() : nullptr)
+        trigger->registerClient(static_cast<UITriggerClient*>(this), false);
+    if (Session* session = sessionHolder ? sessionHolder->getSession() : nullptr)
+        session->setListener(static_cast<Listener*>(this), false);
     if (connMgr == static_cast<ConnectionCommand*>(ownConnection))
         setConnectionCommand(nullptr);
     delete ownConnection;
-    // The map command component, a child, outlives this body: it must not reach the manager any more.
-    if (dmapManager)
-        if (MRC* mrc = dynamic_cast<MRC*>(findChild(String(u"MRC"))))
-            mrc->setEventHandler(dmapManager, false);
+    // The map command component, a child, outlives this body: it must not reach the manager any more. A view report
+    // in progress on the canvas's thread may still hold the manager: the canvas lets go of the component (waiting
+    // for that report) before the manager goes.
+    MRC* mrc = dmapManager ? dynamic_cast<MRC*>(findChild(String(u"MRC"))) : nullptr;
+    if (mrc) {
+        mrc->setEventHandler(dmapManager, false);
+        if (maplet && maplet->canvas)
+            maplet->canvas->setListener(static_cast<Listener*>(mrc), false);
+    }
     delete dmapManager;
 }
 

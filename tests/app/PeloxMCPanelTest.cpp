@@ -32,6 +32,7 @@
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
+#include "mutil/Trigger.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/M3DRouteControl.h"
@@ -130,6 +131,10 @@ protected:
     {
         pump();
         closePanel();
+        // The client application's parts go before the application base stops its trigger, which would otherwise
+        // still fire the application's own step while they go.
+        if (client)
+            app->getTrigger()->registerClient(static_cast<TriggerClient*>(client), false);
         delete mrcFactory;
         mrcFactory = nullptr;
         factory3D.reset();
@@ -160,8 +165,9 @@ protected:
             client->config.setTerm(String(u"yes"));
         openPanel();
     }
-    MapletPanel* makePanel() override { return new TestMainPanel; }
-    TestMainPanel* main() { return static_cast<TestMainPanel*>(mapPanel); }
+    // The application's panel itself unless a test needs to set its online state.
+    MapletPanel* makePanel() override { return withOnlineState ? new TestMainPanel : new PeloxMCPanel; }
+    PeloxMCPanel* main() { return static_cast<PeloxMCPanel*>(mapPanel); }
     MWTComponent* entry(const char* key) { return main()->getMenu()->findChild(String(key)); }
     // Whether the entry of key shows its tick.
     bool ticked(const char* key)
@@ -226,6 +232,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<VLKNamedRecord>> answers;
+    bool withOnlineState = false;
     StartFactory dialogs;
     MRCFactory* mrcFactory = nullptr;
     std::unique_ptr<M3DFactory> factory3D;
@@ -341,7 +348,8 @@ TEST_F(PeloxMCPanelTest, TilingCommandsSwitchTheTilesAndStoreTheState)
 }
 
 // "RT_START_FLIGHT" makes the route object of the service context's route and starts the flight's generation with
-// its segments; chosen again for the same route it only starts the flight.
+// its segments; chosen again for the same route it only starts the flight. The panel goes while its session to the
+// map service and the application's trigger still run.
 TEST_F(PeloxMCPanelTest, StartFlightGeneratesTheRouteOnceAndFliesIt)
 {
     start(true);
@@ -379,8 +387,9 @@ TEST_F(PeloxMCPanelTest, StartFlightGeneratesTheRouteOnceAndFliesIt)
 // none is on, else off; the entry's tick follows.
 TEST_F(PeloxMCPanelTest, TrafficEntriesSwitchTheTrafficMapsOnline)
 {
+    withOnlineState = true;
     start(true);
-    main()->online = 1;
+    static_cast<TestMainPanel*>(mapPanel)->online = 1;
     MDMapManager* manager = main()->getDMapManager();
     ASSERT_NE(nullptr, manager);
     const String traffic(u"TRAFFICINFO");

@@ -10,6 +10,7 @@
 #include "peloxmc/PenTestPanel.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/WindowSystem.h"
+#include "maplet/SessionHolder.h"
 #include "support/MapletPanelFixture.h"
 #include "support/Within.h"
 
@@ -55,6 +56,8 @@ protected:
         openApp();
         app->registerFactory(&handlers, true);
         openPanel();
+        // The test ticks the key handler itself: the panel's trigger steps would tick it in between.
+        stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
         showBlankMap();
         handler = dynamic_cast<MMCKeyHandler*>(mapPanel->findChild(String(u"KEYHANDLER")));
         ASSERT_NE(nullptr, handler);
@@ -63,9 +66,16 @@ protected:
     }
     void TearDown() override
     {
+        leaveThreads();
         if (app)
             app->registerFactory(&handlers, false);
         MapletPanelFixture::TearDown();
+    }
+    // The map session stops calling the panel before it goes.
+    void leaveThreads()
+    {
+        if (mapPanel)
+            mapPanel->sessionHolder->close();
     }
     // The touch panel, which hands the keys it gets to its key handler.
     MapletPanel* makePanel() override { return new pentest::TestPenPanel; }
@@ -229,8 +239,12 @@ TEST_F(MMCKeyHandlerTest, StarThenZoomOutFiresTheRocket)
     // After 40 ticks the mode falls back: the zoom-out key zooms out again.
     type(VK_PLUS);
     EXPECT_EQ(1, handler->getMode());
+    // The mode's end hides the indicator, which takes the widget tree's lock; the key events that reach the handler
+    // come with that lock held, so the ticks take it first too.
+    panel->lock();
     for (int i = 0; i < MMCKeyHandler::MODE_TICKS; ++i)
         handler->tick();
+    panel->unlock();
     EXPECT_EQ(0, handler->getMode());
     press(VK_MINUS);
     EXPECT_EQ(MMCKeyHandler::MOTION_ZOOM, handler->getMotion());

@@ -20,6 +20,7 @@
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PenTestPanel.h"
+#include "maplet/SessionHolder.h"
 #include "support/MapletPanelFixture.h"
 #include "support/ScreenWindow.h"
 #include "support/Within.h"
@@ -127,12 +128,21 @@ protected:
     void TearDown() override
     {
         pump();
+        leaveThreads();
         closePanel();
         factory3D.reset();
         if (app)
             app->registerFactory(&tools, false);
         MapletPanelFixture::TearDown();
         screenwindow::resetHeadless();
+    }
+    // The trigger and the map session stop calling the panel before it goes.
+    void leaveThreads()
+    {
+        if (!mapPanel)
+            return;
+        stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
+        mapPanel->sessionHolder->close();
     }
     MapletPanel* makePanel() override { return new TestPenPanel; }
     TestPenPanel* pen() { return static_cast<TestPenPanel*>(mapPanel); }
