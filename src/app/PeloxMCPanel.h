@@ -32,8 +32,9 @@ public:
     // The connection command and the dynamic-map manager go with the panel.
     ~PeloxMCPanel() override;
 
-    // The pen panel's set-up (without a skin name the skin "mappanel"); the toolbar gets the key handler; the connection command for the client's host; with
-    // the child "MRC" the dynamic-map manager with its settings; then the splash with the "logo" parameter.
+    // The pen panel's set-up (without a skin name the skin "mappanel"); the toolbar gets the key handler; the
+    // connection command for the client's host; with the child "MRC" the dynamic-map manager with its settings; then
+    // the splash with the "logo" parameter.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // 2401 goes to the toolbar; the splash's event continues the start-up; the menu's commands; the rest as the pen
     // panel does.

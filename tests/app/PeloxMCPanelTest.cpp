@@ -221,11 +221,11 @@ protected:
             steps[i].instruction = u"Go on";
             steps[i].points = {{10.0 * i, 20.0}, {10.0 * i + 5, 25.0}};
         }
-        answers.push_back(decode(
-            ar::genericAnswer(u"agent", 1, true, ar::serviceEnvelope(u"S", u"m", ar::routeResponse(id, steps, false)))));
+        const ar::Node response = ar::routeResponse(id, steps, false);
+        answers.push_back(decode(ar::genericAnswer(u"agent", 1, true, ar::serviceEnvelope(u"S", u"m", response))));
         const int at = ServiceRequestHandler::responseIndex(answers.back().get());
-        MGeneric* response = at >= 0 ? answers.back()->getMGENERIC(at) : nullptr;
-        auto* answer = new RouteAnswer(nullptr, response, RoutingHandler::routeRecord(response));
+        MGeneric* decoded = at >= 0 ? answers.back()->getMGENERIC(at) : nullptr;
+        auto* answer = new RouteAnswer(nullptr, decoded, RoutingHandler::routeRecord(decoded));
         // Its points in map units, as showing the route builds them.
         answer->getCoordinates()->build(nullptr);
         return answer;
