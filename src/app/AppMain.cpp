@@ -2,10 +2,12 @@
 #include "app/AppMain.h"
 
 #include "app/PeloxMCApplication.h"
+#include "app/PeloxMCPanel.h"
 #include "mapengine/VorlinkREPackage.h"
 #include "mapplication/MapplicationModule.h"
 #include "maplet/MapletModule.h"
 #include "mawt/Frame.h"
+#include "mawt/Rectangle.h"
 #include "mawt/Toolkit.h"
 #include "mawt/Window.h"
 #include "mbase/ByteArrayOutputStream.h"
@@ -16,8 +18,10 @@
 #include "mnet/MNET.h"
 #include "mutil/UtilContext.h"
 #include "mwt/MWTPackage.h"
+#include "mwt/SkinRP.h"
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MPenPanel.h"
+#include "peloxmc/PeloxMCFrame.h"
 #include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
 #include "protocol/SessionModule.h"
@@ -31,6 +35,8 @@ namespace {
 
 constexpr int LOG_ERROR = 4;
 constexpr int FONT_SIZE_SHIFT = 1;
+// The longest the end waits for the root panel's thread.
+constexpr int STOP_WAIT_MS = 30000;
 
 // "key=value" words of the command line become start parameters; other words ("restart") are not settings.
 void putStartParameters(Properties* parameters, const String& commandLine)
@@ -92,6 +98,7 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     app->removeStaleMapStores();
     app->readStartParameters();
     app->makeSessionId();
+    main->openMainPanel();
     return main;
 }
 
@@ -102,6 +109,43 @@ void AppMain::setPainterScale(MPenPanel& panel) const
     panel.painterScale[1] = f.first;
     panel.painterScale[2] = f.second;
     panel.painterScale[3] = f.font;
+}
+
+void AppMain::openMainPanel()
+{
+    rootPanel = new SkinRP(app);
+    const String* skin = app->getParameter(String(u"skin"), nullptr);
+    rootPanel->skinFolder = String(u"skins\\") + (skin ? *skin : String()) + u"\\";
+    // The frame first: the panel's start-up posts its events to the frame's window.
+    app->createFrame(rootPanel, String(u"Ostrel"), 0);
+    mainPanel = new PeloxMCPanel;
+    setPainterScale(*mainPanel);
+    if (PeloxMCFrame* frame = dynamic_cast<PeloxMCFrame*>(app->frame))
+        frame->mainPanel = mainPanel;
+    rootPanel->setRoot(mainPanel);
+    mainPanel->setVisible(true);
+    Rectangle area;
+    rootPanel->getBounds(area);
+    rootPanel->setBounds(area.x, area.y, area.width, area.height);
+}
+
+void AppMain::closeMainPanel()
+{
+    if (!rootPanel)
+        return;
+    // Posted events may still be running on the root panel's thread: it ends before the widgets go.
+    rootPanel->requestStop();
+    if (!rootPanel->join(STOP_WAIT_MS)) {
+        // A stuck event would run on freed widgets: they are left rather than freed under it.
+        Log::getLog()->log(String(u"AppMain: the root panel's thread did not end; its widgets are kept"), LOG_ERROR);
+        return;
+    }
+    if (PeloxMCFrame* frame = dynamic_cast<PeloxMCFrame*>(app->frame))
+        frame->mainPanel = nullptr;
+    delete mainPanel;
+    mainPanel = nullptr;
+    delete rootPanel;
+    rootPanel = nullptr;
 }
 
 int AppMain::run()
@@ -116,6 +160,9 @@ void AppMain::shutDown()
     // The frame goes first: the panels in it write the user's settings as they go, which the new start reads.
     if (app->frame)
         static_cast<Window*>(app->frame)->dispose();
+    if (mainPanel && mainPanel->isRestartRequested())
+        app->restartRequested = true;
+    closeMainPanel();
     if (app->restartRequested)
         app->restartApplication(nullptr);
     delete mrcFactory;

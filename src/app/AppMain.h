@@ -8,6 +8,8 @@ class ByteArrayOutputStream;
 class MPenPanel;
 class MRCFactory;
 class PeloxMCApplication;
+class PeloxMCPanel;
+class SkinRP;
 
 class AppMain {
 public:
@@ -37,7 +39,14 @@ public:
     bool started = false;
     // The in-memory sink of the process log (owned by the log).
     ByteArrayOutputStream* logSink = nullptr;
+    // The root skin panel and the main panel, its root widget, in the application's frame; owned.
+    SkinRP* rootPanel = nullptr;
+    PeloxMCPanel* mainPanel = nullptr;
 
 private:
     AppMain() = default;
+    // The main panel in a root skin panel, shown in the application's frame; the panel starts with the splash.
+    void openMainPanel();
+    // The panels go before the application: the main panel leaves the application's trigger and factories.
+    void closeMainPanel();
 };

@@ -1,12 +1,32 @@
 // The product's application object.
 #include "app/PeloxMCApplication.h"
 
+#include "mawt/Rectangle.h"
 #include "mbase/Integer.h"
+#include "peloxmc/PeloxMCFrame.h"
 
 PeloxMCApplication::PeloxMCApplication()
 {
     version.major = 1;
     version.minor = 2;
+}
+
+void PeloxMCApplication::createFrame(Component* component, const String& frameTitle, int flags)
+{
+    trigger.setDispatchComponent(component);
+    appComponent = component;
+    title = frameTitle;
+    frameFlags = flags;
+    Rectangle bounds(0, 25, 240, 295);
+    PeloxMCFrame* made = new PeloxMCFrame(frameTitle, &bounds);
+    frame = made;
+    made->appComponent = component;
+    made->add(component);
+    made->setFocusOwner(component);
+    made->show();
+    Rectangle client;
+    made->getClientBounds(client);
+    component->setBounds(client.x, client.y, client.width, client.height);
 }
 
 void PeloxMCApplication::readStartParameters()

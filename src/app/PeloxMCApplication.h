@@ -7,6 +7,9 @@ class PeloxMCApplication : public PeloxMobileClient {
 public:
     PeloxMCApplication();
 
+    // Shows component in the client's main frame, which turns the phone's connection notifications into polls of
+    // the main panel's connection command.
+    void createFrame(Component* component, const String& frameTitle, int flags) override;
     // Copies the start parameters "map", "port", "host", "mid", "appid" and "mapvendor" into the application.
     void readStartParameters();
     // The session id: the installation id, "s" and nine random digits from the secure source, unless "sid"

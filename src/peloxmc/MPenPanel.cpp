@@ -39,6 +39,7 @@
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/MPenResultPanel.h"
+#include "peloxmc/MPenToolBar.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PoiGroupTable.h"
 #include "peloxmc/ResultListHost.h"
@@ -162,7 +163,7 @@ const PenClass PEN_CLASSES[] = {
     {u"MPenBookMarkPositionDlg", nullptr},
     {u"MPenRouteDescriptionTable", nullptr},
     {u"MPenRTResultPanel", nullptr},
-    {u"MPenToolBar", nullptr},
+    {u"MPenToolBar", make<MPenToolBar>},
     {u"PeloxMCObjectHandler", nullptr},
     {u"MPenGC2InputPanel", make<MPenGC2InputPanel>},
     {u"MPenGC2QInputPanel", make<MPenGC2QInputPanel>},

@@ -9,6 +9,8 @@
 
 #include "app/AppMain.h"
 #include "app/PeloxMCApplication.h"
+#include "app/PeloxMCPanel.h"
+#include "peloxmc/PeloxMCFrame.h"
 #include "mbase/ByteArrayOutputStream.h"
 #include "peloxmc/PenTestPanel.h"
 #include "platform/display/Display.h"
@@ -51,6 +53,16 @@ protected:
         String folder(u"\\Program Files\\Ostrel\\");
         main = AppMain::startUp(String(commandLine), &folder);
     }
+    // The default skin with a splash and a terms dialog (plain widgets), and the user's settings written anew.
+    void startUpDialogs(const std::string& config)
+    {
+        for (const char* variant : {"default", "default.high"}) {
+            const std::string skin = std::string("Program Files/Ostrel/skins/") + variant + "/mappanel.prop";
+            root.write(skin, root.read(skin) + "C_SPLASH=mwt,MWTComponent,#none,0,0,3\nR_SPLASH=0,0,100,100\n"
+                                               "C_TERMS_DLG=mwt,MWTComponent,#none,0,0,3\nR_TERMS_DLG=0,0,100,100\n");
+        }
+        root.write("Program Files/Ostrel/usrZov/config.txt", config);
+    }
     std::string log() const
     {
         return std::string(reinterpret_cast<const char*>(main->logSink->getBuffer()),
@@ -85,6 +97,9 @@ TEST_F(AppMainTest, StartsAndEndsOnTheDefaultDataSet)
     struct stat st {};
     ASSERT_EQ(stat(root.file("Program Files/Ostrel/usrZov").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+    // The main panel's frame is up: closing the application ends the loop.
+    ASSERT_NE(main->mainPanel, nullptr);
+    main->mainPanel->closeApplication();
     EXPECT_EQ(main->run(), 0);
     main->shutDown();
     main = nullptr;
@@ -164,6 +179,31 @@ TEST_F(AppMainTest, ARequestedRestartStartsTheProgramAgain)
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].program, program);
     EXPECT_EQ(starts[0].commandLine, u"restart");
+}
+
+// The client starts onto the main panel: the splash over the map, and on its event, with the terms accepted
+// before, the start itself (the terms path, which needs the terms dialog's answer, is the panel test's).
+TEST_F(AppMainTest, TheClientStartsOntoTheMainPanelWithTheSplash)
+{
+    dataSet();
+    startUpDialogs("term=yes\n");
+    start(u"UNZIPPEDRES=1 DPI=96");
+    ASSERT_TRUE(main->started) << log();
+    PeloxMCPanel* panel = main->mainPanel;
+    ASSERT_NE(panel, nullptr);
+    auto* frame = dynamic_cast<PeloxMCFrame*>(main->app->frame);
+    ASSERT_NE(frame, nullptr) << "the client's frame";
+    EXPECT_EQ(frame->mainPanel, static_cast<ConnectionPanel*>(panel)) << "its notifications reach the main panel";
+    MWTComponent* splash = panel->getTopDlg();
+    ASSERT_NE(splash, nullptr) << log();
+    EXPECT_TRUE(splash->getName()->equals(u"SPLASH"));
+    EXPECT_TRUE(splash->isVisible());
+    plat::pumpUntilIdle();
+    EXPECT_EQ(panel->findChild(String(u"SPLASH")), nullptr) << "closed on its event";
+    EXPECT_EQ(panel->getTopDlg(), nullptr) << "no terms dialog";
+    EXPECT_EQ(log().find("TERMS_DLG"), std::string::npos);
+    panel->closeApplication();
+    EXPECT_EQ(main->run(), 0);
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 
 #include <cmath>
 
-#include "mawt/Event.h"
 #include "maplet/AutoModeController3D.h"
+#include "mbase/System.h"
+#include "peloxmc/PenTestPanel.h"
 #include "platform/os/Clock.h"
+#include "platform/ui/WindowSystem.h"
+#include "maplet/SessionHolder.h"
 #include "support/MapletPanelFixture.h"
 #include "support/Within.h"
 
@@ -22,14 +25,21 @@ public:
     }
 };
 
-// The panel's skin: the speeds, the key codes (zoom out '#', rocket 'r', zoom in '9') and, with an indicator, the
+// Virtual keys of the device's keyboard: the arrows, and the keys that give '-', 'R', '9' and '+'.
+constexpr int VK_LEFT = 37;
+constexpr int VK_UP = 38;
+constexpr int VK_MINUS = 0xBD;
+constexpr int VK_R = 0x52;
+constexpr int VK_PLUS = 0x6B;
+
+// The panel's skin: the speeds, the key codes (zoom out '-', rocket 'R', zoom in '9') and, with an indicator, the
 // mode indicator "STATUS_MB".
 std::string keySkin(bool withIndicator)
 {
     std::string skin = "C_KEYHANDLER=test.widgets,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
                        "SCROLLSPEED=0.5,1000,0.002\nZOOMSPEED=10,2000,0.01\nROTATEXSPEED=0.1,500,0.001\n"
                        "ROTATEZSPEED=0.2,500,0.001\nROCKETSPEED=2.5,120,400,7\n"
-                       "KEY_CODE_ZOOMOUT=35\nKEY_CODE_ROCKET=114\nKEY_CODE_ZOOMIN=57\n";
+                       "KEY_CODE_ZOOMOUT=45\nKEY_CODE_ROCKET=82\nKEY_CODE_ZOOMIN=57\n";
     if (withIndicator)
         return skin + "C_STATUS_MB=test.widgets,TestLabel,#none,0,0,0\nR_STATUS_MB=0,0,10,10\n"
                       "PRELOAD=STATUS_MB,KEYHANDLER\n";
@@ -40,10 +50,14 @@ class MMCKeyHandlerTest : public MapletPanelFixture {
 protected:
     void open(bool withIndicator)
     {
+        root.write("user/.keep", "");
+        System::setUserDirectory(String(u"\\user\\"));
         extendSkin(keySkin(withIndicator));
         openApp();
         app->registerFactory(&handlers, true);
         openPanel();
+        // The test ticks the key handler itself: the panel's trigger steps would tick it in between.
+        stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
         showBlankMap();
         handler = dynamic_cast<MMCKeyHandler*>(mapPanel->findChild(String(u"KEYHANDLER")));
         ASSERT_NE(nullptr, handler);
@@ -52,10 +66,19 @@ protected:
     }
     void TearDown() override
     {
+        leaveThreads();
         if (app)
             app->registerFactory(&handlers, false);
         MapletPanelFixture::TearDown();
     }
+    // The map session stops calling the panel before it goes.
+    void leaveThreads()
+    {
+        if (mapPanel)
+            mapPanel->sessionHolder->close();
+    }
+    // The touch panel, which hands the keys it gets to its key handler.
+    MapletPanel* makePanel() override { return new pentest::TestPenPanel; }
     // The kind of motion the controller runs, whether or not the canvas has stepped it yet: a running zoom keeps
     // its direction as its phase, a running move has mode 101.
     int runningKind()
@@ -84,11 +107,21 @@ protected:
             return idle;
         });
     }
-    // A key event as the toolkit hands it to the widget (id 401 or 402).
-    int key(int id, int code)
+    // A key of the device's keyboard goes down or up, as the user's would.
+    void press(int virtualKey)
     {
-        Event e(static_cast<Object*>(handler), 0, id, 0, 0, 0, code, 0);
-        return handler->handleSkinEvent(id, handler, 0, 0, false, nullptr, &e);
+        plat::injectKey(virtualKey, true);
+        pump();
+    }
+    void release(int virtualKey)
+    {
+        plat::injectKey(virtualKey, false);
+        pump();
+    }
+    void type(int virtualKey)
+    {
+        press(virtualKey);
+        release(virtualKey);
     }
 
     KeyHandlerFactory handlers;
@@ -168,57 +201,68 @@ TEST_F(MMCKeyHandlerTest, RotationTakesTheSpeedOfItsAxis)
     handler->setAutoMode3D(true);
     // In 3D mode the up arrow rotates about the first axis, the left arrow about the second, both in the positive
     // sense.
-    EXPECT_EQ(1, key(401, 1004));
+    press(VK_UP);
     EXPECT_EQ(MMCKeyHandler::MOTION_ROTATE, handler->getMotion());
     controller->lock.lock();
     EXPECT_DOUBLE_EQ(0.1, controller->tiltSpeed);
     EXPECT_DOUBLE_EQ(0.0, controller->turnSpeed);
     controller->lock.unlock();
-    EXPECT_EQ(1, key(402, 1004));
+    release(VK_UP);
     EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
     ASSERT_TRUE(stopAndSettle());
-    EXPECT_EQ(1, key(401, 1006));
+    press(VK_LEFT);
     controller->lock.lock();
     EXPECT_DOUBLE_EQ(0.0, controller->tiltSpeed);
     EXPECT_DOUBLE_EQ(0.2, controller->turnSpeed);
     controller->lock.unlock();
+    release(VK_LEFT);
     ASSERT_TRUE(stopAndSettle());
 }
 
-// With the mode indicator the star key switches the zoom-out key to the rocket for 40 ticks.
+// With the mode indicator the plus key switches the zoom-out key to the rocket for 40 ticks.
 TEST_F(MMCKeyHandlerTest, StarThenZoomOutFiresTheRocket)
 {
     open(true);
     MWTComponent* indicator = mapPanel->findChild(String(u"STATUS_MB"));
     ASSERT_NE(nullptr, indicator);
     EXPECT_EQ(0, handler->getMode());
-    EXPECT_EQ(1, key(401, 42));
+    type(VK_PLUS);
     EXPECT_EQ(1, handler->getMode());
     EXPECT_TRUE(indicator->isVisible());
-    EXPECT_EQ(1, key(401, 35));
+    press(VK_MINUS);
     EXPECT_EQ(MMCKeyHandler::MOTION_ROCKET, handler->getMotion());
     EXPECT_EQ(0, handler->getMode());
     EXPECT_FALSE(indicator->isVisible());
+    release(VK_MINUS);
+    EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
     ASSERT_TRUE(stopAndSettle());
     // After 40 ticks the mode falls back: the zoom-out key zooms out again.
-    EXPECT_EQ(1, key(401, 42));
+    type(VK_PLUS);
+    EXPECT_EQ(1, handler->getMode());
+    // The mode's end hides the indicator, which takes the widget tree's lock; the key events that reach the handler
+    // come with that lock held, so the ticks take it first too.
+    panel->lock();
     for (int i = 0; i < MMCKeyHandler::MODE_TICKS; ++i)
         handler->tick();
+    panel->unlock();
     EXPECT_EQ(0, handler->getMode());
-    EXPECT_EQ(1, key(401, 35));
+    press(VK_MINUS);
     EXPECT_EQ(MMCKeyHandler::MOTION_ZOOM, handler->getMotion());
+    release(VK_MINUS);
     ASSERT_TRUE(stopAndSettle());
 }
 
-// Without the indicator the star key does nothing and the rocket key fires directly.
+// Without the indicator the plus key does nothing and the rocket key fires directly.
 TEST_F(MMCKeyHandlerTest, WithoutIndicatorTheRocketKeyWorksDirectly)
 {
     open(false);
     EXPECT_EQ(-1, handler->getMode());
-    EXPECT_EQ(0, key(401, 42));
+    type(VK_PLUS);
     EXPECT_EQ(-1, handler->getMode());
-    EXPECT_EQ(1, key(401, 114));
+    EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
+    press(VK_R);
     EXPECT_EQ(MMCKeyHandler::MOTION_ROCKET, handler->getMotion());
+    release(VK_R);
     ASSERT_TRUE(stopAndSettle());
 }
 

@@ -1,0 +1,98 @@
+// The application's main map panel: the pen panel with the application's connection values, its start-up (the
+// splash answered with the rest of the start), the menu and toolbar states, the dynamic maps of the map service
+// and the commands of its menu.
+#pragma once
+
+#include "mbase/String.h"
+#include "peloxmc/ConnectionPanel.h"
+#include "peloxmc/MPenPanel.h"
+
+class M3DRouteControl;
+class MDMapManager;
+class Menu;
+class TilesComponent;
+class UIConnMgr;
+
+class PeloxMCPanel : public MPenPanel, public ConnectionPanel {
+public:
+    // The 3-D view was switched (x > 0 on): the toolbar follows it.
+    static constexpr int EVENT_3D_CHANGED = 2401;
+    // The dynamic maps of the traffic information, and the map the route searches need.
+    static constexpr const MCHAR* TRAFFIC_NODE = u"TRAFFICINFO";
+    static constexpr const MCHAR* SEARCH_DMAP = u"TRANSDMAP_101269";
+    // Tiling modes of the tiles component and the stored tiling states.
+    static constexpr int TILING_OFF = 0;
+    static constexpr int TILING_COMBINED = 1;
+    static constexpr int TILING_ONLY = 2;
+    static constexpr int STATE_DISABLED = 2;
+    static constexpr int STATE_ONLY = 8;
+    static constexpr int STATE_COMBINED = 16;
+
+    PeloxMCPanel();
+    // The connection command and the dynamic-map manager go with the panel.
+    ~PeloxMCPanel() override;
+
+    // The pen panel's set-up (without a skin name the skin "mappanel"); the toolbar gets the key handler; the
+    // connection command for the client's host; with the child "MRC" the dynamic-map manager with its settings; then
+    // the splash with the "logo" parameter.
+    void initSkin(MWTComponent* parent, const String* skinName) override;
+    // 2401 goes to the toolbar; the splash's event continues the start-up; the menu's commands; the rest as the pen
+    // panel does.
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+
+    // The menu's entries and the toolbar's buttons follow the panel's state.
+    void updateToolbarState() override;
+    // The outcome shown; an opened session gets the dynamic maps again.
+    void sessionOpened(bool ok) override;
+    // Sets closing and disposes the application's frame, which ends the message loop.
+    void closeApplication() override;
+    // No positioning service on this device: logged, no position follows.
+    void startPositioning(bool useGps) override;
+    void placeCall(const String& number) override;
+    void getConnectSettings(ConnectSettings& out) override;
+    // Maps open from the device's store, brought up to date by the service.
+    int getMapOpenMode() override { return MODE_STORED; }
+    // The dynamic-map manager takes the client and sends its maps again.
+    void clientReady(PeloxClient* client) override;
+
+    // Connection face.
+    void updateToolbarState(int state, int argument) override;
+    void reconnect() override { MPenPanel::reconnect(); }
+    void closeSession() override { MPenPanel::closeSession(); }
+    bool isOnline() override { return MPenPanel::isOnline(); }
+    ConnectionCommand* getConnectionCommand() override { return MPenPanel::getConnectionCommand(); }
+
+    // The bookmark list's operations, until the bookmark commands come: nothing opens.
+    void showMyLocations(bool show) override;
+    UICommand* createBookmarkCommand() override { return nullptr; }
+    MWTComponent* showBookmarks(UICommand*) override { return nullptr; }
+
+    // Whether the toolbar command of key can run now.
+    bool isCommandEnabled(const String& key);
+    MDMapManager* getDMapManager() { return dmapManager; }
+
+    PeloxMCPanel(const PeloxMCPanel&) = delete;
+    PeloxMCPanel& operator=(const PeloxMCPanel&) = delete;
+
+private:
+    // The menu's command of key (the chosen entry's name).
+    void runCommand(const String& key);
+    void setTiling(int mode, int tilesOnly, int state, bool repaintMap);
+    void switchTraffic();
+    void startFlight(M3DRouteControl* control);
+    // The main menu's entries.
+    void refreshMenu(Menu* m);
+    // Greys (or enables) the entry of key; a mark of 0 or 1 hides or shows its tick, -1 leaves it.
+    void setEntry(Menu* m, const MCHAR* key, bool greyed, int mark);
+    TilesComponent* tiles();
+    M3DRouteControl* routeControl();
+    bool hasRouteWithManeuvers();
+
+    MDMapManager* dmapManager = nullptr;
+    // The connection command the panel made, owned.
+    UIConnMgr* ownConnection = nullptr;
+    // The pen-down that closed the menu: its pen-up is swallowed.
+    bool eventConsumed = false;
+    // The route the last flight was generated for.
+    String last3DRoute;
+};
