@@ -62,6 +62,9 @@ public:
     bool isOnline() override { return MPenPanel::isOnline(); }
     ConnectionCommand* getConnectionCommand() override { return MPenPanel::getConnectionCommand(); }
 
+    // A route shown after the route from the device's position was asked for starts the guidance; without
+    // positioning nothing is ever pending, so nothing follows.
+    void routeDescriptionShown() override {}
     // The bookmark list's operations, until the bookmark commands come: nothing opens.
     void showMyLocations(bool show) override;
     UICommand* createBookmarkCommand() override { return nullptr; }
