@@ -31,16 +31,18 @@
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
+#include "pelox/NamedPosition.h"
 #include "pelox/PeloxClient.h"
 #include "pelox/StatusPainter.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectionCommand.h"
-#include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PositionSource.h"
+#include "peloxmc/RoutePointsFromMap.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/TermLog.h"
 #include "peloxmc/TrafficVolumeItem.h"
@@ -548,6 +550,20 @@ void MMCPanel::closeApplication()
     if (owner && owner->frame)
         owner->frame->dispose();
 }
+
+bool MMCPanel::setRoutePointFromMap(int code)
+{
+    if (code != ROUTE_TAKE_ME_THERE)
+        return RoutePointsFromMap::setRoutePointFromMap(this, code);
+    double x = 0, y = 0;
+    if (!positionSource || !positionSource->getPosition(x, y))
+        return false;
+    // The source answers arc minutes.
+    const NamedPosition here(x / 60.0, y / 60.0);
+    return RoutePointsFromMap::setRoutePointFromMap(this, code, &here);
+}
+
+void MMCPanel::clearRoute() { RoutePointsFromMap::clearRoute(this); }
 
 void MMCPanel::getObjectsAt(String& out, int x, int y, bool flag)
 {

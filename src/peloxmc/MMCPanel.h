@@ -55,6 +55,8 @@ public:
     static constexpr int ROUTE_POINT_START = 10;
     static constexpr int ROUTE_POINT_DESTINATION = 11;
     static constexpr int ROUTE_POINT_VIA = 12;
+    // The code of setRoutePointFromMap that takes the device's position as the start.
+    static constexpr int ROUTE_TAKE_ME_THERE = 13;
 
     // Takes context over (may be null: an empty one is made).
     explicit MMCPanel(ServiceContext* context);
@@ -185,6 +187,17 @@ public:
     virtual void setMapViewRect(const Rectangle* rect);
     // The dynamic map manager of the application's panel, or null.
     virtual MDMapManager* getDMapManager() { return nullptr; }
+
+    // The route point of code from the map (10 start, 11 destination, 12 a further via point: the middle of the
+    // view; 13 take me there: the position source's position as the start), named after the map's objects there and
+    // marked on the map. Nothing without an open map, or for 13 without a current position.
+    bool setRoutePointFromMap(int code);
+    bool setRouteStartFromMap() { return setRoutePointFromMap(ROUTE_POINT_START); }
+    bool setRouteDestFromMap() { return setRoutePointFromMap(ROUTE_POINT_DESTINATION); }
+    bool addRouteViaFromMap() { return setRoutePointFromMap(ROUTE_POINT_VIA); }
+    bool routeTakeMeThere() { return setRoutePointFromMap(ROUTE_TAKE_ME_THERE); }
+    // Takes the route flags off the map and empties the route plan.
+    void clearRoute();
 
     // Takes source over (null removes it); the one before is deleted.
     void setPositionSource(PositionSource* source);

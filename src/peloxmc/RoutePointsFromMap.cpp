@@ -32,6 +32,7 @@ bool RoutePointsFromMap::setRoutePointFromMap(MMCPanel* panel, int code, const N
         NamedPosition* start = new NamedPosition(*currentPosition);
         const int x = map->worldToX(start->longitude * 60.0);
         const int y = map->worldToY(start->latitude * 60.0);
+        panel->getObjectsAt(start->text3, x, y, false);
         panel->getRouteParams(true)->setStartPosition(start);
         panel->setRoutePoint(START, x, y, true);
         return true;
@@ -45,6 +46,8 @@ bool RoutePointsFromMap::setRoutePointFromMap(MMCPanel* panel, int code, const N
     delete view;
     // The map's world units are minutes of arc.
     NamedPosition* position = new NamedPosition(map->xToWorld(x) / 60.0, map->yToWorld(y) / 60.0);
+    // Named after what the map shows there.
+    panel->getObjectsAt(position->text3, x, y, true);
     switch (code) {
     case START:
         panel->getRouteParams(true)->setStartPosition(position);

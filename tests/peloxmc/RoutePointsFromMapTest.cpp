@@ -11,6 +11,7 @@
 #include "mbase/Vector.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/RoutePlan.h"
+#include "peloxmc/PositionSource.h"
 #include "peloxmc/RouteMapFixture.h"
 
 namespace {
@@ -95,20 +96,40 @@ TEST_F(RoutePointsFromMapTest, ASecondStartReplacesTheFirstAndViasAddUp)
     EXPECT_EQ(2, plan()->viaPoints.size());
 }
 
+// The device's position as the panel's position source gives it, in arc minutes.
+class FixedSource : public PositionSource {
+public:
+    FixedSource(double x, double y) : x(x), y(y) {}
+    bool getPosition(double& outX, double& outY) override
+    {
+        outX = x;
+        outY = y;
+        return true;
+    }
+    bool query(int, int) override { return true; }
+    double x, y;
+};
+
 TEST_F(RoutePointsFromMapTest, TakeMeThereSetsOnlyTheStartFromThePosition)
 {
     openMap();
     // Without a position source nothing changes.
-    EXPECT_FALSE(set(RoutePointsFromMap::TAKE_ME_THERE));
+    panel->lock();
+    EXPECT_FALSE(pen()->routeTakeMeThere());
+    panel->unlock();
     EXPECT_EQ(nullptr, plan());
     EXPECT_TRUE(pen()->calls.all().empty());
 
-    NamedPosition here(map()->xToWorld(2200) / 60.0, map()->yToWorld(1800) / 60.0);
-    here.text3 = u"Here";
-    ASSERT_TRUE(set(RoutePointsFromMap::TAKE_ME_THERE, &here));
+    pen()->setPositionSource(new FixedSource(map()->xToWorld(2200), map()->yToWorld(1800)));
+    panel->lock();
+    ASSERT_TRUE(pen()->routeTakeMeThere());
+    String named;
+    pen()->getObjectsAt(named, 2200, 1800, false);
+    panel->unlock();
     ASSERT_NE(nullptr, plan()->startPosition);
-    EXPECT_NE(&here, plan()->startPosition) << "a copy";
-    EXPECT_EQ(u"Here", std::u16string(plan()->startPosition->text3.c_str()));
+    EXPECT_NEAR(2200, rasterOf(*plan()->startPosition).first, 1);
+    EXPECT_NEAR(1800, rasterOf(*plan()->startPosition).second, 1);
+    EXPECT_TRUE(plan()->startPosition->text3.equals(named)) << "named after the map's objects there";
     EXPECT_EQ(nullptr, plan()->destPosition);
     ASSERT_EQ(1u, marks().size());
     EXPECT_EQ("10 2200 1800 true", marks()[0]);
