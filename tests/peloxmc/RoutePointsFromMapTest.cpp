@@ -129,7 +129,7 @@ TEST_F(RoutePointsFromMapTest, TakeMeThereSetsOnlyTheStartFromThePosition)
     ASSERT_NE(nullptr, plan()->startPosition);
     EXPECT_NEAR(2200, rasterOf(*plan()->startPosition).first, 1);
     EXPECT_NEAR(1800, rasterOf(*plan()->startPosition).second, 1);
-    EXPECT_TRUE(plan()->startPosition->text3.equals(named)) << "named after the map's objects there";
+    EXPECT_TRUE(plan()->startPosition->text3.equals(&named)) << "named after the map's objects there";
     EXPECT_EQ(nullptr, plan()->destPosition);
     ASSERT_EQ(1u, marks().size());
     EXPECT_EQ("10 2200 1800 true", marks()[0]);
