@@ -29,8 +29,10 @@
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/TermLog.h"
 #include "peloxmc/TrafficVolumeItem.h"
+#include "peloxmc/UIBookmark.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmc/UIPersistentConnect.h"
+#include "peloxmc/UIProximitySearch.h"
 #include "peloxmrc/MRC.h"
 #include "platform/os/Clock.h"
 #include "protocol/ProtocolClassIds.h"
@@ -101,7 +103,8 @@ UICommand* MMCPanel::createCommand(int kind)
 {
     // Each kind's command is made by the class that carries it; a build without it has none to hand out.
     using Maker = UICommand* (*)(MMCPanel*);
-    static const Maker makers[COMMAND_KINDS] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const Maker makers[COMMAND_KINDS] = {UIBookmark::make, nullptr, nullptr,
+                                                nullptr,          UIProximitySearch::make, nullptr};
     return makers[kind] ? makers[kind](this) : nullptr;
 }
 
