@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,11 +181,15 @@ public:
     std::vector<std::u16string> lookedUp;
 };
 
-// The panels and dialogs by their class names, as the panel's class factory makes them.
+// The panels and dialogs by their class names, as the panel's class factory makes them; a test may make some
+// itself first.
 class SearchFactory : public ClassFactory {
 public:
     Object* createInstance(const String& className) override
     {
+        if (first)
+            if (Object* made = first(className))
+                return made;
         if (className.endsWith(u".MPenMsgBox"))
             return new MPenMsgBox;
         if (className.endsWith(u".MPenPSInputPanel"))
@@ -199,6 +204,7 @@ public:
             return new BookmarkNameDlg;
         return nullptr;
     }
+    std::function<Object*(const String&)> first;
 };
 
 // The combo boxes share one pop-up list and field declaration; rows are 20 pixels high.
