@@ -153,7 +153,8 @@ void PSInputPanel::addLayer(const String* name, const String& id, Hashtable& tab
 
 void PSInputPanel::addLayer(const String* name, const String& id, Hashtable& table, Hashtable* reverse)
 {
-    if (!name)
+    // An empty id names no layer; a name entered without one would stand under an empty text in reverse.
+    if (!name || id.length() < 1)
         return;
     String* ids = static_cast<String*>(table.get(name));
     if (!ids) {

@@ -61,7 +61,8 @@ public:
     virtual void close(bool ok);
     virtual void addLayerById(const String& defaultName, int id, Hashtable& table);
     // Adds id to the ids text of name in table (made when missing, then also entered in reverse under its ids
-    // text); nothing for a null name, nor when the ids text holds id already as a whole "|"-separated id.
+    // text); nothing for a null name or an empty id, nor when the ids text holds id already as a whole
+    // "|"-separated id.
     virtual void addLayer(const String* name, const String& id, Hashtable& table);
     virtual void addLayer(const String* name, const String& id, Hashtable& table, Hashtable* reverse);
     // The "|"-joined ids of the selected layer name, or null.

@@ -18,6 +18,7 @@
 #include "peloxmc/ProximityParams.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIProximitySearch.h"
+#include "support/ScreenWindow.h"
 #include "SearchPanelFixture.h"
 
 namespace {
@@ -451,6 +452,34 @@ TEST_F(CityPanelTest, ACityChoiceCancelledCancelsTheSearch)
     EXPECT_EQ(nullptr, city->choiceDlg);
     EXPECT_EQ(PSInputPanelCity::CITY_OPEN, city->cityState);
     EXPECT_EQ(nullptr, city->pending);
+}
+
+TEST_F(ProximityPanelsTest, ThePanelOnTheScreenOverTheMap)
+{
+    start(DICTIONARY);
+    const uint32_t mapBackground = colourAt(190, 150);
+    const auto darkIn = [&](int left, int top, int right, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const uint32_t c = colourAt(x, y);
+                n += (c >> 16 & 0xFF) < 0x60 && (c >> 8 & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+            }
+        return n;
+    };
+    EXPECT_EQ(0, darkIn(10, 10, 180, 130)) << "the map before the panel opens";
+    ReportedParams owner;
+    PSInputPanel* input = open(PSInputPanel::KIND_NEIGHBOURHOOD, &owner);
+    ASSERT_NE(nullptr, input);
+    show();
+    // At the panel's skin place (10, 10): the head text in the head label (4, 2, 150 x 12), the first layer's name
+    // in the layer box (4, 28, 150 x 16); the map beside the panel untouched.
+    EXPECT_GT(darkIn(14, 12, 164, 24), 0) << "the head text";
+    EXPECT_GT(darkIn(14, 38, 164, 54), 0) << "the chosen layer's name";
+    EXPECT_EQ(0, darkIn(182, 10, 196, 130)) << "right of the panel";
+    EXPECT_EQ(mapBackground, colourAt(190, 150)) << "the map beside the panel";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_PSINPUT_PNG", root.file("psinput.png")));
+    screenwindow::resetHeadless();
 }
 
 } // namespace
