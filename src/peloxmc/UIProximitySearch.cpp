@@ -42,7 +42,13 @@ UIProximitySearch::UIProximitySearch(MMCPanel* panel, SearchPanel* search)
 {
 }
 
-UIProximitySearch::~UIProximitySearch() { delete component; }
+UIProximitySearch::~UIProximitySearch()
+{
+    // No completion may reach the command once it goes: the search's request is given up (a completion on its way
+    // ends first) before the service part, whose end completes it.
+    detachRequest(true);
+    delete component;
+}
 
 UICommand* UIProximitySearch::make(MMCPanel* panel)
 {
@@ -142,7 +148,8 @@ int UIProximitySearch::enter(int newState)
         dialog = panel->showMsgBox(this, String(u"NO_BM_DEFINED"), nullptr);
         return 0;
     case CONNECTING: {
-        UIPersistentConnect* connect = new UIPersistentConnect(panel, mmc->getConnectionCommand(), nullptr, newRequest());
+        UIPersistentConnect* connect =
+            new UIPersistentConnect(panel, mmc->getConnectionCommand(), nullptr, newRequest());
         connect->start();
         return 0;
     }
@@ -201,7 +208,8 @@ int UIProximitySearch::event(int code, MWORD value)
 {
     switch (state) {
     case INPUT: {
-        ProximityParams* given = code == EVENT_POSITIVE ? dynamic_cast<ProximityParams*>(reinterpret_cast<Object*>(value)) : nullptr;
+        Object* passed = code == EVENT_POSITIVE ? reinterpret_cast<Object*>(value) : nullptr;
+        ProximityParams* given = dynamic_cast<ProximityParams*>(passed);
         context->setThird(given);
         if (!given)
             return enter(DONE);

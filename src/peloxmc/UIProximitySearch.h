@@ -35,7 +35,7 @@ public:
 
     // Neither is owned; search is the same panel's search face (null: the panel has none).
     UIProximitySearch(MMCPanel* panel, SearchPanel* search);
-    // Deletes the service part.
+    // Gives up the pending request, then deletes the service part.
     ~UIProximitySearch() override;
     // The panel's command of this kind.
     static UICommand* make(MMCPanel* panel);

@@ -269,6 +269,9 @@ protected:
         closePanel();
         if (app)
             app->registerFactory(&factory, false);
+        // The trigger's thread steps the application: it stops before the client application's own part goes.
+        if (clientApp)
+            clientApp->getTrigger()->registerClient(clientApp, false);
         ServiceCallFixture::TearDown();
     }
     MapletPanel* makePanel() override { return new searchtest::SearchTestPanel; }
@@ -284,8 +287,9 @@ protected:
         if (!dictionary.empty())
             root.write("app/lang/Pelox_Mobile_Layer_Name_Dictionary_EN.csv", dictionary);
         root.write("app/skins/test/psinput.prop",
-                   searchtest::inputSkin(psinputMore + "T_HEADNAME_STD=Nearby\nT_HEADNAME_ALT=In the window\n"
-                                                       "T_INFOTEXT_STD=Around the centre\nT_INFOTEXT_ALT=Whole window\n"));
+                   searchtest::inputSkin(psinputMore +
+                                         "T_HEADNAME_STD=Nearby\nT_HEADNAME_ALT=In the window\n"
+                                         "T_INFOTEXT_STD=Around the centre\nT_INFOTEXT_ALT=Whole window\n"));
         root.write("app/skins/test/psbm.prop",
                    searchtest::inputSkin(",CBX_BM\nC_CBX_BM=mwt,ComboBox,#none,0,0,1\nR_CBX_BM=4,50,150,16\n"
                                          "CBX_BM_ARGS=FIELD,FIELD,none,POP,0,-4\n"));

@@ -55,11 +55,19 @@ protected:
         show();
         press(PSInputPanel::KEY_SOFT_ENTER);
     }
-    bool reaches(int state)
+    // The command's state, read under the root panel's lock, which its steps hold on every thread.
+    int state()
+    {
+        panel->lock();
+        const int now = command()->getState();
+        panel->unlock();
+        return now;
+    }
+    bool reaches(int wanted)
     {
         return within5s([&] {
             pump();
-            return command()->getState() == state;
+            return state() == wanted;
         });
     }
     // The text of the message box on top, or a note that there is none.
@@ -144,7 +152,7 @@ TEST_P(SearchAnswerTest, UsablePlacesAreListedElseNothingFound)
     EXPECT_TRUE(pen()->calls.named("showProximityResults").empty());
     EXPECT_EQ("Nothing found", topBox());
     answerBox(u"BTN_OK");
-    EXPECT_EQ(UIProximitySearch::DONE, command()->getState());
+    EXPECT_EQ(UIProximitySearch::DONE, state());
     EXPECT_EQ("<no box>", topBox());
 }
 
@@ -171,7 +179,7 @@ TEST_F(UIProximitySearchTest, AListedPlaceKeptAsBookmarkIsStoredAndWritten)
     EXPECT_EQ("Opera\nFalkenstrasse", narrow(label)) << "no detail text: the street";
 
     command()->handleEvent(UICommand::EVENT_POSITIVE, 0, nullptr);
-    EXPECT_EQ(UIProximitySearch::DONE, command()->getState());
+    EXPECT_EQ(UIProximitySearch::DONE, state());
     ASSERT_EQ(1, pen()->store->size());
     MMCBookmarks* kept = pen()->store->elementAt(0);
     EXPECT_EQ("Opera\nFalkenstrasse", narrow(kept->name));
@@ -199,10 +207,10 @@ TEST_F(UIProximitySearchTest, AnEmptyStoreAnswersTheBookmarkSearchAndTheNextSear
     start("");
     command()->startSearch(PSInputPanel::KIND_BOOKMARK);
     show();
-    EXPECT_EQ(UIProximitySearch::NO_BOOKMARKS, command()->getState());
+    EXPECT_EQ(UIProximitySearch::NO_BOOKMARKS, state());
     EXPECT_EQ("No bookmarks", topBox());
     answerBox(u"BTN_OK");
-    EXPECT_EQ(UIProximitySearch::DONE, command()->getState());
+    EXPECT_EQ(UIProximitySearch::DONE, state());
 
     answerWith({});
     search(PSInputPanel::KIND_NEIGHBOURHOOD);
@@ -219,10 +227,10 @@ TEST_F(UIProximitySearchTest, ASearchCancelledFromItsBoxEndsAndALateAnswerIsDrop
     });
     search(PSInputPanel::KIND_NEIGHBOURHOOD);
     ASSERT_NE(nullptr, searchRecord());
-    EXPECT_EQ(UIProximitySearch::SEARCHING, command()->getState());
+    EXPECT_EQ(UIProximitySearch::SEARCHING, state());
     EXPECT_EQ("Searching", topBox());
     answerBox(u"BTN_CANCEL");
-    EXPECT_EQ(UIProximitySearch::DONE, command()->getState());
+    EXPECT_EQ(UIProximitySearch::DONE, state());
     EXPECT_EQ("<no box>", topBox());
     EXPECT_EQ(nullptr, pen()->getServiceContext()->getResultList());
 }
@@ -267,6 +275,26 @@ TEST_F(UIProximitySearchTest, APlaceBecomesRoutePointsAndCentresTheMap)
         delete view;
         return there;
     }));
+}
+
+TEST_F(UIProximitySearchTest, APanelClosedDuringASearchEndsItWithoutTellingTheCommand)
+{
+    start("");
+    service.onCall("PeloxLocationService", "findByPoints", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    ASSERT_NE(nullptr, searchRecord());
+    ASSERT_EQ(UIProximitySearch::SEARCHING, state());
+    // The panel deletes its commands while the search waits for its answer: ending the search must not step a
+    // command that is going, on a panel that is going.
+    pen()->fixtureClient = nullptr;
+    delete client;
+    client = nullptr;
+    closePanel();
+    EXPECT_EQ(nullptr, mapPanel);
 }
 
 } // namespace
