@@ -251,7 +251,8 @@ inline const char* msgBoxSkin()
            "C_BTN_YES=mwt,Button,#none,0,0,1\nR_BTN_YES=0,0,40,16\nC_BTN_NO=mwt,Button,#none,0,0,1\n"
            "R_BTN_NO=0,0,40,16\nC_BTN_CANCEL=mwt,Button,#none,0,0,1\nR_BTN_CANCEL=0,0,40,16\n"
            "NO_BM_DEFINED=none|No bookmarks|none|BTN_OK\nNO_POI_FOUND=none|Nothing found|none|BTN_OK\n"
-           "LOCATION_SEARCH=none|Searching|none|BTN_CANCEL\nBMDUPLICATED=none|Name taken|none|BTN_YES,BTN_NO\n";
+           "LOCATION_SEARCH=none|Searching|none|BTN_CANCEL\nBMDUPLICATED=none|Name taken|none|BTN_YES,BTN_NO\n"
+           "CONNECT=none|Connect?|none|BTN_YES,BTN_NO\n";
 }
 
 } // namespace searchtest

@@ -277,6 +277,20 @@ TEST_F(UIProximitySearchTest, APlaceBecomesRoutePointsAndCentresTheMap)
     }));
 }
 
+TEST_F(UIProximitySearchTest, OfflineTheSearchConnectsFirstAndADeclinedConnectionEndsIt)
+{
+    start("");
+    answerWith({});
+    pen()->setOffline(true);
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    EXPECT_EQ(UIProximitySearch::CONNECTING, state());
+    EXPECT_EQ("Connect?", topBox());
+    answerBox(u"BTN_NO");
+    ASSERT_TRUE(reaches(UIProximitySearch::DONE));
+    EXPECT_TRUE(callsOf("findByPoints").empty());
+    EXPECT_EQ("<no box>", topBox());
+}
+
 TEST_F(UIProximitySearchTest, APanelClosedDuringASearchEndsItWithoutTellingTheCommand)
 {
     start("");
