@@ -48,6 +48,7 @@ UIProximitySearch::~UIProximitySearch()
     // ends first) before the service part, whose end completes it.
     detachRequest(true);
     delete component;
+    delete pendingConnect;
 }
 
 UICommand* UIProximitySearch::make(MMCPanel* panel)
@@ -127,6 +128,15 @@ int UIProximitySearch::process(int stepKind, MWORD a, MWORD b, MWORD, MWORD d)
         return event(static_cast<int>(a), b);
     case KIND_COMPLETED:
         return completed(reinterpret_cast<Request*>(d));
+    case KIND_CONNECT: {
+        UIPersistentConnect* connect = static_cast<UIPersistentConnect*>(pendingConnect);
+        pendingConnect = nullptr;
+        if (connect && state == CONNECTING)
+            connect->start();
+        else
+            delete connect;
+        return 0;
+    }
     default:
         return 0;
     }
@@ -147,12 +157,11 @@ int UIProximitySearch::enter(int newState)
     case NO_BOOKMARKS:
         dialog = panel->showMsgBox(this, String(u"NO_BM_DEFINED"), nullptr);
         return 0;
-    case CONNECTING: {
-        UIPersistentConnect* connect =
-            new UIPersistentConnect(panel, mmc->getConnectionCommand(), nullptr, newRequest());
-        connect->start();
+    case CONNECTING:
+        delete pendingConnect;
+        pendingConnect = new UIPersistentConnect(panel, mmc->getConnectionCommand(), nullptr, newRequest());
+        postProcess(KIND_CONNECT, 0, 0, 0, 0);
         return 0;
-    }
     case SEARCHING:
         return search();
     case RESULTS: {

@@ -32,10 +32,13 @@ public:
     static constexpr int MIN_RADIUS = 20000;
     // The zoom a place is shown at.
     static constexpr double PLACE_ZOOM = 98.0;
+    // Posted step: starts the connection made on entering CONNECTING, outside the command's locks (the connection
+    // completes the search's request under its own lock).
+    static constexpr int KIND_CONNECT = 3;
 
     // Neither is owned; search is the same panel's search face (null: the panel has none).
     UIProximitySearch(MMCPanel* panel, SearchPanel* search);
-    // Gives up the pending request, then deletes the service part.
+    // Gives up the pending request, then deletes the service part and a connection not started.
     ~UIProximitySearch() override;
     // The panel's command of this kind.
     static UICommand* make(MMCPanel* panel);
@@ -69,4 +72,6 @@ private:
     SearchPanel* searchFace;
     ProximityService* component = nullptr;
     int kind = -1;
+    // The connection made for the search until its start step runs (owned until then).
+    UICommand* pendingConnect = nullptr;
 };
