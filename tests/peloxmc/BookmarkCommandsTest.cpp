@@ -73,7 +73,7 @@ protected:
 
 TEST_F(BookmarkCommandsTest, TheListOpensOnlyWithBookmarks)
 {
-    bookmarks()->showList();
+    locked([&] { bookmarks()->showList(); });
     show();
     EXPECT_EQ("No bookmarks", topBox());
     EXPECT_TRUE(pen()->calls.named("showBookmarks").empty());
@@ -82,7 +82,7 @@ TEST_F(BookmarkCommandsTest, TheListOpensOnlyWithBookmarks)
     EXPECT_EQ("<no box>", topBox());
 
     storePlace(u"Home", 10, 10);
-    bookmarks()->showList();
+    locked([&] { bookmarks()->showList(); });
     show();
     EXPECT_EQ("<no box>", topBox());
     EXPECT_EQ(1u, pen()->calls.named("showBookmarks").size());
@@ -195,7 +195,7 @@ TEST_F(BookmarkCommandsTest, ABookmarkOfTheCentreShowsTheSameExtentAgain)
     showView(view);
     ASSERT_NE(before.x, visible().x);
 
-    bookmarks()->handleEvent(UIBookmark::CODE_ROW_AGAIN, 0, nullptr);
+    locked([&] { bookmarks()->handleEvent(UIBookmark::CODE_ROW_AGAIN, 0, nullptr); });
     // Within a map unit or two of rounding through world units.
     EXPECT_TRUE(within5s([&] {
         pump();
@@ -210,8 +210,8 @@ TEST_F(BookmarkCommandsTest, ABookmarkOutsideTheMapLeavesTheView)
 {
     pen()->store->insertSorted(new MMCBookmarks(String(u"Far"), 1.0e7, 1.0e7, 0, 0, 0, 0));
     const Rectangle before = visible();
-    bookmarks()->handleEvent(UIBookmark::CODE_ROW_AGAIN, 0, nullptr);
-    bookmarks()->handleEvent(UIBookmark::CODE_ROW_AGAIN, 5, nullptr);
+    locked([&] { bookmarks()->handleEvent(UIBookmark::CODE_ROW_AGAIN, 0, nullptr); });
+    locked([&] { bookmarks()->handleEvent(UIBookmark::CODE_ROW_AGAIN, 5, nullptr); });
     show();
     const Rectangle after = visible();
     EXPECT_EQ(before.x, after.x);
@@ -224,11 +224,11 @@ TEST_F(BookmarkCommandsTest, ABookmarkBecomesRoutePointsOrANewBookmarkOfItsPlace
     storePlace(u"Home", x, y);
     UIBookmark* c = bookmarks();
     // Rows below 0 do nothing; no route yet: the via point has nothing to join.
-    c->handleEvent(UIBookmark::CODE_START, static_cast<MWORD>(-1), nullptr);
-    c->handleEvent(UIBookmark::CODE_VIA, 0, nullptr);
+    locked([&] { c->handleEvent(UIBookmark::CODE_START, static_cast<MWORD>(-1), nullptr); });
+    locked([&] { c->handleEvent(UIBookmark::CODE_VIA, 0, nullptr); });
     EXPECT_EQ(nullptr, pen()->getServiceContext()->getRouteParams());
     for (int code : {UIBookmark::CODE_START, UIBookmark::CODE_DESTINATION, UIBookmark::CODE_VIA})
-        c->handleEvent(code, 0, nullptr);
+        locked([&] { c->handleEvent(code, 0, nullptr); });
     RoutePlan* plan = static_cast<RoutePlan*>(pen()->getServiceContext()->getRouteParams());
     ASSERT_NE(nullptr, plan);
     ASSERT_NE(nullptr, plan->startPosition);
@@ -244,9 +244,7 @@ TEST_F(BookmarkCommandsTest, ABookmarkBecomesRoutePointsOrANewBookmarkOfItsPlace
 
     // Code 113 asks for a new bookmark of the bookmark's own place; it marks no route point.
     pen()->calls.clear();
-    panel->lock();
-    c->handleEvent(UIBookmark::CODE_BOOKMARK, 0, nullptr);
-    panel->unlock();
+    locked([&] { c->handleEvent(UIBookmark::CODE_BOOKMARK, 0, nullptr); });
     show();
     EXPECT_EQ(nameDlg(), pen()->getTopDlg());
     const std::vector<paneltest::PanelCall> asked = pen()->calls.named("getDefaultName");

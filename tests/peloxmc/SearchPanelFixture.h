@@ -262,12 +262,17 @@ protected:
     void TearDown() override
     {
         pump();
-        // The client goes before the panel, whose map it reports to.
-        if (mapPanel)
+        // The session ends first (its end completes the client's requests while the client is there), then the
+        // client and its update check go before the panel, whose map they report to.
+        if (mapPanel) {
             pen()->fixtureClient = nullptr;
+            mapPanel->sessionHolder->close();
+        }
         delete client;
         client = nullptr;
-        closePanel();
+        delete check;
+        check = nullptr;
+        closePanelOffTrigger();
         if (app)
             app->registerFactory(&factory, false);
         // The trigger's thread steps the application: it stops before the client application's own part goes.
@@ -276,6 +281,13 @@ protected:
         ServiceCallFixture::TearDown();
     }
     MapletPanel* makePanel() override { return new searchtest::SearchTestPanel; }
+    // The application's trigger steps the panel: it leaves the trigger before the panel's own parts go.
+    void closePanelOffTrigger()
+    {
+        if (mapPanel && app)
+            app->getTrigger()->registerClient(static_cast<UITriggerClient*>(mapPanel), false);
+        closePanel();
+    }
     searchtest::SearchTestPanel* pen() { return static_cast<searchtest::SearchTestPanel*>(mapPanel); }
 
     // The client application (its language folder and dictionary, the skin's files), the pen panel connected to
@@ -351,6 +363,14 @@ protected:
         canvas()->repaint(nullptr);
         ASSERT_TRUE(waitDrawn(before));
         ASSERT_TRUE(waitMapletView());
+    }
+    // Runs f under the root panel's lock, as a dialog's report to its command runs.
+    template <typename F>
+    void locked(F f)
+    {
+        panel->lock();
+        f();
+        panel->unlock();
     }
     // A key pressed and released as the user's, the loop run until idle.
     void press(int key)

@@ -178,7 +178,7 @@ TEST_F(UIProximitySearchTest, AListedPlaceKeptAsBookmarkIsStoredAndWritten)
     command()->getLabel(label, 0);
     EXPECT_EQ("Opera\nFalkenstrasse", narrow(label)) << "no detail text: the street";
 
-    command()->handleEvent(UICommand::EVENT_POSITIVE, 0, nullptr);
+    locked([&] { command()->handleEvent(UICommand::EVENT_POSITIVE, 0, nullptr); });
     EXPECT_EQ(UIProximitySearch::DONE, state());
     ASSERT_EQ(1, pen()->store->size());
     MMCBookmarks* kept = pen()->store->elementAt(0);
@@ -248,10 +248,10 @@ TEST_F(UIProximitySearchTest, APlaceBecomesRoutePointsAndCentresTheMap)
     UIProximitySearch* c = command();
 
     // No route yet: a via point has nothing to join.
-    c->handleEvent(UIProximitySearch::CODE_VIA, 0, nullptr);
+    locked([&] { c->handleEvent(UIProximitySearch::CODE_VIA, 0, nullptr); });
     EXPECT_EQ(nullptr, pen()->getServiceContext()->getRouteParams());
     for (int code : {UIProximitySearch::CODE_START, UIProximitySearch::CODE_DESTINATION, UIProximitySearch::CODE_VIA})
-        c->handleEvent(code, 0, nullptr);
+        locked([&] { c->handleEvent(code, 0, nullptr); });
     RoutePlan* plan = static_cast<RoutePlan*>(pen()->getServiceContext()->getRouteParams());
     ASSERT_NE(nullptr, plan);
     ASSERT_NE(nullptr, plan->startPosition);
@@ -267,7 +267,7 @@ TEST_F(UIProximitySearchTest, APlaceBecomesRoutePointsAndCentresTheMap)
               (std::vector<std::string>{marks[0].args[0], marks[1].args[0], marks[2].args[0], marks[3].args[0]}));
     EXPECT_EQ("false", marks[1].args[3]) << "degrees";
 
-    c->handleEvent(UIProximitySearch::CODE_CENTRE, 0, nullptr);
+    locked([&] { c->handleEvent(UIProximitySearch::CODE_CENTRE, 0, nullptr); });
     EXPECT_TRUE(within5s([&] {
         pump();
         MapTransform* view = canvas()->getMapView();
@@ -303,11 +303,15 @@ TEST_F(UIProximitySearchTest, APanelClosedDuringASearchEndsItWithoutTellingTheCo
     ASSERT_NE(nullptr, searchRecord());
     ASSERT_EQ(UIProximitySearch::SEARCHING, state());
     // The panel deletes its commands while the search waits for its answer: ending the search must not step a
-    // command that is going, on a panel that is going.
+    // command that is going, on a panel that is going. The service has gone quiet, so that nothing else reaches
+    // the panel meanwhile.
+    peer->stopReading();
     pen()->fixtureClient = nullptr;
+    delete check;
+    check = nullptr;
     delete client;
     client = nullptr;
-    closePanel();
+    closePanelOffTrigger();
     EXPECT_EQ(nullptr, mapPanel);
 }
 
