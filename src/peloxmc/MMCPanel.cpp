@@ -46,9 +46,11 @@
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/TermLog.h"
 #include "peloxmc/TrafficVolumeItem.h"
+#include "peloxmc/UIBookmark.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmc/UIGeomatching.h"
 #include "peloxmc/UIPersistentConnect.h"
+#include "peloxmc/UIProximitySearch.h"
 #include "peloxmc/UIRTComponent.h"
 #include "peloxmc/UIRouting.h"
 #include "peloxmrc/MRC.h"
@@ -163,11 +165,11 @@ UICommand* MMCPanel::createCommand(int kind)
     // Each kind's command is made by the class that carries it; a build without it has none to hand out.
     using Maker = UICommand* (*)(MMCPanel*);
     static const Maker makers[COMMAND_KINDS] = {
-        nullptr,
+        UIBookmark::make,
         [](MMCPanel* panel) -> UICommand* { return new UIGeomatching(panel); },
         UIRTComponent::create,
         UIRouting::create,
-        nullptr,
+        UIProximitySearch::make,
         nullptr,
     };
     return makers[kind] ? makers[kind](this) : nullptr;

@@ -1,0 +1,133 @@
+// Adds a place as a new bookmark.
+#include "peloxmc/UIBookmarkAdd.h"
+
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
+#include "maplet/Maplet.h"
+#include "mbase/Assert.h"
+#include "mwt/AWTPeer.h"
+#include "mwt/SkinRP.h"
+#include "mwt/TextField.h"
+#include "peloxmc/BookmarkManager.h"
+#include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/MMCPanel.h"
+#include "peloxmc/SearchPanel.h"
+
+namespace {
+
+MWTComponent* nameField(MWTComponent* dialog)
+{
+    return dialog ? dialog->findChild(String(u"INP_NAME")) : nullptr;
+}
+
+} // namespace
+
+UIBookmarkAdd::UIBookmarkAdd(MMCPanel* panel, SearchPanel* search) : UICommand(panel), mmc(panel), search(search)
+{
+    int mapX = 0, mapY = 0;
+    if (!search || !search->getMarkerPosition(mapX, mapY)) {
+        MapTransform* view = mmc->getMapView();
+        if (view) {
+            mapX = view->centerX;
+            mapY = view->centerY;
+        }
+        delete view;
+    }
+    prepare(mapX, mapY);
+}
+
+UIBookmarkAdd::UIBookmarkAdd(MMCPanel* panel, SearchPanel* search, int mapX, int mapY)
+    : UICommand(panel), mmc(panel), search(search)
+{
+    prepare(mapX, mapY);
+}
+
+String UIBookmarkAdd::nameOf(MWTComponent* dialog)
+{
+    MWTComponent* field = nameField(dialog);
+    if (AWTPeer* peer = dynamic_cast<AWTPeer*>(field))
+        return peer->getText();
+    if (TextField* text = dynamic_cast<TextField*>(field))
+        return text->getText();
+    return String();
+}
+
+void UIBookmarkAdd::setName(MWTComponent* dialog, const String& name)
+{
+    MWTComponent* field = nameField(dialog);
+    if (AWTPeer* peer = dynamic_cast<AWTPeer*>(field))
+        peer->setText(name);
+    else if (TextField* text = dynamic_cast<TextField*>(field))
+        text->setText(name);
+}
+
+void UIBookmarkAdd::prepare(int mapX, int mapY)
+{
+    Maplet* maplet = mmc->maplet;
+    maplet->lock.lock();
+    const bool painted = maplet->painter != nullptr;
+    VLKPMap* map = maplet->map;
+    maplet->lock.unlock();
+    MASSERT_MSG(painted, "mmcPanel->panelTools->painter");
+    MapTransform* view = mmc->getMapView();
+    if (map && view) {
+        // The visible extent around the place, so that the bookmark shows it again.
+        const int w = view->visibleRect.width;
+        const int h = view->visibleRect.height;
+        x = map->xToWorld(mapX);
+        y = map->yToWorld(mapY);
+        left = map->xToWorld(mapX - w / 2);
+        top = map->yToWorld(mapY - h / 2);
+        right = map->xToWorld(mapX + w / 2);
+        bottom = map->yToWorld(mapY + h / 2);
+    }
+    delete view;
+    const String name = search ? search->getDefaultName(mapX, mapY) : String();
+    SkinRP* root = mmc->getRootPanel();
+    if (root)
+        root->lock();
+    nameDlg = mmc->createDlg(this, String(u"BMPOSITION"));
+    setName(nameDlg, name);
+    if (root)
+        root->unlock();
+    duplicateBox = nullptr;
+}
+
+int UIBookmarkAdd::handleEvent(int code, MWORD, MWTComponent*)
+{
+    if (duplicateBox) {
+        panel->closeDlg(duplicateBox, true);
+        duplicateBox = nullptr;
+        // Declined: the name dialog stays for another name.
+        return code == EVENT_POSITIVE ? store() : 0;
+    }
+    if (code != EVENT_POSITIVE)
+        return finish();
+    BookmarkManager* bookmarks = search ? search->getBookmarks() : nullptr;
+    if (bookmarks && bookmarks->findByName(nameOf(nameDlg))) {
+        duplicateBox = panel->showMsgBox(this, String(u"BMDUPLICATED"), nullptr);
+        return 0;
+    }
+    return store();
+}
+
+int UIBookmarkAdd::store()
+{
+    BookmarkManager* bookmarks = search ? search->getBookmarks() : nullptr;
+    if (bookmarks) {
+        bookmarks->insertSorted(new MMCBookmarks(nameOf(nameDlg), x, y, left, top, right, bottom));
+        search->saveBookmarks();
+        MWTComponent* results = mmc->findChild(String(u"RESULTPANEL"));
+        if (results && results->isVisible())
+            mmc->showMyLocations(true);
+    }
+    return finish();
+}
+
+int UIBookmarkAdd::finish()
+{
+    if (nameDlg)
+        panel->closeDlg(nameDlg, true);
+    delete this;
+    return 1;
+}

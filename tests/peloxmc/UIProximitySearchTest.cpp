@@ -1,0 +1,318 @@
+// test-labels: threads
+// The proximity-search command on the pen panel against the scripted map service: the main panel hands out the
+// commands, the least radius per kind, the usable places or "NO_POI_FOUND", a place kept as a bookmark and the
+// bookmark file written, "NO_BM_DEFINED" for an empty store with the next search still working, a search cancelled
+// from its box, and a place taken into the route or shown on the map.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "mbase/ByteArrayInputStream.h"
+#include "pelox/NamedPosition.h"
+#include "pelox/RoutePlan.h"
+#include "peloxmc/PSInputPanel.h"
+#include "peloxmc/ProximityParams.h"
+#include "peloxmc/ServiceContext.h"
+#include "peloxmc/UIBookmark.h"
+#include "peloxmc/UIProximitySearch.h"
+#include "mwt/Label.h"
+#include "SearchPanelFixture.h"
+
+namespace {
+
+namespace ar = answerrecords;
+
+ar::NearPlace place(double longitude, double latitude, const std::u16string& name)
+{
+    ar::NearPlace p;
+    p.longitude = longitude;
+    p.latitude = latitude;
+    p.name = name;
+    p.street = u"Falkenstrasse";
+    p.city = u"Zurich";
+    return p;
+}
+
+class UIProximitySearchTest : public SearchPanelFixture {
+protected:
+    UIProximitySearch* command()
+    {
+        return dynamic_cast<UIProximitySearch*>(pen()->getCommand(MMCPanel::COMMAND_PROXIMITY));
+    }
+    void answerWith(std::vector<ar::NearPlace> places)
+    {
+        service.onCall("PeloxLocationService", "findByPoints", [places](const mapservice::GenericCall&) {
+            return servicecalltest::reply(ar::proximityResponse(places));
+        });
+    }
+    // A search of kind confirmed with the soft key from the panel, its answer awaited.
+    void search(int kind)
+    {
+        command()->startSearch(kind);
+        show();
+        press(PSInputPanel::KEY_SOFT_ENTER);
+    }
+    // The command's state, read under the root panel's lock, which its steps hold on every thread.
+    int state()
+    {
+        panel->lock();
+        const int now = command()->getState();
+        panel->unlock();
+        return now;
+    }
+    bool reaches(int wanted)
+    {
+        return within5s([&] {
+            pump();
+            return state() == wanted;
+        });
+    }
+    // The text of the message box on top, or a note that there is none.
+    std::string topBox()
+    {
+        MPenMsgBox* box = dynamic_cast<MPenMsgBox*>(pen()->getTopDlg());
+        if (!box || !box->message || box->message->lineCount() == 0)
+            return "<no box>";
+        return narrow(box->message->lineAt(0));
+    }
+    // Taps the button of the box on top.
+    void answerBox(const char16_t* button)
+    {
+        MWTComponent* box = pen()->getTopDlg();
+        ASSERT_NE(nullptr, box);
+        tap(box->findChild(String(button)));
+    }
+};
+
+TEST_F(UIProximitySearchTest, ThePanelHandsOutOneBookmarkAndOneSearchCommand)
+{
+    start("");
+    UICommand* bookmark = pen()->getCommand(MMCPanel::COMMAND_BOOKMARK);
+    EXPECT_NE(nullptr, dynamic_cast<UIBookmark*>(bookmark));
+    UICommand* proximity = pen()->getCommand(MMCPanel::COMMAND_PROXIMITY);
+    EXPECT_NE(nullptr, dynamic_cast<UIProximitySearch*>(proximity));
+    EXPECT_EQ(bookmark, pen()->getCommand(MMCPanel::COMMAND_BOOKMARK));
+    EXPECT_EQ(proximity, pen()->getCommand(MMCPanel::COMMAND_PROXIMITY));
+    EXPECT_EQ(proximity, pen()->getCurrentCommand());
+}
+
+// The radius the service reads, by kind, for a view whose own radius is a few kilometres.
+struct RadiusRow {
+    const char* name;
+    int kind;
+    int least;
+};
+
+class SearchRadiusTest : public UIProximitySearchTest, public ::testing::WithParamInterface<RadiusRow> {};
+
+TEST_P(SearchRadiusTest, TheLeastRadiusOfTheKind)
+{
+    start("");
+    pen()->store->insertSorted(new MMCBookmarks(String(u"Home"), 690, 2880, 0, 0, 0, 0));
+    answerWith({});
+    search(GetParam().kind);
+    const vorlinkpeer::Value* request = searchRecord();
+    ASSERT_NE(nullptr, request);
+    const int radius = std::stoi(request->fields.at(3).text);
+    if (GetParam().kind == PSInputPanel::KIND_MAP_WINDOW)
+        EXPECT_GE(radius, GetParam().least);
+    else
+        EXPECT_EQ(GetParam().least, radius) << "the panel asked less";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SearchRadiusTest,
+                         ::testing::Values(RadiusRow{"neighbourhood", PSInputPanel::KIND_NEIGHBOURHOOD, 20000},
+                                           RadiusRow{"bookmark", PSInputPanel::KIND_BOOKMARK, 20000},
+                                           RadiusRow{"map_window", PSInputPanel::KIND_MAP_WINDOW, 200000}),
+                         [](const ::testing::TestParamInfo<RadiusRow>& info) { return info.param.name; });
+
+// What an answer comes to: the result list for a usable place, else the box "NO_POI_FOUND".
+struct AnswerRow {
+    const char* name;
+    std::vector<ar::NearPlace> places;
+    bool listed;
+};
+
+class SearchAnswerTest : public UIProximitySearchTest, public ::testing::WithParamInterface<AnswerRow> {};
+
+TEST_P(SearchAnswerTest, UsablePlacesAreListedElseNothingFound)
+{
+    start("");
+    answerWith(GetParam().places);
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    if (GetParam().listed) {
+        ASSERT_TRUE(reaches(UIProximitySearch::RESULTS));
+        EXPECT_EQ(1u, pen()->calls.named("showProximityResults").size());
+        return;
+    }
+    ASSERT_TRUE(reaches(UIProximitySearch::NOTHING_FOUND));
+    EXPECT_TRUE(pen()->calls.named("showProximityResults").empty());
+    EXPECT_EQ("Nothing found", topBox());
+    answerBox(u"BTN_OK");
+    EXPECT_EQ(UIProximitySearch::DONE, state());
+    EXPECT_EQ("<no box>", topBox());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SearchAnswerTest,
+    ::testing::Values(AnswerRow{"usable_among_others",
+                                {place(0.0, 2880.0, u"Opera"), place(690.5, 2880.25, u"Opera"),
+                                 place(690.0, 2880.0, u"Op")},
+                                true},
+                      AnswerRow{"longitude_zero", {place(0.0, 2880.0, u"Opera")}, false},
+                      AnswerRow{"latitude_zero", {place(690.0, 0.0, u"Opera")}, false},
+                      AnswerRow{"title_of_two", {place(690.0, 2880.0, u"Op")}, false},
+                      AnswerRow{"empty", {}, false}),
+    [](const ::testing::TestParamInfo<AnswerRow>& info) { return info.param.name; });
+
+TEST_F(UIProximitySearchTest, AListedPlaceKeptAsBookmarkIsStoredAndWritten)
+{
+    start("");
+    answerWith({place(690.5, 2880.25, u"Opera")});
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    ASSERT_TRUE(reaches(UIProximitySearch::RESULTS));
+    String label;
+    command()->getLabel(label, 0);
+    EXPECT_EQ("Opera\nFalkenstrasse", narrow(label)) << "no detail text: the street";
+
+    locked([&] { command()->handleEvent(UICommand::EVENT_POSITIVE, 0, nullptr); });
+    EXPECT_EQ(UIProximitySearch::DONE, state());
+    ASSERT_EQ(1, pen()->store->size());
+    MMCBookmarks* kept = pen()->store->elementAt(0);
+    EXPECT_EQ("Opera\nFalkenstrasse", narrow(kept->name));
+    EXPECT_DOUBLE_EQ(690.5, kept->x);
+    EXPECT_DOUBLE_EQ(2880.25, kept->y);
+    EXPECT_EQ(0.0, kept->viewLeft);
+    EXPECT_EQ(1.0, kept->viewBottom) << "shown at the place zoom";
+    EXPECT_EQ(1, pen()->saves);
+
+    // The file holds the store, for the user only.
+    struct stat st{};
+    ASSERT_EQ(0, stat((root.path() + "/user/Ostrel_bm.bm3").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    BookmarkManager reread;
+    Exception* err = nullptr;
+    reread.load(String(u"Ostrel_bm.bm3"), true, err);
+    ASSERT_EQ(nullptr, err);
+    ASSERT_EQ(1, reread.size());
+    EXPECT_EQ("Opera\nFalkenstrasse", narrow(reread.elementAt(0)->name));
+    EXPECT_DOUBLE_EQ(1.0, reread.elementAt(0)->viewBottom);
+}
+
+TEST_F(UIProximitySearchTest, AnEmptyStoreAnswersTheBookmarkSearchAndTheNextSearchWorks)
+{
+    start("");
+    command()->startSearch(PSInputPanel::KIND_BOOKMARK);
+    show();
+    EXPECT_EQ(UIProximitySearch::NO_BOOKMARKS, state());
+    EXPECT_EQ("No bookmarks", topBox());
+    answerBox(u"BTN_OK");
+    EXPECT_EQ(UIProximitySearch::DONE, state());
+
+    answerWith({});
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    EXPECT_NE(nullptr, searchRecord());
+}
+
+TEST_F(UIProximitySearchTest, ASearchCancelledFromItsBoxEndsAndALateAnswerIsDropped)
+{
+    start("");
+    service.onCall("PeloxLocationService", "findByPoints", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    ASSERT_NE(nullptr, searchRecord());
+    EXPECT_EQ(UIProximitySearch::SEARCHING, state());
+    EXPECT_EQ("Searching", topBox());
+    answerBox(u"BTN_CANCEL");
+    EXPECT_EQ(UIProximitySearch::DONE, state());
+    EXPECT_EQ("<no box>", topBox());
+    EXPECT_EQ(nullptr, pen()->getServiceContext()->getResultList());
+}
+
+TEST_F(UIProximitySearchTest, APlaceBecomesRoutePointsAndCentresTheMap)
+{
+    start("");
+    // A place inside the served map, a third of the way across its raster.
+    VLKPMap* map = mapPanel->maplet->map;
+    const int rasterX = map->rasterWidth / 3, rasterY = map->rasterHeight / 3;
+    const double worldX = map->xToWorld(rasterX), worldY = map->yToWorld(rasterY);
+    answerWith({place(worldX, worldY, u"Opera")});
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    ASSERT_TRUE(reaches(UIProximitySearch::RESULTS));
+    UIProximitySearch* c = command();
+
+    // No route yet: a via point has nothing to join.
+    locked([&] { c->handleEvent(UIProximitySearch::CODE_VIA, 0, nullptr); });
+    EXPECT_EQ(nullptr, pen()->getServiceContext()->getRouteParams());
+    for (int code : {UIProximitySearch::CODE_START, UIProximitySearch::CODE_DESTINATION, UIProximitySearch::CODE_VIA})
+        locked([&] { c->handleEvent(code, 0, nullptr); });
+    RoutePlan* plan = static_cast<RoutePlan*>(pen()->getServiceContext()->getRouteParams());
+    ASSERT_NE(nullptr, plan);
+    ASSERT_NE(nullptr, plan->startPosition);
+    ASSERT_NE(nullptr, plan->destPosition);
+    ASSERT_EQ(1, plan->viaPoints.size());
+    // Degrees, from the answer's minutes as the client read them.
+    EXPECT_NEAR(worldX / 60.0, plan->startPosition->longitude, 1e-6);
+    EXPECT_NEAR(worldY / 60.0, plan->destPosition->latitude, 1e-6);
+    EXPECT_EQ("Opera\nFalkenstrasse", narrow(static_cast<NamedPosition*>(plan->viaPoints.elementAt(0))->text1));
+    const std::vector<paneltest::PanelCall> marks = pen()->calls.named("setRoutePoint");
+    ASSERT_EQ(4u, marks.size());
+    EXPECT_EQ((std::vector<std::string>{"12", "10", "11", "12"}),
+              (std::vector<std::string>{marks[0].args[0], marks[1].args[0], marks[2].args[0], marks[3].args[0]}));
+    EXPECT_EQ("false", marks[1].args[3]) << "degrees";
+
+    locked([&] { c->handleEvent(UIProximitySearch::CODE_CENTRE, 0, nullptr); });
+    EXPECT_TRUE(within5s([&] {
+        pump();
+        MapTransform* view = canvas()->getMapView();
+        const bool there = view && std::abs(view->centerX - rasterX) <= 1 && std::abs(view->centerY - rasterY) <= 1;
+        delete view;
+        return there;
+    }));
+}
+
+TEST_F(UIProximitySearchTest, OfflineTheSearchConnectsFirstAndADeclinedConnectionEndsIt)
+{
+    start("");
+    answerWith({});
+    pen()->setOffline(true);
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    EXPECT_EQ(UIProximitySearch::CONNECTING, state());
+    EXPECT_EQ("Connect?", topBox());
+    answerBox(u"BTN_NO");
+    ASSERT_TRUE(reaches(UIProximitySearch::DONE));
+    EXPECT_TRUE(callsOf("findByPoints").empty());
+    EXPECT_EQ("<no box>", topBox());
+}
+
+TEST_F(UIProximitySearchTest, APanelClosedDuringASearchEndsItWithoutTellingTheCommand)
+{
+    start("");
+    service.onCall("PeloxLocationService", "findByPoints", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::SILENT;
+        return r;
+    });
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    ASSERT_NE(nullptr, searchRecord());
+    ASSERT_EQ(UIProximitySearch::SEARCHING, state());
+    // The panel deletes its commands while the search waits for its answer: ending the search must not step a
+    // command that is going, on a panel that is going. The service has gone quiet, so that nothing else reaches
+    // the panel meanwhile.
+    peer->stopReading();
+    pen()->fixtureClient = nullptr;
+    delete check;
+    check = nullptr;
+    delete client;
+    client = nullptr;
+    closePanelOffTrigger();
+    EXPECT_EQ(nullptr, mapPanel);
+}
+
+} // namespace
