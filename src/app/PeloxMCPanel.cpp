@@ -389,9 +389,3 @@ void PeloxMCPanel::getConnectSettings(ConnectSettings& out)
 
 void PeloxMCPanel::updateToolbarState(int, int) { updateToolbarState(); }
 
-void PeloxMCPanel::showMyLocations(bool show)
-{
-    if (!show && resultPanel)
-        resultPanel->setVisible(false);
-}
-

@@ -65,11 +65,6 @@ public:
     // A route shown after the route from the device's position was asked for starts the guidance; without
     // positioning nothing is ever pending, so nothing follows.
     void routeDescriptionShown() override {}
-    // The bookmark list's operations, until the bookmark commands come: nothing opens.
-    void showMyLocations(bool show) override;
-    UICommand* createBookmarkCommand() override { return nullptr; }
-    MWTComponent* showBookmarks(UICommand*) override { return nullptr; }
-
     // Whether the toolbar command of key can run now.
     bool isCommandEnabled(const String& key);
     MDMapManager* getDMapManager() { return dmapManager; }

@@ -23,6 +23,7 @@
 #include "mwt/SkinRP.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RoutePoints.h"
+#include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ClientConfig.h"
 #include "peloxmc/DataLimiter.h"
 #include "peloxmc/M3DRouteControl.h"
@@ -37,6 +38,9 @@
 #include "peloxmc/MPenLayerControl.h"
 #include "peloxmc/MPenLayerControlTable.h"
 #include "peloxmc/MPenMsgBox.h"
+#include "peloxmc/MPenPSInputPanel.h"
+#include "peloxmc/MPenPSInputPanelBM.h"
+#include "peloxmc/MPenPSInputPanelCity.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/MPenResultPanel.h"
 #include "peloxmc/MPenToolBar.h"
@@ -45,8 +49,11 @@
 #include "peloxmc/ResultListHost.h"
 #include "peloxmc/RouteDisplay.h"
 #include "peloxmc/RoutePainter.h"
+#include "peloxmc/SearchPanel.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/SettingsDlg.h"
+#include "peloxmc/UIBookmark.h"
+#include "peloxmc/UIBookmarkAdd.h"
 #include "peloxmc/UIPositionChoice.h"
 #include "peloxmc/UIRouteRequest.h"
 #include "peloxmc/UISettings.h"
@@ -175,9 +182,9 @@ const PenClass PEN_CLASSES[] = {
     {u"PoiGroupTable", make<PoiGroupTable>},
     {u"MPenLayerControl", make<MPenLayerControl>},
     {u"MPenLayerControlTable", make<MPenLayerControlTable>},
-    {u"MPenPSInputPanel", nullptr},
-    {u"MPenPSInputPanelCity", nullptr},
-    {u"MPenPSInputPanelBM", nullptr},
+    {u"MPenPSInputPanel", make<MPenPSInputPanel>},
+    {u"MPenPSInputPanelCity", make<MPenPSInputPanelCity>},
+    {u"MPenPSInputPanelBM", make<MPenPSInputPanelBM>},
     {u"MPenLocSelectPanel", nullptr},
     {u"RoutePainter", make<RoutePainter>},
 };
@@ -712,6 +719,31 @@ void MPenPanel::resetMapView()
     view->setZoomPercent(0.0);
     view->setCenter(map->rasterWidth / 2, map->rasterHeight / 2);
     setMapView(view);
+}
+
+void MPenPanel::showMyLocations(bool show)
+{
+    if (!show) {
+        showResultPanel(false);
+        return;
+    }
+    if (auto* command = dynamic_cast<UIBookmark*>(getCommand(COMMAND_BOOKMARK)))
+        command->showList();
+}
+
+UICommand* MPenPanel::createBookmarkCommand() { return new UIBookmarkAdd(this, dynamic_cast<SearchPanel*>(this)); }
+
+MWTComponent* MPenPanel::showBookmarks(UICommand* owner)
+{
+    SearchPanel* search = dynamic_cast<SearchPanel*>(this);
+    BookmarkManager* store = search ? search->getBookmarks() : nullptr;
+    if (!store || store->size() < 1)
+        return nullptr;
+    TreeLock held(getRootPanel());
+    MWTComponent* dlg = createResultPanelDlg(owner, String(u"BMLIST"));
+    if (dlg && dlg->instanceof(OID_MCDIALOG))
+        static_cast<MCDialog*>(dlg)->setContent(store);
+    return dlg;
 }
 
 void MPenPanel::computeRoute()

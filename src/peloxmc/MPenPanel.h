@@ -117,6 +117,12 @@ public:
     // Before a route is asked for: the open route description closes, and the route plan takes the settings'
     // language, the "rtcustom" parameter and the description option.
     virtual void prepareRouteRequest();
+    // true: the bookmark command shows the list (or the notice that there is none); false: the result panel hides.
+    void showMyLocations(bool show) override;
+    // A new command that adds a bookmark of the marker or the middle of the view; owned by the caller.
+    UICommand* createBookmarkCommand() override;
+    // "BMLIST" in the result area with the user's bookmarks, reporting to owner; null while there are none.
+    MWTComponent* showBookmarks(UICommand* owner) override;
     // Nothing while a ready 3-D flight plays; else the plan made ready and the route asked of the route command.
     void computeRoute() override;
     RoutePainter* getRoutePainter() override;
