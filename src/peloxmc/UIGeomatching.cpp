@@ -18,8 +18,10 @@
 #include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/ResultDisplayPanel.h"
 #include "peloxmc/ResultList.h"
+#include "peloxmc/SearchPanel.h"
 #include "peloxmc/SearchParams.h"
 #include "peloxmc/ServiceContext.h"
+#include "peloxmc/UIBookmarkAdd.h"
 #include "peloxmc/UIPersistentConnect.h"
 
 namespace {
@@ -169,10 +171,18 @@ void UIGeomatching::useEntry(int code, int index)
         else
             delete position;
         break;
-    default:
-        // A bookmark is named and stored by the bookmark-position dialog, which takes no route position.
+    default: {
+        // The place is named in the bookmark-position dialog and stored by its own command.
         delete position;
+        if (!map || !mmcPanel->maplet->painter)
+            break;
+        auto* add = new UIBookmarkAdd(mmcPanel, dynamic_cast<SearchPanel*>(mmcPanel), map->worldToX(longitude),
+                                      map->worldToY(latitude));
+        // Without its dialog nothing would ever end the command.
+        if (!add->nameDlg)
+            delete add;
         break;
+    }
     }
     // The route painter knows start, destination and via points only.
     if (code != CODE_BOOKMARK && map)
