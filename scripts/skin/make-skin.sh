@@ -169,7 +169,7 @@ combo() { # NAME x y w
   echo "$1_ARGS=CBFIELD,CBFIELD,none,CBPOP,0,-4"
 }
 combo_parts() {
-  echo "C_CBFIELD=mwt,LIButton,#none,0,0,1"
+  echo "C_CBFIELD=mwt,LIButton,#none,3,3,1"
   echo "R_CBFIELD=0,0,0,0"
   echo "CBFIELD_ARGS=none,none,x"
   echo "CBFIELD_LIPOS=0,0,0,0,0,1,$(((6) * s)),0,0,0"
@@ -188,6 +188,11 @@ combo_parts() {
     echo "${row%:*}_LIPOS=0,0,0,0,0,1,$(((6) * s)),0,0,0"
     echo "R_${row%:*}_TILE0=$(rect $((${row#*:} * P + 8)) $((piece_y + 8)) 8 8)"
   done
+}
+# The countries the data set offers (its "availablectry").
+countries() {
+  echo "T_CTRY_IDS=gb|de|ae"
+  echo "T_CTRY_ITEMS=United Kingdom|Germany|United Arab Emirates"
 }
 # The rows of a result list: text and icon rows, normal, chosen while the list has the focus, and chosen.
 list_rows() {
@@ -332,6 +337,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   label LBL_CTRY "Country" 8 126
   combo CBX_CTRY 8 142 $((W - 16))
   combo_parts
+  countries
   text_button BTN_SEARCH Search 8 180
   text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 180
   echo "PRESHOW=LBL_HEAD,LBL_STREET,INP_STREET,LBL_CITY,INP_CITY,LBL_CTRY,CBX_CTRY,BTN_SEARCH,BTN_CANCEL"
@@ -365,13 +371,13 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 
 {
   dialog_head "The route description: a row per step with its turn arrow, what to do, and the distance."
-  echo "C_RTTABLE=com.tarnwell.peloxmc,MPenRouteDescriptionTable,#none,3,3,1"
-  echo "R_RTTABLE=$(rect 4 4 4 4)"
+  echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenRouteDescriptionTable,#none,3,3,1"
+  echo "R_LIST_RESULTS=$(rect 4 4 4 4)"
   list_rows
   echo "PIXELWIDTH_COL0=$(((26) * s))"
   echo "PIXELWIDTH_COL2=$(((52) * s))"
   for k in 0 1 2 3 4 5 6 7 8; do echo "R_DIR_${k}_S0=$(rect $((k * P + 2)) $((turn_y + 2)) 20 20)"; done
-  echo "PRESHOW=RTTABLE"
+  echo "PRESHOW=LIST_RESULTS"
 } > "$out/rtresult.prop"
 
 {
@@ -384,10 +390,13 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
     y=$((y + 30))
   done
   combo_parts
-  echo "T_SCALE_UNITS=meters,miles"
-  echo "T_SCALE_ITEMS=Kilometres,Miles"
-  echo "T_RTOPTION_IDS=0,1,2"
-  echo "T_RTOPTION_ITEMS=Fastest,Shortest,On foot"
+  echo "T_LANG_ISOCODES=EN"
+  echo "T_LANG_ITEMS=English"
+  echo "T_MAP_IDS=demo"
+  echo "T_MAP_ITEMS=Demo town"
+  countries
+  echo "T_SCALE_UNITS=meters|miles"
+  echo "T_SCALE_ITEMS=Kilometres|Miles"
   text_button BTN_OK OK 8 $((y + 10))
   text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) $((y + 10))
   echo "PRESHOW=LBL_HEAD,LCBX_LANG,CBX_LANG,LCBX_MAP,CBX_MAP,LCBX_CTRY,CBX_CTRY,LCBX_SCALE,CBX_SCALE,LCBX_RTOPTION,CBX_RTOPTION,BTN_OK,BTN_CANCEL"

@@ -310,4 +310,38 @@ TEST_F(DefaultSkinScreenTest, ToolbarButtonsShowTheirIconsAndTheChosenOneInOrang
     EXPECT_TRUE(near(BAR, colourAt(bar->findChild(String(u"ZOOMOUT")), 26, 18)));
 }
 
+TEST_F(DefaultSkinScreenTest, AddressSearchShowsItsFieldsAndButtonsOnTheFramedSurface)
+{
+    // Its own panel class comes with the client; the form is the skin's own widgets.
+    MWTComponent* form = add<MWTComponent>(u"gc2input", 3);
+    panel->lock();
+    form->home.set(8, 8, 464, 560);
+    form->setVisible(true);
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_SEARCH_PNG", root.file("default-skin-search.png")));
+
+    EXPECT_TRUE(near(BAR, colourAt(form, 0, 280)));
+    EXPECT_TRUE(near(SURFACE, colourAt(form, 6, 280)));
+    for (const char16_t* name : {u"LBL_HEAD", u"LBL_STREET", u"LBL_CITY", u"LBL_CTRY"}) {
+        MWTComponent* label = form->findChild(String(name));
+        ASSERT_NE(nullptr, label);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_GE(label->bounds.height, 22);
+        EXPECT_GT(dark(label), 100);
+    }
+    // The text fields: white inside a grey line, as wide as the form less its margins.
+    for (const char16_t* name : {u"INP_STREET", u"INP_CITY"}) {
+        MWTComponent* input = form->findChild(String(name));
+        ASSERT_NE(nullptr, input);
+        EXPECT_EQ(464 - 32, input->bounds.width);
+        EXPECT_TRUE(near(WHITE, colourAt(input, input->bounds.width / 2, input->bounds.height / 2)));
+        EXPECT_FALSE(near(WHITE, colourAt(input, input->bounds.width / 2, 0)));
+    }
+    MWTComponent* search = form->findChild(String(u"BTN_SEARCH"));
+    ASSERT_NE(nullptr, search);
+    EXPECT_TRUE(near(BAR, colourAt(search, 6, search->bounds.height / 2)));
+    EXPECT_GT(count(search, 0, 0, search->bounds.width, search->bounds.height, WHITE), 20);
+}
+
 } // namespace
