@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3 clang
   zlib1g-dev libminizip-dev libjpeg-dev libfreetype-dev fonts-dejavu-core libsdl2-dev libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip imagemagick libjpeg-turbo-progs gifsicle giflib-tools libgif-dev libcairo2-dev libboost-dev
+  zip unzip imagemagick librsvg2-bin libjpeg-turbo-progs gifsicle giflib-tools libgif-dev libcairo2-dev libboost-dev
   liblmdb-dev libsqlite3-dev libfmt-dev libpixman-1-dev
   libx11-dev xvfb xauth xdotool strace libpolyclipping-dev
 )

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes the smallest data set on which the client starts into a program folder: private settings, the demo
-# region's map settings, painter properties and symbol strips with hot spots, the skin with its fallback icon and
-# "EMPTY_S0", config.txt in the user folder, and ".high" variants of every image folder for screens above 190 dpi.
-# Images are made with ImageMagick. The set names no outside host: it points at the loopback demo peers.
+# region's map settings, painter properties and symbol strips with hot spots, the default skin (scripts/skin), config.txt
+# in the user folder, and ".high" variants of every image folder for screens above 190 dpi. Images are made with
+# ImageMagick and rsvg-convert. The set names no outside host: it points at the loopback demo peers.
 #
 #   make-default-data.sh FOLDER [--second-region] [--langdir] [--zip PASSWORD]
 #
@@ -102,31 +102,11 @@ for variant in res res.high; do
   hotspots "$res/$variant/symHsPelox_0" "$scale"
 done
 
-# The skin: one strip image with the map panel's frame colours, the fallback icon and "EMPTY_S0".
+# The skin, drawn from the sources in skin/ at both scales.
 for variant in default default.high; do
-  s=1
-  [ "$variant" = default.high ] && s=2
-  dir="$res/skins/$variant"
-  mkdir -p "$dir"
-  convert -size $((48 * s))x$((16 * s)) xc:magenta \
-    -fill red -draw "circle $((8 * s)),$((8 * s)) $((8 * s)),$((2 * s))" \
-    -fill white -draw "rectangle $((16 * s)),0 $((31 * s)),$((16 * s - 1))" \
-    -fill navy -draw "rectangle $((32 * s)),0 $((47 * s)),$((16 * s - 1))" \
-    +dither -colors 8 "$dir/skin.gif"
-  cp "$dir/skin.gif" "$dir/fallback.gif"
-  {
-    echo "# The main panel of the demo skin"
-    echo "IMAGE=skin"
-    echo "R_BGCOL=0,255,255,255"
-    echo "R_CANVAS=0,0,0,0"
-    echo "R_CANVASBGCOL=0,250,240,200"
-    echo "R_EMPTY_S0=$((16 * s)),0,$((16 * s)),$((16 * s))"
-    echo "R_WINDOWICON=$((32 * s)),0,$((16 * s)),$((16 * s))"
-    echo "MRC_FALLBACK_ICON=skins\\$variant\\fallback"
-    echo "HS_MRC_FALLBACK_ICON=$((8 * s)),$((8 * s))"
-    echo "minMemAppstart=1200"
-    echo "minMem=200"
-  } > "$dir/mappanel.prop"
+  scale=1
+  [ "$variant" = default.high ] && scale=2
+  bash "$(dirname "$0")/skin/make-skin.sh" "$res/skins/$variant" "$scale"
 done
 
 # Dictionaries of user-interface texts.

@@ -1,19 +1,137 @@
 #!/usr/bin/env bash
-# Stages the emulated device folder from a build and starts the client in it.
+# Runs the client of a build on the default data set against the demo map service and tile server on loopback.
+#
+#   run-client.sh [BUILD_DIR [RUN_DIR]]
+#
+# BUILD_DIR (build/release) holds the client and the demo programs. RUN_DIR (BUILD_DIR/run) gets everything the run
+# writes: the emulated device folder "device" with the staged data set, the peers' port files and logs, and the
+# temporary and cache files of the tools the staging calls. The peers listen on free ports of 127.0.0.1; their
+# ports go into the staged private settings before the client starts. When the client ends (closed, killed, or
+# Ctrl+C) both peers are stopped; they also end by themselves when this script is gone.
+#
+# Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
+# OSTREL_SCREENSHOT (RUN_DIR/screen.png). OSTREL_CLIENT names a program to start instead of the staged client (with
+# the same arguments and environment).
 set -euo pipefail
-build_dir=${1:-build/release}
-root="$build_dir/device"
-app="$root/Program Files/Ostrel"
-mkdir -p "$app"
 
-if [ ! -x "$build_dir/src/app/Ostrel" ]; then
-  echo "The client program is not part of this build yet."
-  echo "Built libraries:"
-  find "$build_dir/src" -name '*.a' -printf '  %P\n' | sort
-  echo "When it exists, this command starts: OSTREL_DEVICE_ROOT=$root \"$app/Ostrel\""
-  exit 0
+here=$(cd "$(dirname "$0")" && pwd)
+build_dir=$(cd "${1:-build/release}" && pwd)
+run_dir=${2:-$build_dir/run}
+mkdir -p "$run_dir"
+run_dir=$(cd "$run_dir" && pwd)
+root="$run_dir/device"
+app="$root/Program Files/Ostrel"
+peer_wait_seconds=20
+
+client="$build_dir/src/app/Ostrel"
+if [ -z "${OSTREL_CLIENT:-}" ] && [ ! -x "$client" ]; then
+  echo "The client program is not part of this build: $client" >&2
+  exit 1
+fi
+for program in ostrel-demo-service ostrel-demo-tiles; do
+  if [ ! -x "$build_dir/tools/$program" ]; then
+    echo "The demo program is not part of this build: $build_dir/tools/$program" >&2
+    exit 1
+  fi
+done
+
+# Whatever the staging tools write for themselves stays inside the run folder.
+export TMPDIR="$run_dir/tmp" XDG_CACHE_HOME="$run_dir/cache"
+mkdir -p "$TMPDIR" "$XDG_CACHE_HOME"
+
+# A fresh device folder on every run: the data set as made, the client beside it.
+rm -rf "$root"
+mkdir -p "$app"
+bash "$here/make-default-data.sh" "$app"
+if [ -z "${OSTREL_CLIENT:-}" ]; then
+  cp "$client" "$app/"
+  client="$app/Ostrel"
+else
+  client=$OSTREL_CLIENT
 fi
 
-cp "$build_dir/src/app/Ostrel" "$app/"
-bash "$(dirname "$0")/make-default-data.sh" "$app"
-exec env OSTREL_DEVICE_ROOT="$(cd "$root" && pwd)" "$app/Ostrel" UNZIPPEDRES=1
+peer_pids=()
+client_pid=
+stop_all() {
+  trap - EXIT INT TERM HUP
+  if [ -n "$client_pid" ] && kill -0 "$client_pid" 2>/dev/null; then
+    kill -TERM "$client_pid" 2>/dev/null || true
+    wait "$client_pid" 2>/dev/null || true
+  fi
+  local pid
+  for pid in "${peer_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  # They end within a poll of theirs; one that does not is killed after 5 s.
+  for pid in "${peer_pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Both peers, watching this script: they end when it is gone, however it ends.
+start_peer() { # program name
+  rm -f "$run_dir/$2.port"
+  "$build_dir/tools/$1" --port-file "$run_dir/$2.port" --parent $$ 2> "$run_dir/$2.log" < /dev/null &
+  peer_pids+=($!)
+}
+start_peer ostrel-demo-service service
+start_peer ostrel-demo-tiles tiles
+
+# The port a peer wrote, once it is there; fails when the peer ends or the time is over.
+read_port() { # name pid
+  local port deadline=$((SECONDS + peer_wait_seconds))
+  while [ $SECONDS -lt $deadline ]; do
+    if [ -f "$run_dir/$1.port" ]; then
+      read -r port < "$run_dir/$1.port" || true
+      if [[ "$port" =~ ^[0-9]+$ ]]; then
+        echo "$port"
+        return 0
+      fi
+    fi
+    if ! kill -0 "$2" 2>/dev/null; then
+      echo "The demo $1 ended before it listened; its log: $run_dir/$1.log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo "The demo $1 wrote no port within $peer_wait_seconds s; its log: $run_dir/$1.log" >&2
+  return 1
+}
+service_port=$(read_port service "${peer_pids[0]}")
+tiles_port=$(read_port tiles "${peer_pids[1]}")
+
+# The ports go into the staged private settings: the map service's, and the tile server as both tile hosts.
+settings="$app/peloxmc_prv.ini"
+set_setting() { # key value
+  local kept
+  kept=$(grep -v "^$1=" "$settings" || true)
+  printf '%s\n%s=%s\n' "$kept" "$1" "$2" | sed '/^$/d' > "$settings"
+}
+set_setting port "$service_port"
+set_setting tileprimaryhost 127.0.0.1
+set_setting tilealternatehost 127.0.0.1
+set_setting tileport "$tiles_port"
+set_setting tilesecondport "$tiles_port"
+echo "Demo map service on 127.0.0.1:$service_port, demo tile server on 127.0.0.1:$tiles_port (logs in $run_dir)"
+
+display=${OSTREL_DISPLAY:-}
+if [ -z "$display" ]; then
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then display=window; else display=headless; fi
+fi
+if [ "$display" = headless ]; then
+  export OSTREL_RUN_SECONDS=${OSTREL_RUN_SECONDS:-10}
+  export OSTREL_SCREENSHOT=${OSTREL_SCREENSHOT:-$run_dir/screen.png}
+  echo "No display: the client runs headless for $OSTREL_RUN_SECONDS s and saves its screen as $OSTREL_SCREENSHOT"
+fi
+
+export OSTREL_DEVICE_ROOT="$root" OSTREL_DISPLAY="$display"
+"$client" UNZIPPEDRES=1 < /dev/null &
+client_pid=$!
+status=0
+wait "$client_pid" || status=$?
+client_pid=
+exit "$status"

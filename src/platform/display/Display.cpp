@@ -7,6 +7,10 @@
 #include "platform/display/HeadlessPresenter.h"
 #include "platform/display/PngWriter.h"
 #include "platform/display/WindowPresenter.h"
+#include "platform/os/Clock.h"
+#include "platform/os/DebugOutput.h"
+#include "platform/text/Utf8.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace plat {
 
@@ -24,7 +28,21 @@ std::unique_ptr<Display>& current()
     return d;
 }
 
+constexpr long kLongestRunSeconds = 86400;
+
 } // namespace
+
+int Display::askedRunSeconds()
+{
+    const char* value = getenv("OSTREL_RUN_SECONDS");
+    if (!value || !*value)
+        return 0;
+    char* end = nullptr;
+    long seconds = strtol(value, &end, 10);
+    if (*end || seconds < 1 || seconds > kLongestRunSeconds)
+        return 0;
+    return (int)seconds;
+}
 
 Display::Display(const DisplayConfig& config, Presenter* presenter) : config_(config), presenter_(presenter)
 {
@@ -55,13 +73,34 @@ Presenter* Display::choosePresenter(const DisplayConfig& config)
 
 Display& Display::get()
 {
-    std::lock_guard<std::mutex> lock(displayMutex());
-    std::unique_ptr<Display>& d = current();
-    if (!d) {
-        DisplayConfig config = DisplayConfig::fromDevice();
-        d.reset(new Display(config, choosePresenter(config)));
+    bool headlessMade = false;
+    Display* made;
+    {
+        std::lock_guard<std::mutex> lock(displayMutex());
+        std::unique_ptr<Display>& d = current();
+        if (!d) {
+            DisplayConfig config = DisplayConfig::fromDevice();
+            d.reset(new Display(config, choosePresenter(config)));
+            headlessMade = strcmp(d->presenter_->name(), "headless") == 0;
+        }
+        made = d.get();
     }
-    return *d;
+    if (headlessMade) {
+        const int seconds = askedRunSeconds();
+        const char* screenshot = getenv("OSTREL_SCREENSHOT");
+        if (seconds > 0)
+            endRunAfter(seconds, screenshot ? screenshot : "");
+    }
+    return *made;
+}
+
+void Display::endRunAfter(int seconds, const std::string& screenshot)
+{
+    endLoopAt(tickMillis() + (uint64_t)seconds * 1000, [screenshot] {
+        if (screenshot.empty() || Display::get().savePng(screenshot))
+            return;
+        debugOutput(fromUtf8(("The screen could not be saved as " + screenshot).c_str()).c_str());
+    });
 }
 
 Display& Display::reset(const DisplayConfig& config, Presenter* presenter)

@@ -15,8 +15,15 @@ namespace plat {
 class Display {
 public:
     // The screen, made on first use from the device description; OSTREL_DISPLAY=headless|window picks the
-    // presenter, else a window when the host has a display and headless otherwise.
+    // presenter, else a window when the host has a display and headless otherwise. A headless screen with
+    // OSTREL_RUN_SECONDS set (1 to 86400) ends the run after that time, saving the screen as a PNG at the path in
+    // OSTREL_SCREENSHOT when that is set (see endRunAfter).
     static Display& get();
+    // Ends the message loop seconds after now; before, the screen is saved as a PNG at screenshot (when not
+    // empty). A failed save is reported on the debug output.
+    static void endRunAfter(int seconds, const std::string& screenshot);
+    // The seconds OSTREL_RUN_SECONDS asks for, or 0 when it is unset or not a whole number from 1 to 86400.
+    static int askedRunSeconds();
     // Replaces the screen (tests, tools): a framebuffer of config's size and depth shown by presenter (owned;
     // null: headless). Contexts on the old screen must be gone.
     static Display& reset(const DisplayConfig& config, Presenter* presenter = nullptr);

@@ -455,6 +455,34 @@ void postQuitMessage(int exitCode) {
     s.wake.notify_all();
 }
 
+void endLoopAt(uint64_t endTick, std::function<void()> atEnd) {
+    State& s = state();
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        s.endTick = std::max<uint64_t>(endTick, 1);
+        s.atEnd = std::move(atEnd);
+        ++s.changes;
+    }
+    s.wake.notify_all();
+}
+
+// Once the set end has come: runs its call-back unlocked (it may draw or post) and queues the quit.
+static bool reachEnd(State& s, std::unique_lock<std::mutex>& held) {
+    if (s.endTick == 0 || tickMillis() < s.endTick) return false;
+    s.endTick = 0;
+    std::function<void()> atEnd = std::move(s.atEnd);
+    s.atEnd = nullptr;
+    if (atEnd) {
+        held.unlock();
+        atEnd();
+        held.lock();
+    }
+    s.quitPending = true;
+    s.quitCode = 0;
+    ++s.changes;
+    return true;
+}
+
 int getMessage(Message& message, WindowHandle filter) {
     State& s = state();
     std::unique_lock<std::mutex> held(s.lock);
@@ -462,14 +490,15 @@ int getMessage(Message& message, WindowHandle filter) {
     for (;;) {
         if (answerSent(s, held)) continue;
         if (takeInput(s, held)) continue;
+        reachEnd(s, held);
         if (nextMessage(s, message, filter, true)) return message.message == MSG_QUIT ? 0 : 1;
         uint64_t seen = s.changes;
         auto woken = [&s, seen] { return s.changes != seen; };
-        if (s.timers.empty()) {
+        if (s.timers.empty() && s.endTick == 0) {
             s.wake.wait(held, woken);
             continue;
         }
-        uint64_t due = UINT64_MAX;
+        uint64_t due = s.endTick ? s.endTick : UINT64_MAX;
         for (const TimerRecord& t : s.timers) due = std::min(due, t.due);
         uint64_t now = tickMillis();
         int64_t waitMs = due > now ? (int64_t)(due - now) : 0;
@@ -638,6 +667,8 @@ void resetWindowSystem() {
         s.hotKeys.clear();
         s.quitPending = false;
         s.quitCode = 0;
+        s.endTick = 0;
+        s.atEnd = nullptr;
         s.hasOwner = false;
         for (SentMessage* m : s.sent) m->done = true;  // their senders answer 0
         s.sent.clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/PlatformTypes.h"
 #include "platform/display/InputEvent.h"
@@ -172,6 +173,9 @@ MWORD sendMessage(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lP
 bool inSendMessage();
 // Queues MSG_QUIT with the exit code; get then answers 0.
 void postQuitMessage(int exitCode);
+// Ends the loop once the tick count reaches endTick: the first get from then on calls atEnd on the UI thread (when
+// given) and answers MSG_QUIT with code 0. Serves batch runs without a display, which end after a set time.
+void endLoopAt(uint64_t endTick, std::function<void()> atEnd);
 
 // Blocks until a message for the filter window (0: any) is there. Posted messages come first, then
 // paint for an invalidated window, then due timers. Answers 0 for MSG_QUIT, else 1.

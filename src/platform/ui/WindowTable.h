@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -88,6 +89,9 @@ struct State {
     std::vector<HotKey> hotKeys;
     bool quitPending = false;
     int quitCode = 0;
+    // A run that ends at a given tick (see endLoopAt): 0 when none is set.
+    uint64_t endTick = 0;
+    std::function<void()> atEnd;
     // 64-bit and only counting up, so a handle is never handed out twice.
     WindowHandle nextHandle = 0x10000;
     MUWORD nextTimerId = 0x7F00;

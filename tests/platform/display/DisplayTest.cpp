@@ -2,13 +2,18 @@
 #include "platform/display/Display.h"
 #include "platform/display/HeadlessPresenter.h"
 #include "platform/fs/DevicePath.h"
+#include "platform/os/Clock.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowSystem.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -101,6 +106,76 @@ TEST(DisplayTest, SavingToAFolderThatIsMissingFails)
 {
     Display& d = Display::reset(DisplayConfig{8, 4, 16, 96});
     EXPECT_FALSE(d.savePng("/nonexistent-folder/x/screen.png"));
+}
+
+TEST(DisplayTest, ARunWithAnEndSavesTheScreenThenQuits)
+{
+    resetWindowSystem();
+    TestClock::set(1000000, 5000);
+    Display& d = Display::reset(DisplayConfig{8, 4, 24, 96});
+    std::unique_ptr<DeviceContext> dc(d.createScreenContext());
+    TempDir dir;
+    const std::string shot = dir.file("end.png");
+    Display::endRunAfter(3, shot);
+
+    // Before the end the loop goes on as usual.
+    ASSERT_TRUE(postMessage(0, MSG_APP + 1, 0, 0));
+    Message m;
+    ASSERT_EQ(1, getMessage(m, 0));
+    EXPECT_EQ(MSG_APP + 1, m.message);
+    TestClock::advance(2999);
+    EXPECT_EQ(0, peekMessage(m, 0, PEEK_REMOVE));
+    EXPECT_FALSE(std::ifstream(shot).good());
+
+    // Drawn just before the end, so the saved screen is the last one.
+    dc->setPixel(5, 1, 0x00FF00);
+    std::thread driver([] {
+        TestClock::advance(1);
+        wakeMessageLoop();
+    });
+    EXPECT_EQ(0, getMessage(m, 0));
+    driver.join();
+    EXPECT_EQ(MSG_QUIT, m.message);
+    EXPECT_EQ(0u, m.wParam);
+
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> px(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, px.data(), 0, nullptr));
+    const png_byte* p = px.data() + (1 * 8 + 5) * 3;
+    EXPECT_EQ(0, p[0]);
+    EXPECT_EQ(0xFF, p[1]);
+
+    // The end comes once: a later loop runs on.
+    ASSERT_TRUE(postMessage(0, MSG_APP + 2, 0, 0));
+    ASSERT_EQ(1, getMessage(m, 0));
+    EXPECT_EQ(MSG_APP + 2, m.message);
+    TestClock::clear();
+    resetWindowSystem();
+}
+
+TEST(DisplayTest, RunSecondsAreTakenFromTheEnvironmentOnlyWhenUsable)
+{
+    struct Case {
+        const char* value; // null: unset
+        int seconds;
+    };
+    const Case cases[] = {
+        {nullptr, 0}, {"", 0},      {"10", 10},   {"1", 1},     {"86400", 86400},
+        {"0", 0},     {"-5", 0},    {"86401", 0}, {"10s", 0},   {"x", 0},
+        {"99999999999999999999", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.value ? k.value : "unset");
+        if (k.value)
+            setenv("OSTREL_RUN_SECONDS", k.value, 1);
+        else
+            unsetenv("OSTREL_RUN_SECONDS");
+        EXPECT_EQ(k.seconds, Display::askedRunSeconds());
+    }
+    unsetenv("OSTREL_RUN_SECONDS");
 }
 
 } // namespace

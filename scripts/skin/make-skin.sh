@@ -1,0 +1,434 @@
+#!/usr/bin/env bash
+# Draws the default skin into a skin folder at a scale (1: the normal variant, 2: ".high" for screens above 190 dpi):
+# one image strip "skin.gif" and the property files of the main panel, its toolbar, menu and result panel, and the
+# dialogs (splash, message box, address search and results, search nearby, route description, settings, point of
+# interest groups, map layers). The toolbar icons are the SVG files in icons/ (rendered with rsvg-convert), the
+# rest is drawn with ImageMagick; all colours come from the palette below.
+#
+#   make-skin.sh FOLDER SCALE
+set -euo pipefail
+
+out=${1:?skin folder}
+s=${2:?scale}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The palette: a dark blue for bars and buttons, orange for what is chosen, light grey surfaces, dark text.
+BAR=#1F4E79
+BAR_DARK=#143552
+ACCENT=#F28C28
+SURFACE=#F4F6F8
+LINE=#B8C2CC
+TEXT=#1A1A1A
+MUTED=#9AA3AC
+WHITE=#FFFFFF
+ROW_CHOSEN=#FBE1C6
+# The same as skin colour entries ("0,red,green,blue").
+rgb() { printf '0,%d,%d,%d' "0x${1:1:2}" "0x${1:3:2}" "0x${1:5:2}"; }
+
+# Sizes at scale 1; every coordinate below is multiplied by s.
+B=26      # a toolbar button cell
+ICON=18   # the icon inside it
+TH=30     # the toolbar's height
+P=24      # a nine-part piece (corner 8, middle 8)
+TEXT_PX=11
+TITLE_PX=13
+BTN_W=64  # a dialog button
+BTN_H=22
+FIELD_H=22
+ROW_H=20
+
+icons=(zoomin zoomout back forward panmode myloc gpscon rocket mode3d playpause home surfhelp menu)
+# Strip layout: four rows of toolbar buttons (normal, pressed, selected, disabled), one row of nine-part pieces
+# and small images, one row of turn arrows, then the splash logo.
+piece_y=$((4 * B))
+turn_y=$((piece_y + P))
+logo_y=$((turn_y + P))
+LOGO=96
+small_x=$((8 * P))
+strip_w=$((${#icons[@]} * B))
+strip_h=$((logo_y + LOGO))
+
+# A rectangle entry value at scale: x,y,w,h.
+rect() { echo "$((($1) * s)),$((($2) * s)),$((($3) * s)),$((($4) * s))"; }
+
+# The strip is one SVG drawing in scale-1 units, rendered once at the scale.
+icon_body() { sed '1d;$d' "$here/icons/$1.svg"; }
+line_style='fill="none" stroke-linecap="round" stroke-linejoin="round"'
+state_fill=("$BAR" "$BAR_DARK" "$ACCENT" "$MUTED")
+{
+  printf '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n' \
+    "$((($strip_w) * s))" "$((($strip_h) * s))" "$strip_w" "$strip_h"
+  # Toolbar buttons: a rounded square in the state's colour with the white icon.
+  for row in 0 1 2 3; do
+    for k in "${!icons[@]}"; do
+      x=$((k * B)); y=$((row * B))
+      printf '<rect x="%d" y="%d" width="%d" height="%d" rx="4" fill="%s"/>\n' $((x + 1)) $((y + 1)) $((B - 2)) $((B - 2)) \
+        "${state_fill[$row]}"
+      printf '<g transform="translate(%d %d) scale(0.75)" stroke="%s" stroke-width="2.4" %s>\n%s\n</g>\n' \
+        $((x + (B - ICON) / 2)) $((y + (B - ICON) / 2)) "$WHITE" "$line_style" "$(icon_body "${icons[$k]}")"
+    done
+  done
+  # Nine-part pieces, P square each: dialog frame, button, pressed button, disabled button, text field, list row,
+  # chosen list row, bar.
+  k=0
+  for piece in "$SURFACE $BAR 6" "$BAR $BAR_DARK 5" "$ACCENT $BAR_DARK 5" "$MUTED $MUTED 5" "$WHITE $LINE 3" \
+               "$WHITE $WHITE 0" "$ROW_CHOSEN $ROW_CHOSEN 0" "$BAR $BAR 0"; do
+    read -r fill stroke radius <<< "$piece"
+    printf '<rect x="%s.5" y="%s.5" width="%d" height="%d" rx="%d" fill="%s" stroke="%s" stroke-width="1"/>\n' \
+      $((k * P)) "$piece_y" $((P - 1)) $((P - 1)) "$radius" "$fill" "$stroke"
+    k=$((k + 1))
+  done
+  # The empty icon, the fallback icon and the window icon, 16 square each.
+  printf '<rect x="%d" y="%d" width="16" height="16" fill="%s"/>\n' "$small_x" "$piece_y" "$WHITE"
+  printf '<circle cx="%d" cy="%d" r="6" fill="#D03030"/>\n' $((small_x + 24)) $((piece_y + 8))
+  printf '<rect x="%d" y="%d" width="16" height="16" rx="3" fill="%s"/>\n' $((small_x + 32)) "$piece_y" "$BAR"
+  # The turn arrows: one arrow turned to each turn angle (left turns negative), the two U-turns bent to their side.
+  angles=(0 -35 -90 -100 -180 180 100 90 35)
+  for k in "${!angles[@]}"; do
+    a=${angles[$k]}
+    case $a in
+      -180) shape='<path d="M15 21V9a4 4 0 0 0-8 0v5M4 11l3 3 3-3"/>' ;;
+      180) shape='<path d="M9 21V9a4 4 0 0 1 8 0v5M14 11l3 3 3-3"/>' ;;
+      *) shape="<g transform=\"rotate($a 12 14)\"><path d=\"M12 22V5M6 11l6-6 6 6\"/></g>" ;;
+    esac
+    printf '<g transform="translate(%d %d) scale(0.8333)" stroke="%s" stroke-width="2.6" %s>%s</g>\n' \
+      $((k * P + 2)) $((turn_y + 2)) "$BAR" "$line_style" "$shape"
+  done
+  # The splash logo: a pin on a round blue field.
+  cx=$((LOGO / 2)); cy=$((logo_y + LOGO / 2))
+  printf '<circle cx="%d" cy="%d" r="%d" fill="%s"/>\n' "$cx" "$cy" $((LOGO / 2 - 2)) "$BAR"
+  printf '<path d="M%d %d a20 20 0 0 1 40 0 c0 14 -20 36 -20 36 s-20 -22 -20 -36z" fill="%s"/>\n' \
+    $((cx - 20)) $((cy - 8)) "$ACCENT"
+  printf '<circle cx="%d" cy="%d" r="8" fill="%s"/>\n' "$cx" $((cy - 8)) "$WHITE"
+  echo '</svg>'
+} > "$work/strip.svg"
+rsvg-convert "$work/strip.svg" -o "$work/strip.png"
+# A GIF keeps one transparent colour: half-covered edge pixels become opaque.
+convert "$work/strip.png" -channel A -threshold 50% +channel +dither -colors 255 "$out/skin.gif"
+cp "$out/skin.gif" "$out/fallback.gif"
+
+# Entry helpers.
+state_rect() { rect $(($2 * B)) $(($1 * B)) "$B" "$B"; }   # row index
+button_surfaces() { # NAME icon-index toggle
+  echo "R_$1_S0=$(state_rect 0 "$2")"
+  echo "R_$1_S1=$(state_rect 1 "$2")"
+  [ "$3" = toggle ] && echo "R_$1_S2=$(state_rect 2 "$2")" && echo "R_$1_S3=$(state_rect 1 "$2")" && echo "$1_DS=1"
+  echo "R_$1_S4=$(state_rect 3 "$2")"
+}
+nine() { # PREFIX piece-index state
+  local x=$(($2 * P))
+  echo "R_$1S$3=$(rect $x $piece_y $P $P)"
+  echo "R_$1IS$3=$(rect $((x + 8)) $((piece_y + 8)) 8 8)"
+  echo "R_$1TILE$3=$(rect $((x + 8)) $((piece_y + 8)) 8 8)"
+}
+# The common look of a dialog: its colours and fonts and its framed surface.
+dialog_head() { # comment
+  echo "# $1"
+  echo "IMAGE=none"
+  echo "R_BGCOL=$(rgb $SURFACE)"
+  echo "R_FGCOL=$(rgb $TEXT)"
+  echo "R_FGCOL_PRESSED=$(rgb $WHITE)"
+  echo "R_DISCOL=$(rgb $MUTED)"
+  echo "F_FONT=DejaVu Sans,0,$((($TEXT_PX) * s))"
+  echo "F_TITLE=DejaVu Sans,1,$((($TITLE_PX) * s))"
+  nine "" 0 0
+}
+# A push button with a text (LIButton: image, font, text; the text centred).
+text_button() { # NAME text x y anchor-h anchor-v
+  echo "C_$1=mwt,LIButton,#none,${5:-0},${6:-0},1"
+  echo "R_$1=$(rect "$3" "$4" $BTN_W $BTN_H)"
+  echo "$1_ARGS=none,none,$2"
+  echo "$1_LIPOS=0,0,0,0,1,1,0,0,0,0"
+  # White words in every state: normal, pressed or focused, and chosen.
+  echo "R_$1_FGCOL=$(rgb $WHITE)"
+  echo "R_$1_FGCOL_HL=$(rgb $WHITE)"
+  echo "R_$1_FGCOL_PRESSED=$(rgb $WHITE)"
+  nine "$1_" 1 0
+  nine "$1_" 2 1
+  nine "$1_" 3 4
+}
+label() { # NAME text x y [font]
+  echo "C_$1=mwt,Label,#none,0,0,1"
+  echo "R_$1=$((($3) * s)),$((($4) * s)),-1,-1"
+  echo "$1_ARGS=$2,0,0"
+  [ -n "${5:-}" ] && echo "F_$1_FONT=DejaVu Sans,1,$((($TITLE_PX) * s))"
+  return 0
+}
+field() { # NAME x y w
+  echo "C_$1=mwt,TextField,#none,0,0,1"
+  echo "R_$1=$(rect "$2" "$3" "$4" $FIELD_H)"
+  nine "$1_" 4 0
+}
+# A drop-down list: the field, the list that drops, its rows.
+combo() { # NAME x y w
+  echo "C_$1=mwt,ComboBox,#none,0,0,1"
+  echo "R_$1=$(rect "$2" "$3" "$4" $FIELD_H)"
+  echo "$1_ARGS=CBFIELD,CBFIELD,none,CBPOP,0,-4"
+}
+combo_parts() {
+  echo "C_CBFIELD=mwt,LIButton,#none,3,3,1"
+  echo "R_CBFIELD=0,0,0,0"
+  echo "CBFIELD_ARGS=none,none,x"
+  echo "CBFIELD_LIPOS=0,0,0,0,0,1,$(((6) * s)),0,0,0"
+  nine CBFIELD_ 4 0
+  echo "C_CBPOP=mwt,List,#none,0,0,3"
+  echo "R_CBPOP=0,0,0,0"
+  echo "CBPOP_ARGS=CBBODY,none,none,none,none,none,none"
+  echo "CBPOP_LIST_ARGS=CBROW,CBROWSEL,none,$((($ROW_H) * s))"
+  nine CBPOP_ 0 0
+  echo "C_CBBODY=mwt,TablePanel,#none,5,5,1"
+  echo "R_CBBODY=0,0,0,0"
+  for row in CBROW:5 CBROWSEL:6; do
+    echo "C_${row%:*}=mwt,LIButton,#none,0,0,2"
+    echo "R_${row%:*}=0,0,0,0"
+    echo "${row%:*}_ARGS=none,none,row"
+    echo "${row%:*}_LIPOS=0,0,0,0,0,1,$(((6) * s)),0,0,0"
+    echo "R_${row%:*}_TILE0=$(rect $((${row#*:} * P + 8)) $((piece_y + 8)) 8 8)"
+  done
+}
+# The countries the data set offers (its "availablectry").
+countries() {
+  echo "T_CTRY_IDS=gb|de|ae"
+  echo "T_CTRY_ITEMS=United Kingdom|Germany|United Arab Emirates"
+}
+# The rows of a result list: text and icon rows, normal, chosen while the list has the focus, and chosen.
+list_rows() {
+  local name
+  for name in LR_REFCELL LR_REFCELL_IMG LR_REFCELL_SEL LR_REFCELL_SEL_IMG LR_REFCELL_ACT LR_REFCELL_ACT_IMG; do
+    echo "C_$name=mwt,LIButton,#none,0,0,2"
+    echo "R_$name=0,0,0,0"
+    echo "${name}_ARGS=none,none,row"
+    echo "${name}_LIPOS=0,1,$(((4) * s)),0,0,1,$(((6) * s)),0,0,0"
+    case $name in
+      *SEL*|*ACT*) echo "R_${name}_TILE0=$(rect $((6 * P + 8)) $((piece_y + 8)) 8 8)" ;;
+      *) echo "R_${name}_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)" ;;
+    esac
+  done
+  echo "ROWHEIGHT=$((($ROW_H) * s))"
+}
+
+W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
+
+{
+  echo "# The main panel: the map, the toolbar at the bottom with the menu button, the menu, the result panel, and"
+  echo "# the dialogs opened over the map by their ids."
+  echo "IMAGE=skin"
+  echo "R_BGCOL=$(rgb $SURFACE)"
+  echo "R_FGCOL=$(rgb $TEXT)"
+  echo "R_FGCOL_PRESSED=$(rgb $WHITE)"
+  echo "R_DISCOL=$(rgb $MUTED)"
+  echo "F_FONT=DejaVu Sans,0,$((($TEXT_PX) * s))"
+  echo "R_CANVAS=0,0,0,0"
+  echo "R_CANVASBGCOL=0,242,239,230"
+  echo "R_EMPTY_S0=$(rect $small_x $piece_y 16 16)"
+  echo "R_WINDOWICON=$(rect $((small_x + 32)) $piece_y 16 16)"
+  echo "MRC_FALLBACK_ICON=skins\\$(basename "$out")\\fallback"
+  echo "HS_MRC_FALLBACK_ICON=$(((8) * s)),$(((8) * s))"
+  echo "minMemAppstart=1200"
+  echo "minMem=200"
+  echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
+  echo "R_KEYHANDLER=$(rect 0 0 1 1)"
+  echo "C_TBAR=com.tarnwell.peloxmc,MPenToolBar,toolbar,3,2,2"
+  echo "R_TBAR=0,$((($TH) * s)),0,$((($TH) * s))"
+  echo "C_BTN_MENU=mwt,Button,#none,0,2,3"
+  echo "R_BTN_MENU=$(((2) * s)),$((($((TH - (TH - B) / 2))) * s)),$((($B) * s)),$((($B) * s))"
+  button_surfaces BTN_MENU 12 push
+  echo "C_MENU=mwt,Menu,#none,0,0,3"
+  echo "R_MENU=0,0,$(((180) * s)),$(((40) * s))"
+  echo "MENU_MENU_ARGS=MITEM,MSUB,MSEP,none,$((($ROW_H) * s)),$(((5) * s)),$(((4) * s))"
+  echo "R_MENU_MENU_INS=$(((4) * s)),$(((4) * s)),$(((4) * s)),$(((4) * s))"
+  nine MENU_ 0 0
+  echo "C_MITEM=mwt,LIButton,#none,0,0,1"
+  echo "MITEM_ARGS=none,none,Item"
+  echo "MITEM_LIPOS=0,1,0,0,0,1,$(((8) * s)),0,0,0"
+  echo "R_MITEM_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)"
+  echo "R_MITEM_TILE1=$(rect $((6 * P + 8)) $((piece_y + 8)) 8 8)"
+  echo "C_MSUB=mwt,LIButton,#none,0,0,1"
+  echo "MSUB_ARGS=none,none,Sub"
+  echo "MSUB_LIPOS=0,1,0,0,0,1,$(((8) * s)),0,0,0"
+  echo "R_MSUB_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)"
+  echo "R_MSUB_TILE1=$(rect $((6 * P + 8)) $((piece_y + 8)) 8 8)"
+  echo "C_MSEP=mwt,MWTComponent,#none,0,0,1"
+  echo "R_MSEP_TILE0=$(rect $((4 * P)) $((piece_y + 8)) 2 2)"
+  echo "MAIN=Search address,!GC_SEARCH_ADDRESS|Search nearby,!POI_SEARCH_MAP|My places,!BM_SHOW_BOOKMARKS|---|Route description,!RT_SHOW_DESCRIPTION|Clear route,!RT_CLEAR_ROUTE|---|Points of interest,!APP_POIS|Settings,!APP_SETTING|About,!APP_ABOUT|Exit,!APP_EXIT"
+  echo "BOOKMARKS=Route to here,!RT_START_ROUTING|Remove place,!BM_REMOVE_LOCATION"
+  echo "LOCRESULTMENU=Route from here,!RT_SET_START|Route to here,!RT_START_ROUTING|Keep as my place,!BM_STORE_LOCATION"
+  echo "RTPOINTSMENU=Calculate route,!RT_START_ROUTING|Clear route,!RT_CLEAR_ROUTE"
+  echo "C_RESULTPANEL=com.tarnwell.peloxmc,MPenResultPanel,resultpanel,3,2,2"
+  echo "R_RESULTPANEL=0,$((($((TH + 150))) * s)),0,$(((150) * s))"
+  echo "C_SPLASH=com.tarnwell.peloxmc,MPenMsgBox,splash,1,1,3"
+  echo "R_SPLASH=0,0,$(((160) * s)),$(((150) * s))"
+  echo "C_MSGBOX=com.tarnwell.peloxmc,MPenMsgBox,msgbox,1,1,3"
+  echo "R_MSGBOX=0,0,$(((180) * s)),$(((80) * s))"
+  for dlg in GC2INPUT:MPenGC2InputPanel:gc2input GC2RESULT:MPenGC2ResultPanel:gc2result \
+             PSINPUT:MPenPSInputPanel:psinput RTRESULT:MPenRTResultPanel:rtresult \
+             SETTINGS_DLG:SettingsDlg:settings POIGROUPDLG:MPenPoiGroupDlg:poigroups LAYERCTRL:MPenLayerControl:layers; do
+    IFS=: read -r id class file <<< "$dlg"
+    echo "C_$id=com.tarnwell.peloxmc,$class,$file,1,0,3"
+    echo "R_$id=0,$(((4) * s)),$((($W) * s)),$(((280) * s))"
+  done
+} > "$out/mappanel.prop"
+
+{
+  echo "# The toolbar: map buttons in a row on the blue bar, right of the panel's menu button."
+  echo "IMAGE=none"
+  echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
+  x=$((B + 4))
+  for entry in ZOOMIN:0:push ZOOMOUT:1:push BACK:2:push FORWARD:3:push PANMODE:4:toggle MYLOC:5:toggle \
+               HOME:10:push MODE3D:8:toggle; do
+    IFS=: read -r name index kind <<< "$entry"
+    echo "C_$name=mwt,Button,#none,0,1,1"
+    echo "R_$name=$((($x) * s)),0,$((($B) * s)),$((($B) * s))"
+    button_surfaces "$name" "$index" "$kind"
+    x=$((x + B))
+  done
+  echo "PRESHOW=ZOOMIN,ZOOMOUT,BACK,FORWARD,PANMODE,MYLOC,HOME,MODE3D"
+} > "$out/toolbar.prop"
+
+{
+  dialog_head "The result panel below the map: the lists of found places, of my places and of the route, and the tabs that switch between them."
+  y=4
+  for tab in BTN_GCRESULTS:Found:4 BTN_BOOKMARKS:"My places":72 BTN_RTRESULTS:Route:140; do
+    IFS=: read -r name text x <<< "$tab"
+    text_button "$name" "$text" "$x" "$y"
+  done
+  echo "PRESHOW=BTN_GCRESULTS,BTN_BOOKMARKS,BTN_RTRESULTS"
+} > "$out/resultpanel.prop"
+
+{
+  dialog_head "The start screen: the logo and the program's name."
+  echo "C_LOGO=mwt,MWTComponent,#none,1,0,1"
+  echo "R_LOGO=0,$(((12) * s)),$((($LOGO) * s)),$((($LOGO) * s))"
+  echo "R_LOGO_S0=$(rect 0 $logo_y $LOGO $LOGO)"
+  echo "C_LBL_TITLE=mwt,Label,#none,1,0,1"
+  echo "R_LBL_TITLE=0,$(((116) * s)),-1,-1"
+  echo "LBL_TITLE_ARGS=Ostrel,0,0"
+  echo "F_LBL_TITLE_FONT=DejaVu Sans,1,$(((16) * s))"
+  echo "PRESHOW=LOGO,LBL_TITLE"
+} > "$out/splash.prop"
+
+{
+  dialog_head "Message boxes: the text, then a row of buttons; each message names its text and buttons."
+  echo "R_PADDING=$(((10) * s)),$(((10) * s)),$(((8) * s)),$(((10) * s))"
+  echo "C_LBL_MSG=mwt,Label,#none,0,0,1"
+  echo "R_LBL_MSG=0,0,-1,-1"
+  for b in BTN_OK:OK BTN_CANCEL:Cancel BTN_YES:Yes BTN_NO:No BTN_CLOSE:Close BTN_GPS:GPS BTN_CELL:"Cell tower"; do
+    text_button "${b%%:*}" "${b#*:}" 0 0
+  done
+  # Lines are broken with \u000a: a box is never wider than the screen.
+  echo 'MEM_APPSTART=none|There is too little memory\u000ato start.|none|BTN_OK|MODAL'
+  echo 'SHUTDOWN=none|Ostrel is closing.|none|none|MODAL'
+  echo 'RESTART_APP=none|The change takes effect when\u000aOstrel starts again.\u000aRestart now?|none|BTN_YES,BTN_NO|MODAL'
+  echo 'NO_BM_DEFINED=none|You have no places kept yet.|none|BTN_OK'
+  echo 'GPS_CELL_LOCATE=none|Find your position by|none|BTN_GPS,BTN_CELL,BTN_CANCEL'
+  echo 'MYPELOX_ASKUSER=none|Import your places\u000aand routes?|none|BTN_YES,BTN_NO'
+} > "$out/msgbox.prop"
+
+{
+  dialog_head "The address search: street and house number, town, the country, and the search button."
+  label LBL_HEAD "Search address" 8 8 title
+  label LBL_STREET "Street and number" 8 34
+  field INP_STREET 8 50 $((W - 16))
+  label LBL_CITY "Town" 8 80
+  field INP_CITY 8 96 $((W - 16))
+  label LBL_CTRY "Country" 8 126
+  combo CBX_CTRY 8 142 $((W - 16))
+  combo_parts
+  countries
+  text_button BTN_SEARCH Search 8 180
+  text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 180
+  echo "PRESHOW=LBL_HEAD,LBL_STREET,INP_STREET,LBL_CITY,INP_CITY,LBL_CTRY,CBX_CTRY,BTN_SEARCH,BTN_CANCEL"
+} > "$out/gc2input.prop"
+
+{
+  dialog_head "The found addresses: a list, and buttons that make a found place the route's start, a stop or its end."
+  echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,3,3,1"
+  echo "R_LIST_RESULTS=$(rect 4 4 4 36)"
+  list_rows
+  x=4
+  for b in BTN_START:From BTN_VIA:Via BTN_DEST:To; do
+    text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2
+    x=$((x + BTN_W + 6))
+  done
+  echo "PRESHOW=LIST_RESULTS,BTN_START,BTN_VIA,BTN_DEST"
+} > "$out/gc2result.prop"
+
+{
+  dialog_head "The search nearby: what to look for, where, and the search button."
+  label LBL_HEAD "Search nearby" 8 8 title
+  label LBL_INFO "Places of this kind near the map's centre" 8 34
+  combo CBX_LAYER 8 56 $((W - 16))
+  combo_parts
+  text_button BTN_SEARCH Search 8 96
+  text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 96
+  echo "T_HEADNAME_STD=Search nearby"
+  echo "T_INFOTEXT_STD=Places of this kind near the map's centre"
+  echo "PRESHOW=LBL_HEAD,LBL_INFO,CBX_LAYER,BTN_SEARCH,BTN_CANCEL"
+} > "$out/psinput.prop"
+
+{
+  dialog_head "The route description: a row per step with its turn arrow, what to do, and the distance."
+  echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenRouteDescriptionTable,#none,3,3,1"
+  echo "R_LIST_RESULTS=$(rect 4 4 4 4)"
+  list_rows
+  echo "PIXELWIDTH_COL0=$(((26) * s))"
+  echo "PIXELWIDTH_COL2=$(((52) * s))"
+  for k in 0 1 2 3 4 5 6 7 8; do echo "R_DIR_${k}_S0=$(rect $((k * P + 2)) $((turn_y + 2)) 20 20)"; done
+  echo "PRESHOW=LIST_RESULTS"
+} > "$out/rtresult.prop"
+
+{
+  dialog_head "The settings: language, map, country, distance units and route kind, kept with OK."
+  label LBL_HEAD "Settings" 8 8 title
+  y=34
+  for entry in CBX_LANG:Language CBX_MAP:Map CBX_CTRY:Country CBX_SCALE:"Distances in" CBX_RTOPTION:Route; do
+    label "L${entry%%:*}" "${entry#*:}" 8 $((y + 4))
+    combo "${entry%%:*}" 96 "$y" $((W - 104))
+    y=$((y + 30))
+  done
+  combo_parts
+  echo "T_LANG_ISOCODES=EN"
+  echo "T_LANG_ITEMS=English"
+  echo "T_MAP_IDS=demo"
+  echo "T_MAP_ITEMS=Demo town"
+  countries
+  echo "T_SCALE_UNITS=meters|miles"
+  echo "T_SCALE_ITEMS=Kilometres|Miles"
+  text_button BTN_OK OK 8 $((y + 10))
+  text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) $((y + 10))
+  echo "PRESHOW=LBL_HEAD,LCBX_LANG,CBX_LANG,LCBX_MAP,CBX_MAP,LCBX_CTRY,CBX_CTRY,LCBX_SCALE,CBX_SCALE,LCBX_RTOPTION,CBX_RTOPTION,BTN_OK,BTN_CANCEL"
+} > "$out/settings.prop"
+
+{
+  dialog_head "The points of interest groups shown on the map, each with its check box."
+  label LBL_HEAD "Points of interest" 8 8 title
+  echo "C_LIST_RESULTS=com.tarnwell.peloxmc,PoiGroupTable,#none,3,3,1"
+  echo "R_LIST_RESULTS=$(rect 4 30 4 36)"
+  list_rows
+  for name in LR_REFCELL4CHECKBOX LR_REFCELL4CHECKBOX_SEL; do
+    echo "C_$name=mwt,LIButton,#none,0,0,2"
+    echo "R_$name=0,0,0,0"
+    echo "${name}_ARGS=none,none,row"
+    echo "R_${name}_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)"
+  done
+  echo "COLWIDTH0=$(((24) * s))"
+  echo "COLWIDTH1=$(((24) * s))"
+  echo "COLWIDTH2=$(((160) * s))"
+  text_button BTN_OK OK 8 30 0 2
+  text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 30 0 2
+  echo "PRESHOW=LBL_HEAD,LIST_RESULTS,BTN_OK,BTN_CANCEL"
+} > "$out/poigroups.prop"
+
+{
+  dialog_head "The map layers, each shown or hidden."
+  label LBL_HEAD "Map layers" 8 8 title
+  echo "C_LAYER_CONTROL_LIST=com.tarnwell.peloxmc,MPenLayerControlTable,#none,3,3,1"
+  echo "R_LAYER_CONTROL_LIST=$(rect 4 30 4 36)"
+  list_rows
+  text_button BTN_OK OK 8 30 0 2
+  text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 30 0 2
+  echo "PRESHOW=LBL_HEAD,LAYER_CONTROL_LIST,BTN_OK,BTN_CANCEL"
+} > "$out/layers.prop"

@@ -1,0 +1,347 @@
+// The default data set's skin (scripts/skin): its entries fit its image strip in both variants, the ".high" variant
+// is the normal one at twice the size, and its message box and toolbar come out on screen in the palette with
+// legible text.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mawt/Frame.h"
+#include "mwt/Label.h"
+#include "peloxmc/MPenMsgBox.h"
+#include "peloxmc/UICommand.h"
+#include "support/ScreenWindow.h"
+#include "support/TempDir.h"
+#include "support/WidgetGallery.h"
+
+namespace {
+
+// The palette's colours as the screen shows them.
+constexpr uint32_t BAR = 0x1F4E79, ACCENT = 0xF28C28, SURFACE = 0xF4F6F8, WHITE = 0xFFFFFF;
+
+// Colours after the strip's reduction to a GIF palette and the screen's depth differ by a few steps.
+bool near(uint32_t a, uint32_t b)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 10)
+            return false;
+    return true;
+}
+
+std::string hex(uint32_t c)
+{
+    std::ostringstream out;
+    out << std::hex << c;
+    return out.str();
+}
+
+// The default data set, made once for the whole test program.
+const TempDir& dataSet()
+{
+    static TempDir* made = [] {
+        TempDir* dir = new TempDir;
+        const std::string command = std::string("bash ") + OSTREL_SOURCE_DIR + "/scripts/make-default-data.sh '" +
+                                    dir->path() + "' > /dev/null";
+        EXPECT_EQ(0, std::system(command.c_str()));
+        return dir;
+    }();
+    return *made;
+}
+
+std::string skinFile(const std::string& variant, const std::string& name)
+{
+    return dataSet().read("skins/" + variant + "/" + name);
+}
+
+// The key=value entries of a property file.
+std::map<std::string, std::string> entries(const std::string& text)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos)
+            continue;
+        out[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return out;
+}
+
+std::vector<int> numbers(const std::string& text)
+{
+    std::vector<int> out;
+    std::istringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ','))
+        out.push_back(std::atoi(part.c_str()));
+    return out;
+}
+
+// Whether a rectangle entry names a part of the strip (a surface or an image) rather than a place or a colour.
+bool isStripPart(const std::string& key)
+{
+    if (key.rfind("R_", 0) != 0)
+        return false;
+    const size_t last = key.rfind('_');
+    const std::string tail = key.substr(last + 1);
+    for (const char* kind : {"S", "IS", "TILE"})
+        if (tail.rfind(kind, 0) == 0 && tail.size() > std::string(kind).size() &&
+            tail.find_first_not_of("0123456789", std::string(kind).size()) == std::string::npos)
+            return true;
+    return key == "R_EMPTY_S0" || key == "R_WINDOWICON";
+}
+
+const char* const kSkinFiles[] = {"mappanel", "toolbar",  "resultpanel", "splash",    "msgbox",   "gc2input",
+                                  "gc2result", "psinput", "rtresult",    "settings", "poigroups", "layers"};
+
+TEST(DefaultSkinTest, EveryPartLiesInsideTheStripAndEveryNamedSkinFileExists)
+{
+    for (const char* variant : {"default", "default.high"}) {
+        SCOPED_TRACE(variant);
+        const std::string gif = skinFile(variant, "skin.gif");
+        ASSERT_GE(gif.size(), 10u);
+        ASSERT_EQ("GIF89a", gif.substr(0, 6));
+        const int width = (unsigned char)gif[6] | (unsigned char)gif[7] << 8;
+        const int height = (unsigned char)gif[8] | (unsigned char)gif[9] << 8;
+        for (const char* file : kSkinFiles) {
+            SCOPED_TRACE(file);
+            const auto skin = entries(skinFile(variant, std::string(file) + ".prop"));
+            ASSERT_FALSE(skin.empty());
+            for (const auto& [key, value] : skin) {
+                if (isStripPart(key)) {
+                    const std::vector<int> r = numbers(value);
+                    ASSERT_EQ(4u, r.size()) << key;
+                    EXPECT_TRUE(r[0] >= 0 && r[1] >= 0 && r[2] > 0 && r[3] > 0 && r[0] + r[2] <= width &&
+                                r[1] + r[3] <= height)
+                        << key << "=" << value << " outside " << width << "x" << height;
+                }
+                // A child with a skin of its own names a file beside this one.
+                if (key.rfind("C_", 0) == 0) {
+                    std::vector<std::string> parts;
+                    std::istringstream in(value);
+                    for (std::string part; std::getline(in, part, ',');)
+                        parts.push_back(part);
+                    ASSERT_EQ(6u, parts.size()) << key;
+                    if (parts[2][0] != '#')
+                        EXPECT_FALSE(skinFile(variant, parts[2] + ".prop").empty()) << key;
+                }
+            }
+        }
+    }
+}
+
+TEST(DefaultSkinTest, TheHighVariantIsTheNormalOneAtTwiceTheSize)
+{
+    for (const char* file : kSkinFiles) {
+        SCOPED_TRACE(file);
+        const auto normal = entries(skinFile("default", std::string(file) + ".prop"));
+        const auto high = entries(skinFile("default.high", std::string(file) + ".prop"));
+        ASSERT_EQ(normal.size(), high.size());
+        for (const auto& [key, value] : normal) {
+            ASSERT_TRUE(high.count(key)) << key;
+            const std::string& other = high.at(key);
+            // Strip parts and places double (a -1 size means "as large as the content"); in every other entry each
+            // number doubles or stays (a size, or a count or flag), and words stay.
+            const std::vector<int> a = numbers(value), b = numbers(other);
+            ASSERT_EQ(a.size(), b.size()) << key;
+            const bool sizes = key.rfind("R_", 0) == 0 && key.find("COL") == std::string::npos;
+            std::istringstream words(value), otherWords(other);
+            std::string word, otherWord;
+            for (size_t i = 0; i < a.size(); ++i) {
+                std::getline(words, word, ',');
+                std::getline(otherWords, otherWord, ',');
+                if (sizes)
+                    EXPECT_EQ(a[i] < 0 ? a[i] : 2 * a[i], b[i]) << key;
+                else if (key != "MRC_FALLBACK_ICON" && word != otherWord)
+                    EXPECT_EQ(std::to_string(2 * a[i]), otherWord) << key << ": " << word;
+            }
+        }
+    }
+}
+
+class NoCommand : public UICommand {
+public:
+    NoCommand() : UICommand(nullptr) {}
+    int handleEvent(int, MWORD, MWTComponent*) override { return 1; }
+};
+
+// The ".high" skin (the one a 192 dpi screen takes) in the program folder's skin folder, a host widget with the main
+// panel's skin over the whole screen, as the dialogs' parent.
+class DefaultSkinScreenTest : public WidgetGalleryTest {
+protected:
+    void SetUp() override
+    {
+        WidgetGalleryTest::SetUp();
+        for (const char* file : kSkinFiles)
+            root.write(std::string("app/skin/") + file + ".prop",
+                       skinFile("default.high", std::string(file) + ".prop"));
+        root.write("app/skin/skin.gif", skinFile("default.high", "skin.gif"));
+        // The whole 480 x 640 screen, as the client's frame has it.
+        Frame* frame = static_cast<Frame*>(app->frame);
+        frame->setBounds(0, 0, 480, 640);
+        Rectangle client;
+        frame->getClientBounds(client);
+        panel->setBounds(client.x, client.y, client.width, client.height);
+        panel->lock();
+        gallery->setVisible(false);
+        host = new MWTComponent;
+        top->createdChildren.addElement(host);
+        host->setLayer(1);
+        host->setHAnchor(3);
+        host->setVAnchor(3);
+        String skin(u"mappanel");
+        host->initSkin(top, &skin);
+        top->addChild(host, -1);
+        host->setVisible(true);
+        panel->unlock();
+    }
+    // A widget of class T with the skin name, made as the panel makes its children, shown over the host.
+    template <class T> T* add(const char16_t* skinName, int layer)
+    {
+        panel->lock();
+        T* w = new T;
+        top->createdChildren.addElement(w);
+        w->setLayer(layer);
+        String skin(skinName);
+        w->initSkin(host, &skin);
+        host->addChild(w, -1);
+        panel->unlock();
+        return w;
+    }
+    // How many pixels of w's rectangle (in w's coordinates) are near the colour.
+    int count(MWTComponent* w, int x0, int y0, int width, int height, uint32_t colour)
+    {
+        int n = 0;
+        for (int y = y0; y < y0 + height; ++y)
+            for (int x = x0; x < x0 + width; ++x)
+                n += near(colourAt(w, x, y), colour);
+        return n;
+    }
+    // How many pixels are dark enough to be text.
+    int dark(MWTComponent* w)
+    {
+        int n = 0;
+        for (int y = 0; y < w->bounds.height; ++y)
+            for (int x = 0; x < w->bounds.width; ++x) {
+                const uint32_t c = colourAt(w, x, y);
+                n += (c >> 16 & 0xFF) < 0x60 && (c >> 8 & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+            }
+        return n;
+    }
+
+    MWTComponent* host = nullptr;
+    NoCommand command;
+};
+
+TEST_F(DefaultSkinScreenTest, MessageBoxShowsLegibleTextAndButtonsInThePalette)
+{
+    MPenMsgBox* box = add<MPenMsgBox>(u"msgbox", 3);
+    box->ui = &command;
+    String key(u"RESTART_APP");
+    Event record(box, MPenMsgBox::EVENT_CONFIGURE, nullptr);
+    panel->lock();
+    ASSERT_EQ(1, box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, host, 0, 0, true, &key, &record));
+    box->setVisible(true);
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_SKIN_PNG", root.file("default-skin-msgbox.png")));
+
+    // The box: its frame in the bar's blue, its surface light.
+    ASSERT_GT(box->bounds.width, 100);
+    EXPECT_TRUE(near(BAR, colourAt(box, 0, box->bounds.height / 2))) << hex(colourAt(box, 0, box->bounds.height / 2));
+    EXPECT_TRUE(near(SURFACE, colourAt(box, 6, box->bounds.height / 2)));
+
+    // The text at 22 pixels: a line as high as that, with dark glyphs in it.
+    Label* text = box->message;
+    ASSERT_NE(nullptr, text);
+    EXPECT_GE(text->bounds.height, 22);
+    EXPECT_GT(dark(text), 200);
+
+    // Both buttons with their white words on them: the default one, which has the focus, in orange, the other blue.
+    struct Case {
+        const char16_t* name;
+        uint32_t fill;
+    };
+    for (const Case& k : {Case{u"BTN_YES", ACCENT}, Case{u"BTN_NO", BAR}}) {
+        MWTComponent* button = box->findChild(String(k.name));
+        ASSERT_NE(nullptr, button);
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_TRUE(near(k.fill, colourAt(button, 6, button->bounds.height / 2)));
+        EXPECT_GT(count(button, 0, 0, button->bounds.width, button->bounds.height, WHITE), 20);
+    }
+}
+
+TEST_F(DefaultSkinScreenTest, ToolbarButtonsShowTheirIconsAndTheChosenOneInOrange)
+{
+    MWTComponent* bar = add<MWTComponent>(u"toolbar", 2);
+    panel->lock();
+    bar->home.set(0, 0, 480, 60);
+    bar->setVisible(true);
+    MWTComponent* pan = bar->findChild(String(u"PANMODE"));
+    ASSERT_NE(nullptr, pan);
+    pan->flags |= MWTComponent::SELECTED;
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_TOOLBAR_PNG", root.file("default-skin-toolbar.png")));
+
+    struct Case {
+        const char16_t* name;
+        uint32_t fill;
+    };
+    const Case cases[] = {{u"ZOOMIN", BAR}, {u"ZOOMOUT", BAR}, {u"BACK", BAR}, {u"FORWARD", BAR},
+                          {u"PANMODE", ACCENT}, {u"MYLOC", BAR}, {u"HOME", BAR}, {u"MODE3D", BAR}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name, k.name + std::char_traits<char16_t>::length(k.name)).c_str());
+        MWTComponent* button = bar->findChild(String(k.name));
+        ASSERT_NE(nullptr, button);
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_EQ(52, button->bounds.width);
+        // The fill beside the icon, and the icon's white strokes inside the middle.
+        EXPECT_TRUE(near(k.fill, colourAt(button, 6, 26))) << hex(colourAt(button, 6, 26));
+        EXPECT_GT(count(button, 8, 8, 36, 36, WHITE), 40);
+    }
+    // "+" has its crossing in the middle, "-" none above it.
+    EXPECT_TRUE(near(WHITE, colourAt(bar->findChild(String(u"ZOOMIN")), 26, 18)));
+    EXPECT_TRUE(near(BAR, colourAt(bar->findChild(String(u"ZOOMOUT")), 26, 18)));
+}
+
+TEST_F(DefaultSkinScreenTest, AddressSearchShowsItsFieldsAndButtonsOnTheFramedSurface)
+{
+    // Its own panel class comes with the client; the form is the skin's own widgets.
+    MWTComponent* form = add<MWTComponent>(u"gc2input", 3);
+    panel->lock();
+    form->home.set(8, 8, 464, 560);
+    form->setVisible(true);
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_SEARCH_PNG", root.file("default-skin-search.png")));
+
+    EXPECT_TRUE(near(BAR, colourAt(form, 0, 280)));
+    EXPECT_TRUE(near(SURFACE, colourAt(form, 6, 280)));
+    for (const char16_t* name : {u"LBL_HEAD", u"LBL_STREET", u"LBL_CITY", u"LBL_CTRY"}) {
+        MWTComponent* label = form->findChild(String(name));
+        ASSERT_NE(nullptr, label);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_GE(label->bounds.height, 22);
+        EXPECT_GT(dark(label), 100);
+    }
+    // The text fields: white inside a grey line, as wide as the form less its margins.
+    for (const char16_t* name : {u"INP_STREET", u"INP_CITY"}) {
+        MWTComponent* input = form->findChild(String(name));
+        ASSERT_NE(nullptr, input);
+        EXPECT_EQ(464 - 32, input->bounds.width);
+        EXPECT_TRUE(near(WHITE, colourAt(input, input->bounds.width / 2, input->bounds.height / 2)));
+        EXPECT_FALSE(near(WHITE, colourAt(input, input->bounds.width / 2, 0)));
+    }
+    MWTComponent* search = form->findChild(String(u"BTN_SEARCH"));
+    ASSERT_NE(nullptr, search);
+    EXPECT_TRUE(near(BAR, colourAt(search, 6, search->bounds.height / 2)));
+    EXPECT_GT(count(search, 0, 0, search->bounds.width, search->bounds.height, WHITE), 20);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// The run script: it stages the device folder, starts both demo peers, writes their ports into the staged settings,
+// starts the client, and leaves no peer and no bound port behind however the client ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Staging draws the skin with external tools, which a busy machine makes slow: a wider bound than the usual 5 s.
+template <class F> bool within60s(F cond)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!cond() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return cond();
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The value of key in a key=value text; empty when missing.
+std::string setting(const std::string& text, const std::string& key)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, key.size() + 1, key + "=") == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}
+
+// The children of a process, as the kernel lists them.
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> out;
+    for (pid_t child; in >> child;)
+        out.push_back(child);
+    return out;
+}
+
+bool running(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// A stand-in for the client: records its arguments, its environment and the staged settings it was started on,
+// says it is ready, and runs until the test leaves a "stop" file beside it (or it is killed).
+const char* const kStandIn = R"(#!/bin/sh
+here=$(dirname "$0")
+echo $$ > "$here/client.pid"
+{
+  echo "args=$*"
+  echo "root=$OSTREL_DEVICE_ROOT"
+  echo "display=$OSTREL_DISPLAY"
+  echo "seconds=$OSTREL_RUN_SECONDS"
+  echo "screenshot=$OSTREL_SCREENSHOT"
+} > "$here/seen.txt"
+cp "$OSTREL_DEVICE_ROOT/Program Files/Ostrel/peloxmc_prv.ini" "$here/settings.txt"
+touch "$here/ready"
+while [ ! -f "$here/stop" ]; do sleep 0.05; done
+exit 3
+)";
+
+class RunClientScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        work.write("client.sh", kStandIn);
+        ::chmod(work.file("client.sh").c_str(), 0755);
+        ::mkdir(work.file("home").c_str(), 0700);
+        // Both the run's own environment and what a user might have set: no display, an empty home.
+        setenv("HOME", work.file("home").c_str(), 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("OSTREL_DISPLAY");
+        unsetenv("OSTREL_RUN_SECONDS");
+        unsetenv("OSTREL_SCREENSHOT");
+        unsetenv("XDG_CACHE_HOME");
+        setenv("OSTREL_CLIENT", work.file("client.sh").c_str(), 1);
+    }
+    void TearDown() override { unsetenv("OSTREL_CLIENT"); }
+
+    void start(const std::string& buildDir = OSTREL_BINARY_DIR)
+    {
+        script = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"bash", std::string(OSTREL_SOURCE_DIR) + "/scripts/run-client.sh", buildDir,
+                                     runDir()},
+            work.file("script.log"));
+    }
+    std::string runDir() const { return work.file("run"); }
+
+    // Once the stand-in runs: the peers (the script's children other than the client) and their ports.
+    void waitUntilReady()
+    {
+        ASSERT_TRUE(within60s([&] { return exists(work.file("ready")) || script->ended(); }))
+            << readFile(work.file("script.log"));
+        ASSERT_TRUE(exists(work.file("ready"))) << readFile(work.file("script.log"));
+        client = std::stoi(readFile(work.file("client.pid")));
+        for (pid_t child : childrenOf(script->pid))
+            if (child != client)
+                peers.push_back(child);
+        servicePort = std::atoi(readFile(runDir() + "/service.port").c_str());
+        tilesPort = std::atoi(readFile(runDir() + "/tiles.port").c_str());
+    }
+
+    // After the end: the script ended with code, no peer runs, no port listens, nothing was written at home.
+    void expectAllGone(int code)
+    {
+        EXPECT_TRUE(within60s([&] { return script->ended(); }));
+        EXPECT_EQ(code, script->exitCode()) << readFile(work.file("script.log"));
+        for (pid_t peer : peers)
+            EXPECT_FALSE(running(peer)) << peer;
+        EXPECT_FALSE(running(client));
+        EXPECT_FALSE(ProgramProcess::listening(servicePort));
+        EXPECT_FALSE(ProgramProcess::listening(tilesPort));
+        EXPECT_EQ(0, std::system(("test -z \"$(ls -A '" + work.file("home") + "')\"").c_str()))
+            << "the run wrote into the home folder";
+    }
+
+    TempDir work;
+    std::unique_ptr<ChildProcess> script;
+    pid_t client = 0;
+    std::vector<pid_t> peers;
+    int servicePort = 0;
+    int tilesPort = 0;
+};
+
+TEST_F(RunClientScriptTest, PeersListenAndTheirPortsAreInTheStagedSettingsWhenTheClientStarts)
+{
+    start();
+    ASSERT_NO_FATAL_FAILURE(waitUntilReady());
+    ASSERT_EQ(2u, peers.size());
+    for (pid_t peer : peers)
+        EXPECT_TRUE(running(peer));
+    ASSERT_GT(servicePort, 0);
+    ASSERT_GT(tilesPort, 0);
+    EXPECT_NE(servicePort, tilesPort);
+    for (int port : {servicePort, tilesPort}) {
+        EXPECT_TRUE(ProgramProcess::listening(port)) << port;
+        EXPECT_EQ(std::vector<std::string>{"0100007F"}, ProgramProcess::listenAddresses(port)) << port;
+    }
+
+    const std::string settings = readFile(work.file("settings.txt"));
+    EXPECT_EQ(std::to_string(servicePort), setting(settings, "port"));
+    EXPECT_EQ("127.0.0.1", setting(settings, "tileprimaryhost"));
+    EXPECT_EQ("127.0.0.1", setting(settings, "tilealternatehost"));
+    EXPECT_EQ(std::to_string(tilesPort), setting(settings, "tileport"));
+    EXPECT_EQ(std::to_string(tilesPort), setting(settings, "tilesecondport"));
+    // The map service's host comes from the region list, which names loopback.
+    EXPECT_NE(std::string::npos, setting(settings, "maplist").find("127.0.0.1"));
+
+    const std::string seen = readFile(work.file("seen.txt"));
+    EXPECT_EQ("UNZIPPEDRES=1", setting(seen, "args"));
+    EXPECT_EQ(runDir() + "/device", setting(seen, "root"));
+    EXPECT_EQ("headless", setting(seen, "display"));
+    EXPECT_EQ("10", setting(seen, "seconds"));
+    EXPECT_EQ(runDir() + "/screen.png", setting(seen, "screenshot"));
+    // The staged data set the client reads.
+    EXPECT_TRUE(exists(runDir() + "/device/Program Files/Ostrel/usrZov/config.txt"));
+
+    work.write("stop", "");
+    expectAllGone(3);
+}
+
+TEST_F(RunClientScriptTest, PeersAreStoppedHoweverTheClientEnds)
+{
+    enum End { CLIENT_ENDS, CLIENT_KILLED, CTRL_C, RUN_STOPPED };
+    struct Case {
+        const char* name;
+        End end;
+        int code;
+    };
+    const Case cases[] = {
+        {"the client ends", CLIENT_ENDS, 3},
+        {"the client is killed", CLIENT_KILLED, 128 + SIGKILL},
+        {"Ctrl+C", CTRL_C, 130},
+        {"the run is stopped", RUN_STOPPED, 143},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::remove(work.file("ready").c_str());
+        std::remove(work.file("stop").c_str());
+        peers.clear();
+        start();
+        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
+        ASSERT_EQ(2u, peers.size());
+        switch (k.end) {
+        case CLIENT_ENDS:
+            work.write("stop", "");
+            break;
+        case CLIENT_KILLED:
+            ::kill(client, SIGKILL);
+            break;
+        case CTRL_C:
+            ::kill(script->pid, SIGINT);
+            break;
+        case RUN_STOPPED:
+            ::kill(script->pid, SIGTERM);
+            break;
+        }
+        expectAllGone(k.code);
+        std::remove(work.file("stop").c_str());
+    }
+}
+
+TEST_F(RunClientScriptTest, APeerThatWritesNoPortEndsTheRunBeforeTheClientStarts)
+{
+    // A build folder whose demo service ends at once: the run stops there and says why.
+    TempDir build;
+    build.write("tools/ostrel-demo-service", "#!/bin/sh\necho 'cannot listen' >&2\nexit 1\n");
+    build.write("tools/ostrel-demo-tiles", "#!/bin/sh\nexec sleep 300\n");
+    ::chmod(build.file("tools/ostrel-demo-service").c_str(), 0755);
+    ::chmod(build.file("tools/ostrel-demo-tiles").c_str(), 0755);
+    start(build.path());
+    ASSERT_TRUE(within60s([&] { return script->ended(); }));
+    EXPECT_EQ(1, script->exitCode());
+    EXPECT_FALSE(exists(work.file("ready")));
+    EXPECT_NE(std::string::npos, readFile(work.file("script.log")).find("ended before it listened"));
+    EXPECT_NE(std::string::npos, readFile(runDir() + "/service.log").find("cannot listen"));
+}
+
+TEST_F(RunClientScriptTest, TheClientOfTheBuildRunsOnTheStagedDataSetAndEndsTheRun)
+{
+    unsetenv("OSTREL_CLIENT");
+    setenv("OSTREL_RUN_SECONDS", "2", 1);
+    start();
+    ASSERT_TRUE(within60s([&] { return script->ended(); })) << readFile(work.file("script.log"));
+    EXPECT_EQ(0, script->exitCode()) << readFile(work.file("script.log"));
+    EXPECT_TRUE(exists(runDir() + "/device/Program Files/Ostrel/Ostrel"));
+    EXPECT_NE(std::string::npos, readFile(runDir() + "/service.log").find("ending"));
+    EXPECT_NE(std::string::npos, readFile(runDir() + "/tiles.log").find("ending"));
+    for (const char* port : {"service.port", "tiles.port"})
+        EXPECT_FALSE(exists(runDir() + "/" + port)) << port;
+}
+
+} // namespace
