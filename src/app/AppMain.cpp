@@ -35,6 +35,8 @@ namespace {
 
 constexpr int LOG_ERROR = 4;
 constexpr int FONT_SIZE_SHIFT = 1;
+// Screens above this many dots per inch take the high-resolution symbols.
+constexpr int HIGH_DPI_ABOVE = 190;
 // The longest the end waits for the root panel's thread.
 constexpr int STOP_WAIT_MS = 30000;
 
@@ -95,6 +97,9 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     main->started = app->init(false, PROGRAM_NAME, wideName, plat::Display::get().dpi(), &archive, &password);
     if (!main->started)
         return main;
+    // Lines and symbols of the map commands grow with the screen's dots per inch.
+    main->mrcFactory->lineWidthFactor = app->screenResolution / 96.0;
+    main->mrcFactory->highResSymbols = app->screenResolution > HIGH_DPI_ABOVE;
     app->removeStaleMapStores();
     app->readStartParameters();
     app->makeSessionId();

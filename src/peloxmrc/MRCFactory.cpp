@@ -17,8 +17,15 @@ Object* MRCFactory::createInstance(const String& className)
 {
     if (!className.startsWith(u"com.tarnwell.pelox.mrc."))
         return nullptr;
-    if (className.endsWith(u"MRC"))
-        return new MRC;
+    if (className.endsWith(u"MRC")) {
+        MRC* mrc = new MRC;
+        mrc->lineWidthFactor = lineWidthFactor;
+        if (highResSymbols) {
+            mrc->symbolPrefix = String(u"res.high/symPelox_");
+            mrc->hotSpotPrefix = String(u"res.high/symHsPelox_");
+        }
+        return mrc;
+    }
     if (className.endsWith(u"TMDMAPANIMATION"))
         return new TMDMapAnimation;
     return nullptr;

@@ -18,6 +18,11 @@ public:
     // ends in "TMDMAPANIMATION"; null for every other name.
     Object* createInstance(const String& className) override;
 
+    // What every MRC component made here starts with: the factor of its line widths, and on high-resolution
+    // screens the prefixes of the high-resolution symbol strips ("res.high/symPelox_", "res.high/symHsPelox_").
+    double lineWidthFactor = 1.0;
+    bool highResSymbols = false;
+
     MRCFactory(const MRCFactory&) = delete;
     MRCFactory& operator=(const MRCFactory&) = delete;
 

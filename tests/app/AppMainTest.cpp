@@ -80,6 +80,8 @@ TEST_F(AppMainTest, StartsAndEndsOnTheDefaultDataSet)
     ASSERT_TRUE(main->started) << log();
     PeloxMCApplication* app = main->app;
     EXPECT_EQ(app->screenResolution, 96);
+    EXPECT_EQ(main->mrcFactory->lineWidthFactor, 1.0);
+    EXPECT_FALSE(main->mrcFactory->highResSymbols);
     EXPECT_EQ(narrow(*app->getParameter(String(u"res"), nullptr)), "res");
     EXPECT_EQ(narrow(app->mapName), "demo_town");
     EXPECT_EQ(narrow(app->host), "127.0.0.1");
@@ -113,6 +115,8 @@ TEST_F(AppMainTest, HighResolutionOnTheDefaultScreen)
     start(u"UNZIPPEDRES=1 sid=given");
     ASSERT_TRUE(main->started) << log();
     EXPECT_EQ(main->app->screenResolution, 192);
+    EXPECT_EQ(main->mrcFactory->lineWidthFactor, 2.0) << "map command lines twice as wide";
+    EXPECT_TRUE(main->mrcFactory->highResSymbols);
     EXPECT_EQ(narrow(*main->app->getParameter(String(u"skin"), nullptr)), "default.high");
     EXPECT_EQ(narrow(main->app->sessionId), "given");
 }

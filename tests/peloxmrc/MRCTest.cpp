@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -148,6 +149,15 @@ TEST_F(MRCTest, TheFactoryMakesTheComponentByItsPackageName)
         EXPECT_TRUE(made->instanceof(name.second));
         delete made;
     }
+    // On a high-resolution screen the components take the wider lines and the high-resolution symbol strips.
+    f.lineWidthFactor = 2.0;
+    f.highResSymbols = true;
+    std::unique_ptr<Object> made(f.createInstance(String(u"com.tarnwell.pelox.mrc.MRC")));
+    MRC* high = dynamic_cast<MRC*>(made.get());
+    ASSERT_NE(nullptr, high);
+    EXPECT_EQ(2.0, high->lineWidthFactor);
+    EXPECT_EQ(u"res.high/symPelox_", std::u16string(high->symbolPrefix.c_str()));
+    EXPECT_EQ(u"res.high/symHsPelox_", std::u16string(high->hotSpotPrefix.c_str()));
     EXPECT_EQ(nullptr, f.createInstance(String(u"com.other.MRC")));
     EXPECT_EQ(nullptr, f.createInstance(String(u"com.tarnwell.pelox.mrc.Other")));
     mrcFactoryModuleInit();
