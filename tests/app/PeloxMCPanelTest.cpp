@@ -30,11 +30,14 @@
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/PoiGroup.h"
 #include "peloxmc/PoiGroupList.h"
+#include "peloxmc/PoiGroupTable.h"
+#include "mwt/TablePanel.h"
 #include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UIRouting.h"
 #include "platform/phone/Outbox.h"
 #include "platform/ui/SystemMessageBox.h"
 #include "support/OutboxFiles.h"
+#include "support/ScreenWindow.h"
 #include "peloxmc/ClientConfig.h"
 #include "mapplication/M3DFactory.h"
 #include "mbase/ByteArrayInputStream.h"
@@ -516,6 +519,7 @@ protected:
     void TearDown() override
     {
         PeloxMCPanelTest::TearDown();
+        screenwindow::resetHeadless();
         RouteSender::setWebAddress(String());
         plat::MessageBoxScript::reset();
         plat::OutboxScript::reset();
@@ -766,6 +770,33 @@ TEST_F(PeloxMCPanelFacesTest, PoiGroupsOpenWithTheStoredChoice)
     String* hidden = client->config.getHideLayers();
     ASSERT_NE(nullptr, hidden);
     EXPECT_TRUE(hidden->equals(u",Fuel"));
+}
+
+// On the screen the groups' dialog lies over the map: the shown group's box blue, the hidden one's white, the
+// selected row's name cyan.
+TEST_F(PeloxMCPanelFacesTest, PoiGroupsDialogOnTheScreen)
+{
+    start(true);
+    client->config.setHideLayers(String(u",Fuel"));
+    ASSERT_NO_FATAL_FAILURE(choose("APP_POIS"));
+    auto* dlg = dynamic_cast<MPenPoiGroupDlg*>(main()->getTopDlg());
+    ASSERT_NE(nullptr, dlg);
+    ASSERT_NE(nullptr, dlg->table);
+    show();
+    constexpr uint32_t WHITE = 0xFFFFFF, BLUE = 0x0000FF, CYAN = 0x00FFFF;
+    // Rows 20 high from the table's body; the check box 0..13, the name from 14.
+    int bodyX = dlg->table->body->bounds.x, bodyY = dlg->table->body->bounds.y;
+    for (MWTComponent* p = dlg->table; p && p != mapPanel; p = p->parent) {
+        bodyX += p->bounds.x;
+        bodyY += p->bounds.y;
+    }
+    EXPECT_EQ(BLUE, colourAt(bodyX + 7, bodyY + 10)) << "Food shown";
+    EXPECT_EQ(WHITE, colourAt(bodyX + 7, bodyY + 30)) << "Fuel hidden";
+    EXPECT_EQ(CYAN, colourAt(bodyX + 100, bodyY + 10)) << "the selected row's name";
+    EXPECT_EQ(WHITE, colourAt(bodyX + 100, bodyY + 30)) << "the other row's name";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MAINPANEL_POIGROUPS_PNG", root.file("poigroups.png")));
+    tap(dlg->findChild(String(u"BTN_CANCEL")));
+    EXPECT_EQ(nullptr, main()->getTopDlg());
 }
 
 // An opened session switches the groups the user hid off again: the groups are read from the dialog's list with
