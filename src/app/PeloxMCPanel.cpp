@@ -25,15 +25,15 @@
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
-#include "peloxmc/PoiGroupList.h"
-#include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MPenToolBar.h"
 #include "peloxmc/MyRouteObject.h"
+#include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PendingCommand.h"
+#include "peloxmc/PoiGroupList.h"
 #include "peloxmc/ResultList.h"
 #include "peloxmc/RoutePointsFromMap.h"
 #include "peloxmc/ServiceContext.h"
@@ -449,12 +449,12 @@ void PeloxMCPanel::showMyLocations(bool show)
         resultPanel->setVisible(false);
 }
 
-
 void PeloxMCPanel::showGeocodingResults(int show, int row)
 {
     TreeLock held(getRootPanel());
     if (!show) {
-        MWTComponent* open = resultPanel ? resultPanel->findChild(String(u"GC2RESULT")) : findChild(String(u"GC2RESULT"));
+        const String id(u"GC2RESULT");
+        MWTComponent* open = resultPanel ? resultPanel->findChild(id) : findChild(id);
         if (open && open->isVisible())
             closeDlg(open, true);
         return;
