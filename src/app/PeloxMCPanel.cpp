@@ -2,11 +2,14 @@
 #include "app/PeloxMCPanel.h"
 
 #include "app/PeloxMCApplication.h"
+#include "app/UISendEmail.h"
+#include "app/UISendSMS.h"
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapView.h"
 #include "maplet/Maplet.h"
 #include "maplet/SessionHolder.h"
 #include "mawt/Frame.h"
+#include "mbase/Exception.h"
 #include "mbase/Log.h"
 #include "mtiles/30/TilesComponent.h"
 #include "mutil/Trigger.h"
@@ -17,16 +20,26 @@
 #include "pelox/RouteAnswer.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RouteSegments.h"
+#include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectSettings.h"
+#include "peloxmc/MLocationTable.h"
+#include "peloxmc/MPenGC2ResultPanel.h"
+#include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MPenToolBar.h"
 #include "peloxmc/MyRouteObject.h"
+#include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PendingCommand.h"
+#include "peloxmc/PoiGroupList.h"
+#include "peloxmc/ResultList.h"
+#include "peloxmc/RoutePointsFromMap.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIConnMgr.h"
+#include "peloxmc/UIGeomatching.h"
+#include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UITrafficInfo.h"
 #include "peloxmrc/MRC.h"
 #include "protocol/Session.h"
@@ -67,7 +80,7 @@ void setSelected(MWTComponent* w, bool on)
 
 } // namespace
 
-PeloxMCPanel::PeloxMCPanel() = default;
+PeloxMCPanel::PeloxMCPanel() : userBookmarks(new BookmarkManager) {}
 
 PeloxMCPanel::~PeloxMCPanel()
 {
@@ -90,6 +103,7 @@ PeloxMCPanel::~PeloxMCPanel()
             maplet->canvas->setListener(static_cast<Listener*>(mrc), false);
     }
     delete dmapManager;
+    delete userBookmarks;
 }
 
 void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
@@ -106,6 +120,10 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
         ownConnection = new UIConnMgr(this, this, address);
         setConnectionCommand(ownConnection);
     }
+    // The records of the file join those held; a missing or damaged file leaves what was read.
+    Exception* err = nullptr;
+    userBookmarks->load(String(BOOKMARK_FILE), true, err);
+    delete err;
     if (MRC* mrc = dynamic_cast<MRC*>(findCreatedChild(String(u"MRC"), true))) {
         if (dmapManager)
             mrc->setEventHandler(dmapManager, false);
@@ -157,7 +175,32 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
 
 void PeloxMCPanel::runCommand(const String& key)
 {
-    if (key.equals(u"TL_ONLY")) {
+    String text, from, to;
+    if (key.equals(u"GC_SEARCH_ADDRESS")) {
+        openAddressSearch(false, -1);
+    } else if (key.equals(u"GC_SEARCH_ADDRESS_QUALIFIED")) {
+        openAddressSearch(false, 0);
+    } else if (key.equals(u"GC_SEARCH_ADDRESS_QUALIFIED2")) {
+        openAddressSearch(false, 1);
+    } else if (key.equals(u"GC_SHOW_RESULTS")) {
+        openAddressSearch(true, -1);
+    } else if (key.equals(u"RT_START_ADDRESS") || key.equals(u"RT_DEST_ADDRESS")) {
+        pendingRoutePoint = key.equals(u"RT_START_ADDRESS") ? PENDING_START : PENDING_DESTINATION;
+        openAddressSearch(false, -1);
+    } else if (key.equals(u"RT_START_ADDRESS_QUALIFIED2") || key.equals(u"RT_DEST_ADDRESS_QUALIFIED2")) {
+        pendingRoutePoint = key.equals(u"RT_START_ADDRESS_QUALIFIED2") ? PENDING_START : PENDING_DESTINATION;
+        openAddressSearch(false, 1);
+    } else if (key.equals(u"APP_POIS")) {
+        openPoiGroups();
+    } else if (key.equals(u"RT_SHOW_DESCRIPTION")) {
+        showRouteResults();
+    } else if (key.equals(u"RT_SMS_SEND_OTHER")) {
+        if (routeText(text, from, to))
+            openSendSmsDlg(text, from, to);
+    } else if (key.equals(u"RT_EMAIL_SEND_OTHER")) {
+        if (routeText(text, from, to))
+            openSendEmailDlg(text, from, to);
+    } else if (key.equals(u"TL_ONLY")) {
         setTiling(TILING_ONLY, 1, STATE_ONLY, false);
     } else if (key.equals(u"TL_COMBINED")) {
         TilesComponent* t = tiles();
@@ -338,8 +381,19 @@ void PeloxMCPanel::setEntry(Menu* m, const MCHAR* key, bool greyed, int mark)
 void PeloxMCPanel::sessionOpened(bool ok)
 {
     showUpdateInfo(ok);
-    if (ok && dmapManager)
+    if (!ok)
+        return;
+    if (dmapManager)
         dmapManager->refresh(getClient());
+    // The groups the user hid last time are switched off on the new session.
+    TreeLock held(getRootPanel());
+    auto* groups = dynamic_cast<MPenPoiGroupDlg*>(takeDialog(String(u"POIGROUPDLG")));
+    PoiGroupList* list = groups ? groups->getGroups() : nullptr;
+    if (!list || !app)
+        return;
+    groups->dmapManager = dmapManager;
+    list->loadSelection(app->config);
+    groups->applySelection();
 }
 
 void PeloxMCPanel::clientReady(PeloxClient* readyClient)
@@ -389,3 +443,139 @@ void PeloxMCPanel::getConnectSettings(ConnectSettings& out)
 
 void PeloxMCPanel::updateToolbarState(int, int) { updateToolbarState(); }
 
+void PeloxMCPanel::showGeocodingResults(int show, int row)
+{
+    TreeLock held(getRootPanel());
+    if (!show) {
+        const String id(u"GC2RESULT");
+        MWTComponent* open = resultPanel ? resultPanel->findChild(id) : findChild(id);
+        if (open && open->isVisible())
+            closeDlg(open, true);
+        return;
+    }
+    resultListKind = u"GCRESULTLIST";
+    refreshCommandState();
+    MWTComponent* dlg = createResultPanelDlg(getCommand(COMMAND_GEOCODING), String(u"GC2RESULT"));
+    if (!dlg || !dlg->instanceof(OID_MPENGC2RESULTPANEL))
+        return;
+    auto* results = static_cast<MPenGC2ResultPanel*>(dlg);
+    results->resetInput();
+    results->showResults(getServiceContext()->getResultList());
+    MLocationTable* table = results->getTable();
+    if (row > 0 && table && row < table->getRowCount())
+        table->selectRow(row, true, true);
+}
+
+MWTComponent* PeloxMCPanel::showProximityResults(UICommand* owner)
+{
+    TreeLock held(getRootPanel());
+    MWTComponent* dlg = createResultPanelDlg(owner, String(u"GC2RESULT"));
+    if (!dlg || !dlg->instanceof(OID_MPENGC2RESULTPANEL))
+        return dlg;
+    auto* results = static_cast<MPenGC2ResultPanel*>(dlg);
+    results->resetInput();
+    results->showResults(getServiceContext()->getResultList());
+    return dlg;
+}
+
+String PeloxMCPanel::getDefaultName(int x, int y)
+{
+    String name;
+    getObjectsAt(name, x, y, false);
+    return name;
+}
+
+void PeloxMCPanel::addBookmark(MMCBookmarks* bookmark)
+{
+    if (!bookmark)
+        return;
+    userBookmarks->insertSorted(bookmark);
+    saveBookmarks();
+}
+
+void PeloxMCPanel::saveBookmarks()
+{
+    Exception* err = nullptr;
+    userBookmarks->save(String(BOOKMARK_FILE), true, err);
+    delete err;
+}
+
+void PeloxMCPanel::applyPendingRoutePoint()
+{
+    if (pendingRoutePoint == PENDING_START)
+        RoutePointsFromMap::setRouteStartFromMap(this);
+    else if (pendingRoutePoint == PENDING_DESTINATION)
+        RoutePointsFromMap::setRouteDestFromMap(this);
+    if (pendingRoutePoint != PENDING_NONE)
+        refreshCommandState();
+    pendingRoutePoint = PENDING_NONE;
+}
+
+void PeloxMCPanel::openAddressSearch(bool show, int form)
+{
+    if (show) {
+        showGeocodingResults(1, -1);
+        return;
+    }
+    auto* search = dynamic_cast<UIGeomatching*>(getCommand(COMMAND_GEOCODING));
+    if (!search)
+        return;
+    if (form == 0)
+        search->openQualifiedInput(false);
+    else if (form == 1)
+        search->openQualifiedInput2(false);
+    else
+        search->openInput(false);
+}
+
+void PeloxMCPanel::showRouteResults()
+{
+    resultListKind = u"RTRESULTLIST";
+    refreshCommandState();
+    showRouteDescription();
+}
+
+void PeloxMCPanel::openSendSmsDlg(String text, String from, String to)
+{
+    auto* command = new UISendSMS(this);
+    command->setTexts(new String(text), new String(from), new String(to));
+    if (!createDlg(command, String(u"SEND_DLG")))
+        delete command;
+}
+
+void PeloxMCPanel::openSendEmailDlg(String text, String from, String to)
+{
+    auto* command = new UISendEmail(this);
+    command->setTexts(new String(text), new String(from), new String(to));
+    if (!createDlg(command, String(u"SEND_EMAIL_DLG")))
+        delete command;
+}
+
+bool PeloxMCPanel::routeText(String& text, String& from, String& to)
+{
+    const RouteAnswer* answer = dynamic_cast<RouteAnswer*>(getServiceContext()->getRouteAnswer());
+    const RouteSegments* segments = answer ? answer->getSegments() : nullptr;
+    const int n = segments ? segments->count() : 0;
+    for (int i = 0; i < n; ++i) {
+        text.append(i + 1).append(u") ").append(segments->instruction(i)).append(u"\n\n");
+        if (i == 0)
+            from = segments->text4(i);
+        to = segments->text4(i);
+    }
+    return text.length() > SHORTEST_ROUTE_TEXT;
+}
+
+void PeloxMCPanel::openPoiGroups()
+{
+    TreeLock held(getRootPanel());
+    auto* command = new UIPoiGroups(this);
+    MWTComponent* dlg = createDlg(command, String(u"POIGROUPDLG"));
+    if (!dlg) {
+        delete command;
+        return;
+    }
+    if (auto* groups = dynamic_cast<MPenPoiGroupDlg*>(dlg)) {
+        groups->dmapManager = dmapManager;
+        groups->showGroups();
+    }
+}

@@ -1,20 +1,31 @@
 // The application's main map panel: the pen panel with the application's connection values, its start-up (the
-// splash answered with the rest of the start), the menu and toolbar states, the dynamic maps of the map service
-// and the commands of its menu.
+// splash answered with the rest of the start), the menu and toolbar states, the dynamic maps of the map service,
+// the user's bookmarks, the result lists, the send dialogs and the commands of its menu.
 #pragma once
 
 #include "mbase/String.h"
 #include "peloxmc/ConnectionPanel.h"
 #include "peloxmc/MPenPanel.h"
+#include "peloxmc/ResultDisplayPanel.h"
+#include "peloxmc/SearchPanel.h"
 
+class BookmarkManager;
 class M3DRouteControl;
 class MDMapManager;
 class Menu;
 class TilesComponent;
 class UIConnMgr;
 
-class PeloxMCPanel : public MPenPanel, public ConnectionPanel {
+class PeloxMCPanel : public MPenPanel, public ConnectionPanel, public ResultDisplayPanel, public SearchPanel {
 public:
+    // The user's bookmarks file (user folder).
+    static constexpr const MCHAR* BOOKMARK_FILE = u"Ostrel_bm.bm3";
+    // What a place chosen from a list becomes once the map is centred on it.
+    static constexpr int PENDING_NONE = 0;
+    static constexpr int PENDING_START = 1;
+    static constexpr int PENDING_DESTINATION = 2;
+    // A route text of at most this many characters is not sent.
+    static constexpr int SHORTEST_ROUTE_TEXT = 5;
     // The 3-D view was switched (x > 0 on): the toolbar follows it.
     static constexpr int EVENT_3D_CHANGED = 2401;
     // The dynamic maps of the traffic information, and the map the route searches need.
@@ -33,8 +44,8 @@ public:
     ~PeloxMCPanel() override;
 
     // The pen panel's set-up (without a skin name the skin "mappanel"); the toolbar gets the key handler; the
-    // connection command for the client's host; with the child "MRC" the dynamic-map manager with its settings; then
-    // the splash with the "logo" parameter.
+    // connection command for the client's host; the user's bookmarks from their file; with the child "MRC" the
+    // dynamic-map manager with its settings; then the splash with the "logo" parameter.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // 2401 goes to the toolbar; the splash's event continues the start-up; the menu's commands; the rest as the pen
     // panel does.
@@ -42,7 +53,8 @@ public:
 
     // The menu's entries and the toolbar's buttons follow the panel's state.
     void updateToolbarState() override;
-    // The outcome shown; an opened session gets the dynamic maps again.
+    // The outcome shown; an opened session gets the dynamic maps again and the stored choice of the point-of-interest
+    // groups.
     void sessionOpened(bool ok) override;
     // Sets closing and disposes the application's frame, which ends the message loop.
     void closeApplication() override;
@@ -65,9 +77,46 @@ public:
     // A route shown after the route from the device's position was asked for starts the guidance; without
     // positioning nothing is ever pending, so nothing follows.
     void routeDescriptionShown() override {}
+    // Result display face.
+    // 1 opens the search results' list "GC2RESULT" in the result area with row selected (-1: the first); 0 closes
+    // the open list.
+    void showGeocodingResults(int show, int row) override;
+    // A place chosen after "RT_START_ADDRESS" or "RT_DEST_ADDRESS" becomes the route's start or destination.
+    void updatePendingView() override { applyPendingRoutePoint(); }
+    void addBookmark(MMCBookmarks* bookmark) override;
+    void refreshCommandState() override { updateToolbarState(); }
+
+    // The map's selected position becomes the pending route point (start or destination), once.
+    void applyPendingRoutePoint();
+    int getPendingRoutePoint() const { return pendingRoutePoint; }
+    // The list the toolbar's result button opens again: "BMLIST", "GCRESULTLIST" or "RTRESULTLIST" (empty before).
+    const String& getResultListKind() const { return resultListKind; }
+    // Search face.
+    // The user's bookmarks (not the last view), owned; written whole to BOOKMARK_FILE, silently on a failure.
+    BookmarkManager* getBookmarks() override { return userBookmarks; }
+    void saveBookmarks() override;
+    // The map marker is not part of this panel yet: there is never a marked place.
+    bool getMarkerPosition(int&, int&) override { return false; }
+    // The texts of the map's objects at x, y.
+    String getDefaultName(int x, int y) override;
+    // The proximity answer in the result area's list "GC2RESULT", reporting to owner.
+    MWTComponent* showProximityResults(UICommand* owner) override;
+    // The results list (show) or the address input of form (0 structured, 1 the second structured, other free text).
+    void openAddressSearch(bool show, int form);
+    // The route description "RTRESULT" in the result area, reporting to the panel's routing command.
+    void showRouteResults();
+    // The send dialogs "SEND_DLG" and "SEND_EMAIL_DLG" with the route's text and its first and last place.
+    void openSendSmsDlg(String routeText, String from, String to);
+    void openSendEmailDlg(String routeText, String from, String to);
+    // The point-of-interest groups' dialog "POIGROUPDLG" with its command, switching the manager's layers.
+    void openPoiGroups();
+    // The current route's text for sending: each description numbered "n) ", a blank line after each; from and to
+    // the places of the first and last step. False when the text is too short to send.
+    bool routeText(String& text, String& from, String& to);
+
     // Whether the toolbar command of key can run now.
     bool isCommandEnabled(const String& key);
-    MDMapManager* getDMapManager() { return dmapManager; }
+    MDMapManager* getDMapManager() override { return dmapManager; }
 
     PeloxMCPanel(const PeloxMCPanel&) = delete;
     PeloxMCPanel& operator=(const PeloxMCPanel&) = delete;
@@ -93,4 +142,8 @@ private:
     bool eventConsumed = false;
     // The route the last flight was generated for.
     String last3DRoute;
+    // PENDING_*.
+    int pendingRoutePoint = PENDING_NONE;
+    String resultListKind;
+    BookmarkManager* userBookmarks;
 };

@@ -100,6 +100,9 @@ void MPenToolBar::released(MWTComponent* source, const String& name)
         const int direction = name.equals(u"BACK") ? -1 : 1;
         if (maplet && maplet->canStepHistory(direction))
             maplet->viewHistory(nullptr, direction);
+    } else if (name.equals(u"HOME")) {
+        if (pen)
+            pen->resetMapView();
     } else if (name.equals(u"PLAYPAUSE")) {
         playPause();
     }

@@ -7,13 +7,37 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
 #include <string>
 
 #include "app/PeloxMCApplication.h"
+#include "app/RouteSender.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
+#include "pelox/RoutePlan.h"
+#include "peloxmc/BookmarkManager.h"
+#include "peloxmc/GeocodeResultList.h"
+#include "peloxmc/MLocationTable.h"
+#include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/MPenGC2ResultPanel.h"
+#include "peloxmc/MPenPoiGroupDlg.h"
+#include "peloxmc/PoiGroup.h"
+#include "peloxmc/PoiGroupList.h"
+#include "peloxmc/PoiGroupTable.h"
+#include "mwt/TablePanel.h"
+#include "peloxmc/UIPoiGroups.h"
+#include "peloxmc/UIRouting.h"
+#include "platform/phone/Outbox.h"
+#include "platform/ui/SystemMessageBox.h"
+#include "support/OutboxFiles.h"
+#include "support/ScreenWindow.h"
 #include "peloxmc/ClientConfig.h"
 #include "mapplication/M3DFactory.h"
 #include "mbase/ByteArrayInputStream.h"
@@ -49,7 +73,7 @@ namespace {
 // A start-up dialog: each one made is counted by its skin name; a tap accepts it.
 class StartDlg : public MCDialog {
 public:
-    explicit StartDlg(std::map<std::string, int>* made) : made(made) {}
+    StartDlg(std::map<std::string, int>* made, const char16_t* answer = u"BTN_OK") : made(made), answer(answer) {}
     void initSkin(MWTComponent* parentWidget, const String* skinName) override
     {
         MCDialog::initSkin(parentWidget, skinName);
@@ -63,10 +87,12 @@ public:
     {
         if (id != 502 || !ui)
             return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
-        ui->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(u"BTN_OK"), this);
+        ui->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(answer), this);
         return 1;
     }
     std::map<std::string, int>* made;
+    // What the dialog reports with its positive answer: the button, or what the user typed.
+    const char16_t* answer;
 };
 
 class StartFactory : public ClassFactory {
@@ -75,6 +101,11 @@ public:
     {
         if (className.equals(u"test.app.StartDlg"))
             return new StartDlg(&made);
+        // The send dialogs answer with a typed number or address.
+        if (className.equals(u"test.app.SmsDlg"))
+            return new StartDlg(&made, u"0123456789");
+        if (className.equals(u"test.app.MailDlg"))
+            return new StartDlg(&made, u"a@x.org");
         if (className.equals(u"test.app.MPenToolBar"))
             return new MPenToolBar;
         return nullptr;
@@ -95,7 +126,7 @@ public:
 const char* const PANEL_SKIN =
     "C_SPLASH=test.app,StartDlg,#none,0,0,3\nR_SPLASH=0,0,200,160\n"
     "C_TERMS_DLG=test.app,StartDlg,#none,0,0,3\nR_TERMS_DLG=10,10,180,140\n"
-    "C_TBAR=test.app,MPenToolBar,tbar,0,0,3\nR_TBAR=0,0,64,16\n"
+    "C_TBAR=test.app,MPenToolBar,tbar,0,0,3\nR_TBAR=0,0,80,16\n"
     "C_BTN_MENU=mwt,Button,#none,0,0,3\nR_BTN_MENU=0,144,40,16\n"
     "C_SLIDER=mwt,MWTComponent,#none,0,0,2\nR_SLIDER=180,20,16,80\n"
     "C_RESULTPANEL=mwt,MWTComponent,#none,0,0,2\nR_RESULTPANEL=0,120,200,24\n"
@@ -103,19 +134,22 @@ const char* const PANEL_SKIN =
     "C_ITEM=mwt,LIButton,#none,0,0,1\nITEM_ARGS=ICO,none,Item\nITEM_LIPOS=0,1,2,0,0,1,22,0,0,0\nR_ICO_S0=0,0,8,8\n"
     "C_SUBITEM=mwt,LIButton,#none,0,0,1\nSUBITEM_ARGS=none,none,Sub\nSUBITEM_LIPOS=0,0,0,0,0,1,22,0,0,0\n"
     "C_SEP=mwt,MWTComponent,#none,0,0,1\n"
-    "MAIN=Tiles off,!TL_DISABLE|Tiles too,!TL_COMBINED|Tiles only,!TL_ONLY|Connect,!APP_CONNECT|"
-    "Disconnect,!APP_DISCONNECT|Route,!RT_SHOW_DESCRIPTION|Traffic,!TRAFFICINFO_SHOW|Update,!TRAFFICINFO_UPDATE|"
-    "Fly,!RT_START_FLIGHT|All traffic,!TRAFFICINFO_SHOW_ALL\n"
     "C_MRC=com.tarnwell.pelox.mrc,MRC,#none,0,0,1\nR_MRC=0,0,1,1\n"
     "C_TILES=com.tarnwell.peloxmc,TilesComponent,#none,0,0,1\nR_TILES=0,0,1,1\n"
     "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,2\nR_M3DROUTE=0,100,120,20\n";
 
+const char* const MAIN_MENU =
+    "MAIN=Tiles off,!TL_DISABLE|Tiles too,!TL_COMBINED|Tiles only,!TL_ONLY|Connect,!APP_CONNECT|"
+    "Disconnect,!APP_DISCONNECT|Route,!RT_SHOW_DESCRIPTION|Traffic,!TRAFFICINFO_SHOW|Update,!TRAFFICINFO_UPDATE|"
+    "Fly,!RT_START_FLIGHT|All traffic,!TRAFFICINFO_SHOW_ALL\n";
+
 const char* const TOOLBAR_SKIN =
-    "IMAGE=mappanel\nPRESHOW=MYLOC,BACK,FORWARD,PLAYPAUSE\n"
+    "IMAGE=mappanel\nPRESHOW=MYLOC,BACK,FORWARD,PLAYPAUSE,HOME\n"
     "C_MYLOC=mwt,Button,#none,0,0,1\nR_MYLOC=0,0,16,16\nMYLOC_DS=1\n"
     "C_BACK=mwt,Button,#none,0,0,1\nR_BACK=16,0,16,16\n"
     "C_FORWARD=mwt,Button,#none,0,0,1\nR_FORWARD=32,0,16,16\n"
-    "C_PLAYPAUSE=mwt,Button,#none,0,0,1\nR_PLAYPAUSE=48,0,16,16\nPLAYPAUSE_DS=1\n";
+    "C_PLAYPAUSE=mwt,Button,#none,0,0,1\nR_PLAYPAUSE=48,0,16,16\nPLAYPAUSE_DS=1\n"
+    "C_HOME=mwt,Button,#none,0,0,1\nR_HOME=64,0,16,16\n";
 
 class PeloxMCPanelTest : public MapletPanelFixture {
 protected:
@@ -124,7 +158,7 @@ protected:
         MapletPanelFixture::SetUp();
         root.write("user/.keep", "");
         System::setUserDirectory(String(u"\\user\\"));
-        extendSkin(PANEL_SKIN);
+        extendSkin(std::string(PANEL_SKIN) + MAIN_MENU);
         root.write("app/skins/test/tbar.prop", TOOLBAR_SKIN);
     }
     void TearDown() override
@@ -176,6 +210,17 @@ protected:
         return item && item->image && item->image->isVisible();
     }
     MWTComponent* toolbarButton(const char* name) { return main()->getToolbar()->findChild(String(name)); }
+    // A tap in the middle of w.
+    void tap(MWTComponent* w)
+    {
+        int x = w->bounds.width / 2, y = w->bounds.height / 2;
+        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent) {
+            x += p->bounds.x;
+            y += p->bounds.y;
+        }
+        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
+        stylus(plat::InputEvent::STYLUS_UP, x, y);
+    }
     // Opens the menu with its key and taps the entry of key with the stylus.
     void choose(const char* key)
     {
@@ -405,6 +450,390 @@ TEST_F(PeloxMCPanelTest, TrafficEntriesSwitchTheTrafficMapsOnline)
         EXPECT_EQ(row.enabled == 1, ticked("TRAFFICINFO_SHOW"));
         EXPECT_EQ(row.enabled == 0, entry("TRAFFICINFO_UPDATE")->isDisabled());
     }
+}
+
+// The result lists, the bookmarks, the send dialogs and the point-of-interest groups of the main panel: a menu of
+// the entries that open them, the send dialogs and the route description as stand-ins, the groups' real dialog and
+// the search results' real list.
+const char* const FACES_MENU =
+    "MAIN=Results,!GC_SHOW_RESULTS|Start at,!RT_START_ADDRESS|Go to,!RT_DEST_ADDRESS|Search,!GC_SEARCH_ADDRESS|"
+    "Groups,!APP_POIS|Route,!RT_SHOW_DESCRIPTION|SMS,!RT_SMS_SEND_OTHER|Mail,!RT_EMAIL_SEND_OTHER\n";
+
+const char* const FACES_SKIN =
+    "C_SEND_DLG=test.app,SmsDlg,#none,0,0,3\nR_SEND_DLG=10,10,180,100\n"
+    "C_SEND_EMAIL_DLG=test.app,MailDlg,#none,0,0,3\nR_SEND_EMAIL_DLG=10,10,180,100\n"
+    "C_RTRESULT=test.app,StartDlg,#none,0,0,3\nR_RTRESULT=0,0,200,24\n"
+    "C_POIGROUPDLG=com.tarnwell.peloxmc,MPenPoiGroupDlg,poidlg,0,0,3\nR_POIGROUPDLG=0,0,200,160\n"
+    "C_GC2RESULT=com.tarnwell.peloxmc,MPenGC2ResultPanel,gc2result,0,0,3\nR_GC2RESULT=0,0,200,70\n";
+
+// Two groups without symbols; the table's rows are 20 high, white, the selected one cyan; checked boxes blue.
+const char* const POI_DIALOG_SKIN =
+    "IMAGE=gallery\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
+    "PRESHOW=LIST_RESULTS,BTN_OK,BTN_CANCEL\n"
+    "C_LIST_RESULTS=com.tarnwell.peloxmc,PoiGroupTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,130\n"
+    "LIST_RESULTS_ARGS=BODY,none,none,none,none,none,none\n"
+    "LIST_RESULTS_ROWHEIGHT=20\nLIST_RESULTS_COLWIDTH0=14\nLIST_RESULTS_COLWIDTH1=100\nLIST_RESULTS_COLWIDTH2=20\n"
+    "R_LIST_RESULTS_EMPTY_S0=56,0,8,8\nLIST_RESULTS_T_POIGROUP_IDS=Food,eat,x,9|Fuel,f,x,39\n"
+    "C_BODY=mwt,TablePanel,#none,5,5,1\nR_BODY=0,0,0,0\n"
+    "C_LR_REFCELL4CHECKBOX=mwt,Button,#none,0,0,2\nR_LR_REFCELL4CHECKBOX=0,0,0,0\n"
+    "R_LR_REFCELL4CHECKBOX_TILE0=40,0,8,8\nR_LR_REFCELL4CHECKBOX_TILE2=24,0,8,8\n"
+    "C_LR_REFCELL4CHECKBOX_SEL=mwt,Button,#none,0,0,2\nR_LR_REFCELL4CHECKBOX_SEL=0,0,0,0\n"
+    "R_LR_REFCELL4CHECKBOX_SEL_TILE0=40,0,8,8\nR_LR_REFCELL4CHECKBOX_SEL_TILE2=24,0,8,8\n"
+    "C_LR_REFCELL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL=0,0,0,0\nR_LR_REFCELL_TILE0=40,0,8,8\n"
+    "LR_REFCELL_ARGS=none,none,row\nLR_REFCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
+    "C_LR_REFCELL_SEL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL_SEL=0,0,0,0\nR_LR_REFCELL_SEL_TILE0=48,0,8,8\n"
+    "LR_REFCELL_SEL_ARGS=none,none,row\nLR_REFCELL_SEL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
+    "C_LR_REFCELL_IMG=mwt,MWTComponent,#none,0,0,2\nR_LR_REFCELL_IMG=0,0,0,0\nR_LR_REFCELL_IMG_TILE0=16,0,8,8\n"
+    "C_LR_REFCELL_SEL_IMG=mwt,MWTComponent,#none,0,0,2\nR_LR_REFCELL_SEL_IMG=0,0,0,0\n"
+    "R_LR_REFCELL_SEL_IMG_TILE0=16,0,8,8\n"
+    "C_BTN_OK=mwt,LIButton,#none,0,0,1\nR_BTN_OK=10,134,60,20\nR_BTN_OK_TILE0=0,0,8,8\nBTN_OK_ARGS=none,none,OK\n"
+    "C_BTN_CANCEL=mwt,LIButton,#none,0,0,1\nR_BTN_CANCEL=100,134,60,20\nR_BTN_CANCEL_TILE0=8,0,8,8\n"
+    "BTN_CANCEL_ARGS=none,none,Cancel\n";
+
+// The search results' list: the location table (rows 16 high) over its buttons.
+const char* const RESULT_LIST_SKIN =
+    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
+    "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,48\n"
+    "LIST_RESULTS_ARGS=PBODY,none,none,none,none,none,none\nLIST_RESULTS_LIST_ARGS=CELL,CELLSEL,none,16\n"
+    "C_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
+    "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\nCELL_LIPOS=0,0,0,0,0,0,14,1,0,0\n"
+    "C_CELLSEL=mwt,LIButton,#none,0,0,2\nR_CELLSEL=0,0,0,0\nCELLSEL_ARGS=none,none,row\n"
+    "CELLSEL_LIPOS=0,0,0,0,0,0,14,1,0,0\nR_CELLSEL_BGCOL=0,255,255,0\n"
+    "C_BTN_CLOSE=mwt,Button,#none,0,0,1\nR_BTN_CLOSE=160,50,40,18\nPRESHOW=LIST_RESULTS,BTN_CLOSE\n";
+
+class PeloxMCPanelFacesTest : public PeloxMCPanelTest {
+protected:
+    void SetUp() override
+    {
+        PeloxMCPanelTest::SetUp();
+        extendSkin(std::string(PANEL_SKIN) + FACES_MENU + FACES_SKIN);
+        root.write("app/skins/test/poidlg.prop", POI_DIALOG_SKIN);
+        root.write("app/skins/test/gc2result.prop", RESULT_LIST_SKIN);
+        std::ifstream in(std::string(OSTREL_TEST_DATA_DIR) + "/mwt/skin/gallery.gif", std::ios::binary);
+        root.write("app/skins/test/gallery.gif",
+                   std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        plat::OutboxScript::reset();
+        plat::MessageBoxScript::reset();
+        RouteSender::setWebAddress(String(u"www.example.org"));
+    }
+    void TearDown() override
+    {
+        PeloxMCPanelTest::TearDown();
+        screenwindow::resetHeadless();
+        RouteSender::setWebAddress(String());
+        plat::MessageBoxScript::reset();
+        plat::OutboxScript::reset();
+    }
+    // A route of three steps along the streets "Mill Lane", "Quay" and "Harbour".
+    RouteAnswer* streetRoute()
+    {
+        namespace ar = answerrecords;
+        std::vector<ar::RouteStep> steps(3);
+        const char16_t* streets[] = {u"Mill Lane", u"Quay", u"Harbour"};
+        const char16_t* instructions[] = {u"Start [M1]west[/M]", u"Turn left", u"Arrive"};
+        for (int i = 0; i < 3; ++i) {
+            steps[i].length = 100;
+            steps[i].duration = 10;
+            steps[i].instruction = instructions[i];
+            steps[i].street = streets[i];
+            steps[i].points = {{10.0 * i, 20.0}, {10.0 * i + 5, 25.0}};
+        }
+        answers.push_back(decode(ar::genericAnswer(
+            u"agent", 1, true, ar::serviceEnvelope(u"S", u"m", ar::routeResponse(u"R-9", steps, false)))));
+        const int at = ServiceRequestHandler::responseIndex(answers.back().get());
+        MGeneric* decoded = at >= 0 ? answers.back()->getMGENERIC(at) : nullptr;
+        return new RouteAnswer(nullptr, decoded, RoutingHandler::routeRecord(decoded));
+    }
+    // A geocoding answer of places at (x, y) in arc minutes, as the search's list takes it.
+    GeocodeResultList* places(const std::vector<std::pair<double, double>>& spots)
+    {
+        namespace ar = answerrecords;
+        std::vector<ar::Place> list;
+        for (const auto& [x, y] : spots) {
+            ar::Place p;
+            p.longitude = x;
+            p.latitude = y;
+            p.properties = {{u"name", u"Place"}};
+            list.push_back(p);
+        }
+        answers.push_back(decode(ar::genericAnswer(u"agent", 1, true,
+                                                   ar::serviceEnvelope(u"S", u"m", ar::geocodingResponse(list)))));
+        const int at = ServiceRequestHandler::responseIndex(answers.back().get());
+        return new GeocodeResultList(nullptr, at >= 0 ? answers.back()->getMGENERIC(at) : nullptr);
+    }
+    std::string topName()
+    {
+        MWTComponent* top = main()->getTopDlg();
+        if (!top || !top->getName())
+            return "";
+        std::string out;
+        for (const MCHAR* p = top->getName()->c_str(); *p; ++p)
+            out.push_back(static_cast<char>(*p));
+        return out;
+    }
+};
+
+// The route's text goes to the send dialogs: each description numbered, its markup and the bracketed parts left
+// out by the sending, the first and last streets as the route's ends; the typed number or address receives it.
+TEST_F(PeloxMCPanelFacesTest, SendEntriesOpenTheirDialogsWithTheRoutesTexts)
+{
+    start(true);
+    main()->getServiceContext()->setRouteAnswer(streetRoute());
+    panel->lock();
+    main()->updateToolbarState();
+    panel->unlock();
+    struct Row {
+        const char* key;
+        const char* dialog;
+        const char* outbox;
+        const char* to;
+    };
+    const Row rows[] = {
+        {"RT_SMS_SEND_OTHER", "SEND_DLG", "sms", "0123456789"},
+        {"RT_EMAIL_SEND_OTHER", "SEND_EMAIL_DLG", "mail", "1 SMTP:a@x.org"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        ASSERT_NO_FATAL_FAILURE(choose(row.key));
+        ASSERT_EQ(row.dialog, topName());
+        tap(main()->getTopDlg());
+        EXPECT_EQ(nullptr, main()->getTopDlg()) << "the command closes its dialog";
+        const std::vector<OutboxFile> sent = readOutbox(root.path(), row.outbox);
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ(row.to, sent[0].value("To"));
+        const std::string& body = sent[0].body;
+        EXPECT_NE(std::string::npos, body.find("1) Start west\n\n2) Turn left\n\n3) Arrive")) << body;
+        EXPECT_EQ(std::string::npos, body.find("[M")) << body;
+        EXPECT_NE(std::string::npos, body.find("Harbour")) << body;
+    }
+}
+
+// Without a route, or with one whose text is too short, nothing is composed for sending.
+TEST_F(PeloxMCPanelFacesTest, NoRouteTextWithoutARoute)
+{
+    start(true);
+    String text, from, to;
+    EXPECT_FALSE(main()->routeText(text, from, to));
+    EXPECT_EQ(0, text.length());
+    main()->getServiceContext()->setRouteAnswer(streetRoute());
+    String all, first, last;
+    EXPECT_TRUE(main()->routeText(all, first, last));
+    EXPECT_TRUE(first.equals(u"Mill Lane"));
+    EXPECT_TRUE(last.equals(u"Harbour"));
+}
+
+// The route description opens in the result area with the panel's routing command as its owner; the result
+// button then reopens the route list.
+TEST_F(PeloxMCPanelFacesTest, RouteDescriptionOpensInTheResultArea)
+{
+    start(true);
+    main()->getServiceContext()->setRouteAnswer(streetRoute());
+    panel->lock();
+    main()->updateToolbarState();
+    panel->unlock();
+    ASSERT_NO_FATAL_FAILURE(choose("RT_SHOW_DESCRIPTION"));
+    MWTComponent* list = main()->getResultPanel()->findChild(String(u"RTRESULT"));
+    ASSERT_NE(nullptr, list);
+    EXPECT_TRUE(list->isVisible());
+    panel->lock();
+    UICommand* routing = main()->getCommand(MMCPanel::COMMAND_ROUTING);
+    panel->unlock();
+    EXPECT_NE(nullptr, dynamic_cast<UIRouting*>(routing));
+    EXPECT_EQ(routing, static_cast<MCDialog*>(list)->ui);
+    EXPECT_TRUE(main()->getResultListKind().equals(u"RTRESULTLIST"));
+    EXPECT_EQ(nullptr, main()->getTopDlg()) << "a list in the result area is no dialog over the map";
+}
+
+// A place chosen from a list after "start at" or "go to" becomes that end of the route, once; after a plain search
+// nothing is pending.
+TEST_F(PeloxMCPanelFacesTest, APendingRoutePointIsTakenFromTheCentredMapOnce)
+{
+    start(true);
+    showBlankMap();
+    struct Row {
+        const char* key;
+        int pending;
+        bool start;
+        bool destination;
+    };
+    const Row rows[] = {
+        {"RT_START_ADDRESS", PeloxMCPanel::PENDING_START, true, false},
+        {"RT_DEST_ADDRESS", PeloxMCPanel::PENDING_DESTINATION, false, true},
+        {"GC_SEARCH_ADDRESS", PeloxMCPanel::PENDING_NONE, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        main()->getServiceContext()->setRouteParams(nullptr);
+        ASSERT_NO_FATAL_FAILURE(choose(row.key));
+        EXPECT_EQ(row.pending, main()->getPendingRoutePoint());
+        // As the result list does after it centred the map on a chosen place.
+        panel->lock();
+        main()->updatePendingView();
+        main()->updatePendingView();
+        panel->unlock();
+        EXPECT_EQ(PeloxMCPanel::PENDING_NONE, main()->getPendingRoutePoint());
+        auto* plan = dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams());
+        EXPECT_EQ(row.start, plan && plan->startPosition);
+        EXPECT_EQ(row.destination, plan && plan->destPosition);
+        if (!plan || !(plan->startPosition || plan->destPosition))
+            continue;
+        // The place is the map's centre.
+        NamedPosition* p = row.start ? plan->startPosition : plan->destPosition;
+        const Point c = centre();
+        VLKPMap* map = mapPanel->maplet->map;
+        EXPECT_NEAR(map->xToWorld(c.x) / 60.0, p->longitude, 1e-6);
+        EXPECT_NEAR(map->yToWorld(c.y) / 60.0, p->latitude, 1e-6);
+    }
+}
+
+// The user's bookmarks come from their file at start; one added joins them in name order and the file is written
+// again, for the user only.
+TEST_F(PeloxMCPanelFacesTest, BookmarksAreReadAtStartAndSavedWhenOneIsAdded)
+{
+    {
+        BookmarkManager before;
+        before.insertSorted(new MMCBookmarks(String(u"Zoo"), 1.0, 2.0, 0, 0, 0, 0));
+        before.insertSorted(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
+        Exception* err = nullptr;
+        before.save(String(PeloxMCPanel::BOOKMARK_FILE), true, err);
+        ASSERT_EQ(nullptr, err);
+    }
+    start(true);
+    ASSERT_EQ(2, main()->getBookmarks()->size());
+    panel->lock();
+    main()->addBookmark(new MMCBookmarks(String(u"Mill"), 5.0, 6.0, 0, 0, 0, 0));
+    panel->unlock();
+
+    BookmarkManager after;
+    Exception* err = nullptr;
+    after.load(String(PeloxMCPanel::BOOKMARK_FILE), true, err);
+    ASSERT_EQ(nullptr, err);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < after.size(); ++i)
+        names.push_back(after.elementAt(i)->name.c_str());
+    EXPECT_EQ((std::vector<std::u16string>{u"Bay", u"Mill", u"Zoo"}), names);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(root.file("user/Ostrel_bm.bm3").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+}
+
+// The search results open in the result area with the row asked for (the first for -1) and close again with 0.
+TEST_F(PeloxMCPanelFacesTest, SearchResultsOpenInTheResultAreaWithTheRowAskedFor)
+{
+    start(true);
+    showBlankMap();
+    VLKPMap* map = mapPanel->maplet->map;
+    const double x1 = map->xToWorld(1000), y1 = map->yToWorld(1200);
+    const double x2 = map->xToWorld(3000), y2 = map->yToWorld(2500);
+    main()->getServiceContext()->setResultList(places({{x1, y1}, {x2, y2}}));
+    ASSERT_NO_FATAL_FAILURE(choose("GC_SHOW_RESULTS"));
+    auto* list = dynamic_cast<MPenGC2ResultPanel*>(main()->getResultPanel()->findChild(String(u"GC2RESULT")));
+    ASSERT_NE(nullptr, list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(main()->getResultListKind().equals(u"GCRESULTLIST"));
+    panel->lock();
+    UICommand* search = main()->getCommand(MMCPanel::COMMAND_GEOCODING);
+    panel->unlock();
+    EXPECT_EQ(search, list->ui);
+    ASSERT_EQ(2, list->getTable()->getRowCount());
+    EXPECT_EQ(0, list->getTable()->selected);
+
+    panel->lock();
+    main()->showGeocodingResults(1, 1);
+    panel->unlock();
+    EXPECT_EQ(1, list->getTable()->selected);
+    panel->lock();
+    main()->showGeocodingResults(0, -1);
+    panel->unlock();
+    EXPECT_FALSE(list->isVisible());
+}
+
+// "APP_POIS" opens the groups' dialog with its command and the panel's dynamic-map manager, the stored choice
+// checked; its Cancel stores the choice and closes it.
+TEST_F(PeloxMCPanelFacesTest, PoiGroupsOpenWithTheStoredChoice)
+{
+    start(true);
+    client->config.setHideLayers(String(u",Fuel"));
+    ASSERT_NO_FATAL_FAILURE(choose("APP_POIS"));
+    ASSERT_EQ("POIGROUPDLG", topName());
+    auto* dlg = static_cast<MPenPoiGroupDlg*>(main()->getTopDlg());
+    EXPECT_NE(nullptr, dynamic_cast<UIPoiGroups*>(dlg->ui));
+    EXPECT_EQ(main()->getDMapManager(), dlg->dmapManager);
+    PoiGroupList* groups = dlg->getGroups();
+    ASSERT_NE(nullptr, groups);
+    ASSERT_EQ(2, groups->size());
+    EXPECT_TRUE(groups->groupAt(0)->shown);
+    EXPECT_FALSE(groups->groupAt(1)->shown);
+
+    tap(dlg->findChild(String(u"BTN_CANCEL")));
+    EXPECT_EQ(nullptr, main()->getTopDlg());
+    String* hidden = client->config.getHideLayers();
+    ASSERT_NE(nullptr, hidden);
+    EXPECT_TRUE(hidden->equals(u",Fuel"));
+}
+
+// On the screen the groups' dialog lies over the map: the shown group's box blue, the hidden one's white, the
+// selected row's name cyan.
+TEST_F(PeloxMCPanelFacesTest, PoiGroupsDialogOnTheScreen)
+{
+    start(true);
+    client->config.setHideLayers(String(u",Fuel"));
+    ASSERT_NO_FATAL_FAILURE(choose("APP_POIS"));
+    auto* dlg = dynamic_cast<MPenPoiGroupDlg*>(main()->getTopDlg());
+    ASSERT_NE(nullptr, dlg);
+    ASSERT_NE(nullptr, dlg->table);
+    show();
+    constexpr uint32_t WHITE = 0xFFFFFF, BLUE = 0x0000FF, CYAN = 0x00FFFF;
+    // Rows 20 high from the table's body; the check box 0..13, the name from 14.
+    int bodyX = dlg->table->body->bounds.x, bodyY = dlg->table->body->bounds.y;
+    for (MWTComponent* p = dlg->table; p && p != mapPanel; p = p->parent) {
+        bodyX += p->bounds.x;
+        bodyY += p->bounds.y;
+    }
+    EXPECT_EQ(BLUE, colourAt(bodyX + 7, bodyY + 10)) << "Food shown";
+    EXPECT_EQ(WHITE, colourAt(bodyX + 7, bodyY + 30)) << "Fuel hidden";
+    EXPECT_EQ(CYAN, colourAt(bodyX + 100, bodyY + 10)) << "the selected row's name";
+    EXPECT_EQ(WHITE, colourAt(bodyX + 100, bodyY + 30)) << "the other row's name";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MAINPANEL_POIGROUPS_PNG", root.file("poigroups.png")));
+    tap(dlg->findChild(String(u"BTN_CANCEL")));
+    EXPECT_EQ(nullptr, main()->getTopDlg());
+}
+
+// An opened session switches the groups the user hid off again: the groups are read from the dialog's list with
+// the stored choice.
+TEST_F(PeloxMCPanelFacesTest, AnOpenedSessionAppliesTheStoredGroups)
+{
+    start(true);
+    client->config.setHideLayers(String(u",Food"));
+    panel->lock();
+    main()->sessionOpened(true);
+    auto* dlg = dynamic_cast<MPenPoiGroupDlg*>(main()->findCreatedChild(String(u"POIGROUPDLG"), false));
+    panel->unlock();
+    ASSERT_NE(nullptr, dlg);
+    EXPECT_FALSE(dlg->isVisible()) << "the dialog itself does not open";
+    PoiGroupList* groups = dlg->getGroups();
+    ASSERT_EQ(2, groups->size());
+    EXPECT_FALSE(groups->groupAt(0)->shown);
+    EXPECT_TRUE(groups->groupAt(1)->shown);
+}
+
+// HOME shows the whole open map around its middle.
+TEST_F(PeloxMCPanelTest, HomeShowsTheWholeMap)
+{
+    start(true);
+    showBlankMap();
+    MapTransform* view = canvas()->getMapView();
+    view->setZoomPercent(60.0);
+    view->setCenter(100, 100);
+    showView(view);
+    VLKPMap* map = mapPanel->maplet->map;
+    const Point middle(map->rasterWidth / 2, map->rasterHeight / 2);
+    ASSERT_FALSE(middle == centre());
+    tap(toolbarButton("HOME"));
+    EXPECT_EQ(middle, centre());
+    MapTransform* shown = canvas()->getMapView();
+    EXPECT_EQ(0.0, shown->getZoomPercent());
+    delete shown;
 }
 
 } // namespace

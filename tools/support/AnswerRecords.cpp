@@ -268,7 +268,8 @@ std::vector<Node> segment(const RouteStep& s, bool world) {
     f.push_back(intField(u"Duration", s.duration));
     f.push_back(record(u"Turn", {intField(u"Kind", 0), intField(u"Angle", s.turn)}));
     for (int i = 4; i <= 12; ++i)
-        f.push_back(stringField(u"Text" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)), u""));
+        f.push_back(stringField(u"Text" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)),
+                                i == 4 ? s.street : u""));
     f.push_back(recordArray(u"Instructions", {stringField(u"Text", u"")},
                             {record(u"", {stringField(u"Text", s.instruction)})}));
     f.push_back(coordinates(s.points, world));

@@ -123,6 +123,8 @@ struct RouteStep {
     std::u16string instruction;
     std::vector<std::pair<double, double>> points;
     std::vector<std::pair<std::u16string, std::u16string>> properties;
+    // The segment's text 4 (the street); the other texts are empty.
+    std::u16string street;
 };
 // The response of "calculateRoute" and "fetchRoute": a record field "Route" with "RouteID", "Segments" (segment
 // records: 0 the position record, 1 length, 2 duration, 3 a record whose int 1 is the turn, 4 and 6 to 9 texts, 13
