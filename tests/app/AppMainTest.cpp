@@ -13,6 +13,7 @@
 #include "peloxmc/PeloxMCFrame.h"
 #include "mbase/ByteArrayOutputStream.h"
 #include "peloxmc/PenTestPanel.h"
+#include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
 #include "platform/fs/DevicePath.h"
 #include "platform/os/Module.h"
