@@ -10,6 +10,7 @@
 #include "app/AppMain.h"
 #include "app/PeloxMCApplication.h"
 #include "app/PeloxMCPanel.h"
+#include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PeloxMCFrame.h"
 #include "mbase/ByteArrayOutputStream.h"
 #include "peloxmc/PenTestPanel.h"
@@ -205,7 +206,10 @@ TEST_F(AppMainTest, TheClientStartsOntoTheMainPanelWithTheSplash)
     EXPECT_TRUE(splash->isVisible());
     plat::pumpUntilIdle();
     EXPECT_EQ(panel->findChild(String(u"SPLASH")), nullptr) << "closed on its event";
-    EXPECT_EQ(panel->getTopDlg(), nullptr) << "no terms dialog";
+    // With the terms accepted before, the start goes on to the question whether to connect.
+    auto* asked = dynamic_cast<MPenMsgBox*>(panel->getTopDlg());
+    ASSERT_NE(asked, nullptr) << log();
+    EXPECT_TRUE(asked->configKey.equals(u"CONNECT"));
     EXPECT_EQ(log().find("TERMS_DLG"), std::string::npos);
     panel->closeApplication();
     EXPECT_EQ(main->run(), 0);
