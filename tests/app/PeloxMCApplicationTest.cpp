@@ -19,12 +19,16 @@
 namespace {
 
 // A client registered after the application: once it is stepped, the trigger has asked the application too. It
-// tells so without a lock, so that nothing orders the trigger's steps before the application's end but the
-// application itself.
+// leaves the trigger at its first step and tells so without a lock, so that nothing orders the trigger's steps
+// before the application's end but the application itself.
 class StepSeen : public TriggerClient {
 public:
     int getInterval() override { return 0; }
-    void onTrigger() override { seen.store(true, std::memory_order_relaxed); }
+    void onTrigger() override
+    {
+        theTrigger->registerClient(this, false);
+        seen.store(true, std::memory_order_relaxed);
+    }
     std::atomic<bool> seen{false};
 };
 
@@ -73,10 +77,11 @@ TEST_F(PeloxMCApplicationTest, EachApplicationLeavesItsTriggerBeforeItsPartsGo)
         PeloxMobileClient* app = row.make();
         StepSeen step;
         app->getTrigger()->registerClient(&step, true);
-        EXPECT_TRUE(stepped(step));
+        if (!stepped(step)) {
+            ADD_FAILURE() << "the trigger never stepped";
+            app->getTrigger()->registerClient(&step, false);
+        }
         delete app;
-        // The trigger went with the application; it no longer holds the client.
-        step.theTrigger = nullptr;
     }
 }
 
