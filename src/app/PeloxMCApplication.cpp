@@ -11,6 +11,12 @@ PeloxMCApplication::PeloxMCApplication()
     version.minor = 2;
 }
 
+PeloxMCApplication::~PeloxMCApplication()
+{
+    // The trigger's thread steps the application until then.
+    trigger.registerClient(this, false);
+}
+
 void PeloxMCApplication::createFrame(Component* component, const String& frameTitle, int flags)
 {
     trigger.setDispatchComponent(component);

@@ -213,6 +213,7 @@ MPenPanel::~MPenPanel()
     // The cached dialogs are the panel's children and go with it; only the keys are the cache's.
     dialogCache.clear(true, false);
     delete splashCommand;
+    delete termsCommand;
 }
 
 void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)
@@ -498,6 +499,8 @@ MWTComponent* MPenPanel::showMsgBox(UICommand* owner, const String& id, const St
 
 void MPenPanel::termsAccepted()
 {
+    // An answered terms command deletes itself after this.
+    termsCommand = nullptr;
     if (toolbar)
         toolbar->setVisible(true);
     if (menuButton)
@@ -547,9 +550,11 @@ void MPenPanel::showTerms()
         toolbar->setVisible(false);
     if (menuButton)
         menuButton->setVisible(false);
-    UITerms* command = new UITerms(this, this);
-    if (!createDlg(command, String(u"TERMS_DLG")))
-        delete command;
+    termsCommand = new UITerms(this, this);
+    if (!createDlg(termsCommand, String(u"TERMS_DLG"))) {
+        delete termsCommand;
+        termsCommand = nullptr;
+    }
 }
 
 void MPenPanel::requestShutdown()

@@ -17,6 +17,7 @@ class MMCKeyHandler;
 class ResultListHost;
 class RouteDisplay;
 class UISplash;
+class UITerms;
 
 class MPenPanel : public MMCPanel, public ApplicationPanel {
 public:
@@ -182,6 +183,8 @@ protected:
     // The map slider "SLIDER", shown and hidden with the toolbar.
     MWTComponent* slider = nullptr;
     UISplash* splashCommand = nullptr;
+    // The open terms dialog's command: it deletes itself when answered; the panel deletes it when it goes first.
+    UITerms* termsCommand = nullptr;
     MWTComponent* splashDlg = nullptr;
     MWTComponent* menu = nullptr;
     MMCKeyHandler* keyHandler = nullptr;

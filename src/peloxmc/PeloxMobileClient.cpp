@@ -88,6 +88,9 @@ PeloxMobileClient::PeloxMobileClient() : regions(50, 1.5)
 
 PeloxMobileClient::~PeloxMobileClient()
 {
+    // The trigger's thread steps the application until it leaves the trigger, which waits for a step in progress:
+    // it leaves before any part of the application goes.
+    trigger.registerClient(this, false);
     regions.clear(true, true);
     delete dictionary;
     dictionary = nullptr;

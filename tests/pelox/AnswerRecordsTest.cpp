@@ -73,7 +73,7 @@ TEST_F(AnswerRecordsTest, AuthenticationAnswersReadByPosition)
     EXPECT_EQ(1, read.status);
     EXPECT_EQ(u"city_test", std::u16string(read.mapName.c_str()));
     EXPECT_TRUE(read.hasExtent);
-    EXPECT_DOUBLE_EQ(4.096, read.extent[2]);
+    EXPECT_DOUBLE_EQ(604.096, read.extent[2]);
     EXPECT_EQ(u"(c) maps", std::u16string(read.copyright.c_str()));
     a.wrongTypes = true;
     auto wrong = decode(ar::genericAnswer(u"agent", 1, true, ar::authenticationAnswer(a)));

@@ -129,13 +129,23 @@ TEST_F(PeloxClientTest, ConnectChecksAuthenticatesOpensTheMapAndSendsStatistics)
 TEST_F(PeloxClientTest, TheMapExtentComesFromTheAnswerInRasterUnits)
 {
     // The served map: world x = raster x * 0.001 + 600, world y = (4096 - raster y) * 0.001 + 3000.
+    // The answer gives the extent's west, north, east and south edges; the bounds are its raster corners, the
+    // smaller first, as the canvas reads them.
     service.authentication.extent[0] = 601.0;
-    service.authentication.extent[1] = 3002.0;
+    service.authentication.extent[1] = 3002.5;
+    service.authentication.extent[2] = 603.0;
+    service.authentication.extent[3] = 3001.0;
     connectAndOpen();
     Rectangle* extent = client->getMapExtent();
     ASSERT_NE(nullptr, extent);
     EXPECT_EQ(1000, extent->x);
-    EXPECT_EQ(2096, extent->y);
+    EXPECT_EQ(1596, extent->y);
+    EXPECT_EQ(3000, extent->width);
+    EXPECT_EQ(3096, extent->height);
+    Rectangle bounds;
+    mapPanel->maplet->canvas->accessMapBounds(false, &bounds);
+    EXPECT_EQ((std::vector<int>{1000, 1596, 3000, 3096}),
+              (std::vector<int>{bounds.x, bounds.y, bounds.width, bounds.height}));
     // The extent is kept: a later answer does not move the home extent.
     EXPECT_EQ(extent, client->getMapExtent());
 }

@@ -65,8 +65,7 @@ protected:
 TEST_F(GeocodingScreenTest, SymbolsHighlightAndTheCentredMap)
 {
     writePainterFiles();
-    // The client's first view is then the whole map.
-    service.authentication.withExtent = false;
+    // The served extent is the whole map, and so is the client's first view.
     openSearchPanel();
     ASSERT_NE(nullptr, mapPanel->maplet->painter) << "the client's map opened with its painter";
     ASSERT_TRUE(service.waitAreas(1, 5000));

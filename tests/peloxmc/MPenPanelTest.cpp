@@ -430,6 +430,20 @@ TEST_F(MPenPanelTest, StartUpShowsTheSplashThenTheTerms)
     EXPECT_TRUE(pen()->isMainScreenActive());
 }
 
+// The program ends while the terms wait for an answer: the panel takes the terms' command with it (the leak check
+// sees one left behind).
+TEST_F(MPenPanelTest, TheUnansweredTermsGoWithThePanel)
+{
+    panel->lock();
+    pen()->showTerms();
+    panel->unlock();
+    pump();
+    MWTComponent* top = pen()->getTopDlg();
+    ASSERT_NE(nullptr, top);
+    EXPECT_TRUE(top->getName()->equals(u"TERMS_DLG"));
+    EXPECT_EQ(0, pen()->connects);
+}
+
 TEST_F(MPenPanelTest, TooLittleMemoryShowsTheStartNoticeThatEndsTheApplication)
 {
     pen()->minMemoryAtStart = INT64_MAX;

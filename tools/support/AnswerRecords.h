@@ -67,15 +67,16 @@ struct UpdateCheck {
 Node updateCheckResponse(const UpdateCheck& answer);
 
 // The authentication answer, read by position: byte status 0, skin 1, map name (or a refusal text) 3, a further
-// text 4, the map extent in 5 to 8 (doubles), the copyright in 15; fields beyond fieldCount are left out. With
-// wrongTypes the status is a string and the extent ints.
+// text 4, the map extent in 5 to 8 (doubles: its west, north, east and south edges in world units, by default the
+// whole served map), the copyright in 15; fields beyond fieldCount are left out. With wrongTypes the status is a
+// string and the extent ints.
 struct Authentication {
     int status = 1;
     std::u16string skin = u"skin";
     std::u16string mapName = u"city_test";
     std::u16string extra = u"extra";
     bool withExtent = true;
-    double extent[4] = {600.0, 3000.0, 4.096, 4.096};
+    double extent[4] = {600.0, 3004.096, 604.096, 3000.0};
     std::u16string copyright;
     int fieldCount = 16;
     bool wrongTypes = false;

@@ -632,7 +632,17 @@ void Peer::serveConnection(int fd) {
         pollfd p{fd, POLLIN, 0};
         if (!reading || ::poll(&p, 1, 20) <= 0)
             continue;
-        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        ssize_t n = 0;
+        {
+            // The flag is read again with the bytes taken under the same lock: once stopReading returns, nothing
+            // the client writes after it is read, even when the poll above began before the stop.
+            std::lock_guard<std::mutex> g(mutex_);
+            if (!reading_)
+                continue;
+            n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
         if (n <= 0)
             break;
         {

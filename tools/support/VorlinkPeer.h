@@ -138,7 +138,7 @@ public:
     void answerCompressed(const std::string& frame, size_t rawTail);
     void sendRaw(const std::string& bytes);
     void closeConnection();
-    // Stops reading (the client's writes then fill the socket).
+    // Stops reading: nothing is read once it returns (the client's writes then fill the socket).
     void stopReading();
     // Reads again after stopReading.
     void resumeReading();
