@@ -616,7 +616,7 @@ int MRCPainter::handleObjectEvent(VLKObject* object, int eventId, int, int, bool
         cleared = true;
     }
     stateLock.unlock();
-    MRCEventHandler* handler = owner->getEventHandler();
+    MRCEventHandler* handler = owner->holdEventHandler();
     int result = 0;
     if (handler && exited.length() > 0)
         handler->objectExited(exited);
@@ -641,6 +641,8 @@ int MRCPainter::handleObjectEvent(VLKObject* object, int eventId, int, int, bool
         default: break;
         }
     }
+    if (handler)
+        owner->releaseEventHandler();
     stateLock.lock();
     bool repaint = cleared || mouseOverObject;
     stateLock.unlock();
