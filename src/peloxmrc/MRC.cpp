@@ -845,7 +845,8 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
     // as too flat when its height is below ASPECT_TOLERANCE times its width scaled to height over width. The short
     // side then grows symmetrically to the canvas's proportion of the other side.
     canvas->lock.lock();
-    const double canvasW = canvas->width > 0 ? canvas->width : 1, canvasH = canvas->height > 0 ? canvas->height : 1;
+    const int sideW = canvas->width, sideH = canvas->height;
+    const double canvasW = sideW > 0 ? sideW : 1, canvasH = sideH > 0 ? sideH : 1;
     canvas->lock.unlock();
     if (w < ASPECT_TOLERANCE * h * canvasW / canvasH) {
         w += std::llabs(units(h / canvasH * canvasW) - w);
