@@ -11,6 +11,8 @@ PeloxMCApplication::PeloxMCApplication()
     version.minor = 2;
 }
 
+PeloxMCApplication::~PeloxMCApplication() { leaveTrigger(); }
+
 void PeloxMCApplication::createFrame(Component* component, const String& frameTitle, int flags)
 {
     trigger.setDispatchComponent(component);

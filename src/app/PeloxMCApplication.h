@@ -6,6 +6,8 @@
 class PeloxMCApplication : public PeloxMobileClient {
 public:
     PeloxMCApplication();
+    // Leaves the trigger before the client's parts go.
+    ~PeloxMCApplication() override;
 
     // Shows component in the client's main frame, which turns the phone's connection notifications into polls of
     // the main panel's connection command.

@@ -88,6 +88,7 @@ PeloxMobileClient::PeloxMobileClient() : regions(50, 1.5)
 
 PeloxMobileClient::~PeloxMobileClient()
 {
+    leaveTrigger();
     regions.clear(true, true);
     delete dictionary;
     dictionary = nullptr;

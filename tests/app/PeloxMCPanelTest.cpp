@@ -32,7 +32,6 @@
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
-#include "mutil/Trigger.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/M3DRouteControl.h"
@@ -131,10 +130,6 @@ protected:
     {
         pump();
         closePanel();
-        // The client application's parts go before the application base stops its trigger, which would otherwise
-        // still fire the application's own step while they go.
-        if (client)
-            app->getTrigger()->registerClient(static_cast<TriggerClient*>(client), false);
         delete mrcFactory;
         mrcFactory = nullptr;
         factory3D.reset();

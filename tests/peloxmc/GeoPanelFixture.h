@@ -212,10 +212,6 @@ protected:
         }
         if (app)
             app->registerFactory(&factory, false);
-        // The application leaves its own trigger only in the base's destructor, after the client's part is gone,
-        // while the trigger's thread may still call it: it leaves here, before it goes.
-        if (clientApp)
-            clientApp->getTrigger()->registerClient(static_cast<TriggerClient*>(clientApp), false);
         ServiceCallFixture::TearDown();
     }
     MapletPanel* makePanel() override { return new geotest::GeoPanel; }
