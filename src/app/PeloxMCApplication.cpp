@@ -11,11 +11,7 @@ PeloxMCApplication::PeloxMCApplication()
     version.minor = 2;
 }
 
-PeloxMCApplication::~PeloxMCApplication()
-{
-    // The trigger's thread steps the application until then.
-    trigger.registerClient(this, false);
-}
+PeloxMCApplication::~PeloxMCApplication() { leaveTrigger(); }
 
 void PeloxMCApplication::createFrame(Component* component, const String& frameTitle, int flags)
 {

@@ -93,16 +93,17 @@ PeloxMCPanel::~PeloxMCPanel()
     if (connMgr == static_cast<ConnectionCommand*>(ownConnection))
         setConnectionCommand(nullptr);
     delete ownConnection;
-    // The map command component, a child, outlives this body: it must not reach the manager any more. A view report
-    // in progress on the canvas's thread may still hold the manager: the canvas lets go of the component (waiting
-    // for that report) before the manager goes.
+    // The map command component, a child, outlives this body: it must not reach the manager any more. Its removal
+    // waits for a call of the manager in progress; one that does not end in time keeps the manager alive.
     MRC* mrc = dmapManager ? dynamic_cast<MRC*>(findChild(String(u"MRC"))) : nullptr;
+    bool released = true;
     if (mrc) {
-        mrc->setEventHandler(dmapManager, false);
+        released = mrc->setEventHandler(dmapManager, false);
         if (maplet && maplet->canvas)
             maplet->canvas->setListener(static_cast<Listener*>(mrc), false);
     }
-    delete dmapManager;
+    if (released)
+        delete dmapManager;
     delete userBookmarks;
 }
 
@@ -125,9 +126,8 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     userBookmarks->load(String(BOOKMARK_FILE), true, err);
     delete err;
     if (MRC* mrc = dynamic_cast<MRC*>(findCreatedChild(String(u"MRC"), true))) {
-        if (dmapManager)
-            mrc->setEventHandler(dmapManager, false);
-        delete dmapManager;
+        if (dmapManager && mrc->setEventHandler(dmapManager, false))
+            delete dmapManager;
         dmapManager = new MDMapManager;
         dmapManager->loadSettings(MapletComponent::application, mrc, getClient());
     }

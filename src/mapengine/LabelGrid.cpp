@@ -18,8 +18,8 @@ bool LabelGrid::setSize(MapTransform* v)
 {
     view = v;
     view3D = v && v->instanceof(OID_MAPVIEW3D) ? v : nullptr;
-    width = v && v->canvas ? v->canvas->width : 0;
-    height = v && v->canvas ? v->canvas->height : 0;
+    width = v && v->canvas ? v->canvas->width.load() : 0;
+    height = v && v->canvas ? v->canvas->height.load() : 0;
     int n = width > 0 && height > 0 ? rowWords() * rows() : 0;
     if (n != wordCount) {
         mbaseFree(bits);

@@ -115,8 +115,9 @@ public:
     Trigger* owner;
     // Told after every draw; atomic because a panel may swap it while the render thread runs.
     std::atomic<Listener*> repaintListener{nullptr};
-    int width = 5;
-    int height = 5;
+    // Read without the lock by the views that measure themselves against the canvas; set under it.
+    std::atomic<int> width{5};
+    std::atomic<int> height{5};
     int focusX = 0;
     int focusY = 0;
     // Screen pixels per map unit at the largest zoom that the views allow.

@@ -247,7 +247,7 @@ void MultiPainter::paintMap(Graphics* g, MapTransform* v)
         setStyle(pool, &canvas->workBuffer, v, g, canvas->width, canvas->height, grid);
     }
     forgetDisplacements();
-    screenRect.setBounds(0, 0, canvas ? canvas->width : 0, canvas ? canvas->height : 0);
+    screenRect.setBounds(0, 0, canvas ? canvas->width.load() : 0, canvas ? canvas->height.load() : 0);
 }
 
 bool MultiPainter::textDrawn(const String& text)

@@ -11,8 +11,8 @@ namespace {
 constexpr double PI = MapTransform::PI;
 
 // Answers 0 for a view without canvas, so a detached view flies without a size factor.
-int canvasWidth(MapTransform* v) { return v->canvas ? v->canvas->width : 0; }
-int canvasHeight(MapTransform* v) { return v->canvas ? v->canvas->height : 0; }
+int canvasWidth(MapTransform* v) { return v->canvas ? v->canvas->width.load() : 0; }
+int canvasHeight(MapTransform* v) { return v->canvas ? v->canvas->height.load() : 0; }
 
 }  // namespace
 

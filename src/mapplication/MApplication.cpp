@@ -69,9 +69,11 @@ MApplication::MApplication()
     trigger.registerClient(this, true);
 }
 
+void MApplication::leaveTrigger() { trigger.registerClient(this, false); }
+
 MApplication::~MApplication()
 {
-    trigger.registerClient(this, false);
+    leaveTrigger();
     // Loads still queued are completed as failed; the running one ends when it finds the queue closed.
     resourceLock.lock();
     while (loadQueue.size() > 0) {

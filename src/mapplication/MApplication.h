@@ -27,6 +27,9 @@ public:
     MApplication();
     // Stops the loaders, empties the cache and frees the sources.
     ~MApplication() override;
+    // The trigger stops stepping the application (a step in progress ends first). Derived applications call it
+    // first in their destructors: the trigger's thread would otherwise call into them while their parts go.
+    void leaveTrigger();
     bool instanceof(int classId) const override;
 
     Properties* loadProperties(const String& name, bool withVariant, bool cache) override;

@@ -304,7 +304,7 @@ void MapOverview::syncView(bool force)
 
 void MapOverview::projectMainCorners(MapTransform* mainTo, MapTransform* overview, int* xs, int* ys)
 {
-    const int w = mainCanvas ? mainCanvas->width : 0, h = mainCanvas ? mainCanvas->height : 0;
+    const int w = mainCanvas ? mainCanvas->width.load() : 0, h = mainCanvas ? mainCanvas->height.load() : 0;
     const int cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
     for (int i = 0; i < 4; i++) {
         int mx = 0, my = 0;

@@ -14,6 +14,7 @@
 #include "mawt/Event.h"
 #include "mbase/Log.h"
 #include "mbase/String.h"
+#include "mwt/SkinRP.h"
 #include "peloxmc/MMCPanel.h"
 
 namespace {
@@ -256,12 +257,16 @@ void MMCKeyHandler::stop() {
 }
 
 void MMCKeyHandler::tick() {
+    // The mode's end hides the indicator under the widget tree's lock; key events come with that lock held and
+    // take ours inside it, so the tick takes it first as well.
+    lockTree();
     lock.lock();
     if (modeCountdown > 0 && --modeCountdown == 0)
         setMode(0);
     if (!hasMap()) {
         motion = MOTION_NONE;
         lock.unlock();
+        unlockTree();
         return;
     }
     switch (motion) {
@@ -278,6 +283,17 @@ void MMCKeyHandler::tick() {
         break;
     }
     lock.unlock();
+    unlockTree();
+}
+
+void MMCKeyHandler::lockTree() {
+    if (skinRP)
+        skinRP->lock();
+}
+
+void MMCKeyHandler::unlockTree() {
+    if (skinRP)
+        skinRP->unlock();
 }
 
 void MMCKeyHandler::setAutoMode3D(bool on) { autoMode3D = on; }
@@ -307,11 +323,13 @@ int MMCKeyHandler::handleSkinEvent(int id, MWTComponent* source, int x, int y, b
         character = CHAR_STAR;
     }
     if (indicator && (character == CHAR_STAR || character == CHAR_PLUS || key == KEY_CONTROL)) {
+        lockTree();
         lock.lock();
         const int next = mode == 1 ? 0 : 1;
         setMode(next);
         modeCountdown = next == 1 ? MODE_TICKS : 0;
         lock.unlock();
+        unlockTree();
         return 1;
     }
     if (key == KEY_UP || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT) {
@@ -329,9 +347,11 @@ int MMCKeyHandler::handleSkinEvent(int id, MWTComponent* source, int x, int y, b
             return 1;
         }
         handleAction(7);
+        lockTree();
         lock.lock();
         setMode(0);
         lock.unlock();
+        unlockTree();
         return 1;
     }
     if (!indicator && rocketKey > 0 && character == rocketKey) {

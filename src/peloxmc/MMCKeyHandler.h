@@ -38,7 +38,7 @@ public:
     // The arrow keys rotate in 3D (true) or scroll (false).
     virtual void setAutoMode3D(bool on);
 
-    // 0 normal, 1 second function; -1 without mode indicator.
+    // 0 normal, 1 second function; -1 without mode indicator. Callers hold the widget tree's lock.
     void setMode(int newMode);
     int getMode() const { return mode; }
     int getMotion() const { return motion; }
@@ -61,6 +61,9 @@ private:
     // The controller's run of another motion ends first, and the time held starts again.
     void switchTo(int newMotion);
     int keyCode(const MCHAR* key);
+    // The widget tree's lock, taken before ours wherever the mode indicator may change.
+    void lockTree();
+    void unlockTree();
 
     Mutex lock;
     int mode = -1;

@@ -88,9 +88,8 @@ PeloxMobileClient::PeloxMobileClient() : regions(50, 1.5)
 
 PeloxMobileClient::~PeloxMobileClient()
 {
-    // The trigger's thread steps the application until it leaves the trigger, which waits for a step in progress:
-    // it leaves before any part of the application goes.
-    trigger.registerClient(this, false);
+    // The trigger's thread steps the application until it leaves the trigger, which waits for a step in progress.
+    leaveTrigger();
     regions.clear(true, true);
     delete dictionary;
     dictionary = nullptr;

@@ -22,6 +22,7 @@ UIConnMgr::UIConnMgr(CommandPanel* owner, ConnectionPanel* stateListener, const 
     : UIRequestCommand(owner), states(stateListener), address(serverAddress) {}
 
 UIConnMgr::~UIConnMgr() {
+    withdraw();
     release(-1);
     completeWaiting(-1);
 }

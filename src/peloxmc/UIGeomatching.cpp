@@ -47,7 +47,11 @@ VLKPMap* mapOf(Maplet* maplet)
 
 UIGeomatching::UIGeomatching(MMCPanel* owner) : UIRequestCommand(owner), mmcPanel(owner) {}
 
-UIGeomatching::~UIGeomatching() { delete component; }
+UIGeomatching::~UIGeomatching()
+{
+    withdraw();
+    delete component;
+}
 
 bool UIGeomatching::isMetric()
 {

@@ -70,6 +70,7 @@ UIHTTPRequest::UIHTTPRequest(CommandPanel* owner, Request* callerRequest, const 
 }
 
 UIHTTPRequest::~UIHTTPRequest() {
+    withdraw();
     if (worker && busy && connection)
         connection->abort();
     if (joinExchange())

@@ -49,6 +49,7 @@ UIPersistentConnect::UIPersistentConnect(CommandPanel* owner, ConnectionCommand*
 }
 
 UIPersistentConnect::~UIPersistentConnect() {
+    withdraw();
     if (!callerRequest)
         return;
     // Ended without a connection (version error, shut-down): the caller is not left waiting.

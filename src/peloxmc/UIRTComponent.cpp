@@ -51,9 +51,9 @@ UICommand* UIRTComponent::create(MMCPanel* panel)
 
 UIRTComponent::~UIRTComponent()
 {
-    // The component ends its calls with their requests: the one still owned is given up first, so that its end
-    // reaches no step of a command that is going.
-    detachRequest(true);
+    // The component ends its calls with their requests: the command is withdrawn first, so that their ends reach no
+    // step of a command that is going.
+    withdraw();
     delete component;
     component = nullptr;
 }

@@ -2,6 +2,9 @@
 // events and steps posted to the UI thread each run one step.
 #include "peloxmc/UIRequestCommand.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 
@@ -17,19 +20,26 @@ namespace {
 
 constexpr int LOG_ERROR = 4;
 
-// A live command, the entries that hold it and whether it finished.
+// A live command, the threads of the entries that hold it (once per entry), whether it finished and whether its
+// destructor runs.
 struct Live {
     UIRequestCommand* command;
-    int entries;
+    std::vector<std::thread::id> holders;
     bool finished;
+    bool withdrawn;
 };
 
 // The table of live commands, by keys that are never reused.
 struct LiveTable {
     std::mutex mutex;
+    // Told whenever an entry leaves a command.
+    std::condition_variable left;
     std::unordered_map<MUWORD, Live> commands;
     MUWORD nextKey = 1;
 };
+
+// How long a command that goes waits for the steps other threads run in it.
+constexpr int ENTRY_WAIT_MS = 5000;
 
 LiveTable& liveTable() {
     static LiveTable* table = new LiveTable;
@@ -40,7 +50,7 @@ MUWORD enter(UIRequestCommand* command) {
     LiveTable& t = liveTable();
     std::lock_guard<std::mutex> held(t.mutex);
     const MUWORD key = t.nextKey++;
-    t.commands[key] = Live{command, 0, false};
+    t.commands[key] = Live{command, {}, false, false};
     return key;
 }
 
@@ -49,9 +59,9 @@ UIRequestCommand* hold(MUWORD key) {
     LiveTable& t = liveTable();
     std::lock_guard<std::mutex> held(t.mutex);
     auto it = t.commands.find(key);
-    if (it == t.commands.end() || it->second.finished)
+    if (it == t.commands.end() || it->second.finished || it->second.withdrawn)
         return nullptr;
-    it->second.entries += 1;
+    it->second.holders.push_back(std::this_thread::get_id());
     return it->second.command;
 }
 
@@ -78,11 +88,25 @@ UIRequestCommand::UIRequestCommand(CommandPanel* owner) : UICommand(owner), key(
         application = static_cast<MApplication*>(root->appContext);
 }
 
-UIRequestCommand::~UIRequestCommand() {
+UIRequestCommand::~UIRequestCommand() { withdraw(); }
+
+void UIRequestCommand::withdraw() {
     {
         LiveTable& t = liveTable();
-        std::lock_guard<std::mutex> held(t.mutex);
-        t.commands.erase(key);
+        std::unique_lock<std::mutex> held(t.mutex);
+        auto it = t.commands.find(key);
+        if (it != t.commands.end()) {
+            // No new entry; the steps running on other threads end first (a step of this thread is the caller).
+            it->second.withdrawn = true;
+            const std::thread::id me = std::this_thread::get_id();
+            const bool idle = t.left.wait_for(held, std::chrono::milliseconds(ENTRY_WAIT_MS), [&] {
+                const std::vector<std::thread::id>& holders = t.commands.at(key).holders;
+                return std::all_of(holders.begin(), holders.end(), [&](std::thread::id h) { return h == me; });
+            });
+            if (!idle)
+                Log::getLog()->log(String("UIRequestCommand: a step still runs as the command goes"), LOG_ERROR);
+            t.commands.erase(key);
+        }
     }
     // The listener goes first, so that the request notifies nobody afterwards.
     if (Request* r = request) {
@@ -132,16 +156,31 @@ int UIRequestCommand::notification(ListenerSupport* source, MWORD, MWORD, MWORD,
     }
     // This thread is the one notifying: the removal does not wait for itself.
     taken->setListener(this, false);
-    lockRoot();
-    lockCommand();
-    const int finished = isFinished() ? 0 : process(KIND_COMPLETED, 0, 0, 0, reinterpret_cast<MWORD>(taken));
-    unlockCommand();
-    unlockRoot();
+    // The widget tree's lock is awaited holding no entry: the command may go meanwhile (deleted under that lock),
+    // and is then found gone by its key.
+    SkinRP* root = panel ? panel->getRootPanel() : nullptr;
+    const MUWORD own = key;
+    leaveEntry();
+    if (root)
+        root->lock();
+    UIRequestCommand* self = hold(own);
+    if (!self) {
+        if (root)
+            root->unlock();
+        taken->release();
+        return 1;
+    }
+    self->lockCommand();
+    const int finished =
+        self->isFinished() ? 0 : self->process(KIND_COMPLETED, 0, 0, 0, reinterpret_cast<MWORD>(taken));
+    self->unlockCommand();
+    if (root)
+        root->unlock();
     taken->release();
     if (finished)
-        finish();
-    dropRetired();
-    leaveEntry();
+        self->finish();
+    self->dropRetired();
+    self->leaveEntry();
     return 1;
 }
 
@@ -245,16 +284,16 @@ bool UIRequestCommand::isFinished() {
     LiveTable& t = liveTable();
     std::lock_guard<std::mutex> held(t.mutex);
     auto it = t.commands.find(key);
-    return it == t.commands.end() || it->second.finished;
+    return it == t.commands.end() || it->second.finished || it->second.withdrawn;
 }
 
 bool UIRequestCommand::holdEntry() {
     LiveTable& t = liveTable();
     std::lock_guard<std::mutex> held(t.mutex);
     auto it = t.commands.find(key);
-    if (it == t.commands.end() || it->second.finished)
+    if (it == t.commands.end() || it->second.finished || it->second.withdrawn)
         return false;
-    it->second.entries += 1;
+    it->second.holders.push_back(std::this_thread::get_id());
     return true;
 }
 
@@ -265,8 +304,13 @@ void UIRequestCommand::leaveEntry() {
         auto it = t.commands.find(key);
         if (it == t.commands.end())
             return;
-        it->second.entries -= 1;
-        if (!it->second.finished || it->second.entries > 0)
+        std::vector<std::thread::id>& holders = it->second.holders;
+        auto mine = std::find(holders.begin(), holders.end(), std::this_thread::get_id());
+        if (mine != holders.end())
+            holders.erase(mine);
+        t.left.notify_all();
+        // A command whose destructor runs is deleted by its owner.
+        if (!it->second.finished || it->second.withdrawn || !holders.empty())
             return;
     }
     // Dialogs call their command on the UI thread: a command that finished elsewhere goes there, between two of
@@ -286,7 +330,7 @@ void UIRequestCommand::destroy(MUWORD key) {
         LiveTable& t = liveTable();
         std::lock_guard<std::mutex> held(t.mutex);
         auto it = t.commands.find(key);
-        if (it == t.commands.end() || !it->second.finished || it->second.entries > 0)
+        if (it == t.commands.end() || !it->second.finished || it->second.withdrawn || !it->second.holders.empty())
             return;
         command = it->second.command;
         t.commands.erase(it);

@@ -23,7 +23,10 @@ class Request;
 // holds the command while it runs: a command that finishes (a step answered non-zero) is marked finished at once,
 // takes no further step and is deleted when the last entry leaves it: on the UI thread, where dialogs call it, so
 // a command that finished on a service thread goes between two dialog events. Requests the command gives up lose its
-// listener only once no command lock is held, so that a completion that is on its way can end first.
+// listener only once no command lock is held, so that a completion that is on its way can end first. A completion
+// waits for the root skin panel's lock holding no entry, and finds the command by its key again once it has it.
+// A command deleted directly (a kept one) is withdrawn first: no new entry, and the steps that other threads run in
+// it end before it goes (bounded). Derived commands withdraw first in their own destructors, before their parts go.
 class UIRequestCommand : public UICommand, public Listener {
 public:
     // Kinds of process.
@@ -33,7 +36,7 @@ public:
 
     // State -1, no request, no dialog; the application of the panel's root skin panel.
     explicit UIRequestCommand(CommandPanel* panel);
-    // Gives up the owned request (its listener removed first, then the command's reference) and leaves the table.
+    // Withdraws the command (see withdraw).
     ~UIRequestCommand() override;
 
     bool instanceof(int classId) const override;
@@ -75,6 +78,10 @@ protected:
     void closeDialog();
     void lockCommand();
     void unlockCommand();
+    // Takes the command out of the table of live commands (completions, events and posted steps pass it by from
+    // then on), waits up to 5 s for the steps that other threads run in it, then gives up the owned request (its
+    // listener removed first, then the command's reference). Derived commands call it first in their destructors.
+    void withdraw();
 
     Mutex lock;
     int state = -1;

@@ -7,7 +7,7 @@
 class UIRouteRequest : public UIRequestCommand {
 public:
     explicit UIRouteRequest(CommandPanel* panel) : UIRequestCommand(panel) {}
-    ~UIRouteRequest() override = default;
+    ~UIRouteRequest() override { withdraw(); }
 
     // Computes the route of the service context's route plan.
     virtual void computeRoute() = 0;

@@ -9,7 +9,10 @@
 UITrafficInfo::UITrafficInfo(CommandPanel* owner, ConnectionPanel* connectionPanel)
     : UIRequestCommand(owner), connections(connectionPanel) {}
 
-UITrafficInfo::~UITrafficInfo() { delete pending; }
+UITrafficInfo::~UITrafficInfo() {
+    withdraw();
+    delete pending;
+}
 
 void UITrafficInfo::start(PendingCommand* command) {
     lockCommand();

@@ -3,6 +3,7 @@
 #include "peloxmrc/MRC.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "mbase/HashtableEnumeration.h"
 #include "mbase/Log.h"
 #include "mbase/Math.h"
+#include "mbase/Thread.h"
 #include "mutil/Request.h"
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
@@ -330,7 +332,7 @@ bool MRC::onViewEvent(ListenerSupport*, int, MapTransform* view)
     const double mpp = view->getMetresPerPixel();
     const int level = view->getDetailLevel();
     VLKPMap* map = view->map;
-    MRCEventHandler* handler = mrcEventHandler.load();
+    MRCEventHandler* handler = holdEventHandler();
     if (handler && handler->threshold > 0 && map && mpp > 0) {
         viewLock.lock();
         const Rectangle last = notifiedView;
@@ -350,6 +352,8 @@ bool MRC::onViewEvent(ListenerSupport*, int, MapTransform* view)
             handler->viewChanged(r.x, r.y, far(r.x, r.width), far(r.y, r.height), mpp, level > 0);
         }
     }
+    if (handler)
+        releaseEventHandler();
     viewLock.lock();
     auto differs = [](int a, int b) { return std::llabs(int64_t(a) - b) > REPORT_MOVE; };
     if (differs(r.x, reportedView.x) || differs(r.y, reportedView.y) || differs(r.width, reportedView.width) ||
@@ -440,15 +444,18 @@ int MRC::getPendingCount()
 
 void MRC::answer(MGeneric* record, int code, bool skipZero)
 {
-    MRCEventHandler* handler = mrcEventHandler.load();
-    if (!handler || !isEnvelope(record) || record->getFieldCount() <= 4)
+    if (!isEnvelope(record) || record->getFieldCount() <= 4)
         return;
     if (!RecordFields::named(record, 4, u"commandID") || !RecordFields::has(record, 4, D::INT))
         return;
     int id = record->getINT(4);
     if (skipZero && id == 0)
         return;
+    MRCEventHandler* handler = holdEventHandler();
+    if (!handler)
+        return;
     handler->commandAnswered(id, code);
+    releaseEventHandler();
 }
 
 void MRC::processCommand(MGeneric* record)
@@ -838,7 +845,8 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
     // as too flat when its height is below ASPECT_TOLERANCE times its width scaled to height over width. The short
     // side then grows symmetrically to the canvas's proportion of the other side.
     canvas->lock.lock();
-    const double canvasW = canvas->width > 0 ? canvas->width : 1, canvasH = canvas->height > 0 ? canvas->height : 1;
+    const int sideW = canvas->width, sideH = canvas->height;
+    const double canvasW = sideW > 0 ? sideW : 1, canvasH = sideH > 0 ? sideH : 1;
     canvas->lock.unlock();
     if (w < ASPECT_TOLERANCE * h * canvasW / canvasH) {
         w += std::llabs(units(h / canvasH * canvasW) - w);
@@ -1065,14 +1073,41 @@ void MRC::controlMapObject(MGeneric* command)
     delete command;
 }
 
-void MRC::setEventHandler(MRCEventHandler* handler, bool set)
+bool MRC::setEventHandler(MRCEventHandler* handler, bool set)
 {
     if (set) {
         mrcEventHandler = handler;
-        return;
+        return true;
     }
     MASSERT_MSG(handler == mrcEventHandler.load(), "meh==mrcEventHandler");
+    std::unique_lock<std::mutex> held(handlerUseLock);
     mrcEventHandler = nullptr;
+    // A handler removed from inside its own call does not wait for itself.
+    const uint32_t me = Thread::currentThreadID();
+    const bool idle = handlerIdle.wait_for(held, std::chrono::milliseconds(HANDLER_WAIT), [&] {
+        return std::all_of(handlerUsers.begin(), handlerUsers.end(), [&](uint32_t t) { return t == me; });
+    });
+    if (!idle)
+        logError(String(u"MRC::setEventHandler: a call of the handler still runs"));
+    return idle;
+}
+
+MRCEventHandler* MRC::holdEventHandler()
+{
+    std::lock_guard<std::mutex> held(handlerUseLock);
+    MRCEventHandler* handler = mrcEventHandler.load();
+    if (handler)
+        handlerUsers.push_back(Thread::currentThreadID());
+    return handler;
+}
+
+void MRC::releaseEventHandler()
+{
+    std::lock_guard<std::mutex> held(handlerUseLock);
+    auto it = std::find(handlerUsers.begin(), handlerUsers.end(), Thread::currentThreadID());
+    if (it != handlerUsers.end())
+        handlerUsers.erase(it);
+    handlerIdle.notify_all();
 }
 
 int MRC::getZoomLevel() { return zoomLevel; }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -112,9 +115,15 @@ public:
     // the margin in percent, the box then brought to the canvas's aspect.
     virtual void adjustMapView(double longitude1, double latitude1, double longitude2, double latitude2,
                                int minimumWidth, double viewPercentage);
-    // set true installs handler (not owned); set false clears it and must name the installed one.
-    virtual void setEventHandler(MRCEventHandler* handler, bool set);
+    // set true installs handler (not owned); set false clears it and must name the installed one, and waits up to
+    // HANDLER_WAIT ms for calls of it in progress on other threads. Answers false when one still runs: the caller
+    // must then keep the handler alive.
+    virtual bool setEventHandler(MRCEventHandler* handler, bool set);
     MRCEventHandler* getEventHandler() { return mrcEventHandler; }
+    // The installed handler held for a call (nullptr when none): a removal waits until it is let go.
+    MRCEventHandler* holdEventHandler();
+    void releaseEventHandler();
+    static constexpr int HANDLER_WAIT = 5000;
     // The zoom level for the view's metres per pixel: the step table of the base map's line layers (thresholds
     // with their largest width), computed once per value; 1 without a layered painter or steps.
     virtual int updateZoomLevel(int metresPerPixel);
@@ -231,6 +240,10 @@ private:
     Vector pendingCommands{4};
     Mutex pendingLock;
     std::atomic<MRCEventHandler*> mrcEventHandler{nullptr};
+    // The threads calling the handler now, once per call in progress.
+    std::mutex handlerUseLock;
+    std::condition_variable handlerIdle;
+    std::vector<uint32_t> handlerUsers;
     std::atomic<bool> noMapletInfo{false};
     Mutex viewLock;
     // Started by a move that counts, reset by the report; the report watch restarts with each report.

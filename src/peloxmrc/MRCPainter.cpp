@@ -173,8 +173,8 @@ void MRCPainter::drawIcon(VLKPLayer* layer, VLKObject* point, bool screenPlaced,
     if (phase == PHASE_AREAS) {
         owner->visibleIconArea = 0;
     } else if (phase == PHASE_ROADS) {
-        int64_t cw = std::max(0, std::min(x + w, canvas->width) - std::max(x, 0));
-        int64_t ch = std::max(0, std::min(y + h, canvas->height) - std::max(y, 0));
+        int64_t cw = std::max(0, std::min(x + w, canvas->width.load()) - std::max(x, 0));
+        int64_t ch = std::max(0, std::min(y + h, canvas->height.load()) - std::max(y, 0));
         owner->visibleIconArea = static_cast<int>(std::min<int64_t>(owner->visibleIconArea + cw * ch, 1 << 30));
     } else if ((phase == PHASE_OTHER && !force) || (phase == 0 && force)) {
         drawIconImage(graphics, currentIcon.image, x, y, currentIcon.transparency);
@@ -380,7 +380,7 @@ void MRCPainter::fillPolygon(int, VLKObject* object, MapTransform* v, Graphics* 
     int mx = 0, my = 0;
     v->screenToMap(1, 1, mx, my);
     if (pointInPolygon(geometry.x, geometry.y, n, mx, my))
-        graphics->fillRect(0, 0, canvas ? canvas->width : 0, canvas ? canvas->height : 0);
+        graphics->fillRect(0, 0, canvas ? canvas->width.load() : 0, canvas ? canvas->height.load() : 0);
 }
 
 void MRCPainter::paintIconsAlongLine(Graphics* graphics, const PointBuffer& points, int symbol, const String& logo,
@@ -616,7 +616,7 @@ int MRCPainter::handleObjectEvent(VLKObject* object, int eventId, int, int, bool
         cleared = true;
     }
     stateLock.unlock();
-    MRCEventHandler* handler = owner->getEventHandler();
+    MRCEventHandler* handler = owner->holdEventHandler();
     int result = 0;
     if (handler && exited.length() > 0)
         handler->objectExited(exited);
@@ -641,6 +641,8 @@ int MRCPainter::handleObjectEvent(VLKObject* object, int eventId, int, int, bool
         default: break;
         }
     }
+    if (handler)
+        owner->releaseEventHandler();
     stateLock.lock();
     bool repaint = cleared || mouseOverObject;
     stateLock.unlock();

@@ -2,7 +2,9 @@
 // The map canvas: its render thread, command coalescing, objects, animation, paint trigger and hit tests.
 #include "CanvasTestSupport.h"
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "bitmapgraphics/DibImage.h"
 #include "mapengine/CanvasObject.h"
@@ -586,6 +588,39 @@ TEST_F(MapCanvasTest, LayerUpdatesRepaintUntilShutdown)
     EXPECT_EQ(canvas->getMapEntry(0), nullptr);
     EXPECT_EQ(canvas->findObjectsAt(W / 2, H / 2, 2, &events), 0);
     EXPECT_EQ(map->notifyListeners(0, 0, 0, 0, 0, 0), 0); // nobody is listening any more
+}
+
+// Keeps the work view where it is until told to end; counts its calls.
+class StillTrigger : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        ++calls;
+        return end.load() ? -1 : 1;
+    }
+    std::atomic<int> calls{0};
+    std::atomic<bool> end{false};
+};
+
+// The panel resizes the canvas on its own thread while a paint trigger runs on the canvas's thread, which compares
+// each step's view with the one before: the comparison reads the size.
+TEST_F(MapCanvasTest, AResizeWhileAPaintTriggerComparesViewsIsSafe)
+{
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    StillTrigger trigger;
+    canvas->setPaintTrigger(&trigger);
+    std::atomic<bool> stop{false};
+    std::thread resizer([&] {
+        for (int i = 0; !stop.load(); ++i)
+            canvas->setSize(W - i % 2, H, 0x7FFFFFFF, 0x7FFFFFFF);
+    });
+    EXPECT_TRUE(within5s([&] { return trigger.calls.load() >= 20; }));
+    stop = true;
+    resizer.join();
+    trigger.end = true;
+    EXPECT_EQ(0, redraw());
+    EXPECT_EQ(H, canvas->height);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "maplet/AutoModeController3D.h"
 #include "mbase/System.h"
@@ -239,17 +241,39 @@ TEST_F(MMCKeyHandlerTest, StarThenZoomOutFiresTheRocket)
     // After 40 ticks the mode falls back: the zoom-out key zooms out again.
     type(VK_PLUS);
     EXPECT_EQ(1, handler->getMode());
-    // The mode's end hides the indicator, which takes the widget tree's lock; the key events that reach the handler
-    // come with that lock held, so the ticks take it first too.
-    panel->lock();
     for (int i = 0; i < MMCKeyHandler::MODE_TICKS; ++i)
         handler->tick();
-    panel->unlock();
     EXPECT_EQ(0, handler->getMode());
     press(VK_MINUS);
     EXPECT_EQ(MMCKeyHandler::MOTION_ZOOM, handler->getMotion());
     release(VK_MINUS);
     ASSERT_TRUE(stopAndSettle());
+}
+
+// The mode's end hides the indicator, which takes the widget tree's lock, while key events reach the handler with
+// that lock held: ticks on the trigger's thread and keys on the UI thread take the two locks in one order.
+TEST_F(MMCKeyHandlerTest, ModeEndOnTheTriggerThreadAndKeysTakeTheLocksInOneOrder)
+{
+    open(true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> ticks{0};
+    std::thread trigger([&] {
+        while (!stop.load()) {
+            handler->tick();
+            ++ticks;
+        }
+    });
+    // Each plus key starts the mode again; the ticks between end it.
+    bool keysDone = true;
+    for (int round = 0; round < 20 && keysDone; ++round) {
+        const int before = ticks.load();
+        type(VK_PLUS);
+        keysDone = within5s([&] { return ticks.load() > before + MMCKeyHandler::MODE_TICKS; });
+    }
+    stop = true;
+    trigger.join();
+    EXPECT_TRUE(keysDone);
+    EXPECT_EQ(0, handler->getMode());
 }
 
 // Without the indicator the plus key does nothing and the rocket key fires directly.

@@ -45,16 +45,15 @@ class UIRTComponentTest : public ServiceCallFixture {
 protected:
     void TearDown() override
     {
-        // The session's threads end first: a completion still leaving the command would touch it while it goes.
         // The command's calls end before the client goes.
-        if (mapPanel && mapPanel->sessionHolder)
-            mapPanel->sessionHolder->close();
         if (command) {
             panel->lock();
             delete command;
             panel->unlock();
             command = nullptr;
         }
+        if (mapPanel && mapPanel->sessionHolder)
+            mapPanel->sessionHolder->close();
         pump();
         ServiceCallFixture::TearDown();
     }

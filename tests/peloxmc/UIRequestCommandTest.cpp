@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -38,6 +39,7 @@ public:
     RecordingCommand(CommandPanel* panel, Outcome* outcome) : UIRequestCommand(panel), outcome(outcome) {}
     ~RecordingCommand() override
     {
+        withdraw();
         if (watched)
             outcome->watchedRefs = watched->getRefCount();
         if (probeRoot)
@@ -46,6 +48,8 @@ public:
     }
     int process(int kind, MWORD a, MWORD b, MWORD c, MWORD d) override
     {
+        if (kind == KIND_COMPLETED && duringCompletion)
+            duringCompletion();
         steps.push_back(Step{kind, a, b, c, d, std::this_thread::get_id()});
         outcome->steps.fetch_add(1);
         if (kind == KIND_ENTER)
@@ -81,6 +85,8 @@ public:
     Outcome* outcome;
     Request* watched = nullptr;
     bool probeRoot = false;
+    // Runs in a completion's step before the step is recorded.
+    std::function<void()> duringCompletion;
 };
 
 class UIRequestCommandTest : public CommandPanelFixture {
@@ -289,6 +295,52 @@ TEST_F(UIRequestCommandTest, CompletionWaitingForTheTreeLockFindsTheCommandFinis
     pump();
     EXPECT_EQ(1, outcome.steps.load());
     EXPECT_EQ(1, outcome.deleted.load());
+}
+
+// A kept command deleted directly while a completion's step runs in it on a service thread goes only after that
+// step: the step still records itself in the command.
+TEST_F(UIRequestCommandTest, CommandDeletedDuringACompletionsStepGoesAfterIt)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    std::atomic<bool> inStep{false};
+    std::atomic<bool> deleting{false};
+    command->duringCompletion = [&] {
+        inStep = true;
+        within5s([&] { return deleting.load(); });
+        // Time for a deletion that does not wait to free the command.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    Request* owned = command->newRequest();
+    std::thread completer([owned] { owned->setProcessed(0, nullptr); });
+    ASSERT_TRUE(within5s([&] { return inStep.load(); }));
+    deleting = true;
+    delete command;
+    completer.join();
+    EXPECT_EQ(1, outcome.steps.load());
+    EXPECT_EQ(1, outcome.deleted.load());
+    EXPECT_EQ(0, UIRequestCommand::liveCount());
+}
+
+// A kept command deleted under the widget-tree lock while a completion that took its request waits for that lock:
+// the completion then finds the command gone, runs no step and touches nothing of it.
+TEST_F(UIRequestCommandTest, CommandDeletedWhileACompletionWaitsForTheTreeLockIsNotTouched)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    Request* owned = command->newRequest();
+    owned->addRef();
+    panel->lock();
+    std::thread completer([owned] { owned->setProcessed(0, nullptr); });
+    // The completion has taken the request and now waits for the lock this thread holds.
+    ASSERT_TRUE(within5s([&] { return command->getRequest() == nullptr; }));
+    delete command;
+    panel->unlock();
+    completer.join();
+    pump();
+    EXPECT_EQ(0, outcome.steps.load());
+    EXPECT_EQ(1, outcome.deleted.load());
+    // The completion let its reference go: only the test's is left.
+    EXPECT_EQ(1, owned->getRefCount());
+    owned->release();
 }
 
 // A completion on a service thread and a dialog event on the UI thread reach one command at once; both would

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MRCPanelFixture.h"
@@ -264,6 +267,54 @@ TEST_F(MRCViewTest, TheHandlerIsToldByItsThresholdAndZoomFlag)
     EXPECT_NE(seen[1][2] - seen[1][0], seen[0][2] - seen[0][0]) << "the zoomed view";
     EXPECT_GT(seen[2][0], seen[1][0]);
     mrc()->setEventHandler(&recorder, false);
+}
+
+// A handler whose view report stays on the canvas's thread until the handler is being removed, and a little longer.
+class SlowViewHandler : public ViewRecorder {
+public:
+    SlowViewHandler(std::atomic<bool>& entered, std::atomic<bool>& removing) : entered(entered), removing(removing)
+    {
+        threshold = 1;
+    }
+    void viewChanged(int x1, int y1, int x2, int y2, double scale, bool zoomed) override
+    {
+        entered = true;
+        within5s([&] { return removing.load(); });
+        // Time for a remover that does not wait to free this handler.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ViewRecorder::viewChanged(x1, y1, x2, y2, scale, zoomed);
+    }
+    std::atomic<bool>& entered;
+    std::atomic<bool>& removing;
+};
+
+// Removing the handler waits for a view report in progress: the remover may free it as soon as the call returns.
+TEST_F(MRCViewTest, RemovingTheHandlerWaitsForAReportInProgress)
+{
+    openMrcPanel();
+    showBlankMap();
+    std::atomic<bool> entered{false};
+    std::atomic<bool> removing{false};
+    std::atomic<bool> removed{false};
+    auto* handler = new SlowViewHandler(entered, removing);
+    mrc()->setEventHandler(handler, true);
+    // Not waited for: the report runs while the canvas draws.
+    MapTransform* view = canvas()->getMapView();
+    view->zoomBy(50);
+    canvas()->setMapView(view, nullptr, nullptr);
+    ASSERT_TRUE(within5s([&] { return entered.load(); }));
+    std::thread remover([&] {
+        removing = true;
+        mrc()->setEventHandler(handler, false);
+        delete handler;
+        removed = true;
+    });
+    EXPECT_TRUE(within5s([&] { return removed.load(); }));
+    remover.join();
+    EXPECT_EQ(nullptr, mrc()->getEventHandler());
+    // Later views reach no handler.
+    move(*this, canvas(), 0, 0, 50);
+    EXPECT_TRUE(settleCanvas());
 }
 
 class MRCReportTest : public MRCViewTest {
