@@ -75,7 +75,6 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
     int64_t u0 = steep ? Y0 : X0, v0 = steep ? X0 : Y0, du = steep ? ddy : ddx, dv = steep ? ddx : ddy;
     const int64_t uMin = steep ? g->clipTop : g->clipLeft, uMax = (steep ? g->clipBottom : g->clipRight) - 1;
     const int64_t vMin = steep ? g->clipLeft : g->clipTop, vMax = (steep ? g->clipRight : g->clipBottom) - 1;
-    SmoothPlotter plot(image, pixelValue(), !steep);
     // Width 3 has no steep tip; its near-horizontal tip is the first entry alone.
     const int64_t m = width == 3 ? (steep ? 0 : 1) : tipCount;
     if (du < 0) {
@@ -134,57 +133,59 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
             e = e2;
         }
     }
-    auto insideU = [&](int64_t u) { return u >= uMin && u <= uMax; };
-    auto insideV = [&](int64_t v) { return v >= vMin && v <= vMax; };
-    // A cap tip of m entries around centre v, from line u walking away from the stroke by away per line.
-    auto tip = [&](int64_t u, int64_t centre, int64_t away) {
-        int64_t H = entry[n - 1] >> 15;
-        int64_t prev = 1;
-        for (int64_t k = 0; k < m; k++) {
-            int64_t half = H - k;
-            int32_t ek = entry[m - 1 - k];
-            if ((ek >> 15) != prev && k != 0) {
-                if (insideU(u))
-                    plot.run(u, std::max(centre - half, vMin), std::min(centre + half, vMax));
-                u += away;
+    withSmoothPlotter(image, pixelValue(), !steep, [&](const auto& plot) {
+        auto insideU = [&](int64_t u) { return u >= uMin && u <= uMax; };
+        auto insideV = [&](int64_t v) { return v >= vMin && v <= vMax; };
+        // A cap tip of m entries around centre v, from line u walking away from the stroke by away per line.
+        auto tip = [&](int64_t u, int64_t centre, int64_t away) {
+            int64_t H = entry[n - 1] >> 15;
+            int64_t prev = 1;
+            for (int64_t k = 0; k < m; k++) {
+                int64_t half = H - k;
+                int32_t ek = entry[m - 1 - k];
+                if ((ek >> 15) != prev && k != 0) {
+                    if (insideU(u))
+                        plot.run(u, std::max(centre - half, vMin), std::min(centre + half, vMax));
+                    u += away;
+                }
+                if (insideU(u)) {
+                    if (insideV(centre - half))
+                        plot.cover(u, centre - half, ek & 0x7FFF);
+                    if (half != 0 && insideV(centre + half))
+                        plot.cover(u, centre + half, ek & 0x7FFF);
+                }
+                prev = ek >> 15;
             }
-            if (insideU(u)) {
-                if (insideV(centre - half))
-                    plot.cover(u, centre - half, ek & 0x7FFF);
-                if (half != 0 && insideV(centre + half))
-                    plot.cover(u, centre + half, ek & 0x7FFF);
+        };
+        tip(u0 - n * uStep, v0, -uStep);
+        const int64_t loLimit = (vMin - v0) * 0x8000, hiLimit = (vMax - v0) * 0x8000;
+        for (int64_t k = 1 - n; k <= du + n - 1; k++) {
+            int64_t u = u0 + k * uStep;
+            if (!insideU(u))
+                continue;
+            int64_t j = du - k;
+            int64_t lo = 0x4000 - hw + k * s;
+            int64_t hi = lo + K - 0x8000;
+            if (k < c) {
+                lo = -entry[k < 0 ? -k : k];
+                if (k < -c)
+                    hi = entry[-k];
             }
-            prev = ek >> 15;
+            if (j < c) {
+                hi = dv * 0x8000 + entry[j < 0 ? -j : j];
+                if (j < -c)
+                    lo = dv * 0x8000 - entry[-j];
+            }
+            lo = std::max(lo, loLimit);
+            hi = std::min(hi, hiLimit);
+            if (lo >= hi)
+                continue;
+            int64_t first = v0 + (lo >> 15), last = v0 + (hi >> 15);
+            plot.coverInverse(u, first, (int)(lo & 0x7FFF));
+            plot.run(u, first + 1, last);
+            if (last + 1 <= vMax)
+                plot.cover(u, last + 1, (int)(hi & 0x7FFF));
         }
-    };
-    tip(u0 - n * uStep, v0, -uStep);
-    const int64_t loLimit = (vMin - v0) * 0x8000, hiLimit = (vMax - v0) * 0x8000;
-    for (int64_t k = 1 - n; k <= du + n - 1; k++) {
-        int64_t u = u0 + k * uStep;
-        if (!insideU(u))
-            continue;
-        int64_t j = du - k;
-        int64_t lo = 0x4000 - hw + k * s;
-        int64_t hi = lo + K - 0x8000;
-        if (k < c) {
-            lo = -entry[k < 0 ? -k : k];
-            if (k < -c)
-                hi = entry[-k];
-        }
-        if (j < c) {
-            hi = dv * 0x8000 + entry[j < 0 ? -j : j];
-            if (j < -c)
-                lo = dv * 0x8000 - entry[-j];
-        }
-        lo = std::max(lo, loLimit);
-        hi = std::min(hi, hiLimit);
-        if (lo >= hi)
-            continue;
-        int64_t first = v0 + (lo >> 15), last = v0 + (hi >> 15);
-        plot.coverInverse(u, first, (int)(lo & 0x7FFF));
-        plot.run(u, first + 1, last);
-        if (last + 1 <= vMax)
-            plot.cover(u, last + 1, (int)(hi & 0x7FFF));
-    }
-    tip(u0 + (du + n) * uStep, v0 + dv, uStep);
+        tip(u0 + (du + n) * uStep, v0 + dv, uStep);
+    });
 }

@@ -3,73 +3,83 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "bitmapgraphics/DibImage.h"
 #include "bitmapgraphics/PixelOps.h"
 
+// One plotter per pixel format (12, 16 or 24 bits) and orientation: a pen's rows cost a few blends each, so the
+// format and the orientation are settled when the line starts, not at every pixel.
+template <int Bits, bool Transposed>
 class SmoothPlotter {
 public:
-    SmoothPlotter(DibImage* image, uint32_t pixel, bool transposed)
-        : pixels(image->pixels), stride(image->stride), bytes(image->bytesPerPixel()), bits(image->bitsPerPixel()),
-          pixel(pixel), transposed(transposed)
-    {
-    }
+    using Pixel = std::conditional_t<Bits == 24, uint32_t, uint16_t>;
 
-    uint8_t* at(int64_t u, int64_t v) const
+    SmoothPlotter(DibImage* image, uint32_t pixel) : pixels(image->pixels), stride(image->stride), pixel(pixel) {}
+
+    Pixel* at(int64_t u, int64_t v) const
     {
-        int64_t x = transposed ? u : v, y = transposed ? v : u;
-        return pixels + (intptr_t)y * stride + (intptr_t)x * bytes;
+        int64_t x = Transposed ? u : v, y = Transposed ? v : u;
+        return reinterpret_cast<Pixel*>(pixels + (intptr_t)y * stride) + x;
     }
-    void put(int64_t u, int64_t v) const
-    {
-        uint8_t* p = at(u, v);
-        if (bytes == 4)
-            *reinterpret_cast<uint32_t*>(p) = pixel;
-        else
-            *reinterpret_cast<uint16_t*>(p) = (uint16_t)pixel;
-    }
+    void put(int64_t u, int64_t v) const { *at(u, v) = (Pixel)pixel; }
     // Coverage c in Q15.
-    void cover(int64_t u, int64_t v, int c) const { PixelOps::blendCoverage(at(u, v), bits, pixel, c); }
+    void cover(int64_t u, int64_t v, int c) const
+    {
+        Pixel* p = at(u, v);
+        if (Bits == 24)
+            *p = PixelOps::blend24(*p, pixel, PixelOps::weight24(c));
+        else if (Bits == 16)
+            *p = PixelOps::blend16(*p, pixel, PixelOps::weight16(c));
+        else
+            *p = PixelOps::blend12(*p, pixel, PixelOps::weight12(c));
+    }
     // Coverage one minus the fraction of c, with the complement weights.
     void coverInverse(int64_t u, int64_t v, int c) const
     {
-        uint8_t* p = at(u, v);
+        Pixel* p = at(u, v);
         int f = c & 0x7FFF;
-        switch (bits) {
-        case 24:
-            *reinterpret_cast<uint32_t*>(p) =
-                PixelOps::blend24(*reinterpret_cast<uint32_t*>(p), pixel, 256 - ((f + 0x40) >> 7));
-            break;
-        case 16:
-            *reinterpret_cast<uint16_t*>(p) =
-                PixelOps::blend16(*reinterpret_cast<uint16_t*>(p), pixel, 32 - ((f + 0x200) >> 10));
-            break;
-        case 12:
-            *reinterpret_cast<uint16_t*>(p) =
-                PixelOps::blend12(*reinterpret_cast<uint16_t*>(p), pixel, 16 - ((f + 0x400) >> 11));
-            break;
-        default:
-            break;
-        }
+        if (Bits == 24)
+            *p = PixelOps::blend24(*p, pixel, 256 - ((f + 0x40) >> 7));
+        else if (Bits == 16)
+            *p = PixelOps::blend16(*p, pixel, 32 - ((f + 0x200) >> 10));
+        else
+            *p = PixelOps::blend12(*p, pixel, 16 - ((f + 0x400) >> 11));
     }
     // The colour from v0 to v1 inclusive on line u.
     void run(int64_t u, int64_t v0, int64_t v1) const
     {
         if (v1 < v0)
             return;
-        if (!transposed) {
-            PixelOps::fillRun(pixels + (intptr_t)u * stride, (int)v0, (int)(v1 - v0 + 1), bytes, pixel);
+        if (!Transposed) {
+            PixelOps::fillRun(pixels + (intptr_t)u * stride, (int)v0, (int)(v1 - v0 + 1), sizeof(Pixel), pixel);
             return;
         }
-        for (int64_t v = v0; v <= v1; v++)
-            put(u, v);
+        // Down a column: one step of the stride per pixel.
+        uint8_t* p = reinterpret_cast<uint8_t*>(at(u, v0));
+        for (int64_t v = v0; v <= v1; v++, p += stride)
+            *reinterpret_cast<Pixel*>(p) = (Pixel)pixel;
     }
 
 private:
     uint8_t* pixels;
-    int stride;
-    int bytes;
-    int bits;
+    intptr_t stride;
     uint32_t pixel;
-    bool transposed;
 };
+
+// Calls plot(plotter) with the plotter for the image's format and the orientation; formats other than 12, 16 and
+// 24 bits draw nothing.
+template <typename Plot>
+void withSmoothPlotter(DibImage* image, uint32_t pixel, bool transposed, Plot&& plot)
+{
+    switch (image->bitsPerPixel()) {
+    case 24:
+        return transposed ? plot(SmoothPlotter<24, true>(image, pixel)) : plot(SmoothPlotter<24, false>(image, pixel));
+    case 16:
+        return transposed ? plot(SmoothPlotter<16, true>(image, pixel)) : plot(SmoothPlotter<16, false>(image, pixel));
+    case 12:
+        return transposed ? plot(SmoothPlotter<12, true>(image, pixel)) : plot(SmoothPlotter<12, false>(image, pixel));
+    default:
+        return;
+    }
+}
