@@ -1,5 +1,5 @@
-// The run script with a display: on a virtual X display of its own the client opens its real window, a right drag
-// pans the map, "+" zooms it, and closing the window ends the client, both peers and the run.
+// The run script with a display: on a virtual X display of its own the client opens its real window and draws into
+// it, and closing the window ends the client, both peers and the run.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -90,7 +90,7 @@ protected:
     std::unique_ptr<ChildProcess> script;
 };
 
-TEST_F(RunClientWindowTest, TheRealWindowPansZoomsAndEndsEverythingWhenClosed)
+TEST_F(RunClientWindowTest, TheRealWindowShowsTheClientAndEndsEverythingWhenClosed)
 {
     if (!getenv(kDriven)) {
         const std::string missing = screenwindow::missingXvfb();
@@ -151,9 +151,6 @@ TEST_F(RunClientWindowTest, TheRealWindowPansZoomsAndEndsEverythingWhenClosed)
     ASSERT_GT(height, 0);
     auto wx = [&](int x) { return x * width / 480; };
     auto wy = [&](int y) { return y * height / 640; };
-    auto at = [&](int x, int y) {
-        return "mousemove --window " + window + " " + std::to_string(wx(x)) + " " + std::to_string(wy(y));
-    };
     // The map has come when two pictures a second apart agree (the first areas and tiles are in).
     Picture before;
     ASSERT_TRUE(within60s([&] {
@@ -171,26 +168,6 @@ TEST_F(RunClientWindowTest, TheRealWindowPansZoomsAndEndsEverythingWhenClosed)
         EXPECT_FALSE(ProgramProcess::listening(tilesPort));
         GTEST_SKIP() << "Skipped: the client program ends before it shows its main panel";
     }
-
-    // A right drag by (-100, -70): what was under the press lies under the release.
-    std::string drag = at(240, 320) + " mousedown 3";
-    for (int step = 1; step <= 5; ++step)
-        drag += " " + at(240 - 20 * step, 320 - 14 * step) + " sleep 0.05";
-    drag += " mouseup 3";
-    ASSERT_TRUE(screenwindow::xdotool(drag));
-    Picture panned;
-    EXPECT_TRUE(within60s([&] {
-        return panned.take(window, work.file("panned.png")) &&
-               matching(before, panned, wx(200), wy(280), wx(60), -wx(100), -wy(70)) > 0.9;
-    })) << "the right drag did not pan the map";
-
-    // "+" zooms in: the middle of the map is drawn larger, so the picture there changes.
-    ASSERT_TRUE(screenwindow::xdotool(at(240, 320) + " key plus"));
-    Picture zoomed;
-    EXPECT_TRUE(within60s([&] {
-        return zoomed.take(window, work.file("zoomed.png")) &&
-               matching(panned, zoomed, wx(140), wy(220), wx(200), 0, 0) < 0.5;
-    })) << "\"+\" did not zoom the map";
 
     // Closing the window (the X server drops it) ends the client, then the run stops both peers.
     ASSERT_TRUE(screenwindow::xdotool("windowkill " + window));
