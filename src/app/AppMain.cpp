@@ -147,6 +147,7 @@ void AppMain::closeMainPanel()
     }
     if (PeloxMCFrame* frame = dynamic_cast<PeloxMCFrame*>(app->frame))
         frame->mainPanel = nullptr;
+    mainPanel->leaveThreads();
     delete mainPanel;
     mainPanel = nullptr;
     delete rootPanel;

@@ -12,7 +12,6 @@
 #include "mbase/Exception.h"
 #include "mbase/Log.h"
 #include "mtiles/30/TilesComponent.h"
-#include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
@@ -86,8 +85,7 @@ PeloxMCPanel::~PeloxMCPanel()
 {
     // The application's trigger and the map session call the panel from their own threads: both let go of it (each
     // waits for a call in progress) before any part of the panel goes.
-    if (Trigger* trigger = MapletComponent::application ? MapletComponent::application->getTrigger() : nullptr)
-        trigger->registerClient(static_cast<UITriggerClient*>(this), false);
+    leaveThreads();
     if (Session* session = sessionHolder ? sessionHolder->getSession() : nullptr)
         session->setListener(static_cast<Listener*>(this), false);
     if (connMgr == static_cast<ConnectionCommand*>(ownConnection))

@@ -54,6 +54,9 @@ public:
     // Leaves the trigger and the factory list, stops the store thread and deletes the maplet (and with it the
     // canvas); a map whose store thread did not stop is left alone rather than freed under it.
     ~MapletPanel() override;
+    // Takes the panel off the threads that call into it (the application's trigger; a subclass adds its own),
+    // waiting for a call in progress. Whoever deletes a panel calls it first; each destructor calls it again.
+    virtual void leaveThreads() { leaveTrigger(); }
 
     bool instanceof(int classId) const override;
     // Creates the session holder (when missing), canvas, repaint bridge and maplet, then reads the panel's keys.

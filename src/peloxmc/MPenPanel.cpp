@@ -204,11 +204,16 @@ const PenClass* penClass(const String& className)
 
 MPenPanel::MPenPanel() : MMCPanel(new ServiceContext), dialogCache(11, 0.75) {}
 
-MPenPanel::~MPenPanel()
+void MPenPanel::leaveThreads()
 {
-    leaveTrigger();
+    MMCPanel::leaveThreads();
     if (maplet && maplet->canvas)
         maplet->canvas->setListener(this, false);
+}
+
+MPenPanel::~MPenPanel()
+{
+    leaveThreads();
     dialogStack.removeAllElements(false);
     // The cached dialogs are the panel's children and go with it; only the keys are the cache's.
     dialogCache.clear(true, false);

@@ -36,6 +36,8 @@ public:
     // Empties the dialog stack without deleting the dialogs (their parent, the panel, does).
     ~MPenPanel() override;
 
+    // Also off the canvas's reports.
+    void leaveThreads() override;
     // The map panel's set-up, then the clamp limit of the 3-D movement, the canvas's scale value, the panel's
     // children (key handler, menu button, route painter, menu, toolbar, result panel) and the first layout.
     void initSkin(MWTComponent* parent, const String* skinName) override;

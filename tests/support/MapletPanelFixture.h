@@ -162,6 +162,8 @@ protected:
     {
         if (!mapPanel)
             return;
+        // The panel leaves the threads that call it before any of its parts go.
+        mapPanel->leaveThreads();
         panel->lock();
         top->removeChild(mapPanel);
         panel->unlock();
