@@ -266,9 +266,10 @@ TEST_F(MMCKeyHandlerTest, ModeEndOnTheTriggerThreadAndKeysTakeTheLocksInOneOrder
     // Each plus key starts the mode again; the ticks between end it.
     bool keysDone = true;
     for (int round = 0; round < 20 && keysDone; ++round) {
-        const int before = ticks.load();
         type(VK_PLUS);
-        keysDone = within5s([&] { return ticks.load() > before + MMCKeyHandler::MODE_TICKS; });
+        // Counted from when the key has started the mode; a tick that was running meanwhile may not count.
+        const int before = ticks.load();
+        keysDone = within5s([&] { return ticks.load() > before + MMCKeyHandler::MODE_TICKS + 1; });
     }
     stop = true;
     trigger.join();
