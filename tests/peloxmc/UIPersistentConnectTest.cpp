@@ -279,7 +279,7 @@ TEST_F(UIPersistentConnectTest, DecliningWithoutStoredMapShowsNoPmapThenShutsDow
     ASSERT_TRUE(panel_()->press(u"NO_PMAP", u"BTN_EXIT"));
     EXPECT_TRUE(panel_()->shutdownAsked);
     // The command ended without a connection: the caller hears 0.
-    ASSERT_TRUE(caller->isProcessed());
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed(); }));
     EXPECT_EQ(0, caller->status);
     caller->release();
 }
@@ -321,7 +321,7 @@ TEST_F(UIPersistentConnectTest, DataConnectionOutcomes)
             ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_NO"));
             ASSERT_TRUE(panel_()->press(u"NO_PMAP", u"BTN_EXIT"));
         }
-        ASSERT_TRUE(caller->isProcessed());
+        ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed(); }));
         EXPECT_EQ(0, caller->status);
         caller->release();
         pump();
@@ -371,7 +371,7 @@ TEST_F(UIPersistentConnectTest, InactivityShowsTheServicesTextThenShutsDown)
     EXPECT_EQ(u"INACTIVITY:inactive since May", panel_()->boxes().back());
     ASSERT_TRUE(panel_()->press(u"INACTIVITY", u"BTN_OK"));
     EXPECT_TRUE(panel_()->shutdownAsked);
-    ASSERT_TRUE(caller->isProcessed());
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed(); }));
     EXPECT_EQ(0, caller->status);
     caller->release();
 }
