@@ -13,22 +13,9 @@ PeloxMCApplication::PeloxMCApplication()
 
 PeloxMCApplication::~PeloxMCApplication() { leaveTrigger(); }
 
-void PeloxMCApplication::createFrame(Component* component, const String& frameTitle, int flags)
+MApplicationFrame* PeloxMCApplication::newFrame(const String& frameTitle, Rectangle* bounds)
 {
-    trigger.setDispatchComponent(component);
-    appComponent = component;
-    title = frameTitle;
-    frameFlags = flags;
-    Rectangle bounds(0, 25, 240, 295);
-    PeloxMCFrame* made = new PeloxMCFrame(frameTitle, &bounds);
-    frame = made;
-    made->appComponent = component;
-    made->add(component);
-    made->setFocusOwner(component);
-    made->show();
-    Rectangle client;
-    made->getClientBounds(client);
-    component->setBounds(client.x, client.y, client.width, client.height);
+    return new PeloxMCFrame(frameTitle, bounds);
 }
 
 void PeloxMCApplication::readStartParameters()

@@ -16,6 +16,7 @@
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
+#include "mwt/TreeLock.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RouteSegments.h"
@@ -48,26 +49,6 @@ namespace {
 constexpr int LOG_ERROR = 4;
 constexpr int PEN_PRESSED = 501;
 constexpr int PEN_RELEASED = 502;
-
-// Holds the root panel's widget-tree lock (re-entrant) for a scope.
-class TreeLock {
-public:
-    explicit TreeLock(SkinRP* rp) : rp(rp)
-    {
-        if (rp)
-            rp->lock();
-    }
-    ~TreeLock()
-    {
-        if (rp)
-            rp->unlock();
-    }
-    TreeLock(const TreeLock&) = delete;
-    TreeLock& operator=(const TreeLock&) = delete;
-
-private:
-    SkinRP* rp;
-};
 
 void setSelected(MWTComponent* w, bool on)
 {

@@ -482,6 +482,11 @@ void MApplication::showError(const String& frameTitle, const String& message)
     shown->show();
 }
 
+MApplicationFrame* MApplication::newFrame(const String& frameTitle, Rectangle* bounds)
+{
+    return new MApplicationFrame(frameTitle, bounds);
+}
+
 void MApplication::createFrame(Component* component, const String& frameTitle, int flags)
 {
     trigger.setDispatchComponent(component);
@@ -489,7 +494,7 @@ void MApplication::createFrame(Component* component, const String& frameTitle, i
     title = frameTitle;
     frameFlags = flags;
     Rectangle bounds(0, 25, 240, 295);
-    MApplicationFrame* made = new MApplicationFrame(frameTitle, &bounds);
+    MApplicationFrame* made = newFrame(frameTitle, &bounds);
     frame = made;
     made->appComponent = component;
     made->add(component);

@@ -17,6 +17,8 @@
 class Component;
 class Frame;
 class InputStreamDictionary;
+class MApplicationFrame;
+class Rectangle;
 
 constexpr int OID_MAPPLICATION = 701;
 
@@ -45,8 +47,10 @@ public:
     // Logs "title: message" and shows the error frame (in place of one shown before), kept until the application
     // goes.
     virtual void showError(const String& frameTitle, const String& message);
-    // Shows component in a new application frame.
+    // Shows component in a new application frame (newFrame's).
     virtual void createFrame(Component* component, const String& frameTitle, int flags);
+    // The frame createFrame shows: a plain application frame; an application may make its own kind.
+    virtual MApplicationFrame* newFrame(const String& frameTitle, Rectangle* bounds);
     // Reads and decodes the image file name + suffix (or the default suffix) and completes the requests
     // waiting for it; null when it cannot be read.
     virtual ImageResource* loadImageFile(const String& name, const String* suffix, int cells);

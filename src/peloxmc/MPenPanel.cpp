@@ -21,6 +21,7 @@
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/SkinRP.h"
+#include "mwt/TreeLock.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RoutePoints.h"
 #include "peloxmc/BookmarkManager.h"
@@ -80,26 +81,6 @@ constexpr int FREEZE_RESUME = 900;
 constexpr int ROUTE_MARGIN = 12;
 // The route plan's option that asks for the route description.
 constexpr int32_t ROUTE_DESCRIPTION_OPTION = 56;
-
-// Holds the root panel's widget-tree lock (re-entrant) for a scope.
-class TreeLock {
-public:
-    explicit TreeLock(SkinRP* rp) : rp(rp)
-    {
-        if (rp)
-            rp->lock();
-    }
-    ~TreeLock()
-    {
-        if (rp)
-            rp->unlock();
-    }
-    TreeLock(const TreeLock&) = delete;
-    TreeLock& operator=(const TreeLock&) = delete;
-
-private:
-    SkinRP* rp;
-};
 
 // The command a dialog reports to: the client's dialogs and the landed pen message box and settings dialog.
 void setOwner(MWTComponent* dlg, UICommand* owner)
