@@ -6,12 +6,12 @@
 // groups' ones disabled first; the identifier read holds at most 59 units, none of them 0.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "FuzzTempDir.h"
 #include "mbase/String.h"
 #include "mbase/System.h"
 #include "mutil/Listener.h"
@@ -28,24 +28,12 @@
 namespace {
 
 struct Runtime {
-    Runtime()
+    Runtime() : root(fuzztemp::ownFolder("ostrel-poifuzz").string())
     {
-        char folder[] = "/tmp/ostrel-poifuzz-XXXXXX";
-        root = mkdtemp(folder) ? folder : "/tmp";
-        folderName() = root;
         plat::setDeviceRoot(root);
         System::init();
         UtilContext::create();
         System::setUserDirectory(String(u"\\"));
-        std::atexit([] {
-            for (const char* name : {"/peloxmc_sid", "/peloxmc_sid.tmp", ""})
-                std::remove((folderName() + name).c_str());
-        });
-    }
-    static std::string& folderName()
-    {
-        static std::string name;
-        return name;
     }
     std::string root;
 };

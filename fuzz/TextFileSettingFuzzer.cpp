@@ -4,11 +4,11 @@
 // to the 58 units kept (one less when a pair would be split).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "FuzzTempDir.h"
 #include "mbase/String.h"
 #include "mbase/System.h"
 #include "mutil/UtilContext.h"
@@ -18,24 +18,12 @@
 namespace {
 
 struct Runtime {
-    Runtime()
+    Runtime() : root(fuzztemp::ownFolder("ostrel-sidfuzz").string())
     {
-        char folder[] = "/tmp/ostrel-sidfuzz-XXXXXX";
-        root = mkdtemp(folder) ? folder : "/tmp";
-        folderName() = root;
         plat::setDeviceRoot(root);
         System::init();
         UtilContext::create();
         System::setUserDirectory(String(u"\\"));
-        std::atexit([] {
-            for (const char* name : {"/peloxmc_sid", "/peloxmc_sid.tmp", ""})
-                std::remove((folderName() + name).c_str());
-        });
-    }
-    static std::string& folderName()
-    {
-        static std::string name;
-        return name;
     }
     std::string root;
 };
