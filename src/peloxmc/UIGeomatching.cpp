@@ -45,7 +45,7 @@ VLKPMap* mapOf(Maplet* maplet)
 
 } // namespace
 
-UIGeomatching::UIGeomatching(MMCPanel* owner) : UIRequestCommand(owner), mmcPanel(owner) {}
+UIGeomatching::UIGeomatching(MMCPanel* owner, bool keep) : UIRequestCommand(owner), mmcPanel(owner), kept(keep) {}
 
 UIGeomatching::~UIGeomatching()
 {
@@ -85,6 +85,11 @@ void UIGeomatching::searchFor(MWTComponent* newTarget, SearchParams* params, boo
     showList = list;
     state = STATE_INPUT;
     step(KIND_EVENT, EVENT_POSITIVE, reinterpret_cast<MWORD>(params), 0, 0);
+}
+
+void UIGeomatching::lookUp(MMCPanel* panel, MWTComponent* target, SearchParams* params)
+{
+    (new UIGeomatching(panel, false))->searchFor(target, params, false);
 }
 
 void UIGeomatching::getLabel(String& out, int index)
@@ -195,16 +200,22 @@ void UIGeomatching::useEntry(int code, int index)
 
 int UIGeomatching::process(int kind, MWORD a, MWORD b, MWORD, MWORD d)
 {
+    int answer = 0;
     switch (kind) {
     case KIND_ENTER:
-        return enter(static_cast<int>(a), b);
+        answer = enter(static_cast<int>(a), b);
+        break;
     case KIND_COMPLETED:
-        return onCompleted(reinterpret_cast<Request*>(d));
+        answer = onCompleted(reinterpret_cast<Request*>(d));
+        break;
     case KIND_EVENT:
-        return onEvent(static_cast<int>(a), b);
+        answer = onEvent(static_cast<int>(a), b);
+        break;
     default:
-        return 0;
+        break;
     }
+    // A command of one search ends with it.
+    return !kept && state == STATE_DONE ? 1 : answer;
 }
 
 int UIGeomatching::enter(int newState, MWORD argument)
@@ -344,6 +355,8 @@ int UIGeomatching::onEvent(int code, MWORD value)
         closeDialog();
         if (target)
             target->handleSkinEvent(EVENT_NOT_FOUND, target, 0, 0, false, nullptr, nullptr);
+        if (!kept)
+            return enter(STATE_DONE, 0);
         if (reopenInput)
             enter(STATE_INPUT, 0);
         return 0;
