@@ -104,7 +104,9 @@ void PSInputPanelCity::cityFound(int id, Object* arg)
         found = owner->getServiceContext()->getResultList();
     const int count = id == EVENT_FOUND && found ? found->count() : 0;
     if (count < 1) {
-        // Nothing found: the user types another city.
+        // Nothing found: the user types another city, which is looked up in its turn.
+        delete pending;
+        pending = nullptr;
         if (cityField)
             cityField->setText(String());
         if (searchButton)

@@ -500,6 +500,29 @@ TEST_F(CityPanelTest, NoCityTellsTheUserAndEmptiesTheFieldOfTheOpenPanel)
     EXPECT_EQ(nullptr, city->pending);
 }
 
+// After a city that was not found, the next city typed is looked up in its turn and becomes the centre.
+TEST_F(CityPanelTest, TheCityTypedAfterOneNotFoundIsLookedUpItself)
+{
+    start(DICTIONARY);
+    citiesAre({});
+    ReportedParams owner;
+    MPenPSInputPanelCity* city = openCity(owner);
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "nowhere"));
+    waitCall("searchFree", 2);
+    ASSERT_TRUE(pumpUntil([&] { return pen()->getTopDlg() && pen()->getTopDlg()->instanceof(OID_MPENMSGBOX); }));
+    tap(pen()->getTopDlg()->findCreatedChild(String(u"BTN_OK"), false));
+    ASSERT_TRUE(pumpUntil([&] { return city->cityField->getText().length() == 0; }));
+
+    const City durban{1500, 2000, u"Durban"};
+    citiesAre({durban});
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "durban", 3));
+    ASSERT_TRUE(pumpUntil([&] { return !owner.codes.empty(); }));
+    ASSERT_EQ((std::vector<int>{UICommand::EVENT_POSITIVE}), owner.codes);
+    EXPECT_DOUBLE_EQ(longitudeOf(durban.x) / 60.0, owner.params[0]->longitude);
+    EXPECT_DOUBLE_EQ(latitudeOf(durban.y) / 60.0, owner.params[0]->latitude);
+    EXPECT_EQ(PSInputPanelCity::CITY_RADIUS, owner.params[0]->radius);
+}
+
 // Two cities of one name: the location choice lists both; a tap on a row centres the map on that city, and the
 // choice's button hands it over. The choice on the screen over the map.
 TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
