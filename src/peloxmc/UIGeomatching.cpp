@@ -82,6 +82,7 @@ void UIGeomatching::openQualifiedInput2(bool reopen)
 void UIGeomatching::searchFor(MWTComponent* newTarget, SearchParams* params, bool list)
 {
     target = newTarget;
+    told = false;
     showList = list;
     state = STATE_INPUT;
     step(KIND_EVENT, EVENT_POSITIVE, reinterpret_cast<MWORD>(params), 0, 0);
@@ -214,8 +215,19 @@ int UIGeomatching::process(int kind, MWORD a, MWORD b, MWORD, MWORD d)
     default:
         break;
     }
-    // A command of one search ends with it.
-    return !kept && state == STATE_DONE ? 1 : answer;
+    if (kept || state != STATE_DONE)
+        return answer;
+    // A command of one search ends with it; a search that ended without an answer found nothing.
+    if (!told)
+        tell(EVENT_NOT_FOUND, nullptr);
+    return 1;
+}
+
+void UIGeomatching::tell(int id, Object* arg)
+{
+    told = true;
+    if (target)
+        target->handleSkinEvent(id, target, 0, 0, false, arg, nullptr);
 }
 
 int UIGeomatching::enter(int newState, MWORD argument)
@@ -275,8 +287,7 @@ void UIGeomatching::enterResults(ResultList* list)
         secondTry = false;
         context->setResultList(list);
         if (!showList) {
-            if (target)
-                target->handleSkinEvent(EVENT_FOUND, target, 0, 0, false, list, nullptr);
+            tell(EVENT_FOUND, list);
             enter(STATE_DONE, 0);
             return;
         }
@@ -353,8 +364,7 @@ int UIGeomatching::onEvent(int code, MWORD value)
     }
     case STATE_NO_RESULTS:
         closeDialog();
-        if (target)
-            target->handleSkinEvent(EVENT_NOT_FOUND, target, 0, 0, false, nullptr, nullptr);
+        tell(EVENT_NOT_FOUND, nullptr);
         if (!kept)
             return enter(STATE_DONE, 0);
         if (reopenInput)

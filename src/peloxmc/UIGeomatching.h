@@ -60,8 +60,8 @@ public:
     // result list opens only when showList.
     virtual void searchFor(MWTComponent* target, SearchParams* params, bool showList);
     // Looks params (taken over) up for target with a command of its own, which ends with the search: target gets
-    // skin event 7 with the places (the panel's current results) or 8 when none were found, after the user has
-    // closed "NO_RESULTS".
+    // skin event 7 with the places (the panel's current results), or 8 when none were found (after the user has
+    // closed "NO_RESULTS") or the search ended without an answer (connection failed, waiting box dismissed).
     static void lookUp(MMCPanel* panel, MWTComponent* target, SearchParams* params);
     // The display text of result index of the current results.
     virtual void getLabel(String& out, int index);
@@ -84,6 +84,8 @@ private:
     // Codes 110 to 113 for result index.
     void useEntry(int code, int index);
     bool isMetric();
+    // Sends the target (when there is one) skin event id with arg.
+    void tell(int id, Object* arg);
 
     MMCPanel* mmcPanel;
     const bool kept;
@@ -91,6 +93,8 @@ private:
     bool reopenInput = false;
     MWTComponent* resultDialog = nullptr;
     MWTComponent* target = nullptr;
+    // The target has heard the outcome of the search.
+    bool told = false;
     bool showList = true;
     bool secondTry = false;
 };

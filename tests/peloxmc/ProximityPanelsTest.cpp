@@ -523,6 +523,34 @@ TEST_F(CityPanelTest, TheCityTypedAfterOneNotFoundIsLookedUpItself)
     EXPECT_EQ(PSInputPanelCity::CITY_RADIUS, owner.params[0]->radius);
 }
 
+// The user gives up waiting for the lookup: the panel stays open without a city, and the city typed next is looked
+// up in its turn.
+TEST_F(CityPanelTest, ALookupCancelledWhileWaitingLeavesThePanelForTheNextCity)
+{
+    start(DICTIONARY);
+    service.onCall("PeloxMapSearch", "searchFree",
+                   [](const mapservice::GenericCall&) { return mapservice::Reply{mapservice::Reply::SILENT}; });
+    ReportedParams owner;
+    MPenPSInputPanelCity* city = openCity(owner);
+    const int commands = UIRequestCommand::liveCount();
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "durban"));
+    ASSERT_TRUE(pumpUntil([&] { return pen()->getTopDlg() && pen()->getTopDlg()->instanceof(OID_MPENMSGBOX); }));
+    tap(pen()->getTopDlg()->findCreatedChild(String(u"BTN_CANCEL"), false));
+    EXPECT_TRUE(pumpUntil([&] { return UIRequestCommand::liveCount() == commands; })) << "the lookup has ended";
+    EXPECT_TRUE(owner.codes.empty());
+    EXPECT_EQ(city, pen()->getTopDlg());
+    EXPECT_EQ(nullptr, city->pending);
+    EXPECT_EQ(0, city->cityField->getText().length());
+
+    const City durban{1500, 2000, u"Durban"};
+    citiesAre({durban});
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "durban", 2));
+    ASSERT_TRUE(pumpUntil([&] { return !owner.codes.empty(); }));
+    ASSERT_EQ((std::vector<int>{UICommand::EVENT_POSITIVE}), owner.codes);
+    EXPECT_DOUBLE_EQ(longitudeOf(durban.x) / 60.0, owner.params[0]->longitude);
+    EXPECT_EQ(PSInputPanelCity::CITY_RADIUS, owner.params[0]->radius);
+}
+
 // Two cities of one name: the location choice lists both; a tap on a row centres the map on that city, and the
 // choice's button hands it over. The choice on the screen over the map.
 TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
