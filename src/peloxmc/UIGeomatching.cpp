@@ -15,7 +15,6 @@
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCLocation.h"
 #include "peloxmc/MMCPanel.h"
-#include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/ResultDisplayPanel.h"
 #include "peloxmc/ResultList.h"
 #include "peloxmc/SearchPanel.h"
@@ -291,11 +290,12 @@ void UIGeomatching::enterResults(ResultList* list)
             enter(STATE_DONE, 0);
             return;
         }
-        dialog = resultDialog = mmcPanel->createDlg(this, String(u"GC2RESULT"));
-        if (resultDialog && resultDialog->instanceof(OID_MPENGC2RESULTPANEL)) {
-            MPenGC2ResultPanel* results = static_cast<MPenGC2ResultPanel*>(resultDialog);
-            results->resetInput();
-            results->showResults(list);
+        // The application's panel shows the list in its result area.
+        ResultDisplayPanel* display = dynamic_cast<ResultDisplayPanel*>(mmcPanel);
+        dialog = resultDialog = display ? display->showAddressResults(this) : nullptr;
+        if (!resultDialog) {
+            Log::getLog()->log(String(u"UIGeomatching: no result list for the results"), LOG_ERROR);
+            enter(STATE_DONE, 0);
         }
         return;
     }
