@@ -427,6 +427,21 @@ protected:
             return met;
         });
     }
+    // The shown button name of the message box on top, or null (no box, another box).
+    MWTComponent* boxButton(const char16_t* name)
+    {
+        MWTComponent* top = pen()->getTopDlg();
+        if (!top || !top->instanceof(OID_MPENMSGBOX) || !top->isVisible())
+            return nullptr;
+        MWTComponent* button = top->findCreatedChild(String(name), false);
+        return button && button->isVisible() ? button : nullptr;
+    }
+    // Waits for the box on top to show the button name, then taps it.
+    void tapBoxButton(const char16_t* name)
+    {
+        ASSERT_TRUE(pumpUntil([&] { return boxButton(name) != nullptr; }));
+        tap(boxButton(name));
+    }
     MPenLocSelectPanel* choice() { return dynamic_cast<MPenLocSelectPanel*>(dialogOf(u"LCSELECT")); }
     bool choiceShown() { return choice() && choice()->isVisible() && choice()->table->holdFlag; }
     // The city typed and confirmed: the lookup goes to the service.
@@ -484,9 +499,9 @@ TEST_F(CityPanelTest, NoCityTellsTheUserAndEmptiesTheFieldOfTheOpenPanel)
     ASSERT_NO_FATAL_FAILURE(lookUp(city, "nowhere"));
     // The empty answer is asked once more in the second form, then the user is told.
     waitCall("searchFree", 2);
-    ASSERT_TRUE(pumpUntil([&] { return pen()->getTopDlg() && pen()->getTopDlg()->instanceof(OID_MPENMSGBOX); }));
+    ASSERT_TRUE(pumpUntil([&] { return boxButton(u"BTN_OK") != nullptr; })) << "the notice";
     EXPECT_EQ(u"nowhere", std::u16string(city->cityField->getText().c_str())) << "until the notice is closed";
-    tap(pen()->getTopDlg()->findCreatedChild(String(u"BTN_OK"), false));
+    ASSERT_NO_FATAL_FAILURE(tapBoxButton(u"BTN_OK"));
     ASSERT_TRUE(pumpUntil([&] { return city->cityField->getText().length() == 0; }));
     EXPECT_TRUE(owner.codes.empty());
     EXPECT_TRUE(city->isVisible());
@@ -509,8 +524,7 @@ TEST_F(CityPanelTest, TheCityTypedAfterOneNotFoundIsLookedUpItself)
     MPenPSInputPanelCity* city = openCity(owner);
     ASSERT_NO_FATAL_FAILURE(lookUp(city, "nowhere"));
     waitCall("searchFree", 2);
-    ASSERT_TRUE(pumpUntil([&] { return pen()->getTopDlg() && pen()->getTopDlg()->instanceof(OID_MPENMSGBOX); }));
-    tap(pen()->getTopDlg()->findCreatedChild(String(u"BTN_OK"), false));
+    ASSERT_NO_FATAL_FAILURE(tapBoxButton(u"BTN_OK"));
     ASSERT_TRUE(pumpUntil([&] { return city->cityField->getText().length() == 0; }));
 
     const City durban{1500, 2000, u"Durban"};
@@ -534,8 +548,7 @@ TEST_F(CityPanelTest, ALookupCancelledWhileWaitingLeavesThePanelForTheNextCity)
     MPenPSInputPanelCity* city = openCity(owner);
     const int commands = UIRequestCommand::liveCount();
     ASSERT_NO_FATAL_FAILURE(lookUp(city, "durban"));
-    ASSERT_TRUE(pumpUntil([&] { return pen()->getTopDlg() && pen()->getTopDlg()->instanceof(OID_MPENMSGBOX); }));
-    tap(pen()->getTopDlg()->findCreatedChild(String(u"BTN_CANCEL"), false));
+    ASSERT_NO_FATAL_FAILURE(tapBoxButton(u"BTN_CANCEL"));
     EXPECT_TRUE(pumpUntil([&] { return UIRequestCommand::liveCount() == commands; })) << "the lookup has ended";
     EXPECT_TRUE(owner.codes.empty());
     EXPECT_EQ(city, pen()->getTopDlg());
