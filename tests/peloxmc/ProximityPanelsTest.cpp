@@ -265,10 +265,13 @@ TEST_P(PanelKeysTest, EnterEscapeAndTheSoftKeys)
         ASSERT_EQ(input->layerBox, panel->focusOwner);
     }
     press(GetParam().key);
-    // A city is looked up at the service first.
+    // A city is looked up at the service first; its answer reaches the panel under the tree lock.
     EXPECT_TRUE(within5s([&] {
         pump();
-        return !owner.codes.empty();
+        panel->lock();
+        const bool told = !owner.codes.empty();
+        panel->unlock();
+        return told;
     }));
     EXPECT_EQ((std::vector<int>{GetParam().code}), owner.codes);
 }
