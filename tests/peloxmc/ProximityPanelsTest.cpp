@@ -626,6 +626,22 @@ TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
     EXPECT_EQ(nullptr, city->pending);
 }
 
+// The places gone while the choice is open (a new search replaced them): Enter has nothing to hand over and
+// cancels the city search.
+TEST_F(CityPanelTest, AChoiceWithoutItsPlacesCancels)
+{
+    start(DICTIONARY);
+    citiesAre(twoSpringfields);
+    ReportedParams owner;
+    MPenPSInputPanelCity* city = openCity(owner);
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
+    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    locked([&] { pen()->getServiceContext()->setResultList(nullptr); });
+    press(plat::KEY_RETURN);
+    EXPECT_EQ((std::vector<int>{UICommand::EVENT_NEGATIVE}), owner.codes);
+    EXPECT_EQ(nullptr, city->pending);
+}
+
 // The keys of the location choice: Enter and 164 take the selected city, Escape and 165 cancel the city search.
 struct ChoiceKeyRow {
     const char* name;
