@@ -33,6 +33,8 @@ public:
     void push(StagedEntry* entry);
     // The entry with the smallest sort key, or null when empty.
     StagedEntry* pop();
+    // The entry that pop hands out next, or null when empty.
+    StagedEntry* peek() const { return count > 0 ? items[1].entry : nullptr; }
     // Entry i (1-based).
     StagedEntry* get(int i) const { return items[i].entry; }
     int size() const { return count; }

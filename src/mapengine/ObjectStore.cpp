@@ -318,6 +318,9 @@ void ObjectStore::commit() {
     StagedEntry** added = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
     int addedCount = 0;
     while (StagedEntry* e = staged.pop()) {
+        // The entries lie in staging order, not in the heap's: the next one is fetched while this one is handled.
+        if (StagedEntry* next = staged.peek())
+            __builtin_prefetch(next);
         if (e->record) {
             // A reused entry may carry a new key: its place in the order comes from that.
             e->sortKey = sortKey(e->layer, e->key);
@@ -369,6 +372,8 @@ void ObjectStore::commit() {
     Placed* placed = static_cast<Placed*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Placed)));
     for (int i = 0; i < n; ++i) {
         StagedEntry* e = applying.pop();
+        if (StagedEntry* next = applying.peek())
+            __builtin_prefetch(next);
         placed[i] = Placed{treeOrder(e->key), i, e};
     }
     std::sort(placed, placed + n, [](const Placed& a, const Placed& b) {
