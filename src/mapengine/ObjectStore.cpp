@@ -361,28 +361,37 @@ void ObjectStore::commit() {
     // Groups of equal cell key, each applied once.
     int n = applying.size();
     // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
-    // query visits together are taken from the pool close to each other. Groups keep the heap's order inside:
-    // ties of tree order fall back on the place in the heap's order. The tree order of an entry's key is worked
-    // out once, beside it.
+    // query visits together are taken from the pool close to each other. Groups keep the heap's order inside, so
+    // the sort is stable: a byte of the tree order at a time, from the lowest, each pass keeping the order of the
+    // one before. The tree order of an entry's key is worked out once, beside it.
     struct Placed {
-        uint64_t tree;
-        int place;
+        uint32_t tree;
         StagedEntry* entry;
     };
     Placed* placed = static_cast<Placed*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Placed)));
+    Placed* sorted = static_cast<Placed*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Placed)));
     for (int i = 0; i < n; ++i) {
         StagedEntry* e = applying.pop();
         if (StagedEntry* next = applying.peek())
             __builtin_prefetch(next);
-        placed[i] = Placed{treeOrder(e->key), i, e};
+        placed[i] = Placed{static_cast<uint32_t>(treeOrder(e->key)), e};
     }
-    std::sort(placed, placed + n, [](const Placed& a, const Placed& b) {
-        return a.tree != b.tree ? a.tree < b.tree : a.place < b.place;
-    });
+    // Tree orders take 4 bits per level and 4 for the level: 32 bits at MAX_DEPTH.
+    for (int shift = 0; shift < 4 * maxDepth + 4; shift += 8) {
+        int starts[257] = {};
+        for (int i = 0; i < n; ++i)
+            ++starts[((placed[i].tree >> shift) & 255) + 1];
+        for (int digit = 1; digit <= 256; ++digit)
+            starts[digit] += starts[digit - 1];
+        for (int i = 0; i < n; ++i)
+            sorted[starts[(placed[i].tree >> shift) & 255]++] = placed[i];
+        std::swap(placed, sorted);
+    }
     StagedEntry** order = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
     for (int i = 0; i < n; ++i)
         order[i] = placed[i].entry;
     mbaseFree(placed);
+    mbaseFree(sorted);
     for (int start = 0; start < n;) {
         int end = start + 1;
         while (end < n && order[end]->key == order[start]->key)
