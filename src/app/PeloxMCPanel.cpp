@@ -3,6 +3,7 @@
 
 #include "app/PeloxMCApplication.h"
 #include "app/UISendEmail.h"
+#include "app/UISendEmailMap.h"
 #include "app/UISendSMS.h"
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapView.h"
@@ -526,6 +527,15 @@ void PeloxMCPanel::openSendEmailDlg(String text, String from, String to)
 {
     auto* command = new UISendEmail(this);
     command->setTexts(new String(text), new String(from), new String(to));
+    if (!createDlg(command, String(u"SEND_EMAIL_DLG")))
+        delete command;
+}
+
+void PeloxMCPanel::openSendEmailMapDlg(String text, String from, String to, int width, int height)
+{
+    auto* command = new UISendEmailMap(this);
+    command->setTexts(new String(text), new String(from), new String(to), width, height);
+    command->takeMapPicture(maplet ? maplet->canvas : nullptr);
     if (!createDlg(command, String(u"SEND_EMAIL_DLG")))
         delete command;
 }

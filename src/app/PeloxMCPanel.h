@@ -108,6 +108,9 @@ public:
     // The send dialogs "SEND_DLG" and "SEND_EMAIL_DLG" with the route's text and its first and last place.
     void openSendSmsDlg(String routeText, String from, String to);
     void openSendEmailDlg(String routeText, String from, String to);
+    // The e-mail dialog "SEND_EMAIL_DLG" that sends a width x height picture of the map with the route, taken
+    // as the dialog opens.
+    void openSendEmailMapDlg(String routeText, String from, String to, int width, int height);
     // The point-of-interest groups' dialog "POIGROUPDLG" with its command, switching the manager's layers.
     void openPoiGroups();
     // The current route's text for sending: each description numbered "n) ", a blank line after each; from and to

@@ -1,14 +1,15 @@
 // test-labels: threads
 // The application's main panel headless over the map panel's test skin with the client application: the start-up
 // (splash, its event, then the terms or the start), the menu's entries and the toolbar's buttons following the
-// panel's state, the dynamic maps of the settings, and the tiling, traffic and flight commands chosen from the menu
-// with the stylus.
+// panel's state, the dynamic maps of the settings, the tiling, traffic and flight commands chosen from the menu
+// with the stylus, and the send dialogs with the route and a picture of the map.
 #include "app/PeloxMCPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,8 @@
 #include "app/RouteSender.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
+#include "mawt/Image.h"
+#include "mawt/Rectangle.h"
 #include "pelox/RoutePlan.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/GeocodeResultList.h"
@@ -69,10 +72,14 @@
 
 namespace {
 
-// A start-up dialog: each one made is counted by its skin name; a tap accepts it.
+// A start-up dialog: each one made is counted by its skin name; a tap accepts it (or answers with the code given).
 class StartDlg : public MCDialog {
 public:
-    StartDlg(std::map<std::string, int>* made, const char16_t* answer = u"BTN_OK") : made(made), answer(answer) {}
+    StartDlg(std::map<std::string, int>* made, const char16_t* answer = u"BTN_OK",
+             int code = UICommand::EVENT_POSITIVE)
+        : made(made), answer(answer), code(code)
+    {
+    }
     void initSkin(MWTComponent* parentWidget, const String* skinName) override
     {
         MCDialog::initSkin(parentWidget, skinName);
@@ -86,13 +93,23 @@ public:
     {
         if (id != 502 || !ui)
             return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
-        ui->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(answer), this);
+        ui->handleEvent(code, reinterpret_cast<MWORD>(answer), this);
         return 1;
     }
     std::map<std::string, int>* made;
-    // What the dialog reports with its positive answer: the button, or what the user typed.
+    // What the dialog reports with its answer: the button, or what the user typed.
     const char16_t* answer;
+    int code;
 };
+
+// Whether two 0xRRGGBB colours differ by at most tolerance in each channel.
+bool near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs((int)(a >> shift & 0xFF) - (int)(b >> shift & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
 
 class StartFactory : public ClassFactory {
 public:
@@ -104,12 +121,14 @@ public:
         if (className.equals(u"test.app.SmsDlg"))
             return new StartDlg(&made, u"0123456789");
         if (className.equals(u"test.app.MailDlg"))
-            return new StartDlg(&made, u"a@x.org");
+            return new StartDlg(&made, u"a@x.org", mailCode);
         if (className.equals(u"test.app.MPenToolBar"))
             return new MPenToolBar;
         return nullptr;
     }
     std::map<std::string, int> made;
+    // The e-mail dialog's answer to a tap.
+    int mailCode = UICommand::EVENT_POSITIVE;
 };
 
 // The main panel, online when a test says so (the connection's own states are the connection command's tests').
@@ -601,6 +620,97 @@ TEST_F(PeloxMCPanelFacesTest, SendEntriesOpenTheirDialogsWithTheRoutesTexts)
         EXPECT_EQ(std::string::npos, body.find("[M")) << body;
         EXPECT_NE(std::string::npos, body.find("Harbour")) << body;
     }
+}
+
+// The e-mail with a picture of the map, opened over the served map and answered with a tap: sent, it goes to every
+// message store with the picture as a JPEG file under "map.gif", which shows the map as the screen showed it (the
+// lake's water where the lake lies) at the size asked; a refusing outbox shows the set-up question and a cancel
+// sends nothing (the picture freed either way).
+TEST_F(PeloxMCPanelFacesTest, MailWithTheMapCarriesAPictureOfTheShownMap)
+{
+    start(true);
+    showServedMap(MapletPanel::MODE_LIVE);
+    main()->getServiceContext()->setRouteAnswer(streetRoute());
+    String text, from, to;
+    ASSERT_TRUE(main()->routeText(text, from, to));
+    const int w = canvas()->width, h = canvas()->height;
+    const Rectangle area = mapPanel->canvasRect;
+    std::unique_ptr<MapTransform> view(canvas()->getMapView());
+    int lakeX = 0, lakeY = 0;
+    view->mapToScreen(700, 550, 0, lakeX, lakeY);
+    // Places of the picture, away from the widgets that lie over the map on the screen.
+    struct Place {
+        const char* name;
+        int x, y;
+    };
+    const Place places[] = {{"lake", lakeX, lakeY}, {"middle", w / 2, h / 2}, {"left", 6, h / 2},
+                            {"bottom right", w - 30, h - 8}};
+    const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
+    // The lake's area arrives from the service after the first draw.
+    ASSERT_TRUE(within5s([&] {
+        canvas()->repaint(nullptr);
+        show();
+        return colourAt(area.x + lakeX, area.y + lakeY) == water;
+    })) << "the screen shows the lake there";
+    std::vector<uint32_t> shown;
+    for (const Place& p : places)
+        shown.push_back(colourAt(area.x + p.x, area.y + p.y));
+
+    struct Row {
+        const char* name;
+        int code;
+        bool refuse;
+        size_t mails;
+        const char16_t* box;
+    };
+    const Row rows[] = {
+        {"sent", UICommand::EVENT_POSITIVE, false, 2, u"E-Mail has been sent."},
+        {"refused", UICommand::EVENT_POSITIVE, true, 0, u"Unable to send the E-Mail!\nHas your E-Mail account been setup?"},
+        {"cancelled", UICommand::EVENT_NEGATIVE, false, 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        plat::OutboxScript::refuseMail(row.refuse);
+        plat::MessageBoxScript::reset();
+        dialogs.mailCode = row.code;
+        const size_t before = readOutbox(root.path(), "mail").size();
+        panel->lock();
+        main()->openSendEmailMapDlg(text, from, to, w, h);
+        panel->unlock();
+        ASSERT_EQ("SEND_EMAIL_DLG", topName());
+        tap(main()->getTopDlg());
+        EXPECT_EQ(nullptr, main()->getTopDlg()) << "the command closes its dialog";
+        const std::vector<OutboxFile> sent = readOutbox(root.path(), "mail");
+        ASSERT_EQ(before + row.mails, sent.size());
+        const std::vector<plat::ShownMessageBox> boxes = plat::MessageBoxScript::shown();
+        ASSERT_EQ(row.box ? 1u : 0u, boxes.size());
+        if (row.box) {
+            EXPECT_EQ(std::u16string(row.box), boxes[0].text);
+        }
+        if (row.mails == 0)
+            continue;
+        EXPECT_EQ("1 SMTP:a@x.org", sent[before].value("To"));
+        EXPECT_NE(std::string::npos, sent[before].body.find("3) Arrive")) << sent[before].body;
+        const std::string attachment = sent[before].value("Attachment");
+        const std::string file = attachment.substr(0, attachment.find(' '));
+        EXPECT_EQ(file + " 0x20000 " + std::to_string(root.read("outbox/mail/" + file).size()) + " map.gif", attachment);
+        const std::string jpeg = root.read("outbox/mail/" + file);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(jpeg.data());
+        ASSERT_EQ(2, Image::sniffFormat(bytes, (int)jpeg.size())) << "a JPEG file";
+        Exception* err = nullptr;
+        std::unique_ptr<Image> picture(Image::createImage(bytes, (int)jpeg.size(), 0, err));
+        delete err;
+        ASSERT_NE(nullptr, picture);
+        EXPECT_EQ(w, picture->getWidth());
+        EXPECT_EQ(h, picture->getHeight());
+        for (size_t i = 0; i < std::size(places); ++i) {
+            const uint32_t got = (uint32_t)picture->getPixel(places[i].x, places[i].y);
+            EXPECT_TRUE(near(got, shown[i], 12))
+                << places[i].name << ": " << std::hex << got << " on the screen " << shown[i];
+        }
+        EXPECT_TRUE(near((uint32_t)picture->getPixel(lakeX, lakeY), water, 12)) << "the lake's water";
+    }
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MAINPANEL_MAILMAP_PNG", root.file("mail-map.png")));
 }
 
 // Without a route, or with one whose text is too short, nothing is composed for sending.
