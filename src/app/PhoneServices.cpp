@@ -1,9 +1,10 @@
 // The phone's own services as the panels and dialogs reach them: sharing a route by SMS or e-mail with a typed
-// recipient. Made on the stack for a single call.
+// recipient, and the cell-tower position. Made on the stack for a single call.
 #include "app/PhoneServices.h"
 
 #include <cstdlib>
 
+#include "app/CellTowerLocator.h"
 #include "app/MailRouteSender.h"
 #include "app/SmsRouteSender.h"
 
@@ -46,4 +47,9 @@ void PhoneServices::sendRouteEmailWithMap(plat::WindowHandle window, String addr
                                 removeBracketedParts(from), removeBracketedParts(to), image, imageBytes);
     free(image);
     image = nullptr;
+}
+
+void PhoneServices::startCellTowerLocation(CellPositionTarget* target, bool flag)
+{
+    CellTowerLocator::instance().start(target, flag);
 }
