@@ -27,6 +27,9 @@ public:
     // the position reaches target on the radio layer's thread.
     void startCellTowerLocation(CellPositionTarget* target, bool flag);
 
+    // The great-circle distance in metres between two positions (latitude, longitude) in minutes of arc.
+    static double distanceMeters(double latitude1, double longitude1, double latitude2, double longitude2);
+
     // The text without every part from a '[' to the next ']' (brackets included; not nested). An unclosed '['
     // drops the rest, a stray ']' is dropped.
     static String removeBracketedParts(const String& text);

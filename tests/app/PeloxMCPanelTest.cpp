@@ -2,19 +2,22 @@
 // The application's main panel headless over the map panel's test skin with the client application: the start-up
 // (splash, its event, then the terms or the start), the menu's entries and the toolbar's buttons following the
 // panel's state, the dynamic maps of the settings, the tiling, traffic and flight commands chosen from the menu
-// with the stylus, and the send dialogs with the route and a picture of the map.
+// with the stylus, the send dialogs with the route and a picture of the map, and the position the cell tower gives.
 #include "app/PeloxMCPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <iomanip>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <vector>
 #include <string>
 
@@ -38,6 +41,7 @@
 #include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UIRouting.h"
 #include "platform/phone/Outbox.h"
+#include "platform/phone/Radio.h"
 #include "platform/ui/SystemMessageBox.h"
 #include "support/OutboxFiles.h"
 #include "support/ScreenWindow.h"
@@ -61,6 +65,7 @@
 #include "mwt/Menu.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/MCDialog.h"
+#include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MyRouteObject.h"
@@ -69,6 +74,7 @@
 #include "peloxmrc/MRCFactory.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
+#include "support/TrackerPeer.h"
 
 namespace {
 
@@ -91,6 +97,12 @@ public:
     void onShow() override {}
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
     {
+        // As a message box, the key it is shown for.
+        if (id == MPenMsgBox::EVENT_CONFIGURE && boxes) {
+            if (const String* key = dynamic_cast<String*>(arg))
+                boxes->push_back(key->c_str());
+            return 1;
+        }
         if (id != 502 || !ui)
             return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
         ui->handleEvent(code, reinterpret_cast<MWORD>(answer), this);
@@ -100,6 +112,8 @@ public:
     // What the dialog reports with its answer: the button, or what the user typed.
     const char16_t* answer;
     int code;
+    // Set for the message box stand-in.
+    std::vector<std::u16string>* boxes = nullptr;
 };
 
 // Whether two 0xRRGGBB colours differ by at most tolerance in each channel.
@@ -124,9 +138,16 @@ public:
             return new StartDlg(&made, u"a@x.org", mailCode);
         if (className.equals(u"test.app.MPenToolBar"))
             return new MPenToolBar;
+        if (className.equals(u"test.app.BoxDlg")) {
+            auto* box = new StartDlg(&made);
+            box->boxes = &boxes;
+            return box;
+        }
         return nullptr;
     }
     std::map<std::string, int> made;
+    // The keys of the message boxes shown.
+    std::vector<std::u16string> boxes;
     // The e-mail dialog's answer to a tap.
     int mailCode = UICommand::EVENT_POSITIVE;
 };
@@ -711,6 +732,114 @@ TEST_F(PeloxMCPanelFacesTest, MailWithTheMapCarriesAPictureOfTheShownMap)
         EXPECT_TRUE(near((uint32_t)picture->getPixel(lakeX, lakeY), water, 12)) << "the lake's water";
     }
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MAINPANEL_MAILMAP_PNG", root.file("mail-map.png")));
+}
+
+// The main panel with a message box and the scripted tracking service, the radio in a cell it knows.
+class PeloxMCPanelCellTest : public PeloxMCPanelFacesTest {
+protected:
+    void SetUp() override
+    {
+        PeloxMCPanelFacesTest::SetUp();
+        extendSkin(std::string(PANEL_SKIN) + FACES_MENU + FACES_SKIN +
+                   "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n");
+        const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Ostrel\\Tracking\t";
+        root.write("registry.txt", key + "ServiceHost\t1\t127.0.0.1:" + std::to_string(tracker.port()) + "\n" + key +
+                                       "NamespaceHost\t1\ttracker.test\n");
+        plat::RadioScript::setServingCell(plat::CellTowerInfo{262, 1, 4711, 1001});
+    }
+    void TearDown() override
+    {
+        PeloxMCPanelFacesTest::TearDown();
+        plat::RadioScript::reset();
+    }
+    // The service's answer: a place in degrees.
+    void answer(double latitude, double longitude)
+    {
+        TrackerPeer::Tower tower;
+        std::ostringstream lat, lon;
+        lat << std::setprecision(12) << latitude;
+        lon << std::setprecision(12) << longitude;
+        tower.latitude = lat.str();
+        tower.longitude = lon.str();
+        tracker.setTower(tower);
+    }
+
+    // How many message boxes of key were shown.
+    int shownBoxes(const char16_t* key)
+    {
+        return (int)std::count(dialogs.boxes.begin(), dialogs.boxes.end(), std::u16string(key));
+    }
+
+    TrackerPeer tracker{"http://tracker.test/Quorrel_WS"};
+};
+
+// Located by the cell tower, the map is centred on the service's answer (the served map's lake), 6000 m across,
+// with the orange circle of 2000 m around it; a cell the service does not know shows "NOCELLTOWER" and leaves the
+// map where it is.
+TEST_F(PeloxMCPanelCellTest, TheCellTowersPositionCentresTheMapInsideItsCircle)
+{
+    start(true);
+    showServedMap(MapletPanel::MODE_LIVE);
+    VLKPMap* map = mapPanel->maplet->map;
+    answer(map->yToWorld(550) / 60.0, map->xToWorld(700) / 60.0);
+    panel->lock();
+    main()->choosePositionSource(0);
+    panel->unlock();
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        std::unique_ptr<MapTransform> view(canvas()->getMapView());
+        return main()->isPositionCircleShown() && std::abs(view->centerX - 700) <= 1 &&
+               std::abs(view->centerY - 550) <= 1;
+    })) << logText();
+    EXPECT_EQ(0, shownBoxes(u"NOCELLTOWER"));
+    std::unique_ptr<MapTransform> view(canvas()->getMapView());
+    const int w = canvas()->width, h = canvas()->height;
+    int cx = 0, cy = 0;
+    view->mapToScreen(700, 550, 0, cx, cy);
+    // The metres the view shows across and down through the centre, as the map measures them.
+    const auto metres = [&](int x0, int y0, int x1, int y1) {
+        int ax = 0, ay = 0, bx = 0, by = 0;
+        view->screenToMap(x0, y0, ax, ay);
+        view->screenToMap(x1, y1, bx, by);
+        return std::abs(map->getDistance(ax, ay, bx, by));
+    };
+    const double across = metres(0, cy, w, cy), down = metres(cx, 0, cx, h);
+    EXPECT_GE(std::max(across, down), 5700.0) << across << " x " << down << " m";
+    EXPECT_LE(std::min(across, down), 6300.0) << across << " x " << down << " m";
+
+    const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
+    const Rectangle area = mapPanel->canvasRect;
+    ASSERT_TRUE(within5s([&] {
+        canvas()->repaint(nullptr);
+        show();
+        return colourAt(area.x + cx, area.y + cy) == water;
+    })) << "the lake in the middle";
+    // The rim lies 2000 m right of the centre, give or take a step of the circle's longitude and the pen's width.
+    const int radius = (int)(2000.0 * w / across);
+    bool orange = false;
+    for (int dx = -4; dx <= 4 && !orange; ++dx)
+        orange = near(colourAt(area.x + cx + radius + dx, area.y + cy), 0xFF7D00, 8);
+    EXPECT_TRUE(orange) << "the circle's rim " << radius << " pixels right of the centre";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MAINPANEL_CELL_PNG", root.file("cell-position.png")));
+
+    answer(0.0, 0.0);
+    plat::RadioScript::setServingCell(plat::CellTowerInfo{262, 1, 4711, 1002});
+    panel->lock();
+    main()->choosePositionSource(0);
+    panel->unlock();
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return shownBoxes(u"NOCELLTOWER") > 0;
+    }));
+    EXPECT_EQ(1, shownBoxes(u"NOCELLTOWER"));
+    // The box is answered with a tap and goes.
+    MWTComponent* box = main()->getTopDlg();
+    ASSERT_NE(nullptr, box);
+    tap(box);
+    EXPECT_NE(box, main()->getTopDlg());
+    std::unique_ptr<MapTransform> after(canvas()->getMapView());
+    EXPECT_EQ(view->centerX, after->centerX) << "the map stays";
+    EXPECT_EQ(2u, tracker.calls().size());
 }
 
 // Without a route, or with one whose text is too short, nothing is composed for sending.
