@@ -468,6 +468,7 @@ void PeloxMCPanel::showCellPosition(double latitude, double longitude)
             break;
     }
     circleEdgeX = map->worldToX(edge);
+    // The metres are measured where the view will be; zooming keeps the map in view and may move the centre.
     view->setCenter(circleCentreX, circleCentreY);
     view->zoomToDistance(CELL_VIEW_METRES);
     view->setCenter(circleCentreX, circleCentreY);
