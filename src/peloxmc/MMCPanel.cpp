@@ -36,12 +36,14 @@
 #include "pelox/StatusPainter.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectionCommand.h"
+#include "peloxmc/ForwardTarget.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PositionSource.h"
+#include "peloxmc/PSInputPanel.h"
 #include "peloxmc/RoutePointsFromMap.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/TermLog.h"
@@ -52,6 +54,7 @@
 #include "peloxmc/UIPersistentConnect.h"
 #include "peloxmc/UIProximitySearch.h"
 #include "peloxmc/UIRTComponent.h"
+#include "peloxmc/UIRouteRequest.h"
 #include "peloxmc/UIRouting.h"
 #include "peloxmrc/MRC.h"
 #include "peloxmrc/PeloxMLC.h"
@@ -173,6 +176,37 @@ UICommand* MMCPanel::createCommand(int kind)
         nullptr,
     };
     return makers[kind] ? makers[kind](this) : nullptr;
+}
+
+void MMCPanel::forwardToDialog(MWTComponent* dialog, MWORD value)
+{
+    if (ForwardTarget* target = dynamic_cast<ForwardTarget*>(dialog))
+        target->forwarded(value);
+}
+
+MWTComponent* MMCPanel::openProximityInput(UICommand* owner, int kind)
+{
+    const MCHAR* id = kind == PSInputPanel::KIND_CITY       ? u"PSINPUT_CITY"
+                      : kind == PSInputPanel::KIND_BOOKMARK ? u"PSINPUT_BM"
+                                                            : u"PSINPUT";
+    MWTComponent* dlg = createDlg(owner, String(id));
+    if (dlg && kind != PSInputPanel::KIND_CITY && kind != PSInputPanel::KIND_BOOKMARK)
+        if (PSInputPanel* input = dynamic_cast<PSInputPanel*>(dlg))
+            input->setHeadTexts(kind == PSInputPanel::KIND_MAP_WINDOW);
+    return dlg;
+}
+
+void MMCPanel::openPanelByKind(int kind)
+{
+    if (kind == 0) {
+        if (UIRouteRequest* route = dynamic_cast<UIRouteRequest*>(getCommand(COMMAND_RT_COMPONENT)))
+            route->display();
+        return;
+    }
+    if (kind < PSInputPanel::KIND_NEIGHBOURHOOD || kind > PSInputPanel::KIND_MAP_WINDOW)
+        return;
+    if (UIProximitySearch* search = dynamic_cast<UIProximitySearch*>(getCommand(COMMAND_PROXIMITY)))
+        search->startSearch(kind);
 }
 
 const String* MMCPanel::parameter(const MCHAR* key)

@@ -144,6 +144,15 @@ public:
     virtual UICommand* getCommand(int kind);
     // The command getCommand handed out last.
     virtual UICommand* getCurrentCommand() { return currentCommand; }
+    // Hands value to dialog when it takes values from the panel (a ForwardTarget); nothing for any other widget.
+    virtual void forwardToDialog(MWTComponent* dialog, MWORD value);
+    // Opens the proximity input of kind (PSInputPanel's kinds) through createDlg with owner as its command:
+    // "PSINPUT_CITY", "PSINPUT_BM", else "PSINPUT" with the map window's head texts for the map window kind and the
+    // plain ones otherwise. The open input, or null.
+    virtual MWTComponent* openProximityInput(UICommand* owner, int kind);
+    // Kind 0 asks the route command to show its route; kinds 1 to 4 start the proximity search of that kind; any
+    // other kind does nothing.
+    virtual void openPanelByKind(int kind);
 
     // Restores the last view.
     virtual void startAfterSplash();
