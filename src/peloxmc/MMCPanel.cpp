@@ -41,6 +41,8 @@
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCSessionObserver.h"
+#include "peloxmc/MarkerTextActionHandler.h"
+#include "peloxmc/MultilineMapMarker.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PositionSource.h"
 #include "peloxmc/PSInputPanel.h"
@@ -258,6 +260,8 @@ void MMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     if (sessionObserver && application)
         sessionObserver->init(sessionHolder, application->getTrigger(), OBSERVER_MAX_OPEN, OBSERVER_TIMEOUT,
                               SessionObserver::WATCH_PENDING);
+    if (MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER"))))
+        marker->addActionPrototype(new MarkerTextActionHandler(this));
     int64_t seconds = 0;
     if (decimal(parameter(u"POS_UPDATE_INTERVAL"), seconds)) {
         updateInterval = static_cast<int>(seconds * 1000);
@@ -355,6 +359,8 @@ int MMCPanel::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3
 
 Object* MMCPanel::createInstance(const String& className)
 {
+    if (className.startsWith(u"com.tarnwell.mwtmaplet.") && className.endsWith(u"MultilineMapMarker"))
+        return static_cast<MWTComponent*>(new MultilineMapMarker);
     if (className.startsWith(u"com.tarnwell.pelox.") && className.endsWith(u"StatusPainter"))
         return new StatusPainter;
     if (!className.startsWith(u"com.tarnwell.peloxmc."))
@@ -535,6 +541,13 @@ void MMCPanel::saveLastView()
     }
 }
 
+void MMCPanel::leaveThreads()
+{
+    if (MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER"))))
+        marker->hide();
+    MapletPanel::leaveThreads();
+}
+
 void MMCPanel::onTrigger()
 {
     if (updateInterval > 0)
@@ -649,6 +662,15 @@ void MMCPanel::getObjectsAtPosition(String& out, const double* position, bool fl
     maplet->lock.unlock();
     if (map)
         getObjectsAt(out, x, y, flag);
+}
+
+bool MMCPanel::getMarkerPosition(int& x, int& y)
+{
+    MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER")));
+    if (!marker || !marker->instanceof(OID_MULTILINEMAPMARKER) || !marker->getPosition(x, y))
+        return false;
+    std::unique_ptr<MapTransform> view(getMapView());
+    return view && view->contains(x, y);
 }
 
 bool MMCPanel::positionQuery(int a, int b) { return positionSource && positionSource->query(a, b); }

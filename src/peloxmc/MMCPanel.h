@@ -65,7 +65,8 @@ public:
 
     // The map panel's set-up, then the client's keys: the memory minimums, the status painter's mode and the data
     // counter, the tiles component started with the application's session data, the skin folder of the "skin"
-    // parameter and the client's widget package, the default language and the position update interval.
+    // parameter and the client's widget package, the default language, the phone-number action of the info bubble
+    // and the position update interval.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // -49 connect, -48 reconnect, -47 open the connection, -46 shut down; the rest as the map panel does.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
@@ -74,9 +75,13 @@ public:
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
     // The map panel's attachment, then the memory limits on the new map's data controller.
     bool attachPainter() override;
-    // The client's widget factory: "com.tarnwell.pelox.StatusPainter" and, under "com.tarnwell.peloxmc.", the
-    // client's widgets by the end of the name; every other name goes to the map widget factory.
+    // The client's widget factory: the info bubble "com.tarnwell.mwtmaplet.MultilineMapMarker",
+    // "com.tarnwell.pelox.StatusPainter" and, under "com.tarnwell.peloxmc.", the client's widgets by the end of the
+    // name; every other name goes to the map widget factory.
     Object* createInstance(const String& className) override;
+    // The info bubble closes first (a question it asked is closed through the front-end, which is still there),
+    // then as the map panel does.
+    void leaveThreads() override;
     // Trigger face: the view report when an update interval is set, then the map panel's step.
     void onTrigger() override;
 
@@ -189,6 +194,9 @@ public:
     // As getObjectsAt at a position in arc minutes (x longitude, y latitude); out is empty for no position or
     // without a map.
     virtual void getObjectsAtPosition(String& out, const double* position, bool flag);
+    // The map position (map units) of the info bubble "MAPMARKER" while it is shown; true when the current view
+    // shows it. False without the bubble, while it is hidden or without a view.
+    virtual bool getMarkerPosition(int& x, int& y);
     // The position source's query; false without a source.
     virtual bool positionQuery(int a, int b);
     // Asks the map service to show the screen rectangle rect (null: the whole map area) of the current view, its
