@@ -360,7 +360,7 @@ int MMCPanel::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3
 Object* MMCPanel::createInstance(const String& className)
 {
     if (className.startsWith(u"com.tarnwell.mwtmaplet.") && className.endsWith(u"MultilineMapMarker"))
-        return static_cast<MWTComponent*>(new MultilineMapMarker);
+        return new MultilineMapMarker;
     if (className.startsWith(u"com.tarnwell.pelox.") && className.endsWith(u"StatusPainter"))
         return new StatusPainter;
     if (!className.startsWith(u"com.tarnwell.peloxmc."))

@@ -28,6 +28,7 @@
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCSessionObserver.h"
+#include "peloxmc/MultilineMapMarker.h"
 #include "peloxmc/PSInputPanel.h"
 #include "peloxmc/TrafficVolumeItem.h"
 #include "peloxmc/UIProximitySearch.h"
@@ -394,6 +395,14 @@ TEST_F(MMCPanelTest, ComponentsAreMadeByName)
         {u"com.tarnwell.peloxmc.TilesComponent",
          [](Object* o) { return dynamic_cast<TilesComponent*>(o) != nullptr; }},
         {u"com.tarnwell.mwtmaplet.Scalebar", [](Object* o) { return dynamic_cast<Scalebar*>(o) != nullptr; }},
+        // The info bubble is the client's; the plain marker stays the map widgets'.
+        {u"com.tarnwell.mwtmaplet.MultilineMapMarker",
+         [](Object* o) { return dynamic_cast<MultilineMapMarker*>(static_cast<MWTComponent*>(o)) != nullptr; }},
+        {u"com.tarnwell.mwtmaplet.MapMarker",
+         [](Object* o) {
+             MWTComponent* widget = static_cast<MWTComponent*>(o);
+             return dynamic_cast<MapMarker*>(widget) && !dynamic_cast<MultilineMapMarker*>(widget);
+         }},
         {u"com.tarnwell.peloxmc.Unknown", [](Object* o) { return o == nullptr; }},
         {u"com.tarnwell.pelox.BookmarkManager", [](Object* o) { return o == nullptr; }},
         {u"org.example.StatusPainter", [](Object* o) { return o == nullptr; }},

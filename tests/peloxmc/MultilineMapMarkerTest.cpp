@@ -19,7 +19,9 @@
 #include "peloxmc/MarkerLine.h"
 #include "peloxmc/MarkerTextActionHandler.h"
 #include "support/MapletPanelFixture.h"
+#include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
+#include "support/Within.h"
 
 using mmcpaneltest::TestPanel;
 
@@ -102,12 +104,15 @@ protected:
     }
     MapletPanel* makePanel() override { return new TestPanel; }
     TestPanel* panel_() { return static_cast<TestPanel*>(mapPanel); }
-    // The panel with the bubble and the extra skin lines, over the served map.
-    void openWith(const std::string& lines = "")
+    // The panel with the bubble and the extra skin lines, over the service's map drawn blank (or by its painter).
+    void openWith(const std::string& lines = "", bool painted = false)
     {
         extendSkin(SKIN + lines);
         openPanel();
-        showBlankMap();
+        if (painted)
+            showServedMap(MapletPanel::MODE_LIVE);
+        else
+            showBlankMap();
         marker = dynamic_cast<MultilineMapMarker*>(mapPanel->findChild(String(u"MAPMARKER")));
     }
     // A point with text at the canvas pixel (x, y).
@@ -340,6 +345,75 @@ INSTANTIATE_TEST_SUITE_P(Places, MultilineMapMarkerTaps,
                                            TapRow{"on_a_plain_line", TapRow::PLAIN_LINE, false, false},
                                            TapRow{"beside_the_tip", TapRow::BESIDE_TIP, false, true}),
                          [](const ::testing::TestParamInfo<TapRow>& info) { return std::string(info.param.name); });
+
+// In key-based mode the bubble is a plain box centred on its point, with a band at the top, and the crosshair
+// makes way while it is shown; a tap on the box away from the point closes it.
+TEST_F(MultilineMapMarkerTest, KeyBasedModeShowsABoxInsteadOfTheCrosshair)
+{
+    openWith("KEYBASEDMODE=1\nC_CROSSHAIR=mwt,MWTComponent,#none,0,0,1\nR_CROSSHAIR=10,10,8,8\n"
+             "PRELOAD=MAPMARKER,CROSSHAIR\n");
+    ASSERT_TRUE(marker->isKeyBasedMode());
+    MWTComponent* crosshair = mapPanel->findChild(String(u"CROSSHAIR"));
+    ASSERT_NE(nullptr, crosshair);
+    crosshair->setVisible(true);
+    addPoint(80, 90, u"Harbour Inn\nOld mill");
+    tap(80, 90);
+    MapLayer* bubble = marker->getBubble();
+    ASSERT_NE(nullptr, bubble);
+    EXPECT_FALSE(crosshair->isVisible());
+    ASSERT_EQ(MapMarker::OUTLINE_POINTS, bubble->pointCount);
+    const int left = bubble->xs[0], top = bubble->ys[0], right = bubble->xs[2], bottom = bubble->ys[1];
+    EXPECT_NEAR(80, (left + right) / 2, 3) << "centred across";
+    // Up and down the margins differ a little: the top one holds the band.
+    EXPECT_NEAR(90, (top + bottom) / 2, 6) << "centred up and down";
+    EXPECT_LT(top + 10, 90);
+    EXPECT_GT(bottom - 10, 90);
+    EXPECT_EQ(BLUE, canvasColour((left + right) / 2, top + 1)) << "the band at the top";
+    EXPECT_EQ(YELLOW, canvasColour(right - 3, bottom - 3)) << "the box";
+    EXPECT_GT(count(BLACK, line(0)->x, right, line(0)->y - 12, line(0)->y + 1), 10) << "the first line's text";
+    tap(right - 3, bottom - 3);
+    EXPECT_EQ(nullptr, marker->getBubble());
+    EXPECT_TRUE(crosshair->isVisible());
+}
+
+// A tap beside a place of the panel's own map ties the bubble to it: the bubble's position is the place's, and its
+// tip stands on the place, while the bubble object keeps the tapped point.
+TEST_F(MultilineMapMarkerTest, ABubbleOnAPlaceOfTheMapStandsOnThePlace)
+{
+    service.layers[2].number = paintertest::SIGHTS;
+    openWith("", true);
+    // Close to the town "Alden" at raster (1000, 1000).
+    MapTransform* close = canvas()->getMapView();
+    close->setCenter(1000, 1000);
+    close->zoomToDistance(2000);
+    showView(close);
+    ASSERT_TRUE(waitMapletView());
+    int townX = 0, townY = 0;
+    {
+        std::unique_ptr<MapTransform> view(canvas()->getMapView());
+        view->mapToScreen(1000, 1000, 0, townX, townY);
+    }
+    // The town's data arrives from the service: a tap finds it once it is there.
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        tap(townX + 2, townY + 1);
+        return marker->getAnchorId() >= 0;
+    })) << logText();
+    EXPECT_EQ((std::vector<std::u16string>{u"Sight"}), texts(marker));
+    int x = 0, y = 0;
+    ASSERT_TRUE(marker->getPosition(x, y));
+    EXPECT_EQ(1000, x);
+    EXPECT_EQ(1000, y);
+    const Point tapped = mapPoint(townX + 2, townY + 1);
+    EXPECT_EQ(tapped.x, marker->getBubble()->x);
+    EXPECT_EQ(tapped.y, marker->getBubble()->y);
+    show();
+    ASSERT_EQ(MapMarker::OUTLINE_POINTS, marker->getBubble()->pointCount);
+    EXPECT_EQ(townX, marker->getBubble()->xs[0]);
+    EXPECT_EQ(townY, marker->getBubble()->ys[0]);
+    EXPECT_TRUE(panel_()->getMarkerPosition(x, y));
+    EXPECT_EQ(1000, x);
+}
 
 // The panel answers the bubble's point while it is shown and in view.
 TEST_F(MultilineMapMarkerTest, ThePanelAnswersTheBubblesPositionWhileItIsInView)
