@@ -205,8 +205,8 @@ public:
     // The dynamic map manager of the application's panel, or null.
     virtual MDMapManager* getDMapManager() { return nullptr; }
 
-    // The route point of code from the map (10 start, 11 destination, 12 a further via point: the middle of the
-    // view; 13 take me there: the position source's position as the start), named after the map's objects there and
+    // The route point of code from the map (10 start, 11 destination, 12 a further via point: the info bubble's
+    // place, else the middle of the view; 13 take me there: the position source's position as the start), named after the map's objects there and
     // marked on the map. Nothing without an open map, or for 13 without a current position.
     bool setRoutePointFromMap(int code);
     bool setRouteStartFromMap() { return setRoutePointFromMap(ROUTE_POINT_START); }

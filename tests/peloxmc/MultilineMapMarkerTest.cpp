@@ -14,7 +14,10 @@
 #include "mapengine/MapTransform.h"
 #include "maplet/MapLayer.h"
 #include "maplet/ObjectInfoProvider.h"
+#include "mapengine/VLKPMap.h"
 #include "mbase/System.h"
+#include "pelox/NamedPosition.h"
+#include "pelox/RoutePlan.h"
 #include "peloxmc/MMCTestPanel.h"
 #include "peloxmc/MarkerLine.h"
 #include "peloxmc/MarkerTextActionHandler.h"
@@ -443,6 +446,31 @@ TEST_F(MultilineMapMarkerTest, ThePanelAnswersTheBubblesPositionWhileItIsInView)
     EXPECT_FALSE(marker->getPosition(x, y));
     EXPECT_EQ(-1, x);
     EXPECT_FALSE(panel_()->getMarkerPosition(x, y));
+}
+
+// A route point taken from the map is the bubble's place while it is shown, else the middle of the view.
+TEST_F(MultilineMapMarkerTest, RoutePointsFromTheMapTakeTheBubblesPlace)
+{
+    openWith();
+    addPoint(50, 40, u"Harbour");
+    VLKPMap* map = mapPanel->maplet->map;
+    auto startOf = [&]() {
+        const NamedPosition* start = panel_()->getRouteParams(false)->startPosition;
+        return start ? Point(map->worldToX(start->longitude * 60.0), map->worldToY(start->latitude * 60.0))
+                     : Point(-1, -1);
+    };
+    ASSERT_TRUE(panel_()->setRouteStartFromMap());
+    std::unique_ptr<MapTransform> view(canvas()->getMapView());
+    const Point middle(view->centerX, view->centerY);
+    EXPECT_NEAR(middle.x, startOf().x, 1);
+    EXPECT_NEAR(middle.y, startOf().y, 1);
+    tap(50, 40);
+    ASSERT_NE(nullptr, marker->getBubble());
+    ASSERT_TRUE(panel_()->setRouteStartFromMap());
+    const Point tapped = mapPoint(50, 40);
+    EXPECT_NEAR(tapped.x, startOf().x, 1);
+    EXPECT_NEAR(tapped.y, startOf().y, 1);
+    EXPECT_EQ(u"Harbour", std::u16string(panel_()->getRouteParams(false)->startPosition->text3.c_str()));
 }
 
 // A question the bubble asked is still open when the panel goes: the panel closes it while its front-end is there.
