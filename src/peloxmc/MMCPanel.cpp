@@ -31,6 +31,7 @@
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
+#include "mwt/TreeLock.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/PeloxClient.h"
 #include "pelox/StatusPainter.h"
@@ -543,9 +544,11 @@ void MMCPanel::saveLastView()
 
 void MMCPanel::leaveThreads()
 {
+    MapletPanel::leaveThreads();
+    // Off the trigger's thread, the bubble goes as any change of the widget tree does: under its lock.
+    TreeLock held(skinRP);
     if (MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER"))))
         marker->hide();
-    MapletPanel::leaveThreads();
 }
 
 void MMCPanel::onTrigger()
