@@ -14,13 +14,18 @@
 #include "mapengine/MapTransform.h"
 #include "maplet/MapLayer.h"
 #include "maplet/ObjectInfoProvider.h"
+#include "../mapengine/MapTestData.h"
+#include "mapengine/VLKObjectCursor.h"
 #include "mapengine/VLKPMap.h"
+#include "maplet/MapletMapPainter.h"
 #include "mbase/System.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/RoutePlan.h"
 #include "peloxmc/MMCTestPanel.h"
 #include "peloxmc/MarkerLine.h"
 #include "peloxmc/MarkerTextActionHandler.h"
+#include "peloxmc/WebLinkAction.h"
+#include "platform/os/Process.h"
 #include "support/MapletPanelFixture.h"
 #include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
@@ -59,6 +64,26 @@ public:
     explicit FixedInfo(const std::u16string& text) : text(text) {}
     void getObjectInfo(int, VLKObject*, String& out) override { out = String(text.c_str()); }
     std::u16string text;
+};
+
+// Picks the point objects of its map within the tolerance of the screen point; draws nothing.
+class PointPicker : public MapEventListener {
+public:
+    void getVisibleLayers(MapTransform*, unsigned char* flags) override { flags[0] = 1; }
+    bool pickObjects(VLKObjectCursor* cursor, MapTransform* view, int, int x, int y, int tolerance,
+                     VLKObject*& result) override
+    {
+        result = nullptr;
+        while (VLKObject* object = cursor->next()) {
+            int sx = 0, sy = 0;
+            view->mapToScreen(object->x, object->y, 0, sx, sy);
+            if (std::abs(sx - x) <= tolerance + 2 && std::abs(sy - y) <= tolerance + 2) {
+                result = object;
+                return false;
+            }
+        }
+        return false;
+    }
 };
 
 // Records the skin's own actions.
@@ -377,6 +402,53 @@ TEST_F(MultilineMapMarkerTest, KeyBasedModeShowsABoxInsteadOfTheCrosshair)
     tap(right - 3, bottom - 3);
     EXPECT_EQ(nullptr, marker->getBubble());
     EXPECT_TRUE(crosshair->isVisible());
+}
+
+// A place of another map on the canvas (a shop directory over the town map) with its home page in its third
+// field: the bubble offers a line that opens it, and a line that is itself an address gets no link of its own.
+TEST_F(MultilineMapMarkerTest, APlaceOfAnotherMapOffersItsHomePage)
+{
+    openWith("TT_OPEN_HOMEPAGE=Open home page\n");
+    marker->addActionPrototype(new WebLinkAction);
+    maptest::MapShape shape;
+    shape.layers = {{"shops", 1, 1, {MGenericDescriptor::STRING, MGenericDescriptor::INT, MGenericDescriptor::STRING}}};
+    std::unique_ptr<VLKPMap> shops(new VLKPMap());
+    ASSERT_TRUE(maptest::readShape(shops.get(), shape));
+    // The canvas looks for map objects in a square one pixel wide around the tapped map point as its view shows
+    // it again: the shop stands in that square.
+    const int shopX = 70, shopY = 100;
+    int pickX = 0, pickY = 0;
+    {
+        std::unique_ptr<MapTransform> view(canvas()->getMapView());
+        const Point tapped = mapPoint(shopX, shopY);
+        view->mapToScreen(tapped.x, tapped.y, 0, pickX, pickY);
+    }
+    const Point at = mapPoint(pickX, pickY);
+    std::string fields;
+    maptest::putString(fields, "Harbour Inn");
+    maptest::put32(fields, 3);
+    maptest::putString(fields, "http://www.harbour-inn.ch/");
+    maptest::Lists records({maptest::pointRecord(7, at.x, at.y, fields)}, {});
+    shops->updateLayer(records.lists, 0);
+    infos.emplace_back(new FixedInfo(u"Harbour Inn\nwww.harbour-inn.ch"));
+    // The maplet deletes the entry with its map and picker.
+    canvas()->addMap(new MapletMapPainter(shops.release(), new PointPicker, nullptr, nullptr, infos.back().get()));
+    ASSERT_TRUE(settleCanvas());
+    tap(shopX, shopY);
+    ASSERT_NE(nullptr, marker->getBubble());
+    EXPECT_EQ(u"http://www.harbour-inn.ch/", std::u16string(marker->getHomePage().c_str()));
+    EXPECT_EQ(-1, marker->getAnchorId()) << "not a place of the panel's own map";
+    EXPECT_EQ((std::vector<std::u16string>{u"Harbour Inn", u"www.harbour-inn.ch", u"Open home page"}), texts(marker));
+    EXPECT_EQ(nullptr, line(1)->action) << "the address line leaves the link to the home page line";
+    ASSERT_NE(nullptr, dynamic_cast<WebLinkAction*>(line(2)->action));
+    EXPECT_EQ(1, marker->getActionLineCount());
+    plat::setProcessStartsRecordedOnly(true);
+    plat::clearRecordedProcessStarts();
+    tap(marker->getBubble()->xs[4] - 8, line(2)->y - 4);
+    const std::vector<plat::ProcessStart> starts = plat::recordedProcessStarts();
+    plat::setProcessStartsRecordedOnly(false);
+    ASSERT_EQ(1u, starts.size());
+    EXPECT_EQ(u"http://www.harbour-inn.ch/", starts[0].commandLine);
 }
 
 // A tap beside a place of the panel's own map ties the bubble to it: the bubble's position is the place's, and its
