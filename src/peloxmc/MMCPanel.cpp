@@ -547,8 +547,10 @@ void MMCPanel::leaveThreads()
     MapletPanel::leaveThreads();
     // Off the trigger's thread, the bubble goes as any change of the widget tree does: under its lock.
     TreeLock held(skinRP);
-    if (MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER"))))
+    if (MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER")))) {
         marker->hide();
+        marker->endAction();
+    }
 }
 
 void MMCPanel::onTrigger()

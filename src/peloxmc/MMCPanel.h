@@ -79,8 +79,8 @@ public:
     // "com.tarnwell.pelox.StatusPainter" and, under "com.tarnwell.peloxmc.", the client's widgets by the end of the
     // name; every other name goes to the map widget factory.
     Object* createInstance(const String& className) override;
-    // As the map panel does, then the info bubble closes (a question it asked is closed through the front-end,
-    // which is still there).
+    // As the map panel does, then the info bubble closes with the action it ran last (a question that action still
+    // shows is closed through the front-end, which is still there).
     void leaveThreads() override;
     // Trigger face: the view report when an update interval is set, then the map panel's step.
     void onTrigger() override;

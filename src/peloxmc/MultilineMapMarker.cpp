@@ -46,6 +46,7 @@ MultilineMapMarker::~MultilineMapMarker()
 {
     if (bubble && canvas)
         canvas->removeObjects(bubble, false, nullptr);
+    running.reset();
     deleteLines();
     delete bubble;
 }
@@ -99,8 +100,11 @@ int MultilineMapMarker::handleSkinEvent(int id, MWTComponent*, int x, int y, boo
         // A line of a bubble rebuilt or hidden since the tap is gone: nothing runs.
         const int at = arg ? lines.lastIndexOf(arg) : -1;
         MarkerLine* line = at >= 0 ? lineAt(at) : nullptr;
-        if (line && line->action)
-            line->action->run();
+        if (!line || !line->action)
+            break;
+        // A copy runs: a question it asks stays open when the bubble closes with the tap.
+        running.reset(line->action->clone());
+        running->run();
         break;
     }
     default:
@@ -150,6 +154,8 @@ void MultilineMapMarker::hide()
     if (parent)
         parent->repaint();
 }
+
+void MultilineMapMarker::endAction() { running.reset(); }
 
 bool MultilineMapMarker::getPosition(int& x, int& y) const
 {

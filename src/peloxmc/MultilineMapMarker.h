@@ -34,20 +34,24 @@ public:
     static constexpr int TIP_MARGIN = 10;
 
     MultilineMapMarker();
-    // Takes the bubble off the canvas; deletes it, its lines and the action prototypes.
+    // Takes the bubble off the canvas; deletes it, its lines, the action run last and the prototypes.
     ~MultilineMapMarker() override;
     bool instanceof(int classId) const override;
     // The marker's set-up, then "MARKER_LS" (the line length), "KEYBASEDMODE" (a plain box centred on the point
     // instead of a bubble) and "USERDEFINED_ACTIONS" ("name,label|name,label...").
     void initSkin(MWTComponent* parent, const String* skinName) override;
-    // 900 shows the bubble at the map point (x, y); 901 and 902 hide it; 907 runs the action of the line given as
-    // the argument (nothing for a line the bubble no longer has). Every event is consumed.
+    // 900 shows the bubble at the map point (x, y); 901 and 902 hide it; 907 runs a copy of the action of the line
+    // given as the argument (nothing for a line the bubble no longer has), which the marker keeps until the next
+    // run. Every event is consumed.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
 
     // Shows the bubble with the texts of the map point (x, y) (map units); info picks the outline colour.
     bool show(int x, int y, bool info);
-    // Takes the bubble off the map and forgets its lines and position.
+    // Takes the bubble off the map and forgets its lines and position. An action run from it stays until it is done:
+    // the question it asked outlives the bubble.
     void hide();
+    // Ends the action run last (a question it still shows closes).
+    void endAction();
     // Fills the bubble's lines from the objects at the map point (x, y): their tooltip texts appended to text (the
     // map's own text for the point when none has one), cut at line feeds and "<br/>", each line given the first
     // prototype action that accepts it; a later equal line replaces an earlier one. A home page found for a picked
@@ -117,6 +121,8 @@ private:
     int selected = -1;
     int actionLineCount = 0;
     std::vector<std::unique_ptr<MarkerAction>> prototypes;
+    // The copy of the action run last.
+    std::unique_ptr<MarkerAction> running;
     String homePage;
     // The text setContent is filling while the canvas reports hits; null otherwise.
     String* filling = nullptr;

@@ -328,15 +328,18 @@ struct TapRow {
     enum Place { LINK, PLAIN_LINE, BESIDE_TIP } place;
     bool asks;
     bool stays;
+    // Extra skin lines.
+    const char* skin = "";
 };
 
 class MultilineMapMarkerTaps : public MultilineMapMarkerTest, public ::testing::WithParamInterface<TapRow> {};
 
-// A tap on the link asks before dialling; one on a plain line closes the bubble; one beside the tip is the map's.
+// A tap on the link asks before dialling (and closes the bubble when the skin says so); one on a plain line closes
+// the bubble; one beside the tip is the map's.
 TEST_P(MultilineMapMarkerTaps, ATapOnTheBubble)
 {
     const TapRow& row = GetParam();
-    openWith();
+    openWith(row.skin);
     addPoint(100, 150, u"Harbour Inn\nTel +41 44 123 45 67");
     tap(100, 150);
     MapLayer* bubble = marker->getBubble();
@@ -371,7 +374,10 @@ TEST_P(MultilineMapMarkerTaps, ATapOnTheBubble)
 INSTANTIATE_TEST_SUITE_P(Places, MultilineMapMarkerTaps,
                          ::testing::Values(TapRow{"on_the_link", TapRow::LINK, true, true},
                                            TapRow{"on_a_plain_line", TapRow::PLAIN_LINE, false, false},
-                                           TapRow{"beside_the_tip", TapRow::BESIDE_TIP, false, true}),
+                                           TapRow{"beside_the_tip", TapRow::BESIDE_TIP, false, true},
+                                           // The bubble closes; the question it asked stays until answered.
+                                           TapRow{"on_the_link_closing", TapRow::LINK, true, false,
+                                                  "TT_CLOSE_TOOLTIP_AFTER_ACTION=1\n"}),
                          [](const ::testing::TestParamInfo<TapRow>& info) { return std::string(info.param.name); });
 
 // In key-based mode the bubble is a plain box centred on its point, with a band at the top, and the crosshair
