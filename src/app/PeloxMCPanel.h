@@ -114,8 +114,8 @@ public:
     // The user's bookmarks (not the last view), owned; written whole to BOOKMARK_FILE, silently on a failure.
     BookmarkManager* getBookmarks() override { return userBookmarks; }
     void saveBookmarks() override;
-    // The map marker is not part of this panel yet: there is never a marked place.
-    bool getMarkerPosition(int&, int&) override { return false; }
+    // The info bubble's map position, as the client panel finds it.
+    bool getMarkerPosition(int& x, int& y) override { return MMCPanel::getMarkerPosition(x, y); }
     // The texts of the map's objects at x, y.
     String getDefaultName(int x, int y) override;
     // The proximity answer in the result area's list "GC2RESULT", reporting to owner.
