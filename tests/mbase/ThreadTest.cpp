@@ -142,6 +142,40 @@ TEST_F(ThreadTest, stopRequestsTheStopAndWaitsForTheEnd) {
     EXPECT_TRUE(worker.join(0));
 }
 
+// Its owner gave up waiting: the object goes while its system thread still runs the target, and the thread's way
+// out touches nothing of it (ASan reports a use of the freed object).
+TEST_F(ThreadTest, aLeftThreadRunsOnWithoutItsObject) {
+    Probe probe;
+    Thread* thread = new Thread(&probe, String("L"));
+    thread->start();
+    ASSERT_TRUE(probe.entered.wait(5000));
+    EXPECT_EQ(probe.seen, thread);
+    thread->requestStop();
+    EXPECT_FALSE(thread->join(0));
+    EXPECT_TRUE(thread->leave());
+    EXPECT_FALSE(thread->isAlive());
+    EXPECT_FALSE(thread->leave());
+    delete thread;
+    // The table no longer names the object as the thread's own.
+    Hashtable* table = System::getSystemContext()->threadTable;
+    EXPECT_EQ(table->size(), 0);
+    probe.release.notifyAll();
+    // A new object runs the same target again once the left thread has gone its way.
+    Thread again(&probe, String("A"));
+    again.start();
+    EXPECT_TRUE(again.join(5000));
+    EXPECT_EQ(probe.runs, 2);
+}
+
+TEST_F(ThreadTest, leavingAThreadThatEndedAnswersFalse) {
+    Worker worker;
+    EXPECT_FALSE(worker.leave());
+    worker.start();
+    EXPECT_TRUE(worker.stop());
+    EXPECT_FALSE(worker.leave());
+    EXPECT_TRUE(worker.join(0));
+}
+
 TEST_F(ThreadTest, stopOfANeverStartedThreadReturns) {
     LogCapture capture;
     Worker worker;
