@@ -150,13 +150,16 @@ uint32_t Thread::entry(void* argument) {
     GlobalContext::setInstance(self->context);
     self->startSemaphore.wait(-1);
     self->run();
+    bool left;
     {
         std::lock_guard<std::mutex> held(record->exitLock);
-        if (!record->left)
+        left = record->left;
+        if (!left)
             self->state = 2;
     }
-    removeTableEntry(plat::currentThreadId());
-    bool left;
+    // A thread that was left has lost its entry already, and touches nothing of the process any more.
+    if (!left)
+        removeTableEntry(plat::currentThreadId());
     bool deleteSelf = false;
     {
         std::lock_guard<std::mutex> held(record->exitLock);
