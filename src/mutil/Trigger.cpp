@@ -117,9 +117,11 @@ void Trigger::run() {
     s->stopping.wait(s->period);
     while (!s->stopped) {
         fire(*s, false, nullptr);
+        // Stopped meanwhile: the trigger, its component and the toolkit may be going.
+        if (s->stopped) break;
         Component* component = s->dispatchComponent.load();
         Toolkit* toolkit = Toolkit::getDefaultToolkit();
-        if (component && toolkit && !s->stopped) toolkit->invokeLater(component, uiCallback, key);
+        if (component && toolkit) toolkit->invokeLater(component, uiCallback, key);
         s->stopping.wait(s->period);
     }
 }
