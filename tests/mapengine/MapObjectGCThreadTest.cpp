@@ -213,10 +213,13 @@ TEST_F(MapGCTest, AStartGivesUpOnAThreadThatDoesNotEnd) {
     EXPECT_NE(logText().find("VLKPMap: the trimming thread did not end; none started"), std::string::npos);
     plat::TestClock::clear();
     EXPECT_TRUE(held->join(5000));
-    // Once it has ended a start replaces it.
+    // Once it has ended a start replaces it without giving up (the new object may take the old one's address).
     map->startGC();
-    EXPECT_NE(map->gcThread, held);
+    ASSERT_NE(map->gcThread, nullptr);
     EXPECT_TRUE(map->gcThread->join(5000));
+    const std::string log = logText();
+    const std::string gaveUp = "VLKPMap: the trimming thread did not end";
+    EXPECT_EQ(log.find(gaveUp), log.rfind(gaveUp));
     delete map;
 }
 
