@@ -491,8 +491,8 @@ void VLKPMap::startGC() {
     if (gcThread) {
         if (!gcThread->isStopRequested())
             return;
-        // A thread that asked for its end is only leaving; one held up in a round (a reader keeping mapLock)
-        // stays where it is, and trimming waits for a later start.
+        // A thread that asked for its end is only on its way out; one held up there stays where it is (not freed
+        // under it), and trimming waits for a later start.
         if (!gcThread->join(GC_END_WAIT_MS)) {
             logError(String(u"VLKPMap: the trimming thread did not end; none started"));
             return;
