@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int LOG_ERROR = 4;
+// The longest a new start waits for a trimming thread that has asked for its end.
+constexpr int GC_END_WAIT_MS = 2000;
 
 void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
 
@@ -490,7 +492,12 @@ void VLKPMap::startGC() {
     if (gcThread) {
         if (!gcThread->isStopRequested())
             return;
-        gcThread->join(-1);
+        // A thread that asked for its end is only on its way out; one held up there stays where it is (not freed
+        // under it), and trimming waits for a later start.
+        if (!gcThread->join(GC_END_WAIT_MS)) {
+            logError(String(u"VLKPMap: the trimming thread did not end; none started"));
+            return;
+        }
         delete gcThread;
         gcThread = nullptr;
     }

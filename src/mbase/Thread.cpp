@@ -1,6 +1,8 @@
 // Threads: start through the start semaphore, the process thread table, cooperative stop and polling joins.
 #include "mbase/Thread.h"
 
+#include <mutex>
+
 #include "mbase/Assert.h"
 #include "mbase/GlobalContext.h"
 #include "mbase/Hashtable.h"
@@ -15,6 +17,10 @@
 struct ThreadPlatformData {
     plat::ThreadId id = 0;
     plat::ThreadHandle handle;
+    // Guards left against the thread's own way out.
+    std::mutex exitLock;
+    // Set by leave: the thread no longer belongs to its object and frees this record itself.
+    bool left = false;
 };
 
 namespace {
@@ -62,6 +68,14 @@ Thread::Thread(Runnable* target, const String& name)
 Thread::Thread(const String& name) : Thread(nullptr, name) {}
 
 Thread::~Thread() {
+    // Its run has returned but it is still on its way out: it is left to free its record itself.
+    if (state == 2)
+        leave();
+    if (platformData) {
+        // A thread on its way out may still be leaving the record's lock.
+        platformData->exitLock.lock();
+        platformData->exitLock.unlock();
+    }
     delete platformData;
     platformData = nullptr;
     if (!wasStarted) {
@@ -132,30 +146,74 @@ void Thread::start() {
 
 uint32_t Thread::entry(void* argument) {
     Thread* self = static_cast<Thread*>(argument);
+    ThreadPlatformData* record = self->platformData;
     GlobalContext::setInstance(self->context);
     self->startSemaphore.wait(-1);
     self->run();
-    self->state = 2;
-
-    if (GlobalContext* global = GlobalContext::getInstance()) {
-        global->globalLock.lock();
-        if (Hashtable* table = threadTable()) {
-            ThreadKey probe(plat::currentThreadId(), nullptr);
-            table->remove(&probe, true, false);
+    bool left;
+    {
+        std::lock_guard<std::mutex> held(record->exitLock);
+        left = record->left;
+        if (!left)
+            self->state = 2;
+    }
+    // A thread that was left has lost its entry already, and touches nothing of the process any more.
+    if (!left)
+        removeTableEntry(plat::currentThreadId());
+    bool deleteSelf = false;
+    {
+        std::lock_guard<std::mutex> held(record->exitLock);
+        left = record->left;
+        if (!left) {
+            deleteSelf = self->autoDelete;
+            // The owner may delete the object as soon as it sees 0: nothing touches it afterwards but a
+            // deletion of its own.
+            self->state = 0;
         }
-        global->globalLock.unlock();
     }
-    if (self->autoDelete) {
+    if (left) {
+        // Left by its owner: the object may be gone, the record is this thread's.
+        delete record;
+        return 0;
+    }
+    if (deleteSelf)
         delete self;
-    } else {
-        // The owner may delete the object as soon as it sees 0: nothing touches it afterwards.
-        self->state = 0;
-    }
     return 0;
+}
+
+void Thread::removeTableEntry(uint32_t id) {
+    GlobalContext* global = GlobalContext::getInstance();
+    if (!global)
+        return;
+    global->globalLock.lock();
+    if (Hashtable* table = threadTable()) {
+        ThreadKey probe(id, nullptr);
+        table->remove(&probe, true, false);
+    }
+    global->globalLock.unlock();
+}
+
+bool Thread::leave() {
+    ThreadPlatformData* record = platformData;
+    if (!record)
+        return false;
+    {
+        std::lock_guard<std::mutex> held(record->exitLock);
+        if (state == 0)
+            return false;
+        record->left = true;
+    }
+    // Nobody may find this object as the thread's own any more.
+    removeTableEntry(record->id);
+    platformData = nullptr;
+    state = 0;
+    return true;
 }
 
 bool Thread::stop() {
     requestStop();
+    if (!platformData)
+        return true;
     for (;;) {
         uint32_t code = 0;
         if (!plat::getExitCode(platformData->handle, code) || code != plat::kStillActive) break;
@@ -190,12 +248,12 @@ Thread* Thread::currentThread() {
 uint32_t Thread::currentThreadID() { return plat::currentThreadId(); }
 
 void Thread::setPriority(int level) {
-    if (platformData->id == 0) return;
+    if (!platformData || platformData->id == 0) return;
     plat::setThreadPriority(platformData->handle, systemPriorityOf(level));
 }
 
 int Thread::getPriority() {
-    if (platformData->id == 0) return 2;
+    if (!platformData || platformData->id == 0) return 2;
     return levelOf(plat::getThreadPriority(platformData->handle));
 }
 

@@ -32,6 +32,11 @@ public:
     virtual bool stop();
     // Polls every 50 ms for the end of run; negative time-out waits without limit. True when ended.
     virtual bool join(int timeoutMs);
+    // For an owner whose bounded wait ran out: the running system thread is let go, and after its run it touches
+    // nothing of this object (it frees its own platform record), so the object may be deleted. The run itself
+    // must by then use only what it shares with nobody that goes (a subclass keeps that in its own shared state).
+    // False when the thread is not running any more.
+    bool leave();
 
     // The Thread of the calling system thread, or null (the main thread among them).
     static Thread* currentThread();
@@ -71,4 +76,6 @@ protected:
 
 private:
     static uint32_t entry(void* argument);
+    // Removes the process thread table's entry of the system thread id.
+    static void removeTableEntry(uint32_t id);
 };

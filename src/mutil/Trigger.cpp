@@ -9,6 +9,8 @@
 #include "mbase/Assert.h"
 #include "mbase/ClassIds.h"
 #include "mbase/Log.h"
+#include "mbase/Monitor.h"
+#include "mbase/Vector.h"
 #include "mutil/TriggerClient.h"
 
 namespace {
@@ -71,44 +73,77 @@ int leaveLive(MWORD key) {
 
 }  // namespace
 
+struct Trigger::Shared {
+    explicit Shared(int period) : clients(10), period(period) {}
+    // The entries of clients still registered go with it (the clients stay their owners').
+    ~Shared() { clients.removeAllElements(true); }
+    Mutex clientLock;
+    Vector clients;
+    int period;
+    // Written by the owner, read by the trigger thread.
+    std::atomic<Component*> dispatchComponent{nullptr};
+    // Set by requestStop: the trigger thread calls no further client.
+    std::atomic<bool> stopped{false};
+    // Set with stopped: ends the thread's wait between two cycles at once.
+    Monitor stopping;
+};
+
 Trigger::Trigger(int period, const String& name)
-    : Thread(name), clients(10), period(period), liveKey(enterLive(this)) {}
+    : Thread(name), shared(std::make_shared<Shared>(period)), liveKey(enterLive(this)) {}
 
 Trigger::~Trigger() {
     bool alive = isAlive();
     if (alive) Log::getLog()->log(u"Trigger::~Trigger is alive, will stop now !", 4);
     // Deleted from inside its own UI call-back, this thread holds the client lock (once per running call-back):
     // the trigger thread may be waiting for it, so it is let go before the join.
-    for (int held = leaveLive(liveKey); held > 0; --held) clientLock.unlock();
+    for (int held = leaveLive(liveKey); held > 0; --held) shared->clientLock.unlock();
     if (alive) requestStop();
     // Also waits out a thread that is just leaving, so that it no longer touches this object.
-    join(-1);
-    clients.removeAllElements(false);
+    if (!join(STOP_WAIT_MS) && leave()) {
+        // A client holds the thread: it goes on with the shared part alone, which it frees when it ends.
+        String text("Trigger: the thread did not stop, left running: ");
+        text.append(getName());
+        Log::getLog()->log(text, 4);
+    }
 }
 
 bool Trigger::instanceof(int id) const { return id == OID_TRIGGER || Thread::instanceof(id); }
 
 void Trigger::run() {
-    Thread::sleep(period);
-    while (!isStopRequested()) {
-        fire(false, nullptr);
-        Component* component = dispatchComponent.load();
+    // Taken once: a trigger deleted while a client holds this thread leaves it, and the thread goes on with
+    // these alone.
+    std::shared_ptr<Shared> s = shared;
+    const MWORD key = liveKey;
+    s->stopping.wait(s->period);
+    while (!s->stopped) {
+        fire(*s, false, nullptr);
+        // Stopped meanwhile: the trigger, its component and the toolkit may be going.
+        if (s->stopped) break;
+        Component* component = s->dispatchComponent.load();
         Toolkit* toolkit = Toolkit::getDefaultToolkit();
-        if (component && toolkit) toolkit->invokeLater(component, uiCallback, liveKey);
-        Thread::sleep(period);
+        if (component && toolkit) toolkit->invokeLater(component, uiCallback, key);
+        s->stopping.wait(s->period);
     }
 }
 
-void Trigger::requestStop() { Thread::requestStop(); }
+void Trigger::requestStop() {
+    shared->stopped = true;
+    shared->stopping.notifyAll();
+    Thread::requestStop();
+}
 
-void Trigger::fire(bool ui, const bool* destroyed) {
-    clientLock.lock();
+Mutex& Trigger::getClientLock() { return shared->clientLock; }
+
+void Trigger::fire(Shared& s, bool ui, const bool* destroyed) {
+    s.clientLock.lock();
     // The count is read again after each entry: clients may register or unregister from onTrigger.
-    for (int i = 0; i < clients.size(); ++i) {
-        TriggerEntry* entry = static_cast<TriggerEntry*>(clients.elementAt(i));
+    for (int i = 0; i < s.clients.size(); ++i) {
+        // After a stop the clients may be going: the trigger thread calls none of them.
+        if (!ui && s.stopped) break;
+        TriggerEntry* entry = static_cast<TriggerEntry*>(s.clients.elementAt(i));
         TriggerClient* client = entry->client;
         if (client->instanceof(OID_UITRIGGERCLIENT) != ui) continue;
-        entry->elapsed += period;
+        entry->elapsed += s.period;
         int interval = client->getInterval();
         if (entry->elapsed > interval) {
             entry->elapsed -= interval;
@@ -119,7 +154,7 @@ void Trigger::fire(bool ui, const bool* destroyed) {
             if (destroyed && *destroyed) return;
         }
     }
-    clientLock.unlock();
+    s.clientLock.unlock();
 }
 
 void Trigger::uiCallback(MWORD key) {
@@ -136,7 +171,7 @@ void Trigger::uiCallback(MWORD key) {
         // Entries are nodes that stay where they are while busy; only this thread writes the flag.
         destroyed = &it->second.destroyed;
     }
-    trigger->fire(true, destroyed);
+    fire(*trigger->shared, true, destroyed);
     std::lock_guard<std::mutex> held(l.lock);
     auto it = l.entries.find(key);
     if (--it->second.busy == 0) {
@@ -148,11 +183,11 @@ void Trigger::uiCallback(MWORD key) {
 }
 
 void Trigger::registerClient(TriggerClient* client, bool on) {
-    clientLock.lock();
+    shared->clientLock.lock();
     if (on && !wasStarted.load()) start();
     if (on) {
-        for (int i = 0; i < clients.size(); ++i) {
-            if (static_cast<TriggerEntry*>(clients.elementAt(i))->client != client) continue;
+        for (int i = 0; i < shared->clients.size(); ++i) {
+            if (static_cast<TriggerEntry*>(shared->clients.elementAt(i))->client != client) continue;
             Log::getLog()->log(u"Trigger::registerClient: listener already registered", 4);
             MASSERT(false);
         }
@@ -161,18 +196,18 @@ void Trigger::registerClient(TriggerClient* client, bool on) {
             MASSERT(false);
         }
         client->theTrigger = this;
-        clients.addElement(new TriggerEntry(client));
+        shared->clients.addElement(new TriggerEntry(client));
     } else {
-        for (int i = 0; i < clients.size(); ++i) {
-            TriggerEntry* entry = static_cast<TriggerEntry*>(clients.elementAt(i));
+        for (int i = 0; i < shared->clients.size(); ++i) {
+            TriggerEntry* entry = static_cast<TriggerEntry*>(shared->clients.elementAt(i));
             if (entry->client != client) continue;
-            clients.removeElementAt(i, false);
+            shared->clients.removeElementAt(i, false);
             client->theTrigger = nullptr;
             delete entry;
             break;
         }
     }
-    clientLock.unlock();
+    shared->clientLock.unlock();
 }
 
-void Trigger::setDispatchComponent(Component* component) { dispatchComponent.store(component); }
+void Trigger::setDispatchComponent(Component* component) { shared->dispatchComponent.store(component); }

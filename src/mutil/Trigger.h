@@ -3,12 +3,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "mbase/Mutex.h"
 #include "mbase/Object.h"
 #include "mbase/String.h"
 #include "mbase/Thread.h"
-#include "mbase/Vector.h"
 #include "platform/PlatformTypes.h"
 
 class Component;
@@ -16,8 +16,13 @@ class TriggerClient;
 
 class Trigger : public Thread {
 public:
+    // The longest the destructor waits for the thread; a client that holds it longer is left with it.
+    static constexpr int STOP_WAIT_MS = 5000;
+
     Trigger(int period, const String& name);
-    // Stops and joins a running thread (logged); clients still registered are not deleted.
+    // Stops and joins a running thread (logged); clients still registered are not deleted. A thread held by a
+    // client beyond STOP_WAIT_MS is left running (logged as an error): it calls no client after the one holding it
+    // and keeps what it shares with this object until it ends.
     ~Trigger() override;
 
     bool instanceof(int id) const override;
@@ -29,7 +34,7 @@ public:
     // The component whose window receives the UI call-back; null posts none.
     void setDispatchComponent(Component* component);
     // The lock held while clients are fired; code that must not overlap with them takes it too.
-    Mutex& getClientLock() { return clientLock; }
+    Mutex& getClientLock();
 
     Trigger(const Trigger&) = delete;
     Trigger& operator=(const Trigger&) = delete;
@@ -43,18 +48,17 @@ private:
         int elapsed = 0;
     };
 
-    // Fires the clients of one kind (ui: the UI clients) under clientLock. destroyed (UI call-backs only) turns
-    // true when a client deletes the trigger; the cycle then ends at once without touching it.
-    void fire(bool ui, const bool* destroyed);
+    // What the thread uses: it stays with a thread that the destructor had to leave.
+    struct Shared;
+
+    // Fires the clients of one kind (ui: the UI clients) under the client lock. destroyed (UI call-backs only)
+    // turns true when a client deletes the trigger; the cycle then ends at once without touching it.
+    static void fire(Shared& s, bool ui, const bool* destroyed);
     // Runs on the UI thread; key names a trigger only while it is alive, so a call-back still queued when
     // its trigger is destroyed does nothing.
     static void uiCallback(MWORD key);
 
-    Mutex clientLock;
-    Vector clients;
-    int period;
-    // Written by the owner, read by the trigger thread.
-    std::atomic<Component*> dispatchComponent{nullptr};
+    std::shared_ptr<Shared> shared;
     // Names this trigger to queued UI call-backs; never reused.
     MWORD liveKey;
 };

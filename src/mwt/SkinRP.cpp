@@ -10,6 +10,7 @@
 #include "mawt/MawtClassIds.h"
 #include "mawt/Rectangle.h"
 #include "mawt/Toolkit.h"
+#include "mbase/Log.h"
 #include "mbase/System.h"
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
@@ -27,8 +28,15 @@ constexpr int POINTER_LEFT_POSITION = 556;
 
 } // namespace
 
+SkinRP::Shared::~Shared()
+{
+    for (PostedEvent* p : waitingPosts)
+        delete p;
+}
+
 SkinRP::SkinRP(AppContext* appContext)
-    : Thread(String(u"SkinRP")), appContext(appContext), nativeOwners(50, 1.5), fontCache(50, 1.5)
+    : Thread(String(u"SkinRP")), appContext(appContext), shared(std::make_shared<Shared>()),
+      eventPipe(shared->eventPipe), nativeOwners(50, 1.5), fontCache(50, 1.5)
 {
     if (MWTPackage* package = MWTPackage::getInstance()) {
         if (!package->factory)
@@ -53,7 +61,10 @@ SkinRP::~SkinRP()
         theTrigger->registerClient(this, false);
     if (isAlive()) {
         requestStop();
-        join(-1);
+        if (!join(STOP_WAIT_MS) && leave()) {
+            // A handler holds the thread: it ends at its next step, with the shared part alone.
+            Log::getLog()->log(String(u"SkinRP: the thread did not stop, left running"), 4);
+        }
     } else if (eventPipe.size() >= 0) {
         // Events posted to a thread that never ran.
         while (eventPipe.size() > 0) {
@@ -66,12 +77,6 @@ SkinRP::~SkinRP()
     // What is left waits for the UI thread, whose messages went with the panel's window.
     if (Toolkit* toolkit = Toolkit::getDefaultToolkit(); toolkit && peer)
         toolkit->forgetWindow(peer->window);
-    {
-        std::lock_guard<std::mutex> held(postedLock);
-        for (PostedEvent* p : waitingPosts)
-            delete p;
-        waitingPosts.clear();
-    }
     delete bufferGraphics;
     delete backBuffer;
     cacheLock.lock();
@@ -405,40 +410,47 @@ int SkinRP::pushEvent(PostedEvent* posted)
 
 void SkinRP::keepPosted(PostedEvent* posted)
 {
-    std::lock_guard<std::mutex> held(postedLock);
-    waitingPosts.insert(posted);
+    std::lock_guard<std::mutex> held(shared->postedLock);
+    shared->waitingPosts.insert(posted);
 }
 
-bool SkinRP::claimPosted(PostedEvent* posted)
+bool SkinRP::claimPosted(PostedEvent* posted) { return claim(*shared, posted); }
+
+bool SkinRP::claim(Shared& s, PostedEvent* posted)
 {
-    std::lock_guard<std::mutex> held(postedLock);
-    return waitingPosts.erase(posted) > 0 && posted->target;
+    std::lock_guard<std::mutex> held(s.postedLock);
+    return s.waitingPosts.erase(posted) > 0 && posted->target;
 }
 
 void SkinRP::forgetPosted(const MWTComponent* widget)
 {
-    std::lock_guard<std::mutex> held(postedLock);
-    for (PostedEvent* posted : waitingPosts)
+    std::lock_guard<std::mutex> held(shared->postedLock);
+    for (PostedEvent* posted : shared->waitingPosts)
         if (posted->target == widget)
             posted->target = nullptr;
 }
 
-void SkinRP::discardPosted(PostedEvent* posted)
+void SkinRP::discardPosted(PostedEvent* posted) { discard(*shared, posted); }
+
+void SkinRP::discard(Shared& s, PostedEvent* posted)
 {
-    claimPosted(posted);
+    claim(s, posted);
     delete posted;
 }
 
 void SkinRP::run()
 {
+    // Taken once: a panel deleted while a handler holds this thread leaves it, and the thread goes on with these
+    // alone.
+    std::shared_ptr<Shared> s = shared;
     for (;;) {
-        MsgPipeCommand* c = eventPipe.pop();
+        MsgPipeCommand* c = s->eventPipe.pop();
         if (!c)
             return;
         const int cmd = c->cmd;
         if (cmd == CMD_EVENT) {
             PostedEvent* p = reinterpret_cast<PostedEvent*>(c->arg1);
-            if (claimPosted(p)) {
+            if (claim(*s, p)) {
                 MWTComponent::DispatchScope dispatch;
                 p->target->handleSkinEvent(p->id, p->source, p->x, p->y, p->flag, p->arg, p->event);
             }
@@ -448,13 +460,13 @@ void SkinRP::run()
         if (cmd != CMD_STOP_LOOP && cmd != CMD_CLOSE)
             continue;
         // Both ends close the pipe: later posts are refused instead of queueing for a thread that is gone.
-        while (eventPipe.size() > 0) {
-            MsgPipeCommand* left = eventPipe.pop();
+        while (s->eventPipe.size() > 0) {
+            MsgPipeCommand* left = s->eventPipe.pop();
             if (left->cmd == CMD_EVENT)
-                discardPosted(reinterpret_cast<PostedEvent*>(left->arg1));
+                discard(*s, reinterpret_cast<PostedEvent*>(left->arg1));
             delete left;
         }
-        eventPipe.close();
+        s->eventPipe.close();
         return;
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -54,10 +55,22 @@ public:
         SkinRP* panel;
     };
 
+    // What the "SkinRP" thread uses: it stays with a thread that the destructor had to leave.
+    struct Shared {
+        // Records still waiting go with it.
+        ~Shared();
+        MsgPipe eventPipe;
+        std::mutex postedLock;
+        std::unordered_set<PostedEvent*> waitingPosts;
+    };
+    // The longest the destructor waits for the thread; one held longer by a handler is left running (logged).
+    static constexpr int STOP_WAIT_MS = 5000;
+
     // Registers the widget factory with appContext (making it when the package has none) and the panel with the
     // application's trigger.
     explicit SkinRP(AppContext* appContext);
-    // Stops the thread, gives back the trigger registration, the buffers, the caches and the widget factory.
+    // Stops the thread, gives back the trigger registration, the buffers, the caches and the widget factory. A
+    // thread held beyond STOP_WAIT_MS goes on alone with the shared part and ends at its next step.
     ~SkinRP() override;
     bool instanceof(int classId) const override;
 
@@ -111,7 +124,8 @@ public:
     String skinFolder;
     String defaultPackage;
     int tooltipDelay = 600;
-    MsgPipe eventPipe;
+    std::shared_ptr<Shared> shared;
+    MsgPipe& eventPipe;
     ToolTipPanel* tooltip = nullptr;
     Stopwatch tooltipTimer;
     bool threadStarted = false;
@@ -147,7 +161,6 @@ private:
     void dispatchAt(int id, int x, int y);
     // Takes the record out of the waiting ones and frees it.
     void discardPosted(PostedEvent* posted);
-
-    std::mutex postedLock;
-    std::unordered_set<PostedEvent*> waitingPosts;
+    static bool claim(Shared& s, PostedEvent* posted);
+    static void discard(Shared& s, PostedEvent* posted);
 };

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/AppMain.h"
@@ -24,6 +23,7 @@
 #include "platform/os/Process.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/ByteStrings.h"
+#include "support/DefaultDataSet.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -49,9 +49,7 @@ protected:
     }
     void dataSet(const std::string& options = "")
     {
-        const std::string command = std::string("bash ") + OSTREL_SOURCE_DIR + "/scripts/make-default-data.sh '" +
-                                    root.file("Program Files/Ostrel") + "' " + options;
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(copyDefaultDataSet(root.file("Program Files/Ostrel"), options)) << options;
     }
     void start(const char16_t* commandLine)
     {

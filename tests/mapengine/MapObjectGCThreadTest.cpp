@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,7 +14,10 @@
 #include "mapengine/VLKObjectCursor.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
+#include "mbase/GlobalContext.h"
 #include "mbase/MemoryManager.h"
+#include "platform/os/Clock.h"
+#include "support/Within.h"
 #include "support/LoggedRuntimeTest.h"
 #include "MapTestData.h"
 
@@ -179,6 +183,43 @@ TEST_F(MapGCTest, StartingAgainWhileTrimmingRunsDoesNothing) {
     map->startGC();
     EXPECT_NE(map->gcThread, nullptr);
     map->gcThread->join(-1);
+    delete map;
+}
+
+// Before the mend a start waited without limit for a thread that had asked for its end but could not leave (here
+// the lock of the process thread table is held, as by a thread stuck in a log write): it hung.
+TEST_F(MapGCTest, AStartGivesUpOnAThreadThatDoesNotEnd) {
+    VLKPMap* map = VLKPMap::create();
+    load(map);
+    plat::TestClock::set(1700000000000LL, 1000000);
+    GlobalContext* global = GlobalContext::getInstance();
+    global->globalLock.lock();
+    map->startGC();  // nothing to trim: the first round asks for the end
+    MapObjectGCThread* held = map->gcThread;
+    ASSERT_TRUE(within5s([&] { return held->isStopRequested(); }));
+    // The wait runs on the clock the test drives.
+    std::atomic<bool> returned{false};
+    std::thread clock([&] {
+        while (!returned) {
+            plat::TestClock::advance(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    map->startGC();
+    returned = true;
+    clock.join();
+    global->globalLock.unlock();
+    EXPECT_EQ(map->gcThread, held);
+    EXPECT_NE(logText().find("VLKPMap: the trimming thread did not end; none started"), std::string::npos);
+    plat::TestClock::clear();
+    EXPECT_TRUE(held->join(5000));
+    // Once it has ended a start replaces it without giving up (the new object may take the old one's address).
+    map->startGC();
+    ASSERT_NE(map->gcThread, nullptr);
+    EXPECT_TRUE(map->gcThread->join(5000));
+    const std::string log = logText();
+    const std::string gaveUp = "VLKPMap: the trimming thread did not end";
+    EXPECT_EQ(log.find(gaveUp), log.rfind(gaveUp));
     delete map;
 }
 

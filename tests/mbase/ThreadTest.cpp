@@ -14,6 +14,7 @@
 #include "mbase/ThreadKey.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Threads.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -30,6 +31,21 @@ public:
     std::atomic<int> runs{0};
     Monitor entered;
     Monitor release;
+};
+
+// A target held inside run until released that reports, as its last step, the thread it then runs on.
+class Held : public Runnable {
+public:
+    void run() override {
+        entered.notifyAll();
+        release.wait(-1);
+        seenAfter = Thread::currentThread();
+        done = true;
+    }
+    Monitor entered;
+    Monitor release;
+    std::atomic<Thread*> seenAfter{nullptr};
+    std::atomic<bool> done{false};
 };
 
 // A thread that deletes itself after run and reports its destruction.
@@ -139,6 +155,35 @@ TEST_F(ThreadTest, stopRequestsTheStopAndWaitsForTheEnd) {
     EXPECT_FALSE(worker.isStopRequested());
     EXPECT_TRUE(worker.stop());
     EXPECT_TRUE(worker.isStopRequested());
+    EXPECT_TRUE(worker.join(0));
+}
+
+// Its owner gave up waiting: the object goes while its system thread still runs the target, and the thread's way
+// out touches nothing of it (ASan reports a use of the freed object).
+TEST_F(ThreadTest, aLeftThreadRunsOnWithoutItsObject) {
+    Held held;
+    Thread* thread = new Thread(&held, String("L"));
+    thread->start();
+    ASSERT_TRUE(held.entered.wait(5000));
+    thread->requestStop();
+    EXPECT_FALSE(thread->join(0));
+    EXPECT_TRUE(thread->leave());
+    EXPECT_FALSE(thread->isAlive());
+    EXPECT_FALSE(thread->leave());
+    delete thread;
+    held.release.notifyAll();
+    ASSERT_TRUE(within5s([&] { return held.done.load(); }));
+    // The table no longer names the deleted object as the thread's own.
+    EXPECT_EQ(nullptr, held.seenAfter.load());
+    EXPECT_EQ(0, System::getSystemContext()->threadTable->size());
+}
+
+TEST_F(ThreadTest, leavingAThreadThatEndedAnswersFalse) {
+    Worker worker;
+    EXPECT_FALSE(worker.leave());
+    worker.start();
+    EXPECT_TRUE(worker.stop());
+    EXPECT_FALSE(worker.leave());
     EXPECT_TRUE(worker.join(0));
 }
 

@@ -2,14 +2,18 @@
 // Trigger: interval arithmetic on the trigger thread, UI clients fired on the UI thread through a pumped
 // message loop, registration rules, and call-backs still queued when their trigger is gone.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "MessagingTestRuntime.h"
 #include "mawt/Component.h"
 #include "mbase/DebugLog.h"
+#include "mbase/Monitor.h"
 #include "mbase/Thread.h"
 #include "mutil/Trigger.h"
 #include "mutil/UITriggerClient.h"
+#include "platform/os/Clock.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -258,6 +262,50 @@ TEST_F(TriggerTest, AUIClientMayDeleteItsTriggerFromItsCallBack) {
     EXPECT_GT(plain.fires.load(), 0);
     EXPECT_EQ(nullptr, client.theTrigger);
     EXPECT_NE(std::string::npos, logText().find("Trigger::~Trigger is alive, will stop now !")) << logText();
+}
+
+// Before the mend the destruction waited without limit for a client stuck in its call on the trigger thread (it
+// hung). Now the wait runs out on the clock, the thread is left with the client holding it, and once let go it
+// calls no further client and touches nothing of the deleted trigger.
+TEST_F(TriggerTest, ATriggerHeldByAStuckClientIsLeftRunningAfterTheWait) {
+    plat::TestClock::set(1700000000000LL, 1000000);
+    auto* trigger = new Trigger(1, "Held");
+    struct Stuck : TriggerClient {
+        Monitor entered;
+        Monitor release;
+        std::atomic<int> calls{0};
+        std::atomic<bool> returned{false};
+        int getInterval() override { return 0; }
+        void onTrigger() override {
+            ++calls;
+            entered.notifyAll();
+            release.wait(-1);
+            returned = true;
+        }
+    } stuck;
+    CountingClient next(0);
+    trigger->registerClient(&stuck, true);
+    trigger->registerClient(&next, true);
+    ASSERT_TRUE(stuck.entered.wait(5000));
+    const int nextFires = next.fires;
+    std::atomic<bool> deleted{false};
+    std::thread clock([&] {
+        while (!deleted) {
+            plat::TestClock::advance(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    delete trigger;
+    deleted = true;
+    clock.join();
+    EXPECT_NE(std::string::npos, logText().find("Trigger: the thread did not stop, left running: Held")) << logText();
+    // Both were registered with the trigger that went.
+    stuck.theTrigger = nullptr;
+    next.theTrigger = nullptr;
+    stuck.release.notifyAll();
+    ASSERT_TRUE(within5s([&] { return stuck.returned.load(); }));
+    EXPECT_EQ(1, stuck.calls.load());
+    EXPECT_EQ(nextFires, next.fires.load());
 }
 
 using TriggerDeathTest = TriggerTest;

@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
 #include "mwt/Skin.h"
 #include "mawt/NativeTextField.h"
+#include "mbase/Monitor.h"
 #include "mbase/System.h"
 #include "mwt/ToolTipPanel.h"
+#include "platform/os/Clock.h"
 #include "support/SkinAppRuntime.h"
 #include "support/Within.h"
 
@@ -387,6 +393,64 @@ TEST_F(WidgetBehaviourTest, StoppingThePanelThreadWithCommandZeroRefusesLaterPos
     // Before the mend the pipe stayed open and this post waited for ever in it.
     EXPECT_EQ(-1, label->postEvent(7003, label, 0, 0, false, nullptr, nullptr));
     EXPECT_TRUE(label->seenOf(7003).empty());
+}
+
+// Before the mend the panel's destructor waited without limit for a handler holding its thread (it hung). Now the
+// wait runs out on the clock and the thread is left: once let go it ends at its next step, delivering nothing
+// more, with what it shares with nobody that goes.
+TEST_F(WidgetBehaviourTest, APanelWhoseThreadAHandlerHoldsIsDeletedAfterTheWait)
+{
+    struct Holding : TestLabel {
+        int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
+        {
+            if (id != 7100)
+                return TestLabel::handleSkinEvent(id, source, x, y, flag, arg, event);
+            entered.notifyAll();
+            release.wait(-1);
+            returned = true;
+            return 0;
+        }
+        Monitor entered;
+        Monitor release;
+        std::atomic<bool> returned{false};
+    };
+    Holding* holding = new Holding;
+    holding->home.set(0, 0, 10, 10);
+    String none(u"#none");
+    holding->initSkin(top, &none);
+    top->addChild(holding, -1);
+    fireTrigger();
+    ASSERT_TRUE(within5s([&] { return panel->isAlive(); }));
+    ASSERT_GT(holding->postEvent(7100, holding, 0, 0, false, nullptr, nullptr), 0);
+    ASSERT_TRUE(holding->entered.wait(5000));
+    // Waits in the pipe behind the held one.
+    EXPECT_GT(label->postEvent(7101, label, 0, 0, false, nullptr, nullptr), 0);
+    // The owner's part: the frame and every widget but the one in use go first; that one stays its owner's.
+    static_cast<Window*>(app->frame)->dispose();
+    pump();
+    top->removeChild(holding);
+    delete top;
+    top = nullptr;
+    std::weak_ptr<SkinRP::Shared> shared = panel->shared;
+    std::atomic<bool> deleted{false};
+    std::thread clock([&] {
+        while (!deleted) {
+            plat::TestClock::advance(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    delete panel;
+    deleted = true;
+    clock.join();
+    panel = nullptr;
+    EXPECT_NE(std::string::npos, logText().find("SkinRP: the thread did not stop, left running")) << logText();
+    app->registerFactory(&testWidgets, false);
+    delete app;
+    app = nullptr;
+    holding->skinRP = nullptr;
+    holding->release.notifyAll();
+    EXPECT_TRUE(within5s([&] { return holding->returned && shared.expired(); }));
+    delete holding;
 }
 
 TEST_F(WidgetBehaviourTest, AClickOnAnEmbeddedTextFieldFocusesItsWidget)

@@ -17,6 +17,7 @@
 #include "platform/os/Module.h"
 #include "platform/os/Process.h"
 #include "support/ByteStrings.h"
+#include "support/DefaultDataSet.h"
 #include "support/PythonBytes.h"
 #include "support/Text16.h"
 #include "support/ToolkitRuntime.h"
@@ -66,9 +67,7 @@ protected:
     // Writes the default data set with the script's options into the program folder.
     void dataSet(const std::string& options = "")
     {
-        const std::string command = std::string("bash ") + OSTREL_SOURCE_DIR + "/scripts/make-default-data.sh '" +
-                                    root.file(APP) + "' " + options;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(copyDefaultDataSet(root.file(APP), options)) << options;
     }
     std::string file(const std::string& name) { return std::string(APP) + "/" + name; }
     void write(const std::string& name, const std::string& bytes) { root.write(file(name), bytes); }

@@ -2,6 +2,7 @@
 #include "mtiles/30/DataFetcher.h"
 
 #include "mbase/GlobalContext.h"
+#include "mbase/Log.h"
 #include "mbase/Memory.h"
 #include "mbase/System.h"
 #include "mtiles/30/DataFetcherJob.h"
@@ -9,6 +10,12 @@
 #include "mtiles/30/DataFetcherThread.h"
 #include "mtiles/30/TileClassIds.h"
 #include "mutil/Trigger.h"
+
+namespace {
+
+void logError(const String& text) { Log::getLog()->log(text, 4); }
+
+}  // namespace
 
 DataFetcher::DataFetcher() : pending(10), running(10) {}
 
@@ -18,7 +25,20 @@ DataFetcher::~DataFetcher() {
     if (trigger)
         trigger->registerClient(this, false);
     deleteJobs(pending);
-    deleteJobs(running);
+    // A pool kept for its workers is deleted only by its owner's own teardown: the workers that end in time go
+    // with it, with their jobs.
+    bool stillRunning = false;
+    for (DataFetcherThread* worker : leftWorkers) {
+        if (worker->join(STOP_WAIT_MS)) {
+            delete worker;
+            continue;
+        }
+        logError(String("DataFetcher: deleted while its worker still runs: ") + worker->getName());
+        stillRunning = true;
+    }
+    leftWorkers.clear();
+    if (!stillRunning)
+        deleteJobs(running);
 }
 
 bool DataFetcher::instanceof(int id) const {
@@ -44,6 +64,10 @@ void DataFetcher::shutdownInstance() {
     if (!fetcher)
         return;
     fetcher->shutdown();
+    if (fetcher->hasLeftWorkers()) {
+        logError(String("DataFetcher: kept, a worker may still use it"));
+        return;
+    }
     delete fetcher;
 }
 
@@ -157,26 +181,50 @@ void DataFetcher::endJob(DataFetcherJob* job, int code, int value, unsigned char
     lock.lock();
     ++finished;
     running.removeElement(job, false);
+    // Decided under the lock that a stop takes to give up on a worker.
+    const bool tell = leftWorkers.empty();
+    const bool handed = kept && tell && job->holder;
+    if (handed)
+        *job->holder = block;
     lock.unlock();
-    if (!kept)
+    if (!handed)
         mbaseFree(block);
-    DataFetcherListener* listener = job->listener;
+    DataFetcherListener* listener = tell ? job->listener : nullptr;
     delete job;
     if (listener)
         listener->fetched(code, value);
 }
 
 void DataFetcher::stopWorkers() {
-    // Each worker is woken and joined by its destructor; the list is taken out first, so no wake meets a
-    // deleted worker.
+    // The list is taken out first, so no wake meets a deleted worker.
     lock.lock();
     std::vector<DataFetcherThread*> stopping;
     stopping.swap(workers);
     lock.unlock();
-    for (auto it = stopping.rbegin(); it != stopping.rend(); ++it)
+    for (auto it = stopping.rbegin(); it != stopping.rend(); ++it) {
         (*it)->requestStop();
-    for (auto it = stopping.rbegin(); it != stopping.rend(); ++it)
-        delete *it;
+        (*it)->wake();
+    }
+    for (auto it = stopping.rbegin(); it != stopping.rend(); ++it) {
+        DataFetcherThread* worker = *it;
+        // A download from a silent server without a read time-out never ends: its worker, its job and this pool
+        // stay rather than be freed under it.
+        if (!worker->join(STOP_WAIT_MS)) {
+            logError(String("DataFetcher: worker did not stop: ") + worker->getName());
+            lock.lock();
+            leftWorkers.push_back(worker);
+            lock.unlock();
+            continue;
+        }
+        delete worker;
+    }
+}
+
+bool DataFetcher::hasLeftWorkers() {
+    lock.lock();
+    const bool left = !leftWorkers.empty();
+    lock.unlock();
+    return left;
 }
 
 void DataFetcher::deleteJobs(Vector& jobs) {
@@ -194,7 +242,8 @@ void DataFetcher::shutdown() {
     }
     lock.lock();
     deleteJobs(pending);
-    deleteJobs(running);
+    if (leftWorkers.empty())
+        deleteJobs(running);
     lock.unlock();
     GlobalContext::removeObject(String(REGISTRY_NAME), false);
 }

@@ -31,6 +31,8 @@ public:
     static constexpr int MAX_BODY = 64 * 1024 * 1024;
     static constexpr int DEFAULT_CONNECT_TIMEOUT = 15000;
     static constexpr int DEFAULT_READ_TIMEOUT = 30000;
+    // The longest a stop waits for each worker.
+    static constexpr int STOP_WAIT_MS = 5000;
 
     DataFetcher();
     // Stops the workers that still run and deletes every job (the registry's own teardown may get here).
@@ -40,7 +42,8 @@ public:
 
     // The registered instance, or a new one (not started) registered under REGISTRY_NAME.
     static DataFetcher* getInstance();
-    // When an instance is registered: shuts it down and deletes it. Otherwise nothing.
+    // When an instance is registered: shuts it down and deletes it (keeps it, logged, while a worker that would not
+    // stop may still use it). Otherwise nothing.
     static void shutdownInstance();
 
     // Creates workers up to the worker count, starts them, then registers with trigger (not owned; may be null).
@@ -64,8 +67,11 @@ public:
     int getInterval() override { return 1000; }
     void onTrigger() override;
 
-    // Stops and deletes every worker, unregisters from the trigger, deletes the jobs and leaves the registry.
+    // Stops and deletes every worker, unregisters from the trigger, deletes the jobs and leaves the registry. A
+    // worker that does not stop within STOP_WAIT_MS is left running with its job; from then on nobody is told.
     void shutdown();
+    // True when a stop gave up on a worker that may still use this pool.
+    bool hasLeftWorkers();
 
 private:
     friend class DataFetcherThread;
@@ -74,11 +80,12 @@ private:
     DataFetcherJob* takeJob();
     // Puts a running job back at the end of the pending list.
     void retry(DataFetcherJob* job);
-    // Counts the job finished, drops it from the running list, frees block unless kept, deletes the job, then
-    // tells its listener.
+    // Counts the job finished, drops it from the running list, deletes the job, then tells its listener. With kept
+    // the block goes to the job's holder, if any; otherwise it is freed. After a stop gave up on a worker the
+    // holder and the listener are left alone (their owners may be gone).
     void endJob(DataFetcherJob* job, int code, int value, unsigned char* block, bool kept);
     void wakeAll();
-    // Stops, joins and deletes the workers, last first.
+    // Stops, joins and deletes the workers, last first; one that does not stop in time is kept in leftWorkers.
     void stopWorkers();
     static void deleteJobs(Vector& jobs);
 
@@ -86,6 +93,8 @@ private:
     Vector pending;
     Vector running;
     std::vector<DataFetcherThread*> workers;
+    // Workers a stop gave up on: they may still use this pool and their jobs.
+    std::vector<DataFetcherThread*> leftWorkers;
     int workerCount = 3;
     int total = 0;
     int finished = 0;

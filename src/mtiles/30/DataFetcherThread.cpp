@@ -32,7 +32,9 @@ DataFetcherThread::DataFetcherThread(DataFetcher* owner, int number, int connect
 DataFetcherThread::~DataFetcherThread() {
     requestStop();
     wake();
-    join(-1);
+    // The pool deletes only workers that have ended; this wait covers a thread that is just leaving.
+    if (!join(DataFetcher::STOP_WAIT_MS))
+        Log::getLog()->log(String("DataFetcherThread: deleted while it still runs: ") + getName(), 4);
 }
 
 void DataFetcherThread::run() {
@@ -109,7 +111,5 @@ void DataFetcherThread::fetch(DataFetcherJob* job) {
             return;
         }
     }
-    if (job->holder)
-        *job->holder = block;
-    owner->endJob(job, DataFetcherListener::DONE, size, block, job->holder != nullptr);
+    owner->endJob(job, DataFetcherListener::DONE, size, block, true);
 }

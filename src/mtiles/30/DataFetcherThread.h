@@ -12,8 +12,8 @@ class DataFetcherThread : public Thread {
 public:
     // number: 1, 2, ... in the name "DataFetcherThread <number>".
     DataFetcherThread(DataFetcher* owner, int number, int connectTimeout, int readTimeout);
-    // Asks the thread to stop, wakes it and waits until it has ended (a download under way ends within the
-    // connection's time-outs).
+    // Asks the thread to stop, wakes it and waits at most the pool's stop wait for its end; the pool deletes
+    // only workers that have ended.
     ~DataFetcherThread() override;
 
     void run() override;

@@ -13,6 +13,7 @@
 #include "support/Within.h"
 
 #include <atomic>
+#include <thread>
 #include <mutex>
 #include <vector>
 
@@ -276,6 +277,40 @@ TEST_F(DataFetcherTest, ShutdownEndsEveryWorkerEvenOneInAStalledDownload) {
     ASSERT_EQ(outcomes.count(), 1u);
     EXPECT_EQ(outcomes.allCodes()[0], DataFetcherListener::FAILED);
     EXPECT_EQ(holder, nullptr);
+}
+
+// Before the mend a shutdown waited without limit for a worker reading from a server that never answers (no read
+// time-out): here it waited for as long as the test peer held the connection.
+TEST_F(DataFetcherTest, ShutdownGivesUpOnAWorkerThatDoesNotEndAndKeepsThePoolForIt) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\n\r\npartial"); });
+    peer.holdAfterAnswer(true);
+    DataFetcher* fetcher = DataFetcher::getInstance();
+    fetcher->setTimeouts(1000, 0);
+    Outcomes outcomes;
+    unsigned char* holder = nullptr;
+    fetcher->start(nullptr);
+    fetcher->enqueue(url(peer, "/silent"), &holder, &outcomes);
+    ASSERT_TRUE(within5s([&] { return peer.requests().size() == 1; }));
+    std::atomic<bool> returned{false};
+    std::thread stopper([&] {
+        DataFetcher::shutdownInstance();
+        returned = true;
+    });
+    // The stop's wait runs on the clock the test drives; the peer still holds the connection meanwhile.
+    EXPECT_TRUE(within5s([&] {
+        plat::TestClock::advance(200);
+        return returned.load();
+    }));
+    stopper.join();
+    EXPECT_EQ(GlobalContext::getObject(String(DataFetcher::REGISTRY_NAME)), nullptr);
+    EXPECT_TRUE(fetcher->hasLeftWorkers());
+    EXPECT_EQ(occurrences(logText(), "DataFetcher: worker did not stop"), 1u);
+    // Once the server lets go the worker ends its job, telling nobody: the caller may be gone by then.
+    peer.release();
+    delete fetcher;
+    EXPECT_EQ(outcomes.count(), 0u);
+    EXPECT_EQ(holder, nullptr);
+    EXPECT_EQ(occurrences(logText(), "deleted while its worker still runs"), 0u);
 }
 
 TEST_F(DataFetcherTest, ShutdownInstanceWithoutAnInstanceDoesNothing) {

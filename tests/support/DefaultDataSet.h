@@ -1,0 +1,31 @@
+// The default data set of scripts/make-default-data.sh, made once per option set for the whole test program and
+// copied into each test's program folder (making it takes seconds: images, skins, archives).
+#pragma once
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "support/TempDir.h"
+
+// Writes the set made with options into folder, as the script itself would; false when making or copying fails.
+inline bool copyDefaultDataSet(const std::string& folder, const std::string& options = "")
+{
+    // Kept until the program ends: later tests copy from them.
+    static std::map<std::string, TempDir*>* made = new std::map<std::string, TempDir*>;
+    auto it = made->find(options);
+    if (it == made->end()) {
+        TempDir* dir = new TempDir;
+        const std::string command = std::string("bash ") + OSTREL_SOURCE_DIR + "/scripts/make-default-data.sh '" +
+                                    dir->file("set") + "' " + options + " > /dev/null";
+        if (std::system(command.c_str()) != 0) {
+            delete dir;
+            return false;
+        }
+        it = made->emplace(options, dir).first;
+    }
+    // Over what the folder holds already, modes kept, as the script writes.
+    const std::string copy =
+        "mkdir -p '" + folder + "' && cp -a '" + it->second->file("set") + "/.' '" + folder + "/'";
+    return std::system(copy.c_str()) == 0;
+}
