@@ -13,8 +13,7 @@ namespace plat {
 
 class InputScriptPlayer {
 public:
-    // The program counts as idle once it has been quiet (no input routed, no message but timers handed on, nothing
-    // shown) this long.
+    // The program counts as idle once it has been quiet (no input routed, nothing painted or shown) this long.
     static constexpr int kQuietMs = 500;
     // A tap holds the stylus down this long; a drag goes in this many moves, this far apart in time.
     static constexpr int kTapMs = 60;

@@ -104,7 +104,6 @@ bool takeInput(State& s, std::unique_lock<std::mutex>& held) {
 // Answers sent messages waiting for the UI thread; called with the lock held, calls out without it.
 bool answerSent(State& s, std::unique_lock<std::mutex>& held) {
     if (s.sent.empty()) return false;
-    s.lastActivity = tickMillis();
     while (!s.sent.empty()) {
         SentMessage* m = s.sent.front();
         s.sent.pop_front();
@@ -145,10 +144,7 @@ bool nextMessage(State& s, Message& out, WindowHandle filter, bool remove) {
             continue;
         }
         out = *it;
-        if (remove) {
-            s.posted.erase(it);
-            s.lastActivity = tickMillis();
-        }
+        if (remove) s.posted.erase(it);
         return true;
     }
     if (s.quitPending) {

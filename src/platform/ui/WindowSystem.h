@@ -180,8 +180,8 @@ void endLoopAt(uint64_t endTick, std::function<void()> atEnd);
 // again at each tick the step answers (at least a tick later), until it answers 0. Serves input played from a script:
 // what the step injects is routed before the step runs again. A new step replaces the one set before.
 void setLoopStep(std::function<uint64_t(uint64_t now)> step, uint64_t firstTick);
-// The tick at which the loop last routed input, answered a sent message or handed on a posted or paint message
-// (timers do not count): how long the program has been quiet.
+// The tick at which the loop last routed input or handed on a paint message: how long the program has been quiet
+// for a user. Posted messages and timers do not count, as programs keep their own periodic work going through them.
 uint64_t lastLoopActivityTick();
 
 // Blocks until a message for the filter window (0: any) is there. Posted messages come first, then

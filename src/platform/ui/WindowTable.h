@@ -95,7 +95,7 @@ struct State {
     // The loop's own step (see setLoopStep) and the tick it is due at: 0 when none is set.
     std::function<uint64_t(uint64_t)> loopStep;
     uint64_t stepDue = 0;
-    // The tick at which the loop last handed on input or a message other than a timer.
+    // The tick at which the loop last routed input or handed on a paint message.
     uint64_t lastActivity = 0;
     // 64-bit and only counting up, so a handle is never handed out twice.
     WindowHandle nextHandle = 0x10000;

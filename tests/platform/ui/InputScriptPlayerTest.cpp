@@ -226,12 +226,19 @@ TEST_F(InputScriptPlayerTest, IdleWaitsForQuietAndGivesUpAtItsLimit)
     EXPECT_GE(tickMillis(), tapped + InputScriptPlayer::kQuietMs);
     EXPECT_LT(tickMillis(), tapped + 2 * InputScriptPlayer::kQuietMs);
 
-    // A program that keeps posting is never quiet: idle ends at its limit and says so.
+    // A program that keeps painting is never quiet: idle ends at its limit and says so.
     start = tickMillis();
-    play("idle 3000\n", [this] { postMessage(top, MSG_APP + 1, 0, 0); });
+    play("idle 3000\n", [this] { invalidateRect(top, nullptr); });
     EXPECT_GE(tickMillis(), start + 3000);
     EXPECT_LT(tickMillis(), start + 3000 + InputScriptPlayer::kQuietMs);
     EXPECT_NE(std::string::npos, work.read("debug.txt").find("input script: line 1: still busy after 3000 ms"));
+
+    // Its own periodic work through posted messages and timers leaves it quiet for a user.
+    start = tickMillis();
+    setTimer(top, 7, 50, nullptr);
+    play("idle 3000\n", [this] { postMessage(top, MSG_APP + 1, 0, 0); });
+    killTimer(top, 7);
+    EXPECT_LT(tickMillis(), start + 2 * InputScriptPlayer::kQuietMs);
 
     // Drawing on the screen counts as work too.
     start = tickMillis();
