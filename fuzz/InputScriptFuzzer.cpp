@@ -40,6 +40,9 @@ void check(const plat::InputScript& script)
             break;
         case plat::InputStep::IDLE:
         case plat::InputStep::WAIT:
+        case plat::InputStep::AWAIT:
+            if (s.color > 0xFFFFFF)
+                std::abort();
             if (!inRange(s.ms, 1, plat::InputScript::kMaxWaitMs))
                 std::abort();
             break;

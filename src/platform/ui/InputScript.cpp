@@ -67,6 +67,25 @@ bool readNumber(const std::string& word, int low, int high, int& out)
     return true;
 }
 
+// Six hexadecimal digits RRGGBB.
+bool readColor(const std::string& word, uint32_t& out)
+{
+    if (word.size() != 6)
+        return false;
+    uint32_t value = 0;
+    for (char c : word) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return false;
+        value = value << 4 | (uint32_t)digit;
+    }
+    out = value;
+    return true;
+}
+
 std::string lowered(std::string word)
 {
     for (char& c : word)
@@ -157,6 +176,24 @@ bool parseLine(const std::string& line, InputStep& step, std::string& error)
         if ((!word.empty() || step.kind == InputStep::WAIT) &&
             !readNumber(word, 1, InputScript::kMaxWaitMs, step.ms)) {
             error = command + " takes milliseconds from 1 to " + std::to_string(InputScript::kMaxWaitMs);
+            return false;
+        }
+        return ended();
+    }
+    if (command == "await") {
+        step.kind = InputStep::AWAIT;
+        int* at[] = {&step.x1, &step.y1};
+        if (!numbers(2, at))
+            return false;
+        const std::string color = nextWord(line, pos);
+        if (!readColor(color, step.color)) {
+            error = "await takes a colour as six hexadecimal digits RRGGBB";
+            return false;
+        }
+        const std::string word = nextWord(line, pos);
+        step.ms = InputScript::kDefaultIdleMs;
+        if (!word.empty() && !readNumber(word, 1, InputScript::kMaxWaitMs, step.ms)) {
+            error = "await takes milliseconds from 1 to " + std::to_string(InputScript::kMaxWaitMs);
             return false;
         }
         return ended();

@@ -2,6 +2,7 @@
 // screenshots, one step a line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,21 +18,25 @@ namespace plat {
 //   type TEXT                the rest of the line typed key by key (printable ASCII)
 //   idle [MS]                waits until the program has been quiet for a while, at most MS (10000) milliseconds
 //   wait MS                  waits that long
+//   await X Y RRGGBB [MS]    waits until the screen's pixel at X Y shows the colour (as the screen's depth keeps it),
+//                            at most MS (10000) milliseconds; says how long after the program's start it came
 //   shot PATH                saves the screen as a PNG (a relative path is taken from the script's folder)
 //   close                    closes the program's window
 // Blank lines and lines whose first character other than a blank is "#" are skipped.
 struct InputStep {
-    enum Kind { TAP, DRAG, RIGHT_DRAG, KEY, SOFT_KEY, TYPE, IDLE, WAIT, SHOT, CLOSE };
+    enum Kind { TAP, DRAG, RIGHT_DRAG, KEY, SOFT_KEY, TYPE, IDLE, WAIT, AWAIT, SHOT, CLOSE };
 
     Kind kind = TAP;
     // The line of the script, from 1.
     int line = 0;
-    // TAP: x1, y1; the drags: from x1, y1 to x2, y2.
+    // TAP, AWAIT: x1, y1; the drags: from x1, y1 to x2, y2.
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     // KEY: the virtual key; SOFT_KEY: 1 or 2.
     int key = 0;
-    // IDLE: the longest wait; WAIT: the wait.
+    // IDLE, AWAIT: the longest wait; WAIT: the wait.
     int ms = 0;
+    // AWAIT: the colour as 0xRRGGBB.
+    uint32_t color = 0;
     // TYPE: the text; SHOT: the path as written.
     std::string text;
 };

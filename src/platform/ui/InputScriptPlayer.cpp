@@ -3,10 +3,14 @@
 #include "platform/ui/InputScriptPlayer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "platform/display/Display.h"
 #include "platform/os/Clock.h"
@@ -18,7 +22,33 @@ namespace plat {
 
 namespace {
 
-const char* const kKindNames[] = {"tap", "drag", "rdrag", "key", "key", "type", "idle", "wait", "shot", "close"};
+const char* const kKindNames[] = {"tap", "drag", "rdrag", "key", "key", "type", "idle", "wait", "await", "shot", "close"};
+
+// The tick at which this program started: its start in the kernel's clock ticks since boot, which is what the
+// monotonic tick counts from; the tick of the first look when that cannot be read.
+uint64_t programStartTick()
+{
+    static const uint64_t start = [] {
+        const uint64_t now = tickMillis();
+        std::ifstream in("/proc/self/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The fields after the command name (which may hold blanks) begin after its last ")"; the start is the 22nd.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            return now;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        for (int i = 3; i < 22 && fields >> field;)
+            ++i;
+        unsigned long long ticks = 0;
+        const long hz = sysconf(_SC_CLK_TCK);
+        if (!(fields >> ticks) || hz <= 0)
+            return now;
+        const uint64_t ms = ticks * 1000 / (uint64_t)hz;
+        return ms <= now ? ms : now;
+    }();
+    return start;
+}
 
 // The step as the debug output names it.
 std::string describe(const InputStep& step)
@@ -38,6 +68,12 @@ std::string describe(const InputStep& step)
     case InputStep::IDLE:
     case InputStep::WAIT:
         return text + " " + std::to_string(step.ms);
+    case InputStep::AWAIT: {
+        char color[8];
+        snprintf(color, sizeof color, "%06X", (unsigned)step.color);
+        return text + " " + std::to_string(step.x1) + " " + std::to_string(step.y1) + " " + color + " " +
+               std::to_string(step.ms);
+    }
     case InputStep::TYPE:
     case InputStep::SHOT:
         return text + " " + step.text;
@@ -140,6 +176,16 @@ void InputScriptPlayer::begin(const InputStep& step)
         actions_.push_back(a);
         break;
     }
+    case InputStep::AWAIT: {
+        Action a;
+        a.kind = Action::AWAIT;
+        a.ms = step.ms;
+        a.x = step.x1;
+        a.y = step.y1;
+        a.color = step.color;
+        actions_.push_back(a);
+        break;
+    }
     case InputStep::SHOT: {
         Action a;
         a.kind = Action::SHOT;
@@ -191,6 +237,24 @@ uint64_t InputScriptPlayer::advance(uint64_t now)
             waiting_ = false;
             ++action_;
             continue;
+        case Action::AWAIT: {
+            if (!waiting_) {
+                waiting_ = true;
+                waitStart_ = now;
+                programStartTick();
+            }
+            const std::string where = "line " + std::to_string(line_) + ": ";
+            if (shows(a)) {
+                log(where + "seen after " + std::to_string(now - programStartTick()) + " ms of the program");
+            } else if (now < waitStart_ + (uint64_t)a.ms) {
+                return std::min(now + kAwaitPollMs, waitStart_ + (uint64_t)a.ms);
+            } else {
+                log(where + "not seen within " + std::to_string(a.ms) + " ms");
+            }
+            waiting_ = false;
+            ++action_;
+            continue;
+        }
         case Action::IDLE: {
             if (!waiting_) {
                 waiting_ = true;
@@ -209,6 +273,15 @@ uint64_t InputScriptPlayer::advance(uint64_t now)
         }
         }
     }
+}
+
+bool InputScriptPlayer::shows(const Action& a)
+{
+    Bitmap& screen = Display::get().framebuffer();
+    if (a.x >= screen.width() || a.y >= screen.height())
+        return false;
+    const ColorRef wanted = makeColorRef((int)(a.color >> 16 & 255), (int)(a.color >> 8 & 255), (int)(a.color & 255));
+    return screen.rawPixel(a.x, a.y) == screen.toPixel(wanted);
 }
 
 bool InputScriptPlayer::startFromEnvironment()

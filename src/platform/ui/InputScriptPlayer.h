@@ -21,6 +21,8 @@ public:
     static constexpr int kDragMoveMs = 25;
     // Keys are held this long, and the next input follows this much later.
     static constexpr int kKeyMs = 20;
+    // An awaited pixel is looked at this often.
+    static constexpr int kAwaitPollMs = 5;
 
     // folder: where the relative paths of screenshots go.
     InputScriptPlayer(std::vector<InputStep> steps, std::string folder);
@@ -37,10 +39,13 @@ public:
 
 private:
     struct Action {
-        enum Kind { INPUT, IDLE, WAIT, SHOT } kind = INPUT;
+        enum Kind { INPUT, IDLE, WAIT, AWAIT, SHOT } kind = INPUT;
         InputEvent event{InputEvent::CLOSE};
-        // INPUT: the pause after it; IDLE, WAIT: the time.
+        // INPUT: the pause after it; IDLE, WAIT, AWAIT: the time.
         int ms = 0;
+        // AWAIT: the screen point and the colour.
+        int x = 0, y = 0;
+        uint32_t color = 0;
     };
 
     void begin(const InputStep& step);
@@ -49,6 +54,8 @@ private:
     void pushKey(int key, int modifiers);
     void log(const std::string& text) const;
     std::string shotPath(const std::string& written) const;
+    // Whether the screen's pixel at the action's point shows its colour.
+    static bool shows(const Action& a);
 
     std::vector<InputStep> steps_;
     std::string folder_;

@@ -253,6 +253,27 @@ TEST_F(InputScriptPlayerTest, WaitTakesItsTimeWhateverHappens)
     EXPECT_EQ(start + 1234, tickMillis());
 }
 
+TEST_F(InputScriptPlayerTest, AwaitEndsWhenThePixelShowsItsColourOrAtItsLimit)
+{
+    // The screen turns the colour 50 ms in, one pixel at (7, 9); the other awaited pixel never does.
+    std::unique_ptr<DeviceContext> dc(Display::get().createScreenContext());
+    Brush orange(makeColorRef(0xF0, 0x80, 0x10));
+    const uint64_t start = tickMillis();
+    play("await 7 9 F08010 2000\nawait 8 9 F08010 300\nawait 479 639 000000 1\nawait 480 0 000000 1\n", [&] {
+        if (tickMillis() >= start + 50)
+            dc->fillRect(GdiRect{7, 9, 8, 10}, &orange);
+    });
+    const std::string log = work.read("debug.txt");
+    EXPECT_NE(std::string::npos, log.find("input script: line 1: seen after ")) << log;
+    EXPECT_NE(std::string::npos, log.find("input script: line 2: not seen within 300 ms")) << log;
+    // A black corner is there at once; a point off the screen is never seen.
+    EXPECT_NE(std::string::npos, log.find("input script: line 3: seen after ")) << log;
+    EXPECT_NE(std::string::npos, log.find("input script: line 4: not seen within 1 ms")) << log;
+    // The first one ended soon after the pixel changed, the second at its limit.
+    EXPECT_GE(tickMillis(), start + 50 + 300);
+    EXPECT_LT(tickMillis(), start + 50 + 300 + 100);
+}
+
 TEST_F(InputScriptPlayerTest, ShotsSaveTheScreenAtTheirPathsAndEachStepIsLogged)
 {
     std::unique_ptr<DeviceContext> dc(Display::get().createScreenContext());

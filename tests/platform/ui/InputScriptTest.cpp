@@ -29,11 +29,13 @@ TEST(InputScriptTest, ReadsEveryStepWithItsLine)
                              "idle 2500\n"
                              "wait 1\n"
                              "shot shots/start screen.png\n"
+                             "await 5 6 00fF80 3000\n"
+                             "await 7 8 0A0b0C\n"
                              "close";
     InputScript script;
     std::string error;
     ASSERT_TRUE(script.parse(text, error)) << error;
-    ASSERT_EQ(15u, script.steps.size());
+    ASSERT_EQ(17u, script.steps.size());
     const auto& s = script.steps;
 
     EXPECT_EQ(InputStep::TAP, s[0].kind);
@@ -68,8 +70,15 @@ TEST(InputScriptTest, ReadsEveryStepWithItsLine)
     EXPECT_EQ(1, s[12].ms);
     EXPECT_EQ(InputStep::SHOT, s[13].kind);
     EXPECT_EQ("shots/start screen.png", s[13].text);
-    EXPECT_EQ(InputStep::CLOSE, s[14].kind);
-    EXPECT_EQ(18, s[14].line);
+    EXPECT_EQ(InputStep::AWAIT, s[14].kind);
+    EXPECT_EQ(5, s[14].x1);
+    EXPECT_EQ(6, s[14].y1);
+    EXPECT_EQ(0x00FF80u, s[14].color);
+    EXPECT_EQ(3000, s[14].ms);
+    EXPECT_EQ(0x0A0B0Cu, s[15].color);
+    EXPECT_EQ(InputScript::kDefaultIdleMs, s[15].ms);
+    EXPECT_EQ(InputStep::CLOSE, s[16].kind);
+    EXPECT_EQ(20, s[16].line);
 }
 
 TEST(InputScriptTest, AnEmptyScriptHasNoSteps)
@@ -107,6 +116,11 @@ TEST(InputScriptTest, FaultsAreNamedByLineAndLeaveNoSteps)
         {"wait without time", "\nwait\n", "line 2: wait takes milliseconds"},
         {"wait too long", "wait 600001\n", "line 1: wait takes milliseconds"},
         {"wait with ten digits", "wait 0000000001\n", "line 1: wait takes milliseconds"},
+        {"await without a colour", "await 1 2\n", "line 1: await takes a colour as six hexadecimal digits"},
+        {"await with a colour not hexadecimal", "await 1 2 12345G\n", "line 1: await takes a colour"},
+        {"await with a short colour", "await 1 2 12345\n", "line 1: await takes a colour"},
+        {"await of 0 ms", "await 1 2 123456 0\n", "line 1: await takes milliseconds from 1 to 600000"},
+        {"await without a point", "await 123456\n", "line 1: await takes 2 screen coordinates"},
         {"shot without a path", "shot\n", "line 1: shot takes a file path"},
         {"zero byte", std::string("tap 1 2\ntap 1\0 2\n", 17), "line 2: holds a zero byte"},
         {"long line", "type " + std::string(1020, 'a') + "\n", "line 1: longer than 1024 bytes"},
