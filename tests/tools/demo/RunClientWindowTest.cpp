@@ -1,7 +1,6 @@
 // The run script with a display: on a virtual X display of its own the client opens its real window and draws into
 // it, and closing the window ends the client, both peers and the run.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "ProgramProcess.h"
+#include "ScreenPicture.h"
 #include "support/ScreenWindow.h"
 #include "support/TempDir.h"
 
@@ -41,41 +41,11 @@ std::string readFile(const std::string& path)
     return out.str();
 }
 
-// A picture of an X window, taken by ImageMagick's import, as RGB rows.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<png_byte> rgb;
-
-    bool take(const std::string& window, const std::string& path)
-    {
-        if (std::system(("timeout 10 import -window " + window + " 'png:" + path + "' 2>/dev/null").c_str()) != 0)
-            return false;
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str()))
-            return false;
-        image.format = PNG_FORMAT_RGB;
-        rgb.resize(PNG_IMAGE_SIZE(image));
-        width = image.width;
-        height = image.height;
-        return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-    }
-    uint32_t at(int x, int y) const
-    {
-        const png_byte* p = rgb.data() + (size_t(y) * width + x) * 3;
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-// The share of the block (x, y, size square) of a whose pixels equal those of b at (x + dx, y + dy).
-double matching(const Picture& a, const Picture& b, int x, int y, int size, int dx, int dy)
+// A picture of an X window, taken by ImageMagick's import.
+bool take(ScreenPicture& picture, const std::string& window, const std::string& path)
 {
-    int same = 0;
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i)
-            same += a.at(x + i, y + j) == b.at(x + dx + i, y + dy + j);
-    return double(same) / (size * size);
+    return std::system(("timeout 10 import -window " + window + " 'png:" + path + "' 2>/dev/null").c_str()) == 0 &&
+           picture.read(path);
 }
 
 class RunClientWindowTest : public ::testing::Test {
@@ -152,13 +122,13 @@ TEST_F(RunClientWindowTest, TheRealWindowShowsTheClientAndEndsEverythingWhenClos
     auto wx = [&](int x) { return x * width / 480; };
     auto wy = [&](int y) { return y * height / 640; };
     // The map has come when two pictures a second apart agree (the first areas and tiles are in).
-    Picture before;
+    ScreenPicture before;
     ASSERT_TRUE(within60s([&] {
         if (script->ended())
             return true;
-        Picture a;
+        ScreenPicture a;
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        return a.take(window, work.file("a.png")) && before.take(window, work.file("before.png")) &&
+        return take(a, window, work.file("a.png")) && take(before, window, work.file("before.png")) &&
                matching(a, before, wx(190), wy(270), wx(100), 0, 0) == 1.0;
     }));
     if (script->ended()) {
