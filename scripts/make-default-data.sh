@@ -64,16 +64,29 @@ region() { # name map
 region demo demo_town
 [ "$second" = 1 ] && region second second_city
 
-# Painter properties of the demo maps (prefix "demo" and "second"): version 3 and a few layers.
+# Painter properties of the demo maps (prefix "demo" and "second"): version 3 and a line for each layer the demo
+# map service serves, under the numbers it gives them (tools/support/DemoMapLayers.cpp): 1xxx areas, 2xxx lines,
+# 3xx points with their symbol cell.
 painter() { # file
   cat > "$1" <<'PAINTER'
 # Painter of the demo maps
 Version=3
 1100=Park|-1|0|0|2|0|-1|8|2121760|9490576|9490576|16777215|96|0|0|0|0|Helvetica|0|10
 1200=Water|-1|0|0|0|0|-1|8|8429808|8429808|8429808|16777215|64|0|0|0|0|Helvetica|0|10
-2100=Main road|-1|0|0|6|0|2|8|8404992|15769648|16776960|15769648|16777215|192|128|0|6|50|3|20|5|10|8|Helvetica|0|10
+2100=Avenue|-1|0|0|6|0|2|8|8404992|15769648|16776960|15769648|16777215|192|128|0|6|50|3|20|5|10|8|Helvetica|0|10
+2110=Ring road|-1|0|0|6|0|2|8|8404992|15769648|16776960|15769648|16777215|192|128|0|6|50|3|20|5|10|8|Helvetica|0|10
 2200=Street|400|0|0|2|0|-1|8|6316128|16777215|14737632|16777215|0|16777215|0|255|4|60|2|20|4|Helvetica|0|10
-305=Sight|200|0.5|3|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+2300=Railway|-1|0|0|0|0|-1|8|4210752|7368816|7368816|7368816|0|0|0|0|4|60|2|20|3|Helvetica|0|10
+2500=Motorway|-1|0|7|6|0|-1|8|4194304|12595248|16761024|12595248|16777215|12582912|16777215|0|4|60|3|20|6|Helvetica|0|10
+2510=Motorway link|-1|0|0|2|0|-1|8|4194304|12595248|16761024|12595248|0|16777215|0|0|4|60|2|20|4|Helvetica|0|10
+2700=Footpath|5|0|0|0|0|-1|8|2105376|8421504|8421504|8421504|0|0|0|0|2|5|2|Helvetica|0|10
+301=Restaurant|200|0.5|1|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+302=Fuel station|200|0.5|2|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+303=Hotel|200|0.5|3|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+304=Parking|200|0.5|4|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+305=Shop|200|0.5|5|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+306=Health|200|0.5|6|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+390=House number|1|0|9|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
 PAINTER
 }
 
@@ -97,7 +110,7 @@ for variant in res res.high; do
   scale=1
   [ "$variant" = res.high ] && scale=2
   mkdir -p "$res/$variant"
-  for prefix in demo second; do painter "$res/$variant/$prefix.prop"; strip "$res/$variant/sym$prefix.gif" "$scale"; done
+  for prefix in demo second; do painter "$res/$variant/$prefix.prop"; strip "$res/$variant/sym${prefix}0.gif" "$scale"; done
   strip "$res/$variant/symPelox_0.gif" "$scale"
   hotspots "$res/$variant/symHsPelox_0" "$scale"
 done
@@ -130,8 +143,8 @@ else
   cp -r "$res/." "$out/"
 fi
 
-# The user's own settings: the terms are accepted.
+# The user's own settings: the terms are accepted; tiles are drawn under the map's vectors.
 mkdir -p "$out/usrZov"
 chmod 700 "$out/usrZov"
-printf 'term=yes\n' > "$out/usrZov/config.txt"
+printf 'term=yes\ntilingstate=combined\n' > "$out/usrZov/config.txt"
 chmod 600 "$out/usrZov/config.txt"

@@ -124,6 +124,10 @@ void AppMain::openMainPanel()
     // The frame first: the panel's start-up posts its events to the frame's window.
     app->createFrame(rootPanel, String(u"Ostrel"), 0);
     mainPanel = new PeloxMCPanel;
+    if (const String* agent = app->getParameter(String(u"webservices"), nullptr))
+        mainPanel->webServices = *agent;
+    if (const String* routing = app->getParameter(String(u"routing"), nullptr))
+        mainPanel->routingPath = *routing;
     setPainterScale(*mainPanel);
     if (PeloxMCFrame* frame = dynamic_cast<PeloxMCFrame*>(app->frame))
         frame->mainPanel = mainPanel;

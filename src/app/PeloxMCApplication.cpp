@@ -1,7 +1,9 @@
 // The product's application object.
 #include "app/PeloxMCApplication.h"
 
+#include "mawt/Dimension.h"
 #include "mawt/Rectangle.h"
+#include "mawt/Toolkit.h"
 #include "mbase/Integer.h"
 #include "peloxmc/PeloxMCFrame.h"
 
@@ -16,6 +18,13 @@ PeloxMCApplication::~PeloxMCApplication() { leaveTrigger(); }
 MApplicationFrame* PeloxMCApplication::newFrame(const String& frameTitle, Rectangle* bounds)
 {
     return new PeloxMCFrame(frameTitle, bounds);
+}
+
+void PeloxMCApplication::createFrame(Component* component, const String& frameTitle, int flags)
+{
+    Dimension screen(0, 0);
+    Toolkit::getDefaultToolkit()->getScreenSize(screen);
+    showInFrame(component, frameTitle, flags, Rectangle(0, 0, screen.width, screen.height));
 }
 
 void PeloxMCApplication::readStartParameters()

@@ -12,6 +12,8 @@ public:
     // The client's main frame, which turns the phone's connection notifications into polls of the main panel's
     // connection command.
     MApplicationFrame* newFrame(const String& frameTitle, Rectangle* bounds) override;
+    // Shows component in the client's main frame, which always covers the whole screen.
+    void createFrame(Component* component, const String& frameTitle, int flags) override;
     // Copies the start parameters "map", "port", "host", "mid", "appid" and "mapvendor" into the application.
     void readStartParameters();
     // The session id: the installation id, "s" and nine random digits from the secure source, unless "sid"

@@ -414,6 +414,8 @@ void PeloxMCPanel::getConnectSettings(ConnectSettings& out)
     out.deviceId = application->installationId;
     out.language = application->getLanguage();
     out.mapName = application->mapName;
+    // The map-service client authenticates under the web-services address.
+    out.agentUrl = webServices;
     out.version[0] = application->version.major;
     out.version[1] = application->version.minor;
     out.version[2] = application->version.bugfix;

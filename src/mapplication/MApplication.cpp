@@ -489,12 +489,18 @@ MApplicationFrame* MApplication::newFrame(const String& frameTitle, Rectangle* b
 
 void MApplication::createFrame(Component* component, const String& frameTitle, int flags)
 {
+    Rectangle bounds(0, 25, 240, 295);
+    showInFrame(component, frameTitle, flags, bounds);
+}
+
+void MApplication::showInFrame(Component* component, const String& frameTitle, int flags, const Rectangle& bounds)
+{
     trigger.setDispatchComponent(component);
     appComponent = component;
     title = frameTitle;
     frameFlags = flags;
-    Rectangle bounds(0, 25, 240, 295);
-    MApplicationFrame* made = newFrame(frameTitle, &bounds);
+    Rectangle frameBounds = bounds;
+    MApplicationFrame* made = newFrame(frameTitle, &frameBounds);
     frame = made;
     made->appComponent = component;
     made->add(component);

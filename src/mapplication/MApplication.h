@@ -47,10 +47,13 @@ public:
     // Logs "title: message" and shows the error frame (in place of one shown before), kept until the application
     // goes.
     virtual void showError(const String& frameTitle, const String& message);
-    // Shows component in a new application frame (newFrame's).
+    // Shows component in a new application frame (newFrame's) of 240 x 295 at (0, 25).
     virtual void createFrame(Component* component, const String& frameTitle, int flags);
     // The frame createFrame shows: a plain application frame; an application may make its own kind.
     virtual MApplicationFrame* newFrame(const String& frameTitle, Rectangle* bounds);
+    // Makes component the trigger's dispatch component and the application component, and shows it filling the
+    // client area of a new frame (newFrame's) with the given bounds.
+    void showInFrame(Component* component, const String& frameTitle, int flags, const Rectangle& bounds);
     // Reads and decodes the image file name + suffix (or the default suffix) and completes the requests
     // waiting for it; null when it cannot be read.
     virtual ImageResource* loadImageFile(const String& name, const String* suffix, int cells);

@@ -347,7 +347,9 @@ int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
     }
     auth->setListener(this, true);
     if (agentUrl.length() == 0) {
-        auth->release();
+        // Nothing goes out: the caller hears so at once rather than waiting for an answer that never comes.
+        logError(String("PeloxClient::sendAuthenticationRequest() no agent address"));
+        abandonAuthentication(auth);
         return 0;
     }
     connected = true;
@@ -384,6 +386,12 @@ int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
     }
     logError(String("PeloxCIApplication::sendAuthenticationRequest() no session or protocol"));
     delete record;
+    abandonAuthentication(auth);
+    changeState(STATE_ERROR);
+    return 0;
+}
+
+void PeloxClient::abandonAuthentication(Request* auth) {
     lock.lock();
     const bool current = authRequest == auth;
     if (current)
@@ -394,8 +402,6 @@ int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
         auth->release();
     auth->setProcessed(STATUS_NOT_SENT, nullptr);
     auth->release();
-    changeState(STATE_ERROR);
-    return 0;
 }
 
 void PeloxClient::authenticateLater(Request* request) {

@@ -83,6 +83,8 @@ public:
     // and request completes with 0. Starts the client thread.
     void connect(const String& mid, const String& sid, const String& smid, const String& appId, const String* ignored,
                  Request* request);
+    // Sends the authentication record under the agent's name with request (a new one for null); without an agent
+    // address, session or protocol the request completes at once with STATUS_NOT_SENT.
     int sendAuthenticationRequest(bool force, Request* request);
     // From the session's dispatch thread, which must not take the protocol lock: the client thread sends the
     // authentication (forced) with request, whose reference (may be null) is taken over.
@@ -135,6 +137,8 @@ public:
 private:
     // The agent address with "/peloxagent" appended when it ends with "webservices1.5".
     String commandName() const;
+    // Lets go of auth, which is not sent, and completes it with STATUS_NOT_SENT.
+    void abandonAuthentication(Request* auth);
     void answerAuthentication(Request* request, Object* result);
     void dropFromSession(Request* request);
     bool queue(int kind, MWORD argument);

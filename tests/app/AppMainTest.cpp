@@ -12,7 +12,10 @@
 #include "app/PeloxMCPanel.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PeloxMCFrame.h"
+#include "mawt/Rectangle.h"
 #include "mbase/ByteArrayOutputStream.h"
+#include "mwt/SkinRP.h"
+#include "peloxmc/ConnectSettings.h"
 #include "peloxmc/PenTestPanel.h"
 #include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
@@ -121,6 +124,35 @@ TEST_F(AppMainTest, HighResolutionOnTheDefaultScreen)
     EXPECT_TRUE(main->mrcFactory->highResSymbols);
     EXPECT_EQ(narrow(*main->app->getParameter(String(u"skin"), nullptr)), "default.high");
     EXPECT_EQ(narrow(main->app->sessionId), "given");
+}
+
+TEST_F(AppMainTest, TheMainPanelFillsTheScreenAndKnowsTheServiceAddresses)
+{
+    dataSet();
+    const std::string privateSettings = "Program Files/Ostrel/peloxmc_prv.ini";
+    std::string text = root.read(privateSettings);
+    const size_t at = text.find("routing=pelox/routing");
+    ASSERT_NE(at, std::string::npos);
+    root.write(privateSettings, text.replace(at, 21, "routing=demo/route"));
+    start(u"UNZIPPEDRES=1");
+    ASSERT_TRUE(main->started) << log();
+    // The client's window is the whole 480 x 640 screen, not the small frame of the application base.
+    Rectangle frame;
+    main->app->frame->getBounds(frame);
+    EXPECT_EQ(frame.x, 0);
+    EXPECT_EQ(frame.y, 0);
+    EXPECT_EQ(frame.width, 480);
+    EXPECT_EQ(frame.height, 640);
+    Rectangle root;
+    main->rootPanel->getBounds(root);
+    EXPECT_EQ(root.width, 480);
+    EXPECT_EQ(root.height, 640);
+    // The data set's web-services address names the agent the map-service client authenticates with.
+    EXPECT_EQ(narrow(main->mainPanel->webServices), "http://127.0.0.1:26101/");
+    EXPECT_EQ(narrow(main->mainPanel->routingPath), "demo/route");
+    ConnectSettings settings;
+    main->mainPanel->getConnectSettings(settings);
+    EXPECT_EQ(narrow(settings.agentUrl), "http://127.0.0.1:26101/");
 }
 
 struct PainterScaleRow {

@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "maplet/LayerAttributes.h"
+#include "support/TempDir.h"
+
 using mapservice::MapServiceScript;
 using mapservice::ServedLayer;
 
@@ -50,7 +59,7 @@ TEST(DemoMapLayersTest, AnAreaAnswerHoldsTheObjectsThatTouchIt) {
     const demo::DemoTown town;
     MapServiceScript service;
     mapservice::serveDemoTown(service, town);
-    EXPECT_EQ(service.mapName, u"demo");
+    EXPECT_EQ(service.mapName, u"demo_town");
     EXPECT_EQ(service.rasterWidth, 4096);
     // A square metre of map is as long as it is wide on the ground: 1852 m a minute of latitude.
     EXPECT_NEAR(service.scaleY * 1852, 1.0, 1e-9);
@@ -71,4 +80,36 @@ TEST(DemoMapLayersTest, AnAreaAnswerHoldsTheObjectsThatTouchIt) {
     centre.levels.assign(service.layers.size(), 0);
     service.objectsAnswer(streets, centre);
     EXPECT_EQ(service.sentObjects(streets), 2);
+}
+
+// The default data set's painter file of the region "demo" has a visible line for every served layer, under the
+// layer's number, whose kind matches how the layer is served (areas, lines, points with one position).
+TEST(DemoMapLayersTest, TheDefaultPainterDrawsEveryServedLayerAsItsKind) {
+    TempDir root;
+    const std::string command =
+        std::string("bash ") + OSTREL_SOURCE_DIR + "/scripts/make-default-data.sh '" + root.file("app") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(root.file("app/res/demo.prop"));
+    ASSERT_TRUE(in);
+    std::map<int, std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos || line.compare(0, eq, "Version") == 0)
+            continue;
+        lines[std::atoi(line.substr(0, eq).c_str())] = line.substr(eq + 1);
+    }
+    const demo::DemoTown town;
+    const std::map<std::u16string, int> areas = {{u"water", LayerAttributes::AREA_LAYER},
+                                                 {u"parks", LayerAttributes::AREA_LAYER}};
+    const int pointKind = 3;
+    for (const ServedLayer& layer : mapservice::demoLayers(town)) {
+        SCOPED_TRACE(std::string(layer.name.begin(), layer.name.end()));
+        ASSERT_EQ(lines.count(layer.number), 1u) << "no painter line for " << layer.number;
+        const LayerAttributes attributes(layer.number, String(lines[layer.number].c_str()));
+        const int expected = layer.type == 1 ? pointKind
+                             : areas.count(layer.name) ? areas.at(layer.name)
+                                                       : LayerAttributes::LINE_LAYER;
+        EXPECT_EQ(attributes.kind, expected);
+        EXPECT_TRUE(layer.textFirst) << "the painter reads the name first";
+    }
 }

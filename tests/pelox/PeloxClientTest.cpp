@@ -438,6 +438,10 @@ TEST_F(PeloxClientTest, AnEmptyAgentSendsNoAuthentication)
     client = new PeloxClient(mapPanel, String(), nullptr);
     connectRequest = new Request();
     client->connect(String(u"M"), String(u"S"), String(u"SM"), String(u"A"), nullptr, connectRequest);
+    // The connect does not wait for an answer that cannot come.
+    ASSERT_TRUE(connectRequest->waitProcessed(5000));
+    EXPECT_EQ(PeloxClient::STATUS_NOT_SENT, connectRequest->status);
+    EXPECT_NE(std::string::npos, logText().find("no agent address"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(service.calls().empty());
 }

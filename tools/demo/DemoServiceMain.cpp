@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
             program.log(error);
             return 1;
         }
-        program.log("serving the map \"demo\" on 127.0.0.1:" + std::to_string(peer.port()));
+        program.log("serving the map \"demo_town\" on 127.0.0.1:" + std::to_string(peer.port()));
         program.log("ending: " + program.waitForEnd());
     } catch (const std::exception& e) {
         program.log(std::string("cannot serve: ") + e.what());

@@ -17,10 +17,15 @@ MapObject object(const std::vector<demo::Point>& points, int value, const std::u
     return o;
 }
 
-ServedLayer layerOf(const std::u16string& name, int type) {
+// The painter's number of each layer: its hundreds or thousands say the kind (1xxx areas, 2xxx lines, 3xx
+// points). The default data set's painter file (scripts/make-default-data.sh) has a line for each.
+ServedLayer layerOf(const std::u16string& name, int type, int number) {
     ServedLayer layer;
     layer.name = name;
     layer.type = type;
+    layer.number = number;
+    // The painter reads an object's name from its first attribute.
+    layer.textFirst = true;
     return layer;
 }
 
@@ -35,20 +40,30 @@ std::u16string decimal(int n) {
 
 std::vector<ServedLayer> demoLayers(const demo::DemoTown& town) {
     std::vector<ServedLayer> layers;
-    const std::pair<const char16_t*, const std::vector<demo::Shape>*> shapes[] = {
-        {u"water", &town.waters()}, {u"parks", &town.parks()}, {u"railway", &town.railways()}};
-    for (const auto& [name, list] : shapes) {
-        ServedLayer layer = layerOf(name, 0);
+    struct ShapeLayer {
+        const char16_t* name;
+        const std::vector<demo::Shape>* list;
+        int number;
+    };
+    const ShapeLayer shapes[] = {
+        {u"water", &town.waters(), 1200}, {u"parks", &town.parks(), 1100}, {u"railway", &town.railways(), 2300}};
+    for (const auto& [name, list, number] : shapes) {
+        ServedLayer layer = layerOf(name, 0, number);
         for (const demo::Shape& s : *list)
             layer.objects.push_back(object(s.points, 0, s.name));
         layers.push_back(layer);
     }
-    const std::pair<demo::RoadKind, const char16_t*> roads[] = {
-        {demo::RoadKind::STREET, u"streets"},   {demo::RoadKind::AVENUE, u"avenues"},
-        {demo::RoadKind::RING, u"ring road"},   {demo::RoadKind::MOTORWAY, u"motorway"},
-        {demo::RoadKind::FEEDER, u"motorway links"}, {demo::RoadKind::FOOTPATH, u"footpaths"}};
-    for (const auto& [kind, name] : roads) {
-        ServedLayer layer = layerOf(name, 0);
+    struct RoadLayer {
+        demo::RoadKind kind;
+        const char16_t* name;
+        int number;
+    };
+    const RoadLayer roads[] = {
+        {demo::RoadKind::STREET, u"streets", 2200},   {demo::RoadKind::AVENUE, u"avenues", 2100},
+        {demo::RoadKind::RING, u"ring road", 2110},   {demo::RoadKind::MOTORWAY, u"motorway", 2500},
+        {demo::RoadKind::FEEDER, u"motorway links", 2510}, {demo::RoadKind::FOOTPATH, u"footpaths", 2700}};
+    for (const auto& [kind, name, number] : roads) {
+        ServedLayer layer = layerOf(name, 0, number);
         for (const demo::Street& s : town.streets())
             if (s.kind == kind)
                 layer.objects.push_back(
@@ -56,13 +71,13 @@ std::vector<ServedLayer> demoLayers(const demo::DemoTown& town) {
         layers.push_back(layer);
     }
     for (int g = 0; g < int(town.poiGroups().size()); ++g) {
-        ServedLayer layer = layerOf(town.poiGroups()[g].name, 1);
+        ServedLayer layer = layerOf(town.poiGroups()[g].name, 1, 301 + g);
         for (const demo::Poi& poi : town.pois())
             if (poi.group == g)
                 layer.objects.push_back(object({poi.at}, town.poiGroups()[g].symbol, poi.name));
         layers.push_back(layer);
     }
-    ServedLayer houses = layerOf(u"house numbers", 1);
+    ServedLayer houses = layerOf(u"house numbers", 1, 390);
     for (const demo::House& h : town.houses())
         houses.objects.push_back(object({h.at}, h.number, decimal(h.number)));
     layers.push_back(houses);
@@ -70,8 +85,9 @@ std::vector<ServedLayer> demoLayers(const demo::DemoTown& town) {
 }
 
 void serveDemoTown(MapServiceScript& service, const demo::DemoTown& town) {
-    service.mapName = u"demo";
-    service.version = 1.0;
+    service.mapName = u"demo_town";
+    // The version of the default data set's painter files, which the client checks against the map's.
+    service.version = 3.0;
     service.rasterWidth = demo::DemoTown::SIZE;
     service.rasterHeight = demo::DemoTown::SIZE;
     // Arc minutes per metre: a minute of latitude is 1852 m, one of longitude shrinks with the cosine.
@@ -80,6 +96,12 @@ void serveDemoTown(MapServiceScript& service, const demo::DemoTown& town) {
     service.scaleY = 1.0 / 1852;
     service.scaleX = 1.0 / (1852 * std::cos(50.0 * std::acos(-1.0) / 180));
     service.layers = demoLayers(town);
+    // The client's first view is the extent the authentication names: the whole town.
+    service.authentication.mapName = service.mapName;
+    service.authentication.extent[0] = service.originX;
+    service.authentication.extent[1] = service.originY + demo::DemoTown::SIZE * service.scaleY;
+    service.authentication.extent[2] = service.originX + demo::DemoTown::SIZE * service.scaleX;
+    service.authentication.extent[3] = service.originY;
 }
 
 } // namespace mapservice

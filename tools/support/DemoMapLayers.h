@@ -14,8 +14,8 @@ namespace mapservice {
 // "house numbers" (value and label: the number).
 std::vector<ServedLayer> demoLayers(const demo::DemoTown& town);
 
-// Sets service's description to the demo map "demo" (one raster unit a metre, the town near 50 degrees north) and
-// its layers to demoLayers.
+// Sets service's description to the demo map "demo_town" of the region "demo" (one raster unit a metre, the town
+// near 50 degrees north) and its layers to demoLayers.
 void serveDemoTown(MapServiceScript& service, const demo::DemoTown& town);
 
 } // namespace mapservice

@@ -28,7 +28,7 @@ protected:
         NetTest::TearDown();
     }
 
-    // A client session on port that connects and opens the map "demo".
+    // A client session on port that connects and opens the map "demo_town".
     void openDemo(int port) {
         session = new Session(String("127.0.0.1"), port, false, nullptr);
         client = MSession::create(session);
@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(connect->waitProcessed(5000));
         connect->release();
         Request* open = nullptr;
-        map = client->openMap(String("demo"), open, nullptr, 0, nullptr, 0);
+        map = client->openMap(String("demo_town"), open, nullptr, 0, nullptr, 0);
         ASSERT_TRUE(open->waitProcessed(5000));
         EXPECT_EQ(0, open->status);
         open->release();
@@ -132,7 +132,7 @@ TEST_F(DemoServiceProcessTest, ServesTheDemoMapOnLoopbackAndEndsWhenItsParentIsG
     EXPECT_TRUE(service.folder.read("port").empty());
     const std::string log = service.log();
     EXPECT_NE(std::string::npos, log.find("refused: malformed request (unknown request 30000)")) << log;
-    EXPECT_NE(std::string::npos, log.find("open map \"demo\"")) << log;
+    EXPECT_NE(std::string::npos, log.find("open map \"demo_town\"")) << log;
     EXPECT_NE(std::string::npos, log.find("ending: parent " + std::to_string(service.parent.pid) + " has gone"))
         << log;
 }
