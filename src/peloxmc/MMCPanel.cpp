@@ -125,9 +125,16 @@ MMCPanel::MMCPanel(ServiceContext* context)
 {
 }
 
+void MMCPanel::leaveThreads()
+{
+    MapletPanel::leaveThreads();
+    UIRequestCommand::deleteLive(connectKey);
+    connectKey = 0;
+}
+
 MMCPanel::~MMCPanel()
 {
-    leaveTrigger();
+    leaveThreads();
     // The session's watch leaves the trigger and the holder before they go.
     if (sessionObserver)
         sessionObserver->detach();
@@ -356,6 +363,7 @@ void MMCPanel::connect()
     if (lastView)
         rect = {lastView->viewLeft, lastView->viewTop, lastView->viewRight, lastView->viewBottom};
     UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, lastView ? &rect : nullptr, nullptr);
+    connectKey = command->getKey();
     command->connect(false, true, getConnectOptions());
 }
 
@@ -370,6 +378,7 @@ void MMCPanel::reconnect()
     busy = true;
     pauseDataRequests();
     UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, nullptr, nullptr);
+    connectKey = command->getKey();
     command->connect(true, true, false);
 }
 
@@ -377,6 +386,7 @@ void MMCPanel::openConnection()
 {
     pauseDataRequests();
     UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, nullptr, nullptr);
+    connectKey = command->getKey();
     command->start();
 }
 

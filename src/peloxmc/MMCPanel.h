@@ -62,6 +62,8 @@ public:
     explicit MMCPanel(ServiceContext* context);
     // Stops and deletes the client, then the bookmark store and the service parts.
     ~MMCPanel() override;
+    // Also deletes a connect command of this panel that still runs: it reports to the panel.
+    void leaveThreads() override;
 
     // The map panel's set-up, then the client's keys: the memory minimums, the status painter's mode and the data
     // counter, the tiles component started with the application's session data, the skin folder of the "skin"
@@ -287,6 +289,8 @@ protected:
     TrafficVolumeItem* trafficItem = nullptr;
     // Written also by the connect command's completions and the session's reports, on the session's threads.
     std::atomic<bool> busy{false};
+    // The key of the last connect command started (connect, reconnect, openConnection), which deletes itself.
+    MUWORD connectKey = 0;
     std::atomic<bool> closing{false};
     std::atomic<bool> online{false};
     std::atomic<bool> offline{false};

@@ -15,6 +15,7 @@ namespace {
 constexpr int LOG_ERROR = 4;
 constexpr int KEY_TAB = 9;
 constexpr int KEY_LINEFEED = 10;
+constexpr int KEY_RETURN = 13;
 constexpr int KEY_UP = 1004;
 constexpr int KEY_LEFT = 1006;
 constexpr int KEY_RIGHT = 1007;
@@ -222,17 +223,20 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
 
 void MPenMsgBox::activate() {}
 
+MWTComponent* MPenMsgBox::focusButton() const
+{
+    return defaultButton ? defaultButton : (buttons.size() > 0 ? at(buttons, 0) : nullptr);
+}
+
 int MPenMsgBox::handleSkinEvent(int id, MWTComponent* from, int x, int y, bool flag, Object* arg, Event* event)
 {
     if (id == EVENT_CONFIGURE) {
-        source = from;
         String* key = dynamic_cast<String*>(arg);
         const String* text = event ? dynamic_cast<String*>(event->arg) : nullptr;
         return configure(key ? *key : String(), text, flag) ? 1 : 0;
     }
     if (id == Event::GOT_FOCUS && from == this) {
-        MWTComponent* first = defaultButton ? defaultButton : (buttons.size() > 0 ? at(buttons, 0) : nullptr);
-        if (first)
+        if (MWTComponent* first = focusButton())
             first->requestFocus();
         return MWTComponent::handleSkinEvent(id, from, x, y, flag, arg, event);
     }
@@ -246,11 +250,13 @@ int MPenMsgBox::handleSkinEvent(int id, MWTComponent* from, int x, int y, bool f
         return 1;
     }
     if (id == Event::KEY_PRESSED && event) {
-        if (event->nativeKey == KEY_LINEFEED && defaultButton && source) {
-            const String name = defaultButton->name ? *defaultButton->name : String();
-            Event record(this, Event::MOUSE_UP, &configKey);
-            String sent(name);
-            source->handleSkinEvent(Event::MOUSE_UP, this, 0, 0, name.equals(u"BTN_OK"), &sent, &record);
+        // The box keeps the focus (its buttons take none): Enter answers as a tap on the button the focus
+        // would go to, the default one or else the first.
+        MWTComponent* answer = focusButton();
+        if ((event->nativeKey == KEY_LINEFEED || event->key == KEY_RETURN) && answer && ui) {
+            // The command may close and delete the box: this call is the box's last touch of itself.
+            const String name = answer->name ? *answer->name : String();
+            ui->handleEvent(codeOf(name), reinterpret_cast<MWORD>(name.c_str()), this);
             return 1;
         }
         if (event->key >= KEY_UP && event->key <= KEY_RIGHT) {

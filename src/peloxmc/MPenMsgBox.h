@@ -38,7 +38,6 @@ public:
     Rectangle icon;
     Vector baseChildren;
     String configKey;
-    MWTComponent* source = nullptr;
     Vector buttons;
     Vector blinkChildren;
     bool modal = false;
@@ -46,6 +45,8 @@ public:
     Stopwatch blinkClock;
 
 private:
+    // The button the box hands its focus to: the default one, else the first; null without buttons.
+    MWTComponent* focusButton() const;
     // Steps of the configure event; false when the skin has no entry for key.
     bool configure(const String& key, const String* text, bool showNow);
     // The code for the command: 5 for the buttons that decline or leave, else 4.

@@ -259,6 +259,22 @@ int UIRequestCommand::liveCount() {
     return static_cast<int>(t.commands.size());
 }
 
+bool UIRequestCommand::deleteLive(MUWORD key) {
+    UIRequestCommand* command = nullptr;
+    {
+        LiveTable& t = liveTable();
+        std::lock_guard<std::mutex> held(t.mutex);
+        auto it = t.commands.find(key);
+        if (it == t.commands.end() || it->second.withdrawn)
+            return false;
+        // Withdrawn here, so that a deletion posted for a finished command leaves it to this call.
+        it->second.withdrawn = true;
+        command = it->second.command;
+    }
+    delete command;
+    return true;
+}
+
 void UIRequestCommand::closeDialog() {
     MWTComponent* shown = dialog;
     dialog = nullptr;

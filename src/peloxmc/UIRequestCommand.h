@@ -66,6 +66,10 @@ public:
 
     // The number of live commands (tests read it).
     static int liveCount();
+    // Deletes the command of key when it is still live, finished or not, unless its destructor already runs: for the
+    // owner of a command that deletes itself, whose panel goes while the command may still run. Answers whether it
+    // deleted one. Not from a step of that command.
+    static bool deleteLive(MUWORD key);
     // Runs the step of a posted block (the toolkit's call-back).
     static void runPosted(MWORD block);
 

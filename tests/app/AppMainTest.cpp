@@ -243,6 +243,12 @@ TEST_F(AppMainTest, TheClientStartsOntoTheMainPanelWithTheSplash)
     ASSERT_NE(asked, nullptr) << log();
     EXPECT_TRUE(asked->configKey.equals(u"CONNECT"));
     EXPECT_EQ(log().find("TERMS_DLG"), std::string::npos);
+    // Enter answers it with its first button: the client goes on to connect.
+    plat::injectKey(13, true);
+    plat::injectKey(13, false);
+    plat::pumpUntilIdle();
+    auto* next = dynamic_cast<MPenMsgBox*>(panel->getTopDlg());
+    EXPECT_FALSE(next && next->configKey.equals(u"CONNECT")) << log();
     panel->closeApplication();
     EXPECT_EQ(main->run(), 0);
 }
