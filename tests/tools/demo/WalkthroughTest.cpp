@@ -73,6 +73,7 @@ constexpr int kLandX = 240, kLandY = 560;
 constexpr Area kHarbourAvenueLabel = {181, 319, 160, 24};
 // The menu's first row, the search dialog's buttons, the result panel's three buttons.
 constexpr Area kFirstMenuRow = {10, 258, 170, 28};
+constexpr int kMenuRowStep = 40;
 constexpr int kSearchButtonX = 87, kCancelButtonX = 392, kDialogButtonY = 421;
 constexpr Area kTownField = {30, 240, 200, 30};
 constexpr int kResultButtonsY = 545;
@@ -233,10 +234,11 @@ TEST_F(WalkthroughTest, PlusZoomsInWithNamedRoadsAndMinusZoomsBackOut)
     EXPECT_LT(panned.count(a.x, a.y, a.w, a.h, kLabelText, 0), 20);
 }
 
-TEST_F(WalkthroughTest, TheMenuOpensAndClosesAndItsSoftKeyOpensTheSearchThatEscapeCloses)
+TEST_F(WalkthroughTest, TheMenuOpensAndClosesItsMarkMovesWithTheArrowsAndItsSoftKeyOpensTheSearchThatEscapeCloses)
 {
-    ScreenPicture menu, closed, search, searchClosed;
+    ScreenPicture menu, down, closed, search, searchClosed;
     ASSERT_NO_FATAL_FAILURE(read("menu.png", menu));
+    ASSERT_NO_FATAL_FAILURE(read("menu-down.png", down));
     ASSERT_NO_FATAL_FAILURE(read("menu-closed.png", closed));
     ASSERT_NO_FATAL_FAILURE(read("search.png", search));
     ASSERT_NO_FATAL_FAILURE(read("search-closed.png", searchClosed));
@@ -244,6 +246,9 @@ TEST_F(WalkthroughTest, TheMenuOpensAndClosesAndItsSoftKeyOpensTheSearchThatEsca
     // The first row is marked in the open menu, gone with it.
     EXPECT_GT(menu.count(row.x, row.y, row.w, row.h, kChosenRow, 0), row.w * row.h / 2);
     EXPECT_EQ(0, closed.count(row.x, row.y, row.w, row.h, kChosenRow, 0));
+    // The down arrow moved the mark to the second row.
+    EXPECT_LT(down.count(row.x, row.y, row.w, row.h, kChosenRow, 0), row.w * row.h / 10);
+    EXPECT_GT(down.count(row.x, row.y + kMenuRowStep, row.w, row.h, kChosenRow, 0), row.w * row.h / 2);
     // The left soft key chose it: the search dialog, its search button off while the fields are empty.
     EXPECT_EQ(kDialog, search.at(kMiddleX, 400));
     EXPECT_EQ(kButtonOff, search.at(kSearchButtonX, kDialogButtonY));
