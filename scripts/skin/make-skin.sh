@@ -235,6 +235,9 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_MRC=$(rect 0 0 1 1)"
   echo "C_ROUTE_PAINTER=com.tarnwell.peloxmc,RoutePainter,#none,0,0,1"
   echo "R_ROUTE_PAINTER=$(rect 0 0 1 1)"
+  # The tiles and the map commands are there from the start: the panel's set-up starts the tile service.
+  echo "PRELOAD=MRC"
+  echo "PRESHOW=TILES"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
   echo "C_TBAR=com.tarnwell.peloxmc,MPenToolBar,toolbar,3,2,2"

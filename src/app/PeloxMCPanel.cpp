@@ -434,17 +434,26 @@ void PeloxMCPanel::showGeocodingResults(int show, int row)
             closeDlg(open, true);
         return;
     }
-    resultListKind = u"GCRESULTLIST";
-    refreshCommandState();
-    MWTComponent* dlg = createResultPanelDlg(getCommand(COMMAND_GEOCODING), String(u"GC2RESULT"));
+    MWTComponent* dlg = showAddressResults(getCommand(COMMAND_GEOCODING));
     if (!dlg || !dlg->instanceof(OID_MPENGC2RESULTPANEL))
         return;
+    MLocationTable* table = static_cast<MPenGC2ResultPanel*>(dlg)->getTable();
+    if (row > 0 && table && row < table->getRowCount())
+        table->selectRow(row, true, true);
+}
+
+MWTComponent* PeloxMCPanel::showAddressResults(UICommand* owner)
+{
+    TreeLock held(getRootPanel());
+    resultListKind = u"GCRESULTLIST";
+    refreshCommandState();
+    MWTComponent* dlg = createResultPanelDlg(owner, String(u"GC2RESULT"));
+    if (!dlg || !dlg->instanceof(OID_MPENGC2RESULTPANEL))
+        return dlg;
     auto* results = static_cast<MPenGC2ResultPanel*>(dlg);
     results->resetInput();
     results->showResults(getServiceContext()->getResultList());
-    MLocationTable* table = results->getTable();
-    if (row > 0 && table && row < table->getRowCount())
-        table->selectRow(row, true, true);
+    return dlg;
 }
 
 MWTComponent* PeloxMCPanel::showProximityResults(UICommand* owner)

@@ -81,6 +81,9 @@ public:
     // 1 opens the search results' list "GC2RESULT" in the result area with row selected (-1: the first); 0 closes
     // the open list.
     void showGeocodingResults(int show, int row) override;
+    // Opens "GC2RESULT" in the result area for owner, filled with the current results; the list becomes the one the
+    // toolbar's result button reopens.
+    MWTComponent* showAddressResults(UICommand* owner) override;
     // A place chosen after "RT_START_ADDRESS" or "RT_DEST_ADDRESS" becomes the route's start or destination.
     void updatePendingView() override { applyPendingRoutePoint(); }
     void addBookmark(MMCBookmarks* bookmark) override;

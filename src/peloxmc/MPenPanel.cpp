@@ -38,6 +38,7 @@
 #include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/MPenLayerControl.h"
 #include "peloxmc/MPenLayerControlTable.h"
+#include "peloxmc/MPenLocSelectPanel.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/MPenPSInputPanel.h"
 #include "peloxmc/MPenPSInputPanelBM.h"
@@ -166,7 +167,7 @@ const PenClass PEN_CLASSES[] = {
     {u"MPenPSInputPanel", make<MPenPSInputPanel>},
     {u"MPenPSInputPanelCity", make<MPenPSInputPanelCity>},
     {u"MPenPSInputPanelBM", make<MPenPSInputPanelBM>},
-    {u"MPenLocSelectPanel", nullptr},
+    {u"MPenLocSelectPanel", make<MPenLocSelectPanel>},
     {u"RoutePainter", make<RoutePainter>},
 };
 

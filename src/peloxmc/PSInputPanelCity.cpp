@@ -2,7 +2,6 @@
 #include "peloxmc/PSInputPanelCity.h"
 
 #include "mawt/Event.h"
-#include "mbase/Log.h"
 #include "mwt/AWTPeer.h"
 #include "mwt/MwtClassIds.h"
 #include "peloxmc/MMCBookmarks.h"
@@ -12,6 +11,7 @@
 #include "peloxmc/SearchParams.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UICommand.h"
+#include "peloxmc/UIGeomatching.h"
 #include "peloxmc/UILocationChoice.h"
 
 PSInputPanelCity::~PSInputPanelCity() { delete pending; }
@@ -32,10 +32,13 @@ void PSInputPanelCity::clearLocations()
 
 void PSInputPanelCity::lookUpCity(SearchParams* search)
 {
-    // The address search's command answers the lookup; a build without it finds nothing.
-    Log::getLog()->log(String(u"PSInputPanelCity: no city lookup for ") + search->searchText, 4);
-    delete search;
-    handleSkinEvent(EVENT_NOT_FOUND, this, 0, 0, true, nullptr, nullptr);
+    MMCPanel* owner = mainPanel();
+    if (!owner) {
+        delete search;
+        return;
+    }
+    // The address search looks the city up and tells this panel what it found.
+    UIGeomatching::lookUp(owner, this, search);
 }
 
 void PSInputPanelCity::close(bool ok)
@@ -101,7 +104,9 @@ void PSInputPanelCity::cityFound(int id, Object* arg)
         found = owner->getServiceContext()->getResultList();
     const int count = id == EVENT_FOUND && found ? found->count() : 0;
     if (count < 1) {
-        // Nothing found: the user types another city.
+        // Nothing found: the user types another city, which is looked up in its turn.
+        delete pending;
+        pending = nullptr;
         if (cityField)
             cityField->setText(String());
         if (searchButton)

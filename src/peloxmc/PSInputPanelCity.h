@@ -29,7 +29,8 @@ public:
     // Cancel reports 5. The first confirmation looks the city up and keeps the panel open; the next hands the
     // pending parameters over with 4.
     void close(bool ok) override;
-    // Starts the lookup of search (taken over); its outcome comes back as EVENT_FOUND or EVENT_NOT_FOUND.
+    // Starts the lookup of search (taken over) through the address search; its outcome comes back as EVENT_FOUND
+    // or EVENT_NOT_FOUND.
     virtual void lookUpCity(SearchParams* search);
 
     AWTPeer* cityField = nullptr;

@@ -15,7 +15,6 @@
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCLocation.h"
 #include "peloxmc/MMCPanel.h"
-#include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/ResultDisplayPanel.h"
 #include "peloxmc/ResultList.h"
 #include "peloxmc/SearchPanel.h"
@@ -45,7 +44,7 @@ VLKPMap* mapOf(Maplet* maplet)
 
 } // namespace
 
-UIGeomatching::UIGeomatching(MMCPanel* owner) : UIRequestCommand(owner), mmcPanel(owner) {}
+UIGeomatching::UIGeomatching(MMCPanel* owner, bool keep) : UIRequestCommand(owner), mmcPanel(owner), kept(keep) {}
 
 UIGeomatching::~UIGeomatching()
 {
@@ -82,9 +81,15 @@ void UIGeomatching::openQualifiedInput2(bool reopen)
 void UIGeomatching::searchFor(MWTComponent* newTarget, SearchParams* params, bool list)
 {
     target = newTarget;
+    told = false;
     showList = list;
     state = STATE_INPUT;
     step(KIND_EVENT, EVENT_POSITIVE, reinterpret_cast<MWORD>(params), 0, 0);
+}
+
+void UIGeomatching::lookUp(MMCPanel* panel, MWTComponent* target, SearchParams* params)
+{
+    (new UIGeomatching(panel, false))->searchFor(target, params, false);
 }
 
 void UIGeomatching::getLabel(String& out, int index)
@@ -195,16 +200,33 @@ void UIGeomatching::useEntry(int code, int index)
 
 int UIGeomatching::process(int kind, MWORD a, MWORD b, MWORD, MWORD d)
 {
+    int answer = 0;
     switch (kind) {
     case KIND_ENTER:
-        return enter(static_cast<int>(a), b);
+        answer = enter(static_cast<int>(a), b);
+        break;
     case KIND_COMPLETED:
-        return onCompleted(reinterpret_cast<Request*>(d));
+        answer = onCompleted(reinterpret_cast<Request*>(d));
+        break;
     case KIND_EVENT:
-        return onEvent(static_cast<int>(a), b);
+        answer = onEvent(static_cast<int>(a), b);
+        break;
     default:
-        return 0;
+        break;
     }
+    if (kept || state != STATE_DONE)
+        return answer;
+    // A command of one search ends with it; a search that ended without an answer found nothing.
+    if (!told)
+        tell(EVENT_NOT_FOUND, nullptr);
+    return 1;
+}
+
+void UIGeomatching::tell(int id, Object* arg)
+{
+    told = true;
+    if (target)
+        target->handleSkinEvent(id, target, 0, 0, false, arg, nullptr);
 }
 
 int UIGeomatching::enter(int newState, MWORD argument)
@@ -264,16 +286,16 @@ void UIGeomatching::enterResults(ResultList* list)
         secondTry = false;
         context->setResultList(list);
         if (!showList) {
-            if (target)
-                target->handleSkinEvent(EVENT_FOUND, target, 0, 0, false, list, nullptr);
+            tell(EVENT_FOUND, list);
             enter(STATE_DONE, 0);
             return;
         }
-        dialog = resultDialog = mmcPanel->createDlg(this, String(u"GC2RESULT"));
-        if (resultDialog && resultDialog->instanceof(OID_MPENGC2RESULTPANEL)) {
-            MPenGC2ResultPanel* results = static_cast<MPenGC2ResultPanel*>(resultDialog);
-            results->resetInput();
-            results->showResults(list);
+        // The application's panel shows the list in its result area.
+        ResultDisplayPanel* display = dynamic_cast<ResultDisplayPanel*>(mmcPanel);
+        dialog = resultDialog = display ? display->showAddressResults(this) : nullptr;
+        if (!resultDialog) {
+            Log::getLog()->log(String(u"UIGeomatching: no result list for the results"), LOG_ERROR);
+            enter(STATE_DONE, 0);
         }
         return;
     }
@@ -342,8 +364,9 @@ int UIGeomatching::onEvent(int code, MWORD value)
     }
     case STATE_NO_RESULTS:
         closeDialog();
-        if (target)
-            target->handleSkinEvent(EVENT_NOT_FOUND, target, 0, 0, false, nullptr, nullptr);
+        tell(EVENT_NOT_FOUND, nullptr);
+        if (!kept)
+            return enter(STATE_DONE, 0);
         if (reopenInput)
             enter(STATE_INPUT, 0);
         return 0;

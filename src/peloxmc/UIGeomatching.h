@@ -38,7 +38,9 @@ public:
     static constexpr int INPUT_QUALIFIED2 = 1;
     static constexpr int INPUT_FREE = 2;
 
-    explicit UIGeomatching(MMCPanel* panel);
+    // kept: the panel keeps the command for every search; otherwise it ends after its one search (its target told
+    // 7 or 8 first) and the request machinery deletes it.
+    explicit UIGeomatching(MMCPanel* panel, bool kept = true);
     // Deletes the geocoding component (which cancels a call in flight), then gives up the request.
     ~UIGeomatching() override;
 
@@ -57,6 +59,10 @@ public:
     // Searches params (taken over) at once; the outcome goes to target (may be null) as skin event 7 or 8, and the
     // result list opens only when showList.
     virtual void searchFor(MWTComponent* target, SearchParams* params, bool showList);
+    // Looks params (taken over) up for target with a command of its own, which ends with the search: target gets
+    // skin event 7 with the places (the panel's current results), or 8 when none were found (after the user has
+    // closed "NO_RESULTS") or the search ended without an answer (connection failed, waiting box dismissed).
+    static void lookUp(MMCPanel* panel, MWTComponent* target, SearchParams* params);
     // The display text of result index of the current results.
     virtual void getLabel(String& out, int index);
     virtual void centerOnResult(int index);
@@ -78,12 +84,17 @@ private:
     // Codes 110 to 113 for result index.
     void useEntry(int code, int index);
     bool isMetric();
+    // Sends the target (when there is one) skin event id with arg.
+    void tell(int id, Object* arg);
 
     MMCPanel* mmcPanel;
+    const bool kept;
     GCS2Component* component = nullptr;
     bool reopenInput = false;
     MWTComponent* resultDialog = nullptr;
     MWTComponent* target = nullptr;
+    // The target has heard the outcome of the search.
+    bool told = false;
     bool showList = true;
     bool secondTry = false;
 };

@@ -32,6 +32,7 @@
 #include "peloxmc/PoiGroupList.h"
 #include "peloxmc/PoiGroupTable.h"
 #include "mwt/TablePanel.h"
+#include "peloxmc/UIGeomatching.h"
 #include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UIRouting.h"
 #include "platform/phone/Outbox.h"
@@ -741,6 +742,32 @@ TEST_F(PeloxMCPanelFacesTest, SearchResultsOpenInTheResultAreaWithTheRowAskedFor
     main()->showGeocodingResults(0, -1);
     panel->unlock();
     EXPECT_FALSE(list->isVisible());
+}
+
+// What the address search found opens in the result area as the list of the search's own command: no dialog over
+// the map.
+TEST_F(PeloxMCPanelFacesTest, FoundPlacesOpenInTheResultAreaAsTheSearchsList)
+{
+    start(true);
+    showBlankMap();
+    VLKPMap* map = mapPanel->maplet->map;
+    GeocodeResultList* found = places({{map->xToWorld(1000), map->yToWorld(1200)}});
+    panel->lock();
+    auto* search = dynamic_cast<UIGeomatching*>(main()->getCommand(MMCPanel::COMMAND_GEOCODING));
+    panel->unlock();
+    ASSERT_NE(nullptr, search);
+    // The search's answer arrives.
+    search->postProcess(UIRequestCommand::KIND_ENTER, UIGeomatching::STATE_RESULTS, reinterpret_cast<MWORD>(found),
+                        0, 0);
+    pump();
+    EXPECT_EQ(UIGeomatching::STATE_RESULTS, search->getState());
+    auto* list = dynamic_cast<MPenGC2ResultPanel*>(main()->getResultPanel()->findChild(String(u"GC2RESULT")));
+    ASSERT_NE(nullptr, list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(search, list->ui);
+    EXPECT_EQ(nullptr, main()->getTopDlg()) << "no dialog over the map";
+    EXPECT_TRUE(main()->getResultListKind().equals(u"GCRESULTLIST"));
+    EXPECT_EQ(1, list->getTable()->getRowCount());
 }
 
 // "APP_POIS" opens the groups' dialog with its command and the panel's dynamic-map manager, the stored choice

@@ -29,6 +29,7 @@
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PenTestPanel.h"
 #include "peloxmc/ResultDisplayPanel.h"
+#include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIGeomatching.h"
 #include "platform/display/InputEvent.h"
 #include "support/PainterFixture.h"
@@ -92,6 +93,17 @@ public:
         return TestPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
     }
     void showGeocodingResults(int show, int row) override { calls.record("showGeocodingResults", show, row); }
+    // As the application's panel: the list in the result area (the panel itself, which has none), filled.
+    MWTComponent* showAddressResults(UICommand* owner) override
+    {
+        calls.record("showAddressResults", owner);
+        MWTComponent* dlg = createResultPanelDlg(owner, String(u"GC2RESULT"));
+        if (MPenGC2ResultPanel* results = dynamic_cast<MPenGC2ResultPanel*>(dlg)) {
+            results->resetInput();
+            results->showResults(getServiceContext()->getResultList());
+        }
+        return dlg;
+    }
     void updatePendingView() override { calls.record("updatePendingView"); }
     void addBookmark(MMCBookmarks* bookmark) override { added.emplace_back(bookmark); }
     void refreshCommandState() override { calls.record("refreshCommandState"); }

@@ -171,6 +171,9 @@ TEST_F(GeocodingSearchTest, TheRoadOfOneRequest)
     EXPECT_EQ((Pairs{{"reslang", "de"}, {"ctry", "za"}, {"prefcountry", "fr"}}), pairs(call.request()->fields.at(3)));
 
     ASSERT_TRUE(pumpUntil([&] { return listFilled(); }));
+    EXPECT_EQ(1u, geo()->calls.named("showAddressResults").size()) << "through the panel's result display";
+    EXPECT_EQ(command(), results()->ui);
+    EXPECT_NE(static_cast<MWTComponent*>(results()), geo()->getTopDlg()) << "in the result area, over no dialog";
     MLocationTable* table = results()->getTable();
     EXPECT_EQ(2, table->getRowCount()) << "the place at longitude 0.0 has no row";
     EXPECT_EQ(0, table->selected);

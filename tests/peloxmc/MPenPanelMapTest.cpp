@@ -35,6 +35,7 @@
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MPenLayerControl.h"
 #include "peloxmc/MPenLayerControlTable.h"
+#include "peloxmc/MPenLocSelectPanel.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/PoiGroupTable.h"
 #include "peloxmc/RoutePainter.h"
@@ -406,6 +407,8 @@ TEST_F(MPenPanelMapTest, TheFactoryMakesThePenClassesItCarriesAndLeavesTheRestTo
     EXPECT_NE(nullptr, dynamic_cast<PoiGroupTable*>(groupTable.get()));
     std::unique_ptr<Object> layers(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MPenLayerControl")));
     EXPECT_NE(nullptr, dynamic_cast<MPenLayerControl*>(layers.get()));
+    std::unique_ptr<Object> choice(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MPenLocSelectPanel")));
+    EXPECT_NE(nullptr, dynamic_cast<MPenLocSelectPanel*>(choice.get()));
     std::unique_ptr<Object> route(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.RoutePainter")));
     EXPECT_NE(nullptr, dynamic_cast<RoutePainter*>(route.get()));
     // Not a pen class: the client panel's own factory.

@@ -1,8 +1,8 @@
 // test-labels: threads
 // The proximity-search input panels headless on the pen panel, connected to the scripted map service: the layer box
 // from the fixed layer ids and the layer-name dictionary, whole ids joined, the radius in metres from the canvas
-// and the view, the keys that confirm and cancel, the city panel with one, two and no cities, the bookmark panel,
-// and the parameters as the service reads them.
+// and the view, the keys that confirm and cancel, the city panel looking its city up at the service with one, two
+// (the location choice) and no cities, the bookmark panel, and the parameters as the service reads them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,17 +14,19 @@
 #include "mbase/Vector.h"
 #include "mwt/AWTPeer.h"
 #include "mwt/Label.h"
+#include "peloxmc/MLocationTable.h"
+#include "peloxmc/MPenLocSelectPanel.h"
 #include "peloxmc/PSInputPanel.h"
+#include "peloxmc/PSInputPanelCity.h"
 #include "peloxmc/ProximityParams.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIProximitySearch.h"
+#include "peloxmc/UIRequestCommand.h"
 #include "support/ScreenWindow.h"
 #include "SearchPanelFixture.h"
 
 namespace {
 
-using searchtest::PlaceList;
-using searchtest::ScriptedCityPanel;
 
 // Layers 40, 39 and 9 share a name, as do 71 and 12; 3 is no layer of the search and 15 has no name.
 const char* const DICTIONARY = "\"40\",\"Fuel\"\n\"39\",\"Fuel\"\n\"9\",\"Fuel\"\n\"71\",\"Food\"\n\"12\",\"Food\"\n"
@@ -98,6 +100,18 @@ protected:
         stylus(plat::InputEvent::STYLUS_DOWN, x, y);
         stylus(plat::InputEvent::STYLUS_UP, x, y);
         ASSERT_EQ(name, narrow(box->popup->itemAt(box->selected)));
+    }
+    // The service finds one city for every address search.
+    void answerOneCity()
+    {
+        answerrecords::Place durban;
+        durban.longitude = 1650.0;
+        durban.latitude = -2040.0;
+        durban.properties = {{u"name", u"Durban"}};
+        const answerrecords::Node answer = answerrecords::geocodingResponse({durban});
+        service.onCall("PeloxMapSearch", "searchFree", [answer](const mapservice::GenericCall&) {
+            return servicecalltest::reply(answer);
+        });
     }
     void answerWith(std::vector<answerrecords::NearPlace> places)
     {
@@ -239,8 +253,8 @@ TEST_P(PanelKeysTest, EnterEscapeAndTheSoftKeys)
     ReportedParams owner;
     PSInputPanel* input = open(GetParam().kind, &owner);
     ASSERT_NE(nullptr, input);
-    if (ScriptedCityPanel* city = dynamic_cast<ScriptedCityPanel*>(input)) {
-        city->places = {{1650.0, -2040.0, u"Durban"}};
+    if (PSInputPanelCity* city = dynamic_cast<PSInputPanelCity*>(input)) {
+        answerOneCity();
         plat::GdiRect r;
         plat::getWindowRect(city->cityField->control->getWindowHandle(), r);
         plat::injectStylus(plat::InputEvent::STYLUS_DOWN, r.left + 3, r.top + 3);
@@ -251,6 +265,14 @@ TEST_P(PanelKeysTest, EnterEscapeAndTheSoftKeys)
         ASSERT_EQ(input->layerBox, panel->focusOwner);
     }
     press(GetParam().key);
+    // A city is looked up at the service first; its answer reaches the panel under the tree lock.
+    EXPECT_TRUE(within5s([&] {
+        pump();
+        panel->lock();
+        const bool told = !owner.codes.empty();
+        panel->unlock();
+        return told;
+    }));
     EXPECT_EQ((std::vector<int>{GetParam().code}), owner.codes);
 }
 
@@ -346,18 +368,48 @@ TEST_F(ProximityPanelsTest, TheBookmarkPanelListsTheBookmarksInTheStoresOrder)
     EXPECT_EQ((std::vector<std::string>{"beach", "cafe"}), items(input->bookmarkBox));
 }
 
-// The city panel: what the lookup finds and what is handed over.
+// The city panel looking its city up through the address search against the service: what the service finds,
+// the location choice, and what is handed over.
+struct City {
+    int x;
+    int y;
+    const char16_t* name;
+};
+
 class CityPanelTest : public ProximityPanelsTest {
 protected:
-    ScriptedCityPanel* openCity(ReportedParams& owner, std::vector<PlaceList::Place> places)
+    // World position (arc minutes) of a raster point, as the service describes its map.
+    double longitudeOf(int x) { return service.originX + x * service.scaleX; }
+    double latitudeOf(int y) { return service.originY + (service.rasterHeight - y) * service.scaleY; }
+    // The client's map point of a raster point of the service's map.
+    Point mapPointOf(const City& c)
     {
-        ScriptedCityPanel* city = dynamic_cast<ScriptedCityPanel*>(open(PSInputPanel::KIND_CITY, &owner));
+        VLKPMap* map = mapPanel->maplet->map;
+        return Point(map->worldToX(longitudeOf(c.x)), map->worldToY(latitudeOf(c.y)));
+    }
+    // The service answers every address search with cities (none: an empty answer).
+    void citiesAre(const std::vector<City>& cities)
+    {
+        std::vector<answerrecords::Place> places;
+        for (const City& c : cities) {
+            answerrecords::Place p;
+            p.longitude = longitudeOf(c.x);
+            p.latitude = latitudeOf(c.y);
+            p.properties = {{u"name", c.name}, {u"city", u"Springs"}};
+            places.push_back(p);
+        }
+        const answerrecords::Node answer = answerrecords::geocodingResponse(places);
+        service.onCall("PeloxMapSearch", "searchFree", [answer](const mapservice::GenericCall&) {
+            return servicecalltest::reply(answer);
+        });
+    }
+    MPenPSInputPanelCity* openCity(ReportedParams& owner)
+    {
+        MPenPSInputPanelCity* city = dynamic_cast<MPenPSInputPanelCity*>(open(PSInputPanel::KIND_CITY, &owner));
         EXPECT_NE(nullptr, city);
-        if (city)
-            city->places = std::move(places);
         return city;
     }
-    void typeCity(ScriptedCityPanel* city, const std::string& name)
+    void typeCity(PSInputPanelCity* city, const std::string& name)
     {
         plat::GdiRect r;
         plat::getWindowRect(city->cityField->control->getWindowHandle(), r);
@@ -366,13 +418,52 @@ protected:
         pump();
         type(name);
     }
+    // Waits (pumping) until cond holds; it is read under the tree lock, which the lookup's steps hold.
+    template <class F>
+    bool pumpUntil(F cond)
+    {
+        return within5s([&] {
+            pump();
+            panel->lock();
+            const bool met = cond();
+            panel->unlock();
+            return met;
+        });
+    }
+    // The shown button name of the message box on top, or null (no box, another box).
+    MWTComponent* boxButton(const char16_t* name)
+    {
+        MWTComponent* top = pen()->getTopDlg();
+        if (!top || !top->instanceof(OID_MPENMSGBOX) || !top->isVisible())
+            return nullptr;
+        MWTComponent* button = top->findCreatedChild(String(name), false);
+        return button && button->isVisible() ? button : nullptr;
+    }
+    // Waits for the box on top to show the button name, then taps it.
+    void tapBoxButton(const char16_t* name)
+    {
+        ASSERT_TRUE(pumpUntil([&] { return boxButton(name) != nullptr; }));
+        tap(boxButton(name));
+    }
+    MPenLocSelectPanel* choice() { return dynamic_cast<MPenLocSelectPanel*>(dialogOf(u"LCSELECT")); }
+    bool choiceShown() { return choice() && choice()->isVisible() && choice()->table->holdFlag; }
+    // The city typed and confirmed: the lookup goes to the service.
+    void lookUp(PSInputPanelCity* city, const std::string& name, size_t searches = 1)
+    {
+        typeCity(city, name);
+        press(plat::KEY_RETURN);
+        const mapservice::GenericCall call = waitCall("searchFree", searches);
+        ASSERT_NE(nullptr, call.request());
+        EXPECT_EQ(name, call.request()->fields.at(2).text) << "the city's name is the search text";
+    }
+    const std::vector<City> twoSpringfields{{1000, 1200, u"Springfield"}, {3000, 2500, u"Springfield"}};
 };
 
 TEST_F(CityPanelTest, TypingEnablesTheSearchButtonFromTheFirstCharacter)
 {
     start(DICTIONARY);
     ReportedParams owner;
-    ScriptedCityPanel* city = openCity(owner, {});
+    MPenPSInputPanelCity* city = openCity(owner);
     ASSERT_NE(nullptr, city->searchButton);
     EXPECT_TRUE(city->searchButton->isDisabled());
     typeCity(city, "z");
@@ -384,54 +475,42 @@ TEST_F(CityPanelTest, TypingEnablesTheSearchButtonFromTheFirstCharacter)
 TEST_F(CityPanelTest, OneCityIsTheCentreAtOnceWithItsOwnRadius)
 {
     start(DICTIONARY);
+    const City durban{1500, 2000, u"Durban"};
+    citiesAre({durban});
     ReportedParams owner;
-    ScriptedCityPanel* city = openCity(owner, {{1650.0, -2040.0, u"Durban"}});
-    typeCity(city, "durban");
-    press(plat::KEY_RETURN);
-    EXPECT_EQ((std::vector<std::u16string>{u"durban"}), city->lookedUp);
+    MPenPSInputPanelCity* city = openCity(owner);
+    const int commands = UIRequestCommand::liveCount();
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "durban"));
+    ASSERT_TRUE(pumpUntil([&] { return !owner.codes.empty(); }));
+    EXPECT_TRUE(pumpUntil([&] { return UIRequestCommand::liveCount() == commands; })) << "the lookup has ended";
     ASSERT_EQ((std::vector<int>{UICommand::EVENT_POSITIVE}), owner.codes);
-    EXPECT_DOUBLE_EQ(27.5, owner.params[0]->longitude);
-    EXPECT_DOUBLE_EQ(-34.0, owner.params[0]->latitude);
+    EXPECT_DOUBLE_EQ(longitudeOf(durban.x) / 60.0, owner.params[0]->longitude) << "degrees";
+    EXPECT_DOUBLE_EQ(latitudeOf(durban.y) / 60.0, owner.params[0]->latitude);
     EXPECT_EQ(PSInputPanelCity::CITY_RADIUS, owner.params[0]->radius);
     EXPECT_EQ(nullptr, city->pending);
     EXPECT_EQ(nullptr, pen()->getServiceContext()->getResultList()) << "the city's list is forgotten";
+    EXPECT_EQ(nullptr, choice()) << "one city needs no choice";
 }
 
-TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheChosenOneIsTheCentre)
+TEST_F(CityPanelTest, NoCityTellsTheUserAndEmptiesTheFieldOfTheOpenPanel)
 {
     start(DICTIONARY);
+    citiesAre({});
     ReportedParams owner;
-    ScriptedCityPanel* city = openCity(owner, {{1650.0, -2040.0, u"Springfield"}, {1700.0, -1900.0, u"Springfield"}});
-    typeCity(city, "springfield");
-    press(plat::KEY_RETURN);
+    MPenPSInputPanelCity* city = openCity(owner);
+    const int commands = UIRequestCommand::liveCount();
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "nowhere"));
+    // The empty answer is asked once more in the second form, then the user is told.
+    waitCall("searchFree", 2);
+    ASSERT_TRUE(pumpUntil([&] { return boxButton(u"BTN_OK") != nullptr; })) << "the notice";
+    EXPECT_EQ(u"nowhere", std::u16string(city->cityField->getText().c_str())) << "until the notice is closed";
+    ASSERT_NO_FATAL_FAILURE(tapBoxButton(u"BTN_OK"));
+    ASSERT_TRUE(pumpUntil([&] { return city->cityField->getText().length() == 0; }));
     EXPECT_TRUE(owner.codes.empty());
-    EXPECT_EQ(PSInputPanelCity::CITY_CHOOSING, city->cityState);
-    MWTComponent* choice = dialogOf(u"LCSELECT");
-    ASSERT_NE(nullptr, choice);
-    EXPECT_EQ(choice, pen()->getTopDlg());
-
-    searchtest::LocationChoiceDlg::chosenLongitude = 28.25;
-    searchtest::LocationChoiceDlg::chosenLatitude = -31.5;
-    press(plat::KEY_RETURN);
-    ASSERT_EQ((std::vector<int>{UICommand::EVENT_POSITIVE}), owner.codes);
-    EXPECT_DOUBLE_EQ(28.25, owner.params[0]->longitude) << "the chosen place is in degrees already";
-    EXPECT_DOUBLE_EQ(-31.5, owner.params[0]->latitude);
-    EXPECT_EQ(PSInputPanelCity::CITY_RADIUS, owner.params[0]->radius);
-    EXPECT_EQ(PSInputPanelCity::CITY_OPEN, city->cityState);
-    EXPECT_EQ(nullptr, city->choiceDlg);
-}
-
-TEST_F(CityPanelTest, NoCityEmptiesTheFieldAndKeepsThePanelOpen)
-{
-    start(DICTIONARY);
-    ReportedParams owner;
-    ScriptedCityPanel* city = openCity(owner, {});
-    typeCity(city, "nowhere");
-    press(plat::KEY_RETURN);
-    EXPECT_TRUE(owner.codes.empty());
-    EXPECT_EQ(u"", std::u16string(city->cityField->getText().c_str()));
     EXPECT_TRUE(city->isVisible());
+    EXPECT_EQ(city, pen()->getTopDlg());
     EXPECT_TRUE(city->searchButton->isDisabled());
+    EXPECT_TRUE(pumpUntil([&] { return UIRequestCommand::liveCount() == commands; })) << "the lookup has ended";
 
     // Cancelling now forgets the pending parameters.
     press(plat::KEY_ESCAPE);
@@ -439,20 +518,165 @@ TEST_F(CityPanelTest, NoCityEmptiesTheFieldAndKeepsThePanelOpen)
     EXPECT_EQ(nullptr, city->pending);
 }
 
-TEST_F(CityPanelTest, ACityChoiceCancelledCancelsTheSearch)
+// After a city that was not found, the next city typed is looked up in its turn and becomes the centre.
+TEST_F(CityPanelTest, TheCityTypedAfterOneNotFoundIsLookedUpItself)
 {
     start(DICTIONARY);
+    citiesAre({});
     ReportedParams owner;
-    ScriptedCityPanel* city = openCity(owner, {{1650.0, -2040.0, u"A"}, {1700.0, -1900.0, u"B"}});
-    typeCity(city, "x");
-    press(plat::KEY_RETURN);
-    ASSERT_NE(nullptr, city->choiceDlg);
-    press(plat::KEY_ESCAPE);
-    EXPECT_EQ((std::vector<int>{UICommand::EVENT_NEGATIVE}), owner.codes);
+    MPenPSInputPanelCity* city = openCity(owner);
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "nowhere"));
+    waitCall("searchFree", 2);
+    ASSERT_NO_FATAL_FAILURE(tapBoxButton(u"BTN_OK"));
+    ASSERT_TRUE(pumpUntil([&] { return city->cityField->getText().length() == 0; }));
+
+    const City durban{1500, 2000, u"Durban"};
+    citiesAre({durban});
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "durban", 3));
+    ASSERT_TRUE(pumpUntil([&] { return !owner.codes.empty(); }));
+    ASSERT_EQ((std::vector<int>{UICommand::EVENT_POSITIVE}), owner.codes);
+    EXPECT_DOUBLE_EQ(longitudeOf(durban.x) / 60.0, owner.params[0]->longitude);
+    EXPECT_DOUBLE_EQ(latitudeOf(durban.y) / 60.0, owner.params[0]->latitude);
+    EXPECT_EQ(PSInputPanelCity::CITY_RADIUS, owner.params[0]->radius);
+}
+
+// The user gives up waiting for the lookup: the panel stays open without a city, and the city typed next is looked
+// up in its turn.
+TEST_F(CityPanelTest, ALookupCancelledWhileWaitingLeavesThePanelForTheNextCity)
+{
+    start(DICTIONARY);
+    service.onCall("PeloxMapSearch", "searchFree",
+                   [](const mapservice::GenericCall&) { return mapservice::Reply{mapservice::Reply::SILENT}; });
+    ReportedParams owner;
+    MPenPSInputPanelCity* city = openCity(owner);
+    const int commands = UIRequestCommand::liveCount();
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "durban"));
+    ASSERT_NO_FATAL_FAILURE(tapBoxButton(u"BTN_CANCEL"));
+    EXPECT_TRUE(pumpUntil([&] { return UIRequestCommand::liveCount() == commands; })) << "the lookup has ended";
+    EXPECT_TRUE(owner.codes.empty());
+    EXPECT_EQ(city, pen()->getTopDlg());
+    EXPECT_EQ(nullptr, city->pending);
+    EXPECT_EQ(0, city->cityField->getText().length());
+
+    const City durban{1500, 2000, u"Durban"};
+    citiesAre({durban});
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "durban", 2));
+    ASSERT_TRUE(pumpUntil([&] { return !owner.codes.empty(); }));
+    ASSERT_EQ((std::vector<int>{UICommand::EVENT_POSITIVE}), owner.codes);
+    EXPECT_DOUBLE_EQ(longitudeOf(durban.x) / 60.0, owner.params[0]->longitude);
+    EXPECT_EQ(PSInputPanelCity::CITY_RADIUS, owner.params[0]->radius);
+}
+
+// Two cities of one name: the location choice lists both; a tap on a row centres the map on that city, and the
+// choice's button hands it over. The choice on the screen over the map.
+TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
+{
+    start(DICTIONARY);
+    citiesAre(twoSpringfields);
+    ReportedParams owner;
+    MPenPSInputPanelCity* city = openCity(owner);
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
+    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    EXPECT_TRUE(owner.codes.empty());
+    EXPECT_EQ(PSInputPanelCity::CITY_CHOOSING, city->cityState);
+    MPenLocSelectPanel* select = choice();
+    EXPECT_EQ(select, pen()->getTopDlg());
+    EXPECT_EQ(select, city->choiceDlg);
+    MLocationTable* table = select->table;
+    ASSERT_NE(nullptr, table);
+    ASSERT_EQ(2, table->getRowCount());
+    EXPECT_EQ(0, table->selected);
+    EXPECT_EQ("Springfield, Springs", narrow(table->List::itemAt(0)));
+    // The first row is selected on opening: the map shows the first city.
+    EXPECT_TRUE(within5s([&] {
+        pump();
+        return centre() == mapPointOf(twoSpringfields[0]);
+    }));
+
+    // A tap on the second row (rows 20 high from the panel's top at 10, 10).
+    const int rowX = 10 + 120, firstRowY = 10 + 10, secondRowY = 10 + 30;
+    stylus(plat::InputEvent::STYLUS_DOWN, rowX, secondRowY);
+    stylus(plat::InputEvent::STYLUS_UP, rowX, secondRowY);
+    EXPECT_EQ(1, table->selected);
+    EXPECT_TRUE(within5s([&] {
+        pump();
+        return centre() == mapPointOf(twoSpringfields[1]);
+    })) << "the map centred on the tapped city";
+    MapTransform* view = canvas()->getMapView();
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(MPenLocSelectPanel::CENTRE_SCALE, static_cast<int>(std::lround(view->getZoomPercent())));
+    delete view;
+    show();
+    // Right of the rows' texts: the selected row yellow, the other white.
+    EXPECT_EQ(searchtest::CHOICE_SELECTED, colourAt(rowX + 40, secondRowY)) << "the selected row";
+    EXPECT_EQ(searchtest::CHOICE_WHITE, colourAt(rowX + 40, firstRowY)) << "the other row";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_LCSELECT_PNG", root.file("lcselect.png")));
+    screenwindow::resetHeadless();
+
+    // "Take" (its button at 4, 88 in the panel) hands the tapped city over.
+    stylus(plat::InputEvent::STYLUS_DOWN, 10 + 30, 10 + 96);
+    stylus(plat::InputEvent::STYLUS_UP, 10 + 30, 10 + 96);
+    ASSERT_EQ((std::vector<int>{UICommand::EVENT_POSITIVE}), owner.codes);
+    EXPECT_DOUBLE_EQ(longitudeOf(twoSpringfields[1].x) / 60.0, owner.params[0]->longitude);
+    EXPECT_DOUBLE_EQ(latitudeOf(twoSpringfields[1].y) / 60.0, owner.params[0]->latitude);
+    EXPECT_EQ(PSInputPanelCity::CITY_RADIUS, owner.params[0]->radius);
+    EXPECT_EQ(PSInputPanelCity::CITY_OPEN, city->cityState);
     EXPECT_EQ(nullptr, city->choiceDlg);
+    EXPECT_FALSE(select->isVisible());
+    EXPECT_EQ(nullptr, city->pending);
+}
+
+// The places gone while the choice is open (a new search replaced them): Enter has nothing to hand over and
+// cancels the city search.
+TEST_F(CityPanelTest, AChoiceWithoutItsPlacesCancels)
+{
+    start(DICTIONARY);
+    citiesAre(twoSpringfields);
+    ReportedParams owner;
+    MPenPSInputPanelCity* city = openCity(owner);
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
+    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    locked([&] { pen()->getServiceContext()->setResultList(nullptr); });
+    press(plat::KEY_RETURN);
+    EXPECT_EQ((std::vector<int>{UICommand::EVENT_NEGATIVE}), owner.codes);
+    EXPECT_EQ(nullptr, city->pending);
+}
+
+// The keys of the location choice: Enter and 164 take the selected city, Escape and 165 cancel the city search.
+struct ChoiceKeyRow {
+    const char* name;
+    int key;
+    int code;
+};
+
+class LocationChoiceKeysTest : public CityPanelTest, public ::testing::WithParamInterface<ChoiceKeyRow> {};
+
+TEST_P(LocationChoiceKeysTest, TakeOrCancel)
+{
+    start(DICTIONARY);
+    citiesAre(twoSpringfields);
+    ReportedParams owner;
+    MPenPSInputPanelCity* city = openCity(owner);
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
+    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    press(GetParam().key);
+    ASSERT_EQ((std::vector<int>{GetParam().code}), owner.codes);
+    if (GetParam().code == UICommand::EVENT_POSITIVE) {
+        EXPECT_DOUBLE_EQ(longitudeOf(twoSpringfields[0].x) / 60.0, owner.params[0]->longitude) << "the first row";
+    }
+    EXPECT_EQ(nullptr, city->choiceDlg);
+    EXPECT_FALSE(choice()->isVisible());
     EXPECT_EQ(PSInputPanelCity::CITY_OPEN, city->cityState);
     EXPECT_EQ(nullptr, city->pending);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LocationChoiceKeysTest,
+    ::testing::Values(ChoiceKeyRow{"enter", plat::KEY_RETURN, UICommand::EVENT_POSITIVE},
+                      ChoiceKeyRow{"soft_enter", PSInputPanel::KEY_SOFT_ENTER, UICommand::EVENT_POSITIVE},
+                      ChoiceKeyRow{"escape", plat::KEY_ESCAPE, UICommand::EVENT_NEGATIVE},
+                      ChoiceKeyRow{"soft_escape", PSInputPanel::KEY_SOFT_ESCAPE, UICommand::EVENT_NEGATIVE}),
+    [](const ::testing::TestParamInfo<ChoiceKeyRow>& info) { return info.param.name; });
 
 TEST_F(ProximityPanelsTest, ThePanelOnTheScreenOverTheMap)
 {

@@ -1,7 +1,7 @@
 // Test fixture for the proximity-search panels and the bookmark commands: the pen test panel with the search face
 // (a real bookmark store written to the user folder, the marker and the proposed names set by the test, the
 // proximity result list recorded), connected to the scripted map service with its map on the canvas; the input
-// panels, the pen message box and stand-ins for the location choice and bookmark name dialogs made from skin files
+// panels, the location choice, the pen message box and a stand-in for the bookmark name dialog made from skin files
 // under their class names; a layer-name dictionary in the language folder.
 #pragma once
 
@@ -41,6 +41,7 @@
 #include "peloxmc/UICommand.h"
 #include "pelox/ServiceCallFixture.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/PainterFixture.h"
 
 namespace searchtest {
 
@@ -113,31 +114,6 @@ public:
     }
 };
 
-// Stand-in for the location choice: Enter hands over a location record named "-" at the chosen place (degrees),
-// Escape cancels.
-class LocationChoiceDlg : public MCDialog {
-public:
-    LocationChoiceDlg() { flags |= FOCUSABLE; }
-    void onShow() override {}
-    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
-    {
-        if (id == Event::KEY_PRESSED && event && ui && event->key == 13) {
-            MMCBookmarks* chosen = new MMCBookmarks(String(u"-"), chosenLongitude, chosenLatitude, 0, 0, 0, 0);
-            ui->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(chosen), this);
-            return 1;
-        }
-        if (id == Event::KEY_PRESSED && event && ui && event->key == 27) {
-            ui->handleEvent(UICommand::EVENT_NEGATIVE, 0, this);
-            return 1;
-        }
-        return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
-    }
-    static double chosenLongitude;
-    static double chosenLatitude;
-};
-inline double LocationChoiceDlg::chosenLongitude = 0.0;
-inline double LocationChoiceDlg::chosenLatitude = 0.0;
-
 // A found-places list of the test's making (positions in minutes of arc).
 class PlaceList : public ResultList {
 public:
@@ -161,28 +137,8 @@ private:
     std::vector<Place> places;
 };
 
-// The city panel whose lookup answers with the test's places at once (event 7 with them, 8 for none), as the
-// address search's command tells the panel.
-class ScriptedCityPanel : public MPenPSInputPanelCity {
-public:
-    void lookUpCity(SearchParams* search) override
-    {
-        lookedUp.push_back(search->searchText.c_str());
-        delete search;
-        if (places.empty()) {
-            handleSkinEvent(EVENT_NOT_FOUND, this, 0, 0, true, nullptr, nullptr);
-            return;
-        }
-        PlaceList* found = new PlaceList(places);
-        mainPanel()->getServiceContext()->setResultList(found);
-        handleSkinEvent(EVENT_FOUND, this, 0, 0, true, found, nullptr);
-    }
-    std::vector<PlaceList::Place> places;
-    std::vector<std::u16string> lookedUp;
-};
-
-// The panels and dialogs by their class names, as the panel's class factory makes them; a test may make some
-// itself first.
+// Panels and dialogs by their class names where a test stands in for them or makes some itself first; the rest
+// the pen panel's class factory makes.
 class SearchFactory : public ClassFactory {
 public:
     Object* createInstance(const String& className) override
@@ -194,12 +150,8 @@ public:
             return new MPenMsgBox;
         if (className.endsWith(u".MPenPSInputPanel"))
             return new MPenPSInputPanel;
-        if (className.endsWith(u".MPenPSInputPanelCity"))
-            return new ScriptedCityPanel;
         if (className.endsWith(u".MPenPSInputPanelBM"))
             return new MPenPSInputPanelBM;
-        if (className.endsWith(u".MPenLocSelectPanel"))
-            return new LocationChoiceDlg;
         if (className.endsWith(u".MPenBookMarkPositionDlg"))
             return new BookmarkNameDlg;
         return nullptr;
@@ -231,13 +183,32 @@ inline std::string inputSkin(const std::string& more)
            "PRESHOW=CBX_LAYER,LBL_HEAD,LBL_INFO,BTN_SEARCH,BTN_CANCEL" + more;
 }
 
+// The location choice over the strip "lcrows" (white, then yellow): a white panel, the table of places (rows 20
+// high, white, the selected one yellow) over its choose and cancel buttons.
+constexpr uint32_t CHOICE_WHITE = 0xFFFFFF;
+constexpr uint32_t CHOICE_SELECTED = 0xFFFF00;
+inline std::string locationChoiceSkin()
+{
+    return "IMAGE=lcrows\nR_TILE0=0,0,8,8\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
+           "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,170,80\n"
+           "LIST_RESULTS_ARGS=LBODY,none,none,none,none,none,none\nLIST_RESULTS_LIST_ARGS=LCELL,LCELLSEL,none,20\n"
+           "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+           "C_LCELL=mwt,LIButton,#none,0,0,2\nR_LCELL=0,0,0,0\nLCELL_ARGS=none,none,row\n"
+           "LCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\nR_LCELL_TILE0=0,0,8,8\n"
+           "C_LCELLSEL=mwt,LIButton,#none,0,0,2\nR_LCELLSEL=0,0,0,0\nLCELLSEL_ARGS=none,none,row\n"
+           "LCELLSEL_LIPOS=0,0,0,0,0,0,2,2,0,0\nR_LCELLSEL_TILE0=8,0,8,8\n"
+           "C_BTN_SEARCH=mwt,LIButton,#none,0,0,1\nR_BTN_SEARCH=4,88,60,16\nBTN_SEARCH_ARGS=none,none,Take\n"
+           "C_BTN_CANCEL=mwt,LIButton,#none,0,0,1\nR_BTN_CANCEL=90,88,60,16\nBTN_CANCEL_ARGS=none,none,No\n"
+           "PRESHOW=LIST_RESULTS,BTN_SEARCH,BTN_CANCEL\n";
+}
+
 // The dialogs over the map, each a skin file of its own, and the message box with the commands' entries.
 inline std::string panelSkin()
 {
     return "C_PSINPUT=com.tarnwell.peloxmc,MPenPSInputPanel,psinput,0,0,3\nR_PSINPUT=10,10,170,120\n"
            "C_PSINPUT_CITY=com.tarnwell.peloxmc,MPenPSInputPanelCity,pscity,0,0,3\nR_PSINPUT_CITY=10,10,170,120\n"
            "C_PSINPUT_BM=com.tarnwell.peloxmc,MPenPSInputPanelBM,psbm,0,0,3\nR_PSINPUT_BM=10,10,170,120\n"
-           "C_LCSELECT=com.tarnwell.peloxmc,MPenLocSelectPanel,#none,0,0,3\nR_LCSELECT=20,20,100,60\n"
+           "C_LCSELECT=com.tarnwell.peloxmc,MPenLocSelectPanel,lcselect,0,0,3\nR_LCSELECT=10,10,170,110\n"
            "C_BMPOSITION=com.tarnwell.peloxmc,MPenBookMarkPositionDlg,bmpos,0,0,3\nR_BMPOSITION=10,10,170,60\n"
            "C_MSGBOX=com.tarnwell.peloxmc,MPenMsgBox,penmsg,1,1,3\nR_MSGBOX=20,40,150,60\n"
            "C_RESULTPANEL=mwt,MWTComponent,#none,0,0,2\nR_RESULTPANEL=0,120,200,40\n";
@@ -251,7 +222,8 @@ inline const char* msgBoxSkin()
            "C_BTN_YES=mwt,Button,#none,0,0,1\nR_BTN_YES=0,0,40,16\nC_BTN_NO=mwt,Button,#none,0,0,1\n"
            "R_BTN_NO=0,0,40,16\nC_BTN_CANCEL=mwt,Button,#none,0,0,1\nR_BTN_CANCEL=0,0,40,16\n"
            "NO_BM_DEFINED=none|No bookmarks|none|BTN_OK\nNO_POI_FOUND=none|Nothing found|none|BTN_OK\n"
-           "LOCATION_SEARCH=none|Searching|none|BTN_CANCEL\nBMDUPLICATED=none|Name taken|none|BTN_YES,BTN_NO\n"
+           "LOCATION_SEARCH=none|Searching|none|BTN_CANCEL\nGEOMATCHING=none|Looking up|none|BTN_CANCEL\n"
+           "NO_RESULTS=none|No such place|none|BTN_OK\nBMDUPLICATED=none|Name taken|none|BTN_YES,BTN_NO\n"
            "CONNECT=none|Connect?|none|BTN_YES,BTN_NO\n";
 }
 
@@ -313,6 +285,9 @@ protected:
                    "IMAGE=mappanel\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
                    "C_INP_NAME=mwt,TextField,#none,0,0,1\nR_INP_NAME=4,4,150,20\nPRESHOW=INP_NAME\n");
         root.write("app/skins/test/penmsg.prop", searchtest::msgBoxSkin());
+        root.write("app/skins/test/lcselect.prop", searchtest::locationChoiceSkin());
+        ASSERT_TRUE(paintertest::writeLogo(root.file("app/skins/test/lcrows.gif"), 16, 8,
+                                           {searchtest::CHOICE_WHITE, searchtest::CHOICE_SELECTED}));
         extendSkin(searchtest::panelSkin() +
                    "UPDATECHECK_ERR_ERROR=Check failed\nUPDATECHECK_INFO_ERROR=No check\n"
                    "UPDATECHECK_INFO_MOSTRECENT=Most recent\nUPDATECHECK_INFO_NEWVERSION=New version\n"

@@ -6,8 +6,8 @@
 
 namespace mapservice {
 
-// Answers "calculateRoute" of "PeloxRouting", "searchFree" of "PeloxMapSearch" and "findByPoints" of
-// "PeloxLocationService" from town, placed by service's description. town must outlive the service's peer.
+// Answers "calculateRoute" of "PeloxRouting", "searchFree" of "PeloxMapSearch", "findByPoints" of
+// "PeloxLocationService" and "getImageProvider" of "PeloxTileService" from town, placed by service's description. town must outlive the service's peer.
 void serveDemoCalls(MapServiceScript& service, const demo::DemoTown& town);
 
 } // namespace mapservice
