@@ -51,6 +51,10 @@ constexpr uint32_t kWater = 0x80A0F0;
 constexpr uint32_t kRingRoad = 0xF0A030;
 constexpr uint32_t kLand = 0xF0ECE0;
 constexpr uint32_t kPark = 0x90D090;
+// The tile server's own colours of land, water and parks, which the vector painter does not use.
+constexpr uint32_t kTileLand = 0xF0ECE8;
+constexpr uint32_t kTileWater = 0xA8D0D8;
+constexpr uint32_t kTilePark = 0xC8E4B0;
 constexpr uint32_t kStreet = 0xF8FCF8;
 constexpr uint32_t kLabelText = 0x000080;
 constexpr uint32_t kButton = 0x184C78;
@@ -71,16 +75,16 @@ constexpr int kRingX = 232, kRingY = 107;
 constexpr int kLandX = 240, kLandY = 560;
 // One step closer: the name of Harbour Avenue in its box.
 constexpr Area kHarbourAvenueLabel = {181, 319, 160, 24};
-// The menu's first row, the search dialog's buttons, the result panel's three buttons.
+// The menu's first row, the search dialog's buttons, the result area below the map.
 constexpr Area kFirstMenuRow = {10, 258, 170, 28};
 constexpr int kMenuRowStep = 40;
 constexpr int kSearchButtonX = 87, kCancelButtonX = 392, kDialogButtonY = 421;
 constexpr Area kTownField = {30, 240, 200, 30};
-constexpr int kResultButtonsY = 545;
-constexpr int kResultButtonX[] = {30, 170, 310};
+constexpr int kResultAreaTop = 270;
+constexpr int kResultAreaY = 450;
 // After the search: the screen's middle column, and the street's name along it.
 constexpr int kMiddleX = 240;
-constexpr Area kFoundStreetLabel = {245, 172, 20, 130};
+constexpr Area kFoundStreetLabel = {240, 150, 24, 125};
 
 // One run of the walkthrough, shared by the tests: its log, its screenshots, the processes and ports it had.
 struct Walk {
@@ -220,18 +224,30 @@ TEST_F(WalkthroughTest, PlusZoomsInWithNamedRoadsAndMinusZoomsBackOut)
     ASSERT_NO_FATAL_FAILURE(read("panned.png", panned));
     ASSERT_NO_FATAL_FAILURE(read("zoomed.png", zoomed));
     ASSERT_NO_FATAL_FAILURE(read("unzoomed.png", unzoomed));
-    // The parks cover several times as much of the screen one step closer, and about as much again one step back.
-    const int parkBefore = panned.count(kMap.x, kMap.y, kMap.w, kMap.h, kPark, 0);
-    const int parkCloser = zoomed.count(kMap.x, kMap.y, kMap.w, kMap.h, kPark, 0);
-    const int parkBack = unzoomed.count(kMap.x, kMap.y, kMap.w, kMap.h, kPark, 0);
-    EXPECT_GT(parkCloser, 3 * parkBefore);
-    EXPECT_GT(parkBack * 4, parkBefore * 3);
-    EXPECT_LT(parkBack * 3, parkBefore * 4);
+    // The parks (drawn as vectors or on tiles) cover several times as much of the screen one step closer than
+    // before and after.
+    auto parks = [](const ScreenPicture& p) {
+        return p.count(kMap.x, kMap.y, kMap.w, kMap.h, kPark, 0) + p.count(kMap.x, kMap.y, kMap.w, kMap.h, kTilePark, 0);
+    };
+    EXPECT_GT(parks(panned), 500);
+    EXPECT_GT(parks(zoomed), 3 * parks(panned));
+    EXPECT_GT(parks(zoomed), 3 * parks(unzoomed));
     // Closer, the avenue south of the town shows its name.
     const Area& a = kHarbourAvenueLabel;
     EXPECT_GT(zoomed.count(a.x, a.y, a.w, a.h, kLabelText, 0), 150);
     EXPECT_GT(zoomed.count(a.x, a.y, a.w, a.h, kStreet, 0), a.w * a.h / 2);
     EXPECT_LT(panned.count(a.x, a.y, a.w, a.h, kLabelText, 0), 20);
+}
+
+TEST_F(WalkthroughTest, TheTilesShowUnderTheVectors)
+{
+    ScreenPicture unzoomed;
+    ASSERT_NO_FATAL_FAILURE(read("unzoomed.png", unzoomed));
+    // Once the view has changed, the tile server's land and water fill the map, with the vector roads over them.
+    const int area = kMap.w * kMap.h;
+    EXPECT_GT(unzoomed.count(kMap.x, kMap.y, kMap.w, kMap.h, kTileLand, 0), area / 2);
+    EXPECT_GT(unzoomed.count(kMap.x, kMap.y, kMap.w, kMap.h, kTileWater, 0), 1000);
+    EXPECT_GT(unzoomed.count(kMap.x, kMap.y, kMap.w, kMap.h, kRingRoad, 0), 5000);
 }
 
 TEST_F(WalkthroughTest, TheMenuOpensAndClosesItsMarkMovesWithTheArrowsAndItsSoftKeyOpensTheSearchThatEscapeCloses)
@@ -267,16 +283,16 @@ TEST_F(WalkthroughTest, AnAddressSearchCentresTheMapOnTheFoundStreet)
     const Area& f = kTownField;
     EXPECT_GT(typed.count(f.x, f.y, f.w, f.h, kText, 0), 100);
     EXPECT_EQ(kButton, typed.at(kSearchButtonX + 50, kDialogButtonY));
-    // The result panel with its three buttons.
-    for (int x : kResultButtonX)
-        EXPECT_EQ(kButton, results.at(x, kResultButtonsY)) << x;
-    // Enter showed the found address: Market Street runs down the middle of the screen, named along it.
-    for (int y : {150, 287, 420})
+    // The answer opened the result area below the map, which still shows the town.
+    EXPECT_EQ(kDialog, results.at(kMiddleX, kResultAreaY));
+    EXPECT_GT(results.count(0, 0, 480, kResultAreaTop, kRingRoad, 0), 200);
+    // Enter showed the found address: Market Street runs down the middle of the map above the result area, named
+    // along it, and the ring road is off the middle.
+    for (int y : {40, 90, 130})
         EXPECT_GE(found.count(kMiddleX - 40, y, 80, 1, kStreet, 0), 5) << "row " << y;
     const Area& l = kFoundStreetLabel;
     EXPECT_GT(found.count(l.x, l.y, l.w, l.h, 0x000000, 72), 60);
-    // Nothing else of the town is near: the ring road's top is off the screen's middle.
-    EXPECT_LT(found.count(kMiddleX - 60, 200, 120, 200, kRingRoad, 0), 10);
+    EXPECT_LT(found.count(kMiddleX - 60, 40, 120, 220, kRingRoad, 0), 10);
 }
 
 } // namespace
