@@ -25,10 +25,11 @@ namespace {
 // The variable that tells the test it runs on the virtual X display.
 const char* const kDriven = "OSTREL_RUNCLIENT_XVFB";
 const std::string kBinary = std::string(OSTREL_BINARY_DIR) + "/tests/tools/tools_RunClientWindowTest";
-// Colours of the client's screen: a dialog button, water, a park.
+// Colours of the client's screen: a dialog button, water, a park drawn as vectors and on the tiles.
 constexpr uint32_t kButton = 0x184C78;
 constexpr uint32_t kWater = 0x80A0F0;
 constexpr uint32_t kPark = 0x90D090;
+constexpr uint32_t kTilePark = 0xC8E4B0;
 
 // Staging and the first frame of a sanitized client on a busy machine take a while: a wider bound than 5 s.
 template <class F> bool within60s(F cond)
@@ -176,9 +177,11 @@ TEST_F(RunClientWindowTest, TheRealWindowShowsTheMapFollowsTheMouseAndKeysAndEnd
     ASSERT_TRUE(screenwindow::xdotool("windowfocus --sync " + window + " key plus"));
     ScreenPicture zoomed;
     ASSERT_TRUE(settled(zoomed));
-    const int parkBefore = panned.count(0, 0, wx(480), wy(575), kPark, 0);
-    EXPECT_GT(parkBefore, 0);
-    EXPECT_GT(zoomed.count(0, 0, wx(480), wy(575), kPark, 0), 3 * parkBefore) << "\"+\" did not zoom in";
+    auto parks = [&](const ScreenPicture& p) {
+        return p.count(0, 0, wx(480), wy(575), kPark, 0) + p.count(0, 0, wx(480), wy(575), kTilePark, 0);
+    };
+    EXPECT_GT(parks(panned), 0);
+    EXPECT_GT(parks(zoomed), 3 * parks(panned)) << "\"+\" did not zoom in";
 
     // Closing the window (the X server drops it) ends the client, then the run stops both peers.
     ASSERT_TRUE(screenwindow::xdotool("windowkill " + window));
