@@ -1,14 +1,24 @@
 // The application's main map panel.
 #include "app/PeloxMCPanel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/CellTowerLocator.h"
 #include "app/PeloxMCApplication.h"
+#include "app/PhoneServices.h"
 #include "app/UISendEmail.h"
+#include "app/UISendEmailMap.h"
 #include "app/UISendSMS.h"
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapView.h"
+#include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
 #include "maplet/SessionHolder.h"
+#include "mawt/Color.h"
 #include "mawt/Frame.h"
+#include "mawt/Graphics.h"
 #include "mbase/Exception.h"
 #include "mbase/Log.h"
 #include "mtiles/30/TilesComponent.h"
@@ -39,6 +49,7 @@
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIConnMgr.h"
 #include "peloxmc/UIGeomatching.h"
+#include "peloxmc/UIMessage.h"
 #include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UITrafficInfo.h"
 #include "peloxmrc/MRC.h"
@@ -49,6 +60,8 @@ namespace {
 constexpr int LOG_ERROR = 4;
 constexpr int PEN_PRESSED = 501;
 constexpr int PEN_RELEASED = 502;
+// Dots per inch above which the screen's pens are doubled.
+constexpr int HIGH_RESOLUTION = 190;
 
 void setSelected(MWTComponent* w, bool on)
 {
@@ -116,6 +129,16 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
 
 int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
+    if (id == EVENT_CELL_POSITION && source == this) {
+        double latitude = 0.0, longitude = 0.0;
+        {
+            std::lock_guard<std::mutex> held(cellLock);
+            latitude = cellLatitude;
+            longitude = cellLongitude;
+        }
+        showCellPosition(latitude, longitude);
+        return 1;
+    }
     if (id == EVENT_3D_CHANGED) {
         if (toolbar)
             toolbar->handleSkinEvent(id, source, x, y, flag, arg, event);
@@ -390,9 +413,96 @@ void PeloxMCPanel::closeApplication()
 
 void PeloxMCPanel::startPositioning(bool useGps)
 {
-    Log::getLog()->log(String(useGps ? u"No GPS receiver on this device: no position"
-                                     : u"No cell tower positioning on this device: no position"),
-                       LOG_ERROR);
+    choosePositionSource(useGps ? 1 : 0);
+}
+
+void PeloxMCPanel::choosePositionSource(int choice)
+{
+    if (choice != 0) {
+        Log::getLog()->log(String(u"No GPS receiver on this device: no position"), LOG_ERROR);
+        return;
+    }
+    // The GPS button is released; the cell tower answers on the radio thread.
+    setSelected(toolbar ? toolbar->findChild(String(u"GPSCON")) : nullptr, false);
+    if (Menu* m = static_cast<Menu*>(menu)) {
+        MWTComponent* button = toolbar ? toolbar->findChild(String(u"GPSCON")) : nullptr;
+        setEntry(m, u"MYLOC_GPS", button && button->isDisabled(), 0);
+    }
+    PhoneServices().startCellTowerLocation(this, true);
+    if (toolbar)
+        toolbar->repaint();
+    if (maplet && maplet->canvas)
+        maplet->canvas->repaint(nullptr);
+}
+
+void PeloxMCPanel::cellPositionFound(double latitude, double longitude)
+{
+    {
+        std::lock_guard<std::mutex> held(cellLock);
+        cellLatitude = latitude;
+        cellLongitude = longitude;
+    }
+    postUIEvent(EVENT_CELL_POSITION, this, 0, 0, false, nullptr, nullptr);
+}
+
+void PeloxMCPanel::showCellPosition(double latitude, double longitude)
+{
+    if (latitude == 0.0 || longitude == 0.0) {
+        UIMessage::open(this, String(u"NOCELLTOWER"));
+        return;
+    }
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    MapTransform* view = maplet && maplet->canvas ? maplet->canvas->getMapView() : nullptr;
+    if (!map || !view) {
+        delete view;
+        return;
+    }
+    positionCircleShown = true;
+    circleCentreX = map->worldToX(longitude);
+    circleCentreY = map->worldToY(latitude);
+    // The rim where the circle reaches its radius, or as far as the steps go.
+    double edge = longitude;
+    for (int i = 0; i < CELL_CIRCLE_STEPS; ++i) {
+        edge += CELL_CIRCLE_STEP;
+        if (PhoneServices::distanceMeters(latitude, longitude, latitude, edge) >= CELL_CIRCLE_METRES)
+            break;
+    }
+    circleEdgeX = map->worldToX(edge);
+    // The metres are measured where the view will be; zooming keeps the map in view and may move the centre.
+    view->setCenter(circleCentreX, circleCentreY);
+    view->zoomToDistance(CELL_VIEW_METRES);
+    view->setCenter(circleCentreX, circleCentreY);
+    setMapView(view);
+}
+
+void PeloxMCPanel::paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics)
+{
+    MPenPanel::paint(object, level, view, graphics);
+    if (!positionCircleShown || !view || !graphics)
+        return;
+    int cx = 0, cy = 0, ex = 0, ey = 0;
+    view->mapToScreen(circleCentreX, circleCentreY, 0, cx, cy);
+    view->mapToScreen(circleEdgeX, circleCentreY, 0, ex, ey);
+    const PeloxMobileClient* client = dynamic_cast<PeloxMobileClient*>(app);
+    const int pen = client && client->screenResolution > HIGH_RESOLUTION ? 6 : 3;
+    const int radius = std::max(std::abs(ex - cx), pen);
+    // One point a degree, the first again at the end to close the ring.
+    int xs[361], ys[361];
+    for (int i = 0; i <= 360; ++i) {
+        const double a = (i % 360) * M_PI / 180.0;
+        xs[i] = cx + (int)(radius * std::cos(a));
+        ys[i] = cy + (int)(radius * std::sin(a));
+    }
+    graphics->setColor(Color(255, 125, 0, 255));
+    graphics->setStroke(pen, nullptr, 1);
+    graphics->drawPolyline(xs, ys, 361);
+    graphics->setStroke(1, nullptr, 1);
+}
+
+void PeloxMCPanel::leaveThreads()
+{
+    MPenPanel::leaveThreads();
+    CellTowerLocator::instance().forget(this);
 }
 
 void PeloxMCPanel::placeCall(const String& number)
@@ -537,6 +647,15 @@ void PeloxMCPanel::openSendEmailDlg(String text, String from, String to)
 {
     auto* command = new UISendEmail(this);
     command->setTexts(new String(text), new String(from), new String(to));
+    if (!createDlg(command, String(u"SEND_EMAIL_DLG")))
+        delete command;
+}
+
+void PeloxMCPanel::openSendEmailMapDlg(String text, String from, String to, int width, int height)
+{
+    auto* command = new UISendEmailMap(this);
+    command->setTexts(new String(text), new String(from), new String(to), width, height);
+    command->takeMapPicture(maplet ? maplet->canvas : nullptr);
     if (!createDlg(command, String(u"SEND_EMAIL_DLG")))
         delete command;
 }

@@ -1,8 +1,11 @@
 // The application's main map panel: the pen panel with the application's connection values, its start-up (the
 // splash answered with the rest of the start), the menu and toolbar states, the dynamic maps of the map service,
-// the user's bookmarks, the result lists, the send dialogs and the commands of its menu.
+// the user's bookmarks, the result lists, the send dialogs, the cell-tower position and the commands of its menu.
 #pragma once
 
+#include <mutex>
+
+#include "app/CellPositionTarget.h"
 #include "mbase/String.h"
 #include "peloxmc/ConnectionPanel.h"
 #include "peloxmc/MPenPanel.h"
@@ -16,7 +19,11 @@ class Menu;
 class TilesComponent;
 class UIConnMgr;
 
-class PeloxMCPanel : public MPenPanel, public ConnectionPanel, public ResultDisplayPanel, public SearchPanel {
+class PeloxMCPanel : public MPenPanel,
+                     public ConnectionPanel,
+                     public ResultDisplayPanel,
+                     public SearchPanel,
+                     public CellPositionTarget {
 public:
     // The user's bookmarks file (user folder).
     static constexpr const MCHAR* BOOKMARK_FILE = u"Ostrel_bm.bm3";
@@ -38,6 +45,14 @@ public:
     static constexpr int STATE_DISABLED = 2;
     static constexpr int STATE_ONLY = 8;
     static constexpr int STATE_COMBINED = 16;
+    // A cell-tower position has arrived for the UI thread.
+    static constexpr int EVENT_CELL_POSITION = -44;
+    // The cell-tower position's circle: its radius in metres at most, the steps of longitude (minutes) that reach
+    // it, and the width of the view around it.
+    static constexpr double CELL_CIRCLE_METRES = 2000.0;
+    static constexpr double CELL_CIRCLE_STEP = 0.02;
+    static constexpr int CELL_CIRCLE_STEPS = 100;
+    static constexpr double CELL_VIEW_METRES = 6000.0;
 
     PeloxMCPanel();
     // The connection command and the dynamic-map manager go with the panel.
@@ -58,7 +73,8 @@ public:
     void sessionOpened(bool ok) override;
     // Sets closing and disposes the application's frame, which ends the message loop.
     void closeApplication() override;
-    // No positioning service on this device: logged, no position follows.
+    // The positioning choice: the GPS receiver is absent on this device (logged, no position follows); the cell tower
+    // through choosePositionSource.
     void startPositioning(bool useGps) override;
     void placeCall(const String& number) override;
     void getConnectSettings(ConnectSettings& out) override;
@@ -98,8 +114,8 @@ public:
     // The user's bookmarks (not the last view), owned; written whole to BOOKMARK_FILE, silently on a failure.
     BookmarkManager* getBookmarks() override { return userBookmarks; }
     void saveBookmarks() override;
-    // The map marker is not part of this panel yet: there is never a marked place.
-    bool getMarkerPosition(int&, int&) override { return false; }
+    // The info bubble's map position, as the client panel finds it.
+    bool getMarkerPosition(int& x, int& y) override { return MMCPanel::getMarkerPosition(x, y); }
     // The texts of the map's objects at x, y.
     String getDefaultName(int x, int y) override;
     // The proximity answer in the result area's list "GC2RESULT", reporting to owner.
@@ -111,11 +127,28 @@ public:
     // The send dialogs "SEND_DLG" and "SEND_EMAIL_DLG" with the route's text and its first and last place.
     void openSendSmsDlg(String routeText, String from, String to);
     void openSendEmailDlg(String routeText, String from, String to);
+    // The e-mail dialog "SEND_EMAIL_DLG" that sends a width x height picture of the map with the route, taken
+    // as the dialog opens.
+    void openSendEmailMapDlg(String routeText, String from, String to, int width, int height);
     // The point-of-interest groups' dialog "POIGROUPDLG" with its command, switching the manager's layers.
     void openPoiGroups();
     // The current route's text for sending: each description numbered "n) ", a blank line after each; from and to
     // the places of the first and last step. False when the text is too short to send.
     bool routeText(String& text, String& from, String& to);
+
+    // Positioning face.
+    // 0: the cell tower's position (the GPS button released, the lookup started); any other choice: the GPS
+    // receiver, absent on this device (logged).
+    void choosePositionSource(int choice);
+    // The cell tower's answer (minutes of arc), on the radio thread: handed to the UI thread.
+    void cellPositionFound(double latitude, double longitude) override;
+    // On the UI thread: zeros show "NOCELLTOWER"; a position gets the circle and a view 6000 m across around it.
+    void showCellPosition(double latitude, double longitude);
+    bool isPositionCircleShown() const { return positionCircleShown; }
+    // The map panel's overlay, then the position circle when shown.
+    void paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics) override;
+    // Also leaves the cell-tower locator.
+    void leaveThreads() override;
 
     // Whether the toolbar command of key can run now.
     bool isCommandEnabled(const String& key);
@@ -149,4 +182,13 @@ private:
     int pendingRoutePoint = PENDING_NONE;
     String resultListKind;
     BookmarkManager* userBookmarks;
+    // The position circle: shown, and its centre and a point on its rim at the centre's height, in map units.
+    bool positionCircleShown = false;
+    int circleCentreX = 0;
+    int circleCentreY = 0;
+    int circleEdgeX = 0;
+    // The cell-tower position waiting for the UI thread (radio thread writes, UI thread takes).
+    std::mutex cellLock;
+    double cellLatitude = 0.0;
+    double cellLongitude = 0.0;
 };

@@ -1,9 +1,12 @@
 // The phone's own services as the panels and dialogs reach them: sharing a route by SMS or e-mail with a typed
-// recipient. Made on the stack for a single call.
+// recipient, and the cell-tower position. Made on the stack for a single call.
 #include "app/PhoneServices.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "app/CellTowerLocator.h"
 #include "app/MailRouteSender.h"
 #include "app/SmsRouteSender.h"
 
@@ -46,4 +49,23 @@ void PhoneServices::sendRouteEmailWithMap(plat::WindowHandle window, String addr
                                 removeBracketedParts(from), removeBracketedParts(to), image, imageBytes);
     free(image);
     image = nullptr;
+}
+
+void PhoneServices::startCellTowerLocation(CellPositionTarget* target, bool flag)
+{
+    CellTowerLocator::instance().start(target, flag);
+}
+
+double PhoneServices::distanceMeters(double latitude1, double longitude1, double latitude2, double longitude2)
+{
+    // Statute miles per degree of a great circle, kilometres per statute mile.
+    const double milesPerDegree = 69.09;
+    const double kmPerMile = 1.609344;
+    const double radians = 0.017453292519943295 / 60.0;
+    const double a = latitude1 * radians, b = latitude2 * radians;
+    // Rounding can carry the cosine of a zero angle past 1.
+    const double c = std::clamp(std::sin(a) * std::sin(b) + std::cos(a) * std::cos(b) *
+                                                                 std::cos((longitude1 - longitude2) * radians),
+                                -1.0, 1.0);
+    return std::fabs(std::acos(c) * 57.29577951308232 * milesPerDegree * kmPerMile * 1000.0);
 }

@@ -1,11 +1,13 @@
 // The phone's own services as the panels and dialogs reach them: sharing a route by SMS or e-mail with a typed
-// recipient. Made on the stack for a single call.
+// recipient, and the cell-tower position. Made on the stack for a single call.
 #pragma once
 
 #include <cstdint>
 
 #include "mbase/String.h"
 #include "platform/ui/WindowSystem.h"
+
+class CellPositionTarget;
 
 class PhoneServices {
 public:
@@ -20,6 +22,13 @@ public:
     // image becomes null.
     void sendRouteEmailWithMap(plat::WindowHandle window, String addresses, String routeText, String from, String to,
                                uint8_t*& image, int& imageBytes);
+
+    // Starts the cell-tower lookup for target (flag set), or makes the next one ask the service again (flag clear);
+    // the position reaches target on the radio layer's thread.
+    void startCellTowerLocation(CellPositionTarget* target, bool flag);
+
+    // The great-circle distance in metres between two positions (latitude, longitude) in minutes of arc.
+    static double distanceMeters(double latitude1, double longitude1, double latitude2, double longitude2);
 
     // The text without every part from a '[' to the next ']' (brackets included; not nested). An unclosed '['
     // drops the rest, a stray ']' is dropped.

@@ -33,9 +33,10 @@ public:
     void push(StagedEntry* entry);
     // The entry with the smallest sort key, or null when empty.
     StagedEntry* pop();
+    // The entry that pop hands out next, or null when empty.
+    StagedEntry* peek() const { return count > 0 ? items[1].entry : nullptr; }
     // Entry i (1-based).
-    StagedEntry* get(int i) const { return items[i]; }
-    void set(int i, StagedEntry* entry) { items[i] = entry; }
+    StagedEntry* get(int i) const { return items[i].entry; }
     int size() const { return count; }
     // Keeps the first n entries (without freeing the others' records: they have been handed on).
     void reset(int n) { count = n; }
@@ -44,9 +45,16 @@ public:
     EntryHeap& operator=(const EntryHeap&) = delete;
 
 private:
+    // The sort key is copied beside its entry when pushed, so that sifting compares within the array instead of
+    // visiting every entry on the way.
+    struct Item {
+        int64_t sortKey;
+        StagedEntry* entry;
+    };
+
     void release();
 
-    StagedEntry** items = nullptr;
+    Item* items = nullptr;
     int capacity = 0;
     int count = 0;
 };

@@ -171,6 +171,40 @@ bool MapCanvas::paint(Graphics* graphics)
     return true;
 }
 
+Image* MapCanvas::snapshot(int w, int h)
+{
+    // Made before the lock is taken: the render thread waits for nothing but the copy itself.
+    Image* copy = Image::createImage(w, h, 0);
+    Graphics* g = copy ? copy->getGraphics(nullptr) : nullptr;
+    if (!g) {
+        delete copy;
+        return nullptr;
+    }
+    lock.lock();
+    if (!image || stopped || drawnWidth == 0) {
+        lock.unlock();
+        delete g;
+        delete copy;
+        return nullptr;
+    }
+    const int shownWidth = std::min(drawnWidth, image->getWidth());
+    const int shownHeight = std::min(drawnHeight, image->getHeight());
+    g->setColor(background);
+    g->fillRect(0, 0, w, h);
+    g->translate((w - shownWidth) / 2, (h - shownHeight) / 2);
+    g->clipRect(0, 0, shownWidth, shownHeight);
+    g->drawImage(image, 0, 0, shownWidth, shownHeight, 0, 0, shownWidth, shownHeight, 255);
+    for (int i = 0; i < topObjects.size(); i++) {
+        CanvasObject* o = topObjects[i];
+        if (o->painter)
+            o->painter->paint(o, 0, lastView, g);
+    }
+    g->flush();
+    lock.unlock();
+    delete g;
+    return copy;
+}
+
 void MapCanvas::setSize(int newWidth, int newHeight, int newFocusX, int newFocusY)
 {
     newWidth = std::max(newWidth, 5);
@@ -598,6 +632,8 @@ int MapCanvas::draw(MapTransform* v, bool fast)
         imageGraphics = nullptr;
         delete image;
         image = Image::createImage(width + 10, height + 10, 0);
+        drawnWidth = 0;
+        drawnHeight = 0;
     }
     if (!image) {
         lock.unlock();
@@ -663,6 +699,8 @@ int MapCanvas::draw(MapTransform* v, bool fast)
     delete lastView;
     lastView = v->clone();
     drawCount++;
+    drawnWidth = width;
+    drawnHeight = height;
     ChunkAllocator* pool = drawPool;
     drawPool = nullptr;
     lock.unlock();

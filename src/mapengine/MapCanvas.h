@@ -77,6 +77,11 @@ public:
     void removeObjects(CanvasObject* object, bool all, MapObjectPainter* painter);
     // Copies the last drawn image to graphics and paints the top objects; false when there is nothing yet.
     bool paint(Graphics* graphics);
+    // A picture of what paint shows: the last finished draw with the top objects over it, w x h pixels around its
+    // middle (the background beyond it), owned by the caller. Taken under the lock, which every draw holds until it
+    // has finished, so it never holds a picture half drawn. Null on a stopped canvas, before the first draw into the
+    // current image, and for a size no image can have.
+    Image* snapshot(int w, int h);
     // Sizes below 5 become 5; a focus of 0x7FFFFFFF is the middle.
     void setSize(int width, int height, int focusX, int focusY);
     // Takes over view; request (a reference is added) completes once the view is drawn, or at once with -1
@@ -139,6 +144,9 @@ public:
     int nextObjectId = 0;
     Image* image = nullptr;
     Graphics* imageGraphics = nullptr;
+    // The size of the last finished draw in image; 0 while image holds none.
+    int drawnWidth = 0;
+    int drawnHeight = 0;
     MsgPipe commands;
     // Its four fields are the minimum x, minimum y, maximum x and maximum y in map units.
     Rectangle mapBounds;

@@ -248,7 +248,7 @@ const unsigned char* ObjectStore::findRecord(int id, int layer, int& offset, int
 }
 
 const unsigned char* ObjectStore::findPending(int id, int layer, int& length) {
-    for (StagedEntry* e = buckets[static_cast<uint32_t>(id) % BUCKETS]; e; e = e->next) {
+    for (StagedEntry* e = buckets[static_cast<uint32_t>(id) % static_cast<uint32_t>(bucketCount)]; e; e = e->next) {
         if (e->id != id || e->layer != layer)
             continue;
         length = e->length;
@@ -260,7 +260,7 @@ const unsigned char* ObjectStore::findPending(int id, int layer, int& length) {
 void ObjectStore::put(int layer, unsigned char* record, int length, int key) {
     int id = record ? readIntBE(record) : key;
     int cellKey = record ? key : -1;
-    StagedEntry** bucket = &buckets[static_cast<uint32_t>(id) % BUCKETS];
+    StagedEntry** bucket = &buckets[static_cast<uint32_t>(id) % static_cast<uint32_t>(bucketCount)];
     for (StagedEntry* e = *bucket; e; e = e->next) {
         if (e->id != id || e->layer != layer)
             continue;
@@ -275,9 +275,28 @@ void ObjectStore::put(int layer, unsigned char* record, int length, int key) {
     StagedEntry* entry = new (place) StagedEntry(sortKey(layer, key), record, length, *bucket, id, layer, cellKey);
     *bucket = entry;
     staged.push(entry);
+    if (staged.size() > 2 * bucketCount)
+        growBuckets();
 }
 
-void ObjectStore::emptyBuckets() { memset(buckets, 0, BUCKETS * sizeof(StagedEntry*)); }
+void ObjectStore::growBuckets() {
+    int grown = 4 * bucketCount + 1;
+    StagedEntry** table = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(grown), sizeof(StagedEntry*)));
+    memset(table, 0, static_cast<size_t>(grown) * sizeof(StagedEntry*));
+    // Every staged entry is in the heap once, and no two of them share id and layer: the order within a chain
+    // does not matter.
+    for (int i = staged.size(); i >= 1; --i) {
+        StagedEntry* e = staged.get(i);
+        StagedEntry** bucket = &table[static_cast<uint32_t>(e->id) % static_cast<uint32_t>(grown)];
+        e->next = *bucket;
+        *bucket = e;
+    }
+    mbaseFree(buckets);
+    buckets = table;
+    bucketCount = grown;
+}
+
+void ObjectStore::emptyBuckets() { memset(buckets, 0, static_cast<size_t>(bucketCount) * sizeof(StagedEntry*)); }
 
 void ObjectStore::commit() {
     if (staged.size() == 0)
@@ -299,6 +318,9 @@ void ObjectStore::commit() {
     StagedEntry** added = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
     int addedCount = 0;
     while (StagedEntry* e = staged.pop()) {
+        // The entries lie in staging order, not in the heap's: the next one is fetched while this one is handled.
+        if (StagedEntry* next = staged.peek())
+            __builtin_prefetch(next);
         if (e->record) {
             // A reused entry may carry a new key: its place in the order comes from that.
             e->sortKey = sortKey(e->layer, e->key);
@@ -338,14 +360,38 @@ void ObjectStore::commit() {
 
     // Groups of equal cell key, each applied once.
     int n = applying.size();
+    // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
+    // query visits together are taken from the pool close to each other. Groups keep the heap's order inside, so
+    // the sort is stable: a byte of the tree order at a time, from the lowest, each pass keeping the order of the
+    // one before. The tree order of an entry's key is worked out once, beside it.
+    struct Placed {
+        uint32_t tree;
+        StagedEntry* entry;
+    };
+    Placed* placed = static_cast<Placed*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Placed)));
+    Placed* sorted = static_cast<Placed*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Placed)));
+    for (int i = 0; i < n; ++i) {
+        StagedEntry* e = applying.pop();
+        if (StagedEntry* next = applying.peek())
+            __builtin_prefetch(next);
+        placed[i] = Placed{static_cast<uint32_t>(treeOrder(e->key)), e};
+    }
+    // Tree orders take 4 bits per level and 4 for the level: 32 bits at MAX_DEPTH.
+    for (int shift = 0; shift < 4 * maxDepth + 4; shift += 8) {
+        int starts[257] = {};
+        for (int i = 0; i < n; ++i)
+            ++starts[((placed[i].tree >> shift) & 255) + 1];
+        for (int digit = 1; digit <= 256; ++digit)
+            starts[digit] += starts[digit - 1];
+        for (int i = 0; i < n; ++i)
+            sorted[starts[(placed[i].tree >> shift) & 255]++] = placed[i];
+        std::swap(placed, sorted);
+    }
     StagedEntry** order = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
     for (int i = 0; i < n; ++i)
-        order[i] = applying.pop();
-    // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
-    // query visits together are taken from the pool close to each other. Groups keep the heap's order inside.
-    std::stable_sort(order, order + n, [this](const StagedEntry* a, const StagedEntry* b) {
-        return treeOrder(a->key) < treeOrder(b->key);
-    });
+        order[i] = placed[i].entry;
+    mbaseFree(placed);
+    mbaseFree(sorted);
     for (int start = 0; start < n;) {
         int end = start + 1;
         while (end < n && order[end]->key == order[start]->key)

@@ -32,6 +32,7 @@ public:
 
     // The deepest level a store builds: 4 bits per level and the level number fit in 31 bits.
     static constexpr int MAX_DEPTH = 7;
+    // Buckets of the staged entries by id at first; a large update grows them (see put).
     static constexpr int BUCKETS = 257;
     // The child mask word in front of a node's pointers (its upper half holds small bit arrays).
     static constexpr int NODE_HEADER = sizeof(void*);
@@ -178,6 +179,7 @@ protected:
     int nodeCount = 0;
 
     StagedEntry** buckets;
+    int bucketCount = BUCKETS;
     EntryHeap staged;
     EntryHeap applying;
     ChunkAllocator arena;
@@ -185,6 +187,8 @@ protected:
 private:
     void releaseTables();
     void emptyBuckets();
+    // Spreads the staged entries over more buckets, so that a chain stays short however large the update.
+    void growBuckets();
     // Applies one group of entries of one cell (key) from applying's order, with following entries behind it.
     void applyCell(StagedEntry** group, int n, int following);
     // The child cells of the node at level on key's path that the following entries (tree order) reach.

@@ -700,6 +700,10 @@ bool PersistentObjectStore::pageRemove(int id, int key) {
 }
 
 void PersistentObjectStore::pageSet(int id, int oldKey, int newKey) {
+    // A pair that keeps its cell key leaves its page as it is on file: rewriting it would cost a commit the deflating
+    // of a whole page for nothing.
+    if (oldKey == newKey)
+        return;
     Page& p = pages[pageOf(id)];
     for (int j = lowerBound(p.pairs, p.count, id); j < p.count && p.pairs[2 * j] == id; ++j) {
         if (p.pairs[2 * j + 1] == oldKey) {

@@ -222,7 +222,8 @@ unsigned char* VLKPMap::prepareRecord(VLKPLayer* layer, const unsigned char* ent
         memcpy(copy, record, static_cast<size_t>(given));
         length = given;
     }
-    if (!copy || recordExtent(layer, copy, length) < 0) {
+    // A plain copy has been checked already; a merged record is checked as it came out.
+    if (!copy || (changed && !layer->isPointLayer() && recordExtent(layer, copy, length) < 0)) {
         mbaseFree(copy);
         logError("VLKPMap::updateLayer(): bad record skipped");
         return nullptr;

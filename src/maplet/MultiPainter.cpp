@@ -247,6 +247,7 @@ void MultiPainter::paintMap(Graphics* g, MapTransform* v)
         setStyle(pool, &canvas->workBuffer, v, g, canvas->width, canvas->height, grid);
     }
     forgetDisplacements();
+    projectedCount = 0;
     screenRect.setBounds(0, 0, canvas ? canvas->width.load() : 0, canvas ? canvas->height.load() : 0);
 }
 

@@ -2,6 +2,8 @@
 // fonts and symbols, draws the layers in the canvas's level loop, answers hit tests and gives objects' texts.
 #pragma once
 
+#include <vector>
+
 #include "mapengine/MapEventListener.h"
 #include "mapengine/MapLabelRenderer.h"
 #include "maplet/LayerAttributes.h"
@@ -145,10 +147,33 @@ protected:
     bool skipObject();
 
 private:
+    // The lines of one layer as a flat casing pass projected them for one visible rectangle, per object that the
+    // pass did not skip: 0 for one it did not draw, else its point count n (-n when a centre line's narrower margin
+    // could cut it), then its x and its y values. The body pass clips with the same margin and step, so it strokes
+    // the same points again instead of fetching and projecting every object once more; the centre line pass
+    // meets the same objects in the same order and takes the points of those whose count is positive.
+    struct ProjectedLines {
+        const VLKPLayer* layer = nullptr;
+        Rectangle rect;
+        int margin = 0;
+        int step = 0;
+        std::vector<int> points;
+    };
+    // The casing pass's record for the layer, rectangle, margin and step of this draw; null when there is none.
+    const ProjectedLines* projectedLines(int margin, int step) const;
+    // A record started for the current layer (its points of an earlier draw dropped).
+    ProjectedLines* startProjectedLines(int margin, int step);
+    // Appends the current object with the n points in pointBuffer (n below 2: not drawn).
+    void keepProjected(ProjectedLines& lines, int n);
+
     // reserveBox for a box already measured (right and bottom exclusive).
     bool reserveRect(int left, int top, int right, int bottom);
     void forgetDisplacements();
     // Remembers text as written in this draw; false when it was already.
     bool textDrawn(const String& text);
     void rememberText(const String& text);
+
+    // Records of this draw: the first projectedCount entries; the others keep their buffers for later draws.
+    std::vector<ProjectedLines> projected;
+    size_t projectedCount = 0;
 };

@@ -291,11 +291,42 @@ bool MultiPainter::paintLines()
     MapPaintContext context(canvas, view);
     PointBuffer& p = *pointBuffer;
     int margin = w / 2 + 1;
+    // A flat casing keeps what it projected for the body and the centre line of the same objects.
+    ProjectedLines* keeping = nullptr;
+    const ProjectedLines* casing = nullptr;
+    if (!perspective && L == 11)
+        keeping = startProjectedLines(margin, step);
+    else if (!perspective && (L == 12 || L == 13))
+        casing = projectedLines(a->width / 2 + 1, step);
+    if (casing && L == 12) {
+        // The body clips with the casing's margin: every line the casing drew, as it drew it.
+        const std::vector<int>& d = casing->points;
+        for (size_t i = 0; i < d.size();) {
+            int n = d[i] < 0 ? -d[i] : d[i];
+            if (n > 1)
+                graphics->drawPolyline(&d[i + 1], &d[i + 1 + n], n);
+            i += 1 + 2 * (size_t)n;
+        }
+        graphics->setStroke(1, nullptr, 1);
+        return false;
+    }
+    size_t next = 0;
     while ((object = cursor->next())) {
         if (skipObject())
             continue;
         if ((L == 14 || L == 15) && (!oneWayField || object->getInt(1) == 0))
             continue;
+        if (casing && next < casing->points.size()) {
+            // The centre line's narrower margin clips nothing more of a line whose points all lie inside it.
+            const std::vector<int>& d = casing->points;
+            int n = d[next];
+            size_t at = next + 1;
+            next += 1 + 2 * (size_t)(n < 0 ? -n : n);
+            if (n > 1) {
+                graphics->drawPolyline(&d[at], &d[at + n], n);
+                continue;
+            }
+        }
         p.count = view->fetchGeometry(object, step, margin, p);
         bool kept;
         if (perspective) {
@@ -304,6 +335,8 @@ bool MultiPainter::paintLines()
         } else {
             kept = view->projectPolyline(p.x, p.y, p.count, 0, p, false, step, margin, canvas->workBuffer);
         }
+        if (keeping)
+            keepProjected(*keeping, kept && p.count > 1 ? p.count : 0);
         if (!kept || p.count < 1)
             continue;
         if (L == 14 || L == 15) {
@@ -328,6 +361,58 @@ bool MultiPainter::paintLines()
     }
     graphics->setStroke(1, nullptr, 1);
     return false;
+}
+
+const MultiPainter::ProjectedLines* MultiPainter::projectedLines(int margin, int step) const
+{
+    const Rectangle* r = view->getVisibleRect();
+    for (size_t i = 0; i < projectedCount; i++) {
+        const ProjectedLines& k = projected[i];
+        if (k.layer == currentLayer && k.margin == margin && k.step == step && k.rect.x == r->x &&
+            k.rect.y == r->y && k.rect.width == r->width && k.rect.height == r->height)
+            return &k;
+    }
+    return nullptr;
+}
+
+void MultiPainter::keepProjected(ProjectedLines& lines, int n)
+{
+    std::vector<int>& d = lines.points;
+    if (n < 2) {
+        d.push_back(0);
+        return;
+    }
+    // The same points come out of a projection with the centre line's margin of 1 when the object's box lies
+    // inside the map rectangle that fetches with it (no point is thinned by side) and every point inside the
+    // screen window that clips with it.
+    const Rectangle* r = view->getVisibleRect();
+    const VLKObject* o = object;
+    int64_t g = view->screenToMapLength(1);
+    bool narrow = o->x >= r->x - g && o->y >= r->y - g && (int64_t)o->x + o->width < (int64_t)r->x + r->width + g &&
+                  (int64_t)o->y + o->height < (int64_t)r->y + r->height + g;
+    const PointBuffer& p = *pointBuffer;
+    int fx = canvas->focusX, fy = canvas->focusY;
+    const int m = 1 + 2;
+    for (int i = 0; narrow && i < n; i++)
+        narrow = p.x[i] >= -(fx + m) && p.x[i] < canvas->width - fx + m && p.y[i] >= -(fy + m) &&
+                 p.y[i] < canvas->height - fy + m;
+    d.push_back(narrow ? n : -n);
+    d.insert(d.end(), p.x, p.x + n);
+    d.insert(d.end(), p.y, p.y + n);
+}
+
+MultiPainter::ProjectedLines* MultiPainter::startProjectedLines(int margin, int step)
+{
+    if (projectedCount == projected.size())
+        projected.emplace_back();
+    ProjectedLines& k = projected[projectedCount++];
+    const Rectangle* r = view->getVisibleRect();
+    k.layer = currentLayer;
+    k.rect.setBounds(r->x, r->y, r->width, r->height);
+    k.margin = margin;
+    k.step = step;
+    k.points.clear();
+    return &k;
 }
 
 void MultiPainter::labelLines()

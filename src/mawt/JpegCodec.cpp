@@ -1,8 +1,10 @@
-// JPEG decoding over libjpeg: memory or stream source, an error exit that returns to the caller, pixel conversion.
+// JPEG over libjpeg: memory or stream source, an error exit that returns to the caller, pixel conversion, and an
+// encoder writing into the C heap.
 #include "mawt/JpegCodec.h"
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 #include <jerror.h>
@@ -175,6 +177,55 @@ bool withHeader(const uint8_t* bytes, int length, Work work) {
     return result;
 }
 
+// The encoder's output: one block of the C heap that doubles when the library has filled it. It lives in the
+// encoding call's frame, so that the call frees the block after a library error jumps back.
+struct DestinationManager {
+    jpeg_destination_mgr pub;
+    JOCTET* buffer;
+    size_t capacity;
+};
+
+const size_t FIRST_OUTPUT_BYTES = 16384;
+
+void initDestination(j_compress_ptr cinfo) {
+    DestinationManager* dest = (DestinationManager*)cinfo->dest;
+    dest->buffer = (JOCTET*)malloc(FIRST_OUTPUT_BYTES);
+    if (dest->buffer == nullptr) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    }
+    dest->capacity = FIRST_OUTPUT_BYTES;
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = dest->capacity;
+}
+
+// Called when the block is full, whatever free_in_buffer says.
+boolean emptyOutputBuffer(j_compress_ptr cinfo) {
+    DestinationManager* dest = (DestinationManager*)cinfo->dest;
+    JOCTET* grown = (JOCTET*)realloc(dest->buffer, dest->capacity * 2);
+    if (grown == nullptr) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    }
+    dest->buffer = grown;
+    dest->pub.next_output_byte = grown + dest->capacity;
+    dest->pub.free_in_buffer = dest->capacity;
+    dest->capacity *= 2;
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr) {}
+
+// One row of pixels as the library's RGB triples.
+void unpackRow(JSAMPROW out, const uint8_t* in, int width, const PixelFormat& f) {
+    for (int x = 0; x < width; x++, out += 3) {
+        uint32_t pixel = f.bytesPerPixel == 2 ? ((const uint16_t*)in)[x] : ((const uint32_t*)in)[x];
+        int red = 0, green = 0, blue = 0;
+        f.toChannels(pixel, red, green, blue);
+        out[0] = (JSAMPLE)red;
+        out[1] = (JSAMPLE)green;
+        out[2] = (JSAMPLE)blue;
+    }
+}
+
 }  // namespace
 
 JpegSource* JpegCodec::setSource(j_decompress_ptr cinfo, InputStream* stream, Exception* volatile& error,
@@ -276,4 +327,54 @@ bool JpegCodec::decode(const uint8_t* bytes, int length, uint8_t* pixels, const 
         jpeg_finish_decompress(&cinfo);
         return true;
     });
+}
+
+bool JpegCodec::encode(const uint8_t* pixels, const PixelFormat& format, int stride, int width, int height,
+                       int quality, uint8_t*& out, int& length) {
+    out = nullptr;
+    length = 0;
+    if (pixels == nullptr || width < 1 || height < 1 || width > MAX_ENCODE_SIDE || height > MAX_ENCODE_SIDE) {
+        return false;
+    }
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    DestinationManager dest;
+    memset(&cinfo, 0, sizeof cinfo);
+    memset(&dest, 0, sizeof dest);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = JpegCodec::errorExit;
+    err.pub.output_message = JpegCodec::outputMessage;
+    // dest is filled by the library's calls through its address, so it is in memory when an error jumps back.
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        free(dest.buffer);
+        return false;
+    }
+    jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
+    dest.pub.init_destination = initDestination;
+    dest.pub.empty_output_buffer = emptyOutputBuffer;
+    dest.pub.term_destination = termDestination;
+    cinfo.dest = &dest.pub;
+    cinfo.image_width = (JDIMENSION)width;
+    cinfo.image_height = (JDIMENSION)height;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    // Colour at full resolution: maps are thin coloured lines on flat areas, which halved chroma would smear.
+    cinfo.comp_info[0].h_samp_factor = 1;
+    cinfo.comp_info[0].v_samp_factor = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    // The row lives in the library's pool, freed with the compressor.
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)((j_common_ptr)&cinfo, JPOOL_IMAGE, (JDIMENSION)width * 3, 1);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        unpackRow(row[0], pixels + (size_t)cinfo.next_scanline * (size_t)stride, width, format);
+        jpeg_write_scanlines(&cinfo, row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    const size_t written = dest.capacity - dest.pub.free_in_buffer;
+    jpeg_destroy_compress(&cinfo);
+    out = dest.buffer;
+    length = (int)written;
+    return true;
 }

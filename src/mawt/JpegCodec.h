@@ -1,4 +1,5 @@
-// JPEG decoding over libjpeg: size from the header, and scanlines written straight into pixel memory.
+// JPEG over libjpeg: size from the header, scanlines decoded straight into pixel memory, and pixel memory encoded
+// into a file in the C heap.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,14 @@ public:
     // Decodes the picture into pixels (rows `stride` bytes apart, from the top-left), which must hold at least the
     // size readSize reports. Colour and grey-scale pictures both come out as RGB; false on any library error.
     static bool decode(const uint8_t* bytes, int length, uint8_t* pixels, const PixelFormat& format, int stride);
+
+    // Encodes width x height pixels (rows `stride` bytes apart, from the top-left) as a baseline colour JPEG of the
+    // library's quality scale (1 to 100). out receives the file's bytes from the C heap, for the caller to release
+    // with free, and length their count. False, with out null and length 0, for a size below 1 or above
+    // MAX_ENCODE_SIDE, and when the library fails.
+    static bool encode(const uint8_t* pixels, const PixelFormat& format, int stride, int width, int height,
+                       int quality, uint8_t*& out, int& length);
+    static const int MAX_ENCODE_SIDE = 8192;
 
     // Installs a source manager over bytes (or stream when bytes is null) on cinfo; the caller deletes the returned
     // record after jpeg_destroy_decompress.

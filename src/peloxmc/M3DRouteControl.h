@@ -14,6 +14,7 @@
 #include "mbase/String.h"
 #include "mutil/TriggerClient.h"
 #include "mwtmaplet/MapletComponent.h"
+#include "peloxmc/ForwardTarget.h"
 
 class CanvasObject;
 class Font;
@@ -30,7 +31,7 @@ class Thread;
 // Threads: everything runs on the UI thread but the generator (which touches only its own job and posts its
 // progress and end) and the indicator's painting, which the canvas's render thread runs on a copy of the flight's
 // place and texts kept under indicatorLock.
-class M3DRouteControl : public MapletComponent, public TriggerClient, public MapObjectPainter {
+class M3DRouteControl : public MapletComponent, public TriggerClient, public MapObjectPainter, public ForwardTarget {
 public:
     static constexpr int OID_M3DROUTECONTROL = 900;
     // Milliseconds per frame and the trigger's interval.
@@ -83,6 +84,8 @@ public:
     void setVisible(bool visible) override;
 
     virtual void start(bool resetAtBegin);
+    // The panel's hand-on: start, from the first frame when value is not 0.
+    void forwarded(MWORD value) override { start(value != 0); }
     virtual void pause();
     // flag has no effect.
     virtual void stop(bool flag);

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "mapengine/VLKObject.h"
+#include "mapengine/VLKPMap.h"
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
 #include "pelox/PeloxClient.h"
@@ -456,4 +458,23 @@ bool MDMapManager::checkMapName(const String& mapName)
         return false;
     MDMapEntry* entry = findEntry(mapName);
     return mrc->findDynamicMap(entry ? fullName(entry) : mapName) != nullptr;
+}
+
+VLKObject* MDMapManager::findDmapObject(const MDMapEntry* entry, int objectId)
+{
+    // The component keeps a dynamic map with its canvas entry for the canvas's life, closed or not.
+    VLKPMap* map = mrc && entry ? mrc->findDynamicMap(fullName(entry)) : nullptr;
+    if (!map)
+        return nullptr;
+    VLKObject* object = new VLKObject;
+    bool found = false;
+    // The service's areas change the map's records under its lock.
+    map->mapLock.lock();
+    for (int i = 0; i < map->layerCount && !found; i++)
+        found = map->loadObject(map->layers[i], object, objectId);
+    map->mapLock.unlock();
+    if (found)
+        return object;
+    delete object;
+    return nullptr;
 }

@@ -16,6 +16,7 @@ class MDMapLayer;
 class MRC;
 class PeloxClient;
 class PeloxMLC;
+class VLKObject;
 
 // Entries come from the settings "dmap[0]" to "dmap[19]" (every key is tried; a missing one is skipped), one
 // MDMMSettingParser line each. The entries' update intervals set the trigger period: the greatest common divisor
@@ -52,6 +53,10 @@ public:
     // Whether the map command component has a dynamic map of the full name of mapName's entry (of mapName itself
     // without an entry).
     bool checkMapName(const String& mapName);
+    // The object of objectId in the dynamic map that the map command component shows for the entry (by its full
+    // name), its layers searched in order; a new object the caller deletes, whose attributes are read under the
+    // map's lock (object->layer->map). Null without the component, the entry, its open map or such an object.
+    VLKObject* findDmapObject(const MDMapEntry* entry, int objectId);
     // With the map service client connected and an entry of mapName: sets its enabled flag (with showAllLayers
     // every layer visible) and sends it; false otherwise.
     bool setEnabledIfOnline(const String& mapName, bool enabled, bool showAllLayers);

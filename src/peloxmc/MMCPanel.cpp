@@ -31,17 +31,22 @@
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
+#include "mwt/TreeLock.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/PeloxClient.h"
 #include "pelox/StatusPainter.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectionCommand.h"
+#include "peloxmc/ForwardTarget.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCSessionObserver.h"
+#include "peloxmc/MarkerTextActionHandler.h"
+#include "peloxmc/MultilineMapMarker.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PositionSource.h"
+#include "peloxmc/PSInputPanel.h"
 #include "peloxmc/RoutePointsFromMap.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/TermLog.h"
@@ -52,6 +57,7 @@
 #include "peloxmc/UIPersistentConnect.h"
 #include "peloxmc/UIProximitySearch.h"
 #include "peloxmc/UIRTComponent.h"
+#include "peloxmc/UIRouteRequest.h"
 #include "peloxmc/UIRouting.h"
 #include "peloxmrc/MRC.h"
 #include "peloxmrc/PeloxMLC.h"
@@ -125,16 +131,9 @@ MMCPanel::MMCPanel(ServiceContext* context)
 {
 }
 
-void MMCPanel::leaveThreads()
-{
-    MapletPanel::leaveThreads();
-    UIRequestCommand::deleteLive(connectKey);
-    connectKey = 0;
-}
-
 MMCPanel::~MMCPanel()
 {
-    leaveThreads();
+    leaveTrigger();
     // The session's watch leaves the trigger and the holder before they go.
     if (sessionObserver)
         sessionObserver->detach();
@@ -180,6 +179,37 @@ UICommand* MMCPanel::createCommand(int kind)
         nullptr,
     };
     return makers[kind] ? makers[kind](this) : nullptr;
+}
+
+void MMCPanel::forwardToDialog(MWTComponent* dialog, MWORD value)
+{
+    if (ForwardTarget* target = dynamic_cast<ForwardTarget*>(dialog))
+        target->forwarded(value);
+}
+
+MWTComponent* MMCPanel::openProximityInput(UICommand* owner, int kind)
+{
+    const MCHAR* id = kind == PSInputPanel::KIND_CITY       ? u"PSINPUT_CITY"
+                      : kind == PSInputPanel::KIND_BOOKMARK ? u"PSINPUT_BM"
+                                                            : u"PSINPUT";
+    MWTComponent* dlg = createDlg(owner, String(id));
+    if (dlg && kind != PSInputPanel::KIND_CITY && kind != PSInputPanel::KIND_BOOKMARK)
+        if (PSInputPanel* input = dynamic_cast<PSInputPanel*>(dlg))
+            input->setHeadTexts(kind == PSInputPanel::KIND_MAP_WINDOW);
+    return dlg;
+}
+
+void MMCPanel::openPanelByKind(int kind)
+{
+    if (kind == 0) {
+        if (UIRouteRequest* route = dynamic_cast<UIRouteRequest*>(getCommand(COMMAND_RT_COMPONENT)))
+            route->display();
+        return;
+    }
+    if (kind < PSInputPanel::KIND_NEIGHBOURHOOD || kind > PSInputPanel::KIND_MAP_WINDOW)
+        return;
+    if (UIProximitySearch* search = dynamic_cast<UIProximitySearch*>(getCommand(COMMAND_PROXIMITY)))
+        search->startSearch(kind);
 }
 
 const String* MMCPanel::parameter(const MCHAR* key)
@@ -231,6 +261,8 @@ void MMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     if (sessionObserver && application)
         sessionObserver->init(sessionHolder, application->getTrigger(), OBSERVER_MAX_OPEN, OBSERVER_TIMEOUT,
                               SessionObserver::WATCH_PENDING);
+    if (MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER"))))
+        marker->addActionPrototype(new MarkerTextActionHandler(this));
     int64_t seconds = 0;
     if (decimal(parameter(u"POS_UPDATE_INTERVAL"), seconds)) {
         updateInterval = static_cast<int>(seconds * 1000);
@@ -328,6 +360,8 @@ int MMCPanel::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3
 
 Object* MMCPanel::createInstance(const String& className)
 {
+    if (className.startsWith(u"com.tarnwell.mwtmaplet.") && className.endsWith(u"MultilineMapMarker"))
+        return new MultilineMapMarker;
     if (className.startsWith(u"com.tarnwell.pelox.") && className.endsWith(u"StatusPainter"))
         return new StatusPainter;
     if (!className.startsWith(u"com.tarnwell.peloxmc."))
@@ -511,6 +545,20 @@ void MMCPanel::saveLastView()
     }
 }
 
+void MMCPanel::leaveThreads()
+{
+    MapletPanel::leaveThreads();
+    // A connect command still running reports to the panel: it goes while the panel is whole.
+    UIRequestCommand::deleteLive(connectKey);
+    connectKey = 0;
+    // Off the trigger's thread, the bubble goes as any change of the widget tree does: under its lock.
+    TreeLock held(skinRP);
+    if (MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER")))) {
+        marker->hide();
+        marker->endAction();
+    }
+}
+
 void MMCPanel::onTrigger()
 {
     if (updateInterval > 0)
@@ -625,6 +673,15 @@ void MMCPanel::getObjectsAtPosition(String& out, const double* position, bool fl
     maplet->lock.unlock();
     if (map)
         getObjectsAt(out, x, y, flag);
+}
+
+bool MMCPanel::getMarkerPosition(int& x, int& y)
+{
+    MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER")));
+    if (!marker || !marker->instanceof(OID_MULTILINEMAPMARKER) || !marker->getPosition(x, y))
+        return false;
+    std::unique_ptr<MapTransform> view(getMapView());
+    return view && view->contains(x, y);
 }
 
 bool MMCPanel::positionQuery(int a, int b) { return positionSource && positionSource->query(a, b); }

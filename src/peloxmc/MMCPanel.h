@@ -62,12 +62,11 @@ public:
     explicit MMCPanel(ServiceContext* context);
     // Stops and deletes the client, then the bookmark store and the service parts.
     ~MMCPanel() override;
-    // Also deletes a connect command of this panel that still runs: it reports to the panel.
-    void leaveThreads() override;
 
     // The map panel's set-up, then the client's keys: the memory minimums, the status painter's mode and the data
     // counter, the tiles component started with the application's session data, the skin folder of the "skin"
-    // parameter and the client's widget package, the default language and the position update interval.
+    // parameter and the client's widget package, the default language, the phone-number action of the info bubble
+    // and the position update interval.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // -49 connect, -48 reconnect, -47 open the connection, -46 shut down; the rest as the map panel does.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
@@ -76,9 +75,14 @@ public:
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
     // The map panel's attachment, then the memory limits on the new map's data controller.
     bool attachPainter() override;
-    // The client's widget factory: "com.tarnwell.pelox.StatusPainter" and, under "com.tarnwell.peloxmc.", the
-    // client's widgets by the end of the name; every other name goes to the map widget factory.
+    // The client's widget factory: the info bubble "com.tarnwell.mwtmaplet.MultilineMapMarker",
+    // "com.tarnwell.pelox.StatusPainter" and, under "com.tarnwell.peloxmc.", the client's widgets by the end of the
+    // name; every other name goes to the map widget factory.
     Object* createInstance(const String& className) override;
+    // As the map panel does, then deletes a connect command of this panel that still runs (it reports to the
+    // panel), and the info bubble closes with the action it ran last (a question that action still shows is closed
+    // through the front-end, which is still there).
+    void leaveThreads() override;
     // Trigger face: the view report when an update interval is set, then the map panel's step.
     void onTrigger() override;
 
@@ -146,6 +150,15 @@ public:
     virtual UICommand* getCommand(int kind);
     // The command getCommand handed out last.
     virtual UICommand* getCurrentCommand() { return currentCommand; }
+    // Hands value to dialog when it takes values from the panel (a ForwardTarget); nothing for any other widget.
+    virtual void forwardToDialog(MWTComponent* dialog, MWORD value);
+    // Opens the proximity input of kind (PSInputPanel's kinds) through createDlg with owner as its command:
+    // "PSINPUT_CITY", "PSINPUT_BM", else "PSINPUT" with the map window's head texts for the map window kind and the
+    // plain ones otherwise. The open input, or null.
+    virtual MWTComponent* openProximityInput(UICommand* owner, int kind);
+    // Kind 0 asks the route command to show its route; kinds 1 to 4 start the proximity search of that kind; any
+    // other kind does nothing.
+    virtual void openPanelByKind(int kind);
 
     // Restores the last view.
     virtual void startAfterSplash();
@@ -182,6 +195,9 @@ public:
     // As getObjectsAt at a position in arc minutes (x longitude, y latitude); out is empty for no position or
     // without a map.
     virtual void getObjectsAtPosition(String& out, const double* position, bool flag);
+    // The map position (map units) of the info bubble "MAPMARKER" while it is shown; true when the current view
+    // shows it. False without the bubble, while it is hidden or without a view.
+    virtual bool getMarkerPosition(int& x, int& y);
     // The position source's query; false without a source.
     virtual bool positionQuery(int a, int b);
     // Asks the map service to show the screen rectangle rect (null: the whole map area) of the current view, its
@@ -190,8 +206,8 @@ public:
     // The dynamic map manager of the application's panel, or null.
     virtual MDMapManager* getDMapManager() { return nullptr; }
 
-    // The route point of code from the map (10 start, 11 destination, 12 a further via point: the middle of the
-    // view; 13 take me there: the position source's position as the start), named after the map's objects there and
+    // The route point of code from the map (10 start, 11 destination, 12 a further via point: the info bubble's
+    // place, else the middle of the view; 13 take me there: the position source's position as the start), named after the map's objects there and
     // marked on the map. Nothing without an open map, or for 13 without a current position.
     bool setRoutePointFromMap(int code);
     bool setRouteStartFromMap() { return setRoutePointFromMap(ROUTE_POINT_START); }

@@ -754,6 +754,12 @@ RoutePainter* MPenPanel::getRoutePainter()
     return dynamic_cast<RoutePainter*>(routePainter);
 }
 
+void MPenPanel::openPanelByKind(int kind)
+{
+    prepareRouteRequest();
+    MMCPanel::openPanelByKind(kind);
+}
+
 void MPenPanel::prepareRouteRequest()
 {
     RoutePlan* plan = dynamic_cast<RoutePlan*>(serviceContext->getRouteParams());

@@ -128,6 +128,8 @@ public:
     MWTComponent* showBookmarks(UICommand* owner) override;
     // Nothing while a ready 3-D flight plays; else the plan made ready and the route asked of the route command.
     void computeRoute() override;
+    // The route plan made ready for a request, then the client panel's opening of kind.
+    void openPanelByKind(int kind) override;
     RoutePainter* getRoutePainter() override;
     // Shows or hides the result area and lays the map out around it.
     virtual void showResultPanel(bool show);

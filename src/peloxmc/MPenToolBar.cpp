@@ -140,7 +140,9 @@ void MPenToolBar::playPause()
         control->setPaused(false);
         select(PLAYPAUSE, true);
     } else if (!control->isPlaying()) {
-        control->start(true);
+        // The panel hands the control its start from the first frame.
+        if (MMCPanel* mmc = dynamic_cast<MMCPanel*>(panel))
+            mmc->forwardToDialog(control, 1);
         select(PLAYPAUSE, true);
     } else {
         control->setPaused(true);

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "mbase/String.h"
+#include "peloxmc/MarkerAction.h"
 #include "peloxmc/UICommand.h"
 
-class MarkerTextActionHandler : public UICommand {
+class MarkerTextActionHandler : public UICommand, public MarkerAction {
 public:
-    static constexpr int OID_MARKERACTION = 100100;
-
     // The owning panel opens the box and dials.
     explicit MarkerTextActionHandler(CommandPanel* panel);
     ~MarkerTextActionHandler() override;
@@ -16,11 +15,11 @@ public:
     bool instanceof(int classId) const override;
     // True when text holds a "+" followed by at least two digits; keeps the number ("+" and all digits after it),
     // the first group of digits and the other digits.
-    virtual bool accepts(const String& text);
+    bool accepts(const String& text) override;
     // Asks "Call: " and the number in the box "MYPELOX_ASKUSER".
-    virtual void run();
+    void run() override;
     // A new action with the same panel and texts; the caller owns it.
-    virtual MarkerTextActionHandler* clone();
+    MarkerTextActionHandler* clone() override;
     // Dials the number.
     virtual void perform();
     // The box's answer: "BTN_YES" dials; any answer closes the box.

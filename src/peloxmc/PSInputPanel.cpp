@@ -303,15 +303,3 @@ bool PSInputPanel::requestFocus()
         return true;
     return MCDialog::requestFocus();
 }
-
-MWTComponent* PSInputPanel::open(MMCPanel* panel, UICommand* owner, int kind)
-{
-    if (!panel)
-        return nullptr;
-    const MCHAR* id = kind == KIND_CITY ? u"PSINPUT_CITY" : kind == KIND_BOOKMARK ? u"PSINPUT_BM" : u"PSINPUT";
-    MWTComponent* dlg = panel->createDlg(owner, String(id));
-    if (dlg && kind != KIND_CITY && kind != KIND_BOOKMARK)
-        if (PSInputPanel* input = dynamic_cast<PSInputPanel*>(dlg))
-            input->setHeadTexts(kind == KIND_MAP_WINDOW);
-    return dlg;
-}

@@ -29,7 +29,8 @@ public:
     static constexpr int KEY_ESCAPE = 27;
     static constexpr int KEY_SOFT_ENTER = 164;
     static constexpr int KEY_SOFT_ESCAPE = 165;
-    // Input kinds of open: around the visible map's centre, around a city, near a bookmark, in the map window.
+    // Input kinds (MMCPanel::openProximityInput): around the visible map's centre, around a city, near a bookmark,
+    // in the map window.
     static constexpr int KIND_NEIGHBOURHOOD = 1;
     static constexpr int KIND_CITY = 2;
     static constexpr int KIND_BOOKMARK = 3;
@@ -76,9 +77,6 @@ public:
     // The ids of a "|"-separated text as Integer elements (the caller's); tokens that are not decimal numbers are
     // left out. Null for null.
     static Vector* splitIds(const String* ids);
-    // Opens the input panel of kind through owner's panel ("PSINPUT_CITY", "PSINPUT_BM", else "PSINPUT", the map
-    // window's with the alternative texts); the open panel, or null.
-    static MWTComponent* open(MMCPanel* panel, UICommand* owner, int kind);
 
     ComboBox* layerBox = nullptr;
     Label* headLabel = nullptr;

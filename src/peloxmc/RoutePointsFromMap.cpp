@@ -39,11 +39,16 @@ bool RoutePointsFromMap::setRoutePointFromMap(MMCPanel* panel, int code, const N
     }
     if (code < START || code > VIA)
         return false;
-    MapTransform* view = panel->getMapPanel()->getMapView();
-    if (!view)
-        return false;
-    const int x = view->centerX, y = view->centerY;
-    delete view;
+    // The place the info bubble marks, else the middle of the view.
+    int x = 0, y = 0;
+    if (!panel->getMarkerPosition(x, y)) {
+        MapTransform* view = panel->getMapPanel()->getMapView();
+        if (!view)
+            return false;
+        x = view->centerX;
+        y = view->centerY;
+        delete view;
+    }
     // The map's world units are minutes of arc.
     NamedPosition* position = new NamedPosition(map->xToWorld(x) / 60.0, map->yToWorld(y) / 60.0);
     // Named after what the map shows there.

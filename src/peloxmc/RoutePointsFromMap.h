@@ -13,8 +13,8 @@ public:
     static constexpr int VIA = 12;
     static constexpr int TAKE_ME_THERE = 13;
 
-    // Sets the route point of code from the middle of the canvas's view (10 start, 11 destination, 12 a further via
-    // point) and marks it on the map; 13 takes currentPosition (degrees; null: the panel has no position source,
+    // Sets the route point of code from the info bubble's place, else the middle of the canvas's view (10 start, 11
+    // destination, 12 a further via point) and marks it on the map; 13 takes currentPosition (degrees; null: the panel has no position source,
     // nothing changes) as the start. Nothing without an open map. Answers whether a point was set.
     static bool setRoutePointFromMap(MMCPanel* panel, int code, const NamedPosition* currentPosition = nullptr);
     static bool setRouteStartFromMap(MMCPanel* panel) { return setRoutePointFromMap(panel, START); }

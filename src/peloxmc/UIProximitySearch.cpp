@@ -151,7 +151,7 @@ int UIProximitySearch::enter(int newState)
         BookmarkManager* bookmarks = searchFace ? searchFace->getBookmarks() : nullptr;
         if (kind == PSInputPanel::KIND_BOOKMARK && (!bookmarks || bookmarks->size() < 1))
             return enter(NO_BOOKMARKS);
-        dialog = PSInputPanel::open(mmc, this, kind);
+        dialog = mmc->openProximityInput(this, kind);
         return 0;
     }
     case NO_BOOKMARKS:

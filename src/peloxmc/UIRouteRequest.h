@@ -13,7 +13,8 @@ public:
     virtual void computeRoute() = 0;
     // Fetches a route computed before, by its route id.
     virtual void fetchRoute() = 0;
-    // Hooks a subclass may fill; they do nothing here.
+    // Hooks a subclass may fill; they do nothing here. The panel asks display when the user opens the route's
+    // panel (MMCPanel::openPanelByKind).
     virtual void prepare() {}
-    virtual void routeShown() {}
+    virtual void display() {}
 };

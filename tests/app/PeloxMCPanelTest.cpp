@@ -1,19 +1,23 @@
 // test-labels: threads
 // The application's main panel headless over the map panel's test skin with the client application: the start-up
 // (splash, its event, then the terms or the start), the menu's entries and the toolbar's buttons following the
-// panel's state, the dynamic maps of the settings, and the tiling, traffic and flight commands chosen from the menu
-// with the stylus.
+// panel's state, the dynamic maps of the settings, the tiling, traffic and flight commands chosen from the menu
+// with the stylus, the send dialogs with the route and a picture of the map, and the position the cell tower gives.
 #include "app/PeloxMCPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <iomanip>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <vector>
 #include <string>
 
@@ -21,6 +25,8 @@
 #include "app/RouteSender.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
+#include "mawt/Image.h"
+#include "mawt/Rectangle.h"
 #include "pelox/RoutePlan.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/GeocodeResultList.h"
@@ -36,6 +42,7 @@
 #include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UIRouting.h"
 #include "platform/phone/Outbox.h"
+#include "platform/phone/Radio.h"
 #include "platform/ui/SystemMessageBox.h"
 #include "support/OutboxFiles.h"
 #include "support/ScreenWindow.h"
@@ -59,6 +66,7 @@
 #include "mwt/Menu.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/MCDialog.h"
+#include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MyRouteObject.h"
@@ -67,13 +75,18 @@
 #include "peloxmrc/MRCFactory.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
+#include "support/TrackerPeer.h"
 
 namespace {
 
-// A start-up dialog: each one made is counted by its skin name; a tap accepts it.
+// A start-up dialog: each one made is counted by its skin name; a tap accepts it (or answers with the code given).
 class StartDlg : public MCDialog {
 public:
-    StartDlg(std::map<std::string, int>* made, const char16_t* answer = u"BTN_OK") : made(made), answer(answer) {}
+    StartDlg(std::map<std::string, int>* made, const char16_t* answer = u"BTN_OK",
+             int code = UICommand::EVENT_POSITIVE)
+        : made(made), answer(answer), code(code)
+    {
+    }
     void initSkin(MWTComponent* parentWidget, const String* skinName) override
     {
         MCDialog::initSkin(parentWidget, skinName);
@@ -85,15 +98,33 @@ public:
     void onShow() override {}
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
     {
+        // As a message box, the key it is shown for.
+        if (id == MPenMsgBox::EVENT_CONFIGURE && boxes) {
+            if (const String* key = dynamic_cast<String*>(arg))
+                boxes->push_back(key->c_str());
+            return 1;
+        }
         if (id != 502 || !ui)
             return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
-        ui->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(answer), this);
+        ui->handleEvent(code, reinterpret_cast<MWORD>(answer), this);
         return 1;
     }
     std::map<std::string, int>* made;
-    // What the dialog reports with its positive answer: the button, or what the user typed.
+    // What the dialog reports with its answer: the button, or what the user typed.
     const char16_t* answer;
+    int code;
+    // Set for the message box stand-in.
+    std::vector<std::u16string>* boxes = nullptr;
 };
+
+// Whether two 0xRRGGBB colours differ by at most tolerance in each channel.
+bool near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs((int)(a >> shift & 0xFF) - (int)(b >> shift & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
 
 class StartFactory : public ClassFactory {
 public:
@@ -105,12 +136,21 @@ public:
         if (className.equals(u"test.app.SmsDlg"))
             return new StartDlg(&made, u"0123456789");
         if (className.equals(u"test.app.MailDlg"))
-            return new StartDlg(&made, u"a@x.org");
+            return new StartDlg(&made, u"a@x.org", mailCode);
         if (className.equals(u"test.app.MPenToolBar"))
             return new MPenToolBar;
+        if (className.equals(u"test.app.BoxDlg")) {
+            auto* box = new StartDlg(&made);
+            box->boxes = &boxes;
+            return box;
+        }
         return nullptr;
     }
     std::map<std::string, int> made;
+    // The keys of the message boxes shown.
+    std::vector<std::u16string> boxes;
+    // The e-mail dialog's answer to a tap.
+    int mailCode = UICommand::EVENT_POSITIVE;
 };
 
 // The main panel, online when a test says so (the connection's own states are the connection command's tests').
@@ -602,6 +642,205 @@ TEST_F(PeloxMCPanelFacesTest, SendEntriesOpenTheirDialogsWithTheRoutesTexts)
         EXPECT_EQ(std::string::npos, body.find("[M")) << body;
         EXPECT_NE(std::string::npos, body.find("Harbour")) << body;
     }
+}
+
+// The e-mail with a picture of the map, opened over the served map and answered with a tap: sent, it goes to every
+// message store with the picture as a JPEG file under "map.gif", which shows the map as the screen showed it (the
+// lake's water where the lake lies) at the size asked; a refusing outbox shows the set-up question and a cancel
+// sends nothing (the picture freed either way).
+TEST_F(PeloxMCPanelFacesTest, MailWithTheMapCarriesAPictureOfTheShownMap)
+{
+    start(true);
+    showServedMap(MapletPanel::MODE_LIVE);
+    main()->getServiceContext()->setRouteAnswer(streetRoute());
+    String text, from, to;
+    ASSERT_TRUE(main()->routeText(text, from, to));
+    const int w = canvas()->width, h = canvas()->height;
+    const Rectangle area = mapPanel->canvasRect;
+    std::unique_ptr<MapTransform> view(canvas()->getMapView());
+    int lakeX = 0, lakeY = 0;
+    view->mapToScreen(700, 550, 0, lakeX, lakeY);
+    // Places of the picture, away from the widgets that lie over the map on the screen.
+    struct Place {
+        const char* name;
+        int x, y;
+    };
+    const Place places[] = {{"lake", lakeX, lakeY}, {"middle", w / 2, h / 2}, {"left", 6, h / 2},
+                            {"bottom right", w - 30, h - 8}};
+    const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
+    // The lake's area arrives from the service after the first draw.
+    ASSERT_TRUE(within5s([&] {
+        canvas()->repaint(nullptr);
+        show();
+        return colourAt(area.x + lakeX, area.y + lakeY) == water;
+    })) << "the screen shows the lake there";
+    std::vector<uint32_t> shown;
+    for (const Place& p : places)
+        shown.push_back(colourAt(area.x + p.x, area.y + p.y));
+
+    struct Row {
+        const char* name;
+        int code;
+        bool refuse;
+        size_t mails;
+        const char16_t* box;
+    };
+    const Row rows[] = {
+        {"sent", UICommand::EVENT_POSITIVE, false, 2, u"E-Mail has been sent."},
+        {"refused", UICommand::EVENT_POSITIVE, true, 0, u"Unable to send the E-Mail!\nHas your E-Mail account been setup?"},
+        {"cancelled", UICommand::EVENT_NEGATIVE, false, 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        plat::OutboxScript::refuseMail(row.refuse);
+        plat::MessageBoxScript::reset();
+        dialogs.mailCode = row.code;
+        const size_t before = readOutbox(root.path(), "mail").size();
+        panel->lock();
+        main()->openSendEmailMapDlg(text, from, to, w, h);
+        panel->unlock();
+        ASSERT_EQ("SEND_EMAIL_DLG", topName());
+        tap(main()->getTopDlg());
+        EXPECT_EQ(nullptr, main()->getTopDlg()) << "the command closes its dialog";
+        const std::vector<OutboxFile> sent = readOutbox(root.path(), "mail");
+        ASSERT_EQ(before + row.mails, sent.size());
+        const std::vector<plat::ShownMessageBox> boxes = plat::MessageBoxScript::shown();
+        ASSERT_EQ(row.box ? 1u : 0u, boxes.size());
+        if (row.box) {
+            EXPECT_EQ(std::u16string(row.box), boxes[0].text);
+        }
+        if (row.mails == 0)
+            continue;
+        EXPECT_EQ("1 SMTP:a@x.org", sent[before].value("To"));
+        EXPECT_NE(std::string::npos, sent[before].body.find("3) Arrive")) << sent[before].body;
+        const std::string attachment = sent[before].value("Attachment");
+        const std::string file = attachment.substr(0, attachment.find(' '));
+        EXPECT_EQ(file + " 0x20000 " + std::to_string(root.read("outbox/mail/" + file).size()) + " map.gif", attachment);
+        const std::string jpeg = root.read("outbox/mail/" + file);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(jpeg.data());
+        ASSERT_EQ(2, Image::sniffFormat(bytes, (int)jpeg.size())) << "a JPEG file";
+        Exception* err = nullptr;
+        std::unique_ptr<Image> picture(Image::createImage(bytes, (int)jpeg.size(), 0, err));
+        delete err;
+        ASSERT_NE(nullptr, picture);
+        EXPECT_EQ(w, picture->getWidth());
+        EXPECT_EQ(h, picture->getHeight());
+        for (size_t i = 0; i < std::size(places); ++i) {
+            const uint32_t got = (uint32_t)picture->getPixel(places[i].x, places[i].y);
+            EXPECT_TRUE(near(got, shown[i], 12))
+                << places[i].name << ": " << std::hex << got << " on the screen " << shown[i];
+        }
+        EXPECT_TRUE(near((uint32_t)picture->getPixel(lakeX, lakeY), water, 12)) << "the lake's water";
+    }
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MAINPANEL_MAILMAP_PNG", root.file("mail-map.png")));
+}
+
+// The main panel with a message box and the scripted tracking service, the radio in a cell it knows.
+class PeloxMCPanelCellTest : public PeloxMCPanelFacesTest {
+protected:
+    void SetUp() override
+    {
+        PeloxMCPanelFacesTest::SetUp();
+        extendSkin(std::string(PANEL_SKIN) + FACES_MENU + FACES_SKIN +
+                   "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n");
+        const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Ostrel\\Tracking\t";
+        root.write("registry.txt", key + "ServiceHost\t1\t127.0.0.1:" + std::to_string(tracker.port()) + "\n" + key +
+                                       "NamespaceHost\t1\ttracker.test\n");
+        plat::RadioScript::setServingCell(plat::CellTowerInfo{262, 1, 4711, 1001});
+    }
+    void TearDown() override
+    {
+        PeloxMCPanelFacesTest::TearDown();
+        plat::RadioScript::reset();
+    }
+    // The service's answer: a place in degrees.
+    void answer(double latitude, double longitude)
+    {
+        TrackerPeer::Tower tower;
+        std::ostringstream lat, lon;
+        lat << std::setprecision(12) << latitude;
+        lon << std::setprecision(12) << longitude;
+        tower.latitude = lat.str();
+        tower.longitude = lon.str();
+        tracker.setTower(tower);
+    }
+
+    // How many message boxes of key were shown.
+    int shownBoxes(const char16_t* key)
+    {
+        return (int)std::count(dialogs.boxes.begin(), dialogs.boxes.end(), std::u16string(key));
+    }
+
+    TrackerPeer tracker{"http://tracker.test/Quorrel_WS"};
+};
+
+// Located by the cell tower, the map is centred on the service's answer (the served map's lake), 6000 m across,
+// with the orange circle of 2000 m around it; a cell the service does not know shows "NOCELLTOWER" and leaves the
+// map where it is.
+TEST_F(PeloxMCPanelCellTest, TheCellTowersPositionCentresTheMapInsideItsCircle)
+{
+    start(true);
+    showServedMap(MapletPanel::MODE_LIVE);
+    VLKPMap* map = mapPanel->maplet->map;
+    answer(map->yToWorld(550) / 60.0, map->xToWorld(700) / 60.0);
+    panel->lock();
+    main()->choosePositionSource(0);
+    panel->unlock();
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        std::unique_ptr<MapTransform> view(canvas()->getMapView());
+        return main()->isPositionCircleShown() && std::abs(view->centerX - 700) <= 1 &&
+               std::abs(view->centerY - 550) <= 1;
+    })) << logText();
+    EXPECT_EQ(0, shownBoxes(u"NOCELLTOWER"));
+    std::unique_ptr<MapTransform> view(canvas()->getMapView());
+    const int w = canvas()->width, h = canvas()->height;
+    int cx = 0, cy = 0;
+    view->mapToScreen(700, 550, 0, cx, cy);
+    // The metres the view shows across and down through the centre, as the map measures them.
+    const auto metres = [&](int x0, int y0, int x1, int y1) {
+        int ax = 0, ay = 0, bx = 0, by = 0;
+        view->screenToMap(x0, y0, ax, ay);
+        view->screenToMap(x1, y1, bx, by);
+        return std::abs(map->getDistance(ax, ay, bx, by));
+    };
+    const double across = metres(0, cy, w, cy), down = metres(cx, 0, cx, h);
+    EXPECT_GE(std::max(across, down), 5700.0) << across << " x " << down << " m";
+    EXPECT_LE(std::min(across, down), 6300.0) << across << " x " << down << " m";
+
+    const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
+    const Rectangle area = mapPanel->canvasRect;
+    ASSERT_TRUE(within5s([&] {
+        canvas()->repaint(nullptr);
+        show();
+        return colourAt(area.x + cx, area.y + cy) == water;
+    })) << "the lake in the middle";
+    // The rim lies 2000 m right of the centre, give or take a step of the circle's longitude and the pen's width.
+    const int radius = (int)(2000.0 * w / across);
+    bool orange = false;
+    for (int dx = -4; dx <= 4 && !orange; ++dx)
+        orange = near(colourAt(area.x + cx + radius + dx, area.y + cy), 0xFF7D00, 8);
+    EXPECT_TRUE(orange) << "the circle's rim " << radius << " pixels right of the centre";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MAINPANEL_CELL_PNG", root.file("cell-position.png")));
+
+    answer(0.0, 0.0);
+    plat::RadioScript::setServingCell(plat::CellTowerInfo{262, 1, 4711, 1002});
+    panel->lock();
+    main()->choosePositionSource(0);
+    panel->unlock();
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return shownBoxes(u"NOCELLTOWER") > 0;
+    }));
+    EXPECT_EQ(1, shownBoxes(u"NOCELLTOWER"));
+    // The box is answered with a tap and goes.
+    MWTComponent* box = main()->getTopDlg();
+    ASSERT_NE(nullptr, box);
+    tap(box);
+    EXPECT_NE(box, main()->getTopDlg());
+    std::unique_ptr<MapTransform> after(canvas()->getMapView());
+    EXPECT_EQ(view->centerX, after->centerX) << "the map stays";
+    EXPECT_EQ(2u, tracker.calls().size());
 }
 
 // Without a route, or with one whose text is too short, nothing is composed for sending.

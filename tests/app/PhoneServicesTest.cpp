@@ -1,6 +1,6 @@
 // Sharing a route through the phone services: bracketed parts cut, the SMS number check and count question, the
 // message text with its greetings, the e-mail recipients, subject and store choice, and every outcome's box; the
-// messages are read back from the emulated phone's outbox.
+// messages are read back from the emulated phone's outbox; distances between positions in minutes of arc.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -320,4 +320,24 @@ TEST_F(PhoneServicesTest, RefusedMailShowsTheSetupQuestion) {
     mail(u"a@x.org", u"1. Start");
     EXPECT_TRUE(sentMail().empty()) << "no store named SMS";
     EXPECT_EQ(u"Unable to send the E-Mail!\nHas your E-Mail account been setup?", MessageBoxScript::shown()[0].text);
+}
+
+// Great-circle distances of positions in minutes of arc.
+TEST(PhoneServicesDistance, MinutesOfArcBecomeMetres) {
+    struct Row {
+        const char* name;
+        double lat1, lon1, lat2, lon2;
+        double metres;
+        double tolerance;
+    };
+    const Row rows[] = {
+        {"one minute of latitude: a nautical mile", 3000.0, 600.0, 3001.0, 600.0, 1853.0, 1.0},
+        {"one minute of longitude at 60 degrees: half of it", 3600.0, 600.0, 3600.0, 601.0, 926.5, 1.0},
+        {"the same point", 3000.0, 600.0, 3000.0, 600.0, 0.0, 1e-6},
+        {"either way round", 3001.0, 600.0, 3000.0, 600.0, 1853.0, 1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(row.metres, PhoneServices::distanceMeters(row.lat1, row.lon1, row.lat2, row.lon2), row.tolerance);
+    }
 }

@@ -1,6 +1,7 @@
-// The send dialogs' commands: a positive answer hands the typed number or addresses and the route's texts to the
-// phone services, whose messages reach the emulated phone's outbox and whose boxes belong to the main window;
-// other answers only close the dialog, and code 9 of the e-mail dialog ends the program (recorded).
+// The send dialogs' commands: a positive answer hands the typed number or addresses and the route's texts (and the
+// map's picture, if any) to the phone services, whose messages reach the emulated phone's outbox and whose boxes
+// belong to the main window; other answers only close the dialog, and code 9 of the e-mail dialogs ends the program
+// (recorded).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "app/RouteSender.h"
 #include "app/UISendEmail.h"
+#include "app/UISendEmailMap.h"
 #include "app/UISendSMS.h"
 #include "peloxmc/CommandPanelFixture.h"
 #include "platform/os/ProcessExit.h"
@@ -60,42 +62,55 @@ protected:
 
 TEST_F(UISendCommandsTest, APositiveAnswerSendsTheRouteToWhatTheUserTyped)
 {
+    enum Kind { SMS, MAIL, MAP };
     struct Row {
         const char* name;
-        bool mail;
+        Kind kind;
         int code;
         const char16_t* typed;
-        bool sent;
+        // Messages written: the mail with the map goes into every message store.
+        size_t sent;
         bool exits;
     };
     const Row rows[] = {
-        {"sms sent", false, 4, u"0123456789", true, false},
-        {"sms cancelled", false, 5, u"0123456789", false, false},
-        {"sms exit only closes", false, 9, u"0123456789", false, false},
-        {"mail sent", true, 4, u"a@x.org", true, false},
-        {"mail cancelled", true, 5, u"a@x.org", false, false},
-        {"mail exit", true, 9, u"a@x.org", false, true},
+        {"sms sent", SMS, 4, u"0123456789", 1, false},
+        {"sms cancelled", SMS, 5, u"0123456789", 0, false},
+        {"sms exit only closes", SMS, 9, u"0123456789", 0, false},
+        {"mail sent", MAIL, 4, u"a@x.org", 1, false},
+        {"mail cancelled", MAIL, 5, u"a@x.org", 0, false},
+        {"mail exit", MAIL, 9, u"a@x.org", 0, true},
+        {"map mail sent", MAP, 4, u"a@x.org", 2, false},
+        {"map mail cancelled", MAP, 5, u"a@x.org", 0, false},
+        {"map mail exit", MAP, 9, u"a@x.org", 0, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DialogPanel dialogs(panel);
         plat::clearRecordedProcessExits();
         plat::MessageBoxScript::reset();
-        const size_t before = readOutbox(root.path(), row.mail ? "mail" : "sms").size();
+        const char* outbox = row.kind == SMS ? "sms" : "mail";
+        const size_t before = readOutbox(root.path(), outbox).size();
         UICommand* command;
-        if (row.mail) {
+        if (row.kind == MAIL) {
             UISendEmail* mail = new UISendEmail(&dialogs);
             mail->setTexts(new String(u"1. Start"), new String(u"Bremen"), new String(u"Hamburg"));
+            command = mail;
+        } else if (row.kind == MAP) {
+            UISendEmailMap* mail = new UISendEmailMap(&dialogs);
+            mail->setTexts(new String(u"1. Start"), new String(u"Bremen"), new String(u"Hamburg"), 120, 90);
+            // No canvas: no picture, and the mail goes with an empty attachment.
+            EXPECT_FALSE(mail->takeMapPicture(nullptr));
             command = mail;
         } else {
             UISendSMS* sms = new UISendSMS(&dialogs);
             sms->setTexts(new String(u"1. Start"), nullptr, new String(u"Hamburg"));
             command = sms;
         }
-        MWTComponent* dialog = dialogs.showMsgBox(command, String(row.mail ? u"SEND_EMAIL_DLG" : u"SEND_DLG"), nullptr);
+        MWTComponent* dialog =
+            dialogs.showMsgBox(command, String(row.kind == SMS ? u"SEND_DLG" : u"SEND_EMAIL_DLG"), nullptr);
         command->handleEvent(row.code, reinterpret_cast<MWORD>(row.typed), dialog);
-        const std::vector<OutboxFile> sent = readOutbox(root.path(), row.mail ? "mail" : "sms");
-        EXPECT_EQ(before + (row.sent ? 1 : 0), sent.size());
+        const std::vector<OutboxFile> sent = readOutbox(root.path(), outbox);
+        EXPECT_EQ(before + row.sent, sent.size());
         EXPECT_EQ(row.exits ? std::vector<int>{0} : std::vector<int>{}, plat::recordedProcessExits());
         if (row.exits) {
             // The program would have ended: the command and its dialog are still there.
@@ -105,11 +120,13 @@ TEST_F(UISendCommandsTest, APositiveAnswerSendsTheRouteToWhatTheUserTyped)
             continue;
         }
         EXPECT_EQ(1, dialogs.closed);
-        if (!row.sent)
+        if (row.sent == 0)
             continue;
-        EXPECT_EQ(row.mail ? "1 SMTP:a@x.org" : "0123456789", sent.back().value("To"));
+        EXPECT_EQ(row.kind == SMS ? "0123456789" : "1 SMTP:a@x.org", sent.back().value("To"));
         EXPECT_NE(std::string::npos, sent.back().body.find("1. Start"));
         EXPECT_NE(std::string::npos, sent.back().body.find("Hamburg"));
+        const std::string attachment = sent.back().value("Attachment");
+        EXPECT_EQ(row.kind == MAP, attachment.find(" 0x20000 0 map.gif") != std::string::npos) << attachment;
         ASSERT_EQ(1u, plat::MessageBoxScript::shown().size());
         EXPECT_EQ(panel->getWindowHandle(), plat::MessageBoxScript::shown()[0].owner);
     }

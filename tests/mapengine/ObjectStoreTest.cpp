@@ -154,6 +154,42 @@ TEST_F(StoreFixture, StagingTheSameIdTwiceKeepsTheLast) {
     EXPECT_EQ(be32(block + offset + 4), 3000);
 }
 
+// An update of thousands of objects outgrows the first buckets of the staging: each id in each layer is still staged
+// once, and a later version replaces the earlier one wherever it was staged.
+TEST_F(StoreFixture, ALargeUpdateStagesEachIdOnceAndKeepsItsLastVersion) {
+    configure(12, {3, 3});
+    const int ids = 3000;
+    for (int layer = 0; layer < 2; ++layer)
+        for (int id = 1; id <= ids; ++id)
+            put(layer, id, id % 2000, 10, 1, 1);
+    // Every third id again in both layers, moved; the first ones were staged before the buckets grew.
+    for (int layer = 0; layer < 2; ++layer)
+        for (int id = 3; id <= ids; id += 3)
+            put(layer, id, 3000, 3000, 1, 1);
+    auto expectedX = [](int id) { return id % 3 == 0 ? 3000 : id % 2000; };
+    for (int layer = 0; layer < 2; ++layer) {
+        for (int id : {1, 3, 6, 1500, 2997, 3000}) {
+            int length;
+            const unsigned char* pending = store->findPending(id, layer, length);
+            ASSERT_NE(pending, nullptr) << id << " in layer " << layer;
+            EXPECT_EQ(be32(pending + 4), expectedX(id)) << id << " in layer " << layer;
+        }
+    }
+    store->commit();
+    Rectangle moved(2900, 2900, 200, 200);
+    for (int layer = 0; layer < 2; ++layer) {
+        EXPECT_EQ(store->getObjectCount(layer), ids) << layer;
+        EXPECT_EQ(store->getStoredBytes(layer), ids * 25) << layer;
+        EXPECT_EQ(query(layer, &moved, 1).size(), static_cast<size_t>(ids / 3)) << layer;
+        for (int id : {1, 3, 6, 1500, 2997, 3000}) {
+            int offset, length;
+            const unsigned char* block = store->findRecord(id, layer, offset, length);
+            ASSERT_NE(block, nullptr) << id << " in layer " << layer;
+            EXPECT_EQ(be32(block + offset + 4), expectedX(id)) << id << " in layer " << layer;
+        }
+    }
+}
+
 TEST_F(StoreFixture, MovingAndChangingInPlace) {
     configure(12, {3});
     put(0, 1, 10, 10, 1, 1);

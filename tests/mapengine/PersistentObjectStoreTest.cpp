@@ -368,6 +368,47 @@ TEST_F(PersistentStoreTest, TheRecordsOfATreeAreByteExact) {
     EXPECT_EQ(right.substr(8), std::string(66, '\0'));
 }
 
+// An object staged again with a box in the same cell leaves its page of the id index as it is: only a pair whose cell
+// key changes makes the commit write its page, and with it the page directory, anew.
+TEST_F(PersistentStoreTest, APageIsWrittenAnewOnlyWhenOneOfItsPairsChanges) {
+    struct Row {
+        const char* name;
+        int x;
+        bool pageWritten;
+    };
+    for (Row row : {Row{"same box", 1007, false}, Row{"box in another cell", 50000, true}}) {
+        create({2});
+        std::mt19937 random(5);
+        for (int id = 1; id <= 300; ++id)
+            stageRecord(*store, 0, objectRecord(id, 1000 + id, 2000, 1, 1, 8, random));
+        commit();
+        RecordFile* data = store->getFiles().getDataFile();
+        int directory = data->getRoot(1);
+        std::string pages = recordAt(data, directory);
+        ASSERT_EQ(pages.size(), 8u) << row.name;
+        int page = intAt(pages, 4);
+        EXPECT_EQ(store->computeKey(row.x, 2000, 1, 1, 0) == store->computeKey(1007, 2000, 1, 1, 0), !row.pageWritten)
+            << row.name;
+        std::string changed = objectRecord(7, row.x, 2000, 1, 1, 40, random);
+        stageRecord(*store, 0, changed);
+        store->commit();
+        ASSERT_TRUE(store->saveTree()) << errorText();
+        int length = 0;
+        bool written = data->getRoot(1) != directory || data->find(directory, &length) != nullptr ||
+                       data->find(page, &length) != nullptr;
+        EXPECT_EQ(written, row.pageWritten) << row.name;
+        ASSERT_TRUE(store->commitAll()) << errorText();
+        ASSERT_TRUE(reopen()) << errorText();
+        store->queueIdLookup(7, 0);
+        ASSERT_TRUE(store->loadQueued()) << errorText();
+        int offset = 0;
+        const unsigned char* block = store->findRecord(7, 0, offset, length);
+        ASSERT_NE(block, nullptr) << row.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block) + offset, static_cast<size_t>(length)), changed)
+            << row.name;
+    }
+}
+
 // An id held in several layers has one (id, cell key) pair per layer, side by side in its page: a reader of the
 // index finds every pair of the id, one for the cell of each layer that holds it.
 TEST_F(PersistentStoreTest, AnIdInSeveralLayersHasOnePairPerLayerSideBySideInItsPage) {

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "StoreTestSupport.h"
 #include "StoreWorkload.h"
 #include "mapengine/BufferedStoreFile.h"
 #include "mapengine/RecordFile.h"
+#include "support/DeviceRootScope.h"
+#include "support/FileCallTrace.h"
 #include "support/PythonBytes.h"
 #include "support/TempDir.h"
 
@@ -176,6 +180,34 @@ TEST_F(StoreFileSetTest, ALogWhoseCheckValueFailsIsNotReplayed) {
     EXPECT_EQ(differences(files, model), "");
 }
 
+// Emptying the log is not synced, so a power loss after a whole commit may bring its log back: replaying it over the
+// record files that already hold the commit changes none of their bytes, however often it happens.
+TEST_F(StoreFileSetTest, AWholeLogReplayedAfterItsCommitChangesNothing) {
+    StoreFileSet files;
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 8));
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
+    for (int round = 0; round < 3; ++round)
+        ASSERT_TRUE(journalChanges(files, model, random, e.err)) << e.message();
+    ASSERT_TRUE(files.prepareCommit(e.err)) << e.message();
+    ASSERT_TRUE(files.writeLog(e.err)) << e.message();
+    const std::string log = medium.image("m.tlg");
+    ASSERT_TRUE(files.applyCommit(e.err)) << e.message();
+    ASSERT_TRUE(files.clearLog(e.err)) << e.message();
+    files.close();
+    const std::string dat = medium.image("m.dat");
+    const std::string nod = medium.image("m.nod");
+    ASSERT_NE(dat, committedDat);
+    for (int replay = 1; replay <= 2; ++replay) {
+        medium.setBytes("m.tlg", log);
+        ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+        EXPECT_EQ(medium.image("m.dat"), dat) << "replay " << replay;
+        EXPECT_EQ(medium.image("m.nod"), nod) << "replay " << replay;
+        EXPECT_EQ(medium.image("m.tlg"), "") << "replay " << replay;
+        EXPECT_EQ(differences(files, model), "") << "replay " << replay;
+        files.close();
+    }
+}
+
 TEST_F(StoreFileSetTest, DeletedFilesStayDeletedAfterAPowerLoss) {
     {
         StoreFileSet files;
@@ -194,6 +226,38 @@ TEST_F(StoreFileSetTest, DeletedFilesStayDeletedAfterAPowerLoss) {
 
 TEST(StoreFileSetSettingTest, CommitsPauseTwoHundredMillisecondsUnlessSetOtherwise) {
     EXPECT_EQ(StoreFileSet::getCommitWait(), 200);
+}
+
+// On disk a commit costs three syncs: the log, whose check value proves it whole, before either record file is
+// written, then the two record files; emptying the log afterwards is not synced.
+TEST(StoreFileSetDiskTest, ACommitSyncsTheLogThenTheTwoRecordFilesAndNothingElse) {
+    if (FileCallTrace::inChild()) {
+        DeviceRootScope root;
+        StoreFileSet::setCommitWait(0);
+        ErrorHolder e;
+        StoreModel model;
+        std::mt19937 random(3);
+        StoreFileSet files;
+        ASSERT_TRUE(files.open(String("\\m"), true, e.err)) << e.message();
+        ASSERT_TRUE(journalChanges(files, model, random, e.err)) << e.message();
+        // A rename the parent finds in the calls: everything behind it belongs to the commit.
+        root.write("opened", "");
+        ASSERT_EQ(std::rename(root.file("opened").c_str(), root.file("committing").c_str()), 0);
+        ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
+        StoreFileSet::setCommitWait(200);
+        return;
+    }
+    if (!FileCallTrace::available())
+        GTEST_SKIP() << "strace cannot trace a child here";
+    std::vector<std::string> calls = FileCallTrace::runCurrentTest();
+    size_t begin = 0;
+    while (begin < calls.size() && calls[begin].find("/committing") == std::string::npos)
+        ++begin;
+    ASSERT_LT(begin, calls.size()) << "the child did not reach its commit";
+    std::vector<std::string> synced;
+    for (size_t i = begin + 1; i < calls.size(); ++i)
+        synced.push_back(calls[i].substr(calls[i].find_last_of('/') + 1));
+    EXPECT_EQ(synced, (std::vector<std::string>{"m.tlg", "m.dat", "m.nod"}));
 }
 
 // The files of a small store against Python's struct and zlib: the log header and sections before the apply, then

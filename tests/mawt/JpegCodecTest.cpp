@@ -1,9 +1,11 @@
-// JPEG decoding: files made by cjpeg against djpeg's pixels, grey-scale, truncated and broken data.
+// JPEG decoding: files made by cjpeg against djpeg's pixels, grey-scale, truncated and broken data. Encoding:
+// pixels of every format read back by djpeg, sizes refused, and output larger than the first block.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <random>
 #include <string>
 
 #include "CodecFixtures.h"
@@ -48,6 +50,20 @@ Netpbm djpeg(const TempDir& dir, const std::vector<uint8_t>& jpeg) {
     if (status == -1 || !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2)) return Netpbm();
     std::string bytes = dir.read("out.pnm");
     return parseNetpbm(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// The encoded bytes, released into a vector.
+std::vector<uint8_t> take(uint8_t* bytes, int length) {
+    std::vector<uint8_t> out(bytes, bytes + length);
+    free(bytes);
+    return out;
+}
+
+bool near(const uint8_t* got, const uint8_t* want, int tolerance) {
+    for (int c = 0; c < 3; c++) {
+        if (std::abs(got[c] - want[c]) > tolerance) return false;
+    }
+    return true;
 }
 
 int countMismatches(const PixelBuffer& out, const Netpbm& ref) {
@@ -183,4 +199,89 @@ TEST(JpegCodec, StreamSourceReadsThroughTheStream) {
     EXPECT_EQ(buffer[2], 7);
     EXPECT_LE(JpegCodec::readSource(&source, buffer, 8), 0);
     EXPECT_EQ(error, nullptr);
+}
+
+// Four quarters of flat colour (channels every format keeps exactly), in each format with rows wider than the picture
+// and their tails painted black: djpeg reads the file back at the picture's size, each quarter's colour in its middle
+// and right up to the right edge.
+TEST(JpegCodec, EncodedPixelsOfEveryFormatReadBackInDjpeg) {
+    TempDir dir;
+    const uint8_t quarters[4][3] = {{0xF0, 0x00, 0x00}, {0x00, 0x80, 0xF0}, {0xF0, 0xF0, 0xF0}, {0x80, 0xF0, 0x00}};
+    const int w = 64, h = 48;
+    for (const NamedFormat& nf : allFormats()) {
+        SCOPED_TRACE(nf.name);
+        PixelBuffer in(nf.format, w + 5, h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const uint8_t* c = quarters[(y >= h / 2) * 2 + (x >= w / 2)];
+                in.set(x, y, truncated(nf.format, c[0], c[1], c[2]));
+            }
+        uint8_t* bytes = nullptr;
+        int length = 0;
+        ASSERT_TRUE(JpegCodec::encode(in.data(), in.format, in.stride, w, h, 90, bytes, length));
+        ASSERT_NE(nullptr, bytes);
+        Netpbm back = djpeg(dir, take(bytes, length));
+        ASSERT_EQ(w, back.width);
+        ASSERT_EQ(h, back.height);
+        struct Spot {
+            const char* name;
+            int x, y, quarter;
+        };
+        const Spot spots[] = {{"top left", 16, 12, 0}, {"top right", 48, 12, 1}, {"bottom left", 16, 36, 2},
+                              {"bottom right", 48, 36, 3}, {"right edge", w - 1, 12, 1}, {"bottom edge", 48, h - 1, 3}};
+        for (const Spot& s : spots) {
+            const uint8_t* got = &back.rgb[(s.y * w + s.x) * 3];
+            EXPECT_TRUE(near(got, quarters[s.quarter], 6))
+                << s.name << ": " << (int)got[0] << "," << (int)got[1] << "," << (int)got[2];
+        }
+    }
+}
+
+// Noise at the highest quality makes a file larger than the first output block: it grows and stays whole.
+TEST(JpegCodec, EncodedOutputGrowsPastItsFirstBlock) {
+    TempDir dir;
+    const int w = 256, h = 256;
+    PixelBuffer in(format24(), w, h);
+    std::mt19937 random(7);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) in.set(x, y, random() & 0xFFFFFF);
+    uint8_t* bytes = nullptr;
+    int length = 0;
+    ASSERT_TRUE(JpegCodec::encode(in.data(), in.format, in.stride, w, h, 100, bytes, length));
+    EXPECT_GT(length, 4 * 16384);
+    Netpbm back = djpeg(dir, take(bytes, length));
+    ASSERT_EQ(w, back.width);
+    ASSERT_EQ(h, back.height);
+    long error = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint32_t p = in.at(x, y);
+            const uint8_t* got = &back.rgb[(y * w + x) * 3];
+            error += std::abs(got[0] - (int)(p >> 16 & 0xFF)) + std::abs(got[1] - (int)(p >> 8 & 0xFF)) +
+                     std::abs(got[2] - (int)(p & 0xFF));
+        }
+    EXPECT_LT(error / (w * h * 3), 12) << "mean error per channel";
+}
+
+TEST(JpegCodec, EncodingRefusesSizesOutOfRange) {
+    PixelBuffer in(format24(), 8, 8);
+    struct Case {
+        const char* name;
+        bool pixels;
+        int width, height;
+    };
+    const Case cases[] = {{"no pixels", false, 8, 8},
+                          {"no width", true, 0, 8},
+                          {"negative height", true, 8, -1},
+                          {"wider than the bound", true, JpegCodec::MAX_ENCODE_SIDE + 1, 1},
+                          {"taller than the bound", true, 1, JpegCodec::MAX_ENCODE_SIDE + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(&in);
+        int length = 5;
+        EXPECT_FALSE(JpegCodec::encode(c.pixels ? in.data() : nullptr, in.format, in.stride, c.width, c.height, 80,
+                                       bytes, length));
+        EXPECT_EQ(nullptr, bytes);
+        EXPECT_EQ(0, length);
+    }
 }

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/VLKObject.h"
+#include "mapengine/VLKObjectCursor.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "peloxmc/MDMapEntry.h"
@@ -200,6 +203,69 @@ TEST_F(MDMapManagerCommandsTest, WithoutAClientNothingCountsAsOnline)
     start({u"jams|jams|0|0|0|0|0|79"}, false);
     EXPECT_FALSE(manager->setEnabledIfOnline(String(u"jams"), true, true));
     EXPECT_FALSE(manager->isEnabled(String(u"jams")));
+}
+
+// An object of the entry's open dynamic map is found by its id, the map's layers searched in order, as an object of
+// the caller's; no open map, no entry or an id the map does not hold give none.
+TEST_F(MDMapManagerCommandsTest, ObjectsOfAnOpenDynamicMapAreFoundByTheirIds)
+{
+    start({u"traffic|traffic|1|1|1|0|0|77", u"traffic|traffic|1|1|1|0|0|78", u"jams|jams|0|0"});
+    // A second line, so that the line layer holds an object beyond the place layer's.
+    service.dynamicMaps[0].layers[1].objects.push_back({{{2050, 2200}, {2150, 2200}}, 2, u"two"});
+    MDMapEntry* traffic = manager->findEntry(String(u"traffic"));
+    ASSERT_NE(nullptr, traffic);
+    EXPECT_EQ(nullptr, manager->findDmapObject(traffic, 0)) << "the map is not open yet";
+    manager->applyEntryByName(String(u"traffic"));
+    ASSERT_TRUE(until([&] { return open(u"city_traffic") && forced(POINTS) && forced(LINES); }));
+    VLKPMap* map = mrc()->findDynamicMap(String(u"city_traffic"));
+
+    // What the map holds, walked by a cursor over each layer once the canvas has asked for the areas.
+    struct Held {
+        int layer, id, x, y;
+        std::u16string label;
+    };
+    std::vector<Held> held;
+    auto walk = [&] {
+        held.clear();
+        map->mapLock.lock();
+        std::unique_ptr<VLKObjectCursor> cursor(map->createCursor());
+        for (int i = 0; i < map->layerCount; i++) {
+            cursor->init(map->layers[i], nullptr, 0, 0);
+            while (VLKObject* o = cursor->next()) {
+                String label;
+                o->getString(0, label);
+                held.push_back({i, o->id, o->x, o->y, std::u16string(label.c_str(), label.length())});
+            }
+        }
+        map->mapLock.unlock();
+        return held.size() == 3;
+    };
+    ASSERT_TRUE(until(walk));
+
+    int unknown = 1;
+    for (const Held& h : held) {
+        unknown = std::max(unknown, h.id + 1);
+        // The first layer that has the id is the one whose object answers.
+        const Held* first = &h;
+        for (const Held& other : held)
+            if (other.id == h.id && other.layer < first->layer)
+                first = &other;
+        std::unique_ptr<VLKObject> found(manager->findDmapObject(traffic, h.id));
+        ASSERT_NE(nullptr, found) << h.id;
+        map->mapLock.lock();
+        String label;
+        found->getString(0, label);
+        EXPECT_EQ(first->id, found->id);
+        EXPECT_EQ(map->layers[first->layer], found->layer);
+        EXPECT_EQ(first->x, found->x);
+        EXPECT_EQ(first->y, found->y);
+        EXPECT_EQ(first->label, std::u16string(label.c_str(), label.length()));
+        map->mapLock.unlock();
+    }
+    EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](const Held& h) { return h.label == u"two"; }));
+    EXPECT_EQ(nullptr, manager->findDmapObject(traffic, unknown));
+    EXPECT_EQ(nullptr, manager->findDmapObject(manager->findEntry(String(u"jams")), 0)) << "jams is not open";
+    EXPECT_EQ(nullptr, manager->findDmapObject(nullptr, 0));
 }
 
 // A view moved by (dx, dy) map units from the canvas's current one, or zoomed by percent (100: not zoomed).

@@ -24,10 +24,15 @@
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/ConnectionCommand.h"
+#include "peloxmc/ForwardTarget.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCSessionObserver.h"
+#include "peloxmc/MultilineMapMarker.h"
+#include "peloxmc/PSInputPanel.h"
 #include "peloxmc/TrafficVolumeItem.h"
+#include "peloxmc/UIProximitySearch.h"
+#include "peloxmc/UIRouteRequest.h"
 #include "peloxmc/UIRequestCommand.h"
 #include "platform/os/Clock.h"
 #include "protocol/Session.h"
@@ -390,6 +395,14 @@ TEST_F(MMCPanelTest, ComponentsAreMadeByName)
         {u"com.tarnwell.peloxmc.TilesComponent",
          [](Object* o) { return dynamic_cast<TilesComponent*>(o) != nullptr; }},
         {u"com.tarnwell.mwtmaplet.Scalebar", [](Object* o) { return dynamic_cast<Scalebar*>(o) != nullptr; }},
+        // The info bubble is the client's; the plain marker stays the map widgets'.
+        {u"com.tarnwell.mwtmaplet.MultilineMapMarker",
+         [](Object* o) { return dynamic_cast<MultilineMapMarker*>(static_cast<MWTComponent*>(o)) != nullptr; }},
+        {u"com.tarnwell.mwtmaplet.MapMarker",
+         [](Object* o) {
+             MWTComponent* widget = static_cast<MWTComponent*>(o);
+             return dynamic_cast<MapMarker*>(widget) && !dynamic_cast<MultilineMapMarker*>(widget);
+         }},
         {u"com.tarnwell.peloxmc.Unknown", [](Object* o) { return o == nullptr; }},
         {u"com.tarnwell.pelox.BookmarkManager", [](Object* o) { return o == nullptr; }},
         {u"org.example.StatusPainter", [](Object* o) { return o == nullptr; }},
@@ -454,6 +467,124 @@ TEST(MMCPanelCommands, EachKindIsMadeOnceAndOtherKindsAnswerTheLastHandedOut)
     EXPECT_EQ(bookmark, panel.getCurrentCommand());
     EXPECT_EQ(routing, panel.getCommand(MMCPanel::COMMAND_ROUTING));
     EXPECT_EQ(1, panel.made[MMCPanel::COMMAND_ROUTING]);
+}
+
+} // namespace
+
+namespace {
+
+// A route command that counts the panel's requests to show its route.
+class CountingRouteCommand : public UIRouteRequest {
+public:
+    explicit CountingRouteCommand(CommandPanel* panel) : UIRouteRequest(panel) {}
+    void computeRoute() override {}
+    void fetchRoute() override {}
+    int process(int, MWORD, MWORD, MWORD, MWORD) override { return 0; }
+    void display() override { ++displays; }
+    int displays = 0;
+};
+
+// The test panel with a counting route command; the other kinds are the panel's own.
+class OpeningPanel : public mmcpaneltest::TestPanel {
+public:
+    UICommand* createCommand(int kind) override
+    {
+        made.push_back(kind);
+        if (kind == COMMAND_RT_COMPONENT)
+            return route = new CountingRouteCommand(this);
+        return TestPanel::createCommand(kind);
+    }
+    CountingRouteCommand* route = nullptr;
+    std::vector<int> made;
+};
+
+struct OpenRow {
+    const char* name;
+    int kind;
+    // The dialog asked of the front-end, the message box shown instead, or none.
+    const char* dialog;
+    const char16_t* box;
+    std::vector<int> made;
+    int displays;
+};
+
+class MMCPanelOpenByKind : public ::testing::TestWithParam<OpenRow> {};
+
+// Kind 0 asks the route command to show its route; 1 to 4 start the proximity search of the kind, which opens its
+// input through openProximityInput (the bookmark kind without a bookmark store shows its notice instead); any
+// other kind makes no command and opens nothing.
+TEST_P(MMCPanelOpenByKind, OpensThePanelOfTheKind)
+{
+    const OpenRow& row = GetParam();
+    OpeningPanel panel;
+    panel.openPanelByKind(row.kind);
+    EXPECT_EQ(row.made, panel.made);
+    EXPECT_EQ(row.displays, panel.route ? panel.route->displays : 0);
+    const std::vector<paneltest::PanelCall> dialogs = panel.calls.named("createDlg");
+    if (row.dialog) {
+        ASSERT_EQ(1u, dialogs.size());
+        EXPECT_EQ(row.dialog, dialogs[0].args[1]);
+        UIProximitySearch* search = dynamic_cast<UIProximitySearch*>(panel.getCommand(MMCPanel::COMMAND_PROXIMITY));
+        ASSERT_NE(nullptr, search);
+        EXPECT_EQ(row.kind, search->getKind());
+    } else {
+        EXPECT_TRUE(dialogs.empty());
+    }
+    EXPECT_EQ(row.box ? std::vector<std::u16string>{row.box} : std::vector<std::u16string>{}, panel.boxes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MMCPanelOpenByKind,
+    ::testing::Values(OpenRow{"route", 0, nullptr, nullptr, {MMCPanel::COMMAND_RT_COMPONENT}, 1},
+                      OpenRow{"neighbourhood", PSInputPanel::KIND_NEIGHBOURHOOD, "PSINPUT", nullptr,
+                              {MMCPanel::COMMAND_PROXIMITY}, 0},
+                      OpenRow{"city", PSInputPanel::KIND_CITY, "PSINPUT_CITY", nullptr, {MMCPanel::COMMAND_PROXIMITY}, 0},
+                      OpenRow{"bookmark", PSInputPanel::KIND_BOOKMARK, nullptr, u"NO_BM_DEFINED",
+                              {MMCPanel::COMMAND_PROXIMITY}, 0},
+                      OpenRow{"map_window", PSInputPanel::KIND_MAP_WINDOW, "PSINPUT", nullptr,
+                              {MMCPanel::COMMAND_PROXIMITY}, 0},
+                      OpenRow{"beyond", 5, nullptr, nullptr, {}, 0},
+                      OpenRow{"negative", -1, nullptr, nullptr, {}, 0}),
+    [](const ::testing::TestParamInfo<OpenRow>& info) { return std::string(info.param.name); });
+
+// The inputs of each kind are asked of the front-end by their skin ids, with the command as their receiver.
+TEST(MMCPanelProximityInput, EachKindAsksForItsSkinId)
+{
+    mmcpaneltest::TestPanel panel;
+    UICommand owner(&panel);
+    const std::pair<int, const char*> rows[] = {{PSInputPanel::KIND_NEIGHBOURHOOD, "PSINPUT"},
+                                                {PSInputPanel::KIND_CITY, "PSINPUT_CITY"},
+                                                {PSInputPanel::KIND_BOOKMARK, "PSINPUT_BM"},
+                                                {PSInputPanel::KIND_MAP_WINDOW, "PSINPUT"},
+                                                {0, "PSINPUT"},
+                                                {7, "PSINPUT"}};
+    for (const auto& [kind, id] : rows) {
+        panel.calls.clear();
+        EXPECT_EQ(nullptr, panel.openProximityInput(&owner, kind)) << "the test front-end opens nothing";
+        const std::vector<paneltest::PanelCall> dialogs = panel.calls.named("createDlg");
+        ASSERT_EQ(1u, dialogs.size()) << kind;
+        EXPECT_EQ((std::vector<std::string>{"object", id}), dialogs[0].args) << kind;
+    }
+}
+
+// A widget that takes values from the panel.
+class ForwardedWidget : public MWTComponent, public ForwardTarget {
+public:
+    void forwarded(MWORD value) override { values.push_back(value); }
+    std::vector<MWORD> values;
+};
+
+// The value reaches a widget that takes values; any other widget, or none, is left alone.
+TEST(MMCPanelForwarding, OnlyAWidgetThatTakesValuesGetsThem)
+{
+    mmcpaneltest::TestPanel panel;
+    ForwardedWidget target;
+    MWTComponent plain;
+    panel.forwardToDialog(&target, 1);
+    panel.forwardToDialog(&target, 42);
+    panel.forwardToDialog(&plain, 1);
+    panel.forwardToDialog(nullptr, 1);
+    EXPECT_EQ((std::vector<MWORD>{1, 42}), target.values);
 }
 
 } // namespace

@@ -65,7 +65,7 @@ public:
     }
     int getMapOpenMode() override { return MODE_LIVE; }
     void clientReady(PeloxClient*) override {}
-    void placeCall(const String&) override {}
+    void placeCall(const String& number) override { calls.record("placeCall", number); }
     void updateMrcView() override
     {
         ++reports;

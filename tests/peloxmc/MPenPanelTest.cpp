@@ -27,6 +27,8 @@
 #include "peloxmc/ResultListHost.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UICommand.h"
+#include "peloxmc/PSInputPanel.h"
+#include "peloxmc/UIProximitySearch.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
 #include "support/ScreenWindow.h"
@@ -600,6 +602,24 @@ TEST_F(MPenPanelTest, ARouteRequestClosesTheOpenDescriptionAndCompletesThePlan)
     list->setVisible(false);
     pen()->prepareRouteRequest();
     EXPECT_EQ(1u, command.codes.size());
+}
+
+// Opening a panel by kind makes the route plan ready first (the open description closes), then opens the kind.
+TEST_F(MPenPanelTest, OpeningAPanelByKindPreparesTheRouteRequestFirst)
+{
+    RecordingCommand command;
+    panel->lock();
+    MWTComponent* list = pen()->createResultPanelDlg(&command, String(u"RTRESULT"));
+    panel->unlock();
+    ASSERT_NE(nullptr, list);
+    RoutePlan* plan = pen()->getRouteParams(true);
+    pen()->openPanelByKind(PSInputPanel::KIND_CITY);
+    EXPECT_EQ(std::vector<int>{UICommand::EVENT_NEGATIVE}, command.codes);
+    EXPECT_EQ(56, plan->option2);
+    UIProximitySearch* search = dynamic_cast<UIProximitySearch*>(pen()->getCurrentCommand());
+    ASSERT_NE(nullptr, search);
+    EXPECT_EQ(PSInputPanel::KIND_CITY, search->getKind());
+    EXPECT_EQ(UIProximitySearch::INPUT, search->getState());
 }
 
 TEST_F(MPenPanelTest, ShowingTheResultAreaTakesItsHeightFromTheMap)

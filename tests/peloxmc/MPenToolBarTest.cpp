@@ -387,6 +387,10 @@ TEST_F(MPenToolBarTest, PlayPauseStartsPausesAndResumesTheFlight)
     EXPECT_TRUE(control->isPlaying());
     EXPECT_FALSE(control->isPaused());
     EXPECT_TRUE(selected("PLAYPAUSE"));
+    // The start went to the control through the panel.
+    const std::vector<paneltest::PanelCall> forwarded = pen()->calls.named("forwardToDialog");
+    ASSERT_EQ(1u, forwarded.size());
+    EXPECT_EQ((std::vector<std::string>{"object", "1"}), forwarded[0].args);
     tap("PLAYPAUSE");
     EXPECT_TRUE(control->isPaused());
     EXPECT_FALSE(selected("PLAYPAUSE"));
@@ -400,6 +404,7 @@ TEST_F(MPenToolBarTest, PlayPauseStartsPausesAndResumesTheFlight)
     tap("PLAYPAUSE");
     EXPECT_FALSE(selected("PLAYPAUSE"));
     EXPECT_FALSE(control->isPlaying());
+    EXPECT_EQ(1u, pen()->calls.named("forwardToDialog").size()) << "only the start goes through the panel";
 }
 
 } // namespace

@@ -66,7 +66,7 @@ protected:
     PSInputPanel* open(int kind, UICommand* owner)
     {
         panel->lock();
-        MWTComponent* dlg = PSInputPanel::open(pen(), owner, kind);
+        MWTComponent* dlg = pen()->openProximityInput(owner, kind);
         panel->unlock();
         show();
         return dynamic_cast<PSInputPanel*>(dlg);

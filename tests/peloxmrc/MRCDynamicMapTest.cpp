@@ -95,6 +95,17 @@ protected:
         }));
         pump();
     }
+    // A reopen may start at a later firing of the component than the one that ended the delivery: the component
+    // fires until the service has counted opens map opens (bounded).
+    bool reopened(int opens)
+    {
+        const bool counted = within5s([&] {
+            fire(mrc());
+            return service.openCount() == opens;
+        });
+        pump();
+        return counted;
+    }
     MGeneric* dmeps(const std::vector<std::u16string>& names, int add)
     {
         R r;
@@ -162,7 +173,7 @@ TEST_F(MRCDynamicMapTest, DMEPsOpensTheMapAndAReopenKeepsItsPainter)
     const int opens = service.openCount(), closes = service.closeCount();
     deliver(dmeps({u"dyn_city"}, 1));
     EXPECT_EQ(before + 1, entries()) << "a reopen adds no second painter";
-    EXPECT_EQ(opens + 1, service.openCount());
+    EXPECT_TRUE(reopened(opens + 1));
     EXPECT_EQ(closes + 1, service.closeCount());
     EXPECT_EQ(1u, mrc()->getDynamicPainters().size());
 
@@ -267,7 +278,7 @@ TEST_F(MRCDynamicMapTest, TrafficMapsFollowTheTrafficFlag)
     EXPECT_NE(std::string::npos, logText().find("cannot remove map: TRAFFIC_city"));
     mrc()->trafficFlag = true;
     deliver(dmeps({u"TRAFFIC_city"}, 0));
-    EXPECT_EQ(opens + 1, service.openCount());
+    EXPECT_TRUE(reopened(opens + 1));
     EXPECT_NE(nullptr, mrc()->findDynamicMap(String(u"TRAFFIC_city")));
 }
 
@@ -310,7 +321,7 @@ TEST_F(MRCDynamicMapTest, ReopenDMapsReopensTheListedMaps)
     const int opens = service.openCount();
     R pair = R().str(u"key", u"ReopenDMaps").str(u"value", u"dyn_city|");
     deliver(envelope({{u"ControlComponent", R().str(u"component", u"MRC").str(u"control", u"SET").recs(u"properties", {pair})}}));
-    EXPECT_EQ(opens + 1, service.openCount());
+    EXPECT_TRUE(reopened(opens + 1));
     EXPECT_EQ(1u, mrc()->getDynamicPainters().size());
 }
 

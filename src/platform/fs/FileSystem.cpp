@@ -334,7 +334,7 @@ bool truncateHandle(int handle, int64_t length) {
 }
 
 bool flushHandle(int handle) {
-    return fsync(handle) == 0;
+    return fdatasync(handle) == 0;
 }
 
 int syncParentFolder(const MCHAR* path) {

@@ -85,6 +85,7 @@ int64_t seekHandle(int handle, int64_t offset, int whence);
 // The size in bytes or -1.
 int64_t handleSize(int handle);
 bool truncateHandle(int handle, int64_t length);
+// Makes the file's bytes and length durable; times of change are not waited for.
 bool flushHandle(int handle);
 // Makes the creation, renaming or deletion of the entry at path durable by flushing the folder that holds it.
 // 0 on success, else the error number.
