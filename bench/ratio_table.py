@@ -35,7 +35,8 @@ def read_runs(path):
         counters = runs.setdefault(key, {})
         for counter, value in b.items():
             if isinstance(value, (int, float)) and ("/ours" in counter or counter in ("frame_ms",
-                                                                                      "trimmed_held_over_records")):
+                                                                                      "trimmed_held_over_records",
+                                                                                      "first_frame_ms", "rss_mb")):
                 counters.setdefault(counter, []).append(float(value))
     return runs
 

@@ -10,6 +10,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/text/Utf8.h"
+#include "platform/ui/InputScriptPlayer.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace plat {
@@ -73,7 +74,7 @@ Presenter* Display::choosePresenter(const DisplayConfig& config)
 
 Display& Display::get()
 {
-    bool headlessMade = false;
+    bool firstMade = false, headlessMade = false;
     Display* made;
     {
         std::lock_guard<std::mutex> lock(displayMutex());
@@ -81,6 +82,7 @@ Display& Display::get()
         if (!d) {
             DisplayConfig config = DisplayConfig::fromDevice();
             d.reset(new Display(config, choosePresenter(config)));
+            firstMade = true;
             headlessMade = strcmp(d->presenter_->name(), "headless") == 0;
         }
         made = d.get();
@@ -91,6 +93,8 @@ Display& Display::get()
         if (seconds > 0)
             endRunAfter(seconds, screenshot ? screenshot : "");
     }
+    if (firstMade)
+        InputScriptPlayer::startFromEnvironment();
     return *made;
 }
 
@@ -120,6 +124,7 @@ DeviceContext* Display::createScreenContext()
 
 void Display::present(const GdiRect& changed)
 {
+    lastPresent_ = tickMillis();
     presenter_->present(*framebuffer_, changed);
 }
 

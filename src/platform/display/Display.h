@@ -1,6 +1,8 @@
 // The handset's screen: a framebuffer of the device's size and depth, shown by a presenter.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +19,8 @@ public:
     // The screen, made on first use from the device description; OSTREL_DISPLAY=headless|window picks the
     // presenter, else a window when the host has a display and headless otherwise. A headless screen with
     // OSTREL_RUN_SECONDS set (1 to 86400) ends the run after that time, saving the screen as a PNG at the path in
-    // OSTREL_SCREENSHOT when that is set (see endRunAfter).
+    // OSTREL_SCREENSHOT when that is set (see endRunAfter). With OSTREL_INPUT_SCRIPT set, either screen plays the
+    // input script it names (see InputScriptPlayer).
     static Display& get();
     // Ends the message loop seconds after now; before, the screen is saved as a PNG at screenshot (when not
     // empty). A failed save is reported on the debug output.
@@ -42,6 +45,8 @@ public:
     void present(const GdiRect& changed);
     // Writes the framebuffer as a PNG file.
     bool savePng(const std::string& path);
+    // The tick at which something was last shown (0: nothing yet).
+    uint64_t lastPresentTick() const { return lastPresent_; }
 
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -53,6 +58,7 @@ private:
     DisplayConfig config_;
     std::unique_ptr<Bitmap> framebuffer_;
     std::unique_ptr<Presenter> presenter_;
+    std::atomic<uint64_t> lastPresent_{0};
 };
 
 } // namespace plat

@@ -91,6 +91,7 @@ bool takeInput(State& s, std::unique_lock<std::mutex>& held) {
     if (s.input.empty() || !s.posted.empty()) return false;
     InputEvent event = s.input.front();
     s.input.pop_front();
+    s.lastActivity = tickMillis();
     held.unlock();
     {
         CallKind routed(false);
@@ -161,6 +162,7 @@ bool nextMessage(State& s, Message& out, WindowHandle filter, bool remove) {
         out.window = h;
         out.message = MSG_PAINT;
         out.time = (int64_t)tickMillis();
+        if (remove) s.lastActivity = (uint64_t)out.time;
         return true;  // stays until the window is validated
     }
     uint64_t now = tickMillis();
@@ -483,6 +485,41 @@ static bool reachEnd(State& s, std::unique_lock<std::mutex>& held) {
     return true;
 }
 
+void setLoopStep(std::function<uint64_t(uint64_t now)> step, uint64_t firstTick) {
+    State& s = state();
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        s.loopStep = std::move(step);
+        s.stepDue = s.loopStep ? std::max<uint64_t>(firstTick, 1) : 0;
+        ++s.changes;
+    }
+    s.wake.notify_all();
+}
+
+uint64_t lastLoopActivityTick() {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    return s.lastActivity;
+}
+
+// Runs the loop's own step once it is due, unlocked; answers whether it ran.
+static bool runLoopStep(State& s, std::unique_lock<std::mutex>& held) {
+    const uint64_t now = tickMillis();
+    if (s.stepDue == 0 || now < s.stepDue) return false;
+    std::function<uint64_t(uint64_t)> step = std::move(s.loopStep);
+    s.loopStep = nullptr;
+    s.stepDue = 0;
+    held.unlock();
+    const uint64_t next = step(now);
+    held.lock();
+    // Unless the step set another one meanwhile, it runs again when it asked, after what it did has been routed.
+    if (next != 0 && !s.loopStep) {
+        s.loopStep = std::move(step);
+        s.stepDue = std::max(next, now + 1);
+    }
+    return true;
+}
+
 int getMessage(Message& message, WindowHandle filter) {
     State& s = state();
     std::unique_lock<std::mutex> held(s.lock);
@@ -491,14 +528,16 @@ int getMessage(Message& message, WindowHandle filter) {
         if (answerSent(s, held)) continue;
         if (takeInput(s, held)) continue;
         reachEnd(s, held);
+        if (runLoopStep(s, held)) continue;
         if (nextMessage(s, message, filter, true)) return message.message == MSG_QUIT ? 0 : 1;
         uint64_t seen = s.changes;
         auto woken = [&s, seen] { return s.changes != seen; };
-        if (s.timers.empty() && s.endTick == 0) {
+        if (s.timers.empty() && s.endTick == 0 && s.stepDue == 0) {
             s.wake.wait(held, woken);
             continue;
         }
         uint64_t due = s.endTick ? s.endTick : UINT64_MAX;
+        if (s.stepDue) due = std::min(due, s.stepDue);
         for (const TimerRecord& t : s.timers) due = std::min(due, t.due);
         uint64_t now = tickMillis();
         int64_t waitMs = due > now ? (int64_t)(due - now) : 0;
@@ -669,6 +708,9 @@ void resetWindowSystem() {
         s.quitCode = 0;
         s.endTick = 0;
         s.atEnd = nullptr;
+        s.loopStep = nullptr;
+        s.stepDue = 0;
+        s.lastActivity = 0;
         s.hasOwner = false;
         for (SentMessage* m : s.sent) m->done = true;  // their senders answer 0
         s.sent.clear();

@@ -176,6 +176,13 @@ void postQuitMessage(int exitCode);
 // Ends the loop once the tick count reaches endTick: the first get from then on calls atEnd on the UI thread (when
 // given) and answers MSG_QUIT with code 0. Serves batch runs without a display, which end after a set time.
 void endLoopAt(uint64_t endTick, std::function<void()> atEnd);
+// A step of the loop's own that get runs on the UI thread (without the lock) once the tick reaches firstTick, then
+// again at each tick the step answers (at least a tick later), until it answers 0. Serves input played from a script:
+// what the step injects is routed before the step runs again. A new step replaces the one set before.
+void setLoopStep(std::function<uint64_t(uint64_t now)> step, uint64_t firstTick);
+// The tick at which the loop last routed input or handed on a paint message: how long the program has been quiet
+// for a user. Posted messages and timers do not count, as programs keep their own periodic work going through them.
+uint64_t lastLoopActivityTick();
 
 // Blocks until a message for the filter window (0: any) is there. Posted messages come first, then
 // paint for an invalidated window, then due timers. Answers 0 for MSG_QUIT, else 1.

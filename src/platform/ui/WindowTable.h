@@ -92,6 +92,11 @@ struct State {
     // A run that ends at a given tick (see endLoopAt): 0 when none is set.
     uint64_t endTick = 0;
     std::function<void()> atEnd;
+    // The loop's own step (see setLoopStep) and the tick it is due at: 0 when none is set.
+    std::function<uint64_t(uint64_t)> loopStep;
+    uint64_t stepDue = 0;
+    // The tick at which the loop last routed input or handed on a paint message.
+    uint64_t lastActivity = 0;
     // 64-bit and only counting up, so a handle is never handed out twice.
     WindowHandle nextHandle = 0x10000;
     MUWORD nextTimerId = 0x7F00;

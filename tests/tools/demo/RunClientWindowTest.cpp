@@ -1,11 +1,12 @@
 // The run script with a display: on a virtual X display of its own the client opens its real window and draws into
-// it, and closing the window ends the client, both peers and the run.
+// it, the mouse answers its question and drags the map with the right button, "+" zooms in, and closing the window
+// ends the client, both peers and the run.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ProgramProcess.h"
+#include "ScreenPicture.h"
 #include "support/ScreenWindow.h"
 #include "support/TempDir.h"
 
@@ -23,6 +25,11 @@ namespace {
 // The variable that tells the test it runs on the virtual X display.
 const char* const kDriven = "OSTREL_RUNCLIENT_XVFB";
 const std::string kBinary = std::string(OSTREL_BINARY_DIR) + "/tests/tools/tools_RunClientWindowTest";
+// Colours of the client's screen: a dialog button, water, a park drawn as vectors and on the tiles.
+constexpr uint32_t kButton = 0x184C78;
+constexpr uint32_t kWater = 0x80A0F0;
+constexpr uint32_t kPark = 0x90D090;
+constexpr uint32_t kTilePark = 0xC8E4B0;
 
 // Staging and the first frame of a sanitized client on a busy machine take a while: a wider bound than 5 s.
 template <class F> bool within60s(F cond)
@@ -41,41 +48,11 @@ std::string readFile(const std::string& path)
     return out.str();
 }
 
-// A picture of an X window, taken by ImageMagick's import, as RGB rows.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<png_byte> rgb;
-
-    bool take(const std::string& window, const std::string& path)
-    {
-        if (std::system(("timeout 10 import -window " + window + " 'png:" + path + "' 2>/dev/null").c_str()) != 0)
-            return false;
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str()))
-            return false;
-        image.format = PNG_FORMAT_RGB;
-        rgb.resize(PNG_IMAGE_SIZE(image));
-        width = image.width;
-        height = image.height;
-        return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-    }
-    uint32_t at(int x, int y) const
-    {
-        const png_byte* p = rgb.data() + (size_t(y) * width + x) * 3;
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-// The share of the block (x, y, size square) of a whose pixels equal those of b at (x + dx, y + dy).
-double matching(const Picture& a, const Picture& b, int x, int y, int size, int dx, int dy)
+// A picture of an X window, taken by ImageMagick's import.
+bool take(ScreenPicture& picture, const std::string& window, const std::string& path)
 {
-    int same = 0;
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i)
-            same += a.at(x + i, y + j) == b.at(x + dx + i, y + dy + j);
-    return double(same) / (size * size);
+    return std::system(("timeout 10 import -window " + window + " 'png:" + path + "' 2>/dev/null").c_str()) == 0 &&
+           picture.read(path);
 }
 
 class RunClientWindowTest : public ::testing::Test {
@@ -90,7 +67,7 @@ protected:
     std::unique_ptr<ChildProcess> script;
 };
 
-TEST_F(RunClientWindowTest, TheRealWindowShowsTheClientAndEndsEverythingWhenClosed)
+TEST_F(RunClientWindowTest, TheRealWindowShowsTheMapFollowsTheMouseAndKeysAndEndsEverythingWhenClosed)
 {
     if (!getenv(kDriven)) {
         const std::string missing = screenwindow::missingXvfb();
@@ -151,23 +128,60 @@ TEST_F(RunClientWindowTest, TheRealWindowShowsTheClientAndEndsEverythingWhenClos
     ASSERT_GT(height, 0);
     auto wx = [&](int x) { return x * width / 480; };
     auto wy = [&](int y) { return y * height / 640; };
-    // The map has come when two pictures a second apart agree (the first areas and tiles are in).
-    Picture before;
-    ASSERT_TRUE(within60s([&] {
-        if (script->ended())
-            return true;
-        Picture a;
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        return a.take(window, work.file("a.png")) && before.take(window, work.file("before.png")) &&
-               matching(a, before, wx(190), wy(270), wx(100), 0, 0) == 1.0;
-    }));
-    if (script->ended()) {
+    // The picture once the screen has settled: two pictures half a second apart agree (false when the run ends).
+    auto settled = [&](ScreenPicture& picture) {
+        ScreenPicture a;
+        return within60s([&] {
+            if (script->ended())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return take(a, window, work.file("a.png")) && take(picture, window, work.file("b.png")) &&
+                   a.rgb == picture.rgb;
+        }) && !script->ended();
+    };
+    auto at = [&](int x, int y) { return " " + std::to_string(wx(x)) + " " + std::to_string(wy(y)); };
+    const std::string move = "mousemove --window " + window;
+
+    // The question whether to connect, answered with the stylus (the left button).
+    ScreenPicture question;
+    if (!settled(question)) {
         // A client that ends by itself leaves nothing behind either.
         EXPECT_EQ(0, script->exitCode()) << readFile(work.file("script.log"));
         EXPECT_FALSE(ProgramProcess::listening(servicePort));
         EXPECT_FALSE(ProgramProcess::listening(tilesPort));
         GTEST_SKIP() << "Skipped: the client program ends before it shows its main panel";
     }
+    EXPECT_EQ(kButton, question.at(wx(166), wy(343))) << "no question at the start";
+    ASSERT_TRUE(screenwindow::xdotool(move + at(166, 343) + " click 1"));
+    // The map: the lake's water.
+    ScreenPicture start;
+    ASSERT_TRUE(within60s([&] { return take(start, window, work.file("b.png")) && start.at(wx(90), wy(488)) == kWater; }))
+        << readFile(work.file("script.log"));
+    ASSERT_TRUE(settled(start));
+
+    // A drag with the right button, 100 screen pixels left and up: the map follows it.
+    ASSERT_TRUE(screenwindow::xdotool(move + at(240, 300) + " mousedown 3 " + move + at(215, 275) + " " + move +
+                                      at(190, 250) + " " + move + at(165, 225) + " " + move + at(140, 200) +
+                                      " mouseup 3"));
+    ScreenPicture panned;
+    ASSERT_TRUE(settled(panned));
+    // The window scales the screen: the block is looked for a pixel or two around where it should be.
+    double best = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            best = std::max(best, matching(start, panned, wx(300), wy(250), wx(48), wx(-100) + dx, wy(-100) + dy));
+    EXPECT_GT(best, 0.8) << "the map did not follow the right drag";
+    EXPECT_LT(matching(start, panned, wx(300), wy(250), wx(48), 0, 0), 0.6);
+
+    // "+" brings the map one step closer: the parks cover several times as much of the window.
+    ASSERT_TRUE(screenwindow::xdotool("windowfocus --sync " + window + " key plus"));
+    ScreenPicture zoomed;
+    ASSERT_TRUE(settled(zoomed));
+    auto parks = [&](const ScreenPicture& p) {
+        return p.count(0, 0, wx(480), wy(575), kPark, 0) + p.count(0, 0, wx(480), wy(575), kTilePark, 0);
+    };
+    EXPECT_GT(parks(panned), 0);
+    EXPECT_GT(parks(zoomed), 3 * parks(panned)) << "\"+\" did not zoom in";
 
     // Closing the window (the X server drops it) ends the client, then the run stops both peers.
     ASSERT_TRUE(screenwindow::xdotool("windowkill " + window));

@@ -1,0 +1,298 @@
+// The walkthrough of the real programs: the run script starts the client of this build headless on the default data
+// set against both demo peers, the client plays scripts/walkthrough.txt (stylus and keys through the platform's input
+// path, waits until the screen settles, screenshots), and each screenshot is checked at named places. At the end the
+// client has closed, and no process is left and no port bound.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramProcess.h"
+#include "ScreenPicture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Staging, the peers and a sanitized client walking through every screen take a while on a busy machine; the run
+// itself ends after kRunSeconds whatever happens.
+constexpr int kRunSeconds = 200;
+constexpr int kWaitSeconds = kRunSeconds + 40;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> out;
+    for (pid_t child; in >> child;)
+        out.push_back(child);
+    return out;
+}
+
+bool running(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// Colours of the 16-bit screen (each channel's dropped low bits are 0).
+constexpr uint32_t kWater = 0x80A0F0;
+constexpr uint32_t kRingRoad = 0xF0A030;
+constexpr uint32_t kLand = 0xF0ECE0;
+constexpr uint32_t kPark = 0x90D090;
+// The tile server's own colours of land, water and parks, which the vector painter does not use.
+constexpr uint32_t kTileLand = 0xF0ECE8;
+constexpr uint32_t kTileWater = 0xA8D0D8;
+constexpr uint32_t kTilePark = 0xC8E4B0;
+constexpr uint32_t kStreet = 0xF8FCF8;
+constexpr uint32_t kLabelText = 0x000080;
+constexpr uint32_t kButton = 0x184C78;
+constexpr uint32_t kButtonOff = 0x98A0A8;
+constexpr uint32_t kDialog = 0xF0F4F8;
+constexpr uint32_t kChosenRow = 0xF8E0C0;
+constexpr uint32_t kText = 0x181818;
+
+// Named places of the screen, as the walkthrough's view of the demo town puts them.
+struct Area {
+    int x, y, w, h;
+};
+// The whole map above the toolbar.
+constexpr Area kMap = {0, 0, 480, 575};
+// At the start: Mill Lake, the top corner of the ring road, the land south of the town.
+constexpr int kLakeX = 90, kLakeY = 488;
+constexpr int kRingX = 232, kRingY = 107;
+constexpr int kLandX = 240, kLandY = 560;
+// One step closer: the name of Harbour Avenue in its box.
+constexpr Area kHarbourAvenueLabel = {181, 319, 160, 24};
+// The menu's first row, the search dialog's buttons, the result area below the map.
+constexpr Area kFirstMenuRow = {10, 258, 170, 28};
+constexpr int kMenuRowStep = 40;
+constexpr int kSearchButtonX = 87, kCancelButtonX = 392, kDialogButtonY = 421;
+constexpr Area kTownField = {30, 240, 200, 30};
+constexpr int kResultAreaTop = 270;
+constexpr int kResultAreaY = 450;
+// After the search: the screen's middle column, and the street's name along it.
+constexpr int kMiddleX = 240;
+constexpr Area kFoundStreetLabel = {240, 150, 24, 125};
+
+// One run of the walkthrough, shared by the tests: its log, its screenshots, the processes and ports it had.
+struct Walk {
+    TempDir work;
+    std::unique_ptr<ChildProcess> script;
+    bool ended = false;
+    std::vector<pid_t> children;
+    int servicePort = 0;
+    int tilesPort = 0;
+
+    std::string log() const { return readFile(work.file("run.log")); }
+    std::string shot(const std::string& name) const { return work.file(name); }
+
+    void run()
+    {
+        work.write("walkthrough.txt", readFile(std::string(OSTREL_SOURCE_DIR) + "/scripts/walkthrough.txt"));
+        ::mkdir(work.file("home").c_str(), 0700);
+        setenv("HOME", work.file("home").c_str(), 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("OSTREL_CLIENT");
+        unsetenv("OSTREL_SCREENSHOT");
+        setenv("OSTREL_DISPLAY", "headless", 1);
+        setenv("OSTREL_RUN_SECONDS", std::to_string(kRunSeconds).c_str(), 1);
+        setenv("OSTREL_INPUT_SCRIPT", work.file("walkthrough.txt").c_str(), 1);
+        script = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"bash", std::string(OSTREL_SOURCE_DIR) + "/scripts/run-client.sh",
+                                     OSTREL_BINARY_DIR, work.file("run")},
+            work.file("run.log"));
+        unsetenv("OSTREL_INPUT_SCRIPT");
+        unsetenv("OSTREL_RUN_SECONDS");
+        unsetenv("OSTREL_DISPLAY");
+        // Every process the run starts, as they come, and the peers' ports once written.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+        while (!(ended = script->ended()) && std::chrono::steady_clock::now() < deadline) {
+            for (pid_t child : childrenOf(script->pid)) {
+                bool known = false;
+                for (pid_t c : children)
+                    known = known || c == child;
+                if (!known)
+                    children.push_back(child);
+            }
+            if (!servicePort)
+                servicePort = std::atoi(readFile(work.file("run/service.port")).c_str());
+            if (!tilesPort)
+                tilesPort = std::atoi(readFile(work.file("run/tiles.port")).c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+};
+
+Walk* walk = nullptr;
+
+class WalkthroughTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        walk = new Walk;
+        walk->run();
+    }
+    static void TearDownTestSuite()
+    {
+        delete walk;
+        walk = nullptr;
+    }
+
+    // Reads a screenshot of the walk; fails the test when it is not there.
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(walk->shot(name))) << name << " was not saved:\n" << walk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+};
+
+TEST_F(WalkthroughTest, TheWholeScriptIsPlayedAndTheClientClosesByItself)
+{
+    ASSERT_TRUE(walk->ended) << walk->log();
+    const std::string log = walk->log();
+    EXPECT_EQ(0, walk->script->exitCode()) << log;
+    // Its last step, closing the window, was reached (the client ends before the script can say it is done).
+    EXPECT_NE(std::string::npos, log.find(": close\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("still busy")) << log;
+    EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
+    EXPECT_EQ(std::string::npos, log.find("could not be saved")) << log;
+}
+
+TEST_F(WalkthroughTest, AtTheEndNoProcessIsLeftAndNoPortBound)
+{
+    ASSERT_TRUE(walk->ended) << walk->log();
+    // The client and both peers.
+    EXPECT_GE(walk->children.size(), 3u) << walk->log();
+    for (pid_t child : walk->children)
+        EXPECT_FALSE(running(child)) << child;
+    ASSERT_GT(walk->servicePort, 0);
+    ASSERT_GT(walk->tilesPort, 0);
+    EXPECT_FALSE(ProgramProcess::listening(walk->servicePort));
+    EXPECT_FALSE(ProgramProcess::listening(walk->tilesPort));
+    EXPECT_EQ(0, std::system(("test -z \"$(ls -A '" + walk->work.file("home") + "')\"").c_str()))
+        << "the run wrote into the home folder";
+}
+
+TEST_F(WalkthroughTest, TheMapAtStartShowsWaterARoadAndLand)
+{
+    ScreenPicture start;
+    ASSERT_NO_FATAL_FAILURE(read("start.png", start));
+    EXPECT_EQ(kWater, start.at(kLakeX, kLakeY));
+    EXPECT_EQ(kRingRoad, start.at(kRingX, kRingY));
+    EXPECT_EQ(kLand, start.at(kLandX, kLandY));
+    // The town is drawn: roads, parks and places in many colours.
+    EXPECT_GT(start.colours(kMap.x, kMap.y, kMap.w, kMap.h), 20);
+    EXPECT_GT(start.count(kMap.x, kMap.y, kMap.w, kMap.h, kPark, 0), 500);
+}
+
+TEST_F(WalkthroughTest, ARightDragPansTheMapWithTheMouse)
+{
+    ScreenPicture start, panned;
+    ASSERT_NO_FATAL_FAILURE(read("start.png", start));
+    ASSERT_NO_FATAL_FAILURE(read("panned.png", panned));
+    // The drag went 100 pixels left and up: what lay under its start lies 100 pixels left and up.
+    const struct {
+        const char* place;
+        int x, y;
+    } blocks[] = {{"the town's north-west blocks", 150, 150},
+                  {"the avenues' crossing", 250, 200},
+                  {"the town's east blocks", 330, 180},
+                  {"the town's south-east blocks", 300, 250}};
+    for (const auto& b : blocks) {
+        EXPECT_GT(matching(start, panned, b.x, b.y, 48, -100, -100), 0.9) << b.place;
+        EXPECT_LT(matching(start, panned, b.x, b.y, 48, 0, 0), 0.6) << b.place;
+    }
+}
+
+TEST_F(WalkthroughTest, PlusZoomsInWithNamedRoadsAndMinusZoomsBackOut)
+{
+    ScreenPicture panned, zoomed, unzoomed;
+    ASSERT_NO_FATAL_FAILURE(read("panned.png", panned));
+    ASSERT_NO_FATAL_FAILURE(read("zoomed.png", zoomed));
+    ASSERT_NO_FATAL_FAILURE(read("unzoomed.png", unzoomed));
+    // The parks (drawn as vectors or on tiles) cover several times as much of the screen one step closer than
+    // before and after.
+    auto parks = [](const ScreenPicture& p) {
+        return p.count(kMap.x, kMap.y, kMap.w, kMap.h, kPark, 0) + p.count(kMap.x, kMap.y, kMap.w, kMap.h, kTilePark, 0);
+    };
+    EXPECT_GT(parks(panned), 500);
+    EXPECT_GT(parks(zoomed), 3 * parks(panned));
+    EXPECT_GT(parks(zoomed), 3 * parks(unzoomed));
+    // Closer, the avenue south of the town shows its name.
+    const Area& a = kHarbourAvenueLabel;
+    EXPECT_GT(zoomed.count(a.x, a.y, a.w, a.h, kLabelText, 0), 150);
+    EXPECT_GT(zoomed.count(a.x, a.y, a.w, a.h, kStreet, 0), a.w * a.h / 2);
+    EXPECT_LT(panned.count(a.x, a.y, a.w, a.h, kLabelText, 0), 20);
+}
+
+TEST_F(WalkthroughTest, TheTilesShowUnderTheVectors)
+{
+    ScreenPicture unzoomed;
+    ASSERT_NO_FATAL_FAILURE(read("unzoomed.png", unzoomed));
+    // Once the view has changed, the tile server's land and water fill the map, with the vector roads over them.
+    const int area = kMap.w * kMap.h;
+    EXPECT_GT(unzoomed.count(kMap.x, kMap.y, kMap.w, kMap.h, kTileLand, 0), area / 2);
+    EXPECT_GT(unzoomed.count(kMap.x, kMap.y, kMap.w, kMap.h, kTileWater, 0), 1000);
+    EXPECT_GT(unzoomed.count(kMap.x, kMap.y, kMap.w, kMap.h, kRingRoad, 0), 5000);
+}
+
+TEST_F(WalkthroughTest, TheMenuOpensAndClosesItsMarkMovesWithTheArrowsAndItsSoftKeyOpensTheSearchThatEscapeCloses)
+{
+    ScreenPicture menu, down, closed, search, searchClosed;
+    ASSERT_NO_FATAL_FAILURE(read("menu.png", menu));
+    ASSERT_NO_FATAL_FAILURE(read("menu-down.png", down));
+    ASSERT_NO_FATAL_FAILURE(read("menu-closed.png", closed));
+    ASSERT_NO_FATAL_FAILURE(read("search.png", search));
+    ASSERT_NO_FATAL_FAILURE(read("search-closed.png", searchClosed));
+    const Area& row = kFirstMenuRow;
+    // The first row is marked in the open menu, gone with it.
+    EXPECT_GT(menu.count(row.x, row.y, row.w, row.h, kChosenRow, 0), row.w * row.h / 2);
+    EXPECT_EQ(0, closed.count(row.x, row.y, row.w, row.h, kChosenRow, 0));
+    // The down arrow moved the mark to the second row.
+    EXPECT_LT(down.count(row.x, row.y, row.w, row.h, kChosenRow, 0), row.w * row.h / 10);
+    EXPECT_GT(down.count(row.x, row.y + kMenuRowStep, row.w, row.h, kChosenRow, 0), row.w * row.h / 2);
+    // The left soft key chose it: the search dialog, its search button off while the fields are empty.
+    EXPECT_EQ(kDialog, search.at(kMiddleX, 400));
+    EXPECT_EQ(kButtonOff, search.at(kSearchButtonX, kDialogButtonY));
+    EXPECT_EQ(kButton, search.at(kCancelButtonX, kDialogButtonY));
+    // Escape closed it: the map as before it opened.
+    EXPECT_GT(matching(closed, searchClosed, 40, 60, 400, 0, 0), 0.98);
+}
+
+TEST_F(WalkthroughTest, AnAddressSearchCentresTheMapOnTheFoundStreet)
+{
+    ScreenPicture typed, results, found;
+    ASSERT_NO_FATAL_FAILURE(read("search-typed.png", typed));
+    ASSERT_NO_FATAL_FAILURE(read("results.png", results));
+    ASSERT_NO_FATAL_FAILURE(read("found.png", found));
+    // The typed text is in the field, and the search button is on.
+    const Area& f = kTownField;
+    EXPECT_GT(typed.count(f.x, f.y, f.w, f.h, kText, 0), 100);
+    EXPECT_EQ(kButton, typed.at(kSearchButtonX + 50, kDialogButtonY));
+    // The answer opened the result area below the map, which still shows the town.
+    EXPECT_EQ(kDialog, results.at(kMiddleX, kResultAreaY));
+    EXPECT_GT(results.count(0, 0, 480, kResultAreaTop, kRingRoad, 0), 200);
+    // Enter showed the found address: Market Street runs down the middle of the map above the result area, named
+    // along it, and the ring road is off the middle.
+    for (int y : {40, 90, 130})
+        EXPECT_GE(found.count(kMiddleX - 40, y, 80, 1, kStreet, 0), 5) << "row " << y;
+    const Area& l = kFoundStreetLabel;
+    EXPECT_GT(found.count(l.x, l.y, l.w, l.h, 0x000000, 72), 60);
+    EXPECT_LT(found.count(kMiddleX - 60, 40, 120, 220, kRingRoad, 0), 10);
+}
+
+} // namespace
