@@ -194,20 +194,30 @@ countries() {
   echo "T_CTRY_IDS=gb|de|ae"
   echo "T_CTRY_ITEMS=United Kingdom|Germany|United Arab Emirates"
 }
-# The rows of a result list: text and icon rows, normal, chosen while the list has the focus, and chosen.
-list_rows() {
+# A result list NAME: its body, and the rows of its cells: text and icon rows, normal, chosen while the list has
+# the focus, and chosen. A plain list takes its cells and row height from NAME_LIST_ARGS, a table from the row names
+# and NAME_ROWHEIGHT.
+list_rows() { # NAME
   local name
+  echo "${1}_ARGS=LBODY,none,none,none,none,none,none"
+  echo "${1}_LIST_ARGS=LR_REFCELL,LR_REFCELL_SEL,LR_REFCELL_ACT,$((($ROW_H) * s))"
+  echo "C_LBODY=mwt,TablePanel,#none,5,5,1"
+  echo "R_LBODY=0,0,0,0"
   for name in LR_REFCELL LR_REFCELL_IMG LR_REFCELL_SEL LR_REFCELL_SEL_IMG LR_REFCELL_ACT LR_REFCELL_ACT_IMG; do
     echo "C_$name=mwt,LIButton,#none,0,0,2"
     echo "R_$name=0,0,0,0"
     echo "${name}_ARGS=none,none,row"
     echo "${name}_LIPOS=0,1,$(((4) * s)),0,0,1,$(((6) * s)),0,0,0"
+    # Dark words on the white and on the chosen row alike.
+    echo "R_${name}_FGCOL=$(rgb $TEXT)"
+    echo "R_${name}_FGCOL_HL=$(rgb $TEXT)"
+    echo "R_${name}_FGCOL_PRESSED=$(rgb $TEXT)"
     case $name in
       *SEL*|*ACT*) echo "R_${name}_TILE0=$(rect $((6 * P + 8)) $((piece_y + 8)) 8 8)" ;;
       *) echo "R_${name}_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)" ;;
     esac
   done
-  echo "ROWHEIGHT=$((($ROW_H) * s))"
+  echo "${1}_ROWHEIGHT=$((($ROW_H) * s))"
 }
 
 W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
@@ -272,12 +282,17 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_SPLASH=0,0,$(((160) * s)),$(((150) * s))"
   echo "C_MSGBOX=com.tarnwell.peloxmc,MPenMsgBox,msgbox,1,1,3"
   echo "R_MSGBOX=0,0,$(((180) * s)),$(((80) * s))"
-  for dlg in GC2INPUT:MPenGC2InputPanel:gc2input GC2RESULT:MPenGC2ResultPanel:gc2result \
-             PSINPUT:MPenPSInputPanel:psinput RTRESULT:MPenRTResultPanel:rtresult \
+  for dlg in GC2INPUT:MPenGC2InputPanel:gc2input PSINPUT:MPenPSInputPanel:psinput \
              SETTINGS_DLG:SettingsDlg:settings POIGROUPDLG:MPenPoiGroupDlg:poigroups LAYERCTRL:MPenLayerControl:layers; do
     IFS=: read -r id class file <<< "$dlg"
     echo "C_$id=com.tarnwell.peloxmc,$class,$file,1,0,3"
     echo "R_$id=0,$(((4) * s)),$((($W) * s)),$(((280) * s))"
+  done
+  # The result lists fill the result panel below its row of tabs.
+  for dlg in GC2RESULT:MPenGC2ResultPanel:gc2result RTRESULT:MPenRTResultPanel:rtresult; do
+    IFS=: read -r id class file <<< "$dlg"
+    echo "C_$id=com.tarnwell.peloxmc,$class,$file,3,3,3"
+    echo "R_$id=0,$(((30) * s)),0,0"
   done
 } > "$out/mappanel.prop"
 
@@ -360,26 +375,25 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 } > "$out/msgbox.prop"
 
 {
-  dialog_head "The address search: street and house number, town, the country, and the search button."
+  dialog_head "The address search: one free-text field for street and house number, the country, and the search button."
   label LBL_HEAD "Search address" 8 8 title
+  # The free-text panel searches for the text of its one field, whose id is "INP_CITY".
   label LBL_STREET "Street and number" 8 34
-  field INP_STREET 8 50 $((W - 16))
-  label LBL_CITY "Town" 8 80
-  field INP_CITY 8 96 $((W - 16))
-  label LBL_CTRY "Country" 8 126
-  combo CBX_CTRY 8 142 $((W - 16))
+  field INP_CITY 8 50 $((W - 16))
+  label LBL_CTRY "Country" 8 80
+  combo CBX_CTRY 8 96 $((W - 16))
   combo_parts
   countries
   text_button BTN_SEARCH Search 8 180
   text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 180
-  echo "PRESHOW=LBL_HEAD,LBL_STREET,INP_STREET,LBL_CITY,INP_CITY,LBL_CTRY,CBX_CTRY,BTN_SEARCH,BTN_CANCEL"
+  echo "PRESHOW=LBL_HEAD,LBL_STREET,INP_CITY,LBL_CTRY,CBX_CTRY,BTN_SEARCH,BTN_CANCEL"
 } > "$out/gc2input.prop"
 
 {
   dialog_head "The found addresses: a list, and buttons that make a found place the route's start, a stop or its end."
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,3,3,1"
   echo "R_LIST_RESULTS=$(rect 4 4 4 36)"
-  list_rows
+  list_rows LIST_RESULTS
   x=4
   for b in BTN_START:From BTN_VIA:Via BTN_DEST:To; do
     text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2
@@ -405,9 +419,9 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   dialog_head "The route description: a row per step with its turn arrow, what to do, and the distance."
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenRouteDescriptionTable,#none,3,3,1"
   echo "R_LIST_RESULTS=$(rect 4 4 4 4)"
-  list_rows
-  echo "PIXELWIDTH_COL0=$(((26) * s))"
-  echo "PIXELWIDTH_COL2=$(((52) * s))"
+  list_rows LIST_RESULTS
+  echo "LIST_RESULTS_PIXELWIDTH_COL0=$(((26) * s))"
+  echo "LIST_RESULTS_PIXELWIDTH_COL2=$(((52) * s))"
   for k in 0 1 2 3 4 5 6 7 8; do echo "R_DIR_${k}_S0=$(rect $((k * P + 2)) $((turn_y + 2)) 20 20)"; done
   echo "PRESHOW=LIST_RESULTS"
 } > "$out/rtresult.prop"
@@ -439,7 +453,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   label LBL_HEAD "Points of interest" 8 8 title
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,PoiGroupTable,#none,3,3,1"
   echo "R_LIST_RESULTS=$(rect 4 30 4 36)"
-  list_rows
+  list_rows LIST_RESULTS
   for name in LR_REFCELL4CHECKBOX LR_REFCELL4CHECKBOX_SEL; do
     echo "C_$name=mwt,LIButton,#none,0,0,2"
     echo "R_$name=0,0,0,0"
@@ -459,7 +473,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   label LBL_HEAD "Map layers" 8 8 title
   echo "C_LAYER_CONTROL_LIST=com.tarnwell.peloxmc,MPenLayerControlTable,#none,3,3,1"
   echo "R_LAYER_CONTROL_LIST=$(rect 4 30 4 36)"
-  list_rows
+  list_rows LAYER_CONTROL_LIST
   text_button BTN_OK OK 8 30 0 2
   text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 30 0 2
   echo "PRESHOW=LBL_HEAD,LAYER_CONTROL_LIST,BTN_OK,BTN_CANCEL"

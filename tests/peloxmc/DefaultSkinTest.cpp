@@ -323,21 +323,27 @@ TEST_F(DefaultSkinScreenTest, AddressSearchShowsItsFieldsAndButtonsOnTheFramedSu
 
     EXPECT_TRUE(near(BAR, colourAt(form, 0, 280)));
     EXPECT_TRUE(near(SURFACE, colourAt(form, 6, 280)));
-    for (const char16_t* name : {u"LBL_HEAD", u"LBL_STREET", u"LBL_CITY", u"LBL_CTRY"}) {
+    for (const char16_t* name : {u"LBL_HEAD", u"LBL_STREET", u"LBL_CTRY"}) {
         MWTComponent* label = form->findChild(String(name));
         ASSERT_NE(nullptr, label);
         EXPECT_TRUE(label->isVisible());
         EXPECT_GE(label->bounds.height, 22);
         EXPECT_GT(dark(label), 100);
     }
-    // The text fields: white inside a grey line, as wide as the form less its margins.
-    for (const char16_t* name : {u"INP_STREET", u"INP_CITY"}) {
-        MWTComponent* input = form->findChild(String(name));
-        ASSERT_NE(nullptr, input);
-        EXPECT_EQ(464 - 32, input->bounds.width);
-        EXPECT_TRUE(near(WHITE, colourAt(input, input->bounds.width / 2, input->bounds.height / 2)));
-        EXPECT_FALSE(near(WHITE, colourAt(input, input->bounds.width / 2, 0)));
-    }
+    // The one text field: white inside a grey line, as wide as the form less its margins.
+    MWTComponent* input = form->findChild(String(u"INP_CITY"));
+    ASSERT_NE(nullptr, input);
+    EXPECT_EQ(464 - 32, input->bounds.width);
+    EXPECT_TRUE(near(WHITE, colourAt(input, input->bounds.width / 2, input->bounds.height / 2)));
+    EXPECT_FALSE(near(WHITE, colourAt(input, input->bounds.width / 2, 0)));
+    // The free-text panel searches for what its "INP_CITY" field holds: that is the field the street and number go
+    // into, right under their label, and the form has no other text field whose words would go nowhere.
+    MWTComponent* streetLabel = form->findChild(String(u"LBL_STREET"));
+    const int below = input->bounds.y - (streetLabel->bounds.y + streetLabel->bounds.height);
+    EXPECT_GE(below, 0);
+    EXPECT_LT(below, 16);
+    for (const char16_t* name : {u"INP_STREET", u"INP_DISTRICT", u"INP_PROVINCE"})
+        EXPECT_EQ(nullptr, form->findChild(String(name)));
     MWTComponent* search = form->findChild(String(u"BTN_SEARCH"));
     ASSERT_NE(nullptr, search);
     EXPECT_TRUE(near(BAR, colourAt(search, 6, search->bounds.height / 2)));

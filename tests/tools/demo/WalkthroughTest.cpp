@@ -79,9 +79,12 @@ constexpr Area kHarbourAvenueLabel = {181, 319, 160, 24};
 constexpr Area kFirstMenuRow = {10, 258, 170, 28};
 constexpr int kMenuRowStep = 40;
 constexpr int kSearchButtonX = 87, kCancelButtonX = 392, kDialogButtonY = 421;
-constexpr Area kTownField = {30, 240, 200, 30};
+constexpr Area kStreetField = {30, 147, 200, 30};
 constexpr int kResultAreaTop = 270;
 constexpr int kResultAreaY = 450;
+// The found addresses in the result area: the first row, and the buttons under the list.
+constexpr Area kFirstResultRow = {10, 350, 460, 36};
+constexpr int kFromButtonX = 30, kToButtonX = 310, kRouteButtonY = 542;
 // After the search: the screen's middle column, and the street's name along it.
 constexpr int kMiddleX = 240;
 constexpr Area kFoundStreetLabel = {240, 150, 24, 125};
@@ -280,7 +283,7 @@ TEST_F(WalkthroughTest, AnAddressSearchCentresTheMapOnTheFoundStreet)
     ASSERT_NO_FATAL_FAILURE(read("results.png", results));
     ASSERT_NO_FATAL_FAILURE(read("found.png", found));
     // The typed text is in the field, and the search button is on.
-    const Area& f = kTownField;
+    const Area& f = kStreetField;
     EXPECT_GT(typed.count(f.x, f.y, f.w, f.h, kText, 0), 100);
     EXPECT_EQ(kButton, typed.at(kSearchButtonX + 50, kDialogButtonY));
     // The answer opened the result area below the map, which still shows the town.
@@ -293,6 +296,20 @@ TEST_F(WalkthroughTest, AnAddressSearchCentresTheMapOnTheFoundStreet)
     const Area& l = kFoundStreetLabel;
     EXPECT_GT(found.count(l.x, l.y, l.w, l.h, 0x000000, 72), 60);
     EXPECT_LT(found.count(kMiddleX - 60, 40, 120, 220, kRingRoad, 0), 10);
+}
+
+TEST_F(WalkthroughTest, TheFoundAddressIsListedChosenWithTheRouteButtonsUnderIt)
+{
+    ScreenPicture results;
+    ASSERT_NO_FATAL_FAILURE(read("results.png", results));
+    // The first row is chosen, with the found street's name in dark letters on it.
+    const Area& r = kFirstResultRow;
+    EXPECT_GT(results.count(r.x, r.y, r.w, r.h, kChosenRow, 0), r.w * r.h / 2);
+    EXPECT_GT(results.count(r.x, r.y, r.w, r.h, kText, 24), 150);
+    // Below it nothing more was found: the list's surface, and the buttons that take the place into a route.
+    EXPECT_EQ(0, results.count(r.x, r.y + r.h + 8, r.w, r.h, kChosenRow, 0));
+    for (int x : {kFromButtonX, kToButtonX})
+        EXPECT_EQ(kButton, results.at(x, kRouteButtonY)) << "x " << x;
 }
 
 } // namespace
