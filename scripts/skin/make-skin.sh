@@ -25,6 +25,8 @@ TEXT=#1A1A1A
 MUTED=#9AA3AC
 WHITE=#FFFFFF
 ROW_CHOSEN=#FBE1C6
+START=#2E9E4F
+DEST=#D03030
 # The same as skin colour entries ("0,red,green,blue").
 rgb() { printf '0,%d,%d,%d' "0x${1:1:2}" "0x${1:3:2}" "0x${1:5:2}"; }
 
@@ -85,6 +87,17 @@ state_fill=("$BAR" "$BAR_DARK" "$ACCENT" "$MUTED")
   printf '<rect x="%d" y="%d" width="16" height="16" fill="%s"/>\n' "$small_x" "$piece_y" "$WHITE"
   printf '<circle cx="%d" cy="%d" r="6" fill="#D03030"/>\n' $((small_x + 24)) $((piece_y + 8))
   printf '<rect x="%d" y="%d" width="16" height="16" rx="3" fill="%s"/>\n' $((small_x + 32)) "$piece_y" "$BAR"
+  # The route's flags on the map, 16 square each: start, destination and stop, a pennant on a dark pole on a white
+  # badge (the cells are copied out of the strip without its transparency).
+  k=0
+  for fill in "$START" "$DEST" "$ACCENT"; do
+    x=$((small_x + 48 + 16 * k))
+    printf '<rect x="%d.5" y="%d.5" width="15" height="15" fill="%s" stroke="%s" stroke-width="1"/>\n' "$x" "$piece_y" \
+      "$WHITE" "$TEXT"
+    printf '<path d="M%d.5 %d.5v11" stroke="%s" stroke-width="1.6"/>\n' $((x + 4)) $((piece_y + 2)) "$TEXT"
+    printf '<path d="M%d %dh8l-2 3 2 3h-8z" fill="%s"/>\n' $((x + 5)) $((piece_y + 3)) "$fill"
+    k=$((k + 1))
+  done
   # The turn arrows: one arrow turned to each turn angle (left turns negative), the two U-turns bent to their side.
   angles=(0 -35 -90 -100 -180 180 100 90 35)
   for k in "${!angles[@]}"; do
@@ -245,6 +258,9 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_MRC=$(rect 0 0 1 1)"
   echo "C_ROUTE_PAINTER=com.tarnwell.peloxmc,RoutePainter,#none,0,0,1"
   echo "R_ROUTE_PAINTER=$(rect 0 0 1 1)"
+  echo "R_ROUTE_PAINTER_RT_START_IMG=$(rect $((small_x + 48)) $piece_y 16 16)"
+  echo "R_ROUTE_PAINTER_RT_DEST_IMG=$(rect $((small_x + 64)) $piece_y 16 16)"
+  echo "R_ROUTE_PAINTER_RT_VIA_IMG=$(rect $((small_x + 80)) $piece_y 16 16)"
   # The tiles and the map commands are there from the start: the panel's set-up starts the tile service.
   echo "PRELOAD=MRC"
   echo "PRESHOW=TILES"

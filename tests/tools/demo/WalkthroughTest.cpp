@@ -101,9 +101,10 @@ struct Walk {
     std::string log() const { return readFile(work.file("run.log")); }
     std::string shot(const std::string& name) const { return work.file(name); }
 
-    void run()
+    // Plays the script of that name from scripts/.
+    void run(const std::string& scriptName = "walkthrough.txt")
     {
-        work.write("walkthrough.txt", readFile(std::string(OSTREL_SOURCE_DIR) + "/scripts/walkthrough.txt"));
+        work.write("walkthrough.txt", readFile(std::string(OSTREL_SOURCE_DIR) + "/scripts/" + scriptName));
         ::mkdir(work.file("home").c_str(), 0700);
         setenv("HOME", work.file("home").c_str(), 1);
         unsetenv("DISPLAY");
@@ -310,6 +311,57 @@ TEST_F(WalkthroughTest, TheFoundAddressIsListedChosenWithTheRouteButtonsUnderIt)
     EXPECT_EQ(0, results.count(r.x, r.y + r.h + 8, r.w, r.h, kChosenRow, 0));
     for (int x : {kFromButtonX, kToButtonX})
         EXPECT_EQ(kButton, results.at(x, kRouteButtonY)) << "x " << x;
+}
+
+// The route's start from a found address: scripts/walkthrough-route.txt, played as the whole walkthrough is.
+constexpr uint32_t kStartFlag = 0x289C48;
+// The map above the result area, and its middle, where the found place lies once it is shown.
+constexpr Area kMapAboveResults = {0, 0, 480, kResultAreaTop};
+constexpr Area kMapMiddle = {200, 90, 80, 80};
+
+Walk* routeWalk = nullptr;
+
+class WalkthroughRouteTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        routeWalk = new Walk;
+        routeWalk->run("walkthrough-route.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        delete routeWalk;
+        routeWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(routeWalk->shot(name))) << name << " was not saved:\n" << routeWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+};
+
+TEST_F(WalkthroughRouteTest, FromMakesTheFoundAddressTheRoutesStartWithItsFlagOnTheMap)
+{
+    ASSERT_TRUE(routeWalk->ended) << routeWalk->log();
+    EXPECT_EQ(0, routeWalk->script->exitCode()) << routeWalk->log();
+    ScreenPicture results, from, shown;
+    ASSERT_NO_FATAL_FAILURE(read("results.png", results));
+    ASSERT_NO_FATAL_FAILURE(read("from.png", from));
+    ASSERT_NO_FATAL_FAILURE(read("start-found.png", shown));
+    const Area& m = kMapAboveResults;
+    // No flag before the choice; after it, the start's flag on the map while the list stays open.
+    EXPECT_EQ(0, results.count(m.x, m.y, m.w, m.h, kStartFlag, 0));
+    EXPECT_GT(from.count(m.x, m.y, m.w, m.h, kStartFlag, 0), 60);
+    EXPECT_GT(from.count(kFirstResultRow.x, kFirstResultRow.y, kFirstResultRow.w, kFirstResultRow.h, kChosenRow, 0),
+              kFirstResultRow.w * kFirstResultRow.h / 2);
+    // Shown, the found place lies in the middle of the map with the flag on it.
+    const Area& c = kMapMiddle;
+    EXPECT_GT(shown.count(c.x, c.y, c.w, c.h, kStartFlag, 0), 60);
+    EXPECT_GE(shown.count(kMiddleX - 40, 40, 80, 1, kStreet, 0), 5);
+    // Once the client has closed, its peers are gone too.
+    for (pid_t child : routeWalk->children)
+        EXPECT_FALSE(running(child)) << child;
 }
 
 } // namespace
