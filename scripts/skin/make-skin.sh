@@ -334,6 +334,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   for tab in BTN_GCRESULTS:Found:4 BTN_BOOKMARKS:"My places":72 BTN_RTRESULTS:Route:140; do
     IFS=: read -r name text x <<< "$tab"
     text_button "$name" "$text" "$x" "$y"
+    # The tab of the list shown is chosen: orange as a pressed button.
+    nine "${name}_" 2 2
   done
   echo "PRESHOW=BTN_GCRESULTS,BTN_BOOKMARKS,BTN_RTRESULTS"
 } > "$out/resultpanel.prop"

@@ -85,6 +85,9 @@ constexpr int kResultAreaY = 450;
 // The found addresses in the result area: the first row, and the buttons under the list.
 constexpr Area kFirstResultRow = {10, 350, 460, 36};
 constexpr int kFromButtonX = 30, kToButtonX = 310, kRouteButtonY = 542;
+// The result area's tabs: the found places' and my places'.
+constexpr int kFoundTabX = 20, kMyPlacesTabX = 150, kTabY = 296;
+constexpr uint32_t kChosenTab = 0xF08C28;
 // After the search: the screen's middle column, and the street's name along it.
 constexpr int kMiddleX = 240;
 constexpr Area kFoundStreetLabel = {240, 150, 24, 125};
@@ -311,6 +314,9 @@ TEST_F(WalkthroughTest, TheFoundAddressIsListedChosenWithTheRouteButtonsUnderIt)
     EXPECT_EQ(0, results.count(r.x, r.y + r.h + 8, r.w, r.h, kChosenRow, 0));
     for (int x : {kFromButtonX, kToButtonX})
         EXPECT_EQ(kButton, results.at(x, kRouteButtonY)) << "x " << x;
+    // Above the list its tab is chosen, the others not.
+    EXPECT_EQ(kChosenTab, results.at(kFoundTabX, kTabY));
+    EXPECT_EQ(kButton, results.at(kMyPlacesTabX, kTabY));
 }
 
 // The route's start from a found address: scripts/walkthrough-route.txt, played as the whole walkthrough is.
