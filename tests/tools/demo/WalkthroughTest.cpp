@@ -311,6 +311,17 @@ TEST_F(WalkthroughTest, TheMenuOpensAndClosesItsMarkMovesWithTheArrowsAndItsSoft
     EXPECT_GT(matching(closed, searchClosed, 40, 60, 400, 0, 0), 0.98);
 }
 
+TEST_F(WalkthroughTest, TheRightSoftKeyClosesTheOpenMenu)
+{
+    ScreenPicture searchClosed, menuF2;
+    ASSERT_NO_FATAL_FAILURE(read("search-closed.png", searchClosed));
+    ASSERT_NO_FATAL_FAILURE(read("menu-f2.png", menuF2));
+    const Area& row = kFirstMenuRow;
+    EXPECT_EQ(0, menuF2.count(row.x, row.y, row.w, row.h, kChosenRow, 0));
+    // Nothing was chosen: the map as before the menu opened.
+    EXPECT_GT(matching(searchClosed, menuF2, 40, 60, 400, 0, 0), 0.98);
+}
+
 TEST_F(WalkthroughTest, AnAddressSearchCentresTheMapOnTheFoundStreet)
 {
     ScreenPicture typed, results, found;
