@@ -266,6 +266,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "PRESHOW=TILES"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
+  # The arrow keys scroll the map: half a screen a second at first, up to twice that after two seconds held.
+  echo "SCROLLSPEED=0.5,2000,0.0005"
   echo "C_TBAR=com.tarnwell.peloxmc,MPenToolBar,toolbar,3,2,2"
   echo "R_TBAR=0,$((($TH) * s)),0,$((($TH) * s))"
   echo "C_BTN_MENU=mwt,Button,#none,0,2,3"

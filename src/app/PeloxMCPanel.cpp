@@ -17,6 +17,7 @@
 #include "maplet/Maplet.h"
 #include "maplet/SessionHolder.h"
 #include "mawt/Color.h"
+#include "mawt/Event.h"
 #include "mawt/Frame.h"
 #include "mawt/Graphics.h"
 #include "mbase/Exception.h"
@@ -163,8 +164,12 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
     }
     if (id == Menu::CHOSEN && source && source->instanceof(OID_MENU)) {
         MWTComponent* item = dynamic_cast<MWTComponent*>(arg);
-        if (!item || !item->getName())
+        if (!item || !item->getName()) {
+            // Dismissed by a key (the right soft key or Escape): the menu closes and the keys go back to the map.
+            if (event && event->id == Event::KEY_PRESSED)
+                closeDismissedMenu();
             return 1;
+        }
         // The menu closes and the keys come back to the map.
         layoutAfterDlg();
         eventConsumed = true;
@@ -173,6 +178,16 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
         return 1;
     }
     return MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
+
+void PeloxMCPanel::closeDismissedMenu()
+{
+    if (!menu || !menu->isVisible())
+        return;
+    showMenu(false, nullptr);
+    if (!getTopDlg())
+        requestFocus();
+    repaint();
 }
 
 void PeloxMCPanel::runCommand(const String& key)

@@ -1097,4 +1097,26 @@ TEST_F(PeloxMCPanelTest, HomeShowsTheWholeMap)
     delete shown;
 }
 
+// The open menu goes away with the right soft key or with Escape, choosing nothing, and the keys are the map's again.
+TEST_F(PeloxMCPanelTest, TheRightSoftKeyAndEscapeCloseTheOpenMenu)
+{
+    start(true);
+    const struct {
+        const char* name;
+        int virtualKey;
+    } keys[] = {{"F2", 0x71}, {"Escape", 0x1B}};
+    for (const auto& k : keys) {
+        plat::injectKey(MPenPanel::KEY_MENU, true);
+        plat::injectKey(MPenPanel::KEY_MENU, false);
+        pump();
+        ASSERT_TRUE(main()->getMenu()->isVisible()) << k.name;
+        plat::injectKey(k.virtualKey, true);
+        plat::injectKey(k.virtualKey, false);
+        pump();
+        EXPECT_FALSE(main()->getMenu()->isVisible()) << k.name;
+        EXPECT_EQ(static_cast<MWTComponent*>(mapPanel), panel->focusOwner) << k.name << ": the keys go to the map";
+        EXPECT_EQ(nullptr, main()->getTopDlg()) << k.name << ": nothing was chosen";
+    }
+}
+
 } // namespace

@@ -91,6 +91,11 @@ constexpr uint32_t kChosenTab = 0xF08C28;
 // After the search: the screen's middle column, and the street's name along it.
 constexpr int kMiddleX = 240;
 constexpr Area kFoundStreetLabel = {240, 150, 24, 125};
+// The arrow keys: the ring road's junction with the motorway (roads only, no places, whose symbols come and go as
+// the view moves) before the right arrow and after it, and the least and most distance one short press moves it.
+constexpr Area kJunctionUnzoomed = {296, 150, 64, 64};
+constexpr Area kJunctionMovedRight = {240, 164, 32, 32};
+constexpr int kLeastArrowShift = 10, kMostArrowShift = 200;
 
 // One run of the walkthrough, shared by the tests: its log, its screenshots, the processes and ports it had.
 struct Walk {
@@ -257,6 +262,39 @@ TEST_F(WalkthroughTest, TheTilesShowUnderTheVectors)
     EXPECT_GT(unzoomed.count(kMap.x, kMap.y, kMap.w, kMap.h, kRingRoad, 0), 5000);
 }
 
+// An arrow key moves the map the way it points: what lay at a place before lies some way off in the other direction
+// after. How far depends on how long the motion ran, so the best match along the key's axis is looked for.
+TEST_F(WalkthroughTest, TheArrowKeysMoveTheMap)
+{
+    const struct {
+        const char* key;
+        const char* before;
+        const char* after;
+        // Where the ring road meets the motorway before the key.
+        Area block;
+        // The way the map's content moves on the screen.
+        int dx, dy;
+    } rows[] = {{"right", "unzoomed.png", "arrow-right.png", kJunctionUnzoomed, -1, 0},
+                {"down", "arrow-right.png", "arrow-down.png", kJunctionMovedRight, 0, -1}};
+    for (const auto& r : rows) {
+        ScreenPicture before, after;
+        ASSERT_NO_FATAL_FAILURE(read(r.before, before));
+        ASSERT_NO_FATAL_FAILURE(read(r.after, after));
+        const Area& b = r.block;
+        int best = 0;
+        double bestShare = matching(before, after, b.x, b.y, b.w, 0, 0);
+        for (int s = 1; s <= kMostArrowShift; ++s) {
+            const double share = matching(before, after, b.x, b.y, b.w, s * r.dx, s * r.dy);
+            if (share > bestShare) {
+                best = s;
+                bestShare = share;
+            }
+        }
+        EXPECT_GE(best, kLeastArrowShift) << r.key << ": the map did not move the way the key points";
+        EXPECT_GT(bestShare, 0.9) << r.key << ": shifted by " << best;
+    }
+}
+
 TEST_F(WalkthroughTest, TheMenuOpensAndClosesItsMarkMovesWithTheArrowsAndItsSoftKeyOpensTheSearchThatEscapeCloses)
 {
     ScreenPicture menu, down, closed, search, searchClosed;
@@ -278,6 +316,17 @@ TEST_F(WalkthroughTest, TheMenuOpensAndClosesItsMarkMovesWithTheArrowsAndItsSoft
     EXPECT_EQ(kButton, search.at(kCancelButtonX, kDialogButtonY));
     // Escape closed it: the map as before it opened.
     EXPECT_GT(matching(closed, searchClosed, 40, 60, 400, 0, 0), 0.98);
+}
+
+TEST_F(WalkthroughTest, TheRightSoftKeyClosesTheOpenMenu)
+{
+    ScreenPicture searchClosed, menuF2;
+    ASSERT_NO_FATAL_FAILURE(read("search-closed.png", searchClosed));
+    ASSERT_NO_FATAL_FAILURE(read("menu-f2.png", menuF2));
+    const Area& row = kFirstMenuRow;
+    EXPECT_EQ(0, menuF2.count(row.x, row.y, row.w, row.h, kChosenRow, 0));
+    // Nothing was chosen: the map as before the menu opened.
+    EXPECT_GT(matching(searchClosed, menuF2, 40, 60, 400, 0, 0), 0.98);
 }
 
 TEST_F(WalkthroughTest, AnAddressSearchCentresTheMapOnTheFoundStreet)
