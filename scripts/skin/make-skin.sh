@@ -235,9 +235,14 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_MRC=$(rect 0 0 1 1)"
   echo "C_ROUTE_PAINTER=com.tarnwell.peloxmc,RoutePainter,#none,0,0,1"
   echo "R_ROUTE_PAINTER=$(rect 0 0 1 1)"
-  # The tiles and the map commands are there from the start: the panel's set-up starts the tile service.
+  # The scale bar over the map's bottom left corner, just above the toolbar.
+  echo "C_SCALE=com.tarnwell.mwtmaplet,Scalebar,#none,0,2,1"
+  echo "R_SCALE=$(((6) * s)),$((($((TH + 30))) * s)),$(((100) * s)),$(((24) * s))"
+  echo "F_SCALE_FONT=DejaVu Sans,1,$((($TEXT_PX) * s))"
+  # The tiles, the scale bar and the map commands are there from the start: the panel's set-up starts the tile
+  # service.
   echo "PRELOAD=MRC"
-  echo "PRESHOW=TILES"
+  echo "PRESHOW=TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
   echo "C_TBAR=com.tarnwell.peloxmc,MPenToolBar,toolbar,3,2,2"
@@ -329,7 +334,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   done
   # Lines are broken with \u000a: a box is never wider than the screen.
   echo 'MEM_APPSTART=none|There is too little memory\u000ato start.|none|BTN_OK|MODAL'
-  echo 'SHUTDOWN=none|Ostrel is closing.|none|none|MODAL'
+  echo 'SHUTDOWN_CONFIRM=none|Close Ostrel?|none|BTN_YES,BTN_NO'
+  echo 'SHUTDOWN=none|Ostrel is closing.|none|BTN_OK|MODAL'
   echo 'RESTART_APP=none|The change takes effect when\u000aOstrel starts again.\u000aRestart now?|none|BTN_YES,BTN_NO|MODAL'
   echo 'NO_BM_DEFINED=none|You have no places kept yet.|none|BTN_OK'
   echo 'GPS_CELL_LOCATE=none|Find your position by|none|BTN_GPS,BTN_CELL,BTN_CANCEL'
