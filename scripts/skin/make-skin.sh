@@ -251,7 +251,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_BTN_MENU=$(((2) * s)),$((($((TH - (TH - B) / 2))) * s)),$((($B) * s)),$((($B) * s))"
   button_surfaces BTN_MENU 12 push
   echo "C_MENU=mwt,Menu,#none,0,0,3"
-  echo "R_MENU=0,0,$(((180) * s)),$(((40) * s))"
+  # The menu opens above the toolbar: the menu button below it stays free to close it.
+  echo "R_MENU=0,-$((($TH) * s)),$(((180) * s)),$(((40) * s))"
   echo "MENU_MENU_ARGS=MITEM,MSUB,MSEP,none,$((($ROW_H) * s)),$(((5) * s)),$(((4) * s))"
   echo "R_MENU_MENU_INS=$(((4) * s)),$(((4) * s)),$(((4) * s)),$(((4) * s))"
   nine MENU_ 0 0
