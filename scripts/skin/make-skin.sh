@@ -336,6 +336,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   # Lines are broken with \u000a: a box is never wider than the screen.
   echo 'MEM_APPSTART=none|There is too little memory\u000ato start.|none|BTN_OK|MODAL'
   echo 'SHUTDOWN_CONFIRM=none|Close Ostrel?|none|BTN_YES,BTN_NO'
+  # The closing notice ends the client when answered: it needs a button.
   echo 'SHUTDOWN=none|Ostrel is closing.|none|BTN_OK|MODAL'
   echo 'RESTART_APP=none|The change takes effect when\u000aOstrel starts again.\u000aRestart now?|none|BTN_YES,BTN_NO|MODAL'
   echo 'NO_BM_DEFINED=none|You have no places kept yet.|none|BTN_OK'
