@@ -1165,6 +1165,15 @@ protected:
         tap(main()->getTopDlg());
         ASSERT_EQ(nullptr, main()->getTopDlg());
         dialogs.boxes.clear();
+        // The map command component then opens the settings' traffic map beside the blank one on the trigger's
+        // thread; the test goes on once it has.
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            panel->lock();
+            const size_t maps = canvas()->mapEntries.size();
+            panel->unlock();
+            return maps > 1;
+        }));
     }
     // The key of the last message box shown, or "".
     std::u16string lastBox() { return dialogs.boxes.empty() ? std::u16string() : dialogs.boxes.back(); }
