@@ -261,9 +261,14 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_ROUTE_PAINTER_RT_START_IMG=$(rect $((small_x + 48)) $piece_y 16 16)"
   echo "R_ROUTE_PAINTER_RT_DEST_IMG=$(rect $((small_x + 64)) $piece_y 16 16)"
   echo "R_ROUTE_PAINTER_RT_VIA_IMG=$(rect $((small_x + 80)) $piece_y 16 16)"
-  # The tiles and the map commands are there from the start: the panel's set-up starts the tile service.
+  # The scale bar over the map's bottom left corner, just above the toolbar.
+  echo "C_SCALE=com.tarnwell.mwtmaplet,Scalebar,#none,0,2,1"
+  echo "R_SCALE=$(((6) * s)),$((($((TH + 30))) * s)),$(((100) * s)),$(((24) * s))"
+  echo "F_SCALE_FONT=DejaVu Sans,1,$((($TEXT_PX) * s))"
+  # The tiles, the scale bar and the map commands are there from the start: the panel's set-up starts the tile
+  # service.
   echo "PRELOAD=MRC"
-  echo "PRESHOW=TILES"
+  echo "PRESHOW=TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
   # The arrow keys scroll the map: half a screen a second at first, up to twice that after two seconds held.
@@ -274,7 +279,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_BTN_MENU=$(((2) * s)),$((($((TH - (TH - B) / 2))) * s)),$((($B) * s)),$((($B) * s))"
   button_surfaces BTN_MENU 12 push
   echo "C_MENU=mwt,Menu,#none,0,0,3"
-  echo "R_MENU=0,0,$(((180) * s)),$(((40) * s))"
+  # The menu opens above the toolbar: the menu button below it stays free to close it.
+  echo "R_MENU=0,-$((($TH) * s)),$(((180) * s)),$(((40) * s))"
   echo "MENU_MENU_ARGS=MITEM,MSUB,MSEP,none,$((($ROW_H) * s)),$(((5) * s)),$(((4) * s))"
   echo "R_MENU_MENU_INS=$(((4) * s)),$(((4) * s)),$(((4) * s)),$(((4) * s))"
   nine MENU_ 0 0
@@ -364,7 +370,9 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   done
   # Lines are broken with \u000a: a box is never wider than the screen.
   echo 'MEM_APPSTART=none|There is too little memory\u000ato start.|none|BTN_OK|MODAL'
-  echo 'SHUTDOWN=none|Ostrel is closing.|none|none|MODAL'
+  echo 'SHUTDOWN_CONFIRM=none|Close Ostrel?|none|BTN_YES,BTN_NO'
+  # The closing notice ends the client when answered: it needs a button.
+  echo 'SHUTDOWN=none|Ostrel is closing.|none|BTN_OK|MODAL'
   echo 'RESTART_APP=none|The change takes effect when\u000aOstrel starts again.\u000aRestart now?|none|BTN_YES,BTN_NO|MODAL'
   echo 'NO_BM_DEFINED=none|You have no places kept yet.|none|BTN_OK'
   echo 'GPS_CELL_LOCATE=none|Find your position by|none|BTN_GPS,BTN_CELL,BTN_CANCEL'

@@ -45,6 +45,7 @@
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PendingCommand.h"
 #include "peloxmc/PoiGroupList.h"
+#include "peloxmc/PSInputPanel.h"
 #include "peloxmc/ResultList.h"
 #include "peloxmc/RoutePointsFromMap.h"
 #include "peloxmc/ServiceContext.h"
@@ -52,6 +53,7 @@
 #include "peloxmc/UIGeomatching.h"
 #include "peloxmc/UIMessage.h"
 #include "peloxmc/UIPoiGroups.h"
+#include "peloxmc/UIShutdownConfirm.h"
 #include "peloxmc/UITrafficInfo.h"
 #include "peloxmrc/MRC.h"
 #include "protocol/Session.h"
@@ -81,6 +83,8 @@ PeloxMCPanel::~PeloxMCPanel()
     // The application's trigger and the map session call the panel from their own threads: both let go of it (each
     // waits for a call in progress) before any part of the panel goes.
     leaveThreads();
+    if (app && maplet && app->config.maplet == maplet)
+        app->config.maplet = nullptr;
     if (Session* session = sessionHolder ? sessionHolder->getSession() : nullptr)
         session->setListener(static_cast<Listener*>(this), false);
     if (connMgr == static_cast<ConnectionCommand*>(ownConnection))
@@ -107,6 +111,12 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     MPenPanel::initSkin(parentWidget, skinName ? skinName : &own);
     if (MPenToolBar* tools = dynamic_cast<MPenToolBar*>(toolbar))
         tools->setKeyHandler(keyHandler);
+    // The map's distances (the scale bar's units) follow the settings' scale unit, the stored one from the start.
+    if (app && maplet) {
+        app->config.maplet = maplet;
+        if (const int unit = app->config.getScaleUnit())
+            app->config.setScaleUnit(unit);
+    }
     PeloxMCApplication* application = dynamic_cast<PeloxMCApplication*>(app);
     if (!ownConnection && application) {
         String address(u"http://");
@@ -207,8 +217,23 @@ void PeloxMCPanel::runCommand(const String& key)
     } else if (key.equals(u"RT_START_ADDRESS_QUALIFIED2") || key.equals(u"RT_DEST_ADDRESS_QUALIFIED2")) {
         pendingRoutePoint = key.equals(u"RT_START_ADDRESS_QUALIFIED2") ? PENDING_START : PENDING_DESTINATION;
         openAddressSearch(false, 1);
+    } else if (key.equals(u"BM_SHOW_BOOKMARKS")) {
+        showMyLocations(true);
+    } else if (key.equals(u"POI_SEARCH_NEIGHBORHOOD") || key.equals(u"RT_START_SEARCH_POINT")) {
+        openPanelByKind(PSInputPanel::KIND_NEIGHBOURHOOD);
+    } else if (key.equals(u"POI_SEARCH_CITY")) {
+        openPanelByKind(PSInputPanel::KIND_CITY);
+    } else if (key.equals(u"POI_SEARCH_BOOKMARK")) {
+        openPanelByKind(PSInputPanel::KIND_BOOKMARK);
+    } else if (key.equals(u"POI_SEARCH_MAP")) {
+        openPanelByKind(PSInputPanel::KIND_MAP_WINDOW);
     } else if (key.equals(u"APP_POIS")) {
         openPoiGroups();
+    } else if (key.equals(u"APP_SETTING")) {
+        showSettingsDlg();
+    } else if (key.equals(u"APP_EXIT")) {
+        // The question's positive answer shuts the client down; a skin without it logs that and nothing happens.
+        UIShutdownConfirm::open(this, nullptr);
     } else if (key.equals(u"RT_SHOW_DESCRIPTION")) {
         showRouteResults();
     } else if (key.equals(u"RT_SMS_SEND_OTHER")) {

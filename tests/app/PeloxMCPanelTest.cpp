@@ -2,7 +2,8 @@
 // The application's main panel headless over the map panel's test skin with the client application: the start-up
 // (splash, its event, then the terms or the start), the menu's entries and the toolbar's buttons following the
 // panel's state, the dynamic maps of the settings, the tiling, traffic and flight commands chosen from the menu
-// with the stylus, the send dialogs with the route and a picture of the map, and the position the cell tower gives.
+// with the stylus, the send dialogs with the route and a picture of the map, the position the cell tower gives, and
+// the searches nearby, my places, the settings' distance unit and the exit chosen from the menu.
 #include "app/PeloxMCPanel.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,13 @@
 #include "peloxmc/PoiGroup.h"
 #include "peloxmc/PoiGroupList.h"
 #include "peloxmc/PoiGroupTable.h"
+#include "peloxmc/PSInputPanel.h"
+#include "peloxmc/SettingsDlg.h"
 #include "mwt/TablePanel.h"
 #include "peloxmc/UIGeomatching.h"
 #include "peloxmc/UIPoiGroups.h"
+#include "peloxmc/UIProximitySearch.h"
+#include "peloxmc/UISettings.h"
 #include "peloxmc/UIRouting.h"
 #include "platform/phone/Outbox.h"
 #include "platform/phone/Radio.h"
@@ -62,6 +67,7 @@
 #include "protocol/VLKNamedRecord.h"
 #include "support/AnswerRecords.h"
 #include "mtiles/30/TilesComponent.h"
+#include "mwt/ComboBox.h"
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
 #include "mwt/SkinRP.h"
@@ -106,13 +112,15 @@ public:
         }
         if (id != 502 || !ui)
             return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
-        ui->handleEvent(code, reinterpret_cast<MWORD>(answer), this);
+        ui->handleEvent(liveCode ? *liveCode : code, reinterpret_cast<MWORD>(answer), this);
         return 1;
     }
     std::map<std::string, int>* made;
     // What the dialog reports with its answer: the button, or what the user typed.
     const char16_t* answer;
     int code;
+    // When set, the answer's code as the test sets it at the time of the tap.
+    const int* liveCode = nullptr;
     // Set for the message box stand-in.
     std::vector<std::u16string>* boxes = nullptr;
 };
@@ -142,11 +150,16 @@ public:
         if (className.equals(u"test.app.BoxDlg")) {
             auto* box = new StartDlg(&made);
             box->boxes = &boxes;
+            box->liveCode = &boxCode;
             return box;
         }
+        if (className.equals(u"test.app.CancelDlg"))
+            return new StartDlg(&made, u"BTN_CANCEL", UICommand::EVENT_NEGATIVE);
         return nullptr;
     }
     std::map<std::string, int> made;
+    // A message box's answer to a tap.
+    int boxCode = UICommand::EVENT_POSITIVE;
     // The keys of the message boxes shown.
     std::vector<std::u16string> boxes;
     // The e-mail dialog's answer to a tap.
@@ -1117,6 +1130,195 @@ TEST_F(PeloxMCPanelTest, TheRightSoftKeyAndEscapeCloseTheOpenMenu)
         EXPECT_EQ(static_cast<MWTComponent*>(mapPanel), panel->focusOwner) << k.name << ": the keys go to the map";
         EXPECT_EQ(nullptr, main()->getTopDlg()) << k.name << ": nothing was chosen";
     }
+}
+
+// The menu's searches nearby, my places, the settings and the exit, with stand-ins for the search inputs, the list of
+// my places and the message boxes, and the real settings dialog with its distance units alone.
+const char* const SCREENS_MENU =
+    "MAIN=Nearby,!POI_SEARCH_NEIGHBORHOOD|In town,!POI_SEARCH_CITY|"
+    "Near my place,!POI_SEARCH_BOOKMARK|In view,!POI_SEARCH_MAP|My places,!BM_SHOW_BOOKMARKS|"
+    "Settings,!APP_SETTING|Exit,!APP_EXIT\n";
+
+const char* const SCREENS_SKIN =
+    "C_PSINPUT=test.app,CancelDlg,#none,0,0,3\nR_PSINPUT=10,10,180,100\n"
+    "C_PSINPUT_CITY=test.app,CancelDlg,#none,0,0,3\nR_PSINPUT_CITY=10,10,180,100\n"
+    "C_BMLIST=test.app,StartDlg,#none,0,0,3\nR_BMLIST=0,0,200,24\n"
+    "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n"
+    "C_SETTINGS_DLG=com.tarnwell.peloxmc,SettingsDlg,settings,0,0,3\nR_SETTINGS_DLG=0,0,200,160\n";
+
+// The distance units' box (its pop-up rows 20 high below it), OK and Cancel.
+const char* const UNITS_DIALOG_SKIN =
+    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
+    "C_POP=mwt,List,#none,0,0,3\nR_POP=0,0,0,0\nPOP_ARGS=PBODY,none,none,none,none,none,none\n"
+    "POP_LIST_ARGS=CELL,CELL,none,20\nC_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
+    "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\nCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
+    "C_FIELD=mwt,LIButton,#none,0,0,1\nR_FIELD=0,0,180,20\nFIELD_ARGS=none,none,x\n"
+    "FIELD_LIPOS=0,1,2,0,0,1,22,0,0,0\n"
+    "C_CBX_SCALE=mwt,ComboBox,#none,0,0,1\nR_CBX_SCALE=10,10,180,20\nCBX_SCALE_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "T_SCALE_UNITS=meters|miles\nT_SCALE_ITEMS=Metric|Imperial\n"
+    "C_BTN_OK=mwt,Button,#none,0,0,1\nR_BTN_OK=10,130,60,20\n"
+    "C_BTN_CANCEL=mwt,Button,#none,0,0,1\nR_BTN_CANCEL=100,130,60,20\n"
+    "PRESHOW=CBX_SCALE,BTN_OK,BTN_CANCEL\n";
+
+class PeloxMCPanelScreensTest : public PeloxMCPanelFacesTest {
+protected:
+    void SetUp() override
+    {
+        PeloxMCPanelFacesTest::SetUp();
+        extendSkin(std::string(PANEL_SKIN) + SCREENS_MENU + SCREENS_SKIN);
+        root.write("app/skins/test/settings.prop", UNITS_DIALOG_SKIN);
+    }
+    // A tap at (x, y) inside w.
+    void tapAt(MWTComponent* w, int x, int y)
+    {
+        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent) {
+            x += p->bounds.x;
+            y += p->bounds.y;
+        }
+        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
+        stylus(plat::InputEvent::STYLUS_UP, x, y);
+    }
+    // Started with the terms accepted on a blank map, the question whether to connect answered with no.
+    void startOffline()
+    {
+        start(true);
+        showBlankMap();
+        ASSERT_EQ(u"CONNECT", lastBox());
+        tap(main()->getTopDlg());
+        ASSERT_EQ(nullptr, main()->getTopDlg());
+        dialogs.boxes.clear();
+        // The map command component then opens the settings' traffic map beside the blank one on the trigger's
+        // thread; the test goes on once it has.
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            panel->lock();
+            const size_t maps = canvas()->mapEntries.size();
+            panel->unlock();
+            return maps > 1;
+        }));
+    }
+    // The key of the last message box shown, or "".
+    std::u16string lastBox() { return dialogs.boxes.empty() ? std::u16string() : dialogs.boxes.back(); }
+};
+
+// Each search nearby opens the input of its kind (the one near my place says first that there is none without
+// them); a cancelled input closes again.
+TEST_F(PeloxMCPanelScreensTest, SearchesNearbyOpenTheInputOfTheirKind)
+{
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    struct Row {
+        const char* key;
+        int kind;
+        const char* dialog;
+        // The message box shown instead of the input, or null.
+        const char16_t* box;
+    };
+    const Row rows[] = {
+        {"POI_SEARCH_NEIGHBORHOOD", PSInputPanel::KIND_NEIGHBOURHOOD, "PSINPUT", nullptr},
+        {"POI_SEARCH_CITY", PSInputPanel::KIND_CITY, "PSINPUT_CITY", nullptr},
+        {"POI_SEARCH_MAP", PSInputPanel::KIND_MAP_WINDOW, "PSINPUT", nullptr},
+        {"POI_SEARCH_BOOKMARK", PSInputPanel::KIND_BOOKMARK, "MSGBOX", u"NO_BM_DEFINED"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        dialogs.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(choose(row.key));
+        ASSERT_EQ(row.dialog, topName());
+        panel->lock();
+        auto* search = dynamic_cast<UIProximitySearch*>(main()->getCommand(MMCPanel::COMMAND_PROXIMITY));
+        panel->unlock();
+        ASSERT_NE(nullptr, search);
+        EXPECT_EQ(row.kind, search->getKind());
+        EXPECT_EQ(row.box ? std::u16string(row.box) : std::u16string(), lastBox());
+        tap(main()->getTopDlg());
+        EXPECT_EQ(nullptr, main()->getTopDlg());
+    }
+}
+
+// My places: without any, the message that there are none; with one, their list in the result area.
+TEST_F(PeloxMCPanelScreensTest, MyPlacesShowTheListOrSayThereIsNone)
+{
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    ASSERT_NO_FATAL_FAILURE(choose("BM_SHOW_BOOKMARKS"));
+    ASSERT_EQ("MSGBOX", topName());
+    EXPECT_EQ(u"NO_BM_DEFINED", lastBox());
+    tap(main()->getTopDlg());
+    EXPECT_EQ(nullptr, main()->getTopDlg());
+
+    panel->lock();
+    main()->addBookmark(new MMCBookmarks(String(u"Mill"), 5.0, 6.0, 0, 0, 0, 0));
+    panel->unlock();
+    ASSERT_NO_FATAL_FAILURE(choose("BM_SHOW_BOOKMARKS"));
+    MWTComponent* list = main()->getResultPanel()->findChild(String(u"BMLIST"));
+    ASSERT_NE(nullptr, list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(nullptr, main()->getTopDlg()) << "the list is no dialog over the map";
+}
+
+// The settings chosen from the menu: the distance unit picked and kept with OK switches the map's distances and is
+// stored; Cancel keeps both.
+TEST_F(PeloxMCPanelScreensTest, TheSettingsDistanceUnitSwitchesTheMapsDistances)
+{
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    // The stored language and map are those the client runs with: no restart is asked for.
+    setParameter(u"lang", u"EN");
+    setParameter(u"mapregion", u"demo");
+    client->config.setLang(String(u"EN"));
+    client->config.setMapRegion(String(u"demo"));
+    Maplet* maplet = mapPanel->maplet;
+    ASSERT_TRUE(maplet->isMetricDisplay());
+    struct Row {
+        const char* name;
+        int item;
+        const char* button;
+        bool metric;
+        int unit;
+    };
+    const Row rows[] = {
+        {"imperial kept", 1, "BTN_OK", false, 2},
+        {"metric cancelled", 0, "BTN_CANCEL", false, 2},
+        {"metric kept", 0, "BTN_OK", true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(choose("APP_SETTING"));
+        ASSERT_EQ("SETTINGS_DLG", topName());
+        auto* dialog = dynamic_cast<SettingsDlg*>(main()->getTopDlg());
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_NE(nullptr, dynamic_cast<UISettings*>(dialog->ui));
+        ASSERT_NE(nullptr, dialog->scaleBox);
+        // The box opens its pop-up below itself, where the item is tapped.
+        ComboBox* box = dialog->scaleBox;
+        tapAt(box, box->bounds.width / 2, box->bounds.height / 2);
+        tapAt(box, box->bounds.width / 2, box->bounds.height + row.item * 20 + 10);
+        tap(dialog->findChild(String(row.button)));
+        EXPECT_EQ(nullptr, main()->getTopDlg());
+        EXPECT_EQ(row.metric, maplet->isMetricDisplay());
+        EXPECT_EQ(row.unit, client->config.getScaleUnit());
+    }
+}
+
+// Exit asks first: No leaves the client as it was, Yes shows the closing notice, whose answer ends the client.
+TEST_F(PeloxMCPanelScreensTest, ExitAsksBeforeTheClientCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    dialogs.boxCode = UICommand::EVENT_NEGATIVE;
+    ASSERT_NO_FATAL_FAILURE(choose("APP_EXIT"));
+    ASSERT_EQ("MSGBOX", topName());
+    EXPECT_EQ(u"SHUTDOWN_CONFIRM", lastBox());
+    tap(main()->getTopDlg());
+    EXPECT_EQ(nullptr, main()->getTopDlg());
+    EXPECT_EQ(1u, dialogs.boxes.size()) << "no closing notice";
+
+    dialogs.boxCode = UICommand::EVENT_POSITIVE;
+    ASSERT_NO_FATAL_FAILURE(choose("APP_EXIT"));
+    EXPECT_EQ(u"SHUTDOWN_CONFIRM", lastBox());
+    tap(main()->getTopDlg());
+    ASSERT_EQ("MSGBOX", topName());
+    EXPECT_EQ(u"SHUTDOWN", lastBox());
+    tap(main()->getTopDlg());
+    EXPECT_EQ(nullptr, main()->getTopDlg());
+    EXPECT_FALSE(app->frame->isVisible()) << "the client's window is gone";
 }
 
 } // namespace

@@ -145,8 +145,9 @@ TEST(DefaultSkinTest, TheHighVariantIsTheNormalOneAtTwiceTheSize)
         for (const auto& [key, value] : normal) {
             ASSERT_TRUE(high.count(key)) << key;
             const std::string& other = high.at(key);
-            // Strip parts and places double (a -1 size means "as large as the content"); in every other entry each
-            // number doubles or stays (a size, or a count or flag), and words stay.
+            // Strip parts, places and offsets (from the far edge too) double, while a -1 size ("as large as the
+            // content") stays; in every other entry each number doubles or stays (a size, or a count or flag), and
+            // words stay.
             const std::vector<int> a = numbers(value), b = numbers(other);
             ASSERT_EQ(a.size(), b.size()) << key;
             const bool sizes = key.rfind("R_", 0) == 0 && key.find("COL") == std::string::npos;
@@ -156,7 +157,7 @@ TEST(DefaultSkinTest, TheHighVariantIsTheNormalOneAtTwiceTheSize)
                 std::getline(words, word, ',');
                 std::getline(otherWords, otherWord, ',');
                 if (sizes)
-                    EXPECT_EQ(a[i] < 0 ? a[i] : 2 * a[i], b[i]) << key;
+                    EXPECT_EQ(a[i] == -1 ? a[i] : 2 * a[i], b[i]) << key;
                 else if (key != "MRC_FALLBACK_ICON" && word != otherWord)
                     EXPECT_EQ(std::to_string(2 * a[i]), otherWord) << key << ": " << word;
             }

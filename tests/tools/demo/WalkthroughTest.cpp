@@ -1,7 +1,8 @@
 // The walkthrough of the real programs: the run script starts the client of this build headless on the default data
 // set against both demo peers, the client plays scripts/walkthrough.txt (stylus and keys through the platform's input
 // path, waits until the screen settles, screenshots), and each screenshot is checked at named places. At the end the
-// client has closed, and no process is left and no port bound.
+// client has closed, and no process is left and no port bound. A second walk plays scripts/walkthrough-settings.txt:
+// the settings' distance units and the scale bar following them, and the exit from the menu.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -75,8 +76,15 @@ constexpr int kRingX = 232, kRingY = 107;
 constexpr int kLandX = 240, kLandY = 560;
 // One step closer: the name of Harbour Avenue in its box.
 constexpr Area kHarbourAvenueLabel = {181, 319, 160, 24};
+// The scale bar over the map's bottom left corner: its length written in the box, the bar's black frame along the
+// row below.
+constexpr Area kScaleText = {8, 518, 160, 32};
+constexpr Area kScaleFrameRow = {0, 567, 260, 1};
+// The settings dialog's OK button; the closing question's Yes button.
+constexpr int kSettingsOkX = 40, kSettingsOkY = 418;
+constexpr int kYesX = 120, kYesY = 343;
 // The menu's first row, the search dialog's buttons, the result area below the map.
-constexpr Area kFirstMenuRow = {10, 258, 170, 28};
+constexpr Area kFirstMenuRow = {10, 198, 170, 28};
 constexpr int kMenuRowStep = 40;
 constexpr int kSearchButtonX = 87, kCancelButtonX = 392, kDialogButtonY = 421;
 constexpr Area kStreetField = {30, 147, 200, 30};
@@ -112,7 +120,7 @@ struct Walk {
     // Plays the script of that name from scripts/.
     void run(const std::string& scriptName = "walkthrough.txt")
     {
-        work.write("walkthrough.txt", readFile(std::string(OSTREL_SOURCE_DIR) + "/scripts/" + scriptName));
+        work.write(scriptName, readFile(std::string(OSTREL_SOURCE_DIR) + "/scripts/" + scriptName));
         ::mkdir(work.file("home").c_str(), 0700);
         setenv("HOME", work.file("home").c_str(), 1);
         unsetenv("DISPLAY");
@@ -121,7 +129,7 @@ struct Walk {
         unsetenv("OSTREL_SCREENSHOT");
         setenv("OSTREL_DISPLAY", "headless", 1);
         setenv("OSTREL_RUN_SECONDS", std::to_string(kRunSeconds).c_str(), 1);
-        setenv("OSTREL_INPUT_SCRIPT", work.file("walkthrough.txt").c_str(), 1);
+        setenv("OSTREL_INPUT_SCRIPT", work.file(scriptName).c_str(), 1);
         script = std::make_unique<ChildProcess>(
             std::vector<std::string>{"bash", std::string(OSTREL_SOURCE_DIR) + "/scripts/run-client.sh",
                                      OSTREL_BINARY_DIR, work.file("run")},
@@ -417,6 +425,86 @@ TEST_F(WalkthroughRouteTest, FromMakesTheFoundAddressTheRoutesStartWithItsFlagOn
     // Once the client has closed, its peers are gone too.
     for (pid_t child : routeWalk->children)
         EXPECT_FALSE(running(child)) << child;
+}
+
+// The settings walk: the distance units switched to miles and back in the settings, then the client closed from its
+// menu.
+Walk* unitsWalk = nullptr;
+
+class SettingsWalkthroughTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        unitsWalk = new Walk;
+        unitsWalk->run("walkthrough-settings.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        delete unitsWalk;
+        unitsWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(unitsWalk->shot(name))) << name << " was not saved:\n" << unitsWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+    // The scale bar's length on the screen: its black frame's pixels along the row below the blocks.
+    static int barLength(const ScreenPicture& p)
+    {
+        const Area& r = kScaleFrameRow;
+        return p.count(r.x, r.y, r.w, r.h, 0x000000, 0);
+    }
+    // The black pixels of the bar's written length (the letters are black inside a white halo).
+    static int textPixels(const ScreenPicture& p)
+    {
+        const Area& t = kScaleText;
+        return p.count(t.x, t.y, t.w, t.h, 0x000000, 0);
+    }
+};
+
+// At the walk's view the bar reads "1 km"; in miles it reads "1000 yd", 914.4 m, so it is that much shorter, with
+// the longer text; back in kilometres it is the bar of the start again. The settings dialog shows over the map with
+// its OK button between.
+TEST_F(SettingsWalkthroughTest, TheScaleBarFollowsTheDistanceUnitsOfTheSettings)
+{
+    ScreenPicture start, settings, miles, kilometres;
+    ASSERT_NO_FATAL_FAILURE(read("units-start.png", start));
+    ASSERT_NO_FATAL_FAILURE(read("units-settings.png", settings));
+    ASSERT_NO_FATAL_FAILURE(read("units-miles.png", miles));
+    ASSERT_NO_FATAL_FAILURE(read("units-kilometres.png", kilometres));
+    const int km = barLength(start);
+    ASSERT_GT(km, 60) << "the scale bar is shown over the map";
+    EXPECT_GT(textPixels(start), 100) << "its length is written above it";
+
+    EXPECT_EQ(kDialog, settings.at(kMiddleX, 480)) << "the settings cover the map";
+    EXPECT_EQ(kButton, settings.at(kSettingsOkX, kSettingsOkY));
+
+    EXPECT_NEAR(0.9144, double(barLength(miles)) / km, 0.02);
+    EXPECT_GT(textPixels(miles), textPixels(start) + 50) << "a longer text";
+
+    EXPECT_EQ(km, barLength(kilometres));
+    EXPECT_EQ(textPixels(start), textPixels(kilometres));
+}
+
+// Exit from the menu asks first; Yes, then the closing notice's OK, end the client and both peers by themselves.
+TEST_F(SettingsWalkthroughTest, ExitFromTheMenuEndsTheClientAndItsPeers)
+{
+    ScreenPicture question;
+    ASSERT_NO_FATAL_FAILURE(read("units-exit.png", question));
+    EXPECT_EQ(kButton, question.at(kYesX, kYesY)) << "the question's Yes button";
+
+    ASSERT_TRUE(unitsWalk->ended) << unitsWalk->log();
+    const std::string log = unitsWalk->log();
+    EXPECT_EQ(0, unitsWalk->script->exitCode()) << log;
+    EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
+    EXPECT_EQ(std::string::npos, log.find("could not be saved")) << log;
+    EXPECT_GE(unitsWalk->children.size(), 3u) << log;
+    for (pid_t child : unitsWalk->children)
+        EXPECT_FALSE(running(child)) << child;
+    ASSERT_GT(unitsWalk->servicePort, 0);
+    EXPECT_FALSE(ProgramProcess::listening(unitsWalk->servicePort));
+    EXPECT_FALSE(ProgramProcess::listening(unitsWalk->tilesPort));
 }
 
 } // namespace
