@@ -551,3 +551,11 @@ bool Maplet::switchTo3D(double tilt, double heading)
     }
     return true;
 }
+
+VLKPMap* Maplet::currentMap()
+{
+    lock.lock();
+    VLKPMap* open = map;
+    lock.unlock();
+    return open;
+}

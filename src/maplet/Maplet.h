@@ -81,6 +81,8 @@ public:
     // Turns the canvas's view to the tilt and heading, first making it a 3D view with 3D animator and motion
     // controller when it is flat; true when it had to be made 3D.
     bool switchTo3D(double tilt, double heading);
+    // The open map (null when none), read under the maplet's lock.
+    VLKPMap* currentMap();
 
     Mutex lock;
     MapCanvas* canvas;

@@ -19,16 +19,7 @@ namespace {
 // What a running map animation is told when it is stopped.
 constexpr int STOP_ANIMATION = 900;
 
-VLKPMap* openMap(MMCPanel* panel)
-{
-    Maplet* maplet = panel->maplet;
-    if (!maplet)
-        return nullptr;
-    maplet->lock.lock();
-    VLKPMap* map = maplet->map;
-    maplet->lock.unlock();
-    return map;
-}
+VLKPMap* openMap(MMCPanel* panel) { return panel->maplet ? panel->maplet->currentMap() : nullptr; }
 
 } // namespace
 

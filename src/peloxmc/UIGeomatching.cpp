@@ -32,15 +32,7 @@ constexpr int SMALL_CANVAS_SIZE = 50;
 // Freeze off, with its timeout.
 constexpr int UNFREEZE_TIMEOUT = 900;
 
-VLKPMap* mapOf(Maplet* maplet)
-{
-    if (!maplet)
-        return nullptr;
-    maplet->lock.lock();
-    VLKPMap* map = maplet->map;
-    maplet->lock.unlock();
-    return map;
-}
+VLKPMap* mapOf(Maplet* maplet) { return maplet ? maplet->currentMap() : nullptr; }
 
 } // namespace
 
