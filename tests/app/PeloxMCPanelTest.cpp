@@ -229,16 +229,7 @@ protected:
     void start(bool termsAccepted)
     {
         client = new PeloxMCApplication;
-        app = client;
-        app->registerFactory(&testWidgets, true);
-        panel = new SkinRP(app);
-        panel->skinFolder = u"skin\\";
-        panel->defaultPackage = u"test.widgets";
-        top = new TestRoot;
-        panel->setRoot(top);
-        top->setVisible(true);
-        app->createFrame(panel, String(u"Ostrel"), 0);
-        pump();
+        openAppWith(client);
         app->registerFactory(&dialogs, true);
         mrcFactory = new MRCFactory(app);
         M3DRouteControl::installMaker();

@@ -246,16 +246,7 @@ protected:
                    "C_MRC=test.widgets,PushTarget,#none,0,0,1\nR_MRC=0,0,1,1\nPRELOAD=COPYRIGHT,PUSHTARGET,MRC\n" +
                    std::string(geotest::PANEL_SKIN) + more);
         clientApp = new PeloxMobileClient;
-        app = clientApp;
-        app->registerFactory(&testWidgets, true);
-        panel = new SkinRP(app);
-        panel->skinFolder = u"skin\\";
-        panel->defaultPackage = u"test.widgets";
-        top = new TestRoot;
-        panel->setRoot(top);
-        top->setVisible(true);
-        app->createFrame(panel, String(u"Ostrel"), 0);
-        pump();
+        openAppWith(clientApp);
         setParameter(u"persistenceDuration", u"0");
         app->registerFactory(&pushTargets, true);
         app->registerFactory(&factory, true);

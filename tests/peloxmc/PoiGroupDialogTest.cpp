@@ -184,16 +184,7 @@ protected:
     void openClientApp()
     {
         client = new PeloxMobileClient;
-        app = client;
-        app->registerFactory(&testWidgets, true);
-        panel = new SkinRP(app);
-        panel->skinFolder = u"skin\\";
-        panel->defaultPackage = u"test.widgets";
-        top = new TestRoot;
-        panel->setRoot(top);
-        top->setVisible(true);
-        app->createFrame(panel, String(u"Ostrel"), 0);
-        pump();
+        openAppWith(client);
     }
     MapletPanel* makePanel() override { return new PoiPenPanel; }
     MPenPanel* pen() { return static_cast<MPenPanel*>(mapPanel); }

@@ -311,16 +311,7 @@ protected:
     void openClient()
     {
         clientApp = new PeloxMobileClient;
-        app = clientApp;
-        app->registerFactory(&testWidgets, true);
-        panel = new SkinRP(app);
-        panel->skinFolder = u"skin\\";
-        panel->defaultPackage = u"test.widgets";
-        top = new TestRoot;
-        panel->setRoot(top);
-        top->setVisible(true);
-        app->createFrame(panel, String(u"Ostrel"), 0);
-        pump();
+        openAppWith(clientApp);
     }
     // The map painted by a painter that shows no layer, its first view drawn.
     void drawMap()

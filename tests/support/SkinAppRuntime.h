@@ -123,9 +123,11 @@ protected:
     // The application with the skin folder "skin\", its panel with the root widget, shown in the application
     // frame (240 x 295 at 0, 25) and painted.
     // With zipped, the skin comes from the archive "\app\skin.zip" instead of the folder.
-    void openApp(bool zipped = false)
+    void openApp(bool zipped = false) { openAppWith(newApplication(), zipped); }
+    // As openApp, with application (taken over) in place of the one newApplication makes.
+    void openAppWith(MApplication* application, bool zipped = false)
     {
-        app = newApplication();
+        app = application;
         if (zipped)
             app->setResourceSource(new ZipInputStreamDictionary(String(u"\\app\\skin.zip")));
         app->registerFactory(&testWidgets, true);
