@@ -219,6 +219,9 @@ TEST_F(MMCPanelTest, ViewMovedDuringTheReconnectionAsksNothingBeforeTheMapIsAtta
     start();
     connectPanel();
     ASSERT_TRUE(pumpUntil([&] { return mapPanel->maplet->canvas->getMapEntry(0) != nullptr; }));
+    // The first session's areas counted before the count is taken below.
+    ASSERT_TRUE(service.waitAreas(1, 5000));
+    pump();
     service.holdDescriptions(true);
     peers.back()->closeConnection();
     servePeer();

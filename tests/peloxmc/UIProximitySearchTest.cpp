@@ -281,6 +281,9 @@ TEST_F(UIProximitySearchTest, OfflineTheSearchConnectsFirstAndADeclinedConnectio
 {
     start("");
     answerWith({});
+    // Offline as after a declined start: without a session, so that declining again signs nobody in anew (a
+    // second sign-in would reopen the map over the fixture's painter).
+    mapPanel->sessionHolder->close();
     pen()->setOffline(true);
     search(PSInputPanel::KIND_NEIGHBOURHOOD);
     EXPECT_EQ(UIProximitySearch::CONNECTING, state());
