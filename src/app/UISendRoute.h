@@ -7,6 +7,7 @@
 
 class UISendRoute : public UICommand {
 public:
+    bool deletesItself() const override { return true; }
     explicit UISendRoute(CommandPanel* panel);
     // The route text and the names of its start and destination; the command takes the Strings (may be null) and
     // deletes them.

@@ -94,6 +94,17 @@ void setOwner(MWTComponent* dlg, UICommand* owner)
         static_cast<SettingsDlg*>(dlg)->ui = owner;
 }
 
+UICommand* ownerOf(MWTComponent* dlg)
+{
+    if (dlg->instanceof(OID_MCDIALOG))
+        return static_cast<MCDialog*>(dlg)->ui;
+    if (dlg->instanceof(OID_MPENMSGBOX))
+        return static_cast<MPenMsgBox*>(dlg)->ui;
+    if (dlg->instanceof(OID_SETTINGSDLG))
+        return static_cast<SettingsDlg*>(dlg)->ui;
+    return nullptr;
+}
+
 bool isCacheable(MWTComponent* dlg)
 {
     return dlg->instanceof(OID_MCDIALOG) && static_cast<MCDialog*>(dlg)->cacheable;
@@ -188,6 +199,8 @@ MPenPanel::MPenPanel() : MMCPanel(new ServiceContext), dialogCache(11, 0.75) {}
 
 void MPenPanel::leaveThreads()
 {
+    // First: leaving the threads deletes a running connect command, whose box may still be open.
+    releaseOpenDialogs();
     MMCPanel::leaveThreads();
     if (maplet && maplet->canvas)
         maplet->canvas->setListener(this, false);
@@ -201,6 +214,24 @@ MPenPanel::~MPenPanel()
     dialogCache.clear(true, false);
     delete splashCommand;
     delete termsCommand;
+}
+
+void MPenPanel::releaseOpenDialogs()
+{
+    for (int i = dialogStack.size() - 1; i >= 0; --i) {
+        UICommand* command = ownerOf(static_cast<MWTComponent*>(dialogStack.elementAt(i)));
+        if (!command)
+            continue;
+        const bool live = UICommand::isLive(command);
+        // One command may own several of the open dialogs: none of them keeps it.
+        for (int j = 0; j <= i; ++j) {
+            MWTComponent* dlg = static_cast<MWTComponent*>(dialogStack.elementAt(j));
+            if (ownerOf(dlg) == command)
+                setOwner(dlg, nullptr);
+        }
+        if (live && command->deletesItself() && command != termsCommand)
+            delete command;
+    }
 }
 
 void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)

@@ -175,6 +175,9 @@ protected:
     bool resultPanelTakesMap();
     // Lays the panel out at its current size and repaints it.
     void relayout();
+    // The open dialogs go with the panel unanswered: none keeps its command any more, and the commands that would
+    // have deleted themselves once answered are deleted.
+    void releaseOpenDialogs();
 
     MWTComponent* menuButton = nullptr;
     MWTComponent* toolbar = nullptr;

@@ -10,6 +10,7 @@ class String;
 
 class UIBookmarkAdd : public UICommand {
 public:
+    bool deletesItself() const override { return true; }
     // The map marker's place, else the centre of the current view. Neither argument is owned.
     UIBookmarkAdd(MMCPanel* panel, SearchPanel* search);
     // The place at x, y (map units).

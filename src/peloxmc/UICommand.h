@@ -17,12 +17,17 @@ public:
 
     // Keeps the panel and its service context (neither owned).
     explicit UICommand(CommandPanel* panel);
-    ~UICommand() override = default;
+    ~UICommand() override;
 
     // A dialog reports an event: code, a value (the pressed button's name as a MCHAR text, a record or an index, as
     // the dialog defines it) and the dialog. The default does nothing and answers 0.
     virtual int handleEvent(int code, MWORD value, MWTComponent* dialog);
     virtual CommandPanel* getPanel();
+    // Whether the command deletes itself once its dialog is answered. A panel that goes while such a dialog is
+    // still open deletes the command in the dialog's stead.
+    virtual bool deletesItself() const { return false; }
+    // Whether command is a command not yet deleted: a dialog may still name the command that deleted itself.
+    static bool isLive(const UICommand* command);
 
     UICommand(const UICommand&) = delete;
     UICommand& operator=(const UICommand&) = delete;

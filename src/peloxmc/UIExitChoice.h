@@ -5,6 +5,7 @@
 
 class UIExitChoice : public UICommand {
 public:
+    bool deletesItself() const override { return true; }
     explicit UIExitChoice(CommandPanel* panel);
     // Closes the dialog and deletes the command, then ends the program when the button was "BTN_EXIT".
     int handleEvent(int code, MWORD value, MWTComponent* dialog) override;

@@ -7,6 +7,7 @@ class String;
 
 class UIMessage : public UICommand {
 public:
+    bool deletesItself() const override { return true; }
     // Opens the message box skinId through the panel with a new command as its receiver. A box that cannot be
     // opened is logged and the command ends at once: answers null then.
     static UIMessage* open(CommandPanel* panel, const String& skinId);

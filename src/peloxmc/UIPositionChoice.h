@@ -7,6 +7,7 @@ class ApplicationPanel;
 
 class UIPositionChoice : public UICommand {
 public:
+    bool deletesItself() const override { return true; }
     // application (not owned) starts the positioning.
     UIPositionChoice(CommandPanel* panel, ApplicationPanel* application);
     // Closes the dialog and deletes the command before the positioning starts, so that the panel may open the next

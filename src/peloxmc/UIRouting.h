@@ -8,6 +8,7 @@ class MMCPanel;
 
 class UIRouting : public UICommand {
 public:
+    bool deletesItself() const override { return !kept; }
     // The dialog's event that a segment was chosen (argument: its index).
     static constexpr int EVENT_SEGMENT = 101;
 

@@ -15,6 +15,7 @@ constexpr int OID_KEYPAD_MSGBOX = 1211;
 
 class UISettings : public UICommand {
 public:
+    bool deletesItself() const override { return true; }
     // config: the client's settings (not owned); application closes the program, restart keeps the view and the
     // restart flag (neither owned).
     UISettings(CommandPanel* panel, ClientConfig* config, ApplicationPanel* application, RestartPanel* restart);

@@ -8,6 +8,7 @@ class String;
 
 class UIShutdown : public UICommand {
 public:
+    bool deletesItself() const override { return true; }
     // Opens the notice skinId (null: "SHUTDOWN") with a new command as its receiver; application (not owned) is
     // closed on the answer. A notice that cannot be opened is logged and the application closes at once: answers
     // null then.

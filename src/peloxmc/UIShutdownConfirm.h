@@ -7,6 +7,7 @@ class String;
 
 class UIShutdownConfirm : public UICommand {
 public:
+    bool deletesItself() const override { return true; }
     // Opens the question skinId (null: "SHUTDOWN_CONFIRM") with a new command as its receiver. A question that
     // cannot be opened is logged and nothing happens: answers null then.
     static UIShutdownConfirm* open(CommandPanel* panel, const String* skinId);

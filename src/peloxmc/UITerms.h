@@ -7,6 +7,7 @@ class ApplicationPanel;
 
 class UITerms : public UICommand {
 public:
+    bool deletesItself() const override { return true; }
     // application (not owned) hears of the acceptance.
     UITerms(CommandPanel* panel, ApplicationPanel* application);
     // Code 9 ends the program at once; any other closes the dialog and accepts the terms. The command deletes

@@ -46,6 +46,7 @@
 #include "peloxmc/SettingsDlg.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmc/UISettings.h"
+#include "peloxmc/UIShowDialog.h"
 #include "platform/display/Display.h"
 #include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
@@ -564,6 +565,54 @@ TEST_F(MPenPanelMapTest, TheSettingsDialogReportsToTheSettingsCommand)
     dialog->ui->handleEvent(UICommand::EVENT_NEGATIVE, 0, dialog);
     panel->unlock();
     EXPECT_EQ(nullptr, pen()->getTopDlg());
+}
+
+// Commands that count their deletions: one that deletes itself once its dialog is answered, one the panel keeps.
+int deletedCommands = 0;
+class AnsweredCommand : public UIShowDialog {
+public:
+    using UIShowDialog::UIShowDialog;
+    ~AnsweredCommand() override { ++deletedCommands; }
+};
+class KeptCommand : public UICommand {
+public:
+    using UICommand::UICommand;
+    ~KeptCommand() override { ++deletedCommands; }
+};
+
+// The panel goes while dialogs are open: a command that would have deleted itself once answered is deleted with
+// the panel, once however many of the open dialogs it owns; a command kept elsewhere stays; a command that already
+// deleted itself while its dialog stayed open is not touched.
+TEST_F(MPenPanelMapTest, OpenDialogsCommandsThatEndWithTheirDialogGoWithThePanel)
+{
+    struct Case {
+        const char* name;
+        int dialogs;
+        bool answered;
+        bool goneBefore;
+        int deleted;
+    };
+    for (const Case& c : {Case{"one dialog", 1, true, false, 1}, Case{"two dialogs of one command", 2, true, false, 1},
+                          Case{"a kept command", 1, false, false, 0},
+                          Case{"a command gone before", 1, true, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        deletedCommands = 0;
+        openPanel();
+        UICommand* command = c.answered ? static_cast<UICommand*>(new AnsweredCommand(pen()))
+                                        : static_cast<UICommand*>(new KeptCommand(pen()));
+        panel->lock();
+        for (int i = 0; i < c.dialogs; ++i)
+            ASSERT_NE(nullptr, pen()->createDlg(command, String(u"SETTINGS_DLG")));
+        panel->unlock();
+        if (c.goneBefore) {
+            delete command;
+            deletedCommands = 0;
+        }
+        closePanel();
+        EXPECT_EQ(c.deleted, deletedCommands);
+        if (!c.answered)
+            delete command;
+    }
 }
 
 // The tiles fixture's red (tests/data/mtiles/make_tiles.sh), within JPEG's error and the 16-bit screen's rounding.
