@@ -118,16 +118,46 @@ PeloxClient::PeloxClient(MapletPanel* owner, const String& agentUrl, UCComponent
 }
 
 PeloxClient::~PeloxClient() {
-    stopping = true;
-    stopped.notifyAll();
-    // The thread ends before anything it uses goes.
+    // A thread still running the client's code after the bounded wait: nothing it uses may go before it ends.
+    if (!close()) {
+        lock.lock();
+        Thread* t = thread;
+        thread = nullptr;
+        lock.unlock();
+        t->join(-1);
+        delete t;
+        close();
+    }
+    while (pipe.size() > 0) {
+        MsgPipeCommand* entry = pipe.pop();
+        disposeEntry(entry);
+        delete entry;
+    }
+    pipe.close();
+    delete authAnswer;
+    HashtableEnumeration cached;
+    descriptorCache.elements(cached);
+    while (cached.hasMoreElements())
+        delete static_cast<D*>(cached.nextElement());
+    descriptorCache.clear(true, false);
+    delete statusText;
+    delete authDescriptor;
+    delete clientInfoDescriptor;
+}
+
+bool PeloxClient::close() {
+    stopThread(false);
     lock.lock();
     Thread* t = thread;
-    thread = nullptr;
     lock.unlock();
     if (t) {
-        pipe.push(ENTRY_STOP, MsgPipeCommand::URGENT, 0, 0);
-        t->join(-1);
+        if (!t->join(CLOSE_WAIT_MS)) {
+            logError(String("PeloxClient::close(): the client thread did not end"));
+            return false;
+        }
+        lock.lock();
+        thread = nullptr;
+        lock.unlock();
         delete t;
     }
     lock.lock();
@@ -175,21 +205,7 @@ PeloxClient::~PeloxClient() {
         r->release();
     }
     logs.removeAllElements(false);
-    while (pipe.size() > 0) {
-        MsgPipeCommand* entry = pipe.pop();
-        disposeEntry(entry);
-        delete entry;
-    }
-    pipe.close();
-    delete authAnswer;
-    HashtableEnumeration cached;
-    descriptorCache.elements(cached);
-    while (cached.hasMoreElements())
-        delete static_cast<D*>(cached.nextElement());
-    descriptorCache.clear(true, false);
-    delete statusText;
-    delete authDescriptor;
-    delete clientInfoDescriptor;
+    return true;
 }
 
 bool PeloxClient::instanceof(int classId) const { return classId == OID_PELOXCLIENT || classId == OID_LISTENER; }

@@ -103,6 +103,10 @@ public:
     void setHomeExtent(const Rectangle& extent);
     // Ends the client thread; with wait, joins it for at most 3000 ms.
     void stopThread(bool wait);
+    // Ends the client thread (waiting at most 5 s) and takes the client's requests out of the session, so that
+    // nothing reaches the client any more: what its owner calls before deleting it, while the client is whole.
+    // Answers false when the thread did not end: the client is then still running and must be left, not deleted.
+    bool close();
     bool isConnected() const { return connected.load(); }
     String getMapName();
     String getAppId();
@@ -188,6 +192,8 @@ private:
     // Each listed request holds one reference, released when it ends.
     Vector logRequests;
     Thread* thread = nullptr;
+    // How long close waits for the client thread.
+    static constexpr int CLOSE_WAIT_MS = 5000;
     std::atomic<bool> stopping{false};
     // Set when the client stops, so that a wait for the map ends at once.
     Monitor stopped;

@@ -218,6 +218,8 @@ MPenPanel::~MPenPanel()
 
 void MPenPanel::releaseOpenDialogs()
 {
+    // Dialogs open on other threads too, under the tree's lock.
+    TreeLock held(getRootPanel());
     for (int i = dialogStack.size() - 1; i >= 0; --i) {
         UICommand* command = ownerOf(static_cast<MWTComponent*>(dialogStack.elementAt(i)));
         if (!command)

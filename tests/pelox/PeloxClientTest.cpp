@@ -388,6 +388,52 @@ TEST_F(PeloxClientTest, StopThreadEndsTheThreadAndLogsHowLongItTook)
     EXPECT_EQ(0, client->getAnswerCount());
 }
 
+// Closed before it goes, the client takes its requests out of the session: the sign-in it waits for ends unsent,
+// and an answer that comes later reaches nothing of it. Closing again changes nothing.
+TEST_F(PeloxClientTest, AClosedClientHearsNothingMore)
+{
+    openClientPanel();
+    startService();
+    service.silentAuthentication = true;
+    makeClient(false);
+    connectClient();
+    ASSERT_TRUE(service.waitCalls(1, 5000));
+    ASSERT_TRUE(client->close());
+    ASSERT_TRUE(connectRequest->isProcessed());
+    EXPECT_EQ(PeloxClient::STATUS_NOT_SENT, connectRequest->status);
+    EXPECT_TRUE(client->close());
+    EXPECT_FALSE(states.saw(PeloxClient::STATE_CONNECTED));
+}
+
+// A client thread held up (here by the panel's lock, which it takes once signed in) is not waited for without
+// end: close gives up and the client must be left; once the thread is free, close ends it.
+TEST_F(PeloxClientTest, AClientWhoseThreadIsHeldIsNotClosedAfterTheWait)
+{
+    openClientPanel();
+    startService();
+    makeClient(false);
+    panel->lock();
+    connectClient();
+    const bool signedIn = within5s([&] { return states.saw(PeloxClient::STATE_CONNECTED); });
+    // The wait runs on the test clock: another thread moves it on meanwhile.
+    std::atomic<bool> waited{false};
+    std::thread ticker([&] {
+        while (!waited) {
+            if (plat::TestClock::isActive())
+                plat::TestClock::advance(500);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const bool closed = signedIn && client->close();
+    waited = true;
+    ticker.join();
+    panel->unlock();
+    ASSERT_TRUE(signedIn);
+    EXPECT_FALSE(closed);
+    EXPECT_NE(std::string::npos, logText().find("the client thread did not end"));
+    EXPECT_TRUE(client->close());
+}
+
 TEST_F(PeloxClientTest, ServiceCallsWithoutConnectionEndWithNotSent)
 {
     openClientPanel();
