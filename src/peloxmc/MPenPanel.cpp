@@ -36,6 +36,7 @@
 #include "peloxmc/MPenGC2QInputPanel.h"
 #include "peloxmc/MPenGC2QInputPanel2.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
+#include "peloxmc/MPenInfoDlg.h"
 #include "peloxmc/MPenLayerControl.h"
 #include "peloxmc/MPenLayerControlTable.h"
 #include "peloxmc/MPenLocSelectPanel.h"
@@ -140,7 +141,7 @@ Object* make()
 
 const PenClass PEN_CLASSES[] = {
     {u"MPenLocationTable", make<MLocationTable>},
-    {u"MPenInfoDlg", nullptr},
+    {u"MPenInfoDlg", make<MPenInfoDlg>},
     {u"MPenHelpDlg", nullptr},
     {u"MPenHelpDlgLabel", nullptr},
     {u"MPenTermsDlg", nullptr},
@@ -568,6 +569,12 @@ void MPenPanel::showInfoDlg(Object* arg)
     }
     if (dlg->instanceof(OID_MCDIALOG))
         static_cast<MCDialog*>(dlg)->setContent(arg);
+}
+
+void MPenPanel::showAbout(const String& logo)
+{
+    String page(logo);
+    showInfoDlg(&page);
 }
 
 void MPenPanel::showHelpDlg()
