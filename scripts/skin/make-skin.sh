@@ -267,7 +267,21 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "F_SCALE_FONT=DejaVu Sans,1,$((($TEXT_PX) * s))"
   # The tiles, the scale bar and the map commands are there from the start: the panel's set-up starts the tile
   # service.
-  echo "PRELOAD=MRC"
+  # The info bubble over the map: the texts of the places at a point clicked with the right button, white with a
+  # blue frame; lines that call or open a page in blue, the chosen one on orange.
+  echo "C_MAPMARKER=com.tarnwell.mwtmaplet,MultilineMapMarker,#none,0,0,1"
+  echo "R_MAPMARKER=$(rect 0 0 1 1)"
+  echo "F_MARKER=DejaVu Sans,0,$((($TEXT_PX) * s))"
+  echo "HIGHRESSCALE=$s"
+  echo "R_COL_BG=$(rgb $WHITE)"
+  echo "R_COL_OL=$(rgb $BAR)"
+  echo "R_COL_OL_TOOLTIP=$(rgb $BAR)"
+  echo "R_COL_FONT=$(rgb $TEXT)"
+  echo "R_COL_FONT_URL=$(rgb $BAR)"
+  echo "R_COL_FONT_URL_HIGH=$(rgb $TEXT)"
+  echo "R_COL_BG_HIGH=$(rgb $ROW_CHOSEN)"
+  echo "R_COL_UNDERLINE_HIGH=$(rgb $ACCENT)"
+  echo "PRELOAD=MRC,MAPMARKER"
   echo "PRESHOW=TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
