@@ -221,6 +221,25 @@ TEST_F(MPenInfoDlgTest, AnyKeyClosesThePage)
     }
 }
 
+// The show event brings a hidden page back with its show flag and gives it the focus either way.
+TEST_F(MPenInfoDlgTest, TheShowEventShowsThePageByItsFlagAndFocusesIt)
+{
+    MPenInfoDlg* dlg = about(u"pro");
+    ASSERT_NE(nullptr, dlg);
+    for (bool showFlag : {false, true}) {
+        SCOPED_TRACE(showFlag);
+        panel->lock();
+        dlg->setVisible(false);
+        mapPanel->requestFocus();
+        // As the panel hands its dialogs their show event, directly.
+        EXPECT_EQ(1, dlg->handleSkinEvent(MPenInfoDlg::EVENT_SHOW, mapPanel, 0, 0, showFlag, nullptr, nullptr));
+        panel->unlock();
+        show();
+        EXPECT_EQ(showFlag, dlg->isVisible());
+        EXPECT_EQ(dlg, panel->focusOwner);
+    }
+}
+
 // On the screen: the page's surface over the map, its three lines of text, and the page's own logo.
 TEST_F(MPenInfoDlgTest, ThePageShowsItsTextAndItsLogoOverTheMap)
 {
