@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the default skin into a skin folder at a scale (1: the normal variant, 2: ".high" for screens above 190 dpi):
 # one image strip "skin.gif" and the property files of the main panel, its toolbar, menu and result panel, and the
-# dialogs (splash, message box, address search and results, search nearby, route description, settings, point of
+# dialogs (splash, About page, message box, address search and results, search nearby, route description, settings, point of
 # interest groups, map layers). The toolbar icons are the SVG files in icons/ (rendered with rsvg-convert), the
 # rest is drawn with ImageMagick; all colours come from the palette below.
 #
@@ -267,7 +267,21 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "F_SCALE_FONT=DejaVu Sans,1,$((($TEXT_PX) * s))"
   # The tiles, the scale bar and the map commands are there from the start: the panel's set-up starts the tile
   # service.
-  echo "PRELOAD=MRC"
+  # The info bubble over the map: the texts of the places at a point clicked with the right button, white with a
+  # blue frame; lines that call or open a page in blue, the chosen one on orange.
+  echo "C_MAPMARKER=com.tarnwell.mwtmaplet,MultilineMapMarker,#none,0,0,1"
+  echo "R_MAPMARKER=$(rect 0 0 1 1)"
+  echo "F_MARKER=DejaVu Sans,0,$((($TEXT_PX) * s))"
+  echo "HIGHRESSCALE=$s"
+  echo "R_COL_BG=$(rgb $WHITE)"
+  echo "R_COL_OL=$(rgb $BAR)"
+  echo "R_COL_OL_TOOLTIP=$(rgb $BAR)"
+  echo "R_COL_FONT=$(rgb $TEXT)"
+  echo "R_COL_FONT_URL=$(rgb $BAR)"
+  echo "R_COL_FONT_URL_HIGH=$(rgb $TEXT)"
+  echo "R_COL_BG_HIGH=$(rgb $ROW_CHOSEN)"
+  echo "R_COL_UNDERLINE_HIGH=$(rgb $ACCENT)"
+  echo "PRELOAD=MRC,MAPMARKER"
   echo "PRESHOW=TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
@@ -306,6 +320,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_SPLASH=0,0,$(((160) * s)),$(((150) * s))"
   echo "C_MSGBOX=com.tarnwell.peloxmc,MPenMsgBox,msgbox,1,1,3"
   echo "R_MSGBOX=0,0,$(((180) * s)),$(((80) * s))"
+  echo "C_INFO_DLG=com.tarnwell.peloxmc,MPenInfoDlg,about,1,0,3"
+  echo "R_INFO_DLG=0,$(((4) * s)),$((($W) * s)),$(((264) * s))"
   for dlg in GC2INPUT:MPenGC2InputPanel:gc2input PSINPUT:MPenPSInputPanel:psinput \
              SETTINGS_DLG:SettingsDlg:settings POIGROUPDLG:MPenPoiGroupDlg:poigroups LAYERCTRL:MPenLayerControl:layers; do
     IFS=: read -r id class file <<< "$dlg"
@@ -359,6 +375,32 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "F_LBL_TITLE_FONT=DejaVu Sans,1,$(((16) * s))"
   echo "PRESHOW=LOGO,LBL_TITLE"
 } > "$out/splash.prop"
+
+{
+  dialog_head "The About page: the logo, the program's name and what it is, its version, the session and installation ids; a tap closes it. The page without a \"logo\" parameter has the empty suffix."
+  echo "C_LOGO_=mwt,MWTComponent,#none,1,0,1"
+  echo "R_LOGO_=0,$(((8) * s)),$((($LOGO) * s)),$((($LOGO) * s))"
+  echo "R_LOGO__S0=$(rect 0 $logo_y $LOGO $LOGO)"
+  echo "C_LBL_TITLE=mwt,Label,#none,1,0,1"
+  echo "R_LBL_TITLE=0,$(((110) * s)),-1,-1"
+  echo "LBL_TITLE_ARGS=Ostrel,0,0"
+  echo "F_LBL_TITLE_FONT=DejaVu Sans,1,$(((16) * s))"
+  echo "C_LBL_MSG=mwt,Label,#none,1,0,1"
+  echo "R_LBL_MSG=0,$(((136) * s)),-1,-1"
+  echo "T_ABOUT_=Maps, places and routes"
+  echo "C_LBL_SW_ID=mwt,Label,#none,1,0,1"
+  echo "R_LBL_SW_ID=0,$(((202) * s)),-1,-1"
+  echo "LBL_SW_ID_ARGS=Installation id:,0,0"
+  for entry in LBL_VERSION:160 LBL_SID:180 LBL_SW_ID_VAL:218; do
+    echo "C_${entry%%:*}=mwt,Label,#none,1,0,1"
+    echo "R_${entry%%:*}=0,$(((${entry#*:}) * s)),-1,-1"
+  done
+  echo "C_LBL_CLOSE=mwt,Label,#none,1,0,1"
+  echo "R_LBL_CLOSE=0,$(((242) * s)),-1,-1"
+  echo "LBL_CLOSE_ARGS=Tap to close,0,0"
+  echo "R_LBL_CLOSE_FGCOL=$(rgb $MUTED)"
+  echo "PRESHOW=LBL_TITLE,LBL_SW_ID,LBL_CLOSE"
+} > "$out/about.prop"
 
 {
   dialog_head "Message boxes: the text, then a row of buttons; each message names its text and buttons."

@@ -43,11 +43,12 @@ void PeloxMCApplication::readStartParameters()
 
 void PeloxMCApplication::makeSessionId()
 {
+    // The installation id is the device's id towards the map service, also when the session id is given.
+    loadInstallationId(installationId);
     if (const String* given = getParameter(String(u"sid"), nullptr)) {
         sessionId = *given;
         return;
     }
-    loadInstallationId(installationId);
     sessionId = installationId;
     sessionId.append(u's');
     const int digits = secureNineDigits();

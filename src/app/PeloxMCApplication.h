@@ -16,8 +16,8 @@ public:
     void createFrame(Component* component, const String& frameTitle, int flags) override;
     // Copies the start parameters "map", "port", "host", "mid", "appid" and "mapvendor" into the application.
     void readStartParameters();
-    // The session id: the installation id, "s" and nine random digits from the secure source, unless "sid"
-    // gives it whole.
+    // The installation id (read or made), then the session id: the installation id, "s" and nine random digits from
+    // the secure source, unless "sid" gives it whole.
     void makeSessionId();
 
     // Set when the main panel asks for a restart; the entry routine then starts the program again.

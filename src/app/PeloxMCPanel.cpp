@@ -229,6 +229,11 @@ void PeloxMCPanel::runCommand(const String& key)
         openPanelByKind(PSInputPanel::KIND_MAP_WINDOW);
     } else if (key.equals(u"APP_POIS")) {
         openPoiGroups();
+    } else if (key.equals(u"APP_HELP")) {
+        showHelpDlg();
+    } else if (key.equals(u"APP_ABOUT")) {
+        const String* logo = parameter(u"logo");
+        showAbout(logo ? *logo : String());
     } else if (key.equals(u"APP_SETTING")) {
         showSettingsDlg();
     } else if (key.equals(u"APP_EXIT")) {

@@ -36,6 +36,9 @@
 #include "peloxmc/MPenGC2QInputPanel.h"
 #include "peloxmc/MPenGC2QInputPanel2.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
+#include "peloxmc/MPenHelpDlg.h"
+#include "peloxmc/MPenHelpDlgLabel.h"
+#include "peloxmc/MPenInfoDlg.h"
 #include "peloxmc/MPenLayerControl.h"
 #include "peloxmc/MPenLayerControlTable.h"
 #include "peloxmc/MPenLocSelectPanel.h"
@@ -45,6 +48,10 @@
 #include "peloxmc/MPenPSInputPanelCity.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/MPenResultPanel.h"
+#include "peloxmc/MPenSendDlg.h"
+#include "peloxmc/MPenSendEmailDlg.h"
+#include "peloxmc/MPenTermsDlg.h"
+#include "peloxmc/MPenTermsDlgLabel.h"
 #include "peloxmc/MPenToolBar.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PoiGroupTable.h"
@@ -151,13 +158,13 @@ Object* make()
 
 const PenClass PEN_CLASSES[] = {
     {u"MPenLocationTable", make<MLocationTable>},
-    {u"MPenInfoDlg", nullptr},
-    {u"MPenHelpDlg", nullptr},
-    {u"MPenHelpDlgLabel", nullptr},
-    {u"MPenTermsDlg", nullptr},
-    {u"MPenTermsDlgLabel", nullptr},
-    {u"MPenSendDlg", nullptr},
-    {u"MPenSendEmailDlg", nullptr},
+    {u"MPenInfoDlg", make<MPenInfoDlg>},
+    {u"MPenHelpDlg", make<MPenHelpDlg>},
+    {u"MPenHelpDlgLabel", make<MPenHelpDlgLabel>},
+    {u"MPenTermsDlg", make<MPenTermsDlg>},
+    {u"MPenTermsDlgLabel", make<MPenTermsDlgLabel>},
+    {u"MPenSendDlg", make<MPenSendDlg>},
+    {u"MPenSendEmailDlg", make<MPenSendEmailDlg>},
     {u"MPenMsgBox", make<MPenMsgBox>},
     {u"MPenBookMarkDlg", nullptr},
     {u"MPenBookMarkPositionDlg", nullptr},
@@ -601,6 +608,12 @@ void MPenPanel::showInfoDlg(Object* arg)
     }
     if (dlg->instanceof(OID_MCDIALOG))
         static_cast<MCDialog*>(dlg)->setContent(arg);
+}
+
+void MPenPanel::showAbout(const String& logo)
+{
+    String page(logo);
+    showInfoDlg(&page);
 }
 
 void MPenPanel::showHelpDlg()

@@ -87,6 +87,8 @@ public:
     // The message box "GPS_CELL_LOCATE": positioning by the GPS receiver or by the cell tower.
     virtual void showPositionChoice();
     void showInfoDlg(Object* arg) override;
+    // The About page "INFO_DLG" of the logo's page (its suffix), closed by its command.
+    virtual void showAbout(const String& logo);
     void showHelpDlg() override;
 
     // Keeps whether an update is available, then the client panel's outcome.

@@ -409,6 +409,13 @@ bool PeloxMobileClient::makeInstallationId(String& out)
     return true;
 }
 
+String PeloxMobileClient::VersionNumber::toString() const
+{
+    String out;
+    out.append(major).append(u'.').append(minor).append(u'.').append(bugfix).append(u'.').append(build);
+    return out;
+}
+
 void PeloxMobileClient::loadInstallationId(String& out)
 {
     String path;

@@ -21,6 +21,8 @@ public:
         int minor = 0;
         int bugfix = 0;
         int build = 0;
+        // The four numbers joined by dots, as "1.2.0.0".
+        String toString() const;
     };
 
     PeloxMobileClient();

@@ -124,6 +124,20 @@ TEST_F(AppMainTest, HighResolutionOnTheDefaultScreen)
     EXPECT_EQ(narrow(main->app->sessionId), "given");
 }
 
+// A session id given at the start replaces the made one; the installation id is read or made all the same (the
+// About page shows it, the map service gets it as the device's id).
+TEST_F(AppMainTest, AGivenSessionIdLeavesTheInstallationId)
+{
+    dataSet();
+    start(u"UNZIPPEDRES=1 sid=given");
+    ASSERT_TRUE(main->started) << log();
+    EXPECT_EQ(narrow(main->app->sessionId), "given");
+    const std::string id = narrow(main->app->installationId);
+    ASSERT_EQ(10u, id.size()) << id;
+    EXPECT_EQ('m', id[0]);
+    EXPECT_EQ(std::string::npos, id.find_first_not_of("0123456789", 1)) << id;
+}
+
 TEST_F(AppMainTest, TheMainPanelFillsTheScreenAndKnowsTheServiceAddresses)
 {
     dataSet();

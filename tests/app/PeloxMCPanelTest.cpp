@@ -34,17 +34,21 @@
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
+#include "peloxmc/MPenHelpDlg.h"
+#include "peloxmc/MPenInfoDlg.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/PoiGroup.h"
 #include "peloxmc/PoiGroupList.h"
 #include "peloxmc/PoiGroupTable.h"
 #include "peloxmc/PSInputPanel.h"
 #include "peloxmc/SettingsDlg.h"
+#include "mwt/Label.h"
 #include "mwt/TablePanel.h"
 #include "peloxmc/UIGeomatching.h"
 #include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UIProximitySearch.h"
 #include "peloxmc/UISettings.h"
+#include "peloxmc/UIShowDialog.h"
 #include "peloxmc/UIRouting.h"
 #include "platform/phone/Outbox.h"
 #include "platform/phone/Radio.h"
@@ -1128,14 +1132,29 @@ TEST_F(PeloxMCPanelTest, TheRightSoftKeyAndEscapeCloseTheOpenMenu)
 const char* const SCREENS_MENU =
     "MAIN=Nearby,!POI_SEARCH_NEIGHBORHOOD|In town,!POI_SEARCH_CITY|"
     "Near my place,!POI_SEARCH_BOOKMARK|In view,!POI_SEARCH_MAP|My places,!BM_SHOW_BOOKMARKS|"
-    "Settings,!APP_SETTING|Exit,!APP_EXIT\n";
+    "Settings,!APP_SETTING|Help,!APP_HELP|About,!APP_ABOUT|Exit,!APP_EXIT\n";
 
 const char* const SCREENS_SKIN =
     "C_PSINPUT=test.app,CancelDlg,#none,0,0,3\nR_PSINPUT=10,10,180,100\n"
     "C_PSINPUT_CITY=test.app,CancelDlg,#none,0,0,3\nR_PSINPUT_CITY=10,10,180,100\n"
     "C_BMLIST=test.app,StartDlg,#none,0,0,3\nR_BMLIST=0,0,200,24\n"
     "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n"
-    "C_SETTINGS_DLG=com.tarnwell.peloxmc,SettingsDlg,settings,0,0,3\nR_SETTINGS_DLG=0,0,200,160\n";
+    "C_SETTINGS_DLG=com.tarnwell.peloxmc,SettingsDlg,settings,0,0,3\nR_SETTINGS_DLG=0,0,200,160\n"
+    "C_INFO_DLG=com.tarnwell.peloxmc,MPenInfoDlg,about,0,0,3\nR_INFO_DLG=10,10,180,140\n"
+    "C_HELP_DLG=com.tarnwell.peloxmc,MPenHelpDlg,help,0,0,3\nR_HELP_DLG=10,10,180,140\n";
+
+// The About page: the message of the page "pro" and the version.
+const char* const ABOUT_SKIN = "IMAGE=none\nF_FONT=DejaVu Sans,0,12\nT_ABOUT_pro=Pro\n"
+                               "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=4,4,-1,-1\nLBL_MSG_ARGS=Welcome,0,0\n"
+                               "C_LBL_VERSION=mwt,Label,#none,0,0,1\nR_LBL_VERSION=4,30,-1,-1\n";
+
+// The help: its text in a scroll pane and OK.
+const char* const HELP_SKIN = "IMAGE=none\nF_FONT=DejaVu Sans,0,12\nT_LABEL_TEXT=Tap the map\n"
+                              "C_SCROLLPANE=mwt,ScrollPane,#none,0,0,1\nR_SCROLLPANE=4,4,172,96\n"
+                              "SCROLLPANE_ARGS=none,none,n,LABEL\n"
+                              "C_LABEL=com.tarnwell.peloxmc,MPenHelpDlgLabel,#none,0,0,1\nR_LABEL=0,0,-1,-1\n"
+                              "C_BTN_OK=mwt,Button,#none,0,0,1\nR_BTN_OK=10,110,60,20\n"
+                              "PRESHOW=SCROLLPANE,BTN_OK\n";
 
 // The distance units' box (its pop-up rows 20 high below it), OK and Cancel.
 const char* const UNITS_DIALOG_SKIN =
@@ -1158,6 +1177,8 @@ protected:
         PeloxMCPanelFacesTest::SetUp();
         extendSkin(std::string(PANEL_SKIN) + SCREENS_MENU + SCREENS_SKIN);
         root.write("app/skins/test/settings.prop", UNITS_DIALOG_SKIN);
+        root.write("app/skins/test/about.prop", ABOUT_SKIN);
+        root.write("app/skins/test/help.prop", HELP_SKIN);
     }
     // A tap at (x, y) inside w.
     void tapAt(MWTComponent* w, int x, int y)
@@ -1287,6 +1308,51 @@ TEST_F(PeloxMCPanelScreensTest, TheSettingsDistanceUnitSwitchesTheMapsDistances)
         EXPECT_EQ(row.metric, maplet->isMetricDisplay());
         EXPECT_EQ(row.unit, client->config.getScaleUnit());
     }
+}
+
+// About from the menu: the page named by the start parameter "logo" (none without it) with the client's version,
+// left open by the release that chose it and closed by a tap.
+TEST_F(PeloxMCPanelScreensTest, AboutShowsThePageOfTheLogoParameterUntilATap)
+{
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    struct Row {
+        const char16_t* logo;
+        const char16_t* message;
+    };
+    for (const Row& row : {Row{nullptr, u"Welcome"}, Row{u"pro", u"Pro"}}) {
+        SCOPED_TRACE(row.logo ? "logo pro" : "no logo");
+        if (row.logo)
+            setParameter(u"logo", row.logo);
+        ASSERT_NO_FATAL_FAILURE(choose("APP_ABOUT"));
+        ASSERT_EQ("INFO_DLG", topName());
+        auto* page = dynamic_cast<MPenInfoDlg*>(main()->getTopDlg());
+        ASSERT_NE(nullptr, page);
+        EXPECT_NE(nullptr, dynamic_cast<UIShowDialog*>(page->ui));
+        EXPECT_EQ(std::u16string(row.logo ? row.logo : u""), page->getSuffix().c_str());
+        auto* message = dynamic_cast<Label*>(page->findChild(String(u"LBL_MSG")));
+        auto* version = dynamic_cast<Label*>(page->findChild(String(u"LBL_VERSION")));
+        ASSERT_NE(nullptr, message);
+        ASSERT_NE(nullptr, version);
+        EXPECT_EQ(std::u16string(row.message), message->lineAt(0).c_str());
+        EXPECT_EQ(u"Version: 1.2.0.0", std::u16string(version->lineAt(0).c_str()));
+        tap(page);
+        EXPECT_EQ(nullptr, main()->getTopDlg());
+    }
+}
+
+// Help from the menu shows the help text; its OK closes it.
+TEST_F(PeloxMCPanelScreensTest, HelpShowsTheHelpTextUntilOk)
+{
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    ASSERT_NO_FATAL_FAILURE(choose("APP_HELP"));
+    ASSERT_EQ("HELP_DLG", topName());
+    auto* help = dynamic_cast<MPenHelpDlg*>(main()->getTopDlg());
+    ASSERT_NE(nullptr, help);
+    ASSERT_NE(nullptr, help->label);
+    EXPECT_EQ(u"Tap the map", std::u16string(help->label->lineAt(0).c_str()));
+    ASSERT_NE(nullptr, help->okButton);
+    tap(help->okButton);
+    EXPECT_EQ(nullptr, main()->getTopDlg());
 }
 
 // Exit asks first: No leaves the client as it was, Yes shows the closing notice, whose answer ends the client.

@@ -12,6 +12,7 @@
 
 #include "mawt/Frame.h"
 #include "mwt/Label.h"
+#include "peloxmc/MPenInfoDlg.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/UICommand.h"
 #include "support/ScreenWindow.h"
@@ -97,7 +98,8 @@ bool isStripPart(const std::string& key)
 }
 
 const char* const kSkinFiles[] = {"mappanel", "toolbar",  "resultpanel", "splash",    "msgbox",   "gc2input",
-                                  "gc2result", "psinput", "rtresult",    "settings", "poigroups", "layers"};
+                                  "gc2result", "psinput", "rtresult",    "settings", "poigroups", "layers",
+                                  "about"};
 
 TEST(DefaultSkinTest, EveryPartLiesInsideTheStripAndEveryNamedSkinFileExists)
 {
@@ -349,6 +351,39 @@ TEST_F(DefaultSkinScreenTest, AddressSearchShowsItsFieldsAndButtonsOnTheFramedSu
     ASSERT_NE(nullptr, search);
     EXPECT_TRUE(near(BAR, colourAt(search, 6, search->bounds.height / 2)));
     EXPECT_GT(count(search, 0, 0, search->bounds.width, search->bounds.height, WHITE), 20);
+}
+
+// The About page of the data set (no "logo" parameter: the empty suffix): the logo, the name, the message and the
+// version in legible text on the framed surface.
+TEST_F(DefaultSkinScreenTest, AboutPageShowsTheLogoAndLegibleLines)
+{
+    MPenInfoDlg* page = add<MPenInfoDlg>(u"about", 3);
+    panel->lock();
+    page->home.set(8, 8, 464, 488);
+    page->setVisible(true);
+    page->showPage(String());
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_ABOUT_PNG", root.file("default-skin-about.png")));
+
+    EXPECT_TRUE(near(BAR, colourAt(page, 0, 300)));
+    EXPECT_TRUE(near(SURFACE, colourAt(page, 6, 300)));
+    MWTComponent* logo = page->findChild(String(u"LOGO_"));
+    ASSERT_NE(nullptr, logo);
+    EXPECT_TRUE(logo->isVisible());
+    // The logo's round blue field at its left, the orange pin in its middle.
+    EXPECT_TRUE(near(BAR, colourAt(logo, 20, logo->bounds.height / 2)));
+    EXPECT_TRUE(near(ACCENT, colourAt(logo, logo->bounds.width / 2 - 30, logo->bounds.height / 2 - 16)));
+    for (const char16_t* name : {u"LBL_TITLE", u"LBL_MSG", u"LBL_VERSION", u"LBL_SID"}) {
+        SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)).c_str());
+        MWTComponent* label = page->findChild(String(name));
+        ASSERT_NE(nullptr, label);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_GE(label->bounds.height, 22);
+        EXPECT_GT(dark(label), 60);
+        // Centred on the page.
+        EXPECT_NEAR(page->bounds.width / 2, label->bounds.x + label->bounds.width / 2, 2);
+    }
 }
 
 } // namespace

@@ -121,8 +121,8 @@ bool parseLine(const std::string& line, InputStep& step, std::string& error)
         }
         return true;
     };
-    if (command == "tap") {
-        step.kind = InputStep::TAP;
+    if (command == "tap" || command == "rtap") {
+        step.kind = command == "tap" ? InputStep::TAP : InputStep::RIGHT_TAP;
         int* at[] = {&step.x1, &step.y1};
         return numbers(2, at) && ended();
     }

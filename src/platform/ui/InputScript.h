@@ -10,6 +10,7 @@ namespace plat {
 
 // One line of a script:
 //   tap X Y                  the stylus pressed and lifted at the screen point
+//   rtap X Y                 the right button pressed and lifted there (a mouse's right click)
 //   drag X1 Y1 X2 Y2         the stylus pressed at the first point, moved to the second and lifted there
 //   rdrag X1 Y1 X2 Y2        the same with the right button (a mouse's map drag)
 //   key NAME                 a key pressed and released: left, right, up, down, enter, escape, back, tab, space,
@@ -24,12 +25,12 @@ namespace plat {
 //   close                    closes the program's window
 // Blank lines and lines whose first character other than a blank is "#" are skipped.
 struct InputStep {
-    enum Kind { TAP, DRAG, RIGHT_DRAG, KEY, SOFT_KEY, TYPE, IDLE, WAIT, AWAIT, SHOT, CLOSE };
+    enum Kind { TAP, DRAG, RIGHT_DRAG, KEY, SOFT_KEY, TYPE, IDLE, WAIT, AWAIT, SHOT, CLOSE, RIGHT_TAP };
 
     Kind kind = TAP;
     // The line of the script, from 1.
     int line = 0;
-    // TAP, AWAIT: x1, y1; the drags: from x1, y1 to x2, y2.
+    // The taps, AWAIT: x1, y1; the drags: from x1, y1 to x2, y2.
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     // KEY: the virtual key; SOFT_KEY: 1 or 2.
     int key = 0;

@@ -22,7 +22,7 @@ namespace plat {
 
 namespace {
 
-const char* const kKindNames[] = {"tap", "drag", "rdrag", "key", "key", "type", "idle", "wait", "await", "shot", "close"};
+const char* const kKindNames[] = {"tap", "drag", "rdrag", "key", "key", "type", "idle", "wait", "await", "shot", "close", "rtap"};
 
 // The tick at which this program started: its start in the kernel's clock ticks since boot, which is what the
 // monotonic tick counts from; the tick of the first look when that cannot be read.
@@ -56,6 +56,7 @@ std::string describe(const InputStep& step)
     std::string text = "line " + std::to_string(step.line) + ": " + kKindNames[step.kind];
     switch (step.kind) {
     case InputStep::TAP:
+    case InputStep::RIGHT_TAP:
         return text + " " + std::to_string(step.x1) + " " + std::to_string(step.y1);
     case InputStep::DRAG:
     case InputStep::RIGHT_DRAG:
@@ -138,9 +139,12 @@ void InputScriptPlayer::begin(const InputStep& step)
     log(describe(step));
     switch (step.kind) {
     case InputStep::TAP:
-        pushStylus(InputEvent::STYLUS_DOWN, step.x1, step.y1, InputEvent::LEFT, kTapMs);
-        pushStylus(InputEvent::STYLUS_UP, step.x1, step.y1, InputEvent::LEFT, kKeyMs);
+    case InputStep::RIGHT_TAP: {
+        const InputEvent::Button button = step.kind == InputStep::TAP ? InputEvent::LEFT : InputEvent::RIGHT;
+        pushStylus(InputEvent::STYLUS_DOWN, step.x1, step.y1, button, kTapMs);
+        pushStylus(InputEvent::STYLUS_UP, step.x1, step.y1, button, kKeyMs);
         break;
+    }
     case InputStep::DRAG:
     case InputStep::RIGHT_DRAG: {
         const InputEvent::Button button = step.kind == InputStep::DRAG ? InputEvent::LEFT : InputEvent::RIGHT;

@@ -152,6 +152,19 @@ TEST_F(InputScriptPlayerTest, ATapPressesAndLiftsTheStylusOnTheWindowUnderIt)
     EXPECT_EQ(30, highWord(seen[2].lParam));
 }
 
+// A right tap presses and lifts the right button in place, with no move between (a click, not a drag).
+TEST_F(InputScriptPlayerTest, ARightTapClicksTheRightButtonWithoutMoving)
+{
+    play("rtap 150 260\n");
+    ASSERT_EQ((std::vector<uint32_t>{MSG_RBUTTONDOWN, MSG_RBUTTONUP}), messages());
+    for (const auto& m : seen) {
+        EXPECT_EQ(child, m.window);
+        EXPECT_EQ(50, lowWord(m.lParam));
+        EXPECT_EQ(60, highWord(m.lParam));
+    }
+    EXPECT_GE(seen[1].tick - seen[0].tick, 50u);
+}
+
 TEST_F(InputScriptPlayerTest, DragsMoveWithTheirButtonHeldFromTheFirstPointToTheSecond)
 {
     struct Case {

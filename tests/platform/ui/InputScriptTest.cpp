@@ -81,6 +81,19 @@ TEST(InputScriptTest, ReadsEveryStepWithItsLine)
     EXPECT_EQ(20, s[16].line);
 }
 
+// A right tap is a tap of the right button: its own kind, with the point of a tap.
+TEST(InputScriptTest, ARightTapIsReadLikeATap)
+{
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("rtap 12 34\ntap 5 6\n", error)) << error;
+    ASSERT_EQ(2u, script.steps.size());
+    EXPECT_EQ(InputStep::RIGHT_TAP, script.steps[0].kind);
+    EXPECT_EQ(12, script.steps[0].x1);
+    EXPECT_EQ(34, script.steps[0].y1);
+    EXPECT_EQ(InputStep::TAP, script.steps[1].kind);
+}
+
 TEST(InputScriptTest, AnEmptyScriptHasNoSteps)
 {
     for (const char* text : {"", "\n\n", "# nothing\n  \t\n"}) {
@@ -105,6 +118,7 @@ TEST(InputScriptTest, FaultsAreNamedByLineAndLeaveNoSteps)
         {"negative coordinate", "tap -1 2\n", "line 1: tap takes 2"},
         {"number with letters", "rdrag 1 2 3 4x\n", "line 1: rdrag takes 4"},
         {"word too many", "tap 1 2 3\n", "line 1: more than tap takes"},
+        {"right tap without its point", "rtap 7\n", "line 1: rtap takes 2 screen coordinates"},
         {"close with a word", "close now\n", "line 1: more than close takes"},
         {"unknown key", "key hyper\n", "line 1: no key is named \"hyper\""},
         {"key without a name", "key\n", "line 1: key takes a key name"},

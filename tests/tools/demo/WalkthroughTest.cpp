@@ -507,4 +507,75 @@ TEST_F(SettingsWalkthroughTest, ExitFromTheMenuEndsTheClientAndItsPeers)
     EXPECT_FALSE(ProgramProcess::listening(unitsWalk->tilesPort));
 }
 
+// The About walk: the menu's About page shown and closed by a tap, then a place's bubble shown by a right click.
+Walk* aboutWalk = nullptr;
+
+// The About page over the map: its surface left of the centred lines, the version's line.
+constexpr int kAboutSurfaceX = 30, kAboutSurfaceY = 300;
+constexpr Area kAboutVersionRow = {120, 330, 240, 22};
+constexpr Area kAboutRowMargin = {20, 330, 90, 22};
+// The bubble of "Blue Anchor" above the place: its box inside the frame, the frame's top edge, the pointer down to
+// the place.
+constexpr Area kBubbleBox = {190, 176, 280, 34};
+constexpr Area kBubbleFrameTop = {190, 171, 280, 2};
+constexpr Area kBubblePointer = {297, 220, 1, 30};
+
+class AboutWalkthroughTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        aboutWalk = new Walk;
+        aboutWalk->run("walkthrough-about.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        delete aboutWalk;
+        aboutWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(aboutWalk->shot(name))) << name << " was not saved:\n" << aboutWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+};
+
+// About from the menu covers the map with the page, the version written on its own centred line; a tap on the page
+// closes it and leaves the map as it was.
+TEST_F(AboutWalkthroughTest, TheMenusAboutShowsTheVersionAndATapClosesIt)
+{
+    ScreenPicture start, page, closed;
+    ASSERT_NO_FATAL_FAILURE(read("about-start.png", start));
+    ASSERT_NO_FATAL_FAILURE(read("about-page.png", page));
+    ASSERT_NO_FATAL_FAILURE(read("about-closed.png", closed));
+    EXPECT_EQ(kDialog, page.at(kAboutSurfaceX, kAboutSurfaceY)) << "the page covers the map";
+    EXPECT_NE(kDialog, start.at(kAboutSurfaceX, kAboutSurfaceY));
+    const Area& v = kAboutVersionRow;
+    EXPECT_GT(page.count(v.x, v.y, v.w, v.h, kText, 0x40), 300) << "the version's text";
+    EXPECT_GT(page.count(v.x, v.y, v.w, v.h, kDialog, 0), v.w * v.h / 2) << "on the page's surface";
+    const Area& m = kAboutRowMargin;
+    EXPECT_EQ(m.w * m.h, page.count(m.x, m.y, m.w, m.h, kDialog, 0)) << "the line is centred, its margin empty";
+    EXPECT_GT(matching(start, closed, 40, 60, 400, 0, 0), 0.98) << "closed, the map as before";
+    ASSERT_TRUE(aboutWalk->ended) << aboutWalk->log();
+    EXPECT_EQ(0, aboutWalk->script->exitCode()) << aboutWalk->log();
+}
+
+// A right click on a place shows its bubble above it: a white box in a blue frame with the place's name, and the
+// pointer down to the place; nothing of it before.
+TEST_F(AboutWalkthroughTest, ARightClickOnAPlaceShowsItsNameInABubble)
+{
+    ScreenPicture start, bubble;
+    ASSERT_NO_FATAL_FAILURE(read("about-start.png", start));
+    ASSERT_NO_FATAL_FAILURE(read("about-bubble.png", bubble));
+    const Area& b = kBubbleBox;
+    EXPECT_GT(bubble.count(b.x, b.y, b.w, b.h, kStreet, 0), b.w * b.h / 2) << "the white box";
+    EXPECT_GT(bubble.count(b.x, b.y, b.w, b.h, kText, 0x40), 300) << "the name in it";
+    const Area& f = kBubbleFrameTop;
+    EXPECT_EQ(f.w * f.h, bubble.count(f.x, f.y, f.w, f.h, kButton, 0)) << "the frame's top edge";
+    EXPECT_EQ(0, start.count(f.x, f.y, f.w, f.h, kButton, 0));
+    const Area& p = kBubblePointer;
+    EXPECT_EQ(p.w * p.h, bubble.count(p.x, p.y, p.w, p.h, kStreet, 0)) << "the pointer down to the place";
+}
+
 } // namespace
+
