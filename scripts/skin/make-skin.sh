@@ -27,6 +27,7 @@ WHITE=#FFFFFF
 ROW_CHOSEN=#FBE1C6
 START=#2E9E4F
 DEST=#D03030
+ROUTE=#D81B8C
 # The same as skin colour entries ("0,red,green,blue").
 rgb() { printf '0,%d,%d,%d' "0x${1:1:2}" "0x${1:3:2}" "0x${1:5:2}"; }
 
@@ -150,9 +151,9 @@ dialog_head() { # comment
   nine "" 0 0
 }
 # A push button with a text (LIButton: image, font, text; the text centred).
-text_button() { # NAME text x y anchor-h anchor-v
+text_button() { # NAME text x y anchor-h anchor-v width
   echo "C_$1=mwt,LIButton,#none,${5:-0},${6:-0},1"
-  echo "R_$1=$(rect "$3" "$4" $BTN_W $BTN_H)"
+  echo "R_$1=$(rect "$3" "$4" "${7:-$BTN_W}" $BTN_H)"
   echo "$1_ARGS=none,none,$2"
   echo "$1_LIPOS=0,0,0,0,1,1,0,0,0,0"
   # White words in every state: normal, pressed or focused, and chosen.
@@ -261,6 +262,10 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_ROUTE_PAINTER_RT_START_IMG=$(rect $((small_x + 48)) $piece_y 16 16)"
   echo "R_ROUTE_PAINTER_RT_DEST_IMG=$(rect $((small_x + 64)) $piece_y 16 16)"
   echo "R_ROUTE_PAINTER_RT_VIA_IMG=$(rect $((small_x + 80)) $piece_y 16 16)"
+  # The route over the roads, in a colour no road or place has.
+  echo "R_ROUTE_PAINTER_RP_COL_ROUTING=$(rgb $ROUTE)"
+  echo "ROUTE_PAINTER_RP_ADDED_WIDTH=$(((3) * s))"
+  echo "ROUTE_PAINTER_RP_DRAW_PHASE=30"
   # The scale bar over the map's bottom left corner, just above the toolbar.
   echo "C_SCALE=com.tarnwell.mwtmaplet,Scalebar,#none,0,2,1"
   echo "R_SCALE=$(((6) * s)),$((($((TH + 30))) * s)),$(((100) * s)),$(((24) * s))"
@@ -460,16 +465,16 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 } > "$out/gc2input.prop"
 
 {
-  dialog_head "The found addresses: a list, and buttons that make a found place the route's start, a stop or its end."
+  dialog_head "The found addresses: a list, buttons that make a found place the route's start, a stop or its end, and the route's calculation."
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,3,3,1"
   echo "R_LIST_RESULTS=$(rect 4 4 4 36)"
   list_rows LIST_RESULTS
   x=4
-  for b in BTN_START:From BTN_VIA:Via BTN_DEST:To; do
-    text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2
-    x=$((x + BTN_W + 6))
+  for b in BTN_START:From BTN_VIA:Via BTN_DEST:To BTN_CALC:Route; do
+    text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2 52
+    x=$((x + 52 + 4))
   done
-  echo "PRESHOW=LIST_RESULTS,BTN_START,BTN_VIA,BTN_DEST"
+  echo "PRESHOW=LIST_RESULTS,BTN_START,BTN_VIA,BTN_DEST,BTN_CALC"
 } > "$out/gc2result.prop"
 
 {
@@ -486,14 +491,23 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 } > "$out/psinput.prop"
 
 {
-  dialog_head "The route description: a row per step with its turn arrow, what to do, and the distance."
+  dialog_head "The route description: the distance of the chosen step, a close button, and a row per step with its turn arrow, what to do, and the distance and time travelled up to it."
+  label LBL_DIST " " 8 6 title
+  text_button BTN_CLOSE Close $((4 + BTN_W)) 2 2 0
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenRouteDescriptionTable,#none,3,3,1"
-  echo "R_LIST_RESULTS=$(rect 4 4 4 4)"
+  echo "R_LIST_RESULTS=$(rect 4 28 4 4)"
   list_rows LIST_RESULTS
+  # Three lines of text a row, the text beside the arrow wrapped at the skin's average character width (tenths of a
+  # pixel).
+  echo "LIST_RESULTS_ROWHEIGHT=$((($TEXT_PX + 3) * s))"
   echo "LIST_RESULTS_PIXELWIDTH_COL0=$(((26) * s))"
-  echo "LIST_RESULTS_PIXELWIDTH_COL2=$(((52) * s))"
+  echo "LIST_RESULTS_PIXELWIDTH_COL2=$(((84) * s))"
+  echo "AVERAGECHARWIDTH=$(((56) * s))"
+  echo "INTRO_TEXT=Route"
+  echo "TEXT=At"
   for k in 0 1 2 3 4 5 6 7 8; do echo "R_DIR_${k}_S0=$(rect $((k * P + 2)) $((turn_y + 2)) 20 20)"; done
-  echo "PRESHOW=LIST_RESULTS"
+  echo "R_EMPTY_S0=$(rect $small_x $piece_y 16 16)"
+  echo "PRESHOW=LBL_DIST,BTN_CLOSE,LIST_RESULTS"
 } > "$out/rtresult.prop"
 
 {

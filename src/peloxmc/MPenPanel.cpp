@@ -47,7 +47,9 @@
 #include "peloxmc/MPenPSInputPanelBM.h"
 #include "peloxmc/MPenPSInputPanelCity.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
+#include "peloxmc/MPenRTResultPanel.h"
 #include "peloxmc/MPenResultPanel.h"
+#include "peloxmc/MPenRouteDescriptionTable.h"
 #include "peloxmc/MPenSendDlg.h"
 #include "peloxmc/MPenSendEmailDlg.h"
 #include "peloxmc/MPenTermsDlg.h"
@@ -168,8 +170,8 @@ const PenClass PEN_CLASSES[] = {
     {u"MPenMsgBox", make<MPenMsgBox>},
     {u"MPenBookMarkDlg", nullptr},
     {u"MPenBookMarkPositionDlg", nullptr},
-    {u"MPenRouteDescriptionTable", nullptr},
-    {u"MPenRTResultPanel", nullptr},
+    {u"MPenRouteDescriptionTable", make<MPenRouteDescriptionTable>},
+    {u"MPenRTResultPanel", make<MPenRTResultPanel>},
     {u"MPenToolBar", make<MPenToolBar>},
     {u"PeloxMCObjectHandler", nullptr},
     {u"MPenGC2InputPanel", make<MPenGC2InputPanel>},

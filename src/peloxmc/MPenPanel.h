@@ -163,6 +163,8 @@ public:
 
     // Handed to the map painter when it is made.
     double painterScale[4] = {1.0, 1.0, 1.0, 1.0};
+    // The row the route description had selected when it closed last.
+    int routeDescriptionRow = 0;
 
 protected:
     MultiPainter* newPainter(Properties* table, const String& symbolPath) override;

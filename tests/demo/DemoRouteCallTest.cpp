@@ -32,6 +32,9 @@ TEST_F(DemoRouteCallTest, CarRouteIsReadAsOneSegmentPerStreet) {
     EXPECT_EQ(s.turn(2), RouteSegments::turnCode(-90));
     EXPECT_TRUE(s.instruction(0).equals(u"Castle Road"));
     EXPECT_GT(s.pointCount(0), 1);
+    // Every step turns at a plain road junction: the description shows its turn's arrow.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(s.nodeType(i), 0) << i;
 }
 
 TEST_F(DemoRouteCallTest, ModesFollowCalculationAndVehicle) {

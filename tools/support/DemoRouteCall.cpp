@@ -56,6 +56,8 @@ Reply demoRouteReply(const GenericCall& call, const demo::DemoTown& town, const 
             s.duration = step.seconds;
             s.turn = step.angle;
             s.instruction = step.street;
+            // Every step of the demo town turns at a plain road junction.
+            s.properties = {{u"NodeTypeAsInt", u"0"}};
             for (const demo::Point& p : step.points)
                 s.points.emplace_back(p.x, p.y);
             steps.push_back(s);

@@ -427,6 +427,110 @@ TEST_F(WalkthroughRouteTest, FromMakesTheFoundAddressTheRoutesStartWithItsFlagOn
         EXPECT_FALSE(running(child)) << child;
 }
 
+// A route and its description: scripts/walkthrough-route-description.txt, played as the whole walkthrough is. From
+// the found address to a restaurant of the town found by its name, the route calculated by the demo service.
+constexpr uint32_t kRouteLine = 0xD81888;
+constexpr uint32_t kDestinationFlag = 0xD03030;
+// The result area's tab of the route.
+constexpr int kRouteTabX = 340, kRouteTabY = 310;
+// The description below the map: the chosen step's distance label, then a row of three lines per step: the turn's
+// arrow, the street to take, the distance and time travelled up to it.
+constexpr Area kStepLabel = {8, 350, 320, 40};
+constexpr Area kFirstStepText = {70, 400, 220, 76};
+constexpr Area kSecondStepText = {70, 484, 220, 76};
+constexpr Area kSecondStepArrow = {10, 484, 44, 60};
+constexpr Area kSecondStepDistance = {308, 484, 160, 40};
+// The middle of the map above the result area.
+constexpr Area kMapCentre = {140, 60, 200, 160};
+
+Walk* descriptionWalk = nullptr;
+
+class WalkthroughRouteDescriptionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        descriptionWalk = new Walk;
+        descriptionWalk->run("walkthrough-route-description.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        delete descriptionWalk;
+        descriptionWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(descriptionWalk->shot(name))) << name << " was not saved:\n"
+                                                               << descriptionWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+    static int pixels(const ScreenPicture& p, const Area& a, uint32_t colour, int tolerance = 0)
+    {
+        return p.count(a.x, a.y, a.w, a.h, colour, tolerance);
+    }
+};
+
+TEST_F(WalkthroughRouteDescriptionTest, TheRouteToAFoundPlaceIsDrawnWithItsStepsListedBelowTheMap)
+{
+    ASSERT_TRUE(descriptionWalk->ended) << descriptionWalk->log();
+    const std::string log = descriptionWalk->log();
+    EXPECT_EQ(0, descriptionWalk->script->exitCode()) << log;
+    EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
+    ScreenPicture found, route;
+    ASSERT_NO_FATAL_FAILURE(read("place-found.png", found));
+    ASSERT_NO_FATAL_FAILURE(read("route.png", route));
+    // The restaurant was found by its name, the start's flag on the map; no route yet.
+    EXPECT_GT(pixels(found, kFirstResultRow, kChosenRow), kFirstResultRow.w * kFirstResultRow.h / 2);
+    EXPECT_GT(pixels(found, kFirstResultRow, kText, 24), 150);
+    EXPECT_GT(pixels(found, kMapAboveResults, kStartFlag), 60);
+    EXPECT_EQ(0, pixels(found, kMapAboveResults, kRouteLine));
+
+    // The route line over the roads, with the destination's flag.
+    EXPECT_GT(pixels(route, kMapAboveResults, kRouteLine), 800);
+    EXPECT_GT(pixels(route, kMapAboveResults, kDestinationFlag), 30);
+    // Its description is the result area's list, its tab chosen.
+    EXPECT_EQ(kChosenTab, route.at(kRouteTabX, kRouteTabY));
+    // The whole route's distance over the table; the first step chosen with its street; the second with its turn's
+    // arrow and the distance up to it.
+    EXPECT_GT(pixels(route, kStepLabel, kText, 24), 150);
+    EXPECT_GT(pixels(route, kFirstStepText, kChosenRow), kFirstStepText.w * kFirstStepText.h / 2);
+    EXPECT_GT(pixels(route, kFirstStepText, kText, 24), 150);
+    EXPECT_EQ(0, pixels(route, kSecondStepText, kChosenRow));
+    EXPECT_GT(pixels(route, kSecondStepText, kText, 24), 150);
+    EXPECT_GT(pixels(route, kSecondStepArrow, kButton), 60);
+    EXPECT_GT(pixels(route, kSecondStepDistance, kText, 24), 100);
+}
+
+TEST_F(WalkthroughRouteDescriptionTest, ATapOnAStepChoosesItAndMovesTheMapToIt)
+{
+    ScreenPicture route, step;
+    ASSERT_NO_FATAL_FAILURE(read("route.png", route));
+    ASSERT_NO_FATAL_FAILURE(read("route-step.png", step));
+    EXPECT_GT(pixels(step, kSecondStepText, kChosenRow), kSecondStepText.w * kSecondStepText.h / 2);
+    EXPECT_EQ(0, pixels(step, kFirstStepText, kChosenRow));
+    // The map shows another stretch, closer: the route line runs through its middle.
+    for (int x : {40, 200, 330})
+        EXPECT_LT(matching(route, step, x, 60, 100, 0, 0), 0.6) << "x " << x;
+    EXPECT_GT(pixels(step, kMapCentre, kRouteLine), 300);
+    // The chosen step's distance over the table.
+    EXPECT_GT(pixels(step, kStepLabel, kText, 24), 150);
+}
+
+TEST_F(WalkthroughRouteDescriptionTest, CloseClosesTheDescriptionAndTheRouteStaysOnTheMap)
+{
+    ScreenPicture step, closed;
+    ASSERT_NO_FATAL_FAILURE(read("route-step.png", step));
+    ASSERT_NO_FATAL_FAILURE(read("route-closed.png", closed));
+    for (const Area* a : {&kStepLabel, &kFirstStepText, &kSecondStepText, &kSecondStepDistance}) {
+        EXPECT_EQ(0, pixels(closed, *a, kText, 24));
+        EXPECT_EQ(0, pixels(closed, *a, kChosenRow));
+    }
+    EXPECT_EQ(pixels(step, kMapAboveResults, kRouteLine), pixels(closed, kMapAboveResults, kRouteLine));
+    // Once the client has closed, its peers are gone too.
+    for (pid_t child : descriptionWalk->children)
+        EXPECT_FALSE(running(child)) << child;
+}
+
 // The settings walk: the distance units switched to miles and back in the settings, then the client closed from its
 // menu.
 Walk* unitsWalk = nullptr;

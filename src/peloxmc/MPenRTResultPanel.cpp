@@ -1,0 +1,158 @@
+// The route result dialog in the result area below the map.
+#include "peloxmc/MPenRTResultPanel.h"
+
+#include "mawt/Event.h"
+#include "mbase/Log.h"
+#include "mwt/Label.h"
+#include "mwt/SkinRP.h"
+#include "peloxmc/MPenPanel.h"
+#include "peloxmc/MPenResultPanel.h"
+#include "peloxmc/MRouteDescriptionTable.h"
+#include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/ServiceContext.h"
+#include "peloxmc/UICommand.h"
+#include "peloxmc/UIRouting.h"
+
+namespace {
+
+constexpr int LOG_ERROR = 4;
+constexpr int KEY_ESCAPE = 27;
+constexpr int KEY_LEFT = 1006;
+constexpr int KEY_RIGHT = 1007;
+
+bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name->equals(name); }
+
+} // namespace
+
+MPenRTResultPanel::MPenRTResultPanel()
+{
+    cacheable = true;
+    flags |= FOCUSABLE;
+}
+
+MPenRTResultPanel::~MPenRTResultPanel()
+{
+    if (table)
+        table->infoLabel = nullptr;
+}
+
+bool MPenRTResultPanel::instanceof(int classId) const
+{
+    return classId == OID_MPENRTRESULTPANEL || MCDialog::instanceof(classId);
+}
+
+MPenPanel* MPenRTResultPanel::penPanel()
+{
+    for (MWTComponent* p = parent; p; p = p->parent)
+        if (MPenPanel* pen = dynamic_cast<MPenPanel*>(p))
+            return pen;
+    return nullptr;
+}
+
+void MPenRTResultPanel::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    MapletComponent::initSkin(newParent, skinName);
+    table = dynamic_cast<MRouteDescriptionTable*>(findCreatedChild(String(u"LIST_RESULTS"), true));
+    distanceLabel = dynamic_cast<Label*>(findCreatedChild(String(u"LBL_DIST"), true));
+    if (PeloxMobileClient* app = skinRP ? dynamic_cast<PeloxMobileClient*>(skinRP->appContext) : nullptr)
+        config = &app->config;
+    if (!table)
+        return;
+    table->listener = this;
+    const int charWidth = getSkinInt(keyPrefix + u"AVERAGECHARWIDTH");
+    if (charWidth != NO_INT)
+        table->charWidth = charWidth;
+    if (const String* text = getSkinString(keyPrefix + u"TEXT"))
+        table->prefix = *text;
+    if (const String* intro = getSkinString(keyPrefix + u"INTRO_TEXT"))
+        table->title = *intro;
+}
+
+void MPenRTResultPanel::onShow()
+{
+    MPenPanel* pen = penPanel();
+    if (MWTComponent* slider = pen ? pen->findCreatedChild(String(u"SLIDER"), true) : nullptr)
+        slider->setVisible(true);
+    if (!table)
+        return;
+    table->infoLabel = distanceLabel;
+    table->requestFocus();
+}
+
+void MPenRTResultPanel::showContent()
+{
+    MPenPanel* pen = penPanel();
+    setRoute(pen ? pen->getServiceContext()->getRouteAnswer() : shownRoute);
+}
+
+void MPenRTResultPanel::setRoute(Object* answer)
+{
+    setVisible(true);
+    if (!table)
+        return;
+    if (answer != shownRoute) {
+        table->clearRows();
+        table->updateLayout(true);
+        // The units first: the rows' distances are written as they are filled.
+        table->metric = !(config && config->getScaleUnit() == UNIT_MILES);
+        table->buildRows();
+        shownRoute = answer;
+        table->selectRow(0, MRouteDescriptionTable::SELECT_ONLY, true);
+    }
+    table->setVisible(true);
+    if (MPenPanel* pen = penPanel()) {
+        MWTComponent* area = pen->getResultPanel() ? pen->getResultPanel() : this;
+        pen->setMapSize(pen->bounds.width, pen->bounds.height - area->bounds.height);
+    }
+    table->updateLayout(true);
+}
+
+void MPenRTResultPanel::clearRoute()
+{
+    shownRoute = nullptr;
+    if (!table)
+        return;
+    table->clearRows();
+    table->updateLayout(true);
+}
+
+void MPenRTResultPanel::close()
+{
+    if (MPenPanel* pen = penPanel())
+        pen->routeDescriptionRow = table ? table->getSelectedRow() : 0;
+    if (!ui) {
+        Log::getLog()->log(String(u"ui is null"), LOG_ERROR);
+        return;
+    }
+    // The command may close and delete the dialog: its last touch.
+    ui->handleEvent(CODE_CLOSE, 0, this);
+}
+
+int MPenRTResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
+                                       Event* event)
+{
+    if (id == MRouteDescriptionTable::EVENT_ROW && table && source == table) {
+        const int step = table->getSegmentIndex(table->getSelectedRow());
+        if (ui)
+            ui->handleEvent(UIRouting::EVENT_SEGMENT, static_cast<MWORD>(step), this);
+        return 1;
+    }
+    if (id == Event::MOUSE_UP && flag && named(source, u"BTN_CLOSE")) {
+        close();
+        return 1;
+    }
+    if (id == Event::KEY_PRESSED && event) {
+        if (event->key == KEY_ESCAPE) {
+            close();
+            return 1;
+        }
+        if (event->key == KEY_LEFT || event->key == KEY_RIGHT) {
+            MPenPanel* pen = penPanel();
+            if (MPenResultPanel* results = pen ? dynamic_cast<MPenResultPanel*>(pen->getResultPanel()) : nullptr) {
+                results->switchList(String(u"RTRESULT"), event->key == KEY_LEFT ? -1 : 1);
+                return 1;
+            }
+        }
+    }
+    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
