@@ -21,6 +21,8 @@ constexpr int LOG_COMPLETE = 1;
 constexpr int LOG_CHECKED = 2;
 // Mark, byte count of both sections, check value.
 constexpr int CHECKED_HEADER = 12;
+// A log up to this length keeps its blocks for the next commit's log; a longer one is emptied after its commit.
+constexpr int KEPT_LOG_BYTES = 256 * 1024;
 
 // True when the contents behind a checked log's header are whole; the log is left behind them.
 bool isWhole(BufferedStoreFile* log, Exception*& err) {
@@ -146,8 +148,15 @@ bool StoreFileSet::clearLog(Exception*& err) {
         return false;
     pause();
     // Not synced: a power loss may bring the whole log back, and replaying it writes the bytes the record files
-    // already hold.
-    return log->setLength(0, err);
+    // already hold. Only the mark is overwritten, so that the next log is written over blocks the file already has:
+    // its sync then writes data alone, with no change of length. A log grown past the bound is cut back instead.
+    if (log->getLength() > KEPT_LOG_BYTES)
+        return log->setLength(0, err);
+    log->seek(0);
+    log->writeInt(0, err);
+    if (!err)
+        log->flush(err);
+    return !err;
 }
 
 void StoreFileSet::pause() {

@@ -35,13 +35,13 @@ public:
     // Journals both directories and moves both open generations to the committed ones; false when neither
     // file had journaled writes (nothing to commit) or on error.
     bool prepareCommit(Exception*& err);
-    // Writes both committed generations to the log behind a header with their byte count and check value, made
-    // durable by one sync.
+    // Writes both committed generations to the log from its start, over whatever an earlier log left there, behind
+    // a header with their byte count and check value, made durable by one sync.
     bool writeLog(Exception*& err);
     // Writes both committed generations into the record files and makes them durable.
     bool applyCommit(Exception*& err);
-    // Empties the log without a sync: a log that a power loss brings back is whole, and replaying it again writes
-    // only what the record files already hold.
+    // Marks the log empty without a sync (its length stays unless it grew large): a log that a power loss brings
+    // back is whole, and replaying it again writes only what the record files already hold.
     bool clearLog(Exception*& err);
 
     Mutex& getCommitLock() { return commitLock; }

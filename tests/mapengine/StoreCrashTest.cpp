@@ -31,6 +31,12 @@ protected:
         files.close();
         medium.crash();
         base = medium.snapshot();
+        baseModel = before;
+        warmUpSeed = random();
+        if (overEarlierLog) {
+            ASSERT_TRUE(openForCommit(files, before, e.err)) << e.message();
+            files.close();
+        }
         beforeFiles = {medium.durable("m.dat"), medium.durable("m.nod")};
         after = before;
         workloadSeed = random();
@@ -38,6 +44,25 @@ protected:
         ASSERT_EQ(e.err, nullptr) << e.message();
         afterFiles = {medium.durable("m.dat"), medium.durable("m.nod")};
         ASSERT_NE(afterFiles, beforeFiles);
+        // Over an earlier log, the commit's own log ends before that one's bytes do.
+        if (overEarlierLog) {
+            const std::string log = medium.image("m.tlg");
+            ASSERT_GT(log.size(), 12 + static_cast<size_t>(intAt(log, 4)));
+        }
+    }
+
+    // Opens the store as the snapshot holds it; with overEarlierLog, one more commit follows in the same opening, so
+    // that the next commit's log is written over the one it left. The model follows that commit.
+    bool openForCommit(StoreFileSet& files, StoreModel& model, Exception*& err) {
+        if (!files.open(String("m"), false, err))
+            return false;
+        if (!overEarlierLog)
+            return true;
+        std::mt19937 random(warmUpSeed);
+        for (int round = 0; round < 6; ++round)
+            if (!journalChanges(files, model, random, err))
+                return false;
+        return commitFiles(files, err);
     }
 
     // From the snapshot: opens the store, journals the commit's changes and commits. True when all steps ran.
@@ -45,7 +70,9 @@ protected:
         medium.restore(base);
         std::mt19937 random(workloadSeed);
         StoreFileSet files;
-        if (!files.open(String("m"), false, err))
+        // The commit that openForCommit may run changes a model of its own, equal to the one given afterwards.
+        StoreModel opened = baseModel;
+        if (!openForCommit(files, opened, err))
             return false;
         // Several rounds of changes, so that the log spans many blocks.
         for (int round = 0; round < 4; ++round)
@@ -73,12 +100,31 @@ protected:
     CrashMedium::FileState logState() { return medium.snapshot()["m.tlg"]; }
 
     std::map<std::string, CrashMedium::FileState> base;
+    // The model of the snapshot, and whether the commit under test follows another in the same opening.
+    StoreModel baseModel;
+    bool overEarlierLog = false;
+    unsigned warmUpSeed = 0;
     StoreModel before;
     StoreModel after;
     std::pair<std::string, std::string> beforeFiles;
     std::pair<std::string, std::string> afterFiles;
     unsigned workloadSeed = 0;
 };
+
+// The commit under test either follows the opening, with the log emptied by it, or follows another commit in the
+// same opening and is written over the log that one left.
+class StoreCommitCrashTest : public StoreCrashTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        overEarlierLog = GetParam();
+        StoreCrashTest::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Logs, StoreCommitCrashTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OverAnEarlierLog" : "AfterOpening");
+                         });
 
 // The medium itself: a length set without a sync is either lost or kept whole by a power loss, so that a store
 // which trusts an unsynced truncation or growth shows up in the crash tests.
@@ -133,7 +179,7 @@ bool logIsComplete(const std::string& log) {
     return crc.value == static_cast<uint32_t>(intAt(log, 8));
 }
 
-TEST_F(StoreCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheReplay) {
+TEST_P(StoreCommitCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheReplay) {
     int crashPoints = 0;
     int replayed = 0;
     for (long n = 1;; ++n) {
@@ -169,7 +215,7 @@ TEST_F(StoreCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheReplay) {
     EXPECT_GT(replayed, 5);
 }
 
-TEST_F(StoreCrashTest, TornWritesOfUnsyncedBlocksNeverMixTheStates) {
+TEST_P(StoreCommitCrashTest, TornWritesOfUnsyncedBlocksNeverMixTheStates) {
     for (long n = 1;; ++n) {
         bool finished = false;
         for (unsigned seed = 1; seed <= 8; ++seed) {
@@ -187,7 +233,7 @@ TEST_F(StoreCrashTest, TornWritesOfUnsyncedBlocksNeverMixTheStates) {
 
 // The log is made durable by one sync: a power loss before it has ended may keep the log's header but not all of its
 // blocks. Its check value then fails, and the next opening leaves the record files as they were before the commit.
-TEST_F(StoreCrashTest, ATornLogWhoseCheckValueFailsIsNotReplayed) {
+TEST_P(StoreCommitCrashTest, ATornLogWhoseCheckValueFailsIsNotReplayed) {
     int tornLogs = 0;
     for (long n = 1;; ++n) {
         bool finished = false;
@@ -211,7 +257,7 @@ TEST_F(StoreCrashTest, ATornLogWhoseCheckValueFailsIsNotReplayed) {
     EXPECT_GT(tornLogs, 0);
 }
 
-TEST_F(StoreCrashTest, AWriteErrorAtEveryOperationEndsTheCommitWithAnError) {
+TEST_P(StoreCommitCrashTest, AWriteErrorAtEveryOperationEndsTheCommitWithAnError) {
     for (long n = 1;; ++n) {
         ErrorHolder e;
         StoreModel model = before;
@@ -229,7 +275,7 @@ TEST_F(StoreCrashTest, AWriteErrorAtEveryOperationEndsTheCommitWithAnError) {
     }
 }
 
-TEST_F(StoreCrashTest, FullStorageEndsTheCommitWithAnError) {
+TEST_P(StoreCommitCrashTest, FullStorageEndsTheCommitWithAnError) {
     int failures = 0;
     for (int64_t room = 0; room < 40000; room += 97) {
         ErrorHolder e;

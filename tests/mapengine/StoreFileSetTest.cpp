@@ -147,23 +147,27 @@ TEST_F(StoreFileSetTest, ALogWhoseCheckValueFailsIsNotReplayed) {
     ASSERT_NO_FATAL_FAILURE(openNew(files, 7));
     ASSERT_NO_FATAL_FAILURE(commitRound(files));
     StoreModel before = model;
-    // A large commit, so that its log spans several 512-byte blocks.
+    // A large commit, so that its log spans several 512-byte blocks. It is written over the first commit's log,
+    // whose bytes may still follow it in the file.
     ASSERT_NO_FATAL_FAILURE(leaveLog(files, 4));
     const std::string log = medium.image("m.tlg");
-    ASSERT_GT(log.size(), 3 * 512u);
     ASSERT_EQ(intAt(log, 0), 2);
+    const size_t end = 12 + static_cast<size_t>(intAt(log, 4));
+    ASSERT_GT(end, 3 * 512u);
+    ASSERT_LE(end, log.size());
     std::string lastBlockLost = log;
-    std::fill(lastBlockLost.begin() + static_cast<long>((log.size() - 1) / 512 * 512), lastBlockLost.end(), '\0');
+    std::fill(lastBlockLost.begin() + static_cast<long>((end - 1) / 512 * 512),
+              lastBlockLost.begin() + static_cast<long>(end), '\0');
     std::string middleBlockLost = log;
     std::fill(middleBlockLost.begin() + 512, middleBlockLost.begin() + 1024, '\0');
     std::string flipped = log;
-    flipped[log.size() / 2] = static_cast<char>(flipped[log.size() / 2] ^ 0x10);
+    flipped[end / 2] = static_cast<char>(flipped[end / 2] ^ 0x10);
     struct Row {
         const char* name;
         std::string bytes;
     };
     for (const Row& row : {Row{"last block lost", lastBlockLost}, Row{"middle block lost", middleBlockLost},
-                           Row{"one bit flipped", flipped}, Row{"cut short", log.substr(0, log.size() - 1)},
+                           Row{"one bit flipped", flipped}, Row{"cut short", log.substr(0, end - 1)},
                            Row{"header only", log.substr(0, 12)}}) {
         medium.setBytes("m.tlg", row.bytes);
         ErrorHolder open;
@@ -206,6 +210,41 @@ TEST_F(StoreFileSetTest, AWholeLogReplayedAfterItsCommitChangesNothing) {
         EXPECT_EQ(differences(files, model), "") << "replay " << replay;
         files.close();
     }
+}
+
+// A commit leaves its log's blocks in place with the mark cleared, and the next log is written over them: its sync
+// then writes data alone. A shorter log replays alone, whatever the longer one left behind it.
+TEST_F(StoreFileSetTest, TheNextLogIsWrittenOverTheOneBeforeIt) {
+    StoreFileSet files;
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 10));
+    for (int round = 0; round < 6; ++round)
+        ASSERT_TRUE(journalChanges(files, model, random, e.err)) << e.message();
+    ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
+    const std::string first = medium.image("m.tlg");
+    ASSERT_GT(first.size(), 12u);
+    EXPECT_EQ(intAt(first, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(leaveLog(files, 1));
+    const std::string second = medium.image("m.tlg");
+    const size_t end = 12 + static_cast<size_t>(intAt(second, 4));
+    ASSERT_LT(end, first.size());
+    EXPECT_EQ(second.size(), first.size());
+    EXPECT_EQ(second.substr(end), first.substr(end));
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(differences(files, model), "");
+    EXPECT_EQ(medium.image("m.tlg"), "");
+}
+
+// A log of a quarter megabyte or more is not kept for the next commit: it is emptied after its own.
+TEST_F(StoreFileSetTest, ALargeLogIsEmptiedAfterItsCommit) {
+    StoreFileSet files;
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 11));
+    std::string noise(300 * 1024, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    files.getDataFile()->writeRecord(ubytes(noise), static_cast<int>(noise.size()), e.err);
+    ASSERT_EQ(e.err, nullptr) << e.message();
+    ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
+    EXPECT_EQ(medium.image("m.tlg"), "");
 }
 
 TEST_F(StoreFileSetTest, DeletedFilesStayDeletedAfterAPowerLoss) {
