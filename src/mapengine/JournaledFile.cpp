@@ -184,6 +184,15 @@ bool JournaledFile::writeLog(BufferedStoreFile* log, CRC32& whole, Exception*& e
     return !err;
 }
 
+int64_t JournaledFile::getLogBytes() const {
+    // New length and count, per entry its position, length and check value, and the final check value.
+    int64_t bytes = 12 + static_cast<int64_t>(12) * committed.count;
+    for (int i = 0; committed.table && i < bucketsOf(committed.bucketShift); ++i)
+        for (Entry* e = committed.table[i]; e; e = e->next)
+            bytes += e->length;
+    return bytes;
+}
+
 bool JournaledFile::readSection(BufferedStoreFile* log, Generation* into, Exception*& err) {
     CRC32 crc;
     int newLength = log->readInt(err);
