@@ -176,8 +176,8 @@ TEST_F(StoreFileSetTest, ACommitWhoseCheckValueFailsIsNotReplayed) {
               lastBlockLost.begin() + static_cast<long>(end), '\0');
     std::string middleBlockLost = log;
     size_t middle = (start + end) / 2 / 512 * 512;
-    std::fill(middleBlockLost.begin() + static_cast<long>(middle), middleBlockLost.begin() + static_cast<long>(middle) + 512,
-              '\0');
+    std::fill(middleBlockLost.begin() + static_cast<long>(middle),
+              middleBlockLost.begin() + static_cast<long>(middle) + 512, '\0');
     std::string flipped = log;
     flipped[(start + end) / 2] = static_cast<char>(flipped[(start + end) / 2] ^ 0x10);
     std::string renumbered = log;
