@@ -32,6 +32,8 @@ constexpr int LOG_ROUND = 3;
 constexpr int HEAD_SIZE = 16;
 // Number, byte count of both sections, check value.
 constexpr int COMMIT_HEADER = 12;
+// A new round cuts the log back when more than this many rounds' lengths lie behind its first commit.
+constexpr int SPARE_ROUNDS = 4;
 // Every position in the log is an int.
 constexpr int64_t MAX_LOG_END = 0x7FFFFFFF;
 
@@ -252,6 +254,10 @@ bool StoreFileSet::writeLog(Exception*& err) {
         roundStart = static_cast<int>(at);
     roundEnd = static_cast<int>(at) + COMMIT_HEADER + written;
     ++nextNumber;
+    // Behind a new round's first commit the log holds only rounds that no longer replay: after a large commit the
+    // file is cut back, unsynced (bytes a power loss brings back carry numbers of earlier commits).
+    if (newRound && log->getLength() - roundEnd > SPARE_ROUNDS * static_cast<int64_t>(roundBytes.load()))
+        return log->setLength(roundEnd, err);
     return true;
 }
 

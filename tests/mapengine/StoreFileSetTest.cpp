@@ -252,7 +252,7 @@ TEST_F(StoreFileSetTest, TheCommitsOfARoundFollowEachOtherInTheLog) {
 }
 
 // When a round is full, the record files are made durable before the next commit starts a new round: behind the
-// round before it, or at the log's start when it fits below that round.
+// round before it, or at the log's start when it fits below that round. Rounds that no longer replay are cut off.
 TEST_F(StoreFileSetTest, AFullRoundGoesIntoTheRecordFilesBeforeTheNextBegins) {
     StoreFileSet::setRoundBytes(1);
     StoreFileSet files;
@@ -270,8 +270,13 @@ TEST_F(StoreFileSetTest, AFullRoundGoesIntoTheRecordFilesBeforeTheNextBegins) {
     EXPECT_EQ(static_cast<size_t>(intAt(medium.image("m.tlg"), 4)), firstEnd);
     EXPECT_EQ(wholeCommits(medium.image("m.tlg")), 1);
     ASSERT_NO_FATAL_FAILURE(commitRound(files));
-    EXPECT_EQ(intAt(medium.image("m.tlg"), 4), 16);
-    EXPECT_EQ(wholeCommits(medium.image("m.tlg")), 1);
+    const std::string log = medium.image("m.tlg");
+    EXPECT_EQ(intAt(log, 4), 16);
+    EXPECT_EQ(wholeCommits(log), 1);
+    // The rounds behind the new one no longer replay: the log is cut back to its end.
+    size_t end = 0;
+    lastCommitSections(log, nullptr, &end);
+    EXPECT_EQ(log.size(), end);
     files.close();
     medium.crash();
     ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
