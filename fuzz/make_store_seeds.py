@@ -72,6 +72,18 @@ def main():
     checked = struct.pack(">iiI", 2, len(body), zlib.crc32(body)) + body
     seed("checked-log", dat, nod, checked)
     seed("torn-checked-log", dat, nod, checked[:-1] + bytes([checked[-1] ^ 1]))
+    # A round of two commits as the store writes its log now: a head (mark 3, the round's start, its first commit's
+    # number, CRC-32 of the three), then each commit's number, byte count and CRC-32 of number and contents. The
+    # second commit rewrites the record again; torn, it is not replayed and the first commit's record stays.
+    def commit(number, body):
+        n = struct.pack(">i", number)
+        return n + struct.pack(">iI", len(body), zlib.crc32(body, zlib.crc32(n))) + body
+    again = section(len(dat), [(32, slot(record(b"again")))]) + section(len(nod), [])
+    head = struct.pack(">iii", 3, 16, 7)
+    head += struct.pack(">I", zlib.crc32(head))
+    round_log = head + commit(7, body) + commit(8, again)
+    seed("round-log", dat, nod, round_log)
+    seed("torn-round-log", dat, nod, round_log[:-1] + bytes([round_log[-1] ^ 1]))
     big, _ = record_file([bytes((i * 7) % 251 for i in range(9000)), b"x"], [12, 0], [1, 0])
     seed("large-record", big, nod)
 

@@ -184,6 +184,15 @@ bool JournaledFile::writeLog(BufferedStoreFile* log, CRC32& whole, Exception*& e
     return !err;
 }
 
+int64_t JournaledFile::getLogBytes() const {
+    // New length and count, per entry its position, length and check value, and the final check value.
+    int64_t bytes = 12 + static_cast<int64_t>(12) * committed.count;
+    for (int i = 0; committed.table && i < bucketsOf(committed.bucketShift); ++i)
+        for (Entry* e = committed.table[i]; e; e = e->next)
+            bytes += e->length;
+    return bytes;
+}
+
 bool JournaledFile::readSection(BufferedStoreFile* log, Generation* into, Exception*& err) {
     CRC32 crc;
     int newLength = log->readInt(err);
@@ -265,12 +274,14 @@ bool JournaledFile::readLog(BufferedStoreFile* log, Exception*& err) {
 }
 
 bool JournaledFile::apply(Exception*& err) {
-    if (committed.fileLength >= 0) {
-        if (!setLength(committed.fileLength, err))
-            return false;
-        committed.fileLength = -1;
-    }
+    // A shorter file is cut first; a longer one grows by the writes and gets its length after them only where they
+    // end before it.
+    int newLength = committed.fileLength;
+    if (newLength >= 0 && newLength < getLength() && !setLength(newLength, err))
+        return false;
     if (committed.count == 0) {
+        if (newLength >= 0 && newLength != getLength() && !setLength(newLength, err))
+            return false;
         committed.clear();
         return true;
     }
@@ -292,13 +303,29 @@ bool JournaledFile::apply(Exception*& err) {
             sorted[j] = e;
         }
     }
-    for (int i = 0; i < n && !err; ++i) {
-        seek(sorted[i]->position);
-        write(sorted[i]->bytes(), 0, sorted[i]->length, err);
+    for (int i = 0; i < n && !err;) {
+        // Three or more entries within one buffer go out in one write, over the file's own bytes between them.
+        int start = sorted[i]->position;
+        int end = start;
+        int j = i;
+        for (; j < n && sorted[j]->position + sorted[j]->length - start <= BUFFER_SIZE; ++j)
+            end = end > sorted[j]->position + sorted[j]->length ? end : sorted[j]->position + sorted[j]->length;
+        int inFile = (end < getLength() ? end : getLength()) - start;
+        if (j - i > 2 && inFile > 0) {
+            seek(start);
+            if (fill(inFile, inFile, err) < 0)
+                break;
+        }
+        for (j = j > i ? j : i + 1; i < j && !err; ++i) {
+            seek(sorted[i]->position);
+            write(sorted[i]->bytes(), 0, sorted[i]->length, err);
+        }
     }
     delete[] sorted;
     if (!err)
         flush(err);
+    if (!err && newLength >= 0 && newLength != getLength())
+        setLength(newLength, err);
     if (err)
         return false;
     committed.clear();

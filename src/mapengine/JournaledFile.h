@@ -27,6 +27,8 @@ public:
     void prepareCommit();
     // Appends the committed generation to the log as one log section, continuing whole over its bytes.
     bool writeLog(BufferedStoreFile* log, CRC32& whole, Exception*& err);
+    // The bytes that writeLog appends.
+    int64_t getLogBytes() const;
     // Reads one log section into the committed generation, checks it and applies it.
     bool readLog(BufferedStoreFile* log, Exception*& err);
     // Checks the log section at the log's position without keeping it; the log is left behind the section.

@@ -121,6 +121,7 @@ PersistentObjectStore::PNode* PersistentObjectStore::newPNode(int level) {
     n->level = level;
     int c = layersAt[level];
     n->cellOffsets = new int[c + 1]();
+    n->cellSizes = new int[c + 1]();
     n->cellDirty = new bool[c + 1]();
     n->cellLoaded = new bool[c + 1]();
     n->bits = new unsigned char[bitBytes[level] + 1]();
@@ -141,6 +142,7 @@ void PersistentObjectStore::freePNode(PNode* node) {
     if (node->offset)
         loadedNodes.erase(node->offset);
     delete[] node->cellOffsets;
+    delete[] node->cellSizes;
     delete[] node->cellDirty;
     delete[] node->cellLoaded;
     delete[] node->bits;
@@ -171,14 +173,22 @@ bool PersistentObjectStore::readNode(PNode* node, int offset) {
     int expected = 4 * c + (level < maxDepth ? 64 + bitBytes[level] : 0);
     if (length != expected)
         return corrupt(offset);
-    for (int i = 0; i < c; ++i)
+    for (int i = 0; i < c; ++i) {
         node->cellOffsets[i] = readIntBE(rec + 4 * i);
+        node->cellSizes[i] = 0;
+    }
     if (level < maxDepth) {
         for (int i = 0; i < 16; ++i)
             node->childOffsets[i] = readIntBE(rec + 4 * c + 4 * i);
         memcpy(node->bits, rec + 4 * c + 64, static_cast<size_t>(bitBytes[level]));
     }
     node->offset = offset;
+    // Just read, so the record file knows its slot size without reading it again.
+    node->size = files.getNodeFile()->getLLSize(offset, err);
+    if (err) {
+        fail(err);
+        return false;
+    }
     loadedNodes.insert(offset);
     return true;
 }
@@ -258,6 +268,11 @@ bool PersistentObjectStore::loadCell(PNode* node, int key, int layer) {
             pool->free(*cell);
         *cell = static_cast<unsigned char*>(pool->alloc(1, length, nullptr));
         memcpy(*cell, rec, static_cast<size_t>(length));
+        node->cellSizes[slot] = files.getDataFile()->getLLSize(offset, err);
+        if (err) {
+            fail(err);
+            return false;
+        }
         ++blockCounts[layer];
         storedBytes[layer] += length;
         totalBytes += length;
@@ -321,11 +336,14 @@ bool PersistentObjectStore::saveNode(PNode* node, int key) {
         if (slot < 0 || !node->cellDirty[slot])
             continue;
         if (node->cellOffsets[slot])
-            data->remove(node->cellOffsets[slot], err);
+            data->remove(node->cellOffsets[slot], node->cellSizes[slot], err);
         node->cellOffsets[slot] = 0;
+        node->cellSizes[slot] = 0;
         unsigned char** cell = err ? nullptr : baseCell(key, layer, false);
         if (cell && *cell)
             node->cellOffsets[slot] = data->writeRecord(*cell, blockLength(*cell), err);
+        if (!err && node->cellOffsets[slot])
+            node->cellSizes[slot] = data->getLLSize(node->cellOffsets[slot], err);
         node->cellDirty[slot] = false;
         if (err)
             fail(err);
@@ -366,8 +384,9 @@ bool PersistentObjectStore::saveNode(PNode* node, int key) {
         any = any || node->childOffsets[i] != 0;
     if (node->offset) {
         loadedNodes.erase(node->offset);
-        nodes->remove(node->offset, err);
+        nodes->remove(node->offset, node->size, err);
         node->offset = 0;
+        node->size = 0;
     }
     if (!err && any) {
         int length = 4 * c + (level < maxDepth ? 64 + bitBytes[level] : 0);
@@ -380,6 +399,8 @@ bool PersistentObjectStore::saveNode(PNode* node, int key) {
             memcpy(bytes.data() + 4 * c + 64, node->bits, static_cast<size_t>(bitBytes[level]));
         }
         node->offset = nodes->writeRecord(bytes.data(), length, err);
+        if (!err)
+            node->size = nodes->getLLSize(node->offset, err);
         if (!err)
             loadedNodes.insert(node->offset);
     }

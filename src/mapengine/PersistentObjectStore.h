@@ -98,10 +98,13 @@ public:
     PersistentObjectStore& operator=(const PersistentObjectStore&) = delete;
 
 private:
+    // The slot sizes beside the offsets (0 where not known) let a save free a record without reading it back.
     struct PNode {
         int level = 0;
         int offset = 0;
+        int size = 0;
         int* cellOffsets = nullptr;
+        int* cellSizes = nullptr;
         bool* cellDirty = nullptr;
         bool* cellLoaded = nullptr;
         int childOffsets[16] = {};

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "StoreTestSupport.h"
 #include "mzip/CRC32.h"
@@ -142,6 +144,47 @@ TEST_F(JournaledFileTest, ApplyWritesInAscendingPositionOrder) {
     for (auto& w : medium.writes)
         positions.push_back(w.second);
     EXPECT_EQ(positions, (std::vector<int64_t>{10000, 20000, 30000, 50000, 70000, 90000}));
+}
+
+// Three or more entries within one buffer's reach go out as one write that carries the file's own bytes between them;
+// fewer, or ones further apart, are written one by one. Either way the file ends as the entries say.
+TEST_F(JournaledFileTest, EntriesCloseTogetherGoOutInOneWrite) {
+    struct Row {
+        const char* name;
+        std::vector<int> positions;
+        std::vector<int64_t> writes;
+    };
+    const Row rows[] = {
+        {"three within a buffer", {2000, 100, 900}, {100}},
+        {"two within a buffer", {100, 900}, {100, 900}},
+        {"three apart", {100, 5000, 7000}, {100, 5000, 7000}},
+        {"three reaching past the end", {7990, 8030, 8012}, {7990, 8012, 8030}},
+    };
+    std::string before;
+    for (int i = 0; i < 8000; ++i)
+        before += static_cast<char>('a' + i % 26);
+    for (const Row& row : rows) {
+        ErrorHolder e;
+        auto f = openJournaled(row.name, nullptr, e);
+        f->put(0, ubytes(before), static_cast<int>(before.size()));
+        f->prepareCommit();
+        ASSERT_TRUE(f->apply(e.err)) << row.name;
+        std::string expected = before;
+        for (int position : row.positions) {
+            std::string bytes = "<" + std::to_string(position) + ">";
+            f->put(position, ubytes(bytes), static_cast<int>(bytes.size()));
+            expected.resize(std::max(expected.size(), static_cast<size_t>(position) + bytes.size()), '\0');
+            expected.replace(static_cast<size_t>(position), bytes.size(), bytes);
+        }
+        f->prepareCommit();
+        medium.writes.clear();
+        ASSERT_TRUE(f->apply(e.err)) << row.name;
+        std::vector<int64_t> positions;
+        for (auto& w : medium.writes)
+            positions.push_back(w.second);
+        EXPECT_EQ(positions, row.writes) << row.name;
+        EXPECT_EQ(medium.image(row.name), expected) << row.name;
+    }
 }
 
 TEST_F(JournaledFileTest, ManyEntriesGrowTheTableAndAllReachTheFile) {

@@ -28,13 +28,23 @@ protected:
             }
         }
         medium.crash();
+        // The opening replays the log into the record files and empties it.
+        beforeFiles = filesAfterOpening();
         base = medium.snapshot();
-        beforeFiles = {medium.durable("m.dat"), medium.durable("m.nod")};
         after = before;
         workloadSeed = random();
         ASSERT_TRUE(runCommit(after));
-        afterFiles = {medium.durable("m.dat"), medium.durable("m.nod")};
+        medium.crash();
+        afterFiles = filesAfterOpening();
         ASSERT_NE(afterFiles, beforeFiles);
+    }
+
+    // The record files as the next opening leaves them.
+    std::pair<std::string, std::string> filesAfterOpening() {
+        PersistentObjectStore store(&pool);
+        EXPECT_TRUE(store.openFiles("m", 3, false)) << messageOf(store.getError());
+        store.closeFiles();
+        return {medium.image("m.dat"), medium.image("m.nod")};
     }
 
     // From the snapshot: opens the store, stages the commit's changes (moves, removals, new objects in every
@@ -87,9 +97,8 @@ TEST_F(PersistentStoreCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheRe
         medium.crash();
         std::string context = "crash at " + std::to_string(n);
         auto crashed = medium.snapshot();
-        // With a complete log, lose power at each operation of the replay as well.
-        std::string log = medium.durable("m.tlg");
-        bool complete = log.size() >= 4 && intAt(log, 0) == 1;
+        // With a commit to replay, lose power at each operation of the replay as well.
+        bool complete = wholeCommits(medium.durable("m.tlg")) > 0;
         for (long m = 1; complete; ++m) {
             medium.restore(crashed);
             medium.crashAt = m;

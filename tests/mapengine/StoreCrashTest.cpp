@@ -6,6 +6,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "StoreTestSupport.h"
 #include "StoreWorkload.h"
@@ -14,12 +16,24 @@
 
 namespace {
 
+// Where the commit under test lands in the log: commits before it in the same opening (each of so many rounds of
+// changes), the length at which a round of the log ends, and the commits of the round that the commit ends.
+struct LogLayout {
+    const char* name;
+    std::vector<int> earlierCommits;
+    int roundBytes;
+    int commitsInRound;
+};
+
+const LogLayout AFTER_OPENING{"AfterOpening", {}, 256 * 1024, 1};
+
 class StoreCrashTest : public CrashMediumTest {
 protected:
     // A store with a few commits behind it, then one more commit's changes: the snapshot and models before and
     // after that commit, and the files the commit leaves when nothing goes wrong.
     void SetUp() override {
         CrashMediumTest::SetUp();
+        StoreFileSet::setRoundBytes(layout.roundBytes);
         ErrorHolder e;
         std::mt19937 random(42);
         StoreFileSet files;
@@ -30,14 +44,50 @@ protected:
         }
         files.close();
         medium.crash();
+        // The opening replays the log into the record files and empties it.
+        filesAfterOpening();
         base = medium.snapshot();
-        beforeFiles = {medium.durable("m.dat"), medium.durable("m.nod")};
+        baseModel = before;
+        earlierSeed = random();
+        if (!layout.earlierCommits.empty()) {
+            ASSERT_TRUE(openForCommit(files, before, e.err)) << e.message();
+            files.close();
+        }
+        beforeFiles = filesAfterOpening();
         after = before;
         workloadSeed = random();
         runCommit(after, e.err);
         ASSERT_EQ(e.err, nullptr) << e.message();
-        afterFiles = {medium.durable("m.dat"), medium.durable("m.nod")};
+        const std::string log = medium.image("m.tlg");
+        ASSERT_EQ(wholeCommits(log), layout.commitsInRound);
+        headStart = intAt(log, 4);
+        medium.crash();
+        afterFiles = filesAfterOpening();
         ASSERT_NE(afterFiles, beforeFiles);
+    }
+
+    // The record files as the next opening leaves them.
+    std::pair<std::string, std::string> filesAfterOpening() {
+        ErrorHolder e;
+        StoreFileSet files;
+        EXPECT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+        files.close();
+        return {medium.image("m.dat"), medium.image("m.nod")};
+    }
+
+    // Opens the store as the snapshot holds it and runs the layout's earlier commits; the model follows them.
+    bool openForCommit(StoreFileSet& files, StoreModel& model, Exception*& err) {
+        if (!files.open(String("m"), false, err))
+            return false;
+        std::mt19937 random(earlierSeed);
+        for (int rounds : layout.earlierCommits) {
+            for (int round = 0; round < rounds; ++round)
+                if (!journalChanges(files, model, random, err))
+                    return false;
+            if (!commitFiles(files, err))
+                return false;
+        }
+        return true;
     }
 
     // From the snapshot: opens the store, journals the commit's changes and commits. True when all steps ran.
@@ -45,8 +95,11 @@ protected:
         medium.restore(base);
         std::mt19937 random(workloadSeed);
         StoreFileSet files;
-        if (!files.open(String("m"), false, err))
+        // The earlier commits change a model of their own, equal to the one given afterwards.
+        StoreModel opened = baseModel;
+        if (!openForCommit(files, opened, err))
             return false;
+        logBeforeCommit = medium.durable("m.tlg");
         // Several rounds of changes, so that the log spans many blocks.
         for (int round = 0; round < 4; ++round)
             if (!journalChanges(files, model, random, err))
@@ -72,13 +125,41 @@ protected:
 
     CrashMedium::FileState logState() { return medium.snapshot()["m.tlg"]; }
 
+    LogLayout layout = AFTER_OPENING;
     std::map<std::string, CrashMedium::FileState> base;
+    StoreModel baseModel;
+    unsigned earlierSeed = 0;
+    // The durable log as the commit under test began, and where the log's round starts after that commit.
+    std::string logBeforeCommit;
+    int headStart = 0;
     StoreModel before;
     StoreModel after;
     std::pair<std::string, std::string> beforeFiles;
     std::pair<std::string, std::string> afterFiles;
     unsigned workloadSeed = 0;
 };
+
+// The commit under test follows the opening; or another commit in the same round of the log; or it starts a new
+// round (with the record files synced first), placed behind the round before it or at the log's start below it.
+class StoreCommitCrashTest : public StoreCrashTest, public ::testing::WithParamInterface<LogLayout> {
+protected:
+    void SetUp() override {
+        layout = GetParam();
+        StoreCrashTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (std::string(layout.name) == "NewRoundBehindTheLast")
+            ASSERT_GT(headStart, 16);
+        else
+            ASSERT_EQ(headStart, 16);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Logs, StoreCommitCrashTest,
+                         ::testing::Values(AFTER_OPENING, LogLayout{"InARound", {6}, 256 * 1024, 2},
+                                           LogLayout{"NewRoundBehindTheLast", {6}, 1, 1},
+                                           LogLayout{"NewRoundAtTheStart", {8, 1}, 1, 1}),
+                         [](const ::testing::TestParamInfo<LogLayout>& info) { return std::string(info.param.name); });
 
 // The medium itself: a length set without a sync is either lost or kept whole by a power loss, so that a store
 // which trusts an unsynced truncation or growth shows up in the crash tests.
@@ -121,19 +202,7 @@ TEST(CrashMedium, AnUnsyncedLengthIsKeptWholeOrLostUntilTheSync) {
     }
 }
 
-// A log whose header's check value proves its contents whole: the next opening replays it.
-bool logIsComplete(const std::string& log) {
-    if (log.size() < 12 || intAt(log, 0) != 2)
-        return false;
-    int size = intAt(log, 4);
-    if (size < 0 || static_cast<size_t>(size) + 12 > log.size())
-        return false;
-    CRC32 crc;
-    crc.update(reinterpret_cast<const unsigned char*>(log.data()), 12, size);
-    return crc.value == static_cast<uint32_t>(intAt(log, 8));
-}
-
-TEST_F(StoreCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheReplay) {
+TEST_P(StoreCommitCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheReplay) {
     int crashPoints = 0;
     int replayed = 0;
     for (long n = 1;; ++n) {
@@ -142,7 +211,7 @@ TEST_F(StoreCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheReplay) {
         bool finished = runCommit(model, e.err, n);
         medium.crash();
         std::string context = "crash at " + std::to_string(n);
-        if (logIsComplete(medium.durable("m.tlg"))) {
+        if (wholeCommits(medium.durable("m.tlg")) > 0) {
             // Now lose power at each operation of the replay as well; the next opening still replays.
             auto crashed = medium.snapshot();
             for (long m = 1;; ++m) {
@@ -169,7 +238,7 @@ TEST_F(StoreCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheReplay) {
     EXPECT_GT(replayed, 5);
 }
 
-TEST_F(StoreCrashTest, TornWritesOfUnsyncedBlocksNeverMixTheStates) {
+TEST_P(StoreCommitCrashTest, TornWritesOfUnsyncedBlocksNeverMixTheStates) {
     for (long n = 1;; ++n) {
         bool finished = false;
         for (unsigned seed = 1; seed <= 8; ++seed) {
@@ -185,9 +254,9 @@ TEST_F(StoreCrashTest, TornWritesOfUnsyncedBlocksNeverMixTheStates) {
     }
 }
 
-// The log is made durable by one sync: a power loss before it has ended may keep the log's header but not all of its
-// blocks. Its check value then fails, and the next opening leaves the record files as they were before the commit.
-TEST_F(StoreCrashTest, ATornLogWhoseCheckValueFailsIsNotReplayed) {
+// The commit is made durable by one sync of the log: a power loss before it has ended may keep some of its blocks but
+// not all of them. Its check value then fails, and the next opening leaves the record files as they were before it.
+TEST_P(StoreCommitCrashTest, ATornLogWhoseCheckValueFailsIsNotReplayed) {
     int tornLogs = 0;
     for (long n = 1;; ++n) {
         bool finished = false;
@@ -198,7 +267,9 @@ TEST_F(StoreCrashTest, ATornLogWhoseCheckValueFailsIsNotReplayed) {
             std::mt19937 torn(seed * 7919 + static_cast<unsigned>(n));
             medium.crash(&torn);
             std::string log = medium.durable("m.tlg");
-            if (log.size() < 12 || intAt(log, 0) != 2 || logIsComplete(log))
+            // Some of the commit's blocks reached storage, but not all of them.
+            bool replays = log.size() >= 16 && intAt(log, 4) == headStart && wholeCommits(log) == layout.commitsInRound;
+            if (log == logBeforeCommit || replays)
                 continue;
             ++tornLogs;
             std::string context = "torn log at " + std::to_string(n) + ", seed " + std::to_string(seed);
@@ -211,7 +282,7 @@ TEST_F(StoreCrashTest, ATornLogWhoseCheckValueFailsIsNotReplayed) {
     EXPECT_GT(tornLogs, 0);
 }
 
-TEST_F(StoreCrashTest, AWriteErrorAtEveryOperationEndsTheCommitWithAnError) {
+TEST_P(StoreCommitCrashTest, AWriteErrorAtEveryOperationEndsTheCommitWithAnError) {
     for (long n = 1;; ++n) {
         ErrorHolder e;
         StoreModel model = before;
@@ -229,7 +300,7 @@ TEST_F(StoreCrashTest, AWriteErrorAtEveryOperationEndsTheCommitWithAnError) {
     }
 }
 
-TEST_F(StoreCrashTest, FullStorageEndsTheCommitWithAnError) {
+TEST_P(StoreCommitCrashTest, FullStorageEndsTheCommitWithAnError) {
     int failures = 0;
     for (int64_t room = 0; room < 40000; room += 97) {
         ErrorHolder e;

@@ -100,9 +100,25 @@ TEST_F(StoreFileSetTest, ACompleteLogIsReplayedAtTheNextOpening) {
     EXPECT_EQ(medium.image("m.tlg"), "");
 }
 
-// A log as earlier versions wrote it: mark 1, contents made durable before the mark, no check value of the whole.
+// The two sections of the last commit of the log's round; its start and end in the log when asked.
+std::string lastCommitSections(const std::string& log, size_t* start = nullptr, size_t* end = nullptr) {
+    size_t at = static_cast<size_t>(intAt(log, 4));
+    size_t last = at;
+    for (int i = wholeCommits(log); i > 0; --i) {
+        last = at;
+        at += 12 + static_cast<size_t>(intAt(log, at + 4));
+    }
+    if (start)
+        *start = last;
+    if (end)
+        *end = at;
+    return log.substr(last + 12, at - last - 12);
+}
+
+// The log's last commit as earlier versions wrote a log: mark 1, contents made durable before the mark, no check
+// value of the whole.
 std::string inEarlierForm(const std::string& log) {
-    return bigEndian(1) + log.substr(12);
+    return bigEndian(1) + lastCommitSections(log);
 }
 
 // A damaged second section of an earlier log stops the opening before the first section is applied, so the two
@@ -139,32 +155,40 @@ TEST_F(StoreFileSetTest, AWholeLogOfTheEarlierFormIsReplayed) {
     EXPECT_EQ(medium.image("m.tlg"), "");
 }
 
-// A log is made durable by one sync: a power loss during it may keep any mix of its blocks, the previous log's
-// blocks and zeros. Unless its check value proves the contents whole, the log is ignored and emptied, and the
-// record files keep the state before the commit.
-TEST_F(StoreFileSetTest, ALogWhoseCheckValueFailsIsNotReplayed) {
+// A commit is made durable by one sync of the log: a power loss during it may keep any mix of its blocks, the
+// previous log's blocks and zeros. Unless its check value proves the commit whole, the round ends before it, and the
+// record files keep the state of the commits before it.
+TEST_F(StoreFileSetTest, ACommitWhoseCheckValueFailsIsNotReplayed) {
     StoreFileSet files;
     ASSERT_NO_FATAL_FAILURE(openNew(files, 7));
     ASSERT_NO_FATAL_FAILURE(commitRound(files));
     StoreModel before = model;
-    // A large commit, so that its log spans several 512-byte blocks.
+    // A large commit, so that it spans several 512-byte blocks, behind the first one in the log.
     ASSERT_NO_FATAL_FAILURE(leaveLog(files, 4));
     const std::string log = medium.image("m.tlg");
-    ASSERT_GT(log.size(), 3 * 512u);
-    ASSERT_EQ(intAt(log, 0), 2);
+    ASSERT_EQ(wholeCommits(log), 2);
+    size_t start = 0;
+    size_t end = 0;
+    lastCommitSections(log, &start, &end);
+    ASSERT_GT(end - start, 3 * 512u);
     std::string lastBlockLost = log;
-    std::fill(lastBlockLost.begin() + static_cast<long>((log.size() - 1) / 512 * 512), lastBlockLost.end(), '\0');
+    std::fill(lastBlockLost.begin() + static_cast<long>((end - 1) / 512 * 512),
+              lastBlockLost.begin() + static_cast<long>(end), '\0');
     std::string middleBlockLost = log;
-    std::fill(middleBlockLost.begin() + 512, middleBlockLost.begin() + 1024, '\0');
+    size_t middle = (start + end) / 2 / 512 * 512;
+    std::fill(middleBlockLost.begin() + static_cast<long>(middle),
+              middleBlockLost.begin() + static_cast<long>(middle) + 512, '\0');
     std::string flipped = log;
-    flipped[log.size() / 2] = static_cast<char>(flipped[log.size() / 2] ^ 0x10);
+    flipped[(start + end) / 2] = static_cast<char>(flipped[(start + end) / 2] ^ 0x10);
+    std::string renumbered = log;
+    renumbered.replace(start, 4, bigEndian(intAt(log, start) + 1));
     struct Row {
         const char* name;
         std::string bytes;
     };
     for (const Row& row : {Row{"last block lost", lastBlockLost}, Row{"middle block lost", middleBlockLost},
-                           Row{"one bit flipped", flipped}, Row{"cut short", log.substr(0, log.size() - 1)},
-                           Row{"header only", log.substr(0, 12)}}) {
+                           Row{"one bit flipped", flipped}, Row{"cut short", log.substr(0, end - 1)},
+                           Row{"header only", log.substr(0, start + 12)}, Row{"numbered out of turn", renumbered}}) {
         medium.setBytes("m.tlg", row.bytes);
         ErrorHolder open;
         ASSERT_TRUE(files.open(String("m"), false, open.err)) << row.name << ": " << open.message();
@@ -208,6 +232,57 @@ TEST_F(StoreFileSetTest, AWholeLogReplayedAfterItsCommitChangesNothing) {
     }
 }
 
+// The commits of one opening follow each other in the log's round, each made durable by the log's sync alone; all of
+// them are replayed at the next opening.
+TEST_F(StoreFileSetTest, TheCommitsOfARoundFollowEachOtherInTheLog) {
+    StoreFileSet files;
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 10));
+    const std::string created = medium.durable("m.dat");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(commitRound(files));
+    EXPECT_EQ(wholeCommits(medium.durable("m.tlg")), 3);
+    EXPECT_EQ(medium.durable("m.dat"), created);
+    files.close();
+    medium.crash();
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(differences(files, model), "");
+    EXPECT_EQ(medium.durable("m.dat"), committedDat);
+    EXPECT_EQ(medium.durable("m.nod"), committedNod);
+    EXPECT_EQ(medium.image("m.tlg"), "");
+}
+
+// When a round is full, the record files are made durable before the next commit starts a new round: behind the
+// round before it, or at the log's start when it fits below that round. Rounds that no longer replay are cut off.
+TEST_F(StoreFileSetTest, AFullRoundGoesIntoTheRecordFilesBeforeTheNextBegins) {
+    StoreFileSet::setRoundBytes(1);
+    StoreFileSet files;
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 11));
+    for (int round = 0; round < 6; ++round)
+        ASSERT_TRUE(journalChanges(files, model, random, e.err)) << e.message();
+    ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
+    const std::string firstDat = medium.image("m.dat");
+    const std::string firstNod = medium.image("m.nod");
+    ASSERT_EQ(intAt(medium.image("m.tlg"), 4), 16);
+    const size_t firstEnd = 16 + 12 + static_cast<size_t>(intAt(medium.image("m.tlg"), 16 + 4));
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
+    EXPECT_EQ(medium.durable("m.dat"), firstDat);
+    EXPECT_EQ(medium.durable("m.nod"), firstNod);
+    EXPECT_EQ(static_cast<size_t>(intAt(medium.image("m.tlg"), 4)), firstEnd);
+    EXPECT_EQ(wholeCommits(medium.image("m.tlg")), 1);
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
+    const std::string log = medium.image("m.tlg");
+    EXPECT_EQ(intAt(log, 4), 16);
+    EXPECT_EQ(wholeCommits(log), 1);
+    // The rounds behind the new one no longer replay: the log is cut back to its end.
+    size_t end = 0;
+    lastCommitSections(log, nullptr, &end);
+    EXPECT_EQ(log.size(), end);
+    files.close();
+    medium.crash();
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(differences(files, model), "");
+}
+
 TEST_F(StoreFileSetTest, DeletedFilesStayDeletedAfterAPowerLoss) {
     {
         StoreFileSet files;
@@ -228,9 +303,9 @@ TEST(StoreFileSetSettingTest, CommitsPauseTwoHundredMillisecondsUnlessSetOtherwi
     EXPECT_EQ(StoreFileSet::getCommitWait(), 200);
 }
 
-// On disk a commit costs three syncs: the log, whose check value proves it whole, before either record file is
-// written, then the two record files; emptying the log afterwards is not synced.
-TEST(StoreFileSetDiskTest, ACommitSyncsTheLogThenTheTwoRecordFilesAndNothingElse) {
+// On disk a commit inside a round costs one sync, of the log; the commit that starts a new round first syncs the two
+// record files, which hold the round before it, then the log.
+TEST(StoreFileSetDiskTest, ACommitSyncsTheLogAloneAndANewRoundTheRecordFilesFirst) {
     if (FileCallTrace::inChild()) {
         DeviceRootScope root;
         StoreFileSet::setCommitWait(0);
@@ -240,9 +315,15 @@ TEST(StoreFileSetDiskTest, ACommitSyncsTheLogThenTheTwoRecordFilesAndNothingElse
         StoreFileSet files;
         ASSERT_TRUE(files.open(String("\\m"), true, e.err)) << e.message();
         ASSERT_TRUE(journalChanges(files, model, random, e.err)) << e.message();
-        // A rename the parent finds in the calls: everything behind it belongs to the commit.
+        ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
+        // Renames the parent finds in the calls: what follows each belongs to the commit it names.
         root.write("opened", "");
-        ASSERT_EQ(std::rename(root.file("opened").c_str(), root.file("committing").c_str()), 0);
+        ASSERT_EQ(std::rename(root.file("opened").c_str(), root.file("in-round").c_str()), 0);
+        ASSERT_TRUE(journalChanges(files, model, random, e.err)) << e.message();
+        ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
+        StoreFileSet::setRoundBytes(1);
+        ASSERT_EQ(std::rename(root.file("in-round").c_str(), root.file("new-round").c_str()), 0);
+        ASSERT_TRUE(journalChanges(files, model, random, e.err)) << e.message();
         ASSERT_TRUE(commitFiles(files, e.err)) << e.message();
         StoreFileSet::setCommitWait(200);
         return;
@@ -250,18 +331,24 @@ TEST(StoreFileSetDiskTest, ACommitSyncsTheLogThenTheTwoRecordFilesAndNothingElse
     if (!FileCallTrace::available())
         GTEST_SKIP() << "strace cannot trace a child here";
     std::vector<std::string> calls = FileCallTrace::runCurrentTest();
-    size_t begin = 0;
-    while (begin < calls.size() && calls[begin].find("/committing") == std::string::npos)
-        ++begin;
-    ASSERT_LT(begin, calls.size()) << "the child did not reach its commit";
-    std::vector<std::string> synced;
-    for (size_t i = begin + 1; i < calls.size(); ++i)
-        synced.push_back(calls[i].substr(calls[i].find_last_of('/') + 1));
-    EXPECT_EQ(synced, (std::vector<std::string>{"m.tlg", "m.dat", "m.nod"}));
+    std::vector<std::string> inRound;
+    std::vector<std::string> newRound;
+    std::vector<std::string>* into = nullptr;
+    for (const std::string& call : calls) {
+        if (call.find("/new-round") != std::string::npos)
+            into = &newRound;
+        else if (call.find("/in-round") != std::string::npos)
+            into = &inRound;
+        else if (into)
+            into->push_back(call.substr(call.find_last_of('/') + 1));
+    }
+    ASSERT_FALSE(newRound.empty() && inRound.empty()) << "the child did not reach its commits";
+    EXPECT_EQ(inRound, (std::vector<std::string>{"m.tlg"}));
+    EXPECT_EQ(newRound, (std::vector<std::string>{"m.dat", "m.nod", "m.tlg"}));
 }
 
-// The files of a small store against Python's struct and zlib: the log header and sections before the apply, then
-// the trailer and the directory record of both record files.
+// The files of a small store against Python's struct and zlib: the log's head, its commit's header and sections
+// before the apply, then the trailer and the directory record of both record files.
 TEST_F(StoreFileSetTest, TheFilesAreByteExact) {
     StoreFileSet files;
     ASSERT_NO_FATAL_FAILURE(openNew(files, 0));
@@ -290,8 +377,11 @@ TEST_F(StoreFileSetTest, TheFilesAreByteExact) {
         "d=sys.argv[1] if len(sys.argv)>1 else \"" + dir.path() + "\"\n"
         "out=[]\n"
         "log=open(d+\"/m.tlg\",\"rb\").read()\n"
-        "state,size,check=struct.unpack_from(\">iiI\",log,0); out.append(\"state %d\" % state); p=12\n"
-        "assert 12+size==len(log) and zlib.crc32(log[12:])==check\n"
+        "state,start,first,headcheck=struct.unpack_from(\">iiiI\",log,0); assert zlib.crc32(log[0:12])==headcheck\n"
+        "out.append(\"state %d start %d first %d\" % (state,start,first)); p=start\n"
+        "number,size,check=struct.unpack_from(\">iiI\",log,p); p+=12\n"
+        "assert p+size==len(log) and zlib.crc32(log[p:],zlib.crc32(log[p-12:p-8]))==check\n"
+        "out.append(\"commit %d\" % number)\n"
         "for name in (\"dat\",\"nod\"):\n"
         "  newlen,count=struct.unpack_from(\">ii\",log,p); crc=zlib.crc32(log[p:p+8]); p+=8\n"
         "  out.append(\"%s section length %d count %d\" % (name,newlen,count))\n"
@@ -319,7 +409,8 @@ TEST_F(StoreFileSetTest, TheFilesAreByteExact) {
     int nodDirectory = intAt(medium.image("m.nod"), static_cast<size_t>(nodLength) - 4);
     int bSlot = c - b;
     std::string expected =
-        "state 2\n"
+        "state 3 start 16 first 1\n"
+        "commit 1\n"
         "dat section length " + std::to_string(datLength) + " count 4\n"
         "nod section length " + std::to_string(nodLength) + " count 3\n"
         "log end " + std::to_string(medium.image("m.tlg").size()) + " of " +
@@ -400,6 +491,17 @@ TEST_F(PythonStoreTest, ACheckedLogFromAnIndependentWriterIsReplayedOnlyWhenWhol
     files.close();
     ASSERT_TRUE(openSeed("torn-checked-log", files, e)) << e.message();
     EXPECT_EQ(record(files.getDataFile(), 32).substr(0, 5), "alpha");
+    EXPECT_EQ(medium.image("m.tlg"), "");
+}
+
+TEST_F(PythonStoreTest, ARoundOfCommitsFromAnIndependentWriterIsReplayedUpToItsLastWholeCommit) {
+    ErrorHolder e;
+    StoreFileSet files;
+    ASSERT_TRUE(openSeed("round-log", files, e)) << e.message();
+    EXPECT_EQ(record(files.getDataFile(), 32), "again");
+    files.close();
+    ASSERT_TRUE(openSeed("torn-round-log", files, e)) << e.message();
+    EXPECT_EQ(record(files.getDataFile(), 32), "replayed");
     EXPECT_EQ(medium.image("m.tlg"), "");
 }
 

@@ -13,6 +13,7 @@
 #include "mapengine/StoreFileSet.h"
 #include "mapengine/StoreMedium.h"
 #include "mbase/Exception.h"
+#include "mzip/CRC32.h"
 #include "support/ByteStrings.h"
 
 // True for the store's messages of a write or growth the medium refused.
@@ -26,13 +27,16 @@ protected:
     void SetUp() override {
         StoreMedium::setCurrent(&medium);
         StoreFileSet::setCommitWait(0);
+        roundBytes = StoreFileSet::getRoundBytes();
     }
     void TearDown() override {
         StoreMedium::setCurrent(nullptr);
         StoreFileSet::setCommitWait(200);
+        StoreFileSet::setRoundBytes(roundBytes);
     }
 
     CrashMedium medium;
+    int roundBytes = 0;
 };
 
 // Takes over an exception and deletes it when the scope ends.
@@ -61,6 +65,36 @@ inline int intAt(const std::string& s, size_t at) {
                             (static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16) |
                             (static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8) |
                             static_cast<unsigned char>(s[at + 3]));
+}
+
+// The commits of a log's round that the next opening replays, read from the layout: a head of mark 3, the round's
+// start, its first commit's number and the CRC-32 of the three; then per commit its number, the byte count of its
+// contents and the CRC-32 of number and contents. A commit that is not whole or not numbered next ends the round.
+inline int wholeCommits(const std::string& log) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(log.data());
+    if (log.size() < 16 || intAt(log, 0) != 3)
+        return 0;
+    CRC32 head;
+    head.update(bytes, 0, 12);
+    if (head.value != static_cast<uint32_t>(intAt(log, 12)))
+        return 0;
+    size_t at = static_cast<size_t>(intAt(log, 4));
+    int number = intAt(log, 8);
+    int count = 0;
+    while (at >= 16 && at + 12 <= log.size()) {
+        int length = intAt(log, at + 4);
+        if (intAt(log, at) != number || length < 0 || at + 12 + static_cast<size_t>(length) > log.size())
+            break;
+        CRC32 crc;
+        crc.update(bytes, static_cast<int>(at), 4);
+        crc.update(bytes, static_cast<int>(at) + 12, length);
+        if (crc.value != static_cast<uint32_t>(intAt(log, at + 8)))
+            break;
+        ++count;
+        ++number;
+        at += 12 + static_cast<size_t>(length);
+    }
+    return count;
 }
 
 // Damages bytes (not empty) in the way round chooses: bit flips (1 + round % 5 of them), a truncation, a zeroed
