@@ -181,10 +181,7 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
             if (lo >= hi)
                 continue;
             int64_t first = v0 + (lo >> 15), last = v0 + (hi >> 15);
-            plot.coverInverse(u, first, (int)(lo & 0x7FFF));
-            plot.run(u, first + 1, last);
-            if (last + 1 <= vMax)
-                plot.cover(u, last + 1, (int)(hi & 0x7FFF));
+            plot.span(u, first, (int)(lo & 0x7FFF), last, (int)(hi & 0x7FFF), last + 1 <= vMax);
         }
         tip(u0 + (du + n) * uStep, v0 + dv, uStep);
     });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "bitmapgraphics/DibImage.h"
@@ -60,8 +61,78 @@ public:
         for (int64_t v = v0; v <= v1; v++, p += stride)
             *reinterpret_cast<Pixel*>(p) = (Pixel)pixel;
     }
+    // One row of a wide pen: coverInverse(first, startCover), the colour after it through last, then, when
+    // withEnd, cover(last + 1, endCover). Both ends are blended from the pixels as they were, the whole span filled
+    // with fixed-size overlapping stores, and the blended ends put back over it: the same pixels as the three
+    // calls, with no loop and no branch on the length for the spans of the usual widths.
+    void span(int64_t u, int64_t first, int startCover, int64_t last, int endCover, bool withEnd) const
+    {
+        Pixel* p = at(u, first);
+        int64_t n = last - first + 1 + (withEnd ? 1 : 0);
+        const intptr_t step = Transposed ? stride : (intptr_t)sizeof(Pixel);
+        uint8_t* const bytes = reinterpret_cast<uint8_t*>(p);
+        Pixel* const endPixel = reinterpret_cast<Pixel*>(bytes + (intptr_t)(n - 1) * step);
+        Pixel start = blendInverse(*p, startCover);
+        Pixel end = withEnd ? blend(*endPixel, endCover) : (Pixel)pixel;
+        if (n >= 4 && n <= 12) {
+            // Three blocks of four pixels: at the start, in the middle and ending at the end.
+            fillFour(bytes);
+            fillFour(bytes + (intptr_t)((n - 4) >> 1) * step);
+            fillFour(bytes + (intptr_t)(n - 4) * step);
+        } else {
+            fillLine(bytes, n);
+        }
+        *p = start;
+        if (n > 1)
+            *endPixel = end;
+    }
 
 private:
+    Pixel blend(Pixel d, int c) const
+    {
+        if (Bits == 24)
+            return (Pixel)PixelOps::blend24(d, pixel, PixelOps::weight24(c));
+        if (Bits == 16)
+            return (Pixel)PixelOps::blend16(d, pixel, PixelOps::weight16(c));
+        return (Pixel)PixelOps::blend12(d, pixel, PixelOps::weight12(c));
+    }
+    Pixel blendInverse(Pixel d, int c) const
+    {
+        int f = c & 0x7FFF;
+        if (Bits == 24)
+            return (Pixel)PixelOps::blend24(d, pixel, 256 - ((f + 0x40) >> 7));
+        if (Bits == 16)
+            return (Pixel)PixelOps::blend16(d, pixel, 32 - ((f + 0x200) >> 10));
+        return (Pixel)PixelOps::blend12(d, pixel, 16 - ((f + 0x400) >> 11));
+    }
+    // Four pixels of the colour from p along v.
+    void fillFour(uint8_t* p) const
+    {
+        if (!Transposed) {
+            // One store of four pixels.
+            if (Bits == 24) {
+                uint64_t pair = (uint64_t)pixel << 32 | pixel, block[2] = {pair, pair};
+                std::memcpy(p, block, 16);
+            } else {
+                uint64_t quad = (uint64_t)pixel * 0x0001000100010001ull;
+                std::memcpy(p, &quad, 8);
+            }
+            return;
+        }
+        for (int i = 0; i < 4; i++)
+            *reinterpret_cast<Pixel*>(p + i * stride) = (Pixel)pixel;
+    }
+    // n pixels of the colour from p along v.
+    void fillLine(uint8_t* p, int64_t n) const
+    {
+        if (!Transposed) {
+            PixelOps::fillRun(p, 0, (int)n, sizeof(Pixel), pixel);
+            return;
+        }
+        for (int64_t i = 0; i < n; i++, p += stride)
+            *reinterpret_cast<Pixel*>(p) = (Pixel)pixel;
+    }
+
     uint8_t* pixels;
     intptr_t stride;
     uint32_t pixel;
