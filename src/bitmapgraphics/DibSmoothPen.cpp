@@ -133,11 +133,13 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
             e = e2;
         }
     }
-    withSmoothPlotter(image, pixelValue(), !steep, [&](const auto& plot) {
-        auto insideU = [&](int64_t u) { return u >= uMin && u <= uMax; };
-        auto insideV = [&](int64_t v) { return v >= vMin && v <= vMax; };
+    // Everything by value, the plotter too: the pixel stores could otherwise alias any of them, reloaded after each.
+    withSmoothPlotter(image, pixelValue(), !steep, [=](const auto& plotter) {
+        const auto plot = plotter;
+        auto insideU = [=](int64_t u) { return u >= uMin && u <= uMax; };
+        auto insideV = [=](int64_t v) { return v >= vMin && v <= vMax; };
         // A cap tip of m entries around centre v, from line u walking away from the stroke by away per line.
-        auto tip = [&](int64_t u, int64_t centre, int64_t away) {
+        auto tip = [=](int64_t u, int64_t centre, int64_t away) {
             int64_t H = entry[n - 1] >> 15;
             int64_t prev = 1;
             for (int64_t k = 0; k < m; k++) {
