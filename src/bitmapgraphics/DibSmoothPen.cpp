@@ -160,31 +160,41 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
             }
         };
         tip(u0 - n * uStep, v0, -uStep);
-        const int64_t loLimit = (vMin - v0) * 0x8000, hiLimit = (vMax - v0) * 0x8000;
-        for (int64_t k = 1 - n; k <= du + n - 1; k++) {
-            int64_t u = u0 + k * uStep;
-            if (!insideU(u))
-                continue;
+        // Only the rows inside the clip are walked.
+        int64_t kFrom = 1 - n, kTo = du + n - 1;
+        if (uStep > 0) {
+            kFrom = std::max(kFrom, uMin - u0);
+            kTo = std::min(kTo, uMax - u0);
+        } else {
+            kFrom = std::max(kFrom, u0 - uMax);
+            kTo = std::min(kTo, u0 - uMin);
+        }
+        // Row edges in Q15 from v = 0, the line's position as a byte offset: each row steps both on, and nothing
+        // more than the caps' entries is asked of it.
+        const int64_t start = v0 * 0x8000, end = start + dv * 0x8000, across = K - 0x8000;
+        const int64_t loLimit = vMin * 0x8000, hiLimit = vMax * 0x8000;
+        const intptr_t lineStep = plot.lineOffset(uStep);
+        int64_t side = start + 0x4000 - hw + kFrom * s;
+        intptr_t line = plot.lineOffset(u0 + kFrom * uStep);
+        for (int64_t k = kFrom; k <= kTo; k++, side += s, line += lineStep) {
             int64_t j = du - k;
-            int64_t lo = 0x4000 - hw + k * s;
-            int64_t hi = lo + K - 0x8000;
+            int64_t lo = side, hi = side + across;
             if (k < c) {
-                lo = -entry[k < 0 ? -k : k];
+                lo = start - entry[k < 0 ? -k : k];
                 if (k < -c)
-                    hi = entry[-k];
+                    hi = start + entry[-k];
             }
             if (j < c) {
-                hi = dv * 0x8000 + entry[j < 0 ? -j : j];
+                hi = end + entry[j < 0 ? -j : j];
                 if (j < -c)
-                    lo = dv * 0x8000 - entry[-j];
+                    lo = end - entry[-j];
             }
             lo = std::max(lo, loLimit);
             hi = std::min(hi, hiLimit);
-            if (lo >= hi)
-                continue;
-            int64_t first = v0 + (lo >> 15), last = v0 + (hi >> 15);
-            plot.span(u, first, (int)(lo & 0x7FFF), last, (int)(hi & 0x7FFF), last + 1 <= vMax);
+            if (lo < hi)
+                plot.span(line, lo, hi, hi < hiLimit);
         }
         tip(u0 + (du + n) * uStep, v0 + dv, uStep);
     });
 }
+

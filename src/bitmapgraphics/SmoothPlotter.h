@@ -61,19 +61,23 @@ public:
         for (int64_t v = v0; v <= v1; v++, p += stride)
             *reinterpret_cast<Pixel*>(p) = (Pixel)pixel;
     }
-    // One row of a wide pen: coverInverse(first, startCover), the colour after it through last, then, when
-    // withEnd, cover(last + 1, endCover). Both ends are blended from the pixels as they were, the whole span filled
-    // with fixed-size overlapping stores, and the blended ends put back over it: the same pixels as the three
-    // calls, with no loop and no branch on the length for the spans of the usual widths.
-    void span(int64_t u, int64_t first, int startCover, int64_t last, int endCover, bool withEnd) const
+    // Byte offset of line u from the first pixel.
+    intptr_t lineOffset(int64_t u) const { return (intptr_t)u * (Transposed ? (intptr_t)sizeof(Pixel) : stride); }
+    // One row of a wide pen on the line at byte offset line, from lo to hi (Q15 positions along v): coverInverse at
+    // the pixel of lo with its fraction, the colour after it through the pixel of hi, then, when withEnd, cover of
+    // the next pixel with the fraction of hi. Both ends are blended from the pixels as they were, the whole span
+    // filled with fixed-size overlapping stores, and the blended ends put back over it: the same pixels as the
+    // three calls, with no loop and no branch on the length for the spans of the usual widths.
+    void span(intptr_t line, int64_t lo, int64_t hi, bool withEnd) const
     {
-        Pixel* p = at(u, first);
-        int64_t n = last - first + 1 + (withEnd ? 1 : 0);
         const intptr_t step = Transposed ? stride : (intptr_t)sizeof(Pixel);
-        uint8_t* const bytes = reinterpret_cast<uint8_t*>(p);
+        int64_t first = lo >> 15;
+        int64_t n = (hi >> 15) - first + 1 + (withEnd ? 1 : 0);
+        uint8_t* const bytes = pixels + line + (intptr_t)first * step;
+        Pixel* const p = reinterpret_cast<Pixel*>(bytes);
         Pixel* const endPixel = reinterpret_cast<Pixel*>(bytes + (intptr_t)(n - 1) * step);
-        Pixel start = blendInverse(*p, startCover);
-        Pixel end = withEnd ? blend(*endPixel, endCover) : (Pixel)pixel;
+        Pixel start = blendInverse(*p, (int)(lo & 0x7FFF));
+        Pixel end = withEnd ? blend(*endPixel, (int)(hi & 0x7FFF)) : (Pixel)pixel;
         if (n >= 4 && n <= 12) {
             // Three blocks of four pixels: at the start, in the middle and ending at the end.
             fillFour(bytes);
