@@ -25,6 +25,7 @@ void DibSmoothPen::setWidth(int w)
     profile = nullptr;
     profileCount = tipCount = 0;
     tipEntry = nullptr;
+    tipOnOneLine = false;
     width = w;
     // Widths below 2 (only negative ones reach this pen) have no profile and draw nothing.
     if (w < 2)
@@ -56,6 +57,10 @@ void DibSmoothPen::setWidth(int w)
     while (m < n && (profile[m] >> 15) >= n - 1)
         m++;
     tipCount = m;
+    // A tip whose entries share their whole part, reaching no farther than its widest, stays on one line.
+    tipOnOneLine = m > 0 && m - 1 <= 2 * (profile[n - 1] >> 15);
+    for (int k = 1; k < m; k++)
+        tipOnOneLine = tipOnOneLine && (profile[k] >> 15) == (profile[0] >> 15);
     tipEntry = m > 0 ? profile + m - 1 : nullptr;
 }
 
@@ -77,6 +82,7 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
     const int64_t vMin = steep ? g->clipLeft : g->clipTop, vMax = (steep ? g->clipRight : g->clipBottom) - 1;
     // Width 3 has no steep tip; its near-horizontal tip is the first entry alone.
     const int64_t m = width == 3 ? (steep ? 0 : 1) : tipCount;
+    const bool flatTip = m <= 1 || tipOnOneLine;
     if (du < 0) {
         u0 += du;
         v0 += dv;
@@ -141,6 +147,11 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
         // A cap tip of m entries around centre v, from line u walking away from the stroke by away per line.
         auto tip = [=](int64_t u, int64_t centre, int64_t away) {
             int64_t H = entry[n - 1] >> 15;
+            if (flatTip && insideU(u) && centre - H >= vMin && centre + H <= vMax) {
+                // The usual tip: one line of blended pixels, all inside the clip.
+                plot.tip(u, centre, H, entry, m);
+                return;
+            }
             int64_t prev = 1;
             for (int64_t k = 0; k < m; k++) {
                 int64_t half = H - k;

@@ -35,6 +35,22 @@ public:
         else
             *p = PixelOps::blend12(*p, pixel, PixelOps::weight12(c));
     }
+    // A cap tip on one line u around centre: entry m - 1 - k (Q15, its fraction the coverage) at centre - (H - k)
+    // and centre + (H - k), for k from 0 to m - 1 (once where H - k is 0); every pixel inside the image.
+    void tip(int64_t u, int64_t centre, int64_t H, const int32_t* entry, int64_t m) const
+    {
+        uint8_t* p = reinterpret_cast<uint8_t*>(at(u, centre));
+        const intptr_t step = Transposed ? stride : (intptr_t)sizeof(Pixel);
+        for (int64_t k = 0; k < m; k++) {
+            int64_t half = H - k;
+            int c = entry[m - 1 - k] & 0x7FFF;
+            Pixel* before = reinterpret_cast<Pixel*>(p - (intptr_t)half * step);
+            Pixel* after = reinterpret_cast<Pixel*>(p + (intptr_t)half * step);
+            *before = blend(*before, c);
+            if (half != 0)
+                *after = blend(*after, c);
+        }
+    }
     // Coverage one minus the fraction of c, with the complement weights.
     void coverInverse(int64_t u, int64_t v, int c) const
     {
@@ -78,7 +94,11 @@ public:
         Pixel* const endPixel = reinterpret_cast<Pixel*>(bytes + (intptr_t)(n - 1) * step);
         Pixel start = blendInverse(*p, (int)(lo & 0x7FFF));
         Pixel end = withEnd ? blend(*endPixel, (int)(hi & 0x7FFF)) : (Pixel)pixel;
-        if (n >= 4 && n <= 12) {
+        if (n >= 4 && n <= 8) {
+            // Two blocks of four pixels: at the start and ending at the end.
+            fillFour(bytes);
+            fillFour(bytes + (intptr_t)(n - 4) * step);
+        } else if (n >= 4 && n <= 12) {
             // Three blocks of four pixels: at the start, in the middle and ending at the end.
             fillFour(bytes);
             fillFour(bytes + (intptr_t)((n - 4) >> 1) * step);
