@@ -25,6 +25,7 @@ void DibSmoothPen::setWidth(int w)
     profile = nullptr;
     profileCount = tipCount = 0;
     tipEntry = nullptr;
+    tipOnOneLine = false;
     width = w;
     // Widths below 2 (only negative ones reach this pen) have no profile and draw nothing.
     if (w < 2)
@@ -56,6 +57,10 @@ void DibSmoothPen::setWidth(int w)
     while (m < n && (profile[m] >> 15) >= n - 1)
         m++;
     tipCount = m;
+    // A tip whose entries share their whole part, reaching no farther than its widest, stays on one line.
+    tipOnOneLine = m > 0 && m - 1 <= 2 * (profile[n - 1] >> 15);
+    for (int k = 1; k < m; k++)
+        tipOnOneLine = tipOnOneLine && (profile[k] >> 15) == (profile[0] >> 15);
     tipEntry = m > 0 ? profile + m - 1 : nullptr;
 }
 
@@ -77,6 +82,7 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
     const int64_t vMin = steep ? g->clipLeft : g->clipTop, vMax = (steep ? g->clipRight : g->clipBottom) - 1;
     // Width 3 has no steep tip; its near-horizontal tip is the first entry alone.
     const int64_t m = width == 3 ? (steep ? 0 : 1) : tipCount;
+    const bool flatTip = m <= 1 || tipOnOneLine;
     if (du < 0) {
         u0 += du;
         v0 += dv;
@@ -133,12 +139,19 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
             e = e2;
         }
     }
-    withSmoothPlotter(image, pixelValue(), !steep, [&](const auto& plot) {
-        auto insideU = [&](int64_t u) { return u >= uMin && u <= uMax; };
-        auto insideV = [&](int64_t v) { return v >= vMin && v <= vMax; };
+    // Everything by value, the plotter too: the pixel stores could otherwise alias any of them, reloaded after each.
+    withSmoothPlotter(image, pixelValue(), !steep, [=](const auto& plotter) {
+        const auto plot = plotter;
+        auto insideU = [=](int64_t u) { return u >= uMin && u <= uMax; };
+        auto insideV = [=](int64_t v) { return v >= vMin && v <= vMax; };
         // A cap tip of m entries around centre v, from line u walking away from the stroke by away per line.
-        auto tip = [&](int64_t u, int64_t centre, int64_t away) {
+        auto tip = [=](int64_t u, int64_t centre, int64_t away) {
             int64_t H = entry[n - 1] >> 15;
+            if (flatTip && insideU(u) && centre - H >= vMin && centre + H <= vMax) {
+                // The usual tip: one line of blended pixels, all inside the clip.
+                plot.tip(u, centre, H, entry, m);
+                return;
+            }
             int64_t prev = 1;
             for (int64_t k = 0; k < m; k++) {
                 int64_t half = H - k;
@@ -158,34 +171,41 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
             }
         };
         tip(u0 - n * uStep, v0, -uStep);
-        const int64_t loLimit = (vMin - v0) * 0x8000, hiLimit = (vMax - v0) * 0x8000;
-        for (int64_t k = 1 - n; k <= du + n - 1; k++) {
-            int64_t u = u0 + k * uStep;
-            if (!insideU(u))
-                continue;
+        // Only the rows inside the clip are walked.
+        int64_t kFrom = 1 - n, kTo = du + n - 1;
+        if (uStep > 0) {
+            kFrom = std::max(kFrom, uMin - u0);
+            kTo = std::min(kTo, uMax - u0);
+        } else {
+            kFrom = std::max(kFrom, u0 - uMax);
+            kTo = std::min(kTo, u0 - uMin);
+        }
+        // Row edges in Q15 from v = 0, the line's position as a byte offset: each row steps both on, and nothing
+        // more than the caps' entries is asked of it.
+        const int64_t start = v0 * 0x8000, end = start + dv * 0x8000, across = K - 0x8000;
+        const int64_t loLimit = vMin * 0x8000, hiLimit = vMax * 0x8000;
+        const intptr_t lineStep = plot.lineOffset(uStep);
+        int64_t side = start + 0x4000 - hw + kFrom * s;
+        intptr_t line = plot.lineOffset(u0 + kFrom * uStep);
+        for (int64_t k = kFrom; k <= kTo; k++, side += s, line += lineStep) {
             int64_t j = du - k;
-            int64_t lo = 0x4000 - hw + k * s;
-            int64_t hi = lo + K - 0x8000;
+            int64_t lo = side, hi = side + across;
             if (k < c) {
-                lo = -entry[k < 0 ? -k : k];
+                lo = start - entry[k < 0 ? -k : k];
                 if (k < -c)
-                    hi = entry[-k];
+                    hi = start + entry[-k];
             }
             if (j < c) {
-                hi = dv * 0x8000 + entry[j < 0 ? -j : j];
+                hi = end + entry[j < 0 ? -j : j];
                 if (j < -c)
-                    lo = dv * 0x8000 - entry[-j];
+                    lo = end - entry[-j];
             }
             lo = std::max(lo, loLimit);
             hi = std::min(hi, hiLimit);
-            if (lo >= hi)
-                continue;
-            int64_t first = v0 + (lo >> 15), last = v0 + (hi >> 15);
-            plot.coverInverse(u, first, (int)(lo & 0x7FFF));
-            plot.run(u, first + 1, last);
-            if (last + 1 <= vMax)
-                plot.cover(u, last + 1, (int)(hi & 0x7FFF));
+            if (lo < hi)
+                plot.span(line, lo, hi, hi < hiLimit);
         }
         tip(u0 + (du + n) * uStep, v0 + dv, uStep);
     });
 }
+

@@ -19,4 +19,6 @@ public:
     int profileCount = 0;
     const int32_t* tipEntry = nullptr;
     int tipCount = 0;
+    // The tip's pixels all lie on its first line.
+    bool tipOnOneLine = false;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "bitmapgraphics/DibImage.h"
@@ -34,6 +35,22 @@ public:
         else
             *p = PixelOps::blend12(*p, pixel, PixelOps::weight12(c));
     }
+    // A cap tip on one line u around centre: entry m - 1 - k (Q15, its fraction the coverage) at centre - (H - k)
+    // and centre + (H - k), for k from 0 to m - 1 (once where H - k is 0); every pixel inside the image.
+    void tip(int64_t u, int64_t centre, int64_t H, const int32_t* entry, int64_t m) const
+    {
+        uint8_t* p = reinterpret_cast<uint8_t*>(at(u, centre));
+        const intptr_t step = Transposed ? stride : (intptr_t)sizeof(Pixel);
+        for (int64_t k = 0; k < m; k++) {
+            int64_t half = H - k;
+            int c = entry[m - 1 - k] & 0x7FFF;
+            Pixel* before = reinterpret_cast<Pixel*>(p - (intptr_t)half * step);
+            Pixel* after = reinterpret_cast<Pixel*>(p + (intptr_t)half * step);
+            *before = blend(*before, c);
+            if (half != 0)
+                *after = blend(*after, c);
+        }
+    }
     // Coverage one minus the fraction of c, with the complement weights.
     void coverInverse(int64_t u, int64_t v, int c) const
     {
@@ -60,8 +77,86 @@ public:
         for (int64_t v = v0; v <= v1; v++, p += stride)
             *reinterpret_cast<Pixel*>(p) = (Pixel)pixel;
     }
+    // Byte offset of line u from the first pixel.
+    intptr_t lineOffset(int64_t u) const { return (intptr_t)u * (Transposed ? (intptr_t)sizeof(Pixel) : stride); }
+    // One row of a wide pen on the line at byte offset line, from lo to hi (Q15 positions along v): coverInverse at
+    // the pixel of lo with its fraction, the colour after it through the pixel of hi, then, when withEnd, cover of
+    // the next pixel with the fraction of hi. Both ends are blended from the pixels as they were, the whole span
+    // filled with fixed-size overlapping stores, and the blended ends put back over it: the same pixels as the
+    // three calls, with no loop and no branch on the length for the spans of the usual widths.
+    void span(intptr_t line, int64_t lo, int64_t hi, bool withEnd) const
+    {
+        const intptr_t step = Transposed ? stride : (intptr_t)sizeof(Pixel);
+        int64_t first = lo >> 15;
+        int64_t n = (hi >> 15) - first + 1 + (withEnd ? 1 : 0);
+        uint8_t* const bytes = pixels + line + (intptr_t)first * step;
+        Pixel* const p = reinterpret_cast<Pixel*>(bytes);
+        Pixel* const endPixel = reinterpret_cast<Pixel*>(bytes + (intptr_t)(n - 1) * step);
+        Pixel start = blendInverse(*p, (int)(lo & 0x7FFF));
+        Pixel end = withEnd ? blend(*endPixel, (int)(hi & 0x7FFF)) : (Pixel)pixel;
+        if (n >= 4 && n <= 8) {
+            // Two blocks of four pixels: at the start and ending at the end.
+            fillFour(bytes);
+            fillFour(bytes + (intptr_t)(n - 4) * step);
+        } else if (n >= 4 && n <= 12) {
+            // Three blocks of four pixels: at the start, in the middle and ending at the end.
+            fillFour(bytes);
+            fillFour(bytes + (intptr_t)((n - 4) >> 1) * step);
+            fillFour(bytes + (intptr_t)(n - 4) * step);
+        } else {
+            fillLine(bytes, n);
+        }
+        *p = start;
+        if (n > 1)
+            *endPixel = end;
+    }
 
 private:
+    Pixel blend(Pixel d, int c) const
+    {
+        if (Bits == 24)
+            return (Pixel)PixelOps::blend24(d, pixel, PixelOps::weight24(c));
+        if (Bits == 16)
+            return (Pixel)PixelOps::blend16(d, pixel, PixelOps::weight16(c));
+        return (Pixel)PixelOps::blend12(d, pixel, PixelOps::weight12(c));
+    }
+    Pixel blendInverse(Pixel d, int c) const
+    {
+        int f = c & 0x7FFF;
+        if (Bits == 24)
+            return (Pixel)PixelOps::blend24(d, pixel, 256 - ((f + 0x40) >> 7));
+        if (Bits == 16)
+            return (Pixel)PixelOps::blend16(d, pixel, 32 - ((f + 0x200) >> 10));
+        return (Pixel)PixelOps::blend12(d, pixel, 16 - ((f + 0x400) >> 11));
+    }
+    // Four pixels of the colour from p along v.
+    void fillFour(uint8_t* p) const
+    {
+        if (!Transposed) {
+            // One store of four pixels.
+            if (Bits == 24) {
+                uint64_t pair = (uint64_t)pixel << 32 | pixel, block[2] = {pair, pair};
+                std::memcpy(p, block, 16);
+            } else {
+                uint64_t quad = (uint64_t)pixel * 0x0001000100010001ull;
+                std::memcpy(p, &quad, 8);
+            }
+            return;
+        }
+        for (int i = 0; i < 4; i++)
+            *reinterpret_cast<Pixel*>(p + i * stride) = (Pixel)pixel;
+    }
+    // n pixels of the colour from p along v.
+    void fillLine(uint8_t* p, int64_t n) const
+    {
+        if (!Transposed) {
+            PixelOps::fillRun(p, 0, (int)n, sizeof(Pixel), pixel);
+            return;
+        }
+        for (int64_t i = 0; i < n; i++, p += stride)
+            *reinterpret_cast<Pixel*>(p) = (Pixel)pixel;
+    }
+
     uint8_t* pixels;
     intptr_t stride;
     uint32_t pixel;
