@@ -687,7 +687,7 @@ TEST_F(AboutWalkthroughTest, ARightClickOnAPlaceShowsItsNameInABubble)
 constexpr Area kKindField = {30, 125, 200, 30};
 constexpr int kFoundRows = 4;
 constexpr int kFoundRowStep = 40;
-constexpr int kIconWidth = 20;
+constexpr int kIconColumn = 30;
 constexpr uint32_t kRestaurantIcon = 0x008000;
 
 Walk* nearbyWalk = nullptr;
@@ -729,11 +729,12 @@ TEST_F(NearbyWalkthroughTest, TheSearchOffersKindsOfPlacesAndListsThePlacesFound
     ASSERT_NO_FATAL_FAILURE(read("nearby-found.png", found));
     // A kind of place is chosen: its name is written in the field.
     EXPECT_GT(pixels(input, kKindField, kText, 24), 100);
-    // Every row of the list names a place beside its icon; the first row is chosen.
+    // Every row of the list names a place right of its icon, no word over it; the first row is chosen.
     for (int i = 0; i < kFoundRows; ++i) {
         const Area r = row(i);
-        EXPECT_GT(pixels(found, {r.x + kIconWidth, r.y, r.w - kIconWidth, r.h}, kText, 24), 100) << "row " << i;
-        EXPECT_GT(pixels(found, {r.x, r.y, kIconWidth, r.h}, kRestaurantIcon), 100) << "row " << i;
+        EXPECT_GT(pixels(found, {r.x + kIconColumn, r.y, r.w - kIconColumn, r.h}, kText, 24), 100) << "row " << i;
+        EXPECT_GT(pixels(found, {r.x, r.y, kIconColumn, r.h}, kRestaurantIcon), 100) << "row " << i;
+        EXPECT_EQ(0, pixels(found, {r.x, r.y, kIconColumn, r.h}, kText, 24)) << "row " << i;
     }
     EXPECT_GT(pixels(found, row(0), kChosenRow), row(0).w * row(0).h / 2);
     EXPECT_EQ(0, pixels(found, kMapAboveResults, kDestinationFlag));
