@@ -749,6 +749,17 @@ TEST_F(NearbyWalkthroughTest, ToMakesTheChosenPlaceTheRoutesDestinationWithItsFl
     EXPECT_GT(pixels(to, row(1), kChosenRow), row(1).w * row(1).h / 2);
     EXPECT_LT(pixels(to, row(0), kChosenRow), row(0).w * row(0).h / 2);
     EXPECT_GT(pixels(to, kMapMiddle, kDestinationFlag), 60);
+}
+
+TEST_F(NearbyWalkthroughTest, ClearRouteTakesTheDestinationAwayAndClosesTheResultArea)
+{
+    ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
+    ScreenPicture cleared;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-cleared.png", cleared));
+    EXPECT_EQ(0, pixels(cleared, kMap, kDestinationFlag));
+    // The map reaches down to the toolbar again.
+    EXPECT_LT(pixels(cleared, {0, kResultAreaTop + 30, 480, 200}, kDialog), 100);
+    EXPECT_GT(pixels(cleared, kMap, kLand, 8), kMap.w * kMap.h / 4);
     for (pid_t child : nearbyWalk->children)
         EXPECT_FALSE(running(child)) << child;
 }
