@@ -180,7 +180,7 @@ field() { # NAME x y w
 combo() { # NAME x y w
   echo "C_$1=mwt,ComboBox,#none,0,0,1"
   echo "R_$1=$(rect "$2" "$3" "$4" $FIELD_H)"
-  echo "$1_ARGS=CBFIELD,CBFIELD,none,CBPOP,0,-4"
+  echo "$1_ARGS=CBFIELD,none,none,CBPOP,0,-4"
 }
 combo_parts() {
   echo "C_CBFIELD=mwt,LIButton,#none,3,3,1"

@@ -727,7 +727,7 @@ TEST_F(NearbyWalkthroughTest, TheSearchOffersKindsOfPlacesAndListsThePlacesFound
     ScreenPicture input, found;
     ASSERT_NO_FATAL_FAILURE(read("nearby-input.png", input));
     ASSERT_NO_FATAL_FAILURE(read("nearby-found.png", found));
-    // A kind of place is chosen: its name is written in the field.
+    // A kind of place is chosen from the drop-down list: its name is written in the field.
     EXPECT_GT(pixels(input, kKindField, kText, 24), 100);
     // Every row of the list names a place right of its icon, no word over it; the first row is chosen.
     for (int i = 0; i < kFoundRows; ++i) {
