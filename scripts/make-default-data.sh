@@ -7,7 +7,7 @@
 #   make-default-data.sh FOLDER [--second-region] [--langdir] [--zip PASSWORD]
 #
 #   --second-region  a second region "second" (map "second_city") beside "demo"
-#   --langdir        the dictionaries of EN and DE in "lang" (both offered, "langdir=lang")
+#   --langdir        DE offered beside EN, with its dictionaries in "lang"
 #   --zip PASSWORD   the resources go into the archive "Ostrel_resPPC.dll" (zip -P) instead of plain files
 #
 # Plain files are read when the client starts with the start parameter UNZIPPEDRES=1.
@@ -51,7 +51,7 @@ langs=EN
   echo "webservices=http://127.0.0.1:26101/"
   echo "routing=pelox/routing"
   echo "mapvendor=demo"
-  [ "$langdir" = 1 ] && echo "langdir=lang"
+  echo "langdir=lang"
 } > "$res/peloxmc_prv.ini"
 
 region() { # name map
@@ -112,6 +112,9 @@ for variant in res res.high; do
   mkdir -p "$res/$variant"
   for prefix in demo second; do painter "$res/$variant/$prefix.prop"; strip "$res/$variant/sym${prefix}0.gif" "$scale"; done
   strip "$res/$variant/symPelox_0.gif" "$scale"
+  # The icons of the found places' lists, under the strip name the lists read without a "psym" setting: a list
+  # waits hidden until its icons have come.
+  strip "$res/$variant/symNT0.gif" "$scale"
   hotspots "$res/$variant/symHsPelox_0" "$scale"
 done
 
@@ -122,19 +125,25 @@ for variant in default default.high; do
   bash "$(dirname "$0")/skin/make-skin.sh" "$res/skins/$variant" "$scale"
 done
 
-# Dictionaries of user-interface texts.
+# Dictionaries of user-interface texts and of the names of the kinds of places that the search nearby offers (keyed
+# by the service's layer ids; the demo service knows its groups by the same ids). With dictionaries the client reads
+# every skin file under its ".all" name.
+mkdir -p "$res/lang"
+printf '"BTN_OK";"OK"\r\n"BTN_CANCEL";"Cancel"\r\n"APP_TITLE";"Ostrel"\r\n' \
+  > "$res/lang/Pelox_Mobile_Dictionary_EN.csv"
+printf '"71";"Restaurants"\r\n"12";"Fuel stations"\r\n"9";"Hotels"\r\n"15";"Parking"\r\n"16";"Shops"\r\n"28";"Health"\r\n' \
+  > "$res/lang/Pelox_Mobile_Layer_Name_Dictionary_EN.csv"
 if [ "$langdir" = 1 ]; then
-  mkdir -p "$res/lang"
-  printf '"BTN_OK";"OK"\r\n"BTN_CANCEL";"Cancel"\r\n"APP_TITLE";"Ostrel"\r\n' \
-    > "$res/lang/Pelox_Mobile_Dictionary_EN.csv"
   printf '"BTN_OK";"OK"\r\n"BTN_CANCEL";"Abbrechen"\r\n"APP_TITLE";"Ostrel \xc3\x9cbersicht"\r\n' \
     > "$res/lang/Pelox_Mobile_Dictionary_DE.csv"
-  for variant in default default.high; do
-    dir="$res/skins/$variant"
-    mv "$dir/mappanel.prop" "$dir/mappanel.all.prop"
-    echo "TITLE=[APP_TITLE]" >> "$dir/mappanel.all.prop"
-  done
+  printf '"71";"Restaurants"\r\n"12";"Tankstellen"\r\n"9";"Hotels"\r\n"15";"Parkpl\xc3\xa4tze"\r\n"16";"Gesch\xc3\xa4fte"\r\n"28";"Gesundheit"\r\n' \
+    > "$res/lang/Pelox_Mobile_Layer_Name_Dictionary_DE.csv"
 fi
+for variant in default default.high; do
+  dir="$res/skins/$variant"
+  for file in "$dir"/*.prop; do mv "$file" "${file%.prop}.all.prop"; done
+  [ "$langdir" = 1 ] && echo "TITLE=[APP_TITLE]" >> "$dir/mappanel.all.prop"
+done
 
 if [ -n "$password" ]; then
   rm -f "$out/Ostrel_resPPC.dll"

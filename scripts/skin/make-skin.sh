@@ -180,7 +180,7 @@ field() { # NAME x y w
 combo() { # NAME x y w
   echo "C_$1=mwt,ComboBox,#none,0,0,1"
   echo "R_$1=$(rect "$2" "$3" "$4" $FIELD_H)"
-  echo "$1_ARGS=CBFIELD,CBFIELD,none,CBPOP,0,-4"
+  echo "$1_ARGS=CBFIELD,none,none,CBPOP,0,-4"
 }
 combo_parts() {
   echo "C_CBFIELD=mwt,LIButton,#none,3,3,1"
@@ -211,8 +211,8 @@ countries() {
 # A result list NAME: its body, and the rows of its cells: text and icon rows, normal, chosen while the list has
 # the focus, and chosen. A plain list takes its cells and row height from NAME_LIST_ARGS, a table from the row names
 # and NAME_ROWHEIGHT.
-list_rows() { # NAME
-  local name
+list_rows() { # NAME [TEXT_X]
+  local name text_x=${2:-6}
   echo "${1}_ARGS=LBODY,none,none,none,none,none,none"
   echo "${1}_LIST_ARGS=LR_REFCELL,LR_REFCELL_SEL,LR_REFCELL_ACT,$((($ROW_H) * s))"
   echo "C_LBODY=mwt,TablePanel,#none,5,5,1"
@@ -221,7 +221,7 @@ list_rows() { # NAME
     echo "C_$name=mwt,LIButton,#none,0,0,2"
     echo "R_$name=0,0,0,0"
     echo "${name}_ARGS=none,none,row"
-    echo "${name}_LIPOS=0,1,$(((4) * s)),0,0,1,$(((6) * s)),0,0,0"
+    echo "${name}_LIPOS=0,1,$(((4) * s)),0,0,1,$((($text_x) * s)),0,0,0"
     # Dark words on the white and on the chosen row alike.
     echo "R_${name}_FGCOL=$(rgb $TEXT)"
     echo "R_${name}_FGCOL_HL=$(rgb $TEXT)"
@@ -468,7 +468,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   dialog_head "The found addresses: a list, buttons that make a found place the route's start, a stop or its end, and the route's calculation."
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,3,3,1"
   echo "R_LIST_RESULTS=$(rect 4 4 4 36)"
-  list_rows LIST_RESULTS
+  # A found place's icon is drawn at the row's left edge: its words begin right of it.
+  list_rows LIST_RESULTS 18
   x=4
   for b in BTN_START:From BTN_VIA:Via BTN_DEST:To BTN_CALC:Route; do
     text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2 52

@@ -241,6 +241,8 @@ void PeloxMCPanel::runCommand(const String& key)
         UIShutdownConfirm::open(this, nullptr);
     } else if (key.equals(u"RT_SHOW_DESCRIPTION")) {
         showRouteResults();
+    } else if (key.equals(u"RT_CLEAR_ROUTE")) {
+        clearRouteAndResults();
     } else if (key.equals(u"RT_SMS_SEND_OTHER")) {
         if (routeText(text, from, to))
             openSendSmsDlg(text, from, to);
@@ -671,6 +673,21 @@ void PeloxMCPanel::openAddressSearch(bool show, int form)
         search->openQualifiedInput2(false);
     else
         search->openInput(false);
+}
+
+void PeloxMCPanel::clearRouteAndResults()
+{
+    clearRoute();
+    refreshCommandState();
+    showRouteResult();
+    showRoute(nullptr, false);
+    if (getServiceContext()->getRouteAnswer())
+        getServiceContext()->setRouteAnswer(nullptr);
+    showResultPanel(false);
+    // As when the area is closed with its button: the toolbar and the keys come back to the map, and the route's
+    // entries follow the route that is gone.
+    layoutAfterDlg();
+    repaint();
 }
 
 void PeloxMCPanel::showRouteResults()

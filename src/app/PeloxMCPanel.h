@@ -160,6 +160,8 @@ public:
 private:
     // The menu's command of key (the chosen entry's name).
     void runCommand(const String& key);
+    // Forgets the route, its points and its answer, takes it off the map and closes the result area.
+    void clearRouteAndResults();
     // Closes the open menu that a key dismissed, nothing chosen, and gives the keys back to the map.
     void closeDismissedMenu();
     void setTiling(int mode, int tilesOnly, int state, bool repaintMap);

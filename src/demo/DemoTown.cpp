@@ -28,17 +28,18 @@ const char16_t* const EAST_WEST[GRID_LINES] = {u"First Road",  u"Second Road",  
 struct GroupNames {
     const char16_t* group;
     int symbol;
+    int layer;
     const char16_t* names[5];
 };
 
 const GroupNames GROUPS[] = {
-    {u"Restaurants", 1, {u"Blue Anchor", u"Golden Fork", u"Old Mill Kitchen", u"River Grill", u"Olive Tree"}},
-    {u"Fuel stations", 2, {u"Ring Fuel", u"Northgate Fuel", u"Castle Fuel", u"Harbour Fuel", u"Market Fuel"}},
-    {u"Hotels", 3, {u"Grand Hotel", u"Lakeside Inn", u"Station Hotel", u"Rose Guest House", u"Park Hotel"}},
-    {u"Parking", 4, {u"Market Car Park", u"Castle Car Park", u"Station Car Park", u"Park and Ride",
+    {u"Restaurants", 1, 71, {u"Blue Anchor", u"Golden Fork", u"Old Mill Kitchen", u"River Grill", u"Olive Tree"}},
+    {u"Fuel stations", 2, 12, {u"Ring Fuel", u"Northgate Fuel", u"Castle Fuel", u"Harbour Fuel", u"Market Fuel"}},
+    {u"Hotels", 3, 9, {u"Grand Hotel", u"Lakeside Inn", u"Station Hotel", u"Rose Guest House", u"Park Hotel"}},
+    {u"Parking", 4, 15, {u"Market Car Park", u"Castle Car Park", u"Station Car Park", u"Park and Ride",
                      u"Harbour Car Park"}},
-    {u"Shops", 5, {u"Corner Shop", u"Book Nook", u"Town Bakery", u"Green Grocer", u"Hardware Store"}},
-    {u"Health", 6, {u"Town Hospital", u"Linden Pharmacy", u"Market Pharmacy", u"Health Centre",
+    {u"Shops", 5, 16, {u"Corner Shop", u"Book Nook", u"Town Bakery", u"Green Grocer", u"Hardware Store"}},
+    {u"Health", 6, 28, {u"Town Hospital", u"Linden Pharmacy", u"Market Pharmacy", u"Health Centre",
                     u"Dental Clinic"}},
 };
 
@@ -219,7 +220,7 @@ void DemoTown::placePois(uint32_t seed) {
     const int blocks = GRID_LINES - 1;
     for (const GroupNames& g : GROUPS) {
         const int group = int(groups_.size());
-        groups_.push_back(PoiGroup{g.group, g.symbol});
+        groups_.push_back(PoiGroup{g.group, g.symbol, g.layer});
         for (const char16_t* name : g.names) {
             const int bx = int(random() % blocks), by = int(random() % blocks);
             const int dx = int(random() % 120) - 60, dy = int(random() % 120) - 60;

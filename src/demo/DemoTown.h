@@ -39,7 +39,10 @@ struct House {
 
 struct PoiGroup {
     std::u16string name;
+    // The painter's symbol of its places.
     int symbol = 0;
+    // The map service's layer id the client asks for the group's places by.
+    int layer = 0;
 };
 
 struct Poi {

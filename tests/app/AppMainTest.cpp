@@ -60,7 +60,7 @@ protected:
     void startUpDialogs(const std::string& config)
     {
         for (const char* variant : {"default", "default.high"}) {
-            const std::string skin = std::string("Program Files/Ostrel/skins/") + variant + "/mappanel.prop";
+            const std::string skin = std::string("Program Files/Ostrel/skins/") + variant + "/mappanel.all.prop";
             root.write(skin, root.read(skin) + "C_SPLASH=mwt,MWTComponent,#none,0,0,3\nR_SPLASH=0,0,100,100\n"
                                                "C_TERMS_DLG=mwt,MWTComponent,#none,0,0,3\nR_TERMS_DLG=0,0,100,100\n");
         }

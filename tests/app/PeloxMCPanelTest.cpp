@@ -501,7 +501,8 @@ TEST_F(PeloxMCPanelTest, TrafficEntriesSwitchTheTrafficMapsOnline)
 // the search results' real list.
 const char* const FACES_MENU =
     "MAIN=Results,!GC_SHOW_RESULTS|Start at,!RT_START_ADDRESS|Go to,!RT_DEST_ADDRESS|Search,!GC_SEARCH_ADDRESS|"
-    "Groups,!APP_POIS|Route,!RT_SHOW_DESCRIPTION|SMS,!RT_SMS_SEND_OTHER|Mail,!RT_EMAIL_SEND_OTHER\n";
+    "Groups,!APP_POIS|Route,!RT_SHOW_DESCRIPTION|SMS,!RT_SMS_SEND_OTHER|Mail,!RT_EMAIL_SEND_OTHER|"
+    "Clear,!RT_CLEAR_ROUTE\n";
 
 const char* const FACES_SKIN =
     "C_SEND_DLG=test.app,SmsDlg,#none,0,0,3\nR_SEND_DLG=10,10,180,100\n"
@@ -885,6 +886,41 @@ TEST_F(PeloxMCPanelFacesTest, RouteDescriptionOpensInTheResultArea)
     EXPECT_EQ(routing, static_cast<MCDialog*>(list)->ui);
     EXPECT_TRUE(main()->getResultListKind().equals(u"RTRESULTLIST"));
     EXPECT_EQ(nullptr, main()->getTopDlg()) << "a list in the result area is no dialog over the map";
+}
+
+// Clear route forgets the route and its two ends and closes the result area; the menu opens again from its key, its
+// description entry greyed until the next route.
+TEST_F(PeloxMCPanelFacesTest, ClearRouteForgetsTheRouteAndItsEndsAndClosesTheResultArea)
+{
+    start(true);
+    showBlankMap();
+    panel->lock();
+    main()->setRouteStartFromMap();
+    main()->setRouteDestFromMap();
+    panel->unlock();
+    main()->getServiceContext()->setRouteAnswer(streetRoute());
+    // The result area open, as the route's description leaves it.
+    panel->lock();
+    main()->updateToolbarState();
+    main()->showResultPanel(true);
+    panel->unlock();
+    pump();
+    ASSERT_TRUE(main()->getResultPanel()->isVisible());
+    auto* plan = dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams());
+    ASSERT_NE(nullptr, plan);
+    ASSERT_TRUE(plan->startPosition && plan->destPosition);
+
+    ASSERT_NO_FATAL_FAILURE(choose("RT_CLEAR_ROUTE"));
+    pump();
+    EXPECT_EQ(nullptr, main()->getServiceContext()->getRouteAnswer());
+    plan = dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams());
+    EXPECT_FALSE(plan && (plan->startPosition || plan->destPosition));
+    EXPECT_FALSE(main()->getResultPanel()->isVisible());
+    plat::injectKey(MPenPanel::KEY_MENU, true);
+    plat::injectKey(MPenPanel::KEY_MENU, false);
+    pump();
+    ASSERT_TRUE(main()->getMenu()->isVisible());
+    EXPECT_TRUE(entry("RT_SHOW_DESCRIPTION")->isDisabled());
 }
 
 // A place chosen from a list after "start at" or "go to" becomes that end of the route, once; after a plain search

@@ -73,19 +73,23 @@ TEST_F(DemoSearchCallsTest, TextSearchKeepsToTheAskedCountAndAnswersBadRequestsW
 }
 
 TEST_F(DemoSearchCallsTest, NearSearchListsPlacesOfTheAskedLayersWithTheirDistances) {
+    // The client asks for the layer ids of its kinds of places, as the default data set names them.
     const demo::Poi& poi = town.pois()[0];
-    const int symbol = town.poiGroups()[poi.group].symbol;
+    const demo::PoiGroup& group = town.poiGroups()[poi.group];
     const ProximityResultList close =
-        nearSearch(near(poi.at.x + 30, poi.at.y + 40, "50", {std::to_string(symbol)}));
+        nearSearch(near(poi.at.x + 30, poi.at.y + 40, "50", {std::to_string(group.layer)}));
     ASSERT_GE(close.count(), 1);
     EXPECT_TRUE(close.text1(0).equals(poi.name.c_str()));
     EXPECT_EQ(close.distance(0), 50);
-    EXPECT_EQ(close.symbol(0), symbol);
+    EXPECT_EQ(close.symbol(0), group.symbol);
 
-    const ProximityResultList fuel = nearSearch(near(2000, 2000, "5000", {"2"}));
+    const ProximityResultList fuel = nearSearch(near(2000, 2000, "5000", {"12"}));
     EXPECT_EQ(fuel.count(), 5);  // every fuel station of the town
     for (int i = 0; i < fuel.count(); ++i)
         EXPECT_EQ(fuel.symbol(i), 2);
+    // Two kinds asked at once; a symbol number is no layer id.
+    EXPECT_EQ(nearSearch(near(2000, 2000, "5000", {"12", "9"})).count(), 10);
+    EXPECT_EQ(nearSearch(near(2000, 2000, "5000", {"2"})).count(), 0);
 
     EXPECT_EQ(nearSearch(near(2000, 2000, "5000", {""}, "50")).count(), int(town.pois().size()));
     EXPECT_EQ(nearSearch(near(2000, 2000, "5000", {""}, "3")).count(), 3);

@@ -53,9 +53,12 @@ const TempDir& dataSet()
     return *made;
 }
 
+// A skin file by its name: the data set has dictionaries, so every property file is staged under its ".all" name.
 std::string skinFile(const std::string& variant, const std::string& name)
 {
-    return dataSet().read("skins/" + variant + "/" + name);
+    const size_t prop = name.rfind(".prop");
+    const std::string staged = prop == std::string::npos ? name : name.substr(0, prop) + ".all.prop";
+    return dataSet().read("skins/" + variant + "/" + staged);
 }
 
 // The key=value entries of a property file.

@@ -126,7 +126,14 @@ TEST_F(PeloxMobileClientTest, StartsOnTheDefaultDataSet)
     EXPECT_EQ(text(app->config.getCountry()), "ae");
     EXPECT_EQ(app->config.getScaleUnit(), 1);
     EXPECT_TRUE(app->config.isRegionAvailable(String(u"DEMO")));
-    EXPECT_EQ(app->dictionary, nullptr);
+    // English texts, and the names of the kinds of places that the search nearby offers, by their layer ids.
+    EXPECT_EQ(word("BTN_CANCEL"), u"Cancel");
+    DictionaryProperties* layers = app->loadDictionary(String(u"Pelox_Mobile_Layer_Name_Dictionary"), nullptr);
+    ASSERT_NE(layers, nullptr);
+    const String* restaurants = layers->getProperty(String(u"71"));
+    ASSERT_NE(restaurants, nullptr);
+    EXPECT_EQ(chars16(*restaurants), u"Restaurants");
+    delete layers;
     EXPECT_EQ(app->errorFrame, nullptr);
     // The interface language is the main panel's to set.
     EXPECT_EQ(app->getLanguage().length(), 0);

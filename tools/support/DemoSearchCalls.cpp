@@ -68,17 +68,17 @@ Reply demoNearSearchReply(const GenericCall& call, const demo::DemoTown& town, c
     demo::Point centre;
     if (points && radius && !points->elements.empty() && !points->elements[0].fields.empty() &&
         rasterPoint(&points->elements[0], service, centre)) {
-        std::vector<int> symbols;
+        std::vector<int> wanted;
         if (const vorlinkpeer::Value* layers = request->field("PeloxLayerIDs"))
             for (const vorlinkpeer::Value& id : layers->elements)
                 if (!id.text.empty())
-                    symbols.push_back(std::atoi(id.text.c_str()));
+                    wanted.push_back(std::atoi(id.text.c_str()));
         const size_t most = countOf(request, "MaxNoOfGeocodeAlternatives");
         const long metres = std::strtol(radius->text.c_str(), nullptr, 10);
         const int bounded = metres < 0 ? 0 : metres > 100000 ? 100000 : int(metres);
         for (const demo::Found& f : demo::DemoSearch(town).near(centre, bounded, -1)) {
-            const int symbol = town.poiGroups()[f.group].symbol;
-            if (!symbols.empty() && std::find(symbols.begin(), symbols.end(), symbol) == symbols.end())
+            const demo::PoiGroup& group = town.poiGroups()[f.group];
+            if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), group.layer) == wanted.end())
                 continue;
             if (places.size() >= most)
                 break;
@@ -87,7 +87,7 @@ Reply demoNearSearchReply(const GenericCall& call, const demo::DemoTown& town, c
             p.latitude = latitudeOf(f.at, service);
             p.distance = f.metres;
             p.name = f.name;
-            p.symbol = symbol;
+            p.symbol = group.symbol;
             places.push_back(p);
         }
     }

@@ -11,7 +11,7 @@ namespace mapservice {
 Reply demoTextSearchReply(const GenericCall& call, const demo::DemoTown& town, const MapServiceScript& service);
 
 // Places within "Radius" metres of the first of "Points", nearest first, at most "MaxNoOfGeocodeAlternatives";
-// "PeloxLayerIDs" lists the wanted groups by their symbol numbers (none given: every group).
+// "PeloxLayerIDs" lists the wanted groups by their layer ids (none given: every group).
 Reply demoNearSearchReply(const GenericCall& call, const demo::DemoTown& town, const MapServiceScript& service);
 
 } // namespace mapservice

@@ -2,7 +2,8 @@
 // set against both demo peers, the client plays scripts/walkthrough.txt (stylus and keys through the platform's input
 // path, waits until the screen settles, screenshots), and each screenshot is checked at named places. At the end the
 // client has closed, and no process is left and no port bound. A second walk plays scripts/walkthrough-settings.txt:
-// the settings' distance units and the scale bar following them, and the exit from the menu.
+// the settings' distance units and the scale bar following them, and the exit from the menu; others play the route,
+// About and search nearby scripts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -681,5 +682,86 @@ TEST_F(AboutWalkthroughTest, ARightClickOnAPlaceShowsItsNameInABubble)
     EXPECT_EQ(p.w * p.h, bubble.count(p.x, p.y, p.w, p.h, kStreet, 0)) << "the pointer down to the place";
 }
 
-} // namespace
+// The search nearby: scripts/walkthrough-nearby.txt, played as the whole walkthrough is. The search's field of kinds
+// of places; the list's rows below the map, each with its place's icon (restaurants are green) at its left.
+constexpr Area kKindField = {30, 125, 200, 30};
+constexpr int kFoundRows = 4;
+constexpr int kFoundRowStep = 40;
+constexpr int kIconColumn = 30;
+constexpr uint32_t kRestaurantIcon = 0x008000;
 
+Walk* nearbyWalk = nullptr;
+
+class NearbyWalkthroughTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        nearbyWalk = new Walk;
+        nearbyWalk->run("walkthrough-nearby.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        delete nearbyWalk;
+        nearbyWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(nearbyWalk->shot(name))) << name << " was not saved:\n" << nearbyWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+    static Area row(int i)
+    {
+        return {kFirstResultRow.x, kFirstResultRow.y + i * kFoundRowStep, kFirstResultRow.w, kFirstResultRow.h};
+    }
+    static int pixels(const ScreenPicture& p, const Area& a, uint32_t colour, int tolerance = 0)
+    {
+        return p.count(a.x, a.y, a.w, a.h, colour, tolerance);
+    }
+};
+
+TEST_F(NearbyWalkthroughTest, TheSearchOffersKindsOfPlacesAndListsThePlacesFoundWithTheirIcons)
+{
+    ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
+    EXPECT_EQ(0, nearbyWalk->script->exitCode()) << nearbyWalk->log();
+    ScreenPicture input, found;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-input.png", input));
+    ASSERT_NO_FATAL_FAILURE(read("nearby-found.png", found));
+    // A kind of place is chosen from the drop-down list: its name is written in the field.
+    EXPECT_GT(pixels(input, kKindField, kText, 24), 100);
+    // Every row of the list names a place right of its icon, no word over it; the first row is chosen.
+    for (int i = 0; i < kFoundRows; ++i) {
+        const Area r = row(i);
+        EXPECT_GT(pixels(found, {r.x + kIconColumn, r.y, r.w - kIconColumn, r.h}, kText, 24), 100) << "row " << i;
+        EXPECT_GT(pixels(found, {r.x, r.y, kIconColumn, r.h}, kRestaurantIcon), 100) << "row " << i;
+        EXPECT_EQ(0, pixels(found, {r.x, r.y, kIconColumn, r.h}, kText, 24)) << "row " << i;
+    }
+    EXPECT_GT(pixels(found, row(0), kChosenRow), row(0).w * row(0).h / 2);
+    EXPECT_EQ(0, pixels(found, kMapAboveResults, kDestinationFlag));
+}
+
+TEST_F(NearbyWalkthroughTest, ToMakesTheChosenPlaceTheRoutesDestinationWithItsFlagOnTheMap)
+{
+    ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
+    ScreenPicture to;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-to.png", to));
+    // The second row is chosen; the map shows its place in the middle, with the destination's flag on it.
+    EXPECT_GT(pixels(to, row(1), kChosenRow), row(1).w * row(1).h / 2);
+    EXPECT_LT(pixels(to, row(0), kChosenRow), row(0).w * row(0).h / 2);
+    EXPECT_GT(pixels(to, kMapMiddle, kDestinationFlag), 60);
+}
+
+TEST_F(NearbyWalkthroughTest, ClearRouteTakesTheDestinationAwayAndClosesTheResultArea)
+{
+    ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
+    ScreenPicture cleared;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-cleared.png", cleared));
+    EXPECT_EQ(0, pixels(cleared, kMap, kDestinationFlag));
+    // The map reaches down to the toolbar again.
+    EXPECT_LT(pixels(cleared, {0, kResultAreaTop + 30, 480, 200}, kDialog), 100);
+    EXPECT_GT(pixels(cleared, kMap, kLand, 8), kMap.w * kMap.h / 4);
+    for (pid_t child : nearbyWalk->children)
+        EXPECT_FALSE(running(child)) << child;
+}
+
+} // namespace
