@@ -3,7 +3,9 @@
 set(OSTREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Werror=delete-incomplete)
 
 if(OSTREL_SANITIZE)
-  add_compile_options(-fsanitize=${OSTREL_SANITIZE} -fno-omit-frame-pointer -g)
+  # Line tables only: the sanitizers' reports keep their files and lines, and the two builds of `make test` take a
+  # fifth less time than with full debug information.
+  add_compile_options(-fsanitize=${OSTREL_SANITIZE} -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=${OSTREL_SANITIZE})
   if(OSTREL_SANITIZE MATCHES "undefined")
     # Division by a floating zero and floating-to-integer overflow are not part of "undefined": asked for by name.
