@@ -287,11 +287,14 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_COL_BG_HIGH=$(rgb $ROW_CHOSEN)"
   echo "R_COL_UNDERLINE_HIGH=$(rgb $ACCENT)"
   echo "PRELOAD=MRC,MAPMARKER"
-  echo "PRESHOW=TILES,SCALE"
+  echo "PRESHOW=TBAR_BACK,TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
   # The arrow keys scroll the map: half a screen a second at first, up to twice that after two seconds held.
   echo "SCROLLSPEED=0.5,2000,0.0005"
+  # The bare bar under the toolbar: what shows, and takes the taps, while a list hides the toolbar.
+  echo "C_TBAR_BACK=mwt,MWTComponent,toolbarback,3,2,2"
+  echo "R_TBAR_BACK=0,$((($TH) * s)),0,$((($TH) * s))"
   echo "C_TBAR=com.tarnwell.peloxmc,MPenToolBar,toolbar,3,2,2"
   echo "R_TBAR=0,$((($TH) * s)),0,$((($TH) * s))"
   echo "C_BTN_MENU=mwt,Button,#none,0,2,3"
@@ -356,6 +359,12 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   done
   echo "PRESHOW=ZOOMIN,ZOOMOUT,BACK,FORWARD,PANMODE,MYLOC,HOME,MODE3D"
 } > "$out/toolbar.prop"
+
+{
+  echo "# The bare blue bar under the toolbar."
+  echo "IMAGE=none"
+  echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
+} > "$out/toolbarback.prop"
 
 {
   dialog_head "The result panel below the map: the lists of found places, of my places and of the route, and the tabs that switch between them."

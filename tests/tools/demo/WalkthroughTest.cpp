@@ -740,6 +740,21 @@ TEST_F(NearbyWalkthroughTest, TheSearchOffersKindsOfPlacesAndListsThePlacesFound
     EXPECT_EQ(0, pixels(found, kMapAboveResults, kDestinationFlag));
 }
 
+// While the list is open the toolbar is hidden: its strip shows a bare bar, no button's icon, and a tap there leaves
+// the map where it was.
+TEST_F(NearbyWalkthroughTest, TheBareBarInTheHiddenToolbarsPlaceShowsNoButtonAndLeavesTheMap)
+{
+    ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
+    ScreenPicture found, bar;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-found.png", found));
+    ASSERT_NO_FATAL_FAILURE(read("nearby-bar.png", bar));
+    const Area strip = {0, 585, 480, 50};
+    for (const ScreenPicture* shot : {&found, &bar})
+        EXPECT_EQ(0, pixels(*shot, strip, kStreet, 8)) << "a white icon in the toolbar's place";
+    EXPECT_EQ(pixels(found, kMapAboveResults, kLand, 8), pixels(bar, kMapAboveResults, kLand, 8));
+    EXPECT_EQ(pixels(found, kMapAboveResults, kRingRoad, 8), pixels(bar, kMapAboveResults, kRingRoad, 8));
+}
+
 TEST_F(NearbyWalkthroughTest, ToMakesTheChosenPlaceTheRoutesDestinationWithItsFlagOnTheMap)
 {
     ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
