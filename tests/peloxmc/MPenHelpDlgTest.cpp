@@ -5,22 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "mbase/System.h"
 #include "mwt/Label.h"
 #include "peloxmc/MPenHelpDlgLabel.h"
 #include "peloxmc/MPenTermsDlg.h"
 #include "peloxmc/MPenTermsDlgLabel.h"
-#include "peloxmc/PenTestPanel.h"
+#include "peloxmc/PenDialogFixture.h"
 #include "peloxmc/UICommand.h"
-#include "platform/ui/WindowSystem.h"
-#include "support/MapletPanelFixture.h"
-#include "support/ScreenWindow.h"
 
 namespace {
 
@@ -61,34 +55,20 @@ std::string textSkin(const char* labelClass, const char* text)
            text + "\nPRESHOW=SCROLLPANE,BTN_OK,BTN_CANCEL\n";
 }
 
-class MPenHelpDlgTest : public MapletPanelFixture {
+class MPenHelpDlgTest : public PenDialogFixture {
 protected:
     void SetUp() override
     {
-        MapletPanelFixture::SetUp();
-        root.write("user/.keep", "");
-        System::setUserDirectory(String(u"\\user\\"));
+        PenDialogFixture::SetUp();
         extendSkin(PEN_SKIN);
         root.write("app/skins/test/help.prop", textSkin("MPenHelpDlgLabel", "Tap the map\\nto centre it"));
         root.write("app/skins/test/terms.prop", textSkin("MPenTermsDlgLabel", "Use at your own risk"));
         root.write("app/skins/test/barehelp.prop",
                    "IMAGE=gallery\nR_TILE0=32,0,8,8\nC_BTN_OK=mwt,Button,#none,0,0,1\nR_BTN_OK=10,110,60,20\n"
                    "R_BTN_OK_TILE0=0,0,8,8\nT_LABEL_TEXT=None\nPRESHOW=BTN_OK\n");
-        std::ifstream in(std::string(OSTREL_TEST_DATA_DIR) + "/mwt/skin/gallery.gif", std::ios::binary);
-        root.write("app/skins/test/gallery.gif",
-                   std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         openPanel();
         command = std::make_unique<RecordingCommand>(pen());
     }
-    void TearDown() override
-    {
-        pump();
-        closePanel();
-        MapletPanelFixture::TearDown();
-        screenwindow::resetHeadless();
-    }
-    MapletPanel* makePanel() override { return new pentest::TestPenPanel; }
-    MPenPanel* pen() { return static_cast<MPenPanel*>(mapPanel); }
 
     MPenHelpDlg* open(const char16_t* id)
     {
@@ -98,16 +78,6 @@ protected:
         show();
         return dlg;
     }
-    void tap(MWTComponent* w, int x, int y)
-    {
-        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent) {
-            x += p->bounds.x;
-            y += p->bounds.y;
-        }
-        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
-        stylus(plat::InputEvent::STYLUS_UP, x, y);
-    }
-    void tapMiddle(MWTComponent* w) { tap(w, w->bounds.width / 2, w->bounds.height / 2); }
     std::vector<std::u16string> lines(Label* label)
     {
         std::vector<std::u16string> out;

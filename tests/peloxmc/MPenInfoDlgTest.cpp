@@ -5,19 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "mbase/System.h"
 #include "mwt/Label.h"
 #include "mwt/SkinRP.h"
-#include "peloxmc/PenTestPanel.h"
+#include "peloxmc/PenDialogFixture.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/UIShowDialog.h"
-#include "platform/ui/WindowSystem.h"
-#include "support/MapletPanelFixture.h"
-#include "support/ScreenWindow.h"
 
 namespace {
 
@@ -39,19 +33,14 @@ const char* const ABOUT_SKIN =
     "C_LOGO_lite=mwt,MWTComponent,#none,0,0,1\nR_LOGO_lite=150,110,16,16\nR_LOGO_lite_S0=8,0,8,8\n"
     "T_ABOUT_pro=Ostrel Pro\nPRESHOW=LBL_SID,LBL_SW_ID_VAL,LBL_VERSION\n";
 
-class MPenInfoDlgTest : public MapletPanelFixture {
+class MPenInfoDlgTest : public PenDialogFixture {
 protected:
     void SetUp() override
     {
-        MapletPanelFixture::SetUp();
-        root.write("user/.keep", "");
-        System::setUserDirectory(String(u"\\user\\"));
+        PenDialogFixture::SetUp();
         extendSkin(PEN_SKIN);
         root.write("app/skins/test/about.prop", ABOUT_SKIN);
         root.write("app/skins/test/bare.prop", "IMAGE=gallery\nR_TILE0=32,0,8,8\n");
-        std::ifstream in(std::string(OSTREL_TEST_DATA_DIR) + "/mwt/skin/gallery.gif", std::ios::binary);
-        root.write("app/skins/test/gallery.gif",
-                   std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         client = new PeloxMobileClient;
         client->sessionId = String(u"m123456789s555000111");
         client->installationId = String(u"m123456789");
@@ -63,17 +52,10 @@ protected:
     {
         pump();
         // An open page goes with its command, as a user closes it.
-        if (mapPanel && pen()->getTopDlg()) {
-            plat::injectKey(plat::KEY_ESCAPE, true);
-            plat::injectKey(plat::KEY_ESCAPE, false);
-            pump();
-        }
-        closePanel();
-        MapletPanelFixture::TearDown();
-        screenwindow::resetHeadless();
+        if (mapPanel && pen()->getTopDlg())
+            pressKey(plat::KEY_ESCAPE);
+        PenDialogFixture::TearDown();
     }
-    MapletPanel* makePanel() override { return new pentest::TestPenPanel; }
-    MPenPanel* pen() { return static_cast<MPenPanel*>(mapPanel); }
 
     // The About page of suffix as the menu's command opens it.
     MPenInfoDlg* about(const char16_t* suffix)
@@ -95,19 +77,6 @@ protected:
     {
         MWTComponent* child = dlg->findChild(String(name));
         return child && child->isVisible();
-    }
-    // Panel coordinates of a point inside w.
-    int xIn(MWTComponent* w, int x)
-    {
-        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent)
-            x += p->bounds.x;
-        return x;
-    }
-    int yIn(MWTComponent* w, int y)
-    {
-        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent)
-            y += p->bounds.y;
-        return y;
     }
     // Dark pixels (text) in a panel rectangle.
     int darkPixels(int left, int top, int width, int height)
@@ -172,9 +141,7 @@ TEST_F(MPenInfoDlgTest, APageWithoutChildrenOpensAndCloses)
     show();
     EXPECT_EQ(u"pro", std::u16string(dlg->getSuffix().c_str()));
     EXPECT_EQ(0, dlg->children.size());
-    plat::injectKey(plat::KEY_RETURN, true);
-    plat::injectKey(plat::KEY_RETURN, false);
-    pump();
+    pressKey(plat::KEY_RETURN);
     EXPECT_EQ(nullptr, pen()->getTopDlg());
 }
 
@@ -188,22 +155,22 @@ TEST_F(MPenInfoDlgTest, ATapOnThePageClosesItAPressFromElsewhereDoesNot)
     ASSERT_NE(nullptr, version);
     // Pressed on the map beside the page, released on it.
     stylus(plat::InputEvent::STYLUS_DOWN, 4, 154);
-    stylus(plat::InputEvent::STYLUS_UP, xIn(dlg, 90), yIn(dlg, 130));
+    stylus(plat::InputEvent::STYLUS_UP, panelX(dlg, 90), panelY(dlg, 130));
     ASSERT_EQ(dlg, pen()->getTopDlg()) << "a release alone leaves the page open";
     EXPECT_FALSE(dlg->isPressed());
 
-    stylus(plat::InputEvent::STYLUS_DOWN, xIn(version, 4), yIn(version, 4));
+    stylus(plat::InputEvent::STYLUS_DOWN, panelX(version, 4), panelY(version, 4));
     EXPECT_TRUE(dlg->isPressed()) << "a press on the text is a press on the page";
     ASSERT_EQ(dlg, pen()->getTopDlg()) << "the press alone leaves it open";
-    stylus(plat::InputEvent::STYLUS_UP, xIn(version, 4), yIn(version, 4));
+    stylus(plat::InputEvent::STYLUS_UP, panelX(version, 4), panelY(version, 4));
     EXPECT_EQ(nullptr, pen()->getTopDlg());
     EXPECT_EQ(nullptr, mapPanel->findChild(String(u"INFO_DLG"))) << "the closed page is gone";
 
     // Its plain background closes it the same way.
     dlg = about(u"pro");
     ASSERT_NE(nullptr, dlg);
-    stylus(plat::InputEvent::STYLUS_DOWN, xIn(dlg, 170), yIn(dlg, 130));
-    stylus(plat::InputEvent::STYLUS_UP, xIn(dlg, 170), yIn(dlg, 130));
+    stylus(plat::InputEvent::STYLUS_DOWN, panelX(dlg, 170), panelY(dlg, 130));
+    stylus(plat::InputEvent::STYLUS_UP, panelX(dlg, 170), panelY(dlg, 130));
     EXPECT_EQ(nullptr, pen()->getTopDlg());
 }
 
@@ -213,9 +180,7 @@ TEST_F(MPenInfoDlgTest, AnyKeyClosesThePage)
     for (int key : {static_cast<int>(plat::KEY_RETURN), static_cast<int>(plat::KEY_ESCAPE), static_cast<int>('A')}) {
         SCOPED_TRACE(key);
         ASSERT_NE(nullptr, about(u"lite"));
-        plat::injectKey(key, true);
-        plat::injectKey(key, false);
-        pump();
+        pressKey(key);
         EXPECT_EQ(nullptr, pen()->getTopDlg());
         EXPECT_EQ(mapPanel, panel->focusOwner);
     }
@@ -255,9 +220,7 @@ TEST_F(MPenInfoDlgTest, ThePageShowsItsTextAndItsLogoOverTheMap)
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_ABOUT_PNG", root.file("about.png")));
 
     // Another page shows its own logo at the same place.
-    plat::injectKey(plat::KEY_ESCAPE, true);
-    plat::injectKey(plat::KEY_ESCAPE, false);
-    pump();
+    pressKey(plat::KEY_ESCAPE);
     ASSERT_NE(nullptr, about(u"lite"));
     show();
     EXPECT_EQ(RED, colourAt(10 + 154, 10 + 114));

@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "maplet/SessionHolder.h"
 #include "mwt/Label.h"
-#include "pelox/RoutePlan.h"
-#include "pelox/ServiceCallFixture.h"
-#include "peloxmc/ClientConfig.h"
 #include "peloxmc/MRouteDescriptionTable.h"
 #include "peloxmc/RTResultSkin.h"
-#include "peloxmc/RoutePanel.h"
-#include "peloxmc/ServiceContext.h"
+#include "peloxmc/RoutingCommandFixture.h"
 #include "peloxmc/UIRTComponent.h"
 
 namespace {
@@ -38,23 +33,8 @@ ar::RouteStep step(int length, int duration, const char16_t* street, std::pair<d
     return s;
 }
 
-class MPenRTResultPanelRoutingTest : public ServiceCallFixture {
+class MPenRTResultPanelRoutingTest : public RoutingCommandFixture {
 protected:
-    void TearDown() override
-    {
-        if (command) {
-            panel->lock();
-            delete command;
-            panel->unlock();
-            command = nullptr;
-        }
-        if (mapPanel && mapPanel->sessionHolder)
-            mapPanel->sessionHolder->close();
-        pump();
-        ServiceCallFixture::TearDown();
-    }
-    MapletPanel* makePanel() override { return new routetest::RoutePanel; }
-    routetest::RoutePanel* pen() { return static_cast<routetest::RoutePanel*>(mapPanel); }
     // Connected with the result area's skin, a plan in the service context and the routing command.
     void connectWithPlan()
     {
@@ -66,11 +46,7 @@ protected:
         makeClient();
         PeloxFixture::connectClient();
         ASSERT_TRUE(waitMapOpen());
-        pen()->borrowed = client;
-        RoutePlan* plan = new RoutePlan;
-        plan->setStartPosition(new NamedPosition(8.5, 47.0));
-        plan->setDestPosition(new NamedPosition(11.5, 48.0));
-        pen()->getServiceContext()->setRouteParams(plan);
+        lendClientWithPlan();
         command = new UIRTComponent(pen(), &config);
     }
     // The service answers the next calculation with steps; the command calculates and shows the route.
@@ -82,12 +58,7 @@ protected:
         panel->lock();
         command->computeRoute();
         panel->unlock();
-        ASSERT_TRUE(within5s([&] {
-            panel->lock();
-            const bool done = command->getState() == UIRTComponent::DONE;
-            panel->unlock();
-            return done;
-        }));
+        ASSERT_TRUE(waitState(UIRTComponent::DONE));
         pump();
     }
     MPenRTResultPanel* description()
@@ -99,9 +70,6 @@ protected:
         Label* label = dynamic_cast<Label*>(dialog->findChild(String(u"LBL_DIST")));
         return label && label->lineCount() ? text(label->lineAt(0)) : u"";
     }
-
-    ClientConfig config;
-    UIRTComponent* command = nullptr;
 };
 
 TEST_F(MPenRTResultPanelRoutingTest, ACalculatedRouteOpensItsDescriptionAndTheNextOneFillsItAnew)

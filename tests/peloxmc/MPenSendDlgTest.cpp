@@ -6,19 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "mbase/System.h"
 #include "mwt/TextField.h"
 #include "peloxmc/MPenSendEmailDlg.h"
-#include "peloxmc/PenTestPanel.h"
+#include "peloxmc/PenDialogFixture.h"
 #include "peloxmc/UICommand.h"
-#include "platform/ui/WindowSystem.h"
-#include "support/MapletPanelFixture.h"
-#include "support/ScreenWindow.h"
 
 namespace {
 
@@ -59,30 +54,16 @@ struct DialogRow {
     bool email;
 };
 
-class MPenSendDlgTest : public MapletPanelFixture, public ::testing::WithParamInterface<DialogRow> {
+class MPenSendDlgTest : public PenDialogFixture, public ::testing::WithParamInterface<DialogRow> {
 protected:
     void SetUp() override
     {
-        MapletPanelFixture::SetUp();
-        root.write("user/.keep", "");
-        System::setUserDirectory(String(u"\\user\\"));
+        PenDialogFixture::SetUp();
         extendSkin(PEN_SKIN);
         root.write("app/skins/test/send.prop", SEND_SKIN);
-        std::ifstream in(std::string(OSTREL_TEST_DATA_DIR) + "/mwt/skin/gallery.gif", std::ios::binary);
-        root.write("app/skins/test/gallery.gif",
-                   std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         openPanel();
         command = std::make_unique<RecordingCommand>(pen());
     }
-    void TearDown() override
-    {
-        pump();
-        closePanel();
-        MapletPanelFixture::TearDown();
-        screenwindow::resetHeadless();
-    }
-    MapletPanel* makePanel() override { return new pentest::TestPenPanel; }
-    MPenPanel* pen() { return static_cast<MPenPanel*>(mapPanel); }
 
     // The dialog of the row's id, opened as the panel opens it for a route's sending.
     MPenSendDlg* open()
@@ -93,26 +74,10 @@ protected:
         show();
         return dlg;
     }
-    void pressKey(int key)
-    {
-        plat::injectKey(key, true);
-        plat::injectKey(key, false);
-        pump();
-    }
     void type(const char* text)
     {
         for (const char* c = text; *c; ++c)
             pressKey(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
-    }
-    void tap(MWTComponent* w)
-    {
-        int x = w->bounds.width / 2, y = w->bounds.height / 2;
-        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent) {
-            x += p->bounds.x;
-            y += p->bounds.y;
-        }
-        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
-        stylus(plat::InputEvent::STYLUS_UP, x, y);
     }
     bool sendOn(MPenSendDlg* dlg) { return dlg->sendButton && !dlg->sendButton->isDisabled(); }
 
@@ -132,11 +97,11 @@ TEST_P(MPenSendDlgTest, TheSecondCharacterTurnsTheButtonOnAndEnterSends)
     type("5");
     EXPECT_FALSE(sendOn(dlg)) << "one character";
     pressKey(plat::KEY_RETURN);
-    tap(dlg->sendButton);
+    tapMiddle(dlg->sendButton);
     EXPECT_TRUE(command->codes.empty()) << "neither Enter nor the button sends one character";
     ASSERT_EQ(dlg, pen()->getTopDlg());
     // Back in the field, the second character.
-    tap(dlg->recipient);
+    tapMiddle(dlg->recipient);
     type("5");
     EXPECT_TRUE(sendOn(dlg));
     pressKey(plat::KEY_RETURN);
@@ -171,7 +136,7 @@ TEST_P(MPenSendDlgTest, TheButtonSendsCancelAndEscapeClose)
         panel->unlock();
         type("555");
         if (a.button)
-            tap(dlg->findChild(String(a.button)));
+            tapMiddle(dlg->findChild(String(a.button)));
         else
             pressKey(a.key);
         EXPECT_EQ(std::vector<int>{a.code}, command->codes);

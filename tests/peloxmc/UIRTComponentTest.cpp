@@ -8,22 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "maplet/SessionHolder.h"
 #include "mwt/SkinRP.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RouteSegments.h"
-#include "pelox/ServiceCallFixture.h"
-#include "peloxmc/ClientConfig.h"
 #include "peloxmc/MMCPanel.h"
-#include "peloxmc/RoutePanel.h"
+#include "peloxmc/RoutingCommandFixture.h"
 #include "peloxmc/ServiceContext.h"
 
 namespace {
 
 namespace ar = answerrecords;
 using servicecalltest::reply;
-using routetest::RoutePanel;
 
 ar::RouteStep step(int length, int duration, std::vector<std::pair<double, double>> points)
 {
@@ -41,34 +37,13 @@ ar::Node threeSegments(const std::u16string& id)
                              false);
 }
 
-class UIRTComponentTest : public ServiceCallFixture {
+class UIRTComponentTest : public RoutingCommandFixture {
 protected:
-    void TearDown() override
-    {
-        // The command's calls end before the client goes.
-        if (command) {
-            panel->lock();
-            delete command;
-            panel->unlock();
-            command = nullptr;
-        }
-        if (mapPanel && mapPanel->sessionHolder)
-            mapPanel->sessionHolder->close();
-        pump();
-        ServiceCallFixture::TearDown();
-    }
-    MapletPanel* makePanel() override { return new RoutePanel; }
-    RoutePanel* pen() { return static_cast<RoutePanel*>(mapPanel); }
     // Connected, with a plan from (8.5, 47.0) to (11.5, 48.0) in the service context.
     void connectWithPlan()
     {
         connectClient();
-        pen()->borrowed = client;
-        RoutePlan* plan = new RoutePlan;
-        plan->option1 = 6;
-        plan->setStartPosition(new NamedPosition(8.5, 47.0));
-        plan->setDestPosition(new NamedPosition(11.5, 48.0));
-        pen()->getServiceContext()->setRouteParams(plan);
+        lendClientWithPlan()->option1 = 6;
         command = new UIRTComponent(pen(), &config);
     }
     RoutePlan* plan() { return static_cast<RoutePlan*>(pen()->getServiceContext()->getRouteParams()); }
@@ -82,15 +57,6 @@ protected:
             command->computeRoute();
         panel->unlock();
     }
-    bool waitState(int state)
-    {
-        return within5s([&] {
-            panel->lock();
-            const bool reached = command->getState() == state;
-            panel->unlock();
-            return reached;
-        });
-    }
     std::vector<std::string> routeCalls()
     {
         std::vector<std::string> out;
@@ -99,9 +65,6 @@ protected:
                 out.push_back(c.name + (c.args.empty() ? "" : "(" + c.args[0] + ")"));
         return out;
     }
-
-    ClientConfig config;
-    UIRTComponent* command = nullptr;
 };
 
 TEST_F(UIRTComponentTest, CalculatesThePlanKeepsDrawsAndDescribesTheRoute)
