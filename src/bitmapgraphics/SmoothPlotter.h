@@ -16,7 +16,10 @@ class SmoothPlotter {
 public:
     using Pixel = std::conditional_t<Bits == 24, uint32_t, uint16_t>;
 
-    SmoothPlotter(DibImage* image, uint32_t pixel) : pixels(image->pixels), stride(image->stride), pixel(pixel) {}
+    SmoothPlotter(DibImage* image, uint32_t pixel)
+        : pixels(image->pixels), stride(image->stride), pixel(pixel), spread(spreadOf(pixel))
+    {
+    }
 
     Pixel* at(int64_t u, int64_t v) const
     {
@@ -116,9 +119,7 @@ private:
     {
         if (Bits == 24)
             return (Pixel)PixelOps::blend24(d, pixel, PixelOps::weight24(c));
-        if (Bits == 16)
-            return (Pixel)PixelOps::blend16(d, pixel, PixelOps::weight16(c));
-        return (Pixel)PixelOps::blend12(d, pixel, PixelOps::weight12(c));
+        return mix(d, Bits == 16 ? PixelOps::weight16(c) : PixelOps::weight12(c));
     }
     Pixel blendInverse(Pixel d, int c) const
     {
@@ -126,8 +127,18 @@ private:
         if (Bits == 24)
             return (Pixel)PixelOps::blend24(d, pixel, 256 - ((f + 0x40) >> 7));
         if (Bits == 16)
-            return (Pixel)PixelOps::blend16(d, pixel, 32 - ((f + 0x200) >> 10));
-        return (Pixel)PixelOps::blend12(d, pixel, 16 - ((f + 0x400) >> 11));
+            return mix(d, 32 - ((f + 0x200) >> 10));
+        return mix(d, 16 - ((f + 0x400) >> 11));
+    }
+    // The 2-byte formats' blend with the colour spread once: the channels of d apart in one word (its value
+    // copied into the upper half and masked), moved toward the colour's by a, and folded back by the same mask.
+    static constexpr uint32_t SPREAD = Bits == 16 ? 0x07E0F81Fu : 0x00F00F0Fu;
+    static uint32_t spreadOf(uint32_t v) { return Bits == 24 ? 0 : ((v & 0xFFFFu) * 0x10001u) & SPREAD; }
+    Pixel mix(uint32_t d, uint32_t a) const
+    {
+        uint32_t sd = (d * 0x10001u) & SPREAD;
+        uint32_t b = (sd + (((spread - sd) * a) >> (Bits == 16 ? 5 : 4))) & SPREAD;
+        return (Pixel)(b | b >> 16);
     }
     // Four pixels of the colour from p along v.
     void fillFour(uint8_t* p) const
@@ -160,6 +171,7 @@ private:
     uint8_t* pixels;
     intptr_t stride;
     uint32_t pixel;
+    uint32_t spread;
 };
 
 // Calls plot(plotter) with the plotter for the image's format and the orientation; formats other than 12, 16 and
