@@ -139,9 +139,50 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
             e = e2;
         }
     }
+    const int64_t uStart = u0 - n * uStep, uEnd = u0 + (du + n) * uStep;
+    // The usual piece: caps, tips and every row's span well inside the clip (the spans reach no farther than the
+    // width from the line), so no row is clipped and every span ends in a blended pixel.
+    const bool inside = flatTip && std::min(uStart, uEnd) >= uMin && std::max(uStart, uEnd) <= uMax &&
+                        v0 - w - 2 >= vMin && v0 + dv + w + 2 <= vMax;
     // Everything by value, the plotter too: the pixel stores could otherwise alias any of them, reloaded after each.
     withSmoothPlotter(image, pixelValue(), !steep, [=](const auto& plotter) {
         const auto plot = plotter;
+        if (inside) {
+            const int64_t H = entry[n - 1] >> 15;
+            const int64_t start = v0 * 0x8000, end = start + dv * 0x8000, across = K - 0x8000;
+            const intptr_t lineStep = plot.lineOffset(uStep);
+            // A row of the caps: its edges from the cap entries where it passes an end.
+            auto capRow = [=](int64_t k, intptr_t line) {
+                int64_t j = du - k;
+                int64_t lo = start + 0x4000 - hw + k * s, hi = lo + across;
+                if (k < c) {
+                    lo = start - entry[k < 0 ? -k : k];
+                    if (k < -c)
+                        hi = start + entry[-k];
+                }
+                if (j < c) {
+                    hi = end + entry[j < 0 ? -j : j];
+                    if (j < -c)
+                        lo = end - entry[-j];
+                }
+                if (lo < hi)
+                    plot.span(line, lo, hi, true);
+            };
+            plot.tip(uStart, v0, H, entry, m);
+            const int64_t kFrom = 1 - n, kTo = du + n - 1;
+            // Rows before c and after du - c pass the caps; those between have the sides' edges alone.
+            const int64_t k1 = std::min(c - 1, kTo), k2 = std::min(std::max(k1, du - c), kTo);
+            intptr_t line = plot.lineOffset(u0 + kFrom * uStep);
+            int64_t k = kFrom;
+            for (; k <= k1; k++, line += lineStep)
+                capRow(k, line);
+            for (int64_t side = start + 0x4000 - hw + k * s; k <= k2; k++, side += s, line += lineStep)
+                plot.span(line, side, side + across, true);
+            for (; k <= kTo; k++, line += lineStep)
+                capRow(k, line);
+            plot.tip(uEnd, v0 + dv, H, entry, m);
+            return;
+        }
         auto insideU = [=](int64_t u) { return u >= uMin && u <= uMax; };
         auto insideV = [=](int64_t v) { return v >= vMin && v <= vMax; };
         // A cap tip of m entries around centre v, from line u walking away from the stroke by away per line.
