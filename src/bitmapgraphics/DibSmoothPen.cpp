@@ -176,6 +176,12 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
             int64_t k = kFrom;
             for (; k <= k1; k++, line += lineStep)
                 capRow(k, line);
+            if (dv == 0 && s == 0 && k <= k2) {
+                // Along an axis every side row has the same span.
+                plot.sameSpans(line, lineStep, k2 - k + 1, start + 0x4000 - hw, start + 0x4000 - hw + across);
+                line += (k2 - k + 1) * lineStep;
+                k = k2 + 1;
+            }
             for (int64_t side = start + 0x4000 - hw + k * s; k <= k2; k++, side += s, line += lineStep)
                 plot.span(line, side, side + across, true);
             for (; k <= kTo; k++, line += lineStep)

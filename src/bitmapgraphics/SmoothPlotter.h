@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -114,7 +115,45 @@ public:
             *endPixel = end;
     }
 
+    // count rows from the line at byte offset line, each lineStep on, all with the same span from lo to hi (a piece
+    // along an axis): span with its end for each. Every pixel gets one write, so the order is free: rows that are
+    // image columns are done across, an image row at a time, the fill in runs along memory.
+    void sameSpans(intptr_t line, intptr_t lineStep, int64_t count, int64_t lo, int64_t hi) const
+    {
+        const int64_t first = lo >> 15, last = (hi >> 15) + 1;
+        const uint32_t aStart = inverseWeight((int)(lo & 0x7FFF)), aEnd = weight((int)(hi & 0x7FFF));
+        if (!Transposed) {
+            for (; count > 0; count--, line += lineStep)
+                span(line, lo, hi, true);
+            return;
+        }
+        // The leftmost of the columns, at the first pixel of the span.
+        uint8_t* row = pixels + std::min(line, line + (intptr_t)(count - 1) * lineStep) + (intptr_t)first * stride;
+        Pixel* p = reinterpret_cast<Pixel*>(row);
+        for (int64_t i = 0; i < count; i++)
+            p[i] = mixWeighted(p[i], aStart);
+        row += stride;
+        for (int64_t v = first + 1; v < last; v++, row += stride)
+            PixelOps::fillRun(row, 0, (int)count, sizeof(Pixel), pixel);
+        p = reinterpret_cast<Pixel*>(row);
+        for (int64_t i = 0; i < count; i++)
+            p[i] = mixWeighted(p[i], aEnd);
+    }
+
 private:
+    uint32_t weight(int c) const
+    {
+        return Bits == 24 ? PixelOps::weight24(c) : Bits == 16 ? PixelOps::weight16(c) : PixelOps::weight12(c);
+    }
+    uint32_t inverseWeight(int c) const
+    {
+        int f = c & 0x7FFF;
+        return Bits == 24 ? 256 - ((f + 0x40) >> 7) : Bits == 16 ? 32 - ((f + 0x200) >> 10) : 16 - ((f + 0x400) >> 11);
+    }
+    Pixel mixWeighted(Pixel d, uint32_t a) const
+    {
+        return Bits == 24 ? (Pixel)PixelOps::blend24(d, pixel, a) : mix(d, a);
+    }
     Pixel blend(Pixel d, int c) const
     {
         if (Bits == 24)
