@@ -158,6 +158,10 @@ private:
         int margin = 0;
         int step = 0;
         std::vector<int> points;
+        // Set when the pass starts, for its objects: the map rectangle grown by one pixel (right and bottom
+        // exclusive), and the screen window of the centre line's clip (low inclusive, high exclusive).
+        int64_t mapLeft = 0, mapTop = 0, mapRight = 0, mapBottom = 0;
+        int screenLeft = 0, screenTop = 0, screenRight = 0, screenBottom = 0;
     };
     // The casing pass's record for the layer, rectangle, margin and step of this draw; null when there is none.
     const ProjectedLines* projectedLines(int margin, int step) const;

@@ -2,6 +2,9 @@
 // shields, point symbols with their labels, and the label box reservation in the grid.
 #include "maplet/MultiPainter.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "mapengine/LabelGrid.h"
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapPaintContext.h"
@@ -385,20 +388,18 @@ void MultiPainter::keepProjected(ProjectedLines& lines, int n)
     // The same points come out of a projection with the centre line's margin of 1 when the object's box lies
     // inside the map rectangle that fetches with it (no point is thinned by side) and every point inside the
     // screen window that clips with it.
-    const Rectangle* r = view->getVisibleRect();
     const VLKObject* o = object;
-    int64_t g = view->screenToMapLength(1);
-    bool narrow = o->x >= r->x - g && o->y >= r->y - g && (int64_t)o->x + o->width < (int64_t)r->x + r->width + g &&
-                  (int64_t)o->y + o->height < (int64_t)r->y + r->height + g;
+    bool narrow = o->x >= lines.mapLeft && o->y >= lines.mapTop && (int64_t)o->x + o->width < lines.mapRight &&
+                  (int64_t)o->y + o->height < lines.mapBottom;
     const PointBuffer& p = *pointBuffer;
-    int fx = canvas->focusX, fy = canvas->focusY;
-    const int m = 1 + 2;
     for (int i = 0; narrow && i < n; i++)
-        narrow = p.x[i] >= -(fx + m) && p.x[i] < canvas->width - fx + m && p.y[i] >= -(fy + m) &&
-                 p.y[i] < canvas->height - fy + m;
-    d.push_back(narrow ? n : -n);
-    d.insert(d.end(), p.x, p.x + n);
-    d.insert(d.end(), p.y, p.y + n);
+        narrow = p.x[i] >= lines.screenLeft && p.x[i] < lines.screenRight && p.y[i] >= lines.screenTop &&
+                 p.y[i] < lines.screenBottom;
+    size_t at = d.size();
+    d.resize(at + 1 + 2 * (size_t)n);
+    d[at] = narrow ? n : -n;
+    std::copy(p.x, p.x + n, d.begin() + (ptrdiff_t)at + 1);
+    std::copy(p.y, p.y + n, d.begin() + (ptrdiff_t)at + 1 + n);
 }
 
 MultiPainter::ProjectedLines* MultiPainter::startProjectedLines(int margin, int step)
@@ -412,6 +413,16 @@ MultiPainter::ProjectedLines* MultiPainter::startProjectedLines(int margin, int 
     k.margin = margin;
     k.step = step;
     k.points.clear();
+    int64_t g = view->screenToMapLength(1);
+    k.mapLeft = r->x - g;
+    k.mapTop = r->y - g;
+    k.mapRight = (int64_t)r->x + r->width + g;
+    k.mapBottom = (int64_t)r->y + r->height + g;
+    const int fx = canvas->focusX, fy = canvas->focusY, m = 1 + 2;
+    k.screenLeft = -(fx + m);
+    k.screenTop = -(fy + m);
+    k.screenRight = canvas->width - fx + m;
+    k.screenBottom = canvas->height - fy + m;
     return &k;
 }
 
