@@ -2,8 +2,8 @@
 // near-horizontal ones), so each rasteriser is written once for both orientations.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -32,12 +32,7 @@ public:
     void cover(int64_t u, int64_t v, int c) const
     {
         Pixel* p = at(u, v);
-        if (Bits == 24)
-            *p = PixelOps::blend24(*p, pixel, PixelOps::weight24(c));
-        else if (Bits == 16)
-            *p = PixelOps::blend16(*p, pixel, PixelOps::weight16(c));
-        else
-            *p = PixelOps::blend12(*p, pixel, PixelOps::weight12(c));
+        *p = blend(*p, c);
     }
     // A cap tip on one line u around centre: entry m - 1 - k (Q15, its fraction the coverage) at centre - (H - k)
     // and centre + (H - k), for k from 0 to m - 1 (once where H - k is 0); every pixel inside the image.
@@ -59,13 +54,7 @@ public:
     void coverInverse(int64_t u, int64_t v, int c) const
     {
         Pixel* p = at(u, v);
-        int f = c & 0x7FFF;
-        if (Bits == 24)
-            *p = PixelOps::blend24(*p, pixel, 256 - ((f + 0x40) >> 7));
-        else if (Bits == 16)
-            *p = PixelOps::blend16(*p, pixel, 32 - ((f + 0x200) >> 10));
-        else
-            *p = PixelOps::blend12(*p, pixel, 16 - ((f + 0x400) >> 11));
+        *p = blendInverse(*p, c);
     }
     // The colour from v0 to v1 inclusive on line u.
     void run(int64_t u, int64_t v0, int64_t v1) const
@@ -120,13 +109,13 @@ public:
     // image columns are done across, an image row at a time, the fill in runs along memory.
     void sameSpans(intptr_t line, intptr_t lineStep, int64_t count, int64_t lo, int64_t hi) const
     {
-        const int64_t first = lo >> 15, last = (hi >> 15) + 1;
-        const uint32_t aStart = inverseWeight((int)(lo & 0x7FFF)), aEnd = weight((int)(hi & 0x7FFF));
         if (!Transposed) {
             for (; count > 0; count--, line += lineStep)
                 span(line, lo, hi, true);
             return;
         }
+        const int64_t first = lo >> 15, last = (hi >> 15) + 1;
+        const uint32_t aStart = inverseWeight((int)(lo & 0x7FFF)), aEnd = weight((int)(hi & 0x7FFF));
         // The leftmost of the columns, at the first pixel of the span.
         uint8_t* row = pixels + std::min(line, line + (intptr_t)(count - 1) * lineStep) + (intptr_t)first * stride;
         Pixel* p = reinterpret_cast<Pixel*>(row);
@@ -154,21 +143,8 @@ private:
     {
         return Bits == 24 ? (Pixel)PixelOps::blend24(d, pixel, a) : mix(d, a);
     }
-    Pixel blend(Pixel d, int c) const
-    {
-        if (Bits == 24)
-            return (Pixel)PixelOps::blend24(d, pixel, PixelOps::weight24(c));
-        return mix(d, Bits == 16 ? PixelOps::weight16(c) : PixelOps::weight12(c));
-    }
-    Pixel blendInverse(Pixel d, int c) const
-    {
-        int f = c & 0x7FFF;
-        if (Bits == 24)
-            return (Pixel)PixelOps::blend24(d, pixel, 256 - ((f + 0x40) >> 7));
-        if (Bits == 16)
-            return mix(d, 32 - ((f + 0x200) >> 10));
-        return mix(d, 16 - ((f + 0x400) >> 11));
-    }
+    Pixel blend(Pixel d, int c) const { return mixWeighted(d, weight(c)); }
+    Pixel blendInverse(Pixel d, int c) const { return mixWeighted(d, inverseWeight(c)); }
     // The 2-byte formats' blend with the colour spread once: the channels of d apart in one word (its value
     // copied into the upper half and masked), moved toward the colour's by a, and folded back by the same mask.
     static constexpr uint32_t SPREAD = Bits == 16 ? 0x07E0F81Fu : 0x00F00F0Fu;
