@@ -11,17 +11,22 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
     rectangles = newCount > 0 ? newRectangles : nullptr;
     count = rectangles ? newCount : 0;
     block = nullptr;
+    twig = nullptr;
     position = end = 0;
     depth = -1;
     if (!store || !store->root || layer < 0 || layer >= store->layerCount)
         return;
     int deepest = store->depths[layer] < store->maxDepth ? store->depths[layer] : store->maxDepth;
-    lastParent = deepest - 1;
-    for (int d = 0; d <= deepest; ++d) {
+    twigLevel = store->twigLevel;
+    // Nodes end above the twig level: the last node level hands out twigs.
+    int lastNode = deepest < twigLevel ? deepest : twigLevel;
+    lastParent = lastNode - 1;
+    for (int d = 0; d <= store->maxDepth; ++d)
+        cellShift[d] = store->bits - 2 * (d + 1);
+    for (int d = 0; d <= lastNode; ++d) {
         blockSlot[d] = store->slotOf(d, layer);
         childrenAt[d] = store->layersAt[d];
-        cellShift[d] = store->bits - 2 * (d + 1);
-        if (d < deepest) {
+        if (d < lastNode) {
             bitBase[d] = store->childBit(d, layer, 0);
             bitStride[d] = store->layersAt[d + 1];
             bitsInHeader[d] = store->bitsInHeader(d);
@@ -96,6 +101,16 @@ bool ObjectQuery::advance() {
         ObjectStore::Node* child = childrenOf(node, d)[bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
         if (!child)
             continue;
+        int shift = cellShift[d];
+        if (d + 1 == twigLevel) {
+            twig = static_cast<const unsigned char*>(child);
+            twigX = originX[d] + ((cell & 3) << shift);
+            twigY = originY[d] + ((cell >> 2) << shift);
+            twigAt = 0;
+            twigMet = cellsMet(twigLevel, twigX, twigY);
+            metParent = -1;
+            return true;
+        }
         if (d == lastParent) {
             // A child below the last parent level has only its block to give: the walk stays at this level.
             block = ObjectStore::nodeBlocks(child)[blockSlot[d + 1]];
@@ -103,19 +118,57 @@ bool ObjectQuery::advance() {
             end = block ? ObjectStore::blockLength(block) : 0;
             return true;
         }
-        int shift = cellShift[d];
         enter(child, d + 1, originX[d] + ((cell & 3) << shift), originY[d] + ((cell >> 2) << shift));
         return true;
     }
     return false;
 }
 
+bool ObjectQuery::nextTwigCell() {
+    int cells = ObjectStore::twigCells(twig);
+    const ObjectStore::TwigCell* directory = ObjectStore::twigDirectory(twig);
+    while (twigAt < cells) {
+        int at = twigAt++;
+        uint32_t slot = directory[at].slot;
+        if (static_cast<int>(slot & ((1u << ObjectStore::TWIG_LAYER_BITS) - 1)) != layer)
+            continue;
+        // Places: 0 the twig's cell, 1 + 17 c its cell c, 2 + 17 c + c2 cell c2 of that.
+        int place = static_cast<int>(slot >> ObjectStore::TWIG_LAYER_BITS);
+        if (place > 0) {
+            int cell = (place - 1) / 17, below = (place - 1) % 17;
+            if (!((twigMet >> cell) & 1))
+                continue;
+            if (below > 0) {
+                if (metParent != cell) {
+                    int shift = cellShift[twigLevel];
+                    metParent = cell;
+                    parentMet = cellsMet(twigLevel + 1, twigX + ((cell & 3) << shift), twigY + ((cell >> 2) << shift));
+                }
+                if (!((parentMet >> (below - 1)) & 1))
+                    continue;
+            }
+        }
+        block = twig;
+        position = ObjectStore::twigCellStart(twig, at);
+        end = directory[at].end;
+        return true;
+    }
+    twig = nullptr;
+    return false;
+}
+
 bool ObjectQuery::nextBlock() {
-    do {
+    for (;;) {
         block = nullptr;
         position = end = 0;
+        if (twig) {
+            if (nextTwigCell())
+                return true;
+            continue;
+        }
         if (!advance())
             return false;
-    } while (position + 4 > end);
-    return true;
+        if (position + 4 <= end)
+            return true;
+    }
 }

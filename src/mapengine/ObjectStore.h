@@ -14,16 +14,21 @@ class MemoryManager;
 // two cells in each direction. Cell keys hold 4 bits per level (x in the low 2 bits, y in the next 2, the first
 // level lowest) and the level from bit 4 x maxDepth on.
 //
-// A node is one pool block: a word whose low 16 bits mark the cells that have a child slot, a block pointer per
-// layer present at its level, one child pointer per marked cell (in cell order; a slot may be null once its
-// child is freed) and, below maxDepth, the child bit array (bit layerSlot[level + 1][layer] + cell x
+// The levels above the twig level (maxDepth - 2, at least 1) are nodes; the cells of the twig level and the
+// levels below it are packed, per twig-level cell that holds records, into one pool block (a twig). A node is one
+// pool block: a word whose low 16 bits mark the cells that have a child slot, a block pointer per layer present
+// at its level, one child pointer per marked cell (in cell order; a slot may be null once its child is freed; the
+// children of the last node level are twigs) and the child bit array (bit layerSlot[level + 1][layer] + cell x
 // layersAt[level + 1] is set when that child's subtree holds records of the layer). The bit array lives in the
 // upper half of the first word when it fits there (up to two layers at the next level), else behind the child
-// pointers. A node grows by one slot when a cell gets its first child. A block is a run of entries: a
-// big-endian int32 length and that many bytes of packed record, whose first int is the object id. Per layer a
-// pool int array maps ids to keys: a count, then (id, key) pairs by ascending id. Everything lives in the pool
-// and may be moved by its compaction, which the store allows for by registering its root and id-list table as
-// fixed references; all of it is touched only under the owner's lock.
+// pointers. A node grows by one slot when a cell gets its first child. A block is a run of entries: a big-endian
+// int32 length and that many bytes of packed record, whose first int is the object id; a cell's block is the
+// cell's record in the store files, byte for byte. A twig starts with its count of cells, then per cell of a
+// layer that holds records a directory entry (the cell's place in a depth-first walk of the twig and the layer, in
+// one ascending word; the end of its entries), then the cells' entries in directory order. Per layer a pool int
+// array maps ids to keys: a count, then (id, key) pairs by ascending id, exactly as many as there are. Everything
+// lives in the pool and may be moved by its compaction, which the store allows for by registering its root and
+// id-list table as fixed references; all of it is touched only under the owner's lock.
 //
 // Changes are staged by put and applied by commit, which rebuilds each touched block once.
 class ObjectStore : public Object {
@@ -43,8 +48,8 @@ public:
     ~ObjectStore() override;
 
     // Derives the level tables and builds the root and empty id lists. Depths (one per layer, copied) above
-    // MAX_DEPTH or above bits / 2 (cells narrower than one unit), bits outside 0..30 or levelBits other than 2
-    // leave the store without a tree (answers false).
+    // MAX_DEPTH or above bits / 2 (cells narrower than one unit), bits outside 0..30, levelBits other than 2 or
+    // more than 65536 layers leave the store without a tree (answers false).
     virtual bool configure(int bits, int levelBits, int maxDepth, int layerCount, const int* depths);
     // The block that holds the committed record of id in layer, with the record's offset (behind its length
     // word) and length; null when the id is not in the layer or its cell is gone.
@@ -85,6 +90,8 @@ public:
 
     // The element count of a pool block: its length for blocks of bytes, its words for id lists.
     static int blockLength(const unsigned char* block);
+    // The first level whose cells are packed in twigs (above maxDepth when every level is a node).
+    int getTwigLevel() const { return twigLevel; }
 
     ObjectStore(const ObjectStore&) = delete;
     ObjectStore& operator=(const ObjectStore&) = delete;
@@ -143,8 +150,31 @@ protected:
         bits[bit >> 3] &= static_cast<unsigned char>(~(1 << (bit & 7)));
     }
     int slotOf(int level, int layer) const { return layerSlot[level * layerCount + layer]; }
-    // The node of key for layer, or null when its path is missing.
+    // A twig's directory entry: the cell's place in the twig above TWIG_LAYER_BITS and its layer below; the end of
+    // its entries.
+    static constexpr int TWIG_LAYER_BITS = 16;
+    struct TwigCell {
+        uint32_t slot;
+        int32_t end;
+    };
+    static int twigCells(const unsigned char* twig) { return *reinterpret_cast<const int32_t*>(twig); }
+    static const TwigCell* twigDirectory(const unsigned char* twig) {
+        return reinterpret_cast<const TwigCell*>(twig + sizeof(int32_t));
+    }
+    // Where the entries of directory entry i start.
+    static int twigCellStart(const unsigned char* twig, int i) {
+        return i > 0 ? twigDirectory(twig)[i - 1].end
+                     : static_cast<int>(sizeof(int32_t) + twigCells(twig) * sizeof(TwigCell));
+    }
+    // The directory word of key's cell (at or below the twig level) for layer.
+    uint32_t twigSlot(int key, int layer) const;
+    // The node of key for layer (for keys at or below the twig level: the twig), or null when its path is missing.
     Node* findNode(int key, int layer) const;
+    // The block holding the entries of key's cell of layer and their range in it; null when the cell is empty or
+    // not there.
+    const unsigned char* findCell(int key, int layer, int& begin, int& end) const;
+    // Puts length bytes of entries (copied; none empties the cell) as key's cell of layer, building its path.
+    void setCell(int key, int layer, const unsigned char* entries, int length);
     bool anyBlock(Node* node, int level) const;
     int* newIdList(int pairs);
 
@@ -156,6 +186,7 @@ protected:
     int bits = 0;
     int levelBits = 2;
     int maxDepth = 0;
+    int twigLevel = 1;
     int layerCount = 0;
     int* depths = nullptr;
     // (maxDepth + 1) x layerCount slots, -1 for layers absent at the level.
@@ -200,4 +231,15 @@ private:
     // The place of a cell key in a depth-first walk of the tree.
     uint64_t treeOrder(int key) const;
     void rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n);
+    // Applies the entries of the cells of one twig (tree order) to it.
+    void applyTwig(StagedEntry** group, int n, int following);
+    // The slot that holds key's node, or its twig for keys at or below the twig level, building the path (and
+    // setting layer's child bits on it) when asked; null when the path is missing.
+    Node** pathSlot(int key, int layer, bool create);
+    struct TwigPiece;
+    // Writes the twig of pieces (ascending slots) into *ref, freeing the old one.
+    void writeTwig(Node** ref, TwigPiece* pieces, int count);
+    // Drops layer's cells from the twig in *ref; true when it is left empty (and freed).
+    bool clearTwigLayer(Node** ref, int layer);
+    void freeTwig(Node** ref);
 };

@@ -248,7 +248,7 @@ TEST_F(StoreFixture, SameIdInTwoLayersStaysApart) {
     EXPECT_EQ(be32(store->findRecord(7, 1, offset, length) + offset + 4), 3000);
 }
 
-TEST_F(StoreFixture, IdListGrowsPastItsFirstCapacity) {
+TEST_F(StoreFixture, IdListHoldsExactlyItsPairs) {
     configure(12, {3});
     for (int id = 100; id > 0; --id)
         put(0, id * 3, id * 40, id * 40, 0, 0);
@@ -257,8 +257,15 @@ TEST_F(StoreFixture, IdListGrowsPastItsFirstCapacity) {
     ASSERT_EQ(list[0], 100);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(list[1 + 2 * i], (i + 1) * 3);
-    // 16 pairs, then 32, 64, 128: 2 x 128 + 1 words.
-    EXPECT_EQ(ObjectStore::blockLength(reinterpret_cast<const unsigned char*>(list)), 257);
+    // The count and 100 pairs, no spare room.
+    EXPECT_EQ(ObjectStore::blockLength(reinterpret_cast<const unsigned char*>(list)), 201);
+    for (int id = 1; id <= 10; ++id)
+        store->put(0, nullptr, 0, id * 3);
+    store->commit();
+    list = store->getIdList(0);
+    ASSERT_EQ(list[0], 90);
+    EXPECT_EQ(list[1], 33);
+    EXPECT_EQ(ObjectStore::blockLength(reinterpret_cast<const unsigned char*>(list)), 181);
 }
 
 TEST_F(StoreFixture, QueryIsLooseByOneCellToTheLeftAndUp) {
@@ -283,8 +290,40 @@ TEST_F(StoreFixture, QueryWalksTheRootFirstThenCellsInOrder) {
     EXPECT_EQ(query(0, nullptr, 0), (std::vector<int>{3, 2, 4, 1}));
 }
 
-TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
+// With depth 3 the cells of levels 1 to 3 under one level-1 cell share a block: the walk over it must still be
+// the tree's (a cell, then its 16 cells in order, each followed by its own), whatever commit brought a cell.
+TEST_F(StoreFixture, CellsPackedTogetherKeepTheTreeWalkAndTheirLayers) {
     configure(12, {3, 3});
+    put(0, 1, 300, 10, 0, 0);     // level 3: level-2 cell 1, its cell 0
+    put(0, 3, 10, 300, 150, 0);   // level 2: cell 4 (three level-3 cells wide)
+    put(1, 5, 70, 70, 0, 0);      // layer 1, level 3: level-2 cell 0, its cell 5
+    store->commit();
+    put(0, 4, 70, 70, 0, 0);      // level 3: level-2 cell 0, its cell 5
+    put(0, 2, 10, 10, 600, 0);    // level 1: cell 0 (three level-2 cells wide)
+    put(1, 6, 10, 10, 600, 0);
+    store->commit();
+    EXPECT_EQ(query(0, nullptr, 0), (std::vector<int>{2, 4, 1, 3}));
+    EXPECT_EQ(query(1, nullptr, 0), (std::vector<int>{6, 5}));
+    // Near id 1 only: the level-1 cell is a candidate, level-2 cell 0's cell 5 and cell 4 are out of reach.
+    Rectangle nearOne(290, 5, 5, 5);
+    EXPECT_EQ(query(0, &nearOne, 1), (std::vector<int>{2, 1}));
+    // A move within the block, a deletion, and the other layer cleared.
+    put(0, 1, 10, 300, 150, 0);
+    store->put(0, nullptr, 0, 4);
+    store->commit();
+    store->clearLayer(1);
+    EXPECT_EQ(query(0, nullptr, 0), (std::vector<int>{2, 3, 1}));
+    EXPECT_TRUE(query(1, nullptr, 0).empty());
+    int offset, length;
+    ASSERT_NE(store->findRecord(1, 0, offset, length), nullptr);
+    EXPECT_EQ(length, 21);
+    EXPECT_EQ(store->findRecord(4, 0, offset, length), nullptr);
+    EXPECT_EQ(store->getObjectCount(0), 3);
+    EXPECT_EQ(store->getStoredBytes(0), 3 * 25);
+}
+
+TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
+    configure(12, {5, 5});
     int nodes = store->getNodeCount();
     put(0, 1, 3000, 3000, 0, 0);
     put(0, 2, 10, 10, 0, 0);
@@ -297,7 +336,7 @@ TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
     EXPECT_EQ(store->getTotalBytes(), 25);
     int offset, length;
     EXPECT_NE(store->findRecord(3, 1, offset, length), nullptr);
-    // Only layer 1's path (three nodes below the root) is left.
+    // Only layer 1's path (two nodes and the twig below the root) is left.
     EXPECT_EQ(store->getNodeCount(), nodes + 3);
     store->clearLayer(1);
     EXPECT_EQ(store->getNodeCount(), nodes);
@@ -378,12 +417,13 @@ public:
         std::vector<int64_t> out;
         Node* node = root;
         uint32_t path = static_cast<uint32_t>(key);
+        // Twigs are no nodes: the path ends above them.
         for (int d = 0; node; ++d, path >>= 4) {
             int64_t tag;
             memcpy(&tag, nodeExtra(node, d), sizeof tag);
             out.push_back(tag);
-            node = d < static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth)) ? childAt(node, d, path & 15)
-                                                                                        : nullptr;
+            bool below = d < static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth)) && d + 1 < twigLevel;
+            node = below ? childAt(node, d, path & 15) : nullptr;
         }
         return out;
     }
@@ -397,8 +437,8 @@ TEST(ObjectStoreNodes, ExtraBytesOfADerivedStoreSurviveGrowingNodes) {
         MemoryManager pool(4096);
         {
             TaggingStore store(&pool);
-            std::vector<int> depths(static_cast<size_t>(layers), 3);
-            ASSERT_TRUE(store.configure(12, 2, 3, layers, depths.data()));
+            std::vector<int> depths(static_cast<size_t>(layers), 5);
+            ASSERT_TRUE(store.configure(12, 2, 5, layers, depths.data()));
             // Sixteen cells under the root, each added in its own commit, so the root grows slot by slot.
             for (int cell = 0; cell < 16; ++cell) {
                 int length;
@@ -410,7 +450,7 @@ TEST(ObjectStoreNodes, ExtraBytesOfADerivedStoreSurviveGrowingNodes) {
                 pool.compact();
             }
             int key = store.computeKey(3 * 1024 + 5, 3 * 1024 + 5, 0, 0, 0);
-            EXPECT_EQ(store.tags(key, 0), (std::vector<int64_t>{1000, 1001, 1002, 1003}));
+            EXPECT_EQ(store.tags(key, 0), (std::vector<int64_t>{1000, 1001, 1002}));
             for (int id = 1; id <= 16; ++id) {
                 int offset, length;
                 EXPECT_NE(store.findRecord(id, (id - 1) % layers, offset, length), nullptr) << id;
