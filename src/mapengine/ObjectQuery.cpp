@@ -107,8 +107,15 @@ bool ObjectQuery::advance() {
             twigX = originX[d] + ((cell & 3) << shift);
             twigY = originY[d] + ((cell >> 2) << shift);
             twigAt = 0;
-            twigMet = cellsMet(twigLevel, twigX, twigY);
-            metParent = -1;
+            int cells = ObjectStore::twigCells(twig);
+            twigIndexed = ObjectStore::twigIndexed(cells);
+            // An indexed twig is read a part of the walk at a time: first the entries of its own cell.
+            twigEnd = twigIndexed ? ObjectStore::twigIndex(twig)[0] : cells;
+            twigMet = cellsMet(twigLevel, static_cast<int>(twigX), static_cast<int>(twigY));
+            twigCovered = coversTwig(twigX, twigY);
+            nextPart = 0;
+            // The directory comes next, the entries behind it.
+            __builtin_prefetch(twig + 64);
             return true;
         }
         if (d == lastParent) {
@@ -124,33 +131,84 @@ bool ObjectQuery::advance() {
     return false;
 }
 
+bool ObjectQuery::meetsCell(int64_t x, int64_t y, int shift) const {
+    if (!rectangles)
+        return true;
+    int64_t reach = int64_t(2) << shift;
+    for (int i = 0; i < count; ++i) {
+        const Rectangle& r = rectangles[i];
+        if (r.x < x + reach && int64_t(r.x) + r.width >= x && r.y < y + reach && int64_t(r.y) + r.height >= y)
+            return true;
+    }
+    return false;
+}
+
+bool ObjectQuery::coversTwig(int64_t x, int64_t y) const {
+    if (!rectangles)
+        return true;
+    // The cells of the twig's deepest level reach least far; the last of them starts one of them short of its end.
+    int deepest = twigLevel + 2 < store->maxDepth ? twigLevel + 2 : store->maxDepth;
+    if (deepest == twigLevel)
+        return true;
+    int64_t side = int64_t(1) << cellShift[twigLevel - 1];
+    int64_t smallest = int64_t(1) << cellShift[deepest - 1];
+    for (int i = 0; i < count; ++i) {
+        const Rectangle& r = rectangles[i];
+        if (r.x < x + 2 * smallest && int64_t(r.x) + r.width >= x + side - smallest && r.y < y + 2 * smallest &&
+            int64_t(r.y) + r.height >= y + side - smallest)
+            return true;
+    }
+    return false;
+}
+
+bool ObjectQuery::meetsPlace(uint32_t place) const {
+    // Places: 0 the twig's cell (met, or the walk would not be here), (c + 1) << 5 its cell c, with 16 + c2 in the
+    // low bits cell c2 of that, which is met only where c is.
+    if (place == 0 || twigCovered)
+        return true;
+    int cell = static_cast<int>(place >> 5) - 1;
+    if (!((twigMet >> cell) & 1))
+        return false;
+    if (!(place & 16))
+        return true;
+    int shift = cellShift[twigLevel], below = static_cast<int>(place & 15);
+    int64_t x = twigX + (int64_t(cell & 3) << shift), y = twigY + (int64_t(cell >> 2) << shift);
+    shift = cellShift[twigLevel + 1];
+    return meetsCell(x + (int64_t(below & 3) << shift), y + (int64_t(below >> 2) << shift), shift);
+}
+
 bool ObjectQuery::nextTwigCell() {
-    int cells = ObjectStore::twigCells(twig);
     const ObjectStore::TwigCell* directory = ObjectStore::twigDirectory(twig);
-    while (twigAt < cells) {
-        int at = twigAt++;
-        uint32_t slot = directory[at].slot;
-        if (static_cast<int>(slot & ((1u << ObjectStore::TWIG_LAYER_BITS) - 1)) != layer)
+    const int bits = ObjectStore::TWIG_LAYER_BITS;
+    for (;;) {
+        if (twigAt >= twigEnd) {
+            // The next part of the walk below a cell that a rectangle meets.
+            unsigned rest = twigIndexed ? twigMet & (0xFFFFu << nextPart) & 0xFFFFu : 0;
+            if (!rest)
+                break;
+            int part = __builtin_ctz(rest);
+            const int32_t* index = ObjectStore::twigIndex(twig);
+            twigAt = index[part];
+            twigEnd = part < 15 ? index[part + 1] : ObjectStore::twigCells(twig);
+            nextPart = part + 1;
             continue;
-        // Places: 0 the twig's cell, 1 + 17 c its cell c, 2 + 17 c + c2 cell c2 of that.
-        int place = static_cast<int>(slot >> ObjectStore::TWIG_LAYER_BITS);
-        if (place > 0) {
-            int cell = (place - 1) / 17, below = (place - 1) % 17;
-            if (!((twigMet >> cell) & 1))
-                continue;
-            if (below > 0) {
-                if (metParent != cell) {
-                    int shift = cellShift[twigLevel];
-                    metParent = cell;
-                    parentMet = cellsMet(twigLevel + 1, twigX + ((cell & 3) << shift), twigY + ((cell >> 2) << shift));
-                }
-                if (!((parentMet >> (below - 1)) & 1))
-                    continue;
-            }
         }
+        int at = twigAt++;
+        uint32_t layerMask = (1u << bits) - 1;
+        uint32_t slot = directory[at].slot;
+        if ((slot & layerMask) != static_cast<uint32_t>(layer) || !meetsPlace(slot >> bits))
+            continue;
+        // The entries of the cells that follow in the directory follow in the twig: a run of met cells of the
+        // layer is read as one.
         block = twig;
         position = ObjectStore::twigCellStart(twig, at);
         end = directory[at].end;
+        for (; twigAt < twigEnd; ++twigAt) {
+            slot = directory[twigAt].slot;
+            if ((slot & layerMask) != static_cast<uint32_t>(layer) || !meetsPlace(slot >> bits))
+                break;
+            end = directory[twigAt].end;
+        }
         return true;
     }
     twig = nullptr;

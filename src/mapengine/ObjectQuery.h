@@ -41,6 +41,13 @@ private:
     void enter(ObjectStore::Node* node, int d, int x, int y);
     // Moves to the twig's next cell of the layer that meets a rectangle; false at its end.
     bool nextTwigCell();
+    // Whether a rectangle meets the loose cell of side (1 << shift) at (x, y), as cellsMet tells it.
+    bool meetsCell(int64_t x, int64_t y, int shift) const;
+    // Whether a rectangle meets the twig's cell of place (its cells met at the twig's level in twigMet).
+    bool meetsPlace(uint32_t place) const;
+    // Whether one rectangle meets every cell of the twig at (x, y).
+    bool coversTwig(int64_t x, int64_t y) const;
+
     // The cells (bit cell = cx + 4 cy) of a node at level d, origin (x, y), that meet a rectangle.
     unsigned cellsMet(int d, int x, int y) const;
     // The child slots of a node at level d.
@@ -73,12 +80,14 @@ private:
     const unsigned char* block = nullptr;
     int position = 0;
     int end = 0;
-    // The twig being walked (null between twigs): its origin, the next directory entry, the cells of its level
-    // below it that meet a rectangle, and those of the last of them entered.
+    // The twig being walked (null between twigs): its origin, the next directory entry and where the run of
+    // entries being read ends; for an indexed twig, its cells that a rectangle meets and the next of them.
     const unsigned char* twig = nullptr;
-    int twigX = 0, twigY = 0;
+    int64_t twigX = 0, twigY = 0;
     int twigAt = 0;
+    int twigEnd = 0;
+    bool twigIndexed = false;
+    bool twigCovered = false;
     unsigned twigMet = 0;
-    int metParent = -1;
-    unsigned parentMet = 0;
+    int nextPart = 0;
 };

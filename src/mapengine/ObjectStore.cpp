@@ -240,8 +240,9 @@ ObjectStore::Node* ObjectStore::findNode(int key, int layer) const {
 uint32_t ObjectStore::twigSlot(int key, int layer) const {
     uint32_t below = static_cast<uint32_t>(key) >> (4 * twigLevel);
     int inside = levelOf(key, maxDepth) - twigLevel;
-    // Depth first: the twig's cell, then each of its 16 cells followed by that cell's 16.
-    uint32_t place = inside == 0 ? 0 : 1 + 17 * (below & 15) + (inside == 2 ? 1 + ((below >> 4) & 15) : 0);
+    // Depth first: the twig's cell (0), then each of its 16 cells c ((c + 1) << 5) followed by that cell's 16 cells
+    // c2 (the same | 16 + c2).
+    uint32_t place = inside == 0 ? 0 : ((below & 15) + 1) << 5 | (inside == 2 ? 16 + ((below >> 4) & 15) : 0);
     return (place << TWIG_LAYER_BITS) | static_cast<uint32_t>(layer);
 }
 
@@ -755,13 +756,14 @@ void ObjectStore::applyTwig(StagedEntry** group, int n, int following) {
 
 void ObjectStore::writeTwig(Node** ref, TwigPiece* pieces, int count) {
     int cells = 0;
-    int64_t bytes = sizeof(int32_t);
+    int64_t bytes = 0;
     for (int i = 0; i < count; ++i) {
         if (pieces[i].size <= 0)
             continue;
         ++cells;
         bytes += sizeof(TwigCell) + pieces[i].size;
     }
+    bytes += twigDirectoryOffset(cells);
     if (cells == 0) {
         if (*ref)
             freeTwig(ref);
@@ -769,8 +771,10 @@ void ObjectStore::writeTwig(Node** ref, TwigPiece* pieces, int count) {
     }
     unsigned char* twig = static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(bytes), nullptr));
     *reinterpret_cast<int32_t*>(twig) = cells;
-    TwigCell* directory = reinterpret_cast<TwigCell*>(twig + sizeof(int32_t));
-    int at = static_cast<int>(sizeof(int32_t) + cells * sizeof(TwigCell));
+    TwigCell* directory = reinterpret_cast<TwigCell*>(twig + twigDirectoryOffset(cells));
+    int32_t* index = twigIndexed(cells) ? reinterpret_cast<int32_t*>(twig + sizeof(int32_t)) : nullptr;
+    int next = 0;
+    int at = twigDirectoryOffset(cells) + static_cast<int>(cells * sizeof(TwigCell));
     for (int i = 0, c = 0; i < count; ++i) {
         const TwigPiece& p = pieces[i];
         if (p.size <= 0)
@@ -798,8 +802,13 @@ void ObjectStore::writeTwig(Node** ref, TwigPiece* pieces, int count) {
             mbaseFree(e->record);
             e->record = nullptr;
         }
+        // The part of cell k of the walk starts at place (k + 1) << 5.
+        for (; index && next < 16 && p.slot >= (static_cast<uint32_t>(next + 1) << 5 << TWIG_LAYER_BITS); ++next)
+            index[next] = c;
         directory[c++] = TwigCell{p.slot, at};
     }
+    for (; index && next < 16; ++next)
+        index[next] = cells;
     if (*ref)
         pool->free(*ref);
     else

@@ -157,14 +157,25 @@ protected:
         uint32_t slot;
         int32_t end;
     };
+    // From this many directory entries on, a twig keeps in front of its directory the first entry of each of its
+    // 16 cells' parts of the walk, so that a query goes straight to the cells it meets.
+    static constexpr int TWIG_INDEXED = 64;
     static int twigCells(const unsigned char* twig) { return *reinterpret_cast<const int32_t*>(twig); }
+    static bool twigIndexed(int cells) { return cells >= TWIG_INDEXED; }
+    static const int32_t* twigIndex(const unsigned char* twig) {
+        return reinterpret_cast<const int32_t*>(twig + sizeof(int32_t));
+    }
+    static int twigDirectoryOffset(int cells) {
+        return static_cast<int>(sizeof(int32_t) * (twigIndexed(cells) ? 17 : 1));
+    }
     static const TwigCell* twigDirectory(const unsigned char* twig) {
-        return reinterpret_cast<const TwigCell*>(twig + sizeof(int32_t));
+        return reinterpret_cast<const TwigCell*>(twig + twigDirectoryOffset(twigCells(twig)));
     }
     // Where the entries of directory entry i start.
     static int twigCellStart(const unsigned char* twig, int i) {
+        int cells = twigCells(twig);
         return i > 0 ? twigDirectory(twig)[i - 1].end
-                     : static_cast<int>(sizeof(int32_t) + twigCells(twig) * sizeof(TwigCell));
+                     : twigDirectoryOffset(cells) + static_cast<int>(cells * sizeof(TwigCell));
     }
     // The directory word of key's cell (at or below the twig level) for layer.
     uint32_t twigSlot(int key, int layer) const;

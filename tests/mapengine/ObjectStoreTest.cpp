@@ -1,7 +1,9 @@
 // Object store: cell keys, staged changes and commit, id lists, layer clearing and loose rectangle queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -320,6 +322,68 @@ TEST_F(StoreFixture, CellsPackedTogetherKeepTheTreeWalkAndTheirLayers) {
     EXPECT_EQ(store->findRecord(4, 0, offset, length), nullptr);
     EXPECT_EQ(store->getObjectCount(0), 3);
     EXPECT_EQ(store->getStoredBytes(0), 3 * 25);
+}
+
+// 272 cells in one block (each level-2 cell under level-1 cell 0 and its 16 cells), ids numbered in the tree's walk:
+// every query hands them out in ascending order and finds every box it meets, with the block's index of its cells
+// and, after most are deleted, without it.
+TEST_F(StoreFixture, ManyCellsInOneBlockKeepTheWalkAndTheHits) {
+    configure(12, {3});
+    struct Placed {
+        int id, x, y, w, h;
+    };
+    std::vector<Placed> placed;
+    for (int c2 = 0; c2 < 16; ++c2) {
+        int x2 = (c2 & 3) * 256, y2 = (c2 >> 2) * 256;
+        // Three level-3 cells wide: it stays in the level-2 cell.
+        placed.push_back({static_cast<int>(placed.size()) + 1, x2 + 10, y2 + 10, 150, 0});
+        for (int c3 = 0; c3 < 16; ++c3)
+            placed.push_back({static_cast<int>(placed.size()) + 1, x2 + (c3 & 3) * 64 + 5, y2 + (c3 >> 2) * 64 + 5, 3, 3});
+    }
+    // In two commits, the second one reaching cells between those of the first.
+    for (int round = 0; round < 2; ++round) {
+        for (const Placed& p : placed)
+            if (p.id % 2 == round)
+                put(0, p.id, p.x, p.y, p.w, p.h);
+        store->commit();
+    }
+    struct Row {
+        const char* name;
+        Rectangle area;
+    };
+    const Row rows[] = {
+        {"probe", Rectangle(500, 500, 0, 0)},
+        {"band", Rectangle(0, 300, 1023, 10)},
+        {"square", Rectangle(200, 200, 300, 300)},
+        {"all", Rectangle(-5, -5, 1100, 1100)},
+        {"elsewhere", Rectangle(3000, 3000, 10, 10)},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (pass ? " (few cells)" : ""));
+            std::vector<int> candidates = query(0, &row.area, 1);
+            EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
+            std::set<int> met(candidates.begin(), candidates.end());
+            for (const Placed& p : placed) {
+                bool meets = row.area.x <= p.x + p.w && p.x <= row.area.x + row.area.width &&
+                             row.area.y <= p.y + p.h && p.y <= row.area.y + row.area.height;
+                if (meets) {
+                    EXPECT_TRUE(met.count(p.id)) << p.id;
+                }
+            }
+        }
+        // Keep one cell in eight.
+        std::vector<Placed> kept;
+        for (const Placed& p : placed) {
+            if (p.id % 8 == 0)
+                kept.push_back(p);
+            else
+                store->put(0, nullptr, 0, p.id);
+        }
+        store->commit();
+        placed = kept;
+        EXPECT_EQ(query(0, nullptr, 0).size(), kept.size());
+    }
 }
 
 TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
