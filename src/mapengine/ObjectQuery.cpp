@@ -108,11 +108,13 @@ bool ObjectQuery::advance() {
             twigY = originY[d] + ((cell >> 2) << shift);
             twigAt = 0;
             int cells = ObjectStore::twigCells(twig);
-            twigIndexed = ObjectStore::twigIndexed(cells);
-            // An indexed twig is read a part of the walk at a time: first the entries of its own cell.
-            twigEnd = twigIndexed ? ObjectStore::twigIndex(twig)[0] : cells;
             twigMet = cellsMet(twigLevel, static_cast<int>(twigX), static_cast<int>(twigY));
             twigCovered = coversTwig(twigX, twigY);
+            // An indexed twig that is not read whole is read a part of the walk at a time: first the entries of its
+            // own cell.
+            twigIndexed = ObjectStore::twigIndexed(cells) && !twigCovered;
+            twigEnd = twigIndexed ? ObjectStore::twigIndex(twig)[0] : cells;
+            metPart = -1;
             nextPart = 0;
             // The directory comes next, the entries behind it.
             __builtin_prefetch(twig + 64);
@@ -127,18 +129,6 @@ bool ObjectQuery::advance() {
         }
         enter(child, d + 1, originX[d] + ((cell & 3) << shift), originY[d] + ((cell >> 2) << shift));
         return true;
-    }
-    return false;
-}
-
-bool ObjectQuery::meetsCell(int64_t x, int64_t y, int shift) const {
-    if (!rectangles)
-        return true;
-    int64_t reach = int64_t(2) << shift;
-    for (int i = 0; i < count; ++i) {
-        const Rectangle& r = rectangles[i];
-        if (r.x < x + reach && int64_t(r.x) + r.width >= x && r.y < y + reach && int64_t(r.y) + r.height >= y)
-            return true;
     }
     return false;
 }
@@ -161,7 +151,7 @@ bool ObjectQuery::coversTwig(int64_t x, int64_t y) const {
     return false;
 }
 
-bool ObjectQuery::meetsPlace(uint32_t place) const {
+bool ObjectQuery::meetsPlace(uint32_t place) {
     // Places: 0 the twig's cell (met, or the walk would not be here), (c + 1) << 5 its cell c, with 16 + c2 in the
     // low bits cell c2 of that, which is met only where c is.
     if (place == 0 || twigCovered)
@@ -171,10 +161,13 @@ bool ObjectQuery::meetsPlace(uint32_t place) const {
         return false;
     if (!(place & 16))
         return true;
-    int shift = cellShift[twigLevel], below = static_cast<int>(place & 15);
-    int64_t x = twigX + (int64_t(cell & 3) << shift), y = twigY + (int64_t(cell >> 2) << shift);
-    shift = cellShift[twigLevel + 1];
-    return meetsCell(x + (int64_t(below & 3) << shift), y + (int64_t(below >> 2) << shift), shift);
+    if (cell != metPart) {
+        int shift = cellShift[twigLevel];
+        metPart = cell;
+        partMet = cellsMet(twigLevel + 1, static_cast<int>(twigX + ((cell & 3) << shift)),
+                           static_cast<int>(twigY + ((cell >> 2) << shift)));
+    }
+    return (partMet >> (place & 15)) & 1;
 }
 
 bool ObjectQuery::nextTwigCell() {

@@ -41,10 +41,8 @@ private:
     void enter(ObjectStore::Node* node, int d, int x, int y);
     // Moves to the twig's next cell of the layer that meets a rectangle; false at its end.
     bool nextTwigCell();
-    // Whether a rectangle meets the loose cell of side (1 << shift) at (x, y), as cellsMet tells it.
-    bool meetsCell(int64_t x, int64_t y, int shift) const;
     // Whether a rectangle meets the twig's cell of place (its cells met at the twig's level in twigMet).
-    bool meetsPlace(uint32_t place) const;
+    bool meetsPlace(uint32_t place);
     // Whether one rectangle meets every cell of the twig at (x, y).
     bool coversTwig(int64_t x, int64_t y) const;
 
@@ -90,4 +88,7 @@ private:
     bool twigCovered = false;
     unsigned twigMet = 0;
     int nextPart = 0;
+    // The twig's cell whose cells met are in partMet, or -1.
+    int metPart = -1;
+    unsigned partMet = 0;
 };

@@ -159,7 +159,7 @@ protected:
     };
     // From this many directory entries on, a twig keeps in front of its directory the first entry of each of its
     // 16 cells' parts of the walk, so that a query goes straight to the cells it meets.
-    static constexpr int TWIG_INDEXED = 64;
+    static constexpr int TWIG_INDEXED = 16;
     static int twigCells(const unsigned char* twig) { return *reinterpret_cast<const int32_t*>(twig); }
     static bool twigIndexed(int cells) { return cells >= TWIG_INDEXED; }
     static const int32_t* twigIndex(const unsigned char* twig) {

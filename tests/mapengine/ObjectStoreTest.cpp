@@ -372,10 +372,10 @@ TEST_F(StoreFixture, ManyCellsInOneBlockKeepTheWalkAndTheHits) {
                 }
             }
         }
-        // Keep one cell in eight.
+        // Keep one cell in 32: too few for an index.
         std::vector<Placed> kept;
         for (const Placed& p : placed) {
-            if (p.id % 8 == 0)
+            if (p.id % 32 == 0)
                 kept.push_back(p);
             else
                 store->put(0, nullptr, 0, p.id);
