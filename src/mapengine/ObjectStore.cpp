@@ -697,18 +697,25 @@ void ObjectStore::applyTwig(StagedEntry** group, int n, int following) {
     const TwigCell* directory = old ? twigDirectory(old) : nullptr;
     TwigPiece* pieces =
         static_cast<TwigPiece*>(mbaseMallocArray(static_cast<size_t>(cells) + static_cast<size_t>(n), sizeof(TwigPiece)));
+    // The group comes in tree order, then by layer: the directory's order. A key is read by its level alone, but
+    // one with bits beyond its level (from a damaged store file) sorts apart from its cell's other keys by layer:
+    // such a group is put in the directory's order first.
+    auto bySlot = [this](const StagedEntry* a, const StagedEntry* b) {
+        return twigSlot(a->key, a->layer) < twigSlot(b->key, b->layer);
+    };
+    if (!std::is_sorted(group, group + n, bySlot))
+        std::stable_sort(group, group + n, bySlot);
     int count = 0, o = 0;
     for (int i = 0; i < n;) {
         int layer = group[i]->layer;
+        uint32_t slot = twigSlot(group[i]->key, layer);
         int j = i + 1;
-        while (j < n && group[j]->key == group[i]->key && group[j]->layer == layer)
+        while (j < n && twigSlot(group[j]->key, group[j]->layer) == slot)
             ++j;
         if (slotOf(levelOf(group[i]->key, maxDepth), layer) < 0) {
             i = j;
             continue;
         }
-        // The group comes in tree order, then by layer: the directory's order.
-        uint32_t slot = twigSlot(group[i]->key, layer);
         for (; o < cells && directory[o].slot < slot; ++o) {
             int begin = twigCellStart(old, o), end = directory[o].end;
             pieces[count++] = TwigPiece{directory[o].slot, old + begin, end - begin, false, nullptr, 0, end - begin};

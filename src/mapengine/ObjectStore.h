@@ -23,14 +23,16 @@ class MemoryManager;
 // upper half of the first word when it fits there (up to two layers at the next level), else behind the child
 // pointers. A node grows by one slot when a cell gets its first child. A block is a run of entries: a big-endian
 // int32 length and that many bytes of packed record, whose first int is the object id; a cell's block is the
-// cell's record in the store files, byte for byte. A twig starts with its count of cells, then per cell of a
-// layer that holds records a directory entry (the cell's place in a depth-first walk of the twig and the layer, in
-// one ascending word; the end of its entries), then the cells' entries in directory order. Per layer a pool int
+// cell's record in the store files, byte for byte. A twig starts with its count of cells, (from TWIG_INDEXED cells
+// on) the first directory entry below each of its 16 cells, then per cell of a layer that holds records a
+// directory entry (the cell's place in a depth-first walk of the twig and the layer, in one ascending word; the end
+// of its entries), then the cells' entries in directory order. One block per twig instead of a node and a block
+// per cell keeps the pool's headers and pointers to a few bytes per record where cells hold one record or two. Per layer a pool int
 // array maps ids to keys: a count, then (id, key) pairs by ascending id, exactly as many as there are. Everything
 // lives in the pool and may be moved by its compaction, which the store allows for by registering its root and
 // id-list table as fixed references; all of it is touched only under the owner's lock.
 //
-// Changes are staged by put and applied by commit, which rebuilds each touched block once.
+// Changes are staged by put and applied by commit, which rebuilds each touched block and twig once.
 class ObjectStore : public Object {
 public:
     using Node = void;

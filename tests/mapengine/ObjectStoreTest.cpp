@@ -465,6 +465,50 @@ TEST_F(StoreFixture, CompactionMovesBlocksAndKeepsEveryRecord) {
     }
 }
 
+// A store whose id lists can be given keys with bits beyond their level, as a damaged store file's pages can hold.
+class LooseKeyStore : public ObjectStore {
+public:
+    explicit LooseKeyStore(MemoryManager* pool) : ObjectStore(pool) {}
+    void setKeyBits(int layer, int id, int bits) {
+        int* list = idLists[layer];
+        for (int i = 0; i < list[0]; ++i)
+            if (list[1 + 2 * i] == id)
+                list[2 + 2 * i] |= bits;
+    }
+};
+
+// Keys are read by their level: a key with stray bits beyond it still names the cell, so a change in place
+// replaces the record instead of adding a second one beside it.
+TEST(ObjectStoreKeys, BitsBeyondTheLevelNameTheSameCell) {
+    MemoryManager pool(4096);
+    {
+        LooseKeyStore store(&pool);
+        int depth = 3;
+        ASSERT_TRUE(store.configure(12, 2, 3, 1, &depth));
+        auto put = [&](int x) {
+            int length;
+            unsigned char* r = boxRecord(1, x, 10, 600, 0, length);
+            store.put(0, r, length, store.computeKey(x, 10, 600, 0, 0));
+        };
+        // Three level-2 cells wide: level-1 cell 0, whose key leaves the digits of levels 2 and 3 clear.
+        put(10);
+        store.commit();
+        store.setKeyBits(0, 1, 0x500);
+        put(20);
+        store.commit();
+        ObjectQuery q;
+        q.init(&store, 0, nullptr, 0);
+        const unsigned char* block;
+        int offset, length;
+        std::vector<int> xs;
+        while (q.next(block, offset, length))
+            xs.push_back(be32(block + offset + 4));
+        EXPECT_EQ(xs, std::vector<int>{20});
+        EXPECT_EQ(store.getStoredBytes(0), 25);
+    }
+    EXPECT_EQ(pool.getBlockCount(), 0);
+}
+
 // A store that keeps a word of its own in every node, as a store on disk keeps record offsets.
 class TaggingStore : public ObjectStore {
 public:
