@@ -103,7 +103,9 @@ bool ObjectQuery::advance() {
             continue;
         int shift = cellShift[d];
         if (d + 1 == twigLevel) {
-            twig = static_cast<const unsigned char*>(child);
+            twig = ObjectStore::nodeBlocks(child)[blockSlot[d + 1]];
+            if (!twig)
+                continue;
             twigX = originX[d] + ((cell & 3) << shift);
             twigY = originY[d] + ((cell >> 2) << shift);
             twigAt = 0;
@@ -172,7 +174,6 @@ bool ObjectQuery::meetsPlace(uint32_t place) {
 
 bool ObjectQuery::nextTwigCell() {
     const ObjectStore::TwigCell* directory = ObjectStore::twigDirectory(twig);
-    const int bits = ObjectStore::TWIG_LAYER_BITS;
     for (;;) {
         if (twigAt >= twigEnd) {
             // The next part of the walk below a cell that a rectangle meets.
@@ -187,21 +188,15 @@ bool ObjectQuery::nextTwigCell() {
             continue;
         }
         int at = twigAt++;
-        uint32_t layerMask = (1u << bits) - 1;
-        uint32_t slot = directory[at].slot;
-        if ((slot & layerMask) != static_cast<uint32_t>(layer) || !meetsPlace(slot >> bits))
+        if (!meetsPlace(directory[at].place))
             continue;
-        // The entries of the cells that follow in the directory follow in the twig: a run of met cells of the
-        // layer is read as one.
+        // The entries of the cells that follow in the directory follow in the twig: a run of met cells is read
+        // as one.
         block = twig;
         position = ObjectStore::twigCellStart(twig, at);
         end = directory[at].end;
-        for (; twigAt < twigEnd; ++twigAt) {
-            slot = directory[twigAt].slot;
-            if ((slot & layerMask) != static_cast<uint32_t>(layer) || !meetsPlace(slot >> bits))
-                break;
+        for (; twigAt < twigEnd && meetsPlace(directory[twigAt].place); ++twigAt)
             end = directory[twigAt].end;
-        }
         return true;
     }
     twig = nullptr;

@@ -7,8 +7,8 @@
 
 class Rectangle;
 
-// Depth first: a node's block of the layer, then its children in cell order; in a twig, its cells of the layer in
-// directory order (the same walk). Cells are loose: a rectangle meets a
+// Depth first: a node's block of the layer, then its children in cell order; in a twig, its cells in directory
+// order (the same walk). Cells are loose: a rectangle meets a
 // cell when it reaches into the cell or into the cell one to the right or below, so every record whose minimum
 // corner lies in the cell and whose box meets the rectangle is visited. Records are handed out as candidates;
 // the caller tests their boxes. Valid only while the store is neither changed nor compacted.

@@ -21,7 +21,7 @@ int levelOf(int key, int maxDepth) { return static_cast<int>(static_cast<uint32_
 // One cell of a twig being written: the entries kept from the old twig (or given), less those whose id is marked
 // -1 when asked, then the added records.
 struct ObjectStore::TwigPiece {
-    uint32_t slot;
+    uint32_t place;
     unsigned char* from;
     int fromLength;
     bool dropMarked;
@@ -101,8 +101,7 @@ bool ObjectStore::configure(int newBits, int newLevelBits, int newMaxDepth, int 
     }
     totalBytes = 0;
     // Keys keep 4 bits per level below the level number; cells never get smaller than one raster unit.
-    if (levelBits != 2 || maxDepth < 0 || maxDepth > MAX_DEPTH || bits < 0 || bits > 30 || 2 * maxDepth > bits ||
-        layerCount > (1 << TWIG_LAYER_BITS))
+    if (levelBits != 2 || maxDepth < 0 || maxDepth > MAX_DEPTH || bits < 0 || bits > 30 || 2 * maxDepth > bits)
         return false;
     // Twigs hold at most three levels: about one record in four leaf cells leaves a twig a few dozen records.
     twigLevel = maxDepth >= 3 ? maxDepth - 2 : 1;
@@ -237,13 +236,10 @@ ObjectStore::Node* ObjectStore::findNode(int key, int layer) const {
     return node;
 }
 
-uint32_t ObjectStore::twigSlot(int key, int layer) const {
+uint32_t ObjectStore::twigPlace(int key) const {
     uint32_t below = static_cast<uint32_t>(key) >> (4 * twigLevel);
     int inside = levelOf(key, maxDepth) - twigLevel;
-    // Depth first: the twig's cell (0), then each of its 16 cells c ((c + 1) << 5) followed by that cell's 16 cells
-    // c2 (the same | 16 + c2).
-    uint32_t place = inside == 0 ? 0 : ((below & 15) + 1) << 5 | (inside == 2 ? 16 + ((below >> 4) & 15) : 0);
-    return (place << TWIG_LAYER_BITS) | static_cast<uint32_t>(layer);
+    return inside == 0 ? 0 : ((below & 15) + 1) << 5 | (inside == 2 ? 16 + ((below >> 4) & 15) : 0);
 }
 
 const unsigned char* ObjectStore::findCell(int key, int layer, int& begin, int& end) const {
@@ -259,18 +255,20 @@ const unsigned char* ObjectStore::findCell(int key, int layer, int& begin, int& 
         end = block ? blockLength(block) : 0;
         return block;
     }
-    const unsigned char* twig = static_cast<const unsigned char*>(node);
+    const unsigned char* twig = nodeBlocks(node)[slotOf(twigLevel, layer)];
+    if (!twig)
+        return nullptr;
     const TwigCell* directory = twigDirectory(twig);
-    uint32_t slot = twigSlot(key, layer);
+    uint32_t place = twigPlace(key);
     int lo = 0, hi = twigCells(twig);
     while (lo < hi) {
         int mid = (lo + hi) / 2;
-        if (directory[mid].slot < slot)
+        if (directory[mid].place < place)
             lo = mid + 1;
         else
             hi = mid;
     }
-    if (lo == twigCells(twig) || directory[lo].slot != slot)
+    if (lo == twigCells(twig) || directory[lo].place != place)
         return nullptr;
     begin = twigCellStart(twig, lo);
     end = directory[lo].end;
@@ -612,7 +610,7 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
     totalBytes += added - removed;
 }
 
-ObjectStore::Node** ObjectStore::pathSlot(int key, int layer, bool create) {
+ObjectStore::Node* ObjectStore::pathNode(int key, int layer, bool create) {
     int level = levelOf(key, maxDepth);
     int steps = level < twigLevel ? level : twigLevel;
     Node** ref = &root;
@@ -627,23 +625,22 @@ ObjectStore::Node** ObjectStore::pathSlot(int key, int layer, bool create) {
             continue;
         }
         Node** slot = marked ? childSlot(node, d, cell) : addChildSlot(ref, d, cell);
-        // A twig is made when its first cell is written.
-        if (!*slot && d + 1 < twigLevel)
+        if (!*slot)
             *slot = newNode(d + 1);
         if (slotOf(d + 1, layer) >= 0)
             setBit(nodeBits(*ref, d), childBit(d, layer, cell));
         ref = slot;
     }
-    return ref;
+    return *ref;
 }
 
 void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int length) {
     int level = levelOf(key, maxDepth);
     if (!root || layer < 0 || layer >= layerCount || level > maxDepth || slotOf(level, layer) < 0)
         return;
-    Node** ref = pathSlot(key, layer, true);
+    Node* node = pathNode(key, layer, true);
     if (level < twigLevel) {
-        unsigned char*& block = nodeBlocks(*ref)[slotOf(level, layer)];
+        unsigned char*& block = nodeBlocks(node)[slotOf(level, layer)];
         if (block)
             pool->free(block);
         block = nullptr;
@@ -653,21 +650,22 @@ void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int 
         }
         return;
     }
-    unsigned char* old = static_cast<unsigned char*>(*ref);
+    unsigned char** ref = &nodeBlocks(node)[slotOf(twigLevel, layer)];
+    unsigned char* old = *ref;
     int cells = old ? twigCells(old) : 0;
     TwigPiece* pieces = static_cast<TwigPiece*>(mbaseMallocArray(static_cast<size_t>(cells) + 1, sizeof(TwigPiece)));
-    uint32_t slot = twigSlot(key, layer);
+    uint32_t place = twigPlace(key);
     int count = 0;
     bool placed = false;
     for (int i = 0; i <= cells; ++i) {
-        if (!placed && (i == cells || twigDirectory(old)[i].slot >= slot)) {
+        if (!placed && (i == cells || twigDirectory(old)[i].place >= place)) {
             placed = true;
-            pieces[count++] = TwigPiece{slot, const_cast<unsigned char*>(entries), length, false, nullptr, 0, length};
+            pieces[count++] = TwigPiece{place, const_cast<unsigned char*>(entries), length, false, nullptr, 0, length};
         }
-        if (i == cells || twigDirectory(old)[i].slot == slot)
+        if (i == cells || twigDirectory(old)[i].place == place)
             continue;
         int begin = twigCellStart(old, i), end = twigDirectory(old)[i].end;
-        pieces[count++] = TwigPiece{twigDirectory(old)[i].slot, old + begin, end - begin, false, nullptr, 0, end - begin};
+        pieces[count++] = TwigPiece{twigDirectory(old)[i].place, old + begin, end - begin, false, nullptr, 0, end - begin};
     }
     writeTwig(ref, pieces, count);
     mbaseFree(pieces);
@@ -683,7 +681,7 @@ void ObjectStore::applyTwig(StagedEntry** group, int n, int following) {
             growNode(ref, d, childCellsAhead(group + n, following, key, d) | (1u << cell));
         Node* node = *ref;
         Node** slot = childSlot(node, d, cell);
-        if (!*slot && d + 1 < twigLevel)
+        if (!*slot)
             *slot = newNode(d + 1);
         unsigned char* bitsOfNode = nodeBits(node, d);
         for (int i = 0; i < n; ++i)
@@ -692,36 +690,43 @@ void ObjectStore::applyTwig(StagedEntry** group, int n, int following) {
         ref = slot;
         path >>= 4;
     }
-    unsigned char* old = static_cast<unsigned char*>(*ref);
+    // The group comes in tree order, then by layer; each layer's twig is rebuilt once, its cells in its directory's
+    // order. A key is read by its level alone: one with bits beyond its level (from a damaged store file) sorts by
+    // them, and is put in its cell's place here too.
+    auto byTwig = [this](const StagedEntry* a, const StagedEntry* b) {
+        return a->layer != b->layer ? a->layer < b->layer : twigPlace(a->key) < twigPlace(b->key);
+    };
+    std::stable_sort(group, group + n, byTwig);
+    for (int start = 0; start < n;) {
+        int layer = group[start]->layer;
+        int end = start + 1;
+        while (end < n && group[end]->layer == layer)
+            ++end;
+        int slot = slotOf(twigLevel, layer);
+        if (slot >= 0)
+            rebuildTwig(&nodeBlocks(*ref)[slot], layer, group + start, end - start);
+        start = end;
+    }
+}
+
+void ObjectStore::rebuildTwig(unsigned char** ref, int layer, StagedEntry** group, int n) {
+    unsigned char* old = *ref;
     int cells = old ? twigCells(old) : 0;
     const TwigCell* directory = old ? twigDirectory(old) : nullptr;
     TwigPiece* pieces =
         static_cast<TwigPiece*>(mbaseMallocArray(static_cast<size_t>(cells) + static_cast<size_t>(n), sizeof(TwigPiece)));
-    // The group comes in tree order, then by layer: the directory's order. A key is read by its level alone, but
-    // one with bits beyond its level (from a damaged store file) sorts apart from its cell's other keys by layer:
-    // such a group is put in the directory's order first.
-    auto bySlot = [this](const StagedEntry* a, const StagedEntry* b) {
-        return twigSlot(a->key, a->layer) < twigSlot(b->key, b->layer);
-    };
-    if (!std::is_sorted(group, group + n, bySlot))
-        std::stable_sort(group, group + n, bySlot);
     int count = 0, o = 0;
     for (int i = 0; i < n;) {
-        int layer = group[i]->layer;
-        uint32_t slot = twigSlot(group[i]->key, layer);
+        uint32_t place = twigPlace(group[i]->key);
         int j = i + 1;
-        while (j < n && twigSlot(group[j]->key, group[j]->layer) == slot)
+        while (j < n && twigPlace(group[j]->key) == place)
             ++j;
-        if (slotOf(levelOf(group[i]->key, maxDepth), layer) < 0) {
-            i = j;
-            continue;
-        }
-        for (; o < cells && directory[o].slot < slot; ++o) {
+        for (; o < cells && directory[o].place < place; ++o) {
             int begin = twigCellStart(old, o), end = directory[o].end;
-            pieces[count++] = TwigPiece{directory[o].slot, old + begin, end - begin, false, nullptr, 0, end - begin};
+            pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin};
         }
-        TwigPiece piece{slot, nullptr, 0, true, group + i, j - i, 0};
-        if (o < cells && directory[o].slot == slot) {
+        TwigPiece piece{place, nullptr, 0, true, group + i, j - i, 0};
+        if (o < cells && directory[o].place == place) {
             int begin = twigCellStart(old, o);
             piece.from = old + begin;
             piece.fromLength = directory[o].end - begin;
@@ -755,13 +760,13 @@ void ObjectStore::applyTwig(StagedEntry** group, int n, int following) {
     }
     for (; o < cells; ++o) {
         int begin = twigCellStart(old, o), end = directory[o].end;
-        pieces[count++] = TwigPiece{directory[o].slot, old + begin, end - begin, false, nullptr, 0, end - begin};
+        pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin};
     }
     writeTwig(ref, pieces, count);
     mbaseFree(pieces);
 }
 
-void ObjectStore::writeTwig(Node** ref, TwigPiece* pieces, int count) {
+void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
     int cells = 0;
     int64_t bytes = 0;
     for (int i = 0; i < count; ++i) {
@@ -772,8 +777,8 @@ void ObjectStore::writeTwig(Node** ref, TwigPiece* pieces, int count) {
     }
     bytes += twigDirectoryOffset(cells);
     if (cells == 0) {
-        if (*ref)
-            freeTwig(ref);
+        pool->free(*ref);
+        *ref = nullptr;
         return;
     }
     unsigned char* twig = static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(bytes), nullptr));
@@ -810,41 +815,14 @@ void ObjectStore::writeTwig(Node** ref, TwigPiece* pieces, int count) {
             e->record = nullptr;
         }
         // The part of cell k of the walk starts at place (k + 1) << 5.
-        for (; index && next < 16 && p.slot >= (static_cast<uint32_t>(next + 1) << 5 << TWIG_LAYER_BITS); ++next)
+        for (; index && next < 16 && p.place >= static_cast<uint32_t>(next + 1) << 5; ++next)
             index[next] = c;
-        directory[c++] = TwigCell{p.slot, at};
+        directory[c++] = TwigCell{p.place, at};
     }
     for (; index && next < 16; ++next)
         index[next] = cells;
-    if (*ref)
-        pool->free(*ref);
-    else
-        ++nodeCount;
-    *ref = twig;
-}
-
-void ObjectStore::freeTwig(Node** ref) {
     pool->free(*ref);
-    *ref = nullptr;
-    --nodeCount;
-}
-
-bool ObjectStore::clearTwigLayer(Node** ref, int layer) {
-    unsigned char* twig = static_cast<unsigned char*>(*ref);
-    int cells = twigCells(twig);
-    TwigPiece* pieces = static_cast<TwigPiece*>(mbaseMallocArray(static_cast<size_t>(cells), sizeof(TwigPiece)));
-    int count = 0;
-    for (int i = 0; i < cells; ++i) {
-        const TwigCell& cell = twigDirectory(twig)[i];
-        if ((cell.slot & ((1u << TWIG_LAYER_BITS) - 1)) == static_cast<uint32_t>(layer))
-            continue;
-        int begin = twigCellStart(twig, i);
-        pieces[count++] = TwigPiece{cell.slot, twig + begin, cell.end - begin, false, nullptr, 0, cell.end - begin};
-    }
-    if (count < cells)
-        writeTwig(ref, pieces, count);
-    mbaseFree(pieces);
-    return !*ref;
+    *ref = twig;
 }
 
 bool ObjectStore::clearLayerCells(int layer, Node* node, int level) {
@@ -865,10 +843,6 @@ bool ObjectStore::clearLayerCells(int layer, Node* node, int level) {
             if (!child || !testBit(bitsOfNode, bit))
                 continue;
             clearBit(bitsOfNode, bit);
-            if (level + 1 == twigLevel) {
-                clearTwigLayer(childSlot(node, level, cell), layer);
-                continue;
-            }
             if (clearLayerCells(layer, child, level + 1)) {
                 freeNode(child, level + 1);
                 *childSlot(node, level, cell) = nullptr;
@@ -902,10 +876,6 @@ void ObjectStore::freeSubtree(Node* node, int level) {
     for (int i = 0; i < slots; ++i) {
         if (!children[i])
             continue;
-        if (level + 1 == twigLevel) {
-            freeTwig(&children[i]);
-            continue;
-        }
         freeSubtree(children[i], level + 1);
         freeNode(children[i], level + 1);
         children[i] = nullptr;

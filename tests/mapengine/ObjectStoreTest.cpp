@@ -400,7 +400,7 @@ TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
     EXPECT_EQ(store->getTotalBytes(), 25);
     int offset, length;
     EXPECT_NE(store->findRecord(3, 1, offset, length), nullptr);
-    // Only layer 1's path (two nodes and the twig below the root) is left.
+    // Only layer 1's path (three nodes below the root, the last one holding its twig) is left.
     EXPECT_EQ(store->getNodeCount(), nodes + 3);
     store->clearLayer(1);
     EXPECT_EQ(store->getNodeCount(), nodes);
@@ -525,12 +525,12 @@ public:
         std::vector<int64_t> out;
         Node* node = root;
         uint32_t path = static_cast<uint32_t>(key);
-        // Twigs are no nodes: the path ends above them.
+        // Nodes end at the twig level.
         for (int d = 0; node; ++d, path >>= 4) {
             int64_t tag;
             memcpy(&tag, nodeExtra(node, d), sizeof tag);
             out.push_back(tag);
-            bool below = d < static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth)) && d + 1 < twigLevel;
+            bool below = d < static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth)) && d < twigLevel;
             node = below ? childAt(node, d, path & 15) : nullptr;
         }
         return out;
@@ -558,7 +558,7 @@ TEST(ObjectStoreNodes, ExtraBytesOfADerivedStoreSurviveGrowingNodes) {
                 pool.compact();
             }
             int key = store.computeKey(3 * 1024 + 5, 3 * 1024 + 5, 0, 0, 0);
-            EXPECT_EQ(store.tags(key, 0), (std::vector<int64_t>{1000, 1001, 1002}));
+            EXPECT_EQ(store.tags(key, 0), (std::vector<int64_t>{1000, 1001, 1002, 1003}));
             for (int id = 1; id <= 16; ++id) {
                 int offset, length;
                 EXPECT_NE(store.findRecord(id, (id - 1) % layers, offset, length), nullptr) << id;
