@@ -2,12 +2,14 @@
 // Area queries on 100k map objects: the map's cursor (objects decoded as painters get them) and the store's index
 // alone beside Boost.Geometry's R-tree (bulk loaded, R* splits), and the cursor beside a brute-force scan of all
 // boxes, on the same query boxes. Also the memory the store holds
-// per object (pool chunks: blocks, nodes and id lists) against the packed records themselves.
+// per object (pool chunks: blocks, nodes and id lists) against the packed records themselves, and how queries and
+// memory grow from 10k to 1M objects.
 #include <benchmark/benchmark.h>
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -75,15 +77,16 @@ std::string roadEntry(int id, int x, int y, std::mt19937& rng) {
 
 enum Layout { UNIFORM, CLUSTERED };
 
-// 100k roads, spread evenly or around 60 towns of differing sizes (as map data is).
+// Roads (100k unless told), spread evenly or around 60 towns of differing sizes (as map data is).
 struct Data {
     VLKPMap map;
     std::vector<Box> boxes;
     bgi::rtree<Value, bgi::rstar<16>> tree;
+    int objects;
     int64_t recordBytes = 0;
     int64_t heldAfterLoad = 0, freeAfterLoad = 0;
 
-    explicit Data(Layout layout) {
+    explicit Data(Layout layout, int objects = OBJECTS) : objects(objects) {
         std::mt19937 rng(layout == UNIFORM ? 1 : 2);
         map.rasterWidth = map.rasterHeight = SIDE;
         map.scaleX = map.scaleY = 1.0;
@@ -92,7 +95,7 @@ struct Data {
         VLKPLayer* layer = new VLKPLayer;
         layer->map = &map;
         layer->type = 2;
-        layer->objectCount = OBJECTS;
+        layer->objectCount = objects;
         layer->attributes = new MGenericDescriptor;
         layer->attributes->addField(u"class", MGenericDescriptor::INT, nullptr);
         layer->attributes->addField(u"name", MGenericDescriptor::STRING, nullptr);
@@ -107,7 +110,7 @@ struct Data {
         for (int i = 0; i < 60; ++i)
             towns.push_back({anywhere(rng), anywhere(rng)});
         std::vector<std::string> entries;
-        for (int id = 0; id < OBJECTS; ++id) {
+        for (int id = 0; id < objects; ++id) {
             int x, y;
             if (layout == UNIFORM) {
                 x = anywhere(rng);
@@ -145,6 +148,17 @@ struct Data {
         tree = bgi::rtree<Value, bgi::rstar<16>>(values.begin(), values.end());
     }
 };
+
+// Uniform data of other sizes, one at a time (a million roads take a few hundred megabytes with their references).
+Data& dataOfSize(int objects) {
+    static Data* d = nullptr;
+    if (!d || d->objects != objects) {
+        delete d;
+        d = nullptr;
+        d = new Data(UNIFORM, objects);
+    }
+    return *d;
+}
 
 Data& data(Layout layout) {
     static Data* uniform = nullptr;
@@ -256,6 +270,37 @@ void BM_IndexBesideRtree(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(rtree(*d, queries)); });
 }
 
+// Arguments: objects, query side. The queries of BM_QueryBesideRtree over 10k, 100k and 1M evenly spread roads: time
+// per query against hits per query and the tree's depth, and the bytes held per object.
+void BM_QueryGrowth(benchmark::State& state) {
+    Data& d = dataOfSize(static_cast<int>(state.range(0)));
+    std::vector<Rectangle> queries = queryBoxes(d, static_cast<int>(state.range(1)));
+    VLKObjectCursor* cursor = d.map.createCursor();
+    int64_t hits = ours(d, cursor, queries);
+    if (hits != rtree(d, queries)) {
+        state.SkipWithError("different answers");
+        delete cursor;
+        return;
+    }
+    double oursSeconds = 0;
+    int64_t runs = 0;
+    timeSideBySide(
+        state, "rtree/ours",
+        [&] {
+            auto t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(ours(d, cursor, queries));
+            oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            ++runs;
+        },
+        [&] { benchmark::DoNotOptimize(rtree(d, queries)); });
+    delete cursor;
+    state.counters["hits_per_query"] = static_cast<double>(hits) / QUERIES;
+    state.counters["ours_us_per_query"] = runs ? 1e6 * oursSeconds / static_cast<double>(runs * QUERIES) : 0;
+    state.counters["depth"] = d.map.store->getDepth(0);
+    state.counters["held_bytes_per_object"] = static_cast<double>(d.map.getPoolSize(nullptr)) / d.objects;
+    state.counters["record_bytes_per_object"] = static_cast<double>(d.recordBytes) / d.objects;
+}
+
 void BM_QueryBesideScan(benchmark::State& state) {
     Data* d;
     std::vector<Rectangle> queries;
@@ -300,5 +345,9 @@ BENCHMARK(BM_IndexBesideRtree)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryBesideScan)->ArgsProduct({{UNIFORM, CLUSTERED}, {10486, 104858}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreMemory)->Arg(UNIFORM)->Arg(CLUSTERED)->Iterations(1);
+BENCHMARK(BM_QueryGrowth)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 10486, 104858}})
+    ->ArgNames({"objects", "side"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

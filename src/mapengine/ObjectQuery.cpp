@@ -11,17 +11,22 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
     rectangles = newCount > 0 ? newRectangles : nullptr;
     count = rectangles ? newCount : 0;
     block = nullptr;
+    twig = nullptr;
     position = end = 0;
     depth = -1;
     if (!store || !store->root || layer < 0 || layer >= store->layerCount)
         return;
     int deepest = store->depths[layer] < store->maxDepth ? store->depths[layer] : store->maxDepth;
-    lastParent = deepest - 1;
-    for (int d = 0; d <= deepest; ++d) {
+    twigLevel = store->twigLevel;
+    // Nodes end above the twig level: the last node level hands out twigs.
+    int lastNode = deepest < twigLevel ? deepest : twigLevel;
+    lastParent = lastNode - 1;
+    for (int d = 0; d <= store->maxDepth; ++d)
+        cellShift[d] = store->bits - 2 * (d + 1);
+    for (int d = 0; d <= lastNode; ++d) {
         blockSlot[d] = store->slotOf(d, layer);
         childrenAt[d] = store->layersAt[d];
-        cellShift[d] = store->bits - 2 * (d + 1);
-        if (d < deepest) {
+        if (d < lastNode) {
             bitBase[d] = store->childBit(d, layer, 0);
             bitStride[d] = store->layersAt[d + 1];
             bitsInHeader[d] = store->bitsInHeader(d);
@@ -96,6 +101,27 @@ bool ObjectQuery::advance() {
         ObjectStore::Node* child = childrenOf(node, d)[bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
         if (!child)
             continue;
+        int shift = cellShift[d];
+        if (d + 1 == twigLevel) {
+            twig = ObjectStore::nodeBlocks(child)[blockSlot[d + 1]];
+            if (!twig)
+                continue;
+            twigX = originX[d] + ((cell & 3) << shift);
+            twigY = originY[d] + ((cell >> 2) << shift);
+            twigAt = 0;
+            int cells = ObjectStore::twigCells(twig);
+            twigMet = cellsMet(twigLevel, static_cast<int>(twigX), static_cast<int>(twigY));
+            twigCovered = coversTwig(twigX, twigY);
+            // An indexed twig that is not read whole is read a part of the walk at a time: first the entries of its
+            // own cell.
+            twigIndexed = ObjectStore::twigIndexed(cells) && !twigCovered;
+            twigEnd = twigIndexed ? ObjectStore::twigIndex(twig)[0] : cells;
+            metPart = -1;
+            nextPart = 0;
+            // The directory comes next, the entries behind it.
+            __builtin_prefetch(twig + 64);
+            return true;
+        }
         if (d == lastParent) {
             // A child below the last parent level has only its block to give: the walk stays at this level.
             block = ObjectStore::nodeBlocks(child)[blockSlot[d + 1]];
@@ -103,19 +129,92 @@ bool ObjectQuery::advance() {
             end = block ? ObjectStore::blockLength(block) : 0;
             return true;
         }
-        int shift = cellShift[d];
         enter(child, d + 1, originX[d] + ((cell & 3) << shift), originY[d] + ((cell >> 2) << shift));
         return true;
     }
     return false;
 }
 
+bool ObjectQuery::coversTwig(int64_t x, int64_t y) const {
+    if (!rectangles)
+        return true;
+    // The cells of the twig's deepest level reach least far; the last of them starts one of them short of its end.
+    int deepest = twigLevel + 2 < store->maxDepth ? twigLevel + 2 : store->maxDepth;
+    if (deepest == twigLevel)
+        return true;
+    int64_t side = int64_t(1) << cellShift[twigLevel - 1];
+    int64_t smallest = int64_t(1) << cellShift[deepest - 1];
+    for (int i = 0; i < count; ++i) {
+        const Rectangle& r = rectangles[i];
+        if (r.x < x + 2 * smallest && int64_t(r.x) + r.width >= x + side - smallest && r.y < y + 2 * smallest &&
+            int64_t(r.y) + r.height >= y + side - smallest)
+            return true;
+    }
+    return false;
+}
+
+bool ObjectQuery::meetsPlace(uint32_t place) {
+    // Places: 0 the twig's cell (met, or the walk would not be here), (c + 1) << 5 its cell c, with 16 + c2 in the
+    // low bits cell c2 of that, which is met only where c is.
+    if (place == 0 || twigCovered)
+        return true;
+    int cell = static_cast<int>(place >> 5) - 1;
+    if (!((twigMet >> cell) & 1))
+        return false;
+    if (!(place & 16))
+        return true;
+    if (cell != metPart) {
+        int shift = cellShift[twigLevel];
+        metPart = cell;
+        partMet = cellsMet(twigLevel + 1, static_cast<int>(twigX + ((cell & 3) << shift)),
+                           static_cast<int>(twigY + ((cell >> 2) << shift)));
+    }
+    return (partMet >> (place & 15)) & 1;
+}
+
+bool ObjectQuery::nextTwigCell() {
+    const ObjectStore::TwigCell* directory = ObjectStore::twigDirectory(twig);
+    for (;;) {
+        if (twigAt >= twigEnd) {
+            // The next part of the walk below a cell that a rectangle meets.
+            unsigned rest = twigIndexed ? twigMet & (0xFFFFu << nextPart) & 0xFFFFu : 0;
+            if (!rest)
+                break;
+            int part = __builtin_ctz(rest);
+            const int32_t* index = ObjectStore::twigIndex(twig);
+            twigAt = index[part];
+            twigEnd = part < 15 ? index[part + 1] : ObjectStore::twigCells(twig);
+            nextPart = part + 1;
+            continue;
+        }
+        int at = twigAt++;
+        if (!meetsPlace(directory[at].place))
+            continue;
+        // The entries of the cells that follow in the directory follow in the twig: a run of met cells is read
+        // as one.
+        block = twig;
+        position = ObjectStore::twigCellStart(twig, at);
+        end = directory[at].end;
+        for (; twigAt < twigEnd && meetsPlace(directory[twigAt].place); ++twigAt)
+            end = directory[twigAt].end;
+        return true;
+    }
+    twig = nullptr;
+    return false;
+}
+
 bool ObjectQuery::nextBlock() {
-    do {
+    for (;;) {
         block = nullptr;
         position = end = 0;
+        if (twig) {
+            if (nextTwigCell())
+                return true;
+            continue;
+        }
         if (!advance())
             return false;
-    } while (position + 4 > end);
-    return true;
+        if (position + 4 <= end)
+            return true;
+    }
 }

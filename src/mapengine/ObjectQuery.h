@@ -7,7 +7,8 @@
 
 class Rectangle;
 
-// Depth first: a node's block of the layer, then its children in cell order. Cells are loose: a rectangle meets a
+// Depth first: a node's block of the layer, then its children in cell order; in a twig, its cells in directory
+// order (the same walk). Cells are loose: a rectangle meets a
 // cell when it reaches into the cell or into the cell one to the right or below, so every record whose minimum
 // corner lies in the cell and whose box meets the rectangle is visited. Records are handed out as candidates;
 // the caller tests their boxes. Valid only while the store is neither changed nor compacted.
@@ -38,6 +39,13 @@ private:
     bool advance();
     // Enters node at level d: its block of the layer, and the cells of its children still to visit.
     void enter(ObjectStore::Node* node, int d, int x, int y);
+    // Moves to the twig's next cell of the layer that meets a rectangle; false at its end.
+    bool nextTwigCell();
+    // Whether a rectangle meets the twig's cell of place (its cells met at the twig's level in twigMet).
+    bool meetsPlace(uint32_t place);
+    // Whether one rectangle meets every cell of the twig at (x, y).
+    bool coversTwig(int64_t x, int64_t y) const;
+
     // The cells (bit cell = cx + 4 cy) of a node at level d, origin (x, y), that meet a rectangle.
     unsigned cellsMet(int d, int x, int y) const;
     // The child slots of a node at level d.
@@ -52,6 +60,7 @@ private:
     // layer's block slot, the pointers in front of the child slots, the cell shift, the first bit and stride of
     // the layer's child bits and where the bit array lives.
     int lastParent = -1;
+    int twigLevel = 0;
     int blockSlot[ObjectStore::MAX_DEPTH + 1] = {};
     int childrenAt[ObjectStore::MAX_DEPTH + 1] = {};
     int cellShift[ObjectStore::MAX_DEPTH + 1] = {};
@@ -69,4 +78,17 @@ private:
     const unsigned char* block = nullptr;
     int position = 0;
     int end = 0;
+    // The twig being walked (null between twigs): its origin, the next directory entry and where the run of
+    // entries being read ends; for an indexed twig, its cells that a rectangle meets and the next of them.
+    const unsigned char* twig = nullptr;
+    int64_t twigX = 0, twigY = 0;
+    int twigAt = 0;
+    int twigEnd = 0;
+    bool twigIndexed = false;
+    bool twigCovered = false;
+    unsigned twigMet = 0;
+    int nextPart = 0;
+    // The twig's cell whose cells met are in partMet, or -1.
+    int metPart = -1;
+    unsigned partMet = 0;
 };

@@ -13,9 +13,22 @@ namespace {
 
 // A record holding one pool pointer at offset 0 (the root, the id-list table and its elements).
 const int32_t POINTER_AT_0[] = {0, -1};
-constexpr int ID_LIST_PAIRS = 16;
+
+int levelOf(int key, int maxDepth) { return static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth)); }
 
 }  // namespace
+
+// One cell of a twig being written: the entries kept from the old twig (or given), less those whose id is marked
+// -1 when asked, then the added records.
+struct ObjectStore::TwigPiece {
+    uint32_t place;
+    unsigned char* from;
+    int fromLength;
+    bool dropMarked;
+    StagedEntry** added;
+    int addedCount;
+    int64_t size;
+};
 
 ObjectStore::ObjectStore(MemoryManager* pool)
     : pool(pool),
@@ -90,6 +103,8 @@ bool ObjectStore::configure(int newBits, int newLevelBits, int newMaxDepth, int 
     // Keys keep 4 bits per level below the level number; cells never get smaller than one raster unit.
     if (levelBits != 2 || maxDepth < 0 || maxDepth > MAX_DEPTH || bits < 0 || bits > 30 || 2 * maxDepth > bits)
         return false;
+    // Twigs hold at most three levels: about one record in four leaf cells leaves a twig a few dozen records.
+    twigLevel = maxDepth >= 3 ? maxDepth - 2 : 1;
     for (int i = 0; i < layerCount; ++i)
         if (depths[i] < 0 || depths[i] > maxDepth)
             return false;
@@ -120,7 +135,7 @@ bool ObjectStore::configure(int newBits, int newLevelBits, int newMaxDepth, int 
     root = newNode(0);
     idLists = static_cast<int**>(pool->alloc(sizeof(int*), layerCount > 0 ? layerCount : 1, POINTER_AT_0));
     for (int i = 0; i < layerCount; ++i)
-        idLists[i] = newIdList(ID_LIST_PAIRS);
+        idLists[i] = newIdList(0);
     return true;
 }
 
@@ -207,10 +222,11 @@ int ObjectStore::computeKey(int x, int y, int width, int height, int layer) {
 }
 
 ObjectStore::Node* ObjectStore::findNode(int key, int layer) const {
-    int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
+    int level = levelOf(key, maxDepth);
+    int steps = level < twigLevel ? level : twigLevel;
     uint32_t path = static_cast<uint32_t>(key);
     Node* node = root;
-    for (int d = 0; d < level && node; ++d) {
+    for (int d = 0; d < steps && node; ++d) {
         int cell = path & 15;
         if (slotOf(d + 1, layer) < 0 || !testBit(nodeBits(node, d), childBit(d, layer, cell)))
             return nullptr;
@@ -220,22 +236,56 @@ ObjectStore::Node* ObjectStore::findNode(int key, int layer) const {
     return node;
 }
 
+uint32_t ObjectStore::twigPlace(int key) const {
+    uint32_t below = static_cast<uint32_t>(key) >> (4 * twigLevel);
+    int inside = levelOf(key, maxDepth) - twigLevel;
+    return inside == 0 ? 0 : ((below & 15) + 1) << 5 | (inside == 2 ? 16 + ((below >> 4) & 15) : 0);
+}
+
+const unsigned char* ObjectStore::findCell(int key, int layer, int& begin, int& end) const {
+    int level = levelOf(key, maxDepth);
+    if (!root || layer < 0 || layer >= layerCount || level > maxDepth || slotOf(level, layer) < 0)
+        return nullptr;
+    Node* node = findNode(key, layer);
+    if (!node)
+        return nullptr;
+    if (level < twigLevel) {
+        const unsigned char* block = nodeBlocks(node)[slotOf(level, layer)];
+        begin = 0;
+        end = block ? blockLength(block) : 0;
+        return block;
+    }
+    const unsigned char* twig = nodeBlocks(node)[slotOf(twigLevel, layer)];
+    if (!twig)
+        return nullptr;
+    const TwigCell* directory = twigDirectory(twig);
+    uint32_t place = twigPlace(key);
+    int lo = 0, hi = twigCells(twig);
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (directory[mid].place < place)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == twigCells(twig) || directory[lo].place != place)
+        return nullptr;
+    begin = twigCellStart(twig, lo);
+    end = directory[lo].end;
+    return twig;
+}
+
 const unsigned char* ObjectStore::findRecord(int id, int layer, int& offset, int& length) {
     if (!root || layer < 0 || layer >= layerCount)
         return nullptr;
     int at = findSortedKey(idLists[layer], id);
     if (at < 0)
         return nullptr;
-    int key = idLists[layer][at + 1];
-    int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
-    Node* node = findNode(key, layer);
-    if (!node || slotOf(level, layer) < 0)
-        return nullptr;
-    const unsigned char* block = nodeBlocks(node)[slotOf(level, layer)];
+    int begin = 0, end = 0;
+    const unsigned char* block = findCell(idLists[layer][at + 1], layer, begin, end);
     if (!block)
         return nullptr;
-    int end = blockLength(block);
-    for (int pos = 0; pos + 4 <= end;) {
+    for (int pos = begin; pos + 4 <= end;) {
         int len = readIntBE(block + pos);
         if (readIntBE(block + pos + 4) == id) {
             offset = pos + 4;
@@ -392,11 +442,21 @@ void ObjectStore::commit() {
         order[i] = placed[i].entry;
     mbaseFree(placed);
     mbaseFree(sorted);
+    // The cells of one twig follow each other in tree order: the twig is rebuilt once for all of them.
+    uint32_t twigPath = (uint32_t(1) << (4 * twigLevel)) - 1;
     for (int start = 0; start < n;) {
+        int key = order[start]->key;
         int end = start + 1;
-        while (end < n && order[end]->key == order[start]->key)
-            ++end;
-        applyCell(order + start, end - start, n - end);
+        if (levelOf(key, maxDepth) >= twigLevel) {
+            while (end < n && levelOf(order[end]->key, maxDepth) >= twigLevel &&
+                   ((static_cast<uint32_t>(order[end]->key) ^ static_cast<uint32_t>(key)) & twigPath) == 0)
+                ++end;
+            applyTwig(order + start, end - start, n - end);
+        } else {
+            while (end < n && order[end]->key == key)
+                ++end;
+            applyCell(order + start, end - start, n - end);
+        }
         start = end;
     }
     for (int i = 0; i < n; ++i) {
@@ -411,11 +471,8 @@ void ObjectStore::mergeIdList(int layer, StagedEntry** added, int addedCount, in
     int* list = idLists[layer];
     int pairs = list[0];
     int total = pairs - removedCount + addedCount;
-    // Id lists are taken in int elements: the block's count is in words. Full lists double, as one at a time.
-    int capacity = (blockLength(reinterpret_cast<unsigned char*>(list)) - 1) / 2;
-    while (capacity < total)
-        capacity *= 2;
-    int* merged = newIdList(capacity);
+    // Every commit writes the list anew, so it is taken at its exact size.
+    int* merged = newIdList(total);
     int out = 1, i = 0, a = 0;
     while (i < pairs || a < addedCount) {
         if (i < pairs && list[2 + 2 * i] == -1) {
@@ -553,6 +610,221 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
     totalBytes += added - removed;
 }
 
+ObjectStore::Node* ObjectStore::pathNode(int key, int layer, bool create) {
+    int level = levelOf(key, maxDepth);
+    int steps = level < twigLevel ? level : twigLevel;
+    Node** ref = &root;
+    for (int d = 0; d < steps; ++d) {
+        int cell = (static_cast<uint32_t>(key) >> (4 * d)) & 15;
+        Node* node = *ref;
+        bool marked = (childMask(node) >> cell) & 1;
+        if (!create) {
+            if (!marked || !*childSlot(node, d, cell))
+                return nullptr;
+            ref = childSlot(node, d, cell);
+            continue;
+        }
+        Node** slot = marked ? childSlot(node, d, cell) : addChildSlot(ref, d, cell);
+        if (!*slot)
+            *slot = newNode(d + 1);
+        if (slotOf(d + 1, layer) >= 0)
+            setBit(nodeBits(*ref, d), childBit(d, layer, cell));
+        ref = slot;
+    }
+    return *ref;
+}
+
+void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int length) {
+    int level = levelOf(key, maxDepth);
+    if (!root || layer < 0 || layer >= layerCount || level > maxDepth || slotOf(level, layer) < 0)
+        return;
+    Node* node = pathNode(key, layer, true);
+    if (level < twigLevel) {
+        unsigned char*& block = nodeBlocks(node)[slotOf(level, layer)];
+        if (block)
+            pool->free(block);
+        block = nullptr;
+        if (length > 0) {
+            block = static_cast<unsigned char*>(pool->alloc(1, length, nullptr));
+            memcpy(block, entries, static_cast<size_t>(length));
+        }
+        return;
+    }
+    unsigned char** ref = &nodeBlocks(node)[slotOf(twigLevel, layer)];
+    unsigned char* old = *ref;
+    int cells = old ? twigCells(old) : 0;
+    TwigPiece* pieces = static_cast<TwigPiece*>(mbaseMallocArray(static_cast<size_t>(cells) + 1, sizeof(TwigPiece)));
+    uint32_t place = twigPlace(key);
+    int count = 0;
+    bool placed = false;
+    for (int i = 0; i <= cells; ++i) {
+        if (!placed && (i == cells || twigDirectory(old)[i].place >= place)) {
+            placed = true;
+            pieces[count++] = TwigPiece{place, const_cast<unsigned char*>(entries), length, false, nullptr, 0, length};
+        }
+        if (i == cells || twigDirectory(old)[i].place == place)
+            continue;
+        int begin = twigCellStart(old, i), end = twigDirectory(old)[i].end;
+        pieces[count++] = TwigPiece{twigDirectory(old)[i].place, old + begin, end - begin, false, nullptr, 0, end - begin};
+    }
+    writeTwig(ref, pieces, count);
+    mbaseFree(pieces);
+}
+
+void ObjectStore::applyTwig(StagedEntry** group, int n, int following) {
+    int key = group[0]->key;
+    uint32_t path = static_cast<uint32_t>(key);
+    Node** ref = &root;
+    for (int d = 0; d < twigLevel; ++d) {
+        int cell = path & 15;
+        if (!((childMask(*ref) >> cell) & 1))
+            growNode(ref, d, childCellsAhead(group + n, following, key, d) | (1u << cell));
+        Node* node = *ref;
+        Node** slot = childSlot(node, d, cell);
+        if (!*slot)
+            *slot = newNode(d + 1);
+        unsigned char* bitsOfNode = nodeBits(node, d);
+        for (int i = 0; i < n; ++i)
+            if (slotOf(d + 1, group[i]->layer) >= 0)
+                setBit(bitsOfNode, childBit(d, group[i]->layer, cell));
+        ref = slot;
+        path >>= 4;
+    }
+    // The group comes in tree order, then by layer; each layer's twig is rebuilt once, its cells in its directory's
+    // order. A key is read by its level alone: one with bits beyond its level (from a damaged store file) sorts by
+    // them, and is put in its cell's place here too.
+    auto byTwig = [this](const StagedEntry* a, const StagedEntry* b) {
+        return a->layer != b->layer ? a->layer < b->layer : twigPlace(a->key) < twigPlace(b->key);
+    };
+    std::stable_sort(group, group + n, byTwig);
+    for (int start = 0; start < n;) {
+        int layer = group[start]->layer;
+        int end = start + 1;
+        while (end < n && group[end]->layer == layer)
+            ++end;
+        int slot = slotOf(twigLevel, layer);
+        if (slot >= 0)
+            rebuildTwig(&nodeBlocks(*ref)[slot], layer, group + start, end - start);
+        start = end;
+    }
+}
+
+void ObjectStore::rebuildTwig(unsigned char** ref, int layer, StagedEntry** group, int n) {
+    unsigned char* old = *ref;
+    int cells = old ? twigCells(old) : 0;
+    const TwigCell* directory = old ? twigDirectory(old) : nullptr;
+    TwigPiece* pieces =
+        static_cast<TwigPiece*>(mbaseMallocArray(static_cast<size_t>(cells) + static_cast<size_t>(n), sizeof(TwigPiece)));
+    int count = 0, o = 0;
+    for (int i = 0; i < n;) {
+        uint32_t place = twigPlace(group[i]->key);
+        int j = i + 1;
+        while (j < n && twigPlace(group[j]->key) == place)
+            ++j;
+        for (; o < cells && directory[o].place < place; ++o) {
+            int begin = twigCellStart(old, o), end = directory[o].end;
+            pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin};
+        }
+        TwigPiece piece{place, nullptr, 0, true, group + i, j - i, 0};
+        if (o < cells && directory[o].place == place) {
+            int begin = twigCellStart(old, o);
+            piece.from = old + begin;
+            piece.fromLength = directory[o].end - begin;
+            ++o;
+        }
+        int64_t added = 0, removed = 0;
+        for (int g = i; g < j; ++g) {
+            StagedEntry* e = group[g];
+            if (e->record) {
+                added += 4 + e->length;
+                continue;
+            }
+            // The old twig goes once the new one is written: removed entries are marked in it.
+            for (int pos = 0; pos + 8 <= piece.fromLength;) {
+                int len = readIntBE(piece.from + pos);
+                if (readIntBE(piece.from + pos + 4) == e->id) {
+                    writeIntBE(piece.from, pos + 4, -1);
+                    removed += 4 + len;
+                    break;
+                }
+                pos += 4 + len;
+            }
+        }
+        piece.size = piece.fromLength + added - removed;
+        if (!piece.from && piece.size > 0)
+            ++blockCounts[layer];
+        storedBytes[layer] += added - removed;
+        totalBytes += added - removed;
+        pieces[count++] = piece;
+        i = j;
+    }
+    for (; o < cells; ++o) {
+        int begin = twigCellStart(old, o), end = directory[o].end;
+        pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin};
+    }
+    writeTwig(ref, pieces, count);
+    mbaseFree(pieces);
+}
+
+void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
+    int cells = 0;
+    int64_t bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        if (pieces[i].size <= 0)
+            continue;
+        ++cells;
+        bytes += sizeof(TwigCell) + pieces[i].size;
+    }
+    bytes += twigDirectoryOffset(cells);
+    if (cells == 0) {
+        pool->free(*ref);
+        *ref = nullptr;
+        return;
+    }
+    unsigned char* twig = static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(bytes), nullptr));
+    *reinterpret_cast<int32_t*>(twig) = cells;
+    TwigCell* directory = reinterpret_cast<TwigCell*>(twig + twigDirectoryOffset(cells));
+    int32_t* index = twigIndexed(cells) ? reinterpret_cast<int32_t*>(twig + sizeof(int32_t)) : nullptr;
+    int next = 0;
+    int at = twigDirectoryOffset(cells) + static_cast<int>(cells * sizeof(TwigCell));
+    for (int i = 0, c = 0; i < count; ++i) {
+        const TwigPiece& p = pieces[i];
+        if (p.size <= 0)
+            continue;
+        if (!p.dropMarked) {
+            memcpy(twig + at, p.from, static_cast<size_t>(p.fromLength));
+            at += p.fromLength;
+        } else {
+            for (int pos = 0; pos + 4 <= p.fromLength;) {
+                int len = readIntBE(p.from + pos);
+                if (readIntBE(p.from + pos + 4) != -1) {
+                    memcpy(twig + at, p.from + pos, static_cast<size_t>(4 + len));
+                    at += 4 + len;
+                }
+                pos += 4 + len;
+            }
+        }
+        for (int a = 0; a < p.addedCount; ++a) {
+            StagedEntry* e = p.added[a];
+            if (!e->record)
+                continue;
+            writeIntBE(twig, at, e->length);
+            memcpy(twig + at + 4, e->record, static_cast<size_t>(e->length));
+            at += 4 + e->length;
+            mbaseFree(e->record);
+            e->record = nullptr;
+        }
+        // The part of cell k of the walk starts at place (k + 1) << 5.
+        for (; index && next < 16 && p.place >= static_cast<uint32_t>(next + 1) << 5; ++next)
+            index[next] = c;
+        directory[c++] = TwigCell{p.place, at};
+    }
+    for (; index && next < 16; ++next)
+        index[next] = cells;
+    pool->free(*ref);
+    *ref = twig;
+}
+
 bool ObjectStore::clearLayerCells(int layer, Node* node, int level) {
     int slot = slotOf(level, layer);
     if (slot >= 0 && nodeBlocks(node)[slot]) {
@@ -619,7 +891,7 @@ void ObjectStore::clearLayer(int layer) {
     storedBytes[layer] = 0;
     blockCounts[layer] = objectCounts[layer] = levelCounts[layer] = 0;
     pool->free(idLists[layer]);
-    idLists[layer] = newIdList(ID_LIST_PAIRS);
+    idLists[layer] = newIdList(0);
 }
 
 void ObjectStore::clearAll() {
@@ -633,7 +905,7 @@ void ObjectStore::clearAll() {
         storedBytes[i] = 0;
         blockCounts[i] = objectCounts[i] = levelCounts[i] = 0;
         pool->free(idLists[i]);
-        idLists[i] = newIdList(ID_LIST_PAIRS);
+        idLists[i] = newIdList(0);
     }
     totalBytes = 0;
 }

@@ -14,18 +14,26 @@ class MemoryManager;
 // two cells in each direction. Cell keys hold 4 bits per level (x in the low 2 bits, y in the next 2, the first
 // level lowest) and the level from bit 4 x maxDepth on.
 //
-// A node is one pool block: a word whose low 16 bits mark the cells that have a child slot, a block pointer per
-// layer present at its level, one child pointer per marked cell (in cell order; a slot may be null once its
-// child is freed) and, below maxDepth, the child bit array (bit layerSlot[level + 1][layer] + cell x
+// The tree's nodes reach down to the twig level (maxDepth - 2, at least 1); the cells of a layer at the twig level
+// and the levels below it are packed, per twig-level cell that holds records of the layer, into one pool block (a
+// twig) in the block slot of the layer of the twig-level node. A node is one pool block: a word whose low 16 bits
+// mark the cells that have a child slot, a block pointer per layer present at its level, one child pointer per
+// marked cell (in cell order; a slot may be null once its child is freed; twig-level nodes have none) and the
+// child bit array (bit layerSlot[level + 1][layer] + cell x
 // layersAt[level + 1] is set when that child's subtree holds records of the layer). The bit array lives in the
 // upper half of the first word when it fits there (up to two layers at the next level), else behind the child
-// pointers. A node grows by one slot when a cell gets its first child. A block is a run of entries: a
-// big-endian int32 length and that many bytes of packed record, whose first int is the object id. Per layer a
-// pool int array maps ids to keys: a count, then (id, key) pairs by ascending id. Everything lives in the pool
-// and may be moved by its compaction, which the store allows for by registering its root and id-list table as
-// fixed references; all of it is touched only under the owner's lock.
+// pointers. A node grows by one slot when a cell gets its first child. A block is a run of entries: a big-endian
+// int32 length and that many bytes of packed record, whose first int is the object id; a cell's block is the
+// cell's record in the store files, byte for byte. A twig starts with its count of cells, (from TWIG_INDEXED cells
+// on) the first directory entry below each of its 16 cells, then per cell that holds records a directory entry
+// (the cell's place in a depth-first walk of the twig; the end of its entries), then the cells' entries in
+// directory order. One block per twig instead of a node and a block per cell keeps the pool's headers and pointers
+// to a few bytes per record where cells hold one record or two. Per layer a pool int
+// array maps ids to keys: a count, then (id, key) pairs by ascending id, exactly as many as there are. Everything
+// lives in the pool and may be moved by its compaction, which the store allows for by registering its root and
+// id-list table as fixed references; all of it is touched only under the owner's lock.
 //
-// Changes are staged by put and applied by commit, which rebuilds each touched block once.
+// Changes are staged by put and applied by commit, which rebuilds each touched block and twig once.
 class ObjectStore : public Object {
 public:
     using Node = void;
@@ -85,6 +93,8 @@ public:
 
     // The element count of a pool block: its length for blocks of bytes, its words for id lists.
     static int blockLength(const unsigned char* block);
+    // The first level whose cells are packed in twigs (above maxDepth when every level is a node).
+    int getTwigLevel() const { return twigLevel; }
 
     ObjectStore(const ObjectStore&) = delete;
     ObjectStore& operator=(const ObjectStore&) = delete;
@@ -143,8 +153,42 @@ protected:
         bits[bit >> 3] &= static_cast<unsigned char>(~(1 << (bit & 7)));
     }
     int slotOf(int level, int layer) const { return layerSlot[level * layerCount + layer]; }
-    // The node of key for layer, or null when its path is missing.
+    // A twig's directory entry: the cell's place in the twig (see twigPlace) and the end of its entries.
+    struct TwigCell {
+        uint32_t place;
+        int32_t end;
+    };
+    // From this many directory entries on, a twig keeps in front of its directory the first entry of each of its
+    // 16 cells' parts of the walk, so that a query goes straight to the cells it meets.
+    static constexpr int TWIG_INDEXED = 16;
+    static int twigCells(const unsigned char* twig) { return *reinterpret_cast<const int32_t*>(twig); }
+    static bool twigIndexed(int cells) { return cells >= TWIG_INDEXED; }
+    static const int32_t* twigIndex(const unsigned char* twig) {
+        return reinterpret_cast<const int32_t*>(twig + sizeof(int32_t));
+    }
+    static int twigDirectoryOffset(int cells) {
+        return static_cast<int>(sizeof(int32_t) * (twigIndexed(cells) ? 17 : 1));
+    }
+    static const TwigCell* twigDirectory(const unsigned char* twig) {
+        return reinterpret_cast<const TwigCell*>(twig + twigDirectoryOffset(twigCells(twig)));
+    }
+    // Where the entries of directory entry i start.
+    static int twigCellStart(const unsigned char* twig, int i) {
+        int cells = twigCells(twig);
+        return i > 0 ? twigDirectory(twig)[i - 1].end
+                     : twigDirectoryOffset(cells) + static_cast<int>(cells * sizeof(TwigCell));
+    }
+    // The place of key's cell (at or below the twig level) in its twig: 0 for the twig's cell, (c + 1) << 5 for its
+    // cell c, with 16 + c2 in the low bits for cell c2 of that (a depth-first walk in ascending order).
+    uint32_t twigPlace(int key) const;
+    // The node of key for layer (for keys below the twig level: the twig-level node), or null when its path is
+    // missing.
     Node* findNode(int key, int layer) const;
+    // The block holding the entries of key's cell of layer and their range in it; null when the cell is empty or
+    // not there.
+    const unsigned char* findCell(int key, int layer, int& begin, int& end) const;
+    // Puts length bytes of entries (copied; none empties the cell) as key's cell of layer, building its path.
+    void setCell(int key, int layer, const unsigned char* entries, int length);
     bool anyBlock(Node* node, int level) const;
     int* newIdList(int pairs);
 
@@ -156,6 +200,7 @@ protected:
     int bits = 0;
     int levelBits = 2;
     int maxDepth = 0;
+    int twigLevel = 1;
     int layerCount = 0;
     int* depths = nullptr;
     // (maxDepth + 1) x layerCount slots, -1 for layers absent at the level.
@@ -200,4 +245,14 @@ private:
     // The place of a cell key in a depth-first walk of the tree.
     uint64_t treeOrder(int key) const;
     void rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n);
+    // Applies the entries of the cells of one twig-level cell (tree order) to its twigs.
+    void applyTwig(StagedEntry** group, int n, int following);
+    // The node of key, or its twig-level node for keys below the twig level, building the path (and setting
+    // layer's child bits on it) when asked; null when the path is missing.
+    Node* pathNode(int key, int layer, bool create);
+    struct TwigPiece;
+    // Applies a layer's entries (by place) to its twig in *ref.
+    void rebuildTwig(unsigned char** ref, int layer, StagedEntry** group, int n);
+    // Writes the twig of pieces (ascending places) into *ref, freeing the old one (none: no twig).
+    void writeTwig(unsigned char** ref, TwigPiece* pieces, int count);
 };

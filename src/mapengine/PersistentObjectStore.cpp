@@ -219,27 +219,6 @@ PersistentObjectStore::PNode* PersistentObjectStore::nodeOf(int key, bool create
     return node;
 }
 
-unsigned char** PersistentObjectStore::baseCell(int key, int layer, bool create) {
-    int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
-    if (level > maxDepth || slotOf(level, layer) < 0)
-        return nullptr;
-    Node** ref = &root;
-    for (int d = 0; d < level; ++d) {
-        int cell = (static_cast<uint32_t>(key) >> (4 * d)) & 15;
-        Node* node = *ref;
-        bool marked = (childMask(node) >> cell) & 1;
-        if (!create && (!marked || !*childSlot(node, d, cell)))
-            return nullptr;
-        Node** slot = marked ? childSlot(node, d, cell) : addChildSlot(ref, d, cell);
-        if (!*slot)
-            *slot = newNode(d + 1);
-        if (create && slotOf(d + 1, layer) >= 0)
-            setBit(nodeBits(*ref, d), childBit(d, layer, cell));
-        ref = slot;
-    }
-    return &nodeBlocks(*ref)[slotOf(level, layer)];
-}
-
 bool PersistentObjectStore::loadCell(PNode* node, int key, int layer) {
     int slot = slotOf(node->level, layer);
     if (slot < 0 || node->cellLoaded[slot])
@@ -263,11 +242,7 @@ bool PersistentObjectStore::loadCell(PNode* node, int key, int layer) {
         // The owner knows its layers' record layout: an entry that ends before what it announces is damage too.
         if (entries == 0 || notifyListeners(4, layer, reinterpret_cast<MWORD>(rec), length, 0, 0) != 0)
             return corrupt(offset);
-        unsigned char** cell = baseCell(key, layer, true);
-        if (*cell)
-            pool->free(*cell);
-        *cell = static_cast<unsigned char*>(pool->alloc(1, length, nullptr));
-        memcpy(*cell, rec, static_cast<size_t>(length));
+        setCell(key, layer, rec, length);
         node->cellSizes[slot] = files.getDataFile()->getLLSize(offset, err);
         if (err) {
             fail(err);
@@ -339,9 +314,10 @@ bool PersistentObjectStore::saveNode(PNode* node, int key) {
             data->remove(node->cellOffsets[slot], node->cellSizes[slot], err);
         node->cellOffsets[slot] = 0;
         node->cellSizes[slot] = 0;
-        unsigned char** cell = err ? nullptr : baseCell(key, layer, false);
-        if (cell && *cell)
-            node->cellOffsets[slot] = data->writeRecord(*cell, blockLength(*cell), err);
+        int begin = 0, end = 0;
+        const unsigned char* block = err ? nullptr : findCell(key, layer, begin, end);
+        if (block)
+            node->cellOffsets[slot] = data->writeRecord(block + begin, end - begin, err);
         if (!err && node->cellOffsets[slot])
             node->cellSizes[slot] = data->getLLSize(node->cellOffsets[slot], err);
         node->cellDirty[slot] = false;
@@ -665,10 +641,9 @@ int PersistentObjectStore::resolveKey(int id, int layer) {
             return -1;
         if (!node || !loadCell(node, key, layer))
             continue;
-        unsigned char** cell = baseCell(key, layer, false);
-        const unsigned char* block = cell ? *cell : nullptr;
-        int end = block ? blockLength(block) : 0;
-        for (int pos = 0; pos + 8 <= end; pos += 4 + readIntBE(block + pos))
+        int begin = 0, end = 0;
+        const unsigned char* block = findCell(key, layer, begin, end);
+        for (int pos = begin; block && pos + 8 <= end; pos += 4 + readIntBE(block + pos))
             if (readIntBE(block + pos + 4) == id)
                 return key;
     }
@@ -686,12 +661,9 @@ const unsigned char* PersistentObjectStore::findRecord(int id, int layer, int& o
         int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
         if (level > maxDepth)
             continue;
-        Node* node = findNode(key, layer);
-        if (!node || slotOf(level, layer) < 0)
-            continue;
-        const unsigned char* block = nodeBlocks(node)[slotOf(level, layer)];
-        int end = block ? blockLength(block) : 0;
-        for (int pos = 0; pos + 8 <= end; pos += 4 + readIntBE(block + pos)) {
+        int begin = 0, end = 0;
+        const unsigned char* block = findCell(key, layer, begin, end);
+        for (int pos = begin; block && pos + 8 <= end; pos += 4 + readIntBE(block + pos)) {
             if (readIntBE(block + pos + 4) == id) {
                 offset = pos + 4;
                 length = readIntBE(block + pos);
@@ -1096,10 +1068,9 @@ bool PersistentObjectStore::deleteLayer(int layer) {
     for (const CellRef& c : cells) {
         if (!loadCell(c.node, c.key, layer))
             return false;
-        unsigned char** cell = baseCell(c.key, layer, false);
-        const unsigned char* block = cell ? *cell : nullptr;
-        int end = block ? blockLength(block) : 0;
-        for (int pos = 0; pos + 8 <= end; pos += 4 + readIntBE(block + pos)) {
+        int begin = 0, end = 0;
+        const unsigned char* block = findCell(c.key, layer, begin, end);
+        for (int pos = begin; block && pos + 8 <= end; pos += 4 + readIntBE(block + pos)) {
             ids.push(readIntBE(block + pos + 4));
             keyOf[readIntBE(block + pos + 4)] = c.key;
         }
@@ -1188,8 +1159,8 @@ bool PersistentObjectStore::compact(int budget) {
             if (!loadCell(r.node, r.key, r.layer))
                 break;
             markCellDirty(r.key, r.layer);
-            unsigned char** cell = baseCell(r.key, r.layer, false);
-            loaded += cell && *cell ? blockLength(*cell) : 0;
+            int begin = 0, end = 0;
+            loaded += findCell(r.key, r.layer, begin, end) ? end - begin : 0;
         }
         // Each step is committed, so the journal never holds more than about a budget of records.
         if (loaded > budget) {

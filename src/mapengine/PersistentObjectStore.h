@@ -12,7 +12,7 @@
 
 class Exception;
 
-// The base's tree in the pool holds what is loaded (cells as blocks, the nodes on their paths); a second tree of
+// The base's tree in the pool holds what is loaded (cells as blocks or in twigs, the nodes on their paths); a second tree of
 // node records (PNode) mirrors the stored tree: record offsets, dirty flags and the child bits as stored. The id
 // index is a sorted directory of pages of (id, cell key) pairs. An id held by two layers has one pair per layer;
 // the pair of a layer is the one whose cell of that layer holds the id.
@@ -142,8 +142,6 @@ private:
     PNode* loadChild(PNode* parent, int cell, bool create);
     // The node record of key's level on its path (loading or creating nodes), or null.
     PNode* nodeOf(int key, bool create);
-    // The base's block slot of key's cell of layer, creating the path in the pool tree when asked.
-    unsigned char** baseCell(int key, int layer, bool create);
     bool loadCell(PNode* node, int key, int layer);
     void markCellDirty(int key, int layer);
     bool hasLayer(PNode* node, int layer) const;

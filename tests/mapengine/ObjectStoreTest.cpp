@@ -1,7 +1,9 @@
 // Object store: cell keys, staged changes and commit, id lists, layer clearing and loose rectangle queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -248,7 +250,7 @@ TEST_F(StoreFixture, SameIdInTwoLayersStaysApart) {
     EXPECT_EQ(be32(store->findRecord(7, 1, offset, length) + offset + 4), 3000);
 }
 
-TEST_F(StoreFixture, IdListGrowsPastItsFirstCapacity) {
+TEST_F(StoreFixture, IdListHoldsExactlyItsPairs) {
     configure(12, {3});
     for (int id = 100; id > 0; --id)
         put(0, id * 3, id * 40, id * 40, 0, 0);
@@ -257,8 +259,15 @@ TEST_F(StoreFixture, IdListGrowsPastItsFirstCapacity) {
     ASSERT_EQ(list[0], 100);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(list[1 + 2 * i], (i + 1) * 3);
-    // 16 pairs, then 32, 64, 128: 2 x 128 + 1 words.
-    EXPECT_EQ(ObjectStore::blockLength(reinterpret_cast<const unsigned char*>(list)), 257);
+    // The count and 100 pairs, no spare room.
+    EXPECT_EQ(ObjectStore::blockLength(reinterpret_cast<const unsigned char*>(list)), 201);
+    for (int id = 1; id <= 10; ++id)
+        store->put(0, nullptr, 0, id * 3);
+    store->commit();
+    list = store->getIdList(0);
+    ASSERT_EQ(list[0], 90);
+    EXPECT_EQ(list[1], 33);
+    EXPECT_EQ(ObjectStore::blockLength(reinterpret_cast<const unsigned char*>(list)), 181);
 }
 
 TEST_F(StoreFixture, QueryIsLooseByOneCellToTheLeftAndUp) {
@@ -283,8 +292,102 @@ TEST_F(StoreFixture, QueryWalksTheRootFirstThenCellsInOrder) {
     EXPECT_EQ(query(0, nullptr, 0), (std::vector<int>{3, 2, 4, 1}));
 }
 
-TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
+// With depth 3 the cells of levels 1 to 3 under one level-1 cell share a block: the walk over it must still be
+// the tree's (a cell, then its 16 cells in order, each followed by its own), whatever commit brought a cell.
+TEST_F(StoreFixture, CellsPackedTogetherKeepTheTreeWalkAndTheirLayers) {
     configure(12, {3, 3});
+    put(0, 1, 300, 10, 0, 0);     // level 3: level-2 cell 1, its cell 0
+    put(0, 3, 10, 300, 150, 0);   // level 2: cell 4 (three level-3 cells wide)
+    put(1, 5, 70, 70, 0, 0);      // layer 1, level 3: level-2 cell 0, its cell 5
+    store->commit();
+    put(0, 4, 70, 70, 0, 0);      // level 3: level-2 cell 0, its cell 5
+    put(0, 2, 10, 10, 600, 0);    // level 1: cell 0 (three level-2 cells wide)
+    put(1, 6, 10, 10, 600, 0);
+    store->commit();
+    EXPECT_EQ(query(0, nullptr, 0), (std::vector<int>{2, 4, 1, 3}));
+    EXPECT_EQ(query(1, nullptr, 0), (std::vector<int>{6, 5}));
+    // Near id 1 only: the level-1 cell is a candidate, level-2 cell 0's cell 5 and cell 4 are out of reach.
+    Rectangle nearOne(290, 5, 5, 5);
+    EXPECT_EQ(query(0, &nearOne, 1), (std::vector<int>{2, 1}));
+    // A move within the block, a deletion, and the other layer cleared.
+    put(0, 1, 10, 300, 150, 0);
+    store->put(0, nullptr, 0, 4);
+    store->commit();
+    store->clearLayer(1);
+    EXPECT_EQ(query(0, nullptr, 0), (std::vector<int>{2, 3, 1}));
+    EXPECT_TRUE(query(1, nullptr, 0).empty());
+    int offset, length;
+    ASSERT_NE(store->findRecord(1, 0, offset, length), nullptr);
+    EXPECT_EQ(length, 21);
+    EXPECT_EQ(store->findRecord(4, 0, offset, length), nullptr);
+    EXPECT_EQ(store->getObjectCount(0), 3);
+    EXPECT_EQ(store->getStoredBytes(0), 3 * 25);
+}
+
+// 272 cells in one block (each level-2 cell under level-1 cell 0 and its 16 cells), ids numbered in the tree's walk:
+// every query hands them out in ascending order and finds every box it meets, with the block's index of its cells
+// and, after most are deleted, without it.
+TEST_F(StoreFixture, ManyCellsInOneBlockKeepTheWalkAndTheHits) {
+    configure(12, {3});
+    struct Placed {
+        int id, x, y, w, h;
+    };
+    std::vector<Placed> placed;
+    for (int c2 = 0; c2 < 16; ++c2) {
+        int x2 = (c2 & 3) * 256, y2 = (c2 >> 2) * 256;
+        // Three level-3 cells wide: it stays in the level-2 cell.
+        placed.push_back({static_cast<int>(placed.size()) + 1, x2 + 10, y2 + 10, 150, 0});
+        for (int c3 = 0; c3 < 16; ++c3)
+            placed.push_back({static_cast<int>(placed.size()) + 1, x2 + (c3 & 3) * 64 + 5, y2 + (c3 >> 2) * 64 + 5, 3, 3});
+    }
+    // In two commits, the second one reaching cells between those of the first.
+    for (int round = 0; round < 2; ++round) {
+        for (const Placed& p : placed)
+            if (p.id % 2 == round)
+                put(0, p.id, p.x, p.y, p.w, p.h);
+        store->commit();
+    }
+    struct Row {
+        const char* name;
+        Rectangle area;
+    };
+    const Row rows[] = {
+        {"probe", Rectangle(500, 500, 0, 0)},
+        {"band", Rectangle(0, 300, 1023, 10)},
+        {"square", Rectangle(200, 200, 300, 300)},
+        {"all", Rectangle(-5, -5, 1100, 1100)},
+        {"elsewhere", Rectangle(3000, 3000, 10, 10)},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (pass ? " (few cells)" : ""));
+            std::vector<int> candidates = query(0, &row.area, 1);
+            EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
+            std::set<int> met(candidates.begin(), candidates.end());
+            for (const Placed& p : placed) {
+                bool meets = row.area.x <= p.x + p.w && p.x <= row.area.x + row.area.width &&
+                             row.area.y <= p.y + p.h && p.y <= row.area.y + row.area.height;
+                if (meets) {
+                    EXPECT_TRUE(met.count(p.id)) << p.id;
+                }
+            }
+        }
+        // Keep one cell in 32: too few for an index.
+        std::vector<Placed> kept;
+        for (const Placed& p : placed) {
+            if (p.id % 32 == 0)
+                kept.push_back(p);
+            else
+                store->put(0, nullptr, 0, p.id);
+        }
+        store->commit();
+        placed = kept;
+        EXPECT_EQ(query(0, nullptr, 0).size(), kept.size());
+    }
+}
+
+TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
+    configure(12, {5, 5});
     int nodes = store->getNodeCount();
     put(0, 1, 3000, 3000, 0, 0);
     put(0, 2, 10, 10, 0, 0);
@@ -297,7 +400,7 @@ TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
     EXPECT_EQ(store->getTotalBytes(), 25);
     int offset, length;
     EXPECT_NE(store->findRecord(3, 1, offset, length), nullptr);
-    // Only layer 1's path (three nodes below the root) is left.
+    // Only layer 1's path (three nodes below the root, the last one holding its twig) is left.
     EXPECT_EQ(store->getNodeCount(), nodes + 3);
     store->clearLayer(1);
     EXPECT_EQ(store->getNodeCount(), nodes);
@@ -362,6 +465,50 @@ TEST_F(StoreFixture, CompactionMovesBlocksAndKeepsEveryRecord) {
     }
 }
 
+// A store whose id lists can be given keys with bits beyond their level, as a damaged store file's pages can hold.
+class LooseKeyStore : public ObjectStore {
+public:
+    explicit LooseKeyStore(MemoryManager* pool) : ObjectStore(pool) {}
+    void setKeyBits(int layer, int id, int bits) {
+        int* list = idLists[layer];
+        for (int i = 0; i < list[0]; ++i)
+            if (list[1 + 2 * i] == id)
+                list[2 + 2 * i] |= bits;
+    }
+};
+
+// Keys are read by their level: a key with stray bits beyond it still names the cell, so a change in place
+// replaces the record instead of adding a second one beside it.
+TEST(ObjectStoreKeys, BitsBeyondTheLevelNameTheSameCell) {
+    MemoryManager pool(4096);
+    {
+        LooseKeyStore store(&pool);
+        int depth = 3;
+        ASSERT_TRUE(store.configure(12, 2, 3, 1, &depth));
+        auto put = [&](int x) {
+            int length;
+            unsigned char* r = boxRecord(1, x, 10, 600, 0, length);
+            store.put(0, r, length, store.computeKey(x, 10, 600, 0, 0));
+        };
+        // Three level-2 cells wide: level-1 cell 0, whose key leaves the digits of levels 2 and 3 clear.
+        put(10);
+        store.commit();
+        store.setKeyBits(0, 1, 0x500);
+        put(20);
+        store.commit();
+        ObjectQuery q;
+        q.init(&store, 0, nullptr, 0);
+        const unsigned char* block;
+        int offset, length;
+        std::vector<int> xs;
+        while (q.next(block, offset, length))
+            xs.push_back(be32(block + offset + 4));
+        EXPECT_EQ(xs, std::vector<int>{20});
+        EXPECT_EQ(store.getStoredBytes(0), 25);
+    }
+    EXPECT_EQ(pool.getBlockCount(), 0);
+}
+
 // A store that keeps a word of its own in every node, as a store on disk keeps record offsets.
 class TaggingStore : public ObjectStore {
 public:
@@ -378,12 +525,13 @@ public:
         std::vector<int64_t> out;
         Node* node = root;
         uint32_t path = static_cast<uint32_t>(key);
+        // Nodes end at the twig level.
         for (int d = 0; node; ++d, path >>= 4) {
             int64_t tag;
             memcpy(&tag, nodeExtra(node, d), sizeof tag);
             out.push_back(tag);
-            node = d < static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth)) ? childAt(node, d, path & 15)
-                                                                                        : nullptr;
+            bool below = d < static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth)) && d < twigLevel;
+            node = below ? childAt(node, d, path & 15) : nullptr;
         }
         return out;
     }
@@ -397,8 +545,8 @@ TEST(ObjectStoreNodes, ExtraBytesOfADerivedStoreSurviveGrowingNodes) {
         MemoryManager pool(4096);
         {
             TaggingStore store(&pool);
-            std::vector<int> depths(static_cast<size_t>(layers), 3);
-            ASSERT_TRUE(store.configure(12, 2, 3, layers, depths.data()));
+            std::vector<int> depths(static_cast<size_t>(layers), 5);
+            ASSERT_TRUE(store.configure(12, 2, 5, layers, depths.data()));
             // Sixteen cells under the root, each added in its own commit, so the root grows slot by slot.
             for (int cell = 0; cell < 16; ++cell) {
                 int length;
