@@ -349,46 +349,45 @@ void ObjectStore::commit() {
     mbaseFree(popped);
     emptyBuckets();
 
-    // Groups of equal cell key, each applied once.
+    // Groups of equal cell key, each applied once. The applying order is by key, so each group is one run of
+    // it, in the heap's order inside.
     int n = applying.size();
-    // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
-    // query visits together are taken from the pool close to each other. Groups keep the heap's order inside, so
-    // the sort is stable: a byte of the tree order at a time, from the lowest, each pass keeping the order of the
-    // one before. The tree order of an entry's key is worked out once, beside it.
-    struct Placed {
+    struct Group {
         uint32_t tree;
-        int key;
-        StagedEntry* entry;
+        int start;
     };
-    Placed* placed = static_cast<Placed*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Placed)));
-    Placed* sorted = static_cast<Placed*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Placed)));
+    StagedEntry** popOrder = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
+    Group* groups = static_cast<Group*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Group)));
+    int groupCount = 0;
     for (int i = 0; i < n; ++i) {
         StagedEntry* e = applying.pop();
         if (StagedEntry* next = applying.peek())
             __builtin_prefetch(next);
-        placed[i] = Placed{static_cast<uint32_t>(treeOrder(e->key)), e->key, e};
+        popOrder[i] = e;
+        if (i == 0 || e->key != popOrder[i - 1]->key)
+            groups[groupCount++] = Group{static_cast<uint32_t>(treeOrder(e->key)), i};
     }
-    // Tree orders take 4 bits per level and 4 for the level: 32 bits at MAX_DEPTH.
-    for (int shift = 0; shift < 4 * maxDepth + 4; shift += 8) {
-        int starts[257] = {};
-        for (int i = 0; i < n; ++i)
-            ++starts[((placed[i].tree >> shift) & 255) + 1];
-        for (int digit = 1; digit <= 256; ++digit)
-            starts[digit] += starts[digit - 1];
-        for (int i = 0; i < n; ++i)
-            sorted[starts[(placed[i].tree >> shift) & 255]++] = placed[i];
-        std::swap(placed, sorted);
-    }
+    groups[groupCount] = Group{0, n};
+    // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
+    // query visits together are taken from the pool close to each other: the groups are sorted by it, keeping
+    // the applying order among equal ones.
+    int* sortedGroups = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(groupCount) + 1, sizeof(int)));
+    for (int g = 0; g < groupCount; ++g)
+        sortedGroups[g] = g;
+    std::stable_sort(sortedGroups, sortedGroups + groupCount,
+                     [groups](int a, int b) { return groups[a].tree < groups[b].tree; });
     StagedEntry** order = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
-    for (int i = 0; i < n; ++i)
-        order[i] = placed[i].entry;
-    mbaseFree(sorted);
-    // The groups are found from the keys beside the entries, without visiting them, and each group's records
-    // left over are freed while its entries are still at hand.
-    for (int start = 0; start < n;) {
-        int end = start + 1;
-        while (end < n && placed[end].key == placed[start].key)
-            ++end;
+    // A group runs to the start of the one behind it in the applying order (the last to the end mark).
+    auto lengthOf = [groups](int g) { return groups[g + 1].start - groups[g].start; };
+    for (int g = 0, at = 0; g < groupCount; ++g) {
+        int length = lengthOf(sortedGroups[g]);
+        memcpy(order + at, popOrder + groups[sortedGroups[g]].start, static_cast<size_t>(length) * sizeof(StagedEntry*));
+        at += length;
+    }
+    mbaseFree(popOrder);
+    // Each group's records left over are freed while its entries are still at hand.
+    for (int g = 0, start = 0; g < groupCount; ++g) {
+        int end = start + lengthOf(sortedGroups[g]);
         applyCell(order + start, end - start, n - end);
         for (int i = start; i < end; ++i) {
             if (order[i]->record) {
@@ -398,7 +397,8 @@ void ObjectStore::commit() {
         }
         start = end;
     }
-    mbaseFree(placed);
+    mbaseFree(sortedGroups);
+    mbaseFree(groups);
     mbaseFree(order);
     arena.freeAll();
 }
