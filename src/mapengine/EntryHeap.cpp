@@ -64,7 +64,24 @@ StagedEntry* EntryHeap::pop() {
     // comparing with the last item on the way, then the last item climbs back while its parent is not below it.
     // It ends where sifting it down from the top would have, since the keys along the path only grow.
     int i = 1;
-    int child = 2;
+    // Two levels a step while all four grandchildren are there: their keys are compared at once with the two
+    // children's, so the step waits on memory once for both levels. The choice is worked out without branches,
+    // since which child is smaller cannot be guessed.
+    while (4 * i + 3 <= count) {
+        int left = 2 * i;
+        int grand = 4 * i;
+        int right = keys[left + 1] < keys[left];
+        int leftsRight = keys[grand + 1] < keys[grand];
+        int rightsRight = keys[grand + 3] < keys[grand + 2];
+        int child = left + right;
+        int grandchild = grand + 2 * right + (leftsRight ^ ((leftsRight ^ rightsRight) & -right));
+        keys[i] = keys[child];
+        entries[i] = entries[child];
+        keys[child] = keys[grandchild];
+        entries[child] = entries[grandchild];
+        i = grandchild;
+    }
+    int child = 2 * i;
     for (; child < count; child = 2 * i) {
         child += keys[child + 1] < keys[child];
         keys[i] = keys[child];
