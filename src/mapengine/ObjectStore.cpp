@@ -42,7 +42,6 @@ ObjectStore::~ObjectStore() {
     pool->removeFixed(&idLists);
     releaseTables();
     mbaseFree(buckets);
-    mbaseFree(work);
 }
 
 int ObjectStore::blockLength(const unsigned char* block) {
@@ -314,19 +313,14 @@ void ObjectStore::commit() {
     // Ids new to their layer are gathered and merged into the lists at once; removed pairs are marked with key
     // -1 (no cell has that key) and dropped by the same pass.
     int staging = staged.size();
-    // The arrays of each step are cut from one work area (each entry leaves a removal at most, so the applying
-    // order holds at most twice the staged entries).
-    size_t slots = static_cast<size_t>(staging) + 1;
-    unsigned char* area = workArea(workNeeded(staging));
-    StagedEntry** popped = reinterpret_cast<StagedEntry**>(area);
-    StagedEntry** added = popped + slots;
-    Change* changes = reinterpret_cast<Change*>(added + slots);
-    int* oldKeys = reinterpret_cast<int*>(changes + 2 * slots);
+    StagedEntry** popped = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
     for (int i = 0; i < staging; ++i)
         popped[i] = staged.pop();
+    int* oldKeys = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(int)));
     int* removed = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
     memset(removed, 0, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
-    int addedCount = lookUpStaged(popped, staging, oldKeys, removed, added, changes);
+    StagedEntry** added = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
+    int addedCount = lookUpStaged(popped, staging, oldKeys, removed, added);
     for (int layer = 0, a = 0; layer < layerCount; ++layer) {
         int first = a;
         while (a < addedCount && added[a]->layer == layer)
@@ -334,6 +328,7 @@ void ObjectStore::commit() {
         if (a > first || removed[layer] > 0)
             mergeIdList(layer, added + first, a - first, removed[layer]);
     }
+    mbaseFree(added);
     mbaseFree(removed);
     // The changes go into the applying order as they left the staging heap, each new record followed by the
     // removal of the copy its id had.
@@ -350,16 +345,19 @@ void ObjectStore::commit() {
                                                   e->layer, oldKeys[i]));
         }
     }
+    mbaseFree(oldKeys);
+    mbaseFree(popped);
     emptyBuckets();
 
     // Groups of equal cell key, each applied once. The applying order is by key, so each group is one run of
     // it, in the heap's order inside.
     int n = applying.size();
-    // The staging arrays are done with: the work area takes these.
-    StagedEntry** popOrder = reinterpret_cast<StagedEntry**>(area);
-    StagedEntry** order = popOrder + (n + 1);
-    Group* groups = reinterpret_cast<Group*>(order + (n + 1));
-    int* sortedGroups = reinterpret_cast<int*>(groups + (n + 1));
+    struct Group {
+        uint32_t tree;
+        int start;
+    };
+    StagedEntry** popOrder = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
+    Group* groups = static_cast<Group*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Group)));
     int groupCount = 0;
     for (int i = 0; i < n; ++i) {
         StagedEntry* e = applying.pop();
@@ -373,10 +371,12 @@ void ObjectStore::commit() {
     // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
     // query visits together are taken from the pool close to each other: the groups are sorted by it, keeping
     // the applying order among equal ones.
+    int* sortedGroups = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(groupCount) + 1, sizeof(int)));
     for (int g = 0; g < groupCount; ++g)
         sortedGroups[g] = g;
     std::stable_sort(sortedGroups, sortedGroups + groupCount,
                      [groups](int a, int b) { return groups[a].tree < groups[b].tree; });
+    StagedEntry** order = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
     // A group runs to the start of the one behind it in the applying order (the last to the end mark).
     auto lengthOf = [groups](int g) { return groups[g + 1].start - groups[g].start; };
     for (int g = 0, at = 0; g < groupCount; ++g) {
@@ -384,6 +384,7 @@ void ObjectStore::commit() {
         memcpy(order + at, popOrder + groups[sortedGroups[g]].start, static_cast<size_t>(length) * sizeof(StagedEntry*));
         at += length;
     }
+    mbaseFree(popOrder);
     // Each group's records left over are freed while its entries are still at hand.
     for (int g = 0, start = 0; g < groupCount; ++g) {
         int end = start + lengthOf(sortedGroups[g]);
@@ -396,41 +397,22 @@ void ObjectStore::commit() {
         }
         start = end;
     }
+    mbaseFree(sortedGroups);
+    mbaseFree(groups);
+    mbaseFree(order);
     arena.freeAll();
-    // A work area far larger than this commit needed only holds a past peak.
-    if (workBytes > 4 * workNeeded(staging) + 65536) {
-        mbaseFree(work);
-        work = nullptr;
-        workBytes = 0;
-    }
 }
 
-size_t ObjectStore::workNeeded(int staging) {
-    // Staging: the entries as popped, the new ones, two arrays of changes and the old keys. Applying (at most
-    // twice the entries): the entries as popped and in tree order, their groups and the groups' order.
-    size_t slots = static_cast<size_t>(staging) + 1;
-    size_t stagingBytes = slots * (2 * sizeof(StagedEntry*) + 2 * sizeof(Change) + sizeof(int));
-    size_t applyingBytes = 2 * slots * (2 * sizeof(StagedEntry*) + sizeof(Group) + sizeof(int));
-    return std::max(stagingBytes, applyingBytes);
-}
-
-unsigned char* ObjectStore::workArea(size_t bytes) {
-    // Kept from commit to commit: freeing a large block makes the C library sort all the small ones freed
-    // before it (the records of the last commit), which then cost more to take again.
-    if (bytes > workBytes) {
-        mbaseFree(work);
-        work = static_cast<unsigned char*>(mbaseMalloc(bytes));
-        workBytes = bytes;
-    }
-    return work;
-}
-
-int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int* removed, StagedEntry** added,
-                              Change* changes) {
+int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int* removed, StagedEntry** added) {
     // The changes are taken by layer and id, so that each layer's list is walked once from its start instead of
     // searched once per change: a sort of 32-bit ids, 11 bits a pass from the lowest, each pass keeping the order
     // of the one before, then the layers by counting. An id sorts by its value (its sign bit flipped).
-    Change* sorted = changes + count + 1;
+    struct Change {
+        uint32_t order;
+        int at;
+    };
+    Change* changes = static_cast<Change*>(mbaseMallocArray(static_cast<size_t>(count) + 1, sizeof(Change)));
+    Change* sorted = static_cast<Change*>(mbaseMallocArray(static_cast<size_t>(count) + 1, sizeof(Change)));
     for (int i = 0; i < count; ++i)
         changes[i] = Change{static_cast<uint32_t>(popped[i]->id) ^ 0x80000000u, i};
     for (int shift = 0; shift < 32; shift += 11) {
@@ -495,6 +477,8 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
         }
     }
     mbaseFree(layerStarts);
+    mbaseFree(changes);
+    mbaseFree(sorted);
     return addedCount;
 }
 

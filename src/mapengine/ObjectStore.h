@@ -183,9 +183,6 @@ protected:
     EntryHeap staged;
     EntryHeap applying;
     ChunkAllocator arena;
-    // The arrays a commit works with, kept for the next one (see workArea).
-    unsigned char* work = nullptr;
-    size_t workBytes = 0;
 
 private:
     void releaseTables();
@@ -198,25 +195,11 @@ private:
     unsigned childCellsAhead(StagedEntry** ahead, int count, int key, int level) const;
     // Gives the node in *ref slots for the given child cells (moving it to a larger block).
     void growNode(Node** ref, int level, unsigned cells);
-    // A staged change in the order of the id lists (its id's order and its place among the popped entries), and
-    // a run of one key in the applying order (its tree order and start).
-    struct Change {
-        uint32_t order;
-        int at;
-    };
-    struct Group {
-        uint32_t tree;
-        int start;
-    };
-    // The bytes of work area a commit of staging entries needs, and the area itself (at least bytes).
-    static size_t workNeeded(int staging);
-    unsigned char* workArea(size_t bytes);
     // Finds the staged changes (popped, count of them) in their layers' id lists: marks the pairs they change
     // (the new key, or -1 for a removal, counted in removed by layer), gives each change the key its id had
     // (oldKeys, by popped's order; -1 for an id that was not there) and answers the count of new ids, put in
-    // added by layer and id. changes has room for 2 x (count + 1).
-    int lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int* removed, StagedEntry** added,
-                     Change* changes);
+    // added by layer and id.
+    int lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int* removed, StagedEntry** added);
     // Drops layer's removedCount pairs marked removed and merges in its new ids (added: sorted by id).
     void mergeIdList(int layer, StagedEntry** added, int addedCount, int removedCount);
     // The place of a cell key in a depth-first walk of the tree.
