@@ -313,7 +313,8 @@ void ObjectStore::commit() {
     // Ids new to their layer are gathered and merged into the lists at once; removed pairs are marked with key
     // -1 (no cell has that key) and dropped by the same pass.
     int staging = staged.size();
-    StagedEntry** popped = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
+    StagedEntry** popped =
+        static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
     for (int i = 0; i < staging; ++i)
         popped[i] = staged.pop();
     int* oldKeys = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(int)));
@@ -356,7 +357,8 @@ void ObjectStore::commit() {
         uint32_t tree;
         int start;
     };
-    StagedEntry** popOrder = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
+    StagedEntry** popOrder =
+        static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
     Group* groups = static_cast<Group*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Group)));
     int groupCount = 0;
     for (int i = 0; i < n; ++i) {
@@ -381,7 +383,8 @@ void ObjectStore::commit() {
     auto lengthOf = [groups](int g) { return groups[g + 1].start - groups[g].start; };
     for (int g = 0, at = 0; g < groupCount; ++g) {
         int length = lengthOf(sortedGroups[g]);
-        memcpy(order + at, popOrder + groups[sortedGroups[g]].start, static_cast<size_t>(length) * sizeof(StagedEntry*));
+        memcpy(order + at, popOrder + groups[sortedGroups[g]].start,
+               static_cast<size_t>(length) * sizeof(StagedEntry*));
         at += length;
     }
     mbaseFree(popOrder);
