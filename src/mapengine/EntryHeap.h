@@ -34,9 +34,9 @@ public:
     // The entry with the smallest sort key, or null when empty.
     StagedEntry* pop();
     // The entry that pop hands out next, or null when empty.
-    StagedEntry* peek() const { return count > 0 ? items[1].entry : nullptr; }
+    StagedEntry* peek() const { return count > 0 ? entries[1] : nullptr; }
     // Entry i (1-based).
-    StagedEntry* get(int i) const { return items[i].entry; }
+    StagedEntry* get(int i) const { return entries[i]; }
     int size() const { return count; }
     // Keeps the first n entries (without freeing the others' records: they have been handed on).
     void reset(int n) { count = n; }
@@ -45,16 +45,12 @@ public:
     EntryHeap& operator=(const EntryHeap&) = delete;
 
 private:
-    // The sort key is copied beside its entry when pushed, so that sifting compares within the array instead of
-    // visiting every entry on the way.
-    struct Item {
-        int64_t sortKey;
-        StagedEntry* entry;
-    };
-
     void release();
 
-    Item* items = nullptr;
+    // The sort keys are copied into an array of their own when pushed, at the same index as their entries: the
+    // way down a pop compares keys alone, eight to a cache line, and visits no entry.
+    int64_t* keys = nullptr;
+    StagedEntry** entries = nullptr;
     int capacity = 0;
     int count = 0;
 };

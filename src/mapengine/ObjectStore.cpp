@@ -363,40 +363,15 @@ void ObjectStore::commit() {
     // Ids new to their layer are gathered and merged into the lists at once; removed pairs are marked with key
     // -1 (no cell has that key) and dropped by the same pass.
     int staging = staged.size();
+    StagedEntry** popped =
+        static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
+    for (int i = 0; i < staging; ++i)
+        popped[i] = staged.pop();
+    int* oldKeys = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(int)));
     int* removed = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
     memset(removed, 0, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
     StagedEntry** added = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
-    int addedCount = 0;
-    while (StagedEntry* e = staged.pop()) {
-        // The entries lie in staging order, not in the heap's: the next one is fetched while this one is handled.
-        if (StagedEntry* next = staged.peek())
-            __builtin_prefetch(next);
-        if (e->record) {
-            // A reused entry may carry a new key: its place in the order comes from that.
-            e->sortKey = sortKey(e->layer, e->key);
-            applying.push(e);
-        }
-        int* list = idLists[e->layer];
-        int at = findSortedKey(list, e->id);
-        if (at > 0 && list[at + 1] != -1) {
-            int oldKey = list[at + 1];
-            void* place = arena.alloc(sizeof(StagedEntry), 8);
-            applying.push(new (place) StagedEntry(sortKey(e->layer, oldKey), nullptr, 0, nullptr, e->id, e->layer,
-                                                  oldKey));
-            list[at + 1] = e->record ? e->key : -1;
-            if (!e->record) {
-                --objectCounts[e->layer];
-                ++removed[e->layer];
-            }
-            continue;
-        }
-        // A deletion of an id the layer does not hold changes nothing.
-        if (e->record)
-            added[addedCount++] = e;
-    }
-    std::sort(added, added + addedCount, [](const StagedEntry* a, const StagedEntry* b) {
-        return a->layer != b->layer ? a->layer < b->layer : a->id < b->id;
-    });
+    int addedCount = lookUpStaged(popped, staging, oldKeys, removed, added);
     for (int layer = 0, a = 0; layer < layerCount; ++layer) {
         int first = a;
         while (a < addedCount && added[a]->layer == layer)
@@ -406,43 +381,65 @@ void ObjectStore::commit() {
     }
     mbaseFree(added);
     mbaseFree(removed);
+    // The changes go into the applying order as they left the staging heap, each new record followed by the
+    // removal of the copy its id had.
+    for (int i = 0; i < staging; ++i) {
+        StagedEntry* e = popped[i];
+        if (e->record) {
+            // A reused entry may carry a new key: its place in the order comes from that.
+            e->sortKey = sortKey(e->layer, e->key);
+            applying.push(e);
+        }
+        if (oldKeys[i] != -1) {
+            void* place = arena.alloc(sizeof(StagedEntry), 8);
+            applying.push(new (place) StagedEntry(sortKey(e->layer, oldKeys[i]), nullptr, 0, nullptr, e->id,
+                                                  e->layer, oldKeys[i]));
+        }
+    }
+    mbaseFree(oldKeys);
+    mbaseFree(popped);
     emptyBuckets();
 
-    // Groups of equal cell key, each applied once.
+    // Groups of equal cell key, each applied once. The applying order is by key, so each group is one run of
+    // it, in the heap's order inside.
     int n = applying.size();
-    // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
-    // query visits together are taken from the pool close to each other. Groups keep the heap's order inside, so
-    // the sort is stable: a byte of the tree order at a time, from the lowest, each pass keeping the order of the
-    // one before. The tree order of an entry's key is worked out once, beside it.
-    struct Placed {
+    struct Group {
         uint32_t tree;
-        StagedEntry* entry;
+        int start;
     };
-    Placed* placed = static_cast<Placed*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Placed)));
-    Placed* sorted = static_cast<Placed*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Placed)));
+    StagedEntry** popOrder =
+        static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
+    Group* groups = static_cast<Group*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Group)));
+    int groupCount = 0;
     for (int i = 0; i < n; ++i) {
         StagedEntry* e = applying.pop();
         if (StagedEntry* next = applying.peek())
             __builtin_prefetch(next);
-        placed[i] = Placed{static_cast<uint32_t>(treeOrder(e->key)), e};
+        popOrder[i] = e;
+        if (i == 0 || e->key != popOrder[i - 1]->key)
+            groups[groupCount++] = Group{static_cast<uint32_t>(treeOrder(e->key)), i};
     }
-    // Tree orders take 4 bits per level and 4 for the level: 32 bits at MAX_DEPTH.
-    for (int shift = 0; shift < 4 * maxDepth + 4; shift += 8) {
-        int starts[257] = {};
-        for (int i = 0; i < n; ++i)
-            ++starts[((placed[i].tree >> shift) & 255) + 1];
-        for (int digit = 1; digit <= 256; ++digit)
-            starts[digit] += starts[digit - 1];
-        for (int i = 0; i < n; ++i)
-            sorted[starts[(placed[i].tree >> shift) & 255]++] = placed[i];
-        std::swap(placed, sorted);
-    }
+    groups[groupCount] = Group{0, n};
+    // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
+    // query visits together are taken from the pool close to each other: the groups are sorted by it, keeping
+    // the applying order among equal ones.
+    int* sortedGroups = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(groupCount) + 1, sizeof(int)));
+    for (int g = 0; g < groupCount; ++g)
+        sortedGroups[g] = g;
+    std::stable_sort(sortedGroups, sortedGroups + groupCount,
+                     [groups](int a, int b) { return groups[a].tree < groups[b].tree; });
     StagedEntry** order = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
-    for (int i = 0; i < n; ++i)
-        order[i] = placed[i].entry;
-    mbaseFree(placed);
-    mbaseFree(sorted);
-    // The cells of one twig follow each other in tree order: the twig is rebuilt once for all of them.
+    // A group runs to the start of the one behind it in the applying order (the last to the end mark).
+    auto lengthOf = [groups](int g) { return groups[g + 1].start - groups[g].start; };
+    for (int g = 0, at = 0; g < groupCount; ++g) {
+        int length = lengthOf(sortedGroups[g]);
+        memcpy(order + at, popOrder + groups[sortedGroups[g]].start,
+               static_cast<size_t>(length) * sizeof(StagedEntry*));
+        at += length;
+    }
+    mbaseFree(popOrder);
+    // The cells of one twig follow each other in tree order: the twig is rebuilt once for all of them. Each run's
+    // records left over are freed while its entries are still at hand.
     uint32_t twigPath = (uint32_t(1) << (4 * twigLevel)) - 1;
     for (int start = 0; start < n;) {
         int key = order[start]->key;
@@ -457,14 +454,97 @@ void ObjectStore::commit() {
                 ++end;
             applyCell(order + start, end - start, n - end);
         }
+        for (int i = start; i < end; ++i) {
+            if (order[i]->record) {
+                mbaseFree(order[i]->record);
+                order[i]->record = nullptr;
+            }
+        }
         start = end;
     }
-    for (int i = 0; i < n; ++i) {
-        mbaseFree(order[i]->record);
-        order[i]->record = nullptr;
-    }
+    mbaseFree(sortedGroups);
+    mbaseFree(groups);
     mbaseFree(order);
     arena.freeAll();
+}
+
+int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int* removed, StagedEntry** added) {
+    // The changes are taken by layer and id, so that each layer's list is walked once from its start instead of
+    // searched once per change: a sort of 32-bit ids, 11 bits a pass from the lowest, each pass keeping the order
+    // of the one before, then the layers by counting. An id sorts by its value (its sign bit flipped).
+    struct Change {
+        uint32_t order;
+        int at;
+    };
+    Change* changes = static_cast<Change*>(mbaseMallocArray(static_cast<size_t>(count) + 1, sizeof(Change)));
+    Change* sorted = static_cast<Change*>(mbaseMallocArray(static_cast<size_t>(count) + 1, sizeof(Change)));
+    for (int i = 0; i < count; ++i)
+        changes[i] = Change{static_cast<uint32_t>(popped[i]->id) ^ 0x80000000u, i};
+    for (int shift = 0; shift < 32; shift += 11) {
+        int starts[2049] = {};
+        for (int i = 0; i < count; ++i)
+            ++starts[((changes[i].order >> shift) & 2047) + 1];
+        for (int digit = 1; digit <= 2048; ++digit)
+            starts[digit] += starts[digit - 1];
+        for (int i = 0; i < count; ++i)
+            sorted[starts[(changes[i].order >> shift) & 2047]++] = changes[i];
+        std::swap(changes, sorted);
+    }
+    int* layerStarts = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
+    memset(layerStarts, 0, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
+    for (int i = 0; i < count; ++i)
+        ++layerStarts[popped[changes[i].at]->layer + 1];
+    for (int layer = 1; layer <= layerCount; ++layer)
+        layerStarts[layer] += layerStarts[layer - 1];
+    int* next = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
+    memcpy(next, layerStarts, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
+    for (int i = 0; i < count; ++i)
+        sorted[next[popped[changes[i].at]->layer]++] = changes[i];
+    mbaseFree(next);
+    int addedCount = 0;
+    for (int layer = 0; layer < layerCount; ++layer) {
+        int* list = idLists[layer];
+        int pairs = list[0];
+        // The first pair whose id is not below the change's: the ids come in ascending order, so the search
+        // gallops on from the last one found.
+        int at = 0;
+        for (int c = layerStarts[layer]; c < layerStarts[layer + 1]; ++c) {
+            StagedEntry* e = popped[sorted[c].at];
+            int id = e->id;
+            int step = 1;
+            int bound = at;
+            while (bound < pairs && list[1 + 2 * bound] < id) {
+                at = bound + 1;
+                bound += step;
+                step *= 2;
+            }
+            int hi = bound < pairs ? bound : pairs;
+            while (at < hi) {
+                int mid = at + (hi - at) / 2;
+                if (list[1 + 2 * mid] < id)
+                    at = mid + 1;
+                else
+                    hi = mid;
+            }
+            oldKeys[sorted[c].at] = -1;
+            if (at < pairs && list[1 + 2 * at] == id && list[2 + 2 * at] != -1) {
+                oldKeys[sorted[c].at] = list[2 + 2 * at];
+                list[2 + 2 * at] = e->record ? e->key : -1;
+                if (!e->record) {
+                    --objectCounts[layer];
+                    ++removed[layer];
+                }
+                continue;
+            }
+            // A deletion of an id the layer does not hold changes nothing.
+            if (e->record)
+                added[addedCount++] = e;
+        }
+    }
+    mbaseFree(layerStarts);
+    mbaseFree(changes);
+    mbaseFree(sorted);
+    return addedCount;
 }
 
 void ObjectStore::mergeIdList(int layer, StagedEntry** added, int addedCount, int removedCount) {
@@ -499,12 +579,15 @@ void ObjectStore::mergeIdList(int layer, StagedEntry** added, int addedCount, in
 
 uint64_t ObjectStore::treeOrder(int key) const {
     uint32_t level = static_cast<uint32_t>(key) >> (4 * maxDepth);
-    uint64_t path = 0;
-    uint32_t rest = static_cast<uint32_t>(key);
-    for (uint32_t d = 0; d < level; ++d, rest >>= 4)
-        path = (path << 4) | (rest & 15);
-    // The first level's cell in the highest bits; a parent sorts before its children.
-    return ((path << (4 * (maxDepth - level))) << 4) | level;
+    if (level == 0)
+        return 0;
+    // The path's cells in reverse (the first level's cell in the highest bits): the nibbles of the word reversed,
+    // then the unused ones shifted out.
+    uint32_t path = __builtin_bswap32(static_cast<uint32_t>(key));
+    path = ((path & 0x0F0F0F0Fu) << 4) | ((path >> 4) & 0x0F0F0F0Fu);
+    path >>= 32 - 4 * level;
+    // A parent sorts before its children.
+    return ((uint64_t(path) << (4 * (maxDepth - level))) << 4) | level;
 }
 
 void ObjectStore::applyCell(StagedEntry** group, int n, int following) {

@@ -240,6 +240,11 @@ private:
     unsigned childCellsAhead(StagedEntry** ahead, int count, int key, int level) const;
     // Gives the node in *ref slots for the given child cells (moving it to a larger block).
     void growNode(Node** ref, int level, unsigned cells);
+    // Finds the staged changes (popped, count of them) in their layers' id lists: marks the pairs they change
+    // (the new key, or -1 for a removal, counted in removed by layer), gives each change the key its id had
+    // (oldKeys, by popped's order; -1 for an id that was not there) and answers the count of new ids, put in
+    // added by layer and id.
+    int lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int* removed, StagedEntry** added);
     // Drops layer's removedCount pairs marked removed and merges in its new ids (added: sorted by id).
     void mergeIdList(int layer, StagedEntry** added, int addedCount, int removedCount);
     // The place of a cell key in a depth-first walk of the tree.

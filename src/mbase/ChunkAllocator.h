@@ -23,12 +23,14 @@ public:
     // anything else logs "ChunkAllocator: unsupported alignment." and fails an assertion).
     void* alloc(size_t size, int alignment) {
         // The usual case inline: a supported alignment (bits 0, 1, 2, 4 and 8 of 0x117) in the current chunk.
+        // The next address is rounded up in place (no separate gap), which keeps the chain from one allocation
+        // to the next at three instructions.
         if (static_cast<unsigned>(alignment) <= 8 && (0x117u >> alignment & 1u) && next) {
             const uintptr_t mask = alignment > 1 ? static_cast<uintptr_t>(alignment) - 1 : 0;
-            const size_t gap = (0 - reinterpret_cast<uintptr_t>(next)) & mask;
-            const size_t remaining = static_cast<size_t>(end - next);
-            if (size <= remaining && gap <= remaining - size) {
-                char* result = next + gap;
+            const uintptr_t start = (reinterpret_cast<uintptr_t>(next) + mask) & ~mask;
+            const uintptr_t limit = reinterpret_cast<uintptr_t>(end);
+            if (start <= limit && size <= limit - start) {
+                char* result = next + (start - reinterpret_cast<uintptr_t>(next));
                 next = result + size;
                 return result;
             }

@@ -36,6 +36,10 @@ TEST(EntryHeapTest, EqualKeysLeaveInTheHeapsOwnOrder) {
         {"all equal", {5, 5, 5, 5, 5}, "1 5 4 3 2 "},
         {"two groups", {2, 1, 2, 1, 2, 1}, "2 4 6 1 5 3 "},
         {"one", {7}, "1 "},
+        // Heaps deep enough for pops that go down two levels a step.
+        {"eight equal", {5, 5, 5, 5, 5, 5, 5, 5}, "1 8 7 6 5 4 3 2 "},
+        {"three groups", {3, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 2}, "2 5 8 11 10 4 7 12 9 6 3 1 "},
+        {"two groups, fifteen", {2, 2, 1, 2, 2, 1, 2, 2, 1, 2, 2, 1, 2, 2, 1}, "3 9 6 12 15 11 10 4 8 13 14 5 2 1 7 "},
     };
     for (const Row& row : rows) {
         std::deque<StagedEntry> entries;

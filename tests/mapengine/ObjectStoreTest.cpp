@@ -239,6 +239,56 @@ TEST_F(StoreFixture, DeletingAnIdThatIsNotThereChangesNothing) {
     EXPECT_EQ(query(0, nullptr, 0), std::vector<int>{1});
 }
 
+// A commit finds the ids it changes in their layers' lists by signed order, however far apart they lie: ids of
+// both signs and at the ends of the int range, staged out of order, are moved, changed and deleted, each once.
+TEST_F(StoreFixture, ChangesFindTheirIdsOverTheWholeIntRange) {
+    configure(12, {3, 3});
+    const std::vector<int> ids = {5, -5, 2147483647, -2147483647 - 1, 0, 70000, -70000, 1, -2, 2147483646};
+    for (int layer = 0; layer < 2; ++layer)
+        for (int id : ids)
+            put(layer, id, 10, 10, 1, 1);
+    // Filler ids between them, so that the walk over a list must skip far.
+    for (int id = 100; id < 1100; ++id)
+        put(0, id, 20, 20, 1, 1);
+    store->commit();
+    ASSERT_EQ(store->getObjectCount(0), 1010);
+    ASSERT_EQ(store->getObjectCount(1), 10);
+    // Layer 0: every id moved; layer 1: the negative ones deleted, the others changed in place.
+    for (int id : {2147483646, -2, 1, -70000, 70000, 0, -2147483647 - 1, 2147483647, -5, 5}) {
+        put(0, id, 3000, 3000, 1, 1);
+        if (id < 0)
+            store->put(1, nullptr, 0, id);
+        else
+            put(1, id, 11, 11, 1, 1);
+    }
+    store->commit();
+    EXPECT_EQ(store->getObjectCount(0), 1010);
+    EXPECT_EQ(store->getObjectCount(1), 6);
+    EXPECT_EQ(store->getStoredBytes(0), 1010 * 25);
+    EXPECT_EQ(store->getStoredBytes(1), 6 * 25);
+    Rectangle moved(2900, 2900, 200, 200);
+    EXPECT_EQ(query(0, &moved, 1).size(), ids.size());
+    for (int id : ids) {
+        int offset, length;
+        const unsigned char* block = store->findRecord(id, 0, offset, length);
+        ASSERT_NE(block, nullptr) << id;
+        EXPECT_EQ(be32(block + offset + 4), 3000) << id;
+        block = store->findRecord(id, 1, offset, length);
+        if (id < 0) {
+            EXPECT_EQ(block, nullptr) << id;
+            continue;
+        }
+        ASSERT_NE(block, nullptr) << id;
+        EXPECT_EQ(be32(block + offset + 4), 11) << id;
+    }
+    // The lists stay in ascending signed order, each id once.
+    for (int layer = 0; layer < 2; ++layer) {
+        const int* list = store->getIdList(layer);
+        for (int i = 1; i < list[0]; ++i)
+            EXPECT_LT(list[2 * i - 1], list[2 * i + 1]) << "layer " << layer << " pair " << i;
+    }
+}
+
 TEST_F(StoreFixture, SameIdInTwoLayersStaysApart) {
     configure(12, {3, 3});
     put(0, 7, 10, 10, 1, 1);
