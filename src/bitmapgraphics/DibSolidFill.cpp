@@ -110,10 +110,41 @@ DibSolidFill::Edge* DibSolidFill::edgeArray(int n)
     return static_cast<Edge*>(edges);
 }
 
+bool DibSolidFill::fillUpright(const int* xs, const int* ys)
+{
+    // Corners a, b, c, d with each side along one axis, starting with either axis.
+    bool verticalFirst = xs[0] == xs[1] && ys[1] == ys[2] && xs[2] == xs[3] && ys[3] == ys[0];
+    bool horizontalFirst = ys[0] == ys[1] && xs[1] == xs[2] && ys[2] == ys[3] && xs[3] == xs[0];
+    if (!verticalFirst && !horizontalFirst)
+        return false;
+    // The scan fills such a box with both of its boundaries: its rows from top to bottom and its columns from left
+    // to right, all inclusive, cut to the clip.
+    DibGraphics* g = graphics;
+    int64_t left = std::min(xs[0], xs[2]) + (int64_t)g->tx, right = std::max(xs[0], xs[2]) + (int64_t)g->tx;
+    int64_t top = std::min(ys[0], ys[2]) + (int64_t)g->ty, bottom = std::max(ys[0], ys[2]) + (int64_t)g->ty;
+    left = std::max(left, (int64_t)g->clipLeft);
+    right = std::min(right, (int64_t)g->clipRight - 1);
+    top = std::max(top, (int64_t)g->clipTop);
+    bottom = std::min(bottom, (int64_t)g->clipBottom - 1);
+    if (left > right || top > bottom)
+        return true;
+    DibImage* image = g->image;
+    const int bytes = image->bytesPerPixel();
+    const uint32_t v = bytes == 4 ? pixel32 : pixel16;
+    uint8_t* row = image->pixels + (intptr_t)top * image->stride;
+    for (int64_t y = top; y <= bottom; y++, row += image->stride)
+        PixelOps::fillRun(row, (int)left, (int)(right - left + 1), bytes, v);
+    return true;
+}
+
 void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
 {
     n = effectiveCount(xs, ys, n);
     if (n < 1)
+        return;
+    // Most map outlines on a flat view are boxes along the axes (blocks, the strokes of straight streets): drawn
+    // as such, without setting up and sorting sides.
+    if (n == 4 && fillUpright(xs, ys))
         return;
     DibGraphics* g = graphics;
     DibImage* image = g->image;

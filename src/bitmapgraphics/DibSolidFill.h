@@ -32,6 +32,8 @@ protected:
 private:
     struct Edge;
     Edge* edgeArray(int n);
+    // Fills the four corners when they make a box along the axes (the same pixels as the scan); false otherwise.
+    bool fillUpright(const int* xs, const int* ys);
     // The rows firstRow..lastRow of the sides in order (sorted by top), in pixels of one width.
     template <typename Pixel>
     void scan(Edge** order, int kept, int64_t firstRow, int64_t lastRow, Pixel v);
