@@ -200,6 +200,13 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
     int64_t firstRow, lastRow;
     if (!walk.rows(firstRow, lastRow))
         return;
+    if (isConvex(xs, ys, n)) {
+        if (image->bytesPerPixel() == 4)
+            scanConvex<uint32_t>(array, kept, firstRow, lastRow, pixel32);
+        else
+            scanConvex<uint16_t>(array, kept, firstRow, lastRow, pixel16);
+        return;
+    }
 
     // Sorted by top; among equal tops the later side goes first. A stable insertion sort: polygons have few sides
     // and this needs no memory of its own.
@@ -215,6 +222,82 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
         scan<uint32_t>(order, kept, firstRow, lastRow, pixel32);
     else
         scan<uint16_t>(order, kept, firstRow, lastRow, pixel16);
+}
+
+bool DibSolidFill::isConvex(const int* xs, const int* ys, int n)
+{
+    // Every turn between sides of non-zero length goes the same way, no side turns straight back, and the sides go
+    // down and up once each: one loop around a convex outline.
+    int start = 0;
+    while (start < n && xs[start] == xs[(start + 1) % n] && ys[start] == ys[(start + 1) % n])
+        start++;
+    if (start == n)
+        return false;
+    int turn = 0, verticalChanges = 0, lastVertical = 0;
+    int64_t prevDx = 0, prevDy = 0;
+    // From the first side of some length round to it again, to compare the turn onto it.
+    for (int k = 0; k <= n; k++) {
+        const int a = (start + k) % n, b = (a + 1) % n;
+        const int64_t dx = (int64_t)xs[b] - xs[a], dy = (int64_t)ys[b] - ys[a];
+        if (dx == 0 && dy == 0)
+            continue;
+        if (k > 0) {
+            const __int128 cross = (__int128)prevDx * dy - (__int128)prevDy * dx;
+            if (cross == 0) {
+                if ((__int128)prevDx * dx + (__int128)prevDy * dy < 0)
+                    return false;
+            } else {
+                const int sign = cross > 0 ? 1 : -1;
+                if (turn != 0 && sign != turn)
+                    return false;
+                turn = sign;
+            }
+        }
+        if (k < n && dy != 0) {
+            const int vertical = dy > 0 ? 1 : -1;
+            if (lastVertical != 0 && vertical != lastVertical)
+                verticalChanges++;
+            lastVertical = vertical;
+        }
+        prevDx = dx;
+        prevDy = dy;
+    }
+    return turn != 0 && verticalChanges <= 2;
+}
+
+template <typename Pixel>
+void DibSolidFill::scanConvex(Edge* edges, int kept, int64_t firstRow, int64_t lastRow, Pixel v)
+{
+    DibGraphics* g = graphics;
+    DibImage* image = g->image;
+    const int64_t clipLeft = g->clipLeft, clipRight = g->clipRight;
+    uint8_t* row = image->pixels + (intptr_t)firstRow * image->stride;
+    for (int64_t y = firstRow; y <= lastRow; y++, row += image->stride) {
+        int64_t lo = INT64_MAX, hi = INT64_MIN;
+        for (int i = 0; i < kept; i++) {
+            Edge* e = &edges[i];
+            if (e->top > y || e->bottom < y)
+                continue;
+            if (e->bottom == y) {
+                lo = std::min(lo, std::min(e->x, e->xEnd));
+                hi = std::max(hi, std::max(e->x, e->xEnd));
+                continue;
+            }
+            // The side's pixels on this row and its step to the next, as the general scan walks it.
+            int64_t first = e->x, steps = e->steps;
+            int64_t last = first + (steps > 1 ? steps - 1 : 0) * e->xStep;
+            e->x = first + steps * e->xStep;
+            int64_t rem = e->rem + e->adxRem;
+            bool carry = rem >= e->dy;
+            e->rem = carry ? rem - e->dy : rem;
+            e->steps = e->adxQuot + carry;
+            lo = std::min(lo, std::min(first, last));
+            hi = std::max(hi, std::max(first, last));
+        }
+        int64_t a = std::max(lo, clipLeft), b = std::min(hi, clipRight - 1);
+        if (a <= b)
+            fillPixels(reinterpret_cast<Pixel*>(row) + a, (int)(b - a + 1), v);
+    }
 }
 
 template <typename Pixel>
