@@ -224,27 +224,32 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
         scan<uint16_t>(order, kept, firstRow, lastRow, pixel16);
 }
 
-bool DibSolidFill::isConvex(const int* xs, const int* ys, int n)
+namespace {
+
+// The convexity walk of DibSolidFill::isConvex, with products in Wide: 64 bits hold them for coordinates of screen
+// size, others take 128.
+template <typename Wide>
+bool turnsOnceOneWay(const int* xs, const int* ys, int n)
 {
-    // Every turn between sides of non-zero length goes the same way, no side turns straight back, and the sides go
-    // down and up once each: one loop around a convex outline.
     int start = 0;
-    while (start < n && xs[start] == xs[(start + 1) % n] && ys[start] == ys[(start + 1) % n])
+    while (start < n && xs[start] == xs[start + 1 < n ? start + 1 : 0] && ys[start] == ys[start + 1 < n ? start + 1 : 0])
         start++;
     if (start == n)
         return false;
     int turn = 0, verticalChanges = 0, lastVertical = 0;
-    int64_t prevDx = 0, prevDy = 0;
+    Wide prevDx = 0, prevDy = 0;
     // From the first side of some length round to it again, to compare the turn onto it.
+    int a = start;
     for (int k = 0; k <= n; k++) {
-        const int a = (start + k) % n, b = (a + 1) % n;
-        const int64_t dx = (int64_t)xs[b] - xs[a], dy = (int64_t)ys[b] - ys[a];
+        const int b = a + 1 < n ? a + 1 : 0;
+        const Wide dx = (Wide)xs[b] - xs[a], dy = (Wide)ys[b] - ys[a];
+        a = b;
         if (dx == 0 && dy == 0)
             continue;
         if (k > 0) {
-            const __int128 cross = (__int128)prevDx * dy - (__int128)prevDy * dx;
+            const Wide cross = prevDx * dy - prevDy * dx;
             if (cross == 0) {
-                if ((__int128)prevDx * dx + (__int128)prevDy * dy < 0)
+                if (prevDx * dx + prevDy * dy < 0)
                     return false;
             } else {
                 const int sign = cross > 0 ? 1 : -1;
@@ -255,14 +260,40 @@ bool DibSolidFill::isConvex(const int* xs, const int* ys, int n)
         }
         if (k < n && dy != 0) {
             const int vertical = dy > 0 ? 1 : -1;
-            if (lastVertical != 0 && vertical != lastVertical)
-                verticalChanges++;
+            verticalChanges += lastVertical != 0 && vertical != lastVertical;
             lastVertical = vertical;
         }
         prevDx = dx;
         prevDy = dy;
     }
     return turn != 0 && verticalChanges <= 2;
+}
+
+}
+
+bool DibSolidFill::isConvex(const int* xs, const int* ys, int n)
+{
+    // Every turn between sides of non-zero length goes the same way, no side turns straight back, and the sides go
+    // down and up once each: one loop around a convex outline.
+    bool small = true;
+    for (int i = 0; i < n && small; i++)
+        small = xs[i] > -0x40000000 && xs[i] < 0x40000000 && ys[i] > -0x40000000 && ys[i] < 0x40000000;
+    if (!small)
+        return turnsOnceOneWay<__int128>(xs, ys, n);
+    if (n == 4) {
+        // Four turns of one sign, none straight, make a convex quadrilateral: a crossed one turns both ways, and
+        // four turns each below a half turn cannot go round twice.
+        int64_t cross[4];
+        for (int i = 0; i < 4; i++) {
+            const int a = (i + 3) & 3, b = (i + 1) & 3;
+            cross[i] = ((int64_t)xs[i] - xs[a]) * ((int64_t)ys[b] - ys[i]) -
+                       ((int64_t)ys[i] - ys[a]) * ((int64_t)xs[b] - xs[i]);
+        }
+        if ((cross[0] > 0 && cross[1] > 0 && cross[2] > 0 && cross[3] > 0) ||
+            (cross[0] < 0 && cross[1] < 0 && cross[2] < 0 && cross[3] < 0))
+            return true;
+    }
+    return turnsOnceOneWay<int64_t>(xs, ys, n);
 }
 
 template <typename Pixel>
