@@ -148,6 +148,8 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
         return;
     DibGraphics* g = graphics;
     DibImage* image = g->image;
+    // A convex polygon's sides need no order among themselves, so their slopes are not worked out.
+    const bool convex = isConvex(xs, ys, n);
     Edge* array = edgeArray(n);
     int kept = 0;
     SideWalk walk(g, xs, ys, n);
@@ -176,10 +178,11 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
             e.rem = e.dy - 1 - (e.dy >> 1);
         } else {
             int64_t dxs = e.xEnd - e.x;
-            e.key = (int)(((quotient(dxs * 65536, e.dy) >> 8) - 0x8000) & 0xFFFF);
+            e.key = convex ? 0 : (int)(((quotient(dxs * 65536, e.dy) >> 8) - 0x8000) & 0xFFFF);
             int64_t adx = dxs < 0 ? -dxs : dxs;
             e.xStep = dxs >= 0 ? 1 : -1;
-            e.adxQuot = quotient(adx, e.dy);
+            // A steep side steps less than a column per row: no division.
+            e.adxQuot = adx < e.dy ? 0 : quotient(adx, e.dy);
             e.adxRem = adx - e.adxQuot * e.dy;
             if (adx > e.dy) {
                 // Bresenham's error starts at adx / 2 and loses dy per column: the first row takes err / dy + 1
@@ -200,7 +203,7 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
     int64_t firstRow, lastRow;
     if (!walk.rows(firstRow, lastRow))
         return;
-    if (isConvex(xs, ys, n)) {
+    if (convex) {
         if (image->bytesPerPixel() == 4)
             scanConvex<uint32_t>(array, kept, firstRow, lastRow, pixel32);
         else
