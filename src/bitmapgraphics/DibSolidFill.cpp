@@ -118,23 +118,41 @@ bool DibSolidFill::fillUpright(const int* xs, const int* ys)
     if (!verticalFirst && !horizontalFirst)
         return false;
     // The scan fills such a box with both of its boundaries: its rows from top to bottom and its columns from left
-    // to right, all inclusive, cut to the clip.
+    // to right, all inclusive.
+    fillBox(std::min(xs[0], xs[2]), std::min(ys[0], ys[2]), std::max(xs[0], xs[2]), std::max(ys[0], ys[2]));
+    return true;
+}
+
+bool DibSolidFill::fillOneRow(const int* xs, const int* ys, int n)
+{
+    int left = xs[0], right = xs[0];
+    for (int i = 1; i < n; i++) {
+        if (ys[i] != ys[0])
+            return false;
+        left = std::min(left, xs[i]);
+        right = std::max(right, xs[i]);
+    }
+    // Every side lies along the row and each begins where the one before ends: together they cover the row from
+    // the leftmost corner to the rightmost.
+    fillBox(left, ys[0], right, ys[0]);
+    return true;
+}
+
+void DibSolidFill::fillBox(int left, int top, int right, int bottom)
+{
     DibGraphics* g = graphics;
-    int64_t left = std::min(xs[0], xs[2]) + (int64_t)g->tx, right = std::max(xs[0], xs[2]) + (int64_t)g->tx;
-    int64_t top = std::min(ys[0], ys[2]) + (int64_t)g->ty, bottom = std::max(ys[0], ys[2]) + (int64_t)g->ty;
-    left = std::max(left, (int64_t)g->clipLeft);
-    right = std::min(right, (int64_t)g->clipRight - 1);
-    top = std::max(top, (int64_t)g->clipTop);
-    bottom = std::min(bottom, (int64_t)g->clipBottom - 1);
-    if (left > right || top > bottom)
-        return true;
+    int64_t l = std::max(left + (int64_t)g->tx, (int64_t)g->clipLeft);
+    int64_t r = std::min(right + (int64_t)g->tx, (int64_t)g->clipRight - 1);
+    int64_t t = std::max(top + (int64_t)g->ty, (int64_t)g->clipTop);
+    int64_t b = std::min(bottom + (int64_t)g->ty, (int64_t)g->clipBottom - 1);
+    if (l > r || t > b)
+        return;
     DibImage* image = g->image;
     const int bytes = image->bytesPerPixel();
     const uint32_t v = bytes == 4 ? pixel32 : pixel16;
-    uint8_t* row = image->pixels + (intptr_t)top * image->stride;
-    for (int64_t y = top; y <= bottom; y++, row += image->stride)
-        PixelOps::fillRun(row, (int)left, (int)(right - left + 1), bytes, v);
-    return true;
+    uint8_t* row = image->pixels + (intptr_t)t * image->stride;
+    for (int64_t y = t; y <= b; y++, row += image->stride)
+        PixelOps::fillRun(row, (int)l, (int)(r - l + 1), bytes, v);
 }
 
 void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
@@ -142,9 +160,9 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
     n = effectiveCount(xs, ys, n);
     if (n < 1)
         return;
-    // Most map outlines on a flat view are boxes along the axes (blocks, the strokes of straight streets): drawn
-    // as such, without setting up and sorting sides.
-    if (n == 4 && fillUpright(xs, ys))
+    // Most map outlines on a flat view are boxes along the axes (blocks, the strokes of straight streets), and
+    // many far off on a tilted one lie on one row: drawn as such, without setting up and sorting sides.
+    if ((n == 4 && fillUpright(xs, ys)) || fillOneRow(xs, ys, n))
         return;
     DibGraphics* g = graphics;
     DibImage* image = g->image;

@@ -322,6 +322,7 @@ TEST_F(FillTest, DegenerateAndOutsidePolygonsDrawOnlyTheirBoundaryInsideTheClip)
     } rows[] = {
         {"points coincide", {7, 7, 7}, {6, 6, 6}, 7, 6, 8, 7, true},
         {"flat", {2, 9, 5}, {3, 3, 3}, 2, 3, 10, 4, true},
+        {"flat across the image", {12, -5, 30}, {19, 19, 19}, 0, 19, 20, 20, true},
         {"vertical", {4, 4, 4}, {2, 9, 5}, 4, 2, 5, 10, false},
         {"above", {2, 9, 5}, {-9, -9, -1}, 0, 0, 0, 0, true},
         {"below", {2, 9, 5}, {20, 20, 28}, 0, 0, 0, 0, true},
