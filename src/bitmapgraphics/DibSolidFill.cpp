@@ -110,13 +110,64 @@ DibSolidFill::Edge* DibSolidFill::edgeArray(int n)
     return static_cast<Edge*>(edges);
 }
 
+bool DibSolidFill::fillUpright(const int* xs, const int* ys)
+{
+    // Corners a, b, c, d with each side along one axis, starting with either axis.
+    bool verticalFirst = xs[0] == xs[1] && ys[1] == ys[2] && xs[2] == xs[3] && ys[3] == ys[0];
+    bool horizontalFirst = ys[0] == ys[1] && xs[1] == xs[2] && ys[2] == ys[3] && xs[3] == xs[0];
+    if (!verticalFirst && !horizontalFirst)
+        return false;
+    // The scan fills such a box with both of its boundaries: its rows from top to bottom and its columns from left
+    // to right, all inclusive.
+    fillBox(std::min(xs[0], xs[2]), std::min(ys[0], ys[2]), std::max(xs[0], xs[2]), std::max(ys[0], ys[2]));
+    return true;
+}
+
+bool DibSolidFill::fillOneRow(const int* xs, const int* ys, int n)
+{
+    int left = xs[0], right = xs[0];
+    for (int i = 1; i < n; i++) {
+        if (ys[i] != ys[0])
+            return false;
+        left = std::min(left, xs[i]);
+        right = std::max(right, xs[i]);
+    }
+    // Every side lies along the row and each begins where the one before ends: together they cover the row from
+    // the leftmost corner to the rightmost.
+    fillBox(left, ys[0], right, ys[0]);
+    return true;
+}
+
+void DibSolidFill::fillBox(int left, int top, int right, int bottom)
+{
+    DibGraphics* g = graphics;
+    int64_t l = std::max(left + (int64_t)g->tx, (int64_t)g->clipLeft);
+    int64_t r = std::min(right + (int64_t)g->tx, (int64_t)g->clipRight - 1);
+    int64_t t = std::max(top + (int64_t)g->ty, (int64_t)g->clipTop);
+    int64_t b = std::min(bottom + (int64_t)g->ty, (int64_t)g->clipBottom - 1);
+    if (l > r || t > b)
+        return;
+    DibImage* image = g->image;
+    const int bytes = image->bytesPerPixel();
+    const uint32_t v = bytes == 4 ? pixel32 : pixel16;
+    uint8_t* row = image->pixels + (intptr_t)t * image->stride;
+    for (int64_t y = t; y <= b; y++, row += image->stride)
+        PixelOps::fillRun(row, (int)l, (int)(r - l + 1), bytes, v);
+}
+
 void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
 {
     n = effectiveCount(xs, ys, n);
     if (n < 1)
         return;
+    // Most map outlines on a flat view are boxes along the axes (blocks, the strokes of straight streets), and
+    // many far off on a tilted one lie on one row: drawn as such, without setting up and sorting sides.
+    if ((n == 4 && fillUpright(xs, ys)) || fillOneRow(xs, ys, n))
+        return;
     DibGraphics* g = graphics;
     DibImage* image = g->image;
+    // A convex polygon's sides need no order among themselves, so their slopes are not worked out.
+    const bool convex = isConvex(xs, ys, n);
     Edge* array = edgeArray(n);
     int kept = 0;
     SideWalk walk(g, xs, ys, n);
@@ -145,10 +196,11 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
             e.rem = e.dy - 1 - (e.dy >> 1);
         } else {
             int64_t dxs = e.xEnd - e.x;
-            e.key = (int)(((quotient(dxs * 65536, e.dy) >> 8) - 0x8000) & 0xFFFF);
+            e.key = convex ? 0 : (int)(((quotient(dxs * 65536, e.dy) >> 8) - 0x8000) & 0xFFFF);
             int64_t adx = dxs < 0 ? -dxs : dxs;
             e.xStep = dxs >= 0 ? 1 : -1;
-            e.adxQuot = quotient(adx, e.dy);
+            // A steep side steps less than a column per row: no division.
+            e.adxQuot = adx < e.dy ? 0 : quotient(adx, e.dy);
             e.adxRem = adx - e.adxQuot * e.dy;
             if (adx > e.dy) {
                 // Bresenham's error starts at adx / 2 and loses dy per column: the first row takes err / dy + 1
@@ -169,6 +221,13 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
     int64_t firstRow, lastRow;
     if (!walk.rows(firstRow, lastRow))
         return;
+    if (convex) {
+        if (image->bytesPerPixel() == 4)
+            scanConvex<uint32_t>(array, kept, firstRow, lastRow, pixel32);
+        else
+            scanConvex<uint16_t>(array, kept, firstRow, lastRow, pixel16);
+        return;
+    }
 
     // Sorted by top; among equal tops the later side goes first. A stable insertion sort: polygons have few sides
     // and this needs no memory of its own.
@@ -184,6 +243,113 @@ void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)
         scan<uint32_t>(order, kept, firstRow, lastRow, pixel32);
     else
         scan<uint16_t>(order, kept, firstRow, lastRow, pixel16);
+}
+
+namespace {
+
+// The convexity walk of DibSolidFill::isConvex, with products in Wide: 64 bits hold them for coordinates of screen
+// size, others take 128.
+template <typename Wide>
+bool turnsOnceOneWay(const int* xs, const int* ys, int n)
+{
+    int start = 0;
+    while (start < n && xs[start] == xs[start + 1 < n ? start + 1 : 0] && ys[start] == ys[start + 1 < n ? start + 1 : 0])
+        start++;
+    if (start == n)
+        return false;
+    int turn = 0, verticalChanges = 0, lastVertical = 0;
+    Wide prevDx = 0, prevDy = 0;
+    // From the first side of some length round to it again, to compare the turn onto it.
+    int a = start;
+    for (int k = 0; k <= n; k++) {
+        const int b = a + 1 < n ? a + 1 : 0;
+        const Wide dx = (Wide)xs[b] - xs[a], dy = (Wide)ys[b] - ys[a];
+        a = b;
+        if (dx == 0 && dy == 0)
+            continue;
+        if (k > 0) {
+            const Wide cross = prevDx * dy - prevDy * dx;
+            if (cross == 0) {
+                if (prevDx * dx + prevDy * dy < 0)
+                    return false;
+            } else {
+                const int sign = cross > 0 ? 1 : -1;
+                if (turn != 0 && sign != turn)
+                    return false;
+                turn = sign;
+            }
+        }
+        if (k < n && dy != 0) {
+            const int vertical = dy > 0 ? 1 : -1;
+            verticalChanges += lastVertical != 0 && vertical != lastVertical;
+            lastVertical = vertical;
+        }
+        prevDx = dx;
+        prevDy = dy;
+    }
+    return turn != 0 && verticalChanges <= 2;
+}
+
+}
+
+bool DibSolidFill::isConvex(const int* xs, const int* ys, int n)
+{
+    // Every turn between sides of non-zero length goes the same way, no side turns straight back, and the sides go
+    // down and up once each: one loop around a convex outline.
+    bool small = true;
+    for (int i = 0; i < n && small; i++)
+        small = xs[i] > -0x40000000 && xs[i] < 0x40000000 && ys[i] > -0x40000000 && ys[i] < 0x40000000;
+    if (!small)
+        return turnsOnceOneWay<__int128>(xs, ys, n);
+    if (n == 4) {
+        // Four turns of one sign, none straight, make a convex quadrilateral: a crossed one turns both ways, and
+        // four turns each below a half turn cannot go round twice.
+        int64_t cross[4];
+        for (int i = 0; i < 4; i++) {
+            const int a = (i + 3) & 3, b = (i + 1) & 3;
+            cross[i] = ((int64_t)xs[i] - xs[a]) * ((int64_t)ys[b] - ys[i]) -
+                       ((int64_t)ys[i] - ys[a]) * ((int64_t)xs[b] - xs[i]);
+        }
+        if ((cross[0] > 0 && cross[1] > 0 && cross[2] > 0 && cross[3] > 0) ||
+            (cross[0] < 0 && cross[1] < 0 && cross[2] < 0 && cross[3] < 0))
+            return true;
+    }
+    return turnsOnceOneWay<int64_t>(xs, ys, n);
+}
+
+template <typename Pixel>
+void DibSolidFill::scanConvex(Edge* edges, int kept, int64_t firstRow, int64_t lastRow, Pixel v)
+{
+    DibGraphics* g = graphics;
+    DibImage* image = g->image;
+    const int64_t clipLeft = g->clipLeft, clipRight = g->clipRight;
+    uint8_t* row = image->pixels + (intptr_t)firstRow * image->stride;
+    for (int64_t y = firstRow; y <= lastRow; y++, row += image->stride) {
+        int64_t lo = INT64_MAX, hi = INT64_MIN;
+        for (int i = 0; i < kept; i++) {
+            Edge* e = &edges[i];
+            if (e->top > y || e->bottom < y)
+                continue;
+            if (e->bottom == y) {
+                lo = std::min(lo, std::min(e->x, e->xEnd));
+                hi = std::max(hi, std::max(e->x, e->xEnd));
+                continue;
+            }
+            // The side's pixels on this row and its step to the next, as the general scan walks it.
+            int64_t first = e->x, steps = e->steps;
+            int64_t last = first + (steps > 1 ? steps - 1 : 0) * e->xStep;
+            e->x = first + steps * e->xStep;
+            int64_t rem = e->rem + e->adxRem;
+            bool carry = rem >= e->dy;
+            e->rem = carry ? rem - e->dy : rem;
+            e->steps = e->adxQuot + carry;
+            lo = std::min(lo, std::min(first, last));
+            hi = std::max(hi, std::max(first, last));
+        }
+        int64_t a = std::max(lo, clipLeft), b = std::min(hi, clipRight - 1);
+        if (a <= b)
+            fillPixels(reinterpret_cast<Pixel*>(row) + a, (int)(b - a + 1), v);
+    }
 }
 
 template <typename Pixel>

@@ -32,6 +32,19 @@ protected:
 private:
     struct Edge;
     Edge* edgeArray(int n);
+    // Fills the four corners when they make a box along the axes (the same pixels as the scan); false otherwise.
+    bool fillUpright(const int* xs, const int* ys);
+    // Fills the n corners when they all lie on one row (the same pixels as the scan); false otherwise.
+    bool fillOneRow(const int* xs, const int* ys, int n);
+    // The box from (left, top) to (right, bottom), all inclusive, in user coordinates, cut to the clip.
+    void fillBox(int left, int top, int right, int bottom);
+    // True when the closed polygon goes once around a convex outline (sides of no length and straight runs
+    // allowed): then every row the scan fills is one run, from the leftmost to the rightmost pixel of its sides.
+    static bool isConvex(const int* xs, const int* ys, int n);
+    // The rows firstRow..lastRow of a convex polygon's sides (in any order): one run per row, found without
+    // keeping the sides in order.
+    template <typename Pixel>
+    void scanConvex(Edge* edges, int kept, int64_t firstRow, int64_t lastRow, Pixel v);
     // The rows firstRow..lastRow of the sides in order (sorted by top), in pixels of one width.
     template <typename Pixel>
     void scan(Edge** order, int kept, int64_t firstRow, int64_t lastRow, Pixel v);

@@ -27,26 +27,26 @@ int64_t px(int v)
     return (int64_t)v * ONE;
 }
 
-// A position along a screen polyline: segment and 16.16 distance into it.
+// The 16.16 length of each segment of a screen polyline, into lengths (n - 1 values).
+void measureSegments(const int* xs, const int* ys, int n, int64_t* lengths)
+{
+    for (int i = 0; i + 1 < n; i++) {
+        double dx = xs[i + 1] - xs[i], dy = ys[i + 1] - ys[i];
+        lengths[i] = (int64_t)(std::sqrt(dx * dx + dy * dy) * ONE);
+    }
+}
+
+// A position along a screen polyline: segment and 16.16 distance into it. The segments' lengths are measured once
+// for the polyline, since the walk and its copies ask for them at every step.
 struct Walker {
     const int* xs = nullptr;
     const int* ys = nullptr;
+    const int64_t* lengths = nullptr;
     int n = 0;
     int seg = 0;
     int64_t along = 0;
-    // The length of segment lengthSeg, kept: the walk asks for the current one at every step.
-    mutable int lengthSeg = -1;
-    mutable int64_t lengthValue = 0;
 
-    int64_t length(int i) const
-    {
-        if (i == lengthSeg)
-            return lengthValue;
-        double dx = xs[i + 1] - xs[i], dy = ys[i + 1] - ys[i];
-        lengthSeg = i;
-        lengthValue = (int64_t)(std::sqrt(dx * dx + dy * dy) * ONE);
-        return lengthValue;
-    }
+    int64_t length(int i) const { return lengths[i]; }
     // Moves on by d (16.16); false at the end of the line (left there).
     bool moveOn(int64_t d)
     {
@@ -129,6 +129,7 @@ MapLabelRenderer::~MapLabelRenderer()
     for (int i = 0; i < freeBuffers.size(); i++)
         delete freeBuffers[i];
     delete mapPoints;
+    delete[] segmentLengths;
 }
 
 void MapLabelRenderer::setStyle(ChunkAllocator* p, PointBuffer* work, MapTransform* v, Graphics* g, int w, int h,
@@ -396,7 +397,13 @@ void MapLabelRenderer::placeLabels(const String& text, const PointBuffer& chain)
         path->y[i] = chain.y[k];
     }
     path->count = chain.count;
-    Walker w{path->x, path->y, path->count, 0, 0};
+    if (segmentCapacity < path->count) {
+        delete[] segmentLengths;
+        segmentCapacity = path->count;
+        segmentLengths = new int64_t[(size_t)segmentCapacity];
+    }
+    measureSegments(path->x, path->y, path->count, segmentLengths);
+    Walker w{path->x, path->y, segmentLengths, path->count, 0, 0};
     int steps = 0;
     bool going = w.moveOn(px(labelOffset));
     bool retry = false, reading = true;

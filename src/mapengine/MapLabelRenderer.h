@@ -1,6 +1,8 @@
 // Writes street names and other line labels along their lines, character by character, without overlaps.
 #pragma once
 
+#include <cstdint>
+
 #include "mawt/Font.h"
 #include "mbase/String.h"
 #include "pelox/stdvector"
@@ -81,6 +83,9 @@ private:
     PointBuffer* mapPoints = nullptr;
     // Free placed-character records.
     Placed* freePlaced = nullptr;
+    // The segment lengths of the polyline being laid out, kept for the next one.
+    int64_t* segmentLengths = nullptr;
+    int segmentCapacity = 0;
     // The colours of the chain being placed.
     const Color* currentText = nullptr;
     const Color* currentHalo = nullptr;

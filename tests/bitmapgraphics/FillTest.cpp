@@ -322,6 +322,7 @@ TEST_F(FillTest, DegenerateAndOutsidePolygonsDrawOnlyTheirBoundaryInsideTheClip)
     } rows[] = {
         {"points coincide", {7, 7, 7}, {6, 6, 6}, 7, 6, 8, 7, true},
         {"flat", {2, 9, 5}, {3, 3, 3}, 2, 3, 10, 4, true},
+        {"flat across the image", {12, -5, 30}, {19, 19, 19}, 0, 19, 20, 20, true},
         {"vertical", {4, 4, 4}, {2, 9, 5}, 4, 2, 5, 10, false},
         {"above", {2, 9, 5}, {-9, -9, -1}, 0, 0, 0, 0, true},
         {"below", {2, 9, 5}, {20, 20, 28}, 0, 0, 0, 0, true},
@@ -348,6 +349,61 @@ TEST_F(FillTest, DegenerateAndOutsidePolygonsDrawOnlyTheirBoundaryInsideTheClip)
             }
         }
     }
+}
+
+TEST_F(FillTest, BoxesAlongTheAxesFillTheirBoundaryInAnyCornerOrder)
+{
+    // Four corners whose sides run along the axes, from any corner, either way round, with or without the closing
+    // point: the box from its left to its right column and its top to its bottom row, both included, cut to the
+    // clip, wherever the origin is moved.
+    struct Row {
+        const char* name;
+        int left, top, right, bottom; // corners, inclusive
+        int clipL, clipT, clipR, clipB;
+        int tx, ty;
+    } rows[] = {
+        {"inside", 3, 4, 9, 12, 0, 0, 20, 20, 0, 0},
+        {"one pixel", 5, 5, 5, 5, 0, 0, 20, 20, 0, 0},
+        {"a row", 2, 7, 15, 7, 0, 0, 20, 20, 0, 0},
+        {"a column", 6, 1, 6, 18, 0, 0, 20, 20, 0, 0},
+        {"cut on every side", -4, -3, 25, 30, 2, 3, 17, 15, 0, 0},
+        {"cut left and top", -10, -10, 4, 5, 0, 0, 20, 20, 0, 0},
+        {"on the clip's last row and column", 10, 10, 19, 19, 0, 0, 20, 20, 0, 0},
+        {"just outside the clip", 3, 3, 8, 8, 9, 0, 20, 20, 0, 0},
+        {"moved origin", 1, 2, 6, 7, 0, 0, 20, 20, 5, 4},
+        {"moved out of the clip", 1, 2, 6, 7, 0, 0, 20, 20, -20, 0},
+    };
+    for (int depth : {12, 16, 24})
+        for (const Row& r : rows)
+            for (int start = 0; start < 4; start++)
+                for (bool backwards : {false, true})
+                    for (bool closed : {false, true}) {
+                        const int cx[] = {r.left, r.right, r.right, r.left}, cy[] = {r.top, r.top, r.bottom, r.bottom};
+                        std::vector<int> xs, ys;
+                        for (int k = 0; k < 4; k++) {
+                            int c = backwards ? (start + 4 - k) % 4 : (start + k) % 4;
+                            xs.push_back(cx[c]);
+                            ys.push_back(cy[c]);
+                        }
+                        if (closed) {
+                            xs.push_back(xs[0]);
+                            ys.push_back(ys[0]);
+                        }
+                        startImage(depth, 20, 20);
+                        g->setClip(r.clipL, r.clipT, r.clipR - r.clipL, r.clipB - r.clipT);
+                        g->translate(r.tx, r.ty);
+                        g->fillPolygon(xs.data(), ys.data(), (int)xs.size(), false);
+                        for (int y = 0; y < 20; y++)
+                            for (int x = 0; x < 20; x++) {
+                                bool inBox = x >= r.left + r.tx && x <= r.right + r.tx && y >= r.top + r.ty &&
+                                             y <= r.bottom + r.ty;
+                                bool inClip = x >= r.clipL && x < r.clipR && y >= r.clipT && y < r.clipB;
+                                ASSERT_EQ(on(x, y), inBox && inClip) << depth << " " << r.name << " from corner " << start
+                                                                     << (backwards ? " backwards" : "")
+                                                                     << (closed ? " closed" : "") << " at " << x << ","
+                                                                     << y;
+                            }
+                    }
 }
 
 TEST_F(FillTest, ObtainKeepsAFillOfTheWantedKindAndReplacesAnother)
