@@ -83,10 +83,12 @@ struct Data {
     std::vector<Box> boxes;
     bgi::rtree<Value, bgi::rstar<16>> tree;
     int objects;
+    Layout layout;
+    std::vector<std::pair<int, int>> towns;
     int64_t recordBytes = 0;
     int64_t heldAfterLoad = 0, freeAfterLoad = 0;
 
-    explicit Data(Layout layout, int objects = OBJECTS) : objects(objects) {
+    explicit Data(Layout layout, int objects = OBJECTS) : objects(objects), layout(layout) {
         std::mt19937 rng(layout == UNIFORM ? 1 : 2);
         map.rasterWidth = map.rasterHeight = SIDE;
         map.scaleX = map.scaleY = 1.0;
@@ -105,23 +107,12 @@ struct Data {
         map.idsFixed = true;
         map.createStore();
 
-        std::vector<std::pair<int, int>> towns;
         std::uniform_int_distribution<int> anywhere(1000, SIDE - 1000);
         for (int i = 0; i < 60; ++i)
             towns.push_back({anywhere(rng), anywhere(rng)});
         std::vector<std::string> entries;
         for (int id = 0; id < objects; ++id) {
-            int x, y;
-            if (layout == UNIFORM) {
-                x = anywhere(rng);
-                y = anywhere(rng);
-            } else {
-                const auto& town = towns[static_cast<size_t>(id) % towns.size() * (id % 3 == 0 ? 0 : 1)];
-                std::normal_distribution<double> spread(0.0, 2000.0 + 300.0 * static_cast<double>(id % 60));
-                x = std::min(std::max(town.first + static_cast<int>(spread(rng)), 800), SIDE - 800);
-                y = std::min(std::max(town.second + static_cast<int>(spread(rng)), 800), SIDE - 800);
-            }
-            entries.push_back(roadEntry(id, x, y, rng));
+            entries.push_back(placedEntry(id, rng));
             recordBytes += static_cast<int64_t>(entries.back().size()) - 4;
         }
         std::vector<unsigned char*> list;
@@ -146,6 +137,22 @@ struct Data {
         }
         delete cursor;
         tree = bgi::rtree<Value, bgi::rstar<16>>(values.begin(), values.end());
+    }
+
+    // The road of id at a place drawn as the layout spreads its roads.
+    std::string placedEntry(int id, std::mt19937& rng) const {
+        std::uniform_int_distribution<int> anywhere(1000, SIDE - 1000);
+        int x, y;
+        if (layout == UNIFORM) {
+            x = anywhere(rng);
+            y = anywhere(rng);
+        } else {
+            const auto& town = towns[static_cast<size_t>(id) % towns.size() * (id % 3 == 0 ? 0 : 1)];
+            std::normal_distribution<double> spread(0.0, 2000.0 + 300.0 * static_cast<double>(id % 60));
+            x = std::min(std::max(town.first + static_cast<int>(spread(rng)), 800), SIDE - 800);
+            y = std::min(std::max(town.second + static_cast<int>(spread(rng)), 800), SIDE - 800);
+        }
+        return roadEntry(id, x, y, rng);
     }
 };
 
@@ -336,6 +343,45 @@ void BM_StoreMemory(benchmark::State& state) {
     state.counters["depth"] = d.map.store->getDepth(0);
 }
 
+// Argument: layout. A burst of UPDATES updates of UPDATED randomly chosen roads each, every road placed anew as the
+// layout spreads them, each update committed on its own, on a 100k store of its own (the other benchmarks' references
+// stay true). The trimming thread squeezes the pool after each burst, outside the time.
+constexpr int UPDATES = 20;
+constexpr int UPDATED = 5000;
+
+void BM_RandomUpdates(benchmark::State& state) {
+    static Data* stores[2] = {nullptr, nullptr};
+    Layout layout = static_cast<Layout>(state.range(0));
+    Data*& d = stores[layout];
+    if (!d)
+        d = new Data(layout);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> pickId(0, d->objects - 1);
+    std::vector<std::string> entries(static_cast<size_t>(UPDATES) * UPDATED);
+    std::vector<std::vector<unsigned char*>> lists(UPDATES);
+    unsigned char* none = nullptr;
+    for (auto _ : state) {
+        for (int u = 0; u < UPDATES; ++u) {
+            lists[u].clear();
+            for (int i = 0; i < UPDATED; ++i) {
+                std::string& e = entries[static_cast<size_t>(u) * UPDATED + i];
+                e = d->placedEntry(pickId(rng), rng);
+                lists[u].push_back(reinterpret_cast<unsigned char*>(&e[0]));
+            }
+            lists[u].push_back(nullptr);
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        for (int u = 0; u < UPDATES; ++u) {
+            unsigned char** update[2] = {lists[u].data(), &none};
+            d->map.updateLayer(update, 0);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        d->map.startGC();
+        d->map.gcThread->join(-1);
+    }
+    state.counters["objects"] = d->map.store->getObjectCount(0);
+}
+
 // Query sides: about 0.01%, 0.1% and 1% of the raster's area (uniform data), and a 1-unit probe.
 BENCHMARK(BM_QueryBesideRtree)
     ->ArgsProduct({{UNIFORM, CLUSTERED}, {1, 10486, 33159, 104858}})
@@ -345,6 +391,7 @@ BENCHMARK(BM_IndexBesideRtree)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryBesideScan)->ArgsProduct({{UNIFORM, CLUSTERED}, {10486, 104858}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreMemory)->Arg(UNIFORM)->Arg(CLUSTERED)->Iterations(1);
+BENCHMARK(BM_RandomUpdates)->Arg(UNIFORM)->Arg(CLUSTERED)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryGrowth)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 10486, 104858}})
     ->ArgNames({"objects", "side"})

@@ -118,6 +118,7 @@ bool ObjectQuery::advance() {
             twigEnd = twigIndexed ? ObjectStore::twigIndex(twig)[0] : cells;
             metPart = -1;
             nextPart = 0;
+            partRuns = 0;
             // The directory comes next, the entries behind it.
             __builtin_prefetch(twig + 64);
             return true;
@@ -172,19 +173,44 @@ bool ObjectQuery::meetsPlace(uint32_t place) {
     return (partMet >> (place & 15)) & 1;
 }
 
+unsigned ObjectQuery::partEntriesMet(int part, int first, int last) {
+    const ObjectStore::TwigCell* directory = ObjectStore::twigDirectory(twig);
+    int shift = cellShift[twigLevel];
+    unsigned met = cellsMet(twigLevel + 1, static_cast<int>(twigX + ((part & 3) << shift)),
+                            static_cast<int>(twigY + ((part >> 2) << shift)));
+    // The part's own cell (met, as the part is) and its cells below, each at most once.
+    unsigned entries = 0;
+    for (int i = first; i < last; ++i) {
+        uint32_t place = directory[i].place;
+        entries |= static_cast<unsigned>(!(place & 16) || ((met >> (place & 15)) & 1)) << (i - first);
+    }
+    return entries;
+}
+
 bool ObjectQuery::nextTwigCell() {
     const ObjectStore::TwigCell* directory = ObjectStore::twigDirectory(twig);
     for (;;) {
+        if (partRuns) {
+            // The next run of met entries of the part: read as one.
+            int first = __builtin_ctz(partRuns);
+            int run = __builtin_ctz(~(partRuns >> first));
+            partRuns &= ~(((1u << run) - 1) << first);
+            block = twig;
+            position = ObjectStore::twigCellStart(twig, partBase + first);
+            end = directory[partBase + first + run - 1].end;
+            return true;
+        }
         if (twigAt >= twigEnd) {
-            // The next part of the walk below a cell that a rectangle meets.
+            // The next part of the walk below a cell that a rectangle meets: its entries met are marked at once.
             unsigned rest = twigIndexed ? twigMet & (0xFFFFu << nextPart) & 0xFFFFu : 0;
             if (!rest)
                 break;
             int part = __builtin_ctz(rest);
             const int32_t* index = ObjectStore::twigIndex(twig);
-            twigAt = index[part];
-            twigEnd = part < 15 ? index[part + 1] : ObjectStore::twigCells(twig);
+            partBase = index[part];
+            twigAt = twigEnd = part < 15 ? index[part + 1] : ObjectStore::twigCells(twig);
             nextPart = part + 1;
+            partRuns = partEntriesMet(part, partBase, twigEnd);
             continue;
         }
         int at = twigAt++;

@@ -43,6 +43,9 @@ private:
     bool nextTwigCell();
     // Whether a rectangle meets the twig's cell of place (its cells met at the twig's level in twigMet).
     bool meetsPlace(uint32_t place);
+    // The entries first to last (one part of an indexed twig's walk: at most 17) whose cells a rectangle meets, a
+    // bit per entry from first on.
+    unsigned partEntriesMet(int part, int first, int last);
     // Whether one rectangle meets every cell of the twig at (x, y).
     bool coversTwig(int64_t x, int64_t y) const;
 
@@ -91,4 +94,7 @@ private:
     // The twig's cell whose cells met are in partMet, or -1.
     int metPart = -1;
     unsigned partMet = 0;
+    // The met entries of an indexed twig's part still to read, a bit per entry from partBase on.
+    unsigned partRuns = 0;
+    int partBase = 0;
 };

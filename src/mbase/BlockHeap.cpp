@@ -12,26 +12,59 @@ struct FreeBlock {
     intptr_t negatedSize;
     char* next;
     char** pointedFrom;
+    // Large blocks only (they have the room): the number of the push that put the block on the large list.
+    uint64_t push;
 };
 
 FreeBlock* asFree(char* block) { return reinterpret_cast<FreeBlock*>(block); }
 
 char** newTable() {
-    char** table = static_cast<char**>(mbaseMallocArray(BlockHeap::SIZE_LISTS, sizeof(char*)));
-    memset(table, 0, BlockHeap::SIZE_LISTS * sizeof(char*));
+    char** table = static_cast<char**>(mbaseMallocArray(BlockHeap::LIST_HEADS, sizeof(char*)));
+    memset(table, 0, BlockHeap::LIST_HEADS * sizeof(char*));
     return table;
 }
 
+int highestBit(uint64_t v) { return 63 - __builtin_clzll(v); }
+
 }  // namespace
 
-BlockHeap::BlockHeap(intptr_t chunkSize) : chunkSize(roundUp(chunkSize)), sizeLists(newTable()) {}
+BlockHeap::BlockHeap(intptr_t chunkSize) : chunkSize(roundUp(chunkSize)), sizeLists(newTable()) { clearLists(); }
 
 BlockHeap::~BlockHeap() {
     releaseChunks();
     mbaseFree(sizeLists);
 }
 
-char** BlockHeap::headFor(intptr_t size) { return size >= LARGE_BLOCK ? &largeFree : &sizeLists[size / 4]; }
+void BlockHeap::clearLists() {
+    memset(held, 0, sizeof held);
+    largePushes = 0;
+}
+
+int BlockHeap::largeBin(intptr_t size) {
+    int doubling = highestBit(static_cast<uint64_t>(size));
+    int part = static_cast<int>((static_cast<uint64_t>(size) >> (doubling - 3)) & (BINS_PER_DOUBLING - 1));
+    return (doubling - 12) * BINS_PER_DOUBLING + part;
+}
+
+intptr_t BlockHeap::binFloor(int bin) {
+    return static_cast<intptr_t>(BINS_PER_DOUBLING + bin % BINS_PER_DOUBLING) << (bin / BINS_PER_DOUBLING + 12 - 3);
+}
+
+char** BlockHeap::headFor(intptr_t size) {
+    return size >= LARGE_BLOCK ? &sizeLists[SIZE_LISTS + largeBin(size)] : &sizeLists[size / 4];
+}
+
+int BlockHeap::nextHeld(int index, int end) const {
+    if (index >= end) return end;
+    int word = index >> 6;
+    uint64_t bits = held[word] & (~uint64_t(0) << (index & 63));
+    while (!bits) {
+        if (++word >= MARK_WORDS || word * 64 >= end) return end;
+        bits = held[word];
+    }
+    int at = word * 64 + __builtin_ctzll(bits);
+    return at < end ? at : end;
+}
 
 void BlockHeap::pushFree(char* block, intptr_t size) {
     char** head = headFor(size);
@@ -39,14 +72,43 @@ void BlockHeap::pushFree(char* block, intptr_t size) {
     f->negatedSize = -size;
     f->next = *head;
     f->pointedFrom = head;
+    if (size >= LARGE_BLOCK) f->push = ++largePushes;
     if (*head) asFree(*head)->pointedFrom = &f->next;
     *head = block;
+    int h = static_cast<int>(head - sizeLists);
+    held[h >> 6] |= uint64_t(1) << (h & 63);
 }
 
 void BlockHeap::unlinkFree(char* block) {
     FreeBlock* f = asFree(block);
     *f->pointedFrom = f->next;
-    if (f->next) asFree(f->next)->pointedFrom = f->pointedFrom;
+    if (f->next) {
+        asFree(f->next)->pointedFrom = f->pointedFrom;
+        return;
+    }
+    // The last block of a list: when it was the head too, the list is empty now.
+    uintptr_t from = reinterpret_cast<uintptr_t>(f->pointedFrom), table = reinterpret_cast<uintptr_t>(sizeLists);
+    if (from < table || from >= table + LIST_HEADS * sizeof(char*)) return;
+    int h = static_cast<int>((from - table) / sizeof(char*));
+    held[h >> 6] &= ~(uint64_t(1) << (h & 63));
+}
+
+char* BlockHeap::takeLarge(intptr_t size, intptr_t smallestRest, LargeFit fit) {
+    auto fits = [&](intptr_t have) { return have == size || have >= size + smallestRest; };
+    auto accepted = [&](intptr_t have) { return fit == LargeFit::FirstLargeEnough ? have >= size : fits(have); };
+    char* first = nullptr;
+    int from = SIZE_LISTS + (size < LARGE_BLOCK ? 0 : largeBin(size));
+    for (int h = nextHeld(from, LIST_HEADS); h < LIST_HEADS; h = nextHeld(h + 1, LIST_HEADS)) {
+        char* b = sizeLists[h];
+        // Every block of a bin from size + smallestRest on is accepted; below that the bin's first accepted one
+        // is looked for.
+        if (binFloor(h - SIZE_LISTS) < size + smallestRest)
+            while (b && !accepted(freeSize(b))) b = asFree(b)->next;
+        if (b && (!first || asFree(b)->push > asFree(first)->push)) first = b;
+    }
+    // The first block of at least the size decides when it does not fit.
+    if (first && !fits(freeSize(first))) return nullptr;
+    return first;
 }
 
 char* BlockHeap::takeFree(intptr_t size, intptr_t smallestRest, LargeFit fit) {
@@ -54,16 +116,12 @@ char* BlockHeap::takeFree(intptr_t size, intptr_t smallestRest, LargeFit fit) {
     if (size < LARGE_BLOCK) {
         found = sizeLists[size / 4];
         // Larger lists only from the size on that leaves a splittable rest.
-        for (intptr_t s = size + smallestRest; !found && s < LARGE_BLOCK; s += GRANULE) found = sizeLists[s / 4];
-    }
-    for (char* b = largeFree; !found && b; b = asFree(b)->next) {
-        intptr_t have = freeSize(b);
-        if (have == size || have >= size + smallestRest) {
-            found = b;
-        } else if (fit == LargeFit::FirstLargeEnough && have > size) {
-            break;
+        if (!found) {
+            int h = nextHeld(static_cast<int>((size + smallestRest) / 4), SIZE_LISTS);
+            if (h < SIZE_LISTS) found = sizeLists[h];
         }
     }
+    if (!found) found = takeLarge(size, smallestRest, fit);
     if (found) unlinkFree(found);
     return found;
 }
@@ -102,7 +160,7 @@ void BlockHeap::freeAll() {
     releaseChunks();
     mbaseFree(sizeLists);
     sizeLists = newTable();
-    largeFree = nullptr;
+    clearLists();
     totalBytes = 0;
     freeBytes = 0;
     blocks = 0;
@@ -113,10 +171,9 @@ void BlockHeap::swapLists(BlockHeap& other) {
     std::swap(freeBytes, other.freeBytes);
     std::swap(chunkSize, other.chunkSize);
     std::swap(blocks, other.blocks);
+    // The heads live in the tables, which move with their lists.
     std::swap(sizeLists, other.sizeLists);
-    std::swap(largeFree, other.largeFree);
+    std::swap(held, other.held);
+    std::swap(largePushes, other.largePushes);
     std::swap(chunks, other.chunks);
-    // The first large block points back at the head field, which stays with its heap.
-    if (largeFree) asFree(largeFree)->pointedFrom = &largeFree;
-    if (other.largeFree) asFree(other.largeFree)->pointedFrom = &other.largeFree;
 }
