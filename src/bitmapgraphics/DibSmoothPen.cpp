@@ -147,24 +147,29 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
     // Everything by value, the plotter too: the pixel stores could otherwise alias any of them, reloaded after each.
     withSmoothPlotter(image, pixelValue(), !steep, [=](const auto& plotter) {
         const auto plot = plotter;
+        // Row edges in Q15 from v = 0, the line's position as a byte offset.
+        const int64_t start = v0 * 0x8000, end = start + dv * 0x8000, across = K - 0x8000;
+        const intptr_t lineStep = plot.lineOffset(uStep);
+        // Where row k passes an end, its edges come from the cap entries instead of the sides.
+        auto capEdges = [=](int64_t k, int64_t& lo, int64_t& hi) {
+            int64_t j = du - k;
+            if (k < c) {
+                lo = start - entry[k < 0 ? -k : k];
+                if (k < -c)
+                    hi = start + entry[-k];
+            }
+            if (j < c) {
+                hi = end + entry[j < 0 ? -j : j];
+                if (j < -c)
+                    lo = end - entry[-j];
+            }
+        };
         if (inside) {
             const int64_t H = entry[n - 1] >> 15;
-            const int64_t start = v0 * 0x8000, end = start + dv * 0x8000, across = K - 0x8000;
-            const intptr_t lineStep = plot.lineOffset(uStep);
-            // A row of the caps: its edges from the cap entries where it passes an end.
+            // A row of the caps.
             auto capRow = [=](int64_t k, intptr_t line) {
-                int64_t j = du - k;
                 int64_t lo = start + 0x4000 - hw + k * s, hi = lo + across;
-                if (k < c) {
-                    lo = start - entry[k < 0 ? -k : k];
-                    if (k < -c)
-                        hi = start + entry[-k];
-                }
-                if (j < c) {
-                    hi = end + entry[j < 0 ? -j : j];
-                    if (j < -c)
-                        lo = end - entry[-j];
-                }
+                capEdges(k, lo, hi);
                 if (lo < hi)
                     plot.span(line, lo, hi, true);
             };
@@ -227,26 +232,13 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
             kFrom = std::max(kFrom, u0 - uMax);
             kTo = std::min(kTo, u0 - uMin);
         }
-        // Row edges in Q15 from v = 0, the line's position as a byte offset: each row steps both on, and nothing
-        // more than the caps' entries is asked of it.
-        const int64_t start = v0 * 0x8000, end = start + dv * 0x8000, across = K - 0x8000;
+        // Each row steps its side edges and its line on.
         const int64_t loLimit = vMin * 0x8000, hiLimit = vMax * 0x8000;
-        const intptr_t lineStep = plot.lineOffset(uStep);
         int64_t side = start + 0x4000 - hw + kFrom * s;
         intptr_t line = plot.lineOffset(u0 + kFrom * uStep);
         for (int64_t k = kFrom; k <= kTo; k++, side += s, line += lineStep) {
-            int64_t j = du - k;
             int64_t lo = side, hi = side + across;
-            if (k < c) {
-                lo = start - entry[k < 0 ? -k : k];
-                if (k < -c)
-                    hi = start + entry[-k];
-            }
-            if (j < c) {
-                hi = end + entry[j < 0 ? -j : j];
-                if (j < -c)
-                    lo = end - entry[-j];
-            }
+            capEdges(k, lo, hi);
             lo = std::max(lo, loLimit);
             hi = std::min(hi, hiLimit);
             if (lo < hi)

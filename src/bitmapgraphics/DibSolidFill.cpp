@@ -32,6 +32,24 @@ struct DibSolidFill::Edge {
     int64_t top;
 
     int64_t order() const { return x * 65536 + key; }
+    // Widens lo..hi by the side's pixels on its last row.
+    void endRow(int64_t& lo, int64_t& hi) const
+    {
+        lo = std::min(lo, std::min(x, xEnd));
+        hi = std::max(hi, std::max(x, xEnd));
+    }
+    // Widens lo..hi by the side's pixels on this row and steps the side on to the next row.
+    void stepRow(int64_t& lo, int64_t& hi)
+    {
+        int64_t first = x, last = first + (steps > 1 ? steps - 1 : 0) * xStep;
+        x = first + steps * xStep;
+        int64_t r = rem + adxRem;
+        bool carry = r >= dy;
+        rem = carry ? r - dy : r;
+        steps = adxQuot + carry;
+        lo = std::min(lo, std::min(first, last));
+        hi = std::max(hi, std::max(first, last));
+    }
 };
 
 namespace {
@@ -331,20 +349,10 @@ void DibSolidFill::scanConvex(Edge* edges, int kept, int64_t firstRow, int64_t l
             if (e->top > y || e->bottom < y)
                 continue;
             if (e->bottom == y) {
-                lo = std::min(lo, std::min(e->x, e->xEnd));
-                hi = std::max(hi, std::max(e->x, e->xEnd));
+                e->endRow(lo, hi);
                 continue;
             }
-            // The side's pixels on this row and its step to the next, as the general scan walks it.
-            int64_t first = e->x, steps = e->steps;
-            int64_t last = first + (steps > 1 ? steps - 1 : 0) * e->xStep;
-            e->x = first + steps * e->xStep;
-            int64_t rem = e->rem + e->adxRem;
-            bool carry = rem >= e->dy;
-            e->rem = carry ? rem - e->dy : rem;
-            e->steps = e->adxQuot + carry;
-            lo = std::min(lo, std::min(first, last));
-            hi = std::max(hi, std::max(first, last));
+            e->stepRow(lo, hi);
         }
         int64_t a = std::max(lo, clipLeft), b = std::min(hi, clipRight - 1);
         if (a <= b)
@@ -390,21 +398,12 @@ void DibSolidFill::scan(Edge** order, int kept, int64_t firstRow, int64_t lastRo
         for (int i = 0; i < count; i++) {
             Edge* e = active[i];
             if (e->bottom == y) {
-                lo = std::min(lo, std::min(e->x, e->xEnd));
-                hi = std::max(hi, std::max(e->x, e->xEnd));
+                e->endRow(lo, hi);
             } else {
-                int64_t first = e->x, steps = e->steps;
-                int64_t last = first + (steps > 1 ? steps - 1 : 0) * e->xStep;
-                e->x = first + steps * e->xStep;
-                int64_t rem = e->rem + e->adxRem;
-                bool carry = rem >= e->dy;
-                e->rem = carry ? rem - e->dy : rem;
-                e->steps = e->adxQuot + carry;
                 // Both ends of the side's pixels widen the span, whichever way it crosses: a side that runs
                 // across its neighbour within the row keeps every pixel.
                 inside = !inside;
-                lo = std::min(lo, std::min(first, last));
-                hi = std::max(hi, std::max(first, last));
+                e->stepRow(lo, hi);
                 if (e->x < lastKeptX) {
                     // Its place is before the last side kept so far.
                     e->next = reinsert;

@@ -590,12 +590,11 @@ uint64_t ObjectStore::treeOrder(int key) const {
     return ((uint64_t(path) << (4 * (maxDepth - level))) << 4) | level;
 }
 
-void ObjectStore::applyCell(StagedEntry** group, int n, int following) {
+ObjectStore::Node** ObjectStore::buildPath(StagedEntry** group, int n, int following, int depth) {
     int key = group[0]->key;
-    int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
     uint32_t path = static_cast<uint32_t>(key);
     Node** ref = &root;
-    for (int d = 0; d < level; ++d) {
+    for (int d = 0; d < depth; ++d) {
         int cell = path & 15;
         if (!((childMask(*ref) >> cell) & 1))
             // Every cell below this node that the commit reaches gets its slot now: the node is taken from the
@@ -612,7 +611,12 @@ void ObjectStore::applyCell(StagedEntry** group, int n, int following) {
         ref = slot;
         path >>= 4;
     }
-    Node* node = *ref;
+    return ref;
+}
+
+void ObjectStore::applyCell(StagedEntry** group, int n, int following) {
+    int level = static_cast<int>(static_cast<uint32_t>(group[0]->key) >> (4 * maxDepth));
+    Node* node = *buildPath(group, n, following, level);
     for (int start = 0; start < n;) {
         int end = start + 1;
         while (end < n && group[end]->layer == group[start]->layer)
@@ -755,24 +759,7 @@ void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int 
 }
 
 void ObjectStore::applyTwig(StagedEntry** group, int n, int following) {
-    int key = group[0]->key;
-    uint32_t path = static_cast<uint32_t>(key);
-    Node** ref = &root;
-    for (int d = 0; d < twigLevel; ++d) {
-        int cell = path & 15;
-        if (!((childMask(*ref) >> cell) & 1))
-            growNode(ref, d, childCellsAhead(group + n, following, key, d) | (1u << cell));
-        Node* node = *ref;
-        Node** slot = childSlot(node, d, cell);
-        if (!*slot)
-            *slot = newNode(d + 1);
-        unsigned char* bitsOfNode = nodeBits(node, d);
-        for (int i = 0; i < n; ++i)
-            if (slotOf(d + 1, group[i]->layer) >= 0)
-                setBit(bitsOfNode, childBit(d, group[i]->layer, cell));
-        ref = slot;
-        path >>= 4;
-    }
+    Node** ref = buildPath(group, n, following, twigLevel);
     // The group comes in tree order, then by layer; each layer's twig is rebuilt once, its cells in its directory's
     // order. A key is read by its level alone: one with bits beyond its level (from a damaged store file) sorts by
     // them, and is put in its cell's place here too.

@@ -234,6 +234,9 @@ private:
     void emptyBuckets();
     // Spreads the staged entries over more buckets, so that a chain stays short however large the update.
     void growBuckets();
+    // The slot of the node at level depth on the path of group[0]'s key, built down to it: each node on the way gets
+    // the slots of the cells that the following entries reach and the child bits of the group's layers.
+    Node** buildPath(StagedEntry** group, int n, int following, int depth);
     // Applies one group of entries of one cell (key) from applying's order, with following entries behind it.
     void applyCell(StagedEntry** group, int n, int following);
     // The child cells of the node at level on key's path that the following entries (tree order) reach.
