@@ -87,27 +87,7 @@ uint32_t DibSolidFill::pixelValue() const
 
 void DibSolidFill::fillRect(int x, int y, int w, int h)
 {
-    DibGraphics* g = graphics;
-    int64_t left = (int64_t)x + g->tx, top = (int64_t)y + g->ty, width = w, height = h;
-    if (left < g->clipLeft) {
-        width -= g->clipLeft - left;
-        left = g->clipLeft;
-    }
-    if (top < g->clipTop) {
-        height -= g->clipTop - top;
-        top = g->clipTop;
-    }
-    if (left + width >= g->clipRight)
-        width = g->clipRight - left;
-    if (top + height >= g->clipBottom)
-        height = g->clipBottom - top;
-    if (width <= 0 || height <= 0)
-        return;
-    DibImage* image = g->image;
-    uint32_t v = pixelValue();
-    uint8_t* row = image->pixels + (intptr_t)top * image->stride;
-    for (int64_t r = 0; r < height; r++, row += image->stride)
-        PixelOps::fillRun(row, (int)left, (int)width, image->bytesPerPixel(), v);
+    fillBox(x, y, (int64_t)x + w - 1, (int64_t)y + h - 1);
 }
 
 int DibSolidFill::effectiveCount(const int* xs, const int* ys, int n)
@@ -156,21 +136,20 @@ bool DibSolidFill::fillOneRow(const int* xs, const int* ys, int n)
     return true;
 }
 
-void DibSolidFill::fillBox(int left, int top, int right, int bottom)
+void DibSolidFill::fillBox(int64_t left, int64_t top, int64_t right, int64_t bottom)
 {
     DibGraphics* g = graphics;
-    int64_t l = std::max(left + (int64_t)g->tx, (int64_t)g->clipLeft);
-    int64_t r = std::min(right + (int64_t)g->tx, (int64_t)g->clipRight - 1);
-    int64_t t = std::max(top + (int64_t)g->ty, (int64_t)g->clipTop);
-    int64_t b = std::min(bottom + (int64_t)g->ty, (int64_t)g->clipBottom - 1);
+    int64_t l = std::max(left + g->tx, (int64_t)g->clipLeft);
+    int64_t r = std::min(right + g->tx, (int64_t)g->clipRight - 1);
+    int64_t t = std::max(top + g->ty, (int64_t)g->clipTop);
+    int64_t b = std::min(bottom + g->ty, (int64_t)g->clipBottom - 1);
     if (l > r || t > b)
         return;
     DibImage* image = g->image;
-    const int bytes = image->bytesPerPixel();
-    const uint32_t v = bytes == 4 ? pixel32 : pixel16;
+    const uint32_t v = pixelValue();
     uint8_t* row = image->pixels + (intptr_t)t * image->stride;
     for (int64_t y = t; y <= b; y++, row += image->stride)
-        PixelOps::fillRun(row, (int)l, (int)(r - l + 1), bytes, v);
+        PixelOps::fillRun(row, (int)l, (int)(r - l + 1), image->bytesPerPixel(), v);
 }
 
 void DibSolidFill::fillPolygon(const int* xs, const int* ys, int n)

@@ -37,7 +37,7 @@ private:
     // Fills the n corners when they all lie on one row (the same pixels as the scan); false otherwise.
     bool fillOneRow(const int* xs, const int* ys, int n);
     // The box from (left, top) to (right, bottom), all inclusive, in user coordinates, cut to the clip.
-    void fillBox(int left, int top, int right, int bottom);
+    void fillBox(int64_t left, int64_t top, int64_t right, int64_t bottom);
     // True when the closed polygon goes once around a convex outline (sides of no length and straight runs
     // allowed): then every row the scan fills is one run, from the leftmost to the rightmost pixel of its sides.
     static bool isConvex(const int* xs, const int* ys, int n);
