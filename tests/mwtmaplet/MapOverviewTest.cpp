@@ -327,7 +327,8 @@ TEST_F(MapOverviewTest, DelayedFeedbackMovesTheMainMapWhenThePenIsLifted)
     EXPECT_NEAR(fx + 6, mx, 1);
     EXPECT_NEAR(fy + 4, my, 1);
     pen(plat::InputEvent::STYLUS_UP, fx + 6, fy + 4);
-    const Point moved = overviewMapPoint((ov->cornersX[0] + ov->cornersX[1]) / 2, (ov->cornersY[0] + ov->cornersY[2]) / 2);
+    footprintMiddle(mx, my);
+    const Point moved = overviewMapPoint(mx, my);
     EXPECT_FALSE(before == centre());
     EXPECT_NEAR(moved.x, centre().x, 2 * std::abs(overviewMapPoint(1, 0).x - overviewMapPoint(0, 0).x));
 }

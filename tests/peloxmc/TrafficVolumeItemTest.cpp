@@ -106,6 +106,9 @@ protected:
         Request* r = new Request;
         h.getClient()->sendGenericRequest(new VLKNamedRecord(String("echo"), new MGenericDescriptor(), true), r);
         EXPECT_TRUE(r->waitProcessed(5000));
+        // The record is the caller's once the call has left the session; a pending one would be completed again
+        // by the session's stop when the peer goes.
+        h.getSession()->cancelRequest(r);
         delete r->result;
         r->result = nullptr;
         r->release();
