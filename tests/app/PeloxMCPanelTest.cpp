@@ -67,6 +67,7 @@
 #include "pelox/RoutingHandler.h"
 #include "pelox/ServiceRequestHandler.h"
 #include "peloxmc/ServiceContext.h"
+#include "protocol/Session.h"
 #include "protocol/TPIO.h"
 #include "protocol/VLKNamedRecord.h"
 #include "support/AnswerRecords.h"
@@ -677,15 +678,19 @@ TEST_F(PeloxMCPanelFacesTest, MailWithTheMapCarriesAPictureOfTheShownMap)
     const Place places[] = {{"lake", lakeX, lakeY}, {"middle", w / 2, h / 2}, {"left", 6, h / 2},
                             {"bottom right", w - 30, h - 8}};
     const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
-    // The lake's area arrives from the service after the first draw.
+    // The layers arrive from the service after the first draw, each in its own time: the screen is read once the
+    // service has answered everything and two reads in a row agree.
+    std::vector<uint32_t> shown, previous;
     ASSERT_TRUE(within5s([&] {
-        canvas()->repaint(nullptr);
+        previous.swap(shown);
+        shown.clear();
+        if (mapPanel->sessionHolder->getSession()->getPendingCount() != 0 || !settleCanvas())
+            return false;
         show();
-        return colourAt(area.x + lakeX, area.y + lakeY) == water;
+        for (const Place& p : places)
+            shown.push_back(colourAt(area.x + p.x, area.y + p.y));
+        return colourAt(area.x + lakeX, area.y + lakeY) == water && shown == previous;
     })) << "the screen shows the lake there";
-    std::vector<uint32_t> shown;
-    for (const Place& p : places)
-        shown.push_back(colourAt(area.x + p.x, area.y + p.y));
 
     struct Row {
         const char* name;
