@@ -681,6 +681,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProximityPanelsTest, ThePanelOnTheScreenOverTheMap)
 {
     start(DICTIONARY);
+    // The canvas's drawn map on the screen before it is read.
+    ASSERT_TRUE(settleCanvas());
+    show();
     const uint32_t mapBackground = colourAt(190, 150);
     const auto darkIn = [&](int left, int top, int right, int bottom) {
         int n = 0;
