@@ -2,12 +2,10 @@
 // the store opens and holds exactly every layer's records of its last commit.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "KilledCommitter.h"
 #include "PersistentStoreWorkload.h"
 #include "StoreTestSupport.h"
 #include "mbase/MemoryManager.h"
@@ -49,26 +47,25 @@ TEST(PersistentStoreKillTest, AKilledCommitterLeavesAStoreThatOpensWhole) {
     std::mt19937 timing(2027);
     int last = 0, advanced = 0;
     for (int round = 0; round < KILLS; ++round) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            PersistentObjectStore store(&pool);
-            if (!store.openFiles("\\m", 3, false) || !store.openTree())
-                _exit(2);
-            int k = store.getMapRoot(0);
-            LayerModel model = modelAfter(pool, k);
-            for (;;) {
-                stageRound(store, model, ++k);
-                store.commit();
-                store.setMapRoot(0, k);
-                if (!store.commitAll())
-                    _exit(3);
-            }
-        }
-        usleep(static_cast<useconds_t>(3000 + timing() % 40000));
-        kill(child, SIGKILL);
         int status = 0;
-        waitpid(child, &status, 0);
+        const bool started = killtest::killDuringLoop(
+            [&](auto tick) {
+                PersistentObjectStore store(&pool);
+                if (!store.openFiles("\\m", 3, false) || !store.openTree())
+                    _exit(2);
+                int k = store.getMapRoot(0);
+                LayerModel model = modelAfter(pool, k);
+                for (;;) {
+                    tick();
+                    stageRound(store, model, ++k);
+                    store.commit();
+                    store.setMapRoot(0, k);
+                    if (!store.commitAll())
+                        _exit(3);
+                }
+            },
+            static_cast<useconds_t>(3000 + timing() % 40000), round % 2 == 1, status);
+        ASSERT_TRUE(started) << "the child did not reach its loop within 10 s";
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with " << WEXITSTATUS(status);
         PersistentObjectStore store(&pool);
         ASSERT_TRUE(store.openFiles("\\m", 3, false) && store.openTree()) << messageOf(store.getError());

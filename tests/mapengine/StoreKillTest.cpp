@@ -2,14 +2,12 @@
 // store opens and holds exactly what its last commit described.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "KilledCommitter.h"
 #include "StoreTestSupport.h"
 #include "mapengine/RecordFile.h"
 #include "mapengine/StoreFileSet.h"
@@ -130,22 +128,20 @@ TEST(StoreKillTest, AKilledCommitterLeavesAStoreThatOpensWhole) {
     int last = 0;
     int advanced = 0;
     for (int round = 0; round < KILLS; ++round) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::mt19937 random(static_cast<unsigned>(round) + 100);
-            Exception* err = nullptr;
-            StoreFileSet files;
-            if (!files.open(String("\\m"), false, err))
-                _exit(2);
-            while (commitRound(files, random, err)) {
-            }
-            _exit(3);
-        }
-        usleep(static_cast<useconds_t>(2000 + timing() % 40000));
-        kill(child, SIGKILL);
         int status = 0;
-        waitpid(child, &status, 0);
+        const bool started = killtest::killDuringLoop(
+            [&](auto tick) {
+                std::mt19937 random(static_cast<unsigned>(round) + 100);
+                Exception* err = nullptr;
+                StoreFileSet files;
+                if (!files.open(String("\\m"), false, err))
+                    _exit(2);
+                do
+                    tick();
+                while (commitRound(files, random, err));
+            },
+            static_cast<useconds_t>(2000 + timing() % 40000), round % 2 == 1, status);
+        ASSERT_TRUE(started) << "the child did not reach its loop within 10 s";
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with " << WEXITSTATUS(status);
         std::string problem;
         int commit = checkStore(problem);
