@@ -128,13 +128,15 @@ TEST_F(RunClientWindowTest, TheRealWindowShowsTheMapFollowsTheMouseAndKeysAndEnd
     ASSERT_GT(height, 0);
     auto wx = [&](int x) { return x * width / 480; };
     auto wy = [&](int y) { return y * height / 640; };
-    // The picture once the screen has settled: two pictures half a second apart agree (false when the run ends).
+    // The picture once the screen has settled: two pictures agree that lie further apart than two firings of the
+    // tiles' one-second trigger, since arrived tiles are set at one firing and painted at the next (false when the
+    // run ends).
     auto settled = [&](ScreenPicture& picture) {
         ScreenPicture a;
         return within60s([&] {
             if (script->ended())
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
             return take(a, window, work.file("a.png")) && take(picture, window, work.file("b.png")) &&
                    a.rgb == picture.rgb;
         }) && !script->ended();
