@@ -154,6 +154,9 @@ VLKPMap* MSession::openMap(const String& name, Request*& slot, VLKPMap* map, int
 }
 
 void MSession::closeMap(VLKPMap* map, Request*& slot) {
+    // From the close on, the map's description serves no more area requests: the objects of one asked after the
+    // close would come after its answer, for a map the reader no longer knows and cannot read past.
+    map->infoRead = false;
     VLKRequest* m = new VLKRequest(VLKRequest::CLOSE_MAP, nullptr);
     m->mapId = map->mapId;
     m->keepAfterWrite = true;

@@ -349,6 +349,25 @@ TEST_F(MapDataControllerTest, AMapWithoutItsDescriptionIsNotAskedForUntilItArriv
     ASSERT_EQ(1u, service.areas().size());
 }
 
+// A map whose close is on its way is not asked for: the service would answer after the close with objects of a map
+// the client no longer knows, which would break the session.
+TEST_F(MapDataControllerTest, AMapBeingClosedIsNotAskedForAndTheSessionStays)
+{
+    openService();
+    attach(new MapDataController(&holder, 1048576, 524288, 0));
+    std::unique_ptr<MapTransform> view(quarterView());
+    Request* close = nullptr;
+    holder.lock.lock();
+    holder.getClient()->closeMap(map, close);
+    holder.lock.unlock();
+    EXPECT_EQ(-1, schedule(view.get(), true));
+    ASSERT_TRUE(close->waitProcessed(5000));
+    EXPECT_EQ(0, close->status);
+    close->release();
+    EXPECT_EQ(0u, service.areas().size());
+    EXPECT_EQ(0, holder.getSession()->getState());
+}
+
 TEST_F(MapDataControllerTest, WithoutAUsableSessionTheRequestCompletesWithMinusOne)
 {
     struct Row {
