@@ -32,12 +32,14 @@ function(ostrel_library name)
   target_link_libraries(${name} ${scope} ${L_DEPS})
 endfunction()
 
-# ostrel_tests(PREFIX [LIBS targets...])
-# One GoogleTest executable per *Test.cpp below the calling folder, named PREFIX_<file>, run by CTest as one test.
+# ostrel_tests(PREFIX [LIBS targets...] [BY_SUITE files...])
+# One GoogleTest executable per *Test.cpp below the calling folder, named PREFIX_<file>, run by CTest as one test;
+# a file named in BY_SUITE (without .cpp) runs as one CTest test per suite of its TEST_F lines, PREFIX_<file>.<suite>,
+# so that long suites run side by side, each within the time limit.
 # A first line "// test-labels: threads" marks a file whose tests the ThreadSanitizer build runs; that build
 # makes only those. The label is one word (PREFIX-threads), so `ctest -L threads` matches it as a pattern.
 function(ostrel_tests prefix)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;BY_SUITE" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(test ${tests})
     get_filename_component(base ${test} NAME_WE)
@@ -57,7 +59,21 @@ function(ostrel_tests prefix)
     # Test code builds without optimisation: it compiles three times faster and runs fast enough.
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
     target_link_libraries(${target} PRIVATE ${T_LIBS} testsupport GTest::gtest_main GTest::gmock)
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-    set_tests_properties(${target} PROPERTIES TIMEOUT 300 LABELS ${label})
+    if(NOT base IN_LIST T_BY_SUITE)
+      add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+      set_tests_properties(${target} PROPERTIES TIMEOUT 300 LABELS ${label})
+      continue()
+    endif()
+    file(STRINGS ${test} suite_lines REGEX "^TEST_F\\([A-Za-z0-9_]+,")
+    set(suites "")
+    foreach(line ${suite_lines})
+      string(REGEX REPLACE "^TEST_F\\(([A-Za-z0-9_]+),.*" "\\1" suite "${line}")
+      list(APPEND suites ${suite})
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    foreach(suite ${suites})
+      add_test(NAME ${target}.${suite} COMMAND ${target} --gtest_brief=1 --gtest_filter=${suite}.*)
+      set_tests_properties(${target}.${suite} PROPERTIES TIMEOUT 300 LABELS ${label})
+    endforeach()
   endforeach()
 endfunction()
