@@ -220,7 +220,54 @@ void BM_ObjectsAnswerDecoding(benchmark::State& state) {
     System::deinit();
 }
 
+// The layer update alone: the decoded answer's records staged into the map's store and committed, again and again
+// (after the first round each update replaces every object by an equal one in the same cell).
+void BM_ObjectsAnswerLayerUpdate(benchmark::State& state) {
+    System::init();
+    VLKPMap* map = new VLKPMap();
+    {
+        std::string description = mapDescription(1);
+        TPIO io(new ByteArrayInputStream(reinterpret_cast<const unsigned char*>(description.data()) + 2,
+                                         static_cast<int>(description.size()) - 2, false),
+                new NullOutputStream(), nullptr);
+        Exception* err = nullptr;
+        map->readMapInfo(&io, err);
+        delete err;
+    }
+    Vector maps(1);
+    maps.addElement(map);
+    std::string frame = objectsFrame();
+    std::string packed = deflateBytes(frame);
+    std::string wire = header(static_cast<int>(packed.size()), true) + packed;
+    TPIOCompressed io(new ByteArrayInputStream(reinterpret_cast<const unsigned char*>(wire.data()),
+                                               static_cast<int>(wire.size()), false),
+                      new NullOutputStream(), nullptr);
+    Exception* err = nullptr;
+    io.beginRead(err);
+    io.readShort(err);
+    VLKObjectsAnswer answer(20104);
+    answer.maps = &maps;
+    answer.read(&io, err);
+    bool ok = !err && answer.records[0] && answer.records[0][OBJECTS - 1];
+    delete err;
+    std::vector<unsigned char> inflated(frame.size());
+    timeSideBySide(
+        state, "zlib/ours", [&] { map->updateLayer(answer.records, answer.layer); },
+        [&] {
+            uLongf size = static_cast<uLongf>(inflated.size());
+            uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                       static_cast<uLong>(packed.size()));
+            benchmark::DoNotOptimize(inflated.data());
+        });
+    if (!ok || map->getStoredBytes(0) == 0)
+        state.SkipWithError("the layer was not updated");
+    maps.removeAllElements(false);
+    delete map;
+    System::deinit();
+}
+
 BENCHMARK(BM_ObjectsAnswerDecoding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectsAnswerLayerUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectsAnswerThroughTheSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -192,6 +192,51 @@ TEST_F(StoreFixture, ALargeUpdateStagesEachIdOnceAndKeepsItsLastVersion) {
     }
 }
 
+// Records that land in one cell in one commit keep the order of the staging heaps inside it, which the store
+// files hold byte for byte. Rounds of changing size (new objects crowded into few cells, replacements in place,
+// moves, deletions, ids staged twice) are walked cell by cell into one digest; the figure was taken from the store
+// before its commit reused working arrays between commits and its heap kept keys beside entries.
+TEST_F(StoreFixture, RecordsInsideCellsKeepTheirOrderOverManyCommits) {
+    configure(14, {5, 3});
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    const int rounds[] = {4000, 300, 2500, 40, 1200};
+    int id = 0;
+    for (int staged : rounds) {
+        for (int i = 0; i < staged; ++i) {
+            int layer = static_cast<int>(next(2));
+            int what = static_cast<int>(next(10));
+            int target = id > 0 && what < 6 ? static_cast<int>(next(static_cast<uint32_t>(id))) : ++id;
+            if (what == 0) {
+                store->put(layer, nullptr, 0, target);
+                continue;
+            }
+            // Few distinct places: many records share a cell, some boxes reach a level up.
+            put(layer, target, 4000 + static_cast<int>(next(40)) * 97, 5000 + static_cast<int>(next(30)) * 61,
+                static_cast<int>(next(4)) * 150, 3);
+        }
+        store->commit();
+    }
+    uint64_t digest = 14695981039346656037ull;
+    auto mix = [&digest](uint64_t v) { digest = (digest ^ v) * 1099511628211ull; };
+    for (int layer = 0; layer < 2; ++layer) {
+        ObjectQuery q;
+        q.init(store, layer, nullptr, 0);
+        const unsigned char* block;
+        int offset, length;
+        while (q.next(block, offset, length)) {
+            mix(static_cast<uint64_t>(length));
+            for (int i = 0; i < length; ++i)
+                mix(block[offset + i]);
+        }
+        mix(static_cast<uint64_t>(store->getObjectCount(layer)));
+    }
+    EXPECT_EQ(digest, 11962892425950766314ull);
+}
+
 TEST_F(StoreFixture, MovingAndChangingInPlace) {
     configure(12, {3});
     put(0, 1, 10, 10, 1, 1);
