@@ -34,9 +34,9 @@ public:
     // The entry with the smallest sort key, or null when empty.
     StagedEntry* pop();
     // The entry that pop hands out next, or null when empty.
-    StagedEntry* peek() const { return count > 0 ? entries[1] : nullptr; }
+    StagedEntry* peek() const { return count > 0 ? items[1].entry : nullptr; }
     // Entry i (1-based).
-    StagedEntry* get(int i) const { return entries[i]; }
+    StagedEntry* get(int i) const { return items[i].entry; }
     int size() const { return count; }
     // Keeps the first n entries (without freeing the others' records: they have been handed on).
     void reset(int n) { count = n; }
@@ -47,10 +47,13 @@ public:
 private:
     void release();
 
-    // The sort keys are copied into an array of their own when pushed, at the same index as their entries: the
-    // way down a pop compares keys alone, eight to a cache line, and visits no entry.
-    int64_t* keys = nullptr;
-    StagedEntry** entries = nullptr;
+    // The sort key is copied beside its entry's pointer when pushed: a pop compares keys without visiting the
+    // entries, and the four grandchildren that a step down compares and moves share one cache line.
+    struct Item {
+        int64_t key;
+        StagedEntry* entry;
+    };
+    Item* items = nullptr;
     int capacity = 0;
     int count = 0;
 };
