@@ -54,7 +54,27 @@ ObjectStore::~ObjectStore() {
     pool->removeFixed(&root);
     pool->removeFixed(&idLists);
     releaseTables();
+    releaseScratch();
     mbaseFree(buckets);
+}
+
+void* ObjectStore::scratchBytes(ScratchSlot slot, size_t count, size_t size) {
+    if (count > scratchCapacity[slot]) {
+        mbaseFree(scratch[slot]);
+        scratch[slot] = nullptr;
+        // One more than asked: the arrays are used with an end mark.
+        scratch[slot] = mbaseMallocArray(count + 1, size);
+        scratchCapacity[slot] = count;
+    }
+    return scratch[slot];
+}
+
+void ObjectStore::releaseScratch() {
+    for (int i = 0; i < SCRATCH_SLOTS; ++i) {
+        mbaseFree(scratch[i]);
+        scratch[i] = nullptr;
+        scratchCapacity[i] = 0;
+    }
 }
 
 int ObjectStore::blockLength(const unsigned char* block) {
@@ -363,14 +383,13 @@ void ObjectStore::commit() {
     // Ids new to their layer are gathered and merged into the lists at once; removed pairs are marked with key
     // -1 (no cell has that key) and dropped by the same pass.
     int staging = staged.size();
-    StagedEntry** popped =
-        static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
+    StagedEntry** popped = scratchArray<StagedEntry*>(SCRATCH_POPPED, staging);
     for (int i = 0; i < staging; ++i)
         popped[i] = staged.pop();
-    int* oldKeys = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(int)));
-    int* removed = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
+    int* oldKeys = scratchArray<int>(SCRATCH_OLD_KEYS, staging);
+    int* removed = scratchArray<int>(SCRATCH_REMOVED, layerCount);
     memset(removed, 0, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
-    StagedEntry** added = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
+    StagedEntry** added = scratchArray<StagedEntry*>(SCRATCH_ADDED, staging);
     int addedCount = lookUpStaged(popped, staging, oldKeys, removed, added);
     for (int layer = 0, a = 0; layer < layerCount; ++layer) {
         int first = a;
@@ -379,8 +398,6 @@ void ObjectStore::commit() {
         if (a > first || removed[layer] > 0)
             mergeIdList(layer, added + first, a - first, removed[layer]);
     }
-    mbaseFree(added);
-    mbaseFree(removed);
     // The changes go into the applying order as they left the staging heap, each new record followed by the
     // removal of the copy its id had.
     for (int i = 0; i < staging; ++i) {
@@ -396,20 +413,13 @@ void ObjectStore::commit() {
                                                   e->layer, oldKeys[i]));
         }
     }
-    mbaseFree(oldKeys);
-    mbaseFree(popped);
     emptyBuckets();
 
     // Groups of equal cell key, each applied once. The applying order is by key, so each group is one run of
     // it, in the heap's order inside.
     int n = applying.size();
-    struct Group {
-        uint32_t tree;
-        int start;
-    };
-    StagedEntry** popOrder =
-        static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
-    Group* groups = static_cast<Group*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Group)));
+    StagedEntry** popOrder = scratchArray<StagedEntry*>(SCRATCH_POP_ORDER, n);
+    Group* groups = scratchArray<Group>(SCRATCH_GROUPS, n);
     int groupCount = 0;
     for (int i = 0; i < n; ++i) {
         StagedEntry* e = applying.pop();
@@ -423,21 +433,20 @@ void ObjectStore::commit() {
     // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
     // query visits together are taken from the pool close to each other: the groups are sorted by it, keeping
     // the applying order among equal ones.
-    int* sortedGroups = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(groupCount) + 1, sizeof(int)));
+    int* sortedGroups = scratchArray<int>(SCRATCH_SORTED_GROUPS, groupCount);
     for (int g = 0; g < groupCount; ++g)
         sortedGroups[g] = g;
     std::stable_sort(sortedGroups, sortedGroups + groupCount,
                      [groups](int a, int b) { return groups[a].tree < groups[b].tree; });
-    StagedEntry** order = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
-    // A group runs to the start of the one behind it in the applying order (the last to the end mark).
-    auto lengthOf = [groups](int g) { return groups[g + 1].start - groups[g].start; };
+    StagedEntry** order = scratchArray<StagedEntry*>(SCRATCH_ORDER, n);
+    // A group runs to the start of the one behind it in the applying order (the last to the end mark). Groups
+    // are mostly one or two entries: a plain loop copies them.
     for (int g = 0, at = 0; g < groupCount; ++g) {
-        int length = lengthOf(sortedGroups[g]);
-        memcpy(order + at, popOrder + groups[sortedGroups[g]].start,
-               static_cast<size_t>(length) * sizeof(StagedEntry*));
-        at += length;
+        int first = groups[sortedGroups[g]].start;
+        int last = groups[sortedGroups[g] + 1].start;
+        for (int i = first; i < last; ++i)
+            order[at++] = popOrder[i];
     }
-    mbaseFree(popOrder);
     // The cells of one twig follow each other in tree order: the twig is rebuilt once for all of them. Each run's
     // records left over are freed while its entries are still at hand.
     uint32_t twigPath = (uint32_t(1) << (4 * twigLevel)) - 1;
@@ -462,9 +471,6 @@ void ObjectStore::commit() {
         }
         start = end;
     }
-    mbaseFree(sortedGroups);
-    mbaseFree(groups);
-    mbaseFree(order);
     arena.freeAll();
 }
 
@@ -472,12 +478,8 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
     // The changes are taken by layer and id, so that each layer's list is walked once from its start instead of
     // searched once per change: a sort of 32-bit ids, 11 bits a pass from the lowest, each pass keeping the order
     // of the one before, then the layers by counting. An id sorts by its value (its sign bit flipped).
-    struct Change {
-        uint32_t order;
-        int at;
-    };
-    Change* changes = static_cast<Change*>(mbaseMallocArray(static_cast<size_t>(count) + 1, sizeof(Change)));
-    Change* sorted = static_cast<Change*>(mbaseMallocArray(static_cast<size_t>(count) + 1, sizeof(Change)));
+    Change* changes = scratchArray<Change>(SCRATCH_CHANGES, count);
+    Change* sorted = scratchArray<Change>(SCRATCH_SORTED_CHANGES, count);
     for (int i = 0; i < count; ++i)
         changes[i] = Change{static_cast<uint32_t>(popped[i]->id) ^ 0x80000000u, i};
     for (int shift = 0; shift < 32; shift += 11) {
@@ -542,8 +544,6 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
         }
     }
     mbaseFree(layerStarts);
-    mbaseFree(changes);
-    mbaseFree(sorted);
     return addedCount;
 }
 
@@ -766,7 +766,9 @@ void ObjectStore::applyTwig(StagedEntry** group, int n, int following) {
     auto byTwig = [this](const StagedEntry* a, const StagedEntry* b) {
         return a->layer != b->layer ? a->layer < b->layer : twigPlace(a->key) < twigPlace(b->key);
     };
-    std::stable_sort(group, group + n, byTwig);
+    // With one layer the tree order is the twig's order already: the sort, and the buffer it takes, are skipped.
+    if (!std::is_sorted(group, group + n, byTwig))
+        std::stable_sort(group, group + n, byTwig);
     for (int start = 0; start < n;) {
         int layer = group[start]->layer;
         int end = start + 1;
@@ -783,8 +785,7 @@ void ObjectStore::rebuildTwig(unsigned char** ref, int layer, StagedEntry** grou
     unsigned char* old = *ref;
     int cells = old ? twigCells(old) : 0;
     const TwigCell* directory = old ? twigDirectory(old) : nullptr;
-    TwigPiece* pieces =
-        static_cast<TwigPiece*>(mbaseMallocArray(static_cast<size_t>(cells) + static_cast<size_t>(n), sizeof(TwigPiece)));
+    TwigPiece* pieces = scratchArray<TwigPiece>(SCRATCH_PIECES, cells + n);
     int count = 0, o = 0;
     for (int i = 0; i < n;) {
         uint32_t place = twigPlace(group[i]->key);
@@ -833,7 +834,6 @@ void ObjectStore::rebuildTwig(unsigned char** ref, int layer, StagedEntry** grou
         pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin};
     }
     writeTwig(ref, pieces, count);
-    mbaseFree(pieces);
 }
 
 void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
@@ -965,6 +965,7 @@ void ObjectStore::clearLayer(int layer) {
 }
 
 void ObjectStore::clearAll() {
+    releaseScratch();
     if (!root)
         return;
     freeSubtree(root, 0);

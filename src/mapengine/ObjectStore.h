@@ -230,6 +230,43 @@ protected:
     ChunkAllocator arena;
 
 private:
+    // A group of staged entries of one cell key in commit: its place in a walk of the tree and where it starts in
+    // the applying order.
+    struct Group {
+        uint32_t tree;
+        int start;
+    };
+    // A change looked up in the id lists: its id's order (sign bit flipped) and its index in the popped order.
+    struct Change {
+        uint32_t order;
+        int at;
+    };
+    // Commit's working arrays, kept from one commit to the next (and given back by clearAll): an update of many
+    // objects would otherwise take them from the C library and give them back each time, on fresh pages.
+    enum ScratchSlot {
+        SCRATCH_POPPED,
+        SCRATCH_OLD_KEYS,
+        SCRATCH_REMOVED,
+        SCRATCH_ADDED,
+        SCRATCH_POP_ORDER,
+        SCRATCH_GROUPS,
+        SCRATCH_SORTED_GROUPS,
+        SCRATCH_ORDER,
+        SCRATCH_CHANGES,
+        SCRATCH_SORTED_CHANGES,
+        SCRATCH_PIECES,
+        SCRATCH_SLOTS
+    };
+    // The array of slot with room for count + 1 elements of size bytes (its contents are not kept when it grows).
+    void* scratchBytes(ScratchSlot slot, size_t count, size_t size);
+    template <typename T>
+    T* scratchArray(ScratchSlot slot, int count) {
+        return static_cast<T*>(scratchBytes(slot, static_cast<size_t>(count), sizeof(T)));
+    }
+    void releaseScratch();
+    void* scratch[SCRATCH_SLOTS] = {};
+    size_t scratchCapacity[SCRATCH_SLOTS] = {};
+
     void releaseTables();
     void emptyBuckets();
     // Spreads the staged entries over more buckets, so that a chain stays short however large the update.
