@@ -666,8 +666,11 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
     }
     int64_t newSize = oldSize + added - removed;
     unsigned char* fresh = nullptr;
+    // A block that keeps its size is written aside and copied back (see writeTwig).
+    bool sameSize = old && newSize == oldSize;
     if (newSize > 0) {
-        fresh = static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(newSize), nullptr));
+        fresh = sameSize ? scratchArray<unsigned char>(SCRATCH_BYTES, static_cast<int>(newSize))
+                         : static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(newSize), nullptr));
         int at = 0;
         for (int pos = 0; pos + 4 <= oldSize;) {
             int len = readIntBE(old + pos);
@@ -688,11 +691,15 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
             e->record = nullptr;
         }
     }
-    if (old)
-        pool->free(old);
-    else if (fresh)
-        ++blockCounts[layer];
-    blockRef = fresh;
+    if (sameSize) {
+        memcpy(old, fresh, static_cast<size_t>(newSize));
+    } else {
+        if (old)
+            pool->free(old);
+        else if (fresh)
+            ++blockCounts[layer];
+        blockRef = fresh;
+    }
     storedBytes[layer] += added - removed;
     totalBytes += added - removed;
 }
@@ -851,7 +858,13 @@ void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
         *ref = nullptr;
         return;
     }
-    unsigned char* twig = static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(bytes), nullptr));
+    // A twig that keeps its size (its objects replaced by versions as long) is written aside and copied over the
+    // old one. A new block of that size would come from a pool that searches its large free blocks newest first
+    // and takes the first one large enough only if it fits: a stretch of such updates kept growing the pool.
+    unsigned char* old = *ref;
+    bool sameSize = old && blockLength(old) == bytes;
+    unsigned char* twig = sameSize ? scratchArray<unsigned char>(SCRATCH_BYTES, static_cast<int>(bytes))
+                                   : static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(bytes), nullptr));
     *reinterpret_cast<int32_t*>(twig) = cells;
     TwigCell* directory = reinterpret_cast<TwigCell*>(twig + twigDirectoryOffset(cells));
     int32_t* index = twigIndexed(cells) ? reinterpret_cast<int32_t*>(twig + sizeof(int32_t)) : nullptr;
@@ -891,7 +904,11 @@ void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
     }
     for (; index && next < 16; ++next)
         index[next] = cells;
-    pool->free(*ref);
+    if (sameSize) {
+        memcpy(old, twig, static_cast<size_t>(bytes));
+        return;
+    }
+    pool->free(old);
     *ref = twig;
 }
 

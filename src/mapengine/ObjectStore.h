@@ -255,6 +255,8 @@ private:
         SCRATCH_CHANGES,
         SCRATCH_SORTED_CHANGES,
         SCRATCH_PIECES,
+        // A block or twig that keeps its size is written here, then copied over the old one.
+        SCRATCH_BYTES,
         SCRATCH_SLOTS
     };
     // The array of slot with room for count + 1 elements of size bytes (its contents are not kept when it grows).
@@ -298,6 +300,7 @@ private:
     struct TwigPiece;
     // Applies a layer's entries (by place) to its twig in *ref.
     void rebuildTwig(unsigned char** ref, int layer, StagedEntry** group, int n);
-    // Writes the twig of pieces (ascending places) into *ref, freeing the old one (none: no twig).
+    // Writes the twig of pieces (ascending places) into *ref (none: no twig): over the old one when it keeps its
+    // size, else into a new block, freeing the old one.
     void writeTwig(unsigned char** ref, TwigPiece* pieces, int count);
 };

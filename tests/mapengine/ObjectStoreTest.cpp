@@ -237,6 +237,40 @@ TEST_F(StoreFixture, RecordsInsideCellsKeepTheirOrderOverManyCommits) {
     EXPECT_EQ(digest, 11962892425950766314ull);
 }
 
+// Objects replaced by versions as long in their cells leave every block and twig at its size: the store rewrites
+// them where they are, and the pool neither grows nor frees, whatever its search for free blocks would find.
+TEST_F(StoreFixture, ReplacingObjectsByVersionsAsLongKeepsThePool) {
+    configure(14, {5, 2});
+    auto stageAll = [this](int round) {
+        for (int id = 1; id <= 3000; ++id) {
+            int length;
+            // Crowded twigs of a few kilobytes in layer 0, blocks above the twig level in layer 1.
+            unsigned char* r = boxRecord(id, 2000 + (id % 50) * 7, 3000 + (id % 60) * 5, 3, 3, length);
+            r[20] = static_cast<unsigned char>(round);
+            store->put(id % 2, r, length, store->computeKey(be32(r + 4), be32(r + 8), 3, 3, id % 2));
+        }
+        store->commit();
+    };
+    stageAll(0);
+    intptr_t freeBytes = 0;
+    intptr_t size = pool.getSize(&freeBytes);
+    int blocks = pool.getBlockCount();
+    for (int round = 1; round <= 4; ++round) {
+        stageAll(round);
+        intptr_t nowFree = 0;
+        EXPECT_EQ(pool.getSize(&nowFree), size) << round;
+        EXPECT_EQ(nowFree, freeBytes) << round;
+        EXPECT_EQ(pool.getBlockCount(), blocks) << round;
+    }
+    for (int id : {1, 2, 1500, 3000}) {
+        int offset, length;
+        const unsigned char* block = store->findRecord(id, id % 2, offset, length);
+        ASSERT_NE(block, nullptr) << id;
+        EXPECT_EQ(block[offset + 20], 4) << id;
+    }
+    EXPECT_EQ(store->getObjectCount(0) + store->getObjectCount(1), 3000);
+}
+
 TEST_F(StoreFixture, MovingAndChangingInPlace) {
     configure(12, {3});
     put(0, 1, 10, 10, 1, 1);
