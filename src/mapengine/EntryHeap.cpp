@@ -5,6 +5,13 @@
 
 #include "mbase/Memory.h"
 
+void StagedEntry::dropRecord() {
+    if (!inArena)
+        mbaseFree(record);
+    record = nullptr;
+    inArena = false;
+}
+
 EntryHeap::EntryHeap(int capacity) { init(capacity); }
 
 EntryHeap::~EntryHeap() { release(); }
@@ -17,10 +24,8 @@ void EntryHeap::init(int newCapacity) {
 }
 
 void EntryHeap::release() {
-    for (int i = 1; i <= count; ++i) {
-        mbaseFree(items[i].entry->record);
-        items[i].entry->record = nullptr;
-    }
+    for (int i = 1; i <= count; ++i)
+        items[i].entry->dropRecord();
     mbaseFree(items);
     items = nullptr;
     count = 0;

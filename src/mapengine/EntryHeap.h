@@ -10,7 +10,8 @@ struct StagedEntry {
         : sortKey(sortKey), record(record), length(length), next(next), id(id), layer(layer), key(key) {}
 
     int64_t sortKey;
-    // A heap block owned by the entry (mbaseMalloc), or null for a removal.
+    // A heap block owned by the entry (mbaseMalloc; in the store's staging arena when inArena), or null for a
+    // removal.
     unsigned char* record;
     int length;
     // The next entry in the same hash bucket.
@@ -19,6 +20,10 @@ struct StagedEntry {
     int layer;
     // The cell key, -1 for a deletion.
     int key;
+    bool inArena = false;
+
+    // Gives up the record: freed unless the staging arena holds it (that goes as a whole after the commit).
+    void dropRecord();
 };
 
 // A 1-based binary min-heap of entry pointers; equal keys prefer the left child. The entries themselves live in

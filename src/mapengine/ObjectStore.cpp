@@ -44,7 +44,7 @@ ObjectStore::ObjectStore(MemoryManager* pool)
 ObjectStore::~ObjectStore() {
     // The staged entries live in the arena, which goes before the heaps.
     while (StagedEntry* e = staged.pop())
-        mbaseFree(e->record);
+        e->dropRecord();
     if (root) {
         clearAll();
         freeNode(root, 0);
@@ -328,6 +328,18 @@ const unsigned char* ObjectStore::findPending(int id, int layer, int& length) {
 }
 
 void ObjectStore::put(int layer, unsigned char* record, int length, int key) {
+    stage(layer, record, length, key, false);
+}
+
+unsigned char* ObjectStore::newStagingRecord(int length) {
+    return static_cast<unsigned char*>(arena.alloc(static_cast<size_t>(length > 0 ? length : 1), 0));
+}
+
+void ObjectStore::putStaging(int layer, unsigned char* record, int length, int key) {
+    stage(layer, record, length, key, record != nullptr);
+}
+
+void ObjectStore::stage(int layer, unsigned char* record, int length, int key, bool inArena) {
     int id = record ? readIntBE(record) : key;
     int cellKey = record ? key : -1;
     StagedEntry** bucket = &buckets[static_cast<uint32_t>(id) % static_cast<uint32_t>(bucketCount)];
@@ -335,14 +347,16 @@ void ObjectStore::put(int layer, unsigned char* record, int length, int key) {
         if (e->id != id || e->layer != layer)
             continue;
         // The entry keeps its place in the heap, so its sort key stays; commit takes the cell from its key.
-        mbaseFree(e->record);
+        e->dropRecord();
         e->record = record;
+        e->inArena = inArena;
         e->length = length;
         e->key = cellKey;
         return;
     }
     void* place = arena.alloc(sizeof(StagedEntry), 8);
     StagedEntry* entry = new (place) StagedEntry(sortKey(layer, key), record, length, *bucket, id, layer, cellKey);
+    entry->inArena = inArena;
     *bucket = entry;
     staged.push(entry);
     if (staged.size() > 2 * bucketCount)
@@ -372,10 +386,8 @@ void ObjectStore::commit() {
     if (staged.size() == 0)
         return;
     if (!root) {
-        while (StagedEntry* e = staged.pop()) {
-            mbaseFree(e->record);
-            e->record = nullptr;
-        }
+        while (StagedEntry* e = staged.pop())
+            e->dropRecord();
         emptyBuckets();
         arena.freeAll();
         return;
@@ -464,10 +476,8 @@ void ObjectStore::commit() {
             applyCell(order + start, end - start, n - end);
         }
         for (int i = start; i < end; ++i) {
-            if (order[i]->record) {
-                mbaseFree(order[i]->record);
-                order[i]->record = nullptr;
-            }
+            if (order[i]->record)
+                order[i]->dropRecord();
         }
         start = end;
     }
@@ -687,8 +697,7 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
             writeIntBE(fresh, at, e->length);
             memcpy(fresh + at + 4, e->record, static_cast<size_t>(e->length));
             at += 4 + e->length;
-            mbaseFree(e->record);
-            e->record = nullptr;
+            e->dropRecord();
         }
     }
     if (sameSize) {
@@ -894,8 +903,7 @@ void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
             writeIntBE(twig, at, e->length);
             memcpy(twig + at + 4, e->record, static_cast<size_t>(e->length));
             at += 4 + e->length;
-            mbaseFree(e->record);
-            e->record = nullptr;
+            e->dropRecord();
         }
         // The part of cell k of the walk starts at place (k + 1) << 5.
         for (; index && next < 16 && p.place >= static_cast<uint32_t>(next + 1) << 5; ++next)

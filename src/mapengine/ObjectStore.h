@@ -66,6 +66,12 @@ public:
     // Stages a new version of the object whose id is record's first int (the store takes record, an mbaseMalloc
     // block of length bytes) at key; with a null record, the deletion of the id given as key.
     virtual void put(int layer, unsigned char* record, int length, int key);
+    // Room for a record of length bytes in the staging arena, for putStaging; it lasts until the next commit ends
+    // (or the store goes), staged or not.
+    unsigned char* newStagingRecord(int length);
+    // As put, with a record from newStagingRecord: a large update takes its records from chunks that the arena
+    // keeps from one commit to the next instead of one heap block each.
+    void putStaging(int layer, unsigned char* record, int length, int key);
     virtual void commit();
     virtual Node* newNode(int level);
     virtual void freeNode(Node* node, int level);
@@ -271,6 +277,7 @@ private:
 
     void releaseTables();
     void emptyBuckets();
+    void stage(int layer, unsigned char* record, int length, int key, bool inArena);
     // Spreads the staged entries over more buckets, so that a chain stays short however large the update.
     void growBuckets();
     // The slot of the node at level depth on the path of group[0]'s key, built down to it: each node on the way gets

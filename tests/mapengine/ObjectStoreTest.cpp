@@ -271,6 +271,51 @@ TEST_F(StoreFixture, ReplacingObjectsByVersionsAsLongKeepsThePool) {
     EXPECT_EQ(store->getObjectCount(0) + store->getObjectCount(1), 3000);
 }
 
+// Records from the staging arena and heap blocks mix: an id staged again from the other kind keeps the last
+// version, each kind is given up its own way (the address sanitizer sees a wrong free), and staged records left
+// when the store goes are given up too.
+TEST_F(StoreFixture, RecordsFromTheStagingArenaMixWithHeapRecords) {
+    configure(12, {3});
+    auto stageFromArena = [this](int id, int x) {
+        int length;
+        unsigned char* heap = boxRecord(id, x, 100, 1, 1, length);
+        unsigned char* r = store->newStagingRecord(length);
+        memcpy(r, heap, static_cast<size_t>(length));
+        mbaseFree(heap);
+        store->putStaging(0, r, length, store->computeKey(x, 100, 1, 1, 0));
+    };
+    stageFromArena(1, 10);
+    put(0, 1, 20, 100, 1, 1);
+    put(0, 2, 30, 100, 1, 1);
+    stageFromArena(2, 40);
+    stageFromArena(3, 50);
+    store->putStaging(0, nullptr, 0, 3);
+    stageFromArena(4, 60);
+    int length;
+    const unsigned char* pending = store->findPending(2, 0, length);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(be32(pending + 4), 40);
+    store->commit();
+    struct Row {
+        int id;
+        int x;
+    } rows[] = {{1, 20}, {2, 40}, {3, -1}, {4, 60}};
+    for (const Row& row : rows) {
+        int offset;
+        const unsigned char* block = store->findRecord(row.id, 0, offset, length);
+        if (row.x < 0) {
+            EXPECT_EQ(block, nullptr) << row.id;
+            continue;
+        }
+        ASSERT_NE(block, nullptr) << row.id;
+        EXPECT_EQ(be32(block + offset + 4), row.x) << row.id;
+    }
+    EXPECT_EQ(store->getObjectCount(0), 3);
+    // Left staged for the store's end.
+    stageFromArena(5, 70);
+    put(0, 6, 80, 100, 1, 1);
+}
+
 TEST_F(StoreFixture, MovingAndChangingInPlace) {
     configure(12, {3});
     put(0, 1, 10, 10, 1, 1);
