@@ -40,6 +40,8 @@ public:
     StagedEntry* pop();
     // The entry that pop hands out next, or null when empty.
     StagedEntry* peek() const { return count > 0 ? items[1].entry : nullptr; }
+    // The sort key of the entry that pop hands out next (the heap must not be empty).
+    int64_t peekKey() const { return items[1].key; }
     // Entry i (1-based).
     StagedEntry* get(int i) const { return items[i].entry; }
     int size() const { return count; }

@@ -413,6 +413,9 @@ void ObjectStore::commit() {
     // The changes go into the applying order as they left the staging heap, each new record followed by the
     // removal of the copy its id had.
     for (int i = 0; i < staging; ++i) {
+        // The entries lie in the arena in the order they were staged, not by key.
+        if (i + 8 < staging)
+            __builtin_prefetch(popped[i + 8]);
         StagedEntry* e = popped[i];
         if (e->record) {
             // A reused entry may carry a new key: its place in the order comes from that.
@@ -428,20 +431,21 @@ void ObjectStore::commit() {
     emptyBuckets();
 
     // Groups of equal cell key, each applied once. The applying order is by key, so each group is one run of
-    // it, in the heap's order inside.
+    // it, in the heap's order inside. The key comes from the heap's sort key (layer + layerCount x key, layer
+    // below layerCount: the floor of the quotient), so the entries are not visited here.
     int n = applying.size();
     StagedEntry** popOrder = scratchArray<StagedEntry*>(SCRATCH_POP_ORDER, n);
     Group* groups = scratchArray<Group>(SCRATCH_GROUPS, n);
     int groupCount = 0;
     for (int i = 0; i < n; ++i) {
-        StagedEntry* e = applying.pop();
-        if (StagedEntry* next = applying.peek())
-            __builtin_prefetch(next);
-        popOrder[i] = e;
-        if (i == 0 || e->key != popOrder[i - 1]->key)
-            groups[groupCount++] = Group{static_cast<uint32_t>(treeOrder(e->key)), i};
+        int64_t sorted = applying.peekKey();
+        int64_t quotient = sorted / layerCount;
+        int key = static_cast<int>(sorted % layerCount < 0 ? quotient - 1 : quotient);
+        popOrder[i] = applying.pop();
+        if (i == 0 || key != groups[groupCount - 1].key)
+            groups[groupCount++] = Group{static_cast<uint32_t>(treeOrder(key)), i, key};
     }
-    groups[groupCount] = Group{0, n};
+    groups[groupCount] = Group{0, n, 0};
     // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
     // query visits together are taken from the pool close to each other: the groups are sorted by it, keeping
     // the applying order among equal ones.
@@ -452,34 +456,38 @@ void ObjectStore::commit() {
                      [groups](int a, int b) { return groups[a].tree < groups[b].tree; });
     StagedEntry** order = scratchArray<StagedEntry*>(SCRATCH_ORDER, n);
     // A group runs to the start of the one behind it in the applying order (the last to the end mark). Groups
-    // are mostly one or two entries: a plain loop copies them.
+    // are short: a plain loop copies them. Each sorted group's start moves to its place in order.
     for (int g = 0, at = 0; g < groupCount; ++g) {
-        int first = groups[sortedGroups[g]].start;
+        Group& group = groups[sortedGroups[g]];
+        int first = group.start;
         int last = groups[sortedGroups[g] + 1].start;
+        sortedGroups[g] = at;
         for (int i = first; i < last; ++i)
             order[at++] = popOrder[i];
     }
+    sortedGroups[groupCount] = n;
     // The cells of one twig follow each other in tree order: the twig is rebuilt once for all of them. Each run's
-    // records left over are freed while its entries are still at hand.
+    // records left over are freed while its entries are still at hand. The runs are found by the groups' keys.
+    auto keyAt = [&](int g) { return order[sortedGroups[g]]->key; };
     uint32_t twigPath = (uint32_t(1) << (4 * twigLevel)) - 1;
-    for (int start = 0; start < n;) {
-        int key = order[start]->key;
-        int end = start + 1;
+    for (int g = 0; g < groupCount;) {
+        int key = keyAt(g);
+        int h = g + 1;
         if (levelOf(key, maxDepth) >= twigLevel) {
-            while (end < n && levelOf(order[end]->key, maxDepth) >= twigLevel &&
-                   ((static_cast<uint32_t>(order[end]->key) ^ static_cast<uint32_t>(key)) & twigPath) == 0)
-                ++end;
-            applyTwig(order + start, end - start, n - end);
-        } else {
-            while (end < n && order[end]->key == key)
-                ++end;
-            applyCell(order + start, end - start, n - end);
+            while (h < groupCount && levelOf(keyAt(h), maxDepth) >= twigLevel &&
+                   ((static_cast<uint32_t>(keyAt(h)) ^ static_cast<uint32_t>(key)) & twigPath) == 0)
+                ++h;
         }
+        int start = sortedGroups[g], end = sortedGroups[h];
+        if (levelOf(key, maxDepth) >= twigLevel)
+            applyTwig(order + start, end - start, n - end);
+        else
+            applyCell(order + start, end - start, n - end);
         for (int i = start; i < end; ++i) {
             if (order[i]->record)
                 order[i]->dropRecord();
         }
-        start = end;
+        g = h;
     }
     arena.freeAll();
 }

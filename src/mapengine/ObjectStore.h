@@ -241,6 +241,7 @@ private:
     struct Group {
         uint32_t tree;
         int start;
+        int key;
     };
     // A change looked up in the id lists: its id's order (sign bit flipped) and its index in the popped order.
     struct Change {
