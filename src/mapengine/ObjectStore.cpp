@@ -498,8 +498,14 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
     // of the one before, then the layers by counting. An id sorts by its value (its sign bit flipped).
     Change* changes = scratchArray<Change>(SCRATCH_CHANGES, count);
     Change* sorted = scratchArray<Change>(SCRATCH_SORTED_CHANGES, count);
-    for (int i = 0; i < count; ++i)
-        changes[i] = Change{static_cast<uint32_t>(popped[i]->id) ^ 0x80000000u, i};
+    ChangeFacts* facts = scratchArray<ChangeFacts>(SCRATCH_CHANGE_FACTS, count);
+    for (int i = 0; i < count; ++i) {
+        if (i + 8 < count)
+            __builtin_prefetch(popped[i + 8]);
+        const StagedEntry* e = popped[i];
+        changes[i] = Change{static_cast<uint32_t>(e->id) ^ 0x80000000u, i};
+        facts[i] = ChangeFacts{e->layer, e->key, e->record != nullptr};
+    }
     for (int shift = 0; shift < 32; shift += 11) {
         int starts[2049] = {};
         for (int i = 0; i < count; ++i)
@@ -513,13 +519,13 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
     int* layerStarts = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
     memset(layerStarts, 0, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
     for (int i = 0; i < count; ++i)
-        ++layerStarts[popped[changes[i].at]->layer + 1];
+        ++layerStarts[facts[changes[i].at].layer + 1];
     for (int layer = 1; layer <= layerCount; ++layer)
         layerStarts[layer] += layerStarts[layer - 1];
     int* next = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
     memcpy(next, layerStarts, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
     for (int i = 0; i < count; ++i)
-        sorted[next[popped[changes[i].at]->layer]++] = changes[i];
+        sorted[next[facts[changes[i].at].layer]++] = changes[i];
     mbaseFree(next);
     int addedCount = 0;
     for (int layer = 0; layer < layerCount; ++layer) {
@@ -529,8 +535,8 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
         // gallops on from the last one found.
         int at = 0;
         for (int c = layerStarts[layer]; c < layerStarts[layer + 1]; ++c) {
-            StagedEntry* e = popped[sorted[c].at];
-            int id = e->id;
+            const ChangeFacts& e = facts[sorted[c].at];
+            int id = static_cast<int>(sorted[c].order ^ 0x80000000u);
             int step = 1;
             int bound = at;
             while (bound < pairs && list[1 + 2 * bound] < id) {
@@ -549,16 +555,16 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
             oldKeys[sorted[c].at] = -1;
             if (at < pairs && list[1 + 2 * at] == id && list[2 + 2 * at] != -1) {
                 oldKeys[sorted[c].at] = list[2 + 2 * at];
-                list[2 + 2 * at] = e->record ? e->key : -1;
-                if (!e->record) {
+                list[2 + 2 * at] = e.record ? e.key : -1;
+                if (!e.record) {
                     --objectCounts[layer];
                     ++removed[layer];
                 }
                 continue;
             }
             // A deletion of an id the layer does not hold changes nothing.
-            if (e->record)
-                added[addedCount++] = e;
+            if (e.record)
+                added[addedCount++] = popped[sorted[c].at];
         }
     }
     mbaseFree(layerStarts);

@@ -248,6 +248,12 @@ private:
         uint32_t order;
         int at;
     };
+    // What the look-up needs of a staged entry, read from it once: the entries lie scattered in the arena.
+    struct ChangeFacts {
+        int layer;
+        int key;
+        bool record;
+    };
     // Commit's working arrays, kept from one commit to the next (and given back by clearAll): an update of many
     // objects would otherwise take them from the C library and give them back each time, on fresh pages.
     enum ScratchSlot {
@@ -261,6 +267,7 @@ private:
         SCRATCH_ORDER,
         SCRATCH_CHANGES,
         SCRATCH_SORTED_CHANGES,
+        SCRATCH_CHANGE_FACTS,
         SCRATCH_PIECES,
         // A block or twig that keeps its size is written here, then copied over the old one.
         SCRATCH_BYTES,
