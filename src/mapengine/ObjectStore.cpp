@@ -616,6 +616,12 @@ uint64_t ObjectStore::treeOrder(int key) const {
 
 ObjectStore::Node** ObjectStore::buildPath(StagedEntry** group, int n, int following, int depth) {
     int key = group[0]->key;
+    // The group's layers, read once: runs of one layer count once (setting a bit again changes nothing).
+    int* layers = scratchArray<int>(SCRATCH_LAYERS, n);
+    int layerRuns = 0;
+    for (int i = 0; i < n; ++i)
+        if (layerRuns == 0 || layers[layerRuns - 1] != group[i]->layer)
+            layers[layerRuns++] = group[i]->layer;
     uint32_t path = static_cast<uint32_t>(key);
     Node** ref = &root;
     for (int d = 0; d < depth; ++d) {
@@ -629,9 +635,9 @@ ObjectStore::Node** ObjectStore::buildPath(StagedEntry** group, int n, int follo
         if (!*slot)
             *slot = newNode(d + 1);
         unsigned char* bitsOfNode = nodeBits(node, d);
-        for (int i = 0; i < n; ++i)
-            if (slotOf(d + 1, group[i]->layer) >= 0)
-                setBit(bitsOfNode, childBit(d, group[i]->layer, cell));
+        for (int i = 0; i < layerRuns; ++i)
+            if (slotOf(d + 1, layers[i]) >= 0)
+                setBit(bitsOfNode, childBit(d, layers[i], cell));
         ref = slot;
         path >>= 4;
     }

@@ -268,6 +268,7 @@ private:
         SCRATCH_CHANGES,
         SCRATCH_SORTED_CHANGES,
         SCRATCH_CHANGE_FACTS,
+        SCRATCH_LAYERS,
         SCRATCH_PIECES,
         // A block or twig that keeps its size is written here, then copied over the old one.
         SCRATCH_BYTES,
