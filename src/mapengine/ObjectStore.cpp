@@ -670,6 +670,31 @@ unsigned ObjectStore::childCellsAhead(StagedEntry** ahead, int count, int key, i
     return cells;
 }
 
+int64_t ObjectStore::markRemoved(unsigned char* entries, int length, StagedEntry** group, int n) {
+    int* ids = scratchArray<int>(SCRATCH_REMOVED_IDS, n);
+    int left = 0;
+    for (int i = 0; i < n; ++i)
+        if (!group[i]->record)
+            ids[left++] = group[i]->id;
+    // One walk over the entries: an entry whose id is among those left is marked and takes that id off the list,
+    // so each removal marks the first entry of its id, as a search from the start for each of them would.
+    int64_t removed = 0;
+    for (int pos = 0; left > 0 && pos + 8 <= length;) {
+        int len = readIntBE(entries + pos);
+        int id = readIntBE(entries + pos + 4);
+        for (int r = 0; r < left; ++r) {
+            if (ids[r] != id)
+                continue;
+            writeIntBE(entries, pos + 4, -1);
+            removed += 4 + len;
+            ids[r] = ids[--left];
+            break;
+        }
+        pos += 4 + len;
+    }
+    return removed;
+}
+
 void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n) {
     int slot = slotOf(level, layer);
     if (slot < 0)
@@ -677,23 +702,10 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
     unsigned char*& blockRef = nodeBlocks(node)[slot];
     unsigned char* old = blockRef;
     int oldSize = old ? blockLength(old) : 0;
-    int64_t added = 0, removed = 0;
-    for (int i = 0; i < n; ++i) {
-        StagedEntry* e = group[i];
-        if (e->record) {
-            added += 4 + e->length;
-            continue;
-        }
-        for (int pos = 0; pos + 8 <= oldSize;) {
-            int len = readIntBE(old + pos);
-            if (readIntBE(old + pos + 4) == e->id) {
-                writeIntBE(old, pos + 4, -1);
-                removed += 4 + len;
-                break;
-            }
-            pos += 4 + len;
-        }
-    }
+    int64_t added = 0;
+    for (int i = 0; i < n; ++i)
+        added += group[i]->record ? 4 + group[i]->length : 0;
+    int64_t removed = markRemoved(old, oldSize, group, n);
     int64_t newSize = oldSize + added - removed;
     unsigned char* fresh = nullptr;
     // A block that keeps its size is written aside and copied back (see writeTwig).
@@ -839,24 +851,11 @@ void ObjectStore::rebuildTwig(unsigned char** ref, int layer, StagedEntry** grou
             piece.fromLength = directory[o].end - begin;
             ++o;
         }
-        int64_t added = 0, removed = 0;
-        for (int g = i; g < j; ++g) {
-            StagedEntry* e = group[g];
-            if (e->record) {
-                added += 4 + e->length;
-                continue;
-            }
-            // The old twig goes once the new one is written: removed entries are marked in it.
-            for (int pos = 0; pos + 8 <= piece.fromLength;) {
-                int len = readIntBE(piece.from + pos);
-                if (readIntBE(piece.from + pos + 4) == e->id) {
-                    writeIntBE(piece.from, pos + 4, -1);
-                    removed += 4 + len;
-                    break;
-                }
-                pos += 4 + len;
-            }
-        }
+        int64_t added = 0;
+        for (int g = i; g < j; ++g)
+            added += group[g]->record ? 4 + group[g]->length : 0;
+        // The old twig goes once the new one is written: removed entries are marked in it.
+        int64_t removed = markRemoved(piece.from, piece.fromLength, group + i, j - i);
         piece.size = piece.fromLength + added - removed;
         if (!piece.from && piece.size > 0)
             ++blockCounts[layer];

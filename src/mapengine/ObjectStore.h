@@ -269,6 +269,7 @@ private:
         SCRATCH_SORTED_CHANGES,
         SCRATCH_CHANGE_FACTS,
         SCRATCH_LAYERS,
+        SCRATCH_REMOVED_IDS,
         SCRATCH_PIECES,
         // A block or twig that keeps its size is written here, then copied over the old one.
         SCRATCH_BYTES,
@@ -308,6 +309,9 @@ private:
     // The place of a cell key in a depth-first walk of the tree.
     uint64_t treeOrder(int key) const;
     void rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n);
+    // Marks (id -1) the entries of length bytes that the removals among group's n entries take out; answers
+    // their bytes, length words included.
+    int64_t markRemoved(unsigned char* entries, int length, StagedEntry** group, int n);
     // Applies the entries of the cells of one twig-level cell (tree order) to its twigs.
     void applyTwig(StagedEntry** group, int n, int following);
     // The node of key, or its twig-level node for keys below the twig level, building the path (and setting
