@@ -55,7 +55,7 @@ private:
     void release();
 
     // The sort key is copied beside its entry's pointer when pushed: a pop compares keys without visiting the
-    // entries, and the four grandchildren that a step down compares and moves share one cache line.
+    // entries, and the key and pointer that a step down compares and moves come in one read.
     struct Item {
         int64_t key;
         StagedEntry* entry;

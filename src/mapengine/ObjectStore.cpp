@@ -61,7 +61,6 @@ ObjectStore::~ObjectStore() {
 void* ObjectStore::scratchBytes(ScratchSlot slot, size_t count, size_t size) {
     if (count > scratchCapacity[slot]) {
         mbaseFree(scratch[slot]);
-        scratch[slot] = nullptr;
         // One more than asked: the arrays are used with an end mark.
         scratch[slot] = mbaseMallocArray(count + 1, size);
         scratchCapacity[slot] = count;

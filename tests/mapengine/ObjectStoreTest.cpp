@@ -195,7 +195,7 @@ TEST_F(StoreFixture, ALargeUpdateStagesEachIdOnceAndKeepsItsLastVersion) {
 // Records that land in one cell in one commit keep the order of the staging heaps inside it, which the store
 // files hold byte for byte. Rounds of changing size (new objects crowded into few cells, replacements in place,
 // moves, deletions, ids staged twice) are walked cell by cell into one digest; the figure was taken from the store
-// before its commit reused working arrays between commits and its heap kept keys beside entries.
+// before its commit was reworked for speed.
 TEST_F(StoreFixture, RecordsInsideCellsKeepTheirOrderOverManyCommits) {
     configure(14, {5, 3});
     uint32_t seed = 12345;
