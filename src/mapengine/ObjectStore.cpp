@@ -63,6 +63,7 @@ void* ObjectStore::scratchBytes(ScratchSlot slot, size_t count, size_t size) {
         mbaseFree(scratch[slot]);
         // One more than asked: the arrays are used with an end mark.
         scratch[slot] = mbaseMallocArray(count + 1, size);
+        scratchHeld += (count - scratchCapacity[slot]) * size;
         scratchCapacity[slot] = count;
     }
     return scratch[slot];
@@ -74,6 +75,7 @@ void ObjectStore::releaseScratch() {
         scratch[i] = nullptr;
         scratchCapacity[i] = 0;
     }
+    scratchHeld = 0;
 }
 
 int ObjectStore::blockLength(const unsigned char* block) {
@@ -489,6 +491,8 @@ void ObjectStore::commit() {
         g = h;
     }
     arena.freeAll();
+    if (scratchHeld > SCRATCH_KEPT)
+        releaseScratch();
 }
 
 int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int* removed, StagedEntry** added) {

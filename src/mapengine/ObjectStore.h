@@ -255,7 +255,8 @@ private:
         bool record;
     };
     // Commit's working arrays, kept from one commit to the next (and given back by clearAll): an update of many
-    // objects would otherwise take them from the C library and give them back each time, on fresh pages.
+    // objects would otherwise take them from the C library and give them back each time, on fresh pages. Those
+    // of a commit too large to be the usual kind (beyond SCRATCH_KEPT bytes together) go after it.
     enum ScratchSlot {
         SCRATCH_POPPED,
         SCRATCH_OLD_KEYS,
@@ -282,8 +283,10 @@ private:
         return static_cast<T*>(scratchBytes(slot, static_cast<size_t>(count), sizeof(T)));
     }
     void releaseScratch();
+    static constexpr size_t SCRATCH_KEPT = size_t(8) << 20;
     void* scratch[SCRATCH_SLOTS] = {};
     size_t scratchCapacity[SCRATCH_SLOTS] = {};
+    size_t scratchHeld = 0;
 
     void releaseTables();
     void emptyBuckets();
