@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,7 +63,7 @@ std::string header(int length, bool compressed) {
     return Out().i32(compressed ? (length | (1 << 28)) : length).b;
 }
 
-// A loopback service whose answers the benchmark writes; what the client sends is read and dropped.
+// A loopback service whose answers the benchmark writes; what the client sends is counted and dropped.
 struct Service {
     Service() {
         listenFd = loopback::listen(1, port);
@@ -69,9 +71,21 @@ struct Service {
             fd = ::accept(listenFd, nullptr, nullptr);
             send(std::string("\x7F\xEB", 2));
             char buf[4096];
-            while (::recv(fd, buf, sizeof buf, 0) > 0) {
+            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+                std::lock_guard<std::mutex> hold(lock);
+                received += n;
+                arrived.notify_all();
             }
         });
+    }
+    // Waits (at most 5 s) until more than seen bytes have come from the client.
+    bool waitBeyond(long seen) {
+        std::unique_lock<std::mutex> hold(lock);
+        return arrived.wait_for(hold, std::chrono::seconds(5), [&] { return received > seen; });
+    }
+    long receivedBytes() {
+        std::lock_guard<std::mutex> hold(lock);
+        return received;
     }
     void send(const std::string& bytes) const {
         for (size_t done = 0; done < bytes.size();) {
@@ -85,6 +99,9 @@ struct Service {
     int port;
     int fd = -1;
     std::thread accepter;
+    std::mutex lock;
+    std::condition_variable arrived;
+    long received = 0;
 };
 
 // One line layer of 100000 objects (three id bytes), an int and a string attribute.
@@ -135,16 +152,29 @@ void BM_ObjectsAnswerThroughTheSession(benchmark::State& state) {
     MapAreaRequest* area = new MapAreaRequest(map);
     bool ok = true;
     double sessionSeconds = 0;
+    // This service answers before it has read the request, so the client's writer may still be writing a request
+    // whose answer is in: each request is released once its bytes have come, at the start of the next round.
+    Request* answered = nullptr;
+    long seen = 0;
+    auto releaseAnswered = [&] {
+        if (!answered)
+            return;
+        ok = service.waitBeyond(seen) && ok;
+        answered->release();
+        answered = nullptr;
+    };
     timeSideBySide(
         state, "zlib/ours",
         [&] {
+            releaseAnswered();
             auto t0 = std::chrono::steady_clock::now();
             Request* r = nullptr;
+            seen = service.receivedBytes();
             client->requestMapArea(area, r);
             std::string status = Out().i16(20100).i32(r->getId()).i16(0).str("").b;
             service.send(wire + header(static_cast<int>(status.size()), false) + status);
             ok = r->waitProcessed(10000) && r->status == 0 && ok;
-            r->release();
+            answered = r;
             sessionSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         },
         [&] {
@@ -153,6 +183,7 @@ void BM_ObjectsAnswerThroughTheSession(benchmark::State& state) {
                        static_cast<uLong>(packed.size()));
             benchmark::DoNotOptimize(inflated.data());
         });
+    releaseAnswered();
     state.counters["objects/s"] = sessionSeconds > 0 ? double(OBJECTS) * double(state.iterations()) / sessionSeconds : 0;
     if (!ok)
         state.SkipWithError("an answer did not complete");
@@ -220,7 +251,54 @@ void BM_ObjectsAnswerDecoding(benchmark::State& state) {
     System::deinit();
 }
 
+// The layer update alone: the decoded answer's records staged into the map's store and committed, again and again
+// (after the first round each update replaces every object by an equal one in the same cell).
+void BM_ObjectsAnswerLayerUpdate(benchmark::State& state) {
+    System::init();
+    VLKPMap* map = new VLKPMap();
+    {
+        std::string description = mapDescription(1);
+        TPIO io(new ByteArrayInputStream(reinterpret_cast<const unsigned char*>(description.data()) + 2,
+                                         static_cast<int>(description.size()) - 2, false),
+                new NullOutputStream(), nullptr);
+        Exception* err = nullptr;
+        map->readMapInfo(&io, err);
+        delete err;
+    }
+    Vector maps(1);
+    maps.addElement(map);
+    std::string frame = objectsFrame();
+    std::string packed = deflateBytes(frame);
+    std::string wire = header(static_cast<int>(packed.size()), true) + packed;
+    TPIOCompressed io(new ByteArrayInputStream(reinterpret_cast<const unsigned char*>(wire.data()),
+                                               static_cast<int>(wire.size()), false),
+                      new NullOutputStream(), nullptr);
+    Exception* err = nullptr;
+    io.beginRead(err);
+    io.readShort(err);
+    VLKObjectsAnswer answer(20104);
+    answer.maps = &maps;
+    answer.read(&io, err);
+    bool ok = !err && answer.records[0] && answer.records[0][OBJECTS - 1];
+    delete err;
+    std::vector<unsigned char> inflated(frame.size());
+    timeSideBySide(
+        state, "zlib/ours", [&] { map->updateLayer(answer.records, answer.layer); },
+        [&] {
+            uLongf size = static_cast<uLongf>(inflated.size());
+            uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                       static_cast<uLong>(packed.size()));
+            benchmark::DoNotOptimize(inflated.data());
+        });
+    if (!ok || map->getStoredBytes(0) == 0)
+        state.SkipWithError("the layer was not updated");
+    maps.removeAllElements(false);
+    delete map;
+    System::deinit();
+}
+
 BENCHMARK(BM_ObjectsAnswerDecoding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectsAnswerLayerUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectsAnswerThroughTheSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -10,7 +10,8 @@ struct StagedEntry {
         : sortKey(sortKey), record(record), length(length), next(next), id(id), layer(layer), key(key) {}
 
     int64_t sortKey;
-    // A heap block owned by the entry (mbaseMalloc), or null for a removal.
+    // A heap block owned by the entry (mbaseMalloc; in the store's staging arena when inArena), or null for a
+    // removal.
     unsigned char* record;
     int length;
     // The next entry in the same hash bucket.
@@ -19,6 +20,10 @@ struct StagedEntry {
     int layer;
     // The cell key, -1 for a deletion.
     int key;
+    bool inArena = false;
+
+    // Gives up the record: freed unless the staging arena holds it (that goes as a whole after the commit).
+    void dropRecord();
 };
 
 // A 1-based binary min-heap of entry pointers; equal keys prefer the left child. The entries themselves live in
@@ -34,9 +39,11 @@ public:
     // The entry with the smallest sort key, or null when empty.
     StagedEntry* pop();
     // The entry that pop hands out next, or null when empty.
-    StagedEntry* peek() const { return count > 0 ? entries[1] : nullptr; }
+    StagedEntry* peek() const { return count > 0 ? items[1].entry : nullptr; }
+    // The sort key of the entry that pop hands out next (the heap must not be empty).
+    int64_t peekKey() const { return items[1].key; }
     // Entry i (1-based).
-    StagedEntry* get(int i) const { return entries[i]; }
+    StagedEntry* get(int i) const { return items[i].entry; }
     int size() const { return count; }
     // Keeps the first n entries (without freeing the others' records: they have been handed on).
     void reset(int n) { count = n; }
@@ -47,10 +54,13 @@ public:
 private:
     void release();
 
-    // The sort keys are copied into an array of their own when pushed, at the same index as their entries: the
-    // way down a pop compares keys alone, eight to a cache line, and visits no entry.
-    int64_t* keys = nullptr;
-    StagedEntry** entries = nullptr;
+    // The sort key is copied beside its entry's pointer when pushed: a pop compares keys without visiting the
+    // entries, and the key and pointer that a step down compares and moves come in one read.
+    struct Item {
+        int64_t key;
+        StagedEntry* entry;
+    };
+    Item* items = nullptr;
     int capacity = 0;
     int count = 0;
 };

@@ -44,7 +44,7 @@ ObjectStore::ObjectStore(MemoryManager* pool)
 ObjectStore::~ObjectStore() {
     // The staged entries live in the arena, which goes before the heaps.
     while (StagedEntry* e = staged.pop())
-        mbaseFree(e->record);
+        e->dropRecord();
     if (root) {
         clearAll();
         freeNode(root, 0);
@@ -54,7 +54,28 @@ ObjectStore::~ObjectStore() {
     pool->removeFixed(&root);
     pool->removeFixed(&idLists);
     releaseTables();
+    releaseScratch();
     mbaseFree(buckets);
+}
+
+void* ObjectStore::scratchBytes(ScratchSlot slot, size_t count, size_t size) {
+    if (count > scratchCapacity[slot]) {
+        mbaseFree(scratch[slot]);
+        // One more than asked: the arrays are used with an end mark.
+        scratch[slot] = mbaseMallocArray(count + 1, size);
+        scratchHeld += (count - scratchCapacity[slot]) * size;
+        scratchCapacity[slot] = count;
+    }
+    return scratch[slot];
+}
+
+void ObjectStore::releaseScratch() {
+    for (int i = 0; i < SCRATCH_SLOTS; ++i) {
+        mbaseFree(scratch[i]);
+        scratch[i] = nullptr;
+        scratchCapacity[i] = 0;
+    }
+    scratchHeld = 0;
 }
 
 int ObjectStore::blockLength(const unsigned char* block) {
@@ -308,6 +329,18 @@ const unsigned char* ObjectStore::findPending(int id, int layer, int& length) {
 }
 
 void ObjectStore::put(int layer, unsigned char* record, int length, int key) {
+    stage(layer, record, length, key, false);
+}
+
+unsigned char* ObjectStore::newStagingRecord(int length) {
+    return static_cast<unsigned char*>(arena.alloc(static_cast<size_t>(length > 0 ? length : 1), 0));
+}
+
+void ObjectStore::putStaging(int layer, unsigned char* record, int length, int key) {
+    stage(layer, record, length, key, record != nullptr);
+}
+
+void ObjectStore::stage(int layer, unsigned char* record, int length, int key, bool inArena) {
     int id = record ? readIntBE(record) : key;
     int cellKey = record ? key : -1;
     StagedEntry** bucket = &buckets[static_cast<uint32_t>(id) % static_cast<uint32_t>(bucketCount)];
@@ -315,14 +348,16 @@ void ObjectStore::put(int layer, unsigned char* record, int length, int key) {
         if (e->id != id || e->layer != layer)
             continue;
         // The entry keeps its place in the heap, so its sort key stays; commit takes the cell from its key.
-        mbaseFree(e->record);
+        e->dropRecord();
         e->record = record;
+        e->inArena = inArena;
         e->length = length;
         e->key = cellKey;
         return;
     }
     void* place = arena.alloc(sizeof(StagedEntry), 8);
     StagedEntry* entry = new (place) StagedEntry(sortKey(layer, key), record, length, *bucket, id, layer, cellKey);
+    entry->inArena = inArena;
     *bucket = entry;
     staged.push(entry);
     if (staged.size() > 2 * bucketCount)
@@ -352,10 +387,8 @@ void ObjectStore::commit() {
     if (staged.size() == 0)
         return;
     if (!root) {
-        while (StagedEntry* e = staged.pop()) {
-            mbaseFree(e->record);
-            e->record = nullptr;
-        }
+        while (StagedEntry* e = staged.pop())
+            e->dropRecord();
         emptyBuckets();
         arena.freeAll();
         return;
@@ -363,14 +396,13 @@ void ObjectStore::commit() {
     // Ids new to their layer are gathered and merged into the lists at once; removed pairs are marked with key
     // -1 (no cell has that key) and dropped by the same pass.
     int staging = staged.size();
-    StagedEntry** popped =
-        static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
+    StagedEntry** popped = scratchArray<StagedEntry*>(SCRATCH_POPPED, staging);
     for (int i = 0; i < staging; ++i)
         popped[i] = staged.pop();
-    int* oldKeys = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(int)));
-    int* removed = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
+    int* oldKeys = scratchArray<int>(SCRATCH_OLD_KEYS, staging);
+    int* removed = scratchArray<int>(SCRATCH_REMOVED, layerCount);
     memset(removed, 0, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
-    StagedEntry** added = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(staging) + 1, sizeof(StagedEntry*)));
+    StagedEntry** added = scratchArray<StagedEntry*>(SCRATCH_ADDED, staging);
     int addedCount = lookUpStaged(popped, staging, oldKeys, removed, added);
     for (int layer = 0, a = 0; layer < layerCount; ++layer) {
         int first = a;
@@ -379,11 +411,12 @@ void ObjectStore::commit() {
         if (a > first || removed[layer] > 0)
             mergeIdList(layer, added + first, a - first, removed[layer]);
     }
-    mbaseFree(added);
-    mbaseFree(removed);
     // The changes go into the applying order as they left the staging heap, each new record followed by the
     // removal of the copy its id had.
     for (int i = 0; i < staging; ++i) {
+        // The entries lie in the arena in the order they were staged, not by key.
+        if (i + 8 < staging)
+            __builtin_prefetch(popped[i + 8]);
         StagedEntry* e = popped[i];
         if (e->record) {
             // A reused entry may carry a new key: its place in the order comes from that.
@@ -396,90 +429,86 @@ void ObjectStore::commit() {
                                                   e->layer, oldKeys[i]));
         }
     }
-    mbaseFree(oldKeys);
-    mbaseFree(popped);
     emptyBuckets();
 
     // Groups of equal cell key, each applied once. The applying order is by key, so each group is one run of
-    // it, in the heap's order inside.
+    // it, in the heap's order inside. The key comes from the heap's sort key (layer + layerCount x key, layer
+    // below layerCount: the floor of the quotient), so the entries are not visited here.
     int n = applying.size();
-    struct Group {
-        uint32_t tree;
-        int start;
-    };
-    StagedEntry** popOrder =
-        static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
-    Group* groups = static_cast<Group*>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(Group)));
+    StagedEntry** popOrder = scratchArray<StagedEntry*>(SCRATCH_POP_ORDER, n);
+    Group* groups = scratchArray<Group>(SCRATCH_GROUPS, n);
     int groupCount = 0;
     for (int i = 0; i < n; ++i) {
-        StagedEntry* e = applying.pop();
-        if (StagedEntry* next = applying.peek())
-            __builtin_prefetch(next);
-        popOrder[i] = e;
-        if (i == 0 || e->key != popOrder[i - 1]->key)
-            groups[groupCount++] = Group{static_cast<uint32_t>(treeOrder(e->key)), i};
+        int64_t sorted = applying.peekKey();
+        int64_t quotient = sorted / layerCount;
+        int key = static_cast<int>(sorted % layerCount < 0 ? quotient - 1 : quotient);
+        popOrder[i] = applying.pop();
+        if (i == 0 || key != groups[groupCount - 1].key)
+            groups[groupCount++] = Group{static_cast<uint32_t>(treeOrder(key)), i, key};
     }
-    groups[groupCount] = Group{0, n};
+    groups[groupCount] = Group{0, n, 0};
     // Cells are applied in tree order (a parent, then its children by cell), so that nodes and blocks that a
     // query visits together are taken from the pool close to each other: the groups are sorted by it, keeping
     // the applying order among equal ones.
-    int* sortedGroups = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(groupCount) + 1, sizeof(int)));
+    int* sortedGroups = scratchArray<int>(SCRATCH_SORTED_GROUPS, groupCount);
     for (int g = 0; g < groupCount; ++g)
         sortedGroups[g] = g;
     std::stable_sort(sortedGroups, sortedGroups + groupCount,
                      [groups](int a, int b) { return groups[a].tree < groups[b].tree; });
-    StagedEntry** order = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(n) + 1, sizeof(StagedEntry*)));
-    // A group runs to the start of the one behind it in the applying order (the last to the end mark).
-    auto lengthOf = [groups](int g) { return groups[g + 1].start - groups[g].start; };
+    StagedEntry** order = scratchArray<StagedEntry*>(SCRATCH_ORDER, n);
+    // A group runs to the start of the one behind it in the applying order (the last to the end mark). Groups
+    // are short: a plain loop copies them. Each sorted group's start moves to its place in order.
     for (int g = 0, at = 0; g < groupCount; ++g) {
-        int length = lengthOf(sortedGroups[g]);
-        memcpy(order + at, popOrder + groups[sortedGroups[g]].start,
-               static_cast<size_t>(length) * sizeof(StagedEntry*));
-        at += length;
+        Group& group = groups[sortedGroups[g]];
+        int first = group.start;
+        int last = groups[sortedGroups[g] + 1].start;
+        sortedGroups[g] = at;
+        for (int i = first; i < last; ++i)
+            order[at++] = popOrder[i];
     }
-    mbaseFree(popOrder);
+    sortedGroups[groupCount] = n;
     // The cells of one twig follow each other in tree order: the twig is rebuilt once for all of them. Each run's
-    // records left over are freed while its entries are still at hand.
+    // records left over are freed while its entries are still at hand. The runs are found by the groups' keys.
+    auto keyAt = [&](int g) { return order[sortedGroups[g]]->key; };
     uint32_t twigPath = (uint32_t(1) << (4 * twigLevel)) - 1;
-    for (int start = 0; start < n;) {
-        int key = order[start]->key;
-        int end = start + 1;
+    for (int g = 0; g < groupCount;) {
+        int key = keyAt(g);
+        int h = g + 1;
         if (levelOf(key, maxDepth) >= twigLevel) {
-            while (end < n && levelOf(order[end]->key, maxDepth) >= twigLevel &&
-                   ((static_cast<uint32_t>(order[end]->key) ^ static_cast<uint32_t>(key)) & twigPath) == 0)
-                ++end;
+            while (h < groupCount && levelOf(keyAt(h), maxDepth) >= twigLevel &&
+                   ((static_cast<uint32_t>(keyAt(h)) ^ static_cast<uint32_t>(key)) & twigPath) == 0)
+                ++h;
+        }
+        int start = sortedGroups[g], end = sortedGroups[h];
+        if (levelOf(key, maxDepth) >= twigLevel)
             applyTwig(order + start, end - start, n - end);
-        } else {
-            while (end < n && order[end]->key == key)
-                ++end;
+        else
             applyCell(order + start, end - start, n - end);
-        }
         for (int i = start; i < end; ++i) {
-            if (order[i]->record) {
-                mbaseFree(order[i]->record);
-                order[i]->record = nullptr;
-            }
+            if (order[i]->record)
+                order[i]->dropRecord();
         }
-        start = end;
+        g = h;
     }
-    mbaseFree(sortedGroups);
-    mbaseFree(groups);
-    mbaseFree(order);
     arena.freeAll();
+    if (scratchHeld > SCRATCH_KEPT)
+        releaseScratch();
 }
 
 int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int* removed, StagedEntry** added) {
     // The changes are taken by layer and id, so that each layer's list is walked once from its start instead of
     // searched once per change: a sort of 32-bit ids, 11 bits a pass from the lowest, each pass keeping the order
     // of the one before, then the layers by counting. An id sorts by its value (its sign bit flipped).
-    struct Change {
-        uint32_t order;
-        int at;
-    };
-    Change* changes = static_cast<Change*>(mbaseMallocArray(static_cast<size_t>(count) + 1, sizeof(Change)));
-    Change* sorted = static_cast<Change*>(mbaseMallocArray(static_cast<size_t>(count) + 1, sizeof(Change)));
-    for (int i = 0; i < count; ++i)
-        changes[i] = Change{static_cast<uint32_t>(popped[i]->id) ^ 0x80000000u, i};
+    Change* changes = scratchArray<Change>(SCRATCH_CHANGES, count);
+    Change* sorted = scratchArray<Change>(SCRATCH_SORTED_CHANGES, count);
+    ChangeFacts* facts = scratchArray<ChangeFacts>(SCRATCH_CHANGE_FACTS, count);
+    for (int i = 0; i < count; ++i) {
+        if (i + 8 < count)
+            __builtin_prefetch(popped[i + 8]);
+        const StagedEntry* e = popped[i];
+        changes[i] = Change{static_cast<uint32_t>(e->id) ^ 0x80000000u, i};
+        facts[i] = ChangeFacts{e->layer, e->key, e->record != nullptr};
+    }
     for (int shift = 0; shift < 32; shift += 11) {
         int starts[2049] = {};
         for (int i = 0; i < count; ++i)
@@ -493,13 +522,13 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
     int* layerStarts = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
     memset(layerStarts, 0, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
     for (int i = 0; i < count; ++i)
-        ++layerStarts[popped[changes[i].at]->layer + 1];
+        ++layerStarts[facts[changes[i].at].layer + 1];
     for (int layer = 1; layer <= layerCount; ++layer)
         layerStarts[layer] += layerStarts[layer - 1];
     int* next = static_cast<int*>(mbaseMallocArray(static_cast<size_t>(layerCount) + 1, sizeof(int)));
     memcpy(next, layerStarts, (static_cast<size_t>(layerCount) + 1) * sizeof(int));
     for (int i = 0; i < count; ++i)
-        sorted[next[popped[changes[i].at]->layer]++] = changes[i];
+        sorted[next[facts[changes[i].at].layer]++] = changes[i];
     mbaseFree(next);
     int addedCount = 0;
     for (int layer = 0; layer < layerCount; ++layer) {
@@ -509,8 +538,8 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
         // gallops on from the last one found.
         int at = 0;
         for (int c = layerStarts[layer]; c < layerStarts[layer + 1]; ++c) {
-            StagedEntry* e = popped[sorted[c].at];
-            int id = e->id;
+            const ChangeFacts& e = facts[sorted[c].at];
+            int id = static_cast<int>(sorted[c].order ^ 0x80000000u);
             int step = 1;
             int bound = at;
             while (bound < pairs && list[1 + 2 * bound] < id) {
@@ -529,21 +558,19 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
             oldKeys[sorted[c].at] = -1;
             if (at < pairs && list[1 + 2 * at] == id && list[2 + 2 * at] != -1) {
                 oldKeys[sorted[c].at] = list[2 + 2 * at];
-                list[2 + 2 * at] = e->record ? e->key : -1;
-                if (!e->record) {
+                list[2 + 2 * at] = e.record ? e.key : -1;
+                if (!e.record) {
                     --objectCounts[layer];
                     ++removed[layer];
                 }
                 continue;
             }
             // A deletion of an id the layer does not hold changes nothing.
-            if (e->record)
-                added[addedCount++] = e;
+            if (e.record)
+                added[addedCount++] = popped[sorted[c].at];
         }
     }
     mbaseFree(layerStarts);
-    mbaseFree(changes);
-    mbaseFree(sorted);
     return addedCount;
 }
 
@@ -592,6 +619,12 @@ uint64_t ObjectStore::treeOrder(int key) const {
 
 ObjectStore::Node** ObjectStore::buildPath(StagedEntry** group, int n, int following, int depth) {
     int key = group[0]->key;
+    // The group's layers, read once: runs of one layer count once (setting a bit again changes nothing).
+    int* layers = scratchArray<int>(SCRATCH_LAYERS, n);
+    int layerRuns = 0;
+    for (int i = 0; i < n; ++i)
+        if (layerRuns == 0 || layers[layerRuns - 1] != group[i]->layer)
+            layers[layerRuns++] = group[i]->layer;
     uint32_t path = static_cast<uint32_t>(key);
     Node** ref = &root;
     for (int d = 0; d < depth; ++d) {
@@ -605,9 +638,9 @@ ObjectStore::Node** ObjectStore::buildPath(StagedEntry** group, int n, int follo
         if (!*slot)
             *slot = newNode(d + 1);
         unsigned char* bitsOfNode = nodeBits(node, d);
-        for (int i = 0; i < n; ++i)
-            if (slotOf(d + 1, group[i]->layer) >= 0)
-                setBit(bitsOfNode, childBit(d, group[i]->layer, cell));
+        for (int i = 0; i < layerRuns; ++i)
+            if (slotOf(d + 1, layers[i]) >= 0)
+                setBit(bitsOfNode, childBit(d, layers[i], cell));
         ref = slot;
         path >>= 4;
     }
@@ -640,6 +673,31 @@ unsigned ObjectStore::childCellsAhead(StagedEntry** ahead, int count, int key, i
     return cells;
 }
 
+int64_t ObjectStore::markRemoved(unsigned char* entries, int length, StagedEntry** group, int n) {
+    int* ids = scratchArray<int>(SCRATCH_REMOVED_IDS, n);
+    int left = 0;
+    for (int i = 0; i < n; ++i)
+        if (!group[i]->record)
+            ids[left++] = group[i]->id;
+    // One walk over the entries: an entry whose id is among those left is marked and takes that id off the list,
+    // so each removal marks the first entry of its id, as a search from the start for each of them would.
+    int64_t removed = 0;
+    for (int pos = 0; left > 0 && pos + 8 <= length;) {
+        int len = readIntBE(entries + pos);
+        int id = readIntBE(entries + pos + 4);
+        for (int r = 0; r < left; ++r) {
+            if (ids[r] != id)
+                continue;
+            writeIntBE(entries, pos + 4, -1);
+            removed += 4 + len;
+            ids[r] = ids[--left];
+            break;
+        }
+        pos += 4 + len;
+    }
+    return removed;
+}
+
 void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n) {
     int slot = slotOf(level, layer);
     if (slot < 0)
@@ -647,27 +705,17 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
     unsigned char*& blockRef = nodeBlocks(node)[slot];
     unsigned char* old = blockRef;
     int oldSize = old ? blockLength(old) : 0;
-    int64_t added = 0, removed = 0;
-    for (int i = 0; i < n; ++i) {
-        StagedEntry* e = group[i];
-        if (e->record) {
-            added += 4 + e->length;
-            continue;
-        }
-        for (int pos = 0; pos + 8 <= oldSize;) {
-            int len = readIntBE(old + pos);
-            if (readIntBE(old + pos + 4) == e->id) {
-                writeIntBE(old, pos + 4, -1);
-                removed += 4 + len;
-                break;
-            }
-            pos += 4 + len;
-        }
-    }
+    int64_t added = 0;
+    for (int i = 0; i < n; ++i)
+        added += group[i]->record ? 4 + group[i]->length : 0;
+    int64_t removed = markRemoved(old, oldSize, group, n);
     int64_t newSize = oldSize + added - removed;
     unsigned char* fresh = nullptr;
+    // A block that keeps its size is written aside and copied back (see writeTwig).
+    bool sameSize = old && newSize == oldSize;
     if (newSize > 0) {
-        fresh = static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(newSize), nullptr));
+        fresh = sameSize ? scratchArray<unsigned char>(SCRATCH_BYTES, static_cast<int>(newSize))
+                         : static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(newSize), nullptr));
         int at = 0;
         for (int pos = 0; pos + 4 <= oldSize;) {
             int len = readIntBE(old + pos);
@@ -684,15 +732,18 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
             writeIntBE(fresh, at, e->length);
             memcpy(fresh + at + 4, e->record, static_cast<size_t>(e->length));
             at += 4 + e->length;
-            mbaseFree(e->record);
-            e->record = nullptr;
+            e->dropRecord();
         }
     }
-    if (old)
-        pool->free(old);
-    else if (fresh)
-        ++blockCounts[layer];
-    blockRef = fresh;
+    if (sameSize) {
+        memcpy(old, fresh, static_cast<size_t>(newSize));
+    } else {
+        if (old)
+            pool->free(old);
+        else if (fresh)
+            ++blockCounts[layer];
+        blockRef = fresh;
+    }
     storedBytes[layer] += added - removed;
     totalBytes += added - removed;
 }
@@ -766,7 +817,9 @@ void ObjectStore::applyTwig(StagedEntry** group, int n, int following) {
     auto byTwig = [this](const StagedEntry* a, const StagedEntry* b) {
         return a->layer != b->layer ? a->layer < b->layer : twigPlace(a->key) < twigPlace(b->key);
     };
-    std::stable_sort(group, group + n, byTwig);
+    // With one layer the tree order is the twig's order already: the sort, and the buffer it takes, are skipped.
+    if (!std::is_sorted(group, group + n, byTwig))
+        std::stable_sort(group, group + n, byTwig);
     for (int start = 0; start < n;) {
         int layer = group[start]->layer;
         int end = start + 1;
@@ -783,8 +836,7 @@ void ObjectStore::rebuildTwig(unsigned char** ref, int layer, StagedEntry** grou
     unsigned char* old = *ref;
     int cells = old ? twigCells(old) : 0;
     const TwigCell* directory = old ? twigDirectory(old) : nullptr;
-    TwigPiece* pieces =
-        static_cast<TwigPiece*>(mbaseMallocArray(static_cast<size_t>(cells) + static_cast<size_t>(n), sizeof(TwigPiece)));
+    TwigPiece* pieces = scratchArray<TwigPiece>(SCRATCH_PIECES, cells + n);
     int count = 0, o = 0;
     for (int i = 0; i < n;) {
         uint32_t place = twigPlace(group[i]->key);
@@ -802,24 +854,11 @@ void ObjectStore::rebuildTwig(unsigned char** ref, int layer, StagedEntry** grou
             piece.fromLength = directory[o].end - begin;
             ++o;
         }
-        int64_t added = 0, removed = 0;
-        for (int g = i; g < j; ++g) {
-            StagedEntry* e = group[g];
-            if (e->record) {
-                added += 4 + e->length;
-                continue;
-            }
-            // The old twig goes once the new one is written: removed entries are marked in it.
-            for (int pos = 0; pos + 8 <= piece.fromLength;) {
-                int len = readIntBE(piece.from + pos);
-                if (readIntBE(piece.from + pos + 4) == e->id) {
-                    writeIntBE(piece.from, pos + 4, -1);
-                    removed += 4 + len;
-                    break;
-                }
-                pos += 4 + len;
-            }
-        }
+        int64_t added = 0;
+        for (int g = i; g < j; ++g)
+            added += group[g]->record ? 4 + group[g]->length : 0;
+        // The old twig goes once the new one is written: removed entries are marked in it.
+        int64_t removed = markRemoved(piece.from, piece.fromLength, group + i, j - i);
         piece.size = piece.fromLength + added - removed;
         if (!piece.from && piece.size > 0)
             ++blockCounts[layer];
@@ -833,7 +872,6 @@ void ObjectStore::rebuildTwig(unsigned char** ref, int layer, StagedEntry** grou
         pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin};
     }
     writeTwig(ref, pieces, count);
-    mbaseFree(pieces);
 }
 
 void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
@@ -851,7 +889,13 @@ void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
         *ref = nullptr;
         return;
     }
-    unsigned char* twig = static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(bytes), nullptr));
+    // A twig that keeps its size (its objects replaced by versions as long) is written aside and copied over the
+    // old one. A new block of that size would come from a pool that searches its large free blocks newest first
+    // and takes the first one large enough only if it fits: a stretch of such updates kept growing the pool.
+    unsigned char* old = *ref;
+    bool sameSize = old && blockLength(old) == bytes;
+    unsigned char* twig = sameSize ? scratchArray<unsigned char>(SCRATCH_BYTES, static_cast<int>(bytes))
+                                   : static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(bytes), nullptr));
     *reinterpret_cast<int32_t*>(twig) = cells;
     TwigCell* directory = reinterpret_cast<TwigCell*>(twig + twigDirectoryOffset(cells));
     int32_t* index = twigIndexed(cells) ? reinterpret_cast<int32_t*>(twig + sizeof(int32_t)) : nullptr;
@@ -881,8 +925,7 @@ void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
             writeIntBE(twig, at, e->length);
             memcpy(twig + at + 4, e->record, static_cast<size_t>(e->length));
             at += 4 + e->length;
-            mbaseFree(e->record);
-            e->record = nullptr;
+            e->dropRecord();
         }
         // The part of cell k of the walk starts at place (k + 1) << 5.
         for (; index && next < 16 && p.place >= static_cast<uint32_t>(next + 1) << 5; ++next)
@@ -891,7 +934,11 @@ void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
     }
     for (; index && next < 16; ++next)
         index[next] = cells;
-    pool->free(*ref);
+    if (sameSize) {
+        memcpy(old, twig, static_cast<size_t>(bytes));
+        return;
+    }
+    pool->free(old);
     *ref = twig;
 }
 
@@ -965,6 +1012,7 @@ void ObjectStore::clearLayer(int layer) {
 }
 
 void ObjectStore::clearAll() {
+    releaseScratch();
     if (!root)
         return;
     freeSubtree(root, 0);

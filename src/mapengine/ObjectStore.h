@@ -66,6 +66,12 @@ public:
     // Stages a new version of the object whose id is record's first int (the store takes record, an mbaseMalloc
     // block of length bytes) at key; with a null record, the deletion of the id given as key.
     virtual void put(int layer, unsigned char* record, int length, int key);
+    // Room for a record of length bytes in the staging arena, for putStaging; it lasts until the next commit ends
+    // (or the store goes), staged or not.
+    unsigned char* newStagingRecord(int length);
+    // As put, with a record from newStagingRecord: a large update takes its records from chunks that the arena
+    // keeps from one commit to the next instead of one heap block each.
+    void putStaging(int layer, unsigned char* record, int length, int key);
     virtual void commit();
     virtual Node* newNode(int level);
     virtual void freeNode(Node* node, int level);
@@ -230,8 +236,61 @@ protected:
     ChunkAllocator arena;
 
 private:
+    // A group of staged entries of one cell key in commit: its place in a walk of the tree and where it starts in
+    // the applying order.
+    struct Group {
+        uint32_t tree;
+        int start;
+        int key;
+    };
+    // A change looked up in the id lists: its id's order (sign bit flipped) and its index in the popped order.
+    struct Change {
+        uint32_t order;
+        int at;
+    };
+    // What the look-up needs of a staged entry, read from it once: the entries lie scattered in the arena.
+    struct ChangeFacts {
+        int layer;
+        int key;
+        bool record;
+    };
+    // Commit's working arrays, kept from one commit to the next (and given back by clearAll): an update of many
+    // objects would otherwise take them from the C library and give them back each time, on fresh pages. Those
+    // of a commit too large to be the usual kind (beyond SCRATCH_KEPT bytes together) go after it.
+    enum ScratchSlot {
+        SCRATCH_POPPED,
+        SCRATCH_OLD_KEYS,
+        SCRATCH_REMOVED,
+        SCRATCH_ADDED,
+        SCRATCH_POP_ORDER,
+        SCRATCH_GROUPS,
+        SCRATCH_SORTED_GROUPS,
+        SCRATCH_ORDER,
+        SCRATCH_CHANGES,
+        SCRATCH_SORTED_CHANGES,
+        SCRATCH_CHANGE_FACTS,
+        SCRATCH_LAYERS,
+        SCRATCH_REMOVED_IDS,
+        SCRATCH_PIECES,
+        // A block or twig that keeps its size is written here, then copied over the old one.
+        SCRATCH_BYTES,
+        SCRATCH_SLOTS
+    };
+    // The array of slot with room for count + 1 elements of size bytes (its contents are not kept when it grows).
+    void* scratchBytes(ScratchSlot slot, size_t count, size_t size);
+    template <typename T>
+    T* scratchArray(ScratchSlot slot, int count) {
+        return static_cast<T*>(scratchBytes(slot, static_cast<size_t>(count), sizeof(T)));
+    }
+    void releaseScratch();
+    static constexpr size_t SCRATCH_KEPT = size_t(8) << 20;
+    void* scratch[SCRATCH_SLOTS] = {};
+    size_t scratchCapacity[SCRATCH_SLOTS] = {};
+    size_t scratchHeld = 0;
+
     void releaseTables();
     void emptyBuckets();
+    void stage(int layer, unsigned char* record, int length, int key, bool inArena);
     // Spreads the staged entries over more buckets, so that a chain stays short however large the update.
     void growBuckets();
     // The slot of the node at level depth on the path of group[0]'s key, built down to it: each node on the way gets
@@ -253,6 +312,9 @@ private:
     // The place of a cell key in a depth-first walk of the tree.
     uint64_t treeOrder(int key) const;
     void rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n);
+    // Marks (id -1) the entries of length bytes that the removals among group's n entries take out; answers
+    // their bytes, length words included.
+    int64_t markRemoved(unsigned char* entries, int length, StagedEntry** group, int n);
     // Applies the entries of the cells of one twig-level cell (tree order) to its twigs.
     void applyTwig(StagedEntry** group, int n, int following);
     // The node of key, or its twig-level node for keys below the twig level, building the path (and setting
@@ -261,6 +323,7 @@ private:
     struct TwigPiece;
     // Applies a layer's entries (by place) to its twig in *ref.
     void rebuildTwig(unsigned char** ref, int layer, StagedEntry** group, int n);
-    // Writes the twig of pieces (ascending places) into *ref, freeing the old one (none: no twig).
+    // Writes the twig of pieces (ascending places) into *ref (none: no twig): over the old one when it keeps its
+    // size, else into a new block, freeing the old one.
     void writeTwig(unsigned char** ref, TwigPiece* pieces, int count);
 };

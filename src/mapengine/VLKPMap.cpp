@@ -207,10 +207,11 @@ unsigned char* VLKPMap::mergeChange(VLKPLayer* layer, const unsigned char* chang
 }
 
 unsigned char* VLKPMap::prepareRecord(VLKPLayer* layer, const unsigned char* entry, bool changed, int& length,
-                                      int& key) {
+                                      int& key, bool& staging) {
     int given = readIntBE(entry);
     const unsigned char* record = entry + 4;
     unsigned char* copy = nullptr;
+    staging = false;
     if (given < 0) {
         logError("VLKPMap::updateLayer(): bad record length");
         return nullptr;
@@ -220,13 +221,16 @@ unsigned char* VLKPMap::prepareRecord(VLKPLayer* layer, const unsigned char* ent
         if (!copy)
             return nullptr;
     } else if (recordExtent(layer, record, given) >= 0) {
-        copy = static_cast<unsigned char*>(mbaseMalloc(static_cast<size_t>(given > 0 ? given : 1)));
+        // The store's staging arena holds the copy until the commit; one that is refused stays there till then.
+        copy = store->newStagingRecord(given);
+        staging = true;
         memcpy(copy, record, static_cast<size_t>(given));
         length = given;
     }
     // A plain copy has been checked already; a merged record is checked as it came out.
     if (!copy || (changed && !layer->isPointLayer() && recordExtent(layer, copy, length) < 0)) {
-        mbaseFree(copy);
+        if (!staging)
+            mbaseFree(copy);
         logError("VLKPMap::updateLayer(): bad record skipped");
         return nullptr;
     }
@@ -249,7 +253,8 @@ unsigned char* VLKPMap::prepareRecord(VLKPLayer* layer, const unsigned char* ent
     }
     // -1 marks removed entries inside the store's blocks.
     if (readIntBE(copy) == -1) {
-        mbaseFree(copy);
+        if (!staging)
+            mbaseFree(copy);
         logError("VLKPMap::updateLayer(): bad object id skipped");
         return nullptr;
     }
@@ -269,8 +274,11 @@ void VLKPMap::updateLayer(unsigned char** const* lists, int layer) {
             if (!target || !store || !store->isConfigured())
                 continue;
             int length = 0, key = 0;
-            unsigned char* record = prepareRecord(target, *p, pass == 1, length, key);
-            if (record)
+            bool staging = false;
+            unsigned char* record = prepareRecord(target, *p, pass == 1, length, key, staging);
+            if (record && staging)
+                store->putStaging(layer, record, length, key);
+            else if (record)
                 store->put(layer, record, length, key);
         }
     }

@@ -156,8 +156,10 @@ protected:
     void configureStore();
 
 private:
-    // Makes the store's copy of one record of layer (new objects: changed false), or null when it is skipped.
-    unsigned char* prepareRecord(VLKPLayer* layer, const unsigned char* entry, bool changed, int& length, int& key);
+    // Makes the store's copy of one record of layer (new objects: changed false), or null when it is skipped;
+    // staging tells that the copy is in the store's staging arena (for putStaging), not a heap block.
+    unsigned char* prepareRecord(VLKPLayer* layer, const unsigned char* entry, bool changed, int& length, int& key,
+                                 bool& staging);
     unsigned char* mergeChange(VLKPLayer* layer, const unsigned char* change, int length, int& mergedLength);
 };
 

@@ -135,7 +135,7 @@ int TPIOCompressed::inflateChunk(bool draining, Exception*& err) {
         }
         int before = inflater->getRemaining();
         Exception* inflateErr = nullptr;
-        int n = inflater->inflate(chunk, 0, CHUNK_SIZE, inflateErr);
+        int n = inflater->inflate(chunk, 0, INFLATED_SIZE, inflateErr);
         if (inflateErr) {
             err = new IOException(String("Decompression error: ") + inflateErr->getMessage());
             delete inflateErr;

@@ -17,8 +17,11 @@ class TPIOCompressed : public TPIO {
 public:
     static constexpr int COMPRESSED_FLAG = 1 << 28;
     static constexpr int COMPRESSED_LENGTH_MASK = COMPRESSED_FLAG - 1;
-    // Inflated bytes are produced in chunks of this size.
+    // Compressed bytes are given to the inflater in chunks of this size.
     static constexpr int CHUNK_SIZE = 512;
+    // Inflated bytes are produced in windows of up to this size: the inflater's fast loop runs only while the
+    // window has a few hundred bytes of room, so small windows would leave most of the work to its slow one.
+    static constexpr int INFLATED_SIZE = 16384;
     // Announced bytes that may follow the end of the zlib stream and are skipped.
     static constexpr int MAX_UNUSED_BYTES = CHUNK_SIZE;
 
@@ -56,7 +59,7 @@ private:
     // The inflater has had its one dummy byte after the announced bytes ran out.
     bool dummyGiven = false;
     int remaining = 0;
-    unsigned char chunk[CHUNK_SIZE];
+    unsigned char chunk[INFLATED_SIZE];
     // The raw window, parked while the read window serves inflated bytes.
     const unsigned char* rawCursor = nullptr;
     const unsigned char* rawEnd = nullptr;

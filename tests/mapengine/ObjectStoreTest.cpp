@@ -192,6 +192,130 @@ TEST_F(StoreFixture, ALargeUpdateStagesEachIdOnceAndKeepsItsLastVersion) {
     }
 }
 
+// Records that land in one cell in one commit keep the order of the staging heaps inside it, which the store
+// files hold byte for byte. Rounds of changing size (new objects crowded into few cells, replacements in place,
+// moves, deletions, ids staged twice) are walked cell by cell into one digest; the figure was taken from the store
+// before its commit was reworked for speed.
+TEST_F(StoreFixture, RecordsInsideCellsKeepTheirOrderOverManyCommits) {
+    configure(14, {5, 3});
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    const int rounds[] = {4000, 300, 2500, 40, 1200};
+    int id = 0;
+    for (int staged : rounds) {
+        for (int i = 0; i < staged; ++i) {
+            int layer = static_cast<int>(next(2));
+            int what = static_cast<int>(next(10));
+            int target = id > 0 && what < 6 ? static_cast<int>(next(static_cast<uint32_t>(id))) : ++id;
+            if (what == 0) {
+                store->put(layer, nullptr, 0, target);
+                continue;
+            }
+            // Few distinct places: many records share a cell, some boxes reach a level up.
+            put(layer, target, 4000 + static_cast<int>(next(40)) * 97, 5000 + static_cast<int>(next(30)) * 61,
+                static_cast<int>(next(4)) * 150, 3);
+        }
+        store->commit();
+    }
+    uint64_t digest = 14695981039346656037ull;
+    auto mix = [&digest](uint64_t v) { digest = (digest ^ v) * 1099511628211ull; };
+    for (int layer = 0; layer < 2; ++layer) {
+        ObjectQuery q;
+        q.init(store, layer, nullptr, 0);
+        const unsigned char* block;
+        int offset, length;
+        while (q.next(block, offset, length)) {
+            mix(static_cast<uint64_t>(length));
+            for (int i = 0; i < length; ++i)
+                mix(block[offset + i]);
+        }
+        mix(static_cast<uint64_t>(store->getObjectCount(layer)));
+    }
+    EXPECT_EQ(digest, 11962892425950766314ull);
+}
+
+// Objects replaced by versions as long in their cells leave every block and twig at its size: the store rewrites
+// them where they are, and the pool neither grows nor frees, whatever its search for free blocks would find.
+TEST_F(StoreFixture, ReplacingObjectsByVersionsAsLongKeepsThePool) {
+    configure(14, {5, 2});
+    auto stageAll = [this](int round) {
+        for (int id = 1; id <= 3000; ++id) {
+            int length;
+            // Crowded twigs of a few kilobytes in layer 0, blocks above the twig level in layer 1.
+            unsigned char* r = boxRecord(id, 2000 + (id % 50) * 7, 3000 + (id % 60) * 5, 3, 3, length);
+            r[20] = static_cast<unsigned char>(round);
+            store->put(id % 2, r, length, store->computeKey(be32(r + 4), be32(r + 8), 3, 3, id % 2));
+        }
+        store->commit();
+    };
+    stageAll(0);
+    intptr_t freeBytes = 0;
+    intptr_t size = pool.getSize(&freeBytes);
+    int blocks = pool.getBlockCount();
+    for (int round = 1; round <= 4; ++round) {
+        stageAll(round);
+        intptr_t nowFree = 0;
+        EXPECT_EQ(pool.getSize(&nowFree), size) << round;
+        EXPECT_EQ(nowFree, freeBytes) << round;
+        EXPECT_EQ(pool.getBlockCount(), blocks) << round;
+    }
+    for (int id : {1, 2, 1500, 3000}) {
+        int offset, length;
+        const unsigned char* block = store->findRecord(id, id % 2, offset, length);
+        ASSERT_NE(block, nullptr) << id;
+        EXPECT_EQ(block[offset + 20], 4) << id;
+    }
+    EXPECT_EQ(store->getObjectCount(0) + store->getObjectCount(1), 3000);
+}
+
+// Records from the staging arena and heap blocks mix: an id staged again from the other kind keeps the last
+// version, each kind is given up its own way (the address sanitizer sees a wrong free), and staged records left
+// when the store goes are given up too.
+TEST_F(StoreFixture, RecordsFromTheStagingArenaMixWithHeapRecords) {
+    configure(12, {3});
+    auto stageFromArena = [this](int id, int x) {
+        int length;
+        unsigned char* heap = boxRecord(id, x, 100, 1, 1, length);
+        unsigned char* r = store->newStagingRecord(length);
+        memcpy(r, heap, static_cast<size_t>(length));
+        mbaseFree(heap);
+        store->putStaging(0, r, length, store->computeKey(x, 100, 1, 1, 0));
+    };
+    stageFromArena(1, 10);
+    put(0, 1, 20, 100, 1, 1);
+    put(0, 2, 30, 100, 1, 1);
+    stageFromArena(2, 40);
+    stageFromArena(3, 50);
+    store->putStaging(0, nullptr, 0, 3);
+    stageFromArena(4, 60);
+    int length;
+    const unsigned char* pending = store->findPending(2, 0, length);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(be32(pending + 4), 40);
+    store->commit();
+    struct Row {
+        int id;
+        int x;
+    } rows[] = {{1, 20}, {2, 40}, {3, -1}, {4, 60}};
+    for (const Row& row : rows) {
+        int offset;
+        const unsigned char* block = store->findRecord(row.id, 0, offset, length);
+        if (row.x < 0) {
+            EXPECT_EQ(block, nullptr) << row.id;
+            continue;
+        }
+        ASSERT_NE(block, nullptr) << row.id;
+        EXPECT_EQ(be32(block + offset + 4), row.x) << row.id;
+    }
+    EXPECT_EQ(store->getObjectCount(0), 3);
+    // Left staged for the store's end.
+    stageFromArena(5, 70);
+    put(0, 6, 80, 100, 1, 1);
+}
+
 TEST_F(StoreFixture, MovingAndChangingInPlace) {
     configure(12, {3});
     put(0, 1, 10, 10, 1, 1);

@@ -50,7 +50,9 @@ TEST(TPIOCompressed, UncompressedMessageIsReadRawAndWritingIsPlain) {
 }
 
 TEST(TPIOCompressed, InflatesAcrossChunksThenReadsTheRawTail) {
-    std::string z = zlibOf(intsExpression(1000));
+    // More inflated bytes than two windows hold, so fields also span the windows' seams.
+    const int ints = (2 * TPIOCompressed::INFLATED_SIZE + 1000) / 4;
+    std::string z = zlibOf(intsExpression(ints));
     std::string frame = compressedHeader(z.size()) + z + bytesOf({0x7F, 0xEB}) + int32(0) + int32(99);
     for (int slice : {1, 7, 512, 1 << 20}) {
         Transport t(frame, slice);
@@ -58,7 +60,7 @@ TEST(TPIOCompressed, InflatesAcrossChunksThenReadsTheRawTail) {
         t.io.beginRead(err);
         EXPECT_TRUE(t.io.isCompressing());
         bool allRead = true;
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < ints; ++i)
             allRead = allRead && t.io.readInt(err) == i;
         EXPECT_TRUE(allRead) << "slice " << slice;
         // The closing magic comes raw, after the zlib stream; endRead does not look at it.
