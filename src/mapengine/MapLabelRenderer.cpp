@@ -216,9 +216,6 @@ void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
     memset(labels, 0, sizeof(labels));
     texts = lastText = nullptr;
     freePlaced = nullptr;
-    for (int i = 0; i < freeBuffers.size(); i++)
-        delete freeBuffers[i];
-    freeBuffers.clear();
     delete metrics;
     metrics = nullptr;
 }

@@ -77,7 +77,7 @@ private:
     void giveBuffer(PointBuffer* buffer);
     Placed* newPlaced();
 
-    // Point buffers kept for the next piece.
+    // Point buffers kept for the next piece and the next draw.
     StdVector<PointBuffer*> freeBuffers;
     // The map points of one piece.
     PointBuffer* mapPoints = nullptr;
