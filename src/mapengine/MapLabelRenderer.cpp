@@ -85,7 +85,10 @@ struct MapLabelRenderer::Candidate {
     const Color* textColour;
     const Color* haloColour;
     VLKObject* object;
-    PointBuffer* points;
+    // The piece's screen polyline, in the pool.
+    int* xs;
+    int* ys;
+    int count;
     int firstX, firstY, lastX, lastY;
     bool used;
     bool reversed;
@@ -94,6 +97,8 @@ struct MapLabelRenderer::Candidate {
     // The text's candidates in the order added.
     Candidate* before;
     int order;
+    // Every text's candidates in the order added.
+    Candidate* added;
 };
 
 // One end of a candidate in the hash of chain ends.
@@ -171,9 +176,15 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
         lastText = t;
     }
     VLKObject* clone = object->clone(pool);
-    Candidate* c = new (*pool, 8) Candidate{textColour, haloColour, clone, nullptr, 0, 0, 0, 0, false, false,
-                                            nullptr, nullptr, t->last, t->last ? t->last->order + 1 : 0};
+    Candidate* c = new (*pool, 8) Candidate{textColour, haloColour, clone, nullptr, nullptr, 0, 0, 0, 0, 0, false,
+                                            false, nullptr, nullptr, t->last, t->last ? t->last->order + 1 : 0,
+                                            nullptr};
     t->last = c;
+    if (lastAdded)
+        lastAdded->added = c;
+    else
+        firstAdded = c;
+    lastAdded = c;
     return clone;
 }
 
@@ -211,41 +222,49 @@ void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
     metrics = graphics->getFontMetrics(normalFont);
     if (!mapPoints)
         mapPoints = new PointBuffer();
+    projectCandidates(minStepPixels, tag);
     for (Text* t = texts; t; t = t->next)
-        drawTextChains(t, minStepPixels, tag);
+        drawTextChains(t);
     memset(labels, 0, sizeof(labels));
     texts = lastText = nullptr;
+    firstAdded = lastAdded = nullptr;
     freePlaced = nullptr;
     delete metrics;
     metrics = nullptr;
 }
 
-void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
+void MapLabelRenderer::projectCandidates(int minStepPixels, int tag)
 {
-    const int64_t join2 = (int64_t)joinDistance * joinDistance;
-    for (Candidate* c = text->last; c; c = c->before) {
-        // The pieces of one text lie far apart in the pool and in the map's records: the next piece's record and
-        // the candidate after it are asked for while this one is fetched and projected.
-        if (Candidate* b = c->before) {
-            if (b->before)
-                __builtin_prefetch(b->before);
-            if (b->object->data)
-                __builtin_prefetch(b->object->data + b->object->geometryOffset);
-        }
+    // In the order added, which is the order of the candidates in the pool and mostly of their records in the map,
+    // so that both are read front to back rather than text by text all over.
+    PointBuffer* screen = takeBuffer();
+    for (Candidate* c = firstAdded; c; c = c->added) {
+        if (Candidate* a = c->added)
+            if (a->object->data)
+                __builtin_prefetch(a->object->data + a->object->geometryOffset);
         int n = view->fetchGeometry(c->object, minStepPixels, 10, *mapPoints);
-        c->points = takeBuffer();
-        if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, *c->points, false, 3, 10,
-                                            *workBuffer) ||
-            c->points->count < 2) {
+        if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, *screen, false, 3, 10, *workBuffer) ||
+            screen->count < 2) {
             c->used = true;
             continue;
         }
-        PointBuffer* p = c->points;
-        c->firstX = p->x[0];
-        c->firstY = p->y[0];
-        c->lastX = p->x[p->count - 1];
-        c->lastY = p->y[p->count - 1];
+        const int count = screen->count;
+        c->xs = static_cast<int*>(pool->alloc(sizeof(int) * 2 * (size_t)count, 4));
+        c->ys = c->xs + count;
+        memcpy(c->xs, screen->x, sizeof(int) * (size_t)count);
+        memcpy(c->ys, screen->y, sizeof(int) * (size_t)count);
+        c->count = count;
+        c->firstX = c->xs[0];
+        c->firstY = c->ys[0];
+        c->lastX = c->xs[count - 1];
+        c->lastY = c->ys[count - 1];
     }
+    giveBuffer(screen);
+}
+
+void MapLabelRenderer::drawTextChains(Text* text)
+{
+    const int64_t join2 = (int64_t)joinDistance * joinDistance;
     // The pieces' ends in cells four times joinDistance wide, so that a join mostly looks at one to four cells.
     int shift = 0;
     while ((1 << shift) < 4 * joinDistance)
@@ -329,18 +348,17 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
         PointBuffer* chain = takeBuffer();
         int total = 0;
         for (Candidate* c = first; c; c = c->next)
-            total += c->points->count;
+            total += c->count;
         chain->ensureCapacity(total, false);
         chain->count = 0;
         for (Candidate* c = first; c; c = c->next) {
-            const PointBuffer* p = c->points;
-            for (int i = 0; i < p->count; i++) {
-                int k = c->reversed ? p->count - 1 - i : i;
+            for (int i = 0; i < c->count; i++) {
+                int k = c->reversed ? c->count - 1 - i : i;
                 int n = chain->count;
-                if (n > 0 && chain->x[n - 1] == p->x[k] && chain->y[n - 1] == p->y[k])
+                if (n > 0 && chain->x[n - 1] == c->xs[k] && chain->y[n - 1] == c->ys[k])
                     continue;
-                chain->x[n] = p->x[k];
-                chain->y[n] = p->y[k];
+                chain->x[n] = c->xs[k];
+                chain->y[n] = c->ys[k];
                 chain->count = n + 1;
             }
         }
@@ -350,11 +368,6 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
             placeLabels(String::borrow(text->chars), *chain);
         giveBuffer(chain);
     }
-    for (Candidate* c = text->last; c; c = c->before)
-        if (c->points) {
-            giveBuffer(c->points);
-            c->points = nullptr;
-        }
 }
 
 void MapLabelRenderer::placeLabels(const String& text, const PointBuffer& chain)

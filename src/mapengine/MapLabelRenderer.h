@@ -64,12 +64,17 @@ public:
     Text* labels[BUCKETS] = {};
     Text* texts = nullptr;
     Text* lastText = nullptr;
+    // Every candidate in the order added.
+    Candidate* firstAdded = nullptr;
+    Candidate* lastAdded = nullptr;
 
     MapLabelRenderer(const MapLabelRenderer&) = delete;
     MapLabelRenderer& operator=(const MapLabelRenderer&) = delete;
 
 private:
-    void drawTextChains(Text* text, int minStepPixels, int tag);
+    // Fetches and projects every candidate; those with no line on the screen count as used.
+    void projectCandidates(int minStepPixels, int tag);
+    void drawTextChains(Text* text);
     // Lays out and draws text along the chain's screen polyline.
     void placeLabels(const String& text, const PointBuffer& chain);
     void drawPlaced(Placed* first);
