@@ -21,6 +21,8 @@ namespace {
 constexpr int64_t ONE = 65536;
 // A bound on the steps along one chain, so that no layout can run without end.
 constexpr int MAX_STEPS = 200000;
+// Candidates in a text's largest block: about 1.5 KB, small enough to come from the pool's chunks.
+constexpr int MAX_BLOCK = 15;
 
 int64_t px(int v)
 {
@@ -97,8 +99,6 @@ struct MapLabelRenderer::Candidate {
     // The text's candidates in the order added.
     Candidate* before;
     int order;
-    // Every text's candidates in the order added.
-    Candidate* added;
 };
 
 // One end of a candidate in the hash of chain ends.
@@ -110,13 +110,19 @@ struct MapLabelRenderer::End {
     End* next;
 };
 
-// A text copied into the pool, zero-terminated, so that no heap memory outlives the draw.
+// A text copied into the pool, zero-terminated, so that no heap memory outlives the draw. Its candidates are
+// taken from blocks of its own, each twice the last, so that the joins walk them through few cache lines.
 struct MapLabelRenderer::Text {
     MCHAR* chars;
     int length;
+    int hash;
     Candidate* last;
     Text* next;
     Text* bucketNext;
+    Candidate* block;
+    int blockUsed;
+    int blockSize;
+    int candidates;
 };
 
 struct MapLabelRenderer::Placed {
@@ -157,17 +163,19 @@ void MapLabelRenderer::setStyle(ChunkAllocator* p, PointBuffer* work, MapTransfo
 VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, const Color* textColour,
                                       const Color* haloColour)
 {
-    int bucket = (int)((unsigned)text.hashCode() % BUCKETS);
+    const int hash = text.hashCode();
+    int bucket = (int)((unsigned)hash % BUCKETS);
     int length = text.length();
     Text* t = labels[bucket];
-    while (t && (t->length != length || (length > 0 && memcmp(t->chars, text.getBuffer(), sizeof(MCHAR) * length) != 0)))
+    while (t && (t->hash != hash || t->length != length ||
+                 (length > 0 && memcmp(t->chars, text.getBuffer(), sizeof(MCHAR) * length) != 0)))
         t = t->bucketNext;
     if (!t) {
         MCHAR* chars = static_cast<MCHAR*>(pool->alloc(sizeof(MCHAR) * (length + 1), 2));
         if (length > 0)
             memcpy(chars, text.getBuffer(), sizeof(MCHAR) * length);
         chars[length] = 0;
-        t = new (*pool, 8) Text{chars, length, nullptr, nullptr, labels[bucket]};
+        t = new (*pool, 8) Text{chars, length, hash, nullptr, nullptr, labels[bucket], nullptr, 0, 0, 0};
         labels[bucket] = t;
         if (lastText)
             lastText->next = t;
@@ -176,15 +184,18 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
         lastText = t;
     }
     VLKObject* clone = object->clone(pool);
-    Candidate* c = new (*pool, 8) Candidate{textColour, haloColour, clone, nullptr, nullptr, 0, 0, 0, 0, 0, false,
-                                            false, nullptr, nullptr, t->last, t->last ? t->last->order + 1 : 0,
-                                            nullptr};
+    if (t->blockUsed == t->blockSize) {
+        t->blockSize = std::min(t->blockSize * 2 + 1, MAX_BLOCK);
+        t->block = static_cast<Candidate*>(pool->alloc(sizeof(Candidate) * (size_t)t->blockSize, 8));
+        t->blockUsed = 0;
+    }
+    Candidate* c = new (t->block + t->blockUsed++)
+        Candidate{textColour, haloColour, clone, nullptr, nullptr, 0, 0, 0, 0, 0, false, false, nullptr, nullptr,
+                  t->last, t->candidates++};
     t->last = c;
-    if (lastAdded)
-        lastAdded->added = c;
-    else
-        firstAdded = c;
-    lastAdded = c;
+    Added& a = added.emplace_back();
+    a.candidate = c;
+    a.object = clone;
     return clone;
 }
 
@@ -227,7 +238,7 @@ void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
         drawTextChains(t);
     memset(labels, 0, sizeof(labels));
     texts = lastText = nullptr;
-    firstAdded = lastAdded = nullptr;
+    added.clear();
     freePlaced = nullptr;
     delete metrics;
     metrics = nullptr;
@@ -238,26 +249,36 @@ void MapLabelRenderer::projectCandidates(int minStepPixels, int tag)
     // In the order added, which is the order of the candidates in the pool and mostly of their records in the map,
     // so that both are read front to back rather than text by text all over.
     PointBuffer* screen = takeBuffer();
-    for (Candidate* c = firstAdded; c; c = c->added) {
-        if (Candidate* a = c->added)
-            if (a->object->data)
-                __builtin_prefetch(a->object->data + a->object->geometryOffset);
+    const size_t count = added.size();
+    for (size_t i = 0; i < count; i++) {
+        Candidate* c = added[i].candidate;
+        // Candidates, their objects and the objects' records are asked for a few pieces ahead, each once the
+        // address is at hand, while this piece is projected.
+        if (i + 3 < count) {
+            __builtin_prefetch(added[i + 3].candidate);
+            __builtin_prefetch(added[i + 3].object);
+        }
+        if (i + 1 < count) {
+            const VLKObject* o = added[i + 1].object;
+            if (o->data)
+                __builtin_prefetch(o->data + o->geometryOffset);
+        }
         int n = view->fetchGeometry(c->object, minStepPixels, 10, *mapPoints);
         if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, *screen, false, 3, 10, *workBuffer) ||
             screen->count < 2) {
             c->used = true;
             continue;
         }
-        const int count = screen->count;
-        c->xs = static_cast<int*>(pool->alloc(sizeof(int) * 2 * (size_t)count, 4));
-        c->ys = c->xs + count;
-        memcpy(c->xs, screen->x, sizeof(int) * (size_t)count);
-        memcpy(c->ys, screen->y, sizeof(int) * (size_t)count);
-        c->count = count;
+        const int points = screen->count;
+        c->xs = static_cast<int*>(pool->alloc(sizeof(int) * 2 * (size_t)points, 4));
+        c->ys = c->xs + points;
+        memcpy(c->xs, screen->x, sizeof(int) * (size_t)points);
+        memcpy(c->ys, screen->y, sizeof(int) * (size_t)points);
+        c->count = points;
         c->firstX = c->xs[0];
         c->firstY = c->ys[0];
-        c->lastX = c->xs[count - 1];
-        c->lastY = c->ys[count - 1];
+        c->lastX = c->xs[points - 1];
+        c->lastY = c->ys[points - 1];
     }
     giveBuffer(screen);
 }

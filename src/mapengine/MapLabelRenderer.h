@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mawt/Font.h"
 #include "mbase/String.h"
@@ -64,9 +65,6 @@ public:
     Text* labels[BUCKETS] = {};
     Text* texts = nullptr;
     Text* lastText = nullptr;
-    // Every candidate in the order added.
-    Candidate* firstAdded = nullptr;
-    Candidate* lastAdded = nullptr;
 
     MapLabelRenderer(const MapLabelRenderer&) = delete;
     MapLabelRenderer& operator=(const MapLabelRenderer&) = delete;
@@ -82,6 +80,12 @@ private:
     void giveBuffer(PointBuffer* buffer);
     Placed* newPlaced();
 
+    // Every candidate with its object in the order added; the room is kept for the next draw.
+    struct Added {
+        Candidate* candidate;
+        const VLKObject* object;
+    };
+    std::vector<Added> added;
     // Point buffers kept for the next piece and the next draw.
     StdVector<PointBuffer*> freeBuffers;
     // The map points of one piece.
