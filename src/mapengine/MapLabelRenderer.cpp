@@ -193,9 +193,6 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
         Candidate{textColour, haloColour, clone, nullptr, nullptr, 0, 0, 0, 0, 0, false, false, nullptr, nullptr,
                   t->last, t->candidates++};
     t->last = c;
-    Added& a = added.emplace_back();
-    a.candidate = c;
-    a.object = clone;
     return clone;
 }
 
@@ -233,36 +230,33 @@ void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
     metrics = graphics->getFontMetrics(normalFont);
     if (!mapPoints)
         mapPoints = new PointBuffer();
-    projectCandidates(minStepPixels, tag);
     for (Text* t = texts; t; t = t->next)
-        drawTextChains(t);
+        drawTextChains(t, minStepPixels, tag);
     memset(labels, 0, sizeof(labels));
     texts = lastText = nullptr;
-    added.clear();
     freePlaced = nullptr;
     delete metrics;
     metrics = nullptr;
 }
 
-void MapLabelRenderer::projectCandidates(int minStepPixels, int tag)
+int MapLabelRenderer::projectPieces(Text* text, int minStepPixels, int tag)
 {
-    // In the order added, which is the order of the candidates in the pool and mostly of their records in the map,
-    // so that both are read front to back rather than text by text all over.
+    // The pieces' objects are asked for a few pieces ahead and their records one piece ahead (once the object is
+    // at hand), while this piece is fetched and projected: both lie far apart in the pool and in the map.
+    constexpr int AHEAD = 4;
+    Candidate* ahead = text->last;
+    for (int i = 0; i < AHEAD && ahead; i++, ahead = ahead->before)
+        __builtin_prefetch(ahead->object);
     PointBuffer* screen = takeBuffer();
-    const size_t count = added.size();
-    for (size_t i = 0; i < count; i++) {
-        Candidate* c = added[i].candidate;
-        // Candidates, their objects and the objects' records are asked for a few pieces ahead, each once the
-        // address is at hand, while this piece is projected.
-        if (i + 3 < count) {
-            __builtin_prefetch(added[i + 3].candidate);
-            __builtin_prefetch(added[i + 3].object);
+    int pieces = 0;
+    for (Candidate* c = text->last; c; c = c->before) {
+        if (ahead) {
+            __builtin_prefetch(ahead->object);
+            ahead = ahead->before;
         }
-        if (i + 1 < count) {
-            const VLKObject* o = added[i + 1].object;
-            if (o->data)
-                __builtin_prefetch(o->data + o->geometryOffset);
-        }
+        if (Candidate* b = c->before)
+            if (b->object->data)
+                __builtin_prefetch(b->object->data + b->object->geometryOffset);
         int n = view->fetchGeometry(c->object, minStepPixels, 10, *mapPoints);
         if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, *screen, false, 3, 10, *workBuffer) ||
             screen->count < 2) {
@@ -279,20 +273,20 @@ void MapLabelRenderer::projectCandidates(int minStepPixels, int tag)
         c->firstY = c->ys[0];
         c->lastX = c->xs[points - 1];
         c->lastY = c->ys[points - 1];
+        pieces++;
     }
     giveBuffer(screen);
+    return pieces;
 }
 
-void MapLabelRenderer::drawTextChains(Text* text)
+void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
 {
+    const int ends = 2 * projectPieces(text, minStepPixels, tag);
     const int64_t join2 = (int64_t)joinDistance * joinDistance;
     // The pieces' ends in cells four times joinDistance wide, so that a join mostly looks at one to four cells.
     int shift = 0;
     while ((1 << shift) < 4 * joinDistance)
         shift++;
-    int ends = 0;
-    for (Candidate* c = text->last; c; c = c->before)
-        ends += c->used ? 0 : 2;
     int buckets = 16;
     while (buckets < ends * 2)
         buckets *= 2;

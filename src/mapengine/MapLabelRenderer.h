@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "mawt/Font.h"
 #include "mbase/String.h"
@@ -70,9 +69,10 @@ public:
     MapLabelRenderer& operator=(const MapLabelRenderer&) = delete;
 
 private:
-    // Fetches and projects every candidate; those with no line on the screen count as used.
-    void projectCandidates(int minStepPixels, int tag);
-    void drawTextChains(Text* text);
+    // Fetches and projects the text's candidates into the pool; those with no line on the screen count as used.
+    // Answers the number of the others.
+    int projectPieces(Text* text, int minStepPixels, int tag);
+    void drawTextChains(Text* text, int minStepPixels, int tag);
     // Lays out and draws text along the chain's screen polyline.
     void placeLabels(const String& text, const PointBuffer& chain);
     void drawPlaced(Placed* first);
@@ -80,12 +80,6 @@ private:
     void giveBuffer(PointBuffer* buffer);
     Placed* newPlaced();
 
-    // Every candidate with its object in the order added; the room is kept for the next draw.
-    struct Added {
-        Candidate* candidate;
-        const VLKObject* object;
-    };
-    std::vector<Added> added;
     // Point buffers kept for the next piece and the next draw.
     StdVector<PointBuffer*> freeBuffers;
     // The map points of one piece.
