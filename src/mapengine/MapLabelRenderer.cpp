@@ -118,7 +118,6 @@ struct MapLabelRenderer::Text {
     int hash;
     Candidate* last;
     Text* next;
-    Text* bucketNext;
     Candidate* block;
     int blockUsed;
     int blockSize;
@@ -164,19 +163,24 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
                                       const Color* haloColour)
 {
     const int hash = text.hashCode();
-    int bucket = (int)((unsigned)hash % BUCKETS);
-    int length = text.length();
-    Text* t = labels[bucket];
-    while (t && (t->hash != hash || t->length != length ||
-                 (length > 0 && memcmp(t->chars, text.getBuffer(), sizeof(MCHAR) * length) != 0)))
-        t = t->bucketNext;
+    const int length = text.length();
+    if ((textCount + 1) * 2 > (int)textSlots.size())
+        growTextSlots();
+    const size_t mask = textSlots.size() - 1;
+    size_t i = slotOf(hash);
+    while (textSlots[i].text && !(textSlots[i].hash == hash && textSlots[i].text->length == length &&
+                                  (length == 0 ||
+                                   memcmp(textSlots[i].text->chars, text.getBuffer(), sizeof(MCHAR) * length) == 0)))
+        i = (i + 1) & mask;
+    Text* t = textSlots[i].text;
     if (!t) {
         MCHAR* chars = static_cast<MCHAR*>(pool->alloc(sizeof(MCHAR) * (length + 1), 2));
         if (length > 0)
             memcpy(chars, text.getBuffer(), sizeof(MCHAR) * length);
         chars[length] = 0;
-        t = new (*pool, 8) Text{chars, length, hash, nullptr, nullptr, labels[bucket], nullptr, 0, 0, 0};
-        labels[bucket] = t;
+        t = new (*pool, 8) Text{chars, length, hash, nullptr, nullptr, nullptr, 0, 0, 0};
+        textSlots[i] = TextSlot{hash, t};
+        textCount++;
         if (lastText)
             lastText->next = t;
         else
@@ -194,6 +198,34 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
                   t->last, t->candidates++};
     t->last = c;
     return clone;
+}
+
+size_t MapLabelRenderer::slotOf(int hash) const
+{
+    // Fibonacci hashing: the top bits of the product, so that texts differing only in their last characters
+    // spread over the table.
+    return (size_t)(((uint32_t)hash * 0x9E3779B1u) >> (32 - slotBits));
+}
+
+void MapLabelRenderer::growTextSlots()
+{
+    slotBits = textSlots.empty() ? 6 : slotBits + 1;
+    textSlots.assign((size_t)1 << slotBits, TextSlot{0, nullptr});
+    const size_t mask = textSlots.size() - 1;
+    for (Text* t = texts; t; t = t->next) {
+        size_t i = slotOf(t->hash);
+        while (textSlots[i].text)
+            i = (i + 1) & mask;
+        textSlots[i] = TextSlot{t->hash, t};
+    }
+}
+
+void MapLabelRenderer::forgetTexts()
+{
+    if (textCount > 0)
+        std::fill(textSlots.begin(), textSlots.end(), TextSlot{0, nullptr});
+    textCount = 0;
+    texts = lastText = nullptr;
 }
 
 PointBuffer* MapLabelRenderer::takeBuffer()
@@ -223,7 +255,7 @@ MapLabelRenderer::Placed* MapLabelRenderer::newPlaced()
 void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
 {
     if (!texts) {
-        memset(labels, 0, sizeof(labels));
+        forgetTexts();
         return;
     }
     graphics->setFont(view->quickPaint ? quickFont : normalFont);
@@ -232,8 +264,7 @@ void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
         mapPoints = new PointBuffer();
     for (Text* t = texts; t; t = t->next)
         drawTextChains(t, minStepPixels, tag);
-    memset(labels, 0, sizeof(labels));
-    texts = lastText = nullptr;
+    forgetTexts();
     freePlaced = nullptr;
     delete metrics;
     metrics = nullptr;

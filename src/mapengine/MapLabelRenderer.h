@@ -1,7 +1,9 @@
 // Writes street names and other line labels along their lines, character by character, without overlaps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "mawt/Font.h"
 #include "mbase/String.h"
@@ -59,9 +61,7 @@ public:
     struct Text;
     struct End;
 
-    // Texts by hash (50 buckets), each with its candidates; texts in the order first seen.
-    static constexpr int BUCKETS = 50;
-    Text* labels[BUCKETS] = {};
+    // Texts in the order first seen, each with its candidates.
     Text* texts = nullptr;
     Text* lastText = nullptr;
 
@@ -80,6 +80,19 @@ private:
     void giveBuffer(PointBuffer* buffer);
     Placed* newPlaced();
 
+    // Texts by hash, open addressed and at most half full, so that a look-up mostly reads one slot; the table is
+    // kept for the next draw.
+    struct TextSlot {
+        int hash;
+        Text* text;
+    };
+    std::vector<TextSlot> textSlots;
+    int slotBits = 0;
+    int textCount = 0;
+    size_t slotOf(int hash) const;
+    void growTextSlots();
+    // Empties the table and the list of texts.
+    void forgetTexts();
     // Point buffers kept for the next piece and the next draw.
     StdVector<PointBuffer*> freeBuffers;
     // The map points of one piece.
