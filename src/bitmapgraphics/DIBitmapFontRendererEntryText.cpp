@@ -60,18 +60,23 @@ struct CellWalk {
 };
 
 // Blends the coverage of the walk into the block of pixels starting at out; the blend is made for one pixel
-// format so that the inner loop does not branch on it. Each row visits only the columns of its inked span. Cells
-// without coverage leave their pixels alone; where the blend of nothing gives the pixel back unchanged (skipEmpty
-// false) they are blended all the same, which saves a branch that guesses wrong along every glyph edge.
-template <typename Pixel, bool skipEmpty, typename Blend>
-void composite(const CellWalk& w, Pixel* out, int stride, Blend blend)
+// format and one walking direction so that the inner loop does not branch on either and the compiler can take
+// several pixels at once. Each row visits only the columns of its inked span. Cells without coverage leave their
+// pixels alone; where the blend of nothing gives the pixel back unchanged (skipEmpty false) they are blended all
+// the same, which saves a branch that guesses wrong along every glyph edge.
+template <typename Pixel, bool skipEmpty, int step, typename Blend>
+void compositeWalk(const CellWalk& w, Pixel* out, int stride, Blend blend)
 {
+    const int shift = w.shift;
+    // The rows lie a stride apart and are rarely in the cache yet: all are asked for before the first is blended.
+    for (int r = 0; r < w.rows; r++)
+        __builtin_prefetch(reinterpret_cast<uint8_t*>(out) + (ptrdiff_t)r * stride, 1);
     for (int r = 0; r < w.rows; r++, out = reinterpret_cast<Pixel*>(reinterpret_cast<uint8_t*>(out) + stride)) {
-        const int gr = w.firstRow + r * w.step;
+        const int gr = w.firstRow + r * step;
         const int first = w.spans[2 * gr], end = w.spans[2 * gr + 1];
         // The drawn columns whose grid column lies in [first, end).
         int from, to;
-        if (w.step > 0) {
+        if (step > 0) {
             from = first - w.firstCol;
             to = end - w.firstCol;
         } else {
@@ -82,14 +87,25 @@ void composite(const CellWalk& w, Pixel* out, int stride, Blend blend)
         to = std::min(to, w.cols);
         if (from >= to)
             continue;
-        const uint32_t* c = w.cells + (ptrdiff_t)gr * w.pitch + w.firstCol + (ptrdiff_t)from * w.step;
-        for (int i = from; i < to; i++, c += w.step) {
-            uint32_t cover = *c >> w.shift;
+        const uint32_t* c = w.cells + (ptrdiff_t)gr * w.pitch + w.firstCol + (ptrdiff_t)from * step;
+        Pixel* o = out + from;
+        const int n = to - from;
+        for (int i = 0; i < n; i++) {
+            uint32_t cover = c[(ptrdiff_t)i * step] >> shift;
             if (skipEmpty && cover == 0)
                 continue;
-            out[i] = (Pixel)blend(out[i], std::min<uint32_t>(cover, 32768));
+            o[i] = (Pixel)blend(o[i], std::min<uint32_t>(cover, 32768));
         }
     }
+}
+
+template <typename Pixel, bool skipEmpty, typename Blend>
+void composite(const CellWalk& w, Pixel* out, int stride, Blend blend)
+{
+    if (w.step > 0)
+        compositeWalk<Pixel, skipEmpty, 1>(w, out, stride, blend);
+    else
+        compositeWalk<Pixel, skipEmpty, -1>(w, out, stride, blend);
 }
 
 }
