@@ -59,15 +59,12 @@ struct CellWalk {
     int shift;
 };
 
-// Blends the coverage of the walk into the block of pixels starting at out; the blend is made for one pixel
-// format and one walking direction so that the inner loop does not branch on either and the compiler can take
-// several pixels at once. Each row visits only the columns of its inked span. Cells without coverage leave their
-// pixels alone; where the blend of nothing gives the pixel back unchanged (skipEmpty false) they are blended all
-// the same, which saves a branch that guesses wrong along every glyph edge.
-template <typename Pixel, bool skipEmpty, int step, typename Blend>
-void compositeWalk(const CellWalk& w, Pixel* out, int stride, Blend blend)
+// Calls row(pixels, cell, n) for each drawn row of the walk with the n pixels from pixels on whose grid cells (from
+// index cell on, step apart) lie in the row's inked span. The walking direction is fixed for the compiler, so that
+// the callers' inner loops do not branch on it and may take several pixels at once.
+template <typename Pixel, int step, typename Row>
+void walkRows(const CellWalk& w, Pixel* out, int stride, Row row)
 {
-    const int shift = w.shift;
     // The rows lie a stride apart and are rarely in the cache yet: all are asked for before the first is blended.
     for (int r = 0; r < w.rows; r++)
         __builtin_prefetch(reinterpret_cast<uint8_t*>(out) + (ptrdiff_t)r * stride, 1);
@@ -85,27 +82,58 @@ void compositeWalk(const CellWalk& w, Pixel* out, int stride, Blend blend)
         }
         from = std::max(from, 0);
         to = std::min(to, w.cols);
-        if (from >= to)
-            continue;
-        const uint32_t* c = w.cells + (ptrdiff_t)gr * w.pitch + w.firstCol + (ptrdiff_t)from * step;
-        Pixel* o = out + from;
-        const int n = to - from;
-        for (int i = 0; i < n; i++) {
-            uint32_t cover = c[(ptrdiff_t)i * step] >> shift;
-            if (skipEmpty && cover == 0)
-                continue;
-            o[i] = (Pixel)blend(o[i], std::min<uint32_t>(cover, 32768));
-        }
+        if (from < to)
+            row(out + from, (ptrdiff_t)gr * w.pitch + w.firstCol + (ptrdiff_t)from * step, to - from);
     }
 }
 
-template <typename Pixel, bool skipEmpty, typename Blend>
+// Blends the coverage of the walk into the block of pixels starting at out; the blend is made for one pixel
+// format so that the inner loop does not branch on it. Cells without coverage leave their pixels alone.
+template <typename Pixel, int step, typename Blend>
+void compositeWalk(const CellWalk& w, Pixel* out, int stride, Blend blend)
+{
+    walkRows<Pixel, step>(w, out, stride, [&w, blend](Pixel* o, ptrdiff_t cell, int n) {
+        const uint32_t* c = w.cells + cell;
+        for (int i = 0; i < n; i++) {
+            uint32_t cover = c[(ptrdiff_t)i * step] >> w.shift;
+            if (cover != 0)
+                o[i] = (Pixel)blend(o[i], std::min<uint32_t>(cover, 32768));
+        }
+    });
+}
+
+template <typename Pixel, typename Blend>
 void composite(const CellWalk& w, Pixel* out, int stride, Blend blend)
 {
     if (w.step > 0)
-        compositeWalk<Pixel, skipEmpty, 1>(w, out, stride, blend);
+        compositeWalk<Pixel, 1>(w, out, stride, blend);
     else
-        compositeWalk<Pixel, skipEmpty, -1>(w, out, stride, blend);
+        compositeWalk<Pixel, -1>(w, out, stride, blend);
+}
+
+// The 5:6:5 blend from the grid's weights. The blend of weight 0 gives the pixel back unchanged, so every pixel
+// of the span is blended, which saves a branch that guesses wrong along every glyph edge.
+template <int step>
+void compositeWeights16(const CellWalk& w, const uint8_t* weights, uint16_t* out, int stride, uint32_t pixel)
+{
+    walkRows<uint16_t, step>(w, out, stride, [weights, pixel](uint16_t* o, ptrdiff_t cell, int n) {
+        const uint8_t* a = weights + cell;
+        for (int i = 0; i < n; i++)
+            o[i] = PixelOps::blend16(o[i], pixel, a[(ptrdiff_t)i * step]);
+    });
+}
+
+// weight16 of every inked cell's coverage, once per grid rather than once per pixel drawn: the grid of a
+// character is drawn for its halo and its face.
+void makeWeights16(DIGlyphCacheEntry* entry, int shift, uint8_t* weights)
+{
+    const uint32_t* cells = entry->cells();
+    const uint16_t* spans = entry->spans();
+    for (int r = 0; r < entry->rows; r++) {
+        const size_t base = (size_t)r * entry->pitch;
+        for (int c = spans[2 * r]; c < spans[2 * r + 1]; c++)
+            weights[base + c] = (uint8_t)PixelOps::weight16((int)std::min<uint32_t>(cells[base + c] >> shift, 32768));
+    }
 }
 
 }
@@ -195,6 +223,7 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
         entry->glyph = g;
         entry->pitch = pitch;
         entry->rows = rows;
+        entry->weights16 = nullptr;
         entry->next = table->buckets[bucket];
         table->buckets[bucket] = entry;
         // Column states, their end marker, then the span stack.
@@ -288,17 +317,24 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
     switch (target->bitsPerPixel) {
     case 24: {
         auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend24(d, pixel, PixelOps::weight24((int)c)); };
-        composite<uint32_t, true>(walk, reinterpret_cast<uint32_t*>(corner), stride, blend);
+        composite<uint32_t>(walk, reinterpret_cast<uint32_t*>(corner), stride, blend);
         break;
     }
     case 16: {
-        auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend16(d, pixel, PixelOps::weight16((int)c)); };
-        composite<uint16_t, false>(walk, reinterpret_cast<uint16_t*>(corner), stride, blend);
+        if (!entry->weights16) {
+            entry->weights16 = static_cast<uint8_t*>(cache->arena.alloc((size_t)pitch * rows, 1));
+            makeWeights16(entry, 2 * s, entry->weights16);
+        }
+        uint16_t* out = reinterpret_cast<uint16_t*>(corner);
+        if (walk.step > 0)
+            compositeWeights16<1>(walk, entry->weights16, out, stride, pixel);
+        else
+            compositeWeights16<-1>(walk, entry->weights16, out, stride, pixel);
         break;
     }
     case 12: {
         auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend12(d, pixel, PixelOps::weight12((int)c)); };
-        composite<uint16_t, true>(walk, reinterpret_cast<uint16_t*>(corner), stride, blend);
+        composite<uint16_t>(walk, reinterpret_cast<uint16_t*>(corner), stride, blend);
         break;
     }
     default:
