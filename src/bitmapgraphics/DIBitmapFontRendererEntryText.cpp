@@ -13,6 +13,10 @@
 #include "mawt/Color.h"
 #include "mawt/Rectangle.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace MDIG {
 
 namespace {
@@ -59,9 +63,10 @@ struct CellWalk {
     int shift;
 };
 
-// Calls row(pixels, cell, n) for each drawn row of the walk with the n pixels from pixels on whose grid cells (from
-// index cell on, step apart) lie in the row's inked span. The walking direction is fixed for the compiler, so that
-// the callers' inner loops do not branch on it and may take several pixels at once.
+// Calls row(pixels, cell, from, to) for each drawn row of the walk that has ink: pixels is the row's first drawn
+// pixel, cell the index of its grid cell (the cell of pixel i lies i x step on), and [from, to) the drawn columns
+// whose cells lie in the row's inked span. The walking direction is fixed for the compiler, so that the callers'
+// inner loops do not branch on it.
 template <typename Pixel, int step, typename Row>
 void walkRows(const CellWalk& w, Pixel* out, int stride, Row row)
 {
@@ -83,7 +88,7 @@ void walkRows(const CellWalk& w, Pixel* out, int stride, Row row)
         from = std::max(from, 0);
         to = std::min(to, w.cols);
         if (from < to)
-            row(out + from, (ptrdiff_t)gr * w.pitch + w.firstCol + (ptrdiff_t)from * step, to - from);
+            row(out, (ptrdiff_t)gr * w.pitch + w.firstCol, from, to);
     }
 }
 
@@ -92,9 +97,9 @@ void walkRows(const CellWalk& w, Pixel* out, int stride, Row row)
 template <typename Pixel, int step, typename Blend>
 void compositeWalk(const CellWalk& w, Pixel* out, int stride, Blend blend)
 {
-    walkRows<Pixel, step>(w, out, stride, [&w, blend](Pixel* o, ptrdiff_t cell, int n) {
+    walkRows<Pixel, step>(w, out, stride, [&w, blend](Pixel* o, ptrdiff_t cell, int from, int to) {
         const uint32_t* c = w.cells + cell;
-        for (int i = 0; i < n; i++) {
+        for (int i = from; i < to; i++) {
             uint32_t cover = c[(ptrdiff_t)i * step] >> w.shift;
             if (cover != 0)
                 o[i] = (Pixel)blend(o[i], std::min<uint32_t>(cover, 32768));
@@ -111,24 +116,75 @@ void composite(const CellWalk& w, Pixel* out, int stride, Blend blend)
         compositeWalk<Pixel, -1>(w, out, stride, blend);
 }
 
+#if defined(__SSE2__)
+// PixelOps::blend16 of eight pixels at once, in the same 32-bit arithmetic: a holds the eight weights as 16-bit
+// lanes, spread the colour's spread16.
+inline void blend16x8(uint16_t* o, __m128i a, __m128i spread)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i redBlue = _mm_set1_epi32(0xF81F), green = _mm_set1_epi32(0x7E0);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
+    auto half = [&](__m128i pixels, __m128i weights) {
+        const __m128i sd = _mm_or_si128(_mm_and_si128(pixels, redBlue), _mm_slli_epi32(_mm_and_si128(pixels, green), 16));
+        // (spread - sd) x weight modulo 2^32 from 16-bit products: the weight is below 2^16, so the high half of
+        // the difference contributes only its low product, shifted up.
+        const __m128i diff = _mm_sub_epi32(spread, sd);
+        const __m128i product = _mm_add_epi32(_mm_mullo_epi16(diff, weights), _mm_slli_epi32(_mm_mulhi_epu16(diff, weights), 16));
+        const __m128i b = _mm_add_epi32(sd, _mm_srli_epi32(product, 5));
+        const __m128i packed = _mm_or_si128(_mm_and_si128(b, redBlue), _mm_and_si128(_mm_srli_epi32(b, 16), green));
+        // Sign-extended, so that the saturating pack below keeps all 16 bits.
+        return _mm_srai_epi32(_mm_slli_epi32(packed, 16), 16);
+    };
+    const __m128i low = half(_mm_unpacklo_epi16(d, zero), _mm_unpacklo_epi16(a, a));
+    const __m128i high = half(_mm_unpackhi_epi16(d, zero), _mm_unpackhi_epi16(a, a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packs_epi32(low, high));
+}
+
+// The eight weights from a on as 16-bit lanes in drawing order: a, a + 1, ... forwards, a, a - 1, ... backwards.
+template <int step>
+inline __m128i weightsOf(const uint8_t* a)
+{
+    const __m128i zero = _mm_setzero_si128();
+    if (step > 0)
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero);
+    const __m128i w = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a - 7)), zero);
+    const __m128i pairs = _mm_shuffle_epi32(w, _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+}
+#endif
+
 // The 5:6:5 blend from the grid's weights. The blend of weight 0 gives the pixel back unchanged, so every pixel
-// of the span is blended, which saves a branch that guesses wrong along every glyph edge.
+// of the span is blended, which saves a branch that guesses wrong along every glyph edge; for the same reason a
+// span of at most eight pixels in a block at least eight wide is blended as the eight drawn pixels around it,
+// all at once.
 template <int step>
 void compositeWeights16(const CellWalk& w, const uint8_t* weights, uint16_t* out, int stride, uint32_t pixel)
 {
-    walkRows<uint16_t, step>(w, out, stride, [weights, pixel](uint16_t* o, ptrdiff_t cell, int n) {
+#if defined(__SSE2__)
+    const __m128i spread = _mm_set1_epi32((int)PixelOps::spread16(pixel));
+#endif
+    const int cols = w.cols;
+    walkRows<uint16_t, step>(w, out, stride, [&](uint16_t* o, ptrdiff_t cell, int from, int to) {
         const uint8_t* a = weights + cell;
-        for (int i = 0; i < n; i++)
+#if defined(__SSE2__)
+        const int start = std::min(from, cols - 8);
+        if (start >= 0 && to <= start + 8) {
+            blend16x8(o + start, weightsOf<step>(a + (ptrdiff_t)start * step), spread);
+            return;
+        }
+#endif
+        for (int i = from; i < to; i++)
             o[i] = PixelOps::blend16(o[i], pixel, a[(ptrdiff_t)i * step]);
     });
 }
 
 // weight16 of every inked cell's coverage, once per grid rather than once per pixel drawn: the grid of a
-// character is drawn for its halo and its face.
+// character is drawn for its halo and its face. Cells outside the spans weigh 0.
 void makeWeights16(DIGlyphCacheEntry* entry, int shift, uint8_t* weights)
 {
     const uint32_t* cells = entry->cells();
     const uint16_t* spans = entry->spans();
+    std::memset(weights, 0, (size_t)entry->pitch * entry->rows);
     for (int r = 0; r < entry->rows; r++) {
         const size_t base = (size_t)r * entry->pitch;
         for (int c = spans[2 * r]; c < spans[2 * r + 1]; c++)
