@@ -200,8 +200,11 @@ TEST_F(MapCanvasSnapshotTest, PicturesTakenDuringDrawsShowOneWholeDraw)
     ASSERT_EQ(0, redraw());
     const int64_t before = canvas->getDrawCount();
     std::atomic<bool> done{false};
+    std::atomic<int> pictures{0};
+    // At least 30 draws, and more (within a bound) until this thread has taken enough pictures: a quick draw must
+    // not leave it no time for them.
     std::thread repainter([&] {
-        for (int i = 0; i < 30; i++) {
+        for (int i = 0; i < 30 || (pictures.load() <= 10 && i < 3000); i++) {
             Request* drawn = new Request();
             canvas->repaint(drawn);
             drawn->waitProcessed(5000);
@@ -209,7 +212,7 @@ TEST_F(MapCanvasSnapshotTest, PicturesTakenDuringDrawsShowOneWholeDraw)
         }
         done = true;
     });
-    int mixed = 0, pictures = 0;
+    int mixed = 0;
     while (!done.load()) {
         std::unique_ptr<Image> picture = snapshot(W, H);
         if (!picture)
@@ -222,8 +225,8 @@ TEST_F(MapCanvasSnapshotTest, PicturesTakenDuringDrawsShowOneWholeDraw)
         mixed += !whole;
     }
     repainter.join();
-    EXPECT_EQ(0, mixed) << "of " << pictures << " pictures";
-    EXPECT_GT(pictures, 10);
+    EXPECT_EQ(0, mixed) << "of " << pictures.load() << " pictures";
+    EXPECT_GT(pictures.load(), 10);
     EXPECT_GE(canvas->getDrawCount(), before + 30) << "the render thread drew while the pictures were taken";
 }
 
