@@ -335,17 +335,25 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
     }
     // For each kind of end, the unused candidate added last whose end of that kind lies within joinDistance of
     // (x, y) and that matches.
+    // The ends of pieces already used are taken out of the table as they are met: they never join again, and
+    // where many ends crowd into one cell (far off in a tilted view) the look-ups would walk them over and over.
     auto find = [&](int x, int y, auto matches, Candidate*& byFirst, Candidate*& byLast) {
         byFirst = byLast = nullptr;
         for (int cy = (y - joinDistance) >> shift; cy <= (y + joinDistance) >> shift; cy++)
             for (int cx = (x - joinDistance) >> shift; cx <= (x + joinDistance) >> shift; cx++)
-                for (End* e = table[bucketOf(cx, cy)]; e; e = e->next) {
+                for (End** link = &table[bucketOf(cx, cy)]; *link;) {
+                    End* e = *link;
+                    Candidate* c = e->candidate;
+                    if (c->used) {
+                        *link = e->next;
+                        continue;
+                    }
+                    link = &e->next;
                     int64_t dx = e->x - x, dy = e->y - y;
                     if (dx * dx + dy * dy > join2)
                         continue;
-                    Candidate* c = e->candidate;
                     Candidate*& best = e->last ? byLast : byFirst;
-                    if (!c->used && !(best && best->order > c->order) && matches(c))
+                    if (!(best && best->order > c->order) && matches(c))
                         best = c;
                 }
     };
