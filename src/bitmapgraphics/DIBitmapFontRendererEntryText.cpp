@@ -154,9 +154,9 @@ inline __m128i weightsOf(const uint8_t* a)
 #endif
 
 // The 5:6:5 blend from the grid's weights. The blend of weight 0 gives the pixel back unchanged, so every pixel
-// of the span is blended, which saves a branch that guesses wrong along every glyph edge; for the same reason a
-// span of at most eight pixels in a block at least eight wide is blended as the eight drawn pixels around it,
-// all at once.
+// of the span is blended, which saves a branch that guesses wrong along every glyph edge. For the same reason the
+// span is blended eight drawn pixels at a time where eight fit in the block, reaching past the span's end, or
+// before its start for a span near the block's right edge; each pixel is blended once.
 template <int step>
 void compositeWeights16(const CellWalk& w, const uint8_t* weights, uint16_t* out, int stride, uint32_t pixel)
 {
@@ -166,14 +166,17 @@ void compositeWeights16(const CellWalk& w, const uint8_t* weights, uint16_t* out
     const int cols = w.cols;
     walkRows<uint16_t, step>(w, out, stride, [&](uint16_t* o, ptrdiff_t cell, int from, int to) {
         const uint8_t* a = weights + cell;
+        int i = from;
 #if defined(__SSE2__)
         const int start = std::min(from, cols - 8);
         if (start >= 0 && to <= start + 8) {
             blend16x8(o + start, weightsOf<step>(a + (ptrdiff_t)start * step), spread);
             return;
         }
+        for (; i < to && i + 8 <= cols; i += 8)
+            blend16x8(o + i, weightsOf<step>(a + (ptrdiff_t)i * step), spread);
 #endif
-        for (int i = from; i < to; i++)
+        for (; i < to; i++)
             o[i] = PixelOps::blend16(o[i], pixel, a[(ptrdiff_t)i * step]);
     });
 }
