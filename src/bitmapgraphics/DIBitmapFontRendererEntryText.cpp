@@ -125,11 +125,13 @@ inline void blend16x8(uint16_t* o, __m128i a, __m128i spread)
     const __m128i redBlue = _mm_set1_epi32(0xF81F), green = _mm_set1_epi32(0x7E0);
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
     auto half = [&](__m128i pixels, __m128i weights) {
-        const __m128i sd = _mm_or_si128(_mm_and_si128(pixels, redBlue), _mm_slli_epi32(_mm_and_si128(pixels, green), 16));
+        const __m128i sd =
+            _mm_or_si128(_mm_and_si128(pixels, redBlue), _mm_slli_epi32(_mm_and_si128(pixels, green), 16));
         // (spread - sd) x weight modulo 2^32 from 16-bit products: the weight is below 2^16, so the high half of
         // the difference contributes only its low product, shifted up.
         const __m128i diff = _mm_sub_epi32(spread, sd);
-        const __m128i product = _mm_add_epi32(_mm_mullo_epi16(diff, weights), _mm_slli_epi32(_mm_mulhi_epu16(diff, weights), 16));
+        const __m128i product =
+            _mm_add_epi32(_mm_mullo_epi16(diff, weights), _mm_slli_epi32(_mm_mulhi_epu16(diff, weights), 16));
         const __m128i b = _mm_add_epi32(sd, _mm_srli_epi32(product, 5));
         const __m128i packed = _mm_or_si128(_mm_and_si128(b, redBlue), _mm_and_si128(_mm_srli_epi32(b, 16), green));
         // Sign-extended, so that the saturating pack below keeps all 16 bits.

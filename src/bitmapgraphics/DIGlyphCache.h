@@ -21,8 +21,8 @@ struct DIGlyphCacheEntry {
     const DIGlyph* glyph;
     int pitch;
     int rows;
-    // The 5:6:5 blend weight of each cell within the rows' spans (pitch apart), made when first drawn in 16 bits;
-    // null until then.
+    // The 5:6:5 blend weight of each cell (0 outside the rows' spans), made when the grid is first drawn in 16
+    // bits; null until then.
     uint8_t* weights16;
 
     uint32_t* cells() { return reinterpret_cast<uint32_t*>(this + 1); }

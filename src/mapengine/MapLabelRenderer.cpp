@@ -111,7 +111,8 @@ struct MapLabelRenderer::End {
 };
 
 // A text copied into the pool, zero-terminated, so that no heap memory outlives the draw. Its candidates are
-// taken from blocks of its own, each twice the last, so that the joins walk them through few cache lines.
+// taken from blocks of its own, each about twice the last up to MAX_BLOCK, so that the joins walk them through few
+// cache lines.
 struct MapLabelRenderer::Text {
     MCHAR* chars;
     int length;
@@ -334,9 +335,9 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
         }
     }
     // For each kind of end, the unused candidate added last whose end of that kind lies within joinDistance of
-    // (x, y) and that matches.
-    // The ends of pieces already used are taken out of the table as they are met: they never join again, and
-    // where many ends crowd into one cell (far off in a tilted view) the look-ups would walk them over and over.
+    // (x, y) and that matches. The ends of pieces already used are taken out of the table as they are met: they
+    // never join again, and where many ends crowd into one cell (far off in a tilted view) the look-ups would walk
+    // them over and over.
     auto find = [&](int x, int y, auto matches, Candidate*& byFirst, Candidate*& byLast) {
         byFirst = byLast = nullptr;
         for (int cy = (y - joinDistance) >> shift; cy <= (y + joinDistance) >> shift; cy++)

@@ -21,7 +21,6 @@ int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 int sign128(__int128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
-// One screen edge as a line in the plane: X = Y * slope / 1024 + offset.
 // The fixed-point turn of map points into plane offsets, as plain numbers that a loop can keep in registers.
 struct Turn {
     int cx, cy, shift, xCos, ySin, xSin, yCos;

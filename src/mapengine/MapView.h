@@ -78,7 +78,7 @@ protected:
     bool bandSelected() const { return selectedBand >= 0 && selectedBand < bandAllocCount && !bandsDirty; }
     // Plane offsets of a map point.
     void rotate(int x, int y, int& px, int& py) const;
-    // A line x = at(y) in the plane, slope and offset in 1/1024.
+    // One screen edge as a line in the plane: X = Y * slope / 1024 + offset.
     struct EdgeLine {
         int64_t slope;
         int64_t offset;
