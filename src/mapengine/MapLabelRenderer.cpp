@@ -110,18 +110,25 @@ struct MapLabelRenderer::End {
     End* next;
 };
 
+// Candidates of one text, in the order added, behind this header in one piece of the pool.
+struct MapLabelRenderer::Block {
+    Block* previous;
+    int size;
+    int used;
+
+    Candidate* items() { return reinterpret_cast<Candidate*>(this + 1); }
+};
+
 // A text copied into the pool, zero-terminated, so that no heap memory outlives the draw. Its candidates are
 // taken from blocks of its own, each about twice the last up to MAX_BLOCK, so that the joins walk them through few
-// cache lines.
+// cache lines and the projection can ask for a whole block ahead.
 struct MapLabelRenderer::Text {
     MCHAR* chars;
     int length;
     int hash;
     Candidate* last;
     Text* next;
-    Candidate* block;
-    int blockUsed;
-    int blockSize;
+    Block* block;
     int candidates;
 };
 
@@ -179,7 +186,7 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
         if (length > 0)
             memcpy(chars, text.getBuffer(), sizeof(MCHAR) * length);
         chars[length] = 0;
-        t = new (*pool, 8) Text{chars, length, hash, nullptr, nullptr, nullptr, 0, 0, 0};
+        t = new (*pool, 8) Text{chars, length, hash, nullptr, nullptr, nullptr, 0};
         textSlots[i] = TextSlot{hash, t};
         textCount++;
         if (lastText)
@@ -189,12 +196,13 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
         lastText = t;
     }
     VLKObject* clone = object->clone(pool);
-    if (t->blockUsed == t->blockSize) {
-        t->blockSize = std::min(t->blockSize * 2 + 1, MAX_BLOCK);
-        t->block = static_cast<Candidate*>(pool->alloc(sizeof(Candidate) * (size_t)t->blockSize, 8));
-        t->blockUsed = 0;
+    if (!t->block || t->block->used == t->block->size) {
+        const int size = t->block ? std::min(t->block->size * 2 + 1, MAX_BLOCK) : 1;
+        Block* b = static_cast<Block*>(pool->alloc(sizeof(Block) + sizeof(Candidate) * (size_t)size, 8));
+        *b = Block{t->block, size, 0};
+        t->block = b;
     }
-    Candidate* c = new (t->block + t->blockUsed++)
+    Candidate* c = new (t->block->items() + t->block->used++)
         Candidate{textColour, haloColour, clone, nullptr, nullptr, 0, 0, 0, 0, 0, false, false, nullptr, nullptr,
                   t->last, t->candidates++};
     t->last = c;
@@ -273,42 +281,52 @@ void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
 
 int MapLabelRenderer::projectPieces(Text* text, int minStepPixels, int tag)
 {
-    // The pieces' objects are asked for a few pieces ahead and their records one piece ahead (once the object is
-    // at hand), while this piece is fetched and projected: both lie far apart in the pool and in the map.
+    // Newest first, as the joins count them. The block before the one being projected is asked for whole, the
+    // pieces' objects a few pieces ahead and their records one piece ahead (once the object is at hand): all lie
+    // far apart in the pool and in the map.
     constexpr int AHEAD = 4;
-    Candidate* ahead = text->last;
-    for (int i = 0; i < AHEAD && ahead; i++, ahead = ahead->before)
-        __builtin_prefetch(ahead->object);
     PointBuffer* screen = takeBuffer();
     int pieces = 0;
-    for (Candidate* c = text->last; c; c = c->before) {
-        if (ahead) {
-            __builtin_prefetch(ahead->object);
-            ahead = ahead->before;
+    for (Block* b = text->block; b; b = b->previous) {
+        if (Block* p = b->previous) {
+            const char* start = reinterpret_cast<const char*>(p);
+            const char* end = reinterpret_cast<const char*>(p->items() + p->used);
+            for (const char* line = start; line < end; line += 64)
+                __builtin_prefetch(line);
         }
-        if (Candidate* b = c->before)
-            if (b->object->data)
-                __builtin_prefetch(b->object->data + b->object->geometryOffset);
-        int n = view->fetchGeometry(c->object, minStepPixels, 10, *mapPoints);
-        if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, *screen, false, 3, 10, *workBuffer) ||
-            screen->count < 2) {
-            c->used = true;
-            continue;
+        for (int i = b->used - 1; i >= 0; i--) {
+            Candidate* c = b->items() + i;
+            if (i >= AHEAD)
+                __builtin_prefetch(b->items()[i - AHEAD].object);
+            if (Candidate* next = c->before)
+                if (next->object->data)
+                    __builtin_prefetch(next->object->data + next->object->geometryOffset);
+            pieces += projectPiece(c, minStepPixels, tag, *screen);
         }
-        const int points = screen->count;
-        c->xs = static_cast<int*>(pool->alloc(sizeof(int) * 2 * (size_t)points, 4));
-        c->ys = c->xs + points;
-        memcpy(c->xs, screen->x, sizeof(int) * (size_t)points);
-        memcpy(c->ys, screen->y, sizeof(int) * (size_t)points);
-        c->count = points;
-        c->firstX = c->xs[0];
-        c->firstY = c->ys[0];
-        c->lastX = c->xs[points - 1];
-        c->lastY = c->ys[points - 1];
-        pieces++;
     }
     giveBuffer(screen);
     return pieces;
+}
+
+bool MapLabelRenderer::projectPiece(Candidate* c, int minStepPixels, int tag, PointBuffer& screen)
+{
+    int n = view->fetchGeometry(c->object, minStepPixels, 10, *mapPoints);
+    if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, screen, false, 3, 10, *workBuffer) ||
+        screen.count < 2) {
+        c->used = true;
+        return false;
+    }
+    const int points = screen.count;
+    c->xs = static_cast<int*>(pool->alloc(sizeof(int) * 2 * (size_t)points, 4));
+    c->ys = c->xs + points;
+    memcpy(c->xs, screen.x, sizeof(int) * (size_t)points);
+    memcpy(c->ys, screen.y, sizeof(int) * (size_t)points);
+    c->count = points;
+    c->firstX = c->xs[0];
+    c->firstY = c->ys[0];
+    c->lastX = c->xs[points - 1];
+    c->lastY = c->ys[points - 1];
+    return true;
 }
 
 void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)

@@ -59,6 +59,7 @@ public:
     struct Candidate;
     struct Placed;
     struct Text;
+    struct Block;
     struct End;
 
     // Texts in the order first seen, each with its candidates.
@@ -72,6 +73,8 @@ private:
     // Fetches and projects the text's candidates into the pool; those with no line on the screen count as used.
     // Answers the number of the others.
     int projectPieces(Text* text, int minStepPixels, int tag);
+    // One candidate through screen; false when it has no line on the screen.
+    bool projectPiece(Candidate* c, int minStepPixels, int tag, PointBuffer& screen);
     void drawTextChains(Text* text, int minStepPixels, int tag);
     // Lays out and draws text along the chain's screen polyline.
     void placeLabels(const String& text, const PointBuffer& chain);
