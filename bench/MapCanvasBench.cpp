@@ -105,6 +105,8 @@ struct Scene {
     MapCanvas* canvas = nullptr;
     MapCanvas* standing = nullptr;
     Image* image = nullptr;
+    // The direct draws' pool, emptied after each draw and kept, as the canvas keeps its own.
+    ChunkAllocator directPool{4096};
     bool frozen = false;
 
     Scene(int w, int h, int objects) : w(w), h(h), geometry(benchcity::city(objects))
@@ -130,7 +132,7 @@ struct Scene {
         Graphics* g = image->getGraphics(nullptr);
         g->setDeferredFill(true);
         g->clipRect(0, 0, w, h);
-        standing->drawPool = new ChunkAllocator(4096);
+        standing->drawPool = &directPool;
         g->setColor(standing->background);
         g->fillRect(0, 0, w, h);
         int bands = v->selectBand(-1);
@@ -152,8 +154,8 @@ struct Scene {
         g->flush();
         g->dispose();
         delete g;
-        delete standing->drawPool;
         standing->drawPool = nullptr;
+        directPool.freeAll();
     }
 };
 

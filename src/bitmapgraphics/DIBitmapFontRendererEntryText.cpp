@@ -13,6 +13,10 @@
 #include "mawt/Color.h"
 #include "mawt/Rectangle.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace MDIG {
 
 namespace {
@@ -59,19 +63,22 @@ struct CellWalk {
     int shift;
 };
 
-// Blends the coverage of the walk into the block of pixels starting at out; the blend is made for one pixel
-// format so that the inner loop does not branch on it. Each row visits only the columns of its inked span. Cells
-// without coverage leave their pixels alone; where the blend of nothing gives the pixel back unchanged (skipEmpty
-// false) they are blended all the same, which saves a branch that guesses wrong along every glyph edge.
-template <typename Pixel, bool skipEmpty, typename Blend>
-void composite(const CellWalk& w, Pixel* out, int stride, Blend blend)
+// Calls row(pixels, cell, from, to) for each drawn row of the walk that has ink: pixels is the row's first drawn
+// pixel, cell the index of its grid cell (the cell of pixel i lies i x step on), and [from, to) the drawn columns
+// whose cells lie in the row's inked span. The walking direction is fixed for the compiler, so that the callers'
+// inner loops do not branch on it.
+template <typename Pixel, int step, typename Row>
+void walkRows(const CellWalk& w, Pixel* out, int stride, Row row)
 {
+    // The rows lie a stride apart and are rarely in the cache yet: all are asked for before the first is blended.
+    for (int r = 0; r < w.rows; r++)
+        __builtin_prefetch(reinterpret_cast<uint8_t*>(out) + (ptrdiff_t)r * stride, 1);
     for (int r = 0; r < w.rows; r++, out = reinterpret_cast<Pixel*>(reinterpret_cast<uint8_t*>(out) + stride)) {
-        const int gr = w.firstRow + r * w.step;
+        const int gr = w.firstRow + r * step;
         const int first = w.spans[2 * gr], end = w.spans[2 * gr + 1];
         // The drawn columns whose grid column lies in [first, end).
         int from, to;
-        if (w.step > 0) {
+        if (step > 0) {
             from = first - w.firstCol;
             to = end - w.firstCol;
         } else {
@@ -80,15 +87,113 @@ void composite(const CellWalk& w, Pixel* out, int stride, Blend blend)
         }
         from = std::max(from, 0);
         to = std::min(to, w.cols);
-        if (from >= to)
-            continue;
-        const uint32_t* c = w.cells + (ptrdiff_t)gr * w.pitch + w.firstCol + (ptrdiff_t)from * w.step;
-        for (int i = from; i < to; i++, c += w.step) {
-            uint32_t cover = *c >> w.shift;
-            if (skipEmpty && cover == 0)
-                continue;
-            out[i] = (Pixel)blend(out[i], std::min<uint32_t>(cover, 32768));
+        if (from < to)
+            row(out, (ptrdiff_t)gr * w.pitch + w.firstCol, from, to);
+    }
+}
+
+// Blends the coverage of the walk into the block of pixels starting at out; the blend is made for one pixel
+// format so that the inner loop does not branch on it. Cells without coverage leave their pixels alone.
+template <typename Pixel, int step, typename Blend>
+void compositeWalk(const CellWalk& w, Pixel* out, int stride, Blend blend)
+{
+    walkRows<Pixel, step>(w, out, stride, [&w, blend](Pixel* o, ptrdiff_t cell, int from, int to) {
+        const uint32_t* c = w.cells + cell;
+        for (int i = from; i < to; i++) {
+            uint32_t cover = c[(ptrdiff_t)i * step] >> w.shift;
+            if (cover != 0)
+                o[i] = (Pixel)blend(o[i], std::min<uint32_t>(cover, 32768));
         }
+    });
+}
+
+template <typename Pixel, typename Blend>
+void composite(const CellWalk& w, Pixel* out, int stride, Blend blend)
+{
+    if (w.step > 0)
+        compositeWalk<Pixel, 1>(w, out, stride, blend);
+    else
+        compositeWalk<Pixel, -1>(w, out, stride, blend);
+}
+
+#if defined(__SSE2__)
+// PixelOps::blend16 of eight pixels at once, in the same 32-bit arithmetic: a holds the eight weights as 16-bit
+// lanes, spread the colour's spread16.
+inline void blend16x8(uint16_t* o, __m128i a, __m128i spread)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i redBlue = _mm_set1_epi32(0xF81F), green = _mm_set1_epi32(0x7E0);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
+    auto half = [&](__m128i pixels, __m128i weights) {
+        const __m128i sd =
+            _mm_or_si128(_mm_and_si128(pixels, redBlue), _mm_slli_epi32(_mm_and_si128(pixels, green), 16));
+        // (spread - sd) x weight modulo 2^32 from 16-bit products: the weight is below 2^16, so the high half of
+        // the difference contributes only its low product, shifted up.
+        const __m128i diff = _mm_sub_epi32(spread, sd);
+        const __m128i product =
+            _mm_add_epi32(_mm_mullo_epi16(diff, weights), _mm_slli_epi32(_mm_mulhi_epu16(diff, weights), 16));
+        const __m128i b = _mm_add_epi32(sd, _mm_srli_epi32(product, 5));
+        const __m128i packed = _mm_or_si128(_mm_and_si128(b, redBlue), _mm_and_si128(_mm_srli_epi32(b, 16), green));
+        // Sign-extended, so that the saturating pack below keeps all 16 bits.
+        return _mm_srai_epi32(_mm_slli_epi32(packed, 16), 16);
+    };
+    const __m128i low = half(_mm_unpacklo_epi16(d, zero), _mm_unpacklo_epi16(a, a));
+    const __m128i high = half(_mm_unpackhi_epi16(d, zero), _mm_unpackhi_epi16(a, a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packs_epi32(low, high));
+}
+
+// The eight weights from a on as 16-bit lanes in drawing order: a, a + 1, ... forwards, a, a - 1, ... backwards.
+template <int step>
+inline __m128i weightsOf(const uint8_t* a)
+{
+    const __m128i zero = _mm_setzero_si128();
+    if (step > 0)
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero);
+    const __m128i w = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a - 7)), zero);
+    const __m128i pairs = _mm_shuffle_epi32(w, _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+}
+#endif
+
+// The 5:6:5 blend from the grid's weights. The blend of weight 0 gives the pixel back unchanged, so every pixel
+// of the span is blended, which saves a branch that guesses wrong along every glyph edge. For the same reason the
+// span is blended eight drawn pixels at a time where eight fit in the block, reaching past the span's end, or
+// before its start for a span near the block's right edge; each pixel is blended once.
+template <int step>
+void compositeWeights16(const CellWalk& w, const uint8_t* weights, uint16_t* out, int stride, uint32_t pixel)
+{
+#if defined(__SSE2__)
+    const __m128i spread = _mm_set1_epi32((int)PixelOps::spread16(pixel));
+#endif
+    const int cols = w.cols;
+    walkRows<uint16_t, step>(w, out, stride, [&](uint16_t* o, ptrdiff_t cell, int from, int to) {
+        const uint8_t* a = weights + cell;
+        int i = from;
+#if defined(__SSE2__)
+        const int start = std::min(from, cols - 8);
+        if (start >= 0 && to <= start + 8) {
+            blend16x8(o + start, weightsOf<step>(a + (ptrdiff_t)start * step), spread);
+            return;
+        }
+        for (; i < to && i + 8 <= cols; i += 8)
+            blend16x8(o + i, weightsOf<step>(a + (ptrdiff_t)i * step), spread);
+#endif
+        for (; i < to; i++)
+            o[i] = PixelOps::blend16(o[i], pixel, a[(ptrdiff_t)i * step]);
+    });
+}
+
+// weight16 of every inked cell's coverage, once per grid rather than once per pixel drawn: the grid of a
+// character is drawn for its halo and its face. Cells outside the spans weigh 0.
+void makeWeights16(DIGlyphCacheEntry* entry, int shift, uint8_t* weights)
+{
+    const uint32_t* cells = entry->cells();
+    const uint16_t* spans = entry->spans();
+    std::memset(weights, 0, (size_t)entry->pitch * entry->rows);
+    for (int r = 0; r < entry->rows; r++) {
+        const size_t base = (size_t)r * entry->pitch;
+        for (int c = spans[2 * r]; c < spans[2 * r + 1]; c++)
+            weights[base + c] = (uint8_t)PixelOps::weight16((int)std::min<uint32_t>(cells[base + c] >> shift, 32768));
     }
 }
 
@@ -179,6 +284,7 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
         entry->glyph = g;
         entry->pitch = pitch;
         entry->rows = rows;
+        entry->weights16 = nullptr;
         entry->next = table->buckets[bucket];
         table->buckets[bucket] = entry;
         // Column states, their end marker, then the span stack.
@@ -272,17 +378,24 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
     switch (target->bitsPerPixel) {
     case 24: {
         auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend24(d, pixel, PixelOps::weight24((int)c)); };
-        composite<uint32_t, true>(walk, reinterpret_cast<uint32_t*>(corner), stride, blend);
+        composite<uint32_t>(walk, reinterpret_cast<uint32_t*>(corner), stride, blend);
         break;
     }
     case 16: {
-        auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend16(d, pixel, PixelOps::weight16((int)c)); };
-        composite<uint16_t, false>(walk, reinterpret_cast<uint16_t*>(corner), stride, blend);
+        if (!entry->weights16) {
+            entry->weights16 = static_cast<uint8_t*>(cache->arena.alloc((size_t)pitch * rows, 1));
+            makeWeights16(entry, 2 * s, entry->weights16);
+        }
+        uint16_t* out = reinterpret_cast<uint16_t*>(corner);
+        if (walk.step > 0)
+            compositeWeights16<1>(walk, entry->weights16, out, stride, pixel);
+        else
+            compositeWeights16<-1>(walk, entry->weights16, out, stride, pixel);
         break;
     }
     case 12: {
         auto blend = [pixel](uint32_t d, uint32_t c) { return PixelOps::blend12(d, pixel, PixelOps::weight12((int)c)); };
-        composite<uint16_t, true>(walk, reinterpret_cast<uint16_t*>(corner), stride, blend);
+        composite<uint16_t>(walk, reinterpret_cast<uint16_t*>(corner), stride, blend);
         break;
     }
     default:

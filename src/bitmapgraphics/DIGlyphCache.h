@@ -21,6 +21,9 @@ struct DIGlyphCacheEntry {
     const DIGlyph* glyph;
     int pitch;
     int rows;
+    // The 5:6:5 blend weight of each cell (0 outside the rows' spans), made when the grid is first drawn in 16
+    // bits; null until then.
+    uint8_t* weights16;
 
     uint32_t* cells() { return reinterpret_cast<uint32_t*>(this + 1); }
     // Behind the cells, per row: the first column with any coverage and the one after the last (both 0 for an

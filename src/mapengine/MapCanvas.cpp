@@ -83,7 +83,7 @@ MapCanvas::~MapCanvas()
     delete image;
     delete view;
     delete lastView;
-    delete drawPool;
+    delete framePool;
 }
 
 bool MapCanvas::instanceof(int classId) const
@@ -659,7 +659,9 @@ int MapCanvas::draw(MapTransform* v, bool fast)
     }
     g->setDeferredFill(true);
     g->clipRect(0, 0, width, height);
-    drawPool = new ChunkAllocator(4096);
+    if (!framePool)
+        framePool = new ChunkAllocator(4096);
+    drawPool = framePool;
     g->setColor(background);
     g->fillRect(0, 0, width, height);
     for (int i = 0; i < mapEntries.size(); i++)
@@ -707,7 +709,7 @@ int MapCanvas::draw(MapTransform* v, bool fast)
     notifyListeners(2, reinterpret_cast<MWORD>(v), 0, changed, isFrozen, fast);
     if (Listener* told = repaintListener.load())
         told->notification(this, 25, 0, 0, 0, 0, 0);
-    delete pool;
+    pool->freeAll();
     return clock.elapsed();
 }
 

@@ -131,7 +131,7 @@ public:
     // Lent to the polyline strokers and the label placement during a draw.
     PointBuffer strokeBuffer;
     PointBuffer workBuffer;
-    // Per-draw memory of the painters; exists only during a draw.
+    // Per-draw memory of the painters; set only during a draw.
     ChunkAllocator* drawPool = nullptr;
     std::atomic<int64_t> drawCount{0};
     int levelCount = 32;
@@ -181,4 +181,7 @@ private:
     bool hitLevelObjects(int level, int x, int y, int tolerance, Listener* callback, int& hits);
 
     MsgPipeCommand* heldCommand = nullptr;
+    // Lent as drawPool; emptied after each draw but keeping the chunks that draw used, so that the next draw does
+    // not ask the C library (and the kernel, on the render thread's own heap) for them again.
+    ChunkAllocator* framePool = nullptr;
 };

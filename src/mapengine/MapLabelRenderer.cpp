@@ -21,6 +21,8 @@ namespace {
 constexpr int64_t ONE = 65536;
 // A bound on the steps along one chain, so that no layout can run without end.
 constexpr int MAX_STEPS = 200000;
+// Candidates in a text's largest block: about 1.5 KB, small enough to come from the pool's chunks.
+constexpr int MAX_BLOCK = 15;
 
 int64_t px(int v)
 {
@@ -85,7 +87,10 @@ struct MapLabelRenderer::Candidate {
     const Color* textColour;
     const Color* haloColour;
     VLKObject* object;
-    PointBuffer* points;
+    // The piece's screen polyline, in the pool.
+    int* xs;
+    int* ys;
+    int count;
     int firstX, firstY, lastX, lastY;
     bool used;
     bool reversed;
@@ -105,13 +110,26 @@ struct MapLabelRenderer::End {
     End* next;
 };
 
-// A text copied into the pool, zero-terminated, so that no heap memory outlives the draw.
+// Candidates of one text, in the order added, behind this header in one piece of the pool.
+struct MapLabelRenderer::Block {
+    Block* previous;
+    int size;
+    int used;
+
+    Candidate* items() { return reinterpret_cast<Candidate*>(this + 1); }
+};
+
+// A text copied into the pool, zero-terminated, so that no heap memory outlives the draw. Its candidates are
+// taken from blocks of its own, each about twice the last up to MAX_BLOCK, so that the joins walk them through few
+// cache lines and the projection can ask for a whole block ahead.
 struct MapLabelRenderer::Text {
     MCHAR* chars;
     int length;
+    int hash;
     Candidate* last;
     Text* next;
-    Text* bucketNext;
+    Block* block;
+    int candidates;
 };
 
 struct MapLabelRenderer::Placed {
@@ -152,18 +170,25 @@ void MapLabelRenderer::setStyle(ChunkAllocator* p, PointBuffer* work, MapTransfo
 VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, const Color* textColour,
                                       const Color* haloColour)
 {
-    int bucket = (int)((unsigned)text.hashCode() % BUCKETS);
-    int length = text.length();
-    Text* t = labels[bucket];
-    while (t && (t->length != length || (length > 0 && memcmp(t->chars, text.getBuffer(), sizeof(MCHAR) * length) != 0)))
-        t = t->bucketNext;
+    const int hash = text.hashCode();
+    const int length = text.length();
+    if ((textCount + 1) * 2 > (int)textSlots.size())
+        growTextSlots();
+    const size_t mask = textSlots.size() - 1;
+    size_t i = slotOf(hash);
+    while (textSlots[i].text && !(textSlots[i].hash == hash && textSlots[i].text->length == length &&
+                                  (length == 0 ||
+                                   memcmp(textSlots[i].text->chars, text.getBuffer(), sizeof(MCHAR) * length) == 0)))
+        i = (i + 1) & mask;
+    Text* t = textSlots[i].text;
     if (!t) {
         MCHAR* chars = static_cast<MCHAR*>(pool->alloc(sizeof(MCHAR) * (length + 1), 2));
         if (length > 0)
             memcpy(chars, text.getBuffer(), sizeof(MCHAR) * length);
         chars[length] = 0;
-        t = new (*pool, 8) Text{chars, length, nullptr, nullptr, labels[bucket]};
-        labels[bucket] = t;
+        t = new (*pool, 8) Text{chars, length, hash, nullptr, nullptr, nullptr, 0};
+        textSlots[i] = TextSlot{hash, t};
+        textCount++;
         if (lastText)
             lastText->next = t;
         else
@@ -171,10 +196,45 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
         lastText = t;
     }
     VLKObject* clone = object->clone(pool);
-    Candidate* c = new (*pool, 8) Candidate{textColour, haloColour, clone, nullptr, 0, 0, 0, 0, false, false,
-                                            nullptr, nullptr, t->last, t->last ? t->last->order + 1 : 0};
+    if (!t->block || t->block->used == t->block->size) {
+        const int size = t->block ? std::min(t->block->size * 2 + 1, MAX_BLOCK) : 1;
+        Block* b = static_cast<Block*>(pool->alloc(sizeof(Block) + sizeof(Candidate) * (size_t)size, 8));
+        *b = Block{t->block, size, 0};
+        t->block = b;
+    }
+    Candidate* c = new (t->block->items() + t->block->used++)
+        Candidate{textColour, haloColour, clone, nullptr, nullptr, 0, 0, 0, 0, 0, false, false, nullptr, nullptr,
+                  t->last, t->candidates++};
     t->last = c;
     return clone;
+}
+
+size_t MapLabelRenderer::slotOf(int hash) const
+{
+    // Fibonacci hashing: the top bits of the product, so that texts differing only in their last characters
+    // spread over the table.
+    return (size_t)(((uint32_t)hash * 0x9E3779B1u) >> (32 - slotBits));
+}
+
+void MapLabelRenderer::growTextSlots()
+{
+    slotBits = textSlots.empty() ? 6 : slotBits + 1;
+    textSlots.assign((size_t)1 << slotBits, TextSlot{0, nullptr});
+    const size_t mask = textSlots.size() - 1;
+    for (Text* t = texts; t; t = t->next) {
+        size_t i = slotOf(t->hash);
+        while (textSlots[i].text)
+            i = (i + 1) & mask;
+        textSlots[i] = TextSlot{t->hash, t};
+    }
+}
+
+void MapLabelRenderer::forgetTexts()
+{
+    if (textCount > 0)
+        std::fill(textSlots.begin(), textSlots.end(), TextSlot{0, nullptr});
+    textCount = 0;
+    texts = lastText = nullptr;
 }
 
 PointBuffer* MapLabelRenderer::takeBuffer()
@@ -204,7 +264,7 @@ MapLabelRenderer::Placed* MapLabelRenderer::newPlaced()
 void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
 {
     if (!texts) {
-        memset(labels, 0, sizeof(labels));
+        forgetTexts();
         return;
     }
     graphics->setFont(view->quickPaint ? quickFont : normalFont);
@@ -213,49 +273,70 @@ void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
         mapPoints = new PointBuffer();
     for (Text* t = texts; t; t = t->next)
         drawTextChains(t, minStepPixels, tag);
-    memset(labels, 0, sizeof(labels));
-    texts = lastText = nullptr;
+    forgetTexts();
     freePlaced = nullptr;
-    for (int i = 0; i < freeBuffers.size(); i++)
-        delete freeBuffers[i];
-    freeBuffers.clear();
     delete metrics;
     metrics = nullptr;
 }
 
+int MapLabelRenderer::projectPieces(Text* text, int minStepPixels, int tag)
+{
+    // Newest first, as the joins count them. The block before the one being projected is asked for whole, the
+    // pieces' objects a few pieces ahead and their records one piece ahead (once the object is at hand): all lie
+    // far apart in the pool and in the map.
+    constexpr int AHEAD = 4;
+    PointBuffer* screen = takeBuffer();
+    int pieces = 0;
+    for (Block* b = text->block; b; b = b->previous) {
+        if (Block* p = b->previous) {
+            const char* start = reinterpret_cast<const char*>(p);
+            const char* end = reinterpret_cast<const char*>(p->items() + p->used);
+            for (const char* line = start; line < end; line += 64)
+                __builtin_prefetch(line);
+        }
+        for (int i = b->used - 1; i >= 0; i--) {
+            Candidate* c = b->items() + i;
+            if (i >= AHEAD)
+                __builtin_prefetch(b->items()[i - AHEAD].object);
+            if (Candidate* next = c->before)
+                if (next->object->data)
+                    __builtin_prefetch(next->object->data + next->object->geometryOffset);
+            pieces += projectPiece(c, minStepPixels, tag, *screen);
+        }
+    }
+    giveBuffer(screen);
+    return pieces;
+}
+
+bool MapLabelRenderer::projectPiece(Candidate* c, int minStepPixels, int tag, PointBuffer& screen)
+{
+    int n = view->fetchGeometry(c->object, minStepPixels, 10, *mapPoints);
+    if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, screen, false, 3, 10, *workBuffer) ||
+        screen.count < 2) {
+        c->used = true;
+        return false;
+    }
+    const int points = screen.count;
+    c->xs = static_cast<int*>(pool->alloc(sizeof(int) * 2 * (size_t)points, 4));
+    c->ys = c->xs + points;
+    memcpy(c->xs, screen.x, sizeof(int) * (size_t)points);
+    memcpy(c->ys, screen.y, sizeof(int) * (size_t)points);
+    c->count = points;
+    c->firstX = c->xs[0];
+    c->firstY = c->ys[0];
+    c->lastX = c->xs[points - 1];
+    c->lastY = c->ys[points - 1];
+    return true;
+}
+
 void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
 {
+    const int ends = 2 * projectPieces(text, minStepPixels, tag);
     const int64_t join2 = (int64_t)joinDistance * joinDistance;
-    for (Candidate* c = text->last; c; c = c->before) {
-        // The pieces of one text lie far apart in the pool and in the map's records: the next piece's record and
-        // the candidate after it are asked for while this one is fetched and projected.
-        if (Candidate* b = c->before) {
-            if (b->before)
-                __builtin_prefetch(b->before);
-            if (b->object->data)
-                __builtin_prefetch(b->object->data + b->object->geometryOffset);
-        }
-        int n = view->fetchGeometry(c->object, minStepPixels, 10, *mapPoints);
-        c->points = takeBuffer();
-        if (n < 1 || !view->projectPolyline(mapPoints->x, mapPoints->y, n, tag, *c->points, false, 3, 10,
-                                            *workBuffer) ||
-            c->points->count < 2) {
-            c->used = true;
-            continue;
-        }
-        PointBuffer* p = c->points;
-        c->firstX = p->x[0];
-        c->firstY = p->y[0];
-        c->lastX = p->x[p->count - 1];
-        c->lastY = p->y[p->count - 1];
-    }
     // The pieces' ends in cells four times joinDistance wide, so that a join mostly looks at one to four cells.
     int shift = 0;
     while ((1 << shift) < 4 * joinDistance)
         shift++;
-    int ends = 0;
-    for (Candidate* c = text->last; c; c = c->before)
-        ends += c->used ? 0 : 2;
     int buckets = 16;
     while (buckets < ends * 2)
         buckets *= 2;
@@ -272,18 +353,26 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
         }
     }
     // For each kind of end, the unused candidate added last whose end of that kind lies within joinDistance of
-    // (x, y) and that matches.
+    // (x, y) and that matches. The ends of pieces already used are taken out of the table as they are met: they
+    // never join again, and where many ends crowd into one cell (far off in a tilted view) the look-ups would walk
+    // them over and over.
     auto find = [&](int x, int y, auto matches, Candidate*& byFirst, Candidate*& byLast) {
         byFirst = byLast = nullptr;
         for (int cy = (y - joinDistance) >> shift; cy <= (y + joinDistance) >> shift; cy++)
             for (int cx = (x - joinDistance) >> shift; cx <= (x + joinDistance) >> shift; cx++)
-                for (End* e = table[bucketOf(cx, cy)]; e; e = e->next) {
+                for (End** link = &table[bucketOf(cx, cy)]; *link;) {
+                    End* e = *link;
+                    Candidate* c = e->candidate;
+                    if (c->used) {
+                        *link = e->next;
+                        continue;
+                    }
+                    link = &e->next;
                     int64_t dx = e->x - x, dy = e->y - y;
                     if (dx * dx + dy * dy > join2)
                         continue;
-                    Candidate* c = e->candidate;
                     Candidate*& best = e->last ? byLast : byFirst;
-                    if (!c->used && !(best && best->order > c->order) && matches(c))
+                    if (!(best && best->order > c->order) && matches(c))
                         best = c;
                 }
     };
@@ -332,18 +421,17 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
         PointBuffer* chain = takeBuffer();
         int total = 0;
         for (Candidate* c = first; c; c = c->next)
-            total += c->points->count;
+            total += c->count;
         chain->ensureCapacity(total, false);
         chain->count = 0;
         for (Candidate* c = first; c; c = c->next) {
-            const PointBuffer* p = c->points;
-            for (int i = 0; i < p->count; i++) {
-                int k = c->reversed ? p->count - 1 - i : i;
+            for (int i = 0; i < c->count; i++) {
+                int k = c->reversed ? c->count - 1 - i : i;
                 int n = chain->count;
-                if (n > 0 && chain->x[n - 1] == p->x[k] && chain->y[n - 1] == p->y[k])
+                if (n > 0 && chain->x[n - 1] == c->xs[k] && chain->y[n - 1] == c->ys[k])
                     continue;
-                chain->x[n] = p->x[k];
-                chain->y[n] = p->y[k];
+                chain->x[n] = c->xs[k];
+                chain->y[n] = c->ys[k];
                 chain->count = n + 1;
             }
         }
@@ -353,11 +441,6 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
             placeLabels(String::borrow(text->chars), *chain);
         giveBuffer(chain);
     }
-    for (Candidate* c = text->last; c; c = c->before)
-        if (c->points) {
-            giveBuffer(c->points);
-            c->points = nullptr;
-        }
 }
 
 void MapLabelRenderer::placeLabels(const String& text, const PointBuffer& chain)

@@ -1,7 +1,9 @@
 // Writes street names and other line labels along their lines, character by character, without overlaps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "mawt/Font.h"
 #include "mbase/String.h"
@@ -57,11 +59,10 @@ public:
     struct Candidate;
     struct Placed;
     struct Text;
+    struct Block;
     struct End;
 
-    // Texts by hash (50 buckets), each with its candidates; texts in the order first seen.
-    static constexpr int BUCKETS = 50;
-    Text* labels[BUCKETS] = {};
+    // Texts in the order first seen, each with its candidates.
     Text* texts = nullptr;
     Text* lastText = nullptr;
 
@@ -69,6 +70,11 @@ public:
     MapLabelRenderer& operator=(const MapLabelRenderer&) = delete;
 
 private:
+    // Fetches and projects the text's candidates into the pool; those with no line on the screen count as used.
+    // Answers the number of the others.
+    int projectPieces(Text* text, int minStepPixels, int tag);
+    // One candidate through screen; false when it has no line on the screen.
+    bool projectPiece(Candidate* c, int minStepPixels, int tag, PointBuffer& screen);
     void drawTextChains(Text* text, int minStepPixels, int tag);
     // Lays out and draws text along the chain's screen polyline.
     void placeLabels(const String& text, const PointBuffer& chain);
@@ -77,7 +83,20 @@ private:
     void giveBuffer(PointBuffer* buffer);
     Placed* newPlaced();
 
-    // Point buffers kept for the next piece.
+    // Texts by hash, open addressed and at most half full, so that a look-up mostly reads one slot; the table is
+    // kept for the next draw.
+    struct TextSlot {
+        int hash;
+        Text* text;
+    };
+    std::vector<TextSlot> textSlots;
+    int slotBits = 0;
+    int textCount = 0;
+    size_t slotOf(int hash) const;
+    void growTextSlots();
+    // Empties the table and the list of texts.
+    void forgetTexts();
+    // Point buffers kept for the next piece and the next draw.
     StdVector<PointBuffer*> freeBuffers;
     // The map points of one piece.
     PointBuffer* mapPoints = nullptr;

@@ -307,11 +307,32 @@ bool MapTransform::clipPolyline(const int* xs, const int* ys, int n, int tag, Po
 {
     int m = lineWidth + 2;
     int fx = canvas->focusX, fy = canvas->focusY;
-    if (!clipAxis(xs, ys, n, false, -(fy + m), canvas->height - fy + m, closed, work)) {
+    const int low = -(fy + m), high = canvas->height - fy + m, left = -(fx + m), right = canvas->width - fx + m;
+    // Wholly inside both bounds (as each pass tests it), the usual case: neither pass would cut anything.
+    if (n >= 2) {
+        bool inside = true;
+        for (int i = 0; i < n; i++)
+            inside &= low <= ys[i] && ys[i] < high && left <= xs[i] && xs[i] < right;
+        if (inside) return passThrough(xs, ys, n, out);
+    }
+    if (!clipAxis(xs, ys, n, false, low, high, closed, work)) {
         out.count = 0;
         return false;
     }
-    return clipAxis(work.x, work.y, work.count, true, -(fx + m), canvas->width - fx + m, closed, out);
+    return clipAxis(work.x, work.y, work.count, true, left, right, closed, out);
+}
+
+bool MapTransform::passThrough(const int* xs, const int* ys, int n, PointBuffer& out)
+{
+    if (xs == out.x && ys == out.y) {
+        out.ensureCapacity(n + 2, true);
+    } else {
+        out.ensureCapacity(n + 2, false);
+        std::memcpy(out.x, xs, sizeof(int) * (size_t)n);
+        std::memcpy(out.y, ys, sizeof(int) * (size_t)n);
+    }
+    out.count = n;
+    return true;
 }
 
 void MapTransform::reserveForPoint(PointBuffer& dst)

@@ -129,6 +129,8 @@ protected:
     // One clipping pass on one axis (x when onX), from the points into dst.
     static bool clipAxis(const int* xs, const int* ys, int n, bool onX, int low, int high, bool closed,
                          PointBuffer& dst);
+    // The points as they are into out, the result of a clip that cuts nothing (out may hold them already).
+    static bool passThrough(const int* xs, const int* ys, int n, PointBuffer& out);
     // Makes room for three more points when only two free places remain.
     static void reserveForPoint(PointBuffer& dst);
     static void appendPoint(PointBuffer& dst, int x, int y);

@@ -21,13 +21,6 @@ int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 int sign128(__int128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
-// One screen edge as a line in the plane: X = Y * slope / 1024 + offset.
-struct EdgeLine {
-    int64_t slope;
-    int64_t offset;
-    int64_t at(int64_t y) const { return (y >> 10) * slope + (((y & 1023) * slope) >> 10) + offset; }
-};
-
 // The fixed-point turn of map points into plane offsets, as plain numbers that a loop can keep in registers.
 struct Turn {
     int cx, cy, shift, xCos, ySin, xSin, yCos;
@@ -323,6 +316,16 @@ bool MapView::clipPolyline(const int* xs, const int* ys, int n, int height, Poin
         low = -(canvas->focusY + m);
         high = canvas->height - canvas->focusY + m;
     }
+    // Wholly between the rows and the edge lines (as each pass tests it), the usual case: neither pass would cut
+    // anything.
+    if (n >= 2) {
+        EdgeLine left, right;
+        edgeLines(m, left, right);
+        bool inside = true;
+        for (int i = 0; i < n && inside; i++)
+            inside = low <= ys[i] && ys[i] < high && xs[i] >= left.at(ys[i]) && xs[i] <= right.at(ys[i]);
+        if (inside) return passThrough(xs, ys, n, out);
+    }
     if (!clipAxis(xs, ys, n, false, low, high, closed, work)) {
         out.count = 0;
         return false;
@@ -330,17 +333,23 @@ bool MapView::clipPolyline(const int* xs, const int* ys, int n, int height, Poin
     return clipEdges(work.x, work.y, work.count, m, closed, out);
 }
 
+void MapView::edgeLines(int m, EdgeLine& left, EdgeLine& right) const
+{
+    const int fx = canvas->focusX, w = canvas->width;
+    const int64_t sin1024 = projection ? projection->sinTilt1024 : 0;
+    const int64_t sl = eyeDistance != 0 ? sin1024 * -fx / eyeDistance : 0;
+    const int64_t sr = eyeDistance != 0 ? sin1024 * (w - fx) / eyeDistance : 0;
+    left = EdgeLine{sl, -fx - ((sl * m) >> 10) - m};
+    right = EdgeLine{sr, w - fx - ((sr * m) >> 10) + m};
+}
+
 bool MapView::clipEdges(const int* xs, const int* ys, int n, int m, bool closed, PointBuffer& dst)
 {
     dst.count = 0;
     if (n < 2) return false;
     dst.ensureCapacity(n + 2, false);
-    const int fx = canvas->focusX, w = canvas->width;
-    const int64_t sin1024 = projection ? projection->sinTilt1024 : 0;
-    const int64_t sl = eyeDistance != 0 ? sin1024 * -fx / eyeDistance : 0;
-    const int64_t sr = eyeDistance != 0 ? sin1024 * (w - fx) / eyeDistance : 0;
-    const EdgeLine left{sl, -fx - ((sl * m) >> 10) - m};
-    const EdgeLine right{sr, w - fx - ((sr * m) >> 10) + m};
+    EdgeLine left, right;
+    edgeLines(m, left, right);
     auto outsideLeft = [&](int x, int y) { return x < left.at(y); };
     auto outsideRight = [&](int x, int y) { return !outsideLeft(x, y) && x > right.at(y); };
     // Where the segment from the outside point to the inside point meets the line: bisection over the rows

@@ -78,6 +78,14 @@ protected:
     bool bandSelected() const { return selectedBand >= 0 && selectedBand < bandAllocCount && !bandsDirty; }
     // Plane offsets of a map point.
     void rotate(int x, int y, int& px, int& py) const;
+    // One screen edge as a line in the plane: X = Y * slope / 1024 + offset.
+    struct EdgeLine {
+        int64_t slope;
+        int64_t offset;
+        int64_t at(int64_t y) const { return (y >> 10) * slope + (((y & 1023) * slope) >> 10) + offset; }
+    };
+    // The screen's left and right edges, grown by margin, as lines in the plane.
+    void edgeLines(int margin, EdgeLine& left, EdgeLine& right) const;
     // The second clipping pass, against the screen's left and right edges as lines in the plane.
     bool clipEdges(const int* xs, const int* ys, int n, int margin, bool closed, PointBuffer& dst);
 };

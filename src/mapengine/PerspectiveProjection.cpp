@@ -12,16 +12,6 @@ namespace {
 constexpr int NEAR_STEP = 8;
 constexpr int TWO_30 = 1 << 30;
 
-// value * k / 2^15 with k in Q15; for |value| above 15 bits the product is taken in 15-bit halves of the magnitude
-// and the sign put back, as the device did to stay within 32 bits.
-int64_t scaleQ15(int64_t value, int64_t k)
-{
-    if (value >= -32767 && value <= 32767) return (value * k) >> 15;
-    int64_t magnitude = value < 0 ? -value : value;
-    int64_t r = (((magnitude & 0x7FFF) * k) >> 15) + (magnitude >> 15) * k;
-    return value < 0 ? -r : r;
-}
-
 int inverseOf(int scale) { return scale == 0 ? TWO_30 : TWO_30 / scale; }
 
 }  // namespace
@@ -123,46 +113,6 @@ void PerspectiveProjection::build(double newTilt, int newEyeDistance, int newTop
     nearCount = j + 1;
 }
 
-int PerspectiveProjection::nearIndex(int y) const
-{
-    int i = y >> 3;
-    return i < nearCount - 2 ? i : nearCount - 2;
-}
-
-void PerspectiveProjection::project(int x, int y, int h, int& sx, int& sy) const
-{
-    int64_t k, py;
-    if (y < 0) {
-        uint32_t m = 0u - (uint32_t)y;
-        int i = ViewMath::highestBit(m);
-        int64_t f = m - (1u << i);
-        // Linear between the entries at 2^i and 2^(i+1); -2^31 is the last entry itself.
-        auto at = [i, f](const int* t) -> int64_t {
-            if (i == FAR_ENTRIES - 1) return t[i];
-            return t[i] + ((((int64_t)t[i + 1] - t[i]) * f) >> i);
-        };
-        py = at(farY);
-        k = at(farScale);
-        if (h != 0) {
-            py += ((at(farY16) - py) * h) >> 4;
-            k += ((at(farScale16) - k) * h) >> 4;
-        }
-    } else {
-        int i = nearIndex(y);
-        int64_t f = y & 7;
-        k = nearScale[i] + ((((int64_t)nearScale[i + 1] - nearScale[i]) * f) >> 3);
-        if (h != 0) {
-            int64_t k16 = nearScale16[i] + ((((int64_t)nearScale16[i + 1] - nearScale16[i]) * f) >> 3);
-            int64_t d = k16 - k;
-            // d * h / 16 in two parts, each within 32 bits on the device.
-            k += (d >> 15) * 2048 * h + (((d & 0x7FFF) * h) >> 4);
-        }
-        py = (((cosTilt1024 * k) >> 10) * y + (h != 0 ? ((sinTilt1024 * k) >> 10) * h : 0)) >> 15;
-    }
-    sx = Math::clampToInt(scaleQ15(x, k));
-    sy = Math::clampToInt(py);
-}
-
 int64_t PerspectiveProjection::firstPlaneRowAt(int64_t row) const
 {
     // project puts plane rows on screen rows in order, so the rows are searched by halves.
@@ -212,16 +162,6 @@ void PerspectiveProjection::unproject(int sx, int sy, int& x, int& y) const
     }
     int64_t scaled = (int64_t)sx * 32768;
     x = Math::clampToInt((scaled + (scaled < 0 ? -k / 2 : k / 2)) / k);
-}
-
-int PerspectiveProjection::unscaleLength(int length, int y) const
-{
-    if (y >= 0) return Math::clampToInt(((int64_t)length * nearInverse[nearIndex(y)]) >> 15);
-    int v = farInverse[ViewMath::highestBit(0u - (uint32_t)y)];
-    // The inverse is cut to 15 significant bits and the product scaled back up.
-    int e = v > 0 ? ViewMath::highestBit((uint32_t)v) - 14 : 0;
-    if (e < 0) e = 0;
-    return Math::clampToInt(scaleQ15(length, v >> e) * ((int64_t)1 << e));
 }
 
 int PerspectiveProjection::scaleLength(int length, int y) const

@@ -167,6 +167,57 @@ TEST_F(GlyphRasterTest, UpsideDownTextLandsOnTheSamePixelsAsFromTheOtherEnd)
     delete b;
 }
 
+// A coverage grid made for one format and drawn again in 16 bits, or drawn again at a whole-pixel offset, blends
+// exactly as a grid made afresh for that draw, upright, turned and slanted, over a background of mixed pixels.
+TEST_F(GlyphRasterTest, ACachedGridDrawsLikeAFreshOneInSixteenBits)
+{
+    DIGlyph* g = handMade(renderer, u'K', {"#..#", "#.#.", "##..", "#.#.", "#..#"}, 5, 0, 5);
+    const struct {
+        int dx, dy;
+    } directions[] = {{0x10000, 0}, {-0x10000, 0}, {0xB505, 0xB505}, {-0x8000, 0xDDB4}};
+    auto background = [](DibImage* image) {
+        for (int y = 0; y < image->getHeight(); y++)
+            for (int x = 0; x < image->getWidth(); x++)
+                reinterpret_cast<uint16_t*>(image->pixels + (size_t)y * image->stride)[x] =
+                    (uint16_t)(x * 0x0841 ^ y * 0x1863);
+    };
+    const int x = (12 << 16) + 0x5A3C, y = (11 << 16) + 0x2E91;
+    for (const auto& d : directions) {
+        DibImage* fresh = makeImage(24, 24, 16);
+        DibImage* after24 = makeImage(24, 24, 16);
+        DibImage* shifted = makeImage(24, 24, 16);
+        DibImage* wide = makeImage(24, 24, 24);
+        background(fresh);
+        background(after24);
+        background(shifted);
+        RenderTarget tf = targetOf(fresh), ta = targetOf(after24), ts = targetOf(shifted), tw = targetOf(wide);
+        renderer.rasterize(cache(), &tf, g, x, y, d.dx, d.dy, 0xF81F);
+        DIGlyphCache* shared = cache();
+        renderer.rasterize(shared, &tw, g, x, y, d.dx, d.dy, 0xFF00FF);
+        renderer.rasterize(shared, &ta, g, x, y, d.dx, d.dy, 0xF81F);
+        // Two pixels right and one down over the background moved alike.
+        for (int j = 0; j < 24; j++)
+            for (int i = 0; i < 24; i++)
+                reinterpret_cast<uint16_t*>(shifted->pixels + (size_t)j * shifted->stride)[i] =
+                    (uint16_t)((i - 2) * 0x0841 ^ (j - 1) * 0x1863);
+        renderer.rasterize(shared, &ts, g, x + (2 << 16), y + (1 << 16), d.dx, d.dy, 0xF81F);
+        int inked = 0;
+        for (int j = 0; j < 24; j++)
+            for (int i = 0; i < 24; i++) {
+                EXPECT_EQ(raw(after24, i, j), raw(fresh, i, j)) << d.dx << "," << d.dy << " at " << i << "," << j;
+                if (i >= 2 && j >= 1)
+                    EXPECT_EQ(raw(shifted, i, j), raw(fresh, i - 2, j - 1)) << d.dx << "," << d.dy << " at " << i
+                                                                            << "," << j;
+                inked += raw(fresh, i, j) != (uint16_t)(i * 0x0841 ^ j * 0x1863);
+            }
+        EXPECT_GT(inked, 4) << d.dx << "," << d.dy;
+        delete fresh;
+        delete after24;
+        delete shifted;
+        delete wide;
+    }
+}
+
 TEST_F(GlyphRasterTest, SixtyEighthPositionEmptiesTheCacheOnce)
 {
     DIGlyph* g = handMade(renderer, u'x', {"##", "##"}, 2, 0, 2);

@@ -219,6 +219,32 @@ TEST_F(LabelTest, PiecesThreePixelsApartFormOneChainAndFiveApartTwo)
         EXPECT_LT(c.y >> 16, 150);
 }
 
+// Many names in one draw, some of them differing only in their last characters: the pieces of each name still
+// find each other, and no piece joins a piece of another name.
+TEST_F(LabelTest, AmongManyNamesEachNameJoinsOnlyItsOwnPieces)
+{
+    road(1, 20, 100, 75, 100, "Main Street");
+    // Pairs of pieces three pixels apart, as the joined ones above, each piece too short for a name on its own but
+    // the pair long enough: the pieces of a pair bear different names.
+    int id = 10;
+    for (int i = 0; i < 45; i++) {
+        int row = 130 + (i % 15) * 12, column = 10 + (i / 15) * 70;
+        road(id++, column, row, column + 30, row, "Lane " + std::to_string(i));
+        road(id++, column + 33, row, column + 63, row, "Lane " + std::to_string(i + 1));
+    }
+    // More names beyond the right edge.
+    for (int i = 0; i < 60; i++)
+        road(id++, W + 100, 10 + 4 * i, W + 160, 10 + 4 * i, "Far " + std::to_string(i));
+    road(2, 78, 100, 133, 100, "Main Street");
+    auto chars = draw(black, white);
+    std::u16string seen;
+    for (auto& c : chars) {
+        EXPECT_LT(std::abs((c.y >> 16) - 100), 10) << (char)c.c;
+        seen += c.c;
+    }
+    EXPECT_EQ(seen, u"Main Street");
+}
+
 TEST_F(LabelTest, APieceDrawnRightToLeftStillReadsLeftToRight)
 {
     road(1, 200, 150, 20, 170, "Westward");
