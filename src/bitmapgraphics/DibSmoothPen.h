@@ -21,4 +21,6 @@ public:
     int tipCount = 0;
     // The tip's pixels all lie on its first line.
     bool tipOnOneLine = false;
+    // Rows at each end of a piece along an axis whose edges come from the cap although the sides reach them.
+    int64_t axisCapRows = 0;
 };
