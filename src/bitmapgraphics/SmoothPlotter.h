@@ -109,13 +109,38 @@ public:
     // image columns are done across, an image row at a time, the fill in runs along memory.
     void sameSpans(intptr_t line, intptr_t lineStep, int64_t count, int64_t lo, int64_t hi) const
     {
-        if (!Transposed) {
-            for (; count > 0; count--, line += lineStep)
-                span(line, lo, hi, true);
+        if (count <= 0)
             return;
-        }
         const int64_t first = lo >> 15, last = (hi >> 15) + 1;
         const uint32_t aStart = inverseWeight((int)(lo & 0x7FFF)), aEnd = weight((int)(hi & 0x7FFF));
+        if (!Transposed) {
+            // Image rows: the span's place, length and weights are the same in each, and a pixel blended like the
+            // one above it gives what that one gave.
+            const int64_t n = last - first + 1;
+            uint8_t* bytes = pixels + line + (intptr_t)first * (intptr_t)sizeof(Pixel);
+            Pixel* p = reinterpret_cast<Pixel*>(bytes);
+            Pixel* e = p + (n - 1);
+            Pixel startWas = *p, endWas = *e;
+            Pixel start = mixWeighted(startWas, aStart), end = mixWeighted(endWas, aEnd);
+            for (;;) {
+                fillLine(bytes, n);
+                *p = start;
+                *e = end;
+                if (--count == 0)
+                    return;
+                bytes += lineStep;
+                p = reinterpret_cast<Pixel*>(bytes);
+                e = p + (n - 1);
+                if (*p != startWas) {
+                    startWas = *p;
+                    start = mixWeighted(startWas, aStart);
+                }
+                if (*e != endWas) {
+                    endWas = *e;
+                    end = mixWeighted(endWas, aEnd);
+                }
+            }
+        }
         // The leftmost of the columns, at the first pixel of the span.
         uint8_t* row = pixels + std::min(line, line + (intptr_t)(count - 1) * lineStep) + (intptr_t)first * stride;
         Pixel* p = reinterpret_cast<Pixel*>(row);
