@@ -20,6 +20,10 @@ public:
     SmoothPlotter(DibImage* image, uint32_t pixel)
         : pixels(image->pixels), stride(image->stride), pixel(pixel), spread(spreadOf(pixel))
     {
+        // A pixel of the colour moves by nothing toward it, at any weight, once the colour is a value the format
+        // gives back as it is.
+        if ((uint32_t)mixWeighted((Pixel)pixel, 0) == pixel)
+            kept = pixel;
     }
 
     Pixel* at(int64_t u, int64_t v) const
@@ -168,8 +172,9 @@ private:
     {
         return Bits == 24 ? (Pixel)PixelOps::blend24(d, pixel, a) : mix(d, a);
     }
-    Pixel blend(Pixel d, int c) const { return mixWeighted(d, weight(c)); }
-    Pixel blendInverse(Pixel d, int c) const { return mixWeighted(d, inverseWeight(c)); }
+    // A pen's caps and ends often fall on its own colour (where pieces join or cross): those pixels stay.
+    Pixel blend(Pixel d, int c) const { return d == kept ? d : mixWeighted(d, weight(c)); }
+    Pixel blendInverse(Pixel d, int c) const { return d == kept ? d : mixWeighted(d, inverseWeight(c)); }
     // The 2-byte formats' blend with the colour spread once: the channels of d apart in one word (its value
     // copied into the upper half and masked), moved toward the colour's by a, and folded back by the same mask.
     static constexpr uint32_t SPREAD = Bits == 16 ? 0x07E0F81Fu : 0x00F00F0Fu;
@@ -212,6 +217,8 @@ private:
     intptr_t stride;
     uint32_t pixel;
     uint32_t spread;
+    // The colour where blending it leaves a pixel as it was; otherwise a value no pixel has.
+    uint64_t kept = ~0ull;
 };
 
 // Calls plot(plotter) with the plotter for the image's format and the orientation; formats other than 12, 16 and
