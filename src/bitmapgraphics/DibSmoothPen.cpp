@@ -89,7 +89,7 @@ void DibSmoothPen::setWidth(int w)
     profileCount = tipCount = 0;
     tipEntry = nullptr;
     tipOnOneLine = false;
-    axisCapRows = 0;
+    axisWidth = axisCapRows = 0;
     width = w;
     // Widths below 2 (only negative ones reach this pen) have no profile and draw nothing.
     if (w < 2)
@@ -126,7 +126,8 @@ void DibSmoothPen::setWidth(int w)
     for (int k = 1; k < m; k++)
         tipOnOneLine = tipOnOneLine && (profile[k] >> 15) == (profile[0] >> 15);
     tipEntry = m > 0 ? profile + m - 1 : nullptr;
-    axisCapRows = capRows(profile, n, (lengthFactor(0, w) * w) >> 1, 0);
+    axisWidth = lengthFactor(0, w) * w;
+    axisCapRows = capRows(profile, n, axisWidth >> 1, 0);
 }
 
 void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
@@ -157,7 +158,7 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
     // The usual piece of a street along an axis: no slope, nothing clipped.
     if (dv == 0 && flatTip && du >= 2 * axisCapRows - 1 && u0 - n >= uMin && u0 + du + n <= uMax &&
         v0 - w - 2 >= vMin && v0 + w + 2 <= vMax) {
-        const int64_t K = lengthFactor(0, w) * w, c = axisCapRows;
+        const int64_t K = axisWidth, c = axisCapRows;
         withSmoothPlotter(image, pixelValue(), !steep,
                           [=](const auto& plot) { axisPiece(plot, entry, n, c, m, K, u0, v0, du); });
         return;
@@ -297,3 +298,53 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
     });
 }
 
+void DibSmoothPen::drawPolyline(const int* xs, const int* ys, int n)
+{
+    switch (graphics->image->bitsPerPixel()) {
+    case 24:
+        return drawPieces<24>(xs, ys, n);
+    case 16:
+        return drawPieces<16>(xs, ys, n);
+    case 12:
+        return drawPieces<12>(xs, ys, n);
+    default:
+        return;
+    }
+}
+
+template <int Bits>
+void DibSmoothPen::drawPieces(const int* xs, const int* ys, int count)
+{
+    if (profileCount == 0)
+        return;
+    const DibGraphics* g = graphics;
+    // Rows are image rows for the pieces down a column, image columns for those along a row.
+    const SmoothPlotter<Bits, false> down(g->image, pixelValue());
+    const SmoothPlotter<Bits, true> along(g->image, pixelValue());
+    const int32_t* entry = profile;
+    const int64_t w = width, n = profileCount, c = axisCapRows, K = axisWidth;
+    // As drawLine: width 3 has no tip down a column and a tip of one entry along a row.
+    const int64_t mDown = width == 3 ? 0 : tipCount, mAlong = width == 3 ? 1 : tipCount;
+    const bool downFits = mDown <= 1 || tipOnOneLine, alongFits = mAlong <= 1 || tipOnOneLine;
+    const int64_t left = g->clipLeft, top = g->clipTop, right = g->clipRight - 1, bottom = g->clipBottom - 1;
+    for (int i = 0; i + 1 < count; i++) {
+        const int64_t X0 = (int64_t)xs[i] + g->tx, Y0 = (int64_t)ys[i] + g->ty;
+        const int64_t X1 = (int64_t)xs[i + 1] + g->tx, Y1 = (int64_t)ys[i + 1] + g->ty;
+        if (X0 == X1 && downFits) {
+            const int64_t u0 = std::min(Y0, Y1), du = Y0 < Y1 ? Y1 - Y0 : Y0 - Y1;
+            if (du >= 2 * c - 1 && u0 - n >= top && u0 + du + n <= bottom && X0 - w - 2 >= left &&
+                X0 + w + 2 <= right) {
+                axisPiece(down, entry, n, c, mDown, K, u0, X0, du);
+                continue;
+            }
+        } else if (Y0 == Y1 && X0 != X1 && alongFits) {
+            const int64_t u0 = std::min(X0, X1), du = X0 < X1 ? X1 - X0 : X0 - X1;
+            if (du >= 2 * c - 1 && u0 - n >= left && u0 + du + n <= right && Y0 - w - 2 >= top &&
+                Y0 + w + 2 <= bottom) {
+                axisPiece(along, entry, n, c, mAlong, K, u0, Y0, du);
+                continue;
+            }
+        }
+        drawLine(xs[i], ys[i], xs[i + 1], ys[i + 1]);
+    }
+}

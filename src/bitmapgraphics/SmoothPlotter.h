@@ -20,9 +20,9 @@ public:
     SmoothPlotter(DibImage* image, uint32_t pixel)
         : pixels(image->pixels), stride(image->stride), pixel(pixel), spread(spreadOf(pixel))
     {
-        // A pixel of the colour moves by nothing toward it, at any weight, once the colour is a value the format
-        // gives back as it is.
-        if ((uint32_t)mixWeighted((Pixel)pixel, 0) == pixel)
+        // A pixel of the colour moves by nothing toward it, at any weight, once the colour has no bits beyond the
+        // format's channels (the blends give back only those).
+        if ((pixel & ~(Bits == 24 ? 0xFFFFFFu : Bits == 16 ? 0xFFFFu : 0x0FFFu)) == 0)
             kept = pixel;
     }
 
