@@ -49,9 +49,9 @@ public:
             int c = entry[m - 1 - k] & 0x7FFF;
             Pixel* before = reinterpret_cast<Pixel*>(p - (intptr_t)half * step);
             Pixel* after = reinterpret_cast<Pixel*>(p + (intptr_t)half * step);
-            *before = blend(*before, c);
+            *before = blendOnto(*before, c);
             if (half != 0)
-                *after = blend(*after, c);
+                *after = blendOnto(*after, c);
         }
     }
     // Coverage one minus the fraction of c, with the complement weights.
@@ -89,8 +89,8 @@ public:
         uint8_t* const bytes = pixels + line + (intptr_t)first * step;
         Pixel* const p = reinterpret_cast<Pixel*>(bytes);
         Pixel* const endPixel = reinterpret_cast<Pixel*>(bytes + (intptr_t)(n - 1) * step);
-        Pixel start = blendInverse(*p, (int)(lo & 0x7FFF));
-        Pixel end = withEnd ? blend(*endPixel, (int)(hi & 0x7FFF)) : (Pixel)pixel;
+        Pixel start = blendInverseOnto(*p, (int)(lo & 0x7FFF));
+        Pixel end = withEnd ? blendOnto(*endPixel, (int)(hi & 0x7FFF)) : (Pixel)pixel;
         if (n >= 4 && n <= 8) {
             // Two blocks of four pixels: at the start and ending at the end.
             fillFour(bytes);
@@ -172,9 +172,12 @@ private:
     {
         return Bits == 24 ? (Pixel)PixelOps::blend24(d, pixel, a) : mix(d, a);
     }
-    // A pen's caps and ends often fall on its own colour (where pieces join or cross): those pixels stay.
-    Pixel blend(Pixel d, int c) const { return d == kept ? d : mixWeighted(d, weight(c)); }
-    Pixel blendInverse(Pixel d, int c) const { return d == kept ? d : mixWeighted(d, inverseWeight(c)); }
+    Pixel blend(Pixel d, int c) const { return mixWeighted(d, weight(c)); }
+    Pixel blendInverse(Pixel d, int c) const { return mixWeighted(d, inverseWeight(c)); }
+    // A wide pen's caps and span ends often fall on its own colour (where pieces join or cross): those pixels
+    // stay. The thin pen's single pixels seldom do, so its blends skip the test.
+    Pixel blendOnto(Pixel d, int c) const { return d == kept ? d : blend(d, c); }
+    Pixel blendInverseOnto(Pixel d, int c) const { return d == kept ? d : blendInverse(d, c); }
     // The 2-byte formats' blend with the colour spread once: the channels of d apart in one word (its value
     // copied into the upper half and masked), moved toward the colour's by a, and folded back by the same mask.
     static constexpr uint32_t SPREAD = Bits == 16 ? 0x07E0F81Fu : 0x00F00F0Fu;
