@@ -9,6 +9,69 @@
 #include "bitmapgraphics/SmoothPlotter.h"
 #include "mbase/Math.h"
 
+namespace {
+
+// The stroke's width across its rows over its width, in Q15, for slope s (Q15): 1 along an axis.
+int64_t lengthFactor(int64_t s, int64_t w)
+{
+    if (w >= 41)
+        return Math::isqrt((uint32_t)(s * s + 0x40000000));
+    int64_t q = (s * s) >> 15;
+    return ((((q * q) >> 15) * q) >> 19) - ((q * q) >> 18) + ((s * s) >> 16) + 0x8000;
+}
+
+// How many rows from each end take their edges from the cap entries although the sides reach them, for the half
+// width hw (Q15) and slope s.
+int64_t capRows(const int32_t* entry, int64_t n, int64_t hw, int64_t s)
+{
+    int64_t e = hw - 0x4000 - entry[0];
+    if (e <= 0x2000)
+        return 0;
+    int64_t c = 1;
+    while (c < n) {
+        int64_t e2 = (hw - 0x4000 - c * s) - entry[c];
+        if (e2 < 1 || e2 > e)
+            break;
+        c++;
+        e = e2;
+    }
+    return c;
+}
+
+// A piece from line u0 to u0 + du along an axis (u0 the smaller end), at whole pixel v0 across it, its caps, tips
+// and rows all well inside the clip: the usual rows of drawLine with no slope to step, so each row's edges are a cap
+// entry or the sides' about the line. c cap rows from each end (at most (du + 1) / 2) reach past the sides.
+template <typename Plot>
+void axisPiece(const Plot& plot, const int32_t* entry, int64_t n, int64_t c, int64_t m, int64_t K, int64_t u0,
+               int64_t v0, int64_t du)
+{
+    const int64_t line0 = v0 * 0x8000, sideLo = line0 + 0x4000 - (K >> 1), sideHi = sideLo + K - 0x8000;
+    const int64_t H = entry[n - 1] >> 15;
+    const intptr_t lineStep = plot.lineOffset(1);
+    plot.tip(u0 - n, v0, H, entry, m);
+    intptr_t line = plot.lineOffset(u0 + 1 - n);
+    for (int64_t k = 1 - n; k < c; k++, line += lineStep) {
+        int64_t e = entry[k < 0 ? -k : k];
+        int64_t lo = line0 - e, hi = k < -c ? line0 + e : sideHi;
+        if (lo < hi)
+            plot.span(line, lo, hi, true);
+    }
+    const int64_t sides = du - 2 * c + 1;
+    if (sides > 0) {
+        plot.sameSpans(line, lineStep, sides, sideLo, sideHi);
+        line += sides * lineStep;
+    }
+    for (int64_t j = c - 1; j > -n; j--, line += lineStep) {
+        int64_t e = entry[j < 0 ? -j : j];
+        int64_t lo = j < -c ? line0 - e : sideLo, hi = line0 + e;
+        if (lo < hi)
+            plot.span(line, lo, hi, true);
+    }
+    plot.tip(u0 + du + n, v0, H, entry, m);
+}
+
+}  // namespace
+
 DibSmoothPen::DibSmoothPen(DibGraphics* graphics, int width) : DibPen(DibGraphics::KIND_SMOOTH, graphics, width)
 {
     setWidth(width);
@@ -26,6 +89,7 @@ void DibSmoothPen::setWidth(int w)
     profileCount = tipCount = 0;
     tipEntry = nullptr;
     tipOnOneLine = false;
+    axisWidth = axisCapRows = 0;
     width = w;
     // Widths below 2 (only negative ones reach this pen) have no profile and draw nothing.
     if (w < 2)
@@ -62,6 +126,8 @@ void DibSmoothPen::setWidth(int w)
     for (int k = 1; k < m; k++)
         tipOnOneLine = tipOnOneLine && (profile[k] >> 15) == (profile[0] >> 15);
     tipEntry = m > 0 ? profile + m - 1 : nullptr;
+    axisWidth = lengthFactor(0, w) * w;
+    axisCapRows = capRows(profile, n, axisWidth >> 1, 0);
 }
 
 void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
@@ -88,6 +154,14 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
         v0 += dv;
         du = -du;
         dv = -dv;
+    }
+    // The usual piece of a street along an axis: no slope, nothing clipped.
+    if (dv == 0 && flatTip && du >= 2 * axisCapRows - 1 && u0 - n >= uMin && u0 + du + n <= uMax &&
+        v0 - w - 2 >= vMin && v0 + w + 2 <= vMax) {
+        const int64_t K = axisWidth, c = axisCapRows;
+        withSmoothPlotter(image, pixelValue(), !steep,
+                          [=](const auto& plot) { axisPiece(plot, entry, n, c, m, K, u0, v0, du); });
+        return;
     }
     if (u0 < uMin - w) {
         if (u0 + du < uMin - w)
@@ -119,26 +193,8 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
         s = -s;
         du = -du;
     }
-    int64_t L;
-    if (w < 41) {
-        int64_t q = (s * s) >> 15;
-        L = ((((q * q) >> 15) * q) >> 19) - ((q * q) >> 18) + ((s * s) >> 16) + 0x8000;
-    } else {
-        L = Math::isqrt((uint32_t)(s * s + 0x40000000));
-    }
-    const int64_t K = L * w, hw = K >> 1;
-    int64_t c = 0;
-    int64_t e = hw - 0x4000 - entry[0];
-    if (e > 0x2000) {
-        c = 1;
-        while (c < n) {
-            int64_t e2 = (hw - 0x4000 - c * s) - entry[c];
-            if (e2 < 1 || e2 > e)
-                break;
-            c++;
-            e = e2;
-        }
-    }
+    const int64_t K = lengthFactor(s, w) * w, hw = K >> 1;
+    const int64_t c = capRows(entry, n, hw, s);
     const int64_t uStart = u0 - n * uStep, uEnd = u0 + (du + n) * uStep;
     // The usual piece: caps, tips and every row's span well inside the clip (the spans reach no farther than the
     // width from the line), so no row is clipped and every span ends in a blended pixel.
@@ -181,12 +237,6 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
             int64_t k = kFrom;
             for (; k <= k1; k++, line += lineStep)
                 capRow(k, line);
-            if (dv == 0 && s == 0 && k <= k2) {
-                // Along an axis every side row has the same span.
-                plot.sameSpans(line, lineStep, k2 - k + 1, start + 0x4000 - hw, start + 0x4000 - hw + across);
-                line += (k2 - k + 1) * lineStep;
-                k = k2 + 1;
-            }
             for (int64_t side = start + 0x4000 - hw + k * s; k <= k2; k++, side += s, line += lineStep)
                 plot.span(line, side, side + across, true);
             for (; k <= kTo; k++, line += lineStep)
@@ -248,3 +298,53 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
     });
 }
 
+void DibSmoothPen::drawPolyline(const int* xs, const int* ys, int n)
+{
+    switch (graphics->image->bitsPerPixel()) {
+    case 24:
+        return drawPieces<24>(xs, ys, n);
+    case 16:
+        return drawPieces<16>(xs, ys, n);
+    case 12:
+        return drawPieces<12>(xs, ys, n);
+    default:
+        return;
+    }
+}
+
+template <int Bits>
+void DibSmoothPen::drawPieces(const int* xs, const int* ys, int count)
+{
+    if (profileCount == 0)
+        return;
+    const DibGraphics* g = graphics;
+    // Rows are image rows for the pieces down a column, image columns for those along a row.
+    const SmoothPlotter<Bits, false> down(g->image, pixelValue());
+    const SmoothPlotter<Bits, true> along(g->image, pixelValue());
+    const int32_t* entry = profile;
+    const int64_t w = width, n = profileCount, c = axisCapRows, K = axisWidth;
+    // As drawLine: width 3 has no tip down a column and a tip of one entry along a row.
+    const int64_t mDown = width == 3 ? 0 : tipCount, mAlong = width == 3 ? 1 : tipCount;
+    const bool downFits = mDown <= 1 || tipOnOneLine, alongFits = mAlong <= 1 || tipOnOneLine;
+    const int64_t left = g->clipLeft, top = g->clipTop, right = g->clipRight - 1, bottom = g->clipBottom - 1;
+    for (int i = 0; i + 1 < count; i++) {
+        const int64_t X0 = (int64_t)xs[i] + g->tx, Y0 = (int64_t)ys[i] + g->ty;
+        const int64_t X1 = (int64_t)xs[i + 1] + g->tx, Y1 = (int64_t)ys[i + 1] + g->ty;
+        if (X0 == X1 && downFits) {
+            const int64_t u0 = std::min(Y0, Y1), du = Y0 < Y1 ? Y1 - Y0 : Y0 - Y1;
+            if (du >= 2 * c - 1 && u0 - n >= top && u0 + du + n <= bottom && X0 - w - 2 >= left &&
+                X0 + w + 2 <= right) {
+                axisPiece(down, entry, n, c, mDown, K, u0, X0, du);
+                continue;
+            }
+        } else if (Y0 == Y1 && X0 != X1 && alongFits) {
+            const int64_t u0 = std::min(X0, X1), du = X0 < X1 ? X1 - X0 : X0 - X1;
+            if (du >= 2 * c - 1 && u0 - n >= left && u0 + du + n <= right && Y0 - w - 2 >= top &&
+                Y0 + w + 2 <= bottom) {
+                axisPiece(along, entry, n, c, mAlong, K, u0, Y0, du);
+                continue;
+            }
+        }
+        drawLine(xs[i], ys[i], xs[i + 1], ys[i + 1]);
+    }
+}

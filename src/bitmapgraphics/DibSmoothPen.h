@@ -14,6 +14,8 @@ public:
     // Rebuilds the cap profile.
     void setWidth(int w) override;
     void drawLine(int x0, int y0, int x1, int y1) override;
+    // The pieces along an axis drawn with the format, clip and orientation set up once for the whole polyline.
+    void drawPolyline(const int* xs, const int* ys, int n) override;
 
     int32_t* profile = nullptr;
     int profileCount = 0;
@@ -21,4 +23,12 @@ public:
     int tipCount = 0;
     // The tip's pixels all lie on its first line.
     bool tipOnOneLine = false;
+    // A piece along an axis: its width across in Q15, and the rows at each end whose edges come from the cap
+    // although the sides reach them.
+    int64_t axisWidth = 0;
+    int64_t axisCapRows = 0;
+
+private:
+    template <int Bits>
+    void drawPieces(const int* xs, const int* ys, int n);
 };

@@ -20,6 +20,10 @@ public:
     SmoothPlotter(DibImage* image, uint32_t pixel)
         : pixels(image->pixels), stride(image->stride), pixel(pixel), spread(spreadOf(pixel))
     {
+        // A pixel of the colour moves by nothing toward it, at any weight, once the colour has no bits beyond the
+        // format's channels (the blends give back only those).
+        if ((pixel & ~(Bits == 24 ? 0xFFFFFFu : Bits == 16 ? 0xFFFFu : 0x0FFFu)) == 0)
+            kept = pixel;
     }
 
     Pixel* at(int64_t u, int64_t v) const
@@ -45,9 +49,9 @@ public:
             int c = entry[m - 1 - k] & 0x7FFF;
             Pixel* before = reinterpret_cast<Pixel*>(p - (intptr_t)half * step);
             Pixel* after = reinterpret_cast<Pixel*>(p + (intptr_t)half * step);
-            *before = blend(*before, c);
+            *before = blendOnto(*before, c);
             if (half != 0)
-                *after = blend(*after, c);
+                *after = blendOnto(*after, c);
         }
     }
     // Coverage one minus the fraction of c, with the complement weights.
@@ -85,8 +89,8 @@ public:
         uint8_t* const bytes = pixels + line + (intptr_t)first * step;
         Pixel* const p = reinterpret_cast<Pixel*>(bytes);
         Pixel* const endPixel = reinterpret_cast<Pixel*>(bytes + (intptr_t)(n - 1) * step);
-        Pixel start = blendInverse(*p, (int)(lo & 0x7FFF));
-        Pixel end = withEnd ? blend(*endPixel, (int)(hi & 0x7FFF)) : (Pixel)pixel;
+        Pixel start = blendInverseOnto(*p, (int)(lo & 0x7FFF));
+        Pixel end = withEnd ? blendOnto(*endPixel, (int)(hi & 0x7FFF)) : (Pixel)pixel;
         if (n >= 4 && n <= 8) {
             // Two blocks of four pixels: at the start and ending at the end.
             fillFour(bytes);
@@ -109,13 +113,38 @@ public:
     // image columns are done across, an image row at a time, the fill in runs along memory.
     void sameSpans(intptr_t line, intptr_t lineStep, int64_t count, int64_t lo, int64_t hi) const
     {
-        if (!Transposed) {
-            for (; count > 0; count--, line += lineStep)
-                span(line, lo, hi, true);
+        if (count <= 0)
             return;
-        }
         const int64_t first = lo >> 15, last = (hi >> 15) + 1;
         const uint32_t aStart = inverseWeight((int)(lo & 0x7FFF)), aEnd = weight((int)(hi & 0x7FFF));
+        if (!Transposed) {
+            // Image rows: the span's place, length and weights are the same in each, and a pixel blended like the
+            // one above it gives what that one gave.
+            const int64_t n = last - first + 1;
+            uint8_t* bytes = pixels + line + (intptr_t)first * (intptr_t)sizeof(Pixel);
+            Pixel* p = reinterpret_cast<Pixel*>(bytes);
+            Pixel* e = p + (n - 1);
+            Pixel startWas = *p, endWas = *e;
+            Pixel start = mixWeighted(startWas, aStart), end = mixWeighted(endWas, aEnd);
+            for (;;) {
+                fillLine(bytes, n);
+                *p = start;
+                *e = end;
+                if (--count == 0)
+                    return;
+                bytes += lineStep;
+                p = reinterpret_cast<Pixel*>(bytes);
+                e = p + (n - 1);
+                if (*p != startWas) {
+                    startWas = *p;
+                    start = mixWeighted(startWas, aStart);
+                }
+                if (*e != endWas) {
+                    endWas = *e;
+                    end = mixWeighted(endWas, aEnd);
+                }
+            }
+        }
         // The leftmost of the columns, at the first pixel of the span.
         uint8_t* row = pixels + std::min(line, line + (intptr_t)(count - 1) * lineStep) + (intptr_t)first * stride;
         Pixel* p = reinterpret_cast<Pixel*>(row);
@@ -145,6 +174,10 @@ private:
     }
     Pixel blend(Pixel d, int c) const { return mixWeighted(d, weight(c)); }
     Pixel blendInverse(Pixel d, int c) const { return mixWeighted(d, inverseWeight(c)); }
+    // A wide pen's caps and span ends often fall on its own colour (where pieces join or cross): those pixels
+    // stay. The thin pen's single pixels seldom do, so its blends skip the test.
+    Pixel blendOnto(Pixel d, int c) const { return d == kept ? d : blend(d, c); }
+    Pixel blendInverseOnto(Pixel d, int c) const { return d == kept ? d : blendInverse(d, c); }
     // The 2-byte formats' blend with the colour spread once: the channels of d apart in one word (its value
     // copied into the upper half and masked), moved toward the colour's by a, and folded back by the same mask.
     static constexpr uint32_t SPREAD = Bits == 16 ? 0x07E0F81Fu : 0x00F00F0Fu;
@@ -187,6 +220,8 @@ private:
     intptr_t stride;
     uint32_t pixel;
     uint32_t spread;
+    // The colour where blending it leaves a pixel as it was; otherwise a value no pixel has.
+    uint64_t kept = ~0ull;
 };
 
 // Calls plot(plotter) with the plotter for the image's format and the orientation; formats other than 12, 16 and

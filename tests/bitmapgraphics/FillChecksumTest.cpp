@@ -1,5 +1,6 @@
-// The pixels of thousands of seeded random polygons and wide lines, hashed: the values the fills and pens give as
-// checked against their references, so that a change made for speed cannot move a single pixel unnoticed.
+// The pixels of thousands of seeded random polygons, wide lines and streets of axis pieces, hashed: the values the
+// fills and pens give as checked against their references, so that a change made for speed cannot move a single
+// pixel unnoticed.
 #include "BitmapTestRuntime.h"
 
 #include <random>
@@ -23,6 +24,7 @@ uint64_t hashPixels(const std::vector<uint32_t>& pixels, uint64_t h)
 class FillChecksumTest : public BitmapTestRuntime {
 protected:
     static uint64_t drawAll(bool lines);
+    static uint64_t drawAxisPieces();
 };
 
 uint64_t FillChecksumTest::drawAll(bool lines)
@@ -64,6 +66,43 @@ uint64_t FillChecksumTest::drawAll(bool lines)
     return h;
 }
 
+// Streets of short pieces along the axes, as a city grid gives them: casings with their narrower bodies over them,
+// lone dots, pieces shorter than the caps, and streets running over the clip's edges.
+uint64_t FillChecksumTest::drawAxisPieces()
+{
+    std::mt19937 rng(3141);
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (int depth : {12, 16, 24}) {
+        DibImage* image = static_cast<DibImage*>(Image::createImage(96, 80, depth));
+        DibGraphics* g = static_cast<DibGraphics*>(image->getGraphics(nullptr));
+        g->setAntiAliasing(true);
+        for (int i = 0; i < 600; i++) {
+            if (i % 40 == 0)
+                g->setClip((int)(rng() % 9), (int)(rng() % 9), 96 - (int)(rng() % 17), 80 - (int)(rng() % 17));
+            bool across = rng() & 1;
+            int n = 2 + (int)(rng() % 9), at = (int)(rng() % 120) - 12, from = (int)(rng() % 120) - 12;
+            std::vector<int> along{from};
+            for (int k = 1; k < n; k++)
+                along.push_back(along.back() + (int)(rng() % 13) * (rng() % 5 == 0 ? -1 : 1));
+            std::vector<int> fixed((size_t)n, at);
+            const int* xs = across ? along.data() : fixed.data();
+            const int* ys = across ? fixed.data() : along.data();
+            int body = 2 + (int)(rng() % 19);
+            g->setColor(Color(rng() & 255, rng() & 255, rng() & 255, 0));
+            g->setStroke(body + 2, nullptr, 1);
+            g->drawPolyline(xs, ys, n);
+            g->setColor(Color(rng() & 255, rng() & 255, rng() & 255, 0));
+            g->setStroke(body, nullptr, 1);
+            g->drawPolyline(xs, ys, n);
+            if (i % 20 == 19)
+                h = hashPixels(snapshot(image), h);
+        }
+        delete g;
+        delete image;
+    }
+    return h;
+}
+
 TEST_F(FillChecksumTest, RandomPolygonsKeepTheirPixels)
 {
     EXPECT_EQ(drawAll(false), 10318413507219524512ull);
@@ -72,6 +111,11 @@ TEST_F(FillChecksumTest, RandomPolygonsKeepTheirPixels)
 TEST_F(FillChecksumTest, RandomWideLinesKeepTheirPixels)
 {
     EXPECT_EQ(drawAll(true), 5945439326551346351ull);
+}
+
+TEST_F(FillChecksumTest, AxisPiecesKeepTheirPixels)
+{
+    EXPECT_EQ(drawAxisPieces(), 6108595742080509054ull);
 }
 
 }
