@@ -39,6 +39,9 @@ using namespace canvastest;
 // Every getImage call reaches the application's own.
 class CountingApp : public MApplication {
 public:
+    // Off the trigger before this part goes, as every application does: its thread calls the application's
+    // overrides.
+    ~CountingApp() override { leaveTrigger(); }
     ImageResource* getImage(const String& name, const String* suffix, bool withVariant, int reserved, int cells,
                             Request* request) override
     {
