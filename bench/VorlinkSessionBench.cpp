@@ -199,19 +199,23 @@ void BM_ObjectsAnswerThroughTheSession(benchmark::State& state) {
     System::deinit();
 }
 
+// A map that has read the served map's description, as the session's open gives it.
+VLKPMap* describedMap() {
+    VLKPMap* map = new VLKPMap();
+    std::string description = mapDescription(1);
+    TPIO io(new ByteArrayInputStream(reinterpret_cast<const unsigned char*>(description.data()) + 2,
+                                     static_cast<int>(description.size()) - 2, false),
+            new NullOutputStream(), nullptr);
+    Exception* err = nullptr;
+    map->readMapInfo(&io, err);
+    delete err;
+    return map;
+}
+
 // The same compressed frame decoded from memory by the compressed transport and the objects answer alone.
 void BM_ObjectsAnswerDecoding(benchmark::State& state) {
     System::init();
-    VLKPMap* map = new VLKPMap();
-    {
-        std::string description = mapDescription(1);
-        TPIO io(new ByteArrayInputStream(reinterpret_cast<const unsigned char*>(description.data()) + 2,
-                                         static_cast<int>(description.size()) - 2, false),
-                new NullOutputStream(), nullptr);
-        Exception* err = nullptr;
-        map->readMapInfo(&io, err);
-        delete err;
-    }
+    VLKPMap* map = describedMap();
     Vector maps(1);
     maps.addElement(map);
     std::string frame = objectsFrame();
@@ -255,16 +259,7 @@ void BM_ObjectsAnswerDecoding(benchmark::State& state) {
 // (after the first round each update replaces every object by an equal one in the same cell).
 void BM_ObjectsAnswerLayerUpdate(benchmark::State& state) {
     System::init();
-    VLKPMap* map = new VLKPMap();
-    {
-        std::string description = mapDescription(1);
-        TPIO io(new ByteArrayInputStream(reinterpret_cast<const unsigned char*>(description.data()) + 2,
-                                         static_cast<int>(description.size()) - 2, false),
-                new NullOutputStream(), nullptr);
-        Exception* err = nullptr;
-        map->readMapInfo(&io, err);
-        delete err;
-    }
+    VLKPMap* map = describedMap();
     Vector maps(1);
     maps.addElement(map);
     std::string frame = objectsFrame();
