@@ -4,10 +4,11 @@
 #   run-client.sh [BUILD_DIR [RUN_DIR]]
 #
 # BUILD_DIR (build/release) holds the client and the demo programs. RUN_DIR (BUILD_DIR/run) gets everything the run
-# writes: the emulated device folder "device" with the staged data set, the peers' port files and logs, and the
-# temporary and cache files of the tools the staging calls. The peers listen on free ports of 127.0.0.1; their
-# ports go into the staged private settings before the client starts. When the client ends (closed, killed, or
-# Ctrl+C) both peers are stopped; they also end by themselves when this script is gone.
+# writes: the emulated device folder "device" with the staged data set (the build's own, see tools/CMakeLists.txt,
+# or one made here), the peers' port files and logs, and the temporary and cache files of the tools the staging
+# calls. The peers listen on free ports of 127.0.0.1; their ports go into the staged private settings before the
+# client starts. When the client ends (closed, killed, or Ctrl+C) both peers are stopped; they also end by themselves
+# when this script is gone.
 #
 # Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
 # OSTREL_SCREENSHOT (RUN_DIR/screen.png). OSTREL_CLIENT names a program to start instead of the staged client (with
@@ -39,10 +40,15 @@ done
 export TMPDIR="$run_dir/tmp" XDG_CACHE_HOME="$run_dir/cache"
 mkdir -p "$TMPDIR" "$XDG_CACHE_HOME"
 
-# A fresh device folder on every run: the data set as made, the client beside it.
+# A fresh device folder on every run: the data set as made, the client beside it. The build's own copy of the set
+# ("data/default", whole once "data/default.made" is there) is copied; a build without one has it made here.
 rm -rf "$root"
 mkdir -p "$app"
-bash "$here/make-default-data.sh" "$app"
+if [ -f "$build_dir/data/default.made" ]; then
+  cp -a "$build_dir/data/default/." "$app/"
+else
+  bash "$here/make-default-data.sh" "$app"
+fi
 if [ -z "${OSTREL_CLIENT:-}" ]; then
   cp "$client" "$app/"
   client="$app/Ostrel"

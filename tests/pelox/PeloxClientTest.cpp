@@ -414,7 +414,10 @@ TEST_F(PeloxClientTest, AClientWhoseThreadIsHeldIsNotClosedAfterTheWait)
     makeClient(false);
     panel->lock();
     connectClient();
-    const bool signedIn = within5s([&] { return states.saw(PeloxClient::STATE_CONNECTED); });
+    // Signed in, and past its last look at the stop flag: the usage statistics it sends just before it takes the
+    // lock have arrived.
+    const bool signedIn =
+        within5s([&] { return states.saw(PeloxClient::STATE_CONNECTED); }) && service.waitLogs(3, 5000);
     // The wait runs on the test clock: another thread moves it on meanwhile.
     std::atomic<bool> waited{false};
     std::thread ticker([&] {
