@@ -238,8 +238,9 @@ TEST_P(AuthenticationTest, AnswerSetsItsState)
     makeClient(false);
     connectClient();
     ASSERT_TRUE(service.waitCalls(1, 5000));
-    if (!row.serviceFound)
+    if (!row.serviceFound) {
         ASSERT_TRUE(service.push(ar::authenticationAnswer(row.answer), u"", false));
+    }
     if (row.state != PeloxClient::STATE_CONNECTING) {
         ASSERT_TRUE(within5s([&] { return states.saw(row.state); }));
         EXPECT_NE(std::string::npos, logText().find(row.log));
@@ -248,8 +249,9 @@ TEST_P(AuthenticationTest, AnswerSetsItsState)
         ASSERT_TRUE(within5s([&] { return client->getAnswerCount() == 1; }));
     }
     EXPECT_EQ(row.state, client->getState());
-    if (row.state == PeloxClient::STATE_REFUSED)
+    if (row.state == PeloxClient::STATE_REFUSED) {
         EXPECT_EQ(u"Account inactive", std::u16string(client->getStatusText().c_str()));
+    }
     EXPECT_EQ(0, service.openCount());
     // No log line carries the agent's address or the identities.
     EXPECT_EQ(std::string::npos, logText().find("127.0.0.1/services"));
