@@ -11,21 +11,25 @@
 // Writes the set made with options into folder, as the script itself would; false when making or copying fails.
 inline bool copyDefaultDataSet(const std::string& folder, const std::string& options = "")
 {
-    // Kept until the program ends: later tests copy from them.
-    static std::map<std::string, TempDir*>* made = new std::map<std::string, TempDir*>;
-    auto it = made->find(options);
-    if (it == made->end()) {
-        TempDir* dir = new TempDir;
-        const std::string command = std::string("bash ") + OSTREL_SOURCE_DIR + "/scripts/make-default-data.sh '" +
-                                    dir->file("set") + "' " + options + " > /dev/null";
-        if (std::system(command.c_str()) != 0) {
-            delete dir;
-            return false;
+    // The build made the set without options already (tools/CMakeLists.txt); the others are made here, and kept
+    // until the program ends: later tests copy from them.
+    std::string source = std::string(OSTREL_BINARY_DIR) + "/data/default";
+    if (!options.empty() || std::system(("test -f '" + source + ".made'").c_str()) != 0) {
+        static std::map<std::string, TempDir*>* made = new std::map<std::string, TempDir*>;
+        auto it = made->find(options);
+        if (it == made->end()) {
+            TempDir* dir = new TempDir;
+            const std::string command = std::string("bash ") + OSTREL_SOURCE_DIR +
+                                        "/scripts/make-default-data.sh '" + dir->file("set") + "' " + options +
+                                        " > /dev/null";
+            if (std::system(command.c_str()) != 0) {
+                delete dir;
+                return false;
+            }
+            it = made->emplace(options, dir).first;
         }
-        it = made->emplace(options, dir).first;
+        source = it->second->file("set");
     }
     // Over what the folder holds already, modes kept, as the script writes.
-    const std::string copy =
-        "mkdir -p '" + folder + "' && cp -a '" + it->second->file("set") + "/.' '" + folder + "/'";
-    return std::system(copy.c_str()) == 0;
+    return std::system(("mkdir -p '" + folder + "' && cp -a '" + source + "/.' '" + folder + "/'").c_str()) == 0;
 }
