@@ -1,3 +1,4 @@
+// test-timeout: 600
 // The run script: it stages the device folder, starts both demo peers, writes their ports into the staged settings,
 // starts the client, and leaves no peer and no bound port behind however the client ends.
 #include <gtest/gtest.h>

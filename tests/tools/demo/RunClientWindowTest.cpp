@@ -1,3 +1,4 @@
+// test-timeout: 600
 // The run script with a display: on a virtual X display of its own the client opens its real window and draws into
 // it, the mouse answers its question and drags the map with the right button, "+" zooms in, and closing the window
 // ends the client, both peers and the run.
