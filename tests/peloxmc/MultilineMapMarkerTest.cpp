@@ -163,6 +163,15 @@ protected:
         view->screenToMap(x, y, p.x, p.y);
         return p;
     }
+    // A skin event for the marker, delivered as the panel delivers its events: under the panel's lock, which the
+    // application's trigger thread takes too.
+    int markerEvent(int id, Object* arg)
+    {
+        panel->lock();
+        const int handled = marker->handleSkinEvent(id, marker, 0, 0, false, arg, nullptr);
+        panel->unlock();
+        return handled;
+    }
     // A stylus tap at the canvas pixel (x, y).
     void tap(int x, int y)
     {
@@ -263,7 +272,7 @@ TEST_F(MultilineMapMarkerTest, TheSkinsOwnLinesReportToTheirHandler)
     EXPECT_EQ(2, marker->getActionLineCount());
     int x = 0, y = 0;
     ASSERT_TRUE(marker->getPosition(x, y));
-    marker->handleSkinEvent(MultilineMapMarker::RUN_LINE, marker, 0, 0, false, line(1), nullptr);
+    markerEvent(MultilineMapMarker::RUN_LINE, line(1));
     ASSERT_EQ(1u, handler.calls.size());
     EXPECT_EQ(u"route", handler.calls[0].name);
     EXPECT_EQ(u"", handler.calls[0].text);
@@ -272,11 +281,11 @@ TEST_F(MultilineMapMarkerTest, TheSkinsOwnLinesReportToTheirHandler)
     // A bubble made without a handler: its lines do nothing.
     marker->setUserActionHandler(nullptr);
     tap(100, 150);
-    marker->handleSkinEvent(MultilineMapMarker::RUN_LINE, marker, 0, 0, false, line(2), nullptr);
+    markerEvent(MultilineMapMarker::RUN_LINE, line(2));
     EXPECT_EQ(1u, handler.calls.size());
     // A line no longer in the bubble runs nothing.
     MarkerLine gone(String(u"gone"));
-    EXPECT_EQ(1, marker->handleSkinEvent(MultilineMapMarker::RUN_LINE, marker, 0, 0, false, &gone, nullptr));
+    EXPECT_EQ(1, markerEvent(MultilineMapMarker::RUN_LINE, &gone));
 }
 
 // The bubble over the map: box and pointer in the skin's colours, the plain line in the font's colour, the selected
@@ -519,7 +528,7 @@ TEST_F(MultilineMapMarkerTest, ThePanelAnswersTheBubblesPositionWhileItIsInView)
     EXPECT_EQ(0, marker->getBubble()->pointCount);
     EXPECT_FALSE(panel_()->getMarkerPosition(x, y));
     // Hidden: no position at all.
-    marker->handleSkinEvent(MapMarker::REMOVE_ALL, marker, 0, 0, false, nullptr, nullptr);
+    markerEvent(MapMarker::REMOVE_ALL, nullptr);
     EXPECT_EQ(nullptr, marker->getBubble());
     EXPECT_FALSE(marker->getPosition(x, y));
     EXPECT_EQ(-1, x);
