@@ -122,6 +122,8 @@ bool ObjectQuery::advance() {
                 twig = nullptr;
                 continue;
             }
+            // Met cells without entries are passed by too.
+            twigMet &= summary;
             twigAt = 0;
             int cells = ObjectStore::twigCells(twig);
             twigCovered = coversTwig(twigX, twigY);
