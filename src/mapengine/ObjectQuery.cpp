@@ -25,9 +25,11 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
     for (int d = 0; d <= store->maxDepth; ++d)
         cellShift[d] = store->bits - 2 * (d + 1);
     // Twig-level nodes have no children: the summaries follow the block pointers and the bit array.
-    if (lastNode == twigLevel)
-        summaryAt = static_cast<int>(ObjectStore::NODE_HEADER + store->layersAt[twigLevel] * sizeof(void*)) +
-                    store->trailingBitBytes(twigLevel) + store->slotOf(twigLevel, layer) * static_cast<int>(sizeof(uint32_t));
+    if (lastNode == twigLevel) {
+        int pointers = static_cast<int>(ObjectStore::NODE_HEADER + store->layersAt[twigLevel] * sizeof(void*));
+        int before = store->slotOf(twigLevel, layer) * static_cast<int>(sizeof(uint32_t));
+        summaryAt = pointers + store->trailingBitBytes(twigLevel) + before;
+    }
     for (int d = 0; d <= lastNode; ++d) {
         blockSlot[d] = store->slotOf(d, layer);
         childrenAt[d] = store->layersAt[d];
