@@ -2,6 +2,7 @@
 #include "mapengine/ObjectQuery.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "mawt/Rectangle.h"
 
@@ -23,6 +24,12 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
     lastParent = lastNode - 1;
     for (int d = 0; d <= store->maxDepth; ++d)
         cellShift[d] = store->bits - 2 * (d + 1);
+    // Twig-level nodes have no children: the summaries follow the block pointers and the bit array.
+    if (lastNode == twigLevel) {
+        int pointers = static_cast<int>(ObjectStore::NODE_HEADER + store->layersAt[twigLevel] * sizeof(void*));
+        int before = store->slotOf(twigLevel, layer) * static_cast<int>(sizeof(uint32_t));
+        summaryAt = pointers + store->trailingBitBytes(twigLevel) + before;
+    }
     for (int d = 0; d <= lastNode; ++d) {
         blockSlot[d] = store->slotOf(d, layer);
         childrenAt[d] = store->layersAt[d];
@@ -108,9 +115,19 @@ bool ObjectQuery::advance() {
                 continue;
             twigX = originX[d] + ((cell & 3) << shift);
             twigY = originY[d] + ((cell >> 2) << shift);
+            twigMet = cellsMet(twigLevel, static_cast<int>(twigX), static_cast<int>(twigY));
+            // The loose margin of the twig's own cell reaches farther than its cells': a twig met only by the margin
+            // often holds nothing the walk would read, which its node's summary tells without reading the twig.
+            uint32_t summary;
+            memcpy(&summary, static_cast<const unsigned char*>(child) + summaryAt, sizeof summary);
+            if (!(summary & (0x10000u | twigMet))) {
+                twig = nullptr;
+                continue;
+            }
+            // Met cells without entries are passed by too.
+            twigMet &= summary;
             twigAt = 0;
             int cells = ObjectStore::twigCells(twig);
-            twigMet = cellsMet(twigLevel, static_cast<int>(twigX), static_cast<int>(twigY));
             twigCovered = coversTwig(twigX, twigY);
             // An indexed twig that is not read whole is read a part of the walk at a time: first the entries of its
             // own cell.

@@ -70,6 +70,8 @@ private:
     int bitBase[ObjectStore::MAX_DEPTH + 1] = {};
     int bitStride[ObjectStore::MAX_DEPTH + 1] = {};
     bool bitsInHeader[ObjectStore::MAX_DEPTH + 1] = {};
+    // Where a twig-level node keeps the layer's twig summary.
+    int summaryAt = 0;
     const Rectangle* rectangles = nullptr;
     int count = 0;
     int depth = -1;

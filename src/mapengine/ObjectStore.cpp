@@ -206,8 +206,8 @@ void ObjectStore::growNode(Node** ref, int level, unsigned cells) {
     Node** to = nodeChildren(grown, level);
     for (unsigned rest = grownMask; rest; rest &= rest - 1)
         *to++ = (mask >> __builtin_ctz(rest)) & 1 ? *from++ : nullptr;
-    // The rest of the bit array and a derived store's bytes follow the child pointers.
-    memcpy(to, from, static_cast<size_t>(trailingBitBytes(level) + nodeExtraBytes));
+    // The rest of the bit array, the twig summaries and a derived store's bytes follow the child pointers.
+    memcpy(to, from, static_cast<size_t>(trailingBitBytes(level) + summaryBytes(level) + nodeExtraBytes));
     pool->free(old);
     *ref = grown;
 }
@@ -788,8 +788,8 @@ void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int 
         }
         return;
     }
-    unsigned char** ref = &nodeBlocks(node)[slotOf(twigLevel, layer)];
-    unsigned char* old = *ref;
+    int slot = slotOf(twigLevel, layer);
+    unsigned char* old = nodeBlocks(node)[slot];
     int cells = old ? twigCells(old) : 0;
     TwigPiece* pieces = static_cast<TwigPiece*>(mbaseMallocArray(static_cast<size_t>(cells) + 1, sizeof(TwigPiece)));
     uint32_t place = twigPlace(key);
@@ -805,7 +805,7 @@ void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int 
         int begin = twigCellStart(old, i), end = twigDirectory(old)[i].end;
         pieces[count++] = TwigPiece{twigDirectory(old)[i].place, old + begin, end - begin, false, nullptr, 0, end - begin};
     }
-    writeTwig(ref, pieces, count);
+    writeTwig(node, slot, pieces, count);
     mbaseFree(pieces);
 }
 
@@ -827,13 +827,14 @@ void ObjectStore::applyTwig(StagedEntry** group, int n, int following) {
             ++end;
         int slot = slotOf(twigLevel, layer);
         if (slot >= 0)
-            rebuildTwig(&nodeBlocks(*ref)[slot], layer, group + start, end - start);
+            rebuildTwig(*ref, layer, group + start, end - start);
         start = end;
     }
 }
 
-void ObjectStore::rebuildTwig(unsigned char** ref, int layer, StagedEntry** group, int n) {
-    unsigned char* old = *ref;
+void ObjectStore::rebuildTwig(Node* node, int layer, StagedEntry** group, int n) {
+    int slot = slotOf(twigLevel, layer);
+    unsigned char* old = nodeBlocks(node)[slot];
     int cells = old ? twigCells(old) : 0;
     const TwigCell* directory = old ? twigDirectory(old) : nullptr;
     TwigPiece* pieces = scratchArray<TwigPiece>(SCRATCH_PIECES, cells + n);
@@ -871,10 +872,20 @@ void ObjectStore::rebuildTwig(unsigned char** ref, int layer, StagedEntry** grou
         int begin = twigCellStart(old, o), end = directory[o].end;
         pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin};
     }
-    writeTwig(ref, pieces, count);
+    writeTwig(node, slot, pieces, count);
 }
 
-void ObjectStore::writeTwig(unsigned char** ref, TwigPiece* pieces, int count) {
+uint32_t ObjectStore::summaryOf(const TwigPiece* pieces, int count) {
+    uint32_t summary = 0;
+    for (int i = 0; i < count; ++i)
+        if (pieces[i].size > 0)
+            summary |= pieces[i].place == 0 ? 1u << 16 : 1u << ((pieces[i].place >> 5) - 1);
+    return summary;
+}
+
+void ObjectStore::writeTwig(Node* node, int slot, TwigPiece* pieces, int count) {
+    unsigned char** ref = &nodeBlocks(node)[slot];
+    setTwigSummary(node, slot, summaryOf(pieces, count));
     int cells = 0;
     int64_t bytes = 0;
     for (int i = 0; i < count; ++i) {
@@ -947,6 +958,8 @@ bool ObjectStore::clearLayerCells(int layer, Node* node, int level) {
     if (slot >= 0 && nodeBlocks(node)[slot]) {
         pool->free(nodeBlocks(node)[slot]);
         nodeBlocks(node)[slot] = nullptr;
+        if (level == twigLevel)
+            setTwigSummary(node, slot, 0);
     }
     if (level >= maxDepth)
         return !anyBlock(node, level);
@@ -986,6 +999,8 @@ void ObjectStore::freeSubtree(Node* node, int level) {
         pool->free(blocks[i]);
         blocks[i] = nullptr;
     }
+    if (level == twigLevel)
+        memset(twigSummaries(node), 0, static_cast<size_t>(summaryBytes(level)));
     if (level >= maxDepth)
         return;
     Node** children = nodeChildren(node, level);

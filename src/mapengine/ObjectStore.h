@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "mapengine/EntryHeap.h"
 #include "mbase/ChunkAllocator.h"
@@ -24,7 +25,10 @@ class MemoryManager;
 // upper half of the first word when it fits there (up to two layers at the next level), else behind the child
 // pointers. A node grows by one slot when a cell gets its first child. A block is a run of entries: a big-endian
 // int32 length and that many bytes of packed record, whose first int is the object id; a cell's block is the
-// cell's record in the store files, byte for byte. A twig starts with its count of cells, (from TWIG_INDEXED cells
+// cell's record in the store files, byte for byte. A twig-level node keeps, behind its block pointers (and its
+// unused bit array), a summary word per layer present at its level: bit c (0..15) set when the layer's twig holds
+// entries below its cell c, bit 16 when it holds entries of the twig's own cell, so that a query passes by a twig
+// whose met cells are empty without reading it. A twig starts with its count of cells, (from TWIG_INDEXED cells
 // on) the first directory entry below each of its 16 cells, then per cell that holds records a directory entry
 // (the cell's place in a depth-first walk of the twig; the end of its entries), then the cells' entries in
 // directory order. One block per twig instead of a node and a block per cell keeps the pool's headers and pointers
@@ -145,10 +149,21 @@ protected:
     // Gives the node in *ref a slot for cell (moving it to a larger block) and answers the slot.
     Node** addChildSlot(Node** ref, int level, int cell);
     size_t nodeSize(int level, int children) const {
-        return NODE_HEADER + (layersAt[level] + children) * sizeof(void*) + trailingBitBytes(level) + nodeExtraBytes;
+        return NODE_HEADER + (layersAt[level] + children) * sizeof(void*) + trailingBitBytes(level) +
+               summaryBytes(level) + nodeExtraBytes;
+    }
+    // The twig summaries of a twig-level node (see the class comment): one word per layer present at its level.
+    int summaryBytes(int level) const {
+        return level == twigLevel ? static_cast<int>(sizeof(uint32_t)) * layersAt[level] : 0;
+    }
+    unsigned char* twigSummaries(Node* node) const { return nodeTail(node, twigLevel) + trailingBitBytes(twigLevel); }
+    void setTwigSummary(Node* node, int slot, uint32_t summary) const {
+        memcpy(twigSummaries(node) + slot * sizeof(uint32_t), &summary, sizeof summary);
     }
     // The bytes a derived store keeps at the end of each node (see nodeExtraBytes).
-    unsigned char* nodeExtra(Node* node, int level) const { return nodeTail(node, level) + trailingBitBytes(level); }
+    unsigned char* nodeExtra(Node* node, int level) const {
+        return nodeTail(node, level) + trailingBitBytes(level) + summaryBytes(level);
+    }
     // The bit of layer's records below cell of a node at level (level below maxDepth, layer present at level + 1).
     int childBit(int level, int layer, int cell) const {
         return layerSlot[(level + 1) * layerCount + layer] + cell * layersAt[level + 1];
@@ -321,9 +336,11 @@ private:
     // layer's child bits on it) when asked; null when the path is missing.
     Node* pathNode(int key, int layer, bool create);
     struct TwigPiece;
+    // The summary of a twig of pieces (empty ones left out).
+    static uint32_t summaryOf(const TwigPiece* pieces, int count);
     // Applies a layer's entries (by place) to its twig in *ref.
-    void rebuildTwig(unsigned char** ref, int layer, StagedEntry** group, int n);
-    // Writes the twig of pieces (ascending places) into *ref (none: no twig): over the old one when it keeps its
-    // size, else into a new block, freeing the old one.
-    void writeTwig(unsigned char** ref, TwigPiece* pieces, int count);
+    void rebuildTwig(Node* node, int layer, StagedEntry** group, int n);
+    // Writes the twig of pieces (ascending places) into the block slot of the twig-level node (none: no twig): over
+    // the old one when it keeps its size, else into a new block, freeing the old one; and sets its summary.
+    void writeTwig(Node* node, int slot, TwigPiece* pieces, int count);
 };

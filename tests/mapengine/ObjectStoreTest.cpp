@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <set>
@@ -637,6 +638,54 @@ TEST_F(StoreFixture, CompactionMovesBlocksAndKeepsEveryRecord) {
         ASSERT_NE(block, nullptr) << id;
         EXPECT_EQ(be32(block + offset + 4), (id * 7919) % 65536);
     }
+}
+
+// The candidates of many queries over many objects, in the order handed out, against a digest taken from the
+// walk as first built: a faster walk must hand out the same records in the same order. Two layers share the nodes;
+// the deep one packs its cells in indexed twigs, some towns crowd them, and the boxes range from probes to a
+// quarter of the raster, in ones and threes.
+TEST_F(StoreFixture, ManyQueriesHandOutTheirCandidatesInTheFirstWalksOrder) {
+    configure(20, {5, 3});
+    uint64_t state = 88172645463325252u;
+    auto next = [&](int range) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<int>(state % static_cast<uint64_t>(range));
+    };
+    const int side = 1 << 20;
+    for (int id = 1; id <= 30000; ++id) {
+        int layer = id % 4 == 0 ? 1 : 0;
+        int x, y;
+        if (id % 3 == 0) {
+            int town = next(8);
+            x = 100000 + town * 110000 + next(20000);
+            y = 300000 + town * 50000 + next(20000);
+        } else {
+            x = next(side);
+            y = next(side);
+        }
+        int extent = id % 10 == 0 ? 5000 : 300;
+        put(layer, id, x, y, next(extent), next(extent));
+    }
+    store->commit();
+    uint64_t digest = 1469598103934665603u;
+    int handedOut = 0;
+    for (int q = 0; q < 400; ++q) {
+        Rectangle rects[3];
+        int n = q % 5 == 0 ? 3 : 1;
+        for (int i = 0; i < n; ++i) {
+            int size = q % 4 == 0 ? next(3) : q % 4 == 1 ? next(12000) : q % 4 == 2 ? next(40000) : next(side / 4);
+            rects[i] = Rectangle(next(side + 20000) - 10000, next(side + 20000) - 10000, size, next(size + 1));
+        }
+        for (int id : query(q % 3 == 0 ? 1 : 0, rects, n)) {
+            digest = (digest ^ static_cast<uint32_t>(id)) * 1099511628211u;
+            ++handedOut;
+        }
+        digest = (digest ^ 0xFFFFFFFFu) * 1099511628211u;
+    }
+    EXPECT_EQ(handedOut, 22876);
+    EXPECT_EQ(digest, 6321611444492925229u);
 }
 
 // A store whose id lists can be given keys with bits beyond their level, as a damaged store file's pages can hold.
