@@ -438,14 +438,27 @@ struct ScaledPaintedScene {
     void frame(int zoom, bool quick) { drawFrame(canvas, frozen, cityView(canvas, W, H, zoom, false, quick), quick); }
 };
 
+// Frames drawn by each painter before the timed ones: the first frames fill the glyph caches, the symbol strips
+// and the pools, which the larger labels of the scaled painter make costlier, and no later frame repeats.
+constexpr int WARM_FRAMES = 3;
+
 void BM_ScaledPainterFlatFinal(benchmark::State& state)
 {
     PaintedScene& plain = paintedScene();
     static ScaledPaintedScene* scaled = new ScaledPaintedScene(plain);
+    static bool warm = false;
+    for (int i = 0; !warm && i < WARM_FRAMES; i++) {
+        scaled->frame(1, false);
+        plain.frame(1, false);
+    }
+    warm = true;
     timeSideBySide(state, "multipainter/ours", [&] { scaled->frame(1, false); }, [&] { plain.frame(1, false); });
     state.counters["scaled_spacing"] = scaled->painter->spacing[5];
 }
 
-BENCHMARK(BM_ScaledPainterFlatFinal)->Unit(benchmark::kMillisecond);
+// The frames are drawn on the canvases' threads, so the calling thread's processor time says nothing of them: the
+// run's length is wall time, long enough for some hundred frames of each painter, which one run's ratio needs to
+// stay within a few per cent on a busy machine.
+BENCHMARK(BM_ScaledPainterFlatFinal)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 } // namespace
