@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 // Runs ours() and reference() each iteration, which of them first alternating so that neither always finds the
 // caches the other warmed; the counter named counter ("<reference>/ours") is the reference's time over ours (above
@@ -53,4 +55,39 @@ void timeSideBySidePrepared(benchmark::State& state, const char* counter, Prepar
         oursFirst = !oursFirst;
     }
     state.counters[counter] = oursSeconds > 0 ? referenceSeconds / oursSeconds : 0;
+}
+
+// The same with each side's median time: for sides that do the same work in every iteration (the same frame drawn
+// again), the spread of their times is the rest of the machine (another process on the core, a thread that waits to
+// be run), which a sum takes in and a median leaves out. The counter is the reference's median over ours.
+template <typename Ours, typename Reference>
+void timeSideBySideMedian(benchmark::State& state, const char* counter, Ours ours, Reference reference) {
+    std::vector<double> oursTimes, referenceTimes;
+    oursTimes.reserve((size_t)state.max_iterations);
+    referenceTimes.reserve((size_t)state.max_iterations);
+    bool oursFirst = true;
+    auto timed = [](auto& side, std::vector<double>& times) {
+        auto t0 = std::chrono::steady_clock::now();
+        side();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    };
+    for (auto _ : state) {
+        if (oursFirst) {
+            timed(ours, oursTimes);
+            timed(reference, referenceTimes);
+        } else {
+            timed(reference, referenceTimes);
+            timed(ours, oursTimes);
+        }
+        oursFirst = !oursFirst;
+    }
+    auto median = [](std::vector<double>& times) {
+        if (times.empty())
+            return 0.0;
+        auto middle = times.begin() + (ptrdiff_t)(times.size() / 2);
+        std::nth_element(times.begin(), middle, times.end());
+        return *middle;
+    };
+    double oursMedian = median(oursTimes), referenceMedian = median(referenceTimes);
+    state.counters[counter] = oursMedian > 0 ? referenceMedian / oursMedian : 0;
 }
