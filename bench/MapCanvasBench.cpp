@@ -452,14 +452,14 @@ void BM_ScaledPainterFlatFinal(benchmark::State& state)
         plain.frame(1, false);
     }
     warm = true;
-    timeSideBySideMedian(state, "multipainter/ours", [&] { scaled->frame(1, false); },
-                         [&] { plain.frame(1, false); });
+    timeSideBySideQuartile(state, "multipainter/ours", [&] { scaled->frame(1, false); },
+                           [&] { plain.frame(1, false); });
     state.counters["scaled_spacing"] = scaled->painter->spacing[5];
 }
 
 // The frames are drawn on the canvases' threads, so the calling thread's processor time says nothing of them: the
 // run's length is wall time, long enough for some hundred frames of each painter. On a busy machine a frame takes
-// up to twice its time whenever another process shares its core, so the ratio is of the median frames.
+// up to twice its time whenever another process shares its core, so the ratio is of each painter's fastest quarter.
 BENCHMARK(BM_ScaledPainterFlatFinal)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 } // namespace

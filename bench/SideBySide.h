@@ -57,11 +57,12 @@ void timeSideBySidePrepared(benchmark::State& state, const char* counter, Prepar
     state.counters[counter] = oursSeconds > 0 ? referenceSeconds / oursSeconds : 0;
 }
 
-// The same with each side's median time: for sides that do the same work in every iteration (the same frame drawn
-// again), the spread of their times is the rest of the machine (another process on the core, a thread that waits to
-// be run), which a sum takes in and a median leaves out. The counter is the reference's median over ours.
+// The same with each side's lower quartile of times: for sides that do the same work in every iteration (the same
+// frame drawn again), the spread of their times is the rest of the machine (another process on the core, a thread
+// that waits to be run), which a sum takes in. On a busy machine most iterations can be slowed, so the median too
+// moves from run to run; the fastest quarter is the work itself. The counter is the reference's over ours.
 template <typename Ours, typename Reference>
-void timeSideBySideMedian(benchmark::State& state, const char* counter, Ours ours, Reference reference) {
+void timeSideBySideQuartile(benchmark::State& state, const char* counter, Ours ours, Reference reference) {
     std::vector<double> oursTimes, referenceTimes;
     oursTimes.reserve((size_t)state.max_iterations);
     referenceTimes.reserve((size_t)state.max_iterations);
@@ -81,13 +82,13 @@ void timeSideBySideMedian(benchmark::State& state, const char* counter, Ours our
         }
         oursFirst = !oursFirst;
     }
-    auto median = [](std::vector<double>& times) {
+    auto quartile = [](std::vector<double>& times) {
         if (times.empty())
             return 0.0;
-        auto middle = times.begin() + (ptrdiff_t)(times.size() / 2);
-        std::nth_element(times.begin(), middle, times.end());
-        return *middle;
+        auto at = times.begin() + (ptrdiff_t)(times.size() / 4);
+        std::nth_element(times.begin(), at, times.end());
+        return *at;
     };
-    double oursMedian = median(oursTimes), referenceMedian = median(referenceTimes);
-    state.counters[counter] = oursMedian > 0 ? referenceMedian / oursMedian : 0;
+    double oursQuartile = quartile(oursTimes), referenceQuartile = quartile(referenceTimes);
+    state.counters[counter] = oursQuartile > 0 ? referenceQuartile / oursQuartile : 0;
 }
