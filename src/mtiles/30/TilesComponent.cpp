@@ -129,10 +129,12 @@ void TilesComponent::initSkin(MWTComponent* parentWidget, const String* skinName
 void TilesComponent::setSessionData(const String& newMid, const String& newSid, const String& newHost,
                                     const String& newAgent)
 {
+    sessionLock.lock();
     mid = newMid;
     sid = newSid;
     host = newHost;
     agent = newAgent;
+    sessionLock.unlock();
 }
 
 void TilesComponent::initTileService()
@@ -156,7 +158,9 @@ void TilesComponent::initTileService()
     }
     if (missing)
         return;
+    sessionLock.lock();
     hosts.host = host;
+    sessionLock.unlock();
     // Made ready before the other threads can see it, without the update lock: its sources register with the
     // application's trigger, whose lock may be held around a widget's set-up.
     TileModule* service = new TileService(this, parentComponent);
@@ -430,6 +434,9 @@ void TilesComponent::requestImageProvider()
 {
     if (providerRequested.load() || shuttingDown || !sessionHolder)
         return;
+    sessionLock.lock();
+    const String agentNow = agent, midNow = mid, sidNow = sid;
+    sessionLock.unlock();
     sessionHolder->lock.lock();
     MCLIENT::MSession* client = sessionHolder->getClient();
     bool expected = false;
@@ -440,11 +447,11 @@ void TilesComponent::requestImageProvider()
     MGenericDescriptor* descriptor = new MGenericDescriptor();
     for (const char16_t* name : {u"CustomerID", u"ClientID", u"RequestID", u"AuthenticationKey", u"service", u"method"})
         descriptor->addField(name, MGenericDescriptor::STRING, nullptr);
-    VLKNamedRecord* record = new VLKNamedRecord(agent, descriptor, true);
+    VLKNamedRecord* record = new VLKNamedRecord(agentNow, descriptor, true);
     const int number = requestCounter.load();
     requestCounter = number >= 2147483646 ? 0 : number + 1;
-    record->setSTRING(0, mid);
-    record->setSTRING(1, sid);
+    record->setSTRING(0, midNow);
+    record->setSTRING(1, sidNow);
     record->setSTRING(2, String() + number);
     record->setSTRING(3, String());
     record->setSTRING(4, String(u"PeloxTileService"));
@@ -467,7 +474,11 @@ void TilesComponent::onProviderAnswer(const String& method, MGeneric* result)
     bool expected = false;
     if (!providerAnswered.compare_exchange_strong(expected, true))
         return;
-    String** urls = TileBaseUrls::build(hosts, agent, sid, String(result->getSTRING(0)),
+    sessionLock.lock();
+    const TileBaseUrls::Hosts hostsNow = hosts;
+    const String agentNow = agent, sidNow = sid;
+    sessionLock.unlock();
+    String** urls = TileBaseUrls::build(hostsNow, agentNow, sidNow, String(result->getSTRING(0)),
                                         String(result->getSTRING(1)), String(result->getSTRING(2)));
     if (!urls) {
         logError(String(u"TilesComponent: refused the tile server path ") + String(result->getSTRING(0)));

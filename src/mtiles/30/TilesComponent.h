@@ -27,7 +27,8 @@ class Trigger;
 // Threads: modes, visibility and skin set-up on the UI thread; firings on the component's own trigger thread;
 // canvas notifications on the render thread and the provider's answer on the session's dispatch thread. The flags
 // are atomic; the update lock is held while the modules update, the repaint lock guards the repaint request and
-// its time (order: update lock, then repaint lock).
+// its time (order: update lock, then repaint lock). The session lock guards the session data and the hosts, which the
+// UI thread sets and the answer reads; nothing else is taken while it is held.
 class TilesComponent : public MapletComponent, public Listener, public ObjectPainter, public TriggerClient {
 public:
     static constexpr int MODE_OFF = 0;
@@ -115,6 +116,7 @@ private:
     std::atomic<bool> vectorMapShown{true};
     Mutex updateLock;
     Mutex repaintLock;
+    Mutex sessionLock;
     MWTComponent* parentComponent = nullptr;
     String sid;
     String mid;
