@@ -184,8 +184,9 @@ TEST_F(TilesComponentTest, ImageProviderIsAskedOnceAndItsAnswerReachesTheTileSer
     startTiles();
     scriptProvider();
     showBlankMap();
+    // The answer is taken before its addresses reach the modules.
     ASSERT_TRUE(within5s([&] { return tiles()->isProviderAnswered(); }));
-    EXPECT_TRUE(tileService()->getHttpSource()->isAvailable());
+    EXPECT_TRUE(within5s([&] { return tileService()->getHttpSource()->isAvailable(); }));
     std::vector<mapservice::GenericCall> asked;
     for (const mapservice::GenericCall& c : service.calls())
         if (c.method == "getImageProvider")
@@ -223,7 +224,7 @@ TEST_F(TilesComponentTest, ProviderAnswerBeforeTheTileServiceIsKeptForIt)
     ASSERT_TRUE(within5s([&] { return tiles()->isProviderAnswered(); }));
     ASSERT_EQ(0, tiles()->moduleCount());
     startTiles();
-    EXPECT_TRUE(tileService()->getHttpSource()->isAvailable());
+    EXPECT_TRUE(within5s([&] { return tileService()->getHttpSource()->isAvailable(); }));
 }
 
 TEST_F(TilesComponentTest, ServerPathOutsideUrlPathCharactersIsRefused)
@@ -232,9 +233,11 @@ TEST_F(TilesComponentTest, ServerPathOutsideUrlPathCharactersIsRefused)
     startTiles();
     scriptProvider(u"tiles?x=1#y");
     showBlankMap();
-    ASSERT_TRUE(within5s([&] { return tiles()->isProviderAnswered(); }));
+    ASSERT_TRUE(within5s([&] {
+        return logText().find("TilesComponent: refused the tile server path") != std::string::npos;
+    }));
+    EXPECT_TRUE(tiles()->isProviderAnswered());
     EXPECT_FALSE(tileService()->getHttpSource()->isAvailable());
-    EXPECT_NE(std::string::npos, logText().find("TilesComponent: refused the tile server path"));
 }
 
 TEST_F(TilesComponentTest, DestroyedMidDownloadEndsTheWorkerAndTheFileCacheThreads)
