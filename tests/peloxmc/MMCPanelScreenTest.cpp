@@ -88,8 +88,9 @@ protected:
                                                 }));
         panel_()->port = servicePeer->port();
         mapPanel->handleSkinEvent(MMCPanel::EVENT_CONNECT, nullptr, 0, 0, false, nullptr, nullptr);
-        if (panel_()->isOpen(u"CONNECT"))
+        if (panel_()->isOpen(u"CONNECT")) {
             ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+        }
         ASSERT_TRUE(pumpUntil([&] {
             PeloxClient* client = panel_()->getClient();
             return client && client->getState() == PeloxClient::STATE_CONNECTED && !panel_()->isBusy();

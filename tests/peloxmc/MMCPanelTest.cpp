@@ -119,8 +119,9 @@ protected:
     {
         mapPanel->handleSkinEvent(MMCPanel::EVENT_CONNECT, nullptr, 0, 0, false, nullptr, nullptr);
         EXPECT_TRUE(panel_()->isBusy());
-        if (panel_()->isOpen(u"CONNECT"))
+        if (panel_()->isOpen(u"CONNECT")) {
             ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+        }
         ASSERT_TRUE(pumpUntil([&] { return connected(); }));
     }
     // What the panel went through, for a failure's message.

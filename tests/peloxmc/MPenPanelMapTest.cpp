@@ -280,8 +280,9 @@ TEST_P(MPenPanelPainterFileTest, PainterFilesComeOnlyFromBelowTheResourceFolder)
     copyFile("app/res/city.prop", "app/city.prop");
     copyFile("app/res/symcity0.gif", "app/symcity0.gif");
     EXPECT_EQ(row.made, mapPanel->createPainter(nullptr, nullptr));
-    if (row.logged)
+    if (row.logged) {
         EXPECT_NE(std::string::npos, logText().find(row.logged)) << logText();
+    }
     if (!row.made) {
         EXPECT_EQ(nullptr, mapPanel->maplet->painter);
         return;
