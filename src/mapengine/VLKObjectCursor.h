@@ -32,6 +32,8 @@ public:
 
 private:
     bool accepts(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+    // Adds a record of length bytes and its length word to the layer's visited bytes.
+    void countVisited(int length);
 
     VLKPMap* map;
     VLKPLayer* layer = nullptr;
@@ -41,6 +43,8 @@ private:
     int capacity = 0;
     int count = 0;
     int excluded = 0;
+    // Whether the layer's records are points (no extent), taken at init.
+    bool point = false;
     // The bounds of the one inclusion rectangle when there is nothing else to test (the common case of painting).
     bool single = false;
     int64_t singleX0 = 0, singleY0 = 0, singleX1 = 0, singleY1 = 0;

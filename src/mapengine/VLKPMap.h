@@ -80,24 +80,30 @@ public:
     // Starts the "MAPGC" pool trimming unless it runs.
     void startGC();
     // Fills object from the record at buffer + offset of layer (inline: cursors decode every object they hand out).
+    // Every byte is read before any field is written, so that the reads need not wait for the writes.
     void decodeRecord(VLKPLayer* layer, VLKObject* object, const unsigned char* buffer, int offset) {
         const unsigned char* r = buffer + offset;
+        int id = readIntBE(r), x = readIntBE(r + 4), y = readIntBE(r + 8);
         object->layer = layer;
         object->data = buffer;
-        object->id = readIntBE(r);
-        object->x = readIntBE(r + 4);
-        object->y = readIntBE(r + 8);
+        object->id = id;
+        object->x = x;
+        object->y = y;
         if (layer->isPointLayer()) {
             object->attributeOffset = offset + 12;
             object->width = object->height = 0;
             return;
         }
-        object->width = readIntBE(r + 12);
-        object->height = readIntBE(r + 16);
-        object->pointCount = readCompactInt(r, 20);
-        object->geometryOffset = offset + 20 + compactIntLength(r[20]);
-        object->attributeOffset =
-            object->geometryOffset + packedGeometrySize(buffer[object->geometryOffset], object->pointCount);
+        int width = readIntBE(r + 12), height = readIntBE(r + 16);
+        int countSize = compactIntLength(r[20]);
+        int pointCount = readCompactInt(r, 20);
+        int geometryOffset = offset + 20 + countSize;
+        int geometrySize = packedGeometrySize(buffer[geometryOffset], pointCount);
+        object->width = width;
+        object->height = height;
+        object->pointCount = pointCount;
+        object->geometryOffset = geometryOffset;
+        object->attributeOffset = geometryOffset + geometrySize;
     }
     // Finds id in layer and decodes it into object; false when absent.
     bool loadObject(VLKPLayer* layer, VLKObject* object, int id);

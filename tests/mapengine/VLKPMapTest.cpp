@@ -468,6 +468,46 @@ TEST_F(MapTest, CursorTestsLineBoxesInclusively) {
     }
 }
 
+// The point count's code takes 1, 2 or 4 bytes; the geometry and the attributes behind it are found for each.
+TEST_F(MapTest, CursorObjectsFindGeometryAndAttributesBehindEveryCountSize) {
+    ASSERT_EQ(load(standard()), "");
+    struct Case {
+        int points;
+        std::string code;
+    };
+    const Case cases[] = {{3, std::string(1, char(3 + 16))},
+                          {240, std::string{char(0), char(240)}},
+                          {4000, std::string{char(15), char(0), char(0x0F), char(0xA0)}}};
+    for (const Case& c : cases) {
+        Points road;
+        for (int i = 0; i < c.points; ++i)
+            road.push_back({1000 + i, 2000 + (i % 7) * 3});
+        std::string record = lineRecord(c.points, road, roadAttributes(-5, 7, 9, 11, 0.5, "Lane", 4321));
+        record.replace(20, 1, c.code);
+        Lists lists({record}, {});
+        map->updateLayer(lists.lists, 1);
+        const Rectangle box(1000, 2000, 0, 0);
+        VLKObjectCursor* cursor = map->createCursor();
+        cursor->init(map->layers[1], &box, 1, 0);
+        VLKObject* o = cursor->next();
+        ASSERT_NE(o, nullptr) << c.points;
+        EXPECT_EQ(o->id, c.points);
+        EXPECT_EQ(o->pointCount, c.points);
+        PointBuffer buffer;
+        ASSERT_EQ(o->decodeGeometry(buffer), c.points);
+        EXPECT_EQ(buffer.x[c.points - 1], road.back().first);
+        EXPECT_EQ(buffer.y[c.points - 1], road.back().second);
+        String name;
+        o->getString(5, name);
+        EXPECT_EQ(text(name), "Lane");
+        EXPECT_EQ(o->getShort(7), 4321);
+        EXPECT_EQ(cursor->next(), nullptr);
+        delete cursor;
+        unsigned char flags[2] = {0, 1};
+        map->clearLayers(flags, 2);
+    }
+}
+
 TEST_F(MapTest, ObjectsCompareByIdAndLayer) {
     ASSERT_EQ(load(standard()), "");
     VLKObject a, b, c;
