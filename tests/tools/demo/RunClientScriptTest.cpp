@@ -19,10 +19,11 @@
 
 namespace {
 
-// Staging draws the skin with external tools, which a busy machine makes slow: a wider bound than the usual 5 s.
-template <class F> bool within60s(F cond)
+// Staging copies the data set the build made, or draws it with external tools, which a busy machine makes slow:
+// wider bounds than the usual 5 s.
+template <class F> bool withinSeconds(int seconds, F cond)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!cond() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return cond();
@@ -114,7 +115,7 @@ protected:
     // Once the stand-in runs: the peers (the script's children other than the client) and their ports.
     void waitUntilReady()
     {
-        ASSERT_TRUE(within60s([&] { return exists(work.file("ready")) || script->ended(); }))
+        ASSERT_TRUE(withinSeconds(60, [&] { return exists(work.file("ready")) || script->ended(); }))
             << readFile(work.file("script.log"));
         ASSERT_TRUE(exists(work.file("ready"))) << readFile(work.file("script.log"));
         client = std::stoi(readFile(work.file("client.pid")));
@@ -128,7 +129,7 @@ protected:
     // After the end: the script ended with code, no peer runs, no port listens, nothing was written at home.
     void expectAllGone(int code)
     {
-        EXPECT_TRUE(within60s([&] { return script->ended(); }));
+        EXPECT_TRUE(withinSeconds(60, [&] { return script->ended(); }));
         EXPECT_EQ(code, script->exitCode()) << readFile(work.file("script.log"));
         for (pid_t peer : peers)
             EXPECT_FALSE(running(peer)) << peer;
@@ -233,8 +234,9 @@ TEST_F(RunClientScriptTest, APeerThatWritesNoPortEndsTheRunBeforeTheClientStarts
     build.write("tools/ostrel-demo-tiles", "#!/bin/sh\nexec sleep 300\n");
     ::chmod(build.file("tools/ostrel-demo-service").c_str(), 0755);
     ::chmod(build.file("tools/ostrel-demo-tiles").c_str(), 0755);
+    // This build made no data set: the run makes it before it starts the peers.
     start(build.path());
-    ASSERT_TRUE(within60s([&] { return script->ended(); }));
+    ASSERT_TRUE(withinSeconds(240, [&] { return script->ended(); }));
     EXPECT_EQ(1, script->exitCode());
     EXPECT_FALSE(exists(work.file("ready")));
     EXPECT_NE(std::string::npos, readFile(work.file("script.log")).find("ended before it listened"));
@@ -246,7 +248,7 @@ TEST_F(RunClientScriptTest, TheClientOfTheBuildRunsOnTheStagedDataSetAndEndsTheR
     unsetenv("OSTREL_CLIENT");
     setenv("OSTREL_RUN_SECONDS", "2", 1);
     start();
-    ASSERT_TRUE(within60s([&] { return script->ended(); })) << readFile(work.file("script.log"));
+    ASSERT_TRUE(withinSeconds(60, [&] { return script->ended(); })) << readFile(work.file("script.log"));
     EXPECT_EQ(0, script->exitCode()) << readFile(work.file("script.log"));
     EXPECT_TRUE(exists(runDir() + "/device/Program Files/Ostrel/Ostrel"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/service.log").find("ending"));

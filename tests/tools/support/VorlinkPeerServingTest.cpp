@@ -88,7 +88,8 @@ protected:
         int status = -1;
         Request* open = nullptr;
         VLKPMap* map = client->openMap(String("city"), open, nullptr, 0, nullptr, 0);
-        if (open->waitProcessed(5000))
+        // Bounded well above the open's usual milliseconds: a sanitized peer on a loaded machine is slow.
+        if (open->waitProcessed(30000))
             status = open->status;
         layers = map->layerCount;
         open->release();
