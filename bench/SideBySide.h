@@ -7,28 +7,37 @@
 #include <chrono>
 #include <vector>
 
-// Runs ours() and reference() each iteration, which of them first alternating so that neither always finds the
-// caches the other warmed; the counter named counter ("<reference>/ours") is the reference's time over ours (above
-// 1: ours is faster).
-template <typename Ours, typename Reference>
-void timeSideBySide(benchmark::State& state, const char* counter, Ours ours, Reference reference) {
-    double oursSeconds = 0, referenceSeconds = 0;
+// The seconds side() takes.
+template <typename Side> double secondsOf(Side& side) {
+    auto t0 = std::chrono::steady_clock::now();
+    side();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Runs oursTurn() and referenceTurn() each iteration, which of them first alternating so that neither always finds
+// the caches the other warmed.
+template <typename OursTurn, typename ReferenceTurn>
+void alternateSides(benchmark::State& state, OursTurn oursTurn, ReferenceTurn referenceTurn) {
     bool oursFirst = true;
-    auto timed = [](auto& side, double& seconds) {
-        auto t0 = std::chrono::steady_clock::now();
-        side();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
     for (auto _ : state) {
         if (oursFirst) {
-            timed(ours, oursSeconds);
-            timed(reference, referenceSeconds);
+            oursTurn();
+            referenceTurn();
         } else {
-            timed(reference, referenceSeconds);
-            timed(ours, oursSeconds);
+            referenceTurn();
+            oursTurn();
         }
         oursFirst = !oursFirst;
     }
+}
+
+// Times ours() and reference() in alternating turns; the counter named counter ("<reference>/ours") is the
+// reference's time over ours (above 1: ours is faster).
+template <typename Ours, typename Reference>
+void timeSideBySide(benchmark::State& state, const char* counter, Ours ours, Reference reference) {
+    double oursSeconds = 0, referenceSeconds = 0;
+    alternateSides(
+        state, [&] { oursSeconds += secondsOf(ours); }, [&] { referenceSeconds += secondsOf(reference); });
     state.counters[counter] = oursSeconds > 0 ? referenceSeconds / oursSeconds : 0;
 }
 
@@ -37,23 +46,16 @@ template <typename PrepareOurs, typename Ours, typename PrepareReference, typena
 void timeSideBySidePrepared(benchmark::State& state, const char* counter, PrepareOurs prepareOurs, Ours ours,
                             PrepareReference prepareReference, Reference reference) {
     double oursSeconds = 0, referenceSeconds = 0;
-    bool oursFirst = true;
-    auto timed = [](auto& prepare, auto& side, double& seconds) {
-        prepare();
-        auto t0 = std::chrono::steady_clock::now();
-        side();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
-    for (auto _ : state) {
-        if (oursFirst) {
-            timed(prepareOurs, ours, oursSeconds);
-            timed(prepareReference, reference, referenceSeconds);
-        } else {
-            timed(prepareReference, reference, referenceSeconds);
-            timed(prepareOurs, ours, oursSeconds);
-        }
-        oursFirst = !oursFirst;
-    }
+    alternateSides(
+        state,
+        [&] {
+            prepareOurs();
+            oursSeconds += secondsOf(ours);
+        },
+        [&] {
+            prepareReference();
+            referenceSeconds += secondsOf(reference);
+        });
     state.counters[counter] = oursSeconds > 0 ? referenceSeconds / oursSeconds : 0;
 }
 
@@ -66,22 +68,9 @@ void timeSideBySideQuartile(benchmark::State& state, const char* counter, Ours o
     std::vector<double> oursTimes, referenceTimes;
     oursTimes.reserve((size_t)state.max_iterations);
     referenceTimes.reserve((size_t)state.max_iterations);
-    bool oursFirst = true;
-    auto timed = [](auto& side, std::vector<double>& times) {
-        auto t0 = std::chrono::steady_clock::now();
-        side();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    };
-    for (auto _ : state) {
-        if (oursFirst) {
-            timed(ours, oursTimes);
-            timed(reference, referenceTimes);
-        } else {
-            timed(reference, referenceTimes);
-            timed(ours, oursTimes);
-        }
-        oursFirst = !oursFirst;
-    }
+    alternateSides(
+        state, [&] { oursTimes.push_back(secondsOf(ours)); },
+        [&] { referenceTimes.push_back(secondsOf(reference)); });
     auto quartile = [](std::vector<double>& times) {
         if (times.empty())
             return 0.0;
