@@ -93,20 +93,67 @@ void drawFrame(MapCanvas* canvas, bool& frozen, MapTransform* view, bool quick)
     r->release();
 }
 
-// One city at one frame size: a canvas drawing on its thread, and a canvas that never starts whose painter draws
-// the same frames on the calling thread, as the canvas's draw does it, into an image of its own.
+// A canvas that never starts, whose painter draws on the calling thread as the canvas's draw does it (background,
+// then every level of the map through the painter), into an image of its own: the frame without the hand-off to
+// the canvas's thread, whose scheduling is the rest of the machine's.
+struct DirectCanvas {
+    int w, h;
+    VLKPMap* map;
+    MapEventListener* painter;
+    MapCanvas* standing;
+    MapPainterBase* entry;
+    Image* image;
+    // The draws' pool, emptied after each draw and kept, as the canvas keeps its own.
+    ChunkAllocator pool{4096};
+
+    DirectCanvas(int w, int h, VLKPMap* map, MapEventListener* painter)
+        : w(w), h(h), map(map), painter(painter), standing(new MapCanvas(nullptr)),
+          entry(new MapPainterBase(map, painter, nullptr)), image(Image::createImage(w, h, 0))
+    {
+        standing->setSize(w, h, 0x7FFFFFFF, 0x7FFFFFFF);
+        standing->addMap(entry);
+    }
+    void draw(MapTransform* v)
+    {
+        Graphics* g = image->getGraphics(nullptr);
+        g->setDeferredFill(true);
+        g->clipRect(0, 0, w, h);
+        standing->drawPool = &pool;
+        g->setColor(standing->background);
+        g->fillRect(0, 0, w, h);
+        int bands = v->selectBand(-1);
+        for (int level = 0; level <= standing->levelCount; level++) {
+            if (level == 0) {
+                painter->paintMap(g, v);
+                continue;
+            }
+            v->queryLayer(entry, -1, -1);
+            bool done = false;
+            for (int layer = 0; layer < map->layerCount && !done; layer++)
+                for (int band = 0; band < bands && !done; band++) {
+                    v->selectBand(band);
+                    if (v->queryLayer(entry, layer, band))
+                        done = painter->paintLayer(entry->cursor, level);
+                }
+        }
+        v->selectBand(-1);
+        g->flush();
+        g->dispose();
+        delete g;
+        standing->drawPool = nullptr;
+        pool.freeAll();
+    }
+};
+
+// One city at one frame size: a canvas drawing on its thread, and the same frames drawn on the calling thread.
 struct Scene {
     int w, h;
     benchcity::Geometry geometry;
     VLKPMap* map;
     benchcity::CityPainter painter, direct;
     MapPainterBase* entry = nullptr;
-    MapPainterBase* directEntry = nullptr;
     MapCanvas* canvas = nullptr;
-    MapCanvas* standing = nullptr;
-    Image* image = nullptr;
-    // The direct draws' pool, emptied after each draw and kept, as the canvas keeps its own.
-    ChunkAllocator directPool{4096};
+    DirectCanvas* directCanvas = nullptr;
     bool frozen = false;
 
     Scene(int w, int h, int objects) : w(w), h(h), geometry(benchcity::city(objects))
@@ -118,45 +165,12 @@ struct Scene {
         entry = new MapPainterBase(map, &painter, nullptr);
         canvas->addMap(entry);
         canvas->start();
-        standing = new MapCanvas(nullptr);
-        standing->setSize(w, h, 0x7FFFFFFF, 0x7FFFFFFF);
-        directEntry = new MapPainterBase(map, &direct, nullptr);
-        standing->addMap(directEntry);
-        image = Image::createImage(w, h, 0);
+        directCanvas = new DirectCanvas(w, h, map, &direct);
     }
     MapTransform* makeView(MapCanvas* c, int zoom, bool tilted, int quick) { return cityView(c, w, h, zoom, tilted, quick); }
+    MapTransform* directView(int zoom, bool tilted, int quick) { return makeView(directCanvas->standing, zoom, tilted, quick); }
     void frame(int zoom, bool tilted, bool quick) { drawFrame(canvas, frozen, makeView(canvas, zoom, tilted, quick), quick); }
-    // The canvas's draw without its thread: background, then every level of the map through the painter.
-    void drawDirect(MapTransform* v)
-    {
-        Graphics* g = image->getGraphics(nullptr);
-        g->setDeferredFill(true);
-        g->clipRect(0, 0, w, h);
-        standing->drawPool = &directPool;
-        g->setColor(standing->background);
-        g->fillRect(0, 0, w, h);
-        int bands = v->selectBand(-1);
-        for (int level = 0; level <= standing->levelCount; level++) {
-            if (level == 0) {
-                direct.paintMap(g, v);
-                continue;
-            }
-            v->queryLayer(directEntry, -1, -1);
-            bool done = false;
-            for (int layer = 0; layer < map->layerCount && !done; layer++)
-                for (int band = 0; band < bands && !done; band++) {
-                    v->selectBand(band);
-                    if (v->queryLayer(directEntry, layer, band))
-                        done = direct.paintLayer(directEntry->cursor, level);
-                }
-        }
-        v->selectBand(-1);
-        g->flush();
-        g->dispose();
-        delete g;
-        standing->drawPool = nullptr;
-        directPool.freeAll();
-    }
+    void drawDirect(MapTransform* v) { directCanvas->draw(v); }
 };
 
 Scene& scene(int w, int h, int objects)
@@ -241,7 +255,7 @@ void frames(benchmark::State& state, bool tilted, bool quick, int zoom)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     Scene& s = scene(w, h, static_cast<int>(state.range(2)));
-    MapTransform* v = s.makeView(s.standing, zoom, tilted, quick);
+    MapTransform* v = s.directView(zoom, tilted, quick);
     double frameMs = 0, drawMs = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -282,7 +296,7 @@ void BM_Geometry(benchmark::State& state)
     Scene& s = scene(480, 640, CITY);
     s.direct.smooth = smooth;
     CairoFrame reference(s.w, s.h, smooth);
-    MapTransform* v = s.makeView(s.standing, 1, tilted, 1);
+    MapTransform* v = s.directView(1, tilted, 1);
     timeSideBySide(state, "cairo/ours", [&] { s.drawDirect(v); }, [&] { reference.draw(s, v); });
     delete v;
     s.direct.smooth = false;
@@ -417,25 +431,29 @@ BENCHMARK(BM_PaintedQuarterQuick)->Unit(benchmark::kMillisecond);
 
 namespace {
 
+// Both painters draw on the calling thread (no hand-off to a canvas's thread, which costs both the same), each into
+// a canvas of its own at the same size.
 struct ScaledPaintedScene {
+    MultiPainter* plainPainter = nullptr;
     MMCMultiPainter* painter = nullptr;
-    MapPainterBase* entry = nullptr;
-    MapCanvas* canvas = nullptr;
-    bool frozen = false;
+    DirectCanvas* plainCanvas = nullptr;
+    DirectCanvas* scaledCanvas = nullptr;
+    MapTransform* plainView = nullptr;
+    MapTransform* scaledView = nullptr;
 
     explicit ScaledPaintedScene(PaintedScene& plain)
     {
+        plainPainter = new MultiPainter(nullptr, plain.properties, String(u"symbols"), &plain.points);
+        plainPainter->symbolSets[0] = plain.symbols;
         MMCMultiPainter::Factors f = MMCMultiPainter::factorsFor(192);
         painter = new MMCMultiPainter(nullptr, plain.properties, String(u"symbols"), &plain.points, f.range, f.first,
                                       f.second, f.font);
         painter->symbolSets[0] = plain.symbols;
-        canvas = new MapCanvas(nullptr);
-        canvas->setSize(W, H, 0x7FFFFFFF, 0x7FFFFFFF);
-        entry = new MapPainterBase(plain.map, painter, nullptr);
-        canvas->addMap(entry);
-        canvas->start();
+        plainCanvas = new DirectCanvas(W, H, plain.map, plainPainter);
+        scaledCanvas = new DirectCanvas(W, H, plain.map, painter);
+        plainView = cityView(plainCanvas->standing, W, H, 1, false, false);
+        scaledView = cityView(scaledCanvas->standing, W, H, 1, false, false);
     }
-    void frame(int zoom, bool quick) { drawFrame(canvas, frozen, cityView(canvas, W, H, zoom, false, quick), quick); }
 };
 
 // Frames drawn by each painter before the timed ones: the first frames fill the glyph caches, the symbol strips
@@ -444,22 +462,20 @@ constexpr int WARM_FRAMES = 3;
 
 void BM_ScaledPainterFlatFinal(benchmark::State& state)
 {
-    PaintedScene& plain = paintedScene();
-    static ScaledPaintedScene* scaled = new ScaledPaintedScene(plain);
+    static ScaledPaintedScene* s = new ScaledPaintedScene(paintedScene());
     static bool warm = false;
     for (int i = 0; !warm && i < WARM_FRAMES; i++) {
-        scaled->frame(1, false);
-        plain.frame(1, false);
+        s->scaledCanvas->draw(s->scaledView);
+        s->plainCanvas->draw(s->plainView);
     }
     warm = true;
-    timeSideBySideQuartile(state, "multipainter/ours", [&] { scaled->frame(1, false); },
-                           [&] { plain.frame(1, false); });
-    state.counters["scaled_spacing"] = scaled->painter->spacing[5];
+    timeSideBySideQuartile(state, "multipainter/ours", [&] { s->scaledCanvas->draw(s->scaledView); },
+                           [&] { s->plainCanvas->draw(s->plainView); });
+    state.counters["scaled_spacing"] = s->painter->spacing[5];
 }
 
-// The frames are drawn on the canvases' threads, so the calling thread's processor time says nothing of them: the
-// run's length is wall time, long enough for some hundred frames of each painter. On a busy machine a frame takes
-// up to twice its time whenever another process shares its core, so the ratio is of each painter's fastest quarter.
-BENCHMARK(BM_ScaledPainterFlatFinal)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+// A frame takes up to twice its time whenever another process shares its core, so the ratio is of each painter's
+// fastest quarter, over some hundred frames of each.
+BENCHMARK(BM_ScaledPainterFlatFinal)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 } // namespace
