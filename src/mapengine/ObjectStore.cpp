@@ -438,11 +438,16 @@ void ObjectStore::commit() {
     StagedEntry** popOrder = scratchArray<StagedEntry*>(SCRATCH_POP_ORDER, n);
     Group* groups = scratchArray<Group>(SCRATCH_GROUPS, n);
     int groupCount = 0;
+    // Entries of one cell and layer share their sort key: the division is done when it changes.
+    int64_t lastSorted = 0;
     for (int i = 0; i < n; ++i) {
         int64_t sorted = applying.peekKey();
+        popOrder[i] = applying.pop();
+        if (i > 0 && sorted == lastSorted)
+            continue;
+        lastSorted = sorted;
         int64_t quotient = sorted / layerCount;
         int key = static_cast<int>(sorted % layerCount < 0 ? quotient - 1 : quotient);
-        popOrder[i] = applying.pop();
         if (i == 0 || key != groups[groupCount - 1].key)
             groups[groupCount++] = Group{static_cast<uint32_t>(treeOrder(key)), i, key};
     }
@@ -513,6 +518,9 @@ int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int
         int starts[2049] = {};
         for (int i = 0; i < count; ++i)
             ++starts[((changes[i].order >> shift) & 2047) + 1];
+        // A digit that all ids share (the high ones of small ids) leaves the order as it is.
+        if (count > 0 && starts[((changes[0].order >> shift) & 2047) + 1] == count)
+            continue;
         for (int digit = 1; digit <= 2048; ++digit)
             starts[digit] += starts[digit - 1];
         for (int i = 0; i < count; ++i)
