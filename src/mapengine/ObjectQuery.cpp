@@ -22,8 +22,13 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
     // Nodes end above the twig level: the last node level hands out twigs.
     int lastNode = deepest < twigLevel ? deepest : twigLevel;
     lastParent = lastNode - 1;
-    for (int d = 0; d <= store->maxDepth; ++d)
+    uint32_t used = store->levelsUsed[layer];
+    for (int d = 0; d <= store->maxDepth; ++d) {
         cellShift[d] = store->bits - 2 * (d + 1);
+        // The records below a child cell reach past it by at most a cell of the shallowest level they use.
+        uint32_t below = used & (~0u << (d + 1));
+        reachShift[d] = below ? store->bits - 2 * __builtin_ctz(below) : cellShift[d];
+    }
     // Twig-level nodes have no children: the summaries follow the block pointers and the bit array.
     if (lastNode == twigLevel) {
         int pointers = static_cast<int>(ObjectStore::NODE_HEADER + store->layersAt[twigLevel] * sizeof(void*));
@@ -46,12 +51,13 @@ unsigned ObjectQuery::cellsMet(int d, int x, int y) const {
     if (!rectangles)
         return 0xFFFF;
     int shift = cellShift[d];
+    int64_t reach = int64_t(1) << reachShift[d];
     unsigned cells = 0;
     for (int i = count - 1; i >= 0; --i) {
         const Rectangle& r = rectangles[i];
-        // Loose cells: a rectangle also meets the cell one to its left and one above.
-        int64_t x0 = ((int64_t(r.x) - x) >> shift) - 1, x1 = (int64_t(r.x) + r.width - x) >> shift;
-        int64_t y0 = ((int64_t(r.y) - y) >> shift) - 1, y1 = (int64_t(r.y) + r.height - y) >> shift;
+        // Loose cells: a rectangle also meets the cells to its left and above whose records can reach it.
+        int64_t x0 = (int64_t(r.x) - reach - x) >> shift, x1 = (int64_t(r.x) + r.width - x) >> shift;
+        int64_t y0 = (int64_t(r.y) - reach - y) >> shift, y1 = (int64_t(r.y) + r.height - y) >> shift;
         x0 = x0 < 0 ? 0 : x0;
         y0 = y0 < 0 ? 0 : y0;
         x1 = x1 > 3 ? 3 : x1;

@@ -8,9 +8,10 @@
 class Rectangle;
 
 // Depth first: a node's block of the layer, then its children in cell order; in a twig, its cells in directory
-// order (the same walk). Cells are loose: a rectangle meets a
-// cell when it reaches into the cell or into the cell one to the right or below, so every record whose minimum
-// corner lies in the cell and whose box meets the rectangle is visited. Records are handed out as candidates;
+// order (the same walk). Cells are loose: a rectangle meets a cell when it reaches into the cell or into the margin
+// to its right and below that the layer's records there can reach (a cell of the shallowest level the layer uses
+// below it, at most the cell's own side), so every record whose minimum corner lies in the cell and whose box meets
+// the rectangle is visited. Records are handed out as candidates;
 // the caller tests their boxes. Valid only while the store is neither changed nor compacted.
 class ObjectQuery {
 public:
@@ -67,6 +68,9 @@ private:
     int blockSlot[ObjectStore::MAX_DEPTH + 1] = {};
     int childrenAt[ObjectStore::MAX_DEPTH + 1] = {};
     int cellShift[ObjectStore::MAX_DEPTH + 1] = {};
+    // Per level, the shift of how far the layer's records below a child cell can reach past it (at most a cell of
+    // the child's level).
+    int reachShift[ObjectStore::MAX_DEPTH + 1] = {};
     int bitBase[ObjectStore::MAX_DEPTH + 1] = {};
     int bitStride[ObjectStore::MAX_DEPTH + 1] = {};
     bool bitsInHeader[ObjectStore::MAX_DEPTH + 1] = {};
