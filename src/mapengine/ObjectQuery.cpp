@@ -64,9 +64,10 @@ unsigned ObjectQuery::cellsMet(int d, int x, int y) const {
         y1 = y1 > 3 ? 3 : y1;
         if (x0 > x1 || y0 > y1)
             continue;
+        // The row of cells met, copied into each row met by one product (a row's bits never carry into the next).
         unsigned row = ((2u << x1) - 1) & ~((1u << x0) - 1);
-        for (int64_t cy = y0; cy <= y1; ++cy)
-            cells |= row << (4 * cy);
+        unsigned rows = (0x1111u >> (4 * (3 - y1))) & (0xFFFFu << (4 * y0));
+        cells |= row * rows;
     }
     return cells;
 }
