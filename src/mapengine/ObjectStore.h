@@ -96,8 +96,6 @@ public:
     int64_t getTotalBytes() const { return totalBytes; }
     int getObjectCount(int layer) const { return objectCounts[layer]; }
     int getBlockCount(int layer) const { return blockCounts[layer]; }
-    // The levels (bit per level) at which layer has had records since it was last emptied.
-    uint32_t getLevelsUsed(int layer) const { return levelsUsed[layer]; }
     // The layer's (id, key) list: its count at [0], then the pairs.
     const int* getIdList(int layer) const { return idLists[layer]; }
     // The order of staged entries: by key, then by layer.
