@@ -22,8 +22,21 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
     // Nodes end above the twig level: the last node level hands out twigs.
     int lastNode = deepest < twigLevel ? deepest : twigLevel;
     lastParent = lastNode - 1;
-    for (int d = 0; d <= store->maxDepth; ++d)
+    uint32_t used = store->levelsUsed[layer];
+    for (int d = 0; d <= store->maxDepth; ++d) {
         cellShift[d] = store->bits - 2 * (d + 1);
+        // The records below a child cell reach past it by at most a cell of the shallowest level they use.
+        uint32_t below = used & (~0u << (d + 1));
+        int shift = below ? store->bits - 2 * __builtin_ctz(below) : cellShift[d];
+        // Below the deepest level's cells there is nothing to reach.
+        reach[d] = shift >= 0 ? int64_t(1) << shift : 0;
+    }
+    if (count == 1) {
+        singleX0 = rectangles[0].x;
+        singleY0 = rectangles[0].y;
+        singleX1 = singleX0 + rectangles[0].width;
+        singleY1 = singleY0 + rectangles[0].height;
+    }
     // Twig-level nodes have no children: the summaries follow the block pointers and the bit array.
     if (lastNode == twigLevel) {
         int pointers = static_cast<int>(ObjectStore::NODE_HEADER + store->layersAt[twigLevel] * sizeof(void*));
@@ -42,25 +55,14 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
     enter(store->root, 0, 0, 0);
 }
 
-unsigned ObjectQuery::cellsMet(int d, int x, int y) const {
+unsigned ObjectQuery::cellsMetByAll(int d, int x, int y) const {
     if (!rectangles)
         return 0xFFFF;
-    int shift = cellShift[d];
     unsigned cells = 0;
     for (int i = count - 1; i >= 0; --i) {
         const Rectangle& r = rectangles[i];
-        // Loose cells: a rectangle also meets the cell one to its left and one above.
-        int64_t x0 = ((int64_t(r.x) - x) >> shift) - 1, x1 = (int64_t(r.x) + r.width - x) >> shift;
-        int64_t y0 = ((int64_t(r.y) - y) >> shift) - 1, y1 = (int64_t(r.y) + r.height - y) >> shift;
-        x0 = x0 < 0 ? 0 : x0;
-        y0 = y0 < 0 ? 0 : y0;
-        x1 = x1 > 3 ? 3 : x1;
-        y1 = y1 > 3 ? 3 : y1;
-        if (x0 > x1 || y0 > y1)
-            continue;
-        unsigned row = ((2u << x1) - 1) & ~((1u << x0) - 1);
-        for (int64_t cy = y0; cy <= y1; ++cy)
-            cells |= row << (4 * cy);
+        cells |= cellsOf(int64_t(r.x) - reach[d] - x, int64_t(r.y) - reach[d] - y, int64_t(r.x) + r.width - x,
+                         int64_t(r.y) + r.height - y, cellShift[d]);
     }
     return cells;
 }

@@ -8,9 +8,10 @@
 class Rectangle;
 
 // Depth first: a node's block of the layer, then its children in cell order; in a twig, its cells in directory
-// order (the same walk). Cells are loose: a rectangle meets a
-// cell when it reaches into the cell or into the cell one to the right or below, so every record whose minimum
-// corner lies in the cell and whose box meets the rectangle is visited. Records are handed out as candidates;
+// order (the same walk). Cells are loose: a rectangle meets a cell when it reaches into the cell or into the margin
+// to its right and below that the layer's records there can reach (a cell of the shallowest level the layer uses
+// below it, at most the cell's own side), so every record whose minimum corner lies in the cell and whose box meets
+// the rectangle is visited. Records are handed out as candidates;
 // the caller tests their boxes. Valid only while the store is neither changed nor compacted.
 class ObjectQuery {
 public:
@@ -50,7 +51,30 @@ private:
     bool coversTwig(int64_t x, int64_t y) const;
 
     // The cells (bit cell = cx + 4 cy) of a node at level d, origin (x, y), that meet a rectangle.
-    unsigned cellsMet(int d, int x, int y) const;
+    unsigned cellsMet(int d, int x, int y) const {
+        if (count != 1)
+            return cellsMetByAll(d, x, y);
+        return cellsOf(singleX0 - reach[d] - x, singleY0 - reach[d] - y, singleX1 - x, singleY1 - y, cellShift[d]);
+    }
+    unsigned cellsMetByAll(int d, int x, int y) const;
+    // The cells of 4 x 4 of side 2^shift met by a box from (x0, y0) to (x1, y1) relative to their origin, its
+    // minimum corner moved left and up by the reach of their records.
+    static unsigned cellsOf(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int shift) {
+        x0 >>= shift;
+        y0 >>= shift;
+        x1 >>= shift;
+        y1 >>= shift;
+        x0 = x0 < 0 ? 0 : x0;
+        y0 = y0 < 0 ? 0 : y0;
+        x1 = x1 > 3 ? 3 : x1;
+        y1 = y1 > 3 ? 3 : y1;
+        if (x0 > x1 || y0 > y1)
+            return 0;
+        // The row of cells met, copied into each row met by one product (a row's bits never carry into the next).
+        unsigned row = ((2u << x1) - 1) & ~((1u << x0) - 1);
+        unsigned rows = (0x1111u >> (4 * (3 - y1))) & (0xFFFFu << (4 * y0));
+        return row * rows;
+    }
     // The child slots of a node at level d.
     ObjectStore::Node** childrenOf(ObjectStore::Node* node, int d) const {
         return reinterpret_cast<ObjectStore::Node**>(ObjectStore::nodeBlocks(node) + childrenAt[d]);
@@ -67,6 +91,9 @@ private:
     int blockSlot[ObjectStore::MAX_DEPTH + 1] = {};
     int childrenAt[ObjectStore::MAX_DEPTH + 1] = {};
     int cellShift[ObjectStore::MAX_DEPTH + 1] = {};
+    // Per level, how far the layer's records below a child cell can reach past it (at most a cell of the child's
+    // level).
+    int64_t reach[ObjectStore::MAX_DEPTH + 1] = {};
     int bitBase[ObjectStore::MAX_DEPTH + 1] = {};
     int bitStride[ObjectStore::MAX_DEPTH + 1] = {};
     bool bitsInHeader[ObjectStore::MAX_DEPTH + 1] = {};
@@ -74,6 +101,8 @@ private:
     int summaryAt = 0;
     const Rectangle* rectangles = nullptr;
     int count = 0;
+    // The bounds of the one rectangle (the common case), in 64 bits.
+    int64_t singleX0 = 0, singleY0 = 0, singleX1 = 0, singleY1 = 0;
     int depth = -1;
     // The path from the root: node, origin and the cells still to visit, per level.
     ObjectStore::Node* nodes[ObjectStore::MAX_DEPTH + 1] = {};

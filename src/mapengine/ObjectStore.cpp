@@ -92,6 +92,8 @@ void ObjectStore::releaseTables() {
     mbaseFree(blockCounts);
     mbaseFree(objectCounts);
     mbaseFree(levelCounts);
+    mbaseFree(levelsUsed);
+    levelsUsed = nullptr;
     depths = layerSlot = layersAt = bitBytes = blockCounts = objectCounts = levelCounts = nullptr;
     nodeOffsets = nullptr;
     storedBytes = nullptr;
@@ -115,10 +117,12 @@ bool ObjectStore::configure(int newBits, int newLevelBits, int newMaxDepth, int 
     blockCounts = static_cast<int*>(mbaseMallocArray(layers, sizeof(int)));
     objectCounts = static_cast<int*>(mbaseMallocArray(layers, sizeof(int)));
     levelCounts = static_cast<int*>(mbaseMallocArray(layers, sizeof(int)));
+    levelsUsed = static_cast<uint32_t*>(mbaseMallocArray(layers, sizeof(uint32_t)));
     for (int i = 0; i < layerCount; ++i) {
         depths[i] = newDepths[i];
         storedBytes[i] = 0;
         blockCounts[i] = objectCounts[i] = levelCounts[i] = 0;
+        levelsUsed[i] = 0;
     }
     totalBytes = 0;
     // Keys keep 4 bits per level below the level number; cells never get smaller than one raster unit.
@@ -419,6 +423,7 @@ void ObjectStore::commit() {
             __builtin_prefetch(popped[i + 8]);
         StagedEntry* e = popped[i];
         if (e->record) {
+            noteLevel(e->layer, e->key);
             // A reused entry may carry a new key: its place in the order comes from that.
             e->sortKey = sortKey(e->layer, e->key);
             applying.push(e);
@@ -784,6 +789,8 @@ void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int 
     int level = levelOf(key, maxDepth);
     if (!root || layer < 0 || layer >= layerCount || level > maxDepth || slotOf(level, layer) < 0)
         return;
+    if (length > 0)
+        noteLevel(layer, key);
     Node* node = pathNode(key, layer, true);
     if (level < twigLevel) {
         unsigned char*& block = nodeBlocks(node)[slotOf(level, layer)];
@@ -1030,6 +1037,7 @@ void ObjectStore::clearLayer(int layer) {
     totalBytes -= storedBytes[layer];
     storedBytes[layer] = 0;
     blockCounts[layer] = objectCounts[layer] = levelCounts[layer] = 0;
+    levelsUsed[layer] = 0;
     pool->free(idLists[layer]);
     idLists[layer] = newIdList(0);
 }
@@ -1045,6 +1053,7 @@ void ObjectStore::clearAll() {
     for (int i = 0; i < layerCount; ++i) {
         storedBytes[i] = 0;
         blockCounts[i] = objectCounts[i] = levelCounts[i] = 0;
+        levelsUsed[i] = 0;
         pool->free(idLists[i]);
         idLists[i] = newIdList(0);
     }

@@ -174,6 +174,12 @@ protected:
         bits[bit >> 3] &= static_cast<unsigned char>(~(1 << (bit & 7)));
     }
     int slotOf(int level, int layer) const { return layerSlot[level * layerCount + layer]; }
+    // Notes that layer gets a record at key's level.
+    void noteLevel(int layer, int key) {
+        uint32_t level = static_cast<uint32_t>(key) >> (4 * maxDepth);
+        if (level <= static_cast<uint32_t>(maxDepth))
+            levelsUsed[layer] |= 1u << level;
+    }
     // A twig's directory entry: the cell's place in the twig (see twigPlace) and the end of its entries.
     struct TwigCell {
         uint32_t place;
@@ -241,6 +247,10 @@ protected:
     int* objectCounts = nullptr;
     // Cleared with the other counters and not used by this class (the persistent store's).
     int* levelCounts = nullptr;
+    // Per layer, bit level set once the layer has had records at that level since it was last emptied: a record
+    // reaches at most one cell of its own level beyond its cell, so a query meets a subtree with the margin of
+    // the shallowest level its layer uses there instead of the subtree's own cell.
+    uint32_t* levelsUsed = nullptr;
     int64_t totalBytes = 0;
     int nodeCount = 0;
 

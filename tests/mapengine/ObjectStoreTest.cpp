@@ -640,11 +640,12 @@ TEST_F(StoreFixture, CompactionMovesBlocksAndKeepsEveryRecord) {
     }
 }
 
-// The candidates of many queries over many objects, in the order handed out, against a digest taken from the
-// walk as first built: a faster walk must hand out the same records in the same order. Two layers share the nodes;
-// the deep one packs its cells in indexed twigs, some towns crowd them, and the boxes range from probes to a
-// quarter of the raster, in ones and threes.
-TEST_F(StoreFixture, ManyQueriesHandOutTheirCandidatesInTheFirstWalksOrder) {
+// The hits of many queries over many objects, in the order handed out, against the whole walk's records whose
+// boxes meet a rectangle, in its order: a faster walk may pass by records no rectangle meets, but must hand out the
+// others in the tree's order. Two layers share the nodes; the deep one packs its cells in indexed twigs, some towns
+// crowd them, a few records sit at shallow levels, and the boxes range from probes to a quarter of the raster, in
+// ones and threes.
+TEST_F(StoreFixture, ManyQueriesHandOutTheirHitsInTheWholeWalksOrder) {
     configure(20, {5, 3});
     uint64_t state = 88172645463325252u;
     auto next = [&](int range) {
@@ -665,12 +666,38 @@ TEST_F(StoreFixture, ManyQueriesHandOutTheirCandidatesInTheFirstWalksOrder) {
             x = next(side);
             y = next(side);
         }
-        int extent = id % 10 == 0 ? 5000 : 300;
+        int extent = id % 997 == 0 ? 200000 : id % 10 == 0 ? 5000 : 300;
         put(layer, id, x, y, next(extent), next(extent));
     }
     store->commit();
-    uint64_t digest = 1469598103934665603u;
-    int handedOut = 0;
+    struct Record {
+        int id;
+        int64_t x0, y0, x1, y1;
+    };
+    // Every record of a layer, in the order of the walk over all cells, with its box.
+    auto wholeWalk = [&](int layer) {
+        ObjectQuery q;
+        q.init(store, layer, nullptr, 0);
+        std::vector<Record> records;
+        const unsigned char* block;
+        int offset, length;
+        while (q.next(block, offset, length)) {
+            const unsigned char* r = block + offset;
+            int64_t x = be32(r + 4), y = be32(r + 8);
+            records.push_back({be32(r), x, y, x + be32(r + 12), y + be32(r + 16)});
+        }
+        return records;
+    };
+    std::vector<Record> walks[2] = {wholeWalk(0), wholeWalk(1)};
+    ASSERT_EQ(walks[0].size() + walks[1].size(), 30000u);
+    auto meetsAny = [](const Record& o, const Rectangle* rects, int n) {
+        for (int i = 0; i < n; ++i)
+            if (rects[i].x <= o.x1 && o.x0 <= int64_t(rects[i].x) + rects[i].width && rects[i].y <= o.y1 &&
+                o.y0 <= int64_t(rects[i].y) + rects[i].height)
+                return true;
+        return false;
+    };
+    int hits = 0;
     for (int q = 0; q < 400; ++q) {
         Rectangle rects[3];
         int n = q % 5 == 0 ? 3 : 1;
@@ -678,14 +705,28 @@ TEST_F(StoreFixture, ManyQueriesHandOutTheirCandidatesInTheFirstWalksOrder) {
             int size = q % 4 == 0 ? next(3) : q % 4 == 1 ? next(12000) : q % 4 == 2 ? next(40000) : next(side / 4);
             rects[i] = Rectangle(next(side + 20000) - 10000, next(side + 20000) - 10000, size, next(size + 1));
         }
-        for (int id : query(q % 3 == 0 ? 1 : 0, rects, n)) {
-            digest = (digest ^ static_cast<uint32_t>(id)) * 1099511628211u;
-            ++handedOut;
+        int layer = q % 3 == 0 ? 1 : 0;
+        std::vector<int> expected;
+        for (const Record& o : walks[layer])
+            if (meetsAny(o, rects, n))
+                expected.push_back(o.id);
+        ObjectQuery query;
+        query.init(store, layer, rects, n);
+        std::vector<int> got;
+        const unsigned char* block;
+        int offset, length;
+        while (query.next(block, offset, length)) {
+            const unsigned char* r = block + offset;
+            int64_t x = be32(r + 4), y = be32(r + 8);
+            Record o{be32(r), x, y, x + be32(r + 12), y + be32(r + 16)};
+            if (meetsAny(o, rects, n))
+                got.push_back(o.id);
         }
-        digest = (digest ^ 0xFFFFFFFFu) * 1099511628211u;
+        ASSERT_EQ(got, expected) << "query " << q;
+        hits += static_cast<int>(got.size());
     }
-    EXPECT_EQ(handedOut, 22876);
-    EXPECT_EQ(digest, 6321611444492925229u);
+    // Most queries meet something; the larger ones many records.
+    EXPECT_GT(hits, 10000);
 }
 
 // A store whose id lists can be given keys with bits beyond their level, as a damaged store file's pages can hold.

@@ -8,7 +8,9 @@
 
 #include "PersistentStoreWorkload.h"
 #include "StoreTestSupport.h"
+#include "mapengine/ObjectQuery.h"
 #include "mapengine/RecordFile.h"
+#include "mawt/Rectangle.h"
 #include "mbase/MemoryManager.h"
 #include "mutil/Listener.h"
 
@@ -72,6 +74,29 @@ TEST_F(PersistentStoreTest, EveryLayersRecordsSurviveCommitsAndReopening) {
         store->queueIdLookup(entry.first.second, entry.first.first);
     ASSERT_TRUE(store->loadQueued()) << errorText();
     ASSERT_EQ(lookupDifferences(*store, model), "");
+}
+
+// A query meets the cells beside a probe as far as the levels of the loaded records reach, not only as far as
+// those of the records committed since the files were opened.
+TEST_F(PersistentStoreTest, LoadedRecordsAtShallowLevelsReachQueriesBesideTheirCells) {
+    create();
+    std::mt19937 random(3);
+    // Spans two of the first level's cells: it lives in the first of them and reaches into the second.
+    stageRecord(*store, 2, objectRecord(1, 100, 100, 20000, 100, 0, random));
+    commit();
+    ASSERT_TRUE(reopen()) << errorText();
+    ASSERT_TRUE(loadEverything(*store)) << errorText();
+    stageRecord(*store, 2, objectRecord(2, 50000, 50000, 10, 10, 0, random));
+    commit();
+    Rectangle probe(20000, 150, 1, 1);
+    ObjectQuery query;
+    query.init(store.get(), 2, &probe, 1);
+    std::vector<int> ids;
+    const unsigned char* block;
+    int offset, length;
+    while (query.next(block, offset, length))
+        ids.push_back(intOf(block + offset, 0));
+    EXPECT_EQ(ids, std::vector<int>{1});
 }
 
 TEST_F(PersistentStoreTest, FreshFilesGetAllFourRootsAtTheFirstSave) {
