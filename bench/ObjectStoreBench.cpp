@@ -44,7 +44,7 @@ constexpr int SIDE = 1 << 20;
 constexpr int QUERIES = 256;
 
 struct Box {
-    int x, y, w, h;
+    int x, y, w, h, id;
 };
 
 void put32(std::string& s, int v) {
@@ -132,7 +132,7 @@ struct Data {
         cursor->init(layer, nullptr, 0, 0);
         std::vector<Value> values;
         while (VLKObject* o = cursor->next()) {
-            boxes.push_back({o->x, o->y, o->width, o->height});
+            boxes.push_back({o->x, o->y, o->width, o->height, o->id});
             values.push_back({BBox(BPoint(o->x, o->y), BPoint(o->x + o->width, o->y + o->height)), o->id});
         }
         delete cursor;
@@ -188,14 +188,25 @@ std::vector<Rectangle> queryBoxes(const Data& d, int size) {
     return out;
 }
 
-int64_t ours(Data& d, VLKObjectCursor* cursor, const std::vector<Rectangle>& queries) {
-    int64_t hits = 0;
+// What a run of queries hands out: the number of hits and the sum of their ids, so that each side reads the id of
+// every hit (as a caller would) and the two sides' answers are compared by more than their number.
+struct Answer {
+    int64_t hits = 0, ids = 0;
+    void add(int id) {
+        ++hits;
+        ids += id;
+    }
+    bool operator!=(const Answer& other) const { return hits != other.hits || ids != other.ids; }
+};
+
+Answer ours(Data& d, VLKObjectCursor* cursor, const std::vector<Rectangle>& queries) {
+    Answer answer;
     for (const Rectangle& q : queries) {
         cursor->init(d.map.layers[0], &q, 1, 0);
-        while (cursor->next())
-            ++hits;
+        while (VLKObject* o = cursor->next())
+            answer.add(o->id);
     }
-    return hits;
+    return answer;
 }
 
 int be32(const unsigned char* p) {
@@ -203,8 +214,8 @@ int be32(const unsigned char* p) {
 }
 
 // The index alone: the store's rectangle query and the box test on the packed record, without decoding objects.
-int64_t oursIndex(Data& d, const std::vector<Rectangle>& queries) {
-    int64_t hits = 0;
+Answer oursIndex(Data& d, const std::vector<Rectangle>& queries) {
+    Answer answer;
     ObjectQuery query;
     const unsigned char* block;
     int offset, length;
@@ -213,29 +224,31 @@ int64_t oursIndex(Data& d, const std::vector<Rectangle>& queries) {
         while (query.next(block, offset, length)) {
             const unsigned char* r = block + offset;
             int64_t x = be32(r + 4), y = be32(r + 8);
-            hits += q.x <= x + be32(r + 12) && x <= int64_t(q.x) + q.width && q.y <= y + be32(r + 16) &&
-                    y <= int64_t(q.y) + q.height;
+            if (q.x <= x + be32(r + 12) && x <= int64_t(q.x) + q.width && q.y <= y + be32(r + 16) &&
+                y <= int64_t(q.y) + q.height)
+                answer.add(be32(r));
         }
     }
-    return hits;
+    return answer;
 }
 
-int64_t rtree(Data& d, const std::vector<Rectangle>& queries) {
-    int64_t hits = 0;
+Answer rtree(Data& d, const std::vector<Rectangle>& queries) {
+    Answer answer;
     for (const Rectangle& q : queries) {
         BBox box(BPoint(q.x, q.y), BPoint(q.x + q.width, q.y + q.height));
         for (auto it = d.tree.qbegin(bgi::intersects(box)); it != d.tree.qend(); ++it)
-            ++hits;
+            answer.add(it->second);
     }
-    return hits;
+    return answer;
 }
 
-int64_t scan(Data& d, const std::vector<Rectangle>& queries) {
-    int64_t hits = 0;
+Answer scan(Data& d, const std::vector<Rectangle>& queries) {
+    Answer answer;
     for (const Rectangle& q : queries)
         for (const Box& b : d.boxes)
-            hits += q.x <= b.x + b.w && b.x <= q.x + q.width && q.y <= b.y + b.h && b.y <= q.y + q.height;
-    return hits;
+            if (q.x <= b.x + b.w && b.x <= q.x + q.width && q.y <= b.y + b.h && b.y <= q.y + q.height)
+                answer.add(b.id);
+    return answer;
 }
 
 // Arguments: layout, query side in raster units.
@@ -249,14 +262,14 @@ void BM_QueryBesideRtree(benchmark::State& state) {
     std::vector<Rectangle> queries;
     setUp(state, d, queries);
     VLKObjectCursor* cursor = d->map.createCursor();
-    int64_t a = ours(*d, cursor, queries), b = rtree(*d, queries);
+    Answer a = ours(*d, cursor, queries), b = rtree(*d, queries);
     if (a != b) {
         state.SkipWithError("different answers");
         delete cursor;
         return;
     }
     char label[64];
-    snprintf(label, sizeof label, "%.4f%% of the objects per query", 100.0 * static_cast<double>(a) / QUERIES / OBJECTS);
+    snprintf(label, sizeof label, "%.4f%% of the objects per query", 100.0 * static_cast<double>(a.hits) / QUERIES / OBJECTS);
     state.SetLabel(label);
     timeSideBySide(
         state, "rtree/ours", [&] { benchmark::DoNotOptimize(ours(*d, cursor, queries)); },
@@ -283,8 +296,8 @@ void BM_QueryGrowth(benchmark::State& state) {
     Data& d = dataOfSize(static_cast<int>(state.range(0)));
     std::vector<Rectangle> queries = queryBoxes(d, static_cast<int>(state.range(1)));
     VLKObjectCursor* cursor = d.map.createCursor();
-    int64_t hits = ours(d, cursor, queries);
-    if (hits != rtree(d, queries)) {
+    Answer answer = ours(d, cursor, queries);
+    if (answer != rtree(d, queries)) {
         state.SkipWithError("different answers");
         delete cursor;
         return;
@@ -301,7 +314,7 @@ void BM_QueryGrowth(benchmark::State& state) {
         },
         [&] { benchmark::DoNotOptimize(rtree(d, queries)); });
     delete cursor;
-    state.counters["hits_per_query"] = static_cast<double>(hits) / QUERIES;
+    state.counters["hits_per_query"] = static_cast<double>(answer.hits) / QUERIES;
     state.counters["ours_us_per_query"] = runs ? 1e6 * oursSeconds / static_cast<double>(runs * QUERIES) : 0;
     state.counters["depth"] = d.map.store->getDepth(0);
     state.counters["held_bytes_per_object"] = static_cast<double>(d.map.getPoolSize(nullptr)) / d.objects;
@@ -314,7 +327,7 @@ void BM_QueryBesideScan(benchmark::State& state) {
     setUp(state, d, queries);
     queries.resize(16);
     VLKObjectCursor* cursor = d->map.createCursor();
-    int64_t a = ours(*d, cursor, queries), b = scan(*d, queries);
+    Answer a = ours(*d, cursor, queries), b = scan(*d, queries);
     if (a != b) {
         state.SkipWithError("different answers");
         delete cursor;
