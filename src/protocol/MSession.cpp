@@ -60,7 +60,11 @@ MSession::~MSession() {
     while (e.hasMoreElements())
         static_cast<Request*>(e.nextElement())->release();
     namedRequests.clear(true, false);
-    sentRequests.clear(false, true);
+    // A sent request the writing thread may still hold is deleted by that thread.
+    sentRequests.elements(e);
+    while (e.hasMoreElements())
+        session->releaseKept(static_cast<VLKMessage*>(e.nextElement()));
+    sentRequests.clear(false, false);
     releasedFlags.clear(false, true);
     for (int i = 0; i < replacedRecords.size(); ++i)
         delete static_cast<VLKNamedRecord*>(replacedRecords.elementAt(i));
@@ -474,7 +478,7 @@ void MSession::deliverStatus(VLKAnswer* answer) {
         }
         logError(String("Vorlink: error message received: ") + decimal(answer->code) + String(", ") + answer->text);
     }
-    delete kept;
+    session->releaseKept(kept);
     session->completeRequest(answer->requestId, result, answer->code, true, false);
     r->release();
 }

@@ -48,6 +48,9 @@ Session::~Session() {
     stopThread(writerThread);
     stopThread(readerThread);
     stopThread(keepAliveThread);
+    // Messages of a session whose writing thread never ran (or was left running): kept ones are handed back
+    // before their senders, among the handlers, let go of them.
+    drainOutQueue();
     // An answer the reading thread queued after the stop had drained the events.
     drainEvents();
     for (int i = 0; i < handlers.size(); ++i)
@@ -301,7 +304,9 @@ void Session::runWriter() {
         }
         t->endWrite(err);
         if (message) {
-            if (!keep)
+            if (keep)
+                releaseKept(message);
+            else
                 delete message;
             notifyListeners(1, 0, 0, 0, 0, 0);
         }
@@ -466,7 +471,22 @@ void Session::drainOutQueue() {
 }
 
 void Session::dropMessage(VLKMessage* message) {
-    if (message && !message->keepAfterWrite)
+    if (!message)
+        return;
+    if (message->keepAfterWrite)
+        releaseKept(message);
+    else
+        delete message;
+}
+
+void Session::releaseKept(VLKMessage* message) {
+    if (!message)
+        return;
+    keptLock.lock();
+    bool last = message->keptReleased;
+    message->keptReleased = true;
+    keptLock.unlock();
+    if (last)
         delete message;
 }
 

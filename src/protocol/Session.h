@@ -72,6 +72,10 @@ public:
     // the session failed, the request completes at once with the state and the message is dropped. A request that
     // endsWithAnswer leaves the list with its answer (see completeRequest).
     void send(VLKMessage* message, Request* request, bool urgent, bool endsWithAnswer = false);
+    // The sender is done with a kept message it sent (null: nothing to do). The message is deleted now if the
+    // writing thread is done with it too, else by that thread once it has written or dropped it: a service may
+    // answer a request before all of it has been written.
+    void releaseKept(VLKMessage* message);
     // The pending request with requestId, or null (logged): takes the answer object when not null and the
     // status; completes it when complete; unless keep it leaves the list and one reference is released. A kept
     // request comes back with a reference of the caller's, since a stop may release the list's at any time.
@@ -127,8 +131,8 @@ private:
     // Closes t and deletes it once it has finished (or leaves it to the thread reaper).
     void retireTransport(TPIO* t);
     void drainEvents();
-    // Deletes a message that will not be written, unless its sender keeps it.
-    static void dropMessage(VLKMessage* message);
+    // Deletes a message that will not be written; a kept one only once its sender is done with it too.
+    void dropMessage(VLKMessage* message);
 
     String host;
     int port;
@@ -152,6 +156,8 @@ private:
     Thread* keepAliveThread = nullptr;
     // Guards the thread pointers between start, stop and the threads that look themselves up.
     Mutex threadLock;
+    // Guards the handover of kept messages between the writing thread and their senders (a leaf lock).
+    Mutex keptLock;
     Vector pending;
     // The pending requests that leave the list with their answer (under stateLock).
     Vector answerEnds;

@@ -19,4 +19,7 @@ public:
     int id;
     // The writing thread deletes a written message unless this is set.
     bool keepAfterWrite = false;
+    // A kept message has two users, the writing thread and its sender: set by the first to be done with it, so
+    // that the second deletes it (Session::releaseKept).
+    bool keptReleased = false;
 };

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,7 @@
 
 using MCLIENT::MSession;
 using mapservice::MapServiceScript;
+using vorlinkpeer::Out;
 using vorlinkpeer::Peer;
 using vorlinkpeer::Transport;
 
@@ -280,6 +283,74 @@ TEST_F(MSessionConcurrencyTest, AnAreaStatusDeliveredWhileAStopEndsTheRequestLea
     r->setListener(&end, false);
     r->release();
     session->setListener(&watch, false);
+    delete session;
+    delete map;
+}
+
+// Holds the writing thread, once armed, as it is about to write its next message, until let go (at most 10 s).
+class WriterHold : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD kind, MWORD, MWORD, MWORD value, MWORD, MWORD) override {
+        if (kind != 1 || value != 1 || !armed.exchange(false))
+            return 0;
+        std::unique_lock<std::mutex> g(m);
+        holding = true;
+        cv.notify_all();
+        cv.wait_for(g, std::chrono::seconds(10), [&] { return released; });
+        return 0;
+    }
+    bool waitHolding() {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::seconds(5), [&] { return holding; });
+    }
+    void letGo() {
+        std::lock_guard<std::mutex> g(m);
+        released = true;
+        cv.notify_all();
+    }
+    std::atomic<bool> armed{false};
+
+private:
+    std::mutex m;
+    std::condition_variable cv;
+    bool holding = false, released = false;
+};
+
+// A service may answer a request before the client has written it. The answer completes the request and its
+// sender lets go of the message, but the writing thread still has it: it writes the whole request afterwards from
+// a message nobody has freed.
+TEST_F(MSessionConcurrencyTest, AnAreaAnsweredBeforeItsRequestIsWrittenIsStillWrittenWhole) {
+    MapServiceScript service;
+    Peer peer(Transport::Compressed, service.script());
+    Session* session = nullptr;
+    MSession* client = nullptr;
+    VLKPMap* map = nullptr;
+    WriterHold hold;
+    ASSERT_NO_FATAL_FAILURE(openCity(peer, session, client, map, &hold));
+    size_t before = peer.frames().size();
+
+    hold.armed = true;
+    MapAreaRequest* area = new MapAreaRequest(map);
+    area->width = 640;
+    area->height = 480;
+    area->wanted[0] = 1;
+    Request* r = nullptr;
+    client->requestMapArea(area, r);
+    area->release();
+    ASSERT_TRUE(hold.waitHolding());
+    peer.answer(Out().i16(20100).i32(r->getId()).i16(0).str(u"").bytes());
+    bool answered = r->waitProcessed(5000);
+    int status = r->status;
+    hold.letGo();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(0, status);
+    ASSERT_TRUE(peer.waitFrames(before + 1, 5000));
+    vorlinkpeer::Frame sent = peer.frames()[before];
+    EXPECT_EQ(r->getId(), sent.requestId);
+    EXPECT_TRUE(sent.magicOk);
+    EXPECT_EQ(20005, sent.id);
+    r->release();
+    session->setListener(&hold, false);
     delete session;
     delete map;
 }
