@@ -32,6 +32,8 @@ public:
 
 private:
     bool accepts(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+    // Fills the work object from the accepted record at block + offset whose anchor and extent were read.
+    void decodeHit(const unsigned char* block, int offset, int x, int y, int width, int height);
     // Adds a record of length bytes and its length word to the layer's visited bytes.
     void countVisited(int length);
 
@@ -45,6 +47,9 @@ private:
     int excluded = 0;
     // Whether the layer's records are points (no extent), taken at init.
     bool point = false;
+    // Taken at init: the layer's visited-bytes count and whether records that are not handed out count too.
+    int* visited = nullptr;
+    bool countAll = false;
     // The bounds of the one inclusion rectangle when there is nothing else to test (the common case of painting).
     bool single = false;
     int64_t singleX0 = 0, singleY0 = 0, singleX1 = 0, singleY1 = 0;
