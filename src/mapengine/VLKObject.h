@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mbase/Object.h"
+#include "protocol/PackedGeometry.h"
 
 class ChunkAllocator;
 class PointBuffer;
@@ -48,10 +49,23 @@ public:
     VLKPLayer* layer = nullptr;
     const unsigned char* data = nullptr;
     int geometryOffset = 0;
-    int attributeOffset = 0;
     int pointCount = 0;
+
+    // Where the attribute fields start in data. A record decoded only up to its geometry has them behind it: their
+    // start is worked out from the format byte and the point count when first asked for.
+    int attributeOffset() const {
+        return attributeAt >= 0 || !data ? attributeAt
+                                         : geometryOffset + packedGeometrySize(data[geometryOffset], pointCount);
+    }
+    void setAttributeOffset(int offset) { attributeAt = offset; }
+    // The attribute fields follow the geometry at geometryOffset.
+    void setAttributesAfterGeometry() { attributeAt = -1; }
 
 protected:
     VLKObject(const VLKObject& other) = default;
     VLKObject& operator=(const VLKObject& other) = default;
+
+private:
+    // The start of the attributes, or -1 when they follow the geometry.
+    int attributeAt = 0;
 };

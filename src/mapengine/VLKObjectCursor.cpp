@@ -1,13 +1,11 @@
 // A reusable walk over the objects of one map layer that meet inclusion rectangles and no exclusion rectangle.
 #include "mapengine/VLKObjectCursor.h"
 
-#include <climits>
 #include <cstdint>
 
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "mawt/Rectangle.h"
-#include "protocol/FieldCodecs.h"
 
 namespace {
 
@@ -35,6 +33,8 @@ void VLKObjectCursor::init(VLKPLayer* newLayer, const Rectangle* newRectangles, 
         rectangles[i] = newRectangles[i];
     excluded = newExcluded < 0 ? 0 : (newExcluded > count ? count : newExcluded);
     point = layer && layer->isPointLayer();
+    visited = layer ? map->visitedBytes + layer->index : nullptr;
+    countAll = map->countAllRecords;
     single = excluded == 0 && count == 1;
     if (single) {
         singleX0 = rectangles[0].x;
@@ -55,45 +55,4 @@ bool VLKObjectCursor::accepts(int64_t x0, int64_t y0, int64_t x1, int64_t y1) co
         if (overlaps(rectangles[i], x0, y0, x1, y1))
             return true;
     return false;
-}
-
-void VLKObjectCursor::countVisited(int length) {
-    // Saturates: a map drawn often between two benchmark rounds would run past the int range.
-    int& visited = map->visitedBytes[layer->index];
-    visited = visited > INT_MAX - (length + 4) ? INT_MAX : visited + length + 4;
-}
-
-VLKObject* VLKObjectCursor::next() {
-    if (pending) {
-        VLKObject* p = pending;
-        pending = nullptr;
-        return p;
-    }
-    if (!layer)
-        return nullptr;
-    const unsigned char* block;
-    int offset, length;
-    while (query.next(block, offset, length)) {
-        const unsigned char* r = block + offset;
-        int64_t x0 = readIntBE(r + 4), y0 = readIntBE(r + 8);
-        int64_t x1 = point ? x0 : x0 + readIntBE(r + 12), y1 = point ? y0 : y0 + readIntBE(r + 16);
-        bool accepted = single ? singleX0 <= x1 && x0 <= singleX1 && singleY0 <= y1 && y0 <= singleY1
-                               : accepts(x0, y0, x1, y1);
-        if (!accepted) {
-            if (map->countAllRecords)
-                countVisited(length);
-            continue;
-        }
-        // Decoded before the count is written, while the box's bytes just read are still at hand.
-        map->decodeRecord(layer, &work, block, offset);
-        countVisited(length);
-        return &work;
-    }
-    return nullptr;
-}
-
-VLKObject* VLKObjectCursor::peek() {
-    if (!pending)
-        pending = next();
-    return pending;
 }

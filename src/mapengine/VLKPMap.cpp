@@ -548,7 +548,7 @@ const unsigned char* fieldOf(const VLKObject* object, int i, const MGenericDescr
         logError("IllegalArgumentException");
         return nullptr;
     }
-    const unsigned char* p = object->data + object->attributeOffset;
+    const unsigned char* p = object->data + object->attributeOffset();
     for (int f = 0; f < i; ++f)
         p += fieldSize(d->getType(f), p, p + 8 + 4);
     return p;

@@ -90,7 +90,7 @@ public:
         object->x = x;
         object->y = y;
         if (layer->isPointLayer()) {
-            object->attributeOffset = offset + 12;
+            object->setAttributeOffset(offset + 12);
             object->width = object->height = 0;
             return;
         }
@@ -103,7 +103,7 @@ public:
         object->height = height;
         object->pointCount = pointCount;
         object->geometryOffset = geometryOffset;
-        object->attributeOffset = geometryOffset + geometrySize;
+        object->setAttributeOffset(geometryOffset + geometrySize);
     }
     // Finds id in layer and decodes it into object; false when absent.
     bool loadObject(VLKPLayer* layer, VLKObject* object, int id);

@@ -508,6 +508,101 @@ TEST_F(MapTest, CursorObjectsFindGeometryAndAttributesBehindEveryCountSize) {
     }
 }
 
+// A line record of count points in format f (zero steps, so the map's box is the start point), with the count
+// code of its size.
+std::string recordOfFormat(int id, int f, int count, int x, int y, const std::string& attributes) {
+    std::string s;
+    put32(s, id);
+    s += std::string(16, '\0');
+    if (count < 240) {
+        putCount(s, count);
+    } else if (count < 3840) {
+        s += static_cast<char>(count >> 8);
+        s += static_cast<char>(count);
+    } else {
+        s += static_cast<char>(15);
+        s += static_cast<char>(count >> 16);
+        s += static_cast<char>(count >> 8);
+        s += static_cast<char>(count);
+    }
+    s += static_cast<char>(f);
+    put32(s, x);
+    put32(s, y);
+    // Step-byte formats: 0x88 is the zero step; the others: zero deltas of their widths (0 is one byte).
+    int xBytes = (f >> 3) == 0 ? 1 : f >> 3, yBytes = (f & 7) == 0 ? 1 : f & 7;
+    int step = f >= 64 ? 1 : xBytes + yBytes;
+    s += std::string(static_cast<size_t>(step) * static_cast<size_t>(count - 1), f >= 64 ? char(0x88) : '\0');
+    return s + attributes;
+}
+
+// The cursor hands out what loading each object by its id gives (the record decoded whole), field by field, over
+// every count size and geometry format, in both kinds of layer, and through clones.
+TEST_F(MapTest, CursorObjectsMatchLoadedObjectsFieldByField) {
+    ASSERT_EQ(load(standard()), "");
+    const int formats[] = {0, 9, 18, 36, 12, 64, 70};
+    const int counts[] = {1, 2, 7, 239, 240, 1000, 3840, 5000};
+    std::vector<std::string> roads, pois;
+    int id = 1;
+    for (int f : formats)
+        for (int count : counts) {
+            std::string attributes = roadAttributes(id, 2 * id, 3 * id, 4 * id, id / 8.0, "R" + std::to_string(id), id);
+            roads.push_back(recordOfFormat(id, f, count, 2 * id, id, attributes));
+            ++id;
+        }
+    for (; id <= 2000; ++id)
+        roads.push_back(recordOfFormat(id, formats[id % 7], 1 + id % 20, 2 * id, id,
+                                       roadAttributes(id, 0, 0, 4 * id, 0.0, std::string(size_t(id % 30), 'x'), id)));
+    for (int p = 0; p < 500; ++p) {
+        std::string attrs;
+        putString(attrs, std::string(size_t(p % 9), 'p'));
+        put32(attrs, p);
+        pois.push_back(pointRecord(p, 7 * p, 3 * p, attrs));
+    }
+    map->idsFixed = true;
+    Lists roadLists(roads, {}), poiLists(pois, {});
+    map->updateLayer(roadLists.lists, 1);
+    map->updateLayer(poiLists.lists, 0);
+
+    const Rectangle part(400, 200, 1200, 600);
+    ChunkAllocator pool(4096);
+    for (int layer : {1, 0})
+        for (bool all : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "layer " << layer << (all ? " whole" : " part"));
+            VLKObjectCursor* cursor = map->createCursor();
+            cursor->init(map->layers[layer], all ? nullptr : &part, all ? 0 : 1, 0);
+            int handed = 0;
+            while (VLKObject* o = cursor->next()) {
+                ++handed;
+                VLKObject loaded;
+                ASSERT_TRUE(map->loadObject(map->layers[layer], &loaded, o->id));
+                VLKObject* copy = o->clone(&pool);
+                for (const VLKObject* got : {o, copy}) {
+                    EXPECT_EQ(got->id, loaded.id);
+                    EXPECT_EQ(got->x, loaded.x);
+                    EXPECT_EQ(got->y, loaded.y);
+                    EXPECT_EQ(got->width, loaded.width);
+                    EXPECT_EQ(got->height, loaded.height);
+                    EXPECT_EQ(got->layer, loaded.layer);
+                    EXPECT_EQ(got->data, loaded.data);
+                    EXPECT_EQ(got->geometryOffset, loaded.geometryOffset);
+                    EXPECT_EQ(got->pointCount, loaded.pointCount);
+                    EXPECT_EQ(got->attributeOffset(), loaded.attributeOffset());
+                }
+                String a, b;
+                o->getString(layer == 1 ? 5 : 0, a);
+                loaded.getString(layer == 1 ? 5 : 0, b);
+                EXPECT_EQ(text(a), text(b));
+                EXPECT_EQ(o->getInt(layer == 1 ? 3 : 1), loaded.getInt(layer == 1 ? 3 : 1));
+            }
+            delete cursor;
+            int stored = layer == 1 ? 2000 : 500;
+            if (all)
+                EXPECT_EQ(handed, stored);
+            else
+                EXPECT_GT(handed, 0);
+        }
+}
+
 TEST_F(MapTest, ObjectsCompareByIdAndLayer) {
     ASSERT_EQ(load(standard()), "");
     VLKObject a, b, c;
