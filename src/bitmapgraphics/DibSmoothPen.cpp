@@ -50,6 +50,22 @@ void axisPiece(const Plot& plot, const int32_t* entry, int64_t n, int64_t c, int
     const intptr_t lineStep = plot.lineOffset(1);
     plot.tip(u0 - n, v0, H, entry, m);
     intptr_t line = plot.lineOffset(u0 + 1 - n);
+    if (c == 0) {
+        // The narrow widths: no cap row reaches the sides, so each is its entry either side of the line, the same
+        // at both ends, and every row between has the sides' span.
+        for (int64_t r = n - 1; r > 0; r--, line += lineStep) {
+            if (entry[r] > 0)
+                plot.span(line, line0 - entry[r], line0 + entry[r], true);
+        }
+        plot.sameSpans(line, lineStep, du + 1, sideLo, sideHi);
+        line += (du + 1) * lineStep;
+        for (int64_t r = 1; r < n; r++, line += lineStep) {
+            if (entry[r] > 0)
+                plot.span(line, line0 - entry[r], line0 + entry[r], true);
+        }
+        plot.tip(u0 + du + n, v0, H, entry, m);
+        return;
+    }
     for (int64_t k = 1 - n; k < c; k++, line += lineStep) {
         int64_t e = entry[k < 0 ? -k : k];
         int64_t lo = line0 - e, hi = k < -c ? line0 + e : sideHi;
@@ -319,8 +335,9 @@ void DibSmoothPen::drawPieces(const int* xs, const int* ys, int count)
         return;
     const DibGraphics* g = graphics;
     // Rows are image rows for the pieces down a column, image columns for those along a row.
-    const SmoothPlotter<Bits, false> down(g->image, pixelValue());
-    const SmoothPlotter<Bits, true> along(g->image, pixelValue());
+    const uint32_t pixel = pixelValue();
+    const SmoothPlotter<Bits, false> down(g->image, pixel);
+    const SmoothPlotter<Bits, true> along(g->image, pixel);
     const int32_t* entry = profile;
     const int64_t w = width, n = profileCount, c = axisCapRows, K = axisWidth;
     // As drawLine: width 3 has no tip down a column and a tip of one entry along a row.

@@ -78,9 +78,10 @@ public:
     intptr_t lineOffset(int64_t u) const { return (intptr_t)u * (Transposed ? (intptr_t)sizeof(Pixel) : stride); }
     // One row of a wide pen on the line at byte offset line, from lo to hi (Q15 positions along v): coverInverse at
     // the pixel of lo with its fraction, the colour after it through the pixel of hi, then, when withEnd, cover of
-    // the next pixel with the fraction of hi. Both ends are blended from the pixels as they were, the whole span
-    // filled with fixed-size overlapping stores, and the blended ends put back over it: the same pixels as the
-    // three calls, with no loop and no branch on the length for the spans of the usual widths.
+    // the next pixel with the fraction of hi. Both ends are blended from the pixels as they were, then along an
+    // image row the whole span is filled with fixed-size overlapping stores and the blended ends put back over it
+    // (no loop and no branch on the length for the usual widths); down a column only the pixels between the ends
+    // are stored. The same pixels as the three calls.
     void span(intptr_t line, int64_t lo, int64_t hi, bool withEnd) const
     {
         const intptr_t step = Transposed ? stride : (intptr_t)sizeof(Pixel);
@@ -91,7 +92,12 @@ public:
         Pixel* const endPixel = reinterpret_cast<Pixel*>(bytes + (intptr_t)(n - 1) * step);
         Pixel start = blendInverseOnto(*p, (int)(lo & 0x7FFF));
         Pixel end = withEnd ? blendOnto(*endPixel, (int)(hi & 0x7FFF)) : (Pixel)pixel;
-        if (n >= 4 && n <= 8) {
+        if (Transposed) {
+            // Down a column every pixel is a store of its own: only those between the blended ends.
+            uint8_t* q = bytes;
+            for (int64_t i = 2; i < n; i++)
+                *reinterpret_cast<Pixel*>(q += step) = (Pixel)pixel;
+        } else if (n >= 4 && n <= 8) {
             // Two blocks of four pixels: at the start and ending at the end.
             fillFour(bytes);
             fillFour(bytes + (intptr_t)(n - 4) * step);

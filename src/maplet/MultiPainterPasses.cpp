@@ -395,11 +395,10 @@ void MultiPainter::keepProjected(ProjectedLines& lines, int n)
     for (int i = 0; narrow && i < n; i++)
         narrow = p.x[i] >= lines.screenLeft && p.x[i] < lines.screenRight && p.y[i] >= lines.screenTop &&
                  p.y[i] < lines.screenBottom;
-    size_t at = d.size();
-    d.resize(at + 1 + 2 * (size_t)n);
-    d[at] = narrow ? n : -n;
-    std::copy(p.x, p.x + n, d.begin() + (ptrdiff_t)at + 1);
-    std::copy(p.y, p.y + n, d.begin() + (ptrdiff_t)at + 1 + n);
+    // Appended in place: a resize would zero the points before they are copied over.
+    d.push_back(narrow ? n : -n);
+    d.insert(d.end(), p.x, p.x + n);
+    d.insert(d.end(), p.y, p.y + n);
 }
 
 MultiPainter::ProjectedLines* MultiPainter::startProjectedLines(int margin, int step)

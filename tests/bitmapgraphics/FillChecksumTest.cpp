@@ -24,7 +24,7 @@ uint64_t hashPixels(const std::vector<uint32_t>& pixels, uint64_t h)
 class FillChecksumTest : public BitmapTestRuntime {
 protected:
     static uint64_t drawAll(bool lines);
-    static uint64_t drawAxisPieces();
+    static uint64_t drawAxisPieces(uint32_t seed, int bodies, bool twoColours);
 };
 
 uint64_t FillChecksumTest::drawAll(bool lines)
@@ -67,10 +67,13 @@ uint64_t FillChecksumTest::drawAll(bool lines)
 }
 
 // Streets of short pieces along the axes, as a city grid gives them: casings with their narrower bodies over them,
-// lone dots, pieces shorter than the caps, and streets running over the clip's edges.
-uint64_t FillChecksumTest::drawAxisPieces()
+// lone dots, pieces shorter than the caps, and streets running over the clip's edges. Bodies from 2 to bodies + 1
+// pixels wide; with twoColours every casing and body takes one of two colours, so caps and span ends often fall on
+// the pen's own colour where pieces join or overlap.
+uint64_t FillChecksumTest::drawAxisPieces(uint32_t seed, int bodies, bool twoColours)
 {
-    std::mt19937 rng(3141);
+    std::mt19937 rng(seed);
+    const Color pair[2] = {Color(200, 120, 40, 0), Color(30, 90, 220, 0)};
     uint64_t h = 0xCBF29CE484222325ull;
     for (int depth : {12, 16, 24}) {
         DibImage* image = static_cast<DibImage*>(Image::createImage(96, 80, depth));
@@ -87,11 +90,12 @@ uint64_t FillChecksumTest::drawAxisPieces()
             std::vector<int> fixed((size_t)n, at);
             const int* xs = across ? along.data() : fixed.data();
             const int* ys = across ? fixed.data() : along.data();
-            int body = 2 + (int)(rng() % 19);
-            g->setColor(Color(rng() & 255, rng() & 255, rng() & 255, 0));
+            int body = 2 + (int)(rng() % (unsigned)bodies);
+            auto colour = [&] { return twoColours ? pair[rng() & 1] : Color(rng() & 255, rng() & 255, rng() & 255, 0); };
+            g->setColor(colour());
             g->setStroke(body + 2, nullptr, 1);
             g->drawPolyline(xs, ys, n);
-            g->setColor(Color(rng() & 255, rng() & 255, rng() & 255, 0));
+            g->setColor(colour());
             g->setStroke(body, nullptr, 1);
             g->drawPolyline(xs, ys, n);
             if (i % 20 == 19)
@@ -115,7 +119,12 @@ TEST_F(FillChecksumTest, RandomWideLinesKeepTheirPixels)
 
 TEST_F(FillChecksumTest, AxisPiecesKeepTheirPixels)
 {
-    EXPECT_EQ(drawAxisPieces(), 6108595742080509054ull);
+    EXPECT_EQ(drawAxisPieces(3141, 19, false), 6108595742080509054ull);
+}
+
+TEST_F(FillChecksumTest, NarrowAxisPiecesOverTheirOwnColoursKeepTheirPixels)
+{
+    EXPECT_EQ(drawAxisPieces(2024, 7, true), 18185055749999405514ull);
 }
 
 }
