@@ -130,10 +130,16 @@ bool ObjectQuery::advance() {
             twigMet &= summary;
             twigAt = 0;
             int cells = ObjectStore::twigCells(twig);
-            twigCovered = coversTwig(twigX, twigY);
-            // An indexed twig that is not read whole is read a part of the walk at a time: first the entries of its
-            // own cell.
-            twigIndexed = ObjectStore::twigIndexed(cells) && !twigCovered;
+            if (coversTwig(twigX, twigY)) {
+                // Every entry is met: the twig's entries are read as one run, without a test per cell.
+                block = twig;
+                position = ObjectStore::twigCellStart(twig, 0);
+                end = ObjectStore::twigDirectory(twig)[cells - 1].end;
+                twig = nullptr;
+                return true;
+            }
+            // An indexed twig is read a part of the walk at a time: first the entries of its own cell.
+            twigIndexed = ObjectStore::twigIndexed(cells);
             twigEnd = twigIndexed ? ObjectStore::twigIndex(twig)[0] : cells;
             metPart = -1;
             nextPart = 0;
@@ -176,7 +182,7 @@ bool ObjectQuery::coversTwig(int64_t x, int64_t y) const {
 bool ObjectQuery::meetsPlace(uint32_t place) {
     // Places: 0 the twig's cell (met, or the walk would not be here), (c + 1) << 5 its cell c, with 16 + c2 in the
     // low bits cell c2 of that, which is met only where c is.
-    if (place == 0 || twigCovered)
+    if (place == 0)
         return true;
     int cell = static_cast<int>(place >> 5) - 1;
     if (!((twigMet >> cell) & 1))
@@ -193,17 +199,50 @@ bool ObjectQuery::meetsPlace(uint32_t place) {
 }
 
 unsigned ObjectQuery::partEntriesMet(int part, int first, int last) {
-    const ObjectStore::TwigCell* directory = ObjectStore::twigDirectory(twig);
     int shift = cellShift[twigLevel];
     unsigned met = cellsMet(twigLevel + 1, static_cast<int>(twigX + ((part & 3) << shift)),
                             static_cast<int>(twigY + ((part >> 2) << shift)));
     // The part's own cell (met, as the part is) and its cells below, each at most once.
+    if (met == 0xFFFFu)
+        return (1u << (last - first)) - 1;
+    const ObjectStore::TwigCell* directory = ObjectStore::twigDirectory(twig);
     unsigned entries = 0;
     for (int i = first; i < last; ++i) {
         uint32_t place = directory[i].place;
         entries |= static_cast<unsigned>(!(place & 16) || ((met >> (place & 15)) & 1)) << (i - first);
     }
     return entries;
+}
+
+bool ObjectQuery::enterNextPart() {
+    unsigned rest = twigMet & (0xFFFFu << nextPart) & 0xFFFFu;
+    if (!rest)
+        return false;
+    int part = __builtin_ctz(rest);
+    const int32_t* index = ObjectStore::twigIndex(twig);
+    partBase = index[part];
+    twigAt = twigEnd = part < 15 ? index[part + 1] : ObjectStore::twigCells(twig);
+    nextPart = part + 1;
+    partRuns = partEntriesMet(part, partBase, twigEnd);
+    return true;
+}
+
+int ObjectQuery::extendRun(int last) {
+    // The parts follow one another in the directory: a run that ends its part goes on into the next met part that
+    // starts where it ends, as far as that part's entries are met from its first on.
+    while (twigIndexed && !partRuns && last == twigEnd) {
+        if (!(twigMet & (0xFFFFu << nextPart) & 0xFFFFu))
+            break;
+        int part = __builtin_ctz(twigMet & (0xFFFFu << nextPart));
+        if (ObjectStore::twigIndex(twig)[part] != last || !enterNextPart())
+            break;
+        if (!(partRuns & 1))
+            break;
+        int run = __builtin_ctz(~partRuns);
+        partRuns &= ~((1u << run) - 1);
+        last = partBase + run;
+    }
+    return last;
 }
 
 bool ObjectQuery::nextTwigCell() {
@@ -216,21 +255,14 @@ bool ObjectQuery::nextTwigCell() {
             partRuns &= ~(((1u << run) - 1) << first);
             block = twig;
             position = ObjectStore::twigCellStart(twig, partBase + first);
-            end = directory[partBase + first + run - 1].end;
+            end = directory[extendRun(partBase + first + run) - 1].end;
             return true;
         }
         if (twigAt >= twigEnd) {
             // The next part of the walk below a cell that a rectangle meets: its entries met are marked at once.
-            unsigned rest = twigIndexed ? twigMet & (0xFFFFu << nextPart) & 0xFFFFu : 0;
-            if (!rest)
-                break;
-            int part = __builtin_ctz(rest);
-            const int32_t* index = ObjectStore::twigIndex(twig);
-            partBase = index[part];
-            twigAt = twigEnd = part < 15 ? index[part + 1] : ObjectStore::twigCells(twig);
-            nextPart = part + 1;
-            partRuns = partEntriesMet(part, partBase, twigEnd);
-            continue;
+            if (twigIndexed && enterNextPart())
+                continue;
+            break;
         }
         int at = twigAt++;
         if (!meetsPlace(directory[at].place))
@@ -239,9 +271,9 @@ bool ObjectQuery::nextTwigCell() {
         // as one.
         block = twig;
         position = ObjectStore::twigCellStart(twig, at);
-        end = directory[at].end;
-        for (; twigAt < twigEnd && meetsPlace(directory[twigAt].place); ++twigAt)
-            end = directory[twigAt].end;
+        for (; twigAt < twigEnd && meetsPlace(directory[twigAt].place); ++twigAt) {
+        }
+        end = directory[extendRun(twigAt) - 1].end;
         return true;
     }
     twig = nullptr;

@@ -47,6 +47,10 @@ private:
     // The entries first to last (one part of an indexed twig's walk: at most 17) whose cells a rectangle meets, a
     // bit per entry from first on.
     unsigned partEntriesMet(int part, int first, int last);
+    // Moves to the indexed twig's next part that a rectangle meets, its met entries in partRuns; false past the last.
+    bool enterNextPart();
+    // Where a run of met entries ending before entry last ends once the parts that follow it are joined to it.
+    int extendRun(int last);
     // Whether one rectangle meets every cell of the twig at (x, y).
     bool coversTwig(int64_t x, int64_t y) const;
 
@@ -119,7 +123,6 @@ private:
     int twigAt = 0;
     int twigEnd = 0;
     bool twigIndexed = false;
-    bool twigCovered = false;
     unsigned twigMet = 0;
     int nextPart = 0;
     // The twig's cell whose cells met are in partMet, or -1.
