@@ -206,6 +206,9 @@ unsigned ObjectQuery::partEntriesMet(int part, int first, int last) {
     if (met == 0xFFFFu)
         return (1u << (last - first)) - 1;
     const ObjectStore::TwigCell* directory = ObjectStore::twigDirectory(twig);
+    // Places ascend: the part's own cell, if it has entries, comes first.
+    if (met == 0)
+        return first < last && !(directory[first].place & 16);
     unsigned entries = 0;
     for (int i = first; i < last; ++i) {
         uint32_t place = directory[i].place;
@@ -230,7 +233,7 @@ bool ObjectQuery::enterNextPart() {
 int ObjectQuery::extendRun(int last) {
     // The parts follow one another in the directory: a run that ends its part goes on into the next met part that
     // starts where it ends, as far as that part's entries are met from its first on.
-    while (twigIndexed && !partRuns && last == twigEnd) {
+    while (!partRuns && last == twigEnd) {
         if (!(twigMet & (0xFFFFu << nextPart) & 0xFFFFu))
             break;
         int part = __builtin_ctz(twigMet & (0xFFFFu << nextPart));
@@ -255,7 +258,10 @@ bool ObjectQuery::nextTwigCell() {
             partRuns &= ~(((1u << run) - 1) << first);
             block = twig;
             position = ObjectStore::twigCellStart(twig, partBase + first);
-            end = directory[extendRun(partBase + first + run) - 1].end;
+            int last = partBase + first + run;
+            if (!partRuns && last == twigEnd)
+                last = extendRun(last);
+            end = directory[last - 1].end;
             return true;
         }
         if (twigAt >= twigEnd) {
@@ -273,7 +279,8 @@ bool ObjectQuery::nextTwigCell() {
         position = ObjectStore::twigCellStart(twig, at);
         for (; twigAt < twigEnd && meetsPlace(directory[twigAt].place); ++twigAt) {
         }
-        end = directory[extendRun(twigAt) - 1].end;
+        int last = twigAt == twigEnd && twigIndexed ? extendRun(twigAt) : twigAt;
+        end = directory[last - 1].end;
         return true;
     }
     twig = nullptr;

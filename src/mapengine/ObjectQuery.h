@@ -49,7 +49,8 @@ private:
     unsigned partEntriesMet(int part, int first, int last);
     // Moves to the indexed twig's next part that a rectangle meets, its met entries in partRuns; false past the last.
     bool enterNextPart();
-    // Where a run of met entries ending before entry last ends once the parts that follow it are joined to it.
+    // Where a run of met entries of an indexed twig that ends its part (before entry last) ends once the parts that
+    // follow it are joined to it.
     int extendRun(int last);
     // Whether one rectangle meets every cell of the twig at (x, y).
     bool coversTwig(int64_t x, int64_t y) const;
