@@ -674,6 +674,11 @@ TEST_F(StoreFixture, ManyQueriesHandOutTheirHitsInTheWholeWalksOrder) {
         int id;
         int64_t x0, y0, x1, y1;
     };
+    // The record at r with its box.
+    auto recordAt = [&](const unsigned char* r) {
+        int64_t x = be32(r + 4), y = be32(r + 8);
+        return Record{be32(r), x, y, x + be32(r + 12), y + be32(r + 16)};
+    };
     // Every record of a layer, in the order of the walk over all cells, with its box.
     auto wholeWalk = [&](int layer) {
         ObjectQuery q;
@@ -681,11 +686,8 @@ TEST_F(StoreFixture, ManyQueriesHandOutTheirHitsInTheWholeWalksOrder) {
         std::vector<Record> records;
         const unsigned char* block;
         int offset, length;
-        while (q.next(block, offset, length)) {
-            const unsigned char* r = block + offset;
-            int64_t x = be32(r + 4), y = be32(r + 8);
-            records.push_back({be32(r), x, y, x + be32(r + 12), y + be32(r + 16)});
-        }
+        while (q.next(block, offset, length))
+            records.push_back(recordAt(block + offset));
         return records;
     };
     std::vector<Record> walks[2] = {wholeWalk(0), wholeWalk(1)};
@@ -716,9 +718,7 @@ TEST_F(StoreFixture, ManyQueriesHandOutTheirHitsInTheWholeWalksOrder) {
         const unsigned char* block;
         int offset, length;
         while (query.next(block, offset, length)) {
-            const unsigned char* r = block + offset;
-            int64_t x = be32(r + 4), y = be32(r + 8);
-            Record o{be32(r), x, y, x + be32(r + 12), y + be32(r + 16)};
+            Record o = recordAt(block + offset);
             if (meetsAny(o, rects, n))
                 got.push_back(o.id);
         }
