@@ -277,8 +277,8 @@ bool ObjectQuery::nextTwigCell() {
         // as one.
         block = twig;
         position = ObjectStore::twigCellStart(twig, at);
-        for (; twigAt < twigEnd && meetsPlace(directory[twigAt].place); ++twigAt) {
-        }
+        while (twigAt < twigEnd && meetsPlace(directory[twigAt].place))
+            ++twigAt;
         int last = twigAt == twigEnd && twigIndexed ? extendRun(twigAt) : twigAt;
         end = directory[last - 1].end;
         return true;
