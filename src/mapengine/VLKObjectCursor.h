@@ -6,11 +6,11 @@
 
 #include "mapengine/ObjectQuery.h"
 #include "mapengine/VLKObject.h"
+#include "mapengine/VLKPMap.h"
 #include "protocol/FieldCodecs.h"
 
 class Rectangle;
 class VLKPLayer;
-class VLKPMap;
 
 // Hands out one work object that every accepted record refills: keep a clone to hold an object beyond the next
 // call. Used under the map's mapLock; init restarts the walk.
@@ -47,7 +47,7 @@ public:
                     countVisited(length);
                 continue;
             }
-            decodeHit(block, offset, x, y, width, height);
+            VLKPMap::decodeRecord(layer, point, &work, block, offset, x, y, width, height);
             countVisited(length);
             return &work;
         }
@@ -67,34 +67,6 @@ public:
 
 private:
     bool accepts(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
-    // Fills the work object from the accepted record at block + offset whose anchor and extent were read: as
-    // VLKPMap::decodeRecord, with the start of the attributes left until asked for (most objects a painter gets are
-    // drawn without reading an attribute).
-    void decodeHit(const unsigned char* block, int offset, int x, int y, int width, int height) {
-        const unsigned char* r = block + offset;
-        int id = readIntBE(r);
-        work.layer = layer;
-        work.data = block;
-        work.id = id;
-        work.x = x;
-        work.y = y;
-        work.width = width;
-        work.height = height;
-        if (point) {
-            work.setAttributeOffset(offset + 12);
-            return;
-        }
-        // Counts below 240 take one byte.
-        unsigned first = r[20];
-        int countSize = 1, pointCount = int(first) - 16;
-        if (first <= 15) {
-            countSize = compactIntLength(static_cast<unsigned char>(first));
-            pointCount = readCompactInt(r, 20);
-        }
-        work.pointCount = pointCount;
-        work.geometryOffset = offset + 20 + countSize;
-        work.setAttributesAfterGeometry();
-    }
     // Adds a record of length bytes and its length word to the layer's visited bytes.
     void countVisited(int length) {
         // Saturates: a map drawn often between two benchmark rounds would run past the int range.

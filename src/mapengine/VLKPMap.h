@@ -12,7 +12,6 @@
 #include "mbase/Vector.h"
 #include "mutil/ListenerSupport.h"
 #include "protocol/FieldCodecs.h"
-#include "protocol/PackedGeometry.h"
 
 class DataIO;
 class Exception;
@@ -80,30 +79,39 @@ public:
     // Starts the "MAPGC" pool trimming unless it runs.
     void startGC();
     // Fills object from the record at buffer + offset of layer (inline: cursors decode every object they hand out).
-    // Every byte is read before any field is written, so that the reads need not wait for the writes.
     void decodeRecord(VLKPLayer* layer, VLKObject* object, const unsigned char* buffer, int offset) {
         const unsigned char* r = buffer + offset;
-        int id = readIntBE(r), x = readIntBE(r + 4), y = readIntBE(r + 8);
+        bool point = layer->isPointLayer();
+        decodeRecord(layer, point, object, buffer, offset, readIntBE(r + 4), readIntBE(r + 8),
+                     point ? 0 : readIntBE(r + 12), point ? 0 : readIntBE(r + 16));
+    }
+    // The same for a record whose anchor and extent were read already (a cursor tests them first), point telling
+    // whether layer's records are points. The start of the attributes is left until asked for: most objects a
+    // painter gets are drawn without reading an attribute.
+    static void decodeRecord(VLKPLayer* layer, bool point, VLKObject* object, const unsigned char* buffer, int offset,
+                             int x, int y, int width, int height) {
+        const unsigned char* r = buffer + offset;
         object->layer = layer;
         object->data = buffer;
-        object->id = id;
+        object->id = readIntBE(r);
         object->x = x;
         object->y = y;
-        if (layer->isPointLayer()) {
-            object->setAttributeOffset(offset + 12);
-            object->width = object->height = 0;
-            return;
-        }
-        int width = readIntBE(r + 12), height = readIntBE(r + 16);
-        int countSize = compactIntLength(r[20]);
-        int pointCount = readCompactInt(r, 20);
-        int geometryOffset = offset + 20 + countSize;
-        int geometrySize = packedGeometrySize(buffer[geometryOffset], pointCount);
         object->width = width;
         object->height = height;
+        if (point) {
+            object->setAttributeOffset(offset + 12);
+            return;
+        }
+        // Counts below 240 take one byte.
+        unsigned first = r[20];
+        int countSize = 1, pointCount = int(first) - 16;
+        if (first <= 15) {
+            countSize = compactIntLength(static_cast<unsigned char>(first));
+            pointCount = readCompactInt(r, 20);
+        }
         object->pointCount = pointCount;
-        object->geometryOffset = geometryOffset;
-        object->setAttributeOffset(geometryOffset + geometrySize);
+        object->geometryOffset = offset + 20 + countSize;
+        object->setAttributesAfterGeometry();
     }
     // Finds id in layer and decodes it into object; false when absent.
     bool loadObject(VLKPLayer* layer, VLKObject* object, int id);

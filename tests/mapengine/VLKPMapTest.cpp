@@ -535,8 +535,8 @@ std::string recordOfFormat(int id, int f, int count, int x, int y, const std::st
     return s + attributes;
 }
 
-// The cursor hands out what loading each object by its id gives (the record decoded whole), field by field, over
-// every count size and geometry format, in both kinds of layer, and through clones.
+// The cursor hands out what loading each object by its id gives, field by field (the start of the attributes as
+// the attributes really lie), over every count size and geometry format, in both kinds of layer, and through clones.
 TEST_F(MapTest, CursorObjectsMatchLoadedObjectsFieldByField) {
     ASSERT_EQ(load(standard()), "");
     const int formats[] = {0, 9, 18, 36, 12, 64, 70};
