@@ -1,7 +1,5 @@
 // The system's push button ("BUTTON"): pressed by the stylus or the space key, a click told to the parent.
-#include <mutex>
-#include <unordered_map>
-
+#include "platform/ui/ControlStates.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/SystemControls.h"
 
@@ -15,10 +13,9 @@ struct ButtonState {
     bool tracking = false;
 };
 
-// Used on the UI thread only.
-std::unordered_map<WindowHandle, ButtonState>& buttons()
+ControlStates<ButtonState>& buttons()
 {
-    static auto* table = new std::unordered_map<WindowHandle, ButtonState>;
+    static auto* table = new ControlStates<ButtonState>;
     return *table;
 }
 
@@ -56,37 +53,17 @@ void paint(WindowHandle window, const ButtonState& b)
                     (p.height() - p.textHeight()) / 2 + shift, text.c_str(), (int)text.size());
 }
 
-// Controls are made on the thread that makes their window: the table changes under this lock. Its entries stay
-// where they are while others come and go.
-std::mutex& buttonsLock()
-{
-    static auto* lock = new std::mutex;
-    return *lock;
-}
-
-ButtonState& buttonOf(WindowHandle window)
-{
-    std::lock_guard<std::mutex> held(buttonsLock());
-    return buttons()[window];
-}
-
 } // namespace
 
-void resetButtons()
-{
-    std::lock_guard<std::mutex> held(buttonsLock());
-    buttons().clear();
-}
+void resetButtons() { buttons().clear(); }
 
 MWORD buttonProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
 {
-    ButtonState& b = buttonOf(window);
+    ButtonState& b = buttons().of(window);
     switch (message) {
-    case MSG_DESTROY: {
-        std::lock_guard<std::mutex> held(buttonsLock());
+    case MSG_DESTROY:
         buttons().erase(window);
         return 0;
-    }
     case MSG_SETTEXT:
         defaultWindowProc(window, message, wParam, lParam);
         invalidateRect(window, nullptr);

@@ -1,10 +1,9 @@
 // The system's single-line edit control ("EDIT"): caret, selection by keys and stylus, horizontal scrolling,
 // password and read-only styles, text and selection messages, colours asked from the parent.
 #include <algorithm>
-#include <mutex>
-#include <unordered_map>
 
 #include "platform/gdi/GdiFont.h"
+#include "platform/ui/ControlStates.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/SystemControls.h"
 
@@ -26,25 +25,10 @@ struct EditState {
     bool selecting = false;
 };
 
-// Used on the UI thread only.
-std::unordered_map<WindowHandle, EditState>& edits()
+ControlStates<EditState>& edits()
 {
-    static auto* table = new std::unordered_map<WindowHandle, EditState>;
+    static auto* table = new ControlStates<EditState>;
     return *table;
-}
-
-// Controls are made on the thread that makes their window: the table changes under this lock. Its entries stay
-// where they are while others come and go.
-std::mutex& editsLock()
-{
-    static auto* lock = new std::mutex;
-    return *lock;
-}
-
-EditState& stateOf(WindowHandle window)
-{
-    std::lock_guard<std::mutex> held(editsLock());
-    return edits()[window];
 }
 
 GdiFont* fontOf(WindowHandle window)
@@ -224,26 +208,20 @@ void paint(WindowHandle window, EditState& e)
 
 } // namespace
 
-void resetEdits()
-{
-    std::lock_guard<std::mutex> held(editsLock());
-    edits().clear();
-}
+void resetEdits() { edits().clear(); }
 
 MWORD editProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
 {
-    EditState& e = stateOf(window);
+    EditState& e = edits().of(window);
     switch (message) {
     case MSG_CREATE:
         e = EditState();
         if (getWindowStyle(window) & EDIT_PASSWORD)
             e.password = u'*';
         return 0;
-    case MSG_DESTROY: {
-        std::lock_guard<std::mutex> held(editsLock());
+    case MSG_DESTROY:
         edits().erase(window);
         return 0;
-    }
     case MSG_SETTEXT:
         defaultWindowProc(window, message, wParam, lParam);
         e.caret = e.anchor = e.scroll = 0;

@@ -1,11 +1,10 @@
 // The system's list box ("LISTBOX"): a list of texts with single or multiple selection, painted simply; selection
 // changes and double clicks are told to the parent when the control asks for notifications.
 #include <algorithm>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/GdiFont.h"
+#include "platform/ui/ControlStates.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/SystemControls.h"
 
@@ -22,10 +21,9 @@ struct ListState {
     int top = 0;
 };
 
-// Used on the UI thread only.
-std::unordered_map<WindowHandle, ListState>& lists()
+ControlStates<ListState>& lists()
 {
-    static auto* table = new std::unordered_map<WindowHandle, ListState>;
+    static auto* table = new ControlStates<ListState>;
     return *table;
 }
 
@@ -85,39 +83,19 @@ void paint(WindowHandle window, const ListState& l)
     }
 }
 
-// Controls are made on the thread that makes their window: the table changes under this lock. Its entries stay
-// where they are while others come and go.
-std::mutex& listsLock()
-{
-    static auto* lock = new std::mutex;
-    return *lock;
-}
-
-ListState& listOf(WindowHandle window)
-{
-    std::lock_guard<std::mutex> held(listsLock());
-    return lists()[window];
-}
-
 } // namespace
 
-void resetListBoxes()
-{
-    std::lock_guard<std::mutex> held(listsLock());
-    lists().clear();
-}
+void resetListBoxes() { lists().clear(); }
 
 MWORD listBoxProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
 {
-    ListState& l = listOf(window);
+    ListState& l = lists().of(window);
     int count = (int)l.items.size();
     int index = (int)(MWORD)wParam;
     switch (message) {
-    case MSG_DESTROY: {
-        std::lock_guard<std::mutex> held(listsLock());
+    case MSG_DESTROY:
         lists().erase(window);
         return 0;
-    }
     case LIST_ADDSTRING:
         return insert(window, l, -1, lParam);
     case LIST_INSERTSTRING:
