@@ -55,15 +55,7 @@ bool DibImage::createDIB(int width, int height, int depth)
 
 Image* DibImage::makeImage(int width, int height, int depth)
 {
-    DibImage* image = new (std::nothrow) DibImage();
-    if (!image)
-        return nullptr;
-    // As with the platform's images: a bitmap that cannot be made leaves no image, never one without pixels.
-    if (!image->createDIB(width, height, depth)) {
-        delete image;
-        return nullptr;
-    }
-    return image;
+    return withBitmap(new (std::nothrow) DibImage(), width, height, depth);
 }
 
 int DibImage::getPixel(int x, int y)

@@ -17,10 +17,13 @@ Image* Image::createImage(int width, int height, int depth)
     StandardColors* table = static_cast<StandardColors*>(GlobalContext::getSlot(GlobalContext::SLOT_COLORS));
     if (table && table->imageFactory && table->imageFactory->instanceof(OID_IMAGE))
         return static_cast<Image*>(table->imageFactory)->makeImage(width, height, depth);
-    Image* image = new (std::nothrow) Image();
+    return withBitmap(new (std::nothrow) Image(), width, height, depth);
+}
+
+Image* Image::withBitmap(Image* image, int width, int height, int depth)
+{
     if (!image)
         return nullptr;
-    // A bitmap that cannot be made leaves no image, rather than one without pixels that callers write through.
     if (!image->createDIB(width, height, depth)) {
         delete image;
         return nullptr;

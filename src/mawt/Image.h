@@ -79,4 +79,9 @@ public:
     int directAccess = 0;
     bool transparent = false;
     PixelFormat format = {};
+
+protected:
+    // A factory's new image (null when it could not be allocated) once it has its bitmap; when the bitmap cannot
+    // be made the image is deleted and the answer is null, never an image without pixels that callers write through.
+    static Image* withBitmap(Image* image, int width, int height, int depth);
 };

@@ -1,31 +1,24 @@
 // Compressor over zlib's deflate: sync flushes until finish, then the finishing flush.
 #include "mzip/Deflater.h"
 
+#include <zlib.h>
+
 #include "mbase/IOException.h"
 #include "mbase/Log.h"
-#include "mzip/ZlibStep.h"
 
-Deflater::Deflater(int level, bool nowrap)
-    : strm(new z_stream()), level(level), initialized(false), isFinished(false), flushMode(Z_SYNC_FLUSH) {
-    // The stream starts zeroed: no input and zlib's own allocator.
-    int r = deflateInit2(strm, level, Z_DEFLATED, nowrap ? -MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    initialized = r == Z_OK;
-    if (!initialized)
-        Log::getLog()->log(String("cannot initialize deflater."), 4);
+Deflater::Deflater(int level, bool nowrap) : stream(deflateEnd), level(level), flushMode(Z_SYNC_FLUSH) {
+    stream.setUp(deflateInit2(stream.get(), level, Z_DEFLATED, nowrap ? -MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+                 "cannot initialize deflater.");
 }
 
-Deflater::~Deflater() {
-    if (initialized)
-        deflateEnd(strm);
-    delete strm;
-}
+Deflater::~Deflater() = default;
 
 bool Deflater::instanceof(int classId) const {
     return classId == OID_DEFLATER || Object::instanceof(classId);
 }
 
 void Deflater::setInput(const unsigned char* buf, int off, int len) {
-    zlibstep::setInput(*strm, buf, off, len);
+    stream.setInput(buf, off, len);
 }
 
 void Deflater::finish() {
@@ -33,21 +26,19 @@ void Deflater::finish() {
 }
 
 bool Deflater::finished() const {
-    return isFinished;
+    return stream.finished();
 }
 
 int Deflater::deflate(unsigned char* buf, int off, int len, Exception*& err) {
-    if (!initialized) {
+    if (!stream.initialized()) {
         err = new IOException(String("Deflater::deflate: deflater not initialized"));
         return 0;
     }
     int produced = 0;
-    int r = zlibstep::run(*strm, ::deflate, flushMode, buf, off, len, produced);
+    int r = stream.run(::deflate, flushMode, buf, off, len, produced);
     switch (r) {
     case Z_OK:
-        return produced;
     case Z_STREAM_END:
-        isFinished = true;
         return produced;
     case Z_BUF_ERROR:
         // No progress possible (nothing new to flush, or no room): not a failure of the stream.
@@ -63,27 +54,24 @@ int Deflater::deflate(unsigned char* buf, int off, int len, Exception*& err) {
 
 int Deflater::setLevel(int newLevel) {
     level = newLevel;
-    if (!initialized)
+    if (!stream.initialized())
         return Z_STREAM_ERROR;
-    return deflateParams(strm, newLevel, Z_DEFAULT_STRATEGY);
+    return deflateParams(stream.get(), newLevel, Z_DEFAULT_STRATEGY);
 }
 
 int Deflater::getTotalIn() const {
-    return static_cast<int>(strm->total_in);
+    return stream.totalIn();
 }
 
 int Deflater::getTotalOut() const {
-    return static_cast<int>(strm->total_out);
+    return stream.totalOut();
 }
 
 int Deflater::getRemaining() const {
-    return static_cast<int>(strm->avail_in);
+    return stream.remaining();
 }
 
 int Deflater::reset() {
-    int r = initialized ? deflateReset(strm) : Z_STREAM_ERROR;
-    strm->avail_in = 0;
-    isFinished = false;
     flushMode = Z_SYNC_FLUSH;
-    return r;
+    return stream.reset(deflateReset);
 }

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "mbase/Object.h"
+#include "mzip/ZlibStream.h"
 
 class Exception;
-struct z_stream_s;
 
 class Deflater : public Object {
 public:
@@ -34,9 +34,7 @@ public:
     Deflater& operator=(const Deflater&) = delete;
 
 private:
-    z_stream_s* strm;
+    ZlibStream stream;
     int level;
-    bool initialized;  // zlib accepted the stream set-up
-    bool isFinished;
     int flushMode;
 };

@@ -1,24 +1,17 @@
 // Decompressor over zlib's inflate with sync flushes.
 #include "mzip/Inflater.h"
 
+#include <zlib.h>
+
 #include "mbase/Assert.h"
 #include "mbase/Log.h"
 #include "mzip/DataFormatException.h"
-#include "mzip/ZlibStep.h"
 
-Inflater::Inflater(bool nowrap) : strm(new z_stream()), initialized(false), isFinished(false) {
-    // The stream starts zeroed: no input and zlib's own allocator.
-    int r = inflateInit2(strm, nowrap ? -MAX_WBITS : MAX_WBITS);
-    initialized = r == Z_OK;
-    if (!initialized)
-        Log::getLog()->log(String("cannot initialize inflater."), 4);
+Inflater::Inflater(bool nowrap) : stream(inflateEnd) {
+    stream.setUp(inflateInit2(stream.get(), nowrap ? -MAX_WBITS : MAX_WBITS), "cannot initialize inflater.");
 }
 
-Inflater::~Inflater() {
-    if (initialized)
-        inflateEnd(strm);
-    delete strm;
-}
+Inflater::~Inflater() = default;
 
 bool Inflater::instanceof(int classId) const {
     return classId == OID_INFLATER || Object::instanceof(classId);
@@ -26,22 +19,20 @@ bool Inflater::instanceof(int classId) const {
 
 void Inflater::setInput(const unsigned char* b, int off, int len) {
     MASSERT(b);
-    zlibstep::setInput(*strm, b, off, len);
+    stream.setInput(b, off, len);
 }
 
 int Inflater::inflate(unsigned char* buf, int off, int len, Exception*& err) {
-    if (!initialized) {
+    if (!stream.initialized()) {
         Log::getLog()->log(String("Inflater::inflate: stream not initialized"), 4);
         err = new DataFormatException(String("Data Error"));
         return 0;
     }
     int produced = 0;
-    int r = zlibstep::run(*strm, ::inflate, Z_SYNC_FLUSH, buf, off, len, produced);
+    int r = stream.run(::inflate, Z_SYNC_FLUSH, buf, off, len, produced);
     switch (r) {
     case Z_OK:
-        return produced;
     case Z_STREAM_END:
-        isFinished = true;
         return produced;
     case Z_BUF_ERROR:
         // No progress possible: no input or no output room was given.
@@ -49,8 +40,8 @@ int Inflater::inflate(unsigned char* buf, int off, int len, Exception*& err) {
         return produced;
     case Z_DATA_ERROR: {
         String text("Inflater::inflate: Data error");
-        if (strm->msg)
-            text.append(strm->msg);
+        if (stream.get()->msg)
+            text.append(stream.get()->msg);
         Log::getLog()->log(text, 4);
         err = new DataFormatException(String("Data Error"));
         return produced;
@@ -69,24 +60,21 @@ bool Inflater::needsInput() const {
 }
 
 bool Inflater::finished() const {
-    return isFinished;
+    return stream.finished();
 }
 
 int Inflater::getRemaining() const {
-    return static_cast<int>(strm->avail_in);
+    return stream.remaining();
 }
 
 int Inflater::getTotalIn() const {
-    return static_cast<int>(strm->total_in);
+    return stream.totalIn();
 }
 
 int Inflater::getTotalOut() const {
-    return static_cast<int>(strm->total_out);
+    return stream.totalOut();
 }
 
 int Inflater::reset() {
-    int r = initialized ? inflateReset(strm) : Z_STREAM_ERROR;
-    strm->avail_in = 0;
-    isFinished = false;
-    return r;
+    return stream.reset(inflateReset);
 }

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "mbase/Object.h"
+#include "mzip/ZlibStream.h"
 
 class Exception;
-struct z_stream_s;
 
 class Inflater : public Object {
 public:
@@ -31,7 +31,5 @@ public:
     Inflater& operator=(const Inflater&) = delete;
 
 private:
-    z_stream_s* strm;
-    bool initialized;  // zlib accepted the stream set-up
-    bool isFinished;
+    ZlibStream stream;
 };

@@ -2,7 +2,8 @@
 #include "mtiles/30/TileBaseUrls.h"
 
 #include <cstring>
-#include <string>
+
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -14,39 +15,6 @@ bool isAlphaNum(MCHAR c)
 bool isHex(MCHAR c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 bool isUnreserved(MCHAR c) { return isAlphaNum(c) || c == u'-' || c == u'.' || c == u'_' || c == u'~'; }
-
-// UTF-8 of one text (unpaired surrogates become U+FFFD).
-std::string utf8(const String& s)
-{
-    std::string out;
-    const MCHAR* p = s.c_str();
-    const int n = s.length();
-    for (int i = 0; i < n; i++) {
-        uint32_t c = p[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            i++;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 String withPort(const String& host, int port)
 {
@@ -80,7 +48,7 @@ String TileBaseUrls::encodeQueryValue(const String& value)
 {
     static const char HEX[] = "0123456789ABCDEF";
     String out;
-    for (unsigned char b : utf8(value)) {
+    for (unsigned char b : plat::toUtf8(value.c_str(), static_cast<size_t>(value.length()))) {
         if (b < 0x80 && isUnreserved(b)) {
             out.append(static_cast<MCHAR>(b));
             continue;

@@ -2,22 +2,13 @@
 #include "platform/display/DisplayConfig.h"
 
 #include <cstdlib>
-#include <fstream>
 
+#include "platform/fs/DeviceDescription.h"
 #include "platform/fs/DevicePath.h"
 
 namespace plat {
 
 namespace {
-
-std::string trim(const std::string& s)
-{
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // A whole decimal number within [low, high], else the fallback.
 int number(const std::string& text, int low, int high, int fallback)
@@ -36,13 +27,7 @@ int number(const std::string& text, int low, int high, int fallback)
 DisplayConfig DisplayConfig::load(const std::string& iniPath)
 {
     DisplayConfig c;
-    std::ifstream in(iniPath);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || trim(line).rfind('#', 0) == 0)
-            continue;
-        std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+    forEachDescriptionEntry(iniPath, [&c](const std::string& key, const std::string& value) {
         if (key == "screenWidth")
             c.width = number(value, 1, 4096, c.width);
         else if (key == "screenHeight")
@@ -53,7 +38,7 @@ DisplayConfig DisplayConfig::load(const std::string& iniPath)
                 c.depth = d;
         } else if (key == "screenDpi")
             c.dpi = number(value, 1, 2000, c.dpi);
-    }
+    });
     return c;
 }
 

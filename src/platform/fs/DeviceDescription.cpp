@@ -1,4 +1,4 @@
-// One value of the handset's description, <device root>/device.ini (key=value lines, # comments).
+// The handset's description, <device root>/device.ini (key=value lines, # comments): its entries and one value.
 #include "platform/fs/DeviceDescription.h"
 
 #include <fstream>
@@ -22,17 +22,25 @@ std::string trim(const std::string& s)
 
 std::string deviceDescriptionValue(const std::string& key, const std::string& fallback)
 {
-    std::ifstream in(deviceRoot() + "/device.ini");
-    std::string line;
     std::string value = fallback;
+    forEachDescriptionEntry(deviceRoot() + "/device.ini", [&](const std::string& k, const std::string& v) {
+        if (k == key)
+            value = v;
+    });
+    return value;
+}
+
+void forEachDescriptionEntry(const std::string& path,
+                             const std::function<void(const std::string& key, const std::string& value)>& take)
+{
+    std::ifstream in(path);
+    std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.find('=');
         if (eq == std::string::npos || trim(line).rfind('#', 0) == 0)
             continue;
-        if (trim(line.substr(0, eq)) == key)
-            value = trim(line.substr(eq + 1));
+        take(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
     }
-    return value;
 }
 
 }  // namespace plat
