@@ -3,6 +3,7 @@
 
 #include "mbase/Integer.h"
 #include "pelox/PeerRecord.h"
+#include "peloxmc/AddressText.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
 
@@ -93,38 +94,6 @@ MMCLocation* GeocodeResultList::describe(int i, String& text, String*, bool) {
         else if (key.equalsIgnoreCase(u"zip"))
             zip = propertyValue(i, j);
     }
-    const bool hasZip = zip.length() > 0;
-    if (placeName.length() > 0) {
-        text.append(placeName).append(u", ");
-        if (street.length() == 0) {
-            if (hasZip)
-                text.append(zip).append(u" ");
-            text.append(city);
-            if (district.length() > 0)
-                text.append(u" / ").append(district);
-            return nullptr;
-        }
-        text.append(street);
-        if (hasZip || city.length() > 0)
-            text.append(u", ");
-        if (hasZip)
-            text.append(u" ").append(zip).append(u" ");
-        text.append(city);
-        return nullptr;
-    }
-    if (street.length() == 0) {
-        if (hasZip)
-            text.append(zip).append(u" ");
-        text.append(city).append(u"\n");
-        if (district.length() > 0)
-            text.append(district).append(u" ");
-        return nullptr;
-    }
-    text.append(street).append(u"\n");
-    if (hasZip)
-        text.append(zip).append(u" ");
-    text.append(city);
-    if (district.length() > 0)
-        text.append(u" / ").append(district);
+    appendAddressText(text, placeName, u", ", street, zip, city, district);
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "pelox/PeerRecord.h"
 #include "pelox/ServiceRequestHandler.h"
 #include "pelox/UnitSystem.h"
+#include "peloxmc/AddressText.h"
 #include "peloxmc/MMCLocation.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
@@ -77,30 +78,6 @@ MMCLocation* ProximityResultList::describe(int i, String& text, String* distance
     }
     const String placeName = textField(i, NAME), street = textField(i, STREET), zip = textField(i, ZIP),
                  city = textField(i, CITY);
-    const bool hasZip = zip.length() > 0;
-    if (placeName.length() > 0) {
-        text.append(placeName).append(u"\n");
-        if (street.length() > 0) {
-            text.append(street);
-            if (hasZip || city.length() > 0)
-                text.append(u", ");
-            if (hasZip)
-                text.append(u" ").append(zip).append(u" ");
-        } else if (hasZip) {
-            text.append(zip).append(u" ");
-        }
-        text.append(city);
-        return location;
-    }
-    if (street.length() == 0) {
-        if (hasZip)
-            text.append(zip).append(u" ");
-        text.append(city).append(u"\n");
-        return location;
-    }
-    text.append(street).append(u"\n");
-    if (hasZip)
-        text.append(zip).append(u" ");
-    text.append(city);
+    appendAddressText(text, placeName, u"\n", street, zip, city, String());
     return location;
 }

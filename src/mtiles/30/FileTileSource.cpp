@@ -2,6 +2,7 @@
 #include "mtiles/30/FileTileSource.h"
 
 #include "mbase/String.h"
+#include "mtiles/30/AnswerTileSet.h"
 #include "mtiles/30/FileCache.h"
 #include "mtiles/30/FileCacheDirectory.h"
 #include "mtiles/30/Tile.h"
@@ -65,19 +66,6 @@ Tile* FileTileSource::getTile(TileListener* listener, int x, int y, int z) {
     return tile ? deliver(listener, tile) : nullptr;
 }
 
-TileSet* FileTileSource::answer(TileListener* listener, TileSet* set) {
-    if (!listener)
-        return set;
-    // Each tile goes on with the set's reference: a listener that refuses a tile may delete it.
-    set->setOwnsTiles(false);
-    Tile** tiles = set->tiles();
-    for (int i = 0; i < set->tileCount(); i++) {
-        listener->tileArrived(this, tiles[i]);
-    }
-    delete set;
-    return nullptr;
-}
-
 TileSet* FileTileSource::getTiles(TileListener* listener, TileKey** keys) {
     if (!directory)
         return nullptr;
@@ -91,7 +79,7 @@ TileSet* FileTileSource::getTiles(TileListener* listener, TileKey** keys) {
         }
         set->addTile(tile);
     }
-    return answer(listener, set);
+    return answerTileSet(this, listener, set);
 }
 
 TileSet* FileTileSource::getTilesInArea(TileListener* listener, int x0, int y0, int x1, int y1, int z) {
@@ -108,5 +96,5 @@ TileSet* FileTileSource::getTilesInArea(TileListener* listener, int x0, int y0, 
             set->addTile(tile);
         }
     }
-    return answer(listener, set);
+    return answerTileSet(this, listener, set);
 }

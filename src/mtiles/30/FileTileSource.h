@@ -43,7 +43,6 @@ public:
 private:
     // A read tile handed to the listener (null answer) or answered with one reference.
     Tile* deliver(TileListener* listener, Tile* tile);
-    TileSet* answer(TileListener* listener, TileSet* set);
 
     FileCache* cache = nullptr;
     FileCacheDirectory* directory = nullptr;

@@ -8,6 +8,7 @@
 #include "mbase/Log.h"
 #include "mbase/String.h"
 #include "mbase/System.h"
+#include "mtiles/30/AnswerTileSet.h"
 #include "mtiles/30/Tile.h"
 #include "mtiles/30/TileKey.h"
 #include "mtiles/30/TileSet.h"
@@ -106,19 +107,6 @@ Tile* MemoryTileStore::getTile(TileListener* l, int x, int y, int z) {
     return tile;
 }
 
-TileSet* MemoryTileStore::answer(TileListener* l, TileSet* set) {
-    if (!l)
-        return set;
-    // Each tile goes on with the set's reference: a listener that refuses a tile may delete it.
-    set->setOwnsTiles(false);
-    Tile** tiles = set->tiles();
-    for (int i = 0; i < set->tileCount(); i++) {
-        l->tileArrived(this, tiles[i]);
-    }
-    delete set;
-    return nullptr;
-}
-
 TileSet* MemoryTileStore::getTilesInArea(TileListener* l, int x0, int y0, int x1, int y1, int z) {
     lock.lock();
     if (table.isEmpty()) {
@@ -141,7 +129,7 @@ TileSet* MemoryTileStore::getTilesInArea(TileListener* l, int x0, int y0, int x1
             set->appendTile(tile);
         }
     }
-    set = answer(l, set);
+    set = answerTileSet(this, l, set);
     lock.unlock();
     return set;
 }
@@ -164,7 +152,7 @@ TileSet* MemoryTileStore::getTiles(TileListener* l, TileKey** keys) {
         set->addTile(tile);
         tile->addRef(false);
     }
-    set = answer(l, set);
+    set = answerTileSet(this, l, set);
     lock.unlock();
     return set;
 }

@@ -47,8 +47,6 @@ public:
 private:
     // Under the lock: the stored tile of that text with a reference added and its use set to now, or null.
     Tile* lookUp(const String& text, int64_t now);
-    // Under the lock: a set of what is stored among the keys or the positions, handed on when there is a listener.
-    TileSet* answer(TileListener* listener, TileSet* set);
 
     Hashtable table;
     int64_t sizeLimit = DEFAULT_LIMIT;
