@@ -22,6 +22,7 @@
 #include "platform/os/Clock.h"
 #include "protocol/MSession.h"
 #include "protocol/Session.h"
+#include "support/AllLayersPainter.h"
 #include "support/MapServiceScript.h"
 #include "support/VorlinkPeer.h"
 #include "support/Within.h"
@@ -32,26 +33,6 @@ using vorlinkpeer::Peer;
 using vorlinkpeer::Transport;
 
 namespace {
-
-// Asks for every layer, 4 pixels and detail 10 each.
-class AllLayers : public MapEventListener {
-public:
-    void getVisibleLayers(MapTransform*, unsigned char* flags) override
-    {
-        for (int i = 0; i < map->layerCount; ++i)
-            flags[i] = 1;
-    }
-    bool getLayerRequest(MapTransform*, unsigned char* flags, int* minPixels, int* minDetail) override
-    {
-        for (int i = 0; i < map->layerCount; ++i) {
-            flags[i] = 1;
-            minPixels[i] = 4;
-            minDetail[i] = 10;
-        }
-        return map->layerCount > 0;
-    }
-    VLKPMap* map = nullptr;
-};
 
 // Counts the loads the PMIO thread finished (map event 0 with layer -1).
 class LoadCounter : public Listener {
@@ -179,7 +160,8 @@ protected:
     MapServiceScript service;
     std::unique_ptr<Peer> peer;
     SessionHolder holder;
-    AllLayers painter;
+    // Every layer, 4 pixels and detail 10 each.
+    AllLayersPainter painter{4, 10};
     LoadCounter loads;
     PersistentPMap* pmap = nullptr;
     PMIOThread* pmio = nullptr;

@@ -17,6 +17,7 @@
 #include "peloxmc/DataLimiter.h"
 #include "protocol/MSession.h"
 #include "protocol/Session.h"
+#include "support/AllLayersPainter.h"
 #include "support/MapServiceScript.h"
 #include "support/VorlinkPeer.h"
 #include "support/Within.h"
@@ -27,26 +28,6 @@ using vorlinkpeer::Peer;
 using vorlinkpeer::Transport;
 
 namespace {
-
-// Asks for every layer of the map.
-class AllLayersPainter : public MapEventListener {
-public:
-    void getVisibleLayers(MapTransform*, unsigned char* flags) override
-    {
-        for (int i = 0; i < map->layerCount; ++i)
-            flags[i] = 1;
-    }
-    bool getLayerRequest(MapTransform*, unsigned char* flags, int* minPixels, int* minDetail) override
-    {
-        for (int i = 0; i < map->layerCount; ++i) {
-            flags[i] = 1;
-            minPixels[i] = 0;
-            minDetail[i] = 0;
-        }
-        return map->layerCount > 0;
-    }
-    VLKPMap* map = nullptr;
-};
 
 // The map's own controller, recording the events that reach it; its answer to events other than the data call is
 // 100 + the event.
@@ -199,7 +180,7 @@ protected:
     MapServiceScript service;
     std::unique_ptr<Peer> peer;
     SessionHolder holder;
-    AllLayersPainter painter;
+    AllLayersPainter painter{0, 0};
     RecordingController* own = nullptr;
     DataLimiter* limiter = nullptr;
     std::unique_ptr<Trigger> trigger;

@@ -36,9 +36,8 @@
 #include "peloxmc/UIRequestCommand.h"
 #include "platform/os/Clock.h"
 #include "protocol/Session.h"
-#include "support/MapletPanelFixture.h"
-#include "support/Within.h"
 #include "peloxmc/MMCTestPanel.h"
+#include "peloxmc/ServedPanelFixture.h"
 
 using mmcpaneltest::TestPanel;
 
@@ -62,53 +61,9 @@ public:
     int64_t low() { return lowMark; }
 };
 
-class MMCPanelTest : public MapletPanelFixture {
+class MMCPanelTest : public ServedPanelFixture<TestPanel> {
 protected:
-    void SetUp() override
-    {
-        MapletPanelFixture::SetUp();
-        root.write("user/.keep", "");
-        System::setUserDirectory(String(u"\\user\\"));
-        service.mapName = u"city_test";
-    }
-    void TearDown() override
-    {
-        pump();
-        if (mapPanel) {
-            mapPanel->sessionHolder->close();
-            panel_()->setClient(nullptr);
-        }
-        MapletPanelFixture::TearDown();
-        peers.clear();
-    }
-    MapletPanel* makePanel() override { return new TestPanel; }
     bool lastViewExists() { return std::ifstream(root.file("user/LastView")).good(); }
-    TestPanel* panel_() { return static_cast<TestPanel*>(mapPanel); }
-
-    // The panel with the painter files of the service's map, stepped only by the test.
-    void start()
-    {
-        writePainterFiles();
-        openPanel();
-        stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
-        servePeer();
-    }
-    // A peer running the scripted service; the panel connects to the newest.
-    void servePeer()
-    {
-        peers.emplace_back(new vorlinkpeer::Peer(vorlinkpeer::Transport::Compressed,
-                                                 [this](vorlinkpeer::Peer& p, const vorlinkpeer::Frame& f) {
-                                                     service.handle(p, f);
-                                                 }));
-        panel_()->port = peers.back()->port();
-    }
-    template <class F> bool pumpUntil(F cond)
-    {
-        return within5s([&] {
-            pump();
-            return cond();
-        });
-    }
     bool connected()
     {
         PeloxClient* client = panel_()->getClient();
@@ -144,8 +99,6 @@ protected:
             n += b == key;
         return n;
     }
-
-    std::vector<std::unique_ptr<vorlinkpeer::Peer>> peers;
 };
 
 TEST_F(MMCPanelTest, ConnectEventConnectsTheClientAndOpensTheMap)

@@ -19,59 +19,27 @@
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/ConnectionCommand.h"
 #include "peloxmc/MMCClient.h"
-#include "support/MapletPanelFixture.h"
-#include "support/Within.h"
+#include "peloxmc/ServedPanelFixture.h"
+#include "peloxmc/TestFrontEnd.h"
 
 namespace {
 
 // A main map panel as far as the connect command sees it: the map panel with its boxes recorded, answered by the
 // test through press().
-class ConnectPanel : public MapletPanel, public CommandPanel {
+class ConnectPanel : public MapletPanel, public CommandPanel, public TestFrontEnd {
 public:
-    struct Box {
-        std::u16string key;
-        MWTComponent* widget;
-        UICommand* owner;
-    };
-    ~ConnectPanel() override
-    {
-        setClient(nullptr);
-        for (Box& b : open)
-            delete b.widget;
-    }
+    ~ConnectPanel() override { setClient(nullptr); }
     SkinRP* getRootPanel() override { return skinRP; }
     ServiceContext* getServiceContext() override { return nullptr; }
     MWTComponent* showMsgBox(UICommand* owner, const String& key, const String* text) override
     {
-        std::lock_guard<std::mutex> held(mutex);
-        shown.push_back(std::u16string(key.c_str()) + (text ? u":" + std::u16string(text->c_str()) : u""));
-        open.push_back(Box{key.c_str(), new MWTComponent, owner});
-        return open.back().widget;
+        return openBox(owner, key, std::u16string(key.c_str()) + (text ? u":" + std::u16string(text->c_str()) : u""));
     }
-    void closeDlg(MWTComponent* dialog, bool) override
-    {
-        std::lock_guard<std::mutex> held(mutex);
-        for (size_t i = 0; i < open.size(); ++i) {
-            if (open[i].widget == dialog) {
-                delete dialog;
-                open.erase(open.begin() + static_cast<long>(i));
-                return;
-            }
-        }
-    }
+    void closeDlg(MWTComponent* dialog, bool) override { closeBox(dialog); }
     MapletPanel* getMapPanel() override { return this; }
     void getConnectSettings(ConnectSettings& out) override
     {
-        out.host = u"127.0.0.1";
-        out.port = port.load();
-        out.mid = u"mid7";
-        out.appId = u"app9";
-        out.sessionId = u"s123456789";
-        out.deviceId = u"device";
-        out.language = u"en";
-        out.mapName = u"city_test";
-        out.agentUrl = u"http://agent";
-        out.version[0] = 2;
+        fillConnectSettings(out);
         out.version[3] = 41;
     }
     int getMapOpenMode() override { return MODE_STORED; }
@@ -100,43 +68,6 @@ public:
     void requestShutdown() override { shutdownAsked = true; }
     void placeCall(const String&) override {}
 
-    // The box of key that is open now answers button (code 4, or 5 for the negative buttons).
-    bool press(const char16_t* key, const char16_t* button)
-    {
-        UICommand* owner = nullptr;
-        MWTComponent* widget = nullptr;
-        {
-            std::lock_guard<std::mutex> held(mutex);
-            for (Box& b : open)
-                if (b.key == key) {
-                    owner = b.owner;
-                    widget = b.widget;
-                }
-        }
-        if (!owner)
-            return false;
-        const bool negative = std::u16string(button) != u"BTN_YES" && std::u16string(button) != u"BTN_CONNECT";
-        owner->handleEvent(negative ? 5 : 4, reinterpret_cast<MWORD>(button), widget);
-        return true;
-    }
-    std::vector<std::u16string> boxes()
-    {
-        std::lock_guard<std::mutex> held(mutex);
-        return shown;
-    }
-    bool isOpen(const char16_t* key)
-    {
-        std::lock_guard<std::mutex> held(mutex);
-        for (Box& b : open)
-            if (b.key == key)
-                return true;
-        return false;
-    }
-
-    std::mutex mutex;
-    std::vector<std::u16string> shown;
-    std::vector<Box> open;
-    std::atomic<int> port{0};
     std::atomic<bool> offline{false};
     PeloxClient* client = nullptr;
     std::atomic<bool> readyOffline{false};
@@ -161,52 +92,14 @@ public:
     int starts = 0;
 };
 
-class UIPersistentConnectTest : public MapletPanelFixture {
+class UIPersistentConnectTest : public ServedPanelFixture<ConnectPanel> {
 protected:
     void SetUp() override
     {
-        MapletPanelFixture::SetUp();
-        // The device's map store lives in the user folder.
-        root.write("user/.keep", "");
-        System::setUserDirectory(String(u"\\user\\"));
-        service.mapName = u"city_test";
-        writePainterFiles();
-        openPanel();
-        // The test panel goes while the trigger would still step it: only the test steps it.
-        stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
-        servePeer();
+        ServedPanelFixture::SetUp();
+        start();
     }
-    void TearDown() override
-    {
-        pump();
-        // The session ends before the client it reports to, and the client before the panel.
-        if (mapPanel) {
-            mapPanel->sessionHolder->close();
-            panel_()->setClient(nullptr);
-        }
-        MapletPanelFixture::TearDown();
-        peers.clear();
-    }
-    MapletPanel* makePanel() override { return new ConnectPanel; }
-    ConnectPanel* panel_() { return static_cast<ConnectPanel*>(mapPanel); }
 
-    // A peer running the scripted service; the panel connects to the newest.
-    void servePeer()
-    {
-        peers.emplace_back(new vorlinkpeer::Peer(vorlinkpeer::Transport::Compressed,
-                                                 [this](vorlinkpeer::Peer& p, const vorlinkpeer::Frame& f) {
-                                                     service.handle(p, f);
-                                                 }));
-        panel_()->port = peers.back()->port();
-    }
-    // Pumps (at most 5 s) until cond holds.
-    template <class F> bool pumpUntil(F cond)
-    {
-        return within5s([&] {
-            pump();
-            return cond();
-        });
-    }
     bool mapShown()
     {
         Maplet* maplet = mapPanel->maplet;
@@ -215,8 +108,6 @@ protected:
         maplet->lock.unlock();
         return open && canvas()->getMapEntry(0) != nullptr;
     }
-
-    std::vector<std::unique_ptr<vorlinkpeer::Peer>> peers;
 };
 
 TEST_F(UIPersistentConnectTest, ConnectsOpensTheServersMapAndReportsToTheCaller)

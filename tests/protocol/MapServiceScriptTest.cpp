@@ -12,7 +12,7 @@
 #include "protocol/Session.h"
 #include "support/ByteStrings.h"
 #include "support/MapServiceScript.h"
-#include "support/SessionNetTest.h"
+#include "support/MapSessionTest.h"
 #include "support/VorlinkPeer.h"
 
 using MCLIENT::MSession;
@@ -22,40 +22,13 @@ using vorlinkpeer::Transport;
 
 namespace {
 
-class MapServiceScriptTest : public SessionNetTest {
+class MapServiceScriptTest : public MapSessionTest {
 protected:
-    void start(Peer& peer) {
-        session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
-        client = MSession::create(session);
-        session->start();
-        ASSERT_TRUE(session->getConnectRequest()->waitProcessed(5000));
-        Request* connect = nullptr;
-        client->connect(String("user"), String("pw"), connect);
-        ASSERT_TRUE(connect->waitProcessed(5000));
-        connect->release();
-        Request* open = nullptr;
-        map = client->openMap(String("city"), open, nullptr, 0, nullptr, 0);
-        ASSERT_TRUE(open->waitProcessed(5000));
-        EXPECT_EQ(0, open->status);
-        open->release();
-    }
+    void start(Peer& peer) { openSessionMap(peer.port(), "city"); }
 
     // Asks for the rectangle with every layer wanted; answers the request's status.
     int ask(int x, int y, int w, int h) {
-        MapAreaRequest* area = new MapAreaRequest(map);
-        area->x = x;
-        area->y = y;
-        area->width = w;
-        area->height = h;
-        for (int i = 0; i < area->layerCount; ++i) {
-            area->wanted[i] = 1;
-            area->levels[i] = 3;
-        }
-        area->metresPerPixel = 12;
-        area->hasScale = true;
-        Request* r = nullptr;
-        client->requestMapArea(area, r);
-        area->release();
+        Request* r = requestArea(x, y, w, h, 12);
         EXPECT_TRUE(r->waitProcessed(5000));
         int status = r->status;
         r->release();
@@ -70,16 +43,6 @@ protected:
             n += map->loadObject(map->layers[layer], &probe, map->layers[layer]->firstObject + i) ? 1 : 0;
         return n;
     }
-
-    void TearDown() override {
-        delete session;
-        delete map;
-        NetTest::TearDown();
-    }
-
-    Session* session = nullptr;
-    MSession* client = nullptr;
-    VLKPMap* map = nullptr;
 };
 
 TEST_F(MapServiceScriptTest, DescribesTheSmallMapWithItsVersionAndLayers) {

@@ -7,60 +7,22 @@
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "mutil/Request.h"
-#include "protocol/MSession.h"
-#include "protocol/MapAreaRequest.h"
-#include "protocol/Session.h"
 #include "support/ByteStrings.h"
 #include "support/LoopbackPeer.h"
-#include "support/SessionNetTest.h"
-
-using MCLIENT::MSession;
+#include "support/MapSessionTest.h"
 
 namespace {
 
 const char* const PROGRAM = "ostrel-demo-service";
 
-class DemoServiceProcessTest : public SessionNetTest {
+class DemoServiceProcessTest : public MapSessionTest {
 protected:
-    void TearDown() override {
-        delete session;
-        delete map;
-        NetTest::TearDown();
-    }
-
     // A client session on port that connects and opens the map "demo_town".
-    void openDemo(int port) {
-        session = new Session(String("127.0.0.1"), port, false, nullptr);
-        client = MSession::create(session);
-        session->start();
-        ASSERT_TRUE(session->getConnectRequest()->waitProcessed(5000));
-        Request* connect = nullptr;
-        client->connect(String("user"), String("pw"), connect);
-        ASSERT_TRUE(connect->waitProcessed(5000));
-        connect->release();
-        Request* open = nullptr;
-        map = client->openMap(String("demo_town"), open, nullptr, 0, nullptr, 0);
-        ASSERT_TRUE(open->waitProcessed(5000));
-        EXPECT_EQ(0, open->status);
-        open->release();
-    }
+    void openDemo(int port) { openSessionMap(port, "demo_town"); }
 
     // Asks for the rectangle with every layer wanted; answers the request's status (-1: no answer).
     int ask(int x, int y, int w, int h) {
-        MapAreaRequest* area = new MapAreaRequest(map);
-        area->x = x;
-        area->y = y;
-        area->width = w;
-        area->height = h;
-        for (int i = 0; i < area->layerCount; ++i) {
-            area->wanted[i] = 1;
-            area->levels[i] = 3;
-        }
-        area->metresPerPixel = 4;
-        area->hasScale = true;
-        Request* r = nullptr;
-        client->requestMapArea(area, r);
-        area->release();
+        Request* r = requestArea(x, y, w, h, 4);
         int status = r->waitProcessed(5000) ? r->status : -1;
         r->release();
         return status;
@@ -88,10 +50,6 @@ protected:
         ::close(fd);
         return got;
     }
-
-    Session* session = nullptr;
-    MSession* client = nullptr;
-    VLKPMap* map = nullptr;
 };
 
 } // namespace
