@@ -326,13 +326,11 @@ bool MapTransform::passThrough(const int* xs, const int* ys, int n, PointBuffer&
 {
     if (xs == out.x && ys == out.y) {
         out.ensureCapacity(n + 2, true);
-    } else {
-        out.ensureCapacity(n + 2, false);
-        std::memcpy(out.x, xs, sizeof(int) * (size_t)n);
-        std::memcpy(out.y, ys, sizeof(int) * (size_t)n);
+        out.count = n;
+        return true;
     }
-    out.count = n;
-    return true;
+    out.ensureCapacity(n + 2, false);
+    return copyWhole(xs, ys, n, out);
 }
 
 void MapTransform::reserveForPoint(PointBuffer& dst)
@@ -348,6 +346,24 @@ void MapTransform::appendPoint(PointBuffer& dst, int x, int y)
     dst.count++;
 }
 
+bool MapTransform::copyWhole(const int* xs, const int* ys, int n, PointBuffer& dst)
+{
+    std::memcpy(dst.x, xs, sizeof(int) * (size_t)n);
+    std::memcpy(dst.y, ys, sizeof(int) * (size_t)n);
+    dst.count = n;
+    return true;
+}
+
+void MapTransform::swapLastTwo(PointBuffer& dst)
+{
+    int k = dst.count;
+    int tx = dst.x[k - 1], ty = dst.y[k - 1];
+    dst.x[k - 1] = dst.x[k - 2];
+    dst.y[k - 1] = dst.y[k - 2];
+    dst.x[k - 2] = tx;
+    dst.y[k - 2] = ty;
+}
+
 bool MapTransform::clipAxis(const int* xs, const int* ys, int n, bool onX, int low, int high, bool closed,
                             PointBuffer& dst)
 {
@@ -360,12 +376,7 @@ bool MapTransform::clipAxis(const int* xs, const int* ys, int n, bool onX, int l
     bool inside = true;
     for (int i = 0; i < n; i++)
         inside &= low <= c[i] && c[i] < high;
-    if (inside) {
-        std::memcpy(dst.x, xs, sizeof(int) * (size_t)n);
-        std::memcpy(dst.y, ys, sizeof(int) * (size_t)n);
-        dst.count = n;
-        return true;
-    }
+    if (inside) return copyWhole(xs, ys, n, dst);
     auto put = [&](int cv, int ov) {
         if (onX)
             appendPoint(dst, cv, ov);
@@ -399,14 +410,7 @@ bool MapTransform::clipAxis(const int* xs, const int* ys, int n, bool onX, int l
             written++;
         }
         // Both bounds crossed in one segment: keep path order.
-        if (written == 2 && pc > cc) {
-            int k = dst.count;
-            int tx = dst.x[k - 1], ty = dst.y[k - 1];
-            dst.x[k - 1] = dst.x[k - 2];
-            dst.y[k - 1] = dst.y[k - 2];
-            dst.x[k - 2] = tx;
-            dst.y[k - 2] = ty;
-        }
+        if (written == 2 && pc > cc) swapLastTwo(dst);
         if (low <= cc && cc <= high) put(cc, oc);
         pc = cc;
         po = oc;

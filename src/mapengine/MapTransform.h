@@ -134,4 +134,8 @@ protected:
     // Makes room for three more points when only two free places remain.
     static void reserveForPoint(PointBuffer& dst);
     static void appendPoint(PointBuffer& dst, int x, int y);
+    // The n points as they are into dst, which has room for them: a clipping pass that cuts nothing.
+    static bool copyWhole(const int* xs, const int* ys, int n, PointBuffer& dst);
+    // Swaps dst's last two points: a segment that crossed both bounds wrote them against the path's order.
+    static void swapLastTwo(PointBuffer& dst);
 };

@@ -13,7 +13,6 @@
 #include "mbase/Math.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -380,12 +379,7 @@ bool MapView::clipEdges(const int* xs, const int* ys, int n, int m, bool closed,
     bool inside = true;
     for (int i = 0; i < n && inside; i++)
         inside = xs[i] >= left.at(ys[i]) && xs[i] <= right.at(ys[i]);
-    if (inside) {
-        std::memcpy(dst.x, xs, sizeof(int) * (size_t)n);
-        std::memcpy(dst.y, ys, sizeof(int) * (size_t)n);
-        dst.count = n;
-        return true;
-    }
+    if (inside) return copyWhole(xs, ys, n, dst);
 
     int start = 1, prevX, prevY;
     if (closed) {
@@ -416,14 +410,7 @@ bool MapView::clipEdges(const int* xs, const int* ys, int n, int m, bool closed,
         };
         crossEdge(left, prevLeft, curLeft);
         crossEdge(right, prevRight, curRight);
-        if (written == 2 && x < prevX) {
-            int k = dst.count;
-            int tx = dst.x[k - 1], ty = dst.y[k - 1];
-            dst.x[k - 1] = dst.x[k - 2];
-            dst.y[k - 1] = dst.y[k - 2];
-            dst.x[k - 2] = tx;
-            dst.y[k - 2] = ty;
-        }
+        if (written == 2 && x < prevX) swapLastTwo(dst);
         if (!curLeft && !curRight) appendPoint(dst, x, y);
         prevX = x;
         prevY = y;

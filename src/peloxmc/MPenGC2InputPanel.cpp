@@ -1,13 +1,12 @@
 // The address input of the free-text search.
 #include "peloxmc/MPenGC2InputPanel.h"
 
-#include "mawt/Event.h"
 #include "mbase/Log.h"
 #include "mwt/ComboBox.h"
 #include "mwt/List.h"
-#include "mwt/MwtClassIds.h"
 #include "mwt/SkinRP.h"
 #include "mwt/TextField.h"
+#include "peloxmc/InputDialogEvents.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/SearchParams.h"
@@ -16,8 +15,6 @@
 namespace {
 
 constexpr int LOG_ERROR = 4;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_ESCAPE = 27;
 
 const String* at(const Vector& v, int i) { return static_cast<const String*>(v.elementAt(i)); }
 
@@ -26,8 +23,6 @@ ClientConfig* configOf(SkinRP* rp)
     PeloxMobileClient* app = rp ? dynamic_cast<PeloxMobileClient*>(rp->appContext) : nullptr;
     return app ? &app->config : nullptr;
 }
-
-bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name->equals(name); }
 
 } // namespace
 
@@ -167,31 +162,8 @@ void MPenGC2InputPanel::close(bool ok)
 int MPenGC2InputPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                        Event* event)
 {
-    const bool field = source && (source->instanceof(OID_AWTPEER) || source == cityField || source == districtField);
-    if (id == Event::KEY_RELEASED && field) {
-        updateSearchButton();
+    if (InputDialogEvents::handle(id, source, flag, event, {cityField, districtField}, searchButton,
+                                  [this] { updateSearchButton(); }, [this](bool ok) { close(ok); }))
         return 1;
-    }
-    // The text field hands Enter to its parent as an action.
-    const bool enter = (id == Event::KEY_PRESSED || (id == Event::ACTION && field)) && event &&
-                       event->key == KEY_ENTER;
-    if (enter) {
-        if (searchButton && !searchButton->isDisabled())
-            close(true);
-        return 1;
-    }
-    if (id == Event::KEY_PRESSED && event && event->key == KEY_ESCAPE) {
-        close(false);
-        return 1;
-    }
-    if (id == Event::MOUSE_UP && flag && named(source, u"BTN_CANCEL")) {
-        close(false);
-        return 1;
-    }
-    if (id == Event::MOUSE_UP && flag && source && source == searchButton) {
-        if (!searchButton->isDisabled())
-            close(true);
-        return 1;
-    }
     return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
 }

@@ -1,19 +1,14 @@
 // The pen dialog that asks for the recipient a route goes to.
 #include "peloxmc/MPenSendDlg.h"
 
-#include "mawt/Event.h"
-#include "mwt/MwtClassIds.h"
 #include "mwt/TextField.h"
+#include "peloxmc/InputDialogEvents.h"
 #include "peloxmc/UICommand.h"
 
 namespace {
 
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_ESCAPE = 27;
 // The shortest recipient that can be sent to.
 constexpr int MIN_RECIPIENT = 2;
-
-bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name->equals(name); }
 
 } // namespace
 
@@ -59,32 +54,8 @@ void MPenSendDlg::close(bool ok)
 
 int MPenSendDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
-    const bool field = source && (source->instanceof(OID_AWTPEER) || source == recipient);
-    const bool sendable = sendButton && !sendButton->isDisabled();
-    if (id == Event::KEY_RELEASED && field) {
-        updateSendButton();
+    if (InputDialogEvents::handle(id, source, flag, event, {recipient}, sendButton, [this] { updateSendButton(); },
+                                  [this](bool ok) { close(ok); }))
         return 1;
-    }
-    // The text field hands Enter to its listener as an action.
-    const bool enter = (id == Event::KEY_PRESSED || (id == Event::ACTION && field)) && event &&
-                       event->key == KEY_ENTER;
-    if (enter) {
-        if (sendable)
-            close(true);
-        return 1;
-    }
-    if (id == Event::KEY_PRESSED && event && event->key == KEY_ESCAPE) {
-        close(false);
-        return 1;
-    }
-    if (id == Event::MOUSE_UP && flag && named(source, u"BTN_CANCEL")) {
-        close(false);
-        return 1;
-    }
-    if (id == Event::MOUSE_UP && flag && source && source == sendButton) {
-        if (sendable)
-            close(true);
-        return 1;
-    }
     return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
 }

@@ -257,8 +257,13 @@ ProximityParams* PSInputPanel::buildParams(ProximityParams* params)
 void PSInputPanel::close(bool ok)
 {
     setVisible(false);
+    report(ok, u"PSInputPanel");
+}
+
+void PSInputPanel::report(bool ok, const MCHAR* panel)
+{
     if (!ui) {
-        Log::getLog()->log(String(u"PSInputPanel: no command to report to"), LOG_ERROR);
+        Log::getLog()->log(String(panel) + u": no command to report to", LOG_ERROR);
         return;
     }
     if (!ok) {

@@ -98,4 +98,7 @@ protected:
     const String* selectedLayer();
     // The configured country, or null.
     const String* configuredCountry();
+    // Reports to the command: 4 with new parameters (the configured country, when there is one), or 5; without a
+    // command it logs "<panel>: no command to report to". The call is the panel's last touch of itself.
+    void report(bool ok, const MCHAR* panel);
 };

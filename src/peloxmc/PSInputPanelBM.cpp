@@ -2,12 +2,9 @@
 #include "peloxmc/PSInputPanelBM.h"
 
 #include "mwt/ComboBox.h"
-#include "mbase/Log.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/MMCBookmarks.h"
-#include "peloxmc/ProximityParams.h"
 #include "peloxmc/SearchPanel.h"
-#include "peloxmc/UICommand.h"
 
 void PSInputPanelBM::initSkin(MWTComponent* newParent, const String* skinName)
 {
@@ -32,18 +29,4 @@ void PSInputPanelBM::resetInput()
         bookmarkBox->select(0, false);
 }
 
-void PSInputPanelBM::close(bool ok)
-{
-    if (!ui) {
-        Log::getLog()->log(String(u"PSInputPanelBM: no command to report to"), 4);
-        return;
-    }
-    if (!ok) {
-        ui->handleEvent(UICommand::EVENT_NEGATIVE, 0, this);
-        return;
-    }
-    ProximityParams* params = buildParams(nullptr);
-    if (const String* country = configuredCountry())
-        params->country = *country;
-    ui->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(params), this);
-}
+void PSInputPanelBM::close(bool ok) { report(ok, u"PSInputPanelBM"); }

@@ -6,12 +6,11 @@
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
 #include "pelox/NamedPosition.h"
-#include "pelox/RoutePlan.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCPanel.h"
+#include "peloxmc/RoutePlanPlaces.h"
 #include "peloxmc/SearchPanel.h"
-#include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIBookmarkAdd.h"
 
 namespace {
@@ -81,31 +80,17 @@ int UIBookmark::handleEvent(int code, MWORD value, MWTComponent* dialog)
     if (!bookmarks || row < 0 || row >= bookmarks->size())
         return 1;
     MMCBookmarks* b = bookmarks->elementAt(row);
-    // Bookmarks keep minutes of arc; routes take degrees.
-    NamedPosition* position = new NamedPosition(b->x / 60.0, b->y / 60.0);
-    position->text1 = b->name;
-    switch (code) {
-    case CODE_START:
-        mmc->getRouteParams(true)->setStartPosition(position);
-        break;
-    case CODE_DESTINATION:
-        mmc->getRouteParams(false)->setDestPosition(position);
-        break;
-    case CODE_VIA:
-        if (RoutePlan* plan = static_cast<RoutePlan*>(context ? context->getRouteParams() : nullptr))
-            plan->viaPoints.addElement(position);
-        else
-            delete position;
-        break;
-    default: {
-        delete position;
+    if (code == CODE_BOOKMARK) {
         VLKPMap* map = openMap(mmc);
         if (map)
             new UIBookmarkAdd(mmc, search, map->worldToX(b->x), map->worldToY(b->y));
         // A new bookmark is no route point: nothing is marked.
         return 1;
     }
-    }
+    // Bookmarks keep minutes of arc; routes take degrees.
+    NamedPosition* position = new NamedPosition(b->x / 60.0, b->y / 60.0);
+    position->text1 = b->name;
+    RoutePlanPlaces::add(mmc, context, code - 100, position);
     mmc->setRoutePoint(code - 100, b->x / 60.0, b->y / 60.0, false);
     return 1;
 }

@@ -9,7 +9,6 @@
 #include "mbase/Log.h"
 #include "mutil/Request.h"
 #include "pelox/NamedPosition.h"
-#include "pelox/RoutePlan.h"
 #include "peloxmc/CEPlatform.h"
 #include "peloxmc/GCS2Component.h"
 #include "peloxmc/MMCBookmarks.h"
@@ -17,6 +16,7 @@
 #include "peloxmc/MMCPanel.h"
 #include "peloxmc/ResultDisplayPanel.h"
 #include "peloxmc/ResultList.h"
+#include "peloxmc/RoutePlanPlaces.h"
 #include "peloxmc/SearchPanel.h"
 #include "peloxmc/SearchParams.h"
 #include "peloxmc/ServiceContext.h"
@@ -155,38 +155,23 @@ void UIGeomatching::useEntry(int code, int index)
     if (!list || index < 0 || index >= list->count())
         return;
     const double longitude = list->longitude(index), latitude = list->latitude(index);
-    // The list's positions are arc minutes; route points are degrees.
-    NamedPosition* position = new NamedPosition(longitude / 60.0, latitude / 60.0);
-    getLabel(position->text1, index);
-    switch (code) {
-    case CODE_START:
-        mmcPanel->getRouteParams(true)->setStartPosition(position);
-        break;
-    case CODE_DESTINATION:
-        mmcPanel->getRouteParams(false)->setDestPosition(position);
-        break;
-    case CODE_VIA:
-        // A via point needs a route begun already; without one the position goes.
-        if (RoutePlan* plan = dynamic_cast<RoutePlan*>(context->getRouteParams()))
-            plan->viaPoints.addElement(position);
-        else
-            delete position;
-        break;
-    default: {
+    if (code == CODE_BOOKMARK) {
         // The place is named in the bookmark-position dialog and stored by its own command.
-        delete position;
         if (!map || !mmcPanel->maplet->painter)
-            break;
+            return;
         auto* add = new UIBookmarkAdd(mmcPanel, dynamic_cast<SearchPanel*>(mmcPanel), map->worldToX(longitude),
                                       map->worldToY(latitude));
         // Without its dialog nothing would ever end the command.
         if (!add->nameDlg)
             delete add;
-        break;
+        // A bookmark is no route point: nothing is marked.
+        return;
     }
-    }
-    // The route painter knows start, destination and via points only.
-    if (code != CODE_BOOKMARK && map)
+    // The list's positions are arc minutes; route points are degrees.
+    NamedPosition* position = new NamedPosition(longitude / 60.0, latitude / 60.0);
+    getLabel(position->text1, index);
+    RoutePlanPlaces::add(mmcPanel, context, code - 100, position);
+    if (map)
         mmcPanel->setRoutePoint(code - 100, map->worldToX(longitude), map->worldToY(latitude), true);
 }
 

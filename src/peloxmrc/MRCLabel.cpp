@@ -112,13 +112,8 @@ void MRCLabel::computeMapCoordinates(VLKPMap* map)
 {
     mgLock.lock();
     checkPlacement(map);
-    if (!placed && map) {
-        x = mapX(map, longitude);
-        y = mapY(map, latitude);
-        maxX = x;
-        maxY = y;
-        placed = true;
-    }
+    if (!placed && map)
+        placeAtCoordinate(map);
     mgLock.unlock();
 }
 

@@ -282,14 +282,18 @@ void MRCLocation::computeMapCoordinates(VLKPMap* map)
 {
     mgLock.lock();
     checkPlacement(map);
-    if (map) {
-        x = mapX(map, longitude);
-        y = mapY(map, latitude);
-        maxX = x;
-        maxY = y;
-        placed = true;
-    }
+    if (map)
+        placeAtCoordinate(map);
     mgLock.unlock();
+}
+
+void MRCLocation::placeAtCoordinate(VLKPMap* map)
+{
+    x = mapX(map, longitude);
+    y = mapY(map, latitude);
+    maxX = x;
+    maxY = y;
+    placed = true;
 }
 
 void MRCLocation::placePoints(const int* xs, const int* ys, int count)

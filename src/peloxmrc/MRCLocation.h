@@ -118,6 +118,8 @@ protected:
     virtual void releaseRecordParts();
     // Places the object's outline: the point arrays, and the box as the points' minimum and maximum corners.
     void placePoints(const int* xs, const int* ys, int count);
+    // Places the object at its coordinate: a box of one point, in map units through map (not null).
+    void placeAtCoordinate(VLKPMap* map);
     // Logs "cannot calculate Map Coordinates " when placed already or without a ready map.
     void checkPlacement(VLKPMap* map);
     static void clearIcons(Vector& cache);
