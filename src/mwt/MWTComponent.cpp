@@ -353,19 +353,23 @@ const String* MWTComponent::nextArg()
     if (token.indexOf(String(u"\\u")) < 0)
         return &token;
     decodedArgument.clear();
-    int n = token.length();
-    for (int i = 0; i < n; ++i) {
+    appendUnescaped(decodedArgument, token, 0, token.length());
+    return &decodedArgument;
+}
+
+void MWTComponent::appendUnescaped(String& out, const String& text, int begin, int end)
+{
+    for (int i = begin; i < end; ++i) {
         int c = -1;
-        if (token[i] == u'\\' && token.charAt(i + 1) == u'u' && i + 6 <= n)
-            c = hexChar(token, i + 2);
+        if (text[i] == u'\\' && text.charAt(i + 1) == u'u' && i + 6 <= end)
+            c = hexChar(text, i + 2);
         if (c < 0) {
-            decodedArgument.append(token[i]);
+            out.append(text[i]);
             continue;
         }
-        decodedArgument.append(static_cast<MCHAR>(c));
+        out.append(static_cast<MCHAR>(c));
         i += 5;
     }
-    return &decodedArgument;
 }
 
 // Children.

@@ -122,6 +122,8 @@ public:
     Color* getSkinColor(const String& key);
     // The next argument, trimmed, with "\u" escapes decoded; null when there is no argument source.
     const String* nextArg();
+    // Appends text[begin, end) to out, each "\u" with four hexadecimal digits made the character they name.
+    static void appendUnescaped(String& out, const String& text, int begin, int end);
 
     // Shows or hides the toolkit components that w and its descendants own.
     void syncNativeVisibility(MWTComponent* w, bool show);

@@ -24,17 +24,6 @@ constexpr int HIDDEN_MS = 300;
 
 MWTComponent* at(const Vector& v, int i) { return static_cast<MWTComponent*>(v.elementAt(i)); }
 
-int hexDigit(MCHAR c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // A token of an entry: blanks and tabs trimmed, every backslash-u with four hexadecimal digits made its character.
 String token(const String& raw)
 {
@@ -43,23 +32,9 @@ String token(const String& raw)
         ++begin;
     while (end > begin && (raw.charAt(end - 1) == u' ' || raw.charAt(end - 1) == u'\t'))
         --end;
-    std::u16string out;
-    for (int i = begin; i < end; ++i) {
-        const MCHAR c = raw.charAt(i);
-        int code = 0;
-        bool escape = c == u'\\' && i + 5 < end && raw.charAt(i + 1) == u'u';
-        for (int k = 2; escape && k < 6; ++k) {
-            const int digit = hexDigit(raw.charAt(i + k));
-            escape = digit >= 0;
-            code = code * 16 + digit;
-        }
-        if (escape) {
-            out.push_back(static_cast<MCHAR>(code));
-            i += 5;
-            continue;
-        }
-        out.push_back(c);
-    }
+    String out;
+    MWTComponent::appendUnescaped(out, raw, begin, end);
+    // An escaped NUL ends the token.
     return String(out.c_str());
 }
 
