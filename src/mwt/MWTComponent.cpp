@@ -537,6 +537,13 @@ void MWTComponent::setBounds(int x, int y, int w, int h)
     layout(w, h);
 }
 
+void MWTComponent::placeAt(int x, int y)
+{
+    home.x = (int16_t)x;
+    home.y = (int16_t)y;
+    setBounds(x, y, home.width, home.height);
+}
+
 void MWTComponent::layout(int W, int H)
 {
     const bool keepSliding = W == -1;
@@ -789,6 +796,14 @@ void MWTComponent::setHoverChild(MWTComponent* c)
     if (c)
         c->handleSkinEvent(Event::MOUSE_ENTER, old, -1, -1, false, nullptr, nullptr);
     hoverChild = c;
+}
+
+void MWTComponent::capturePointer()
+{
+    // Set directly: the pointer is led here, no enter or exit report goes out on the way.
+    captureState = 1;
+    for (MWTComponent* c = this; c->parent; c = c->parent)
+        c->parent->hoverChild = c;
 }
 
 void MWTComponent::handleHere(Event& event, bool inside)
