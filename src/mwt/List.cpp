@@ -11,18 +11,13 @@
 #include "mwt/Label.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/Scrollbar.h"
+#include "mwt/SelectByKey.h"
 #include "mwt/SkinRP.h"
 #include "mwt/TablePanel.h"
 
 namespace {
 
 constexpr int LOG_ERROR = 4;
-constexpr int KEY_RETURN = 13;
-constexpr int KEY_ACTION = 167;
-constexpr int KEY_HOME = 1000;
-constexpr int KEY_END = 1001;
-constexpr int KEY_UP = 1004;
-constexpr int KEY_DOWN = 1005;
 
 } // namespace
 
@@ -199,32 +194,7 @@ int List::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag,
     if (id != Event::KEY_PRESSED || !event)
         return ListBase::handleSkinEvent(id, source, x, y, flag, arg, event);
     lastKey = event->key;
-    const int count = items.size();
-    int row = selected;
-    bool moving = true;
-    switch (event->key) {
-    case KEY_DOWN:
-        if (selected < count - 1)
-            row = selected + 1;
-        break;
-    case KEY_UP:
-        if (selected > 0)
-            row = selected - 1;
-        break;
-    // An empty list has no row to go to.
-    case KEY_HOME: row = count > 0 ? 0 : selected; break;
-    case KEY_END: row = count > 0 ? count - 1 : selected; break;
-    default: moving = false; break;
-    }
-    if (row != selected) {
-        select(row, 1, true);
-        return 1;
-    }
-    if (event->key == KEY_RETURN || event->key == KEY_ACTION) {
-        select(selected, 2, true);
-        return 1;
-    }
-    if (moving)
+    if (selectByKey(event->key, selected, items.size(), [this](int row, int mode) { select(row, mode, true); }))
         return 1;
     return ListBase::handleSkinEvent(id, source, x, y, flag, arg, event);
 }

@@ -353,19 +353,23 @@ const String* MWTComponent::nextArg()
     if (token.indexOf(String(u"\\u")) < 0)
         return &token;
     decodedArgument.clear();
-    int n = token.length();
-    for (int i = 0; i < n; ++i) {
+    appendUnescaped(decodedArgument, token, 0, token.length());
+    return &decodedArgument;
+}
+
+void MWTComponent::appendUnescaped(String& out, const String& text, int begin, int end)
+{
+    for (int i = begin; i < end; ++i) {
         int c = -1;
-        if (token[i] == u'\\' && token.charAt(i + 1) == u'u' && i + 6 <= n)
-            c = hexChar(token, i + 2);
+        if (text[i] == u'\\' && text.charAt(i + 1) == u'u' && i + 6 <= end)
+            c = hexChar(text, i + 2);
         if (c < 0) {
-            decodedArgument.append(token[i]);
+            out.append(text[i]);
             continue;
         }
-        decodedArgument.append(static_cast<MCHAR>(c));
+        out.append(static_cast<MCHAR>(c));
         i += 5;
     }
-    return &decodedArgument;
 }
 
 // Children.
@@ -531,6 +535,13 @@ void MWTComponent::setBounds(int x, int y, int w, int h)
     targetX = bounds.x;
     targetY = bounds.y;
     layout(w, h);
+}
+
+void MWTComponent::placeAt(int x, int y)
+{
+    home.x = (int16_t)x;
+    home.y = (int16_t)y;
+    setBounds(x, y, home.width, home.height);
 }
 
 void MWTComponent::layout(int W, int H)
@@ -785,6 +796,14 @@ void MWTComponent::setHoverChild(MWTComponent* c)
     if (c)
         c->handleSkinEvent(Event::MOUSE_ENTER, old, -1, -1, false, nullptr, nullptr);
     hoverChild = c;
+}
+
+void MWTComponent::capturePointer()
+{
+    // Set directly: the pointer is led here, no enter or exit report goes out on the way.
+    captureState = 1;
+    for (MWTComponent* c = this; c->parent; c = c->parent)
+        c->parent->hoverChild = c;
 }
 
 void MWTComponent::handleHere(Event& event, bool inside)

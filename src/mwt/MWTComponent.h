@@ -71,6 +71,8 @@ public:
     virtual void paint(Graphics& g);
     virtual void setVisible(bool visible);
     virtual void setBounds(int x, int y, int w, int h);
+    // Places the widget at (x, y) of its parent and makes that its home, so that the parent's layout keeps it there.
+    void placeAt(int x, int y);
     // Places the visible children by their anchors; (-1, -1): own size, sliding children left where they are.
     virtual void layout(int w, int h);
     // Tiles the source part of the skin image over the area.
@@ -101,6 +103,8 @@ public:
     // event in this widget's coordinates; inside: the caller found the point inside.
     virtual bool dispatchMouseEvent(Event& event, bool inside);
     virtual void setHoverChild(MWTComponent* child);
+    // Takes the pointer: this widget captures it and each ancestor's hover child leads down to it.
+    void capturePointer();
     // One sliding step; only for calls from the widget's own root panel.
     virtual void animate(SkinRP* caller);
     virtual void setDisabled(bool disabled);
@@ -122,6 +126,8 @@ public:
     Color* getSkinColor(const String& key);
     // The next argument, trimmed, with "\u" escapes decoded; null when there is no argument source.
     const String* nextArg();
+    // Appends text[begin, end) to out, each "\u" with four hexadecimal digits made the character they name.
+    static void appendUnescaped(String& out, const String& text, int begin, int end);
 
     // Shows or hides the toolkit components that w and its descendants own.
     void syncNativeVisibility(MWTComponent* w, bool show);

@@ -6,6 +6,7 @@
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
 #include "mbase/Log.h"
+#include "mbase/SplitText.h"
 #include "mwt/Label.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/SkinRP.h"
@@ -22,27 +23,6 @@ constexpr int SHOWN_MS = 1000;
 constexpr int HIDDEN_MS = 300;
 
 MWTComponent* at(const Vector& v, int i) { return static_cast<MWTComponent*>(v.elementAt(i)); }
-
-// The parts of text between the separators, empty ones kept.
-std::vector<String> split(const String& text, MCHAR separator)
-{
-    std::vector<String> out;
-    int start = 0;
-    for (int i = text.indexOf(separator); i >= 0; i = text.indexOf(separator, start)) {
-        out.push_back(text.substring(start, i));
-        start = i + 1;
-    }
-    out.push_back(text.substring(start));
-    return out;
-}
-
-// Places a part at (x, y) of the box: its home follows, so that the box's layout keeps it there.
-void place(MWTComponent* part, int x, int y)
-{
-    part->home.x = (int16_t)x;
-    part->home.y = (int16_t)y;
-    part->setBounds(x, y, part->home.width, part->home.height);
-}
 
 } // namespace
 
@@ -71,7 +51,7 @@ void MsgBox::show(const String& key, bool showNow)
     const String* text = getSkinString(key);
     if (!text || text->length() == 0)
         Log::getLog()->log(String(u"Msgbox: Config not found: ") + key, LOG_ERROR);
-    const std::vector<String> fields = text ? split(*text, u'|') : std::vector<String>();
+    const std::vector<String> fields = text ? splitText(*text, u'|') : std::vector<String>();
     auto field = [&fields](size_t i) { return i < fields.size() ? String(fields[i]).trim() : String(); };
     const int side = margins.x, topMargin = margins.y, gapH = margins.width, gapV = margins.height;
 
@@ -84,11 +64,11 @@ void MsgBox::show(const String& key, bool showNow)
         const String messageText = fields.size() > 1 ? fields[1] : String();
         message->setText(&messageText, nullptr);
         message->setVisible(true);
-        place(message, labelX, topMargin);
+        message->placeAt(labelX, topMargin);
         w = labelX + message->home.width + side;
         h = topMargin + message->home.height;
     }
-    for (const String& extraName : split(field(2), u',')) {
+    for (const String& extraName : splitText(field(2), u',')) {
         const String name = String(extraName).trim();
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
             continue;
@@ -97,14 +77,14 @@ void MsgBox::show(const String& key, bool showNow)
             continue;
         extra->setVisible(true);
         h += gapV;
-        place(extra, extra->getHAnchor() == 1 ? extra->home.x : labelX, h);
+        extra->placeAt(extra->getHAnchor() == 1 ? extra->home.x : labelX, h);
         h += extra->home.height;
         if (labelX + extra->home.width + side > w)
             w = labelX + extra->home.width + side;
     }
     buttons.removeAllElements(false);
     int sum = 0, tallest = 0;
-    for (const String& buttonName : split(field(3), u',')) {
+    for (const String& buttonName : splitText(field(3), u',')) {
         const String name = String(buttonName).trim();
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
             continue;
@@ -124,7 +104,7 @@ void MsgBox::show(const String& key, bool showNow)
     if (buttons.size() > 0)
         h += gapV;
     for (int i = 0; i < buttons.size(); ++i) {
-        place(at(buttons, i), x, h);
+        at(buttons, i)->placeAt(x, h);
         x += at(buttons, i)->home.width + gapH;
     }
     h += tallest + topMargin;
@@ -152,11 +132,8 @@ void MsgBox::show(const String& key, bool showNow)
         repaint();
     }
     // The capture takes hold once the box is on show, so a box opened now is modal from its first showing.
-    if (modal && isVisible()) {
-        captureState = 1;
-        for (MWTComponent* c = this; c->parent; c = c->parent)
-            c->parent->hoverChild = c;
-    }
+    if (modal && isVisible())
+        capturePointer();
     requestFocus();
 }
 

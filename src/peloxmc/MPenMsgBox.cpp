@@ -6,6 +6,7 @@
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
 #include "mbase/Log.h"
+#include "mbase/SplitText.h"
 #include "mwt/Label.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/UICommand.h"
@@ -24,17 +25,6 @@ constexpr int HIDDEN_MS = 300;
 
 MWTComponent* at(const Vector& v, int i) { return static_cast<MWTComponent*>(v.elementAt(i)); }
 
-int hexDigit(MCHAR c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // A token of an entry: blanks and tabs trimmed, every backslash-u with four hexadecimal digits made its character.
 String token(const String& raw)
 {
@@ -43,45 +33,10 @@ String token(const String& raw)
         ++begin;
     while (end > begin && (raw.charAt(end - 1) == u' ' || raw.charAt(end - 1) == u'\t'))
         --end;
-    std::u16string out;
-    for (int i = begin; i < end; ++i) {
-        const MCHAR c = raw.charAt(i);
-        int code = 0;
-        bool escape = c == u'\\' && i + 5 < end && raw.charAt(i + 1) == u'u';
-        for (int k = 2; escape && k < 6; ++k) {
-            const int digit = hexDigit(raw.charAt(i + k));
-            escape = digit >= 0;
-            code = code * 16 + digit;
-        }
-        if (escape) {
-            out.push_back(static_cast<MCHAR>(code));
-            i += 5;
-            continue;
-        }
-        out.push_back(c);
-    }
+    String out;
+    MWTComponent::appendUnescaped(out, raw, begin, end);
+    // An escaped NUL ends the token.
     return String(out.c_str());
-}
-
-// The parts of text between the separators, empty ones kept.
-std::vector<String> split(const String& text, MCHAR separator)
-{
-    std::vector<String> out;
-    int start = 0;
-    for (int i = text.indexOf(separator); i >= 0; i = text.indexOf(separator, start)) {
-        out.push_back(text.substring(start, i));
-        start = i + 1;
-    }
-    out.push_back(text.substring(start));
-    return out;
-}
-
-// Places a child at (x, y) of the box: its home follows, so that the box's layout keeps it there.
-void place(MWTComponent* child, int x, int y)
-{
-    child->home.x = static_cast<int16_t>(x);
-    child->home.y = static_cast<int16_t>(y);
-    child->setBounds(x, y, child->home.width, child->home.height);
 }
 
 } // namespace
@@ -127,7 +82,7 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
         return false;
     }
     std::vector<String> tokens;
-    for (const String& raw : split(*entry, u'|'))
+    for (const String& raw : splitText(*entry, u'|'))
         tokens.push_back(token(raw));
     auto tokenAt = [&tokens](size_t i) { return i < tokens.size() ? tokens[i] : String(); };
     const int marginX = margins.x, marginY = margins.y, gapW = margins.width, gapH = margins.height;
@@ -142,11 +97,11 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
         const String shown = text ? text->replace(u'|', u'\n') : tokenAt(1);
         message->setText(&shown, nullptr);
         message->setVisible(true);
-        place(message, labelX, marginY);
+        message->placeAt(labelX, marginY);
         w = message->home.width + labelX + marginX;
         h = marginY + message->home.height;
     }
-    for (const String& raw : split(tokenAt(2), u',')) {
+    for (const String& raw : splitText(tokenAt(2), u',')) {
         const String name = token(raw);
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
             continue;
@@ -155,14 +110,14 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
             continue;
         extra->setVisible(true);
         h += gapH;
-        place(extra, extra->getHAnchor() == 1 ? extra->home.x : labelX, h);
+        extra->placeAt(extra->getHAnchor() == 1 ? extra->home.x : labelX, h);
         h += extra->home.height;
         if (extra->home.width + labelX + marginX > w)
             w = extra->home.width + labelX + marginX;
     }
     buttons.removeAllElements(false);
     int sum = 0, tallest = 0;
-    for (const String& raw : split(tokenAt(3), u',')) {
+    for (const String& raw : splitText(tokenAt(3), u',')) {
         const String name = token(raw);
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
             continue;
@@ -184,7 +139,7 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
         h += gapH;
         int x = (w - total) / 2;
         for (int i = 0; i < buttons.size(); ++i) {
-            place(at(buttons, i), x, h);
+            at(buttons, i)->placeAt(x, h);
             x += at(buttons, i)->home.width + gapW;
         }
     }
@@ -211,11 +166,8 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
         repaint();
     }
     // Input goes to a modal box on show: it and its ancestors lead the pointer to it.
-    if (modal && isVisible()) {
-        captureState = 1;
-        for (MWTComponent* c = this; c->parent; c = c->parent)
-            c->parent->hoverChild = c;
-    }
+    if (modal && isVisible())
+        capturePointer();
     activate();
     requestFocus();
     return true;

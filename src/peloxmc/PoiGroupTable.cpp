@@ -15,6 +15,7 @@
 #include "mwt/Label.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/Scrollbar.h"
+#include "mwt/SelectByKey.h"
 #include "mwt/Skin.h"
 #include "mwt/SkinRP.h"
 #include "mwt/TablePanel.h"
@@ -25,12 +26,6 @@
 namespace {
 
 constexpr int LOG_ERROR = 4;
-constexpr int KEY_RETURN = 13;
-constexpr int KEY_ACTION = 167;
-constexpr int KEY_HOME = 1000;
-constexpr int KEY_END = 1001;
-constexpr int KEY_UP = 1004;
-constexpr int KEY_DOWN = 1005;
 constexpr int OPAQUE = 256;
 
 // The symbol loader calls back on the UI thread, possibly after the table that started it is gone or has started
@@ -279,32 +274,7 @@ int PoiGroupTable::handleSkinEvent(int id, MWTComponent* source, int x, int y, b
     if (id != Event::KEY_PRESSED || !event)
         return ListBase::handleSkinEvent(id, source, x, y, flag, arg, event);
     lastKey = event->key;
-    const int last = rowNames.size() - 1;
-    int row = selected;
-    bool moving = true;
-    switch (event->key) {
-    case KEY_DOWN:
-        if (selected < last)
-            row = selected + 1;
-        break;
-    case KEY_UP:
-        if (selected > 0)
-            row = selected - 1;
-        break;
-    // A table without rows has none to go to.
-    case KEY_HOME: row = last >= 0 ? 0 : selected; break;
-    case KEY_END: row = last >= 0 ? last : selected; break;
-    default: moving = false; break;
-    }
-    if (row != selected) {
-        select(row, 1, true);
-        return 1;
-    }
-    if (event->key == KEY_RETURN || event->key == KEY_ACTION) {
-        select(selected, 2, true);
-        return 1;
-    }
-    if (moving)
+    if (selectByKey(event->key, selected, rowNames.size(), [this](int row, int mode) { select(row, mode, true); }))
         return 1;
     return ListBase::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
