@@ -87,14 +87,6 @@ MApplication::~MApplication()
     }
     loadQueue.close();
     resourceLock.unlock();
-    for (;;) {
-        resourceLock.lock();
-        int running = runningLoaders;
-        resourceLock.unlock();
-        if (running == 0)
-            break;
-        Thread::sleep(20);
-    }
     reapLoaders(true);
     // Pending requests hold a reference of the cache; the rest belongs to it.
     HashtableEnumeration entries;
@@ -451,7 +443,7 @@ void MApplication::reapLoaders(bool wait)
     }
     resourceLock.unlock();
     for (Thread* t : done) {
-        t->join(-1);
+        t->joinOrFail(Thread::LAST_WAIT_MS);
         delete t;
     }
 }

@@ -231,6 +231,13 @@ bool Thread::join(int timeoutMs) {
     }
 }
 
+void Thread::joinOrFail(int timeoutMs) {
+    for (int waited = 0; state != 0; waited += kPollMillis) {
+        MASSERT_MSG(waited < timeoutMs, String("thread did not end: ") + name);
+        plat::sleepMillis(kPollMillis);
+    }
+}
+
 Thread* Thread::currentThread() {
     GlobalContext* global = GlobalContext::getInstance();
     if (!global) return nullptr;

@@ -32,6 +32,12 @@ public:
     virtual bool stop();
     // Polls every 50 ms for the end of run; negative time-out waits without limit. True when ended.
     virtual bool join(int timeoutMs);
+    // For an owner that is about to free what run uses: waits up to timeoutMs for the end of run, counted in poll
+    // steps so that a held test clock cannot stretch it. A thread still running then fails an assertion, since
+    // freeing would leave it touching freed memory and waiting on could never end.
+    void joinOrFail(int timeoutMs);
+    // The last wait of an owner whose own bounded wait has run out.
+    static constexpr int LAST_WAIT_MS = 30000;
     // For an owner whose bounded wait ran out: the running system thread is let go, and after its run it touches
     // nothing of this object (it frees its own platform record), so the object may be deleted. The run itself
     // must by then use only what it shares with nobody that goes (a subclass keeps that in its own shared state).

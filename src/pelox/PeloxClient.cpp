@@ -124,7 +124,7 @@ PeloxClient::~PeloxClient() {
         Thread* t = thread;
         thread = nullptr;
         lock.unlock();
-        t->join(-1);
+        t->joinOrFail(Thread::LAST_WAIT_MS);
         delete t;
         close();
     }

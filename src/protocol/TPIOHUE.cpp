@@ -608,7 +608,7 @@ void TPIOHUE::stopConnection(Connection* c) {
             util->reaper.add(c);
             return;
         }
-        c->thread->join(-1);
+        c->thread->joinOrFail(Thread::LAST_WAIT_MS);
     }
     delete c;
 }

@@ -1,5 +1,6 @@
 // test-labels: threads
-// Fatal thread faults: a thread without a body, deleting a running thread, suspending another thread.
+// Fatal thread faults: a thread without a body, deleting a running thread, suspending another thread, a thread
+// that outlives its owner's last wait.
 #include <gtest/gtest.h>
 
 #include "RuntimeTestSupport.h"
@@ -51,4 +52,19 @@ TEST_F(ThreadDeathTest, suspendFromAnotherThreadFailsTheAssertion) {
             worker->suspend();
         },
         "assertion failed: pd->id == currentThreadID \\(\\)");
+}
+
+TEST_F(ThreadDeathTest, aThreadOutlivingTheLastWaitFailsTheAssertion) {
+    EXPECT_DEATH(
+        {
+            new DebugLog;
+            struct Blocked : Runnable {
+                void run() override { never.wait(-1); }
+                Monitor never;
+            };
+            Thread* thread = new Thread(new Blocked, String("Stuck"));
+            thread->start();
+            thread->joinOrFail(200);
+        },
+        "thread did not end: Stuck");
 }

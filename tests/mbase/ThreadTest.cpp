@@ -149,6 +149,29 @@ TEST_F(ThreadTest, joinTimesOutOnTheRuntimeClock) {
     EXPECT_TRUE(thread.join(-1));
 }
 
+// The owner's last wait counts its own steps: a thread that ends while the test clock stands still is joined.
+TEST_F(ThreadTest, joinOrFailReturnsOnceTheThreadEndsWhileTheClockStands) {
+    plat::TestClock::set(1000000, 5000);
+    System::setTimeBase();
+    Probe probe;
+    Thread thread(&probe, String("Last"));
+    thread.start();
+    ASSERT_TRUE(probe.entered.wait(5000));
+    struct Releaser : Runnable {
+        Probe* probe;
+        void run() override {
+            Thread::sleep(100);
+            probe->release.notifyAll();
+        }
+    } releaser;
+    releaser.probe = &probe;
+    Thread releaseThread(&releaser, String("Releaser"));
+    releaseThread.start();
+    thread.joinOrFail(5000);
+    EXPECT_TRUE(thread.join(0));
+    releaseThread.joinOrFail(5000);
+}
+
 TEST_F(ThreadTest, stopRequestsTheStopAndWaitsForTheEnd) {
     Worker worker;
     worker.start();
