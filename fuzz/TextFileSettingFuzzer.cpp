@@ -1,7 +1,7 @@
 // fuzz-libs: peloxmc mwt mapplication bitmapgraphics mawt mnet mzip mutil mbase platform
 // Fuzz target: the session identifier file "peloxmc_sid" holding arbitrary bytes. A read gives at most 59 units
 // without a 0 unit or blanks at its ends; writing that text back and reading it again gives it unchanged, or cut
-// to the 58 units kept (one less when a pair would be split).
+// to the 58 units kept (one less when a pair would be split) and trimmed again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,7 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int kept = again.length();
     if (!text.startsWith(again.c_str()) || kept > TextFileSetting::MAX_LENGTH)
         std::abort();
-    if (kept < text.length() && kept < TextFileSetting::MAX_LENGTH - 1)
-        std::abort();
+    // Of the units a write keeps, a cut drops only blanks and the first half of a pair split at the cut.
+    const int cut = text.length() < TextFileSetting::MAX_LENGTH ? text.length() : TextFileSetting::MAX_LENGTH;
+    for (int i = kept; i < cut; ++i) {
+        const bool blank = text[i] == u' ' || text[i] == u'\t';
+        const bool splitHalf = i == cut - 1 && cut < text.length() && text[i] >= 0xD800 && text[i] <= 0xDBFF;
+        if (!blank && !splitHalf)
+            std::abort();
+    }
     return 0;
 }
