@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 
-#include "mbase/System.h"
 #include "mtiles/30/TilesCreditItem.h"
 #include "mtiles/30/TilesPanelFixture.h"
 #include "peloxmc/MMCTestPanel.h"
+#include "peloxmc/ServedPanelFixture.h"
 #include "peloxmc/TrafficVolumeItem.h"
 #include "pelox/PeloxClient.h"
 #include "platform/os/Clock.h"
@@ -39,29 +38,18 @@ const char* const CLIENT_WIDGETS = "C_STATUS=com.tarnwell.pelox,StatusPainter,#n
 
 } // namespace
 
-class MMCPanelScreenTest : public TilesPanelFixture {
+class MMCPanelScreenTest : public ServedPanelFixture<TestPanel, TilesPanelFixture> {
 protected:
     void SetUp() override
     {
-        TilesPanelFixture::SetUp();
-        root.write("user/.keep", "");
-        System::setUserDirectory(String(u"\\user\\"));
+        ServedPanelFixture::SetUp();
         extendSkin(CLIENT_WIDGETS);
-        service.mapName = u"city_test";
     }
     void TearDown() override
     {
-        pump();
-        if (mapPanel) {
-            mapPanel->sessionHolder->close();
-            panel_()->setClient(nullptr);
-        }
-        TilesPanelFixture::TearDown();
-        servicePeer.reset();
+        ServedPanelFixture::TearDown();
         screenwindow::resetHeadless();
     }
-    MapletPanel* makePanel() override { return new TestPanel; }
-    TestPanel* panel_() { return static_cast<TestPanel*>(mapPanel); }
 
     void fillScreen()
     {
@@ -72,21 +60,10 @@ protected:
         panel->unlock();
         show();
     }
-    template <class F> bool pumpUntil(F cond)
-    {
-        return within5s([&] {
-            pump();
-            return cond();
-        });
-    }
     // The panel's connect event against the scripted service, its question answered.
     void connectPanel()
     {
-        servicePeer.reset(new vorlinkpeer::Peer(vorlinkpeer::Transport::Compressed,
-                                                [this](vorlinkpeer::Peer& p, const vorlinkpeer::Frame& f) {
-                                                    service.handle(p, f);
-                                                }));
-        panel_()->port = servicePeer->port();
+        servePeer();
         mapPanel->handleSkinEvent(MMCPanel::EVENT_CONNECT, nullptr, 0, 0, false, nullptr, nullptr);
         if (panel_()->isOpen(u"CONNECT")) {
             ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
@@ -120,8 +97,6 @@ protected:
             }
         return n;
     }
-
-    std::unique_ptr<vorlinkpeer::Peer> servicePeer;
 };
 
 TEST_F(MMCPanelScreenTest, MapTilesDataCounterAndCreditAtTheirPlaces)

@@ -1,5 +1,5 @@
 // Test fixture: a main map panel of the test's own kind (a TestFrontEnd) against the scripted map service on loopback
-// peers, the device's map store in the user folder.
+// peers, the device's map store in the user folder, over a panel fixture (the plain one or one that adds tiles).
 #pragma once
 
 #include <memory>
@@ -9,37 +9,40 @@
 #include "support/MapletPanelFixture.h"
 #include "support/Within.h"
 
-template <class Panel> class ServedPanelFixture : public MapletPanelFixture {
+template <class Panel, class Base = MapletPanelFixture> class ServedPanelFixture : public Base {
 protected:
     void SetUp() override
     {
-        MapletPanelFixture::SetUp();
+        Base::SetUp();
         // The device's map store lives in the user folder.
-        root.write("user/.keep", "");
+        this->root.write("user/.keep", "");
         System::setUserDirectory(String(u"\\user\\"));
-        service.mapName = u"city_test";
+        this->service.mapName = u"city_test";
     }
     void TearDown() override
     {
-        pump();
+        this->pump();
         // The session ends before the client it reports to, and the client before the panel.
-        if (mapPanel) {
-            mapPanel->sessionHolder->close();
+        if (this->mapPanel) {
+            this->mapPanel->sessionHolder->close();
+            beforeClientGoes();
             panel_()->setClient(nullptr);
         }
-        MapletPanelFixture::TearDown();
+        Base::TearDown();
         peers.clear();
     }
+    // What the test made that the session's threads may reach goes here: after they have ended, before the client.
+    virtual void beforeClientGoes() {}
     MapletPanel* makePanel() override { return new Panel; }
-    Panel* panel_() { return static_cast<Panel*>(mapPanel); }
+    Panel* panel_() { return static_cast<Panel*>(this->mapPanel); }
 
     // The panel with the painter files of the service's map, stepped only by the test: the test panel goes while
     // the trigger would still step it.
     void start()
     {
-        writePainterFiles();
-        openPanel();
-        stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
+        this->writePainterFiles();
+        this->openPanel();
+        this->stepOnlyByHand(static_cast<UITriggerClient*>(this->mapPanel));
         servePeer();
     }
     // A peer running the scripted service; the panel connects to the newest.
@@ -47,7 +50,7 @@ protected:
     {
         peers.emplace_back(new vorlinkpeer::Peer(vorlinkpeer::Transport::Compressed,
                                                  [this](vorlinkpeer::Peer& p, const vorlinkpeer::Frame& f) {
-                                                     service.handle(p, f);
+                                                     this->service.handle(p, f);
                                                  }));
         panel_()->port = peers.back()->port();
     }
@@ -55,7 +58,7 @@ protected:
     template <class F> bool pumpUntil(F cond)
     {
         return within5s([&] {
-            pump();
+            this->pump();
             return cond();
         });
     }

@@ -44,10 +44,12 @@ public:
             }
         }
     }
-    void fillConnectSettings(ConnectSettings& out)
+    void fillConnectSettings(ConnectSettings& out) { fillConnectSettings(out, port.load()); }
+    // The connection values of the test service listening on servicePort.
+    static void fillConnectSettings(ConnectSettings& out, int servicePort)
     {
         out.host = u"127.0.0.1";
-        out.port = port.load();
+        out.port = servicePort;
         out.mid = u"mid7";
         out.appId = u"app9";
         out.sessionId = u"s123456789";

@@ -3,12 +3,10 @@
 // session, the client and the server's map), then the calculation or the fetch it was asked for.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "maplet/SessionHolder.h"
-#include "mbase/System.h"
 #include "mutil/Request.h"
 #include "mutil/UITriggerClient.h"
 #include "pelox/RouteAnswer.h"
@@ -16,11 +14,11 @@
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/ConnectionCommand.h"
 #include "peloxmc/RoutePanel.h"
+#include "peloxmc/ServedPanelFixture.h"
 #include "peloxmc/ServiceContext.h"
+#include "peloxmc/TestFrontEnd.h"
 #include "peloxmc/UIRTComponent.h"
 #include "support/AnswerRecords.h"
-#include "support/MapletPanelFixture.h"
-#include "support/Within.h"
 
 namespace {
 
@@ -31,16 +29,7 @@ class ConnectingPanel : public routetest::RoutePanel {
 public:
     void getConnectSettings(ConnectSettings& out) override
     {
-        out.host = u"127.0.0.1";
-        out.port = port;
-        out.mid = u"mid7";
-        out.appId = u"app9";
-        out.sessionId = u"s123456789";
-        out.deviceId = u"device";
-        out.language = u"en";
-        out.mapName = u"city_test";
-        out.agentUrl = u"http://agent";
-        out.version[0] = 2;
+        TestFrontEnd::fillConnectSettings(out, port);
         out.version[3] = 41;
     }
     int port = 0;
@@ -73,23 +62,12 @@ mapservice::Reply routeReply(const std::u16string& id)
     return r;
 }
 
-class UIRTComponentConnectTest : public MapletPanelFixture {
+class UIRTComponentConnectTest : public ServedPanelFixture<ConnectingPanel> {
 protected:
     void SetUp() override
     {
-        MapletPanelFixture::SetUp();
-        // The device's map store lives in the user folder.
-        root.write("user/.keep", "");
-        System::setUserDirectory(String(u"\\user\\"));
-        service.mapName = u"city_test";
-        writePainterFiles();
-        openPanel();
-        stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
-        peer.reset(new vorlinkpeer::Peer(vorlinkpeer::Transport::Compressed,
-                                         [this](vorlinkpeer::Peer& p, const vorlinkpeer::Frame& f) {
-                                             service.handle(p, f);
-                                         }));
-        pen()->port = peer->port();
+        ServedPanelFixture::SetUp();
+        start();
         pen()->setConnectionCommand(&connection);
         RoutePlan* plan = new RoutePlan;
         plan->setStartPosition(new NamedPosition(8.5, 47.0));
@@ -97,22 +75,13 @@ protected:
         pen()->getServiceContext()->setRouteParams(plan);
         command = new UIRTComponent(pen(), nullptr);
     }
-    void TearDown() override
+    void beforeClientGoes() override
     {
-        pump();
-        // The session's threads end before the command, the client and the panel go.
-        if (mapPanel) {
-            mapPanel->sessionHolder->close();
-            panel->lock();
-            delete command;
-            panel->unlock();
-            pen()->setClient(nullptr);
-        }
-        MapletPanelFixture::TearDown();
-        peer.reset();
+        panel->lock();
+        delete command;
+        panel->unlock();
     }
-    MapletPanel* makePanel() override { return new ConnectingPanel; }
-    ConnectingPanel* pen() { return static_cast<ConnectingPanel*>(mapPanel); }
+    ConnectingPanel* pen() { return panel_(); }
     size_t callsOf(const std::string& method)
     {
         size_t n = 0;
@@ -122,8 +91,7 @@ protected:
     }
     bool pumpUntilDone(const std::string& method)
     {
-        return within5s([&] {
-            pump();
+        return pumpUntil([&] {
             panel->lock();
             const bool done = command->getState() == UIRTComponent::DONE;
             panel->unlock();
