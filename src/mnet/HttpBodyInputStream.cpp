@@ -44,8 +44,17 @@ void HttpBodyInputStream::checkEnd(Exception*& err) {
                           " bytes");
 }
 
+int64_t HttpBodyInputStream::left(int64_t wanted) const {
+    if (expected < 0 || expected - received > wanted)
+        return wanted;
+    return expected - received;
+}
+
 int HttpBodyInputStream::read(unsigned char* buffer, int offset, int length, Exception*& err) {
-    int n = in->read(buffer, offset, length, err);
+    // What follows the promised bytes is not this body, and the peer need not end the connection after it.
+    if (length > 0 && left(length) == 0)
+        return -1;
+    int n = in->read(buffer, offset, static_cast<int>(left(length)), err);
     if (n > 0)
         received += n;
     else if (n < 0)
@@ -54,6 +63,8 @@ int HttpBodyInputStream::read(unsigned char* buffer, int offset, int length, Exc
 }
 
 int HttpBodyInputStream::read(Exception*& err) {
+    if (left(1) == 0)
+        return -1;
     int c = in->read(err);
     if (c >= 0)
         ++received;
@@ -63,10 +74,14 @@ int HttpBodyInputStream::read(Exception*& err) {
 }
 
 int64_t HttpBodyInputStream::skip(int64_t n, Exception*& err) {
-    int64_t skipped = in->skip(n, err);
+    int64_t skipped = in->skip(left(n), err);
     if (skipped > 0)
         received += skipped;
     return skipped;
+}
+
+int HttpBodyInputStream::available(Exception*& err) {
+    return static_cast<int>(left(in->available(err)));
 }
 
 void HttpBodyInputStream::dispose(Exception*&) {

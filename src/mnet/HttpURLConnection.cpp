@@ -273,7 +273,7 @@ void HttpURLConnection::request(Exception*& err) {
 int64_t HttpURLConnection::promisedLength() {
     // These answers carry no body whatever their Content-Length says.
     if (method.equalsIgnoreCase(u"HEAD") || responseCode / 100 == 1 || responseCode == 204 || responseCode == 304)
-        return -1;
+        return 0;
     return HttpBodyInputStream::parseLength(getHeaderField(String("Content-Length")));
 }
 

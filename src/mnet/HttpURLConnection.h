@@ -27,8 +27,8 @@ public:
     // Sends the request and reads the response head, following redirects. Does nothing once connected.
     void connect(Exception*& err) override;
     // A new stream (caller owns it, deletes it before the connection) at the first body byte; null before
-    // connect and after disconnect. When the peer ends before the Content-Length the head promised, the read that
-    // meets the end reports an IOException.
+    // connect and after disconnect. The body ends after the Content-Length the head promised (at once for answers
+    // that carry none); when the peer ends before it, the read that meets the end reports an IOException.
     InputStream* getInputStream() override;
     // Clears the response, closes and deletes the socket and its streams.
     void disconnect() override;
@@ -48,7 +48,7 @@ public:
 private:
     // One request and its response head on the current URL.
     void request(Exception*& err);
-    // The body length the head promises, or -1 when there is none or no body follows this head.
+    // The body length the head promises: 0 when no body follows this head, -1 when it gives none.
     int64_t promisedLength();
     // Follows a 3xx answer to its Location; false when there is nothing to follow (or err was set).
     bool followRedirect(int& redirects, Exception*& err);

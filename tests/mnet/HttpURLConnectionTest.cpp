@@ -312,6 +312,43 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"HeadRequest", "HEAD", "HTTP/1.0 200 OK\r\nContent-Length: 40\r\n\r\n", "", nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
+class HttpBodyEndsWhereTheHeadSays : public HttpURLConnectionTest, public ::testing::WithParamInterface<BodyCase> {};
+
+// The head tells where the body ends: a server that keeps the connection open afterwards, or sends more bytes than
+// it announced, neither holds the reader nor adds to the body. The read time-out only bounds a reader that would
+// wait for the peer's end; the peer holds the connection longer than that.
+TEST_P(HttpBodyEndsWhereTheHeadSays, WithoutWaitingForThePeersEnd) {
+    const BodyCase& k = GetParam();
+    HttpPeer peer([&](const std::string&) { return std::string(k.answer); });
+    peer.holdAfterAnswer(true);
+    HttpURLConnection* c = openConnection(local(peer.port(), "/b"));
+    c->setRequestMethod(String(k.method));
+    c->setReadTimeout(3000);
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr) << messageOf(err);
+    InputStream* in = c->getInputStream();
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(drain(in, err), k.body);
+    EXPECT_EQ(err, nullptr) << messageOf(err);
+    EXPECT_EQ(in->read(err), -1);
+    EXPECT_EQ(err, nullptr) << messageOf(err);
+    delete err;
+    delete in;
+    delete c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpBodyEndsWhereTheHeadSays,
+    ::testing::Values(
+        BodyCase{"WholeBody", "GET", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nall ten by", "all ten by", nullptr},
+        BodyCase{"BytesBeyondTheLength", "GET", "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbodyAND MORE", "body",
+                 nullptr},
+        BodyCase{"ZeroLength", "GET", "HTTP/1.0 500 Failed\r\nContent-Length: 0\r\n\r\n", "", nullptr},
+        BodyCase{"NoContentStatus", "GET", "HTTP/1.0 204 No Content\r\nContent-Length: 40\r\n\r\n", "", nullptr},
+        BodyCase{"HeadRequest", "HEAD", "HTTP/1.0 200 OK\r\nContent-Length: 40\r\n\r\n", "", nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(HttpURLConnectionTest, BodyLengthCountsAcrossTheStreamsOfOneConnection) {
     HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nabcdef"); });
     Exception* err = nullptr;
