@@ -18,19 +18,20 @@ namespace {
 
 const int DEFAULT_PORT = 80;
 
-// Request text must not be able to end a line or a header early.
-bool hasControl(const String& s) {
+// Request text must not be able to end a line or a header early, nor hold a character above 255: the head goes out
+// one byte per character, and such a character would go out as '?', which turns the rest of a path into a query.
+bool unsendable(const String& s) {
     for (int i = 0; i < s.length(); ++i) {
         MCHAR c = s.charAt(i);
-        if (c < 32 || c == 127)
+        if (c < 32 || c == 127 || c > 255)
             return true;
     }
     return false;
 }
 
 // A blank would end the request target or a header name early.
-bool hasControlOrBlank(const String& s) {
-    return hasControl(s) || s.indexOf(MCHAR(' ')) >= 0;
+bool unsendableOrBlank(const String& s) {
+    return unsendable(s) || s.indexOf(MCHAR(' ')) >= 0;
 }
 
 // A host name (letters, digits, '-', '_' and '.') or a dotted IPv4 address.
@@ -52,7 +53,7 @@ bool validPort(int port) {
 }
 
 bool validMethod(const String& s) {
-    return s.length() > 0 && !hasControlOrBlank(s);
+    return s.length() > 0 && !unsendableOrBlank(s);
 }
 
 int effectivePort(const MNET::URL& u) {
@@ -188,11 +189,11 @@ void HttpURLConnection::request(Exception*& err) {
         err = new IOException(String("HttpURLConnection::connect: invalid port"));
         return;
     }
-    bool textOk = validMethod(method) && !hasControlOrBlank(url->getFile());
+    bool textOk = validMethod(method) && !unsendableOrBlank(url->getFile());
     for (int i = 0; textOk && i < requestProperties.size(); ++i) {
         String* s = static_cast<String*>(requestProperties.elementAt(i));
         bool name = i % 2 == 0;
-        textOk = !s || !(name ? hasControlOrBlank(*s) : hasControl(*s));
+        textOk = !s || !(name ? unsendableOrBlank(*s) : unsendable(*s));
     }
     if (!textOk) {
         err = new IOException(String("HttpURLConnection::connect: invalid character in request"));

@@ -582,6 +582,57 @@ INSTANTIATE_TEST_SUITE_P(
                 "HttpURLConnection::connect: invalid port"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The head goes out one byte per character: a character above 255 has no byte and would go out as '?', which turns
+// the rest of a path into a query, so a request holding one is not sent.
+TEST_F(HttpURLConnectionTest, CharacterWithoutAByteIsRefused) {
+    struct Row {
+        const char* label;
+        const char16_t* file;
+        const char16_t* method;
+        const char16_t* headerName;
+        const char16_t* headerValue;
+    };
+    const Row rows[] = {
+        {"InTarget", u"/maps/\u0444.png", u"GET", nullptr, nullptr},
+        {"InMethod", u"/a", u"G\u0415T", nullptr, nullptr},
+        {"InHeaderName", u"/a", u"GET", u"X-\u0444", u"v"},
+        {"InHeaderValue", u"/a", u"GET", u"X-A", u"caf\u00e9 \u0444"},
+    };
+    HttpPeer peer([](const std::string&) { return std::string(OK_EMPTY); });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Exception* err = nullptr;
+        MNET::URL url(String(local(peer.port(), "").c_str()) + row.file, err);
+        ASSERT_EQ(err, nullptr);
+        HttpURLConnection* c = url.openConnection();
+        c->setRequestMethod(String(row.method));
+        if (row.headerName) {
+            String value(row.headerValue);
+            c->setRequestProperty(String(row.headerName), &value);
+        }
+        c->connect(err);
+        EXPECT_EQ(messageOf(err), "HttpURLConnection::connect: invalid character in request");
+        delete err;
+        delete c;
+    }
+    EXPECT_EQ(peer.requests().size(), 0u);
+}
+
+TEST_F(HttpURLConnectionTest, Latin1CharactersGoOutAsTheirBytes) {
+    HttpPeer peer([](const std::string&) { return std::string(OK_EMPTY); });
+    Exception* err = nullptr;
+    MNET::URL url(String(local(peer.port(), "").c_str()) + u"/caf\u00e9", err);
+    ASSERT_EQ(err, nullptr);
+    HttpURLConnection* c = url.openConnection();
+    c->setRequestMethod(String("GET"));
+    c->connect(err);
+    EXPECT_EQ(err, nullptr) << messageOf(err);
+    delete err;
+    delete c;
+    ASSERT_EQ(peer.requests().size(), 1u);
+    EXPECT_EQ(HttpPeer::target(peer.requests()[0]), "/caf\xe9");
+}
+
 TEST_F(HttpURLConnectionTest, HeadLimits) {
     std::string longLine = "HTTP/1.0 200 OK\r\nX-Long: " + std::string(9000, 'l') + "\r\n\r\n";
     std::string manyLines = "HTTP/1.0 200 OK\r\n";
