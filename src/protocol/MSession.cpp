@@ -66,6 +66,9 @@ MSession::~MSession() {
         session->releaseKept(static_cast<VLKMessage*>(e.nextElement()));
     sentRequests.clear(false, false);
     releasedFlags.clear(false, true);
+    for (int i = 0; i < pendingMaps.size(); ++i)
+        delete static_cast<VLKAnswer::PendingMap*>(pendingMaps.elementAt(i));
+    pendingMaps.removeAllElements(false);
     for (int i = 0; i < replacedRecords.size(); ++i)
         delete static_cast<VLKNamedRecord*>(replacedRecords.elementAt(i));
     replacedRecords.removeAllElements(false);
@@ -151,7 +154,7 @@ VLKPMap* MSession::openMap(const String& name, Request*& slot, VLKPMap* map, int
     Request* r = takeSlot(slot, m);
     r->result = nullptr;
     lock.lock();
-    pendingMaps.addElement(map);
+    pendingMaps.addElement(new VLKAnswer::PendingMap(map, r->getId()));
     lock.unlock();
     session->send(m, r, true);
     return map;
@@ -284,17 +287,24 @@ int MSession::notification(ListenerSupport* source, MWORD kind, MWORD message, M
         }
         case VLKAnswer::MAP_INFO: {
             lock.lock();
-            VLKPMap* map = nullptr;
+            VLKAnswer::PendingMap* oldest = nullptr;
             if (pendingMaps.size() > 0) {
-                map = static_cast<VLKPMap*>(pendingMaps.elementAt(0));
+                oldest = static_cast<VLKAnswer::PendingMap*>(pendingMaps.elementAt(0));
                 pendingMaps.removeElementAt(0, false);
             }
             lock.unlock();
-            answer = new VLKAnswer(VLKAnswer::MAP_INFO, map);
+            answer = new VLKAnswer(VLKAnswer::MAP_INFO, oldest ? oldest->map : nullptr);
+            delete oldest;
+            break;
+        }
+        case VLKAnswer::STATUS: {
+            VLKAnswer* status = new VLKAnswer(VLKAnswer::STATUS, nullptr);
+            status->pendingMaps = &pendingMaps;
+            status->mapsLock = &lock;
+            answer = status;
             break;
         }
         case VLKAnswer::GENERIC:
-        case VLKAnswer::STATUS:
         case VLKAnswer::CONNECTED:
         case VLKAnswer::MAP_LIST:
         case VLKAnswer::ENTRIES:
@@ -469,13 +479,8 @@ void MSession::deliverStatus(VLKAnswer* answer) {
             }
         }
     }
+    // A refused open's map left the pending maps when the answer was read.
     if (answer->code != 0) {
-        if (answer->code == 110) {
-            lock.lock();
-            if (pendingMaps.size() > 0)
-                pendingMaps.removeElementAt(0, false);
-            lock.unlock();
-        }
         logError(String("Vorlink: error message received: ") + decimal(answer->code) + String(", ") + answer->text);
     }
     session->releaseKept(kept);

@@ -27,12 +27,13 @@ namespace MCLIENT {
 // Answers: 20101 connects; 20102 completes with a new Vector of new maps and 20105 with a new Vector of
 // VLKAnswer::Entry (both the caller's); 20111 opens the oldest pending map; 20104 updates a layer of an open map;
 // 20106 clears released layers; 10043 gives the generic call's record to its request, by id or by name; 20100
-// stores the service's status (and for close and area requests their map). A generic request's result is its
-// latest record, which the caller owns once the request has left the session. A record that a later answer
-// replaces is never deleted while the client lives: the request's listeners get every record on the dispatch
-// thread and may hand it to other threads, which can read it for as long as the client exists, whatever
-// answers come after it. While answers may still come, the caller reads records in its listener (result
-// itself is rewritten by each answer); after cancelRequest, result holds the last one.
+// stores the service's status (and for close and area requests their map); a status that refuses an open takes
+// its map out of the pending maps as soon as it is read, so a later description is not read into it. A generic
+// request's result is its latest record, which the caller owns once the request has left the session. A record
+// that a later answer replaces is never deleted while the client lives: the request's listeners get every record
+// on the dispatch thread and may hand it to other threads, which can read it for as long as the client exists,
+// whatever answers come after it. While answers may still come, the caller reads records in its listener
+// (result itself is rewritten by each answer); after cancelRequest, result holds the last one.
 //
 // Threads: builders on the callers' threads, kind 0 on the session's reading thread, kind 1 on its dispatch
 // thread. lock guards pendingMaps, namedRequests and openMaps (objects answers look their map up on the reading
@@ -106,6 +107,7 @@ private:
     // Keeps a record that a later answer replaced until the client is deleted.
     void keepReplaced(Object* record);
 
+    // VLKAnswer::PendingMap entries, oldest first.
     Vector pendingMaps;
     Vector openMaps;
     Hashtable sentRequests;

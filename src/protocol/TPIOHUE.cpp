@@ -33,6 +33,9 @@ constexpr int STORE_RETRY_MS = 500;
 // Bound of one wait before the closed flag is looked at again.
 constexpr int WAIT_SLICE_MS = 200;
 constexpr int CONNECTION_JOIN_MS = 2000;
+// The closing request is made after the close, when nothing is left to abort it, and its answer is dropped: a
+// service that never answers it gets this long to connect and to answer.
+constexpr int CLOSING_REQUEST_MS = 2000;
 
 void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
 
@@ -348,6 +351,10 @@ InputStream* TPIOHUE::request(Connection* connection, int kind, HttpURLConnectio
     if (err)
         return nullptr;
     http = new HttpURLConnection(url);
+    if (kind == 99) {
+        http->setConnectTimeout(CLOSING_REQUEST_MS);
+        http->setReadTimeout(CLOSING_REQUEST_MS);
+    }
     lock.lock();
     if (connection)
         connection->current = http;

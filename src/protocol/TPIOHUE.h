@@ -24,7 +24,8 @@ class Trigger;
 // closed tunnel fails reads with "Connection closed.".
 //
 // Time-outs (the checkpoint age and the stall timeout) are read from the system clock, so a test clock drives
-// them; the 2 s tick comes from the trigger, or from whoever calls onTrigger.
+// them; the 2 s tick comes from the trigger, or from whoever calls onTrigger. The closing request, which nothing
+// aborts, is bounded by the connection's own time-outs.
 class TPIOHUE : public TPIO, public TriggerClient {
 public:
     static constexpr int SEND_RING_SIZE = 2048;

@@ -7,6 +7,7 @@
 #include "mapengine/VLKPMap.h"
 #include "mbase/IOException.h"
 #include "mbase/Log.h"
+#include "mbase/Mutex.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
 #include "protocol/ProtocolClassIds.h"
@@ -40,12 +41,29 @@ bool VLKAnswer::instanceof(int classId) const {
     return classId == OID_VLKANSWER || VLKMessage::instanceof(classId);
 }
 
+void VLKAnswer::dropPendingMap() {
+    if (!pendingMaps)
+        return;
+    mapsLock->lock();
+    for (int i = 0; i < pendingMaps->size(); ++i) {
+        PendingMap* entry = static_cast<PendingMap*>(pendingMaps->elementAt(i));
+        if (entry->requestId == requestId) {
+            pendingMaps->removeElementAt(i, false);
+            delete entry;
+            break;
+        }
+    }
+    mapsLock->unlock();
+}
+
 void VLKAnswer::read(DataIO* stream, Exception*& err) {
     switch (id) {
     case STATUS:
         requestId = stream->readInt(err);
         code = stream->readShort(err);
         stream->readString(text, err);
+        if (!err && code != 0)
+            dropPendingMap();
         break;
     case CONNECTED: {
         requestId = stream->readInt(err);

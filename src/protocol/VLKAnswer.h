@@ -5,6 +5,7 @@
 #include "mbase/Vector.h"
 #include "protocol/VLKMessage.h"
 
+class Mutex;
 class VLKNamedRecord;
 class VLKPMap;
 
@@ -30,6 +31,14 @@ public:
         int c = 0;
     };
 
+    // A map whose open request waits for its description.
+    class PendingMap : public Object {
+    public:
+        PendingMap(VLKPMap* map, int requestId) : map(map), requestId(requestId) {}
+        VLKPMap* map;
+        int requestId;
+    };
+
     // map: the map a 20111 answer is read into (not owned), or null.
     VLKAnswer(int id, VLKPMap* map);
     // Deletes the maps and entries still held and the named record.
@@ -46,4 +55,14 @@ public:
     int mapId = -1;
     VLKPMap* map;
     VLKNamedRecord* namedRecord = nullptr;
+    // The client's maps waiting for their description (PendingMap entries, oldest first; not owned) and their
+    // lock, when set. A status answer that refuses an open takes its entry out as soon as it is read, on the
+    // reading thread: a description read after it belongs to a later open, whatever the dispatch thread has
+    // delivered by then.
+    Vector* pendingMaps = nullptr;
+    Mutex* mapsLock = nullptr;
+
+private:
+    // Takes the entry of the open request requestId out of pendingMaps.
+    void dropPendingMap();
 };

@@ -461,6 +461,66 @@ TEST_F(SessionTest, StatusCodesGiveTheirTextsAndCode110DropsThePendingMap) {
     delete map;
 }
 
+// A refused open and the next open's description come back to back. The description is read while the dispatch
+// thread has yet to deliver the refusal (held here in the listener of an answer that came before both); it still
+// goes into the map of the open it answers. Any refusal ends the open: "cannot open" as well as "not connected".
+TEST_F(SessionTest, ADescriptionReadBeforeAnEarlierRefusalIsDeliveredGoesToTheMapItAnswers) {
+    for (int code : {110, 100}) {
+        SCOPED_TRACE(code);
+        int connectId = -1;
+        int refusedId = -1;
+        Peer peer(Transport::Plain, [&](Peer& p, const Frame& f) {
+            if (f.id == 20015)
+                connectId = f.requestId;
+            if (f.id == 20011 && f.text == "nowhere")
+                refusedId = f.requestId;
+            if (f.id != 20011 || f.text != "city")
+                return;
+            p.answer(Out().i16(20101).i32(connectId).i32(1).str(u"").str(u"s").descriptor({}).bytes());
+            p.answer(Out().i16(20100).i32(refusedId).i16(code).str(u"refused").bytes());
+            p.answer(Out().i16(20111).raw(vorlinkpeer::mapInfoBody(f.requestId, 5, {{u"l", 5, 0, {}}}, true))
+                         .bytes());
+        });
+        startSession(peer);
+        struct HoldDispatch : Listener {
+            int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+                // Runs on the dispatch thread, which goes on once the reading thread has taken a pending map.
+                within5s([&] { return client->getPendingMapCount() < 2; });
+                return 0;
+            }
+            MSession* client = nullptr;
+        } hold;
+        hold.client = client;
+        Request* connect = new Request();
+        connect->setListener(&hold, true);
+        client->connect(String("a"), String("b"), connect);
+        Request* refused = nullptr;
+        VLKPMap* lost = client->openMap(String("nowhere"), refused, nullptr, 1, nullptr, 0);
+        Request* open = nullptr;
+        VLKPMap* map = client->openMap(String("city"), open, nullptr, 2, nullptr, 0);
+        ASSERT_TRUE(done(refused));
+        ASSERT_TRUE(done(open));
+        EXPECT_EQ(code, refused->status);
+        EXPECT_EQ(0, open->status);
+        EXPECT_EQ(map, open->result);
+        EXPECT_EQ(5, map->mapId);
+        EXPECT_EQ(1, map->layerCount);
+        EXPECT_FALSE(lost->infoRead);
+        EXPECT_EQ(0, lost->layerCount);
+        EXPECT_EQ(map, client->findOpenMap(5));
+        EXPECT_EQ(0, client->getPendingMapCount());
+        ASSERT_TRUE(done(connect));
+        connect->setListener(&hold, false);
+        connect->release();
+        refused->release();
+        open->release();
+        delete session;
+        session = nullptr;
+        delete lost;
+        delete map;
+    }
+}
+
 // Each answer to one call replaces the request's result; records handed to the listener stay readable on other
 // threads after later answers (until the client goes), and the last one is the caller's.
 TEST_F(SessionTest, RecordsOfEveryAnswerToOneCallStayReadableOnOtherThreads) {

@@ -411,6 +411,28 @@ TEST_F(TPIOHUETest, ACloseEndsAnOpeningTheServiceHoldsUnanswered) {
     peer.releaseStalls();
 }
 
+TEST_F(TPIOHUETest, AServiceThatHoldsTheClosingRequestDoesNotKeepTheTunnelAlive) {
+    TunnelPeer peer;
+    peer.setScript([](const TunnelPeer::Request& r) {
+        TunnelPeer::Reply reply;
+        reply.stall = r.kind == 99;
+        return reply;
+    });
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
+    openTunnel(io);
+    io.close();
+    ASSERT_TRUE(peer.waitFor([](const Requests& requests, const std::string&) {
+        for (const TunnelPeer::Request& r : requests) {
+            if (r.kind == 99)
+                return true;
+        }
+        return false;
+    }, 5000));
+    // Its answer is dropped anyway: the closing request gives up on a silent service, and the tunnel's threads end.
+    EXPECT_TRUE(within5s([&] { return io.isFinished(); }));
+    peer.releaseStalls();
+}
+
 TEST_F(TPIOHUETest, AWriteThatFollowsACloseOnAnotherThreadCountsNothing) {
     TunnelPeer peer;
     TPIOHUE io(String("127.0.0.1"), peer.port(), false, &counters, nullptr);
