@@ -22,6 +22,8 @@ seeds = {
     "wrong_offset": (0x05, answer(["X-tile0: x6y3z4i1o0l3", "X-tile1: x1y1z4i1o9l2"], b"AAABB")),
     "cut_body": (0x21, answer(["X-tile0: x6y3z4i1o0l10"], b"AAAA", 10)),
     "huge_length": (0x02, answer(["X-tile0: x6y3z4i1o0l2147483647", "X-tile1: x1y1z4i1o0l99999999999"], b"A")),
+    "over_cap_then_tile": (0x04, answer(["X-tile0: x6y3z4i1o0l5000", "X-tile1: x1y1z4i1o5000l3"],
+                                        b"A" * 5000 + b"BBB")),
     "duplicates_and_gap": (0x07, answer(["X-tile0: x0y0z0i0", "X-tile0: x1y1z4i1o0l1", "X-tile2: x6y3z4i0"], b"Z")),
     "header_value_only": (0x00, b"x12y7z5i1o0l1830p<>c<Sample Maps>"),
 }

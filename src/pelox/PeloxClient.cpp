@@ -345,8 +345,12 @@ void PeloxClient::startThread() {
 int PeloxClient::sendAuthenticationRequest(bool force, Request* request) {
     lock.lock();
     if (authRequest && !authRequest->isProcessed()) {
+        const bool other = request && request != authRequest;
         lock.unlock();
         logError(String("NOT sending AuthenticationRequest, since there is already one pending."));
+        // The caller hears at once that its request goes nowhere, rather than waiting for it for ever.
+        if (other)
+            request->setProcessed(STATUS_NOT_SENT, nullptr);
         return 0;
     }
     Request* old = authRequest;

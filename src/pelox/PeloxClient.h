@@ -84,7 +84,8 @@ public:
     void connect(const String& mid, const String& sid, const String& smid, const String& appId, const String* ignored,
                  Request* request);
     // Sends the authentication record under the agent's name with request (a new one for null); without an agent
-    // address, session or protocol the request completes at once with STATUS_NOT_SENT.
+    // address, session or protocol, or while another authentication is pending, the request completes at once with
+    // STATUS_NOT_SENT.
     int sendAuthenticationRequest(bool force, Request* request);
     // From the session's dispatch thread, which must not take the protocol lock: the client thread sends the
     // authentication (forced) with request, whose reference (may be null) is taken over.

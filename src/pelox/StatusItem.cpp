@@ -1,6 +1,8 @@
 // A box of the status column.
 #include "pelox/StatusItem.h"
 
+#include <climits>
+
 #include "pelox/StatusPainter.h"
 
 StatusItem::~StatusItem() { detach(); }
@@ -39,7 +41,9 @@ int StatusItem::elapsed(int64_t now)
     // The first test starts the count; a racing enable may have cleared it again, which restarts it.
     if (shownSince.compare_exchange_strong(since, now))
         return 0;
-    return static_cast<int>(static_cast<uint32_t>(now - since));
+    // Held at the int range: cut to 32 bits, an item shown for more than 24.8 days would count as new again.
+    const int64_t passed = now - since;
+    return passed >= INT_MAX ? INT_MAX : passed < 0 ? 0 : static_cast<int>(passed);
 }
 
 void StatusItem::attach(StatusPainter* owner, int time)

@@ -34,7 +34,7 @@ public:
     // Draws the item at (x, y); may widen commonWidth, the box width all items share.
     virtual void paint(MapTransform* view, Graphics* graphics, int x, int y, int16_t& commonWidth) = 0;
     virtual int getHeight() = 0;
-    // 0 on the first call (which starts the count), then the milliseconds since.
+    // 0 on the first call (which starts the count), then the milliseconds since (held at the int range).
     virtual int elapsed(int64_t now);
     // Keeps painter and the display time (ms, 0: always) and joins the painter's list.
     virtual void attach(StatusPainter* painter, int displayTime);

@@ -478,6 +478,15 @@ TEST_F(PeloxClientTest, ASecondAuthenticationWhileOnePendsSendsNothing)
     ASSERT_TRUE(service.waitCalls(1, 5000));
     EXPECT_EQ(0, client->sendAuthenticationRequest(true, nullptr));
     EXPECT_NE(std::string::npos, logText().find("NOT sending AuthenticationRequest, since there is already one pending."));
+    // A caller's request that is not sent ends at once instead of waiting for an answer that never comes.
+    Request* second = new Request();
+    EXPECT_EQ(0, client->sendAuthenticationRequest(true, second));
+    ASSERT_TRUE(second->isProcessed());
+    EXPECT_EQ(PeloxClient::STATUS_NOT_SENT, second->status);
+    second->release();
+    // The pending one's own request is not ended by asking again with it.
+    EXPECT_EQ(0, client->sendAuthenticationRequest(true, connectRequest));
+    EXPECT_FALSE(connectRequest->isProcessed());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(1u, service.calls().size());
 }

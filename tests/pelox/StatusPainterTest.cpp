@@ -169,6 +169,21 @@ TEST_F(StatusPainterTest, DisplayTimeEndsAtTheFirstTriggerAfterItWithOneRepaint)
     EXPECT_EQ(2u, item->places.size());
 }
 
+TEST_F(StatusPainterTest, ATimedItemStaysHiddenHowEverLongTheMapRuns)
+{
+    BoxItem* item = add(u"counter", 5000);
+    paintColumn();
+    plat::TestClock::advance(6000);
+    painter->onTrigger();
+    EXPECT_EQ(1, painter->repaints.load());
+    // A little more than 24.8 days: beyond what milliseconds in an int hold.
+    const int64_t days25 = 25LL * 24 * 3600 * 1000;
+    plat::TestClock::advance(days25);
+    EXPECT_FALSE(item->isVisible(START + 6000 + days25));
+    paintColumn();
+    EXPECT_EQ(1u, item->places.size()) << "not shown again";
+}
+
 TEST_F(StatusPainterTest, HiddenItemKeepsItsPlaceOnlyInFixedMode)
 {
     struct Row {

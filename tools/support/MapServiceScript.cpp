@@ -459,6 +459,10 @@ void MapServiceScript::answerCall(Peer& peer, const Frame& f) {
         peer.closeConnection();
         return;
     }
+    if (reply.kind == Reply::STATUS) {
+        peer.answer(Out().i16(20100).i32(call.requestId).i16(reply.code).str(u"").bytes());
+        return;
+    }
     const std::u16string responseName = reply.response.name.empty() ? u"response" : reply.response.name;
     std::vector<Node> envelope =
         answerrecords::serviceEnvelope(utf16(call.service), utf16(call.method), reply.response, responseName);

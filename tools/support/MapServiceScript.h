@@ -103,8 +103,10 @@ struct LogEntry {
 // What the service does with one service call: answers (the envelope of the call's service and method around
 // response, under response's name or "response" when it has none), stays silent, or drops the connection.
 struct Reply {
-    enum Kind { ANSWER, SILENT, DROP };
+    // STATUS ends the call with the status answer (20100) of code instead of a record.
+    enum Kind { ANSWER, SILENT, DROP, STATUS };
     Kind kind = ANSWER;
+    int code = 0;
     answerrecords::Node response;
     bool serviceFound = true;
     // Six fields only: the response is left out.

@@ -90,6 +90,26 @@ uint8_t* TileAnswerReader::readTile(InputStream* body, int n, int64_t& position)
     return nullptr;
 }
 
+bool TileAnswerReader::skip(InputStream* body, int n, int64_t& position) {
+    uint8_t buffer[BUFFER_SIZE];
+    int done = 0;
+    while (done < n) {
+        Exception* err = nullptr;
+        int want = n - done < BUFFER_SIZE ? n - done : BUFFER_SIZE;
+        int got = body->read(buffer, 0, want, err);
+        if (err) {
+            logError(err->getMessage());
+            delete err;
+            return false;
+        }
+        if (got <= 0)
+            return false;
+        done += got;
+        position += got;
+    }
+    return true;
+}
+
 void TileAnswerReader::indexHeaders(URLConnection& answer) {
     // One walk over the response lines instead of a lookup by name for every tile; the later of two equal
     // names counts, as in a lookup.
@@ -135,6 +155,10 @@ int TileAnswerReader::read(TileRequest* request, URLConnection& answer, InputStr
             bool fits = h.l > 0 && h.l <= maxTileBytes && (length < 0 || h.l <= length - position);
             if (!fits) {
                 logTile(u"Tile length out of range: ", h.x, h.y, h.z);
+                // Bytes the body holds are stepped over, or every tile after them would be out of step.
+                const bool inBody = h.l > 0 && length >= 0 && h.l <= length - position;
+                if (inBody && !bodyEnded && !skip(body, h.l, position))
+                    bodyEnded = true;
                 h.i = TileHeader::NO_TILE;
             } else {
                 bool inOrder = h.o == position;

@@ -31,8 +31,9 @@ public:
     // Walks the headers "X-tile0", "X-tile1", ... of answer until one is missing (none at all is logged as
     // "No tile loaded") or worker (may be null) is asked to stop. A data tile is read from body at the running
     // position; a tile whose length is not above 0, is above the cap or beyond the body's Content-Length, whose
-    // offset is not the running position, or whose bytes end early counts as no tile. Tiles the request did
-    // not ask for are logged and dropped. Answers the number of data tiles handed on.
+    // offset is not the running position, or whose bytes end early counts as no tile (the bytes of a tile above
+    // the cap are stepped over when the Content-Length holds them). Tiles the request did not ask for are logged
+    // and dropped. Answers the number of data tiles handed on.
     int read(TileRequest* request, URLConnection& answer, InputStream* body, TileAnswerSink& sink, Thread* worker);
 
     int getMaxTileBytes() const { return maxTileBytes; }
@@ -41,6 +42,8 @@ private:
     // Reads n bytes of the body into a new block; null (the bytes read still count toward the position) when
     // the body ends early or fails.
     uint8_t* readTile(InputStream* body, int n, int64_t& position);
+    // Reads n bytes of the body without keeping them; false when the body ends early or fails.
+    bool skip(InputStream* body, int n, int64_t& position);
     static int64_t contentLength(URLConnection& answer);
     // Fills numbered with the value of each "X-tile<n>" header (the later of two), null where there is none.
     void indexHeaders(URLConnection& answer);

@@ -143,7 +143,9 @@ void TileService::update(double lonA, double latA, double lonB, double latB, int
     for (int i = 0; i < 6; i++)
         last[i] = now[i];
     haveLast = true;
-    if (same && !refreshNeeded)
+    // Taken now: a tile that arrives while this update runs asks for the next one.
+    const bool refresh = refreshNeeded.exchange(false);
+    if (same && !refresh)
         return;
     TileSet* set = memoryCache->getTilesInArea(nullptr, now[3], now[4], now[3] + now[2] + 1, now[4] + now[0] + 1,
                                                 now[5]);
@@ -156,7 +158,8 @@ void TileService::update(double lonA, double latA, double lonB, double latB, int
     layer->setTiles(set);
     if (owner)
         owner->requestRepaint();
-    refreshNeeded = empty;
+    if (empty)
+        refreshNeeded = true;
 }
 
 void TileService::addAncestors(TileSet* set)

@@ -391,6 +391,15 @@ int TilesComponent::notification(ListenerSupport* source, MWORD w1, MWORD w2, MW
         return 0;
     }
     VLKNamedRecord* record = dynamic_cast<VLKNamedRecord*>(result);
+    if (!result) {
+        // The call ended with a status and no answer: it is asked again at the next notification, or no tile
+        // server address would ever come.
+        if (providerRequest.compare_exchange_strong(request, nullptr)) {
+            withdraw(request);
+            providerRequested = false;
+        }
+        return 0;
+    }
     if (!record || record->getFieldCount() == 0)
         return 0;
     if (!providerRequest.compare_exchange_strong(request, nullptr))

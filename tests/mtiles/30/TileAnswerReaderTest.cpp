@@ -152,6 +152,18 @@ TEST_F(TileAnswerReaderTest, BadLengthsCountAsNoTileWithoutAllocation) {
     EXPECT_EQ(countOf(logText(), "Tile header out of range: "), 1u);
 }
 
+TEST_F(TileAnswerReaderTest, ATileAboveTheCapIsSteppedOverAndTheTilesAfterItStayInStep) {
+    const std::string big(2000, 'a');
+    peer.setRawAnswer("/raw", raw({"X-tile0: x1y1z4i1o0l2000", "X-tile1: x2y1z4i1o2000l3"}, big + "BBB"));
+    TileRequest r(4, 0);
+    r.addTile(1, 1);
+    r.addTile(2, 1);
+    EXPECT_EQ(exchange(r, "/raw", 1000), 1);
+    EXPECT_EQ(sink.loaded.count("4_1_1"), 0u);
+    EXPECT_EQ(sink.loaded["4_2_1"], "BBB");
+    EXPECT_EQ(sink.missing, std::vector<std::string>({"4_1_1"}));
+}
+
 TEST_F(TileAnswerReaderTest, AWrongOffsetRejectsThatTileAndReadingGoesOnInOrder) {
     // The second header claims offset 5 where its bytes start at 3; the third is in order again.
     peer.setRawAnswer("/raw", raw({"X-tile0: x1y1z4i1o0l3", "X-tile1: x2y1z4i1o5l2", "X-tile2: x3y1z4i1o5l4"},

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "TileFakes.h"
 #include "TileRuntime.h"
 #include "mtiles/30/HttpTileSource.h"
 #include "mtiles/30/MemoryTileCache.h"
@@ -96,6 +97,37 @@ TEST_F(TileServiceTest, NothingAtHandLeavesTheLayerAloneAndOrdersTheArea)
     int zoom = -1;
     EXPECT_FALSE(firstRequestTiles(zoom).empty());
     EXPECT_EQ(cover.getZoom(), zoom);
+}
+
+// A source whose tile lands while the update that ordered it is still running, as the HTTP worker's may.
+class PromptSource : public tiletest::FakeSource {
+public:
+    PromptSource() : FakeSource(true) {}
+    void orderTiles(TileListener* orderer, TileKey** keys) override
+    {
+        FakeSource::orderTiles(orderer, keys);
+        if (delivered || !keys || !*keys)
+            return;
+        delivered = true;
+        Tile* tile = makeTile((*keys)->x, (*keys)->y, (*keys)->z, TileServerPeer::fixture("green.jpg"));
+        tile->addRef(true);
+        orderer->tileArrived(this, tile);
+    }
+    bool delivered = false;
+};
+
+TEST_F(TileServiceTest, ATileArrivingDuringAnUpdateIsShownByTheNextOne)
+{
+    ASSERT_GE(cover.getWidth() + cover.getHeight(), 1) << "at least two positions";
+    PromptSource source;
+    service->getMemoryCache()->addSource(&source);
+    store(cover.getX0(), cover.getY0(), cover.getZoom());
+    update();
+    ASSERT_TRUE(source.delivered);
+    EXPECT_EQ(1, service->getLayer()->currentTileCount()) << "the set was made before the tile came";
+    // The same view again: the tile that came meanwhile is looked up.
+    update();
+    EXPECT_EQ(2, service->getLayer()->currentTileCount());
 }
 
 TEST_F(TileServiceTest, SwitchedOffTheLayerAndTheMemoryAreEmptied)

@@ -216,6 +216,27 @@ TEST_F(TilesComponentTest, ImageProviderIsAskedOnceAndItsAnswerReachesTheTileSer
     EXPECT_EQ(1, providerCalls);
 }
 
+TEST_F(TilesComponentTest, AProviderCallEndedByAnErrorIsAskedAgain)
+{
+    openWithServer();
+    startTiles();
+    scriptProvider(u"tiles", 1);
+    showBlankMap();
+    ASSERT_TRUE(within5s([&] {
+        return logText().find("Vorlink: error message received: 100") != std::string::npos;
+    }));
+    // The next notifications of the canvas ask again, and that answer gives the tile server's address.
+    EXPECT_TRUE(within5s([&] {
+        canvas()->repaint(nullptr);
+        settleCanvas();
+        return tiles()->isProviderAnswered();
+    }));
+    int providerCalls = 0;
+    for (const mapservice::GenericCall& c : service.calls())
+        providerCalls += c.method == "getImageProvider";
+    EXPECT_EQ(2, providerCalls);
+}
+
 TEST_F(TilesComponentTest, ProviderAnswerBeforeTheTileServiceIsKeptForIt)
 {
     openWithServer();

@@ -3,7 +3,9 @@
 // stand-in for the application's command dispatcher that switches the tiling mode.
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,11 +136,18 @@ protected:
         plat::TestClock::set(tick, tick);
         tiles()->onTrigger();
     }
-    // The provider's answer: the tile server's path, language and map code.
-    void scriptProvider(const char16_t* path = u"tiles")
+    // The provider's answer: the tile server's path, language and map code; the first failures calls end with the
+    // service's error status instead.
+    void scriptProvider(const char16_t* path = u"tiles", int failures = 0)
     {
-        service.onCall("PeloxTileService", "getImageProvider", [path](const mapservice::GenericCall&) {
+        auto left = std::make_shared<std::atomic<int>>(failures);
+        service.onCall("PeloxTileService", "getImageProvider", [path, left](const mapservice::GenericCall&) {
             mapservice::Reply reply;
+            if (left->fetch_sub(1) > 0) {
+                reply.kind = mapservice::Reply::STATUS;
+                reply.code = 100;
+                return reply;
+            }
             reply.response = answerrecords::record(u"response", {answerrecords::stringField(u"path", path),
                                                                  answerrecords::stringField(u"language", u"en"),
                                                                  answerrecords::stringField(u"mapcode", u"city")});
