@@ -793,7 +793,9 @@ void MRC::setView(MGeneric* command, bool home, VLKPMap* map)
     int x1 = map->worldToX(box[0]), x2 = map->worldToX(box[2]);
     int y1 = map->worldToY(box[1]), y2 = map->worldToY(box[3]);
     int x = std::min(x1, x2), y = std::min(y1, y2);
-    client->setHomeExtent(Rectangle(x, y, std::max(x1, x2) - x, std::max(y1, y2) - y));
+    // A box beyond the map spans more than an int: its size is held at the largest one.
+    client->setHomeExtent(Rectangle(x, y, Math::clampToInt(int64_t(std::max(x1, x2)) - x),
+                                    Math::clampToInt(int64_t(std::max(y1, y2)) - y)));
 }
 
 void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, double latitude2, int minimumWidth,
