@@ -100,10 +100,16 @@ void CellTowerLocator::lookup(int cid, int lac, int mnc, int mcc)
         lastCid = -1;
         return;
     }
-    if (tower.latitude != 0.0 && tower.longitude != 0.0) {
+    {
         std::lock_guard<std::mutex> held(lock);
-        cachedLatitude = tower.latitude;
-        cachedLongitude = tower.longitude;
+        if (tower.latitude != 0.0 && tower.longitude != 0.0) {
+            cachedLatitude = tower.latitude;
+            cachedLongitude = tower.longitude;
+        } else {
+            // The cache still holds the cell asked before: this cell is asked again next time.
+            lastLac = -1;
+            lastCid = -1;
+        }
     }
     deliver(tower.latitude, tower.longitude);
 }

@@ -27,8 +27,8 @@ public:
     // The radio layer's answer: the cache again for the cell asked last, else a lookup of the new cell.
     void onCellTowerInfo(int mcc, int mnc, int lac, int cid);
     // Asks the tracking service for the cell's position; a position of two non-zero coordinates becomes the cache.
-    // The answer goes to the target, zeros for a cell the service does not know. When the service cannot be asked,
-    // nothing is delivered and the cell is forgotten, so that the next request asks again.
+    // The answer goes to the target, zeros for a cell the service does not know, which is then forgotten like a
+    // cell the service could not be asked for (that delivers nothing): the next request asks again.
     void lookup(int cid, int lac, int mnc, int mcc);
     // latitude and longitude in degrees.
     void deliver(double latitude, double longitude);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 #include "mapengine/MapCanvas.h"
@@ -673,23 +674,28 @@ void MRC::removeMapObject(MGeneric* command)
     delete command;
 }
 
-void MRC::setVisible(MRCLocation* object, bool visible, int depth)
+void MRC::setVisible(MRCLocation* object, bool visible)
 {
-    std::vector<String> members;
-    object->mgLock.lock();
-    object->visible = visible;
-    if (object->instanceof(OID_MRCOBJECTGROUP)) {
-        MRCObjectGroup* group = static_cast<MRCObjectGroup*>(object);
-        for (int i = 0; i < group->memberCount; i++)
-            members.push_back(String(group->memberIds[i]));
-    }
-    object->mgLock.unlock();
-    if (depth >= MAX_GROUP_DEPTH)
-        return;
-    for (const String& id : members) {
-        MRCLocation* member = findMapObject(id);
-        if (member && member != object)
-            setVisible(member, visible, depth + 1);
+    // Groups may list each other, themselves or one member many times: each object is reached once.
+    std::unordered_set<MRCLocation*> reached{object};
+    std::vector<MRCLocation*> todo{object};
+    while (!todo.empty()) {
+        MRCLocation* next = todo.back();
+        todo.pop_back();
+        std::vector<String> members;
+        next->mgLock.lock();
+        next->visible = visible;
+        if (next->instanceof(OID_MRCOBJECTGROUP)) {
+            MRCObjectGroup* group = static_cast<MRCObjectGroup*>(next);
+            for (int i = 0; i < group->memberCount; i++)
+                members.push_back(String(group->memberIds[i]));
+        }
+        next->mgLock.unlock();
+        for (const String& id : members) {
+            MRCLocation* member = findMapObject(id);
+            if (member && reached.insert(member).second)
+                todo.push_back(member);
+        }
     }
 }
 
@@ -697,7 +703,7 @@ void MRC::setMapObjectsVisible(const MCHAR* const* ids, int count, bool visible)
 {
     for (int i = 0; i < count; i++) {
         if (MRCLocation* object = ids[i] ? findMapObject(String(ids[i])) : nullptr)
-            setVisible(object, visible, 0);
+            setVisible(object, visible);
     }
 }
 
@@ -787,7 +793,9 @@ void MRC::setView(MGeneric* command, bool home, VLKPMap* map)
     int x1 = map->worldToX(box[0]), x2 = map->worldToX(box[2]);
     int y1 = map->worldToY(box[1]), y2 = map->worldToY(box[3]);
     int x = std::min(x1, x2), y = std::min(y1, y2);
-    client->setHomeExtent(Rectangle(x, y, std::max(x1, x2) - x, std::max(y1, y2) - y));
+    // A box beyond the map spans more than an int: its size is held at the largest one.
+    client->setHomeExtent(Rectangle(x, y, Math::clampToInt(int64_t(std::max(x1, x2)) - x),
+                                    Math::clampToInt(int64_t(std::max(y1, y2)) - y)));
 }
 
 void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, double latitude2, int minimumWidth,

@@ -54,8 +54,6 @@ public:
     static constexpr int STATE_IDLE = 0;
     static constexpr int STATE_SKIPPED = 1;
     static constexpr int STATE_BUSY = 3;
-    // Group members are followed this deep when showing or hiding; deeper (or circular) groups stop there.
-    static constexpr int MAX_GROUP_DEPTH = 16;
     // View reports to the map service: at most one per REPORT_MS, after a move of more than REPORT_MOVE map units.
     static constexpr int REPORT_MS = 5000;
     static constexpr int REPORT_MOVE = 100;
@@ -228,7 +226,7 @@ private:
     void updatePeloxLocation(MGeneric* command, VLKPMap* map);
     void removeMapObject(MGeneric* command);
     void controlMapObject(MGeneric* command);
-    void setVisible(MRCLocation* object, bool visible, int depth);
+    void setVisible(MRCLocation* object, bool visible);
     // Tells the handler the answer of an envelope with a command id in field 4 (not for id 0 when skipZero).
     void answer(MGeneric* record, int code, bool skipZero);
     void throttledRepaint();

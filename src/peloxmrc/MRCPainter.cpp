@@ -13,6 +13,7 @@
 #include "mapengine/MapView.h"
 #include "mapengine/MapViewClassIds.h"
 #include "mapengine/VLKPMap.h"
+#include "mapengine/ViewMath.h"
 #include "maplet/MapletClassIds.h"
 #include "maplet/Maplet.h"
 #include "mawt/Graphics.h"
@@ -306,7 +307,7 @@ void MRCPainter::strokePolyline(int phase, VLKPLayer*, VLKObject* object, MapTra
     if ((phase == PHASE_AREAS && !lineColour) || (phase == PHASE_OTHER && !arrowColour))
         return;
     double factor = owner->lineWidthFactor;
-    int offset = static_cast<int>(offsetPixels * factor);
+    int offset = std::max(-MAX_OFFSET, std::min(ViewMath::truncInt(offsetPixels * factor), MAX_OFFSET));
     int n = object->decodeGeometry(geometry);
     if (closed && n > 0) {
         geometry.ensureCapacity(n + 1, true);
@@ -316,7 +317,7 @@ void MRCPainter::strokePolyline(int phase, VLKPLayer*, VLKObject* object, MapTra
     }
     if (n < 2)
         return;
-    int pixels = static_cast<int>((width < 0 ? owner->zoomLevel + 7 : width) * factor);
+    int pixels = ViewMath::truncInt((width < 0 ? owner->zoomLevel + 7 : width) * factor);
     pixels = std::max(1, std::min(pixels, 256));
     int margin = pixels / 2 + 1 + std::abs(offset);
     if (!v->projectPolyline(geometry.x, geometry.y, n, 0, strokeBuffer, false, 0, margin, offsetWork) ||
@@ -388,6 +389,8 @@ void MRCPainter::paintIconsAlongLine(Graphics* graphics, const PointBuffer& poin
 {
     if (!view || !canvas || points.count < 1)
         return;
+    offset = std::max(-MAX_OFFSET, std::min(offset, MAX_OFFSET));
+    iconSize = std::min(iconSize, MAX_OFFSET);
     int margin = std::abs(offset) + std::max(iconSize, 0);
     if (!view->projectPolyline(points.x, points.y, points.count, 0, strokeBuffer, false, 0, margin, offsetWork) ||
         strokeBuffer.count < 1)
@@ -533,7 +536,7 @@ bool MRCPainter::hitTest(VLKObject* object, int level, MapTransform* v, int x, i
                 pixels = owner->zoomLevel + 4;
             int n = o->decodeGeometry(geometry);
             geometry.count = n;
-            int reach = v->screenToMapLength(pixels + std::max(tolerance, 0));
+            int reach = v->screenToMapLength(std::min(pixels, MAX_OFFSET) + std::max(tolerance, 0));
             hit = n > 0 && grid.nearPolyline(mx, my, geometry, std::max(reach, 0));
             if (!hit && o->instanceof(OID_MRCPOLYGON) && n >= 3) {
                 int m = geometry.x[0] == geometry.x[n - 1] && geometry.y[0] == geometry.y[n - 1] ? n - 1 : n;

@@ -46,6 +46,9 @@ public:
     static constexpr int NO_HIGHLIGHT = 0x7FFFFFFF;
     // The largest icon, in metres on the ground, when an object names none.
     static constexpr int DEFAULT_ICON_METRES = 300;
+    // Widths, offsets and icon sizes of line rules (any ints from the map service) are held within this many
+    // pixels: farther off the canvas nothing is drawn anyway, and the margins around it stay in the int range.
+    static constexpr int MAX_OFFSET = 1 << 16;
 
     explicit MRCPainter(MRC* owner);
     // Leaves the canvas's listeners.

@@ -136,6 +136,26 @@ TEST_F(CellTowerLocatorTest, ACellWithoutAPositionDeliversZeros)
     EXPECT_NEAR(25.2048 * 60, receiver.seen().back().latitude, 1e-9);
 }
 
+// A cell the service knows no position for is not answered from the cache of the cell asked before it: asked
+// again there, the locator asks the service again and delivers its zeros, not the earlier cell's position.
+TEST_F(CellTowerLocatorTest, ACellWithoutAPositionIsNeverAnsweredWithAnotherCellsPosition)
+{
+    ASSERT_TRUE(locate());
+    EXPECT_NEAR(25.2048 * 60, receiver.seen().back().latitude, 1e-9);
+    TrackerPeer::Tower unknown;
+    unknown.latitude = "0";
+    unknown.longitude = "0";
+    peer.setTower(unknown);
+    plat::RadioScript::setServingCell(plat::CellTowerInfo{424, 2, 1234, 56790});
+    ASSERT_TRUE(locate());
+    EXPECT_EQ(0.0, receiver.seen().back().latitude);
+
+    ASSERT_TRUE(locate());
+    EXPECT_EQ(0.0, receiver.seen().back().latitude);
+    EXPECT_EQ(0.0, receiver.seen().back().longitude);
+    EXPECT_EQ(3u, peer.calls().size()) << "the unknown cell asked again";
+}
+
 // When the service cannot be asked nothing is delivered, and the cell is asked again next time rather than answered
 // from a cache that belongs to no cell.
 TEST_F(CellTowerLocatorTest, AServiceThatCannotBeAskedDeliversNothingAndIsAskedAgain)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -201,6 +202,33 @@ TEST_F(MRCPainterTest, DeclaredObjectsOnTheScreen)
     EXPECT_EQ(frame, colourAt(mapPanel->canvasRect.x - 2, mapPanel->canvasRect.y + 80)) << "nothing outside the canvas";
 
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MRC_PNG", root.file("mrc.png")));
+}
+
+// Widths, offsets and spacings of line rules come from the map service as any ints: lines with the extreme ones
+// are drawn and hit-tested like others, and the objects after them are still drawn.
+TEST_F(MRCPainterTest, LineRulesWithExtremeWidthsAndOffsetsAreDrawn)
+{
+    openWithSymbols();
+    // As on a screen of twice the usual dots per inch: the rule's pixels are doubled.
+    mrc()->lineWidthFactor = 2.0;
+    const int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+    std::vector<R> strokes, icons;
+    for (int offset : {big, small, 0})
+        strokes.push_back(R::lineRule(u"AREAS", HUGE_MPP, {R::strokeDetail(0, big, R::color(0, 0, 200, 255), offset)}));
+    for (int value : {big, small})
+        icons.push_back(R::lineRule(u"OTHER", HUGE_MPP, {R::iconDetail(0, big, 30, u"", value, value)}));
+    run(envelope({{u"DeclarePeloxPolyline",
+                   line(u"wide", {{10, 80}, {180, 80}}).recs(u"StrokePaintRules", strokes).recs(u"IconPaintRules", icons)},
+                  {u"DeclarePeloxLocation", location(u"sight", 120, 30, 37)},
+                  {u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"wide", u"sight"})}}));
+    ASSERT_EQ(2, mrc()->getObjectCount());
+    EXPECT_TRUE(eventually([&] { return sameColour(paintertest::symbolColour(3, 7), at(120, 30)); }))
+        << "the icon after the line";
+    MRCLocation* wide = mrc()->findMapObject(String(u"wide"));
+    ASSERT_NE(nullptr, wide);
+    MapTransform* view = canvas()->getMapView();
+    EXPECT_TRUE(wide->painter->hitTest(wide, 0, view, 100, 80, 2)) << "the line is hit";
+    delete view;
 }
 
 // A tap on an opaque pixel of an icon reaches the component's handler as a press and a release of that object

@@ -381,7 +381,7 @@ TEST_P(MRCCommandTest, Row)
 INSTANTIATE_TEST_SUITE_P(Commands, MRCCommandTest, ::testing::ValuesIn(commandRows()),
                          [](const ::testing::TestParamInfo<CommandRow>& info) { return info.param.name; });
 
-// Groups that list each other (or themselves) are followed only so deep: showing them ends.
+// Groups that list each other (or themselves): showing them ends, and removing them too.
 TEST_F(MRCTest, CircularGroupsDoNotRecurseForEver)
 {
     openMrcPanel();
@@ -393,6 +393,43 @@ TEST_F(MRCTest, CircularGroupsDoNotRecurseForEver)
     EXPECT_TRUE(visible(u"g2"));
     run(u"RemoveMapObject", ids(u"MapObjectIDs", {u"g1", u"g2"}));
     EXPECT_EQ(0, mrc()->getObjectCount());
+}
+
+// Showing a group reaches each object once, however the groups list each other: groups that all list all the
+// others, each several times, are shown in one pass, and a member at the end of a long chain of nested groups is
+// reached as well.
+TEST_F(MRCTest, GroupsThatListEachOtherManyTimesAreEachShownOnce)
+{
+    openMrcPanel();
+    showBlankMap();
+    std::vector<std::u16string> all;
+    for (int i = 0; i < 8; i++)
+        all.push_back(u"m" + std::u16string(1, char16_t(u'0' + i)));
+    std::vector<std::u16string> listed;
+    for (int copy = 0; copy < 3; copy++)
+        listed.insert(listed.end(), all.begin(), all.end());
+    std::vector<std::pair<std::u16string, R>> meshed;
+    for (const std::u16string& id : all)
+        meshed.push_back({u"DeclareMapObjectGroup", R().str(u"MapObjectID", id.c_str()).strings(u"MapObjectIDs", listed)});
+    run(envelope(meshed));
+    auto link = [](int i) { return u"c" + std::u16string{char16_t(u'0' + i / 10), char16_t(u'0' + i % 10)}; };
+    std::vector<std::pair<std::u16string, R>> chain;
+    for (int i = 0; i < 30; i++)
+        chain.push_back({u"DeclareMapObjectGroup", R().str(u"MapObjectID", link(i).c_str()).strings(u"MapObjectIDs", {link(i + 1)})});
+    chain.push_back({u"DeclarePeloxLocation", location(link(30).c_str(), 601, 3001)});
+    chain.push_back({u"DeclarePeloxLocation", location(u"alone", 601, 3001)});
+    run(envelope(chain));
+    const std::u16string last = link(30);
+
+    run(u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"m0", u"c00"}));
+    for (size_t i = 0; i < all.size(); i++)
+        EXPECT_TRUE(visible(all[i].c_str())) << "group m" << i;
+    EXPECT_TRUE(visible(last.c_str())) << "the end of the chain";
+    EXPECT_FALSE(visible(u"alone")) << "not listed by any group";
+
+    run(u"RemoveMapObject", ids(u"MapObjectIDs", {u"m0"}));
+    EXPECT_FALSE(visible(u"m1"));
+    EXPECT_EQ(nullptr, mrc()->findMapObject(String(u"m0")));
 }
 
 // Commands on a client thread, the component's trigger on the application trigger's thread and paints on the

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,6 +211,22 @@ std::vector<RoundTrip> roundTrips()
              EXPECT_EQ(2096, home->y);
              EXPECT_EQ(1000, home->width);
              EXPECT_EQ(1000, home->height);
+         }},
+        {"AHomeViewFarBeyondTheMapKeepsItsExtentInTheIntRange",
+         [](PeloxMLC& m) {
+             const double lons[2] = {-1e12, 1e12}, lats[2] = {-1e12, 1e12};
+             m.setHomeView(0, 0.0, lons, lats, 2, 0);
+             m.declareLocation(u"last", 601.0, 3001.0, nullptr, 3, nullptr, nullptr, nullptr, 0, 10000, 255, 0);
+         },
+         [](MRC* m) { return hasObject(m, u"last"); },
+         [](MRCPanelFixture&, MRC* m) {
+             ASSERT_NE(nullptr, m->getClient());
+             Rectangle* home = m->getClient()->getMapExtent();
+             ASSERT_NE(nullptr, home);
+             EXPECT_EQ(std::numeric_limits<int>::min(), home->x);
+             EXPECT_EQ(std::numeric_limits<int>::min(), home->y);
+             EXPECT_EQ(std::numeric_limits<int>::max(), home->width);
+             EXPECT_EQ(std::numeric_limits<int>::max(), home->height);
          }},
         {"RemoveTakesTheObjectAway",
          [](PeloxMLC& m) {
