@@ -41,6 +41,19 @@ bool readInt32(InputStream* in, int32_t& value, Exception*& err)
     return true;
 }
 
+// The text as a record carries it: at most MAX_TEXT_LENGTH units, never cut between the two halves of a pair.
+// A longer one would make the reader refuse the record and every record after it.
+String recordText(const String& text)
+{
+    int length = text.length();
+    if (length <= MMCBookmarks::MAX_TEXT_LENGTH)
+        return text;
+    length = MMCBookmarks::MAX_TEXT_LENGTH;
+    if (text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+        --length;
+    return text.substring(0, length);
+}
+
 void writeInt32(OutputStream* out, int32_t value, Exception*& err)
 {
     uint32_t v = static_cast<uint32_t>(value);
@@ -113,7 +126,7 @@ void MMCBookmarks::read(InputStream* in, Exception*& err)
 
 void MMCBookmarks::write(OutputStream* out, Exception*& err)
 {
-    const String texts[TEXTS] = {name,
+    const String texts[TEXTS] = {recordText(name),
                                  numberText(x),
                                  numberText(y),
                                  numberText(viewLeft),

@@ -29,6 +29,7 @@ public:
     // Replaces every field with the record read; a record cut short or with an impossible length reports
     // "Read error." unless the stream reported its own error.
     virtual void read(InputStream* in, Exception*& err);
+    // A name longer than MAX_TEXT_LENGTH units is written cut to it (a pair is never parted).
     virtual void write(OutputStream* out, Exception*& err);
     // The place and view rectangle of the panel's current map view, in world units; false (the record unchanged)
     // without a view or a map. The panel must hold its map painter: without one the program ends.

@@ -122,6 +122,7 @@ void MPenGC2ResultPanel::clearResults()
 {
     if (table)
         table->clearRows();
+    answerIndex.clear();
 }
 
 void MPenGC2ResultPanel::showResults(ResultList* answer)
@@ -130,6 +131,7 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
     if (!answer || answer->getCounter() >= 1 || !table)
         return;
     table->clearRows();
+    answerIndex.clear();
     if (answer->instanceof(OID_GEOCODERESULTLIST))
         table->hasReference = false;
     if (!iconLoader)
@@ -178,6 +180,7 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
             continue;
         }
         table->addRow(name, description, map->worldToX(longitude), map->worldToY(latitude), 0, item);
+        answerIndex.push_back(i);
     }
     table->endFilling();
     // The list waits hidden for its first icons; the loader's call-back shows it (never, when they do not come).
@@ -192,7 +195,11 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
     table->hold();
 }
 
-int MPenGC2ResultPanel::selectedRow() { return table ? table->selected : -1; }
+int MPenGC2ResultPanel::selectedRow()
+{
+    const int row = table ? table->selected : -1;
+    return row >= 0 && row < static_cast<int>(answerIndex.size()) ? answerIndex[static_cast<size_t>(row)] : -1;
+}
 
 void MPenGC2ResultPanel::report(int code, MWORD value)
 {

@@ -52,6 +52,7 @@ public:
 
 protected:
     MPenPanel* penPanel();
+    // The answer's index of the place in the selected row (rows skip places without a position), or -1.
     int selectedRow();
     // Hands code and the selected row to the receiver.
     void report(int code, MWORD value);
@@ -65,4 +66,6 @@ private:
     void dropUnlisted();
     // Items of places without a row (a coordinate of 0.0) that the loader may still ask; owned.
     std::vector<MMCLocation*> unlisted;
+    // For each row of the table, the index of its place in the answer the receiver holds.
+    std::vector<int> answerIndex;
 };

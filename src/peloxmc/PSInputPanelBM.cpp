@@ -4,6 +4,7 @@
 #include "mwt/ComboBox.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/ProximityParams.h"
 #include "peloxmc/SearchPanel.h"
 
 void PSInputPanelBM::initSkin(MWTComponent* newParent, const String* skinName)
@@ -27,6 +28,22 @@ void PSInputPanelBM::resetInput()
         bookmarkBox->addItem(bookmarks->elementAt(i)->name, nullptr);
     if (count > 0)
         bookmarkBox->select(0, false);
+}
+
+ProximityParams* PSInputPanelBM::buildParams(ProximityParams* params)
+{
+    ProximityParams* out = PSInputPanel::buildParams(params);
+    SearchPanel* owner = searchPanel();
+    BookmarkManager* bookmarks = owner ? owner->getBookmarks() : nullptr;
+    // The box lists the store in its order.
+    const int chosen = bookmarkBox ? bookmarkBox->selected : -1;
+    if (!bookmarks || chosen < 0 || chosen >= bookmarks->size())
+        return out;
+    // Bookmarks keep minutes of arc; the search takes degrees.
+    const MMCBookmarks* b = bookmarks->elementAt(chosen);
+    out->longitude = b->x / 60.0;
+    out->latitude = b->y / 60.0;
+    return out;
 }
 
 void PSInputPanelBM::close(bool ok) { report(ok, u"PSInputPanelBM"); }

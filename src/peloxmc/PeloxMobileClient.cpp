@@ -262,6 +262,18 @@ bool PeloxMobileClient::readMapList()
     }
     const String* current = parameter(u"mapregion");
     MapRegion* region = current ? static_cast<MapRegion*>(regions.get(current)) : nullptr;
+    const String* fallback = parameter(u"defaultmapregion");
+    if (!region && current && fallback) {
+        // A region of the user's file that the installation does not offer would fail every start: the default
+        // one is taken instead.
+        logError(String(u"PeloxMobileClient::init(): map region not offered: ") + *current);
+        const String defaultRegion(*fallback);
+        region = static_cast<MapRegion*>(regions.get(&defaultRegion));
+        if (region) {
+            put(u"mapregion", defaultRegion);
+            config.setMapRegion(defaultRegion);
+        }
+    }
     if (region) {
         put(u"mapininame", region->mapIniName);
         put(u"host", region->host);

@@ -67,7 +67,7 @@ public:
     static int secureNineDigits();
     // Reads the "maplist" parameter ("|"-separated entries of region key, map settings name, host, mid) into the
     // region table; false when the map settings of a region are missing. The current region's names become the
-    // parameters "mapininame", "host" and "mid".
+    // parameters "mapininame", "host" and "mid"; a current region the table lacks gives way to "defaultmapregion".
     bool readMapList();
 
     MUWORD instanceHandle = 0;

@@ -124,8 +124,10 @@ const String* SettingsDlg::partner(const Vector& from, const Vector& to, const S
 
 void SettingsDlg::resetInput()
 {
-    if (itemCount(languageBox) > 0)
+    // Once only: an empty language box (no listed language offered) must not fill the other boxes again.
+    if (filled)
         return;
+    filled = true;
     PeloxMobileClient* app = client();
     ClientConfig* config = app ? &app->config : nullptr;
     for (int i = 0; i < languageCodes.size() && i < languageItems.size(); ++i)

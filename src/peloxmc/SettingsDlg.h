@@ -68,4 +68,7 @@ private:
     void readList(const MCHAR* key, Vector& into, bool itemTexts);
     // The application the dialog runs in, or null.
     PeloxMobileClient* client();
+
+    // Whether resetInput filled the boxes.
+    bool filled = false;
 };

@@ -179,6 +179,28 @@ TEST_F(BookmarkManagerTest, DamagedFilesKeepTheRecordsBefore)
     }
 }
 
+// A name longer than a record may carry (a found place's label is the service's text) is stored cut, so that the
+// file stays readable: the records after it are not lost at the next start.
+TEST_F(BookmarkManagerTest, ALongNameIsStoredCutAndTheRecordsAfterItStay)
+{
+    std::u16string longName(MMCBookmarks::MAX_TEXT_LENGTH + 900, u'x');
+    // A pair whose halves the cut would part: the high half stands last within the limit.
+    longName[MMCBookmarks::MAX_TEXT_LENGTH - 1] = u'\xD83D';
+    longName[MMCBookmarks::MAX_TEXT_LENGTH] = u'\xDE00';
+    BookmarkManager store;
+    store.insertSorted(new MMCBookmarks(text16(longName), 1, 2, 3, 4, 5, 6));
+    store.insertSorted(new MMCBookmarks(String(u"zoo"), 7, 8, 0, 0, 0, 0));
+    const std::string bytes = saveBytes(store);
+
+    BookmarkManager loaded;
+    EXPECT_EQ(loadBytes(loaded, bytes), "");
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(chars16(loaded.elementAt(0)->name), longName.substr(0, MMCBookmarks::MAX_TEXT_LENGTH - 1));
+    EXPECT_EQ(loaded.elementAt(0)->viewBottom, 6.0);
+    EXPECT_EQ(narrow(loaded.elementAt(1)->name), "zoo");
+    EXPECT_EQ(loaded.elementAt(1)->y, 8.0);
+}
+
 TEST_F(BookmarkManagerTest, LoadAppendsInFileOrderAndAMissingFileLeavesTheStore)
 {
     BookmarkManager store;

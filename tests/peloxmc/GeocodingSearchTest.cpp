@@ -67,8 +67,9 @@ protected:
             p.attributes = {{u"SYMBOL_ID", s.symbol}};
         return p;
     }
-    // The service answers every search with places; a place of longitude 0.0 is added after them when asked.
-    void answerWith(const std::vector<Spot>& spots, bool unplaced = false)
+    // The service answers every search with places; a place of longitude 0.0 is added after them when asked (in
+    // front of them with unplacedFirst).
+    void answerWith(const std::vector<Spot>& spots, bool unplaced = false, bool unplacedFirst = false)
     {
         std::vector<ar::Place> places;
         for (const Spot& s : spots)
@@ -76,7 +77,7 @@ protected:
         if (unplaced) {
             ar::Place p = place({100, 100, u"Nowhere", u"4"});
             p.longitude = 0.0;
-            places.push_back(p);
+            places.insert(unplacedFirst ? places.begin() : places.end(), p);
         }
         const ar::Node answer = ar::geocodingResponse(places);
         service.onCall("PeloxMapSearch", "searchFree", [answer](const mapservice::GenericCall&) {
@@ -193,6 +194,37 @@ TEST_F(GeocodingSearchTest, TheRoadOfOneRequest)
     EXPECT_EQ(UIGeomatching::STATE_DONE, command()->getState());
     EXPECT_FALSE(results()->isVisible()) << "the list ends";
     ASSERT_EQ(1u, geo()->added.size()) << "a bookmark of the chosen place";
+    EXPECT_EQ(u"Opera, Springs", std::u16string(geo()->added[0]->name.c_str()));
+}
+
+// A place without a row (longitude 0.0) ahead of the others: each row still stands for its own place, for the
+// buttons and for the chosen bookmark.
+TEST_F(GeocodingSearchTest, ARowAfterAnUnlistedPlaceStandsForItsOwnPlace)
+{
+    openSearchPanel();
+    answerWith(twoSpots, true, true);
+    geo()->getServiceContext()->setRouteParams(new RoutePlan);
+    ASSERT_NO_FATAL_FAILURE(searchOp());
+    MLocationTable* table = results()->getTable();
+    ASSERT_TRUE(pumpUntil([&] { return table->isVisible(); }));
+    ASSERT_EQ(2, table->getRowCount());
+    panel->lock();
+    table->selectRow(1, true, false);
+    panel->unlock();
+    tap(child(results(), u"BTN_DEST"));
+    RoutePlan* plan = static_cast<RoutePlan*>(geo()->getServiceContext()->getRouteParams());
+    ASSERT_NE(nullptr, plan->destPosition);
+    EXPECT_EQ(u"Oval, Springs", std::u16string(plan->destPosition->text1.c_str()));
+    EXPECT_DOUBLE_EQ(longitudeOf(3000) / 60.0, plan->destPosition->longitude);
+
+    panel->lock();
+    table->selectRow(0, true, false);
+    table->requestFocus();
+    panel->unlock();
+    pressKey(KEY_ENTER);
+    Maplet* maplet = mapPanel->maplet;
+    EXPECT_TRUE(centredOn(Point(maplet->map->worldToX(longitudeOf(1000)), maplet->map->worldToY(latitudeOf(1200)))));
+    ASSERT_EQ(1u, geo()->added.size());
     EXPECT_EQ(u"Opera, Springs", std::u16string(geo()->added[0]->name.c_str()));
 }
 

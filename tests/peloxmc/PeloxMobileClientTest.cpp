@@ -225,6 +225,20 @@ TEST_F(PeloxMobileClientTest, ConfigFileValuesBecomeParameters)
     EXPECT_EQ(word("BTN_CANCEL"), u"Abbrechen");
 }
 
+// A map region of the user's file that the installation does not offer (any more) gives way to the default one:
+// the start does not fail on it.
+TEST_F(PeloxMobileClientTest, AMapRegionNotOfferedFallsBackToTheDefault)
+{
+    dataSet();
+    write("usrZov/config.txt", "term=yes\nmapregion=gone\n");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(param("mapregion"), "demo");
+    EXPECT_EQ(param("mapininame"), "demo");
+    EXPECT_EQ(param("map"), "demo_town");
+    EXPECT_EQ(text(app->config.getMapRegion()), "demo");
+    EXPECT_EQ(app->errorFrame, nullptr);
+}
+
 struct LanguageCase {
     const char* name;
     const char* config;

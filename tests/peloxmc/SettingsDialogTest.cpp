@@ -493,6 +493,25 @@ TEST_F(SettingsDialogTest, ABoxWithoutSelectionKeepsTheStoredValue)
     EXPECT_EQ("country=ke", has(written, "country=ke"));
 }
 
+// An installation that offers none of the listed languages leaves the language box empty: the boxes are still
+// filled once, and a later opening neither repeats the scale and routing items nor selects anew.
+TEST_F(SettingsDialogTest, WithoutAnOfferedLanguageASecondOpeningAddsNothing)
+{
+    languages = String(u"IT");
+    openDialog("de", "ng", "miles", "fast");
+    open();
+    ASSERT_TRUE(items(dialog->languageBox).empty());
+    choose(dialog->routingBox, 1);
+    EXPECT_EQ("Shortest", selected(dialog->routingBox));
+    tapMiddle(part(u"BTN_CANCEL"));
+    open();
+    EXPECT_EQ((std::vector<std::string>{"Metric", "Imperial"}), items(dialog->scaleBox));
+    EXPECT_EQ((std::vector<std::string>{"Fastest", "Shortest"}), items(dialog->routingBox));
+    EXPECT_EQ("Shortest", selected(dialog->routingBox)) << "the user's choice stays";
+    tapMiddle(part(u"BTN_OK"));
+    EXPECT_EQ("routingoption=short", has(config(), "routingoption=short"));
+}
+
 // The dialog is a pen dialog the panel keeps: its on-show operation, which the panel calls at each opening, fills the
 // boxes the first time only.
 TEST_F(SettingsDialogTest, TheDialogIsAKeptPenDialogFilledWhenFirstShown)

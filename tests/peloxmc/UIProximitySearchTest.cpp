@@ -7,13 +7,18 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "mbase/ByteArrayInputStream.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/RoutePlan.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
+#include "mwt/ComboBox.h"
 #include "peloxmc/PSInputPanel.h"
+#include "peloxmc/PSInputPanelBM.h"
 #include "peloxmc/ProximityParams.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIBookmark.h"
@@ -215,6 +220,35 @@ TEST_F(UIProximitySearchTest, AnEmptyStoreAnswersTheBookmarkSearchAndTheNextSear
     answerWith({});
     search(PSInputPanel::KIND_NEIGHBOURHOOD);
     EXPECT_NE(nullptr, searchRecord());
+}
+
+// A search near a bookmark looks around the bookmark chosen in the panel, not around the middle of the map.
+TEST_F(UIProximitySearchTest, ABookmarkSearchLooksAroundTheChosenBookmark)
+{
+    start("");
+    pen()->store->insertSorted(new MMCBookmarks(String(u"Airport"), 650, 2850, 0, 0, 0, 0));
+    pen()->store->insertSorted(new MMCBookmarks(String(u"Home"), 690, 2880, 0, 0, 0, 0));
+    MapTransform* view = canvas()->getMapView();
+    ASSERT_NE(nullptr, view);
+    const double centreX = mapPanel->maplet->map->xToWorld(view->centerX);
+    delete view;
+    ASSERT_GT(std::abs(centreX - 690.0), 5.0) << "the map's middle lies elsewhere";
+    answerWith({});
+    command()->startSearch(PSInputPanel::KIND_BOOKMARK);
+    show();
+    PSInputPanelBM* input = dynamic_cast<PSInputPanelBM*>(dialogOf(u"PSINPUT_BM"));
+    ASSERT_NE(nullptr, input);
+    ASSERT_NE(nullptr, input->bookmarkBox);
+    panel->lock();
+    input->bookmarkBox->select(1, false);
+    panel->unlock();
+    press(PSInputPanel::KEY_SOFT_ENTER);
+    const vorlinkpeer::Value* request = searchRecord();
+    ASSERT_NE(nullptr, request);
+    // The centre goes in minutes of arc, as the bookmark keeps it.
+    const vorlinkpeer::Value& point = request->fields.at(4).elements.at(0).fields.at(0);
+    EXPECT_NEAR(690.0, std::stod(point.fields.at(0).text), 0.01);
+    EXPECT_NEAR(2880.0, std::stod(point.fields.at(1).text), 0.01);
 }
 
 TEST_F(UIProximitySearchTest, ASearchCancelledFromItsBoxEndsAndALateAnswerIsDropped)
