@@ -413,8 +413,11 @@ void MSession::deliverGeneric(VLKAnswer* answer) {
         if (r)
             r->release();
     } else {
+        // A reference of its own: the caller may clear the name, dropping the table's, once the lock is let go.
         lock.lock();
         Request* r = static_cast<Request*>(namedRequests.get(&record->name));
+        if (r)
+            r->addRef();
         lock.unlock();
         delivered = r != nullptr;
         if (r) {
@@ -422,6 +425,7 @@ void MSession::deliverGeneric(VLKAnswer* answer) {
             r->setProcessed(0, record);
             if (old && old != record && old != session)
                 keepReplaced(old);
+            r->release();
         }
     }
     if (!delivered)
