@@ -771,7 +771,10 @@ void MPenPanel::showMyLocations(bool show)
         command->showList();
 }
 
-UICommand* MPenPanel::createBookmarkCommand() { return new UIBookmarkAdd(this, dynamic_cast<SearchPanel*>(this)); }
+UICommand* MPenPanel::createBookmarkCommand()
+{
+    return UIBookmarkAdd::asking(new UIBookmarkAdd(this, dynamic_cast<SearchPanel*>(this)));
+}
 
 MWTComponent* MPenPanel::showBookmarks(UICommand* owner)
 {

@@ -83,7 +83,7 @@ int UIBookmark::handleEvent(int code, MWORD value, MWTComponent* dialog)
     if (code == CODE_BOOKMARK) {
         VLKPMap* map = openMap(mmc);
         if (map)
-            new UIBookmarkAdd(mmc, search, map->worldToX(b->x), map->worldToY(b->y));
+            UIBookmarkAdd::asking(new UIBookmarkAdd(mmc, search, map->worldToX(b->x), map->worldToY(b->y)));
         // A new bookmark is no route point: nothing is marked.
         return 1;
     }

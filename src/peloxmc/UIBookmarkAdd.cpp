@@ -42,6 +42,14 @@ UIBookmarkAdd::UIBookmarkAdd(MMCPanel* panel, SearchPanel* search, int mapX, int
     prepare(mapX, mapY);
 }
 
+UIBookmarkAdd* UIBookmarkAdd::asking(UIBookmarkAdd* command)
+{
+    if (command->nameDlg)
+        return command;
+    delete command;
+    return nullptr;
+}
+
 String UIBookmarkAdd::nameOf(MWTComponent* dialog)
 {
     MWTComponent* field = nameField(dialog);

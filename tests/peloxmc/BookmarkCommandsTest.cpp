@@ -258,4 +258,27 @@ TEST_F(BookmarkCommandsTest, ABookmarkBecomesRoutePointsOrANewBookmarkOfItsPlace
     EXPECT_NEAR(x, map->worldToX(pen()->store->elementAt(1)->x), 1);
 }
 
+// A skin without the name dialog: a new bookmark is not asked for, and its command does not stay behind waiting for
+// an answer that cannot come.
+class BookmarkWithoutNameDialogTest : public BookmarkCommandsTest {
+protected:
+    void SetUp() override
+    {
+        leftOutDialog = "BMPOSITION";
+        BookmarkCommandsTest::SetUp();
+    }
+};
+
+TEST_F(BookmarkWithoutNameDialogTest, ANewBookmarkIsNotAskedForAndItsCommandIsGone)
+{
+    UICommand* command = nullptr;
+    locked([&] { command = pen()->createBookmarkCommand(); });
+    EXPECT_EQ(nullptr, command);
+    storePlace(u"Home", map->rasterWidth / 3, map->rasterHeight / 3);
+    locked([&] { bookmarks()->handleEvent(UIBookmark::CODE_BOOKMARK, 0, nullptr); });
+    show();
+    EXPECT_EQ(nullptr, nameDlg());
+    EXPECT_EQ((std::vector<std::string>{"Home"}), names());
+}
+
 } // namespace

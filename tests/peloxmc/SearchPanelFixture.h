@@ -261,6 +261,19 @@ protected:
         closePanel();
     }
     searchtest::SearchTestPanel* pen() { return static_cast<searchtest::SearchTestPanel*>(mapPanel); }
+    // The skin's lines but those of dialog id (none when id is empty): a skin that lacks one of the dialogs.
+    static std::string skinWithout(const std::string& skin, const std::string& id)
+    {
+        if (id.empty())
+            return skin;
+        std::string kept, line;
+        for (size_t at = 0; at < skin.size(); at += line.size()) {
+            line = skin.substr(at, skin.find('\n', at) - at + 1);
+            if (line.rfind("C_" + id + "=", 0) != 0 && line.rfind("R_" + id + "=", 0) != 0)
+                kept += line;
+        }
+        return kept;
+    }
 
     // The client application (its language folder and dictionary, the skin's files), the pen panel connected to
     // the scripted service with the map open and drawn, and the dynamic map manager unless without.
@@ -288,7 +301,7 @@ protected:
         root.write("app/skins/test/lcselect.prop", searchtest::locationChoiceSkin());
         ASSERT_TRUE(paintertest::writeLogo(root.file("app/skins/test/lcrows.gif"), 16, 8,
                                            {searchtest::CHOICE_WHITE, searchtest::CHOICE_SELECTED}));
-        extendSkin(searchtest::panelSkin() +
+        extendSkin(skinWithout(searchtest::panelSkin(), leftOutDialog) +
                    "UPDATECHECK_ERR_ERROR=Check failed\nUPDATECHECK_INFO_ERROR=No check\n"
                    "UPDATECHECK_INFO_MOSTRECENT=Most recent\nUPDATECHECK_INFO_NEWVERSION=New version\n"
                    "UPDATECHECK_INFO_OUTOFDATE=Out of date\n");
@@ -395,4 +408,6 @@ protected:
     searchtest::SearchFactory factory;
     PeloxMobileClient* clientApp = nullptr;
     mapservice::GenericCall lastCall;
+    // A dialog the panel's skin leaves out when start makes it (none when empty).
+    std::string leftOutDialog;
 };
