@@ -93,6 +93,8 @@ public:
     int getPageCount() const { return static_cast<int>(pages.size()); }
     int getPageFirstId(int i) const { return pages[i].firstId; }
     int getPagePairs(int i) const { return pages[i].pairs ? pages[i].count : -1; }
+    // Id and area lookups queued and not yet taken by loadQueued.
+    int getQueuedLookups() const { return static_cast<int>(idLookups.size() + areaLookups.size()); }
 
     PersistentObjectStore(const PersistentObjectStore&) = delete;
     PersistentObjectStore& operator=(const PersistentObjectStore&) = delete;

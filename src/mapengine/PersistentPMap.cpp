@@ -238,7 +238,8 @@ void PersistentPMap::clearCache(int layer) {
 void PersistentPMap::queueArea(int x, int y, int width, int height, const int* pairs, int count) {
     storeLock.lock();
     PersistentObjectStore* s = getStore();
-    if (s)
+    // A failed store loads nothing more: what it queued would stay until the map goes.
+    if (s && !s->hasError())
         s->queueAreaLookup(x, y, width, height, pairs, count);
     storeLock.unlock();
 }

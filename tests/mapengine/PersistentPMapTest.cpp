@@ -314,6 +314,21 @@ TEST_F(PersistentMapTest, AfterAStoreErrorTheMapTouchesTheStoreNoMore) {
     map->setListener(&recorder, false);
 }
 
+// The store thread keeps asking for areas of a map whose store failed: nothing may pile up for a load that never
+// comes.
+TEST_F(PersistentMapTest, AfterAStoreErrorAreasAreNoLongerQueued) {
+    feedNewMap();
+    addPoints(1, 5);
+    map->commit();
+    map->getStore()->fail(new Exception(String("disk gone")));
+    int pairs[] = {0, 0, 1, 0};
+    for (int pass = 0; pass < 50; ++pass) {
+        map->queueArea(0, 0, 4096, 4096, pairs, 2);
+        map->loadQueued();
+    }
+    EXPECT_EQ(map->getStore()->getQueuedLookups(), 0);
+}
+
 TEST_F(PersistentMapTest, CompactShrinksTheFilesAndKeepsEveryObject) {
     feedNewMap();
     for (int round = 0; round < 4; ++round) {
