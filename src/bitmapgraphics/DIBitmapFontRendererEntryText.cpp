@@ -429,8 +429,9 @@ void DIBitmapFontRendererEntry::drawChar(DibGraphics* g, MCHAR c, int x, int y, 
     DIGlyph* glyph = getGlyph(c);
     if (!glyph || !setUpTarget(g, target, pixel, colour))
         return;
-    rasterize(g->glyphCache, &target, glyph, saturate(x + (int64_t)(int)((uint32_t)g->tx << 16)),
-              saturate(y + (int64_t)(int)((uint32_t)g->ty << 16)), dx, dy, pixel);
+    // The translation in 16.16 needs 48 bits: cut to 32 it would bring text from far off back into the image.
+    rasterize(g->glyphCache, &target, glyph, saturate(x + (int64_t)g->tx * 65536),
+              saturate(y + (int64_t)g->ty * 65536), dx, dy, pixel);
 }
 
 DIGlyph* DIBitmapFontRendererEntry::glyphOrSubstitute(MCHAR c, MCHAR substitute)
@@ -459,7 +460,7 @@ void DIBitmapFontRendererEntry::drawString(DibGraphics* g, const MCHAR* text, MC
     VisualText visual(text);
     // The pen walks in 64 bits (long texts of wide glyphs pass the int range); it is held at the int limits for each
     // glyph, which then lies far outside any image.
-    int64_t px = x + (int64_t)(int)((uint32_t)g->tx << 16), py = y + (int64_t)(int)((uint32_t)g->ty << 16);
+    int64_t px = x + (int64_t)g->tx * 65536, py = y + (int64_t)g->ty * 65536;
     for (const MCHAR* c = visual.chars; *c; c++) {
         DIGlyph* glyph = glyphOrSubstitute(*c, substitute);
         if (!glyph)

@@ -331,8 +331,9 @@ TEST_F(BitmapTextTest, GraphicsDrawsTextWithTheBitmapFontAtWholeAndFixedPosition
     }
 }
 
-// Whole-pixel positions become 16.16 on the way to the renderer: one 65536 pixels off the image must not come back
-// into it, while a far position brought near by the translation is drawn where it lands.
+// Whole-pixel positions and the translation become 16.16 on the way to the renderer: one 65536 pixels off the image
+// must not come back into it, while a far position brought near by the translation is drawn where it lands. Fixed
+// rows hand the same place to drawStringFixed.
 TEST_F(BitmapTextTest, TextPlacedFarOffTheImageStaysOff)
 {
     context->fontFactory->addProvider(new DISystemFontRendererProvider(context->glyphPool, 1));
@@ -346,13 +347,18 @@ TEST_F(BitmapTextTest, TextPlacedFarOffTheImageStaysOff)
         const char* name;
         int tx, ty, x, y;
         bool drawn;
+        bool fixed;
     };
     const Row rows[] = {
-        {"right", 0, 0, 3 + 65536, 25, false},
-        {"above", 0, 0, 3, 25 - 131072, false},
-        {"left by the translation", -65536, 0, 3, 25, false},
-        {"brought back by the translation", -65536, 0, 3 + 65536, 25, true},
-        {"far below, brought back", 0, -1000000, 3, 25 + 1000000, true},
+        {"right", 0, 0, 3 + 65536, 25, false, false},
+        {"above", 0, 0, 3, 25 - 131072, false, false},
+        {"left by the translation", -65536, 0, 3, 25, false, false},
+        {"brought back by the translation", -65536, 0, 3 + 65536, 25, true, false},
+        {"far below, brought back", 0, -1000000, 3, 25 + 1000000, true, false},
+        {"fixed, right by the translation", 65536, 0, 3, 25, false, true},
+        {"fixed, above by the translation", 0, -131072, 3, 25, false, true},
+        {"fixed, translation at the int limit", INT32_MAX, 0, 3, 25, false, true},
+        {"fixed, brought back by the translation", -20000, 0, 20003, 25, true, true},
     };
     for (const Row& row : rows) {
         DibImage* image = makeImage(120, 40, 16);
@@ -360,7 +366,14 @@ TEST_F(BitmapTextTest, TextPlacedFarOffTheImageStaysOff)
         g->setFont(f);
         g->setColor(Color(255, 255, 255, 0));
         g->translate(row.tx, row.ty);
-        g->drawString(String(u"Alex 42"), row.x, row.y);
+        if (row.fixed) {
+            g->drawStringFixed(String(u"Alex 42"), row.x * 65536, row.y * 65536, 0x10000, 0);
+            // A single character takes a path of its own.
+            if (!row.drawn)
+                g->drawStringFixed(String(u"A"), row.x * 65536, row.y * 65536, 0x10000, 0);
+        } else {
+            g->drawString(String(u"Alex 42"), row.x, row.y);
+        }
         if (row.drawn) {
             EXPECT_EQ(snapshot(image), snapshot(reference)) << row.name;
         } else {
