@@ -41,6 +41,9 @@ int BufferedInputStream::read(unsigned char* buffer, int offset, int length, Exc
     int total = 0;
     while (total < length) {
         if (pos >= count) {
+            // A stream that failed is not asked again; bytes it handed over with the error still go out.
+            if (err)
+                break;
             refill(err);
             if (pos >= count)
                 break;

@@ -11,7 +11,7 @@ public:
     bool instanceof(int classId) const override;
 
     using FilterInputStream::read;
-    // Goes on refilling until the request is met or in has no more.
+    // Goes on refilling until the request is met, in has no more or in reported an error.
     int read(unsigned char* buffer, int offset, int length, Exception*& err) override;
     int read(Exception*& err) override;
     // Buffered bytes count and are skipped first.

@@ -1,6 +1,8 @@
 // Start and end of the runtime, the folders and flags of the system information, time and platform queries.
 #include "mbase/System.h"
 
+#include <mutex>
+
 #include "mbase/Assert.h"
 #include "mbase/GlobalContext.h"
 #include "mbase/Log.h"
@@ -32,6 +34,12 @@ String folderOf(const std::u16string& path) {
     if (end <= 1) return String();
     folder.setLength(end);
     return folder;
+}
+
+// Takes the system clock and the tick counter as the new time base; the caller holds the time base lock.
+void takeTimeBase(SystemInfo& info) {
+    info.baseMillis = (plat::fileTimeNow() - kFileTimeEpochOffset) / 10000;
+    info.baseTick = static_cast<int64_t>(plat::tickCount());
 }
 
 }  // namespace
@@ -74,16 +82,17 @@ void System::deinit() {
 void System::setTimeBase() {
     SystemInfo* info = getSystemInfo();
     if (!info) return;
-    info->baseMillis = (plat::fileTimeNow() - kFileTimeEpochOffset) / 10000;
-    info->baseTick = static_cast<int64_t>(plat::tickCount());
+    std::lock_guard<std::mutex> held(info->timeBaseLock);
+    takeTimeBase(*info);
 }
 
 int64_t System::currentTimeMillis() {
     SystemInfo* info = getSystemInfo();
     if (!info) return plat::wallClockMillis();
+    std::lock_guard<std::mutex> held(info->timeBaseLock);
     const uint32_t tick = plat::tickCount();
     // The tick counter wrapped: read the system clock again.
-    if (tick < info->baseTick) setTimeBase();
+    if (tick < info->baseTick) takeTimeBase(*info);
     return info->baseMillis - info->baseTick + static_cast<int64_t>(tick);
 }
 

@@ -1,8 +1,12 @@
+// test-labels: threads
 // Date fields and text forms, the runtime clock with its tick wrap, and the stopwatch.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "RuntimeTestSupport.h"
 #include "mbase/Date.h"
@@ -10,6 +14,7 @@
 #include "mbase/String.h"
 #include "platform/os/Clock.h"
 #include "platform/text/Utf8.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -175,6 +180,54 @@ TEST_F(DateTest, tickWrapTakesTheTimeBaseAnew) {
     EXPECT_EQ(2000000000032LL, System::currentTimeMillis());
     plat::TestClock::advance(5);
     EXPECT_EQ(2000000000037LL, System::currentTimeMillis());
+}
+
+// The wall clock stands still while the tick wraps, so every reading, before or after the new base, is the
+// same time. A reading that took its tick before the wrap and another thread's new base after it would be
+// 49 days ahead.
+TEST_F(DateTest, readingsAcrossTheTickWrapOnOtherThreadsAgree) {
+    constexpr int64_t WALL = 1000000000000LL;
+    constexpr int READERS = 6;
+    constexpr int ROUNDS = 400;
+    std::atomic<int> round{0};
+    std::atomic<int> finished{0};
+    std::atomic<bool> wrapped{false};
+    std::atomic<bool> abandon{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int k = 0; k < READERS; ++k) {
+        readers.emplace_back([&] {
+            for (int r = 1; r <= ROUNDS; ++r) {
+                while (round.load() < r) {
+                    if (abandon) return;
+                    std::this_thread::yield();
+                }
+                // Readings go on until some have seen the wrapped tick.
+                for (int after = 0; after < 3;) {
+                    if (System::currentTimeMillis() != WALL) ++wrong;
+                    if (wrapped) ++after;
+                }
+                ++finished;
+            }
+        });
+    }
+    for (int r = 1; r <= ROUNDS; ++r) {
+        plat::TestClock::set(WALL, 0xFFFFFFF0u);
+        System::setTimeBase();
+        wrapped = false;
+        round = r;
+        std::this_thread::yield();
+        plat::TestClock::set(WALL, 0x100000010ull);
+        wrapped = true;
+        if (!within5s([&] { return finished.load() == r * READERS; })) {
+            ADD_FAILURE() << "readers stopped in round " << r;
+            break;
+        }
+    }
+    abandon = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 TEST_F(DateTest, stopwatch) {

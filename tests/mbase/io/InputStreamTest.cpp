@@ -181,6 +181,21 @@ TEST(BufferedInputStream, RefillsUntilTheRequestIsMet) {
     EXPECT_EQ(nullptr, err);
 }
 
+// A stream that fails after handing over some bytes is not asked again: asked with the error already set,
+// a file stream reports anew and the first exception would be lost.
+TEST(BufferedInputStream, AnErrorThatComesWithBytesEndsTheRead) {
+    SlicedInputStream source("abcdefgh", 4);
+    source.failAt = 6;
+    BufferedInputStream in(&source, false, 4);
+    Exception* err = nullptr;
+    unsigned char buf[10];
+    EXPECT_EQ(6, in.read(buf, 0, 10, err));
+    EXPECT_EQ("abcdef", std::string(reinterpret_cast<char*>(buf), 6));
+    EXPECT_EQ("source failed", messageOf(err));
+    EXPECT_EQ(2, source.bufferReads);
+    delete err;
+}
+
 // Mended: skip and available used to ignore the bytes already buffered.
 TEST(BufferedInputStream, SkipAndAvailableCountBufferedBytes) {
     BufferedInputStream in(new SlicedInputStream("abcdefghijklmnop", 16), true, 4);

@@ -1,6 +1,7 @@
 // Stream peers for the stream tests: a sink that records what reaches it and a source that delivers in slices.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "mbase/IOException.h"
@@ -50,7 +51,9 @@ private:
     bool fail() const { return failAfter >= 0 && static_cast<int>(bytes.size()) >= failAfter; }
 };
 
-// Delivers its bytes at most slice at a time and counts the buffer reads.
+// Delivers its bytes at most slice at a time and counts the buffer reads. With failAt set it fails with
+// "source failed" there: the buffer read that reaches it hands over the bytes before it with the error, and
+// every later read reports the error again, whatever err held already (as a file stream does).
 class SlicedInputStream : public InputStream {
 public:
     SlicedInputStream(const std::string& data, int slice) : data(data), slice(slice) {}
@@ -64,16 +67,26 @@ public:
         ++bufferReads;
         if (length < 1)
             return 0;
-        if (pos >= data.size())
+        if (failed()) {
+            err = new IOException("source failed");
             return -1;
-        size_t n = std::min<size_t>({static_cast<size_t>(length), static_cast<size_t>(slice), data.size() - pos});
+        }
+        if (pos >= end())
+            return -1;
+        size_t n = std::min<size_t>({static_cast<size_t>(length), static_cast<size_t>(slice), end() - pos});
         for (size_t i = 0; i < n; ++i)
             buffer[offset + i] = static_cast<unsigned char>(data[pos + i]);
         pos += n;
+        if (failed())
+            err = new IOException("source failed");
         return static_cast<int>(n);
     }
     int read(Exception*& err) override {
-        if (pos >= data.size())
+        if (failed()) {
+            err = new IOException("source failed");
+            return -1;
+        }
+        if (pos >= end())
             return -1;
         return static_cast<unsigned char>(data[pos++]);
     }
@@ -87,5 +100,10 @@ public:
     int bufferReads = 0;
     int closes = 0;
     int disposes = 0;
+    int failAt = -1;
     bool* deleted = nullptr;
+
+private:
+    size_t end() const { return failAt >= 0 ? std::min(data.size(), static_cast<size_t>(failAt)) : data.size(); }
+    bool failed() const { return failAt >= 0 && pos >= end(); }
 };
