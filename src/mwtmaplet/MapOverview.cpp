@@ -8,6 +8,7 @@
 #include "mapengine/MapPainterBase.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
+#include "mapengine/ViewMath.h"
 #include "maplet/AutoModeController.h"
 #include "maplet/MapDataController.h"
 #include "maplet/Maplet.h"
@@ -288,8 +289,9 @@ void MapOverview::syncView(bool force)
                 moved->setCenter(main->centerX, main->centerY);
                 if (far) {
                     double f = r < 1.3 ? (mainSuspended ? 20 : 6) : 2;
-                    moved->zoomToSize((int)(f * main->screenToMapLength(mainCanvas->width)),
-                                      (int)(f * main->screenToMapLength(mainCanvas->height)));
+                    // On a large raster the sizes lie beyond the int range: they stop at its end.
+                    moved->zoomToSize(ViewMath::truncInt(f * main->screenToMapLength(mainCanvas->width)),
+                                      ViewMath::truncInt(f * main->screenToMapLength(mainCanvas->height)));
                 } else {
                     moved->zoomToSize(over->screenToMapLength(canvas->width), over->screenToMapLength(canvas->height));
                 }

@@ -349,6 +349,24 @@ TEST_F(MapOverviewTest, AMainMapZoomedFarInBringsTheOverviewAfterIt)
     delete over;
 }
 
+// A map of the largest raster a map may have: the main map zoomed all the way out takes the overview after it to
+// several times its own size, which lies beyond the int range of map units. Before the mend that size was converted
+// to int unchecked (undefined; on the device a negative size that zooms the overview all the way in).
+TEST_F(MapOverviewTest, AMainMapZoomedOutOnTheLargestRasterShowsTheWholeMapInTheOverview)
+{
+    service.rasterWidth = service.rasterHeight = 1 << 30;
+    // About 18 degrees of latitude north of 50 degrees.
+    service.scaleX = service.scaleY = 0.000001;
+    openOverview();
+    zoomMainTo(62);
+    zoomMainTo(0);
+    settleBoth();
+    MapTransform* over = ov->canvas->getMapView();
+    EXPECT_EQ(0, over->getZoomPercent());
+    EXPECT_EQ(1 << 30, over->getVisibleRect()->height);
+    delete over;
+}
+
 TEST_F(MapOverviewTest, MarkersComeAndGoAndBlink)
 {
     openOverview();
