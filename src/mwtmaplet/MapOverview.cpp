@@ -23,6 +23,7 @@
 #include "mawt/Graphics.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mbase/Properties.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
@@ -573,7 +574,9 @@ int MapOverview::handlePen(int id, int x, int y, Event* event)
                 mainCanvas->freeze(true, 900, 2);
                 mainFrozen = true;
             } else if (MapTransform* v = mainCanvas->getMapView()) {
-                v->setCenter(v->centerX - lastPen.x + mx, v->centerY - lastPen.y + my);
+                // Far beyond the overview on a large raster the move lies beyond the int range: it stops at its end.
+                v->setCenter(Math::clampToInt((int64_t)v->centerX - lastPen.x + mx),
+                             Math::clampToInt((int64_t)v->centerY - lastPen.y + my));
                 mainCanvas->setMapView(v, maplet->animator, nullptr);
             }
             lastPen = Point(mx, my);

@@ -309,6 +309,27 @@ TEST_F(MapOverviewTest, DraggingTheFootprintPansTheMainMapAsThePenMoves)
     canvas()->setListener(&freezes, false);
 }
 
+// On the largest raster a map may have, the footprint dragged far beyond the overview (which keeps the pen while
+// it drags): the pen's map points lie beyond the int range. Before the mend the main map's new centre overflowed;
+// now the main map moves as far as it can, to the raster's left edge.
+TEST_F(MapOverviewTest, TheFootprintDraggedFarBeyondTheOverviewOnTheLargestRasterMovesTheMainMapToItsEdge)
+{
+    service.rasterWidth = service.rasterHeight = 1 << 30;
+    // About 18 degrees of latitude north of 50 degrees.
+    service.scaleX = service.scaleY = 0.000001;
+    // The main map shown whole: its footprint covers the overview.
+    openOverview();
+    int fx = 0, fy = 0;
+    footprintMiddle(fx, fy);
+    pen(plat::InputEvent::STYLUS_DOWN, fx, fy);
+    pen(plat::InputEvent::STYLUS_MOVE, fx + 1, fy);
+    pen(plat::InputEvent::STYLUS_MOVE, fx - 400, fy);
+    pen(plat::InputEvent::STYLUS_MOVE, fx - 410, fy);
+    pen(plat::InputEvent::STYLUS_UP, fx - 410, fy);
+    ASSERT_TRUE(settleCanvas());
+    EXPECT_EQ(0, centre().x);
+}
+
 TEST_F(MapOverviewTest, DelayedFeedbackMovesTheMainMapWhenThePenIsLifted)
 {
     openOverview("OV_FEEDBACK=DELAYED\n");
