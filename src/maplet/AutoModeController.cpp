@@ -7,6 +7,7 @@
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
 #include "maplet/MapletClassIds.h"
+#include "mbase/Math.h"
 #include "mbase/Thread.h"
 #include "mutil/Request.h"
 
@@ -239,12 +240,13 @@ int AutoModeController::moveStep(MapTransform* work, int frameTime)
     int dx = (int)(std::sin(moveAngle) * r);
     int dy = (int)(std::cos(moveAngle) * r);
     int t = stepTime();
-    int sx = (int)((int64_t)t * dx / 1000);
-    int sy = (int)((int64_t)t * dy / 1000);
+    // A long frame on a large raster moves beyond the int range: the step stops at its end.
+    int64_t sx = (int64_t)t * dx / 1000;
+    int64_t sy = (int64_t)t * dy / 1000;
     // Too little time for a whole map unit: the clock keeps running.
     if ((dx != 0 && sx == 0) || (dy != 0 && sy == 0))
         return 0;
-    work->setCenter(work->centerX + sx, work->centerY + sy);
+    work->setCenter(Math::clampToInt(work->centerX + sx), Math::clampToInt(work->centerY + sy));
     work->quickPaint = 2;
     stepClock.start();
     return 1;

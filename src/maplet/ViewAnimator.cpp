@@ -5,6 +5,7 @@
 
 #include "maplet/MapletClassIds.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/ViewMath.h"
 
 namespace {
 
@@ -82,15 +83,16 @@ void ViewAnimator::frame(MapCanvas::ViewPair* views, double t)
     zoomEase = z;
     int x = from->centerX + (int)((to->centerX - from->centerX) * q);
     int y = from->centerY + (int)((to->centerY - from->centerY) * q);
-    int a = (int)(from->screenToMapLength(canvasWidth(from)) / from->getAspectFactor());
+    // A large raster seen whole is wider than the int range: the sizes are taken in doubles and stop at its end.
+    double a = (double)ViewMath::truncInt(from->screenToMapLength(canvasWidth(from)) / from->getAspectFactor());
     double b = to->screenToMapLength(canvasWidth(to)) / to->getAspectFactor();
-    int w = a + (int)((b - a) * z);
-    int c = from->screenToMapLength(canvasHeight(from));
-    int e = to->screenToMapLength(canvasHeight(to));
-    int h = c + (int)((e - c) * z);
+    double w = a + ViewMath::truncInt((b - a) * z);
+    double c = from->screenToMapLength(canvasHeight(from));
+    double e = to->screenToMapLength(canvasHeight(to));
+    double h = c + ViewMath::truncInt((e - c) * z);
     MapTransform* view = to->clone();
     view->quickPaint = 2;
-    view->zoomToSize(w + swing, h + swing);
+    view->zoomToSize(ViewMath::truncInt(w + swing), ViewMath::truncInt(h + swing));
     view->setCenter(x, y);
     views->frame = view;
 }

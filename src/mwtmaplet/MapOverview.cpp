@@ -8,6 +8,7 @@
 #include "mapengine/MapPainterBase.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
+#include "mapengine/ViewMath.h"
 #include "maplet/AutoModeController.h"
 #include "maplet/MapDataController.h"
 #include "maplet/Maplet.h"
@@ -22,6 +23,7 @@
 #include "mawt/Graphics.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mbase/Properties.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
@@ -288,8 +290,9 @@ void MapOverview::syncView(bool force)
                 moved->setCenter(main->centerX, main->centerY);
                 if (far) {
                     double f = r < 1.3 ? (mainSuspended ? 20 : 6) : 2;
-                    moved->zoomToSize((int)(f * main->screenToMapLength(mainCanvas->width)),
-                                      (int)(f * main->screenToMapLength(mainCanvas->height)));
+                    // On a large raster the sizes lie beyond the int range: they stop at its end.
+                    moved->zoomToSize(ViewMath::truncInt(f * main->screenToMapLength(mainCanvas->width)),
+                                      ViewMath::truncInt(f * main->screenToMapLength(mainCanvas->height)));
                 } else {
                     moved->zoomToSize(over->screenToMapLength(canvas->width), over->screenToMapLength(canvas->height));
                 }
@@ -571,7 +574,9 @@ int MapOverview::handlePen(int id, int x, int y, Event* event)
                 mainCanvas->freeze(true, 900, 2);
                 mainFrozen = true;
             } else if (MapTransform* v = mainCanvas->getMapView()) {
-                v->setCenter(v->centerX - lastPen.x + mx, v->centerY - lastPen.y + my);
+                // Far beyond the overview on a large raster the move lies beyond the int range: it stops at its end.
+                v->setCenter(Math::clampToInt((int64_t)v->centerX - lastPen.x + mx),
+                             Math::clampToInt((int64_t)v->centerY - lastPen.y + my));
                 mainCanvas->setMapView(v, maplet->animator, nullptr);
             }
             lastPen = Point(mx, my);

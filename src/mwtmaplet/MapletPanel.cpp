@@ -26,6 +26,7 @@
 #include "mbase/Assert.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mbase/Properties.h"
 #include "mbase/System.h"
 #include "mbase/Thread.h"
@@ -610,7 +611,9 @@ int MapletPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
             int mx = 0, my = 0;
             dragStartView->screenToMap(pointerX, pointerY, mx, my);
             MapTransform* moved = dragStartView->clone();
-            moved->setCenter(dragStartView->centerX - mx + pressPoint.x, dragStartView->centerY - my + pressPoint.y);
+            // Far beyond the panel on a large raster the move lies beyond the int range: it stops at its end.
+            moved->setCenter(Math::clampToInt((int64_t)dragStartView->centerX - mx + pressPoint.x),
+                             Math::clampToInt((int64_t)dragStartView->centerY - my + pressPoint.y));
             setMapView(moved);
             ++dragSteps;
         }

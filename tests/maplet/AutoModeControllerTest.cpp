@@ -174,6 +174,32 @@ TEST_F(AutoModeControllerTest, AMoveGoesAlongItsAngleInWholeMapUnits)
     }
 }
 
+// The whole of the largest raster a map may have, moved right after the render thread was held for three seconds:
+// the step lies beyond the int range. Before the mend it wrapped round and the map went to its left edge; now it
+// goes as far right as it can.
+TEST_F(AutoModeControllerTest, ALongFrameOnTheLargestRasterMovesAlongTheAngleToTheEdge)
+{
+    map = makeMap();
+    map->rasterWidth = map->rasterHeight = 1 << 30;
+    // About 18 degrees of latitude.
+    map->scaleX = map->scaleY = 0.000001;
+    attachCanvas(nullptr, W, H, false);
+    MapTransform* current = canvas->getMapView();
+    ASSERT_EQ(0, current->getZoomPercent());
+    MapTransform* work = current->clone();
+    AutoModeController c(nullptr);
+    c.startMove(&ownerA, std::acos(-1.0) / 2, 0.8, 200, 0);
+    c.canvas = canvas;
+    EXPECT_EQ(step(c, current, work, 40), 0);
+    const int before = work->centerX;
+    plat::TestClock::advance(3000);
+    EXPECT_EQ(step(c, current, work), 1);
+    EXPECT_GT(work->centerX, before);
+    EXPECT_EQ(1 << 30, work->centerX);
+    delete work;
+    delete current;
+}
+
 TEST_F(AutoModeControllerTest, TooLittleTimeForAMapUnitWaitsAndAStoppedMoveKeepsItsLeastTime)
 {
     makeCanvas(nullptr, false);

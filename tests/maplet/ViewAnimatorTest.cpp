@@ -126,6 +126,39 @@ TEST_F(ViewAnimatorTest, ViewsThatDoNotOverlapSwingOutByHalfTheDistanceInTheMidd
     delete to;
 }
 
+// A wide canvas showing the whole of the largest raster a map may have: its visible width in map units lies beyond
+// the int range. Before the mend the frames' sizes were converted to int unchecked (undefined; on the device a
+// negative size, which zooms all the way in).
+TEST_F(ViewAnimatorTest, AFlightFromTheWholeOfTheLargestRasterStartsFromTheWholeMap)
+{
+    dropCanvas();
+    map->rasterWidth = map->rasterHeight = 1 << 30;
+    // About 18 degrees of latitude.
+    map->scaleX = map->scaleY = 0.000001;
+    attachCanvas(nullptr, 480, 100, false);
+    MapTransform* from = canvas->getMapView();
+    from->zoomToSize(1 << 30, 1 << 30);
+    ASSERT_EQ(0, from->getZoomPercent());
+    MapTransform* to = from->clone();
+    to->setZoomPercent(60);
+    ViewAnimator a;
+    MapCanvas::ViewPair pair{from, to, nullptr};
+    startOf(a, pair);
+    MapTransform* f = frameAt(a, pair, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(0, f->getZoomPercent());
+    EXPECT_EQ(1 << 30, f->getVisibleRect()->height);
+    delete f;
+    // Half way the view lies between the two, not zoomed all the way in.
+    f = frameAt(a, pair, 50000);
+    ASSERT_NE(f, nullptr);
+    EXPECT_GT(f->getZoomPercent(), 0);
+    EXPECT_LT(f->getZoomPercent(), 60);
+    delete f;
+    delete from;
+    delete to;
+}
+
 TEST_F(ViewAnimatorTest, ZoomingInMovesTheCentreEarlyAndTheSizeLate)
 {
     MapTransform* out = view(0, 0, 40);

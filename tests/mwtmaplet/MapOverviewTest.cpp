@@ -309,6 +309,27 @@ TEST_F(MapOverviewTest, DraggingTheFootprintPansTheMainMapAsThePenMoves)
     canvas()->setListener(&freezes, false);
 }
 
+// On the largest raster a map may have, the footprint dragged far beyond the overview (which keeps the pen while
+// it drags): the pen's map points lie beyond the int range. Before the mend the main map's new centre overflowed;
+// now the main map moves as far as it can, to the raster's left edge.
+TEST_F(MapOverviewTest, TheFootprintDraggedFarBeyondTheOverviewOnTheLargestRasterMovesTheMainMapToItsEdge)
+{
+    service.rasterWidth = service.rasterHeight = 1 << 30;
+    // About 18 degrees of latitude north of 50 degrees.
+    service.scaleX = service.scaleY = 0.000001;
+    // The main map shown whole: its footprint covers the overview.
+    openOverview();
+    int fx = 0, fy = 0;
+    footprintMiddle(fx, fy);
+    pen(plat::InputEvent::STYLUS_DOWN, fx, fy);
+    pen(plat::InputEvent::STYLUS_MOVE, fx + 1, fy);
+    pen(plat::InputEvent::STYLUS_MOVE, fx - 400, fy);
+    pen(plat::InputEvent::STYLUS_MOVE, fx - 410, fy);
+    pen(plat::InputEvent::STYLUS_UP, fx - 410, fy);
+    ASSERT_TRUE(settleCanvas());
+    EXPECT_EQ(0, centre().x);
+}
+
 TEST_F(MapOverviewTest, DelayedFeedbackMovesTheMainMapWhenThePenIsLifted)
 {
     openOverview("OV_FEEDBACK=DELAYED\n");
@@ -346,6 +367,24 @@ TEST_F(MapOverviewTest, AMainMapZoomedFarInBringsTheOverviewAfterIt)
     const double ratio = (double)over->getVisibleRect()->width / main->getVisibleRect()->width;
     EXPECT_NEAR(2.0, ratio, 0.25);
     delete main;
+    delete over;
+}
+
+// A map of the largest raster a map may have: the main map zoomed all the way out takes the overview after it to
+// several times its own size, which lies beyond the int range of map units. Before the mend that size was converted
+// to int unchecked (undefined; on the device a negative size that zooms the overview all the way in).
+TEST_F(MapOverviewTest, AMainMapZoomedOutOnTheLargestRasterShowsTheWholeMapInTheOverview)
+{
+    service.rasterWidth = service.rasterHeight = 1 << 30;
+    // About 18 degrees of latitude north of 50 degrees.
+    service.scaleX = service.scaleY = 0.000001;
+    openOverview();
+    zoomMainTo(62);
+    zoomMainTo(0);
+    settleBoth();
+    MapTransform* over = ov->canvas->getMapView();
+    EXPECT_EQ(0, over->getZoomPercent());
+    EXPECT_EQ(1 << 30, over->getVisibleRect()->height);
     delete over;
 }
 

@@ -411,6 +411,28 @@ TEST_F(MapletPanelTest, ThePressedMapPointStaysUnderThePen)
     EXPECT_EQ(nullptr, mapPanel->dragStartView);
 }
 
+// A map of the largest raster a map may have, shown whole: a pen dragged far beyond the panel (the panel keeps
+// the pointer while it drags) lies further from the centre than the int range of map units reaches. Before the
+// mend the new centre overflowed; now the map moves as far as it can and stays whole.
+TEST_F(MapletPanelTest, ADragFarBeyondThePanelOnTheLargestRasterMovesTheMapToItsEdge)
+{
+    service.rasterWidth = service.rasterHeight = 1 << 30;
+    // About 18 degrees of latitude north of 50 degrees.
+    service.scaleX = service.scaleY = 0.000001;
+    openPanel();
+    showBlankMap();
+    settle();
+    const int x0 = 100, y0 = 80;
+    rightButton(plat::MSG_RBUTTONDOWN, x0, y0, true);
+    rightButton(plat::MSG_MOUSEMOVE, x0 + 5, y0, true);
+    ASSERT_EQ(MapletPanel::PEN_DRAGGING, mapPanel->penState);
+    rightButton(plat::MSG_MOUSEMOVE, x0 - 2000, y0, true);
+    rightButton(plat::MSG_RBUTTONUP, x0 - 2000, y0, false);
+    settle();
+    // Dragged to the left, the map shows its right edge: the centre lies at the raster's right end.
+    EXPECT_EQ(1 << 30, centre().x);
+}
+
 struct DragRow {
     const char* name;
     int moves;
