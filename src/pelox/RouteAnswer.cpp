@@ -1,6 +1,8 @@
 // A route as the map service answered it.
 #include "pelox/RouteAnswer.h"
 
+#include <atomic>
+
 #include "pelox/PeerRecord.h"
 #include "pelox/RouteCoordinates.h"
 #include "pelox/RouteSegments.h"
@@ -9,8 +11,14 @@
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
 
+namespace {
+
+std::atomic<uint64_t> lastSerial{0};
+
+}  // namespace
+
 RouteAnswer::RouteAnswer(MGeneric* answer, const MGeneric* response, const MGeneric* route)
-    : answer(answer), response(response), route(route), segments(new RouteSegments(route)),
+    : serial(++lastSerial), answer(answer), response(response), route(route), segments(new RouteSegments(route)),
       coordinates(new RouteCoordinates(route)) {}
 
 RouteAnswer::~RouteAnswer() {

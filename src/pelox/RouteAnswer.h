@@ -1,6 +1,8 @@
 // A route as the map service answered it: its id, its segments and the points it is drawn from.
 #pragma once
 
+#include <cstdint>
+
 #include "mbase/String.h"
 
 class MGeneric;
@@ -17,6 +19,8 @@ public:
     ~RouteAnswer() override;
 
     bool isValid() const { return response != nullptr; }
+    // Differs between any two answers of this process, also when one is made where another was freed.
+    uint64_t getSerial() const { return serial; }
     // The route's "RouteID" text; false when the route has none.
     bool routeId(String& out) const;
     RouteSegments* getSegments() const { return segments; }
@@ -31,6 +35,7 @@ public:
     RouteAnswer& operator=(const RouteAnswer&) = delete;
 
 private:
+    const uint64_t serial;
     MGeneric* answer;
     const MGeneric* response;
     const MGeneric* route;

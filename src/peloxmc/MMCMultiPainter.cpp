@@ -56,8 +56,10 @@ void MMCMultiPainter::getVisibleLayers(MapTransform* v, unsigned char* flags)
 {
     if (!tilesOnly.load())
         return MultiPainter::getVisibleLayers(v, flags);
-    int n = map ? map->layerCount : layerAttributeCount;
-    std::fill(flags, flags + n, 0);
+    // As the base does: a map described anew with other layers gets its table first, so that the callers' walks
+    // over the table stay within their arrays, which are sized for the map's layers.
+    followLayers();
+    std::fill(flags, flags + layerAttributeCount, 0);
 }
 
 void MMCMultiPainter::initialize(VLKPMap* m)

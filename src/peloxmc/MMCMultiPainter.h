@@ -28,7 +28,7 @@ public:
 
     // The first time, the two label fonts at the font factor's size; then the base.
     void setMap(VLKPMap* map, MapCanvas* canvas) override;
-    // Every flag 0 while tiles-only is set; otherwise the base decides.
+    // Every flag 0 while tiles-only is set, the table following the map's layers first; otherwise the base decides.
     void getVisibleLayers(MapTransform* view, unsigned char* flags) override;
     // The base's assignment, then each record scaled once, and the label spacings for the font factor.
     void initialize(VLKPMap* map) override;

@@ -120,6 +120,9 @@ void MPenGC2ResultPanel::resetInput()
 
 void MPenGC2ResultPanel::clearResults()
 {
+    // The loader's tick reads the rows' items: it stops before they go.
+    if (iconLoader)
+        iconLoader->clear();
     if (table)
         table->clearRows();
     answerIndex.clear();
@@ -130,14 +133,15 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
     setVisible(true);
     if (!answer || answer->getCounter() >= 1 || !table)
         return;
-    table->clearRows();
-    answerIndex.clear();
-    if (answer->instanceof(OID_GEOCODERESULTLIST))
-        table->hasReference = false;
+    // The loader's tick reads the old rows' items: it stops before they go.
     if (!iconLoader)
         iconLoader = new MMCSymbolLoader;
     iconLoader->clear();
     dropUnlisted();
+    table->clearRows();
+    answerIndex.clear();
+    if (answer->instanceof(OID_GEOCODERESULTLIST))
+        table->hasReference = false;
     MPenPanel* pen = penPanel();
     Maplet* maplet = pen ? pen->maplet : nullptr;
     VLKPMap* map = nullptr;

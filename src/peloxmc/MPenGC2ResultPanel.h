@@ -44,6 +44,7 @@ public:
     // Fills the table from answer (an unusable or missing answer leaves it as it was), waits for the icons of the
     // first three places, fits the map above the list and selects row 0.
     virtual void showResults(ResultList* answer);
+    // Empties the table; a wait for the icons of its rows ends first.
     virtual void clearResults();
     // Reports code 4 with row (row >= 0) or 5, the panel as the dialog.
     virtual void close(int row);

@@ -5,6 +5,7 @@
 #include "mbase/Log.h"
 #include "mwt/Label.h"
 #include "mwt/SkinRP.h"
+#include "pelox/RouteAnswer.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/MPenResultPanel.h"
 #include "peloxmc/MRouteDescriptionTable.h"
@@ -90,13 +91,16 @@ void MPenRTResultPanel::setRoute(Object* answer)
     setVisible(true);
     if (!table)
         return;
-    if (answer != shownRoute) {
+    const RouteAnswer* route = dynamic_cast<RouteAnswer*>(answer);
+    const uint64_t serial = route ? route->getSerial() : 0;
+    if (answer != shownRoute || serial != shownSerial) {
         table->clearRows();
         table->updateLayout(true);
         // The units first: the rows' distances are written as they are filled.
         table->metric = !(config && config->getScaleUnit() == UNIT_MILES);
         table->buildRows();
         shownRoute = answer;
+        shownSerial = serial;
         table->selectRow(0, MRouteDescriptionTable::SELECT_ONLY, true);
     }
     table->setVisible(true);
@@ -110,6 +114,7 @@ void MPenRTResultPanel::setRoute(Object* answer)
 void MPenRTResultPanel::clearRoute()
 {
     shownRoute = nullptr;
+    shownSerial = 0;
     if (!table)
         return;
     table->clearRows();

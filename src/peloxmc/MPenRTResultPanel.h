@@ -2,6 +2,8 @@
 // step moving the map to it; the close button and Escape close it, left and right switch to the neighbouring list.
 #pragma once
 
+#include <cstdint>
+
 #include "peloxmc/MCDialog.h"
 
 class ClientConfig;
@@ -57,6 +59,8 @@ protected:
 
     MRouteDescriptionTable* table = nullptr;
     Label* distanceLabel = nullptr;
-    // The route answer the table was filled from; the service context owns it.
+    // The route answer the table was filled from; the service context owns it. Its serial tells it from a new
+    // answer made at the same address once it is freed.
     Object* shownRoute = nullptr;
+    uint64_t shownSerial = 0;
 };

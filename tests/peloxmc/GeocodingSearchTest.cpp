@@ -12,6 +12,9 @@
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
+#include "mbase/Mutex.h"
+#include "mutil/Trigger.h"
+#include "mwt/AppContext.h"
 #include "pelox/RoutePlan.h"
 #include "peloxmc/GeocodeResultList.h"
 #include "peloxmc/MMCLocation.h"
@@ -553,5 +556,101 @@ TEST_F(GeocodingSearchTest, PlacesWithoutSymbolsShowAtOnce)
     EXPECT_EQ(-1, table->itemAt(0)->symbol);
     EXPECT_TRUE(table->isVisible()) << "no icon to wait for";
 }
+
+// The result list with its icon loader in reach.
+class LoaderResults : public MPenGC2ResultPanel {
+public:
+    MMCSymbolLoader* loader() { return iconLoader; }
+};
+
+// The table of LoaderResults: right after its rows (and their items) went, the loader's tick runs, as the trigger
+// thread may run it at that moment; ticks counts those that found the loader still waiting.
+class TickingTable : public geotest::MPenLocationTable {
+public:
+    void clearRows() override
+    {
+        MLocationTable::clearRows();
+        LoaderResults* owner = nullptr;
+        for (MWTComponent* p = parent; p && !owner; p = p->parent)
+            owner = dynamic_cast<LoaderResults*>(p);
+        MMCSymbolLoader* loader = owner ? owner->loader() : nullptr;
+        Trigger* trigger = skinRP && skinRP->appContext ? skinRP->appContext->getTrigger() : nullptr;
+        if (!loader || !trigger)
+            return;
+        Mutex& lock = trigger->getClientLock();
+        lock.lock();
+        if (loader->theTrigger) {
+            ++ticks;
+            loader->onTrigger();
+        }
+        lock.unlock();
+    }
+    int ticks = 0;
+};
+
+class TickingFactory : public ClassFactory {
+public:
+    Object* createInstance(const String& className) override
+    {
+        if (className.endsWith(u".LoaderResults"))
+            return new LoaderResults;
+        if (className.endsWith(u".TickingTable"))
+            return new TickingTable;
+        return nullptr;
+    }
+};
+
+struct EmptyingRow {
+    const char* name;
+    // Refill from the same answer, else clear.
+    bool refill;
+};
+
+class IconWaitTest : public GeocodingSearchTest, public ::testing::WithParamInterface<EmptyingRow> {
+protected:
+    void TearDown() override
+    {
+        if (app)
+            app->registerFactory(&ticking, false);
+        GeocodingSearchTest::TearDown();
+    }
+    TickingFactory ticking;
+};
+
+// The list still waits for an icon that never comes when its rows go: the wait ends before their items do, so that
+// no tick reads them afterwards.
+TEST_P(IconWaitTest, TheWaitForTheOldIconsEndsBeforeTheirRowsGo)
+{
+    root.write("app/skins/test/gc2result.prop",
+               std::string(geotest::RESULT_SKIN) + "C_LIST_RESULTS=test.geo,TickingTable,#none,0,0,1\n");
+    openSearchPanel("C_GC2RESULT=test.geo,LoaderResults,gc2result,0,0,3\n");
+    app->registerFactory(&ticking, true);
+    // Strip 5 is not among the resources.
+    answerWith({{1000, 1200, u"Opera", u"3"}, {3000, 2500, u"Nowhere", u"57"}});
+    ASSERT_NO_FATAL_FAILURE(searchOp());
+    LoaderResults* shown = dynamic_cast<LoaderResults*>(results());
+    ASSERT_NE(nullptr, shown);
+    TickingTable* table = dynamic_cast<TickingTable*>(shown->getTable());
+    ASSERT_NE(nullptr, table);
+    ASSERT_NE(nullptr, shown->loader());
+    Mutex& lock = app->getTrigger()->getClientLock();
+    lock.lock();
+    const bool waiting = shown->loader()->theTrigger != nullptr;
+    lock.unlock();
+    ASSERT_TRUE(waiting) << "the icon of strip 5 is still awaited";
+
+    panel->lock();
+    if (GetParam().refill)
+        shown->showResults(geo()->getServiceContext()->getResultList());
+    else
+        shown->clearResults();
+    panel->unlock();
+    EXPECT_EQ(0, table->ticks) << "a tick of the old wait came after its rows went";
+    EXPECT_EQ(GetParam().refill ? 2 : 0, table->getRowCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Emptying, IconWaitTest,
+                         ::testing::Values(EmptyingRow{"NewFilling", true}, EmptyingRow{"Clearing", false}),
+                         [](const ::testing::TestParamInfo<EmptyingRow>& info) { return info.param.name; });
 
 } // namespace

@@ -4,6 +4,7 @@
 // hiding the whole vector map.
 #include "maplet/PainterTestSupport.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,27 @@ TEST_F(MMCMultiPainterTest, ADrawnFrameShowsTheAreaOnlyWhileTilesOnlyIsOff)
     scaled->setTilesOnly(false);
     ASSERT_EQ(0, redraw());
     EXPECT_EQ(layerColour(PARKS, 2), px(park.first, park.second));
+}
+
+// The service describes the map anew with fewer layers while tiles-only is on: the layer request, with its arrays
+// sized for the map's layers as they are now (as the data controller sizes them), is answered for those layers.
+TEST_F(MMCMultiPainterTest, TilesOnlyFollowsAMapDescribedAnewWithFewerLayers)
+{
+    makeScaledPainter(96);
+    scaled->setTilesOnly(true);
+    maptest::MapShape shape = painterMapShape();
+    shape.layers.resize(2);
+    ASSERT_TRUE(maptest::readShape(map, shape));
+    ASSERT_EQ(2, map->layerCount);
+    std::unique_ptr<MapTransform> v(canvas->getMapView());
+    std::vector<unsigned char> flags(2, 7);
+    std::vector<int> minPixels(2, -1), minDetail(2, -1);
+    map->mapLock.lock();
+    const bool wanted = painter->getLayerRequest(v.get(), flags.data(), minPixels.data(), minDetail.data());
+    map->mapLock.unlock();
+    EXPECT_FALSE(wanted);
+    EXPECT_EQ(std::vector<unsigned char>(2, 0), flags);
+    EXPECT_EQ(2, painter->layerAttributeCount) << "the attributes follow the map's layers";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,8 +89,24 @@ protected:
         RouteMapFixture::TearDown();
         delete routing;
     }
-    // A route answer of the service: four steps along the points (map units), the second a left turn.
+    // A route answer of the service, made the current one: four steps along the points (map units), the second a
+    // left turn.
     RouteAnswer* route(const char16_t* id, std::vector<std::pair<int, int>> at)
+    {
+        const MGeneric* response = routeResponse(id, std::move(at));
+        RouteAnswer* answer = new RouteAnswer(nullptr, response, RoutingHandler::routeRecord(response));
+        pen()->getServiceContext()->setRouteAnswer(answer);
+        return answer;
+    }
+    // A new answer of the route in the place of freed, as the allocator may hand its memory out again; the context
+    // still holds that address, now the new answer's.
+    RouteAnswer* routeInPlaceOf(RouteAnswer* freed, const char16_t* id, std::vector<std::pair<int, int>> at)
+    {
+        const MGeneric* response = routeResponse(id, std::move(at));
+        freed->~RouteAnswer();
+        return new (freed) RouteAnswer(nullptr, response, RoutingHandler::routeRecord(response));
+    }
+    const MGeneric* routeResponse(const char16_t* id, std::vector<std::pair<int, int>> at)
     {
         std::vector<ar::RouteStep> steps{step(100, 70, 0, u"Head north"), step(250, 3500, -90, u"Turn left"),
                                          step(50, 30, 0, u"Keep on"), step(40, 20, 0, u"Arrive")};
@@ -99,10 +116,7 @@ protected:
             steps[i].latitude = map()->yToWorld(at[i].second);
             steps[i].points = {{static_cast<double>(at[i].first), static_cast<double>(at[i].second)}};
         }
-        const MGeneric* response = decodedResponse(ar::routeResponse(id, steps, false));
-        RouteAnswer* answer = new RouteAnswer(nullptr, response, RoutingHandler::routeRecord(response));
-        pen()->getServiceContext()->setRouteAnswer(answer);
-        return answer;
+        return decodedResponse(ar::routeResponse(id, steps, false));
     }
     RouteAnswer* route() { return route(u"R-1", {{1000, 1000}, {1400, 1200}, {1800, 1200}, {2000, 1600}}); }
     // The panel's opening of the description with the current route, as the route command asks it.
@@ -205,7 +219,7 @@ TEST_F(MPenRTResultPanelTest, InMilesTheDistancesAreWrittenInMilesAndYards)
 
 struct AgainRow {
     const char* name;
-    bool sameRoute;
+    enum { SAME, NEW, NEW_IN_OLD_PLACE } again;
     int rowsAfter;
     int selectedAfter;
 };
@@ -218,7 +232,10 @@ TEST_P(RouteAgainTest, TheSameRouteKeepsItsSelectionANewOneStartsAtTheFirstRow)
     RouteAnswer* first = route();
     ASSERT_NE(nullptr, open());
     select(2);
-    RouteAnswer* again = row.sameRoute ? first : route(u"R-2", {{1000, 1000}, {1500, 1500}, {1700, 1500}});
+    const std::vector<std::pair<int, int>> second{{1000, 1000}, {1500, 1500}, {1700, 1500}};
+    RouteAnswer* again = row.again == AgainRow::SAME ? first
+                         : row.again == AgainRow::NEW ? route(u"R-2", second)
+                                                      : routeInPlaceOf(first, u"R-2", second);
     panel->lock();
     dialog->setRoute(again);
     panel->unlock();
@@ -228,7 +245,9 @@ TEST_P(RouteAgainTest, TheSameRouteKeepsItsSelectionANewOneStartsAtTheFirstRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, RouteAgainTest,
-                         ::testing::Values(AgainRow{"SameRoute", true, 4, 2}, AgainRow{"NewRoute", false, 3, 0}),
+                         ::testing::Values(AgainRow{"SameRoute", AgainRow::SAME, 4, 2},
+                                           AgainRow{"NewRoute", AgainRow::NEW, 3, 0},
+                                           AgainRow{"NewRouteInTheOldOnesPlace", AgainRow::NEW_IN_OLD_PLACE, 3, 0}),
                          [](const ::testing::TestParamInfo<AgainRow>& info) { return info.param.name; });
 
 // The route drawn above the result area; a tap on the third row hands its step to the command, which shows the
