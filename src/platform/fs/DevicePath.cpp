@@ -67,7 +67,10 @@ void setDeviceRoot(const std::string& hostFolder) {
     rootFolder = trimFolder(hostFolder);
 }
 
-std::string hostPath(const std::string& devicePath) {
+std::string hostPath(const std::string& given) {
+    // The host reads a path only up to a zero byte: so does the mapping, or "..\0x" would pass as a name and
+    // come out as "..".
+    const std::string devicePath = given.substr(0, given.find('\0'));
     size_t start = 0;
     // A drive prefix stands for the root: the device has one volume.
     if (devicePath.size() >= 2 && devicePath[1] == ':')

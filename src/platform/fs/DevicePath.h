@@ -16,7 +16,7 @@ std::string deviceRoot();
 void setDeviceRoot(const std::string& hostFolder);
 
 // Maps a device path to a host path: "\a\b" and "a\b" become "<root>/a/b"; a drive prefix such as "C:"
-// maps to the root; forward slashes count as separators. The device path is UTF-8 here.
+// maps to the root; forward slashes count as separators. The device path is UTF-8 here; it ends at a zero byte.
 std::string hostPath(const std::string& devicePath);
 // The same for a UTF-16 device path of length characters (-1: zero-terminated).
 std::string hostPath(const MCHAR* devicePath, int length = -1);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -117,16 +118,18 @@ std::vector<std::string> splitTabs(const std::string& line) {
     }
 }
 
-// Reads the hive; malformed lines are skipped.
-Contents load() {
-    Contents hiveFile;
+// Reads the hive into hiveFile; malformed lines are skipped. A missing hive is an empty one; false when the hive
+// is there but cannot be read whole, so that no save takes its few readable lines (or none) for all of it.
+bool load(Contents& hiveFile) {
     FILE* f = fopen(registryHivePath().c_str(), "rb");
-    if (!f) return hiveFile;
+    if (!f) return errno == ENOENT;
     std::string text;
     char buffer[4096];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool whole = !ferror(f);
     fclose(f);
+    if (!whole) return false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -157,6 +160,13 @@ Contents load() {
         }
         hiveFile.values.push_back(std::move(v));
     }
+    return true;
+}
+
+// The hive as far as it can be read: what the reading calls look at.
+Contents loaded() {
+    Contents hiveFile;
+    load(hiveFile);
     return hiveFile;
 }
 
@@ -243,7 +253,7 @@ int regOpenKey(RegKey parent, const MCHAR* subKey, uint32_t access, RegKey& key)
     if (!sub.empty()) path += u"\\" + sub;
     // The root keys always exist; others only when the hive names them or a key below them.
     if (!sub.empty() || !rootName(parent)) {
-        if (!keyExists(path, load().keys)) return REG_ERROR_NOT_FOUND;
+        if (!keyExists(path, loaded().keys)) return REG_ERROR_NOT_FOUND;
     }
     key = h.nextKey++;
     h.open.emplace(key, path);
@@ -263,7 +273,7 @@ int regQueryValue(RegKey key, const MCHAR* name, uint32_t* type, uint8_t* data, 
     std::u16string path;
     if (!keyPath(h, key, path)) return REG_ERROR_INVALID_HANDLE;
     std::u16string wanted = name ? name : u"";
-    for (const Value& v : load().values) {
+    for (const Value& v : loaded().values) {
         if (!sameText(v.key, path) || !sameText(v.name, wanted)) continue;
         if (type) *type = v.type;
         uint32_t have = (uint32_t)v.data.size();
@@ -285,7 +295,8 @@ int regSetValue(RegKey key, const MCHAR* name, uint32_t type, const uint8_t* dat
     std::lock_guard<std::mutex> held(h.lock);
     std::u16string path;
     if (!keyPath(h, key, path)) return REG_ERROR_INVALID_HANDLE;
-    Contents hiveFile = load();
+    Contents hiveFile;
+    if (!load(hiveFile)) return REG_ERROR_WRITE;
     std::u16string valueName = name ? name : u"";
     std::vector<uint8_t> bytes(data, data + size);
     // Kept as text up to its terminator.

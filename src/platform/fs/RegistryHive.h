@@ -47,6 +47,7 @@ int regCloseKey(RegKey key);
 // numbers 4 bytes in host order. name null or empty reads the default value.
 int regQueryValue(RegKey key, const MCHAR* name, uint32_t* type, uint8_t* data, uint32_t* size);
 // Stores a value (creating its key) and saves the hive: a temporary file, then a rename over the hive.
+// REG_ERROR_WRITE, the hive untouched, when it is there but cannot be read.
 int regSetValue(RegKey key, const MCHAR* name, uint32_t type, const uint8_t* data, uint32_t size);
 
 }  // namespace plat

@@ -46,6 +46,17 @@ TEST(DevicePath, NonAsciiNamesBecomeUtf8) {
     EXPECT_EQ(root.path() + "/caf\xC3\xA9", plat::hostPath(u"\\caf\u00E9"));
 }
 
+// A path given with its length may hold a zero unit; the host reads the path only up to it, so the mapping
+// must end there too: a name that only starts with ".." may not become ".." on the host.
+TEST(DevicePath, ZeroUnitEndsThePath) {
+    DeviceRootScope root;
+    const std::u16string wide(u"\\..\0\\x", 6);
+    EXPECT_EQ(root.path(), plat::hostPath(wide.c_str(), (int)wide.size()));
+    EXPECT_EQ(root.path(), plat::hostPath(std::string("\\..\0\\x", 6)));
+    const std::u16string inside(u"\\a\\b\0\\..\\c", 10);
+    EXPECT_EQ(root.path() + "/a/b", plat::hostPath(inside.c_str(), (int)inside.size()));
+}
+
 TEST(DevicePath, HostPathBackToDevicePath) {
     DeviceRootScope root;
     EXPECT_EQ("\\a\\b", plat::devicePath(root.path() + "/a/b"));

@@ -1,8 +1,14 @@
 // The registry hive file: keys and values read from the device root's text file, atomic saves, 0600 mode.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -20,6 +26,37 @@ protected:
     void TearDown() override { setDeviceRoot(""); }
     TempDir root;
 };
+
+// Gives up the rights that let root read and write any file, so that file modes count for this process too.
+bool obeyFileModes() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) data[cap / 32].effective &= ~(1u << (cap % 32));
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Runs what in a child process that obeys file modes; its answer, or -1 when none came within 10 s.
+template <class What>
+int answerObeyingFileModes(What what) {
+    int answer[2];
+    if (pipe(answer) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const char byte = obeyFileModes() ? (char)what() : (char)-1;
+        _exit(write(answer[1], &byte, 1) == 1 ? 0 : 1);
+    }
+    close(answer[1]);
+    pollfd p{answer[0], POLLIN, 0};
+    char byte = -1;
+    if (child < 0 || poll(&p, 1, 10000) != 1 || read(answer[0], &byte, 1) != 1) byte = -1;
+    close(answer[0]);
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    return byte;
+}
 
 TEST_F(RegistryHiveTest, KeysOpenByPathWithoutCaseAndMissingOnesFail) {
     root.write("registry.txt", "# comment\nHKEY_LOCAL_MACHINE\\Drivers\\GPS\tPort\t1\tCOM4:\nHKEY_USERS\\Empty\n");
@@ -100,6 +137,20 @@ TEST_F(RegistryHiveTest, WritesAreSavedWholeAndReadableByTheUserOnly) {
     ASSERT_EQ(0, regQueryValue(key, u"Path", &type, (uint8_t*)back, &size));
     EXPECT_EQ(std::u16string(u"a\\b"), std::u16string(back));
     regCloseKey(key);
+}
+
+// A hive that cannot be read is no empty hive: a write must fail and leave it as it was.
+TEST_F(RegistryHiveTest, AHiveThatCannotBeReadIsNotReplacedByAWrite) {
+    const std::string kept = "HKEY_CURRENT_USER\\App\tKeep\t1\tprecious\n";
+    root.write("registry.txt", kept);
+    ASSERT_EQ(0, chmod(root.file("registry.txt").c_str(), 0));
+    const int answer = answerObeyingFileModes([] {
+        const int32_t n = 1;
+        return regSetValue(REG_ROOT_CURRENT_USER, u"New", REG_TYPE_NUMBER, (const uint8_t*)&n, 4) == REG_ERROR_WRITE;
+    });
+    ASSERT_EQ(0, chmod(root.file("registry.txt").c_str(), 0600));
+    EXPECT_EQ(1, answer);
+    EXPECT_EQ(kept, root.read("registry.txt"));
 }
 
 TEST_F(RegistryHiveTest, TextValuesComeBackWithEveryLineBreakCharacter) {
