@@ -489,7 +489,8 @@ void MapView::zoomTo(int width, int height, bool flag)
     y0 = Math::max(y0, minY);
     x1 = Math::min(x1, maxX);
     y1 = Math::min(y1, maxY);
-    visibleRect.setBounds(x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2);
+    visibleRect.setBounds(Math::clampToInt((int64_t)x0 - 1), Math::clampToInt((int64_t)y0 - 1),
+                          Math::clampToInt((int64_t)x1 - x0 + 2), Math::clampToInt((int64_t)y1 - y0 + 2));
 }
 
 void MapView::computeBands()
@@ -515,7 +516,7 @@ void MapView::computeBands()
         int bandBottom = b == 0 ? h : bottom;
         int x0, y0, x1, y1;
         mapBoundsOfRows(top, bandBottom, x0, y0, x1, y1);
-        bandRects[b].setBounds(x0, y0, x1 - x0, y1 - y0);
+        bandRects[b].setBounds(x0, y0, Math::clampToInt((int64_t)x1 - x0), Math::clampToInt((int64_t)y1 - y0));
 
         // Map units per pixel down the middle of the band.
         int ax = centerX, ay = centerY, bx = centerX, by = centerY;

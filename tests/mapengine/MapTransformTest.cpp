@@ -434,3 +434,33 @@ TEST_F(MapTransformTest, GeometryIsFetchedForTheVisibleRectangleWithAMargin)
     EXPECT_EQ(object.asked[3], r.y + r.height + g);
     EXPECT_EQ(object.asked[4], view.screenToMapLength(2));
 }
+
+// Mended: bounds wider than the int range (a peer's extent saturated at both ends) overflowed the extent, so the
+// view never got a scale and drew nothing; the visible and the fetch rectangle overflowed at the low corner too.
+TEST_F(MapTransformTest, BoundsWiderThanTheIntRangeStillGiveTheViewAScale)
+{
+    Rectangle wide(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas.accessMapBounds(true, &wide);
+    MapTransform view(&canvas);
+    view.zoomTo(INT32_MAX, INT32_MAX, true);
+    EXPECT_EQ(view.extentWidth, INT32_MAX);
+    EXPECT_EQ(view.extentHeight, INT32_MAX);
+    EXPECT_GT(view.scaleY, 0);
+    Rectangle* r = view.getVisibleRect();
+    EXPECT_TRUE(r->contains(view.centerX, view.centerY));
+    // Centred in the middle the screen shows more than the int range across: the size stops at its end.
+    view.setCenter(0, 0);
+    EXPECT_EQ(r->width, INT32_MAX);
+    EXPECT_EQ(r->height, INT32_MAX);
+
+    view.setCenter(INT32_MIN, INT32_MIN);
+    EXPECT_EQ(r->x, INT32_MIN);
+    EXPECT_GT(r->width, 0);
+    RecordingObject object;
+    PointBuffer buffer;
+    view.fetchGeometry(&object, 2, 10, buffer);
+    EXPECT_EQ(object.asked[0], INT32_MIN);
+    EXPECT_EQ(object.asked[1], INT32_MIN);
+    EXPECT_EQ(object.asked[2], r->x + r->width + view.screenToMapLength(10));
+    EXPECT_EQ(object.asked[3], r->y + r->height + view.screenToMapLength(10));
+}

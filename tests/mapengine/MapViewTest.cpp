@@ -227,6 +227,40 @@ TEST_F(MapViewTest, OneBandCoversTheFlatCanvas)
     EXPECT_EQ(view.visibleRect.x, x0 - 1);
 }
 
+// Mended: bounds wider than the int range (a peer's extent saturated at both ends) overflowed the bands' rectangles,
+// whose map boxes then span more than the int range, and the view's rectangle at the low corner.
+TEST_F(MapViewTest, BoundsWiderThanTheIntRangeKeepEveryRectangleWhole)
+{
+    Rectangle wide(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas.accessMapBounds(true, &wide);
+    for (double tilt : {0.0, MapView::MAX_TILT}) {
+        MapView view(&canvas);
+        view.setRotationX(tilt, -2);
+        view.zoomTo(INT32_MAX, INT32_MAX, true);
+        view.setCenter(0, 0);
+        EXPECT_GT(view.scaleY, 0) << tilt;
+        const int bands = view.selectBand(-1);
+        for (int b = 0; b < bands; b++) {
+            view.selectBand(b);
+            const Rectangle* r = view.getVisibleRect();
+            EXPECT_GE(r->width, 0) << tilt << " band " << b;
+            EXPECT_GE(r->height, 0) << tilt << " band " << b;
+        }
+        view.selectBand(-1);
+        view.setCenter(INT32_MIN, INT32_MIN);
+        EXPECT_EQ(view.visibleRect.x, INT32_MIN) << tilt;
+        EXPECT_EQ(view.visibleRect.y, INT32_MIN) << tilt;
+        EXPECT_TRUE(view.visibleRect.contains(view.centerX, view.centerY)) << tilt;
+    }
+    // Flat and zoomed out, the one band shows more than the int range across.
+    MapView flat(&canvas);
+    flat.zoomTo(INT32_MAX, INT32_MAX, true);
+    flat.setCenter(0, 0);
+    flat.selectBand(0);
+    EXPECT_EQ(flat.getVisibleRect()->width, INT32_MAX);
+    EXPECT_EQ(flat.getVisibleRect()->height, INT32_MAX);
+}
+
 TEST_F(MapViewTest, AboveTheHorizonIsTheFirstDrawnRowAndStaysNearTheCentre)
 {
     MapView view(&canvas);
