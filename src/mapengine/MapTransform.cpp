@@ -253,9 +253,9 @@ void MapTransform::mapToScreen(int x, int y, int height, int& sx, int& sy)
 {
     if (degenerate()) return;
     sx = ViewMath::wrapAdd(canvas->focusX,
-                           ViewMath::fixedProduct(ViewMath::wrapAdd(x, -centerX), fixedScaleX, fixedShift));
+                           ViewMath::fixedProduct(ViewMath::wrapSub(x, centerX), fixedScaleX, fixedShift));
     sy = ViewMath::wrapAdd(canvas->focusY,
-                           ViewMath::fixedProduct(ViewMath::wrapAdd(y, -centerY), fixedScaleY, fixedShift));
+                           ViewMath::fixedProduct(ViewMath::wrapSub(y, centerY), fixedScaleY, fixedShift));
 }
 
 int MapTransform::mapToScreenLength(int length)
@@ -278,8 +278,8 @@ void MapTransform::mapToScreenArray(const int* xs, const int* ys, int n, PointBu
         if (i > 0 && abs64((int64_t)x - lastX) <= step && abs64((int64_t)y - lastY) <= step) continue;
         lastX = x;
         lastY = y;
-        out.x[k] = ViewMath::fixedProduct(ViewMath::wrapAdd(x, -centerX), fixedScaleX, fixedShift);
-        out.y[k] = ViewMath::fixedProduct(ViewMath::wrapAdd(y, -centerY), fixedScaleY, fixedShift);
+        out.x[k] = ViewMath::fixedProduct(ViewMath::wrapSub(x, centerX), fixedScaleX, fixedShift);
+        out.y[k] = ViewMath::fixedProduct(ViewMath::wrapSub(y, centerY), fixedScaleY, fixedShift);
         k++;
     }
     out.count = k;

@@ -160,6 +160,30 @@ TEST_F(MapTransformTest, ProjectionFollowsDoublesWithinAPixelAndReturns)
     EXPECT_LT(worst, 1.1);
 }
 
+// Mended: a centre at the lowest int (map bounds that reach it, as a peer's extent saturated there gives) was
+// negated for every projected point, which the int range cannot hold.
+TEST_F(MapTransformTest, ACentreAtTheLowestIntProjectsLikeAnyOther)
+{
+    Rectangle wide(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas.accessMapBounds(true, &wide);
+    MapTransform view(&canvas);
+    view.setCenter(INT32_MIN, INT32_MIN);
+    ASSERT_EQ(view.centerX, INT32_MIN);
+    const int xs[] = {INT32_MIN, INT32_MIN + 3000, INT32_MIN + 6000}, ys[] = {INT32_MIN + 2000, INT32_MIN, INT32_MIN};
+    for (int i = 0; i < 3; i++) {
+        int sx, sy;
+        view.mapToScreen(xs[i], ys[i], 0, sx, sy);
+        double rx, ry;
+        reference(&view, xs[i], ys[i], 0, rx, ry);
+        EXPECT_LT(std::abs(sx - rx), 1.1) << i;
+        EXPECT_LT(std::abs(sy - ry), 1.1) << i;
+    }
+    PointBuffer out, work;
+    ASSERT_TRUE(view.projectPolyline(xs, ys, 3, 0, out, false, 0, 1, work));
+    ASSERT_GE(out.count, 2);
+    EXPECT_EQ(out.x[0], W / 2);
+}
+
 TEST_F(MapTransformTest, ZoomPercentRoundTripsThroughTheVisibleSize)
 {
     MapTransform view(&canvas);
