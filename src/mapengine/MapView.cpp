@@ -221,12 +221,15 @@ void MapView::screenToMap(int sx, int sy, int& x, int& y)
     int64_t best = -1;
     for (int dy = -reachY; dy <= reachY; dy++)
         for (int dx = -reachX; dx <= reachX; dx++) {
-            rotate(x + dx, y + dy, qx, qy);
+            // Map points beyond the int range are no candidates.
+            const int64_t cx = (int64_t)x + dx, cy = (int64_t)y + dy;
+            if (cx != Math::clampToInt(cx) || cy != Math::clampToInt(cy)) continue;
+            rotate((int)cx, (int)cy, qx, qy);
             int64_t d = (int64_t)dx * dx + (int64_t)dy * dy;
             if (qx == px && qy == py && (best < 0 || d < best)) {
                 best = d;
-                bestX = x + dx;
-                bestY = y + dy;
+                bestX = (int)cx;
+                bestY = (int)cy;
             }
         }
     x = bestX;

@@ -174,6 +174,27 @@ TEST_F(MapViewTest, TurnedViewReturnsToTheMapPoint)
     }
 }
 
+// Mended: tilted and zoomed in at the low end of the int range (map bounds that reach it), taking a screen point
+// back to the map looked at neighbours beyond the range and overflowed.
+TEST_F(MapViewTest, ATiltedViewAtTheLowestIntTakesScreenPointsBackToTheMap)
+{
+    Rectangle wide(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas.accessMapBounds(true, &wide);
+    MapView view(&canvas);
+    view.setRotationX(1.0, -2);
+    view.zoomToSize(W, H);
+    ASSERT_GT(view.scaleY, 0.2);
+    view.setCenter(INT32_MIN, INT32_MIN);
+    for (int i = 0; i <= 10; i++) {
+        const int x = INT32_MIN + (int)(i * 10 / view.scaleX), y = INT32_MIN + (int)(i * 10 / view.scaleY);
+        int sx, sy, bx, by;
+        view.mapToScreen(x, y, 0, sx, sy);
+        view.screenToMap(sx, sy, bx, by);
+        EXPECT_LE(std::abs((int64_t)bx - x), 1 + 2 / view.scaleX) << i;
+        EXPECT_LE(std::abs((int64_t)by - y), 1 + 2 / view.scaleY) << i;
+    }
+}
+
 // 80 degrees on a 480 x 640 canvas, eye distance 280: the horizon lies 49.37 rows above the focus point, so the
 // first drawn row is 46 above it (274 sky rows), and the drawn 366 rows split into bands from rows 446, 354, 308,
 // 285 and 274 down.
