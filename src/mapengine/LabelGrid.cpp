@@ -137,7 +137,8 @@ bool LabelGrid::nearPolyline(int x, int y, const PointBuffer& points, int distan
     if (points.count < 1)
         return false;
     if (points.count == 1) {
-        int64_t dx = x - points.x[0], dy = y - points.y[0];
+        // Differences of ints may need 33 bits, and their squares more than 64.
+        __int128 dx = (int64_t)x - points.x[0], dy = (int64_t)y - points.y[0];
         return dx * dx + dy * dy <= limit;
     }
     for (int i = 1; i < points.count; i++) {
@@ -146,10 +147,10 @@ bool LabelGrid::nearPolyline(int x, int y, const PointBuffer& points, int distan
         bool alongX = (ex < 0 ? -ex : ex) > (ey < 0 ? -ey : ey);
         bool within = alongX ? x >= std::min(ax, bx) && x <= std::max(ax, bx)
                              : y >= std::min(ay, by) && y <= std::max(ay, by);
-        int64_t length2 = ex * ex + ey * ey;
+        __int128 length2 = (__int128)ex * ex + (__int128)ey * ey;
         if (!within || length2 == 0)
             continue;
-        double area2 = (double)(ex * (y - ay) - ey * (x - ax));
+        double area2 = (double)((__int128)ex * (y - ay) - (__int128)ey * (x - ax));
         if (area2 * area2 / (double)length2 + 0.5 <= (double)limit)
             return true;
     }

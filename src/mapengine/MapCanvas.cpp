@@ -19,6 +19,7 @@
 #include "mbase/ChunkAllocator.h"
 #include "mbase/ClassIds.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mutil/MsgPipeCommand.h"
 #include "mutil/Request.h"
 #include "mutil/Trigger.h"
@@ -747,7 +748,7 @@ int MapCanvas::findObjectsAt(int x, int y, int tolerance, Listener* callback)
     int side = lastView->screenToMapLength(lastView->pickMargin + 1);
     int mx = 0, my = 0;
     lastView->screenToMap(x, y, mx, my);
-    Rectangle square(mx - side / 2, my - side / 2, side, side);
+    Rectangle square(Math::clampToInt((int64_t)mx - side / 2), Math::clampToInt((int64_t)my - side / 2), side, side);
     for (int level = levelCount; level >= 0 && going; level--) {
         going = hitLevelObjects(level, x, y, tolerance, callback, hits);
         for (int i = mapEntries.size() - 1; i >= 0 && going; i--) {

@@ -253,9 +253,9 @@ void MapTransform::mapToScreen(int x, int y, int height, int& sx, int& sy)
 {
     if (degenerate()) return;
     sx = ViewMath::wrapAdd(canvas->focusX,
-                           ViewMath::fixedProduct(ViewMath::wrapAdd(x, -centerX), fixedScaleX, fixedShift));
+                           ViewMath::fixedProduct(ViewMath::wrapSub(x, centerX), fixedScaleX, fixedShift));
     sy = ViewMath::wrapAdd(canvas->focusY,
-                           ViewMath::fixedProduct(ViewMath::wrapAdd(y, -centerY), fixedScaleY, fixedShift));
+                           ViewMath::fixedProduct(ViewMath::wrapSub(y, centerY), fixedScaleY, fixedShift));
 }
 
 int MapTransform::mapToScreenLength(int length)
@@ -278,8 +278,8 @@ void MapTransform::mapToScreenArray(const int* xs, const int* ys, int n, PointBu
         if (i > 0 && abs64((int64_t)x - lastX) <= step && abs64((int64_t)y - lastY) <= step) continue;
         lastX = x;
         lastY = y;
-        out.x[k] = ViewMath::fixedProduct(ViewMath::wrapAdd(x, -centerX), fixedScaleX, fixedShift);
-        out.y[k] = ViewMath::fixedProduct(ViewMath::wrapAdd(y, -centerY), fixedScaleY, fixedShift);
+        out.x[k] = ViewMath::fixedProduct(ViewMath::wrapSub(x, centerX), fixedScaleX, fixedShift);
+        out.y[k] = ViewMath::fixedProduct(ViewMath::wrapSub(y, centerY), fixedScaleY, fixedShift);
         k++;
     }
     out.count = k;
@@ -422,7 +422,9 @@ int MapTransform::fetchGeometry(VLKObject* object, int minStepPixels, int margin
 {
     int g = screenToMapLength(marginPixels), s = screenToMapLength(minStepPixels);
     const Rectangle& r = visibleRect;
-    return object->decodeGeometryClipped(r.x - g, r.y - g, r.x + r.width + g, r.y + r.height + g, s, buffer);
+    const int64_t right = (int64_t)r.x + r.width, bottom = (int64_t)r.y + r.height;
+    return object->decodeGeometryClipped(Math::clampToInt((int64_t)r.x - g), Math::clampToInt((int64_t)r.y - g),
+                                         Math::clampToInt(right + g), Math::clampToInt(bottom + g), s, buffer);
 }
 
 bool MapTransform::compareView(MapTransform* other, int percent, int scalePercent, bool both)
@@ -541,8 +543,9 @@ void MapTransform::zoomTo(int width, int height, bool flag)
     if (!map) return;
     int minX, minY, maxX, maxY;
     readBounds(minX, minY, maxX, maxY);
-    extentWidth = maxX - minX;
-    extentHeight = maxY - minY;
+    // Bounds from a peer may span more than the int range.
+    extentWidth = Math::clampToInt((int64_t)maxX - minX);
+    extentHeight = Math::clampToInt((int64_t)maxY - minY);
     // Bounds without extent leave the view as it is (one that never had a scale projects nothing).
     if (extentWidth <= 0 || extentHeight <= 0) return;
     double f = width >= 0 ? chooseScale(width, height) : 0;
@@ -558,5 +561,5 @@ void MapTransform::zoomTo(int width, int height, bool flag)
     y0 = Math::max(y0, minY);
     x1 = Math::min(x1, maxX);
     y1 = Math::min(y1, maxY);
-    visibleRect.setBounds(x0, y0, x1 - x0, y1 - y0);
+    visibleRect.setBounds(x0, y0, Math::clampToInt((int64_t)x1 - x0), Math::clampToInt((int64_t)y1 - y0));
 }

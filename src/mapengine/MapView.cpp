@@ -221,12 +221,15 @@ void MapView::screenToMap(int sx, int sy, int& x, int& y)
     int64_t best = -1;
     for (int dy = -reachY; dy <= reachY; dy++)
         for (int dx = -reachX; dx <= reachX; dx++) {
-            rotate(x + dx, y + dy, qx, qy);
+            // Map points beyond the int range are no candidates.
+            const int64_t cx = (int64_t)x + dx, cy = (int64_t)y + dy;
+            if (cx != Math::clampToInt(cx) || cy != Math::clampToInt(cy)) continue;
+            rotate((int)cx, (int)cy, qx, qy);
             int64_t d = (int64_t)dx * dx + (int64_t)dy * dy;
             if (qx == px && qy == py && (best < 0 || d < best)) {
                 best = d;
-                bestX = x + dx;
-                bestY = y + dy;
+                bestX = (int)cx;
+                bestY = (int)cy;
             }
         }
     x = bestX;
@@ -489,7 +492,8 @@ void MapView::zoomTo(int width, int height, bool flag)
     y0 = Math::max(y0, minY);
     x1 = Math::min(x1, maxX);
     y1 = Math::min(y1, maxY);
-    visibleRect.setBounds(x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2);
+    visibleRect.setBounds(Math::clampToInt((int64_t)x0 - 1), Math::clampToInt((int64_t)y0 - 1),
+                          Math::clampToInt((int64_t)x1 - x0 + 2), Math::clampToInt((int64_t)y1 - y0 + 2));
 }
 
 void MapView::computeBands()
@@ -515,7 +519,7 @@ void MapView::computeBands()
         int bandBottom = b == 0 ? h : bottom;
         int x0, y0, x1, y1;
         mapBoundsOfRows(top, bandBottom, x0, y0, x1, y1);
-        bandRects[b].setBounds(x0, y0, x1 - x0, y1 - y0);
+        bandRects[b].setBounds(x0, y0, Math::clampToInt((int64_t)x1 - x0), Math::clampToInt((int64_t)y1 - y0));
 
         // Map units per pixel down the middle of the band.
         int ax = centerX, ay = centerY, bx = centerX, by = centerY;

@@ -379,6 +379,28 @@ TEST_F(MapCanvasTest, ATapOnTheDrawnCentreOfAnObjectInATiltedViewHitsIt)
 }
 
 // A map opened again after a lost session may come back with more layers than it had when it joined the canvas.
+// Mended: with map bounds that reach the lowest int (a peer's extent saturated there) and the view at that end, the
+// square around a tap overflowed when it reached past the int range.
+TEST_F(MapCanvasTest, ATapAtTheLowEndOfTheIntRangeHitsWhatIsDrawnThere)
+{
+    makeCanvas();
+    Rectangle wide(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas->accessMapBounds(true, &wide);
+    const int corner = INT32_MIN + 10;
+    addPoint(map, 1, corner, corner, "corner");
+    ASSERT_EQ(showView([](MapTransform* v) {
+        v->zoomTo(INT32_MAX, INT32_MAX, true);
+        v->setCenter(INT32_MIN, INT32_MIN);
+    }), 0);
+    canvas->lock.lock();
+    int sx = 0, sy = 0;
+    canvas->lastView->mapToScreen(corner, corner, 0, sx, sy);
+    canvas->lock.unlock();
+    IdTap hits;
+    EXPECT_EQ(canvas->findObjectsAt(sx, sy, 1, &hits), 1);
+    EXPECT_EQ(hits.ids, std::set<int>{1});
+}
+
 TEST_F(MapCanvasTest, AHitTestAfterTheMapGainedLayersAsksForAllOfThem)
 {
     makeCanvas();

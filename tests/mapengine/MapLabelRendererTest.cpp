@@ -203,6 +203,28 @@ TEST_F(LabelTest, NearAPolylineIsMeasuredToItsSegments)
     EXPECT_FALSE(grid.nearPolyline(10, 10, line, 100));
 }
 
+// Mended: a point and a polyline at opposite ends of the int range (map points of bounds that reach both ends, as
+// a peer's extent saturated there gives) overflowed the differences and products, and a far point came out near.
+TEST_F(LabelTest, NearAPolylineHoldsAtTheEndsOfTheIntRange)
+{
+    PointBuffer line;
+    line.ensureCapacity(2, false);
+    line.count = 1;
+    line.x[0] = INT32_MAX;
+    line.y[0] = 0;
+    EXPECT_FALSE(grid.nearPolyline(INT32_MIN, 0, line, 5));
+    EXPECT_TRUE(grid.nearPolyline(INT32_MAX - 3, 4, line, 5));
+    // One segment across the whole range, a point just beside it and one far from it.
+    line.count = 2;
+    line.x[0] = INT32_MIN;
+    line.y[0] = INT32_MIN;
+    line.x[1] = INT32_MAX;
+    line.y[1] = INT32_MIN + 2;
+    EXPECT_TRUE(grid.nearPolyline(0, INT32_MIN + 4, line, 4));
+    EXPECT_FALSE(grid.nearPolyline(0, INT32_MAX, line, 4));
+    EXPECT_FALSE(grid.nearPolyline(0, 0, line, 1 << 30));
+}
+
 TEST_F(LabelTest, PiecesThreePixelsApartFormOneChainAndFiveApartTwo)
 {
     // Neither 55-pixel piece holds the text behind the 12-pixel offset on its own.

@@ -160,6 +160,30 @@ TEST_F(MapTransformTest, ProjectionFollowsDoublesWithinAPixelAndReturns)
     EXPECT_LT(worst, 1.1);
 }
 
+// Mended: a centre at the lowest int (map bounds that reach it, as a peer's extent saturated there gives) was
+// negated for every projected point, which the int range cannot hold.
+TEST_F(MapTransformTest, ACentreAtTheLowestIntProjectsLikeAnyOther)
+{
+    Rectangle wide(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas.accessMapBounds(true, &wide);
+    MapTransform view(&canvas);
+    view.setCenter(INT32_MIN, INT32_MIN);
+    ASSERT_EQ(view.centerX, INT32_MIN);
+    const int xs[] = {INT32_MIN, INT32_MIN + 3000, INT32_MIN + 6000}, ys[] = {INT32_MIN + 2000, INT32_MIN, INT32_MIN};
+    for (int i = 0; i < 3; i++) {
+        int sx, sy;
+        view.mapToScreen(xs[i], ys[i], 0, sx, sy);
+        double rx, ry;
+        reference(&view, xs[i], ys[i], 0, rx, ry);
+        EXPECT_LT(std::abs(sx - rx), 1.1) << i;
+        EXPECT_LT(std::abs(sy - ry), 1.1) << i;
+    }
+    PointBuffer out, work;
+    ASSERT_TRUE(view.projectPolyline(xs, ys, 3, 0, out, false, 0, 1, work));
+    ASSERT_GE(out.count, 2);
+    EXPECT_EQ(out.x[0], W / 2);
+}
+
 TEST_F(MapTransformTest, ZoomPercentRoundTripsThroughTheVisibleSize)
 {
     MapTransform view(&canvas);
@@ -433,4 +457,34 @@ TEST_F(MapTransformTest, GeometryIsFetchedForTheVisibleRectangleWithAMargin)
     EXPECT_EQ(object.asked[2], r.x + r.width + g);
     EXPECT_EQ(object.asked[3], r.y + r.height + g);
     EXPECT_EQ(object.asked[4], view.screenToMapLength(2));
+}
+
+// Mended: bounds wider than the int range (a peer's extent saturated at both ends) overflowed the extent, so the
+// view never got a scale and drew nothing; the visible and the fetch rectangle overflowed at the low corner too.
+TEST_F(MapTransformTest, BoundsWiderThanTheIntRangeStillGiveTheViewAScale)
+{
+    Rectangle wide(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas.accessMapBounds(true, &wide);
+    MapTransform view(&canvas);
+    view.zoomTo(INT32_MAX, INT32_MAX, true);
+    EXPECT_EQ(view.extentWidth, INT32_MAX);
+    EXPECT_EQ(view.extentHeight, INT32_MAX);
+    EXPECT_GT(view.scaleY, 0);
+    Rectangle* r = view.getVisibleRect();
+    EXPECT_TRUE(r->contains(view.centerX, view.centerY));
+    // Centred in the middle the screen shows more than the int range across: the size stops at its end.
+    view.setCenter(0, 0);
+    EXPECT_EQ(r->width, INT32_MAX);
+    EXPECT_EQ(r->height, INT32_MAX);
+
+    view.setCenter(INT32_MIN, INT32_MIN);
+    EXPECT_EQ(r->x, INT32_MIN);
+    EXPECT_GT(r->width, 0);
+    RecordingObject object;
+    PointBuffer buffer;
+    view.fetchGeometry(&object, 2, 10, buffer);
+    EXPECT_EQ(object.asked[0], INT32_MIN);
+    EXPECT_EQ(object.asked[1], INT32_MIN);
+    EXPECT_EQ(object.asked[2], r->x + r->width + view.screenToMapLength(10));
+    EXPECT_EQ(object.asked[3], r->y + r->height + view.screenToMapLength(10));
 }

@@ -174,6 +174,27 @@ TEST_F(MapViewTest, TurnedViewReturnsToTheMapPoint)
     }
 }
 
+// Mended: tilted and zoomed in at the low end of the int range (map bounds that reach it), taking a screen point
+// back to the map looked at neighbours beyond the range and overflowed.
+TEST_F(MapViewTest, ATiltedViewAtTheLowestIntTakesScreenPointsBackToTheMap)
+{
+    Rectangle wide(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas.accessMapBounds(true, &wide);
+    MapView view(&canvas);
+    view.setRotationX(1.0, -2);
+    view.zoomToSize(W, H);
+    ASSERT_GT(view.scaleY, 0.2);
+    view.setCenter(INT32_MIN, INT32_MIN);
+    for (int i = 0; i <= 10; i++) {
+        const int x = INT32_MIN + (int)(i * 10 / view.scaleX), y = INT32_MIN + (int)(i * 10 / view.scaleY);
+        int sx, sy, bx, by;
+        view.mapToScreen(x, y, 0, sx, sy);
+        view.screenToMap(sx, sy, bx, by);
+        EXPECT_LE(std::abs((int64_t)bx - x), 1 + 2 / view.scaleX) << i;
+        EXPECT_LE(std::abs((int64_t)by - y), 1 + 2 / view.scaleY) << i;
+    }
+}
+
 // 80 degrees on a 480 x 640 canvas, eye distance 280: the horizon lies 49.37 rows above the focus point, so the
 // first drawn row is 46 above it (274 sky rows), and the drawn 366 rows split into bands from rows 446, 354, 308,
 // 285 and 274 down.
@@ -225,6 +246,40 @@ TEST_F(MapViewTest, OneBandCoversTheFlatCanvas)
     EXPECT_EQ(view.bandRects[0].y + view.bandRects[0].height, y1);
     // The view's own rectangle keeps a unit of margin.
     EXPECT_EQ(view.visibleRect.x, x0 - 1);
+}
+
+// Mended: bounds wider than the int range (a peer's extent saturated at both ends) overflowed the bands' rectangles,
+// whose map boxes then span more than the int range, and the view's rectangle at the low corner.
+TEST_F(MapViewTest, BoundsWiderThanTheIntRangeKeepEveryRectangleWhole)
+{
+    Rectangle wide(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas.accessMapBounds(true, &wide);
+    for (double tilt : {0.0, MapView::MAX_TILT}) {
+        MapView view(&canvas);
+        view.setRotationX(tilt, -2);
+        view.zoomTo(INT32_MAX, INT32_MAX, true);
+        view.setCenter(0, 0);
+        EXPECT_GT(view.scaleY, 0) << tilt;
+        const int bands = view.selectBand(-1);
+        for (int b = 0; b < bands; b++) {
+            view.selectBand(b);
+            const Rectangle* r = view.getVisibleRect();
+            EXPECT_GE(r->width, 0) << tilt << " band " << b;
+            EXPECT_GE(r->height, 0) << tilt << " band " << b;
+        }
+        view.selectBand(-1);
+        view.setCenter(INT32_MIN, INT32_MIN);
+        EXPECT_EQ(view.visibleRect.x, INT32_MIN) << tilt;
+        EXPECT_EQ(view.visibleRect.y, INT32_MIN) << tilt;
+        EXPECT_TRUE(view.visibleRect.contains(view.centerX, view.centerY)) << tilt;
+    }
+    // Flat and zoomed out, the one band shows more than the int range across.
+    MapView flat(&canvas);
+    flat.zoomTo(INT32_MAX, INT32_MAX, true);
+    flat.setCenter(0, 0);
+    flat.selectBand(0);
+    EXPECT_EQ(flat.getVisibleRect()->width, INT32_MAX);
+    EXPECT_EQ(flat.getVisibleRect()->height, INT32_MAX);
 }
 
 TEST_F(MapViewTest, AboveTheHorizonIsTheFirstDrawnRowAndStaysNearTheCentre)
