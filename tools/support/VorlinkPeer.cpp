@@ -522,6 +522,12 @@ void Peer::consume() {
             int read = parseRequest(buffer_, parsed_, f, error);
             if (read == 0)
                 return;
+            // Serving, a frame not closed by the magic was not read as the client framed it: nothing after it can
+            // be trusted either.
+            if (read > 0 && serving_ && !f.magicOk) {
+                read = -1;
+                error = "no closing magic";
+            }
             if (read < 0) {
                 parseError_ = error;
                 failedRequestId_ = f.requestId;
