@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -32,10 +34,15 @@ std::string param(const std::string& query, const std::string& name) {
     return std::string("\x01");
 }
 
+// The decimal number at the start of s, up to a line end; -1 when there is none or it is out of range.
 int64_t number(const std::string& s) {
-    if (s == "\x01" || s.empty())
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(begin, &end, 10);
+    if (end == begin || errno != 0 || (*end != 0 && *end != '\r' && *end != '\n'))
         return -1;
-    return std::stoll(s);
+    return n;
 }
 
 } // namespace
@@ -160,8 +167,9 @@ void TunnelPeer::serve(int fd) {
     }
     size_t cl = head.find("Content-Length: ");
     if (cl != std::string::npos) {
-        size_t n = static_cast<size_t>(std::stoul(head.substr(cl + 16)));
-        req.text = LoopbackPeer::readBytes(fd, n);
+        const int64_t n = number(head.substr(cl + 16, head.find('\n', cl) - cl - 16));
+        if (n > 0)
+            req.text = LoopbackPeer::readBytes(fd, static_cast<size_t>(n));
     }
     decodeText(req.text, req.data);
     LoopbackPeer::writeAll(fd, respond(req));

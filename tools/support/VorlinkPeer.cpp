@@ -135,16 +135,15 @@ public:
         case 0:
             v.fields = fields(f.sub ? *f.sub : std::vector<Field>());
             break;
-        default:
-            break;
         }
         return v;
     }
-    // The values of a record in descriptor order.
+    // The values of a record in descriptor order. A field of a type that is neither a value (0 to 6) nor an array
+    // (128 to 134) carries a count as an array does, and no elements.
     std::vector<Value> fields(const std::vector<Field>& descriptor) {
         std::vector<Value> out;
         for (const Field& f : descriptor) {
-            if (f.type < 128) {
+            if (f.type <= 6) {
                 out.push_back(value(f.type, f));
                 continue;
             }
@@ -154,8 +153,10 @@ public:
             if (n < 0)
                 throw std::runtime_error("bad array");
             Value array{f.type, std::to_string(n), f.name, {}, {}};
-            for (int i = 0; i < n; ++i)
-                array.elements.push_back(value(f.type - 128, f));
+            if (f.type >= 128 && f.type <= 134) {
+                for (int i = 0; i < n; ++i)
+                    array.elements.push_back(value(f.type - 128, f));
+            }
             out.push_back(array);
         }
         return out;
@@ -522,6 +523,12 @@ void Peer::consume() {
             int read = parseRequest(buffer_, parsed_, f, error);
             if (read == 0)
                 return;
+            // Serving, a frame not closed by the magic was not read as the client framed it: nothing after it can
+            // be trusted either.
+            if (read > 0 && serving_ && !f.magicOk) {
+                read = -1;
+                error = "no closing magic";
+            }
             if (read < 0) {
                 parseError_ = error;
                 failedRequestId_ = f.requestId;

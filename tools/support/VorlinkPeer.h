@@ -94,8 +94,8 @@ constexpr int STATUS_OUT_OF_BOUNDS = 102;
 
 // How a long-running service runs the peer (plain or compressed TCP): connection after connection, one at a time
 // (later ones wait in the listen queue until it ends), no frame kept. A request still incomplete after
-// maxRequestBytes, or one that cannot be read, is logged, answered with a status error (out of bounds, syntax
-// error) and its connection closed; the peer goes on with the next connection.
+// maxRequestBytes, or one that cannot be read (its closing magic included), is logged, answered with a status error
+// (out of bounds, syntax error) and its connection closed; the peer goes on with the next connection.
 struct Serving {
     size_t maxRequestBytes = 256 * 1024;
     // A client that takes none of an answer's bytes for this long loses its connection: a client that stops

@@ -146,6 +146,10 @@ TEST_F(VorlinkPeerServingTest, RefusedRequestsAreAnsweredWithAnErrorAndThePeerSe
         {"an unknown command", GREETING + be16(30000) + be32(7) + MAGIC, 7, vorlinkpeer::STATUS_SYNTAX_ERROR,
          "malformed request (unknown request 30000)"},
         {"no greeting", bytesOf({1, 2, 3, 4, 5}), -1, vorlinkpeer::STATUS_SYNTAX_ERROR, "bad greeting"},
+        // An open request one byte longer than its fields: where its magic should be, the peer finds other bytes.
+        {"a frame whose closing magic is missing",
+         GREETING + be16(20011) + be32(6) + masked("city") + be32(0) + masked("-1.") + be16(0) + bytesOf({0}) + MAGIC,
+         6, vorlinkpeer::STATUS_SYNTAX_ERROR, "malformed request (no closing magic)"},
         {"an array of more values than any request holds", GREETING + emptyRecords(100000), 9,
          vorlinkpeer::STATUS_SYNTAX_ERROR, "too many values"},
         // A map name announced 2000 characters long; the bytes pass the bound before it is whole.
