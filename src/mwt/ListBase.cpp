@@ -9,6 +9,14 @@
 #include "mwt/Scrollbar.h"
 #include "mwt/TablePanel.h"
 
+namespace {
+
+// The room a shown bar takes beside the body. A skin's negative size takes none: a bar that widened the body could
+// make the other bar unneeded and so switch the two on and off without end.
+int roomOf(int size) { return size > 0 ? size : 0; }
+
+} // namespace
+
 ListBase::~ListBase()
 {
     if (ownsInsets)
@@ -90,8 +98,10 @@ void ListBase::layout(int W, int H)
     const int left = leftMargin + rowHeaderWidth;
     const int columnHeaderHeight = columnHeader ? getRowsHeight(TablePanel::COLUMN_HEADER, 0, 1) : 0;
     const int top = topMargin + columnHeaderHeight;
-    const int bodyWidth = W - rightMargin - left - (vVisible ? verticalScrollbar->home.width : 0);
-    const int bodyHeight = H - top - bottomMargin - (hVisible ? horizontalScrollbar->home.height : 0);
+    const int vRoom = vVisible ? roomOf(verticalScrollbar->home.width) : 0;
+    const int hRoom = hVisible ? roomOf(horizontalScrollbar->home.height) : 0;
+    const int bodyWidth = W - rightMargin - left - vRoom;
+    const int bodyHeight = H - top - bottomMargin - hRoom;
     if (columnHeader)
         columnHeader->setBounds(left, topMargin, bodyWidth, columnHeaderHeight);
     if (rowHeader)
@@ -110,8 +120,7 @@ void ListBase::layout(int W, int H)
         if (bar && !bar->isVisible())
             bar->value = 0;
     if (hVisible) {
-        horizontalScrollbar->setBounds(leftMargin, H - bottomMargin - horizontalScrollbar->home.height,
-                                       W - rightMargin - leftMargin - (vVisible ? verticalScrollbar->home.width : 0),
+        horizontalScrollbar->setBounds(leftMargin, H - bottomMargin - hRoom, W - rightMargin - leftMargin - vRoom,
                                        horizontalScrollbar->home.height);
         feed(horizontalScrollbar, totalWidth, body->bounds.width, body->xOffset,
              getColumnsWidth(TablePanel::BODY, body->firstColumn, 1));
@@ -119,7 +128,7 @@ void ListBase::layout(int W, int H)
     if (vVisible) {
         verticalScrollbar->setBounds(W - verticalScrollbar->home.x - rightMargin, topMargin,
                                      verticalScrollbar->home.width,
-                                     H - bottomMargin - (hVisible ? horizontalScrollbar->home.height : 0) - topMargin);
+                                     H - bottomMargin - hRoom - topMargin);
         feed(verticalScrollbar, totalHeight, body->bounds.height, body->yOffset,
              getRowsHeight(TablePanel::BODY, body->firstRow, 1));
     }
