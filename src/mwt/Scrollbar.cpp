@@ -235,8 +235,19 @@ int Scrollbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
     return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
 
+bool Scrollbar::inSight() const
+{
+    for (const MWTComponent* w = this; w; w = w->parent)
+        if (!w->isVisible())
+            return false;
+    return true;
+}
+
 void Scrollbar::animate(SkinRP* caller)
 {
+    // A bar hidden while an arrow or the track is held never hears the release: its repeat ends with its showing.
+    if (repeatDeadline != 0 && !inSight())
+        cancelRepeat();
     if (caller && caller == skinRP && repeatDeadline != 0 && System::currentTimeMillis() >= repeatDeadline) {
         repeatDeadline = System::currentTimeMillis() + repeatInterval;
         handleSkinEvent(repeatId, repeatSource, repeatX, repeatY, repeatFlag, nullptr, nullptr);
