@@ -221,10 +221,7 @@ int Scrollbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
         }
         break;
     case Event::MOUSE_UP:
-        cancelRepeat();
-        dragAnchor = -1;
-        if (thumb)
-            thumb->captureState = 0;
+        endPress();
         break;
     case Event::MOUSE_MOVE:
         cancelRepeat();
@@ -233,6 +230,14 @@ int Scrollbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
         break;
     }
     return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
+
+void Scrollbar::endPress()
+{
+    cancelRepeat();
+    dragAnchor = -1;
+    if (thumb)
+        thumb->captureState = 0;
 }
 
 bool Scrollbar::inSight() const
@@ -245,9 +250,10 @@ bool Scrollbar::inSight() const
 
 void Scrollbar::animate(SkinRP* caller)
 {
-    // A bar hidden while an arrow or the track is held never hears the release: its repeat ends with its showing.
-    if (repeatDeadline != 0 && !inSight())
-        cancelRepeat();
+    // A bar hidden while an arrow, the track or the thumb is held never hears the release: the press ends with its
+    // showing.
+    if ((repeatDeadline != 0 || dragAnchor != -1) && !inSight())
+        endPress();
     if (caller && caller == skinRP && repeatDeadline != 0 && System::currentTimeMillis() >= repeatDeadline) {
         repeatDeadline = System::currentTimeMillis() + repeatInterval;
         handleSkinEvent(repeatId, repeatSource, repeatX, repeatY, repeatFlag, nullptr, nullptr);

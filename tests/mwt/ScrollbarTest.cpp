@@ -233,6 +233,27 @@ TEST_F(ScrollbarTest, DraggingTheThumbSetsTheValueAndReportsWithTheFlag)
     EXPECT_EQ(100, bar->value);
 }
 
+TEST_F(ScrollbarTest, ABarHiddenWhileItsThumbIsDraggedTakesValuesAgain)
+{
+    range(1000, 200, 0);
+    down(bar, 4, 13);
+    drag(bar, 4, 43);
+    ASSERT_EQ(300, bar->value);
+    panel->lock();
+    bar->setVisible(false);
+    panel->unlock();
+    up(bar, 4, 43);
+    tick(50);
+    panel->lock();
+    bar->setVisible(true);
+    panel->unlock();
+    tick(50);
+    // The keys and the list's own scrolling set the value again.
+    EXPECT_EQ(1, send(Scrollbar::SET_VALUE, 100, 0));
+    EXPECT_EQ(100, bar->value);
+    EXPECT_EQ(0, bar->thumb->captureState);
+}
+
 TEST_F(ScrollbarTest, ADragOnATrackOfNoLengthIsIgnored)
 {
     range(1000, 200, 300);
