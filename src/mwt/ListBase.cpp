@@ -1,9 +1,11 @@
 // The scrolling table widget.
 #include "mwt/ListBase.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "mawt/Rectangle.h"
+#include "mbase/Math.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/Scrollbar.h"
@@ -95,13 +97,14 @@ void ListBase::layout(int W, int H)
     const bool vVisible = verticalScrollbar && verticalScrollbar->isVisible();
     const bool hVisible = horizontalScrollbar && horizontalScrollbar->isVisible();
     const int rowHeaderWidth = rowHeader ? getColumnsWidth(TablePanel::ROW_HEADER, 0, 1) : 0;
-    const int left = leftMargin + rowHeaderWidth;
     const int columnHeaderHeight = columnHeader ? getRowsHeight(TablePanel::COLUMN_HEADER, 0, 1) : 0;
-    const int top = topMargin + columnHeaderHeight;
     const int vRoom = vVisible ? roomOf(verticalScrollbar->home.width) : 0;
     const int hRoom = hVisible ? roomOf(horizontalScrollbar->home.height) : 0;
-    const int bodyWidth = W - rightMargin - left - vRoom;
-    const int bodyHeight = H - top - bottomMargin - hRoom;
+    // Margins come from skins: sums with them are taken in 64 bits and held at the int range.
+    const int left = Math::clampToInt((int64_t)leftMargin + rowHeaderWidth);
+    const int top = Math::clampToInt((int64_t)topMargin + columnHeaderHeight);
+    const int bodyWidth = Math::clampToInt((int64_t)W - rightMargin - left - vRoom);
+    const int bodyHeight = Math::clampToInt((int64_t)H - top - bottomMargin - hRoom);
     if (columnHeader)
         columnHeader->setBounds(left, topMargin, bodyWidth, columnHeaderHeight);
     if (rowHeader)
@@ -110,8 +113,8 @@ void ListBase::layout(int W, int H)
     if (corner)
         corner->setBounds(leftMargin, topMargin, rowHeaderWidth, columnHeaderHeight);
     // A change of either bar changes the body: lay out again from the start until nothing switches.
-    if (switchBar(horizontalScrollbar, body->bounds.width < totalWidth - 1) ||
-        switchBar(verticalScrollbar, body->bounds.height < totalHeight - 1)) {
+    if (switchBar(horizontalScrollbar, body->bounds.width < (int64_t)totalWidth - 1) ||
+        switchBar(verticalScrollbar, body->bounds.height < (int64_t)totalHeight - 1)) {
         layout(bounds.width, bounds.height);
         return;
     }
@@ -120,15 +123,16 @@ void ListBase::layout(int W, int H)
         if (bar && !bar->isVisible())
             bar->value = 0;
     if (hVisible) {
-        horizontalScrollbar->setBounds(leftMargin, H - bottomMargin - hRoom, W - rightMargin - leftMargin - vRoom,
+        horizontalScrollbar->setBounds(leftMargin, Math::clampToInt((int64_t)H - bottomMargin - hRoom),
+                                       Math::clampToInt((int64_t)W - rightMargin - leftMargin - vRoom),
                                        horizontalScrollbar->home.height);
         feed(horizontalScrollbar, totalWidth, body->bounds.width, body->xOffset,
              getColumnsWidth(TablePanel::BODY, body->firstColumn, 1));
     }
     if (vVisible) {
-        verticalScrollbar->setBounds(W - verticalScrollbar->home.x - rightMargin, topMargin,
+        verticalScrollbar->setBounds(Math::clampToInt((int64_t)W - verticalScrollbar->home.x - rightMargin), topMargin,
                                      verticalScrollbar->home.width,
-                                     H - bottomMargin - hRoom - topMargin);
+                                     Math::clampToInt((int64_t)H - bottomMargin - hRoom - topMargin));
         feed(verticalScrollbar, totalHeight, body->bounds.height, body->yOffset,
              getRowsHeight(TablePanel::BODY, body->firstRow, 1));
     }

@@ -123,4 +123,22 @@ TEST_F(HostileSkinTest, AScrollBarOfNegativeWidthTakesNoRoomFromItsList)
     EXPECT_EQ(100 - 10, list->body->bounds.height);
 }
 
+TEST_F(HostileSkinTest, ListMarginsAtTheIntLimitLeaveTheBodyNoRoom)
+{
+    // Both margins of each direction at the int maximum: their sum with the list's size is beyond the int range.
+    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\nR_L_TABLE_INS=2147483647,2147483647,2147483647,2147483647\n"
+            "L_ARGS=LBODY,none,none,none,none,none,none\nL_LIST_ARGS=CELL,CELL,none,20\n"
+            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+    List* list = make<List>(u"L");
+    ASSERT_NE(nullptr, list);
+    panel->lock();
+    list->addItem(String(u"one"), nullptr);
+    panel->unlock();
+    panel->repaint();
+    pump();
+    EXPECT_EQ(0, list->body->bounds.width);
+    EXPECT_EQ(0, list->body->bounds.height);
+}
+
 } // namespace
