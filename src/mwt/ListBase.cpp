@@ -177,9 +177,10 @@ void ListBase::ensureCellVisible(int column, int row)
     for (const Axis& a : axes) {
         if (!a.bar)
             continue;
-        const int over = a.start + a.size - a.bar->value - a.bar->visible;
+        const int64_t over = (int64_t)a.start + a.size - a.bar->value - a.bar->visible;
         if (over > 0)
-            a.bar->handleSkinEvent(Scrollbar::SET_VALUE, this, a.bar->value + over, 0, false, nullptr, nullptr);
+            a.bar->handleSkinEvent(Scrollbar::SET_VALUE, this, Math::clampToInt(a.bar->value + over), 0, false,
+                                   nullptr, nullptr);
         if (a.start < a.bar->value)
             a.bar->handleSkinEvent(Scrollbar::SET_VALUE, this, a.start, 0, false, nullptr, nullptr);
     }

@@ -62,8 +62,10 @@ void Scrollbar::clamp()
 {
     if (visible > maximum)
         visible = maximum;
-    if (value > maximum - visible)
-        value = maximum - visible;
+    // A negative visible amount may put the top value beyond the int range; a value above it is within.
+    const int64_t top = (int64_t)maximum - visible;
+    if (value > top)
+        value = (int)top;
     if (value < 0)
         value = 0;
 }

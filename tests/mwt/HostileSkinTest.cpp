@@ -141,4 +141,31 @@ TEST_F(HostileSkinTest, ListMarginsAtTheIntLimitLeaveTheBodyNoRoom)
     EXPECT_EQ(0, list->body->bounds.height);
 }
 
+TEST_F(HostileSkinTest, ListRowsAsHighAsTheIntRangeKeepTheTableArithmeticInIt)
+{
+    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\n"
+            "L_ARGS=LBODY,none,none,none,none,none,LVBAR\nL_LIST_ARGS=CELL,CELL,none,2147483647\n"
+            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+            "C_LVBAR=mwt,Scrollbar,#none,5,5,2\nR_LVBAR=8,0,8,100\nLVBAR_ARGS=none,none,none,0,V\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+    List* list = make<List>(u"L");
+    ASSERT_NE(nullptr, list);
+    panel->lock();
+    for (const char16_t* text : {u"one", u"two", u"three"})
+        list->addItem(String(text), nullptr);
+    list->requestFocus();
+    panel->unlock();
+    panel->repaint();
+    pump();
+    // The heights add up beyond the int range: the total is held at its end, and the last row scrolled into view
+    // takes the bar to its end.
+    press(plat::KEY_END);
+    EXPECT_EQ(2, list->selected);
+    EXPECT_EQ(INT32_MAX, list->totalHeight);
+    const Scrollbar* bar = list->verticalScrollbar;
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(INT32_MAX, bar->maximum);
+    EXPECT_EQ(bar->maximum - bar->visible, bar->value);
+}
+
 } // namespace
