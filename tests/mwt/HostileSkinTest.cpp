@@ -3,6 +3,7 @@
 // limits.
 #include <gtest/gtest.h>
 
+#include "mwt/Label.h"
 #include "mwt/List.h"
 #include "mwt/Scrollbar.h"
 #include "mwt/TablePanel.h"
@@ -166,6 +167,22 @@ TEST_F(HostileSkinTest, ListRowsAsHighAsTheIntRangeKeepTheTableArithmeticInIt)
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(INT32_MAX, bar->maximum);
     EXPECT_EQ(bar->maximum - bar->visible, bar->value);
+}
+
+TEST_F(HostileSkinTest, ALabelTextPlacedAtTheIntLimitIsDrawnOutOfSight)
+{
+    // The text's place comes from the skin: its lines' baselines lie past the int range.
+    openBox("C_LB=mwt,Label,#none,0,0,1\nR_LB=10,10,100,40\nLB_ARGS=Hi\\u000athere,0,2147483647\n");
+    Label* label = make<Label>(u"LB");
+    ASSERT_NE(nullptr, label);
+    ASSERT_EQ(2, label->lineCount());
+    panel->repaint();
+    pump();
+    int dark = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x)
+            dark += at(label, x, y) == rgb(0, 0, 0);
+    EXPECT_EQ(0, dark);
 }
 
 } // namespace
