@@ -176,11 +176,12 @@ void GdiGraphics::clipRect(int x, int y, int w, int h)
         w = 0;
     if (h < 0)
         h = 0;
-    // Each bound is cut by the base box, so it fits an int again.
-    clipLeft = (int)std::max<int64_t>({baseLeft, x1, clipLeft});
-    clipTop = (int)std::max<int64_t>({baseTop, y1, clipTop});
-    clipRight = (int)std::min<int64_t>({baseRight, x1 + w, clipRight});
-    clipBottom = (int)std::min<int64_t>({baseBottom, y1 + h, clipBottom});
+    // Each bound is held within the base box on both sides, so it fits an int again: an edge past the box's far
+    // side leaves an empty clip there.
+    clipLeft = (int)std::min<int64_t>(std::max<int64_t>({baseLeft, x1, clipLeft}), baseRight);
+    clipTop = (int)std::min<int64_t>(std::max<int64_t>({baseTop, y1, clipTop}), baseBottom);
+    clipRight = (int)std::max<int64_t>(std::min<int64_t>({baseRight, x1 + w, clipRight}), baseLeft);
+    clipBottom = (int)std::max<int64_t>(std::min<int64_t>({baseBottom, y1 + h, clipBottom}), baseTop);
     if (!context)
         return;
     plat::GdiRect r = {clipLeft, clipTop, clipRight, clipBottom};

@@ -56,7 +56,11 @@ String& NativeTextField::getText()
 String NativeTextField::getSelectedText()
 {
     int start = getSelectionStart(), end = getSelectionEnd();
-    return getText().substring(start, end);
+    const String& t = getText();
+    // Off the UI thread the selection last known may reach past the text last known (a shorter one set since).
+    end = std::min(end, t.length());
+    start = std::max(0, std::min(start, end));
+    return t.substring(start, end);
 }
 
 int NativeTextField::getSelectionStart()

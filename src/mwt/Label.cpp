@@ -5,6 +5,7 @@
 #include "mawt/Font.h"
 #include "mawt/FontMetrics.h"
 #include "mawt/Graphics.h"
+#include "mbase/Math.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/SkinRP.h"
@@ -147,8 +148,9 @@ void Label::paint(Graphics& g)
     else
         g.setColor(*foreground);
     const int descent = fontMetrics->getDescent();
+    // The text's place comes from the skin: the baselines are worked out in 64 bits and held at the int range.
     for (int i = 0; i < lines.size(); ++i)
-        g.drawString(lineAt(i), x, y - descent + (i + 1) * lineHeight);
+        g.drawString(lineAt(i), x, Math::clampToInt((int64_t)y - descent + (int64_t)(i + 1) * lineHeight));
     if (textBelow)
         MWTComponent::paint(g);
 }

@@ -6,6 +6,7 @@
 #include "mawt/FontMetrics.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/LIButton.h"
 #include "mwt/Label.h"
@@ -68,8 +69,10 @@ int List::getColumnsWidth(int, int, int count)
 {
     const int available = verticalScrollbar && verticalScrollbar->isVisible() ? verticalScrollbar->bounds.x - 1
                                                                                : bounds.width;
-    return count * (contentWidth > available ? contentWidth : available);
+    return Math::clampToInt((int64_t)count * (contentWidth > available ? contentWidth : available));
 }
+
+int List::getRowsHeight(int, int, int count) { return Math::clampToInt((int64_t)count * rowHeight); }
 
 MWTComponent* List::getCellTemplate(int, int, int row)
 {

@@ -23,7 +23,8 @@ public:
     int getColumnCount() override { return 1; }
     int getRowCount() override { return items.size(); }
     int getColumnsWidth(int kind, int first, int count) override;
-    int getRowsHeight(int kind, int first, int count) override { return count * rowHeight; }
+    // Held at the int range: the row height comes from the skin.
+    int getRowsHeight(int kind, int first, int count) override;
     MWTComponent* getCellTemplate(int kind, int column, int row) override;
     MWTComponent* createCell(MWTComponent* cellTemplate) override;
     void prepareCell(int kind, MWTComponent* cell, int column, int row) override;

@@ -1,13 +1,23 @@
 // The scrolling table widget.
 #include "mwt/ListBase.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "mawt/Rectangle.h"
+#include "mbase/Math.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/Scrollbar.h"
 #include "mwt/TablePanel.h"
+
+namespace {
+
+// The room a shown bar takes beside the body. A skin's negative size takes none: a bar that widened the body could
+// make the other bar unneeded and so switch the two on and off without end.
+int roomOf(int size) { return size > 0 ? size : 0; }
+
+} // namespace
 
 ListBase::~ListBase()
 {
@@ -87,11 +97,14 @@ void ListBase::layout(int W, int H)
     const bool vVisible = verticalScrollbar && verticalScrollbar->isVisible();
     const bool hVisible = horizontalScrollbar && horizontalScrollbar->isVisible();
     const int rowHeaderWidth = rowHeader ? getColumnsWidth(TablePanel::ROW_HEADER, 0, 1) : 0;
-    const int left = leftMargin + rowHeaderWidth;
     const int columnHeaderHeight = columnHeader ? getRowsHeight(TablePanel::COLUMN_HEADER, 0, 1) : 0;
-    const int top = topMargin + columnHeaderHeight;
-    const int bodyWidth = W - rightMargin - left - (vVisible ? verticalScrollbar->home.width : 0);
-    const int bodyHeight = H - top - bottomMargin - (hVisible ? horizontalScrollbar->home.height : 0);
+    const int vRoom = vVisible ? roomOf(verticalScrollbar->home.width) : 0;
+    const int hRoom = hVisible ? roomOf(horizontalScrollbar->home.height) : 0;
+    // Margins come from skins: sums with them are taken in 64 bits and held at the int range.
+    const int left = Math::clampToInt((int64_t)leftMargin + rowHeaderWidth);
+    const int top = Math::clampToInt((int64_t)topMargin + columnHeaderHeight);
+    const int bodyWidth = Math::clampToInt((int64_t)W - rightMargin - left - vRoom);
+    const int bodyHeight = Math::clampToInt((int64_t)H - top - bottomMargin - hRoom);
     if (columnHeader)
         columnHeader->setBounds(left, topMargin, bodyWidth, columnHeaderHeight);
     if (rowHeader)
@@ -100,8 +113,8 @@ void ListBase::layout(int W, int H)
     if (corner)
         corner->setBounds(leftMargin, topMargin, rowHeaderWidth, columnHeaderHeight);
     // A change of either bar changes the body: lay out again from the start until nothing switches.
-    if (switchBar(horizontalScrollbar, body->bounds.width < totalWidth - 1) ||
-        switchBar(verticalScrollbar, body->bounds.height < totalHeight - 1)) {
+    if (switchBar(horizontalScrollbar, body->bounds.width < (int64_t)totalWidth - 1) ||
+        switchBar(verticalScrollbar, body->bounds.height < (int64_t)totalHeight - 1)) {
         layout(bounds.width, bounds.height);
         return;
     }
@@ -110,16 +123,16 @@ void ListBase::layout(int W, int H)
         if (bar && !bar->isVisible())
             bar->value = 0;
     if (hVisible) {
-        horizontalScrollbar->setBounds(leftMargin, H - bottomMargin - horizontalScrollbar->home.height,
-                                       W - rightMargin - leftMargin - (vVisible ? verticalScrollbar->home.width : 0),
+        horizontalScrollbar->setBounds(leftMargin, Math::clampToInt((int64_t)H - bottomMargin - hRoom),
+                                       Math::clampToInt((int64_t)W - rightMargin - leftMargin - vRoom),
                                        horizontalScrollbar->home.height);
         feed(horizontalScrollbar, totalWidth, body->bounds.width, body->xOffset,
              getColumnsWidth(TablePanel::BODY, body->firstColumn, 1));
     }
     if (vVisible) {
-        verticalScrollbar->setBounds(W - verticalScrollbar->home.x - rightMargin, topMargin,
+        verticalScrollbar->setBounds(Math::clampToInt((int64_t)W - verticalScrollbar->home.x - rightMargin), topMargin,
                                      verticalScrollbar->home.width,
-                                     H - bottomMargin - (hVisible ? horizontalScrollbar->home.height : 0) - topMargin);
+                                     Math::clampToInt((int64_t)H - bottomMargin - hRoom - topMargin));
         feed(verticalScrollbar, totalHeight, body->bounds.height, body->yOffset,
              getRowsHeight(TablePanel::BODY, body->firstRow, 1));
     }
@@ -164,9 +177,10 @@ void ListBase::ensureCellVisible(int column, int row)
     for (const Axis& a : axes) {
         if (!a.bar)
             continue;
-        const int over = a.start + a.size - a.bar->value - a.bar->visible;
+        const int64_t over = (int64_t)a.start + a.size - a.bar->value - a.bar->visible;
         if (over > 0)
-            a.bar->handleSkinEvent(Scrollbar::SET_VALUE, this, a.bar->value + over, 0, false, nullptr, nullptr);
+            a.bar->handleSkinEvent(Scrollbar::SET_VALUE, this, Math::clampToInt(a.bar->value + over), 0, false,
+                                   nullptr, nullptr);
         if (a.start < a.bar->value)
             a.bar->handleSkinEvent(Scrollbar::SET_VALUE, this, a.start, 0, false, nullptr, nullptr);
     }

@@ -235,8 +235,12 @@ void Menu::clear()
             owned.push_back(m);
     }
     submenus.clear(false, false);
-    for (Menu* m : owned)
-        delete m;
+    // A submenu may be handling the very event whose listener rebuilds this menu: inside a dispatch it goes at
+    // the dispatch's end.
+    for (Menu* m : owned) {
+        m->parentMenu = nullptr;
+        m->dispose();
+    }
     accelerators.removeAllElements(false);
     openSubmenu = nullptr;
     openingItem = nullptr;

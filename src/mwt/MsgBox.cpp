@@ -131,9 +131,12 @@ void MsgBox::show(const String& key, bool showNow)
         setVisible(true);
         repaint();
     }
-    // The capture takes hold once the box is on show, so a box opened now is modal from its first showing.
+    // The capture takes hold once the box is on show, so a box opened now is modal from its first showing; a
+    // description without modality lets go of a capture an earlier one took.
     if (modal && isVisible())
         capturePointer();
+    else if (!modal)
+        captureState = 0;
     requestFocus();
 }
 

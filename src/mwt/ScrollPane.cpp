@@ -96,25 +96,28 @@ void ScrollPane::layout(int w, int h)
         return;
     const int W = bounds.width, H = bounds.height;
     const int left = insets.x, top = insets.y, right = insets.width, bottom = insets.height;
-    bool needH = horizontalBar && content->home.width > W - left - right;
-    viewHeight = H - (needH ? horizontalBar->home.height : 0) - bottom - top;
+    // Margins come from skins: sums with them are taken in 64 bits and held at the int range.
+    bool needH = horizontalBar && content->home.width > (int64_t)W - left - right;
+    viewHeight = Math::clampToInt((int64_t)H - (needH ? horizontalBar->home.height : 0) - bottom - top);
     const bool needV = verticalBar && content->home.height > viewHeight;
-    viewWidth = W - (needV ? verticalBar->home.width : 0) - right - left;
+    viewWidth = Math::clampToInt((int64_t)W - (needV ? verticalBar->home.width : 0) - right - left);
     needH = horizontalBar && content->home.width > viewWidth;
     if (horizontalBar)
         horizontalBar->setVisible(needH);
     if (verticalBar)
         verticalBar->setVisible(needV);
     if (needH) {
-        horizontalBar->setBounds(0, H - horizontalBar->home.y, viewWidth + right + left, horizontalBar->home.height);
+        horizontalBar->setBounds(0, H - horizontalBar->home.y, Math::clampToInt((int64_t)viewWidth + right + left),
+                                 horizontalBar->home.height);
         feed(horizontalBar, content->home.width, viewWidth, hUnit, hBlock);
     }
     if (needV) {
-        verticalBar->setBounds(W - verticalBar->home.x, 0, verticalBar->home.width, viewHeight + bottom + top);
+        verticalBar->setBounds(W - verticalBar->home.x, 0, verticalBar->home.width,
+                               Math::clampToInt((int64_t)viewHeight + bottom + top));
         feed(verticalBar, content->home.height, viewHeight, vUnit, vBlock);
     }
-    const int x = left - (needH ? horizontalBar->value : 0);
-    const int y = top - (needV ? verticalBar->value : 0);
+    const int x = Math::clampToInt((int64_t)left - (needH ? horizontalBar->value : 0));
+    const int y = Math::clampToInt((int64_t)top - (needV ? verticalBar->value : 0));
     if (!animated) {
         content->setBounds(x, y, content->home.width, content->home.height);
         return;

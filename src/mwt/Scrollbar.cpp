@@ -62,8 +62,10 @@ void Scrollbar::clamp()
 {
     if (visible > maximum)
         visible = maximum;
-    if (value > maximum - visible)
-        value = maximum - visible;
+    // A negative visible amount may put the top value beyond the int range; a value above it is within.
+    const int64_t top = (int64_t)maximum - visible;
+    if (value > top)
+        value = (int)top;
     if (value < 0)
         value = 0;
 }
@@ -221,10 +223,7 @@ int Scrollbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
         }
         break;
     case Event::MOUSE_UP:
-        cancelRepeat();
-        dragAnchor = -1;
-        if (thumb)
-            thumb->captureState = 0;
+        endPress();
         break;
     case Event::MOUSE_MOVE:
         cancelRepeat();
@@ -235,8 +234,28 @@ int Scrollbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
     return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
 
+void Scrollbar::endPress()
+{
+    cancelRepeat();
+    dragAnchor = -1;
+    if (thumb)
+        thumb->captureState = 0;
+}
+
+bool Scrollbar::inSight() const
+{
+    for (const MWTComponent* w = this; w; w = w->parent)
+        if (!w->isVisible())
+            return false;
+    return true;
+}
+
 void Scrollbar::animate(SkinRP* caller)
 {
+    // A bar hidden while an arrow, the track or the thumb is held never hears the release: the press ends with its
+    // showing.
+    if ((repeatDeadline != 0 || dragAnchor != -1) && !inSight())
+        endPress();
     if (caller && caller == skinRP && repeatDeadline != 0 && System::currentTimeMillis() >= repeatDeadline) {
         repeatDeadline = System::currentTimeMillis() + repeatInterval;
         handleSkinEvent(repeatId, repeatSource, repeatX, repeatY, repeatFlag, nullptr, nullptr);

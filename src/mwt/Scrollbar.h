@@ -59,4 +59,8 @@ private:
     int startOf(const MWTComponent* w) const;
     void startRepeat(int id, MWTComponent* source, int x, int y, bool flag);
     void cancelRepeat() { repeatDeadline = 0; }
+    // No repeat, drag or thumb capture is left of a press.
+    void endPress();
+    // The bar and every widget above it are visible.
+    bool inSight() const;
 };

@@ -1,8 +1,12 @@
 // A table's viewport and its cell pools.
 #include "mwt/TablePanel.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "mawt/Event.h"
 #include "mbase/HashtableEnumeration.h"
+#include "mbase/Math.h"
 #include "mwt/CellPool.h"
 #include "mwt/ListBase.h"
 #include "mwt/MwtClassIds.h"
@@ -51,8 +55,9 @@ void TablePanel::fit(bool columns, int& offset, int& first, int& end, int& start
     const int count = columns ? owner->getColumnCount() : owner->getRowCount();
     const int extent = columns ? bounds.width : bounds.height;
     auto size = [&](int i) { return columns ? owner->getColumnsWidth(kind, i, 1) : owner->getRowsHeight(kind, i, 1); };
+    // Sizes come from the model (a list's row height from its skin): edges are summed in 64 bits.
     for (;;) {
-        int edge = 0;
+        int64_t edge = 0;
         first = 0;
         // The first column whose right edge lies beyond the offset.
         while (first < count) {
@@ -62,7 +67,7 @@ void TablePanel::fit(bool columns, int& offset, int& first, int& end, int& start
             edge += w;
             ++first;
         }
-        start = edge - offset;
+        start = Math::clampToInt(edge - offset);
         edge = start;
         end = first;
         while (end < count) {
@@ -73,9 +78,7 @@ void TablePanel::fit(bool columns, int& offset, int& first, int& end, int& start
         if (edge >= extent || offset == 0)
             return;
         // The content does not reach the far edge: pull the offset back until it ends there, its last pixel shown.
-        offset = offset - (extent - edge);
-        if (offset < 0)
-            offset = 0;
+        offset = (int)std::max<int64_t>(0, offset - (extent - edge));
     }
 }
 
@@ -103,10 +106,10 @@ void TablePanel::setOffsets(int x, int y)
     pools.elements(all);
     while (all.hasMoreElements())
         static_cast<CellPool*>(all.nextElement())->reset();
-    int cx = startX;
+    int64_t cx = startX;
     for (int c = firstColumn; c < endColumn; ++c) {
         const int w = owner->getColumnsWidth(kind, c, 1);
-        int cy = startY;
+        int64_t cy = startY;
         for (int r = firstRow; r < endRow; ++r) {
             const int h = owner->getRowsHeight(kind, r, 1);
             MWTComponent* cell = nullptr;
@@ -123,7 +126,7 @@ void TablePanel::setOffsets(int x, int y)
             if (cell) {
                 cells[(c - firstColumn) * rows + (r - firstRow)] = cell;
                 owner->prepareCell(kind, cell, c, r);
-                cell->setBounds(cx, cy, w, h);
+                cell->setBounds(Math::clampToInt(cx), Math::clampToInt(cy), w, h);
                 addChild(cell, -1);
                 cell->setLayer(2);
                 cell->listener = this;

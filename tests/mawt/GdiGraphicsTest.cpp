@@ -331,6 +331,34 @@ TEST_F(GdiGraphicsTest, ANewGraphicsTakesThePointBufferOfThePrevious)
     EXPECT_EQ(contextPen, image->bitmap->dc->pen());
 }
 
+TEST_F(GdiGraphicsTest, AClipWhoseTranslatedEdgeLiesPastTheIntRangeIsEmpty)
+{
+    struct Row {
+        const char* what;
+        int tx, ty, x, y, w, h;
+    };
+    const Row rows[] = {
+        {"left edge past the int maximum", 4, 0, INT_MAX, 0, 10, 10},
+        {"top edge past the int maximum", 0, 4, 0, INT_MAX, 10, 10},
+        {"right edge below the int minimum", -4, 0, INT_MIN, 0, 0, 10},
+        {"bottom edge below the int minimum", 0, -4, 0, INT_MIN, 10, 0},
+    };
+    for (const Row& row : rows) {
+        g.reset();
+        image.reset(Image::createImage(60, 40, 24));
+        g.reset(static_cast<GdiGraphics*>(image->getGraphics(nullptr)));
+        g->setTranslation(row.tx, row.ty);
+        g->clipRect(row.x, row.y, row.w, row.h);
+        g->setTranslation(0, 0);
+        g->setColor(rgb(RED));
+        g->fillRect(0, 0, 60, 40);
+        EXPECT_EQ(0, count(RED)) << row.what;
+        Rectangle r;
+        g->getClipBounds(r);
+        EXPECT_TRUE(r.width <= 0 || r.height <= 0) << row.what;
+    }
+}
+
 TEST_F(GdiGraphicsTest, TranslationNearTheIntLimitsStaysDefinedAndCutsExactly)
 {
     // Coordinates and translations at and near the int limits through every operation: the sums stay defined (the

@@ -240,6 +240,26 @@ TEST_F(NativeControlsTest, SelectKeepsTheEndWithinTheTextAndNotBelowTheStart)
     EXPECT_EQ(std::make_pair(0, 3), selection(field));
 }
 
+TEST_F(NativeControlsTest, AWorkerReadsTheSelectedTextWithinTheTextItKnows)
+{
+    auto* field = place(new NativeTextField(String(u"abcdef"), 10), 10, 10, 200, 30);
+    showFrame();
+    field->select(2, 6);
+    std::u16string wide, shortened, beyond;
+    std::thread([&] {
+        wide = field->getSelectedText().c_str();
+        // Off the UI thread the field answers from the text and selection it last knew.
+        field->setText(String(u"abc"));
+        shortened = field->getSelectedText().c_str();
+        field->select(5, 100);
+        beyond = field->getSelectedText().c_str();
+    }).join();
+    pump();
+    EXPECT_EQ(u"cdef", wide);
+    EXPECT_EQ(u"c", shortened);
+    EXPECT_EQ(u"", beyond);
+}
+
 TEST_F(NativeControlsTest, TheSoftInputPanelRisesOnFocusOnlyWhileTheFieldIsEditable)
 {
     auto* field = place(new NativeTextField(String(u"abc"), 10), 10, 10, 200, 30);

@@ -3,6 +3,10 @@
 // limits.
 #include <gtest/gtest.h>
 
+#include "mwt/Label.h"
+#include "mwt/List.h"
+#include "mwt/Scrollbar.h"
+#include "mwt/TablePanel.h"
 #include "WidgetSkinTest.h"
 
 namespace {
@@ -90,6 +94,95 @@ TEST_F(HostileSkinTest, SurfacePartsBeyondTheRangeOfWidgetCoordinatesDrawNothing
     EXPECT_EQ(rgb(0, 0, 255), at(huge, 20, 15));
     // Nothing drawn: hit by its bounds.
     EXPECT_TRUE(huge->contains(20, 15));
+}
+
+TEST_F(HostileSkinTest, AScrollBarOfNegativeWidthTakesNoRoomFromItsList)
+{
+    // Five rows of 20 fill the list's height exactly: the bar across makes the one down needed. A bar down of
+    // negative width would widen the body so that the bar across is no longer needed, which again makes the bar
+    // down unneeded, without end.
+    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\nR_L_TABLE_INS=20,0,0,0\n"
+            "L_ARGS=LBODY,none,none,none,none,LHBAR,LVBAR\nL_LIST_ARGS=CELL,CELL,none,20\n"
+            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+            "C_LHBAR=mwt,Scrollbar,#none,5,5,2\nR_LHBAR=0,0,100,10\nLHBAR_ARGS=none,none,none,0,H\n"
+            "C_LVBAR=mwt,Scrollbar,#none,5,5,2\nR_LVBAR=8,0,-50,100\nLVBAR_ARGS=none,none,none,0,V\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n"
+            "CELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n");
+    List* list = make<List>(u"L");
+    ASSERT_NE(nullptr, list);
+    ASSERT_NE(nullptr, list->verticalScrollbar);
+    ASSERT_NE(nullptr, list->horizontalScrollbar);
+    panel->lock();
+    for (const char16_t* text : {u"one", u"two", u"three", u"four", u"five"})
+        list->addItem(String(text), nullptr);
+    panel->unlock();
+    panel->repaint();
+    pump();
+    EXPECT_TRUE(list->horizontalScrollbar->isVisible());
+    EXPECT_TRUE(list->verticalScrollbar->isVisible());
+    EXPECT_EQ(200 - 20, list->body->bounds.width);
+    EXPECT_EQ(100 - 10, list->body->bounds.height);
+}
+
+TEST_F(HostileSkinTest, ListMarginsAtTheIntLimitLeaveTheBodyNoRoom)
+{
+    // Both margins of each direction at the int maximum: their sum with the list's size is beyond the int range.
+    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\nR_L_TABLE_INS=2147483647,2147483647,2147483647,2147483647\n"
+            "L_ARGS=LBODY,none,none,none,none,none,none\nL_LIST_ARGS=CELL,CELL,none,20\n"
+            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+    List* list = make<List>(u"L");
+    ASSERT_NE(nullptr, list);
+    panel->lock();
+    list->addItem(String(u"one"), nullptr);
+    panel->unlock();
+    panel->repaint();
+    pump();
+    EXPECT_EQ(0, list->body->bounds.width);
+    EXPECT_EQ(0, list->body->bounds.height);
+}
+
+TEST_F(HostileSkinTest, ListRowsAsHighAsTheIntRangeKeepTheTableArithmeticInIt)
+{
+    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\n"
+            "L_ARGS=LBODY,none,none,none,none,none,LVBAR\nL_LIST_ARGS=CELL,CELL,none,2147483647\n"
+            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+            "C_LVBAR=mwt,Scrollbar,#none,5,5,2\nR_LVBAR=8,0,8,100\nLVBAR_ARGS=none,none,none,0,V\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+    List* list = make<List>(u"L");
+    ASSERT_NE(nullptr, list);
+    panel->lock();
+    for (const char16_t* text : {u"one", u"two", u"three"})
+        list->addItem(String(text), nullptr);
+    list->requestFocus();
+    panel->unlock();
+    panel->repaint();
+    pump();
+    // The heights add up beyond the int range: the total is held at its end, and the last row scrolled into view
+    // takes the bar to its end.
+    press(plat::KEY_END);
+    EXPECT_EQ(2, list->selected);
+    EXPECT_EQ(INT32_MAX, list->totalHeight);
+    const Scrollbar* bar = list->verticalScrollbar;
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(INT32_MAX, bar->maximum);
+    EXPECT_EQ(bar->maximum - bar->visible, bar->value);
+}
+
+TEST_F(HostileSkinTest, ALabelTextPlacedAtTheIntLimitIsDrawnOutOfSight)
+{
+    // The text's place comes from the skin: its lines' baselines lie past the int range.
+    openBox("C_LB=mwt,Label,#none,0,0,1\nR_LB=10,10,100,40\nLB_ARGS=Hi\\u000athere,0,2147483647\n");
+    Label* label = make<Label>(u"LB");
+    ASSERT_NE(nullptr, label);
+    ASSERT_EQ(2, label->lineCount());
+    panel->repaint();
+    pump();
+    int dark = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x)
+            dark += at(label, x, y) == rgb(0, 0, 0);
+    EXPECT_EQ(0, dark);
 }
 
 } // namespace

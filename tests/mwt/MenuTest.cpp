@@ -303,4 +303,46 @@ TEST_F(MenuTest, AMenuOnShowLeavesTheRootWhenItsCreatorGoes)
     EXPECT_FALSE(stillInTheRoot);
 }
 
+
+// A listener that builds the menu anew when an item is chosen, as an application switching menus does.
+class Rebuilder : public MWTComponent {
+public:
+    int handleSkinEvent(int id, MWTComponent*, int, int, bool, Object*, Event*) override
+    {
+        if (id == Menu::CHOSEN && menu) {
+            ++rebuilds;
+            menu->setMenu(String(u"FILE"), this);
+        }
+        return 1;
+    }
+    Menu* menu = nullptr;
+    int rebuilds = 0;
+};
+
+TEST_F(MenuTest, AMenuRebuiltWhenASubmenuItemIsChosenKeepsTheSubmenuUntilTheStylusIsDone)
+{
+    Rebuilder rebuilder;
+    rebuilder.menu = menu;
+    menu->setMenu(String(u"FILE"), &rebuilder);
+    showAt(10, 10);
+    MWTComponent* opener = row(menu, 3);
+    int x, y;
+    placeOf(opener, x, y);
+    plat::GdiRect frame;
+    plat::getWindowRect(panel->getWindowHandle(), frame);
+    tap(frame.left + x + opener->bounds.width - 3, frame.top + y + opener->bounds.height / 2);
+    Menu* more = menu->openSubmenu;
+    ASSERT_NE(nullptr, more);
+    MWTComponent* zoom = row(more, 0);
+    placeOf(zoom, x, y);
+    // The release chooses the item; the listener's rebuild drops the submenu while its item still handles the
+    // release.
+    tap(frame.left + x + zoom->bounds.width - 3, frame.top + y + zoom->bounds.height / 2);
+    EXPECT_EQ(1, rebuilder.rebuilds);
+    ASSERT_EQ(4, menu->children.size());
+    EXPECT_NE(nullptr, submenuOf(row(menu, 3)));
+    // The listener goes with this test; the box hears the menu again.
+    menu->setMenu(String(u"FILE"), box);
+}
+
 } // namespace

@@ -170,6 +170,21 @@ TEST_F(MsgBoxTest, AModalBoxGetsEveryPointerEvent)
     EXPECT_EQ(part(u"BTN_OK"), msg->defaultButton);
 }
 
+TEST_F(MsgBoxTest, ABoxShownWithoutModalityAfterAModalDescriptionLetsThePointerGo)
+{
+    showKey(u"ASK");
+    ASSERT_EQ(1, msg->captureState);
+    showKey(u"WIDE");
+    EXPECT_EQ(0, msg->captureState);
+    // A tap beside the box reaches the widget under it.
+    TestLabel* label = static_cast<TestLabel*>(child("LABEL"));
+    const size_t before = label->seenOf(501).size();
+    plat::GdiRect frame;
+    plat::getWindowRect(panel->getWindowHandle(), frame);
+    tap(frame.left + label->bounds.x + 5, frame.top + label->bounds.y + 5);
+    EXPECT_EQ(before + 1, label->seenOf(501).size());
+}
+
 TEST_F(MsgBoxTest, PartsWithTheSameFirstLetterBlinkTogether)
 {
     showKey(u"ASK");

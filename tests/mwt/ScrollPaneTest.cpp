@@ -121,6 +121,21 @@ TEST_F(ScrollPaneSkinTest, SkinStepsWithoutANegativeAreHeldAtTheIntRange)
     EXPECT_EQ(-INT32_MAX, sp->vUnit);
 }
 
+// Margins come from the skin: both of each direction at the int maximum leave the view no room.
+TEST_F(ScrollPaneSkinTest, MarginsAtTheIntLimitLeaveTheViewNoRoom)
+{
+    openBox("C_SP=mwt,ScrollPane,#none,0,0,1\nR_SP=0,0,100,60\nSP_ARGS=none,none,N,IN\n"
+            "R_SP_SP_INS=2147483647,2147483647,2147483647,2147483647\n"
+            "C_IN=mwt,MWTComponent,#none,0,0,1\nR_IN=0,0,300,200\n");
+    ScrollPane* sp = make<ScrollPane>(u"SP");
+    ASSERT_NE(nullptr, sp);
+    ASSERT_NE(nullptr, sp->content);
+    panel->repaint();
+    pump();
+    EXPECT_LE(sp->viewWidth, 0);
+    EXPECT_LE(sp->viewHeight, 0);
+}
+
 TEST_F(ScrollPaneTest, OnlyContentLargerThanTheViewShowsBars)
 {
     struct Row {

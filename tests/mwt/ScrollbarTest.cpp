@@ -148,6 +148,29 @@ TEST_F(ScrollbarTest, AHeldArrowStepsAtOnceThenOncePerTriggerAfterTheInitialDela
     EXPECT_EQ((std::vector<int>{480, 460, 440, 420, 400}), values());
 }
 
+TEST_F(ScrollbarTest, ABarHiddenWhileItsArrowIsHeldStopsRepeating)
+{
+    range(1000, 200, 500);
+    down(bar->incrementButton, 4, 4);
+    tick(600);
+    ASSERT_EQ(540, bar->value);
+    // Its content shrinks and the bar goes while the stylus is down: the release reaches something else.
+    panel->lock();
+    bar->setVisible(false);
+    panel->unlock();
+    up(bar->incrementButton, 4, 4);
+    for (int i = 0; i < 4; ++i)
+        tick(50);
+    EXPECT_EQ(540, bar->value);
+    panel->lock();
+    bar->setVisible(true);
+    panel->unlock();
+    for (int i = 0; i < 4; ++i)
+        tick(50);
+    EXPECT_EQ(540, bar->value);
+    EXPECT_EQ(0, bar->repeatDeadline);
+}
+
 TEST_F(ScrollbarTest, AHeldTrackPagesTowardsThePointerUntilTheThumbReachesIt)
 {
     range(1000, 200, 0);
@@ -208,6 +231,27 @@ TEST_F(ScrollbarTest, DraggingTheThumbSetsTheValueAndReportsWithTheFlag)
     EXPECT_EQ(-1, bar->dragAnchor);
     EXPECT_EQ(1, send(Scrollbar::SET_VALUE, 100, 0));
     EXPECT_EQ(100, bar->value);
+}
+
+TEST_F(ScrollbarTest, ABarHiddenWhileItsThumbIsDraggedTakesValuesAgain)
+{
+    range(1000, 200, 0);
+    down(bar, 4, 13);
+    drag(bar, 4, 43);
+    ASSERT_EQ(300, bar->value);
+    panel->lock();
+    bar->setVisible(false);
+    panel->unlock();
+    up(bar, 4, 43);
+    tick(50);
+    panel->lock();
+    bar->setVisible(true);
+    panel->unlock();
+    tick(50);
+    // The keys and the list's own scrolling set the value again.
+    EXPECT_EQ(1, send(Scrollbar::SET_VALUE, 100, 0));
+    EXPECT_EQ(100, bar->value);
+    EXPECT_EQ(0, bar->thumb->captureState);
 }
 
 TEST_F(ScrollbarTest, ADragOnATrackOfNoLengthIsIgnored)
