@@ -92,3 +92,17 @@ bool LoopbackPeer::writeAll(int fd, const std::string& bytes) {
     }
     return true;
 }
+
+std::string LoopbackPeer::exchange(int port, const std::string& bytes, bool endSide) {
+    const int fd = loopback::connect(port);
+    if (fd < 0)
+        return std::string();
+    std::string got;
+    if (writeAll(fd, bytes)) {
+        if (endSide)
+            ::shutdown(fd, SHUT_WR);
+        got = readAll(fd);
+    }
+    ::close(fd);
+    return got;
+}

@@ -29,6 +29,9 @@ public:
     // Reads until the other side ends the connection (or 5 s pass).
     static std::string readAll(int fd);
     static bool writeAll(int fd, const std::string& bytes);
+    // Sends bytes on a connection of its own to 127.0.0.1:port, ends its sending side when endSide, and reads until
+    // the other side closes (at most 5 s without a byte); empty when nobody accepts there.
+    static std::string exchange(int port, const std::string& bytes, bool endSide);
 
 private:
     void run();

@@ -41,4 +41,21 @@ inline int acceptWithin(int listenFd, int ms) {
     return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
+// A connection to 127.0.0.1:port: its descriptor, or -1 when nobody accepts there.
+inline int connect(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace loopback

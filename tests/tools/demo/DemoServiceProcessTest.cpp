@@ -34,22 +34,6 @@ protected:
                 return i;
         return -1;
     }
-
-    // Sends bytes on a connection of its own and reads until the program closes it.
-    static std::string exchange(int port, const std::string& bytes) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sa.sin_port = htons(static_cast<uint16_t>(port));
-        std::string got;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && LoopbackPeer::writeAll(fd, bytes)) {
-            ::shutdown(fd, SHUT_WR);
-            got = LoopbackPeer::readAll(fd);
-        }
-        ::close(fd);
-        return got;
-    }
 };
 
 } // namespace
@@ -61,7 +45,8 @@ TEST_F(DemoServiceProcessTest, ServesTheDemoMapOnLoopbackAndEndsWhenItsParentIsG
     EXPECT_EQ(std::vector<std::string>({"0100007F"}), ProgramProcess::listenAddresses(port));
 
     // A request it cannot read is answered with a syntax error status and its connection closed.
-    const std::string refused = exchange(port, bytesOf({0, 2, 0x7F, 0xEB}) + be16(30000) + be32(7));
+    const std::string refused =
+        LoopbackPeer::exchange(port, bytesOf({0, 2, 0x7F, 0xEB}) + be16(30000) + be32(7), true);
     ASSERT_GE(refused.size(), 14u);
     EXPECT_EQ(be16(20100), refused.substr(6, 2));
     EXPECT_EQ(be16(101), refused.substr(12, 2));

@@ -66,15 +66,7 @@ TEST_F(DemoTileServerProcessTest, ServesTilesOfTheTownAndEndsWhenItsParentIsGone
     EXPECT_EQ(std::vector<std::string>({"0100007F"}), ProgramProcess::listenAddresses(port));
 
     // A request line it cannot take is answered with an error; the server goes on.
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    ASSERT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa));
-    ASSERT_TRUE(LoopbackPeer::writeAll(fd, "GET /tiles?z=99 HTTP/1.0\r\n\r\n"));
-    EXPECT_EQ(0u, LoopbackPeer::readAll(fd).find("HTTP/1.0 400 Bad Request"));
-    ::close(fd);
+    EXPECT_EQ(0u, LoopbackPeer::exchange(port, "GET /tiles?z=99 HTTP/1.0\r\n\r\n", false).find("HTTP/1.0 400 Bad Request"));
 
     // Mill Lake's tile, the tile of a crossing of two grid streets, and one far west of the town.
     const Place lake = placeOf(800, 3600, 16);

@@ -1,12 +1,9 @@
 // A demo program run as a child process for a test: its port file, its log, its end; killed if still running.
 #pragma once
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LoopbackSocket.h"
 #include "support/TempDir.h"
 #include "support/Within.h"
 
@@ -93,14 +91,11 @@ public:
 
     // Whether someone accepts connections on 127.0.0.1:port.
     static bool listening(int port) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sa.sin_port = htons(static_cast<uint16_t>(port));
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        const int fd = loopback::connect(port);
+        if (fd < 0)
+            return false;
         ::close(fd);
-        return ok;
+        return true;
     }
     // The local addresses of the listening TCP sockets on port, as the kernel lists them ("0100007F" is
     // 127.0.0.1).

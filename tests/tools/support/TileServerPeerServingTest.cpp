@@ -2,11 +2,6 @@
 // The tile server peer as a long-running server: strict request heads, refusals answered, nothing kept.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,23 +11,6 @@
 #include "support/Within.h"
 
 namespace {
-
-// Sends bytes on a connection of its own, ends its side and reads until the server closes (at most 5 s without a
-// byte).
-std::string exchange(int port, const std::string& bytes) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    std::string got;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && LoopbackPeer::writeAll(fd, bytes)) {
-        ::shutdown(fd, SHUT_WR);
-        got = LoopbackPeer::readAll(fd);
-    }
-    ::close(fd);
-    return got;
-}
 
 std::string get(const std::string& target) {
     return "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
@@ -80,7 +58,7 @@ TEST_F(TileServerPeerServingTest, AnswersWholeRequestsOfTheGridAndKeepsNothing) 
         {"as many tiles as allowed", get("/tiles?z=2&t=0_0;1_0;2_0;3_0;"), "X-tile3: x3y0z2i0"},
     };
     for (const auto& row : rows) {
-        const std::string got = exchange(peer.port(), row.request);
+        const std::string got = LoopbackPeer::exchange(peer.port(), row.request, true);
         EXPECT_EQ(0u, got.find("HTTP/1.0 200 OK\r\n")) << row.name << ": " << got;
         EXPECT_NE(std::string::npos, got.find(row.header)) << row.name << ": " << got;
     }
@@ -113,9 +91,9 @@ TEST_F(TileServerPeerServingTest, RefusesWhatItCannotTakeAndServesOn) {
         {"no tile", get("/tiles?z=2&t="), 400, "no tile asked"},
     };
     for (const auto& row : rows) {
-        const std::string got = exchange(peer.port(), row.request);
+        const std::string got = LoopbackPeer::exchange(peer.port(), row.request, true);
         EXPECT_EQ(0u, got.find("HTTP/1.0 " + std::to_string(row.status) + " ")) << row.name << ": " << got;
         EXPECT_TRUE(within5s([&] { return loggedLine("refused: " + std::string(row.logged)); })) << row.name;
     }
-    EXPECT_EQ(0u, exchange(peer.port(), get("/tiles?z=2&t=0_0;")).find("HTTP/1.0 200 OK"));
+    EXPECT_EQ(0u, LoopbackPeer::exchange(peer.port(), get("/tiles?z=2&t=0_0;"), true).find("HTTP/1.0 200 OK"));
 }

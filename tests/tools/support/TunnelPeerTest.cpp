@@ -2,33 +2,10 @@
 // The tunnel end of the test service meeting requests whose numbers are not numbers.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "support/LoopbackPeer.h"
 #include "support/TunnelPeer.h"
-
-namespace {
-
-// Sends request to 127.0.0.1:port and reads the answer until the peer closes (at most 5 s without a byte).
-std::string exchange(int port, const std::string& request) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    std::string got;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && LoopbackPeer::writeAll(fd, request))
-        got = LoopbackPeer::readAll(fd);
-    ::close(fd);
-    return got;
-}
-
-} // namespace
 
 // A number the peer cannot read counts as not given: the request is kept and answered, and the peer serves on.
 TEST(TunnelPeerTest, NumbersThatAreNotNumbersCountAsNotGiven) {
@@ -50,7 +27,7 @@ TEST(TunnelPeerTest, NumbersThatAreNotNumbersCountAsNotGiven) {
     TunnelPeer peer;
     size_t seen = 0;
     for (const Row& row : rows) {
-        const std::string got = exchange(peer.port(), row.request);
+        const std::string got = LoopbackPeer::exchange(peer.port(), row.request, false);
         EXPECT_EQ(0u, got.find("HTTP/1.0 200 ")) << row.name << ": " << got;
         const std::vector<TunnelPeer::Request> requests = peer.requests();
         ASSERT_EQ(++seen, requests.size()) << row.name;

@@ -41,23 +41,6 @@ std::string masked(const std::string& text) {
 const std::string GREETING = bytesOf({0, 2, 0x7F, 0xEB});
 const std::string MAGIC = bytesOf({0x7F, 0xEB});
 
-// Connects to 127.0.0.1:port, sends bytes, ends its side and reads until the peer closes (at most 5 s without a
-// byte).
-std::string exchange(int port, const std::string& bytes) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    std::string got;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && LoopbackPeer::writeAll(fd, bytes)) {
-        ::shutdown(fd, SHUT_WR);
-        got = LoopbackPeer::readAll(fd);
-    }
-    ::close(fd);
-    return got;
-}
-
 class VorlinkPeerServingTest : public SessionNetTest {
 protected:
     vorlinkpeer::Serving serving(size_t maxBytes = 256 * 1024) {
@@ -158,7 +141,7 @@ TEST_F(VorlinkPeerServingTest, RefusedRequestsAreAnsweredWithAnErrorAndThePeerSe
          -1, vorlinkpeer::STATUS_OUT_OF_BOUNDS, "request over 1024 bytes"},
     };
     for (const Row& row : rows) {
-        const std::string got = exchange(peer.port(), row.bytes);
+        const std::string got = LoopbackPeer::exchange(peer.port(), row.bytes, true);
         // Our greeting, then a status answer of the compressed stream: its length, then the frame.
         ASSERT_GE(got.size(), 16u) << row.name;
         EXPECT_EQ(MAGIC, got.substr(0, 2)) << row.name;
@@ -180,7 +163,7 @@ TEST_F(VorlinkPeerServingTest, AWholeRequestNearTheBoundIsServed) {
     const std::string password(900, 'p');
     const std::string connect = be16(20015) + be32(3) + masked("user") + be16(1) + be16(6) + masked("PW") +
                                 bytesOf({255}) + be16(900) + masked(password).substr(1) + MAGIC;
-    const std::string got = exchange(peer.port(), GREETING + connect);
+    const std::string got = LoopbackPeer::exchange(peer.port(), GREETING + connect, true);
     ASSERT_GE(got.size(), 8u);
     EXPECT_EQ(be16(20101), got.substr(6, 2));
     EXPECT_FALSE(loggedLine("refused"));
