@@ -66,7 +66,8 @@ TEST_F(DemoTileServerProcessTest, ServesTilesOfTheTownAndEndsWhenItsParentIsGone
     EXPECT_EQ(std::vector<std::string>({"0100007F"}), ProgramProcess::listenAddresses(port));
 
     // A request line it cannot take is answered with an error; the server goes on.
-    EXPECT_EQ(0u, LoopbackPeer::exchange(port, "GET /tiles?z=99 HTTP/1.0\r\n\r\n", false).find("HTTP/1.0 400 Bad Request"));
+    const std::string refused = LoopbackPeer::exchange(port, "GET /tiles?z=99 HTTP/1.0\r\n\r\n", false);
+    EXPECT_EQ(0u, refused.find("HTTP/1.0 400 Bad Request"));
 
     // Mill Lake's tile, the tile of a crossing of two grid streets, and one far west of the town.
     const Place lake = placeOf(800, 3600, 16);
