@@ -69,22 +69,25 @@ MGeneric* AnimationPaintRule::step(int index) const
     return static_cast<MGeneric*>(steps->elementAt(index));
 }
 
-int AnimationPaintRule::getSymbolId()
+void AnimationPaintRule::prepareIcon(MapTransform* view, double upperMPP)
 {
-    return RecordFields::intAt(step(currentStep.load()), symbolIdIndex, -1);
+    // The trigger thread moves the step on while this runs on the render thread.
+    int shown = currentStep.load();
+    prepareIconFrom(view, upperMPP, cacheOf(shown), symbolOf(shown), logoOf(shown));
 }
 
-const MCHAR* AnimationPaintRule::getLogoUrl()
+int AnimationPaintRule::symbolOf(int index) const { return RecordFields::intAt(step(index), symbolIdIndex, -1); }
+
+const MCHAR* AnimationPaintRule::logoOf(int index) const
 {
-    MGeneric* s = step(currentStep.load());
+    MGeneric* s = step(index);
     if (!RecordFields::has(s, logoUrlIndex2, D::STRING))
         return nullptr;
     return s->getSTRING(logoUrlIndex2);
 }
 
-Vector* AnimationPaintRule::getIconCache()
+Vector* AnimationPaintRule::cacheOf(int index)
 {
-    int index = currentStep.load();
     if (index < 0 || index >= stepCount())
         return &iconCache;
     Vector* cache = index < stepCaches.size() ? static_cast<Vector*>(stepCaches.elementAt(index)) : nullptr;
@@ -94,6 +97,12 @@ Vector* AnimationPaintRule::getIconCache()
     }
     return cache;
 }
+
+int AnimationPaintRule::getSymbolId() { return symbolOf(currentStep.load()); }
+
+const MCHAR* AnimationPaintRule::getLogoUrl() { return logoOf(currentStep.load()); }
+
+Vector* AnimationPaintRule::getIconCache() { return cacheOf(currentStep.load()); }
 
 int AnimationPaintRule::getDuration()
 {

@@ -25,6 +25,9 @@ public:
 
     bool instanceof(int classId) const override;
 
+    // The current step's icon; the step is read once, so a step change meanwhile cannot put one step's icon in
+    // another step's cache.
+    void prepareIcon(MapTransform* view, double upperMPP) override;
     int getSymbolId() override;
     const MCHAR* getLogoUrl() override;
     Vector* getIconCache() override;
@@ -48,4 +51,7 @@ public:
 
 private:
     MGeneric* step(int index) const;
+    int symbolOf(int index) const;
+    const MCHAR* logoOf(int index) const;
+    Vector* cacheOf(int index);
 };

@@ -72,11 +72,16 @@ int MRCLocationPaintRule::scaleStep(double scale)
 
 void MRCLocationPaintRule::prepareIcon(MapTransform* view, double upperMPP)
 {
+    prepareIconFrom(view, upperMPP, getIconCache(), getSymbolId(), getLogoUrl());
+}
+
+void MRCLocationPaintRule::prepareIconFrom(MapTransform* view, double upperMPP, Vector* cache, int symbol,
+                                           const MCHAR* logo)
+{
     if (!view)
         return;
     double mpp = view->getMetresPerPixel();
     int k = scaleStep(getScaleFactor(mpp, upperMPP));
-    Vector* cache = getIconCache();
     if (k < cache->size()) {
         if (IconStyle* cached = static_cast<IconStyle*>(cache->elementAt(k))) {
             icon = *cached;
@@ -85,9 +90,8 @@ void MRCLocationPaintRule::prepareIcon(MapTransform* view, double upperMPP)
     }
     if (!owner)
         return;
-    const MCHAR* logo = getLogoUrl();
     String url(logo ? logo : u"");
-    if (!owner->loadIcon(&icon, nullptr, nullptr, getSymbolId(), url, 1.0 - k * 0.1, 255, 5))
+    if (!owner->loadIcon(&icon, nullptr, nullptr, symbol, url, 1.0 - k * 0.1, 255, 5))
         return;
     if (k < cache->size())
         delete static_cast<IconStyle*>(cache->elementAt(k));

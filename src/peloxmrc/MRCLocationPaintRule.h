@@ -42,4 +42,8 @@ public:
     double maxScaleFactor = 1.0;
     int logoUrlIndex = -1;
     Vector iconCache{SCALE_STEPS};
+
+protected:
+    // prepareIcon with the icon's source given: the cache to serve from and the symbol or logo to load into it.
+    void prepareIconFrom(MapTransform* view, double upperMPP, Vector* cache, int symbol, const MCHAR* logo);
 };

@@ -260,6 +260,43 @@ TEST_F(AnimationRuleTest, EachStepLoadsItsOwnIconAndAStepWithoutIconAsksForNoSym
 
 namespace {
 
+// The trigger fires once while the render thread prepares the icon, just after it chose the step's cache.
+class TickDuringPrepare : public AnimationPaintRule {
+public:
+    using AnimationPaintRule::AnimationPaintRule;
+    const MCHAR* getLogoUrl() override
+    {
+        if (tickDue) {
+            tickDue = false;
+            onTrigger();
+        }
+        return AnimationPaintRule::getLogoUrl();
+    }
+    bool tickDue = false;
+};
+
+}  // namespace
+
+TEST_F(AnimationRuleTest, AStepChangeDuringAPrepareLeavesEachStepItsOwnIcon)
+{
+    TickDuringPrepare rule(steps({R().i32(u"SymbolID", 31).i32(u"Duration", 100),
+                                  R().i32(u"SymbolID", 32).i32(u"Duration", 100)})
+                               .build(),
+                           &owner);
+    FixedView view(10);
+    rule.tickDue = true;
+    rule.prepareIcon(&view, 100);
+    // Whatever one draw showed, step 0 and step 1 each show their own symbol from then on.
+    for (int step : {1, 0}) {
+        for (int tick = 0; tick < 2 && rule.currentStep.load() != step; tick++)
+            rule.onTrigger();
+        rule.prepareIcon(&view, 100);
+        EXPECT_EQ(rule.icon.symbolId, step == 0 ? 31 : 32) << step;
+    }
+}
+
+namespace {
+
 struct LookupRow {
     const char* name;
     double mpp;
