@@ -631,13 +631,15 @@ void MRC::declareTemplate(MRCLocation* object)
 
 void MRC::releaseObject(MRCLocation* object)
 {
-    // Painters forget it first; removeObjects then waits for a paint in progress, which may still use it.
+    // Painters forget it as a template first; removeObjects then waits for a paint in progress, which may still use
+    // it, and for a pick in progress, which may still make it the object under the pointer: the painter lets go of
+    // it only after that.
     for (MRCPainter* p : getDynamicPainters())
         p->forgetTemplate(object);
-    if (painter)
-        painter->forgetObject(object);
     if (maplet && maplet->canvas)
         maplet->canvas->removeObjects(object, false, nullptr);
+    if (painter)
+        painter->forgetObject(object);
 }
 
 void MRC::updateMapObject(VLKPMap* map, MRCLocation* object, MGeneric* record)

@@ -256,6 +256,30 @@ TEST_F(MRCPainterTest, StylusTapsOnIconsReachTheEventHandler)
     EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), "pressed sight"));
 }
 
+// An object removed while a pick is delivering the pointer's entry on it: the pick holds the canvas's lock, so the
+// removal waits for it; once the object is gone, the painter no longer holds it, and the pointer leaving later
+// touches nothing of it.
+TEST_F(MRCPainterTest, AnObjectEnteredDuringItsRemovalIsNotHeldAfterwards)
+{
+    openWithSymbols();
+    run(envelope({{u"DeclarePeloxLocation", location(u"sight", 100, 60, 37).i32(u"SymbolIDOnMouseOver", 38)},
+                  {u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"sight"})}}));
+    MRCLocation* sight = mrc()->findMapObject(String(u"sight"));
+    ASSERT_NE(sight, nullptr);
+    MRCPainter* painter = mrc()->getPainter();
+    canvas()->lock.lock();
+    std::thread remover([&] { run(u"RemoveMapObject", R().strings(u"MapObjectIDs", {u"sight"})); });
+    // Out of the table, the removal goes on to take the object off the canvas, which waits for this pick.
+    EXPECT_TRUE(within5s([&] { return mrc()->findMapObject(String(u"sight")) == nullptr; }));
+    painter->handleObjectEvent(sight, 504, 100, 60, false, 0, 0);
+    canvas()->lock.unlock();
+    remover.join();
+    EXPECT_EQ(mrc()->getObjectCount(), 0);
+    events.clear();
+    painter->handleObjectEvent(nullptr, 505, 0, 0, false, 0, 0);
+    EXPECT_TRUE(events.seen().empty());
+}
+
 // A tap on an icon drawn at half its size is tested against the unscaled cell of its symbol: the drawn icon's
 // pixel (3, 3) is the cell's (6, 6), opaque; its pixel (7, 7) is the cell's (14, 14), in the key colour.
 TEST_F(MRCPainterTest, TapsOnScaledIconsAreTestedAgainstTheirUnscaledCell)
