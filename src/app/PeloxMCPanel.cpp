@@ -566,7 +566,8 @@ void PeloxMCPanel::getConnectSettings(ConnectSettings& out)
     out.port = application->port;
     out.mid = application->mid;
     out.appId = application->appid;
-    out.vendorFlag = application->mapVendor.length() > 0;
+    // The session always asks for the plain connection: a named map vendor is no kind of connection.
+    out.vendorFlag = false;
     out.sessionId = application->sessionId;
     out.deviceId = application->installationId;
     out.language = application->getLanguage();

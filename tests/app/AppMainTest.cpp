@@ -167,6 +167,19 @@ TEST_F(AppMainTest, TheMainPanelFillsTheScreenAndKnowsTheServiceAddresses)
     EXPECT_EQ(narrow(settings.agentUrl), "http://127.0.0.1:26101/");
 }
 
+// A map vendor named in the settings does not change the kind of connection the session asks the service for: the
+// connect request keeps its type 0.
+TEST_F(AppMainTest, AMapVendorLeavesTheConnectionsKind)
+{
+    dataSet();
+    start(u"UNZIPPEDRES=1");
+    ASSERT_TRUE(main->started) << log();
+    ASSERT_EQ(narrow(main->app->mapVendor), "demo");
+    ConnectSettings settings;
+    main->mainPanel->getConnectSettings(settings);
+    EXPECT_FALSE(settings.vendorFlag) << "the flag makes the session's connect request of type -1";
+}
+
 struct PainterScaleRow {
     const char* name;
     const char16_t* commandLine;
