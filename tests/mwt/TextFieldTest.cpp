@@ -80,6 +80,21 @@ protected:
         return n;
     }
 
+    // The stylus at a point of the panel, through the platform's input.
+    void stylus(plat::InputEvent::Type type, int x, int y)
+    {
+        plat::GdiRect r;
+        plat::getWindowRect(panel->getWindowHandle(), r);
+        plat::injectStylus(type, r.left + x, r.top + y);
+        pump();
+    }
+    void setShown(MWTComponent* w, bool shown)
+    {
+        panel->lock();
+        w->setVisible(shown);
+        panel->unlock();
+    }
+
     TextField* tf = nullptr;
     int fx = 0, fy = 0;
 };
@@ -336,6 +351,29 @@ TEST_F(TextFieldTest, TheStylusPlacesTheCaretAndDraggingSelects)
     EXPECT_EQ(2, tf->caret);
     send(502, fx + 1, fy + 10);
     EXPECT_EQ(0, tf->captureState);
+}
+
+TEST_F(TextFieldTest, AFieldHiddenWhilePressedLetsThePointerGoOnceShown)
+{
+    TextField* other = make<TextField>(u"TF2");
+    int ox = 0, oy = 0;
+    placeOf(other, ox, oy);
+    tf->setText(String(u"abcdef"));
+    stylus(plat::InputEvent::STYLUS_DOWN, fx + 10, fy + 10);
+    ASSERT_EQ(1, tf->captureState);
+    setShown(tf, false);
+    stylus(plat::InputEvent::STYLUS_UP, fx + 10, fy + 10);
+    plat::TestClock::advance(50);
+    fireTrigger();
+    setShown(tf, true);
+    plat::TestClock::advance(50);
+    fireTrigger();
+    EXPECT_EQ(0, tf->captureState);
+    // The pointer passes over the field, then presses the other field: the press and the focus are the other's.
+    stylus(plat::InputEvent::STYLUS_MOVE, fx + 30, fy + 10);
+    stylus(plat::InputEvent::STYLUS_DOWN, ox + 10, oy + 10);
+    stylus(plat::InputEvent::STYLUS_UP, ox + 10, oy + 10);
+    EXPECT_EQ(other, panel->focusOwner);
 }
 
 TEST_F(TextFieldTest, TheCaretBlinksEvery500MsOnlyInTheFocusedField)
