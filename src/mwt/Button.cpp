@@ -29,6 +29,18 @@ void Button::report(int id, int x, int y, bool flag, Event* event)
 
 void Button::setOn(bool on) { flags = on ? (flags | SELECTED) : (flags & ~SELECTED); }
 
+void Button::animate(SkinRP* caller)
+{
+    // A button hidden while pressed never hears the release: the press ends unreported and the button keeps the
+    // state it had before it, so it neither looks pressed nor holds the pointer once shown again.
+    if (captureState != 0 && !inSight()) {
+        captureState = 0;
+        setOn(toggle && pressedAtPress);
+        repaint();
+    }
+    MWTComponent::animate(caller);
+}
+
 int Button::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
     switch (id) {

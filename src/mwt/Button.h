@@ -10,6 +10,8 @@ public:
     bool instanceof(int classId) const override;
     void initSkin(MWTComponent* parent, const String* skinName) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // Ends a press the button can no longer hear the release of.
+    void animate(SkinRP* caller) override;
 
     bool isOn() const { return (flags & SELECTED) != 0; }
 

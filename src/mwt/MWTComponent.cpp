@@ -519,6 +519,14 @@ void MWTComponent::removeChild(MWTComponent* child)
         childLayerMask |= 1u << (static_cast<MWTComponent*>(children.elementAt(i))->getLayer() + 8);
 }
 
+bool MWTComponent::inSight() const
+{
+    for (const MWTComponent* w = this; w; w = w->parent)
+        if (!w->isVisible())
+            return false;
+    return true;
+}
+
 bool MWTComponent::isAncestorOf(const MWTComponent* widget) const
 {
     for (const MWTComponent* w = widget ? widget->parent : nullptr; w; w = w->parent)

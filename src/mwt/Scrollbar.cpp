@@ -242,14 +242,6 @@ void Scrollbar::endPress()
         thumb->captureState = 0;
 }
 
-bool Scrollbar::inSight() const
-{
-    for (const MWTComponent* w = this; w; w = w->parent)
-        if (!w->isVisible())
-            return false;
-    return true;
-}
-
 void Scrollbar::animate(SkinRP* caller)
 {
     // A bar hidden while an arrow, the track or the thumb is held never hears the release: the press ends with its

@@ -61,6 +61,4 @@ private:
     void cancelRepeat() { repeatDeadline = 0; }
     // No repeat, drag or thumb capture is left of a press.
     void endPress();
-    // The bar and every widget above it are visible.
-    bool inSight() const;
 };

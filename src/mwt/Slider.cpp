@@ -146,6 +146,19 @@ void Slider::place(int value, int maximum, bool repaintNow)
         repaint();
 }
 
+void Slider::animate(SkinRP* caller)
+{
+    // A slider hidden while pressed never hears the release: the press ends unreported, so that once shown again it
+    // does not take the next press meant for another widget.
+    if (captureState != 0 && !inSight()) {
+        captureState = 0;
+        pressInside = false;
+        if (thumb)
+            thumb->flags &= ~SELECTED;
+    }
+    MWTComponent::animate(caller);
+}
+
 int Slider::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
     if (id == SET_VALUE) {

@@ -34,6 +34,21 @@ bool typesCharacter(const Event& event)
 
 constexpr int combo(int key, int modifiers) { return key | (modifiers << 16); }
 
+bool isHighSurrogate(int c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(int c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The index one character after i (which is before the end): a surrogate pair is one character and never split.
+int nextIndex(const String& text, int i)
+{
+    return i + 1 < text.length() && isHighSurrogate(text[i]) && isLowSurrogate(text[i + 1]) ? i + 2 : i + 1;
+}
+
+// The index one character before i (which is after the start).
+int previousIndex(const String& text, int i)
+{
+    return i >= 2 && isLowSurrogate(text[i - 1]) && isHighSurrogate(text[i - 2]) ? i - 2 : i - 1;
+}
+
 } // namespace
 
 TextField::~TextField()
@@ -107,11 +122,13 @@ int TextField::indexAt(int x)
     if (inside > visibleWidth - 1)
         inside = visibleWidth - 1;
     int position = scroll;
-    for (int i = 0; i < text.length(); ++i) {
-        int w = metrics->charWidth(text[i]);
+    for (int i = 0; i < text.length();) {
+        const int next = nextIndex(text, i);
+        int w = next == i + 1 ? metrics->charWidth(text[i]) : metrics->stringWidth(text.substring(i, next));
         if (position + w / 2 > inside)
             return i;
         position += w;
+        i = next;
     }
     return text.length();
 }
@@ -152,22 +169,23 @@ bool TextField::editByKey(Event& event)
         anchor = 0;
     } else if (key == KEY_LEFT) {
         if (caret > 0)
-            --caret;
+            caret = previousIndex(text, caret);
     } else if (key == KEY_RIGHT) {
         if (caret < text.length())
-            ++caret;
+            caret = nextIndex(text, caret);
     } else if (key == KEY_HOME) {
         caret = 0;
     } else if (key == KEY_END) {
         caret = text.length();
     } else if (key == KEY_BACKSPACE) {
         if (!deleteSelection() && caret > 0) {
-            text = text.substring(0, caret - 1) + text.substring(caret);
-            --caret;
+            const int start = previousIndex(text, caret);
+            text = text.substring(0, start) + text.substring(caret);
+            caret = start;
         }
     } else if (key == KEY_DELETE) {
         if (!deleteSelection() && caret < text.length())
-            text = text.substring(0, caret) + text.substring(caret + 1);
+            text = text.substring(0, caret) + text.substring(nextIndex(text, caret));
     } else {
         return false;
     }
@@ -227,10 +245,10 @@ int TextField::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
     case 506:
         if (x < insets->x) {
             if (caret > 0)
-                --caret;
+                caret = previousIndex(text, caret);
         } else if (x > bounds.width - insets->width) {
             if (caret < text.length())
-                ++caret;
+                caret = nextIndex(text, caret);
         } else {
             caret = indexAt(x);
         }
@@ -256,6 +274,10 @@ int TextField::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
 
 void TextField::animate(SkinRP* caller)
 {
+    // A field hidden while pressed never hears the release: the press ends, so that once shown again it does not
+    // take the next press meant for another widget.
+    if (captureState != 0 && !inSight())
+        captureState = 0;
     if (caller && caller == skinRP && isFocusOwner()) {
         int64_t now = System::currentTimeMillis();
         if (now - lastBlink > caller->caretBlinkInterval) {

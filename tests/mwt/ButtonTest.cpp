@@ -4,6 +4,7 @@
 
 #include "mawt/Event.h"
 #include "mwt/Button.h"
+#include "platform/os/Clock.h"
 #include "support/WidgetGallery.h"
 
 namespace {
@@ -25,6 +26,19 @@ protected:
         for (const auto& s : reports(Event::MOUSE_UP))
             out.push_back(s.flag);
         return out;
+    }
+    // Runs the panel's trigger work after the clock moved on.
+    void tick(int ms)
+    {
+        plat::TestClock::advance(ms);
+        fireTrigger();
+        pump();
+    }
+    void setShown(Button* b, bool shown)
+    {
+        panel->lock();
+        b->setVisible(shown);
+        panel->unlock();
     }
     Button* ok = nullptr;
     Button* toggle = nullptr;
@@ -137,6 +151,46 @@ TEST_F(ButtonTest, ADisabledButtonHoldingThePointerReportsNoReleaseAndIgnoresKey
     Event space(static_cast<Component*>(panel), 0, Event::KEY_PRESSED, 0, 0, 32, 32, 0);
     EXPECT_EQ(0, ok->handleSkinEvent(Event::KEY_PRESSED, ok, 0, 0, false, nullptr, &space));
     EXPECT_FALSE(ok->keyArmed);
+}
+
+TEST_F(ButtonTest, AButtonHiddenWhilePressedIsUpAndClicksAgainOnceShown)
+{
+    struct Row {
+        const char* what;
+        bool isToggle;
+        bool onBefore;
+    };
+    const Row rows[] = {
+        {"plain button", false, false},
+        {"toggle off", true, false},
+        {"toggle on", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Button* b = row.isToggle ? toggle : ok;
+        if (b->isOn() != row.onBefore)
+            click(b, 4, 4);
+        ASSERT_EQ(row.onBefore, b->isOn());
+        down(b, 4, 4);
+        setShown(b, false);
+        // The release goes to what lies below the hidden button.
+        up(b, 4, 4);
+        tick(50);
+        setShown(b, true);
+        tick(50);
+        show();
+        EXPECT_EQ(row.onBefore, b->isOn());
+        EXPECT_EQ(0, b->captureState);
+        EXPECT_EQ(row.onBefore ? RED : GREEN, colourAt(b, 4, 4));
+        // The next press is the button's own again.
+        gallery->seen.clear();
+        down(b, 4, 4);
+        EXPECT_EQ(1u, reports(Event::MOUSE_DOWN).size());
+        EXPECT_EQ(RED, colourAt(b, 4, 4));
+        up(b, 4, 4);
+        EXPECT_EQ(std::vector<bool>{true}, releaseFlags());
+        EXPECT_EQ(row.isToggle ? !row.onBefore : false, b->isOn());
+    }
 }
 
 TEST_F(ButtonTest, SpaceClicksReturnOnlyAfterItsOwnPress)

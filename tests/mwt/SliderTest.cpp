@@ -6,6 +6,8 @@
 #include "mwt/Button.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/Slider.h"
+#include "platform/os/Clock.h"
+#include "platform/ui/WindowSystem.h"
 #include "WidgetSkinTest.h"
 
 namespace {
@@ -35,6 +37,27 @@ protected:
             if (r.source == from)
                 out.push_back({r.x, r.y, r.flag});
         return out;
+    }
+    // The stylus at a point of the panel, through the platform's input.
+    void stylus(plat::InputEvent::Type type, int x, int y)
+    {
+        plat::GdiRect r;
+        plat::getWindowRect(panel->getWindowHandle(), r);
+        plat::injectStylus(type, r.left + x, r.top + y);
+        pump();
+    }
+    void setShown(MWTComponent* w, bool shown)
+    {
+        panel->lock();
+        w->setVisible(shown);
+        panel->unlock();
+    }
+    // Runs the panel's trigger work after the clock moved on.
+    void tick(int ms)
+    {
+        plat::TestClock::advance(ms);
+        fireTrigger();
+        pump();
     }
     static std::vector<int> boundsOf(MWTComponent* w)
     {
@@ -113,6 +136,31 @@ TEST_F(SliderTest, TheStylusPicksTheNearestPointAndTheThumbAndMarkFollow)
     sl->setVisible(false);
     panel->unlock();
     EXPECT_FALSE(sl->mark->isVisible());
+}
+
+TEST_F(SliderTest, ASliderHiddenWhilePressedLetsThePointerGoOnceShown)
+{
+    Slider* sl = make<Slider>(u"SL");
+    Slider* bent = make<Slider>(u"BENT");
+    // SL at (20, 60), its track from x 10 to 110 at y 20; BENT at (20, 120), its point 1 at (50, 50).
+    stylus(plat::InputEvent::STYLUS_DOWN, 20 + 60, 60 + 20);
+    ASSERT_EQ(2, sl->captureState);
+    setShown(sl, false);
+    stylus(plat::InputEvent::STYLUS_UP, 20 + 60, 60 + 20);
+    tick(50);
+    setShown(sl, true);
+    tick(50);
+    EXPECT_EQ(0, sl->captureState);
+    EXPECT_FALSE(sl->thumb->flags & MWTComponent::SELECTED);
+    const std::vector<int> thumbBefore = boundsOf(sl->thumb);
+    // The pointer passes over the slider, then presses the other slider: the press is the other slider's.
+    box->reports.clear();
+    stylus(plat::InputEvent::STYLUS_MOVE, 20 + 30, 60 + 20);
+    stylus(plat::InputEvent::STYLUS_DOWN, 20 + 52, 120 + 52);
+    stylus(plat::InputEvent::STYLUS_UP, 20 + 52, 120 + 52);
+    EXPECT_EQ((std::vector<std::vector<int>>{{1, 3, 0}}), reports(501, bent));
+    EXPECT_TRUE(reports(501, sl).empty());
+    EXPECT_EQ(thumbBefore, boundsOf(sl->thumb));
 }
 
 TEST_F(SliderTest, ADragOnTheThumbIsReportedForTheThumbsReportAndItsEvent)

@@ -80,6 +80,21 @@ protected:
         return n;
     }
 
+    // The stylus at a point of the panel, through the platform's input.
+    void stylus(plat::InputEvent::Type type, int x, int y)
+    {
+        plat::GdiRect r;
+        plat::getWindowRect(panel->getWindowHandle(), r);
+        plat::injectStylus(type, r.left + x, r.top + y);
+        pump();
+    }
+    void setShown(MWTComponent* w, bool shown)
+    {
+        panel->lock();
+        w->setVisible(shown);
+        panel->unlock();
+    }
+
     TextField* tf = nullptr;
     int fx = 0, fy = 0;
 };
@@ -201,6 +216,61 @@ TEST_F(TextFieldTest, EditingKeysMoveTheCaretAndChangeTheText)
     }
 }
 
+TEST_F(TextFieldTest, ACharacterOutsideTheBasicPlaneIsMovedOverAndDeletedWhole)
+{
+    // "a", U+1F600 as its two code units, "b".
+    const char16_t* const pair = u"a\U0001F600b";
+    focus(tf);
+    struct Row {
+        const char* what;
+        const char16_t* start;  // the text set before the key, when any
+        int key;
+        const char16_t* text;
+        int caret;
+    };
+    // Each row starts from the state the previous one left.
+    const Row rows[] = {
+        {"end", pair, 1001, pair, 4},
+        {"left over b", nullptr, 1006, pair, 3},
+        {"left over the pair", nullptr, 1006, pair, 1},
+        {"right over the pair", nullptr, 1007, pair, 3},
+        {"backspace removes the pair", nullptr, 8, u"ab", 1},
+        {"home", pair, 1000, pair, 0},
+        {"right over a", nullptr, 1007, pair, 1},
+        {"delete removes the pair", nullptr, 127, u"ab", 1},
+    };
+    for (const Row& row : rows) {
+        if (row.start) {
+            panel->lock();
+            tf->setText(String(row.start));
+            panel->unlock();
+        }
+        key(row.key);
+        EXPECT_EQ(std::u16string(row.text), text()) << row.what;
+        EXPECT_EQ(row.caret, tf->caret) << row.what;
+        EXPECT_EQ(row.caret, tf->anchor) << row.what;
+    }
+}
+
+TEST_F(TextFieldTest, TheStylusNeverPlacesTheCaretInsideASurrogatePair)
+{
+    tf->setText(String(u"a\U0001F600b"));
+    plat::GdiRect r;
+    plat::getWindowRect(panel->getWindowHandle(), r);
+    const int left = fx + tf->insets->x;
+    int last = 0;
+    for (int x = left; x <= left + width(u"a\U0001F600b") + 1; ++x) {
+        for (auto type : {plat::InputEvent::STYLUS_DOWN, plat::InputEvent::STYLUS_UP}) {
+            plat::injectStylus(type, r.left + x, r.top + fy + 10);
+            pump();
+        }
+        EXPECT_NE(2, tf->caret) << "at " << x - left;
+        EXPECT_GE(tf->caret, last) << "at " << x - left;
+        last = tf->caret;
+    }
+    EXPECT_EQ(4, last);
+}
+
 TEST_F(TextFieldTest, ALongTextScrollsSoThatTheCaretStaysOnePixelInside)
 {
     tapAt(fx + 10, fy + 10);
@@ -281,6 +351,29 @@ TEST_F(TextFieldTest, TheStylusPlacesTheCaretAndDraggingSelects)
     EXPECT_EQ(2, tf->caret);
     send(502, fx + 1, fy + 10);
     EXPECT_EQ(0, tf->captureState);
+}
+
+TEST_F(TextFieldTest, AFieldHiddenWhilePressedLetsThePointerGoOnceShown)
+{
+    TextField* other = make<TextField>(u"TF2");
+    int ox = 0, oy = 0;
+    placeOf(other, ox, oy);
+    tf->setText(String(u"abcdef"));
+    stylus(plat::InputEvent::STYLUS_DOWN, fx + 10, fy + 10);
+    ASSERT_EQ(1, tf->captureState);
+    setShown(tf, false);
+    stylus(plat::InputEvent::STYLUS_UP, fx + 10, fy + 10);
+    plat::TestClock::advance(50);
+    fireTrigger();
+    setShown(tf, true);
+    plat::TestClock::advance(50);
+    fireTrigger();
+    EXPECT_EQ(0, tf->captureState);
+    // The pointer passes over the field, then presses the other field: the press and the focus are the other's.
+    stylus(plat::InputEvent::STYLUS_MOVE, fx + 30, fy + 10);
+    stylus(plat::InputEvent::STYLUS_DOWN, ox + 10, oy + 10);
+    stylus(plat::InputEvent::STYLUS_UP, ox + 10, oy + 10);
+    EXPECT_EQ(other, panel->focusOwner);
 }
 
 TEST_F(TextFieldTest, TheCaretBlinksEvery500MsOnlyInTheFocusedField)
