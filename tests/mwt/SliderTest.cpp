@@ -38,20 +38,6 @@ protected:
                 out.push_back({r.x, r.y, r.flag});
         return out;
     }
-    // The stylus at a point of the panel, through the platform's input.
-    void stylus(plat::InputEvent::Type type, int x, int y)
-    {
-        plat::GdiRect r;
-        plat::getWindowRect(panel->getWindowHandle(), r);
-        plat::injectStylus(type, r.left + x, r.top + y);
-        pump();
-    }
-    void setShown(MWTComponent* w, bool shown)
-    {
-        panel->lock();
-        w->setVisible(shown);
-        panel->unlock();
-    }
     // Runs the panel's trigger work after the clock moved on.
     void tick(int ms)
     {

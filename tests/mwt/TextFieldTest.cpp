@@ -80,20 +80,6 @@ protected:
         return n;
     }
 
-    // The stylus at a point of the panel, through the platform's input.
-    void stylus(plat::InputEvent::Type type, int x, int y)
-    {
-        plat::GdiRect r;
-        plat::getWindowRect(panel->getWindowHandle(), r);
-        plat::injectStylus(type, r.left + x, r.top + y);
-        pump();
-    }
-    void setShown(MWTComponent* w, bool shown)
-    {
-        panel->lock();
-        w->setVisible(shown);
-        panel->unlock();
-    }
 
     TextField* tf = nullptr;
     int fx = 0, fy = 0;

@@ -8,6 +8,8 @@
 
 #include "mawt/Event.h"
 #include "mbase/System.h"
+#include "platform/display/InputEvent.h"
+#include "platform/ui/WindowSystem.h"
 #include "support/SkinAppRuntime.h"
 
 // The box: records every event that reaches it (its children report to it as their parent or listener).
@@ -107,6 +109,21 @@ protected:
     {
         send(501, x, y);
         send(502, x, y);
+    }
+    // The stylus at a point of the panel, through the platform's input.
+    void stylus(plat::InputEvent::Type type, int x, int y)
+    {
+        plat::GdiRect r;
+        plat::getWindowRect(panel->getWindowHandle(), r);
+        plat::injectStylus(type, r.left + x, r.top + y);
+        pump();
+    }
+    // Shows or hides a widget under the panel's lock.
+    void setShown(MWTComponent* w, bool shown)
+    {
+        panel->lock();
+        w->setVisible(shown);
+        panel->unlock();
     }
     // The position of a widget in the panel.
     static void placeOf(MWTComponent* w, int& x, int& y)
