@@ -16,6 +16,9 @@ public:
     static MCHAR toLowerCase(MCHAR c);
     // c itself when it is already upper case or has no upper-case form.
     static MCHAR toUpperCase(MCHAR c);
+    // The first and the second half of a character beyond the Basic Multilingual Plane.
+    static bool isHighSurrogate(MCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
+    static bool isLowSurrogate(MCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
     static bool isDigit(char c);
     static bool isUpperCase(char c);

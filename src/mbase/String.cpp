@@ -469,6 +469,12 @@ String& String::crop(int begin, int end) {
     return *this;
 }
 
+int String::cutLength(int most) const {
+    if (len <= most)
+        return len;
+    return most > 0 && Character::isHighSurrogate(buffer[most - 1]) ? most - 1 : most;
+}
+
 String String::substring(int begin, int end) const {
     String result;
     substring(result, begin, end);

@@ -123,6 +123,9 @@ public:
     // Keeps the characters from begin up to end (-1: the end); an invalid range fails an assertion.
     String& crop(int begin, int end = -1);
 
+    // The length of the longest start of the text of at most most units that does not end between the two halves
+    // of a pair.
+    int cutLength(int most) const;
     // end -1 means length(); an invalid range fails an assertion.
     String substring(int begin, int end = -1) const;
     String& substring(String& dest, int begin, int end = -1) const;

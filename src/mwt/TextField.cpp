@@ -5,6 +5,7 @@
 #include "mawt/FontMetrics.h"
 #include "mawt/Graphics.h"
 #include "mawt/Rectangle.h"
+#include "mbase/Character.h"
 #include "mbase/System.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
@@ -34,19 +35,16 @@ bool typesCharacter(const Event& event)
 
 constexpr int combo(int key, int modifiers) { return key | (modifiers << 16); }
 
-bool isHighSurrogate(int c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(int c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // The index one character after i (which is before the end): a surrogate pair is one character and never split.
 int nextIndex(const String& text, int i)
 {
-    return i + 1 < text.length() && isHighSurrogate(text[i]) && isLowSurrogate(text[i + 1]) ? i + 2 : i + 1;
+    return i + 1 < text.length() && Character::isHighSurrogate(text[i]) && Character::isLowSurrogate(text[i + 1]) ? i + 2 : i + 1;
 }
 
 // The index one character before i (which is after the start).
 int previousIndex(const String& text, int i)
 {
-    return i >= 2 && isLowSurrogate(text[i - 1]) && isHighSurrogate(text[i - 2]) ? i - 2 : i - 1;
+    return i >= 2 && Character::isLowSurrogate(text[i - 1]) && Character::isHighSurrogate(text[i - 2]) ? i - 2 : i - 1;
 }
 
 } // namespace

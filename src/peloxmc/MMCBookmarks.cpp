@@ -45,13 +45,8 @@ bool readInt32(InputStream* in, int32_t& value, Exception*& err)
 // A longer one would make the reader refuse the record and every record after it.
 String recordText(const String& text)
 {
-    int length = text.length();
-    if (length <= MMCBookmarks::MAX_TEXT_LENGTH)
-        return text;
-    length = MMCBookmarks::MAX_TEXT_LENGTH;
-    if (text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
-        --length;
-    return text.substring(0, length);
+    const int length = text.cutLength(MMCBookmarks::MAX_TEXT_LENGTH);
+    return length == text.length() ? text : text.substring(0, length);
 }
 
 void writeInt32(OutputStream* out, int32_t value, Exception*& err)

@@ -66,10 +66,8 @@ bool TextFileSetting::write(const String& given)
 {
     String text(given);
     text.trim();
-    int length = text.length() < MAX_LENGTH ? text.length() : MAX_LENGTH;
     // A cut between the halves of a pair would leave half a character.
-    if (length < text.length() && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
-        --length;
+    const int length = text.cutLength(MAX_LENGTH);
     Exception* err = nullptr;
     WholeFile::write(
         path(),

@@ -391,3 +391,25 @@ TEST(StringTest, MoveKeepsInlineAndHeapTexts) {
 }
 
 }  // namespace
+
+// A cut keeps whole characters: it steps back over the first half of a pair it would split, and nothing else.
+TEST(StringTest, CutLengthNeverEndsBetweenTheHalvesOfAPair) {
+    struct Row {
+        const char* what;
+        std::u16string text;
+        int most;
+        int expected;
+    } rows[] = {
+        {"shorter than the cut", u"abc", 5, 3},
+        {"exactly the cut", u"abc", 3, 3},
+        {"plain cut", u"abcdef", 4, 4},
+        {"cut after a whole pair", u"ab\xD83D\xDE00" u"cd", 4, 4},
+        {"cut inside a pair", u"ab\xD83D\xDE00" u"cd", 3, 2},
+        {"a lone second half is kept", u"ab\xDE00" u"cd", 3, 3},
+        {"nothing kept", u"abc", 0, 0},
+    };
+    for (const Row& row : rows) {
+        String text(row.text.c_str(), static_cast<int>(row.text.size()));
+        EXPECT_EQ(row.expected, text.cutLength(row.most)) << row.what;
+    }
+}
