@@ -69,34 +69,19 @@ int64_t TileAnswerReader::contentLength(URLConnection& answer) {
 
 uint8_t* TileAnswerReader::readTile(InputStream* body, int n, int64_t& position) {
     uint8_t* block = static_cast<uint8_t*>(mbaseMalloc(static_cast<size_t>(n)));
-    int done = 0;
-    while (done < n) {
-        Exception* err = nullptr;
-        int want = n - done < BUFFER_SIZE ? n - done : BUFFER_SIZE;
-        int got = body->read(block, done, want, err);
-        if (err) {
-            logError(err->getMessage());
-            delete err;
-            break;
-        }
-        if (got <= 0)
-            break;
-        done += got;
-        position += got;
-    }
-    if (done == n)
+    if (take(body, block, n, position))
         return block;
     mbaseFree(block);
     return nullptr;
 }
 
-bool TileAnswerReader::skip(InputStream* body, int n, int64_t& position) {
+bool TileAnswerReader::take(InputStream* body, uint8_t* block, int n, int64_t& position) {
     uint8_t buffer[BUFFER_SIZE];
     int done = 0;
     while (done < n) {
         Exception* err = nullptr;
         int want = n - done < BUFFER_SIZE ? n - done : BUFFER_SIZE;
-        int got = body->read(buffer, 0, want, err);
+        int got = block ? body->read(block, done, want, err) : body->read(buffer, 0, want, err);
         if (err) {
             logError(err->getMessage());
             delete err;
@@ -157,7 +142,7 @@ int TileAnswerReader::read(TileRequest* request, URLConnection& answer, InputStr
                 logTile(u"Tile length out of range: ", h.x, h.y, h.z);
                 // Bytes the body holds are stepped over, or every tile after them would be out of step.
                 const bool inBody = h.l > 0 && length >= 0 && h.l <= length - position;
-                if (inBody && !bodyEnded && !skip(body, h.l, position))
+                if (inBody && !bodyEnded && !take(body, nullptr, h.l, position))
                     bodyEnded = true;
                 h.i = TileHeader::NO_TILE;
             } else {

@@ -42,8 +42,9 @@ private:
     // Reads n bytes of the body into a new block; null (the bytes read still count toward the position) when
     // the body ends early or fails.
     uint8_t* readTile(InputStream* body, int n, int64_t& position);
-    // Reads n bytes of the body without keeping them; false when the body ends early or fails.
-    bool skip(InputStream* body, int n, int64_t& position);
+    // Reads n bytes of the body into block (n bytes long), or without keeping them when block is null; false when
+    // the body ends early or fails. The bytes read count toward the position either way.
+    bool take(InputStream* body, uint8_t* block, int n, int64_t& position);
     static int64_t contentLength(URLConnection& answer);
     // Fills numbered with the value of each "X-tile<n>" header (the later of two), null where there is none.
     void indexHeaders(URLConnection& answer);
