@@ -133,13 +133,10 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
     setVisible(true);
     if (!answer || answer->getCounter() >= 1 || !table)
         return;
-    // The loader's tick reads the old rows' items: it stops before they go.
     if (!iconLoader)
         iconLoader = new MMCSymbolLoader;
-    iconLoader->clear();
+    clearResults();
     dropUnlisted();
-    table->clearRows();
-    answerIndex.clear();
     if (answer->instanceof(OID_GEOCODERESULTLIST))
         table->hasReference = false;
     MPenPanel* pen = penPanel();
