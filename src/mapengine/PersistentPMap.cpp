@@ -319,11 +319,16 @@ void PersistentPMap::updateLayer(unsigned char** const* lists, int layer) {
         s->loadQueued();
         ok = !s->hasError();
     }
-    storeLock.unlock();
     mapLock.unlock();
-    // The update takes both locks itself and tells the listeners without them (they may take the locks).
+    // storeLock stays from the loading to the merge, so that emptying the cache cannot unload the stored versions
+    // in between; the staging needs no mapLock.
+    int counts[2] = {0, 0};
     if (ok)
-        VLKPMap::updateLayer(lists, layer);
+        stageLayer(lists, layer, counts);
+    storeLock.unlock();
+    // The commit takes both locks itself and tells the listeners without them (they may take the locks).
+    if (ok)
+        commitLayer(layer, counts);
 }
 
 void PersistentPMap::clearLayers(const unsigned char* flags, int count) {

@@ -263,9 +263,15 @@ unsigned char* VLKPMap::prepareRecord(VLKPLayer* layer, const unsigned char* ent
 
 void VLKPMap::updateLayer(unsigned char** const* lists, int layer) {
     int counts[2] = {0, 0};
-    storeLock.lock();
-    VLKPLayer* target = layer >= 0 && layer < layerCount ? layers[layer] : nullptr;
     // The store is read and staged under storeLock alone, so the pool cannot move under the copies.
+    storeLock.lock();
+    stageLayer(lists, layer, counts);
+    storeLock.unlock();
+    commitLayer(layer, counts);
+}
+
+void VLKPMap::stageLayer(unsigned char** const* lists, int layer, int counts[2]) {
+    VLKPLayer* target = layer >= 0 && layer < layerCount ? layers[layer] : nullptr;
     for (int pass = 0; pass < 2; ++pass) {
         if (!lists || !lists[pass])
             continue;
@@ -282,7 +288,9 @@ void VLKPMap::updateLayer(unsigned char** const* lists, int layer) {
                 store->put(layer, record, length, key);
         }
     }
-    storeLock.unlock();
+}
+
+void VLKPMap::commitLayer(int layer, const int counts[2]) {
     mapLock.lock();
     storeLock.lock();
     if (store)

@@ -168,6 +168,10 @@ public:
 protected:
     // Configures the store for the header's raster and layers: depths by layer density.
     void configureStore();
+    // The two steps of updateLayer. stageLayer runs under storeLock, which the caller holds, and counts the new
+    // and the changed records into counts; commitLayer takes both locks to commit, then notifies without them.
+    void stageLayer(unsigned char** const* lists, int layer, int counts[2]);
+    void commitLayer(int layer, const int counts[2]);
 
 private:
     // Makes the store's copy of one record of layer (new objects: changed false), or null when it is skipped;
