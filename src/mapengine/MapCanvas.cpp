@@ -94,9 +94,12 @@ bool MapCanvas::instanceof(int classId) const
 
 int MapCanvas::addMap(MapPainterBase* entry)
 {
-    if (!entry)
-        return mapEntries.size() - 1;
     lock.lock();
+    if (!entry) {
+        int last = mapEntries.size() - 1;
+        lock.unlock();
+        return last;
+    }
     VLKPMap* map = entry->map;
     if (stopped) {
         firstMap = map;
@@ -119,9 +122,11 @@ int MapCanvas::addMap(MapPainterBase* entry)
 
 MapPainterBase* MapCanvas::getMapEntry(int index)
 {
-    if (stopped || index < 0 || index >= mapEntries.size())
-        return nullptr;
-    return mapEntries[index];
+    // Asked on other threads than the one that adds and removes the entries.
+    lock.lock();
+    MapPainterBase* found = stopped || index < 0 || index >= mapEntries.size() ? nullptr : mapEntries[index];
+    lock.unlock();
+    return found;
 }
 
 void MapCanvas::addObject(CanvasObject* object, const int* levels, int count)

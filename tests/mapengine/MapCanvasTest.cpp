@@ -612,6 +612,31 @@ TEST_F(MapCanvasTest, LayerUpdatesRepaintUntilShutdown)
     EXPECT_EQ(map->notifyListeners(0, 0, 0, 0, 0, 0), 0); // nobody is listening any more
 }
 
+// A trigger client of the panel asks for the first entry on its own thread while the panel closes and opens maps:
+// it gets the entry or null. The list was read without the lock, so a shutdown could free it between the bounds
+// check and the read.
+TEST_F(MapCanvasTest, EntriesAskedForWhileMapsComeAndGoAreTheEntryOrNull)
+{
+    makeCanvas(false);
+    std::atomic<bool> stop{false};
+    std::atomic<int> strangers{0};
+    std::thread asker([&] {
+        while (!stop.load()) {
+            MapPainterBase* seen = canvas->getMapEntry(0);
+            if (seen && seen != entry)
+                ++strangers;
+        }
+    });
+    for (int round = 0; round < 100000; ++round) {
+        canvas->shutdown();
+        canvas->addMap(entry);
+    }
+    stop = true;
+    asker.join();
+    EXPECT_EQ(strangers, 0);
+    EXPECT_EQ(canvas->getMapEntry(0), entry);
+}
+
 // Keeps the work view where it is until told to end; counts its calls.
 class StillTrigger : public Listener {
 public:
