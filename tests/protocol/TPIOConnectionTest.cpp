@@ -98,8 +98,7 @@ TEST_F(TPIOConnectionTest, GreetingGoesOutWithTheFirstFrame) {
     io.endWrite(err);
     io.flush(err);
     ASSERT_EQ(nullptr, err) << messageOf(err);
-    while (!done)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(within5s([&] { return done.load(); }));
     EXPECT_EQ(std::string("\x00\x02\x7F\xEB\x00\x00\x00\x05\x7F\xEB", 10), received);
     EXPECT_EQ(10, counters.getSent());
     EXPECT_EQ(8, counters.getReceived());
@@ -172,8 +171,7 @@ TEST_F(TPIOConnectionTest, CloseWhileWaitingForTheGreetingEndsTheConnectionThrea
     TPIO io(String("127.0.0.1"), peer.port(), nullptr);
     io.open();
     // The service stays silent: the connection thread waits inside the greeting.
-    while (peer.accepted() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(within5s([&] { return peer.accepted() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(TPIO::STATE_CONNECTING, io.getState());
     io.close();
