@@ -212,13 +212,9 @@ bool Thread::leave() {
 
 bool Thread::stop() {
     requestStop();
-    if (!platformData)
-        return true;
-    for (;;) {
-        uint32_t code = 0;
-        if (!plat::getExitCode(platformData->handle, code) || code != plat::kStillActive) break;
-        plat::sleepMillis(kPollMillis);
-    }
+    // Every owner frees what run uses right after its stop: a thread that does not end is reported, not waited
+    // for without end.
+    joinOrFail(LAST_WAIT_MS);
     return true;
 }
 

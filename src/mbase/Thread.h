@@ -28,7 +28,7 @@ public:
     virtual void start();
     virtual bool isAlive();
     virtual bool isStopRequested();
-    // Requests the stop and polls every 50 ms until the system thread has ended; no time-out.
+    // Requests the stop and waits for the end of run as joinOrFail(LAST_WAIT_MS) does. Answers true.
     virtual bool stop();
     // Polls every 50 ms for the end of run; negative time-out waits without limit. True when ended.
     virtual bool join(int timeoutMs);

@@ -110,7 +110,14 @@ void Session::start() {
     dispatchThread = new Thread(this, String("S"));
     started = true;
     dispatchThread->start();
+    // A thread that runs, or ran, ends the connection attempt itself; one the system did not make never will.
+    bool unmade = !dispatchThread->isAlive() && !connectRequest->isProcessed();
     threadLock.unlock();
+    if (!unmade)
+        return;
+    logError(String("Session: connection failed: no thread"));
+    degrade(STATE_FAILED);
+    completeConnect(getState());
 }
 
 void Session::run() {

@@ -65,7 +65,8 @@ public:
 
     bool instanceof(int classId) const override;
 
-    // Stops and deletes an earlier dispatch thread, then starts "S".
+    // Stops and deletes an earlier dispatch thread, then starts "S"; when the system makes no thread, the
+    // connection attempt fails at once (state -1).
     void start();
     // Queues message (taken over unless keepAfterWrite is set; may be null for a keep-alive) for the writing
     // thread; request (may be null) waits for its answer in the pending list, which takes over one reference. Once

@@ -71,9 +71,9 @@ void TPIO::close() {
         state = STATE_CLOSED;
         if (old != STATE_CONNECTING)
             closeStreams();
-        else if (in)
-            // The connection thread waits for the service's greeting: closing the socket wakes it, and it
-            // closes the streams itself.
+        else if (socket)
+            // The connection thread waits for the peer's answer to the connection or for the service's greeting:
+            // closing the socket wakes it, and it closes the streams itself.
             socket->socketClose();
     }
     lock.unlock();
@@ -111,8 +111,11 @@ void TPIO::run() {
     Socket* s = new Socket();
     lock.lock();
     socket = s;
+    // A close that came first found no socket to close: no attempt is made.
+    bool closedFirst = state < 0;
     lock.unlock();
-    s->connect(host, port, err, true);
+    if (!closedFirst)
+        s->connect(host, port, err, true);
     lock.lock();
     if (!err && s->getLastError() == 0 && state >= 0) {
         in = s->getInputStream();

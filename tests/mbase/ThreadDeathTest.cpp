@@ -1,6 +1,6 @@
 // test-labels: threads
 // Fatal thread faults: a thread without a body, deleting a running thread, suspending another thread, a thread
-// that outlives its owner's last wait.
+// that outlives its owner's last wait or its stop.
 #include <gtest/gtest.h>
 
 #include "RuntimeTestSupport.h"
@@ -67,4 +67,20 @@ TEST_F(ThreadDeathTest, aThreadOutlivingTheLastWaitFailsTheAssertion) {
             thread->joinOrFail(200);
         },
         "thread did not end: Stuck");
+}
+
+// A stop is its owner's last wait before freeing what the thread uses: a thread stuck on purpose outlives it.
+TEST_F(ThreadDeathTest, aThreadThatIgnoresItsStopFailsTheAssertionOfTheStop) {
+    EXPECT_DEATH(
+        {
+            new DebugLog;
+            struct Blocked : Runnable {
+                void run() override { never.wait(-1); }
+                Monitor never;
+            };
+            Thread* thread = new Thread(new Blocked, String("Deaf"));
+            thread->start();
+            thread->stop();
+        },
+        "thread did not end: Deaf");
 }

@@ -20,6 +20,7 @@
 #include "mbase/Vector.h"
 #include "mutil/Listener.h"
 #include "mutil/Request.h"
+#include "platform/os/Threads.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
 #include "protocol/MSession.h"
@@ -841,6 +842,23 @@ TEST_F(SessionTest, AStopFromTheDispatchThreadLetsThatThreadEnd) {
     session = nullptr;
     connect->setListener(&stopper, false);
     connect->release();
+}
+
+// The system makes no thread for the session: its connection attempt fails at once, since nothing else would ever
+// end it and a stop waits for that end.
+TEST_F(SessionTest, ASessionWhoseThreadCannotBeMadeFailsItsConnectionAtOnce) {
+    session = new Session(String("127.0.0.1"), 1, false, nullptr);
+    client = MSession::create(session);
+    plat::failNextThreadCreation(11);
+    session->start();
+    Request* connect = session->getConnectRequest();
+    const bool ended = connect->isProcessed();
+    // Without the end the teardown's stop would wait for ever.
+    if (!ended)
+        connect->setProcessed(Session::STATE_STOPPED, session);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Session::STATE_FAILED, connect->status);
+    EXPECT_EQ(Session::STATE_FAILED, session->getState());
 }
 
 TEST_F(SessionTest, StoppingWhileTheServiceNeverGreetsEndsTheAttempt) {

@@ -1,7 +1,11 @@
 // test-labels: threads
 // The transport's connection thread against a scripted service on 127.0.0.1: greeting, failures and closing.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -12,6 +16,8 @@
 #include "protocol/TransportCounters.h"
 #include "mutil/ThreadReaper.h"
 #include "support/LoopbackPeer.h"
+#include "support/LoopbackSocket.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -34,6 +40,36 @@ bool finishesWithin5s(TPIO& io) {
 int closedPort() {
     LoopbackPeer peer([](int) {});
     return peer.port();
+}
+
+// A listener on 127.0.0.1 whose single backlog place is taken and never accepted: the system answers no further
+// connection attempt to it, as a host that never answers.
+class UnansweredPort {
+public:
+    UnansweredPort() : listenFd(loopback::listen(0, port_)), filler(loopback::connect(port_)) {}
+    ~UnansweredPort() {
+        ::close(filler);
+        ::close(listenFd);
+    }
+    int port() const { return port_; }
+
+private:
+    int port_ = 0;
+    int listenFd;
+    int filler;
+};
+
+// Whether a connection attempt from this machine to 127.0.0.1:port still waits for the peer's answer.
+bool attemptWaitsFor(int port) {
+    char remote[32];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X 02", port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+        if (line.find(remote) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 class TPIOConnectionTest : public NetTest {};
@@ -62,8 +98,7 @@ TEST_F(TPIOConnectionTest, GreetingGoesOutWithTheFirstFrame) {
     io.endWrite(err);
     io.flush(err);
     ASSERT_EQ(nullptr, err) << messageOf(err);
-    while (!done)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(within5s([&] { return done.load(); }));
     EXPECT_EQ(std::string("\x00\x02\x7F\xEB\x00\x00\x00\x05\x7F\xEB", 10), received);
     EXPECT_EQ(10, counters.getSent());
     EXPECT_EQ(8, counters.getReceived());
@@ -117,6 +152,16 @@ TEST_F(TPIOConnectionTest, FailedTransportIsDeletedByTheThreadReaperOnceFinished
     EXPECT_EQ(0, reaper.size());
 }
 
+TEST_F(TPIOConnectionTest, CloseWhileThePeerHasNotAnsweredTheConnectionEndsTheConnectionThread) {
+    UnansweredPort peer;
+    TPIO io(String("127.0.0.1"), peer.port(), nullptr);
+    io.open();
+    ASSERT_TRUE(within5s([&] { return attemptWaitsFor(peer.port()); }));
+    io.close();
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+    EXPECT_TRUE(finishesWithin5s(io));
+}
+
 TEST_F(TPIOConnectionTest, CloseWhileWaitingForTheGreetingEndsTheConnectionThread) {
     std::atomic<bool> release{false};
     LoopbackPeer peer([&](int) {
@@ -126,8 +171,7 @@ TEST_F(TPIOConnectionTest, CloseWhileWaitingForTheGreetingEndsTheConnectionThrea
     TPIO io(String("127.0.0.1"), peer.port(), nullptr);
     io.open();
     // The service stays silent: the connection thread waits inside the greeting.
-    while (peer.accepted() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(within5s([&] { return peer.accepted() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(TPIO::STATE_CONNECTING, io.getState());
     io.close();
