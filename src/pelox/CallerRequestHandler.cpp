@@ -44,6 +44,8 @@ void CallerRequestHandler::sendCall(PeloxClient* target, const MCHAR* service, c
 
 void CallerRequestHandler::endCaller(int withStatus, Object* result) {
     Request* r = takeCaller();
+    // The caller's listeners may wait for a thread that cancels this handler: an answer lets it go first.
+    answerHandled();
     if (!r) {
         delete result;
         return;

@@ -34,7 +34,7 @@ protected:
     void sendCall(PeloxClient* target, const MCHAR* service, const MCHAR* method, const MCHAR* requestName,
                   MGeneric* record);
     // Completes the caller's request (when there is one) with status and result; without one the result is
-    // deleted.
+    // deleted. From an answer it is the last use of the handler (see answerHandled).
     void endCaller(int withStatus, Object* result);
 
     Mutex callerLock;

@@ -33,6 +33,7 @@ ServiceRequestHandler::ServiceRequestHandler(SessionHolder* sessionHolder) : ses
 
 ServiceRequestHandler::~ServiceRequestHandler() {
     lock.lock();
+    awaitAnswer();
     Request* r = pending;
     pending = nullptr;
     MGeneric* answer = lastAnswer;
@@ -56,6 +57,30 @@ void ServiceRequestHandler::withdraw(Request* r) {
     if (!r->isProcessed())
         r->setProcessed(0, nullptr);
     r->release();
+}
+
+void ServiceRequestHandler::awaitAnswer() {
+    const std::thread::id me = std::this_thread::get_id();
+    if (answeringThread == me) {
+        releaseAnswer();
+        return;
+    }
+    while (answeringThread != std::thread::id())
+        answerEnded.wait(lock);
+}
+
+void ServiceRequestHandler::releaseAnswer() {
+    *answerReleased = true;
+    answerReleased = nullptr;
+    answeringThread = std::thread::id();
+    answerEnded.notify_all();
+}
+
+void ServiceRequestHandler::answerHandled() {
+    lock.lock();
+    if (answeringThread == std::this_thread::get_id())
+        releaseAnswer();
+    lock.unlock();
 }
 
 MGeneric* ServiceRequestHandler::takeAnswer() {
@@ -115,6 +140,10 @@ int ServiceRequestHandler::notification(ListenerSupport* source, MWORD, MWORD, M
         return 0;
     }
     pending = nullptr;
+    // A cancel on another thread waits from here until the answer lets the handler go.
+    bool released = false;
+    answeringThread = std::this_thread::get_id();
+    answerReleased = &released;
     lock.unlock();
     VLKNamedRecord* record = dynamic_cast<VLKNamedRecord*>(result);
     MGeneric* response = nullptr;
@@ -150,12 +179,16 @@ int ServiceRequestHandler::notification(ListenerSupport* source, MWORD, MWORD, M
         answer(response);
     else
         onError();
+    // Once released the handler may be gone (deleted by a caller the answer completed).
+    if (!released)
+        answerHandled();
     request->release();
     return 0;
 }
 
 void ServiceRequestHandler::cancel() {
     lock.lock();
+    awaitAnswer();
     Request* r = pending;
     pending = nullptr;
     lock.unlock();

@@ -2,6 +2,9 @@
 // envelope and hands the inner "response" record to its subclass; builds request descriptors from field tables.
 #pragma once
 
+#include <condition_variable>
+#include <thread>
+
 #include "mbase/Mutex.h"
 #include "mbase/String.h"
 #include "mutil/Listener.h"
@@ -17,6 +20,10 @@ class Vector;
 // Threads: send and cancel run on the caller's thread, notification on the session's dispatch thread. lock guards
 // pending only: it is never held while a request or the session is called, since the session completes requests
 // under its own lock and the callers' requests notify listeners that take the widget tree's lock.
+//
+// A cancel (and so the deletion of a component) on another thread waits while an answer uses the handler: from
+// the notification's start to answerHandled, or to the end of answer or onError. Completing the caller's request
+// comes after answerHandled, since the caller's listeners may wait for locks that the cancelling thread holds.
 //
 // Statuses: 1 a usable answer, the request's negative status (or -1) for an unusable answer or a completion
 // without answer, -11 a call the session dropped; cancel completes the protocol request with 0.
@@ -57,7 +64,8 @@ public:
 
     // A new protocol request, kept as pending (the creation reference) with the handler as its listener.
     Request* newRequest();
-    // Ends the pending call (completed with 0 when still open, out of the session), then onDone.
+    // Ends the pending call (completed with 0 when still open, out of the session), then onDone. An answer using
+    // the handler on another thread ends first; one on this thread (cancel from inside it) goes on without it.
     void cancel();
     int getStatus();
 
@@ -87,6 +95,9 @@ protected:
     MGeneric* takeAnswer();
     // Completes and releases request (one reference) with status; nothing for null.
     static void finish(Request* request, int status, Object* result);
+    // Called by an answer (or onError) on its thread once it no longer uses the handler: a cancel waiting on
+    // another thread goes on, and the handler may be gone when this returns. Nothing on any other thread.
+    void answerHandled();
     // The session of the holder, read without its lock: an answer comes on the dispatch thread of the session it
     // was pending in, which lives while that thread runs, and the protocol lock must not be taken there (a close
     // holding it waits for that thread).
@@ -103,4 +114,14 @@ private:
     // Stops listening to r (null: nothing), takes it out of the session, completes it with 0 when still open and
     // drops the handler's reference.
     void withdraw(Request* r);
+    // Under lock: waits until no other thread's answer uses the handler; one of this thread is let go.
+    void awaitAnswer();
+    // Under lock: the answer of this thread no longer uses the handler.
+    void releaseAnswer();
+
+    // The thread whose answer uses the handler (none: no answer), and the notification's flag that tells it the
+    // handler is no longer its to touch.
+    std::thread::id answeringThread;
+    bool* answerReleased = nullptr;
+    std::condition_variable_any answerEnded;
 };

@@ -1,17 +1,22 @@
 // test-labels: threads
 // Service calls: descriptors from field tables, the answer envelope and every way a call ends, against the scripted
 // map service over loopback.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "mbase/Monitor.h"
+#include "mbase/Thread.h"
 #include "mbase/Vector.h"
 #include "mwt/SkinRP.h"
+#include "pelox/CallerRequestHandler.h"
 #include "pelox/GenericDataSender.h"
 #include "pelox/ServiceRequestHandler.h"
 #include "protocol/Session.h"
 #include "support/AnswerRecords.h"
+#include "support/BlockedThread.h"
 #include "support/Within.h"
 #include "PeloxFixture.h"
 
@@ -401,6 +406,139 @@ TEST_F(ServiceCallTest, TheSenderFaceForwardsToItsClient)
     sent->setProcessed(0, nullptr);
     sent->release();
     delete d;
+}
+
+// A call whose answer waits at a gate once it has begun on the session's thread. The monitors belong to the test,
+// so that they outlive the call.
+class GatedCall : public TestCall {
+public:
+    GatedCall(SessionHolder* holder, PeloxClient* client, Monitor& entered, Monitor& gate)
+        : TestCall(holder, client), entered(entered), gate(gate)
+    {
+    }
+    void answer(MGeneric* response) override
+    {
+        entered.notifyAll();
+        gate.wait(-1);
+        TestCall::answer(response);
+    }
+
+private:
+    Monitor& entered;
+    Monitor& gate;
+};
+
+TEST_F(ServiceCallTest, DeletingACallWhoseAnswerIsBeingHandledWaitsForTheAnswer)
+{
+    connect();
+    service.onCall("TestService", "find", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.response = ar::record(u"response", {ar::stringField(u"Name", u"Quay")});
+        return r;
+    });
+    Monitor entered;
+    Monitor gate;
+    GatedCall* gated = new GatedCall(mapPanel->sessionHolder, client, entered, gate);
+    Request* caller = new Request();
+    gated->call(caller, 1.0, 2.0);
+    const bool answering = entered.wait(5000);
+    // The owner lets the call go (another thread, as the UI thread does when the waiting box is dismissed) while
+    // the answer is half handled.
+    std::atomic<uint32_t> tid{0};
+    std::atomic<bool> deleted{false};
+    std::thread owner([&] {
+        tid = Thread::currentThreadID();
+        delete gated;
+        deleted = true;
+    });
+    const bool settled = within5s([&] { return deleted.load() || (tid.load() != 0 && blockedOnALock(tid.load())); });
+    const bool goneWhileAnswering = deleted.load();
+    gate.notifyAll();
+    owner.join();
+    EXPECT_TRUE(answering);
+    EXPECT_TRUE(settled);
+    EXPECT_FALSE(goneWhileAnswering) << "the call was deleted while its answer was still being handled";
+    ASSERT_TRUE(caller->isProcessed());
+    EXPECT_EQ(ServiceRequestHandler::STATUS_ANSWERED, caller->status);
+    caller->release();
+}
+
+// A call that completes its caller's request the way the search components do.
+class CallerCall : public CallerRequestHandler {
+public:
+    CallerCall(SessionHolder* holder, PeloxClient* client)
+        : CallerRequestHandler(holder), descriptor(buildDescriptor(TestCall::FIELDS, 2))
+    {
+        setClient(client);
+    }
+    ~CallerCall() override
+    {
+        cancel();
+        delete descriptor;
+    }
+    void call(Request* caller)
+    {
+        PeloxClient* target = startCall(caller);
+        if (!target)
+            return;
+        MGeneric* record = new MGeneric(descriptor, nullptr, MGeneric::SHARED_DESCRIPTOR);
+        record->setMGENERIC(0, makeLatLongCoordinate(descriptor->getSubDescriptor(0), 1.0, 2.0));
+        record->setSTRING(1, u"harbour");
+        sendCall(target, u"TestService", u"find", u"FindRequest", record);
+    }
+    void answer(MGeneric*) override { endCaller(getStatus(), nullptr); }
+
+private:
+    MGenericDescriptor* descriptor;
+};
+
+// The caller's listener waits for a lock that the thread deleting the call holds (a command's own lock while it
+// repeats a search, say): once the answer has taken the caller's request the deletion goes on.
+class HeldLockListener : public Listener {
+public:
+    explicit HeldLockListener(Mutex& held) : held(held) {}
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        tid = Thread::currentThreadID();
+        held.lock();
+        held.unlock();
+        return 0;
+    }
+    Mutex& held;
+    std::atomic<uint32_t> tid{0};
+};
+
+TEST_F(ServiceCallTest, DeletingACallWhileItsCallerWaitsForTheDeletersLockGoesOn)
+{
+    connect();
+    service.onCall("TestService", "find", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.response = ar::record(u"response", {ar::stringField(u"Name", u"Quay")});
+        return r;
+    });
+    Mutex held;
+    HeldLockListener listener(held);
+    CallerCall* caller = new CallerCall(mapPanel->sessionHolder, client);
+    Request* request = new Request();
+    request->setListener(&listener, true);
+    held.lock();
+    caller->call(request);
+    const bool waiting = within5s([&] { return listener.tid.load() != 0 && blockedOnALock(listener.tid.load()); });
+    // This thread stands for the deleting one, which holds the lock; the deletion runs on a thread of its own only
+    // so that a deadlock fails the test instead of hanging it.
+    std::atomic<bool> deleted{false};
+    std::thread owner([&] {
+        delete caller;
+        deleted = true;
+    });
+    const bool wentOn = within5s([&] { return deleted.load(); });
+    held.unlock();
+    owner.join();
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(wentOn) << "the deletion waited for the caller's listener, which waited for the deleter's lock";
+    EXPECT_EQ(ServiceRequestHandler::STATUS_ANSWERED, request->status);
+    request->setListener(&listener, false);
+    request->release();
 }
 
 TEST_F(ServiceCallTest, CancelWithoutACallStillEndsIt)
