@@ -434,15 +434,20 @@ bool MapCanvas::commandsWaiting() const
 
 void MapCanvas::announceView(MapTransform* v)
 {
+    // The controllers are taken under the lock too: the owner of an entry puts a new head on its chain under it.
+    struct Announced {
+        MapPainterBase* entry;
+        Object* controller;
+    };
     lock.lock();
-    StdVector<MapPainterBase*> entries;
+    StdVector<Announced> entries;
     for (int i = 0; i < mapEntries.size(); i++)
-        entries.resize(entries.size() + 1, mapEntries[i]);
+        entries.resize(entries.size() + 1, Announced{mapEntries[i], mapEntries[i]->controller});
     lock.unlock();
     for (int i = 0; i < entries.size(); i++)
-        if (Listener* controller = dynamic_cast<Listener*>(entries[i]->controller))
-            controller->notification(this, 27, reinterpret_cast<MWORD>(v), reinterpret_cast<MWORD>(entries[i]), 0,
-                                     0, 0);
+        if (Listener* controller = dynamic_cast<Listener*>(entries[i].controller))
+            controller->notification(this, 27, reinterpret_cast<MWORD>(v), reinterpret_cast<MWORD>(entries[i].entry),
+                                     0, 0, 0);
 }
 
 void MapCanvas::run()

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "mawt/Rectangle.h"
 #include "mbase/System.h"
 #include "mtiles/30/TilesPanelFixture.h"
+#include "mutil/Listener.h"
 #include "mutil/Trigger.h"
 #include "mwt/ClassFactory.h"
 #include "pelox/RoutePlan.h"
@@ -343,6 +345,58 @@ TEST_P(MPenPanelLimiterTest, TheOpenedMapsChainStartsWithTheDataLimiter)
     EXPECT_TRUE(mapPanel->attachPainter());
     EXPECT_EQ(entry, canvas()->getMapEntry(0));
     EXPECT_EQ(limiter, entry->controller);
+}
+
+// Asks the canvas for a draw as soon as a map is listed on it, as a draw queued by the map's first data would, and
+// gives the render thread rounds to take it and to tell the new entry's controller of the view.
+class DrawOnNewMap : public Listener {
+public:
+    explicit DrawOnNewMap(MapCanvas* canvas) : canvas(canvas) {}
+    int notification(ListenerSupport*, MWORD event, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        if (event != MAP_ADDED)
+            return 0;
+        canvas->repaint(nullptr);
+        for (int round = 0; round < 100000 && canvas->commands.size() > 0; ++round)
+            std::this_thread::yield();
+        for (int round = 0; round < 1000; ++round)
+            std::this_thread::yield();
+        return 0;
+    }
+    static constexpr MWORD MAP_ADDED = 5;
+    MapCanvas* canvas;
+};
+
+// The render thread reads each entry's controller while the panel puts the limiter at the head of the chain; under
+// TSan a read outside the canvas lock is reported. The session stays locked meanwhile, so the render thread, once
+// in the controller, waits there and draws nothing until the chain is built. Each round is a panel of its own, as
+// the chain is built once per canvas.
+TEST_F(MPenPanelMapTest, ADrawAsTheMapIsAttachedMeetsTheControllerChainOnlyUnderTheCanvasLock)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        openPanel();
+        openServedMap();
+        ASSERT_TRUE(mapPanel->createPainter(nullptr, nullptr));
+        DrawOnNewMap drawing(canvas());
+        canvas()->setListener(&drawing, true);
+        const int64_t before = canvas()->getDrawCount();
+        // Under the root panel's lock, as the connect command attaches it.
+        Mutex& session = mapPanel->sessionHolder->lock;
+        panel->lock();
+        session.lock();
+        EXPECT_TRUE(mapPanel->attachPainter());
+        session.unlock();
+        panel->unlock();
+        canvas()->setListener(&drawing, false);
+        MapPainterBase* entry = canvas()->getMapEntry(0);
+        ASSERT_NE(nullptr, entry);
+        EXPECT_TRUE(entry->controller->instanceof(OID_DATALIMITER));
+        EXPECT_TRUE(waitDrawn(before));
+        pump();
+        mapPanel->sessionHolder->close();
+        closePanel();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MPenPanelLimiterTest,
