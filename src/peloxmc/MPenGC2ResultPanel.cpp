@@ -1,6 +1,9 @@
 // The list of the places a search found.
 #include "peloxmc/MPenGC2ResultPanel.h"
 
+#include <map>
+#include <mutex>
+
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
@@ -30,19 +33,33 @@ constexpr int WAITED_ICONS = 3;
 
 bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name->equals(name); }
 
-// The loader's call-back on the UI thread: the table shows with its icons.
-void relayoutTable(MWORD table)
+// The loader calls back on the UI thread, possibly after the panel has been filled anew (or is gone): each wait
+// gets a ticket, and only the ticket of the panel's current wait reaches its table.
+std::mutex ticketLock;
+std::map<MWORD, MPenGC2ResultPanel*> tickets;
+MWORD lastTicket = 0;
+
+MWORD takeTicket(MPenGC2ResultPanel* panel)
 {
-    MLocationTable* t = reinterpret_cast<MLocationTable*>(table);
-    SkinRP* rp = t->skinRP;
-    if (rp)
-        rp->lock();
-    t->symbolsReady = true;
-    t->setVisible(true);
-    t->updateLayout(true);
-    t->repaint();
-    if (rp)
-        rp->unlock();
+    std::lock_guard<std::mutex> held(ticketLock);
+    tickets[++lastTicket] = panel;
+    return lastTicket;
+}
+
+void dropTicket(MWORD ticket)
+{
+    std::lock_guard<std::mutex> held(ticketLock);
+    tickets.erase(ticket);
+}
+
+// UI thread: hands the news to the panel's own event queue, where it runs under the widget-tree lock.
+void iconsArrived(MWORD ticket)
+{
+    std::lock_guard<std::mutex> held(ticketLock);
+    auto found = tickets.find(ticket);
+    if (found != tickets.end())
+        found->second->postUIEvent(MPenGC2ResultPanel::EVENT_ICONS_ARRIVED, found->second, static_cast<int>(ticket),
+                                   0, false, nullptr, nullptr);
 }
 
 // A geocoding answer carries its places' symbols as attributes; the list hands out no items of its own.
@@ -68,6 +85,7 @@ MPenGC2ResultPanel::MPenGC2ResultPanel()
 MPenGC2ResultPanel::~MPenGC2ResultPanel()
 {
     delete iconLoader;
+    dropTicket(ticket);
     dropUnlisted();
 }
 
@@ -123,6 +141,8 @@ void MPenGC2ResultPanel::clearResults()
     // The loader's tick reads the rows' items: it stops before they go.
     if (iconLoader)
         iconLoader->clear();
+    dropTicket(ticket);
+    ticket = 0;
     if (table)
         table->clearRows();
     answerIndex.clear();
@@ -186,8 +206,10 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
     table->endFilling();
     // The list waits hidden for its first icons; the loader's call-back shows it (never, when they do not come).
     table->setVisible(!waiting);
-    if (skinRP && skinRP->appContext)
-        iconLoader->start(skinRP->appContext->getTrigger(), relayoutTable, reinterpret_cast<MWORD>(table));
+    if (skinRP && skinRP->appContext && iconLoader->items.size() > 0) {
+        ticket = takeTicket(this);
+        iconLoader->start(skinRP->appContext->getTrigger(), iconsArrived, ticket);
+    }
     if (pen && !pen->isResultPanelOverlay()) {
         MWTComponent* area = pen->getResultPanel() ? pen->getResultPanel() : this;
         pen->setMapSize(bounds.width, pen->bounds.height - area->bounds.height);
@@ -219,6 +241,20 @@ void MPenGC2ResultPanel::close(int row)
 int MPenGC2ResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                         Event* event)
 {
+    if (id == EVENT_ICONS_ARRIVED && source == this) {
+        if (skinRP)
+            skinRP->lock();
+        // Only the wait of the rows the table holds now shows it with their icons.
+        if (ticket != 0 && static_cast<int>(ticket) == x && table) {
+            table->symbolsReady = true;
+            table->setVisible(true);
+            table->updateLayout(true);
+            table->repaint();
+        }
+        if (skinRP)
+            skinRP->unlock();
+        return 1;
+    }
     if (id == MLocationTable::SELECTED_EVENT && table && source == table) {
         MPenPanel* pen = penPanel();
         if (pen)

@@ -24,6 +24,8 @@ public:
     static constexpr int CODE_DESTINATION = 111;
     static constexpr int CODE_VIA = 112;
     static constexpr int CODE_BOOKMARK = 113;
+    // The skin event that tells the panel the icons of a wait have arrived (x: the wait's ticket).
+    static constexpr int EVENT_ICONS_ARRIVED = -1224;
 
     // Cacheable.
     MPenGC2ResultPanel();
@@ -34,7 +36,7 @@ public:
     // The map widget's skin, then the table "LIST_RESULTS" (its images from "IMAGE_NAME" and "IMAGE_NAME_SEL"),
     // "BTN_CALC" and "BTN_VIA".
     void initSkin(MWTComponent* parent, const String* skinName) override;
-    // Row selections, the buttons and the keys (Enter, Escape, left and right).
+    // Row selections, the buttons, the keys (Enter, Escape, left and right) and the arrival of the icons waited for.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     void onShow() override {}
 
@@ -69,4 +71,6 @@ private:
     std::vector<MMCLocation*> unlisted;
     // For each row of the table, the index of its place in the answer the receiver holds.
     std::vector<int> answerIndex;
+    // The ticket of the icon wait for the rows the table holds; 0 while none runs.
+    MWORD ticket = 0;
 };

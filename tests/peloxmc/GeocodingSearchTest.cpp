@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapengine/MapCanvas.h"
@@ -19,6 +20,7 @@
 #include "peloxmc/GeocodeResultList.h"
 #include "peloxmc/MMCLocation.h"
 #include "peloxmc/MMCSymbolLoader.h"
+#include "peloxmc/ResultList.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/WindowSystem.h"
 #include "peloxmc/SearchParams.h"
@@ -606,7 +608,8 @@ struct EmptyingRow {
     bool refill;
 };
 
-class IconWaitTest : public GeocodingSearchTest, public ::testing::WithParamInterface<EmptyingRow> {
+// The search with the result list of LoaderResults (and, when the skin asks for it, TickingTable).
+class LoaderSearchTest : public GeocodingSearchTest {
 protected:
     void TearDown() override
     {
@@ -616,6 +619,8 @@ protected:
     }
     TickingFactory ticking;
 };
+
+class IconWaitTest : public LoaderSearchTest, public ::testing::WithParamInterface<EmptyingRow> {};
 
 // The list still waits for an icon that never comes when its rows go: the wait ends before their items do, so that
 // no tick reads them afterwards.
@@ -652,5 +657,71 @@ TEST_P(IconWaitTest, TheWaitForTheOldIconsEndsBeforeTheirRowsGo)
 INSTANTIATE_TEST_SUITE_P(Emptying, IconWaitTest,
                          ::testing::Values(EmptyingRow{"NewFilling", true}, EmptyingRow{"Clearing", false}),
                          [](const ::testing::TestParamInfo<EmptyingRow>& info) { return info.param.name; });
+
+// A search answer of places, each at its position (arc minutes) with its symbol.
+class SymbolPlaces : public ResultList {
+public:
+    struct Place {
+        double longitude;
+        double latitude;
+        int symbol;
+    };
+    explicit SymbolPlaces(std::vector<Place> places) : places(std::move(places)) {}
+    int count() const override { return static_cast<int>(places.size()); }
+    double longitude(int i) const override { return places[static_cast<size_t>(i)].longitude; }
+    double latitude(int i) const override { return places[static_cast<size_t>(i)].latitude; }
+    String text1(int i) const override { return String(u"Place ") + i; }
+    String text2(int) const override { return String(); }
+    String text3(int) const override { return String(); }
+    String text4(int) const override { return String(); }
+    MMCLocation* describe(int i, String& text, String*, bool) override
+    {
+        text.append(text1(i));
+        MMCLocation* item = new MMCLocation;
+        item->symbol = static_cast<int16_t>(places[static_cast<size_t>(i)].symbol);
+        return item;
+    }
+
+private:
+    std::vector<Place> places;
+};
+
+// The icons of one filling have all arrived and its call-back is posted; before the UI thread runs it, the list is
+// filled anew with a place whose icon never comes. The late call-back belongs to the old rows: the new list goes on
+// waiting hidden for its own icons.
+TEST_F(LoaderSearchTest, TheCallBackOfAnEarlierFillingLeavesTheNewOneWaiting)
+{
+    openSearchPanel("C_GC2RESULT=test.geo,LoaderResults,gc2result,0,0,3\n");
+    app->registerFactory(&ticking, true);
+    answerWith(twoSpots);
+    ASSERT_NO_FATAL_FAILURE(searchOp());
+    LoaderResults* shown = dynamic_cast<LoaderResults*>(results());
+    ASSERT_NE(nullptr, shown);
+    MLocationTable* table = shown->getTable();
+    // Strips 0 and 1 are at hand from now on; strip 5 is not among the resources.
+    ASSERT_TRUE(pumpUntil([&] { return table->symbolsReady; }));
+    const double west = longitudeOf(1000), south = latitudeOf(1200), east = longitudeOf(3000),
+                 north = latitudeOf(2500);
+    SymbolPlaces arrived({{west, south, 3}, {east, north, 12}});
+    SymbolPlaces awaited({{west, south, 3}, {east, north, 57}});
+
+    // The tree lock holds the trigger's client lock: its thread runs no tick meanwhile, only the one below.
+    panel->lock();
+    shown->showResults(&arrived);
+    MMCSymbolLoader* loader = shown->loader();
+    loader->onTrigger();
+    const bool posted = loader->theTrigger == nullptr;
+    shown->showResults(&awaited);
+    const bool waiting = loader->theTrigger != nullptr && !table->isVisible();
+    pump();
+    const bool shownEarly = table->isVisible();
+    const bool markedReady = table->symbolsReady;
+    panel->unlock();
+
+    ASSERT_TRUE(posted) << "every icon of the first filling was at hand";
+    ASSERT_TRUE(waiting) << "the second filling waits hidden for the icon of strip 5";
+    EXPECT_FALSE(shownEarly) << "the first filling's call-back showed the second one";
+    EXPECT_FALSE(markedReady);
+}
 
 } // namespace
