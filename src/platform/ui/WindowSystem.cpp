@@ -263,24 +263,34 @@ WindowHandle createWindow(const MCHAR* className, const MCHAR* text, uint32_t st
 
 bool destroyWindow(WindowHandle window) {
     State& s = state();
+    std::unique_lock<std::mutex> held(s.lock);
     std::vector<WindowHandle> tree;
-    {
-        std::lock_guard<std::mutex> held(s.lock);
-        collectTree(s, window, tree);
-    }
+    collectTree(s, window, tree);
     if (tree.empty()) return false;
-    for (WindowHandle h : tree) {
-        WindowProc proc;
-        {
-            std::lock_guard<std::mutex> held(s.lock);
+    // The procedures run without the lock, so meanwhile a window may come under the tree (made or moved there by
+    // another thread or a procedure): each such one is told as well, and the tree is looked at again until it
+    // holds none that was not told. The removal below follows under the same hold of the lock.
+    std::vector<WindowHandle> told;
+    for (;;) {
+        std::vector<WindowHandle> fresh;
+        for (WindowHandle h : tree)
+            if (std::find(told.begin(), told.end(), h) == told.end()) fresh.push_back(h);
+        if (fresh.empty()) break;
+        for (WindowHandle h : fresh) {
+            told.push_back(h);
             WindowRecord* w = findWindowRecord(s, h);
             if (!w) continue;  // a procedure destroyed it already
-            proc = w->proc;
+            WindowProc proc = w->proc;
+            held.unlock();
+            {
+                CallKind sent(true);
+                callWindowProc(proc, h, MSG_DESTROY, 0, 0);
+            }
+            held.lock();
         }
-        CallKind sent(true);
-        callWindowProc(proc, h, MSG_DESTROY, 0, 0);
+        tree.clear();
+        collectTree(s, window, tree);
     }
-    std::lock_guard<std::mutex> held(s.lock);
     WindowRecord* w = findWindowRecord(s, window);
     if (w && isShown(s, window)) invalidateScreenArea(s, screenRect(s, window));
     if (w && w->parent) {
@@ -289,7 +299,7 @@ bool destroyWindow(WindowHandle window) {
             c.erase(std::remove(c.begin(), c.end(), window), c.end());
         }
     }
-    for (WindowHandle h : tree) {
+    for (WindowHandle h : told) {
         if (h != window && findWindowRecord(s, h) && findWindowRecord(s, h)->parent == 0 && isShown(s, h))
             invalidateScreenArea(s, screenRect(s, h));
         s.topLevel.erase(std::remove(s.topLevel.begin(), s.topLevel.end(), h), s.topLevel.end());

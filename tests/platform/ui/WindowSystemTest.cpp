@@ -100,6 +100,67 @@ TEST_F(WindowSystemTest, DestroyTakesChildrenAndDropsTheirQueuedMessages) {
     EXPECT_TRUE(seen.empty());
 }
 
+// While a window is being destroyed its procedures run without the lock, so another thread may still put a window
+// under it: that window goes with it, as one that was there before, and never outlives its parent.
+struct LateArrival {
+    const char* name;
+    // Run on another thread while the parent hears its destroy message; answers the window it put under the parent.
+    WindowHandle (*arrive)(WindowHandle parent);
+};
+
+WindowHandle dyingParent = 0;
+WindowHandle lateWindow = 0;
+WindowHandle (*lateArrival)(WindowHandle) = nullptr;
+
+MWORD arrivalProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp) {
+    seen.push_back({w, m, wp, lp});
+    if (m == MSG_DESTROY && w == dyingParent && lateArrival) {
+        std::thread other([] { lateWindow = lateArrival(dyingParent); });
+        other.join();
+    }
+    return defaultWindowProc(w, m, wp, lp);
+}
+
+TEST_F(WindowSystemTest, AWindowPutUnderADyingWindowFromAnotherThreadGoesWithIt) {
+    WindowClass cls;
+    cls.name = u"ArrivalClass";
+    cls.proc = arrivalProc;
+    ASSERT_TRUE(registerWindowClass(cls));
+    const LateArrival cases[] = {
+        {"a child made", [](WindowHandle p) {
+             return createWindow(u"ArrivalClass", u"late", WINDOW_CHILD | WINDOW_VISIBLE, 0, 0, 4, 4, p, 0);
+         }},
+        {"an owned pop-up made", [](WindowHandle p) {
+             return createWindow(u"ArrivalClass", u"late", WINDOW_POPUP | WINDOW_VISIBLE, 0, 0, 4, 4, p, 0);
+         }},
+        {"a window moved", [](WindowHandle p) {
+             WindowHandle w = createWindow(u"ArrivalClass", u"late", WINDOW_CHILD, 0, 0, 4, 4, 0, 0);
+             return setParent(w, p) ? w : 0;
+         }},
+    };
+    for (const LateArrival& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHandle keeper = createWindow(u"ArrivalClass", u"keeper", WINDOW_VISIBLE, 0, 0, 20, 20, 0, 0);
+        dyingParent = createWindow(u"ArrivalClass", u"parent", WINDOW_CHILD | WINDOW_VISIBLE, 0, 0, 10, 10, keeper, 0);
+        lateWindow = 0;
+        lateArrival = c.arrive;
+        ASSERT_TRUE(destroyWindow(dyingParent));
+        lateArrival = nullptr;
+        ASSERT_NE(0u, lateWindow);
+        EXPECT_FALSE(isWindow(lateWindow));
+        bool told = false;
+        for (const Seen& s : seen) told = told || (s.window == lateWindow && s.message == MSG_DESTROY);
+        EXPECT_TRUE(told);
+        // A window left behind would name a parent that is gone: putting it on top would reach for that parent.
+        if (isWindow(lateWindow)) {
+            destroyWindow(lateWindow);
+        }
+        EXPECT_FALSE(bringWindowToTop(lateWindow));
+        destroyWindow(keeper);
+        seen.clear();
+    }
+}
+
 TEST_F(WindowSystemTest, FindWindowMatchesClassAndText) {
     WindowHandle a = createWindow(u"TestClass", u"first", 0, 0, 0, 1, 1, 0, 0);
     WindowHandle b = createWindow(u"TestClass", u"second", 0, 0, 0, 1, 1, 0, 0);
