@@ -237,6 +237,7 @@ void HttpURLConnection::request(Exception*& err) {
     socket = new Socket();
     socket->setConnectTimeout(connectTimeout);
     socket->setSoTimeout(readTimeout);
+    // From here an abort closes this socket, also before it has a handle: the connect then fails at once.
     socketLock.unlock();
     if (viaProxy)
         socket->connect(proxyHost, proxyPort, err, true);
@@ -244,11 +245,6 @@ void HttpURLConnection::request(Exception*& err) {
         socket->connect(host, port, err, true);
     if (err)
         return;
-    // An abort during the connect found no handle to close yet.
-    socketLock.lock();
-    if (aborted)
-        socket->socketClose();
-    socketLock.unlock();
     // The head is parsed byte by byte from the block the socket is received in; the body is read through the
     // pushback stream over it.
     block = new BlockInputStream(new SocketInputStream(socket), RECEIVE_BLOCK);

@@ -91,6 +91,9 @@ int Socket::socketCreate(bool stream) {
         created = nullptr;
     }
     handle = created;
+    // A close that found no handle yet: the connect that follows fails instead of reaching the peer.
+    if (created && closed)
+        plat::netSocketClose(created);
     if (handle)
         return 0;
     recordError(code, String("Socket::socketCreate(): failed, reason: ") + code);
@@ -154,8 +157,10 @@ int Socket::socketAvailable() {
 }
 
 void Socket::socketClose() {
-    if (handle)
-        plat::netSocketClose(handle);
+    closed = true;
+    plat::NetSocket* h = handle;
+    if (h)
+        plat::netSocketClose(h);
 }
 
 void Socket::socketRelease() {

@@ -48,7 +48,8 @@ public:
     // One read filling buf before spare: the total count, as socketRead.
     int socketReadScatter(unsigned char* buf, int len, unsigned char* spare, int spareLen);
     int socketAvailable();
-    // Closes the connection; safe from another thread, where it wakes a blocked read.
+    // Closes the connection; safe from another thread, where it wakes a blocked read or connect. A close before the
+    // socket is created holds too: the socket then never connects.
     void socketClose();
     void socketRelease();
 
@@ -66,4 +67,7 @@ private:
     int soTimeout = 0;
     // Read by a close from another thread (an aborted request) while the owner creates the socket.
     std::atomic<plat::NetSocket*> handle;
+    // Set by the first close: a handle created afterwards is closed at once. Each side writes its own field before it
+    // reads the other's, so at least one of them sees both and closes the handle.
+    std::atomic<bool> closed{false};
 };

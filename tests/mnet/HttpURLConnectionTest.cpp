@@ -20,6 +20,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -871,6 +874,57 @@ TEST_F(HttpURLConnectionTest, AbortFromAnotherThreadEndsAStalledExchange) {
     EXPECT_EQ(c->getResponseCode(), 0);
     delete err;
     delete c;
+}
+
+namespace {
+
+// Whether the system lists a connection of this process's host that has sent its opening to 127.0.0.1:port and waits
+// for the answer.
+bool openingSentTo(int port) {
+    char remote[16];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, localAddress, remoteAddress, state;
+        fields >> slot >> localAddress >> remoteAddress >> state;
+        if (remoteAddress == remote && state == "02")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(HttpURLConnectionTest, AbortFromAnotherThreadEndsAWaitForTheServerToTakeTheConnection) {
+    // Without a connect time-out and with a long one: the abort alone ends the wait.
+    for (int connectTimeout : {0, 60000}) {
+        SCOPED_TRACE(connectTimeout);
+        // A listener whose queue is full (backlog 0, one connection waiting, never accepted) drops further openings.
+        int port = 0;
+        int listenFd = loopback::listen(0, port);
+        int filler = loopback::connect(port);
+        ASSERT_GE(filler, 0);
+        HttpURLConnection* c = openConnection(local(port, "/x"));
+        c->setRequestMethod(String("GET"));
+        c->setConnectTimeout(connectTimeout);
+        std::atomic<bool> ended{false};
+        Exception* err = nullptr;
+        std::thread requester([&] {
+            c->connect(err);
+            ended = true;
+        });
+        EXPECT_TRUE(within5s([&] { return openingSentTo(port); }));
+        c->abort();
+        EXPECT_TRUE(within5s([&] { return ended.load(); }));
+        requester.join();
+        EXPECT_NE(err, nullptr);
+        delete err;
+        delete c;
+        ::close(filler);
+        ::close(listenFd);
+    }
 }
 
 TEST_F(HttpURLConnectionTest, CannedAnswersGiveTheirCodeAndBody) {

@@ -202,6 +202,27 @@ TEST_F(SocketTest, RefusedConnection) {
     delete err;
 }
 
+TEST_F(SocketTest, CloseBeforeConnectKeepsTheSocketFromConnecting) {
+    // An owner that hands its new socket to another thread before connecting (an HTTP request, so that an abort can
+    // reach it) may see the close come first; the connect that follows must not reach the peer.
+    LoopbackPeer peer([](int) {});
+    Socket s;
+    std::thread closer([&] { s.socketClose(); });
+    closer.join();
+    Exception* err = nullptr;
+    s.connect(String("127.0.0.1"), peer.port(), err, true);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(messageOf(err), "Socket::Socket(): connect failed (127.0.0.1:" + std::to_string(peer.port()) + ")");
+    delete err;
+    err = nullptr;
+    OutputStream* out = s.getOutputStream();
+    out->write('x', err);
+    EXPECT_NE(err, nullptr);
+    delete err;
+    delete out;
+    EXPECT_EQ(peer.accepted(), 0);
+}
+
 TEST_F(SocketTest, ConnectDoesNothingWhenErrorIsAlreadySet) {
     Exception* err = new IOException(String("earlier"));
     Socket s;
