@@ -94,18 +94,21 @@ bool MapCanvas::instanceof(int classId) const
 
 int MapCanvas::addMap(MapPainterBase* entry)
 {
-    lock.lock();
     if (!entry) {
+        entriesLock.lock();
         int last = mapEntries.size() - 1;
-        lock.unlock();
+        entriesLock.unlock();
         return last;
     }
+    lock.lock();
     VLKPMap* map = entry->map;
     if (stopped) {
         firstMap = map;
         mapBounds.setBounds(0, 0, map->rasterWidth, map->rasterHeight);
     }
+    entriesLock.lock();
     mapEntries.resize(mapEntries.size() + 1, entry);
+    entriesLock.unlock();
     map->setListener(this, true);
     stopped = false;
     if (!view || view->scaleY == 0.0) {
@@ -122,10 +125,10 @@ int MapCanvas::addMap(MapPainterBase* entry)
 
 MapPainterBase* MapCanvas::getMapEntry(int index)
 {
-    // Asked on other threads than the one that adds and removes the entries.
-    lock.lock();
+    // Asked on other threads than the one that adds and removes the entries, also while the render thread draws.
+    entriesLock.lock();
     MapPainterBase* found = stopped || index < 0 || index >= mapEntries.size() ? nullptr : mapEntries[index];
-    lock.unlock();
+    entriesLock.unlock();
     return found;
 }
 
@@ -351,7 +354,9 @@ bool MapCanvas::shutdown()
         }
         done->release();
     }
+    entriesLock.lock();
     mapEntries.clear();
+    entriesLock.unlock();
     delete lastView;
     lastView = nullptr;
     lock.unlock();

@@ -136,8 +136,10 @@ public:
     std::atomic<int64_t> drawCount{0};
     int levelCount = 32;
     VLKPMap* firstMap = nullptr;
-    // Not owned: their creator deletes them.
+    // Not owned: their creator deletes them. Changed under lock and entriesLock; the render thread reads them under
+    // lock, getMapEntry under entriesLock alone, so that no reader on another thread waits for a draw.
     StdVector<MapPainterBase*> mapEntries;
+    Mutex entriesLock;
     // Sorted by ascending level.
     StdVector<LevelObject> levelObjects;
     StdVector<CanvasObject*> topObjects;
