@@ -16,6 +16,7 @@
 #include "protocol/VLKNamedRecord.h"
 #include "platform/os/Clock.h"
 #include "support/AnswerRecords.h"
+#include "support/BlockedThread.h"
 #include "support/Within.h"
 #include "PeloxFixture.h"
 
@@ -712,6 +713,49 @@ TEST_F(PeloxClientTest, AnAnsweredCallHasLeftTheSessionOnceItsCallerHearsOfIt)
     delete dynamic_cast<VLKNamedRecord*>(call->result);
     call->result = nullptr;
     call->release();
+}
+
+// A log call answered while the client closes: close has taken it out of the client's list and waits for the
+// protocol lock when the answer comes. The answer record is the client's to free all the same.
+TEST_F(PeloxClientTest, ALogAnswerThatComesWhileTheClientClosesIsFreed)
+{
+    connectAndOpen();
+    ASSERT_TRUE(service.waitLogs(3, 5000));
+    ASSERT_TRUE(within5s([&] { return client->getPendingLogRequests() == 0; }));
+    service.onCall("PeloxTest", "echo", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.response = ar::record(u"response", {ar::intField(u"Value", 7)});
+        return r;
+    });
+    client->stopThread(true);
+    // The log call and, after it, a call of the test's own wait unread until close waits for the lock.
+    peer->stopReading();
+    client->sendLogRequest(String(u"probe"), nullptr);
+    ASSERT_EQ(1, client->getPendingLogRequests());
+    Request* echo = new Request();
+    ASSERT_TRUE(client->sendGenericDataToService(String(u"PeloxTest"), String(u"echo"), String(u"EchoRequest"),
+                                                 echoRecord(), echo, false));
+    SessionHolder* holder = mapPanel->sessionHolder;
+    holder->lock.lock();
+    std::atomic<uint32_t> tid{0};
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        tid = Thread::currentThreadID();
+        closed = client->close();
+    });
+    const bool waiting = within5s([&] { return tid.load() != 0 && blockedOnALock(tid.load()); });
+    peer->resumeReading();
+    // Answered in order: once the echo has its answer, the log call's answer has been delivered.
+    const bool answered = echo->waitProcessed(5000);
+    holder->lock.unlock();
+    closer.join();
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(0, client->getPendingLogRequests());
+    delete dynamic_cast<VLKNamedRecord*>(echo->result);
+    echo->result = nullptr;
+    echo->release();
 }
 
 TEST_F(PeloxClientTest, AKeptStatusLeavesTheCallWaitingForMoreUntilTheSessionEnds)
