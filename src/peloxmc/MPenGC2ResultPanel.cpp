@@ -1,9 +1,6 @@
 // The list of the places a search found.
 #include "peloxmc/MPenGC2ResultPanel.h"
 
-#include <map>
-#include <mutex>
-
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
@@ -12,6 +9,7 @@
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/GeocodeResultList.h"
+#include "peloxmc/LoaderTickets.h"
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/MMCLocation.h"
 #include "peloxmc/MMCSymbolLoader.h"
@@ -32,35 +30,6 @@ constexpr int KEY_RIGHT = 1007;
 constexpr int WAITED_ICONS = 3;
 
 bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name->equals(name); }
-
-// The loader calls back on the UI thread, possibly after the panel has been filled anew (or is gone): each wait
-// gets a ticket, and only the ticket of the panel's current wait reaches its table.
-std::mutex ticketLock;
-std::map<MWORD, MPenGC2ResultPanel*> tickets;
-MWORD lastTicket = 0;
-
-MWORD takeTicket(MPenGC2ResultPanel* panel)
-{
-    std::lock_guard<std::mutex> held(ticketLock);
-    tickets[++lastTicket] = panel;
-    return lastTicket;
-}
-
-void dropTicket(MWORD ticket)
-{
-    std::lock_guard<std::mutex> held(ticketLock);
-    tickets.erase(ticket);
-}
-
-// UI thread: hands the news to the panel's own event queue, where it runs under the widget-tree lock.
-void iconsArrived(MWORD ticket)
-{
-    std::lock_guard<std::mutex> held(ticketLock);
-    auto found = tickets.find(ticket);
-    if (found != tickets.end())
-        found->second->postUIEvent(MPenGC2ResultPanel::EVENT_ICONS_ARRIVED, found->second, static_cast<int>(ticket),
-                                   0, false, nullptr, nullptr);
-}
 
 // A geocoding answer carries its places' symbols as attributes; the list hands out no items of its own.
 MMCLocation* geocodedItem(ResultList* answer, int i)
@@ -85,7 +54,7 @@ MPenGC2ResultPanel::MPenGC2ResultPanel()
 MPenGC2ResultPanel::~MPenGC2ResultPanel()
 {
     delete iconLoader;
-    dropTicket(ticket);
+    LoaderTickets::drop(ticket);
     dropUnlisted();
 }
 
@@ -141,7 +110,7 @@ void MPenGC2ResultPanel::clearResults()
     // The loader's tick reads the rows' items: it stops before they go.
     if (iconLoader)
         iconLoader->clear();
-    dropTicket(ticket);
+    LoaderTickets::drop(ticket);
     ticket = 0;
     if (table)
         table->clearRows();
@@ -207,8 +176,8 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
     // The list waits hidden for its first icons; the loader's call-back shows it (never, when they do not come).
     table->setVisible(!waiting);
     if (skinRP && skinRP->appContext && iconLoader->items.size() > 0) {
-        ticket = takeTicket(this);
-        iconLoader->start(skinRP->appContext->getTrigger(), iconsArrived, ticket);
+        ticket = LoaderTickets::take(this, EVENT_ICONS_ARRIVED);
+        iconLoader->start(skinRP->appContext->getTrigger(), LoaderTickets::arrived, ticket);
     }
     if (pen && !pen->isResultPanelOverlay()) {
         MWTComponent* area = pen->getResultPanel() ? pen->getResultPanel() : this;

@@ -1,9 +1,6 @@
 // The check-box table of the point-of-interest groups.
 #include "peloxmc/PoiGroupTable.h"
 
-#include <map>
-#include <mutex>
-
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
 #include "mawt/Rectangle.h"
@@ -20,6 +17,7 @@
 #include "mwt/SkinRP.h"
 #include "mwt/TablePanel.h"
 #include "peloxmc/ClientConfig.h"
+#include "peloxmc/LoaderTickets.h"
 #include "peloxmc/MMCLocation.h"
 #include "peloxmc/PoiGroup.h"
 
@@ -27,35 +25,6 @@ namespace {
 
 constexpr int LOG_ERROR = 4;
 constexpr int OPAQUE = 256;
-
-// The symbol loader calls back on the UI thread, possibly after the table that started it is gone or has started
-// loading other rows: each start gets a ticket, and only a ticket still held reaches its table.
-std::mutex ticketLock;
-std::map<MWORD, PoiGroupTable*> tickets;
-MWORD lastTicket = 0;
-
-MWORD takeTicket(PoiGroupTable* table)
-{
-    std::lock_guard<std::mutex> held(ticketLock);
-    tickets[++lastTicket] = table;
-    return lastTicket;
-}
-
-void dropTicket(MWORD ticket)
-{
-    std::lock_guard<std::mutex> held(ticketLock);
-    tickets.erase(ticket);
-}
-
-// UI thread: hands the news to the table's own event queue, where it runs under the widget-tree lock.
-void symbolsArrived(MWORD ticket)
-{
-    std::lock_guard<std::mutex> held(ticketLock);
-    auto found = tickets.find(ticket);
-    if (found != tickets.end())
-        found->second->postUIEvent(PoiGroupTable::EVENT_SYMBOLS_ARRIVED, found->second, static_cast<int>(ticket), 0,
-                                   false, nullptr, nullptr);
-}
 
 void setCellText(MWTComponent* cell, const String& text)
 {
@@ -70,7 +39,7 @@ PoiGroupTable::PoiGroupTable() = default;
 PoiGroupTable::~PoiGroupTable()
 {
     loader.clear();
-    dropTicket(ticket);
+    LoaderTickets::drop(ticket);
     rowNames.removeAllElements(true);
     deleteSymbols();
 }
@@ -198,7 +167,7 @@ void PoiGroupTable::clear()
 {
     // The loader borrows the symbols: it stops before they go.
     loader.clear();
-    dropTicket(ticket);
+    LoaderTickets::drop(ticket);
     ticket = 0;
     symbolsReady = false;
     rowNames.removeAllElements(true);
@@ -251,8 +220,8 @@ void PoiGroupTable::setGroups(ClientConfig* config)
     }
     Trigger* trigger = skinRP && skinRP->appContext ? skinRP->appContext->getTrigger() : nullptr;
     if (loader.items.size() > 0 && trigger) {
-        ticket = takeTicket(this);
-        loader.start(trigger, symbolsArrived, ticket);
+        ticket = LoaderTickets::take(this, EVENT_SYMBOLS_ARRIVED);
+        loader.start(trigger, LoaderTickets::arrived, ticket);
     }
     select(0, 1, true);
 }
