@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CrashMedium.h"
-#include "MapTestData.h"
+#include "PersistentMapFixture.h"
 #include "mapengine/ObjectQuery.h"
 #include "mapengine/PersistentObjectStore.h"
 #include "mapengine/PersistentPMap.h"
@@ -68,35 +67,14 @@ std::string fileBytes(const std::string& path) {
     return s;
 }
 
-class PersistentMapTest : public LoggedRuntimeTest {
+class PersistentMapTest : public PersistentMapFixture {
 protected:
-    void SetUp() override {
-        LoggedRuntimeTest::SetUp();
-        StoreMedium::setCurrent(&medium);
-        StoreFileSet::setCommitWait(0);
-    }
-    void TearDown() override {
-        delete map;
-        StoreMedium::setCurrent(nullptr);
-        StoreFileSet::setCommitWait(200);
-        LoggedRuntimeTest::TearDown();
-    }
     static MapShape shape() {
         MapShape m;
         m.layers = {{"pois", 300, 1, {MGenericDescriptor::INT}}, {"roads", 20, 2, {MGenericDescriptor::SHORT}}};
         return m;
     }
-    // A new map that reads a description with a header: its store is created afresh under "m".
-    void feedNewMap() {
-        delete map;
-        map = new PersistentPMap;
-        map->storeName = "m";
-        Reader r(mapInfo(shape()));
-        Exception* err = nullptr;
-        map->readMapInfo(&r.io, err);
-        ASSERT_EQ(err, nullptr);
-        ASSERT_EQ(map->getStoreError(), nullptr);
-    }
+    void feedNewMap() { PersistentMapFixture::feedNewMap(shape()); }
     bool reopen() {
         delete map;
         map = new PersistentPMap;
@@ -145,9 +123,6 @@ protected:
             v.push_back(i);
         return v;
     }
-
-    CrashMedium medium;
-    PersistentPMap* map = nullptr;
 };
 
 TEST_F(PersistentMapTest, AMapComesBackFromItsStoreWithHeaderAndObjects) {

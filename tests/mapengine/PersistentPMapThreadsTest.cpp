@@ -8,47 +8,21 @@
 #include <utility>
 #include <vector>
 
-#include "CrashMedium.h"
-#include "MapTestData.h"
+#include "PersistentMapFixture.h"
 #include "mapengine/PersistentObjectStore.h"
-#include "mapengine/PersistentPMap.h"
-#include "mapengine/StoreFileSet.h"
-#include "mapengine/StoreMedium.h"
-#include "support/LoggedRuntimeTest.h"
 
 using namespace maptest;
 
 namespace {
 
-class PersistentPMapThreadsTest : public LoggedRuntimeTest {
-protected:
-    void SetUp() override {
-        LoggedRuntimeTest::SetUp();
-        StoreMedium::setCurrent(&medium);
-        StoreFileSet::setCommitWait(0);
-    }
-    void TearDown() override {
-        delete map;
-        StoreMedium::setCurrent(nullptr);
-        StoreFileSet::setCommitWait(200);
-        LoggedRuntimeTest::TearDown();
-    }
-
-    CrashMedium medium;
-    PersistentPMap* map = nullptr;
-};
+using PersistentPMapThreadsTest = PersistentMapFixture;
 
 // A change is merged with the stored version that the update itself loads; emptying the cache between that
 // loading and the merge dropped the change ("Base object for update not found").
 TEST_F(PersistentPMapThreadsTest, ChangesLandWhileAnotherThreadEmptiesTheCache) {
     MapShape shape;
     shape.layers = {{"roads", 20, 2, {MGenericDescriptor::SHORT}}};
-    map = new PersistentPMap;
-    map->storeName = "m";
-    Reader r(mapInfo(shape));
-    Exception* err = nullptr;
-    map->readMapInfo(&r.io, err);
-    ASSERT_EQ(err, nullptr);
+    feedNewMap(shape);
     std::vector<std::pair<int, int>> road = {{100, 100}, {300, 120}, {500, 400}};
     Lists first({lineRecord(7, road, "\x01\x02")}, {});
     map->updateLayer(first.lists, 0);
