@@ -7,6 +7,8 @@
 
 #include "mapengine/MapObjectClassIds.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/MapView.h"
+#include "mapengine/MapViewClassIds.h"
 #include "mapengine/VLKObject.h"
 #include "mapengine/VLKObjectCursor.h"
 #include "mapengine/VLKPLayer.h"
@@ -406,8 +408,10 @@ void TMDMapAnimation::paintMarker(VLKObject* object, MapTransform* view, Graphic
     double s = view->getPointScale(object->x, object->y, 0) * sizeFactor(m);
     if (s < minSize)
         return;
-    // The heading is clockwise from north; the unturned teardrop points east.
-    shapeMarker(s, static_cast<double>(heading - 90) * MapTransform::PI / 180.0, sx, sy);
+    // The heading is clockwise from north; the unturned teardrop points east. On a turned map north is turned with
+    // it, and so is the marker.
+    const double turn = view->instanceof(OID_MAPVIEW3D) ? static_cast<MapView*>(view)->getRotationZ() : 0.0;
+    shapeMarker(s, turn + static_cast<double>(heading - 90) * MapTransform::PI / 180.0, sx, sy);
     graphics->fillPolygon(markerOutline.x, markerOutline.y, markerOutline.count, false);
     graphics->setColor(Color(255, 255, 255, 255));
     graphics->fillPolygon(markerDisc.x, markerDisc.y, markerDisc.count, false);

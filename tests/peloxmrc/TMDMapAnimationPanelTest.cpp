@@ -13,6 +13,7 @@
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/MapView.h"
 #include "mapengine/VLKPMap.h"
 #include "mbase/System.h"
 #include "peloxmrc/MRCPainter.h"
@@ -217,6 +218,33 @@ TEST_F(TMDMapAnimationPanelTest, MarkerBlinksInTheColourOfItsCappedSpeed)
         advanceToBlink(r.blinkPhase);
         ASSERT_NO_FATAL_FAILURE(frame());
         EXPECT_EQ(r.shown, sameColour(FAST, at(tip.x - 3, tip.y))) << r.name;
+    }
+}
+
+// On a turned map the marker turns with it: the marker heading east has its head west of its tip on a north-up map,
+// above the tip when the map is turned a quarter clockwise (east points down the screen) and below it when turned
+// a quarter the other way.
+TEST_F(TMDMapAnimationPanelTest, MarkerTurnsWithTheMap)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    struct Row {
+        const char* name;
+        double rotation;
+        int headX, headY;  // a unit step from the tip towards the head, in screen pixels
+    } rows[] = {{"north up", 0.0, -1, 0}, {"east down", MapTransform::PI / 2, 0, -1},
+                {"east up", -MapTransform::PI / 2, 0, 1}};
+    for (const Row& r : rows) {
+        MapTransform* flat = canvas()->getMapView();
+        MapView* turned = new MapView(canvas());
+        turned->copyViewFrom(flat);
+        delete flat;
+        turned->setRotationZ(r.rotation);
+        showView(turned);
+        const Point tip = screenOf(MARKER_X, MARKER_Y);
+        advanceToBlink(200);
+        ASSERT_NO_FATAL_FAILURE(frame());
+        EXPECT_TRUE(sameColour(FAST, at(tip.x + 3 * r.headX, tip.y + 3 * r.headY))) << r.name << ": behind the tip";
+        EXPECT_FALSE(sameColour(FAST, at(tip.x - 3 * r.headX, tip.y - 3 * r.headY))) << r.name << ": ahead of the tip";
     }
 }
 
