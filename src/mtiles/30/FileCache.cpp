@@ -268,14 +268,22 @@ bool FileCache::storeTile(FileCacheDirectory* dir, Tile* tile) {
     mbaseFree(header);
     dir->lock();
     String path = tilePath(dir, tile->keyText());
+    // A file that exists is never overwritten.
+    if (plat::getFileAttributes(path.c_str()) != plat::INVALID_FILE_ATTRIBUTES) {
+        dir->unlock();
+        mbaseFree(bytes);
+        return false;
+    }
+    // Written beside the tile's name and moved there whole: a store the process does not outlive would otherwise
+    // leave a cut tile that every later run serves. What such a store left is made anew.
+    String temporary = path + ".tmp";
+    plat::deleteFile(temporary.c_str());
     int error = 0;
-    // Created exclusively: a file that exists is never overwritten.
-    int handle = plat::createNewHandle(path.c_str(), error);
+    int handle = plat::createNewHandle(temporary.c_str(), error);
     if (handle == plat::INVALID_FILE_HANDLE) {
         dir->unlock();
         mbaseFree(bytes);
-        if (error != plat::FS_ERROR_ALREADY_EXISTS)
-            logError(String("FileCache::storeTile() : cannot create ") + path + " code: " + error);
+        logError(String("FileCache::storeTile() : cannot create ") + temporary + " code: " + error);
         return false;
     }
     bool written = plat::writeHandle(handle, bytes, length) == length;
@@ -283,9 +291,15 @@ bool FileCache::storeTile(FileCacheDirectory* dir, Tile* tile) {
     plat::setHandleTimes(handle, fileTimeNow(), 0);
     plat::closeHandle(handle);
     if (!written) {
-        // A partial file would be served as a cut tile for good.
         logError(String("FileCache::storeTile() : write failed for ") + path);
-        plat::deleteFile(path.c_str());
+    } else {
+        int moved = plat::moveFile(temporary.c_str(), path.c_str());
+        written = moved == 0;
+        if (!written && moved != plat::FS_ERROR_ALREADY_EXISTS)
+            logError(String("FileCache::storeTile() : cannot create ") + path + " code: " + moved);
+    }
+    if (!written) {
+        plat::deleteFile(temporary.c_str());
     } else {
         dir->used += length;
         dir->fileCount++;

@@ -170,6 +170,14 @@ Contents loaded() {
     return hiveFile;
 }
 
+bool syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 bool save(const Contents& hiveFile) {
     const std::vector<std::u16string>& keys = hiveFile.keys;
     const std::vector<Value>& values = hiveFile.values;
@@ -212,7 +220,8 @@ bool save(const Contents& hiveFile) {
         ::unlink(temp.c_str());
         return false;
     }
-    return true;
+    // Until the folder reaches the disc, a power loss may bring the old hive back after the write has answered.
+    return syncFolder(deviceRoot());
 }
 
 // The full path of a key handle, or false for an unknown handle. Called with the lock held.

@@ -8,9 +8,11 @@
 #include <dirent.h>
 #include <fstream>
 #include <memory>
+#include <poll.h>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TileFakes.h"
@@ -121,6 +123,35 @@ protected:
         setrlimit(RLIMIT_FSIZE, &limit);
         bool stored = store(1, 1, 1, std::string(1000, 'z'));
         return !stored && !exists("1_1_1.plx") && directory->getFileCount() == 0;
+    }
+    // In a child process that the file size limit ends (as a crash or a kill would) part way through the store of
+    // a tile of 1000 bytes; false when the child could not be run or was not over within 10 s.
+    bool storeEndedPartWay() {
+        int ended[2];
+        if (pipe(ended) != 0)
+            return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ended[0]);
+            signal(SIGXFSZ, SIG_DFL);
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 100;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            store(1, 1, 1, std::string(1000, 'z'));
+            _exit(0);
+        }
+        close(ended[1]);
+        // The pipe's end closes with the child.
+        pollfd p{ended[0], POLLIN, 0};
+        const bool over = child > 0 && poll(&p, 1, 10000) == 1;
+        close(ended[0]);
+        if (child <= 0)
+            return false;
+        if (!over)
+            kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return over && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
     }
     void trimTo(int64_t limit) {
         directory->setLimit(limit);
@@ -458,4 +489,17 @@ TEST_F(FileCacheTest, OneTrimJobAtATimeOnAFileCacheThread) {
 TEST_F(FileCacheTest, AWriteErrorDeletesThePartialFile) {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(std::exit(storeBeyondTheFileSizeLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// A store that the process does not outlive (a crash, a kill, the file size limit) leaves no cut tile under the tile's
+// name, which every later run would serve and no later store would replace; the tile can be stored whole afterwards.
+TEST_F(FileCacheTest, AStoreEndedPartWayLeavesNoTileBehind) {
+    ASSERT_TRUE(storeEndedPartWay());
+    EXPECT_EQ(nullptr, load(1, 1, 1));
+    EXPECT_FALSE(exists("1_1_1.plx"));
+    ASSERT_TRUE(store(1, 1, 1, std::string(1000, 'y')));
+    std::unique_ptr<Tile> tile = load(1, 1, 1);
+    ASSERT_NE(nullptr, tile);
+    EXPECT_EQ(std::string(1000, 'y'), dataOf(tile.get()));
+    EXPECT_EQ((std::set<std::string>{"1_1_1.plx"}), files());
 }

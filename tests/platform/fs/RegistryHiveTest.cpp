@@ -14,6 +14,7 @@
 
 #include "platform/fs/DevicePath.h"
 #include "platform/fs/RegistryHive.h"
+#include "support/FileCallTrace.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -151,6 +152,40 @@ TEST_F(RegistryHiveTest, AHiveThatCannotBeReadIsNotReplacedByAWrite) {
     ASSERT_EQ(0, chmod(root.file("registry.txt").c_str(), 0600));
     EXPECT_EQ(1, answer);
     EXPECT_EQ(kept, root.read("registry.txt"));
+}
+
+// A power loss after a write has answered must find the new hive: the temporary file reaches the disc before the
+// rename, and the rename reaches it (the folder is synced) before the write answers.
+TEST_F(RegistryHiveTest, AWriteSyncsTheFileThenRenamesItThenSyncsTheFolder) {
+    if (FileCallTrace::inChild()) {
+        const int32_t n = 1;
+        ASSERT_EQ(0, regSetValue(REG_ROOT_CURRENT_USER, u"Count", REG_TYPE_NUMBER, (const uint8_t*)&n, 4));
+        return;
+    }
+    if (!FileCallTrace::available())
+        GTEST_SKIP() << "strace cannot trace a child here";
+    const std::vector<std::string> calls = FileCallTrace::runCurrentTest();
+    // The child's run has a device root of its own: the hive is the file the rename ends on.
+    const std::string leaf = "/registry.txt";
+    size_t renamed = calls.size();
+    std::string hive;
+    for (size_t i = 0; i < calls.size(); i++) {
+        const std::string& call = calls[i];
+        if (call.rfind("rename ", 0) == 0 && call.size() > leaf.size() &&
+            call.compare(call.size() - leaf.size(), leaf.size(), leaf) == 0) {
+            renamed = i;
+            hive = call.substr(call.rfind(' ') + 1);
+        }
+    }
+    ASSERT_LT(renamed, calls.size()) << "no rename onto the hive";
+    EXPECT_EQ("rename " + hive + ".tmp " + hive, calls[renamed]);
+    bool fileSynced = false;
+    for (size_t i = 0; i < renamed; i++) fileSynced = fileSynced || calls[i] == "fsync " + hive + ".tmp";
+    EXPECT_TRUE(fileSynced) << "the temporary file was renamed unsynced";
+    bool folderSynced = false;
+    const std::string folder = hive.substr(0, hive.size() - leaf.size());
+    for (size_t i = renamed + 1; i < calls.size(); i++) folderSynced = folderSynced || calls[i] == "fsync " + folder;
+    EXPECT_TRUE(folderSynced) << "the folder was not synced after the rename";
 }
 
 TEST_F(RegistryHiveTest, TextValuesComeBackWithEveryLineBreakCharacter) {
