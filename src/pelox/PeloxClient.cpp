@@ -43,15 +43,6 @@ void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
 
 using D = MGenericDescriptor;
 
-// The answer record the session handed to a log request after the client had taken it out of its list (and so
-// no longer took the answer in notification): no one else frees it.
-void dropLeftAnswer(Request* r) {
-    if (VLKNamedRecord* record = dynamic_cast<VLKNamedRecord*>(r->result)) {
-        r->result = nullptr;
-        delete record;
-    }
-}
-
 String parameter(MapletPanel* owner, const char16_t* key) {
     const String empty;
     const String* text = owner && owner->application ? owner->application->getParameter(String(key), &empty) : &empty;
@@ -209,7 +200,8 @@ bool PeloxClient::close() {
     for (int i = 0; i < logs.size(); ++i) {
         Request* r = static_cast<Request*>(logs.elementAt(i));
         r->setListener(this, false);
-        dropLeftAnswer(r);
+        // An answer the session handed over after the client had taken the call out of its list.
+        MCLIENT::MSession::freeLeftRecord(r);
         if (!r->isProcessed())
             r->setProcessed(STATUS_NOT_SENT, nullptr);
         r->release();

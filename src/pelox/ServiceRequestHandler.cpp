@@ -8,6 +8,7 @@
 #include "mutil/Request.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
+#include "protocol/MSession.h"
 #include "protocol/ProtocolClassIds.h"
 #include "protocol/Session.h"
 #include "protocol/VLKNamedRecord.h"
@@ -54,6 +55,8 @@ void ServiceRequestHandler::withdraw(Request* r) {
             session->cancelRequest(r);
         sessionHolder->lock.unlock();
     }
+    // An answer the session handed over after the call stopped being pending: notification no longer took it.
+    MCLIENT::MSession::freeLeftRecord(r);
     if (!r->isProcessed())
         r->setProcessed(0, nullptr);
     r->release();

@@ -111,8 +111,8 @@ protected:
     SessionHolder* sessionHolder;
 
 private:
-    // Stops listening to r (null: nothing), takes it out of the session, completes it with 0 when still open and
-    // drops the handler's reference.
+    // Stops listening to r (null: nothing), takes it out of the session, frees an answer record left on it,
+    // completes it with 0 when still open and drops the handler's reference.
     void withdraw(Request* r);
     // Under lock: waits until no other thread's answer uses the handler; one of this thread is let go.
     void awaitAnswer();

@@ -432,6 +432,18 @@ void MSession::deliverGeneric(VLKAnswer* answer) {
         delete record;
 }
 
+void MSession::freeLeftRecord(Request* request) {
+    // Records come with status 0; a session that ended the call (a negative status) left itself as the result,
+    // and may be gone by now.
+    if (request->status != 0)
+        return;
+    VLKNamedRecord* record = dynamic_cast<VLKNamedRecord*>(request->result);
+    if (!record)
+        return;
+    request->result = nullptr;
+    delete record;
+}
+
 void MSession::keepReplaced(Object* record) {
     lock.lock();
     replacedRecords.addElement(record);

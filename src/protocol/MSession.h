@@ -78,6 +78,11 @@ public:
     // request (one reference taken) receives the answers without request id under name from now on, in place of
     // the request registered before (released); null only removes that one.
     void setNamedRequest(const String& name, Request* request);
+    // For a caller that no longer listens to its generic request, which has left the session: the record the
+    // request still holds (an answer that came after the caller stopped taking them) is the caller's, and freed
+    // here; result is cleared. Nothing for a result that is no record (none, or the session that ended the call,
+    // which is not touched).
+    static void freeLeftRecord(Request* request);
 
     // The session's handler call.
     int notification(ListenerSupport* source, MWORD kind, MWORD message, MWORD w3, MWORD id, MWORD w5,

@@ -541,6 +541,73 @@ TEST_F(ServiceCallTest, DeletingACallWhileItsCallerWaitsForTheDeletersLockGoesOn
     request->release();
 }
 
+// A call answered while its caller cancels it: the cancel has let go of the call and waits for the protocol lock
+// when the answer comes, so the handler no longer takes it. The answer record is the handler's to free all the same.
+TEST_F(ServiceCallTest, AnAnswerThatComesWhileTheCallIsCancelledIsFreed)
+{
+    connect();
+    service.onCall("TestService", "find", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.response = ar::record(u"response", {ar::stringField(u"Name", u"Quay")});
+        return r;
+    });
+    // The call and, after it, a call of the test's own wait unread until the cancel waits for the lock.
+    peer->stopReading();
+    Request* caller = new Request();
+    call->call(caller, 1.0, 2.0);
+    Request* protocol = call->pendingRequest();
+    ASSERT_NE(nullptr, protocol);
+    protocol->addRef();
+    TestCall later(mapPanel->sessionHolder, client);
+    Request* laterCaller = new Request();
+    later.call(laterCaller, 3.0, 4.0);
+    SessionHolder* holder = mapPanel->sessionHolder;
+    holder->lock.lock();
+    std::atomic<uint32_t> tid{0};
+    std::thread canceller([&] {
+        tid = Thread::currentThreadID();
+        call->cancel();
+    });
+    const bool waiting = within5s([&] { return tid.load() != 0 && blockedOnALock(tid.load()); });
+    peer->resumeReading();
+    // Answered in order: once the later call has its answer, the cancelled call's answer has been delivered.
+    const bool answered = laterCaller->waitProcessed(5000);
+    holder->lock.unlock();
+    canceller.join();
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(ServiceRequestHandler::STATUS_CANCELLED, caller->status);
+    EXPECT_EQ(nullptr, protocol->result) << "the answer record was left on the cancelled call";
+    protocol->release();
+    caller->release();
+    laterCaller->release();
+}
+
+// A call the session dropped stays the handler's until cancel, with the session as its result: once the session is
+// gone, the cancel must not take that result for an answer to free.
+TEST_F(ServiceCallTest, ACallDroppedByASessionThatIsGoneIsCancelled)
+{
+    connect();
+    service.onCall("TestService", "find", [](const mapservice::GenericCall&) {
+        mapservice::Reply r;
+        r.kind = mapservice::Reply::DROP;
+        return r;
+    });
+    Request* caller = new Request();
+    call->call(caller, 1.0, 2.0);
+    ASSERT_TRUE(caller->waitProcessed(5000));
+    EXPECT_EQ(ServiceRequestHandler::STATUS_DROPPED, caller->status);
+    Request* protocol = call->pendingRequest();
+    ASSERT_NE(nullptr, protocol);
+    protocol->addRef();
+    mapPanel->sessionHolder->close();
+    call->cancel();
+    EXPECT_EQ(1, call->done);
+    EXPECT_TRUE(protocol->isProcessed());
+    protocol->release();
+    caller->release();
+}
+
 TEST_F(ServiceCallTest, CancelWithoutACallStillEndsIt)
 {
     openClientPanel();
