@@ -21,11 +21,13 @@ build: deps
 run: build
 	@bash scripts/run-client.sh $(RELEASE_DIR)
 
-# The whole suite under AddressSanitizer and UBSan, then the threaded tests under ThreadSanitizer.
+# The whole suite under AddressSanitizer and UBSan, then the threaded tests under ThreadSanitizer. The sanitizer
+# build also compiles every benchmark (none is run), so a change that breaks the release build of `make run` and
+# `make bench` fails here too.
 test: asan tsan
 
 asan: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined
+	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined -DOSTREL_BENCH=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
