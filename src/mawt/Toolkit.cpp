@@ -79,6 +79,7 @@ Toolkit::~Toolkit() {
     for (auto& entry : posted) {
         delete entry.second.text;
         delete entry.second.font;
+        delete entry.second.doomed;
     }
     for (auto& entry : retired) delete entry.second;
 }
@@ -125,7 +126,17 @@ int Toolkit::invokeLater(Component* target, void (*fn)(MWORD), MWORD argument) {
         }
     }
     if (!window || !fn) return 0;
-    MUWORD key = keep(Posted{window, fn, argument, nullptr, nullptr});
+    return post(window, Posted{window, fn, argument, nullptr, nullptr, nullptr});
+}
+
+int Toolkit::deleteLater(Component* target, Component* doomed) {
+    plat::WindowHandle window = target ? windowOf(target) : 0;
+    if (!window || !doomed) return 0;
+    return post(window, Posted{window, nullptr, 0, nullptr, nullptr, doomed});
+}
+
+int Toolkit::post(plat::WindowHandle window, const Posted& entry) {
+    MUWORD key = keep(entry);
     if (plat::postMessage(window, MSG_INVOKE_LATER, key, 0)) return 1;
     std::lock_guard<std::mutex> held(postedLock);
     posted.erase(key);
@@ -135,13 +146,19 @@ int Toolkit::invokeLater(Component* target, void (*fn)(MWORD), MWORD argument) {
 void Toolkit::runPosted(MUWORD key) {
     void (*fn)(MWORD) = nullptr;
     MWORD argument = 0;
+    Component* doomed = nullptr;
     {
         std::lock_guard<std::mutex> held(postedLock);
         auto it = posted.find(key);
-        if (it == posted.end() || !it->second.fn) return;
+        if (it == posted.end() || (!it->second.fn && !it->second.doomed)) return;
         fn = it->second.fn;
         argument = it->second.argument;
+        doomed = it->second.doomed;
         posted.erase(it);
+    }
+    if (doomed) {
+        delete doomed;
+        return;
     }
     fn(argument);
 }
@@ -154,7 +171,7 @@ MUWORD Toolkit::keep(const Posted& entry) {
 }
 
 MUWORD Toolkit::keepText(plat::WindowHandle window, String* text) {
-    return keep(Posted{window, nullptr, 0, text, nullptr});
+    return keep(Posted{window, nullptr, 0, text, nullptr, nullptr});
 }
 
 String* Toolkit::takeText(MUWORD key) {
@@ -167,7 +184,7 @@ String* Toolkit::takeText(MUWORD key) {
 }
 
 MUWORD Toolkit::keepFont(plat::WindowHandle window, Font* font) {
-    return keep(Posted{window, nullptr, 0, nullptr, font});
+    return keep(Posted{window, nullptr, 0, nullptr, font, nullptr});
 }
 
 Font* Toolkit::takeFont(MUWORD key) {
@@ -226,6 +243,7 @@ void Toolkit::forgetWindow(plat::WindowHandle window) {
     for (const Posted& entry : gone) {
         delete entry.text;
         delete entry.font;
+        delete entry.doomed;
     }
     delete retiredPeer;
 }

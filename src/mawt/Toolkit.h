@@ -46,8 +46,12 @@ public:
     // does not wait. The message carries only a key into the table of waiting call-backs, where the function and
     // its argument wait. Answers non-zero when the post succeeded.
     int invokeLater(Component* target, void (*fn)(MWORD), MWORD argument);
-    // Runs the call-back that the key of a posted message names, with the argument kept beside it; nothing for a
-    // key that names none. UI thread.
+    // Posts the deletion of doomed to target's window as invokeLater posts a call-back. Unlike a call-back it is not
+    // dropped when the window goes first: the window's end (forgetWindow) or the toolkit's end deletes it then.
+    // Answers non-zero when the post succeeded (else the caller still owns doomed).
+    int deleteLater(Component* target, Component* doomed);
+    // Runs the call-back that the key of a posted message names, with the argument kept beside it (or deletes the
+    // component posted there); nothing for a key that names none. UI thread.
     void runPosted(MUWORD key);
     // A text waiting for a message posted to window, kept under a key; takeText hands it back (the caller deletes
     // it), or null for a key that names none.
@@ -62,7 +66,8 @@ public:
     // UI thread: destroys the window of a retired peer and deletes the peer; false for a window that is no retired
     // peer's.
     bool destroyRetired(plat::WindowHandle window);
-    // The window is going: what waits for it (call-backs, texts, fonts, a retired peer) goes too.
+    // The window is going: what waits for it (call-backs, texts, fonts, a retired peer) goes too; the components
+    // posted for deletion are deleted, the call-backs are not run.
     void forgetWindow(plat::WindowHandle window);
     // The number of call-backs, texts and fonts waiting (tests read it).
     int waitingCount();
@@ -130,11 +135,14 @@ private:
         MWORD argument;
         String* text;
         Font* font;
+        Component* doomed;
     };
     MUWORD keep(const Posted& entry);
 
     void registerClass(const String& name, uint32_t styles, MUWORD background);
     plat::WindowHandle windowOf(Component* component);
+    // Keeps entry and posts its message to window; answers non-zero when the post succeeded.
+    int post(plat::WindowHandle window, const Posted& entry);
     void postEventTo(plat::WindowHandle window, int id);
 
     uint32_t uiThread;

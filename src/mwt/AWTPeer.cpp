@@ -24,11 +24,10 @@ AWTPeer::~AWTPeer()
         skinRP->nativeOwners.remove(control, false, false);
         skinRP->unlock();
     }
-    // The UI thread may be handling an event of the control: off it, the control goes there.
+    // The UI thread may be handling an event of the control: off it, the control goes there (or with the panel's
+    // window, should that go first).
     Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    if (toolkit && !toolkit->isUIThread() && skinRP &&
-        toolkit->invokeLater(skinRP, [](MWORD c) { delete reinterpret_cast<Component*>(c); },
-                             reinterpret_cast<MWORD>(control)))
+    if (toolkit && !toolkit->isUIThread() && skinRP && toolkit->deleteLater(skinRP, control))
         return;
     delete control;
 }

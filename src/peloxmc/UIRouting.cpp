@@ -2,6 +2,7 @@
 #include "peloxmc/UIRouting.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
@@ -9,6 +10,7 @@
 #include "mapengine/MapViewClassIds.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
+#include "mbase/Math.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RouteSegments.h"
 #include "peloxmc/MMCPanel.h"
@@ -62,7 +64,8 @@ int UIRouting::showSegment(int index)
     if (index < n - 1) {
         int qx = 0, qy = 0;
         point(index + 1, qx, qy);
-        const int mx = ((qx - px) * 2) / 100, my = ((qy - py) * 2) / 100;
+        // The service's points may lie near the int ends: the stretch and its margin are reckoned in 64 bits.
+        const int64_t mx = (((int64_t)qx - px) * 2) / 100, my = (((int64_t)qy - py) * 2) / 100;
         const bool samePoint = px == qx && py == qy;
         if (view->instanceof(OID_MAPVIEW3D)) {
             MapView* turned = static_cast<MapView*>(view);
@@ -70,14 +73,15 @@ int UIRouting::showSegment(int index)
                 int fx = px, fy = py;
                 if (samePoint && index > 0)
                     point(index - 1, fx, fy);
-                turned->setRotationZ(std::atan2(static_cast<double>(fx - qx), static_cast<double>(fy - qy)));
+                turned->setRotationZ(std::atan2(static_cast<double>(fx) - qx, static_cast<double>(fy) - qy));
             }
         }
         if (samePoint && index > 0) {
             view->setCenter(px, py);
             view->setZoomPercent(60.0);
         } else {
-            view->fitBounds(px - mx, py - my, qx + mx, qy + my, 0);
+            view->fitBounds(Math::clampToInt(px - mx), Math::clampToInt(py - my), Math::clampToInt(qx + mx),
+                            Math::clampToInt(qy + my), 0);
             view->zoomBy(120);
         }
     } else {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "mawt/NativeTextField.h"
+#include "mawt/Toolkit.h"
 #include "mbase/Thread.h"
 #include "mwt/AWTPeer.h"
 #include "support/Within.h"
@@ -100,6 +102,33 @@ TEST_F(AWTPeerThreadsTest, AWorkerAddsAndDeletesEditControlsWhileTheUIThreadRepa
     panel->unlock();
     // Only the tooltip is left in the panel.
     EXPECT_EQ(1, panel->getComponentCount());
+}
+
+// An edit control deleted off the UI thread waits there for the panel's window; when the panel goes first the
+// control still goes (before, it was left to nobody: LeakSanitizer reported it at the end).
+TEST_F(AWTPeerThreadsTest, AnEditControlDeletedOffTheUIThreadGoesWhenThePanelGoesFirst)
+{
+    panel->lock();
+    MWTComponent* w = box->createChildNoInit(String(u"ED"));
+    ASSERT_NE(nullptr, w);
+    box->addChild(w, -1);
+    w->setVisible(true);
+    panel->unlock();
+    pump();
+    const int waiting = Toolkit::getDefaultToolkit()->waitingCount();
+    std::thread([&] {
+        panel->lock();
+        box->deleteChild(w);
+        panel->unlock();
+    }).join();
+    EXPECT_EQ(waiting + 1, Toolkit::getDefaultToolkit()->waitingCount()) << "the control waits for the UI thread";
+    panel->lock();
+    delete box;
+    box = nullptr;
+    panel->unlock();
+    closeApp();
+    panel = nullptr;
+    EXPECT_EQ(waiting, Toolkit::getDefaultToolkit()->waitingCount());
 }
 
 } // namespace

@@ -53,6 +53,37 @@ TEST_F(UIRoutingTest, ASegmentIsFittedWithTheNextOnesPoint)
     EXPECT_FALSE(inside(*view, 2000, 2000)) << "the route's end lies beyond the stretch";
 }
 
+// A route the service sends may lie near the ends of the raster's int range: the stretch and its margin are
+// reckoned without a wrap and held at the range. The view stays on the map: a stretch whose middle lies on it is
+// centred there, one beyond its edge moves the view toward it.
+TEST_F(UIRoutingTest, AStretchNearTheIntEndsIsFittedWithoutAWrap)
+{
+    struct Row {
+        const char* name;
+        std::pair<int, int> from, to;
+        int towardX, towardY;
+    };
+    const Row rows[] = {
+        {"across the whole range", {-2100000000, 2048}, {2100000000, 2048}, 0, 0},
+        {"up to the upper end", {1000000000, 1000000000}, {2140000000, 2140000000}, 1, 1},
+        {"down to the lower end", {-1000000000, -1000000000}, {-2140000000, -2140000000}, -1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        centreOn(2048, 2048);
+        routeThrough({row.from, row.to});
+        std::unique_ptr<MapTransform> view;
+        ASSERT_EQ(1, show(0, view));
+        if (row.towardX == 0) {
+            EXPECT_NEAR(0, view->centerX, 4);
+            EXPECT_NEAR(2048, view->centerY, 4);
+            continue;
+        }
+        EXPECT_GT(row.towardX * (view->centerX - 2048), 0) << view->centerX;
+        EXPECT_GT(row.towardY * (view->centerY - 2048), 0) << view->centerY;
+    }
+}
+
 TEST_F(UIRoutingTest, TheLastSegmentIsCentredAt70)
 {
     routeThrough({{1000, 1000}, {1400, 1200}, {2000, 2000}});
