@@ -242,6 +242,15 @@ protected:
         call = nullptr;
         PeloxFixture::TearDown();
     }
+    // The service answers every "find" call with a response whose "Name" is name.
+    void answerFindsWith(const char16_t* name)
+    {
+        service.onCall("TestService", "find", [name](const mapservice::GenericCall&) {
+            mapservice::Reply r;
+            r.response = ar::record(u"response", {ar::stringField(u"Name", name)});
+            return r;
+        });
+    }
     // The service's "find" calls so far.
     std::vector<mapservice::GenericCall> finds()
     {
@@ -431,11 +440,7 @@ private:
 TEST_F(ServiceCallTest, DeletingACallWhoseAnswerIsBeingHandledWaitsForTheAnswer)
 {
     connect();
-    service.onCall("TestService", "find", [](const mapservice::GenericCall&) {
-        mapservice::Reply r;
-        r.response = ar::record(u"response", {ar::stringField(u"Name", u"Quay")});
-        return r;
-    });
+    answerFindsWith(u"Quay");
     Monitor entered;
     Monitor gate;
     GatedCall* gated = new GatedCall(mapPanel->sessionHolder, client, entered, gate);
@@ -511,11 +516,7 @@ public:
 TEST_F(ServiceCallTest, DeletingACallWhileItsCallerWaitsForTheDeletersLockGoesOn)
 {
     connect();
-    service.onCall("TestService", "find", [](const mapservice::GenericCall&) {
-        mapservice::Reply r;
-        r.response = ar::record(u"response", {ar::stringField(u"Name", u"Quay")});
-        return r;
-    });
+    answerFindsWith(u"Quay");
     Mutex held;
     HeldLockListener listener(held);
     CallerCall* caller = new CallerCall(mapPanel->sessionHolder, client);
@@ -546,11 +547,7 @@ TEST_F(ServiceCallTest, DeletingACallWhileItsCallerWaitsForTheDeletersLockGoesOn
 TEST_F(ServiceCallTest, AnAnswerThatComesWhileTheCallIsCancelledIsFreed)
 {
     connect();
-    service.onCall("TestService", "find", [](const mapservice::GenericCall&) {
-        mapservice::Reply r;
-        r.response = ar::record(u"response", {ar::stringField(u"Name", u"Quay")});
-        return r;
-    });
+    answerFindsWith(u"Quay");
     // The call and, after it, a call of the test's own wait unread until the cancel waits for the lock.
     peer->stopReading();
     Request* caller = new Request();
@@ -637,11 +634,7 @@ public:
 TEST_F(ServiceCallTest, AnswersCompleteWhileTheUiThreadHoldsTheTreeAndSends)
 {
     connect();
-    service.onCall("TestService", "find", [](const mapservice::GenericCall&) {
-        mapservice::Reply r;
-        r.response = ar::record(u"response", {ar::stringField(u"Name", u"x")});
-        return r;
-    });
+    answerFindsWith(u"x");
     TreeListener listener(panel);
     constexpr int CALLS = 20;
     std::vector<std::unique_ptr<TestCall>> calls;
