@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "AppMainFixture.h"
 #include "app/AppMain.h"
 #include "app/PeloxMCApplication.h"
 #include "app/PeloxMCPanel.h"
@@ -28,53 +29,7 @@
 
 namespace {
 
-class AppMainTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        plat::setDeviceRoot(root.path());
-        plat::resetWindowSystem();
-        plat::Display::reset(plat::DisplayConfig{480, 640, 24, 192});
-        plat::setProcessStartsRecordedOnly(true);
-        plat::clearRecordedProcessStarts();
-    }
-    void TearDown() override
-    {
-        if (main)
-            main->shutDown();
-        plat::resetWindowSystem();
-        plat::setProcessStartsRecordedOnly(false);
-        plat::clearRecordedProcessStarts();
-        plat::setDeviceRoot("");
-    }
-    void dataSet(const std::string& options = "")
-    {
-        ASSERT_TRUE(copyDefaultDataSet(root.file("Program Files/Ostrel"), options)) << options;
-    }
-    void start(const char16_t* commandLine)
-    {
-        String folder(u"\\Program Files\\Ostrel\\");
-        main = AppMain::startUp(String(commandLine), &folder);
-    }
-    // The default skin with a splash and a terms dialog (plain widgets), and the user's settings written anew.
-    void startUpDialogs(const std::string& config)
-    {
-        for (const char* variant : {"default", "default.high"}) {
-            const std::string skin = std::string("Program Files/Ostrel/skins/") + variant + "/mappanel.all.prop";
-            root.write(skin, root.read(skin) + "C_SPLASH=mwt,MWTComponent,#none,0,0,3\nR_SPLASH=0,0,100,100\n"
-                                               "C_TERMS_DLG=mwt,MWTComponent,#none,0,0,3\nR_TERMS_DLG=0,0,100,100\n");
-        }
-        root.write("Program Files/Ostrel/usrZov/config.txt", config);
-    }
-    std::string log() const
-    {
-        return std::string(reinterpret_cast<const char*>(main->logSink->getBuffer()),
-                           static_cast<size_t>(main->logSink->size()));
-    }
-
-    TempDir root;
-    AppMain* main = nullptr;
-};
+using AppMainTest = AppMainFixture;
 
 TEST_F(AppMainTest, StartsAndEndsOnTheDefaultDataSet)
 {
