@@ -1,12 +1,19 @@
 # Build helpers shared by every folder: one static library per source folder, one test binary per test file.
 
 set(OSTREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Werror=delete-incomplete)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The class hierarchy overrides one overload of a name by design, and aggregates name only the fields they set:
+  # the same warnings as the GNU build, which reports neither.
+  list(APPEND OSTREL_WARNINGS -Wno-overloaded-virtual -Wno-missing-field-initializers)
+endif()
 
 if(OSTREL_SANITIZE)
   # Line tables only: the sanitizers' reports keep their files and lines, and the two builds of `make test` take a
   # fifth less time than with full debug information.
   add_compile_options(-fsanitize=${OSTREL_SANITIZE} -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=${OSTREL_SANITIZE})
+  # Hundreds of test programs: lld links them in two thirds of the time of the default linker.
+  add_link_options(-fuse-ld=lld)
   if(OSTREL_SANITIZE MATCHES "undefined")
     # Division by a floating zero and floating-to-integer overflow are not part of "undefined": asked for by name.
     set(float_checks float-divide-by-zero,float-cast-overflow)

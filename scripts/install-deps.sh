@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config python3 clang
+  build-essential cmake ninja-build pkg-config python3 clang lld
   zlib1g-dev libminizip-dev libjpeg-dev libfreetype-dev fonts-dejavu-core libsdl2-dev libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip imagemagick librsvg2-bin libjpeg-turbo-progs gifsicle giflib-tools libgif-dev libcairo2-dev libboost-dev

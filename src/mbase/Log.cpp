@@ -49,7 +49,7 @@ int textLength(const MCHAR* text) {
 Log::Log(OutputStream* sink) : Log(sink, false) {}
 
 Log::Log(OutputStream* sink, bool discarding)
-    : out(new PrintStream(sink, false)), sink(sink), threadColumnWidth(10), sourceColumnWidth(20),
+    : out(new PrintStream(sink, false)), threadColumnWidth(10), sourceColumnWidth(20),
       discarding(discarding) {
     setLog(this);
 }

@@ -44,7 +44,6 @@ private:
 
     PrintStream* out;
     String timeText;
-    OutputStream* sink;
     int threadColumnWidth;
     int sourceColumnWidth;
     bool discarding = false;

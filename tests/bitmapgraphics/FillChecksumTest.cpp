@@ -9,6 +9,14 @@
 
 namespace {
 
+// The seeded draws below are made one statement at a time, the last argument of a call first: the order in which
+// the kept checksums were taken, whatever order a compiler gives a call's arguments.
+Color randomColour(std::mt19937& rng)
+{
+    int blue = (int)(rng() & 255), green = (int)(rng() & 255), red = (int)(rng() & 255);
+    return Color(red, green, blue, 0);
+}
+
 // FNV-1a over the raw pixel words.
 uint64_t hashPixels(const std::vector<uint32_t>& pixels, uint64_t h)
 {
@@ -39,10 +47,13 @@ uint64_t FillChecksumTest::drawAll(bool lines)
                 g->setAntiAliasing(aa);
                 for (int i = 0; i < 750; i++) {
                     if (i % 50 == 0) {
-                        g->setClip((int)(rng() % 5), (int)(rng() % 5), size - (int)(rng() % 9), size - (int)(rng() % 9));
-                        g->translate((int)(rng() % 7) - 3, (int)(rng() % 7) - 3);
+                        int clipH = size - (int)(rng() % 9), clipW = size - (int)(rng() % 9);
+                        int clipY = (int)(rng() % 5), clipX = (int)(rng() % 5);
+                        g->setClip(clipX, clipY, clipW, clipH);
+                        int dy = (int)(rng() % 7) - 3, dx = (int)(rng() % 7) - 3;
+                        g->translate(dx, dy);
                     }
-                    g->setColor(Color(rng() & 255, rng() & 255, rng() & 255, 0));
+                    g->setColor(randomColour(rng));
                     int n = lines ? 2 + (int)(rng() % 3) : 3 + (int)(rng() % 43);
                     std::vector<int> xs, ys;
                     for (int k = 0; k < n; k++) {
@@ -80,18 +91,23 @@ uint64_t FillChecksumTest::drawAxisPieces(uint32_t seed, int bodies, bool twoCol
         DibGraphics* g = static_cast<DibGraphics*>(image->getGraphics(nullptr));
         g->setAntiAliasing(true);
         for (int i = 0; i < 600; i++) {
-            if (i % 40 == 0)
-                g->setClip((int)(rng() % 9), (int)(rng() % 9), 96 - (int)(rng() % 17), 80 - (int)(rng() % 17));
+            if (i % 40 == 0) {
+                int clipH = 80 - (int)(rng() % 17), clipW = 96 - (int)(rng() % 17);
+                int clipY = (int)(rng() % 9), clipX = (int)(rng() % 9);
+                g->setClip(clipX, clipY, clipW, clipH);
+            }
             bool across = rng() & 1;
             int n = 2 + (int)(rng() % 9), at = (int)(rng() % 120) - 12, from = (int)(rng() % 120) - 12;
             std::vector<int> along{from};
-            for (int k = 1; k < n; k++)
-                along.push_back(along.back() + (int)(rng() % 13) * (rng() % 5 == 0 ? -1 : 1));
+            for (int k = 1; k < n; k++) {
+                int step = (int)(rng() % 13);
+                along.push_back(along.back() + (rng() % 5 == 0 ? -step : step));
+            }
             std::vector<int> fixed((size_t)n, at);
             const int* xs = across ? along.data() : fixed.data();
             const int* ys = across ? fixed.data() : along.data();
             int body = 2 + (int)(rng() % (unsigned)bodies);
-            auto colour = [&] { return twoColours ? pair[rng() & 1] : Color(rng() & 255, rng() & 255, rng() & 255, 0); };
+            auto colour = [&] { return twoColours ? pair[rng() & 1] : randomColour(rng); };
             g->setColor(colour());
             g->setStroke(body + 2, nullptr, 1);
             g->drawPolyline(xs, ys, n);

@@ -53,7 +53,12 @@ protected:
         g->setAntiAliasing(true);
         std::mt19937 rng(seed);
         auto pick = [&](int lo, int hi) { return lo + (int)(rng() % (uint32_t)(hi - lo + 1)); };
-        auto colour = [&] { return Color((int)(rng() & 255), (int)(rng() & 255), (int)(rng() & 255), 0); };
+        // Draws are made one statement at a time, the last argument of a call first: the order in which the kept
+        // frames were taken, whatever order a compiler gives a call's arguments.
+        auto colour = [&] {
+            int blue = (int)(rng() & 255), green = (int)(rng() & 255), red = (int)(rng() & 255);
+            return Color(red, green, blue, 0);
+        };
         if (f.setup == Frame::INNER_CLIP)
             g->setClip(7, 5, kW - 19, kH - 13);
         if (f.setup == Frame::SHIFTED_CLIP) {
@@ -88,7 +93,9 @@ protected:
                 // a dot.
                 for (int i = 0; i < (width >= 40 ? 2 : 6); i++) {
                     g->setColor(colour());
-                    g->drawLine(pick(-40, kW + 40), pick(-40, kH + 40), pick(-40, kW + 40), pick(-40, kH + 40));
+                    int y1 = pick(-40, kH + 40), x1 = pick(-40, kW + 40);
+                    int y0 = pick(-40, kH + 40), x0 = pick(-40, kW + 40);
+                    g->drawLine(x0, y0, x1, y1);
                 }
                 if (width >= 40)
                     continue;

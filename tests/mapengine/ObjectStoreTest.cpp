@@ -215,9 +215,12 @@ TEST_F(StoreFixture, RecordsInsideCellsKeepTheirOrderOverManyCommits) {
                 store->put(layer, nullptr, 0, target);
                 continue;
             }
-            // Few distinct places: many records share a cell, some boxes reach a level up.
-            put(layer, target, 4000 + static_cast<int>(next(40)) * 97, 5000 + static_cast<int>(next(30)) * 61,
-                static_cast<int>(next(4)) * 150, 3);
+            // Few distinct places: many records share a cell, some boxes reach a level up. Drawn size first, the
+            // order in which the figure was taken, whatever order a compiler gives a call's arguments.
+            int size = static_cast<int>(next(4)) * 150;
+            int y = 5000 + static_cast<int>(next(30)) * 61;
+            int x = 4000 + static_cast<int>(next(40)) * 97;
+            put(layer, target, x, y, size, 3);
         }
         store->commit();
     }

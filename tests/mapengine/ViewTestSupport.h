@@ -76,6 +76,9 @@ protected:
             map->layers[i]->index = i;
             map->layers[i]->map = map;
         }
+        // The per-layer counters a read header makes.
+        map->benchmarks = new double[3]();
+        map->visitedBytes = new int[3]();
         entry = new MapPainterBase(map, &painter, nullptr);
         delete entry->cursor;
         cursor = new RecordingCursor(map);

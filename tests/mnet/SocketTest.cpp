@@ -232,7 +232,6 @@ TEST_F(SocketTest, ConnectDoesNothingWhenErrorIsAlreadySet) {
 }
 
 TEST_F(SocketTest, AddressFormConnects) {
-    std::atomic<bool> done{false};
     LoopbackPeer peer([&](int fd) { LoopbackPeer::writeAll(fd, "hi"); });
     const unsigned char lo[4] = {127, 0, 0, 1};
     Exception* err = nullptr;

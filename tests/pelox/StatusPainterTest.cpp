@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int64_t START = 1000000;
-const int WHITE = 0xFFFFFF;
 
 // A painter whose repaint requests are only counted.
 class CountingPainter : public StatusPainter {

@@ -54,7 +54,7 @@ public:
 };
 
 // Gives its text for every object, and notes the modes it was asked in.
-class FixedInfo : public ObjectInfoProvider {
+class FixedInfo final : public ObjectInfoProvider {
 public:
     explicit FixedInfo(const char16_t* text) : text(text) {}
     void getObjectInfo(int mode, VLKObject*, String& out) override

@@ -59,7 +59,7 @@ public:
 };
 
 // Gives its text in every mode.
-class FixedInfo : public ObjectInfoProvider {
+class FixedInfo final : public ObjectInfoProvider {
 public:
     explicit FixedInfo(const std::u16string& text) : text(text) {}
     void getObjectInfo(int, VLKObject*, String& out) override { out = String(text.c_str()); }

@@ -79,12 +79,13 @@ TEST(GdiFontTest, CharWidthsSplitIntoBearingBoxAndRest)
     ASSERT_TRUE(dc.getCharAbcWidths(0, 255, abc));
     for (int c = 32; c < 256; c++)
         EXPECT_EQ(widths[c], abc[c].a + abc[c].b + abc[c].c) << c;
-    EXPECT_GT(abc['W'].b, abc['i'].b);
-    EXPECT_LE(abc[' '].b, 1); // a blank glyph has no ink
+    const int wide = 'W', narrow = 'i', blank = ' ';
+    EXPECT_GT(abc[wide].b, abc[narrow].b);
+    EXPECT_LE(abc[blank].b, 1); // a blank glyph has no ink
     GdiSize size;
     const MCHAR text[] = u"Wi";
     ASSERT_TRUE(dc.getTextExtent(text, 2, size));
-    EXPECT_EQ(widths['W'] + widths['i'], size.cx);
+    EXPECT_EQ(widths[wide] + widths[narrow], size.cx);
     EXPECT_EQ(f->metrics().height, size.cy);
     dc.selectFont((GdiFont*)GdiObject::stock(GdiObject::SYSTEM_FONT));
 }
