@@ -1,10 +1,10 @@
 # Build helpers shared by every folder: one static library per source folder, one test binary per test file.
 
-set(OSTREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Werror=delete-incomplete)
+# Aggregates name only the fields they set; the rest take their defaults.
+set(OSTREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Werror=delete-incomplete)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # The class hierarchy overrides one overload of a name by design, and aggregates name only the fields they set:
-  # the same warnings as the GNU build, which reports neither.
-  list(APPEND OSTREL_WARNINGS -Wno-overloaded-virtual -Wno-missing-field-initializers)
+  # The class hierarchy overrides one overload of a name by design, as the GNU compiler's -Wall accepts.
+  list(APPEND OSTREL_WARNINGS -Wno-overloaded-virtual)
 endif()
 
 if(OSTREL_SANITIZE)

@@ -940,8 +940,9 @@ TEST_F(HttpURLConnectionTest, CannedAnswersGiveTheirCodeAndBody) {
         HttpURLConnection* c = connectGet(local(peer.port(), "/page"), err);
         ASSERT_EQ(err, nullptr) << messageOf(err);
         EXPECT_EQ(c->getResponseCode(), row.code);
-        if (row.code < 400)
+        if (row.code < 400) {
             EXPECT_EQ(bodyOf(c), row.body);
+        }
         delete c;
     }
 }

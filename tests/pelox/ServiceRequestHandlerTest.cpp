@@ -351,10 +351,12 @@ TEST_P(CallEndTest, EveryWayACallEndsEndsTheCallersRequest)
     }
     ASSERT_TRUE(caller->waitProcessed(5000));
     EXPECT_EQ(row.status, caller->status);
-    if (row.status == ServiceRequestHandler::STATUS_ANSWERED)
+    if (row.status == ServiceRequestHandler::STATUS_ANSWERED) {
         EXPECT_EQ(u"Harbour Road", call->answeredName());
-    if (!row.log.empty())
+    }
+    if (!row.log.empty()) {
         EXPECT_NE(std::string::npos, logText().find(row.log));
+    }
     caller->release();
 }
 

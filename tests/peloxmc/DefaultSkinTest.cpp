@@ -22,7 +22,7 @@
 namespace {
 
 // The palette's colours as the screen shows them.
-constexpr uint32_t BAR = 0x1F4E79, ACCENT = 0xF28C28, SURFACE = 0xF4F6F8, WHITE = 0xFFFFFF;
+constexpr uint32_t BAR = 0x1F4E79, ACCENT = 0xF28C28, SURFACE = 0xF4F6F8;
 
 // Colours after the strip's reduction to a GIF palette and the screen's depth differ by a few steps.
 bool near(uint32_t a, uint32_t b)

@@ -202,7 +202,9 @@ TEST_F(M3DRouteDisplayTest, NoRouteBeforeAnyFlightThenTheGenerationsPercentage)
                   std::u16string(control->getDisplayText().c_str()));
     }
     show();
-    if (!control->isReady()) EXPECT_TRUE(anyIn(DX + 30, DY + 15, 140, 25, DISPLAY)) << "the percentage";
+    if (!control->isReady()) {
+        EXPECT_TRUE(anyIn(DX + 30, DY + 15, 140, 25, DISPLAY)) << "the percentage";
+    }
     waitReady();
     EXPECT_EQ(std::u16string(), std::u16string(control->getDisplayText().c_str()));
 }

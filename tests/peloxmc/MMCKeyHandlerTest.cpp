@@ -158,8 +158,9 @@ TEST_F(MMCKeyHandlerTest, ActionsStartTheirMotions)
         EXPECT_EQ(row.controllerMode, runningKind());
         controller->lock.lock();
         EXPECT_EQ(static_cast<void*>(handler), controller->owner);
-        if (row.motion == MMCKeyHandler::MOTION_SCROLL)
+        if (row.motion == MMCKeyHandler::MOTION_SCROLL) {
             EXPECT_DOUBLE_EQ(row.angle, controller->moveAngle);
+        }
         controller->lock.unlock();
         ASSERT_TRUE(stopAndSettle());
         EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
