@@ -16,6 +16,10 @@ bool Request::instanceof(int id) const { return id == OID_MREQUEST || ListenerSu
 void Request::setProcessed(int s, Object* r) {
     status = s;
     result = r;
+    notifyProcessed(s, r);
+}
+
+void Request::notifyProcessed(int s, Object* r) {
     // Listeners may drop the other references; this one keeps the request alive until they are done.
     addRef();
     processed.notifyAll();

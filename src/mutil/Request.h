@@ -19,6 +19,9 @@ public:
     // Stores status and result, wakes the waiters, then notifies the listeners with
     // (0, userData[0], result, status, requestId, userData[2]).
     void setProcessed(int status, Object* result);
+    // As setProcessed, for a completer that stored status and result itself (under its own lock) before anyone
+    // else could take the result: they are not written again, since the result may be freed by then.
+    void notifyProcessed(int status, Object* result);
     bool isProcessed() const;
     // timeoutMs negative: no limit; 0: only test. Answers whether the request is processed.
     bool waitProcessed(int timeoutMs);

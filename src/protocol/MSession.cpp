@@ -204,7 +204,9 @@ void MSession::sendGenericRequest(VLKNamedRecord* record, Request* request, bool
     bool own = !request;
     if (request) {
         lock.lock();
-        if (!namedRequests.containsKey(&record->name)) {
+        // A call that ends with its answer takes that answer by its id: records sent without a request under its
+        // name are not its answer (they belong to whoever registers the name, or to nobody yet).
+        if (!endsWithAnswer && !namedRequests.containsKey(&record->name)) {
             request->addRef();
             namedRequests.put(new String(record->name), request, true, false);
         }

@@ -64,8 +64,9 @@ public:
     // answer.
     void releaseLayers(VLKPMap* map, const unsigned char* flags, int count, Request*& slot);
     // 10042, urgent; record is taken over. Without a request the call completes at once with status 1. A request
-    // that endsWithAnswer leaves the session with its answer, before it completes (Session::completeRequest);
-    // any other stays pending for more answers until its caller cancels it.
+    // that endsWithAnswer leaves the session with its answer, before it completes (Session::completeRequest), and
+    // never receives the answers without request id under the record's name; any other stays pending for more
+    // answers until its caller cancels it, and receives those answers when no request is registered under the name.
     void sendGenericRequest(VLKNamedRecord* record, Request* request, bool endsWithAnswer = false);
     // 20001: ends the service's side of the connection; connected is cleared once the message is queued.
     void disconnect(Request*& slot);

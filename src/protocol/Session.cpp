@@ -420,8 +420,9 @@ Request* Session::completeRequest(int requestId, Object* answer, int status, boo
     }
     stateLock.unlock();
     if (found) {
+        // Status and result were stored above: a request that has left may be its caller's by now, with its result.
         if (complete)
-            found->setProcessed(status, result);
+            found->notifyProcessed(status, result);
         if (leaves)
             found->release();
     } else {

@@ -3,6 +3,7 @@
 // service map, usage statistics, records sent without a request and the client thread.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,6 +346,35 @@ TEST_F(PeloxClientTest, RecordsWithoutRequestGoToTheNamedComponentOnTheClientThr
     EXPECT_EQ(0u, logCount("unknown Answer received : 5"));
     EXPECT_EQ(1u, logCount("Component for handling generic messages not set or defined in skin. Comp name: NOWHERE"));
     EXPECT_EQ(PeloxClient::STATE_CONNECTED, client->getState());
+}
+
+// The version check goes out before the sign-in claims what the service sends without a request: such a record
+// coming while the check waits is no answer to it, and the check's own answer, by its id, still lets the connection
+// go on.
+TEST_F(PeloxClientTest, ARecordWithoutRequestIsNoAnswerToACallMadeBeforeTheSignIn)
+{
+    openClientPanel();
+    startService();
+    auto checkId = std::make_shared<std::atomic<int>>(-1);
+    service.onCall("PeloxAuthenticationService", "checkPeloxMobileClientVersion",
+                   [checkId](const mapservice::GenericCall& call) {
+                       *checkId = call.requestId;
+                       mapservice::Reply r;
+                       r.kind = mapservice::Reply::SILENT;
+                       return r;
+                   });
+    makeClient();
+    connectClient();
+    ASSERT_TRUE(service.waitCalls(1, 5000));
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"PUSHTARGET", ar::record(u"cmd", {ar::intField(u"n", 1)}))));
+    // After the record on the same connection.
+    peer->answer(ar::genericAnswer(peloxtest::agent(), checkId->load(), true,
+                                   ar::serviceEnvelope(u"PeloxAuthenticationService", u"checkPeloxMobileClientVersion",
+                                                       ar::updateCheckResponse(ar::UpdateCheck()))));
+    ASSERT_TRUE(waitMapOpen());
+    ASSERT_TRUE(connectRequest->waitProcessed(5000));
+    EXPECT_EQ(0, connectRequest->status);
+    EXPECT_EQ(std::string::npos, logText().find("corresp req not found"));
 }
 
 TEST_F(PeloxClientTest, ARecordBeforeTheMapWaitsOnTheClockAndAStopEndsTheWait)

@@ -641,6 +641,44 @@ TEST_F(SessionTest, AGenericCallWithoutARequestCompletesWithStatus1AtOnce) {
     EXPECT_EQ(0, session->getState());
 }
 
+// A call that ends with its answer is its caller's once the session has let go of it, while the dispatch thread
+// still tells the call's listeners of the end: the caller may take the answer out and free it on its own thread,
+// and nothing is written into the call after that (the thread checker sees no race on it).
+TEST_F(SessionTest, ACallThatLeftWithItsAnswerIsNotWrittenAgain) {
+    Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
+        if (f.id == 10042)
+            p.answer(Out().i16(10043).str(u"calc").i32(f.requestId).i32(0).i16(0).descriptor({{4, u"n"}}).i32(7)
+                         .bytes());
+    });
+    startSession(peer);
+    // Holds the dispatch thread in the call's end until the caller is done. The flags are relaxed: they only time
+    // the caller's steps and order nothing, as a caller ending its call on its own thread would not.
+    struct Holding : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+            told.store(true, std::memory_order_relaxed);
+            within5s([&] { return callerDone.load(std::memory_order_relaxed); });
+            return 0;
+        }
+        std::atomic<bool> told{false};
+        std::atomic<bool> callerDone{false};
+    } holding;
+    Request* call = new Request();
+    call->setListener(&holding, true);
+    client->sendGenericRequest(new VLKNamedRecord(String("calc"), new MGenericDescriptor(), true), call, true);
+    ASSERT_TRUE(within5s([&] { return holding.told.load(std::memory_order_relaxed); }));
+    // The caller ends the call as a service call does: out of the session (it has left), its answer freed.
+    session->cancelRequest(call);
+    MSession::freeLeftRecord(call);
+    EXPECT_EQ(nullptr, call->result);
+    holding.callerDone.store(true, std::memory_order_relaxed);
+    ASSERT_TRUE(within5s([&] { return session->getPendingCount() == 0; }));
+    call->setListener(&holding, false);
+    EXPECT_TRUE(call->isProcessed());
+    EXPECT_EQ(0, call->status);
+    EXPECT_EQ(nullptr, call->result);
+    call->release();
+}
+
 TEST_F(SessionTest, AMapDescriptionWithoutAPendingMapIsReadAndDropped) {
     Peer peer(Transport::Plain, [](Peer& p, const Frame& f) {
         if (f.id == 20015) {

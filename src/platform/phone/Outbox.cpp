@@ -89,24 +89,49 @@ bool writeFile(int fd, const std::string& bytes)
     return true;
 }
 
-// Creates the next free "<n>.txt" of the folder for the user only; its number in n, -1 on failure.
-int createNumbered(const std::string& folder, int& n)
+std::string numbered(const std::string& folder, int n, const char* ending)
 {
+    return folder + "/" + std::to_string(n) + ending;
+}
+
+// Opens the draft "<n>.part" of the first message number whose "<n>.txt" is free, for the user only; its number
+// in n, -1 on failure. Whatever a sender that died left under that number is a draft that never became a message.
+int openDraft(const std::string& folder, int& n)
+{
+    struct stat st;
     for (n = 1; n <= MAX_FILES; n++) {
-        int fd = open((folder + "/" + std::to_string(n) + ".txt").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        if (lstat(numbered(folder, n, ".txt").c_str(), &st) == 0)
+            continue;
+        if (errno != ENOENT)
+            return -1;
+        const std::string draft = numbered(folder, n, ".part");
+        unlink(draft.c_str());
+        return open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
     return -1;
 }
 
+// Ends the draft of message n (closing fd). When complete, its text is written and brought to the disc before the
+// draft takes the message name, in one step and never over another message: the outbox never shows a message cut
+// short, even when the sender dies while writing. Otherwise the draft goes. True when the message is in the outbox.
+bool finishDraft(const std::string& folder, int n, int fd, const std::string& text, bool complete)
+{
+    bool ok = complete && writeFile(fd, text) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    const std::string draft = numbered(folder, n, ".part");
+    ok = ok && link(draft.c_str(), numbered(folder, n, ".txt").c_str()) == 0;
+    unlink(draft.c_str());
+    return ok;
+}
+
+// A file of a message that is not yet in the outbox: one of the same name left by a sender that died goes first.
 bool writeNew(const std::string& path, const std::string& bytes)
 {
+    unlink(path.c_str());
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = writeFile(fd, bytes);
+    bool ok = writeFile(fd, bytes) && fsync(fd) == 0;
     return close(fd) == 0 && ok;
 }
 
@@ -149,7 +174,7 @@ int smsSend(SmsHandle handle, const SmsMessage& message)
     int n = 0;
     if (!outboxFolder("sms", folder))
         return OUTBOX_E_REFUSED;
-    int fd = createNumbered(folder, n);
+    int fd = openDraft(folder, n);
     if (fd < 0)
         return OUTBOX_E_REFUSED;
     std::string text = "Address-Type: " + std::to_string(message.addressType) + "\n";
@@ -157,12 +182,7 @@ int smsSend(SmsHandle handle, const SmsMessage& message)
     text += "Options: " + std::to_string(message.messageOptions) + "\n";
     text += "Class: " + std::to_string(message.messageClass) + "\n\n";
     text += utf8(message.text);
-    bool ok = writeFile(fd, text);
-    if (close(fd) != 0 || !ok) {
-        unlink((folder + "/" + std::to_string(n) + ".txt").c_str());
-        return OUTBOX_E_REFUSED;
-    }
-    return 0;
+    return finishDraft(folder, n, fd, text, true) ? 0 : OUTBOX_E_REFUSED;
 }
 
 int smsClose(SmsHandle handle)
@@ -206,10 +226,9 @@ int mailSubmit(const std::u16string& store, const MailMessage& message)
     int n = 0;
     if (!outboxFolder("mail", folder))
         return OUTBOX_E_REFUSED;
-    int fd = createNumbered(folder, n);
+    int fd = openDraft(folder, n);
     if (fd < 0)
         return OUTBOX_E_REFUSED;
-    std::string stem = folder + "/" + std::to_string(n);
     std::string text = "Store: " + escaped(utf8(store)) + "\n";
     text += "Flags: " + hex(message.flags) + "\n";
     text += "Status: " + hex(message.status) + "\n";
@@ -230,14 +249,11 @@ int mailSubmit(const std::u16string& store, const MailMessage& message)
                 escaped(name) + "\n";
     }
     text += "\n" + utf8(message.body);
-    ok = writeFile(fd, text) && ok;
-    if (close(fd) != 0 || !ok) {
-        for (const std::string& f : written)
-            unlink(f.c_str());
-        unlink((stem + ".txt").c_str());
-        return OUTBOX_E_REFUSED;
-    }
-    return 0;
+    if (finishDraft(folder, n, fd, text, ok))
+        return 0;
+    for (const std::string& f : written)
+        unlink(f.c_str());
+    return OUTBOX_E_REFUSED;
 }
 
 void OutboxScript::refuseSmsProvider(bool on)

@@ -34,7 +34,7 @@ struct SmsMessage {
 // Opens the text provider of the given name for a mode; OUTBOX_E_INVALID_ARG for no name or another mode than
 // sending.
 int smsOpen(const MCHAR* provider, int mode, SmsHandle& handle);
-// Hands a message to the outbox: "<n>.txt" in outbox/sms/.
+// Hands a message to the outbox: "<n>.txt" in outbox/sms/, which appears only whole (written as "<n>.part" first).
 int smsSend(SmsHandle handle, const SmsMessage& message);
 int smsClose(SmsHandle handle);
 
@@ -64,8 +64,8 @@ struct MailMessage {
 // (comma-separated), "SMS,E-mail" by default.
 std::vector<std::u16string> messageStores();
 // Submits a message from the drafts folder of a store: "<n>.txt" in outbox/mail/, each attachment beside it as
-// "<n>.<k>.<file name>" (a file name that is no plain leaf becomes "attachment"). OUTBOX_E_INVALID_ARG for
-// an unknown store.
+// "<n>.<k>.<file name>" (a file name that is no plain leaf becomes "attachment"); "<n>.txt" appears last and whole.
+// OUTBOX_E_INVALID_ARG for an unknown store.
 int mailSubmit(const std::u16string& store, const MailMessage& message);
 
 // The outbox files hold a head of "Name: value" lines (values with "\\", line feeds and returns escaped as

@@ -1,7 +1,14 @@
 // The emulated outbox: SMS and e-mail handed over land as files in the device's outbox, refusals write nothing.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
 
 #include "platform/phone/Outbox.h"
 #include "support/DeviceRootScope.h"
@@ -47,6 +54,36 @@ MailMessage mail(const std::u16string& subject, const std::u16string& body) {
     m.recipients.push_back({1, u"SMTP", u"a@example.org"});
     m.recipients.push_back({1, u"SMTP", u"b@example.org"});
     return m;
+}
+
+// Runs send in a child process whose files may not grow past limit bytes: the write that reaches the limit ends
+// the child as a crash would, in the middle of the message. Answers the child's wait status (-1: not ended in 10 s).
+int sendDyingAt(rlim_t limit, const std::function<void()>& send) {
+    int ended[2];
+    if (pipe(ended) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ended[0]);
+        const rlimit noCore{0, 0};
+        const rlimit cut{limit, limit};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &cut);
+        send();
+        _exit(0);
+    }
+    close(ended[1]);
+    // The pipe's far end closes when the child ends.
+    pollfd p{ended[0], POLLIN, 0};
+    const bool ends = child > 0 && poll(&p, 1, 10000) == 1;
+    close(ended[0]);
+    int status = -1;
+    if (child > 0) {
+        if (!ends)
+            kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    return ends ? status : -1;
 }
 
 }  // namespace
@@ -127,4 +164,29 @@ TEST_F(OutboxTest, RefusedMailWritesNothing) {
     m.attachments.push_back({u"map.gif", 0, {1, 2}});
     EXPECT_EQ(OUTBOX_E_REFUSED, mailSubmit(u"SMS", m));
     EXPECT_TRUE(readOutbox(root.path(), "mail").empty());
+}
+
+TEST_F(OutboxTest, SenderDyingMidWriteLeavesNoCutMessage) {
+    const std::u16string longText(3000, u'x');
+    int status = sendDyingAt(1000, [&] { sendSms(u"0123456789", longText); });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_TRUE(readOutbox(root.path(), "sms").empty());
+
+    MailMessage m = mail(u"s", u"b");
+    m.attachments.push_back({u"map.gif", 0, std::vector<uint8_t>(3000, 7)});
+    status = sendDyingAt(1000, [&] { mailSubmit(u"SMS", m); });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_TRUE(readOutbox(root.path(), "mail").empty());
+
+    // What the dead sender left does not keep the next messages out.
+    ASSERT_EQ(0, sendSms(u"0123456789", u"whole"));
+    ASSERT_EQ(0, mailSubmit(u"SMS", m));
+    std::vector<OutboxFile> sms = readOutbox(root.path(), "sms");
+    ASSERT_EQ(1u, sms.size());
+    EXPECT_EQ("whole", sms[0].body);
+    std::vector<OutboxFile> mails = readOutbox(root.path(), "mail");
+    ASSERT_EQ(1u, mails.size());
+    ASSERT_EQ(1u, mails[0].values("Attachment").size());
+    const std::string attachment = mails[0].values("Attachment")[0];
+    EXPECT_EQ(std::string(3000, 7), root.read("outbox/mail/" + attachment.substr(0, attachment.find(' '))));
 }
