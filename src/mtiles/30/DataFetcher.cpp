@@ -17,28 +17,38 @@ void logError(const String& text) { Log::getLog()->log(text, 4); }
 
 }  // namespace
 
-DataFetcher::DataFetcher() : pending(10), running(10) {}
+DataFetcher::DataFetcher()
+    : shared(std::make_shared<Shared>()), lock(shared->lock), pending(shared->pending), running(shared->running) {}
 
 DataFetcher::~DataFetcher() {
     shuttingDown = true;
     stopWorkers();
     if (trigger)
         trigger->registerClient(this, false);
-    deleteJobs(pending);
     // A pool kept for its workers is deleted only by its owner's own teardown: the workers that end in time go
-    // with it, with their jobs.
-    bool stillRunning = false;
+    // with it.
     for (DataFetcherThread* worker : leftWorkers) {
-        if (worker->join(STOP_WAIT_MS)) {
-            delete worker;
+        const bool ended = worker->join(STOP_WAIT_MS);
+        // Decided under the lock, which a run takes once more as its last step.
+        lock.lock();
+        const bool runs = !ended && !worker->ended;
+        if (runs)
+            worker->setAutoDelete(true);
+        lock.unlock();
+        if (runs) {
+            // It goes on with the shared part alone and deletes itself when its run ends.
+            logError(String("DataFetcher: deleted while its worker still runs: ") + worker->getName());
             continue;
         }
-        logError(String("DataFetcher: deleted while its worker still runs: ") + worker->getName());
-        stillRunning = true;
+        delete worker;
     }
     leftWorkers.clear();
-    if (!stillRunning)
-        deleteJobs(running);
+    // The jobs go with the shared part: now, or when the last worker left running ends.
+}
+
+DataFetcher::Shared::~Shared() {
+    deleteJobs(pending);
+    deleteJobs(running);
 }
 
 bool DataFetcher::instanceof(int id) const {
@@ -75,7 +85,7 @@ void DataFetcher::start(Trigger* t) {
     lock.lock();
     while (static_cast<int>(workers.size()) < workerCount) {
         DataFetcherThread* worker =
-            new DataFetcherThread(this, static_cast<int>(workers.size()) + 1, connectTimeout, readTimeout);
+            new DataFetcherThread(shared, static_cast<int>(workers.size()) + 1, connectTimeout, readTimeout);
         workers.push_back(worker);
         worker->start();
     }
@@ -132,7 +142,7 @@ double DataFetcher::progress() {
 
 void DataFetcher::resetProgress() {
     lock.lock();
-    finished = 0;
+    shared->finished = 0;
     deleteJobs(pending);
     total = running.size();
     lock.unlock();
@@ -151,7 +161,7 @@ void DataFetcher::wakeAll() {
     lock.unlock();
 }
 
-DataFetcherJob* DataFetcher::takeJob() {
+DataFetcherJob* DataFetcher::Shared::takeJob() {
     int64_t now = System::currentTimeMillis();
     lock.lock();
     DataFetcherJob* taken = nullptr;
@@ -168,7 +178,7 @@ DataFetcherJob* DataFetcher::takeJob() {
     return taken;
 }
 
-void DataFetcher::retry(DataFetcherJob* job) {
+void DataFetcher::Shared::retry(DataFetcherJob* job) {
     // The worker's next look would start the delay at once; starting it here keeps it from the answer on.
     job->retryStart = System::currentTimeMillis();
     lock.lock();
@@ -177,12 +187,12 @@ void DataFetcher::retry(DataFetcherJob* job) {
     lock.unlock();
 }
 
-void DataFetcher::endJob(DataFetcherJob* job, int code, int value, unsigned char* block, bool kept) {
+void DataFetcher::Shared::endJob(DataFetcherJob* job, int code, int value, unsigned char* block, bool kept) {
     lock.lock();
     ++finished;
     running.removeElement(job, false);
     // Decided under the lock that a stop takes to give up on a worker.
-    const bool tell = leftWorkers.empty();
+    const bool tell = !quiet;
     const bool handed = kept && tell && job->holder;
     if (handed)
         *job->holder = block;
@@ -213,11 +223,18 @@ void DataFetcher::stopWorkers() {
             logError(String("DataFetcher: worker did not stop: ") + worker->getName());
             lock.lock();
             leftWorkers.push_back(worker);
+            shared->quiet = true;
             lock.unlock();
             continue;
         }
         delete worker;
     }
+}
+
+void DataFetcher::Shared::endRun(DataFetcherThread* worker) {
+    lock.lock();
+    worker->ended = true;
+    lock.unlock();
 }
 
 bool DataFetcher::hasLeftWorkers() {

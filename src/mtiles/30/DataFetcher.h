@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "mbase/Mutex.h"
@@ -35,7 +36,9 @@ public:
     static constexpr int STOP_WAIT_MS = 5000;
 
     DataFetcher();
-    // Stops the workers that still run and deletes every job (the registry's own teardown may get here).
+    // Stops the workers that still run and deletes every job (the registry's own teardown may get here). A worker
+    // that does not stop in time (logged) is left with the shared part and the jobs: it ends at its next step and
+    // deletes them and itself.
     ~DataFetcher() override;
 
     bool instanceof(int id) const override;
@@ -76,28 +79,50 @@ public:
 private:
     friend class DataFetcherThread;
 
-    // The first due job from the end of the pending list, moved to the running list; null when none is due.
-    DataFetcherJob* takeJob();
-    // Puts a running job back at the end of the pending list.
-    void retry(DataFetcherJob* job);
-    // Counts the job finished, drops it from the running list, deletes the job, then tells its listener. With kept
-    // the block goes to the job's holder, if any; otherwise it is freed. After a stop gave up on a worker the
-    // holder and the listener are left alone (their owners may be gone).
-    void endJob(DataFetcherJob* job, int code, int value, unsigned char* block, bool kept);
+    // What the workers use: the job lists, their lock and the finished count. A worker that a deleted pool had to
+    // leave running goes on with it alone, tells nobody, and frees it with the jobs left in it when it ends.
+    class Shared {
+    public:
+        Shared() : pending(10), running(10) {}
+        // Deletes the jobs still listed.
+        ~Shared();
+        Shared(const Shared&) = delete;
+        Shared& operator=(const Shared&) = delete;
+
+        // The first due job from the end of the pending list, moved to the running list; null when none is due.
+        DataFetcherJob* takeJob();
+        // Puts a running job back at the end of the pending list.
+        void retry(DataFetcherJob* job);
+        // Counts the job finished, drops it from the running list, deletes the job, then tells its listener. With
+        // kept the block goes to the job's holder, if any; otherwise it is freed. After a stop gave up on a worker
+        // the holder and the listener are left alone (their owners may be gone).
+        void endJob(DataFetcherJob* job, int code, int value, unsigned char* block, bool kept);
+        // The last step of a worker's run: marks it ended under the lock, so that a pool being deleted knows
+        // whether the run still goes on.
+        void endRun(DataFetcherThread* worker);
+
+        Mutex lock;
+        Vector pending;
+        Vector running;
+        int finished = 0;
+        // Set under the lock when a stop gives up on a worker: from then on nobody is told.
+        bool quiet = false;
+    };
+
     void wakeAll();
     // Stops, joins and deletes the workers, last first; one that does not stop in time is kept in leftWorkers.
     void stopWorkers();
     static void deleteJobs(Vector& jobs);
 
-    Mutex lock;
-    Vector pending;
-    Vector running;
+    std::shared_ptr<Shared> shared;
+    Mutex& lock;
+    Vector& pending;
+    Vector& running;
     std::vector<DataFetcherThread*> workers;
     // Workers a stop gave up on: they may still use this pool and their jobs.
     std::vector<DataFetcherThread*> leftWorkers;
     int workerCount = 3;
     int total = 0;
-    int finished = 0;
     Trigger* trigger = nullptr;
     std::atomic<bool> shuttingDown{false};
     int connectTimeout = DEFAULT_CONNECT_TIMEOUT;

@@ -24,22 +24,24 @@ bool containsFail(const unsigned char* block, int n) {
 
 }  // namespace
 
-DataFetcherThread::DataFetcherThread(DataFetcher* owner, int number, int connectTimeout, int readTimeout)
-    : Thread(String("DataFetcherThread ") + number), owner(owner) {
+DataFetcherThread::DataFetcherThread(std::shared_ptr<DataFetcher::Shared> shared, int number, int connectTimeout,
+                                     int readTimeout)
+    : Thread(String("DataFetcherThread ") + number), shared(std::move(shared)) {
     dictionary.setTimeouts(connectTimeout, readTimeout);
 }
 
 DataFetcherThread::~DataFetcherThread() {
     requestStop();
     wake();
-    // The pool deletes only workers that have ended; this wait covers a thread that is just leaving.
-    if (!join(DataFetcher::STOP_WAIT_MS))
+    // The pool deletes only workers that have ended; this wait covers a thread that is just leaving. A worker
+    // deleting itself at its end waits for nothing (the process around it may be ending).
+    if (state != 0 && !join(DataFetcher::STOP_WAIT_MS))
         Log::getLog()->log(String("DataFetcherThread: deleted while it still runs: ") + getName(), 4);
 }
 
 void DataFetcherThread::run() {
     while (!isStopRequested()) {
-        DataFetcherJob* job = owner->takeJob();
+        DataFetcherJob* job = shared->takeJob();
         if (!job) {
             monitor.wait(-1);
             monitor.reset();
@@ -47,6 +49,7 @@ void DataFetcherThread::run() {
         }
         fetch(job);
     }
+    shared->endRun(this);
 }
 
 void DataFetcherThread::fetch(DataFetcherJob* job) {
@@ -55,7 +58,7 @@ void DataFetcherThread::fetch(DataFetcherJob* job) {
     if (err || !in) {
         delete err;
         delete in;
-        owner->endJob(job, DataFetcherListener::FAILED, 0, nullptr, false);
+        shared->endJob(job, DataFetcherListener::FAILED, 0, nullptr, false);
         return;
     }
     int capacity = DataFetcher::FIRST_BLOCK;
@@ -86,7 +89,7 @@ void DataFetcherThread::fetch(DataFetcherJob* job) {
         if (tooLarge)
             Log::getLog()->log(String("DataFetcher: body larger than ") + DataFetcher::MAX_BODY + " bytes: " + job->url, 4);
         delete err;
-        owner->endJob(job, DataFetcherListener::FAILED, 0, block, false);
+        shared->endJob(job, DataFetcherListener::FAILED, 0, block, false);
         return;
     }
     if (size < DataFetcher::SHORT_BODY) {
@@ -99,7 +102,7 @@ void DataFetcherThread::fetch(DataFetcherJob* job) {
             if (containsFail(block, size)) {
                 job->retryDelay = DataFetcher::RETRY_DELAY;
                 mbaseFree(block);
-                owner->retry(job);
+                shared->retry(job);
                 return;
             }
         } else {
@@ -107,9 +110,9 @@ void DataFetcherThread::fetch(DataFetcherJob* job) {
                                    " attemps => drop Tile: " + job->url,
                                4);
             // Still short after every attempt: the server never sent the data.
-            owner->endJob(job, DataFetcherListener::FAILED, 0, block, false);
+            shared->endJob(job, DataFetcherListener::FAILED, 0, block, false);
             return;
         }
     }
-    owner->endJob(job, DataFetcherListener::DONE, size, block, true);
+    shared->endJob(job, DataFetcherListener::DONE, size, block, true);
 }

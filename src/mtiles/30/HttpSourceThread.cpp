@@ -24,8 +24,8 @@ String threadName(int number) {
 
 } // namespace
 
-HttpSourceThread::HttpSourceThread(HttpTileSource* source, int number, int maxTileBytes)
-    : Thread(threadName(number)), source(source), reader(maxTileBytes) {}
+HttpSourceThread::HttpSourceThread(std::shared_ptr<HttpTileSource::Shared> shared, int number, int maxTileBytes)
+    : Thread(threadName(number)), shared(std::move(shared)), reader(maxTileBytes) {}
 
 void HttpSourceThread::requestStop() {
     Thread::requestStop();
@@ -53,21 +53,23 @@ void HttpSourceThread::endExchange() {
 void HttpSourceThread::run() {
     while (!isStopRequested()) {
         bool resend = false;
-        TileRequest* request = source->takeNext(this, resend);
+        TileRequest* request = shared->takeNext(this, resend);
+        // Idle already: the run takes no lock any more.
         if (!request)
-            break;
+            return;
         if (!resend && request->getRetryCount() >= HttpTileSource::MAX_RETRIES) {
-            source->finishSent(request);
+            shared->finishSent(request);
             continue;
         }
         send(request);
-        source->finishSent(request);
+        shared->finishSent(request);
     }
+    shared->endRun(this);
 }
 
 void HttpSourceThread::send(TileRequest* request) {
     String urls[4];
-    int count = source->baseUrlsToTry(urls);
+    int count = shared->baseUrlsToTry(urls);
     for (int k = 0; k < count && !isStopRequested(); k++) {
         Exception* err = nullptr;
         MNET::URL url(String(urls[k]).append(request->query()), err);
@@ -78,8 +80,8 @@ void HttpSourceThread::send(TileRequest* request) {
         }
         HttpURLConnection* c = url.openConnection();
         c->setRequestMethod(String(u"GET"));
-        c->setConnectTimeout(source->getConnectTimeout());
-        c->setReadTimeout(source->getReadTimeout());
+        c->setConnectTimeout(shared->connectTimeout);
+        c->setReadTimeout(shared->readTimeout);
         if (!beginExchange(c)) {
             delete c;
             break;
@@ -98,7 +100,7 @@ void HttpSourceThread::send(TileRequest* request) {
         }
         InputStream* body = c->getInputStream();
         if (body) {
-            reader.read(request, *c, body, *source, this);
+            reader.read(request, *c, body, *shared, this);
             delete body;
         } else {
             logError(String(u"Connection failed: no response body"));

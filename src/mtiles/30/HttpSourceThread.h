@@ -3,19 +3,20 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "mbase/Mutex.h"
 #include "mbase/Thread.h"
+#include "mtiles/30/HttpTileSource.h"
 #include "mtiles/30/TileAnswerReader.h"
 
-class HttpTileSource;
 class HttpURLConnection;
 class TileRequest;
 
 class HttpSourceThread : public Thread {
 public:
     // Named "HttpSourceThread: " + number.
-    HttpSourceThread(HttpTileSource* source, int number, int maxTileBytes);
+    HttpSourceThread(std::shared_ptr<HttpTileSource::Shared> shared, int number, int maxTileBytes);
     HttpSourceThread(const HttpSourceThread&) = delete;
     HttpSourceThread& operator=(const HttpSourceThread&) = delete;
 
@@ -23,7 +24,7 @@ public:
     // Asks the run to end and aborts the connection under way (from any thread).
     void requestStop() override;
 
-    // The source's bookkeeping, under its lock A: the request taken and not yet sent when a stop came (it
+    // The source's bookkeeping, under the shared lock A: the request taken and not yet sent when a stop came (it
     // stays in the sent list and goes first when the worker runs again), whether the run has found nothing more
     // to do and is ending, and whether the source has let the worker go.
     TileRequest* pending = nullptr;
@@ -37,7 +38,8 @@ private:
     bool beginExchange(HttpURLConnection* connection);
     void endExchange();
 
-    HttpTileSource* source;
+    // What it shares with its source; a worker left running by a deleted source keeps it alone.
+    std::shared_ptr<HttpTileSource::Shared> shared;
     TileAnswerReader reader;
     // Guards connection between the worker and a stopping thread.
     Mutex connectionLock;

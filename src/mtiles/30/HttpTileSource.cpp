@@ -21,9 +21,15 @@ void logError(const String& text) {
     Log::getLog()->log(text, 4);
 }
 
+int64_t now() {
+    return static_cast<int64_t>(plat::tickMillis());
+}
+
 } // namespace
 
-HttpTileSource::HttpTileSource(Trigger* trigger) : trigger(trigger), queue(4), sent(2), waiting(8) {
+HttpTileSource::HttpTileSource(Trigger* trigger)
+    : trigger(trigger), shared(std::make_shared<Shared>(this)), queue(shared->queue), sent(shared->sent),
+      waiting(shared->waiting), lockA(shared->lockA), lockB(shared->lockB) {
     if (trigger)
         trigger->registerClient(this, true);
 }
@@ -32,6 +38,8 @@ HttpTileSource::~HttpTileSource() {
     if (trigger)
         trigger->registerClient(this, false);
     lockA.lock();
+    // From here on the workers ask and tell nobody.
+    shared->source = nullptr;
     queue.removeAllElements(true);
     lockB.lock();
     waiting.removeAllElements(true);
@@ -45,29 +53,38 @@ HttpTileSource::~HttpTileSource() {
     lockA.unlock();
     // Joined without the lock: a worker finishing its request takes it.
     for (int i = 0; i < all.size(); i++) {
-        if (!all[i]->join(STOP_WAIT_MS)) {
-            // It may still reach this source's lists: leave it and them rather than free what it uses.
-            logError(String(u"HttpTileSource: worker did not stop: ").append(all[i]->getName()));
-            return;
+        HttpSourceThread* worker = all[i];
+        const bool ended = worker->join(STOP_WAIT_MS);
+        // Decided under lock A, which a run takes once more unless it is idle: an idle run is only leaving.
+        lockA.lock();
+        const bool runs = !ended && !worker->idle;
+        if (runs)
+            worker->setAutoDelete(true);
+        lockA.unlock();
+        if (runs) {
+            // It goes on with the shared part alone and deletes itself when its run ends.
+            logError(String(u"HttpTileSource: worker did not stop: ").append(worker->getName()));
+            continue;
         }
-        deleteWorker(all[i]);
+        worker->join(STOP_WAIT_MS);
+        lockA.lock();
+        deleteWorker(worker);
+        lockA.unlock();
     }
-    // A worker may have put a parent or a not-ready tile back into the waiting list while it stopped.
-    lockB.lock();
-    waiting.removeAllElements(true);
-    lockB.unlock();
-    sent.removeAllElements(true);
     lockC.lock();
     delete open;
     open = nullptr;
     lockC.unlock();
+    // The requests and the base URLs go with the shared part: now, or when the last worker left running ends.
+}
+
+HttpTileSource::Shared::~Shared() {
+    queue.removeAllElements(true);
+    sent.removeAllElements(true);
+    waiting.removeAllElements(true);
     for (String** p = baseUrls; p && *p; p++)
         delete *p;
     delete[] baseUrls;
-}
-
-int64_t HttpTileSource::now() {
-    return static_cast<int64_t>(plat::tickMillis());
 }
 
 void HttpTileSource::deleteWorker(HttpSourceThread* worker) {
@@ -180,7 +197,7 @@ void HttpTileSource::kick() {
         if (!workers[i]->retired)
             worker = workers[i];
     if (!worker) {
-        worker = new HttpSourceThread(this, 1, maxTileBytes);
+        worker = new HttpSourceThread(shared, 1, maxTileBytes);
         workers.resize(workers.size() + 1, worker);
     }
     lockB.lock();
@@ -239,7 +256,7 @@ void HttpTileSource::prune() {
     lockB.unlock();
 }
 
-TileRequest* HttpTileSource::takeNext(HttpSourceThread* worker, bool& resend) {
+TileRequest* HttpTileSource::Shared::takeNext(HttpSourceThread* worker, bool& resend) {
     resend = false;
     TileRequest* r = nullptr;
     lockA.lock();
@@ -273,13 +290,19 @@ TileRequest* HttpTileSource::takeNext(HttpSourceThread* worker, bool& resend) {
     return r;
 }
 
-void HttpTileSource::finishSent(TileRequest* request) {
+void HttpTileSource::Shared::endRun(HttpSourceThread* worker) {
+    lockA.lock();
+    worker->idle = true;
+    lockA.unlock();
+}
+
+void HttpTileSource::Shared::finishSent(TileRequest* request) {
     lockA.lock();
     sent.removeElement(request, true);
     lockA.unlock();
 }
 
-int HttpTileSource::baseUrlsToTry(String* urls) {
+int HttpTileSource::Shared::baseUrlsToTry(String* urls) {
     int n = 0;
     lockA.lock();
     int count = 0;
@@ -324,8 +347,8 @@ void HttpTileSource::setBaseUrls(String** list) {
         copies[i] = new String(*list[i]);
     copies[count] = nullptr;
     lockA.lock();
-    String** old = baseUrls;
-    baseUrls = copies;
+    String** old = shared->baseUrls;
+    shared->baseUrls = copies;
     hasBaseUrls = count > 0;
     lockA.unlock();
     for (String** p = old; p && *p; p++)
@@ -336,21 +359,28 @@ void HttpTileSource::setBaseUrls(String** list) {
 
 void HttpTileSource::setPreferredIndex(int index) {
     if (index >= 0 && index <= 4)
-        preferredIndex = index;
+        shared->preferredIndex = index;
 }
 
-void HttpTileSource::tileLoaded(TileRequest* request, Tile* tile) {
+void HttpTileSource::Shared::tileLoaded(TileRequest* request, Tile* tile) {
     TileListener* orderer = request->getOrderer();
-    if (orderer && orderer->wantsTile(tile->getKey())) {
+    const bool wanted = source && orderer && orderer->wantsTile(tile->getKey());
+    // Read again: the source may have gone while the orderer was asked.
+    HttpTileSource* from = source;
+    if (!from) {
+        delete tile;
+        return;
+    }
+    if (wanted) {
         tile->addRef(true);
-        orderer->tileArrived(this, tile);
+        orderer->tileArrived(from, tile);
         return;
     }
     logError(String(u"Ordere does not accept loaded tile (requested tile twice?): ").append(tile->keyText()));
     delete tile;
 }
 
-TileRequest* HttpTileSource::findWaiting(int z, TileListener* orderer, bool fallbackOnly) {
+TileRequest* HttpTileSource::Shared::findWaiting(int z, TileListener* orderer, bool fallbackOnly) {
     for (int i = 0; i < waiting.size(); i++) {
         TileRequest* r = requestAt(waiting, i);
         if (r->getZoom() == z && r->getOrderer() == orderer && (!fallbackOnly || r->isFallback()))
@@ -359,7 +389,7 @@ TileRequest* HttpTileSource::findWaiting(int z, TileListener* orderer, bool fall
     return nullptr;
 }
 
-void HttpTileSource::tileNotReady(TileRequest* request, int x, int y, int z, int delayMs) {
+void HttpTileSource::Shared::tileNotReady(TileRequest* request, int x, int y, int z, int delayMs) {
     int retries = request->getRetryCount() + 1;
     lockB.lock();
     TileRequest* r = findWaiting(z, request->getOrderer(), false);
@@ -377,10 +407,10 @@ void HttpTileSource::tileNotReady(TileRequest* request, int x, int y, int z, int
     lockB.unlock();
 }
 
-void HttpTileSource::tileMissing(TileRequest* request, int x, int y, int z) {
+void HttpTileSource::Shared::tileMissing(TileRequest* request, int x, int y, int z) {
     TileListener* orderer = request->getOrderer();
     TileKey parent(x / 2, y / 2, z - 1);
-    if (!orderer || !orderer->wantsTile(&parent))
+    if (!source || !orderer || !orderer->wantsTile(&parent))
         return;
     lockB.lock();
     TileRequest* r = findWaiting(z - 1, orderer, true);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "mbase/Mutex.h"
 #include "mbase/Vector.h"
@@ -19,7 +20,7 @@ class String;
 class Trigger;
 class TileRequest;
 
-class HttpTileSource : public TileSource, public TriggerClient, public TileAnswerSink {
+class HttpTileSource : public TileSource, public TriggerClient {
 public:
     // Sends of one tile that stays "not ready": a retry request that has reached this count is dropped unsent.
     static constexpr int MAX_RETRIES = 5;
@@ -32,7 +33,8 @@ public:
     // Registers with trigger (may be null: then only orders and the caller kick the worker). Disabled, without
     // base URLs.
     explicit HttpTileSource(Trigger* trigger);
-    // Stops the worker (aborting an exchange under way) and deletes every request.
+    // Stops the worker (aborting an exchange under way) and deletes every request. A worker that does not stop
+    // within STOP_WAIT_MS (logged) is left with the shared part: it ends at its next step and deletes both.
     ~HttpTileSource() override;
     HttpTileSource(const HttpTileSource&) = delete;
     HttpTileSource& operator=(const HttpTileSource&) = delete;
@@ -68,35 +70,67 @@ public:
     // no worker: a read that times out fails that base URL and the next is tried.
     void setTimeouts(int connectMs, int readMs)
     {
-        connectTimeout = connectMs;
-        readTimeout = readMs;
+        shared->connectTimeout = connectMs;
+        shared->readTimeout = readMs;
     }
-    int getConnectTimeout() const { return connectTimeout.load(); }
-    int getReadTimeout() const { return readTimeout.load(); }
+    int getConnectTimeout() const { return shared->connectTimeout.load(); }
+    int getReadTimeout() const { return shared->readTimeout.load(); }
 
     // Prunes the queue and starts the worker when there is work (only while enabled and with base URLs).
     void kick();
-
-    // Worker side: the next request (first the one a stop left, then the queue's first, then the first due
-    // waiting request) moved to the sent list, or null when there is none (the worker is then idle); resend
-    // tells whether it is the request a stop left.
-    TileRequest* takeNext(HttpSourceThread* worker, bool& resend);
-    // Takes a request out of the sent list and deletes it.
-    void finishSent(TileRequest* request);
-    // Copies of the base URLs to try (the preferred one alone, else up to four from the first) into urls
-    // (room for four); answers their number.
-    int baseUrlsToTry(String* urls);
-
-    // The answer's tiles: loaded ones go to the request's orderer, not ready ones wait in a retry request, the
-    // parent of a missing one in a fallback request.
-    void tileLoaded(TileRequest* request, Tile* tile) override;
-    void tileNotReady(TileRequest* request, int x, int y, int z, int delayMs) override;
-    void tileMissing(TileRequest* request, int x, int y, int z) override;
 
     // For tests: the number of queued, sent and waiting requests.
     int queuedCount();
     int sentCount();
     int waitingCount();
+
+    // What the workers use: the request lists with their locks, the base URLs and the exchange settings. A worker
+    // that the destructor had to leave running goes on with it alone, tells nobody, and frees it when it ends.
+    class Shared final : public TileAnswerSink {
+    public:
+        explicit Shared(HttpTileSource* source) : queue(4), sent(2), waiting(8), source(source) {}
+        // Deletes the requests still listed and the base URLs.
+        ~Shared();
+        Shared(const Shared&) = delete;
+        Shared& operator=(const Shared&) = delete;
+
+        // Worker side: the next request (first the one a stop left, then the queue's first, then the first due
+        // waiting request) moved to the sent list, or null when there is none (the worker is then idle); resend
+        // tells whether it is the request a stop left.
+        TileRequest* takeNext(HttpSourceThread* worker, bool& resend);
+        // The last step of a run that ends on a stop: it becomes idle under lock A, so that a source being deleted
+        // knows whether the run still goes on.
+        void endRun(HttpSourceThread* worker);
+        // Takes a request out of the sent list and deletes it.
+        void finishSent(TileRequest* request);
+        // Copies of the base URLs to try (the preferred one alone, else up to four from the first) into urls
+        // (room for four); answers their number.
+        int baseUrlsToTry(String* urls);
+
+        // The answer's tiles: loaded ones go to the request's orderer, not ready ones wait in a retry request, the
+        // parent of a missing one in a fallback request. Once the source is gone no orderer is asked or told.
+        void tileLoaded(TileRequest* request, Tile* tile) override;
+        void tileNotReady(TileRequest* request, int x, int y, int z, int delayMs) override;
+        void tileMissing(TileRequest* request, int x, int y, int z) override;
+
+        Vector queue;
+        Vector sent;
+        Vector waiting;
+        // Under lock A: the worker reads them while they may be replaced.
+        String** baseUrls = nullptr;
+        std::atomic<int> preferredIndex{-1};
+        std::atomic<int> connectTimeout{DEFAULT_CONNECT_TIMEOUT_MS};
+        std::atomic<int> readTimeout{DEFAULT_READ_TIMEOUT_MS};
+        // The source the tiles come from; null from the start of its destruction.
+        std::atomic<HttpTileSource*> source;
+        // A: the workers' idle marks, queue, sent list and base URLs; B: the waiting list. Order A, B.
+        Mutex lockA;
+        Mutex lockB;
+
+    private:
+        // Lock B held: the first waiting request of zoom z for orderer (fallback ones only when asked), or null.
+        TileRequest* findWaiting(int z, TileListener* orderer, bool fallbackOnly);
+    };
 
 private:
     // Lock C held: adds the tile to the open request unless some request of its zoom holds it already.
@@ -111,27 +145,20 @@ private:
     // Lock A held: deletes the workers that were let go and have ended, with the requests they left.
     void reapRetired();
     void deleteWorker(HttpSourceThread* worker);
-    // Lock B held: the first waiting request of zoom z for orderer (fallback ones only when asked), or null.
-    TileRequest* findWaiting(int z, TileListener* orderer, bool fallbackOnly);
-    static int64_t now();
 
     Trigger* trigger;
     StdVector<HttpSourceThread*> workers;
-    Vector queue;
-    Vector sent;
-    Vector waiting;
-    // Under lock A: the worker reads them while they may be replaced.
-    String** baseUrls = nullptr;
+    std::shared_ptr<Shared> shared;
+    Vector& queue;
+    Vector& sent;
+    Vector& waiting;
     std::atomic<bool> hasBaseUrls{false};
-    std::atomic<int> preferredIndex{-1};
     std::atomic<int> currentZoom{-1};
     TileRequest* open = nullptr;
-    // A: workers, queue, sent list and base URLs; B: the waiting list; C: the open request. Order C, A, B.
-    Mutex lockA;
-    Mutex lockB;
+    // A (the shared one) also guards the workers; C: the open request. Order C, A, B.
+    Mutex& lockA;
+    Mutex& lockB;
     Mutex lockC;
     std::atomic<bool> enabled{false};
     std::atomic<int> maxTileBytes{TileAnswerReader::DEFAULT_MAX_TILE_BYTES};
-    std::atomic<int> connectTimeout{DEFAULT_CONNECT_TIMEOUT_MS};
-    std::atomic<int> readTimeout{DEFAULT_READ_TIMEOUT_MS};
 };

@@ -10,6 +10,7 @@
 #include "mutil/Trigger.h"
 #include "platform/os/Clock.h"
 #include "support/HttpPeer.h"
+#include "support/RunningThreads.h"
 #include "support/Within.h"
 
 #include <atomic>
@@ -311,6 +312,40 @@ TEST_F(DataFetcherTest, ShutdownGivesUpOnAWorkerThatDoesNotEndAndKeepsThePoolFor
     EXPECT_EQ(outcomes.count(), 0u);
     EXPECT_EQ(holder, nullptr);
     EXPECT_EQ(occurrences(logText(), "deleted while its worker still runs"), 0u);
+}
+
+// A pool deleted while a worker still reads from a silent server (no read time-out) leaves that worker running.
+// Once the server lets go the worker ends its job without touching the deleted pool, tells nobody, and ends,
+// freeing the job and itself (the sanitizers see both).
+TEST_F(DataFetcherTest, AWorkerLeftByADeletedPoolEndsAloneOnceTheServerLetsGo) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\n\r\npartial"); });
+    peer.holdAfterAnswer(true);
+    DataFetcher* fetcher = DataFetcher::getInstance();
+    fetcher->setWorkerCount(1);
+    fetcher->setTimeouts(1000, 0);
+    Outcomes outcomes;
+    unsigned char* holder = nullptr;
+    fetcher->start(nullptr);
+    fetcher->enqueue(url(peer, "/silent"), &holder, &outcomes);
+    ASSERT_TRUE(within5s([&] { return peer.requests().size() == 1; }));
+    GlobalContext::removeObject(String(DataFetcher::REGISTRY_NAME), false);
+    std::atomic<bool> deleted{false};
+    std::thread deleter([&] {
+        delete fetcher;
+        deleted = true;
+    });
+    // The stop's waits run on the clock the test drives; the peer still holds the connection meanwhile.
+    EXPECT_TRUE(within5s([&] {
+        plat::TestClock::advance(200);
+        return deleted.load();
+    }));
+    deleter.join();
+    EXPECT_EQ(occurrences(logText(), "DataFetcher: deleted while its worker still runs: DataFetcherThread 1"), 1u);
+    peer.release();
+    ASSERT_TRUE(within5s([] { return runningThreadsNamed("DataFetcherThread 1") == 0; }));
+    EXPECT_NE(logText().find("SERVER REPLY: partial"), std::string::npos) << "the worker read the answer";
+    EXPECT_EQ(outcomes.count(), 0u);
+    EXPECT_EQ(holder, nullptr);
 }
 
 TEST_F(DataFetcherTest, ShutdownInstanceWithoutAnInstanceDoesNothing) {

@@ -1,6 +1,8 @@
 // test-labels: threads
 // The HTTP tile source against the loopback tile server: batches, the newest batch only, retries, fallbacks, the
 // fall-through over base URLs, whole-entry "already ordered", and stopping or disabling during a stalled send.
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include "mtiles/30/TileListener.h"
 #include "platform/os/Clock.h"
 #include "platform/text/Utf8.h"
+#include "support/RunningThreads.h"
 #include "support/TileServerPeer.h"
 #include "support/Within.h"
 
@@ -59,6 +62,46 @@ public:
     std::mutex lock;
     std::map<std::string, std::string> got;
     std::string thread;
+};
+
+// An orderer whose first arrival holds the worker until the test opens the gate (or 20 s have passed).
+class HeldOrderer : public TileListener {
+public:
+    ~HeldOrderer() { open(); }
+    void tilesArrived(TileSource* source, Tile** tiles) override {
+        for (; tiles && *tiles; tiles++)
+            tileArrived(source, *tiles);
+    }
+    bool tileArrived(TileSource*, Tile* tile) override {
+        if (tile->addRef(false) == 0)
+            delete tile;
+        std::unique_lock<std::mutex> g(lock);
+        if (++arrivals == 1) {
+            changed.notify_all();
+            changed.wait_for(g, std::chrono::seconds(20), [&] { return opened; });
+        }
+        return true;
+    }
+    bool wantsTile(TileKey*) override { return true; }
+    bool entered() {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::seconds(5), [&] { return arrivals > 0; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> g(lock);
+        opened = true;
+        changed.notify_all();
+    }
+    int arrivalCount() {
+        std::lock_guard<std::mutex> g(lock);
+        return arrivals;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    int arrivals = 0;
+    bool opened = false;
 };
 
 std::vector<std::string> targets(TileServerPeer& peer) {
@@ -321,6 +364,24 @@ TEST_F(HttpTileSourceTest, DestroyingDuringAStalledSendStopsTheWorker) {
     source.reset();
     EXPECT_EQ(countOf(logText(), "did not stop"), 0u);
     EXPECT_EQ(orderer.count(), 0u);
+}
+
+// An orderer that does not return holds the worker past the stop wait of the source being deleted. Once let go the
+// worker touches nothing of the deleted source, tells nobody of the rest of the answer, and ends, freeing what it
+// alone still held (the sanitizers see both).
+TEST_F(HttpTileSourceTest, AWorkerHeldPastTheStopWaitEndsAloneOnceTheSourceIsGone) {
+    peer.setData(5, 1, 1, "one");
+    peer.setData(5, 2, 1, "two");
+    HeldOrderer held;
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    source->orderTilesInArea(&held, 1, 1, 3, 2, 5);
+    ASSERT_TRUE(held.entered());
+    source.reset();
+    EXPECT_EQ(countOf(logText(), "HttpTileSource: worker did not stop: HttpSourceThread: 1"), 1u);
+    held.open();
+    ASSERT_TRUE(within5s([] { return runningThreadsNamed("HttpSourceThread: 1") == 0; }));
+    EXPECT_EQ(held.arrivalCount(), 1);
 }
 
 TEST_F(HttpTileSourceTest, AnUndecodableBlobStillArrivesAsBytes) {
