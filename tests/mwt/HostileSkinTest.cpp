@@ -169,6 +169,56 @@ TEST_F(HostileSkinTest, ListRowsAsHighAsTheIntRangeKeepTheTableArithmeticInIt)
     EXPECT_EQ(bar->maximum - bar->visible, bar->value);
 }
 
+TEST_F(HostileSkinTest, StepsAndDragsOverARangeAsLongAsTheIntRangeStopAtTheEndsOfTheBar)
+{
+    // Rows as high as the int range make the bar's range and its unit step as long: a step from either end, or the
+    // thumb dragged past the bar, reaches beyond the int range.
+    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\n"
+            "L_ARGS=LBODY,none,none,none,none,none,LVBAR\nL_LIST_ARGS=CELL,CELL,none,2147483647\n"
+            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+            "C_LVBAR=mwt,Scrollbar,#none,5,5,2\nR_LVBAR=8,0,8,100\nLVBAR_ARGS=LUP,LDOWN,LTHUMB,8,V\n"
+            "C_LUP=mwt,Button,#none,0,0,1\nR_LUP=0,0,8,8\nC_LDOWN=mwt,Button,#none,0,2,1\nR_LDOWN=0,8,8,8\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+    List* list = make<List>(u"L");
+    ASSERT_NE(nullptr, list);
+    panel->lock();
+    for (const char16_t* text : {u"one", u"two", u"three"})
+        list->addItem(String(text), nullptr);
+    list->requestFocus();
+    panel->unlock();
+    panel->repaint();
+    pump();
+    Scrollbar* bar = list->verticalScrollbar;
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_NE(nullptr, bar->decrementButton);
+    ASSERT_NE(nullptr, bar->incrementButton);
+    ASSERT_NE(nullptr, bar->thumb);
+    const int end = bar->maximum - bar->visible;
+    // The stylus at a point of the bar.
+    auto at = [&](plat::InputEvent::Type type, int x, int y) {
+        int bx = 0, by = 0;
+        placeOf(bar, bx, by);
+        stylus(type, bx + x, by + y);
+    };
+    auto tapArrow = [&](MWTComponent* arrow) {
+        at(plat::InputEvent::STYLUS_DOWN, arrow->bounds.x + 4, arrow->bounds.y + 4);
+        at(plat::InputEvent::STYLUS_UP, arrow->bounds.x + 4, arrow->bounds.y + 4);
+    };
+    press(plat::KEY_END);
+    ASSERT_EQ(end, bar->value);
+    tapArrow(bar->incrementButton);
+    EXPECT_EQ(end, bar->value) << "down at the end";
+    tapArrow(bar->decrementButton);
+    EXPECT_EQ(0, bar->value) << "up from the end";
+    tapArrow(bar->decrementButton);
+    EXPECT_EQ(0, bar->value) << "up at the top";
+    // The thumb from the top to far below the bar.
+    at(plat::InputEvent::STYLUS_DOWN, 4, bar->thumb->bounds.y + 2);
+    at(plat::InputEvent::STYLUS_MOVE, 4, 300);
+    at(plat::InputEvent::STYLUS_UP, 4, 300);
+    EXPECT_EQ(end, bar->value) << "the thumb dragged past the bottom";
+}
+
 TEST_F(HostileSkinTest, ALabelTextPlacedAtTheIntLimitIsDrawnOutOfSight)
 {
     // The text's place comes from the skin: its lines' baselines lie past the int range.
