@@ -246,9 +246,9 @@ void Scrollbar::endPress()
 
 void Scrollbar::animate(SkinRP* caller)
 {
-    // A bar hidden while an arrow, the track or the thumb is held never hears the release: the press ends with its
-    // showing.
-    if ((repeatDeadline != 0 || dragAnchor != -1) && !inSight())
+    // A bar hidden or disabled while an arrow, the track or the thumb is held never hears the release: the press
+    // ends there.
+    if ((repeatDeadline != 0 || dragAnchor != -1) && !reachable())
         endPress();
     if (caller && caller == skinRP && repeatDeadline != 0 && System::currentTimeMillis() >= repeatDeadline) {
         repeatDeadline = System::currentTimeMillis() + repeatInterval;
