@@ -5,6 +5,7 @@
 
 #include "mwt/Label.h"
 #include "mwt/List.h"
+#include "mwt/Menu.h"
 #include "mwt/Scrollbar.h"
 #include "mwt/TablePanel.h"
 #include "WidgetSkinTest.h"
@@ -217,6 +218,34 @@ TEST_F(HostileSkinTest, StepsAndDragsOverARangeAsLongAsTheIntRangeStopAtTheEndsO
     at(plat::InputEvent::STYLUS_MOVE, 4, 300);
     at(plat::InputEvent::STYLUS_UP, 4, 300);
     EXPECT_EQ(end, bar->value) << "the thumb dragged past the bottom";
+}
+
+TEST_F(HostileSkinTest, AMenuOfRowsAndMarginsAsLargeAsTheIntRangeKeepsItsArithmeticInIt)
+{
+    // Rows and separators as high as the int range, margins and the submenu offset at the int maximum: the menu's
+    // height, its rows' places and its own and its submenu's places on the screen add up beyond the int range.
+    openBox("C_MENU=mwt,Menu,#none,0,0,3\n"
+            "MENU_MENU_ARGS=ITEM,ITEM,SEP,none,2147483647,2147483647,2147483647\n"
+            "R_MENU_MENU_INS=2147483647,2147483647,2147483647,2147483647\n"
+            "C_ITEM=mwt,LIButton,#none,0,0,1\nITEM_ARGS=none,none,Item\n"
+            "C_SEP=mwt,MWTComponent,#none,0,0,1\nFILE=More,#MORE|---|Save|Close\nMORE=Zoom|Help\n");
+    panel->lock();
+    Menu* menu = dynamic_cast<Menu*>(box->createChildNoInit(String(u"MENU")));
+    ASSERT_NE(nullptr, menu);
+    menu->setMenu(String(u"FILE"), box);
+    menu->show(nullptr, 10, 10);
+    panel->unlock();
+    pump();
+    EXPECT_EQ(INT32_MAX, menu->totalHeight);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(4, menu->children.size());
+    // The first row has the focus: right opens its submenu to the side.
+    press(plat::KEY_RIGHT);
+    ASSERT_NE(nullptr, menu->openSubmenu);
+    EXPECT_TRUE(menu->openSubmenu->isVisible());
+    panel->lock();
+    menu->setVisible(false);
+    panel->unlock();
 }
 
 TEST_F(HostileSkinTest, ALabelTextPlacedAtTheIntLimitIsDrawnOutOfSight)
