@@ -7,6 +7,7 @@
 #include "mwt/List.h"
 #include "mwt/Menu.h"
 #include "mwt/Scrollbar.h"
+#include "mwt/TabPanel.h"
 #include "mwt/TablePanel.h"
 #include "WidgetSkinTest.h"
 
@@ -246,6 +247,27 @@ TEST_F(HostileSkinTest, AMenuOfRowsAndMarginsAsLargeAsTheIntRangeKeepsItsArithme
     panel->lock();
     menu->setVisible(false);
     panel->unlock();
+}
+
+TEST_F(HostileSkinTest, TabsOverlappingAndShiftedByTheIntLimitsKeepTheirArithmeticInIt)
+{
+    // The overlap at the int minimum puts each tab past the int range from the one before; the selected tab's shift
+    // at the int limits moves it, and back, past the int range.
+    openBox("C_TABS=mwt,TabPanel,#none,0,0,1\nR_TABS=10,40,200,150\n"
+            "TABS_TAB_ARGS=TAB,h,4,2,-2147483648,18,2147483647,-2147483648\n"
+            "TABS_TABS=One,none,PAGE1|Two,none,PAGE2|Three,none,PAGE1\n"
+            "C_TAB=mwt,LIButton,#none,0,0,1\nTAB_ARGS=none,none,Tab\n"
+            "C_PAGE1=mwt,MWTComponent,#none,0,0,1\nC_PAGE2=mwt,MWTComponent,#none,0,0,1\n");
+    TabPanel* tabs = make<TabPanel>(u"TABS");
+    ASSERT_NE(nullptr, tabs);
+    ASSERT_EQ(3, tabs->tabs.size());
+    for (int i : {0, 1, 0, 2}) {
+        panel->lock();
+        tabs->select(i);
+        panel->unlock();
+        EXPECT_EQ(tabs->tabs.elementAt(i), tabs->selectedTab) << i;
+    }
+    EXPECT_NE(nullptr, tabs->page);
 }
 
 TEST_F(HostileSkinTest, ALabelTextPlacedAtTheIntLimitIsDrawnOutOfSight)
