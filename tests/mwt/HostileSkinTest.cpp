@@ -3,6 +3,7 @@
 // limits.
 #include <gtest/gtest.h>
 
+#include "mwt/ComboBox.h"
 #include "mwt/Label.h"
 #include "mwt/List.h"
 #include "mwt/Menu.h"
@@ -268,6 +269,36 @@ TEST_F(HostileSkinTest, TabsOverlappingAndShiftedByTheIntLimitsKeepTheirArithmet
         EXPECT_EQ(tabs->tabs.elementAt(i), tabs->selectedTab) << i;
     }
     EXPECT_NE(nullptr, tabs->page);
+}
+
+TEST_F(HostileSkinTest, PopupsOfRowCountsAndRowsAtTheIntLimitsOpen)
+{
+    // A pop-up height of n rows is given as -n: -n at the int minimum, or n rows as high as the int range, give a
+    // height past the int range.
+    openBox("C_FEW=mwt,ComboBox,#none,0,0,1\nR_FEW=10,20,100,20\nFEW_ARGS=FIELD,FIELD,none,POP,0,-2147483648\n"
+            "FEW_ITEMS=0|NONE|One|NONE|Two\n"
+            "C_TALL=mwt,ComboBox,#none,0,0,1\nR_TALL=10,60,100,20\nTALL_ARGS=FIELD,FIELD,none,TPOP,0,-3\n"
+            "TALL_ITEMS=0|NONE|One|NONE|Two\n"
+            "C_FIELD=mwt,LIButton,#none,0,0,1\nR_FIELD=0,0,100,20\nFIELD_ARGS=none,none,x\n"
+            "C_POP=mwt,List,#none,0,0,3\nR_POP=0,0,0,0\nPOP_ARGS=PBODY,none,none,none,none,none,none\n"
+            "POP_LIST_ARGS=CELL,CELL,none,20\n"
+            "C_TPOP=mwt,List,#none,0,0,3\nR_TPOP=0,0,0,0\nTPOP_ARGS=PBODY,none,none,none,none,none,none\n"
+            "TPOP_LIST_ARGS=CELL,CELL,none,2147483647\n"
+            "C_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+    for (const char16_t* name : {u"FEW", u"TALL"}) {
+        SCOPED_TRACE(name[0] == u'F' ? "rows at the int minimum" : "rows as high as the int range");
+        ComboBox* combo = make<ComboBox>(name);
+        ASSERT_NE(nullptr, combo);
+        int x = 0, y = 0;
+        placeOf(combo, x, y);
+        stylus(plat::InputEvent::STYLUS_DOWN, x + 50, y + 10);
+        stylus(plat::InputEvent::STYLUS_UP, x + 50, y + 10);
+        EXPECT_TRUE(combo->isOpen());
+        panel->lock();
+        combo->close();
+        panel->unlock();
+    }
 }
 
 TEST_F(HostileSkinTest, ALabelTextPlacedAtTheIntLimitIsDrawnOutOfSight)
