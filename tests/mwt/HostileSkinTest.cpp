@@ -7,6 +7,7 @@
 #include "mwt/Label.h"
 #include "mwt/List.h"
 #include "mwt/Menu.h"
+#include "mwt/MsgBox.h"
 #include "mwt/Scrollbar.h"
 #include "mwt/TabPanel.h"
 #include "mwt/TablePanel.h"
@@ -299,6 +300,27 @@ TEST_F(HostileSkinTest, PopupsOfRowCountsAndRowsAtTheIntLimitsOpen)
         combo->close();
         panel->unlock();
     }
+}
+
+TEST_F(HostileSkinTest, AMessageBoxWithMarginsAndGapsAtTheIntMaximumKeepsItsArithmeticInIt)
+{
+    // The side and top margins and the gaps at the int maximum: the text's place, the parts below it, the button
+    // row and the box's size add up beyond the int range.
+    openBox("C_MSG=mwt,MsgBox,#none,1,1,2\nR_MSG_PADDING=2147483647,2147483647,2147483647,2147483647\n"
+            "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=0,0,-1,-1\n"
+            "C_BTN_OK=mwt,Button,#none,0,0,1\nR_BTN_OK=0,0,60,20\n"
+            "C_BTN_CANCEL=mwt,Button,#none,0,0,1\nR_BTN_CANCEL=0,0,60,20\n"
+            "C_WAIT=mwt,MWTComponent,#none,0,0,1\nR_WAIT=0,0,180,10\nR_ICON_Q=32,0,16,16\n"
+            "ASK=ICON_Q|Save?|WAIT|BTN_OK,BTN_CANCEL|plain|BTN_OK\n");
+    MsgBox* msg = make<MsgBox>(u"MSG");
+    ASSERT_NE(nullptr, msg);
+    String key(u"ASK");
+    panel->lock();
+    msg->handleSkinEvent(MsgBox::SHOW, box, 0, 0, true, &key, nullptr);
+    panel->unlock();
+    pump();
+    EXPECT_TRUE(msg->isVisible());
+    EXPECT_EQ(2, msg->buttons.size());
 }
 
 TEST_F(HostileSkinTest, ALabelTextPlacedAtTheIntLimitIsDrawnOutOfSight)
