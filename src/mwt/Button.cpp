@@ -31,9 +31,9 @@ void Button::setOn(bool on) { flags = on ? (flags | SELECTED) : (flags & ~SELECT
 
 void Button::animate(SkinRP* caller)
 {
-    // A button hidden while pressed never hears the release: the press ends unreported and the button keeps the
-    // state it had before it, so it neither looks pressed nor holds the pointer once shown again.
-    if (captureState != 0 && !inSight()) {
+    // A button hidden or disabled while pressed never hears the release: the press ends unreported and the button
+    // keeps the state it had before it, so it neither looks pressed nor holds the pointer once back.
+    if (captureState != 0 && !reachable()) {
         captureState = 0;
         setOn(toggle && pressedAtPress);
         repaint();

@@ -1,12 +1,14 @@
 // A field with a pop-up list.
 #include "mwt/ComboBox.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Integer.h"
+#include "mbase/Math.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/ImageResource.h"
 #include "mwt/LIButton.h"
@@ -150,7 +152,8 @@ void ComboBox::open()
     if (hidesNative && skinRP && skinRP->root)
         syncNativeVisibility(skinRP->root, false);
     parent->addChild(popup, -1);
-    const int h = popupHeight >= 0 ? popupHeight : -popupHeight * popup->rowHeight;
+    // Rows and their count come from the skin: the product is taken in 64 bits and held at the int range.
+    const int h = popupHeight >= 0 ? popupHeight : Math::clampToInt(-(int64_t)popupHeight * popup->rowHeight);
     // From the indent to the box's right edge, and never past the parent's right edge.
     const int x = bounds.x + POPUP_INDENT;
     int right = bounds.x + bounds.width;

@@ -519,10 +519,10 @@ void MWTComponent::removeChild(MWTComponent* child)
         childLayerMask |= 1u << (static_cast<MWTComponent*>(children.elementAt(i))->getLayer() + 8);
 }
 
-bool MWTComponent::inSight() const
+bool MWTComponent::reachable() const
 {
     for (const MWTComponent* w = this; w; w = w->parent)
-        if (!w->isVisible())
+        if (!w->isVisible() || w->isDisabled())
             return false;
     return true;
 }

@@ -155,8 +155,8 @@ public:
     int getSpareBits() const { return (layoutBits >> 15) & 63; }
     void setSpareBits(int v) { layoutBits = (layoutBits & ~(63u << 15)) | ((v & 63) << 15); }
     bool isVisible() const { return (flags & VISIBLE) != 0; }
-    // The widget and every widget above it are visible.
-    bool inSight() const;
+    // The widget and every widget above it are visible and enabled: the dispatch can hand it pointer events.
+    bool reachable() const;
     bool isPressed() const { return (flags & PRESSED) != 0; }
     bool isDisabled() const { return (flags & DISABLED) != 0; }
     bool isFocusable() const { return (flags & FOCUSABLE) != 0; }

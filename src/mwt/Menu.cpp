@@ -1,6 +1,7 @@
 // The skin-driven pop-up menu.
 #include "mwt/Menu.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "mawt/Event.h"
@@ -8,6 +9,7 @@
 #include "mbase/HashtableEnumeration.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/Button.h"
 #include "mwt/LIButton.h"
@@ -177,7 +179,7 @@ MWTComponent* Menu::addItem(const String& text, const String& iconName, const St
         w += li->image->home.x;
     if (w > maxWidth)
         maxWidth = w;
-    totalHeight += itemHeight;
+    totalHeight = Math::clampToInt((int64_t)totalHeight + itemHeight);
     if (accelerator) {
         accelerator->item = item;
         item->addChild(accelerator, -1);
@@ -215,7 +217,7 @@ void Menu::addSeparator()
     addChild(separator, -1);
     separator->setDisabled(true);
     separator->setVisible(true);
-    totalHeight += separatorHeight;
+    totalHeight = Math::clampToInt((int64_t)totalHeight + separatorHeight);
 }
 
 void Menu::clear()
@@ -293,21 +295,24 @@ void Menu::show(MWTComponent* relativeTo, int x, int y)
         return;
     if (!parentMenu)
         setVisible(false);
+    // Sizes, margins and the submenu offset come from the skin: sums with them are taken in 64 bits and held at the
+    // int range.
+    int64_t px = x, py = y;
     for (MWTComponent* c = relativeTo; c && c->parent; c = c->parent) {
-        x += c->bounds.x;
-        y += c->bounds.y;
+        px += c->bounds.x;
+        py += c->bounds.y;
     }
     setHAnchor(5);
     setVAnchor(5);
     root->addChild(this, -1);
     setLayer(3);
-    const int w = insets->x + insets->width + maxWidth + 10;
-    const int h = insets->y + insets->height + totalHeight;
-    if (x + w >= root->bounds.width)
-        x = root->bounds.width - w;
-    if (y + h >= root->bounds.height)
-        y = root->bounds.height - h;
-    setBounds(x, y, w, h);
+    const int w = Math::clampToInt((int64_t)insets->x + insets->width + maxWidth + 10);
+    const int h = Math::clampToInt((int64_t)insets->y + insets->height + totalHeight);
+    if (px + w >= root->bounds.width)
+        px = (int64_t)root->bounds.width - w;
+    if (py + h >= root->bounds.height)
+        py = (int64_t)root->bounds.height - h;
+    setBounds(Math::clampToInt(px), Math::clampToInt(py), w, h);
     setVisible(true);
     MWTComponent* first = firstEnabled();
     if (!first && children.size() > 0)
@@ -338,11 +343,12 @@ void Menu::setVisible(bool visible)
 {
     if (visible) {
         closeSubmenu();
-        int y = insets->y;
+        int64_t y = insets->y;
+        const int width = Math::clampToInt((int64_t)bounds.width - insets->x - insets->width);
         for (int i = 0; i < children.size(); ++i) {
             MWTComponent* c = childAt(children, i);
             const int h = isSeparator(c) ? separatorHeight : itemHeight;
-            c->setBounds(insets->x, y, bounds.width - insets->x - insets->width, h);
+            c->setBounds(insets->x, Math::clampToInt(y), width, h);
             c->flags &= ~SELECTED;
             y += h;
         }
@@ -389,7 +395,7 @@ bool Menu::openSubmenuFor(MWTComponent* item)
             openSubmenu = sub;
             openingItem = item;
             sub->parentMenu = this;
-            sub->show(this, item->bounds.width + submenuOffset, item->bounds.y);
+            sub->show(this, Math::clampToInt((int64_t)item->bounds.width + submenuOffset), item->bounds.y);
         }
     }
     if (openSubmenu && skinRP && skinRP->focusOwner == openingItem)

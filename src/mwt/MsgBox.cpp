@@ -1,11 +1,13 @@
 // The skin-driven message box.
 #include "mwt/MsgBox.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mbase/SplitText.h"
 #include "mwt/Label.h"
 #include "mwt/MwtClassIds.h"
@@ -53,18 +55,19 @@ void MsgBox::show(const String& key, bool showNow)
         Log::getLog()->log(String(u"Msgbox: Config not found: ") + key, LOG_ERROR);
     const std::vector<String> fields = text ? splitText(*text, u'|') : std::vector<String>();
     auto field = [&fields](size_t i) { return i < fields.size() ? String(fields[i]).trim() : String(); };
-    const int side = margins.x, topMargin = margins.y, gapH = margins.width, gapV = margins.height;
+    // Margins and gaps come from the skin: the layout is worked out in 64 bits and held at the int range.
+    const int64_t side = margins.x, topMargin = margins.y, gapH = margins.width, gapV = margins.height;
 
     const String iconName = field(0);
     Rectangle* iconRect = iconName.equalsIgnoreCase(u"none") ? nullptr : getSkinRect(iconName);
     icon = iconRect ? *iconRect : Rectangle();
-    const int labelX = icon.width + gapH + side;
-    int w = labelX + side, h = topMargin;
+    const int64_t labelX = icon.width + gapH + side;
+    int64_t w = labelX + side, h = topMargin;
     if (message) {
         const String messageText = fields.size() > 1 ? fields[1] : String();
         message->setText(&messageText, nullptr);
         message->setVisible(true);
-        message->placeAt(labelX, topMargin);
+        message->placeAt(Math::clampToInt(labelX), Math::clampToInt(topMargin));
         w = labelX + message->home.width + side;
         h = topMargin + message->home.height;
     }
@@ -77,13 +80,14 @@ void MsgBox::show(const String& key, bool showNow)
             continue;
         extra->setVisible(true);
         h += gapV;
-        extra->placeAt(extra->getHAnchor() == 1 ? extra->home.x : labelX, h);
+        extra->placeAt(extra->getHAnchor() == 1 ? extra->home.x : Math::clampToInt(labelX), Math::clampToInt(h));
         h += extra->home.height;
         if (labelX + extra->home.width + side > w)
             w = labelX + extra->home.width + side;
     }
     buttons.removeAllElements(false);
-    int sum = 0, tallest = 0;
+    int64_t sum = 0;
+    int tallest = 0;
     for (const String& buttonName : splitText(field(3), u',')) {
         const String name = String(buttonName).trim();
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
@@ -99,19 +103,19 @@ void MsgBox::show(const String& key, bool showNow)
         if (button->home.height > tallest)
             tallest = button->home.height;
     }
-    const int total = sum + (buttons.size() + 1) * gapH;
-    int x = gapH + (w - total) / 2;
+    const int64_t total = sum + (buttons.size() + 1) * gapH;
+    int64_t x = gapH + (w - total) / 2;
     if (buttons.size() > 0)
         h += gapV;
     for (int i = 0; i < buttons.size(); ++i) {
-        at(buttons, i)->placeAt(x, h);
+        at(buttons, i)->placeAt(Math::clampToInt(x), Math::clampToInt(h));
         x += at(buttons, i)->home.width + gapH;
     }
     h += tallest + topMargin;
     if (total > w)
         w = total;
-    home.width = (int16_t)w;
-    home.height = (int16_t)h;
+    home.width = (int16_t)Math::clampToInt(w);
+    home.height = (int16_t)Math::clampToInt(h);
 
     blinking.removeAllElements(false);
     for (int i = children.size() - 1; i >= 0; --i) {

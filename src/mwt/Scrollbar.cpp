@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "mawt/Event.h"
+#include "mbase/Math.h"
 #include "mbase/StringTokenizer.h"
 #include "mbase/System.h"
 #include "mwt/MwtClassIds.h"
@@ -174,7 +175,8 @@ int Scrollbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
         return 1;
     case STEP_UNITS:
     case STEP_BLOCKS:
-        value += (id == STEP_UNITS ? unit : block) * x;
+        // Steps and ranges come from skins (a table's rows): the step is taken in 64 bits and held at the int range.
+        value = Math::clampToInt(value + (int64_t)(id == STEP_UNITS ? unit : block) * x);
         clamp();
         notify(false);
         layout(-1, -1);
@@ -215,7 +217,7 @@ int Scrollbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
             // A bar too short for a track has nothing to drag along.
             if (track <= 0)
                 break;
-            value = (int)((int64_t)(along - b1 - dragAnchor) * maximum / track);
+            value = Math::clampToInt((int64_t)(along - b1 - dragAnchor) * maximum / track);
             clamp();
             notify(true);
             layout(-1, -1);
@@ -244,9 +246,9 @@ void Scrollbar::endPress()
 
 void Scrollbar::animate(SkinRP* caller)
 {
-    // A bar hidden while an arrow, the track or the thumb is held never hears the release: the press ends with its
-    // showing.
-    if ((repeatDeadline != 0 || dragAnchor != -1) && !inSight())
+    // A bar hidden or disabled while an arrow, the track or the thumb is held never hears the release: the press
+    // ends there.
+    if ((repeatDeadline != 0 || dragAnchor != -1) && !reachable())
         endPress();
     if (caller && caller == skinRP && repeatDeadline != 0 && System::currentTimeMillis() >= repeatDeadline) {
         repeatDeadline = System::currentTimeMillis() + repeatInterval;

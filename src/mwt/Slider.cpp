@@ -148,9 +148,9 @@ void Slider::place(int value, int maximum, bool repaintNow)
 
 void Slider::animate(SkinRP* caller)
 {
-    // A slider hidden while pressed never hears the release: the press ends unreported, so that once shown again it
-    // does not take the next press meant for another widget.
-    if (captureState != 0 && !inSight()) {
+    // A slider hidden or disabled while pressed never hears the release: the press ends unreported, so that once
+    // back it does not take the next press meant for another widget.
+    if (captureState != 0 && !reachable()) {
         captureState = 0;
         pressInside = false;
         if (thumb)

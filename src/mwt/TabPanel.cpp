@@ -1,10 +1,13 @@
 // Tab buttons and the page of the selected tab.
 #include "mwt/TabPanel.h"
 
+#include <cstdint>
+
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
 #include "mbase/HashtableEnumeration.h"
 #include "mbase/Integer.h"
+#include "mbase/Math.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/LIButton.h"
 #include "mwt/Label.h"
@@ -94,11 +97,12 @@ void TabPanel::addTab(const String& label, const String& key, const String& page
         w += image->home.x;
     if (image && !text)
         w = 2 * image->home.x + image->home.width;
+    // The overlap and the shifts come from the skin: sums with them are taken in 64 bits and held at the int range.
     int x = previous.x, y = previous.y;
     if (horizontal)
-        x = previous.x + previous.width - overlap;
+        x = Math::clampToInt((int64_t)previous.x + previous.width - overlap);
     else
-        y = previous.y + previous.height - overlap;
+        y = Math::clampToInt((int64_t)previous.y + previous.height - overlap);
     tab->home.set(x, y, w, tabHeight);
     tabs.addElement(tab);
     pages.put(tab, new String(pageName), false, false);
@@ -107,9 +111,10 @@ void TabPanel::addTab(const String& label, const String& key, const String& page
 
 void TabPanel::shift(MWTComponent* tab, int sign)
 {
-    tab->home.x = (int16_t)(tab->home.x + sign * selectedShiftX);
-    tab->home.y = (int16_t)(tab->home.y + sign * selectedShiftY);
-    tab->setBounds(tab->bounds.x + sign * selectedShiftX, tab->bounds.y + sign * selectedShiftY, tab->bounds.width,
+    const int64_t dx = (int64_t)sign * selectedShiftX, dy = (int64_t)sign * selectedShiftY;
+    tab->home.x = (int16_t)Math::clampToInt(tab->home.x + dx);
+    tab->home.y = (int16_t)Math::clampToInt(tab->home.y + dy);
+    tab->setBounds(Math::clampToInt(tab->bounds.x + dx), Math::clampToInt(tab->bounds.y + dy), tab->bounds.width,
                    tab->bounds.height);
 }
 

@@ -97,6 +97,9 @@ void TablePanel::setOffsets(int x, int y)
         yOffset = y;
         fit(false, yOffset, firstRow, endRow, startY);
     }
+    // The cell under the pointer, perhaps held by the stylus, leaves with the others: it keeps the pointer when it is
+    // on show again, so that the release still reaches it.
+    MWTComponent* hovered = hoverChild;
     for (int i = children.size() - 1; i >= 0; --i)
         removeChild(static_cast<MWTComponent*>(children.elementAt(i)));
     delete[] cells;
@@ -135,6 +138,25 @@ void TablePanel::setOffsets(int x, int y)
             cy += h;
         }
         cx += w;
+    }
+    if (hovered && hovered->parent == this)
+        hoverChild = hovered;
+    endPressesOffShow();
+}
+
+void TablePanel::endPressesOffShow()
+{
+    // A held cell that is no longer on show never hears the release: its press ends, so that once on show again it
+    // does not take the next press meant for another widget.
+    HashtableEnumeration all;
+    pools.elements(all);
+    while (all.hasMoreElements()) {
+        const Vector& made = static_cast<CellPool*>(all.nextElement())->cells;
+        for (int i = 0; i < made.size(); ++i) {
+            MWTComponent* cell = static_cast<MWTComponent*>(made.elementAt(i));
+            if (cell->parent != this)
+                cell->captureState = 0;
+        }
     }
 }
 

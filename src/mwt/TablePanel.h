@@ -47,4 +47,5 @@ private:
     // One axis of the rebuild: first, end and start of the visible columns (or rows) for the offset.
     void fit(bool columns, int& offset, int& first, int& end, int& start);
     void deletePools();
+    void endPressesOffShow();
 };

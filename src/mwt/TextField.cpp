@@ -272,9 +272,9 @@ int TextField::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
 
 void TextField::animate(SkinRP* caller)
 {
-    // A field hidden while pressed never hears the release: the press ends, so that once shown again it does not
-    // take the next press meant for another widget.
-    if (captureState != 0 && !inSight())
+    // A field hidden or disabled while pressed never hears the release: the press ends, so that once back it does
+    // not take the next press meant for another widget.
+    if (captureState != 0 && !reachable())
         captureState = 0;
     if (caller && caller == skinRP && isFocusOwner()) {
         int64_t now = System::currentTimeMillis();

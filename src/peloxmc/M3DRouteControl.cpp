@@ -1071,7 +1071,12 @@ void M3DRouteControl::handleControlProperties(Hashtable* properties)
         }
     }
     const String* percent = text(u"SetTimePercent");
-    if (percent && ready && animation) setFrame(static_cast<int>(Double::parseDouble(*percent) * 0.01 * (frameCount() - 1)));
+    if (percent && ready && animation) {
+        // Clamped before the cut to an integer: the command may name any number, also one beyond the int range.
+        const int last = frameCount() - 1;
+        const double at = Double::parseDouble(*percent) * 0.01 * last;
+        setFrame(at >= last ? last : at > 0 ? static_cast<int>(at) : 0);
+    }
     if (const String* view = text(u"SetView"))
         if (ready) setAnimationView(view->equals(u"zoomed"));
     auto offset = [&](const MCHAR* key, int& out) {

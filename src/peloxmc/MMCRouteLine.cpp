@@ -2,8 +2,10 @@
 #include "peloxmc/MMCRouteLine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "mbase/Math.h"
 #include "pelox/RoutePoints.h"
 
 MMCRouteLine::MMCRouteLine(const RoutePoints& route)
@@ -19,5 +21,7 @@ MMCRouteLine::MMCRouteLine(const RoutePoints& route)
         return;
     const auto [minX, maxX] = std::minmax_element(px.begin(), px.end());
     const auto [minY, maxY] = std::minmax_element(py.begin(), py.end());
-    bounds.setBounds(*minX, *minY, *maxX - *minX, *maxY - *minY);
+    // The service's points may lie at the int ends: the spans are taken in 64 bits and stop at the int limit.
+    bounds.setBounds(*minX, *minY, Math::clampToInt(static_cast<int64_t>(*maxX) - *minX),
+                     Math::clampToInt(static_cast<int64_t>(*maxY) - *minY));
 }

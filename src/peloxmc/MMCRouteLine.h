@@ -14,6 +14,7 @@ public:
     explicit MMCRouteLine(const RoutePoints& route);
     bool instanceof(int classId) const override { return classId == CLASS_ID || MMCImageObject::instanceof(classId); }
 
-    // The smallest rectangle holding every point (width and height the spans between the extremes).
+    // The smallest rectangle holding every point (width and height the spans between the extremes, at most the
+    // int limit).
     Rectangle bounds;
 };

@@ -2,6 +2,7 @@
 #include "peloxmc/MRouteDescriptionTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "mapengine/MapCanvas.h"
@@ -10,6 +11,7 @@
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Integer.h"
+#include "mbase/Math.h"
 #include "mwt/Label.h"
 #include "mwt/SkinRP.h"
 #include "mwt/TablePanel.h"
@@ -314,8 +316,11 @@ void MRouteDescriptionTable::showRouteOverview()
         return;
     RoutePainter* painter = mainPanel->getRoutePainter();
     if (const Rectangle* r = painter ? painter->getRouteBounds() : nullptr) {
-        const int m = view->screenToMapLength(OVERVIEW_MARGIN);
-        view->fitBounds(r->x - m, r->y - m, r->x + r->width + m, r->y + r->height + m, 0);
+        // The route may lie at the int ends: its margin is added in 64 bits and held within the int range.
+        const int64_t m = view->screenToMapLength(OVERVIEW_MARGIN);
+        view->fitBounds(Math::clampToInt(r->x - m), Math::clampToInt(r->y - m),
+                        Math::clampToInt(static_cast<int64_t>(r->x) + r->width + m),
+                        Math::clampToInt(static_cast<int64_t>(r->y) + r->height + m), 0);
     }
     view->zoomBy(OVERVIEW_EXTENT);
     if (mainPanel->maplet && mainPanel->maplet->canvas)

@@ -21,7 +21,6 @@ void MyRouteObject::buildFromAnswer(const RouteAnswer* answer)
     }
     segmentTotal = n;
     distanceRanges.resize(2 * n);
-    int before = 0;
     for (int i = 0; i < n; ++i) {
         instructions.push_back(segments.instruction(i));
         texts6.push_back(segments.text6(i));
@@ -30,9 +29,9 @@ void MyRouteObject::buildFromAnswer(const RouteAnswer* answer)
         texts7.emplace_back();
         pointCounts.push_back(segments.pointCount(i));
         durations.push_back(String() + segments.duration(i));
-        distanceRanges[2 * i] = before;
-        before += segments.length(i);
-        distanceRanges[2 * i + 1] = before;
+        // The segments' running sums, which stop at the int limits however long the service says they are.
+        distanceRanges[2 * i] = i > 0 ? segments.totalLength(i - 1) : 0;
+        distanceRanges[2 * i + 1] = segments.totalLength(i);
     }
     // Coordinates are read as they are: never built (count -1) means no points.
     const RouteCoordinates* coordinates = answer->getCoordinates();

@@ -14,8 +14,8 @@ public:
     MyRouteObject();
 
     // Fills the object from a route answer (not owned); without one it stays empty. Segment i's distance range is
-    // [d, d + its length] with d the lengths of the segments before it. Coordinates that were never built give no
-    // points.
+    // [d, d + its length] with d the lengths of the segments before it, both held within the int range. Coordinates
+    // that were never built give no points.
     void buildFromAnswer(const RouteAnswer* answer);
     int getSegmentCount() const { return segmentTotal; }
 

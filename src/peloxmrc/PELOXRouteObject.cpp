@@ -139,6 +139,12 @@ void PELOXRouteObject::readDeclaration(MGeneric* record, bool isUpdate)
     delete routeAnswer;
     routeAnswer = nullptr;
     route = nullptr;
+    // A fetch still running is for a route no longer wanted, also when no route is wanted now: it is left to end on
+    // its own and its answer is dropped. Waiting for it here could wait for its notification, which needs mgLock,
+    // while the command holds mgLock.
+    if (pendingRequest)
+        staleRequests.addElement(pendingRequest);
+    pendingRequest = nullptr;
     if (routeId.length() == 0 || !mrc) {
         mgLock.unlock();
         return;
@@ -162,10 +168,6 @@ void PELOXRouteObject::readDeclaration(MGeneric* record, bool isUpdate)
     fetch->setSTRING(3, routingServiceId);
     Request* request = new Request();
     request->setListener(this, true);
-    // A fetch still running is left to end on its own (its answer is dropped): waiting for it here could wait for
-    // its notification, which needs mgLock, while the command holds mgLock.
-    if (pendingRequest)
-        staleRequests.addElement(pendingRequest);
     pendingRequest = request;
     // Held while it goes: a call that is not sent ends at once, and its end releases the object's reference.
     request->addRef();

@@ -39,7 +39,8 @@ public:
 
     bool instanceof(int classId) const override;
     // The polyline's reading, then "PeloxRouteID", "PeloxRoutingServiceID" and "IgnoreDescription"; blue without
-    // a stroke colour. A new route id fetches the route; the same ids keep it.
+    // a stroke colour. A new route id fetches the route (an empty one none), and the answer of a fetch still running
+    // is dropped; the same ids keep the route.
     void readDeclaration(MGeneric* record, bool isUpdate) override;
     // The points of the route's segments through map, the flags and the segments' texts and ranges; without a
     // route the object stays unplaced.

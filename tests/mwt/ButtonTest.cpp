@@ -193,6 +193,35 @@ TEST_F(ButtonTest, AButtonHiddenWhilePressedIsUpAndClicksAgainOnceShown)
     }
 }
 
+// A button disabled while pressed (its work started elsewhere) hears no release: the dispatch hands a disabled widget
+// no pointer events. Once enabled again it is up and the next press goes where it is made.
+TEST_F(ButtonTest, AButtonDisabledWhilePressedIsUpAndLetsThePointerGoOnceEnabled)
+{
+    auto setDisabled = [this](bool disabled) {
+        panel->lock();
+        ok->setDisabled(disabled);
+        panel->unlock();
+    };
+    down(ok, 4, 4);
+    setDisabled(true);
+    up(ok, 4, 4);
+    tick(50);
+    setDisabled(false);
+    tick(50);
+    show();
+    EXPECT_EQ(0, ok->captureState);
+    EXPECT_FALSE(ok->isOn());
+    EXPECT_EQ(GREEN, colourAt(ok, 4, 4));
+    EXPECT_TRUE(releaseFlags().empty());
+    // The pointer crosses the button on its way to the toggle.
+    drag(ok, 4, 4);
+    gallery->seen.clear();
+    click(toggle, 4, 4);
+    EXPECT_TRUE(toggle->isOn());
+    EXPECT_EQ(std::vector<bool>{true}, releaseFlags());
+    EXPECT_FALSE(ok->isOn());
+}
+
 TEST_F(ButtonTest, SpaceClicksReturnOnlyAfterItsOwnPress)
 {
     ok->flags |= MWTComponent::FOCUSABLE;

@@ -3,9 +3,13 @@
 // limits.
 #include <gtest/gtest.h>
 
+#include "mwt/ComboBox.h"
 #include "mwt/Label.h"
 #include "mwt/List.h"
+#include "mwt/Menu.h"
+#include "mwt/MsgBox.h"
 #include "mwt/Scrollbar.h"
+#include "mwt/TabPanel.h"
 #include "mwt/TablePanel.h"
 #include "WidgetSkinTest.h"
 
@@ -167,6 +171,156 @@ TEST_F(HostileSkinTest, ListRowsAsHighAsTheIntRangeKeepTheTableArithmeticInIt)
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(INT32_MAX, bar->maximum);
     EXPECT_EQ(bar->maximum - bar->visible, bar->value);
+}
+
+TEST_F(HostileSkinTest, StepsAndDragsOverARangeAsLongAsTheIntRangeStopAtTheEndsOfTheBar)
+{
+    // Rows as high as the int range make the bar's range and its unit step as long: a step from either end, or the
+    // thumb dragged past the bar, reaches beyond the int range.
+    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\n"
+            "L_ARGS=LBODY,none,none,none,none,none,LVBAR\nL_LIST_ARGS=CELL,CELL,none,2147483647\n"
+            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+            "C_LVBAR=mwt,Scrollbar,#none,5,5,2\nR_LVBAR=8,0,8,100\nLVBAR_ARGS=LUP,LDOWN,LTHUMB,8,V\n"
+            "C_LUP=mwt,Button,#none,0,0,1\nR_LUP=0,0,8,8\nC_LDOWN=mwt,Button,#none,0,2,1\nR_LDOWN=0,8,8,8\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+    List* list = make<List>(u"L");
+    ASSERT_NE(nullptr, list);
+    panel->lock();
+    for (const char16_t* text : {u"one", u"two", u"three"})
+        list->addItem(String(text), nullptr);
+    list->requestFocus();
+    panel->unlock();
+    panel->repaint();
+    pump();
+    Scrollbar* bar = list->verticalScrollbar;
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_NE(nullptr, bar->decrementButton);
+    ASSERT_NE(nullptr, bar->incrementButton);
+    ASSERT_NE(nullptr, bar->thumb);
+    const int end = bar->maximum - bar->visible;
+    // The stylus at a point of the bar.
+    auto at = [&](plat::InputEvent::Type type, int x, int y) {
+        int bx = 0, by = 0;
+        placeOf(bar, bx, by);
+        stylus(type, bx + x, by + y);
+    };
+    auto tapArrow = [&](MWTComponent* arrow) {
+        at(plat::InputEvent::STYLUS_DOWN, arrow->bounds.x + 4, arrow->bounds.y + 4);
+        at(plat::InputEvent::STYLUS_UP, arrow->bounds.x + 4, arrow->bounds.y + 4);
+    };
+    press(plat::KEY_END);
+    ASSERT_EQ(end, bar->value);
+    tapArrow(bar->incrementButton);
+    EXPECT_EQ(end, bar->value) << "down at the end";
+    tapArrow(bar->decrementButton);
+    EXPECT_EQ(0, bar->value) << "up from the end";
+    tapArrow(bar->decrementButton);
+    EXPECT_EQ(0, bar->value) << "up at the top";
+    // The thumb from the top to far below the bar.
+    at(plat::InputEvent::STYLUS_DOWN, 4, bar->thumb->bounds.y + 2);
+    at(plat::InputEvent::STYLUS_MOVE, 4, 300);
+    at(plat::InputEvent::STYLUS_UP, 4, 300);
+    EXPECT_EQ(end, bar->value) << "the thumb dragged past the bottom";
+}
+
+TEST_F(HostileSkinTest, AMenuOfRowsAndMarginsAsLargeAsTheIntRangeKeepsItsArithmeticInIt)
+{
+    // Rows and separators as high as the int range, margins and the submenu offset at the int maximum: the menu's
+    // height, its rows' places and its own and its submenu's places on the screen add up beyond the int range.
+    openBox("C_MENU=mwt,Menu,#none,0,0,3\n"
+            "MENU_MENU_ARGS=ITEM,ITEM,SEP,none,2147483647,2147483647,2147483647\n"
+            "R_MENU_MENU_INS=2147483647,2147483647,2147483647,2147483647\n"
+            "C_ITEM=mwt,LIButton,#none,0,0,1\nITEM_ARGS=none,none,Item\n"
+            "C_SEP=mwt,MWTComponent,#none,0,0,1\nFILE=More,#MORE|---|Save|Close\nMORE=Zoom|Help\n");
+    panel->lock();
+    Menu* menu = dynamic_cast<Menu*>(box->createChildNoInit(String(u"MENU")));
+    ASSERT_NE(nullptr, menu);
+    menu->setMenu(String(u"FILE"), box);
+    menu->show(nullptr, 10, 10);
+    panel->unlock();
+    pump();
+    EXPECT_EQ(INT32_MAX, menu->totalHeight);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(4, menu->children.size());
+    // The first row has the focus: right opens its submenu to the side.
+    press(plat::KEY_RIGHT);
+    ASSERT_NE(nullptr, menu->openSubmenu);
+    EXPECT_TRUE(menu->openSubmenu->isVisible());
+    panel->lock();
+    menu->setVisible(false);
+    panel->unlock();
+}
+
+TEST_F(HostileSkinTest, TabsOverlappingAndShiftedByTheIntLimitsKeepTheirArithmeticInIt)
+{
+    // The overlap at the int minimum puts each tab past the int range from the one before; the selected tab's shift
+    // at the int limits moves it, and back, past the int range.
+    openBox("C_TABS=mwt,TabPanel,#none,0,0,1\nR_TABS=10,40,200,150\n"
+            "TABS_TAB_ARGS=TAB,h,4,2,-2147483648,18,2147483647,-2147483648\n"
+            "TABS_TABS=One,none,PAGE1|Two,none,PAGE2|Three,none,PAGE1\n"
+            "C_TAB=mwt,LIButton,#none,0,0,1\nTAB_ARGS=none,none,Tab\n"
+            "C_PAGE1=mwt,MWTComponent,#none,0,0,1\nC_PAGE2=mwt,MWTComponent,#none,0,0,1\n");
+    TabPanel* tabs = make<TabPanel>(u"TABS");
+    ASSERT_NE(nullptr, tabs);
+    ASSERT_EQ(3, tabs->tabs.size());
+    for (int i : {0, 1, 0, 2}) {
+        panel->lock();
+        tabs->select(i);
+        panel->unlock();
+        EXPECT_EQ(tabs->tabs.elementAt(i), tabs->selectedTab) << i;
+    }
+    EXPECT_NE(nullptr, tabs->page);
+}
+
+TEST_F(HostileSkinTest, PopupsOfRowCountsAndRowsAtTheIntLimitsOpen)
+{
+    // A pop-up height of n rows is given as -n: -n at the int minimum, or n rows as high as the int range, give a
+    // height past the int range.
+    openBox("C_FEW=mwt,ComboBox,#none,0,0,1\nR_FEW=10,20,100,20\nFEW_ARGS=FIELD,FIELD,none,POP,0,-2147483648\n"
+            "FEW_ITEMS=0|NONE|One|NONE|Two\n"
+            "C_TALL=mwt,ComboBox,#none,0,0,1\nR_TALL=10,60,100,20\nTALL_ARGS=FIELD,FIELD,none,TPOP,0,-3\n"
+            "TALL_ITEMS=0|NONE|One|NONE|Two\n"
+            "C_FIELD=mwt,LIButton,#none,0,0,1\nR_FIELD=0,0,100,20\nFIELD_ARGS=none,none,x\n"
+            "C_POP=mwt,List,#none,0,0,3\nR_POP=0,0,0,0\nPOP_ARGS=PBODY,none,none,none,none,none,none\n"
+            "POP_LIST_ARGS=CELL,CELL,none,20\n"
+            "C_TPOP=mwt,List,#none,0,0,3\nR_TPOP=0,0,0,0\nTPOP_ARGS=PBODY,none,none,none,none,none,none\n"
+            "TPOP_LIST_ARGS=CELL,CELL,none,2147483647\n"
+            "C_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+    for (const char16_t* name : {u"FEW", u"TALL"}) {
+        SCOPED_TRACE(name[0] == u'F' ? "rows at the int minimum" : "rows as high as the int range");
+        ComboBox* combo = make<ComboBox>(name);
+        ASSERT_NE(nullptr, combo);
+        int x = 0, y = 0;
+        placeOf(combo, x, y);
+        stylus(plat::InputEvent::STYLUS_DOWN, x + 50, y + 10);
+        stylus(plat::InputEvent::STYLUS_UP, x + 50, y + 10);
+        EXPECT_TRUE(combo->isOpen());
+        panel->lock();
+        combo->close();
+        panel->unlock();
+    }
+}
+
+TEST_F(HostileSkinTest, AMessageBoxWithMarginsAndGapsAtTheIntMaximumKeepsItsArithmeticInIt)
+{
+    // The side and top margins and the gaps at the int maximum: the text's place, the parts below it, the button
+    // row and the box's size add up beyond the int range.
+    openBox("C_MSG=mwt,MsgBox,#none,1,1,2\nR_MSG_PADDING=2147483647,2147483647,2147483647,2147483647\n"
+            "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=0,0,-1,-1\n"
+            "C_BTN_OK=mwt,Button,#none,0,0,1\nR_BTN_OK=0,0,60,20\n"
+            "C_BTN_CANCEL=mwt,Button,#none,0,0,1\nR_BTN_CANCEL=0,0,60,20\n"
+            "C_WAIT=mwt,MWTComponent,#none,0,0,1\nR_WAIT=0,0,180,10\nR_ICON_Q=32,0,16,16\n"
+            "ASK=ICON_Q|Save?|WAIT|BTN_OK,BTN_CANCEL|plain|BTN_OK\n");
+    MsgBox* msg = make<MsgBox>(u"MSG");
+    ASSERT_NE(nullptr, msg);
+    String key(u"ASK");
+    panel->lock();
+    msg->handleSkinEvent(MsgBox::SHOW, box, 0, 0, true, &key, nullptr);
+    panel->unlock();
+    pump();
+    EXPECT_TRUE(msg->isVisible());
+    EXPECT_EQ(2, msg->buttons.size());
 }
 
 TEST_F(HostileSkinTest, ALabelTextPlacedAtTheIntLimitIsDrawnOutOfSight)

@@ -178,6 +178,55 @@ TEST_F(ListTest, APressThatFocusesTheListKeepsThePointerOnItsCellUntilTheRelease
     EXPECT_EQ((std::vector<std::tuple<int, int, bool>>{{1, 0, true}}), selections());
 }
 
+// Rows change while a row is held with the stylus off the list (items arriving from elsewhere): the cells are laid
+// out again under the held one. A held row still on show hears the release; one that went ends its press. Either way
+// the next press goes where it is made.
+TEST_F(ListTest, ARowHeldWhileTheRowsChangeLetsThePointerGoOnTheRelease)
+{
+    struct Row {
+        const char* what;
+        int held;
+        // While the stylus is held: the rows go first (replaced), then this many rows are added.
+        bool replaced;
+        int added;
+        int selected;
+    };
+    const Row rows[] = {
+        {"a row is added", 1, false, 1, 1},
+        {"the rows are replaced by fewer", 3, true, 2, -1},
+    };
+    for (const Row& row : rows) {
+        panel->lock();
+        list->removeAll();
+        panel->unlock();
+        fill(4);
+        MWTComponent* cell = list->body->cellAt(0, row.held);
+        ASSERT_NE(nullptr, cell) << row.what;
+        down(cell, 50, 10);
+        drag(list, 20, 200);
+        if (row.replaced) {
+            panel->lock();
+            list->removeAll();
+            panel->unlock();
+        }
+        fill(row.added);
+        up(list, 20, 200);
+        EXPECT_EQ(0, cell->captureState) << row.what;
+        EXPECT_EQ(row.selected, list->selected) << row.what;
+        // The list has four rows again and the pointer passes over every one of them on its way to the button.
+        panel->lock();
+        list->removeAll();
+        panel->unlock();
+        fill(4);
+        for (int y = 10; y < 100; y += 20)
+            drag(list, 50, y);
+        gallery->seen.clear();
+        click(widget("OK"), 4, 4);
+        EXPECT_EQ(1u, reports(Event::MOUSE_DOWN).size()) << row.what;
+        EXPECT_EQ(1u, reports(Event::MOUSE_UP).size()) << row.what;
+    }
+}
+
 TEST_F(ListTest, TheSelectedRowLooksFocusedOnlyWhileTheListHasTheFocus)
 {
     fill(4);

@@ -33,6 +33,16 @@ protected:
         fireTrigger();
         pump();
     }
+    // Hides or disables the bar (disabling) as the stylus is held, or brings it back.
+    void outOfReach(bool disabling, bool out)
+    {
+        panel->lock();
+        if (disabling)
+            bar->setDisabled(out);
+        else
+            bar->setVisible(!out);
+        panel->unlock();
+    }
     std::vector<int> values()
     {
         std::vector<int> out;
@@ -148,27 +158,28 @@ TEST_F(ScrollbarTest, AHeldArrowStepsAtOnceThenOncePerTriggerAfterTheInitialDela
     EXPECT_EQ((std::vector<int>{480, 460, 440, 420, 400}), values());
 }
 
-TEST_F(ScrollbarTest, ABarHiddenWhileItsArrowIsHeldStopsRepeating)
+TEST_F(ScrollbarTest, ABarHiddenOrDisabledWhileItsArrowIsHeldStopsRepeating)
 {
-    range(1000, 200, 500);
-    down(bar->incrementButton, 4, 4);
-    tick(600);
-    ASSERT_EQ(540, bar->value);
-    // Its content shrinks and the bar goes while the stylus is down: the release reaches something else.
-    panel->lock();
-    bar->setVisible(false);
-    panel->unlock();
-    up(bar->incrementButton, 4, 4);
-    for (int i = 0; i < 4; ++i)
-        tick(50);
-    EXPECT_EQ(540, bar->value);
-    panel->lock();
-    bar->setVisible(true);
-    panel->unlock();
-    for (int i = 0; i < 4; ++i)
-        tick(50);
-    EXPECT_EQ(540, bar->value);
-    EXPECT_EQ(0, bar->repeatDeadline);
+    for (bool disabling : {false, true}) {
+        SCOPED_TRACE(disabling ? "disabled" : "hidden");
+        range(1000, 200, 500);
+        down(bar->incrementButton, 4, 4);
+        tick(600);
+        ASSERT_EQ(540, bar->value);
+        // Its content shrinks and the bar goes (or is disabled) while the stylus is down: the release reaches
+        // something else.
+        outOfReach(disabling, true);
+        up(bar->incrementButton, 4, 4);
+        for (int i = 0; i < 4; ++i)
+            tick(50);
+        EXPECT_EQ(540, bar->value);
+        outOfReach(disabling, false);
+        for (int i = 0; i < 4; ++i)
+            tick(50);
+        EXPECT_EQ(540, bar->value);
+        EXPECT_EQ(0, bar->repeatDeadline);
+        EXPECT_EQ(0, bar->incrementButton->captureState);
+    }
 }
 
 TEST_F(ScrollbarTest, AHeldTrackPagesTowardsThePointerUntilTheThumbReachesIt)
@@ -233,25 +244,24 @@ TEST_F(ScrollbarTest, DraggingTheThumbSetsTheValueAndReportsWithTheFlag)
     EXPECT_EQ(100, bar->value);
 }
 
-TEST_F(ScrollbarTest, ABarHiddenWhileItsThumbIsDraggedTakesValuesAgain)
+TEST_F(ScrollbarTest, ABarHiddenOrDisabledWhileItsThumbIsDraggedTakesValuesAgain)
 {
-    range(1000, 200, 0);
-    down(bar, 4, 13);
-    drag(bar, 4, 43);
-    ASSERT_EQ(300, bar->value);
-    panel->lock();
-    bar->setVisible(false);
-    panel->unlock();
-    up(bar, 4, 43);
-    tick(50);
-    panel->lock();
-    bar->setVisible(true);
-    panel->unlock();
-    tick(50);
-    // The keys and the list's own scrolling set the value again.
-    EXPECT_EQ(1, send(Scrollbar::SET_VALUE, 100, 0));
-    EXPECT_EQ(100, bar->value);
-    EXPECT_EQ(0, bar->thumb->captureState);
+    for (bool disabling : {false, true}) {
+        SCOPED_TRACE(disabling ? "disabled" : "hidden");
+        range(1000, 200, 0);
+        down(bar, 4, 13);
+        drag(bar, 4, 43);
+        ASSERT_EQ(300, bar->value);
+        outOfReach(disabling, true);
+        up(bar, 4, 43);
+        tick(50);
+        outOfReach(disabling, false);
+        tick(50);
+        // The keys and the list's own scrolling set the value again.
+        EXPECT_EQ(1, send(Scrollbar::SET_VALUE, 100, 0));
+        EXPECT_EQ(100, bar->value);
+        EXPECT_EQ(0, bar->thumb->captureState);
+    }
 }
 
 TEST_F(ScrollbarTest, ADragOnATrackOfNoLengthIsIgnored)

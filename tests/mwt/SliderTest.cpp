@@ -124,29 +124,42 @@ TEST_F(SliderTest, TheStylusPicksTheNearestPointAndTheThumbAndMarkFollow)
     EXPECT_FALSE(sl->mark->isVisible());
 }
 
-TEST_F(SliderTest, ASliderHiddenWhilePressedLetsThePointerGoOnceShown)
+// Hidden or disabled while pressed, the slider hears no release: the dispatch hands such a widget no pointer events.
+TEST_F(SliderTest, ASliderHiddenOrDisabledWhilePressedLetsThePointerGoOnceBack)
 {
     Slider* sl = make<Slider>(u"SL");
     Slider* bent = make<Slider>(u"BENT");
-    // SL at (20, 60), its track from x 10 to 110 at y 20; BENT at (20, 120), its point 1 at (50, 50).
-    stylus(plat::InputEvent::STYLUS_DOWN, 20 + 60, 60 + 20);
-    ASSERT_EQ(2, sl->captureState);
-    setShown(sl, false);
-    stylus(plat::InputEvent::STYLUS_UP, 20 + 60, 60 + 20);
-    tick(50);
-    setShown(sl, true);
-    tick(50);
-    EXPECT_EQ(0, sl->captureState);
-    EXPECT_FALSE(sl->thumb->flags & MWTComponent::SELECTED);
-    const std::vector<int> thumbBefore = boundsOf(sl->thumb);
-    // The pointer passes over the slider, then presses the other slider: the press is the other slider's.
-    box->reports.clear();
-    stylus(plat::InputEvent::STYLUS_MOVE, 20 + 30, 60 + 20);
-    stylus(plat::InputEvent::STYLUS_DOWN, 20 + 52, 120 + 52);
-    stylus(plat::InputEvent::STYLUS_UP, 20 + 52, 120 + 52);
-    EXPECT_EQ((std::vector<std::vector<int>>{{1, 3, 0}}), reports(501, bent));
-    EXPECT_TRUE(reports(501, sl).empty());
-    EXPECT_EQ(thumbBefore, boundsOf(sl->thumb));
+    for (bool disabling : {false, true}) {
+        SCOPED_TRACE(disabling ? "disabled" : "hidden");
+        auto outOfReach = [&](bool out) {
+            if (!disabling) {
+                setShown(sl, !out);
+                return;
+            }
+            panel->lock();
+            sl->setDisabled(out);
+            panel->unlock();
+        };
+        // SL at (20, 60), its track from x 10 to 110 at y 20; BENT at (20, 120), its point 1 at (50, 50).
+        stylus(plat::InputEvent::STYLUS_DOWN, 20 + 60, 60 + 20);
+        ASSERT_EQ(2, sl->captureState);
+        outOfReach(true);
+        stylus(plat::InputEvent::STYLUS_UP, 20 + 60, 60 + 20);
+        tick(50);
+        outOfReach(false);
+        tick(50);
+        EXPECT_EQ(0, sl->captureState);
+        EXPECT_FALSE(sl->thumb->flags & MWTComponent::SELECTED);
+        const std::vector<int> thumbBefore = boundsOf(sl->thumb);
+        // The pointer passes over the slider, then presses the other slider: the press is the other slider's.
+        box->reports.clear();
+        stylus(plat::InputEvent::STYLUS_MOVE, 20 + 30, 60 + 20);
+        stylus(plat::InputEvent::STYLUS_DOWN, 20 + 52, 120 + 52);
+        stylus(plat::InputEvent::STYLUS_UP, 20 + 52, 120 + 52);
+        EXPECT_EQ((std::vector<std::vector<int>>{{1, 3, 0}}), reports(501, bent));
+        EXPECT_TRUE(reports(501, sl).empty());
+        EXPECT_EQ(thumbBefore, boundsOf(sl->thumb));
+    }
 }
 
 TEST_F(SliderTest, ADragOnTheThumbIsReportedForTheThumbsReportAndItsEvent)

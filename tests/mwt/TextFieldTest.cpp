@@ -339,27 +339,40 @@ TEST_F(TextFieldTest, TheStylusPlacesTheCaretAndDraggingSelects)
     EXPECT_EQ(0, tf->captureState);
 }
 
-TEST_F(TextFieldTest, AFieldHiddenWhilePressedLetsThePointerGoOnceShown)
+// Hidden or disabled while pressed, the field hears no release: the dispatch hands such a widget no pointer events.
+TEST_F(TextFieldTest, AFieldHiddenOrDisabledWhilePressedLetsThePointerGoOnceBack)
 {
     TextField* other = make<TextField>(u"TF2");
     int ox = 0, oy = 0;
     placeOf(other, ox, oy);
     tf->setText(String(u"abcdef"));
-    stylus(plat::InputEvent::STYLUS_DOWN, fx + 10, fy + 10);
-    ASSERT_EQ(1, tf->captureState);
-    setShown(tf, false);
-    stylus(plat::InputEvent::STYLUS_UP, fx + 10, fy + 10);
-    plat::TestClock::advance(50);
-    fireTrigger();
-    setShown(tf, true);
-    plat::TestClock::advance(50);
-    fireTrigger();
-    EXPECT_EQ(0, tf->captureState);
-    // The pointer passes over the field, then presses the other field: the press and the focus are the other's.
-    stylus(plat::InputEvent::STYLUS_MOVE, fx + 30, fy + 10);
-    stylus(plat::InputEvent::STYLUS_DOWN, ox + 10, oy + 10);
-    stylus(plat::InputEvent::STYLUS_UP, ox + 10, oy + 10);
-    EXPECT_EQ(other, panel->focusOwner);
+    for (bool disabling : {false, true}) {
+        SCOPED_TRACE(disabling ? "disabled" : "hidden");
+        auto outOfReach = [&](bool out) {
+            if (!disabling) {
+                setShown(tf, !out);
+                return;
+            }
+            panel->lock();
+            tf->setDisabled(out);
+            panel->unlock();
+        };
+        stylus(plat::InputEvent::STYLUS_DOWN, fx + 10, fy + 10);
+        ASSERT_EQ(1, tf->captureState);
+        outOfReach(true);
+        stylus(plat::InputEvent::STYLUS_UP, fx + 10, fy + 10);
+        plat::TestClock::advance(50);
+        fireTrigger();
+        outOfReach(false);
+        plat::TestClock::advance(50);
+        fireTrigger();
+        EXPECT_EQ(0, tf->captureState);
+        // The pointer passes over the field, then presses the other field: the press and the focus are the other's.
+        stylus(plat::InputEvent::STYLUS_MOVE, fx + 30, fy + 10);
+        stylus(plat::InputEvent::STYLUS_DOWN, ox + 10, oy + 10);
+        stylus(plat::InputEvent::STYLUS_UP, ox + 10, oy + 10);
+        EXPECT_EQ(other, panel->focusOwner);
+    }
 }
 
 TEST_F(TextFieldTest, TheCaretBlinksEvery500MsOnlyInTheFocusedField)

@@ -416,7 +416,8 @@ TEST_F(M3DRouteControlTest, TimePercentOfTheCommandPicksTheFrame)
         const char16_t* percent;
         int expected;
     } rows[] = {{"none", u"0", 0}, {"all", u"100", last}, {"half", u"50", last / 2}, {"beyond", u"250", last},
-                {"negative", u"-20", 0}};
+                {"negative", u"-20", 0}, {"far beyond", u"1e12", last}, {"far below", u"-1e12", 0},
+                {"not a number", u"nan", 0}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Hashtable p(5, 1.5);

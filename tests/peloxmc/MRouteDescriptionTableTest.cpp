@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -288,6 +289,36 @@ TEST_F(MRouteDescriptionTableTest, EnterOnTheSelectedRowShowsTheWholeRouteOnce)
     std::unique_ptr<MapTransform> after(canvas()->getMapView());
     EXPECT_EQ(2500, after->centerX);
     EXPECT_EQ(2500, after->centerY);
+
+    panel->lock();
+    painter.setRoute(nullptr);
+    panel->unlock();
+    pen()->painter = nullptr;
+}
+
+// A route drawn at the low end of the int range (the service's map coordinates are taken as they are): the
+// whole route is shown without its margin reaching past the int range.
+TEST_F(MRouteDescriptionTableTest, TheWholeRouteAtTheIntEndIsShown)
+{
+    route();
+    RoutePainter painter;
+    panel->lock();
+    const String shared(u"#none");
+    painter.initSkin(mapPanel, &shared);
+    FixedPoints points({INT_MIN, INT_MIN + 600}, {INT_MIN, INT_MIN + 300});
+    painter.setRoute(&points);
+    panel->unlock();
+    pen()->painter = &painter;
+    makeTable(200, 60);
+    focusTable();
+
+    std::unique_ptr<MapTransform> before(canvas()->getMapView());
+    key(plat::KEY_RETURN);
+    std::unique_ptr<MapTransform> fitted = viewAfterChange(*before);
+    // Towards the route, as far as the map reaches.
+    EXPECT_LT(fitted->centerX, before->centerX);
+    EXPECT_LT(fitted->centerY, before->centerY);
+    EXPECT_EQ(u"Route 440m / 1h 0min", infoText());
 
     panel->lock();
     painter.setRoute(nullptr);

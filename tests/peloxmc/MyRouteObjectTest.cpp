@@ -1,6 +1,7 @@
 // The route object handed to the 3-D flight, filled from a decoded route answer: distance ranges and texts per
 // segment, the route's points when its coordinates were built and none when they never were, an empty object
 // without an answer or segments.
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,16 @@ TEST_F(MyRouteObjectTest, RangesTextsAndPointsPerSegment)
         EXPECT_EQ(ys[i], object.ys[i]) << i;
     }
     EXPECT_TRUE(object.visible);
+}
+
+TEST_F(MyRouteObjectTest, RangesOfHugeSegmentsStopAtTheIntLimit)
+{
+    std::unique_ptr<RouteAnswer> route(answer({step(INT_MAX, 1, u"Far", {{0, 0}}), step(INT_MAX, 1, u"Farther", {{1, 1}}),
+                                               step(5, 1, u"Arrive", {{2, 2}})}));
+    MyRouteObject object;
+    object.buildFromAnswer(route.get());
+    ASSERT_EQ(3, object.getSegmentCount());
+    EXPECT_EQ((std::vector<int>{0, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}), object.getDistanceRanges());
 }
 
 TEST_F(MyRouteObjectTest, CoordinatesNeverBuiltGiveNoPoints)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -217,6 +218,26 @@ TEST_F(RoutePainterTest, ARouteMovesTheFlagsToItsEndsAndGoesOnTheCanvas)
     painter->setRoute(nullptr);
     panel->unlock();
     EXPECT_EQ(nullptr, painter->getRouteBounds());
+}
+
+// The service's map coordinates are taken as they are: a route from one end of the int range to the other has
+// bounds whose spans stop at the int limit, and the view is fitted to them.
+TEST_F(RoutePainterTest, ARouteAcrossTheIntRangeHasBoundsThatStopAtTheLimit)
+{
+    FixedPoints points({INT_MIN, INT_MAX}, {INT_MAX, INT_MIN});
+    panel->lock();
+    painter->showRoute(&points);
+    panel->unlock();
+    ASSERT_NE(nullptr, painter->getRouteBounds());
+    const Rectangle b = *painter->getRouteBounds();
+    EXPECT_EQ(INT_MIN, b.x);
+    EXPECT_EQ(INT_MIN, b.y);
+    EXPECT_EQ(INT_MAX, b.width);
+    EXPECT_EQ(INT_MAX, b.height);
+
+    panel->lock();
+    painter->setRoute(nullptr);
+    panel->unlock();
 }
 
 TEST_F(RoutePainterTest, TheLineIsDrawnInTheRoutingColourWithArrowsOnTop)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -355,6 +357,61 @@ TEST_F(RouteOnPanelTest, TheRouteIsDrawnInItsColour)
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_ROUTE_PNG", root.file("route.png")));
     if (seconds > 0)
         screenwindow::runFor(toolkit, seconds);
+}
+
+// The route id cleared while its fetch is unanswered: the late answer is dropped and the object shows no route.
+TEST_F(RouteOnPanelTest, AClearedRouteIdDropsTheLateAnswer)
+{
+    start(eastward());
+    // The first fetch is answered only once the test lets it go (or after 5 s at the latest).
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    // Shared with the script, which the service may still run after the test body.
+    auto gate = std::make_shared<Gate>();
+    const std::vector<Leg> legs = eastward();
+    service.onCall("PeloxRouting", "fetchRoute", [gate, legs](const mapservice::GenericCall& call) {
+        std::unique_lock<std::mutex> held(gate->lock);
+        gate->opened.wait_for(held, std::chrono::seconds(5), [&] { return gate->open; });
+        mapservice::Reply reply;
+        const vorlinkpeer::Value* id = call.request() ? call.request()->field("RouteID") : nullptr;
+        std::u16string routeId;
+        for (char c : id ? id->text : std::string())
+            routeId += char16_t(c);
+        reply.response = bothReadersResponse(routeId, legs);
+        return reply;
+    });
+    declare(u"trip", u"R-7");
+    ASSERT_TRUE(within5s([&] { return fetches().size() == 1; }));
+    push(ar::record(u"UpdatePeloxLocation",
+                    {ar::stringArray(u"MapObjectID", {u"trip"}), ar::stringField(u"PeloxRouteID", u"")}));
+    ASSERT_TRUE(within5s([&] {
+        PELOXRouteObject* r = route(u"trip");
+        if (!r)
+            return false;
+        r->mgLock.lock();
+        const bool cleared = r->routeId.length() == 0;
+        r->mgLock.unlock();
+        return cleared;
+    }));
+    {
+        std::lock_guard<std::mutex> held(gate->lock);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    // Answers come in order: once a later route is shown, the first answer has been handled.
+    declare(u"other", u"R-9");
+    ASSERT_TRUE(routed(u"other", 8));
+    PELOXRouteObject* trip = route(u"trip");
+    trip->mgLock.lock();
+    EXPECT_FALSE(trip->placed);
+    EXPECT_EQ(nullptr, trip->route);
+    EXPECT_EQ(0, trip->pointCount);
+    trip->mgLock.unlock();
+    fire(mrc());
+    EXPECT_EQ((std::vector<Object*>{route(u"other")}), handedToControl());
 }
 
 // New routes arrive on the session's thread while the canvas's render thread paints the object: each answer

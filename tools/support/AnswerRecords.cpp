@@ -1,6 +1,8 @@
 // Records the test map service answers with: tree building, wire form and the answers of the service operations.
 #include "support/AnswerRecords.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 using vorlinkpeer::Out;
@@ -281,14 +283,16 @@ std::vector<Node> segment(const RouteStep& s, bool world) {
 
 Node routeResponse(const std::u16string& routeId, const std::vector<RouteStep>& steps, bool world) {
     std::vector<Node> segments;
-    int distance = 0;
+    // Summed wide: a route of huge segments says the int field's limit.
+    int64_t distance = 0;
     for (const RouteStep& s : steps) {
         segments.push_back(record(u"", segment(s, world)));
         distance += s.length;
     }
+    const int total = static_cast<int>(distance > INT_MAX ? INT_MAX : distance < INT_MIN ? INT_MIN : distance);
     const Node route = record(u"Route", {stringField(u"RouteID", routeId),
                                          recordArray(u"Segments", segment(RouteStep(), world), segments),
-                                         intField(u"Distance", distance), stringArray(u"Overview", {routeId})});
+                                         intField(u"Distance", total), stringArray(u"Overview", {routeId})});
     return record(u"response", {route});
 }
 
