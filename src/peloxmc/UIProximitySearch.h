@@ -66,7 +66,8 @@ private:
     // The service context's current parameters and places, or null.
     ProximityParams* params();
     ResultList* places();
-    bool usable(ResultList* list, int i);
+    // Whether list (may be null) has a place at a position other than 0 with a title of more than 2 characters.
+    bool hasUsable(ResultList* list);
 
     MMCPanel* mmc;
     SearchPanel* searchFace;
