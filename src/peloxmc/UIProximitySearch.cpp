@@ -226,7 +226,8 @@ int UIProximitySearch::event(int code, MWORD value)
             component->cancelAll();
         return enter(DONE);
     case RESULTS: {
-        const int index = code == EVENT_POSITIVE ? static_cast<int>(value) : -1;
+        // Enter and the bookmark button keep the place; any other code (a new search, closing) keeps nothing.
+        const int index = code == EVENT_POSITIVE || code == CODE_BOOKMARK ? static_cast<int>(value) : -1;
         if (index >= 0)
             keepAsBookmark(index);
         return enter(DONE);
