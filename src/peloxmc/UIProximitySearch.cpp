@@ -164,17 +164,11 @@ int UIProximitySearch::enter(int newState)
         return 0;
     case SEARCHING:
         return search();
-    case RESULTS: {
-        ResultList* list = places();
-        int found = 0;
-        for (int i = 0; list && i < list->count(); ++i)
-            if (usable(list, i))
-                ++found;
-        if (found < 1)
+    case RESULTS:
+        if (!hasUsable(places()))
             return enter(NOTHING_FOUND);
         dialog = searchFace ? searchFace->showProximityResults(this) : nullptr;
         return 0;
-    }
     case NOTHING_FOUND:
         dialog = panel->showMsgBox(this, String(u"NO_POI_FOUND"), nullptr);
         return 0;
@@ -183,9 +177,12 @@ int UIProximitySearch::enter(int newState)
     }
 }
 
-bool UIProximitySearch::usable(ResultList* list, int i)
+bool UIProximitySearch::hasUsable(ResultList* list)
 {
-    return list->longitude(i) != 0.0 && list->latitude(i) != 0.0 && list->text1(i).length() > 2;
+    for (int i = 0; list && i < list->count(); ++i)
+        if (list->longitude(i) != 0.0 && list->latitude(i) != 0.0 && list->text1(i).length() > 2)
+            return true;
+    return false;
 }
 
 int UIProximitySearch::search()
@@ -229,7 +226,8 @@ int UIProximitySearch::event(int code, MWORD value)
             component->cancelAll();
         return enter(DONE);
     case RESULTS: {
-        const int index = code == EVENT_POSITIVE ? static_cast<int>(value) : -1;
+        // Enter and the bookmark button keep the place; any other code (a new search, closing) keeps nothing.
+        const int index = code == EVENT_POSITIVE || code == CODE_BOOKMARK ? static_cast<int>(value) : -1;
         if (index >= 0)
             keepAsBookmark(index);
         return enter(DONE);
@@ -273,12 +271,11 @@ int UIProximitySearch::completed(Request* done)
         return 0;
     }
     ResultList* list = dynamic_cast<ResultList*>(result);
-    if (!list) {
+    // An answer without a usable place replaces nothing: a list still shown goes on reading its own places.
+    if (!hasUsable(list)) {
         delete result;
         return enter(NOTHING_FOUND);
     }
-    // An empty answer is refused (and deleted) by the context.
-    if (!context->setResultList(list))
-        return enter(NOTHING_FOUND);
+    context->setResultList(list);
     return enter(RESULTS);
 }

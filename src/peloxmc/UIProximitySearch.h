@@ -27,6 +27,8 @@ public:
     static constexpr int CODE_START = 110;
     static constexpr int CODE_DESTINATION = 111;
     static constexpr int CODE_VIA = 112;
+    // Result list code: keep the place as a bookmark (the list then ends, as after Enter).
+    static constexpr int CODE_BOOKMARK = 113;
     // The least radius of a map-window search and of the other kinds, in metres.
     static constexpr int MAP_WINDOW_MIN_RADIUS = 200000;
     static constexpr int MIN_RADIUS = 20000;
@@ -66,7 +68,8 @@ private:
     // The service context's current parameters and places, or null.
     ProximityParams* params();
     ResultList* places();
-    bool usable(ResultList* list, int i);
+    // Whether list (may be null) has a place at a position other than 0 with a title of more than 2 characters.
+    bool hasUsable(ResultList* list);
 
     MMCPanel* mmc;
     SearchPanel* searchFace;

@@ -20,11 +20,14 @@
 #include "peloxmc/GeocodeResultList.h"
 #include "peloxmc/MMCLocation.h"
 #include "peloxmc/MMCSymbolLoader.h"
+#include "peloxmc/PSInputPanel.h"
+#include "peloxmc/ProximityParams.h"
 #include "peloxmc/ResultList.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/WindowSystem.h"
 #include "peloxmc/SearchParams.h"
 #include "peloxmc/ServiceContext.h"
+#include "peloxmc/UIProximitySearch.h"
 #include "GeoPanelFixture.h"
 
 namespace {
@@ -288,6 +291,42 @@ INSTANTIATE_TEST_SUITE_P(Buttons, GeocodingButtonTest,
                                            ButtonRow{"Via", u"BTN_VIA", 12, false, false, 1},
                                            ButtonRow{"Bookmark", u"BTN_ADD", 0, false, false, 0}),
                          [](const ::testing::TestParamInfo<ButtonRow>& info) { return info.param.name; });
+
+// A search for points of interest whose places are all unusable finds nothing: the address list still shown goes on
+// standing for its own places, and its buttons take them for the route.
+TEST_F(GeocodingSearchTest, AnUnusableNearbyAnswerLeavesTheShownListItsPlaces)
+{
+    openSearchPanel();
+    answerWith(twoSpots);
+    geo()->getServiceContext()->setRouteParams(new RoutePlan);
+    ASSERT_NO_FATAL_FAILURE(searchOp());
+    ar::NearPlace shortName;
+    shortName.longitude = longitudeOf(2000);
+    shortName.latitude = latitudeOf(2000);
+    shortName.name = u"Zu";
+    const ar::Node nearby = ar::proximityResponse({shortName});
+    service.onCall("PeloxLocationService", "findByPoints",
+                   [nearby](const mapservice::GenericCall&) { return reply(nearby); });
+    auto* search = dynamic_cast<UIProximitySearch*>(geo()->getCommand(MMCPanel::COMMAND_PROXIMITY));
+    ASSERT_NE(nullptr, search);
+    search->startSearch(PSInputPanel::KIND_NEIGHBOURHOOD);
+    panel->lock();
+    search->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(new ProximityParams), nullptr);
+    panel->unlock();
+    ASSERT_TRUE(pumpUntil([&] { return search->getState() == UIProximitySearch::NOTHING_FOUND; }));
+    // The notice closed.
+    panel->lock();
+    search->handleEvent(UICommand::EVENT_NEGATIVE, 0, nullptr);
+    panel->unlock();
+    ASSERT_TRUE(results()->isVisible()) << "the address list stays";
+    ASSERT_EQ(0, results()->getTable()->selected);
+
+    tap(child(results(), u"BTN_START"));
+    RoutePlan* plan = static_cast<RoutePlan*>(geo()->getServiceContext()->getRouteParams());
+    ASSERT_NE(nullptr, plan->startPosition);
+    EXPECT_EQ(u"Opera, Springs", std::u16string(plan->startPosition->text1.c_str()));
+    EXPECT_DOUBLE_EQ(longitudeOf(1000) / 60.0, plan->startPosition->longitude);
+}
 
 // A command that records what the result list reports.
 class ListRecorder : public UICommand {

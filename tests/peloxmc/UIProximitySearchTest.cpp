@@ -17,6 +17,7 @@
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "mwt/ComboBox.h"
+#include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/PSInputPanel.h"
 #include "peloxmc/PSInputPanelBM.h"
 #include "peloxmc/ProximityParams.h"
@@ -206,6 +207,40 @@ TEST_F(UIProximitySearchTest, AListedPlaceKeptAsBookmarkIsStoredAndWritten)
     EXPECT_EQ("Opera\nFalkenstrasse", narrow(reread.elementAt(0)->name));
     EXPECT_DOUBLE_EQ(1.0, reread.elementAt(0)->viewBottom);
 }
+
+// What the result list reports with the selected place (row 0) after a search: Enter and the bookmark button keep the
+// place as a bookmark; a new search and closing keep nothing. Each ends the list.
+struct ListCodeRow {
+    const char* name;
+    int code;
+    int value;
+    bool kept;
+};
+
+class ListCodeTest : public UIProximitySearchTest, public ::testing::WithParamInterface<ListCodeRow> {};
+
+TEST_P(ListCodeTest, KeepsTheSelectedPlaceOnlyWhenAsked)
+{
+    start("");
+    answerWith({place(690.5, 2880.25, u"Opera")});
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    ASSERT_TRUE(reaches(UIProximitySearch::RESULTS));
+    locked([&] { command()->handleEvent(GetParam().code, static_cast<MWORD>(GetParam().value), nullptr); });
+    EXPECT_EQ(UIProximitySearch::DONE, state());
+    ASSERT_EQ(GetParam().kept ? 1 : 0, pen()->store->size());
+    if (GetParam().kept) {
+        EXPECT_EQ("Opera\nFalkenstrasse", narrow(pen()->store->elementAt(0)->name));
+        EXPECT_EQ(1, pen()->saves);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ListCodeTest,
+    ::testing::Values(ListCodeRow{"enter", UICommand::EVENT_POSITIVE, 0, true},
+                      ListCodeRow{"bookmark_button", MPenGC2ResultPanel::CODE_BOOKMARK, 0, true},
+                      ListCodeRow{"search_again", MPenGC2ResultPanel::CODE_SEARCH_AGAIN, 0, false},
+                      ListCodeRow{"close", UICommand::EVENT_NEGATIVE, -1, false}),
+    [](const ::testing::TestParamInfo<ListCodeRow>& info) { return info.param.name; });
 
 TEST_F(UIProximitySearchTest, AnEmptyStoreAnswersTheBookmarkSearchAndTheNextSearchWorks)
 {
