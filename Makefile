@@ -23,19 +23,18 @@ run: build
 
 # The whole suite under AddressSanitizer and UBSan, then the threaded tests under ThreadSanitizer. The sanitizer
 # build also compiles every benchmark (none is run), so a change that breaks the release build of `make run` and
-# `make bench` fails here too. It is built with clang, whose unoptimised code generation takes half the time of the
-# GNU compiler's over the test programs, and which checks a few more kinds of undefined behaviour; the thread checker
-# build stays with the GNU compiler, whose shared runtime lets the allocation functions be replaced.
+# `make bench` fails here too. Both are built with clang, whose unoptimised code generation takes half the time of
+# the GNU compiler's over the test programs, and which checks a few more kinds of undefined behaviour.
+SAN_CC := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 test: asan tsan
 
 asan: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined -DOSTREL_BENCH=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined -DOSTREL_BENCH=ON $(SAN_CC)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 tsan: deps
-	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=thread
+	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=thread $(SAN_CC)
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threads
 

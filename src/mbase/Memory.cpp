@@ -41,6 +41,15 @@ void mbaseFree(void* p) {
     std::free(p);
 }
 
+// The thread checker's runtime, linked statically by clang, defines the global new and delete itself and must see
+// every allocation: under it the program keeps the runtime's.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MBASE_RUNTIME_OWNS_NEW 1
+#endif
+#endif
+
+#ifndef MBASE_RUNTIME_OWNS_NEW
 void* operator new(size_t size) {
     return allocate(size);
 }
@@ -80,3 +89,4 @@ void operator delete(void* p, const std::nothrow_t&) noexcept {
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
+#endif  // MBASE_RUNTIME_OWNS_NEW
