@@ -27,6 +27,27 @@ protected:
         return pixel(r.left + wx + x, r.top + wy + y);
     }
     static plat::ColorRef rgb(int r, int g, int b) { return (plat::ColorRef)(b << 16 | g << 8 | r); }
+    // A focused list of three rows, each as high as the int range, with a vertical bar of the given arguments and
+    // part lines.
+    List* openListOfHighestRows(const char* barArgs, const char* barParts)
+    {
+        openBox(std::string("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\n"
+                            "L_ARGS=LBODY,none,none,none,none,none,LVBAR\nL_LIST_ARGS=CELL,CELL,none,2147483647\n"
+                            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+                            "C_LVBAR=mwt,Scrollbar,#none,5,5,2\nR_LVBAR=8,0,8,100\nLVBAR_ARGS=") +
+                barArgs + "\n" + barParts + "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+        List* list = make<List>(u"L");
+        if (!list)
+            return nullptr;
+        panel->lock();
+        for (const char16_t* text : {u"one", u"two", u"three"})
+            list->addItem(String(text), nullptr);
+        list->requestFocus();
+        panel->unlock();
+        panel->repaint();
+        pump();
+        return list;
+    }
 };
 
 TEST_F(HostileSkinTest, LayersBeyondTheirRangeAreHeldAtTheNearerEnd)
@@ -148,20 +169,8 @@ TEST_F(HostileSkinTest, ListMarginsAtTheIntLimitLeaveTheBodyNoRoom)
 
 TEST_F(HostileSkinTest, ListRowsAsHighAsTheIntRangeKeepTheTableArithmeticInIt)
 {
-    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\n"
-            "L_ARGS=LBODY,none,none,none,none,none,LVBAR\nL_LIST_ARGS=CELL,CELL,none,2147483647\n"
-            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
-            "C_LVBAR=mwt,Scrollbar,#none,5,5,2\nR_LVBAR=8,0,8,100\nLVBAR_ARGS=none,none,none,0,V\n"
-            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
-    List* list = make<List>(u"L");
+    List* list = openListOfHighestRows("none,none,none,0,V", "");
     ASSERT_NE(nullptr, list);
-    panel->lock();
-    for (const char16_t* text : {u"one", u"two", u"three"})
-        list->addItem(String(text), nullptr);
-    list->requestFocus();
-    panel->unlock();
-    panel->repaint();
-    pump();
     // The heights add up beyond the int range: the total is held at its end, and the last row scrolled into view
     // takes the bar to its end.
     press(plat::KEY_END);
@@ -177,21 +186,9 @@ TEST_F(HostileSkinTest, StepsAndDragsOverARangeAsLongAsTheIntRangeStopAtTheEndsO
 {
     // Rows as high as the int range make the bar's range and its unit step as long: a step from either end, or the
     // thumb dragged past the bar, reaches beyond the int range.
-    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\n"
-            "L_ARGS=LBODY,none,none,none,none,none,LVBAR\nL_LIST_ARGS=CELL,CELL,none,2147483647\n"
-            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
-            "C_LVBAR=mwt,Scrollbar,#none,5,5,2\nR_LVBAR=8,0,8,100\nLVBAR_ARGS=LUP,LDOWN,LTHUMB,8,V\n"
-            "C_LUP=mwt,Button,#none,0,0,1\nR_LUP=0,0,8,8\nC_LDOWN=mwt,Button,#none,0,2,1\nR_LDOWN=0,8,8,8\n"
-            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
-    List* list = make<List>(u"L");
+    List* list = openListOfHighestRows("LUP,LDOWN,LTHUMB,8,V", "C_LUP=mwt,Button,#none,0,0,1\nR_LUP=0,0,8,8\n"
+                                                                "C_LDOWN=mwt,Button,#none,0,2,1\nR_LDOWN=0,8,8,8\n");
     ASSERT_NE(nullptr, list);
-    panel->lock();
-    for (const char16_t* text : {u"one", u"two", u"three"})
-        list->addItem(String(text), nullptr);
-    list->requestFocus();
-    panel->unlock();
-    panel->repaint();
-    pump();
     Scrollbar* bar = list->verticalScrollbar;
     ASSERT_TRUE(bar->isVisible());
     ASSERT_NE(nullptr, bar->decrementButton);

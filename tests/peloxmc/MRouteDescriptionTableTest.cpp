@@ -149,6 +149,24 @@ protected:
         plat::injectKey(virtualKey, false);
         pump();
     }
+    // Puts painter on the pen panel, skinned, drawing route.
+    void paintRoute(RoutePainter& painter, RoutePoints* route)
+    {
+        panel->lock();
+        const String shared(u"#none");
+        painter.initSkin(mapPanel, &shared);
+        painter.setRoute(route);
+        panel->unlock();
+        pen()->painter = &painter;
+    }
+    // Takes the painter off the pen panel again.
+    void unpaintRoute(RoutePainter& painter)
+    {
+        panel->lock();
+        painter.setRoute(nullptr);
+        panel->unlock();
+        pen()->painter = nullptr;
+    }
     void focusTable()
     {
         panel->lock();
@@ -264,13 +282,8 @@ TEST_F(MRouteDescriptionTableTest, EnterOnTheSelectedRowShowsTheWholeRouteOnce)
 {
     route();
     RoutePainter painter;
-    panel->lock();
-    const String shared(u"#none");
-    painter.initSkin(mapPanel, &shared);
     FixedPoints points({1000, 1600}, {1200, 1500});
-    painter.setRoute(&points);
-    panel->unlock();
-    pen()->painter = &painter;
+    paintRoute(painter, &points);
     makeTable(200, 60);
     focusTable();
 
@@ -290,10 +303,7 @@ TEST_F(MRouteDescriptionTableTest, EnterOnTheSelectedRowShowsTheWholeRouteOnce)
     EXPECT_EQ(2500, after->centerX);
     EXPECT_EQ(2500, after->centerY);
 
-    panel->lock();
-    painter.setRoute(nullptr);
-    panel->unlock();
-    pen()->painter = nullptr;
+    unpaintRoute(painter);
 }
 
 // A route drawn at the low end of the int range (the service's map coordinates are taken as they are): the
@@ -302,13 +312,8 @@ TEST_F(MRouteDescriptionTableTest, TheWholeRouteAtTheIntEndIsShown)
 {
     route();
     RoutePainter painter;
-    panel->lock();
-    const String shared(u"#none");
-    painter.initSkin(mapPanel, &shared);
     FixedPoints points({INT_MIN, INT_MIN + 600}, {INT_MIN, INT_MIN + 300});
-    painter.setRoute(&points);
-    panel->unlock();
-    pen()->painter = &painter;
+    paintRoute(painter, &points);
     makeTable(200, 60);
     focusTable();
 
@@ -320,10 +325,7 @@ TEST_F(MRouteDescriptionTableTest, TheWholeRouteAtTheIntEndIsShown)
     EXPECT_LT(fitted->centerY, before->centerY);
     EXPECT_EQ(u"Route 440m / 1h 0min", infoText());
 
-    panel->lock();
-    painter.setRoute(nullptr);
-    panel->unlock();
-    pen()->painter = nullptr;
+    unpaintRoute(painter);
 }
 
 // The description's events as the route dialog hands them on: a chosen row moves the map to its segment.
@@ -390,10 +392,7 @@ TEST_F(MRouteDescriptionTableTest, ScreenShowsTheIconsTheSelectedRowAndTheChosen
     EXPECT_TRUE(near(colourAt(135, 100 + 25), 0x00F000)) << "an unselected row";
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_ROUTETABLE_PNG", root.file("routetable.png")));
 
-    panel->lock();
-    painter.setRoute(nullptr);
-    panel->unlock();
-    pen()->painter = nullptr;
+    unpaintRoute(painter);
 }
 
 } // namespace

@@ -78,6 +78,18 @@ ar::Node bothReadersResponse(const std::u16string& id, const std::vector<Leg>& l
                                              ar::recordArray(u"Segments", segmentFields(first), segments)})});
 }
 
+// The service's answer to a route call: the legs under the route id the call asked for.
+mapservice::Reply routeReply(const mapservice::GenericCall& call, const std::vector<Leg>& legs)
+{
+    mapservice::Reply reply;
+    const vorlinkpeer::Value* id = call.request() ? call.request()->field("RouteID") : nullptr;
+    std::u16string routeId;
+    for (char c : id ? id->text : std::string())
+        routeId += char16_t(c);
+    reply.response = bothReadersResponse(routeId, legs);
+    return reply;
+}
+
 // A route along latitude 3001.5 through the middle of the served map: 5 points, then 3.
 std::vector<Leg> eastward()
 {
@@ -157,15 +169,8 @@ protected:
     {
         extraFactory = &controls;
         openMrcPanel(withControl ? "C_M3DROUTE=test.widgets,RouteControl,#none,0,0,1\nR_M3DROUTE=0,0,1,1\n" : "");
-        service.onCall("PeloxRouting", "fetchRoute", [legs](const mapservice::GenericCall& call) {
-            mapservice::Reply reply;
-            const vorlinkpeer::Value* id = call.request() ? call.request()->field("RouteID") : nullptr;
-            std::u16string routeId;
-            for (char c : id ? id->text : std::string())
-                routeId += char16_t(c);
-            reply.response = bothReadersResponse(routeId, legs);
-            return reply;
-        });
+        service.onCall("PeloxRouting", "fetchRoute",
+                       [legs](const mapservice::GenericCall& call) { return routeReply(call, legs); });
         connectClient();
     }
     void push(const ar::Node& command) { ASSERT_TRUE(service.push(ar::mapCommand(13, u"MRC", command))); }
@@ -375,13 +380,7 @@ TEST_F(RouteOnPanelTest, AClearedRouteIdDropsTheLateAnswer)
     service.onCall("PeloxRouting", "fetchRoute", [gate, legs](const mapservice::GenericCall& call) {
         std::unique_lock<std::mutex> held(gate->lock);
         gate->opened.wait_for(held, std::chrono::seconds(5), [&] { return gate->open; });
-        mapservice::Reply reply;
-        const vorlinkpeer::Value* id = call.request() ? call.request()->field("RouteID") : nullptr;
-        std::u16string routeId;
-        for (char c : id ? id->text : std::string())
-            routeId += char16_t(c);
-        reply.response = bothReadersResponse(routeId, legs);
-        return reply;
+        return routeReply(call, legs);
     });
     declare(u"trip", u"R-7");
     ASSERT_TRUE(within5s([&] { return fetches().size() == 1; }));
