@@ -6,6 +6,7 @@
 #include "maplet/MapletClassIds.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/ViewMath.h"
+#include "mbase/Math.h"
 
 namespace {
 
@@ -82,9 +83,10 @@ void ViewAnimator::frame(MapCanvas::ViewPair* views, double t)
         q = std::sin(p * PI / 2);
     double z = zoomingIn ? 1 - std::sin((p + 1) * PI / 2) : std::sin(p * PI / 2);
     zoomEase = z;
-    // The way between the centres may be longer than an int holds; each frame's centre lies on it.
-    int x = ViewMath::truncInt(from->centerX + ((double)to->centerX - from->centerX) * q);
-    int y = ViewMath::truncInt(from->centerY + ((double)to->centerY - from->centerY) * q);
+    // The way between the centres may be longer than an int holds; each frame's centre lies on it, the part of the
+    // way cut towards zero as before.
+    int x = Math::clampToInt(from->centerX + ViewMath::truncLong(((double)to->centerX - from->centerX) * q));
+    int y = Math::clampToInt(from->centerY + ViewMath::truncLong(((double)to->centerY - from->centerY) * q));
     // A large raster seen whole is wider than the int range: the sizes are taken in doubles and stop at its end.
     double a = (double)ViewMath::truncInt(from->screenToMapLength(canvasWidth(from)) / from->getAspectFactor());
     double b = to->screenToMapLength(canvasWidth(to)) / to->getAspectFactor();
