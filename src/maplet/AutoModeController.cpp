@@ -6,6 +6,7 @@
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/ViewMath.h"
 #include "maplet/MapletClassIds.h"
 #include "mbase/Math.h"
 #include "mbase/Thread.h"
@@ -237,8 +238,9 @@ int AutoModeController::moveStep(MapTransform* work, int frameTime)
         return finish();
     int pixels = canvas ? canvas->width + canvas->height : 0;
     double r = work->screenToMapLength(pixels) * moveSpeed * 0.5;
-    int dx = (int)(std::sin(moveAngle) * r);
-    int dy = (int)(std::cos(moveAngle) * r);
+    // A fast move over a large raster travels further than the int range in a second.
+    int64_t dx = ViewMath::truncLong(std::sin(moveAngle) * r);
+    int64_t dy = ViewMath::truncLong(std::cos(moveAngle) * r);
     int t = stepTime();
     // A long frame on a large raster moves beyond the int range: the step stops at its end.
     int64_t sx = (int64_t)t * dx / 1000;

@@ -6,6 +6,7 @@
 #include "maplet/MapletClassIds.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/ViewMath.h"
+#include "mbase/Math.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ int ViewAnimator::start(MapCanvas::ViewPair* views)
     MapTransform* to = views->to;
     double dx = (double)to->centerX - from->centerX;
     double dy = (double)to->centerY - from->centerY;
-    distance = (int)std::sqrt(dx * dx + dy * dy);
+    // Bounds from the service may span the whole int range: a flight across them is longer than an int holds.
+    distance = ViewMath::truncInt(std::sqrt(dx * dx + dy * dy));
     int d = nextDuration > 0 ? nextDuration : duration;
     easing = nextEasing;
     nextEasing = 1;
@@ -81,8 +83,10 @@ void ViewAnimator::frame(MapCanvas::ViewPair* views, double t)
         q = std::sin(p * PI / 2);
     double z = zoomingIn ? 1 - std::sin((p + 1) * PI / 2) : std::sin(p * PI / 2);
     zoomEase = z;
-    int x = from->centerX + (int)((to->centerX - from->centerX) * q);
-    int y = from->centerY + (int)((to->centerY - from->centerY) * q);
+    // The way between the centres may be longer than an int holds; each frame's centre lies on it, the part of the
+    // way cut towards zero as before.
+    int x = Math::clampToInt(from->centerX + ViewMath::truncLong(((double)to->centerX - from->centerX) * q));
+    int y = Math::clampToInt(from->centerY + ViewMath::truncLong(((double)to->centerY - from->centerY) * q));
     // A large raster seen whole is wider than the int range: the sizes are taken in doubles and stop at its end.
     double a = (double)ViewMath::truncInt(from->screenToMapLength(canvasWidth(from)) / from->getAspectFactor());
     double b = to->screenToMapLength(canvasWidth(to)) / to->getAspectFactor();

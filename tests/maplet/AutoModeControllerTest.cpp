@@ -200,6 +200,34 @@ TEST_F(AutoModeControllerTest, ALongFrameOnTheLargestRasterMovesAlongTheAngleToT
     delete current;
 }
 
+// A fast held move over the whole of the largest raster: a second's travel is longer than the int range. Before the
+// mend it was converted to int unchecked (on the device the map went left when it was to go right).
+TEST_F(AutoModeControllerTest, AFastMoveOverTheLargestRasterGoesAlongTheAngle)
+{
+    map = makeMap();
+    map->rasterWidth = map->rasterHeight = 1 << 30;
+    map->scaleX = map->scaleY = 0.000001;
+    attachCanvas(nullptr, W, H, false);
+    MapTransform* current = canvas->getMapView();
+    ASSERT_EQ(0, current->getZoomPercent());
+    current->setCenter(1 << 28, 1 << 29);
+    MapTransform* work = current->clone();
+    const double length = work->screenToMapLength(W + H);
+    // Two screen-size sums a second.
+    ASSERT_GT(2 * length, (double)INT32_MAX);
+    AutoModeController c(nullptr);
+    c.startMove(&ownerA, std::acos(-1.0) / 2, 4.0, 200, 0);
+    c.canvas = canvas;
+    EXPECT_EQ(step(c, current, work, 40), 0);
+    const int x = work->centerX, y = work->centerY;
+    EXPECT_EQ(step(c, current, work), 1);
+    // 40 ms of it.
+    EXPECT_NEAR(work->centerX - x, 0.04 * 2 * length, 1.01);
+    EXPECT_EQ(work->centerY, y);
+    delete work;
+    delete current;
+}
+
 TEST_F(AutoModeControllerTest, TooLittleTimeForAMapUnitWaitsAndAStoppedMoveKeepsItsLeastTime)
 {
     makeCanvas(nullptr, false);

@@ -9,6 +9,7 @@
 #include "maplet/ViewAnimator3D.h"
 #include "mapengine/MapView.h"
 #include "mapengine/MapViewClassIds.h"
+#include "mawt/Rectangle.h"
 #include "platform/os/Clock.h"
 
 using namespace canvastest;
@@ -155,6 +156,39 @@ TEST_F(ViewAnimatorTest, AFlightFromTheWholeOfTheLargestRasterStartsFromTheWhole
     EXPECT_GT(f->getZoomPercent(), 0);
     EXPECT_LT(f->getZoomPercent(), 60);
     delete f;
+    delete from;
+    delete to;
+}
+
+// Bounds from the service may span the whole int range: a flight from one end to the other is longer than any int.
+// Before the mend the distance was converted to int unchecked and the centres' difference wrapped, so the frames
+// ran off the other way.
+TEST_F(ViewAnimatorTest, AFlightBetweenTheEndsOfBoundsSpanningTheIntRangeStaysBetweenThem)
+{
+    Rectangle whole(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas->accessMapBounds(true, &whole);
+    const int west = INT32_MIN + 1000, east = INT32_MAX - 1000;
+    MapTransform* from = canvas->getMapView();
+    from->setZoomPercent(100);
+    from->setCenter(west, 0);
+    MapTransform* to = from->clone();
+    to->setCenter(east, 0);
+    ASSERT_EQ(west, from->centerX);
+    ASSERT_EQ(east, to->centerX);
+    ViewAnimator a;
+    a.nextEasing = 0;
+    MapCanvas::ViewPair pair{from, to, nullptr};
+    startOf(a, pair);
+    EXPECT_EQ(INT32_MAX, a.distance);
+    for (int t : {25000, 50000, 75000}) {
+        SCOPED_TRACE(t);
+        MapTransform* f = frameAt(a, pair, t);
+        ASSERT_NE(f, nullptr);
+        // Linear: the share of the way from west to east, which is 2^32 - 2001 units long.
+        double expected = west + 4294965295.0 * t / 100000;
+        EXPECT_NEAR(f->centerX, expected, 1.01);
+        delete f;
+    }
     delete from;
     delete to;
 }
