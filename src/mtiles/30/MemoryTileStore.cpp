@@ -48,6 +48,9 @@ bool MemoryTileStore::tileArrived(TileSource* source, Tile* tile) {
         return false;
     }
     table.put(const_cast<String*>(&text), tile, false, false);
+    // Coming in is a use: a tile never shown yet would otherwise be the trim's first victim, dropped before the
+    // update that shows it and ordered again.
+    tile->setLastUse(System::currentTimeMillis());
     if (listener) {
         tile->addRef(true);
         listener->tileArrived(nullptr, tile);

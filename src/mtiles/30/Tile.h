@@ -73,6 +73,6 @@ private:
     std::atomic<TileMemoryMonitor*> monitor{nullptr};
     // Changed by every holder on its own thread.
     std::atomic<int> references{0};
-    // Written by the painting and the lookups, read by the trim.
+    // Written by the painting, the lookups and the store taking the tile in, read by the trim.
     std::atomic<int64_t> lastUse{0};
 };

@@ -11,18 +11,19 @@
 #include "mapengine/VLKPMap.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
+#include "mbase/System.h"
 #include "mtiles/30/Tile.h"
 #include "mtiles/30/TileGrid.h"
 #include "mtiles/30/TileSet.h"
 #include "mtiles/30/TilesCreditItem.h"
 #include "pelox/StatusPainter.h"
-#include "platform/os/Clock.h"
 
 const int TilesLayer::LEVELS[3] = {0, TilesLayer::LEVEL_UNDER, TilesLayer::LEVEL_OVER};
 
 namespace {
 
-int64_t now() { return static_cast<int64_t>(plat::tickMillis()); }
+// The clock the memory store stamps its uses with: its trim compares the layer's uses with its own.
+int64_t now() { return System::currentTimeMillis(); }
 
 } // namespace
 

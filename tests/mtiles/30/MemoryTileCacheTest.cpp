@@ -13,6 +13,8 @@
 #include "mbase/GlobalContext.h"
 #include "mtiles/30/MemoryTileCache.h"
 #include "mtiles/30/MemoryTileStore.h"
+#include "mtiles/30/TileSet.h"
+#include "mtiles/30/TilesLayer.h"
 #include "platform/os/Clock.h"
 #include "support/Within.h"
 
@@ -250,6 +252,57 @@ TEST_F(MemoryTileCacheTest, AHitRefreshesRecency) {
     TileKey a(0, 0, 2), c(2, 0, 2);
     EXPECT_FALSE(store.wantsTile(&a)) << "the tile used last stays";
     EXPECT_TRUE(store.wantsTile(&c)) << "the tile used longest ago goes";
+}
+
+// A tile that has just come in is the newest use, not the oldest: the trim that runs before the next view update
+// would otherwise drop it before it was ever shown, and the update would order it from the server again.
+TEST_F(MemoryTileCacheTest, ATileJustStoredIsTheLastToGo) {
+    plat::TestClock::set(1700000000000LL, 500000);
+    MemoryTileStore store;
+    store.setSizeLimit(600000);
+    for (int x = 0; x < 2; x++) {
+        ASSERT_TRUE(store.tileArrived(nullptr, delivered(x, 0, 2, std::string(1000, 'x'))));
+        plat::TestClock::advance(100);
+        store.getTile(nullptr, x, 0, 2)->addRef(false);
+    }
+    plat::TestClock::advance(100);
+    ASSERT_TRUE(store.tileArrived(nullptr, delivered(2, 0, 2, std::string(1000, 'x'))));
+    store.trim(2500.0 / 600000.0);
+    EXPECT_EQ(2, store.tileCount());
+    TileKey first(0, 0, 2), newest(2, 0, 2);
+    EXPECT_FALSE(store.wantsTile(&newest)) << "the tile just stored stays";
+    EXPECT_TRUE(store.wantsTile(&first)) << "the tile used longest ago goes";
+}
+
+// Shown by the layer counts as a use on the store's clock: a tile on screen a moment ago outlives one that came in
+// earlier and was never shown.
+TEST_F(MemoryTileCacheTest, ATileShownLatelyOutlivesOneStoredEarlier) {
+    plat::TestClock::set(1700000000000LL, 500000);
+    std::vector<uint8_t> jpeg = imageFixture("jpeg_640x480.jpg");
+    ASSERT_GT(jpeg.size(), 1000u);
+    MemoryTileStore store;
+    store.setSizeLimit(600000);
+    ASSERT_TRUE(store.tileArrived(nullptr, delivered(0, 0, 2, jpeg)));
+    plat::TestClock::advance(100);
+    ASSERT_TRUE(store.tileArrived(nullptr, delivered(1, 0, 2, jpeg)));
+    plat::TestClock::advance(100);
+    {
+        TilesLayer layer;
+        TileSet* shown = new TileSet(16);
+        Tile* tile = store.getTile(nullptr, 0, 0, 2);
+        shown->addTile(tile);
+        tile->addRef(false);
+        plat::TestClock::advance(100);
+        layer.setTiles(shown);
+        plat::TestClock::advance(100);
+        layer.setTiles(nullptr);
+    }
+    // Room for one of the two tiles without its image.
+    store.trim((1.5 * jpeg.size()) / 600000.0);
+    EXPECT_EQ(1, store.tileCount());
+    TileKey shownKey(0, 0, 2), unseen(1, 0, 2);
+    EXPECT_FALSE(store.wantsTile(&shownKey)) << "the tile shown last stays";
+    EXPECT_TRUE(store.wantsTile(&unseen));
 }
 
 // The store calls its listener with its lock held. The listener of the tile service only sets flags and
