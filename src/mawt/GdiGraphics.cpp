@@ -420,8 +420,13 @@ void GdiGraphics::drawImage(Image* image, int dx, int dy, int dw, int dh, int sx
     // An image placed beyond the int range lies more than a billion pixels off every bitmap.
     if (!fits(left) || !fits(top))
         return;
-    if (fillPending && left <= clipLeft && top <= clipTop && left + dw >= clipRight && top + dh >= clipBottom)
-        fillPending = false; // the image hides the background anyway
+    // Only an image that paints every pixel of the clip hides the background: none of its pixels are of a
+    // transparent colour and its source lies wholly inside it.
+    bool opaque = !image->hasTransparentColor() && sx >= 0 && sy >= 0 &&
+                  (int64_t)sx + sw <= image->getWidth() && (int64_t)sy + sh <= image->getHeight();
+    if (fillPending && opaque && left <= clipLeft && top <= clipTop && left + dw >= clipRight &&
+        top + dh >= clipBottom)
+        fillPending = false;
     else
         flushPendingFill();
     const plat::DeviceContext& src = *image->bitmap->dc;

@@ -107,6 +107,47 @@ TEST_F(GdiGraphicsTest, ImageCoveringTheClipDropsTheWaitingFill)
     EXPECT_EQ(100, count(BLACK));
 }
 
+TEST_F(GdiGraphicsTest, ImageThatLeavesPixelsOpenKeepsTheWaitingFill)
+{
+    // Each image reaches over the whole clip but leaves some of its pixels undrawn: those must show the fill.
+    struct Row {
+        const char* name;
+        int sx, sy;  // source corner; the source is as large as the destination
+        bool keyed;  // the image's green is its transparent colour
+        int filled;  // pixels that must come out red
+    };
+    const Row rows[] = {
+        {"transparent colour", 0, 0, true, 60 * 40 - 100},
+        {"source reaching past the image's right and bottom", 10, 5, false, 60 * 40 - 50 * 35},
+        {"source starting before the image's left and top", -10, -5, false, 60 * 40 - 50 * 35},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::unique_ptr<Image> cover(Image::createImage(60, 40, 24));
+        std::unique_ptr<Graphics> cg(cover->getGraphics(nullptr));
+        cg->setColor(rgb(GREEN));
+        cg->fillRect(0, 0, 60, 40);
+        cg->setColor(rgb(BLACK));
+        cg->fillRect(20, 10, 10, 10);
+        cg.reset();
+        if (r.keyed)
+            cover->setTransparentColor(rgb(GREEN));
+
+        // What the last frame left behind.
+        g->setDeferredFill(false);
+        g->setColor(rgb(BLUE));
+        g->fillRect(0, 0, 60, 40);
+
+        g->setDeferredFill(true);
+        g->setColor(rgb(RED));
+        g->fillRect(0, 0, 60, 40);
+        g->drawImage(cover.get(), 0, 0, 60, 40, r.sx, r.sy, 60, 40, 256);
+        EXPECT_FALSE(g->fillPending);
+        EXPECT_EQ(0, count(BLUE));
+        EXPECT_EQ(r.filled, count(RED));
+    }
+}
+
 TEST_F(GdiGraphicsTest, DeferredFillIsOffUnlessAsked)
 {
     g->setColor(rgb(RED));
