@@ -160,6 +160,8 @@ FontMetrics* GdiGraphics::getFontMetrics(const Font& f)
 
 void GdiGraphics::resetClip()
 {
+    // A waiting fill stands for a fill of the clip it was asked for.
+    flushPendingFill();
     clipLeft = baseLeft;
     clipTop = baseTop;
     clipRight = baseRight;
@@ -171,6 +173,7 @@ void GdiGraphics::resetClip()
 
 void GdiGraphics::clipRect(int x, int y, int w, int h)
 {
+    flushPendingFill();
     int64_t x1 = (int64_t)x + tx, y1 = (int64_t)y + ty;
     if (w < 0)
         w = 0;

@@ -148,6 +148,31 @@ TEST_F(GdiGraphicsTest, ImageThatLeavesPixelsOpenKeepsTheWaitingFill)
     }
 }
 
+TEST_F(GdiGraphicsTest, WaitingFillCoversTheClipItWasAskedFor)
+{
+    // The fill covers the clip of its request, whatever clip the drawing that follows has.
+    auto fillThenDraw = [this](const Rectangle& fillClip, const Rectangle& drawClip) {
+        g->setDeferredFill(false);
+        g->resetClip();
+        g->setColor(rgb(BLUE));
+        g->fillRect(0, 0, 60, 40);
+        g->setDeferredFill(true);
+        g->clipRect(fillClip);
+        g->setColor(rgb(RED));
+        g->fillRect(0, 0, 60, 40);
+        g->resetClip();
+        g->clipRect(drawClip);
+        g->setColor(rgb(GREEN));
+        g->drawLine(drawClip.x, drawClip.y, drawClip.x + 1, drawClip.y);
+    };
+    fillThenDraw(Rectangle(0, 0, 60, 40), Rectangle(10, 10, 5, 5));
+    EXPECT_EQ(60 * 40 - 1, count(RED));
+    fillThenDraw(Rectangle(10, 10, 20, 10), Rectangle(0, 0, 60, 40));
+    // The line's pixel lies at the corner, outside the fill.
+    EXPECT_EQ(20 * 10, count(RED));
+    EXPECT_EQ(60 * 40 - 20 * 10 - 1, count(BLUE));
+}
+
 TEST_F(GdiGraphicsTest, DeferredFillIsOffUnlessAsked)
 {
     g->setColor(rgb(RED));
