@@ -1,3 +1,4 @@
+// test-labels: threads
 // The application base: property, ini and image files from the program folder and from a zip archive, the image
 // cache with its use counts, the "RESLOADER" thread and the chain of waiting requests, names that must stay in
 // their folder, the start parameters and the trigger "NATRI".
