@@ -368,9 +368,16 @@ ImageResource* MApplication::readImage(const String& name, const String* suffix,
     return new ImageResource(decoded, cells, name);
 }
 
-void MApplication::finishLoad(const String& name, Request* pending, ImageResource* image, int ownUses)
+bool MApplication::finishLoad(const String& name, Request* pending, ImageResource* image, int ownUses)
 {
     resourceLock.lock();
+    // Another read of the name (loadImageFile) may have ended this load first: its chain's links are images now.
+    if (pending->isProcessed()) {
+        if (image)
+            image->useCount += ownUses;
+        resourceLock.unlock();
+        return false;
+    }
     if (resources.get(&name) == pending) {
         resources.remove(&name, true, false);
         pending->release();
@@ -387,6 +394,7 @@ void MApplication::finishLoad(const String& name, Request* pending, ImageResourc
         r = next;
     }
     resourceLock.unlock();
+    return true;
 }
 
 ImageResource* MApplication::loadImageFile(const String& name, const String* suffix, int cells)
@@ -419,7 +427,9 @@ void MApplication::runLoads()
         if (c) {
             LoadJob* job = reinterpret_cast<LoadJob*>(c->arg1);
             ImageResource* image = readImage(job->key, job->suffix, c->cmd);
-            finishLoad(job->key, job->pending, image, 0);
+            // A load that was ended meanwhile leaves this copy to nobody.
+            if (!finishLoad(job->key, job->pending, image, 0))
+                delete image;
             job->pending->release();
             delete job->suffix;
             delete job;

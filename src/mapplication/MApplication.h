@@ -103,7 +103,8 @@ private:
     ImageResource* readImage(const String& name, const String* suffix, int cells);
     // Under the lock: takes the pending entry of name out of the cache (when it is still pending) and completes
     // every request waiting on it with image; each waiting request is one use of the image, ownUses more are added.
-    void finishLoad(const String& name, Request* pending, ImageResource* image, int ownUses);
+    // False, only the own uses added, when the load was ended already.
+    bool finishLoad(const String& name, Request* pending, ImageResource* image, int ownUses);
     // Deletes the finished loader threads; with wait, all of them after they end.
     void reapLoaders(bool wait);
     // The loader loop itself.

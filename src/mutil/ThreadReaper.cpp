@@ -16,12 +16,16 @@ void ThreadReaper::add(Reapable* object) {
 
 void ThreadReaper::purge() {
     lock.lock();
+    std::vector<Reapable*> finished;
     for (size_t i = pending.size(); i-- > 0;) {
         Reapable* object = pending[i];
         if (!object->isFinished()) continue;
         pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-        delete object;
+        finished.push_back(object);
     }
+    // Deleted only after the walk: a destructor may hand its own worker over, which changes the list.
+    for (Reapable* object : finished)
+        delete object;
     lock.unlock();
 }
 

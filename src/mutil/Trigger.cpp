@@ -152,6 +152,8 @@ void Trigger::fire(Shared& s, bool ui, const bool* destroyed) {
             client->onTrigger();
             // Deleted by its own client: this object, its lock included, is gone.
             if (destroyed && *destroyed) return;
+            // A client that unregistered itself moved the later entries down: the next one is at i now.
+            if (i >= s.clients.size() || s.clients.elementAt(i) != entry) --i;
         }
     }
     s.clientLock.unlock();

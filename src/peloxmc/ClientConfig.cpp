@@ -4,6 +4,7 @@
 #include "maplet/Maplet.h"
 #include "maplet/MapletClassIds.h"
 #include "mbase/Exception.h"
+#include "mbase/File.h"
 #include "mbase/FileInputStream.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
@@ -60,12 +61,15 @@ int ClientConfig::notification(ListenerSupport* source, MWORD w1, MWORD w2, MWOR
 bool ClientConfig::load(const String& fileName)
 {
     Exception* err = nullptr;
-    FileInputStream in(userFile(fileName), err);
+    const String path = userFile(fileName);
+    FileInputStream in(path, err);
     if (!err)
         settings.load(&in, err);
     Exception* closing = nullptr;
     in.close(closing);
     delete closing;
+    // A file that is there but could not be read whole holds settings this run does not know: no save replaces it.
+    unreadable = err && File(path).exists();
     if (!err)
         return true;
     Log::getLog()->log(String(u"PeloxMobileClient::loadConfigFile(): error loading file ") + fileName + u": " +
@@ -77,6 +81,12 @@ bool ClientConfig::load(const String& fileName)
 
 bool ClientConfig::save(const String& fileName)
 {
+    if (unreadable) {
+        Log::getLog()->log(String(u"PeloxMobileClient::saveConfigFile(): not writing file ") + fileName +
+                               u": it could not be read and is kept as it is",
+                           LOG_ERROR);
+        return false;
+    }
     Exception* err = nullptr;
     WholeFile::write(
         userFile(fileName), [this](OutputStream* out, Exception*& error) { settings.store(out, nullptr, error); },

@@ -29,7 +29,8 @@ public:
     // Loads user folder + name into the settings (entries present stay unless the file has them); logged, false,
     // when it cannot be read.
     virtual bool load(const String& fileName);
-    // Writes the settings whole to user folder + name; logged, false, when it cannot be written.
+    // Writes the settings whole to user folder + name; logged, false, when it cannot be written, and (the file
+    // untouched) after a load that found the file there but could not read it.
     virtual bool save(const String& fileName);
 
     // The text settings: null when missing.
@@ -86,6 +87,8 @@ public:
     Properties settings;
 
 private:
+    // The last load found the file but could not read it whole.
+    bool unreadable = false;
     String* get(const MCHAR* key) { return settings.getProperty(String::borrow(key)); }
     void put(const MCHAR* key, const String& value) { settings.setProperty(String::borrow(key), value); }
     void setMetric(bool metric);

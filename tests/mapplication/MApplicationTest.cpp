@@ -1,3 +1,4 @@
+// test-labels: threads
 // The application base: property, ini and image files from the program folder and from a zip archive, the image
 // cache with its use counts, the "RESLOADER" thread and the chain of waiting requests, names that must stay in
 // their folder, the start parameters and the trigger "NATRI".
@@ -36,6 +37,11 @@ public:
         Thread* t = Thread::currentThread();
         threads.push_back(t ? std::string(t->getName().length() ? "named" : "") : "");
         threadNames.push_back(t ? t->getName() : String());
+        // Only the loader thread is held when asked: another reader of the same file goes through meanwhile.
+        if (loaderOnly && !(t && t->getName().equals(u"RESLOADER"))) {
+            held.unlock();
+            return inner->open(name, err);
+        }
         ++waiting;
         changed.notify_all();
         changed.wait(held, [this] { return open_; });
@@ -63,6 +69,7 @@ public:
     std::mutex lock;
     std::condition_variable changed;
     bool open_ = true;
+    bool loaderOnly = false;
     int waiting = 0;
     std::vector<std::string> names;
     std::vector<std::string> threads;
@@ -278,6 +285,37 @@ TEST_F(MApplicationTest, ReleasingAnImageLeavesANewPendingLoadOfTheSameNameAlone
     ASSERT_NE(nullptr, fresh);
     EXPECT_EQ(1, fresh->useCount);
     bare->releaseImage(fresh);
+    r->release();
+}
+
+// An image read on its own while the loader thread reads the same name completes the waiting request; the loader's
+// own read then finds its load done and frees the copy nobody holds (it followed the finished chain, whose links
+// had become the image, before the mend).
+TEST_F(MApplicationTest, AnImageReadWhileItsLoadIsPendingEndsThatLoadOnce)
+{
+    GatedSource* g = gate();
+    g->loaderOnly = true;
+    g->close();
+    Request* r = new Request;
+    EXPECT_EQ(nullptr, bare->getImage(String(u"panel"), nullptr, false, 0, 1, r));
+    g->waitForOpening();
+    ImageResource* read = bare->loadImageFile(String(u"panel"), nullptr, 1);
+    ASSERT_NE(nullptr, read);
+    ASSERT_TRUE(r->isProcessed());
+    EXPECT_EQ(0, r->status);
+    EXPECT_EQ(read, reinterpret_cast<ImageResource*>(r->userData[0]));
+    EXPECT_EQ(1, read->useCount) << "the waiting request's use";
+    // A load queued behind the held one on the same loader thread ends after it.
+    Request* after = new Request;
+    EXPECT_EQ(nullptr, bare->getImage(String(u"skin\\missing"), nullptr, false, 0, 1, after));
+    g->release();
+    ASSERT_TRUE(after->waitProcessed(10000));
+    after->release();
+    EXPECT_EQ(3u, g->names.size());
+    EXPECT_EQ(1, read->useCount);
+    String key(u"panel");
+    EXPECT_EQ(nullptr, bare->resources.get(&key));
+    bare->releaseImage(read);
     r->release();
 }
 

@@ -112,6 +112,37 @@ TEST_F(TriggerTest, AnIntervalBelowThePeriodLeavesNoGrowingRemainder) {
     EXPECT_EQ(61, client.firstFireAfterSwitch.load());
 }
 
+// A one-shot client that unregisters itself from its own call; the client after it is still asked in that cycle.
+TEST_F(TriggerTest, AClientUnregisteringItselfDoesNotMakeTheNextOneMissACycle) {
+    struct OneShot : CountingClient {
+        OneShot() : CountingClient(0) {}
+        void onTrigger() override {
+            CountingClient::onTrigger();
+            theTrigger->registerClient(this, false);
+        }
+    };
+    Trigger trigger(5, "OneShot");
+    CountingClient cycles(0);
+    OneShot once;
+    CountingClient after(0);
+    // Registered together, so that every cycle sees all three.
+    trigger.getClientLock().lock();
+    trigger.registerClient(&cycles, true);
+    trigger.registerClient(&once, true);
+    trigger.registerClient(&after, true);
+    trigger.getClientLock().unlock();
+    ASSERT_TRUE(waitUntil([&] { return once.fires.load() == 1 && cycles.intervals.load() >= 4; }));
+    // Cycles run under the client lock: while it is held, every cycle so far has asked both clients.
+    trigger.getClientLock().lock();
+    const int cyclesRun = cycles.intervals.load();
+    const int afterAsked = after.intervals.load();
+    trigger.getClientLock().unlock();
+    trigger.registerClient(&cycles, false);
+    trigger.registerClient(&after, false);
+    EXPECT_EQ(nullptr, once.theTrigger);
+    EXPECT_EQ(cyclesRun, afterAsked);
+}
+
 TEST_F(TriggerTest, UIClientsFireOnTheUIThreadThroughTheMessageLoop) {
     attachFrame();
     Trigger trigger(5, "UI");

@@ -18,6 +18,17 @@ public:
     bool finished;
 };
 
+// When deleted it hands its own worker to the reaper, as a transport does with a connection still busy.
+class Handing : public Reapable {
+public:
+    Handing(ThreadReaper& reaper, Reapable* worker) : reaper(reaper), worker(worker) {}
+    ~Handing() override { reaper.add(worker); }
+    bool isFinished() override { return finished; }
+    ThreadReaper& reaper;
+    Reapable* worker;
+    bool finished = false;
+};
+
 class UtilContextTest : public LoggedRuntimeTest {
 protected:
     void startPackages() override { UtilContext::create(); }
@@ -53,6 +64,25 @@ TEST_F(UtilContextTest, reaperDeletesFinishedObjectsOnly) {
     EXPECT_EQ(1, deaths);
     EXPECT_EQ(1, reaper.size());
     slow->finished = true;
+    reaper.purge();
+    EXPECT_EQ(2, deaths);
+    EXPECT_EQ(0, reaper.size());
+}
+
+TEST_F(UtilContextTest, reaperCopesWithAnObjectThatHandsOverAnotherWhenDeleted) {
+    int deaths = 0;
+    ThreadReaper& reaper = UtilContext::getInstance()->reaper;
+    Held* earlier = new Held(deaths, false);
+    reaper.add(earlier);
+    Held* worker = new Held(deaths, false);
+    Handing* handing = new Handing(reaper, worker);
+    reaper.add(handing);
+    EXPECT_EQ(2, reaper.size());
+    // The worker's thread ends just after it is given up: the purge that the hand-over starts deletes it
+    // and the earlier object while the outer purge is still walking.
+    handing->finished = true;
+    worker->finished = true;
+    earlier->finished = true;
     reaper.purge();
     EXPECT_EQ(2, deaths);
     EXPECT_EQ(0, reaper.size());

@@ -8,6 +8,7 @@
 #include "mutil/ListenerSupport.h"
 #include "peloxmc/ClientConfig.h"
 #include "support/ByteStrings.h"
+#include "support/FileModes.h"
 #include "support/LoggedRuntimeTest.h"
 
 namespace {
@@ -105,6 +106,24 @@ TEST_F(ClientConfigTest, AnUnwritableFileIsLoggedAndKeepsTheOldOne)
     EXPECT_NE(logText().find("PeloxMobileClient::saveConfigFile(): error writing file config.txt: "),
               std::string::npos);
     EXPECT_EQ(root.read("usr/config.txt"), "lang=DE\n");
+}
+
+// A settings file that is there but cannot be read is no empty one: the save at the end of the run (or after the
+// settings dialog) must leave the user's settings as they were instead of writing the defaults over them.
+TEST_F(ClientConfigTest, AFileThatCannotBeReadIsNotReplacedBySaving)
+{
+    const std::string kept = "lang=DE\nterm=yes\ntilingstate=9\n";
+    root.write("usr/config.txt", kept);
+    ASSERT_EQ(0, chmod(root.file("usr/config.txt").c_str(), 0));
+    const int answer = answerObeyingFileModes([] {
+        ClientConfig config;
+        const bool loaded = config.load(String(u"config.txt"));
+        config.setScaleUnit(2);
+        return !loaded && !config.save(String(u"config.txt"));
+    });
+    ASSERT_EQ(0, chmod(root.file("usr/config.txt").c_str(), 0600));
+    EXPECT_EQ(1, answer);
+    EXPECT_EQ(kept, root.read("usr/config.txt"));
 }
 
 TEST_F(ClientConfigTest, ScaleUnits)

@@ -1,20 +1,15 @@
 // The registry hive file: keys and values read from the device root's text file, atomic saves, 0600 mode.
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 
 #include "platform/fs/DevicePath.h"
 #include "platform/fs/RegistryHive.h"
 #include "support/FileCallTrace.h"
+#include "support/FileModes.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -27,37 +22,6 @@ protected:
     void TearDown() override { setDeviceRoot(""); }
     TempDir root;
 };
-
-// Gives up the rights that let root read and write any file, so that file modes count for this process too.
-bool obeyFileModes() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    if (syscall(SYS_capget, &header, data) != 0) return false;
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) data[cap / 32].effective &= ~(1u << (cap % 32));
-    return syscall(SYS_capset, &header, data) == 0;
-}
-
-// Runs what in a child process that obeys file modes; its answer, or -1 when none came within 10 s.
-template <class What>
-int answerObeyingFileModes(What what) {
-    int answer[2];
-    if (pipe(answer) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        const char byte = obeyFileModes() ? (char)what() : (char)-1;
-        _exit(write(answer[1], &byte, 1) == 1 ? 0 : 1);
-    }
-    close(answer[1]);
-    pollfd p{answer[0], POLLIN, 0};
-    char byte = -1;
-    if (child < 0 || poll(&p, 1, 10000) != 1 || read(answer[0], &byte, 1) != 1) byte = -1;
-    close(answer[0]);
-    if (child > 0) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    return byte;
-}
 
 TEST_F(RegistryHiveTest, KeysOpenByPathWithoutCaseAndMissingOnesFail) {
     root.write("registry.txt", "# comment\nHKEY_LOCAL_MACHINE\\Drivers\\GPS\tPort\t1\tCOM4:\nHKEY_USERS\\Empty\n");
