@@ -365,7 +365,8 @@ TEST_F(PeloxClientTest, ARecordWithoutRequestIsNoAnswerToACallMadeBeforeTheSignI
                    });
     makeClient();
     connectClient();
-    ASSERT_TRUE(service.waitCalls(1, 5000));
+    // The service counts a call before its script runs: the check's id is known once the script has run.
+    ASSERT_TRUE(within5s([&] { return checkId->load() >= 0; }));
     ASSERT_TRUE(service.push(ar::mapCommand(13, u"PUSHTARGET", ar::record(u"cmd", {ar::intField(u"n", 1)}))));
     // After the record on the same connection.
     peer->answer(ar::genericAnswer(peloxtest::agent(), checkId->load(), true,
