@@ -264,6 +264,9 @@ WindowHandle createWindow(const MCHAR* className, const MCHAR* text, uint32_t st
 bool destroyWindow(WindowHandle window) {
     State& s = state();
     std::unique_lock<std::mutex> held(s.lock);
+    // A destroy handler asking for a window that is going already (itself, its parent): the destroy under way
+    // removes it, and telling it again would go round without end.
+    if (WindowRecord* w = findWindowRecord(s, window); w && w->dying) return true;
     std::vector<WindowHandle> tree;
     collectTree(s, window, tree);
     if (tree.empty()) return false;
@@ -279,7 +282,8 @@ bool destroyWindow(WindowHandle window) {
         for (WindowHandle h : fresh) {
             told.push_back(h);
             WindowRecord* w = findWindowRecord(s, h);
-            if (!w) continue;  // a procedure destroyed it already
+            if (!w || w->dying) continue;  // a procedure destroyed it already, or an outer destroy told it
+            w->dying = true;
             WindowProc proc = w->proc;
             held.unlock();
             {

@@ -161,6 +161,54 @@ TEST_F(WindowSystemTest, AWindowPutUnderADyingWindowFromAnotherThreadGoesWithIt)
     }
 }
 
+// A destroy handler may ask to destroy a window that is going already (itself, or its parent, as an object that
+// owns its window does when the destroy message deletes it): each window hears its destroy message once.
+WindowHandle (*reDestroyTarget)(WindowHandle w) = nullptr;
+int destroysHeard = 0;
+
+MWORD reDestroyProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp) {
+    seen.push_back({w, m, wp, lp});
+    // The bound keeps a failing run from recursing until the stack is gone.
+    if (m == MSG_DESTROY && reDestroyTarget && ++destroysHeard < 20)
+        if (WindowHandle target = reDestroyTarget(w)) destroyWindow(target);
+    return defaultWindowProc(w, m, wp, lp);
+}
+
+TEST_F(WindowSystemTest, ADestroyAskedForFromADestroyHandlerTellsEachWindowOnce) {
+    WindowClass cls;
+    cls.name = u"ReDestroyClass";
+    cls.proc = reDestroyProc;
+    ASSERT_TRUE(registerWindowClass(cls));
+    struct Case {
+        const char* name;
+        WindowHandle (*target)(WindowHandle w);
+    };
+    const Case cases[] = {
+        {"each window destroys itself", [](WindowHandle w) { return w; }},
+        {"each window destroys its parent", [](WindowHandle w) { return getParent(w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHandle parent = createWindow(u"ReDestroyClass", u"P", 0, 0, 0, 10, 10, 0, 0);
+        WindowHandle child = createWindow(u"ReDestroyClass", u"C", WINDOW_CHILD, 0, 0, 5, 5, parent, 0);
+        seen.clear();
+        destroysHeard = 0;
+        reDestroyTarget = c.target;
+        EXPECT_TRUE(destroyWindow(parent));
+        reDestroyTarget = nullptr;
+        EXPECT_FALSE(isWindow(parent));
+        EXPECT_FALSE(isWindow(child));
+        int toParent = 0, toChild = 0;
+        for (const Seen& s : seen) {
+            if (s.message != MSG_DESTROY) continue;
+            toParent += s.window == parent;
+            toChild += s.window == child;
+        }
+        EXPECT_EQ(1, toParent);
+        EXPECT_EQ(1, toChild);
+    }
+}
+
 TEST_F(WindowSystemTest, FindWindowMatchesClassAndText) {
     WindowHandle a = createWindow(u"TestClass", u"first", 0, 0, 0, 1, 1, 0, 0);
     WindowHandle b = createWindow(u"TestClass", u"second", 0, 0, 0, 1, 1, 0, 0);
