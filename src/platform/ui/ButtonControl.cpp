@@ -70,8 +70,8 @@ MWORD buttonProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lPa
         return 1;
     case MSG_LBUTTONDOWN:
     case MSG_LBUTTONDBLCLK:
-        if (getFocus() != window)
-            setFocus(window);
+        if (!takeFocus(window))
+            return 0;
         b.tracking = true;
         setPressed(window, b, true);
         setCapture(window);

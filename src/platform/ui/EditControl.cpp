@@ -278,8 +278,8 @@ MWORD editProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lPara
         character(window, e, (MCHAR)wParam);
         return 0;
     case MSG_LBUTTONDOWN:
-        if (getFocus() != window)
-            setFocus(window);
+        if (!takeFocus(window))
+            return 0;
         moveCaret(window, e, indexAt(window, e, signedLoWord(lParam)), (wParam & MOUSE_SHIFT) != 0);
         e.selecting = true;
         setCapture(window);

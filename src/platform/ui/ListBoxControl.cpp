@@ -172,8 +172,8 @@ MWORD listBoxProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lP
     case LIST_GETTOPINDEX:
         return l.top;
     case MSG_LBUTTONDOWN: {
-        if (getFocus() != window)
-            setFocus(window);
+        if (!takeFocus(window))
+            return 0;
         int i = itemAt(window, l, signedHiWord(lParam));
         if (i < 0)
             return 0;

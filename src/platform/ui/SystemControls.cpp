@@ -41,6 +41,13 @@ void storeWindowText(WindowHandle window, const std::u16string& text)
     defaultWindowProc(window, MSG_SETTEXT, 0, (MWORD)text.c_str());
 }
 
+bool takeFocus(WindowHandle window)
+{
+    if (getFocus() != window)
+        setFocus(window);
+    return isWindow(window);
+}
+
 void notifyParent(WindowHandle window, uint32_t code)
 {
     WindowHandle parent = getParent(window);

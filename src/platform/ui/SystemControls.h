@@ -58,6 +58,9 @@ private:
 
 // Sends the notification code to the control's parent as a command.
 void notifyParent(WindowHandle window, uint32_t code);
+// Gives a tapped control the focus; false when the window that lost it took the control away meanwhile, whose
+// state is gone then.
+bool takeFocus(WindowHandle window);
 
 } // namespace win
 } // namespace plat

@@ -228,6 +228,50 @@ TEST_F(SystemControlsTest, TheListBoxKeepsItsModel)
     EXPECT_EQ(-1, sendMessage(list, LIST_GETCURSEL, 0, 0));
 }
 
+// A tap moves the focus to the control first; the window that loses it may take the control away meanwhile (a form
+// that is laid out again when a field is left). The control then does nothing more with what was its state.
+WindowHandle doomedControl = 0;
+
+MWORD focusHolderProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp)
+{
+    if (m == MSG_KILLFOCUS && doomedControl)
+        destroyWindow(doomedControl);
+    return defaultWindowProc(w, m, wp, lp);
+}
+
+TEST_F(SystemControlsTest, AControlTakenAwayWhileATapMovesTheFocusToItIsLeftAlone)
+{
+    WindowClass holderClass;
+    holderClass.name = u"FocusHolder";
+    holderClass.proc = focusHolderProc;
+    ASSERT_TRUE(registerWindowClass(holderClass));
+    const struct {
+        const char* name;
+        const MCHAR* cls;
+        uint32_t style;
+    } cases[] = {
+        {"edit", u"EDIT", 0},
+        {"button", u"BUTTON", BUTTON_PUSH},
+        {"list box", u"LISTBOX", LIST_NOTIFY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHandle holder = control(u"FocusHolder", u"", 0, 300, 300, 50, 50);
+        WindowHandle doomed = control(c.cls, u"text", c.style, 100, 100, 80, 30);
+        sendMessage(doomed, LIST_ADDSTRING, 0, (MWORD)u"entry");
+        setFocus(holder);
+        doomedControl = doomed;
+        injectStylus(InputEvent::STYLUS_DOWN, 110, 105);
+        injectStylus(InputEvent::STYLUS_UP, 110, 105);
+        pumpUntilIdle();
+        doomedControl = 0;
+        EXPECT_FALSE(isWindow(doomed));
+        EXPECT_EQ(0u, getCapture());
+        commands.clear();
+        destroyWindow(holder);
+    }
+}
+
 TEST_F(SystemControlsTest, AMultipleSelectionListCountsItsSelectedEntries)
 {
     WindowHandle list = control(u"LISTBOX", u"", LIST_MULTIPLESEL, 10, 10, 100, 100);
