@@ -3,8 +3,11 @@
 
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <mutex>
+#include <thread>
 
 #include "platform/fs/DevicePath.h"
 #include "platform/text/Utf8.h"
@@ -66,7 +69,14 @@ bool startProcess(const std::u16string& program, const std::u16string& commandLi
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
     pid_t child = 0;
-    return posix_spawn(&child, host.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+    if (posix_spawn(&child, host.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    // Nobody waits for a started program: it is reaped when it ends, or each start would leave a zombie behind.
+    std::thread([child] {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 void setProcessStartsRecordedOnly(bool recordOnly)

@@ -1,8 +1,10 @@
+// test-labels: threads
 // Program starts: "X.exe" runs the executable X of its folder with the command line's words, without waiting;
 // tests can have starts only recorded.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 
@@ -41,6 +43,25 @@ TEST_F(ProcessTest, AnExeNameRunsTheProgramOfItsFolderWithTheWords)
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].program, u"\\apps\\Writer.exe");
     EXPECT_EQ(starts[0].commandLine, u"restart  now");
+}
+
+// Whether this process has a child that has ended and was not reaped, left as a zombie.
+bool hasEndedChild()
+{
+    siginfo_t info{};
+    return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+TEST_F(ProcessTest, AProgramThatEndsLeavesNoZombieBehind)
+{
+    std::string script = root.write("apps/Quick", "#!/bin/sh\necho done > \"$(dirname \"$0\")/ran.txt\"\n");
+    chmod(script.c_str(), 0700);
+    for (int i = 0; i < 3; i++) {
+        ASSERT_TRUE(plat::startProcess(u"\\apps\\Quick.exe", u""));
+        EXPECT_TRUE(within5s([&] { return root.read("apps/ran.txt") == "done\n"; }));
+        EXPECT_TRUE(within5s([] { return !hasEndedChild(); }));
+        root.write("apps/ran.txt", "");
+    }
 }
 
 TEST_F(ProcessTest, AMissingProgramFails)
