@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "maplet/AutoModeController3D.h"
+#include "mawt/Event.h"
 #include "mbase/System.h"
 #include "peloxmc/PenTestPanel.h"
 #include "platform/os/Clock.h"
@@ -303,6 +304,22 @@ TEST_F(MMCKeyHandlerTest, KeyCodesNoKeyCanHaveAreNone)
     type(VK_MINUS);
     type(VK_R);
     EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
+}
+
+TEST_F(MMCKeyHandlerTest, WindowLeftWhileAKeyIsHeldEndsTheMotion)
+{
+    open(false);
+    press(VK_UP);
+    ASSERT_EQ(MMCKeyHandler::MOTION_SCROLL, handler->getMotion());
+    // The key goes up in another window: the panel's window only learns that it is no longer the active one, which
+    // the skin panel hands to its root, the application's pen panel.
+    Event deactivated(mapPanel->skinRP, 0, Event::WINDOW_DEACTIVATED, 0, 0);
+    mapPanel->handleSkinEvent(Event::WINDOW_DEACTIVATED, mapPanel, 0, 0, false, nullptr, &deactivated);
+    EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
+    // The panel's ticks do not start it again.
+    handler->tick();
+    EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
+    ASSERT_TRUE(stopAndSettle());
 }
 
 } // namespace
