@@ -2,6 +2,7 @@
 #include "peloxmc/MMCKeyHandler.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -53,6 +54,15 @@ double decimalAt(const String& text, double fallback) {
     return end == ascii.c_str() ? fallback : v;
 }
 
+// The whole part of the number at the start of text when an int holds it, else fallback: skin values are read as
+// they come.
+int wholeAt(const String& text, int fallback) {
+    const double v = decimalAt(text, fallback);
+    if (!(v > static_cast<double>(INT_MIN) - 1.0 && v < static_cast<double>(INT_MAX) + 1.0))
+        return fallback;
+    return static_cast<int>(v);
+}
+
 // The comma-separated fields of text, trimmed.
 std::vector<String> fields(const String& text) {
     std::vector<String> out;
@@ -83,7 +93,7 @@ int MMCKeyHandler::keyCode(const MCHAR* key) {
     String* text = owner ? owner->getSkinString(String(key)) : nullptr;
     if (!text || text->length() == 0)
         return -1;
-    return static_cast<int>(decimalAt(*text, -1.0));
+    return wholeAt(*text, -1);
 }
 
 MMCKeyHandler::Speed MMCKeyHandler::speedOf(const MCHAR* key) {
@@ -105,7 +115,7 @@ MMCKeyHandler::Speed MMCKeyHandler::speedOf(const MCHAR* key) {
         return s;
     const std::vector<String> parts = fields(*text);
     s.base = parts.size() > 0 ? decimalAt(parts[0], 0.0) : 0.0;
-    s.cap = parts.size() > 1 ? static_cast<int>(decimalAt(parts[1], 0.0)) : 0;
+    s.cap = parts.size() > 1 ? wholeAt(parts[1], 0) : 0;
     s.factor = parts.size() > 2 ? decimalAt(parts[2], 0.0) : 0.0;
     return s;
 }
@@ -227,8 +237,8 @@ void MMCKeyHandler::rocket() {
     } else if (String* text = owner ? owner->getSkinString(String(u"ROCKETSPEED")) : nullptr) {
         const std::vector<String> parts = fields(*text);
         factor = parts.size() > 0 ? decimalAt(parts[0], 0.0) : 0.0;
-        stepTime = parts.size() > 1 ? static_cast<int>(decimalAt(parts[1], 0.0)) : 0;
-        target = parts.size() > 2 ? static_cast<int>(decimalAt(parts[2], 0.0)) : 0;
+        stepTime = parts.size() > 1 ? wholeAt(parts[1], 0) : 0;
+        target = parts.size() > 2 ? wholeAt(parts[2], 0) : 0;
     }
     maplet->autoMode->startZoom(this, AutoModeController::PEEK, factor, stepTime, target);
 }

@@ -1,6 +1,7 @@
 // The client's main map panel.
 #include "peloxmc/MMCPanel.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -265,7 +266,8 @@ void MMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
         marker->addActionPrototype(new MarkerTextActionHandler(this));
     int64_t seconds = 0;
     if (decimal(parameter(u"POS_UPDATE_INTERVAL"), seconds)) {
-        updateInterval = static_cast<int>(seconds * 1000);
+        // An interval longer than the milliseconds an int holds is the longest one it holds, not a wrapped one.
+        updateInterval = static_cast<int>(std::clamp<int64_t>(seconds * 1000, INT_MIN, INT_MAX));
         if (updateInterval > 0)
             lastReport = static_cast<int64_t>(plat::tickMillis());
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "maplet/AutoModeController3D.h"
+#include "mawt/Event.h"
 #include "mbase/System.h"
 #include "peloxmc/PenTestPanel.h"
 #include "platform/os/Clock.h"
@@ -33,15 +34,18 @@ constexpr int VK_UP = 38;
 constexpr int VK_MINUS = 0xBD;
 constexpr int VK_R = 0x52;
 constexpr int VK_PLUS = 0x6B;
+constexpr int VK_9 = 0x39;
 
 // The panel's skin: the speeds, the key codes (zoom out '-', rocket 'R', zoom in '9') and, with an indicator, the
 // mode indicator "STATUS_MB".
-std::string keySkin(bool withIndicator)
+const char* const KEY_CODES = "KEY_CODE_ZOOMOUT=45\nKEY_CODE_ROCKET=82\nKEY_CODE_ZOOMIN=57\n";
+
+std::string keySkin(bool withIndicator, const char* codes = KEY_CODES)
 {
-    std::string skin = "C_KEYHANDLER=test.widgets,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
-                       "SCROLLSPEED=0.5,1000,0.002\nZOOMSPEED=10,2000,0.01\nROTATEXSPEED=0.1,500,0.001\n"
-                       "ROTATEZSPEED=0.2,500,0.001\nROCKETSPEED=2.5,120,400,7\n"
-                       "KEY_CODE_ZOOMOUT=45\nKEY_CODE_ROCKET=82\nKEY_CODE_ZOOMIN=57\n";
+    std::string skin = std::string("C_KEYHANDLER=test.widgets,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
+                                   "SCROLLSPEED=0.5,1000,0.002\nZOOMSPEED=10,2000,0.01\nROTATEXSPEED=0.1,500,0.001\n"
+                                   "ROTATEZSPEED=0.2,500,0.001\nROCKETSPEED=2.5,120,400,7\n") +
+                       codes;
     if (withIndicator)
         return skin + "C_STATUS_MB=test.widgets,TestLabel,#none,0,0,0\nR_STATUS_MB=0,0,10,10\n"
                       "PRELOAD=STATUS_MB,KEYHANDLER\n";
@@ -50,11 +54,11 @@ std::string keySkin(bool withIndicator)
 
 class MMCKeyHandlerTest : public MapletPanelFixture {
 protected:
-    void open(bool withIndicator)
+    void open(bool withIndicator, const char* codes = KEY_CODES)
     {
         root.write("user/.keep", "");
         System::setUserDirectory(String(u"\\user\\"));
-        extendSkin(keySkin(withIndicator));
+        extendSkin(keySkin(withIndicator, codes));
         openApp();
         app->registerFactory(&handlers, true);
         openPanel();
@@ -289,6 +293,32 @@ TEST_F(MMCKeyHandlerTest, WithoutIndicatorTheRocketKeyWorksDirectly)
     press(VK_R);
     EXPECT_EQ(MMCKeyHandler::MOTION_ROCKET, handler->getMotion());
     release(VK_R);
+    ASSERT_TRUE(stopAndSettle());
+}
+
+TEST_F(MMCKeyHandlerTest, KeyCodesNoKeyCanHaveAreNone)
+{
+    // A skin's code that is no whole number an int holds (too large, too small, not a number) names no key.
+    open(false, "KEY_CODE_ZOOMOUT=-1e12\nKEY_CODE_ROCKET=nan\nKEY_CODE_ZOOMIN=4294967353\n");
+    type(VK_9);
+    type(VK_MINUS);
+    type(VK_R);
+    EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
+}
+
+TEST_F(MMCKeyHandlerTest, WindowLeftWhileAKeyIsHeldEndsTheMotion)
+{
+    open(false);
+    press(VK_UP);
+    ASSERT_EQ(MMCKeyHandler::MOTION_SCROLL, handler->getMotion());
+    // The key goes up in another window: the panel's window only learns that it is no longer the active one, which
+    // the skin panel hands to its root, the application's pen panel.
+    Event deactivated(mapPanel->skinRP, 0, Event::WINDOW_DEACTIVATED, 0, 0);
+    mapPanel->handleSkinEvent(Event::WINDOW_DEACTIVATED, mapPanel, 0, 0, false, nullptr, &deactivated);
+    EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
+    // The panel's ticks do not start it again.
+    handler->tick();
+    EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
     ASSERT_TRUE(stopAndSettle());
 }
 

@@ -296,7 +296,10 @@ TEST_F(MMCPanelTest, ViewReportsRunOnlyWithAPositiveUpdateInterval)
         int reports;
     };
     const Row rows[] = {{"missing", nullptr, -1, 0}, {"zero", u"0", 0, 0}, {"negative", u"-3", -3000, 0},
-                        {"two seconds", u"2", 2000, 1}};
+                        {"two seconds", u"2", 2000, 1},
+                        // About 50 days: more milliseconds than an int holds, so the longest interval it holds.
+                        {"beyond the millisecond count", u"4294968", 2147483647, 1},
+                        {"far below zero", u"-4294968", -2147483647 - 1, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.seconds)
