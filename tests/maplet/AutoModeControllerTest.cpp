@@ -25,6 +25,14 @@ protected:
         CanvasRuntimeTest::SetUp();
         plat::TestClock::set(1700000000000LL, 1000000);
     }
+    // A canvas over the whole of the largest raster a map may have (about 18 degrees of latitude), seen whole.
+    void attachLargestRaster()
+    {
+        map = makeMap();
+        map->rasterWidth = map->rasterHeight = 1 << 30;
+        map->scaleX = map->scaleY = 0.000001;
+        attachCanvas(nullptr, W, H, false);
+    }
     void TearDown() override
     {
         plat::TestClock::clear();
@@ -179,11 +187,7 @@ TEST_F(AutoModeControllerTest, AMoveGoesAlongItsAngleInWholeMapUnits)
 // goes as far right as it can.
 TEST_F(AutoModeControllerTest, ALongFrameOnTheLargestRasterMovesAlongTheAngleToTheEdge)
 {
-    map = makeMap();
-    map->rasterWidth = map->rasterHeight = 1 << 30;
-    // About 18 degrees of latitude.
-    map->scaleX = map->scaleY = 0.000001;
-    attachCanvas(nullptr, W, H, false);
+    attachLargestRaster();
     MapTransform* current = canvas->getMapView();
     ASSERT_EQ(0, current->getZoomPercent());
     MapTransform* work = current->clone();
@@ -204,10 +208,7 @@ TEST_F(AutoModeControllerTest, ALongFrameOnTheLargestRasterMovesAlongTheAngleToT
 // mend it was converted to int unchecked (on the device the map went left when it was to go right).
 TEST_F(AutoModeControllerTest, AFastMoveOverTheLargestRasterGoesAlongTheAngle)
 {
-    map = makeMap();
-    map->rasterWidth = map->rasterHeight = 1 << 30;
-    map->scaleX = map->scaleY = 0.000001;
-    attachCanvas(nullptr, W, H, false);
+    attachLargestRaster();
     MapTransform* current = canvas->getMapView();
     ASSERT_EQ(0, current->getZoomPercent());
     current->setCenter(1 << 28, 1 << 29);
