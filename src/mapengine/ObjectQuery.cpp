@@ -6,9 +6,13 @@
 
 #include "mawt/Rectangle.h"
 
-void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* newRectangles, int newCount) {
+void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* newRectangles, int newCount,
+                       bool newEveryCandidate) {
     store = newStore;
     layer = newLayer;
+    everyCandidate = newEveryCandidate;
+    boxTable = nullptr;
+    boxes = nullptr;
     rectangles = newCount > 0 ? newRectangles : nullptr;
     count = rectangles ? newCount : 0;
     block = nullptr;
@@ -129,6 +133,8 @@ bool ObjectQuery::advance() {
             // Met cells without entries are passed by too.
             twigMet &= summary;
             twigAt = 0;
+            boxTable = ObjectStore::twigBoxed(twig) && rectangles && !everyCandidate ? ObjectStore::twigBoxTable(twig)
+                                                                                    : nullptr;
             int cells = ObjectStore::twigCells(twig);
             if (coversTwig(twigX, twigY)) {
                 // Every entry is met: the twig's entries are read as one run, without a test per cell.
@@ -227,6 +233,103 @@ bool ObjectQuery::enterNextPart() {
     twigAt = twigEnd = part < 15 ? index[part + 1] : ObjectStore::twigCells(twig);
     nextPart = part + 1;
     partRuns = partEntriesMet(part, partBase, twigEnd);
+    partBoxed = boxTable ? boxedEntries(partBase, partRuns) : 0;
+    return true;
+}
+
+unsigned ObjectQuery::boxedEntries(int first, unsigned entries) const {
+    unsigned boxed = 0;
+    for (unsigned rest = entries; rest; rest &= rest - 1) {
+        int i = __builtin_ctz(rest);
+        boxed |= static_cast<unsigned>(boxedEntry(first + i)) << i;
+    }
+    return boxed;
+}
+
+bool ObjectQuery::boxedEntry(int i) const {
+    if (!boxTable || !boxTable[i])
+        return false;
+    // A rectangle that meets every box of the array (it needs nothing of them) reads the cell in its run.
+    ObjectStore::BoxArray head;
+    memcpy(&head, twig + boxTable[i], sizeof head);
+    uint32_t needs;
+    if (count == 1)
+        return !boxNeeds(head, singleX0, singleY0, singleX1, singleY1, needs) || needs != 0;
+    for (int r = 0; r < count; ++r) {
+        const Rectangle& rect = rectangles[r];
+        if (boxNeeds(head, rect.x, rect.y, int64_t(rect.x) + rect.width, int64_t(rect.y) + rect.height, needs) &&
+            needs == 0)
+            return false;
+    }
+    return true;
+}
+
+void ObjectQuery::enterBoxes(int i) {
+    ObjectStore::BoxArray head;
+    memcpy(&head, twig + boxTable[i], sizeof head);
+    boxes = twig + boxTable[i] + sizeof head;
+    boxPlaces = reinterpret_cast<const int32_t*>(boxes + 4 * head.count);
+    boxAt = 0;
+    boxCount = head.count;
+    boxEnd = ObjectStore::twigDirectory(twig)[i].end;
+    boxHead = head;
+    // With one rectangle that no box of the array can meet, the array is passed by whole.
+    if (count == 1 && !boxNeeds(head, singleX0, singleY0, singleX1, singleY1, singleNeeds))
+        boxAt = boxCount;
+}
+
+bool ObjectQuery::boxNeeds(const ObjectStore::BoxArray& head, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                           uint32_t& needs) {
+    // A box meets the rectangle when its first step is not past the rectangle's last and its last step not before
+    // the rectangle's first; the first steps are kept as 127 less them, so that every field is to be at least its
+    // need.
+    const int64_t fields[4] = {127 - ((x1 - head.x) >> head.shift), 127 - ((y1 - head.y) >> head.shift),
+                               (x0 - head.x) >> head.shift, (y0 - head.y) >> head.shift};
+    needs = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (fields[k] > 127)
+            return false;
+        needs |= static_cast<uint32_t>(fields[k] > 0 ? fields[k] : 0) << (8 * k);
+    }
+    return true;
+}
+
+bool ObjectQuery::meetsBoxOfAll(uint32_t box) const {
+    for (int i = 0; i < count; ++i) {
+        const Rectangle& r = rectangles[i];
+        uint32_t needs;
+        if (boxNeeds(boxHead, r.x, r.y, int64_t(r.x) + r.width, int64_t(r.y) + r.height, needs) &&
+            boxMeets(box, needs))
+            return true;
+    }
+    return false;
+}
+
+int ObjectQuery::findBox(int from, bool met) const {
+    const unsigned char* words = boxes;
+    int n = boxCount, i = from;
+    uint32_t needs = singleNeeds;
+    for (; i < n; ++i) {
+        uint32_t box;
+        memcpy(&box, words + 4 * i, sizeof box);
+        if ((count == 1 ? boxMeets(box, needs) : meetsBoxOfAll(box)) == met)
+            break;
+    }
+    return i;
+}
+
+bool ObjectQuery::nextBoxed() {
+    int i = findBox(boxAt, true);
+    if (i == boxCount) {
+        boxes = nullptr;
+        return false;
+    }
+    // The records whose boxes follow met are read as one run, as next walks them.
+    int j = findBox(i + 1, false);
+    boxAt = j;
+    block = twig;
+    position = boxPlaces[i];
+    end = j < boxCount ? boxPlaces[j] : boxEnd;
     return true;
 }
 
@@ -239,9 +342,11 @@ int ObjectQuery::extendRun(int last) {
         int part = __builtin_ctz(twigMet & (0xFFFFu << nextPart));
         if (ObjectStore::twigIndex(twig)[part] != last || !enterNextPart())
             break;
-        if (!(partRuns & 1))
+        if (!(partRuns & 1) || (partBoxed & 1))
             break;
         int run = __builtin_ctz(~partRuns);
+        unsigned boxedInRun = partBoxed & ((1u << run) - 1);
+        run = boxedInRun ? __builtin_ctz(boxedInRun) : run;
         partRuns &= ~((1u << run) - 1);
         last = partBase + run;
     }
@@ -252,9 +357,16 @@ bool ObjectQuery::nextTwigCell() {
     const ObjectStore::TwigCell* directory = ObjectStore::twigDirectory(twig);
     for (;;) {
         if (partRuns) {
-            // The next run of met entries of the part: read as one.
+            // The next run of met entries of the part: read as one, up to an entry read through its box array.
             int first = __builtin_ctz(partRuns);
+            if ((partBoxed >> first) & 1) {
+                partRuns &= ~(1u << first);
+                enterBoxes(partBase + first);
+                return false;
+            }
             int run = __builtin_ctz(~(partRuns >> first));
+            unsigned boxedInRun = (partBoxed >> first) & ((1u << run) - 1);
+            run = boxedInRun ? __builtin_ctz(boxedInRun) : run;
             partRuns &= ~(((1u << run) - 1) << first);
             block = twig;
             position = ObjectStore::twigCellStart(twig, partBase + first);
@@ -273,11 +385,15 @@ bool ObjectQuery::nextTwigCell() {
         int at = twigAt++;
         if (!meetsPlace(directory[at].place))
             continue;
+        if (boxedEntry(at)) {
+            enterBoxes(at);
+            return false;
+        }
         // The entries of the cells that follow in the directory follow in the twig: a run of met cells is read
-        // as one.
+        // as one, up to a cell read through its box array.
         block = twig;
         position = ObjectStore::twigCellStart(twig, at);
-        while (twigAt < twigEnd && meetsPlace(directory[twigAt].place))
+        while (twigAt < twigEnd && !boxedEntry(twigAt) && meetsPlace(directory[twigAt].place))
             ++twigAt;
         int last = twigAt == twigEnd && twigIndexed ? extendRun(twigAt) : twigAt;
         end = directory[last - 1].end;
@@ -291,6 +407,11 @@ bool ObjectQuery::nextBlock() {
     for (;;) {
         block = nullptr;
         position = end = 0;
+        if (boxes) {
+            if (nextBoxed())
+                return true;
+            continue;
+        }
         if (twig) {
             if (nextTwigCell())
                 return true;

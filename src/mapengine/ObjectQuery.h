@@ -12,14 +12,17 @@ class Rectangle;
 // to its right and below that the layer's records there can reach (a cell of the shallowest level the layer uses
 // below it, at most the cell's own side), so every record whose minimum corner lies in the cell and whose box meets
 // the rectangle is visited. Records are handed out as candidates;
-// the caller tests their boxes. Valid only while the store is neither changed nor compacted.
+// the caller tests their boxes. A crowded cell's records whose boxes (kept in the twig, widened to whole steps) no
+// rectangle meets are passed by unless every candidate is asked for. Valid only while the store is neither changed
+// nor compacted.
 class ObjectQuery {
 public:
     ObjectQuery() = default;
 
     // rectangles (raster units, not copied: they must stay while the query runs) may be null or count 0 to
-    // match every cell. A null or unconfigured store, or a layer out of range, yields nothing.
-    void init(ObjectStore* store, int layer, const Rectangle* rectangles, int count);
+    // match every cell. A null or unconfigured store, or a layer out of range, yields nothing. everyCandidate hands
+    // out every record of the cells met, as when it is the records read that count.
+    void init(ObjectStore* store, int layer, const Rectangle* rectangles, int count, bool everyCandidate = false);
     // The next record: its block, the offset of its bytes (behind the length word) and their length; false at
     // the end.
     bool next(const unsigned char*& outBlock, int& offset, int& length) {
@@ -40,7 +43,8 @@ private:
     bool advance();
     // Enters node at level d: its block of the layer, and the cells of its children still to visit.
     void enter(ObjectStore::Node* node, int d, int x, int y);
-    // Moves to the twig's next cell of the layer that meets a rectangle; false at its end.
+    // Moves to the twig's next cell of the layer that meets a rectangle; false at its end, or when the cell is read
+    // through its box array (entered).
     bool nextTwigCell();
     // Whether a rectangle meets the twig's cell of place (its cells met at the twig's level in twigMet).
     bool meetsPlace(uint32_t place);
@@ -54,6 +58,28 @@ private:
     int extendRun(int last);
     // Whether one rectangle meets every cell of the twig at (x, y).
     bool coversTwig(int64_t x, int64_t y) const;
+    // Whether directory entry i of the twig is read through its box array.
+    bool boxedEntry(int i) const;
+    // Those of entries (a bit per directory entry from first on) read through their box arrays.
+    unsigned boxedEntries(int first, unsigned entries) const;
+    // Starts on the box array of directory entry i.
+    void enterBoxes(int i);
+    // Moves to the next record of the box array whose box a rectangle meets; false at the array's end.
+    bool nextBoxed();
+    // The first box of the array from from on that meets (met) or does not meet (!met) a rectangle, or the array's
+    // count.
+    int findBox(int from, bool met) const;
+    // What each field of a box word of the array of head (see ObjectStore::BoxArray) must at least hold to meet the
+    // box from (x0, y0) to (x1, y1), in needs; false when no box of the array can.
+    static bool boxNeeds(const ObjectStore::BoxArray& head, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                         uint32_t& needs);
+    // Whether each field of box holds at least its need: the fields are 7 bits, so a field's sum with 128 keeps its
+    // high bit exactly when it is not below the need, and never borrows from the next field.
+    static bool boxMeets(uint32_t box, uint32_t needs) {
+        return (((box | 0x80808080u) - needs) & 0x80808080u) == 0x80808080u;
+    }
+    // Whether box meets a rectangle, with more than one of them.
+    bool meetsBoxOfAll(uint32_t box) const;
 
     // The cells (bit cell = cx + 4 cy) of a node at level d, origin (x, y), that meet a rectangle.
     unsigned cellsMet(int d, int x, int y) const {
@@ -129,7 +155,21 @@ private:
     // The twig's cell whose cells met are in partMet, or -1.
     int metPart = -1;
     unsigned partMet = 0;
-    // The met entries of an indexed twig's part still to read, a bit per entry from partBase on.
+    // The met entries of an indexed twig's part still to read, a bit per entry from partBase on, and those of them
+    // read through box arrays.
     unsigned partRuns = 0;
+    unsigned partBoxed = 0;
     int partBase = 0;
+    bool everyCandidate = false;
+    // The twig's box table when its arrays are read, else null.
+    const uint32_t* boxTable = nullptr;
+    // The box array being read (null between arrays): its boxes, where their records are, the next and the count,
+    // where the cell's entries end, and its head; with one rectangle, the needs of its boxes.
+    const unsigned char* boxes = nullptr;
+    const int32_t* boxPlaces = nullptr;
+    int boxAt = 0;
+    int boxCount = 0;
+    int boxEnd = 0;
+    ObjectStore::BoxArray boxHead = {};
+    uint32_t singleNeeds = 0;
 };

@@ -2,6 +2,7 @@
 #include "mapengine/ObjectStore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -28,6 +29,8 @@ struct ObjectStore::TwigPiece {
     StagedEntry** added;
     int addedCount;
     int64_t size;
+    // Filled in by writeTwig.
+    int entries;
 };
 
 ObjectStore::ObjectStore(MemoryManager* pool)
@@ -813,12 +816,12 @@ void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int 
     for (int i = 0; i <= cells; ++i) {
         if (!placed && (i == cells || twigDirectory(old)[i].place >= place)) {
             placed = true;
-            pieces[count++] = TwigPiece{place, const_cast<unsigned char*>(entries), length, false, nullptr, 0, length};
+            pieces[count++] = TwigPiece{place, const_cast<unsigned char*>(entries), length, false, nullptr, 0, length, 0};
         }
         if (i == cells || twigDirectory(old)[i].place == place)
             continue;
         int begin = twigCellStart(old, i), end = twigDirectory(old)[i].end;
-        pieces[count++] = TwigPiece{twigDirectory(old)[i].place, old + begin, end - begin, false, nullptr, 0, end - begin};
+        pieces[count++] = TwigPiece{twigDirectory(old)[i].place, old + begin, end - begin, false, nullptr, 0, end - begin, 0};
     }
     writeTwig(node, slot, pieces, count);
     mbaseFree(pieces);
@@ -861,9 +864,9 @@ void ObjectStore::rebuildTwig(Node* node, int layer, StagedEntry** group, int n)
             ++j;
         for (; o < cells && directory[o].place < place; ++o) {
             int begin = twigCellStart(old, o), end = directory[o].end;
-            pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin};
+            pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin, 0};
         }
-        TwigPiece piece{place, nullptr, 0, true, group + i, j - i, 0};
+        TwigPiece piece{place, nullptr, 0, true, group + i, j - i, 0, 0};
         if (o < cells && directory[o].place == place) {
             int begin = twigCellStart(old, o);
             piece.from = old + begin;
@@ -885,7 +888,7 @@ void ObjectStore::rebuildTwig(Node* node, int layer, StagedEntry** group, int n)
     }
     for (; o < cells; ++o) {
         int begin = twigCellStart(old, o), end = directory[o].end;
-        pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin};
+        pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin, 0};
     }
     writeTwig(node, slot, pieces, count);
 }
@@ -898,23 +901,87 @@ uint32_t ObjectStore::summaryOf(const TwigPiece* pieces, int count) {
     return summary;
 }
 
+int ObjectStore::entriesOf(const TwigPiece& piece) {
+    int entries = 0;
+    for (int pos = 0; pos + 4 <= piece.fromLength;) {
+        int len = readIntBE(piece.from + pos);
+        // A damaged length ends the count: such a cell gets no array (see writeBoxArray).
+        if (len < 0)
+            break;
+        entries += !piece.dropMarked || readIntBE(piece.from + pos + 4) != -1;
+        pos += 4 + len;
+    }
+    for (int a = 0; a < piece.addedCount; ++a)
+        entries += piece.added[a]->record != nullptr;
+    return entries;
+}
+
+bool ObjectStore::writeBoxArray(const unsigned char* twig, int begin, int end, int count, unsigned char* out) {
+    // The bounds of each box in 64 bits: a negative extent reaches left or up of the anchor.
+    int64_t x0 = INT32_MAX, y0 = INT32_MAX, reach = 0;
+    int walked = 0;
+    for (int pos = begin; pos + 4 <= end; pos += 4 + readIntBE(twig + pos), ++walked) {
+        const unsigned char* r = twig + pos + 4;
+        int length = readIntBE(twig + pos);
+        if (length < 20 || length > end - pos - 4)
+            return false;
+        int64_t x = readIntBE(r + 4), y = readIntBE(r + 8), w = readIntBE(r + 12), h = readIntBE(r + 16);
+        x0 = std::min(x0, std::min(x, x + w));
+        y0 = std::min(y0, std::min(y, y + h));
+    }
+    if (walked != count || x0 < INT32_MIN || y0 < INT32_MIN)
+        return false;
+    for (int pos = begin; pos + 4 <= end; pos += 4 + readIntBE(twig + pos)) {
+        const unsigned char* r = twig + pos + 4;
+        int64_t x = readIntBE(r + 4), y = readIntBE(r + 8), w = readIntBE(r + 12), h = readIntBE(r + 16);
+        reach = std::max(reach, std::max(std::max(x, x + w) - x0, std::max(y, y + h) - y0));
+    }
+    int shift = 0;
+    while ((reach >> shift) > 127)
+        ++shift;
+    BoxArray head{count, static_cast<int32_t>(x0), static_cast<int32_t>(y0), shift};
+    memcpy(out, &head, sizeof head);
+    unsigned char* boxes = out + sizeof head;
+    unsigned char* places = boxes + 4 * count;
+    int i = 0;
+    for (int pos = begin; pos + 4 <= end; pos += 4 + readIntBE(twig + pos), ++i) {
+        const unsigned char* r = twig + pos + 4;
+        int64_t x = readIntBE(r + 4), y = readIntBE(r + 8), w = readIntBE(r + 12), h = readIntBE(r + 16);
+        uint32_t box = static_cast<uint32_t>(127 - ((std::min(x, x + w) - x0) >> shift)) |
+                       static_cast<uint32_t>(127 - ((std::min(y, y + h) - y0) >> shift)) << 8 |
+                       static_cast<uint32_t>((std::max(x, x + w) - x0) >> shift) << 16 |
+                       static_cast<uint32_t>((std::max(y, y + h) - y0) >> shift) << 24;
+        memcpy(boxes + 4 * i, &box, sizeof box);
+        int32_t place = pos;
+        memcpy(places + 4 * i, &place, sizeof place);
+    }
+    return true;
+}
+
 void ObjectStore::writeTwig(Node* node, int slot, TwigPiece* pieces, int count) {
     unsigned char** ref = &nodeBlocks(node)[slot];
     setTwigSummary(node, slot, summaryOf(pieces, count));
     int cells = 0;
-    int64_t bytes = 0;
+    int64_t bytes = 0, arrayBytes = 0;
     for (int i = 0; i < count; ++i) {
         if (pieces[i].size <= 0)
             continue;
         ++cells;
         bytes += sizeof(TwigCell) + pieces[i].size;
+        pieces[i].entries = entriesOf(pieces[i]);
+        if (pieces[i].entries >= BOXED_ENTRIES)
+            arrayBytes += boxArrayBytes(pieces[i].entries);
     }
-    bytes += twigDirectoryOffset(cells);
     if (cells == 0) {
         pool->free(*ref);
         *ref = nullptr;
         return;
     }
+    bool boxed = arrayBytes > 0;
+    bytes += twigDirectoryOffset(cells) + (boxed ? cells * static_cast<int64_t>(sizeof(uint32_t)) : 0);
+    // The arrays start on a word, behind the entries.
+    int64_t arraysAt = (bytes + 3) & ~int64_t(3);
+    bytes = boxed ? arraysAt + arrayBytes : bytes;
     // A twig that keeps its size (its objects replaced by versions as long) is written aside and copied over the
     // old one. A new block of that size would come from a pool that searches its large free blocks newest first
     // and takes the first one large enough only if it fits: a stretch of such updates kept growing the pool.
@@ -922,15 +989,18 @@ void ObjectStore::writeTwig(Node* node, int slot, TwigPiece* pieces, int count) 
     bool sameSize = old && blockLength(old) == bytes;
     unsigned char* twig = sameSize ? scratchArray<unsigned char>(SCRATCH_BYTES, static_cast<int>(bytes))
                                    : static_cast<unsigned char*>(pool->alloc(1, static_cast<intptr_t>(bytes), nullptr));
-    *reinterpret_cast<int32_t*>(twig) = cells;
+    *reinterpret_cast<int32_t*>(twig) = cells | (boxed ? TWIG_BOXED : 0);
     TwigCell* directory = reinterpret_cast<TwigCell*>(twig + twigDirectoryOffset(cells));
     int32_t* index = twigIndexed(cells) ? reinterpret_cast<int32_t*>(twig + sizeof(int32_t)) : nullptr;
+    uint32_t* table = boxed ? const_cast<uint32_t*>(twigBoxTable(twig)) : nullptr;
     int next = 0;
-    int at = twigDirectoryOffset(cells) + static_cast<int>(cells * sizeof(TwigCell));
+    int at = twigCellStart(twig, 0);
+    int arrayAt = static_cast<int>(arraysAt);
     for (int i = 0, c = 0; i < count; ++i) {
         const TwigPiece& p = pieces[i];
         if (p.size <= 0)
             continue;
+        int begin = at;
         if (!p.dropMarked) {
             memcpy(twig + at, p.from, static_cast<size_t>(p.fromLength));
             at += p.fromLength;
@@ -953,11 +1023,26 @@ void ObjectStore::writeTwig(Node* node, int slot, TwigPiece* pieces, int count) 
             at += 4 + e->length;
             e->dropRecord();
         }
+        if (table) {
+            table[c] = 0;
+            if (p.entries >= BOXED_ENTRIES) {
+                // An array that the boxes do not allow stays in the twig, zeroed, so that its size follows the counts.
+                unsigned char* array = twig + arrayAt;
+                if (writeBoxArray(twig, begin, at, p.entries, array))
+                    table[c] = static_cast<uint32_t>(arrayAt);
+                else
+                    memset(array, 0, static_cast<size_t>(boxArrayBytes(p.entries)));
+                arrayAt += boxArrayBytes(p.entries);
+            }
+        }
         // The part of cell k of the walk starts at place (k + 1) << 5.
         for (; index && next < 16 && p.place >= static_cast<uint32_t>(next + 1) << 5; ++next)
             index[next] = c;
         directory[c++] = TwigCell{p.place, at};
     }
+    // The bytes between the entries and the arrays.
+    if (boxed)
+        memset(twig + at, 0, static_cast<size_t>(arraysAt - at));
     for (; index && next < 16; ++next)
         index[next] = cells;
     if (sameSize) {

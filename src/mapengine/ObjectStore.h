@@ -31,7 +31,7 @@ class MemoryManager;
 // whose met cells are empty without reading it. A twig starts with its count of cells, (from TWIG_INDEXED cells
 // on) the first directory entry below each of its 16 cells, then per cell that holds records a directory entry
 // (the cell's place in a depth-first walk of the twig; the end of its entries), then the cells' entries in
-// directory order. One block per twig instead of a node and a block per cell keeps the pool's headers and pointers
+// directory order; a twig with crowded cells also keeps their boxes (see twigBoxTable). One block per twig instead of a node and a block per cell keeps the pool's headers and pointers
 // to a few bytes per record where cells hold one record or two. Per layer a pool int
 // array maps ids to keys: a count, then (id, key) pairs by ascending id, exactly as many as there are. Everything
 // lives in the pool and may be moved by its compaction, which the store allows for by registering its root and
@@ -188,7 +188,12 @@ protected:
     // From this many directory entries on, a twig keeps in front of its directory the first entry of each of its
     // 16 cells' parts of the walk, so that a query goes straight to the cells it meets.
     static constexpr int TWIG_INDEXED = 16;
-    static int twigCells(const unsigned char* twig) { return *reinterpret_cast<const int32_t*>(twig); }
+    // A cell of a twig holding this many entries or more gets a box array (see twigBoxTable) when their boxes allow.
+    static constexpr int BOXED_ENTRIES = 10;
+    // Set in a twig's cell count when it has a box table.
+    static constexpr int32_t TWIG_BOXED = 1 << 16;
+    static int twigCells(const unsigned char* twig) { return *reinterpret_cast<const int32_t*>(twig) & 0xFFFF; }
+    static bool twigBoxed(const unsigned char* twig) { return *reinterpret_cast<const int32_t*>(twig) & TWIG_BOXED; }
     static bool twigIndexed(int cells) { return cells >= TWIG_INDEXED; }
     static const int32_t* twigIndex(const unsigned char* twig) {
         return reinterpret_cast<const int32_t*>(twig + sizeof(int32_t));
@@ -199,11 +204,29 @@ protected:
     static const TwigCell* twigDirectory(const unsigned char* twig) {
         return reinterpret_cast<const TwigCell*>(twig + twigDirectoryOffset(twigCells(twig)));
     }
+    // A boxed twig keeps behind its directory a word per directory entry: where the entry's box array starts in the
+    // twig, or 0. The arrays follow the last entries (from a multiple of 4 on): the count n of the cell's entries,
+    // an origin (x, y) and a shift, then per entry its box as a word of four 7-bit fields, from the low byte up:
+    // 127 - x0, 127 - y0, x1, y1 (the box's bounds less the origin, shifted right: the box's steps start at or before
+    // it and end at or past it), then per entry where its length word is in the twig. A query tests a crowded cell's
+    // boxes there and reads only the records whose boxes it meets, instead of each record to find the next.
+    struct BoxArray {
+        int32_t count;
+        int32_t x;
+        int32_t y;
+        int32_t shift;
+    };
+    static const uint32_t* twigBoxTable(const unsigned char* twig) {
+        return reinterpret_cast<const uint32_t*>(twig + twigDirectoryOffset(twigCells(twig)) +
+                                                 twigCells(twig) * static_cast<int>(sizeof(TwigCell)));
+    }
     // Where the entries of directory entry i start.
     static int twigCellStart(const unsigned char* twig, int i) {
+        if (i > 0)
+            return twigDirectory(twig)[i - 1].end;
         int cells = twigCells(twig);
-        return i > 0 ? twigDirectory(twig)[i - 1].end
-                     : twigDirectoryOffset(cells) + static_cast<int>(cells * sizeof(TwigCell));
+        int table = twigBoxed(twig) ? cells * static_cast<int>(sizeof(uint32_t)) : 0;
+        return twigDirectoryOffset(cells) + static_cast<int>(cells * sizeof(TwigCell)) + table;
     }
     // The place of key's cell (at or below the twig level) in its twig: 0 for the twig's cell, (c + 1) << 5 for its
     // cell c, with 16 + c2 in the low bits for cell c2 of that (a depth-first walk in ascending order).
@@ -348,6 +371,13 @@ private:
     struct TwigPiece;
     // The summary of a twig of pieces (empty ones left out).
     static uint32_t summaryOf(const TwigPiece* pieces, int count);
+    // The entries piece puts in its cell.
+    static int entriesOf(const TwigPiece& piece);
+    // The bytes of a box array of count entries.
+    static int boxArrayBytes(int count) { return static_cast<int>(sizeof(BoxArray)) + 8 * count; }
+    // Writes to out the box array of the count entries of the cell from begin to end in twig; false when their boxes
+    // do not allow one (a record too short to hold a box, bounds beyond the int range).
+    static bool writeBoxArray(const unsigned char* twig, int begin, int end, int count, unsigned char* out);
     // Applies a layer's entries (by place) to its twig in *ref.
     void rebuildTwig(Node* node, int layer, StagedEntry** group, int n);
     // Writes the twig of pieces (ascending places) into the block slot of the twig-level node (none: no twig): over

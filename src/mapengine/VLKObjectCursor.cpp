@@ -42,7 +42,9 @@ void VLKObjectCursor::init(VLKPLayer* newLayer, const Rectangle* newRectangles, 
         singleX1 = singleX0 + rectangles[0].width;
         singleY1 = singleY0 + rectangles[0].height;
     }
-    query.init(layer ? map->store : nullptr, layer ? layer->index : -1, rectangles + excluded, count - excluded);
+    // Where every record read counts, every candidate is read.
+    query.init(layer ? map->store : nullptr, layer ? layer->index : -1, rectangles + excluded, count - excluded,
+               countAll);
 }
 
 bool VLKObjectCursor::accepts(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {

@@ -564,6 +564,110 @@ TEST_F(StoreFixture, ManyCellsInOneBlockKeepTheWalkAndTheHits) {
     }
 }
 
+// Cells crowded with records are read through the boxes kept beside them: a query passes by the records whose boxes
+// it does not meet, and still hands out every hit, exact bounds and boxes reaching left or up included, in the
+// walk's order; asked for every candidate, it hands out each record of the cells met. Changes to the crowd keep it so.
+TEST_F(StoreFixture, CrowdedCellsHandOutTheirHitsAndPassByTheRest) {
+    configure(12, {3});
+    struct Placed {
+        int id, x, y, w, h;
+    };
+    std::vector<Placed> placed;
+    // Forty records in the level-3 cell from (640, 640) to (704, 704), some reaching out of it, some left or up.
+    for (int id = 1; id <= 40; ++id) {
+        int w = id % 7 == 0 ? -(id % 5) - 1 : id % 11 == 0 ? 90 : id % 4;
+        placed.push_back({id, 640 + (id * 37) % 64, 640 + (id * 23) % 64, w, id % 3});
+    }
+    // Neighbours in sparse cells: the left one's box reaches into the crowded cell.
+    placed.push_back({41, 600, 650, 50, 2});
+    placed.push_back({42, 720, 700, 1, 1});
+    for (const Placed& p : placed)
+        put(0, p.id, p.x, p.y, p.w, p.h);
+    store->commit();
+    auto meets = [](const Placed& p, const Rectangle* rects, int n) {
+        for (int i = 0; i < n; ++i)
+            if (rects[i].x <= std::max(p.x, p.x + p.w) && std::min(p.x, p.x + p.w) <= rects[i].x + rects[i].width &&
+                rects[i].y <= std::max(p.y, p.y + p.h) && std::min(p.y, p.y + p.h) <= rects[i].y + rects[i].height)
+                return true;
+        return false;
+    };
+    const Placed& first = placed[0];
+    const Placed& leftward = placed[6];
+    ASSERT_LT(leftward.w, 0);
+    struct Row {
+        const char* name;
+        std::vector<Rectangle> rects;
+        // Whether the query reads fewer records than the cell holds.
+        bool passesBy;
+    };
+    const Row rows[] = {
+        {"probe on a corner", {Rectangle(first.x, first.y, 0, 0)}, true},
+        {"probe on the far end of a box", {Rectangle(first.x + first.w, first.y + first.h, 0, 0)}, true},
+        {"probe one past a box", {Rectangle(first.x + first.w + 1, first.y, 0, 0)}, true},
+        {"probe on a box reaching left", {Rectangle(leftward.x + leftward.w, leftward.y, 0, 0)}, true},
+        {"two probes", {Rectangle(650, 700, 0, 0), Rectangle(first.x, first.y, 1, 1)}, true},
+        {"band", {Rectangle(600, 660, 200, 4)}, true},
+        {"all", {Rectangle(0, 0, 4095, 4095)}, false},
+    };
+    auto check = [&](const char* when) {
+        std::vector<int> walk = query(0, nullptr, 0);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " " + when);
+            int n = static_cast<int>(row.rects.size());
+            std::vector<int> expected;
+            for (int id : walk)
+                for (const Placed& p : placed)
+                    if (p.id == id && meets(p, row.rects.data(), n))
+                        expected.push_back(id);
+            ObjectQuery q;
+            q.init(store, 0, row.rects.data(), n);
+            std::vector<int> hits;
+            int read = 0;
+            const unsigned char* block;
+            int offset, length;
+            while (q.next(block, offset, length)) {
+                ++read;
+                int id = be32(block + offset);
+                for (const Placed& p : placed)
+                    if (p.id == id && meets(p, row.rects.data(), n))
+                        hits.push_back(id);
+            }
+            EXPECT_EQ(hits, expected);
+            if (row.passesBy) {
+                EXPECT_LT(read, 30);
+            }
+            ObjectQuery every;
+            every.init(store, 0, row.rects.data(), n, true);
+            int everyRead = 0;
+            while (every.next(block, offset, length))
+                ++everyRead;
+            EXPECT_GE(everyRead, 40);
+        }
+    };
+    check("as loaded");
+    // Every third record moves within the cell or grows, every fifth goes, and more come.
+    std::vector<Placed> kept;
+    for (Placed p : placed) {
+        if (p.id % 5 == 0 && p.id <= 40) {
+            store->put(0, nullptr, 0, p.id);
+            continue;
+        }
+        if (p.id % 3 == 0 && p.id <= 40) {
+            p.x = 641 + (p.id * 13) % 60;
+            p.w = p.id % 2 ? 5 : -5;
+            put(0, p.id, p.x, p.y, p.w, p.h);
+        }
+        kept.push_back(p);
+    }
+    for (int id = 43; id <= 52; ++id) {
+        kept.push_back({id, 645 + id % 50, 690, 2, 2});
+        put(0, id, kept.back().x, kept.back().y, 2, 2);
+    }
+    store->commit();
+    placed = kept;
+    check("after changes");
+}
+
 TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
     configure(12, {5, 5});
     int nodes = store->getNodeCount();
