@@ -249,12 +249,20 @@ unsigned ObjectQuery::boxedEntries(int first, unsigned entries) const {
 bool ObjectQuery::boxedEntry(int i) const {
     if (!boxTable || !boxTable[i])
         return false;
-    // A rectangle that meets every box of the array (it needs nothing of them) reads the cell in its run.
+    // A rectangle that meets every box of the array (it needs nothing of them) reads the cell in its run; so does
+    // one over half the array's steps each way, which most of the records are likely to meet: the tests and the
+    // broken runs would cost more than the few records passed by.
     ObjectStore::BoxArray head;
     memcpy(&head, twig + boxTable[i], sizeof head);
     uint32_t needs;
-    if (count == 1)
-        return !boxNeeds(head, singleX0, singleY0, singleX1, singleY1, needs) || needs != 0;
+    if (count == 1) {
+        if (!boxNeeds(head, singleX0, singleY0, singleX1, singleY1, needs))
+            return true;
+        // The steps met from the first to the last: 127 less what the first and the last steps need.
+        int stepsX = 127 - static_cast<int>(needs & 127) - static_cast<int>((needs >> 16) & 127);
+        int stepsY = 127 - static_cast<int>((needs >> 8) & 127) - static_cast<int>(needs >> 24);
+        return stepsX < 64 || stepsY < 64;
+    }
     for (int r = 0; r < count; ++r) {
         const Rectangle& rect = rectangles[r];
         if (boxNeeds(head, rect.x, rect.y, int64_t(rect.x) + rect.width, int64_t(rect.y) + rect.height, needs) &&
@@ -309,6 +317,19 @@ int ObjectQuery::findBox(int from, bool met) const {
     const unsigned char* words = boxes;
     int n = boxCount, i = from;
     uint32_t needs = singleNeeds;
+    if (count == 1) {
+        // Two boxes at a time (no field borrows, so neither does a box) up to the pair that holds the one sought.
+        const uint64_t high = 0x8080808080808080u;
+        uint64_t pairNeeds = needs * 0x100000001u;
+        for (; i + 1 < n; i += 2) {
+            uint64_t pair;
+            memcpy(&pair, words + 4 * i, sizeof pair);
+            uint64_t missed = (((pair | high) - pairNeeds) & high) ^ high;
+            bool oneMet = static_cast<uint32_t>(missed) == 0, otherMet = (missed >> 32) == 0;
+            if (met ? oneMet || otherMet : !(oneMet && otherMet))
+                break;
+        }
+    }
     for (; i < n; ++i) {
         uint32_t box;
         memcpy(&box, words + 4 * i, sizeof box);
