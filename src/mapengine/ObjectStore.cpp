@@ -29,7 +29,7 @@ struct ObjectStore::TwigPiece {
     StagedEntry** added;
     int addedCount;
     int64_t size;
-    // Filled in by writeTwig.
+    // The entries it puts in its cell when a box array may take them, else 0; -1 until known (writeTwig counts).
     int entries;
 };
 
@@ -689,12 +689,13 @@ unsigned ObjectStore::childCellsAhead(StagedEntry** ahead, int count, int key, i
     return cells;
 }
 
-int64_t ObjectStore::markRemoved(unsigned char* entries, int length, StagedEntry** group, int n) {
+int64_t ObjectStore::markRemoved(unsigned char* entries, int length, StagedEntry** group, int n, int& marked) {
     int* ids = scratchArray<int>(SCRATCH_REMOVED_IDS, n);
     int left = 0;
     for (int i = 0; i < n; ++i)
         if (!group[i]->record)
             ids[left++] = group[i]->id;
+    int removals = left;
     // One walk over the entries: an entry whose id is among those left is marked and takes that id off the list,
     // so each removal marks the first entry of its id, as a search from the start for each of them would.
     int64_t removed = 0;
@@ -711,6 +712,7 @@ int64_t ObjectStore::markRemoved(unsigned char* entries, int length, StagedEntry
         }
         pos += 4 + len;
     }
+    marked = removals - left;
     return removed;
 }
 
@@ -724,7 +726,8 @@ void ObjectStore::rebuildBlock(Node* node, int level, int layer, StagedEntry** g
     int64_t added = 0;
     for (int i = 0; i < n; ++i)
         added += group[i]->record ? 4 + group[i]->length : 0;
-    int64_t removed = markRemoved(old, oldSize, group, n);
+    int marked;
+    int64_t removed = markRemoved(old, oldSize, group, n, marked);
     int64_t newSize = oldSize + added - removed;
     unsigned char* fresh = nullptr;
     // A block that keeps its size is written aside and copied back (see writeTwig).
@@ -816,12 +819,13 @@ void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int 
     for (int i = 0; i <= cells; ++i) {
         if (!placed && (i == cells || twigDirectory(old)[i].place >= place)) {
             placed = true;
-            pieces[count++] = TwigPiece{place, const_cast<unsigned char*>(entries), length, false, nullptr, 0, length, 0};
+            pieces[count++] = TwigPiece{place, const_cast<unsigned char*>(entries), length, false, nullptr, 0, length, -1};
         }
         if (i == cells || twigDirectory(old)[i].place == place)
             continue;
         int begin = twigCellStart(old, i), end = twigDirectory(old)[i].end;
-        pieces[count++] = TwigPiece{twigDirectory(old)[i].place, old + begin, end - begin, false, nullptr, 0, end - begin, 0};
+        pieces[count++] = TwigPiece{twigDirectory(old)[i].place, old + begin, end - begin, false, nullptr, 0, end - begin,
+                                    arrayEntries(old, i)};
     }
     writeTwig(node, slot, pieces, count);
     mbaseFree(pieces);
@@ -864,20 +868,29 @@ void ObjectStore::rebuildTwig(Node* node, int layer, StagedEntry** group, int n)
             ++j;
         for (; o < cells && directory[o].place < place; ++o) {
             int begin = twigCellStart(old, o), end = directory[o].end;
-            pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin, 0};
+            pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin,
+                                        arrayEntries(old, o)};
         }
-        TwigPiece piece{place, nullptr, 0, true, group + i, j - i, 0, 0};
+        TwigPiece piece{place, nullptr, 0, true, group + i, j - i, 0, -1};
         if (o < cells && directory[o].place == place) {
             int begin = twigCellStart(old, o);
             piece.from = old + begin;
             piece.fromLength = directory[o].end - begin;
             ++o;
         }
+        int oldEntries = piece.from ? arrayEntries(old, o - 1) : 0;
         int64_t added = 0;
-        for (int g = i; g < j; ++g)
+        int addedEntries = 0;
+        for (int g = i; g < j; ++g) {
             added += group[g]->record ? 4 + group[g]->length : 0;
+            addedEntries += group[g]->record != nullptr;
+        }
         // The old twig goes once the new one is written: removed entries are marked in it.
-        int64_t removed = markRemoved(piece.from, piece.fromLength, group + i, j - i);
+        int marked;
+        int64_t removed = markRemoved(piece.from, piece.fromLength, group + i, j - i, marked);
+        // A cell whose box array counted its entries is not walked to count them again.
+        if (oldEntries >= 0)
+            piece.entries = oldEntries - marked + addedEntries;
         piece.size = piece.fromLength + added - removed;
         if (!piece.from && piece.size > 0)
             ++blockCounts[layer];
@@ -888,7 +901,8 @@ void ObjectStore::rebuildTwig(Node* node, int layer, StagedEntry** group, int n)
     }
     for (; o < cells; ++o) {
         int begin = twigCellStart(old, o), end = directory[o].end;
-        pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin, 0};
+        pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin,
+                                    arrayEntries(old, o)};
     }
     writeTwig(node, slot, pieces, count);
 }
@@ -899,6 +913,14 @@ uint32_t ObjectStore::summaryOf(const TwigPiece* pieces, int count) {
         if (pieces[i].size > 0)
             summary |= pieces[i].place == 0 ? 1u << 16 : 1u << ((pieces[i].place >> 5) - 1);
     return summary;
+}
+
+int ObjectStore::arrayEntries(const unsigned char* twig, int i) {
+    if (!twigBoxed(twig) || !twigBoxTable(twig)[i])
+        return -1;
+    BoxArray head;
+    memcpy(&head, twig + twigBoxTable(twig)[i], sizeof head);
+    return head.count;
 }
 
 int ObjectStore::entriesOf(const TwigPiece& piece) {
@@ -968,7 +990,9 @@ void ObjectStore::writeTwig(Node* node, int slot, TwigPiece* pieces, int count) 
             continue;
         ++cells;
         bytes += sizeof(TwigCell) + pieces[i].size;
-        pieces[i].entries = entriesOf(pieces[i]);
+        // A cell too small to hold an array's worth of records with boxes is not counted.
+        if (pieces[i].entries < 0)
+            pieces[i].entries = pieces[i].size >= BOXED_ENTRIES * 24 ? entriesOf(pieces[i]) : 0;
         if (pieces[i].entries >= BOXED_ENTRIES)
             arrayBytes += boxArrayBytes(pieces[i].entries);
     }

@@ -361,8 +361,8 @@ private:
     uint64_t treeOrder(int key) const;
     void rebuildBlock(Node* node, int level, int layer, StagedEntry** group, int n);
     // Marks (id -1) the entries of length bytes that the removals among group's n entries take out; answers
-    // their bytes, length words included.
-    int64_t markRemoved(unsigned char* entries, int length, StagedEntry** group, int n);
+    // their bytes, length words included, and their count in marked.
+    int64_t markRemoved(unsigned char* entries, int length, StagedEntry** group, int n, int& marked);
     // Applies the entries of the cells of one twig-level cell (tree order) to its twigs.
     void applyTwig(StagedEntry** group, int n, int following);
     // The node of key, or its twig-level node for keys below the twig level, building the path (and setting
@@ -373,6 +373,8 @@ private:
     static uint32_t summaryOf(const TwigPiece* pieces, int count);
     // The entries piece puts in its cell.
     static int entriesOf(const TwigPiece& piece);
+    // The entries of directory entry i of twig as its box array tells, or -1 without one.
+    static int arrayEntries(const unsigned char* twig, int i);
     // The bytes of a box array of count entries.
     static int boxArrayBytes(int count) { return static_cast<int>(sizeof(BoxArray)) + 8 * count; }
     // Writes to out the box array of the count entries of the cell from begin to end in twig; false when their boxes
