@@ -246,14 +246,12 @@ unsigned ObjectQuery::boxedEntries(int first, unsigned entries) const {
     return boxed;
 }
 
-bool ObjectQuery::boxedEntry(int i) const {
-    if (!boxTable || !boxTable[i])
-        return false;
+bool ObjectQuery::readsBoxes(uint32_t at) const {
     // A rectangle that meets every box of the array (it needs nothing of them) reads the cell in its run; so does
     // one over half the array's steps each way, which most of the records are likely to meet: the tests and the
     // broken runs would cost more than the few records passed by.
     ObjectStore::BoxArray head;
-    memcpy(&head, twig + boxTable[i], sizeof head);
+    memcpy(&head, twig + at, sizeof head);
     uint32_t needs;
     if (count == 1) {
         if (!boxNeeds(head, singleX0, singleY0, singleX1, singleY1, needs))

@@ -58,8 +58,10 @@ private:
     int extendRun(int last);
     // Whether one rectangle meets every cell of the twig at (x, y).
     bool coversTwig(int64_t x, int64_t y) const;
-    // Whether directory entry i of the twig is read through its box array.
-    bool boxedEntry(int i) const;
+    // Whether directory entry i of the twig is read through its box array (inline: runs test each entry).
+    bool boxedEntry(int i) const { return boxTable && boxTable[i] && readsBoxes(boxTable[i]); }
+    // Whether the query reads the cell of the box array at twig offset at through it.
+    bool readsBoxes(uint32_t at) const;
     // Those of entries (a bit per directory entry from first on) read through their box arrays.
     unsigned boxedEntries(int first, unsigned entries) const;
     // Starts on the box array of directory entry i.
