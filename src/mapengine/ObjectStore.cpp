@@ -819,13 +819,14 @@ void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int 
     for (int i = 0; i <= cells; ++i) {
         if (!placed && (i == cells || twigDirectory(old)[i].place >= place)) {
             placed = true;
-            pieces[count++] = TwigPiece{place, const_cast<unsigned char*>(entries), length, false, nullptr, 0, length, -1};
+            pieces[count++] =
+                TwigPiece{place, const_cast<unsigned char*>(entries), length, false, nullptr, 0, length, -1};
         }
         if (i == cells || twigDirectory(old)[i].place == place)
             continue;
         int begin = twigCellStart(old, i), end = twigDirectory(old)[i].end;
-        pieces[count++] = TwigPiece{twigDirectory(old)[i].place, old + begin, end - begin, false, nullptr, 0, end - begin,
-                                    arrayEntries(old, i)};
+        pieces[count++] = TwigPiece{twigDirectory(old)[i].place, old + begin, end - begin, false, nullptr, 0,
+                                    end - begin, arrayEntries(old, i)};
     }
     writeTwig(node, slot, pieces, count);
     mbaseFree(pieces);

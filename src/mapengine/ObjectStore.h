@@ -31,11 +31,12 @@ class MemoryManager;
 // whose met cells are empty without reading it. A twig starts with its count of cells, (from TWIG_INDEXED cells
 // on) the first directory entry below each of its 16 cells, then per cell that holds records a directory entry
 // (the cell's place in a depth-first walk of the twig; the end of its entries), then the cells' entries in
-// directory order; a twig with crowded cells also keeps their boxes (see twigBoxTable). One block per twig instead of a node and a block per cell keeps the pool's headers and pointers
-// to a few bytes per record where cells hold one record or two. Per layer a pool int
-// array maps ids to keys: a count, then (id, key) pairs by ascending id, exactly as many as there are. Everything
-// lives in the pool and may be moved by its compaction, which the store allows for by registering its root and
-// id-list table as fixed references; all of it is touched only under the owner's lock.
+// directory order; a twig with crowded cells also keeps their boxes (see twigBoxTable). One block per twig instead
+// of a node and a block per cell keeps the pool's headers and pointers to a few bytes per record where cells hold
+// one record or two. Per layer a pool int array maps ids to keys: a count, then (id, key) pairs by ascending id,
+// exactly as many as there are. Everything lives in the pool and may be moved by its compaction, which the store
+// allows for by registering its root and id-list table as fixed references; all of it is touched only under the
+// owner's lock.
 //
 // Changes are staged by put and applied by commit, which rebuilds each touched block and twig once.
 class ObjectStore : public Object {
