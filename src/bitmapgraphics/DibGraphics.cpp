@@ -184,6 +184,26 @@ void DibGraphics::drawPolyline(const int* xs, const int* ys, int n)
     currentPen->drawPolyline(xs, ys, n);
 }
 
+void DibGraphics::drawPolylines(const int* runs, size_t size)
+{
+    if (System::isFlagSet(4))
+        return;
+    refreshPen();
+    if (!currentPen) {
+        GdiGraphics::drawPolylines(runs, size);
+        return;
+    }
+    // As drawPolyline does, a waiting fill is painted only when a line is drawn.
+    if (fillPending) {
+        bool drawn = false;
+        forEachPolyline(runs, size, [&drawn](const int*, const int*, int) { drawn = true; });
+        if (!drawn)
+            return;
+        flushPendingFill();
+    }
+    currentPen->drawPolylines(runs, size);
+}
+
 void DibGraphics::fillPolygon(const int* xs, const int* ys, int n, bool outline)
 {
     if (n < 3)

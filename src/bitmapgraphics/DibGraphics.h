@@ -35,6 +35,8 @@ public:
     void drawLine(int x0, int y0, int x1, int y1) override;
     void fillRect(int x, int y, int w, int h) override;
     void drawPolyline(const int* xs, const int* ys, int n) override;
+    // The pen set up once for all of the runs.
+    void drawPolylines(const int* runs, size_t size) override;
     void fillPolygon(const int* xs, const int* ys, int n, bool outline) override;
     using GdiGraphics::drawImage;
     void drawImage(Image* image, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,

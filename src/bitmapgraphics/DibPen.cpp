@@ -30,6 +30,11 @@ void DibPen::drawPolyline(const int* xs, const int* ys, int n)
         drawLine(xs[i], ys[i], xs[i + 1], ys[i + 1]);
 }
 
+void DibPen::drawPolylines(const int* runs, size_t size)
+{
+    Graphics::forEachPolyline(runs, size, [this](const int* xs, const int* ys, int n) { drawPolyline(xs, ys, n); });
+}
+
 uint32_t DibPen::pixelValue() const
 {
     return graphics->image->bytesPerPixel() == 4 ? pixel32 : pixel16;

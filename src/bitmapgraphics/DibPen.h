@@ -1,6 +1,7 @@
 // Base of the pens that draw solid lines of one colour and width straight into a DibGraphics' image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "mawt/Color.h"
@@ -22,6 +23,8 @@ public:
     virtual void drawLine(int x0, int y0, int x1, int y1) = 0;
     // The n - 1 segments through drawLine; n < 2 draws nothing.
     virtual void drawPolyline(const int* xs, const int* ys, int n);
+    // Graphics::drawPolylines for the pen: drawPolyline for each line.
+    virtual void drawPolylines(const int* runs, size_t size);
 
     // The pen's pixel value in the image's format.
     uint32_t pixelValue() const;

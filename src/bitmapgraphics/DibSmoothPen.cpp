@@ -316,20 +316,31 @@ void DibSmoothPen::drawLine(int x0, int y0, int x1, int y1)
 
 void DibSmoothPen::drawPolyline(const int* xs, const int* ys, int n)
 {
+    drawLines([=](const auto& line) { line(xs, ys, n); });
+}
+
+void DibSmoothPen::drawPolylines(const int* runs, size_t size)
+{
+    drawLines([=](const auto& line) { Graphics::forEachPolyline(runs, size, line); });
+}
+
+template <typename Lines>
+void DibSmoothPen::drawLines(const Lines& lines)
+{
     switch (graphics->image->bitsPerPixel()) {
     case 24:
-        return drawPieces<24>(xs, ys, n);
+        return drawPieces<24>(lines);
     case 16:
-        return drawPieces<16>(xs, ys, n);
+        return drawPieces<16>(lines);
     case 12:
-        return drawPieces<12>(xs, ys, n);
+        return drawPieces<12>(lines);
     default:
         return;
     }
 }
 
-template <int Bits>
-void DibSmoothPen::drawPieces(const int* xs, const int* ys, int count)
+template <int Bits, typename Lines>
+void DibSmoothPen::drawPieces(const Lines& lines)
 {
     if (profileCount == 0)
         return;
@@ -344,24 +355,26 @@ void DibSmoothPen::drawPieces(const int* xs, const int* ys, int count)
     const int64_t mDown = width == 3 ? 0 : tipCount, mAlong = width == 3 ? 1 : tipCount;
     const bool downFits = mDown <= 1 || tipOnOneLine, alongFits = mAlong <= 1 || tipOnOneLine;
     const int64_t left = g->clipLeft, top = g->clipTop, right = g->clipRight - 1, bottom = g->clipBottom - 1;
-    for (int i = 0; i + 1 < count; i++) {
-        const int64_t X0 = (int64_t)xs[i] + g->tx, Y0 = (int64_t)ys[i] + g->ty;
-        const int64_t X1 = (int64_t)xs[i + 1] + g->tx, Y1 = (int64_t)ys[i + 1] + g->ty;
-        if (X0 == X1 && downFits) {
-            const int64_t u0 = std::min(Y0, Y1), du = Y0 < Y1 ? Y1 - Y0 : Y0 - Y1;
-            if (du >= 2 * c - 1 && u0 - n >= top && u0 + du + n <= bottom && X0 - w - 2 >= left &&
-                X0 + w + 2 <= right) {
-                axisPiece(down, entry, n, c, mDown, K, u0, X0, du);
-                continue;
+    lines([&](const int* xs, const int* ys, int count) {
+        for (int i = 0; i + 1 < count; i++) {
+            const int64_t X0 = (int64_t)xs[i] + g->tx, Y0 = (int64_t)ys[i] + g->ty;
+            const int64_t X1 = (int64_t)xs[i + 1] + g->tx, Y1 = (int64_t)ys[i + 1] + g->ty;
+            if (X0 == X1 && downFits) {
+                const int64_t u0 = std::min(Y0, Y1), du = Y0 < Y1 ? Y1 - Y0 : Y0 - Y1;
+                if (du >= 2 * c - 1 && u0 - n >= top && u0 + du + n <= bottom && X0 - w - 2 >= left &&
+                    X0 + w + 2 <= right) {
+                    axisPiece(down, entry, n, c, mDown, K, u0, X0, du);
+                    continue;
+                }
+            } else if (Y0 == Y1 && X0 != X1 && alongFits) {
+                const int64_t u0 = std::min(X0, X1), du = X0 < X1 ? X1 - X0 : X0 - X1;
+                if (du >= 2 * c - 1 && u0 - n >= left && u0 + du + n <= right && Y0 - w - 2 >= top &&
+                    Y0 + w + 2 <= bottom) {
+                    axisPiece(along, entry, n, c, mAlong, K, u0, Y0, du);
+                    continue;
+                }
             }
-        } else if (Y0 == Y1 && X0 != X1 && alongFits) {
-            const int64_t u0 = std::min(X0, X1), du = X0 < X1 ? X1 - X0 : X0 - X1;
-            if (du >= 2 * c - 1 && u0 - n >= left && u0 + du + n <= right && Y0 - w - 2 >= top &&
-                Y0 + w + 2 <= bottom) {
-                axisPiece(along, entry, n, c, mAlong, K, u0, Y0, du);
-                continue;
-            }
+            drawLine(xs[i], ys[i], xs[i + 1], ys[i + 1]);
         }
-        drawLine(xs[i], ys[i], xs[i + 1], ys[i + 1]);
-    }
+    });
 }

@@ -16,6 +16,8 @@ public:
     void drawLine(int x0, int y0, int x1, int y1) override;
     // The pieces along an axis drawn with the format, clip and orientation set up once for the whole polyline.
     void drawPolyline(const int* xs, const int* ys, int n) override;
+    // The same for every line of the runs, set up once.
+    void drawPolylines(const int* runs, size_t size) override;
 
     int32_t* profile = nullptr;
     int profileCount = 0;
@@ -29,6 +31,9 @@ public:
     int64_t axisCapRows = 0;
 
 private:
-    template <int Bits>
-    void drawPieces(const int* xs, const int* ys, int n);
+    // lines(line) calls line(xs, ys, n) for each polyline to draw; the pixel format is settled once for them all.
+    template <typename Lines>
+    void drawLines(const Lines& lines);
+    template <int Bits, typename Lines>
+    void drawPieces(const Lines& lines);
 };

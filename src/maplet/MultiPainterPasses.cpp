@@ -303,13 +303,7 @@ bool MultiPainter::paintLines()
         casing = projectedLines(a->width / 2 + 1, step);
     if (casing && L == 12) {
         // The body clips with the casing's margin: every line the casing drew, as it drew it.
-        const std::vector<int>& d = casing->points;
-        for (size_t i = 0; i < d.size();) {
-            int n = d[i] < 0 ? -d[i] : d[i];
-            if (n > 1)
-                graphics->drawPolyline(&d[i + 1], &d[i + 1 + n], n);
-            i += 1 + 2 * (size_t)n;
-        }
+        graphics->drawPolylines(casing->points.data(), casing->points.size());
         graphics->setStroke(1, nullptr, 1);
         return false;
     }
@@ -358,10 +352,13 @@ bool MultiPainter::paintLines()
                 context.drawPolyline(graphics, p.x, p.y, p.count, 0, 256 * w, true, thin, &colour, &colour, true);
             else
                 context.drawPolylinePlain(graphics, p.x, p.y, p.count, 0, 256 * w, true);
-        } else if (p.count > 1) {
+        } else if (p.count > 1 && !keeping) {
             graphics->drawPolyline(p.x, p.y, p.count);
         }
     }
+    // The casing's lines are those it kept, drawn in one call once all are projected.
+    if (keeping)
+        graphics->drawPolylines(keeping->points.data(), keeping->points.size());
     graphics->setStroke(1, nullptr, 1);
     return false;
 }

@@ -144,6 +144,11 @@ void Graphics::fill3DRect(int x, int y, int w, int h, bool raised)
     draw3DRect(x, y, w, h, raised);
 }
 
+void Graphics::drawPolylines(const int* runs, size_t size)
+{
+    forEachPolyline(runs, size, [this](const int* xs, const int* ys, int n) { drawPolyline(xs, ys, n); });
+}
+
 void Graphics::drawStringFixed(const String& s, int x, int y, int, int)
 {
     drawString(s, x >> 16, y >> 16);

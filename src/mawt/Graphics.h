@@ -1,6 +1,8 @@
 // The toolkit's drawing context: translation, clip, colours, font, stroke and the drawing operations of a paint.
 #pragma once
 
+#include <cstddef>
+
 #include "mawt/Color.h"
 #include "mawt/Font.h"
 #include "mbase/String.h"
@@ -53,6 +55,10 @@ public:
     // The ellipse in the box between two corners.
     virtual void fillOval(int left, int top, int right, int bottom, bool outline) = 0;
     virtual void drawPolyline(const int* xs, const int* ys, int n) = 0;
+    // Polylines one after another in runs: each a point count (its sign is the caller's own mark and ignored),
+    // then its x values and its y values; one of fewer than two points draws nothing. The same as drawPolyline for
+    // each in turn, here that call; a graphics sets up once for them all.
+    virtual void drawPolylines(const int* runs, size_t size);
     virtual void fillPolygon(const int* xs, const int* ys, int n, bool outline) = 0;
     // Opacity in 256ths: 0 nothing, 255 and above opaque, between blends (where the graphics supports it).
     virtual void drawImage(Image* image, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
@@ -73,6 +79,18 @@ public:
     // Fills the point buffer with the translated points (and the first again when close is set and the outline
     // is open); answers the count.
     virtual int buildPoints(const int* xs, const int* ys, int n, bool close) = 0;
+
+    // Calls line(xs, ys, n) for each polyline of runs (as drawPolylines reads them) with at least two points.
+    template <typename Line>
+    static void forEachPolyline(const int* runs, size_t size, Line&& line)
+    {
+        for (size_t i = 0; i < size;) {
+            const int n = runs[i] < 0 ? -runs[i] : runs[i];
+            if (n > 1)
+                line(runs + i + 1, runs + i + 1 + n, n);
+            i += 1 + 2 * (size_t)n;
+        }
+    }
 
     int tx = 0;
     int ty = 0;

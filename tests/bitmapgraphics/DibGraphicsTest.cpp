@@ -1,5 +1,5 @@
-// DibGraphics: pen and fill caching, the deferred clear, the runtime flag that skips polylines, closed outlines,
-// clearPixel, and the image blit with its colour key, opacity and clipping in 12, 16 and 24 bits.
+// DibGraphics: pen and fill caching, the deferred clear, the runtime flag that skips polylines, polylines in runs,
+// closed outlines, clearPixel, and the image blit with its colour key, opacity and clipping in 12, 16 and 24 bits.
 #include "BitmapTestRuntime.h"
 
 #include <random>
@@ -90,6 +90,89 @@ TEST_F(DibGraphicsTest, PolylineOfOnePointOrUnderTheRuntimeFlagDrawsNothing)
     System::setFlag(4, false);
     for (uint32_t v : snapshot(image))
         EXPECT_EQ(v, 0u);
+    delete g;
+    delete image;
+}
+
+TEST_F(DibGraphicsTest, PolylinesInRunsDrawWhatEachPolylineDrawsInTurn)
+{
+    // Pens of every kind the runs reach: aliased, thin and wide anti-aliased (odd and even widths), dashed.
+    struct Stroke {
+        int width, style;
+        bool smooth;
+    } strokes[] = {{1, 1, false}, {3, 1, false}, {1, 1, true}, {3, 1, true}, {4, 1, true}, {7, 1, true},
+                   {9, 1, true}, {2, 2, false}};
+    std::mt19937 rng(23);
+    for (int depth : {12, 16, 24}) {
+        for (const Stroke& st : strokes) {
+            // Short pieces along both axes meeting end to end and crossing, sloped ones, some reaching past the
+            // image, runs of one point and none, and counts marked negative.
+            std::vector<int> runs;
+            for (int line = 0; line < 40; line++) {
+                int n = line % 7 == 3 ? (int)(rng() % 2) : 2 + (int)(rng() % 4);
+                runs.push_back(line % 3 == 1 ? -n : n);
+                std::vector<int> xs(n), ys(n);
+                int x = (int)(rng() % 70) - 5, y = (int)(rng() % 50) - 5;
+                for (int i = 0; i < n; i++) {
+                    xs[i] = x;
+                    ys[i] = y;
+                    int step = 2 + (int)(rng() % 8), kind = (int)(rng() % 5);
+                    x += kind == 0 ? step : kind == 1 ? -step : kind == 4 ? step / 2 : 0;
+                    y += kind == 2 ? step : kind == 3 ? -step : kind == 4 ? step : 0;
+                }
+                runs.insert(runs.end(), xs.begin(), xs.end());
+                runs.insert(runs.end(), ys.begin(), ys.end());
+            }
+            std::vector<uint32_t> images[2];
+            for (int batched = 0; batched < 2; batched++) {
+                DibImage* image = makeImage(64, 48, depth);
+                fillRaw(image, depth == 24 ? 0x405060 : 0x0456);
+                DibGraphics* g = graphicsOf(image);
+                g->translate(1, -2);
+                g->setAntiAliasing(st.smooth);
+                g->setStroke(st.width, nullptr, st.style);
+                g->setColor(Color(240, 200, 40, 0));
+                if (batched) {
+                    g->drawPolylines(runs.data(), runs.size());
+                } else {
+                    for (size_t i = 0; i < runs.size();) {
+                        int n = runs[i] < 0 ? -runs[i] : runs[i];
+                        g->drawPolyline(&runs[i + 1], &runs[i + 1 + n], n);
+                        i += 1 + 2 * (size_t)n;
+                    }
+                }
+                images[batched] = snapshot(image);
+                delete g;
+                delete image;
+            }
+            EXPECT_EQ(images[1], images[0]) << depth << " bits, width " << st.width << " style " << st.style
+                                            << (st.smooth ? " smooth" : "");
+        }
+    }
+}
+
+TEST_F(DibGraphicsTest, PolylinesWithoutALineLeaveTheDeferredClearWaiting)
+{
+    DibImage* image = makeImage(10, 10, 16);
+    DibGraphics* g = graphicsOf(image);
+    g->setDeferredFill(true);
+    g->setColor(Color(0, 255, 0, 0));
+    g->fillRect(0, 0, 10, 10);
+    g->setAntiAliasing(true);
+    g->setStroke(5, nullptr, 1);
+    int none[] = {0, 1, 4, 4, -1, 6, 6};
+    g->drawPolylines(none, 7);
+    EXPECT_TRUE(g->fillPending);
+    EXPECT_EQ(raw(image, 5, 5), 0u);
+    int one[] = {1, 4, 4, 2, 2, 8, 5, 5};
+    g->drawPolylines(one, 8);
+    EXPECT_FALSE(g->fillPending);
+    EXPECT_EQ(raw(image, 0, 9), 0x07E0u);
+    System::setFlag(4, true);
+    g->fillRect(0, 0, 10, 10);
+    g->drawPolylines(one, 8);
+    System::setFlag(4, false);
+    EXPECT_TRUE(g->fillPending);
     delete g;
     delete image;
 }
