@@ -2,6 +2,7 @@
 #include "peloxmrc/MRCOval.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
@@ -82,7 +83,8 @@ void MRCOval::computeMapCoordinates(VLKPMap* map)
     top = holdY(map, cy - std::trunc(up * halfHeight));
     right = holdX(map, cx + std::trunc(toRight * halfWidth));
     left = holdX(map, cx - std::trunc(toLeft * halfWidth));
-    int midX = (left + right) >> 1, midY = (top + bottom) >> 1;
+    // Sides held at the largest raster (2^30) add up beyond the int range: the middle is taken in 64 bits.
+    int midX = int((int64_t(left) + right) >> 1), midY = int((int64_t(top) + bottom) >> 1);
     int xs[OUTLINE_POINTS], ys[OUTLINE_POINTS];
     double a = 0.0;
     for (int i = 0; i < OUTLINE_POINTS; i++) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ObjectTestSupport.h"
+#include "mapengine/VLKPMap.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
 #include "protocol/MGeneric.h"
 
@@ -121,6 +122,23 @@ TEST_F(MRCOvalGroupTest, ExtremeSizesAndPlacesStayInTheRaster)
     auto far = oval(1e9, -1e9, 100, 100);
     EXPECT_EQ(far->x, map->rasterWidth);
     EXPECT_EQ(far->y, map->rasterHeight);
+}
+
+// On the largest raster a map may have, an oval of no size beyond its far corner is held at the corner: its box
+// and every outline point are that corner.
+TEST_F(MRCOvalGroupTest, AnOvalAtTheFarCornerOfTheLargestRaster)
+{
+    map->rasterWidth = map->rasterHeight = VLKPMap::MAX_RASTER_SIDE;
+    auto o = oval(1e12, -1e12, 0, 0);
+    EXPECT_EQ(o->left, VLKPMap::MAX_RASTER_SIDE);
+    EXPECT_EQ(o->right, VLKPMap::MAX_RASTER_SIDE);
+    EXPECT_EQ(o->top, VLKPMap::MAX_RASTER_SIDE);
+    EXPECT_EQ(o->bottom, VLKPMap::MAX_RASTER_SIDE);
+    ASSERT_EQ(o->pointCount, MRCOval::OUTLINE_POINTS);
+    for (int i = 0; i < o->pointCount; i++) {
+        EXPECT_EQ(o->xs[i], VLKPMap::MAX_RASTER_SIDE) << "point " << i;
+        EXPECT_EQ(o->ys[i], VLKPMap::MAX_RASTER_SIDE) << "point " << i;
+    }
 }
 
 TEST_F(MRCOvalGroupTest, OvalReadingKeepsTheColoursAndCopiesUpdates)
