@@ -2,6 +2,7 @@
 // forced flag and symbol filter, their objects as icons and lines, their icons cached per key and scale step, and
 // their hit tests.
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "mapengine/MapCanvas.h"
@@ -12,6 +13,7 @@
 #include "mawt/Color.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "peloxmrc/MRC.h"
 #include "peloxmrc/MRCLocation.h"
 #include "peloxmrc/MRCPainter.h"
@@ -444,7 +446,9 @@ bool MRCPainter::pickObjects(VLKObjectCursor* cursor, MapTransform* v, int level
         return false;
     int mx = 0, my = 0;
     v->screenToMap(x, y, mx, my);
-    int reach = v->screenToMapLength(owner->zoomLevel + 4) + std::max(0, v->screenToMapLength(std::max(tolerance, 0)));
+    // The zoom level is a width of the base map's style, any int: the pixels and the sum of lengths are held.
+    int reach = Math::clampToInt(int64_t(v->screenToMapLength(Math::clampToInt(int64_t(owner->zoomLevel) + 4))) +
+                                 std::max(0, v->screenToMapLength(std::max(tolerance, 0))));
     for (VLKObject* object = cursor->next(); object; object = cursor->next()) {
         bool hit = false;
         if (points) {

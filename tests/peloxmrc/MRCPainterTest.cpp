@@ -231,6 +231,24 @@ TEST_F(MRCPainterTest, LineRulesWithExtremeWidthsAndOffsetsAreDrawn)
     delete view;
 }
 
+// The zoom level is the largest line width of the base map's style, which may be any int: a line without rules,
+// drawn and hit-tested by the zoom level, is then drawn and at its widest (a tap 60 pixels off it hits it).
+TEST_F(MRCPainterTest, ALineWithoutRulesAtTheLargestZoomLevelIsAtItsWidest)
+{
+    openWithSymbols();
+    run(envelope({{u"DeclarePeloxPolyline", line(u"plain", {{-100, 80}, {canvas()->width + 200, 80}})},
+                  {u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"plain"})}}));
+    ASSERT_EQ(1, mrc()->getObjectCount());
+    mrc()->zoomLevel = std::numeric_limits<int>::max();
+    settleCanvas();
+    show();
+    MRCLocation* plain = mrc()->findMapObject(String(u"plain"));
+    ASSERT_NE(nullptr, plain);
+    MapTransform* view = canvas()->getMapView();
+    EXPECT_TRUE(plain->painter->hitTest(plain, 0, view, 100, 80 + 60, 2)) << "a tap 60 pixels off the line";
+    delete view;
+}
+
 // A tap on an opaque pixel of an icon reaches the component's handler as a press and a release of that object
 // (the canvas reports it to the maplet as a hit, event 100); a tap on the icon's key-coloured corner does not.
 TEST_F(MRCPainterTest, StylusTapsOnIconsReachTheEventHandler)
