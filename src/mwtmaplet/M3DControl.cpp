@@ -553,8 +553,11 @@ void M3DControl::paint(Graphics& g)
     }
     if (tiltSlider)
         tiltSlider->handleSkinEvent(900, this, (int)((tilt - LOWEST_TILT) * 100.0), 120, true, nullptr, nullptr);
-    if (headingSlider)
-        headingSlider->handleSkinEvent(900, this, (int)(heading * 360 / (2 * PI_F)), 360, true, nullptr, nullptr);
+    // The view keeps headings west of north negative; the slider runs from 0 to a whole turn east of north.
+    if (headingSlider) {
+        const double east = heading < 0 ? heading + 2 * PI_F : heading;
+        headingSlider->handleSkinEvent(900, this, (int)(east * 360 / (2 * PI_F)), 360, true, nullptr, nullptr);
+    }
     clearVertices(rotatedZ, vertexCount);
     clearVertices(rotatedX, vertexCount);
     clearVertices(scaled, vertexCount);

@@ -241,6 +241,29 @@ TEST_F(M3DControlTest, TheTiltSliderRunsFromATenthToTheLimit)
     EXPECT_EQ(1u, canvasEvents.count(8));
 }
 
+// The view keeps headings west of north as negative angles; the heading slider still shows them as the degrees
+// east of north that it sets, so that its thumb stays under the stylus.
+TEST_F(M3DControlTest, TheHeadingSliderShowsEveryHeadingItSets)
+{
+    M3DControl* c = showControl();
+    ASSERT_NE(nullptr, c->headingSlider);
+    Slider* heading = static_cast<Slider*>(c->headingSlider);
+    struct Row {
+        const char* name;
+        int degrees;
+    } rows[] = {{"east", 90}, {"south-west", 200}, {"west", 270}, {"just west of north", 350}};
+    for (const Row& row : rows) {
+        heading->handleSkinEvent(Slider::SET_VALUE, heading, row.degrees, 360, false, nullptr, nullptr);
+        const int expected = heading->thumb->bounds.x;
+        heading->handleSkinEvent(Slider::SET_VALUE, heading, 0, 360, false, nullptr, nullptr);
+        ASSERT_GT(expected - heading->thumb->bounds.x, 10) << row.name;
+        c->handleSkinEvent(605, heading, row.degrees, 360, true, nullptr, nullptr);
+        redraw();
+        show();
+        EXPECT_NEAR(expected, heading->thumb->bounds.x, 1) << row.name;
+    }
+}
+
 TEST_F(M3DControlTest, TurnButtonsRunTimedTurnsFasterWithShift)
 {
     M3DControl* c = showControl();
