@@ -1,6 +1,7 @@
 // The widest pen: the outline polygon of the stroke with mitred joins, filled by the graphics' polygon fill.
 #include "bitmapgraphics/DibOutlinePen.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "bitmapgraphics/DibGraphics.h"
@@ -26,6 +27,15 @@ bool inside(const Rectangle& r, int x, int y)
     return x >= r.x && (int64_t)x - r.x < r.width && y >= r.y && (int64_t)y - r.y < r.height;
 }
 
+// Whether the stroke of the segment may reach the clip: its bounding box grown by the width (more than a mitre
+// reaches) meets it. A segment with both ends off the clip may still cross it.
+bool reaches(const Rectangle& r, int x0, int y0, int x1, int y1, int width)
+{
+    int64_t left = (int64_t)std::min(x0, x1) - width, right = (int64_t)std::max(x0, x1) + width;
+    int64_t top = (int64_t)std::min(y0, y1) - width, bottom = (int64_t)std::max(y0, y1) + width;
+    return right >= r.x && left < (int64_t)r.x + r.width && bottom >= r.y && top < (int64_t)r.y + r.height;
+}
+
 }
 
 DibOutlinePen::DibOutlinePen(DibGraphics* graphics, int width) : DibThinPen(DibGraphics::KIND_OUTLINE, graphics, width) {}
@@ -46,7 +56,7 @@ void DibOutlinePen::drawPolyline(const int* xs, const int* ys, int n)
     graphics->getClipBounds(clip);
     int i = 0;
     for (;;) {
-        while (i < n - 1 && !inside(clip, xs[i], ys[i]) && !inside(clip, xs[i + 1], ys[i + 1]))
+        while (i < n - 1 && !reaches(clip, xs[i], ys[i], xs[i + 1], ys[i + 1], width))
             i++;
         if (i > n - 2)
             return;

@@ -247,6 +247,12 @@ TEST_F(MRCPainterTest, ALineWithoutRulesAtTheLargestZoomLevelIsAtItsWidest)
     MapTransform* view = canvas()->getMapView();
     EXPECT_TRUE(plain->painter->hitTest(plain, 0, view, 100, 80 + 60, 2)) << "a tap 60 pixels off the line";
     delete view;
+    // Drawn at its widest in the grey of lines without rules, though both ends of the part on the screen lie off
+    // it: the whole canvas, 152 pixels high, lies within its 256 pixels.
+    const uint32_t lineGrey = 0x777777;
+    EXPECT_TRUE(eventually([&] { return sameColour(lineGrey, at(100, 80)); })) << "on the line";
+    EXPECT_TRUE(sameColour(lineGrey, at(100, 80 + 60))) << "60 pixels off the line";
+    EXPECT_TRUE(sameColour(lineGrey, at(5, 80 - 70))) << "70 pixels off the line, near the left edge";
 }
 
 // A tap on an opaque pixel of an icon reaches the component's handler as a press and a release of that object
