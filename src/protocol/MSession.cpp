@@ -404,8 +404,10 @@ void MSession::deliverGeneric(VLKAnswer* answer) {
     answer->namedRecord = nullptr;
     bool delivered = false;
     if (record->requestId >= 0) {
-        Request* previous = session->completeRequest(record->requestId, nullptr, 0, false, true);
-        Object* old = previous ? previous->result : nullptr;
+        // The earlier answer is read under the session's lock: the client may end the call and write its result
+        // as soon as it is out of the pending list.
+        Object* old = nullptr;
+        Request* previous = session->completeRequest(record->requestId, nullptr, 0, false, true, &old);
         if (previous)
             previous->release();
         Request* r = session->completeRequest(record->requestId, record, 0, true, true);

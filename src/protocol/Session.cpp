@@ -394,7 +394,8 @@ void Session::send(VLKMessage* message, Request* request, bool urgent, bool ends
         dropMessage(message);
 }
 
-Request* Session::completeRequest(int requestId, Object* answer, int status, bool complete, bool keep) {
+Request* Session::completeRequest(int requestId, Object* answer, int status, bool complete, bool keep,
+                                  Object** storedResult) {
     stateLock.lock();
     Request* found = nullptr;
     bool leaves = false;
@@ -419,6 +420,8 @@ Request* Session::completeRequest(int requestId, Object* answer, int status, boo
         }
     }
     stateLock.unlock();
+    if (storedResult)
+        *storedResult = result;
     if (found) {
         // Status and result were stored above: a request that has left may be its caller's by now, with its result.
         if (complete)

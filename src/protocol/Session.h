@@ -82,8 +82,10 @@ public:
     // request comes back with a reference of the caller's, since a stop may release the list's at any time.
     // A request sent as ending with its answer leaves the list even when kept, once an answer object completes it
     // with a status other than STATUS_KEEP: it is out before anyone hears of its end, so that nothing (a stop
-    // included) ends it again.
-    Request* completeRequest(int requestId, Object* answer, int status, bool complete, bool keep);
+    // included) ends it again. storedResult, when not null, gets the request's result as it stood under the lock
+    // once the answer was stored (null when not found): a stop may end the request and write its result at once.
+    Request* completeRequest(int requestId, Object* answer, int status, bool complete, bool keep,
+                             Object** storedResult = nullptr);
     // The request leaves the pending list without being completed (nothing when it is not pending).
     void cancelRequest(Request* request);
     // Any thread, also "S": ends the session (a usable one gets state -11; a failed one keeps its state) and
