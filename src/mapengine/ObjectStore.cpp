@@ -940,8 +940,8 @@ int ObjectStore::entriesOf(const TwigPiece& piece) {
 }
 
 bool ObjectStore::writeBoxArray(const unsigned char* twig, int begin, int end, int count, unsigned char* out) {
-    // The bounds of each box in 64 bits: a negative extent reaches left or up of the anchor.
-    int64_t x0 = INT32_MAX, y0 = INT32_MAX, reach = 0;
+    // The bounds of the boxes in 64 bits: a negative extent reaches left or up of the anchor.
+    int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     int walked = 0;
     for (int pos = begin; pos + 4 <= end; pos += 4 + readIntBE(twig + pos), ++walked) {
         const unsigned char* r = twig + pos + 4;
@@ -951,14 +951,12 @@ bool ObjectStore::writeBoxArray(const unsigned char* twig, int begin, int end, i
         int64_t x = readIntBE(r + 4), y = readIntBE(r + 8), w = readIntBE(r + 12), h = readIntBE(r + 16);
         x0 = std::min(x0, std::min(x, x + w));
         y0 = std::min(y0, std::min(y, y + h));
+        x1 = std::max(x1, std::max(x, x + w));
+        y1 = std::max(y1, std::max(y, y + h));
     }
     if (walked != count || x0 < INT32_MIN || y0 < INT32_MIN)
         return false;
-    for (int pos = begin; pos + 4 <= end; pos += 4 + readIntBE(twig + pos)) {
-        const unsigned char* r = twig + pos + 4;
-        int64_t x = readIntBE(r + 4), y = readIntBE(r + 8), w = readIntBE(r + 12), h = readIntBE(r + 16);
-        reach = std::max(reach, std::max(std::max(x, x + w) - x0, std::max(y, y + h) - y0));
-    }
+    const int64_t reach = std::max(x1 - x0, y1 - y0);
     int shift = 0;
     while ((reach >> shift) > 127)
         ++shift;
