@@ -130,13 +130,10 @@ int UIRequestCommand::handleEvent(int code, MWORD value, MWTComponent* source) {
     dropRetired();
     lockRoot();
     lockCommand();
-    const int finished = isFinished() ? 0
-                                      : process(KIND_EVENT, static_cast<MWORD>(code), value,
-                                                reinterpret_cast<MWORD>(source), reinterpret_cast<MWORD>(detached));
+    processLocked(KIND_EVENT, static_cast<MWORD>(code), value, reinterpret_cast<MWORD>(source),
+                  reinterpret_cast<MWORD>(detached));
     unlockCommand();
     unlockRoot();
-    if (finished)
-        finish();
     dropRetired();
     leaveEntry();
     return 1;
@@ -171,14 +168,11 @@ int UIRequestCommand::notification(ListenerSupport* source, MWORD, MWORD, MWORD,
         return 1;
     }
     self->lockCommand();
-    const int finished =
-        self->isFinished() ? 0 : self->process(KIND_COMPLETED, 0, 0, 0, reinterpret_cast<MWORD>(taken));
+    self->processLocked(KIND_COMPLETED, 0, 0, 0, reinterpret_cast<MWORD>(taken));
     self->unlockCommand();
     if (root)
         root->unlock();
     taken->release();
-    if (finished)
-        self->finish();
     self->dropRetired();
     self->leaveEntry();
     return 1;
@@ -214,11 +208,9 @@ int UIRequestCommand::step(int kind, MWORD a, MWORD b, MWORD c, MWORD d) {
         return 1;
     lockRoot();
     lockCommand();
-    const int finished = isFinished() ? 0 : process(kind, a, b, c, d);
+    const int finished = processLocked(kind, a, b, c, d);
     unlockCommand();
     unlockRoot();
-    if (finished)
-        finish();
     dropRetired();
     leaveEntry();
     return finished;
@@ -358,6 +350,16 @@ void UIRequestCommand::destroy(MUWORD key) {
     command->unlockCommand();
     command->dropRetired();
     delete command;
+}
+
+int UIRequestCommand::processLocked(int kind, MWORD a, MWORD b, MWORD c, MWORD d) {
+    if (isFinished())
+        return 0;
+    const int finished = process(kind, a, b, c, d);
+    // Marked before the command lock goes: a step waiting for it must find the command finished.
+    if (finished)
+        finish();
+    return finished;
 }
 
 void UIRequestCommand::finish() {

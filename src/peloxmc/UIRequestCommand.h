@@ -106,6 +106,9 @@ private:
     static void destroy(MUWORD key);
     // Marks the command finished; it is deleted once no entry holds it.
     void finish();
+    // Under the command lock: runs process (kind, a, b, c, d) unless the command finished, and marks it finished
+    // when process answers non-zero. Answers process's answer (0 when it did not run).
+    int processLocked(int kind, MWORD a, MWORD b, MWORD c, MWORD d);
     // Under the command lock: gives up the owned request.
     void retireOwned(bool release, Request** taken);
     // Removes the listener from the requests given up and drops their references; no lock may be held.
