@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "mapengine/MapTransform.h"
+#include "mawt/Rectangle.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "peloxmc/ClientConfig.h"
@@ -88,7 +90,8 @@ protected:
     }
     std::vector<bool> layers() { return {forced(POINTS), forced(LINES), forced(JAMS)}; }
     // Moves the view by a third of its width and answers the ids of the maps whose areas the service was asked
-    // for since, once those of wanted have come and the canvas has drawn the view.
+    // for for the moved view, once those of wanted have come and the canvas has drawn the view. Each move goes
+    // further the same way, so an area that an earlier view asked for late never lies within the moved view.
     std::set<int> mapsAskedAfterAMove(const std::set<int>& wanted)
     {
         const size_t before = service.areas().size();
@@ -96,18 +99,25 @@ protected:
         view->zoomBy(50);
         view->setCenter(view->centerX + ++moves * view->getVisibleRect()->width / 3, view->centerY);
         showView(view);
+        std::unique_ptr<MapTransform> drawn(canvas()->getMapView());
+        const Rectangle* shown = drawn->getVisibleRect();
+        const int left = shown->x, top = shown->y, right = shown->x + shown->width, bottom = shown->y + shown->height;
         std::set<int> asked;
+        auto collect = [&] {
+            std::vector<mapservice::AskedArea> areas = service.areas();
+            for (size_t i = before; i < areas.size(); ++i) {
+                const mapservice::AskedArea& a = areas[i];
+                if (a.left >= left && a.top >= top && a.right <= right && a.bottom <= bottom)
+                    asked.insert(a.mapId);
+            }
+        };
         within5s([&] {
             fire(mrc());
-            std::vector<mapservice::AskedArea> areas = service.areas();
-            for (size_t i = before; i < areas.size(); ++i)
-                asked.insert(areas[i].mapId);
+            collect();
             return std::includes(asked.begin(), asked.end(), wanted.begin(), wanted.end());
         });
         settleCanvas();
-        std::vector<mapservice::AskedArea> areas = service.areas();
-        for (size_t i = before; i < areas.size(); ++i)
-            asked.insert(areas[i].mapId);
+        collect();
         return asked;
     }
 
