@@ -2,6 +2,7 @@
 #include "peloxmc/MPenPanel.h"
 
 #include <new>
+#include <vector>
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapPainterBase.h"
@@ -66,6 +67,7 @@
 #include "peloxmc/UIBookmark.h"
 #include "peloxmc/UIBookmarkAdd.h"
 #include "peloxmc/UIPositionChoice.h"
+#include "peloxmc/UIRequestCommand.h"
 #include "peloxmc/UIRouteRequest.h"
 #include "peloxmc/UISettings.h"
 #include "peloxmc/UIShowDialog.h"
@@ -227,22 +229,33 @@ MPenPanel::~MPenPanel()
 
 void MPenPanel::releaseOpenDialogs()
 {
-    // Dialogs open on other threads too, under the tree's lock.
-    TreeLock held(getRootPanel());
-    for (int i = dialogStack.size() - 1; i >= 0; --i) {
-        UICommand* command = ownerOf(static_cast<MWTComponent*>(dialogStack.elementAt(i)));
-        if (!command)
-            continue;
-        const bool live = UICommand::isLive(command);
-        // One command may own several of the open dialogs: none of them keeps it.
-        for (int j = 0; j <= i; ++j) {
-            MWTComponent* dlg = static_cast<MWTComponent*>(dialogStack.elementAt(j));
-            if (ownerOf(dlg) == command)
-                setOwner(dlg, nullptr);
+    // Request commands go by their keys once the tree's lock is free: their completions on other threads wait for
+    // that lock, and a request command that goes waits for its steps on other threads.
+    std::vector<MUWORD> requestCommands;
+    {
+        // Dialogs open on other threads too, under the tree's lock.
+        TreeLock held(getRootPanel());
+        for (int i = dialogStack.size() - 1; i >= 0; --i) {
+            UICommand* command = ownerOf(static_cast<MWTComponent*>(dialogStack.elementAt(i)));
+            if (!command)
+                continue;
+            const bool live = UICommand::isLive(command);
+            // One command may own several of the open dialogs: none of them keeps it.
+            for (int j = 0; j <= i; ++j) {
+                MWTComponent* dlg = static_cast<MWTComponent*>(dialogStack.elementAt(j));
+                if (ownerOf(dlg) == command)
+                    setOwner(dlg, nullptr);
+            }
+            if (!live || !command->deletesItself() || command == termsCommand)
+                continue;
+            if (UIRequestCommand* requestCommand = dynamic_cast<UIRequestCommand*>(command))
+                requestCommands.push_back(requestCommand->getKey());
+            else
+                delete command;
         }
-        if (live && command->deletesItself() && command != termsCommand)
-            delete command;
     }
+    for (MUWORD key : requestCommands)
+        UIRequestCommand::deleteLive(key);
 }
 
 void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)

@@ -43,6 +43,8 @@ public:
     explicit UIGeomatching(MMCPanel* panel, bool kept = true);
     // Deletes the geocoding component (which cancels a call in flight), then gives up the request.
     ~UIGeomatching() override;
+    // A command of one search ends itself with it.
+    bool deletesItself() const override { return !kept; }
 
     int process(int kind, MWORD a, MWORD b, MWORD c, MWORD d) override;
     // 6 searches again, 101 shows a result, 110 to 113 take a result as route start, destination, via point or

@@ -28,6 +28,8 @@ public:
     UIHTTPRequest(CommandPanel* panel, Request* callerRequest, const String& waitDialog);
     // Ends a running exchange and waits for its thread (bounded); deletes a connection it still holds.
     ~UIHTTPRequest() override;
+    // It ends itself with the exchange's outcome.
+    bool deletesItself() const override { return true; }
 
     // Parses url and opens its connection with the time-outs (the caller sets the method on it and calls start);
     // null when the URL cannot be parsed (logged without its query; the answer code becomes 404).

@@ -10,6 +10,8 @@ class UILocationChoice : public UIRequestCommand {
 public:
     // cityPanel (not owned) outlives the choice: the main panel keeps it for the next opening.
     UILocationChoice(CommandPanel* panel, PSInputPanelCity* cityPanel);
+    // Either answer of the choice ends it.
+    bool deletesItself() const override { return true; }
 
     // The choice's event: 4 with the chosen location record (the city panel's then) tells the city panel; any
     // other code closes the choice and cancels the city search. Either ends the command.

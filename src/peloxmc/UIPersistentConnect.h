@@ -46,6 +46,8 @@ public:
     UIPersistentConnect(CommandPanel* panel, ConnectionCommand* connMgr, const ViewRect* view,
                         Request* callerRequest);
     ~UIPersistentConnect() override;
+    // It ends itself once connected or declined.
+    bool deletesItself() const override { return true; }
 
     int process(int kind, MWORD a, MWORD b, MWORD c, MWORD d) override;
 

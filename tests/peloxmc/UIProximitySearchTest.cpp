@@ -363,6 +363,23 @@ TEST_F(UIProximitySearchTest, OfflineTheSearchConnectsFirstAndADeclinedConnectio
     EXPECT_EQ("<no box>", topBox());
 }
 
+// The panel goes while the connection a search started offline asks "Connect?": the connect command, which would
+// have gone once answered, goes with the panel instead of being left with nothing to end it.
+TEST_F(UIProximitySearchTest, APanelClosedWhileTheSearchsConnectionAsksLeavesNoCommandBehind)
+{
+    start("");
+    answerWith({});
+    mapPanel->sessionHolder->close();
+    pen()->setOffline(true);
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    ASSERT_EQ("Connect?", topBox());
+    pen()->fixtureClient = nullptr;
+    delete client;
+    client = nullptr;
+    closePanelOffTrigger();
+    EXPECT_EQ(0, UIRequestCommand::liveCount());
+}
+
 TEST_F(UIProximitySearchTest, APanelClosedDuringASearchEndsItWithoutTellingTheCommand)
 {
     start("");
