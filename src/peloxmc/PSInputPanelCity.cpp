@@ -103,17 +103,6 @@ void PSInputPanelCity::cityFound(int id, Object* arg)
     if (!found && owner)
         found = owner->getServiceContext()->getResultList();
     const int count = id == EVENT_FOUND && found ? found->count() : 0;
-    if (count < 1) {
-        // Nothing found: the user types another city, which is looked up in its turn.
-        delete pending;
-        pending = nullptr;
-        if (cityField)
-            cityField->setText(String());
-        if (searchButton)
-            searchButton->setDisabled(true);
-        repaint();
-        return;
-    }
     if (count == 1) {
         if (pending) {
             pending->longitude = found->longitude(0) / 60.0;
@@ -123,9 +112,24 @@ void PSInputPanelCity::cityFound(int id, Object* arg)
         close(true);
         return;
     }
-    cityState = CITY_CHOOSING;
-    if (owner)
-        choiceDlg = owner->createDlg(new UILocationChoice(owner, this), String(u"LCSELECT"));
+    if (count > 1 && owner) {
+        cityState = CITY_CHOOSING;
+        UILocationChoice* chooser = new UILocationChoice(owner, this);
+        choiceDlg = owner->createDlg(chooser, String(u"LCSELECT"));
+        if (choiceDlg)
+            return;
+        // Without the choice nothing would end its command and no city can be chosen: as when none was found.
+        delete chooser;
+        cityState = CITY_OPEN;
+    }
+    // Nothing found: the user types another city, which is looked up in its turn.
+    delete pending;
+    pending = nullptr;
+    if (cityField)
+        cityField->setText(String());
+    if (searchButton)
+        searchButton->setDisabled(true);
+    repaint();
 }
 
 int PSInputPanelCity::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,

@@ -626,6 +626,24 @@ TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
     EXPECT_EQ(nullptr, city->pending);
 }
 
+// A skin without the location choice: two cities of one name leave no command behind that nothing would end, and
+// the panel stays open for another city as when none was found, with no centre to hand over.
+TEST_F(CityPanelTest, TwoCitiesWithoutTheChoiceLeaveNoCommandAndThePanelOpen)
+{
+    leftOutDialog = "LCSELECT";
+    start(DICTIONARY);
+    citiesAre(twoSpringfields);
+    ReportedParams owner;
+    MPenPSInputPanelCity* city = openCity(owner);
+    const int commands = UIRequestCommand::liveCount();
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
+    EXPECT_TRUE(pumpUntil([&] { return UIRequestCommand::liveCount() == commands; })) << "no command left";
+    EXPECT_EQ(nullptr, city->choiceDlg);
+    EXPECT_EQ(PSInputPanelCity::CITY_OPEN, city->cityState);
+    EXPECT_EQ(nullptr, city->pending);
+    EXPECT_TRUE(owner.codes.empty());
+}
+
 // The places gone while the choice is open (a new search replaced them): Enter has nothing to hand over and
 // cancels the city search.
 TEST_F(CityPanelTest, AChoiceWithoutItsPlacesCancels)
