@@ -44,9 +44,10 @@ UIProximitySearch::UIProximitySearch(MMCPanel* panel, SearchPanel* search)
 
 UIProximitySearch::~UIProximitySearch()
 {
-    // No completion may reach the command once it goes: the search's request is given up (a completion on its way
-    // ends first) before the service part, whose end completes it.
-    detachRequest(true);
+    // No step may start in a command whose parts go, and no completion may reach it: it is withdrawn first (its
+    // steps on other threads end, and the search's request is given up) before the service part, whose end
+    // completes that request.
+    withdraw();
     delete component;
     delete pendingConnect;
 }
