@@ -9,6 +9,7 @@
 #include "mawt/NativeTextField.h"
 #include "mawt/Toolkit.h"
 #include "mbase/Thread.h"
+#include "mutil/Trigger.h"
 #include "mwt/AWTPeer.h"
 #include "support/Within.h"
 #include "WidgetSkinTest.h"
@@ -114,6 +115,11 @@ TEST_F(AWTPeerThreadsTest, AnEditControlDeletedOffTheUIThreadGoesWhenThePanelGoe
     box->addChild(w, -1);
     w->setVisible(true);
     panel->unlock();
+    // The application's trigger posts a call-back to the UI thread every cycle: stopped, so that what waits
+    // below is what the control left.
+    Trigger* trigger = app->getTrigger();
+    trigger->requestStop();
+    ASSERT_TRUE(trigger->join(5000));
     pump();
     const int waiting = Toolkit::getDefaultToolkit()->waitingCount();
     std::thread([&] {

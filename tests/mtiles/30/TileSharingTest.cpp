@@ -33,6 +33,7 @@ TEST_F(TileSharingTest, CachesLayerAndWorkerShareTiles) {
     std::mutex layerLock;
     TileSet* layerSet = nullptr;
     std::atomic<bool> done{false};
+    std::atomic<bool> handedOver{false};
     std::atomic<int> painted{0};
 
     // The worker delivers tiles as the HTTP source does, repeats included.
@@ -44,8 +45,12 @@ TEST_F(TileSharingTest, CachesLayerAndWorkerShareTiles) {
         }
         done = true;
     });
-    // The trigger thread looks the area up, hands the set to the layer and trims.
+    // The trigger thread looks the area up, hands the set to the layer and trims. It starts once a tile is
+    // stored: the set it hands over then holds that tile, a trim keeps what a set holds, so every later set holds
+    // tiles too.
     std::thread trigger([&] {
+        while (!service.arrived && !done)
+            std::this_thread::yield();
         int round = 0;
         while (!done || round < 50) {
             TileSet* set = cache.getTilesInArea(nullptr, 0, 0, 30, 2, 3);
@@ -58,11 +63,14 @@ TEST_F(TileSharingTest, CachesLayerAndWorkerShareTiles) {
             delete old;
             cache.trim(round++ % 2 ? 0.0 : 0.01);
         }
+        handedOver = true;
     });
-    // The painting decodes what the layer's set holds.
+    // The painting decodes what the layer's set holds, up to and including the last set handed over: on a loaded
+    // machine the worker may be done before the painting ever ran.
     std::thread painter([&] {
         int64_t now = 0;
-        while (!done) {
+        for (bool last = false; !last;) {
+            last = handedOver;
             std::lock_guard<std::mutex> guard(layerLock);
             if (!layerSet)
                 continue;
