@@ -9,6 +9,7 @@
 
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
+#include "mutil/Trigger.h"
 #include "mwt/ImageResource.h"
 #include "mwt/Skin.h"
 #include "mwt/ToolTipPanel.h"
@@ -151,6 +152,12 @@ TEST_F(SkinTreeTest, RemovingAnotherWidgetsChildOrDeletingAStrangerFailsItsAsser
 // An event handed to the UI thread for a panel that goes before it arrives goes with the panel.
 TEST_F(SkinTreeTest, AnEventForTheUIThreadIsFreedWhenItsPanelGoesFirst)
 {
+    // The application's trigger posts a call-back to the UI thread every cycle: stopped, so that the counts below
+    // see only the event.
+    Trigger* trigger = app->getTrigger();
+    trigger->requestStop();
+    ASSERT_TRUE(trigger->join(5000));
+    pump();
     const int waiting = Toolkit::getDefaultToolkit()->waitingCount();
     EXPECT_NE(0, top->postUIEvent(7200, top, 0, 0, false, nullptr, nullptr));
     EXPECT_EQ(waiting + 1, Toolkit::getDefaultToolkit()->waitingCount());
