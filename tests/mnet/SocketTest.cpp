@@ -29,6 +29,15 @@ void resetOnClose(int fd) {
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
 }
 
+// A peer handler that resets its connection only once the client's connect has returned: a reset that reached the
+// client first would fail its connect, not the call under test.
+LoopbackPeer::Handler resetOnceConnected(const std::atomic<bool>& connected) {
+    return [&connected](int fd) {
+        holdUntil(connected);
+        resetOnClose(fd);
+    };
+}
+
 }  // namespace
 
 class SocketTest : public NetTest {};
@@ -120,10 +129,12 @@ TEST_F(SocketTest, SkipsInRoundsAndCountsAvailableBytes) {
 }
 
 TEST_F(SocketTest, ReceiveErrorIsReported) {
-    LoopbackPeer peer(resetOnClose);
+    std::atomic<bool> connected{false};
+    LoopbackPeer peer(resetOnceConnected(connected));
     Exception* err = nullptr;
     Socket s(String("127.0.0.1"), peer.port(), err, true);
-    ASSERT_EQ(err, nullptr);
+    connected = true;
+    ASSERT_EQ(err, nullptr) << messageOf(err);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     InputStream* in = s.getInputStream();
     EXPECT_EQ(in->read(err), -1);
@@ -138,9 +149,12 @@ TEST_F(SocketTest, ReceiveErrorIsReported) {
 }
 
 TEST_F(SocketTest, WriteToClosedPeerFailsWithoutSignal) {
-    LoopbackPeer peer(resetOnClose);
+    std::atomic<bool> connected{false};
+    LoopbackPeer peer(resetOnceConnected(connected));
     Exception* err = nullptr;
     Socket s(String("127.0.0.1"), peer.port(), err, true);
+    connected = true;
+    ASSERT_EQ(err, nullptr) << messageOf(err);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     OutputStream* out = s.getOutputStream();
     std::string chunk(65536, 'w');
@@ -291,20 +305,23 @@ TEST_F(SocketTest, BlockReadOverASocketEndsWhereThePeerEnds) {
         bool fails;
     };
     std::atomic<bool> done{false};
+    std::atomic<bool> connected{false};
     const Row rows[] = {
         {"peer closes mid-read", [](int fd) { LoopbackPeer::writeAll(fd, "abc"); }, 0, "abc", false},
-        {"peer resets", resetOnClose, 0, "", true},
+        {"peer resets", resetOnceConnected(connected), 0, "", true},
         {"silent peer times out", [&](int) { holdUntil(done); }, 100, "", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         done = false;
+        connected = false;
         LoopbackPeer peer(row.peer);
         Exception* err = nullptr;
         Socket s;
         s.setSoTimeout(row.timeoutMs);
         s.connect(String("127.0.0.1"), peer.port(), err, true);
-        ASSERT_EQ(err, nullptr);
+        connected = true;
+        ASSERT_EQ(err, nullptr) << messageOf(err);
         BlockInputStream in(new SocketInputStream(&s), 64);
         EXPECT_EQ(drain(&in, err), row.bytes);
         ASSERT_EQ(err != nullptr, row.fails);
