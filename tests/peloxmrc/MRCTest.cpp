@@ -16,6 +16,7 @@
 
 #include "maplet/LayerAttributes.h"
 #include "maplet/MultiPainter.h"
+#include "mbase/Monitor.h"
 #include "pelox/PeloxClient.h"
 #include "peloxmrc/MRCEventHandler.h"
 #include "peloxmrc/MRCFactory.h"
@@ -441,7 +442,11 @@ TEST_F(MRCTest, CommandsTriggerAndPaintsRunAtOnce)
     showBlankMap();
     app->getTrigger()->registerClient(mrc(), true);
     std::atomic<bool> done{false};
+    // The commands start once the first frame is asked for, so that they run beside the canvas's frames however the
+    // threads are scheduled.
+    Monitor painting;
     std::thread client([&] {
+        painting.wait(5000);
         for (int i = 0; i < 60; i++) {
             std::u16string id = u"l" + std::u16string(1, char16_t(u'0' + i % 4));
             R label = R().str(u"MapObjectID", id.c_str())
@@ -455,13 +460,14 @@ TEST_F(MRCTest, CommandsTriggerAndPaintsRunAtOnce)
         done = true;
     });
     int64_t drawn = 0;
-    while (!done.load()) {
+    do {
         Request* frame = new Request();
         canvas()->repaint(frame);
-        frame->waitProcessed(5000);
+        painting.notifyAll();
+        if (frame->waitProcessed(5000))
+            drawn++;
         frame->release();
-        drawn++;
-    }
+    } while (!done.load());
     client.join();
     ASSERT_TRUE(settleCanvas());
     EXPECT_GT(drawn, 0);
