@@ -427,6 +427,8 @@ public:
         : TestCall(holder, client), entered(entered), gate(gate)
     {
     }
+    // The answer reads this call's own members: it is waited for here, before they go, and not only by the base.
+    ~GatedCall() override { cancel(); }
     void answer(MGeneric* response) override
     {
         entered.notifyAll();
