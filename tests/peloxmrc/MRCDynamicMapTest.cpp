@@ -18,6 +18,7 @@
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
 #include "mbase/Hashtable.h"
+#include "mbase/Monitor.h"
 #include "mutil/Listener.h"
 #include "peloxmrc/MRCPainter.h"
 #include "MRCPanelFixture.h"
@@ -224,7 +225,11 @@ TEST_F(MRCDynamicMapTest, CommandsReplaysAndPaintsAtOnce)
     app->getTrigger()->registerClient(mrc(), true);
     std::atomic<bool> done{false};
     VLKPMap* map = mapPanel->maplet->map;
+    // The commands start once the first frame is asked for, so that they run beside the canvas's frames however the
+    // threads are scheduled.
+    Monitor painting;
     std::thread client([&] {
+        painting.wait(5000);
         for (int i = 0; i < 30; i++) {
             if (i % 6 == 0)
                 run(dmeps({u"more" + std::u16string(1, char16_t(u'0' + i / 6))}, 1));
@@ -242,13 +247,14 @@ TEST_F(MRCDynamicMapTest, CommandsReplaysAndPaintsAtOnce)
         done = true;
     });
     int64_t drawn = 0;
-    while (!done.load()) {
+    do {
         Request* frame = new Request();
         canvas()->repaint(frame);
-        frame->waitProcessed(5000);
+        painting.notifyAll();
+        if (frame->waitProcessed(5000))
+            drawn++;
         frame->release();
-        drawn++;
-    }
+    } while (!done.load());
     client.join();
     // The trigger replays the last commands in its own time: until the sixth map is there and nothing waits.
     EXPECT_TRUE(within5s([&] {

@@ -17,6 +17,7 @@
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
+#include "mbase/Monitor.h"
 #include "peloxmrc/MRCEventHandler.h"
 #include "peloxmrc/MRCLabel.h"
 #include "peloxmrc/MRCPainter.h"
@@ -331,7 +332,11 @@ TEST_F(MRCPainterTest, CommandsReplaysAndPaintsAtOnce)
     openWithSymbols();
     app->getTrigger()->registerClient(mrc(), true);
     std::atomic<bool> done{false};
+    // The commands start once the first frame is asked for, so that they run beside the canvas's frames however the
+    // threads are scheduled.
+    Monitor painting;
     std::thread client([&] {
+        painting.wait(5000);
         for (int i = 0; i < 40; i++) {
             std::u16string id = u"o" + std::u16string(1, char16_t(u'0' + i % 4));
             R object = i % 2 ? location(id.c_str(), 20 + i * 3, 40, 30 + i % 10)
@@ -349,13 +354,14 @@ TEST_F(MRCPainterTest, CommandsReplaysAndPaintsAtOnce)
         done = true;
     });
     int64_t drawn = 0;
-    while (!done.load()) {
+    do {
         Request* frame = new Request();
         canvas()->repaint(frame);
-        frame->waitProcessed(5000);
+        painting.notifyAll();
+        if (frame->waitProcessed(5000))
+            drawn++;
         frame->release();
-        drawn++;
-    }
+    } while (!done.load());
     client.join();
     ASSERT_TRUE(settleCanvas());
     EXPECT_GT(drawn, 0);
