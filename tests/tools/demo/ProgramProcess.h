@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -116,6 +118,33 @@ public:
                 found.push_back(address.substr(0, colon));
         }
         return found;
+    }
+
+    // The kernel's numbers (inodes) of the TCP sockets listening on port.
+    static std::vector<std::string> listeningSockets(int port) {
+        std::ifstream in("/proc/net/tcp");
+        std::vector<std::string> found;
+        std::string line;
+        std::getline(in, line);
+        char wanted[8];
+        std::snprintf(wanted, sizeof wanted, "%04X", port);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const size_t colon = local.find(':');
+            if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == wanted)
+                found.push_back(inode);
+        }
+        return found;
+    }
+    // Whether one of sockets (from listeningSockets) still listens on port. On a busy machine another program's
+    // listener may take a port at once when its program lets it go: what must be gone is the program's own socket.
+    static bool stillListening(int port, const std::vector<std::string>& sockets) {
+        for (const std::string& socket : listeningSockets(port))
+            if (std::find(sockets.begin(), sockets.end(), socket) != sockets.end())
+                return true;
+        return false;
     }
 
     TempDir folder;

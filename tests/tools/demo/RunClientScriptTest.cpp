@@ -124,9 +124,14 @@ protected:
                 peers.push_back(child);
         servicePort = std::atoi(readFile(runDir() + "/service.port").c_str());
         tilesPort = std::atoi(readFile(runDir() + "/tiles.port").c_str());
+        serviceSockets = ProgramProcess::listeningSockets(servicePort);
+        tilesSockets = ProgramProcess::listeningSockets(tilesPort);
+        EXPECT_FALSE(serviceSockets.empty()) << servicePort;
+        EXPECT_FALSE(tilesSockets.empty()) << tilesPort;
     }
 
-    // After the end: the script ended with code, no peer runs, no port listens, nothing was written at home.
+    // After the end: the script ended with code, no peer runs, no socket of theirs listens, nothing was written at
+    // home.
     void expectAllGone(int code)
     {
         EXPECT_TRUE(withinSeconds(60, [&] { return script->ended(); }));
@@ -134,8 +139,8 @@ protected:
         for (pid_t peer : peers)
             EXPECT_FALSE(running(peer)) << peer;
         EXPECT_FALSE(running(client));
-        EXPECT_FALSE(ProgramProcess::listening(servicePort));
-        EXPECT_FALSE(ProgramProcess::listening(tilesPort));
+        EXPECT_FALSE(ProgramProcess::stillListening(servicePort, serviceSockets));
+        EXPECT_FALSE(ProgramProcess::stillListening(tilesPort, tilesSockets));
         EXPECT_EQ(0, std::system(("test -z \"$(ls -A '" + work.file("home") + "')\"").c_str()))
             << "the run wrote into the home folder";
     }
@@ -146,6 +151,9 @@ protected:
     std::vector<pid_t> peers;
     int servicePort = 0;
     int tilesPort = 0;
+    // The peers' own listening sockets while they ran.
+    std::vector<std::string> serviceSockets;
+    std::vector<std::string> tilesSockets;
 };
 
 TEST_F(RunClientScriptTest, PeersListenAndTheirPortsAreInTheStagedSettingsWhenTheClientStarts)
