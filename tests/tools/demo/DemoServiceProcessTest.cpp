@@ -43,6 +43,8 @@ TEST_F(DemoServiceProcessTest, ServesTheDemoMapOnLoopbackAndEndsWhenItsParentIsG
     const int port = service.port();
     ASSERT_GT(port, 0) << service.log();
     EXPECT_EQ(std::vector<std::string>({"0100007F"}), ProgramProcess::listenAddresses(port));
+    const std::vector<std::string> sockets = ProgramProcess::listeningSockets(port);
+    ASSERT_FALSE(sockets.empty());
 
     // A request it cannot read is answered with a syntax error status and its connection closed.
     const std::string refused =
@@ -71,7 +73,7 @@ TEST_F(DemoServiceProcessTest, ServesTheDemoMapOnLoopbackAndEndsWhenItsParentIsG
     // Not reaped yet, the parent is a zombie: that counts as gone too.
     ASSERT_TRUE(service.endsWithin5s()) << service.log();
     EXPECT_EQ(0, service.child->exitCode());
-    EXPECT_FALSE(ProgramProcess::listening(port));
+    EXPECT_FALSE(ProgramProcess::stillListening(port, sockets));
     EXPECT_TRUE(service.folder.read("port").empty());
     const std::string log = service.log();
     EXPECT_NE(std::string::npos, log.find("refused: malformed request (unknown request 30000)")) << log;
@@ -90,10 +92,12 @@ TEST_F(DemoServiceProcessTest, EndsOnInterruptAndTermination) {
         const int port = service.port();
         ASSERT_GT(port, 0) << service.log();
         ASSERT_TRUE(ProgramProcess::listening(port));
+        const std::vector<std::string> sockets = ProgramProcess::listeningSockets(port);
+        ASSERT_FALSE(sockets.empty());
         ::kill(service.child->pid, row.signal);
         ASSERT_TRUE(service.endsWithin5s()) << row.logged;
         EXPECT_EQ(0, service.child->exitCode()) << row.logged;
-        EXPECT_FALSE(ProgramProcess::listening(port)) << row.logged;
+        EXPECT_FALSE(ProgramProcess::stillListening(port, sockets)) << row.logged;
         EXPECT_NE(std::string::npos, service.log().find(row.logged)) << service.log();
     }
 }

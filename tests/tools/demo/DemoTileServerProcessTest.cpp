@@ -64,6 +64,8 @@ TEST_F(DemoTileServerProcessTest, ServesTilesOfTheTownAndEndsWhenItsParentIsGone
     const int port = tiles.port();
     ASSERT_GT(port, 0) << tiles.log();
     EXPECT_EQ(std::vector<std::string>({"0100007F"}), ProgramProcess::listenAddresses(port));
+    const std::vector<std::string> sockets = ProgramProcess::listeningSockets(port);
+    ASSERT_FALSE(sockets.empty());
 
     // A request line it cannot take is answered with an error; the server goes on.
     const std::string refused = LoopbackPeer::exchange(port, "GET /tiles?z=99 HTTP/1.0\r\n\r\n", false);
@@ -85,7 +87,7 @@ TEST_F(DemoTileServerProcessTest, ServesTilesOfTheTownAndEndsWhenItsParentIsGone
     ASSERT_EQ(0, ::kill(tiles.parent.pid, SIGKILL));
     ASSERT_TRUE(tiles.endsWithin5s()) << tiles.log();
     EXPECT_EQ(0, tiles.child->exitCode());
-    EXPECT_FALSE(ProgramProcess::listening(port));
+    EXPECT_FALSE(ProgramProcess::stillListening(port, sockets));
     EXPECT_TRUE(tiles.folder.read("port").empty());
     const std::string log = tiles.log();
     EXPECT_NE(std::string::npos, log.find("refused: no zoom of 0 to 28")) << log;
@@ -97,9 +99,11 @@ TEST_F(DemoTileServerProcessTest, EndsOnInterruptAndTermination) {
         ProgramProcess tiles(PROGRAM);
         const int port = tiles.port();
         ASSERT_GT(port, 0) << tiles.log();
+        const std::vector<std::string> sockets = ProgramProcess::listeningSockets(port);
+        ASSERT_FALSE(sockets.empty());
         ::kill(tiles.child->pid, signal);
         ASSERT_TRUE(tiles.endsWithin5s()) << signal;
         EXPECT_EQ(0, tiles.child->exitCode()) << signal;
-        EXPECT_FALSE(ProgramProcess::listening(port)) << signal;
+        EXPECT_FALSE(ProgramProcess::stillListening(port, sockets)) << signal;
     }
 }

@@ -112,6 +112,9 @@ TEST_F(RunClientWindowTest, TheRealWindowShowsTheMapFollowsTheMouseAndKeysAndEnd
     const int tilesPort = setting("tileport");
     ASSERT_GT(servicePort, 0) << readFile(work.file("script.log"));
     ASSERT_GT(tilesPort, 0);
+    // The peers' own listening sockets: at the end these must be gone, whoever listens on the numbers by then.
+    const std::vector<std::string> serviceSockets = ProgramProcess::listeningSockets(servicePort);
+    const std::vector<std::string> tilesSockets = ProgramProcess::listeningSockets(tilesPort);
     window = window.substr(0, window.find('\n'));
 
     // The window shows the 480 x 640 screen scaled; xdotool and import work in window pixels.
@@ -150,8 +153,8 @@ TEST_F(RunClientWindowTest, TheRealWindowShowsTheMapFollowsTheMouseAndKeysAndEnd
     if (!settled(question)) {
         // A client that ends by itself leaves nothing behind either.
         EXPECT_EQ(0, script->exitCode()) << readFile(work.file("script.log"));
-        EXPECT_FALSE(ProgramProcess::listening(servicePort));
-        EXPECT_FALSE(ProgramProcess::listening(tilesPort));
+        EXPECT_FALSE(ProgramProcess::stillListening(servicePort, serviceSockets));
+        EXPECT_FALSE(ProgramProcess::stillListening(tilesPort, tilesSockets));
         GTEST_SKIP() << "Skipped: the client program ends before it shows its main panel";
     }
     EXPECT_EQ(kButton, question.at(wx(166), wy(343))) << "no question at the start";
@@ -189,8 +192,10 @@ TEST_F(RunClientWindowTest, TheRealWindowShowsTheMapFollowsTheMouseAndKeysAndEnd
     // Closing the window (the X server drops it) ends the client, then the run stops both peers.
     ASSERT_TRUE(screenwindow::xdotool("windowkill " + window));
     EXPECT_TRUE(within60s([&] { return script->ended(); }));
-    EXPECT_FALSE(ProgramProcess::listening(servicePort));
-    EXPECT_FALSE(ProgramProcess::listening(tilesPort));
+    EXPECT_FALSE(serviceSockets.empty());
+    EXPECT_FALSE(tilesSockets.empty());
+    EXPECT_FALSE(ProgramProcess::stillListening(servicePort, serviceSockets));
+    EXPECT_FALSE(ProgramProcess::stillListening(tilesPort, tilesSockets));
 }
 
 } // namespace

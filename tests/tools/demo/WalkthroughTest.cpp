@@ -114,6 +114,9 @@ struct Walk {
     std::vector<pid_t> children;
     int servicePort = 0;
     int tilesPort = 0;
+    // The peers' own listening sockets, noted as their ports came.
+    std::vector<std::string> serviceSockets;
+    std::vector<std::string> tilesSockets;
 
     std::string log() const { return readFile(work.file("run.log")); }
     std::string shot(const std::string& name) const { return work.file(name); }
@@ -148,10 +151,16 @@ struct Walk {
                 if (!known)
                     children.push_back(child);
             }
-            if (!servicePort)
+            if (!servicePort) {
                 servicePort = std::atoi(readFile(work.file("run/service.port")).c_str());
-            if (!tilesPort)
+                if (servicePort)
+                    serviceSockets = ProgramProcess::listeningSockets(servicePort);
+            }
+            if (!tilesPort) {
                 tilesPort = std::atoi(readFile(work.file("run/tiles.port")).c_str());
+                if (tilesPort)
+                    tilesSockets = ProgramProcess::listeningSockets(tilesPort);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
@@ -202,8 +211,10 @@ TEST_F(WalkthroughTest, AtTheEndNoProcessIsLeftAndNoPortBound)
         EXPECT_FALSE(running(child)) << child;
     ASSERT_GT(walk->servicePort, 0);
     ASSERT_GT(walk->tilesPort, 0);
-    EXPECT_FALSE(ProgramProcess::listening(walk->servicePort));
-    EXPECT_FALSE(ProgramProcess::listening(walk->tilesPort));
+    ASSERT_FALSE(walk->serviceSockets.empty());
+    ASSERT_FALSE(walk->tilesSockets.empty());
+    EXPECT_FALSE(ProgramProcess::stillListening(walk->servicePort, walk->serviceSockets));
+    EXPECT_FALSE(ProgramProcess::stillListening(walk->tilesPort, walk->tilesSockets));
     EXPECT_EQ(0, std::system(("test -z \"$(ls -A '" + walk->work.file("home") + "')\"").c_str()))
         << "the run wrote into the home folder";
 }
@@ -608,8 +619,9 @@ TEST_F(SettingsWalkthroughTest, ExitFromTheMenuEndsTheClientAndItsPeers)
     for (pid_t child : unitsWalk->children)
         EXPECT_FALSE(running(child)) << child;
     ASSERT_GT(unitsWalk->servicePort, 0);
-    EXPECT_FALSE(ProgramProcess::listening(unitsWalk->servicePort));
-    EXPECT_FALSE(ProgramProcess::listening(unitsWalk->tilesPort));
+    ASSERT_FALSE(unitsWalk->serviceSockets.empty());
+    EXPECT_FALSE(ProgramProcess::stillListening(unitsWalk->servicePort, unitsWalk->serviceSockets));
+    EXPECT_FALSE(ProgramProcess::stillListening(unitsWalk->tilesPort, unitsWalk->tilesSockets));
 }
 
 // The About walk: the menu's About page shown and closed by a tap, then a place's bubble shown by a right click.
