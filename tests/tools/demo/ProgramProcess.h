@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,31 +99,15 @@ public:
         ::close(fd);
         return true;
     }
-    // The local addresses of the listening TCP sockets on port, as the kernel lists them ("0100007F" is
-    // 127.0.0.1).
-    static std::vector<std::string> listenAddresses(int port) {
+    // A listening TCP socket as the kernel lists it: its local address ("0100007F" is 127.0.0.1) and its number
+    // (inode).
+    struct ListenEntry {
+        std::string address, inode;
+    };
+    // The listening TCP sockets on port.
+    static std::vector<ListenEntry> listenEntries(int port) {
         std::ifstream in("/proc/net/tcp");
-        std::vector<std::string> found;
-        std::string line;
-        std::getline(in, line);
-        char wanted[8];
-        std::snprintf(wanted, sizeof wanted, "%04X", port);
-        while (std::getline(in, line)) {
-            char local[64], remote[64], state[8];
-            if (std::sscanf(line.c_str(), "%*s %63s %63s %7s", local, remote, state) != 3)
-                continue;
-            std::string address = local;
-            size_t colon = address.find(':');
-            if (std::string(state) == "0A" && colon != std::string::npos && address.substr(colon + 1) == wanted)
-                found.push_back(address.substr(0, colon));
-        }
-        return found;
-    }
-
-    // The kernel's numbers (inodes) of the TCP sockets listening on port.
-    static std::vector<std::string> listeningSockets(int port) {
-        std::ifstream in("/proc/net/tcp");
-        std::vector<std::string> found;
+        std::vector<ListenEntry> found;
         std::string line;
         std::getline(in, line);
         char wanted[8];
@@ -134,8 +118,22 @@ public:
             fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
             const size_t colon = local.find(':');
             if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == wanted)
-                found.push_back(inode);
+                found.push_back({local.substr(0, colon), inode});
         }
+        return found;
+    }
+    // The local addresses of the listening TCP sockets on port.
+    static std::vector<std::string> listenAddresses(int port) {
+        std::vector<std::string> found;
+        for (const ListenEntry& entry : listenEntries(port))
+            found.push_back(entry.address);
+        return found;
+    }
+    // The kernel's numbers (inodes) of the TCP sockets listening on port.
+    static std::vector<std::string> listeningSockets(int port) {
+        std::vector<std::string> found;
+        for (const ListenEntry& entry : listenEntries(port))
+            found.push_back(entry.inode);
         return found;
     }
     // Whether one of sockets (from listeningSockets) still listens on port. On a busy machine another program's
