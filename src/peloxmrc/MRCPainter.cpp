@@ -56,9 +56,6 @@ void unitVector(int64_t dx, int64_t dy, int64_t& ux, int64_t& uy)
     uy = dy * 65536 / length;
 }
 
-// Pixels of the zoom level plus extra: the level is a width of the base map's style, any int, so the sum is held.
-int zoomPixels(int level, int extra) { return Math::clampToInt(int64_t(level) + extra); }
-
 // Rounds a 16.16 value to the nearest whole pixel.
 int roundFixed(int64_t v)
 {
@@ -69,6 +66,12 @@ int roundFixed(int64_t v)
 }  // namespace
 
 MRCPainter::MRCPainter(MRC* owner) : owner(owner) { currentIcon.reset(); }
+
+int MRCPainter::zoomPixels(int extra) const
+{
+    // The zoom level is a width of the base map's style, any int: the sum is held.
+    return Math::clampToInt(int64_t(owner->zoomLevel) + extra);
+}
 
 MRCPainter::~MRCPainter()
 {
@@ -321,7 +324,7 @@ void MRCPainter::strokePolyline(int phase, VLKPLayer*, VLKObject* object, MapTra
     }
     if (n < 2)
         return;
-    int pixels = ViewMath::truncInt((width < 0 ? zoomPixels(owner->zoomLevel, 7) : width) * factor);
+    int pixels = ViewMath::truncInt((width < 0 ? zoomPixels(7) : width) * factor);
     pixels = std::max(1, std::min(pixels, 256));
     int margin = pixels / 2 + 1 + std::abs(offset);
     if (!v->projectPolyline(geometry.x, geometry.y, n, 0, strokeBuffer, false, 0, margin, offsetWork) ||
@@ -537,7 +540,7 @@ bool MRCPainter::hitTest(VLKObject* object, int level, MapTransform* v, int x, i
                     pixels = std::max(pixels, line->getStrokeWidth(i, mpp));
             }
             if (pixels < 0)
-                pixels = zoomPixels(owner->zoomLevel, 4);
+                pixels = zoomPixels(4);
             int n = o->decodeGeometry(geometry);
             geometry.count = n;
             int reach = v->screenToMapLength(std::min(pixels, MAX_OFFSET) + std::max(tolerance, 0));

@@ -170,6 +170,8 @@ public:
     MRCPainter& operator=(const MRCPainter&) = delete;
 
 private:
+    // The pixels of the component's zoom level plus extra, held to the int range.
+    int zoomPixels(int extra) const;
     // Binds the panel's animation when it names this painter's map.
     void bindAnimation();
     void drawArrows(Graphics* graphics, const PointBuffer& points, int width);

@@ -446,8 +446,8 @@ bool MRCPainter::pickObjects(VLKObjectCursor* cursor, MapTransform* v, int level
         return false;
     int mx = 0, my = 0;
     v->screenToMap(x, y, mx, my);
-    // The zoom level is a width of the base map's style, any int: the pixels and the sum of lengths are held.
-    int reach = Math::clampToInt(int64_t(v->screenToMapLength(Math::clampToInt(int64_t(owner->zoomLevel) + 4))) +
+    // The sum of lengths is held as the pixels are.
+    int reach = Math::clampToInt(int64_t(v->screenToMapLength(zoomPixels(4))) +
                                  std::max(0, v->screenToMapLength(std::max(tolerance, 0))));
     for (VLKObject* object = cursor->next(); object; object = cursor->next()) {
         bool hit = false;
