@@ -61,6 +61,16 @@ protected:
         show();
         press(PSInputPanel::KEY_SOFT_ENTER);
     }
+    // A neighbourhood search started offline, as after a declined start: without a session, so that declining again
+    // signs nobody in anew (a second sign-in would reopen the map over the fixture's painter).
+    void searchOffline()
+    {
+        start("");
+        answerWith({});
+        mapPanel->sessionHolder->close();
+        pen()->setOffline(true);
+        search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    }
     // The command's state, read under the root panel's lock, which its steps hold on every thread.
     int state()
     {
@@ -348,13 +358,7 @@ TEST_F(UIProximitySearchTest, APlaceBecomesRoutePointsAndCentresTheMap)
 
 TEST_F(UIProximitySearchTest, OfflineTheSearchConnectsFirstAndADeclinedConnectionEndsIt)
 {
-    start("");
-    answerWith({});
-    // Offline as after a declined start: without a session, so that declining again signs nobody in anew (a
-    // second sign-in would reopen the map over the fixture's painter).
-    mapPanel->sessionHolder->close();
-    pen()->setOffline(true);
-    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    searchOffline();
     EXPECT_EQ(UIProximitySearch::CONNECTING, state());
     EXPECT_EQ("Connect?", topBox());
     answerBox(u"BTN_NO");
@@ -367,11 +371,7 @@ TEST_F(UIProximitySearchTest, OfflineTheSearchConnectsFirstAndADeclinedConnectio
 // have gone once answered, goes with the panel instead of being left with nothing to end it.
 TEST_F(UIProximitySearchTest, APanelClosedWhileTheSearchsConnectionAsksLeavesNoCommandBehind)
 {
-    start("");
-    answerWith({});
-    mapPanel->sessionHolder->close();
-    pen()->setOffline(true);
-    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    searchOffline();
     ASSERT_EQ("Connect?", topBox());
     pen()->fixtureClient = nullptr;
     delete client;

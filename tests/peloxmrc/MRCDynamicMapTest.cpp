@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -18,7 +17,6 @@
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
 #include "mbase/Hashtable.h"
-#include "mbase/Monitor.h"
 #include "mutil/Listener.h"
 #include "peloxmrc/MRCPainter.h"
 #include "MRCPanelFixture.h"
@@ -223,13 +221,8 @@ TEST_F(MRCDynamicMapTest, CommandsReplaysAndPaintsAtOnce)
     }
     deliver(dmeps({u"dyn_city"}, 1));
     app->getTrigger()->registerClient(mrc(), true);
-    std::atomic<bool> done{false};
     VLKPMap* map = mapPanel->maplet->map;
-    // The commands start once the first frame is asked for, so that they run beside the canvas's frames however the
-    // threads are scheduled.
-    Monitor painting;
-    std::thread client([&] {
-        painting.wait(5000);
+    const int64_t drawn = framesBeside([&] {
         for (int i = 0; i < 30; i++) {
             if (i % 6 == 0)
                 run(dmeps({u"more" + std::u16string(1, char16_t(u'0' + i / 6))}, 1));
@@ -244,18 +237,7 @@ TEST_F(MRCDynamicMapTest, CommandsReplaysAndPaintsAtOnce)
             if (i % 4 == 3)
                 run(u"RemoveMapObject", R().strings(u"MapObjectIDs", {u"o0"}));
         }
-        done = true;
     });
-    int64_t drawn = 0;
-    do {
-        Request* frame = new Request();
-        canvas()->repaint(frame);
-        painting.notifyAll();
-        if (frame->waitProcessed(5000))
-            drawn++;
-        frame->release();
-    } while (!done.load());
-    client.join();
     // The trigger replays the last commands in its own time: until the sixth map is there and nothing waits.
     EXPECT_TRUE(within5s([&] {
         return mrc()->getDynamicPainters().size() == 6 && !mrc()->isOpeningMaps() && mrc()->getPendingCount() == 0;

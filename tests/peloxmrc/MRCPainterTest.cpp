@@ -17,7 +17,6 @@
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
-#include "mbase/Monitor.h"
 #include "peloxmrc/MRCEventHandler.h"
 #include "peloxmrc/MRCLabel.h"
 #include "peloxmrc/MRCPainter.h"
@@ -331,12 +330,7 @@ TEST_F(MRCPainterTest, CommandsReplaysAndPaintsAtOnce)
 {
     openWithSymbols();
     app->getTrigger()->registerClient(mrc(), true);
-    std::atomic<bool> done{false};
-    // The commands start once the first frame is asked for, so that they run beside the canvas's frames however the
-    // threads are scheduled.
-    Monitor painting;
-    std::thread client([&] {
-        painting.wait(5000);
+    const int64_t drawn = framesBeside([&] {
         for (int i = 0; i < 40; i++) {
             std::u16string id = u"o" + std::u16string(1, char16_t(u'0' + i % 4));
             R object = i % 2 ? location(id.c_str(), 20 + i * 3, 40, 30 + i % 10)
@@ -351,18 +345,7 @@ TEST_F(MRCPainterTest, CommandsReplaysAndPaintsAtOnce)
             if (i % 5 == 4)
                 run(u"RemoveMapObject", R().strings(u"MapObjectIDs", {u"o0", u"o1"}));
         }
-        done = true;
     });
-    int64_t drawn = 0;
-    do {
-        Request* frame = new Request();
-        canvas()->repaint(frame);
-        painting.notifyAll();
-        if (frame->waitProcessed(5000))
-            drawn++;
-        frame->release();
-    } while (!done.load());
-    client.join();
     ASSERT_TRUE(settleCanvas());
     EXPECT_GT(drawn, 0);
     EXPECT_EQ(2, mrc()->getObjectCount());

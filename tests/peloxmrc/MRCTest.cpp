@@ -16,7 +16,6 @@
 
 #include "maplet/LayerAttributes.h"
 #include "maplet/MultiPainter.h"
-#include "mbase/Monitor.h"
 #include "pelox/PeloxClient.h"
 #include "peloxmrc/MRCEventHandler.h"
 #include "peloxmrc/MRCFactory.h"
@@ -441,12 +440,7 @@ TEST_F(MRCTest, CommandsTriggerAndPaintsRunAtOnce)
     openMrcPanel();
     showBlankMap();
     app->getTrigger()->registerClient(mrc(), true);
-    std::atomic<bool> done{false};
-    // The commands start once the first frame is asked for, so that they run beside the canvas's frames however the
-    // threads are scheduled.
-    Monitor painting;
-    std::thread client([&] {
-        painting.wait(5000);
+    const int64_t drawn = framesBeside([&] {
         for (int i = 0; i < 60; i++) {
             std::u16string id = u"l" + std::u16string(1, char16_t(u'0' + i % 4));
             R label = R().str(u"MapObjectID", id.c_str())
@@ -457,18 +451,7 @@ TEST_F(MRCTest, CommandsTriggerAndPaintsRunAtOnce)
             if (i % 3 == 2)
                 run(u"RemoveMapObject", ids(u"MapObjectIDs", {u"l0", u"l1"}));
         }
-        done = true;
     });
-    int64_t drawn = 0;
-    do {
-        Request* frame = new Request();
-        canvas()->repaint(frame);
-        painting.notifyAll();
-        if (frame->waitProcessed(5000))
-            drawn++;
-        frame->release();
-    } while (!done.load());
-    client.join();
     ASSERT_TRUE(settleCanvas());
     EXPECT_GT(drawn, 0);
     EXPECT_EQ(2, mrc()->getObjectCount());

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -232,6 +234,34 @@ protected:
         pump();
     }
     MapCanvas* canvas() { return mapPanel->maplet->canvas; }
+    // Runs commands on a thread of their own while the canvas draws frame after frame; the commands start once the
+    // first frame is asked for, so that they run beside the frames however the threads are scheduled. Answers the
+    // number of frames the render thread finished.
+    int64_t framesBeside(const std::function<void()>& commands)
+    {
+        std::promise<void> asked;
+        std::future<void> firstFrame = asked.get_future();
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            firstFrame.wait_for(std::chrono::seconds(5));
+            commands();
+            done = true;
+        });
+        int64_t drawn = 0;
+        bool first = true;
+        do {
+            Request* frame = new Request();
+            canvas()->repaint(frame);
+            if (first)
+                asked.set_value();
+            first = false;
+            if (frame->waitProcessed(5000))
+                drawn++;
+            frame->release();
+        } while (!done.load());
+        client.join();
+        return drawn;
+    }
     // Waits (at most 5 s) until the canvas has drawn every view handed to it so far. A repaint that finds other
     // work queued is dropped at once (status -1): it is asked again until one is drawn.
     bool settleCanvas()
