@@ -69,9 +69,31 @@ const MCHAR* const CHILDREN[] = {u"SLIDER", u"START", u"FORWARD", u"BACK", u"STO
 constexpr int LOOK_AHEAD = 60;
 constexpr int PRELOAD_DISTANCE = 30;
 
+// A map of its own with the open map's raster geometry, which is all the generator measures with: the panel closes
+// and frees its map (another map opened, the panel going) whether or not a flight is being generated. Null without
+// an open map.
+VLKPMap* copyGeometry(Maplet* maplet)
+{
+    if (!maplet) return nullptr;
+    maplet->lock.lock();
+    const VLKPMap* open = maplet->map;
+    VLKPMap* copy = open ? VLKPMap::create() : nullptr;
+    if (copy) {
+        copy->rasterWidth = open->rasterWidth;
+        copy->rasterHeight = open->rasterHeight;
+        copy->originX = open->originX;
+        copy->originY = open->originY;
+        copy->scaleX = open->scaleX;
+        copy->scaleY = open->scaleY;
+    }
+    maplet->lock.unlock();
+    return copy;
+}
+
 }  // namespace
 
-// One generation: the path (owned) and the animation it yields; touches nothing of the control or its widgets.
+// One generation: the path and the map geometry (both owned) and the animation it yields; touches nothing of the
+// control, its widgets or the panel's map.
 class M3DRouteControl::Generation : public Runnable {
 public:
     Generation(RouteFlightPath* path, VLKPMap* map, intptr_t key) : path(path), map(map), key(key) {}
@@ -79,6 +101,7 @@ public:
     {
         delete animation;
         delete path;
+        delete map;
     }
     void run() override
     {
@@ -347,7 +370,7 @@ void M3DRouteControl::startGeneration(RouteFlightPath* path)
         key = ++lastKey;
         live[key] = this;
     }
-    generator = new Generation(path, maplet ? maplet->map : nullptr, key);
+    generator = new Generation(path, copyGeometry(maplet), key);
     if (auto* routePath = dynamic_cast<RouteObjectFlightPath*>(path)) {
         Generation* job = generator;
         routePath->progress = [job](int percent) { job->reportProgress(percent); };

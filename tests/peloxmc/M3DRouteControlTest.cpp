@@ -249,6 +249,28 @@ TEST_F(M3DRouteControlTest, DestroyedDuringGenerationEndsTheGeneratorFirst)
     pump();
 }
 
+TEST_F(M3DRouteControlTest, MapClosedDuringGenerationIsNotReadByTheGenerator)
+{
+    // The panel closes its map as it does when another map is opened or the panel goes: freed under the
+    // maplet's lock, while the flight over a long route is still being generated.
+    maplet->lock.lock();
+    maplet->map = canvastest::makeMap();
+    maplet->lock.unlock();
+    generateStraight(20000);
+    ASSERT_TRUE(control->isGenerating());
+    maplet->lock.lock();
+    delete maplet->map;
+    maplet->map = nullptr;
+    maplet->lock.unlock();
+    waitReady();
+    // The distances are still those of the map the route was handed over on.
+    std::unique_ptr<VLKPMap> same(canvastest::makeMap());
+    const double metres = same->getDistance(1000, 1000, 1000, 1000 + 40 * 19999);
+    const RouteAnimation* a = control->getAnimation();
+    ASSERT_NE(nullptr, a);
+    EXPECT_NEAR(metres, a->remainingMetres[0], metres * 0.01);
+}
+
 TEST_F(M3DRouteControlTest, StepsFollowTheTestClock)
 {
     generateStraight(400);
