@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -105,6 +107,31 @@ TEST_F(TableRouteAnimationTest, CornerFlightStaysNearTheRouteWithTableHeights)
             EXPECT_LE(a->remainingMetres[k], a->remainingMetres[k - 1]);
         }
         EXPECT_EQ(a->routeIndex[k] < 2 ? 3000 : 800, a->viewHeights[k]);
+    }
+}
+
+TEST_F(TableRouteAnimationTest, RemainingDistanceBeyondTheIntRangeStopsAtItsEnd)
+{
+    // A route across the whole int range, as the service's points may lie: about twice the largest int long.
+    std::vector<int> xs, ys;
+    for (int64_t x = -2000000000; x <= 2000000000; x += 60000) {
+        xs.push_back(static_cast<int>(x));
+        ys.push_back(0);
+    }
+    std::unique_ptr<TableFlightPath> p(path(xs, ys));
+    p->setSpeedTable({{0, 10000.0}});
+    std::unique_ptr<TableRouteAnimation> a(static_cast<TableRouteAnimation*>(p->createAnimation(nullptr)));
+    ASSERT_NE(nullptr, a);
+    const int n = a->getStepCount();
+    EXPECT_EQ(INT_MAX, a->remainingMetres[0]);
+    EXPECT_EQ(0, a->remainingMetres[n - 1]);
+    // Once within the range, what is left is the raster path still to fly, short of the last jump onto the end by
+    // a few steps of the speed.
+    const int leftAt = n / 2;
+    EXPECT_NEAR(2000000000.0 - a->cameraX[leftAt], a->remainingMetres[leftAt], 6 * 10000.0);
+    for (int k = 1; k < n; ++k) {
+        ASSERT_GE(a->remainingMetres[k], 0) << k;
+        ASSERT_LE(a->remainingMetres[k], a->remainingMetres[k - 1]) << k;
     }
 }
 
