@@ -63,7 +63,8 @@ int MailRouteSender::submitToSmsStore(const String& addresses, const String& bod
             continue;
         plat::MailMessage message;
         composeMessage(message, subject, body, addresses);
-        if (plat::mailSubmit(store, message) != 0)
+        // A list without an address leaves nobody to deliver to: such a message is not sent at all.
+        if (message.recipients.empty() || plat::mailSubmit(store, message) != 0)
             break;
         result = 1;
     }
@@ -77,6 +78,8 @@ int MailRouteSender::submitToAllStores(const String& addresses, const String& bo
     for (const std::u16string& store : plat::messageStores()) {
         plat::MailMessage message;
         composeMessage(message, subject, body, addresses);
+        if (message.recipients.empty())
+            break;
         attachImage(message, image, imageBytes);
         if (plat::mailSubmit(store, message) != 0)
             break;

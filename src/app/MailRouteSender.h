@@ -15,7 +15,7 @@ public:
     int sendWithMapToAddress(plat::WindowHandle window, String addresses, String routeText, String from, String to,
                              const uint8_t* image, int imageBytes);
 
-    // 1 when at least one message went out: into every store named "SMS".
+    // 1 when at least one message went out: into every store named "SMS". A list without an address sends none.
     int submitToSmsStore(const String& addresses, const String& body, const String& subject);
     // The same into every store, with the image attached as "map.gif".
     int submitToAllStores(const String& addresses, const String& body, const String& subject, const uint8_t* image,

@@ -504,9 +504,8 @@ void PeloxMCPanel::showCellPosition(double latitude, double longitude)
         delete view;
         return;
     }
-    positionCircleShown = true;
-    circleCentreX = map->worldToX(longitude);
-    circleCentreY = map->worldToY(latitude);
+    const int centreX = map->worldToX(longitude);
+    const int centreY = map->worldToY(latitude);
     // The rim where the circle reaches its radius, or as far as the steps go.
     double edge = longitude;
     for (int i = 0; i < CELL_CIRCLE_STEPS; ++i) {
@@ -514,22 +513,38 @@ void PeloxMCPanel::showCellPosition(double latitude, double longitude)
         if (PhoneServices::distanceMeters(latitude, longitude, latitude, edge) >= CELL_CIRCLE_METRES)
             break;
     }
-    circleEdgeX = map->worldToX(edge);
+    const int edgeX = map->worldToX(edge);
+    {
+        std::lock_guard<std::mutex> held(circleLock);
+        positionCircleShown = true;
+        circleCentreX = centreX;
+        circleCentreY = centreY;
+        circleEdgeX = edgeX;
+    }
     // The metres are measured where the view will be; zooming keeps the map in view and may move the centre.
-    view->setCenter(circleCentreX, circleCentreY);
+    view->setCenter(centreX, centreY);
     view->zoomToDistance(CELL_VIEW_METRES);
-    view->setCenter(circleCentreX, circleCentreY);
+    view->setCenter(centreX, centreY);
     setMapView(view);
 }
 
 void PeloxMCPanel::paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics)
 {
     MPenPanel::paint(object, level, view, graphics);
-    if (!positionCircleShown || !view || !graphics)
+    bool shown = false;
+    int centreX = 0, centreY = 0, edgeX = 0;
+    {
+        std::lock_guard<std::mutex> held(circleLock);
+        shown = positionCircleShown;
+        centreX = circleCentreX;
+        centreY = circleCentreY;
+        edgeX = circleEdgeX;
+    }
+    if (!shown || !view || !graphics)
         return;
     int cx = 0, cy = 0, ex = 0, ey = 0;
-    view->mapToScreen(circleCentreX, circleCentreY, 0, cx, cy);
-    view->mapToScreen(circleEdgeX, circleCentreY, 0, ex, ey);
+    view->mapToScreen(centreX, centreY, 0, cx, cy);
+    view->mapToScreen(edgeX, centreY, 0, ex, ey);
     const PeloxMobileClient* client = dynamic_cast<PeloxMobileClient*>(app);
     const int pen = client && client->screenResolution > HIGH_RESOLUTION ? 6 : 3;
     const int radius = std::max(std::abs(ex - cx), pen);

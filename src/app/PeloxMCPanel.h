@@ -144,7 +144,11 @@ public:
     void cellPositionFound(double latitude, double longitude) override;
     // On the UI thread: zeros show "NOCELLTOWER"; a position gets the circle and a view 6000 m across around it.
     void showCellPosition(double latitude, double longitude);
-    bool isPositionCircleShown() const { return positionCircleShown; }
+    bool isPositionCircleShown() const
+    {
+        std::lock_guard<std::mutex> held(circleLock);
+        return positionCircleShown;
+    }
     // The map panel's overlay, then the position circle when shown.
     void paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics) override;
     // Also leaves the cell-tower locator.
@@ -186,7 +190,9 @@ private:
     int pendingRoutePoint = PENDING_NONE;
     String resultListKind;
     BookmarkManager* userBookmarks;
-    // The position circle: shown, and its centre and a point on its rim at the centre's height, in map units.
+    // The position circle: shown, and its centre and a point on its rim at the centre's height, in map units. Set
+    // on the UI thread and drawn on the canvas's render thread: circleLock keeps them one circle.
+    mutable std::mutex circleLock;
     bool positionCircleShown = false;
     int circleCentreX = 0;
     int circleCentreY = 0;

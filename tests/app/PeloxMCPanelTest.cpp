@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,11 +22,13 @@
 #include <sstream>
 #include <vector>
 #include <string>
+#include <thread>
 
 #include "app/PeloxMCApplication.h"
 #include "app/RouteSender.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
+#include "mawt/Graphics.h"
 #include "mawt/Image.h"
 #include "mawt/Rectangle.h"
 #include "pelox/RoutePlan.h"
@@ -855,6 +858,34 @@ TEST_F(PeloxMCPanelCellTest, TheCellTowersPositionCentresTheMapInsideItsCircle)
     std::unique_ptr<MapTransform> after(canvas()->getMapView());
     EXPECT_EQ(view->centerX, after->centerX) << "the map stays";
     EXPECT_EQ(2u, tracker.calls().size());
+}
+
+// The circle is drawn by the canvas's render thread while the UI thread shows a new cell position: the painter
+// reads the circle whole, never a centre of one position with the rim or the flag of another.
+TEST_F(PeloxMCPanelCellTest, TheCircleIsPaintedWhileANewPositionIsShown)
+{
+    start(true);
+    showServedMap(MapletPanel::MODE_LIVE);
+    VLKPMap* map = mapPanel->maplet->map;
+    const double latitude = map->yToWorld(550), longitude = map->xToWorld(700);
+    std::unique_ptr<MapTransform> view(canvas()->getMapView());
+    std::unique_ptr<Image> image(Image::createImage(canvas()->width, canvas()->height, 24));
+    std::atomic<bool> shown{false};
+    // The render thread's part: the map panel's painter face, frame after frame until the positions are shown.
+    std::thread renderer([&] {
+        Graphics* g = image->getGraphics(nullptr);
+        while (!shown.load())
+            main()->paint(nullptr, 0, view.get(), g);
+        delete g;
+    });
+    for (int i = 0; i < 200; ++i) {
+        panel->lock();
+        main()->showCellPosition(latitude + (i % 2) * 0.5, longitude + (i % 3) * 0.5);
+        panel->unlock();
+    }
+    shown = true;
+    renderer.join();
+    EXPECT_TRUE(main()->isPositionCircleShown());
 }
 
 // Without a route, or with one whose text is too short, nothing is composed for sending.

@@ -322,6 +322,40 @@ TEST_F(PhoneServicesTest, RefusedMailShowsTheSetupQuestion) {
     EXPECT_EQ(u"Unable to send the E-Mail!\nHas your E-Mail account been setup?", MessageBoxScript::shown()[0].text);
 }
 
+// A typed list that holds no address leaves nobody to deliver to: nothing is handed over, with or without the map,
+// and the box says the mail could not be sent rather than that it was.
+TEST_F(PhoneServicesTest, AListWithoutAnAddressSendsNothing) {
+    root.write("device.ini", "messageStores=Work,SMS\n");
+    struct Row {
+        const char* name;
+        const char16_t* typed;
+        bool withMap;
+    };
+    const Row rows[] = {
+        {"two blanks", u"  ", false},
+        {"separators only", u"; ;", false},
+        {"all of it bracketed", u"[a@x.org]", false},
+        {"separators only, with the map", u";;", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MessageBoxScript::reset();
+        if (row.withMap) {
+            uint8_t* image = (uint8_t*)malloc(4);
+            memcpy(image, "GIF8", 4);
+            int bytes = 4;
+            PhoneServices().sendRouteEmailWithMap(MAIN_WINDOW, text16(row.typed), text16(u"1. Start"),
+                                                  text16(u"Bremen"), text16(u"Hamburg"), image, bytes);
+            EXPECT_EQ(nullptr, image);
+        } else {
+            mail(row.typed, u"1. Start");
+        }
+        EXPECT_TRUE(sentMail().empty());
+        EXPECT_EQ((std::vector<std::u16string>{u"Unable to send the E-Mail!\nHas your E-Mail account been setup?"}),
+                  boxes());
+    }
+}
+
 // Great-circle distances of positions in minutes of arc.
 TEST(PhoneServicesDistance, MinutesOfArcBecomeMetres) {
     struct Row {
