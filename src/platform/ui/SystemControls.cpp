@@ -73,11 +73,18 @@ ControlPaint::ControlPaint(WindowHandle window, uint32_t colorMessage, int backg
     dc_->setBkMode(BK_TRANSPARENT);
     WindowHandle parent = getParent(window);
     MWORD chosen = parent ? sendMessage(parent, colorMessage, (MUWORD)dc_, (MWORD)window) : 0;
+    // The parent may take the control away while it answers: then its state is gone and nothing is left to paint.
+    if (!isWindow(window)) {
+        end();
+        return;
+    }
     if (chosen)
         brush_ = (const Brush*)chosen;
 }
 
-ControlPaint::~ControlPaint()
+ControlPaint::~ControlPaint() { end(); }
+
+void ControlPaint::end()
 {
     if (!dc_)
         return;
@@ -86,6 +93,7 @@ ControlPaint::~ControlPaint()
     dc_->selectObject(GdiObject::stock(GdiObject::BLACK_PEN));
     dc_->selectFont(nullptr);
     endPaint(window_, dc_);
+    dc_ = nullptr;
 }
 
 void ControlPaint::fillBackground() { dc_->fillRect(GdiRect{0, 0, width_, height_}, brush_); }

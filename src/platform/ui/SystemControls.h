@@ -26,7 +26,8 @@ std::u16string windowText(WindowHandle window);
 void storeWindowText(WindowHandle window, const std::u16string& text);
 
 // A control's paint: the context with the control's font, and the brush the parent chose for it (asked with the
-// control-colour message, the context's text colour preset to textColor) or a brush of the system colour.
+// control-colour message, the context's text colour preset to textColor) or a brush of the system colour. No context
+// when the parent took the control away while it answered.
 class ControlPaint {
 public:
     ControlPaint(WindowHandle window, uint32_t colorMessage, int backgroundColor, int textColor);
@@ -48,6 +49,9 @@ public:
     int textHeight() const;
 
 private:
+    // Hands the context back and ends the paint.
+    void end();
+
     WindowHandle window_;
     DeviceContext* dc_;
     Brush own_;

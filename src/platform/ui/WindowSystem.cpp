@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -270,42 +271,57 @@ bool destroyWindow(WindowHandle window) {
     std::vector<WindowHandle> tree;
     collectTree(s, window, tree);
     if (tree.empty()) return false;
-    // The procedures run without the lock, so meanwhile a window may come under the tree (made or moved there by
-    // another thread or a procedure): each such one is told as well, and the tree is looked at again until it
-    // holds none that was not told. The removal below follows under the same hold of the lock.
+    // The procedures run without the lock, so meanwhile windows may come under the tree or leave it (made, moved
+    // or re-parented by another thread or a procedure). So the next window told is looked for in the tree as it is
+    // now: one moved away before its turn stays, and one made or moved under the window, or under any window told
+    // already, is told as well. The removal below follows under the same hold of the lock.
     std::vector<WindowHandle> told;
+    std::unordered_set<WindowHandle> toldOnce;
     for (;;) {
-        std::vector<WindowHandle> fresh;
-        for (WindowHandle h : tree)
-            if (std::find(told.begin(), told.end(), h) == told.end()) fresh.push_back(h);
-        if (fresh.empty()) break;
-        for (WindowHandle h : fresh) {
-            told.push_back(h);
-            WindowRecord* w = findWindowRecord(s, h);
-            if (!w || w->dying) continue;  // a procedure destroyed it already, or an outer destroy told it
-            w->dying = true;
-            WindowProc proc = w->proc;
-            held.unlock();
-            {
-                CallKind sent(true);
-                callWindowProc(proc, h, MSG_DESTROY, 0, 0);
-            }
-            held.lock();
-        }
         tree.clear();
         collectTree(s, window, tree);
+        for (size_t i = 0; i < told.size(); ++i) collectTree(s, told[i], tree);
+        auto next = std::find_if(tree.begin(), tree.end(), [&toldOnce](WindowHandle h) { return !toldOnce.count(h); });
+        if (next == tree.end()) break;
+        const WindowHandle h = *next;
+        told.push_back(h);
+        toldOnce.insert(h);
+        WindowRecord* w = findWindowRecord(s, h);
+        if (!w || w->dying) continue;  // a procedure destroyed it already, or an outer destroy told it
+        w->dying = true;
+        WindowProc proc = w->proc;
+        held.unlock();
+        {
+            CallKind sent(true);
+            callWindowProc(proc, h, MSG_DESTROY, 0, 0);
+        }
+        held.lock();
     }
     WindowRecord* w = findWindowRecord(s, window);
     if (w && isShown(s, window)) invalidateScreenArea(s, screenRect(s, window));
-    if (w && w->parent) {
-        if (WindowRecord* p = findWindowRecord(s, w->parent)) {
+    for (WindowHandle h : told) {
+        WindowRecord* record = findWindowRecord(s, h);
+        if (!record || h == window) continue;
+        // Top-level windows (owned pop-ups) and windows that moved out from under the window meanwhile uncover their
+        // own area.
+        bool under = false;
+        for (WindowHandle p = record->parent; p != 0 && !under;) {
+            under = p == window;
+            WindowRecord* up = findWindowRecord(s, p);
+            p = up ? up->parent : 0;
+        }
+        if (!under && isShown(s, h)) invalidateScreenArea(s, screenRect(s, h));
+    }
+    for (WindowHandle h : told) {
+        // A window told may have moved since: the parent it has now lists it no more.
+        WindowRecord* record = findWindowRecord(s, h);
+        if (!record || !record->parent) continue;
+        if (WindowRecord* p = findWindowRecord(s, record->parent)) {
             auto& c = p->children;
-            c.erase(std::remove(c.begin(), c.end(), window), c.end());
+            c.erase(std::remove(c.begin(), c.end(), h), c.end());
         }
     }
     for (WindowHandle h : told) {
-        if (h != window && findWindowRecord(s, h) && findWindowRecord(s, h)->parent == 0 && isShown(s, h))
-            invalidateScreenArea(s, screenRect(s, h));
         s.topLevel.erase(std::remove(s.topLevel.begin(), s.topLevel.end(), h), s.topLevel.end());
         if (s.focus == h) s.focus = 0;
         if (s.active == h) s.active = 0;

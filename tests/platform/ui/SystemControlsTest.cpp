@@ -29,8 +29,16 @@ std::vector<Command> commands;
 Brush* parentBrush = nullptr;
 int colourAsks = 0;
 
+// While set, the parent takes away a control that asks it for its colours.
+bool takeAwayAsking = false;
+
 MWORD parentProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp)
 {
+    if (takeAwayAsking && (m == MSG_CTLCOLOREDIT || m == MSG_CTLCOLORSTATIC || m == MSG_CTLCOLORLISTBOX ||
+                           m == MSG_CTLCOLORBTN)) {
+        destroyWindow((WindowHandle)lp);
+        return 0;
+    }
     if (m == MSG_COMMAND)
         commands.push_back({(int)loWord((MWORD)wp), hiWord((MWORD)wp), (WindowHandle)lp});
     if ((m == MSG_CTLCOLOREDIT || m == MSG_CTLCOLORSTATIC || m == MSG_CTLCOLORLISTBOX) && parentBrush) {
@@ -57,6 +65,7 @@ protected:
         commands.clear();
         parentBrush = nullptr;
         colourAsks = 0;
+        takeAwayAsking = false;
         WindowClass cls;
         cls.name = u"Parent";
         cls.proc = parentProc;
@@ -269,6 +278,34 @@ TEST_F(SystemControlsTest, AControlTakenAwayWhileATapMovesTheFocusToItIsLeftAlon
         EXPECT_EQ(0u, getCapture());
         commands.clear();
         destroyWindow(holder);
+    }
+}
+
+TEST_F(SystemControlsTest, AControlTakenAwayWhileItAsksForItsColoursStopsPainting)
+{
+    const struct {
+        const char* name;
+        const MCHAR* cls;
+        uint32_t style;
+    } cases[] = {
+        {"edit", u"EDIT", 0},
+        {"button", u"BUTTON", BUTTON_PUSH},
+        {"list box", u"LISTBOX", LIST_NOTIFY},
+        {"static", u"Static", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHandle doomed = control(c.cls, u"some text", c.style, 100, 100, 80, 30);
+        sendMessage(doomed, LIST_ADDSTRING, 0, (MWORD)u"entry");
+        setFocus(doomed);
+        sendMessage(doomed, EDIT_SETSEL, 1, 4);
+        pumpUntilIdle();
+        takeAwayAsking = true;
+        invalidateRect(doomed, nullptr);
+        pumpUntilIdle();
+        takeAwayAsking = false;
+        EXPECT_FALSE(isWindow(doomed));
+        commands.clear();
     }
 }
 

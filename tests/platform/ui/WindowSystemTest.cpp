@@ -209,6 +209,69 @@ TEST_F(WindowSystemTest, ADestroyAskedForFromADestroyHandlerTellsEachWindowOnce)
     }
 }
 
+// A destroy handler may also move a window out from under the window being destroyed. One moved away before its
+// turn is no longer under it and stays, listed by its new parent; one that moves itself away when told is going
+// and takes what it holds along. Either way the new parent lists only windows that are there.
+struct MoveAway {
+    const char* name;
+    // Whose destroy handler moves the child under the keeper: the dying parent's, or the child's own.
+    bool byParent;
+    // The child's own handler then makes a window under the child.
+    bool makesOne;
+    bool childStays;
+};
+
+const MoveAway* moveAway = nullptr;
+WindowHandle moveParent = 0, moveChild = 0, moveKeeper = 0, moveMade = 0;
+
+MWORD moveAwayProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp) {
+    seen.push_back({w, m, wp, lp});
+    if (m == MSG_DESTROY && moveAway && w == (moveAway->byParent ? moveParent : moveChild)) {
+        setParent(moveChild, moveKeeper);
+        if (moveAway->makesOne)
+            moveMade = createWindow(u"MoveAwayClass", u"made", WINDOW_CHILD | WINDOW_VISIBLE, 0, 0, 2, 2, moveChild, 0);
+    }
+    return defaultWindowProc(w, m, wp, lp);
+}
+
+TEST_F(WindowSystemTest, AWindowMovedAwayFromADyingWindowIsListedOnlyWhileItIsThere) {
+    WindowClass cls;
+    cls.name = u"MoveAwayClass";
+    cls.proc = moveAwayProc;
+    ASSERT_TRUE(registerWindowClass(cls));
+    const MoveAway cases[] = {
+        {"moved away by the dying parent before its turn", true, false, true},
+        {"moving itself away when told and making a window there", false, true, false},
+    };
+    for (const MoveAway& c : cases) {
+        SCOPED_TRACE(c.name);
+        moveKeeper = createWindow(u"MoveAwayClass", u"keeper", WINDOW_VISIBLE, 0, 0, 20, 20, 0, 0);
+        moveParent = createWindow(u"MoveAwayClass", u"parent", WINDOW_VISIBLE, 30, 0, 10, 10, 0, 0);
+        moveChild = createWindow(u"MoveAwayClass", u"child", WINDOW_CHILD | WINDOW_VISIBLE, 0, 0, 5, 5, moveParent, 0);
+        moveMade = 0;
+        seen.clear();
+        moveAway = &c;
+        ASSERT_TRUE(destroyWindow(moveParent));
+        moveAway = nullptr;
+        EXPECT_FALSE(isWindow(moveParent));
+        EXPECT_EQ(c.childStays, isWindow(moveChild));
+        bool told = false;
+        for (const Seen& s : seen) told = told || (s.window == moveChild && s.message == MSG_DESTROY);
+        EXPECT_EQ(!c.childStays, told);
+        WindowHandle listed[4] = {};
+        const int count = getChildren(moveKeeper, listed, 4);
+        EXPECT_EQ(c.childStays ? 1 : 0, count);
+        for (int i = 0; i < count && i < 4; ++i) EXPECT_TRUE(isWindow(listed[i])) << i;
+        if (c.makesOne) {
+            ASSERT_NE(0u, moveMade);
+            EXPECT_FALSE(isWindow(moveMade));
+            // A window left behind would name a parent that is gone: putting it on top would reach for that parent.
+            EXPECT_FALSE(bringWindowToTop(moveMade));
+        }
+        destroyWindow(moveKeeper);
+    }
+}
+
 TEST_F(WindowSystemTest, FindWindowMatchesClassAndText) {
     WindowHandle a = createWindow(u"TestClass", u"first", 0, 0, 0, 1, 1, 0, 0);
     WindowHandle b = createWindow(u"TestClass", u"second", 0, 0, 0, 1, 1, 0, 0);
