@@ -52,7 +52,8 @@ int ViewAnimator::start(MapCanvas::ViewPair* views)
     double f = (screen > 0 ? distance / screen / 3 : 0) + std::fabs(from->getZoomPercent() - to->getZoomPercent()) / 30 + 1;
     if (f > 2.5)
         f = 2.5;
-    return (int)(d * f);
+    // The base time comes from the skin: a long one stretched by the factor stops at the end of the int range.
+    return ViewMath::truncInt(d * f);
 }
 
 void ViewAnimator::frame(MapCanvas::ViewPair* views, double t)

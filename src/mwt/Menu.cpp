@@ -120,6 +120,9 @@ void Menu::setMenu(const String& configKey, MWTComponent* newListener)
         MenuAccelerator* hint = nullptr;
         while (parts.hasMoreTokens()) {
             const String part = token(parts);
+            // A part of blanks alone names nothing.
+            if (part.length() == 0)
+                continue;
             const String rest = part.substring(1);
             switch (part.charAt(0)) {
             case u'#':

@@ -2,6 +2,7 @@
 // View change animators: flight times and the frames' views against the easing curves at a table of times.
 #include "mapengine/CanvasTestSupport.h"
 
+#include <climits>
 #include <cmath>
 
 #include "maplet/MapletClassIds.h"
@@ -241,6 +242,30 @@ TEST_F(ViewAnimatorTest, FlightTimeFactorIsCutAndTheNextDurationIsUsedOnce)
     EXPECT_EQ(startOf(a, pair), 300);
     EXPECT_EQ(a.nextEasing, 1);
     EXPECT_EQ(a.nextDuration, 0);
+    delete from;
+    delete to;
+}
+
+TEST_F(ViewAnimatorTest, FlightTimesFromTheSkinNearTheIntLimitAreHeldThere)
+{
+    MapTransform* from = view(0, 0, 0);
+    MapTransform* to = view(10, 0, 100);
+    ViewAnimator a;
+    MapCanvas::ViewPair pair{from, to, nullptr};
+    struct Row {
+        const char* what;
+        int duration;
+        int expected;
+    };
+    const Row rows[] = {
+        {"the largest time", INT_MAX, INT_MAX},
+        {"a time that the factor carries past the int range", 1000000000, INT_MAX},
+        {"a time that stays inside it", 800000000, 2000000000},
+    };
+    for (const Row& row : rows) {
+        a.duration = row.duration;
+        EXPECT_EQ(startOf(a, pair), row.expected) << row.what;
+    }
     delete from;
     delete to;
 }

@@ -29,6 +29,7 @@ protected:
                 "T_ACCEL_CTRL=Ctrl\nT_ACCEL_SHIFT=Shift\nT_ACCEL_ALT=Alt\n"
                 "FILE=Open|Save,*Ctrl-S,DOC|---|More,#MORE\n"
                 "MORE=Zoom,!ZOOM|Help,*Shift-F1|Ten,*F10|Both,*Ctrl-Alt-Q|Bad,*Ctrl-XY\n"
+                "BLANK=Open, ,DOC|Save,*Ctrl-S, |  |Last,!END\n"
                 "LOOP=Open|Again,#LOOP\nPING=To pong,#PONG\nPONG=To ping,#PING|Stay\n"
                 "C_TF=mwt,TextField,#none,0,0,1\nR_TF=20,260,60,20\n");
         panel->lock();
@@ -270,6 +271,19 @@ TEST_F(MenuTest, ItemStatesAreFoundInSubmenusAndAMissingTextGivesAnEmptyMenu)
     EXPECT_EQ(0, menu->children.size());
     EXPECT_EQ(0, menu->totalHeight);
     EXPECT_EQ(0, menu->submenus.size());
+}
+
+TEST_F(MenuTest, BlankPartsOfAnEntryAreSkipped)
+{
+    menu->setMenu(String(u"BLANK"), box);
+    ASSERT_EQ(4, menu->children.size());
+    EXPECT_EQ(u"DOC_", std::u16string(static_cast<LIButton*>(row(menu, 0))->image->keyPrefix.c_str()));
+    MenuAccelerator* save = hintOf(row(menu, 1));
+    ASSERT_NE(nullptr, save);
+    EXPECT_EQ('S', save->keyCode);
+    // A blank entry is an item without text; the entries after it are read as usual.
+    EXPECT_EQ(u"BLANK2", nameOf(row(menu, 2)));
+    EXPECT_EQ(u"END", nameOf(row(menu, 3)));
 }
 
 TEST_F(MenuTest, ASubmenuThatWouldContainItsOwnMenuIsLeftOut)
