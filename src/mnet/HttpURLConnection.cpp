@@ -328,9 +328,12 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
     };
 
     std::u16string line;
+    // Bytes of the open line that are read but not kept: they count toward its bound all the same, or a peer
+    // could send them without end.
+    size_t dropped = 0;
     bool ended = false;
     for (;;) {
-        bytes.run(line, false, MAX_HEADER_LINE - line.size(), err);
+        bytes.run(line, false, MAX_HEADER_LINE - (line.size() + dropped), err);
         int c = bytes.next(err);
         if (c < 0 || err)
             break;
@@ -339,13 +342,15 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
             ended = true;
             break;
         }
-        if (line.size() >= MAX_HEADER_LINE) {
+        if (line.size() + dropped >= MAX_HEADER_LINE) {
             tooLong("header line too long");
             return;
         }
         // A string holds no 0 character: such a byte is left out, as appending it would.
         if (c != 0)
             line.push_back(static_cast<MCHAR>(c));
+        else
+            ++dropped;
     }
     if (!ended && !connected)
         return;
@@ -373,10 +378,12 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
         hasKey = false;
         hasValue = false;
         skipBlanks = false;
+        dropped = 0;
     };
+    dropped = 0;
     int lines = 0;
     for (;;) {
-        size_t room = MAX_HEADER_LINE - (key.size() + value.size());
+        size_t room = MAX_HEADER_LINE - (key.size() + value.size() + dropped);
         if (!skipBlanks && bytes.run(hasValue ? value : key, !hasValue, room, err))
             hasKey = true;
         int c = bytes.next(err);
@@ -384,22 +391,27 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
             break;
         if (c != 13 && c != 10) {
             hasKey = true;
+            if (key.size() + value.size() + dropped >= MAX_HEADER_LINE) {
+                tooLong("header line too long");
+                return;
+            }
             if (skipBlanks) {
-                if (c <= 32)
+                if (c <= 32) {
+                    ++dropped;
                     continue;
+                }
                 skipBlanks = false;
             }
             if (c == ':' && !hasValue) {
                 hasValue = true;
                 skipBlanks = true;
+                ++dropped;
                 continue;
-            }
-            if (key.size() + value.size() >= MAX_HEADER_LINE) {
-                tooLong("header line too long");
-                return;
             }
             if (c != 0)
                 (hasValue ? value : key).push_back(static_cast<MCHAR>(c));
+            else
+                ++dropped;
             continue;
         }
         lineEnd(c);

@@ -645,14 +645,23 @@ TEST_F(HttpURLConnectionTest, HeadLimits) {
     for (int i = 0; i < 100; ++i)
         hundredLines += "X-" + std::to_string(i) + ": v\r\n";
     std::string longStatus = "HTTP/1.0 200 " + std::string(9000, 's') + "\r\n\r\n";
+    // Bytes that are read but not kept (0 bytes, the blanks after a colon) are still bytes of the line.
+    std::string blanksAfterColon = "HTTP/1.0 200 OK\r\nX-Blank:" + std::string(9000, ' ') + "v\r\n\r\n";
+    std::string zerosInLine = "HTTP/1.0 200 OK\r\nX-Zero: " + std::string(9000, '\0') + "\r\n\r\n";
+    std::string zerosInStatus = "HTTP/1.0 200 OK" + std::string(9000, '\0') + "\r\n\r\n";
     struct {
+        const char* label;
         std::string answer;
         const char* message;  // null: accepted
-    } cases[] = {{longLine, "HttpURLConnection::readResponse: header line too long"},
-                 {manyLines + "\r\n", "HttpURLConnection::readResponse: too many header lines"},
-                 {hundredLines + "\r\n", nullptr},
-                 {longStatus, "HttpURLConnection::readResponse: header line too long"}};
+    } cases[] = {{"LongLine", longLine, "HttpURLConnection::readResponse: header line too long"},
+                 {"ManyLines", manyLines + "\r\n", "HttpURLConnection::readResponse: too many header lines"},
+                 {"HundredLines", hundredLines + "\r\n", nullptr},
+                 {"LongStatus", longStatus, "HttpURLConnection::readResponse: header line too long"},
+                 {"BlanksAfterColon", blanksAfterColon, "HttpURLConnection::readResponse: header line too long"},
+                 {"ZerosInLine", zerosInLine, "HttpURLConnection::readResponse: header line too long"},
+                 {"ZerosInStatus", zerosInStatus, "HttpURLConnection::readResponse: header line too long"}};
     for (auto& k : cases) {
+        SCOPED_TRACE(k.label);
         HttpPeer peer([&](const std::string&) { return k.answer; });
         Exception* err = nullptr;
         HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
