@@ -321,8 +321,8 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
         if (c2 == c || (c2 != 13 && c2 != 10))
             bytes.back(c2, err);
     };
-    // A read failure met first (at a line end) stays the one reported.
-    auto tooLong = [&](const char* what) {
+    // A read failure met first (at a line end, or where the head ends early) stays the one reported.
+    auto refuse = [&](const char* what) {
         if (!err)
             err = new IOException(String("HttpURLConnection::readResponse: ") + what);
     };
@@ -343,7 +343,7 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
             break;
         }
         if (line.size() + dropped >= MAX_HEADER_LINE) {
-            tooLong("header line too long");
+            refuse("header line too long");
             return;
         }
         // A string holds no 0 character: such a byte is left out, as appending it would.
@@ -352,8 +352,11 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
         else
             ++dropped;
     }
-    if (!ended && !connected)
+    // An answer that ends before the empty line closing its head is cut: what was read of it is kept.
+    if (!ended && !connected) {
+        refuse("head ended early");
         return;
+    }
     String status = textOf(line);
     responseHeaders.addElement(new String());
     responseHeaders.addElement(new String(status));
@@ -361,8 +364,10 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
     int sp2 = status.indexOf(MCHAR(' '), sp1);
     responseCode = Integer::parseInt(status.substring(sp1, sp2 < 0 ? -1 : sp2), 10);
     responseMessage = sp2 < 0 ? status : status.substring(sp2 + 1);
-    if (!ended)
+    if (!ended) {
+        refuse("head ended early");
         return;
+    }
 
     // The open line: a key once any character came, a value once its first ':' came.
     std::u16string key;
@@ -392,7 +397,7 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
         if (c != 13 && c != 10) {
             hasKey = true;
             if (key.size() + value.size() + dropped >= MAX_HEADER_LINE) {
-                tooLong("header line too long");
+                refuse("header line too long");
                 return;
             }
             if (skipBlanks) {
@@ -418,7 +423,7 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
         if (!hasKey)
             return;  // the empty line: the body follows
         if (++lines > MAX_HEADER_LINES) {
-            tooLong("too many header lines");
+            refuse("too many header lines");
             return;
         }
         record();
@@ -428,6 +433,7 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
     // The input ended or a read failed: what was read of the last line still counts.
     if (hasKey)
         record();
+    refuse("head ended early");
 }
 
 InputStream* HttpURLConnection::getInputStream() {

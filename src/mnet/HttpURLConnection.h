@@ -38,7 +38,8 @@ public:
     void abort();
 
     // Reads a response head from stream, one byte at a time, into the response pairs, code and message; stream
-    // is left at the first body byte. The connection's own stream is read from its block reader in place.
+    // is left at the first body byte. The connection's own stream is read from its block reader in place. A head
+    // that ends before the empty line closing it is a cut answer: an IOException, with what was read kept.
     void readResponse(PushbackInputStream* stream, Exception*& err);
 
     // The proxy of every connection (empty host: none), kept in the network context.

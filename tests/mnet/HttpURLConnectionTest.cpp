@@ -382,6 +382,56 @@ TEST_F(HttpURLConnectionTest, HeadCutByAResetKeepsWhatWasRead) {
     delete c;
 }
 
+// A peer that ends the connection before the empty line that closes the head has sent a cut answer: it is refused,
+// and what was read of it is kept.
+struct CutHead {
+    const char* name;
+    const char* first;   // the answer to the first request
+    const char* second;  // the answer to the request a redirect makes (null: no redirect)
+    int code;            // the response code read (-1: not looked at)
+};
+
+class HttpCutHead : public HttpURLConnectionTest, public ::testing::WithParamInterface<CutHead> {};
+
+TEST_P(HttpCutHead, IsRefused) {
+    const CutHead& k = GetParam();
+    HttpPeer peer([&](const std::string& request) {
+        return std::string(HttpPeer::target(request) == "/b" && k.second ? k.second : k.first);
+    });
+    Exception* err = nullptr;
+    HttpURLConnection* c = connectGet(local(peer.port(), "/a"), err);
+    ASSERT_NE(err, nullptr);
+    EXPECT_TRUE(err->instanceof(OID_IOEXCEPTION));
+    EXPECT_EQ(messageOf(err), "HttpURLConnection::readResponse: head ended early");
+    if (k.code >= 0)
+        EXPECT_EQ(c->getResponseCode(), k.code);
+    delete err;
+    delete c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, HttpCutHead,
+    ::testing::Values(CutHead{"NothingAtAll", "", nullptr, 0},
+                      CutHead{"StatusLineCut", "HTTP/1.0 200 O", nullptr, 200},
+                      CutHead{"StatusLineOnly", "HTTP/1.0 200 OK\r\n", nullptr, 200},
+                      CutHead{"HeaderLineCut", "HTTP/1.0 200 OK\r\nContent-Type: te", nullptr, 200},
+                      CutHead{"LastHeaderLineEnded", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n", nullptr, 200},
+                      CutHead{"NothingAfterARedirect", "HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\n", "", -1},
+                      CutHead{"RedirectedStatusLineCut", "HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\n",
+                              "HTTP/1.0 200 O", -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpURLConnectionTest, CutHeadKeepsWhatWasRead) {
+    HttpPeer peer([](const std::string&) { return std::string("HTTP/1.0 200 OK\r\nX-A: v\r\nX-B: w"); });
+    Exception* err = nullptr;
+    HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
+    EXPECT_EQ(messageOf(err), "HttpURLConnection::readResponse: head ended early");
+    EXPECT_EQ(narrow(*c->getHeaderField(String("X-A"))), "v");
+    EXPECT_EQ(narrow(*c->getHeaderField(String("X-B"))), "w");
+    delete err;
+    delete c;
+}
+
 TEST_F(HttpURLConnectionTest, RedirectsFollowRelativeAndAbsoluteLocations) {
     int port = 0;
     HttpPeer peer([&](const std::string& r) {
