@@ -266,6 +266,11 @@ int MRC::getInterval() { return TRIGGER_MS; }
 void MRC::onTrigger()
 {
     stepOpening();
+    // The replay holds the widget-tree lock throughout: a command delivered meanwhile runs after all of them (or
+    // waits behind those that have to wait again), never between two of them.
+    SkinRP* root = getPendingCount() > 0 ? skinRP : nullptr;
+    if (root)
+        root->lock();
     std::vector<MGeneric*> replay;
     pendingLock.lock();
     if (pendingCommands.size() > 0 && openMap() && !isOpeningMaps()) {
@@ -276,6 +281,8 @@ void MRC::onTrigger()
     pendingLock.unlock();
     for (MGeneric* record : replay)
         processCommand(record);
+    if (root)
+        root->unlock();
     if (routesArrived.exchange(false))
         handOverRoutes();
     if (repaintPending.load() && repaintWatch.elapsed() > REPAINT_MS) {
@@ -466,12 +473,15 @@ void MRC::processCommand(MGeneric* record)
     SkinRP* root = skinRP;
     if (root)
         root->lock();
-    // Commands wait for the map, and for dynamic maps being opened.
+    // Commands wait for the map, for dynamic maps being opened, and behind the commands still waiting: one that
+    // ran before them would find the objects they declare missing.
     VLKPMap* map = openMap();
-    if (!map || isOpeningMaps()) {
-        pendingLock.lock();
+    pendingLock.lock();
+    const bool wait = !map || isOpeningMaps() || pendingCommands.size() > 0;
+    if (wait)
         pendingCommands.addElement(record);
-        pendingLock.unlock();
+    pendingLock.unlock();
+    if (wait) {
         answer(record, 2, true);
         if (root)
             root->unlock();

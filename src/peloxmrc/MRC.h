@@ -77,8 +77,8 @@ public:
     bool receiveRecord(MGeneric* record) override;
     void skipNextViewAdjust() override;
 
-    // Trigger face: replays waiting commands once the map is open, performs a repaint held back and sends the
-    // view report that is due.
+    // Trigger face: replays waiting commands once the map is open (under the widget-tree lock, so that none
+    // delivered meanwhile comes between them), performs a repaint held back and sends the view report that is due.
     int getInterval() override;
     void onTrigger() override;
 
@@ -95,8 +95,8 @@ public:
     virtual void sendMapletInfo(const Rectangle& r);
 
     // Takes the record over. An "MLC" envelope (fields 0 "answerCode", 1 "empty", 2 "componentName", commands from
-    // 3 on, "commandID" in field 4 when an answer is wanted) waits while the map is not open; otherwise its command
-    // fields run in order.
+    // 3 on, "commandID" in field 4 when an answer is wanted) waits while the map is not open, and behind commands
+    // still waiting; otherwise its command fields run in order.
     virtual void processCommand(MGeneric* record);
     // Enters object under its id (replacing and deleting one there), reads record (taken over) as its
     // declaration and registers it with the canvas at the draw levels. An object without id is deleted.

@@ -673,10 +673,9 @@ void MRCPainter::forgetObject(VLKObject* object)
 
 int MRCPainter::getHighlightedId()
 {
-    stateLock.lock();
-    int id = highlightedId;
-    stateLock.unlock();
-    return id;
+    // Without stateLock: a paint asks under an object's mgLock, and the pointer's exit takes that lock while it
+    // holds stateLock.
+    return highlightedId.load();
 }
 
 void MRCPainter::getObjectInfo(int mode, VLKObject* object, String& text)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -31,7 +32,8 @@ class VLKPLayer;
 // Threads: paint runs on the canvas's render thread and hitTest on the thread that asks the canvas for the objects
 // at a point; the canvas holds its lock during both, so the work fields (current icon, point buffers) need no lock
 // of their own. Each object is read under its mgLock. Pointer events arrive on the UI thread: the mouse-over
-// object and the highlighted id are guarded by stateLock.
+// object is guarded by stateLock, which is held while it is unmarked (under its mgLock); the highlighted id is
+// written under stateLock and read without it, since a paint reads it under an object's mgLock.
 class MRCPainter : public MapObjectPainter,
                    public MapEventListener,
                    public ObjectPainter,
@@ -221,5 +223,5 @@ private:
     bool listening = false;
     Mutex stateLock;
     VLKObject* mouseOverObject = nullptr;
-    int highlightedId = NO_HIGHLIGHT;
+    std::atomic<int> highlightedId{NO_HIGHLIGHT};
 };

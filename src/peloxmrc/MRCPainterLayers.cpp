@@ -307,14 +307,16 @@ void MRCPainter::setLayerTemplatesByName(const std::vector<String>& typeIdTexts,
     std::vector<int> ids;
     for (const String& text : typeIdTexts) {
         bool negative = text.length() > 0 && text[0] == u'-';
-        int v = 0;
+        // Ten digits may leave the int range: summed in 64 bits and refused beyond it.
+        int64_t v = 0;
         bool number = text.length() > (negative ? 1 : 0) && text.length() <= 10;
         for (int i = negative ? 1 : 0; number && i < text.length(); i++) {
-            number = text[i] >= u'0' && text[i] <= u'9' && v <= 99999999;
+            number = text[i] >= u'0' && text[i] <= u'9';
             v = v * 10 + (text[i] - u'0');
+            number = number && v <= INT32_MAX;
         }
         if (number)
-            ids.push_back(negative ? -v : v);
+            ids.push_back(static_cast<int>(negative ? -v : v));
     }
     if (!ids.empty() || typeIdTexts.empty())
         setLayerTemplates(ids, symbolTexts, layerTemplate);

@@ -381,6 +381,16 @@ TEST_F(MRCDynamicMapTest, TemplatesStyleTheLayersTheyName)
     EXPECT_TRUE(dynamicPainter()->hasLayerTemplate(dynamicPainter()->map->layers[layerIndex(POINT_LAYER_ID)]));
 }
 
+// A type id beyond the int range names no layer: 4294967374 is not type 78 (2^32 more), whatever the arithmetic.
+TEST_F(MRCDynamicMapTest, TemplateTypeIdsBeyondTheIntRangeNameNoLayer)
+{
+    openDynamic("MRC_SUPPORT_DMAP_TEMPLATES=1\n");
+    deliver(dmeps({u"dyn_city"}, 1));
+    deliver(envelope({{u"DeclarePeloxPolyline", R().str(u"MapObjectID", u"$$TEMPLATE-dyn_city~4294967374")}}));
+    EXPECT_EQ(1, mrc()->getObjectCount());
+    EXPECT_FALSE(dynamicPainter()->hasLayerTemplate(dynamicPainter()->map->layers[layerIndex(LINE_LAYER_ID)]));
+}
+
 TEST_F(MRCDynamicMapTest, WithoutTemplatesInTheSkinTemplateIdsAreOrdinaryObjects)
 {
     openDynamic();

@@ -304,6 +304,30 @@ TEST_F(MRCPainterTest, AnObjectEnteredDuringItsRemovalIsNotHeldAfterwards)
     EXPECT_TRUE(events.seen().empty());
 }
 
+// The pointer leaves an object that the render thread paints: the paint holds the object's lock while it looks at
+// the highlight, and the exit, delivered outside the canvas's lock, reaches the same object. Neither waits for
+// the other, whatever their order.
+TEST_F(MRCPainterTest, ThePointerLeavesAnObjectThatIsBeingPainted)
+{
+    openWithSymbols();
+    run(envelope({{u"DeclarePeloxLocation", location(u"sight", 100, 60, 37).i32(u"SymbolIDOnMouseOver", 38)},
+                  {u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"sight"})}}));
+    MRCLocation* sight = mrc()->findMapObject(String(u"sight"));
+    ASSERT_NE(sight, nullptr);
+    MRCPainter* painter = mrc()->getPainter();
+    ASSERT_TRUE(eventually([&] { return sameColour(paintertest::symbolColour(3, 7), at(100, 60)); }));
+    events.clear();
+    painter->handleObjectEvent(sight, 504, 100, 60, false, 0, 0);
+    painter->handleObjectEvent(nullptr, 505, 0, 0, false, 0, 0);
+    const std::vector<std::string> expected{"entered sight", "exited sight"};
+    EXPECT_EQ(expected, events.seen());
+    sight->mgLock.lock();
+    EXPECT_FALSE(sight->mouseOver);
+    sight->mgLock.unlock();
+    EXPECT_EQ(MRCPainter::NO_HIGHLIGHT, painter->getHighlightedId());
+    EXPECT_TRUE(eventually([&] { return sameColour(paintertest::symbolColour(3, 7), at(100, 60)); }));
+}
+
 // A tap on an icon drawn at half its size is tested against the unscaled cell of its symbol: the drawn icon's
 // pixel (3, 3) is the cell's (6, 6), opaque; its pixel (7, 7) is the cell's (14, 14), in the key colour.
 TEST_F(MRCPainterTest, TapsOnScaledIconsAreTestedAgainstTheirUnscaledCell)

@@ -234,6 +234,21 @@ TEST_F(MRCTest, CommandsBeforeTheMapWaitAndTheTriggerReplaysThem)
     EXPECT_EQ((std::vector<std::pair<int, int>>{{77, 2}, {77, 0}, {0, 0}}), handler.seen());
 }
 
+// A command that comes once the map is open, before the trigger has replayed the ones that waited for it, waits
+// behind them: the object declared early is removed, not declared after its removal.
+TEST_F(MRCTest, ACommandComingBeforeTheReplayWaitsBehindTheEarlierOnes)
+{
+    openMrcPanel();
+    run(envelope({{u"DeclarePeloxLocation", location(u"early", 601, 3001)}}, true, 77));
+    showBlankMap();
+    run(envelope({{u"RemoveMapObject", ids(u"MapObjectIDs", {u"early"})}}, true, 78));
+    EXPECT_EQ(2, mrc()->getPendingCount());
+    fire(mrc());
+    EXPECT_EQ(0, mrc()->getPendingCount());
+    EXPECT_EQ(0, mrc()->getObjectCount());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{77, 2}, {78, 2}, {77, 0}, {78, 0}}), handler.seen());
+}
+
 // One row of the interpreter's cases: commands run on an open map with objects a, b (points), line (a polyline)
 // and group g (of a and b) declared, then the check.
 struct CommandRow {
