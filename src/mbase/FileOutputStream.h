@@ -21,7 +21,7 @@ public:
     void write(const unsigned char* buffer, int offset, int length, Exception*& err) override;
     void write(const unsigned char* buffer, int length, Exception*& err) override;
     void write(int b, Exception*& err) override;
-    // Flushes the file's buffer when open; never reports.
+    // Flushes the file's buffer when open.
     // Reports "cannot write to file" when the buffered bytes cannot go out.
     void flush(Exception*& err) override;
     // Reports "cannot close file" when not open, when the close fails or when an earlier flush lost bytes;
