@@ -120,11 +120,12 @@ public:
     Trigger* owner;
     // Told after every draw; atomic because a panel may swap it while the render thread runs.
     std::atomic<Listener*> repaintListener{nullptr};
-    // Read without the lock by the views that measure themselves against the canvas; set under it.
+    // Read without the lock by the views that measure themselves against the canvas (also by animators building
+    // frames on the render thread); set under it.
     std::atomic<int> width{5};
     std::atomic<int> height{5};
-    int focusX = 0;
-    int focusY = 0;
+    std::atomic<int> focusX{0};
+    std::atomic<int> focusY{0};
     // Screen pixels per map unit at the largest zoom that the views allow.
     double maxScale = 300.0;
     Color background;

@@ -670,4 +670,49 @@ TEST_F(MapCanvasTest, AResizeWhileAPaintTriggerComparesViewsIsSafe)
     EXPECT_EQ(H, canvas->height);
 }
 
+// Builds its first frame as the view animators do, by zooming a copy of the target view, which measures the view
+// against the canvas's focus point. Before that it lets the panel resize the canvas and waits for it through relaxed
+// flags only, which order nothing between the two threads, just as nothing orders a resize against a frame.
+class ResizedFrameAnimator : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD code, MWORD pairWord, MWORD, MWORD, MWORD, MWORD) override
+    {
+        auto* pair = reinterpret_cast<MapCanvas::ViewPair*>(pairWord);
+        if (code == 30)
+            return 1000;
+        arrived.store(true, std::memory_order_relaxed);
+        within5s([&] { return resized.load(std::memory_order_relaxed); });
+        MapTransform* frame = pair->to->clone();
+        frame->zoomToSize(pair->to->visibleRect.width, pair->to->visibleRect.height);
+        pair->frame = frame;
+        frames.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    std::atomic<bool> arrived{false};
+    std::atomic<bool> resized{false};
+    std::atomic<int> frames{0};
+};
+
+// The panel resizes the canvas on its own thread while the canvas's thread builds animation frames, which read the
+// focus point that the resize moves.
+TEST_F(MapCanvasTest, AResizeWhileAnAnimatorBuildsAFrameIsSafe)
+{
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    MapTransform* v = canvas->getMapView();
+    v->setCenter(v->centerX + 1500, v->centerY);
+    ResizedFrameAnimator animator;
+    Request* r = new Request();
+    canvas->setMapView(v, &animator, r);
+    ASSERT_TRUE(within5s([&] { return animator.arrived.load(std::memory_order_relaxed); }));
+    canvas->setSize(W - 20, H - 30, 0x7FFFFFFF, 0x7FFFFFFF);
+    animator.resized.store(true, std::memory_order_relaxed);
+    ASSERT_TRUE(r->waitProcessed(20000));
+    r->release();
+    EXPECT_EQ(1, animator.frames.load());
+    EXPECT_EQ(0, redraw());
+    EXPECT_EQ((W - 20) / 2, canvas->focusX);
+    EXPECT_EQ((H - 30) / 2, canvas->focusY);
+}
+
 } // namespace
