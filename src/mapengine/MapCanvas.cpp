@@ -104,7 +104,9 @@ int MapCanvas::addMap(MapPainterBase* entry)
     VLKPMap* map = entry->map;
     if (stopped) {
         firstMap = map;
+        boundsLock.lock();
         mapBounds.setBounds(0, 0, map->rasterWidth, map->rasterHeight);
+        boundsLock.unlock();
     }
     entriesLock.lock();
     mapEntries.resize(mapEntries.size() + 1, entry);
@@ -368,10 +370,12 @@ void MapCanvas::accessMapBounds(bool set, Rectangle* rectangle)
 {
     if (!rectangle)
         return;
+    boundsLock.lock();
     if (set)
         mapBounds.setBounds(*rectangle);
     else
         rectangle->setBounds(mapBounds);
+    boundsLock.unlock();
 }
 
 int MapCanvas::notification(ListenerSupport*, MWORD w1, MWORD, MWORD, MWORD, MWORD, MWORD)

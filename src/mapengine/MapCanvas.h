@@ -35,7 +35,7 @@ class VLKPMap;
 // 6 after shutdown; 7 and 8 freeze on and off (0, 0, timeout). 25 goes to repaintListener after every draw,
 // 27 (view, entry) to each entry's controller before a view is drawn.
 //
-// Locks: lock, then each drawn map's mapLock. Listeners are told without lock.
+// Locks: lock, then each drawn map's mapLock; boundsLock last of all. Listeners are told without lock.
 class MapCanvas : public Thread, public Listener, public TriggerClient, public ListenerSupport {
 public:
     // The three views an animator works on: from, to, and the slot it fills with each frame's view.
@@ -98,7 +98,7 @@ public:
     // False when it did not: the thread may still reach the entries, their maps and painters, which must then stay.
     bool shutdown();
     // Reads mapBounds into rectangle, or sets it from rectangle when set is true (nothing for a null rectangle).
-    // Without the lock: the views read it as it stands.
+    // Under boundsLock alone: the views read it, also on the render thread while it builds animation frames.
     void accessMapBounds(bool set, Rectangle* rectangle);
     // Reports the objects under the screen point (x, y) to callback (codes 100 and 101); answers the number of
     // hits reported.
@@ -120,11 +120,12 @@ public:
     Trigger* owner;
     // Told after every draw; atomic because a panel may swap it while the render thread runs.
     std::atomic<Listener*> repaintListener{nullptr};
-    // Read without the lock by the views that measure themselves against the canvas; set under it.
+    // Read without the lock by the views that measure themselves against the canvas (also by animators building
+    // frames on the render thread); set under it.
     std::atomic<int> width{5};
     std::atomic<int> height{5};
-    int focusX = 0;
-    int focusY = 0;
+    std::atomic<int> focusX{0};
+    std::atomic<int> focusY{0};
     // Screen pixels per map unit at the largest zoom that the views allow.
     double maxScale = 300.0;
     Color background;
@@ -150,8 +151,10 @@ public:
     int drawnWidth = 0;
     int drawnHeight = 0;
     MsgPipe commands;
-    // Its four fields are the minimum x, minimum y, maximum x and maximum y in map units.
+    // Its four fields are the minimum x, minimum y, maximum x and maximum y in map units. Read and set under
+    // boundsLock, which is taken last and holds no other lock.
     Rectangle mapBounds;
+    Mutex boundsLock;
     MapTransform* view = nullptr;
     MapTransform* lastView = nullptr;
     bool frozen = false;

@@ -670,4 +670,80 @@ TEST_F(MapCanvasTest, AResizeWhileAPaintTriggerComparesViewsIsSafe)
     EXPECT_EQ(H, canvas->height);
 }
 
+// Builds its first frame as the view animators do, by zooming a copy of the target view, which measures the view
+// against the canvas's focus point and map bounds. Before that it lets another thread change the canvas and waits
+// for it through relaxed flags only, which order nothing between the two threads, just as nothing orders a resize
+// or new bounds against a frame.
+class HeldFrameAnimator : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD code, MWORD pairWord, MWORD, MWORD, MWORD, MWORD) override
+    {
+        auto* pair = reinterpret_cast<MapCanvas::ViewPair*>(pairWord);
+        if (code == 30)
+            return 200;
+        arrived.store(true, std::memory_order_relaxed);
+        within5s([&] { return released.load(std::memory_order_relaxed); });
+        MapTransform* frame = pair->to->clone();
+        frame->zoomToSize(pair->to->visibleRect.width, pair->to->visibleRect.height);
+        pair->frame = frame;
+        frames.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    std::atomic<bool> arrived{false};
+    std::atomic<bool> released{false};
+    std::atomic<int> frames{0};
+};
+
+class MapCanvasFrameTest : public MapCanvasTest {
+protected:
+    // Starts an animated view change and runs change on this thread while the animator builds its first frame;
+    // answers the status of the view change.
+    template <class Change>
+    int changeDuringFrame(Change change)
+    {
+        MapTransform* v = canvas->getMapView();
+        v->setCenter(v->centerX + 1500, v->centerY);
+        Request* r = new Request();
+        canvas->setMapView(v, &animator, r);
+        EXPECT_TRUE(within5s([&] { return animator.arrived.load(std::memory_order_relaxed); }));
+        change();
+        animator.released.store(true, std::memory_order_relaxed);
+        bool done = r->waitProcessed(20000);
+        int status = done ? r->status : -99;
+        r->release();
+        return status;
+    }
+    HeldFrameAnimator animator;
+};
+
+// The panel resizes the canvas on its own thread while the canvas's thread builds an animation frame, which reads
+// the focus point that the resize moves.
+TEST_F(MapCanvasFrameTest, AResizeWhileAnAnimatorBuildsAFrameIsSafe)
+{
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    EXPECT_EQ(0, changeDuringFrame([&] { canvas->setSize(W - 20, H - 30, 0x7FFFFFFF, 0x7FFFFFFF); }));
+    EXPECT_EQ(1, animator.frames.load());
+    EXPECT_EQ(0, redraw());
+    EXPECT_EQ((W - 20) / 2, canvas->focusX);
+    EXPECT_EQ((H - 30) / 2, canvas->focusY);
+}
+
+// The service client gives the canvas the extent of the served map on its own thread while the canvas's thread
+// builds an animation frame, which keeps the view inside the bounds.
+TEST_F(MapCanvasFrameTest, NewMapBoundsWhileAnAnimatorBuildsAFrameAreSafe)
+{
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    Rectangle served(100, 200, 3000, 3500);
+    EXPECT_EQ(0, changeDuringFrame([&] { canvas->accessMapBounds(true, &served); }));
+    EXPECT_GE(animator.frames.load(), 1);
+    Rectangle read;
+    canvas->accessMapBounds(false, &read);
+    EXPECT_EQ(100, read.x);
+    EXPECT_EQ(200, read.y);
+    EXPECT_EQ(3000, read.width);
+    EXPECT_EQ(3500, read.height);
+}
+
 } // namespace
