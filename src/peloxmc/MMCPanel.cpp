@@ -144,17 +144,22 @@ MMCPanel::~MMCPanel()
     if (app)
         app->config.save(String(u"config.txt"));
     delete positionSource;
-    for (UICommand*& command : commands) {
-        delete command;
-        command = nullptr;
-    }
-    currentCommand = nullptr;
+    deleteCommands();
     delete trafficItem;
     delete bookmarks;
     delete serviceContext;
 }
 
 SkinRP* MMCPanel::getRootPanel() { return skinRP; }
+
+void MMCPanel::deleteCommands()
+{
+    for (UICommand*& command : commands) {
+        delete command;
+        command = nullptr;
+    }
+    currentCommand = nullptr;
+}
 
 UICommand* MMCPanel::getCommand(int kind)
 {
@@ -558,6 +563,9 @@ void MMCPanel::leaveThreads()
     // A connect command still running reports to the panel: it goes while the panel is whole.
     UIRequestCommand::deleteLive(connectKey);
     connectKey = 0;
+    // So do the kept commands: an answer of a search or a route still on its way would reach a panel whose parts
+    // go. As request commands they go while the tree's lock is free, which their completions wait for.
+    deleteCommands();
     // Off the trigger's thread, the bubble goes as any change of the widget tree does: under its lock.
     TreeLock held(skinRP);
     if (MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER")))) {

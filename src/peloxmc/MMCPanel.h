@@ -79,9 +79,9 @@ public:
     // "com.tarnwell.pelox.StatusPainter" and, under "com.tarnwell.peloxmc.", the client's widgets by the end of the
     // name; every other name goes to the map widget factory.
     Object* createInstance(const String& className) override;
-    // As the map panel does, then deletes a connect command of this panel that still runs (it reports to the
-    // panel), and the info bubble closes with the action it ran last (a question that action still shows is closed
-    // through the front-end, which is still there).
+    // As the map panel does, then deletes a connect command of this panel that still runs and the commands the panel
+    // keeps (their answers from the service report to the panel), and the info bubble closes with the action it ran
+    // last (a question that action still shows is closed through the front-end, which is still there).
     void leaveThreads() override;
     // Trigger face: the view report when an update interval is set, then the map panel's step.
     void onTrigger() override;
@@ -294,6 +294,8 @@ protected:
     void openFrame();
     // The five movement speeds from the skin.
     void readSpeeds();
+    // Deletes the commands the panel keeps.
+    void deleteCommands();
 
     ServiceContext* serviceContext;
     BookmarkManager* bookmarks;

@@ -557,9 +557,12 @@ void MPenPanel::termsAccepted()
 void MPenPanel::showSplash(const String& arg)
 {
     if (System::freeMemory() < minMemoryAtStart) {
-        UIShutdown* shutdown = UIShutdown::open(this, this, nullptr);
-        if (shutdown)
-            showMsgBox(shutdown, String(u"MEM_APPSTART"), nullptr);
+        if (!UIShutdown::open(this, this, nullptr))
+            return;
+        // The notice on top has a command of its own: an answer deletes the command of its box only, and the
+        // shut-down notice below, which comes up as the application closes, must not name a deleted one.
+        const String notice(u"MEM_APPSTART");
+        UIShutdown::open(this, this, &notice);
         return;
     }
     delete splashCommand;

@@ -460,6 +460,16 @@ TEST_F(MPenPanelTest, TooLittleMemoryShowsTheStartNoticeThatEndsTheApplication)
     ASSERT_EQ(1, box->buttons.size());
     tap(static_cast<MWTComponent*>(box->buttons.elementAt(0)));
     EXPECT_EQ(1, pen()->closes);
+
+    // The shut-down notice below comes up while the application closes; a second tap (a double tap) answers it
+    // too, through a command that is still there.
+    MPenMsgBox* below = dynamic_cast<MPenMsgBox*>(pen()->getTopDlg());
+    ASSERT_NE(nullptr, below);
+    EXPECT_TRUE(below->configKey.equals(u"SHUTDOWN"));
+    ASSERT_EQ(1, below->buttons.size());
+    tap(static_cast<MWTComponent*>(below->buttons.elementAt(0)));
+    EXPECT_EQ(nullptr, pen()->getTopDlg());
+    EXPECT_EQ(2, pen()->closes);
 }
 
 struct GeocodingInputRow {

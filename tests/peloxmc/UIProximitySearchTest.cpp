@@ -7,7 +7,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -312,6 +316,38 @@ TEST_F(UIProximitySearchTest, ASearchCancelledFromItsBoxEndsAndALateAnswerIsDrop
     EXPECT_EQ(UIProximitySearch::DONE, state());
     EXPECT_EQ("<no box>", topBox());
     EXPECT_EQ(nullptr, pen()->getServiceContext()->getResultList());
+}
+
+// The panel leaves its threads, as it does first when it goes, while a search waits for its answer: the commands the
+// panel keeps go with that, so that the answer, coming while the panel's parts go, finds no command left to report
+// to the panel.
+TEST_F(UIProximitySearchTest, ThePanelsCommandsGoWhenItLeavesItsThreads)
+{
+    start("");
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    const ar::NearPlace opera = place(690.0, 2880.0, u"Opera");
+    service.onCall("PeloxLocationService", "findByPoints", [gate, opera](const mapservice::GenericCall&) {
+        std::unique_lock<std::mutex> held(gate->mutex);
+        gate->opened.wait_for(held, std::chrono::seconds(5), [&] { return gate->open; });
+        return servicecalltest::reply(ar::proximityResponse({opera}));
+    });
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    ASSERT_NE(nullptr, searchRecord());
+    ASSERT_EQ(UIProximitySearch::SEARCHING, state());
+    ASSERT_GE(UIRequestCommand::liveCount(), 1);
+
+    mapPanel->leaveThreads();
+    EXPECT_EQ(0, UIRequestCommand::liveCount());
+    {
+        std::lock_guard<std::mutex> held(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
 }
 
 TEST_F(UIProximitySearchTest, APlaceBecomesRoutePointsAndCentresTheMap)
