@@ -35,12 +35,10 @@ void MMCSymbolLoader::start(Trigger* trigger, void (*callback)(MWORD), MWORD arg
 }
 
 void MMCSymbolLoader::onTrigger() {
-    if (stopwatch.elapsed() > limit) {
-        stop();
-        return;
-    }
+    // Past the limit the wait gives up: the list shows without the icons that did not come, instead of never.
+    const bool givenUp = stopwatch.elapsed() > limit;
     // Asking an item again also asks the resource cache again; the first one still missing ends this tick.
-    for (int i = 0; i < items.size(); ++i)
+    for (int i = 0; !givenUp && i < items.size(); ++i)
         if (!static_cast<MMCLocation*>(items.elementAt(i))->getImage()) return;
     stop();
     for (int i = 0; i < items.size(); ++i) {

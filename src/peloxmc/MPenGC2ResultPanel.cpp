@@ -173,7 +173,8 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
         answerIndex.push_back(i);
     }
     table->endFilling();
-    // The list waits hidden for its first icons; the loader's call-back shows it (never, when they do not come).
+    // The list waits hidden for its first icons; the loader's call-back shows it (without them, when they do not
+    // come in time).
     table->setVisible(!waiting);
     if (skinRP && skinRP->appContext && iconLoader->items.size() > 0) {
         ticket = LoaderTickets::take(this, EVENT_ICONS_ARRIVED);

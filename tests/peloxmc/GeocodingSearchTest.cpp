@@ -505,9 +505,9 @@ TEST_F(GeocodingSearchTest, OfflineTheConnectionComesFirst)
     EXPECT_EQ(nullptr, results());
 }
 
-// One icon that never comes keeps the list hidden; ten seconds on the clock after the filling the wait ends, and
-// the list stays hidden.
-TEST_F(GeocodingSearchTest, AnIconThatNeverComesKeepsTheListHidden)
+// One icon that never comes keeps the list hidden for ten seconds on the clock after the filling; then the wait
+// gives up and the places show, the one without its icon drawn without it.
+TEST_F(GeocodingSearchTest, AnIconThatNeverComesHoldsTheListBackOnlyUntilTheWaitGivesUp)
 {
     openSearchPanel();
     // Strip 5 is not among the resources.
@@ -520,9 +520,11 @@ TEST_F(GeocodingSearchTest, AnIconThatNeverComesKeepsTheListHidden)
     pump();
     EXPECT_FALSE(table->isVisible()) << "still waiting inside the limit";
     plat::TestClock::advance(2);
-    pump();
-    EXPECT_FALSE(table->isVisible()) << "given up: the list stays hidden";
-    EXPECT_FALSE(table->symbolsReady);
+    ASSERT_TRUE(pumpUntil([&] { return table->isVisible(); })) << "given up: the places show without the icon";
+    EXPECT_TRUE(table->symbolsReady);
+    EXPECT_EQ(2, table->getRowCount());
+    EXPECT_EQ(0, table->selected);
+    EXPECT_EQ(nullptr, table->itemAt(1)->image) << "the icon never came";
 }
 
 TEST_F(GeocodingSearchTest, ShowingAnEntryCentresTheMapOnIt)

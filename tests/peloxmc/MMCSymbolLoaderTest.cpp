@@ -1,6 +1,7 @@
 // test-labels: threads
 // The symbol loader: widgets of a list stay hidden until every icon of the list has arrived, then they show and the
-// list is called back on the UI thread; a strip that never comes ends the wait after ten seconds on the clock.
+// list is called back on the UI thread; a strip that never comes ends the wait after ten seconds on the clock, and
+// the list shows without it.
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -139,7 +140,7 @@ TEST_F(MMCSymbolLoaderTest, ShowsTheWidgetsAndCallsBackOnceEveryIconArrived)
 }
 
 // One icon of the list that never comes keeps every widget of the list hidden; ten seconds on the clock after the
-// start the loader gives up without calling back.
+// start the loader gives up: the widgets show and the list is called back, the late icon still missing.
 TEST_F(MMCSymbolLoaderTest, GivesUpAfterTenSecondsWhenAnIconNeverComes)
 {
     startWith(3, 55);
@@ -150,17 +151,21 @@ TEST_F(MMCSymbolLoaderTest, GivesUpAfterTenSecondsWhenAnIconNeverComes)
     plat::TestClock::advance(MMCSymbolLoader::LIMIT - 1);
     pump();
     EXPECT_TRUE(registered()) << "still waiting inside the limit";
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_FALSE(first.isVisible());
     plat::TestClock::advance(2);
     ASSERT_TRUE(within5s([&] {
         pump();
-        return !registered();
+        return calls.load() == 1;
     }));
-    pump();
-    EXPECT_EQ(calls.load(), 0);
-    EXPECT_TRUE(firstItem.pending);
-    EXPECT_TRUE(secondItem.pending);
-    EXPECT_FALSE(first.isVisible());
-    EXPECT_FALSE(second.isVisible());
+    EXPECT_EQ(calledWith.load(), 42);
+    EXPECT_TRUE(calledOnUIThread.load());
+    EXPECT_FALSE(registered());
+    EXPECT_FALSE(firstItem.pending);
+    EXPECT_FALSE(secondItem.pending);
+    EXPECT_FALSE(holdsStrip(secondItem)) << "strip 55 never came";
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_TRUE(second.isVisible());
 }
 
 // A new list while the old one is still waited for: the tick never walks the list being refilled, and only the new
