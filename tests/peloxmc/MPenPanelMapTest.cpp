@@ -50,6 +50,7 @@
 #include "peloxmc/UISettings.h"
 #include "peloxmc/UIShowDialog.h"
 #include "platform/display/Display.h"
+#include "protocol/Session.h"
 #include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
 #include "support/Within.h"
@@ -403,6 +404,73 @@ INSTANTIATE_TEST_SUITE_P(Rows, MPenPanelLimiterTest,
                          ::testing::Values(LimiterRow{"ResultPanelBelowTheMap", false, MPenPanel::DATA_LIMIT},
                                            LimiterRow{"ResultPanelOverTheMap", true, -1}),
                          [](const ::testing::TestParamInfo<LimiterRow>& info) { return std::string(info.param.name); });
+
+// An entry's controller that runs a tick of the limiter's trigger when the maplet deletes it, as the trigger's thread
+// may do at that moment.
+class TickOnDelete : public Object {
+public:
+    TickOnDelete(Trigger* trigger, DataLimiter* limiter, bool& ticked)
+        : trigger(trigger), limiter(limiter), ticked(ticked)
+    {
+    }
+    ~TickOnDelete() override
+    {
+        Mutex& held = trigger->getClientLock();
+        held.lock();
+        limiter->onTrigger();
+        held.unlock();
+        ticked = true;
+    }
+    Trigger* trigger;
+    DataLimiter* limiter;
+    bool& ticked;
+};
+
+// A data call held back while the session was full passes on at the next tick once the session has gone. A tick
+// while the maplet deletes the map entries must find the canvas the call came from still there (ASan reports a freed
+// canvas otherwise).
+TEST_F(MPenPanelMapTest, ATickWhileTheMapEntriesGoPassesAHeldCallWhileItsCanvasStillExists)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    MapPainterBase* entry = canvas()->getMapEntry(0);
+    ASSERT_NE(nullptr, entry);
+    ASSERT_TRUE(entry->controller->instanceof(OID_DATALIMITER));
+    DataLimiter* limiter = static_cast<DataLimiter*>(entry->controller);
+    // The limiter ticks only when the test says so: its trigger's thread waits for the lock the test holds.
+    stepOnlyByHand(limiter);
+    Trigger ticks(5, String(u"TICKS"));
+    Mutex& ticksHeld = ticks.getClientLock();
+    ticksHeld.lock();
+    ticks.registerClient(limiter, true);
+
+    // The session full: the canvas's next data call is held back.
+    service.holdAreas(true);
+    for (int i = 0; i < MPenPanel::DATA_LIMIT; ++i) {
+        std::unique_ptr<MapTransform> v(canvas()->getMapView());
+        v->zoomBy(80 - 5 * i);
+        limiter->scheduleRequests(v.get(), true, nullptr);
+    }
+    Session* session = mapPanel->sessionHolder->getSession();
+    EXPECT_TRUE(within5s([&] { return session->getPendingCount() >= MPenPanel::DATA_LIMIT; }));
+    std::unique_ptr<MapTransform> v(canvas()->getMapView());
+    // From here on the panel goes whatever happens: the limiter is registered at the test's trigger.
+    EXPECT_EQ(DataLimiter::HELD_BACK,
+              limiter->notification(canvas(), DataLimiter::DATA_REQUEST, reinterpret_cast<MWORD>(v.get()),
+                                    reinterpret_cast<MWORD>(entry), 0, 0, 0));
+    EXPECT_NE(nullptr, limiter->keptRequest());
+
+    // A further entry on the map and painter of the maplet, deleted before the limiter's.
+    bool ticked = false;
+    canvas()->addMap(new MapPainterBase(mapPanel->maplet->map, mapPanel->maplet->painter,
+                                        new TickOnDelete(&ticks, limiter, ticked)));
+    // Without its session the limiter passes the held call on at the next tick.
+    mapPanel->sessionHolder->close();
+    closePanel();
+    EXPECT_TRUE(ticked);
+    ticksHeld.unlock();
+    service.holdAreas(false);
+}
 
 struct PenClassRow {
     const char* name;
