@@ -131,9 +131,9 @@ Maplet::~Maplet()
             entries.push_back(canvas->mapEntries[i]);
         canvas->lock.unlock();
         canvas->shutdown();
-        delete canvas->repaintListener.load();
-        delete canvas;
     }
+    // Before the canvas: an entry's controller may still be called from another thread (a data limiter's trigger)
+    // with the canvas as the source of a call it held back, until the entry deletes it.
     for (size_t i = entries.size(); i-- > 0;) {
         MapPainterBase* entry = entries[i];
         VLKPMap* entryMap = entry->map;
@@ -143,6 +143,10 @@ Maplet::~Maplet()
             delete entryMap;
         if (entryPainter != static_cast<Object*>(painter))
             delete entryPainter;
+    }
+    if (canvas) {
+        delete canvas->repaintListener.load();
+        delete canvas;
     }
     delete painter;
     delete map;

@@ -45,8 +45,8 @@ public:
     // application serves the resource images when it is the application base (else, or null, there are none).
     // Listens to canvas from here on.
     Maplet(MapCanvas* canvas, SkinRP* rootPanel, Rectangle* canvasBounds, AppContext* application);
-    // Stops the canvas's thread (at most 5000 ms) and deletes the canvas, the map entries, painter, map, views,
-    // animator and motion controller; takes its images out of the application's table and gives them back.
+    // Stops the canvas's thread (at most 5000 ms) and deletes the map entries, then the canvas, then painter, map,
+    // views, animator and motion controller; takes its images out of the application's table and gives them back.
     ~Maplet() override;
 
     // Only OID_MAPLET.

@@ -131,7 +131,9 @@ MapletPanel::~MapletPanel()
     if (canvasStopped && !canvasStuck)
         delete pointBuffer;
     pointBuffer = nullptr;
-    if (ownsSessionHolder)
+    // Map entries kept for a render thread that did not let go keep their data controllers, which still reach the
+    // holder (a data limiter's trigger goes on ticking): the holder, closed, stays with them.
+    if (ownsSessionHolder && canvasStopped && !canvasStuck)
         delete sessionHolder;
     sessionHolder = nullptr;
 }

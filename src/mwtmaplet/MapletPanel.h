@@ -52,7 +52,8 @@ public:
 
     MapletPanel();
     // Leaves the trigger and the factory list, stops the store thread and deletes the maplet (and with it the
-    // canvas); a map whose store thread did not stop is left alone rather than freed under it.
+    // canvas); a map whose store thread did not stop is left alone rather than freed under it, and the panel's own
+    // session holder stays, closed, with map entries that a render thread did not let go.
     ~MapletPanel() override;
     // Takes the panel off the threads that call into it (the application's trigger; a subclass adds its own),
     // waiting for a call in progress. Whoever deletes a panel calls it first; each destructor calls it again.

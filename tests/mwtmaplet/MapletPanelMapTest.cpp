@@ -574,7 +574,8 @@ TEST_F(MapletPanelMapTest, APanelGoingWhileTheCanvasWorksKeepsTheStoreThreadUnti
 }
 
 // The panel goes while its canvas's thread is held after a draw: the thread keeps the panel's point buffer and
-// the map's painter, and the painter asks the gone maplet for nothing more.
+// the map's painter, and the painter asks the gone maplet for nothing more; the map's entry keeps the panel's own
+// session holder that its data controller reaches.
 TEST_F(MapletPanelMapTest, APanelWhoseCanvasWillNotStopLeavesItThePointBufferAndThePainter)
 {
     openPanel();
@@ -587,6 +588,7 @@ TEST_F(MapletPanelMapTest, APanelWhoseCanvasWillNotStopLeavesItThePointBufferAnd
     held->repaint(nullptr);
     ASSERT_TRUE(gate.waitArrived());
     PointBuffer* points = mapPanel->pointBuffer;
+    SessionHolder* holder = mapPanel->sessionHolder;
     ASSERT_TRUE(mapPanel->maplet->painter->instanceof(OID_MULTIPAINTER));
     MultiPainter* painter = static_cast<MultiPainter*>(mapPanel->maplet->painter);
     VLKPMap* map = mapPanel->maplet->map;
@@ -624,6 +626,7 @@ TEST_F(MapletPanelMapTest, APanelWhoseCanvasWillNotStopLeavesItThePointBufferAnd
     delete points;
     delete animator;
     delete autoMode;
+    delete holder;
     peer.reset();
 }
 

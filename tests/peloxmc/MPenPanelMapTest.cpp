@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,11 +19,16 @@
 #include <vector>
 
 #include "mapengine/MapCanvas.h"
+#include "mapengine/MapEventListener.h"
 #include "mapengine/MapPainterBase.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/PointBuffer.h"
 #include "mapengine/VLKPMap.h"
+#include "maplet/AutoModeController3D.h"
 #include "maplet/MapDataController.h"
 #include "maplet/Maplet.h"
+#include "maplet/SessionHolder.h"
+#include "maplet/ViewAnimator.h"
 #include "mawt/Rectangle.h"
 #include "mbase/System.h"
 #include "mtiles/30/TilesPanelFixture.h"
@@ -50,6 +57,9 @@
 #include "peloxmc/UISettings.h"
 #include "peloxmc/UIShowDialog.h"
 #include "platform/display/Display.h"
+#include "platform/os/Clock.h"
+#include "protocol/Session.h"
+#include "support/DrawGate.h"
 #include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
 #include "support/Within.h"
@@ -403,6 +413,143 @@ INSTANTIATE_TEST_SUITE_P(Rows, MPenPanelLimiterTest,
                          ::testing::Values(LimiterRow{"ResultPanelBelowTheMap", false, MPenPanel::DATA_LIMIT},
                                            LimiterRow{"ResultPanelOverTheMap", true, -1}),
                          [](const ::testing::TestParamInfo<LimiterRow>& info) { return std::string(info.param.name); });
+
+// An entry's controller that runs a tick of the limiter's trigger when the maplet deletes it, as the trigger's thread
+// may do at that moment.
+class TickOnDelete : public Object {
+public:
+    TickOnDelete(Trigger* trigger, DataLimiter* limiter, bool& ticked)
+        : trigger(trigger), limiter(limiter), ticked(ticked)
+    {
+    }
+    ~TickOnDelete() override
+    {
+        Mutex& held = trigger->getClientLock();
+        held.lock();
+        limiter->onTrigger();
+        held.unlock();
+        ticked = true;
+    }
+    Trigger* trigger;
+    DataLimiter* limiter;
+    bool& ticked;
+};
+
+// A data call held back while the session was full passes on at the next tick once the session has gone. A tick
+// while the maplet deletes the map entries must find the canvas the call came from still there (ASan reports a freed
+// canvas otherwise).
+TEST_F(MPenPanelMapTest, ATickWhileTheMapEntriesGoPassesAHeldCallWhileItsCanvasStillExists)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    MapPainterBase* entry = canvas()->getMapEntry(0);
+    ASSERT_NE(nullptr, entry);
+    ASSERT_TRUE(entry->controller->instanceof(OID_DATALIMITER));
+    DataLimiter* limiter = static_cast<DataLimiter*>(entry->controller);
+    // The limiter ticks only when the test says so: its trigger's thread waits for the lock the test holds.
+    stepOnlyByHand(limiter);
+    Trigger ticks(5, String(u"TICKS"));
+    Mutex& ticksHeld = ticks.getClientLock();
+    ticksHeld.lock();
+    ticks.registerClient(limiter, true);
+
+    // The session full: the canvas's next data call is held back.
+    service.holdAreas(true);
+    for (int i = 0; i < MPenPanel::DATA_LIMIT; ++i) {
+        std::unique_ptr<MapTransform> v(canvas()->getMapView());
+        v->zoomBy(80 - 5 * i);
+        limiter->scheduleRequests(v.get(), true, nullptr);
+    }
+    Session* session = mapPanel->sessionHolder->getSession();
+    EXPECT_TRUE(within5s([&] { return session->getPendingCount() >= MPenPanel::DATA_LIMIT; }));
+    std::unique_ptr<MapTransform> v(canvas()->getMapView());
+    // From here on the panel goes whatever happens: the limiter is registered at the test's trigger.
+    EXPECT_EQ(DataLimiter::HELD_BACK,
+              limiter->notification(canvas(), DataLimiter::DATA_REQUEST, reinterpret_cast<MWORD>(v.get()),
+                                    reinterpret_cast<MWORD>(entry), 0, 0, 0));
+    EXPECT_NE(nullptr, limiter->keptRequest());
+
+    // A further entry on the map and painter of the maplet, deleted before the limiter's.
+    bool ticked = false;
+    canvas()->addMap(new MapPainterBase(mapPanel->maplet->map, mapPanel->maplet->painter,
+                                        new TickOnDelete(&ticks, limiter, ticked)));
+    // Without its session the limiter passes the held call on at the next tick.
+    mapPanel->sessionHolder->close();
+    closePanel();
+    EXPECT_TRUE(ticked);
+    ticksHeld.unlock();
+    service.holdAreas(false);
+}
+
+// The panel goes while its canvas's thread is held after a draw: the map's entry, and with it the limiter, stays for
+// that thread, and the limiter's trigger still ticks it. A tick that passes on a held-back call must find the session
+// holder it counts the open requests of (ASan reports a freed holder otherwise).
+TEST_F(MPenPanelMapTest, ALimiterLeftToACanvasThatWillNotStopStillFindsItsSessionHolder)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    MapCanvas* held = canvas();
+    MapPainterBase* entry = held->getMapEntry(0);
+    ASSERT_NE(nullptr, entry);
+    ASSERT_TRUE(entry->controller->instanceof(OID_DATALIMITER));
+    DataLimiter* limiter = static_cast<DataLimiter*>(entry->controller);
+    stepOnlyByHand(limiter);
+    service.holdAreas(true);
+    for (int i = 0; i < MPenPanel::DATA_LIMIT; ++i) {
+        std::unique_ptr<MapTransform> v(held->getMapView());
+        v->zoomBy(80 - 5 * i);
+        limiter->scheduleRequests(v.get(), true, nullptr);
+    }
+    SessionHolder* holder = mapPanel->sessionHolder;
+    Session* session = holder->getSession();
+    ASSERT_TRUE(within5s([&] { return session->getPendingCount() >= MPenPanel::DATA_LIMIT; }));
+    std::unique_ptr<MapTransform> v(held->getMapView());
+    ASSERT_EQ(DataLimiter::HELD_BACK,
+              limiter->notification(held, DataLimiter::DATA_REQUEST, reinterpret_cast<MWORD>(v.get()),
+                                    reinterpret_cast<MWORD>(entry), 0, 0, 0));
+
+    // The thread is idle: the pipe orders this before its next draw.
+    Listener* bridge = held->repaintListener;
+    DrawGate gate;
+    held->repaintListener = &gate;
+    held->repaint(nullptr);
+    ASSERT_TRUE(gate.waitArrived());
+    Maplet* maplet = mapPanel->maplet;
+    MapEventListener* painter = maplet->painter;
+    VLKPMap* map = maplet->map;
+    ViewAnimator* animator = maplet->animator;
+    AutoModeController3D* autoMode = maplet->autoMode;
+    PointBuffer* points = mapPanel->pointBuffer;
+    // The waits for the thread run on the test clock: move it on until they give up.
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+        while (!done) {
+            plat::TestClock::advance(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    holder->close();
+    closePanel();
+    done = true;
+    clock.join();
+    EXPECT_NE(std::string::npos, logText().find("can't shutdown canvas"));
+    // Without its session the limiter passes the held call on.
+    fire(limiter);
+    EXPECT_EQ(nullptr, limiter->keptRequest());
+
+    gate.release();
+    ASSERT_TRUE(held->join(5000));
+    delete held;
+    delete bridge;
+    delete entry;
+    delete painter;
+    delete map;
+    delete points;
+    delete animator;
+    delete autoMode;
+    delete holder;
+    service.holdAreas(false);
+}
 
 struct PenClassRow {
     const char* name;
