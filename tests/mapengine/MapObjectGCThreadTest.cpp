@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "mbase/GlobalContext.h"
 #include "mbase/MemoryManager.h"
 #include "platform/os/Clock.h"
+#include "support/TestClockDriver.h"
 #include "support/Within.h"
 #include "support/LoggedRuntimeTest.h"
 #include "MapTestData.h"
@@ -198,16 +198,10 @@ TEST_F(MapGCTest, AStartGivesUpOnAThreadThatDoesNotEnd) {
     MapObjectGCThread* held = map->gcThread;
     ASSERT_TRUE(within5s([&] { return held->isStopRequested(); }));
     // The wait runs on the clock the test drives.
-    std::atomic<bool> returned{false};
-    std::thread clock([&] {
-        while (!returned) {
-            plat::TestClock::advance(100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    map->startGC();
-    returned = true;
-    clock.join();
+    {
+        TestClockDriver clock(100, 1);
+        map->startGC();
+    }
     global->globalLock.unlock();
     EXPECT_EQ(map->gcThread, held);
     EXPECT_NE(logText().find("VLKPMap: the trimming thread did not end; none started"), std::string::npos);

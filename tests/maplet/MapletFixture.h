@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mapengine/CanvasTestSupport.h"
@@ -29,6 +27,7 @@
 #include "mbase/System.h"
 #include "mwt/SkinRP.h"
 #include "platform/os/Clock.h"
+#include "support/TestClockDriver.h"
 #include "support/Text16.h"
 #include "support/ToolkitRuntime.h"
 
@@ -257,17 +256,9 @@ protected:
     // canvas thread that will not stop gives up.
     void deleteMapletWhileTheClockRuns()
     {
-        std::atomic<bool> done{false};
-        std::thread clock([&] {
-            while (!done) {
-                plat::TestClock::advance(1000);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
+        TestClockDriver clock(1000, 5);
         delete maplet;
         maplet = nullptr;
-        done = true;
-        clock.join();
     }
     // A canvas object on top of everything, covering the screen point of the spot, with its own faces.
     void addFlag(ObjectPainter* flagHandler, ObjectInfoProvider* flagInfo)

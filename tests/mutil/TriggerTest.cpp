@@ -13,6 +13,7 @@
 #include "mutil/Trigger.h"
 #include "mutil/UITriggerClient.h"
 #include "platform/os/Clock.h"
+#include "support/TestClockDriver.h"
 #include "support/Within.h"
 
 namespace {
@@ -319,16 +320,10 @@ TEST_F(TriggerTest, ATriggerHeldByAStuckClientIsLeftRunningAfterTheWait) {
     trigger->registerClient(&next, true);
     ASSERT_TRUE(stuck.entered.wait(5000));
     const int nextFires = next.fires;
-    std::atomic<bool> deleted{false};
-    std::thread clock([&] {
-        while (!deleted) {
-            plat::TestClock::advance(100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    delete trigger;
-    deleted = true;
-    clock.join();
+    {
+        TestClockDriver clock(100, 1);
+        delete trigger;
+    }
     EXPECT_NE(std::string::npos, logText().find("Trigger: the thread did not stop, left running: Held")) << logText();
     // Both were registered with the trigger that went.
     stuck.theTrigger = nullptr;

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
@@ -19,6 +17,7 @@
 #include "mwt/ToolTipPanel.h"
 #include "platform/os/Clock.h"
 #include "support/SkinAppRuntime.h"
+#include "support/TestClockDriver.h"
 #include "support/Within.h"
 
 namespace {
@@ -432,16 +431,10 @@ TEST_F(WidgetBehaviourTest, APanelWhoseThreadAHandlerHoldsIsDeletedAfterTheWait)
     delete top;
     top = nullptr;
     std::weak_ptr<SkinRP::Shared> shared = panel->shared;
-    std::atomic<bool> deleted{false};
-    std::thread clock([&] {
-        while (!deleted) {
-            plat::TestClock::advance(100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    delete panel;
-    deleted = true;
-    clock.join();
+    {
+        TestClockDriver clock(100, 1);
+        delete panel;
+    }
     panel = nullptr;
     EXPECT_NE(std::string::npos, logText().find("SkinRP: the thread did not stop, left running")) << logText();
     app->registerFactory(&testWidgets, false);

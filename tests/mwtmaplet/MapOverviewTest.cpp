@@ -28,6 +28,7 @@
 #include "support/ByteStrings.h"
 #include "support/DrawGate.h"
 #include "support/MapletPanelFixture.h"
+#include "support/TestClockDriver.h"
 #include "support/Within.h"
 
 namespace {
@@ -438,12 +439,8 @@ TEST_F(MapOverviewTest, AnOverviewWhoseCanvasWillNotStopKeepsWhatTheThreadMayRea
 {
     openOverview();
     MapCanvas* overviewCanvas = ov->canvas;
-    // The thread is idle: the pipe orders this before its next draw.
-    Listener* bridge = overviewCanvas->repaintListener;
     DrawGate gate;
-    overviewCanvas->repaintListener = &gate;
-    overviewCanvas->repaint(nullptr);
-    ASSERT_TRUE(gate.waitArrived());
+    ASSERT_TRUE(gate.holdNextDraw(overviewCanvas));
     MultiPainter* painter = ov->painter;
     PointBuffer* points = ov->pointBuffer;
     AutoModeController* autoMode = ov->autoMode;
@@ -451,19 +448,13 @@ TEST_F(MapOverviewTest, AnOverviewWhoseCanvasWillNotStopKeepsWhatTheThreadMayRea
     MapPainterBase* entry = overviewCanvas->getMapEntry(0);
     ASSERT_NE(nullptr, painter);
     // The destructor's wait runs on the test clock: move it on until the wait gives up.
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-        while (!done) {
-            plat::TestClock::advance(1000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    panel->lock();
-    mapPanel->deleteChild(ov);
-    panel->unlock();
-    ov = nullptr;
-    done = true;
-    clock.join();
+    {
+        TestClockDriver clock(1000, 5);
+        panel->lock();
+        mapPanel->deleteChild(ov);
+        panel->unlock();
+        ov = nullptr;
+    }
     EXPECT_NE(std::string::npos, logText().find("MapOverview: can't shutdown canvas"));
     // What the thread may do next, here on the test's thread: under ASan each is a use after free when it was
     // freed.
@@ -474,7 +465,7 @@ TEST_F(MapOverviewTest, AnOverviewWhoseCanvasWillNotStopKeepsWhatTheThreadMayRea
     gate.release();
     ASSERT_TRUE(overviewCanvas->join(5000));
     delete overviewCanvas;
-    delete bridge;
+    delete gate.replaced;
     delete entry;
     delete painter;
     delete points;

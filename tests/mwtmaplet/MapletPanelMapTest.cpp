@@ -31,6 +31,7 @@
 #include "support/ByteStrings.h"
 #include "support/DrawGate.h"
 #include "support/MapletPanelFixture.h"
+#include "support/TestClockDriver.h"
 
 namespace {
 
@@ -581,12 +582,8 @@ TEST_F(MapletPanelMapTest, APanelWhoseCanvasWillNotStopLeavesItThePointBufferAnd
     openPanel();
     showServedMap(MapletPanel::MODE_LIVE);
     MapCanvas* held = canvas();
-    // The thread is idle: the pipe orders this before its next draw.
-    Listener* bridge = held->repaintListener;
     DrawGate gate;
-    held->repaintListener = &gate;
-    held->repaint(nullptr);
-    ASSERT_TRUE(gate.waitArrived());
+    ASSERT_TRUE(gate.holdNextDraw(held));
     PointBuffer* points = mapPanel->pointBuffer;
     SessionHolder* holder = mapPanel->sessionHolder;
     ASSERT_TRUE(mapPanel->maplet->painter->instanceof(OID_MULTIPAINTER));
@@ -600,16 +597,10 @@ TEST_F(MapletPanelMapTest, APanelWhoseCanvasWillNotStopLeavesItThePointBufferAnd
         entries.push_back(held->mapEntries[i]);
     held->lock.unlock();
     // The waits for the thread run on the test clock: move it on until they give up.
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-        while (!done) {
-            plat::TestClock::advance(1000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    closePanel();
-    done = true;
-    clock.join();
+    {
+        TestClockDriver clock(1000, 5);
+        closePanel();
+    }
     EXPECT_NE(std::string::npos, logText().find("can't shutdown canvas"));
     // What the thread may do next, here on the test's thread: under ASan each is a use after free when it was
     // freed.
@@ -618,7 +609,7 @@ TEST_F(MapletPanelMapTest, APanelWhoseCanvasWillNotStopLeavesItThePointBufferAnd
     gate.release();
     ASSERT_TRUE(held->join(5000));
     delete held;
-    delete bridge;
+    delete gate.replaced;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         delete *it;
     delete painter;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -62,6 +61,7 @@
 #include "support/DrawGate.h"
 #include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
+#include "support/TestClockDriver.h"
 #include "support/Within.h"
 
 namespace {
@@ -508,12 +508,8 @@ TEST_F(MPenPanelMapTest, ALimiterLeftToACanvasThatWillNotStopStillFindsItsSessio
               limiter->notification(held, DataLimiter::DATA_REQUEST, reinterpret_cast<MWORD>(v.get()),
                                     reinterpret_cast<MWORD>(entry), 0, 0, 0));
 
-    // The thread is idle: the pipe orders this before its next draw.
-    Listener* bridge = held->repaintListener;
     DrawGate gate;
-    held->repaintListener = &gate;
-    held->repaint(nullptr);
-    ASSERT_TRUE(gate.waitArrived());
+    ASSERT_TRUE(gate.holdNextDraw(held));
     Maplet* maplet = mapPanel->maplet;
     MapEventListener* painter = maplet->painter;
     VLKPMap* map = maplet->map;
@@ -521,17 +517,11 @@ TEST_F(MPenPanelMapTest, ALimiterLeftToACanvasThatWillNotStopStillFindsItsSessio
     AutoModeController3D* autoMode = maplet->autoMode;
     PointBuffer* points = mapPanel->pointBuffer;
     // The waits for the thread run on the test clock: move it on until they give up.
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-        while (!done) {
-            plat::TestClock::advance(1000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    holder->close();
-    closePanel();
-    done = true;
-    clock.join();
+    {
+        TestClockDriver clock(1000, 5);
+        holder->close();
+        closePanel();
+    }
     EXPECT_NE(std::string::npos, logText().find("can't shutdown canvas"));
     // Without its session the limiter passes the held call on.
     fire(limiter);
@@ -540,7 +530,7 @@ TEST_F(MPenPanelMapTest, ALimiterLeftToACanvasThatWillNotStopStillFindsItsSessio
     gate.release();
     ASSERT_TRUE(held->join(5000));
     delete held;
-    delete bridge;
+    delete gate.replaced;
     delete entry;
     delete painter;
     delete map;
