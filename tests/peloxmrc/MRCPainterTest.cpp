@@ -123,6 +123,14 @@ protected:
         auto w = world(x, y);
         return R().str(u"MapObjectID", id).coordinate(u"Coordinate", w.first, w.second).i32(u"SymbolID", symbol);
     }
+    // A location "sight" shown at (100, 60) with symbol 37, and 38 while the pointer is on it; null when it is not
+    // there.
+    MRCLocation* showSight()
+    {
+        run(envelope({{u"DeclarePeloxLocation", location(u"sight", 100, 60, 37).i32(u"SymbolIDOnMouseOver", 38)},
+                      {u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"sight"})}}));
+        return mrc()->findMapObject(String(u"sight"));
+    }
     // The screen colour at a canvas point.
     uint32_t at(int x, int y) { return colourAt(mapPanel->canvasRect.x + x, mapPanel->canvasRect.y + y); }
     // Repaints and looks again until the check holds (icons load in the background), at most 5 s.
@@ -286,9 +294,7 @@ TEST_F(MRCPainterTest, StylusTapsOnIconsReachTheEventHandler)
 TEST_F(MRCPainterTest, AnObjectEnteredDuringItsRemovalIsNotHeldAfterwards)
 {
     openWithSymbols();
-    run(envelope({{u"DeclarePeloxLocation", location(u"sight", 100, 60, 37).i32(u"SymbolIDOnMouseOver", 38)},
-                  {u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"sight"})}}));
-    MRCLocation* sight = mrc()->findMapObject(String(u"sight"));
+    MRCLocation* sight = showSight();
     ASSERT_NE(sight, nullptr);
     MRCPainter* painter = mrc()->getPainter();
     canvas()->lock.lock();
@@ -310,9 +316,7 @@ TEST_F(MRCPainterTest, AnObjectEnteredDuringItsRemovalIsNotHeldAfterwards)
 TEST_F(MRCPainterTest, ThePointerLeavesAnObjectThatIsBeingPainted)
 {
     openWithSymbols();
-    run(envelope({{u"DeclarePeloxLocation", location(u"sight", 100, 60, 37).i32(u"SymbolIDOnMouseOver", 38)},
-                  {u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"sight"})}}));
-    MRCLocation* sight = mrc()->findMapObject(String(u"sight"));
+    MRCLocation* sight = showSight();
     ASSERT_NE(sight, nullptr);
     MRCPainter* painter = mrc()->getPainter();
     ASSERT_TRUE(eventually([&] { return sameColour(paintertest::symbolColour(3, 7), at(100, 60)); }));
