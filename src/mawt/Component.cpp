@@ -201,10 +201,12 @@ bool Component::postEvent(Event& event)
 {
     if (handleEvent(event))
         return true;
-    if (!parent)
+    // Read once: another thread may take this component out of its container meanwhile.
+    Container* up = parent;
+    if (!up)
         return false;
     event.translate(x, y);
-    return parent->postEvent(event);
+    return up->postEvent(event);
 }
 
 bool Component::handleEvent(Event& event) { return dispatchById(event); }
@@ -233,11 +235,11 @@ bool Component::keyDown(Event& event)
 {
     if (event.key != 9)
         return false;
-    if (parent) {
+    if (Container* up = parent) {
         if (event.modifiers & Event::SHIFT_MASK)
-            parent->focusPrevious(this);
+            up->focusPrevious(this);
         else
-            parent->focusNext(this);
+            up->focusNext(this);
     }
     return true;
 }
@@ -250,9 +252,10 @@ bool Component::action(Event&, Object*) { return false; }
 
 bool Component::gotFocus(Event& event, Object*)
 {
-    if (event.target != this || !parent)
+    Container* up = parent;
+    if (event.target != this || !up)
         return false;
-    parent->setFocusOwner(this);
+    up->setFocusOwner(this);
     return true;
 }
 
@@ -379,14 +382,14 @@ void Component::setNativeFocus(bool on)
 
 void Component::transferFocus()
 {
-    if (parent)
-        parent->focusNext(this);
+    if (Container* up = parent)
+        up->focusNext(this);
 }
 
 void Component::transferFocusBackward()
 {
-    if (parent)
-        parent->focusPrevious(this);
+    if (Container* up = parent)
+        up->focusPrevious(this);
 }
 
 void Component::enable()

@@ -27,8 +27,8 @@ void Container::setFocusOwner(Component* component)
 {
     if (focusCycle)
         focusCycle->owner = component;
-    else if (parent)
-        parent->setFocusOwner(component);
+    else if (Container* up = parent)
+        up->setFocusOwner(component);
 }
 
 Component* Container::getFocusedComponent()
@@ -42,21 +42,24 @@ Component* Container::getFocusOwner()
 {
     if (focusCycle)
         return focusCycle->owner;
-    return parent ? parent->getFocusedComponent() : nullptr;
+    Container* up = parent;
+    return up ? up->getFocusedComponent() : nullptr;
 }
 
 bool Container::focusNext(Component* from)
 {
     if (focusCycle)
         return search(from, true);
-    return parent ? parent->focusNext(from) : true;
+    Container* up = parent;
+    return up ? up->focusNext(from) : true;
 }
 
 bool Container::focusPrevious(Component* from)
 {
     if (focusCycle)
         return search(from, false);
-    return parent ? parent->focusPrevious(from) : true;
+    Container* up = parent;
+    return up ? up->focusPrevious(from) : true;
 }
 
 bool Container::handleFocusKeys(Event& event)

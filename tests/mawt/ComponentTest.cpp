@@ -3,6 +3,7 @@
 // component, focus traversal, repaints and windows made by other threads, and the container rules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -384,6 +385,34 @@ TEST_F(ComponentTest, ComponentRulesWithoutAWindow)
     EXPECT_EQ(Color(1, 2, 3, 0).value, alone.getForeground()->value);
     EXPECT_EQ(nullptr, alone.getGraphics());
     EXPECT_EQ(0x000100u, alone.getBackground()->value);  // the "unset" marker
+}
+
+// A worker takes a component out of its container and puts it back, round after round, while this thread posts
+// events through it: each event goes on to the container the component had when it looked, or stops there.
+TEST_F(ComponentTest, EventsPostedWhileAWorkerMovesTheComponentInAndOutOfItsContainer)
+{
+    Recorder<Panel> holder(log);
+    holder.takes = {Event::KEY_RELEASED};
+    Recorder<Component> moving(log);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            holder.remove(&moving);
+            holder.add(&moving);
+        }
+    });
+    int taken = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Event event(&moving, 0, Event::KEY_RELEASED, 0, 0, 65, 65, 0);
+        taken += moving.postEvent(event) ? 1 : 0;
+    }
+    stop = true;
+    worker.join();
+    holder.remove(&moving);
+    int reached = 0;
+    for (const SeenEvent& seen : log)
+        reached += seen.at == &holder ? 1 : 0;
+    EXPECT_EQ(taken, reached) << "an event is taken only by the container it reached";
 }
 
 TEST_F(ComponentTest, InsertingOutsideTheRangeAppends)

@@ -348,11 +348,18 @@ TEST_F(MapOverviewTest, DelayedFeedbackMovesTheMainMapWhenThePenIsLifted)
     footprintMiddle(mx, my);
     EXPECT_NEAR(fx + 6, mx, 1);
     EXPECT_NEAR(fy + 4, my, 1);
+    // Where the footprint is dropped; once lifted it follows the main map's frames, which fly there.
+    const Point dropped = overviewMapPoint(mx, my);
+    const int pixel = std::abs(overviewMapPoint(1, 0).x - overviewMapPoint(0, 0).x);
     pen(plat::InputEvent::STYLUS_UP, fx + 6, fy + 4);
-    footprintMiddle(mx, my);
-    const Point moved = overviewMapPoint(mx, my);
+    ASSERT_TRUE(settleCanvas());
     EXPECT_FALSE(before == centre());
-    EXPECT_NEAR(moved.x, centre().x, 2 * std::abs(overviewMapPoint(1, 0).x - overviewMapPoint(0, 0).x));
+    EXPECT_NEAR(dropped.x, centre().x, 2 * pixel);
+    EXPECT_NEAR(dropped.y, centre().y, 2 * pixel);
+    int sx = 0, sy = 0;
+    footprintMiddle(sx, sy);
+    EXPECT_NEAR(mx, sx, 1);
+    EXPECT_NEAR(my, sy, 1);
 }
 
 TEST_F(MapOverviewTest, AMainMapZoomedFarInBringsTheOverviewAfterIt)

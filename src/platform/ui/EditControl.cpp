@@ -99,7 +99,10 @@ void changed(WindowHandle window, EditState& e)
 void replaceSelection(WindowHandle window, EditState& e, const std::u16string& with)
 {
     std::u16string text = windowText(window);
-    int from = std::min(e.caret, e.anchor), to = std::max(e.caret, e.anchor);
+    // Another thread may take the window while its input is handled here: its text then reads empty, shorter than
+    // the caret that was kept for it, so the selection is cut to the text read.
+    const int length = (int)text.size();
+    int from = std::min(std::min(e.caret, e.anchor), length), to = std::min(std::max(e.caret, e.anchor), length);
     text.replace((size_t)from, (size_t)(to - from), with);
     storeWindowText(window, text);
     e.caret = e.anchor = from + (int)with.size();

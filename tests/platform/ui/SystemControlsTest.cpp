@@ -281,6 +281,23 @@ TEST_F(SystemControlsTest, AControlTakenAwayWhileATapMovesTheFocusToItIsLeftAlon
     }
 }
 
+// Another thread takes an edit away while the UI thread hands it typed keys: its procedure runs on for a window that
+// is gone, whose text reads empty, and keeps going without failing.
+TEST_F(SystemControlsTest, KeysReachingAnEditWhoseWindowWentAreHandledWithoutItsText)
+{
+    WindowHandle edit = control(u"EDIT", u"abc", 0, 10, 10, 200, 24);
+    setFocus(edit);
+    sendMessage(edit, EDIT_SETSEL, 3, 3);
+    const WindowProc proc = getWindowProc(edit);
+    ASSERT_NE(nullptr, proc);
+    ASSERT_TRUE(destroyWindow(edit));
+    const MUWORD typed[] = {u'x', u'y', KEY_BACK, u'z'};
+    for (MUWORD ch : typed)
+        EXPECT_NO_THROW(callWindowProc(proc, edit, MSG_CHAR, ch, 0));
+    EXPECT_NO_THROW(callWindowProc(proc, edit, MSG_KEYDOWN, KEY_DELETE, 0));
+    EXPECT_FALSE(isWindow(edit));
+}
+
 TEST_F(SystemControlsTest, AControlTakenAwayWhileItAsksForItsColoursStopsPainting)
 {
     const struct {
