@@ -49,6 +49,20 @@ MWORD parentProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp)
     return defaultWindowProc(w, m, wp, lp);
 }
 
+// The kinds of control a test takes away from under itself; the static text takes no focus from a tap.
+struct ControlKind {
+    const char* name;
+    const MCHAR* cls;
+    uint32_t style;
+    bool takesFocus;
+};
+const ControlKind CONTROL_KINDS[] = {
+    {"edit", u"EDIT", 0, true},
+    {"button", u"BUTTON", BUTTON_PUSH, true},
+    {"list box", u"LISTBOX", LIST_NOTIFY, true},
+    {"static", u"Static", 0, false},
+};
+
 ColorRef pixel(int x, int y)
 {
     Bitmap& fb = Display::get().framebuffer();
@@ -254,16 +268,9 @@ TEST_F(SystemControlsTest, AControlTakenAwayWhileATapMovesTheFocusToItIsLeftAlon
     holderClass.name = u"FocusHolder";
     holderClass.proc = focusHolderProc;
     ASSERT_TRUE(registerWindowClass(holderClass));
-    const struct {
-        const char* name;
-        const MCHAR* cls;
-        uint32_t style;
-    } cases[] = {
-        {"edit", u"EDIT", 0},
-        {"button", u"BUTTON", BUTTON_PUSH},
-        {"list box", u"LISTBOX", LIST_NOTIFY},
-    };
-    for (const auto& c : cases) {
+    for (const ControlKind& c : CONTROL_KINDS) {
+        if (!c.takesFocus)
+            continue;
         SCOPED_TRACE(c.name);
         WindowHandle holder = control(u"FocusHolder", u"", 0, 300, 300, 50, 50);
         WindowHandle doomed = control(c.cls, u"text", c.style, 100, 100, 80, 30);
@@ -300,17 +307,7 @@ TEST_F(SystemControlsTest, KeysReachingAnEditWhoseWindowWentAreHandledWithoutIts
 
 TEST_F(SystemControlsTest, AControlTakenAwayWhileItAsksForItsColoursStopsPainting)
 {
-    const struct {
-        const char* name;
-        const MCHAR* cls;
-        uint32_t style;
-    } cases[] = {
-        {"edit", u"EDIT", 0},
-        {"button", u"BUTTON", BUTTON_PUSH},
-        {"list box", u"LISTBOX", LIST_NOTIFY},
-        {"static", u"Static", 0},
-    };
-    for (const auto& c : cases) {
+    for (const ControlKind& c : CONTROL_KINDS) {
         SCOPED_TRACE(c.name);
         WindowHandle doomed = control(c.cls, u"some text", c.style, 100, 100, 80, 30);
         sendMessage(doomed, LIST_ADDSTRING, 0, (MWORD)u"entry");
