@@ -578,6 +578,12 @@ int MapletPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
         return 0;
     switch (id) {
     case Event::MOUSE_DOWN:
+        // A drag whose release never came ends here: else the canvas would stay frozen after this press.
+        if (penState == PEN_DRAGGING) {
+            canvas->freeze(false, 900, 0);
+            delete dragStartView;
+            dragStartView = nullptr;
+        }
         requestFocus();
         if (maplet->selectObjects(event, point.x, point.y)) {
             penState = PEN_ON_OBJECT;

@@ -433,6 +433,29 @@ TEST_F(MapletPanelTest, ADragFarBeyondThePanelOnTheLargestRasterMovesTheMapToIts
     EXPECT_EQ(1 << 30, centre().x);
 }
 
+// A drag whose release never came (the pen left the window, or the window lost the pointer) is followed by a
+// plain click: the map must not stay in the drag's quick, frozen drawing.
+TEST_F(MapletPanelTest, APressAfterADragWithoutReleaseEndsTheDrag)
+{
+    openPanel();
+    showBlankMap();
+    settle();
+    const int x0 = 100, y0 = 80;
+    rightButton(plat::MSG_RBUTTONDOWN, x0, y0, true);
+    rightButton(plat::MSG_MOUSEMOVE, x0 + 5, y0 + 3, true);
+    rightButton(plat::MSG_MOUSEMOVE, x0 + 20, y0 + 10, true);
+    ASSERT_EQ(MapletPanel::PEN_DRAGGING, mapPanel->penState);
+    rightButton(plat::MSG_RBUTTONDOWN, 60, 50, true);
+    rightButton(plat::MSG_RBUTTONUP, 60, 50, false);
+    settle();
+    EXPECT_EQ(MapletPanel::PEN_IDLE, mapPanel->penState);
+    EXPECT_EQ(nullptr, mapPanel->dragStartView);
+    canvas()->lock.lock();
+    const bool frozen = canvas()->frozen;
+    canvas()->lock.unlock();
+    EXPECT_FALSE(frozen);
+}
+
 struct DragRow {
     const char* name;
     int moves;
