@@ -668,6 +668,14 @@ int MapletPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
             startKeyMove();
         return 0;
     }
+    case Event::LOST_FOCUS:
+        // The release of a held arrow key now goes to the new focus owner: the key move ends here.
+        if (keyPanX == 0 && keyPanY == 0)
+            return 0;
+        keyPanX = keyPanY = 0;
+        if (maplet->autoMode)
+            maplet->autoMode->stop(this);
+        return 0;
     default:
         return 0;
     }

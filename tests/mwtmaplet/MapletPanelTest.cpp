@@ -655,6 +655,31 @@ TEST_F(MapletPanelTest, TheActionKeyStartsAZoomInThatItsReleaseStops)
     EXPECT_TRUE(motion().stopping);
 }
 
+// The focus moves away while an arrow key is held: its release goes to the new focus owner, so the panel ends
+// the move when it loses the focus instead of moving the map on without end.
+TEST_F(MapletPanelTest, LosingTheFocusEndsTheMoveOfAHeldArrowKey)
+{
+    openFocusedBlankMap();
+    Event up(static_cast<Object*>(nullptr), 0, Event::KEY_PRESSED, 0, 0, 0, 1004, 0);
+    ASSERT_EQ(1, mapPanel->handleSkinEvent(Event::KEY_PRESSED, mapPanel, 0, 0, false, nullptr, &up));
+    ASSERT_EQ(static_cast<void*>(mapPanel), motion().owner);
+    panel->lock();
+    top->flags |= MWTComponent::FOCUSABLE;
+    const bool moved = top->requestFocus();
+    panel->unlock();
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(motion().stopping);
+    EXPECT_EQ(0, mapPanel->keyPanY);
+    // A later arrow key, back on the panel, moves in its own direction only.
+    panel->lock();
+    mapPanel->requestFocus();
+    panel->unlock();
+    Event left(static_cast<Object*>(nullptr), 0, Event::KEY_PRESSED, 0, 0, 0, 1006, 0);
+    mapPanel->handleSkinEvent(Event::KEY_PRESSED, mapPanel, 0, 0, false, nullptr, &left);
+    EXPECT_EQ(0, mapPanel->keyPanY);
+    EXPECT_EQ(-1, mapPanel->keyPanX);
+}
+
 TEST_F(MapletPanelTest, KeysReachTheMapOnlyWhenThePanelHasTheFocus)
 {
     openPanel();
