@@ -2,10 +2,10 @@
 #include "peloxmc/TableRouteAnimation.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "mapengine/VLKPMap.h"
+#include "mapengine/ViewMath.h"
 #include "mbase/Log.h"
 #include "mbase/String.h"
 #include "peloxmc/RouteFlightPath.h"
@@ -15,10 +15,6 @@ namespace {
 void logError(const String& text) { Log::getLog()->log(text, 4); }
 
 int rounded(double v) { return static_cast<int>(std::floor(v + 0.5)); }
-
-// The metres still to fly as the record keeps them; a route longer than the int range (the service's points may lie
-// anywhere in it) stops at its end.
-int truncatedMetres(double m) { return m >= INT_MAX ? INT_MAX : static_cast<int>(m); }
 
 }  // namespace
 
@@ -109,7 +105,8 @@ int TableRouteAnimation::generateRouteAnimation()
 
     cameraX[0] = px[0];
     cameraY[0] = py[0];
-    remainingMetres[0] = truncatedMetres(totalMetres);
+    // A route longer than the int range (the service's points may lie anywhere in it) stops at its end.
+    remainingMetres[0] = ViewMath::truncInt(totalMetres);
     viewHeights[0] = path->getViewHeight(0);
     int k = 0;
     double flown = 0.0;
@@ -120,7 +117,7 @@ int TableRouteAnimation::generateRouteAnimation()
         cameraX[k] = x;
         cameraY[k] = y;
         routeIndex[k] = i;
-        remainingMetres[k] = truncatedMetres(totalMetres - flown);
+        remainingMetres[k] = ViewMath::truncInt(totalMetres - flown);
         const int height = path->getViewHeight(i);
         viewHeights[k] = path->isStreetChangeAhead(i) ? height / 2 : height;
     });
