@@ -124,7 +124,8 @@ bool finishDraft(const std::string& folder, int n, int fd, const std::string& te
     return ok;
 }
 
-// A file of a message that is not yet in the outbox: one of the same name left by a sender that died goes first.
+// A file of a message that is not yet in the outbox: one of the same name left by a sender that died goes first, and
+// one that could not be written whole goes again.
 bool writeNew(const std::string& path, const std::string& bytes)
 {
     unlink(path.c_str());
@@ -132,7 +133,10 @@ bool writeNew(const std::string& path, const std::string& bytes)
     if (fd < 0)
         return false;
     bool ok = writeFile(fd, bytes) && fsync(fd) == 0;
-    return close(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (!ok)
+        unlink(path.c_str());
+    return ok;
 }
 
 // Letters, digits, "_", "-", "."; no leading ".".

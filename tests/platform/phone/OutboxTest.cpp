@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/phone/Outbox.h"
 #include "support/DeviceRootScope.h"
@@ -56,9 +60,10 @@ MailMessage mail(const std::u16string& subject, const std::u16string& body) {
     return m;
 }
 
-// Runs send in a child process whose files may not grow past limit bytes: the write that reaches the limit ends
-// the child as a crash would, in the middle of the message. Answers the child's wait status (-1: not ended in 10 s).
-int sendDyingAt(rlim_t limit, const std::function<void()>& send) {
+// Runs send in a child process whose files may not grow past limit bytes. With kills, the write that reaches the
+// limit ends the child as a crash would, in the middle of the message; without, that write fails as on a full disc and
+// the child ends with 0 when send answered 0, 1 otherwise. Answers the child's wait status (-1: not ended in 10 s).
+int sendWithFileLimit(rlim_t limit, bool kills, const std::function<int()>& send) {
     int ended[2];
     if (pipe(ended) != 0)
         return -1;
@@ -68,9 +73,10 @@ int sendDyingAt(rlim_t limit, const std::function<void()>& send) {
         const rlimit noCore{0, 0};
         const rlimit cut{limit, limit};
         setrlimit(RLIMIT_CORE, &noCore);
+        if (!kills)
+            signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &cut);
-        send();
-        _exit(0);
+        _exit(send() == 0 ? 0 : 1);
     }
     close(ended[1]);
     // The pipe's far end closes when the child ends.
@@ -84,6 +90,23 @@ int sendDyingAt(rlim_t limit, const std::function<void()>& send) {
         waitpid(child, &status, 0);
     }
     return ends ? status : -1;
+}
+
+int sendDyingAt(rlim_t limit, const std::function<void()>& send) {
+    return sendWithFileLimit(limit, true, [&] {
+        send();
+        return 0;
+    });
+}
+
+// The names of the files in an outbox folder.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -189,4 +212,34 @@ TEST_F(OutboxTest, SenderDyingMidWriteLeavesNoCutMessage) {
     ASSERT_EQ(1u, mails[0].values("Attachment").size());
     const std::string attachment = mails[0].values("Attachment")[0];
     EXPECT_EQ(std::string(3000, 7), root.read("outbox/mail/" + attachment.substr(0, attachment.find(' '))));
+}
+
+// A disc that fills up while a message is written: the message is refused and leaves no file of it, whole or cut, in
+// the outbox.
+TEST_F(OutboxTest, AMessageRefusedForAFullDiscLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        std::vector<size_t> attachmentSizes;
+    };
+    const Case cases[] = {
+        {"sms text", "sms", {}},
+        {"mail text", "mail", {}},
+        {"first attachment", "mail", {3000}},
+        {"later attachment", "mail", {10, 3000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceRootScope fresh;
+        MailMessage m = mail(u"s", std::u16string(3000, u'b'));
+        for (size_t size : c.attachmentSizes)
+            m.attachments.push_back({u"map.gif", 0, std::vector<uint8_t>(size, 7)});
+        const bool sms = std::string(c.kind) == "sms";
+        const int status = sendWithFileLimit(1000, false, [&] {
+            return sms ? sendSms(u"0123456789", std::u16string(3000, u'x')) : mailSubmit(u"SMS", m);
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(1, WEXITSTATUS(status));
+        EXPECT_EQ(std::vector<std::string>(), filesIn(fresh.file(std::string("outbox/") + c.kind)));
+    }
 }
