@@ -169,6 +169,11 @@ int AutoModeController::zoomStep(MapTransform* current, MapTransform* work, int 
         work->quickPaint = 2;
         return 2;
     }
+    // Without speed a stopped zoom never reaches its limit, nor a peek its start: it ends where it stands.
+    if (stopRequested && !(zoomSpeed > 0)) {
+        zoomPhase = 100;
+        return finish();
+    }
     // The step clock runs from the start of the zoom, so d is the whole distance zoomed since then.
     double d = std::max(10, stepClock.elapsed()) * zoomSpeed * 0.001;
     if (zoomPhase == -1 || zoomPhase == 1) {

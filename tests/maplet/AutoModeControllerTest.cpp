@@ -303,6 +303,48 @@ TEST_F(AutoModeControllerTest, APeekGoesOutWaitsAndReturnsExactlyToTheStart)
     delete current;
 }
 
+// A skin without a zoom speed (or the rocket's) starts zooms at 0 % a second. Let go, such a zoom never reached its
+// limit nor a peek its start: the controller stayed busy for good, drawing quick frames and refusing every later
+// motion. Now it ends where it stands.
+TEST_F(AutoModeControllerTest, AStoppedZoomWithoutSpeedEndsWhereItStands)
+{
+    makeCanvas(nullptr, false);
+    struct Row {
+        const char* name;
+        int direction;
+        bool threeD;
+    };
+    for (Row row : {Row{"in", AutoModeController::ZOOM_IN, false}, Row{"out", AutoModeController::ZOOM_OUT, false},
+                    Row{"peek", AutoModeController::PEEK, false}, Row{"3D peek", AutoModeController::PEEK, true}}) {
+        SCOPED_TRACE(row.name);
+        MapTransform* current = row.threeD ? new MapView(canvas) : canvas->getMapView();
+        current->setZoomPercent(60);
+        const double z0 = current->getZoomPercent();
+        MapTransform* work = current->clone();
+        AutoModeController3D c(nullptr);
+        c.startZoom(&ownerA, row.direction, 0.0, 300, 0);
+        EXPECT_EQ(step(c, current, work, 40), 2);
+        for (int i = 0; i < 3; i++) {
+            plat::TestClock::advance(100);
+            EXPECT_EQ(step(c, current, work), 1);
+        }
+        c.stop(&ownerA);
+        int result = 1;
+        for (int i = 0; i < 50 && result != -1; i++) {
+            plat::TestClock::advance(100);
+            result = step(c, current, work);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_FALSE(c.busy);
+        EXPECT_DOUBLE_EQ(work->getZoomPercent(), z0);
+        // Free for the next motion.
+        c.startMove(&ownerB, 0, 0.8, 200, 0);
+        EXPECT_EQ(c.owner, &ownerB);
+        delete work;
+        delete current;
+    }
+}
+
 TEST_F(AutoModeControllerTest, ARotationTurnsAndKeepsTheTiltWithinItsLimit)
 {
     makeCanvas(nullptr, false);
