@@ -1,6 +1,7 @@
 // The label-and-image button.
 #include "mwt/LIButton.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "mawt/Color.h"
@@ -119,9 +120,11 @@ void LIButton::update(Graphics& g, bool force)
         p->setDisabled(isDisabled());
         p->flags = pressed ? (p->flags | SELECTED) : (p->flags & ~SELECTED);
         p->setLayer(1);
+        // The shifts come from the skin: worked in 64 bits, wrapping to widget coordinates as any place does, so
+        // that taking them back restores the parts exactly.
         if (pressed) {
-            p->bounds.x = (int16_t)(p->bounds.x + pressShiftX);
-            p->bounds.y = (int16_t)(p->bounds.y + pressShiftY);
+            p->bounds.x = (int16_t)((int64_t)p->bounds.x + pressShiftX);
+            p->bounds.y = (int16_t)((int64_t)p->bounds.y + pressShiftY);
         }
     }
     Button::update(g, force);
@@ -134,8 +137,8 @@ void LIButton::update(Graphics& g, bool force)
         if (!p)
             continue;
         if (pressed) {
-            p->bounds.x = (int16_t)(p->bounds.x - pressShiftX);
-            p->bounds.y = (int16_t)(p->bounds.y - pressShiftY);
+            p->bounds.x = (int16_t)((int64_t)p->bounds.x - pressShiftX);
+            p->bounds.y = (int16_t)((int64_t)p->bounds.y - pressShiftY);
         }
         p->setLayer(0);
     }

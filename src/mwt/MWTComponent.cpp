@@ -563,7 +563,9 @@ void MWTComponent::layout(int W, int H)
         MWTComponent* c = static_cast<MWTComponent*>(children.elementAt(i));
         if (!c->isVisible() || (keepSliding && c->isSliding()))
             continue;
-        int x = c->home.x, y = c->home.y, w = c->home.width, h = c->home.height;
+        // A size given here may lie beyond the 16 bits of a place (sums with skin margins held at the int range):
+        // the anchors are worked in 64 bits and the places wrap as every place does.
+        int64_t x = c->home.x, y = c->home.y, w = c->home.width, h = c->home.height;
         switch (c->getHAnchor()) {
         case 1: x = (x - w + W) / 2; break;
         case 2: x = W - x; break;

@@ -383,8 +383,10 @@ FontMetrics* SkinRP::getFontMetrics(const Font& f)
 
 Font* SkinRP::getFont(const String& fontName, int style, int size)
 {
-    String key(fontName);
-    key.append(u'|').append(style).append(u'|').append(size);
+    // Face names come from skins: a font's key starts otherwise than every metrics key, so that a face named like
+    // one never finds metrics in the shared cache, nor do metrics find such a font.
+    String key(u"FONT|");
+    key.append(fontName).append(u'|').append(style).append(u'|').append(size);
     cacheLock.lock();
     Font* f = static_cast<Font*>(fontCache.get(&key));
     if (!f) {

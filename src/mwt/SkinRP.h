@@ -134,7 +134,7 @@ public:
     String scratchKey;
     // Toolkit component to the widget that owns it.
     Hashtable nativeOwners;
-    // getFont keys to Font, getFontMetrics keys to FontMetrics.
+    // getFont keys ("FONT|" name "|" style "|" size) to Font, getFontMetrics keys ("METRICS|" ...) to FontMetrics.
     Hashtable fontCache;
     Mutex cacheLock;
     int focusDepth = 0;

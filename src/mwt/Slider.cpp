@@ -9,6 +9,7 @@
 #include "mawt/Rectangle.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mwt/Button.h"
 #include "mbase/StringTokenizer.h"
 #include "mwt/MwtClassIds.h"
@@ -109,11 +110,13 @@ void Slider::setVisible(bool visible)
 
 int Slider::pick(int x, int y) const
 {
+    // Track points come from the skin and may lie anywhere in the int range: their squared distances exceed 64
+    // bits, so they are compared as doubles (exact for any distance a screen shows).
     int best = -1;
-    int64_t bestDistance = 0;
+    double bestDistance = 0;
     for (int i = 0; i < track.npoints; ++i) {
-        const int64_t dx = track.xpoints[i] - x, dy = track.ypoints[i] - y;
-        const int64_t d = dx * dx + dy * dy;
+        const double dx = (double)track.xpoints[i] - x, dy = (double)track.ypoints[i] - y;
+        const double d = dx * dx + dy * dy;
         if (best < 0 || d < bestDistance) {
             best = i;
             bestDistance = d;
@@ -125,7 +128,8 @@ int Slider::pick(int x, int y) const
 void Slider::centre(MWTComponent* part, int index)
 {
     const int w = part->home.width, h = part->home.height;
-    part->setBounds(track.xpoints[index] - w / 2, track.ypoints[index] - h / 2, w, h);
+    part->setBounds(Math::clampToInt((int64_t)track.xpoints[index] - w / 2),
+                    Math::clampToInt((int64_t)track.ypoints[index] - h / 2), w, h);
     part->setVisible(true);
 }
 

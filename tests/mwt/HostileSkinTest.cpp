@@ -167,6 +167,34 @@ TEST_F(HostileSkinTest, ListMarginsAtTheIntLimitLeaveTheBodyNoRoom)
     EXPECT_EQ(0, list->body->bounds.height);
 }
 
+TEST_F(HostileSkinTest, ListMarginsAtTheIntLimitLeaveTheScrollBarsPartsAnchoredToItsEnds)
+{
+    // The margins above and below at the int maximum: the bar down is given a height far below the int range's
+    // 16-bit part, and its arrow anchored to the bottom is placed from that height.
+    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\nR_L_TABLE_INS=0,2147483647,0,2147483647\n"
+            "L_ARGS=LBODY,none,none,none,none,none,LVBAR\nL_LIST_ARGS=CELL,CELL,none,20\n"
+            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+            "C_LVBAR=mwt,Scrollbar,#none,5,5,2\nR_LVBAR=8,0,8,100\nLVBAR_ARGS=LUP,LDOWN,none,0,V\n"
+            "C_LUP=mwt,Button,#none,0,0,1\nR_LUP=0,0,8,8\n"
+            "C_LDOWN=mwt,Button,#none,0,2,1\nR_LDOWN=0,8,8,8\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+    List* list = make<List>(u"L");
+    ASSERT_NE(nullptr, list);
+    panel->lock();
+    for (const char16_t* text : {u"one", u"two"})
+        list->addItem(String(text), nullptr);
+    panel->unlock();
+    panel->repaint();
+    pump();
+    const Scrollbar* bar = list->verticalScrollbar;
+    ASSERT_NE(nullptr, bar);
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_NE(nullptr, bar->incrementButton);
+    // The arrow's top edge lies its height above the bottom edge of the bar as the bar keeps it.
+    EXPECT_EQ(bar->bounds.height - 8, bar->incrementButton->bounds.y);
+    EXPECT_EQ(0, bar->decrementButton->bounds.y);
+}
+
 TEST_F(HostileSkinTest, ListRowsAsHighAsTheIntRangeKeepTheTableArithmeticInIt)
 {
     List* list = openListOfHighestRows("none,none,none,0,V", "");

@@ -108,6 +108,26 @@ TEST_F(LIButtonTest, WhilePressedTheLabelAndImageShiftAndComeBackAfterwards)
     EXPECT_NE(ORANGE, colourAt(item, 12, 12));
 }
 
+// Shifts from the skin at the ends of the int range are painted with and taken back without leaving it.
+TEST_F(LIButtonTest, ShiftsAtTheIntLimitsLeaveThePartsWhereTheyWereAfterThePaint)
+{
+    LIButton* far = made("ITEM7");
+    ASSERT_NE(nullptr, far);
+    panel->lock();
+    far->setVisible(true);
+    panel->unlock();
+    ASSERT_NE(nullptr, far->label);
+    ASSERT_NE(nullptr, far->image);
+    const std::vector<int> before = {far->image->bounds.x, far->image->bounds.y, far->label->bounds.x,
+                                     far->label->bounds.y};
+    down(far, 2, 2);
+    ASSERT_TRUE(far->isOn());
+    colourAt(far, 2, 2);
+    EXPECT_EQ(before, (std::vector<int>{far->image->bounds.x, far->image->bounds.y, far->label->bounds.x,
+                                        far->label->bounds.y}));
+    up(far, 2, 2);
+}
+
 TEST_F(LIButtonTest, PartsTakeTheButtonsLookWhenPainted)
 {
     struct Row {

@@ -4,6 +4,7 @@
 
 #include "mawt/Color.h"
 #include "mawt/Font.h"
+#include "mawt/FontMetrics.h"
 #include "mawt/Rectangle.h"
 #include "mwt/ChildSpec.h"
 #include "mwt/Skin.h"
@@ -53,6 +54,9 @@ const char LOOPS[] =
     "C_FINE=mwt,MWTComponent,#none,0,0,0\n"
     "FINE_PRELOAD=KID\n"
     "C_KID=mwt,MWTComponent,#none,0,0,0\n";
+// Face names that read like the panel's cache entries of other fonts' metrics.
+const char ODD_FONT[] = "IMAGE=none\nF_ODD=METRICS|DejaVu Sans,0,23\n";
+const char ODD_FONT_24[] = "IMAGE=none\nF_ODD=METRICS|DejaVu Sans,0,24\n";
 const char AGAIN[] = "IMAGE=none\nPRELOAD=FILE\nC_FILE=mwt,MWTComponent,again,0,0,0\n";
 
 // A root widget whose skin file is named in the constructor.
@@ -75,6 +79,8 @@ protected:
         root.write("app/skin/bare.prop", BARE);
         root.write("app/skin/loops.prop", LOOPS);
         root.write("app/skin/again.prop", AGAIN);
+        root.write("app/skin/oddfont.prop", ODD_FONT);
+        root.write("app/skin/oddfont24.prop", ODD_FONT_24);
         app = new MApplication;
         app->registerFactory(&testWidgets, true);
         panel = new SkinRP(app);
@@ -299,3 +305,37 @@ TEST_F(SkinGrammarTest, AChildDeclaredInsideItselfIsBuiltOnce)
 }
 
 } // namespace
+
+// Fonts and font metrics share the panel's cache: a face name from a skin never finds another font's metrics there,
+// nor do the metrics find such a font, whichever was cached first.
+TEST_F(SkinGrammarTest, AFontFaceNamedLikeCachedMetricsIsAFontOfItsOwn)
+{
+    struct Row {
+        const char* what;
+        const char* skin;
+        int size;
+        bool metricsFirst;
+    };
+    const Row rows[] = {
+        {"metrics cached first", "oddfont", 23, true},
+        {"font cached first", "oddfont24", 24, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Font plain(u"DejaVu Sans", 0, row.size, 0, true);
+        FontMetrics* metrics = row.metricsFirst ? panel->getFontMetrics(plain) : nullptr;
+        MWTComponent* w = load(row.skin);
+        Font* odd = w->getSkinFont(String(u"ODD"));
+        ASSERT_NE(nullptr, odd);
+        EXPECT_TRUE(odd->getName().equals(u"METRICS|DejaVu Sans"));
+        EXPECT_EQ(row.size, odd->getSize());
+        if (!row.metricsFirst)
+            metrics = panel->getFontMetrics(plain);
+        ASSERT_NE(nullptr, metrics);
+        EXPECT_NE(static_cast<Object*>(odd), static_cast<Object*>(metrics));
+        EXPECT_GT(metrics->getHeight(), 0);
+        EXPECT_EQ(metrics, panel->getFontMetrics(plain));
+        delete widget;
+        widget = nullptr;
+    }
+}

@@ -27,7 +27,9 @@ protected:
                 "C_NOARGS=mwt,Slider,#none,0,0,1\nR_NOARGS=180,230,20,20\n"
                 "C_WIDE=mwt,Slider,#none,0,0,1\nR_WIDE=0,0,20,20\nWIDE_ARGS=KNOB,none,N,-2147483648,0,2147483647,0\n"
                 "C_LONG=mwt,Slider,#none,0,0,1\nR_LONG=0,0,20,20\nLONG_ARGS=KNOB,none,N,0,0,0,16385\n"
-                "C_MOST=mwt,Slider,#none,0,0,1\nR_MOST=0,0,20,20\nMOST_ARGS=KNOB,none,N,0,0,0,16384\n");
+                "C_MOST=mwt,Slider,#none,0,0,1\nR_MOST=0,0,20,20\nMOST_ARGS=KNOB,none,N,0,0,0,16384\n"
+                "C_CORNERS=mwt,Slider,#none,0,0,1\nR_CORNERS=0,0,20,20\n"
+                "CORNERS_ARGS=KNOB,none,N,-2147483648,-2147483648,2147483647,-2147483648,-2147483648,2147483647\n");
     }
     // The reports of one id from a slider: (x, y, flag).
     std::vector<std::vector<int>> reports(int id, MWTComponent* from)
@@ -249,6 +251,38 @@ TEST_F(SliderTest, AStraightTrackLongerThanAnyScreenKeepsItsTwoPoints)
         EXPECT_EQ(row.points, s->track.npoints) << row.what;
     }
     EXPECT_NE(std::string::npos, logText().find("Slider::initSkin() LONG_ARGS track too long: 16385"));
+}
+
+// Track points anywhere in the int range: the nearest point is found and the thumb placed on any of them, the
+// distances and positions never leaving the range they are worked in.
+TEST_F(SliderTest, TrackPointsAtTheIntLimitsArePickedAndTakeTheThumb)
+{
+    struct Row {
+        const char16_t* name;
+        const char* what;
+        int x, y;
+        int nearest;
+    };
+    const Row rows[] = {
+        {u"WIDE", "just right of the middle: the right end", 5, 5, 1},
+        // Corners (-2^31, -2^31), (2^31 - 1, -2^31) and (-2^31, 2^31 - 1), all beyond 2^31 away.
+        {u"CORNERS", "on the diagonal: the first of the two nearer corners", 1, 1, 1},
+        {u"CORNERS", "below the diagonal: the lower corner", 0, 5, 2},
+    };
+    for (const Row& row : rows) {
+        Slider* s = make<Slider>(row.name);
+        ASSERT_NE(nullptr, s) << row.what;
+        box->reports.clear();
+        s->handleSkinEvent(501, s, row.x, row.y, true, nullptr, nullptr);
+        s->handleSkinEvent(502, s, row.x, row.y, true, nullptr, nullptr);
+        const std::vector<std::vector<int>> changes = reports(Slider::VALUE_CHANGED, s);
+        ASSERT_FALSE(changes.empty()) << row.what;
+        EXPECT_EQ(row.nearest, changes[0][0]) << row.what;
+        for (int i = 0; i < s->track.npoints; ++i) {
+            s->handleSkinEvent(Slider::SET_VALUE, s, i, s->track.npoints - 1, false, nullptr, nullptr);
+            EXPECT_TRUE(s->thumb->isVisible()) << row.what << ", point " << i;
+        }
+    }
 }
 
 TEST_F(SliderTest, MissingArgumentsAreLoggedAndLeaveNoThumb)

@@ -102,6 +102,17 @@ TEST_F(TreeCellTest, ANodeWithoutLevelsIsSelectedAndACellWithoutNodeIgnoresPress
     at(0, 0);
 }
 
+// Levels are skin image parts: as wide as the int range, the expander column and the text lie beyond any press or
+// pixel of the cell.
+TEST_F(TreeCellTest, LevelsAsWideAsTheIntRangeSelectOnAnyPressAndPaint)
+{
+    node.levels[0].width = 2147483647;
+    node.levels[1].width = 2147483647;
+    for (int x : {0, 12, 40})
+        EXPECT_EQ(std::vector<int>{TreeCell::SELECT}, pressAt(x)) << x;
+    at(0, 0);
+}
+
 TEST_F(TreeCellTest, AFontTheRootPanelHasNoMetricsForDrawsTheLevelsWithoutText)
 {
     // A size no other widget uses, so the panel's cache cannot answer it, and no graphics to measure with.
