@@ -13,6 +13,7 @@
 #include "mapengine/VLKObjectCursor.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
+#include "mapengine/ViewMath.h"
 #include "mapengine/VorlinkREPackage.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
@@ -137,7 +138,8 @@ MapPainterBase* MapCanvas::getMapEntry(int index)
 void MapCanvas::addObject(CanvasObject* object, const int* levels, int count)
 {
     lock.lock();
-    nextObjectId--;
+    // Wraps as a 32-bit count: below the lowest int the ids start again at -1.
+    nextObjectId = ViewMath::wrapSub(nextObjectId, 1);
     if (nextObjectId > 0)
         nextObjectId = -1;
     object->id = nextObjectId;

@@ -3,6 +3,7 @@
 #include "CanvasTestSupport.h"
 
 #include <atomic>
+#include <cstdint>
 #include <set>
 #include <thread>
 
@@ -176,6 +177,20 @@ TEST_F(MapCanvasTest, ObjectsGetFallingIdsAndEnterTheirLevels)
     EXPECT_EQ(c.topObjects.size(), 0);
 }
 
+
+// Past the lowest int the ids start again at -1 instead of running out of the int range.
+TEST_F(MapCanvasTest, ObjectIdsStartAgainAtMinusOneAfterTheLowestInt)
+{
+    MapCanvas c(nullptr);
+    CanvasObject last, wrapped;
+    int top[] = {0};
+    c.nextObjectId = INT32_MIN + 1;
+    c.addObject(&last, top, 1);
+    EXPECT_EQ(last.id, INT32_MIN);
+    c.addObject(&wrapped, top, 1);
+    EXPECT_EQ(wrapped.id, -1);
+    c.removeObjects(nullptr, true, nullptr);
+}
 TEST_F(MapCanvasTest, ASetViewDrawsOnTheRenderThreadAndTellsEveryone)
 {
     makeCanvas();
