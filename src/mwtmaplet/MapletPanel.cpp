@@ -453,8 +453,12 @@ bool MapletPanel::stopStoreThread()
 
 void MapletPanel::closeMap(Request* request)
 {
-    if (!maplet || !maplet->map)
+    if (!maplet || !maplet->map) {
+        // Nothing to close: the caller's request ends as a close that was not sent.
+        if (request)
+            request->setProcessed(-1, nullptr);
         return;
+    }
     VLKPMap* map = maplet->map;
     Request* closing = nullptr;
     sessionHolder->lock.lock();
@@ -468,8 +472,13 @@ void MapletPanel::closeMap(Request* request)
     sessionHolder->lock.unlock();
     detachMapEntries();
     releaseMap(map, closing);
-    if (closing)
+    if (closing) {
         closing->release();
+        return;
+    }
+    // Without a session no protocol completes the caller's request: it ends here, as a close that was not sent.
+    if (request)
+        request->setProcessed(-1, nullptr);
 }
 
 void MapletPanel::detachMapEntries()

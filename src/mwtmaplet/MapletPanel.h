@@ -73,7 +73,8 @@ public:
     virtual bool openPainter(const String* propertiesPath, const String* symbolPath);
     virtual bool createPainter(const String* propertiesPath, const String* symbolPath);
     virtual bool attachPainter();
-    // Closes the map on the service (request completes then), takes it off the canvas and frees it.
+    // Closes the map on the service (request completes then), takes it off the canvas and frees it. Without a
+    // session, or without an open map, request (when given) completes at once with -1.
     virtual void closeMap(Request* request);
     // A hook for subclasses; empty.
     virtual void hook();

@@ -8,7 +8,7 @@ RoutingService::RoutingService(PeloxClient* client, SessionHolder* sessionHolder
 
 RoutingService::~RoutingService() {
     for (RoutingHandler* h : handlers)
-        delete h;
+        ServiceRequestHandler::dispose(h);
 }
 
 bool RoutingService::instanceof(int classId) const {

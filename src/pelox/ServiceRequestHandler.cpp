@@ -1,11 +1,14 @@
 // The base of every map-service call component and the request descriptors built from field tables.
 #include "pelox/ServiceRequestHandler.h"
 
+#include <chrono>
+
 #include "maplet/SessionHolder.h"
 #include "mbase/ClassIds.h"
 #include "mbase/Log.h"
 #include "mbase/Vector.h"
 #include "mutil/Request.h"
+#include "platform/os/Clock.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
 #include "protocol/MSession.h"
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr int LOG_ERROR = 4;
+// The wait for an answer looks at the clock in steps this long, so that it follows a clock that tests move.
+constexpr int ANSWER_WAIT_STEP_MS = 10;
 
 void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
 
@@ -34,7 +39,8 @@ ServiceRequestHandler::ServiceRequestHandler(SessionHolder* sessionHolder) : ses
 
 ServiceRequestHandler::~ServiceRequestHandler() {
     lock.lock();
-    awaitAnswer();
+    if (!awaitAnswer())
+        logError(String("ServiceRequestHandler: deleted while an answer still runs"));
     Request* r = pending;
     pending = nullptr;
     MGeneric* answer = lastAnswer;
@@ -62,14 +68,19 @@ void ServiceRequestHandler::withdraw(Request* r) {
     r->release();
 }
 
-void ServiceRequestHandler::awaitAnswer() {
+bool ServiceRequestHandler::awaitAnswer() {
     const std::thread::id me = std::this_thread::get_id();
     if (answeringThread == me) {
         releaseAnswer();
-        return;
+        return true;
     }
-    while (answeringThread != std::thread::id())
-        answerEnded.wait(lock);
+    const uint64_t deadline = plat::tickMillis() + ANSWER_WAIT_MS;
+    while (answeringThread != std::thread::id()) {
+        if (plat::tickMillis() >= deadline)
+            return false;
+        answerEnded.wait_for(lock, std::chrono::milliseconds(ANSWER_WAIT_STEP_MS));
+    }
+    return true;
 }
 
 void ServiceRequestHandler::releaseAnswer() {
@@ -189,14 +200,26 @@ int ServiceRequestHandler::notification(ListenerSupport* source, MWORD, MWORD, M
     return 0;
 }
 
-void ServiceRequestHandler::cancel() {
+bool ServiceRequestHandler::cancel() {
     lock.lock();
-    awaitAnswer();
+    const bool ended = awaitAnswer();
     Request* r = pending;
     pending = nullptr;
     lock.unlock();
     withdraw(r);
     onDone();
+    return ended;
+}
+
+void ServiceRequestHandler::dispose(ServiceRequestHandler* handler) {
+    if (!handler)
+        return;
+    if (!handler->cancel()) {
+        // The answer reaches the handler and everything it owns: all of it stays.
+        logError(String("ServiceRequestHandler: an answer still runs, the handler is kept"));
+        return;
+    }
+    delete handler;
 }
 
 void ServiceRequestHandler::finish(Request* request, int s, Object* result) {

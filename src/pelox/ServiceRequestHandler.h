@@ -22,8 +22,10 @@ class Vector;
 // under its own lock and the callers' requests notify listeners that take the widget tree's lock.
 //
 // A cancel (and so the deletion of a component) on another thread waits while an answer uses the handler: from
-// the notification's start to answerHandled, or to the end of answer or onError. Completing the caller's request
-// comes after answerHandled, since the caller's listeners may wait for locks that the cancelling thread holds.
+// the notification's start to answerHandled, or to the end of answer or onError; at most ANSWER_WAIT_MS on
+// plat::tickMillis. Completing the caller's request comes after answerHandled, since the caller's listeners may wait
+// for locks that the cancelling thread holds. An answer that has not ended by then may still use the handler: its
+// owner keeps it (dispose) rather than delete it.
 //
 // Statuses: 1 a usable answer, the request's negative status (or -1) for an unusable answer or a completion
 // without answer, -11 a call the session dropped; cancel completes the protocol request with 0.
@@ -35,6 +37,8 @@ public:
     static constexpr int STATUS_CANCELLED = -666;
     // A request status after which the request is not cancelled in the session.
     static constexpr int STATUS_KEEP = -100;
+    // The longest a cancel or a deletion waits for an answer on another thread.
+    static constexpr int ANSWER_WAIT_MS = 5000;
 
     // One entry of a field table: name, type code, the name of a value descriptor for nested records (or null),
     // a ready nested descriptor (or null; taken over by the descriptor built).
@@ -46,7 +50,8 @@ public:
     };
 
     explicit ServiceRequestHandler(SessionHolder* sessionHolder);
-    // A call still pending is left: the handler no longer listens and drops its reference.
+    // A call still pending is left: the handler no longer listens and drops its reference. An owner that may delete
+    // the handler while an answer runs on another thread goes through dispose.
     ~ServiceRequestHandler() override;
 
     bool instanceof(int classId) const override;
@@ -66,7 +71,11 @@ public:
     Request* newRequest();
     // Ends the pending call (completed with 0 when still open, out of the session), then onDone. An answer using
     // the handler on another thread ends first; one on this thread (cancel from inside it) goes on without it.
-    void cancel();
+    // Answers false when that answer did not end within ANSWER_WAIT_MS: it may still use the handler.
+    bool cancel();
+    // Cancels handler and deletes it; one whose answer did not end in time is logged and left to that answer (it
+    // no longer listens to anything). Nothing for null.
+    static void dispose(ServiceRequestHandler* handler);
     int getStatus();
 
     static MGenericDescriptor* buildDescriptor(const FieldEntry* table, int count);
@@ -114,8 +123,9 @@ private:
     // Stops listening to r (null: nothing), takes it out of the session, frees an answer record left on it,
     // completes it with 0 when still open and drops the handler's reference.
     void withdraw(Request* r);
-    // Under lock: waits until no other thread's answer uses the handler; one of this thread is let go.
-    void awaitAnswer();
+    // Under lock: waits at most ANSWER_WAIT_MS until no other thread's answer uses the handler; one of this thread
+    // is let go. False when the other thread's answer still uses it.
+    bool awaitAnswer();
     // Under lock: the answer of this thread no longer uses the handler.
     void releaseAnswer();
 

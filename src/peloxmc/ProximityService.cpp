@@ -6,7 +6,7 @@
 ProximityService::ProximityService(PeloxClient* client, SessionHolder* sessionHolder)
     : client(client), sessionHolder(sessionHolder) {}
 
-ProximityService::~ProximityService() { delete pointsHandler; }
+ProximityService::~ProximityService() { ServiceRequestHandler::dispose(pointsHandler); }
 
 ProximityHandler* ProximityService::points() {
     lock.lock();

@@ -41,7 +41,7 @@ UIGeomatching::UIGeomatching(MMCPanel* owner, bool keep) : UIRequestCommand(owne
 UIGeomatching::~UIGeomatching()
 {
     withdraw();
-    delete component;
+    ServiceRequestHandler::dispose(component);
 }
 
 bool UIGeomatching::isMetric()
@@ -282,7 +282,7 @@ void UIGeomatching::enterResults(ResultList* list)
     if (!secondTry) {
         secondTry = true;
         // A new component serves the repeated search; the first one's call has ended.
-        delete component;
+        ServiceRequestHandler::dispose(component);
         component = nullptr;
         enter(STATE_SEARCHING, 0);
         return;
@@ -322,7 +322,7 @@ int UIGeomatching::onEvent(int code, MWORD value)
     }
     case STATE_SEARCHING:
         // The waiting box was dismissed: the call is cancelled and its late answer dropped.
-        delete component;
+        ServiceRequestHandler::dispose(component);
         component = nullptr;
         return enter(STATE_DONE, 0);
     case STATE_RESULTS: {

@@ -429,6 +429,54 @@ TEST_F(MapletPanelMapTest, AMapWhoseCloseIsRefusedIsKept)
     lateAnswerFindsTheMap(map, area);
 }
 
+// A close that does not go to the service (no session, or no map to close) still ends the caller's request, as a
+// close that could not be sent; a map the panel had is freed all the same.
+struct UnsentCloseRow {
+    const char* name;
+    enum Setup { NO_MAP, SESSION_GONE, OFFLINE_MAP } setup;
+};
+
+class MapletPanelUnsentCloseTest : public MapletPanelMapTest,
+                                   public ::testing::WithParamInterface<UnsentCloseRow> {};
+
+TEST_P(MapletPanelUnsentCloseTest, TheCallersRequestEnds)
+{
+    useUserFolder();
+    PMIOThread::setGatherPause(0);
+    openPanel();
+    const UnsentCloseRow::Setup setup = GetParam().setup;
+    if (setup == UnsentCloseRow::SESSION_GONE) {
+        showServedMap(MapletPanel::MODE_LIVE);
+        mapPanel->sessionHolder->close();
+    } else if (setup == UnsentCloseRow::OFFLINE_MAP) {
+        // The store is made while the service is there; the map is then opened from it without a session.
+        showServedMap(MapletPanel::MODE_STORED);
+        mapPanel->closeMap(nullptr);
+        peer.reset();
+        mapPanel->sessionHolder->close();
+        ASSERT_EQ(0, open(u"city_test", MapletPanel::MODE_OFFLINE));
+    }
+    Request* done = new Request();
+    mapPanel->closeMap(done);
+    EXPECT_TRUE(done->isProcessed()) << "the close's request was never answered";
+    EXPECT_EQ(-1, done->status);
+    EXPECT_EQ(nullptr, mapPanel->maplet->map);
+    EXPECT_EQ(nullptr, mapPanel->maplet->painter);
+    EXPECT_EQ(nullptr, entry());
+    // A request goes only once processed: one left open is ended here so that a failure does not hang the test.
+    if (!done->isProcessed())
+        done->setProcessed(0, nullptr);
+    done->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MapletPanelUnsentCloseTest,
+                         ::testing::Values(UnsentCloseRow{"NoMapIsOpen", UnsentCloseRow::NO_MAP},
+                                           UnsentCloseRow{"TheSessionIsGone", UnsentCloseRow::SESSION_GONE},
+                                           UnsentCloseRow{"AnOfflineMap", UnsentCloseRow::OFFLINE_MAP}),
+                         [](const ::testing::TestParamInfo<UnsentCloseRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Stored maps.
 
 TEST_F(MapletPanelMapTest, AStoredMapComesBackOfflineAfterTheServiceIsGone)

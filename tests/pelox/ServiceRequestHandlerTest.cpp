@@ -3,7 +3,9 @@
 // map service over loopback.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "pelox/CallerRequestHandler.h"
 #include "pelox/GenericDataSender.h"
 #include "pelox/ServiceRequestHandler.h"
+#include "platform/os/Clock.h"
 #include "protocol/Session.h"
 #include "support/AnswerRecords.h"
 #include "support/BlockedThread.h"
@@ -469,6 +472,111 @@ TEST_F(ServiceCallTest, DeletingACallWhoseAnswerIsBeingHandledWaitsForTheAnswer)
     EXPECT_FALSE(goneWhileAnswering) << "the call was deleted while its answer was still being handled";
     ASSERT_TRUE(caller->isProcessed());
     EXPECT_EQ(ServiceRequestHandler::STATUS_ANSWERED, caller->status);
+    caller->release();
+}
+
+// A gate that stays open once opened, so that an answer that reaches it late still passes.
+class Latch {
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> held(m);
+        opened = true;
+        changed.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> held(m);
+        changed.wait(held, [this] { return opened; });
+    }
+
+private:
+    std::mutex m;
+    std::condition_variable changed;
+    bool opened = false;
+};
+
+// A call whose answer stops at a latch once it has begun on the session's thread (an answer whose work does not
+// end); the latch belongs to the test. After the latch the answer goes on with the call's own members.
+class StuckCall : public TestCall {
+public:
+    StuckCall(SessionHolder* holder, PeloxClient* client, Latch& gate) : TestCall(holder, client), gate(gate) {}
+    ~StuckCall() override { cancel(); }
+    void answer(MGeneric* response) override
+    {
+        entered = true;
+        gate.wait();
+        ++answersAfterTheGate;
+        TestCall::answer(response);
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<int> answersAfterTheGate{0};
+
+private:
+    Latch& gate;
+};
+
+// Runs give on a thread of its own while the test clock moves on, and answers whether it returned; the answer
+// stuck at gate is let go afterwards, so that the thread ends either way.
+template <class F> bool returnsWhileTheClockMoves(Latch& gate, F give)
+{
+    std::atomic<bool> returned{false};
+    std::thread owner([&] {
+        give();
+        returned = true;
+    });
+    const bool gaveUp = within5s([&] {
+        plat::TestClock::advance(200);
+        return returned.load();
+    });
+    gate.open();
+    owner.join();
+    return gaveUp;
+}
+
+// A cancel waits for an answer on another thread only so long: one that does not end no longer holds it, the
+// caller's request ends as cancelled and the cancel tells that the answer may still use the call.
+TEST_F(ServiceCallTest, ACancelGivesUpOnAnAnswerThatDoesNotEnd)
+{
+    connect();
+    answerFindsWith(u"Quay");
+    Latch gate;
+    StuckCall* stuck = new StuckCall(mapPanel->sessionHolder, client, gate);
+    Request* caller = new Request();
+    stuck->call(caller, 1.0, 2.0);
+    ASSERT_TRUE(within5s([&] { return stuck->entered.load(); }));
+    bool ended = true;
+    const bool gaveUp = returnsWhileTheClockMoves(gate, [&] { ended = stuck->cancel(); });
+    EXPECT_TRUE(gaveUp) << "the cancel waited without end for an answer that does not end";
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(caller->isProcessed());
+    EXPECT_EQ(ServiceRequestHandler::STATUS_CANCELLED, caller->status);
+    // Once the answer has ended, a cancel waits for nothing.
+    EXPECT_TRUE(stuck->cancel());
+    delete stuck;
+    caller->release();
+}
+
+// An owner letting go of a call whose answer does not end keeps the call for that answer, which goes on with it
+// once it is let go (the sanitizers see a use of a freed call).
+TEST_F(ServiceCallTest, AnOwnerKeepsACallWhoseAnswerDoesNotEnd)
+{
+    connect();
+    answerFindsWith(u"Quay");
+    Latch gate;
+    StuckCall* stuck = new StuckCall(mapPanel->sessionHolder, client, gate);
+    Request* caller = new Request();
+    stuck->call(caller, 1.0, 2.0);
+    ASSERT_TRUE(within5s([&] { return stuck->entered.load(); }));
+    const bool gaveUp = returnsWhileTheClockMoves(gate, [&] { ServiceRequestHandler::dispose(stuck); });
+    EXPECT_TRUE(gaveUp) << "the owner waited without end for an answer that does not end";
+    EXPECT_NE(std::string::npos, logText().find("ServiceRequestHandler: an answer still runs, the handler is kept"));
+    EXPECT_EQ(ServiceRequestHandler::STATUS_CANCELLED, caller->status);
+    // The kept call is the test's to free once its answer has ended.
+    EXPECT_TRUE(stuck->cancel());
+    EXPECT_EQ(1, stuck->answersAfterTheGate.load());
+    EXPECT_EQ(u"Quay", stuck->answeredName());
+    delete stuck;
     caller->release();
 }
 
