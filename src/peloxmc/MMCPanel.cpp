@@ -629,7 +629,8 @@ bool MMCPanel::setRoutePointFromMap(int code)
     if (code != ROUTE_TAKE_ME_THERE)
         return RoutePointsFromMap::setRoutePointFromMap(this, code);
     double x = 0, y = 0;
-    if (!positionSource || !positionSource->getPosition(x, y))
+    // A fix that is not a number is no position to route from.
+    if (!positionSource || !positionSource->getPosition(x, y) || !std::isfinite(x) || !std::isfinite(y))
         return false;
     // The source answers arc minutes.
     const NamedPosition here(x / 60.0, y / 60.0);
