@@ -596,25 +596,23 @@ void MMCPanel::updateMrcView()
     if (!view)
         return;
     lastReport = now;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     double px = 0.0, py = 0.0;
-    if (positionSource && positionSource->getPosition(px, py)) {
-        // The area of the view's size around the device's position.
-        const int cx = map->worldToX(px), cy = map->worldToY(py);
-        // The map's units need not be square: each half side goes through its own axis.
+    // A fix that is not a number counts as none.
+    if (positionSource && positionSource->getPosition(px, py) && std::isfinite(px) && std::isfinite(py)) {
+        // The area of the view's size around the device's position, reckoned in world units: a fix far beyond the
+        // map lies outside the int range of its raster units. The map's units need not be square: each half side
+        // goes through its own axis.
         int ax = 0, ay = 0, bx = 0, by = 0;
         view->screenToMap(0, 0, ax, ay);
         view->screenToMap(canvasRect.width / 2, canvasRect.height / 2, bx, by);
-        const int halfWidth = bx - ax;
-        const int halfHeight = by - ay;
-        x0 = cx - halfWidth;
-        y0 = cy - halfHeight;
-        x1 = cx + halfWidth;
-        y1 = cy + halfHeight;
-    } else {
-        view->screenToMap(0, 0, x0, y0);
-        view->screenToMap(canvasRect.width, canvasRect.height, x1, y1);
+        const double halfWidth = map->xToWorld(bx) - map->xToWorld(ax);
+        const double halfHeight = map->yToWorld(ay) - map->yToWorld(by);
+        mrc->mapletInfoRequest(px - halfWidth, py + halfHeight, px + halfWidth, py - halfHeight);
+        return;
     }
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    view->screenToMap(0, 0, x0, y0);
+    view->screenToMap(canvasRect.width, canvasRect.height, x1, y1);
     mrc->mapletInfoRequest(map->xToWorld(x0), map->yToWorld(y0), map->xToWorld(x1), map->yToWorld(y1));
 }
 
@@ -631,7 +629,8 @@ bool MMCPanel::setRoutePointFromMap(int code)
     if (code != ROUTE_TAKE_ME_THERE)
         return RoutePointsFromMap::setRoutePointFromMap(this, code);
     double x = 0, y = 0;
-    if (!positionSource || !positionSource->getPosition(x, y))
+    // A fix that is not a number is no position to route from.
+    if (!positionSource || !positionSource->getPosition(x, y) || !std::isfinite(x) || !std::isfinite(y))
         return false;
     // The source answers arc minutes.
     const NamedPosition here(x / 60.0, y / 60.0);

@@ -208,7 +208,8 @@ public:
 
     // The route point of code from the map (10 start, 11 destination, 12 a further via point: the info bubble's
     // place, else the middle of the view; 13 take me there: the position source's position as the start), named after the map's objects there and
-    // marked on the map. Nothing without an open map, or for 13 without a current position.
+    // marked on the map. Nothing without an open map, or for 13 without a current position (a fix that is not a
+    // number is none).
     bool setRoutePointFromMap(int code);
     bool setRouteStartFromMap() { return setRoutePointFromMap(ROUTE_POINT_START); }
     bool setRouteDestFromMap() { return setRoutePointFromMap(ROUTE_POINT_DESTINATION); }

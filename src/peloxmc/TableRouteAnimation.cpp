@@ -14,7 +14,9 @@ namespace {
 
 void logError(const String& text) { Log::getLog()->log(text, 4); }
 
-int rounded(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+// The camera's smoothed direction carries it past a corner before it turns: at a corner on an end of the int range
+// (the service's points may lie anywhere in it) it stays on that end.
+int rounded(double v) { return ViewMath::truncInt(std::floor(v + 0.5)); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -276,20 +277,29 @@ TEST_F(MMCPanelMapTest, ViewReportIsCentredOnTheKnownPosition)
     const double viewHeight = map->yToWorld(topLeft.y) - map->yToWorld(bottomRight.y);
     const Point off = mapPoint(20, 130);
     const double px = map->xToWorld(off.x), py = map->yToWorld(off.y);
+    // A fix far beyond the map, further than its raster units reach in an int.
+    const double farX = map->xToWorld(INT_MAX) + 1000 * viewWidth, farY = map->yToWorld(INT_MIN) + 1000 * viewHeight;
+    const double invalid = std::nan("");
     struct Row {
         const char* name;
         bool known;
+        double positionX;
+        double positionY;
         double centreX;
         double centreY;
     };
-    const Row rows[] = {{"no position source", false, map->xToWorld(middle.x), map->yToWorld(middle.y)},
-                        {"position unknown", false, map->xToWorld(middle.x), map->yToWorld(middle.y)},
-                        {"position known", true, px, py}};
+    const Row rows[] = {
+        {"no position source", false, px, py, map->xToWorld(middle.x), map->yToWorld(middle.y)},
+        {"position unknown", false, px, py, map->xToWorld(middle.x), map->yToWorld(middle.y)},
+        {"position known", true, px, py, px, py},
+        {"position far beyond the map", true, farX, farY, farX, farY},
+        {"position not a number", true, invalid, invalid, map->xToWorld(middle.x), map->yToWorld(middle.y)},
+    };
     const double unit = std::fabs(map->xToWorld(1) - map->xToWorld(0)) * 4;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (std::string(row.name) != "no position source")
-            panel_()->setPositionSource(new FixedPosition(row.known, px, py));
+            panel_()->setPositionSource(new FixedPosition(row.known, row.positionX, row.positionY));
         mrc->reports.clear();
         plat::TestClock::advance(1000);
         fire(static_cast<UITriggerClient*>(mapPanel));

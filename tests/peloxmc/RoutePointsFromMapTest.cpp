@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -113,12 +114,16 @@ public:
 TEST_F(RoutePointsFromMapTest, TakeMeThereSetsOnlyTheStartFromThePosition)
 {
     openMap();
-    // Without a position source nothing changes.
-    panel->lock();
-    EXPECT_FALSE(pen()->routeTakeMeThere());
-    panel->unlock();
-    EXPECT_EQ(nullptr, plan());
-    EXPECT_TRUE(pen()->calls.all().empty());
+    // Without a position source, or with a fix that is not a number, nothing changes.
+    for (PositionSource* source : {static_cast<PositionSource*>(nullptr),
+                                   static_cast<PositionSource*>(new FixedSource(std::nan(""), std::nan("")))}) {
+        pen()->setPositionSource(source);
+        panel->lock();
+        EXPECT_FALSE(pen()->routeTakeMeThere());
+        panel->unlock();
+        EXPECT_EQ(nullptr, plan());
+        EXPECT_TRUE(pen()->calls.all().empty());
+    }
 
     pen()->setPositionSource(new FixedSource(map()->xToWorld(2200), map()->yToWorld(1800)));
     panel->lock();

@@ -135,6 +135,35 @@ TEST_F(TableRouteAnimationTest, RemainingDistanceBeyondTheIntRangeStopsAtItsEnd)
     }
 }
 
+TEST_F(TableRouteAnimationTest, CornersAtTheIntEndsKeepTheCameraOnTheMap)
+{
+    // At full motorway speed the camera's smoothed direction carries it past a corner before it turns; a corner
+    // the service puts at an end of the int range leaves it no room beyond.
+    const int hi = INT_MAX, lo = INT_MIN, leg = 60000, turn = 1500;
+    struct Row {
+        const char* name;
+        std::vector<int> xs, ys;
+    } rows[] = {
+        {"RightEdge", {hi - leg, hi, hi}, {0, 0, turn}},
+        {"LeftEdge", {lo + leg, lo, lo}, {0, 0, turn}},
+        {"BottomEdge", {0, 0, turn}, {hi - leg, hi, hi}},
+        {"TopEdge", {0, 0, turn}, {lo + leg, lo, lo}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TableFlightPath> p(path(row.xs, row.ys));
+        p->setSpeedTable({{0, 200.0}});
+        std::unique_ptr<TableRouteAnimation> a(static_cast<TableRouteAnimation*>(p->createAnimation(nullptr)));
+        ASSERT_NE(nullptr, a);
+        const int n = a->getStepCount();
+        EXPECT_EQ(row.xs[2], a->cameraX[n - 1]);
+        EXPECT_EQ(row.ys[2], a->cameraY[n - 1]);
+        // Within the five steps of the turn from the route, at the speed and its one unit of slack.
+        for (int k = 0; k < n; ++k)
+            ASSERT_LT(fromPolyline(a->cameraX[k], a->cameraY[k], row.xs, row.ys), 5 * 201.0) << k;
+    }
+}
+
 TEST_F(TableRouteAnimationTest, TableLookupsByPointIndex)
 {
     std::unique_ptr<TableFlightPath> p(path({0, 1}, {0, 0}));
