@@ -38,8 +38,7 @@ void CellTowerLocator::start(CellPositionTarget* newTarget, bool enable)
     target = newTarget;
     requestPending = enable;
     if (!enable) {
-        lastLac = -1;
-        lastCid = -1;
+        lastCellKnown = false;
         return;
     }
     if (!radio && plat::radioInitialize(RADIO_PORT, radioResult, plat::RADIO_NOTIFY_ALL,
@@ -77,12 +76,13 @@ void CellTowerLocator::radioResult(const plat::CellTowerInfo& info, MWORD user)
 void CellTowerLocator::onCellTowerInfo(int mcc, int mnc, int lac, int cid)
 {
     std::unique_lock<std::mutex> held(lock);
-    if (lac == lastLac && cid == lastCid) {
+    if (lastCellKnown && lac == lastLac && cid == lastCid) {
         const double latitude = cachedLatitude, longitude = cachedLongitude;
         held.unlock();
         deliver(latitude, longitude);
         return;
     }
+    lastCellKnown = true;
     lastLac = lac;
     lastCid = cid;
     held.unlock();
@@ -96,8 +96,7 @@ void CellTowerLocator::lookup(int cid, int lac, int mnc, int mcc)
     if (client.RetrieveCellTower(mcc, mnc, lac, cid, tower) != TrackerServiceProxy::STATUS_OK) {
         // Without an answer this cell has no position yet: the cache belongs to another cell.
         std::lock_guard<std::mutex> held(lock);
-        lastLac = -1;
-        lastCid = -1;
+        lastCellKnown = false;
         return;
     }
     {
@@ -107,8 +106,7 @@ void CellTowerLocator::lookup(int cid, int lac, int mnc, int mcc)
             cachedLongitude = tower.longitude;
         } else {
             // The cache still holds the cell asked before: this cell is asked again next time.
-            lastLac = -1;
-            lastCid = -1;
+            lastCellKnown = false;
         }
     }
     deliver(tower.latitude, tower.longitude);

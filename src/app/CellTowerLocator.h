@@ -49,9 +49,10 @@ private:
     plat::RadioHandle radio = 0;
     // Answers being handled on the radio thread.
     int busy = 0;
-    // The cell asked last; -1 when forgotten.
-    int lastLac = -1;
-    int lastCid = -1;
+    // The cell asked last, while lastCellKnown: any area code and cell id the radio gives can be a real cell's.
+    bool lastCellKnown = false;
+    int lastLac = 0;
+    int lastCid = 0;
     // The last non-zero answer, in degrees.
     double cachedLatitude = 0.0;
     double cachedLongitude = 0.0;

@@ -156,6 +156,24 @@ TEST_F(CellTowerLocatorTest, ACellWithoutAPositionIsNeverAnsweredWithAnotherCell
     EXPECT_EQ(3u, peer.calls().size()) << "the unknown cell asked again";
 }
 
+// A radio that reports the area code and cell id with all bits set (as an unknown cell can be reported) is asked
+// about like any other cell after a fresh lookup was asked for: it never gets the position of the cell asked before.
+TEST_F(CellTowerLocatorTest, AnAllOnesCellIsLookedUpRatherThanAnsweredFromAnotherCellsCache)
+{
+    ASSERT_TRUE(locate());
+    EXPECT_NEAR(25.2048 * 60, receiver.seen().back().latitude, 1e-9);
+    TrackerPeer::Tower other;
+    other.latitude = "48.1";
+    other.longitude = "11.5";
+    peer.setTower(other);
+    locator->start(&receiver, false);
+    plat::RadioScript::setServingCell(plat::CellTowerInfo{424, 2, 0xFFFFFFFFu, 0xFFFFFFFFu});
+    ASSERT_TRUE(locate());
+    EXPECT_EQ(2u, peer.calls().size()) << "the new cell asked";
+    EXPECT_NEAR(48.1 * 60, receiver.seen().back().latitude, 1e-9);
+    EXPECT_NEAR(11.5 * 60, receiver.seen().back().longitude, 1e-9);
+}
+
 // When the service cannot be asked nothing is delivered, and the cell is asked again next time rather than answered
 // from a cache that belongs to no cell.
 TEST_F(CellTowerLocatorTest, AServiceThatCannotBeAskedDeliversNothingAndIsAskedAgain)
