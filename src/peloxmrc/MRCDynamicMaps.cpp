@@ -203,7 +203,9 @@ void MRC::stepOpening()
             logError(String(u"Could not open ") + name);
         }
         dmapLock.lock();
-        startNextMap();
+        // A map asked for while the lock was let go may have sent its request already: that one is taken up.
+        if (opening && !opening->request)
+            startNextMap();
     }
     if (opening && !opening->request && opening->names.empty()) {
         delete opening;

@@ -16,9 +16,11 @@
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
+#include "maplet/SessionHolder.h"
 #include "mbase/Hashtable.h"
 #include "mutil/Listener.h"
 #include "peloxmrc/MRCPainter.h"
+#include "protocol/MSession.h"
 #include "MRCPanelFixture.h"
 
 namespace {
@@ -311,6 +313,53 @@ TEST_F(MRCDynamicMapTest, ReopenDMapsReopensTheListedMaps)
     deliver(envelope({{u"ControlComponent", R().str(u"component", u"MRC").str(u"control", u"SET").recs(u"properties", {pair})}}));
     EXPECT_TRUE(reopened(opens + 1));
     EXPECT_EQ(1u, mrc()->getDynamicPainters().size());
+}
+
+// A map asked for while the trigger hands the previous one to the canvas (the opening's lock let go meanwhile) is
+// opened once: the trigger, back from the canvas, takes up the request already sent instead of sending another, and
+// nothing of the first request is left behind.
+TEST_F(MRCDynamicMapTest, AMapAskedForWhileTheLastOneIsAddedOpensOnce)
+{
+    openDynamic();
+    mapservice::ServedMap town = service.dynamicMaps[0];
+    town.name = u"dyn_town";
+    town.mapId = 10;
+    service.dynamicMaps.push_back(town);
+    const int opens = service.openCount();
+    run(dmeps({u"dyn_city"}, 1));
+    // The session has read the first map's answer before the canvas is held.
+    ASSERT_TRUE(within5s([&] {
+        SessionHolder* holder = mapPanel->sessionHolder;
+        holder->lock.lock();
+        MCLIENT::MSession* session = holder->getClient();
+        const bool read = session && session->getPendingMapCount() == 0;
+        holder->lock.unlock();
+        return read;
+    }));
+    // The component's step on a thread of its own stops at the canvas (held here) once it has made the first map's
+    // painter. It is called without the trigger's lock: other clients of the trigger may wait for the held canvas.
+    canvas()->lock.lock();
+    std::thread trigger([&] {
+        within5s([&] {
+            mrc()->onTrigger();
+            return !mrc()->getDynamicPainters().empty();
+        });
+    });
+    const bool adding = within5s([&] { return !mrc()->getDynamicPainters().empty(); });
+    if (adding)
+        mrc()->processDMEPs({String(u"dyn_town")}, true);
+    canvas()->lock.unlock();
+    trigger.join();
+    ASSERT_TRUE(adding);
+    EXPECT_TRUE(within5s([&] {
+        fire(mrc());
+        return !mrc()->isOpeningMaps();
+    }));
+    pump();
+    EXPECT_NE(nullptr, mrc()->findDynamicMap(String(u"dyn_city")));
+    EXPECT_NE(nullptr, mrc()->findDynamicMap(String(u"dyn_town")));
+    EXPECT_EQ(2u, mrc()->getDynamicPainters().size());
+    EXPECT_EQ(opens + 2, service.openCount());
 }
 
 // A tap on a place of a forced point layer is reported to the maplet as a hit of a map object (101) and gives the
