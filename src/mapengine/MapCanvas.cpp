@@ -620,6 +620,13 @@ int MapCanvas::runPaintTrigger(MapTransform* working, Request* trigger, int fram
     while (!trigger->isProcessed() && !isStopRequested() && !stopped) {
         MapTransform* before = work->clone();
         lock.lock();
+        // Asked again under the lock that ends or replaces the trigger: once setPaintTrigger returned, its owner
+        // may free the old trigger.
+        if (trigger->isProcessed() || trigger != paintTrigger) {
+            lock.unlock();
+            delete before;
+            break;
+        }
         int answer = listener->notification(this, 0, reinterpret_cast<MWORD>(working), reinterpret_cast<MWORD>(work),
                                             frameTime, 0, 0);
         lock.unlock();

@@ -92,7 +92,8 @@ public:
     // Redraws the current view; request (a reference is added) completes when it is drawn or dropped.
     void repaint(Request* request);
     void freeze(bool on, int timeout, int detail);
-    // A trigger drives the view frame by frame until it answers a negative value; null ends the pending one.
+    // A trigger drives the view frame by frame until it answers a negative value or another one takes its place;
+    // null ends the pending one. Once this returns, the trigger before is not called again.
     void setPaintTrigger(Listener* trigger);
     // Detaches every map and stops drawing; waits at most SHUTDOWN_WAIT_MS for the render thread to take it in.
     // False when it did not: the thread may still reach the entries, their maps and painters, which must then stay.

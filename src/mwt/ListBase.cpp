@@ -112,9 +112,14 @@ void ListBase::layout(int W, int H)
     body->setBounds(left, top, bodyWidth, bodyHeight);
     if (corner)
         corner->setBounds(leftMargin, topMargin, rowHeaderWidth, columnHeaderHeight);
-    // A change of either bar changes the body: lay out again from the start until nothing switches.
-    if (switchBar(horizontalScrollbar, body->bounds.width < (int64_t)totalWidth - 1) ||
-        switchBar(verticalScrollbar, body->bounds.height < (int64_t)totalHeight - 1)) {
+    // A change of either bar changes the body: lay out again from the start until nothing switches. One bar that a
+    // skin names for both directions shows while either needs it: shown for one and hidden for the other, it would
+    // switch without end.
+    const bool across = body->bounds.width < (int64_t)totalWidth - 1;
+    const bool down = body->bounds.height < (int64_t)totalHeight - 1;
+    const bool shared = horizontalScrollbar == verticalScrollbar;
+    if (switchBar(horizontalScrollbar, across || (shared && down)) ||
+        switchBar(verticalScrollbar, down || (shared && across))) {
         layout(bounds.width, bounds.height);
         return;
     }

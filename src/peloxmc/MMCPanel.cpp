@@ -409,7 +409,7 @@ void MMCPanel::connect()
     if (lastView)
         rect = {lastView->viewLeft, lastView->viewTop, lastView->viewRight, lastView->viewBottom};
     UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, lastView ? &rect : nullptr, nullptr);
-    connectKey = command->getKey();
+    keepConnectKey(command->getKey());
     command->connect(false, true, getConnectOptions());
 }
 
@@ -417,14 +417,21 @@ void MMCPanel::reconnect()
 {
     if (MRC* mrc = dynamic_cast<MRC*>(findChild(String(u"MRC"))))
         mrc->skipNextAdjust = true;
-    if (busy || closing || offline)
+    if (closing || offline)
         return;
     if (requiresConnection() && connMgr && connMgr->getConnectionState() == 0)
         return;
-    busy = true;
+    UIPersistentConnect* command = nullptr;
+    {
+        // The UI thread and the session's threads both reconnect: one of them starts the command and keeps its key.
+        std::lock_guard<std::mutex> held(connectLock);
+        if (busy)
+            return;
+        busy = true;
+        command = new UIPersistentConnect(this, connMgr, nullptr, nullptr);
+        connectKey = command->getKey();
+    }
     pauseDataRequests();
-    UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, nullptr, nullptr);
-    connectKey = command->getKey();
     command->connect(true, true, false);
 }
 
@@ -432,8 +439,14 @@ void MMCPanel::openConnection()
 {
     pauseDataRequests();
     UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, nullptr, nullptr);
-    connectKey = command->getKey();
+    keepConnectKey(command->getKey());
     command->start();
+}
+
+void MMCPanel::keepConnectKey(MUWORD key)
+{
+    std::lock_guard<std::mutex> held(connectLock);
+    connectKey = key;
 }
 
 MapDataController* MMCPanel::dataController()
@@ -561,8 +574,13 @@ void MMCPanel::leaveThreads()
 {
     MapletPanel::leaveThreads();
     // A connect command still running reports to the panel: it goes while the panel is whole.
-    UIRequestCommand::deleteLive(connectKey);
-    connectKey = 0;
+    MUWORD key = 0;
+    {
+        std::lock_guard<std::mutex> held(connectLock);
+        key = connectKey;
+        connectKey = 0;
+    }
+    UIRequestCommand::deleteLive(key);
     // So do the kept commands: an answer of a search or a route still on its way would reach a panel whose parts
     // go. As request commands they go while the tree's lock is free, which their completions wait for.
     deleteCommands();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "mbase/String.h"
 #include "mwtmaplet/MapletPanel.h"
@@ -29,7 +30,8 @@ class UICommand;
 
 // Threads: everything runs on the UI thread except the session's reports (the listener face), which only set
 // flags and post the reconnection to the UI thread, and the connect command's completions (the client set, the
-// outcome shown), which run on the session's threads under the root skin panel's lock.
+// outcome shown, a reconnection after a failed session), which run on the session's threads under the root skin
+// panel's lock.
 class MMCPanel : public MapletPanel, public CommandPanel, public RestartPanel {
 public:
     // Skin events.
@@ -297,6 +299,8 @@ protected:
     void readSpeeds();
     // Deletes the commands the panel keeps.
     void deleteCommands();
+    // Keeps key as the key of the connect command started last.
+    void keepConnectKey(MUWORD key);
 
     ServiceContext* serviceContext;
     BookmarkManager* bookmarks;
@@ -310,6 +314,8 @@ protected:
     std::atomic<bool> busy{false};
     // The key of the last connect command started (connect, reconnect, openConnection), which deletes itself.
     MUWORD connectKey = 0;
+    // Guards connectKey, and reconnect's check and set of busy with the start of its command.
+    std::mutex connectLock;
     std::atomic<bool> closing{false};
     std::atomic<bool> online{false};
     std::atomic<bool> offline{false};

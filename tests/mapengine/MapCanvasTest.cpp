@@ -685,6 +685,52 @@ TEST_F(MapCanvasTest, AResizeWhileAPaintTriggerComparesViewsIsSafe)
     EXPECT_EQ(H, canvas->height);
 }
 
+// Keeps the work view where it is; counts the calls that come after its owner ended it, and ends itself on one.
+class EndedTrigger : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        renderThread = Thread::currentThreadID();
+        ++calls;
+        if (!ended.load())
+            return 1;
+        ++lateCalls;
+        return -1;
+    }
+    std::atomic<uint32_t> renderThread{0};
+    std::atomic<int> calls{0};
+    std::atomic<int> lateCalls{0};
+    std::atomic<bool> ended{false};
+};
+
+// The owner of a trigger may free it once setPaintTrigger(nullptr) returns, also when another trigger took its
+// place before: the render thread, waiting for the canvas's lock to hand the trigger its next step, must not call
+// it after that.
+TEST_F(MapCanvasTest, AnEndedPaintTriggerIsNotCalledAgain)
+{
+    makeCanvas();
+    ASSERT_EQ(redraw(), 0);
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced, then ended" : "ended");
+        EndedTrigger trigger, next;
+        canvas->setPaintTrigger(&trigger);
+        ASSERT_TRUE(within5s([&] { return trigger.calls.load() > 0; }));
+        canvas->lock.lock();
+        const bool waiting = within5s([&] { return blockedOnALock(trigger.renderThread.load()); });
+        if (replaced)
+            canvas->setPaintTrigger(&next);
+        canvas->setPaintTrigger(nullptr);
+        trigger.ended = true;
+        next.ended = true;
+        canvas->lock.unlock();
+        EXPECT_TRUE(waiting);
+        // The view set next runs once the trigger's command is done.
+        EXPECT_EQ(0, redraw());
+        EXPECT_EQ(0, trigger.lateCalls.load());
+        EXPECT_EQ(0, next.calls.load());
+    }
+}
+
 // Builds its first frame as the view animators do, by zooming a copy of the target view, which measures the view
 // against the canvas's focus point and map bounds. Before that it lets another thread change the canvas and waits
 // for it through relaxed flags only, which order nothing between the two threads, just as nothing orders a resize

@@ -149,6 +149,31 @@ TEST_F(HostileSkinTest, AScrollBarOfNegativeWidthTakesNoRoomFromItsList)
     EXPECT_EQ(100 - 10, list->body->bounds.height);
 }
 
+TEST_F(HostileSkinTest, OneScrollBarNamedForBothDirectionsEndsTheLayout)
+{
+    // Eight rows of 20 need the bar down. Once it shows, the list's width is measured beside it, which the body
+    // then has room for across; hiding the bar for that would make it needed down again, without end.
+    openBox("C_L=mwt,List,#none,0,0,1\nR_L=0,0,200,100\n"
+            "L_ARGS=LBODY,none,none,none,none,LBAR,LBAR\nL_LIST_ARGS=CELL,CELL,none,20\n"
+            "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+            "C_LBAR=mwt,Scrollbar,#none,5,5,2\nR_LBAR=8,0,8,10\nLBAR_ARGS=none,none,none,0,V\n"
+            "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\n");
+    List* list = make<List>(u"L");
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(list->horizontalScrollbar, list->verticalScrollbar);
+    ASSERT_NE(nullptr, list->verticalScrollbar);
+    panel->lock();
+    for (int i = 0; i < 8; ++i)
+        list->addItem(String(u"row"), nullptr);
+    panel->unlock();
+    panel->repaint();
+    pump();
+    // The bar shows while either direction needs it, and takes its room from both.
+    EXPECT_TRUE(list->verticalScrollbar->isVisible());
+    EXPECT_EQ(200 - 8, list->body->bounds.width);
+    EXPECT_EQ(100 - 10, list->body->bounds.height);
+}
+
 TEST_F(HostileSkinTest, ListMarginsAtTheIntLimitLeaveTheBodyNoRoom)
 {
     // Both margins of each direction at the int maximum: their sum with the list's size is beyond the int range.

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "maplet/PMapDataController.h"
@@ -160,6 +163,63 @@ TEST_F(MMCPanelTest, ReconnectIsLeftOutWhenItCannotHelp)
         panel_()->showUpdateInfo(true);
         panel_()->setConnectionCommand(nullptr);
     }
+}
+
+// A data connection that is up. The first thread that asks for its state is held there until released.
+class HeldConnection : public ConnectionCommand {
+public:
+    int getConnectionState() override
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        if (!arrived) {
+            arrived = true;
+            changed.notify_all();
+            changed.wait_for(hold, std::chrono::seconds(5), [this] { return released; });
+        }
+        return 1;
+    }
+    void start(Request* request, bool) override { request->setProcessed(1, nullptr); }
+    void stateChanged(int) override {}
+    // Waits at most 5 s for the held thread.
+    bool waitArrived()
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        return changed.wait_for(hold, std::chrono::seconds(5), [this] { return arrived; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false;
+    bool released = false;
+};
+
+// A connect command on a session's thread asks for a reconnection while the UI thread runs the one that a lost
+// session posted: one reconnection starts, and the panel's leaving still finds its command.
+TEST_F(MMCPanelTest, TwoReconnectionsAtOnceStartOneCommand)
+{
+    start();
+    HeldConnection connection;
+    panel_()->setConnectionCommand(&connection);
+    const int live = UIRequestCommand::liveCount();
+    const int asked = count(u"CONNECT");
+    std::thread session([&] { panel_()->reconnect(); });
+    const bool held = connection.waitArrived();
+    mapPanel->handleSkinEvent(MMCPanel::EVENT_RECONNECT, nullptr, 0, 0, false, nullptr, nullptr);
+    connection.release();
+    session.join();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(live + 1, UIRequestCommand::liveCount());
+    EXPECT_EQ(asked + 1, count(u"CONNECT"));
+    mapPanel->leaveThreads();
+    EXPECT_EQ(live, UIRequestCommand::liveCount());
+    panel_()->setConnectionCommand(nullptr);
 }
 
 } // namespace
