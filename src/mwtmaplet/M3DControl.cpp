@@ -279,6 +279,19 @@ void M3DControl::dragTo(double a, int dy)
     showTurned(limitTilt(startTilt - dy * tiltPerPixel, maxTilt), reduceHeading(startHeading + a - pressAngle));
 }
 
+void M3DControl::animate(SkinRP* caller)
+{
+    if (captureState != 0 && !reachable()) {
+        captureState = 0;
+        pressed = false;
+        if (moved && canvas)
+            canvas->freeze(false, 900, 0);
+        moved = false;
+        repaint();
+    }
+    MapletComponent::animate(caller);
+}
+
 double M3DControl::tangent(double angle)
 {
     return std::sin(angle) / std::cos(angle);

@@ -33,6 +33,9 @@ public:
     // Showing switches the map to 3D and selects the panel's toggle; hiding flies back to flat.
     void setVisible(bool visible) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // Hidden or disabled while pressed, the control never hears the release: the press ends unreported, and the
+    // canvas a drag froze is unfrozen.
+    void animate(SkinRP* caller) override;
     // The tangent of angle (radians), as sine over cosine.
     static double tangent(double angle);
     // The cursor type for the root skin panel's frame, when the panel has one.

@@ -489,6 +489,29 @@ void MapOverview::update(Graphics& g, bool force)
     g.clipRect(clip);
 }
 
+void MapOverview::animate(SkinRP* caller)
+{
+    // Else the overview would keep the pointer and, still dragging, never follow the main map again.
+    if (captureState != 0 && !reachable())
+        endPress();
+    MapletComponent::animate(caller);
+}
+
+void MapOverview::endPress()
+{
+    captureState = 0;
+    if (autoMode)
+        autoMode->stop(this);
+    lock.lock();
+    showDragRect = false;
+    draggingFootprint = false;
+    scrollAngle = NO_SCROLL;
+    lock.unlock();
+    if (mainFrozen && mainCanvas)
+        mainCanvas->freeze(false, 900, 0);
+    mainFrozen = false;
+}
+
 void MapOverview::setCursor(int type)
 {
     if (skinRP && skinRP->frame)

@@ -48,6 +48,8 @@ public:
     // Children, then the overview canvas with the markers, the drag rectangle and the footprint over it.
     void update(Graphics& g, bool force) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // Hidden or disabled while pressed, the overview never hears the release: the press ends unreported.
+    void animate(SkinRP* caller) override;
 
     // Opens the overview map (on) or closes it.
     void initCanvas(bool on);
@@ -108,6 +110,8 @@ private:
     void drawOutline(Graphics& g, const int* xs, const int* ys);
     void drawMarkers(Graphics& g);
     int handlePen(int id, int x, int y, Event* event);
+    // The press ends with the drag it makes: no rectangle, no scrolling, the main map unfrozen.
+    void endPress();
     void setCursor(int type);
     // The data controller for the overview's map entry: of the main map's kind.
     Object* makeController();

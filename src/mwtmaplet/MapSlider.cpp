@@ -17,6 +17,14 @@ void MapSlider::initSkin(MWTComponent* parentWidget, const String* skinName)
     listener = this;
 }
 
+void MapSlider::animate(SkinRP* caller)
+{
+    const bool pressed = captureState != 0;
+    Slider::animate(caller);
+    if (pressed && captureState == 0)
+        endDrag();
+}
+
 int MapSlider::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
     if (!inBaseHandling || event) {

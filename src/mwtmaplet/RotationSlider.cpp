@@ -52,6 +52,15 @@ void RotationSlider::turnTo(int index, int highest)
     dragging = true;
 }
 
+void RotationSlider::endDrag()
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    if (maplet && maplet->canvas)
+        maplet->canvas->freeze(false, FREEZE_TIMEOUT, 0);
+}
+
 int RotationSlider::handleReport(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
     switch (id) {
@@ -60,11 +69,7 @@ int RotationSlider::handleReport(int id, MWTComponent* source, int x, int y, boo
             turnTo(x, y);
         return 1;
     case Event::MOUSE_UP:
-        if (dragging) {
-            dragging = false;
-            if (maplet && maplet->canvas)
-                maplet->canvas->freeze(false, FREEZE_TIMEOUT, 0);
-        }
+        endDrag();
         return 1;
     case Slider::SET_VALUE:
         return Slider::handleSkinEvent(id, source, x, y, flag, arg, event);

@@ -20,6 +20,7 @@ public:
 
 protected:
     int handleReport(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    void endDrag() override;
 
 private:
     // The view turned or tilted to the picked index of the highest.

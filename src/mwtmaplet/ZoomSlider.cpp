@@ -77,19 +77,25 @@ int ZoomSlider::handleReport(int id, MWTComponent* source, int x, int y, bool fl
         dragging = true;
         return 1;
     case Event::MOUSE_UP:
-        if (dragging) {
-            dragging = false;
-            if (canvas)
-                canvas->freeze(false, FREEZE_TIMEOUT, 0);
-        } else {
+        if (dragging)
+            endDrag();
+        else
             zoomTo(x, y);
-        }
         return 1;
     case Slider::SET_VALUE:
         return Slider::handleSkinEvent(id, source, x, y, flag, arg, event);
     default:
         return 1;
     }
+}
+
+void ZoomSlider::endDrag()
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    if (canvas)
+        canvas->freeze(false, FREEZE_TIMEOUT, 0);
 }
 
 int ZoomSlider::notification(ListenerSupport*, MWORD w1, MWORD w2, MWORD, MWORD, MWORD, MWORD)

@@ -47,6 +47,7 @@ public:
 
 protected:
     int handleReport(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    void endDrag() override;
 
 private:
     // The picked index of the highest as the view's zoom, handed to the canvas through the maplet's animator.

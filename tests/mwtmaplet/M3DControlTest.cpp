@@ -195,6 +195,28 @@ TEST_F(M3DControlTest, DraggingAroundThePlateTurnsAndDraggingDownLowersTheTilt)
     EXPECT_NEAR(before, headingNow(), 1e-6);
 }
 
+TEST_F(M3DControlTest, AControlHiddenWhileDraggedEndsThePressAndUnfreezesTheCanvas)
+{
+    M3DControl* c = showControl();
+    at(501, 90, 50);
+    at(506, 80, 80);
+    ASSERT_EQ(1u, canvasEvents.count(7));
+    panel->lock();
+    c->setVisible(false);
+    panel->unlock();
+    // The release goes to what lies below the hidden control; the trigger step notices the lost press.
+    at(502, 80, 80);
+    fireTrigger();
+    panel->lock();
+    c->setVisible(true);
+    panel->unlock();
+    redraw();
+    show();
+    EXPECT_EQ(0, c->captureState);
+    EXPECT_FALSE(c->pressed);
+    EXPECT_EQ(1u, canvasEvents.count(8));
+}
+
 TEST_F(M3DControlTest, TheNorthLetterTurnsNorthUpAndADoubleTapResets)
 {
     M3DControl* c = showControl();

@@ -362,6 +362,36 @@ TEST_F(MapOverviewTest, DelayedFeedbackMovesTheMainMapWhenThePenIsLifted)
     EXPECT_NEAR(my, sy, 1);
 }
 
+TEST_F(MapOverviewTest, AnOverviewHiddenWhileARectangleIsDraggedFollowsTheMainMapOnceShownAgain)
+{
+    openOverview();
+    zoomMainTo(10);
+    pen(plat::InputEvent::STYLUS_DOWN, 5, 5);
+    pen(plat::InputEvent::STYLUS_MOVE, 20, 15);
+    ASSERT_NE(0, ov->captureState);
+    panel->lock();
+    ov->setVisible(false);
+    panel->unlock();
+    // The release goes to what lies below the hidden overview; the panel's trigger step notices the lost press.
+    pen(plat::InputEvent::STYLUS_UP, 20, 15);
+    fireTrigger();
+    fire(ov);
+    panel->lock();
+    ov->setVisible(true);
+    panel->unlock();
+    fire(ov);
+    EXPECT_EQ(0, ov->captureState);
+    EXPECT_FALSE(dragRectShown());
+    // The overview comes after the main map zoomed far in: twice the main canvas's extent.
+    zoomMainTo(62);
+    settleBoth();
+    MapTransform* main = canvas()->getMapView();
+    MapTransform* over = ov->canvas->getMapView();
+    EXPECT_NEAR(2.0, (double)over->getVisibleRect()->width / main->getVisibleRect()->width, 0.25);
+    delete main;
+    delete over;
+}
+
 TEST_F(MapOverviewTest, AMainMapZoomedFarInBringsTheOverviewAfterIt)
 {
     openOverview();

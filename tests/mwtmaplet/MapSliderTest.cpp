@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "MapWidgetTest.h"
@@ -234,6 +235,50 @@ TEST_F(MapSliderTest, ASliderNamedWithAnXTilts)
     EXPECT_NEAR(MapView::MAX_TILT, static_cast<MapView*>(v)->getRotationX(), 1e-9);
     delete v;
     release(170, 199);
+}
+
+TEST_F(MapSliderTest, ASliderHiddenWhileDraggedEndsTheDragAndUnfreezesTheCanvas)
+{
+    ZoomSlider* zoom = make<ZoomSlider>(u"ZOOM");
+    RotationSlider* turn = make<RotationSlider>(u"TURN");
+    show();
+    struct Row {
+        const char* what;
+        MapSlider* slider;
+        int x;
+        std::function<bool()> dragging;
+    };
+    const Row rows[] = {
+        {"zoom", zoom, 200, [zoom] { return zoom->dragging.load(); }},
+        {"turn", turn, 170, [turn] { return turn->dragging; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t unfrozen = canvasEvents.count(8);
+        press(row.x, 50);
+        dragTo(row.x, 60);
+        ASSERT_TRUE(row.dragging());
+        panel->lock();
+        row.slider->setVisible(false);
+        panel->unlock();
+        // The release goes to what lies below the hidden slider; the trigger step notices the lost press.
+        release(row.x, 60);
+        fireTrigger();
+        panel->lock();
+        row.slider->setVisible(true);
+        panel->unlock();
+        EXPECT_FALSE(row.dragging());
+        EXPECT_EQ(unfrozen + 1, canvasEvents.count(8));
+    }
+    // Back on show, the zoom thumb follows a zoom changed elsewhere again.
+    MapTransform* v = canvas->getMapView();
+    v->setZoomPercent(80);
+    showView(v);
+    pump();
+    show();
+    const int highest = zoom->track.npoints - 1;
+    const int index = (int)(zoomNow() * 10) * highest / 1000;
+    EXPECT_EQ(zoom->track.ypoints[index] - 4, zoom->thumb->bounds.y);
 }
 
 } // namespace

@@ -125,6 +125,17 @@ MUWORD buttonFlag(InputEvent::Button button)
     return button == InputEvent::RIGHT ? MOUSE_RIGHT : button == InputEvent::MIDDLE ? MOUSE_MIDDLE : MOUSE_LEFT;
 }
 
+// The buttons held follow the stylus whether or not a window takes its message: none may be under it, or an earlier
+// handler of the same input may have destroyed the one it was meant for. Called with the lock held.
+void noteButton(State& s, const InputEvent& event)
+{
+    const MUWORD button = buttonFlag(event.button);
+    if (event.type == InputEvent::STYLUS_DOWN)
+        s.buttonsDown |= button;
+    else if (event.type == InputEvent::STYLUS_UP)
+        s.buttonsDown &= ~button;
+}
+
 // The press, release or double-click message of a button.
 uint32_t buttonMessage(InputEvent::Button button, InputEvent::Type type, bool twice)
 {
@@ -156,13 +167,9 @@ void routeStylus(const InputEvent& event)
         else if (hover && isWindow(hover))
             sendMessage(hover, MSG_SETCURSOR, 0, makeLong(HIT_NOWHERE, (int32_t)message));
     }
-    const MUWORD button = buttonFlag(event.button);
     if (!target) {
         std::lock_guard<std::mutex> held(s.lock);
-        if (event.type == InputEvent::STYLUS_DOWN)
-            s.buttonsDown |= button;
-        else if (event.type == InputEvent::STYLUS_UP)
-            s.buttonsDown &= ~button;
+        noteButton(s, event);
         return;
     }
     if (event.type == InputEvent::STYLUS_DOWN) {
@@ -182,13 +189,13 @@ void routeStylus(const InputEvent& event)
         }
     }
     std::lock_guard<std::mutex> held(s.lock);
+    noteButton(s, event);
     WindowRecord* w = findWindowRecord(s, target);
     if (!w)
         return;
     GdiPoint origin = screenOrigin(s, target);
     int cx = saturateToInt((int64_t)event.x - origin.x), cy = saturateToInt((int64_t)event.y - origin.y);
-    switch (event.type) {
-    case InputEvent::STYLUS_DOWN: {
+    if (event.type == InputEvent::STYLUS_DOWN) {
         uint64_t now = tickMillis();
         bool twice = (w->classStyles & CLASS_DBLCLKS) && target == s.lastDownWindow &&
                      event.button == s.lastDownButton && now - s.lastDownTime <= kDoubleClickMs &&
@@ -201,14 +208,6 @@ void routeStylus(const InputEvent& event)
         s.lastDownTime = now;
         s.lastDownX = event.x;
         s.lastDownY = event.y;
-        s.buttonsDown |= button;
-        break;
-    }
-    case InputEvent::STYLUS_UP:
-        s.buttonsDown &= ~button;
-        break;
-    default:
-        break;
     }
     Message m;
     m.window = target;

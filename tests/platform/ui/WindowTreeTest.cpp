@@ -667,6 +667,36 @@ TEST_F(WindowTreeTest, ATimerMessageCarryingAnAddressCallsNothing)
 
 namespace {
 
+TEST_F(WindowTreeTest, AReleaseWhoseWindowAnEarlierHandlerDestroyedStillLiftsTheButton)
+{
+    // Takes the capture on a press and goes when told where a release lands on it, before the release comes.
+    WindowClass vanishing;
+    vanishing.name = u"Vanishing";
+    vanishing.proc = [](WindowHandle w, uint32_t m, MUWORD wp, MWORD lp) -> MWORD {
+        if (m == MSG_SETCURSOR && hiWord(lp) == MSG_LBUTTONUP) {
+            destroyWindow(w);
+            return 1;
+        }
+        return capturingProc(w, m, wp, lp);
+    };
+    ASSERT_TRUE(registerWindowClass(vanishing));
+    WindowHandle gone = child(u"Vanishing", 10, 10, 50, 50);
+    WindowHandle beside = child(u"Plain", 100, 10, 50, 50);
+    setActiveWindow(top);
+    injectStylus(InputEvent::STYLUS_DOWN, 20, 20);
+    injectStylus(InputEvent::STYLUS_UP, 20, 20);
+    pumpUntilIdle();
+    ASSERT_FALSE(isWindow(gone));
+    EXPECT_EQ(0u, getCapture());
+    seen.clear();
+    injectStylus(InputEvent::STYLUS_MOVE, 110, 20);
+    pumpUntilIdle();
+    std::vector<Seen> moves = messagesOf(MSG_MOUSEMOVE);
+    ASSERT_EQ(1u, moves.size());
+    EXPECT_EQ(beside, moves[0].window);
+    EXPECT_EQ(0u, moves[0].wParam);  // nothing is held
+}
+
 TEST_F(WindowTreeTest, APopUpWithAParentIsATopLevelWindowThatGoesWithItsOwner)
 {
     WindowHandle owner = child(u"Plain", 10, 10, 50, 50);
