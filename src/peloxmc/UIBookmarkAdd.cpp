@@ -1,10 +1,13 @@
 // Adds a place as a new bookmark.
 #include "peloxmc/UIBookmarkAdd.h"
 
+#include <cstdint>
+
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
 #include "mbase/Assert.h"
+#include "mbase/Math.h"
 #include "mwt/AWTPeer.h"
 #include "mwt/SkinRP.h"
 #include "mwt/TextField.h"
@@ -84,10 +87,12 @@ void UIBookmarkAdd::prepare(int mapX, int mapY)
         const int h = view->visibleRect.height;
         x = map->xToWorld(mapX);
         y = map->yToWorld(mapY);
-        left = map->xToWorld(mapX - w / 2);
-        top = map->yToWorld(mapY - h / 2);
-        right = map->xToWorld(mapX + w / 2);
-        bottom = map->yToWorld(mapY + h / 2);
+        // A place from a bookmark file or a service answer may lie at the ends of the int range: the corners
+        // stop there.
+        left = map->xToWorld(Math::clampToInt(static_cast<int64_t>(mapX) - w / 2));
+        top = map->yToWorld(Math::clampToInt(static_cast<int64_t>(mapY) - h / 2));
+        right = map->xToWorld(Math::clampToInt(static_cast<int64_t>(mapX) + w / 2));
+        bottom = map->yToWorld(Math::clampToInt(static_cast<int64_t>(mapY) + h / 2));
     }
     delete view;
     const String name = search ? search->getDefaultName(mapX, mapY) : String();

@@ -27,10 +27,21 @@ String number(int value) { return String(std::to_string(value).c_str()); }
 String withoutQuery(const String& url) {
     String rest = url;
     String shown;
-    const int scheme = url.indexOf(String(u"://"));
+    // The host part follows the scheme's "//", or a leading "//" when the scheme is left out; a "://" after the
+    // first '/', '?' or '#' belongs to the path or the query.
+    int scheme = url.indexOf(String(u"://"));
+    for (MCHAR c : {u'/', u'?', u'#'}) {
+        const int at = url.indexOf(c);
+        if (scheme >= 0 && at >= 0 && at < scheme)
+            scheme = -1;
+    }
+    if (scheme >= 0)
+        scheme += 3;
+    else if (url.startsWith(u"//"))
+        scheme = 2;
     if (scheme >= 0) {
-        shown = url.substring(0, scheme + 3);
-        rest = url.substring(scheme + 3);
+        shown = url.substring(0, scheme);
+        rest = url.substring(scheme);
         int hostEnd = rest.length();
         for (MCHAR c : {u'/', u'?', u'#'}) {
             const int at = rest.indexOf(c);

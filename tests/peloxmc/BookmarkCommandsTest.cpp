@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -256,6 +257,31 @@ TEST_F(BookmarkCommandsTest, ABookmarkBecomesRoutePointsOrANewBookmarkOfItsPlace
     press(plat::KEY_RETURN);
     EXPECT_EQ((std::vector<std::string>{"Home", "Proposed"}), names());
     EXPECT_NEAR(x, map->worldToX(pen()->store->elementAt(1)->x), 1);
+}
+
+TEST_F(BookmarkCommandsTest, ANewBookmarkOfAPlaceAtTheEndsOfTheMapRangeKeepsAnExtentAroundIt)
+{
+    // Such places come from a damaged bookmark file or an odd service answer: the map puts them at the int limits.
+    struct Row {
+        const char* name;
+        double far;
+    };
+    for (const Row& row : {Row{"beyond the upper ends", 1.0e300}, Row{"beyond the lower ends", -1.0e300}}) {
+        SCOPED_TRACE(row.name);
+        pen()->store->removeAll();
+        pen()->store->insertSorted(new MMCBookmarks(String(u"Far"), row.far, row.far, 0, 0, 0, 0));
+        locked([&] { bookmarks()->handleEvent(UIBookmark::CODE_BOOKMARK, 0, nullptr); });
+        show();
+        ASSERT_EQ(nameDlg(), pen()->getTopDlg());
+        UIBookmarkAdd::setName(nameDlg(), String(u"Copy"));
+        press(plat::KEY_RETURN);
+        MMCBookmarks* b = pen()->store->findByName(String(u"Copy"));
+        ASSERT_NE(nullptr, b);
+        EXPECT_LE(std::min(b->viewLeft, b->viewRight), b->x);
+        EXPECT_GE(std::max(b->viewLeft, b->viewRight), b->x);
+        EXPECT_LE(std::min(b->viewTop, b->viewBottom), b->y);
+        EXPECT_GE(std::max(b->viewTop, b->viewBottom), b->y);
+    }
 }
 
 // A skin without the name dialog: a new bookmark is not asked for, and its command does not stay behind waiting for

@@ -212,4 +212,30 @@ TEST_F(UIHTTPRequestTest, AnUnparsableURLIsLoggedWithoutItsQueryAndFailsWith404)
     EXPECT_EQ(-1, caller->status);
 }
 
+TEST_F(UIHTTPRequestTest, AnUnparsableURLWithAUserPartIsLoggedWithoutIt)
+{
+    // URLs without a scheme cannot be parsed; their host part starts after the leading "//".
+    struct Row {
+        const char* url;
+        const char* shown;
+        const char* secret;
+    };
+    const Row rows[] = {
+        {"//reader:pw98765@maps.example.test/page", "//maps.example.test/page", "pw98765"},
+        {"//writer:pw45678@maps.example.test/page?next=http://other.example.test/", "//maps.example.test/page",
+         "pw45678"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        current = command(row.url, u"");
+        EXPECT_NE(std::string::npos,
+                  logText().find(std::string("UIHTTPRequest::create() wrong URL ") + row.shown + "\n"));
+        EXPECT_EQ(std::string::npos, logText().find(row.secret));
+        current->start();
+        EXPECT_EQ(-1, caller->status);
+        caller->release();
+        caller = nullptr;
+    }
+}
+
 } // namespace
