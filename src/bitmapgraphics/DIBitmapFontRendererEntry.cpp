@@ -18,6 +18,7 @@
 #include "mbase/FileOutputStream.h"
 #include "mbase/IOException.h"
 #include "mbase/Log.h"
+#include "platform/fs/FileSystem.h"
 
 namespace MDIG {
 
@@ -377,16 +378,29 @@ void DIBitmapFontRendererEntry::saveToDirectory(const String* directory, DIBitma
     File* parent = directory ? new File(*directory) : nullptr;
     File file(parent, fileName);
     delete parent;
-    FileOutputStream out(file.getPath(), error);
-    if (error)
+    // Written beside the glyph file and moved over it whole: a save the disc cannot take must not leave the old
+    // file cut short, which would load without an error and lack glyphs.
+    const String path = file.getPath();
+    const String temporary = path + u".tmp";
+    Exception* failed = nullptr;
+    {
+        FileOutputStream out(temporary, failed);
+        if (!failed)
+            renderer->write(&out, failed);
+        Exception* closeError = nullptr;
+        if (out.isOpen())
+            out.close(closeError);
+        if (!failed)
+            failed = closeError;
+        else
+            delete closeError;
+    }
+    if (!failed && plat::replaceFile(temporary.c_str(), path.c_str()) != 0)
+        failed = new IOException(String(u"cannot replace ") + path);
+    if (!failed)
         return;
-    renderer->write(&out, error);
-    Exception* closeError = nullptr;
-    out.close(closeError);
-    if (!error)
-        error = closeError;
-    else
-        delete closeError;
+    File(temporary).deleteFile();
+    error = failed;
 }
 
 }

@@ -2,9 +2,15 @@
 // the providers and the renderer factory.
 #include "FontTestRuntime.h"
 
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fstream>
+#include <poll.h>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bitmapgraphics/DIFileFontRendererProvider.h"
 #include "bitmapgraphics/DISystemFontRendererProvider.h"
@@ -301,6 +307,59 @@ TEST_F(GlyphFontTest, FontArchiveFromDejaVuReadsBackThroughTheFileProvider)
     }
     for (auto* r : made)
         context->fontFactory->releaseRenderer(r);
+}
+
+// A save that the disc cannot take whole (a file size limit in a child process stands in for a full disc) reports
+// the error and keeps the glyph file that was there: a cut one would load without an error, its missing glyphs
+// then never drawn. Nothing of the failed save stays in the folder.
+TEST_F(GlyphFontTest, GlyphFileSavedOntoAFullDiscKeepsTheOldFile)
+{
+    ASSERT_EQ(system(("mkdir -p " + root.file("fonts")).c_str()), 0);
+    String directory(u"\\fonts");
+    Font sans = font(u"Sans", 0, 10);
+    DIBitmapFontRendererEntry renderer(context->glyphPool, &sans, 1);
+    for (MCHAR c : std::u16string(u"Hamburg 0123"))
+        renderer.getGlyph(c);
+    Exception* error = nullptr;
+    DIBitmapFontRendererEntry::saveToDirectory(&directory, &renderer, error);
+    ASSERT_EQ(error, nullptr);
+    const std::string old = root.read("fonts/Sans-0-10");
+    ASSERT_GT(old.size(), 100u);
+    for (MCHAR c : std::u16string(u"Potsdamer Platz äöü Ωж"))
+        renderer.getGlyph(c);
+    int ended[2];
+    ASSERT_EQ(pipe(ended), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ended[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit cut{old.size() / 2, old.size() / 2};
+        setrlimit(RLIMIT_FSIZE, &cut);
+        Exception* failed = nullptr;
+        DIBitmapFontRendererEntry::saveToDirectory(&directory, &renderer, failed);
+        _exit(failed ? 0 : 1);
+    }
+    close(ended[1]);
+    // The pipe's far end closes with the child.
+    pollfd p{ended[0], POLLIN, 0};
+    const bool over = child > 0 && poll(&p, 1, 10000) == 1;
+    close(ended[0]);
+    ASSERT_GT(child, 0);
+    if (!over)
+        kill(child, SIGKILL);
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(over);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed save was reported as done: " << status;
+    EXPECT_EQ(root.read("fonts/Sans-0-10"), old);
+    DIR* folder = opendir(root.file("fonts").c_str());
+    ASSERT_NE(folder, nullptr);
+    std::vector<std::string> names;
+    while (dirent* e = readdir(folder))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    closedir(folder);
+    EXPECT_EQ(names, std::vector<std::string>{"Sans-0-10"});
 }
 
 TEST_F(GlyphFontTest, FileProviderLogsMissingAndBrokenFiles)
