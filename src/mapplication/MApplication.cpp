@@ -16,6 +16,7 @@
 #include "mbase/Properties.h"
 #include "mbase/System.h"
 #include "mbase/Thread.h"
+#include "mnet/URL.h"
 #include "mutil/Request.h"
 #include "mutil/UtilContext.h"
 #include "mwt/ImageResource.h"
@@ -350,8 +351,10 @@ ImageResource* MApplication::readImage(const String& name, const String* suffix,
     Exception* error = nullptr;
     InputStream* in = source && isSafeName(name) ? source->open(path, error) : nullptr;
     delete error;
+    // A web name's user part and query may carry a password or identifiers.
+    const String shown = isHttpName(name) ? MNET::URL::forLog(name) : name;
     if (!in) {
-        logError(String(u"MApplication::loadImageFile() error loading image ") + name);
+        logError(String(u"MApplication::loadImageFile() error loading image ") + shown);
         return nullptr;
     }
     error = nullptr;
@@ -362,7 +365,7 @@ ImageResource* MApplication::readImage(const String& name, const String* suffix,
     delete in;
     delete error;
     if (!decoded) {
-        logError(String(u"MApplication::loadImageFile() error loading image ") + name);
+        logError(String(u"MApplication::loadImageFile() error loading image ") + shown);
         return nullptr;
     }
     return new ImageResource(decoded, cells, name);

@@ -5,6 +5,8 @@
 #include "mnet/HttpURLConnection.h"
 #include "mnet/MalformedURLException.h"
 
+#include <initializer_list>
+
 namespace MNET {
 
 URL::URL(const String& text, Exception*& err) : port(-1) {
@@ -30,6 +32,46 @@ void URL::set(const String& newProtocol, const String& newHost, int newPort, con
 
 HttpURLConnection* URL::openConnection() const {
     return new HttpURLConnection(*this);
+}
+
+String URL::forLog(const String& text) {
+    String rest = text;
+    String shown;
+    // The host part follows the scheme's "//", or a leading "//" when the scheme is left out; a "://" after the
+    // first '/', '?' or '#' belongs to the path or the query.
+    int scheme = text.indexOf(String(u"://"));
+    for (MCHAR c : {u'/', u'?', u'#'}) {
+        const int at = text.indexOf(c);
+        if (scheme >= 0 && at >= 0 && at < scheme)
+            scheme = -1;
+    }
+    if (scheme >= 0)
+        scheme += 3;
+    else if (text.startsWith(u"//"))
+        scheme = 2;
+    if (scheme >= 0) {
+        shown = text.substring(0, scheme);
+        rest = text.substring(scheme);
+        int hostEnd = rest.length();
+        for (MCHAR c : {u'/', u'?', u'#'}) {
+            const int at = rest.indexOf(c);
+            if (at >= 0 && at < hostEnd)
+                hostEnd = at;
+        }
+        String host = rest.substring(0, hostEnd);
+        int user = -1;
+        for (int i = host.indexOf(u'@'); i >= 0; i = host.indexOf(u'@', i + 1))
+            user = i;
+        shown += host.substring(user + 1);
+        rest = rest.substring(hostEnd);
+    }
+    int pathEnd = rest.length();
+    for (MCHAR c : {u'?', u'#'}) {
+        const int at = rest.indexOf(c);
+        if (at >= 0 && at < pathEnd)
+            pathEnd = at;
+    }
+    return shown + rest.substring(0, pathEnd);
 }
 
 void URL::parse(const URL* context, const String& text, Exception*& err) {

@@ -29,6 +29,10 @@ public:
     // A new connection for this URL (caller owns it), not yet connected.
     HttpURLConnection* openConnection() const;
 
+    // URL text as it may be logged: scheme, host and path, without the user part, query or fragment, which may
+    // carry passwords and identifiers. The text need not parse.
+    static String forLog(const String& text);
+
     URL& operator=(const URL&) = delete;
 
 private:

@@ -23,47 +23,6 @@ void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
 
 String number(int value) { return String(std::to_string(value).c_str()); }
 
-// The URL as scheme, host and path: no user part and no query or fragment, which may carry identifiers.
-String withoutQuery(const String& url) {
-    String rest = url;
-    String shown;
-    // The host part follows the scheme's "//", or a leading "//" when the scheme is left out; a "://" after the
-    // first '/', '?' or '#' belongs to the path or the query.
-    int scheme = url.indexOf(String(u"://"));
-    for (MCHAR c : {u'/', u'?', u'#'}) {
-        const int at = url.indexOf(c);
-        if (scheme >= 0 && at >= 0 && at < scheme)
-            scheme = -1;
-    }
-    if (scheme >= 0)
-        scheme += 3;
-    else if (url.startsWith(u"//"))
-        scheme = 2;
-    if (scheme >= 0) {
-        shown = url.substring(0, scheme);
-        rest = url.substring(scheme);
-        int hostEnd = rest.length();
-        for (MCHAR c : {u'/', u'?', u'#'}) {
-            const int at = rest.indexOf(c);
-            if (at >= 0 && at < hostEnd)
-                hostEnd = at;
-        }
-        String host = rest.substring(0, hostEnd);
-        int user = -1;
-        for (int i = host.indexOf(u'@'); i >= 0; i = host.indexOf(u'@', i + 1))
-            user = i;
-        shown += host.substring(user + 1);
-        rest = rest.substring(hostEnd);
-    }
-    int pathEnd = rest.length();
-    for (MCHAR c : {u'?', u'#'}) {
-        const int at = rest.indexOf(c);
-        if (at >= 0 && at < pathEnd)
-            pathEnd = at;
-    }
-    return shown + rest.substring(0, pathEnd);
-}
-
 } // namespace
 
 void UIHTTPRequest::Exchange::run() {
@@ -121,7 +80,7 @@ HttpURLConnection* UIHTTPRequest::create(const String& url) {
     MNET::URL parsed(url, err);
     if (err) {
         delete err;
-        logError(String(u"UIHTTPRequest::create() wrong URL ") + withoutQuery(url));
+        logError(String(u"UIHTTPRequest::create() wrong URL ") + MNET::URL::forLog(url));
         responseCode = 404;
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include "maplet/Maplet.h"
 #include "mbase/Log.h"
 #include "mbase/Properties.h"
+#include "mnet/URL.h"
 #include "mutil/MImageLib.h"
 #include "mwt/AppContext.h"
 #include "mwt/ImageResource.h"
@@ -204,7 +205,9 @@ bool MRC::loadIcon(IconStyle* icon, const MCHAR* symbolStem, const MCHAR* hotSpo
             }
         }
     } else if (!isAcceptableLogoUrl(logoUrl)) {
-        logError(String(u"logo URL refused: ") + logoUrl.substring(0, std::min(logoUrl.length(), 80)));
+        // Its user part and query may carry a password or identifiers.
+        const String shown = MNET::URL::forLog(logoUrl);
+        logError(String(u"logo URL refused: ") + shown.substring(0, std::min(shown.length(), 80)));
         result = false;
     } else {
         base = maplet ? maplet->getResourceImage(logoUrl, &iconKey, false, 1, 1) : nullptr;
@@ -247,14 +250,16 @@ bool MRC::loadIcon(IconStyle* icon, const MCHAR* symbolStem, const MCHAR* hotSpo
     // A logo is scaled with the lines; the hot spot follows the image's own factor.
     double factor = logo ? f * lineWidthFactor : f;
     // The key names everything the image depends on: the requested scale and minimum size as well.
+    String sizes;
+    sizes.append(u'|').append(symbol).append(u'|').append(getIconScaleTenths(-1.0));
+    sizes.append(u'|').append(static_cast<int>(factor * 1000.0));
     String cacheKey(iconKey);
-    cacheKey.append(logoUrl).append(u'|').append(symbol).append(u'|').append(getIconScaleTenths(-1.0));
-    cacheKey.append(u'|').append(static_cast<int>(factor * 1000.0));
+    cacheKey.append(logoUrl).append(sizes);
     Image* image = static_cast<Image*>(iconImages.get(&cacheKey));
     if (!image) {
         image = scaleImage(getIconCell(base, symbol % 10), factor);
         if (!image)
-            logError(String(u"could not get image ") + cacheKey);
+            logError(String(u"could not get image ") + iconKey + MNET::URL::forLog(logoUrl) + sizes);
         else
             iconImages.put(new String(cacheKey), image, true, true);
     }

@@ -343,6 +343,21 @@ TEST_F(MApplicationTest, WebNamesGoOnlyToAConfiguredUrlSource)
     EXPECT_EQ("https://127.0.0.1:9/panel.gif", web->names[1]);
 }
 
+// A web image that cannot be read is logged by scheme, host and path: its user part, query and fragment may carry
+// a password or identifiers.
+TEST_F(MApplicationTest, AWebImageThatFailsIsLoggedWithoutUserPartOrQuery)
+{
+    bare->setUrlSource(new GatedSource(new FileInputStreamDictionary(String(u"\\app\\skin\\"))));
+    EXPECT_EQ(nullptr, bare->getImage(String(u"http://reader:pw98765@maps.example.test/logo?key=k24680#f13579"),
+                                      nullptr, false, 0, 1, nullptr));
+    EXPECT_EQ(1, count("MApplication::loadImageFile() error loading image http://maps.example.test/logo\n"));
+    for (const char* secret : {"pw98765", "reader", "k24680", "f13579"})
+        EXPECT_EQ(0, count(secret)) << secret;
+    // A local resource name is logged as it is.
+    EXPECT_EQ(nullptr, bare->getImage(String(u"skin\\missing"), nullptr, false, 0, 1, nullptr));
+    EXPECT_EQ(1, count("MApplication::loadImageFile() error loading image skin\\missing\n"));
+}
+
 TEST_F(MApplicationTest, IniFileFillsTheStartParameters)
 {
     String fallback(u"none");

@@ -101,3 +101,21 @@ TEST(URL, CopyAndOpenConnection) {
     EXPECT_EQ(narrow(u.getProtocol()), "x");
     EXPECT_EQ(narrow(u.getFile()), "/f");
 }
+
+TEST(URL, ForLogKeepsSchemeHostAndPathOnly) {
+    struct Row {
+        const char* text;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"http://reader:pw98765@maps.example.test:8080/tiles/a.gif?s=s123#top",
+         "http://maps.example.test:8080/tiles/a.gif"},
+        {"https://a@b@maps.example.test/x", "https://maps.example.test/x"},
+        {"//reader:pw98765@maps.example.test/page", "//maps.example.test/page"},
+        {"http://maps.example.test?next=http://u:p@other.example.test/", "http://maps.example.test"},
+        {"/path?next=http://u:p@other.example.test/", "/path"},
+        {"skin\\logo", "skin\\logo"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(narrow(URL::forLog(String(row.text))), row.shown) << row.text;
+}

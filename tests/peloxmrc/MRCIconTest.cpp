@@ -281,4 +281,43 @@ TEST_F(MRCIconTest, LogoNamesOtherThanWebUrlsAreRefused)
     EXPECT_TRUE(MRC::isAcceptableLogoUrl(String(u"http://example.org/a..b/logo")));
 }
 
+// A logo's user part, query and fragment may carry a password or identifiers: a refused logo, one whose server
+// fails and one that cannot be scaled are logged by scheme, host and path.
+TEST_F(MRCIconTest, LogoUrlsAreLoggedWithoutUserPartOrQuery)
+{
+    const std::string path = root.path() + "/logo.gif";
+    ASSERT_TRUE(paintertest::writeLogo(path, 1, 1, {0xC00000}));
+    const std::string dot = readFile(path);
+    HttpPeer web([&](const std::string& request) {
+        if (HttpPeer::target(request).find("dot") == std::string::npos)
+            return std::string("HTTP/1.0 404 Not Found\r\n\r\n");
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(dot.size()) + "\r\n\r\n" + dot;
+    });
+    openMrcPanel();
+    URLInputStreamDictionary* source = new URLInputStreamDictionary;
+    source->setTimeouts(5000, 5000);
+    static_cast<MApplication*>(app)->setUrlSource(source);
+    const std::string host = "127.0.0.1:" + std::to_string(web.port());
+    const std::u16string base = u"http://127.0.0.1:" + decimal(web.port());
+    IconStyle icon;
+    // Refused for its ".." step.
+    EXPECT_FALSE(mrc()->loadIcon(&icon, nullptr, nullptr, 1,
+                                 String(u"http://reader:pw98765@example.org/a/../b?key=k24680"), 1.0, 255, 5));
+    EXPECT_NE(std::string::npos, logText().find("logo URL refused: http://example.org/a/../b\n"));
+    // The server answers 404.
+    mrc()->loadIcon(&icon, nullptr, nullptr, 1, String((base + u"/missing?key=k13579#f97531").c_str()), 1.0, 255, 5);
+    EXPECT_TRUE(within5s([&] {
+        return logText().find("error loading image http://" + host + "/missing\n") != std::string::npos;
+    }));
+    // Half a pixel on a screen of thin lines: no image.
+    mrc()->lineWidthFactor = 0.5;
+    EXPECT_TRUE(within5s([&] {
+        mrc()->loadIcon(&icon, nullptr, nullptr, 1, String((base + u"/dot?key=k86420").c_str()), 1.0, 255, 5);
+        return logText().find("could not get image") != std::string::npos;
+    }));
+    EXPECT_NE(std::string::npos, logText().find("could not get image http://" + host + "/dot"));
+    for (const char* secret : {"pw98765", "reader", "k24680", "k13579", "f97531", "k86420"})
+        EXPECT_EQ(std::string::npos, logText().find(secret)) << secret;
+}
+
 }  // namespace
