@@ -202,6 +202,7 @@ void M3DRouteControl::initSkin(MWTComponent* parentWidget, const String* skinNam
             b = plain;
         }
         if (!b) continue;
+        if (String(name).equals(u"SLIDER")) trackSlider = b;
         b->setDisabled(!String(name).equals(u"3DMODE"));
         b->listener = this;
     }
@@ -1056,6 +1057,21 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         }
     }
     return MapletComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
+
+void M3DRouteControl::animate(SkinRP* caller)
+{
+    if (markerDragging && !reachable()) {
+        markerDragging = false;
+        markerTouched = false;
+        captureState = 0;
+        freezeCanvas(false, 900);
+        repaint();
+    }
+    // Checked before the slider, which ends its own lost press unreported.
+    if (trackSlider && trackSlider->captureState != 0 && !trackSlider->reachable() && !playing && ready)
+        freezeCanvas(false, 900);
+    MapletComponent::animate(caller);
 }
 
 void M3DRouteControl::applyMode3D()
