@@ -401,6 +401,28 @@ TEST_F(M3DRouteDisplayTest, ForwardAndBackStepThroughTheFramesUnlessPlaying)
     control->stop(true);
 }
 
+// The control goes away while a button held during the flight speeds it up: the button never reports the
+// release, so the trigger step ends the speed-up, else the flight would run fast until stopped.
+TEST_F(M3DRouteDisplayTest, AControlHiddenWhileForwardIsHeldEndsTheSpeedUp)
+{
+    generateStraight(200, 2000);
+    waitReady();
+    control->start(true);
+    stylus(plat::InputEvent::STYLUS_DOWN, 100 + 10, 195 + 5 + 10);
+    ASSERT_EQ(1, control->direction);
+    panel->lock();
+    control->setVisible(false);
+    panel->unlock();
+    // The release goes to what lies below the hidden control; the trigger step notices the lost press.
+    stylus(plat::InputEvent::STYLUS_UP, 100 + 10, 195 + 5 + 10);
+    fireTrigger();
+    panel->lock();
+    control->setVisible(true);
+    panel->unlock();
+    EXPECT_EQ(0, control->direction);
+    control->stop(true);
+}
+
 TEST_F(M3DRouteDisplayTest, PositionIndicatorOnTheMapWhilePlaying)
 {
     generateStraight(200, 2000);
