@@ -675,9 +675,8 @@ int MapletPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
         return 0;
     }
     case Event::LOST_FOCUS:
-        // The release of a held arrow key now goes to the new focus owner: the key move ends here.
-        if (keyPanX == 0 && keyPanY == 0)
-            return 0;
+        // The release of a held arrow or action key now goes to the new focus owner: the key's move or zoom, the
+        // only motions the panel starts, ends here.
         keyPanX = keyPanY = 0;
         if (maplet->autoMode)
             maplet->autoMode->stop(this);

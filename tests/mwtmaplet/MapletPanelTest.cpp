@@ -722,6 +722,22 @@ TEST_F(MapletPanelTest, LosingTheFocusEndsTheMoveOfAHeldArrowKey)
     EXPECT_EQ(-1, mapPanel->keyPanX);
 }
 
+// The focus moves away while the action key is held: its release goes to the new focus owner, so the panel ends
+// the zoom when it loses the focus instead of zooming on to the end of the scale.
+TEST_F(MapletPanelTest, LosingTheFocusEndsTheZoomOfAHeldActionKey)
+{
+    openFocusedBlankMap();
+    Event action(static_cast<Object*>(nullptr), 0, Event::KEY_PRESSED, 0, 0, 0, 167, 0);
+    ASSERT_EQ(1, mapPanel->handleSkinEvent(Event::KEY_PRESSED, mapPanel, 0, 0, false, nullptr, &action));
+    ASSERT_FALSE(motion().stopping);
+    panel->lock();
+    top->flags |= MWTComponent::FOCUSABLE;
+    const bool moved = top->requestFocus();
+    panel->unlock();
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(motion().stopping);
+}
+
 TEST_F(MapletPanelTest, KeysReachTheMapOnlyWhenThePanelHasTheFocus)
 {
     openPanel();
