@@ -202,6 +202,14 @@ void MsgBox::update(Graphics& g, bool force)
 
 void MsgBox::animate(SkinRP* caller)
 {
+    blink(caller);
+    if (caller && caller == skinRP)
+        for (int i = children.size() - 1; i >= 0; --i)
+            at(children, i)->animate(caller);
+}
+
+void MsgBox::blink(SkinRP* caller)
+{
     if (!caller || caller != skinRP || !isVisible() || blinking.size() == 0)
         return;
     const bool showing = !at(blinking, blinking.size() - 1)->isVisible();

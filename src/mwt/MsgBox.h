@@ -22,7 +22,8 @@ public:
     // Draws the icon over the box's own drawing.
     void update(Graphics& g, bool force) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
-    // Blinks the blinking parts: 1 s shown, 0.3 s hidden. The box itself never slides.
+    // Blinks the blinking parts: 1 s shown, 0.3 s hidden. The box itself never slides; its children take their own
+    // steps, so that a button whose box closed on its press ends that press.
     void animate(SkinRP* caller) override;
 
     MWTComponent* pressedButton = nullptr;
@@ -39,6 +40,8 @@ public:
 
 private:
     void show(const String& key, bool showNow);
+    // The blink step of animate, while the box shows.
+    void blink(SkinRP* caller);
     // The answer to the listener: the button, and an event record carrying the description's key.
     void answer(int id, MWTComponent* button);
 };

@@ -289,6 +289,15 @@ void M3DControl::animate(SkinRP* caller)
         moved = false;
         repaint();
     }
+    if (turnButton && !turnButton->reachable()) {
+        turnButton = nullptr;
+        if (maplet && maplet->autoMode)
+            maplet->autoMode->stop(this);
+    }
+    // Checked before the sliders, which end their own lost presses unreported.
+    for (MWTComponent* slider : {tiltSlider, headingSlider})
+        if (slider && slider->captureState != 0 && !slider->reachable() && canvas)
+            canvas->freeze(false, 900, 0);
     MapletComponent::animate(caller);
 }
 
@@ -422,6 +431,7 @@ int M3DControl::handleChildEvent(int id, MWTComponent* source, int x, int y, Eve
             const int modifiers = event ? event->modifiers : 0;
             const double m = (modifiers & (Event::SHIFT_MASK | Event::CTRL_MASK | Event::META_MASK)) ? 3 : 1;
             AutoModeController3D* turns = maplet->autoMode;
+            turnButton = source;
             if (startsWith(source->name, u"ROT_RIGHT"))
                 turns->startRotation(this, 0, -0.8 * m, 500, 0);
             else if (startsWith(source->name, u"ROT_LEFT"))
@@ -433,6 +443,8 @@ int M3DControl::handleChildEvent(int id, MWTComponent* source, int x, int y, Eve
         }
         break;
     case Event::MOUSE_UP:
+        if (isTurnButton)
+            turnButton = nullptr;
         if (isTurnButton && maplet && maplet->autoMode)
             maplet->autoMode->stop(this);
         else if (isSlider && canvas)

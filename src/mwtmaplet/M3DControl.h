@@ -34,7 +34,8 @@ public:
     void setVisible(bool visible) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Hidden or disabled while pressed, the control never hears the release: the press ends unreported, and the
-    // canvas a drag froze is unfrozen.
+    // canvas a drag froze is unfrozen. So for a turn button held (its turn ends) and a slider held (the canvas its
+    // press froze is unfrozen).
     void animate(SkinRP* caller) override;
     // The tangent of angle (radians), as sine over cosine.
     static double tangent(double angle);
@@ -94,6 +95,8 @@ public:
     int quadY[4] = {};
     MWTComponent* tiltSlider = nullptr;
     MWTComponent* headingSlider = nullptr;
+    // The turn button held, until its release.
+    MWTComponent* turnButton = nullptr;
     // Owned; made at the first paint.
     Rectangle* northRect = nullptr;
     // The maplet's animator before the control put in its own; owned, deleted with the control.

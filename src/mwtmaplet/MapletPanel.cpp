@@ -588,11 +588,8 @@ int MapletPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
     switch (id) {
     case Event::MOUSE_DOWN:
         // A drag whose release never came ends here: else the canvas would stay frozen after this press.
-        if (penState == PEN_DRAGGING) {
-            canvas->freeze(false, 900, 0);
-            delete dragStartView;
-            dragStartView = nullptr;
-        }
+        if (penState == PEN_DRAGGING)
+            endPress();
         requestFocus();
         if (maplet->selectObjects(event, point.x, point.y)) {
             penState = PEN_ON_OBJECT;
@@ -678,9 +675,8 @@ int MapletPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
         return 0;
     }
     case Event::LOST_FOCUS:
-        // The release of a held arrow key now goes to the new focus owner: the key move ends here.
-        if (keyPanX == 0 && keyPanY == 0)
-            return 0;
+        // The release of a held arrow or action key now goes to the new focus owner: the key's move or zoom, the
+        // only motions the panel starts, ends here.
         keyPanX = keyPanY = 0;
         if (maplet->autoMode)
             maplet->autoMode->stop(this);
@@ -693,21 +689,12 @@ int MapletPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
 int MapletPanel::handlePenUp(const Point& point, Event* event)
 {
     const bool wasDown = penState != PEN_IDLE;
-    if (penState == PEN_DRAGGING) {
-        maplet->canvas->freeze(false, 900, 0);
-        captureState = 0;
-        penState = PEN_IDLE;
-        setPressFeedback(pressFlag);
-        delete dragStartView;
-        dragStartView = nullptr;
-        // One or two small moves still count as a click.
-        if (dragSteps > 2)
-            return 1;
-    } else if (penState == PEN_DOWN || penState == PEN_ON_OBJECT) {
-        captureState = 0;
-        penState = PEN_IDLE;
-        setPressFeedback(pressFlag);
-    }
+    const bool dragged = penState == PEN_DRAGGING;
+    if (wasDown)
+        endPress();
+    // One or two small moves still count as a click.
+    if (dragged && dragSteps > 2)
+        return 1;
     if (maplet->selectObjects(event, point.x, point.y))
         return 1;
     const bool rightButton = !event || (event->modifiers & Event::META_MASK);
@@ -722,6 +709,25 @@ int MapletPanel::handlePenUp(const Point& point, Event* event)
     if (wasDown && event && event->clickCount == 1)
         centreOn(point);
     return 0;
+}
+
+void MapletPanel::endPress()
+{
+    if (penState == PEN_DRAGGING && maplet && maplet->canvas)
+        maplet->canvas->freeze(false, 900, 0);
+    delete dragStartView;
+    dragStartView = nullptr;
+    captureState = 0;
+    penState = PEN_IDLE;
+    setPressFeedback(pressFlag);
+}
+
+void MapletPanel::animate(SkinRP* caller)
+{
+    // Else the canvas would stay frozen in a drag's quick drawing and the panel, back on show, keep the pointer.
+    if (captureState != 0 && !reachable())
+        endPress();
+    MapletComponent::animate(caller);
 }
 
 void MapletPanel::startKeyMove()

@@ -65,6 +65,8 @@ public:
     void update(Graphics& g, bool force) override;
     void setBounds(int x, int y, int w, int h) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // Hidden or disabled while pressed, the panel never hears the release: the press ends unreported.
+    void animate(SkinRP* caller) override;
     using MWTComponent::paint;
 
     // A new request when null is given; answers the request, which completes when the map is open or failed.
@@ -161,6 +163,8 @@ private:
     // The move of the held arrow keys, or a stop when none is held.
     void startKeyMove();
     int handlePenUp(const Point& point, Event* event);
+    // The press ends with the drag it made: the canvas unfrozen, the start view dropped, the pointer let go.
+    void endPress();
     int handleKeyDown(Event* event);
     // The current view centred on point, shown.
     void centreOn(const Point& point);

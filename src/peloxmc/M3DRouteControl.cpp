@@ -202,6 +202,7 @@ void M3DRouteControl::initSkin(MWTComponent* parentWidget, const String* skinNam
             b = plain;
         }
         if (!b) continue;
+        if (String(name).equals(u"SLIDER")) trackSlider = b;
         b->setDisabled(!String(name).equals(u"3DMODE"));
         b->listener = this;
     }
@@ -1027,6 +1028,7 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
             const bool forward = is(u"FORWARD");
             if (playing) {
                 direction = forward ? 1 : 2;
+                directionButton = source;
             } else if (animation) {
                 // Not playing: a step through the frames, by one with the maplet's usual history length.
                 const int by = 101 - (maplet ? maplet->historyLimit : 100);
@@ -1048,6 +1050,7 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
                 resume();
         } else if (is(u"FORWARD") || is(u"BACK")) {
             direction = 0;
+            directionButton = nullptr;
         } else if (is(u"3DMODE")) {
             mode3D = (source->flags & SELECTED) != 0;
             applyMode3D();
@@ -1056,6 +1059,25 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         }
     }
     return MapletComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
+
+void M3DRouteControl::animate(SkinRP* caller)
+{
+    if (markerDragging && !reachable()) {
+        markerDragging = false;
+        markerTouched = false;
+        captureState = 0;
+        freezeCanvas(false, 900);
+        repaint();
+    }
+    if (direction != 0 && directionButton && !directionButton->reachable()) {
+        direction = 0;
+        directionButton = nullptr;
+    }
+    // Checked before the slider, which ends its own lost press unreported.
+    if (trackSlider && trackSlider->captureState != 0 && !trackSlider->reachable() && !playing && ready)
+        freezeCanvas(false, 900);
+    MapletComponent::animate(caller);
 }
 
 void M3DRouteControl::applyMode3D()

@@ -58,6 +58,9 @@ public:
     // indicator is drawn on the canvas at pass 31.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // Hidden or disabled while the marker or the slider is dragged or a button held, the control never hears the
+    // release: the drag ends unreported, the canvas it froze is unfrozen, and a fast run ends.
+    void animate(SkinRP* caller) override;
     // The display: "T_NOROUTE" before any flight, "T_CALCULATING (n %)" while one is generated, then the height graph
     // and the marker at the current frame and the view's width.
     void paint(Graphics& g) override;
@@ -153,6 +156,8 @@ public:
     bool followHeight = true;
     // 0 normal, 1 fast forward, 2 fast back.
     int direction = 0;
+    // The button held for the fast run, until its release.
+    MWTComponent* directionButton = nullptr;
     int frame = 0;
     double startFraction = -1.0;
     int smoothedHeight = 0;
@@ -249,6 +254,8 @@ private:
     Image* graphImage = nullptr;
     // Taken out of the children (it stays a created child) and painted by the control.
     MWTComponent* marker = nullptr;
+    // The skin's slider, when it has one (a created child).
+    MWTComponent* trackSlider = nullptr;
     int markerX = 0;
     int markerY = 0;
 

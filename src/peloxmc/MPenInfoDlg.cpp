@@ -73,6 +73,13 @@ void MPenInfoDlg::close()
         ui->handleEvent(UICommand::EVENT_NEGATIVE, 0, this);
 }
 
+void MPenInfoDlg::animate(SkinRP* caller)
+{
+    if (pressed && !reachable())
+        pressed = false;
+    MCDialog::animate(caller);
+}
+
 int MPenInfoDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
     switch (id) {

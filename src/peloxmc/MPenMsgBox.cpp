@@ -229,6 +229,12 @@ void MPenMsgBox::update(Graphics& g, bool force)
 
 void MPenMsgBox::animate(SkinRP* caller)
 {
+    blink(caller);
+    MWTComponent::animate(caller);
+}
+
+void MPenMsgBox::blink(SkinRP* caller)
+{
     if (!caller || caller != skinRP || !isVisible() || blinkChildren.size() == 0)
         return;
     const bool showing = !at(blinkChildren, 0)->isVisible();

@@ -24,7 +24,8 @@ public:
     // Draws the icon at the margins over the box's own drawing.
     void update(Graphics& g, bool force) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
-    // The blink step: blinking children show for 1000 ms and hide for 300 ms. Not passed on to the children.
+    // The blink step: blinking children show for 1000 ms and hide for 300 ms. Then the children's own steps, so that
+    // a button closed with the box while pressed ends its press.
     void animate(SkinRP* caller) override;
     // Nothing to do when the box becomes the active dialog.
     virtual void activate();
@@ -47,6 +48,8 @@ public:
 private:
     // The button the box hands its focus to: the default one, else the first; null without buttons.
     MWTComponent* focusButton() const;
+    // The blink step of animate, on the box's own root panel's tick while it shows.
+    void blink(SkinRP* caller);
     // Steps of the configure event; false when the skin has no entry for key.
     bool configure(const String& key, const String* text, bool showNow);
     // The code for the command: 5 for the buttons that decline or leave, else 4.

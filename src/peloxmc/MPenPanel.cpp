@@ -917,10 +917,13 @@ void MPenPanel::setToolbarVisible(bool show, bool withMenuButton, bool disableOn
 
 int MPenPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
-    // A key held while the window goes inactive is released where the panel never hears of it: its motion ends now
-    // instead of running on with every tick.
+    // A key held while the window goes inactive, or while the focus moves away (to a dialog's field, say), is
+    // released where the panel never hears of it: its motion ends now instead of running on with every tick.
     if (id == Event::WINDOW_DEACTIVATED && keyHandler)
         keyHandler->handleSkinEvent(id, source, x, y, flag, arg, event);
+    if (id == Event::LOST_FOCUS && source == this && keyHandler &&
+        keyHandler->getMotion() != MMCKeyHandler::MOTION_NONE)
+        keyHandler->handleAction(0);
     if (id >= 400 && id <= 499) {
         if (id == KEY_PRESSED && source == this && event) {
             if (keyHandler && keyHandler->handleSkinEvent(id, source, x, y, flag, arg, event))

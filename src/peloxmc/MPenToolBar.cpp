@@ -52,8 +52,10 @@ int MPenToolBar::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
     case Event::MOUSE_DOWN:
         if (MPenPanel* pen = dynamic_cast<MPenPanel*>(panel))
             pen->showMenu(false, nullptr);
-        if (keyHandler && source && source != this && source->getName())
+        if (keyHandler && source && source != this && source->getName()) {
+            heldButton = source;
             pressed(*source->getName());
+        }
         return 1;
     case Event::MOUSE_UP:
         if (source && source != this && source->getName())
@@ -66,6 +68,14 @@ int MPenToolBar::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
     default:
         return MapletComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
     }
+}
+
+void MPenToolBar::animate(SkinRP* caller)
+{
+    // Else the key handler's tick would run the action on for good.
+    if (heldButton && !heldButton->reachable())
+        stopHeldAction();
+    MapletComponent::animate(caller);
 }
 
 void MPenToolBar::pressed(const String& name)
@@ -161,6 +171,7 @@ void MPenToolBar::select(ButtonIndex index, bool on)
 
 void MPenToolBar::stopHeldAction()
 {
+    heldButton = nullptr;
     if (keyHandler)
         keyHandler->handleAction(ACTION_STOP);
 }

@@ -121,6 +121,28 @@ TEST_F(MsgBoxTest, AStylusPressOnAButtonAnswersWithItsNameAndTheDescriptionsKey)
     EXPECT_EQ(part(u"BTN_CANCEL"), msg->pressedButton);
 }
 
+// The box answers on the press, and its listener closes it then: the button never hears the release, so the
+// trigger step ends its press, else it would look pressed and keep the pointer once the box shows again.
+TEST_F(MsgBoxTest, AButtonWhoseBoxClosesOnThePressEndsItsPress)
+{
+    showKey(u"INFO");
+    MWTComponent* ok = part(u"BTN_OK");
+    int x, y;
+    placeOf(ok, x, y);
+    x += ok->bounds.width / 2;
+    y += ok->bounds.height / 2;
+    stylus(plat::InputEvent::STYLUS_DOWN, x, y);
+    ASSERT_EQ((std::vector<Answer>{{501, true, u"BTN_OK", u"INFO"}}), answers());
+    panel->lock();
+    msg->setVisible(false);
+    panel->unlock();
+    stylus(plat::InputEvent::STYLUS_UP, x, y);
+    fireTrigger();
+    showKey(u"INFO");
+    EXPECT_EQ(0, ok->captureState);
+    EXPECT_EQ(0, ok->flags & MWTComponent::SELECTED);
+}
+
 TEST_F(MsgBoxTest, TheDefaultButtonTakesTheFocusAndArrowsMoveBetweenTheButtons)
 {
     showKey(u"ASK");

@@ -217,6 +217,60 @@ TEST_F(M3DControlTest, AControlHiddenWhileDraggedEndsThePressAndUnfreezesTheCanv
     EXPECT_EQ(1u, canvasEvents.count(8));
 }
 
+// The control goes away while a turn button or a slider of it is held: the child never reports the release, so
+// the trigger step ends what the press started, else the turn would run without end or the canvas stay frozen.
+TEST_F(M3DControlTest, AControlHiddenWhileAChildIsHeldEndsItsTurnOrUnfreezesTheCanvas)
+{
+    M3DControl* c = showControl();
+    // The tilt slider over the plate's lower part, where the stylus reaches it.
+    panel->lock();
+    c->tiltSlider->placeAt(0, 80);
+    panel->unlock();
+    auto turning = [&] {
+        maplet->autoMode->lock.lock();
+        const bool owned = maplet->autoMode->owner == c;
+        maplet->autoMode->lock.unlock();
+        return owned;
+    };
+    auto idle = [&] {
+        maplet->autoMode->lock.lock();
+        const bool done = !maplet->autoMode->owner && !maplet->autoMode->busy;
+        maplet->autoMode->lock.unlock();
+        return done;
+    };
+    struct Row {
+        const char* what;
+        int x, y;
+        bool turns;
+    };
+    // ROT_LEFT at the control's top left corner.
+    const Row rows[] = {{"tilt slider", 50, 85, false}, {"turn button", 5, 5, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t frozen = canvasEvents.count(7);
+        const size_t unfrozen = canvasEvents.count(8);
+        at(501, row.x, row.y);
+        ASSERT_EQ(row.turns, turning());
+        ASSERT_EQ(row.turns ? frozen : frozen + 1, canvasEvents.count(7));
+        panel->lock();
+        c->setVisible(false);
+        panel->unlock();
+        // The release goes to what lies below the hidden control; the trigger step notices the lost press.
+        at(502, row.x, row.y);
+        fireTrigger();
+        panel->lock();
+        c->setVisible(true);
+        panel->unlock();
+        EXPECT_FALSE(turning());
+        EXPECT_EQ(row.turns ? unfrozen : unfrozen + 1, canvasEvents.count(8));
+        // A stopped turn runs out its shortest time on the test clock.
+        ASSERT_TRUE(within5s([&] {
+            plat::TestClock::advance(100);
+            return idle();
+        }));
+    }
+}
+
 TEST_F(M3DControlTest, TheNorthLetterTurnsNorthUpAndADoubleTapResets)
 {
     M3DControl* c = showControl();

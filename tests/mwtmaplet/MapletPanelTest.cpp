@@ -456,6 +456,48 @@ TEST_F(MapletPanelTest, APressAfterADragWithoutReleaseEndsTheDrag)
     EXPECT_FALSE(frozen);
 }
 
+// The panel goes away while the map is dragged: it never hears the release, so the trigger step ends the drag,
+// else the canvas would stay frozen in the drag's quick drawing and the panel, back on show, would keep the pointer.
+TEST_F(MapletPanelTest, APanelHiddenOrDisabledWhileDraggedEndsTheDrag)
+{
+    openPanel();
+    showBlankMap();
+    settle();
+    struct Row {
+        const char* what;
+        bool hide;
+    };
+    const Row rows[] = {{"hidden", true}, {"disabled", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int x0 = 100, y0 = 80;
+        rightButton(plat::MSG_RBUTTONDOWN, x0, y0, true);
+        rightButton(plat::MSG_MOUSEMOVE, x0 + 5, y0 + 3, true);
+        rightButton(plat::MSG_MOUSEMOVE, x0 + 20, y0 + 10, true);
+        ASSERT_EQ(MapletPanel::PEN_DRAGGING, mapPanel->penState);
+        panel->lock();
+        if (row.hide)
+            mapPanel->setVisible(false);
+        else
+            mapPanel->setDisabled(true);
+        panel->unlock();
+        rightButton(plat::MSG_RBUTTONUP, x0 + 20, y0 + 10, false);
+        fireTrigger();
+        panel->lock();
+        mapPanel->setVisible(true);
+        mapPanel->setDisabled(false);
+        panel->unlock();
+        settle();
+        EXPECT_EQ(0, mapPanel->captureState);
+        EXPECT_EQ(MapletPanel::PEN_IDLE, mapPanel->penState);
+        EXPECT_EQ(nullptr, mapPanel->dragStartView);
+        canvas()->lock.lock();
+        const bool frozen = canvas()->frozen;
+        canvas()->lock.unlock();
+        EXPECT_FALSE(frozen);
+    }
+}
+
 struct DragRow {
     const char* name;
     int moves;
@@ -678,6 +720,22 @@ TEST_F(MapletPanelTest, LosingTheFocusEndsTheMoveOfAHeldArrowKey)
     mapPanel->handleSkinEvent(Event::KEY_PRESSED, mapPanel, 0, 0, false, nullptr, &left);
     EXPECT_EQ(0, mapPanel->keyPanY);
     EXPECT_EQ(-1, mapPanel->keyPanX);
+}
+
+// The focus moves away while the action key is held: its release goes to the new focus owner, so the panel ends
+// the zoom when it loses the focus instead of zooming on to the end of the scale.
+TEST_F(MapletPanelTest, LosingTheFocusEndsTheZoomOfAHeldActionKey)
+{
+    openFocusedBlankMap();
+    Event action(static_cast<Object*>(nullptr), 0, Event::KEY_PRESSED, 0, 0, 0, 167, 0);
+    ASSERT_EQ(1, mapPanel->handleSkinEvent(Event::KEY_PRESSED, mapPanel, 0, 0, false, nullptr, &action));
+    ASSERT_FALSE(motion().stopping);
+    panel->lock();
+    top->flags |= MWTComponent::FOCUSABLE;
+    const bool moved = top->requestFocus();
+    panel->unlock();
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(motion().stopping);
 }
 
 TEST_F(MapletPanelTest, KeysReachTheMapOnlyWhenThePanelHasTheFocus)

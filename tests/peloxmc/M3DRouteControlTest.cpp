@@ -549,6 +549,38 @@ TEST_F(M3DRouteControlTest, SliderPicksTheSamePartOfTheFlight)
     }
 }
 
+// The control goes away while its slider is dragged: the slider never reports the release, so the trigger step
+// unfreezes the canvas the drag froze, else the map would stay in its quick drawing.
+TEST_F(M3DRouteControlTest, AControlHiddenWhileItsSliderIsDraggedUnfreezesTheCanvas)
+{
+    generateStraight(200);
+    waitReady();
+    int x, y;
+    placeOf(child(u"SLIDER"), x, y);
+    plat::GdiRect r;
+    ASSERT_TRUE(plat::getWindowRect(panel->getWindowHandle(), r));
+    x += r.left + mapPanel->bounds.x;
+    y += r.top + mapPanel->bounds.y + 5;
+    const size_t frozen = canvasEvents.count(7);
+    const size_t unfrozen = canvasEvents.count(8);
+    plat::injectStylus(plat::InputEvent::STYLUS_DOWN, x + 20, y);
+    plat::injectStylus(plat::InputEvent::STYLUS_MOVE, x + 40, y);
+    pump();
+    ASSERT_EQ(frozen + 1, canvasEvents.count(7));
+    panel->lock();
+    control->setVisible(false);
+    panel->unlock();
+    // The release goes to what lies below the hidden control; the trigger step notices the lost press.
+    plat::injectStylus(plat::InputEvent::STYLUS_UP, x + 40, y);
+    pump();
+    fireTrigger();
+    panel->lock();
+    control->setVisible(true);
+    panel->unlock();
+    EXPECT_EQ(unfrozen + 1, canvasEvents.count(8));
+    EXPECT_EQ(0, child(u"SLIDER")->captureState);
+}
+
 TEST_F(M3DRouteControlTest, StartButtonPlaysAndPauses)
 {
     generateStraight(50);

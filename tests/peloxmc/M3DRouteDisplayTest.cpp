@@ -326,6 +326,35 @@ TEST_F(M3DRouteDisplayTest, MarkerDraggedByTheStylusPicksFrameAndHeight)
     EXPECT_EQ(MARKER, colourAt(DX + DW / 2 - 12 + 2 + 5, DY + marker->bounds.y + 2 + 5));
 }
 
+// The control goes away while its marker is dragged: it never hears the release, so the trigger step ends the
+// drag, else the canvas the drag froze would stay frozen and the control, back on show, would keep the pointer.
+TEST_F(M3DRouteDisplayTest, AControlHiddenWhileItsMarkerIsDraggedEndsTheDrag)
+{
+    generateStraight(200, 2000);
+    waitReady();
+    MapTransform* view = canvas->getMapView();
+    view->setZoomPercent(0);
+    ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    MWTComponent* marker = control->getMarker();
+    const size_t unfrozen = canvasEvents.count(8);
+    stylus(plat::InputEvent::STYLUS_MOVE, DX + marker->bounds.x + 12, DY + marker->bounds.y + 7);
+    stylus(plat::InputEvent::STYLUS_DOWN, DX + marker->bounds.x + 12, DY + marker->bounds.y + 7);
+    stylus(plat::InputEvent::STYLUS_MOVE, DX + DW / 2, DY + DH / 4);
+    ASSERT_NE(0, control->captureState);
+    panel->lock();
+    control->setVisible(false);
+    panel->unlock();
+    // The release goes to what lies below the hidden control; the trigger step notices the lost press.
+    stylus(plat::InputEvent::STYLUS_UP, DX + DW / 2, DY + DH / 4);
+    fireTrigger();
+    panel->lock();
+    control->setVisible(true);
+    panel->unlock();
+    EXPECT_FALSE(control->markerDragging);
+    EXPECT_EQ(0, control->captureState);
+    EXPECT_EQ(unfrozen + 1, canvasEvents.count(8));
+}
+
 TEST_F(M3DRouteDisplayTest, PressOnTheDisplayMovesTheFlight)
 {
     generateStraight(200, 2000);
@@ -368,6 +397,28 @@ TEST_F(M3DRouteDisplayTest, ForwardAndBackStepThroughTheFramesUnlessPlaying)
     EXPECT_EQ(1, control->direction);
     EXPECT_EQ(50, control->getFrame());
     control->handleSkinEvent(502, forward, 0, 0, false, nullptr, nullptr);
+    EXPECT_EQ(0, control->direction);
+    control->stop(true);
+}
+
+// The control goes away while a button held during the flight speeds it up: the button never reports the
+// release, so the trigger step ends the speed-up, else the flight would run fast until stopped.
+TEST_F(M3DRouteDisplayTest, AControlHiddenWhileForwardIsHeldEndsTheSpeedUp)
+{
+    generateStraight(200, 2000);
+    waitReady();
+    control->start(true);
+    stylus(plat::InputEvent::STYLUS_DOWN, 100 + 10, 195 + 5 + 10);
+    ASSERT_EQ(1, control->direction);
+    panel->lock();
+    control->setVisible(false);
+    panel->unlock();
+    // The release goes to what lies below the hidden control; the trigger step notices the lost press.
+    stylus(plat::InputEvent::STYLUS_UP, 100 + 10, 195 + 5 + 10);
+    fireTrigger();
+    panel->lock();
+    control->setVisible(true);
+    panel->unlock();
     EXPECT_EQ(0, control->direction);
     control->stop(true);
 }

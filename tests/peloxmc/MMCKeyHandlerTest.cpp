@@ -322,4 +322,24 @@ TEST_F(MMCKeyHandlerTest, WindowLeftWhileAKeyIsHeldEndsTheMotion)
     ASSERT_TRUE(stopAndSettle());
 }
 
+// The focus moves away while a key is held (a dialog opens, say): the key goes up at the new focus owner, which
+// may keep it, so the panel ends the motion when it loses the focus.
+TEST_F(MMCKeyHandlerTest, FocusLostWhileAKeyIsHeldEndsTheMotion)
+{
+    open(false);
+    press(VK_UP);
+    ASSERT_EQ(MMCKeyHandler::MOTION_SCROLL, handler->getMotion());
+    panel->lock();
+    top->flags |= MWTComponent::FOCUSABLE;
+    const bool moved = top->requestFocus();
+    panel->unlock();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
+    // The panel's ticks do not start it again.
+    handler->tick();
+    EXPECT_EQ(MMCKeyHandler::MOTION_NONE, handler->getMotion());
+    release(VK_UP);
+    ASSERT_TRUE(stopAndSettle());
+}
+
 } // namespace

@@ -174,6 +174,34 @@ TEST_F(MPenInfoDlgTest, ATapOnThePageClosesItAPressFromElsewhereDoesNot)
     EXPECT_EQ(nullptr, pen()->getTopDlg());
 }
 
+// Another dialog covers the page while it is pressed: the page never hears the release, so the trigger step ends
+// the press, else a press from elsewhere released on the page, once it shows again, would close it.
+TEST_F(MPenInfoDlgTest, APageCoveredWhilePressedForgetsThePress)
+{
+    MPenInfoDlg* dlg = about(u"pro");
+    ASSERT_NE(nullptr, dlg);
+    stylus(plat::InputEvent::STYLUS_DOWN, panelX(dlg, 170), panelY(dlg, 130));
+    ASSERT_TRUE(dlg->isPressed());
+    panel->lock();
+    auto* command = new UIShowDialog(pen());
+    MWTComponent* cover = pen()->createDlg(command, String(u"BARE_DLG"));
+    panel->unlock();
+    ASSERT_NE(nullptr, cover);
+    ASSERT_FALSE(dlg->isVisible());
+    stylus(plat::InputEvent::STYLUS_UP, panelX(dlg, 170), panelY(dlg, 130));
+    fireTrigger();
+    panel->lock();
+    pen()->closeDlg(cover, true);
+    panel->unlock();
+    show();
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->isPressed());
+    // Pressed on the map beside the page, released on it: the page stays.
+    stylus(plat::InputEvent::STYLUS_DOWN, 4, 154);
+    stylus(plat::InputEvent::STYLUS_UP, panelX(dlg, 90), panelY(dlg, 130));
+    EXPECT_EQ(dlg, pen()->getTopDlg());
+}
+
 // Any key closes the page and gives the keys back to the map.
 TEST_F(MPenInfoDlgTest, AnyKeyClosesThePage)
 {

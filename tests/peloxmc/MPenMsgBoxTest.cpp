@@ -172,6 +172,25 @@ TEST_F(MPenMsgBoxTest, EachButtonSendsItsCodeWithItsNameAndTheBox)
     }
 }
 
+// The box is closed while one of its buttons is pressed: the button never hears the release, so the trigger step
+// ends its press, else it would look pressed and keep the pointer once the box shows again.
+TEST_F(MPenMsgBoxTest, AButtonPressedWhileTheBoxIsClosedEndsItsPress)
+{
+    ASSERT_EQ(1, configure(u"PLAIN"));
+    MWTComponent* ok = part(u"BTN_OK");
+    down(ok, ok->bounds.width / 2, ok->bounds.height / 2);
+    ASSERT_NE(0, ok->captureState);
+    panel->lock();
+    msg->setVisible(false);
+    panel->unlock();
+    up(ok, ok->bounds.width / 2, ok->bounds.height / 2);
+    fireTrigger();
+    ASSERT_EQ(1, configure(u"PLAIN"));
+    EXPECT_EQ(0, ok->captureState);
+    EXPECT_EQ(0, ok->flags & MWTComponent::SELECTED);
+    EXPECT_TRUE(command.reports.empty());
+}
+
 TEST_F(MPenMsgBoxTest, AnUnknownEntryIsLoggedAndLeavesOnlyTheBaseChildren)
 {
     ASSERT_EQ(1, configure(u"ASK"));

@@ -248,6 +248,35 @@ TEST_F(MPenToolBarTest, HeldButtonsRunTheKeyHandlersActionsUntilTheRelease)
     }
 }
 
+// The toolbar goes away while a held button is pressed: the button never reports its release, so the held action
+// ends once the trigger step finds the button out of reach, and the key handler's tick does not start it again.
+TEST_F(MPenToolBarTest, AHeldActionEndsWhenTheToolbarGoesAwayDuringThePress)
+{
+    showBlankMap();
+    struct Row {
+        const char* what;
+        bool disableOnly;
+    };
+    const Row rows[] = {{"hidden", false}, {"disabled", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        press("ZOOMIN");
+        ASSERT_EQ(MMCKeyHandler::MOTION_ZOOM, keys->getMotion());
+        panel->lock();
+        pen()->setToolbarVisible(false, false, row.disableOnly);
+        panel->unlock();
+        // The release goes to what lies at that place now.
+        release("ZOOMIN");
+        fireTrigger();
+        keys->tick();
+        EXPECT_EQ(MMCKeyHandler::MOTION_NONE, keys->getMotion());
+        panel->lock();
+        pen()->setToolbarVisible(true, true, false);
+        panel->unlock();
+        show();
+    }
+}
+
 TEST_F(MPenToolBarTest, WithoutKeyHandlerAPressOnlyClosesTheMenu)
 {
     toolbar->setKeyHandler(nullptr);
