@@ -77,15 +77,7 @@ MApplication::~MApplication()
     leaveTrigger();
     // Loads still queued are completed as failed; the running one ends when it finds the queue closed.
     resourceLock.lock();
-    while (loadQueue.size() > 0) {
-        MsgPipeCommand* c = loadQueue.pop();
-        LoadJob* job = reinterpret_cast<LoadJob*>(c->arg1);
-        finishLoad(job->key, job->pending, nullptr, 0);
-        job->pending->release();
-        delete job->suffix;
-        delete job;
-        delete c;
-    }
+    failQueuedLoads();
     loadQueue.close();
     resourceLock.unlock();
     reapLoaders(true);
@@ -277,8 +269,18 @@ ImageResource* MApplication::getImage(const String& name, const String* suffix, 
         if (runningLoaders < maxLoaders) {
             ++runningLoaders;
             Thread* loader = new Thread(&loaderEntry, String(u"RESLOADER"));
-            loaders.push_back(loader);
             loader->start();
+            // A loader that runs needs this lock before it can end: one not running now was never made.
+            if (loader->isAlive()) {
+                loaders.push_back(loader);
+            } else {
+                --runningLoaders;
+                delete loader;
+                logError(String(u"MApplication::getImage() no loader thread"));
+                // Without a loader the queued loads would wait for ever, and every reader of their names with them.
+                if (runningLoaders == 0)
+                    failQueuedLoads();
+            }
         }
         resourceLock.unlock();
         return nullptr;
@@ -398,6 +400,19 @@ bool MApplication::finishLoad(const String& name, Request* pending, ImageResourc
     }
     resourceLock.unlock();
     return true;
+}
+
+void MApplication::failQueuedLoads()
+{
+    while (loadQueue.size() > 0) {
+        MsgPipeCommand* c = loadQueue.pop();
+        LoadJob* job = reinterpret_cast<LoadJob*>(c->arg1);
+        finishLoad(job->key, job->pending, nullptr, 0);
+        job->pending->release();
+        delete job->suffix;
+        delete job;
+        delete c;
+    }
 }
 
 ImageResource* MApplication::loadImageFile(const String& name, const String* suffix, int cells)

@@ -105,6 +105,8 @@ private:
     // every request waiting on it with image; each waiting request is one use of the image, ownUses more are added.
     // False, only the own uses added, when the load was ended already.
     bool finishLoad(const String& name, Request* pending, ImageResource* image, int ownUses);
+    // Under the lock: completes every queued load as failed.
+    void failQueuedLoads();
     // Deletes the finished loader threads; with wait, all of them after they end.
     void reapLoaders(bool wait);
     // The loader loop itself.

@@ -189,7 +189,13 @@ void Session::runDispatch() {
     if (keepAliveThread)
         keepAliveThread->start();
     readerThread->start();
+    // A reader that runs needs this lock before it can end; one the system did not make never ends the wait below.
+    const bool noReader = !readerThread->isAlive();
+    if (noReader)
+        readerStatus = -1;
     threadLock.unlock();
+    if (noReader)
+        logError(String("Session: connection failed: no reader thread"));
     while (readerStatus.load() > 0)
         Thread::sleep(READER_POLL_MS);
     if (readerStatus.load() < 0)

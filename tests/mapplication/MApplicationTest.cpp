@@ -16,6 +16,7 @@
 #include "mutil/Request.h"
 #include "mwt/ImageResource.h"
 #include "mzip/ZipInputStreamDictionary.h"
+#include "platform/os/Threads.h"
 #include "support/SkinAppRuntime.h"
 
 namespace {
@@ -240,6 +241,24 @@ TEST_F(MApplicationTest, ASynchronousRequestWaitsForThePendingLoadOfItsName)
     bare->releaseImage(got);
     bare->releaseImage(got);
     async->release();
+}
+
+// The system makes no loader thread: the queued load fails its request instead of waiting for a loader that never
+// comes (a synchronous read of the same name would wait with it), and the next load gets a loader again.
+TEST_F(MApplicationTest, ALoadWhoseLoaderCannotBeMadeFailsAndTheNextLoadRuns)
+{
+    Request* first = new Request;
+    plat::failNextThreadCreation(11);
+    EXPECT_EQ(nullptr, bare->getImage(String(u"skin\\panel"), nullptr, false, 0, 1, first));
+    ASSERT_TRUE(first->waitProcessed(5000));
+    EXPECT_EQ(-1, first->status);
+    Request* second = new Request;
+    EXPECT_EQ(nullptr, bare->getImage(String(u"skin\\panel"), nullptr, false, 0, 1, second));
+    ASSERT_TRUE(second->waitProcessed(5000));
+    EXPECT_EQ(0, second->status);
+    bare->releaseImage(reinterpret_cast<ImageResource*>(second->userData[0]));
+    first->release();
+    second->release();
 }
 
 TEST_F(MApplicationTest, AMissingImageFailsItsRequestAndIsLoggedOnce)

@@ -899,6 +899,33 @@ TEST_F(SessionTest, ASessionWhoseThreadCannotBeMadeFailsItsConnectionAtOnce) {
     EXPECT_EQ(Session::STATE_FAILED, session->getState());
 }
 
+// The service greets, but the system makes no thread to read its answers: the connection fails, since nothing else
+// would ever end the attempt and a stop waits for that end.
+TEST_F(SessionTest, AConnectionWhoseReaderCannotBeMadeFails) {
+    std::atomic<bool> greet{false};
+    LoopbackPeer service([&greet](int fd) {
+        if (within5s([&greet] { return greet.load(); }))
+            LoopbackPeer::writeAll(fd, std::string("\x7F\xEB", 2));
+        LoopbackPeer::readAll(fd);
+    });
+    session = new Session(String("127.0.0.1"), service.port(), false, nullptr);
+    session->mode = Session::MODE_PLAIN;
+    client = MSession::create(session);
+    session->start();
+    // The connection's own thread is running once the service has accepted: the next thread made is the reader.
+    ASSERT_TRUE(within5s([&] { return service.accepted() == 1; }));
+    plat::failNextThreadCreation(11);
+    greet = true;
+    Request* connect = session->getConnectRequest();
+    const bool ended = connect->waitProcessed(5000);
+    // Without the end the teardown's stop would wait for ever.
+    if (!ended)
+        connect->setProcessed(Session::STATE_STOPPED, session);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Session::STATE_BROKEN, connect->status);
+    EXPECT_EQ(Session::STATE_BROKEN, session->getState());
+}
+
 TEST_F(SessionTest, StoppingWhileTheServiceNeverGreetsEndsTheAttempt) {
     LoopbackPeer silent([](int fd) { LoopbackPeer::readAll(fd); });
     session = new Session(String("127.0.0.1"), silent.port(), false, nullptr);
