@@ -429,7 +429,9 @@ void MultiPainter::labelLines()
     LayerAttributes* a = current;
     String text;
     while ((object = cursor->next())) {
-        if (skipObject() || view->mapToScreenLength(object->width + object->height) < minLabelSize)
+        // A map record's box may span most of the int range both across and down: the sum stops at its end.
+        if (skipObject() ||
+            view->mapToScreenLength(Math::clampToInt((int64_t)object->width + object->height)) < minLabelSize)
             continue;
         getObjectInfo(2, object, text);
         if (text.length() > 0)

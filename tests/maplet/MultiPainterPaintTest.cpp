@@ -543,3 +543,30 @@ TEST_F(MultiPainterPaintTest, WithoutSymbolStripsPointsAreLeftOut)
 }
 
 }  // namespace
+
+// A street from a map answer whose points run far beyond the map on both axes: its box spans more than the int range
+// across and down together. The label pass weighs it like any other long line.
+TEST_F(MultiPainterPaintTest, ALineSpanningMoreThanTheIntRangeAcrossAndDownIsLabelled)
+{
+    // Format 36: four-byte x and y steps.
+    std::string record;
+    maptest::put32(record, 16);
+    record += std::string(16, '\0');
+    maptest::putCount(record, 3);
+    record += static_cast<char>(36);
+    const Points line = {{-(1 << 30) + 1, 2600}, {(1 << 30) - 1, 2600}, {(1 << 30) - 1, 1 << 30}};
+    maptest::put32(record, line[0].first);
+    maptest::put32(record, line[0].second);
+    for (size_t i = 1; i < line.size(); i++) {
+        maptest::put32(record, line[i].first - line[i - 1].first);
+        maptest::put32(record, line[i].second - line[i - 1].second);
+    }
+    addRecord(map, I_STREETS, record + nameAndInt("Long Road", 0));
+    ASSERT_EQ(show(), 0);
+    savePng("town-long-road.png");
+    auto left = screenOf(600, 2600), right = screenOf(3500, 2600);
+    EXPECT_GT(textLike(colour(STREETS, 6), left.first, left.second - 8, right.first, right.second + 8), 20);
+    auto laneTop = screenOf(1024, 300), laneBottom = screenOf(1024, 3800);
+    EXPECT_GT(textLike(colour(STREETS, 6), laneTop.first - 6, laneTop.second, laneTop.first + 6, laneBottom.second), 20)
+        << "Mill Lane's name as before";
+}
