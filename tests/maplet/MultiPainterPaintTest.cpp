@@ -4,13 +4,17 @@
 // saved as PNG under the build folder and checked at named places.
 #include "PainterTestSupport.h"
 
+#include <climits>
+#include <cstring>
 #include <mutex>
 #include <set>
 
 #include "mapengine/LabelGrid.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/MapView.h"
+#include "mapengine/ObjectStore.h"
 #include "mapengine/VLKObject.h"
+#include "mbase/Memory.h"
 #include "mutil/Listener.h"
 
 using namespace paintertest;
@@ -569,4 +573,30 @@ TEST_F(MultiPainterPaintTest, ALineSpanningMoreThanTheIntRangeAcrossAndDownIsLab
     auto laneTop = screenOf(1024, 300), laneBottom = screenOf(1024, 3800);
     EXPECT_GT(textLike(colour(STREETS, 6), laneTop.first - 6, laneTop.second, laneTop.first + 6, laneBottom.second), 20)
         << "Mill Lane's name as before";
+}
+
+// A map kept on the device gives back its records from the store file as they were written there: the store checks
+// their layout, not their boxes. A park whose box runs from its corner past the int range across is still found
+// where it lies.
+TEST_F(MultiPainterPaintTest, AStoredAreaWhoseBoxRunsPastTheIntRangeIsFoundWhereItLies)
+{
+    std::string record =
+        maptest::lineRecord(30, {{400, 400}, {700, 400}, {700, 700}, {400, 700}, {400, 400}}, nameAttribute("Moor"));
+    std::string box;
+    for (int v : {400, 400, INT_MAX - 1, 300})
+        maptest::put32(box, v);
+    record.replace(4, 16, box);
+    unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(record.size()));
+    memcpy(copy, record.data(), record.size());
+    map->storeLock.lock();
+    map->store->put(I_PARKS, copy, (int)record.size(), map->store->computeKey(400, 400, INT_MAX - 1, 300, I_PARKS));
+    map->storeLock.unlock();
+    map->mapLock.lock();
+    map->storeLock.lock();
+    map->store->commit();
+    map->storeLock.unlock();
+    map->mapLock.unlock();
+    ASSERT_EQ(show(), 0);
+    EXPECT_EQ(hitsAt(600, 600), std::set<int>({30}));
+    EXPECT_EQ(hitsAt(1400, 1400), std::set<int>({1})) << "the park beside it as before";
 }
