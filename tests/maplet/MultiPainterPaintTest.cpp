@@ -14,6 +14,7 @@
 #include "mapengine/MapView.h"
 #include "mapengine/ObjectStore.h"
 #include "mapengine/VLKObject.h"
+#include "mawt/Rectangle.h"
 #include "mbase/Memory.h"
 #include "mutil/Listener.h"
 
@@ -177,6 +178,43 @@ protected:
         canvas->lock.lock();
         painter->antiAliasing = on;
         canvas->lock.unlock();
+    }
+    // A line record whose steps take four bytes each way (format 36), for points far apart; zero box.
+    static std::string wideLineRecord(int id, const Points& points, const std::string& attributes)
+    {
+        std::string record;
+        maptest::put32(record, id);
+        record += std::string(16, '\0');
+        maptest::putCount(record, (int)points.size());
+        record += static_cast<char>(36);
+        maptest::put32(record, points[0].first);
+        maptest::put32(record, points[0].second);
+        for (size_t i = 1; i < points.size(); i++) {
+            maptest::put32(record, points[i].first - points[i - 1].first);
+            maptest::put32(record, points[i].second - points[i - 1].second);
+        }
+        return record + attributes;
+    }
+    // A park as the store file of a map kept on the device gives it back: its box as written there (anchor at the
+    // ring's first point, the extent given), not worked out from its points.
+    void storeArea(int id, const Points& ring, const std::string& name, int width, int height)
+    {
+        std::string record = wideLineRecord(id, ring, nameAttribute(name));
+        std::string box;
+        for (int v : {ring[0].first, ring[0].second, width, height})
+            maptest::put32(box, v);
+        record.replace(4, 16, box);
+        unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(record.size()));
+        memcpy(copy, record.data(), record.size());
+        const int key = map->store->computeKey(ring[0].first, ring[0].second, width, height, I_PARKS);
+        map->storeLock.lock();
+        map->store->put(I_PARKS, copy, (int)record.size(), key);
+        map->storeLock.unlock();
+        map->mapLock.lock();
+        map->storeLock.lock();
+        map->store->commit();
+        map->storeLock.unlock();
+        map->mapLock.unlock();
     }
     LayerAttributes* attributes(int layerIndex) { return painter->attributesOf(map->layers[layerIndex]); }
     static uint32_t colour(int layer, int index) { return layerColour(layer, index); }
@@ -552,20 +590,9 @@ TEST_F(MultiPainterPaintTest, WithoutSymbolStripsPointsAreLeftOut)
 // across and down together. The label pass weighs it like any other long line.
 TEST_F(MultiPainterPaintTest, ALineSpanningMoreThanTheIntRangeAcrossAndDownIsLabelled)
 {
-    // Format 36: four-byte x and y steps.
-    std::string record;
-    maptest::put32(record, 16);
-    record += std::string(16, '\0');
-    maptest::putCount(record, 3);
-    record += static_cast<char>(36);
-    const Points line = {{-(1 << 30) + 1, 2600}, {(1 << 30) - 1, 2600}, {(1 << 30) - 1, 1 << 30}};
-    maptest::put32(record, line[0].first);
-    maptest::put32(record, line[0].second);
-    for (size_t i = 1; i < line.size(); i++) {
-        maptest::put32(record, line[i].first - line[i - 1].first);
-        maptest::put32(record, line[i].second - line[i - 1].second);
-    }
-    addRecord(map, I_STREETS, record + nameAndInt("Long Road", 0));
+    addRecord(map, I_STREETS,
+              wideLineRecord(16, {{-(1 << 30) + 1, 2600}, {(1 << 30) - 1, 2600}, {(1 << 30) - 1, 1 << 30}},
+                             nameAndInt("Long Road", 0)));
     ASSERT_EQ(show(), 0);
     savePng("town-long-road.png");
     auto left = screenOf(600, 2600), right = screenOf(3500, 2600);
@@ -580,23 +607,22 @@ TEST_F(MultiPainterPaintTest, ALineSpanningMoreThanTheIntRangeAcrossAndDownIsLab
 // where it lies.
 TEST_F(MultiPainterPaintTest, AStoredAreaWhoseBoxRunsPastTheIntRangeIsFoundWhereItLies)
 {
-    std::string record =
-        maptest::lineRecord(30, {{400, 400}, {700, 400}, {700, 700}, {400, 700}, {400, 400}}, nameAttribute("Moor"));
-    std::string box;
-    for (int v : {400, 400, INT_MAX - 1, 300})
-        maptest::put32(box, v);
-    record.replace(4, 16, box);
-    unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(record.size()));
-    memcpy(copy, record.data(), record.size());
-    map->storeLock.lock();
-    map->store->put(I_PARKS, copy, (int)record.size(), map->store->computeKey(400, 400, INT_MAX - 1, 300, I_PARKS));
-    map->storeLock.unlock();
-    map->mapLock.lock();
-    map->storeLock.lock();
-    map->store->commit();
-    map->storeLock.unlock();
-    map->mapLock.unlock();
+    storeArea(30, {{400, 400}, {700, 400}, {700, 700}, {400, 700}, {400, 400}}, "Moor", INT_MAX - 1, 300);
     ASSERT_EQ(show(), 0);
     EXPECT_EQ(hitsAt(600, 600), std::set<int>({30}));
     EXPECT_EQ(hitsAt(1400, 1400), std::set<int>({1})) << "the park beside it as before";
+}
+
+// Such a park, half the int range across and down, seen on a map whose served extent spans the whole range and
+// zoomed out to all of it: its name is written inside it.
+TEST_F(MultiPainterPaintTest, AStoredAreaWhoseBoxRunsPastTheIntRangeIsNamedOnAMapZoomedOutToTheWholeRange)
+{
+    const int side = 1 << 30;
+    storeArea(30, {{400, 400}, {side, 400}, {side, side}, {400, side}, {400, 400}}, "Moor", INT_MAX - 1, side);
+    Rectangle whole(0, 0, INT_MAX, INT_MAX);
+    canvas->accessMapBounds(true, &whole);
+    ASSERT_EQ(show(INT_MAX / 2, INT_MAX / 2, INT_MAX, INT_MAX), 0);
+    savePng("town-whole-range.png");
+    auto a = screenOf(400, 400), b = screenOf(side, side);
+    EXPECT_GT(textLike(colour(PARKS, 4), a.first, a.second, b.first, b.second), 20);
 }
