@@ -2,6 +2,7 @@
 // the level dispatch, hit tests and the objects' info texts.
 #include "maplet/MultiPainter.h"
 
+#include <cstdint>
 #include <new>
 
 #include "mapengine/LabelGrid.h"
@@ -337,7 +338,8 @@ bool MultiPainter::pickObjects(VLKObjectCursor* c, MapTransform* v, int lvl, int
                 return false;
             }
         } else if (layer->type == AREA_TYPE) {
-            if (mx < o->x || my < o->y || mx > o->x + o->width || my > o->y + o->height)
+            // A box read back from a store file may run past the int range: its far sides are taken in 64 bits.
+            if (mx < o->x || my < o->y || mx > (int64_t)o->x + o->width || my > (int64_t)o->y + o->height)
                 continue;
             points.count = v->fetchGeometry(o, 3, 0, points);
             if (pointInPolygon(points.x, points.y, points.count, mx, my)) {

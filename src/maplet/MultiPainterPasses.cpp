@@ -200,7 +200,9 @@ void MultiPainter::labelAreas()
             continue;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         view->mapToScreen(object->x, object->y, 0, x0, y0);
-        view->mapToScreen(object->x + object->width, object->y + object->height, 0, x1, y1);
+        // A box read back from a store file may run past the int range: its far corner stops at the int limits.
+        view->mapToScreen(Math::clampToInt((int64_t)object->x + object->width),
+                          Math::clampToInt((int64_t)object->y + object->height), 0, x1, y1);
         int left = Math::max(Math::min(x0, x1), 0), right = Math::min(Math::max(x0, x1), screenRect.width);
         int top = Math::max(Math::min(y0, y1), 0), bottom = Math::min(Math::max(y0, y1), screenRect.height);
         int cx = (left + right) / 2, cy = (top + bottom) / 2;
@@ -429,7 +431,9 @@ void MultiPainter::labelLines()
     LayerAttributes* a = current;
     String text;
     while ((object = cursor->next())) {
-        if (skipObject() || view->mapToScreenLength(object->width + object->height) < minLabelSize)
+        // A map record's box may span most of the int range both across and down: the sum stops at its end.
+        if (skipObject() ||
+            view->mapToScreenLength(Math::clampToInt((int64_t)object->width + object->height)) < minLabelSize)
             continue;
         getObjectInfo(2, object, text);
         if (text.length() > 0)

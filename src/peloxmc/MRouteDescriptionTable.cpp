@@ -247,7 +247,8 @@ void MRouteDescriptionTable::layout(int w, int h)
 {
     if (w > 0 && w != lastWidth) {
         lastWidth = w;
-        const int rest = (w - column0Width - column2Skin) * 10 / std::max(charWidth, 1);
+        // Column widths from the skin may lie anywhere in the int range: the room left is reckoned in 64 bits.
+        const int64_t rest = ((int64_t)w - column0Width - column2Skin) * 10 / std::max(charWidth, 1);
         column2Width = rest < MIN_TEXT_CHARACTERS ? 0 : column2Skin;
         buildDescriptions();
     }

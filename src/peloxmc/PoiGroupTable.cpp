@@ -1,10 +1,13 @@
 // The check-box table of the point-of-interest groups.
 #include "peloxmc/PoiGroupTable.h"
 
+#include <cstdint>
+
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mutil/MImageLib.h"
 #include "mwt/AppContext.h"
 #include "mwt/ImageResource.h"
@@ -272,8 +275,9 @@ void PoiGroupTable::update(Graphics& g, bool force)
                 item->image->drawRegion(item, &g, x + (cell->bounds.width - item->width) / 2,
                                         y + (cell->bounds.height - item->height) / 2, OPAQUE);
             else if (!item && empty && skinImage)
-                skinImage->drawRegion(empty, &g, x + (cell->bounds.width - empty->width) / 2,
-                                      y + (cell->bounds.height - empty->height) / 2, OPAQUE);
+                // The skin's sizes may lie anywhere in the int range: the place is reckoned in 64 bits.
+                skinImage->drawRegion(empty, &g, Math::clampToInt(x + ((int64_t)cell->bounds.width - empty->width) / 2),
+                                      Math::clampToInt(y + ((int64_t)cell->bounds.height - empty->height) / 2), OPAQUE);
             g.resetClip();
             g.clipRect(saved);
         }

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mutil/Request.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/RoutePlan.h"
@@ -201,7 +203,10 @@ int UIProximitySearch::search()
         const int cy = map->worldToY(query->latitude * 60.0);
         const int halfW = map->rasterWidth / 2;
         const int halfH = map->rasterHeight / 2;
-        const double half = map->getDistance(cx - halfW, cy - halfH, cx + halfW, cy + halfH) / 2.0;
+        // A centre on the edge of a map whose served extent reaches the int ends: the corners stop there.
+        const int left = Math::clampToInt(int64_t(cx) - halfW), top = Math::clampToInt(int64_t(cy) - halfH);
+        const int right = Math::clampToInt(int64_t(cx) + halfW), bottom = Math::clampToInt(int64_t(cy) + halfH);
+        const double half = map->getDistance(left, top, right, bottom) / 2.0;
         const int radius = half >= INT_MAX ? INT_MAX : static_cast<int>(half);
         query->radius = std::max(radius, MAP_WINDOW_MIN_RADIUS);
     } else if (query->radius < MIN_RADIUS) {

@@ -4,13 +4,18 @@
 // saved as PNG under the build folder and checked at named places.
 #include "PainterTestSupport.h"
 
+#include <climits>
+#include <cstring>
 #include <mutex>
 #include <set>
 
 #include "mapengine/LabelGrid.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/MapView.h"
+#include "mapengine/ObjectStore.h"
 #include "mapengine/VLKObject.h"
+#include "mawt/Rectangle.h"
+#include "mbase/Memory.h"
 #include "mutil/Listener.h"
 
 using namespace paintertest;
@@ -173,6 +178,43 @@ protected:
         canvas->lock.lock();
         painter->antiAliasing = on;
         canvas->lock.unlock();
+    }
+    // A line record whose steps take four bytes each way (format 36), for points far apart; zero box.
+    static std::string wideLineRecord(int id, const Points& points, const std::string& attributes)
+    {
+        std::string record;
+        maptest::put32(record, id);
+        record += std::string(16, '\0');
+        maptest::putCount(record, (int)points.size());
+        record += static_cast<char>(36);
+        maptest::put32(record, points[0].first);
+        maptest::put32(record, points[0].second);
+        for (size_t i = 1; i < points.size(); i++) {
+            maptest::put32(record, points[i].first - points[i - 1].first);
+            maptest::put32(record, points[i].second - points[i - 1].second);
+        }
+        return record + attributes;
+    }
+    // A park as the store file of a map kept on the device gives it back: its box as written there (anchor at the
+    // ring's first point, the extent given), not worked out from its points.
+    void storeArea(int id, const Points& ring, const std::string& name, int width, int height)
+    {
+        std::string record = wideLineRecord(id, ring, nameAttribute(name));
+        std::string box;
+        for (int v : {ring[0].first, ring[0].second, width, height})
+            maptest::put32(box, v);
+        record.replace(4, 16, box);
+        unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(record.size()));
+        memcpy(copy, record.data(), record.size());
+        const int key = map->store->computeKey(ring[0].first, ring[0].second, width, height, I_PARKS);
+        map->storeLock.lock();
+        map->store->put(I_PARKS, copy, (int)record.size(), key);
+        map->storeLock.unlock();
+        map->mapLock.lock();
+        map->storeLock.lock();
+        map->store->commit();
+        map->storeLock.unlock();
+        map->mapLock.unlock();
     }
     LayerAttributes* attributes(int layerIndex) { return painter->attributesOf(map->layers[layerIndex]); }
     static uint32_t colour(int layer, int index) { return layerColour(layer, index); }
@@ -543,3 +585,44 @@ TEST_F(MultiPainterPaintTest, WithoutSymbolStripsPointsAreLeftOut)
 }
 
 }  // namespace
+
+// A street from a map answer whose points run far beyond the map on both axes: its box spans more than the int range
+// across and down together. The label pass weighs it like any other long line.
+TEST_F(MultiPainterPaintTest, ALineSpanningMoreThanTheIntRangeAcrossAndDownIsLabelled)
+{
+    addRecord(map, I_STREETS,
+              wideLineRecord(16, {{-(1 << 30) + 1, 2600}, {(1 << 30) - 1, 2600}, {(1 << 30) - 1, 1 << 30}},
+                             nameAndInt("Long Road", 0)));
+    ASSERT_EQ(show(), 0);
+    savePng("town-long-road.png");
+    auto left = screenOf(600, 2600), right = screenOf(3500, 2600);
+    EXPECT_GT(textLike(colour(STREETS, 6), left.first, left.second - 8, right.first, right.second + 8), 20);
+    auto laneTop = screenOf(1024, 300), laneBottom = screenOf(1024, 3800);
+    EXPECT_GT(textLike(colour(STREETS, 6), laneTop.first - 6, laneTop.second, laneTop.first + 6, laneBottom.second), 20)
+        << "Mill Lane's name as before";
+}
+
+// A map kept on the device gives back its records from the store file as they were written there: the store checks
+// their layout, not their boxes. A park whose box runs from its corner past the int range across is still found
+// where it lies.
+TEST_F(MultiPainterPaintTest, AStoredAreaWhoseBoxRunsPastTheIntRangeIsFoundWhereItLies)
+{
+    storeArea(30, {{400, 400}, {700, 400}, {700, 700}, {400, 700}, {400, 400}}, "Moor", INT_MAX - 1, 300);
+    ASSERT_EQ(show(), 0);
+    EXPECT_EQ(hitsAt(600, 600), std::set<int>({30}));
+    EXPECT_EQ(hitsAt(1400, 1400), std::set<int>({1})) << "the park beside it as before";
+}
+
+// Such a park, half the int range across and down, seen on a map whose served extent spans the whole range and
+// zoomed out to all of it: its name is written inside it.
+TEST_F(MultiPainterPaintTest, AStoredAreaWhoseBoxRunsPastTheIntRangeIsNamedOnAMapZoomedOutToTheWholeRange)
+{
+    const int side = 1 << 30;
+    storeArea(30, {{400, 400}, {side, 400}, {side, side}, {400, side}, {400, 400}}, "Moor", INT_MAX - 1, side);
+    Rectangle whole(0, 0, INT_MAX, INT_MAX);
+    canvas->accessMapBounds(true, &whole);
+    ASSERT_EQ(show(INT_MAX / 2, INT_MAX / 2, INT_MAX, INT_MAX), 0);
+    savePng("town-whole-range.png");
+    auto a = screenOf(400, 400), b = screenOf(side, side);
+    EXPECT_GT(textLike(colour(PARKS, 4), a.first, a.second, b.first, b.second), 20);
+}

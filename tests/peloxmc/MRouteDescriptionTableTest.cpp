@@ -249,6 +249,27 @@ TEST_F(MRouteDescriptionTableTest, TheDistanceColumnHidesWhenTheTextColumnHoldsF
     EXPECT_EQ(60, table->getColumnsWidth(0, 2, 1));
 }
 
+// A skin whose distance column is as wide as an int goes: it leaves the text no room and is hidden.
+class WidestDistanceColumnTest : public MRouteDescriptionTableTest {
+protected:
+    void SetUp() override
+    {
+        RouteMapFixture::SetUp();
+        std::string skin = TABLE_SKIN;
+        const std::string column = "RTABLE_PIXELWIDTH_COL2=60";
+        skin.replace(skin.find(column), column.size(), "RTABLE_PIXELWIDTH_COL2=2147483647");
+        openClientPanel(skin);
+        showBlankMap();
+    }
+};
+
+TEST_F(WidestDistanceColumnTest, TheDistanceColumnHides)
+{
+    route();
+    makeTable(199, 60);
+    EXPECT_EQ(0, table->getColumnsWidth(0, 2, 1));
+}
+
 TEST_F(MRouteDescriptionTableTest, WithoutARouteTheTableStaysEmpty)
 {
     makeTable(200, 60);

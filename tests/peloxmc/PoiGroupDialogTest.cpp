@@ -464,3 +464,24 @@ TEST_F(PoiGroupScreenTest, CheckedAndUncheckedRowsAndTheSymbolCells)
     EXPECT_EQ(ORANGE, at(136 + 10, 40 + 10)) << "Shop's id that is no number";
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_POIGROUPS_PNG", root.file("poigroups.png")));
 }
+
+// A skin whose empty image has sizes at the ends of the int range: the table is drawn as before and the empty cells
+// show nothing of that image.
+TEST_F(PoiGroupScreenTest, AnEmptyImageOfSizesAtTheIntLimitsLeavesTheRestOfTheTable)
+{
+    std::string skin = DIALOG_SKIN;
+    const std::string empty = "R_LIST_RESULTS_EMPTY_S0=56,0,8,8";
+    skin.replace(skin.find(empty), empty.size(), "R_LIST_RESULTS_EMPTY_S0=56,0,-2147483648,-2147483648");
+    root.write("app/skins/test/poidlg.prop", skin);
+    RecordingCommand command(pen());
+    MPenPoiGroupDlg* dlg = openGroups(&command);
+    ASSERT_NE(nullptr, dlg);
+    PoiGroupTable* table = tableOf(dlg);
+    ASSERT_TRUE(symbolsShown(table));
+    show();
+    const int bodyX = table->body->bounds.x, bodyY = table->body->bounds.y;
+    auto at = [&](int x, int y) { return colourAt(bodyX + x, bodyY + y); };
+    EXPECT_EQ(BLUE, at(8, 10)) << "checked: Food";
+    EXPECT_EQ(LIME, at(116 + 10, 10)) << "symbol 5 of Food";
+    EXPECT_NE(ORANGE, at(156 + 10, 10)) << "no empty image";
+}

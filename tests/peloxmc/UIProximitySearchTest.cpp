@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -15,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "mawt/Rectangle.h"
 #include "mbase/ByteArrayInputStream.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/RoutePlan.h"
+#include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "mwt/ComboBox.h"
@@ -28,6 +31,7 @@
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIBookmark.h"
 #include "peloxmc/UIProximitySearch.h"
+#include "mutil/Request.h"
 #include "mwt/Label.h"
 #include "SearchPanelFixture.h"
 
@@ -390,6 +394,27 @@ TEST_F(UIProximitySearchTest, APlaceBecomesRoutePointsAndCentresTheMap)
         delete view;
         return there;
     }));
+}
+
+// A map whose extent in the service's answer reaches the end of the int range, looked at on its east edge: the
+// window search still goes out with at least its least radius.
+TEST_F(UIProximitySearchTest, AWindowSearchOnTheEdgeOfAMapReachingTheIntEndAsksTheService)
+{
+    start("");
+    Rectangle bounds(0, 0, INT_MAX, INT_MAX);
+    canvas()->accessMapBounds(true, &bounds);
+    MapTransform* view = canvas()->getMapView();
+    ASSERT_NE(nullptr, view);
+    view->setCenter(INT_MAX - 1, INT_MAX - 1);
+    Request* drawn = canvas()->setMapView(view, nullptr, new Request());
+    ASSERT_NE(nullptr, drawn);
+    drawn->waitProcessed(5000);
+    drawn->release();
+    answerWith({});
+    search(PSInputPanel::KIND_MAP_WINDOW);
+    const vorlinkpeer::Value* request = searchRecord();
+    ASSERT_NE(nullptr, request);
+    EXPECT_GE(std::stoi(request->fields.at(3).text), 200000);
 }
 
 TEST_F(UIProximitySearchTest, OfflineTheSearchConnectsFirstAndADeclinedConnectionEndsIt)
