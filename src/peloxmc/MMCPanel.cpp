@@ -467,6 +467,24 @@ void MMCPanel::pauseDataRequests()
     dataPaused = true;
 }
 
+bool MMCPanel::resumeDataRequests(MapDataController* controller)
+{
+    if (!controller || !dataPaused.exchange(false))
+        return false;
+    controller->setMode(pausedMode, false);
+    return true;
+}
+
+void MMCPanel::setOffline(bool flag)
+{
+    offline = flag;
+    // A declined reconnection tells the panel nothing else: without this the map would ask for no area again. The
+    // view shown is asked for afresh, from the device.
+    MapDataController* controller = flag ? dataController() : nullptr;
+    if (resumeDataRequests(controller))
+        controller->setMode(controller->getMode(), true);
+}
+
 void MMCPanel::showUpdateInfo(bool ok)
 {
     if (!ok)
@@ -476,8 +494,7 @@ void MMCPanel::showUpdateInfo(bool ok)
     if (!controller)
         return;
     // The map is attached (or the connection is over): the requests paused for it go on as before.
-    if (dataPaused.exchange(false))
-        controller->setMode(pausedMode, false);
+    resumeDataRequests(controller);
     // The pending request is dropped and the view asked for afresh; the pause flag ends as it was.
     const int old = controller->setMode(0, true);
     controller->setMode(old, false);

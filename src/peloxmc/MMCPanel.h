@@ -93,7 +93,8 @@ public:
     ServiceContext* getServiceContext() override { return serviceContext; }
     MapletPanel* getMapPanel() override { return this; }
     bool isOffline() override { return offline.load(); }
-    void setOffline(bool flag) override { offline = flag; }
+    // Working offline ends a pause of the map's data requests: no session will take the map.
+    void setOffline(bool flag) override;
     PeloxClient* getClient() override { return client.load(); }
     void setClient(PeloxClient* newClient) override;
     // The connection's outcome: showUpdateInfo.
@@ -284,8 +285,11 @@ protected:
     const String* parameter(const MCHAR* key);
     // The data controller of the canvas's map, or null.
     MapDataController* dataController();
-    // Stops the map's data requests until showUpdateInfo, while a new session is set up for the map on the canvas.
+    // Stops the map's data requests until showUpdateInfo or offline work, while a new session is set up for the map
+    // on the canvas.
     void pauseDataRequests();
+    // Lets paused data requests go on with the controller's mode before the pause; false when none were paused.
+    bool resumeDataRequests(MapDataController* controller);
     // Reports the visible area to the map remote control once the interval has passed (online, with a map).
     virtual void updateMrcView();
     // Makes the command of kind for this panel; null for a kind this build has no command for.

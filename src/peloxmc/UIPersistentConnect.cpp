@@ -250,6 +250,9 @@ int UIPersistentConnect::completed(Request* done) {
         return enter(clientState == PeloxClient::STATE_REFUSED ? INACTIVITY : ASK_AFTER_FAILURE);
     }
     case ATTACH_MAP: {
+        // A refused open or a session that ended meanwhile leaves the map unattached: no connection.
+        if (status != 0)
+            return enter(ASK_AFTER_FAILURE);
         Maplet* maplet = mapPanel()->maplet;
         maplet->lock.lock();
         MapEventListener* painter = maplet->painter;

@@ -128,6 +128,25 @@ TEST_F(MMCPanelTest, LostSessionIsReconnectedOnce)
     EXPECT_EQ(Session::STATE_OK, mapPanel->sessionHolder->getSession()->getState());
 }
 
+// The reconnection after a lost session is declined: the map goes on offline, its data asked for as before (from
+// the device), not held back for an attachment that will not come.
+TEST_F(MMCPanelTest, DeclinedReconnectionLeavesTheMapsDataRequestsGoing)
+{
+    start();
+    connectPanel();
+    ASSERT_TRUE(pumpUntil([&] { return mapPanel->maplet->canvas->getMapEntry(0) != nullptr; }));
+    MapDataController* controller =
+        dynamic_cast<MapDataController*>(mapPanel->maplet->canvas->getMapEntry(0)->controller);
+    ASSERT_NE(nullptr, controller);
+    const int mode = controller->getMode();
+    peers.back()->closeConnection();
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->isOpen(u"CONNECT"); }));
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_NO"));
+    pump();
+    EXPECT_FALSE(panel_()->isOnline());
+    EXPECT_EQ(mode, controller->getMode()) << describe();
+}
+
 TEST_F(MMCPanelTest, ReconnectIsLeftOutWhenItCannotHelp)
 {
     struct Row {

@@ -159,6 +159,38 @@ TEST_F(UIPersistentConnectTest, LostSessionIsConnectedOnceMore)
     caller->release();
 }
 
+// The session goes while the device's map is being attached to it: that is no connection. The question comes
+// again, the panel hears of no opened session, and the caller hears 0 once the user declines.
+TEST_F(UIPersistentConnectTest, SessionLostWhileAttachingTheStoredMapIsNoConnection)
+{
+    UIPersistentConnect* first = new UIPersistentConnect(panel_(), nullptr, nullptr, nullptr);
+    first->connect(true, false, false);
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->openedSoFar().size() == 1; }));
+    ASSERT_TRUE(mapShown());
+    service.holdAreas(true);
+    peers.back()->closeConnection();
+    servePeer();
+    // The attaching open reaches the service, which leaves it unanswered.
+    service.holdDescriptions(true);
+    Request* caller = new Request();
+    UIPersistentConnect* again = new UIPersistentConnect(panel_(), nullptr, nullptr, caller);
+    again->connect(true, true, false);
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+    ASSERT_TRUE(pumpUntil([&] { return service.openCount() == 2; }));
+    peers.back()->closeConnection();
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed() || panel_()->isOpen(u"CONNECT"); }));
+    EXPECT_FALSE(caller->isProcessed());
+    EXPECT_TRUE(panel_()->isOpen(u"CONNECT"));
+    EXPECT_EQ((std::vector<bool>{true}), panel_()->openedSoFar());
+    if (panel_()->isOpen(u"CONNECT"))
+        ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_NO"));
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed(); }));
+    EXPECT_EQ(0, caller->status);
+    service.holdDescriptions(false);
+    service.holdAreas(false);
+    caller->release();
+}
+
 TEST_F(UIPersistentConnectTest, DecliningWithoutStoredMapShowsNoPmapThenShutsDown)
 {
     Request* caller = new Request();
