@@ -20,6 +20,7 @@
 #include "peloxmrc/RecordFields.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
+#include "protocol/MSession.h"
 #include "protocol/ProtocolClassIds.h"
 #include "protocol/Session.h"
 
@@ -92,6 +93,8 @@ void PELOXRouteObject::withdraw(Request* request)
         holder->lock.lock();
     if (Session* session = holder ? holder->getSession() : nullptr)
         session->cancelRequest(request);
+    // An answer the session handed over after the listener went: no notification took it.
+    MCLIENT::MSession::freeLeftRecord(request);
     if (!request->isProcessed())
         request->setProcessed(0, nullptr);
     if (holder)

@@ -21,11 +21,15 @@
 #include "mawt/Graphics.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
+#include "maplet/SessionHolder.h"
+#include "mbase/Thread.h"
+#include "mutil/Request.h"
 #include "mwt/ClassFactory.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RouteCoordinates.h"
 #include "pelox/RoutingService.h"
 #include "peloxmrc/PeloxMrcClassIds.h"
+#include "support/BlockedThread.h"
 #include "support/ScreenWindow.h"
 
 namespace {
@@ -325,6 +329,61 @@ TEST_F(RouteOnPanelTest, ARemovedObjectLeavesItsFetch)
     ASSERT_TRUE(within5s([&] { return mrc()->getObjectCount() == 0; }));
     // Closing the session ends every request it holds.
     mapPanel->sessionHolder->close();
+}
+
+// A route object removed while its fetch is answered: the removal has stopped listening to the fetch and waits for
+// the session holder's lock when the answer comes, so the object no longer takes it. The answer record is freed all
+// the same.
+TEST_F(RouteOnPanelTest, AnAnswerThatComesWhileTheObjectIsRemovedIsFreed)
+{
+    start(eastward());
+    // The fetch is answered only once the test lets it go (or after 5 s at the latest).
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    // Shared with the script, which the service may still run after the test body.
+    auto gate = std::make_shared<Gate>();
+    const std::vector<Leg> legs = eastward();
+    service.onCall("PeloxRouting", "fetchRoute", [gate, legs](const mapservice::GenericCall& call) {
+        std::unique_lock<std::mutex> held(gate->lock);
+        gate->opened.wait_for(held, std::chrono::seconds(5), [&] { return gate->open; });
+        return routeReply(call, legs);
+    });
+    declare(u"trip", u"R-7");
+    ASSERT_TRUE(within5s([&] { return fetches().size() == 1; }));
+    PELOXRouteObject* trip = route(u"trip");
+    ASSERT_NE(nullptr, trip);
+    trip->mgLock.lock();
+    Request* fetch = trip->pendingRequest;
+    if (fetch)
+        fetch->addRef();
+    trip->mgLock.unlock();
+    ASSERT_NE(nullptr, fetch);
+    ASSERT_TRUE(settleCanvas());
+    SessionHolder* holder = mapPanel->sessionHolder;
+    holder->lock.lock();
+    std::atomic<uint32_t> tid{0};
+    std::thread remover([&] {
+        tid = Thread::currentThreadID();
+        const MCHAR* ids[] = {u"trip"};
+        mrc()->removeMapObjects(ids, 1);
+    });
+    const bool waiting = within5s([&] { return tid.load() != 0 && blockedOnALock(tid.load()); });
+    {
+        std::lock_guard<std::mutex> held(gate->lock);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    const bool answered = fetch->waitProcessed(5000);
+    holder->lock.unlock();
+    remover.join();
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(0, mrc()->getObjectCount());
+    EXPECT_EQ(nullptr, fetch->result) << "the answer record was left on the fetch of the removed object";
+    fetch->release();
 }
 
 // The route is drawn in its colour: blue by default, at the route's middle (the centre of the view that frames

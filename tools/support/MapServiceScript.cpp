@@ -468,6 +468,8 @@ void MapServiceScript::answerCall(Peer& peer, const Frame& f) {
         answerrecords::serviceEnvelope(utf16(call.service), utf16(call.method), reply.response, responseName);
     if (reply.shortEnvelope)
         envelope.resize(6);
+    if (reply.emptyEnvelope)
+        envelope.clear();
     peer.answer(answerrecords::genericAnswer(name, call.requestId, reply.serviceFound, envelope));
 }
 

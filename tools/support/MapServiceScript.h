@@ -111,6 +111,8 @@ struct Reply {
     bool serviceFound = true;
     // Six fields only: the response is left out.
     bool shortEnvelope = false;
+    // No fields at all: a record without the envelope.
+    bool emptyEnvelope = false;
 };
 using CallScript = std::function<Reply(const GenericCall&)>;
 

@@ -400,8 +400,15 @@ int TilesComponent::notification(ListenerSupport* source, MWORD w1, MWORD w2, MW
         }
         return 0;
     }
-    if (!record || record->getFieldCount() == 0)
+    if (!record)
         return 0;
+    if (record->getFieldCount() == 0) {
+        // No answer: the call waits for another. The record is the component's all the same, as no one else frees it
+        // (a stop of the session puts itself in its place).
+        request->result = nullptr;
+        delete record;
+        return 0;
+    }
     if (!providerRequest.compare_exchange_strong(request, nullptr))
         return 0;
     request->setListener(this, false);

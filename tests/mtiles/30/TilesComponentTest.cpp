@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "TilesPanelFixture.h"
+#include "maplet/SessionHolder.h"
 #include "mtiles/30/HttpTileSource.h"
 #include "mtiles/30/MemoryTileCache.h"
 #include "mtiles/30/Tile.h"
 #include "mtiles/30/TileKey.h"
 #include "mtiles/30/TileMemoryMonitor.h"
+#include "mutil/Request.h"
+#include "protocol/MGenericDescriptor.h"
+#include "protocol/MSession.h"
+#include "protocol/VLKNamedRecord.h"
 
 class TilesComponentTest : public TilesPanelFixture {};
 
@@ -278,4 +283,50 @@ TEST_F(TilesComponentTest, DestroyedMidDownloadEndsTheWorkerAndTheFileCacheThrea
     EXPECT_GT(threadCount(), before) << "the worker and the component's trigger run";
     closePanel();
     EXPECT_TRUE(within5s([&] { return threadCount() <= before; }));
+}
+
+// An image provider answer that is a record without fields is no answer: the component waits for another, and the
+// record it did not take is freed all the same.
+TEST_F(TilesComponentTest, AProviderAnswerWithoutFieldsIsFreed)
+{
+    openWithServer();
+    startTiles();
+    service.onCall("PeloxTileService", "getImageProvider", [](const mapservice::GenericCall&) {
+        mapservice::Reply reply;
+        reply.emptyEnvelope = true;
+        return reply;
+    });
+    service.onCall("PeloxTileService", "ping", [](const mapservice::GenericCall&) {
+        mapservice::Reply reply;
+        reply.response = answerrecords::record(u"response", {});
+        return reply;
+    });
+    showBlankMap();
+    ASSERT_TRUE(within5s([&] {
+        for (const mapservice::GenericCall& c : service.calls())
+            if (c.method == "getImageProvider")
+                return true;
+        return false;
+    }));
+    // Answers come in order: once a later call is answered, the provider's answer has been delivered.
+    MGenericDescriptor* fields = new MGenericDescriptor();
+    for (const char16_t* name : {u"CustomerID", u"ClientID", u"RequestID", u"AuthenticationKey", u"service", u"method"})
+        fields->addField(name, MGenericDescriptor::STRING, nullptr);
+    VLKNamedRecord* ping = new VLKNamedRecord(String(u"24"), fields, true);
+    ping->setSTRING(4, String(u"PeloxTileService"));
+    ping->setSTRING(5, String(u"ping"));
+    Request* later = new Request();
+    SessionHolder* holder = mapPanel->sessionHolder;
+    holder->lock.lock();
+    MCLIENT::MSession* client = holder->getClient();
+    if (client)
+        client->sendGenericRequest(ping, later, true);
+    holder->lock.unlock();
+    ASSERT_NE(nullptr, client);
+    const bool answered = later->waitProcessed(5000);
+    MCLIENT::MSession::freeLeftRecord(later);
+    later->release();
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(tiles()->isProviderAnswered());
+    // The session ends the provider call, which still waits for its answer, as the panel closes.
 }
