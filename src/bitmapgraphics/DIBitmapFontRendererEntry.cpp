@@ -15,10 +15,9 @@
 #include "mbase/DataInputStream.h"
 #include "mbase/DataOutputStream.h"
 #include "mbase/File.h"
-#include "mbase/FileOutputStream.h"
 #include "mbase/IOException.h"
 #include "mbase/Log.h"
-#include "platform/fs/FileSystem.h"
+#include "mbase/WholeFile.h"
 
 namespace MDIG {
 
@@ -378,29 +377,9 @@ void DIBitmapFontRendererEntry::saveToDirectory(const String* directory, DIBitma
     File* parent = directory ? new File(*directory) : nullptr;
     File file(parent, fileName);
     delete parent;
-    // Written beside the glyph file and moved over it whole: a save the disc cannot take must not leave the old
-    // file cut short, which would load without an error and lack glyphs.
-    const String path = file.getPath();
-    const String temporary = path + u".tmp";
-    Exception* failed = nullptr;
-    {
-        FileOutputStream out(temporary, failed);
-        if (!failed)
-            renderer->write(&out, failed);
-        Exception* closeError = nullptr;
-        if (out.isOpen())
-            out.close(closeError);
-        if (!failed)
-            failed = closeError;
-        else
-            delete closeError;
-    }
-    if (!failed && plat::replaceFile(temporary.c_str(), path.c_str()) != 0)
-        failed = new IOException(String(u"cannot replace ") + path);
-    if (!failed)
-        return;
-    File(temporary).deleteFile();
-    error = failed;
+    // Written whole or not at all: a glyph file cut short would load without an error and lack glyphs.
+    WholeFile::write(
+        file.getPath(), [renderer](OutputStream* out, Exception*& failed) { renderer->write(out, failed); }, error);
 }
 
 }

@@ -8,7 +8,7 @@
 #include "mbase/String.h"
 #include "mbase/System.h"
 #include "peloxmc/MMCBookmarks.h"
-#include "peloxmc/WholeFile.h"
+#include "mbase/WholeFile.h"
 
 namespace {
 

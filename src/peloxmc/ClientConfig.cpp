@@ -10,7 +10,7 @@
 #include "mbase/Log.h"
 #include "mbase/Registry.h"
 #include "mbase/System.h"
-#include "peloxmc/WholeFile.h"
+#include "mbase/WholeFile.h"
 
 namespace {
 

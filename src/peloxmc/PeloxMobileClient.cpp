@@ -23,7 +23,7 @@
 #include "peloxmc/DictionaryProperties.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MapRegion.h"
-#include "peloxmc/WholeFile.h"
+#include "mbase/WholeFile.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/os/Module.h"
 #include "platform/os/Process.h"

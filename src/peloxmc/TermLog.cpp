@@ -8,7 +8,7 @@
 #include "mbase/OutputStream.h"
 #include "mbase/String.h"
 #include "mbase/System.h"
-#include "peloxmc/WholeFile.h"
+#include "mbase/WholeFile.h"
 
 namespace {
 

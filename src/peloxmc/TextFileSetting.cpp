@@ -8,7 +8,7 @@
 #include "mbase/System.h"
 #include "mwt/MWTComponent.h"
 #include "mwt/TextField.h"
-#include "peloxmc/WholeFile.h"
+#include "mbase/WholeFile.h"
 
 namespace {
 constexpr int LOG_ERROR = 4;

@@ -1,5 +1,5 @@
 // Writes a user file whole through a temporary file and an atomic replace.
-#include "peloxmc/WholeFile.h"
+#include "mbase/WholeFile.h"
 
 #include "mbase/Exception.h"
 #include "mbase/File.h"
