@@ -98,6 +98,19 @@ protected:
         delete v;
         return z;
     }
+    // A zoom of percent set on the canvas elsewhere; once drawn and shown, the thumb of zoom stands where that zoom
+    // lies along the track (percent times ten of 1000 along its points).
+    void expectThumbFollowsZoomSetElsewhere(ZoomSlider* zoom, double percent)
+    {
+        MapTransform* v = canvas->getMapView();
+        v->setZoomPercent(percent);
+        showView(v);
+        pump();
+        show();
+        const int highest = zoom->track.npoints - 1;
+        const int index = (int)(zoomNow() * 10) * highest / 1000;
+        EXPECT_EQ(zoom->track.ypoints[index] - 4, zoom->thumb->bounds.y);
+    }
     // Stylus on the track of the slider standing at x, at index i.
     void press(int sliderX, int i) { send(501, sliderX + 10, 20 + i); }
     void dragTo(int sliderX, int i) { send(506, sliderX + 10, 20 + i); }
@@ -160,15 +173,7 @@ TEST_F(MapSliderTest, AZoomChangedElsewhereMovesTheThumbOnTheUIThread)
         std::lock_guard<std::mutex> hold(zoom->mutex);
         zoom->placedOn.clear();
     }
-    MapTransform* v = canvas->getMapView();
-    v->setZoomPercent(30);
-    showView(v);
-    pump();
-    show();
-    // Percent times ten of 1000 along the track's points.
-    const int highest = zoom->track.npoints - 1;
-    const int index = (int)(zoomNow() * 10) * highest / 1000;
-    EXPECT_EQ(zoom->track.ypoints[index] - 4, zoom->thumb->bounds.y);
+    expectThumbFollowsZoomSetElsewhere(zoom, 30);
     std::lock_guard<std::mutex> hold(zoom->mutex);
     ASSERT_FALSE(zoom->placedOn.empty());
     for (uint32_t thread : zoom->placedOn)
@@ -271,14 +276,7 @@ TEST_F(MapSliderTest, ASliderHiddenWhileDraggedEndsTheDragAndUnfreezesTheCanvas)
         EXPECT_EQ(unfrozen + 1, canvasEvents.count(8));
     }
     // Back on show, the zoom thumb follows a zoom changed elsewhere again.
-    MapTransform* v = canvas->getMapView();
-    v->setZoomPercent(80);
-    showView(v);
-    pump();
-    show();
-    const int highest = zoom->track.npoints - 1;
-    const int index = (int)(zoomNow() * 10) * highest / 1000;
-    EXPECT_EQ(zoom->track.ypoints[index] - 4, zoom->thumb->bounds.y);
+    expectThumbFollowsZoomSetElsewhere(zoom, 80);
 }
 
 } // namespace

@@ -534,17 +534,37 @@ template <class F> bool returnsWhileTheClockMoves(Latch& gate, F give)
     return gaveUp;
 }
 
+// A call whose answer has begun for caller's request and stopped at gate; the gate opens at the end at the latest.
+class StuckCallTest : public ServiceCallTest {
+protected:
+    void SetUp() override
+    {
+        ServiceCallTest::SetUp();
+        connect();
+        answerFindsWith(u"Quay");
+        stuck = new StuckCall(mapPanel->sessionHolder, client, gate);
+        caller = new Request();
+        stuck->call(caller, 1.0, 2.0);
+        ASSERT_TRUE(within5s([&] { return stuck->entered.load(); }));
+    }
+    void TearDown() override
+    {
+        gate.open();
+        delete stuck;
+        if (caller)
+            caller->release();
+        ServiceCallTest::TearDown();
+    }
+
+    Latch gate;
+    Request* caller = nullptr;
+    StuckCall* stuck = nullptr;
+};
+
 // A cancel waits for an answer on another thread only so long: one that does not end no longer holds it, the
 // caller's request ends as cancelled and the cancel tells that the answer may still use the call.
-TEST_F(ServiceCallTest, ACancelGivesUpOnAnAnswerThatDoesNotEnd)
+TEST_F(StuckCallTest, ACancelGivesUpOnAnAnswerThatDoesNotEnd)
 {
-    connect();
-    answerFindsWith(u"Quay");
-    Latch gate;
-    StuckCall* stuck = new StuckCall(mapPanel->sessionHolder, client, gate);
-    Request* caller = new Request();
-    stuck->call(caller, 1.0, 2.0);
-    ASSERT_TRUE(within5s([&] { return stuck->entered.load(); }));
     bool ended = true;
     const bool gaveUp = returnsWhileTheClockMoves(gate, [&] { ended = stuck->cancel(); });
     EXPECT_TRUE(gaveUp) << "the cancel waited without end for an answer that does not end";
@@ -553,21 +573,12 @@ TEST_F(ServiceCallTest, ACancelGivesUpOnAnAnswerThatDoesNotEnd)
     EXPECT_EQ(ServiceRequestHandler::STATUS_CANCELLED, caller->status);
     // Once the answer has ended, a cancel waits for nothing.
     EXPECT_TRUE(stuck->cancel());
-    delete stuck;
-    caller->release();
 }
 
 // An owner letting go of a call whose answer does not end keeps the call for that answer, which goes on with it
 // once it is let go (the sanitizers see a use of a freed call).
-TEST_F(ServiceCallTest, AnOwnerKeepsACallWhoseAnswerDoesNotEnd)
+TEST_F(StuckCallTest, AnOwnerKeepsACallWhoseAnswerDoesNotEnd)
 {
-    connect();
-    answerFindsWith(u"Quay");
-    Latch gate;
-    StuckCall* stuck = new StuckCall(mapPanel->sessionHolder, client, gate);
-    Request* caller = new Request();
-    stuck->call(caller, 1.0, 2.0);
-    ASSERT_TRUE(within5s([&] { return stuck->entered.load(); }));
     const bool gaveUp = returnsWhileTheClockMoves(gate, [&] { ServiceRequestHandler::dispose(stuck); });
     EXPECT_TRUE(gaveUp) << "the owner waited without end for an answer that does not end";
     EXPECT_NE(std::string::npos, logText().find("ServiceRequestHandler: an answer still runs, the handler is kept"));
@@ -576,8 +587,6 @@ TEST_F(ServiceCallTest, AnOwnerKeepsACallWhoseAnswerDoesNotEnd)
     EXPECT_TRUE(stuck->cancel());
     EXPECT_EQ(1, stuck->answersAfterTheGate.load());
     EXPECT_EQ(u"Quay", stuck->answeredName());
-    delete stuck;
-    caller->release();
 }
 
 // A call that completes its caller's request the way the search components do.
