@@ -1,4 +1,5 @@
-// A canvas's repaint listener that holds the render thread after a draw, outside every lock, until released.
+// A canvas's repaint listener that holds the render thread after a draw, outside every lock, until released (a
+// minute at most).
 #pragma once
 
 #include <chrono>
@@ -15,7 +16,8 @@ public:
         std::unique_lock<std::mutex> hold(mutex);
         arrived = true;
         changed.notify_all();
-        changed.wait(hold, [this] { return open; });
+        // A test that fails before it releases the gate must not keep the render thread here for good.
+        changed.wait_for(hold, std::chrono::seconds(60), [this] { return open; });
         return 0;
     }
     void release()
