@@ -31,6 +31,22 @@ protected:
         plat::postMessage(panel->getWindowHandle(), message, held ? static_cast<MUWORD>(plat::MOUSE_RIGHT) : 0, at);
         pump();
     }
+    // The right button pressed at panel point (x0, y0) and moved on twice: the map is being dragged.
+    void startDrag(int x0, int y0)
+    {
+        rightButton(plat::MSG_RBUTTONDOWN, x0, y0, true);
+        rightButton(plat::MSG_MOUSEMOVE, x0 + 5, y0 + 3, true);
+        rightButton(plat::MSG_MOUSEMOVE, x0 + 20, y0 + 10, true);
+        ASSERT_EQ(MapletPanel::PEN_DRAGGING, mapPanel->penState);
+    }
+    // Whether the canvas is frozen (in a drag's quick drawing), read under its lock.
+    bool canvasFrozen()
+    {
+        canvas()->lock.lock();
+        const bool frozen = canvas()->frozen;
+        canvas()->lock.unlock();
+        return frozen;
+    }
     // What the motion controller holds, read under its lock (the render thread steps it meanwhile).
     struct Motion {
         void* owner;
@@ -440,20 +456,13 @@ TEST_F(MapletPanelTest, APressAfterADragWithoutReleaseEndsTheDrag)
     openPanel();
     showBlankMap();
     settle();
-    const int x0 = 100, y0 = 80;
-    rightButton(plat::MSG_RBUTTONDOWN, x0, y0, true);
-    rightButton(plat::MSG_MOUSEMOVE, x0 + 5, y0 + 3, true);
-    rightButton(plat::MSG_MOUSEMOVE, x0 + 20, y0 + 10, true);
-    ASSERT_EQ(MapletPanel::PEN_DRAGGING, mapPanel->penState);
+    ASSERT_NO_FATAL_FAILURE(startDrag(100, 80));
     rightButton(plat::MSG_RBUTTONDOWN, 60, 50, true);
     rightButton(plat::MSG_RBUTTONUP, 60, 50, false);
     settle();
     EXPECT_EQ(MapletPanel::PEN_IDLE, mapPanel->penState);
     EXPECT_EQ(nullptr, mapPanel->dragStartView);
-    canvas()->lock.lock();
-    const bool frozen = canvas()->frozen;
-    canvas()->lock.unlock();
-    EXPECT_FALSE(frozen);
+    EXPECT_FALSE(canvasFrozen());
 }
 
 // The panel goes away while the map is dragged: it never hears the release, so the trigger step ends the drag,
@@ -470,18 +479,14 @@ TEST_F(MapletPanelTest, APanelHiddenOrDisabledWhileDraggedEndsTheDrag)
     const Row rows[] = {{"hidden", true}, {"disabled", false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const int x0 = 100, y0 = 80;
-        rightButton(plat::MSG_RBUTTONDOWN, x0, y0, true);
-        rightButton(plat::MSG_MOUSEMOVE, x0 + 5, y0 + 3, true);
-        rightButton(plat::MSG_MOUSEMOVE, x0 + 20, y0 + 10, true);
-        ASSERT_EQ(MapletPanel::PEN_DRAGGING, mapPanel->penState);
+        ASSERT_NO_FATAL_FAILURE(startDrag(100, 80));
         panel->lock();
         if (row.hide)
             mapPanel->setVisible(false);
         else
             mapPanel->setDisabled(true);
         panel->unlock();
-        rightButton(plat::MSG_RBUTTONUP, x0 + 20, y0 + 10, false);
+        rightButton(plat::MSG_RBUTTONUP, 120, 90, false);
         fireTrigger();
         panel->lock();
         mapPanel->setVisible(true);
@@ -491,10 +496,7 @@ TEST_F(MapletPanelTest, APanelHiddenOrDisabledWhileDraggedEndsTheDrag)
         EXPECT_EQ(0, mapPanel->captureState);
         EXPECT_EQ(MapletPanel::PEN_IDLE, mapPanel->penState);
         EXPECT_EQ(nullptr, mapPanel->dragStartView);
-        canvas()->lock.lock();
-        const bool frozen = canvas()->frozen;
-        canvas()->lock.unlock();
-        EXPECT_FALSE(frozen);
+        EXPECT_FALSE(canvasFrozen());
     }
 }
 

@@ -170,6 +170,15 @@ protected:
         plat::injectStylus(type, r.left + x, r.top + y);
         pump();
     }
+    // A straight flight generated and ready, the map zoomed out all the way and taken in as the drawn view.
+    void showStraightFlightZoomedOut()
+    {
+        generateStraight(200, 2000);
+        waitReady();
+        MapTransform* view = canvas->getMapView();
+        view->setZoomPercent(0);
+        ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    }
     // Shows view and lets the maplet take it in as the drawn view.
     void showAndTake(MapTransform* view)
     {
@@ -300,11 +309,7 @@ TEST_F(M3DRouteDisplayTest, MarkerFollowsTheViewsWidthAtTheEdges)
 
 TEST_F(M3DRouteDisplayTest, MarkerDraggedByTheStylusPicksFrameAndHeight)
 {
-    generateStraight(200, 2000);
-    waitReady();
-    MapTransform* view = canvas->getMapView();
-    view->setZoomPercent(0);
-    ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    ASSERT_NO_FATAL_FAILURE(showStraightFlightZoomedOut());
     MWTComponent* marker = control->getMarker();
     const int count = control->getAnimation()->getStepCount();
     // Over the marker, pressed, dragged to the display's middle at a quarter of its height, released.
@@ -330,11 +335,7 @@ TEST_F(M3DRouteDisplayTest, MarkerDraggedByTheStylusPicksFrameAndHeight)
 // drag, else the canvas the drag froze would stay frozen and the control, back on show, would keep the pointer.
 TEST_F(M3DRouteDisplayTest, AControlHiddenWhileItsMarkerIsDraggedEndsTheDrag)
 {
-    generateStraight(200, 2000);
-    waitReady();
-    MapTransform* view = canvas->getMapView();
-    view->setZoomPercent(0);
-    ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    ASSERT_NO_FATAL_FAILURE(showStraightFlightZoomedOut());
     MWTComponent* marker = control->getMarker();
     const size_t unfrozen = canvasEvents.count(8);
     stylus(plat::InputEvent::STYLUS_MOVE, DX + marker->bounds.x + 12, DY + marker->bounds.y + 7);

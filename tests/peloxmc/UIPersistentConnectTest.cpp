@@ -100,6 +100,20 @@ protected:
         start();
     }
 
+    // A session connected with the device's map shown, then lost: the service goes away and a new peer waits. The
+    // canvas's data requests are held meanwhile: answered before the map is attached to a new session, they would
+    // end that session.
+    void loseConnectedSession()
+    {
+        UIPersistentConnect* first = new UIPersistentConnect(panel_(), nullptr, nullptr, nullptr);
+        first->connect(true, false, false);
+        ASSERT_TRUE(pumpUntil([&] { return panel_()->openedSoFar().size() == 1; }));
+        ASSERT_TRUE(mapShown());
+        service.holdAreas(true);
+        peers.back()->closeConnection();
+        servePeer();
+    }
+
     bool mapShown()
     {
         Maplet* maplet = mapPanel->maplet;
@@ -133,15 +147,8 @@ TEST_F(UIPersistentConnectTest, ConnectsOpensTheServersMapAndReportsToTheCaller)
 
 TEST_F(UIPersistentConnectTest, LostSessionIsConnectedOnceMore)
 {
-    UIPersistentConnect* first = new UIPersistentConnect(panel_(), nullptr, nullptr, nullptr);
-    first->connect(true, false, false);
-    ASSERT_TRUE(pumpUntil([&] { return panel_()->openedSoFar().size() == 1; }));
-    ASSERT_TRUE(mapShown());
-    // The service goes away; the panel starts one reconnection, which asks first. The canvas's data requests
-    // wait meanwhile: answered before the map is attached to the new session, they would end that session.
-    service.holdAreas(true);
-    peers.back()->closeConnection();
-    servePeer();
+    ASSERT_NO_FATAL_FAILURE(loseConnectedSession());
+    // The panel starts one reconnection, which asks first.
     Request* caller = new Request();
     UIPersistentConnect* again = new UIPersistentConnect(panel_(), nullptr, nullptr, caller);
     again->connect(true, true, false);
@@ -163,13 +170,7 @@ TEST_F(UIPersistentConnectTest, LostSessionIsConnectedOnceMore)
 // again, the panel hears of no opened session, and the caller hears 0 once the user declines.
 TEST_F(UIPersistentConnectTest, SessionLostWhileAttachingTheStoredMapIsNoConnection)
 {
-    UIPersistentConnect* first = new UIPersistentConnect(panel_(), nullptr, nullptr, nullptr);
-    first->connect(true, false, false);
-    ASSERT_TRUE(pumpUntil([&] { return panel_()->openedSoFar().size() == 1; }));
-    ASSERT_TRUE(mapShown());
-    service.holdAreas(true);
-    peers.back()->closeConnection();
-    servePeer();
+    ASSERT_NO_FATAL_FAILURE(loseConnectedSession());
     // The attaching open reaches the service, which leaves it unanswered.
     service.holdDescriptions(true);
     Request* caller = new Request();

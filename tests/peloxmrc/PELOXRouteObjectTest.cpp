@@ -155,6 +155,26 @@ public:
     bool hitTest(VLKObject*, int, MapTransform*, int, int, int) override { return false; }
 };
 
+// Holds the service's answers to route fetches until the test lets them go, 5 s at the most.
+struct FetchGate {
+    void wait()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        opened.wait_for(held, std::chrono::seconds(5), [&] { return open; });
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+};
+
 class RouteOnPanelTest : public MRCPanelFixture {
 protected:
     void SetUp() override
@@ -176,6 +196,17 @@ protected:
         service.onCall("PeloxRouting", "fetchRoute",
                        [legs](const mapservice::GenericCall& call) { return routeReply(call, legs); });
         connectClient();
+    }
+    // From now on the service answers each fetch only once the test lets the returned gate go (or after 5 s at the
+    // latest); the gate is shared with the script, which the service may still run after the test body.
+    std::shared_ptr<FetchGate> holdFetches(const std::vector<Leg>& legs)
+    {
+        auto gate = std::make_shared<FetchGate>();
+        service.onCall("PeloxRouting", "fetchRoute", [gate, legs](const mapservice::GenericCall& call) {
+            gate->wait();
+            return routeReply(call, legs);
+        });
+        return gate;
     }
     void push(const ar::Node& command) { ASSERT_TRUE(service.push(ar::mapCommand(13, u"MRC", command))); }
     void declare(const std::u16string& id, const std::u16string& routeId)
@@ -337,20 +368,7 @@ TEST_F(RouteOnPanelTest, ARemovedObjectLeavesItsFetch)
 TEST_F(RouteOnPanelTest, AnAnswerThatComesWhileTheObjectIsRemovedIsFreed)
 {
     start(eastward());
-    // The fetch is answered only once the test lets it go (or after 5 s at the latest).
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable opened;
-        bool open = false;
-    };
-    // Shared with the script, which the service may still run after the test body.
-    auto gate = std::make_shared<Gate>();
-    const std::vector<Leg> legs = eastward();
-    service.onCall("PeloxRouting", "fetchRoute", [gate, legs](const mapservice::GenericCall& call) {
-        std::unique_lock<std::mutex> held(gate->lock);
-        gate->opened.wait_for(held, std::chrono::seconds(5), [&] { return gate->open; });
-        return routeReply(call, legs);
-    });
+    std::shared_ptr<FetchGate> gate = holdFetches(eastward());
     declare(u"trip", u"R-7");
     ASSERT_TRUE(within5s([&] { return fetches().size() == 1; }));
     PELOXRouteObject* trip = route(u"trip");
@@ -371,11 +389,7 @@ TEST_F(RouteOnPanelTest, AnAnswerThatComesWhileTheObjectIsRemovedIsFreed)
         mrc()->removeMapObjects(ids, 1);
     });
     const bool waiting = within5s([&] { return tid.load() != 0 && blockedOnALock(tid.load()); });
-    {
-        std::lock_guard<std::mutex> held(gate->lock);
-        gate->open = true;
-    }
-    gate->opened.notify_all();
+    gate->letGo();
     const bool answered = fetch->waitProcessed(5000);
     holder->lock.unlock();
     remover.join();
@@ -427,20 +441,7 @@ TEST_F(RouteOnPanelTest, TheRouteIsDrawnInItsColour)
 TEST_F(RouteOnPanelTest, AClearedRouteIdDropsTheLateAnswer)
 {
     start(eastward());
-    // The first fetch is answered only once the test lets it go (or after 5 s at the latest).
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable opened;
-        bool open = false;
-    };
-    // Shared with the script, which the service may still run after the test body.
-    auto gate = std::make_shared<Gate>();
-    const std::vector<Leg> legs = eastward();
-    service.onCall("PeloxRouting", "fetchRoute", [gate, legs](const mapservice::GenericCall& call) {
-        std::unique_lock<std::mutex> held(gate->lock);
-        gate->opened.wait_for(held, std::chrono::seconds(5), [&] { return gate->open; });
-        return routeReply(call, legs);
-    });
+    std::shared_ptr<FetchGate> gate = holdFetches(eastward());
     declare(u"trip", u"R-7");
     ASSERT_TRUE(within5s([&] { return fetches().size() == 1; }));
     push(ar::record(u"UpdatePeloxLocation",
@@ -454,11 +455,7 @@ TEST_F(RouteOnPanelTest, AClearedRouteIdDropsTheLateAnswer)
         r->mgLock.unlock();
         return cleared;
     }));
-    {
-        std::lock_guard<std::mutex> held(gate->lock);
-        gate->open = true;
-    }
-    gate->opened.notify_all();
+    gate->letGo();
     // Answers come in order: once a later route is shown, the first answer has been handled.
     declare(u"other", u"R-9");
     ASSERT_TRUE(routed(u"other", 8));
