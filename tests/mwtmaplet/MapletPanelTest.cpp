@@ -39,6 +39,15 @@ protected:
         rightButton(plat::MSG_MOUSEMOVE, x0 + 20, y0 + 10, true);
         ASSERT_EQ(MapletPanel::PEN_DRAGGING, mapPanel->penState);
     }
+    // The focus moves from the panel to the top widget; false when it did not.
+    bool focusTop()
+    {
+        panel->lock();
+        top->flags |= MWTComponent::FOCUSABLE;
+        const bool moved = top->requestFocus();
+        panel->unlock();
+        return moved;
+    }
     // Whether the canvas is frozen (in a drag's quick drawing), read under its lock.
     bool canvasFrozen()
     {
@@ -707,11 +716,7 @@ TEST_F(MapletPanelTest, LosingTheFocusEndsTheMoveOfAHeldArrowKey)
     Event up(static_cast<Object*>(nullptr), 0, Event::KEY_PRESSED, 0, 0, 0, 1004, 0);
     ASSERT_EQ(1, mapPanel->handleSkinEvent(Event::KEY_PRESSED, mapPanel, 0, 0, false, nullptr, &up));
     ASSERT_EQ(static_cast<void*>(mapPanel), motion().owner);
-    panel->lock();
-    top->flags |= MWTComponent::FOCUSABLE;
-    const bool moved = top->requestFocus();
-    panel->unlock();
-    ASSERT_TRUE(moved);
+    ASSERT_TRUE(focusTop());
     EXPECT_TRUE(motion().stopping);
     EXPECT_EQ(0, mapPanel->keyPanY);
     // A later arrow key, back on the panel, moves in its own direction only.
@@ -732,11 +737,7 @@ TEST_F(MapletPanelTest, LosingTheFocusEndsTheZoomOfAHeldActionKey)
     Event action(static_cast<Object*>(nullptr), 0, Event::KEY_PRESSED, 0, 0, 0, 167, 0);
     ASSERT_EQ(1, mapPanel->handleSkinEvent(Event::KEY_PRESSED, mapPanel, 0, 0, false, nullptr, &action));
     ASSERT_FALSE(motion().stopping);
-    panel->lock();
-    top->flags |= MWTComponent::FOCUSABLE;
-    const bool moved = top->requestFocus();
-    panel->unlock();
-    ASSERT_TRUE(moved);
+    ASSERT_TRUE(focusTop());
     EXPECT_TRUE(motion().stopping);
 }
 
