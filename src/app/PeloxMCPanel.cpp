@@ -380,8 +380,15 @@ void PeloxMCPanel::refreshMenu(Menu* m)
         MapView* turned = dynamic_cast<MapView*>(view);
         const bool tilted = turned && turned->getRotationX() != 0.0;
         delete view;
-        if (tilted)
+        if (tilted) {
             t->setTilingMode(TILING_OFF);
+            // Without tiles the map's own layers are all there is: a painter left at tiles only would show nothing.
+            MMCMultiPainter* painter = dynamic_cast<MMCMultiPainter*>(maplet->painter);
+            if (painter && painter->isTilesOnly()) {
+                painter->setTilesOnly(false);
+                maplet->canvas->repaint(nullptr);
+            }
+        }
         const int mode = t->getTilingMode();
         setEntry(m, u"TL_DISABLE", false, mode == TILING_OFF);
         setEntry(m, u"TL_COMBINED", tilted, mode == TILING_COMBINED);

@@ -318,6 +318,8 @@ int UIGeomatching::onEvent(int code, MWORD value)
         context->setResultList(nullptr);
         if (!params)
             return enter(STATE_DONE, 0);
+        // A new search starts with its first form, also after a repeat that was dismissed.
+        secondTry = false;
         return enter(mmcPanel->isOnline() ? STATE_SEARCHING : STATE_CONNECTING, 0);
     }
     case STATE_SEARCHING:

@@ -240,12 +240,13 @@ int UIPersistentConnect::completed(Request* done) {
         PeloxClient* client = panel->getClient();
         const int clientState = client ? client->getState() : PeloxClient::STATE_NEW;
         if (clientState == PeloxClient::STATE_CONNECTED) {
-            // Without a map on the device there is nothing to attach: the server's map is opened.
+            // Without a map on the device there is nothing to attach: the server's map is opened. A map left behind
+            // by an open whose session ended is attached instead: it cannot be opened twice.
             Maplet* maplet = mapPanel()->maplet;
             maplet->lock.lock();
             const bool hasMap = maplet->map != nullptr;
             maplet->lock.unlock();
-            return enter(storeMapFailed || !hasMap ? MAP_FROM_SERVER : ATTACH_MAP);
+            return enter(hasMap ? ATTACH_MAP : MAP_FROM_SERVER);
         }
         return enter(clientState == PeloxClient::STATE_REFUSED ? INACTIVITY : ASK_AFTER_FAILURE);
     }
@@ -260,16 +261,16 @@ int UIPersistentConnect::completed(Request* done) {
         // The service may describe the map anew, with other layers than the device's copy.
         if (painter && painter->instanceof(OID_MULTIPAINTER))
             static_cast<MultiPainter*>(painter)->followLayers();
+        // A map whose first open ended with its session was never shown: it is now, as a map opened afresh.
+        if (!maplet->canvas || !maplet->canvas->getMapEntry(0))
+            return enter(FIRST_VIEW);
         panel->sessionOpened(true);
         return enter(DONE);
     }
     case MAP_FROM_SERVER:
         return enter(status == 0 ? FIRST_VIEW : ASK_AFTER_FAILURE);
     case MAP_OFFLINE:
-        if (status == 0)
-            return enter(OFFLINE_VIEW);
-        storeMapFailed = true;
-        return enter(DECIDE);
+        return enter(status == 0 ? OFFLINE_VIEW : DECIDE);
     default:
         return 0;
     }

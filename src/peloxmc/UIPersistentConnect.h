@@ -80,7 +80,6 @@ private:
     MapletPanel* mapPanel();
 
     bool mustBeOnline = false;
-    bool storeMapFailed = false;
     bool askUser = true;
     ConnectionCommand* connMgr;
     bool hasView = false;

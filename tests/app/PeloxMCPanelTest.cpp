@@ -27,6 +27,8 @@
 #include "app/PeloxMCApplication.h"
 #include "app/RouteSender.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/MapView.h"
+#include "mapengine/MapViewClassIds.h"
 #include "mapengine/VLKPMap.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
@@ -35,6 +37,7 @@
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/GeocodeResultList.h"
 #include "peloxmc/MLocationTable.h"
+#include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/MPenHelpDlg.h"
@@ -438,6 +441,37 @@ TEST_F(PeloxMCPanelTest, TilingCommandsSwitchTheTilesAndStoreTheState)
         EXPECT_EQ(row.state, client->config.getTilingState());
         EXPECT_FALSE(main()->getMenu()->isVisible());
     }
+}
+
+// Tiles only, then the map tilted (as the 3-D control does): the tiles go off, and with them the hiding of the map's
+// own layers, which would otherwise leave the map empty, tilted or flat again, until a tiling entry is chosen.
+TEST_F(PeloxMCPanelTest, TiltingWithTilesOnlyShowsTheVectorMapAgain)
+{
+    start(true);
+    showServedMap(MapletPanel::MODE_LIVE);
+    auto* tiles = dynamic_cast<TilesComponent*>(mapPanel->findChild(String(u"TILES")));
+    auto* painter = dynamic_cast<MMCMultiPainter*>(mapPanel->maplet->painter);
+    ASSERT_NE(nullptr, tiles);
+    ASSERT_NE(nullptr, painter);
+    ASSERT_NO_FATAL_FAILURE(choose("TL_ONLY"));
+    ASSERT_TRUE(painter->isTilesOnly());
+    std::unique_ptr<MapTransform> flat(canvas()->getMapView());
+    auto* tilted = new MapView(canvas());
+    tilted->setCenter(flat->centerX, flat->centerY);
+    tilted->setRotationX(0.5, -1);
+    panel->lock();
+    mapPanel->setMapView(tilted);
+    panel->unlock();
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        std::unique_ptr<MapTransform> shown(canvas()->getMapView());
+        return shown->instanceof(OID_MAPVIEW3D) && static_cast<MapView*>(shown.get())->getRotationX() != 0.0;
+    }));
+    panel->lock();
+    main()->updateToolbarState();
+    panel->unlock();
+    EXPECT_EQ(TilesComponent::MODE_OFF, tiles->getTilingMode());
+    EXPECT_FALSE(painter->isTilesOnly());
 }
 
 // "RT_START_FLIGHT" makes the route object of the service context's route and starts the flight's generation with

@@ -486,6 +486,47 @@ TEST_F(GeocodingSearchTest, AStructuredSearchThatFindsNothingIsRepeatedWithItsPl
     EXPECT_EQ(1, results()->getTable()->getRowCount());
 }
 
+// The repeated search of a structured search is dismissed: the next structured search starts afresh, with its places
+// as given and, when it finds nothing, its own repeat.
+TEST_F(GeocodingSearchTest, ASearchAfterADismissedRepeatStartsInTheFirstForm)
+{
+    openSearchPanel();
+    int asked = 0;
+    const ar::Node none = ar::geocodingResponse({});
+    service.onCall("PeloxMapSearch", "searchFree", [&asked, none](const mapservice::GenericCall&) {
+        mapservice::Reply silent;
+        silent.kind = mapservice::Reply::SILENT;
+        return ++asked == 2 ? silent : reply(none);
+    });
+    panel->lock();
+    command()->openQualifiedInput(false);
+    panel->unlock();
+    MPenGC2InputPanel* structured = dynamic_cast<MPenGC2InputPanel*>(dialog(u"GC2QINPUT"));
+    ASSERT_NE(nullptr, structured);
+    tap(child(structured, u"INP_CITY"));
+    type("main");
+    tap(child(structured, u"INP_DISTRICT"));
+    type("soho");
+    pressKey(KEY_ENTER);
+    const Pairs first = pairs(waitCall("searchFree", 1).request()->fields.at(3));
+    waitCall("searchFree", 2);
+    MWTComponent* box = dialog(u"MSGBOX");
+    ASSERT_NE(nullptr, box) << "the waiting box of the repeat";
+    tap(box->findChild(String(u"BTN_CANCEL")));
+    ASSERT_EQ(UIGeomatching::STATE_DONE, command()->getState());
+
+    // The same places asked for again.
+    panel->lock();
+    command()->openQualifiedInput(false);
+    panel->unlock();
+    ASSERT_EQ(structured, dialog(u"GC2QINPUT"));
+    pressKey(KEY_ENTER);
+    const Pairs again = pairs(waitCall("searchFree", 3).request()->fields.at(3));
+    EXPECT_EQ(first, again) << "the places as given, not swapped";
+    ASSERT_TRUE(pumpUntil([&] { return command()->getState() == UIGeomatching::STATE_NO_RESULTS; }));
+    EXPECT_EQ(4u, callsOf("searchFree").size()) << "the empty answer was repeated";
+}
+
 TEST_F(GeocodingSearchTest, OfflineTheConnectionComesFirst)
 {
     openSearchPanel();

@@ -192,6 +192,49 @@ TEST_F(UIPersistentConnectTest, SessionLostWhileAttachingTheStoredMapIsNoConnect
     caller->release();
 }
 
+// The session goes while the service's map is being opened for the first time, the command started online or
+// after the device was found to hold no map of its own: the question comes again, and the connection the user then
+// asks for shows the map, reporting success only with it on the canvas.
+struct FirstOpenStart {
+    const char* name;
+    bool online;
+};
+
+class UIPersistentConnectFirstOpenTest : public UIPersistentConnectTest,
+                                         public ::testing::WithParamInterface<FirstOpenStart> {};
+
+TEST_P(UIPersistentConnectFirstOpenTest, SessionLostWhileOpeningTheServersMapOpensItOnTheNextConnection)
+{
+    service.holdDescriptions(true);
+    Request* caller = new Request();
+    UIPersistentConnect* command = new UIPersistentConnect(panel_(), nullptr, nullptr, caller);
+    command->connect(GetParam().online, false, false);
+    ASSERT_TRUE(pumpUntil([&] { return service.openCount() == 1; }));
+    peers.back()->closeConnection();
+    servePeer();
+    ASSERT_TRUE(pumpUntil([&] { return panel_()->isOpen(u"CONNECT"); }));
+    EXPECT_TRUE(panel_()->openedSoFar().empty());
+    service.holdDescriptions(false);
+    ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_YES"));
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed() || panel_()->isOpen(u"CONNECT"); }));
+    // A map that cannot be opened again asks once more: the user gives up.
+    EXPECT_FALSE(panel_()->isOpen(u"CONNECT"));
+    if (panel_()->isOpen(u"CONNECT")) {
+        ASSERT_TRUE(panel_()->press(u"CONNECT", u"BTN_NO"));
+        if (panel_()->isOpen(u"NO_PMAP"))
+            ASSERT_TRUE(panel_()->press(u"NO_PMAP", u"BTN_EXIT"));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return caller->isProcessed(); }));
+    EXPECT_EQ(1, caller->status);
+    EXPECT_EQ((std::vector<bool>{true}), panel_()->openedSoFar());
+    EXPECT_TRUE(mapShown());
+    caller->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, UIPersistentConnectFirstOpenTest,
+                         ::testing::Values(FirstOpenStart{"Online", true}, FirstOpenStart{"FromTheDevice", false}),
+                         [](const ::testing::TestParamInfo<FirstOpenStart>& info) { return info.param.name; });
+
 TEST_F(UIPersistentConnectTest, DecliningWithoutStoredMapShowsNoPmapThenShutsDown)
 {
     Request* caller = new Request();
