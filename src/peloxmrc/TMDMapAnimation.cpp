@@ -349,7 +349,8 @@ void TMDMapAnimation::paint(int phase, MapTransform* view, Graphics* graphics)
         return;
     }
     Rectangle area = *view->getVisibleRect();
-    double elapsed = clock.elapsed();
+    // Taken in 64 bits: the stopwatch's int reading stops at 24.8 days, and the flow runs as long as the panel.
+    const double elapsed = static_cast<double>(System::currentTimeMillis() - clock.getStartTime());
     map->mapLock.lock();
     VLKObjectCursor* cursor = map->createCursor();
     if (VLKPLayer* flow = findLayer(map, FLOW_LAYER)) {

@@ -134,10 +134,11 @@ protected:
     // The dashes' period (3 s from the animation's start) at the stated phase.
     void advanceToFlow(int flowPhase)
     {
-        int64_t now = animation()->clock.elapsed() % TMDMapAnimation::FLOW_PERIOD_MS;
+        int64_t now = sinceStart() % TMDMapAnimation::FLOW_PERIOD_MS;
         plat::TestClock::advance((flowPhase - now + TMDMapAnimation::FLOW_PERIOD_MS) % TMDMapAnimation::FLOW_PERIOD_MS);
-        ASSERT_EQ(flowPhase, animation()->clock.elapsed() % TMDMapAnimation::FLOW_PERIOD_MS);
+        ASSERT_EQ(flowPhase, sinceStart() % TMDMapAnimation::FLOW_PERIOD_MS);
     }
+    int64_t sinceStart() { return System::currentTimeMillis() - animation()->clock.getStartTime(); }
     // The blink period at the stated phase.
     void advanceToBlink(int blinkPhase)
     {
@@ -173,11 +174,28 @@ protected:
         std::vector<MRCPainter*> painters = mrc()->getDynamicPainters();
         return painters.empty() ? nullptr : painters[0];
     }
+    // The dash heads stand at 0, 64, ... from the line's start (screen point start) at the period's start, and
+    // half a period (1.5 s) later 32 pixels further on.
+    void expectDashesMove(const Point& start)
+    {
+        struct Row {
+            const char* name;
+            int flowPhase;
+            int dashMiddle;  // pixels from the start: the middle of a dash (5 pixels behind its head)
+            int gap;         // pixels from the start: between dashes, the grey line
+        } rows[] = {{"period start", 0, 59, 27}, {"half a period", 1500, 27, 59}};
+        for (const Row& r : rows) {
+            ASSERT_NO_FATAL_FAILURE(advanceToFlow(r.flowPhase));
+            ASSERT_NO_FATAL_FAILURE(frame());
+            EXPECT_TRUE(dashAt(start.x + r.dashMiddle, start.y)) << r.name << ": dash";
+            EXPECT_FALSE(dashAt(start.x + r.gap, start.y)) << r.name << ": no dash";
+            EXPECT_TRUE(sameColour(LINE_GREY, at(start.x + r.gap, start.y))) << r.name << ": the line between dashes";
+        }
+    }
     double metresPerPixel = 0;
 };
 
-// At 50 metres per pixel the line's dashes lie 64 pixels apart (40 km/h): the dash heads stand at 0, 64, ... from
-// the line's start at the period's start, and half a period (1.5 s) later 32 pixels further on.
+// At 50 metres per pixel the line's dashes lie 64 pixels apart (40 km/h).
 TEST_F(TMDMapAnimationPanelTest, DashesMoveAlongTheLineOnTheTestClock)
 {
     ASSERT_NO_FATAL_FAILURE(open());
@@ -186,20 +204,17 @@ TEST_F(TMDMapAnimationPanelTest, DashesMoveAlongTheLineOnTheTestClock)
     const Point start = screenOf(LINE_X0, LINE_Y);
     const Point end = screenOf(LINE_X1, LINE_Y);
     ASSERT_GT(end.x - start.x, 100) << "the line spans more than one spacing";
-    struct Row {
-        const char* name;
-        int flowPhase;
-        int dashMiddle;  // pixels from the start: the middle of a dash (5 pixels behind its head)
-        int gap;         // pixels from the start: between dashes, the grey line
-    } rows[] = {{"period start", 0, 59, 27}, {"half a period", 1500, 27, 59}};
-    for (const Row& r : rows) {
-        ASSERT_NO_FATAL_FAILURE(advanceToFlow(r.flowPhase));
-        ASSERT_NO_FATAL_FAILURE(frame());
-        EXPECT_TRUE(dashAt(start.x + r.dashMiddle, start.y)) << r.name << ": dash";
-        EXPECT_FALSE(dashAt(start.x + r.gap, start.y)) << r.name << ": no dash";
-        EXPECT_TRUE(sameColour(LINE_GREY, at(start.x + r.gap, start.y))) << r.name << ": the line between dashes";
-    }
+    ASSERT_NO_FATAL_FAILURE(expectDashesMove(start));
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_ANIMATION_PNG", root.file("animation.png")));
+}
+
+// A panel left on for weeks: 25 days after the animation's start the dashes still move with the period.
+TEST_F(TMDMapAnimationPanelTest, DashesStillMoveAfterWeeks)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const Point start = screenOf(LINE_X0, LINE_Y);
+    plat::TestClock::advance(25LL * 24 * 3600 * 1000);
+    ASSERT_NO_FATAL_FAILURE(expectDashesMove(start));
 }
 
 // The marker heads east with its tip on the position: its body just behind the tip in the colour of 95 mph (120
