@@ -10,7 +10,7 @@ public:
 
     int64_t start();
     int64_t getStartTime() const { return startTime; }
-    // 0 when not started; else the difference of the low 32 bits of now and the start.
+    // 0 when not started; else now minus the start, held at the int range (a watch may run for weeks).
     int elapsed() const;
     void add(int milliseconds) { startTime += milliseconds; }
     void reset() { startTime = 0; }

@@ -245,3 +245,28 @@ TEST_F(DateTest, stopwatch) {
     plat::TestClock::advance(10);
     EXPECT_EQ(10, watch.elapsed());
 }
+
+// A phone stays on for weeks: a watch started long ago reads as long ago, however far its low 32 bits have
+// gone round, so a "more than so many ms" check still passes.
+TEST_F(DateTest, stopwatchRunningForWeeksStaysLong) {
+    struct Case {
+        const char* name;
+        int64_t run;
+        int expected;
+    };
+    const Case cases[] = {
+        {"just below the int range", 0x7FFFFFFFLL, 0x7FFFFFFF},
+        {"just past the int range (24.9 days)", 0x80000000LL + 1000, 0x7FFFFFFF},
+        {"35 days", 35LL * 24 * 3600 * 1000, 0x7FFFFFFF},
+        {"the low 32 bits of the difference just short of zero", 0xFFFFFFFFLL - 250, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The tick does not reach its own 32-bit wrap, so the time base stays.
+        plat::TestClock::set(1700000000000LL, 100);
+        System::setTimeBase();
+        Stopwatch watch;
+        plat::TestClock::advance(c.run);
+        EXPECT_EQ(c.expected, watch.elapsed());
+    }
+}
