@@ -109,7 +109,7 @@ TEST_F(LIButtonTest, WhilePressedTheLabelAndImageShiftAndComeBackAfterwards)
 }
 
 // Shifts from the skin at the ends of the int range are painted with and taken back without leaving it.
-TEST_F(LIButtonTest, ShiftsAtTheIntLimitsLeaveThePartsWhereTheyWereAfterThePaint)
+TEST_F(LIButtonTest, ShiftsAtTheIntLimitsLeaveTheImageAndLabelWhereTheyWereAfterThePaint)
 {
     LIButton* far = made("ITEM7");
     ASSERT_NE(nullptr, far);

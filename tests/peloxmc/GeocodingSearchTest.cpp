@@ -62,6 +62,21 @@ struct Spot {
 
 class GeocodingSearchTest : public GeoPanelFixture {
 protected:
+    // The structured search's input opened, "main" typed as the city and "soho" as the district, and sent; its
+    // panel in structured.
+    void searchMainInSoho(MPenGC2InputPanel*& structured)
+    {
+        panel->lock();
+        command()->openQualifiedInput(false);
+        panel->unlock();
+        structured = dynamic_cast<MPenGC2InputPanel*>(dialog(u"GC2QINPUT"));
+        ASSERT_NE(nullptr, structured);
+        tap(child(structured, u"INP_CITY"));
+        type("main");
+        tap(child(structured, u"INP_DISTRICT"));
+        type("soho");
+        pressKey(KEY_ENTER);
+    }
     // World position (arc minutes) of a raster point, as the service describes its map.
     double longitudeOf(int x) { return service.originX + x * service.scaleX; }
     double latitudeOf(int y) { return service.originY + (service.rasterHeight - y) * service.scaleY; }
@@ -460,16 +475,8 @@ TEST_F(GeocodingSearchTest, AStructuredSearchThatFindsNothingIsRepeatedWithItsPl
     service.onCall("PeloxMapSearch", "searchFree", [&asked, none, found](const mapservice::GenericCall&) {
         return reply(++asked == 1 ? none : found);
     });
-    panel->lock();
-    command()->openQualifiedInput(false);
-    panel->unlock();
-    MPenGC2InputPanel* structured = dynamic_cast<MPenGC2InputPanel*>(dialog(u"GC2QINPUT"));
-    ASSERT_NE(nullptr, structured);
-    tap(child(structured, u"INP_CITY"));
-    type("main");
-    tap(child(structured, u"INP_DISTRICT"));
-    type("soho");
-    pressKey(KEY_ENTER);
+    MPenGC2InputPanel* structured = nullptr;
+    ASSERT_NO_FATAL_FAILURE(searchMainInSoho(structured));
 
     const Pairs first = pairs(waitCall("searchFree", 1).request()->fields.at(3));
     const Pairs second = pairs(waitCall("searchFree", 2).request()->fields.at(3));
@@ -498,16 +505,8 @@ TEST_F(GeocodingSearchTest, ASearchAfterADismissedRepeatStartsInTheFirstForm)
         silent.kind = mapservice::Reply::SILENT;
         return ++asked == 2 ? silent : reply(none);
     });
-    panel->lock();
-    command()->openQualifiedInput(false);
-    panel->unlock();
-    MPenGC2InputPanel* structured = dynamic_cast<MPenGC2InputPanel*>(dialog(u"GC2QINPUT"));
-    ASSERT_NE(nullptr, structured);
-    tap(child(structured, u"INP_CITY"));
-    type("main");
-    tap(child(structured, u"INP_DISTRICT"));
-    type("soho");
-    pressKey(KEY_ENTER);
+    MPenGC2InputPanel* structured = nullptr;
+    ASSERT_NO_FATAL_FAILURE(searchMainInSoho(structured));
     const Pairs first = pairs(waitCall("searchFree", 1).request()->fields.at(3));
     waitCall("searchFree", 2);
     MWTComponent* box = dialog(u"MSGBOX");
