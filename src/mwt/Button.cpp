@@ -33,12 +33,18 @@ void Button::animate(SkinRP* caller)
 {
     // A button hidden or disabled while pressed never hears the release: the press ends unreported and the button
     // keeps the state it had before it, so it neither looks pressed nor holds the pointer once back.
-    if (captureState != 0 && !reachable()) {
-        captureState = 0;
-        setOn(toggle && pressedAtPress);
-        repaint();
-    }
+    if (!reachable())
+        dropPress();
     MWTComponent::animate(caller);
+}
+
+void Button::dropPress()
+{
+    if (captureState == 0)
+        return;
+    captureState = 0;
+    setOn(toggle && pressedAtPress);
+    repaint();
 }
 
 int Button::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)

@@ -12,6 +12,8 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Ends a press the button can no longer hear the release of.
     void animate(SkinRP* caller) override;
+    // The button keeps the state it had before the press and does not look pressed.
+    void dropPress() override;
 
     bool isOn() const { return (flags & SELECTED) != 0; }
 

@@ -508,6 +508,16 @@ void MWTComponent::removeChild(MWTComponent* child)
 {
     if (!child || !child->parent)
         return;
+    detachChild(child);
+    // The pointer is led down the hover children to the widget that holds it.
+    for (MWTComponent* c = child; c; c = c->hoverChild)
+        c->dropPress();
+}
+
+void MWTComponent::detachChild(MWTComponent* child)
+{
+    if (!child || !child->parent)
+        return;
     if (child->parent != this)
         assertionFailed(__FILE__, __LINE__, "child->parent == this", String());
     children.removeElement(child, false);
@@ -665,6 +675,8 @@ void MWTComponent::animate(SkinRP* caller)
     else
         repaint(old.x - bounds.x, old.y - bounds.y, old.width, old.height);
 }
+
+void MWTComponent::dropPress() { captureState = 0; }
 
 void MWTComponent::setDisabled(bool disabled)
 {

@@ -92,6 +92,7 @@ public:
     void dispose();
     // Negative index: at the end.
     virtual void addChild(MWTComponent* child, int index);
+    // The child leaves the tree, and a press held in it ends (see dropPress): it never hears the release.
     virtual void removeChild(MWTComponent* child);
     virtual bool isAncestorOf(const MWTComponent* widget) const;
     // Non-zero when handled.
@@ -107,6 +108,9 @@ public:
     void capturePointer();
     // One sliding step; only for calls from the widget's own root panel.
     virtual void animate(SkinRP* caller);
+    // Ends a press that will not hear its release (the widget left the tree, or cannot be reached), unreported: the
+    // widget no longer holds the pointer.
+    virtual void dropPress();
     virtual void setDisabled(bool disabled);
     // The argument source: a tokenizer over text, split at "~" when text holds one, else at delimiters.
     virtual void setArgs(const String* text, const MCHAR* delimiters);
@@ -209,6 +213,10 @@ public:
 
     MWTComponent(const MWTComponent&) = delete;
     MWTComponent& operator=(const MWTComponent&) = delete;
+
+protected:
+    // The child leaves the tree with its press held: for a child put back before the release can come.
+    void detachChild(MWTComponent* child);
 
 private:
     void initOwnSkin(const String& skinName);

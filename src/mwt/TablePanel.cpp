@@ -101,7 +101,7 @@ void TablePanel::setOffsets(int x, int y)
     // on show again, so that the release still reaches it.
     MWTComponent* hovered = hoverChild;
     for (int i = children.size() - 1; i >= 0; --i)
-        removeChild(static_cast<MWTComponent*>(children.elementAt(i)));
+        detachChild(static_cast<MWTComponent*>(children.elementAt(i)));
     delete[] cells;
     const int columns = endColumn - firstColumn, rows = endRow - firstRow;
     cells = new MWTComponent*[columns * rows > 0 ? columns * rows : 1]();

@@ -193,6 +193,59 @@ TEST_F(ButtonTest, AButtonHiddenWhilePressedIsUpAndClicksAgainOnceShown)
     }
 }
 
+// A button taken out of the tree while pressed (itself, or the panel holding it, as a dialog closing on a press)
+// never hears the release. Put back, it is up, holds no pointer and the next presses go where they are made.
+TEST_F(ButtonTest, AButtonTakenOutOfTheTreeWhilePressedIsUpAndLetsThePointerGoOnceBack)
+{
+    struct Row {
+        const char* what;
+        bool isToggle;
+        bool onBefore;
+        bool wholePanel;
+    };
+    const Row rows[] = {
+        {"plain button taken out", false, false, false},
+        {"toggle on taken out", true, true, false},
+        {"panel of a plain button taken out", false, false, true},
+        {"panel of a toggle off taken out", true, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Button* b = row.isToggle ? toggle : ok;
+        Button* other = row.isToggle ? ok : toggle;
+        if (b->isOn() != row.onBefore)
+            click(b, 4, 4);
+        ASSERT_EQ(row.onBefore, b->isOn());
+        MWTComponent* out = row.wholePanel ? static_cast<MWTComponent*>(gallery) : b;
+        MWTComponent* holder = out->parent;
+        down(b, 4, 4);
+        panel->lock();
+        holder->removeChild(out);
+        panel->unlock();
+        up(b, 4, 4);
+        tick(50);
+        panel->lock();
+        holder->addChild(out, -1);
+        holder->layout(-1, -1);
+        panel->unlock();
+        tick(50);
+        show();
+        EXPECT_EQ(row.onBefore, b->isOn());
+        EXPECT_EQ(0, b->captureState);
+        EXPECT_EQ(row.onBefore ? RED : GREEN, colourAt(b, 4, 4));
+        // The pointer crosses the button on its way to the other one, whose click is its own.
+        drag(b, 4, 4);
+        gallery->seen.clear();
+        const bool otherWasOn = other->isOn();
+        click(other, 4, 4);
+        EXPECT_EQ(std::vector<bool>{true}, releaseFlags());
+        EXPECT_EQ(other->toggle ? !otherWasOn : false, other->isOn());
+        EXPECT_EQ(row.onBefore, b->isOn());
+        if (other->isOn())
+            click(other, 4, 4);
+    }
+}
+
 // A button disabled while pressed (its work started elsewhere) hears no release: the dispatch hands a disabled widget
 // no pointer events. Once enabled again it is up and the next press goes where it is made.
 TEST_F(ButtonTest, AButtonDisabledWhilePressedIsUpAndLetsThePointerGoOnceEnabled)
