@@ -2,6 +2,7 @@
 #include "peloxmc/RoutePainter.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapPaintContext.h"
@@ -276,7 +277,9 @@ void RoutePainter::paintLine(MMCRouteLine* line, MapTransform* view, Graphics* g
 {
     const int w = baseWidth(widthTable, view->getMetresPerPixel());
     const int thinning = view->quickPaint > 1 ? THINNING_QUICK : THINNING;
-    const int lineWidth = w + addedWidth;
+    // The skin's margin is added in 64 bits and the sum held between no width and the widest line, so that the
+    // tilted stroker's 1/256-pixel measure of it stays in the int range too.
+    const int lineWidth = (int)std::clamp<int64_t>((int64_t)w + addedWidth, 0, MAX_LINE_WIDTH);
     PointBuffer& out = withArrows ? arrowPoints : linePoints;
     PointBuffer& work = withArrows ? arrowWork : lineWork;
     out.count = 0;

@@ -33,6 +33,8 @@ public:
     static constexpr int NUMBER_LINE = 3;
     // Squared screen distance between two arrows (50 pixels).
     static constexpr int ARROW_SPACING_SQUARED = 2500;
+    // The widest route line, in pixels: wider than the screens it is drawn on.
+    static constexpr int MAX_LINE_WIDTH = 4096;
 
     RoutePainter();
     // Takes every object off the canvas and deletes it.

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,7 +64,7 @@ protected:
     void SetUp() override
     {
         MapletPanelFixture::SetUp();
-        extendSkin(PAINTER_SKIN);
+        extendSkin(PAINTER_SKIN + skinOverride);
         openApp();
         app->registerFactory(&factory, true);
         openPanel();
@@ -136,6 +137,8 @@ protected:
         return level;
     }
 
+    // Skin lines after the painter's own, which they override.
+    std::string skinOverride;
     PainterFactory factory;
     RoutePainter* painter = nullptr;
     std::unique_ptr<MapTransform> view;
@@ -292,6 +295,45 @@ TEST_F(RoutePainterTest, ATiltedViewStrokesTheLineInPerspective)
     EXPECT_GT(red, 0) << "near (" << sx << ", " << sy << ")";
     EXPECT_EQ(WHITE, image->getPixel(sx, sy - 30) & 0xFFFFFF) << "well above the line";
 }
+
+// A skin's added width at either end of the int range: the line is still drawn along the route, flat and tilted,
+// with a width the painter's arithmetic holds (the sanitizers see an overflow).
+class HostileRouteWidthTest : public RoutePainterTest, public ::testing::WithParamInterface<int> {
+protected:
+    HostileRouteWidthTest() { skinOverride = "ROUTE_PAINTER_RP_ADDED_WIDTH=" + std::to_string(GetParam()) + "\n"; }
+};
+
+TEST_P(HostileRouteWidthTest, TheLineIsDrawnFlatAndTilted)
+{
+    ASSERT_EQ(GetParam(), painter->addedWidth);
+    FixedPoints points = route({{20, 76}, {170, 76}});
+    panel->lock();
+    painter->setRoute(&points);
+    panel->unlock();
+    std::unique_ptr<Image> flat = draw({painter->getRouteLine(), painter->getArrowCarrier()});
+    EXPECT_EQ(RED, flat->getPixel(60, 76) & 0xFFFFFF) << "on the line";
+
+    MapView tilted(canvas());
+    tilted.setCenter(view->centerX, view->centerY);
+    tilted.setZoomPercent(view->getZoomPercent());
+    tilted.setRotationX(0.6, -2);
+    std::unique_ptr<Image> image(Image::createImage(192, 152, 24));
+    Graphics* g = image->getGraphics(nullptr);
+    g->setColor(Color(255, 255, 255, 255));
+    g->fillRect(0, 0, 192, 152);
+    painter->paint(painter->getRouteLine(), 5, &tilted, g);
+    delete g;
+    int sx = 0, sy = 0;
+    const auto middle = mapPoint(95, 76);
+    tilted.mapToScreen(middle.first, middle.second, 0, sx, sy);
+    EXPECT_EQ(RED, image->getPixel(sx, sy) & 0xFFFFFF) << "at (" << sx << ", " << sy << ")";
+}
+
+// The int minimum itself reads as a missing number.
+INSTANTIATE_TEST_SUITE_P(IntLimits, HostileRouteWidthTest, ::testing::Values(INT_MAX, INT_MIN + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param > 0 ? std::string("IntMaximum") : std::string("LowestNumber");
+                         });
 
 TEST_F(RoutePainterTest, ShortSegmentsGetNoArrow)
 {
