@@ -441,6 +441,8 @@ void TilesComponent::withdraw(Request* request)
             session->cancelRequest(request);
         sessionHolder->lock.unlock();
     }
+    // An answer the session handed over after the listener went: no notification took it.
+    MCLIENT::MSession::freeLeftRecord(request);
     if (!request->isProcessed())
         request->setProcessed(0, nullptr);
     request->release();

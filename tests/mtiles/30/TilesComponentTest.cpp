@@ -5,12 +5,19 @@
 // URLs built from its answer, and a shutdown in the middle of a download.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TilesPanelFixture.h"
 #include "maplet/SessionHolder.h"
+#include "mbase/Thread.h"
 #include "mtiles/30/HttpTileSource.h"
 #include "mtiles/30/MemoryTileCache.h"
 #include "mtiles/30/Tile.h"
@@ -20,8 +27,40 @@
 #include "protocol/MGenericDescriptor.h"
 #include "protocol/MSession.h"
 #include "protocol/VLKNamedRecord.h"
+#include "support/BlockedThread.h"
 
-class TilesComponentTest : public TilesPanelFixture {};
+class TilesComponentTest : public TilesPanelFixture {
+protected:
+    // Sends the service's "ping" on the panel's session (its lock held) and answers the request; answers come in
+    // order, so once it is processed every earlier call has been answered.
+    Request* sendPing()
+    {
+        MGenericDescriptor* fields = new MGenericDescriptor();
+        for (const char16_t* name :
+             {u"CustomerID", u"ClientID", u"RequestID", u"AuthenticationKey", u"service", u"method"})
+            fields->addField(name, MGenericDescriptor::STRING, nullptr);
+        VLKNamedRecord* ping = new VLKNamedRecord(String(u"24"), fields, true);
+        ping->setSTRING(4, String(u"PeloxTileService"));
+        ping->setSTRING(5, String(u"ping"));
+        Request* later = new Request();
+        SessionHolder* holder = mapPanel->sessionHolder;
+        holder->lock.lock();
+        MCLIENT::MSession* client = holder->getClient();
+        if (client)
+            client->sendGenericRequest(ping, later, true);
+        holder->lock.unlock();
+        EXPECT_NE(nullptr, client);
+        return later;
+    }
+    void scriptPing()
+    {
+        service.onCall("PeloxTileService", "ping", [](const mapservice::GenericCall&) {
+            mapservice::Reply reply;
+            reply.response = answerrecords::record(u"response", {});
+            return reply;
+        });
+    }
+};
 
 TEST_F(TilesComponentTest, SettingsDefaultToTheAgentCustomerSessionAndNoMemory)
 {
@@ -296,11 +335,7 @@ TEST_F(TilesComponentTest, AProviderAnswerWithoutFieldsIsFreed)
         reply.emptyEnvelope = true;
         return reply;
     });
-    service.onCall("PeloxTileService", "ping", [](const mapservice::GenericCall&) {
-        mapservice::Reply reply;
-        reply.response = answerrecords::record(u"response", {});
-        return reply;
-    });
+    scriptPing();
     showBlankMap();
     ASSERT_TRUE(within5s([&] {
         for (const mapservice::GenericCall& c : service.calls())
@@ -309,24 +344,66 @@ TEST_F(TilesComponentTest, AProviderAnswerWithoutFieldsIsFreed)
         return false;
     }));
     // Answers come in order: once a later call is answered, the provider's answer has been delivered.
-    MGenericDescriptor* fields = new MGenericDescriptor();
-    for (const char16_t* name : {u"CustomerID", u"ClientID", u"RequestID", u"AuthenticationKey", u"service", u"method"})
-        fields->addField(name, MGenericDescriptor::STRING, nullptr);
-    VLKNamedRecord* ping = new VLKNamedRecord(String(u"24"), fields, true);
-    ping->setSTRING(4, String(u"PeloxTileService"));
-    ping->setSTRING(5, String(u"ping"));
-    Request* later = new Request();
-    SessionHolder* holder = mapPanel->sessionHolder;
-    holder->lock.lock();
-    MCLIENT::MSession* client = holder->getClient();
-    if (client)
-        client->sendGenericRequest(ping, later, true);
-    holder->lock.unlock();
-    ASSERT_NE(nullptr, client);
+    Request* later = sendPing();
     const bool answered = later->waitProcessed(5000);
     MCLIENT::MSession::freeLeftRecord(later);
     later->release();
     ASSERT_TRUE(answered);
     EXPECT_FALSE(tiles()->isProviderAnswered());
     // The session ends the provider call, which still waits for its answer, as the panel closes.
+}
+
+// The component goes (its panel closes) while the session stays and answers the image provider call: the component
+// has stopped listening to the call and waits for the session holder's lock when the answer comes, so it no longer
+// takes it. The answer record is freed all the same (the leak check sees it otherwise).
+TEST_F(TilesComponentTest, AProviderAnswerThatComesWhileTheComponentGoesIsFreed)
+{
+    openWithServer();
+    startTiles();
+    // The provider is answered only once the test lets it go (or after 5 s at the latest).
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    // Shared with the script, which the service may still run after the test body.
+    auto gate = std::make_shared<Gate>();
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    service.onCall("PeloxTileService", "getImageProvider", [gate, asked](const mapservice::GenericCall&) {
+        *asked = true;
+        std::unique_lock<std::mutex> held(gate->lock);
+        gate->opened.wait_for(held, std::chrono::seconds(5), [&] { return gate->open; });
+        mapservice::Reply reply;
+        reply.response = answerrecords::record(u"response", {answerrecords::stringField(u"path", u"tiles"),
+                                                             answerrecords::stringField(u"language", u"en"),
+                                                             answerrecords::stringField(u"mapcode", u"city")});
+        return reply;
+    });
+    scriptPing();
+    showBlankMap();
+    ASSERT_TRUE(within5s([&] { return asked->load(); }));
+    Request* later = sendPing();
+    SessionHolder* holder = mapPanel->sessionHolder;
+    holder->lock.lock();
+    std::atomic<uint32_t> tid{0};
+    std::thread remover([&] {
+        tid = Thread::currentThreadID();
+        panel->lock();
+        mapPanel->deleteChild(tiles());
+        panel->unlock();
+    });
+    const bool waiting = within5s([&] { return tid.load() != 0 && blockedOnALock(tid.load()); });
+    {
+        std::lock_guard<std::mutex> held(gate->lock);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    const bool answered = later->waitProcessed(5000);
+    holder->lock.unlock();
+    remover.join();
+    MCLIENT::MSession::freeLeftRecord(later);
+    later->release();
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(nullptr, tiles());
 }
