@@ -79,6 +79,8 @@ struct Trigger::Shared {
     ~Shared() { clients.removeAllElements(true); }
     Mutex clientLock;
     Vector clients;
+    // The order the next registered client takes.
+    uint64_t nextOrder = 0;
     int period;
     // Written by the owner, read by the trigger thread.
     std::atomic<Component*> dispatchComponent{nullptr};
@@ -149,11 +151,15 @@ void Trigger::fire(Shared& s, bool ui, const bool* destroyed) {
             entry->elapsed -= interval;
             // An interval below the period fires every cycle anyway; a remainder left growing would overflow.
             if (entry->elapsed > interval) entry->elapsed = interval;
+            const uint64_t order = entry->order;
             client->onTrigger();
             // Deleted by its own client: this object, its lock included, is gone.
             if (destroyed && *destroyed) return;
-            // A client that unregistered itself moved the later entries down: the next one is at i now.
-            if (i >= s.clients.size() || s.clients.elementAt(i) != entry) --i;
+            // The client may have unregistered itself or others before it, which moves the later entries down:
+            // the walk goes on with the first one registered after it.
+            i = -1;
+            while (i + 1 < s.clients.size() && static_cast<TriggerEntry*>(s.clients.elementAt(i + 1))->order <= order)
+                ++i;
         }
     }
     s.clientLock.unlock();
@@ -198,7 +204,7 @@ void Trigger::registerClient(TriggerClient* client, bool on) {
             MASSERT(false);
         }
         client->theTrigger = this;
-        shared->clients.addElement(new TriggerEntry(client));
+        shared->clients.addElement(new TriggerEntry(client, shared->nextOrder++));
     } else {
         for (int i = 0; i < shared->clients.size(); ++i) {
             TriggerEntry* entry = static_cast<TriggerEntry*>(shared->clients.elementAt(i));

@@ -43,8 +43,10 @@ private:
     // One registered client and the time accumulated for it.
     class TriggerEntry : public Object {
     public:
-        explicit TriggerEntry(TriggerClient* client) : client(client) {}
+        TriggerEntry(TriggerClient* client, uint64_t order) : client(client), order(order) {}
         TriggerClient* client;
+        // Counts registrations: the list stays sorted by it.
+        uint64_t order;
         int elapsed = 0;
     };
 

@@ -55,6 +55,20 @@ TEST(StdVectorTest, ResizeFillsThenMarksTheDroppedTail)
     EXPECT_EQ(9, v[1]);
 }
 
+// The fill may be one of the vector's own elements, whose array the growth replaces.
+TEST(StdVectorTest, GrowingFillsWithAnElementOfTheVectorItself)
+{
+    StdVectorProbe<int32_t> v;
+    v.resize(2, 4);
+    v[1] = 6;
+    v.resize(3, v[1]);
+    v.resize(5, v[0]);
+    const int32_t expected[] = {4, 6, 6, 4, 4};
+    ASSERT_EQ(5, v.size());
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(expected[i], v[i]) << i;
+}
+
 TEST(StdVectorTest, ReserveGrowsToExactlyTheCapacityAsked)
 {
     StdVectorProbe<uint8_t> v;

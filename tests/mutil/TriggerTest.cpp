@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "MessagingTestRuntime.h"
 #include "mawt/Component.h"
@@ -142,6 +143,50 @@ TEST_F(TriggerTest, AClientUnregisteringItselfDoesNotMakeTheNextOneMissACycle) {
     trigger.registerClient(&after, false);
     EXPECT_EQ(nullptr, once.theTrigger);
     EXPECT_EQ(cyclesRun, afterAsked);
+}
+
+// A client that, on its first call, unregisters others registered before it (and itself, in one row): the walk
+// goes on with the client registered after it, which is still asked in that cycle.
+TEST_F(TriggerTest, AClientUnregisteringEarlierClientsDoesNotMakeALaterOneMissACycle) {
+    struct Closer : CountingClient {
+        Closer() : CountingClient(0) {}
+        void onTrigger() override {
+            CountingClient::onTrigger();
+            if (fires.load() != 1) return;
+            Trigger* trigger = theTrigger;
+            for (TriggerClient* c : gone) trigger->registerClient(c, false);
+            if (leaves) trigger->registerClient(this, false);
+        }
+        std::vector<TriggerClient*> gone;
+        bool leaves = false;
+    };
+    struct Case {
+        const char* name;
+        int earlierGone;
+        bool leaves;
+    };
+    const Case cases[] = {{"one earlier and itself", 1, true}, {"two earlier", 2, false}};
+    for (const Case& c : cases) {
+        Trigger trigger(5, "Closer");
+        CountingClient cycles(0), first(0), second(0), after(0);
+        Closer closer;
+        closer.gone.push_back(&first);
+        if (c.earlierGone > 1) closer.gone.push_back(&second);
+        closer.leaves = c.leaves;
+        trigger.getClientLock().lock();
+        for (TriggerClient* client : std::vector<TriggerClient*>{&cycles, &first, &second, &closer, &after})
+            trigger.registerClient(client, true);
+        trigger.getClientLock().unlock();
+        ASSERT_TRUE(waitUntil([&] { return closer.fires.load() >= 1 && cycles.intervals.load() >= 4; })) << c.name;
+        trigger.getClientLock().lock();
+        const int cyclesRun = cycles.intervals.load();
+        const int afterAsked = after.intervals.load();
+        trigger.getClientLock().unlock();
+        for (TriggerClient* client : std::vector<TriggerClient*>{&cycles, &first, &second, &closer, &after})
+            trigger.registerClient(client, false);
+        EXPECT_EQ(cyclesRun, afterAsked) << c.name;
+        EXPECT_EQ(nullptr, first.theTrigger) << c.name;
+    }
 }
 
 TEST_F(TriggerTest, UIClientsFireOnTheUIThreadThroughTheMessageLoop) {
