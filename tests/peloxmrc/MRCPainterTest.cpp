@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -290,20 +292,33 @@ TEST_F(MRCPainterTest, StylusTapsOnIconsReachTheEventHandler)
 
 // An object removed while a pick is delivering the pointer's entry on it: the pick holds the canvas's lock, so the
 // removal waits for it; once the object is gone, the painter no longer holds it, and the pointer leaving later
-// touches nothing of it.
+// touches nothing of it. The client thread holds the widget-tree lock before the pick takes the canvas's, the order
+// in which the trigger's steps take them too: a step asking for the canvas waits behind the removal, never holds
+// it up.
 TEST_F(MRCPainterTest, AnObjectEnteredDuringItsRemovalIsNotHeldAfterwards)
 {
     openWithSymbols();
     MRCLocation* sight = showSight();
     ASSERT_NE(sight, nullptr);
     MRCPainter* painter = mrc()->getPainter();
+    std::promise<void> treeHeld, picking;
+    std::future<void> treeTaken = treeHeld.get_future(), pickStarted = picking.get_future();
+    MGeneric* removal = envelope({{u"RemoveMapObject", R().strings(u"MapObjectIDs", {u"sight"})}});
+    std::thread client([&] {
+        mapPanel->skinRP->lock();
+        treeHeld.set_value();
+        pickStarted.wait_for(std::chrono::seconds(5));
+        mrc()->handleSkinEvent(13, mapPanel, 0, 0, false, removal, nullptr);
+        mapPanel->skinRP->unlock();
+    });
+    EXPECT_EQ(std::future_status::ready, treeTaken.wait_for(std::chrono::seconds(5)));
     canvas()->lock.lock();
-    std::thread remover([&] { run(u"RemoveMapObject", R().strings(u"MapObjectIDs", {u"sight"})); });
+    picking.set_value();
     // Out of the table, the removal goes on to take the object off the canvas, which waits for this pick.
     EXPECT_TRUE(within5s([&] { return mrc()->findMapObject(String(u"sight")) == nullptr; }));
     painter->handleObjectEvent(sight, 504, 100, 60, false, 0, 0);
     canvas()->lock.unlock();
-    remover.join();
+    client.join();
     EXPECT_EQ(mrc()->getObjectCount(), 0);
     events.clear();
     painter->handleObjectEvent(nullptr, 505, 0, 0, false, 0, 0);
