@@ -1,6 +1,8 @@
 // TextBreaker: line cutting for the fixed-width text boxes of tables, dialogs and the info bubble.
 #include "peloxmc/TextBreaker.h"
 
+#include "mbase/Character.h"
+
 TextBreaker::TextBreaker(int maxLineLength, const String* delimiters)
     : maxLineLength(maxLineLength), delimiters(delimiters ? *delimiters : String(u",;-.| ")) {
     // The set's positions of the ASCII characters, looked up for every character of a text.
@@ -107,7 +109,7 @@ String* TextBreaker::takeChunk(String* text) const {
     int lastDelimiter = -1;
     for (int i = 0; i < length; ++i) {
         if (i == limit()) {
-            cut = lastDelimiter >= 1 ? lastDelimiter + 1 : limit();
+            cut = lastDelimiter >= 1 ? lastDelimiter + 1 : hardCut(*text);
             break;
         }
         // The set's first character never ends a chunk.
@@ -116,6 +118,14 @@ String* TextBreaker::takeChunk(String* text) const {
     String* chunk = text->newSubstring(0, cut);
     text->crop(cut);
     return chunk;
+}
+
+int TextBreaker::hardCut(const String& text) const {
+    const int cut = limit();
+    if (!Character::isHighSurrogate(text[cut - 1]) || !Character::isLowSurrogate(text[cut])) return cut;
+    // Half a character on each side would show as two broken ones: the pair moves on whole, or is taken whole
+    // when it would otherwise be the only thing in the chunk.
+    return cut > 1 ? cut - 1 : cut + 1;
 }
 
 int TextBreaker::nextBreak(const String* text, int from) const {

@@ -16,7 +16,8 @@ public:
     // New vector of new untrimmed lines (the caller deletes both); null for a null or empty text.
     virtual Vector* split(const String* text, const String* separator);
 
-    // Removes the front of text, at most the maximum line length, and answers it; null for a null or empty text.
+    // Removes the front of text, at most the maximum line length (a character made of a pair of units is never cut
+    // in two: a lone pair is taken whole), and answers it; null for a null or empty text.
     String* takeChunk(String* text) const;
     // Index where the next word begins after from; 0 when the text is null, empty or not longer than from.
     int nextBreak(const String* text, int from) const;
@@ -34,6 +35,8 @@ private:
     template <class F> static void forEachPiece(const String& text, const String* separator, F onPiece);
     void splitPiece(const String& piece, Vector& lines) const;
     void breakPiece(const String& piece, String& result, int& lineCount) const;
+    // Where a chunk of text, longer than the maximum and without a delimiter to end it, is cut.
+    int hardCut(const String& text) const;
 
     static constexpr int ASCII = 128;
     int maxLineLength;

@@ -16,6 +16,16 @@
 #include "protocol/ProtocolTables.h"
 #include "protocol/TransportCounters.h"
 
+namespace {
+
+// A string holds no 0 unit (everything that reads a text up to its terminator would stop there): an escaped
+// character 0 from the service stands for one that cannot be kept.
+MCHAR keptCharacter(int c) {
+    return c != 0 ? static_cast<MCHAR>(c) : MCHAR(0xFFFD);
+}
+
+}  // namespace
+
 TPIO::TPIO(const String& host, int port, TransportCounters* counters)
     : state(port > 0 ? STATE_READY : STATE_CLOSED), extError(port > 0 ? 0 : -1), counters(counters), host(host),
       port(port), inBuffer(static_cast<unsigned char*>(mbaseMalloc(BUFFER_SIZE))),
@@ -255,7 +265,7 @@ int TPIO::readString(String& text, Exception*& err) {
                     for (int n = 0; n < 4; ++n)
                         c = (c << 4) | code();
                 }
-                chars[i] = static_cast<MCHAR>(c);
+                chars[i] = keptCharacter(c);
             } else {
                 chars[i] = protocoltables::PACKED_CHARS[c];
             }
@@ -277,7 +287,7 @@ int TPIO::readString(String& text, Exception*& err) {
                 for (int k = 0; k < 4; ++k)
                     v = v * 16 + nextNibble(err);
             }
-            c = static_cast<MCHAR>(v);
+            c = keptCharacter(v);
         }
         if (err) {
             text.clear();

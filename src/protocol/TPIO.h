@@ -66,7 +66,8 @@ public:
     // and numbers beyond the double range give 0.0.
     double readDouble(Exception*& err) override;
     // The packed string: a length byte (255: an int16 length follows), then 4-bit codes, high nibble first;
-    // returns the length (0 for a negative one, which reads no characters).
+    // returns the length (0 for a negative one, which reads no characters). An escaped character 0 is read as
+    // U+FFFD: a string holds no 0 unit.
     int readString(String& out, Exception*& err) override;
     // The masked string; more than MAX_STRING_LENGTH characters, or the character U+0000, is refused with an
     // IOException before anything is written.

@@ -148,6 +148,40 @@ TEST(TextBreakerTest, TakeChunkCutsTheFrontOff)
     EXPECT_EQ(nullptr, breaker.takeChunk(nullptr));
 }
 
+TEST(TextBreakerTest, AHardCutNeverSplitsACharacterOutsideTheBasicPlane)
+{
+    // U+1F600 and U+20000 each take two units, a high and a low surrogate.
+    struct Row {
+        const char* name;
+        int width;
+        std::u16string text;
+        std::u16string chunk;
+        std::u16string rest;
+    } rows[] = {
+        {"PairAcrossTheWidthStaysBehind", 10, u"abcdefghi\U0001F600xyz", u"abcdefghi", u"\U0001F600xyz"},
+        {"PairEndingAtTheWidthIsTaken", 10, u"abcdefgh\U0001F600xyz", u"abcdefgh\U0001F600", u"xyz"},
+        {"OnlyPairs", 5, u"\U00020000\U00020000\U00020000\U00020000", u"\U00020000\U00020000",
+         u"\U00020000\U00020000"},
+        {"WidthOneTakesThePairWhole", 1, u"\U0001F600a", u"\U0001F600", u"a"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextBreaker breaker(row.width, nullptr);
+        String text(row.text.c_str());
+        std::unique_ptr<String> chunk(breaker.takeChunk(&text));
+        ASSERT_NE(nullptr, chunk);
+        EXPECT_EQ(row.chunk, std::u16string(chunk->c_str()));
+        EXPECT_EQ(row.rest, std::u16string(text.c_str()));
+    }
+}
+
+TEST(TextBreakerTest, SplitKeepsEveryCharacterOutsideTheBasicPlaneOnOneLine)
+{
+    TextBreaker breaker(3, nullptr);
+    String text(u"ab\U0001F600cd\U0001F601");
+    EXPECT_EQ((Lines{u"ab", u"\U0001F600c", u"d\U0001F601"}), takeLines(breaker.split(&text, nullptr)));
+}
+
 TEST(TextBreakerTest, NextBreakFindsTheNextWord)
 {
     struct Row {

@@ -144,7 +144,7 @@ TEST(TPIOReadString, EscapeCodesGiveLatinAndWideCharacters) {
         {"A", bytesOf({1, 0xF4, 0x10}), u"A"},
         // codes 15, 0, 0, 2, 0, 10, 12
         {"euro sign", bytesOf({1, 0xF0, 0x02, 0x0A, 0xC0}), u"\u20AC"},
-        {"escaped zero character", bytesOf({1, 0xF0, 0x00, 0x00, 0x00}), std::u16string(1, u'\0')},
+        {"escaped zero character", bytesOf({1, 0xF0, 0x00, 0x00, 0x00}), u"\uFFFD"},
         {"empty", bytesOf({0}), u""},
         {"mixed", packedBytes(u"Stra\u00DFe 12, \u4E2D.", true), u"Stra\u00DFe 12, \u4E2D."},
         {"long form length", packedBytes(std::u16string(300, u'Q'), true), std::u16string(300, u'Q')},
@@ -164,6 +164,22 @@ TEST(TPIOReadString, EscapeCodesGiveLatinAndWideCharacters) {
             EXPECT_EQ(nullptr, err) << row.name << ": the next field starts right after the string";
             delete err;
         }
+    }
+}
+
+TEST(TPIOReadString, AnEscapedZeroCharacterIsAReplacementSoTheTextEndsAtItsLength) {
+    // Nothing that reads a text up to its terminator may stop inside it, nor read past a shorter text it is
+    // compared with.
+    const std::string bytes = packedBytes(std::u16string(u"km\0x", 4), true);
+    for (int slice : {1, 1 << 20}) {
+        Transport t(bytes, slice);
+        Exception* err = nullptr;
+        String s;
+        EXPECT_EQ(4, t.io.readString(s, err));
+        ASSERT_EQ(nullptr, err);
+        EXPECT_EQ(u"km\uFFFDx", chars16(s)) << "slice " << slice;
+        EXPECT_EQ(std::u16string(u"km\uFFFDx"), std::u16string(s.c_str())) << "slice " << slice;
+        EXPECT_FALSE(s.equals(u"km")) << "slice " << slice;
     }
 }
 
