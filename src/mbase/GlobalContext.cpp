@@ -22,9 +22,14 @@ GlobalContext::~GlobalContext() {
 }
 
 void GlobalContext::clearRegistry() {
+    // The entries are deleted with the lock let go: a destructor may wait for a thread of its own (the tile file
+    // cache for its jobs), and every thread's end takes this lock.
     globalLock.lock();
-    registry->clear(true, true);
+    Hashtable* left = registry;
+    registry = new Hashtable(50, 1.5);
     globalLock.unlock();
+    left->clear(true, true);
+    delete left;
 }
 
 GlobalContext* GlobalContext::getInstance() { return instance.load(); }

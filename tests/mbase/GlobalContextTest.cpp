@@ -25,6 +25,19 @@ public:
     int& deaths;
 };
 
+// Stops its worker when deleted and waits a bounded time for the worker's end, as the tile file cache does for its
+// jobs.
+class EndsItsWorker : public Object {
+public:
+    EndsItsWorker(Thread* worker, bool& ended) : worker(worker), ended(ended) {}
+    ~EndsItsWorker() override {
+        worker->requestStop();
+        ended = worker->join(2000);
+    }
+    Thread* worker;
+    bool& ended;
+};
+
 std::string utf8(const String& s) { return plat::toUtf8(s.c_str()); }
 
 }  // namespace
@@ -86,6 +99,19 @@ TEST_F(GlobalContextTest, teardownDeletesWhatIsLeftInTheRegistry) {
     EXPECT_EQ(1, deaths);
     EXPECT_EQ(nullptr, GlobalContext::getInstance());
     System::init();
+}
+
+// A thread's end takes the global lock: a registry entry that waits for its worker is deleted with the lock free.
+TEST_F(GlobalContextTest, teardownLetsARegisteredObjectWaitForItsWorkersEnd) {
+    Worker* worker = new Worker;
+    worker->start();
+    bool ended = false;
+    GlobalContext::putObject(new String("FileCacheSingleton"), new EndsItsWorker(worker, ended));
+    GlobalContext::getInstance()->clearRegistry();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(nullptr, GlobalContext::getObject(String("FileCacheSingleton")));
+    ASSERT_TRUE(worker->join(5000));
+    delete worker;
 }
 
 TEST_F(GlobalContextTest, startFillsOnlyTheSystemSlot) {
