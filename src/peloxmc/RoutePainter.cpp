@@ -288,6 +288,8 @@ void RoutePainter::paintLine(MMCRouteLine* line, MapTransform* view, Graphics* g
         view->mapToScreenArray(line->xs, line->ys, line->pointCount, out, thinning);
         if (out.count < 2)
             return;
+        // A line under about a pixel wide is drawn thin, in the graphics' colour.
+        g->setColor(routingColour);
         MapPaintContext::strokePolyline(g, out.x, out.y, out.count, 0, lineWidth * 256, true, true, &routingColour,
                                         &routingColour, view, strokeBuffer, strokeWork);
         return;

@@ -102,17 +102,27 @@ protected:
         }
         return FixedPoints(px, py);
     }
-    // What the painter draws of object on white, as the canvas would call it.
-    std::unique_ptr<Image> draw(std::vector<VLKObject*> objects)
+    // What the painter draws of objects on white, as the canvas would call it at level through a view (the
+    // panel's unless told).
+    std::unique_ptr<Image> draw(std::vector<VLKObject*> objects, MapTransform* through = nullptr, int level = 0)
     {
         std::unique_ptr<Image> image(Image::createImage(192, 152, 24));
         Graphics* g = image->getGraphics(nullptr);
         g->setColor(Color(255, 255, 255, 255));
         g->fillRect(0, 0, 192, 152);
         for (VLKObject* o : objects)
-            painter->paint(o, 0, view.get(), g);
+            painter->paint(o, level, through ? through : view.get(), g);
         delete g;
         return image;
+    }
+    // The panel's view tilted back.
+    std::unique_ptr<MapView> tiltedView()
+    {
+        std::unique_ptr<MapView> tilted(new MapView(canvas()));
+        tilted->setCenter(view->centerX, view->centerY);
+        tilted->setZoomPercent(view->getZoomPercent());
+        tilted->setRotationX(0.6, -2);
+        return tilted;
     }
     // Entries on the canvas: (top objects, objects at levels).
     int onCanvas(CanvasObject* object)
@@ -272,22 +282,13 @@ TEST_F(RoutePainterTest, ATiltedViewStrokesTheLineInPerspective)
     panel->lock();
     painter->setRoute(&points);
     panel->unlock();
-    MapView tilted(canvas());
-    tilted.setCenter(view->centerX, view->centerY);
-    tilted.setZoomPercent(view->getZoomPercent());
-    tilted.setRotationX(0.6, -2);
-    ASSERT_NE(0.0, tilted.getRotationX());
-
-    std::unique_ptr<Image> image(Image::createImage(192, 152, 24));
-    Graphics* g = image->getGraphics(nullptr);
-    g->setColor(Color(255, 255, 255, 255));
-    g->fillRect(0, 0, 192, 152);
-    painter->paint(painter->getRouteLine(), 5, &tilted, g);
-    delete g;
+    std::unique_ptr<MapView> tilted = tiltedView();
+    ASSERT_NE(0.0, tilted->getRotationX());
+    std::unique_ptr<Image> image = draw({painter->getRouteLine()}, tilted.get(), 5);
     // The line's middle, where the tilted view puts it: the routing colour within a pixel or two.
     int sx = 0, sy = 0;
     const auto middle = mapPoint(95, 76);
-    tilted.mapToScreen(middle.first, middle.second, 0, sx, sy);
+    tilted->mapToScreen(middle.first, middle.second, 0, sx, sy);
     int red = 0;
     for (int dx = -2; dx <= 2; ++dx)
         for (int dy = -2; dy <= 2; ++dy)
@@ -296,8 +297,9 @@ TEST_F(RoutePainterTest, ATiltedViewStrokesTheLineInPerspective)
     EXPECT_EQ(WHITE, image->getPixel(sx, sy - 30) & 0xFFFFFF) << "well above the line";
 }
 
-// A skin's added width at either end of the int range: the line is still drawn along the route, flat and tilted,
-// with a width the painter's arithmetic holds (the sanitizers see an overflow).
+// A skin's added width at either end of the int range, or none (a line one pixel wide): the line is still drawn along
+// the route in the routing colour, flat and tilted, with a width the painter's arithmetic holds (the sanitizers see
+// an overflow at the ends); a line too thin to be stroked in a tilted view is drawn thin, not in the colour last used.
 class HostileRouteWidthTest : public RoutePainterTest, public ::testing::WithParamInterface<int> {
 protected:
     HostileRouteWidthTest() { skinOverride = "ROUTE_PAINTER_RP_ADDED_WIDTH=" + std::to_string(GetParam()) + "\n"; }
@@ -313,26 +315,20 @@ TEST_P(HostileRouteWidthTest, TheLineIsDrawnFlatAndTilted)
     std::unique_ptr<Image> flat = draw({painter->getRouteLine(), painter->getArrowCarrier()});
     EXPECT_EQ(RED, flat->getPixel(60, 76) & 0xFFFFFF) << "on the line";
 
-    MapView tilted(canvas());
-    tilted.setCenter(view->centerX, view->centerY);
-    tilted.setZoomPercent(view->getZoomPercent());
-    tilted.setRotationX(0.6, -2);
-    std::unique_ptr<Image> image(Image::createImage(192, 152, 24));
-    Graphics* g = image->getGraphics(nullptr);
-    g->setColor(Color(255, 255, 255, 255));
-    g->fillRect(0, 0, 192, 152);
-    painter->paint(painter->getRouteLine(), 5, &tilted, g);
-    delete g;
+    std::unique_ptr<MapView> tilted = tiltedView();
+    std::unique_ptr<Image> image = draw({painter->getRouteLine()}, tilted.get(), 5);
     int sx = 0, sy = 0;
     const auto middle = mapPoint(95, 76);
-    tilted.mapToScreen(middle.first, middle.second, 0, sx, sy);
+    tilted->mapToScreen(middle.first, middle.second, 0, sx, sy);
     EXPECT_EQ(RED, image->getPixel(sx, sy) & 0xFFFFFF) << "at (" << sx << ", " << sy << ")";
 }
 
 // The int minimum itself reads as a missing number.
-INSTANTIATE_TEST_SUITE_P(IntLimits, HostileRouteWidthTest, ::testing::Values(INT_MAX, INT_MIN + 1),
+INSTANTIATE_TEST_SUITE_P(IntLimits, HostileRouteWidthTest, ::testing::Values(INT_MAX, INT_MIN + 1, 0),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param > 0 ? std::string("IntMaximum") : std::string("LowestNumber");
+                             return info.param > 0    ? std::string("IntMaximum")
+                                    : info.param < 0 ? std::string("LowestNumber")
+                                                     : std::string("NoneAdded");
                          });
 
 TEST_F(RoutePainterTest, ShortSegmentsGetNoArrow)
