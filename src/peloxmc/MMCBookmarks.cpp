@@ -49,6 +49,35 @@ String recordText(const String& text)
     return length == text.length() ? text : text.substring(0, length);
 }
 
+// Reads a text of length units: the first MAX_TEXT_LENGTH of them are kept (never the high half of a pair alone),
+// the rest is passed over in steps, so that a long text that another writer stored costs no more memory and the
+// records after it stay readable. False when the stream ended first or reported an error.
+bool readText(InputStream* in, int32_t length, String& text, Exception*& err)
+{
+    const int kept = length < MMCBookmarks::MAX_TEXT_LENGTH ? length : MMCBookmarks::MAX_TEXT_LENGTH;
+    std::string bytes(static_cast<size_t>(kept) * 2, '\0');
+    if (!readExactly(in, reinterpret_cast<unsigned char*>(&bytes[0]), kept * 2, err))
+        return false;
+    std::u16string units;
+    for (int k = 0; k < kept; ++k) {
+        char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * k]) |
+                                           static_cast<unsigned char>(bytes[2 * k + 1]) << 8);
+        // A text holds no 0 unit: it would end the name for everyone reading up to the terminator.
+        units += c != 0 ? c : u'\xFFFD';
+    }
+    if (kept < length && !units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF)
+        units.pop_back();
+    text = String(units.c_str());
+    unsigned char skipped[512];
+    for (int64_t left = (static_cast<int64_t>(length) - kept) * 2; left > 0;) {
+        const int step = static_cast<int>(left < static_cast<int64_t>(sizeof skipped) ? left : sizeof skipped);
+        if (!readExactly(in, skipped, step, err))
+            return false;
+        left -= step;
+    }
+    return true;
+}
+
 void writeInt32(OutputStream* out, int32_t value, Exception*& err)
 {
     uint32_t v = static_cast<uint32_t>(value);
@@ -82,22 +111,9 @@ void MMCBookmarks::read(InputStream* in, Exception*& err)
     Exception* streamError = nullptr;
     bool whole = true;
     for (int i = 0; i < TEXTS && whole; ++i)
-        whole = readInt32(in, lengths[i], streamError) && lengths[i] >= 0 && lengths[i] <= MAX_TEXT_LENGTH;
-    std::u16string units;
-    for (int i = 0; i < TEXTS && whole; ++i) {
-        std::string bytes(static_cast<size_t>(lengths[i]) * 2, '\0');
-        whole = readExactly(in, reinterpret_cast<unsigned char*>(&bytes[0]), lengths[i] * 2, streamError);
-        if (!whole)
-            break;
-        units.clear();
-        for (int k = 0; k < lengths[i]; ++k) {
-            char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * k]) |
-                                               static_cast<unsigned char>(bytes[2 * k + 1]) << 8);
-            // A text holds no 0 unit: it would end the name for everyone reading up to the terminator.
-            units += c != 0 ? c : u'\xFFFD';
-        }
-        texts[i] = String(units.c_str());
-    }
+        whole = readInt32(in, lengths[i], streamError) && lengths[i] >= 0;
+    for (int i = 0; i < TEXTS && whole; ++i)
+        whole = readText(in, lengths[i], texts[i], streamError);
     int32_t readKind = 0;
     if (whole)
         whole = readInt32(in, readKind, streamError);

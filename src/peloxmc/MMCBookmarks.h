@@ -16,7 +16,7 @@ class OutputStream;
 // int32 kind.
 class MMCBookmarks : public Object {
 public:
-    // Longest text a record may carry, in code units: a longer length marks a damaged file.
+    // Longest text a record keeps, in code units: a longer one is written and read cut to it.
     static constexpr int MAX_TEXT_LENGTH = 4096;
     // 0 a bookmark of the device, 1 one imported from the user's account.
     static constexpr int32_t KIND_DEVICE = 0;
@@ -26,8 +26,8 @@ public:
     MMCBookmarks(const String& name, double x, double y, double viewLeft, double viewTop, double viewRight,
                  double viewBottom);
 
-    // Replaces every field with the record read; a record cut short or with an impossible length reports
-    // "Read error." unless the stream reported its own error.
+    // Replaces every field with the record read, each text cut to MAX_TEXT_LENGTH units (a pair is never parted);
+    // a record cut short or with a negative length reports "Read error." unless the stream reported its own error.
     virtual void read(InputStream* in, Exception*& err);
     // A name longer than MAX_TEXT_LENGTH units is written cut to it (a pair is never parted).
     virtual void write(OutputStream* out, Exception*& err);

@@ -169,7 +169,7 @@ TEST_F(BookmarkManagerTest, DamagedFilesKeepTheRecordsBefore)
         {"cut_in_kind", two.substr(0, two.size() - 3), 1, "Read error."},
         {"negative_length", one + "\x01" + std::string("\xff\xff\xff\xff", 4) + std::string(24, '\0'), 1,
          "Read error."},
-        {"length_beyond_cap", one + "\x01" + std::string("\x01\x10\x00\x00", 4) + std::string(24, '\0'), 1,
+        {"long_text_cut_short", one + "\x01" + std::string("\x01\x10\x00\x00", 4) + std::string(24, '\0'), 1,
          "Read error."},
     };
     for (const Row& row : rows) {
@@ -199,6 +199,41 @@ TEST_F(BookmarkManagerTest, ALongNameIsStoredCutAndTheRecordsAfterItStay)
     EXPECT_EQ(loaded.elementAt(0)->viewBottom, 6.0);
     EXPECT_EQ(narrow(loaded.elementAt(1)->name), "zoo");
     EXPECT_EQ(loaded.elementAt(1)->y, 8.0);
+}
+
+// A file whose writer kept long names whole (the documented layout sets no limit; this store's earlier writer did
+// so too) reads on: the long name is kept cut as a new one is stored, and the records after it stay.
+TEST_F(BookmarkManagerTest, AStoredNameLongerThanARecordCarriesReadsCutAndTheRecordsAfterItStay)
+{
+    const int cap = MMCBookmarks::MAX_TEXT_LENGTH;
+    struct Row {
+        const char* name;
+        // The long name as a Python expression, and what is kept of it.
+        std::string longName;
+        std::u16string kept;
+    };
+    std::u16string plain(cap, u'x');
+    std::u16string beforePair(cap - 1, u'x');
+    const Row rows[] = {
+        {"plain", "\"x\" * " + std::to_string(cap + 5000), plain},
+        // The cut would part a pair whose high half stands last within the limit: the pair goes whole.
+        {"pair_at_the_cut", "\"x\" * " + std::to_string(cap - 1) + " + \"\\U0001F600\" * 40", beforePair},
+    };
+    for (const Row& row : rows) {
+        const std::string bytes =
+            pythonFile("[(" + row.longName + ", [\"-1.5\", \"2.\", \"3.\", \"4.\", \"5.\", \"6.\"], 1),"
+                       " (\"zoo\", [\"7.\", \"8.\", \"0.\", \"0.\", \"0.\", \"0.\"], 0)]");
+        ASSERT_FALSE(bytes.empty()) << row.name;
+        BookmarkManager store;
+        EXPECT_EQ(loadBytes(store, bytes), "") << row.name;
+        ASSERT_EQ(store.size(), 2) << row.name;
+        EXPECT_EQ(chars16(store.elementAt(0)->name), row.kept) << row.name;
+        EXPECT_EQ(store.elementAt(0)->x, -1.5) << row.name;
+        EXPECT_EQ(store.elementAt(0)->viewBottom, 6.0) << row.name;
+        EXPECT_EQ(store.elementAt(0)->kind, 1) << row.name;
+        EXPECT_EQ(narrow(store.elementAt(1)->name), "zoo") << row.name;
+        EXPECT_EQ(store.elementAt(1)->y, 8.0) << row.name;
+    }
 }
 
 TEST_F(BookmarkManagerTest, LoadAppendsInFileOrderAndAMissingFileLeavesTheStore)
