@@ -7,6 +7,7 @@
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/ViewMath.h"
 #include "maplet/Maplet.h"
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
@@ -105,7 +106,9 @@ int MRouteDescriptionTable::getColumnsWidth(int, int first, int count)
 
 int MRouteDescriptionTable::getRowsHeight(int, int, int count)
 {
-    return count * lineHeight * linesPerRowUnit * linesPerRow;
+    // The line height comes from the skin: the product is taken in doubles (exact wherever an int holds it) and
+    // stops at the int range.
+    return ViewMath::truncInt(static_cast<double>(count) * lineHeight * linesPerRowUnit * linesPerRow);
 }
 
 MWTComponent* MRouteDescriptionTable::getCellTemplate(int, int column, int row)
