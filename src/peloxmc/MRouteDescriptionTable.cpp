@@ -71,10 +71,11 @@ void MRouteDescriptionTable::initSkin(MWTComponent* parentWidget, const String* 
         t->flags &= ~FOCUSABLE;
         templates[i] = t;
     }
+    // A column narrower than nothing has no width.
     const int col0 = getSkinInt(keyPrefix + u"PIXELWIDTH_COL0");
-    column0Width = col0 == NO_INT ? 0 : col0;
+    column0Width = col0 == NO_INT ? 0 : std::max(col0, 0);
     const int col2 = getSkinInt(keyPrefix + u"PIXELWIDTH_COL2");
-    column2Skin = col2 == NO_INT ? 0 : col2;
+    column2Skin = col2 == NO_INT ? 0 : std::max(col2, 0);
     column2Width = column2Skin;
     const int rowHeight = getSkinInt(keyPrefix + u"ROWHEIGHT");
     lineHeight = rowHeight == NO_INT ? 16 : rowHeight;

@@ -301,6 +301,30 @@ TEST_F(TallestRowsTest, RowHeightsStopAtTheIntRange)
     EXPECT_EQ(1, end);
 }
 
+// A skin whose icon column is as wide as an int goes below 0: it has no width, and the text column takes the
+// table's width but the distance column's.
+class NegativeIconColumnTest : public MRouteDescriptionTableTest {
+protected:
+    void SetUp() override
+    {
+        RouteMapFixture::SetUp();
+        std::string skin = TABLE_SKIN;
+        const std::string column = "RTABLE_PIXELWIDTH_COL0=20";
+        skin.replace(skin.find(column), column.size(), "RTABLE_PIXELWIDTH_COL0=-2147483647");
+        openClientPanel(skin);
+        showBlankMap();
+    }
+};
+
+TEST_F(NegativeIconColumnTest, TheIconColumnHasNoWidth)
+{
+    route();
+    makeTable(200, 60);
+    EXPECT_EQ(0, table->getColumnsWidth(0, 0, 1));
+    EXPECT_EQ(140, table->getColumnsWidth(0, 1, 1));
+    EXPECT_EQ(200, table->getColumnsWidth(0, 0, 3));
+}
+
 TEST_F(MRouteDescriptionTableTest, WithoutARouteTheTableStaysEmpty)
 {
     makeTable(200, 60);
