@@ -135,6 +135,9 @@ void MapTransform::zoomToDistance(double metres)
     if (!map) return;
     double dv = map->getDistance(centerX, centerY, centerX, Math::clampToInt((int64_t)centerY + 1000));
     double dh = map->getDistance(centerX, centerY, Math::clampToInt((int64_t)centerX + 1000), centerY);
+    // A map whose units measure no ground here (a scale too fine, or coordinates beyond any world) gives metres no
+    // size on the screen: the view stays as it is.
+    if (!(dv > 0) || !(dh > 0)) return;
     zoomTo(ViewMath::truncInt(metres / dh * 1000), ViewMath::truncInt(metres / dv * 1000), true);
 }
 

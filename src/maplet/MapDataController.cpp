@@ -10,6 +10,7 @@
 #include "mapengine/MapTransform.h"
 #include "mapengine/MapViewClassIds.h"
 #include "mapengine/VLKPMap.h"
+#include "mapengine/ViewMath.h"
 #include "maplet/MapletClassIds.h"
 #include "maplet/SessionHolder.h"
 #include "mawt/Rectangle.h"
@@ -175,7 +176,8 @@ void MapDataController::scheduleRequests(MapTransform* view, bool force, Request
         area->y = visible->y;
         area->width = visible->width;
         area->height = visible->height;
-        area->metresPerPixel = static_cast<int>(view->getMetresPerPixel());
+        // A wide, coarse map of the service seen whole spans more metres per pixel than an int holds.
+        area->metresPerPixel = ViewMath::truncInt(view->getMetresPerPixel());
         area->hasScale = true;
         if (ownLast)
             last->release();

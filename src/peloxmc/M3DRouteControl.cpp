@@ -16,6 +16,7 @@
 #include "mapengine/MapPainterBase.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
+#include "mapengine/ViewMath.h"
 #include "maplet/MapDataController.h"
 #include "maplet/ViewAnimator.h"
 #include "mapengine/MapView.h"
@@ -794,7 +795,9 @@ void M3DRouteControl::placeMarker()
     const int count = frameCount();
     const double span = animation->getMaxViewHeight();
     int x = count > 0 ? static_cast<int>(static_cast<int64_t>(display.width) * frame / count) : 0;
-    int y = static_cast<int>(((250 - metres) / span + 1.0) * display.height);
+    // The display's height comes from the skin and the metres from the map: the place may lie beyond the int range
+    // (or be no number, on a map whose coordinates overflow), and stops at its ends before the clamp below.
+    int y = ViewMath::truncInt(((250 - metres) / span + 1.0) * display.height);
     setButtonSelected(marker, y < 0);
     const int halfW = marker->bounds.width / 2;
     const int halfH = marker->bounds.height / 2;

@@ -7,6 +7,7 @@
 
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
+#include "mapengine/ViewMath.h"
 #include "maplet/Maplet.h"
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
@@ -70,10 +71,11 @@ void MRouteDescriptionTable::initSkin(MWTComponent* parentWidget, const String* 
         t->flags &= ~FOCUSABLE;
         templates[i] = t;
     }
+    // A column narrower than nothing has no width.
     const int col0 = getSkinInt(keyPrefix + u"PIXELWIDTH_COL0");
-    column0Width = col0 == NO_INT ? 0 : col0;
+    column0Width = col0 == NO_INT ? 0 : std::max(col0, 0);
     const int col2 = getSkinInt(keyPrefix + u"PIXELWIDTH_COL2");
-    column2Skin = col2 == NO_INT ? 0 : col2;
+    column2Skin = col2 == NO_INT ? 0 : std::max(col2, 0);
     column2Width = column2Skin;
     const int rowHeight = getSkinInt(keyPrefix + u"ROWHEIGHT");
     lineHeight = rowHeight == NO_INT ? 16 : rowHeight;
@@ -105,7 +107,9 @@ int MRouteDescriptionTable::getColumnsWidth(int, int first, int count)
 
 int MRouteDescriptionTable::getRowsHeight(int, int, int count)
 {
-    return count * lineHeight * linesPerRowUnit * linesPerRow;
+    // The line height comes from the skin: the product is taken in doubles (exact wherever an int holds it) and
+    // stops at the int range.
+    return ViewMath::truncInt(static_cast<double>(count) * lineHeight * linesPerRowUnit * linesPerRow);
 }
 
 MWTComponent* MRouteDescriptionTable::getCellTemplate(int, int column, int row)

@@ -85,11 +85,14 @@ void PoiGroupTable::initSkin(MWTComponent* newParent, const String* skinName)
 
 int PoiGroupTable::getColumnsWidth(int, int first, int count)
 {
-    int width = 0;
+    // Widths come from the skin: summed in 64 bits and held at the int range.
+    int64_t width = 0;
     for (int column = first; column < first + count; ++column)
-        width += column == 0 ? checkWidth + 2 : column == 1 ? nameWidth : symbolWidth;
-    return width;
+        width += column == 0 ? (int64_t)checkWidth + 2 : column == 1 ? nameWidth : symbolWidth;
+    return Math::clampToInt(width);
 }
+
+int PoiGroupTable::getRowsHeight(int, int, int count) { return Math::clampToInt((int64_t)count * rowHeight); }
 
 MWTComponent* PoiGroupTable::getCellTemplate(int, int column, int row)
 {

@@ -37,7 +37,7 @@ public:
     int getColumnCount() override { return COLUMNS; }
     int getRowCount() override { return rowNames.size(); }
     int getColumnsWidth(int kind, int first, int count) override;
-    int getRowsHeight(int, int, int count) override { return count * rowHeight; }
+    int getRowsHeight(int, int, int count) override;
     // The "_SEL" template for the selected row: the check-box ones in column 0, the name ones in column 1, the
     // image ones in the others.
     MWTComponent* getCellTemplate(int kind, int column, int row) override;

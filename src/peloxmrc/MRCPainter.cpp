@@ -706,6 +706,6 @@ int MRCPainter::notification(ListenerSupport*, MWORD w1, MWORD w2, MWORD, MWORD,
 {
     MapTransform* v = reinterpret_cast<MapTransform*>(w2);
     if (w1 == 1 && v && owner)
-        owner->updateZoomLevel(static_cast<int>(v->getMetresPerPixel()));
+        owner->updateZoomLevel(ViewMath::truncInt(v->getMetresPerPixel()));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "mapengine/VLKObjectCursor.h"
 #include "mapengine/VLKPLayer.h"
 #include "mapengine/VLKPMap.h"
+#include "mapengine/ViewMath.h"
 #include "mawt/Color.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
@@ -165,7 +166,8 @@ void MRCPainter::paintMap(Graphics* graphics, MapTransform* v)
     layerGraphics = graphics;
     view = v;
     owner->visibleIconArea = 0;
-    owner->updateZoomLevel(static_cast<int>(v->getMetresPerPixel()));
+    // A wide, coarse map of the service seen whole spans more metres per pixel than an int holds.
+    owner->updateZoomLevel(ViewMath::truncInt(v->getMetresPerPixel()));
 }
 
 void MRCPainter::setLayerEnabled(int index, bool enabled)

@@ -9,6 +9,7 @@
 
 #include "mapengine/PointBuffer.h"
 #include "mapengine/VLKObject.h"
+#include "MapTestData.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -212,6 +213,33 @@ TEST_F(MapTransformTest, ZoomToDistanceShowsThatManyMetres)
     // Metres per pixel: the ground diagonal of 1000 x 1000 units around the centre over 1414 units.
     double east = map->getDistance(59500, 44500, 60500, 44500), south = map->getDistance(59500, 44500, 59500, 45500);
     EXPECT_NEAR(view.getMetresPerPixel(), std::hypot(east, south) / 1414 / view.scaleY, 1e-3);
+}
+
+TEST_F(MapTransformTest, ZoomToDistanceOnAMapWhoseUnitsMeasureNoGroundKeepsTheView)
+{
+    // A description whose scales are finite and not 0, yet a thousand units of it are no distance on the ground.
+    VLKPMap* fine = VLKPMap::create();
+    maptest::MapShape shape;
+    shape.originX = 600;
+    shape.originY = 3000;
+    shape.scaleX = shape.scaleY = 1e-300;
+    ASSERT_TRUE(maptest::readShape(fine, shape));
+    ASSERT_EQ(0.0, fine->getDistance(2000, 2000, 3000, 2000));
+    MapPainterBase fineEntry(fine, &painter, nullptr);
+    MapCanvas fineCanvas;
+    maptest::standCanvas(fineCanvas, &fineEntry, W, H, shape.rasterWidth, shape.rasterHeight);
+    {
+        MapTransform view(&fineCanvas);
+        view.setCenter(2000, 2000);
+        view.setZoomPercent(50);
+        const Rectangle before = *view.getVisibleRect();
+        view.zoomToDistance(1000);
+        EXPECT_EQ(before.width, view.getVisibleRect()->width);
+        EXPECT_EQ(before.height, view.getVisibleRect()->height);
+        EXPECT_EQ(2000, view.centerX);
+    }
+    maptest::releaseCanvas(fineCanvas);
+    delete fine;
 }
 
 TEST_F(MapTransformTest, AspectFollowsTheLatitudeWhileZoomedIn)

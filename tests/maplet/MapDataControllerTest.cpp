@@ -217,6 +217,22 @@ TEST_F(MapDataControllerTest, TheFirstViewAsksForItsRectangleAndScaleWithThePain
     EXPECT_EQ(std::vector<int>({-1}), painter.seenBands());
 }
 
+// The service's map is wide and coarse (2^30 units of an arc minute each): seen whole, a pixel spans more metres
+// than an int holds, and the request carries the int range's end.
+TEST_F(MapDataControllerTest, AScaleBeyondTheIntRangeIsAskedForAtItsEnd)
+{
+    service.rasterWidth = service.rasterHeight = 1 << 30;
+    service.scaleX = service.scaleY = 1.0;
+    openService();
+    attach(new MapDataController(&holder, 1048576, 524288, 0));
+    std::unique_ptr<MapTransform> view(new MapTransform(canvas));
+    ASSERT_GT(view->getMetresPerPixel(), 2147483647.0);
+    announce(view.get());
+    ASSERT_TRUE(service.waitAreas(1, 5000));
+    EXPECT_EQ(2147483647, service.areas()[0].metresPerPixel);
+    EXPECT_TRUE(service.areas()[0].withScale);
+}
+
 // Each row asks for a first view, then for a second one made from it, and says whether the second is asked for.
 TEST_F(MapDataControllerTest, ASecondViewIsAskedForOnlyWhenItShowsSomethingNew)
 {

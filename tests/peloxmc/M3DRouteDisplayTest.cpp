@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "mapplication/M3DFactory.h"
@@ -108,7 +109,7 @@ protected:
         ASSERT_TRUE(paintertest::writeSymbolStrip(strip, 0, 10));
         std::ifstream in(strip, std::ios::binary);
         root.write("app/res/symPelox_0.gif", std::string(std::istreambuf_iterator<char>(in), {}));
-        openPanel(SKIN);
+        openPanel(skin());
         delete maplet->animator;
         maplet->animator = new InstantAnimator;
         factory3D = std::make_unique<M3DFactory>(app);
@@ -192,8 +193,21 @@ protected:
         show();
     }
 
+    virtual std::string skin() const { return SKIN; }
+
     std::unique_ptr<M3DFactory> factory3D;
     M3DRouteControl* control = nullptr;
+};
+
+// The same control with a display taller than the int range holds a flight's height in pixels above it.
+class M3DRouteTallDisplayTest : public M3DRouteDisplayTest {
+protected:
+    std::string skin() const override
+    {
+        std::string lines = SKIN;
+        const std::string usual = "R_M3DROUTE_DISPLAY=20,40,200,50\n";
+        return lines.replace(lines.find(usual), usual.size(), "R_M3DROUTE_DISPLAY=20,40,200,2000000000\n");
+    }
 };
 
 TEST_F(M3DRouteDisplayTest, NoRouteBeforeAnyFlightThenTheGenerationsPercentage)
@@ -305,6 +319,22 @@ TEST_F(M3DRouteDisplayTest, MarkerFollowsTheViewsWidthAtTheEdges)
         EXPECT_EQ(MARKER, colourAt(DX + 2 + 5, DY + r.top + 2 + 5)) << "the marker's block";
     }
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_M3DROUTE_PNG", root.file("m3droute.png")));
+}
+
+// Zoomed out the view is some 2400 m wide, more than twice the 1000 m span above the display's top: the marker's
+// height would lie past the int range, and stops at the display's top edge instead.
+TEST_F(M3DRouteTallDisplayTest, MarkerBeyondTheIntRangeStopsAtTheTop)
+{
+    control->generate(new PointsRoute({2000, 2000}, {1000, 3000}), 0, {}, {}, {});
+    waitReady();
+    MWTComponent* marker = control->getMarker();
+    ASSERT_NE(nullptr, marker);
+    MapTransform* view = canvas->getMapView();
+    view->setZoomPercent(0);
+    ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    EXPECT_EQ(0, marker->bounds.y);
+    EXPECT_EQ(0, marker->bounds.x);
+    EXPECT_TRUE((marker->flags & MWTComponent::SELECTED) != 0) << "above the graph";
 }
 
 TEST_F(M3DRouteDisplayTest, MarkerDraggedByTheStylusPicksFrameAndHeight)

@@ -15,6 +15,7 @@
 #include "mapengine/MapTransform.h"
 #include "mawt/Event.h"
 #include "mwt/Label.h"
+#include "mwt/TablePanel.h"
 #include "pelox/RouteCoordinates.h"
 #include "pelox/RoutePoints.h"
 #include "pelox/RouteSegments.h"
@@ -268,6 +269,60 @@ TEST_F(WidestDistanceColumnTest, TheDistanceColumnHides)
     route();
     makeTable(199, 60);
     EXPECT_EQ(0, table->getColumnsWidth(0, 2, 1));
+}
+
+// A skin whose rows are as high as an int goes: the rows' heights stop at the int range, and the first row fills
+// the table.
+class TallestRowsTest : public MRouteDescriptionTableTest {
+protected:
+    void SetUp() override
+    {
+        RouteMapFixture::SetUp();
+        std::string skin = TABLE_SKIN;
+        const std::string rows = "RTABLE_ROWHEIGHT=10";
+        skin.replace(skin.find(rows), rows.size(), "RTABLE_ROWHEIGHT=2147483647");
+        openClientPanel(skin);
+        showBlankMap();
+    }
+};
+
+TEST_F(TallestRowsTest, RowHeightsStopAtTheIntRange)
+{
+    route();
+    makeTable(200, 60);
+    ASSERT_GT(table->getRowCount(), 1);
+    EXPECT_EQ(INT_MAX, table->getRowsHeight(0, 0, 1));
+    EXPECT_EQ(INT_MAX, table->getRowsHeight(0, 0, table->getRowCount()));
+    panel->lock();
+    TablePanel* body = table->body;
+    const int first = body->firstRow, end = body->endRow;
+    panel->unlock();
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(1, end);
+}
+
+// A skin whose icon column is as wide as an int goes below 0: it has no width, and the text column takes the
+// table's width but the distance column's.
+class NegativeIconColumnTest : public MRouteDescriptionTableTest {
+protected:
+    void SetUp() override
+    {
+        RouteMapFixture::SetUp();
+        std::string skin = TABLE_SKIN;
+        const std::string column = "RTABLE_PIXELWIDTH_COL0=20";
+        skin.replace(skin.find(column), column.size(), "RTABLE_PIXELWIDTH_COL0=-2147483647");
+        openClientPanel(skin);
+        showBlankMap();
+    }
+};
+
+TEST_F(NegativeIconColumnTest, TheIconColumnHasNoWidth)
+{
+    route();
+    makeTable(200, 60);
+    EXPECT_EQ(0, table->getColumnsWidth(0, 0, 1));
+    EXPECT_EQ(140, table->getColumnsWidth(0, 1, 1));
+    EXPECT_EQ(200, table->getColumnsWidth(0, 0, 3));
 }
 
 TEST_F(MRouteDescriptionTableTest, WithoutARouteTheTableStaysEmpty)

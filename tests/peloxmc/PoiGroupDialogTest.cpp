@@ -5,6 +5,7 @@
 // screen: a checked and an unchecked row, a symbol and an empty symbol cell.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,6 +269,29 @@ TEST_F(PoiGroupDialogTest, TheTableShowsEachGroupWithUpToThreeSymbols)
         }
     }
     EXPECT_EQ((std::vector<bool>{true, true, true, true}), shownOf(dlg->getGroups()));
+}
+
+// A skin whose rows and name column are as large as an int goes: the table's heights and widths stop at the int
+// range, and the table opens on its first group, which fills it.
+TEST_F(PoiGroupDialogTest, RowsAndColumnsAtTheIntLimitStopTheTablesSizesThere)
+{
+    std::string skin = DIALOG_SKIN;
+    for (const auto& change : {std::make_pair("LIST_RESULTS_ROWHEIGHT=20", "LIST_RESULTS_ROWHEIGHT=2147483647"),
+                               std::make_pair("LIST_RESULTS_COLWIDTH1=100", "LIST_RESULTS_COLWIDTH1=2147483647")})
+        skin.replace(skin.find(change.first), std::string(change.first).size(), change.second);
+    root.write("app/skins/test/poidlg.prop", skin);
+    RecordingCommand command(pen());
+    MPenPoiGroupDlg* dlg = openGroups(&command);
+    ASSERT_NE(nullptr, dlg);
+    PoiGroupTable* table = tableOf(dlg);
+    ASSERT_NE(nullptr, table);
+    panel->lock();
+    ASSERT_GT(table->getRowCount(), 1);
+    EXPECT_EQ(INT_MAX, table->getRowsHeight(TablePanel::BODY, 0, table->getRowCount()));
+    EXPECT_EQ(INT_MAX, table->getColumnsWidth(TablePanel::BODY, 0, 3));
+    EXPECT_EQ(0, table->body->firstRow);
+    EXPECT_EQ(1, table->body->endRow);
+    panel->unlock();
 }
 
 TEST_F(PoiGroupDialogTest, SymbolIdsAreDecimalNumbersOfTheSymbolRange)

@@ -272,6 +272,26 @@ TEST_F(MRCDynamicMapTest, TrafficMapsFollowTheTrafficFlag)
     EXPECT_NE(nullptr, mrc()->findDynamicMap(String(u"TRAFFIC_city")));
 }
 
+// The service's maps are wide and coarse (2^30 units of an arc minute each): seen whole, a pixel spans more metres
+// than an int holds, and the dynamic map's painter takes the base map's widest line step, the one above all its
+// thresholds.
+TEST_F(MRCDynamicMapTest, AResolutionBeyondTheIntRangeTakesTheLevelAboveAllThresholds)
+{
+    service.rasterWidth = service.rasterHeight = 1 << 30;
+    service.scaleX = service.scaleY = 1.0;
+    openMrcPanel();
+    serveDynamicMap();
+    showServedMap(MapletPanel::MODE_LIVE);
+    std::unique_ptr<MapTransform> view(canvas()->getMapView());
+    ASSERT_GT(view->getMetresPerPixel(), 2147483647.0);
+    deliver(dmeps({u"dyn_city"}, 1));
+    ASSERT_NE(nullptr, mrc()->findDynamicMap(String(u"dyn_city")));
+    EXPECT_TRUE(within5s([&] {
+        settleCanvas();
+        return mrc()->getZoomLevel() == 3;
+    }));
+}
+
 // ControlLayer on dynamic maps: SHOW leaves exactly the listed layers shown, HIDE every layer but them.
 // ControlMapObject with layer ids shows (SHOW) or hides (HIDE) those layers; single objects stay as they are.
 TEST_F(MRCDynamicMapTest, LayerSwitches)
