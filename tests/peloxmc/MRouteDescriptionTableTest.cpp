@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapengine/MapTransform.h"
@@ -250,17 +251,29 @@ TEST_F(MRouteDescriptionTableTest, TheDistanceColumnHidesWhenTheTextColumnHoldsF
     EXPECT_EQ(60, table->getColumnsWidth(0, 2, 1));
 }
 
-// A skin whose distance column is as wide as an int goes: it leaves the text no room and is hidden.
-class WidestDistanceColumnTest : public MRouteDescriptionTableTest {
+// The table on a skin with one line replaced by a hostile value.
+class HostileSkinLineTest : public MRouteDescriptionTableTest {
 protected:
+    HostileSkinLineTest(std::string line, std::string replacement)
+        : line(std::move(line)), replacement(std::move(replacement))
+    {
+    }
     void SetUp() override
     {
         RouteMapFixture::SetUp();
         std::string skin = TABLE_SKIN;
-        const std::string column = "RTABLE_PIXELWIDTH_COL2=60";
-        skin.replace(skin.find(column), column.size(), "RTABLE_PIXELWIDTH_COL2=2147483647");
+        skin.replace(skin.find(line), line.size(), replacement);
         openClientPanel(skin);
         showBlankMap();
+    }
+    const std::string line, replacement;
+};
+
+// A skin whose distance column is as wide as an int goes: it leaves the text no room and is hidden.
+class WidestDistanceColumnTest : public HostileSkinLineTest {
+protected:
+    WidestDistanceColumnTest() : HostileSkinLineTest("RTABLE_PIXELWIDTH_COL2=60", "RTABLE_PIXELWIDTH_COL2=2147483647")
+    {
     }
 };
 
@@ -273,16 +286,10 @@ TEST_F(WidestDistanceColumnTest, TheDistanceColumnHides)
 
 // A skin whose rows are as high as an int goes: the rows' heights stop at the int range, and the first row fills
 // the table.
-class TallestRowsTest : public MRouteDescriptionTableTest {
+class TallestRowsTest : public HostileSkinLineTest {
 protected:
-    void SetUp() override
+    TallestRowsTest() : HostileSkinLineTest("RTABLE_ROWHEIGHT=10", "RTABLE_ROWHEIGHT=2147483647")
     {
-        RouteMapFixture::SetUp();
-        std::string skin = TABLE_SKIN;
-        const std::string rows = "RTABLE_ROWHEIGHT=10";
-        skin.replace(skin.find(rows), rows.size(), "RTABLE_ROWHEIGHT=2147483647");
-        openClientPanel(skin);
-        showBlankMap();
     }
 };
 
@@ -303,16 +310,10 @@ TEST_F(TallestRowsTest, RowHeightsStopAtTheIntRange)
 
 // A skin whose icon column is as wide as an int goes below 0: it has no width, and the text column takes the
 // table's width but the distance column's.
-class NegativeIconColumnTest : public MRouteDescriptionTableTest {
+class NegativeIconColumnTest : public HostileSkinLineTest {
 protected:
-    void SetUp() override
+    NegativeIconColumnTest() : HostileSkinLineTest("RTABLE_PIXELWIDTH_COL0=20", "RTABLE_PIXELWIDTH_COL0=-2147483647")
     {
-        RouteMapFixture::SetUp();
-        std::string skin = TABLE_SKIN;
-        const std::string column = "RTABLE_PIXELWIDTH_COL0=20";
-        skin.replace(skin.find(column), column.size(), "RTABLE_PIXELWIDTH_COL0=-2147483647");
-        openClientPanel(skin);
-        showBlankMap();
     }
 };
 
