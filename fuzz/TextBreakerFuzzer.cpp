@@ -1,6 +1,7 @@
 // fuzz-libs: peloxmc mbase platform
 // Fuzz target: TextBreaker over arbitrary texts, widths, delimiter sets and separators. Without a separator the
-// split lines put together give the text back and none is wider than the width (at least 1); the broken text
+// split lines put together give the text back and none is wider than the width (at least 1), but for a character
+// made of a pair of units, which a width of 1 takes whole; the broken text
 // keeps every character but blanks, tabs and the line feeds it puts in, and its line count matches its lines.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "mbase/Character.h"
 #include "mbase/String.h"
 #include "peloxmc/TextBreaker.h"
 
@@ -21,6 +23,11 @@ String withoutBlanks(const String& text, bool lineFeedsToo) {
         out.append(c);
     }
     return out;
+}
+
+// A pair of units that makes one character is never cut in two, so at a width of 1 it is a line of its own.
+bool isLonePair(const String& line) {
+    return line.length() == 2 && Character::isHighSurrogate(line[0]) && Character::isLowSurrogate(line[1]);
 }
 
 void deleteLines(Vector* lines) {
@@ -37,7 +44,7 @@ void checkSplit(TextBreaker& breaker, const String& text, const String* separato
         String joined;
         for (int i = 0; i < lines->size(); ++i) {
             const String* line = static_cast<String*>(lines->elementAt(i));
-            if (line->length() > width) std::abort();
+            if (line->length() > width && !(width == 1 && isLonePair(*line))) std::abort();
             joined.append(*line);
         }
         if (!joined.equals(&text)) std::abort();
