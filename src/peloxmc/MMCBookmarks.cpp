@@ -8,6 +8,7 @@
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
 #include "mbase/Assert.h"
+#include "mbase/Character.h"
 #include "mbase/IOException.h"
 #include "mbase/InputStream.h"
 #include "mbase/OutputStream.h"
@@ -42,7 +43,6 @@ bool readInt32(InputStream* in, int32_t& value, Exception*& err)
 }
 
 // The text as a record carries it: at most MAX_TEXT_LENGTH units, never cut between the two halves of a pair.
-// A longer one would make the reader refuse the record and every record after it.
 String recordText(const String& text)
 {
     const int length = text.cutLength(MMCBookmarks::MAX_TEXT_LENGTH);
@@ -65,7 +65,7 @@ bool readText(InputStream* in, int32_t length, String& text, Exception*& err)
         // A text holds no 0 unit: it would end the name for everyone reading up to the terminator.
         units += c != 0 ? c : u'\xFFFD';
     }
-    if (kept < length && !units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF)
+    if (kept < length && !units.empty() && Character::isHighSurrogate(units.back()))
         units.pop_back();
     text = String(units.c_str());
     unsigned char skipped[512];
