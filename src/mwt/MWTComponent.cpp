@@ -655,8 +655,12 @@ void MWTComponent::animate(SkinRP* caller)
     if (!caller || caller != skinRP)
         return;
     if (!isSliding()) {
-        for (int i = children.size() - 1; i >= 0; --i)
+        for (int i = children.size() - 1; i >= 0; --i) {
+            // A child ending its slide reports the pointer's move, whose handlers may remove children.
+            if (i >= children.size())
+                continue;
             static_cast<MWTComponent*>(children.elementAt(i))->animate(caller);
+        }
         return;
     }
     if (bounds.x == targetX && bounds.y == targetY) {

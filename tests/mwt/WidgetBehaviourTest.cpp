@@ -22,6 +22,32 @@
 
 namespace {
 
+// Counts the animation steps that reach it.
+class StepCounter : public TestLabel {
+public:
+    void animate(SkinRP* caller) override
+    {
+        ++steps;
+        TestLabel::animate(caller);
+    }
+    int steps = 0;
+};
+
+// Takes the widgets it was given out of their parents when the pointer moves over it.
+class SiblingRemover : public TestLabel {
+public:
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
+    {
+        if (id == Event::MOUSE_MOVE) {
+            for (MWTComponent* w : doomed)
+                w->parent->removeChild(w);
+            doomed.clear();
+        }
+        return TestLabel::handleSkinEvent(id, source, x, y, flag, arg, event);
+    }
+    std::vector<MWTComponent*> doomed;
+};
+
 class WidgetBehaviourTest : public SkinAppRuntimeTest {
 protected:
     void SetUp() override
@@ -39,9 +65,10 @@ protected:
     }
     // A visible widget in layer 1 that shares its parent's skin, added to parent with the home rectangle and
     // anchors.
-    TestLabel* add(MWTComponent* parent, int x, int y, int w, int h, int hAnchor = 0, int vAnchor = 0)
+    template <class Widget = TestLabel>
+    Widget* add(MWTComponent* parent, int x, int y, int w, int h, int hAnchor = 0, int vAnchor = 0)
     {
-        TestLabel* c = new TestLabel;
+        Widget* c = new Widget;
         made.push_back(c);
         c->home.set(x, y, w, h);
         c->setHAnchor(hAnchor);
@@ -140,6 +167,65 @@ TEST_F(WidgetBehaviourTest, ASlidingWidgetComesInFromTheLeftInFifths)
     EXPECT_EQ(x, side->bounds.x);
     box->layout(240, 320);
     EXPECT_TRUE(side->isSliding());
+}
+
+// A widget ending its slide tells the panel that the pointer moved, so that what now lies under the pointer hears
+// it; the widget there may answer by taking children out of the parent that is walking them in that step. The walk
+// goes on with the children still there, each once, and never reaches past them or one taken out.
+TEST_F(WidgetBehaviourTest, ChildrenTakenOutWhenASiblingEndsItsSlideLeaveTheWalkOverTheRest)
+{
+    struct Row {
+        const char* what;
+        // Which of the three still children (0 to 2) and the sliding one (3) go.
+        std::vector<int> doomed;
+    };
+    const Row rows[] = {
+        {"one still child", {1}},
+        {"every still child", {0, 1, 2}},
+        {"the sliding child and the one before it", {2, 3}},
+        {"every child", {0, 1, 2, 3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        panel->lock();
+        MWTComponent* box = add(top, 0, 0, 240, 320);
+        box->setBounds(0, 0, 240, 320);
+        std::vector<StepCounter*> still;
+        for (int i = 0; i < 3; ++i)
+            still.push_back(add<StepCounter>(box, 10 * i, 100, 10, 10));
+        TestLabel* side = new TestLabel;
+        made.push_back(side);
+        side->skinRP = panel;
+        side->setLayer(1);
+        side->home.set(20, 5, 100, 30);
+        side->setSlideX(1);
+        box->addChild(side, -1);
+        side->setVisible(true);
+        SiblingRemover* remover = add<SiblingRemover>(top, 200, 290, 20, 20);
+        remover->setLayer(2);
+        panel->unlock();
+        // The pointer rests on the remover while the side slides in.
+        send(Event::MOUSE_MOVE, 205, 295);
+        panel->lock();
+        for (int i : row.doomed)
+            remover->doomed.push_back(i < 3 ? static_cast<MWTComponent*>(still[i]) : side);
+        panel->unlock();
+        int steps = 0;
+        for (; steps < 40 && side->isSliding(); ++steps)
+            fireTrigger();
+        EXPECT_FALSE(side->isSliding());
+        EXPECT_TRUE(remover->doomed.empty());
+        for (int i = 0; i < 3; ++i) {
+            const bool gone = std::count(row.doomed.begin(), row.doomed.end(), i) > 0;
+            EXPECT_EQ(gone ? nullptr : box, still[i]->parent) << i;
+            // A child taken out in the last step was never walked to in it.
+            EXPECT_EQ(gone ? steps - 1 : steps, still[i]->steps) << i;
+        }
+        panel->lock();
+        top->removeChild(remover);
+        top->removeChild(box);
+        panel->unlock();
+    }
 }
 
 TEST_F(WidgetBehaviourTest, TransparentPixelsPassTheClickToWhatLiesBelow)
