@@ -244,12 +244,18 @@ void Scrollbar::endPress()
         thumb->captureState = 0;
 }
 
+void Scrollbar::dropPress()
+{
+    MWTComponent::dropPress();
+    endPress();
+}
+
 void Scrollbar::animate(SkinRP* caller)
 {
     // A bar hidden or disabled while an arrow, the track or the thumb is held never hears the release: the press
     // ends there.
     if ((repeatDeadline != 0 || dragAnchor != -1) && !reachable())
-        endPress();
+        dropPress();
     if (caller && caller == skinRP && repeatDeadline != 0 && System::currentTimeMillis() >= repeatDeadline) {
         repeatDeadline = System::currentTimeMillis() + repeatInterval;
         handleSkinEvent(repeatId, repeatSource, repeatX, repeatY, repeatFlag, nullptr, nullptr);

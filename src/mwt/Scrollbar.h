@@ -18,7 +18,10 @@ public:
     void initSkin(MWTComponent* parent, const String* skinName) override;
     void layout(int w, int h) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // Ends a press the bar can no longer hear the release of.
     void animate(SkinRP* caller) override;
+    // A held arrow stops repeating, a track press or thumb drag ends; nothing is reported.
+    void dropPress() override;
 
     // Scrolls one of the two bars for a cursor, page, Home or End key (Ctrl picks the vertical bar for Home and End);
     // false when the key is none of those or its bar is missing.

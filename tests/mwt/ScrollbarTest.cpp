@@ -33,14 +33,33 @@ protected:
         fireTrigger();
         pump();
     }
-    // Hides or disables the bar (disabling) as the stylus is held, or brings it back.
-    void outOfReach(bool disabling, bool out)
+    // The ways the bar leaves the stylus's reach while it is held.
+    enum Reach { HIDDEN, DISABLED, TAKEN_OUT };
+    static const char* nameOf(Reach how)
+    {
+        return how == HIDDEN ? "hidden" : how == DISABLED ? "disabled" : "taken out of the tree";
+    }
+    // Takes the bar out of reach as the stylus is held, or brings it back.
+    void outOfReach(Reach how, bool out)
     {
         panel->lock();
-        if (disabling)
-            bar->setDisabled(out);
-        else
+        switch (how) {
+        case HIDDEN:
             bar->setVisible(!out);
+            break;
+        case DISABLED:
+            bar->setDisabled(out);
+            break;
+        case TAKEN_OUT:
+            if (out) {
+                holder = bar->parent;
+                holder->removeChild(bar);
+            } else {
+                holder->addChild(bar, -1);
+                holder->layout(-1, -1);
+            }
+            break;
+        }
         panel->unlock();
     }
     std::vector<int> values()
@@ -51,6 +70,7 @@ protected:
         return out;
     }
     Scrollbar* bar = nullptr;
+    MWTComponent* holder = nullptr;
 };
 
 TEST_F(ScrollbarTest, TheSkinArgumentsMakeArrowsThumbAndOrientation)
@@ -158,22 +178,22 @@ TEST_F(ScrollbarTest, AHeldArrowStepsAtOnceThenOncePerTriggerAfterTheInitialDela
     EXPECT_EQ((std::vector<int>{480, 460, 440, 420, 400}), values());
 }
 
-TEST_F(ScrollbarTest, ABarHiddenOrDisabledWhileItsArrowIsHeldStopsRepeating)
+TEST_F(ScrollbarTest, ABarHiddenDisabledOrTakenOutWhileItsArrowIsHeldStopsRepeating)
 {
-    for (bool disabling : {false, true}) {
-        SCOPED_TRACE(disabling ? "disabled" : "hidden");
+    for (Reach how : {HIDDEN, DISABLED, TAKEN_OUT}) {
+        SCOPED_TRACE(nameOf(how));
         range(1000, 200, 500);
         down(bar->incrementButton, 4, 4);
         tick(600);
         ASSERT_EQ(540, bar->value);
-        // Its content shrinks and the bar goes (or is disabled) while the stylus is down: the release reaches
-        // something else.
-        outOfReach(disabling, true);
+        // Its content shrinks and the bar goes (is disabled, or leaves its pane) while the stylus is down: the
+        // release reaches something else.
+        outOfReach(how, true);
         up(bar->incrementButton, 4, 4);
         for (int i = 0; i < 4; ++i)
             tick(50);
         EXPECT_EQ(540, bar->value);
-        outOfReach(disabling, false);
+        outOfReach(how, false);
         for (int i = 0; i < 4; ++i)
             tick(50);
         EXPECT_EQ(540, bar->value);
@@ -244,18 +264,18 @@ TEST_F(ScrollbarTest, DraggingTheThumbSetsTheValueAndReportsWithTheFlag)
     EXPECT_EQ(100, bar->value);
 }
 
-TEST_F(ScrollbarTest, ABarHiddenOrDisabledWhileItsThumbIsDraggedTakesValuesAgain)
+TEST_F(ScrollbarTest, ABarHiddenDisabledOrTakenOutWhileItsThumbIsDraggedTakesValuesAgain)
 {
-    for (bool disabling : {false, true}) {
-        SCOPED_TRACE(disabling ? "disabled" : "hidden");
+    for (Reach how : {HIDDEN, DISABLED, TAKEN_OUT}) {
+        SCOPED_TRACE(nameOf(how));
         range(1000, 200, 0);
         down(bar, 4, 13);
         drag(bar, 4, 43);
         ASSERT_EQ(300, bar->value);
-        outOfReach(disabling, true);
+        outOfReach(how, true);
         up(bar, 4, 43);
         tick(50);
-        outOfReach(disabling, false);
+        outOfReach(how, false);
         tick(50);
         // The keys and the list's own scrolling set the value again.
         EXPECT_EQ(1, send(Scrollbar::SET_VALUE, 100, 0));
