@@ -152,15 +152,21 @@ void Slider::place(int value, int maximum, bool repaintNow)
 
 void Slider::animate(SkinRP* caller)
 {
-    // A slider hidden or disabled while pressed never hears the release: the press ends unreported, so that once
-    // back it does not take the next press meant for another widget.
-    if (captureState != 0 && !reachable()) {
-        captureState = 0;
-        pressInside = false;
-        if (thumb)
-            thumb->flags &= ~SELECTED;
-    }
+    // A slider hidden or disabled while pressed never hears the release: the press ends, so that once back it does
+    // not take the next press meant for another widget.
+    if (!reachable())
+        dropPress();
     MWTComponent::animate(caller);
+}
+
+void Slider::dropPress()
+{
+    if (captureState == 0)
+        return;
+    captureState = 0;
+    pressInside = false;
+    if (thumb)
+        thumb->flags &= ~SELECTED;
 }
 
 int Slider::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)

@@ -21,6 +21,8 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Ends a press the slider can no longer hear the release of.
     void animate(SkinRP* caller) override;
+    // The press ends unreported and the thumb no longer looks pressed.
+    void dropPress() override;
 
     // The index of the track point nearest to (x, y), the first of equals; -1 without points.
     int pick(int x, int y) const;

@@ -126,25 +126,37 @@ TEST_F(SliderTest, TheStylusPicksTheNearestPointAndTheThumbAndMarkFollow)
     EXPECT_FALSE(sl->mark->isVisible());
 }
 
-// Hidden or disabled while pressed, the slider hears no release: the dispatch hands such a widget no pointer events.
-TEST_F(SliderTest, ASliderHiddenOrDisabledWhilePressedLetsThePointerGoOnceBack)
+// Hidden, disabled or taken out of the tree while pressed, the slider hears no release: the dispatch hands such a
+// widget no pointer events.
+TEST_F(SliderTest, ASliderHiddenDisabledOrTakenOutWhilePressedLetsThePointerGoOnceBack)
 {
     Slider* sl = make<Slider>(u"SL");
     Slider* bent = make<Slider>(u"BENT");
-    for (bool disabling : {false, true}) {
-        SCOPED_TRACE(disabling ? "disabled" : "hidden");
+    enum Reach { HIDDEN, DISABLED, TAKEN_OUT };
+    const struct {
+        const char* what;
+        Reach how;
+    } rows[] = {{"hidden", HIDDEN}, {"disabled", DISABLED}, {"taken out of the tree", TAKEN_OUT}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
         auto outOfReach = [&](bool out) {
-            if (!disabling) {
-                setShown(sl, !out);
-                return;
-            }
             panel->lock();
-            sl->setDisabled(out);
+            if (row.how == HIDDEN)
+                sl->setVisible(!out);
+            else if (row.how == DISABLED)
+                sl->setDisabled(out);
+            else if (out)
+                box->removeChild(sl);
+            else
+                box->addChild(sl, -1);
             panel->unlock();
         };
-        // SL at (20, 60), its track from x 10 to 110 at y 20; BENT at (20, 120), its point 1 at (50, 50).
+        // SL at (20, 60), its track from x 10 to 110 at y 20; BENT at (20, 120), its point 1 at (50, 50). The
+        // stylus presses the track and drags along it, which shows the thumb pressed.
         stylus(plat::InputEvent::STYLUS_DOWN, 20 + 60, 60 + 20);
+        stylus(plat::InputEvent::STYLUS_MOVE, 20 + 70, 60 + 20);
         ASSERT_EQ(2, sl->captureState);
+        ASSERT_TRUE(sl->thumb->flags & MWTComponent::SELECTED);
         outOfReach(true);
         stylus(plat::InputEvent::STYLUS_UP, 20 + 60, 60 + 20);
         tick(50);
