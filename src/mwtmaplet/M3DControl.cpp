@@ -281,7 +281,16 @@ void M3DControl::dragTo(double a, int dy)
 
 void M3DControl::animate(SkinRP* caller)
 {
-    if (captureState != 0 && !reachable()) {
+    if (!reachable())
+        dropPress();
+    else
+        dropChildPresses(false);
+    MapletComponent::animate(caller);
+}
+
+void M3DControl::dropPress()
+{
+    if (captureState != 0) {
         captureState = 0;
         pressed = false;
         if (moved && canvas)
@@ -289,16 +298,20 @@ void M3DControl::animate(SkinRP* caller)
         moved = false;
         repaint();
     }
-    if (turnButton && !turnButton->reachable()) {
+    dropChildPresses(true);
+}
+
+void M3DControl::dropChildPresses(bool all)
+{
+    if (turnButton && (all || !turnButton->reachable())) {
         turnButton = nullptr;
         if (maplet && maplet->autoMode)
             maplet->autoMode->stop(this);
     }
-    // Checked before the sliders, which end their own lost presses unreported.
+    // Before the sliders end their own lost presses: after, their capture no longer tells that they were held.
     for (MWTComponent* slider : {tiltSlider, headingSlider})
-        if (slider && slider->captureState != 0 && !slider->reachable() && canvas)
+        if (slider && slider->captureState != 0 && (all || !slider->reachable()) && canvas)
             canvas->freeze(false, 900, 0);
-    MapletComponent::animate(caller);
 }
 
 double M3DControl::tangent(double angle)

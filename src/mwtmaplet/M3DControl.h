@@ -33,10 +33,12 @@ public:
     // Showing switches the map to 3D and selects the panel's toggle; hiding flies back to flat.
     void setVisible(bool visible) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
-    // Hidden or disabled while pressed, the control never hears the release: the press ends unreported, and the
-    // canvas a drag froze is unfrozen. So for a turn button held (its turn ends) and a slider held (the canvas its
-    // press froze is unfrozen).
+    // Hidden or disabled while pressed, the control never hears the release: its press ends (see dropPress). So for
+    // a turn button or a slider hidden or disabled on its own.
     void animate(SkinRP* caller) override;
+    // The press ends unreported, and the canvas a drag froze is unfrozen; so for a press held in a child: a turn
+    // button's turn ends, and the canvas a slider's press froze is unfrozen.
+    void dropPress() override;
     // The tangent of angle (radians), as sine over cosine.
     static double tangent(double angle);
     // The cursor type for the root skin panel's frame, when the panel has one.
@@ -116,6 +118,9 @@ private:
     void showTurned(double tilt, double heading);
     // The panel's toggle for this control, or null.
     MWTComponent* toggle(bool create);
+    // Ends what the press of a turn button or slider started when that child can no longer hear its release, or
+    // (all) whether it can or not.
+    void dropChildPresses(bool all);
     int handleChildEvent(int id, MWTComponent* source, int x, int y, Event* event);
     int handlePlateEvent(int id, int x, int y, Event* event);
     void releaseFonts();

@@ -85,6 +85,21 @@ protected:
     // Stylus at a point of the control (it stands at (10, 10)).
     bool at(int id, int x, int y, int modifiers = 0, int clicks = 1) { return send(id, 10 + x, 10 + y, modifiers, clicks); }
     MWTComponent* toggleOf() { return mapPanel->findChild(String(u"SHOWM3D")); }
+    // The ways the control goes while the stylus holds it or a child of it: the release then goes elsewhere.
+    enum Away { HIDDEN, TAKEN_OUT };
+    static const char* nameOf(Away how) { return how == HIDDEN ? "hidden" : "taken out of the panel"; }
+    // Sends the control away, or brings it back.
+    void setAway(M3DControl* c, Away how, bool away)
+    {
+        panel->lock();
+        if (how == HIDDEN)
+            c->setVisible(!away);
+        else if (away)
+            mapPanel->removeChild(c);
+        else
+            mapPanel->addChild(c, -1);
+        panel->unlock();
+    }
 };
 
 TEST(M3DControlTangent, IsSineOverCosine)
@@ -195,31 +210,33 @@ TEST_F(M3DControlTest, DraggingAroundThePlateTurnsAndDraggingDownLowersTheTilt)
     EXPECT_NEAR(before, headingNow(), 1e-6);
 }
 
-TEST_F(M3DControlTest, AControlHiddenWhileDraggedEndsThePressAndUnfreezesTheCanvas)
+TEST_F(M3DControlTest, AControlHiddenOrTakenOutWhileDraggedEndsThePressAndUnfreezesTheCanvas)
 {
     M3DControl* c = showControl();
-    at(501, 90, 50);
-    at(506, 80, 80);
-    ASSERT_EQ(1u, canvasEvents.count(7));
-    panel->lock();
-    c->setVisible(false);
-    panel->unlock();
-    // The release goes to what lies below the hidden control; the trigger step notices the lost press.
-    at(502, 80, 80);
-    fireTrigger();
-    panel->lock();
-    c->setVisible(true);
-    panel->unlock();
-    redraw();
-    show();
-    EXPECT_EQ(0, c->captureState);
-    EXPECT_FALSE(c->pressed);
-    EXPECT_EQ(1u, canvasEvents.count(8));
+    for (Away how : {HIDDEN, TAKEN_OUT}) {
+        SCOPED_TRACE(nameOf(how));
+        const size_t frozen = canvasEvents.count(7);
+        const size_t unfrozen = canvasEvents.count(8);
+        at(501, 90, 50);
+        at(506, 80, 80);
+        ASSERT_EQ(frozen + 1, canvasEvents.count(7));
+        setAway(c, how, true);
+        // The release goes to what lies below the control; the trigger step notices a lost press.
+        at(502, 80, 80);
+        fireTrigger();
+        setAway(c, how, false);
+        redraw();
+        show();
+        EXPECT_EQ(0, c->captureState);
+        EXPECT_FALSE(c->pressed);
+        EXPECT_EQ(unfrozen + 1, canvasEvents.count(8));
+    }
 }
 
 // The control goes away while a turn button or a slider of it is held: the child never reports the release, so
-// the trigger step ends what the press started, else the turn would run without end or the canvas stay frozen.
-TEST_F(M3DControlTest, AControlHiddenWhileAChildIsHeldEndsItsTurnOrUnfreezesTheCanvas)
+// what the press started ends with the control's press, else the turn would run without end or the canvas stay
+// frozen.
+TEST_F(M3DControlTest, AControlHiddenOrTakenOutWhileAChildIsHeldEndsItsTurnOrUnfreezesTheCanvas)
 {
     M3DControl* c = showControl();
     // The tilt slider over the plate's lower part, where the stylus reaches it.
@@ -240,11 +257,17 @@ TEST_F(M3DControlTest, AControlHiddenWhileAChildIsHeldEndsItsTurnOrUnfreezesTheC
     };
     struct Row {
         const char* what;
+        Away how;
         int x, y;
         bool turns;
     };
     // ROT_LEFT at the control's top left corner.
-    const Row rows[] = {{"tilt slider", 50, 85, false}, {"turn button", 5, 5, true}};
+    const Row rows[] = {
+        {"tilt slider, control hidden", HIDDEN, 50, 85, false},
+        {"turn button, control hidden", HIDDEN, 5, 5, true},
+        {"tilt slider, control taken out", TAKEN_OUT, 50, 85, false},
+        {"turn button, control taken out", TAKEN_OUT, 5, 5, true},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const size_t frozen = canvasEvents.count(7);
@@ -252,15 +275,11 @@ TEST_F(M3DControlTest, AControlHiddenWhileAChildIsHeldEndsItsTurnOrUnfreezesTheC
         at(501, row.x, row.y);
         ASSERT_EQ(row.turns, turning());
         ASSERT_EQ(row.turns ? frozen : frozen + 1, canvasEvents.count(7));
-        panel->lock();
-        c->setVisible(false);
-        panel->unlock();
-        // The release goes to what lies below the hidden control; the trigger step notices the lost press.
+        setAway(c, row.how, true);
+        // The release goes to what lies below the control; the trigger step notices a lost press.
         at(502, row.x, row.y);
         fireTrigger();
-        panel->lock();
-        c->setVisible(true);
-        panel->unlock();
+        setAway(c, row.how, false);
         EXPECT_FALSE(turning());
         EXPECT_EQ(row.turns ? unfrozen : unfrozen + 1, canvasEvents.count(8));
         // A stopped turn runs out its shortest time on the test clock.
