@@ -492,13 +492,15 @@ void MapOverview::update(Graphics& g, bool force)
 void MapOverview::animate(SkinRP* caller)
 {
     // Else the overview would keep the pointer and, still dragging, never follow the main map again.
-    if (captureState != 0 && !reachable())
-        endPress();
+    if (!reachable())
+        dropPress();
     MapletComponent::animate(caller);
 }
 
-void MapOverview::endPress()
+void MapOverview::dropPress()
 {
+    if (captureState == 0)
+        return;
     captureState = 0;
     if (autoMode)
         autoMode->stop(this);

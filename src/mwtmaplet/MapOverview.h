@@ -50,6 +50,8 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Hidden or disabled while pressed, the overview never hears the release: the press ends unreported.
     void animate(SkinRP* caller) override;
+    // The press ends with the drag it makes: no rectangle, no scrolling, the main map unfrozen.
+    void dropPress() override;
 
     // Opens the overview map (on) or closes it.
     void initCanvas(bool on);
@@ -110,8 +112,6 @@ private:
     void drawOutline(Graphics& g, const int* xs, const int* ys);
     void drawMarkers(Graphics& g);
     int handlePen(int id, int x, int y, Event* event);
-    // The press ends with the drag it makes: no rectangle, no scrolling, the main map unfrozen.
-    void endPress();
     void setCursor(int type);
     // The data controller for the overview's map entry: of the main map's kind.
     Object* makeController();

@@ -392,6 +392,61 @@ TEST_F(MapOverviewTest, AnOverviewHiddenWhileARectangleIsDraggedFollowsTheMainMa
     delete over;
 }
 
+// The overview goes while the pen drags on it: hidden (the panel's trigger step notices the lost press) or taken
+// out of the panel. The release never comes; the drag ends all the same: no rectangle is left on show, the main map
+// is unfrozen, and the next press starts afresh.
+TEST_F(MapOverviewTest, AnOverviewHiddenOrTakenOutWhileDraggedEndsTheDrag)
+{
+    openOverview();
+    struct Row {
+        const char* what;
+        bool footprint;
+        bool takenOut;
+    };
+    const Row rows[] = {
+        {"rectangle, overview hidden", false, false},
+        {"rectangle, overview taken out", false, true},
+        {"footprint, overview hidden", true, false},
+        {"footprint, overview taken out", true, true},
+    };
+    auto setAway = [&](bool takenOut, bool away) {
+        panel->lock();
+        if (!takenOut)
+            ov->setVisible(!away);
+        else if (away)
+            mapPanel->removeChild(ov);
+        else
+            mapPanel->addChild(ov, -1);
+        panel->unlock();
+    };
+    FreezeLog freezes;
+    canvas()->setListener(&freezes, true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Zoomed in, the footprint is small in the overview's middle; the rectangle is dragged away from it.
+        zoomMainTo(row.footprint ? 50 : 10);
+        int x = 5, y = 5;
+        if (row.footprint)
+            footprintMiddle(x, y);
+        pen(plat::InputEvent::STYLUS_DOWN, x, y);
+        pen(plat::InputEvent::STYLUS_MOVE, x + 1, y);
+        pen(plat::InputEvent::STYLUS_MOVE, x + 6, y + 4);
+        ASSERT_NE(0, ov->captureState);
+        ASSERT_EQ(row.footprint, ov->draggingFootprint);
+        ASSERT_EQ(!row.footprint, dragRectShown());
+        ASSERT_EQ(row.footprint ? freezes.thawed + 1 : freezes.thawed.load(), freezes.frozen.load());
+        setAway(row.takenOut, true);
+        pen(plat::InputEvent::STYLUS_UP, x + 6, y + 4);
+        fireTrigger();
+        setAway(row.takenOut, false);
+        EXPECT_EQ(0, ov->captureState);
+        EXPECT_FALSE(ov->draggingFootprint);
+        EXPECT_FALSE(dragRectShown());
+        EXPECT_EQ(freezes.frozen.load(), freezes.thawed.load());
+    }
+    canvas()->setListener(&freezes, false);
+}
+
 TEST_F(MapOverviewTest, AMainMapZoomedFarInBringsTheOverviewAfterIt)
 {
     openOverview();
