@@ -725,9 +725,15 @@ void MapletPanel::endPress()
 void MapletPanel::animate(SkinRP* caller)
 {
     // Else the canvas would stay frozen in a drag's quick drawing and the panel, back on show, keep the pointer.
-    if (captureState != 0 && !reachable())
-        endPress();
+    if (!reachable())
+        dropPress();
     MapletComponent::animate(caller);
+}
+
+void MapletPanel::dropPress()
+{
+    if (captureState != 0)
+        endPress();
 }
 
 void MapletPanel::startKeyMove()

@@ -67,6 +67,8 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Hidden or disabled while pressed, the panel never hears the release: the press ends unreported.
     void animate(SkinRP* caller) override;
+    // The press ends unreported, with the drag it made (see endPress).
+    void dropPress() override;
     using MWTComponent::paint;
 
     // A new request when null is given; answers the request, which completes when the map is open or failed.

@@ -474,30 +474,36 @@ TEST_F(MapletPanelTest, APressAfterADragWithoutReleaseEndsTheDrag)
     EXPECT_FALSE(canvasFrozen());
 }
 
-// The panel goes away while the map is dragged: it never hears the release, so the trigger step ends the drag,
-// else the canvas would stay frozen in the drag's quick drawing and the panel, back on show, would keep the pointer.
-TEST_F(MapletPanelTest, APanelHiddenOrDisabledWhileDraggedEndsTheDrag)
+// The panel goes away while the map is dragged: it never hears the release, so the drag ends with the panel's
+// press (for a panel hidden or disabled, at the trigger step), else the canvas would stay frozen in the drag's quick
+// drawing and the panel, back on show, would keep the pointer.
+TEST_F(MapletPanelTest, APanelHiddenDisabledOrTakenOutWhileDraggedEndsTheDrag)
 {
     openPanel();
     showBlankMap();
     settle();
+    enum Away { HIDDEN, DISABLED, TAKEN_OUT };
     struct Row {
         const char* what;
-        bool hide;
+        Away how;
     };
-    const Row rows[] = {{"hidden", true}, {"disabled", false}};
+    const Row rows[] = {{"hidden", HIDDEN}, {"disabled", DISABLED}, {"taken out of the tree", TAKEN_OUT}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_NO_FATAL_FAILURE(startDrag(100, 80));
         panel->lock();
-        if (row.hide)
+        if (row.how == HIDDEN)
             mapPanel->setVisible(false);
-        else
+        else if (row.how == DISABLED)
             mapPanel->setDisabled(true);
+        else
+            top->removeChild(mapPanel);
         panel->unlock();
         rightButton(plat::MSG_RBUTTONUP, 120, 90, false);
         fireTrigger();
         panel->lock();
+        if (!mapPanel->parent)
+            top->addChild(mapPanel, -1);
         mapPanel->setVisible(true);
         mapPanel->setDisabled(false);
         panel->unlock();
