@@ -275,7 +275,7 @@ void TextField::animate(SkinRP* caller)
     // A field hidden or disabled while pressed never hears the release: the press ends, so that once back it does
     // not take the next press meant for another widget.
     if (captureState != 0 && !reachable())
-        captureState = 0;
+        dropPress();
     if (caller && caller == skinRP && isFocusOwner()) {
         int64_t now = System::currentTimeMillis();
         if (now - lastBlink > caller->caretBlinkInterval) {
