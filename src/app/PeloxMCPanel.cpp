@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/CellTowerLocator.h"
@@ -14,6 +15,7 @@
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapView.h"
 #include "mapengine/VLKPMap.h"
+#include "mapengine/ViewMath.h"
 #include "maplet/Maplet.h"
 #include "maplet/SessionHolder.h"
 #include "mawt/Color.h"
@@ -22,6 +24,7 @@
 #include "mawt/Graphics.h"
 #include "mbase/Exception.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/AppContext.h"
 #include "mwt/LIButton.h"
@@ -554,13 +557,17 @@ void PeloxMCPanel::paint(VLKObject* object, int level, MapTransform* view, Graph
     view->mapToScreen(edgeX, centreY, 0, ex, ey);
     const PeloxMobileClient* client = dynamic_cast<PeloxMobileClient*>(app);
     const int pen = client && client->screenResolution > HIGH_RESOLUTION ? 6 : 3;
-    const int radius = std::max(std::abs(ex - cx), pen);
-    // One point a degree, the first again at the end to close the ring.
+    // The view's screen points wrap at the int range as the device's did: their difference in the same arithmetic is
+    // the rim's distance also when the rim lies past an end of the range.
+    const int distance = Math::clampToInt(std::abs(static_cast<int64_t>(ViewMath::wrapSub(ex, cx))));
+    const int radius = std::max(distance, pen);
+    // One point a degree, the first again at the end to close the ring; a ring around a centre near an end of the
+    // int range stops there, far off the screen.
     int xs[361], ys[361];
     for (int i = 0; i <= 360; ++i) {
         const double a = (i % 360) * M_PI / 180.0;
-        xs[i] = cx + (int)(radius * std::cos(a));
-        ys[i] = cy + (int)(radius * std::sin(a));
+        xs[i] = Math::clampToInt(static_cast<int64_t>(cx) + static_cast<int>(radius * std::cos(a)));
+        ys[i] = Math::clampToInt(static_cast<int64_t>(cy) + static_cast<int>(radius * std::sin(a)));
     }
     graphics->setColor(Color(255, 125, 0, 255));
     graphics->setStroke(pen, nullptr, 1);

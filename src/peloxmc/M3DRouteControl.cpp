@@ -815,6 +815,10 @@ void M3DRouteControl::paint(Graphics& g)
 {
     MapletComponent::paint(g);
     if (!(flags & SKIN_INITIALISED) || !hasDisplay) return;
+    // The display's place comes from the skin: the translation is put back as it was rather than undone by the
+    // negated place, which an int may not hold.
+    int originX = 0, originY = 0;
+    g.getTranslation(originX, originY);
     g.translate(display.x, display.y);
     g.setColor(backgroundColour);
     g.fillRect(0, 0, display.width, display.height);
@@ -826,7 +830,7 @@ void M3DRouteControl::paint(Graphics& g)
         const int ascent = metrics ? metrics->getAscent() : 0;
         g.setColor(displayColour);
         g.drawString(text, display.width / 2 - width / 2, display.height / 2 + ascent / 2);
-        g.translate(-display.x, -display.y);
+        g.setTranslation(originX, originY);
         return;
     }
     Rectangle clip;
@@ -844,7 +848,7 @@ void M3DRouteControl::paint(Graphics& g)
         g.translate(-marker->bounds.x, -marker->bounds.y);
     }
     g.setClip(clip);
-    g.translate(-display.x, -display.y);
+    g.setTranslation(originX, originY);
 }
 
 String M3DRouteControl::getDisplayText()
@@ -970,11 +974,14 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         handleControlProperties(static_cast<Hashtable*>(arg));
         return 1;
     }
-    const bool onDisplay = source == this && hasDisplay && x >= display.x && x < display.x + display.width &&
-                           y >= display.y && y < display.y + display.height;
+    // The display's place and size come from the skin: its far edges and the pointer's place in it may lie past the
+    // int range, and are reckoned in 64 bits.
+    const bool onDisplay = source == this && hasDisplay && x >= display.x &&
+                           x < static_cast<int64_t>(display.x) + display.width && y >= display.y &&
+                           y < static_cast<int64_t>(display.y) + display.height;
     if (id == 503 && source == this) {
-        const int mx = x - display.x;
-        const int my = y - display.y;
+        const int64_t mx = static_cast<int64_t>(x) - display.x;
+        const int64_t my = static_cast<int64_t>(y) - display.y;
         const bool touched = marker && hasDisplay && ready && mx >= marker->bounds.x &&
                              mx < marker->bounds.x + marker->bounds.width && my >= marker->bounds.y &&
                              my < marker->bounds.y + marker->bounds.height;
@@ -998,8 +1005,9 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         captureState = 2;
         setFrame(std::min(frameAtDisplayX(x), frameCount() - 1));
         const double span = animation->getMaxViewHeight();
+        const int64_t fromBottom = static_cast<int64_t>(display.height) - (static_cast<int64_t>(y) - display.y);
         smoothedHeight = hasDisplay && display.height > 0
-                             ? static_cast<int>((display.height - (y - display.y)) * span / display.height)
+                             ? ViewMath::truncInt(static_cast<double>(fromBottom) * span / display.height)
                              : smoothedHeight;
         followHeight = false;
         if (MapTransform* view = getMapView()) {

@@ -163,9 +163,12 @@ bool TMDMapAnimation::claimsLayer(const VLKPLayer* layer) { return layer && laye
 
 double TMDMapAnimation::sizeFactor(double metresPerPixel) const
 {
-    // Linear in 1/m from (0.001, minSize) to (0.125, 1.0), held at 1.0 above.
+    // Linear in 1/m from (0.001, minSize) to (0.125, 1.0), held at 1.0 above. The view's resolution may be 0 (the
+    // finest of all, held like every one up to 8 m without dividing by it) or no number (no size: nothing drawn).
     const double x0 = 0.001, x1 = 0.125;
-    double x = std::min(1.0 / metresPerPixel, x1);
+    if (std::isnan(metresPerPixel))
+        return 0.0;
+    const double x = metresPerPixel >= 0.0 && metresPerPixel <= 1.0 / x1 ? x1 : 1.0 / metresPerPixel;
     return (1.0 - minSize) / (x1 - x0) * (x - x0) + minSize;
 }
 

@@ -68,7 +68,8 @@ public:
     // Phase 0 only: the dashes of the flow layer and, during the first second of every two, the markers.
     void paint(int phase, MapTransform* view, Graphics* graphics);
 
-    // The size factor at m metres per pixel: minSize at 1000, rising linearly in 1/m to 1.0 at 8 and below.
+    // The size factor at m metres per pixel: minSize at 1000, rising linearly in 1/m to 1.0 at 8 and below (0
+    // included); below minSize for negative m, 0 for m that is no number.
     double sizeFactor(double metresPerPixel) const;
     // Dash spacing in pixels for a speed in km/h at m metres per pixel (at least 10).
     static int flowSpacing(int64_t speedKmh, double metresPerPixel);

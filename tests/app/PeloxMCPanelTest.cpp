@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "mapengine/MapView.h"
 #include "mapengine/MapViewClassIds.h"
 #include "mapengine/VLKPMap.h"
+#include "mapengine/ViewMath.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
 #include "mawt/Rectangle.h"
@@ -920,6 +922,54 @@ TEST_F(PeloxMCPanelCellTest, TheCircleIsPaintedWhileANewPositionIsShown)
     shown = true;
     renderer.join();
     EXPECT_TRUE(main()->isPositionCircleShown());
+}
+
+// A view of a map spanning the int range, one pixel a map unit and far from the position: the circle's centre lies
+// a few pixels inside an end of the int range on the screen, its ring beyond it, some two billion pixels off the
+// screen, and nothing of it is drawn.
+TEST_F(PeloxMCPanelCellTest, ACircleAtTheEndsOfTheIntRangeStaysOffTheScreen)
+{
+    start(true);
+    showServedMap(MapletPanel::MODE_LIVE);
+    VLKPMap* map = mapPanel->maplet->map;
+    const double latitude = map->yToWorld(550), longitude = map->xToWorld(700);
+    panel->lock();
+    main()->showCellPosition(latitude, longitude);
+    panel->unlock();
+    ASSERT_TRUE(main()->isPositionCircleShown());
+    const int centreX = map->worldToX(longitude), centreY = map->worldToY(latitude);
+    const int w = canvas()->width, h = canvas()->height;
+    struct Row {
+        const char* name;
+        int x, y;
+    } rows[] = {{"left of the screen", INT32_MIN + 2, h / 2},
+                {"right of it, the rim past the highest int", INT32_MAX - 2, h / 2},
+                {"above it", w / 2, INT32_MIN + 2},
+                {"below it", w / 2, INT32_MAX - 2}};
+    std::unique_ptr<Image> image(Image::createImage(w, h, 24));
+    std::unique_ptr<Graphics> g(image->getGraphics(nullptr));
+    g->clipRect(0, 0, w, h);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::unique_ptr<MapTransform> view(canvas()->getMapView());
+        view->fixedShift = 13;
+        view->fixedScaleX = view->fixedScaleY = 1 << 13;
+        // The view's centre such that the circle's centre lands on (r.x, r.y), in the view's wrapping arithmetic.
+        view->centerX = ViewMath::wrapSub(centreX, ViewMath::wrapSub(r.x, canvas()->focusX));
+        view->centerY = ViewMath::wrapSub(centreY, ViewMath::wrapSub(r.y, canvas()->focusY));
+        int sx = 0, sy = 0;
+        view->mapToScreen(centreX, centreY, 0, sx, sy);
+        ASSERT_EQ(r.x, sx);
+        ASSERT_EQ(r.y, sy);
+        g->setColor(Color(255, 255, 255, 255));
+        g->fillRect(0, 0, w, h);
+        main()->paint(nullptr, 0, view.get(), g.get());
+        int orange = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                orange += near((uint32_t)image->getPixel(x, y), 0xFF7D00, 8);
+        EXPECT_EQ(0, orange);
+    }
 }
 
 // Without a route, or with one whose text is too short, nothing is composed for sending.

@@ -199,15 +199,36 @@ protected:
     M3DRouteControl* control = nullptr;
 };
 
+// The control's skin with the display's area x, y, width, height.
+std::string skinWithDisplay(const std::string& area)
+{
+    std::string lines = SKIN;
+    const std::string usual = "R_M3DROUTE_DISPLAY=20,40,200,50\n";
+    return lines.replace(lines.find(usual), usual.size(), "R_M3DROUTE_DISPLAY=" + area + "\n");
+}
+
 // The same control with a display taller than the int range holds a flight's height in pixels above it.
 class M3DRouteTallDisplayTest : public M3DRouteDisplayTest {
 protected:
-    std::string skin() const override
-    {
-        std::string lines = SKIN;
-        const std::string usual = "R_M3DROUTE_DISPLAY=20,40,200,50\n";
-        return lines.replace(lines.find(usual), usual.size(), "R_M3DROUTE_DISPLAY=20,40,200,2000000000\n");
-    }
+    std::string skin() const override { return skinWithDisplay("20,40,200,2000000000"); }
+};
+
+// The same control with a display as tall as the int range: its bottom edge lies past it.
+class M3DRouteTallestDisplayTest : public M3DRouteDisplayTest {
+protected:
+    std::string skin() const override { return skinWithDisplay("20,40,200,2147483647"); }
+};
+
+// A display area of the skin, named.
+struct DisplayArea {
+    const char* name;
+    const char* area;
+};
+
+// The same control with its display at an end of the int range, far off the control.
+class M3DRouteFarDisplayTest : public M3DRouteDisplayTest, public ::testing::WithParamInterface<DisplayArea> {
+protected:
+    std::string skin() const override { return skinWithDisplay(GetParam().area); }
 };
 
 TEST_F(M3DRouteDisplayTest, NoRouteBeforeAnyFlightThenTheGenerationsPercentage)
@@ -336,6 +357,52 @@ TEST_F(M3DRouteTallDisplayTest, MarkerBeyondTheIntRangeStopsAtTheTop)
     EXPECT_EQ(0, marker->bounds.x);
     EXPECT_TRUE((marker->flags & MWTComponent::SELECTED) != 0) << "above the graph";
 }
+
+// Zoomed out the marker stands at the display's top; pressed and dragged 30 pixels above the display, the flight
+// takes the frame under the pointer and the whole 1000 m span of heights: the pointer lies 30 pixels above a display
+// more than two billion pixels tall, one and a hair of its height from the bottom.
+TEST_F(M3DRouteTallestDisplayTest, MarkerDraggedAboveTheDisplayTakesTheWholeSpan)
+{
+    control->generate(new PointsRoute({2000, 2000}, {1000, 3000}), 0, {}, {}, {});
+    waitReady();
+    MWTComponent* marker = control->getMarker();
+    ASSERT_NE(nullptr, marker);
+    MapTransform* view = canvas->getMapView();
+    view->setZoomPercent(0);
+    ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    ASSERT_EQ(0, marker->bounds.y);
+    const int count = control->getAnimation()->getStepCount();
+    stylus(plat::InputEvent::STYLUS_MOVE, DX + marker->bounds.x + 12, DY + 7);
+    EXPECT_TRUE(control->markerTouched);
+    stylus(plat::InputEvent::STYLUS_DOWN, DX + marker->bounds.x + 12, DY + 7);
+    EXPECT_TRUE(control->markerDragging);
+    stylus(plat::InputEvent::STYLUS_MOVE, DX + DW / 2, DY - 30);
+    EXPECT_EQ(count / 2, control->getFrame());
+    EXPECT_EQ(1000, control->smoothedHeight);
+    stylus(plat::InputEvent::STYLUS_UP, DX + DW / 2, DY - 30);
+    EXPECT_FALSE(control->markerDragging);
+}
+
+// The pointer over the control lies more than the int range away from a display at the range's far end: no marker
+// is touched there, and a press starts no drag.
+TEST_P(M3DRouteFarDisplayTest, PointerOverTheControlTouchesNoMarker)
+{
+    generateStraight(200, 2000);
+    waitReady();
+    for (int x : {DX, DX + DW / 2}) {
+        SCOPED_TRACE(x);
+        stylus(plat::InputEvent::STYLUS_MOVE, x, DY + 5);
+        EXPECT_FALSE(control->markerTouched);
+        stylus(plat::InputEvent::STYLUS_DOWN, x, DY + 5);
+        EXPECT_FALSE(control->markerDragging);
+        stylus(plat::InputEvent::STYLUS_UP, x, DY + 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayAreas, M3DRouteFarDisplayTest,
+                         ::testing::Values(DisplayArea{"AtTheLowestIntX", "-2147483648,40,200,50"},
+                                           DisplayArea{"AtTheLowestIntY", "20,-2147483648,200,50"}),
+                         [](const ::testing::TestParamInfo<DisplayArea>& info) { return info.param.name; });
 
 TEST_F(M3DRouteDisplayTest, MarkerDraggedByTheStylusPicksFrameAndHeight)
 {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "mapengine/MapTransform.h"
 #include "mapengine/MapView.h"
 #include "mapengine/VLKPMap.h"
+#include "mawt/Graphics.h"
+#include "mawt/Image.h"
 #include "mbase/System.h"
 #include "peloxmrc/MRCPainter.h"
 #include "peloxmrc/TMDMapAnimation.h"
@@ -309,6 +313,39 @@ TEST_F(TMDMapAnimationPanelTest, NoMarkerAt1500MetresPerPixel)
         for (int dx = -10; dx <= 0; dx++)
             found = found || sameColour(FAST, at(tip.x + dx, tip.y));
         EXPECT_EQ(r.shown, found) << r.mpp;
+    }
+}
+
+// A view whose resolution is no number, or below zero, gives the dashes and the marker no size, and neither is
+// drawn; zero metres a pixel is the finest resolution, at full size, as is the view's own 50 metres.
+TEST_F(TMDMapAnimationPanelTest, ResolutionsWithoutASizeDrawNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const int w = canvas()->width, h = canvas()->height;
+    std::unique_ptr<Image> image(Image::createImage(w, h, 24));
+    std::unique_ptr<Graphics> g(image->getGraphics(nullptr));
+    g->clipRect(0, 0, w, h);
+    struct Row {
+        const char* name;
+        double mpp;
+        bool drawn;
+    } rows[] = {{"no number", std::nan(""), false},
+                {"below zero", -50.0, false},
+                {"zero", 0.0, true},
+                {"the view's own", metresPerPixel, true}};
+    advanceToBlink(200);
+    for (const Row& r : rows) {
+        std::unique_ptr<MapTransform> view(canvas()->getMapView());
+        view->metresPerPixel = r.mpp;
+        ASSERT_EQ(std::isnan(r.mpp), std::isnan(view->getMetresPerPixel())) << r.name;
+        g->setColor(Color(255, 255, 255, 255));
+        g->fillRect(0, 0, w, h);
+        animation()->paint(0, view.get(), g.get());
+        int painted = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                painted += (image->getPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_EQ(r.drawn, painted > 0) << r.name << ": " << painted << " pixels";
     }
 }
 

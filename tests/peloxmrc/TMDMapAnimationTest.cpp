@@ -27,6 +27,8 @@ TEST(TMDMapAnimationTest, SizeFactorByResolution)
         {"full at 8 m", 8.0, 1.0},
         {"held full below 8 m", 2.0, 1.0},
         {"below the smallest at 1500 m", 1500.0, 0.298118},
+        {"held full at 0 m", 0.0, 1.0},
+        {"no size at a resolution that is no number", std::nan(""), 0.0},
     };
     for (const Row& r : rows)
         EXPECT_NEAR(r.factor, a.sizeFactor(r.mpp), 1e-5) << r.name;

@@ -11,6 +11,7 @@
 #include "mapengine/VLKPMap.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
+#include "mbase/Math.h"
 #include "mbase/System.h"
 #include "mtiles/30/Tile.h"
 #include "mtiles/30/TileGrid.h"
@@ -165,8 +166,11 @@ void TilesLayer::paintTiles(Graphics* graphics, MapTransform* view)
         int left = 0, top = 0, right = 0, bottom = 0;
         view->mapToScreen(std::min(x1, x2), std::min(y1, y2), 0, left, top);
         view->mapToScreen(std::max(x1, x2), std::max(y1, y2), 0, right, bottom);
-        graphics->drawImage(image, left, top, right - left, bottom - top, 0, 0, image->getWidth(),
-                            image->getHeight(), 256);
+        // A coarse tile under a deep zoom spans more pixels than an int holds: its size stops at the int range,
+        // which still reaches past every screen edge.
+        const int width = Math::clampToInt(static_cast<int64_t>(right) - left);
+        const int height = Math::clampToInt(static_cast<int64_t>(bottom) - top);
+        graphics->drawImage(image, left, top, width, height, 0, 0, image->getWidth(), image->getHeight(), 256);
     }
     lock.unlock();
 }

@@ -1,7 +1,8 @@
 // test-labels: threads
 // The tiles layer: the credit text with whole credits, the loaded share and the credit line's visibility, its
 // wrapping at two thirds of the canvas width and its placement beside the percentage box, views it refuses, and
-// tiles decoded by two threads at once.
+// tiles decoded by two threads at once, and tiles drawn into their screen rectangles, also ones wider than the
+// int range.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "TileRuntime.h"
+#include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/MapView.h"
+#include "mapengine/VLKPMap.h"
 #include "mawt/Font.h"
 #include "mawt/FontMetrics.h"
 #include "mawt/Graphics.h"
@@ -344,6 +347,105 @@ TEST_F(CreditPaintTest, PercentageOutsideTheRangeDrawsNoBox)
     const int first = firstRedX(20, 60);
     EXPECT_GE(first, 10);
     EXPECT_LT(first, 14);
+}
+
+// The world's north-west quarter (the tile 0, 0 at zoom 0) as the whole raster of a map side x side units, seen
+// by a flat view of a 480 x 640 canvas at a fixed scale, the tile's image a red square.
+class TilesPaintTest : public TilesLayerTest {
+protected:
+    static constexpr int W = 480, H = 640;
+
+    void SetUp() override
+    {
+        TilesLayerTest::SetUp();
+        image.reset(Image::createImage(W, H, 24));
+        ASSERT_TRUE(image);
+        g.reset(image->getGraphics(nullptr));
+        g->clipRect(0, 0, W, H);
+        canvas.width = W;
+        canvas.height = H;
+        canvas.focusX = W / 2;
+        canvas.focusY = H / 2;
+        canvas.stopped = true;
+    }
+    void stopTiles() override
+    {
+        g.reset();
+        image.reset();
+        TilesLayerTest::stopTiles();
+    }
+    // The raster spans the quarter's 5400 arc minutes on each side; its north edge is row 0.
+    void quarterMap(int side)
+    {
+        map.originX = -10800;
+        map.originY = -5400;
+        map.scaleX = map.scaleY = 5400.0 / side;
+        map.rasterWidth = map.rasterHeight = side;
+    }
+    // pixelsPerUnit in the view's fixed point with 13 fraction bits, centred on (centre, centre).
+    void lookAt(int centre, int pixelsPerUnit)
+    {
+        view.canvas = &canvas;
+        view.map = &map;
+        view.centerX = view.centerY = centre;
+        view.fixedShift = 13;
+        view.fixedScaleX = view.fixedScaleY = pixelsPerUnit << 13;
+    }
+    // The fixture's red as the decoder gives it (some 200, 28, 24), not the white around it.
+    bool red(int x, int y) const
+    {
+        const uint32_t c = image->getPixel(x, y);
+        return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) < 80 && (c & 0xFF) < 80;
+    }
+
+    std::unique_ptr<Image> image;
+    std::unique_ptr<Graphics> g;
+    MapCanvas canvas;
+    VLKPMap map;
+    MapTransform view{nullptr};
+};
+
+TEST_F(TilesPaintTest, TileFillsItsScreenRectangleEvenBeyondTheIntRange)
+{
+    const std::string jpeg = TileServerPeer::fixture("red.jpg");
+    ASSERT_FALSE(jpeg.empty());
+    struct Spot {
+        int x, y;
+        bool red;
+    };
+    struct Row {
+        const char* name;
+        int side;
+        int centre;
+        int pixelsPerUnit;
+        std::vector<Spot> spots;
+    };
+    const Row rows[] = {
+        // 256 units at one pixel each around the focus (240, 320): the square from (112, 192) to (368, 448).
+        {"a square within the screen", 256, 128, 1,
+         {{240, 320, true}, {113, 193, true}, {366, 446, true}, {110, 320, false}, {370, 320, false},
+          {240, 190, false}, {240, 450, false}}},
+        // 2^30 units at three pixels each: the square reaches some 1.6 billion pixels beyond every edge, more than
+        // 3.2 billion pixels wide and high.
+        {"a square wider than the int range", 1 << 30, 1 << 29, 3,
+         {{0, 0, true}, {W - 1, 0, true}, {0, H - 1, true}, {W - 1, H - 1, true}, {240, 320, true}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeLayer(false);
+        TilePool pool;
+        TileSet* set = new TileSet(16);
+        set->addTile(pool.add(0, 0, 0, nullptr, jpeg));
+        layer->setTiles(set);
+        quarterMap(row.side);
+        lookAt(row.centre, row.pixelsPerUnit);
+        g->setColor(Color(255, 255, 255, 255));
+        g->fillRect(0, 0, W, H);
+        layer->paint(nullptr, layer->getLevel(), &view, g.get());
+        for (const Spot& s : row.spots)
+            EXPECT_EQ(s.red, red(s.x, s.y)) << s.x << ", " << s.y;
+        layer.reset();
+    }
 }
 
 TEST_F(TilesLayerTest, TileDecodedByTwoThreadsAtOnceKeepsOneImage)
