@@ -818,7 +818,7 @@ void MapletPanel::paint(VLKObject*, int, MapTransform*, Graphics* graphics)
     if (!activityIndicator || !graphics)
         return;
     String key = keyPrefix;
-    key.append(u"TPIO_SX").append(activityFrame);
+    key.append(u"TPIO_SX").append(activityFrame.load());
     Rectangle* region = getSkinRect(key);
     if (!region)
         return;
@@ -855,24 +855,22 @@ void MapletPanel::onTrigger()
         working = session && session->getState() == Session::STATE_OK;
         sessionHolder->lock.unlock();
     }
-    if (working) {
-        if (activityCountdown > 0) {
-            activityFrame = activityFrame >= 23 ? 0 : activityFrame + 1;
-            --activityCountdown;
-        } else {
-            activityFrame = 0;
-        }
-    } else {
-        activityFrame = FRAME_OFFLINE;
+    int frame = FRAME_OFFLINE;
+    if (working && activityCountdown > 0) {
+        frame = before >= 23 ? 0 : before + 1;
+        --activityCountdown;
+    } else if (working) {
+        frame = 0;
     }
-    if (activityFrame == before || !activityIndicator || !skinRP)
+    activityFrame = frame;
+    if (frame == before || !activityIndicator || !skinRP)
         return;
     // The indicator's image region is the surface of its first state.
     Rectangle* shown = activityIndicator->getSkinRect(activityIndicator->keyPrefix + u"S0");
     if (!shown)
         return;
     String key = keyPrefix;
-    key.append(u"TPIO_SX").append(activityFrame);
+    key.append(u"TPIO_SX").append(frame);
     skinRP->lock();
     if (Rectangle* region = getSkinRect(key))
         shown->setBounds(region->x, region->y, region->width, region->height);

@@ -130,7 +130,8 @@ public:
     MWTComponent* activityIndicator = nullptr;
     // Written by the session's threads.
     std::atomic<int> activityCountdown{0};
-    int activityFrame = 23;
+    // Written by the trigger, read by the map's painting.
+    std::atomic<int> activityFrame{23};
     MapLayer overlay;
     // Owned by the maplet, which deletes it with the canvas.
     RepaintBridge* bridge = nullptr;
