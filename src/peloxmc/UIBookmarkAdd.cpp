@@ -12,6 +12,7 @@
 #include "mwt/SkinRP.h"
 #include "mwt/TextField.h"
 #include "peloxmc/BookmarkManager.h"
+#include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCPanel.h"
 #include "peloxmc/SearchPanel.h"
@@ -21,6 +22,17 @@ namespace {
 MWTComponent* nameField(MWTComponent* dialog)
 {
     return dialog ? dialog->findChild(String(u"INP_NAME")) : nullptr;
+}
+
+// The command of another new bookmark whose name the panel's name dialog still asks for (the command is there and
+// has not ended), else null.
+UIBookmarkAdd* askingForAnother(MMCPanel* panel, const UIBookmarkAdd* self)
+{
+    MCDialog* dialog = dynamic_cast<MCDialog*>(panel->findChild(String(u"BMPOSITION")));
+    if (!dialog || !dialog->ui || dialog->ui == self || !UICommand::isLive(dialog->ui))
+        return nullptr;
+    UIBookmarkAdd* other = dynamic_cast<UIBookmarkAdd*>(dialog->ui);
+    return other && other->nameDlg == dialog ? other : nullptr;
 }
 
 } // namespace
@@ -80,6 +92,20 @@ void UIBookmarkAdd::prepare(int mapX, int mapY)
     VLKPMap* map = maplet->map;
     maplet->lock.unlock();
     MASSERT_MSG(painted, "mmcPanel->panelTools->painter");
+    duplicateBox = nullptr;
+    SkinRP* root = mmc->getRootPanel();
+    // A second tap that came before the first one's question was up asks nothing: the name dialog is one, and
+    // taking it over would leave the first command without an answer and the dialog opened twice. The question
+    // in front (the name, or whether to keep a taken name) takes back the focus that tap moved.
+    if (root)
+        root->lock();
+    UIBookmarkAdd* asking = askingForAnother(mmc, this);
+    if (asking)
+        (asking->duplicateBox ? asking->duplicateBox : asking->nameDlg)->requestFocus();
+    if (root)
+        root->unlock();
+    if (asking)
+        return;
     MapTransform* view = mmc->getMapView();
     if (map && view) {
         // The visible extent around the place, so that the bookmark shows it again.
@@ -96,14 +122,12 @@ void UIBookmarkAdd::prepare(int mapX, int mapY)
     }
     delete view;
     const String name = search ? search->getDefaultName(mapX, mapY) : String();
-    SkinRP* root = mmc->getRootPanel();
     if (root)
         root->lock();
     nameDlg = mmc->createDlg(this, String(u"BMPOSITION"));
     setName(nameDlg, name);
     if (root)
         root->unlock();
-    duplicateBox = nullptr;
 }
 
 int UIBookmarkAdd::handleEvent(int code, MWORD, MWTComponent*)

@@ -443,4 +443,43 @@ TEST_F(PersistentMapTest, StoredBenchmarksRateVisitedBytesAgainstStoredBytes) {
     plat::TestClock::clear();
 }
 
+
+// A header text is kept in the store behind a 16-bit byte count: the longest that count holds comes back whole, and
+// a longer one is refused when the save writes it, so that no store is left that its reader turns away or that
+// opens with the text cut. The refusal is the store's error, told to the map's listeners.
+TEST_F(PersistentMapTest, AHeaderTextBeyondTheStoresCountIsRefusedWhenSavedAndTheLongestComesBack) {
+    struct Row {
+        const char* name;
+        // Two-byte characters, then an ASCII tail: UTF-8 bytes = 2 x wide + tail.
+        int wide;
+        int tail;
+        bool kept;
+    } rows[] = {
+        {"32767 bytes", 16383, 1, true},
+        {"32768 bytes", 16384, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        feedNewMap();
+        std::u16string header(static_cast<size_t>(row.wide), u'\u00E9');
+        header.append(static_cast<size_t>(row.tail), u'a');
+        map->headerText = String(header.c_str());
+        Recorder recorder;
+        map->setListener(&recorder, true);
+        addPoints(1, 5);
+        map->commit();
+        map->setListener(&recorder, false);
+        Exception* error = map->getStoreError();
+        if (row.kept) {
+            ASSERT_EQ(error, nullptr) << text(error->getMessage());
+            ASSERT_TRUE(reopen());
+            EXPECT_EQ(u16(map->headerText), header);
+            continue;
+        }
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(text(error->getMessage()), "string longer than 32767 bytes");
+        EXPECT_NE(std::find(recorder.codes.begin(), recorder.codes.end(), 2), recorder.codes.end());
+        EXPECT_FALSE(reopen());
+    }
+}
 }  // namespace

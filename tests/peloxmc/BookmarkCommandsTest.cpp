@@ -1,8 +1,8 @@
 // test-labels: threads
 // The bookmark commands on the pen panel with its map: the list or "NO_BM_DEFINED", a bookmark added from the map
 // centre or the marker with the name asked in "BMPOSITION", a taken name asked again in "BMDUPLICATED" (case
-// counts), the bookmark file written for the user only, the stored extent shown again, and a bookmark turned into
-// route points or a new bookmark of its place.
+// counts), the bookmark file written for the user only, the stored extent shown again, a bookmark turned into
+// route points or a new bookmark of its place, and a double tap on the list's bookmark button asking once.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -304,6 +304,101 @@ TEST_F(BookmarkWithoutNameDialogTest, ANewBookmarkIsNotAskedForAndItsCommandIsGo
     locked([&] { bookmarks()->handleEvent(UIBookmark::CODE_BOOKMARK, 0, nullptr); });
     show();
     EXPECT_EQ(nullptr, nameDlg());
+    EXPECT_EQ((std::vector<std::string>{"Home"}), names());
+}
+
+// Stand-in for the list of my places: its "BTN_ADD", released, asks its command for a new bookmark of the first
+// place (113), as the list does for its selected row.
+class PlacesListDlg : public MCDialog {
+public:
+    PlacesListDlg() { cacheable = true; }
+    void onShow() override {}
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
+    {
+        if (id == Event::MOUSE_UP && flag && ui && source && source->name && source->name->equals(u"BTN_ADD")) {
+            ui->handleEvent(UIBookmark::CODE_BOOKMARK, 0, this);
+            return 1;
+        }
+        return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+    }
+};
+
+// My places shown in the result area below the map, with the stand-in list.
+class PlacesListTest : public BookmarkCommandsTest {
+protected:
+    void SetUp() override
+    {
+        moreSkin = "C_BMLIST=test.bm,PlacesListDlg,bmlist,0,0,3\nR_BMLIST=0,0,200,40\n";
+        root.write("app/skins/test/bmlist.prop", "IMAGE=mappanel\nR_BGCOL=0,255,255,255\nF_FONT=DejaVu Sans,0,10\n"
+                                                 "C_BTN_ADD=mwt,Button,#none,0,0,1\nR_BTN_ADD=120,12,60,16\n"
+                                                 "PRESHOW=BTN_ADD\n");
+        factory.first = [](const String& className) -> Object* {
+            return className.endsWith(u".PlacesListDlg") ? new PlacesListDlg : nullptr;
+        };
+        BookmarkCommandsTest::SetUp();
+    }
+    // The list of my places opened from the command, its result area shown.
+    MWTComponent* openList()
+    {
+        storePlace(u"Home", map->rasterWidth / 3, map->rasterHeight / 3);
+        locked([&] {
+            bookmarks()->showList();
+            if (MWTComponent* area = pen()->findChild(String(u"RESULTPANEL")))
+                area->setVisible(true);
+        });
+        show();
+        return pen()->findChild(String(u"BMLIST"));
+    }
+};
+
+// Two taps on the list's bookmark button that both arrive before the first one's name dialog is up: the first asks
+// for the name, the second finds it asking and starts nothing. One name confirmed keeps one bookmark and closes the
+// dialog for good: a further Enter reaches no command.
+TEST_F(PlacesListTest, ADoubleTapOnTheBookmarkButtonAsksForOneName)
+{
+    MWTComponent* list = openList();
+    ASSERT_NE(nullptr, list);
+    MWTComponent* button = list->findChild(String(u"BTN_ADD"));
+    ASSERT_NE(nullptr, button);
+    ASSERT_TRUE(button->isVisible());
+    int x = button->bounds.width / 2, y = button->bounds.height / 2;
+    for (MWTComponent* p = button; p && p != mapPanel; p = p->parent) {
+        x += p->bounds.x;
+        y += p->bounds.y;
+    }
+    // Both taps are queued before the loop runs: the second comes while the first one's action is under way.
+    for (int tap = 0; tap < 2; ++tap) {
+        plat::injectStylus(plat::InputEvent::STYLUS_DOWN, screenX(x), screenY(y));
+        plat::injectStylus(plat::InputEvent::STYLUS_UP, screenX(x), screenY(y));
+    }
+    show();
+    ASSERT_NE(nullptr, nameDlg());
+    EXPECT_EQ(nameDlg(), pen()->getTopDlg());
+    EXPECT_EQ(1u, pen()->calls.named("getDefaultName").size()) << "one name asked for";
+    press(plat::KEY_RETURN);
+    EXPECT_EQ((std::vector<std::string>{"Home", "Proposed"}), names());
+    EXPECT_FALSE(nameDlg()->isVisible());
+    EXPECT_NE(nameDlg(), pen()->getTopDlg()) << "the name dialog is closed, not left under itself";
+    press(plat::KEY_RETURN);
+    EXPECT_EQ((std::vector<std::string>{"Home", "Proposed"}), names());
+    EXPECT_EQ(1, pen()->saves);
+}
+
+// A single tap asks for the name as before; cancelled, the next tap asks again.
+TEST_F(PlacesListTest, EachSingleTapOnTheBookmarkButtonAsksForAName)
+{
+    MWTComponent* list = openList();
+    ASSERT_NE(nullptr, list);
+    MWTComponent* button = list->findChild(String(u"BTN_ADD"));
+    ASSERT_NE(nullptr, button);
+    for (int round = 1; round <= 2; ++round) {
+        tap(button);
+        ASSERT_NE(nullptr, nameDlg());
+        EXPECT_EQ(nameDlg(), pen()->getTopDlg());
+        EXPECT_EQ(static_cast<size_t>(round), pen()->calls.named("getDefaultName").size());
+        press(plat::KEY_ESCAPE);
+        EXPECT_FALSE(nameDlg()->isVisible());
+    }
     EXPECT_EQ((std::vector<std::string>{"Home"}), names());
 }
 

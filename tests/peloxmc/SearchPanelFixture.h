@@ -304,7 +304,7 @@ protected:
         extendSkin(skinWithout(searchtest::panelSkin(), leftOutDialog) +
                    "UPDATECHECK_ERR_ERROR=Check failed\nUPDATECHECK_INFO_ERROR=No check\n"
                    "UPDATECHECK_INFO_MOSTRECENT=Most recent\nUPDATECHECK_INFO_NEWVERSION=New version\n"
-                   "UPDATECHECK_INFO_OUTOFDATE=Out of date\n");
+                   "UPDATECHECK_INFO_OUTOFDATE=Out of date\n" + moreSkin);
         openClient();
         setParameter(u"persistenceDuration", u"0");
         setParameter(u"langdir", u"lang");
@@ -410,4 +410,6 @@ protected:
     mapservice::GenericCall lastCall;
     // A dialog the panel's skin leaves out when start makes it (none when empty).
     std::string leftOutDialog;
+    // Lines start adds to the panel's skin.
+    std::string moreSkin;
 };

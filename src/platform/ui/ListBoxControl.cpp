@@ -43,11 +43,22 @@ void notify(WindowHandle window, uint32_t code)
         notifyParent(window, code);
 }
 
-int itemAt(WindowHandle window, const ListState& l, int y)
+// The room inside the frame that the border style draws around the rows.
+GdiRect rowArea(WindowHandle window)
 {
-    if (y < 0)
+    GdiRect client = {0, 0, 0, 0};
+    getClientRect(window, client);
+    const int edge = (getWindowStyle(window) & WINDOW_BORDER) ? 1 : 0;
+    return GdiRect{client.left + edge, client.top + edge, client.right - edge, client.bottom - edge};
+}
+
+// The row shown at x, y; -1 on the frame or below the last row.
+int itemAt(WindowHandle window, const ListState& l, int x, int y)
+{
+    const GdiRect area = rowArea(window);
+    if (x < area.left || x >= area.right || y < area.top || y >= area.bottom)
         return -1;
-    int i = l.top + y / itemHeight(window);
+    int i = l.top + (y - area.top) / itemHeight(window);
     return i < (int)l.items.size() ? i : -1;
 }
 
@@ -69,14 +80,20 @@ void paint(WindowHandle window, const ListState& l)
     if (!p.dc())
         return;
     p.fillBackground();
-    bool border = p.frameBorder();
+    p.frameBorder();
+    // The rows stay inside the frame: a selected row's band and a last row cut by the bottom leave it whole.
+    const GdiRect area = rowArea(window);
+    GdiRect paintBox = {0, 0, 0, 0};
+    p.dc()->getClipBox(paintBox);
+    const GdiRect clip = paintBox.intersect(area);
+    p.dc()->selectClipRect(&clip);
     int h = itemHeight(window);
     ColorRef text = p.dc()->textColor();
     bool multiple = isMultiple(window);
-    for (int i = l.top, y = border ? 1 : 0; i < (int)l.items.size() && y < p.height(); i++, y += h) {
+    for (int i = l.top, y = area.top; i < (int)l.items.size() && y < area.bottom; i++, y += h) {
         bool on = multiple ? l.selected[(size_t)i] : i == l.current;
         if (on)
-            p.fill(GdiRect{0, y, p.width(), y + h}, getSysColor(SYSCOLOR_HIGHLIGHT));
+            p.fill(GdiRect{area.left, y, area.right, y + h}, getSysColor(SYSCOLOR_HIGHLIGHT));
         p.dc()->setTextColor(on ? getSysColor(SYSCOLOR_HIGHLIGHTTEXT) : text);
         const std::u16string& item = l.items[(size_t)i];
         p.dc()->textOut(2, y + 1, item.c_str(), (int)item.size());
@@ -174,7 +191,7 @@ MWORD listBoxProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lP
     case MSG_LBUTTONDOWN: {
         if (!takeFocus(window))
             return 0;
-        int i = itemAt(window, l, signedHiWord(lParam));
+        int i = itemAt(window, l, signedLoWord(lParam), signedHiWord(lParam));
         if (i < 0)
             return 0;
         if (isMultiple(window))
@@ -185,7 +202,7 @@ MWORD listBoxProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lP
         return 0;
     }
     case MSG_LBUTTONDBLCLK:
-        if (itemAt(window, l, signedHiWord(lParam)) >= 0)
+        if (itemAt(window, l, signedLoWord(lParam), signedHiWord(lParam)) >= 0)
             notify(window, LIST_DBLCLK);
         return 0;
     case MSG_KEYDOWN: {

@@ -369,6 +369,73 @@ TEST_F(SystemControlsTest, StaticTextIsAlignedAndControlsUseTheirParentsBrush)
     EXPECT_NEAR(150, middle, 4);
 }
 
+// A list box with the border style: the frame stays around the rows (the selected row's band included), the first row
+// begins right under the top edge, and a tap lands on the row painted where it falls; a tap on the frame chooses none.
+TEST_F(SystemControlsTest, ABorderedListBoxFramesItsRowsAndATapLandsOnTheRowShownThere)
+{
+    const int left = 10, top = 10, width = 100, height = 100;
+    WindowHandle list = control(u"LISTBOX", u"", WINDOW_BORDER | LIST_NOTIFY, left, top, width, height);
+    for (const MCHAR* item : {u"a", u"b", u"c", u"d"})
+        sendMessage(list, LIST_ADDSTRING, 0, (MWORD)item);
+    sendMessage(list, LIST_SETCURSEL, 0, 0);
+    pumpUntilIdle();
+    const ColorRef band = getSysColor(SYSCOLOR_HIGHLIGHT), frame = getSysColor(SYSCOLOR_BTNSHADOW);
+    // The selected row's band, found down the middle of the box: where the first row lies and how high a row is.
+    const int middle = left + width / 2;
+    int first = -1, rowHeight = 0;
+    for (int y = top; y < top + height; y++) {
+        if (pixel(middle, y) != band)
+            continue;
+        if (first < 0)
+            first = y;
+        rowHeight++;
+    }
+    ASSERT_GT(rowHeight, 2);
+    EXPECT_EQ(top + 1, first) << "the first row begins under the top edge";
+    struct Place {
+        const char* name;
+        int x;
+        int y;
+        ColorRef colour;
+    };
+    const Place places[] = {
+        {"top edge above the band", middle, top, frame},
+        {"left edge beside the band", left, first + rowHeight / 2, frame},
+        {"right edge beside the band", left + width - 1, first + rowHeight / 2, frame},
+        {"band's first line", middle, first, band},
+        {"band's last line", middle, first + rowHeight - 1, band},
+    };
+    for (const Place& p : places)
+        EXPECT_EQ(p.colour, pixel(p.x, p.y)) << p.name;
+
+    struct Tap {
+        const char* name;
+        int x;
+        int y;
+        // The row chosen afterwards; on the frame, the one chosen before stays.
+        int row;
+        bool onFrame;
+    };
+    const Tap taps[] = {
+        {"row 2's first line", middle, first + 2 * rowHeight, 2, false},
+        {"row 1's last line", middle, first + 2 * rowHeight - 1, 1, false},
+        {"row 3's last line", middle, first + 4 * rowHeight - 1, 3, false},
+        {"row 0's first line", middle, first, 0, false},
+        {"top edge", middle, top, 0, true},
+        {"left edge beside row 2", left, first + 2 * rowHeight + rowHeight / 2, 0, true},
+    };
+    for (const Tap& t : taps) {
+        // Far apart in time: each tap is a tap of its own, never the second half of a double click.
+        TestClock::advance(1000);
+        injectStylus(InputEvent::STYLUS_DOWN, t.x, t.y);
+        injectStylus(InputEvent::STYLUS_UP, t.x, t.y);
+        pumpUntilIdle();
+        EXPECT_EQ(t.row, sendMessage(list, LIST_GETCURSEL, 0, 0)) << t.name;
+        // The row now chosen is drawn where the tap fell, the frame stays.
+        EXPECT_EQ(t.onFrame ? frame : band, pixel(t.x, t.y)) << t.name;
+    }
+}
+
 } // namespace
 
 // The soft input panel's keys: four rows of ten along the bottom quarter of the screen.
