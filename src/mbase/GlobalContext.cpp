@@ -39,26 +39,31 @@ void GlobalContext::setInstance(GlobalContext* context) { instance.store(context
 void GlobalContext::putObject(String* key, Object* value) {
     GlobalContext* context = getInstance();
     if (!context || !key) return;
+    // The value that leaves is deleted with the lock let go, as in clearRegistry.
+    Object* left = nullptr;
     context->globalLock.lock();
     if (value) {
-        context->registry->put(key, value, true, true);
+        left = context->registry->put(key, value, true, false);
+        if (left == value) left = nullptr;
     } else if (Object* stored = context->registry->get(key)) {
         // The registry owns the given key too, even when it only names an entry to remove. Made the stored
         // key first, it is deleted exactly once, also when it is the very object already stored.
         context->registry->put(key, stored, true, false);
-        context->registry->remove(key, true, true);
+        left = context->registry->remove(key, true, false);
     } else {
         delete key;
     }
     context->globalLock.unlock();
+    delete left;
 }
 
 void GlobalContext::removeObject(const String& key, bool deleteValue) {
     GlobalContext* context = getInstance();
     if (!context) return;
     context->globalLock.lock();
-    context->registry->remove(&key, true, deleteValue);
+    Object* left = context->registry->remove(&key, true, false);
     context->globalLock.unlock();
+    if (deleteValue) delete left;
 }
 
 Object* GlobalContext::getObject(const String& key) {

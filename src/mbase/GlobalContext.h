@@ -29,9 +29,11 @@ public:
     static void setInstance(GlobalContext* context);
 
     // Stores value under key (both owned by the registry from now on); an equal key's old key and value are
-    // deleted; a null value removes the entry and deletes its key and value.
+    // deleted; a null value removes the entry and deletes its key and value. A value that leaves is deleted with
+    // the global lock let go, as its destructor may wait for a thread whose end takes that lock.
     static void putObject(String* key, Object* value);
-    // Removes the entry (key kept by the caller), deleting the stored key and, when asked, the value.
+    // Removes the entry (key kept by the caller), deleting the stored key and, when asked, the value (with the
+    // global lock let go).
     static void removeObject(const String& key, bool deleteValue);
     // The value stored under an equal key, or null.
     static Object* getObject(const String& key);

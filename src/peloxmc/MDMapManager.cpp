@@ -462,9 +462,10 @@ bool MDMapManager::checkMapName(const String& mapName)
 
 VLKObject* MDMapManager::findDmapObject(const MDMapEntry* entry, int objectId)
 {
-    // The component keeps a dynamic map with its canvas entry for the canvas's life, closed or not.
+    // The component keeps a dynamic map with its canvas entry for the canvas's life, closed or not: the records of
+    // a closed one are left over from its last opening.
     VLKPMap* map = mrc && entry ? mrc->findDynamicMap(fullName(entry)) : nullptr;
-    if (!map)
+    if (!map || !map->infoRead)
         return nullptr;
     VLKObject* object = new VLKObject;
     bool found = false;

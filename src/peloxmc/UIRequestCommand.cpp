@@ -204,13 +204,22 @@ void UIRequestCommand::runPosted(MWORD block) {
 }
 
 int UIRequestCommand::step(int kind, MWORD a, MWORD b, MWORD c, MWORD d) {
-    if (!holdEntry())
+    // As a completion does, the widget tree's lock is awaited holding no entry: the command may be deleted under
+    // that lock meanwhile (it would wait for this step in vain), and is then found gone by its key.
+    const MUWORD own = key;
+    SkinRP* root = panel ? panel->getRootPanel() : nullptr;
+    if (root)
+        root->lock();
+    if (!hold(own)) {
+        if (root)
+            root->unlock();
         return 1;
-    lockRoot();
+    }
     lockCommand();
     const int finished = processLocked(kind, a, b, c, d);
     unlockCommand();
-    unlockRoot();
+    if (root)
+        root->unlock();
     dropRetired();
     leaveEntry();
     return finished;

@@ -24,7 +24,7 @@ class Request;
 // takes no further step and is deleted when the last entry leaves it: on the UI thread, where dialogs call it, so
 // a command that finished on a service thread goes between two dialog events. Requests the command gives up lose its
 // listener only once no command lock is held, so that a completion that is on its way can end first. A completion
-// waits for the root skin panel's lock holding no entry, and finds the command by its key again once it has it.
+// and a step wait for the root skin panel's lock holding no entry, and find the command by its key once they have it.
 // A command deleted directly (a kept one) is withdrawn first: no new entry, and the steps that other threads run in
 // it end before it goes (bounded). Derived commands withdraw first in their own destructors, before their parts go.
 class UIRequestCommand : public UICommand, public Listener {
@@ -76,7 +76,7 @@ public:
 protected:
     // Runs process (kind, a, b, c, d) on the calling thread under the root skin panel's lock and the command lock,
     // as a dialog event does; a non-zero answer finishes the command (it may be gone when this returns). For the
-    // derived classes' own starts. Answers process's answer.
+    // derived classes' own starts. Answers process's answer; 1 without a step, the command finished or going.
     int step(int kind, MWORD a, MWORD b, MWORD c, MWORD d);
     // Closes the dialog the command shows (through the panel), when any.
     void closeDialog();

@@ -1,3 +1,4 @@
+// test-labels: threads
 // The global context's registry and slots, the system information and the runtime start and end.
 #include <gtest/gtest.h>
 
@@ -112,6 +113,32 @@ TEST_F(GlobalContextTest, teardownLetsARegisteredObjectWaitForItsWorkersEnd) {
     EXPECT_EQ(nullptr, GlobalContext::getObject(String("FileCacheSingleton")));
     ASSERT_TRUE(worker->join(5000));
     delete worker;
+}
+
+// A value that leaves the registry by a replacement or a removal is deleted with the global lock let go, as at
+// teardown: one that waits for its worker, whose end takes that lock, sees the worker end.
+TEST_F(GlobalContextTest, aValueLeavingTheRegistryMayWaitForItsWorkersEnd) {
+    struct Row {
+        const char* name;
+        void (*drop)();
+    };
+    const Row rows[] = {
+        {"replaced by another value",
+         [] { GlobalContext::putObject(new String("FileCacheSingleton"), new Integer(1)); }},
+        {"removed by a null value", [] { GlobalContext::putObject(new String("FileCacheSingleton"), nullptr); }},
+        {"removed and deleted", [] { GlobalContext::removeObject(String("FileCacheSingleton"), true); }},
+    };
+    for (const Row& row : rows) {
+        Worker* worker = new Worker;
+        worker->start();
+        bool ended = false;
+        GlobalContext::putObject(new String("FileCacheSingleton"), new EndsItsWorker(worker, ended));
+        row.drop();
+        EXPECT_TRUE(ended) << row.name;
+        ASSERT_TRUE(worker->join(5000)) << row.name;
+        delete worker;
+    }
+    GlobalContext::removeObject(String("FileCacheSingleton"), true);
 }
 
 TEST_F(GlobalContextTest, startFillsOnlyTheSystemSlot) {

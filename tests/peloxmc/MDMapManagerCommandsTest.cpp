@@ -302,4 +302,39 @@ TEST_F(MDMapManagerCommandsTest, TheComponentTellsTheManagerOfZoomStepsButNotOfS
     ASSERT_TRUE(within5s([&] { return manager->views.load() == before + 2; }));
 }
 
+// A closed dynamic map's records are no longer the service's: its objects are not answered until it is open again.
+TEST_F(MDMapManagerCommandsTest, AClosedDynamicMapAnswersNoObjects)
+{
+    start({u"traffic|traffic|1|1|1|0|0|77"});
+    MDMapEntry* traffic = manager->findEntry(String(u"traffic"));
+    ASSERT_NE(nullptr, traffic);
+    manager->applyEntryByName(String(u"traffic"));
+    ASSERT_TRUE(until([&] { return open(u"city_traffic"); }));
+    // The id of the place, once the canvas has asked for the areas.
+    VLKPMap* map = mrc()->findDynamicMap(String(u"city_traffic"));
+    int id = -1;
+    ASSERT_TRUE(until([&] {
+        map->mapLock.lock();
+        std::unique_ptr<VLKObjectCursor> cursor(map->createCursor());
+        cursor->init(map->layers[0], nullptr, 0, 0);
+        if (VLKObject* o = cursor->next())
+            id = o->id;
+        map->mapLock.unlock();
+        return id >= 0;
+    }));
+    auto answers = [&] { return std::unique_ptr<VLKObject>(manager->findDmapObject(traffic, id)) != nullptr; };
+    EXPECT_TRUE(answers());
+
+    EXPECT_TRUE(manager->setEnabled(String(u"traffic"), false, false));
+    ASSERT_TRUE(until([&] { return service.closeCount() == 1 && !forced(POINTS); }));
+    EXPECT_FALSE(answers());
+
+    EXPECT_TRUE(manager->setEnabled(String(u"traffic"), true, false));
+    ASSERT_TRUE(until([&] { return map->infoRead.load() && forced(POINTS); }));
+    // A changed view asks for the reopened map's areas.
+    move(canvas(), 0, 0, 50);
+    move(canvas(), 0, 0, 200);
+    EXPECT_TRUE(until(answers));
+}
+
 }  // namespace

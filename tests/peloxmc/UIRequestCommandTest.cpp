@@ -89,6 +89,21 @@ public:
     std::function<void()> duringCompletion;
 };
 
+// The panel face that tells when a thread other than the test's asks it for the root skin panel: a step there is
+// about to wait for that panel's lock.
+class WatchedPanel : public commandtest::RecordingPanel {
+public:
+    using RecordingPanel::RecordingPanel;
+    SkinRP* getRootPanel() override
+    {
+        if (std::this_thread::get_id() != test)
+            askedElsewhere = true;
+        return root;
+    }
+    const std::thread::id test = std::this_thread::get_id();
+    std::atomic<bool> askedElsewhere{false};
+};
+
 class UIRequestCommandTest : public CommandPanelFixture {
 protected:
     // Completes request on a thread of its own, as a service's thread would.
@@ -341,6 +356,26 @@ TEST_F(UIRequestCommandTest, CommandDeletedWhileACompletionWaitsForTheTreeLockIs
     // The completion let its reference go: only the test's is left.
     EXPECT_EQ(1, owned->getRefCount());
     owned->release();
+}
+
+// A kept command deleted under the widget-tree lock while a step of its own, started on another thread, waits for
+// that lock: the deletion does not wait for the step, and the step then finds the command gone and touches nothing
+// of it.
+TEST_F(UIRequestCommandTest, CommandDeletedWhileAStepOnAnotherThreadWaitsForTheTreeLockIsNotTouched)
+{
+    WatchedPanel watched(panel);
+    RecordingCommand* command = new RecordingCommand(&watched, &outcome);
+    panel->lock();
+    std::atomic<int> answer{-1};
+    std::thread stepper([command, &answer] { answer = command->step(UIRequestCommand::KIND_ENTER, 3, 0, 0, 0); });
+    const bool waiting = within5s([&] { return watched.askedElsewhere.load(); });
+    delete command;
+    panel->unlock();
+    stepper.join();
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(0, outcome.steps.load());
+    EXPECT_EQ(1, outcome.deleted.load());
+    EXPECT_EQ(1, answer.load()) << "a command that is gone counts as finished";
 }
 
 // A completion on a service thread and a dialog event on the UI thread reach one command at once; both would
