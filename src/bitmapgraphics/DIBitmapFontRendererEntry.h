@@ -81,6 +81,10 @@ private:
     // The glyph of c, else of the substitute, else of the space; null when none of them exists.
     DIGlyph* glyphOrSubstitute(MCHAR c, MCHAR substitute);
     bool setUpTarget(DibGraphics* g, RenderTarget& target, uint32_t& pixel, const Color* colour);
+    // Frees the grids and starts an empty table, keeping the decoded glyphs.
+    void emptyGrids(DIGlyphCache* cache);
+    // g's ink runs from the cache, decoded into it on first use; the table's scratch must hold 4 * width + 3 ints.
+    const DIGlyphRuns* runsOf(DIGlyphCache* cache, const DIGlyph* g);
 };
 
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "bitmapgraphics/BidiReorder.h"
 #include "bitmapgraphics/DIBitmapFontRendererEntry.h"
@@ -197,17 +198,78 @@ void makeWeights16(DIGlyphCacheEntry* entry, int shift, uint8_t* weights)
     }
 }
 
+// Drops the decoded glyphs, which a new renderer's glyph records could otherwise be taken for.
+void forgetRuns(DIGlyphCache* cache)
+{
+    cache->runArena.freeAll();
+    std::fill(std::begin(cache->runBuckets), std::end(cache->runBuckets), nullptr);
+    cache->runCount = 0;
+}
+
 }
 
 void DIBitmapFontRendererEntry::resetGlyphCache(DIGlyphCache* cache, bool createTable)
 {
+    forgetRuns(cache);
+    if (createTable) {
+        emptyGrids(cache);
+        return;
+    }
     cache->arena.freeAll();
     cache->table = nullptr;
-    if (!createTable)
-        return;
+}
+
+void DIBitmapFontRendererEntry::emptyGrids(DIGlyphCache* cache)
+{
+    cache->arena.freeAll();
     void* memory = cache->arena.alloc(sizeof(DIGlyphCacheTable), 8);
     cache->table = static_cast<DIGlyphCacheTable*>(memory);
     std::memset(cache->table, 0, sizeof(DIGlyphCacheTable));
+}
+
+const DIGlyphRuns* DIBitmapFontRendererEntry::runsOf(DIGlyphCache* cache, const DIGlyph* g)
+{
+    const unsigned bucket = (unsigned)((uintptr_t)g / alignof(DIGlyph)) % DIGlyphCache::RUN_BUCKETS;
+    for (DIGlyphRuns* r = cache->runBuckets[bucket]; r; r = r->next)
+        if (r->glyph == g)
+            return r;
+    if (cache->runCount >= DIGlyphCache::MAX_RUNS)
+        forgetRuns(cache);
+    const int W = g->width, H = g->height;
+    std::vector<int32_t>& starts = cache->decodedStarts;
+    std::vector<uint16_t>& pairs = cache->decodedPairs;
+    starts.assign(1, 0);
+    pairs.clear();
+    int32_t* states = cache->table->scratch;
+    std::memset(states, 0, sizeof(int32_t) * (size_t)W);
+    int32_t* stack = states + W + 1;
+    GlyphRowCode::Decoder decoder(g->codeBytes(), g->codeSize);
+    for (int r = 0; r < H; r++) {
+        decoder.nextRow(states, W, stack);
+        for (int c = 0; c < W;) {
+            if (!states[c]) {
+                c++;
+                continue;
+            }
+            const int first = c;
+            while (c < W && states[c])
+                c++;
+            pairs.push_back((uint16_t)first);
+            pairs.push_back((uint16_t)c);
+        }
+        starts.push_back((int32_t)(pairs.size() / 2));
+    }
+    const size_t size = sizeof(DIGlyphRuns) + sizeof(int32_t) * starts.size() + sizeof(uint16_t) * pairs.size();
+    DIGlyphRuns* runs = static_cast<DIGlyphRuns*>(cache->runArena.alloc(size, 8));
+    runs->glyph = g;
+    runs->rows = H;
+    std::memcpy(runs->rowStarts(), starts.data(), sizeof(int32_t) * starts.size());
+    if (!pairs.empty())
+        std::memcpy(runs->pairs(), pairs.data(), sizeof(uint16_t) * pairs.size());
+    runs->next = cache->runBuckets[bucket];
+    cache->runBuckets[bucket] = runs;
+    cache->runCount++;
+    return runs;
 }
 
 void DIBitmapFontRendererEntry::attachGlyphCache(DIGlyphCache** slot)
@@ -273,7 +335,7 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
         }
     if (!entry) {
         if (++cache->table->count >= DIGlyphCacheTable::BUCKETS)
-            resetGlyphCache(cache, true);
+            emptyGrids(cache);
         DIGlyphCacheTable* table = cache->table;
         size_t cells = (size_t)pitch * rows;
         entry = static_cast<DIGlyphCacheEntry*>(
@@ -287,7 +349,7 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
         entry->weights16 = nullptr;
         entry->next = table->buckets[bucket];
         table->buckets[bucket] = entry;
-        // Column states, their end marker, then the span stack.
+        // The decoder's column states, a word to spare, then its span stack.
         int needed = 2 * W + 1 + 2 * W + 2;
         if (table->scratchCapacity < needed) {
             table->scratchCapacity = needed | 31;
@@ -295,32 +357,35 @@ int DIBitmapFontRendererEntry::rasterize(DIGlyphCache* cache, const RenderTarget
         }
         uint32_t* grid = entry->cells();
         std::memset(grid, 0, cells * 4);
-        int32_t* states = table->scratch;
-        std::memset(states, 0, sizeof(int32_t) * (size_t)W);
-        states[W] = -1;
-        int32_t* stack = states + W + 1;
-        GlyphRowCode::Decoder decoder(g->codeBytes(), g->codeSize);
+        const DIGlyphRuns* runs = runsOf(cache, g);
+        const int32_t* runStarts = runs->rowStarts();
+        const uint16_t* runPairs = runs->pairs();
         // Row start: cell and fractions of the glyph's top-left subpixel.
         int64_t rowCell = (int64_t)startRow * pitch + startCol;
         int rowFx = fx, rowFy = fy;
         const int64_t lastCell = (int64_t)(rows - 1) * pitch + (pitch - 1);
         for (int r = 0; r < H; r++) {
-            decoder.nextRow(states, W, stack);
-            int64_t cell = rowCell;
-            int cfx = rowFx, cfy = rowFy;
-            for (int c = 0; c < W; c++) {
-                if (states[c] && cell >= 0 && cell + pitch + 1 <= lastCell) {
-                    uint32_t w00 = (uint32_t)(((32768 - cfx) * (int64_t)(32768 - cfy)) >> 15);
-                    grid[cell] += w00;
-                    grid[cell + 1] += (uint32_t)(32768 - cfy) - w00;
-                    grid[cell + pitch] += (uint32_t)(32768 - cfx) - w00;
-                    grid[cell + pitch + 1] += (uint32_t)cfy - ((uint32_t)(32768 - cfx) - w00);
+            for (int p = runStarts[r]; p < runStarts[r + 1]; p++) {
+                const int first = runPairs[2 * p], end = runPairs[2 * p + 1];
+                // The subpixel at column first, as the steps from the row start would reach it: the carries of
+                // the fractions are the whole parts of their sums.
+                const int64_t sumX = rowFx + (int64_t)first * ax, sumY = rowFy + (int64_t)first * sy;
+                int64_t cell = rowCell + (sumX >> 15) + (sumY >> 15) * pitch;
+                int cfx = (int)(sumX & 0x7FFF), cfy = (int)(sumY & 0x7FFF);
+                for (int c = first; c < end; c++) {
+                    if (cell >= 0 && cell + pitch + 1 <= lastCell) {
+                        uint32_t w00 = (uint32_t)(((32768 - cfx) * (int64_t)(32768 - cfy)) >> 15);
+                        grid[cell] += w00;
+                        grid[cell + 1] += (uint32_t)(32768 - cfy) - w00;
+                        grid[cell + pitch] += (uint32_t)(32768 - cfx) - w00;
+                        grid[cell + pitch + 1] += (uint32_t)cfy - ((uint32_t)(32768 - cfx) - w00);
+                    }
+                    cfx += ax;
+                    cfy += sy;
+                    cell += (cfx >> 15) + (int64_t)(cfy >> 15) * pitch;
+                    cfx &= 0x7FFF;
+                    cfy &= 0x7FFF;
                 }
-                cfx += ax;
-                cfy += sy;
-                cell += (cfx >> 15) + (int64_t)(cfy >> 15) * pitch;
-                cfx &= 0x7FFF;
-                cfy &= 0x7FFF;
             }
             rowFx -= sy;
             rowFy += ax;

@@ -1,7 +1,8 @@
-// Per-graphics cache of glyph coverage grids by character, sub-pixel position and direction, in an arena.
+// Per-graphics cache of glyphs' decoded ink and of coverage grids by character, sub-pixel position and direction.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mbase/ChunkAllocator.h"
 
@@ -39,10 +40,35 @@ struct DIGlyphCacheTable {
     int32_t* scratch;
 };
 
+// The ink of one glyph as runs of ink columns per row, decoded from its row code once for all the grids made from
+// it: a label draws the same few characters at a new position and direction each time.
+struct DIGlyphRuns {
+    const DIGlyph* glyph;
+    DIGlyphRuns* next;
+    int rows;
+
+    // Row r's runs are the (first, end) column pairs from pair rowStarts()[r] up to rowStarts()[r + 1].
+    int32_t* rowStarts() { return reinterpret_cast<int32_t*>(this + 1); }
+    const int32_t* rowStarts() const { return reinterpret_cast<const int32_t*>(this + 1); }
+    uint16_t* pairs() { return reinterpret_cast<uint16_t*>(rowStarts() + rows + 1); }
+    const uint16_t* pairs() const { return reinterpret_cast<const uint16_t*>(rowStarts() + rows + 1); }
+};
+
 struct DIGlyphCache {
-    DIGlyphCache() : arena(2048) {}
+    static const int RUN_BUCKETS = 61;
+    // Glyphs decoded before the runs are emptied, which bounds their memory for texts of many characters.
+    static const int MAX_RUNS = 256;
+
+    DIGlyphCache() : arena(2048), runArena(2048) {}
     ChunkAllocator arena;
     DIGlyphCacheTable* table = nullptr;
+    // The decoded glyphs outlive the grids, which are emptied every BUCKETS positions; they go with the renderer.
+    ChunkAllocator runArena;
+    DIGlyphRuns* runBuckets[RUN_BUCKETS] = {};
+    int runCount = 0;
+    // A glyph's runs while it is decoded.
+    std::vector<int32_t> decodedStarts;
+    std::vector<uint16_t> decodedPairs;
 };
 
 }

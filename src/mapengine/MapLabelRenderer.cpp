@@ -120,8 +120,8 @@ struct MapLabelRenderer::Block {
 };
 
 // A text copied into the pool, zero-terminated, so that no heap memory outlives the draw. Its candidates are
-// taken from blocks of its own, each about twice the last up to MAX_BLOCK, so that the joins walk them through few
-// cache lines and the projection can ask for a whole block ahead.
+// taken from blocks of its own, each about twice the last up to MAX_BLOCK, so that the projection and the joins walk
+// them through few cache lines.
 struct MapLabelRenderer::Text {
     MCHAR* chars;
     int length;
@@ -281,29 +281,23 @@ void MapLabelRenderer::drawLabels(int minStepPixels, int tag)
 
 int MapLabelRenderer::projectPieces(Text* text, int minStepPixels, int tag)
 {
-    // Newest first, as the joins count them. The block before the one being projected is asked for whole, the
-    // pieces' objects a few pieces ahead and their records one piece ahead (once the object is at hand): all lie
-    // far apart in the pool and in the map.
-    constexpr int AHEAD = 4;
+    // The pieces' objects lie far apart in the pool, their records far apart in the map: all the text's objects
+    // are asked for at once, then all their records, so that the memory fetches overlap instead of following one
+    // another. Newest first, as the joins count them.
+    for (Block* b = text->block; b; b = b->previous)
+        for (int i = b->used - 1; i >= 0; i--)
+            __builtin_prefetch(b->items()[i].object);
+    for (Block* b = text->block; b; b = b->previous)
+        for (int i = b->used - 1; i >= 0; i--) {
+            const VLKObject* o = b->items()[i].object;
+            if (o->data)
+                __builtin_prefetch(o->data + o->geometryOffset);
+        }
     PointBuffer* screen = takeBuffer();
     int pieces = 0;
-    for (Block* b = text->block; b; b = b->previous) {
-        if (Block* p = b->previous) {
-            const char* start = reinterpret_cast<const char*>(p);
-            const char* end = reinterpret_cast<const char*>(p->items() + p->used);
-            for (const char* line = start; line < end; line += 64)
-                __builtin_prefetch(line);
-        }
-        for (int i = b->used - 1; i >= 0; i--) {
-            Candidate* c = b->items() + i;
-            if (i >= AHEAD)
-                __builtin_prefetch(b->items()[i - AHEAD].object);
-            if (Candidate* next = c->before)
-                if (next->object->data)
-                    __builtin_prefetch(next->object->data + next->object->geometryOffset);
-            pieces += projectPiece(c, minStepPixels, tag, *screen);
-        }
-    }
+    for (Block* b = text->block; b; b = b->previous)
+        for (int i = b->used - 1; i >= 0; i--)
+            pieces += projectPiece(b->items() + i, minStepPixels, tag, *screen);
     giveBuffer(screen);
     return pieces;
 }
@@ -343,13 +337,14 @@ void MapLabelRenderer::drawTextChains(Text* text, int minStepPixels, int tag)
     End** table = static_cast<End**>(pool->alloc(sizeof(End*) * buckets, 8));
     memset(table, 0, sizeof(End*) * buckets);
     auto bucketOf = [&](int cx, int cy) { return (int)(((unsigned)cx * 73856093u ^ (unsigned)cy * 19349663u) & (buckets - 1)); };
+    End* end = static_cast<End*>(pool->alloc(sizeof(End) * (size_t)std::max(ends, 1), 8));
     for (Candidate* c = text->last; c; c = c->before) {
         if (c->used)
             continue;
         for (bool last : {false, true}) {
             int x = last ? c->lastX : c->firstX, y = last ? c->lastY : c->firstY;
             int b = bucketOf(x >> shift, y >> shift);
-            table[b] = new (*pool, 8) End{c, last, x, y, table[b]};
+            table[b] = new (end++) End{c, last, x, y, table[b]};
         }
     }
     // For each kind of end, the unused candidate added last whose end of that kind lies within joinDistance of

@@ -3,6 +3,8 @@
 #include "FontTestRuntime.h"
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "bitmapgraphics/DISystemFontRendererProvider.h"
 #include "bitmapgraphics/DibFontMetrics.h"
@@ -238,6 +240,43 @@ TEST_F(GlyphRasterTest, SixtyEighthPositionEmptiesTheCacheOnce)
     renderer.rasterize(c, &t, g, (5 << 16) + 67 * 16, 10 << 16, 0x10000, 0, 0xFFFF);
     EXPECT_EQ(c->table->count, before);
     delete image;
+}
+
+// A cache decodes each glyph's ink once and keeps it while its grids are emptied, and empties it in turn after
+// many glyphs: grids made in a long-used cache, for ink of several runs per row at any direction and sub-pixel
+// place, blend exactly as those of a fresh cache.
+TEST_F(GlyphRasterTest, GridsFromKeptInkMatchThoseOfAFreshCache)
+{
+    std::mt19937 rng(7);
+    const int glyphCount = DIGlyphCache::MAX_RUNS + 44;
+    std::vector<DIGlyph*> glyphs;
+    for (int i = 0; i < glyphCount; i++) {
+        std::vector<std::string> rows(9, std::string(11, '.'));
+        for (std::string& row : rows)
+            for (char& cell : row)
+                cell = rng() % 3 ? '.' : '#';
+        rows[i % 9] = std::string(11, '#');
+        std::vector<const char*> text;
+        for (const std::string& row : rows)
+            text.push_back(row.c_str());
+        glyphs.push_back(handMade(renderer, (MCHAR)(0x100 + i), text, 8, (int)(rng() % 3) - 1, 6));
+    }
+    DIGlyphCache* shared = cache();
+    for (int pass = 0; pass < 2; pass++) {
+        for (DIGlyph* g : glyphs) {
+            const double angle = (rng() % 3600) * M_PI / 1800;
+            const int dx = (int)std::lround(std::cos(angle) * 65536), dy = (int)std::lround(std::sin(angle) * 65536);
+            const int x = (12 << 16) + (int)(rng() % 65536), y = (12 << 16) + (int)(rng() % 65536);
+            DibImage* kept = makeImage(24, 24, 16);
+            DibImage* fresh = makeImage(24, 24, 16);
+            RenderTarget tk = targetOf(kept), tf = targetOf(fresh);
+            renderer.rasterize(shared, &tk, g, x, y, dx, dy, 0xFFFF);
+            renderer.rasterize(cache(), &tf, g, x, y, dx, dy, 0xFFFF);
+            ASSERT_EQ(snapshot(kept), snapshot(fresh)) << "glyph " << g->code - 0x100 << " pass " << pass;
+            delete kept;
+            delete fresh;
+        }
+    }
 }
 
 TEST_F(GlyphRasterTest, RotatedGlyphsNeverWriteOutsideTheClip)
