@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -805,8 +806,10 @@ void M3DRouteControl::placeMarker()
     y = std::max(halfH, std::min(y, display.height - halfH));
     markerX = x;
     markerY = y;
-    marker->bounds.x = static_cast<int16_t>(x - halfW);
-    marker->bounds.y = static_cast<int16_t>(y - halfH);
+    // The marker keeps a 16-bit place; on a display larger than that it stops at the furthest place that holds
+    // rather than wrapping round off the display.
+    marker->bounds.x = std::min(x - halfW, static_cast<int>(INT16_MAX));
+    marker->bounds.y = std::min(y - halfH, static_cast<int>(INT16_MAX));
     marker->home.x = marker->bounds.x;
     marker->home.y = marker->bounds.y;
 }

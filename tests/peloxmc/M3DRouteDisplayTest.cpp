@@ -219,6 +219,12 @@ protected:
     std::string skin() const override { return skinWithDisplay("20,40,200,2147483647"); }
 };
 
+// The same control with a display taller than a 16-bit place holds.
+class M3DRouteHighDisplayTest : public M3DRouteDisplayTest {
+protected:
+    std::string skin() const override { return skinWithDisplay("20,40,200,40000"); }
+};
+
 // A display area of the skin, named.
 struct DisplayArea {
     const char* name;
@@ -356,6 +362,23 @@ TEST_F(M3DRouteTallDisplayTest, MarkerBeyondTheIntRangeStopsAtTheTop)
     EXPECT_EQ(0, marker->bounds.y);
     EXPECT_EQ(0, marker->bounds.x);
     EXPECT_TRUE((marker->flags & MWTComponent::SELECTED) != 0) << "above the graph";
+}
+
+// Mended: zoomed in below the 250 m floor the marker stands at the display's bottom, further down than a 16-bit
+// place reaches; its place wrapped round to some 25000 pixels above the display, where it was neither drawn nor
+// touched. It now stops at the furthest place that holds, on the display.
+TEST_F(M3DRouteHighDisplayTest, MarkerBelowTheFloorStaysOnTheDisplay)
+{
+    control->generate(new PointsRoute({2000, 2000}, {1000, 3000}), 0, {}, {}, {});
+    waitReady();
+    MWTComponent* marker = control->getMarker();
+    ASSERT_NE(nullptr, marker);
+    MapTransform* view = canvas->getMapView();
+    view->zoomToDistance(200);
+    ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    EXPECT_EQ(32767, marker->bounds.y);
+    EXPECT_EQ(0, marker->bounds.x);
+    EXPECT_FALSE((marker->flags & MWTComponent::SELECTED) != 0) << "below the floor";
 }
 
 // Zoomed out the marker stands at the display's top; pressed and dragged 30 pixels above the display, the flight

@@ -13,6 +13,7 @@
 #include "mbase/Assert.h"
 #include "mbase/ClassIds.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mtiles/30/TileMemoryMonitor.h"
 #include "mtiles/30/TileModule.h"
 #include "mtiles/30/TileService.h"
@@ -350,8 +351,10 @@ void TilesComponent::updateTiles(bool force)
         const Rectangle* r = view->getVisibleRect();
         lonA = map->xToWorld(r->x);
         latA = map->yToWorld(r->y);
-        lonB = map->xToWorld(r->x + r->width);
-        latB = map->yToWorld(r->y + r->height);
+        // A view at an edge of map bounds that reach the end of the int range sees one unit past them: its far
+        // edge is reckoned in 64 bits and held at the range.
+        lonB = map->xToWorld(Math::clampToInt(static_cast<int64_t>(r->x) + r->width));
+        latB = map->yToWorld(Math::clampToInt(static_cast<int64_t>(r->y) + r->height));
         haveMap = true;
     }
     maplet->lock.unlock();

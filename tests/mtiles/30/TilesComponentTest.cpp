@@ -5,8 +5,10 @@
 // URLs built from its answer, and a shutdown in the middle of a download.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "TilesPanelFixture.h"
+#include "mapengine/MapView.h"
 #include "maplet/SessionHolder.h"
 #include "mbase/Thread.h"
 #include "mtiles/30/HttpTileSource.h"
@@ -406,4 +409,35 @@ TEST_F(TilesComponentTest, AProviderAnswerThatComesWhileTheComponentGoesIsFreed)
     EXPECT_TRUE(waiting);
     EXPECT_TRUE(answered);
     EXPECT_EQ(nullptr, tiles());
+}
+
+// Mended: a view at the map's far edge, with map bounds that reach the end of the int range, sees one unit past
+// them, so the far edge of its visible rectangle lay past what an int holds (the sanitizer build halts on it).
+TEST_F(TilesComponentTest, AViewAtTheFarEdgeOfTheIntRangeUpdatesTheTiles)
+{
+    struct Row {
+        const char* name;
+        int centreX, centreY;
+    };
+    const int middle = INT32_MAX / 2;
+    const Row rows[] = {{"east edge", INT32_MAX, middle}, {"south edge", middle, INT32_MAX}};
+    openWithServer();
+    startTiles();
+    showBlankMap();
+    tiles()->setTilingMode(TilesComponent::MODE_UNDER);
+    Rectangle bounds(0, 0, INT32_MAX, INT32_MAX);
+    canvas()->accessMapBounds(true, &bounds);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MapView* view = new MapView(canvas());
+        view->zoomToSize(1000, 1000);
+        view->setCenter(row.centreX, row.centreY);
+        const Rectangle visible = *view->getVisibleRect();
+        ASSERT_GT(std::max(static_cast<int64_t>(visible.x) + visible.width,
+                           static_cast<int64_t>(visible.y) + visible.height),
+                  INT32_MAX);
+        showView(view);
+        tiles()->updateTiles(true);
+        EXPECT_FALSE(tiles()->isViewChanged());
+    }
 }
