@@ -76,6 +76,10 @@ TilesComponent::~TilesComponent()
     if (canvas && listening)
         canvas->setListener(this, false);
     withdraw(providerRequest.exchange(nullptr));
+    // An answer being handled on the session's thread may have taken the call first: its handling ends before the
+    // component goes.
+    providerLock.lock();
+    providerLock.unlock();
     updateLock.lock();
     std::vector<TileModule*> going;
     going.swap(modules);
@@ -381,6 +385,14 @@ int TilesComponent::notification(ListenerSupport* source, MWORD w1, MWORD w2, MW
             viewChanged = true;
         return 1;
     }
+    providerLock.lock();
+    const int answer = handleProviderAnswer(source, w3);
+    providerLock.unlock();
+    return answer;
+}
+
+int TilesComponent::handleProviderAnswer(ListenerSupport* source, MWORD w3)
+{
     Request* request = providerRequest.load();
     if (!request || source != static_cast<ListenerSupport*>(request))
         return 1;

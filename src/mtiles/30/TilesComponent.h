@@ -111,12 +111,17 @@ private:
     void repaintCanvas();
     // Takes the request out of the session and drops it.
     void withdraw(Request* request);
+    // The provider call's notification, under providerLock.
+    int handleProviderAnswer(ListenerSupport* source, MWORD result);
 
     TileMemoryMonitor* memoryMonitor = nullptr;
     std::atomic<bool> vectorMapShown{true};
     Mutex updateLock;
     Mutex repaintLock;
     Mutex sessionLock;
+    // Held while the provider call's answer is handled: once the handling has taken the call from providerRequest,
+    // the component's deletion no longer finds it to withdraw, and waits for this lock instead.
+    Mutex providerLock;
     MWTComponent* parentComponent = nullptr;
     String sid;
     String mid;
