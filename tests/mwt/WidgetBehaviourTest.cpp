@@ -80,6 +80,19 @@ protected:
         c->setVisible(true);
         return c;
     }
+    // A label in layer 1 added to box at (20, 5), 100 x 30, shown sliding in from the left.
+    TestLabel* addSliding(MWTComponent* box)
+    {
+        TestLabel* side = new TestLabel;
+        made.push_back(side);
+        side->skinRP = panel;
+        side->setLayer(1);
+        side->home.set(20, 5, 100, 30);
+        side->setSlideX(1);
+        box->addChild(side, -1);
+        side->setVisible(true);
+        return side;
+    }
     // Hands an event to the panel as its peer does (on this, the UI thread).
     bool send(int id, int x, int y, int key = 0, int modifiers = 0, int64_t when = 0)
     {
@@ -136,14 +149,7 @@ TEST_F(WidgetBehaviourTest, ASlidingWidgetComesInFromTheLeftInFifths)
     panel->lock();
     TestLabel* box = add(top, 0, 0, 240, 320);
     box->setBounds(0, 0, 240, 320);
-    TestLabel* side = new TestLabel;
-    made.push_back(side);
-    side->skinRP = panel;
-    side->setLayer(1);
-    side->home.set(20, 5, 100, 30);
-    side->setSlideX(1);
-    box->addChild(side, -1);
-    side->setVisible(true);
+    TestLabel* side = addSliding(box);
     EXPECT_TRUE(side->isSliding());
     EXPECT_EQ(-100, side->bounds.x);
     EXPECT_EQ(20, side->targetX);
@@ -193,14 +199,7 @@ TEST_F(WidgetBehaviourTest, ChildrenTakenOutWhenASiblingEndsItsSlideLeaveTheWalk
         std::vector<StepCounter*> still;
         for (int i = 0; i < 3; ++i)
             still.push_back(add<StepCounter>(box, 10 * i, 100, 10, 10));
-        TestLabel* side = new TestLabel;
-        made.push_back(side);
-        side->skinRP = panel;
-        side->setLayer(1);
-        side->home.set(20, 5, 100, 30);
-        side->setSlideX(1);
-        box->addChild(side, -1);
-        side->setVisible(true);
+        TestLabel* side = addSliding(box);
         SiblingRemover* remover = add<SiblingRemover>(top, 200, 290, 20, 20);
         remover->setLayer(2);
         panel->unlock();

@@ -180,6 +180,21 @@ protected:
         view->setZoomPercent(0);
         ASSERT_NO_FATAL_FAILURE(showAndTake(view));
     }
+    // The straight test route's flight, made and shown with the view metres wide (0: the whole map); its marker in
+    // *marker.
+    void showRouteMarker(double metres, MWTComponent** marker)
+    {
+        control->generate(new PointsRoute({2000, 2000}, {1000, 3000}), 0, {}, {}, {});
+        ASSERT_NO_FATAL_FAILURE(waitReady());
+        *marker = control->getMarker();
+        ASSERT_NE(nullptr, *marker);
+        MapTransform* view = canvas->getMapView();
+        if (metres > 0)
+            view->zoomToDistance(metres);
+        else
+            view->setZoomPercent(0);
+        ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    }
     // Shows view and lets the maplet take it in as the drawn view.
     void showAndTake(MapTransform* view)
     {
@@ -352,13 +367,8 @@ TEST_F(M3DRouteDisplayTest, MarkerFollowsTheViewsWidthAtTheEdges)
 // height would lie past the int range, and stops at the display's top edge instead.
 TEST_F(M3DRouteTallDisplayTest, MarkerBeyondTheIntRangeStopsAtTheTop)
 {
-    control->generate(new PointsRoute({2000, 2000}, {1000, 3000}), 0, {}, {}, {});
-    waitReady();
-    MWTComponent* marker = control->getMarker();
-    ASSERT_NE(nullptr, marker);
-    MapTransform* view = canvas->getMapView();
-    view->setZoomPercent(0);
-    ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    MWTComponent* marker = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showRouteMarker(0, &marker));
     EXPECT_EQ(0, marker->bounds.y);
     EXPECT_EQ(0, marker->bounds.x);
     EXPECT_TRUE((marker->flags & MWTComponent::SELECTED) != 0) << "above the graph";
@@ -369,13 +379,8 @@ TEST_F(M3DRouteTallDisplayTest, MarkerBeyondTheIntRangeStopsAtTheTop)
 // touched. It now stops at the furthest place that holds, on the display.
 TEST_F(M3DRouteHighDisplayTest, MarkerBelowTheFloorStaysOnTheDisplay)
 {
-    control->generate(new PointsRoute({2000, 2000}, {1000, 3000}), 0, {}, {}, {});
-    waitReady();
-    MWTComponent* marker = control->getMarker();
-    ASSERT_NE(nullptr, marker);
-    MapTransform* view = canvas->getMapView();
-    view->zoomToDistance(200);
-    ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    MWTComponent* marker = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showRouteMarker(200, &marker));
     EXPECT_EQ(32767, marker->bounds.y);
     EXPECT_EQ(0, marker->bounds.x);
     EXPECT_FALSE((marker->flags & MWTComponent::SELECTED) != 0) << "below the floor";
@@ -386,13 +391,8 @@ TEST_F(M3DRouteHighDisplayTest, MarkerBelowTheFloorStaysOnTheDisplay)
 // more than two billion pixels tall, one and a hair of its height from the bottom.
 TEST_F(M3DRouteTallestDisplayTest, MarkerDraggedAboveTheDisplayTakesTheWholeSpan)
 {
-    control->generate(new PointsRoute({2000, 2000}, {1000, 3000}), 0, {}, {}, {});
-    waitReady();
-    MWTComponent* marker = control->getMarker();
-    ASSERT_NE(nullptr, marker);
-    MapTransform* view = canvas->getMapView();
-    view->setZoomPercent(0);
-    ASSERT_NO_FATAL_FAILURE(showAndTake(view));
+    MWTComponent* marker = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showRouteMarker(0, &marker));
     ASSERT_EQ(0, marker->bounds.y);
     const int count = control->getAnimation()->getStepCount();
     stylus(plat::InputEvent::STYLUS_MOVE, DX + marker->bounds.x + 12, DY + 7);
