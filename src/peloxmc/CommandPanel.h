@@ -48,4 +48,7 @@ public:
     virtual void requestShutdown() = 0;
     // Dials number through the phone.
     virtual void placeCall(const String& number) = 0;
+    // A connect command was made for the panel, key naming it among the live request commands: a panel that goes
+    // while such a command runs ends it first, whoever started it. Nothing by default.
+    virtual void keepConnectKey(MUWORD) {}
 };

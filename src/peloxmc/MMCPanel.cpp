@@ -409,7 +409,6 @@ void MMCPanel::connect()
     if (lastView)
         rect = {lastView->viewLeft, lastView->viewTop, lastView->viewRight, lastView->viewBottom};
     UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, lastView ? &rect : nullptr, nullptr);
-    keepConnectKey(command->getKey());
     command->connect(false, true, getConnectOptions());
 }
 
@@ -421,16 +420,15 @@ void MMCPanel::reconnect()
         return;
     if (requiresConnection() && connMgr && connMgr->getConnectionState() == 0)
         return;
-    UIPersistentConnect* command = nullptr;
     {
-        // The UI thread and the session's threads both reconnect: one of them starts the command and keeps its key.
+        // The UI thread and the session's threads both reconnect: one of them starts the command.
         std::lock_guard<std::mutex> held(connectLock);
         if (busy)
             return;
         busy = true;
-        command = new UIPersistentConnect(this, connMgr, nullptr, nullptr);
-        connectKey = command->getKey();
     }
+    // The command keeps its key with the panel as it is made.
+    UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, nullptr, nullptr);
     pauseDataRequests();
     command->connect(true, true, false);
 }
@@ -439,14 +437,16 @@ void MMCPanel::openConnection()
 {
     pauseDataRequests();
     UIPersistentConnect* command = new UIPersistentConnect(this, connMgr, nullptr, nullptr);
-    keepConnectKey(command->getKey());
     command->start();
 }
 
 void MMCPanel::keepConnectKey(MUWORD key)
 {
     std::lock_guard<std::mutex> held(connectLock);
-    connectKey = key;
+    connectKeys.erase(std::remove_if(connectKeys.begin(), connectKeys.end(),
+                                     [](MUWORD kept) { return !UIRequestCommand::isLiveKey(kept); }),
+                      connectKeys.end());
+    connectKeys.push_back(key);
 }
 
 MapDataController* MMCPanel::dataController()
@@ -590,17 +590,19 @@ void MMCPanel::saveLastView()
 void MMCPanel::leaveThreads()
 {
     MapletPanel::leaveThreads();
-    // A connect command still running reports to the panel: it goes while the panel is whole.
-    MUWORD key = 0;
+    // The kept commands go while the panel is whole: an answer of a search or a route still on its way would reach
+    // a panel whose parts go. As request commands they go while the tree's lock is free, which their completions
+    // wait for. They go first: one of them may still hold a connect command it made and has not started.
+    deleteCommands();
+    // So does every connect command still running, whoever started it: it reports to the panel, and one waiting
+    // for the data connection shows no box that would end it.
+    std::vector<MUWORD> keys;
     {
         std::lock_guard<std::mutex> held(connectLock);
-        key = connectKey;
-        connectKey = 0;
+        keys.swap(connectKeys);
     }
-    UIRequestCommand::deleteLive(key);
-    // So do the kept commands: an answer of a search or a route still on its way would reach a panel whose parts
-    // go. As request commands they go while the tree's lock is free, which their completions wait for.
-    deleteCommands();
+    for (MUWORD key : keys)
+        UIRequestCommand::deleteLive(key);
     // Off the trigger's thread, the bubble goes as any change of the widget tree does: under its lock.
     TreeLock held(skinRP);
     if (MultilineMapMarker* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER")))) {

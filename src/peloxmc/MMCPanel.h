@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "mbase/String.h"
 #include "mwtmaplet/MapletPanel.h"
@@ -81,9 +82,9 @@ public:
     // "com.tarnwell.pelox.StatusPainter" and, under "com.tarnwell.peloxmc.", the client's widgets by the end of the
     // name; every other name goes to the map widget factory.
     Object* createInstance(const String& className) override;
-    // As the map panel does, then deletes a connect command of this panel that still runs and the commands the panel
-    // keeps (their answers from the service report to the panel), and the info bubble closes with the action it ran
-    // last (a question that action still shows is closed through the front-end, which is still there).
+    // As the map panel does, then deletes the commands the panel keeps and every connect command made for this panel
+    // that still runs (their answers from the service report to the panel), and the info bubble closes with the
+    // action it ran last (a question that action still shows is closed through the front-end, which is still there).
     void leaveThreads() override;
     // Trigger face: the view report when an update interval is set, then the map panel's step.
     void onTrigger() override;
@@ -99,6 +100,8 @@ public:
     void setClient(PeloxClient* newClient) override;
     // The connection's outcome: showUpdateInfo.
     void sessionOpened(bool ok) override { showUpdateInfo(ok); }
+    // Keeps key with the keys of the connect commands still live, which leaveThreads ends.
+    void keepConnectKey(MUWORD key) override;
     // Saves the last view.
     void requestShutdown() override;
 
@@ -303,8 +306,6 @@ protected:
     void readSpeeds();
     // Deletes the commands the panel keeps.
     void deleteCommands();
-    // Keeps key as the key of the connect command started last.
-    void keepConnectKey(MUWORD key);
 
     ServiceContext* serviceContext;
     BookmarkManager* bookmarks;
@@ -316,9 +317,10 @@ protected:
     TrafficVolumeItem* trafficItem = nullptr;
     // Written also by the connect command's completions and the session's reports, on the session's threads.
     std::atomic<bool> busy{false};
-    // The key of the last connect command started (connect, reconnect, openConnection), which deletes itself.
-    MUWORD connectKey = 0;
-    // Guards connectKey, and reconnect's check and set of busy with the start of its command.
+    // The keys of the connect commands made for the panel (its own starts and those of other commands), each of
+    // which deletes itself; keys of commands gone are dropped as new ones come.
+    std::vector<MUWORD> connectKeys;
+    // Guards connectKeys, and reconnect's check and set of busy.
     std::mutex connectLock;
     std::atomic<bool> closing{false};
     std::atomic<bool> online{false};

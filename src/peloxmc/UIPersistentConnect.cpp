@@ -46,6 +46,10 @@ UIPersistentConnect::UIPersistentConnect(CommandPanel* owner, ConnectionCommand*
     // The caller may let go of its request before the command ends: the command keeps it alive till then.
     if (callerRequest)
         callerRequest->addRef();
+    // It reports to the panel until it ends, and may wait for the data connection with no box open: the panel ends
+    // it when the panel goes first.
+    if (owner)
+        owner->keepConnectKey(getKey());
 }
 
 UIPersistentConnect::~UIPersistentConnect() {

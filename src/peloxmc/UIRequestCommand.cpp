@@ -260,6 +260,12 @@ int UIRequestCommand::liveCount() {
     return static_cast<int>(t.commands.size());
 }
 
+bool UIRequestCommand::isLiveKey(MUWORD key) {
+    LiveTable& t = liveTable();
+    std::lock_guard<std::mutex> held(t.mutex);
+    return t.commands.count(key) != 0;
+}
+
 bool UIRequestCommand::deleteLive(MUWORD key) {
     UIRequestCommand* command = nullptr;
     {

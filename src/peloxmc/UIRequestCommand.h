@@ -66,6 +66,8 @@ public:
 
     // The number of live commands (tests read it).
     static int liveCount();
+    // The command of key is still in the table of live commands, finished or not.
+    static bool isLiveKey(MUWORD key);
     // Deletes the command of key when it is still live, finished or not, unless its destructor already runs: for the
     // owner of a command that deletes itself, whose panel goes while the command may still run. Answers whether it
     // deleted one. Not from a step of that command.

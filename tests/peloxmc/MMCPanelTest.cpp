@@ -241,6 +241,65 @@ TEST_F(MMCPanelTest, TwoReconnectionsAtOnceStartOneCommand)
     panel_()->setConnectionCommand(nullptr);
 }
 
+// A data connection that is down and leaves every attempt unanswered until the test answers them.
+class SilentConnection : public ConnectionCommand {
+public:
+    ~SilentConnection() override
+    {
+        for (Request* r : attempts)
+            r->release();
+    }
+    int getConnectionState() override { return -2; }
+    void start(Request* request, bool) override
+    {
+        request->addRef();
+        attempts.push_back(request);
+    }
+    void stateChanged(int) override {}
+    // The data connection comes up: every attempt is answered.
+    void answerAll()
+    {
+        for (Request* r : attempts)
+            r->setProcessed(STATE_CONNECTED, nullptr);
+    }
+    std::vector<Request*> attempts;
+};
+
+// A second start of a connection, by its skin event, while the one opened before still waits for the data
+// connection.
+struct SecondStartRow {
+    const char* name;
+    int event;
+};
+
+class SecondConnectionTest : public MMCPanelTest, public ::testing::WithParamInterface<SecondStartRow> {};
+
+// Both connect commands are under way when the panel leaves its threads: it ends both, not only the one started last,
+// so that none is left to report to the panel once the data connection answers.
+TEST_P(SecondConnectionTest, LeavingEndsTheEarlierConnectionToo)
+{
+    start();
+    connectPanel();
+    // The command that connected goes once its last step is over.
+    ASSERT_TRUE(pumpUntil([] { return UIRequestCommand::liveCount() == 0; }));
+    SilentConnection connection;
+    panel_()->setConnectionCommand(&connection);
+    mapPanel->handleSkinEvent(MMCPanel::EVENT_OPEN_CONNECTION, nullptr, 0, 0, false, nullptr, nullptr);
+    ASSERT_EQ(1u, connection.attempts.size()) << "the first waits for the data connection";
+    mapPanel->handleSkinEvent(GetParam().event, nullptr, 0, 0, false, nullptr, nullptr);
+    ASSERT_EQ(2, UIRequestCommand::liveCount());
+    mapPanel->leaveThreads();
+    EXPECT_EQ(0, UIRequestCommand::liveCount());
+    connection.answerAll();
+    EXPECT_EQ(0, UIRequestCommand::liveCount());
+    panel_()->setConnectionCommand(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SecondConnectionTest,
+                         ::testing::Values(SecondStartRow{"connect", MMCPanel::EVENT_CONNECT},
+                                           SecondStartRow{"open_connection", MMCPanel::EVENT_OPEN_CONNECTION}),
+                         [](const ::testing::TestParamInfo<SecondStartRow>& info) { return info.param.name; });
+
 } // namespace
 
 namespace {

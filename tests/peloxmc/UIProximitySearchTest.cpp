@@ -24,6 +24,7 @@
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "mwt/ComboBox.h"
+#include "peloxmc/ConnectionCommand.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/PSInputPanel.h"
 #include "peloxmc/PSInputPanelBM.h"
@@ -439,6 +440,55 @@ TEST_F(UIProximitySearchTest, APanelClosedWhileTheSearchsConnectionAsksLeavesNoC
     client = nullptr;
     closePanelOffTrigger();
     EXPECT_EQ(0, UIRequestCommand::liveCount());
+}
+
+// A data connection that is down and keeps the request of each attempt until the test answers it.
+class WaitingConnection : public ConnectionCommand {
+public:
+    ~WaitingConnection() override
+    {
+        if (held)
+            held->release();
+    }
+    int getConnectionState() override { return -2; }
+    void start(Request* request, bool) override
+    {
+        request->addRef();
+        held = request;
+    }
+    void stateChanged(int) override {}
+    // The data connection comes up: the attempt asked for is answered.
+    void answer()
+    {
+        if (held)
+            held->setProcessed(STATE_CONNECTED, nullptr);
+    }
+    Request* held = nullptr;
+};
+
+// The panel goes while the connect command that a search started waits for the data connection, with no box open:
+// the panel's leaving ends that command too, so that the connection, coming up afterwards, reports to nobody.
+TEST_F(UIProximitySearchTest, APanelClosedWhileTheSearchsConnectionWaitsForTheDataConnectionLeavesNoCommandBehind)
+{
+    start("");
+    WaitingConnection connection;
+    pen()->setConnectionCommand(&connection);
+    answerWith({});
+    search(PSInputPanel::KIND_NEIGHBOURHOOD);
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return connection.held != nullptr;
+    }));
+    ASSERT_EQ(UIProximitySearch::CONNECTING, state());
+    ASSERT_EQ("<no box>", topBox());
+
+    mapPanel->sessionHolder->close();
+    pen()->fixtureClient = nullptr;
+    delete client;
+    client = nullptr;
+    closePanelOffTrigger();
+    EXPECT_EQ(0, UIRequestCommand::liveCount());
+    connection.answer();
 }
 
 TEST_F(UIProximitySearchTest, APanelClosedDuringASearchEndsItWithoutTellingTheCommand)
