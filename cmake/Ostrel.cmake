@@ -39,6 +39,16 @@ function(ostrel_library name)
   target_link_libraries(${name} ${scope} ${L_DEPS})
 endfunction()
 
+# ostrel_test_settings(TARGET)
+# How a test program is compiled and what it links; the shared precompiled test headers are built the same way, as
+# the compiler takes them only into a program compiled with the same options.
+function(ostrel_test_settings target)
+  target_compile_options(${target} PRIVATE ${OSTREL_WARNINGS})
+  # Test code builds without optimisation: it compiles three times faster and runs fast enough.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  target_link_libraries(${target} PRIVATE testsupport GTest::gtest_main GTest::gmock)
+endfunction()
+
 # ostrel_tests(PREFIX [LIBS targets...] [BY_SUITE files...])
 # One GoogleTest executable per *Test.cpp below the calling folder, named PREFIX_<file>, run by CTest as one test;
 # a file named in BY_SUITE (without .cpp) runs as one CTest test per suite of its TEST_F lines, PREFIX_<file>.<suite>,
@@ -69,10 +79,9 @@ function(ostrel_tests prefix)
       string(REGEX REPLACE "^// test-timeout:[ ]*([0-9]+).*" "\\1" timeout "${timeout_line}")
     endif()
     add_executable(${target} ${test})
-    target_compile_options(${target} PRIVATE ${OSTREL_WARNINGS})
-    # Test code builds without optimisation: it compiles three times faster and runs fast enough.
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
-    target_link_libraries(${target} PRIVATE ${T_LIBS} testsupport GTest::gtest_main GTest::gmock)
+    ostrel_test_settings(${target})
+    target_precompile_headers(${target} REUSE_FROM testheaders)
+    target_link_libraries(${target} PRIVATE ${T_LIBS})
     if(NOT base IN_LIST T_BY_SUITE)
       add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
       set_tests_properties(${target} PROPERTIES TIMEOUT ${timeout} LABELS ${label})
