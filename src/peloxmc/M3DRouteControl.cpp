@@ -1077,21 +1077,34 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
 
 void M3DRouteControl::animate(SkinRP* caller)
 {
-    if (markerDragging && !reachable()) {
+    if (!reachable())
+        dropPress();
+    else
+        dropChildPresses(false);
+    MapletComponent::animate(caller);
+}
+
+void M3DRouteControl::dropPress()
+{
+    MapletComponent::dropPress();
+    if (markerDragging) {
         markerDragging = false;
         markerTouched = false;
-        captureState = 0;
         freezeCanvas(false, 900);
         repaint();
     }
-    if (direction != 0 && directionButton && !directionButton->reachable()) {
+    dropChildPresses(true);
+}
+
+void M3DRouteControl::dropChildPresses(bool all)
+{
+    if (direction != 0 && directionButton && (all || !directionButton->reachable())) {
         direction = 0;
         directionButton = nullptr;
     }
-    // Checked before the slider, which ends its own lost press unreported.
-    if (trackSlider && trackSlider->captureState != 0 && !trackSlider->reachable() && !playing && ready)
+    // Before the slider ends its own lost press: after, its capture no longer tells that it was held.
+    if (trackSlider && trackSlider->captureState != 0 && (all || !trackSlider->reachable()) && !playing && ready)
         freezeCanvas(false, 900);
-    MapletComponent::animate(caller);
 }
 
 void M3DRouteControl::applyMode3D()
