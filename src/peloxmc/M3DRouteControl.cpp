@@ -1080,8 +1080,14 @@ void M3DRouteControl::animate(SkinRP* caller)
     if (!reachable())
         dropPress();
     else
-        dropChildPresses(false);
+        dropChildPresses(nullptr);
     MapletComponent::animate(caller);
+}
+
+void M3DRouteControl::removeChild(MWTComponent* child)
+{
+    if (child && child->parent == this) dropChildPresses(child);
+    MapletComponent::removeChild(child);
 }
 
 void M3DRouteControl::dropPress()
@@ -1093,17 +1099,18 @@ void M3DRouteControl::dropPress()
         freezeCanvas(false, 900);
         repaint();
     }
-    dropChildPresses(true);
+    dropChildPresses(this);
 }
 
-void M3DRouteControl::dropChildPresses(bool all)
+void M3DRouteControl::dropChildPresses(const MWTComponent* lost)
 {
-    if (direction != 0 && directionButton && (all || !directionButton->reachable())) {
+    auto isLost = [&](const MWTComponent* child) { return lost == this || lost == child || !child->reachable(); };
+    if (direction != 0 && directionButton && isLost(directionButton)) {
         direction = 0;
         directionButton = nullptr;
     }
     // Before the slider ends its own lost press: after, its capture no longer tells that it was held.
-    if (trackSlider && trackSlider->captureState != 0 && (all || !trackSlider->reachable()) && !playing && ready)
+    if (trackSlider && trackSlider->captureState != 0 && isLost(trackSlider) && !playing && ready)
         freezeCanvas(false, 900);
 }
 

@@ -64,6 +64,9 @@ public:
     // The marker's drag ends unreported and the canvas it froze is unfrozen; so for a press held in a child: a fast
     // run ends, and the canvas the slider's drag froze is unfrozen.
     void dropPress() override;
+    // A held child taken out never hears its release: what its press started ends, before the child's own press
+    // does (after, its capture no longer tells that it was held).
+    void removeChild(MWTComponent* child) override;
     // The display: "T_NOROUTE" before any flight, "T_CALCULATING (n %)" while one is generated, then the height graph
     // and the marker at the current frame and the view's width.
     void paint(Graphics& g) override;
@@ -236,9 +239,9 @@ private:
     void registerTrigger(bool on);
     // The properties of a map command that controls the flight.
     void handleControlProperties(Hashtable* properties);
-    // Ends what the press of a button or the slider started when that child can no longer hear its release, or
-    // (all) whether it can or not.
-    void dropChildPresses(bool all);
+    // Ends what the press of a button or the slider started when that child can no longer hear its release: it is
+    // out of reach, or lost (the child taken out, or the control itself for every child).
+    void dropChildPresses(const MWTComponent* lost);
 
     MyRouteObject* route = nullptr;
     Generation* generator = nullptr;

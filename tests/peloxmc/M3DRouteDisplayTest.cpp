@@ -210,15 +210,23 @@ protected:
 
     virtual std::string skin() const { return SKIN; }
 
-    // The ways the control goes while the stylus holds it or a child of it: the release then goes elsewhere.
-    enum Away { HIDDEN, TAKEN_OUT };
-    static const char* nameOf(Away how) { return how == HIDDEN ? "hidden" : "taken out of the panel"; }
-    // Sends the control away, or brings it back.
-    void setAway(Away how, bool away)
+    // The ways the control, or the child of it that the stylus holds, goes while held: the release then goes
+    // elsewhere.
+    enum Away { HIDDEN, TAKEN_OUT, CHILD_TAKEN_OUT };
+    static const char* nameOf(Away how)
+    {
+        return how == HIDDEN ? "hidden" : how == TAKEN_OUT ? "taken out of the panel" : "held child taken out";
+    }
+    // Sends the control (or its held child out of it) away, or brings it back.
+    void setAway(Away how, bool away, MWTComponent* held = nullptr)
     {
         panel->lock();
         if (how == HIDDEN)
             control->setVisible(!away);
+        else if (how == CHILD_TAKEN_OUT && away)
+            control->removeChild(held);
+        else if (how == CHILD_TAKEN_OUT)
+            control->addChild(held, -1);
         else if (away)
             mapPanel->removeChild(control);
         else
@@ -537,22 +545,24 @@ TEST_F(M3DRouteDisplayTest, ForwardAndBackStepThroughTheFramesUnlessPlaying)
     control->stop(true);
 }
 
-// The control goes away while a button held during the flight speeds it up: the button never reports the
-// release, so the speed-up ends, else the flight would run fast until stopped.
-TEST_F(M3DRouteDisplayTest, AControlHiddenOrTakenOutWhileForwardIsHeldEndsTheSpeedUp)
+// The control goes away while a button held during the flight speeds it up, or the button is taken out of the
+// control: the button never reports the release, so the speed-up ends, else the flight would run fast until stopped.
+TEST_F(M3DRouteDisplayTest, AHeldForwardButtonWhoseControlGoesOrThatIsTakenOutEndsTheSpeedUp)
 {
     generateStraight(200, 2000);
     waitReady();
-    for (Away how : {HIDDEN, TAKEN_OUT}) {
+    MWTComponent* forward = control->findChild(String(u"FORWARD"));
+    ASSERT_NE(nullptr, forward);
+    for (Away how : {HIDDEN, TAKEN_OUT, CHILD_TAKEN_OUT}) {
         SCOPED_TRACE(nameOf(how));
         control->start(true);
         stylus(plat::InputEvent::STYLUS_DOWN, 100 + 10, 195 + 5 + 10);
         ASSERT_EQ(1, control->direction);
-        setAway(how, true);
-        // The release goes to what lies below the control; the trigger step notices a lost press.
+        setAway(how, true, forward);
+        // The release goes to what lies below; the trigger step notices a lost press.
         stylus(plat::InputEvent::STYLUS_UP, 100 + 10, 195 + 5 + 10);
         fireTrigger();
-        setAway(how, false);
+        setAway(how, false, forward);
         EXPECT_EQ(0, control->direction);
         EXPECT_EQ(nullptr, control->directionButton);
         control->stop(true);
