@@ -509,8 +509,13 @@ void MWTComponent::removeChild(MWTComponent* child)
     if (!child || !child->parent)
         return;
     detachChild(child);
+    dropPressesDown(child);
+}
+
+void MWTComponent::dropPressesDown(MWTComponent* widget)
+{
     // The pointer is led down the hover children to the widget that holds it.
-    for (MWTComponent* c = child; c; c = c->hoverChild)
+    for (MWTComponent* c = widget; c; c = c->hoverChild)
         c->dropPress();
 }
 

@@ -217,6 +217,8 @@ public:
 protected:
     // The child leaves the tree with its press held: for a child put back before the release can come.
     void detachChild(MWTComponent* child);
+    // Ends the press held in widget or down its hover children (see dropPress), as for a widget out of the tree.
+    static void dropPressesDown(MWTComponent* widget);
 
 private:
     void initOwnSkin(const String& skinName);

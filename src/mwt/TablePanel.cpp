@@ -146,8 +146,8 @@ void TablePanel::setOffsets(int x, int y)
 
 void TablePanel::endPressesOffShow()
 {
-    // A held cell that is no longer on show never hears the release: its press ends, so that once on show again it
-    // does not take the next press meant for another widget.
+    // A held cell that is no longer on show never hears the release: its press ends as for a widget taken out of the
+    // tree, so that once on show again it neither looks pressed nor takes the next press meant for another widget.
     HashtableEnumeration all;
     pools.elements(all);
     while (all.hasMoreElements()) {
@@ -155,7 +155,7 @@ void TablePanel::endPressesOffShow()
         for (int i = 0; i < made.size(); ++i) {
             MWTComponent* cell = static_cast<MWTComponent*>(made.elementAt(i));
             if (cell->parent != this)
-                cell->captureState = 0;
+                dropPressesDown(cell);
         }
     }
 }

@@ -284,8 +284,15 @@ void M3DControl::animate(SkinRP* caller)
     if (!reachable())
         dropPress();
     else
-        dropChildPresses(false);
+        dropChildPresses(nullptr);
     MapletComponent::animate(caller);
+}
+
+void M3DControl::removeChild(MWTComponent* child)
+{
+    if (child && child->parent == this)
+        dropChildPresses(child);
+    MapletComponent::removeChild(child);
 }
 
 void M3DControl::dropPress()
@@ -298,19 +305,20 @@ void M3DControl::dropPress()
         moved = false;
         repaint();
     }
-    dropChildPresses(true);
+    dropChildPresses(this);
 }
 
-void M3DControl::dropChildPresses(bool all)
+void M3DControl::dropChildPresses(const MWTComponent* lost)
 {
-    if (turnButton && (all || !turnButton->reachable())) {
+    auto isLost = [&](const MWTComponent* child) { return lost == this || lost == child || !child->reachable(); };
+    if (turnButton && isLost(turnButton)) {
         turnButton = nullptr;
         if (maplet && maplet->autoMode)
             maplet->autoMode->stop(this);
     }
     // Before the sliders end their own lost presses: after, their capture no longer tells that they were held.
     for (MWTComponent* slider : {tiltSlider, headingSlider})
-        if (slider && slider->captureState != 0 && (all || !slider->reachable()) && canvas)
+        if (slider && slider->captureState != 0 && isLost(slider) && canvas)
             canvas->freeze(false, 900, 0);
 }
 

@@ -39,6 +39,9 @@ public:
     // The press ends unreported, and the canvas a drag froze is unfrozen; so for a press held in a child: a turn
     // button's turn ends, and the canvas a slider's press froze is unfrozen.
     void dropPress() override;
+    // A held child taken out never hears its release: what its press started ends, before the child's own press
+    // does (after, its capture no longer tells that it was held).
+    void removeChild(MWTComponent* child) override;
     // The tangent of angle (radians), as sine over cosine.
     static double tangent(double angle);
     // The cursor type for the root skin panel's frame, when the panel has one.
@@ -118,9 +121,9 @@ private:
     void showTurned(double tilt, double heading);
     // The panel's toggle for this control, or null.
     MWTComponent* toggle(bool create);
-    // Ends what the press of a turn button or slider started when that child can no longer hear its release, or
-    // (all) whether it can or not.
-    void dropChildPresses(bool all);
+    // Ends what the press of a turn button or slider started when that child can no longer hear its release: it is
+    // out of reach, or lost (the child taken out, or the control itself for every child).
+    void dropChildPresses(const MWTComponent* lost);
     int handleChildEvent(int id, MWTComponent* source, int x, int y, Event* event);
     int handlePlateEvent(int id, int x, int y, Event* event);
     void releaseFonts();

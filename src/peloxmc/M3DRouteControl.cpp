@@ -1077,21 +1077,41 @@ int M3DRouteControl::handleSkinEvent(int id, MWTComponent* source, int x, int y,
 
 void M3DRouteControl::animate(SkinRP* caller)
 {
-    if (markerDragging && !reachable()) {
+    if (!reachable())
+        dropPress();
+    else
+        dropChildPresses(nullptr);
+    MapletComponent::animate(caller);
+}
+
+void M3DRouteControl::removeChild(MWTComponent* child)
+{
+    if (child && child->parent == this) dropChildPresses(child);
+    MapletComponent::removeChild(child);
+}
+
+void M3DRouteControl::dropPress()
+{
+    MapletComponent::dropPress();
+    if (markerDragging) {
         markerDragging = false;
         markerTouched = false;
-        captureState = 0;
         freezeCanvas(false, 900);
         repaint();
     }
-    if (direction != 0 && directionButton && !directionButton->reachable()) {
+    dropChildPresses(this);
+}
+
+void M3DRouteControl::dropChildPresses(const MWTComponent* lost)
+{
+    auto isLost = [&](const MWTComponent* child) { return lost == this || lost == child || !child->reachable(); };
+    if (direction != 0 && directionButton && isLost(directionButton)) {
         direction = 0;
         directionButton = nullptr;
     }
-    // Checked before the slider, which ends its own lost press unreported.
-    if (trackSlider && trackSlider->captureState != 0 && !trackSlider->reachable() && !playing && ready)
+    // Before the slider ends its own lost press: after, its capture no longer tells that it was held.
+    if (trackSlider && trackSlider->captureState != 0 && isLost(trackSlider) && !playing && ready)
         freezeCanvas(false, 900);
-    MapletComponent::animate(caller);
 }
 
 void M3DRouteControl::applyMode3D()

@@ -59,8 +59,14 @@ public:
     void initSkin(MWTComponent* parent, const String* skinName) override;
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Hidden or disabled while the marker or the slider is dragged or a button held, the control never hears the
-    // release: the drag ends unreported, the canvas it froze is unfrozen, and a fast run ends.
+    // release: its press ends (see dropPress). So for a button or the slider hidden or disabled on its own.
     void animate(SkinRP* caller) override;
+    // The marker's drag ends unreported and the canvas it froze is unfrozen; so for a press held in a child: a fast
+    // run ends, and the canvas the slider's drag froze is unfrozen.
+    void dropPress() override;
+    // A held child taken out never hears its release: what its press started ends, before the child's own press
+    // does (after, its capture no longer tells that it was held).
+    void removeChild(MWTComponent* child) override;
     // The display: "T_NOROUTE" before any flight, "T_CALCULATING (n %)" while one is generated, then the height graph
     // and the marker at the current frame and the view's width.
     void paint(Graphics& g) override;
@@ -233,6 +239,9 @@ private:
     void registerTrigger(bool on);
     // The properties of a map command that controls the flight.
     void handleControlProperties(Hashtable* properties);
+    // Ends what the press of a button or the slider started when that child can no longer hear its release: it is
+    // out of reach, or lost (the child taken out, or the control itself for every child).
+    void dropChildPresses(const MWTComponent* lost);
 
     MyRouteObject* route = nullptr;
     Generation* generator = nullptr;

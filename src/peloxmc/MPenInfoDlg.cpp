@@ -75,9 +75,15 @@ void MPenInfoDlg::close()
 
 void MPenInfoDlg::animate(SkinRP* caller)
 {
-    if (pressed && !reachable())
-        pressed = false;
+    if (!reachable())
+        dropPress();
     MCDialog::animate(caller);
+}
+
+void MPenInfoDlg::dropPress()
+{
+    MCDialog::dropPress();
+    pressed = false;
 }
 
 int MPenInfoDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)

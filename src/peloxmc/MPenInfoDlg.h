@@ -16,9 +16,11 @@ public:
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // A pen release after a press on the page, and any key press, close it (code 5).
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
-    // Hidden or disabled while pressed (another dialog over it, say), the page never hears the release: the press
-    // is forgotten, so that a later release from a press elsewhere does not close the page.
+    // Hidden or disabled while pressed (another dialog over it, say), the page never hears the release: its press
+    // ends (see dropPress).
     void animate(SkinRP* caller) override;
+    // The press is forgotten, so that a later release from a press elsewhere does not close the page.
+    void dropPress() override;
     void onShow() override { activate(); }
     // The page of the suffix the argument names (a String; none: the empty suffix).
     void setContent(Object* arg) override;

@@ -418,6 +418,8 @@ MWTComponent* MPenPanel::createDlg(UICommand* owner, const String& id)
     setOwner(dlg, owner);
     // A cached dialog is still a child from its last opening: it moves to the end, on top.
     addChild(dlg, -1);
+    // One open at a time: a dialog asked for again while open moves to the top, else one close would leave it open.
+    dialogStack.removeElement(dlg, false);
     if (MWTComponent* below = getTopDlg())
         below->setVisible(false);
     dialogStack.addElement(dlg);

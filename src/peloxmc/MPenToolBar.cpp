@@ -72,10 +72,17 @@ int MPenToolBar::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
 
 void MPenToolBar::animate(SkinRP* caller)
 {
-    // Else the key handler's tick would run the action on for good.
     if (heldButton && !heldButton->reachable())
-        stopHeldAction();
+        dropPress();
     MapletComponent::animate(caller);
+}
+
+void MPenToolBar::dropPress()
+{
+    MapletComponent::dropPress();
+    // Else the key handler's tick would run the action on for good.
+    if (heldButton)
+        stopHeldAction();
 }
 
 void MPenToolBar::pressed(const String& name)

@@ -36,8 +36,10 @@ public:
     // 501 on a button closes the panel's menu and starts the held actions; 502 runs the button's command and stops
     // the held action; 505 stops it; 2401 follows the 3-D view with MODE3D. The rest as the widget does.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
-    // A button hidden or disabled while pressed never reports its release: the held action it started ends here.
+    // A button hidden or disabled while pressed never reports its release: its press ends (see dropPress).
     void animate(SkinRP* caller) override;
+    // The held action a button's press started ends.
+    void dropPress() override;
 
     // The panel's key handler (not owned), set when the panel has found it; null until then.
     void setKeyHandler(MMCKeyHandler* handler) { keyHandler = handler; }

@@ -8,6 +8,7 @@
 
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
+#include "mwt/Button.h"
 #include "mwt/ListBase.h"
 #include "mwt/Scrollbar.h"
 #include "mwt/TablePanel.h"
@@ -39,7 +40,7 @@ public:
     }
     MWTComponent* createCell(MWTComponent*) override
     {
-        MWTComponent* cell = new MWTComponent;
+        MWTComponent* cell = buttonCells ? new Button : new MWTComponent;
         createdChildren.addElement(cell);
         String shared(u"#none");
         cell->initSkin(this, &shared);
@@ -61,6 +62,8 @@ public:
     int tallRow = -1;
     int tallHeight = 20;
     int created = 0;
+    // Cells are buttons, which look pressed while held.
+    bool buttonCells = false;
     MWTComponent evenTemplate, oddTemplate, headerTemplate;
     std::vector<std::tuple<int, int, int>> prepared;
     std::vector<std::tuple<int, int, int, int>> events;
@@ -68,10 +71,11 @@ public:
 
 class TablePanelTest : public WidgetGalleryTest {
 protected:
-    GridTable* table(const char* name, int columns, int rows)
+    GridTable* table(const char* name, int columns, int rows, bool buttonCells = false)
     {
         panel->lock();
         GridTable* t = new GridTable;
+        t->buttonCells = buttonCells;
         gallery->createdChildren.addElement(t);
         t->columns = columns;
         t->rows = rows;
@@ -342,6 +346,33 @@ TEST_F(TablePanelTest, EventsOfACellGoToTheTableWithItsPlace)
     click(t->rowHeader->cellAt(0, 3), 5, 5);
     ASSERT_FALSE(t->events.empty());
     EXPECT_EQ(std::make_tuple(1, 0, 3, (int)Event::MOUSE_DOWN), t->events[0]);
+}
+
+// The rows shrink under a held button cell, which leaves the show and never hears the release: its press ends as
+// one taken out of the tree does, so that once on show again it does not look pressed.
+TEST_F(TablePanelTest, AHeldCellThatLeavesTheShowIsUpOnceBack)
+{
+    GridTable* t = table("GRID", 1, 4, true);
+    show();
+    auto* held = dynamic_cast<Button*>(t->body->cellAt(0, 3));
+    ASSERT_NE(nullptr, held);
+    down(held, 5, 5);
+    ASSERT_TRUE(held->isOn());
+    auto rowsTo = [&](int rows) {
+        panel->lock();
+        t->rows = rows;
+        t->body->setOffsets(0, 0);
+        panel->unlock();
+    };
+    rowsTo(2);
+    ASSERT_NE(t->body, held->parent) << "off show";
+    // The release goes to what lies at that place now.
+    up(t, 5, 70);
+    rowsTo(4);
+    show();
+    ASSERT_EQ(held, t->body->cellAt(0, 3));
+    EXPECT_FALSE(held->isOn());
+    EXPECT_EQ(0, held->captureState);
 }
 
 } // namespace

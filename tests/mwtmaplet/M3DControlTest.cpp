@@ -85,15 +85,20 @@ protected:
     // Stylus at a point of the control (it stands at (10, 10)).
     bool at(int id, int x, int y, int modifiers = 0, int clicks = 1) { return send(id, 10 + x, 10 + y, modifiers, clicks); }
     MWTComponent* toggleOf() { return mapPanel->findChild(String(u"SHOWM3D")); }
-    // The ways the control goes while the stylus holds it or a child of it: the release then goes elsewhere.
-    enum Away { HIDDEN, TAKEN_OUT };
+    // The ways the control, or the child of it that the stylus holds, goes while held: the release then goes
+    // elsewhere.
+    enum Away { HIDDEN, TAKEN_OUT, CHILD_TAKEN_OUT };
     static const char* nameOf(Away how) { return how == HIDDEN ? "hidden" : "taken out of the panel"; }
-    // Sends the control away, or brings it back.
-    void setAway(M3DControl* c, Away how, bool away)
+    // Sends the control (or its held child out of it) away, or brings it back.
+    void setAway(M3DControl* c, Away how, bool away, MWTComponent* held = nullptr)
     {
         panel->lock();
         if (how == HIDDEN)
             c->setVisible(!away);
+        else if (how == CHILD_TAKEN_OUT && away)
+            c->removeChild(held);
+        else if (how == CHILD_TAKEN_OUT)
+            c->addChild(held, -1);
         else if (away)
             mapPanel->removeChild(c);
         else
@@ -233,10 +238,10 @@ TEST_F(M3DControlTest, AControlHiddenOrTakenOutWhileDraggedEndsThePressAndUnfree
     }
 }
 
-// The control goes away while a turn button or a slider of it is held: the child never reports the release, so
-// what the press started ends with the control's press, else the turn would run without end or the canvas stay
-// frozen.
-TEST_F(M3DControlTest, AControlHiddenOrTakenOutWhileAChildIsHeldEndsItsTurnOrUnfreezesTheCanvas)
+// The control goes away while a turn button or a slider of it is held, or the held child is taken out of the
+// control: the child never reports the release, so what the press started ends with the press, else the turn would
+// run without end or the canvas stay frozen.
+TEST_F(M3DControlTest, AHeldChildWhoseControlGoesOrThatIsTakenOutEndsItsTurnOrUnfreezesTheCanvas)
 {
     M3DControl* c = showControl();
     // The tilt slider over the plate's lower part, where the stylus reaches it.
@@ -267,19 +272,23 @@ TEST_F(M3DControlTest, AControlHiddenOrTakenOutWhileAChildIsHeldEndsItsTurnOrUnf
         {"turn button, control hidden", HIDDEN, 5, 5, true},
         {"tilt slider, control taken out", TAKEN_OUT, 50, 85, false},
         {"turn button, control taken out", TAKEN_OUT, 5, 5, true},
+        {"tilt slider taken out of the control", CHILD_TAKEN_OUT, 50, 85, false},
+        {"turn button taken out of the control", CHILD_TAKEN_OUT, 5, 5, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        MWTComponent* held = row.turns ? c->findChild(String(u"ROT_LEFT")) : c->tiltSlider;
+        ASSERT_NE(nullptr, held);
         const size_t frozen = canvasEvents.count(7);
         const size_t unfrozen = canvasEvents.count(8);
         at(501, row.x, row.y);
         ASSERT_EQ(row.turns, turning());
         ASSERT_EQ(row.turns ? frozen : frozen + 1, canvasEvents.count(7));
-        setAway(c, row.how, true);
-        // The release goes to what lies below the control; the trigger step notices a lost press.
+        setAway(c, row.how, true, held);
+        // The release goes to what lies below; the trigger step notices a lost press.
         at(502, row.x, row.y);
         fireTrigger();
-        setAway(c, row.how, false);
+        setAway(c, row.how, false, held);
         EXPECT_FALSE(turning());
         EXPECT_EQ(row.turns ? unfrozen : unfrozen + 1, canvasEvents.count(8));
         // A stopped turn runs out its shortest time on the test clock.

@@ -98,6 +98,29 @@ protected:
         tap(r.left + mapPanel->bounds.x + cx + x, r.top + mapPanel->bounds.y + cy + y);
     }
     MWTComponent* child(const char16_t* name) { return control->findChild(String(name)); }
+    // The ways the control, or the child of it that the stylus holds, goes while held: the release then goes
+    // elsewhere.
+    enum Away { HIDDEN, TAKEN_OUT, CHILD_TAKEN_OUT };
+    static const char* nameOf(Away how)
+    {
+        return how == HIDDEN ? "hidden" : how == TAKEN_OUT ? "taken out of the panel" : "held child taken out";
+    }
+    // Sends the control (or its held child out of it) away, or brings it back.
+    void setAway(Away how, bool away, MWTComponent* held = nullptr)
+    {
+        panel->lock();
+        if (how == HIDDEN)
+            control->setVisible(!away);
+        else if (how == CHILD_TAKEN_OUT && away)
+            control->removeChild(held);
+        else if (how == CHILD_TAKEN_OUT)
+            control->addChild(held, -1);
+        else if (away)
+            mapPanel->removeChild(control);
+        else
+            mapPanel->addChild(control, -1);
+        panel->unlock();
+    }
 
     std::unique_ptr<M3DFactory> factory3D;
     M3DRouteControl* control = nullptr;
@@ -549,9 +572,10 @@ TEST_F(M3DRouteControlTest, SliderPicksTheSamePartOfTheFlight)
     }
 }
 
-// The control goes away while its slider is dragged: the slider never reports the release, so the trigger step
-// unfreezes the canvas the drag froze, else the map would stay in its quick drawing.
-TEST_F(M3DRouteControlTest, AControlHiddenWhileItsSliderIsDraggedUnfreezesTheCanvas)
+// The control goes away while its slider is dragged, or the slider is taken out of the control: the slider never
+// reports the release, so the canvas the drag froze is unfrozen with the lost press, else the map would stay in its
+// quick drawing.
+TEST_F(M3DRouteControlTest, ADraggedSliderWhoseControlGoesOrThatIsTakenOutUnfreezesTheCanvas)
 {
     generateStraight(200);
     waitReady();
@@ -561,24 +585,24 @@ TEST_F(M3DRouteControlTest, AControlHiddenWhileItsSliderIsDraggedUnfreezesTheCan
     ASSERT_TRUE(plat::getWindowRect(panel->getWindowHandle(), r));
     x += r.left + mapPanel->bounds.x;
     y += r.top + mapPanel->bounds.y + 5;
-    const size_t frozen = canvasEvents.count(7);
-    const size_t unfrozen = canvasEvents.count(8);
-    plat::injectStylus(plat::InputEvent::STYLUS_DOWN, x + 20, y);
-    plat::injectStylus(plat::InputEvent::STYLUS_MOVE, x + 40, y);
-    pump();
-    ASSERT_EQ(frozen + 1, canvasEvents.count(7));
-    panel->lock();
-    control->setVisible(false);
-    panel->unlock();
-    // The release goes to what lies below the hidden control; the trigger step notices the lost press.
-    plat::injectStylus(plat::InputEvent::STYLUS_UP, x + 40, y);
-    pump();
-    fireTrigger();
-    panel->lock();
-    control->setVisible(true);
-    panel->unlock();
-    EXPECT_EQ(unfrozen + 1, canvasEvents.count(8));
-    EXPECT_EQ(0, child(u"SLIDER")->captureState);
+    MWTComponent* slider = child(u"SLIDER");
+    for (Away how : {HIDDEN, TAKEN_OUT, CHILD_TAKEN_OUT}) {
+        SCOPED_TRACE(nameOf(how));
+        const size_t frozen = canvasEvents.count(7);
+        const size_t unfrozen = canvasEvents.count(8);
+        plat::injectStylus(plat::InputEvent::STYLUS_DOWN, x + 20, y);
+        plat::injectStylus(plat::InputEvent::STYLUS_MOVE, x + 40, y);
+        pump();
+        ASSERT_EQ(frozen + 1, canvasEvents.count(7));
+        setAway(how, true, slider);
+        // The release goes to what lies below; the trigger step notices a lost press.
+        plat::injectStylus(plat::InputEvent::STYLUS_UP, x + 40, y);
+        pump();
+        fireTrigger();
+        setAway(how, false, slider);
+        EXPECT_EQ(unfrozen + 1, canvasEvents.count(8));
+        EXPECT_EQ(0, slider->captureState);
+    }
 }
 
 TEST_F(M3DRouteControlTest, StartButtonPlaysAndPauses)

@@ -210,6 +210,30 @@ protected:
 
     virtual std::string skin() const { return SKIN; }
 
+    // The ways the control, or the child of it that the stylus holds, goes while held: the release then goes
+    // elsewhere.
+    enum Away { HIDDEN, TAKEN_OUT, CHILD_TAKEN_OUT };
+    static const char* nameOf(Away how)
+    {
+        return how == HIDDEN ? "hidden" : how == TAKEN_OUT ? "taken out of the panel" : "held child taken out";
+    }
+    // Sends the control (or its held child out of it) away, or brings it back.
+    void setAway(Away how, bool away, MWTComponent* held = nullptr)
+    {
+        panel->lock();
+        if (how == HIDDEN)
+            control->setVisible(!away);
+        else if (how == CHILD_TAKEN_OUT && away)
+            control->removeChild(held);
+        else if (how == CHILD_TAKEN_OUT)
+            control->addChild(held, -1);
+        else if (away)
+            mapPanel->removeChild(control);
+        else
+            mapPanel->addChild(control, -1);
+        panel->unlock();
+    }
+
     std::unique_ptr<M3DFactory> factory3D;
     M3DRouteControl* control = nullptr;
 };
@@ -451,29 +475,28 @@ TEST_F(M3DRouteDisplayTest, MarkerDraggedByTheStylusPicksFrameAndHeight)
     EXPECT_EQ(MARKER, colourAt(DX + DW / 2 - 12 + 2 + 5, DY + marker->bounds.y + 2 + 5));
 }
 
-// The control goes away while its marker is dragged: it never hears the release, so the trigger step ends the
-// drag, else the canvas the drag froze would stay frozen and the control, back on show, would keep the pointer.
-TEST_F(M3DRouteDisplayTest, AControlHiddenWhileItsMarkerIsDraggedEndsTheDrag)
+// The control goes away while its marker is dragged: it never hears the release, so the drag ends, else the canvas
+// the drag froze would stay frozen and the control, back on show, would keep the pointer.
+TEST_F(M3DRouteDisplayTest, AControlHiddenOrTakenOutWhileItsMarkerIsDraggedEndsTheDrag)
 {
     ASSERT_NO_FATAL_FAILURE(showStraightFlightZoomedOut());
     MWTComponent* marker = control->getMarker();
-    const size_t unfrozen = canvasEvents.count(8);
-    stylus(plat::InputEvent::STYLUS_MOVE, DX + marker->bounds.x + 12, DY + marker->bounds.y + 7);
-    stylus(plat::InputEvent::STYLUS_DOWN, DX + marker->bounds.x + 12, DY + marker->bounds.y + 7);
-    stylus(plat::InputEvent::STYLUS_MOVE, DX + DW / 2, DY + DH / 4);
-    ASSERT_NE(0, control->captureState);
-    panel->lock();
-    control->setVisible(false);
-    panel->unlock();
-    // The release goes to what lies below the hidden control; the trigger step notices the lost press.
-    stylus(plat::InputEvent::STYLUS_UP, DX + DW / 2, DY + DH / 4);
-    fireTrigger();
-    panel->lock();
-    control->setVisible(true);
-    panel->unlock();
-    EXPECT_FALSE(control->markerDragging);
-    EXPECT_EQ(0, control->captureState);
-    EXPECT_EQ(unfrozen + 1, canvasEvents.count(8));
+    for (Away how : {HIDDEN, TAKEN_OUT}) {
+        SCOPED_TRACE(nameOf(how));
+        const size_t unfrozen = canvasEvents.count(8);
+        stylus(plat::InputEvent::STYLUS_MOVE, DX + marker->bounds.x + 12, DY + marker->bounds.y + 7);
+        stylus(plat::InputEvent::STYLUS_DOWN, DX + marker->bounds.x + 12, DY + marker->bounds.y + 7);
+        stylus(plat::InputEvent::STYLUS_MOVE, DX + DW / 2, DY + DH / 4);
+        ASSERT_NE(0, control->captureState);
+        setAway(how, true);
+        // The release goes to what lies below the control; the trigger step notices a lost press.
+        stylus(plat::InputEvent::STYLUS_UP, DX + DW / 2, DY + DH / 4);
+        fireTrigger();
+        setAway(how, false);
+        EXPECT_FALSE(control->markerDragging);
+        EXPECT_EQ(0, control->captureState);
+        EXPECT_EQ(unfrozen + 1, canvasEvents.count(8));
+    }
 }
 
 TEST_F(M3DRouteDisplayTest, PressOnTheDisplayMovesTheFlight)
@@ -522,26 +545,28 @@ TEST_F(M3DRouteDisplayTest, ForwardAndBackStepThroughTheFramesUnlessPlaying)
     control->stop(true);
 }
 
-// The control goes away while a button held during the flight speeds it up: the button never reports the
-// release, so the trigger step ends the speed-up, else the flight would run fast until stopped.
-TEST_F(M3DRouteDisplayTest, AControlHiddenWhileForwardIsHeldEndsTheSpeedUp)
+// The control goes away while a button held during the flight speeds it up, or the button is taken out of the
+// control: the button never reports the release, so the speed-up ends, else the flight would run fast until stopped.
+TEST_F(M3DRouteDisplayTest, AHeldForwardButtonWhoseControlGoesOrThatIsTakenOutEndsTheSpeedUp)
 {
     generateStraight(200, 2000);
     waitReady();
-    control->start(true);
-    stylus(plat::InputEvent::STYLUS_DOWN, 100 + 10, 195 + 5 + 10);
-    ASSERT_EQ(1, control->direction);
-    panel->lock();
-    control->setVisible(false);
-    panel->unlock();
-    // The release goes to what lies below the hidden control; the trigger step notices the lost press.
-    stylus(plat::InputEvent::STYLUS_UP, 100 + 10, 195 + 5 + 10);
-    fireTrigger();
-    panel->lock();
-    control->setVisible(true);
-    panel->unlock();
-    EXPECT_EQ(0, control->direction);
-    control->stop(true);
+    MWTComponent* forward = control->findChild(String(u"FORWARD"));
+    ASSERT_NE(nullptr, forward);
+    for (Away how : {HIDDEN, TAKEN_OUT, CHILD_TAKEN_OUT}) {
+        SCOPED_TRACE(nameOf(how));
+        control->start(true);
+        stylus(plat::InputEvent::STYLUS_DOWN, 100 + 10, 195 + 5 + 10);
+        ASSERT_EQ(1, control->direction);
+        setAway(how, true, forward);
+        // The release goes to what lies below; the trigger step notices a lost press.
+        stylus(plat::InputEvent::STYLUS_UP, 100 + 10, 195 + 5 + 10);
+        fireTrigger();
+        setAway(how, false, forward);
+        EXPECT_EQ(0, control->direction);
+        EXPECT_EQ(nullptr, control->directionButton);
+        control->stop(true);
+    }
 }
 
 TEST_F(M3DRouteDisplayTest, PositionIndicatorOnTheMapWhilePlaying)

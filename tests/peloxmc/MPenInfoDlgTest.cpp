@@ -174,32 +174,52 @@ TEST_F(MPenInfoDlgTest, ATapOnThePageClosesItAPressFromElsewhereDoesNot)
     EXPECT_EQ(nullptr, pen()->getTopDlg());
 }
 
-// Another dialog covers the page while it is pressed: the page never hears the release, so the trigger step ends
-// the press, else a press from elsewhere released on the page, once it shows again, would close it.
-TEST_F(MPenInfoDlgTest, APageCoveredWhilePressedForgetsThePress)
+// The page goes while it is pressed (another dialog covers it, or it is taken out of the panel): it never hears the
+// release, so its press ends, else a press from elsewhere released on the page, once it is back, would close it.
+TEST_F(MPenInfoDlgTest, APageCoveredOrTakenOutWhilePressedForgetsThePress)
 {
-    MPenInfoDlg* dlg = about(u"pro");
-    ASSERT_NE(nullptr, dlg);
-    stylus(plat::InputEvent::STYLUS_DOWN, panelX(dlg, 170), panelY(dlg, 130));
-    ASSERT_TRUE(dlg->isPressed());
-    panel->lock();
-    auto* command = new UIShowDialog(pen());
-    MWTComponent* cover = pen()->createDlg(command, String(u"BARE_DLG"));
-    panel->unlock();
-    ASSERT_NE(nullptr, cover);
-    ASSERT_FALSE(dlg->isVisible());
-    stylus(plat::InputEvent::STYLUS_UP, panelX(dlg, 170), panelY(dlg, 130));
-    fireTrigger();
-    panel->lock();
-    pen()->closeDlg(cover, true);
-    panel->unlock();
-    show();
-    ASSERT_TRUE(dlg->isVisible());
-    EXPECT_FALSE(dlg->isPressed());
-    // Pressed on the map beside the page, released on it: the page stays.
-    stylus(plat::InputEvent::STYLUS_DOWN, 4, 154);
-    stylus(plat::InputEvent::STYLUS_UP, panelX(dlg, 90), panelY(dlg, 130));
-    EXPECT_EQ(dlg, pen()->getTopDlg());
+    struct Row {
+        const char* what;
+        bool covered;
+    };
+    const Row rows[] = {{"covered by another dialog", true}, {"taken out of the panel", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MPenInfoDlg* dlg = about(u"pro");
+        ASSERT_NE(nullptr, dlg);
+        stylus(plat::InputEvent::STYLUS_DOWN, panelX(dlg, 170), panelY(dlg, 130));
+        ASSERT_TRUE(dlg->isPressed());
+        MWTComponent* cover = nullptr;
+        panel->lock();
+        if (row.covered)
+            cover = pen()->createDlg(new UIShowDialog(pen()), String(u"BARE_DLG"));
+        else
+            mapPanel->removeChild(dlg);
+        panel->unlock();
+        if (row.covered) {
+            ASSERT_NE(nullptr, cover);
+            ASSERT_FALSE(dlg->isVisible());
+        }
+        stylus(plat::InputEvent::STYLUS_UP, panelX(dlg, 170), panelY(dlg, 130));
+        fireTrigger();
+        panel->lock();
+        if (row.covered)
+            pen()->closeDlg(cover, true);
+        else
+            mapPanel->addChild(dlg, -1);
+        panel->unlock();
+        show();
+        ASSERT_TRUE(dlg->isVisible());
+        EXPECT_FALSE(dlg->isPressed());
+        // Pressed on the map beside the page, released on it: the page stays.
+        stylus(plat::InputEvent::STYLUS_DOWN, 4, 154);
+        stylus(plat::InputEvent::STYLUS_UP, panelX(dlg, 90), panelY(dlg, 130));
+        EXPECT_EQ(dlg, pen()->getTopDlg());
+        // Closed by a tap, as a user closes it, for the next row.
+        stylus(plat::InputEvent::STYLUS_DOWN, panelX(dlg, 170), panelY(dlg, 130));
+        stylus(plat::InputEvent::STYLUS_UP, panelX(dlg, 170), panelY(dlg, 130));
+        ASSERT_EQ(nullptr, pen()->getTopDlg());
+    }
 }
 
 // Any key closes the page and gives the keys back to the map.

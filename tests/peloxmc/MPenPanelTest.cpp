@@ -284,6 +284,39 @@ TEST_F(MPenPanelTest, CachedDialogIsReusedAndHiddenOthersAreDeleted)
     EXPECT_TRUE(pen()->isMainScreenActive());
 }
 
+// The cached dialog asked for again while it is open (a second tap on what opens it) is one open dialog, on top:
+// closing it once leaves the dialog that was below it, or the map, with the keys.
+TEST_F(MPenPanelTest, ACachedDialogOpenedAgainWhileOpenClosesAtOnce)
+{
+    struct Row {
+        const char* what;
+        bool otherBetween;
+    };
+    const Row rows[] = {{"opened again over itself", false}, {"opened again over another dialog", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MWTComponent* a = open(u"DLG_A");
+        ASSERT_NE(nullptr, a);
+        MWTComponent* b = row.otherBetween ? open(u"DLG_B") : nullptr;
+        ASSERT_EQ(a, open(u"DLG_A"));
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(a, pen()->getTopDlg());
+        if (b)
+            EXPECT_FALSE(b->isVisible());
+        close(a, true);
+        EXPECT_FALSE(a->isVisible());
+        EXPECT_EQ(b, pen()->getTopDlg());
+        if (b) {
+            EXPECT_TRUE(b->isVisible());
+            EXPECT_EQ(b, panel->focusOwner);
+            close(b, true);
+        }
+        EXPECT_EQ(nullptr, pen()->getTopDlg());
+        EXPECT_TRUE(pen()->isMainScreenActive());
+        EXPECT_EQ(mapPanel, panel->focusOwner);
+    }
+}
+
 TEST_F(MPenPanelTest, UnknownDialogIdGivesNone)
 {
     EXPECT_EQ(nullptr, open(u"NO_SUCH_DLG"));

@@ -249,21 +249,26 @@ TEST_F(MPenToolBarTest, HeldButtonsRunTheKeyHandlersActionsUntilTheRelease)
 }
 
 // The toolbar goes away while a held button is pressed: the button never reports its release, so the held action
-// ends once the trigger step finds the button out of reach, and the key handler's tick does not start it again.
+// ends with the press, and the key handler's tick does not start it again, neither while the toolbar is away nor
+// once it is back.
 TEST_F(MPenToolBarTest, AHeldActionEndsWhenTheToolbarGoesAwayDuringThePress)
 {
     showBlankMap();
+    enum Away { HIDDEN, DISABLED, TAKEN_OUT };
     struct Row {
         const char* what;
-        bool disableOnly;
+        Away how;
     };
-    const Row rows[] = {{"hidden", false}, {"disabled", true}};
+    const Row rows[] = {{"hidden", HIDDEN}, {"disabled", DISABLED}, {"taken out of the panel", TAKEN_OUT}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         press("ZOOMIN");
         ASSERT_EQ(MMCKeyHandler::MOTION_ZOOM, keys->getMotion());
         panel->lock();
-        pen()->setToolbarVisible(false, false, row.disableOnly);
+        if (row.how == TAKEN_OUT)
+            mapPanel->removeChild(toolbar);
+        else
+            pen()->setToolbarVisible(false, false, row.how == DISABLED);
         panel->unlock();
         // The release goes to what lies at that place now.
         release("ZOOMIN");
@@ -271,9 +276,14 @@ TEST_F(MPenToolBarTest, AHeldActionEndsWhenTheToolbarGoesAwayDuringThePress)
         keys->tick();
         EXPECT_EQ(MMCKeyHandler::MOTION_NONE, keys->getMotion());
         panel->lock();
+        if (row.how == TAKEN_OUT)
+            mapPanel->addChild(toolbar, -1);
         pen()->setToolbarVisible(true, true, false);
         panel->unlock();
         show();
+        fireTrigger();
+        keys->tick();
+        EXPECT_EQ(MMCKeyHandler::MOTION_NONE, keys->getMotion()) << "once back";
     }
 }
 
