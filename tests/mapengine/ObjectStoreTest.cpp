@@ -460,8 +460,8 @@ TEST_F(StoreFixture, QueryIsLooseByOneCellToTheLeftAndUp) {
     EXPECT_TRUE(query(0, &farRight, 1).empty());
 }
 
-// The cells beside a probe are met as far as the records of their level reach: the longest box there, not a whole
-// cell. Level-1 cells are 1024 units wide; every row's probe is one unit.
+// The cells beside a probe are met as far as the records of their level reach past the ends of their cells, not a
+// whole cell. Level-1 cells are 1024 units wide; every row's probe is one unit.
 struct MarginCase {
     const char* name;
     std::vector<std::vector<int>> records;  // id, x, y, width, height
