@@ -1,6 +1,7 @@
 // A walk over the records of one layer of an object store whose cells meet any of a set of rectangles.
 #include "mapengine/ObjectQuery.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -27,13 +28,15 @@ void ObjectQuery::init(ObjectStore* newStore, int newLayer, const Rectangle* new
     int lastNode = deepest < twigLevel ? deepest : twigLevel;
     lastParent = lastNode - 1;
     uint32_t used = store->levelsUsed[layer];
-    for (int d = 0; d <= store->maxDepth; ++d) {
+    // The records below a child cell reach past it as far as the farthest of the levels they use: at most a cell
+    // of the shallowest of them.
+    int64_t farthest = 0;
+    for (int d = store->maxDepth; d >= 0; --d) {
         cellShift[d] = store->bits - 2 * (d + 1);
-        // The records below a child cell reach past it by at most a cell of the shallowest level they use.
-        uint32_t below = used & (~0u << (d + 1));
-        int shift = below ? store->bits - 2 * __builtin_ctz(below) : cellShift[d];
+        if ((used >> (d + 1)) & 1)
+            farthest = std::max<int64_t>(farthest, store->getLevelReach(layer, d + 1));
         // Below the deepest level's cells there is nothing to reach.
-        reach[d] = shift >= 0 ? int64_t(1) << shift : 0;
+        reach[d] = used & (~0u << (d + 1)) ? farthest : (cellShift[d] >= 0 ? int64_t(1) << cellShift[d] : 0);
     }
     if (count == 1) {
         singleX0 = rectangles[0].x;

@@ -9,9 +9,9 @@ class Rectangle;
 
 // Depth first: a node's block of the layer, then its children in cell order; in a twig, its cells in directory
 // order (the same walk). Cells are loose: a rectangle meets a cell when it reaches into the cell or into the margin
-// to its right and below that the layer's records there can reach (a cell of the shallowest level the layer uses
-// below it, at most the cell's own side), so every record whose minimum corner lies in the cell and whose box meets
-// the rectangle is visited. Records are handed out as candidates;
+// to its right and below that the layer's records there can reach (as far as the records of the levels the layer
+// uses below it have reached past their cells, at most a cell of the shallowest of them), so every record whose
+// minimum corner lies in the cell and whose box meets the rectangle is visited. Records are handed out as candidates;
 // the caller tests their boxes. A crowded cell's records whose boxes (kept in the twig, widened to whole steps) no
 // rectangle meets are passed by unless every candidate is asked for. Valid only while the store is neither changed
 // nor compacted.

@@ -97,6 +97,8 @@ void ObjectStore::releaseTables() {
     mbaseFree(levelCounts);
     mbaseFree(levelsUsed);
     levelsUsed = nullptr;
+    mbaseFree(levelReach);
+    levelReach = nullptr;
     depths = layerSlot = layersAt = bitBytes = blockCounts = objectCounts = levelCounts = nullptr;
     nodeOffsets = nullptr;
     storedBytes = nullptr;
@@ -121,11 +123,12 @@ bool ObjectStore::configure(int newBits, int newLevelBits, int newMaxDepth, int 
     objectCounts = static_cast<int*>(mbaseMallocArray(layers, sizeof(int)));
     levelCounts = static_cast<int*>(mbaseMallocArray(layers, sizeof(int)));
     levelsUsed = static_cast<uint32_t*>(mbaseMallocArray(layers, sizeof(uint32_t)));
+    levelReach = static_cast<int32_t*>(mbaseMallocArray(layers * (MAX_DEPTH + 1), sizeof(int32_t)));
     for (int i = 0; i < layerCount; ++i) {
         depths[i] = newDepths[i];
         storedBytes[i] = 0;
         blockCounts[i] = objectCounts[i] = levelCounts[i] = 0;
-        levelsUsed[i] = 0;
+        forgetLevels(i);
     }
     totalBytes = 0;
     // Keys keep 4 bits per level below the level number; cells never get smaller than one raster unit.
@@ -247,6 +250,49 @@ int ObjectStore::computeKey(int x, int y, int width, int height, int layer) {
         shift -= 2;
     }
     return static_cast<int>(key | (static_cast<uint32_t>(level) << (4 * maxDepth)));
+}
+
+void ObjectStore::noteRecord(int layer, int key, const unsigned char* record, int length) {
+    int level = levelOf(key, maxDepth);
+    if (level < 0 || level > maxDepth)
+        return;
+    levelsUsed[layer] |= 1u << level;
+    int64_t side = int64_t(1) << (bits - 2 * level);
+    int64_t past = side;
+    if (record && length >= 20) {
+        // The cell's last unit each way, from the key's digits (x in the low two bits of each, y in the next two).
+        int64_t lastX = side - 1, lastY = side - 1;
+        for (int l = 0; l < level; ++l) {
+            uint32_t digit = (static_cast<uint32_t>(key) >> (4 * l)) & 15;
+            lastX += int64_t(digit & 3) << (bits - 2 * (l + 1));
+            lastY += int64_t(digit >> 2) << (bits - 2 * (l + 1));
+        }
+        int64_t x = readIntBE(record + 4), y = readIntBE(record + 8);
+        int64_t x1 = std::max(x, x + readIntBE(record + 12)), y1 = std::max(y, y + readIntBE(record + 16));
+        past = std::min(side, std::max<int64_t>(0, std::max(x1 - lastX, y1 - lastY)));
+    }
+    int32_t& reach = levelReach[layer * (MAX_DEPTH + 1) + level];
+    reach = std::max(reach, static_cast<int32_t>(past));
+}
+
+void ObjectStore::noteEntries(int layer, int key, const unsigned char* entries, int length) {
+    int pos = 0;
+    while (pos + 4 <= length) {
+        int n = readIntBE(entries + pos);
+        if (n < 0 || n > length - pos - 4)
+            break;
+        noteRecord(layer, key, entries + pos + 4, n);
+        pos += 4 + n;
+    }
+    // Bytes that are no whole entry may be any record: they reach as far as the cell allows.
+    if (pos < length)
+        noteRecord(layer, key, nullptr, 0);
+}
+
+void ObjectStore::forgetLevels(int layer) {
+    levelsUsed[layer] = 0;
+    for (int level = 0; level <= MAX_DEPTH; ++level)
+        levelReach[layer * (MAX_DEPTH + 1) + level] = 0;
 }
 
 ObjectStore::Node* ObjectStore::findNode(int key, int layer) const {
@@ -426,7 +472,7 @@ void ObjectStore::commit() {
             __builtin_prefetch(popped[i + 8]);
         StagedEntry* e = popped[i];
         if (e->record) {
-            noteLevel(e->layer, e->key);
+            noteRecord(e->layer, e->key, e->record, e->length);
             // A reused entry may carry a new key: its place in the order comes from that.
             e->sortKey = sortKey(e->layer, e->key);
             applying.push(e);
@@ -796,7 +842,7 @@ void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int 
     if (!root || layer < 0 || layer >= layerCount || level > maxDepth || slotOf(level, layer) < 0)
         return;
     if (length > 0)
-        noteLevel(layer, key);
+        noteEntries(layer, key, entries, length);
     Node* node = pathNode(key, layer, true);
     if (level < twigLevel) {
         unsigned char*& block = nodeBlocks(node)[slotOf(level, layer)];
@@ -1145,7 +1191,7 @@ void ObjectStore::clearLayer(int layer) {
     totalBytes -= storedBytes[layer];
     storedBytes[layer] = 0;
     blockCounts[layer] = objectCounts[layer] = levelCounts[layer] = 0;
-    levelsUsed[layer] = 0;
+    forgetLevels(layer);
     pool->free(idLists[layer]);
     idLists[layer] = newIdList(0);
 }
@@ -1161,7 +1207,7 @@ void ObjectStore::clearAll() {
     for (int i = 0; i < layerCount; ++i) {
         storedBytes[i] = 0;
         blockCounts[i] = objectCounts[i] = levelCounts[i] = 0;
-        levelsUsed[i] = 0;
+        forgetLevels(i);
         pool->free(idLists[i]);
         idLists[i] = newIdList(0);
     }

@@ -175,12 +175,14 @@ protected:
         bits[bit >> 3] &= static_cast<unsigned char>(~(1 << (bit & 7)));
     }
     int slotOf(int level, int layer) const { return layerSlot[level * layerCount + layer]; }
-    // Notes that layer gets a record at key's level.
-    void noteLevel(int layer, int key) {
-        uint32_t level = static_cast<uint32_t>(key) >> (4 * maxDepth);
-        if (level <= static_cast<uint32_t>(maxDepth))
-            levelsUsed[layer] |= 1u << level;
-    }
+    // Notes that layer gets the record of length bytes at key's level, and how far it reaches.
+    void noteRecord(int layer, int key, const unsigned char* record, int length);
+    // Notes each record of the run of entries of length bytes that key's cell of layer gets.
+    void noteEntries(int layer, int key, const unsigned char* entries, int length);
+    // How far the records of layer at level reach past their cells (see levelReach).
+    int getLevelReach(int layer, int level) const { return levelReach[layer * (MAX_DEPTH + 1) + level]; }
+    // Forgets the levels layer has used and how far their records reach, as when it is emptied.
+    void forgetLevels(int layer);
     // A twig's directory entry: the cell's place in the twig (see twigPlace) and the end of its entries.
     struct TwigCell {
         uint32_t place;
@@ -273,8 +275,13 @@ protected:
     int* levelCounts = nullptr;
     // Per layer, bit level set once the layer has had records at that level since it was last emptied: a record
     // reaches at most one cell of its own level beyond its cell, so a query meets a subtree with the margin of
-    // the shallowest level its layer uses there instead of the subtree's own cell.
+    // the levels its layer uses there instead of the subtree's own cell.
     uint32_t* levelsUsed = nullptr;
+    // Per layer and level (MAX_DEPTH + 1 each), since the layer was last emptied: the farthest a record there has
+    // reached past the end of its cell, right or down, at most the cell's side (a record too short to hold a box
+    // counts the whole side). A query's margin is that instead of the side: short records in large cells, as the
+    // deepest level's usually are, send it into fewer neighbouring cells.
+    int32_t* levelReach = nullptr;
     int64_t totalBytes = 0;
     int nodeCount = 0;
 

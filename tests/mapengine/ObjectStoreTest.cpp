@@ -460,6 +460,55 @@ TEST_F(StoreFixture, QueryIsLooseByOneCellToTheLeftAndUp) {
     EXPECT_TRUE(query(0, &farRight, 1).empty());
 }
 
+// The cells beside a probe are met as far as the records of their level reach past the ends of their cells, not a
+// whole cell. Level-1 cells are 1024 units wide; every row's probe is one unit.
+struct MarginCase {
+    const char* name;
+    std::vector<std::vector<int>> records;  // id, x, y, width, height
+    int probeX, probeY;
+    std::vector<int> candidates;
+};
+
+TEST_F(StoreFixture, QueryMeetsNeighbouringCellsAsFarAsTheirRecordsReach) {
+    const MarginCase cases[] = {
+        {"short records keep the walk out of their cell", {{1, 100, 100, 100, 100}}, 1200, 150, {}},
+        {"a record's far edge is met", {{1, 1000, 100, 300, 10}}, 1300, 105, {1}},
+        {"a unit past it is not", {{1, 1000, 100, 300, 10}}, 1301, 105, {}},
+        {"a record reaches down as it reaches right", {{1, 100, 1000, 10, 300}}, 105, 1300, {1}},
+        {"beside short records the longest is met at its far edge",
+         {{1, 100, 100, 100, 100}, {2, 1000, 2000, 600, 0}},
+         1600,
+         2000,
+         {2}},
+    };
+    for (const MarginCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(12, {1});
+        for (const std::vector<int>& r : c.records)
+            put(0, r[0], r[1], r[2], r[3], r[4]);
+        store->commit();
+        Rectangle probe(c.probeX, c.probeY, 1, 1);
+        EXPECT_EQ(query(0, &probe, 1), c.candidates);
+    }
+}
+
+// A layer emptied forgets how far its records reached.
+TEST_F(StoreFixture, ClearingALayerForgetsTheReachOfItsRecords) {
+    configure(12, {1, 1});
+    put(0, 1, 1000, 100, 600, 10);
+    put(1, 1, 1000, 100, 600, 10);
+    store->commit();
+    store->clearLayer(0);
+    put(0, 2, 100, 100, 100, 100);
+    put(1, 2, 3000, 3000, 100, 100);
+    store->commit();
+    Rectangle besideShort(1200, 150, 1, 1);
+    EXPECT_TRUE(query(0, &besideShort, 1).empty());
+    // The other layer's long record is still met near its far edge.
+    Rectangle nearFarEdge(1500, 105, 1, 1);
+    EXPECT_EQ(query(1, &nearFarEdge, 1), std::vector<int>{1});
+}
+
 TEST_F(StoreFixture, QueryWalksTheRootFirstThenCellsInOrder) {
     configure(12, {2});
     put(0, 1, 3000, 3000, 0, 0);
