@@ -491,16 +491,18 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 } > "$out/gc2result.prop"
 
 {
-  dialog_head "My places: a list with each place's distance from the map's middle, buttons that make the chosen place the route's start, a stop or its end, delete it, and the route's calculation."
+  dialog_head "My places: a list with each place's distance from the map's middle; buttons that keep the chosen place again under another name or delete it, and, where the found addresses have them, those that make it the route's start, a stop or its end, and the route's calculation."
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,3,3,1"
-  echo "R_LIST_RESULTS=$(rect 4 4 4 36)"
+  echo "R_LIST_RESULTS=$(rect 4 4 4 62)"
   list_rows LIST_RESULTS
+  text_button BTN_ADD Keep 4 56 0 2 52
+  text_button BTN_DEL Delete 60 56 0 2 52
   x=4
-  for b in BTN_START:From BTN_VIA:Via BTN_DEST:To BTN_DEL:Delete BTN_CALC:Route; do
-    text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2 42
-    x=$((x + 42 + 4))
+  for b in BTN_START:From BTN_VIA:Via BTN_DEST:To BTN_CALC:Route; do
+    text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2 52
+    x=$((x + 52 + 4))
   done
-  echo "PRESHOW=LIST_RESULTS,BTN_START,BTN_VIA,BTN_DEST,BTN_DEL,BTN_CALC"
+  echo "PRESHOW=LIST_RESULTS,BTN_ADD,BTN_DEL,BTN_START,BTN_VIA,BTN_DEST,BTN_CALC"
 } > "$out/bmlist.prop"
 
 {
