@@ -18,7 +18,6 @@
 #include "peloxmc/MPenBookMarkDlg.h"
 #include "peloxmc/MPenBookMarkPositionDlg.h"
 #include "peloxmc/UIBookmark.h"
-#include "peloxmc/UIBookmarkAdd.h"
 #include "SearchPanelFixture.h"
 
 namespace {
@@ -209,6 +208,20 @@ TEST_F(MPenBookMarkDlgTest, ARowChosenAgainReportsItsRow)
               recorder->reports);
     const Point chosen = rowPoint(list, 2, 190);
     EXPECT_EQ(searchtest::CHOICE_SELECTED, colourAt(chosen.x, chosen.y));
+}
+
+TEST_F(MPenBookMarkDlgTest, EnterChoosesTheSelectedRowAgain)
+{
+    storeThree();
+    MPenBookMarkDlg* list = openRecorded();
+    ASSERT_NE(nullptr, list);
+    press(plat::KEY_RETURN);
+    press(plat::KEY_DOWN);
+    EXPECT_EQ(1, list->getTable()->selected);
+    press(plat::KEY_RETURN);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{MPenBookMarkDlg::CODE_ROW_AGAIN, 0},
+                                                 {MPenBookMarkDlg::CODE_ROW_AGAIN, 1}}),
+              recorder->reports);
 }
 
 struct ButtonRow {
