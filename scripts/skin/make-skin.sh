@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Draws the default skin into a skin folder at a scale (1: the normal variant, 2: ".high" for screens above 190 dpi):
 # one image strip "skin.gif" and the property files of the main panel, its toolbar, menu and result panel, and the
-# dialogs (splash, About page, message box, address search and results, search nearby, route description, settings, point of
-# interest groups, map layers). The toolbar icons are the SVG files in icons/ (rendered with rsvg-convert), the
+# dialogs (splash, About page, message box, address search and results, my places and the name a place is kept under,
+# search nearby, route description, settings, point of interest groups, map layers). The toolbar icons are the SVG files in icons/ (rendered with rsvg-convert), the
 # rest is drawn with ImageMagick; all colours come from the palette below.
 #
 #   make-skin.sh FOLDER SCALE
@@ -336,8 +336,11 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
     echo "C_$id=com.tarnwell.peloxmc,$class,$file,1,0,3"
     echo "R_$id=0,$(((4) * s)),$((($W) * s)),$(((280) * s))"
   done
+  # The name a place is kept under: a small dialog at the top, the map below it stays in sight.
+  echo "C_BMPOSITION=com.tarnwell.peloxmc,MPenBookMarkPositionDlg,bmpos,1,0,3"
+  echo "R_BMPOSITION=0,$(((4) * s)),$((($W) * s)),$(((96) * s))"
   # The result lists fill the result panel below its row of tabs.
-  for dlg in GC2RESULT:MPenGC2ResultPanel:gc2result RTRESULT:MPenRTResultPanel:rtresult; do
+  for dlg in BMLIST:MPenBookMarkDlg:bmlist GC2RESULT:MPenGC2ResultPanel:gc2result RTRESULT:MPenRTResultPanel:rtresult; do
     IFS=: read -r id class file <<< "$dlg"
     echo "C_$id=com.tarnwell.peloxmc,$class,$file,3,3,3"
     echo "R_$id=0,$(((30) * s)),0,0"
@@ -486,6 +489,30 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   done
   echo "PRESHOW=LIST_RESULTS,BTN_START,BTN_VIA,BTN_DEST,BTN_CALC"
 } > "$out/gc2result.prop"
+
+{
+  dialog_head "My places: a list with each place's distance from the map's middle; buttons that keep the chosen place again under another name or delete it, and, where the found addresses have them, those that make it the route's start, a stop or its end, and the route's calculation."
+  echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,3,3,1"
+  echo "R_LIST_RESULTS=$(rect 4 4 4 62)"
+  list_rows LIST_RESULTS
+  text_button BTN_ADD Keep 4 56 0 2 52
+  text_button BTN_DEL Delete 60 56 0 2 52
+  x=4
+  for b in BTN_START:From BTN_VIA:Via BTN_DEST:To BTN_CALC:Route; do
+    text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2 52
+    x=$((x + 52 + 4))
+  done
+  echo "PRESHOW=LIST_RESULTS,BTN_ADD,BTN_DEL,BTN_START,BTN_VIA,BTN_DEST,BTN_CALC"
+} > "$out/bmlist.prop"
+
+{
+  dialog_head "The name a place is kept under among my places, and OK to keep it."
+  label LBL_HEAD "Keep as my place" 8 8 title
+  field INP_NAME 8 34 $((W - 16))
+  text_button BTN_OK OK 8 64
+  text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 64
+  echo "PRESHOW=LBL_HEAD,INP_NAME,BTN_OK,BTN_CANCEL"
+} > "$out/bmpos.prop"
 
 {
   dialog_head "The search nearby: what to look for, where, and the search button."

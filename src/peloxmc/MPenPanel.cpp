@@ -33,6 +33,8 @@
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
+#include "peloxmc/MPenBookMarkDlg.h"
+#include "peloxmc/MPenBookMarkPositionDlg.h"
 #include "peloxmc/MPenGC2InputPanel.h"
 #include "peloxmc/MPenGC2QInputPanel.h"
 #include "peloxmc/MPenGC2QInputPanel2.h"
@@ -170,8 +172,8 @@ const PenClass PEN_CLASSES[] = {
     {u"MPenSendDlg", make<MPenSendDlg>},
     {u"MPenSendEmailDlg", make<MPenSendEmailDlg>},
     {u"MPenMsgBox", make<MPenMsgBox>},
-    {u"MPenBookMarkDlg", nullptr},
-    {u"MPenBookMarkPositionDlg", nullptr},
+    {u"MPenBookMarkDlg", make<MPenBookMarkDlg>},
+    {u"MPenBookMarkPositionDlg", make<MPenBookMarkPositionDlg>},
     {u"MPenRouteDescriptionTable", make<MPenRouteDescriptionTable>},
     {u"MPenRTResultPanel", make<MPenRTResultPanel>},
     {u"MPenToolBar", make<MPenToolBar>},

@@ -15,6 +15,7 @@
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCPanel.h"
+#include "peloxmc/MPenBookMarkPositionDlg.h"
 #include "peloxmc/SearchPanel.h"
 
 namespace {
@@ -77,6 +78,11 @@ String UIBookmarkAdd::nameOf(MWTComponent* dialog)
 
 void UIBookmarkAdd::setName(MWTComponent* dialog, const String& name)
 {
+    // The name dialog's own setting also turns its OK button on for a name.
+    if (MPenBookMarkPositionDlg* named = dynamic_cast<MPenBookMarkPositionDlg*>(dialog)) {
+        named->setName(name);
+        return;
+    }
     MWTComponent* field = nameField(dialog);
     if (AWTPeer* peer = dynamic_cast<AWTPeer*>(field))
         peer->setText(name);

@@ -12,6 +12,7 @@
 
 #include "mawt/Frame.h"
 #include "mwt/Label.h"
+#include "peloxmc/MPenBookMarkPositionDlg.h"
 #include "peloxmc/MPenInfoDlg.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/UICommand.h"
@@ -22,7 +23,7 @@
 namespace {
 
 // The palette's colours as the screen shows them.
-constexpr uint32_t BAR = 0x1F4E79, ACCENT = 0xF28C28, SURFACE = 0xF4F6F8;
+constexpr uint32_t BAR = 0x1F4E79, ACCENT = 0xF28C28, SURFACE = 0xF4F6F8, MUTED = 0x9AA3AC;
 
 // Colours after the strip's reduction to a GIF palette and the screen's depth differ by a few steps.
 bool near(uint32_t a, uint32_t b)
@@ -100,9 +101,9 @@ bool isStripPart(const std::string& key)
     return key == "R_EMPTY_S0" || key == "R_WINDOWICON";
 }
 
-const char* const kSkinFiles[] = {"mappanel", "toolbar",  "resultpanel", "splash",    "msgbox",   "gc2input",
-                                  "gc2result", "psinput", "rtresult",    "settings", "poigroups", "layers",
-                                  "about"};
+const char* const kSkinFiles[] = {"mappanel",  "toolbar", "resultpanel", "splash",   "msgbox",    "gc2input",
+                                  "gc2result", "bmlist",  "bmpos",       "psinput",  "rtresult",  "settings",
+                                  "poigroups", "layers",  "about"};
 
 TEST(DefaultSkinTest, EveryPartLiesInsideTheStripAndEveryNamedSkinFileExists)
 {
@@ -387,6 +388,44 @@ TEST_F(DefaultSkinScreenTest, AboutPageShowsTheLogoAndLegibleLines)
         // Centred on the page.
         EXPECT_NEAR(page->bounds.width / 2, label->bounds.x + label->bounds.width / 2, 2);
     }
+}
+
+// The name a place is kept under: the heading, the name in the white field, OK in the bar's blue while there is
+// a name and greyed while there is none.
+TEST_F(DefaultSkinScreenTest, BookmarkNameDialogShowsTheNameAndOKOnlyForOne)
+{
+    MPenBookMarkPositionDlg* dlg = add<MPenBookMarkPositionDlg>(u"bmpos", 3);
+    dlg->ui = &command;
+    panel->lock();
+    dlg->home.set(8, 8, 464, 192);
+    dlg->setVisible(true);
+    dlg->activate();
+    dlg->setName(String(u"Harbour"));
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_BMPOS_PNG", root.file("default-skin-bmpos.png")));
+
+    EXPECT_TRUE(near(BAR, colourAt(dlg, 0, 96)));
+    EXPECT_TRUE(near(SURFACE, colourAt(dlg, 6, 96)));
+    MWTComponent* head = dlg->findChild(String(u"LBL_HEAD"));
+    ASSERT_NE(nullptr, head);
+    EXPECT_GT(dark(head), 100);
+    MWTComponent* field = dlg->findChild(String(u"INP_NAME"));
+    ASSERT_NE(nullptr, field);
+    EXPECT_EQ(464 - 32, field->bounds.width);
+    EXPECT_GT(dark(field), 60) << "the name in the field";
+    EXPECT_TRUE(near(WHITE, colourAt(field, field->bounds.width - 8, field->bounds.height / 2)));
+    MWTComponent* ok = dlg->findChild(String(u"BTN_OK"));
+    ASSERT_NE(nullptr, ok);
+    ASSERT_TRUE(ok->isVisible());
+    EXPECT_TRUE(near(BAR, colourAt(ok, 6, ok->bounds.height / 2))) << hex(colourAt(ok, 6, ok->bounds.height / 2));
+    EXPECT_GT(count(ok, 0, 0, ok->bounds.width, ok->bounds.height, WHITE), 20);
+
+    panel->lock();
+    dlg->setName(String());
+    panel->unlock();
+    show();
+    EXPECT_TRUE(near(MUTED, colourAt(ok, 6, ok->bounds.height / 2))) << hex(colourAt(ok, 6, ok->bounds.height / 2));
 }
 
 } // namespace

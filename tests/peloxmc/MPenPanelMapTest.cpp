@@ -41,6 +41,8 @@
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
+#include "peloxmc/MPenBookMarkDlg.h"
+#include "peloxmc/MPenBookMarkPositionDlg.h"
 #include "peloxmc/MPenLayerControl.h"
 #include "peloxmc/MPenLayerControlTable.h"
 #include "peloxmc/MPenLocSelectPanel.h"
@@ -602,6 +604,10 @@ TEST_F(MPenPanelMapTest, TheFactoryMakesThePenClassesItCarriesAndLeavesTheRestTo
     EXPECT_NE(nullptr, dynamic_cast<MPenLayerControl*>(layers.get()));
     std::unique_ptr<Object> choice(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MPenLocSelectPanel")));
     EXPECT_NE(nullptr, dynamic_cast<MPenLocSelectPanel*>(choice.get()));
+    std::unique_ptr<Object> list(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MPenBookMarkDlg")));
+    EXPECT_NE(nullptr, dynamic_cast<MPenBookMarkDlg*>(list.get()));
+    std::unique_ptr<Object> name(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.MPenBookMarkPositionDlg")));
+    EXPECT_NE(nullptr, dynamic_cast<MPenBookMarkPositionDlg*>(name.get()));
     std::unique_ptr<Object> route(mapPanel->createInstance(String(u"com.tarnwell.peloxmc.RoutePainter")));
     EXPECT_NE(nullptr, dynamic_cast<RoutePainter*>(route.get()));
     // Not a pen class: the client panel's own factory.
