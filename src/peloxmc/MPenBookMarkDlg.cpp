@@ -38,13 +38,7 @@ bool MPenBookMarkDlg::instanceof(int classId) const
     return classId == OID_MPENBOOKMARKDLG || MCDialog::instanceof(classId);
 }
 
-MPenPanel* MPenBookMarkDlg::penPanel()
-{
-    for (MWTComponent* p = parent; p; p = p->parent)
-        if (MPenPanel* pen = dynamic_cast<MPenPanel*>(p))
-            return pen;
-    return nullptr;
-}
+MPenPanel* MPenBookMarkDlg::penPanel() { return MPenPanel::holding(this); }
 
 void MPenBookMarkDlg::initSkin(MWTComponent* newParent, const String* skinName)
 {

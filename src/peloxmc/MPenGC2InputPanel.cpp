@@ -62,13 +62,7 @@ const String* MPenGC2InputPanel::partner(const Vector& from, const Vector& to, c
     return nullptr;
 }
 
-MPenPanel* MPenGC2InputPanel::penPanel()
-{
-    for (MWTComponent* p = parent; p; p = p->parent)
-        if (MPenPanel* pen = dynamic_cast<MPenPanel*>(p))
-            return pen;
-    return nullptr;
-}
+MPenPanel* MPenGC2InputPanel::penPanel() { return MPenPanel::holding(this); }
 
 void MPenGC2InputPanel::findBaseChildren()
 {

@@ -70,13 +70,7 @@ bool MPenGC2ResultPanel::instanceof(int classId) const
     return classId == OID_MPENGC2RESULTPANEL || MCDialog::instanceof(classId);
 }
 
-MPenPanel* MPenGC2ResultPanel::penPanel()
-{
-    for (MWTComponent* p = parent; p; p = p->parent)
-        if (MPenPanel* pen = dynamic_cast<MPenPanel*>(p))
-            return pen;
-    return nullptr;
-}
+MPenPanel* MPenGC2ResultPanel::penPanel() { return MPenPanel::holding(this); }
 
 void MPenGC2ResultPanel::initSkin(MWTComponent* newParent, const String* skinName)
 {

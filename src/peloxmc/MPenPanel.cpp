@@ -355,6 +355,14 @@ const MCHAR* MPenPanel::penClassOf(const String& className)
     return c ? c->suffix : nullptr;
 }
 
+MPenPanel* MPenPanel::holding(const MWTComponent* widget)
+{
+    for (MWTComponent* p = widget ? widget->parent : nullptr; p; p = p->parent)
+        if (MPenPanel* pen = dynamic_cast<MPenPanel*>(p))
+            return pen;
+    return nullptr;
+}
+
 Object* MPenPanel::createInstance(const String& className)
 {
     const PenClass* c = penClass(className);

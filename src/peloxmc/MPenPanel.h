@@ -64,6 +64,8 @@ public:
     Object* createInstance(const String& className) override;
     // The pen class a name stands for (its ending as listed), or null for another name or package.
     static const MCHAR* penClassOf(const String& className);
+    // The pen panel among widget's ancestors, or null while widget is not in one.
+    static MPenPanel* holding(const MWTComponent* widget);
 
     // Opens the dialog of skin id over the map with owner as its command; null (logged) when the skin makes none.
     MWTComponent* createDlg(UICommand* owner, const String& id) override;

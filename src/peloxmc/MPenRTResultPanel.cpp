@@ -42,13 +42,7 @@ bool MPenRTResultPanel::instanceof(int classId) const
     return classId == OID_MPENRTRESULTPANEL || MCDialog::instanceof(classId);
 }
 
-MPenPanel* MPenRTResultPanel::penPanel()
-{
-    for (MWTComponent* p = parent; p; p = p->parent)
-        if (MPenPanel* pen = dynamic_cast<MPenPanel*>(p))
-            return pen;
-    return nullptr;
-}
+MPenPanel* MPenRTResultPanel::penPanel() { return MPenPanel::holding(this); }
 
 void MPenRTResultPanel::initSkin(MWTComponent* newParent, const String* skinName)
 {

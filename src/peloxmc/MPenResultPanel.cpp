@@ -18,13 +18,7 @@ int wrap(int i) { return ((i % MPenResultPanel::LISTS) + MPenResultPanel::LISTS)
 
 } // namespace
 
-MPenPanel* MPenResultPanel::penPanel()
-{
-    for (MWTComponent* p = parent; p; p = p->parent)
-        if (MPenPanel* pen = dynamic_cast<MPenPanel*>(p))
-            return pen;
-    return nullptr;
-}
+MPenPanel* MPenResultPanel::penPanel() { return MPenPanel::holding(this); }
 
 void MPenResultPanel::initSkin(MWTComponent* newParent, const String* skinName)
 {

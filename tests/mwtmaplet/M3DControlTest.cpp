@@ -15,6 +15,7 @@
 #include "mwt/Slider.h"
 #include "mwtmaplet/M3DMatrix.h"
 #include "mwtmaplet/M3DVector.h"
+#include "support/HeldWidgetAway.h"
 #include "support/Within.h"
 
 namespace {
@@ -85,24 +86,11 @@ protected:
     // Stylus at a point of the control (it stands at (10, 10)).
     bool at(int id, int x, int y, int modifiers = 0, int clicks = 1) { return send(id, 10 + x, 10 + y, modifiers, clicks); }
     MWTComponent* toggleOf() { return mapPanel->findChild(String(u"SHOWM3D")); }
-    // The ways the control, or the child of it that the stylus holds, goes while held: the release then goes
-    // elsewhere.
-    enum Away { HIDDEN, TAKEN_OUT, CHILD_TAKEN_OUT };
-    static const char* nameOf(Away how) { return how == HIDDEN ? "hidden" : "taken out of the panel"; }
     // Sends the control (or its held child out of it) away, or brings it back.
     void setAway(M3DControl* c, Away how, bool away, MWTComponent* held = nullptr)
     {
         panel->lock();
-        if (how == HIDDEN)
-            c->setVisible(!away);
-        else if (how == CHILD_TAKEN_OUT && away)
-            c->removeChild(held);
-        else if (how == CHILD_TAKEN_OUT)
-            c->addChild(held, -1);
-        else if (away)
-            mapPanel->removeChild(c);
-        else
-            mapPanel->addChild(c, -1);
+        ::setAway(how, away, mapPanel, c, held);
         panel->unlock();
     }
 };

@@ -19,6 +19,7 @@
 #include "peloxmc/TableRouteAnimation.h"
 #include "platform/os/Clock.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/HeldWidgetAway.h"
 #include "support/Within.h"
 
 namespace {
@@ -98,27 +99,11 @@ protected:
         tap(r.left + mapPanel->bounds.x + cx + x, r.top + mapPanel->bounds.y + cy + y);
     }
     MWTComponent* child(const char16_t* name) { return control->findChild(String(name)); }
-    // The ways the control, or the child of it that the stylus holds, goes while held: the release then goes
-    // elsewhere.
-    enum Away { HIDDEN, TAKEN_OUT, CHILD_TAKEN_OUT };
-    static const char* nameOf(Away how)
-    {
-        return how == HIDDEN ? "hidden" : how == TAKEN_OUT ? "taken out of the panel" : "held child taken out";
-    }
     // Sends the control (or its held child out of it) away, or brings it back.
     void setAway(Away how, bool away, MWTComponent* held = nullptr)
     {
         panel->lock();
-        if (how == HIDDEN)
-            control->setVisible(!away);
-        else if (how == CHILD_TAKEN_OUT && away)
-            control->removeChild(held);
-        else if (how == CHILD_TAKEN_OUT)
-            control->addChild(held, -1);
-        else if (away)
-            mapPanel->removeChild(control);
-        else
-            mapPanel->addChild(control, -1);
+        ::setAway(how, away, mapPanel, control, held);
         panel->unlock();
     }
 
