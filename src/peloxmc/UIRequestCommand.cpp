@@ -128,14 +128,27 @@ int UIRequestCommand::handleEvent(int code, MWORD value, MWTComponent* source) {
     unlockCommand();
     // The request loses the listener here, after a completion already on its way has ended.
     dropRetired();
-    lockRoot();
-    lockCommand();
-    processLocked(KIND_EVENT, static_cast<MWORD>(code), value, reinterpret_cast<MWORD>(source),
-                  reinterpret_cast<MWORD>(detached));
-    unlockCommand();
-    unlockRoot();
-    dropRetired();
+    // As a completion does, the widget tree's lock is awaited holding no entry: the command may be deleted under
+    // that lock meanwhile (it would wait for this event in vain), and is then found gone by its key.
+    SkinRP* root = panel ? panel->getRootPanel() : nullptr;
+    const MUWORD own = key;
     leaveEntry();
+    if (root)
+        root->lock();
+    UIRequestCommand* self = hold(own);
+    if (!self) {
+        if (root)
+            root->unlock();
+        return 1;
+    }
+    self->lockCommand();
+    self->processLocked(KIND_EVENT, static_cast<MWORD>(code), value, reinterpret_cast<MWORD>(source),
+                        reinterpret_cast<MWORD>(detached));
+    self->unlockCommand();
+    if (root)
+        root->unlock();
+    self->dropRetired();
+    self->leaveEntry();
     return 1;
 }
 
@@ -410,14 +423,4 @@ void UIRequestCommand::dropRetired() {
         entry.request->setListener(this, false);
         dropReference(entry.request);
     }
-}
-
-void UIRequestCommand::lockRoot() {
-    if (SkinRP* root = panel ? panel->getRootPanel() : nullptr)
-        root->lock();
-}
-
-void UIRequestCommand::unlockRoot() {
-    if (SkinRP* root = panel ? panel->getRootPanel() : nullptr)
-        root->unlock();
 }

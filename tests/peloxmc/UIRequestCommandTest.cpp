@@ -358,24 +358,36 @@ TEST_F(UIRequestCommandTest, CommandDeletedWhileACompletionWaitsForTheTreeLockIs
     owned->release();
 }
 
-// A kept command deleted under the widget-tree lock while a step of its own, started on another thread, waits for
-// that lock: the deletion does not wait for the step, and the step then finds the command gone and touches nothing
+// A kept command deleted under the widget-tree lock while a call of its own, started on another thread, waits for
+// that lock: the deletion does not wait for the call, and the call then finds the command gone and touches nothing
 // of it.
-TEST_F(UIRequestCommandTest, CommandDeletedWhileAStepOnAnotherThreadWaitsForTheTreeLockIsNotTouched)
+TEST_F(UIRequestCommandTest, CommandDeletedWhileACallOnAnotherThreadWaitsForTheTreeLockIsNotTouched)
 {
-    WatchedPanel watched(panel);
-    RecordingCommand* command = new RecordingCommand(&watched, &outcome);
-    panel->lock();
-    std::atomic<int> answer{-1};
-    std::thread stepper([command, &answer] { answer = command->step(UIRequestCommand::KIND_ENTER, 3, 0, 0, 0); });
-    const bool waiting = within5s([&] { return watched.askedElsewhere.load(); });
-    delete command;
-    panel->unlock();
-    stepper.join();
-    EXPECT_TRUE(waiting);
-    EXPECT_EQ(0, outcome.steps.load());
-    EXPECT_EQ(1, outcome.deleted.load());
-    EXPECT_EQ(1, answer.load()) << "a command that is gone counts as finished";
+    struct Row {
+        const char* name;
+        std::function<int(RecordingCommand*)> call;
+    };
+    const Row rows[] = {
+        {"a step", [](RecordingCommand* c) { return c->step(UIRequestCommand::KIND_ENTER, 3, 0, 0, 0); }},
+        {"a dialog event", [](RecordingCommand* c) { return c->handleEvent(5, 6, nullptr); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Outcome seen;
+        WatchedPanel watched(panel);
+        RecordingCommand* command = new RecordingCommand(&watched, &seen);
+        panel->lock();
+        std::atomic<int> answer{-1};
+        std::thread caller([command, &row, &answer] { answer = row.call(command); });
+        const bool waiting = within5s([&] { return watched.askedElsewhere.load(); });
+        delete command;
+        panel->unlock();
+        caller.join();
+        EXPECT_TRUE(waiting);
+        EXPECT_EQ(0, seen.steps.load());
+        EXPECT_EQ(1, seen.deleted.load());
+        EXPECT_EQ(1, answer.load()) << "a command that is gone counts as finished";
+    }
 }
 
 // A completion on a service thread and a dialog event on the UI thread reach one command at once; both would
