@@ -21,6 +21,19 @@ namespace {
 
 void logError(const String& text) { Log::getLog()->log(text, 4); }
 
+// The map's name or one of its other names is name; under the map's lock.
+bool isNamed(VLKPMap* map, const String& name)
+{
+    if (map->name.equals(name.c_str()))
+        return true;
+    for (int i = 0; i < map->headerStrings.size(); i++) {
+        const String* alternative = static_cast<const String*>(map->headerStrings.elementAt(i));
+        if (alternative && alternative->equals(name.c_str()))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<MRCPainter*> MRC::getDynamicPainters()
@@ -39,13 +52,12 @@ VLKPMap* MRC::findDynamicMap(const String& name)
         VLKPMap* m = p->map;
         if (!m)
             continue;
-        if (m->name.equals(name.c_str()))
+        // The session reads a reopened map's header afresh on its own thread, under the map's lock.
+        m->mapLock.lock();
+        const bool named = isNamed(m, name);
+        m->mapLock.unlock();
+        if (named)
             return m;
-        for (int i = 0; i < m->headerStrings.size(); i++) {
-            const String* alternative = static_cast<const String*>(m->headerStrings.elementAt(i));
-            if (alternative && alternative->equals(name.c_str()))
-                return m;
-        }
     }
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -333,6 +334,27 @@ TEST_F(MRCDynamicMapTest, ReopenDMapsReopensTheListedMaps)
     deliver(envelope({{u"ControlComponent", R().str(u"component", u"MRC").str(u"control", u"SET").recs(u"properties", {pair})}}));
     EXPECT_TRUE(reopened(opens + 1));
     EXPECT_EQ(1u, mrc()->getDynamicPainters().size());
+}
+
+// A map looked up by name on one thread while the session reopens it on another, which reads the map's header
+// afresh: the lookup reads the name and the other names of the map only while the header stands still.
+TEST_F(MRCDynamicMapTest, AMapIsLookedUpWhileTheSessionReopensIt)
+{
+    openDynamic();
+    deliver(dmeps({u"dyn_city"}, 1));
+    const int opens = service.openCount();
+    std::atomic<bool> stop{false};
+    std::thread looker([&] {
+        // Bounded: the test stops it, and it gives up by itself after so many lookups.
+        for (int i = 0; i < 200000 && !stop; i++)
+            mrc()->findDynamicMap(String(u"dyn_city"));
+    });
+    deliver(dmeps({u"dyn_city"}, 1));
+    const bool reopen = reopened(opens + 1);
+    stop = true;
+    looker.join();
+    EXPECT_TRUE(reopen);
+    EXPECT_NE(nullptr, mrc()->findDynamicMap(String(u"dyn_city")));
 }
 
 // A map asked for while the trigger hands the previous one to the canvas (the opening's lock let go meanwhile) is
