@@ -15,6 +15,7 @@
 #include "mutil/Request.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/CommandPanel.h"
+#include "platform/os/Clock.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ struct LiveTable {
     MUWORD nextKey = 1;
 };
 
-// How long a command that goes waits for the steps other threads run in it.
+// How long a command that goes waits for the steps other threads run in it, and how often it looks at the clock.
 constexpr int ENTRY_WAIT_MS = 5000;
+constexpr int ENTRY_WAIT_STEP_MS = 10;
 
 LiveTable& liveTable() {
     static LiveTable* table = new LiveTable;
@@ -99,11 +101,15 @@ void UIRequestCommand::withdraw() {
             // No new entry; the steps running on other threads end first (a step of this thread is the caller).
             it->second.withdrawn = true;
             const std::thread::id me = std::this_thread::get_id();
-            const bool idle = t.left.wait_for(held, std::chrono::milliseconds(ENTRY_WAIT_MS), [&] {
+            const auto idle = [&] {
                 const std::vector<std::thread::id>& holders = t.commands.at(key).holders;
                 return std::all_of(holders.begin(), holders.end(), [&](std::thread::id h) { return h == me; });
-            });
-            if (!idle)
+            };
+            // Counted on the platform clock, which tests move on; woken in short steps to look at it.
+            const uint64_t deadline = plat::tickMillis() + ENTRY_WAIT_MS;
+            while (!idle() && plat::tickMillis() < deadline)
+                t.left.wait_for(held, std::chrono::milliseconds(ENTRY_WAIT_STEP_MS));
+            if (!idle())
                 Log::getLog()->log(String("UIRequestCommand: a step still runs as the command goes"), LOG_ERROR);
             t.commands.erase(key);
         }

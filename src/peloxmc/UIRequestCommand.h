@@ -86,8 +86,9 @@ protected:
     void lockCommand();
     void unlockCommand();
     // Takes the command out of the table of live commands (completions, events and posted steps pass it by from
-    // then on), waits up to 5 s for the steps that other threads run in it, then gives up the owned request (its
-    // listener removed first, then the command's reference). Derived commands call it first in their destructors.
+    // then on), waits up to 5 s on the platform clock for the steps that other threads run in it, then gives up the
+    // owned request (its listener removed first, then the command's reference). Derived commands call it first in
+    // their destructors.
     void withdraw();
 
     Mutex lock;
