@@ -21,6 +21,16 @@ namespace {
 
 void logError(const String& text) { Log::getLog()->log(text, 4); }
 
+// The index of the first layer of map from index from on whose type id is layerId, or -1; under the map's lock.
+int layerIndex(VLKPMap* map, int layerId, int from)
+{
+    for (int i = from; i < map->layerCount; i++) {
+        if (MRCPainter::getLayerId(map->layers[i]) == layerId)
+            return i;
+    }
+    return -1;
+}
+
 // The map's name or one of its other names is name; under the map's lock.
 bool isNamed(VLKPMap* map, const String& name)
 {
@@ -52,7 +62,7 @@ VLKPMap* MRC::findDynamicMap(const String& name)
         VLKPMap* m = p->map;
         if (!m)
             continue;
-        // The session reads a reopened map's header afresh on its own thread, under the map's lock.
+        // The session reads a reopened map's header and layers afresh on its own thread, under the map's lock.
         m->mapLock.lock();
         const bool named = isNamed(m, name);
         m->mapLock.unlock();
@@ -65,10 +75,14 @@ VLKPMap* MRC::findDynamicMap(const String& name)
 MRCPainter* MRC::findLayerPainter(int layerId)
 {
     for (MRCPainter* p : getDynamicPainters()) {
-        for (int i = 0; p->map && i < p->map->layerCount; i++) {
-            if (getLayerId(p->map->layers[i]) == layerId)
-                return p;
-        }
+        VLKPMap* m = p->map;
+        if (!m)
+            continue;
+        m->mapLock.lock();
+        const bool found = layerIndex(m, layerId, 0) >= 0;
+        m->mapLock.unlock();
+        if (found)
+            return p;
     }
     return nullptr;
 }
@@ -76,18 +90,26 @@ MRCPainter* MRC::findLayerPainter(int layerId)
 void MRC::setLayerEnabled(int layerId, bool enabled)
 {
     for (MRCPainter* p : getDynamicPainters()) {
-        for (int i = 0; p->map && i < p->map->layerCount; i++) {
-            if (getLayerId(p->map->layers[i]) == layerId)
-                p->setLayerEnabled(i, enabled);
-        }
+        VLKPMap* m = p->map;
+        if (!m)
+            continue;
+        m->mapLock.lock();
+        for (int i = layerIndex(m, layerId, 0); i >= 0; i = layerIndex(m, layerId, i + 1))
+            p->setLayerEnabled(i, enabled);
+        m->mapLock.unlock();
     }
 }
 
 void MRC::setAllLayersEnabled(bool enabled)
 {
     for (MRCPainter* p : getDynamicPainters()) {
-        for (int i = 0; p->map && i < p->map->layerCount; i++)
+        VLKPMap* m = p->map;
+        if (!m)
+            continue;
+        m->mapLock.lock();
+        for (int i = 0; i < m->layerCount; i++)
             p->setLayerEnabled(i, enabled);
+        m->mapLock.unlock();
     }
 }
 
