@@ -48,7 +48,8 @@ public:
     virtual void requestShutdown() = 0;
     // Dials number through the phone.
     virtual void placeCall(const String& number) = 0;
-    // A connect command was made for the panel, key naming it among the live request commands: a panel that goes
-    // while such a command runs ends it first, whoever started it. Nothing by default.
+    // A connect command (or one waiting for a connection) was made for the panel, key naming it among the live
+    // request commands: a panel that goes while such a command runs ends it first, whoever started it. Nothing by
+    // default.
     virtual void keepConnectKey(MUWORD) {}
 };

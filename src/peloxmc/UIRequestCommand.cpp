@@ -15,6 +15,7 @@
 #include "mutil/Request.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/CommandPanel.h"
+#include "platform/os/Clock.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ struct LiveTable {
     MUWORD nextKey = 1;
 };
 
-// How long a command that goes waits for the steps other threads run in it.
+// How long a command that goes waits for the steps other threads run in it, and how often it looks at the clock.
 constexpr int ENTRY_WAIT_MS = 5000;
+constexpr int ENTRY_WAIT_STEP_MS = 10;
 
 LiveTable& liveTable() {
     static LiveTable* table = new LiveTable;
@@ -99,11 +101,15 @@ void UIRequestCommand::withdraw() {
             // No new entry; the steps running on other threads end first (a step of this thread is the caller).
             it->second.withdrawn = true;
             const std::thread::id me = std::this_thread::get_id();
-            const bool idle = t.left.wait_for(held, std::chrono::milliseconds(ENTRY_WAIT_MS), [&] {
+            const auto idle = [&] {
                 const std::vector<std::thread::id>& holders = t.commands.at(key).holders;
                 return std::all_of(holders.begin(), holders.end(), [&](std::thread::id h) { return h == me; });
-            });
-            if (!idle)
+            };
+            // Counted on the platform clock, which tests move on; woken in short steps to look at it.
+            const uint64_t deadline = plat::tickMillis() + ENTRY_WAIT_MS;
+            while (!idle() && plat::tickMillis() < deadline)
+                t.left.wait_for(held, std::chrono::milliseconds(ENTRY_WAIT_STEP_MS));
+            if (!idle())
                 Log::getLog()->log(String("UIRequestCommand: a step still runs as the command goes"), LOG_ERROR);
             t.commands.erase(key);
         }
@@ -128,14 +134,27 @@ int UIRequestCommand::handleEvent(int code, MWORD value, MWTComponent* source) {
     unlockCommand();
     // The request loses the listener here, after a completion already on its way has ended.
     dropRetired();
-    lockRoot();
-    lockCommand();
-    processLocked(KIND_EVENT, static_cast<MWORD>(code), value, reinterpret_cast<MWORD>(source),
-                  reinterpret_cast<MWORD>(detached));
-    unlockCommand();
-    unlockRoot();
-    dropRetired();
+    // As a completion does, the widget tree's lock is awaited holding no entry: the command may be deleted under
+    // that lock meanwhile (it would wait for this event in vain), and is then found gone by its key.
+    SkinRP* root = panel ? panel->getRootPanel() : nullptr;
+    const MUWORD own = key;
     leaveEntry();
+    if (root)
+        root->lock();
+    UIRequestCommand* self = hold(own);
+    if (!self) {
+        if (root)
+            root->unlock();
+        return 1;
+    }
+    self->lockCommand();
+    self->processLocked(KIND_EVENT, static_cast<MWORD>(code), value, reinterpret_cast<MWORD>(source),
+                        reinterpret_cast<MWORD>(detached));
+    self->unlockCommand();
+    if (root)
+        root->unlock();
+    self->dropRetired();
+    self->leaveEntry();
     return 1;
 }
 
@@ -410,14 +429,4 @@ void UIRequestCommand::dropRetired() {
         entry.request->setListener(this, false);
         dropReference(entry.request);
     }
-}
-
-void UIRequestCommand::lockRoot() {
-    if (SkinRP* root = panel ? panel->getRootPanel() : nullptr)
-        root->lock();
-}
-
-void UIRequestCommand::unlockRoot() {
-    if (SkinRP* root = panel ? panel->getRootPanel() : nullptr)
-        root->unlock();
 }

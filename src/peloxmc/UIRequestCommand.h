@@ -23,8 +23,9 @@ class Request;
 // holds the command while it runs: a command that finishes (a step answered non-zero) is marked finished at once,
 // takes no further step and is deleted when the last entry leaves it: on the UI thread, where dialogs call it, so
 // a command that finished on a service thread goes between two dialog events. Requests the command gives up lose its
-// listener only once no command lock is held, so that a completion that is on its way can end first. A completion
-// and a step wait for the root skin panel's lock holding no entry, and find the command by its key once they have it.
+// listener only once no command lock is held, so that a completion that is on its way can end first. A completion,
+// a dialog event and a step wait for the root skin panel's lock holding no entry, and find the command by its key
+// once they have it.
 // A command deleted directly (a kept one) is withdrawn first: no new entry, and the steps that other threads run in
 // it end before it goes (bounded). Derived commands withdraw first in their own destructors, before their parts go.
 class UIRequestCommand : public UICommand, public Listener {
@@ -85,8 +86,9 @@ protected:
     void lockCommand();
     void unlockCommand();
     // Takes the command out of the table of live commands (completions, events and posted steps pass it by from
-    // then on), waits up to 5 s for the steps that other threads run in it, then gives up the owned request (its
-    // listener removed first, then the command's reference). Derived commands call it first in their destructors.
+    // then on), waits up to 5 s on the platform clock for the steps that other threads run in it, then gives up the
+    // owned request (its listener removed first, then the command's reference). Derived commands call it first in
+    // their destructors.
     void withdraw();
 
     Mutex lock;
@@ -115,8 +117,6 @@ private:
     void retireOwned(bool release, Request** taken);
     // Removes the listener from the requests given up and drops their references; no lock may be held.
     void dropRetired();
-    void lockRoot();
-    void unlockRoot();
     bool heldByMe() const;
     bool isFinished();
 

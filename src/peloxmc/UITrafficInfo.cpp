@@ -2,12 +2,18 @@
 #include "peloxmc/UITrafficInfo.h"
 
 #include "mutil/Request.h"
+#include "peloxmc/CommandPanel.h"
 #include "peloxmc/ConnectionPanel.h"
 #include "peloxmc/PendingCommand.h"
 #include "peloxmc/UIPersistentConnect.h"
 
 UITrafficInfo::UITrafficInfo(CommandPanel* owner, ConnectionPanel* connectionPanel)
-    : UIRequestCommand(owner), connections(connectionPanel) {}
+    : UIRequestCommand(owner), connections(connectionPanel) {
+    // It deletes itself once the connection's outcome came, and reports to the panel until then: the panel ends it
+    // when the panel goes first.
+    if (owner)
+        owner->keepConnectKey(getKey());
+}
 
 UITrafficInfo::~UITrafficInfo() {
     withdraw();

@@ -12,7 +12,8 @@ public:
     // States.
     enum { REPLAY = 0, GIVE_UP = 9, CONNECTING = 11 };
 
-    // connections (not owned) tells whether the client is online and gives the connection command.
+    // connections (not owned) tells whether the client is online and gives the connection command. The panel keeps
+    // the command's key (keepConnectKey) and ends it when it goes first.
     UITrafficInfo(CommandPanel* panel, ConnectionPanel* connections);
     // Frees a pending command it still holds.
     ~UITrafficInfo() override;

@@ -21,6 +21,29 @@ namespace {
 
 void logError(const String& text) { Log::getLog()->log(text, 4); }
 
+// The index of the first layer of map from index from on whose type id is layerId, or -1; under the map's lock.
+int layerIndex(VLKPMap* map, int layerId, int from)
+{
+    for (int i = from; i < map->layerCount; i++) {
+        if (MRCPainter::getLayerId(map->layers[i]) == layerId)
+            return i;
+    }
+    return -1;
+}
+
+// The map's name or one of its other names is name; under the map's lock.
+bool isNamed(VLKPMap* map, const String& name)
+{
+    if (map->name.equals(name.c_str()))
+        return true;
+    for (int i = 0; i < map->headerStrings.size(); i++) {
+        const String* alternative = static_cast<const String*>(map->headerStrings.elementAt(i));
+        if (alternative && alternative->equals(name.c_str()))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<MRCPainter*> MRC::getDynamicPainters()
@@ -39,13 +62,12 @@ VLKPMap* MRC::findDynamicMap(const String& name)
         VLKPMap* m = p->map;
         if (!m)
             continue;
-        if (m->name.equals(name.c_str()))
+        // The session reads a reopened map's header and layers afresh on its own thread, under the map's lock.
+        m->mapLock.lock();
+        const bool named = isNamed(m, name);
+        m->mapLock.unlock();
+        if (named)
             return m;
-        for (int i = 0; i < m->headerStrings.size(); i++) {
-            const String* alternative = static_cast<const String*>(m->headerStrings.elementAt(i));
-            if (alternative && alternative->equals(name.c_str()))
-                return m;
-        }
     }
     return nullptr;
 }
@@ -53,10 +75,14 @@ VLKPMap* MRC::findDynamicMap(const String& name)
 MRCPainter* MRC::findLayerPainter(int layerId)
 {
     for (MRCPainter* p : getDynamicPainters()) {
-        for (int i = 0; p->map && i < p->map->layerCount; i++) {
-            if (getLayerId(p->map->layers[i]) == layerId)
-                return p;
-        }
+        VLKPMap* m = p->map;
+        if (!m)
+            continue;
+        m->mapLock.lock();
+        const bool found = layerIndex(m, layerId, 0) >= 0;
+        m->mapLock.unlock();
+        if (found)
+            return p;
     }
     return nullptr;
 }
@@ -64,18 +90,26 @@ MRCPainter* MRC::findLayerPainter(int layerId)
 void MRC::setLayerEnabled(int layerId, bool enabled)
 {
     for (MRCPainter* p : getDynamicPainters()) {
-        for (int i = 0; p->map && i < p->map->layerCount; i++) {
-            if (getLayerId(p->map->layers[i]) == layerId)
-                p->setLayerEnabled(i, enabled);
-        }
+        VLKPMap* m = p->map;
+        if (!m)
+            continue;
+        m->mapLock.lock();
+        for (int i = layerIndex(m, layerId, 0); i >= 0; i = layerIndex(m, layerId, i + 1))
+            p->setLayerEnabled(i, enabled);
+        m->mapLock.unlock();
     }
 }
 
 void MRC::setAllLayersEnabled(bool enabled)
 {
     for (MRCPainter* p : getDynamicPainters()) {
-        for (int i = 0; p->map && i < p->map->layerCount; i++)
+        VLKPMap* m = p->map;
+        if (!m)
+            continue;
+        m->mapLock.lock();
+        for (int i = 0; i < m->layerCount; i++)
             p->setLayerEnabled(i, enabled);
+        m->mapLock.unlock();
     }
 }
 

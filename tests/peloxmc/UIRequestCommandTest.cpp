@@ -5,13 +5,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "mutil/Request.h"
+#include "platform/os/Clock.h"
 #include "support/Within.h"
 #include "CommandPanelFixture.h"
 
@@ -59,6 +62,7 @@ public:
         return (kind == KIND_COMPLETED && finishOnCompletion) || (kind == KIND_EVENT && finishOnEvent) ? 1 : 0;
     }
     using UIRequestCommand::step;
+    using UIRequestCommand::withdraw;
 
     // Another thread can take the root skin panel's lock (waits at most 5 s for it).
     bool rootIsFree()
@@ -358,24 +362,83 @@ TEST_F(UIRequestCommandTest, CommandDeletedWhileACompletionWaitsForTheTreeLockIs
     owned->release();
 }
 
-// A kept command deleted under the widget-tree lock while a step of its own, started on another thread, waits for
-// that lock: the deletion does not wait for the step, and the step then finds the command gone and touches nothing
+// A kept command deleted under the widget-tree lock while a call of its own, started on another thread, waits for
+// that lock: the deletion does not wait for the call, and the call then finds the command gone and touches nothing
 // of it.
-TEST_F(UIRequestCommandTest, CommandDeletedWhileAStepOnAnotherThreadWaitsForTheTreeLockIsNotTouched)
+TEST_F(UIRequestCommandTest, CommandDeletedWhileACallOnAnotherThreadWaitsForTheTreeLockIsNotTouched)
 {
-    WatchedPanel watched(panel);
-    RecordingCommand* command = new RecordingCommand(&watched, &outcome);
-    panel->lock();
-    std::atomic<int> answer{-1};
-    std::thread stepper([command, &answer] { answer = command->step(UIRequestCommand::KIND_ENTER, 3, 0, 0, 0); });
-    const bool waiting = within5s([&] { return watched.askedElsewhere.load(); });
+    struct Row {
+        const char* name;
+        std::function<int(RecordingCommand*)> call;
+    };
+    const Row rows[] = {
+        {"a step", [](RecordingCommand* c) { return c->step(UIRequestCommand::KIND_ENTER, 3, 0, 0, 0); }},
+        {"a dialog event", [](RecordingCommand* c) { return c->handleEvent(5, 6, nullptr); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Outcome seen;
+        WatchedPanel watched(panel);
+        RecordingCommand* command = new RecordingCommand(&watched, &seen);
+        panel->lock();
+        std::atomic<int> answer{-1};
+        std::thread caller([command, &row, &answer] { answer = row.call(command); });
+        const bool waiting = within5s([&] { return watched.askedElsewhere.load(); });
+        delete command;
+        panel->unlock();
+        caller.join();
+        EXPECT_TRUE(waiting);
+        EXPECT_EQ(0, seen.steps.load());
+        EXPECT_EQ(1, seen.deleted.load());
+        EXPECT_EQ(1, answer.load()) << "a command that is gone counts as finished";
+    }
+}
+
+// A command that goes while a step of its own on another thread does not end waits for it only so long, counted
+// on the platform clock: moved on by the test, the wait gives up at once, long before five seconds of real time.
+TEST_F(UIRequestCommandTest, AGoingCommandGivesUpOnAStuckStepAsTheClockMoves)
+{
+    const char* const gaveUpNote = "UIRequestCommand: a step still runs as the command goes";
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    Request* owned = command->newRequest();
+    owned->addRef();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, open = false;
+    command->duringCompletion = [&] {
+        std::unique_lock<std::mutex> held(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(held, std::chrono::seconds(10), [&] { return open; });
+    };
+    std::thread completer([owned] { owned->setProcessed(1, nullptr); });
+    bool stuck = false;
+    {
+        std::unique_lock<std::mutex> held(mutex);
+        stuck = changed.wait_for(held, std::chrono::seconds(5), [&] { return entered; });
+    }
+    plat::TestClock::set(plat::wallClockMillis(), plat::tickMillis());
+    // The step holds the command's lock, which the going command takes once it has given up waiting.
+    std::thread goer([command] { command->withdraw(); });
+    int64_t moved = 0;
+    const bool gaveUp = within5s([&] {
+        plat::TestClock::advance(50);
+        moved += 50;
+        return logText().find(gaveUpNote) != std::string::npos;
+    });
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    completer.join();
+    goer.join();
+    plat::TestClock::clear();
+    ASSERT_TRUE(stuck);
+    EXPECT_TRUE(gaveUp);
+    EXPECT_LT(moved, 60000) << "the wait ran out on the real clock, not on the platform's";
     delete command;
-    panel->unlock();
-    stepper.join();
-    EXPECT_TRUE(waiting);
-    EXPECT_EQ(0, outcome.steps.load());
-    EXPECT_EQ(1, outcome.deleted.load());
-    EXPECT_EQ(1, answer.load()) << "a command that is gone counts as finished";
+    owned->release();
 }
 
 // A completion on a service thread and a dialog event on the UI thread reach one command at once; both would

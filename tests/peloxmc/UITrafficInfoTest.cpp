@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "mutil/Request.h"
 #include "peloxmc/ConnectionPanel.h"
 #include "peloxmc/PendingCommand.h"
@@ -21,7 +23,16 @@ public:
     void closeSession() override {}
     bool isOnline() override { return online; }
     ConnectionCommand* getConnectionCommand() override { return nullptr; }
+    // As the map panel does: the commands made for it that run on by themselves are ended when it goes.
+    void keepConnectKey(MUWORD key) override { kept.push_back(key); }
+    void leave()
+    {
+        for (MUWORD key : kept)
+            UIRequestCommand::deleteLive(key);
+        kept.clear();
+    }
     bool online = false;
+    std::vector<MUWORD> kept;
 };
 
 // The connection step stands still until the test completes its request, as the connect command would.
@@ -108,6 +119,25 @@ TEST_F(UITrafficInfoTest, OfflineTheCommandWaitsForTheConnectionsOutcome)
         EXPECT_EQ(before + (row.replayed ? 1 : 0), target->seenOf(REPLAYED).size());
         EXPECT_EQ(liveBefore, UIRequestCommand::liveCount());
     }
+}
+
+// The panel goes while the connection is still being made: the command goes with it, and the connection's later
+// outcome reaches neither the command nor the panel.
+TEST_F(UITrafficInfoTest, APanelThatGoesEndsTheCommandWaitingForTheConnection)
+{
+    OnlinePanel* going = new OnlinePanel(panel);
+    HeldTrafficInfo* command = new HeldTrafficInfo(going, going);
+    command->start(replayOf(target));
+    Request* outcome = command->connecting;
+    ASSERT_NE(nullptr, outcome);
+    going->leave();
+    delete going;
+    EXPECT_EQ(liveBefore, UIRequestCommand::liveCount());
+    // Under the address sanitizer a call to the deleted panel fails here.
+    outcome->setProcessed(1, nullptr);
+    outcome->release();
+    pump();
+    EXPECT_TRUE(target->seenOf(REPLAYED).empty());
 }
 
 TEST_F(UITrafficInfoTest, AWidgetDeletedBeforeTheReplayIsNeverReached)

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -333,6 +335,40 @@ TEST_F(MRCDynamicMapTest, ReopenDMapsReopensTheListedMaps)
     deliver(envelope({{u"ControlComponent", R().str(u"component", u"MRC").str(u"control", u"SET").recs(u"properties", {pair})}}));
     EXPECT_TRUE(reopened(opens + 1));
     EXPECT_EQ(1u, mrc()->getDynamicPainters().size());
+}
+
+// A map looked up or switched on one thread while the session reopens it on another, which reads the map's header
+// and layers afresh: the names and layers of the map are read only while the map stands still.
+TEST_F(MRCDynamicMapTest, AMapIsLookedUpAndSwitchedWhileTheSessionReopensIt)
+{
+    struct Row {
+        const char* name;
+        std::function<void(MRC*)> use;
+    };
+    const Row rows[] = {
+        {"looked up by name", [](MRC* c) { c->findDynamicMap(String(u"dyn_city")); }},
+        {"a layer's painter looked up", [](MRC* c) { c->findLayerPainter(LINE_LAYER_ID); }},
+        {"a layer switched", [](MRC* c) { c->setLayerEnabled(POINT_LAYER_ID, true); }},
+        {"all layers switched", [](MRC* c) { c->setAllLayersEnabled(true); }},
+    };
+    openDynamic();
+    deliver(dmeps({u"dyn_city"}, 1));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int opens = service.openCount();
+        std::atomic<bool> stop{false};
+        std::thread user([&] {
+            // Bounded: the test stops it, and it gives up by itself after so many uses.
+            for (int i = 0; i < 200000 && !stop; i++)
+                row.use(mrc());
+        });
+        deliver(dmeps({u"dyn_city"}, 1));
+        const bool reopen = reopened(opens + 1);
+        stop = true;
+        user.join();
+        EXPECT_TRUE(reopen);
+        EXPECT_NE(nullptr, mrc()->findDynamicMap(String(u"dyn_city")));
+    }
 }
 
 // A map asked for while the trigger hands the previous one to the canvas (the opening's lock let go meanwhile) is
