@@ -271,8 +271,13 @@ void MRC::setTemplateSymbols(const std::vector<String>& mapNames, const std::vec
 {
     for (MRCPainter* p : getDynamicPainters()) {
         bool named = mapNames.empty();
-        for (const String& name : mapNames)
-            named = named || (p->map && p->map->name.equals(name.c_str()));
+        if (VLKPMap* m = named ? nullptr : p->map) {
+            // The name is read afresh by a reopen on the session's thread, under the map's lock.
+            m->mapLock.lock();
+            for (const String& name : mapNames)
+                named = named || m->name.equals(name.c_str());
+            m->mapLock.unlock();
+        }
         if (named)
             p->setLayerTemplatesByName(typeIds, symbols, layerTemplate);
     }

@@ -350,6 +350,9 @@ TEST_F(MRCDynamicMapTest, AMapIsLookedUpAndSwitchedWhileTheSessionReopensIt)
         {"a layer's painter looked up", [](MRC* c) { c->findLayerPainter(LINE_LAYER_ID); }},
         {"a layer switched", [](MRC* c) { c->setLayerEnabled(POINT_LAYER_ID, true); }},
         {"all layers switched", [](MRC* c) { c->setAllLayersEnabled(true); }},
+        // A type id that is no number: only the map's name is read.
+        {"template symbols set by map name",
+         [](MRC* c) { c->setTemplateSymbols({String(u"dyn_city")}, {String(u"none")}, {}, nullptr); }},
     };
     openDynamic();
     deliver(dmeps({u"dyn_city"}, 1));
