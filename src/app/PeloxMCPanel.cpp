@@ -37,6 +37,7 @@
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/MLocationTable.h"
+#include "peloxmc/MPenBookMarkDlg.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/M3DRouteControl.h"
@@ -52,6 +53,7 @@
 #include "peloxmc/ResultList.h"
 #include "peloxmc/RoutePointsFromMap.h"
 #include "peloxmc/ServiceContext.h"
+#include "peloxmc/TrafficVolumeItem.h"
 #include "peloxmc/UIConnMgr.h"
 #include "peloxmc/UIGeomatching.h"
 #include "peloxmc/UIMessage.h"
@@ -222,6 +224,24 @@ void PeloxMCPanel::runCommand(const String& key)
         openAddressSearch(false, 1);
     } else if (key.equals(u"BM_SHOW_BOOKMARKS")) {
         showMyLocations(true);
+    } else if (key.equals(u"RT_START_SHOW_BOOKMARKS") || key.equals(u"RT_DEST_SHOW_BOOKMARKS")) {
+        pendingRoutePoint = key.equals(u"RT_START_SHOW_BOOKMARKS") ? PENDING_START : PENDING_DESTINATION;
+        showMyLocations(true);
+    } else if (key.equals(u"BM_STORE_LOCATION")) {
+        // The command asks for the name and deletes itself once answered.
+        createBookmarkCommand();
+    } else if (key.equals(u"BM_REMOVE_LOCATION")) {
+        removeSelectedBookmark();
+    } else if (key.equals(u"RT_SET_START")) {
+        setRouteStartFromMap();
+    } else if (key.equals(u"RT_SET_DEST")) {
+        setRouteDestFromMap();
+    } else if (key.equals(u"RT_SET_VIA")) {
+        addRouteViaFromMap();
+    } else if (key.equals(u"SHOW_M3D")) {
+        setView3D(!isView3D());
+    } else if (key.equals(u"DATACOUNTER_TOGGLE")) {
+        toggleDataCounter();
     } else if (key.equals(u"POI_SEARCH_NEIGHBORHOOD") || key.equals(u"RT_START_SEARCH_POINT")) {
         openPanelByKind(PSInputPanel::KIND_NEIGHBOURHOOD);
     } else if (key.equals(u"POI_SEARCH_CITY")) {
@@ -271,6 +291,25 @@ void PeloxMCPanel::runCommand(const String& key)
             startFlight(control);
     }
     updateToolbarState();
+}
+
+void PeloxMCPanel::removeSelectedBookmark()
+{
+    MWTComponent* found = resultPanel ? resultPanel->findChild(String(u"BMLIST")) : nullptr;
+    auto* list = dynamic_cast<MPenBookMarkDlg*>(found);
+    if (list && list->isVisible())
+        list->deleteSelected();
+}
+
+void PeloxMCPanel::toggleDataCounter()
+{
+    TrafficVolumeItem* counter = getTrafficVolumeItem();
+    if (!counter)
+        return;
+    const bool on = !counter->isEnabled();
+    counter->setActivated(on);
+    if (app)
+        app->config.setDataCounterActivated(on ? 1 : 0);
 }
 
 // mode or tilesOnly -1 leaves that part as it is.

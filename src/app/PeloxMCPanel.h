@@ -168,6 +168,10 @@ private:
     void clearRouteAndResults();
     // Closes the open menu that a key dismissed, nothing chosen, and gives the keys back to the map.
     void closeDismissedMenu();
+    // Deletes the selected bookmark of the bookmarks' list while the list shows in the result area.
+    void removeSelectedBookmark();
+    // Switches the data counter on or off and keeps the choice in the settings.
+    void toggleDataCounter();
     void setTiling(int mode, int tilesOnly, int state, bool repaintMap);
     void switchTraffic();
     void startFlight(M3DRouteControl* control);

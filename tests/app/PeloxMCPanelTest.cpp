@@ -3,7 +3,8 @@
 // (splash, its event, then the terms or the start), the menu's entries and the toolbar's buttons following the
 // panel's state, the dynamic maps of the settings, the tiling, traffic and flight commands chosen from the menu
 // with the stylus, the send dialogs with the route and a picture of the map, the position the cell tower gives, and
-// the searches nearby, my places, the settings' distance unit and the exit chosen from the menu.
+// the searches nearby, my places, the settings' distance unit and the exit chosen from the menu; the route points,
+// places, 3-D view and data counter entries.
 #include "app/PeloxMCPanel.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <iomanip>
 #include <map>
@@ -50,6 +52,7 @@
 #include "peloxmc/PoiGroupTable.h"
 #include "peloxmc/PSInputPanel.h"
 #include "peloxmc/SettingsDlg.h"
+#include "peloxmc/TrafficVolumeItem.h"
 #include "mwt/Label.h"
 #include "mwt/TablePanel.h"
 #include "peloxmc/UIGeomatching.h"
@@ -71,6 +74,7 @@
 #include "mbase/Memory.h"
 #include "mbase/System.h"
 #include "pelox/RouteAnswer.h"
+#include "pelox/StatusPainter.h"
 #include "pelox/RouteCoordinates.h"
 #include "pelox/RoutingHandler.h"
 #include "pelox/ServiceRequestHandler.h"
@@ -1532,6 +1536,156 @@ TEST_F(PeloxMCPanelScreensTest, ExitAsksBeforeTheClientCloses)
     tap(main()->getTopDlg());
     EXPECT_EQ(nullptr, main()->getTopDlg());
     EXPECT_FALSE(app->frame->isVisible()) << "the client's window is gone";
+}
+
+// The menu's route points from the map, the bookmarks as route ends, keeping and removing a place, the 3-D view and
+// the data counter; the bookmarks' real list, a stand-in for the name of a new place that cancels with a tap, and
+// the data counter on the status column.
+const char* const COMMANDS_MENU =
+    "MAIN=From here,!RT_SET_START|To here,!RT_SET_DEST|Via here,!RT_SET_VIA|From a place,!RT_START_SHOW_BOOKMARKS|"
+    "To a place,!RT_DEST_SHOW_BOOKMARKS|Keep,!BM_STORE_LOCATION|Remove,!BM_REMOVE_LOCATION|3D,!SHOW_M3D|"
+    "Counter,!DATACOUNTER_TOGGLE\n";
+
+const char* const COMMANDS_SKIN = "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n"
+                                  "C_BMLIST=com.tarnwell.peloxmc,MPenBookMarkDlg,bmlist,0,0,3\nR_BMLIST=0,0,200,70\n"
+                                  "C_BMPOSITION=test.app,CancelDlg,#none,0,0,3\nR_BMPOSITION=10,10,180,100\n"
+                                  "TRAFFICVOLUME_ENABLED=1\n";
+
+class PeloxMCPanelCommandsTest : public PeloxMCPanelScreensTest {
+protected:
+    void SetUp() override
+    {
+        PeloxMCPanelScreensTest::SetUp();
+        extendSkin(std::string(PANEL_SKIN) + COMMANDS_MENU + COMMANDS_SKIN);
+        root.write("app/skins/test/bmlist.prop", RESULT_LIST_SKIN);
+        // The data counter joins the status column, which is there before the panel.
+        status = std::make_unique<StatusPainter>();
+    }
+    void TearDown() override
+    {
+        pump();
+        closePanel();
+        status.reset();
+        PeloxMCPanelScreensTest::TearDown();
+    }
+    RoutePlan* plan() { return dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams()); }
+    // The bookmarks' list while it shows, else null.
+    MWTComponent* shownList()
+    {
+        MWTComponent* list = main()->getResultPanel()->findChild(String(u"BMLIST"));
+        return list && list->isVisible() ? list : nullptr;
+    }
+    // As choose; over an open list, whose keys the menu key does not reach, the menu is opened as the panel opens
+    // it.
+    void chooseOverList(const char* key)
+    {
+        if (!main()->isMainScreenActive()) {
+            panel->lock();
+            main()->showMenu(true, nullptr);
+            panel->unlock();
+            pump();
+            ASSERT_TRUE(main()->getMenu()->isVisible());
+            tap(entry(key));
+            return;
+        }
+        choose(key);
+    }
+    std::unique_ptr<StatusPainter> status;
+};
+
+// Each entry, chosen from the menu in turn, has its effect; a row's effect is read once the entry was chosen.
+TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
+{
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    panel->lock();
+    main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
+    main()->addBookmark(new MMCBookmarks(String(u"Mill"), 5.0, 6.0, 0, 0, 0, 0));
+    panel->unlock();
+    TrafficVolumeItem* counter = main()->getTrafficVolumeItem();
+    ASSERT_NE(nullptr, counter);
+    const bool counting = counter->isEnabled();
+    bool was3D = false;
+    struct Row {
+        const char* name;
+        const char* key;
+        std::function<void()> before;
+        std::function<void()> expect;
+    };
+    auto nothing = [] {};
+    auto noPlan = [&] { main()->getServiceContext()->setRouteParams(nullptr); };
+    const Row rows[] = {
+        {"StartFromTheMap", "RT_SET_START", noPlan,
+         [&] {
+             ASSERT_NE(nullptr, plan());
+             EXPECT_NE(nullptr, plan()->startPosition);
+             EXPECT_EQ(nullptr, plan()->destPosition);
+         }},
+        {"DestinationFromTheMap", "RT_SET_DEST", noPlan,
+         [&] {
+             ASSERT_NE(nullptr, plan());
+             EXPECT_EQ(nullptr, plan()->startPosition);
+             EXPECT_NE(nullptr, plan()->destPosition);
+         }},
+        {"ViaPointFromTheMap", "RT_SET_VIA", noPlan,
+         [&] {
+             ASSERT_NE(nullptr, plan());
+             EXPECT_EQ(1, plan()->viaPoints.size());
+         }},
+        {"StartFromAPlace", "RT_START_SHOW_BOOKMARKS", nothing,
+         [&] {
+             EXPECT_EQ(PeloxMCPanel::PENDING_START, main()->getPendingRoutePoint());
+             EXPECT_NE(nullptr, shownList());
+         }},
+        {"DestinationFromAPlace", "RT_DEST_SHOW_BOOKMARKS", nothing,
+         [&] {
+             EXPECT_EQ(PeloxMCPanel::PENDING_DESTINATION, main()->getPendingRoutePoint());
+             EXPECT_NE(nullptr, shownList());
+         }},
+        {"RemoveTheShownListsFirstPlace", "BM_REMOVE_LOCATION", [&] { ASSERT_NE(nullptr, shownList()); },
+         [&] {
+             ASSERT_EQ(1, main()->getBookmarks()->size());
+             EXPECT_EQ(u"Mill", std::u16string(main()->getBookmarks()->elementAt(0)->name.c_str()));
+         }},
+        {"RemoveNothingWithoutTheList", "BM_REMOVE_LOCATION",
+         [&] {
+             panel->lock();
+             if (MWTComponent* list = shownList())
+                 list->setVisible(false);
+             panel->unlock();
+         },
+         [&] { EXPECT_EQ(1, main()->getBookmarks()->size()); }},
+        {"KeepAPlaceAsksItsName", "BM_STORE_LOCATION", nothing,
+         [&] {
+             ASSERT_EQ("BMPOSITION", topName());
+             tap(main()->getTopDlg());
+             EXPECT_EQ(nullptr, main()->getTopDlg());
+             EXPECT_EQ(1, main()->getBookmarks()->size()) << "cancelled";
+         }},
+        {"ThreeDimensionalOn", "SHOW_M3D", [&] { was3D = main()->isView3D(); },
+         [&] {
+             EXPECT_FALSE(was3D);
+             EXPECT_TRUE(main()->isView3D());
+         }},
+        {"ThreeDimensionalOff", "SHOW_M3D", [&] { was3D = main()->isView3D(); },
+         [&] { EXPECT_NE(was3D, main()->isView3D()); }},
+        {"CounterSwitched", "DATACOUNTER_TOGGLE", nothing,
+         [&] {
+             EXPECT_EQ(!counting, counter->isEnabled());
+             EXPECT_EQ(!counting, client->config.getDataCounterActivated());
+         }},
+        {"CounterSwitchedBack", "DATACOUNTER_TOGGLE", nothing,
+         [&] {
+             EXPECT_EQ(counting, counter->isEnabled());
+             EXPECT_EQ(counting, client->config.getDataCounterActivated());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        ASSERT_NO_FATAL_FAILURE(chooseOverList(row.key));
+        pump();
+        row.expect();
+    }
 }
 
 } // namespace
