@@ -134,27 +134,9 @@ int UIRequestCommand::handleEvent(int code, MWORD value, MWTComponent* source) {
     unlockCommand();
     // The request loses the listener here, after a completion already on its way has ended.
     dropRetired();
-    // As a completion does, the widget tree's lock is awaited holding no entry: the command may be deleted under
-    // that lock meanwhile (it would wait for this event in vain), and is then found gone by its key.
-    SkinRP* root = panel ? panel->getRootPanel() : nullptr;
-    const MUWORD own = key;
-    leaveEntry();
-    if (root)
-        root->lock();
-    UIRequestCommand* self = hold(own);
-    if (!self) {
-        if (root)
-            root->unlock();
-        return 1;
-    }
-    self->lockCommand();
-    self->processLocked(KIND_EVENT, static_cast<MWORD>(code), value, reinterpret_cast<MWORD>(source),
-                        reinterpret_cast<MWORD>(detached));
-    self->unlockCommand();
-    if (root)
-        root->unlock();
-    self->dropRetired();
-    self->leaveEntry();
+    // As a completion does: a deletion under the widget tree's lock would wait for this event in vain.
+    processUnderTreeLock(KIND_EVENT, static_cast<MWORD>(code), value, reinterpret_cast<MWORD>(source),
+                         reinterpret_cast<MWORD>(detached));
     return 1;
 }
 
@@ -172,29 +154,31 @@ int UIRequestCommand::notification(ListenerSupport* source, MWORD, MWORD, MWORD,
     }
     // This thread is the one notifying: the removal does not wait for itself.
     taken->setListener(this, false);
-    // The widget tree's lock is awaited holding no entry: the command may go meanwhile (deleted under that lock),
-    // and is then found gone by its key.
+    processUnderTreeLock(KIND_COMPLETED, 0, 0, 0, reinterpret_cast<MWORD>(taken));
+    taken->release();
+    return 1;
+}
+
+bool UIRequestCommand::processUnderTreeLock(int kind, MWORD a, MWORD b, MWORD c, MWORD d) {
     SkinRP* root = panel ? panel->getRootPanel() : nullptr;
     const MUWORD own = key;
     leaveEntry();
+    // Nothing of this object is touched from here on: only the command found again by its key.
     if (root)
         root->lock();
     UIRequestCommand* self = hold(own);
-    if (!self) {
-        if (root)
-            root->unlock();
-        taken->release();
-        return 1;
+    if (self) {
+        self->lockCommand();
+        self->processLocked(kind, a, b, c, d);
+        self->unlockCommand();
     }
-    self->lockCommand();
-    self->processLocked(KIND_COMPLETED, 0, 0, 0, reinterpret_cast<MWORD>(taken));
-    self->unlockCommand();
     if (root)
         root->unlock();
-    taken->release();
+    if (!self)
+        return false;
     self->dropRetired();
     self->leaveEntry();
-    return 1;
+    return true;
 }
 
 int UIRequestCommand::postProcess(int kind, MWORD a, MWORD b, MWORD c, MWORD d) {

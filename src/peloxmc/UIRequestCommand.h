@@ -113,6 +113,11 @@ private:
     // Under the command lock: runs process (kind, a, b, c, d) unless the command finished, and marks it finished
     // when process answers non-zero. Answers process's answer (0 when it did not run).
     int processLocked(int kind, MWORD a, MWORD b, MWORD c, MWORD d);
+    // Leaves this thread's entry, waits for the widget tree's lock holding none (the command may be deleted under
+    // that lock meanwhile, and is then found gone by its key) and, when the command is still there, runs
+    // processLocked under both locks, then gives up the requests it retired and leaves. Answers whether it ran; the
+    // command may be gone on return.
+    bool processUnderTreeLock(int kind, MWORD a, MWORD b, MWORD c, MWORD d);
     // Under the command lock: gives up the owned request.
     void retireOwned(bool release, Request** taken);
     // Removes the listener from the requests given up and drops their references; no lock may be held.
