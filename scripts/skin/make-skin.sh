@@ -208,6 +208,15 @@ countries() {
   echo "T_CTRY_IDS=gb|de|ae"
   echo "T_CTRY_ITEMS=United Kingdom|Germany|United Arab Emirates"
 }
+# The row of buttons along a result list's foot that make the chosen place the route's start, a stop or its end,
+# and the route's calculation.
+route_buttons() {
+  local b x=4
+  for b in BTN_START:From BTN_VIA:Via BTN_DEST:To BTN_CALC:Route; do
+    text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2 52
+    x=$((x + 52 + 4))
+  done
+}
 # A result list NAME: its body, and the rows of its cells: text and icon rows, normal, chosen while the list has
 # the focus, and chosen. A plain list takes its cells and row height from NAME_LIST_ARGS, a table from the row names
 # and NAME_ROWHEIGHT.
@@ -482,11 +491,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_LIST_RESULTS=$(rect 4 4 4 36)"
   # A found place's icon is drawn at the row's left edge: its words begin right of it.
   list_rows LIST_RESULTS 18
-  x=4
-  for b in BTN_START:From BTN_VIA:Via BTN_DEST:To BTN_CALC:Route; do
-    text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2 52
-    x=$((x + 52 + 4))
-  done
+  route_buttons
   echo "PRESHOW=LIST_RESULTS,BTN_START,BTN_VIA,BTN_DEST,BTN_CALC"
 } > "$out/gc2result.prop"
 
@@ -497,11 +502,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   list_rows LIST_RESULTS
   text_button BTN_ADD Keep 4 56 0 2 52
   text_button BTN_DEL Delete 60 56 0 2 52
-  x=4
-  for b in BTN_START:From BTN_VIA:Via BTN_DEST:To BTN_CALC:Route; do
-    text_button "${b%%:*}" "${b#*:}" "$x" 30 0 2 52
-    x=$((x + 52 + 4))
-  done
+  route_buttons
   echo "PRESHOW=LIST_RESULTS,BTN_ADD,BTN_DEL,BTN_START,BTN_VIA,BTN_DEST,BTN_CALC"
 } > "$out/bmlist.prop"
 
