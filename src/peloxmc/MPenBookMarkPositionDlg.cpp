@@ -25,24 +25,30 @@ void MPenBookMarkPositionDlg::activate()
         nameField->requestFocus();
 }
 
+String MPenBookMarkPositionDlg::textOf(MWTComponent* field)
+{
+    if (AWTPeer* peer = dynamic_cast<AWTPeer*>(field))
+        return peer->getText();
+    if (TextField* text = dynamic_cast<TextField*>(field))
+        return text->getText();
+    return String();
+}
+
+void MPenBookMarkPositionDlg::setTextOf(MWTComponent* field, const String& text)
+{
+    if (AWTPeer* peer = dynamic_cast<AWTPeer*>(field))
+        peer->setText(text);
+    else if (TextField* drawn = dynamic_cast<TextField*>(field))
+        drawn->setText(text);
+}
+
 void MPenBookMarkPositionDlg::setName(const String& name)
 {
-    if (AWTPeer* peer = dynamic_cast<AWTPeer*>(nameField))
-        peer->setText(name);
-    else if (TextField* text = dynamic_cast<TextField*>(nameField))
-        text->setText(name);
+    setTextOf(nameField, name);
     updateOkButton();
 }
 
-void MPenBookMarkPositionDlg::getName(String& out)
-{
-    if (AWTPeer* peer = dynamic_cast<AWTPeer*>(nameField))
-        out = peer->getText();
-    else if (TextField* text = dynamic_cast<TextField*>(nameField))
-        out = text->getText();
-    else
-        out = String();
-}
+void MPenBookMarkPositionDlg::getName(String& out) { out = textOf(nameField); }
 
 void MPenBookMarkPositionDlg::updateOkButton()
 {

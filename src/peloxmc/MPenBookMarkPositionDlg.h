@@ -27,6 +27,11 @@ public:
     // Code 4 (ok) or 5, with the name as the value; the call is the dialog's last touch of itself.
     virtual void close(bool ok);
 
+    // The text of a name field of either kind (a native text peer or a drawn text field); empty for another widget.
+    static String textOf(MWTComponent* field);
+    // Puts text into a name field of either kind; nothing for another widget.
+    static void setTextOf(MWTComponent* field, const String& text);
+
     MWTComponent* nameField = nullptr;
     MWTComponent* okButton = nullptr;
 

@@ -8,9 +8,7 @@
 #include "maplet/Maplet.h"
 #include "mbase/Assert.h"
 #include "mbase/Math.h"
-#include "mwt/AWTPeer.h"
 #include "mwt/SkinRP.h"
-#include "mwt/TextField.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MMCBookmarks.h"
@@ -68,12 +66,7 @@ UIBookmarkAdd* UIBookmarkAdd::asking(UIBookmarkAdd* command)
 
 String UIBookmarkAdd::nameOf(MWTComponent* dialog)
 {
-    MWTComponent* field = nameField(dialog);
-    if (AWTPeer* peer = dynamic_cast<AWTPeer*>(field))
-        return peer->getText();
-    if (TextField* text = dynamic_cast<TextField*>(field))
-        return text->getText();
-    return String();
+    return MPenBookMarkPositionDlg::textOf(nameField(dialog));
 }
 
 void UIBookmarkAdd::setName(MWTComponent* dialog, const String& name)
@@ -83,11 +76,7 @@ void UIBookmarkAdd::setName(MWTComponent* dialog, const String& name)
         named->setName(name);
         return;
     }
-    MWTComponent* field = nameField(dialog);
-    if (AWTPeer* peer = dynamic_cast<AWTPeer*>(field))
-        peer->setText(name);
-    else if (TextField* text = dynamic_cast<TextField*>(field))
-        text->setText(name);
+    MPenBookMarkPositionDlg::setTextOf(nameField(dialog), name);
 }
 
 void UIBookmarkAdd::prepare(int mapX, int mapY)
