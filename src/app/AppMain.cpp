@@ -87,6 +87,7 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     mrcModuleInit();
 
     PeloxMCApplication* app = new PeloxMCApplication;
+    app->joinTrigger();
     main->app = app;
     main->mrcFactory = new MRCFactory(app);
     app->parameters = new Properties;

@@ -67,8 +67,9 @@ MApplication::MApplication()
     System::getAppDirectory(folder);
     folderSource = new FileInputStreamDictionary(folder);
     resourceSource = folderSource;
-    trigger.registerClient(this, true);
 }
+
+void MApplication::joinTrigger() { trigger.registerClient(this, true); }
 
 void MApplication::leaveTrigger() { trigger.registerClient(this, false); }
 

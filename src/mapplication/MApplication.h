@@ -24,11 +24,14 @@ constexpr int OID_MAPPLICATION = 701;
 
 class MApplication : public AppContext, public TriggerClient, public Runnable {
 public:
-    // The program folder is the resource source; the trigger thread starts. Names starting "http://" or
-    // "https://" are refused until setUrlSource names a web source.
+    // The program folder is the resource source. Names starting "http://" or "https://" are refused until
+    // setUrlSource names a web source.
     MApplication();
     // Stops the loaders, empties the cache and frees the sources.
     ~MApplication() override;
+    // The trigger starts stepping the application, its thread starting with it. Called once the application is
+    // whole: the trigger's thread calls into it from then on.
+    void joinTrigger();
     // The trigger stops stepping the application (a step in progress ends first). Derived applications call it
     // first in their destructors: the trigger's thread would otherwise call into them while their parts go.
     void leaveTrigger();

@@ -143,8 +143,8 @@ void Trigger::fire(Shared& s, bool ui, const bool* destroyed) {
         // After a stop the clients may be going: the trigger thread calls none of them.
         if (!ui && s.stopped) break;
         TriggerEntry* entry = static_cast<TriggerEntry*>(s.clients.elementAt(i));
+        if (entry->ui != ui) continue;
         TriggerClient* client = entry->client;
-        if (client->instanceof(OID_UITRIGGERCLIENT) != ui) continue;
         entry->elapsed += s.period;
         int interval = client->getInterval();
         if (entry->elapsed > interval) {
@@ -204,7 +204,8 @@ void Trigger::registerClient(TriggerClient* client, bool on) {
             MASSERT(false);
         }
         client->theTrigger = this;
-        shared->clients.addElement(new TriggerEntry(client, shared->nextOrder++));
+        const bool ui = client->instanceof(OID_UITRIGGERCLIENT);
+        shared->clients.addElement(new TriggerEntry(client, shared->nextOrder++, ui));
     } else {
         for (int i = 0; i < shared->clients.size(); ++i) {
             TriggerEntry* entry = static_cast<TriggerEntry*>(shared->clients.elementAt(i));

@@ -43,10 +43,13 @@ private:
     // One registered client and the time accumulated for it.
     class TriggerEntry : public Object {
     public:
-        TriggerEntry(TriggerClient* client, uint64_t order) : client(client), order(order) {}
+        TriggerEntry(TriggerClient* client, uint64_t order, bool ui) : client(client), order(order), ui(ui) {}
         TriggerClient* client;
         // Counts registrations: the list stays sorted by it.
         uint64_t order;
+        // Asked once, on the registering thread: a client registered from its base's constructor is still being
+        // built there while the trigger's thread goes through the entries.
+        bool ui;
         int elapsed = 0;
     };
 

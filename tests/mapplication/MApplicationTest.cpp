@@ -4,6 +4,7 @@
 // their folder, the start parameters and the trigger "NATRI".
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "mzip/ZipInputStreamDictionary.h"
 #include "platform/os/Threads.h"
 #include "support/SkinAppRuntime.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -390,6 +392,38 @@ TEST_F(MApplicationTest, IniFileFillsTheStartParameters)
     EXPECT_EQ(nullptr, bare->loadIniFile(String(u"..\\ostrel")));
 }
 
+// The trigger steps the application only once it joins: a derived application is still being built after the
+// base's constructor, and the trigger's thread must not call into it then.
+TEST_F(MApplicationTest, TheTriggerStepsTheApplicationOnlyOnceItJoins)
+{
+    struct Stepped : MApplication {
+        int getInterval() override
+        {
+            ++asked;
+            return MApplication::getInterval();
+        }
+        std::atomic<int> asked{0};
+    };
+    struct Tick : TriggerClient {
+        int getInterval() override
+        {
+            ++cycles;
+            return 1000;
+        }
+        void onTrigger() override {}
+        std::atomic<int> cycles{0};
+    };
+    auto* app = new Stepped;
+    Tick tick;
+    app->getTrigger()->registerClient(&tick, true);
+    ASSERT_TRUE(within5s([&] { return tick.cycles.load() >= 3; }));
+    EXPECT_EQ(0, app->asked.load());
+    app->joinTrigger();
+    EXPECT_TRUE(within5s([&] { return app->asked.load() >= 3; }));
+    app->getTrigger()->registerClient(&tick, false);
+    delete app;
+}
+
 TEST_F(MApplicationTest, ClipboardTriggerAndClassIds)
 {
     EXPECT_EQ(0, bare->clipboardText(nullptr).length());
@@ -398,6 +432,8 @@ TEST_F(MApplicationTest, ClipboardTriggerAndClassIds)
     EXPECT_TRUE(bare->clipboardText(nullptr).equals(u"Hauptstrasse 1"));
     ASSERT_NE(nullptr, bare->getTrigger());
     EXPECT_TRUE(bare->getTrigger()->getName().equals(u"NATRI"));
+    EXPECT_FALSE(bare->getTrigger()->isAlive());
+    bare->joinTrigger();
     EXPECT_TRUE(bare->getTrigger()->isAlive());
     EXPECT_TRUE(bare->instanceof(701));
     EXPECT_TRUE(bare->instanceof(261));

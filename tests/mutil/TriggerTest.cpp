@@ -262,6 +262,31 @@ TEST_F(TriggerTest, TriggerClientsAnswerTheirClassIds) {
     EXPECT_FALSE(ui.instanceof(OID_OBJECT));
 }
 
+// A client registered from its base's constructor is still being built on the registering thread while the
+// trigger's thread cycles: the trigger's thread asks nothing of a UI client, not even its kind.
+TEST_F(TriggerTest, AUIClientRegisteredWhileItIsBuiltIsNotAskedOnTheTriggerThread) {
+    Trigger trigger(1, "Built");
+    CountingClient ticks(0);
+    trigger.registerClient(&ticks, true);
+    struct Registering : UITriggerClient {
+        explicit Registering(Trigger& t) { t.registerClient(this, true); }
+        int getInterval() override { return 0; }
+        void onTrigger() override {}
+    };
+    struct Built : Registering {
+        Built(Trigger& t, CountingClient& ticks) : Registering(t) {
+            // A few of the trigger's cycles run while this part is built.
+            const int from = ticks.intervals.load();
+            built = waitUntil([&] { return ticks.intervals.load() >= from + 3; });
+        }
+        bool built = false;
+    };
+    Built client(trigger, ticks);
+    EXPECT_TRUE(client.built);
+    trigger.registerClient(&client, false);
+    trigger.registerClient(&ticks, false);
+}
+
 // A call-back still queued when its trigger is destroyed finds no trigger and touches nothing.
 TEST_F(TriggerTest, CallBacksQueuedForADestroyedTriggerDoNothing) {
     attachFrame();

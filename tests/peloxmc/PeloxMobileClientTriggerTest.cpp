@@ -41,10 +41,7 @@ protected:
 TEST_F(PeloxMobileClientTriggerTest, TheTriggerStopsCallingTheClientBeforeItGoes)
 {
     auto* app = new PeloxMobileClient;
-    // The base registers from its constructor: the trigger's lock orders the client's finished parts before its
-    // steps.
-    app->getTrigger()->getClientLock().lock();
-    app->getTrigger()->getClientLock().unlock();
+    app->joinTrigger();
     ASSERT_TRUE(app->getTrigger()->isAlive());
     // A few of the trigger's periods go by.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
