@@ -67,13 +67,11 @@ void assertionFailed(const char* file, int line, const char* expr, const String&
             length = appendNarrow(text, length, kTextCapacity, ": ");
             length = appendString(text, length, kTextCapacity, message);
         }
-        Log* log = Log::getLog();
-        log->log(text, 4);
-        // A fatal stop must leave a trace even when no log was installed.
-        if (log->isDefault()) {
-            plat::debugOutput(text);
-            plat::debugOutput(u"\n");
-        }
+        Log::getLog()->log(text, 4);
+        // A fatal stop always leaves its text on the debug output: no log may be installed, or one kept in
+        // memory that goes with the process.
+        plat::debugOutput(text);
+        plat::debugOutput(u"\n");
         plat::FaultInfo info;
         info.code = SIGABRT;
         info.address = reinterpret_cast<uintptr_t>(__builtin_return_address(0));

@@ -10,6 +10,7 @@
 #include "RuntimeTestSupport.h"
 #include "support/TempDir.h"
 #include "mbase/Assert.h"
+#include "mbase/ByteArrayOutputStream.h"
 #include "mbase/DebugLog.h"
 #include "platform/fs/DevicePath.h"
 #include "platform/os/FatalReport.h"
@@ -96,6 +97,16 @@ TEST_F(AssertTest, textIsCutAt99Characters) {
 
 TEST_F(AssertTest, failureWithoutAnInstalledLogStillLeavesItsText) {
     EXPECT_EXIT(MASSERT(0 == 1), ::testing::ExitedWithCode(3), "assertion failed: 0 == 1");
+}
+
+// A log kept in memory goes with the process: the text reaches the debug output as well.
+TEST_F(AssertTest, failureUnderALogKeptInMemoryStillLeavesItsText) {
+    EXPECT_EXIT(
+        {
+            new Log(new ByteArrayOutputStream);
+            MASSERT(3 == 4);
+        },
+        ::testing::ExitedWithCode(3), "assertion failed: 3 == 4\n");
 }
 
 TEST_F(AssertTest, reportWithoutWordsHoldsOnlyTheFirstLine) {
