@@ -133,6 +133,9 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     Exception* err = nullptr;
     userBookmarks->load(String(BOOKMARK_FILE), true, err);
     delete err;
+    // The data counter starts as the user last left it.
+    if (TrafficVolumeItem* counter = getTrafficVolumeItem(); counter && app)
+        counter->setActivated(app->config.getDataCounterActivated());
     if (MRC* mrc = dynamic_cast<MRC*>(findCreatedChild(String(u"MRC"), true))) {
         if (dmapManager && mrc->setEventHandler(dmapManager, false))
             delete dmapManager;

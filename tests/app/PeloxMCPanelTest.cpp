@@ -254,8 +254,12 @@ protected:
         setParameter(u"dmap[0]", u"TRAFFICINFO|jams|0|0|1|0|0|5");
         if (termsAccepted)
             client->config.setTerm(String(u"yes"));
+        if (storedCounter >= 0)
+            client->config.setDataCounterActivated(storedCounter);
         openPanel();
     }
+    // The data counter's choice stored before the panel opens; -1 leaves the configuration's own.
+    int storedCounter = -1;
     // The application's panel itself unless a test needs to set its online state.
     MapletPanel* makePanel() override { return withOnlineState ? new TestMainPanel : new PeloxMCPanel; }
     PeloxMCPanel* main() { return static_cast<PeloxMCPanel*>(mapPanel); }
@@ -1687,5 +1691,24 @@ TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
         row.expect();
     }
 }
+
+// The data counter starts as the user last left it, and the menu's switch turns it the other way.
+class PeloxMCPanelCounterTest : public PeloxMCPanelCommandsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PeloxMCPanelCounterTest, StartsAsTheStoredChoiceSays)
+{
+    const bool stored = GetParam();
+    storedCounter = stored ? 1 : 0;
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    TrafficVolumeItem* counter = main()->getTrafficVolumeItem();
+    ASSERT_NE(nullptr, counter);
+    EXPECT_EQ(stored, counter->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(choose("DATACOUNTER_TOGGLE"));
+    EXPECT_EQ(!stored, counter->isEnabled());
+    EXPECT_EQ(!stored, client->config.getDataCounterActivated());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, PeloxMCPanelCounterTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
 } // namespace
