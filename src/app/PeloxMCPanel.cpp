@@ -219,6 +219,8 @@ void PeloxMCPanel::runCommand(const String& key)
         openAddressSearch(false, 1);
     } else if (key.equals(u"GC_SHOW_RESULTS")) {
         openAddressSearch(true, -1);
+    } else if (key.equals(u"GC_SEARCH_CLEAR")) {
+        clearAddressResults(getCommand(COMMAND_GEOCODING));
     } else if (key.equals(u"RT_START_ADDRESS") || key.equals(u"RT_DEST_ADDRESS")) {
         pendingRoutePoint = key.equals(u"RT_START_ADDRESS") ? PENDING_START : PENDING_DESTINATION;
         openAddressSearch(false, -1);
@@ -683,6 +685,22 @@ MWTComponent* PeloxMCPanel::showAddressResults(UICommand* owner)
     results->resetInput();
     results->showResults(getServiceContext()->getResultList());
     return dlg;
+}
+
+void PeloxMCPanel::clearAddressResults(UICommand* owner)
+{
+    resultListKind = u"GCRESULTLIST";
+    refreshCommandState();
+    TreeLock held(getRootPanel());
+    MWTComponent* dlg = createResultPanelDlg(owner, String(u"GC2RESULT"));
+    // The list is kept for the next search: its rows go with the results, or they would show again when it opens.
+    if (dlg && dlg->instanceof(OID_MPENGC2RESULTPANEL))
+        static_cast<MPenGC2ResultPanel*>(dlg)->clearResults();
+    if (dlg && dlg->isVisible())
+        closeDlg(dlg, true);
+    getServiceContext()->setResultList(nullptr);
+    if (resultPanel && resultPanel->isVisible())
+        showResultPanel(false);
 }
 
 MWTComponent* PeloxMCPanel::showProximityResults(UICommand* owner)

@@ -100,6 +100,9 @@ public:
     // Opens "GC2RESULT" in the result area for owner, filled with the current results; the list becomes the one the
     // toolbar's result button reopens.
     MWTComponent* showAddressResults(UICommand* owner) override;
+    // Closes the search results' list and the result area and drops the current results; owner is the list's
+    // command.
+    void clearAddressResults(UICommand* owner);
     // A place chosen after "RT_START_ADDRESS" or "RT_DEST_ADDRESS" becomes the route's start or destination.
     void updatePendingView() override { applyPendingRoutePoint(); }
     void addBookmark(MMCBookmarks* bookmark) override;

@@ -282,6 +282,21 @@ protected:
         stylus(plat::InputEvent::STYLUS_DOWN, x, y);
         stylus(plat::InputEvent::STYLUS_UP, x, y);
     }
+    // As choose; over an open list, whose keys the menu key does not reach, the menu is opened as the panel opens
+    // it.
+    void chooseOverList(const char* key)
+    {
+        if (!main()->isMainScreenActive()) {
+            panel->lock();
+            main()->showMenu(true, nullptr);
+            panel->unlock();
+            pump();
+            ASSERT_TRUE(main()->getMenu()->isVisible());
+            tap(entry(key));
+            return;
+        }
+        choose(key);
+    }
     // Opens the menu with its key and taps the entry of key with the stylus.
     void choose(const char* key)
     {
@@ -550,7 +565,7 @@ TEST_F(PeloxMCPanelTest, TrafficEntriesSwitchTheTrafficMapsOnline)
 const char* const FACES_MENU =
     "MAIN=Results,!GC_SHOW_RESULTS|Start at,!RT_START_ADDRESS|Go to,!RT_DEST_ADDRESS|Search,!GC_SEARCH_ADDRESS|"
     "Groups,!APP_POIS|Route,!RT_SHOW_DESCRIPTION|SMS,!RT_SMS_SEND_OTHER|Mail,!RT_EMAIL_SEND_OTHER|"
-    "Clear,!RT_CLEAR_ROUTE\n";
+    "Clear,!RT_CLEAR_ROUTE|Forget,!GC_SEARCH_CLEAR\n";
 
 const char* const FACES_SKIN =
     "C_SEND_DLG=test.app,SmsDlg,#none,0,0,3\nR_SEND_DLG=10,10,180,100\n"
@@ -1155,6 +1170,35 @@ TEST_F(PeloxMCPanelFacesTest, SearchResultsOpenInTheResultAreaWithTheRowAskedFor
     EXPECT_FALSE(list->isVisible());
 }
 
+// Forgetting the search's results closes their list and the result area and drops them: shown again, the list
+// is empty.
+TEST_F(PeloxMCPanelFacesTest, ForgottenSearchResultsCloseAndAreGone)
+{
+    start(true);
+    showBlankMap();
+    VLKPMap* map = mapPanel->maplet->map;
+    main()->getServiceContext()->setResultList(places({{map->xToWorld(1000), map->yToWorld(1200)}}));
+    ASSERT_NO_FATAL_FAILURE(choose("GC_SHOW_RESULTS"));
+    auto* list = dynamic_cast<MPenGC2ResultPanel*>(main()->getResultPanel()->findChild(String(u"GC2RESULT")));
+    ASSERT_NE(nullptr, list);
+    ASSERT_TRUE(list->isVisible());
+    // This skin's result area is a plain panel, which no list shows by itself.
+    panel->lock();
+    main()->showResultPanel(true);
+    panel->unlock();
+
+    ASSERT_NO_FATAL_FAILURE(chooseOverList("GC_SEARCH_CLEAR"));
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(main()->getResultPanel()->isVisible());
+    EXPECT_EQ(nullptr, main()->getServiceContext()->getResultList());
+    EXPECT_TRUE(main()->getResultListKind().equals(u"GCRESULTLIST"));
+
+    ASSERT_NO_FATAL_FAILURE(choose("GC_SHOW_RESULTS"));
+    list = dynamic_cast<MPenGC2ResultPanel*>(main()->getResultPanel()->findChild(String(u"GC2RESULT")));
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(0, list->getTable()->getRowCount());
+}
+
 // What the address search found opens in the result area as the list of the search's own command: no dialog over
 // the map.
 TEST_F(PeloxMCPanelFacesTest, FoundPlacesOpenInTheResultAreaAsTheSearchsList)
@@ -1578,21 +1622,6 @@ protected:
     {
         MWTComponent* list = main()->getResultPanel()->findChild(String(u"BMLIST"));
         return list && list->isVisible() ? list : nullptr;
-    }
-    // As choose; over an open list, whose keys the menu key does not reach, the menu is opened as the panel opens
-    // it.
-    void chooseOverList(const char* key)
-    {
-        if (!main()->isMainScreenActive()) {
-            panel->lock();
-            main()->showMenu(true, nullptr);
-            panel->unlock();
-            pump();
-            ASSERT_TRUE(main()->getMenu()->isVisible());
-            tap(entry(key));
-            return;
-        }
-        choose(key);
     }
     std::unique_ptr<StatusPainter> status;
 };
