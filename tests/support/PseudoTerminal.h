@@ -23,6 +23,8 @@ public:
             cfmakeraw(&t);
             tcsetattr(slave, TCSANOW, &t);
         }
+        // A write never blocks on a full buffer that nobody reads: it fails instead.
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         // The slave stays open on our side until the port opened it, so no hang-up shows before.
         slaveFd = slave;
         path = name;
@@ -36,6 +38,7 @@ public:
     bool ok() const { return master >= 0 && !path.empty(); }
     // The slave device's host path.
     const std::string& slavePath() const { return path; }
+    // False when the bytes did not all go (nobody read the earlier ones).
     bool write(const std::string& bytes)
     {
         return master >= 0 && ::write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
