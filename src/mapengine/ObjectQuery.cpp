@@ -113,8 +113,7 @@ bool ObjectQuery::advance() {
         }
         int cell = __builtin_ctz(pending[d]);
         pending[d] &= pending[d] - 1;
-        ObjectStore::Node* node = nodes[d];
-        ObjectStore::Node* child = childrenOf(node, d)[bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
+        ObjectStore::Node* child = childOf(nodes[d], d, cell);
         if (!child)
             continue;
         int shift = cellShift[d];
@@ -122,6 +121,7 @@ bool ObjectQuery::advance() {
             twig = ObjectStore::nodeBlocks(child)[blockSlot[d + 1]];
             if (!twig)
                 continue;
+            prefetchNextTwig(d);
             twigX = originX[d] + ((cell & 3) << shift);
             twigY = originY[d] + ((cell >> 2) << shift);
             twigMet = cellsMet(twigLevel, static_cast<int>(twigX), static_cast<int>(twigY));
@@ -168,6 +168,19 @@ bool ObjectQuery::advance() {
         return true;
     }
     return false;
+}
+
+void ObjectQuery::prefetchNextTwig(int d) const {
+    if (!pending[d])
+        return;
+    ObjectStore::Node* next = childOf(nodes[d], d, __builtin_ctz(pending[d]));
+    const unsigned char* t = next ? ObjectStore::nodeBlocks(next)[blockSlot[d + 1]] : nullptr;
+    if (!t)
+        return;
+    // The walk reaches it once this twig is read: its lines load meanwhile instead of one miss per jump in it.
+    int bytes = std::min(ObjectStore::blockLength(t), PREFETCHED_TWIG_BYTES);
+    for (int at = 0; at < bytes; at += 64)
+        __builtin_prefetch(t + at);
 }
 
 bool ObjectQuery::coversTwig(int64_t x, int64_t y) const {

@@ -56,6 +56,9 @@ private:
     // Where a run of met entries of an indexed twig that ends its part (before entry last) ends once the parts that
     // follow it are joined to it.
     int extendRun(int last);
+    // Loads the twig that the walk at level d reaches next, if any.
+    void prefetchNextTwig(int d) const;
+    static constexpr int PREFETCHED_TWIG_BYTES = 4096;
     // Whether one rectangle meets every cell of the twig at (x, y).
     bool coversTwig(int64_t x, int64_t y) const;
     // Whether directory entry i of the twig is read through its box array (inline: runs test each entry).
@@ -107,6 +110,10 @@ private:
         unsigned row = ((2u << x1) - 1) & ~((1u << x0) - 1);
         unsigned rows = (0x1111u >> (4 * (3 - y1))) & (0xFFFFu << (4 * y0));
         return row * rows;
+    }
+    // The child of a cell of node at level d marked in its child mask (null once freed).
+    ObjectStore::Node* childOf(ObjectStore::Node* node, int d, int cell) const {
+        return childrenOf(node, d)[bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
     }
     // The child slots of a node at level d.
     ObjectStore::Node** childrenOf(ObjectStore::Node* node, int d) const {
