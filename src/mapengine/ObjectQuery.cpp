@@ -197,6 +197,14 @@ bool ObjectQuery::coversTwig(int64_t x, int64_t y) const {
         if (r.x < x + 2 * smallest && int64_t(r.x) + r.width >= x + side - smallest && r.y < y + 2 * smallest &&
             int64_t(r.y) + r.height >= y + side - smallest)
             return true;
+        // A rectangle over a good part of a twig without box arrays meets most of its records: reading those it
+        // does not meet costs less than walking the twig's cells a part at a time.
+        if (everyCandidate || boxTable)
+            continue;
+        int64_t overX = std::min<int64_t>(int64_t(r.x) + r.width, x + side) - std::max<int64_t>(r.x, x);
+        int64_t overY = std::min<int64_t>(int64_t(r.y) + r.height, y + side) - std::max<int64_t>(r.y, y);
+        if (overX > 0 && overY > 0 && overX * overY * WHOLE_TWIG_SHARE >= side * side)
+            return true;
     }
     return false;
 }

@@ -13,8 +13,8 @@ class Rectangle;
 // uses below it have reached past their cells, at most a cell of the shallowest of them), so every record whose
 // minimum corner lies in the cell and whose box meets the rectangle is visited. Records are handed out as candidates;
 // the caller tests their boxes. A crowded cell's records whose boxes (kept in the twig, widened to whole steps) no
-// rectangle meets are passed by unless every candidate is asked for. Valid only while the store is neither changed
-// nor compacted.
+// rectangle meets are passed by unless every candidate is asked for. A rectangle over a good part of a twig without
+// box arrays reads all its records. Valid only while the store is neither changed nor compacted.
 class ObjectQuery {
 public:
     ObjectQuery() = default;
@@ -59,8 +59,10 @@ private:
     // Loads the twig that the walk at level d reaches next, if any.
     void prefetchNextTwig(int d) const;
     static constexpr int PREFETCHED_TWIG_BYTES = 4096;
-    // Whether one rectangle meets every cell of the twig at (x, y).
+    // Whether the twig at (x, y) is read whole: one rectangle meets every cell of it or, unless every candidate is
+    // asked for or the twig has box arrays, at least 1 / WHOLE_TWIG_SHARE of its area.
     bool coversTwig(int64_t x, int64_t y) const;
+    static constexpr int64_t WHOLE_TWIG_SHARE = 4;
     // Whether directory entry i of the twig is read through its box array (inline: runs test each entry).
     bool boxedEntry(int i) const { return boxTable && boxTable[i] && readsBoxes(boxTable[i]); }
     // Whether the query reads the cell of the box array at twig offset at through it.
