@@ -104,6 +104,20 @@ void ObjectQuery::enter(ObjectStore::Node* node, int d, int x, int y) {
     pending[d] = cells;
 }
 
+unsigned ObjectQuery::childrenMet(ObjectStore::Node* node, int d, int x, int y) const {
+    unsigned mask = ObjectStore::childMask(node);
+    unsigned cells = mask ? mask & cellsMet(d, x, y) : 0;
+    const unsigned char* bits = bitsInHeader[d] ? static_cast<const unsigned char*>(node) + sizeof(unsigned)
+                                                : reinterpret_cast<const unsigned char*>(childrenOf(node, d) +
+                                                                                         bitCount(mask));
+    for (unsigned rest = cells; rest; rest &= rest - 1) {
+        int cell = __builtin_ctz(rest);
+        if (!ObjectStore::testBit(bits, bitBase[d] + cell * bitStride[d]))
+            cells &= ~(1u << cell);
+    }
+    return cells;
+}
+
 bool ObjectQuery::advance() {
     while (depth >= 0) {
         int d = depth;
@@ -171,9 +185,18 @@ bool ObjectQuery::advance() {
 }
 
 void ObjectQuery::prefetchNextTwig(int d) const {
-    if (!pending[d])
-        return;
-    ObjectStore::Node* next = childOf(nodes[d], d, __builtin_ctz(pending[d]));
+    // The next twig-level node: the next child of this node to visit, else the first of the next node beside it.
+    ObjectStore::Node* next = nullptr;
+    if (pending[d]) {
+        next = childOf(nodes[d], d, __builtin_ctz(pending[d]));
+    } else if (d > 0 && pending[d - 1]) {
+        int cell = __builtin_ctz(pending[d - 1]);
+        ObjectStore::Node* beside = childOf(nodes[d - 1], d - 1, cell);
+        unsigned cells = beside ? childrenMet(beside, d, originX[d - 1] + ((cell & 3) << cellShift[d - 1]),
+                                              originY[d - 1] + ((cell >> 2) << cellShift[d - 1]))
+                                : 0;
+        next = cells ? childOf(beside, d, __builtin_ctz(cells)) : nullptr;
+    }
     const unsigned char* t = next ? ObjectStore::nodeBlocks(next)[blockSlot[d + 1]] : nullptr;
     if (!t)
         return;

@@ -113,6 +113,8 @@ private:
         unsigned rows = (0x1111u >> (4 * (3 - y1))) & (0xFFFFu << (4 * y0));
         return row * rows;
     }
+    // The cells of node at level d, origin (x, y), whose children hold records of the layer and meet a rectangle.
+    unsigned childrenMet(ObjectStore::Node* node, int d, int x, int y) const;
     // The child of a cell of node at level d marked in its child mask (null once freed).
     ObjectStore::Node* childOf(ObjectStore::Node* node, int d, int cell) const {
         return childrenOf(node, d)[bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
