@@ -200,10 +200,14 @@ void ObjectQuery::prefetchNextTwig(int d) const {
     const unsigned char* t = next ? ObjectStore::nodeBlocks(next)[blockSlot[d + 1]] : nullptr;
     if (!t)
         return;
-    // The walk reaches it once this twig is read: its lines load meanwhile instead of one miss per jump in it.
-    int bytes = std::min(ObjectStore::blockLength(t), PREFETCHED_TWIG_BYTES);
-    for (int at = 0; at < bytes; at += 64)
-        __builtin_prefetch(t + at);
+    // The walk reaches it once this twig is read: its lines load meanwhile instead of one miss per jump in it. Its
+    // length comes from the node's summary, as reading it from the twig would wait for the twig's first line.
+    uint32_t summary;
+    memcpy(&summary, static_cast<const unsigned char*>(next) + summaryAt, sizeof summary);
+    uintptr_t from = reinterpret_cast<uintptr_t>(t);
+    uintptr_t to = from + std::min<uintptr_t>(summary >> ObjectStore::TWIG_LINES_SHIFT, PREFETCHED_TWIG_LINES) * 64;
+    for (uintptr_t line = from & ~uintptr_t(63); line < to; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 bool ObjectQuery::coversTwig(int64_t x, int64_t y) const {

@@ -58,7 +58,7 @@ private:
     int extendRun(int last);
     // Loads the twig that the walk at level d reaches next, if any.
     void prefetchNextTwig(int d) const;
-    static constexpr int PREFETCHED_TWIG_BYTES = 4096;
+    static constexpr uintptr_t PREFETCHED_TWIG_LINES = 64;
     // Whether the twig at (x, y) is read whole: one rectangle meets every cell of it or, unless every candidate is
     // asked for or the twig has box arrays, at least 1 / WHOLE_TWIG_SHARE of its area.
     bool coversTwig(int64_t x, int64_t y) const;

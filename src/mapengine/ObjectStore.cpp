@@ -1073,6 +1073,8 @@ void ObjectStore::writeTwig(Node* node, int layer, TwigPiece* pieces, int count)
     // The arrays start on a word, behind the entries.
     int64_t arraysAt = (bytes + 3) & ~int64_t(3);
     bytes = boxed ? arraysAt + arrayBytes : bytes;
+    int64_t lines = std::min<int64_t>((bytes + 63) >> 6, TWIG_LINES_MAX);
+    setTwigSummary(node, slot, summaryOf(pieces, count) | static_cast<uint32_t>(lines) << TWIG_LINES_SHIFT);
     // A twig that keeps its size (its objects replaced by versions as long) is written aside and copied over the
     // old one. A new block of that size would come from a pool that searches its large free blocks newest first
     // and takes the first one large enough only if it fits: a stretch of such updates kept growing the pool.

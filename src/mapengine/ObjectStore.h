@@ -28,7 +28,8 @@ class MemoryManager;
 // cell's record in the store files, byte for byte. A twig-level node keeps, behind its block pointers (and its
 // unused bit array), a summary word per layer present at its level: bit c (0..15) set when the layer's twig holds
 // entries below its cell c, bit 16 when it holds entries of the twig's own cell, so that a query passes by a twig
-// whose met cells are empty without reading it. A twig starts with its count of cells, (from TWIG_INDEXED cells
+// whose met cells are empty without reading it, and from bit 17 on the twig's length in 64-byte lines (at most
+// TWIG_LINES_MAX), so that a query loads a twig ahead without reading its header first. A twig starts with its count of cells, (from TWIG_INDEXED cells
 // on) the first directory entry below each of its 16 cells, then per cell that holds records a directory entry
 // (the cell's place in a depth-first walk of the twig; the end of its entries), then the cells' entries in
 // directory order; a twig with crowded cells also keeps their boxes (see twigBoxTable). One block per twig instead
@@ -162,6 +163,8 @@ protected:
         return level == twigLevel ? static_cast<int>(sizeof(uint32_t)) * layersAt[level] : 0;
     }
     unsigned char* twigSummaries(Node* node) const { return nodeTail(node, twigLevel) + trailingBitBytes(twigLevel); }
+    static constexpr int TWIG_LINES_SHIFT = 17;
+    static constexpr int64_t TWIG_LINES_MAX = 0x7FFF;
     void setTwigSummary(Node* node, int slot, uint32_t summary) const {
         memcpy(twigSummaries(node) + slot * sizeof(uint32_t), &summary, sizeof summary);
     }
