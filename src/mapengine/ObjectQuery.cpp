@@ -104,6 +104,20 @@ void ObjectQuery::enter(ObjectStore::Node* node, int d, int x, int y) {
     pending[d] = cells;
 }
 
+unsigned ObjectQuery::childrenMet(ObjectStore::Node* node, int d, int x, int y) const {
+    unsigned mask = ObjectStore::childMask(node);
+    unsigned cells = mask ? mask & cellsMet(d, x, y) : 0;
+    const unsigned char* bits = bitsInHeader[d] ? static_cast<const unsigned char*>(node) + sizeof(unsigned)
+                                                : reinterpret_cast<const unsigned char*>(childrenOf(node, d) +
+                                                                                         bitCount(mask));
+    for (unsigned rest = cells; rest; rest &= rest - 1) {
+        int cell = __builtin_ctz(rest);
+        if (!ObjectStore::testBit(bits, bitBase[d] + cell * bitStride[d]))
+            cells &= ~(1u << cell);
+    }
+    return cells;
+}
+
 bool ObjectQuery::advance() {
     while (depth >= 0) {
         int d = depth;
@@ -113,8 +127,7 @@ bool ObjectQuery::advance() {
         }
         int cell = __builtin_ctz(pending[d]);
         pending[d] &= pending[d] - 1;
-        ObjectStore::Node* node = nodes[d];
-        ObjectStore::Node* child = childrenOf(node, d)[bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
+        ObjectStore::Node* child = childOf(nodes[d], d, cell);
         if (!child)
             continue;
         int shift = cellShift[d];
@@ -122,6 +135,7 @@ bool ObjectQuery::advance() {
             twig = ObjectStore::nodeBlocks(child)[blockSlot[d + 1]];
             if (!twig)
                 continue;
+            prefetchNextTwig(d);
             twigX = originX[d] + ((cell & 3) << shift);
             twigY = originY[d] + ((cell >> 2) << shift);
             twigMet = cellsMet(twigLevel, static_cast<int>(twigX), static_cast<int>(twigY));
@@ -170,6 +184,32 @@ bool ObjectQuery::advance() {
     return false;
 }
 
+void ObjectQuery::prefetchNextTwig(int d) const {
+    // The next twig-level node: the next child of this node to visit, else the first of the next node beside it.
+    ObjectStore::Node* next = nullptr;
+    if (pending[d]) {
+        next = childOf(nodes[d], d, __builtin_ctz(pending[d]));
+    } else if (d > 0 && pending[d - 1]) {
+        int cell = __builtin_ctz(pending[d - 1]);
+        ObjectStore::Node* beside = childOf(nodes[d - 1], d - 1, cell);
+        unsigned cells = beside ? childrenMet(beside, d, originX[d - 1] + ((cell & 3) << cellShift[d - 1]),
+                                              originY[d - 1] + ((cell >> 2) << cellShift[d - 1]))
+                                : 0;
+        next = cells ? childOf(beside, d, __builtin_ctz(cells)) : nullptr;
+    }
+    const unsigned char* t = next ? ObjectStore::nodeBlocks(next)[blockSlot[d + 1]] : nullptr;
+    if (!t)
+        return;
+    // The walk reaches it once this twig is read: its lines load meanwhile instead of one miss per jump in it. Its
+    // length comes from the node's summary, as reading it from the twig would wait for the twig's first line.
+    uint32_t summary;
+    memcpy(&summary, static_cast<const unsigned char*>(next) + summaryAt, sizeof summary);
+    uintptr_t from = reinterpret_cast<uintptr_t>(t);
+    uintptr_t to = from + std::min<uintptr_t>(summary >> ObjectStore::TWIG_LINES_SHIFT, PREFETCHED_TWIG_LINES) * 64;
+    for (uintptr_t line = from & ~uintptr_t(63); line < to; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
 bool ObjectQuery::coversTwig(int64_t x, int64_t y) const {
     if (!rectangles)
         return true;
@@ -183,6 +223,14 @@ bool ObjectQuery::coversTwig(int64_t x, int64_t y) const {
         const Rectangle& r = rectangles[i];
         if (r.x < x + 2 * smallest && int64_t(r.x) + r.width >= x + side - smallest && r.y < y + 2 * smallest &&
             int64_t(r.y) + r.height >= y + side - smallest)
+            return true;
+        // A rectangle over a good part of a twig without box arrays meets most of its records: reading those it
+        // does not meet costs less than walking the twig's cells a part at a time.
+        if (everyCandidate || boxTable)
+            continue;
+        int64_t overX = std::min<int64_t>(int64_t(r.x) + r.width, x + side) - std::max<int64_t>(r.x, x);
+        int64_t overY = std::min<int64_t>(int64_t(r.y) + r.height, y + side) - std::max<int64_t>(r.y, y);
+        if (overX > 0 && overY > 0 && overX * overY * WHOLE_TWIG_SHARE >= side * side)
             return true;
     }
     return false;

@@ -13,8 +13,8 @@ class Rectangle;
 // uses below it have reached past their cells, at most a cell of the shallowest of them), so every record whose
 // minimum corner lies in the cell and whose box meets the rectangle is visited. Records are handed out as candidates;
 // the caller tests their boxes. A crowded cell's records whose boxes (kept in the twig, widened to whole steps) no
-// rectangle meets are passed by unless every candidate is asked for. Valid only while the store is neither changed
-// nor compacted.
+// rectangle meets are passed by unless every candidate is asked for. A rectangle over a good part of a twig without
+// box arrays reads all its records. Valid only while the store is neither changed nor compacted.
 class ObjectQuery {
 public:
     ObjectQuery() = default;
@@ -56,8 +56,13 @@ private:
     // Where a run of met entries of an indexed twig that ends its part (before entry last) ends once the parts that
     // follow it are joined to it.
     int extendRun(int last);
-    // Whether one rectangle meets every cell of the twig at (x, y).
+    // Loads the twig that the walk at level d reaches next, if any.
+    void prefetchNextTwig(int d) const;
+    static constexpr uintptr_t PREFETCHED_TWIG_LINES = 64;
+    // Whether the twig at (x, y) is read whole: one rectangle meets every cell of it or, unless every candidate is
+    // asked for or the twig has box arrays, at least 1 / WHOLE_TWIG_SHARE of its area.
     bool coversTwig(int64_t x, int64_t y) const;
+    static constexpr int64_t WHOLE_TWIG_SHARE = 4;
     // Whether directory entry i of the twig is read through its box array (inline: runs test each entry).
     bool boxedEntry(int i) const { return boxTable && boxTable[i] && readsBoxes(boxTable[i]); }
     // Whether the query reads the cell of the box array at twig offset at through it.
@@ -107,6 +112,12 @@ private:
         unsigned row = ((2u << x1) - 1) & ~((1u << x0) - 1);
         unsigned rows = (0x1111u >> (4 * (3 - y1))) & (0xFFFFu << (4 * y0));
         return row * rows;
+    }
+    // The cells of node at level d, origin (x, y), whose children hold records of the layer and meet a rectangle.
+    unsigned childrenMet(ObjectStore::Node* node, int d, int x, int y) const;
+    // The child of a cell of node at level d marked in its child mask (null once freed).
+    ObjectStore::Node* childOf(ObjectStore::Node* node, int d, int cell) const {
+        return childrenOf(node, d)[bitCount(ObjectStore::childMask(node) & ((1u << cell) - 1))];
     }
     // The child slots of a node at level d.
     ObjectStore::Node** childrenOf(ObjectStore::Node* node, int d) const {

@@ -99,6 +99,8 @@ void ObjectStore::releaseTables() {
     levelsUsed = nullptr;
     mbaseFree(levelReach);
     levelReach = nullptr;
+    mbaseFree(pointLayers);
+    pointLayers = nullptr;
     depths = layerSlot = layersAt = bitBytes = blockCounts = objectCounts = levelCounts = nullptr;
     nodeOffsets = nullptr;
     storedBytes = nullptr;
@@ -124,8 +126,10 @@ bool ObjectStore::configure(int newBits, int newLevelBits, int newMaxDepth, int 
     levelCounts = static_cast<int*>(mbaseMallocArray(layers, sizeof(int)));
     levelsUsed = static_cast<uint32_t*>(mbaseMallocArray(layers, sizeof(uint32_t)));
     levelReach = static_cast<int32_t*>(mbaseMallocArray(layers * (MAX_DEPTH + 1), sizeof(int32_t)));
+    pointLayers = static_cast<bool*>(mbaseMallocArray(layers, sizeof(bool)));
     for (int i = 0; i < layerCount; ++i) {
         depths[i] = newDepths[i];
+        pointLayers[i] = false;
         storedBytes[i] = 0;
         blockCounts[i] = objectCounts[i] = levelCounts[i] = 0;
         forgetLevels(i);
@@ -259,7 +263,8 @@ void ObjectStore::noteRecord(int layer, int key, const unsigned char* record, in
     levelsUsed[layer] |= 1u << level;
     int64_t side = int64_t(1) << (bits - 2 * level);
     int64_t past = side;
-    if (record && length >= 20) {
+    bool point = pointLayers[layer];
+    if (record && length >= (point ? POINT_BYTES : BOX_BYTES)) {
         // The cell's last unit each way, from the key's digits (x in the low two bits of each, y in the next two).
         int64_t lastX = side - 1, lastY = side - 1;
         for (int l = 0; l < level; ++l) {
@@ -268,11 +273,22 @@ void ObjectStore::noteRecord(int layer, int key, const unsigned char* record, in
             lastY += int64_t(digit >> 2) << (bits - 2 * (l + 1));
         }
         int64_t x = readIntBE(record + 4), y = readIntBE(record + 8);
-        int64_t x1 = std::max(x, x + readIntBE(record + 12)), y1 = std::max(y, y + readIntBE(record + 16));
+        int64_t x1 = point ? x : std::max(x, x + readIntBE(record + 12));
+        int64_t y1 = point ? y : std::max(y, y + readIntBE(record + 16));
         past = std::min(side, std::max<int64_t>(0, std::max(x1 - lastX, y1 - lastY)));
     }
     int32_t& reach = levelReach[layer * (MAX_DEPTH + 1) + level];
     reach = std::max(reach, static_cast<int32_t>(past));
+}
+
+void ObjectStore::setPointLayer(int layer, bool point) {
+    if (layer < 0 || layer >= layerCount || pointLayers[layer] == point)
+        return;
+    pointLayers[layer] = point;
+    // Records noted under the other reading may reach anywhere in their cells.
+    for (int level = 0; level <= MAX_DEPTH; ++level)
+        if ((levelsUsed[layer] >> level) & 1)
+            levelReach[layer * (MAX_DEPTH + 1) + level] = static_cast<int32_t>(int64_t(1) << (bits - 2 * level));
 }
 
 void ObjectStore::noteEntries(int layer, int key, const unsigned char* entries, int length) {
@@ -874,7 +890,7 @@ void ObjectStore::setCell(int key, int layer, const unsigned char* entries, int 
         pieces[count++] = TwigPiece{twigDirectory(old)[i].place, old + begin, end - begin, false, nullptr, 0,
                                     end - begin, arrayEntries(old, i)};
     }
-    writeTwig(node, slot, pieces, count);
+    writeTwig(node, layer, pieces, count);
     mbaseFree(pieces);
 }
 
@@ -951,7 +967,7 @@ void ObjectStore::rebuildTwig(Node* node, int layer, StagedEntry** group, int n)
         pieces[count++] = TwigPiece{directory[o].place, old + begin, end - begin, false, nullptr, 0, end - begin,
                                     arrayEntries(old, o)};
     }
-    writeTwig(node, slot, pieces, count);
+    writeTwig(node, layer, pieces, count);
 }
 
 uint32_t ObjectStore::summaryOf(const TwigPiece* pieces, int count) {
@@ -985,16 +1001,18 @@ int ObjectStore::entriesOf(const TwigPiece& piece) {
     return entries;
 }
 
-bool ObjectStore::writeBoxArray(const unsigned char* twig, int begin, int end, int count, unsigned char* out) {
+bool ObjectStore::writeBoxArray(const unsigned char* twig, int begin, int end, int count, bool point,
+                                unsigned char* out) {
     // The bounds of the boxes in 64 bits: a negative extent reaches left or up of the anchor.
     int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     int walked = 0;
     for (int pos = begin; pos + 4 <= end; pos += 4 + readIntBE(twig + pos), ++walked) {
         const unsigned char* r = twig + pos + 4;
         int length = readIntBE(twig + pos);
-        if (length < 20 || length > end - pos - 4)
+        if (length < (point ? POINT_BYTES : BOX_BYTES) || length > end - pos - 4)
             return false;
-        int64_t x = readIntBE(r + 4), y = readIntBE(r + 8), w = readIntBE(r + 12), h = readIntBE(r + 16);
+        int64_t x = readIntBE(r + 4), y = readIntBE(r + 8);
+        int64_t w = point ? 0 : readIntBE(r + 12), h = point ? 0 : readIntBE(r + 16);
         x0 = std::min(x0, std::min(x, x + w));
         y0 = std::min(y0, std::min(y, y + h));
         x1 = std::max(x1, std::max(x, x + w));
@@ -1013,7 +1031,8 @@ bool ObjectStore::writeBoxArray(const unsigned char* twig, int begin, int end, i
     int i = 0;
     for (int pos = begin; pos + 4 <= end; pos += 4 + readIntBE(twig + pos), ++i) {
         const unsigned char* r = twig + pos + 4;
-        int64_t x = readIntBE(r + 4), y = readIntBE(r + 8), w = readIntBE(r + 12), h = readIntBE(r + 16);
+        int64_t x = readIntBE(r + 4), y = readIntBE(r + 8);
+        int64_t w = point ? 0 : readIntBE(r + 12), h = point ? 0 : readIntBE(r + 16);
         uint32_t box = static_cast<uint32_t>(127 - ((std::min(x, x + w) - x0) >> shift)) |
                        static_cast<uint32_t>(127 - ((std::min(y, y + h) - y0) >> shift)) << 8 |
                        static_cast<uint32_t>((std::max(x, x + w) - x0) >> shift) << 16 |
@@ -1025,7 +1044,9 @@ bool ObjectStore::writeBoxArray(const unsigned char* twig, int begin, int end, i
     return true;
 }
 
-void ObjectStore::writeTwig(Node* node, int slot, TwigPiece* pieces, int count) {
+void ObjectStore::writeTwig(Node* node, int layer, TwigPiece* pieces, int count) {
+    int slot = slotOf(twigLevel, layer);
+    bool point = pointLayers[layer];
     unsigned char** ref = &nodeBlocks(node)[slot];
     setTwigSummary(node, slot, summaryOf(pieces, count));
     int cells = 0;
@@ -1037,7 +1058,8 @@ void ObjectStore::writeTwig(Node* node, int slot, TwigPiece* pieces, int count) 
         bytes += sizeof(TwigCell) + pieces[i].size;
         // A cell too small to hold an array's worth of records with boxes is not counted.
         if (pieces[i].entries < 0)
-            pieces[i].entries = pieces[i].size >= BOXED_ENTRIES * 24 ? entriesOf(pieces[i]) : 0;
+            pieces[i].entries =
+                pieces[i].size >= BOXED_ENTRIES * (4 + (point ? POINT_BYTES : BOX_BYTES)) ? entriesOf(pieces[i]) : 0;
         if (pieces[i].entries >= BOXED_ENTRIES)
             arrayBytes += boxArrayBytes(pieces[i].entries);
     }
@@ -1051,6 +1073,8 @@ void ObjectStore::writeTwig(Node* node, int slot, TwigPiece* pieces, int count) 
     // The arrays start on a word, behind the entries.
     int64_t arraysAt = (bytes + 3) & ~int64_t(3);
     bytes = boxed ? arraysAt + arrayBytes : bytes;
+    int64_t lines = std::min<int64_t>((bytes + 63) >> 6, TWIG_LINES_MAX);
+    setTwigSummary(node, slot, summaryOf(pieces, count) | static_cast<uint32_t>(lines) << TWIG_LINES_SHIFT);
     // A twig that keeps its size (its objects replaced by versions as long) is written aside and copied over the
     // old one. A new block of that size would come from a pool that searches its large free blocks newest first
     // and takes the first one large enough only if it fits: a stretch of such updates kept growing the pool.
@@ -1097,7 +1121,7 @@ void ObjectStore::writeTwig(Node* node, int slot, TwigPiece* pieces, int count) 
             if (p.entries >= BOXED_ENTRIES) {
                 // An array that the boxes do not allow stays in the twig, zeroed, so that its size follows the counts.
                 unsigned char* array = twig + arrayAt;
-                if (writeBoxArray(twig, begin, at, p.entries, array))
+                if (writeBoxArray(twig, begin, at, p.entries, point, array))
                     table[c] = static_cast<uint32_t>(arrayAt);
                 else
                     memset(array, 0, static_cast<size_t>(boxArrayBytes(p.entries)));

@@ -28,7 +28,8 @@ class MemoryManager;
 // cell's record in the store files, byte for byte. A twig-level node keeps, behind its block pointers (and its
 // unused bit array), a summary word per layer present at its level: bit c (0..15) set when the layer's twig holds
 // entries below its cell c, bit 16 when it holds entries of the twig's own cell, so that a query passes by a twig
-// whose met cells are empty without reading it. A twig starts with its count of cells, (from TWIG_INDEXED cells
+// whose met cells are empty without reading it, and from bit 17 on the twig's length in 64-byte lines (at most
+// TWIG_LINES_MAX), so that a query loads a twig ahead without reading its header first. A twig starts with its count of cells, (from TWIG_INDEXED cells
 // on) the first directory entry below each of its 16 cells, then per cell that holds records a directory entry
 // (the cell's place in a depth-first walk of the twig; the end of its entries), then the cells' entries in
 // directory order; a twig with crowded cells also keeps their boxes (see twigBoxTable). One block per twig instead
@@ -66,6 +67,10 @@ public:
     virtual const unsigned char* findPending(int id, int layer, int& length);
     // The cell key of a box of layer.
     virtual int computeKey(int x, int y, int width, int height, int layer);
+    // Records of a point layer are id, x and y, then attributes: each record's box is its anchor. Layers hold boxed
+    // records (id, x, y, width, height, ...) until told otherwise; configure forgets it. Meant for a layer without
+    // records yet: those it holds may reach as far as their cells allow from then on.
+    void setPointLayer(int layer, bool point);
     virtual void clearAll();
     virtual void clearLayer(int layer);
     // Stages a new version of the object whose id is record's first int (the store takes record, an mbaseMalloc
@@ -158,6 +163,8 @@ protected:
         return level == twigLevel ? static_cast<int>(sizeof(uint32_t)) * layersAt[level] : 0;
     }
     unsigned char* twigSummaries(Node* node) const { return nodeTail(node, twigLevel) + trailingBitBytes(twigLevel); }
+    static constexpr int TWIG_LINES_SHIFT = 17;
+    static constexpr int64_t TWIG_LINES_MAX = 0x7FFF;
     void setTwigSummary(Node* node, int slot, uint32_t summary) const {
         memcpy(twigSummaries(node) + slot * sizeof(uint32_t), &summary, sizeof summary);
     }
@@ -175,6 +182,9 @@ protected:
         bits[bit >> 3] &= static_cast<unsigned char>(~(1 << (bit & 7)));
     }
     int slotOf(int level, int layer) const { return layerSlot[level * layerCount + layer]; }
+    // The shortest record that holds its box: a point's anchor, or an anchor and an extent.
+    static constexpr int POINT_BYTES = 12;
+    static constexpr int BOX_BYTES = 20;
     // Notes that layer gets the record of length bytes at key's level, and how far it reaches.
     void noteRecord(int layer, int key, const unsigned char* record, int length);
     // Notes each record of the run of entries of length bytes that key's cell of layer gets.
@@ -282,6 +292,8 @@ protected:
     // counts the whole side). A query's margin is that instead of the side: short records in large cells, as the
     // deepest level's usually are, send it into fewer neighbouring cells.
     int32_t* levelReach = nullptr;
+    // Per layer, whether its records are points (see setPointLayer).
+    bool* pointLayers = nullptr;
     int64_t totalBytes = 0;
     int nodeCount = 0;
 
@@ -385,12 +397,13 @@ private:
     static int arrayEntries(const unsigned char* twig, int i);
     // The bytes of a box array of count entries.
     static int boxArrayBytes(int count) { return static_cast<int>(sizeof(BoxArray)) + 8 * count; }
-    // Writes to out the box array of the count entries of the cell from begin to end in twig; false when their boxes
-    // do not allow one (a record too short to hold a box, bounds beyond the int range).
-    static bool writeBoxArray(const unsigned char* twig, int begin, int end, int count, unsigned char* out);
+    // Writes to out the box array of the count entries of the cell from begin to end in twig (point: records without
+    // extent); false when their boxes do not allow one (a record too short to hold a box, bounds beyond the int
+    // range).
+    static bool writeBoxArray(const unsigned char* twig, int begin, int end, int count, bool point, unsigned char* out);
     // Applies a layer's entries (by place) to its twig in *ref.
     void rebuildTwig(Node* node, int layer, StagedEntry** group, int n);
-    // Writes the twig of pieces (ascending places) into the block slot of the twig-level node (none: no twig): over
+    // Writes layer's twig of pieces (ascending places) into its block slot of the twig-level node (none: no twig): over
     // the old one when it keeps its size, else into a new block, freeing the old one; and sets its summary.
-    void writeTwig(Node* node, int slot, TwigPiece* pieces, int count);
+    void writeTwig(Node* node, int layer, TwigPiece* pieces, int count);
 };

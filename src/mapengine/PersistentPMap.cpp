@@ -154,6 +154,7 @@ bool PersistentPMap::createFromFile() {
     }
     delete[] header;
     if (ok) {
+        markPointLayers();
         headerDirty = false;
         infoRead = true;
     }
@@ -351,8 +352,8 @@ void PersistentPMap::createStore() {
         depths[i] = layerDepth(rasterWidth, bits, layers[i]->objectCount);
         maxDepth = depths[i] > maxDepth ? depths[i] : maxDepth;
     }
-    if (!s->hasError())
-        s->configure(bits, 2, maxDepth, layerCount, depths.data());
+    if (!s->hasError() && s->configure(bits, 2, maxDepth, layerCount, depths.data()))
+        markPointLayers();
     if (!s->hasError()) {
         refreshSize();
         headerDirty = true;

@@ -23,8 +23,9 @@ public:
     // object that no exclusion rectangle meets. Bounds are inclusive on every side.
     virtual void init(VLKPLayer* layer, const Rectangle* rectangles, int count, int excluded);
     // The pending object if any, else the next accepted object; null at the end. Inline and not virtual: the
-    // walk over the candidates runs in the caller's loop.
-    VLKObject* next() {
+    // walk over the candidates runs in the caller's loop (forced: for its size the compiler would keep it out of
+    // line, and each object handed out would pay a call).
+    [[gnu::always_inline]] VLKObject* next() {
         if (pending) {
             VLKObject* p = pending;
             pending = nullptr;

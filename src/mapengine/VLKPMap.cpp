@@ -349,7 +349,13 @@ void VLKPMap::configureStore() {
     }
     store->configure(bits, 2, maxDepth, layerCount, depths);
     delete[] depths;
+    markPointLayers();
     storeLock.unlock();
+}
+
+void VLKPMap::markPointLayers() {
+    for (int i = 0; i < layerCount; ++i)
+        store->setPointLayer(i, layers[i]->isPointLayer());
 }
 
 void VLKPMap::clear() {

@@ -168,6 +168,8 @@ public:
 protected:
     // Configures the store for the header's raster and layers: depths by layer density.
     void configureStore();
+    // Tells the configured store which layers' records are points (the store files do not keep it).
+    void markPointLayers();
     // The two steps of updateLayer. stageLayer runs under storeLock, which the caller holds, and counts the new
     // and the changed records into counts; commitLayer takes both locks to commit, then notifies without them.
     void stageLayer(unsigned char** const* lists, int layer, int counts[2]);

@@ -509,6 +509,21 @@ TEST_F(StoreFixture, ClearingALayerForgetsTheReachOfItsRecords) {
     EXPECT_EQ(query(1, &nearFarEdge, 1), std::vector<int>{1});
 }
 
+// A point layer's records reach nowhere past their anchors; told afterwards that they have extents, the store lets a
+// query meet them as far as their cells allow.
+TEST_F(StoreFixture, PointRecordsReachNoFartherThanTheirAnchor) {
+    configure(12, {1});
+    store->setPointLayer(0, true);
+    put(0, 1, 1000, 100, 600, 10);
+    store->commit();
+    Rectangle onAnchor(1000, 100, 0, 0);
+    EXPECT_EQ(query(0, &onAnchor, 1), std::vector<int>{1});
+    Rectangle whereTheExtentWouldEnd(1500, 105, 1, 1);
+    EXPECT_TRUE(query(0, &whereTheExtentWouldEnd, 1).empty());
+    store->setPointLayer(0, false);
+    EXPECT_EQ(query(0, &whereTheExtentWouldEnd, 1), std::vector<int>{1});
+}
+
 TEST_F(StoreFixture, QueryWalksTheRootFirstThenCellsInOrder) {
     configure(12, {2});
     put(0, 1, 3000, 3000, 0, 0);

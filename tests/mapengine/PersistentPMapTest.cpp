@@ -155,6 +155,43 @@ TEST_F(PersistentMapTest, AMapComesBackFromItsStoreWithHeaderAndObjects) {
     EXPECT_EQ(object.id, 150);
 }
 
+// Point records stay points in a store made afresh and in one opened again: attributes that read as a large extent
+// do not send a probe on one point of a crowded cell into its neighbours' records.
+TEST_F(PersistentMapTest, PointsOfAStoredMapHaveNoExtent) {
+    MapShape m;
+    m.layers = {{"pois", 300, 1, {MGenericDescriptor::INT, MGenericDescriptor::INT}}};
+    PersistentMapFixture::feedNewMap(m);
+    std::string farAway = attribute(4000) + attribute(4000);
+    std::vector<std::string> records;
+    int id = 1;
+    for (int cell = 640; cell <= 704; cell += 64)
+        for (int i = 0; i < 12; ++i)
+            records.push_back(pointRecord(id++, cell + 4 + 5 * (i % 4), cell + 4 + 5 * (i / 4), farAway));
+    Lists lists(records, {});
+    map->updateLayer(lists.lists, 0);
+    auto candidates = [this] {
+        Rectangle probe(708, 708, 0, 0);
+        ObjectQuery query;
+        query.init(map->store, 0, &probe, 1);
+        int read = 0;
+        const unsigned char* block;
+        int offset, length;
+        while (query.next(block, offset, length))
+            ++read;
+        return read;
+    };
+    EXPECT_EQ(candidates(), 1);
+    map->commit();
+    ASSERT_EQ(map->getStoreError(), nullptr);
+
+    ASSERT_TRUE(reopen());
+    int pairs[] = {0, 0};
+    map->queueArea(0, 0, 4096, 4096, pairs, 1);
+    map->loadQueued();
+    ASSERT_EQ(ids(0), range(1, 25));
+    EXPECT_EQ(candidates(), 1);
+}
+
 TEST_F(PersistentMapTest, ChangesMergeWithTheStoredVersionsAfterAReopening) {
     feedNewMap();
     std::vector<std::pair<int, int>> road = {{100, 100}, {300, 120}, {500, 400}};

@@ -11,6 +11,7 @@
 #include "mapengine/CanvasObject.h"
 #include "mapengine/MapObjectClassIds.h"
 #include "mapengine/MapPainterBase.h"
+#include "mapengine/ObjectQuery.h"
 #include "mapengine/ObjectStore.h"
 #include "mapengine/PointBuffer.h"
 #include "mapengine/VLKObject.h"
@@ -447,6 +448,58 @@ TEST_F(MapTest, CursorEdgesExclusionAndPeek) {
     }
     EXPECT_EQ(map->visitedBytes[0], INT_MAX);
     delete cursor;
+}
+
+// A point ends at its anchor: the attribute bytes where a line keeps its extent neither draw a probe into the
+// neighbouring cells nor widen the boxes of a crowded cell. Four crowded level-3 cells (64 units) in a square, a
+// dozen points each; a probe on one point reads that point's record alone, a probe between points none.
+TEST_F(MapTest, PointRecordsHaveNoExtentInTheStore) {
+    struct Row {
+        const char* name;
+        std::vector<int> attributes;
+    };
+    const Row rows[] = {
+        {"attributes that read as an extent right and down", {4000, 4000}},
+        {"attributes that read as an extent left and up", {-4000, -4000}},
+        {"attributes that read as a short extent", {70, 70}},
+        {"no attributes", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MapShape shape;
+        shape.layers = {{"pois", 300, 1, std::vector<int>(row.attributes.size(), MGenericDescriptor::INT)}};
+        ASSERT_EQ(load(shape), "");
+        map->idsFixed = true;
+        std::string attributes;
+        for (int a : row.attributes)
+            put32(attributes, a);
+        std::vector<std::string> points;
+        int id = 1;
+        for (int cellY = 640; cellY <= 704; cellY += 64)
+            for (int cellX = 640; cellX <= 704; cellX += 64)
+                for (int i = 0; i < 12; ++i)
+                    points.push_back(pointRecord(id++, cellX + 4 + 5 * (i % 4), cellY + 4 + 5 * (i / 4), attributes));
+        Lists lists(points, {});
+        map->updateLayer(lists.lists, 0);
+        struct Probe {
+            int x, y, candidates;
+        };
+        // On the first point of the lower right cell, on the last of the upper left one, and between points.
+        const Probe probes[] = {{708, 708, 1}, {659, 654, 1}, {711, 710, 0}};
+        for (const Probe& p : probes) {
+            SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+            Rectangle probe(p.x, p.y, 0, 0);
+            ObjectQuery query;
+            query.init(map->store, 0, &probe, 1);
+            int read = 0;
+            const unsigned char* block;
+            int offset, length;
+            while (query.next(block, offset, length))
+                ++read;
+            EXPECT_EQ(read, p.candidates);
+            EXPECT_EQ(ids(0, {probe}, 0).size(), static_cast<size_t>(p.candidates));
+        }
+    }
 }
 
 // Boxes of lines against one rectangle and against the same rectangle among others: touching an edge or a
