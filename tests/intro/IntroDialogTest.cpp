@@ -109,6 +109,11 @@ TEST_P(IntroDialogScreenTest, TheDialogFillsTheScreenWithTheFittingPictureAndLay
     else
         EXPECT_LT(button.left, box.width() * 3 / 2);
     saveScreen(c.name);
+    // Painting again shows the same picture: it is loaded once, not on every paint.
+    plat::Bitmap* first = shownPicture();
+    plat::invalidateWindow(dialog->window());
+    pump();
+    EXPECT_EQ(first, shownPicture());
 
     // The picture's ground at its top-left corner, its band along the bottom, the dialog's white below and the box.
     EXPECT_EQ(BLUE, pixel(pic.left + 3, pic.top + 3));
