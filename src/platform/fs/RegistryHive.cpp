@@ -269,6 +269,28 @@ int regOpenKey(RegKey parent, const MCHAR* subKey, uint32_t access, RegKey& key)
     return 0;
 }
 
+int regCreateKey(RegKey parent, const MCHAR* subKey, RegKey& key) {
+    key = 0;
+    Hive& h = hive();
+    std::lock_guard<std::mutex> held(h.lock);
+    std::u16string path;
+    if (!keyPath(h, parent, path)) return REG_ERROR_INVALID_HANDLE;
+    std::u16string sub = subKey ? subKey : u"";
+    while (!sub.empty() && sub.back() == u'\\') sub.pop_back();
+    if (!sub.empty()) path += u"\\" + sub;
+    if (!sub.empty() || !rootName(parent)) {
+        Contents hiveFile;
+        if (!load(hiveFile)) return REG_ERROR_WRITE;
+        if (!keyExists(path, hiveFile.keys)) {
+            hiveFile.keys.push_back(path);
+            if (!save(hiveFile)) return REG_ERROR_WRITE;
+        }
+    }
+    key = h.nextKey++;
+    h.open.emplace(key, path);
+    return 0;
+}
+
 int regCloseKey(RegKey key) {
     if (rootName(key)) return 0;
     Hive& h = hive();

@@ -41,6 +41,9 @@ std::string registryHivePath();
 
 // Opens subKey (backslash path, may be empty: the key itself) below parent; keys compare without case.
 int regOpenKey(RegKey parent, const MCHAR* subKey, uint32_t access, RegKey& key);
+// Opens subKey below parent as regOpenKey does, first declaring it in the hive and saving the hive when it is not
+// there yet (REG_ERROR_WRITE, nothing opened, when that save fails).
+int regCreateKey(RegKey parent, const MCHAR* subKey, RegKey& key);
 int regCloseKey(RegKey key);
 // With data null: stores the type and the size in bytes. Otherwise reads up to *size bytes into data
 // (REG_ERROR_MORE_DATA when they do not fit) and stores the real size. Text is UTF-16 with its terminator,

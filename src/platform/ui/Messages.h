@@ -26,6 +26,8 @@ enum : uint32_t {
     MSG_SETCURSOR = 32,
     MSG_SETFONT = 0x30,
     MSG_GETFONT = 0x31,
+    MSG_GETICON = 0x7F,
+    MSG_SETICON = 0x80,
     MSG_KEYDOWN = 256,
     MSG_KEYUP = 257,
     MSG_CHAR = 258,
@@ -56,6 +58,12 @@ enum : uint32_t {
     EDIT_SETPASSWORDCHAR = 0xCC,
     EDIT_SETREADONLY = 0xCF,
     EDIT_GETPASSWORDCHAR = 0xD2,
+    // Button: check state (0 unticked, 1 ticked).
+    BUTTON_GETCHECK = 0xF0,
+    BUTTON_SETCHECK = 0xF1,
+    // Static control: its image (wParam the image kind, lParam the bitmap).
+    STATIC_SETIMAGE = 0x172,
+    STATIC_GETIMAGE = 0x173,
     // List box.
     LIST_ADDSTRING = 0x180,
     LIST_INSERTSTRING = 0x181,
@@ -90,11 +98,27 @@ enum : uint32_t {
     EDIT_AUTOHSCROLL = 0x80,
     EDIT_READONLY = 0x800,
     BUTTON_PUSH = 0,
+    BUTTON_CHECKBOX = 2,
+    BUTTON_AUTOCHECKBOX = 3,
+    BUTTON_TYPE = 0xF,
     LIST_NOTIFY = 0x1,
     LIST_MULTIPLESEL = 0x8,
     STATIC_LEFT = 0,
     STATIC_CENTER = 1,
     STATIC_RIGHT = 2,
+    STATIC_BITMAP = 0xE,
+    STATIC_TYPE = 0x1F,
+};
+
+// Which icon of a window the icon messages mean (wParam).
+enum : uint32_t {
+    ICON_SMALL = 0,
+    ICON_BIG = 1,
+};
+
+// Image kinds of the static control's image messages (wParam).
+enum : uint32_t {
+    IMAGE_BITMAP = 0,
 };
 
 // A list box's answer for a failed request.

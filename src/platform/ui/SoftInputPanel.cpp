@@ -8,6 +8,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ShellScreen.h"
 #include "platform/ui/SystemControls.h"
 #include "platform/ui/WindowTable.h"
 
@@ -91,9 +92,17 @@ MWORD sipProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam
 
 ShellEntry findShellEntry(const char* library, const char* name)
 {
-    if (!library || !name || strcmp(library, "aygshell.dll") != 0 || strcmp(name, "SHSipPreference") != 0)
+    if (!library || !name || strcmp(library, "aygshell.dll") != 0)
         return nullptr;
-    return (ShellEntry)&sipPreference;
+    if (strcmp(name, "SHSipPreference") == 0)
+        return (ShellEntry)&sipPreference;
+    if (strcmp(name, "SHFullScreen") == 0)
+        return (ShellEntry)&shellFullScreen;
+    if (strcmp(name, "SHDoneButton") == 0)
+        return (ShellEntry)&shellDoneButton;
+    if (strcmp(name, "SHInitExtraControls") == 0)
+        return (ShellEntry)&shellInitExtraControls;
+    return nullptr;
 }
 
 GdiRect getSipRect()

@@ -17,7 +17,7 @@ typedef void (*ShellEntry)();
 typedef bool (*SipPreferenceProc)(WindowHandle window, int state);
 
 // An entry point of the shell library by library and name; the layer has "SHSipPreference" of "aygshell.dll"
-// (a SipPreferenceProc). Null for any other.
+// (a SipPreferenceProc) and the entry points of ShellScreen.h. Null for any other.
 ShellEntry findShellEntry(const char* library, const char* name);
 
 bool setSipVisible(bool visible);

@@ -25,7 +25,9 @@ void resetControls()
     resetEdits();
     resetButtons();
     resetListBoxes();
+    resetStatics();
     resetSoftInputPanel();
+    resetShellScreen();
 }
 
 std::u16string windowText(WindowHandle window)

@@ -18,7 +18,9 @@ MWORD sipProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam
 void resetEdits();
 void resetButtons();
 void resetListBoxes();
+void resetStatics();
 void resetSoftInputPanel();
+void resetShellScreen();
 
 // The window's text as a string.
 std::u16string windowText(WindowHandle window);

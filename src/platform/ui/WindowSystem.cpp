@@ -429,6 +429,17 @@ MWORD defaultWindowProc(WindowHandle window, uint32_t message, MUWORD wParam, MW
         return 0;
     case MSG_GETFONT:
         return (MWORD)getWindowFont(window);
+    case MSG_SETICON:
+        return withWindow(window, MWORD(0), [&](WindowRecord& w) {
+            MUWORD& icon = wParam == ICON_BIG ? w.bigIcon : w.smallIcon;
+            MUWORD previous = icon;
+            icon = (MUWORD)lParam;
+            return (MWORD)previous;
+        });
+    case MSG_GETICON:
+        return withWindow(window, MWORD(0), [&](WindowRecord& w) {
+            return (MWORD)(wParam == ICON_BIG ? w.bigIcon : w.smallIcon);
+        });
     default:
         return 0;
     }

@@ -157,7 +157,8 @@ WindowProc getWindowProc(WindowHandle window);
 // Calls a procedure (the previous one of a subclassing chain); a null procedure is the default one.
 MWORD callWindowProc(WindowProc proc, WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam);
 // Default processing: erase-background answers 1, close destroys the window, paint validates it, set-text
-// stores the text (answering 1), set-font stores the font; else 0.
+// stores the text (answering 1), set-font stores the font, set-icon stores the small or big icon (answering the one
+// it replaces) and get-icon answers it; else 0.
 MWORD defaultWindowProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam);
 
 // Queues a message from any thread and wakes the loop. A window of 0 posts to the queue itself

@@ -40,6 +40,8 @@ struct WindowRecord {
     MWORD userData = 0;
     int id = 0;
     MUWORD font = 0;
+    // Icon handles the set-icon message left.
+    MUWORD smallIcon = 0, bigIcon = 0;
     // Client coordinates; empty when nothing waits to be painted.
     GdiRect update = {0, 0, 0, 0};
     bool minimized = false;

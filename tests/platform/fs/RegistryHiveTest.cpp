@@ -170,3 +170,25 @@ TEST_F(RegistryHiveTest, TextValuesComeBackWithEveryLineBreakCharacter) {
 }
 
 }  // namespace
+
+// A program's first write goes to a key that no hive names yet: creating it declares it at once, keeps the values
+// already there, and opening it again later finds it.
+TEST_F(RegistryHiveTest, CreatingAKeyDeclaresItOnceAndKeepsWhatIsThere) {
+    root.write("registry.txt", "HKEY_CURRENT_USER\\Other\tKeep\t4\t5\n");
+    RegKey key = 0;
+    ASSERT_EQ(0, regCreateKey(REG_ROOT_CURRENT_USER, u"Software\\Maker\\Tool", key));
+    EXPECT_NE(0u, key);
+    regCloseKey(key);
+    EXPECT_EQ("HKEY_CURRENT_USER\\Software\\Maker\\Tool\nHKEY_CURRENT_USER\\Other\tKeep\t4\t5\n",
+              root.read("registry.txt"));
+    ASSERT_EQ(0, regCreateKey(REG_ROOT_CURRENT_USER, u"Software\\Maker\\Tool", key));  // there: nothing added
+    int32_t one = 1;
+    ASSERT_EQ(0, regSetValue(key, u"Flag", REG_TYPE_NUMBER, (const uint8_t*)&one, 4));
+    regCloseKey(key);
+    EXPECT_EQ("HKEY_CURRENT_USER\\Other\tKeep\t4\t5\nHKEY_CURRENT_USER\\Software\\Maker\\Tool\tFlag\t4\t1\n",
+              root.read("registry.txt"));
+    EXPECT_EQ(0, regOpenKey(REG_ROOT_CURRENT_USER, u"Software\\Maker", REG_ACCESS_READ, key));
+    regCloseKey(key);
+    EXPECT_EQ(REG_ERROR_INVALID_HANDLE, regCreateKey(0x1234, u"x", key));
+    EXPECT_EQ(0u, key);
+}

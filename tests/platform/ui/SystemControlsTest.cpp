@@ -480,3 +480,73 @@ TEST_F(SystemControlsTest, TheSoftInputPanelShowsItsKeysAndTypesIntoTheFocusedFi
     EXPECT_EQ(u"q2 .", text(edit));
     EXPECT_EQ(edit, getFocus());
 }
+
+// An automatic check box ticks and unticks itself on each click (stylus or space key) before it tells its parent, and
+// shows the tick inside its box; a plain check box only tells, and both answer the state set from outside.
+TEST_F(SystemControlsTest, ACheckBoxTurnsItsTickOverAndShowsIt)
+{
+    WindowHandle box = control(u"BUTTON", u"Again", BUTTON_AUTOCHECKBOX, 100, 100, 200, 30);
+    WindowHandle plain = control(u"BUTTON", u"Plain", BUTTON_CHECKBOX, 100, 200, 200, 30);
+    pumpUntilIdle();
+    // Black ink inside the box's frame (the box is as high as the text, centred in the control).
+    auto inkInBox = [](int top) {
+        int ink = 0;
+        for (int y = top + 10; y < top + 20; y++)
+            for (int x = 104; x < 110; x++)
+                ink += pixel(x, y) == makeColorRef(0, 0, 0);
+        return ink;
+    };
+    EXPECT_EQ(0, sendMessage(box, BUTTON_GETCHECK, 0, 0));
+    EXPECT_EQ(0, inkInBox(100));
+    injectStylus(InputEvent::STYLUS_DOWN, 150, 115);
+    injectStylus(InputEvent::STYLUS_UP, 150, 115);
+    pumpUntilIdle();
+    EXPECT_EQ(1, sendMessage(box, BUTTON_GETCHECK, 0, 0));
+    EXPECT_GT(inkInBox(100), 0);
+    ASSERT_EQ(1u, commands.size());
+    EXPECT_EQ(box, commands[0].control);
+    injectKey(KEY_SPACE, true);
+    injectKey(KEY_SPACE, false);
+    pumpUntilIdle();
+    EXPECT_EQ(0, sendMessage(box, BUTTON_GETCHECK, 0, 0));
+    EXPECT_EQ(0, inkInBox(100));
+    EXPECT_EQ(2u, commands.size());
+
+    injectStylus(InputEvent::STYLUS_DOWN, 150, 215);
+    injectStylus(InputEvent::STYLUS_UP, 150, 215);
+    pumpUntilIdle();
+    EXPECT_EQ(0, sendMessage(plain, BUTTON_GETCHECK, 0, 0));
+    EXPECT_EQ(3u, commands.size());
+    sendMessage(plain, BUTTON_SETCHECK, 1, 0);
+    pumpUntilIdle();
+    EXPECT_EQ(1, sendMessage(plain, BUTTON_GETCHECK, 0, 0));
+    EXPECT_GT(inkInBox(200), 0);
+}
+
+// A picture control takes the size of the bitmap it is given, keeping its corner, and shows it; a text static
+// refuses a picture.
+TEST_F(SystemControlsTest, APictureControlTakesTheSizeOfItsBitmapAndShowsIt)
+{
+    WindowHandle picture = control(u"Static", u"", STATIC_BITMAP, 20, 30, 100, 100);
+    WindowHandle text = control(u"Static", u"T", STATIC_LEFT, 20, 300, 100, 20);
+    Bitmap* image = Bitmap::createForDepth(40, 10, 24);
+    ASSERT_NE(nullptr, image);
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 40; x++)
+            image->setRawPixel(x, y, image->toPixel(x < 20 ? makeColorRef(255, 0, 0) : makeColorRef(0, 0, 255)));
+    EXPECT_EQ(0, sendMessage(picture, STATIC_SETIMAGE, IMAGE_BITMAP, (MWORD)image));
+    EXPECT_EQ(0, sendMessage(text, STATIC_SETIMAGE, IMAGE_BITMAP, (MWORD)image));
+    pumpUntilIdle();
+    GdiRect r = {0, 0, 0, 0};
+    getWindowRect(picture, r);
+    EXPECT_EQ(20, r.left);
+    EXPECT_EQ(30, r.top);
+    EXPECT_EQ(40, r.width());
+    EXPECT_EQ(10, r.height());
+    EXPECT_EQ(makeColorRef(255, 0, 0), pixel(25, 35));
+    EXPECT_EQ(makeColorRef(0, 0, 255), pixel(55, 35));
+    EXPECT_EQ((MWORD)image, sendMessage(picture, STATIC_GETIMAGE, IMAGE_BITMAP, 0));
+    EXPECT_EQ((MWORD)image, sendMessage(picture, STATIC_SETIMAGE, IMAGE_BITMAP, 0));
+    destroyWindow(picture);
+    delete image;
+}

@@ -469,3 +469,15 @@ TEST_F(WindowSystemTest, TimerCallbacksAreCalledByDispatch) {
 }
 
 }  // namespace
+
+// A window keeps a small and a big icon apart: each set answers the one it replaces, and a get answers the one asked.
+TEST_F(WindowSystemTest, AWindowKeepsItsSmallAndBigIconApart) {
+    WindowHandle w = createWindow(u"Static", u"", 0, 0, 0, 10, 10, 0, 0);
+    EXPECT_EQ(0, sendMessage(w, MSG_SETICON, ICON_BIG, 0x1234));
+    EXPECT_EQ(0, sendMessage(w, MSG_GETICON, ICON_SMALL, 0));
+    EXPECT_EQ(0, sendMessage(w, MSG_SETICON, ICON_SMALL, 0x5678));
+    EXPECT_EQ(0x1234, sendMessage(w, MSG_GETICON, ICON_BIG, 0));
+    EXPECT_EQ(0x5678, sendMessage(w, MSG_GETICON, ICON_SMALL, 0));
+    EXPECT_EQ(0x1234, sendMessage(w, MSG_SETICON, ICON_BIG, 0x9ABC));
+    EXPECT_EQ(0x9ABC, sendMessage(w, MSG_GETICON, ICON_BIG, 0));
+}
