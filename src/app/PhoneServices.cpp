@@ -1,14 +1,14 @@
 // The phone's own services as the panels and dialogs reach them: sharing a route by SMS or e-mail with a typed
-// recipient, and the cell-tower position. Made on the stack for a single call.
+// recipient, the cell-tower position and the voice guidance. Made on the stack for a single call.
 #include "app/PhoneServices.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "app/CellTowerLocator.h"
 #include "app/MailRouteSender.h"
 #include "app/SmsRouteSender.h"
+#include "app/VoiceGuidance.h"
+#include "mbase/System.h"
 
 String PhoneServices::removeBracketedParts(const String& text)
 {
@@ -56,16 +56,50 @@ void PhoneServices::startCellTowerLocation(CellPositionTarget* target, bool flag
     CellTowerLocator::instance().start(target, flag);
 }
 
+void PhoneServices::resetGuidance()
+{
+    String folder;
+    System::getAppDirectory(folder);
+    VoiceGuidance::instance().reset(folder);
+}
+
+void PhoneServices::addGuidanceManeuver(double latitude, double longitude, int mapX, int mapY, int turn, int ignored,
+                                        const String& text, int roadKind)
+{
+    VoiceGuidance::instance().addManeuver(latitude, longitude, mapX, mapY, turn, ignored, removeBracketedParts(text),
+                                          roadKind);
+}
+
+void PhoneServices::addGuidanceRoutePoint(double latitude, double longitude)
+{
+    VoiceGuidance::instance().addRoutePoint(latitude, longitude);
+}
+
+void PhoneServices::startGuidance(bool sound) { VoiceGuidance::instance().start(sound); }
+
+void PhoneServices::stopGuidance(bool sound) { VoiceGuidance::instance().stop(sound); }
+
+void PhoneServices::updateGuidance(double latitude, double longitude, int32_t mapX, int32_t mapY)
+{
+    VoiceGuidance::instance().update(latitude, longitude, mapX, mapY);
+}
+
+void PhoneServices::findNearestSegment(double latitude, double longitude)
+{
+    VoiceGuidance::instance().findNearestSegment(latitude, longitude);
+}
+
+bool PhoneServices::isArrived() { return VoiceGuidance::instance().isArrived(); }
+
+bool PhoneServices::isRecalculationNeeded() { return VoiceGuidance::instance().isRecalculationNeeded(); }
+
+void PhoneServices::getNextManeuverInfo(int& turn, double& latitude, double& longitude)
+{
+    VoiceGuidance::instance().getNextManeuverInfo(turn, latitude, longitude);
+}
+
 double PhoneServices::distanceMeters(double latitude1, double longitude1, double latitude2, double longitude2)
 {
-    // Statute miles per degree of a great circle, kilometres per statute mile.
-    const double milesPerDegree = 69.09;
-    const double kmPerMile = 1.609344;
-    const double radians = 0.017453292519943295 / 60.0;
-    const double a = latitude1 * radians, b = latitude2 * radians;
-    // Rounding can carry the cosine of a zero angle past 1.
-    const double c = std::clamp(std::sin(a) * std::sin(b) + std::cos(a) * std::cos(b) *
-                                                                 std::cos((longitude1 - longitude2) * radians),
-                                -1.0, 1.0);
-    return std::fabs(std::acos(c) * 57.29577951308232 * milesPerDegree * kmPerMile * 1000.0);
+    return VoiceGuidance::greatCircleDistance(latitude1 / 60, longitude1 / 60, latitude2 / 60, longitude2 / 60, 'K') *
+           1000;
 }

@@ -1,5 +1,5 @@
 // The phone's own services as the panels and dialogs reach them: sharing a route by SMS or e-mail with a typed
-// recipient, and the cell-tower position. Made on the stack for a single call.
+// recipient, the cell-tower position and the voice guidance. Made on the stack for a single call.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,22 @@ public:
     // Starts the cell-tower lookup for target (flag set), or makes the next one ask the service again (flag clear);
     // the position reaches target on the radio layer's thread.
     void startCellTowerLocation(CellPositionTarget* target, bool flag);
+
+    // The process's voice guidance. Positions are in minutes of arc, latitude first.
+    // Empties the guidance; its sounds come from the program folder.
+    void resetGuidance();
+    // ignored is handed on unread; the text loses its bracketed parts.
+    void addGuidanceManeuver(double latitude, double longitude, int mapX, int mapY, int turn, int ignored,
+                             const String& text, int roadKind);
+    void addGuidanceRoutePoint(double latitude, double longitude);
+    void startGuidance(bool sound);
+    void stopGuidance(bool sound);
+    void updateGuidance(double latitude, double longitude, int32_t mapX, int32_t mapY);
+    void findNearestSegment(double latitude, double longitude);
+    bool isArrived();
+    bool isRecalculationNeeded();
+    // The maneuver after the current one; -1, 0, 0 when none follows.
+    void getNextManeuverInfo(int& turn, double& latitude, double& longitude);
 
     // The great-circle distance in metres between two positions (latitude, longitude) in minutes of arc.
     static double distanceMeters(double latitude1, double longitude1, double latitude2, double longitude2);

@@ -54,6 +54,10 @@ public:
     int getCurrentManeuver() const { return currentManeuver; }
     int getUTurnCount() const { return uTurnCount; }
     int getManeuverCount() const { return (int)maneuvers.size(); }
+    // The maneuver at index, null outside the route.
+    const GuidanceManeuver* getManeuver(int index) const {
+        return index >= 0 && index < (int)maneuvers.size() ? &maneuvers[index] : nullptr;
+    }
     // The maneuver whose leg route point index lies on, -1 for none or an index outside the route.
     int getPointManeuver(int index) const;
 

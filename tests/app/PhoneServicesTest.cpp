@@ -1,6 +1,7 @@
 // Sharing a route through the phone services: bracketed parts cut, the SMS number check and count question, the
 // message text with its greetings, the e-mail recipients, subject and store choice, and every outcome's box; the
-// messages are read back from the emulated phone's outbox; distances between positions in minutes of arc.
+// messages are read back from the emulated phone's outbox; distances between positions in minutes of arc; the
+// guidance calls handed to the process's voice guidance.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,9 +10,13 @@
 
 #include "app/PhoneServices.h"
 #include "app/RouteSender.h"
+#include "app/VoiceGuidance.h"
+#include "mbase/System.h"
 #include "platform/phone/Outbox.h"
+#include "platform/phone/WaveSound.h"
 #include "platform/ui/SystemMessageBox.h"
 #include "support/DeviceRootScope.h"
+#include "support/LoggedRuntimeTest.h"
 #include "support/OutboxFiles.h"
 #include "support/Text16.h"
 
@@ -374,4 +379,73 @@ TEST(PhoneServicesDistance, MinutesOfArcBecomeMetres) {
         SCOPED_TRACE(row.name);
         EXPECT_NEAR(row.metres, PhoneServices::distanceMeters(row.lat1, row.lon1, row.lat2, row.lon2), row.tolerance);
     }
+}
+
+namespace {
+
+// The guidance through the facade, with the program folder as the sounds' home.
+class PhoneServicesGuidance : public LoggedRuntimeTest {
+protected:
+    void SetUp() override {
+        LoggedRuntimeTest::SetUp();
+        System::setAppDirectory(text16(u"\\Programs\\Ostrel\\"));
+        clearRecordedWavePlays();
+    }
+    void TearDown() override {
+        PhoneServices().stopGuidance(false);
+        clearRecordedWavePlays();
+        LoggedRuntimeTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(PhoneServicesGuidance, CallsReachTheOneGuidance) {
+    {
+        PhoneServices services;
+        services.resetGuidance();
+        services.addGuidanceManeuver(3000, 600, 11, 12, 0, 99, text16(u"Start [A1] here"), 0);
+        services.addGuidanceManeuver(3002, 600, 21, 22, 2, 99, text16(u"Turn right [B6]"), 0);
+        services.addGuidanceManeuver(3002, 602, 31, 32, 0, 99, text16(u"Arrive"), 0);
+        for (double latitude = 3000; latitude <= 3002; latitude += 0.5)
+            services.addGuidanceRoutePoint(latitude, 600);
+        services.addGuidanceRoutePoint(3002, 602);
+        services.startGuidance(true);
+    }
+    const VoiceGuidance& guidance = VoiceGuidance::instance();
+    ASSERT_EQ(3, guidance.getManeuverCount());
+    EXPECT_EQ(u"Start  here", chars16(guidance.getManeuver(0)->text));
+    EXPECT_EQ(u"Turn right ", chars16(guidance.getManeuver(1)->text));
+    EXPECT_EQ(21, guidance.getManeuver(1)->mapX);
+    EXPECT_EQ(22, guidance.getManeuver(1)->mapY);
+    std::vector<WavePlay> plays = recordedWavePlays();
+    ASSERT_EQ(1u, plays.size());
+    EXPECT_EQ(u"\\Programs\\Ostrel\\Sound\\nav_started.wav", plays[0].path);
+
+    int turn = 0;
+    double latitude = 0, longitude = 0;
+    PhoneServices().getNextManeuverInfo(turn, latitude, longitude);
+    EXPECT_EQ(-1, turn);
+    PhoneServices().findNearestSegment(3000.5, 600);
+    PhoneServices().getNextManeuverInfo(turn, latitude, longitude);
+    EXPECT_EQ(2, turn);
+    EXPECT_EQ(3002.0, latitude);
+    EXPECT_EQ(600.0, longitude);
+
+    clearRecordedWavePlays();
+    // About 480 m before the right turn.
+    PhoneServices().updateGuidance(3001.7, 600, 0, 0);
+    PhoneServices().updateGuidance(3001.74, 600, 0, 0);
+    plays = recordedWavePlays();
+    ASSERT_EQ(1u, plays.size());
+    EXPECT_EQ(u"\\Programs\\Ostrel\\Sound\\500_right.wav", plays[0].path);
+    EXPECT_FALSE(PhoneServices().isArrived());
+    EXPECT_FALSE(PhoneServices().isRecalculationNeeded());
+
+    clearRecordedWavePlays();
+    PhoneServices().stopGuidance(true);
+    EXPECT_EQ(0, guidance.getManeuverCount());
+    plays = recordedWavePlays();
+    ASSERT_EQ(1u, plays.size());
+    EXPECT_EQ(u"\\Programs\\Ostrel\\Sound\\nav_ended.wav", plays[0].path);
 }
