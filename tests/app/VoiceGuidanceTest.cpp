@@ -39,17 +39,18 @@ protected:
         PowerScript::reset();
         clearRecordedWavePlays();
     }
-    // The route, with nextKind as the turn's road kind; the turn is right unless told.
-    void load(bool sound, int turn = 2, int turnRoadKind = 0, int startRoadKind = 0) {
+    // The route; the turn is right unless told, and the destination may lie elsewhere than due east of it.
+    void load(bool sound, int turn = 2, int turnRoadKind = 0, int startRoadKind = 0, double destinationLatitude = 3002,
+              double destinationLongitude = 602) {
         VoiceGuidance& g = guidance();
         g.reset(text16(u"\\Ostrel\\"));
         g.addManeuver(3000, 600, 0, 0, 0, 0, text16(u"Start"), startRoadKind);
         g.addManeuver(3002, 600, 0, 0, turn, 0, text16(u"Turn"), turnRoadKind);
-        g.addManeuver(3002, 602, 0, 0, 0, 0, text16(u"Destination"), 0);
+        g.addManeuver(destinationLatitude, destinationLongitude, 0, 0, 0, 0, text16(u"Destination"), 0);
         for (double lat = 3000; lat < 3002; lat += 0.5)
             g.addRoutePoint(lat, 600);
-        for (double lon = 600; lon <= 602; lon += 0.5)
-            g.addRoutePoint(3002, lon);
+        for (int i = 0; i <= 4; i++)
+            g.addRoutePoint(3002 + (destinationLatitude - 3002) * i / 4, 600 + (destinationLongitude - 600) * i / 4);
         g.start(sound);
         clearRecordedWavePlays();
     }
@@ -128,19 +129,26 @@ TEST_F(VoiceGuidanceTest, JoinAndLeavePromptsFollowTheRoadKinds) {
         int turn;
         int turnRoadKind;
         int startRoadKind;
-        Names prompts;  // at 1500, 480, 190 and 70 m
+        double destinationLatitude, destinationLongitude;
+        Names prompts;  // along the positions below: at 990, 480, 190 and 70 m
     };
+    const int JOIN = VoiceGuidance::ROAD_KIND_JOIN_OR_LEAVE;
     const Row rows[] = {
-        // The road after the turn runs along one latitude, whose bearing counts as 0: straight on, so the prompts
-        // name the joining or leaving rather than a side.
-        {"joining", 2, VoiceGuidance::ROAD_KIND_JOIN_OR_LEAVE, 0, {u"join_500.wav", u"join_200.wav", u"join_now.wav"}},
-        {"leaving", 2, 0, VoiceGuidance::ROAD_KIND_JOIN_OR_LEAVE,
+        // Heading north, the road after the turn runs north-east (about 33 degrees) or north-west: right or left,
+        // whatever the turn code says.
+        {"joining a road bearing right", 6, JOIN, 0, 3004, 602, {u"500_right.wav", u"200_right.wav", u"now_right.wav"}},
+        {"leaving for a road bearing left", 2, 0, JOIN, 3004, 598,
+         {u"leave_1k.wav", u"500_left.wav", u"200_left.wav", u"now_left.wav"}},
+        // Due east lies on one latitude, whose bearing counts as 0: straight on, so the prompts name the joining or
+        // leaving rather than a side.
+        {"joining a road due east", 2, JOIN, 0, 3002, 602, {u"join_500.wav", u"join_200.wav", u"join_now.wav"}},
+        {"leaving for a road due east", 2, 0, JOIN, 3002, 602,
          {u"leave_1k.wav", u"leave_500.wav", u"leave_200.wav", u"leave_now.wav"}},
-        {"plain straight on", 0, 0, 0, {}},
+        {"straight on, plain roads", 0, 0, 0, 3004, 600, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        load(true, row.turn, row.turnRoadKind, row.startRoadKind);
+        load(true, row.turn, row.turnRoadKind, row.startRoadKind, row.destinationLatitude, row.destinationLongitude);
         for (double metres : {1500.0, 1100.0, 990.0, 600.0, 480.0, 300.0, 190.0, 100.0, 70.0})
             beforeTurn(metres);
         EXPECT_EQ(row.prompts, played());
