@@ -236,6 +236,17 @@ bool keyPath(Hive& h, RegKey key, std::u16string& path) {
     return true;
 }
 
+// The full path of subKey (trailing separators dropped) below the key handle parent. Answers -1 for an unknown
+// handle, 1 when subKey named a key below parent, 0 when the path is parent's own. Called with the lock held.
+int subKeyPath(Hive& h, RegKey parent, const MCHAR* subKey, std::u16string& path) {
+    if (!keyPath(h, parent, path)) return -1;
+    std::u16string sub = subKey ? subKey : u"";
+    while (!sub.empty() && sub.back() == u'\\') sub.pop_back();
+    if (sub.empty()) return 0;
+    path += u"\\" + sub;
+    return 1;
+}
+
 bool keyExists(const std::u16string& path, const std::vector<std::u16string>& keys) {
     std::u16string want = folded(path);
     for (const std::u16string& k : keys) {
@@ -256,12 +267,10 @@ int regOpenKey(RegKey parent, const MCHAR* subKey, uint32_t access, RegKey& key)
     Hive& h = hive();
     std::lock_guard<std::mutex> held(h.lock);
     std::u16string path;
-    if (!keyPath(h, parent, path)) return REG_ERROR_INVALID_HANDLE;
-    std::u16string sub = subKey ? subKey : u"";
-    while (!sub.empty() && sub.back() == u'\\') sub.pop_back();
-    if (!sub.empty()) path += u"\\" + sub;
+    const int below = subKeyPath(h, parent, subKey, path);
+    if (below < 0) return REG_ERROR_INVALID_HANDLE;
     // The root keys always exist; others only when the hive names them or a key below them.
-    if (!sub.empty() || !rootName(parent)) {
+    if (below || !rootName(parent)) {
         if (!keyExists(path, loaded().keys)) return REG_ERROR_NOT_FOUND;
     }
     key = h.nextKey++;
@@ -274,11 +283,9 @@ int regCreateKey(RegKey parent, const MCHAR* subKey, RegKey& key) {
     Hive& h = hive();
     std::lock_guard<std::mutex> held(h.lock);
     std::u16string path;
-    if (!keyPath(h, parent, path)) return REG_ERROR_INVALID_HANDLE;
-    std::u16string sub = subKey ? subKey : u"";
-    while (!sub.empty() && sub.back() == u'\\') sub.pop_back();
-    if (!sub.empty()) path += u"\\" + sub;
-    if (!sub.empty() || !rootName(parent)) {
+    const int below = subKeyPath(h, parent, subKey, path);
+    if (below < 0) return REG_ERROR_INVALID_HANDLE;
+    if (below || !rootName(parent)) {
         Contents hiveFile;
         if (!load(hiveFile)) return REG_ERROR_WRITE;
         if (!keyExists(path, hiveFile.keys)) {
