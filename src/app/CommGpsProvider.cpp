@@ -4,6 +4,7 @@
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
 #include "peloxmc/ClientConfig.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -14,15 +15,6 @@ constexpr unsigned int PERIOD_PER_INTERVAL_MS = 400;
 constexpr int MAX_PORT_ENTRIES = 12;
 
 void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
-
-// The narrow form of a port name, as the platform's serial port takes it.
-std::string narrow(const String& s)
-{
-    std::string out;
-    for (int i = 0; i < s.length(); ++i)
-        out += static_cast<char>(s[i]);
-    return out;
-}
 
 bool isPositionSentence(int kind) { return kind == NmeaParser::KIND_GGA || kind == NmeaParser::KIND_RMC; }
 
@@ -256,7 +248,7 @@ std::unique_ptr<plat::SerialPort> CommGpsProvider::createPortHandle(int port, bo
 {
     std::unique_ptr<plat::SerialPort> handle(new plat::SerialPort);
     const String name = portName(port);
-    if (name.length() == 0 || !handle->open(narrow(name))) {
+    if (name.length() == 0 || !handle->open(plat::toUtf8(name.c_str(), static_cast<size_t>(name.length())))) {
         logError(String(u"comPortHandle invalid: ") + port);
         return nullptr;
     }

@@ -696,7 +696,7 @@ void PeloxMCPanel::clearAddressResults(UICommand* owner)
     // The list is kept for the next search: its rows go with the results, or they would show again when it opens.
     if (dlg && dlg->instanceof(OID_MPENGC2RESULTPANEL))
         static_cast<MPenGC2ResultPanel*>(dlg)->clearResults();
-    if (dlg && dlg->isVisible())
+    if (dlg)
         closeDlg(dlg, true);
     getServiceContext()->setResultList(nullptr);
     if (resultPanel && resultPanel->isVisible())
