@@ -339,6 +339,37 @@ void BM_QueryBesideScan(benchmark::State& state) {
     delete cursor;
 }
 
+// Argument: layout. Every object of the layer, through the cursor (no rectangle: the records in store order) beside
+// the R-tree asked for the whole raster: the least a hit costs each side, what a query that hits many objects tends
+// to. The cursor reads each object's whole record (some 60 bytes) where the tree reads its box and id (20).
+void BM_EveryObjectBesideRtree(benchmark::State& state) {
+    Data& d = data(static_cast<Layout>(state.range(0)));
+    VLKObjectCursor* cursor = d.map.createCursor();
+    const std::vector<Rectangle> whole = {Rectangle(0, 0, SIDE, SIDE)};
+    auto everyObject = [&] {
+        Answer answer;
+        cursor->init(d.map.layers[0], nullptr, 0, 0);
+        while (VLKObject* o = cursor->next())
+            answer.add(o->id);
+        return answer;
+    };
+    if (everyObject() != rtree(d, whole) || everyObject().hits != OBJECTS) {
+        state.SkipWithError("different answers");
+        delete cursor;
+        return;
+    }
+    auto ours = [&] { benchmark::DoNotOptimize(everyObject()); };
+    auto reference = [&] { benchmark::DoNotOptimize(rtree(d, whole)); };
+    double oursSeconds = 0, referenceSeconds = 0;
+    alternateSides(
+        state, [&] { oursSeconds += secondsOf(ours); }, [&] { referenceSeconds += secondsOf(reference); });
+    delete cursor;
+    double objects = static_cast<double>(state.iterations()) * OBJECTS;
+    state.counters["rtree/ours"] = oursSeconds > 0 ? referenceSeconds / oursSeconds : 0;
+    state.counters["ours_ns_per_object"] = 1e9 * oursSeconds / objects;
+    state.counters["rtree_ns_per_object"] = 1e9 * referenceSeconds / objects;
+}
+
 // Bytes the store holds per object, as a multiple of the packed records: as loaded (held in chunks, and used by
 // live blocks), and after the trimming thread's compaction (at most one chunk's worth free).
 void BM_StoreMemory(benchmark::State& state) {
@@ -402,6 +433,7 @@ BENCHMARK(BM_QueryBesideRtree)
 BENCHMARK(BM_IndexBesideRtree)
     ->ArgsProduct({{UNIFORM, CLUSTERED}, {1, 10486, 33159, 104858}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EveryObjectBesideRtree)->Arg(UNIFORM)->Arg(CLUSTERED)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryBesideScan)->ArgsProduct({{UNIFORM, CLUSTERED}, {10486, 104858}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreMemory)->Arg(UNIFORM)->Arg(CLUSTERED)->Iterations(1);
 BENCHMARK(BM_RandomUpdates)->Arg(UNIFORM)->Arg(CLUSTERED)->UseManualTime()->Unit(benchmark::kMillisecond);
