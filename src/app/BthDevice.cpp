@@ -38,8 +38,13 @@ BthDevice* BthDevice::fromConfig(const uint8_t* bytes, int count)
     if (count < LENGTH_BYTES + nameBytes + FAMILY_BYTES + ADDRESS_BYTES)
         return nullptr;
     String name;
-    for (int i = 0; i < nameBytes; i += 2)
-        name.append(static_cast<MCHAR>(readLittle(bytes + LENGTH_BYTES + i, 2)));
+    for (int i = 0; i < nameBytes; i += 2) {
+        const MCHAR unit = static_cast<MCHAR>(readLittle(bytes + LENGTH_BYTES + i, 2));
+        // A name is text: a 0 unit would end it early wherever it is used.
+        if (unit == 0)
+            return nullptr;
+        name.append(unit);
+    }
     const uint8_t* rest = bytes + LENGTH_BYTES + nameBytes;
     plat::BluetoothSocketAddress address;
     address.family = static_cast<uint16_t>(readLittle(rest, FAMILY_BYTES));

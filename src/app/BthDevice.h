@@ -18,7 +18,7 @@ public:
 
     // The device a configuration file's bytes describe: the name's length (32-bit little-endian), the name in
     // UTF-16 little-endian, the address family (16-bit) and the device address (64-bit), further bytes ignored.
-    // Null for a file too short for its fields or a name longer than MAX_CONFIG_NAME.
+    // Null for a file too short for its fields, a name longer than MAX_CONFIG_NAME or a name holding a 0 unit.
     static BthDevice* fromConfig(const uint8_t* bytes, int count);
     // The configuration file's bytes for this device.
     std::vector<uint8_t> toConfig() const;
