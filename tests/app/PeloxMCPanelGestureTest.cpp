@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/GestureApi.h"
 #include "app/PeloxMCApplication.h"
 #include "mapengine/MapTransform.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
+#include "mawt/Rectangle.h"
 #include "maplet/Maplet.h"
 #include "mwt/SkinRP.h"
 #include "platform/phone/WaveSound.h"
@@ -163,7 +165,8 @@ TEST_F(PeloxMCPanelGestureTest, APanMovesTheMapWithTheFinger)
 }
 
 // The zoom level changes by 25 less the box's share of 25 across the screen (zoom in), or by that share (zoom out),
-// within 0 to 100; the map is centred on the box's middle, whichever way the stroke ran.
+// within 0 to 100; the map is centred on the box's middle, whichever way the stroke ran and wherever the map lies
+// in the main window.
 TEST_F(PeloxMCPanelGestureTest, AZoomCentresOnTheBoxAndZoomsByItsWidth)
 {
     ASSERT_NO_FATAL_FAILURE(start(true));
@@ -183,10 +186,21 @@ TEST_F(PeloxMCPanelGestureTest, AZoomCentresOnTheBoxAndZoomsByItsWidth)
         {"out over a fifth of the screen", 1795, 50, 150, 260, 246, 300, 45},
         {"out stops at the bottom", 1795, 10, 0, 250, 480, 350, 0},
     };
+    struct Layout {
+        const char* name;
+        int x, y;
+    } layouts[] = {{"the map filling the window", 0, 0}, {"the map inset in the window", 16, 40}};
+    for (const Layout& layout : layouts)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
+        SCOPED_TRACE(layout.name);
+        panel->lock();
+        mapPanel->setBounds(layout.x, layout.y, SCREEN_W - layout.x, 640 - layout.y);
+        panel->unlock();
+        show();
         ASSERT_NO_FATAL_FAILURE(setZoom(r.from));
-        const Point middle = mapPointAt((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
+        // The box's middle in the map panel's pixels.
+        const Point middle = mapPointAt((r.x1 + r.x2) / 2 - layout.x, (r.y1 + r.y2) / 2 - layout.y);
         const int tolerance = 2 * unitsPerPixel();
         plat::clearRecordedWavePlays();
         ASSERT_NO_FATAL_FAILURE(gesture(r.message, r.x1, r.y1, r.x2, r.y2));
@@ -251,6 +265,112 @@ TEST_F(PeloxMCPanelGestureTest, GesturesDoNothingWhileADialogIsOpen)
     EXPECT_FALSE(f.arrowShown);
     EXPECT_FALSE(f.zoomShown);
     EXPECT_EQ(0, markerClears());
+}
+
+// A place of the overlay and whether the feedback's grey covers it.
+struct Place {
+    const char* name;
+    int x, y;
+    bool grey;
+};
+
+// The overlay painted into a picture of the screen's size after a gesture, at the screen's dots per inch: the pan
+// arrow from the screen's middle to its tip with the head's two strokes, and the zoom box's circle with the chevron
+// that points right after a zoom in and left after a zoom out.
+TEST_F(PeloxMCPanelGestureTest, TheOverlayDrawsTheArrowAndTheZoomFeedback)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    struct Row {
+        const char* name;
+        int dpi;
+        uint32_t message;
+        int x1, y1, x2, y2;
+        std::vector<Place> places;
+    } rows[] = {
+        {"pan up", 96, 1784, 240, 500, 240, 300,
+         {{"shaft", 240, 200, true}, {"tip", 240, 41, true}, {"left head", 232, 47, true},
+          {"right head", 248, 47, true}, {"beside the shaft", 260, 200, false}, {"above the tip", 240, 30, false}}},
+        {"pan up on a fine screen", 192, 1784, 240, 500, 240, 300,
+         {{"shaft", 240, 200, true}, {"tip", 240, 56, true}, {"left head", 232, 62, true},
+          {"right head", 248, 62, true}, {"where the coarse tip is", 240, 45, false}}},
+        {"pan right", 96, 1787, 100, 300, 300, 300,
+         {{"shaft", 350, 303, true}, {"lower head", 457, 310, true}, {"upper head", 457, 296, true},
+          {"right of the tip", 472, 303, false}}},
+        {"pan up and right", 96, 1789, 100, 300, 200, 200,
+         {{"shaft", 345, 198, true}, {"head along", 440, 93, true}, {"head down", 450, 103, true},
+          {"beyond the tip", 460, 83, false}}},
+        {"pan down and left", 96, 1790, 300, 100, 200, 200,
+         {{"shaft", 135, 408, true}, {"head up", 30, 503, true}, {"head along", 40, 513, true},
+          {"beyond the tip", 20, 523, false}}},
+        {"zoom in", 96, 1794, 140, 250, 240, 300,
+         {{"rim right", 240, 275, true}, {"rim left", 140, 275, true}, {"rim bottom", 190, 325, true},
+          {"middle", 190, 275, false}, {"chevron to the right", 196, 236, true},
+          {"no chevron to the left", 184, 236, false}}},
+        {"zoom out drawn backwards", 96, 1795, 240, 300, 140, 250,
+         {{"rim right", 240, 275, true}, {"chevron to the left", 184, 236, true},
+          {"no chevron to the right", 196, 236, false}}},
+    };
+    std::unique_ptr<Image> image(Image::createImage(SCREEN_W, SCREEN_H, 24));
+    std::unique_ptr<Graphics> g(image->getGraphics(nullptr));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        client->screenResolution = r.dpi;
+        ASSERT_NO_FATAL_FAILURE(gesture(r.message, r.x1, r.y1, r.x2, r.y2));
+        g->setColor(Color(255, 255, 255, 255));
+        g->fillRect(0, 0, SCREEN_W, SCREEN_H);
+        main()->paint(nullptr, 0, nullptr, g.get());
+        for (const Place& p : r.places)
+            EXPECT_EQ(p.grey, near((uint32_t)image->getPixel(p.x, p.y), GREY, 8)) << p.name;
+        // The next row's feedback alone.
+        for (int i = 0; i < 6; ++i)
+            main()->paint(nullptr, 0, nullptr, g.get());
+    }
+}
+
+// The feedback is painted six times and then no more; a new gesture shows it again.
+TEST_F(PeloxMCPanelGestureTest, TheFeedbackGoesAfterSixFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    std::unique_ptr<Image> image(Image::createImage(SCREEN_W, SCREEN_H, 24));
+    std::unique_ptr<Graphics> g(image->getGraphics(nullptr));
+    const auto arrowPainted = [&] {
+        g->setColor(Color(255, 255, 255, 255));
+        g->fillRect(0, 0, SCREEN_W, SCREEN_H);
+        main()->paint(nullptr, 0, nullptr, g.get());
+        return near((uint32_t)image->getPixel(240, 200), GREY, 8);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(gesture(1784, 240, 500, 240, 300));
+        ASSERT_EQ(0, main()->getGestureFeedback().frames) << "no map, no frames of the canvas";
+        for (int frame = 1; frame <= 6; ++frame)
+            EXPECT_TRUE(arrowPainted()) << "frame " << frame;
+        EXPECT_FALSE(arrowPainted());
+        EXPECT_FALSE(main()->getGestureFeedback().arrowShown);
+    }
+}
+
+// Over the map itself, drawn by the canvas without an animation (so the feedback is still within its six frames):
+// the arrow of a pan up shows on the screen.
+TEST_F(PeloxMCPanelGestureTest, TheArrowShowsOverTheMovedMap)
+{
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    Maplet* maplet = mapPanel->maplet;
+    maplet->lock.lock();
+    ViewAnimator* animator = maplet->animator;
+    maplet->animator = nullptr;
+    maplet->lock.unlock();
+    ASSERT_NO_FATAL_FAILURE(gesture(1784, 240, 500, 240, 300));
+    ASSERT_TRUE(main()->getGestureFeedback().arrowShown) << main()->getGestureFeedback().frames << " frames";
+    show();
+    const Rectangle area = mapPanel->canvasRect;
+    const Place places[] = {{"shaft", 240, 200, true}, {"left head", 232, 47, true}, {"beside", 270, 200, false}};
+    for (const Place& p : places)
+        EXPECT_EQ(p.grey, near(colourAt(area.x + p.x, area.y + p.y), GREY, 8)) << p.name;
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MAINPANEL_GESTURE_PNG", root.file("gesture-arrow.png")));
+    maplet->lock.lock();
+    maplet->animator = animator;
+    maplet->lock.unlock();
 }
 
 } // namespace
