@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +17,13 @@
 #include "app/GestureApi.h"
 #include "app/PeloxMCApplication.h"
 #include "mapengine/MapTransform.h"
+#include "mapplication/M3DFactory.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
 #include "mawt/Rectangle.h"
 #include "maplet/Maplet.h"
 #include "mwt/SkinRP.h"
+#include "peloxmc/M3DRouteControl.h"
 #include "platform/phone/WaveSound.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
@@ -49,7 +52,8 @@ protected:
     {
         MapletPanelFixture::SetUp();
         extendSkin("C_MAPMARKER=test.widgets,TestMarker,#none,0,0,1\nR_MAPMARKER=0,0,1,1\n"
-                   "C_GESTUREDLG=mwt,MWTComponent,#none,0,0,3\nR_GESTUREDLG=10,10,100,100\n");
+                   "C_GESTUREDLG=mwt,MWTComponent,#none,0,0,3\nR_GESTUREDLG=10,10,100,100\n"
+                   "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,2\nR_M3DROUTE=0,100,120,20\n");
         plat::clearRecordedWavePlays();
     }
     void TearDown() override
@@ -59,6 +63,7 @@ protected:
             client->mainPanel = nullptr;
         pump();
         closePanel();
+        factory3D.reset();
         MapletPanelFixture::TearDown();
         plat::clearRecordedWavePlays();
     }
@@ -71,6 +76,8 @@ protected:
     {
         client = new PeloxMCApplication;
         openAppWith(client);
+        M3DRouteControl::installMaker();
+        factory3D = std::make_unique<M3DFactory>(app);
         client->config.setTerm(String(u"yes"));
         client->screenResolution = 96;
         openPanel();
@@ -129,6 +136,7 @@ protected:
     }
 
     PeloxMCApplication* client = nullptr;
+    std::unique_ptr<M3DFactory> factory3D;
     plat::WindowHandle window = 0;
 };
 
@@ -243,28 +251,64 @@ TEST_F(PeloxMCPanelGestureTest, APanStartingOffTheScreenIsIgnored)
     }
 }
 
-// While a dialog is open a gesture changes nothing: no move, no sound, no feedback, the marks stay.
-TEST_F(PeloxMCPanelGestureTest, GesturesDoNothingWhileADialogIsOpen)
+// While a dialog is open, or while a 3-D flight plays, a gesture changes nothing: no move, no zoom, no sound, no
+// feedback, and the map marker keeps its marks.
+TEST_F(PeloxMCPanelGestureTest, GesturesDoNothingWhileADialogIsOpenOrAFlightPlays)
 {
     ASSERT_NO_FATAL_FAILURE(start(true));
-    panel->lock();
-    MWTComponent* dialog = main()->createDlg(nullptr, String(u"GESTUREDLG"));
-    panel->unlock();
-    ASSERT_NE(nullptr, dialog);
-    ASSERT_EQ(dialog, main()->getTopDlg());
-    const Point before = centre();
-    const double level = zoom();
-    for (uint32_t message : {1784u, 1790u, 1794u, 1795u}) {
-        SCOPED_TRACE(message);
-        ASSERT_NO_FATAL_FAILURE(gesture(message, 100, 200, 300, 350));
-        EXPECT_TRUE(centre() == before);
-        EXPECT_EQ(level, zoom());
+    struct Row {
+        const char* name;
+        std::function<void()> begin;
+        std::function<void()> end;
+    } rows[] = {
+        {"a dialog open",
+         [&] {
+             panel->lock();
+             main()->createDlg(nullptr, String(u"GESTUREDLG"));
+             panel->unlock();
+             ASSERT_NE(nullptr, main()->getTopDlg());
+         },
+         [&] {
+             panel->lock();
+             main()->closeDlg(main()->getTopDlg(), false);
+             panel->unlock();
+             ASSERT_EQ(nullptr, main()->getTopDlg());
+         }},
+        {"a flight playing",
+         [&] {
+             panel->lock();
+             auto* control = dynamic_cast<M3DRouteControl*>(main()->findCreatedChild(String(u"M3DROUTE"), true));
+             panel->unlock();
+             ASSERT_NE(nullptr, control);
+             control->playing = true;
+         },
+         [&] { dynamic_cast<M3DRouteControl*>(main()->findChild(String(u"M3DROUTE")))->playing = false; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NO_FATAL_FAILURE(r.begin());
+        const Point before = centre();
+        const double level = zoom();
+        const int clears = markerClears();
+        plat::clearRecordedWavePlays();
+        for (uint32_t message : {1784u, 1790u, 1794u, 1795u}) {
+            SCOPED_TRACE(message);
+            ASSERT_NO_FATAL_FAILURE(gesture(message, 100, 200, 300, 350));
+            EXPECT_TRUE(centre() == before);
+            EXPECT_EQ(level, zoom());
+        }
+        EXPECT_TRUE(plat::recordedWavePlays().empty());
+        const PeloxMCPanel::GestureFeedback f = main()->getGestureFeedback();
+        EXPECT_FALSE(f.arrowShown);
+        EXPECT_FALSE(f.zoomShown);
+        EXPECT_EQ(clears, markerClears());
+        ASSERT_NO_FATAL_FAILURE(r.end());
+        // Afterwards the gestures act again.
+        ASSERT_NO_FATAL_FAILURE(gesture(1784, 240, 400, 240, 300));
+        EXPECT_FALSE(centre() == before);
+        EXPECT_EQ(1u, plat::recordedWavePlays().size());
+        ASSERT_NO_FATAL_FAILURE(gesture(1785, 240, 300, 240, 400));
     }
-    EXPECT_TRUE(plat::recordedWavePlays().empty());
-    const PeloxMCPanel::GestureFeedback f = main()->getGestureFeedback();
-    EXPECT_FALSE(f.arrowShown);
-    EXPECT_FALSE(f.zoomShown);
-    EXPECT_EQ(0, markerClears());
 }
 
 // A place of the overlay and whether the feedback's grey covers it.
