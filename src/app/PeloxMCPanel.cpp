@@ -861,13 +861,13 @@ void PeloxMCPanel::openPoiGroups()
     }
 }
 
-bool PeloxMCPanel::gesturesBlocked()
+bool PeloxMCPanel::startGesture()
 {
     if (getTopDlg())
-        return true;
+        return false;
     if (M3DRouteControl* control = routeControl())
         if (control->isPlaying())
-            return true;
+            return false;
     if (MWTComponent* marker = findCreatedChild(String(u"MAPMARKER"), true))
         marker->handleSkinEvent(MARKER_REMOVE_ALL, this, 0, 0, false, nullptr, nullptr);
     Dimension screen(0, 0);
@@ -875,7 +875,7 @@ bool PeloxMCPanel::gesturesBlocked()
     std::lock_guard<std::mutex> held(gestureLock);
     feedback.screenWidth = screen.width;
     feedback.screenHeight = screen.height - MENU_BAR_HEIGHT;
-    return false;
+    return true;
 }
 
 void PeloxMCPanel::windowToCanvas(int& x, int& y)
@@ -911,7 +911,9 @@ void PeloxMCPanel::gestureZoomOut(int left, int right, int top, int bottom)
 
 void PeloxMCPanel::gestureZoom(int left, int right, int top, int bottom, bool out)
 {
-    if (gesturesBlocked())
+    // Gestures come straight from the window's messages; the root panel's thread may change the widgets meanwhile.
+    TreeLock held(getRootPanel());
+    if (!startGesture())
         return;
     int x1 = left, y1 = top, x2 = right, y2 = bottom;
     windowToCanvas(x1, y1);
@@ -947,7 +949,8 @@ void PeloxMCPanel::gestureZoom(int left, int right, int top, int bottom, bool ou
 
 void PeloxMCPanel::gesturePan(int direction, int x1, int y1, int x2, int y2)
 {
-    if (gesturesBlocked())
+    TreeLock held(getRootPanel());
+    if (!startGesture())
         return;
     int width = 0, height = 0;
     {

@@ -1,6 +1,7 @@
 // The application's main map panel: the pen panel with the application's connection values, its start-up (the
 // splash answered with the rest of the start), the menu and toolbar states, the dynamic maps of the map service,
-// the user's bookmarks, the result lists, the send dialogs, the cell-tower position and the commands of its menu.
+// the user's bookmarks, the result lists, the send dialogs, the cell-tower position, the finger gestures with their
+// feedback over the map and the commands of its menu.
 #pragma once
 
 #include <mutex>
@@ -212,8 +213,9 @@ private:
     TilesComponent* tiles();
     M3DRouteControl* routeControl();
     bool hasRouteWithManeuvers();
-    // Whether gestures are ignored now; otherwise clears the map marker's marks and takes the screen's size.
-    bool gesturesBlocked();
+    // False while a dialog is open or a flight plays: the gesture is ignored. Otherwise the map marker's marks go and
+    // the screen's size is taken for the gesture.
+    bool startGesture();
     void gestureZoom(int left, int right, int top, int bottom, bool out);
     // The map's own pixels of a point of the main window.
     void windowToCanvas(int& x, int& y);

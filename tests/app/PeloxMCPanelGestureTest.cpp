@@ -287,6 +287,11 @@ TEST_F(PeloxMCPanelGestureTest, GesturesDoNothingWhileADialogIsOpenOrAFlightPlay
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_NO_FATAL_FAILURE(r.begin());
+        // The feedback of earlier gestures painted out.
+        std::unique_ptr<Image> scratch(Image::createImage(8, 8, 24));
+        std::unique_ptr<Graphics> g(scratch->getGraphics(nullptr));
+        for (int i = 0; i < 6; ++i)
+            main()->paint(nullptr, 0, nullptr, g.get());
         const Point before = centre();
         const double level = zoom();
         const int clears = markerClears();
@@ -394,8 +399,8 @@ TEST_F(PeloxMCPanelGestureTest, TheFeedbackGoesAfterSixFrames)
     }
 }
 
-// Over the map itself, drawn by the canvas without an animation (so the feedback is still within its six frames):
-// the arrow of a pan up shows on the screen.
+// Over the map itself, drawn by the canvas without an animation (so that the feedback outlasts the move): the arrow
+// of a pan up shows on the screen.
 TEST_F(PeloxMCPanelGestureTest, TheArrowShowsOverTheMovedMap)
 {
     ASSERT_NO_FATAL_FAILURE(start(true));
@@ -404,9 +409,15 @@ TEST_F(PeloxMCPanelGestureTest, TheArrowShowsOverTheMovedMap)
     ViewAnimator* animator = maplet->animator;
     maplet->animator = nullptr;
     maplet->lock.unlock();
-    ASSERT_NO_FATAL_FAILURE(gesture(1784, 240, 500, 240, 300));
-    ASSERT_TRUE(main()->getGestureFeedback().arrowShown) << main()->getGestureFeedback().frames << " frames";
-    show();
+    // The map's data may still arrive and have the canvas draw again: a stroke whose six frames passed before the
+    // screen was shown is made anew (a few times at most).
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(gesture(1784, 240, 500, 240, 300));
+        show();
+        shown = main()->getGestureFeedback().arrowShown;
+    }
+    ASSERT_TRUE(shown);
     const Rectangle area = mapPanel->canvasRect;
     const Place places[] = {{"shaft", 240, 200, true}, {"left head", 232, 47, true}, {"beside", 270, 200, false}};
     for (const Place& p : places)
