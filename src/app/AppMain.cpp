@@ -1,6 +1,7 @@
 // The program's entry routine.
 #include "app/AppMain.h"
 
+#include "app/GestureApi.h"
 #include "app/PeloxMCApplication.h"
 #include "app/PeloxMCPanel.h"
 #include "mapengine/VorlinkREPackage.h"
@@ -24,6 +25,7 @@
 #include "peloxmc/PeloxMCFrame.h"
 #include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
+#include "platform/os/ComRuntime.h"
 #include "protocol/SessionModule.h"
 #include "protocol/VorlinkModule.h"
 
@@ -105,6 +107,8 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     app->readStartParameters();
     app->makeSessionId();
     main->openMainPanel();
+    // The main window's gestures go to the application; the library, when there, starts on that window.
+    GestureApi::instance().attach(main->rootPanel->getWindowHandle(), app);
     return main;
 }
 
@@ -132,6 +136,7 @@ void AppMain::openMainPanel()
     setPainterScale(*mainPanel);
     if (PeloxMCFrame* frame = dynamic_cast<PeloxMCFrame*>(app->frame))
         frame->mainPanel = mainPanel;
+    app->mainPanel = mainPanel;
     rootPanel->setRoot(mainPanel);
     mainPanel->setVisible(true);
     Rectangle area;
@@ -152,6 +157,7 @@ void AppMain::closeMainPanel()
     }
     if (PeloxMCFrame* frame = dynamic_cast<PeloxMCFrame*>(app->frame))
         frame->mainPanel = nullptr;
+    app->mainPanel = nullptr;
     mainPanel->leaveThreads();
     delete mainPanel;
     mainPanel = nullptr;
@@ -168,6 +174,8 @@ int AppMain::run()
 
 void AppMain::shutDown()
 {
+    // Gestures still queued find no application from here on.
+    GestureApi::instance().detachApplication();
     // The frame goes first: the panels in it write the user's settings as they go, which the new start reads.
     if (app->frame)
         static_cast<Window*>(app->frame)->dispose();
@@ -193,10 +201,16 @@ void AppMain::shutDown()
     delete this;
 }
 
-int AppMain::winMain(const String& commandLine)
+int AppMain::winMain(const String& commandLine, const String* programFolder, const MCHAR* gestureLibrary)
 {
-    AppMain* main = startUp(commandLine);
+    GestureApi& gestures = GestureApi::instance();
+    gestures.bind(gestureLibrary ? gestureLibrary : GestureApi::LIBRARY);
+    plat::initializeCom();
+    AppMain* main = startUp(commandLine, programFolder);
     main->run();
+    // A restart is started here, before the gesture library goes.
     main->shutDown();
+    gestures.release();
+    plat::uninitializeCom();
     return 0;
 }

@@ -30,8 +30,10 @@ public:
     // the device's dots per inch); set before its map opens.
     void setPainterScale(MPenPanel& panel) const;
 
-    // The whole life of the program; 0.
-    static int winMain(const String& commandLine);
+    // The whole life of the program; 0. The gesture library is bound by its device name (gestureLibrary) before
+    // the start and released after the end; programFolder as for startUp.
+    static int winMain(const String& commandLine, const String* programFolder = nullptr,
+                       const MCHAR* gestureLibrary = nullptr);
 
     PeloxMCApplication* app = nullptr;
     MRCFactory* mrcFactory = nullptr;

@@ -1,6 +1,7 @@
 // The product's application object.
 #include "app/PeloxMCApplication.h"
 
+#include "app/PeloxMCPanel.h"
 #include "mawt/Dimension.h"
 #include "mawt/Rectangle.h"
 #include "mawt/Toolkit.h"
@@ -54,4 +55,22 @@ void PeloxMCApplication::makeSessionId()
     const int digits = secureNineDigits();
     if (digits > 0)
         sessionId.append(digits);
+}
+
+void PeloxMCApplication::zoomInRect(int left, int right, int top, int bottom)
+{
+    if (mainPanel)
+        mainPanel->gestureZoomIn(left, right, top, bottom);
+}
+
+void PeloxMCApplication::zoomOutRect(int left, int right, int top, int bottom)
+{
+    if (mainPanel)
+        mainPanel->gestureZoomOut(left, right, top, bottom);
+}
+
+void PeloxMCApplication::panGesture(int direction, int x1, int y1, int x2, int y2)
+{
+    if (mainPanel)
+        mainPanel->gesturePan(direction, x1, y1, x2, y2);
 }

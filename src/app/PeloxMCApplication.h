@@ -3,6 +3,8 @@
 
 #include "peloxmc/PeloxMobileClient.h"
 
+class PeloxMCPanel;
+
 class PeloxMCApplication : public PeloxMobileClient {
 public:
     PeloxMCApplication();
@@ -20,6 +22,14 @@ public:
     // the secure source, unless "sid" gives it whole.
     void makeSessionId();
 
+    // A finger's zoom in or out over the screen box (left, right, top, bottom in pixels) and its pan in direction
+    // 0-7 from (x1, y1) to (x2, y2), handed to the main panel while it exists.
+    virtual void zoomInRect(int left, int right, int top, int bottom);
+    virtual void zoomOutRect(int left, int right, int top, int bottom);
+    virtual void panGesture(int direction, int x1, int y1, int x2, int y2);
+
+    // The main panel while it exists; not owned.
+    PeloxMCPanel* mainPanel = nullptr;
     // Set when the main panel asks for a restart; the entry routine then starts the program again.
     bool restartRequested = false;
 };

@@ -19,12 +19,15 @@
 #include "maplet/Maplet.h"
 #include "maplet/SessionHolder.h"
 #include "mawt/Color.h"
+#include "mawt/Dimension.h"
 #include "mawt/Event.h"
 #include "mawt/Frame.h"
 #include "mawt/Graphics.h"
+#include "mawt/Toolkit.h"
 #include "mbase/Exception.h"
 #include "mbase/Log.h"
 #include "mbase/Math.h"
+#include "mbase/System.h"
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/AppContext.h"
 #include "mwt/LIButton.h"
@@ -61,6 +64,7 @@
 #include "peloxmc/UIShutdownConfirm.h"
 #include "peloxmc/UITrafficInfo.h"
 #include "peloxmrc/MRC.h"
+#include "platform/phone/WaveSound.h"
 #include "protocol/Session.h"
 
 namespace {
@@ -70,6 +74,16 @@ constexpr int PEN_PRESSED = 501;
 constexpr int PEN_RELEASED = 502;
 // Dots per inch above which the screen's pens are doubled.
 constexpr int HIGH_RESOLUTION = 190;
+// The map marker's event that removes all its marks.
+constexpr int MARKER_REMOVE_ALL = 902;
+// The shell's menu bar below the map.
+constexpr int MENU_BAR_HEIGHT = 34;
+// A zoom gesture across the whole screen changes the zoom level by this much.
+constexpr double GESTURE_ZOOM_RANGE = 25.0;
+// A pan must start on the screen or this close to it.
+constexpr int PAN_MARGIN = 5;
+// Frames the gesture feedback stays over the map.
+constexpr int FEEDBACK_FRAMES = 6;
 
 void setSelected(MWTComponent* w, bool on)
 {
@@ -585,6 +599,12 @@ void PeloxMCPanel::showCellPosition(double latitude, double longitude)
 void PeloxMCPanel::paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics)
 {
     MPenPanel::paint(object, level, view, graphics);
+    paintPositionCircle(view, graphics);
+    paintGestureFeedback(graphics);
+}
+
+void PeloxMCPanel::paintPositionCircle(MapTransform* view, Graphics* graphics)
+{
     bool shown = false;
     int centreX = 0, centreY = 0, edgeX = 0;
     {
@@ -839,4 +859,209 @@ void PeloxMCPanel::openPoiGroups()
         groups->dmapManager = dmapManager;
         groups->showGroups();
     }
+}
+
+bool PeloxMCPanel::startGesture()
+{
+    if (getTopDlg())
+        return false;
+    if (M3DRouteControl* control = routeControl())
+        if (control->isPlaying())
+            return false;
+    if (MWTComponent* marker = findCreatedChild(String(u"MAPMARKER"), true))
+        marker->handleSkinEvent(MARKER_REMOVE_ALL, this, 0, 0, false, nullptr, nullptr);
+    Dimension screen(0, 0);
+    Toolkit::getDefaultToolkit()->getScreenSize(screen);
+    std::lock_guard<std::mutex> held(gestureLock);
+    feedback.screenWidth = screen.width;
+    feedback.screenHeight = screen.height - MENU_BAR_HEIGHT;
+    return true;
+}
+
+void PeloxMCPanel::windowToCanvas(int& x, int& y)
+{
+    // The gestures come in the main window's pixels; the map may lie inset in it.
+    x -= canvasRect.x;
+    y -= canvasRect.y;
+    for (MWTComponent* c = this; c && c->parent; c = c->parent) {
+        x -= c->bounds.x;
+        y -= c->bounds.y;
+    }
+}
+
+void PeloxMCPanel::playGestureSound(const MCHAR* name)
+{
+    String folder;
+    System::getAppDirectory(folder);
+    std::u16string path(folder.c_str(), folder.length());
+    path += u"Sound\\";
+    path += name;
+    plat::playWaveFile(path, false);
+}
+
+void PeloxMCPanel::gestureZoomIn(int left, int right, int top, int bottom)
+{
+    gestureZoom(left, right, top, bottom, false);
+}
+
+void PeloxMCPanel::gestureZoomOut(int left, int right, int top, int bottom)
+{
+    gestureZoom(left, right, top, bottom, true);
+}
+
+void PeloxMCPanel::gestureZoom(int left, int right, int top, int bottom, bool out)
+{
+    // Gestures come straight from the window's messages; the root panel's thread may change the widgets meanwhile.
+    TreeLock held(getRootPanel());
+    if (!startGesture())
+        return;
+    int x1 = left, y1 = top, x2 = right, y2 = bottom;
+    windowToCanvas(x1, y1);
+    windowToCanvas(x2, y2);
+    int screenWidth = 0;
+    {
+        std::lock_guard<std::mutex> held(gestureLock);
+        feedback.frames = 0;
+        feedback.zoomShown = true;
+        feedback.zoomOut = out;
+        feedback.left = x1;
+        feedback.right = x2;
+        feedback.top = y1;
+        feedback.bottom = y2;
+        screenWidth = feedback.screenWidth;
+    }
+    playGestureSound(out ? u"zoomout.wav" : u"zoomin.wav");
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    MapTransform* view = canvas ? canvas->getMapView() : nullptr;
+    if (!view)
+        return;
+    canvas->repaint(nullptr);
+    int mapX = 0, mapY = 0;
+    view->screenToMap(x1 + (x2 - x1) / 2, y1 + (y2 - y1) / 2, mapX, mapY);
+    const double share = screenWidth > 0 ? (double)(right - left) / screenWidth * GESTURE_ZOOM_RANGE : 0.0;
+    const double zoom = out ? view->getZoomPercent() - share : view->getZoomPercent() + (GESTURE_ZOOM_RANGE - share);
+    view->setZoomPercent(std::min(100.0, std::max(0.0, zoom)));
+    MapTransform* moved = view->clone();
+    delete view;
+    moved->setCenter(mapX, mapY);
+    setMapView(moved);
+}
+
+void PeloxMCPanel::gesturePan(int direction, int x1, int y1, int x2, int y2)
+{
+    TreeLock held(getRootPanel());
+    if (!startGesture())
+        return;
+    int width = 0, height = 0;
+    {
+        std::lock_guard<std::mutex> held(gestureLock);
+        width = feedback.screenWidth;
+        height = feedback.screenHeight;
+    }
+    if (x1 < PAN_MARGIN || x1 > width + PAN_MARGIN || y1 < PAN_MARGIN || y1 > height + PAN_MARGIN)
+        return;
+    int startX = x1, startY = y1, endX = x2, endY = y2;
+    windowToCanvas(startX, startY);
+    windowToCanvas(endX, endY);
+    {
+        std::lock_guard<std::mutex> held(gestureLock);
+        feedback.arrowShown = true;
+        feedback.direction = direction;
+        feedback.frames = 0;
+        feedback.left = startX;
+        feedback.right = endX;
+        feedback.top = startY;
+        feedback.bottom = endY;
+    }
+    playGestureSound(u"move.wav");
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    MapTransform* view = canvas ? canvas->getMapView() : nullptr;
+    if (!view)
+        return;
+    canvas->repaint(nullptr);
+    // The map moves by the stroke: what lay under its start comes to lie under its end.
+    int mapX = 0, mapY = 0;
+    view->screenToMap(canvas->focusX.load() - (x2 - x1), canvas->focusY.load() - (y2 - y1), mapX, mapY);
+    MapTransform* moved = view->clone();
+    delete view;
+    moved->setCenter(mapX, mapY);
+    setMapView(moved);
+}
+
+void PeloxMCPanel::paintGestureFeedback(Graphics* graphics)
+{
+    GestureFeedback f;
+    {
+        std::lock_guard<std::mutex> held(gestureLock);
+        if (!feedback.arrowShown && !feedback.zoomShown)
+            return;
+        f = feedback;
+        if (++feedback.frames >= FEEDBACK_FRAMES)
+            feedback.arrowShown = feedback.zoomShown = false;
+    }
+    if (!graphics)
+        return;
+    const PeloxMobileClient* client = dynamic_cast<PeloxMobileClient*>(app);
+    const bool high = client && client->screenResolution > HIGH_RESOLUTION;
+    const int w = f.screenWidth, h = f.screenHeight;
+    graphics->setColor(Color(100, 100, 100, 255));
+    if (f.arrowShown) {
+        const int d = high ? 15 : 0;
+        const int cx = w / 2, cy = h / 2;
+        int x0 = 0, y0 = 0, ax = 0, ay = 0, bx = 0, by = 0;
+        switch (f.direction) {
+        case 0:
+            x0 = cx, y0 = d + 40, ax = cx - 15, ay = d + 55, bx = cx + 15, by = d + 55;
+            break;
+        case 1:
+            x0 = cx, y0 = h - d - 30, ax = cx - 15, ay = h - d - 45, bx = cx + 15, by = h - d - 45;
+            break;
+        case 2:
+            x0 = d + 15, y0 = cy, ax = d + 30, ay = cy + 15, bx = d + 30, by = cy - 15;
+            break;
+        case 3:
+            x0 = w - d - 15, y0 = cy, ax = w - d - 30, ay = cy + 15, bx = w - d - 30, by = cy - 15;
+            break;
+        case 4:
+            x0 = cx < cy ? 30 : cx - cy + 30, y0 = cx < cy ? cy - cx + 30 : 30;
+            ax = x0, ay = y0 + 20, bx = x0 + 20, by = y0;
+            break;
+        case 5:
+            x0 = cx < cy ? w - 30 : cx + cy - 30, y0 = cx < cy ? cy - cx + 30 : 30;
+            ax = x0 - 20, ay = y0, bx = x0, by = y0 + 20;
+            break;
+        case 6:
+            x0 = cx < cy ? 30 : cx - cy + 30, y0 = cx < cy ? cy + cx - 30 : h - 50;
+            ax = x0, ay = y0 - 20, bx = x0 + 20, by = y0;
+            break;
+        default:
+            x0 = cx < cy ? w - 30 : cx + cy - 30, y0 = cx < cy ? cx + cy - 30 : h - 30;
+            ax = x0, ay = y0 - 20, bx = x0 - 20, by = y0;
+            break;
+        }
+        graphics->setStroke(high ? 8 : 4, nullptr, 1);
+        graphics->drawLine(x0, y0, ax, ay);
+        graphics->drawLine(x0, y0, bx, by);
+        graphics->drawLine(cx, cy, x0, y0);
+    }
+    if (f.zoomShown) {
+        const int span = f.right - f.left;
+        const int cx = (int)(f.left + span / 2.0), cy = (int)(f.top + (f.bottom - f.top) / 2.0);
+        const int r = std::max(10, span / 2);
+        const int pen = w > 0 ? std::min(10, std::max(3, 2 + (int)(10.0 * span / w))) : 3;
+        int xs[361], ys[361];
+        for (int i = 0; i <= 360; ++i) {
+            const double a = (i % 360) * M_PI / 180.0;
+            xs[i] = cx + static_cast<int>(r * std::cos(a));
+            ys[i] = cy + static_cast<int>(r * std::sin(a));
+        }
+        graphics->setStroke(pen, nullptr, 1);
+        graphics->drawPolyline(xs, ys, 361);
+        const int s = std::min(15, std::max(4, r / 4));
+        const int y0 = s / 2 - r + cy - 1;
+        const int side = f.zoomOut ? -s : s;
+        graphics->drawLine(cx, y0, cx + side, y0 + s);
+        graphics->drawLine(cx + side, y0 + s, cx, y0 + 2 * s);
+    }
+    graphics->setStroke(1, nullptr, 1);
 }

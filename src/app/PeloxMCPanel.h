@@ -1,6 +1,7 @@
 // The application's main map panel: the pen panel with the application's connection values, its start-up (the
 // splash answered with the rest of the start), the menu and toolbar states, the dynamic maps of the map service,
-// the user's bookmarks, the result lists, the send dialogs, the cell-tower position and the commands of its menu.
+// the user's bookmarks, the result lists, the send dialogs, the cell-tower position, the finger gestures with their
+// feedback over the map and the commands of its menu.
 #pragma once
 
 #include <mutex>
@@ -157,6 +158,33 @@ public:
     // Also leaves the cell-tower locator.
     void leaveThreads() override;
 
+    // Finger gestures on the main window (its pixels), each ignored while a dialog is open or a flight plays. A zoom
+    // in over the box (left, right, top, bottom) centres the map on the box's middle and zooms in the more the
+    // narrower the box is against the screen; a zoom out zooms out the more the wider it is. A pan in direction 0-7
+    // from (x1, y1) to (x2, y2) moves the map by the stroke; it must start on the screen or within its margin.
+    // Each plays its sound and shows its feedback over the map for a few frames.
+    void gestureZoomIn(int left, int right, int top, int bottom);
+    void gestureZoomOut(int left, int right, int top, int bottom);
+    void gesturePan(int direction, int x1, int y1, int x2, int y2);
+    // What the overlay shows of the last gesture.
+    struct GestureFeedback {
+        bool zoomShown = false;
+        bool arrowShown = false;
+        bool zoomOut = false;
+        // The zoom box, or the pan's start and end as (x1, x2, y1, y2), in the map's own pixels.
+        int left = 0, right = 0, top = 0, bottom = 0;
+        int direction = 0;
+        // Frames painted since the feedback started.
+        int frames = 0;
+        // The screen the gestures measure against: its width, and its height without the menu bar.
+        int screenWidth = 0, screenHeight = 0;
+    };
+    GestureFeedback getGestureFeedback() const
+    {
+        std::lock_guard<std::mutex> held(gestureLock);
+        return feedback;
+    }
+
     // Whether the toolbar command of key can run now.
     bool isCommandEnabled(const String& key);
     MDMapManager* getDMapManager() override { return dmapManager; }
@@ -185,6 +213,16 @@ private:
     TilesComponent* tiles();
     M3DRouteControl* routeControl();
     bool hasRouteWithManeuvers();
+    // False while a dialog is open or a flight plays: the gesture is ignored. Otherwise the map marker's marks go and
+    // the screen's size is taken for the gesture.
+    bool startGesture();
+    void gestureZoom(int left, int right, int top, int bottom, bool out);
+    // The map's own pixels of a point of the main window.
+    void windowToCanvas(int& x, int& y);
+    void playGestureSound(const MCHAR* name);
+    void paintPositionCircle(MapTransform* view, Graphics* graphics);
+    // The pan arrow and the zoom feedback over the map, aged by one frame.
+    void paintGestureFeedback(Graphics* graphics);
 
     MDMapManager* dmapManager = nullptr;
     // The connection command the panel made, owned.
@@ -204,6 +242,9 @@ private:
     int circleCentreX = 0;
     int circleCentreY = 0;
     int circleEdgeX = 0;
+    // The gesture feedback: written by the gestures on the UI thread, drawn and aged on the canvas's render thread.
+    mutable std::mutex gestureLock;
+    GestureFeedback feedback;
     // The cell-tower position waiting for the UI thread (radio thread writes, UI thread takes).
     std::mutex cellLock;
     double cellLatitude = 0.0;

@@ -4,10 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "AppMainFixture.h"
+#include "GesturePeer.h"
 #include "app/AppMain.h"
+#include "app/GestureApi.h"
 #include "app/PeloxMCApplication.h"
 #include "app/PeloxMCPanel.h"
 #include "peloxmc/MPenMsgBox.h"
@@ -20,6 +23,7 @@
 #include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
 #include "platform/fs/DevicePath.h"
+#include "platform/os/ComRuntime.h"
 #include "platform/os/Module.h"
 #include "platform/os/Process.h"
 #include "platform/ui/WindowSystem.h"
@@ -231,6 +235,81 @@ TEST_F(AppMainTest, TheClientStartsOntoTheMainPanelWithTheSplash)
     EXPECT_FALSE(next && next->configKey.equals(u"CONNECT")) << log();
     panel->closeApplication();
     EXPECT_EQ(main->run(), 0);
+}
+
+// Started, the main window's procedure hands gestures to the application, which knows its main panel; once the
+// program ends, gestures find no application.
+TEST_F(AppMainTest, TheMainWindowsGesturesReachTheMainPanel)
+{
+    dataSet();
+    start(u"UNZIPPEDRES=1 DPI=96");
+    ASSERT_TRUE(main->started) << log();
+    const plat::WindowHandle window = main->rootPanel->getWindowHandle();
+    EXPECT_EQ(plat::getWindowProc(window), &GestureApi::windowProc);
+    EXPECT_NE(GestureApi::instance().previousProc, nullptr);
+    EXPECT_EQ(GestureApi::instance().application, main->app);
+    EXPECT_EQ(main->app->mainPanel, main->mainPanel);
+    main->mainPanel->closeApplication();
+    EXPECT_EQ(main->run(), 0);
+    main->shutDown();
+    main = nullptr;
+    EXPECT_EQ(GestureApi::instance().application, nullptr);
+}
+
+// The program's whole life with the gesture library beside it and without it: the library is started on the main
+// window (mode 1, flag 1) and enabled once the window exists, ended and freed after the end; the component runtime
+// is started and ended; the exit code is 0 either way.
+TEST_F(AppMainTest, TheProgramRunsWithAndWithoutTheGestureLibrary)
+{
+    dataSet();
+    struct Row {
+        const char* name;
+        const char* hostFile;
+    } rows[] = {{"with the library", GESTURE_PEER_FULL}, {"without it", nullptr}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const char* staged = "Program Files/Ostrel/libDravikGesture2.so";
+        if (r.hostFile)
+            ASSERT_TRUE(gesturepeer::stage(root, r.hostFile, staged));
+        else
+            std::remove(root.file(staged).c_str());
+        const char16_t* device = u"\\Program Files\\Ostrel\\DravikGesture2.dll";
+        gesturepeer::Record record(device);
+        ASSERT_EQ(r.hostFile != nullptr, record.loaded());
+        record.clear();
+        plat::WindowHandle window = 0;
+        std::string callsWhileRunning;
+        int comWhileRunning = 0;
+        // Inside the loop: what the running program shows, then the user closes it.
+        plat::setLoopStep(
+            [&](uint64_t now) -> uint64_t {
+                PeloxMCApplication* app = GestureApi::instance().application;
+                if (!app || !app->mainPanel)
+                    return now + 1;
+                window = app->mainPanel->getRootPanel()->getWindowHandle();
+                EXPECT_EQ(plat::getWindowProc(window), &GestureApi::windowProc);
+                callsWhileRunning = record.loaded() ? record.calls() : "";
+                comWhileRunning = plat::comInitializations();
+                app->mainPanel->closeApplication();
+                return 0;
+            },
+            0);
+        String folder(u"\\Program Files\\Ostrel\\");
+        EXPECT_EQ(0, AppMain::winMain(String(u"UNZIPPEDRES=1 DPI=96"), &folder, device));
+        ASSERT_NE(0u, window) << "the loop ran with the application";
+        EXPECT_EQ(1, comWhileRunning);
+        EXPECT_EQ(0, plat::comInitializations());
+        const std::string started = "init " + std::to_string(window) + " 1 1;enable 1;";
+        if (r.hostFile) {
+            EXPECT_EQ(started, callsWhileRunning);
+            EXPECT_EQ(started + "deinit;", record.calls());
+        }
+        GestureApi& api = GestureApi::instance();
+        EXPECT_EQ(0u, api.module);
+        EXPECT_EQ(nullptr, api.init);
+        EXPECT_EQ(nullptr, api.application);
+        EXPECT_TRUE(plat::recordedProcessStarts().empty());
+    }
 }
 
 } // namespace
