@@ -48,16 +48,19 @@ void InkOverlay::setEnabled(bool on)
 
 const InkStroke* InkOverlay::stroke(int index) const
 {
-    return index >= 0 && index < (int)strokes_.size() ? &strokes_[index] : nullptr;
+    if (index >= 0 && index < (int)strokes_.size())
+        return &strokes_[index];
+    return penIsDown_ && index == (int)strokes_.size() ? &current_ : nullptr;
 }
 
 GdiRect InkOverlay::bounds() const
 {
-    if (strokes_.empty())
+    const int count = strokeCount();
+    if (count == 0)
         return {0, 0, 0, 0};
-    GdiRect box = strokes_[0].bounds();
-    for (const InkStroke& s : strokes_) {
-        GdiRect b = s.bounds();
+    GdiRect box = stroke(0)->bounds();
+    for (int i = 1; i < count; ++i) {
+        GdiRect b = stroke(i)->bounds();
         box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
                std::max(box.bottom, b.bottom)};
     }

@@ -62,7 +62,8 @@ public:
 
     // Replaces the ink by an empty one; a stroke under way goes on into the new ink.
     void clearInk() { strokes_.clear(); }
-    int strokeCount() const { return (int)strokes_.size(); }
+    // The ink's strokes, the one under way last while the pen is down.
+    int strokeCount() const { return (int)strokes_.size() + (penIsDown_ ? 1 : 0); }
     // Null for an index outside the ink.
     const InkStroke* stroke(int index) const;
     // The box around all strokes; all zero without strokes.

@@ -97,6 +97,22 @@ TEST_F(InkOverlayTest, AStrokeIsCollectedInWindowPixelsWithItsTimes)
     EXPECT_GT(windowMessages, 0);
 }
 
+TEST_F(InkOverlayTest, TheStrokeUnderWayIsTheInksLastWhileThePenIsDown)
+{
+    injectStylus(InputEvent::STYLUS_DOWN, 110, 60);
+    injectStylus(InputEvent::STYLUS_MOVE, 130, 70);
+    pumpUntilIdle();
+    ASSERT_EQ(1, overlay.strokeCount());
+    EXPECT_EQ(2u, overlay.stroke(0)->points.size());
+    EXPECT_EQ(30, overlay.bounds().right);
+    // Cleared meanwhile, the ink takes the stroke on.
+    overlay.clearInk();
+    injectStylus(InputEvent::STYLUS_UP, 130, 70);
+    pumpUntilIdle();
+    ASSERT_EQ(1, overlay.strokeCount());
+    EXPECT_EQ(2u, overlay.stroke(0)->points.size());
+}
+
 TEST_F(InkOverlayTest, AStrokeGoesOnOutsideTheWindowUntilThePenIsLifted)
 {
     // Pen up 20 pixels right of the window: the overlay held the stylus for its window.
