@@ -9,6 +9,9 @@
 
 #include "GestureHostFixture.h"
 #include "gesture/GestureSettings.h"
+#include "platform/display/Display.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/os/Threads.h"
 
 using plat::GdiPoint;
@@ -196,6 +199,32 @@ TEST_F(GestureLibraryTest, TuningValuesInTheRegistryChangeTheThresholds)
         penUp(120, 136);
         wait(500);
         EXPECT_EQ(row.atEnd, gestures());
+        unload();
+    }
+}
+
+TEST_F(GestureLibraryTest, TheTraceLineValueShowsThePensTrace)
+{
+    struct Row {
+        const char* name;
+        uint32_t value;
+        plat::ColorRef expected;
+    };
+    const Row rows[] = {{"1 shows it", 1, 0x000000}, {"2 leaves it off", 2, 0xFFFFFF}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings.clear();
+        storeSetting("TraceLine", row.value);
+        plat::Display::reset(plat::DisplayConfig{240, 320, 24, 96});
+        plat::DeviceContext* context = plat::getWindowContext(host);
+        ASSERT_NE(nullptr, context);
+        plat::Brush white(0xFFFFFF);
+        context->fillRect({0, 0, 240, 300}, &white);
+        plat::releaseWindowContext(host, context);
+        start();
+        strokeRight();
+        plat::Bitmap& screen = plat::Display::get().framebuffer();
+        EXPECT_EQ(row.expected, screen.toColorRef(screen.rawPixel(60, 80)));
         unload();
     }
 }

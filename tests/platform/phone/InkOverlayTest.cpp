@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/Display.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/os/Clock.h"
 #include "platform/phone/InkOverlay.h"
 #include "platform/ui/Messages.h"
@@ -151,6 +154,32 @@ TEST_F(InkOverlayTest, ADisabledOrDetachedOverlayReportsNothing)
     drawStroke({{110, 60}, {120, 60}});
     EXPECT_EQ("", sink.log);
     EXPECT_FALSE(overlay.attach(window));
+}
+
+TEST_F(InkOverlayTest, OnlyAVisibleTraceIsDrawnOnTheWindow)
+{
+    struct Row {
+        const char* name;
+        int operation;
+        ColorRef expected;
+    };
+    const Row rows[] = {
+        {"visible", InkOverlay::TRACE_VISIBLE, 0x000000},
+        {"none", InkOverlay::TRACE_NONE, 0xFFFFFF},
+    };
+    for (const Row& row : rows) {
+        Display::reset(DisplayConfig{320, 240, 24, 96});
+        DeviceContext* context = getWindowContext(window);
+        ASSERT_NE(nullptr, context);
+        Brush white(0xFFFFFF);
+        context->fillRect({0, 0, 200, 100}, &white);
+        releaseWindowContext(window, context);
+        overlay.setDrawingOperation(row.operation);
+        drawStroke({{110, 60}, {125, 60}, {140, 60}});
+        Bitmap& screen = Display::get().framebuffer();
+        EXPECT_EQ(row.expected, screen.toColorRef(screen.rawPixel(118, 60))) << row.name;
+        EXPECT_EQ(row.expected, screen.toColorRef(screen.rawPixel(132, 60))) << row.name;
+    }
 }
 
 TEST_F(InkOverlayTest, AMoveWithoutThePenDownIsNoInk)
