@@ -169,6 +169,25 @@ TEST_F(GestureLibraryTest, TuningValuesInTheRegistryChangeTheThresholds)
         wait(20);
         stroke(line(140, 80, 2, 0, 6));
     };
+    // Each of these leaves the pen down at (120, 136), where the table lifts it.
+    const auto slantDrag = [] {
+        // 30 points heading down, 18° off the vertical.
+        const std::vector<GdiPoint> points = line(91, 49, 1, 3, 30);
+        penDown(points[0].x, points[0].y);
+        for (size_t i = 1; i < points.size(); ++i)
+            penMove(points[i].x, points[i].y);
+    };
+    const auto dragAndPause = [] {
+        const std::vector<GdiPoint> points = line(48, 136, 8, 0, 10);
+        penDown(points[0].x, points[0].y);
+        for (size_t i = 1; i < points.size(); ++i)
+            penMove(points[i].x, points[i].y);
+        wait(100);
+    };
+    const auto holdBriefly = [] {
+        penDown(120, 136);
+        wait(100);
+    };
     const Row rows[] = {
         {"a 10-pixel stroke is a tap", {}, shortStroke, 0, 0},
         {"a smaller tap rectangle", {{"MiniRectWidth", 5}, {"MiniRectHeight", 5}}, shortStroke, 0, 1},
@@ -185,6 +204,13 @@ TEST_F(GestureLibraryTest, TuningValuesInTheRegistryChangeTheThresholds)
         {"a narrow sideways tolerance keeps them apart", {{"YDistance", 5}}, twoRights, 1, 2},
         {"two taps wider together than the click width", {}, twoTaps, 0, 1},
         {"a wider click width", {{"ClickWidth1", 25}}, twoTaps, 0, 0},
+        {"a slanting drag is no pan", {}, slantDrag, 0, 1},
+        {"a wider whole-path angle", {{"Angle1", 25}}, slantDrag, 1, 1},
+        {"a whole-path angle of 46 is refused", {{"Angle1", 46}}, slantDrag, 0, 1},
+        {"a short pause is no stop", {}, dragAndPause, 0, 1},
+        {"a shorter stop time", {{"TimeStopHold", 100}}, dragAndPause, 1, 1},
+        {"a short hold is none", {}, holdBriefly, 0, 0},
+        {"a shorter hold time", {{"TimePanningHold", 100}}, holdBriefly, 1, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -251,6 +251,25 @@ TEST_F(GestureRecognitionTest, HoldingThePenStillIsAHoldInModeOne)
     }
 }
 
+TEST_F(GestureRecognitionTest, APauseWithThePenDownReportsWhatWasDrawnSoFar)
+{
+    start();
+    const std::vector<GdiPoint> points = path({{40, 100}, {112, 100}});
+    penDown(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        penMove(points[i].x, points[i].y);
+    wait(390);
+    EXPECT_TRUE(received().empty()) << describe(received());
+    // 400 ms after the last move.
+    wait(10);
+    expectMessages({{1787, packed(40, 80), packed(112, 80)}}, received(), "paused");
+    // The rest of the contact is ignored.
+    penMove(112, 200);
+    penUp(112, 200);
+    wait(500);
+    EXPECT_EQ(1u, received().size()) << describe(received());
+}
+
 TEST_F(GestureRecognitionTest, AStrokeOnAChildWindowIsReportedInTheMainWindow)
 {
     // A child at (30, 40) in the main window, 150 x 150.
