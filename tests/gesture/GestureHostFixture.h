@@ -59,11 +59,12 @@ protected:
     }
 
     // Puts the shared objects where a bare library name is looked for.
-    void stageLibraries(bool withStrokeLibrary = true)
+    // strokeLibrary: the built stroke library to stage under its name, or null for none.
+    void stageLibraries(const char* strokeLibrary)
     {
         stage(OSTREL_GESTURE_LIBRARY, "libDravikGesture2.so");
-        if (withStrokeLibrary)
-            stage(OSTREL_STROKE_LIBRARY, "libDravikStroke.so");
+        if (strokeLibrary)
+            stage(strokeLibrary, "libDravikStroke.so");
     }
     void stage(const std::string& built, const std::string& name)
     {
@@ -72,9 +73,9 @@ protected:
             std::filesystem::create_symlink(built, staged);
     }
     // Loads the gesture library by name and looks its entry points up, as the client does.
-    void load(bool withStrokeLibrary = true)
+    void load(const char* strokeLibrary = OSTREL_STROKE_LIBRARY)
     {
-        stageLibraries(withStrokeLibrary);
+        stageLibraries(strokeLibrary);
         library = plat::loadLibrary(u"DravikGesture2.dll");
         ASSERT_NE(0u, library);
         init = (GestureInitEntry)plat::findLibrarySymbol(library, "DravikScreenGestureInit");

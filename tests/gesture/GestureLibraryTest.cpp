@@ -49,7 +49,7 @@ TEST_F(GestureLibraryTest, InitialisationRefusesAWrongFlagAMissingWindowAndASeco
 
 TEST_F(GestureLibraryTest, WithoutTheStrokeLibraryGesturesStayOff)
 {
-    load(false);
+    load(nullptr);
     EXPECT_EQ(1, init(host, 1, 1));
     enable(1);
     strokeRight();
@@ -113,6 +113,47 @@ TEST_F(GestureLibraryTest, DisablingRemovesTheOverlaysAndEnablingBringsThemBackE
     ASSERT_EQ(1, gestures());
     // The new ink held only the last stroke.
     EXPECT_EQ(packed(40, 60), received()[0].wParam);
+}
+
+TEST_F(GestureLibraryTest, CodeTextsAreCutToTheirLimitWhateverTheStrokeLibraryWrites)
+{
+    // Every code text fills the buffer without a terminator; the action sees at most 259 codes.
+    load(OSTREL_LONG_CODE_STROKE_LIBRARY);
+    ASSERT_EQ(0, init(host, 1, 1));
+    // One stroke, recognised on its own and then as the gesture.
+    strokeRight();
+    wait(60);
+    ASSERT_EQ(1, gestures());
+    EXPECT_EQ(1787u, received()[0].message);
+    // Two strokes joined after a pause with the pen down.
+    received().clear();
+    strokeRight(40, 72);
+    wait(20);
+    const std::vector<GdiPoint> points = line(40, 120, 8, 0, 10);
+    penDown(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        penMove(points[i].x, points[i].y);
+    wait(400);
+    ASSERT_EQ(1, gestures());
+    EXPECT_EQ(1787u, received()[0].message);
+    // Direct recognition hands the buffer on as it is, ended at its last unit: 267 codes, too many for this action.
+    const int32_t direct[] = {10, 10, 90, 10};
+    EXPECT_EQ(-1, recognize(host, direct, 2));
+}
+
+TEST_F(GestureLibraryTest, DisablingWithTimersPendingLeavesThemNothingToReport)
+{
+    start();
+    // A stroke ends (its report due in 50 ms) and the pen goes down again (hold and start-move tests pending).
+    strokeRight();
+    penDown(120, 200);
+    penMove(121, 200);
+    enable(0);
+    wait(1000);
+    EXPECT_EQ(0, gestures());
+    penUp(121, 200);
+    wait(100);
+    EXPECT_EQ(0, gestures());
 }
 
 TEST_F(GestureLibraryTest, AWindowMadeAfterInitialisationIsNotObserved)
