@@ -184,6 +184,33 @@ TEST_F(GestureRecognitionTest, AStrokeThatContinuesTheLastOneJoinsItsGesture)
     expectMessages({{1787, packed(20, 80), packed(172, 90)}}, received(), "joined");
 }
 
+TEST_F(GestureRecognitionTest, AShapeAfterAShapeJoinsItOnlyWhereItsEndsContinueTheFirstOnes)
+{
+    struct Row {
+        const char* name;
+        int secondStart;
+        std::vector<Expected> expected;
+    };
+    // Two V shapes drawn left to right, each 80 pixels wide; the first ends at x 120.
+    const Row rows[] = {
+        {"the second starts right of the first's end", 130, {{1792, packed(40, 80), packed(210, 80)}}},
+        {"the second starts left of it", 100,
+         {{1792, packed(40, 80), packed(120, 80)}, {1792, packed(100, 80), packed(180, 80)}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        received().clear();
+        stroke(path({{40, 100}, {80, 180}, {120, 100}}));
+        wait(20);
+        const int x = row.secondStart;
+        stroke(path({{x, 100}, {x + 40, 180}, {x + 80, 100}}));
+        wait(60);
+        expectMessages(row.expected, received(), row.name);
+        unload();
+    }
+}
+
 TEST_F(GestureRecognitionTest, AStrokeBackAlongTheLastOneReportsTheFirstAndIsDropped)
 {
     start();
