@@ -38,6 +38,11 @@ namespace {
 
 std::atomic<int> failNextCreation{0};
 
+// The record of a thread createThread started, seen from that thread; a thread the system did not start keeps its
+// priority here instead.
+thread_local ThreadRecord* self = nullptr;
+thread_local int ownPriority = kPriorityNormal;
+
 struct StartBlock {
     ThreadHandle record;
 };
@@ -53,6 +58,7 @@ void* threadMain(void* raw) {
         record->idKnown = true;
     }
     record->started.notify_all();
+    self = record.get();
     record->exitCode = record->entry(record->argument);
     return nullptr;
 }
@@ -127,6 +133,17 @@ bool setThreadPriority(const ThreadHandle& handle, int priority) {
 }
 
 int getThreadPriority(const ThreadHandle& handle) { return handle ? handle->priority.load() : kPriorityNormal; }
+
+bool setCurrentThreadPriority(int priority) {
+    if (priority < 1 || priority > 5) return false;
+    if (self)
+        self->priority = priority;
+    else
+        ownPriority = priority;
+    return true;
+}
+
+int currentThreadPriority() { return self ? self->priority.load() : ownPriority; }
 
 void sleepMillis(int64_t milliseconds) {
     if (milliseconds <= 0) {

@@ -35,6 +35,9 @@ int resumeThread(const ThreadHandle& handle, int& errorCode);
 
 bool setThreadPriority(const ThreadHandle& handle, int priority);
 int getThreadPriority(const ThreadHandle& handle);
+// The calling thread's own priority, whether or not createThread started it (recorded only, as above).
+bool setCurrentThreadPriority(int priority);
+int currentThreadPriority();
 
 void sleepMillis(int64_t milliseconds);
 

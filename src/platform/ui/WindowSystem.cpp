@@ -652,14 +652,23 @@ MWORD dispatchMessage(const Message& message) {
     }
     if (message.window == 0) return 0;
     WindowProc proc;
+    std::vector<std::pair<StylusObserver, void*>> observers;
+    const bool stylus = message.message == MSG_MOUSEMOVE || message.message == MSG_LBUTTONDOWN ||
+                        message.message == MSG_LBUTTONUP || message.message == MSG_LBUTTONDBLCLK;
     {
         State& s = state();
         std::lock_guard<std::mutex> held(s.lock);
         WindowRecord* w = findWindowRecord(s, message.window);
         if (!w) return 0;
         proc = w->proc;
+        if (stylus) observers = w->stylusObservers;
     }
     CallKind queued(false);
+    for (const auto& o : observers)
+        o.first(o.second, message.window, message.message, message.wParam, (int16_t)(message.lParam & 0xFFFF),
+                (int16_t)((message.lParam >> 16) & 0xFFFF));
+    // An observer may have destroyed the window.
+    if (!observers.empty() && !isWindow(message.window)) return 0;
     return callWindowProc(proc, message.window, message.message, message.wParam, message.lParam);
 }
 
@@ -668,6 +677,27 @@ bool inSendMessage() { return runningSent; }
 bool invalidateWindow(WindowHandle window) { return invalidateRect(window, nullptr); }
 
 bool validateWindow(WindowHandle window) { return validateRect(window, nullptr); }
+
+bool addStylusObserver(WindowHandle window, StylusObserver observer, void* context) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    if (!w || !observer) return false;
+    w->stylusObservers.emplace_back(observer, context);
+    return true;
+}
+
+bool removeStylusObserver(WindowHandle window, StylusObserver observer, void* context) {
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    WindowRecord* w = findWindowRecord(s, window);
+    if (!w) return false;
+    auto& list = w->stylusObservers;
+    auto it = std::find(list.begin(), list.end(), std::make_pair(observer, context));
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
 
 MUWORD setTimer(WindowHandle window, MUWORD timerId, int elapseMs, TimerProc proc) {
     State& s = state();

@@ -288,6 +288,13 @@ void connectPresenterInput();
 // number of messages dispatched. Stops at a quit message, which it leaves queued.
 int pumpUntilIdle();
 
+// Watches the stylus messages of a window as they are dispatched to it, before its procedure sees them (the ink
+// overlay): the press, double-click, move and release of the left button, with their client coordinates. A window
+// keeps its observers until they are removed or it is destroyed; false when the window does not exist.
+typedef void (*StylusObserver)(void* context, WindowHandle window, uint32_t message, MUWORD wParam, int x, int y);
+bool addStylusObserver(WindowHandle window, StylusObserver observer, void* context);
+bool removeStylusObserver(WindowHandle window, StylusObserver observer, void* context);
+
 // Starts or restarts a timer of the window (elapse in ms, at least 1). With a call-back the timer message
 // carries it in lParam and dispatch calls it. Answers the timer id, 0 on failure.
 MUWORD setTimer(WindowHandle window, MUWORD timerId, int elapseMs, TimerProc proc);

@@ -50,6 +50,8 @@ struct WindowRecord {
     int restoredX = 0, restoredY = 0, restoredWidth = 0, restoredHeight = 0;
     // Stays above the other top-level windows and never becomes active (the soft input panel).
     bool topmost = false;
+    // Watchers of the stylus messages dispatched to the window, in the order they were added.
+    std::vector<std::pair<StylusObserver, void*>> stylusObservers;
     // Told of its destruction already: a destroy asked for meanwhile leaves it to the one under way.
     bool dying = false;
 };

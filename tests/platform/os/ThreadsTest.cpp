@@ -114,6 +114,40 @@ TEST(PlatThreadsTest, prioritiesAreRecorded) {
     waitForExit(handle, code);
 }
 
+struct OwnPriority {
+    plat::Event set{true, false};
+    plat::Event go{true, false};
+};
+
+uint32_t raiseOwnPriority(void* argument) {
+    OwnPriority* shared = static_cast<OwnPriority*>(argument);
+    plat::setCurrentThreadPriority(2);
+    shared->set.set();
+    shared->go.wait(5000);
+    return 0;
+}
+
+TEST(PlatThreadsTest, aThreadSetsItsOwnPriority) {
+    // A thread the system did not start (the test's own) keeps its priority as well.
+    EXPECT_EQ(plat::kPriorityNormal, plat::currentThreadPriority());
+    EXPECT_TRUE(plat::setCurrentThreadPriority(1));
+    EXPECT_EQ(1, plat::currentThreadPriority());
+    EXPECT_FALSE(plat::setCurrentThreadPriority(0));
+    EXPECT_EQ(1, plat::currentThreadPriority());
+    EXPECT_TRUE(plat::setCurrentThreadPriority(plat::kPriorityNormal));
+
+    // A started thread's own setting is the one its handle reports.
+    OwnPriority shared;
+    plat::ThreadHandle handle;
+    plat::ThreadId id = 0;
+    ASSERT_EQ(0, plat::createThread(raiseOwnPriority, &shared, "own", handle, id));
+    shared.set.wait(5000);
+    EXPECT_EQ(2, plat::getThreadPriority(handle));
+    shared.go.set();
+    uint32_t code = 0;
+    waitForExit(handle, code);
+}
+
 TEST(PlatThreadsTest, injectedCreationFailure) {
     plat::failNextThreadCreation(11);
     plat::ThreadHandle handle;
