@@ -13,8 +13,9 @@ class GestureApi {
 public:
     typedef int (*InitFunction)(plat::WindowHandle window, int mode, int flag);
     typedef void (*DeinitFunction)();
-    typedef void (*EnableFunction)(int on);
-    typedef int (*RecognizeFunction)();
+    typedef int (*EnableFunction)(int on);
+    // A point sequence (pairs of 32-bit x and y in pixels) and its count.
+    typedef int (*RecognizeFunction)(plat::WindowHandle window, const int32_t* points, int count);
 
     // The library the program binds, beside the program.
     static constexpr const MCHAR* LIBRARY = u"DravikGesture2.dll";

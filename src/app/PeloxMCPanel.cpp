@@ -974,6 +974,9 @@ void PeloxMCPanel::gesturePan(int direction, int x1, int y1, int x2, int y2)
         feedback.bottom = endY;
     }
     playGestureSound(u"move.wav");
+    // The library reports a pan while the finger is still down: the widget under it must not take the contact's
+    // release for a tap as well (the map would centre there and undo the pan).
+    dropPressesDown(this);
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
     MapTransform* view = canvas ? canvas->getMapView() : nullptr;
     if (!view)

@@ -7,15 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "GesturePeer.h"
+#include "gesture/GestureExports.h"
 #include "app/PeloxMCApplication.h"
 #include "mwt/SkinRP.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/SkinAppRuntime.h"
 
 namespace {
+
+// The client calls the library's exports through these types: a call through any other type is undefined.
+static_assert(std::is_same<GestureApi::InitFunction, GestureInitEntry>::value, "init");
+static_assert(std::is_same<GestureApi::DeinitFunction, GestureDeinitEntry>::value, "deinit");
+static_assert(std::is_same<GestureApi::EnableFunction, GestureEnableEntry>::value, "enable");
+static_assert(std::is_same<GestureApi::RecognizeFunction, GestureRecognizeEntry>::value, "recognize");
 
 struct Call {
     std::string what;

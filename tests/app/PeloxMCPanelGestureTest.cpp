@@ -172,6 +172,25 @@ TEST_F(PeloxMCPanelGestureTest, APanMovesTheMapWithTheFinger)
     EXPECT_EQ(6, markerClears()) << "each gesture clears the map marker's marks";
 }
 
+// The library reports a pan while the finger is still on the map: lifting the finger afterwards is not a tap too,
+// which would centre the map on the lifting point and undo the pan.
+TEST_F(PeloxMCPanelGestureTest, TheFingerLiftedAfterAPanIsNoTap)
+{
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    const Point under = mapPointAt(150, 300);
+    const int tolerance = 2 * unitsPerPixel();
+    stylus(plat::InputEvent::STYLUS_DOWN, 150, 300);
+    stylus(plat::InputEvent::STYLUS_MOVE, 170, 300);
+    stylus(plat::InputEvent::STYLUS_MOVE, 190, 300);
+    ASSERT_NO_FATAL_FAILURE(gesture(1787, 150, 300, 190, 300));
+    stylus(plat::InputEvent::STYLUS_UP, 190, 300);
+    pump();
+    ASSERT_TRUE(settleCanvas());
+    const Point now = mapPointAt(190, 300);
+    EXPECT_NEAR(under.x, now.x, tolerance);
+    EXPECT_NEAR(under.y, now.y, tolerance);
+}
+
 // The zoom level changes by 25 less the box's share of 25 across the screen (zoom in), or by that share (zoom out),
 // within 0 to 100; the map is centred on the box's middle, whichever way the stroke ran and wherever the map lies
 // in the main window.

@@ -17,13 +17,14 @@ __attribute__((visibility("default"))) int DravikScreenGestureInit(uintptr_t win
 __attribute__((visibility("default"))) void DravikScreenGestureDeinit() { calls += "deinit;"; }
 
 #ifndef GESTURE_PEER_WITHOUT_ENABLE
-__attribute__((visibility("default"))) void DravikScreenGestureEnable(int on)
+__attribute__((visibility("default"))) int DravikScreenGestureEnable(int on)
 {
     calls += "enable " + std::to_string(on) + ";";
+    return 0;
 }
 #endif
 
-__attribute__((visibility("default"))) int DravikScreenGestureRecognize()
+__attribute__((visibility("default"))) int DravikScreenGestureRecognize(uintptr_t, const int32_t*, int)
 {
     calls += "recognize;";
     return 0;
