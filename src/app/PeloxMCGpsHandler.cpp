@@ -4,7 +4,7 @@
 #include "app/CommGpsProvider.h"
 #include "app/GPSBthDummy.h"
 #include "app/PeloxMCPanel.h"
-#include "peloxmc/UIGPS.h"
+#include "app/UIGPS.h"
 
 PeloxMCGpsHandler::PeloxMCGpsHandler(PeloxMCPanel* owner, bool simulate)
     : GpsObjectHandler(owner), owner(owner), simulate(simulate)

@@ -2,7 +2,7 @@
 // simulate it; the menu's continuous-position entry follows the position image.
 #pragma once
 
-#include "peloxmc/GpsObjectHandler.h"
+#include "app/GpsObjectHandler.h"
 
 class PeloxMCPanel;
 

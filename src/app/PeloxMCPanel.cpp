@@ -60,7 +60,7 @@
 #include "peloxmc/UIGeomatching.h"
 #include "peloxmc/UIMessage.h"
 #include "peloxmc/UIPoiGroups.h"
-#include "peloxmc/UIGPS.h"
+#include "app/UIGPS.h"
 #include "peloxmc/UIShutdownConfirm.h"
 #include "peloxmc/WinGPSSelection.h"
 #include "peloxmc/UITrafficInfo.h"

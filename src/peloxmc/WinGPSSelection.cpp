@@ -4,7 +4,8 @@
 #include "mawt/Event.h"
 #include "mwt/List.h"
 #include "peloxmc/MPenPanel.h"
-#include "peloxmc/UIGPS.h"
+#include "peloxmc/GpsDeviceChooser.h"
+#include "peloxmc/UICommand.h"
 
 namespace {
 
@@ -12,7 +13,12 @@ bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name-
 
 } // namespace
 
-WinGPSSelection::WinGPSSelection() { cacheable = true; }
+WinGPSSelection::WinGPSSelection()
+{
+    // The keys reach the dialog while no row has the focus.
+    flags |= FOCUSABLE;
+    cacheable = true;
+}
 
 bool WinGPSSelection::instanceof(int classId) const { return classId == CLASS_ID || MCDialog::instanceof(classId); }
 
@@ -54,8 +60,10 @@ void WinGPSSelection::close(bool confirmed)
         setVisible(false);
     if (!confirmed || chosen.length() == 0)
         return;
-    if (UIGPS* command = dynamic_cast<UIGPS*>(ui); command && UICommand::isLive(command))
-        command->selectAndOpen(chosen.c_str());
+    if (!ui || !UICommand::isLive(ui))
+        return;
+    if (GpsDeviceChooser* chooser = dynamic_cast<GpsDeviceChooser*>(ui))
+        chooser->selectAndOpen(chosen.c_str());
 }
 
 int WinGPSSelection::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
@@ -65,7 +73,12 @@ int WinGPSSelection::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         UICommand* command = ui;
         close(confirmed);
         if (command && UICommand::isLive(command))
-            command->handleEvent(confirmed ? UIGPS::CODE_SELECTED : UIGPS::CODE_CANCELLED, 0, this);
+            command->handleEvent(confirmed ? CODE_TAKEN : CODE_CANCELLED, 0, this);
+        return 1;
+    }
+    // Enter on the list comes as the list's confirmation of its row, the key it came by with it.
+    if (id == List::SELECTED_EVENT && list && source == list && flag && y == KEY_ENTER) {
+        close(true);
         return 1;
     }
     if (id == Event::KEY_PRESSED && event && (event->key == KEY_ENTER || event->key == KEY_ESCAPE)) {

@@ -1,5 +1,5 @@
 // The map panel's GPS handler.
-#include "peloxmc/GpsObjectHandler.h"
+#include "app/GpsObjectHandler.h"
 
 #include "app/GpsDevice.h"
 #include "app/NmeaSentence.h"
@@ -13,7 +13,7 @@
 #include "peloxmc/MMCImageObject.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/PeloxMCObjectHandler.h"
-#include "peloxmc/UIGPS.h"
+#include "app/UIGPS.h"
 #include "peloxmc/WinGPSSelection.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The GPS connection command.
-#include "peloxmc/UIGPS.h"
+#include "app/UIGPS.h"
 
 #include "app/GpsDevice.h"
 #include "app/NmeaSentence.h"
 #include "mbase/Log.h"
 #include "mbase/System.h"
 #include "mwt/SkinRP.h"
-#include "peloxmc/GpsObjectHandler.h"
+#include "app/GpsObjectHandler.h"
 #include "peloxmc/MPenPanel.h"
 #include "platform/os/Threads.h"
 

@@ -7,6 +7,7 @@
 
 #include "app/MGPSListener.h"
 #include "mbase/Stopwatch.h"
+#include "peloxmc/GpsDeviceChooser.h"
 #include "peloxmc/UIRequestCommand.h"
 
 class GpsDevice;
@@ -17,7 +18,7 @@ class MPenPanel;
 // takes that lock only while the receiver is not being closed, so that a close from the UI thread (which holds the
 // lock while it waits for the receiver's thread) never waits for a call that waits for the lock. Dialog events and
 // the handler's operations arrive on the UI thread.
-class UIGPS : public UIRequestCommand, public MGPSListener {
+class UIGPS : public UIRequestCommand, public MGPSListener, public GpsDeviceChooser {
 public:
     // States of process.
     enum State {
@@ -44,9 +45,6 @@ public:
     // The panel's events: connect, search again.
     static constexpr int EVENT_CONNECT = 2001;
     static constexpr int EVENT_SEARCH = 2002;
-    // The selection dialog's codes.
-    static constexpr int CODE_SELECTED = 1;
-    static constexpr int CODE_CANCELLED = 0;
 
     // No receiver until the handler hands it over; interval: the reading interval after a selection.
     UIGPS(MPenPanel* panel, GpsObjectHandler* handler, int interval);
@@ -64,7 +62,7 @@ public:
     virtual void connect();
     virtual void searchDevices();
     // Selects the receiver of name, stores its name and opens it; false when the receiver refuses the name.
-    virtual bool selectAndOpen(const MCHAR* name);
+    bool selectAndOpen(const MCHAR* name) override;
     // The receiver's events, on its thread.
     void gpsCall(int event, int flag, int error, int unused) override;
 
