@@ -2,6 +2,7 @@
 #include "app/GpsObjectHandler.h"
 
 #include "app/GpsDevice.h"
+#include "app/UIGPS.h"
 #include "app/NmeaSentence.h"
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
@@ -13,7 +14,6 @@
 #include "peloxmc/MMCImageObject.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/PeloxMCObjectHandler.h"
-#include "app/UIGPS.h"
 #include "peloxmc/WinGPSSelection.h"
 
 namespace {

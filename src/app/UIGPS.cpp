@@ -2,11 +2,11 @@
 #include "app/UIGPS.h"
 
 #include "app/GpsDevice.h"
+#include "app/GpsObjectHandler.h"
 #include "app/NmeaSentence.h"
 #include "mbase/Log.h"
 #include "mbase/System.h"
 #include "mwt/SkinRP.h"
-#include "app/GpsObjectHandler.h"
 #include "peloxmc/MPenPanel.h"
 #include "platform/os/Threads.h"
 
@@ -55,14 +55,6 @@ int UIGPS::currentState()
     const int s = state;
     unlockCommand();
     return s;
-}
-
-MWTComponent* UIGPS::getMessageBox()
-{
-    lockCommand();
-    MWTComponent* box = dialog;
-    unlockCommand();
-    return box;
 }
 
 int UIGPS::process(int kind, MWORD a, MWORD, MWORD, MWORD)
@@ -209,13 +201,16 @@ void UIGPS::closeDevice()
 void UIGPS::disposeDevice(GpsDevice* gone)
 {
     Closing held(closing);
-    if (gone == device) {
+    const bool own = gone == device;
+    if (own) {
         lockCommand();
         freeList();
-        device = nullptr;
         unlockCommand();
     }
+    // The receiver's thread ends inside dispose; only then does the command let go of it.
     gone->dispose();
+    if (own)
+        device = nullptr;
 }
 
 void UIGPS::connect()

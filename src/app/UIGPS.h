@@ -77,11 +77,8 @@ public:
     bool isTracking() const { return tracking.load(); }
     bool isTimeoutEnabled() const { return timeoutEnabled.load(); }
     int getTimeoutMillis() const { return timeoutMillis.load(); }
-    int getGoodFixCount() const { return goodFixCount.load(); }
     // The state under the command lock.
     int currentState();
-    // The message box shown, or null.
-    MWTComponent* getMessageBox();
 
 private:
     // Under the command lock: enters the state.

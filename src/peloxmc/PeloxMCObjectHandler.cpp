@@ -54,8 +54,8 @@ MMCImageObject* PeloxMCObjectHandler::create(const String& imageKey, const Strin
     object->y = y;
     object->level = 0;
     object->painter = this;
+    object->number = nextId();
     lock.lock();
-    object->number = counter++;
     objects.addElement(object);
     lock.unlock();
     if (MapCanvas* canvas = maplet ? maplet->canvas : nullptr)
@@ -118,14 +118,6 @@ int PeloxMCObjectHandler::nextId()
     const int id = counter++;
     lock.unlock();
     return id;
-}
-
-int PeloxMCObjectHandler::size()
-{
-    lock.lock();
-    const int n = objects.size();
-    lock.unlock();
-    return n;
 }
 
 void PeloxMCObjectHandler::paint(VLKObject* object, int, MapTransform* view, Graphics* graphics)

@@ -35,7 +35,6 @@ public:
     bool positionOf(int id, int& x, int& y);
     // The counter, then counted on.
     int nextId();
-    int size();
 
     // The image centred on the object's screen point, when the object is placed and visible.
     void paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics) override;

@@ -28,6 +28,7 @@
 #include "peloxmc/PeloxMCObjectHandler.h"
 #include "peloxmc/PenDialogFixture.h"
 #include "platform/os/Clock.h"
+#include "support/TestClockDriver.h"
 #include "support/Within.h"
 
 namespace {
@@ -627,6 +628,64 @@ TEST_F(GpsCommandTest, TrackingFollowsTheSimulatedReceiver)
     plat::TestClock::advance(5000);
     pump();
     EXPECT_EQ(shown, handler->positionCount()) << "closed, the receiver announces nothing more";
+}
+
+// Counts the simulated receiver's calls before they reach the command.
+class CountingListener : public MGPSListener {
+public:
+    void gpsCall(int event, int flag, int error, int unused) override
+    {
+        ++calls;
+        if (to)
+            to->gpsCall(event, flag, error, unused);
+    }
+    std::atomic<int> calls{0};
+    MGPSListener* to = nullptr;
+};
+
+// The UI thread closes the receiver while holding the widget tree's lock, and the receiver's thread is in a call
+// that needs that lock: the call gives up, so the close does not wait for it and the receiver's thread ends.
+TEST_F(GpsCommandTest, ClosingUnderTheTreeLockDoesNotWaitForTheReceiversCall)
+{
+    startWorker();
+    plat::TestClock::set(1700000000000LL, 5000000);
+    CountingListener counting;
+    GPSBthDummy* dummy = nullptr;
+    struct CountedHandler : TestHandler {
+        CountedHandler(MPenPanel* panel, CountingListener* counting, GPSBthDummy** made)
+            : TestHandler(panel, nullptr), counting(counting), made(made)
+        {
+        }
+        GpsDevice* createGpsDevice(MGPSListener* listener, GpsMessageSink* sink) override
+        {
+            counting->to = listener;
+            *made = new GPSBthDummy(counting, sink);
+            return *made;
+        }
+        CountingListener* counting;
+        GPSBthDummy** made;
+    };
+    handler = std::make_unique<CountedHandler>(pen(), &counting, &dummy);
+    panel->lock();
+    handler->init();
+    panel->unlock();
+    command = handler->getCommand();
+    command->setMode(true, 4);
+    ASSERT_TRUE(command->selectAndOpen(u"dummy"));
+    ASSERT_TRUE(within5s([&] { return handler->positionCount() >= 1; }));
+    panel->lock();
+    const int before = counting.calls;
+    plat::TestClock::advance(1000);
+    // The receiver's next call waits for the lock this thread holds.
+    ASSERT_TRUE(within5s([&] { return counting.calls > before; }));
+    {
+        // Should the close wait for the receiver's thread, its wait runs out on the test clock instead of hanging.
+        TestClockDriver clock(1000, 5);
+        handler->disconnect();
+    }
+    EXPECT_FALSE(dummy->isAlive()) << "the receiver's thread ended inside the close";
+    panel->unlock();
+    EXPECT_FALSE(command->isDeviceOpen());
 }
 
 // With the map open: a position inside the margins moves the image there and leaves the view; one beyond the
