@@ -506,6 +506,8 @@ TEST_F(GpsCommandTest, ThirtySecondsOfVoidSignalStartTheFallback)
 {
     ScriptedDevice* dev = scripted();
     handler->startPositioning(30);
+    EXPECT_TRUE(within5s([&] { return gpsPanel()->postedEvents() == std::vector<int>{UIGPS::EVENT_CONNECT}; }))
+        << "the closed receiver is connected first";
     EXPECT_TRUE(command->isTracking());
     EXPECT_TRUE(command->isTimeoutEnabled());
     EXPECT_EQ(30000, command->getTimeoutMillis());

@@ -1789,9 +1789,11 @@ TEST_P(PeloxMCPanelGpsSourceTest, TheHandlerTakesTheReceiverTheStartAsksFor)
     GpsObjectHandler* handler = main()->getGpsHandler();
     if (!row.statusLine) {
         EXPECT_EQ(nullptr, handler);
-        main()->postEvent(PeloxMCPanel::EVENT_GPS_CONNECT, main(), 0, 0, false, nullptr, nullptr);
-        main()->postEvent(PeloxMCPanel::EVENT_GPS_SEARCH, main(), 0, 0, false, nullptr, nullptr);
-        pump();
+        // As the root panel's worker runs them: taken, and nothing more.
+        panel->lock();
+        for (int id : {PeloxMCPanel::EVENT_GPS_CONNECT, PeloxMCPanel::EVENT_GPS_SEARCH})
+            EXPECT_EQ(1, main()->handleSkinEvent(id, main(), 0, 0, false, nullptr, nullptr));
+        panel->unlock();
         return;
     }
     ASSERT_NE(nullptr, handler);
