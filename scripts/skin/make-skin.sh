@@ -2,7 +2,8 @@
 # Draws the default skin into a skin folder at a scale (1: the normal variant, 2: ".high" for screens above 190 dpi):
 # one image strip "skin.gif" and the property files of the main panel, its toolbar, menu and result panel, and the
 # dialogs (splash, About page, message box, address search and results, my places and the name a place is kept under,
-# search nearby, route description, settings, point of interest groups, map layers). The toolbar icons are the SVG files in icons/ (rendered with rsvg-convert), the
+# search nearby, route description, settings, point of interest groups, map layers, the GPS receivers to choose from)
+# and the GPS status line. The toolbar icons are the SVG files in icons/ (rendered with rsvg-convert), the
 # rest is drawn with ImageMagick; all colours come from the palette below.
 #
 #   make-skin.sh FOLDER SCALE
@@ -99,6 +100,9 @@ state_fill=("$BAR" "$BAR_DARK" "$ACCENT" "$MUTED")
     printf '<path d="M%d %dh8l-2 3 2 3h-8z" fill="%s"/>\n' $((x + 5)) $((piece_y + 3)) "$fill"
     k=$((k + 1))
   done
+  # The phone's position on the map, 16 square: a blue dot in a white ring.
+  printf '<circle cx="%d" cy="%d" r="7" fill="%s"/>\n' $((small_x + 104)) $((piece_y + 8)) "$WHITE"
+  printf '<circle cx="%d" cy="%d" r="5" fill="%s"/>\n' $((small_x + 104)) $((piece_y + 8)) "$BAR"
   # The turn arrows: one arrow turned to each turn angle (left turns negative), the two U-turns bent to their side.
   angles=(0 -35 -90 -100 -180 180 100 90 35)
   for k in "${!angles[@]}"; do
@@ -295,6 +299,12 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_COL_FONT_URL_HIGH=$(rgb $TEXT)"
   echo "R_COL_BG_HIGH=$(rgb $ROW_CHOSEN)"
   echo "R_COL_UNDERLINE_HIGH=$(rgb $ACCENT)"
+  # The phone's position on the map, and the GPS status line along the top of the map.
+  echo "C_OBJECTHANDLER=com.tarnwell.peloxmc,PeloxMCObjectHandler,#none,0,0,1"
+  echo "R_OBJECTHANDLER=$(rect 0 0 1 1)"
+  echo "R_GPS_IMG=$(rect $((small_x + 96)) $piece_y 16 16)"
+  echo "C_GPSSTATE=com.tarnwell.peloxmc,MGpsState,gpsstate,3,0,2"
+  echo "R_GPSSTATE=$(rect 4 4 4 18)"
   echo "PRELOAD=MRC,MAPMARKER"
   echo "PRESHOW=TBAR_BACK,TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
@@ -345,6 +355,9 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
     echo "C_$id=com.tarnwell.peloxmc,$class,$file,1,0,3"
     echo "R_$id=0,$(((4) * s)),$((($W) * s)),$(((280) * s))"
   done
+  # The GPS receivers to choose from.
+  echo "C_GPSSELECTION=com.tarnwell.peloxmc,WinGPSSelection,gpsselection,1,0,3"
+  echo "R_GPSSELECTION=0,$(((4) * s)),$((($W) * s)),$(((200) * s))"
   # The name a place is kept under: a small dialog at the top, the map below it stays in sight.
   echo "C_BMPOSITION=com.tarnwell.peloxmc,MPenBookMarkPositionDlg,bmpos,1,0,3"
   echo "R_BMPOSITION=0,$(((4) * s)),$((($W) * s)),$(((96) * s))"
@@ -468,7 +481,32 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo 'UPDATECHECK_INFO_OUTOFDATE=none|This version is out of date.|none|BTN_OK'
   echo 'UPDATECHECK_INFO_ERROR=none|The update check failed.|none|BTN_OK'
   echo 'UPDATECHECK_ERR_ERROR=none|The update check failed.|none|BTN_OK'
+  echo 'WAIT_FOR_DEVICES=none|Looking for GPS receivers...|none|BTN_CANCEL'
+  echo 'GPS_COONECTING=none|Connecting to the GPS receiver...|none|BTN_CANCEL'
+  echo 'GPS_CONNECTION_FAILED=none|The GPS receiver could not\u000abe connected. Search again?|none|BTN_YES,BTN_NO'
+  echo 'GPS_CANT_DETERMINE_POSITION=none|The GPS receiver finds\u000ano position. Search again?|none|BTN_YES,BTN_NO'
+  echo 'GPS_DEVICE_FAILED=none|No GPS receiver was found.|none|BTN_OK'
 } > "$out/msgbox.prop"
+
+{
+  echo "# The GPS status line over the map: white words on the blue bar."
+  echo "IMAGE=none"
+  echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
+  echo "F_FONT=DejaVu Sans,1,$((($TEXT_PX) * s))"
+  label LBL_TEXT "Acquiring satellites..." 6 2
+  echo "PRESHOW=LBL_TEXT"
+} > "$out/gpsstate.prop"
+
+{
+  dialog_head "The GPS receivers found: a list of their names, the button that connects the chosen one and Cancel."
+  label LBL_HEAD "Choose your GPS receiver" 8 8 title
+  echo "C_LIST_DEVICES=mwt,List,#none,3,3,1"
+  echo "R_LIST_DEVICES=$(rect 4 30 4 36)"
+  list_rows LIST_DEVICES
+  text_button BTN_SEARCH Connect 8 30 0 2
+  text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 30 0 2
+  echo "PRESHOW=LBL_HEAD,LIST_DEVICES,BTN_SEARCH,BTN_CANCEL"
+} > "$out/gpsselection.prop"
 
 {
   dialog_head "The address search: one free-text field for street and house number, the country, and the search button."

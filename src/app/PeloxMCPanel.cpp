@@ -7,8 +7,11 @@
 #include <cstdlib>
 
 #include "app/CellTowerLocator.h"
+#include "app/GpsDevice.h"
 #include "app/PeloxMCApplication.h"
+#include "app/PeloxMCGpsHandler.h"
 #include "app/PhoneServices.h"
+#include "app/UIGPS.h"
 #include "app/UISendEmail.h"
 #include "app/UISendEmailMap.h"
 #include "app/UISendSMS.h"
@@ -62,6 +65,7 @@
 #include "peloxmc/UIMessage.h"
 #include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UIShutdownConfirm.h"
+#include "peloxmc/WinGPSSelection.h"
 #include "peloxmc/UITrafficInfo.h"
 #include "peloxmrc/MRC.h"
 #include "platform/phone/WaveSound.h"
@@ -99,6 +103,13 @@ PeloxMCPanel::PeloxMCPanel() : userBookmarks(new BookmarkManager) {}
 
 PeloxMCPanel::~PeloxMCPanel()
 {
+    // The receiver's thread calls into the panel: it ends before any part of the panel goes.
+    if (gpsHandler) {
+        gpsHandler->disconnect();
+        gpsHandler->updatePositionImage();
+        delete gpsHandler;
+        gpsHandler = nullptr;
+    }
     // The application's trigger and the map session call the panel from their own threads: both let go of it (each
     // waits for a call in progress) before any part of the panel goes.
     leaveThreads();
@@ -156,9 +167,51 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
         dmapManager = new MDMapManager;
         dmapManager->loadSettings(MapletComponent::application, mrc, getClient());
     }
+    if (!gpsHandler && getSkinString(String(u"C_GPSSTATE")))
+        startGps();
     const String* logo = parameter(u"logo");
     showSplash(logo ? *logo : String());
 }
+
+void PeloxMCPanel::startGps()
+{
+    simulateGps = parameter(u"simulategps") != nullptr;
+    gpsHandler = new PeloxMCGpsHandler(this, simulateGps);
+    gpsHandler->init();
+    GpsDevice* device = gpsHandler->getCommand() ? gpsHandler->getCommand()->getDevice() : nullptr;
+    if (device && app) {
+        device->setPort(app->config.readGpsComPort());
+        device->setListener(&app->config, true);
+    }
+    gpsHandler->setMargins(GPS_MARGIN, GPS_MARGIN, bounds.width - GPS_MARGIN, bounds.height - GPS_MARGIN);
+    showContinuousImage(gpsHandler->isContinuous());
+}
+
+void PeloxMCPanel::layout(int w, int h)
+{
+    if (gpsHandler)
+        gpsHandler->setMargins(GPS_MARGIN, GPS_MARGIN, bounds.width - GPS_MARGIN, bounds.height - GPS_MARGIN);
+    MPenPanel::layout(w, h);
+}
+
+Object* PeloxMCPanel::createInstance(const String& className)
+{
+    if (className.startsWith(PEN_PACKAGE) && className.endsWith(u"WinGPSSelection"))
+        return new WinGPSSelection;
+    return MPenPanel::createInstance(className);
+}
+
+GpsObjectHandler* PeloxMCPanel::getGpsHandler() { return gpsHandler; }
+
+void PeloxMCPanel::showContinuousImage(bool on)
+{
+    if (Menu* m = static_cast<Menu*>(menu))
+        setEntry(m, u"GPS_CONTINOUS", false, on ? 1 : 0);
+}
+
+void PeloxMCPanel::gpsPositionChanged(int, int, double, double) {}
+
+void PeloxMCPanel::positionByCellTower() {}
 
 int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
@@ -177,6 +230,14 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
             toolbar->handleSkinEvent(id, source, x, y, flag, arg, event);
         if (maplet && maplet->canvas)
             maplet->canvas->repaint(nullptr);
+        return 1;
+    }
+    if (id == EVENT_GPS_CONNECT || id == EVENT_GPS_SEARCH) {
+        // Without a GPS handler there is nothing to connect.
+        if (gpsHandler && id == EVENT_GPS_CONNECT)
+            gpsHandler->connect();
+        else if (gpsHandler)
+            gpsHandler->searchDevices();
         return 1;
     }
     if (id == EVENT_AFTER_SPLASH) {

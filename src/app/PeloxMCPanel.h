@@ -14,6 +14,8 @@
 #include "peloxmc/SearchPanel.h"
 
 class BookmarkManager;
+class GpsObjectHandler;
+class PeloxMCGpsHandler;
 class M3DRouteControl;
 class MDMapManager;
 class Menu;
@@ -54,18 +56,38 @@ public:
     static constexpr double CELL_CIRCLE_STEP = 0.02;
     static constexpr int CELL_CIRCLE_STEPS = 100;
     static constexpr double CELL_VIEW_METRES = 6000.0;
+    // The GPS handler's deferred steps: connect, search for receivers.
+    static constexpr int EVENT_GPS_CONNECT = 2001;
+    static constexpr int EVENT_GPS_SEARCH = 2002;
+    // The area the GPS position image stays in while the map follows it: this far inside the panel's edges.
+    static constexpr int GPS_MARGIN = 20;
 
     PeloxMCPanel();
-    // The connection command and the dynamic-map manager go with the panel.
+    // The GPS receiver closed and released first; the connection command and the dynamic-map manager go with the
+    // panel.
     ~PeloxMCPanel() override;
 
     // The pen panel's set-up (without a skin name the skin "mappanel"); the toolbar gets the key handler; the
     // connection command for the client's host; the user's bookmarks from their file; with the child "MRC" the
     // dynamic-map manager with its settings; then the splash with the "logo" parameter.
     void initSkin(MWTComponent* parent, const String* skinName) override;
-    // 2401 goes to the toolbar; the splash's event continues the start-up; the menu's commands; the rest as the pen
-    // panel does.
+    // 2401 goes to the toolbar; the splash's event continues the start-up; 2001 and 2002 connect the GPS receiver
+    // and search for one; the menu's commands; the rest as the pen panel does.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+    // The GPS handler's margins follow the panel's size, then the widgets are laid out.
+    void layout(int w, int h) override;
+    // "WinGPSSelection" of the client's package; the rest as the pen panel makes them.
+    Object* createInstance(const String& className) override;
+
+    // The GPS handler (made with the skin's "C_GPSSTATE"), or null.
+    GpsObjectHandler* getGpsHandler();
+    bool isSimulatingGps() const { return simulateGps; }
+    // The menu entry "GPS_CONTINOUS" enabled, ticked when on.
+    void showContinuousImage(bool on);
+    // A new GPS position: its map point and the position in minutes of arc, on the receiver's thread.
+    virtual void gpsPositionChanged(int x, int y, double latitude, double longitude);
+    // The GPS signal was lost: the position from the cell tower instead, on the receiver's thread.
+    virtual void positionByCellTower();
 
     // The menu's entries and the toolbar's buttons follow the panel's state.
     void updateToolbarState() override;
@@ -195,6 +217,8 @@ public:
 private:
     // The menu's command of key (the chosen entry's name).
     void runCommand(const String& key);
+    // The GPS handler with its receiver, the receiver's port and the configuration as its listener, the margins.
+    void startGps();
     // Forgets the route, its points and its answer, takes it off the map and closes the result area.
     void clearRouteAndResults();
     // Closes the open menu that a key dismissed, nothing chosen, and gives the keys back to the map.
@@ -225,6 +249,10 @@ private:
     void paintGestureFeedback(Graphics* graphics);
 
     MDMapManager* dmapManager = nullptr;
+    // Owned; null without "C_GPSSTATE" in the skin.
+    PeloxMCGpsHandler* gpsHandler = nullptr;
+    // The start parameter "simulategps" was given.
+    bool simulateGps = false;
     // The connection command the panel made, owned.
     UIConnMgr* ownConnection = nullptr;
     // The pen-down that closed the menu: its pen-up is swallowed.

@@ -16,4 +16,6 @@ bool Mutex::lock(int, int) { return lock(); }
 
 void Mutex::unlock() { section->leave(); }
 
+bool Mutex::tryLock() { return section->tryEnter(); }
+
 bool Mutex::isLocked() const { return true; }

@@ -15,6 +15,8 @@ public:
     // The same; both arguments are ignored (callers pass 0 and 0).
     bool lock(int ignored1, int ignored2);
     void unlock();
+    // Takes the lock when no other thread holds it; false at once otherwise.
+    bool tryLock();
     // Answers true: the platform does not tell which thread holds the lock.
     bool isLocked() const;
 

@@ -107,6 +107,18 @@ void SkinRP::lock()
     panelLock.lock();
 }
 
+bool SkinRP::tryLock()
+{
+    Trigger* trigger = appContext->getTrigger();
+    if (trigger && !trigger->getClientLock().tryLock())
+        return false;
+    if (panelLock.tryLock())
+        return true;
+    if (trigger)
+        trigger->getClientLock().unlock();
+    return false;
+}
+
 void SkinRP::unlock()
 {
     panelLock.unlock();

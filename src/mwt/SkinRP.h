@@ -78,6 +78,8 @@ public:
     void setRoot(MWTComponent* widget);
     // The application trigger's lock, then the panel's own; every change of the widget tree holds both.
     void lock();
+    // Both locks when no other thread holds either; false at once (holding neither) otherwise.
+    bool tryLock();
     void unlock();
 
     void setBounds(int x, int y, int w, int h) override;

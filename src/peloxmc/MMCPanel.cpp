@@ -41,6 +41,7 @@
 #include "peloxmc/ForwardTarget.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/MGpsState.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/MarkerTextActionHandler.h"
@@ -381,6 +382,8 @@ Object* MMCPanel::createInstance(const String& className)
         return new MMCKeyHandler;
     if (className.endsWith(u"TilesComponent"))
         return new TilesComponent;
+    if (className.endsWith(u"MGpsState"))
+        return new MGpsState;
     return MapletPanel::createInstance(className);
 }
 

@@ -58,6 +58,7 @@
 #include "peloxmc/MPenTermsDlg.h"
 #include "peloxmc/MPenTermsDlgLabel.h"
 #include "peloxmc/MPenToolBar.h"
+#include "peloxmc/PeloxMCObjectHandler.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PoiGroupTable.h"
 #include "peloxmc/ResultListHost.h"
@@ -177,7 +178,7 @@ const PenClass PEN_CLASSES[] = {
     {u"MPenRouteDescriptionTable", make<MPenRouteDescriptionTable>},
     {u"MPenRTResultPanel", make<MPenRTResultPanel>},
     {u"MPenToolBar", make<MPenToolBar>},
-    {u"PeloxMCObjectHandler", nullptr},
+    {u"PeloxMCObjectHandler", make<PeloxMCObjectHandler>},
     {u"MPenGC2InputPanel", make<MPenGC2InputPanel>},
     {u"MPenGC2QInputPanel", make<MPenGC2QInputPanel>},
     {u"MPenGC2QInputPanel2", make<MPenGC2QInputPanel2>},

@@ -27,7 +27,11 @@
 #include <string>
 #include <thread>
 
+#include "app/CommGpsProvider.h"
+#include "app/GPSBthDummy.h"
+#include "app/GpsObjectHandler.h"
 #include "app/PeloxMCApplication.h"
+#include "app/UIGPS.h"
 #include "app/RouteSender.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/MapView.h"
@@ -99,6 +103,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
 #include "support/TrackerPeer.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -1739,5 +1744,96 @@ TEST_P(PeloxMCPanelCounterTest, StartsAsTheStoredChoiceSays)
 
 INSTANTIATE_TEST_SUITE_P(Choices, PeloxMCPanelCounterTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+// The main panel with its GPS handler as the skin and the start parameters have it.
+class PeloxMCPanelGpsTest : public PeloxMCPanelTest {
+protected:
+    // With the status line in the skin the panel makes its GPS handler; simulate gives "simulategps".
+    void startGps(bool statusLine, bool simulate)
+    {
+        extendSkin(std::string(PANEL_SKIN) + MAIN_MENU +
+                   (statusLine ? "C_GPSSTATE=com.tarnwell.peloxmc,MGpsState,#none,0,0,1\nR_GPSSTATE=20,20,160,16\n"
+                               : ""));
+        client = new PeloxMCApplication;
+        openAppWith(client);
+        app->registerFactory(&dialogs, true);
+        if (simulate)
+            setParameter(u"simulategps", u"");
+        openPanel();
+        // The root panel's worker runs the events the panel posts to itself; the trigger's first step starts it.
+        if (!panel->isAlive())
+            fire(panel);
+    }
+    // Posts the event to the panel as the GPS operations do, and waits until the handler's command is in state.
+    bool postedReaches(int id, int state)
+    {
+        main()->postEvent(id, main(), 0, 0, false, nullptr, nullptr);
+        return within5s([&] { return main()->getGpsHandler()->getCommand()->currentState() == state; });
+    }
+};
+
+struct GpsRow {
+    const char* name;
+    bool statusLine;
+    bool simulate;
+};
+
+class PeloxMCPanelGpsSourceTest : public PeloxMCPanelGpsTest, public ::testing::WithParamInterface<GpsRow> {};
+
+// With the status line in the skin: the simulated receiver when "simulategps" is given, the serial one otherwise,
+// and the margins 20 pixels inside the panel; without it, no handler, and the panel's GPS events do nothing.
+TEST_P(PeloxMCPanelGpsSourceTest, TheHandlerTakesTheReceiverTheStartAsksFor)
+{
+    const GpsRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startGps(row.statusLine, row.simulate));
+    GpsObjectHandler* handler = main()->getGpsHandler();
+    if (!row.statusLine) {
+        EXPECT_EQ(nullptr, handler);
+        // As the root panel's worker runs them: taken, and nothing more.
+        panel->lock();
+        for (int id : {PeloxMCPanel::EVENT_GPS_CONNECT, PeloxMCPanel::EVENT_GPS_SEARCH})
+            EXPECT_EQ(1, main()->handleSkinEvent(id, main(), 0, 0, false, nullptr, nullptr));
+        panel->unlock();
+        return;
+    }
+    ASSERT_NE(nullptr, handler);
+    EXPECT_EQ(row.simulate, main()->isSimulatingGps());
+    GpsDevice* device = handler->getCommand()->getDevice();
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(row.simulate, dynamic_cast<GPSBthDummy*>(device) != nullptr);
+    EXPECT_EQ(!row.simulate, dynamic_cast<CommGpsProvider*>(device) != nullptr);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    handler->getMargins(left, top, right, bottom);
+    EXPECT_EQ(std::vector<int>({20, 20, main()->bounds.width - 20, main()->bounds.height - 20}),
+              std::vector<int>({left, top, right, bottom}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, PeloxMCPanelGpsSourceTest,
+                         ::testing::Values(GpsRow{"Simulated", true, true}, GpsRow{"Serial", true, false},
+                                           GpsRow{"NoStatusLine", false, true}),
+                         [](const ::testing::TestParamInfo<GpsRow>& info) { return info.param.name; });
+
+// 2001 connects and 2002 searches: the simulated receiver has no stored choice, so both end offering its modes.
+TEST_F(PeloxMCPanelGpsTest, ItsEventsConnectAndSearch)
+{
+    ASSERT_NO_FATAL_FAILURE(startGps(true, true));
+    UIGPS* command = main()->getGpsHandler()->getCommand();
+    EXPECT_TRUE(postedReaches(PeloxMCPanel::EVENT_GPS_CONNECT, UIGPS::CHOOSING));
+    command->handleEvent(0, 0, nullptr);
+    EXPECT_EQ(UIGPS::IDLE, command->currentState());
+    EXPECT_TRUE(postedReaches(PeloxMCPanel::EVENT_GPS_SEARCH, UIGPS::CHOOSING));
+}
+
+// The panel goes while the simulated receiver reads on its own thread: the receiver is closed and its thread ends
+// before the panel's parts go.
+TEST_F(PeloxMCPanelGpsTest, ClosingThePanelEndsTheReceiversThread)
+{
+    ASSERT_NO_FATAL_FAILURE(startGps(true, true));
+    GpsObjectHandler* handler = main()->getGpsHandler();
+    handler->getCommand()->setMode(true, 4);
+    ASSERT_TRUE(handler->getCommand()->selectAndOpen(u"dummy"));
+    ASSERT_TRUE(within5s([&] { return handler->getLastPosition().latitude != 0.0; }));
+    closePanel();
+}
 
 } // namespace

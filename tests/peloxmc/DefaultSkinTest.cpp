@@ -12,6 +12,9 @@
 
 #include "mawt/Frame.h"
 #include "mwt/Label.h"
+#include "mwt/List.h"
+#include "peloxmc/MGpsState.h"
+#include "peloxmc/WinGPSSelection.h"
 #include "peloxmc/MPenBookMarkPositionDlg.h"
 #include "peloxmc/MPenInfoDlg.h"
 #include "peloxmc/MPenMsgBox.h"
@@ -23,7 +26,7 @@
 namespace {
 
 // The palette's colours as the screen shows them.
-constexpr uint32_t BAR = 0x1F4E79, ACCENT = 0xF28C28, SURFACE = 0xF4F6F8, MUTED = 0x9AA3AC;
+constexpr uint32_t BAR = 0x1F4E79, ACCENT = 0xF28C28, SURFACE = 0xF4F6F8, MUTED = 0x9AA3AC, ROW_CHOSEN = 0xFBE1C6;
 
 // Colours after the strip's reduction to a GIF palette and the screen's depth differ by a few steps.
 bool near(uint32_t a, uint32_t b)
@@ -103,7 +106,7 @@ bool isStripPart(const std::string& key)
 
 const char* const kSkinFiles[] = {"mappanel",  "toolbar", "resultpanel", "splash",   "msgbox",    "gc2input",
                                   "gc2result", "bmlist",  "bmpos",       "psinput",  "rtresult",  "settings",
-                                  "poigroups", "layers",  "about"};
+                                  "poigroups", "layers",  "about",       "gpsstate", "gpsselection"};
 
 TEST(DefaultSkinTest, EveryPartLiesInsideTheStripAndEveryNamedSkinFileExists)
 {
@@ -426,6 +429,56 @@ TEST_F(DefaultSkinScreenTest, BookmarkNameDialogShowsTheNameAndOKOnlyForOne)
     panel->unlock();
     show();
     EXPECT_TRUE(near(MUTED, colourAt(ok, 6, ok->bounds.height / 2))) << hex(colourAt(ok, 6, ok->bounds.height / 2));
+}
+
+// The GPS status line: white words on the blue bar.
+TEST_F(DefaultSkinScreenTest, GpsStatusLineShowsWhiteWordsOnTheBar)
+{
+    MGpsState* line = add<MGpsState>(u"gpsstate", 2);
+    panel->lock();
+    line->home.set(8, 8, 464, 36);
+    line->setQuality(3);
+    line->setVisible(true);
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_GPSSTATE_PNG", root.file("default-gpsstate.png")));
+    EXPECT_TRUE(near(BAR, colourAt(line, line->bounds.width - 4, line->bounds.height / 2)))
+        << hex(colourAt(line, line->bounds.width - 4, line->bounds.height / 2));
+    EXPECT_GT(count(line, 0, 0, line->bounds.width, line->bounds.height, WHITE), 60) << "the words";
+}
+
+// The GPS receivers' list on the framed surface: the names in dark words, the chosen row in its colour, and the
+// connect and cancel buttons with their white words.
+TEST_F(DefaultSkinScreenTest, GpsSelectionShowsTheNamesAndTheChosenRow)
+{
+    WinGPSSelection* dlg = add<WinGPSSelection>(u"gpsselection", 3);
+    dlg->ui = &command;
+    const MCHAR* names[] = {u"COM1", u"COM4", u"dummy", nullptr};
+    panel->lock();
+    dlg->home.set(8, 8, 464, 400);
+    dlg->fill(const_cast<MCHAR**>(names));
+    ASSERT_NE(nullptr, dlg->getList());
+    dlg->getList()->select(1, 0, false);
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(
+        screenwindow::savePng("OSTREL_DEFAULT_GPSSELECTION_PNG", root.file("default-gpsselection.png")));
+    EXPECT_TRUE(near(BAR, colourAt(dlg, 0, 200)));
+    EXPECT_TRUE(near(SURFACE, colourAt(dlg, 6, 200)));
+    List* list = dlg->getList();
+    ASSERT_EQ(3, list->getRowCount());
+    const int row = list->rowHeight;
+    ASSERT_GT(row, 0);
+    EXPECT_TRUE(near(WHITE, colourAt(list, list->bounds.width - 8, row / 2))) << hex(colourAt(list, list->bounds.width - 8, row / 2));
+    EXPECT_TRUE(near(ROW_CHOSEN, colourAt(list, list->bounds.width - 8, row + row / 2)))
+        << hex(colourAt(list, list->bounds.width - 8, row + row / 2));
+    EXPECT_GT(dark(list), 100) << "the names";
+    for (const char16_t* name : {u"BTN_SEARCH", u"BTN_CANCEL"}) {
+        MWTComponent* button = dlg->findChild(String(name));
+        ASSERT_NE(nullptr, button);
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_GT(count(button, 0, 0, button->bounds.width, button->bounds.height, WHITE), 20);
+    }
 }
 
 } // namespace

@@ -1,0 +1,89 @@
+// The GPS receiver selection dialog.
+#include "peloxmc/WinGPSSelection.h"
+
+#include "mawt/Event.h"
+#include "mwt/List.h"
+#include "peloxmc/MPenPanel.h"
+#include "peloxmc/GpsDeviceChooser.h"
+#include "peloxmc/UICommand.h"
+
+namespace {
+
+bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name->equals(name); }
+
+} // namespace
+
+WinGPSSelection::WinGPSSelection()
+{
+    // The keys reach the dialog while no row has the focus.
+    flags |= FOCUSABLE;
+    cacheable = true;
+}
+
+bool WinGPSSelection::instanceof(int classId) const { return classId == CLASS_ID || MCDialog::instanceof(classId); }
+
+void WinGPSSelection::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    MapletComponent::initSkin(newParent, skinName);
+    list = dynamic_cast<List*>(findChild(String(u"LIST_DEVICES")));
+}
+
+MPenPanel* WinGPSSelection::penPanel() { return MPenPanel::holding(this); }
+
+void WinGPSSelection::showSlider()
+{
+    MPenPanel* pen = penPanel();
+    if (MWTComponent* slider = pen ? pen->findCreatedChild(String(u"SLIDER"), false) : nullptr)
+        slider->setVisible(true);
+}
+
+void WinGPSSelection::fill(MCHAR** names)
+{
+    if (list) {
+        list->removeAll();
+        for (int i = 0; names && names[i]; ++i)
+            list->addItem(String(names[i]), nullptr);
+        list->select(-1, 0, false);
+    }
+    setVisible(true);
+    showSlider();
+}
+
+void WinGPSSelection::close(bool confirmed)
+{
+    showSlider();
+    const int row = list ? list->selected : -1;
+    const String chosen = list && row >= 0 && row < list->getRowCount() ? list->itemAt(row) : String();
+    if (MPenPanel* pen = penPanel())
+        pen->closeDlg(this, true);
+    else
+        setVisible(false);
+    if (!confirmed || chosen.length() == 0)
+        return;
+    if (!ui || !UICommand::isLive(ui))
+        return;
+    if (GpsDeviceChooser* chooser = dynamic_cast<GpsDeviceChooser*>(ui))
+        chooser->selectAndOpen(chosen.c_str());
+}
+
+int WinGPSSelection::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
+{
+    if (id == Event::MOUSE_UP && flag && (named(source, u"BTN_SEARCH") || named(source, u"BTN_CANCEL"))) {
+        const bool confirmed = named(source, u"BTN_SEARCH");
+        UICommand* command = ui;
+        close(confirmed);
+        if (command && UICommand::isLive(command))
+            command->handleEvent(confirmed ? CODE_TAKEN : CODE_CANCELLED, 0, this);
+        return 1;
+    }
+    // Enter on the list comes as the list's confirmation of its row, the key it came by with it.
+    if (id == List::SELECTED_EVENT && list && source == list && flag && y == KEY_ENTER) {
+        close(true);
+        return 1;
+    }
+    if (id == Event::KEY_PRESSED && event && (event->key == KEY_ENTER || event->key == KEY_ESCAPE)) {
+        close(event->key == KEY_ENTER);
+        return 1;
+    }
+    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
