@@ -5,7 +5,6 @@
 
 #include "mbase/ClassIds.h"
 #include "mbase/Exception.h"
-#include "mbase/FileInputStream.h"
 #include "mbase/HashtableEnumeration.h"
 #include "mbase/Log.h"
 #include "mbase/OutputStream.h"
@@ -64,18 +63,8 @@ bool BthGPSProvider::hasDevice()
 bool BthGPSProvider::loadDeviceCfg(const MCHAR* path, MCHAR* buffer, int size)
 {
     uint8_t bytes[MAX_CONFIG_BYTES];
-    int count = 0;
     Exception* err = nullptr;
-    FileInputStream in(path, err);
-    while (!err && count < MAX_CONFIG_BYTES) {
-        const int n = in.read(bytes, count, MAX_CONFIG_BYTES - count, err);
-        if (n <= 0)
-            break;
-        count += n;
-    }
-    Exception* closing = nullptr;
-    in.close(closing);
-    delete closing;
+    const int count = WholeFile::readAtMost(String(path ? path : u""), bytes, MAX_CONFIG_BYTES, err);
     BthDevice* device = err ? nullptr : BthDevice::fromConfig(bytes, count);
     if (!device) {
         logError(String(u"BthGPSProvider::loadDeviceCfg unable to load config ") +

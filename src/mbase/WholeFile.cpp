@@ -1,8 +1,9 @@
-// Writes a user file whole through a temporary file and an atomic replace.
+// Small user files whole: written through a temporary file and an atomic replace, read up to a bound.
 #include "mbase/WholeFile.h"
 
 #include "mbase/Exception.h"
 #include "mbase/File.h"
+#include "mbase/FileInputStream.h"
 #include "mbase/FileOutputStream.h"
 #include "mbase/IOException.h"
 #include "mbase/String.h"
@@ -34,4 +35,20 @@ void WholeFile::write(const String& path, const std::function<void(OutputStream*
         return;
     leftover.deleteFile();
     err = error;
+}
+
+int WholeFile::readAtMost(const String& path, unsigned char* bytes, int capacity, Exception*& err)
+{
+    int count = 0;
+    FileInputStream in(path, err);
+    while (!err && count < capacity) {
+        const int n = in.read(bytes, count, capacity - count, err);
+        if (n <= 0)
+            break;
+        count += n;
+    }
+    Exception* closing = nullptr;
+    in.close(closing);
+    delete closing;
+    return count;
 }

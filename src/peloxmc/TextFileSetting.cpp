@@ -2,7 +2,6 @@
 #include "peloxmc/TextFileSetting.h"
 
 #include "mbase/Exception.h"
-#include "mbase/FileInputStream.h"
 #include "mbase/Log.h"
 #include "mbase/OutputStream.h"
 #include "mbase/System.h"
@@ -35,18 +34,8 @@ String TextFileSetting::clientId()
 String TextFileSetting::read()
 {
     unsigned char bytes[MAX_BYTES];
-    int count = 0;
     Exception* err = nullptr;
-    FileInputStream in(path(), err);
-    while (!err && count < MAX_BYTES) {
-        const int n = in.read(bytes, count, MAX_BYTES - count, err);
-        if (n <= 0)
-            break;
-        count += n;
-    }
-    Exception* closing = nullptr;
-    in.close(closing);
-    delete closing;
+    const int count = WholeFile::readAtMost(path(), bytes, MAX_BYTES, err);
     const bool failed = err != nullptr;
     delete err;
     const int units = count / 2;
