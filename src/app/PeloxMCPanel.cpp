@@ -960,6 +960,15 @@ void PeloxMCPanel::playGestureSound(const MCHAR* name)
     plat::playWaveFile(path, false);
 }
 
+MapTransform* PeloxMCPanel::gestureView()
+{
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    MapTransform* view = canvas ? canvas->getMapView() : nullptr;
+    if (view)
+        canvas->repaint(nullptr);
+    return view;
+}
+
 void PeloxMCPanel::gestureZoomIn(int left, int right, int top, int bottom)
 {
     gestureZoom(left, right, top, bottom, false);
@@ -992,20 +1001,16 @@ void PeloxMCPanel::gestureZoom(int left, int right, int top, int bottom, bool ou
         screenWidth = feedback.screenWidth;
     }
     playGestureSound(out ? u"zoomout.wav" : u"zoomin.wav");
-    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
-    MapTransform* view = canvas ? canvas->getMapView() : nullptr;
+    MapTransform* view = gestureView();
     if (!view)
         return;
-    canvas->repaint(nullptr);
     int mapX = 0, mapY = 0;
     view->screenToMap(x1 + (x2 - x1) / 2, y1 + (y2 - y1) / 2, mapX, mapY);
     const double share = screenWidth > 0 ? (double)(right - left) / screenWidth * GESTURE_ZOOM_RANGE : 0.0;
     const double zoom = out ? view->getZoomPercent() - share : view->getZoomPercent() + (GESTURE_ZOOM_RANGE - share);
     view->setZoomPercent(std::min(100.0, std::max(0.0, zoom)));
-    MapTransform* moved = view->clone();
-    delete view;
-    moved->setCenter(mapX, mapY);
-    setMapView(moved);
+    view->setCenter(mapX, mapY);
+    setMapView(view);
 }
 
 void PeloxMCPanel::gesturePan(int direction, int x1, int y1, int x2, int y2)
@@ -1038,18 +1043,15 @@ void PeloxMCPanel::gesturePan(int direction, int x1, int y1, int x2, int y2)
     // The library reports a pan while the finger is still down: the widget under it must not take the contact's
     // release for a tap as well (the map would centre there and undo the pan).
     dropPressesDown(this);
-    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
-    MapTransform* view = canvas ? canvas->getMapView() : nullptr;
+    MapTransform* view = gestureView();
     if (!view)
         return;
-    canvas->repaint(nullptr);
     // The map moves by the stroke: what lay under its start comes to lie under its end.
+    const MapCanvas* canvas = maplet->canvas;
     int mapX = 0, mapY = 0;
     view->screenToMap(canvas->focusX.load() - (x2 - x1), canvas->focusY.load() - (y2 - y1), mapX, mapY);
-    MapTransform* moved = view->clone();
-    delete view;
-    moved->setCenter(mapX, mapY);
-    setMapView(moved);
+    view->setCenter(mapX, mapY);
+    setMapView(view);
 }
 
 void PeloxMCPanel::paintGestureFeedback(Graphics* graphics)

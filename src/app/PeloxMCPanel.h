@@ -244,6 +244,8 @@ private:
     // The map's own pixels of a point of the main window.
     void windowToCanvas(int& x, int& y);
     void playGestureSound(const MCHAR* name);
+    // A copy of the map's view for a gesture to change (the caller's), the canvas asked to repaint; null without a map.
+    MapTransform* gestureView();
     void paintPositionCircle(MapTransform* view, Graphics* graphics);
     // The pan arrow and the zoom feedback over the map, aged by one frame.
     void paintGestureFeedback(Graphics* graphics);
