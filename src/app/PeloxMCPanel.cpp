@@ -20,7 +20,6 @@
 #include "mapengine/VLKPMap.h"
 #include "mapengine/ViewMath.h"
 #include "maplet/Maplet.h"
-#include "maplet/SessionHolder.h"
 #include "mawt/Color.h"
 #include "mawt/Dimension.h"
 #include "mawt/Event.h"
@@ -69,7 +68,6 @@
 #include "peloxmc/UITrafficInfo.h"
 #include "peloxmrc/MRC.h"
 #include "platform/phone/WaveSound.h"
-#include "protocol/Session.h"
 
 namespace {
 
@@ -115,8 +113,6 @@ PeloxMCPanel::~PeloxMCPanel()
     leaveThreads();
     if (app && maplet && app->config.maplet == maplet)
         app->config.maplet = nullptr;
-    if (Session* session = sessionHolder ? sessionHolder->getSession() : nullptr)
-        session->setListener(static_cast<Listener*>(this), false);
     if (connMgr == static_cast<ConnectionCommand*>(ownConnection))
         setConnectionCommand(nullptr);
     delete ownConnection;

@@ -95,6 +95,18 @@ void MapletPanel::leaveTrigger()
     trigger->registerClient(static_cast<UITriggerClient*>(this), false);
 }
 
+void MapletPanel::leaveThreads()
+{
+    leaveTrigger();
+    if (!sessionHolder)
+        return;
+    // Under the holder's lock the session cannot be deleted meanwhile; a report in progress takes no such lock.
+    sessionHolder->lock.lock();
+    if (Session* session = sessionHolder->getSession())
+        session->setListener(static_cast<Listener*>(this), false);
+    sessionHolder->lock.unlock();
+}
+
 MapletPanel::~MapletPanel()
 {
     leaveTrigger();

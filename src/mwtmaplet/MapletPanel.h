@@ -55,9 +55,10 @@ public:
     // canvas); a map whose store thread did not stop is left alone rather than freed under it, and the panel's own
     // session holder stays, closed, with map entries that a render thread did not let go.
     ~MapletPanel() override;
-    // Takes the panel off the threads that call into it (the application's trigger; a subclass adds its own),
-    // waiting for a call in progress. Whoever deletes a panel calls it first; each destructor calls it again.
-    virtual void leaveThreads() { leaveTrigger(); }
+    // Takes the panel off the threads that call into it (the application's trigger and the listeners of its
+    // session; a subclass adds its own), waiting for a call in progress. Whoever deletes a panel calls it first;
+    // each destructor calls it again.
+    virtual void leaveThreads();
 
     bool instanceof(int classId) const override;
     // Creates the session holder (when missing), canvas, repaint bridge and maplet, then reads the panel's keys.

@@ -282,9 +282,6 @@ protected:
     {
         plat::TestClock::clear();
         handler.reset();
-        // The session's thread calls the panel as its listener: it ends before the panel goes.
-        if (mapPanel && mapPanel->sessionHolder)
-            mapPanel->sessionHolder->close();
         PenDialogFixture::TearDown();
     }
     MapletPanel* makePanel() override { return new GpsPanel; }

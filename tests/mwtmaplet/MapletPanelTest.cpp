@@ -332,6 +332,42 @@ TEST_F(MapletPanelTest, ALostSessionShowsTheOfflineFrame)
     EXPECT_NE(std::string::npos, logText().find("MapletPanel::openMap(): No MCLIENT::MSession"));
 }
 
+// A panel that counts what its session tells it.
+class SessionCountingPanel : public MapletPanel {
+public:
+    int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override
+    {
+        if (dynamic_cast<Session*>(source))
+            ++fromSession;
+        return MapletPanel::notification(source, w1, w2, w3, w4, w5, w6);
+    }
+    std::atomic<int> fromSession{0};
+};
+
+class MapletPanelLeavingTest : public MapletPanelTest {
+protected:
+    MapletPanel* makePanel() override { return new SessionCountingPanel; }
+};
+
+// Whoever deletes a panel leaves its threads first; the session's reader, which reports every answer and the
+// connection's end, must be one of them, or it would call a panel whose derived parts are already gone.
+TEST_F(MapletPanelLeavingTest, OnceItLeftItsThreadsTheSessionNoLongerCallsThePanel)
+{
+    openPanel();
+    startService();
+    auto* counting = static_cast<SessionCountingPanel*>(mapPanel);
+    ASSERT_GT(counting->fromSession.load(), 0) << "connecting was reported";
+    Session* session = mapPanel->sessionHolder->getSession();
+    mapPanel->leaveThreads();
+    const int before = counting->fromSession.load();
+    peer->closeConnection();
+    for (int i = 0; i < 500 && session->getState() == Session::STATE_OK; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(Session::STATE_OK, session->getState());
+    mapPanel->sessionHolder->close();
+    EXPECT_EQ(before, counting->fromSession.load());
+}
+
 // The marker.
 
 TEST_F(MapletPanelTest, AMarkerTextWithoutAMarkerWidgetIsLogged)
