@@ -76,8 +76,8 @@ void MMCSendMessageDlg::showMessage(const String& id, const String& sender, cons
     senderId = sender;
     phoneNumber = dialable(phone) ? phone : String();
     if (phone.length() > 0 && phoneNumber.length() == 0)
-        Log::getLog()->log(String(u"MMCSendMessageDlg: the message's phone number cannot be dialled and is not offered"),
-                           LOG_ERROR);
+        Log::getLog()->log(
+            String(u"MMCSendMessageDlg: the message's phone number cannot be dialled and is not offered"), LOG_ERROR);
     Vector* lines = ServerMessageText::lines(ServerMessageText::shown(text));
     if (textLabel) {
         if (lines)

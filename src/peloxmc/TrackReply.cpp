@@ -39,7 +39,8 @@ void TrackReply::send(const String& id, const String& sender, const String& valu
     MGenericDescriptor* descriptor = ServiceRequestHandler::buildDescriptor(REQUEST_FIELDS, 2);
     MGeneric* record = new MGeneric(descriptor, nullptr, MGeneric::SHARED_DESCRIPTOR);
     record->setSTRING(0, command);
-    const MCHAR* const pairs[] = {u"IDENTIFIER", id.c_str(), u"RECEIVERSID", sender.c_str(), key.c_str(), value.c_str()};
+    const MCHAR* const pairs[] = {u"IDENTIFIER",   id.c_str(),  u"RECEIVERSID",
+                                  sender.c_str(), key.c_str(), value.c_str()};
     record->setARR(1, ServiceRequestHandler::makePairs(descriptor->getSubDescriptor(1), pairs, 3));
     // The client takes the record over and moves it onto a descriptor of its own (or deletes it unsent).
     client->sendGenericDataToService(String(u"WSClientTrackingService"), String(u"track"),

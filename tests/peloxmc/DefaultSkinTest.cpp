@@ -448,23 +448,26 @@ TEST_F(DefaultSkinScreenTest, TrackingMessageShowsTheTextThePhoneLineAndTheCallO
     show();
     ASSERT_NO_FATAL_FAILURE(
         screenwindow::savePng("OSTREL_DEFAULT_SENDMESSAGE_PNG", root.file("default-skin-sendmessage.png")));
-    for (MWTComponent* label : {static_cast<MWTComponent*>(dlg->textLabel), static_cast<MWTComponent*>(dlg->phoneLabel)}) {
+    for (MWTComponent* label :
+         {static_cast<MWTComponent*>(dlg->textLabel), static_cast<MWTComponent*>(dlg->phoneLabel)}) {
         ASSERT_NE(nullptr, label);
         EXPECT_GT(dark(label), 100);
     }
-    ASSERT_NE(nullptr, dlg->replyField);
-    EXPECT_TRUE(near(WHITE, colourAt(dlg->replyField, dlg->replyField->bounds.width / 2, dlg->replyField->bounds.height / 2)));
+    MWTComponent* field = dlg->replyField;
+    ASSERT_NE(nullptr, field);
+    EXPECT_TRUE(near(WHITE, colourAt(field, field->bounds.width / 2, field->bounds.height / 2)));
     MWTComponent* call = dlg->phoneButton;
     ASSERT_NE(nullptr, call);
     ASSERT_TRUE(call->isVisible());
-    EXPECT_TRUE(near(BAR, colourAt(call, 6, call->bounds.height / 2))) << hex(colourAt(call, 6, call->bounds.height / 2));
+    const int middle = call->bounds.height / 2;
+    EXPECT_TRUE(near(BAR, colourAt(call, 6, middle))) << hex(colourAt(call, 6, middle));
     EXPECT_GT(count(call, 0, 0, call->bounds.width, call->bounds.height, WHITE), 20);
 
     panel->lock();
     dlg->showMessage(String(u"m2"), String(u"s1"), String(u"No number"), String());
     panel->unlock();
     show();
-    EXPECT_TRUE(near(MUTED, colourAt(call, 6, call->bounds.height / 2))) << hex(colourAt(call, 6, call->bounds.height / 2));
+    EXPECT_TRUE(near(MUTED, colourAt(call, 6, middle))) << hex(colourAt(call, 6, middle));
 }
 
 // The GPS status line: white words on the blue bar.

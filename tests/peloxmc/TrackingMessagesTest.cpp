@@ -123,9 +123,9 @@ TEST_F(TrackingMessagesTest, AQuestionIsAskedInShortLinesAndAnsweredYesOrNo)
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(service.push(message(u"REMOTE_YESNO", {{u"IDENTIFIER", u"q17"},
-                                                           {u"SENDERSID", u"s-alice"},
-                                                           {u"LABEL", u"Are you<br/> on your way<br/>home already?"}})));
+        const std::u16string label = u"Are you<br/> on your way<br/>home already?";
+        ASSERT_TRUE(service.push(message(
+            u"REMOTE_YESNO", {{u"IDENTIFIER", u"q17"}, {u"SENDERSID", u"s-alice"}, {u"LABEL", label.c_str()}})));
         ASSERT_TRUE(pumpUntil([&] { return topBox() != nullptr; }));
         MPenMsgBox* box = topBox();
         ASSERT_NE(nullptr, box->message);
