@@ -2,7 +2,8 @@
 # Draws the default skin into a skin folder at a scale (1: the normal variant, 2: ".high" for screens above 190 dpi):
 # one image strip "skin.gif" and the property files of the main panel, its toolbar, menu and result panel, and the
 # dialogs (splash, About page, message box, address search and results, my places and the name a place is kept under,
-# search nearby, route description, settings, point of interest groups, map layers, the GPS receivers to choose from)
+# search nearby, route description, settings, point of interest groups, map layers, the GPS receivers to choose from,
+# the tracking service's text message)
 # and the GPS status line. The toolbar icons are the SVG files in icons/ (rendered with rsvg-convert), the
 # rest is drawn with ImageMagick; all colours come from the palette below.
 #
@@ -305,7 +306,12 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_GPS_IMG=$(rect $((small_x + 96)) $piece_y 16 16)"
   echo "C_GPSSTATE=com.tarnwell.peloxmc,MGpsState,gpsstate,3,0,2"
   echo "R_GPSSTATE=$(rect 4 4 4 18)"
-  echo "PRELOAD=MRC,MAPMARKER"
+  # The tracking service sends its questions and text messages to these two by name.
+  echo "C_TRACKING_QUESTION=com.tarnwell.peloxmc,MMCRemoteYesNoDialog,#none,0,0,1"
+  echo "R_TRACKING_QUESTION=$(rect 0 0 1 1)"
+  echo "C_TRACKING_MESSAGE=com.tarnwell.peloxmc,MMCRemoteSendMessage,#none,0,0,1"
+  echo "R_TRACKING_MESSAGE=$(rect 0 0 1 1)"
+  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE"
   echo "PRESHOW=TBAR_BACK,TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
@@ -350,7 +356,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "C_INFO_DLG=com.tarnwell.peloxmc,MPenInfoDlg,about,1,0,3"
   echo "R_INFO_DLG=0,$(((4) * s)),$((($W) * s)),$(((264) * s))"
   for dlg in GC2INPUT:MPenGC2InputPanel:gc2input PSINPUT:MPenPSInputPanel:psinput \
-             SETTINGS_DLG:SettingsDlg:settings POIGROUPDLG:MPenPoiGroupDlg:poigroups LAYERCTRL:MPenLayerControl:layers; do
+             SETTINGS_DLG:SettingsDlg:settings POIGROUPDLG:MPenPoiGroupDlg:poigroups LAYERCTRL:MPenLayerControl:layers \
+             SENDMESSAGEDLG:MMCSendMessageDlg:sendmessage; do
     IFS=: read -r id class file <<< "$dlg"
     echo "C_$id=com.tarnwell.peloxmc,$class,$file,1,0,3"
     echo "R_$id=0,$(((4) * s)),$((($W) * s)),$(((280) * s))"
@@ -486,6 +493,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo 'GPS_CONNECTION_FAILED=none|The GPS receiver could not\u000abe connected. Search again?|none|BTN_YES,BTN_NO'
   echo 'GPS_CANT_DETERMINE_POSITION=none|The GPS receiver finds\u000ano position. Search again?|none|BTN_YES,BTN_NO'
   echo 'GPS_DEVICE_FAILED=none|No GPS receiver was found.|none|BTN_OK'
+  # The tracking service's question: the service's text replaces this one.
+  echo 'REMOTE_YESNODIALOG=none|A question for you|none|BTN_YES,BTN_NO'
 } > "$out/msgbox.prop"
 
 {
@@ -607,6 +616,19 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) $((y + 10))
   echo "PRESHOW=LBL_HEAD,LCBX_LANG,CBX_LANG,LCBX_MAP,CBX_MAP,LCBX_CTRY,CBX_CTRY,LCBX_SCALE,CBX_SCALE,LCBX_RTOPTION,CBX_RTOPTION,BTN_OK,BTN_CANCEL"
 } > "$out/settings.prop"
+
+{
+  dialog_head "A text message of the tracking service: the text, the sender's phone number when there is one, the reply field, and the buttons that send the reply or call the number."
+  label LBL_HEAD "Message" 8 8 title
+  echo "C_LBL_TEXT=mwt,Label,#none,0,0,1"
+  echo "R_LBL_TEXT=$(((8) * s)),$(((32) * s)),-1,-1"
+  echo "C_LBL_PHONE=mwt,Label,#none,0,0,1"
+  echo "R_LBL_PHONE=$(((8) * s)),$(((170) * s)),-1,-1"
+  field INP_REPLY 8 214 $((W - 16))
+  text_button BTN_REPLY Reply 8 244
+  text_button BTN_PHONE Call $((W - 8 - BTN_W)) 244
+  echo "PRESHOW=LBL_HEAD,LBL_TEXT,LBL_PHONE,INP_REPLY,BTN_REPLY,BTN_PHONE"
+} > "$out/sendmessage.prop"
 
 {
   dialog_head "The points of interest groups shown on the map, each with its check box."

@@ -43,9 +43,13 @@
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MGpsState.h"
 #include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MMCRemoteSendMessage.h"
+#include "peloxmc/MMCRemoteYesNoDialog.h"
+#include "peloxmc/MMCSendMessageDlg.h"
 #include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/MarkerTextActionHandler.h"
 #include "peloxmc/MultilineMapMarker.h"
+#include "peloxmc/SettingZundDlg.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PositionSource.h"
 #include "peloxmc/PSInputPanel.h"
@@ -380,10 +384,18 @@ Object* MMCPanel::createInstance(const String& className)
         return static_cast<MapletComponent*>(new MMCSessionObserver);
     if (className.endsWith(u"MMCKeyHandler"))
         return new MMCKeyHandler;
+    if (className.endsWith(u"MMCRemoteYesNoDialog"))
+        return new MMCRemoteYesNoDialog;
+    if (className.endsWith(u"MMCRemoteSendMessage"))
+        return new MMCRemoteSendMessage;
+    if (className.endsWith(u"MMCSendMessageDlg"))
+        return new MMCSendMessageDlg;
     if (className.endsWith(u"TilesComponent"))
         return new TilesComponent;
     if (className.endsWith(u"MGpsState"))
         return new MGpsState;
+    if (className.endsWith(u"SettingZundDlg"))
+        return new SettingZundDlg;
     return MapletPanel::createInstance(className);
 }
 

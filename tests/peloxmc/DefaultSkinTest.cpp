@@ -18,6 +18,7 @@
 #include "peloxmc/MPenBookMarkPositionDlg.h"
 #include "peloxmc/MPenInfoDlg.h"
 #include "peloxmc/MPenMsgBox.h"
+#include "peloxmc/MMCSendMessageDlg.h"
 #include "peloxmc/UICommand.h"
 #include "support/ScreenWindow.h"
 #include "support/TempDir.h"
@@ -106,7 +107,8 @@ bool isStripPart(const std::string& key)
 
 const char* const kSkinFiles[] = {"mappanel",  "toolbar", "resultpanel", "splash",   "msgbox",    "gc2input",
                                   "gc2result", "bmlist",  "bmpos",       "psinput",  "rtresult",  "settings",
-                                  "poigroups", "layers",  "about",       "gpsstate", "gpsselection"};
+                                  "poigroups", "layers",  "about",       "gpsstate", "gpsselection",
+                                  "sendmessage"};
 
 TEST(DefaultSkinTest, EveryPartLiesInsideTheStripAndEveryNamedSkinFileExists)
 {
@@ -429,6 +431,43 @@ TEST_F(DefaultSkinScreenTest, BookmarkNameDialogShowsTheNameAndOKOnlyForOne)
     panel->unlock();
     show();
     EXPECT_TRUE(near(MUTED, colourAt(ok, 6, ok->bounds.height / 2))) << hex(colourAt(ok, 6, ok->bounds.height / 2));
+}
+
+// The tracking service's text message: the text and the phone line in dark words on the surface, the empty reply
+// field white, the call button in the bar's blue while a number is shown and greyed while none is.
+TEST_F(DefaultSkinScreenTest, TrackingMessageShowsTheTextThePhoneLineAndTheCallOnlyWithANumber)
+{
+    MMCSendMessageDlg* dlg = add<MMCSendMessageDlg>(u"sendmessage", 3);
+    dlg->ui = &command;
+    panel->lock();
+    dlg->home.set(8, 8, 464, 560);
+    dlg->setVisible(true);
+    dlg->showMessage(String(u"m1"), String(u"s1"), String(u"Meet me at the station entrance at six"),
+                     String(u"+27 21 555 0100"));
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(
+        screenwindow::savePng("OSTREL_DEFAULT_SENDMESSAGE_PNG", root.file("default-skin-sendmessage.png")));
+    for (MWTComponent* label :
+         {static_cast<MWTComponent*>(dlg->textLabel), static_cast<MWTComponent*>(dlg->phoneLabel)}) {
+        ASSERT_NE(nullptr, label);
+        EXPECT_GT(dark(label), 100);
+    }
+    MWTComponent* field = dlg->replyField;
+    ASSERT_NE(nullptr, field);
+    EXPECT_TRUE(near(WHITE, colourAt(field, field->bounds.width / 2, field->bounds.height / 2)));
+    MWTComponent* call = dlg->phoneButton;
+    ASSERT_NE(nullptr, call);
+    ASSERT_TRUE(call->isVisible());
+    const int middle = call->bounds.height / 2;
+    EXPECT_TRUE(near(BAR, colourAt(call, 6, middle))) << hex(colourAt(call, 6, middle));
+    EXPECT_GT(count(call, 0, 0, call->bounds.width, call->bounds.height, WHITE), 20);
+
+    panel->lock();
+    dlg->showMessage(String(u"m2"), String(u"s1"), String(u"No number"), String());
+    panel->unlock();
+    show();
+    EXPECT_TRUE(near(MUTED, colourAt(call, 6, middle))) << hex(colourAt(call, 6, middle));
 }
 
 // The GPS status line: white words on the blue bar.

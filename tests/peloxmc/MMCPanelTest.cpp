@@ -30,9 +30,13 @@
 #include "peloxmc/ForwardTarget.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MMCRemoteSendMessage.h"
+#include "peloxmc/MMCRemoteYesNoDialog.h"
+#include "peloxmc/MMCSendMessageDlg.h"
 #include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/MultilineMapMarker.h"
 #include "peloxmc/PSInputPanel.h"
+#include "peloxmc/SettingZundDlg.h"
 #include "peloxmc/TrafficVolumeItem.h"
 #include "peloxmc/UIProximitySearch.h"
 #include "peloxmc/UIRouteRequest.h"
@@ -492,6 +496,15 @@ TEST_F(MMCPanelTest, ComponentsAreMadeByName)
          [](Object* o) { return dynamic_cast<MMCSessionObserver*>(static_cast<MWTComponent*>(o)) != nullptr; }},
         {u"com.tarnwell.peloxmc.TilesComponent",
          [](Object* o) { return dynamic_cast<TilesComponent*>(o) != nullptr; }},
+        // The tracking service's components and dialogs.
+        {u"com.tarnwell.peloxmc.MMCRemoteYesNoDialog",
+         [](Object* o) { return dynamic_cast<MMCRemoteYesNoDialog*>(static_cast<MWTComponent*>(o)) != nullptr; }},
+        {u"com.tarnwell.peloxmc.MMCRemoteSendMessage",
+         [](Object* o) { return dynamic_cast<MMCRemoteSendMessage*>(static_cast<MWTComponent*>(o)) != nullptr; }},
+        {u"com.tarnwell.peloxmc.MMCSendMessageDlg",
+         [](Object* o) { return dynamic_cast<MMCSendMessageDlg*>(static_cast<MWTComponent*>(o)) != nullptr; }},
+        {u"com.tarnwell.peloxmc.SettingZundDlg",
+         [](Object* o) { return dynamic_cast<SettingZundDlg*>(static_cast<MWTComponent*>(o)) != nullptr; }},
         {u"com.tarnwell.mwtmaplet.Scalebar", [](Object* o) { return dynamic_cast<Scalebar*>(o) != nullptr; }},
         // The info bubble is the client's; the plain marker stays the map widgets'.
         {u"com.tarnwell.mwtmaplet.MultilineMapMarker",

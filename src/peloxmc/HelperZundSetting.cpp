@@ -1,0 +1,73 @@
+// The tracking account's settings file.
+#include "peloxmc/HelperZundSetting.h"
+
+#include "mbase/Exception.h"
+#include "mbase/FileInputStream.h"
+#include "mbase/Log.h"
+#include "mbase/OutputStream.h"
+#include "mbase/WholeFile.h"
+#include "mwt/MWTComponent.h"
+#include "peloxmc/FieldText.h"
+
+namespace {
+
+constexpr int LOG_ERROR = 4;
+
+} // namespace
+
+HelperZundSetting::HelperZundSetting(const String& userFolder) : folder(userFolder) {}
+
+bool HelperZundSetting::load(const String& fileName)
+{
+    Exception* err = nullptr;
+    FileInputStream in(folder + fileName, err);
+    if (!err)
+        table.load(&in, err);
+    Exception* closing = nullptr;
+    in.close(closing);
+    delete closing;
+    if (!err)
+        return true;
+    Log::getLog()->log(String(u"HelperZundSetting::load(): error loading file ") + fileName + u": " +
+                           err->getMessage(),
+                       LOG_ERROR);
+    delete err;
+    return false;
+}
+
+bool HelperZundSetting::save(const String& fileName)
+{
+    Exception* err = nullptr;
+    WholeFile::write(
+        folder + fileName, [this](OutputStream* out, Exception*& error) { table.store(out, nullptr, error); }, err);
+    if (!err)
+        return true;
+    Log::getLog()->log(String(u"HelperZundSetting::save(): error writing file ") + fileName + u": " +
+                           err->getMessage(),
+                       LOG_ERROR);
+    delete err;
+    return false;
+}
+
+String HelperZundSetting::value(const String& key)
+{
+    const String* found = table.getProperty(key);
+    return found ? *found : String();
+}
+
+void HelperZundSetting::toField(MWTComponent* dialog, const String& fieldName, const String& key)
+{
+    MWTComponent* field = dialog ? dialog->findCreatedChild(fieldName, true) : nullptr;
+    if (field)
+        FieldText::set(field, value(key));
+}
+
+void HelperZundSetting::fromField(MWTComponent* dialog, const String& fieldName, const String& key)
+{
+    MWTComponent* field = dialog ? dialog->findCreatedChild(fieldName, true) : nullptr;
+    if (!field)
+        return;
+    String text = FieldText::of(field);
+    text.trim();
+    table.setProperty(key, text);
+}
