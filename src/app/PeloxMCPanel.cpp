@@ -983,6 +983,8 @@ bool PeloxMCPanel::isCommandEnabled(const String& key)
         return maplet && maplet->canStepHistory(key.equals(u"BACK") ? -1 : 1);
     if (key.equals(u"RESULTLIST"))
         return true;
+    if (key.equals(u"GPSNAV"))
+        return canNavigate();
     if (key.equals(u"PLAYPAUSE"))
         return control && control->isReady();
     return false;
@@ -997,6 +999,20 @@ void PeloxMCPanel::updateToolbarState()
     if (!tools)
         return;
     setSelected(tools->getButton(MPenToolBar::MYLOC), resultPanel && resultPanel->isVisible());
+    refreshButtons(tools);
+    // The navigation toolbar, once made: its buttons the same way, navigation only when it can run.
+    MPenToolBar* second = dynamic_cast<MPenToolBar*>(findCreatedChild(String(u"TBAR2"), false));
+    if (!second)
+        return;
+    refreshButtons(second);
+    if (MWTComponent* navigation = second->findChild(String(u"GPSNAV"))) {
+        navigation->setDisabled(!canNavigate());
+        navigation->repaint();
+    }
+}
+
+void PeloxMCPanel::refreshButtons(MPenToolBar* tools)
+{
     const MPenToolBar::ButtonIndex asked[] = {MPenToolBar::BACK, MPenToolBar::FORWARD, MPenToolBar::PLAYPAUSE};
     for (MPenToolBar::ButtonIndex index : asked) {
         MWTComponent* button = tools->getButton(index);

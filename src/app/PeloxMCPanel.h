@@ -21,6 +21,7 @@ class PeloxMCGpsHandler;
 class M3DRouteControl;
 class MDMapManager;
 class MapView;
+class MPenToolBar;
 class Menu;
 class TilesComponent;
 class UIConnMgr;
@@ -304,6 +305,8 @@ private:
     void startFlight(M3DRouteControl* control);
     // The main menu's entries.
     void refreshMenu(Menu* m);
+    // The toolbar's buttons that follow whether their command can run.
+    void refreshButtons(MPenToolBar* tools);
     // Greys (or enables) the entry of key; a mark of 0 or 1 hides or shows its tick, -1 leaves it.
     void setEntry(Menu* m, const MCHAR* key, bool greyed, int mark);
     // As setEntry on the panel's menu, when there is one.

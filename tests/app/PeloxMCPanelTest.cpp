@@ -2429,6 +2429,42 @@ TEST_F(PeloxMCPanelGuidanceTest, NavigationRunsWithAnOpenReceiverAndARoute)
     EXPECT_TRUE(played(u"nav_ended.wav"));
 }
 
+// The navigation button of the second toolbar, and its command, can run only with an open receiver and a route of at
+// least two maneuvers.
+TEST_F(PeloxMCPanelGuidanceTest, TheNavigationButtonFollowsWhetherNavigationCanRun)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    MWTComponent* button = navigationButton();
+    ASSERT_NE(nullptr, button);
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"NoRouteNoReceiver", [] {}, false},
+        {"RouteWithoutReceiver", [&] { setRoute({{400, 550}, {700, 550}}, {0, 90}); }, false},
+        {"RouteAndReceiver", [&] { openReceiver(); }, true},
+        {"OneManeuver", [&] { setRoute({{400, 550}}, {0}); }, false},
+        {"ReceiverClosed",
+         [&] {
+             setRoute({{400, 550}, {700, 550}}, {0, 90});
+             command("GPS_DISCONNECT");
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(row.before());
+        panel->lock();
+        main()->updateToolbarState();
+        const bool asked = main()->isCommandEnabled(String(u"GPSNAV"));
+        panel->unlock();
+        EXPECT_EQ(row.enabled, asked);
+        EXPECT_EQ(!row.enabled, button->isDisabled());
+    }
+}
+
 // A route from the receiver's position starts at that position; once its description shows, guidance starts and
 // "NAV_START" is ticked. A description shown without it changes nothing.
 TEST_F(PeloxMCPanelGuidanceTest, ARouteFromThePositionStartsTheGuidanceWhenShown)
