@@ -1906,9 +1906,26 @@ protected:
     void TearDown() override
     {
         plat::TestClock::clear();
+        // The events the panel posted (the receiver's connection) have run, their dialogs gone, before it goes.
+        if (mapPanel) {
+            WorkerMark mark;
+            mark.skinRP = mapPanel->skinRP;
+            mark.postEvent(1, &mark, 0, 0, false, nullptr, nullptr);
+            EXPECT_TRUE(within5s([&] { return mark.reached.load(); }));
+        }
         PeloxMCPanelCellTest::TearDown();
         plat::clearRecordedWavePlays();
     }
+    // Reached once the root panel's worker has run every event posted before it.
+    class WorkerMark : public MWTComponent {
+    public:
+        int handleSkinEvent(int, MWTComponent*, int, int, bool, Object*, Event*) override
+        {
+            reached = true;
+            return 1;
+        }
+        std::atomic<bool> reached{false};
+    };
     // The client with the simulated receiver over the served map; the root panel's worker runs the panel's posted
     // events.
     void startGuide()
@@ -1965,7 +1982,28 @@ protected:
         std::thread receiver([&] { main()->gpsPositionChanged(x, y, latitude, longitude); });
         receiver.join();
     }
-    bool selected(MWTComponent* w) { return w && (w->flags & MWTComponent::SELECTED) != 0; }
+    // The root panel's worker changes the menu under the widget tree's lock: the test reads it under the lock too.
+    bool ticked(const char* key)
+    {
+        panel->lock();
+        const bool on = PeloxMCPanelCellTest::ticked(key);
+        panel->unlock();
+        return on;
+    }
+    bool greyed(const char* key)
+    {
+        panel->lock();
+        const bool off = entry(key)->isDisabled();
+        panel->unlock();
+        return off;
+    }
+    bool selected(MWTComponent* w)
+    {
+        panel->lock();
+        const bool down = w && (w->flags & MWTComponent::SELECTED) != 0;
+        panel->unlock();
+        return down;
+    }
     MWTComponent* navigationButton()
     {
         panel->lock();
@@ -2275,7 +2313,10 @@ TEST_F(PeloxMCPanelGuidanceTest, ASearchNearMeStartsWithThePosition)
         EXPECT_TRUE(main()->isProximitySearchWaiting());
         ASSERT_FALSE(dialogs.boxes.empty());
         EXPECT_EQ(u"GPS_CELL_LOCATE", dialogs.boxes.back());
-        tap(main()->getTopDlg());
+        // The box goes unanswered: the position comes as the test gives it.
+        panel->lock();
+        main()->closeDlg(main()->getTopDlg(), true);
+        panel->unlock();
         if (row.byCell) {
             panel->lock();
             main()->showCellPosition(latitudeAt(550), longitudeAt(700));
@@ -2373,15 +2414,15 @@ TEST_F(PeloxMCPanelGuidanceTest, TrackMeGreysTheLocationCommandsWhileOn)
     ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
     EXPECT_TRUE(ticked("GPS_TRACK_ME"));
     EXPECT_TRUE(main()->isGuiding());
-    EXPECT_TRUE(entry("MYLOC_GPS")->isDisabled());
-    EXPECT_TRUE(entry("MYLOC_RIL")->isDisabled());
+    EXPECT_TRUE(greyed("MYLOC_GPS"));
+    EXPECT_TRUE(greyed("MYLOC_RIL"));
     EXPECT_TRUE(toolbarButton("GPSCON")->isDisabled());
     EXPECT_TRUE(main()->getGpsHandler()->isFollow());
     ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
     EXPECT_FALSE(ticked("GPS_TRACK_ME"));
     EXPECT_FALSE(main()->isGuiding());
-    EXPECT_FALSE(entry("MYLOC_GPS")->isDisabled());
-    EXPECT_FALSE(entry("MYLOC_RIL")->isDisabled());
+    EXPECT_FALSE(greyed("MYLOC_GPS"));
+    EXPECT_FALSE(greyed("MYLOC_RIL"));
     EXPECT_FALSE(toolbarButton("GPSCON")->isDisabled());
     EXPECT_FALSE(main()->getGpsHandler()->isFollow());
 }
@@ -2403,8 +2444,8 @@ TEST_F(PeloxMCPanelGuidanceTest, NavigationRunsWithAnOpenReceiverAndARoute)
     EXPECT_FALSE(main()->isNavigating());
     EXPECT_FALSE(selected(button));
     ASSERT_NO_FATAL_FAILURE(command("RT_START_ROUTING_NAV"));
-    EXPECT_TRUE(entry("NAV_START")->isDisabled());
-    EXPECT_TRUE(entry("NAV_SIMULATE")->isDisabled());
+    EXPECT_TRUE(greyed("NAV_START"));
+    EXPECT_TRUE(greyed("NAV_SIMULATE"));
 
     ASSERT_NO_FATAL_FAILURE(openReceiver());
     EXPECT_TRUE(main()->canNavigate());
@@ -2417,7 +2458,7 @@ TEST_F(PeloxMCPanelGuidanceTest, NavigationRunsWithAnOpenReceiverAndARoute)
     EXPECT_TRUE(ticked("NAV_START"));
     EXPECT_TRUE(selected(button));
     EXPECT_FALSE(main()->getResultPanel()->isVisible());
-    EXPECT_FALSE(entry("RT_START_ROUTING_NAV")->isDisabled());
+    EXPECT_FALSE(greyed("RT_START_ROUTING_NAV"));
     EXPECT_TRUE(played(u"nav_started.wav"));
     ASSERT_NO_FATAL_FAILURE(command("NAV_START"));
     EXPECT_FALSE(main()->isNavigating());
@@ -2425,7 +2466,7 @@ TEST_F(PeloxMCPanelGuidanceTest, NavigationRunsWithAnOpenReceiverAndARoute)
     EXPECT_FALSE(ticked("NAV_START"));
     EXPECT_FALSE(selected(button));
     EXPECT_TRUE(main()->getResultPanel()->isVisible());
-    EXPECT_TRUE(entry("RT_START_ROUTING_NAV")->isDisabled());
+    EXPECT_TRUE(greyed("RT_START_ROUTING_NAV"));
     EXPECT_TRUE(played(u"nav_ended.wav"));
 }
 
