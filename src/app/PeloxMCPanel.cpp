@@ -110,8 +110,13 @@ PeloxMCPanel::PeloxMCPanel() : userBookmarks(new BookmarkManager) {}
 
 PeloxMCPanel::~PeloxMCPanel()
 {
-    // A simulation step on the root panel's worker ends its pause at once and is waited for, up to a bound.
+    // A simulation or take-me-there step on the root panel's worker ends its pause at once and is waited for, up to
+    // a bound.
     simulating = false;
+    closing = true;
+    // The events posted to the panel and not yet taken arrive as nothing; none is posted from now on.
+    if (skinRP)
+        skinRP->forgetPosted(this);
     {
         std::unique_lock<std::mutex> held(stepLock);
         if (!stepDone.wait_for(held, std::chrono::milliseconds(STEP_END_WAIT_MS), [this] { return stepsRunning == 0; }))
@@ -571,14 +576,26 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
             gpsHandler->searchDevices();
         return 1;
     }
-    if (id == EVENT_SIMULATION_STEP && source == this) {
+    const bool longStep = id == EVENT_SIMULATION_STEP || id == EVENT_TAKE_ME_THERE_GPS ||
+                          id == EVENT_TAKE_ME_THERE_ROUTE || id == EVENT_TAKE_ME_THERE_REQUEST;
+    if (longStep && source == this) {
         // The panel waits for the step before it goes: the step pauses for seconds on the worker.
         {
             std::lock_guard<std::mutex> held(stepLock);
             ++stepsRunning;
         }
-        simulationEvent(x);
-        const int taken = MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+        int taken = 1;
+        if (id == EVENT_SIMULATION_STEP) {
+            simulationEvent(x);
+            taken = MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+        } else if (id == EVENT_TAKE_ME_THERE_GPS) {
+            pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+            takeMeThereAwaitGps();
+        } else if (id == EVENT_TAKE_ME_THERE_ROUTE) {
+            takeMeThereAwaitRoute();
+        } else {
+            takeMeThereRequestRoute();
+        }
         std::lock_guard<std::mutex> held(stepLock);
         --stepsRunning;
         stepDone.notify_all();
@@ -647,7 +664,8 @@ void PeloxMCPanel::simulationEvent(int index)
     if (index + 1 < count) {
         // The worker waits, not the message loop; the tree's lock is free meanwhile.
         simulationPause(SIMULATION_PAUSE_MS);
-        postEvent(EVENT_SIMULATION_STEP, this, index + 1, 0, false, nullptr, nullptr);
+        if (!closing)
+            postEvent(EVENT_SIMULATION_STEP, this, index + 1, 0, false, nullptr, nullptr);
         return;
     }
     TreeLock held(getRootPanel());
@@ -657,12 +675,161 @@ void PeloxMCPanel::simulationEvent(int index)
 
 void PeloxMCPanel::simulationPause(int milliseconds)
 {
-    // Timed on the platform clock, which tests drive; never longer than the pause in real time either.
+    // Timed on the platform clock, which tests drive.
     constexpr int SLICE_MS = 10;
     Stopwatch waited;
-    for (int slept = 0; slept < milliseconds && waited.elapsed() < milliseconds && simulating.load() && !closing;
+    while (waited.elapsed() < milliseconds && simulating.load() && !closing)
+        plat::sleepMillis(SLICE_MS);
+}
+
+void PeloxMCPanel::pauseOnClock(int milliseconds, bool realTimeToo)
+{
+    // Timed on the platform clock, which tests drive; a panel that goes ends it at once.
+    constexpr int SLICE_MS = 10;
+    Stopwatch waited;
+    for (int slept = 0; waited.elapsed() < milliseconds && !closing && (!realTimeToo || slept < milliseconds);
          slept += SLICE_MS)
         plat::sleepMillis(SLICE_MS);
+}
+
+void PeloxMCPanel::resetTakeMeThere()
+{
+    TreeLock held(getRootPanel());
+    for (const MCHAR* key : {u"TAKE_ME_THERE", u"GPS_TRACK_ME"})
+        setMenuEntry(key, false, 0);
+    setMenuEntry(u"MYLOC_GPS", false, 0);
+    setMenuEntry(u"MYLOC_RIL", false, -1);
+    if (MWTComponent* button = gpsButton())
+        button->setDisabled(false);
+}
+
+void PeloxMCPanel::takeMeThereAwaitGps()
+{
+    if (takeMeThereCancelled.load()) {
+        resetTakeMeThere();
+        return;
+    }
+    {
+        TreeLock held(getRootPanel());
+        clearRouteAndResults();
+        setRouteDestFromMap();
+        int x = 0, y = 0;
+        if (!getMarkerPosition(x, y)) {
+            MapTransform* view = getMapView();
+            x = view ? view->centerX : 0;
+            y = view ? view->centerY : 0;
+            delete view;
+        }
+        takeMeThereX = x;
+        takeMeThereY = y;
+        // The receiver switched on first; the next run, a pause later, waits for it.
+        if (!(gpsHandler && gpsHandler->isDeviceOpen()) && !entryTicked(u"TAKE_ME_THERE", false)) {
+            setMenuEntry(u"TAKE_ME_THERE", false, 1);
+            toggleGpsTracking();
+            postNextStep(EVENT_TAKE_ME_THERE_GPS);
+            return;
+        }
+    }
+    for (int tries = 0; !(gpsHandler && gpsHandler->isDeviceOpen());) {
+        if (closing)
+            return;
+        if (takeMeThereCancelled.load()) {
+            resetTakeMeThere();
+            return;
+        }
+        if (++tries > TAKE_ME_THERE_GPS_TRIES) {
+            takeMeThereFailed(u"NOGPS", false);
+            return;
+        }
+        pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+    }
+    for (int tries = 0; gpsHandler->isDeviceOpen();) {
+        const NamedPosition position = gpsHandler->getLastPosition();
+        if (position.longitude != 0.0 || position.latitude != 0.0)
+            break;
+        if (closing)
+            return;
+        if (takeMeThereCancelled.load()) {
+            resetTakeMeThere();
+            return;
+        }
+        if (++tries > TAKE_ME_THERE_POSITION_TRIES) {
+            takeMeThereFailed(u"NOGPSPOS", true);
+            return;
+        }
+        pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+    }
+    postNextStep(EVENT_TAKE_ME_THERE_REQUEST);
+}
+
+void PeloxMCPanel::postNextStep(int id)
+{
+    if (!closing)
+        postEvent(id, this, 0, 0, false, nullptr, nullptr);
+}
+
+void PeloxMCPanel::takeMeThereFailed(const MCHAR* message, bool receiverOff)
+{
+    TreeLock held(getRootPanel());
+    UIMessage::open(this, String(message));
+    resetTakeMeThere();
+    if (receiverOff)
+        disconnectGps();
+}
+
+void PeloxMCPanel::takeMeThereRequestRoute()
+{
+    if (takeMeThereCancelled.load()) {
+        resetTakeMeThere();
+        return;
+    }
+    TreeLock held(getRootPanel());
+    clearRouteAndResults();
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    if (map) {
+        // The route plan's positions are in degrees.
+        auto* destination = new NamedPosition(map->xToWorld(takeMeThereX) / 60, map->yToWorld(takeMeThereY) / 60);
+        getRouteParams(false)->setDestPosition(destination);
+    }
+    if (gpsHandler) {
+        const NamedPosition position = gpsHandler->getLastPosition();
+        RoutePointsFromMap::routeTakeMeThere(this, &position);
+    }
+    refreshCommandState();
+    computeRoute();
+    postNextStep(EVENT_TAKE_ME_THERE_ROUTE);
+}
+
+void PeloxMCPanel::takeMeThereAwaitRoute()
+{
+    for (int tries = 0;;) {
+        if (closing)
+            return;
+        if (takeMeThereCancelled.load()) {
+            resetTakeMeThere();
+            return;
+        }
+        {
+            TreeLock held(getRootPanel());
+            if (routeManeuverCount() >= 2)
+                break;
+        }
+        if (++tries > TAKE_ME_THERE_ROUTE_TRIES) {
+            takeMeThereFailed(u"NOROUTE", false);
+            return;
+        }
+        pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+    }
+    TreeLock held(getRootPanel());
+    // The guided view (750 m across, tilted) wins over the flat one the 2-D switch sets.
+    setView3D(false);
+    startGuidance(false);
+    setMenuEntry(u"TAKE_ME_THERE", false, 0);
+    setMenuEntry(u"GPS_TRACK_ME", false, 1);
+    setMenuEntry(u"MYLOC_GPS", true, 0);
+    setMenuEntry(u"MYLOC_RIL", true, -1);
+    if (MWTComponent* button = gpsButton())
+        button->setDisabled(true);
 }
 
 void PeloxMCPanel::closeDismissedMenu()
@@ -777,6 +944,8 @@ bool PeloxMCPanel::runPositionCommand(const String& key)
         switchTrackMe();
     } else if (key.equals(u"MYLOC_GPS")) {
         switchMyLocationByGps();
+    } else if (key.equals(u"TAKE_ME_THERE")) {
+        switchTakeMeThere();
     } else if (key.equals(u"MYLOC_RIL")) {
         disconnectGps();
         MWTComponent* button = gpsButton();
@@ -829,6 +998,33 @@ void PeloxMCPanel::switchTrackMe()
         return;
     }
     stopGuidance(false);
+    setMenuEntry(u"GPS_TRACK_ME", false, 0);
+    setMenuEntry(u"TAKE_ME_THERE", false, 0);
+    if (gpsHandler)
+        gpsHandler->setFollow(false);
+    disconnectGps();
+    setMenuEntry(u"MYLOC_GPS", false, -1);
+    setMenuEntry(u"MYLOC_RIL", false, -1);
+    if (button)
+        button->setDisabled(false);
+}
+
+void PeloxMCPanel::switchTakeMeThere()
+{
+    stopGuidance(false);
+    MWTComponent* button = gpsButton();
+    if (!entryTicked(u"TAKE_ME_THERE", false)) {
+        takeMeThereCancelled = false;
+        setMenuEntry(u"MYLOC_GPS", true, 0);
+        setMenuEntry(u"MYLOC_RIL", true, -1);
+        if (button)
+            button->setDisabled(true);
+        postEvent(EVENT_TAKE_ME_THERE_GPS, this, 0, 0, false, nullptr, nullptr);
+        return;
+    }
+    // The run on the worker sees the cancel within a try.
+    takeMeThereCancelled = true;
+    pauseOnClock(TAKE_ME_THERE_CANCEL_MS, true);
     setMenuEntry(u"GPS_TRACK_ME", false, 0);
     setMenuEntry(u"TAKE_ME_THERE", false, 0);
     if (gpsHandler)

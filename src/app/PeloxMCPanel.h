@@ -78,6 +78,16 @@ public:
     static constexpr double SIMULATION_MOVE_METRES = 15.0;
     // Seconds of the signal-loss time-out of a single location.
     static constexpr int LOCATE_TIMEOUT = 60;
+    // Take me there: wait for the receiver (after a pause), request the route, wait for the route. Each wait tries
+    // once a pause, up to its number of tries; a cancel pauses the menu's thread until the waits have seen it.
+    static constexpr int EVENT_TAKE_ME_THERE_GPS = 2006;
+    static constexpr int EVENT_TAKE_ME_THERE_ROUTE = 2007;
+    static constexpr int EVENT_TAKE_ME_THERE_REQUEST = 2008;
+    static constexpr int TAKE_ME_THERE_TRY_MS = 1000;
+    static constexpr int TAKE_ME_THERE_CANCEL_MS = 2000;
+    static constexpr int TAKE_ME_THERE_GPS_TRIES = 30;
+    static constexpr int TAKE_ME_THERE_POSITION_TRIES = 60;
+    static constexpr int TAKE_ME_THERE_ROUTE_TRIES = 30;
 
     PeloxMCPanel();
     // The GPS receiver closed and released first; the connection command and the dynamic-map manager go with the
@@ -328,6 +338,19 @@ private:
     // Waits up to milliseconds on the platform clock (never longer in real time); earlier once the simulation is
     // switched off.
     void simulationPause(int milliseconds);
+    // Waits up to milliseconds on the platform clock (realTimeToo: never longer in real time either); at once when
+    // the panel closes.
+    void pauseOnClock(int milliseconds, bool realTimeToo);
+    // Take me there, on the root panel's worker: the destination taken from the map and the receiver awaited with a
+    // position; the route from it requested; the route awaited, then guided. A cancel or a failure resets the menu.
+    void switchTakeMeThere();
+    void takeMeThereAwaitGps();
+    void takeMeThereRequestRoute();
+    void takeMeThereAwaitRoute();
+    void takeMeThereFailed(const MCHAR* message, bool receiverOff);
+    // Posts the next step of a run to the panel, unless the panel goes.
+    void postNextStep(int id);
+    void resetTakeMeThere();
     // The number of maneuvers of the current route (0 without one).
     int routeManeuverCount();
     // The guidance display for a position (minutes of arc) moved more than threshold metres from the one before:
@@ -386,7 +409,11 @@ private:
     std::atomic<bool> routeFromPositionPending{false};
     std::atomic<bool> cellLookupRunning{false};
     std::atomic<bool> proximitySearchWaiting{false};
-    // Simulation steps running on the root panel's worker; the panel waits for them (at most STEP_END_WAIT_MS) before
+    // Take me there: cancelled by the menu's thread, read by the worker; the destination in map units (worker only).
+    std::atomic<bool> takeMeThereCancelled{false};
+    int takeMeThereX = 0;
+    int takeMeThereY = 0;
+    // Simulation and take-me-there steps running on the root panel's worker; the panel waits for them (at most STEP_END_WAIT_MS) before
     // it goes.
     static constexpr int STEP_END_WAIT_MS = 5000;
     std::mutex stepLock;

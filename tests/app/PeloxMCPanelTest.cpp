@@ -1982,7 +1982,15 @@ protected:
         std::thread receiver([&] { main()->gpsPositionChanged(x, y, latitude, longitude); });
         receiver.join();
     }
-    // The root panel's worker changes the menu under the widget tree's lock: the test reads it under the lock too.
+    // The root panel's worker changes the menu and shows boxes under the widget tree's lock: the test reads them
+    // under the lock too.
+    int shownBoxes(const char16_t* key)
+    {
+        panel->lock();
+        const int shown = PeloxMCPanelCellTest::shownBoxes(key);
+        panel->unlock();
+        return shown;
+    }
     bool ticked(const char* key)
     {
         panel->lock();
@@ -1994,6 +2002,13 @@ protected:
     {
         panel->lock();
         const bool off = entry(key)->isDisabled();
+        panel->unlock();
+        return off;
+    }
+    bool buttonGreyed(const char* name)
+    {
+        panel->lock();
+        const bool off = toolbarButton(name)->isDisabled();
         panel->unlock();
         return off;
     }
@@ -2416,14 +2431,14 @@ TEST_F(PeloxMCPanelGuidanceTest, TrackMeGreysTheLocationCommandsWhileOn)
     EXPECT_TRUE(main()->isGuiding());
     EXPECT_TRUE(greyed("MYLOC_GPS"));
     EXPECT_TRUE(greyed("MYLOC_RIL"));
-    EXPECT_TRUE(toolbarButton("GPSCON")->isDisabled());
+    EXPECT_TRUE(buttonGreyed("GPSCON"));
     EXPECT_TRUE(main()->getGpsHandler()->isFollow());
     ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
     EXPECT_FALSE(ticked("GPS_TRACK_ME"));
     EXPECT_FALSE(main()->isGuiding());
     EXPECT_FALSE(greyed("MYLOC_GPS"));
     EXPECT_FALSE(greyed("MYLOC_RIL"));
-    EXPECT_FALSE(toolbarButton("GPSCON")->isDisabled());
+    EXPECT_FALSE(buttonGreyed("GPSCON"));
     EXPECT_FALSE(main()->getGpsHandler()->isFollow());
 }
 
@@ -2503,6 +2518,129 @@ TEST_F(PeloxMCPanelGuidanceTest, TheNavigationButtonFollowsWhetherNavigationCanR
         panel->unlock();
         EXPECT_EQ(row.enabled, asked);
         EXPECT_EQ(!row.enabled, button->isDisabled());
+    }
+}
+
+// Take me there with the receiver open and a fix: the route is asked for from the fix to the middle of the map, and
+// once a route of two maneuvers is there it is guided; a route of one maneuver counts as none and ends in "NOROUTE"
+// after its tries.
+TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereRoutesFromTheFixAndGuides)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    ASSERT_NO_FATAL_FAILURE(openReceiver());
+    GpsObjectHandler* handler = main()->getGpsHandler();
+    ASSERT_TRUE(within5s([&] { return handler->getLastPosition().latitude != 0.0; }));
+    struct Row {
+        const char* name;
+        int maneuvers;
+        bool guided;
+    };
+    const Row rows[] = {{"TwoManeuvers", 2, true}, {"OneManeuver", 1, false}};
+    plat::TestClock::set(1000000, 1000000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel->lock();
+        dialogs.boxes.clear();
+        panel->unlock();
+        std::unique_ptr<MapTransform> view(shownView());
+        panel->lock();
+        main()->getServiceContext()->setRouteParams(nullptr);
+        panel->unlock();
+        ASSERT_NO_FATAL_FAILURE(command("TAKE_ME_THERE"));
+        EXPECT_TRUE(greyed("MYLOC_GPS"));
+        EXPECT_TRUE(greyed("MYLOC_RIL"));
+        {
+            // The first step waits for a pause of the clock, then asks for the route at once.
+            TestClockDriver driver(PeloxMCPanel::TAKE_ME_THERE_TRY_MS, 5);
+            ASSERT_TRUE(within5s([&] {
+                panel->lock();
+                auto* plan = dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams());
+                const bool asked = plan && plan->startPosition && plan->destPosition;
+                panel->unlock();
+                return asked;
+            }));
+        }
+        panel->lock();
+        auto* plan = dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams());
+        EXPECT_NEAR(map->xToWorld(view->centerX) / 60, plan->destPosition->longitude, 1e-9);
+        EXPECT_NEAR(map->yToWorld(view->centerY) / 60, plan->destPosition->latitude, 1e-9);
+        EXPECT_EQ(handler->getLastPosition().latitude != 0.0, plan->startPosition->latitude != 0.0);
+        panel->unlock();
+        if (row.maneuvers == 2)
+            setRoute({{400, 550}, {700, 550}}, {0, 90});
+        else
+            setRoute({{400, 550}}, {0});
+        TestClockDriver driver(PeloxMCPanel::TAKE_ME_THERE_TRY_MS / 4, 2);
+        if (row.guided) {
+            ASSERT_TRUE(within5s([&] { return ticked("GPS_TRACK_ME"); }));
+            EXPECT_TRUE(main()->isGuiding());
+            EXPECT_FALSE(ticked("TAKE_ME_THERE"));
+            EXPECT_FALSE(ticked("MYLOC_GPS"));
+            EXPECT_TRUE(greyed("MYLOC_GPS"));
+            EXPECT_TRUE(greyed("MYLOC_RIL"));
+            EXPECT_TRUE(buttonGreyed("GPSCON"));
+            ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
+            EXPECT_FALSE(main()->isGuiding());
+            ASSERT_NO_FATAL_FAILURE(openReceiver());
+            ASSERT_TRUE(within5s([&] { return handler->getLastPosition().latitude != 0.0; }));
+            continue;
+        }
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return shownBoxes(u"NOROUTE") == 1;
+        }));
+        EXPECT_FALSE(main()->isGuiding());
+        EXPECT_FALSE(greyed("MYLOC_GPS"));
+        EXPECT_FALSE(greyed("MYLOC_RIL"));
+        EXPECT_FALSE(buttonGreyed("GPSCON"));
+    }
+}
+
+// Take me there with the receiver closed: the first step switches it on and ticks the entry, the next waits for it;
+// without a connection it ends in "NOGPS" after its tries. Chosen again while it waits, it is cancelled: the menu
+// is reset at once and nothing follows.
+TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereWaitsForTheReceiverUntilCancelledOrTooLong)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    struct Row {
+        const char* name;
+        bool cancel;
+    };
+    const Row rows[] = {{"NoConnection", false}, {"Cancelled", true}};
+    plat::TestClock::set(1000000, 1000000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel->lock();
+        dialogs.boxes.clear();
+        panel->unlock();
+        ASSERT_FALSE(main()->getGpsHandler()->isDeviceOpen());
+        ASSERT_NO_FATAL_FAILURE(command("TAKE_ME_THERE"));
+        TestClockDriver driver(20, 2);
+        if (!row.cancel) {
+            ASSERT_TRUE(within5s([&] {
+                pump();
+                return shownBoxes(u"NOGPS") == 1;
+            }));
+            EXPECT_FALSE(ticked("TAKE_ME_THERE"));
+            EXPECT_FALSE(greyed("MYLOC_GPS"));
+            EXPECT_FALSE(buttonGreyed("GPSCON"));
+            continue;
+        }
+        ASSERT_TRUE(within5s([&] { return ticked("TAKE_ME_THERE"); })) << "the receiver switched on";
+        ASSERT_NO_FATAL_FAILURE(command("TAKE_ME_THERE"));
+        EXPECT_FALSE(ticked("TAKE_ME_THERE"));
+        EXPECT_FALSE(greyed("MYLOC_GPS"));
+        EXPECT_FALSE(greyed("MYLOC_RIL"));
+        EXPECT_FALSE(buttonGreyed("GPSCON"));
+        EXPECT_FALSE(main()->getGpsHandler()->isDeviceOpen());
+        // Long past every try: no box, no route asked for.
+        const int64_t until = plat::wallClockMillis() + (PeloxMCPanel::TAKE_ME_THERE_GPS_TRIES + 5) *
+                                                            PeloxMCPanel::TAKE_ME_THERE_TRY_MS;
+        TestClockDriver faster(PeloxMCPanel::TAKE_ME_THERE_TRY_MS, 2);
+        ASSERT_TRUE(within5s([&] { return plat::wallClockMillis() > until; }));
+        pump();
+        EXPECT_EQ(0, shownBoxes(u"NOGPS"));
+        EXPECT_FALSE(ticked("TAKE_ME_THERE"));
     }
 }
 
