@@ -151,7 +151,7 @@ public:
     // The text of the next turn: its direction (code 0 straight on, 1 to 4 right, any larger code left) and the
     // distance to it, in metres up to 1000 m, above that in kilometres cut to 100 m.
     static String turnText(int code, double metres);
-    // The turn text drawn over the map while guiding, and whether it shows.
+    // The turn text of the guidance, and whether it is to be shown over the map.
     String getTurnText() const
     {
         std::lock_guard<std::mutex> held(turnLock);
@@ -335,8 +335,8 @@ private:
     void switchSimulation();
     // One point of the simulation chain (index into the route's points).
     void simulationEvent(int index);
-    // Waits up to milliseconds on the platform clock (never longer in real time); earlier once the simulation is
-    // switched off.
+    // Waits up to milliseconds on the platform clock; earlier once the simulation is switched off or the panel
+    // closes.
     void simulationPause(int milliseconds);
     // Waits up to milliseconds on the platform clock (realTimeToo: never longer in real time either); at once when
     // the panel closes.
@@ -413,8 +413,8 @@ private:
     std::atomic<bool> takeMeThereCancelled{false};
     int takeMeThereX = 0;
     int takeMeThereY = 0;
-    // Simulation and take-me-there steps running on the root panel's worker; the panel waits for them (at most STEP_END_WAIT_MS) before
-    // it goes.
+    // Simulation and take-me-there steps running on the root panel's worker; the panel waits for them (at most
+    // STEP_END_WAIT_MS) before it goes.
     static constexpr int STEP_END_WAIT_MS = 5000;
     std::mutex stepLock;
     std::condition_variable stepDone;
