@@ -2,8 +2,10 @@
 #include "app/PeloxMCPanel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/CellTowerLocator.h"
@@ -17,6 +19,7 @@
 #include "app/UISendSMS.h"
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapView.h"
+#include "mapengine/MapViewClassIds.h"
 #include "mapengine/VLKPMap.h"
 #include "mapengine/ViewMath.h"
 #include "maplet/Maplet.h"
@@ -29,6 +32,7 @@
 #include "mbase/Exception.h"
 #include "mbase/Log.h"
 #include "mbase/Math.h"
+#include "mbase/Stopwatch.h"
 #include "mbase/System.h"
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/AppContext.h"
@@ -36,7 +40,9 @@
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/TreeLock.h"
+#include "pelox/NamedPosition.h"
 #include "pelox/RouteAnswer.h"
+#include "pelox/RouteCoordinates.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RouteSegments.h"
 #include "peloxmc/BookmarkManager.h"
@@ -67,6 +73,7 @@
 #include "peloxmc/WinGPSSelection.h"
 #include "peloxmc/UITrafficInfo.h"
 #include "peloxmrc/MRC.h"
+#include "platform/os/Threads.h"
 #include "platform/phone/WaveSound.h"
 
 namespace {
@@ -101,6 +108,18 @@ PeloxMCPanel::PeloxMCPanel() : userBookmarks(new BookmarkManager) {}
 
 PeloxMCPanel::~PeloxMCPanel()
 {
+    // A simulation or take-me-there step on the root panel's worker ends its pause at once and is waited for, up to
+    // a bound.
+    simulating = false;
+    closing = true;
+    // The events posted to the panel and not yet taken arrive as nothing; none is posted from now on.
+    if (skinRP)
+        skinRP->forgetPosted(this);
+    {
+        std::unique_lock<std::mutex> held(stepLock);
+        if (!stepDone.wait_for(held, std::chrono::milliseconds(STEP_END_WAIT_MS), [this] { return stepsRunning == 0; }))
+            Log::getLog()->log(String(u"PeloxMCPanel: a simulation step still runs as the panel goes"), LOG_ERROR);
+    }
     // The receiver's thread calls into the panel: it ends before any part of the panel goes.
     if (gpsHandler) {
         gpsHandler->disconnect();
@@ -205,9 +224,326 @@ void PeloxMCPanel::showContinuousImage(bool on)
         setEntry(m, u"GPS_CONTINOUS", false, on ? 1 : 0);
 }
 
-void PeloxMCPanel::gpsPositionChanged(int, int, double, double) {}
+void PeloxMCPanel::gpsPositionChanged(int x, int y, double latitude, double longitude)
+{
+    // The receiver's thread holds the tree's lock already; the panel's own threads take it for the same parts.
+    TreeLock held(getRootPanel());
+    MWTComponent* button = gpsButton();
+    const bool greyed = button && button->isDisabled();
+    // A fix asked for by the GPS button alone (not while guided or taken somewhere): the map centred on it, the
+    // receiver off.
+    if (button && (button->flags & MWTComponent::SELECTED) && !entryTicked(u"GPS_TRACK_ME", greyed) &&
+        !entryTicked(u"TAKE_ME_THERE", greyed)) {
+        disconnectGps();
+        VLKPMap* map = maplet ? maplet->map : nullptr;
+        MapTransform* view = map ? getMapView() : nullptr;
+        if (view) {
+            const int centreX = map->worldToX(longitude), centreY = map->worldToY(latitude);
+            view->setCenter(centreX, centreY);
+            view->zoomToDistance(LOCATED_VIEW_METRES);
+            view->setCenter(centreX, centreY);
+            setMapView(view);
+        }
+        releaseGpsButton();
+    }
+    if (proximitySearchWaiting.exchange(false))
+        openPanelByKind(PSInputPanel::KIND_NEIGHBOURHOOD);
+    if (!guidanceRunning.load() || !entryTicked(u"GPS_TRACK_ME", false) || routeManeuverCount() < 2)
+        return;
+    // With the receiver the guidance only follows the position along the route; it speaks in the simulation.
+    PhoneServices().findNearestSegment(latitude, longitude);
+    showGuidance(latitude, longitude, x, y, FIX_MOVE_METRES);
+}
 
-void PeloxMCPanel::positionByCellTower() {}
+void PeloxMCPanel::positionByCellTower()
+{
+    disconnectGps();
+    releaseGpsButton();
+    cellLookupRunning = true;
+    PhoneServices().startCellTowerLocation(this, true);
+    if (toolbar)
+        toolbar->repaint();
+}
+
+void PeloxMCPanel::toggleGpsTracking()
+{
+    {
+        std::lock_guard<std::mutex> held(circleLock);
+        positionCircleShown = false;
+    }
+    if (gpsHandler)
+        gpsHandler->toggleTracking();
+}
+
+void PeloxMCPanel::startGpsPositioning()
+{
+    {
+        std::lock_guard<std::mutex> held(circleLock);
+        positionCircleShown = false;
+    }
+    if (gpsHandler)
+        gpsHandler->startPositioning(LOCATE_TIMEOUT);
+}
+
+void PeloxMCPanel::disconnectGps()
+{
+    if (gpsHandler) {
+        gpsHandler->disconnect();
+        gpsHandler->updatePositionImage();
+    }
+    releaseGpsButton();
+}
+
+MWTComponent* PeloxMCPanel::gpsButton() { return toolbar ? toolbar->findChild(String(u"GPSCON")) : nullptr; }
+
+MWTComponent* PeloxMCPanel::navigationButton()
+{
+    MWTComponent* bar = findCreatedChild(String(u"TBAR2"), true);
+    return bar ? bar->findChild(String(u"GPSNAV")) : nullptr;
+}
+
+void PeloxMCPanel::releaseGpsButton()
+{
+    TreeLock held(getRootPanel());
+    MWTComponent* button = gpsButton();
+    setSelected(button, false);
+    setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 0);
+}
+
+void PeloxMCPanel::setMenuEntry(const MCHAR* key, bool greyed, int mark)
+{
+    if (Menu* m = static_cast<Menu*>(menu))
+        setEntry(m, key, greyed, mark);
+}
+
+bool PeloxMCPanel::entryTicked(const MCHAR* key, bool greyed)
+{
+    Menu* m = static_cast<Menu*>(menu);
+    MWTComponent* item = m ? m->setItemState(String::borrow(key), String(), greyed) : nullptr;
+    LIButton* entry = dynamic_cast<LIButton*>(item);
+    return entry && entry->image && entry->image->isVisible();
+}
+
+int PeloxMCPanel::routeManeuverCount()
+{
+    const RouteAnswer* answer = dynamic_cast<RouteAnswer*>(getServiceContext()->getRouteAnswer());
+    return answer && answer->getSegments() ? answer->getSegments()->count() : 0;
+}
+
+MapView* PeloxMCPanel::turnableView()
+{
+    MapTransform* view = getMapView();
+    if (!view || view->instanceof(OID_MAPVIEW3D))
+        return static_cast<MapView*>(view);
+    // A flat view cannot turn or tilt: the same place and scale in a view that can.
+    MapView* turnable = new MapView(maplet->canvas);
+    turnable->copyViewFrom(view);
+    delete view;
+    return turnable;
+}
+
+void PeloxMCPanel::showGuidance(double latitude, double longitude, int centreX, int centreY, double threshold)
+{
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    MapView* view = map ? turnableView() : nullptr;
+    if (!view)
+        return;
+    const int px = map->worldToX(longitude), py = map->worldToY(latitude);
+    const int qx = map->worldToX(previousLongitude), qy = map->worldToY(previousLatitude);
+    const double moved = std::abs(map->getDistance(qx, qy, px, py));
+    if (previousLatitude != 0.0 && moved > threshold) {
+        updateTurnText(px, py);
+        // Up on the screen is where the position came from turned round: the direction of travel.
+        if (qx != px || qy != py)
+            view->setRotationZ(std::atan2((double)qx - px, (double)qy - py));
+        view->setCenter(centreX, centreY);
+    }
+    setMapView(view);
+    previousLatitude = latitude;
+    previousLongitude = longitude;
+}
+
+void PeloxMCPanel::updateTurnText(int x, int y)
+{
+    int code = -1;
+    double latitude = 0.0, longitude = 0.0;
+    PhoneServices().getNextManeuverInfo(code, latitude, longitude);
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    if (code < 0 || !map)
+        return;
+    const double metres = std::abs(map->getDistance(map->worldToX(longitude), map->worldToY(latitude), x, y));
+    {
+        std::lock_guard<std::mutex> held(turnLock);
+        turnLine = turnText(code, metres);
+        turnShown = true;
+    }
+    if (maplet->canvas)
+        maplet->canvas->repaint(nullptr);
+}
+
+String PeloxMCPanel::turnText(int code, double metres)
+{
+    String text(code == 0 ? u"Straight for " : code <= 4 ? u"Turn right in " : u"Turn left in ");
+    if (metres > 1000.0) {
+        // Kilometres with one decimal, cut (not rounded) to 100 m.
+        char km[32];
+        std::snprintf(km, sizeof km, "%.1fkm", std::abs(std::trunc(metres * 0.01)) * 0.1);
+        for (const char* c = km; *c; ++c)
+            text += (MCHAR)*c;
+        return text;
+    }
+    text.append((int)std::abs(std::trunc(metres))).append(u"m");
+    return text;
+}
+
+void PeloxMCPanel::startGuidance(bool sound)
+{
+    TreeLock held(getRootPanel());
+    PhoneServices services;
+    services.resetGuidance();
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    const RouteAnswer* answer = dynamic_cast<RouteAnswer*>(getServiceContext()->getRouteAnswer());
+    const RouteSegments* segments = answer ? answer->getSegments() : nullptr;
+    for (int i = 0; segments && i < segments->count(); ++i) {
+        const double latitude = segments->latitude(i), longitude = segments->longitude(i);
+        services.addGuidanceManeuver(latitude, longitude, map ? map->worldToX(longitude) : 0,
+                                     map ? map->worldToY(latitude) : 0, segments->turn(i), segments->nodeType(i),
+                                     segments->instruction(i), segments->streetType(i));
+    }
+    RouteCoordinates* points = answer ? answer->getCoordinates() : nullptr;
+    if (points && map) {
+        points->build(map);
+        for (int j = 0; j < points->count(); ++j)
+            services.addGuidanceRoutePoint(map->yToWorld(points->y(j)), map->xToWorld(points->x(j)));
+    }
+    services.startGuidance(sound);
+    previousLatitude = 0.0;
+    previousLongitude = 0.0;
+    if (MapView* view = map ? turnableView() : nullptr) {
+        view->zoomToDistance(LOCATED_VIEW_METRES);
+        view->setRotationZ(0.0);
+        view->setRotationX(GUIDANCE_TILT, -1);
+        setMapView(view);
+    }
+    guidanceRunning = true;
+}
+
+void PeloxMCPanel::stopGuidance(bool sound)
+{
+    TreeLock held(getRootPanel());
+    guidanceRunning = false;
+    PhoneServices().stopGuidance(sound);
+    if (MapTransform* view = getMapView()) {
+        if (view->instanceof(OID_MAPVIEW3D)) {
+            static_cast<MapView*>(view)->setRotationZ(0.0);
+            static_cast<MapView*>(view)->setRotationX(0.0, -1);
+        }
+        setMapView(view);
+    }
+    {
+        std::lock_guard<std::mutex> held(turnLock);
+        turnShown = false;
+    }
+    setSelected(navigationButton(), false);
+}
+
+void PeloxMCPanel::simulateStep(double latitude, double longitude)
+{
+    TreeLock held(getRootPanel());
+    if (!simulating.load() || navigating.load())
+        return;
+    PhoneServices services;
+    if (services.isArrived()) {
+        {
+            std::lock_guard<std::mutex> held(turnLock);
+            turnShown = false;
+        }
+        if (entryTicked(u"NAV_SIMULATE", false)) {
+            stopGuidance(true);
+            setMenuEntry(u"NAV_SIMULATE", false, 0);
+        }
+        repaint();
+        return;
+    }
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    if (!map || routeManeuverCount() < 2 || !entryTicked(u"NAV_SIMULATE", false))
+        return;
+    const int x = map->worldToX(longitude), y = map->worldToY(latitude);
+    services.updateGuidance(latitude, longitude, x, y);
+    showGuidance(latitude, longitude, x, y, SIMULATION_MOVE_METRES);
+}
+
+bool PeloxMCPanel::canNavigate()
+{
+    const RouteAnswer* answer = dynamic_cast<RouteAnswer*>(getServiceContext()->getRouteAnswer());
+    return gpsHandler && answer && gpsHandler->isDeviceOpen() && routeManeuverCount() >= 2;
+}
+
+void PeloxMCPanel::routeFromPosition()
+{
+    if (routeFromPositionPending.exchange(true))
+        return;
+    stopGuidance(false);
+    setMenuEntry(u"NAV_START", false, 0);
+    // Without a receiver's position the route is asked for from the start the plan has.
+    if (gpsHandler) {
+        const NamedPosition position = gpsHandler->getLastPosition();
+        if (position.latitude != 0.0 || position.longitude != 0.0)
+            RoutePointsFromMap::routeTakeMeThere(this, &position);
+    }
+    computeRoute();
+}
+
+void PeloxMCPanel::routeResultShown()
+{
+    if (!routeFromPositionPending.load())
+        return;
+    setMenuEntry(u"NAV_START", false, 1);
+    startGuidance(false);
+    routeFromPositionPending = false;
+    showResultPanel(false);
+}
+
+void PeloxMCPanel::startNavigation()
+{
+    if (navigating.load())
+        return;
+    MWTComponent* button = navigationButton();
+    if (button && (!gpsHandler || !gpsHandler->isDeviceOpen())) {
+        setSelected(button, false);
+        return;
+    }
+    simulating = false;
+    setMenuEntry(u"NAV_SIMULATE", false, 0);
+    setMenuEntry(u"NAV_START", false, 1);
+    if (gpsHandler)
+        gpsHandler->setFollow(true);
+    setMenuEntry(u"GPS_TRACK_POSITION", false, gpsHandler && gpsHandler->isFollow() ? 1 : 0);
+    for (const MCHAR* key : {u"RT_SET_DEST_NAV", u"RT_SET_START_NAV", u"RT_START_ROUTING_NAV"})
+        setMenuEntry(key, false, -1);
+    showResultPanel(false);
+    navigating = true;
+    startGuidance(true);
+    setSelected(button, true);
+}
+
+void PeloxMCPanel::stopNavigation()
+{
+    if (!navigating.load())
+        return;
+    simulating = false;
+    setMenuEntry(u"NAV_SIMULATE", false, 0);
+    setMenuEntry(u"NAV_START", false, 0);
+    if (gpsHandler)
+        gpsHandler->setFollow(true);
+    setMenuEntry(u"GPS_TRACK_POSITION", true, gpsHandler && gpsHandler->isFollow() ? 1 : 0);
+    for (const MCHAR* key : {u"RT_SET_DEST_NAV", u"RT_SET_START_NAV", u"RT_START_ROUTING_NAV"})
+        setMenuEntry(key, true, -1);
+    showResultPanel(true);
+    navigating = false;
+    stopGuidance(true);
+    setSelected(navigationButton(), false);
+}
 
 int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
@@ -235,6 +571,31 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
         else if (gpsHandler)
             gpsHandler->searchDevices();
         return 1;
+    }
+    const bool longStep = id == EVENT_SIMULATION_STEP || id == EVENT_TAKE_ME_THERE_GPS ||
+                          id == EVENT_TAKE_ME_THERE_ROUTE || id == EVENT_TAKE_ME_THERE_REQUEST;
+    if (longStep && source == this) {
+        // The panel waits for the step before it goes: the step pauses for seconds on the worker.
+        {
+            std::lock_guard<std::mutex> held(stepLock);
+            ++stepsRunning;
+        }
+        int taken = 1;
+        if (id == EVENT_SIMULATION_STEP) {
+            simulationEvent(x);
+            taken = MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+        } else if (id == EVENT_TAKE_ME_THERE_GPS) {
+            pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+            takeMeThereAwaitGps();
+        } else if (id == EVENT_TAKE_ME_THERE_ROUTE) {
+            takeMeThereAwaitRoute();
+        } else {
+            takeMeThereRequestRoute();
+        }
+        std::lock_guard<std::mutex> held(stepLock);
+        --stepsRunning;
+        stepDone.notify_all();
+        return taken;
     }
     if (id == EVENT_AFTER_SPLASH) {
         startAfterSplash();
@@ -269,6 +630,204 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
     return MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
 
+void PeloxMCPanel::simulationEvent(int index)
+{
+    if (!simulating.load()) {
+        // The chain ends: the map flat and north up again.
+        TreeLock held(getRootPanel());
+        if (MapTransform* view = getMapView()) {
+            if (view->instanceof(OID_MAPVIEW3D)) {
+                static_cast<MapView*>(view)->setRotationZ(0.0);
+                static_cast<MapView*>(view)->setRotationX(0.0, -1);
+            }
+            setMapView(view);
+        }
+        return;
+    }
+    int count = 0;
+    {
+        TreeLock held(getRootPanel());
+        VLKPMap* map = maplet ? maplet->map : nullptr;
+        const RouteAnswer* answer = dynamic_cast<RouteAnswer*>(getServiceContext()->getRouteAnswer());
+        RouteCoordinates* points = answer ? answer->getCoordinates() : nullptr;
+        if (points && map) {
+            points->build(map);
+            count = points->count();
+        }
+        if (index >= 0 && index < count)
+            simulateStep(map->yToWorld(points->y(index)), map->xToWorld(points->x(index)));
+    }
+    if (index + 1 < count) {
+        // The worker waits, not the message loop; the tree's lock is free meanwhile.
+        simulationPause(SIMULATION_PAUSE_MS);
+        if (!closing)
+            postEvent(EVENT_SIMULATION_STEP, this, index + 1, 0, false, nullptr, nullptr);
+        return;
+    }
+    TreeLock held(getRootPanel());
+    setMenuEntry(u"NAV_SIMULATE", false, 0);
+    stopGuidance(true);
+}
+
+void PeloxMCPanel::simulationPause(int milliseconds)
+{
+    // Timed on the platform clock, which tests drive.
+    constexpr int SLICE_MS = 10;
+    Stopwatch waited;
+    while (waited.elapsed() < milliseconds && simulating.load() && !closing)
+        plat::sleepMillis(SLICE_MS);
+}
+
+void PeloxMCPanel::pauseOnClock(int milliseconds, bool realTimeToo)
+{
+    // Timed on the platform clock, which tests drive; a panel that goes ends it at once.
+    constexpr int SLICE_MS = 10;
+    Stopwatch waited;
+    for (int slept = 0; waited.elapsed() < milliseconds && !closing && (!realTimeToo || slept < milliseconds);
+         slept += SLICE_MS)
+        plat::sleepMillis(SLICE_MS);
+}
+
+void PeloxMCPanel::resetTakeMeThere()
+{
+    TreeLock held(getRootPanel());
+    for (const MCHAR* key : {u"TAKE_ME_THERE", u"GPS_TRACK_ME"})
+        setMenuEntry(key, false, 0);
+    setMenuEntry(u"MYLOC_GPS", false, 0);
+    setMenuEntry(u"MYLOC_RIL", false, -1);
+    if (MWTComponent* button = gpsButton())
+        button->setDisabled(false);
+}
+
+void PeloxMCPanel::takeMeThereAwaitGps()
+{
+    if (takeMeThereCancelled.load()) {
+        resetTakeMeThere();
+        return;
+    }
+    {
+        TreeLock held(getRootPanel());
+        clearRouteAndResults();
+        setRouteDestFromMap();
+        int x = 0, y = 0;
+        if (!getMarkerPosition(x, y)) {
+            MapTransform* view = getMapView();
+            x = view ? view->centerX : 0;
+            y = view ? view->centerY : 0;
+            delete view;
+        }
+        takeMeThereX = x;
+        takeMeThereY = y;
+        // The receiver switched on first; the next run, a pause later, waits for it.
+        if (!(gpsHandler && gpsHandler->isDeviceOpen()) && !entryTicked(u"TAKE_ME_THERE", false)) {
+            setMenuEntry(u"TAKE_ME_THERE", false, 1);
+            toggleGpsTracking();
+            postNextStep(EVENT_TAKE_ME_THERE_GPS);
+            return;
+        }
+    }
+    for (int tries = 0; !(gpsHandler && gpsHandler->isDeviceOpen());) {
+        if (closing)
+            return;
+        if (takeMeThereCancelled.load()) {
+            resetTakeMeThere();
+            return;
+        }
+        if (++tries > TAKE_ME_THERE_GPS_TRIES) {
+            takeMeThereFailed(u"NOGPS", false);
+            return;
+        }
+        pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+    }
+    for (int tries = 0; gpsHandler->isDeviceOpen();) {
+        const NamedPosition position = gpsHandler->getLastPosition();
+        if (position.longitude != 0.0 || position.latitude != 0.0)
+            break;
+        if (closing)
+            return;
+        if (takeMeThereCancelled.load()) {
+            resetTakeMeThere();
+            return;
+        }
+        if (++tries > TAKE_ME_THERE_POSITION_TRIES) {
+            takeMeThereFailed(u"NOGPSPOS", true);
+            return;
+        }
+        pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+    }
+    postNextStep(EVENT_TAKE_ME_THERE_REQUEST);
+}
+
+void PeloxMCPanel::postNextStep(int id)
+{
+    if (!closing)
+        postEvent(id, this, 0, 0, false, nullptr, nullptr);
+}
+
+void PeloxMCPanel::takeMeThereFailed(const MCHAR* message, bool receiverOff)
+{
+    TreeLock held(getRootPanel());
+    UIMessage::open(this, String(message));
+    resetTakeMeThere();
+    if (receiverOff)
+        disconnectGps();
+}
+
+void PeloxMCPanel::takeMeThereRequestRoute()
+{
+    if (takeMeThereCancelled.load()) {
+        resetTakeMeThere();
+        return;
+    }
+    TreeLock held(getRootPanel());
+    clearRouteAndResults();
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    if (map) {
+        // The route plan's positions are in degrees.
+        auto* destination = new NamedPosition(map->xToWorld(takeMeThereX) / 60, map->yToWorld(takeMeThereY) / 60);
+        getRouteParams(false)->setDestPosition(destination);
+    }
+    if (gpsHandler) {
+        const NamedPosition position = gpsHandler->getLastPosition();
+        RoutePointsFromMap::routeTakeMeThere(this, &position);
+    }
+    refreshCommandState();
+    computeRoute();
+    postNextStep(EVENT_TAKE_ME_THERE_ROUTE);
+}
+
+void PeloxMCPanel::takeMeThereAwaitRoute()
+{
+    for (int tries = 0;;) {
+        if (closing)
+            return;
+        if (takeMeThereCancelled.load()) {
+            resetTakeMeThere();
+            return;
+        }
+        {
+            TreeLock held(getRootPanel());
+            if (routeManeuverCount() >= 2)
+                break;
+        }
+        if (++tries > TAKE_ME_THERE_ROUTE_TRIES) {
+            takeMeThereFailed(u"NOROUTE", false);
+            return;
+        }
+        pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+    }
+    TreeLock held(getRootPanel());
+    // The guided view (750 m across, tilted) wins over the flat one the 2-D switch sets.
+    setView3D(false);
+    startGuidance(false);
+    setMenuEntry(u"TAKE_ME_THERE", false, 0);
+    setMenuEntry(u"GPS_TRACK_ME", false, 1);
+    setMenuEntry(u"MYLOC_GPS", true, 0);
+    setMenuEntry(u"MYLOC_RIL", true, -1);
+    if (MWTComponent* button = gpsButton())
+        button->setDisabled(true);
+}
+
 void PeloxMCPanel::closeDismissedMenu()
 {
     if (!menu || !menu->isVisible())
@@ -282,7 +841,9 @@ void PeloxMCPanel::closeDismissedMenu()
 void PeloxMCPanel::runCommand(const String& key)
 {
     String text, from, to;
-    if (key.equals(u"GC_SEARCH_ADDRESS")) {
+    if (runPositionCommand(key)) {
+        // Done.
+    } else if (key.equals(u"GC_SEARCH_ADDRESS")) {
         openAddressSearch(false, -1);
     } else if (key.equals(u"GC_SEARCH_ADDRESS_QUALIFIED")) {
         openAddressSearch(false, 0);
@@ -367,6 +928,153 @@ void PeloxMCPanel::runCommand(const String& key)
             startFlight(control);
     }
     updateToolbarState();
+}
+
+bool PeloxMCPanel::runPositionCommand(const String& key)
+{
+    if (key.equals(u"GPS_CONNECT")) {
+        toggleGpsTracking();
+    } else if (key.equals(u"GPS_DISCONNECT")) {
+        disconnectGps();
+    } else if (key.equals(u"GPS_TRACK_ME")) {
+        switchTrackMe();
+    } else if (key.equals(u"MYLOC_GPS")) {
+        switchMyLocationByGps();
+    } else if (key.equals(u"TAKE_ME_THERE")) {
+        switchTakeMeThere();
+    } else if (key.equals(u"MYLOC_RIL")) {
+        disconnectGps();
+        MWTComponent* button = gpsButton();
+        setSelected(button, false);
+        setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 0);
+        PhoneServices().startCellTowerLocation(this, true);
+        if (gpsHandler)
+            gpsHandler->removePositionImage();
+        if (maplet && maplet->canvas)
+            maplet->canvas->repaint(nullptr);
+    } else if (key.equals(u"NAV_START")) {
+        if (navigating.load())
+            stopNavigation();
+        else
+            startNavigation();
+    } else if (key.equals(u"NAV_SIMULATE")) {
+        switchSimulation();
+    } else if (key.equals(u"RT_SET_START_NAV")) {
+        setRouteStartFromMap();
+    } else if (key.equals(u"RT_SET_DEST_NAV")) {
+        setRouteDestFromMap();
+    } else if (key.equals(u"RT_START_ROUTING_NAV")) {
+        computeRoute();
+        const bool open = gpsHandler && gpsHandler->isDeviceOpen();
+        setMenuEntry(u"NAV_START", !open, -1);
+        setMenuEntry(u"NAV_SIMULATE", !open, -1);
+    } else if (key.equals(u"POI_SEARCH_ME")) {
+        proximitySearchWaiting = true;
+        showPositionChoice();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PeloxMCPanel::switchTrackMe()
+{
+    MWTComponent* button = gpsButton();
+    if (!entryTicked(u"GPS_TRACK_ME", false)) {
+        startGuidance(false);
+        setMenuEntry(u"GPS_TRACK_ME", false, 1);
+        setMenuEntry(u"TAKE_ME_THERE", false, 0);
+        toggleGpsTracking();
+        if (gpsHandler)
+            gpsHandler->setFollow(true);
+        setMenuEntry(u"MYLOC_GPS", true, 0);
+        setMenuEntry(u"MYLOC_RIL", true, -1);
+        if (button)
+            button->setDisabled(true);
+        return;
+    }
+    stopGuidance(false);
+    setMenuEntry(u"GPS_TRACK_ME", false, 0);
+    setMenuEntry(u"TAKE_ME_THERE", false, 0);
+    if (gpsHandler)
+        gpsHandler->setFollow(false);
+    disconnectGps();
+    setMenuEntry(u"MYLOC_GPS", false, -1);
+    setMenuEntry(u"MYLOC_RIL", false, -1);
+    if (button)
+        button->setDisabled(false);
+}
+
+void PeloxMCPanel::switchTakeMeThere()
+{
+    stopGuidance(false);
+    MWTComponent* button = gpsButton();
+    if (!entryTicked(u"TAKE_ME_THERE", false)) {
+        takeMeThereCancelled = false;
+        setMenuEntry(u"MYLOC_GPS", true, 0);
+        setMenuEntry(u"MYLOC_RIL", true, -1);
+        if (button)
+            button->setDisabled(true);
+        postEvent(EVENT_TAKE_ME_THERE_GPS, this, 0, 0, false, nullptr, nullptr);
+        return;
+    }
+    // The run on the worker sees the cancel within a try.
+    takeMeThereCancelled = true;
+    pauseOnClock(TAKE_ME_THERE_CANCEL_MS, true);
+    setMenuEntry(u"GPS_TRACK_ME", false, 0);
+    setMenuEntry(u"TAKE_ME_THERE", false, 0);
+    if (gpsHandler)
+        gpsHandler->setFollow(false);
+    disconnectGps();
+    setMenuEntry(u"MYLOC_GPS", false, -1);
+    setMenuEntry(u"MYLOC_RIL", false, -1);
+    if (button)
+        button->setDisabled(false);
+}
+
+void PeloxMCPanel::switchMyLocationByGps()
+{
+    if (!gpsHandler)
+        return;
+    MWTComponent* button = gpsButton();
+    if (!button || !(button->flags & MWTComponent::SELECTED)) {
+        toggleGpsTracking();
+        setSelected(button, true);
+        setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 1);
+        if (maplet && maplet->canvas)
+            maplet->canvas->repaint(nullptr);
+        std::lock_guard<std::mutex> held(circleLock);
+        positionCircleShown = false;
+        return;
+    }
+    disconnectGps();
+    setSelected(button, false);
+    setMenuEntry(u"MYLOC_GPS", button->isDisabled(), 0);
+}
+
+void PeloxMCPanel::switchSimulation()
+{
+    navigating = false;
+    const bool on = !entryTicked(u"NAV_SIMULATE", false);
+    simulating = on;
+    setMenuEntry(u"NAV_START", false, 0);
+    setMenuEntry(u"NAV_SIMULATE", false, on ? 1 : 0);
+    if (gpsHandler)
+        gpsHandler->setFollow(true);
+    const bool follows = gpsHandler && gpsHandler->isFollow();
+    setMenuEntry(u"GPS_TRACK_POSITION", false, follows ? 1 : 0);
+    for (const MCHAR* key : {u"RT_SET_DEST_NAV", u"RT_SET_START_NAV", u"RT_START_ROUTING_NAV"})
+        setMenuEntry(key, !on, -1);
+    if (!on) {
+        showResultPanel(true);
+        stopGuidance(true);
+        return;
+    }
+    startGuidance(true);
+    setMenuEntry(u"GPS_TRACK_POSITION", false, follows ? 1 : 0);
+    if (gpsHandler)
+        gpsHandler->setFollow(false);
+    postEvent(EVENT_SIMULATION_STEP, this, 0, 0, false, nullptr, nullptr);
 }
 
 void PeloxMCPanel::removeSelectedBookmark()
@@ -467,6 +1175,8 @@ bool PeloxMCPanel::isCommandEnabled(const String& key)
         return maplet && maplet->canStepHistory(key.equals(u"BACK") ? -1 : 1);
     if (key.equals(u"RESULTLIST"))
         return true;
+    if (key.equals(u"GPSNAV"))
+        return canNavigate();
     if (key.equals(u"PLAYPAUSE"))
         return control && control->isReady();
     return false;
@@ -481,6 +1191,20 @@ void PeloxMCPanel::updateToolbarState()
     if (!tools)
         return;
     setSelected(tools->getButton(MPenToolBar::MYLOC), resultPanel && resultPanel->isVisible());
+    refreshButtons(tools);
+    // The navigation toolbar, once made: its buttons the same way, navigation only when it can run.
+    MPenToolBar* second = dynamic_cast<MPenToolBar*>(findCreatedChild(String(u"TBAR2"), false));
+    if (!second)
+        return;
+    refreshButtons(second);
+    if (MWTComponent* navigation = second->findChild(String(u"GPSNAV"))) {
+        navigation->setDisabled(!canNavigate());
+        navigation->repaint();
+    }
+}
+
+void PeloxMCPanel::refreshButtons(MPenToolBar* tools)
+{
     const MPenToolBar::ButtonIndex asked[] = {MPenToolBar::BACK, MPenToolBar::FORWARD, MPenToolBar::PLAYPAUSE};
     for (MPenToolBar::ButtonIndex index : asked) {
         MWTComponent* button = tools->getButton(index);
@@ -590,19 +1314,33 @@ void PeloxMCPanel::startPositioning(bool useGps)
 
 void PeloxMCPanel::choosePositionSource(int choice)
 {
-    if (choice != 0) {
+    if (choice == 0) {
+        // The receiver off; the cell tower answers on the radio thread.
+        disconnectGps();
+        if (gpsHandler)
+            gpsHandler->removePositionImage();
+        releaseGpsButton();
+        PhoneServices().startCellTowerLocation(this, true);
+        if (toolbar)
+            toolbar->repaint();
+        if (maplet && maplet->canvas)
+            maplet->canvas->repaint(nullptr);
+        return;
+    }
+    if (!gpsHandler) {
         Log::getLog()->log(String(u"No GPS receiver on this device: no position"), LOG_ERROR);
         return;
     }
-    // The GPS button is released; the cell tower answers on the radio thread.
-    setSelected(toolbar ? toolbar->findChild(String(u"GPSCON")) : nullptr, false);
-    if (Menu* m = static_cast<Menu*>(menu)) {
-        MWTComponent* button = toolbar ? toolbar->findChild(String(u"GPSCON")) : nullptr;
-        setEntry(m, u"MYLOC_GPS", button && button->isDisabled(), 0);
+    // A second choice of the receiver switches it off again.
+    if (gpsHandler->isDeviceOpen()) {
+        disconnectGps();
+        releaseGpsButton();
+    } else {
+        toggleGpsTracking();
+        MWTComponent* button = gpsButton();
+        setSelected(button, true);
+        setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 1);
     }
-    PhoneServices().startCellTowerLocation(this, true);
-    if (toolbar)
-        toolbar->repaint();
     if (maplet && maplet->canvas)
         maplet->canvas->repaint(nullptr);
 }
@@ -639,9 +1377,14 @@ void PeloxMCPanel::showCellPosition(double latitude, double longitude)
             break;
     }
     const int edgeX = map->worldToX(edge);
+    // A search nearby that waited for the position starts instead of the circle.
+    const bool searching = proximitySearchWaiting.exchange(false);
+    if (searching)
+        openPanelByKind(PSInputPanel::KIND_NEIGHBOURHOOD);
+    cellLookupRunning = false;
     {
         std::lock_guard<std::mutex> held(circleLock);
-        positionCircleShown = true;
+        positionCircleShown = !searching;
         circleCentreX = centreX;
         circleCentreY = centreY;
         circleEdgeX = edgeX;

@@ -4,6 +4,8 @@
 // feedback over the map and the commands of its menu.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "app/CellPositionTarget.h"
@@ -18,6 +20,8 @@ class GpsObjectHandler;
 class PeloxMCGpsHandler;
 class M3DRouteControl;
 class MDMapManager;
+class MapView;
+class MPenToolBar;
 class Menu;
 class TilesComponent;
 class UIConnMgr;
@@ -61,6 +65,29 @@ public:
     static constexpr int EVENT_GPS_SEARCH = 2002;
     // The area the GPS position image stays in while the map follows it: this far inside the panel's edges.
     static constexpr int GPS_MARGIN = 20;
+    // One point of the route simulation (x the point's index), and the pause before the next one.
+    static constexpr int EVENT_SIMULATION_STEP = 2003;
+    static constexpr int SIMULATION_PAUSE_MS = 2000;
+    // A located position, and the guided map, are shown this many metres across; the guided map is tilted so far
+    // (radians).
+    static constexpr double LOCATED_VIEW_METRES = 750.0;
+    static constexpr double GUIDANCE_TILT = 0.7;
+    // A position moved less than this from the one before (metres) leaves the guidance display as it is: a fix of
+    // the receiver, a point of the simulation.
+    static constexpr double FIX_MOVE_METRES = 20.0;
+    static constexpr double SIMULATION_MOVE_METRES = 15.0;
+    // Seconds of the signal-loss time-out of a single location.
+    static constexpr int LOCATE_TIMEOUT = 60;
+    // Take me there: wait for the receiver (after a pause), request the route, wait for the route. Each wait tries
+    // once a pause, up to its number of tries; a cancel pauses the menu's thread until the waits have seen it.
+    static constexpr int EVENT_TAKE_ME_THERE_GPS = 2006;
+    static constexpr int EVENT_TAKE_ME_THERE_ROUTE = 2007;
+    static constexpr int EVENT_TAKE_ME_THERE_REQUEST = 2008;
+    static constexpr int TAKE_ME_THERE_TRY_MS = 1000;
+    static constexpr int TAKE_ME_THERE_CANCEL_MS = 2000;
+    static constexpr int TAKE_ME_THERE_GPS_TRIES = 30;
+    static constexpr int TAKE_ME_THERE_POSITION_TRIES = 60;
+    static constexpr int TAKE_ME_THERE_ROUTE_TRIES = 30;
 
     PeloxMCPanel();
     // The GPS receiver closed and released first; the connection command and the dynamic-map manager go with the
@@ -84,10 +111,57 @@ public:
     bool isSimulatingGps() const { return simulateGps; }
     // The menu entry "GPS_CONTINOUS" enabled, ticked when on.
     void showContinuousImage(bool on);
-    // A new GPS position: its map point and the position in minutes of arc, on the receiver's thread.
+    // A new GPS position: its map point and the position in minutes of arc, on the receiver's thread. The first fix
+    // asked for by the GPS button centres the map and switches the receiver off; a search nearby that waited for the
+    // position starts; while guiding, the map turns with the direction of travel and shows the next turn.
     virtual void gpsPositionChanged(int x, int y, double latitude, double longitude);
-    // The GPS signal was lost: the position from the cell tower instead, on the receiver's thread.
+    // The GPS signal was lost: the receiver off, the position from the cell tower instead, on the receiver's thread.
     virtual void positionByCellTower();
+    // The receiver switched on for continuous tracking, or off again (the position circle hidden).
+    void toggleGpsTracking();
+    // A single position with the location time-out (the position circle hidden).
+    void startGpsPositioning();
+    // The receiver closed, its image following; the GPS button released.
+    void disconnectGps();
+    // The current route loaded into the voice guidance and guiding started (sound: the start sound); the map 750 m
+    // across, north up and tilted.
+    void startGuidance(bool sound);
+    // Guiding ended (sound: the end sound); the map flat and north up, the turn text hidden, the navigation button
+    // released.
+    void stopGuidance(bool sound);
+    // The simulated position of one route point (minutes of arc): while simulating, the guidance follows it and
+    // speaks; at the destination the simulation ends.
+    void simulateStep(double latitude, double longitude);
+    // A route from the receiver's position to the route's destination: guidance starts once it is shown.
+    void routeFromPosition();
+    // The route description was shown: a route asked for by routeFromPosition starts the guidance.
+    void routeResultShown();
+    // With a receiver that is open and a route of at least two maneuvers.
+    bool canNavigate();
+    bool isNavigating() const { return navigating.load(); }
+    bool isSimulatingRoute() const { return simulating.load(); }
+    bool isGuiding() const { return guidanceRunning.load(); }
+    bool isProximitySearchWaiting() const { return proximitySearchWaiting.load(); }
+    bool isCellLookupRunning() const { return cellLookupRunning.load(); }
+    // GPS navigation on: the map follows, the result area hides and guidance starts with its sound. Without an open
+    // receiver the navigation button is released and nothing else happens.
+    void startNavigation();
+    // GPS navigation off: guidance ends with its sound and the result area shows again.
+    void stopNavigation();
+    // The text of the next turn: its direction (code 0 straight on, 1 to 4 right, any larger code left) and the
+    // distance to it, in metres up to 1000 m, above that in kilometres cut to 100 m.
+    static String turnText(int code, double metres);
+    // The turn text of the guidance, and whether it is to be shown over the map.
+    String getTurnText() const
+    {
+        std::lock_guard<std::mutex> held(turnLock);
+        return turnLine;
+    }
+    bool isTurnTextShown() const
+    {
+        std::lock_guard<std::mutex> held(turnLock);
+        return turnShown;
+    }
 
     // The menu's entries and the toolbar's buttons follow the panel's state.
     void updateToolbarState() override;
@@ -113,9 +187,8 @@ public:
     bool isOnline() override { return MPenPanel::isOnline(); }
     ConnectionCommand* getConnectionCommand() override { return MPenPanel::getConnectionCommand(); }
 
-    // A route shown after the route from the device's position was asked for starts the guidance; without
-    // positioning nothing is ever pending, so nothing follows.
-    void routeDescriptionShown() override {}
+    // A route shown after the route from the device's position was asked for starts the guidance.
+    void routeDescriptionShown() override { routeResultShown(); }
     // Result display face.
     // 1 opens the search results' list "GC2RESULT" in the result area with row selected (-1: the first); 0 closes
     // the open list.
@@ -163,17 +236,27 @@ public:
     bool routeText(String& text, String& from, String& to);
 
     // Positioning face.
-    // 0: the cell tower's position (the GPS button released, the lookup started); any other choice: the GPS
-    // receiver, absent on this device (logged).
+    // 0: the cell tower's position (the receiver off, the GPS button released, the lookup started); any other
+    // choice: the GPS receiver switched on with the GPS button down, or off again when it is open (logged without a
+    // receiver).
     void choosePositionSource(int choice);
     // The cell tower's answer (minutes of arc), on the radio thread: handed to the UI thread.
     void cellPositionFound(double latitude, double longitude) override;
-    // On the UI thread: zeros show "NOCELLTOWER"; a position gets the circle and a view 6000 m across around it.
+    // On the UI thread: zeros show "NOCELLTOWER"; a position gets the circle and a view 6000 m across around it, or
+    // starts the search nearby that waited for it.
     void showCellPosition(double latitude, double longitude);
     bool isPositionCircleShown() const
     {
         std::lock_guard<std::mutex> held(circleLock);
         return positionCircleShown;
+    }
+    // The circle's centre and the point of its rim at the centre's height, in map units.
+    void getPositionCircle(int& centreX, int& centreY, int& edgeX) const
+    {
+        std::lock_guard<std::mutex> held(circleLock);
+        centreX = circleCentreX;
+        centreY = circleCentreY;
+        edgeX = circleEdgeX;
     }
     // The map panel's overlay, then the position circle when shown.
     void paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics) override;
@@ -232,8 +315,52 @@ private:
     void startFlight(M3DRouteControl* control);
     // The main menu's entries.
     void refreshMenu(Menu* m);
+    // The toolbar's buttons that follow whether their command can run.
+    void refreshButtons(MPenToolBar* tools);
     // Greys (or enables) the entry of key; a mark of 0 or 1 hides or shows its tick, -1 leaves it.
     void setEntry(Menu* m, const MCHAR* key, bool greyed, int mark);
+    // As setEntry on the panel's menu, when there is one.
+    void setMenuEntry(const MCHAR* key, bool greyed, int mark);
+    // Greys (or enables) the entry of key and answers whether it shows its tick (false without the entry).
+    bool entryTicked(const MCHAR* key, bool greyed);
+    // The toolbar's "GPSCON" button and the navigation toolbar's "GPSNAV" button, or null.
+    MWTComponent* gpsButton();
+    MWTComponent* navigationButton();
+    // "GPSCON" drawn up; "MYLOC_GPS" unticked, greyed as the button.
+    void releaseGpsButton();
+    // The menu's GPS and navigation commands; false for any other key.
+    bool runPositionCommand(const String& key);
+    void switchTrackMe();
+    void switchMyLocationByGps();
+    void switchSimulation();
+    // One point of the simulation chain (index into the route's points).
+    void simulationEvent(int index);
+    // Waits up to milliseconds on the platform clock; earlier once the simulation is switched off or the panel
+    // closes.
+    void simulationPause(int milliseconds);
+    // Waits up to milliseconds on the platform clock (realTimeToo: never longer in real time either); at once when
+    // the panel closes.
+    void pauseOnClock(int milliseconds, bool realTimeToo);
+    // Take me there, on the root panel's worker: the destination taken from the map and the receiver awaited with a
+    // position; the route from it requested; the route awaited, then guided. A cancel or a failure resets the menu.
+    void switchTakeMeThere();
+    void takeMeThereAwaitGps();
+    void takeMeThereRequestRoute();
+    void takeMeThereAwaitRoute();
+    void takeMeThereFailed(const MCHAR* message, bool receiverOff);
+    // Posts the next step of a run to the panel, unless the panel goes.
+    void postNextStep(int id);
+    void resetTakeMeThere();
+    // The number of maneuvers of the current route (0 without one).
+    int routeManeuverCount();
+    // The guidance display for a position (minutes of arc) moved more than threshold metres from the one before:
+    // the turn text and the map turned towards the direction of travel, centred on (centreX, centreY).
+    void showGuidance(double latitude, double longitude, int centreX, int centreY, double threshold);
+    // The next maneuver's text at its distance from the map point (x, y), shown over the map.
+    void updateTurnText(int x, int y);
+    // A copy of the view to turn and tilt: the canvas's own when it can be turned, else one made from it. Null
+    // without a map.
+    MapView* turnableView();
     TilesComponent* tiles();
     M3DRouteControl* routeControl();
     bool hasRouteWithManeuvers();
@@ -275,6 +402,30 @@ private:
     // The gesture feedback: written by the gestures on the UI thread, drawn and aged on the canvas's render thread.
     mutable std::mutex gestureLock;
     GestureFeedback feedback;
+    // Guidance and navigation states: set on the UI thread or the root panel's worker, read on the receiver's thread.
+    std::atomic<bool> navigating{false};
+    std::atomic<bool> simulating{false};
+    std::atomic<bool> guidanceRunning{false};
+    std::atomic<bool> routeFromPositionPending{false};
+    std::atomic<bool> cellLookupRunning{false};
+    std::atomic<bool> proximitySearchWaiting{false};
+    // Take me there: cancelled by the menu's thread, read by the worker; the destination in map units (worker only).
+    std::atomic<bool> takeMeThereCancelled{false};
+    int takeMeThereX = 0;
+    int takeMeThereY = 0;
+    // Simulation and take-me-there steps running on the root panel's worker; the panel waits for them (at most
+    // STEP_END_WAIT_MS) before it goes.
+    static constexpr int STEP_END_WAIT_MS = 5000;
+    std::mutex stepLock;
+    std::condition_variable stepDone;
+    int stepsRunning = 0;
+    // The last position the guidance display used (minutes of arc; 0 before the first); under the widget tree's lock.
+    double previousLatitude = 0.0;
+    double previousLongitude = 0.0;
+    // The turn text: set under the widget tree's lock, drawn on the canvas's render thread.
+    mutable std::mutex turnLock;
+    String turnLine;
+    bool turnShown = false;
     // The cell-tower position waiting for the UI thread (radio thread writes, UI thread takes).
     std::mutex cellLock;
     double cellLatitude = 0.0;

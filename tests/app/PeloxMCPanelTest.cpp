@@ -4,7 +4,8 @@
 // panel's state, the dynamic maps of the settings, the tiling, traffic and flight commands chosen from the menu
 // with the stylus, the send dialogs with the route and a picture of the map, the position the cell tower gives, and
 // the searches nearby, my places, the settings' distance unit and the exit chosen from the menu; the route points,
-// places, 3-D view and data counter entries.
+// places, 3-D view and data counter entries; locating by the GPS receiver and the cell tower, the guidance with its
+// turn text, navigation and the route simulation.
 #include "app/PeloxMCPanel.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,8 @@
 #include "app/GpsObjectHandler.h"
 #include "app/PeloxMCApplication.h"
 #include "app/UIGPS.h"
+#include "app/PhoneServices.h"
+#include "app/VoiceGuidance.h"
 #include "app/RouteSender.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/MapView.h"
@@ -65,7 +69,9 @@
 #include "peloxmc/UISettings.h"
 #include "peloxmc/UIShowDialog.h"
 #include "peloxmc/UIRouting.h"
+#include "platform/os/Clock.h"
 #include "platform/phone/Outbox.h"
+#include "platform/phone/WaveSound.h"
 #include "platform/phone/Radio.h"
 #include "platform/ui/SystemMessageBox.h"
 #include "support/OutboxFiles.h"
@@ -103,6 +109,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
 #include "support/TrackerPeer.h"
+#include "support/TestClockDriver.h"
 #include "support/Within.h"
 
 namespace {
@@ -1834,6 +1841,839 @@ TEST_F(PeloxMCPanelGpsTest, ClosingThePanelEndsTheReceiversThread)
     ASSERT_TRUE(handler->getCommand()->selectAndOpen(u"dummy"));
     ASSERT_TRUE(within5s([&] { return handler->getLastPosition().latitude != 0.0; }));
     closePanel();
+}
+
+
+// The turn text names the direction of the next maneuver and the distance to it: metres up to 1000 m, above that
+// kilometres with one decimal, cut to 100 m.
+TEST(PeloxMCPanelTurnText, DirectionAndDistance)
+{
+    struct Row {
+        const char* name;
+        int code;
+        double metres;
+        const char16_t* text;
+    };
+    const Row rows[] = {
+        {"RightAt1000m", 1, 1000.0, u"Turn right in 1000m"},
+        {"RightAt1099m", 1, 1099.0, u"Turn right in 1.0km"},
+        {"StraightAt2560m", 0, 2560.0, u"Straight for 2.5km"},
+        {"Code5IsLeft", 5, 300.0, u"Turn left in 300m"},
+        {"Code4IsRight", 4, 999.9, u"Turn right in 999m"},
+        {"LeftAt1234m", 8, 1234.0, u"Turn left in 1.2km"},
+        {"StraightAtZero", 0, 0.0, u"Straight for 0m"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::u16string(row.text), std::u16string(PeloxMCPanel::turnText(row.code, row.metres).c_str()));
+    }
+}
+
+// The positioning, guidance and navigation commands of the menu, the GPS button of the toolbar and the navigation
+// button of a second toolbar, the search nearby's input, and the simulated receiver.
+const char* const GUIDE_MENU =
+    "MAIN=Locate,!MYLOC_GPS|Cell,!MYLOC_RIL|GPS on,!GPS_CONNECT|GPS off,!GPS_DISCONNECT|Track me,!GPS_TRACK_ME|"
+    "Take me,!TAKE_ME_THERE|Navigate,!NAV_START|Simulate,!NAV_SIMULATE|Follow,!GPS_TRACK_POSITION|"
+    "Start here,!RT_SET_START_NAV|Go here,!RT_SET_DEST_NAV|Route,!RT_START_ROUTING_NAV|Near me,!POI_SEARCH_ME\n";
+
+const char* const GUIDE_SKIN = "C_PSINPUT=test.app,CancelDlg,#none,0,0,3\nR_PSINPUT=10,10,180,100\n"
+                               "C_GPSSTATE=com.tarnwell.peloxmc,MGpsState,#none,0,0,1\nR_GPSSTATE=20,20,160,16\n"
+                               "C_TBAR2=test.app,MPenToolBar,tbar2,0,0,3\nR_TBAR2=0,16,80,16\n";
+
+const char* const GUIDE_TOOLBAR_SKIN =
+    "IMAGE=mappanel\nPRESHOW=MYLOC,BACK,FORWARD,PLAYPAUSE,HOME,GPSCON\n"
+    "C_MYLOC=mwt,Button,#none,0,0,1\nR_MYLOC=0,0,16,16\nMYLOC_DS=1\n"
+    "C_BACK=mwt,Button,#none,0,0,1\nR_BACK=16,0,16,16\n"
+    "C_FORWARD=mwt,Button,#none,0,0,1\nR_FORWARD=32,0,16,16\n"
+    "C_PLAYPAUSE=mwt,Button,#none,0,0,1\nR_PLAYPAUSE=48,0,16,16\nPLAYPAUSE_DS=1\n"
+    "C_HOME=mwt,Button,#none,0,0,1\nR_HOME=64,0,16,16\n"
+    "C_GPSCON=mwt,Button,#none,0,0,1\nR_GPSCON=80,0,16,16\n";
+
+const char* const NAVIGATION_TOOLBAR_SKIN =
+    "IMAGE=mappanel\nPRESHOW=GPSNAV\nC_GPSNAV=mwt,Button,#none,0,0,1\nR_GPSNAV=0,0,16,16\n";
+
+class PeloxMCPanelGuidanceTest : public PeloxMCPanelCellTest {
+protected:
+    void SetUp() override
+    {
+        PeloxMCPanelCellTest::SetUp();
+        extendSkin(std::string(PANEL_SKIN) + GUIDE_MENU + FACES_SKIN + GUIDE_SKIN +
+                   "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n");
+        root.write("app/skins/test/tbar.prop", GUIDE_TOOLBAR_SKIN);
+        root.write("app/skins/test/tbar2.prop", NAVIGATION_TOOLBAR_SKIN);
+        plat::clearRecordedWavePlays();
+    }
+    void TearDown() override
+    {
+        plat::TestClock::clear();
+        // The events the panel posted (the receiver's connection) have run, their dialogs gone, before it goes.
+        if (mapPanel) {
+            WorkerMark mark;
+            mark.skinRP = mapPanel->skinRP;
+            mark.postEvent(1, &mark, 0, 0, false, nullptr, nullptr);
+            EXPECT_TRUE(within5s([&] { return mark.reached.load(); }));
+        }
+        PeloxMCPanelCellTest::TearDown();
+        plat::clearRecordedWavePlays();
+    }
+    // Reached once the root panel's worker has run every event posted before it.
+    class WorkerMark : public MWTComponent {
+    public:
+        int handleSkinEvent(int, MWTComponent*, int, int, bool, Object*, Event*) override
+        {
+            reached = true;
+            return 1;
+        }
+        std::atomic<bool> reached{false};
+    };
+    // The client with the simulated receiver over the served map; the root panel's worker runs the panel's posted
+    // events.
+    void startGuide()
+    {
+        client = new PeloxMCApplication;
+        openAppWith(client);
+        app->registerFactory(&dialogs, true);
+        mrcFactory = new MRCFactory(app);
+        M3DRouteControl::installMaker();
+        factory3D = std::make_unique<M3DFactory>(app);
+        client->config.setTerm(String(u"yes"));
+        setParameter(u"simulategps", u"");
+        openPanel();
+        if (!panel->isAlive())
+            fire(panel);
+        ASSERT_NO_FATAL_FAILURE(showServedMap(MapletPanel::MODE_LIVE));
+        map = mapPanel->maplet->map;
+        ASSERT_NE(nullptr, main()->getGpsHandler());
+        // The entries start unticked, as the menu's skin shows them.
+        panel->lock();
+        for (const char* key : {"MYLOC_GPS", "MYLOC_RIL", "GPS_TRACK_ME", "TAKE_ME_THERE", "NAV_START",
+                                "NAV_SIMULATE", "GPS_TRACK_POSITION"}) {
+            auto* item = dynamic_cast<LIButton*>(entry(key));
+            if (item && item->image)
+                item->image->setVisible(false);
+        }
+        panel->unlock();
+    }
+    // The menu's command of key as the menu reports it.
+    void command(const char* key)
+    {
+        MWTComponent* item = entry(key);
+        ASSERT_NE(nullptr, item) << key;
+        panel->lock();
+        const int taken = main()->handleSkinEvent(Menu::CHOSEN, main()->getMenu(), 0, 0, false, item, nullptr);
+        panel->unlock();
+        EXPECT_EQ(1, taken);
+    }
+    // Opens the simulated receiver as a chosen one.
+    void openReceiver()
+    {
+        GpsObjectHandler* handler = main()->getGpsHandler();
+        handler->getCommand()->setMode(true, 4);
+        ASSERT_TRUE(handler->getCommand()->selectAndOpen(u"dummy"));
+        ASSERT_TRUE(within5s([&] { return handler->isDeviceOpen(); }));
+    }
+    // The middle of the map unit (x, y) in minutes of arc: the map converts it back to (x, y) exactly.
+    double longitudeAt(int x) { return (map->xToWorld(x) + map->xToWorld(x + 1)) / 2; }
+    double latitudeAt(int y) { return (map->yToWorld(y) + map->yToWorld(y + 1)) / 2; }
+    // A fix at the map point (x, y) from a receiver's thread.
+    void fix(int x, int y)
+    {
+        const double latitude = latitudeAt(y), longitude = longitudeAt(x);
+        std::thread receiver([&] { main()->gpsPositionChanged(x, y, latitude, longitude); });
+        receiver.join();
+    }
+    // The root panel's worker changes the menu and shows boxes under the widget tree's lock: the test reads them
+    // under the lock too.
+    int shownBoxes(const char16_t* key)
+    {
+        panel->lock();
+        const int shown = PeloxMCPanelCellTest::shownBoxes(key);
+        panel->unlock();
+        return shown;
+    }
+    bool ticked(const char* key)
+    {
+        panel->lock();
+        const bool on = PeloxMCPanelCellTest::ticked(key);
+        panel->unlock();
+        return on;
+    }
+    bool greyed(const char* key)
+    {
+        panel->lock();
+        const bool off = entry(key)->isDisabled();
+        panel->unlock();
+        return off;
+    }
+    bool buttonGreyed(const char* name)
+    {
+        panel->lock();
+        const bool off = toolbarButton(name)->isDisabled();
+        panel->unlock();
+        return off;
+    }
+    bool selected(MWTComponent* w)
+    {
+        panel->lock();
+        const bool down = w && (w->flags & MWTComponent::SELECTED) != 0;
+        panel->unlock();
+        return down;
+    }
+    MWTComponent* navigationButton()
+    {
+        panel->lock();
+        MWTComponent* bar = mapPanel->findCreatedChild(String(u"TBAR2"), true);
+        panel->unlock();
+        return bar ? bar->findChild(String(u"GPSNAV")) : nullptr;
+    }
+    // A route with a maneuver at each map point (turn angles as the service gives them), its points the same.
+    void setRoute(const std::vector<std::pair<int, int>>& at, const std::vector<int>& angles)
+    {
+        namespace ar = answerrecords;
+        std::vector<ar::RouteStep> steps(at.size());
+        for (size_t i = 0; i < at.size(); ++i) {
+            steps[i].longitude = map->xToWorld(at[i].first);
+            steps[i].latitude = map->yToWorld(at[i].second);
+            steps[i].length = 100;
+            steps[i].duration = 10;
+            steps[i].turn = angles[i];
+            steps[i].instruction = u"Go on";
+            steps[i].points = {{(double)at[i].first, (double)at[i].second}};
+        }
+        answers.push_back(decode(ar::genericAnswer(
+            u"agent", 1, true, ar::serviceEnvelope(u"S", u"m", ar::routeResponse(u"R-G", steps, false)))));
+        const int index = ServiceRequestHandler::responseIndex(answers.back().get());
+        MGeneric* decoded = index >= 0 ? answers.back()->getMGENERIC(index) : nullptr;
+        auto* answer = new RouteAnswer(nullptr, decoded, RoutingHandler::routeRecord(decoded));
+        answer->getCoordinates()->build(nullptr);
+        panel->lock();
+        main()->getServiceContext()->setRouteAnswer(answer);
+        panel->unlock();
+    }
+    // The metres between two map points as the map measures them.
+    double metres(int x1, int y1, int x2, int y2) { return std::abs(map->getDistance(x1, y1, x2, y2)); }
+    // The largest step right from (x, y) that stays within limit metres (over: the smallest that goes beyond).
+    int stepRight(int x, int y, double limit, bool over)
+    {
+        int dx = 1;
+        while (metres(x, y, x + dx, y) <= limit)
+            ++dx;
+        return over ? dx : dx - 1;
+    }
+    std::unique_ptr<MapTransform> shownView()
+    {
+        pump();
+        return std::unique_ptr<MapTransform>(canvas()->getMapView());
+    }
+    bool played(const char16_t* sound)
+    {
+        for (const plat::WavePlay& p : plat::recordedWavePlays())
+            if (p.path.find(sound) != std::u16string::npos)
+                return true;
+        return false;
+    }
+
+    VLKPMap* map = nullptr;
+};
+
+// A first fix after the GPS button centres the map 750 m across and switches the receiver off; a later fix leaves
+// the map. While guided ("GPS_TRACK_ME"), the first fix neither centres the map nor switches the receiver off.
+TEST_F(PeloxMCPanelGuidanceTest, AFirstFixCentresTheMapOnceUnlessGuided)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    struct Row {
+        const char* name;
+        bool guided;
+    };
+    const Row rows[] = {{"LocatedByTheGpsButton", false}, {"Guided", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(openReceiver());
+        ASSERT_NO_FATAL_FAILURE(command("MYLOC_GPS"));
+        ASSERT_TRUE(selected(toolbarButton("GPSCON")));
+        ASSERT_TRUE(ticked("MYLOC_GPS"));
+        if (row.guided)
+            ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
+        std::unique_ptr<MapTransform> before(shownView());
+        fix(700, 550);
+        if (row.guided) {
+            EXPECT_TRUE(selected(toolbarButton("GPSCON")));
+            std::unique_ptr<MapTransform> after(shownView());
+            EXPECT_EQ(before->centerX, after->centerX);
+            EXPECT_EQ(before->centerY, after->centerY);
+            ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
+            EXPECT_FALSE(ticked("GPS_TRACK_ME"));
+            EXPECT_FALSE(main()->getGpsHandler()->isDeviceOpen());
+            continue;
+        }
+        ASSERT_TRUE(within5s([&] {
+            std::unique_ptr<MapTransform> view(shownView());
+            return std::abs(view->centerX - 700) <= 1 && std::abs(view->centerY - 550) <= 1;
+        }));
+        std::unique_ptr<MapTransform> view(shownView());
+        int left = 0, right = 0, y = 0;
+        view->screenToMap(0, canvas()->height / 2, left, y);
+        view->screenToMap(canvas()->width, canvas()->height / 2, right, y);
+        const double across = metres(left, y, right, y);
+        EXPECT_NEAR(750.0, across, 40.0);
+        EXPECT_FALSE(selected(toolbarButton("GPSCON")));
+        EXPECT_FALSE(ticked("MYLOC_GPS"));
+        EXPECT_FALSE(main()->getGpsHandler()->isDeviceOpen());
+        fix(900, 650);
+        std::unique_ptr<MapTransform> later(shownView());
+        EXPECT_EQ(view->centerX, later->centerX);
+        EXPECT_EQ(view->centerY, later->centerY);
+    }
+}
+
+// While guided, a fix that moved 20 m or less from the one before changes nothing shown but becomes the one before;
+// a move of just over 20 m shows the next turn and turns the map towards the direction of travel.
+TEST_F(PeloxMCPanelGuidanceTest, GuidedFixesShowTheTurnOnceTheyMoveOver20m)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    // East along y = 550: the next maneuver at x = 1000 turns left (90 degrees).
+    const int y = 550, start = 400;
+    setRoute({{start, y}, {1000, y}, {1300, y}}, {0, 90, 0});
+    ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
+    ASSERT_TRUE(main()->isGuiding());
+    const int a = start + 20;
+    const int b = a + stepRight(a, y, 20.0, false);
+    const int c = b + stepRight(b, y, 20.0, true);
+    ASSERT_LE(metres(a, y, b, y), 20.0);
+    ASSERT_GT(metres(b, y, c, y), 20.0);
+    ASSERT_LE(metres(b, y, c, y), 21.5) << "the step just over 20 m";
+    fix(a, y);
+    EXPECT_FALSE(main()->isTurnTextShown()) << "the first fix is only kept";
+    fix(b, y);
+    EXPECT_FALSE(main()->isTurnTextShown()) << "20 m";
+    fix(c, y);
+    ASSERT_TRUE(main()->isTurnTextShown()) << "just over 20 m from the fix before";
+    // The maneuver lies where the map puts its position.
+    const int turnX = map->worldToX(map->xToWorld(1000)), turnY = map->worldToY(map->yToWorld(y));
+    const std::string shownMetres = std::to_string((int)metres(c, y, turnX, turnY));
+    EXPECT_EQ(u"Turn left in " + std::u16string(shownMetres.begin(), shownMetres.end()) + u"m",
+              std::u16string(main()->getTurnText().c_str()));
+    ASSERT_TRUE(within5s([&] {
+        std::unique_ptr<MapTransform> view(shownView());
+        return view->instanceof(OID_MAPVIEW3D) && std::abs(view->centerX - c) <= 1;
+    }));
+    std::unique_ptr<MapTransform> view(shownView());
+    // Travelling east, east is up: the map is turned a quarter to the left.
+    EXPECT_NEAR(-M_PI / 2, static_cast<MapView*>(view.get())->getRotationZ(), 1e-3);
+    EXPECT_NEAR(PeloxMCPanel::GUIDANCE_TILT, static_cast<MapView*>(view.get())->getRotationX(), 1e-3);
+    // Ending the guidance hides the text and lays the map flat, north up.
+    ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
+    EXPECT_FALSE(main()->isGuiding());
+    EXPECT_FALSE(main()->isTurnTextShown());
+    ASSERT_TRUE(within5s([&] {
+        std::unique_ptr<MapTransform> flat(shownView());
+        return flat->instanceof(OID_MAPVIEW3D) && static_cast<MapView*>(flat.get())->getRotationX() == 0.0 &&
+               static_cast<MapView*>(flat.get())->getRotationZ() == 0.0;
+    }));
+}
+
+// A route of fewer than two maneuvers shows no guidance.
+TEST_F(PeloxMCPanelGuidanceTest, ARouteOfOneManeuverShowsNoTurn)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    setRoute({{400, 550}}, {0});
+    ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
+    fix(420, 550);
+    fix(600, 550);
+    EXPECT_FALSE(main()->isTurnTextShown());
+    ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
+}
+
+// In the simulation a point 15 m from the one before changes nothing shown; one just over 15 m away shows the turn.
+TEST_F(PeloxMCPanelGuidanceTest, SimulatedPointsShowTheTurnOnceTheyMoveOver15m)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    const int y = 550, start = 400;
+    setRoute({{start, y}, {1000, y}, {1300, y}}, {0, -90, 0});
+    // The chain's pauses run on the test clock, which stands still here: only its first point is simulated.
+    plat::TestClock::set(1000000, 1000000);
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    ASSERT_TRUE(main()->isSimulatingRoute());
+    ASSERT_TRUE(ticked("NAV_SIMULATE"));
+    EXPECT_TRUE(played(u"nav_started.wav"));
+    const int b = start + stepRight(start, y, 15.0, false);
+    const int c = b + stepRight(b, y, 15.0, true);
+    ASSERT_LE(metres(start, y, b, y), 15.0);
+    ASSERT_GT(metres(b, y, c, y), 15.0);
+    ASSERT_LE(metres(b, y, c, y), 16.5) << "the step just over 15 m";
+    const auto step = [&](int x) {
+        panel->lock();
+        main()->simulateStep(latitudeAt(y), longitudeAt(x));
+        panel->unlock();
+    };
+    step(start);
+    step(b);
+    EXPECT_FALSE(main()->isTurnTextShown()) << "15 m";
+    step(c);
+    ASSERT_TRUE(main()->isTurnTextShown()) << "just over 15 m";
+    EXPECT_EQ(0u, std::u16string(main()->getTurnText().c_str()).find(u"Turn right in "));
+    // Chosen again, the simulation stops with the end sound and the result area shows again.
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    EXPECT_FALSE(main()->isSimulatingRoute());
+    EXPECT_FALSE(ticked("NAV_SIMULATE"));
+    EXPECT_FALSE(main()->isGuiding());
+    EXPECT_TRUE(main()->getResultPanel()->isVisible());
+    EXPECT_TRUE(played(u"nav_ended.wav"));
+    // The waiting chain ends without a further point; the map is laid flat.
+    ASSERT_TRUE(within5s([&] {
+        std::unique_ptr<MapTransform> view(shownView());
+        return !view->instanceof(OID_MAPVIEW3D) || static_cast<MapView*>(view.get())->getRotationX() == 0.0;
+    }));
+}
+
+// The simulation runs through the route's points, one each pause of the clock, and ends at the last with the end
+// sound.
+TEST_F(PeloxMCPanelGuidanceTest, TheSimulationRunsToTheLastPoint)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    setRoute({{400, 550}, {700, 550}, {1000, 550}, {1000, 800}}, {0, 90, -90, 0});
+    plat::TestClock::set(1000000, 1000000);
+    TestClockDriver driver(PeloxMCPanel::SIMULATION_PAUSE_MS / 4, 5);
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    ASSERT_TRUE(within5s([&] { return !ticked("NAV_SIMULATE"); }));
+    ASSERT_TRUE(within5s([&] { return played(u"nav_ended.wav"); }));
+    EXPECT_FALSE(main()->isGuiding());
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    EXPECT_FALSE(main()->isSimulatingRoute());
+}
+
+// The panel goes while the simulation pauses between two points on the root panel's worker: the pause ends and the
+// step is over before the panel's parts go.
+TEST_F(PeloxMCPanelGuidanceTest, ThePanelGoesWhileTheSimulationPauses)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    setRoute({{400, 550}, {700, 550}, {1000, 550}}, {0, 90, 0});
+    plat::TestClock::set(1000000, 1000000);
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    // The first point has been simulated once the guidance knows the leg it lies on.
+    ASSERT_TRUE(within5s([&] {
+        panel->lock();
+        const bool onLeg = VoiceGuidance::instance().getCurrentManeuver() >= 0;
+        panel->unlock();
+        return onLeg;
+    }));
+    closePanel();
+}
+
+// A cell-tower answer with a zero latitude or longitude says "NOCELLTOWER" and shows no circle.
+TEST_F(PeloxMCPanelGuidanceTest, AZeroCellAnswerShowsNoCellTower)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    struct Row {
+        const char* name;
+        double latitude, longitude;
+    };
+    const Row rows[] = {{"ZeroLatitude", 0.0, 420.0}, {"ZeroLongitude", 3030.0, 0.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int before = shownBoxes(u"NOCELLTOWER");
+        main()->cellPositionFound(row.latitude, row.longitude);
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return shownBoxes(u"NOCELLTOWER") == before + 1;
+        }));
+        EXPECT_FALSE(main()->isPositionCircleShown());
+        tap(main()->getTopDlg());
+    }
+}
+
+// The circle's rim lies where 2000 m are reached in steps of 0.02 minutes of longitude, at most 100 of them: at 60
+// degrees the 100 steps span some 1.85 km, and the rim stays there.
+TEST_F(PeloxMCPanelGuidanceTest, TheCellCircleReachesAtMost100Steps)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    struct Row {
+        const char* name;
+        double latitude;
+        double minMetres, maxMetres;
+    };
+    const Row rows[] = {{"AtTheMapsLatitude", map->yToWorld(550), 2000.0, 2030.0},
+                        {"At60Degrees", 60.0 * 60.0, 1840.0, 1860.0}};
+    const double longitude = map->xToWorld(700);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel->lock();
+        main()->showCellPosition(row.latitude, longitude);
+        panel->unlock();
+        int centreX = 0, centreY = 0, edgeX = 0;
+        main()->getPositionCircle(centreX, centreY, edgeX);
+        EXPECT_EQ(map->worldToX(longitude), centreX);
+        const double rim = PhoneServices::distanceMeters(row.latitude, longitude, row.latitude, map->xToWorld(edgeX));
+        EXPECT_GE(rim, row.minMetres);
+        EXPECT_LE(rim, row.maxMetres);
+        EXPECT_LE(map->xToWorld(edgeX) - longitude, 2.0 + 0.02);
+    }
+}
+
+// A search near me waits for the position: the cell tower's answer opens the search nearby instead of the circle,
+// and so does a GPS fix.
+TEST_F(PeloxMCPanelGuidanceTest, ASearchNearMeStartsWithThePosition)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    struct Row {
+        const char* name;
+        bool byCell;
+    };
+    const Row rows[] = {{"ByTheCellTower", true}, {"ByAGpsFix", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(command("POI_SEARCH_ME"));
+        EXPECT_TRUE(main()->isProximitySearchWaiting());
+        ASSERT_FALSE(dialogs.boxes.empty());
+        EXPECT_EQ(u"GPS_CELL_LOCATE", dialogs.boxes.back());
+        // The box goes unanswered: the position comes as the test gives it.
+        panel->lock();
+        main()->closeDlg(main()->getTopDlg(), true);
+        panel->unlock();
+        if (row.byCell) {
+            panel->lock();
+            main()->showCellPosition(latitudeAt(550), longitudeAt(700));
+            panel->unlock();
+            EXPECT_FALSE(main()->isPositionCircleShown());
+        } else {
+            fix(700, 550);
+        }
+        EXPECT_FALSE(main()->isProximitySearchWaiting());
+        ASSERT_EQ("PSINPUT", topName());
+        panel->lock();
+        auto* search = dynamic_cast<UIProximitySearch*>(main()->getCommand(MMCPanel::COMMAND_PROXIMITY));
+        panel->unlock();
+        ASSERT_NE(nullptr, search);
+        EXPECT_EQ(PSInputPanel::KIND_NEIGHBOURHOOD, search->getKind());
+        tap(main()->getTopDlg());
+    }
+}
+
+// Locating by the cell tower from the menu, or when the GPS signal is lost: the receiver off, the GPS button up, the
+// service asked; its answer shows the circle and ends the lookup.
+TEST_F(PeloxMCPanelGuidanceTest, TheCellTowerTakesOverFromTheReceiver)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    answer(map->yToWorld(550) / 60.0, map->xToWorld(700) / 60.0);
+    struct Row {
+        const char* name;
+        uint32_t cell;
+        std::function<void()> locate;
+    };
+    const Row rows[] = {
+        {"Menu", 2001, [&] { command("MYLOC_RIL"); }},
+        {"SignalLost", 2002,
+         [&] {
+             std::thread receiver([&] { main()->positionByCellTower(); });
+             receiver.join();
+             EXPECT_TRUE(main()->isCellLookupRunning());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The map elsewhere, the receiver on by the GPS button, the radio in a cell not asked for before.
+        panel->lock();
+        main()->showCellPosition(latitudeAt(300), longitudeAt(300));
+        panel->unlock();
+        ASSERT_NO_FATAL_FAILURE(openReceiver());
+        ASSERT_NO_FATAL_FAILURE(command("MYLOC_GPS"));
+        ASSERT_TRUE(selected(toolbarButton("GPSCON")));
+        plat::RadioScript::setServingCell(plat::CellTowerInfo{262, 1, 4711, row.cell});
+        const size_t asked = tracker.calls().size();
+        row.locate();
+        EXPECT_FALSE(main()->getGpsHandler()->isDeviceOpen());
+        EXPECT_FALSE(selected(toolbarButton("GPSCON")));
+        EXPECT_FALSE(ticked("MYLOC_GPS"));
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            std::unique_ptr<MapTransform> view(canvas()->getMapView());
+            return tracker.calls().size() > asked && std::abs(view->centerX - 700) <= 1;
+        })) << logText();
+        EXPECT_TRUE(main()->isPositionCircleShown());
+        EXPECT_FALSE(main()->isCellLookupRunning());
+    }
+}
+
+// The GPS or cell choice: the cell tower switches the receiver off; the receiver is switched on with the GPS button
+// down, and chosen again while open, off.
+TEST_F(PeloxMCPanelGuidanceTest, ThePositionChoiceSwitchesTheReceiver)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    ASSERT_NO_FATAL_FAILURE(openReceiver());
+    panel->lock();
+    main()->choosePositionSource(0);
+    panel->unlock();
+    EXPECT_FALSE(main()->getGpsHandler()->isDeviceOpen());
+    EXPECT_FALSE(selected(toolbarButton("GPSCON")));
+    panel->lock();
+    main()->choosePositionSource(1);
+    panel->unlock();
+    EXPECT_TRUE(selected(toolbarButton("GPSCON")));
+    EXPECT_TRUE(ticked("MYLOC_GPS"));
+    ASSERT_NO_FATAL_FAILURE(openReceiver());
+    panel->lock();
+    main()->choosePositionSource(1);
+    panel->unlock();
+    EXPECT_FALSE(main()->getGpsHandler()->isDeviceOpen());
+    EXPECT_FALSE(selected(toolbarButton("GPSCON")));
+    EXPECT_FALSE(ticked("MYLOC_GPS"));
+}
+
+// Tracking me: guidance starts, the entry is ticked, the location entries and the GPS button are greyed and the
+// receiver connects; chosen again, all of it goes back.
+TEST_F(PeloxMCPanelGuidanceTest, TrackMeGreysTheLocationCommandsWhileOn)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
+    EXPECT_TRUE(ticked("GPS_TRACK_ME"));
+    EXPECT_TRUE(main()->isGuiding());
+    EXPECT_TRUE(greyed("MYLOC_GPS"));
+    EXPECT_TRUE(greyed("MYLOC_RIL"));
+    EXPECT_TRUE(buttonGreyed("GPSCON"));
+    EXPECT_TRUE(main()->getGpsHandler()->isFollow());
+    ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
+    EXPECT_FALSE(ticked("GPS_TRACK_ME"));
+    EXPECT_FALSE(main()->isGuiding());
+    EXPECT_FALSE(greyed("MYLOC_GPS"));
+    EXPECT_FALSE(greyed("MYLOC_RIL"));
+    EXPECT_FALSE(buttonGreyed("GPSCON"));
+    EXPECT_FALSE(main()->getGpsHandler()->isFollow());
+}
+
+// Navigation needs an open receiver and a route of two maneuvers; it starts with the start sound, hides the result
+// area and presses the navigation button, and chosen again ends with the end sound.
+TEST_F(PeloxMCPanelGuidanceTest, NavigationRunsWithAnOpenReceiverAndARoute)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    MWTComponent* button = navigationButton();
+    ASSERT_NE(nullptr, button);
+    EXPECT_FALSE(main()->canNavigate()) << "no route, no receiver";
+    setRoute({{400, 550}, {700, 550}}, {0, 90});
+    EXPECT_FALSE(main()->canNavigate()) << "no receiver";
+    panel->lock();
+    button->flags |= MWTComponent::SELECTED;
+    panel->unlock();
+    ASSERT_NO_FATAL_FAILURE(command("NAV_START"));
+    EXPECT_FALSE(main()->isNavigating());
+    EXPECT_FALSE(selected(button));
+    ASSERT_NO_FATAL_FAILURE(command("RT_START_ROUTING_NAV"));
+    EXPECT_TRUE(greyed("NAV_START"));
+    EXPECT_TRUE(greyed("NAV_SIMULATE"));
+
+    ASSERT_NO_FATAL_FAILURE(openReceiver());
+    EXPECT_TRUE(main()->canNavigate());
+    setRoute({{400, 550}}, {0});
+    EXPECT_FALSE(main()->canNavigate()) << "one maneuver";
+    setRoute({{400, 550}, {700, 550}}, {0, 90});
+    ASSERT_NO_FATAL_FAILURE(command("NAV_START"));
+    EXPECT_TRUE(main()->isNavigating());
+    EXPECT_TRUE(main()->isGuiding());
+    EXPECT_TRUE(ticked("NAV_START"));
+    EXPECT_TRUE(selected(button));
+    EXPECT_FALSE(main()->getResultPanel()->isVisible());
+    EXPECT_FALSE(greyed("RT_START_ROUTING_NAV"));
+    EXPECT_TRUE(played(u"nav_started.wav"));
+    ASSERT_NO_FATAL_FAILURE(command("NAV_START"));
+    EXPECT_FALSE(main()->isNavigating());
+    EXPECT_FALSE(main()->isGuiding());
+    EXPECT_FALSE(ticked("NAV_START"));
+    EXPECT_FALSE(selected(button));
+    EXPECT_TRUE(main()->getResultPanel()->isVisible());
+    EXPECT_TRUE(greyed("RT_START_ROUTING_NAV"));
+    EXPECT_TRUE(played(u"nav_ended.wav"));
+}
+
+// The navigation button of the second toolbar, and its command, can run only with an open receiver and a route of at
+// least two maneuvers.
+TEST_F(PeloxMCPanelGuidanceTest, TheNavigationButtonFollowsWhetherNavigationCanRun)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    MWTComponent* button = navigationButton();
+    ASSERT_NE(nullptr, button);
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"NoRouteNoReceiver", [] {}, false},
+        {"RouteWithoutReceiver", [&] { setRoute({{400, 550}, {700, 550}}, {0, 90}); }, false},
+        {"RouteAndReceiver", [&] { openReceiver(); }, true},
+        {"OneManeuver", [&] { setRoute({{400, 550}}, {0}); }, false},
+        {"ReceiverClosed",
+         [&] {
+             setRoute({{400, 550}, {700, 550}}, {0, 90});
+             command("GPS_DISCONNECT");
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(row.before());
+        panel->lock();
+        main()->updateToolbarState();
+        const bool asked = main()->isCommandEnabled(String(u"GPSNAV"));
+        panel->unlock();
+        EXPECT_EQ(row.enabled, asked);
+        EXPECT_EQ(!row.enabled, button->isDisabled());
+    }
+}
+
+// Take me there with the receiver open and a fix: the route is asked for from the fix to the middle of the map, and
+// once a route of two maneuvers is there it is guided; a route of one maneuver counts as none and ends in "NOROUTE"
+// after its tries.
+TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereRoutesFromTheFixAndGuides)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    ASSERT_NO_FATAL_FAILURE(openReceiver());
+    GpsObjectHandler* handler = main()->getGpsHandler();
+    ASSERT_TRUE(within5s([&] { return handler->getLastPosition().latitude != 0.0; }));
+    struct Row {
+        const char* name;
+        int maneuvers;
+        bool guided;
+    };
+    const Row rows[] = {{"TwoManeuvers", 2, true}, {"OneManeuver", 1, false}};
+    plat::TestClock::set(1000000, 1000000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel->lock();
+        dialogs.boxes.clear();
+        panel->unlock();
+        std::unique_ptr<MapTransform> view(shownView());
+        panel->lock();
+        main()->getServiceContext()->setRouteParams(nullptr);
+        panel->unlock();
+        ASSERT_NO_FATAL_FAILURE(command("TAKE_ME_THERE"));
+        EXPECT_TRUE(greyed("MYLOC_GPS"));
+        EXPECT_TRUE(greyed("MYLOC_RIL"));
+        {
+            // The first step waits for a pause of the clock, then asks for the route at once.
+            TestClockDriver driver(PeloxMCPanel::TAKE_ME_THERE_TRY_MS, 5);
+            ASSERT_TRUE(within5s([&] {
+                panel->lock();
+                auto* plan = dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams());
+                const bool asked = plan && plan->startPosition && plan->destPosition;
+                panel->unlock();
+                return asked;
+            }));
+        }
+        panel->lock();
+        auto* plan = dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams());
+        EXPECT_NEAR(map->xToWorld(view->centerX) / 60, plan->destPosition->longitude, 1e-9);
+        EXPECT_NEAR(map->yToWorld(view->centerY) / 60, plan->destPosition->latitude, 1e-9);
+        EXPECT_EQ(handler->getLastPosition().latitude != 0.0, plan->startPosition->latitude != 0.0);
+        panel->unlock();
+        if (row.maneuvers == 2)
+            setRoute({{400, 550}, {700, 550}}, {0, 90});
+        else
+            setRoute({{400, 550}}, {0});
+        TestClockDriver driver(PeloxMCPanel::TAKE_ME_THERE_TRY_MS / 4, 2);
+        if (row.guided) {
+            ASSERT_TRUE(within5s([&] { return ticked("GPS_TRACK_ME"); }));
+            EXPECT_TRUE(main()->isGuiding());
+            EXPECT_FALSE(ticked("TAKE_ME_THERE"));
+            EXPECT_FALSE(ticked("MYLOC_GPS"));
+            EXPECT_TRUE(greyed("MYLOC_GPS"));
+            EXPECT_TRUE(greyed("MYLOC_RIL"));
+            EXPECT_TRUE(buttonGreyed("GPSCON"));
+            ASSERT_NO_FATAL_FAILURE(command("GPS_TRACK_ME"));
+            EXPECT_FALSE(main()->isGuiding());
+            ASSERT_NO_FATAL_FAILURE(openReceiver());
+            ASSERT_TRUE(within5s([&] { return handler->getLastPosition().latitude != 0.0; }));
+            continue;
+        }
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return shownBoxes(u"NOROUTE") == 1;
+        }));
+        EXPECT_FALSE(main()->isGuiding());
+        EXPECT_FALSE(greyed("MYLOC_GPS"));
+        EXPECT_FALSE(greyed("MYLOC_RIL"));
+        EXPECT_FALSE(buttonGreyed("GPSCON"));
+    }
+}
+
+// Take me there with the receiver closed: the first step switches it on and ticks the entry, the next waits for it;
+// without a connection it ends in "NOGPS" after its tries. Chosen again while it waits, it is cancelled: the menu
+// is reset at once and nothing follows.
+TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereWaitsForTheReceiverUntilCancelledOrTooLong)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    struct Row {
+        const char* name;
+        bool cancel;
+    };
+    const Row rows[] = {{"NoConnection", false}, {"Cancelled", true}};
+    plat::TestClock::set(1000000, 1000000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel->lock();
+        dialogs.boxes.clear();
+        panel->unlock();
+        ASSERT_FALSE(main()->getGpsHandler()->isDeviceOpen());
+        ASSERT_NO_FATAL_FAILURE(command("TAKE_ME_THERE"));
+        TestClockDriver driver(20, 2);
+        if (!row.cancel) {
+            ASSERT_TRUE(within5s([&] {
+                pump();
+                return shownBoxes(u"NOGPS") == 1;
+            }));
+            EXPECT_FALSE(ticked("TAKE_ME_THERE"));
+            EXPECT_FALSE(greyed("MYLOC_GPS"));
+            EXPECT_FALSE(buttonGreyed("GPSCON"));
+            continue;
+        }
+        ASSERT_TRUE(within5s([&] { return ticked("TAKE_ME_THERE"); })) << "the receiver switched on";
+        ASSERT_NO_FATAL_FAILURE(command("TAKE_ME_THERE"));
+        EXPECT_FALSE(ticked("TAKE_ME_THERE"));
+        EXPECT_FALSE(greyed("MYLOC_GPS"));
+        EXPECT_FALSE(greyed("MYLOC_RIL"));
+        EXPECT_FALSE(buttonGreyed("GPSCON"));
+        EXPECT_FALSE(main()->getGpsHandler()->isDeviceOpen());
+        // Long past every try: no box, no route asked for.
+        const int64_t until = plat::wallClockMillis() + (PeloxMCPanel::TAKE_ME_THERE_GPS_TRIES + 5) *
+                                                            PeloxMCPanel::TAKE_ME_THERE_TRY_MS;
+        TestClockDriver faster(PeloxMCPanel::TAKE_ME_THERE_TRY_MS, 2);
+        ASSERT_TRUE(within5s([&] { return plat::wallClockMillis() > until; }));
+        pump();
+        EXPECT_EQ(0, shownBoxes(u"NOGPS"));
+        EXPECT_FALSE(ticked("TAKE_ME_THERE"));
+    }
+}
+
+// A route from the receiver's position starts at that position; once its description shows, guidance starts and
+// "NAV_START" is ticked. A description shown without it changes nothing.
+TEST_F(PeloxMCPanelGuidanceTest, ARouteFromThePositionStartsTheGuidanceWhenShown)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    setRoute({{400, 550}, {700, 550}}, {0, 90});
+    panel->lock();
+    main()->routeResultShown();
+    panel->unlock();
+    EXPECT_FALSE(main()->isGuiding());
+    ASSERT_NO_FATAL_FAILURE(openReceiver());
+    GpsObjectHandler* handler = main()->getGpsHandler();
+    ASSERT_TRUE(within5s([&] { return handler->getLastPosition().latitude != 0.0; }));
+    panel->lock();
+    main()->routeFromPosition();
+    panel->unlock();
+    auto* plan = dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams());
+    ASSERT_NE(nullptr, plan);
+    ASSERT_NE(nullptr, plan->startPosition);
+    EXPECT_NE(0.0, plan->startPosition->latitude);
+    EXPECT_FALSE(ticked("NAV_START"));
+    panel->lock();
+    main()->routeDescriptionShown();
+    panel->unlock();
+    EXPECT_TRUE(main()->isGuiding());
+    EXPECT_TRUE(ticked("NAV_START"));
+    EXPECT_FALSE(main()->getResultPanel()->isVisible());
+    panel->lock();
+    main()->stopGuidance(false);
+    panel->unlock();
 }
 
 } // namespace
