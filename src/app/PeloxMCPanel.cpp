@@ -40,6 +40,9 @@
 #include "pelox/RouteAnswer.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RouteSegments.h"
+#include "mnet/HttpURLConnection.h"
+#include "pelox/PeloxClient.h"
+#include "peloxmc/AccountQuery.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/MLocationTable.h"
@@ -62,7 +65,9 @@
 #include "peloxmc/TrafficVolumeItem.h"
 #include "peloxmc/UIConnMgr.h"
 #include "peloxmc/UIGeomatching.h"
+#include "peloxmc/UIHTTPRequest.h"
 #include "peloxmc/UIMessage.h"
+#include "peloxmc/UIMyPelox.h"
 #include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UIShutdownConfirm.h"
 #include "peloxmc/WinGPSSelection.h"
@@ -312,6 +317,9 @@ void PeloxMCPanel::runCommand(const String& key)
         createBookmarkCommand();
     } else if (key.equals(u"BM_REMOVE_LOCATION")) {
         removeSelectedBookmark();
+    } else if (key.equals(u"MYPELOX_IMPORT")) {
+        // The import deletes itself once the user has its outcome; the panel ends it when it goes first.
+        (new UIMyPelox(this, this))->start(true);
     } else if (key.equals(u"RT_SET_START")) {
         setRouteStartFromMap();
     } else if (key.equals(u"RT_SET_DEST")) {
@@ -371,6 +379,44 @@ void PeloxMCPanel::runCommand(const String& key)
             startFlight(control);
     }
     updateToolbarState();
+}
+
+String PeloxMCPanel::getInstallationId()
+{
+    PeloxMCApplication* application = dynamic_cast<PeloxMCApplication*>(app);
+    return application ? application->installationId : String();
+}
+
+bool PeloxMCPanel::hasConnectedClient()
+{
+    PeloxClient* current = getClient();
+    return current && current->isConnected();
+}
+
+void PeloxMCPanel::sendAccountRequest(const String& deviceId, Request* request)
+{
+    Log::getLog()->log(String(u"Imei used for MyPelox: ") + deviceId, LOG_ERROR);
+    PeloxMCApplication* application = dynamic_cast<PeloxMCApplication*>(app);
+    AccountQuery query;
+    query.appId = u"MOBILE_CLIENT";
+    query.userId = deviceId;
+    String language = application ? application->getLanguage() : String();
+    language.toLowerCase();
+    query.language = language + u"-" + language;
+    const String* accountHost = parameter(u"accounthost");
+    String address;
+    UIMyPelox::buildUrl(address, String(accountHost ? *accountHost : application ? application->host : String()) + u"/",
+                        query);
+    UIHTTPRequest* exchange = new UIHTTPRequest(this, request, String(u"MYPELOX_WAITING"));
+    if (HttpURLConnection* connection = exchange->create(address))
+        connection->setRequestMethod(String(u"GET"));
+    exchange->start();
+}
+
+String PeloxMCPanel::getSkinText(const String& key)
+{
+    const String* text = getSkinString(key);
+    return text ? *text : String();
 }
 
 void PeloxMCPanel::removeSelectedBookmark()
