@@ -246,6 +246,8 @@ TEST_F(UIMyPeloxTest, ImportReplacesTheImportedBookmarksAndShowsTheList)
     EXPECT_EQ(0, current->getResult());
     EXPECT_EQ((std::vector<std::string>{"1:Aunt|Village", "1:Home|12345 Town, Main St 4", "0:Mine"}), bookmarks());
     EXPECT_EQ(1, face->saves);
+    // The user's addresses stay out of the log.
+    EXPECT_EQ(std::string::npos, logText().find("Main St 4"));
     MMCBookmarks* home = face->store.elementAt(1);
     EXPECT_EQ(600.5, home->x);
     EXPECT_EQ(3000.0, home->y);
