@@ -31,17 +31,17 @@
 #include "mbase/Log.h"
 #include "mbase/Math.h"
 #include "mbase/System.h"
+#include "mnet/HttpURLConnection.h"
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/AppContext.h"
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/TreeLock.h"
+#include "pelox/PeloxClient.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RouteSegments.h"
-#include "mnet/HttpURLConnection.h"
-#include "pelox/PeloxClient.h"
 #include "peloxmc/AccountQuery.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectSettings.h"
@@ -403,10 +403,11 @@ void PeloxMCPanel::sendAccountRequest(const String& deviceId, Request* request)
     String language = application ? application->getLanguage() : String();
     language.toLowerCase();
     query.language = language + u"-" + language;
-    const String* accountHost = parameter(u"accounthost");
+    String host = application ? application->host : String();
+    if (const String* accountHost = parameter(u"accounthost"))
+        host = *accountHost;
     String address;
-    UIMyPelox::buildUrl(address, String(accountHost ? *accountHost : application ? application->host : String()) + u"/",
-                        query);
+    UIMyPelox::buildUrl(address, host + u"/", query);
     UIHTTPRequest* exchange = new UIHTTPRequest(this, request, String(u"MYPELOX_WAITING"));
     if (HttpURLConnection* connection = exchange->create(address))
         connection->setRequestMethod(String(u"GET"));
