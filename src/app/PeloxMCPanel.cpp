@@ -34,6 +34,7 @@
 #include "mbase/Math.h"
 #include "mbase/Stopwatch.h"
 #include "mbase/System.h"
+#include "mnet/HttpURLConnection.h"
 #include "mtiles/30/TilesComponent.h"
 #include "mwt/AppContext.h"
 #include "mwt/LIButton.h"
@@ -41,10 +42,12 @@
 #include "mwt/MwtClassIds.h"
 #include "mwt/TreeLock.h"
 #include "pelox/NamedPosition.h"
+#include "pelox/PeloxClient.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RouteCoordinates.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/RouteSegments.h"
+#include "peloxmc/AccountQuery.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/MLocationTable.h"
@@ -67,7 +70,9 @@
 #include "peloxmc/TrafficVolumeItem.h"
 #include "peloxmc/UIConnMgr.h"
 #include "peloxmc/UIGeomatching.h"
+#include "peloxmc/UIHTTPRequest.h"
 #include "peloxmc/UIMessage.h"
+#include "peloxmc/UIMyPelox.h"
 #include "peloxmc/UIPoiGroups.h"
 #include "peloxmc/UIShutdownConfirm.h"
 #include "peloxmc/WinGPSSelection.h"
@@ -869,6 +874,9 @@ void PeloxMCPanel::runCommand(const String& key)
         createBookmarkCommand();
     } else if (key.equals(u"BM_REMOVE_LOCATION")) {
         removeSelectedBookmark();
+    } else if (key.equals(u"MYPELOX_IMPORT")) {
+        // The import deletes itself once the user has its outcome; the panel ends it when it goes first.
+        (new UIMyPelox(this, this))->start(true);
     } else if (key.equals(u"RT_SET_START")) {
         setRouteStartFromMap();
     } else if (key.equals(u"RT_SET_DEST")) {
@@ -1075,6 +1083,45 @@ void PeloxMCPanel::switchSimulation()
     if (gpsHandler)
         gpsHandler->setFollow(false);
     postEvent(EVENT_SIMULATION_STEP, this, 0, 0, false, nullptr, nullptr);
+}
+
+String PeloxMCPanel::getInstallationId()
+{
+    PeloxMCApplication* application = dynamic_cast<PeloxMCApplication*>(app);
+    return application ? application->installationId : String();
+}
+
+bool PeloxMCPanel::hasConnectedClient()
+{
+    PeloxClient* current = getClient();
+    return current && current->isConnected();
+}
+
+void PeloxMCPanel::sendAccountRequest(const String& deviceId, Request* request)
+{
+    Log::getLog()->log(String(u"Imei used for MyPelox: ") + deviceId, LOG_ERROR);
+    PeloxMCApplication* application = dynamic_cast<PeloxMCApplication*>(app);
+    AccountQuery query;
+    query.appId = u"MOBILE_CLIENT";
+    query.userId = deviceId;
+    String language = application ? application->getLanguage() : String();
+    language.toLowerCase();
+    query.language = language + u"-" + language;
+    String host = application ? application->host : String();
+    if (const String* accountHost = parameter(u"accounthost"))
+        host = *accountHost;
+    String address;
+    UIMyPelox::buildUrl(address, host + u"/", query);
+    UIHTTPRequest* exchange = new UIHTTPRequest(this, request, String(u"MYPELOX_WAITING"));
+    if (HttpURLConnection* connection = exchange->create(address))
+        connection->setRequestMethod(String(u"GET"));
+    exchange->start();
+}
+
+String PeloxMCPanel::getSkinText(const String& key)
+{
+    const String* text = getSkinString(key);
+    return text ? *text : String();
 }
 
 void PeloxMCPanel::removeSelectedBookmark()

@@ -10,6 +10,7 @@
 
 #include "app/CellPositionTarget.h"
 #include "mbase/String.h"
+#include "peloxmc/AccountPanel.h"
 #include "peloxmc/ConnectionPanel.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/ResultDisplayPanel.h"
@@ -30,6 +31,7 @@ class PeloxMCPanel : public MPenPanel,
                      public ConnectionPanel,
                      public ResultDisplayPanel,
                      public SearchPanel,
+                     public AccountPanel,
                      public CellPositionTarget {
 public:
     // The user's bookmarks file (user folder).
@@ -289,6 +291,17 @@ public:
         std::lock_guard<std::mutex> held(gestureLock);
         return feedback;
     }
+
+    // Account face: the import of the addresses of the user's account.
+    String getInstallationId() override;
+    // The device has no telephony line to give a serial number: empty.
+    String getDeviceSerial() override { return String(); }
+    bool hasConnectedClient() override;
+    // A GET through a waiting box "MYPELOX_WAITING" to the start parameter "accounthost" (host, optionally with a
+    // port; the client's host without it), path "/".
+    void sendAccountRequest(const String& deviceId, Request* request) override;
+    String getSkinText(const String& key) override;
+    void showBookmarkList() override { showMyLocations(true); }
 
     // Whether the toolbar command of key can run now.
     bool isCommandEnabled(const String& key);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -68,13 +69,16 @@
 #include "peloxmc/UIProximitySearch.h"
 #include "peloxmc/UISettings.h"
 #include "peloxmc/UIShowDialog.h"
+#include "peloxmc/UIRequestCommand.h"
 #include "peloxmc/UIRouting.h"
 #include "platform/os/Clock.h"
 #include "platform/phone/Outbox.h"
 #include "platform/phone/WaveSound.h"
 #include "platform/phone/Radio.h"
 #include "platform/ui/SystemMessageBox.h"
+#include "support/HttpPeer.h"
 #include "support/OutboxFiles.h"
+#include "support/PythonBytes.h"
 #include "support/ScreenWindow.h"
 #include "peloxmc/ClientConfig.h"
 #include "mapplication/M3DFactory.h"
@@ -177,7 +181,7 @@ public:
         if (className.equals(u"test.app.MPenToolBar"))
             return new MPenToolBar;
         if (className.equals(u"test.app.BoxDlg")) {
-            auto* box = new StartDlg(&made);
+            auto* box = new StartDlg(&made, boxAnswer);
             box->boxes = &boxes;
             box->liveCode = &boxCode;
             return box;
@@ -187,8 +191,9 @@ public:
         return nullptr;
     }
     std::map<std::string, int> made;
-    // A message box's answer to a tap.
+    // A message box's answer to a tap: its code and button.
     int boxCode = UICommand::EVENT_POSITIVE;
+    const char16_t* boxAnswer = u"BTN_OK";
     // The keys of the message boxes shown.
     std::vector<std::u16string> boxes;
     // The e-mail dialog's answer to a tap.
@@ -199,6 +204,7 @@ public:
 class TestMainPanel : public PeloxMCPanel {
 public:
     bool isOnline() override { return online < 0 ? PeloxMCPanel::isOnline() : online != 0; }
+    bool hasConnectedClient() override { return online < 0 ? PeloxMCPanel::hasConnectedClient() : online != 0; }
     // -1: as the panel finds it.
     int online = -1;
 };
@@ -2674,6 +2680,100 @@ TEST_F(PeloxMCPanelGuidanceTest, ARouteFromThePositionStartsTheGuidanceWhenShown
     panel->lock();
     main()->stopGuidance(false);
     panel->unlock();
+}
+
+// The import of the account's addresses chosen from the menu, against the account host on loopback.
+class PeloxMCPanelAccountTest : public PeloxMCPanelScreensTest {
+protected:
+    void SetUp() override
+    {
+        PeloxMCPanelScreensTest::SetUp();
+        withOnlineState = true;
+        extendSkin(std::string(PANEL_SKIN) + SCREENS_SKIN + "MAIN=My places,!BM_SHOW_BOOKMARKS|Import,!MYPELOX_IMPORT\n");
+    }
+    // The user's bookmarks as "kind:name", line feeds as "|".
+    static std::vector<std::string> names(BookmarkManager* store)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < store->size(); ++i) {
+            std::string name;
+            for (const MCHAR* p = store->elementAt(i)->name.c_str(); *p; ++p)
+                name += *p == u'\n' ? '|' : static_cast<char>(*p);
+            out.push_back(std::to_string(store->elementAt(i)->kind) + ":" + name);
+        }
+        return out;
+    }
+};
+
+TEST_F(PeloxMCPanelAccountTest, ImportedAddressesReplaceTheEarlierOnesAndTheListOpens)
+{
+    HttpPeer peer(200, "V1.0\nStatus=0\n\n\"NAME\",\"CITY\",\"X\",\"Y\"\n\"Home\",\"Town\",\"5\",\"6\"\n");
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    static_cast<TestMainPanel*>(main())->online = 1;
+    // As the application's start gives it.
+    client->installationId = u"m123456789";
+    const std::u16string host = u"127.0.0.1:" + std::u16string(String(std::to_string(peer.port()).c_str()).c_str());
+    setParameter(u"accounthost", host.c_str());
+    panel->lock();
+    MMCBookmarks* old = new MMCBookmarks(String(u"Earlier import"), 1.0, 2.0, 0, 0, 0, 0);
+    old->kind = MMCBookmarks::KIND_ACCOUNT;
+    main()->addBookmark(old);
+    main()->addBookmark(new MMCBookmarks(String(u"Mill"), 3.0, 4.0, 0, 0, 0, 0));
+    panel->unlock();
+
+    dialogs.boxAnswer = u"BTN_YES";
+    ASSERT_NO_FATAL_FAILURE(choose("MYPELOX_IMPORT"));
+    ASSERT_EQ(u"MYPELOX_ASKUSER", lastBox());
+    tap(main()->getTopDlg());
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return lastBox() == u"MYPELOX_SUCCESS";
+    }));
+    // The wait box showed while the request ran.
+    EXPECT_NE(dialogs.boxes.end(), std::find(dialogs.boxes.begin(), dialogs.boxes.end(), u"MYPELOX_WAITING"));
+    ASSERT_EQ(1u, peer.requests().size());
+    std::string language;
+    for (const MCHAR* p = client->getLanguage().c_str(); *p; ++p)
+        language += static_cast<char>(std::tolower(*p));
+    const std::string auth = PythonBytes::run("import base64, urllib.parse as u\n"
+                                              "print(u.quote(base64.b64encode(b\"m123456789||\").decode(), safe=\"\"), "
+                                              "end=\"\")");
+    EXPECT_EQ("GET /?appid=MOBILE_CLIENT&auth=" + auth + "&action=getMyPeloxAdr&l=" + language + "-" + language +
+                  " HTTP/1.0",
+              peer.requests()[0].substr(0, peer.requests()[0].find("\r\n")));
+
+    panel->lock();
+    EXPECT_EQ((std::vector<std::string>{"1:Home|Town", "0:Mill"}), names(main()->getBookmarks()));
+    panel->unlock();
+    // The file holds the same.
+    BookmarkManager stored;
+    Exception* err = nullptr;
+    stored.load(String(PeloxMCPanel::BOOKMARK_FILE), true, err);
+    EXPECT_EQ(nullptr, err);
+    delete err;
+    EXPECT_EQ((std::vector<std::string>{"1:Home|Town", "0:Mill"}), names(&stored));
+
+    // The success answered, the list of the bookmarks opens.
+    tap(main()->getTopDlg());
+    pump();
+    MWTComponent* list = main()->getResultPanel()->findChild(String(u"BMLIST"));
+    ASSERT_NE(nullptr, list);
+    EXPECT_TRUE(list->isVisible());
+}
+
+// An import still asking when the panel closes goes with it.
+TEST_F(PeloxMCPanelAccountTest, AnImportStillAskingEndsWithThePanel)
+{
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    client->installationId = u"m123456789";
+    const int before = UIRequestCommand::liveCount();
+    ASSERT_NO_FATAL_FAILURE(choose("MYPELOX_IMPORT"));
+    ASSERT_EQ(u"MYPELOX_ASKUSER", lastBox());
+    EXPECT_EQ(before + 1, UIRequestCommand::liveCount());
+    closePanel();
+    pump();
+    // No command of the panel outlives it, the import among them.
+    EXPECT_EQ(0, UIRequestCommand::liveCount());
 }
 
 } // namespace
