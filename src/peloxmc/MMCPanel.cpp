@@ -42,6 +42,7 @@
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MGpsState.h"
+#include "peloxmc/MMCConnectionStatePanel.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/MarkerTextActionHandler.h"
@@ -380,6 +381,8 @@ Object* MMCPanel::createInstance(const String& className)
         return static_cast<MapletComponent*>(new MMCSessionObserver);
     if (className.endsWith(u"MMCKeyHandler"))
         return new MMCKeyHandler;
+    if (className.endsWith(u"MMCConnectionStatePanel"))
+        return new MMCConnectionStatePanel;
     if (className.endsWith(u"TilesComponent"))
         return new TilesComponent;
     if (className.endsWith(u"MGpsState"))
