@@ -44,6 +44,7 @@
 #include "peloxmc/MGpsState.h"
 #include "peloxmc/MMCConnectionStatePanel.h"
 #include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MMCMemoryMeter.h"
 #include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/MarkerTextActionHandler.h"
 #include "peloxmc/MultilineMapMarker.h"
@@ -381,6 +382,8 @@ Object* MMCPanel::createInstance(const String& className)
         return static_cast<MapletComponent*>(new MMCSessionObserver);
     if (className.endsWith(u"MMCKeyHandler"))
         return new MMCKeyHandler;
+    if (className.endsWith(u"MMCMemoryMeter"))
+        return new MMCMemoryMeter;
     if (className.endsWith(u"MMCConnectionStatePanel"))
         return new MMCConnectionStatePanel;
     if (className.endsWith(u"TilesComponent"))

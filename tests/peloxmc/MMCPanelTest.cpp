@@ -31,6 +31,7 @@
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCConnectionStatePanel.h"
 #include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MMCMemoryMeter.h"
 #include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/MultilineMapMarker.h"
 #include "peloxmc/PSInputPanel.h"
@@ -488,6 +489,8 @@ TEST_F(MMCPanelTest, ComponentsAreMadeByName)
         {u"com.tarnwell.peloxmc.BookmarkManager",
          [](Object* o) { return dynamic_cast<BookmarkManager*>(o) != nullptr; }},
         {u"com.tarnwell.peloxmc.MMCKeyHandler", [](Object* o) { return dynamic_cast<MMCKeyHandler*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.MMCMemoryMeter",
+         [](Object* o) { return dynamic_cast<MMCMemoryMeter*>(o) != nullptr; }},
         {u"com.tarnwell.peloxmc.MMCConnectionStatePanel",
          [](Object* o) { return dynamic_cast<MMCConnectionStatePanel*>(o) != nullptr; }},
         // The session watch is made as the widget the skin puts in its tree.
