@@ -42,7 +42,9 @@
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MGpsState.h"
+#include "peloxmc/MMCConnectionStatePanel.h"
 #include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MMCMemoryMeter.h"
 #include "peloxmc/MMCRemoteSendMessage.h"
 #include "peloxmc/MMCRemoteYesNoDialog.h"
 #include "peloxmc/MMCSendMessageDlg.h"
@@ -390,6 +392,10 @@ Object* MMCPanel::createInstance(const String& className)
         return new MMCRemoteSendMessage;
     if (className.endsWith(u"MMCSendMessageDlg"))
         return new MMCSendMessageDlg;
+    if (className.endsWith(u"MMCMemoryMeter"))
+        return new MMCMemoryMeter;
+    if (className.endsWith(u"MMCConnectionStatePanel"))
+        return new MMCConnectionStatePanel;
     if (className.endsWith(u"TilesComponent"))
         return new TilesComponent;
     if (className.endsWith(u"MGpsState"))

@@ -8,7 +8,6 @@
 #include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
 #include "pelox/StatusPainter.h"
-#include "protocol/Session.h"
 
 TrafficVolumeItem::TrafficVolumeItem(StatusPainter* owner, int displayTime)
     : box(Color(0, 0, 0, 255), Color(255, 255, 0, 255))
@@ -36,36 +35,14 @@ void TrafficVolumeItem::configure(Font* f, const Color& colour, int s)
     lock.unlock();
 }
 
-int TrafficVolumeItem::figureFor(int64_t total)
-{
-    const int64_t k = static_cast<int64_t>(static_cast<double>(total) * 0.001 * 1.1);
-    return static_cast<int>((10 + k) / 10 * 10);
-}
-
 void TrafficVolumeItem::update()
 {
     StatusPainter* owner = getPainter();
     SessionHolder* holder = owner ? owner->sessionHolder : nullptr;
-    Session* session = holder ? holder->getSession() : nullptr;
-    if (!session)
+    if (!counter.count(holder ? holder->getSession() : nullptr))
         return;
-    const int64_t received = session->getCounters().getReceived();
-    const int64_t sent = session->getCounters().getSent();
-    // Another session, or counters that fell back, start counting from 0: the old one's bytes are carried, so the
-    // figure never drops. A new session may pass the old one's counters before a tick, so falling back alone would
-    // lose them.
-    if (session != lastSession || received < lastReceived || sent < lastSent) {
-        carried += lastReceived + lastSent;
-        lastReceived = 0;
-        lastSent = 0;
-        lastSession = session;
-    }
-    if (received == lastReceived && sent == lastSent)
-        return;
-    lastReceived = received;
-    lastSent = sent;
     lock.lock();
-    text = String() + figureFor(carried + received + sent) + String(u" kb");
+    text = counter.getText();
     lock.unlock();
     if (isEnabled())
         setEnabled(true);

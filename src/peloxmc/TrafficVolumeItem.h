@@ -11,9 +11,9 @@
 #include "mutil/UITriggerClient.h"
 #include "pelox/StatusBox.h"
 #include "pelox/StatusItem.h"
+#include "peloxmc/TrafficCounter.h"
 
 class Font;
-class Session;
 
 // Threads: counted and configured on the UI thread (its tick is a UI trigger client, as session changes are);
 // painted on the canvas's render thread. lock guards the text, font, colour and scale the two share.
@@ -50,16 +50,9 @@ public:
     int getInterval() override { return 1000; }
     void onTrigger() override { update(); }
 
-    // The figure shown for total bytes: the kilobytes with a 10 % allowance, raised to the next multiple of 10.
-    static int figureFor(int64_t total);
-
 private:
-    // The session counted last (only compared, never used), its counters as last seen, and the bytes of earlier
-    // sessions.
-    const Session* lastSession = nullptr;
-    int64_t lastReceived = 0;
-    int64_t lastSent = 0;
-    int64_t carried = 0;
+    // Touched by update only.
+    TrafficCounter counter;
     Mutex lock;
     String text;
     Font* font = nullptr;

@@ -29,7 +29,9 @@
 #include "peloxmc/ConnectionCommand.h"
 #include "peloxmc/ForwardTarget.h"
 #include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/MMCConnectionStatePanel.h"
 #include "peloxmc/MMCKeyHandler.h"
+#include "peloxmc/MMCMemoryMeter.h"
 #include "peloxmc/MMCRemoteSendMessage.h"
 #include "peloxmc/MMCRemoteYesNoDialog.h"
 #include "peloxmc/MMCSendMessageDlg.h"
@@ -491,6 +493,10 @@ TEST_F(MMCPanelTest, ComponentsAreMadeByName)
         {u"com.tarnwell.peloxmc.BookmarkManager",
          [](Object* o) { return dynamic_cast<BookmarkManager*>(o) != nullptr; }},
         {u"com.tarnwell.peloxmc.MMCKeyHandler", [](Object* o) { return dynamic_cast<MMCKeyHandler*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.MMCMemoryMeter",
+         [](Object* o) { return dynamic_cast<MMCMemoryMeter*>(o) != nullptr; }},
+        {u"com.tarnwell.peloxmc.MMCConnectionStatePanel",
+         [](Object* o) { return dynamic_cast<MMCConnectionStatePanel*>(o) != nullptr; }},
         // The session watch is made as the widget the skin puts in its tree.
         {u"com.tarnwell.peloxmc.MMCSessionObserver",
          [](Object* o) { return dynamic_cast<MMCSessionObserver*>(static_cast<MWTComponent*>(o)) != nullptr; }},

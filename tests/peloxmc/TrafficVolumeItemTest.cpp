@@ -12,6 +12,7 @@
 #include "mawt/Toolkit.h"
 #include "mutil/Request.h"
 #include "pelox/StatusPainter.h"
+#include "peloxmc/TrafficCounter.h"
 #include "peloxmc/TrafficVolumeItem.h"
 #include "platform/display/Display.h"
 #include "platform/os/Clock.h"
@@ -41,17 +42,6 @@ public:
     void repaintCanvas() override { repaints++; }
     int repaints = 0;
 };
-
-TEST(TrafficVolumeFigure, TenPercentAllowanceInStepsOfTenKilobytes)
-{
-    struct Row {
-        int64_t total;
-        int figure;
-    };
-    const Row rows[] = {{1, 10}, {9090, 10}, {9091, 20}, {45000, 50}, {50000, 60}, {1000000, 1110}};
-    for (const Row& row : rows)
-        EXPECT_EQ(row.figure, TrafficVolumeItem::figureFor(row.total)) << row.total;
-}
 
 // Answers connects and generic calls named "echo".
 void service(Peer& p, const Frame& f)
@@ -163,7 +153,7 @@ TEST_F(TrafficVolumeSessionTest, CountsTheSessionAndCarriesItIntoTheNextOne)
     const int64_t firstReceived = holder.getSession()->getCounters().getReceived();
     const int64_t firstSent = holder.getSession()->getCounters().getSent();
     const int64_t first = firstReceived + firstSent;
-    EXPECT_EQ(kb(TrafficVolumeItem::figureFor(first)), shown());
+    EXPECT_EQ(kb(TrafficCounter::figureFor(first)), shown());
 
     // The next session counts from 0 again and, with more traffic than the first one, passes both of its counters
     // before the next tick: the first one's bytes are still carried. (Opened before the first one closes, so that
@@ -180,9 +170,9 @@ TEST_F(TrafficVolumeSessionTest, CountsTheSessionAndCarriesItIntoTheNextOne)
     ASSERT_GT(counters.getSent(), firstSent);
     item->update();
     const int64_t both = first + counters.getReceived() + counters.getSent();
-    EXPECT_LT(TrafficVolumeItem::figureFor(counters.getReceived() + counters.getSent()),
-              TrafficVolumeItem::figureFor(both)) << "the second session alone shows less";
-    EXPECT_EQ(kb(TrafficVolumeItem::figureFor(both)), shown());
+    EXPECT_LT(TrafficCounter::figureFor(counters.getReceived() + counters.getSent()),
+              TrafficCounter::figureFor(both)) << "the second session alone shows less";
+    EXPECT_EQ(kb(TrafficCounter::figureFor(both)), shown());
     painter.sessionHolder = &holder;
     next.close();
 }
