@@ -15,6 +15,7 @@
 #include "mbase/System.h"
 #include "mwt/Label.h"
 #include "mwt/SkinRP.h"
+#include "pelox/RouteAnswer.h"
 #include "pelox/RoutePlan.h"
 #include "peloxmc/KeyTestPanel.h"
 #include "peloxmc/MCDialog.h"
@@ -22,6 +23,7 @@
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/ResultListHost.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UICommand.h"
 #include "platform/ui/Messages.h"
@@ -59,6 +61,18 @@ public:
     }
 };
 
+// The result panel, recording the dialogs it is handed.
+class ResultHost : public FilledBox, public ResultListHost {
+public:
+    void setList(MWTComponent* dialog, int) override { lists.push_back({dialog, false}); }
+    void setListFixed(MWTComponent* dialog, int) override { lists.push_back({dialog, true}); }
+    struct Handed {
+        MWTComponent* dialog;
+        bool fixed;
+    };
+    std::vector<Handed> lists;
+};
+
 class KeypadTestClasses : public ClassFactory {
 public:
     Object* createInstance(const String& className) override
@@ -69,6 +83,8 @@ public:
             return new CountingDlg(false);
         if (className.equals(u"test.keypad.FilledBox"))
             return new FilledBox;
+        if (className.equals(u"test.keypad.ResultHost"))
+            return new ResultHost;
         if (className.equals(u"test.keypad.MPenMsgBox"))
             return new MPenMsgBox;
         return nullptr;
@@ -130,7 +146,9 @@ const char* const MSGBOX_SKIN =
     "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=0,0,-1,-1\n"
     "C_BTN_OK=mwt,Button,#none,0,0,1\nR_BTN_OK=0,0,40,16\nC_BTN_EXIT=mwt,Button,#none,0,0,1\nR_BTN_EXIT=0,0,40,16\n"
     "MEM_PANIC=none|Memory is low|none|BTN_EXIT,BTN_OK\nMEM_APPSTART=none|Low memory|none|BTN_OK\n"
-    "SHUTDOWN=none|Bye|none|BTN_OK\nNOTE=none|Note|none|BTN_OK\n";
+    "SHUTDOWN=none|Bye|none|BTN_OK\nNOTE=none|Note|none|BTN_OK\nNO_BM_DEFINED=none|No bookmarks|none|BTN_OK\n"
+    "GPS_CELL_LOCATE=none|Locate by|none|BTN_GPS,BTN_CELL\n"
+    "C_BTN_GPS=mwt,Button,#none,0,0,1\nR_BTN_GPS=0,0,40,16\nC_BTN_CELL=mwt,Button,#none,0,0,1\nR_BTN_CELL=0,0,40,16\n";
 
 // System keys as the device delivers them.
 constexpr int VK_LEFT_SOFT = 164;
@@ -145,7 +163,7 @@ protected:
         MapletPanelFixture::SetUp();
         root.write("user/.keep", "");
         System::setUserDirectory(String(u"\\user\\"));
-        extendSkin(KEY_SKIN);
+        extendSkin(std::string(KEY_SKIN) + extraSkin());
         root.write("app/skins/test/softleft.prop", SOFT_LEFT_SKIN);
         root.write("app/skins/test/softright.prop", SOFT_RIGHT_SKIN);
         root.write("app/skins/test/penmsg.prop", MSGBOX_SKIN);
@@ -170,6 +188,8 @@ protected:
         screenwindow::resetHeadless();
     }
     MapletPanel* makePanel() override { return new TestKeyPanel; }
+    // Lines a fixture adds to the panel's skin.
+    virtual std::string extraSkin() { return std::string(); }
     TestKeyPanel* key() { return static_cast<TestKeyPanel*>(mapPanel); }
     MWTComponent* open(const char16_t* id, UICommand* owner = nullptr)
     {
@@ -640,6 +660,133 @@ TEST_F(MKeyPanelTest, TheMapAreaLeavesTheSoftKeysRow)
     panel->unlock();
     EXPECT_EQ(PANEL_W - 10, key()->getMapWidth());
     EXPECT_EQ(PANEL_H - 40 - 18, key()->getMapHeight());
+}
+
+// The boxes the panel opens for its own operations, each answered as its buttons report.
+TEST_F(MKeyPanelTest, TheBoxesOfThePanelsOperationsReachTheApplication)
+{
+    struct Row {
+        const char* what;
+        void (MKeyPanel::*open)();
+        const char16_t* key;
+        const char16_t* button;
+        int closes;
+        std::vector<bool> positioning;
+    };
+    const Row rows[] = {
+        {"shut-down", &MKeyPanel::requestShutdown, u"SHUTDOWN", u"BTN_OK", 1, {}},
+        {"GPS", &MKeyPanel::showPositioningChoice, u"GPS_CELL_LOCATE", u"BTN_GPS", 0, {true}},
+        {"cell tower", &MKeyPanel::showPositioningChoice, u"GPS_CELL_LOCATE", u"BTN_CELL", 0, {false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        key()->closes = 0;
+        key()->positioning.clear();
+        panel->lock();
+        (key()->*row.open)();
+        panel->unlock();
+        show();
+        MPenMsgBox* box = dynamic_cast<MPenMsgBox*>(key()->getTopDlg());
+        ASSERT_NE(nullptr, box);
+        EXPECT_TRUE(box->configKey.equals(row.key));
+        ASSERT_NE(nullptr, box->ui);
+        panel->lock();
+        box->ui->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(row.button), box);
+        panel->unlock();
+        show();
+        EXPECT_EQ(nullptr, key()->getTopDlg()) << "the box closed";
+        EXPECT_EQ(row.closes, key()->closes);
+        EXPECT_EQ(row.positioning, key()->positioning);
+    }
+}
+
+// The keypad panel keeps no bookmarks of its own: the bookmark command shows its notice that there are none.
+TEST_F(MKeyPanelTest, TheBookmarkListWithoutBookmarksShowsTheNotice)
+{
+    panel->lock();
+    key()->showMyLocations(false);
+    panel->unlock();
+    show();
+    MPenMsgBox* box = dynamic_cast<MPenMsgBox*>(key()->getTopDlg());
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE(box->configKey.equals(u"NO_BM_DEFINED"));
+    EXPECT_EQ(key()->getCommand(MMCPanel::COMMAND_BOOKMARK), key()->createBookmarkCommand())
+        << "storing a location hands out the panel's own bookmark command";
+    close(box, true);
+}
+
+// A result panel at the bottom (made hidden by the skin's preloading) for the result dialogs.
+class MKeyPanelResultTest : public MKeyPanelTest {
+protected:
+    std::string extraSkin() override
+    {
+        return "C_RESULTPANEL=test.keypad,ResultHost,#none,0,2,2\nR_RESULTPANEL=0,58,200,40\nPRELOAD=RESULTPANEL\n"
+               "C_RTRESULT=test.keypad,PlainDlg,#none,0,0,1\nR_RTRESULT=0,0,200,30\n";
+    }
+    ResultHost* host() { return dynamic_cast<ResultHost*>(key()->getResultPanel()); }
+};
+
+TEST_F(MKeyPanelResultTest, TheRouteDescriptionOpensInTheResultPanelOffTheStack)
+{
+    ASSERT_NE(nullptr, host());
+    RouteAnswer* answer = new RouteAnswer(nullptr, nullptr, nullptr);
+    key()->getServiceContext()->setRouteAnswer(answer);
+    panel->lock();
+    key()->setResultPanelVisible(true);
+    key()->showRouteDescription();
+    panel->unlock();
+    show();
+    CountingDlg* list = dynamic_cast<CountingDlg*>(mapPanel->findChild(String(u"RTRESULT")));
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(host(), list->parent);
+    ASSERT_EQ(1u, host()->lists.size());
+    EXPECT_EQ(list, host()->lists[0].dialog);
+    EXPECT_FALSE(host()->lists[0].fixed);
+    EXPECT_EQ(answer, list->content);
+    EXPECT_EQ(key()->getCommand(MMCPanel::COMMAND_ROUTING), list->ui);
+    EXPECT_EQ(nullptr, key()->getTopDlg()) << "the dialog stack keeps it out";
+    EXPECT_FALSE(key()->isMapMode());
+    EXPECT_FALSE(key()->getCrosshair()->isVisible());
+    EXPECT_FALSE(key()->getKeyHandler()->isVisible());
+
+    // A dialog over it hides the result panel; closing the dialog gives the keys back to the result panel.
+    MWTComponent* b = open(u"DLG_B");
+    ASSERT_NE(nullptr, b);
+    EXPECT_FALSE(host()->isVisible());
+    close(b, true);
+    EXPECT_TRUE(host()->isVisible());
+    EXPECT_FALSE(key()->isMapMode());
+    EXPECT_FALSE(key()->getCrosshair()->isVisible());
+
+    // Each opening makes the dialog anew; the result form is fixed in the panel.
+    panel->lock();
+    key()->showRouteResult();
+    panel->unlock();
+    show();
+    ASSERT_EQ(3u, host()->lists.size());
+    EXPECT_TRUE(host()->lists[2].fixed);
+    MWTComponent* result = host()->lists[2].dialog;
+    EXPECT_EQ(result, host()->lists[1].dialog);
+    EXPECT_NE(static_cast<MWTComponent*>(list), result);
+
+    // With the result panel empty the map takes the keys again.
+    close(list, true);
+    close(result, true);
+    EXPECT_EQ(nullptr, mapPanel->findChild(String(u"RTRESULT")));
+    EXPECT_TRUE(key()->isMapMode());
+    EXPECT_TRUE(key()->getCrosshair()->isVisible());
+}
+
+// The map area leaves the result panel's first dialog and the given widget.
+TEST_F(MKeyPanelResultTest, TheMapAreaFitsAboveTheResultPanelsContent)
+{
+    panel->lock();
+    key()->showRouteDescription();
+    const bool opened = mapPanel->findChild(String(u"RTRESULT")) != nullptr;
+    key()->fitMapToResultPanel(key()->getLeftSoftKey());
+    panel->unlock();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(PANEL_H - 30 - 18 - 18, key()->getMapHeight());
 }
 
 } // namespace
