@@ -73,6 +73,17 @@ public:
     std::vector<Handed> lists;
 };
 
+// The key handler, its ticks counted.
+class CountingKeys : public MMCKeyHandler {
+public:
+    void tick() override
+    {
+        ++ticks;
+        MMCKeyHandler::tick();
+    }
+    int ticks = 0;
+};
+
 class KeypadTestClasses : public ClassFactory {
 public:
     Object* createInstance(const String& className) override
@@ -85,6 +96,8 @@ public:
             return new FilledBox;
         if (className.equals(u"test.keypad.ResultHost"))
             return new ResultHost;
+        if (className.equals(u"test.keypad.CountingKeys"))
+            return new CountingKeys;
         if (className.equals(u"test.keypad.MPenMsgBox"))
             return new MPenMsgBox;
         return nullptr;
@@ -111,7 +124,8 @@ using keytest::TestKeyPanel;
 // does not carry.
 const char* const KEY_SKIN =
     "C_CROSSHAIR=com.tarnwell.peloxmc,MKeyCrosshair,#none,1,1,3\nR_CROSSHAIR=0,0,20,20\n"
-    "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
+    "C_KEYHANDLER=test.keypad,CountingKeys,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
+    "C_STATUS_MB=mwt,MWTComponent,#none,0,0,1\nR_STATUS_MB=0,0,1,1\n"
     "C_LEFT_MB=test.keypad,FilledBox,softleft,0,2,3\nR_LEFT_MB=0,18,90,18\n"
     "C_RIGHT_MB=test.keypad,FilledBox,softright,2,2,3\nR_RIGHT_MB=90,18,90,18\n"
     "C_MAPMARKER=test.widgets,TestMarker,#none,0,0,1\nR_MAPMARKER=0,0,1,1\n"
@@ -121,7 +135,7 @@ const char* const KEY_SKIN =
     "C_SUBITEM=mwt,LIButton,#none,0,0,1\nSUBITEM_ARGS=none,none,Sub\nSUBITEM_LIPOS=0,0,0,0,0,1,22,0,0,0\n"
     "C_SEP=mwt,MWTComponent,#none,0,0,1\n"
     "C_ACCELERATOR=mwt,MenuAccelerator,#none,2,1,1\nR_ACCELERATOR=4,0,-1,-1\n"
-    "MAIN=Zoom,!ZOOM,*#|Find,!FIND,*5\nBOOKMARKS=Mark,!MARK\nRTPOINTSMENU=Start,!START\n"
+    "T_ACCEL_SHIFT=Shift\nMAIN=Zoom,!ZOOM,*#|Find,!FIND,*5|Second,!SECOND,*Shift-6\nBOOKMARKS=Mark,!MARK\nRTPOINTSMENU=Start,!START\n"
     "MB_MENU=Menu\nMB_OK=Ok\nMB_CANCEL=Cancel\nMB_SELECT=Select\nMB_INFO=Info\nMB_CLOSE=Close\nMB_IAGREE=Agree\n"
     "SEND=Send\nMB_EXIT=Exit\n"
     "C_DLG_A=test.keypad,CachedDlg,#none,0,0,3\nR_DLG_A=20,20,100,60\n"
@@ -189,7 +203,7 @@ protected:
     }
     MapletPanel* makePanel() override { return new TestKeyPanel; }
     // Lines a fixture adds to the panel's skin.
-    virtual std::string extraSkin() { return std::string(); }
+    virtual std::string extraSkin() { return "PRELOAD=STATUS_MB\n"; }
     TestKeyPanel* key() { return static_cast<TestKeyPanel*>(mapPanel); }
     MWTComponent* open(const char16_t* id, UICommand* owner = nullptr)
     {
@@ -662,6 +676,54 @@ TEST_F(MKeyPanelTest, TheMapAreaLeavesTheSoftKeysRow)
     EXPECT_EQ(PANEL_H - 40 - 18, key()->getMapHeight());
 }
 
+// The first typed character after a key reaches the menu with the event's modifiers, or, while the key handler is
+// in its second function, with the modifier 1 and the handler back in its first function.
+TEST_F(MKeyPanelTest, TheKeyHandlersSecondFunctionGivesTheTypedCharacterItsModifier)
+{
+    struct Row {
+        const char* what;
+        int mode;
+        std::vector<std::u16string> chosen;
+    };
+    const Row rows[] = {{"first function", 0, {}}, {"second function", 1, {u"SECOND"}}};
+    MMCKeyHandler* keys = key()->getKeyHandler();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        key()->chosen.clear();
+        panel->lock();
+        keys->setMode(row.mode);
+        panel->unlock();
+        ASSERT_EQ(row.mode, keys->getMode());
+        pressKey('6');
+        EXPECT_EQ(row.chosen, key()->chosen);
+        EXPECT_EQ(0, keys->getMode());
+    }
+}
+
+TEST_F(MKeyPanelTest, EachTriggerStepTicksTheKeyHandler)
+{
+    CountingKeys* keys = dynamic_cast<CountingKeys*>(key()->getKeyHandler());
+    ASSERT_NE(nullptr, keys);
+    stepOnlyByHand(static_cast<UITriggerClient*>(mapPanel));
+    const int before = keys->ticks;
+    fire(static_cast<UITriggerClient*>(mapPanel));
+    fire(static_cast<UITriggerClient*>(mapPanel));
+    EXPECT_EQ(before + 2, keys->ticks);
+}
+
+// Another menu kind loaded while a dialog was open gives way to the main menu when the keys come back.
+TEST_F(MKeyPanelTest, GivingTheKeysBackLoadsTheMainMenu)
+{
+    MWTComponent* a = open(u"DLG_A");
+    panel->lock();
+    key()->setMenu(MKeyPanel::MENU_BOOKMARKS);
+    panel->unlock();
+    ASSERT_NE(nullptr, key()->getMenu()->findChild(String(u"MARK")));
+    close(a, true);
+    EXPECT_EQ(MKeyPanel::MENU_MAIN, key()->getMenuKind());
+    EXPECT_NE(nullptr, key()->getMenu()->findChild(String(u"FIND")));
+}
+
 // The boxes the panel opens for its own operations, each answered as its buttons report.
 TEST_F(MKeyPanelTest, TheBoxesOfThePanelsOperationsReachTheApplication)
 {
@@ -715,12 +777,13 @@ TEST_F(MKeyPanelTest, TheBookmarkListWithoutBookmarksShowsTheNotice)
     close(box, true);
 }
 
-// A result panel at the bottom (made hidden by the skin's preloading) for the result dialogs.
+// A result panel at the bottom (made hidden by the skin's preloading, with the key handler's mode indicator) for
+// the result dialogs.
 class MKeyPanelResultTest : public MKeyPanelTest {
 protected:
     std::string extraSkin() override
     {
-        return "C_RESULTPANEL=test.keypad,ResultHost,#none,0,2,2\nR_RESULTPANEL=0,58,200,40\nPRELOAD=RESULTPANEL\n"
+        return "C_RESULTPANEL=test.keypad,ResultHost,#none,0,2,2\nR_RESULTPANEL=0,58,200,40\nPRELOAD=STATUS_MB,RESULTPANEL\n"
                "C_RTRESULT=test.keypad,PlainDlg,#none,0,0,1\nR_RTRESULT=0,0,200,30\n";
     }
     ResultHost* host() { return dynamic_cast<ResultHost*>(key()->getResultPanel()); }
