@@ -164,9 +164,16 @@ MKeyPanel::MKeyPanel(ServiceContext* context)
 {
 }
 
+void MKeyPanel::leaveThreads()
+{
+    // First: leaving the threads deletes a running connect command, whose box may still be open.
+    releaseOpenDialogs();
+    MMCPanel::leaveThreads();
+}
+
 MKeyPanel::~MKeyPanel()
 {
-    releaseOpenDialogs();
+    leaveThreads();
     dialogStack.removeAllElements(false);
     // The cached dialogs are the panel's children and go with it; only the keys are the cache's.
     dialogCache.clear(true, false);

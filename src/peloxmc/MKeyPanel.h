@@ -54,6 +54,8 @@ public:
     // Empties the dialog stack without deleting the dialogs (their parent, the panel, does).
     ~MKeyPanel() override;
 
+    // The open dialogs' commands first, then as the client panel leaves its threads.
+    void leaveThreads() override;
     // The map panel's set-up, then the zoom and display factors and the children: crosshair, key handler, soft
     // keys, menu, result panel (only looked up), route painter, map marker.
     void initSkin(MWTComponent* parent, const String* skinName) override;

@@ -619,6 +619,22 @@ TEST_F(MKeyPanelTest, StartUpShowsTheSplashThenTheTermsOrStarts)
     }
 }
 
+// The program ends while the terms or the splash wait: the panel takes their commands with it (the leak check sees
+// one left behind).
+TEST_F(MKeyPanelTest, TheUnansweredTermsAndTheSplashGoWithThePanel)
+{
+    key()->minMemoryAtStart = 0;
+    panel->lock();
+    key()->openTermsDlg();
+    key()->showSplash(String(u"go"));
+    panel->unlock();
+    EXPECT_EQ(2, key()->getDialogCount());
+    MWTComponent* top = key()->getTopDlg();
+    ASSERT_NE(nullptr, top);
+    EXPECT_TRUE(top->getName()->equals(u"SPLASH"));
+    closePanel();
+}
+
 TEST_F(MKeyPanelTest, TooLittleMemoryAtTheStartShowsTheNoticeInsteadOfTheSplash)
 {
     key()->minMemoryAtStart = INT64_MAX;
