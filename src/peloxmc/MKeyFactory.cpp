@@ -1,0 +1,82 @@
+// The keypad front-end's classes by their skin class names.
+#include "peloxmc/MKeyFactory.h"
+
+#include <new>
+
+#include "peloxmc/MKeyCrosshair.h"
+#include "peloxmc/PoiGroupTable.h"
+#include "peloxmc/SettingsDlg.h"
+
+namespace {
+
+template <typename T>
+Object* make()
+{
+    return new (std::nothrow) T;
+}
+
+struct KeyClass {
+    const MCHAR* suffix;
+    // Null for a class this build does not carry.
+    Object* (*make)();
+};
+
+// Tested in this order, the first ending that matches wins: so "MKeyGC2QInputPanel2" has its own entry after
+// "MKeyGC2QInputPanel", which is no ending of it.
+const KeyClass KEY_CLASSES[] = {
+    {u"MKeyInfoDlg", nullptr},
+    {u"MKeyHelpDlg", nullptr},
+    {u"MKeyTermsDlg", nullptr},
+    {u"MKeySendDlg", nullptr},
+    {u"MKeySendEmailDlg", nullptr},
+    {u"MKeyMsgBox", nullptr},
+    {u"MKeyPSResultPanel", nullptr},
+    {u"MKeyBookMarkDlg", nullptr},
+    {u"MKeyCrosshair", make<MKeyCrosshair>},
+    {u"MKeyBookMarkPositionDlg", nullptr},
+    {u"MKeyLocationTable", nullptr},
+    {u"MKeyRouteDescriptionTable", nullptr},
+    {u"MKeyRTResultPanel", nullptr},
+    {u"MKeyGC2InputPanel", nullptr},
+    {u"MKeyGC2QInputPanel", nullptr},
+    {u"MKeyGC2QInputPanel2", nullptr},
+    {u"MKeyGC2ResultPanel", nullptr},
+    {u"MKeyResultPanel", nullptr},
+    {u"SettingsDlg", make<SettingsDlg>},
+    {u"MKeyPoiGroupDlg", nullptr},
+    {u"PoiGroupTable", make<PoiGroupTable>},
+    {u"MKeyPSInputPanel", nullptr},
+    {u"MKeyPSInputPanelCity", nullptr},
+    {u"MKeyPSInputPanelBM", nullptr},
+    {u"MKeyLocSelectPanel", nullptr},
+};
+
+const KeyClass* keyClass(const String& name)
+{
+    if (!name.startsWith(MKeyFactory::PACKAGE))
+        return nullptr;
+    for (const KeyClass& c : KEY_CLASSES)
+        if (name.endsWith(c.suffix))
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
+const MCHAR* MKeyFactory::classOf(const String& name)
+{
+    const KeyClass* c = keyClass(name);
+    return c ? c->suffix : nullptr;
+}
+
+bool MKeyFactory::isAvailable(const String& name)
+{
+    const KeyClass* c = keyClass(name);
+    return c && c->make;
+}
+
+Object* MKeyFactory::create(const String& name)
+{
+    const KeyClass* c = keyClass(name);
+    return c && c->make ? c->make() : nullptr;
+}

@@ -1,0 +1,84 @@
+// The keypad classes by their skin class names: the first listed ending under the client's package wins, the
+// crosshair and the shared tables are made, the keypad dialogs and panels this build does not carry make nothing,
+// and names of other packages are not the keypad's.
+#include "peloxmc/MKeyFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "mbase/String.h"
+#include "peloxmc/MKeyCrosshair.h"
+#include "peloxmc/PoiGroupTable.h"
+#include "peloxmc/SettingsDlg.h"
+
+namespace {
+
+struct NameRow {
+    const char* what;
+    const char16_t* name;
+    // The keypad class the name stands for, or null.
+    const char16_t* keyClass;
+    bool available;
+};
+
+const NameRow NAME_ROWS[] = {
+    {"crosshair", u"com.tarnwell.peloxmc.MKeyCrosshair", u"MKeyCrosshair", true},
+    {"settings dialog", u"com.tarnwell.peloxmc.SettingsDlg", u"SettingsDlg", true},
+    {"point group table", u"com.tarnwell.peloxmc.PoiGroupTable", u"PoiGroupTable", true},
+    {"message box", u"com.tarnwell.peloxmc.MKeyMsgBox", u"MKeyMsgBox", false},
+    {"information dialog", u"com.tarnwell.peloxmc.MKeyInfoDlg", u"MKeyInfoDlg", false},
+    {"result panel", u"com.tarnwell.peloxmc.MKeyResultPanel", u"MKeyResultPanel", false},
+    {"bookmark list", u"com.tarnwell.peloxmc.MKeyBookMarkDlg", u"MKeyBookMarkDlg", false},
+    {"location chooser", u"com.tarnwell.peloxmc.MKeyLocSelectPanel", u"MKeyLocSelectPanel", false},
+    // "MKeyGC2QInputPanel" is no ending of the second quick input: that one has its own entry.
+    {"second quick input", u"com.tarnwell.peloxmc.MKeyGC2QInputPanel2", u"MKeyGC2QInputPanel2", false},
+    {"quick input", u"com.tarnwell.peloxmc.MKeyGC2QInputPanel", u"MKeyGC2QInputPanel", false},
+    {"city search", u"com.tarnwell.peloxmc.MKeyPSInputPanelCity", u"MKeyPSInputPanelCity", false},
+    // The ending decides, whatever comes between the package and it.
+    {"longer name with a keypad ending", u"com.tarnwell.peloxmc.ui.OwnMKeyCrosshair", u"MKeyCrosshair", true},
+    {"another package", u"com.tarnwell.mwt.MKeyCrosshair", nullptr, false},
+    {"no package", u"MKeyCrosshair", nullptr, false},
+    {"a pen class", u"com.tarnwell.peloxmc.MPenMsgBox", nullptr, false},
+    {"a client widget", u"com.tarnwell.peloxmc.MMCKeyHandler", nullptr, false},
+};
+
+class MKeyFactoryNames : public ::testing::TestWithParam<NameRow> {};
+
+TEST_P(MKeyFactoryNames, EachNameStandsForItsKeypadClass)
+{
+    const NameRow& row = GetParam();
+    const String name(row.name);
+    const MCHAR* found = MKeyFactory::classOf(name);
+    if (!row.keyClass) {
+        EXPECT_EQ(nullptr, found);
+    } else {
+        ASSERT_NE(nullptr, found);
+        EXPECT_EQ(std::u16string(row.keyClass), std::u16string(found));
+    }
+    EXPECT_EQ(row.available, MKeyFactory::isAvailable(name));
+    std::unique_ptr<Object> made(MKeyFactory::create(name));
+    EXPECT_EQ(row.available, made != nullptr) << "only the classes this build carries are made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MKeyFactoryNames, ::testing::ValuesIn(NAME_ROWS),
+                         [](const ::testing::TestParamInfo<NameRow>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST(MKeyFactory, MakesObjectsOfTheNamedClass)
+{
+    std::unique_ptr<Object> crosshair(MKeyFactory::create(String(u"com.tarnwell.peloxmc.MKeyCrosshair")));
+    EXPECT_NE(nullptr, dynamic_cast<MKeyCrosshair*>(crosshair.get()));
+    std::unique_ptr<Object> settings(MKeyFactory::create(String(u"com.tarnwell.peloxmc.SettingsDlg")));
+    EXPECT_NE(nullptr, dynamic_cast<SettingsDlg*>(settings.get()));
+    std::unique_ptr<Object> table(MKeyFactory::create(String(u"com.tarnwell.peloxmc.PoiGroupTable")));
+    EXPECT_NE(nullptr, dynamic_cast<PoiGroupTable*>(table.get()));
+}
+
+} // namespace
