@@ -173,7 +173,7 @@ void GpsObjectHandler::startPositioning(int seconds)
 {
     setStatusQuality(0);
     if (!isDeviceOpen())
-        postPanelEvent(UIGPS::EVENT_CONNECT);
+        postPanelEvent(UIGPS::EVENT_CONNECT, disconnects.load());
     if (command)
         command->enableTimeout(seconds);
 }
@@ -182,7 +182,7 @@ void GpsObjectHandler::toggleTracking()
 {
     setStatusQuality(0);
     if (!continuous && !isDeviceOpen())
-        postPanelEvent(UIGPS::EVENT_CONNECT);
+        postPanelEvent(UIGPS::EVENT_CONNECT, disconnects.load());
     if (!command)
         return;
     command->setMode(!continuous, TRACKING_TIMEOUT);
@@ -194,6 +194,12 @@ void GpsObjectHandler::connect()
         command->connect();
 }
 
+void GpsObjectHandler::connectPosted(int disconnectsWhenPosted)
+{
+    if (disconnectsWhenPosted == disconnects.load())
+        connect();
+}
+
 void GpsObjectHandler::searchDevices()
 {
     if (command)
@@ -202,6 +208,7 @@ void GpsObjectHandler::searchDevices()
 
 void GpsObjectHandler::disconnect()
 {
+    ++disconnects;
     if (command)
         command->closeDevice();
     std::lock_guard<std::mutex> held(positionLock);
@@ -235,7 +242,7 @@ void GpsObjectHandler::removePositionImage()
     setStatusVisible(false);
 }
 
-void GpsObjectHandler::postPanelEvent(int id) { panel->postEvent(id, panel, 0, 0, false, nullptr, nullptr); }
+void GpsObjectHandler::postPanelEvent(int id, int x) { panel->postEvent(id, panel, x, 0, false, nullptr, nullptr); }
 
 void GpsObjectHandler::setMargins(int left, int top, int right, int bottom)
 {

@@ -57,6 +57,9 @@ public:
     // Continuous tracking on or off.
     virtual void toggleTracking();
     virtual void connect();
+    // The connect that startPositioning or toggleTracking posted to the panel, with the count of disconnects it
+    // carried: dropped when the receiver was switched off after it was asked for.
+    void connectPosted(int disconnectsWhenPosted);
     virtual void searchDevices();
     // Closes the receiver and forgets the last position.
     virtual void disconnect();
@@ -70,8 +73,8 @@ public:
 
     // The panel's hook for a new position: the map point and the position in minutes of arc; nothing here.
     virtual void positionChanged(int x, int y, double latitude, double longitude);
-    // Posts event id to the panel, which runs it on its worker thread.
-    void postPanelEvent(int id);
+    // Posts event id to the panel, which runs it on its worker thread, with x as its first argument.
+    void postPanelEvent(int id, int x = 0);
     // The area in which the image stays while following: left, top, right and bottom in screen pixels.
     void setMargins(int left, int top, int right, int bottom);
     void getMargins(int& left, int& top, int& right, int& bottom);
@@ -96,6 +99,8 @@ protected:
     MGpsState* statusPanel = nullptr;
     std::atomic<bool> continuous{false};
     std::atomic<bool> follow{true};
+    // Disconnects so far, which a posted connect compares with the count when it was asked for.
+    std::atomic<int> disconnects{0};
     std::atomic<int> imageId{-1};
     // Left and top, right and bottom.
     std::atomic<int> marginLeft{0};

@@ -572,7 +572,7 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
     if (id == EVENT_GPS_CONNECT || id == EVENT_GPS_SEARCH) {
         // Without a GPS handler there is nothing to connect.
         if (gpsHandler && id == EVENT_GPS_CONNECT)
-            gpsHandler->connect();
+            gpsHandler->connectPosted(x);
         else if (gpsHandler)
             gpsHandler->searchDevices();
         return 1;

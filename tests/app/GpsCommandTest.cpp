@@ -229,6 +229,7 @@ public:
         if (id == UIGPS::EVENT_CONNECT || id == UIGPS::EVENT_SEARCH) {
             std::lock_guard<std::mutex> held(boxLock);
             posted.push_back(id);
+            postedX.push_back(x);
             return 1;
         }
         return TestPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
@@ -253,6 +254,12 @@ public:
         std::lock_guard<std::mutex> held(boxLock);
         return posted;
     }
+    // The first argument of each posted event.
+    std::vector<int> postedArguments()
+    {
+        std::lock_guard<std::mutex> held(boxLock);
+        return postedX;
+    }
 
 private:
     std::mutex boxLock;
@@ -260,6 +267,7 @@ private:
     std::vector<MWTComponent*> open;
     std::vector<std::u16string> openKeys;
     std::vector<int> posted;
+    std::vector<int> postedX;
 };
 
 // The position image from the panel's strip, the status line with its label.
@@ -583,6 +591,24 @@ TEST_F(GpsCommandTest, ToggleTrackingConnectsThenClosesTheReceiver)
     EXPECT_EQ(std::vector<std::string>{"close"}, dev->takeCalls());
     pump();
     EXPECT_EQ(std::vector<int>{UIGPS::EVENT_CONNECT}, gpsPanel()->postedEvents()) << "no second connect";
+}
+
+// The worker runs the connect that tracking asks for later, and the user switched the receiver off meanwhile: the
+// late connect opens nothing. One asked for after the switch-off connects.
+TEST_F(GpsCommandTest, AConnectAskedForBeforeADisconnectOpensNothingWhenItRunsAfterIt)
+{
+    ScriptedDevice* dev = scripted();
+    dev->selected = true;
+    handler->toggleTracking();
+    ASSERT_TRUE(within5s([&] { return gpsPanel()->postedEvents().size() == 1; }));
+    handler->disconnect();
+    dev->takeCalls();
+    handler->connectPosted(gpsPanel()->postedArguments()[0]);
+    EXPECT_EQ(std::vector<std::string>{}, dev->takeCalls());
+    handler->toggleTracking();
+    ASSERT_TRUE(within5s([&] { return gpsPanel()->postedEvents().size() == 2; }));
+    handler->connectPosted(gpsPanel()->postedArguments()[1]);
+    EXPECT_EQ(std::vector<std::string>{"open 5"}, dev->takeCalls()) << "the interval of a receiver chosen before";
 }
 
 // The simulated receiver on its own thread, driven by the test clock: the search offers its five modes, the mode

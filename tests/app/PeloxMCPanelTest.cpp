@@ -2202,17 +2202,24 @@ TEST_F(PeloxMCPanelGuidanceTest, SimulatedPointsShowTheTurnOnceTheyMoveOver15m)
     ASSERT_TRUE(main()->isSimulatingRoute());
     ASSERT_TRUE(ticked("NAV_SIMULATE"));
     EXPECT_TRUE(played(u"nav_started.wav"));
-    const int b = start + stepRight(start, y, 15.0, false);
+    // The first point is the one the chain simulates on the worker (the corner of the route's first map unit),
+    // so that it changes nothing whether the worker's step comes before or after the test's.
+    const double firstLatitude = map->yToWorld(y), firstLongitude = map->xToWorld(start);
+    const int first = map->worldToX(firstLongitude), firstY = map->worldToY(firstLatitude);
+    int b = first;
+    while (metres(first, firstY, b + 1, y) <= 15.0)
+        ++b;
     const int c = b + stepRight(b, y, 15.0, true);
-    ASSERT_LE(metres(start, y, b, y), 15.0);
+    ASSERT_LE(metres(first, firstY, b, y), 15.0);
     ASSERT_GT(metres(b, y, c, y), 15.0);
     ASSERT_LE(metres(b, y, c, y), 16.5) << "the step just over 15 m";
-    const auto step = [&](int x) {
+    const auto stepAt = [&](double latitude, double longitude) {
         panel->lock();
-        main()->simulateStep(latitudeAt(y), longitudeAt(x));
+        main()->simulateStep(latitude, longitude);
         panel->unlock();
     };
-    step(start);
+    const auto step = [&](int x) { stepAt(latitudeAt(y), longitudeAt(x)); };
+    stepAt(firstLatitude, firstLongitude);
     step(b);
     EXPECT_FALSE(main()->isTurnTextShown()) << "15 m";
     step(c);
