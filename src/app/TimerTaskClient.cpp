@@ -1,8 +1,10 @@
 // The application's timer tasks.
 #include "app/TimerTaskClient.h"
 
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "app/TimerTask.h"
 #include "mawt/Toolkit.h"
@@ -13,11 +15,20 @@ namespace {
 constexpr int TICK_MS = 500;
 constexpr int LOG_ERROR = 4;
 
-// The clients that a task handed to the UI thread may still reach, by a key that is never reused.
+// One due task on its way to the UI thread.
+struct DueTask {
+    MUWORD client;
+    TimerTask* task;
+};
+
+// The clients that a task handed to the UI thread may still reach, by a key that is never reused, and the tasks
+// on their way, by numbers that are never reused: one that the toolkit never delivers goes with its client.
 struct LiveClients {
     std::mutex lock;
     std::unordered_map<MUWORD, TimerTaskClient*> clients;
     MUWORD nextKey = 1;
+    std::unordered_map<MUWORD, DueTask> due;
+    MUWORD nextDue = 1;
 };
 
 LiveClients& live()
@@ -27,24 +38,18 @@ LiveClients& live()
     return *table;
 }
 
-// One due task on its way to the UI thread.
-struct DueTask {
-    MUWORD client;
-    TimerTask* task;
-};
-
-} // namespace
-
-TimerTaskClient::TimerTaskClient() : key([] {
-    LiveClients& l = live();
-    std::lock_guard<std::mutex> held(l.lock);
-    return l.nextKey++;
-}()), tasks(10)
+MUWORD enterLive(TimerTaskClient* client)
 {
     LiveClients& l = live();
     std::lock_guard<std::mutex> held(l.lock);
-    l.clients.emplace(key, this);
+    const MUWORD key = l.nextKey++;
+    l.clients.emplace(key, client);
+    return key;
 }
+
+} // namespace
+
+TimerTaskClient::TimerTaskClient() : key(enterLive(this)), tasks(10) {}
 
 TimerTaskClient::~TimerTaskClient()
 {
@@ -52,6 +57,8 @@ TimerTaskClient::~TimerTaskClient()
         LiveClients& l = live();
         std::lock_guard<std::mutex> held(l.lock);
         l.clients.erase(key);
+        for (auto it = l.due.begin(); it != l.due.end();)
+            it = it->second.client == key ? l.due.erase(it) : std::next(it);
     }
     // A call-back that found this client before it left the table runs its task under runLock.
     runLock.lock();
@@ -63,6 +70,7 @@ int TimerTaskClient::getInterval() { return TICK_MS; }
 
 void TimerTaskClient::onTrigger()
 {
+    std::vector<TimerTask*> due;
     listLock.lock();
     for (int i = 0; i < tasks.size(); ++i) {
         TimerTask* task = static_cast<TimerTask*>(tasks.elementAt(i));
@@ -72,17 +80,36 @@ void TimerTaskClient::onTrigger()
             continue;
         }
         // A task still waiting for the UI thread is not handed over twice.
-        if (!task->tick() || !task->markQueued())
-            continue;
-        DueTask* due = new DueTask{key, task};
-        Toolkit* toolkit = Toolkit::getDefaultToolkit();
-        if (toolkit && toolkit->invokeLater(nullptr, &TimerTaskClient::runTask, reinterpret_cast<MWORD>(due)))
-            continue;
-        // Not handed over: the task stays due and goes at a later tick.
-        delete due;
-        task->clearQueued();
-        Log::getLog()->log(String(u"TimerTaskClient: task not posted: ") + task->getName(), LOG_ERROR);
+        if (task->tick() && task->markQueued())
+            due.push_back(task);
     }
+    listLock.unlock();
+    // Handed over without the list's lock: the call-back takes the table's lock before it.
+    for (TimerTask* task : due)
+        handOver(task);
+}
+
+void TimerTaskClient::handOver(TimerTask* task)
+{
+    LiveClients& l = live();
+    MUWORD number;
+    {
+        std::lock_guard<std::mutex> held(l.lock);
+        number = l.nextDue++;
+        l.due.emplace(number, DueTask{key, task});
+    }
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    if (toolkit && toolkit->invokeLater(nullptr, &TimerTaskClient::runTask, static_cast<MWORD>(number)))
+        return;
+    {
+        std::lock_guard<std::mutex> held(l.lock);
+        l.due.erase(number);
+    }
+    Log::getLog()->log(String(u"TimerTaskClient: a due task was not posted"), LOG_ERROR);
+    // Not handed over: a task still listed stays due and goes at a later tick.
+    listLock.lock();
+    if (listed(task))
+        task->clearQueued();
     listLock.unlock();
 }
 
@@ -108,17 +135,19 @@ bool TimerTaskClient::removeTask(TimerTask* task)
 
 bool TimerTaskClient::listed(const TimerTask* task) const { return tasks.lastIndexOf(task) >= 0; }
 
-void TimerTaskClient::runTask(MWORD block)
+void TimerTaskClient::runTask(MWORD number)
 {
-    DueTask* due = reinterpret_cast<DueTask*>(block);
-    const MUWORD clientKey = due->client;
-    TimerTask* task = due->task;
-    delete due;
     TimerTaskClient* client;
+    TimerTask* task;
     {
         LiveClients& l = live();
         std::lock_guard<std::mutex> held(l.lock);
-        auto it = l.clients.find(clientKey);
+        auto due = l.due.find(static_cast<MUWORD>(number));
+        if (due == l.due.end())
+            return;
+        task = due->second.task;
+        auto it = l.clients.find(due->second.client);
+        l.due.erase(due);
         if (it == l.clients.end())
             return;
         client = it->second;

@@ -13,8 +13,9 @@ class TimerTask;
 // the task list is guarded by a lock of its own. A task runs under a second lock that removeTask takes too, so that
 // a task is not running once removeTask has returned: its owner may then free it and what it uses.
 //
-// Lifetime. Due tasks travel to the UI thread with a key of their client that is never reused: a client that is
-// gone by then runs nothing. The client must be unregistered from its trigger before it goes.
+// Lifetime. Due tasks travel to the UI thread under numbers that are never reused and name their client by a key that
+// is never reused: a client that is gone by then runs nothing, and the tasks on their way go with it. The client must
+// be unregistered from its trigger before it goes.
 class TimerTaskClient : public TriggerClient {
 public:
     TimerTaskClient();
@@ -31,8 +32,8 @@ public:
     // Takes the task out of the list; answers whether it was there. Waits for the task's run in progress on another
     // thread; from then on it does not run.
     bool removeTask(TimerTask* task);
-    // The UI thread's call-back for one due task: runs it when its client and it are still there.
-    static void runTask(MWORD block);
+    // The UI thread's call-back for the due task of number: runs it when its client and it are still there.
+    static void runTask(MWORD number);
 
     TimerTaskClient(const TimerTaskClient&) = delete;
     TimerTaskClient& operator=(const TimerTaskClient&) = delete;
@@ -40,6 +41,8 @@ public:
 private:
     // Under listLock.
     bool listed(const TimerTask* task) const;
+    // Posts the due task's run to the UI thread.
+    void handOver(TimerTask* task);
 
     const MUWORD key;
     Mutex listLock;

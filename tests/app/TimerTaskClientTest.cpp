@@ -178,6 +178,22 @@ TEST_F(TimerTaskClientTest, ATaskHandedOverByAClientThatIsGoneDoesNotRun)
     EXPECT_EQ(0, count.runs);
 }
 
+// The toolkit drops a hand-over that it never delivers; what the hand-over carried goes with the client (the leak
+// check at the program's end shows one left behind).
+TEST_F(TimerTaskClientTest, AHandOverNeverDeliveredGoesWithTheClient)
+{
+    RunCount count;
+    FunctionTask task(String(u"count"), 0, countRun, &count);
+    {
+        TimerTaskClient client;
+        client.addTask(&task);
+        client.onTrigger();
+        client.onTrigger();
+        EXPECT_EQ(1, toolkit->waitingCount());
+    }
+    EXPECT_EQ(0, count.runs);
+}
+
 // The owner of a task frees it once removeTask has returned: a run of it in progress must have ended by then.
 TEST_F(TimerTaskClientTest, ARemovalOnAnotherThreadWaitsForTheRunInProgress)
 {
