@@ -182,7 +182,7 @@ void UIDesktopConnMgr::finishConnection(int state, int argument)
                 MNET::setProxy(proxyHost, proxyPort);
             client->port = HTTP_PORT;
         } else {
-            client->port = PROTOCOL_PORT;
+            client->port = probePort;
         }
     }
     UIConnMgr::stateChanged(state, argument);

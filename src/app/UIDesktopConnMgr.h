@@ -48,7 +48,7 @@ public:
     // The probe's thread: one connect to the host and one read, then the outcome goes to the UI thread.
     void run() override;
 
-    // The port the probe connects to; the protocol's own unless set.
+    // The port the probe connects to, which the session takes when it answers; the protocol's own unless set.
     void setProbePort(int port) { probePort = port; }
     int getProbeState() const { return probeState; }
     int getProbeResult() const { return probeResult; }

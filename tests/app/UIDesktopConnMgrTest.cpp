@@ -150,30 +150,31 @@ TEST_F(UIDesktopConnMgrTest, TheServersFirstAnswerChoosesTheSessionsPort)
     struct Row {
         const char* name;
         std::string answer;
-        int port;
+        // The session stays on the probed port; otherwise it goes to 80.
+        bool kept;
         const char* logged;
     };
     const Row rows[] = {
-        {"the protocol's magic", std::string("\x7F\xEB", 2), 26, "res=2    {127, 235}"},
-        {"the magic and more", std::string("\x7F\xEB\x01\x02\x03", 5), 26, "res=4    {127, 235}"},
-        {"two other bytes", "HT", 80, "res=2    {72, 84}"},
-        {"the magic's bytes swapped", std::string("\xEB\x7F", 2), 80, "res=2    {235, 127}"},
-        {"a single byte", std::string("\x7F", 1), 26, "res=1    {127, 0}"},
-        {"closed before any byte", "", 80, "res=0    {0, 0}"},
+        {"the protocol's magic", std::string("\x7F\xEB", 2), true, "res=2    {127, 235}"},
+        {"the magic and more", std::string("\x7F\xEB\x01\x02\x03", 5), true, "res=4    {127, 235}"},
+        {"two other bytes", "HT", false, "res=2    {72, 84}"},
+        {"the magic's bytes swapped", std::string("\xEB\x7F", 2), false, "res=2    {235, 127}"},
+        {"a single byte", std::string("\x7F", 1), true, "res=1    {127, 0}"},
+        {"closed before any byte", "", false, "res=0    {0, 0}"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         LoopbackPeer server(answering(row.answer));
         connect(server.port());
         ASSERT_TRUE(completed());
-        EXPECT_EQ(row.port, client->port);
+        EXPECT_EQ(row.kept ? server.port() : 80, client->port);
         EXPECT_EQ(1, server.accepted());
         EXPECT_TRUE(caller->isProcessed());
         EXPECT_EQ(1, caller->status);
         EXPECT_NE(std::string::npos, logText().find(std::string("from vorlink recv bytes, ") + row.logged));
         const bool switched = logText().find("UIDesktopConnMgr: probe to host on port 26 failed! Try to use http.") !=
                               std::string::npos;
-        EXPECT_EQ(row.port == 80, switched);
+        EXPECT_EQ(!row.kept, switched);
         logSink->reset();
     }
 }
@@ -220,7 +221,7 @@ TEST_F(UIDesktopConnMgrTest, ACompletedConnectionIgnoresFurtherConnectedNoticesU
     LoopbackPeer server(answering(std::string("\x7F\xEB", 2)));
     connect(server.port());
     ASSERT_TRUE(completed());
-    ASSERT_EQ(26, client->port);
+    ASSERT_EQ(server.port(), client->port);
     const std::vector<int> heard = face->toolbar;
     client->port = 1234;
     status(STATUS_CONNECTED);
@@ -238,7 +239,7 @@ TEST_F(UIDesktopConnMgrTest, ACompletedConnectionIgnoresFurtherConnectedNoticesU
     connect(server.port());
     ASSERT_TRUE(completed());
     EXPECT_EQ(2, server.accepted());
-    EXPECT_EQ(26, client->port);
+    EXPECT_EQ(server.port(), client->port);
 }
 
 // The panel deletes its command while a probe may still run: the probe ends with it and reports nothing to it.
