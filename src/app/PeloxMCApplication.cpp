@@ -12,9 +12,14 @@ PeloxMCApplication::PeloxMCApplication()
 {
     version.major = 1;
     version.minor = 2;
+    getTrigger()->registerClient(&timerTasks, true);
 }
 
-PeloxMCApplication::~PeloxMCApplication() { leaveTrigger(); }
+PeloxMCApplication::~PeloxMCApplication()
+{
+    getTrigger()->registerClient(&timerTasks, false);
+    leaveTrigger();
+}
 
 MApplicationFrame* PeloxMCApplication::newFrame(const String& frameTitle, Rectangle* bounds)
 {

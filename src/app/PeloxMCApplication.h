@@ -1,12 +1,14 @@
 // The product's application object: the client application with the start parameters and the session id.
 #pragma once
 
+#include "app/TimerTaskClient.h"
 #include "peloxmc/PeloxMobileClient.h"
 
 class PeloxMCPanel;
 
 class PeloxMCApplication : public PeloxMobileClient {
 public:
+    // The timer tasks join the application's trigger here, whole, for the application's life.
     PeloxMCApplication();
     // Leaves the application's trigger before anything of the application goes.
     ~PeloxMCApplication() override;
@@ -32,4 +34,6 @@ public:
     PeloxMCPanel* mainPanel = nullptr;
     // Set when the main panel asks for a restart; the entry routine then starts the program again.
     bool restartRequested = false;
+    // The application's timer tasks, fired by its trigger.
+    TimerTaskClient timerTasks;
 };

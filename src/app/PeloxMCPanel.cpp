@@ -13,6 +13,7 @@
 #include "app/PeloxMCApplication.h"
 #include "app/PeloxMCGpsHandler.h"
 #include "app/PhoneServices.h"
+#include "app/UIDesktopConnMgr.h"
 #include "app/UIGPS.h"
 #include "app/UISendEmail.h"
 #include "app/UISendEmailMap.h"
@@ -171,7 +172,7 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     if (!ownConnection && application) {
         String address(u"http://");
         address.append(application->host);
-        ownConnection = new UIConnMgr(this, this, address);
+        ownConnection = new UIDesktopConnMgr(this, this, address);
         setConnectionCommand(ownConnection);
     }
     // The records of the file join those held; a missing or damaged file leaves what was read.

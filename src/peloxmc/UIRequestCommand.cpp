@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -30,6 +31,13 @@ struct Live {
     bool withdrawn;
 };
 
+// A step posted to the UI thread: the command by its key, and the step's arguments.
+struct PostedStep {
+    MUWORD key;
+    int kind;
+    MWORD a, b, c, d;
+};
+
 // The table of live commands, by keys that are never reused.
 struct LiveTable {
     std::mutex mutex;
@@ -37,6 +45,10 @@ struct LiveTable {
     std::condition_variable left;
     std::unordered_map<MUWORD, Live> commands;
     MUWORD nextKey = 1;
+    // Steps posted and not run yet, by numbers that are never reused: one that the toolkit drops unrun (its window
+    // went first) goes with its command.
+    std::unordered_map<MUWORD, PostedStep> steps;
+    MUWORD nextStep = 1;
 };
 
 // How long a command that goes waits for the steps other threads run in it, and how often it looks at the clock.
@@ -67,12 +79,11 @@ UIRequestCommand* hold(MUWORD key) {
     return it->second.command;
 }
 
-// A step posted to the UI thread: the command by its key, and the step's arguments.
-struct PostedStep {
-    MUWORD key;
-    int kind;
-    MWORD a, b, c, d;
-};
+// Under the table's lock: forgets the steps posted for the command of key.
+void dropSteps(LiveTable& t, MUWORD key) {
+    for (auto it = t.steps.begin(); it != t.steps.end();)
+        it = it->second.key == key ? t.steps.erase(it) : std::next(it);
+}
 
 // Drops a reference the command gave up. A request nobody else holds and nobody completed ends as cancelled, so
 // that it may go.
@@ -112,6 +123,7 @@ void UIRequestCommand::withdraw() {
             if (!idle())
                 Log::getLog()->log(String("UIRequestCommand: a step still runs as the command goes"), LOG_ERROR);
             t.commands.erase(key);
+            dropSteps(t, key);
         }
     }
     // The listener goes first, so that the request notifies nobody afterwards.
@@ -186,24 +198,43 @@ int UIRequestCommand::postProcess(int kind, MWORD a, MWORD b, MWORD c, MWORD d) 
 }
 
 int UIRequestCommand::postStep(MUWORD key, int kind, MWORD a, MWORD b, MWORD c, MWORD d) {
-    PostedStep* posted = new PostedStep{key, kind, a, b, c, d};
-    Toolkit* toolkit = Toolkit::getDefaultToolkit();
-    if (!toolkit || !toolkit->invokeLater(nullptr, &UIRequestCommand::runPosted, reinterpret_cast<MWORD>(posted))) {
-        Log::getLog()->log(String("UIRequestCommand::postProcess: step not posted"), LOG_ERROR);
-        delete posted;
+    LiveTable& t = liveTable();
+    MUWORD number;
+    {
+        std::lock_guard<std::mutex> held(t.mutex);
+        // A command that is gone takes no step.
+        auto it = t.commands.find(key);
+        if (it == t.commands.end() || it->second.withdrawn)
+            return 0;
+        number = t.nextStep++;
+        t.steps.emplace(number, PostedStep{key, kind, a, b, c, d});
     }
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    if (toolkit && toolkit->invokeLater(nullptr, &UIRequestCommand::runPosted, static_cast<MWORD>(number)))
+        return 0;
+    Log::getLog()->log(String("UIRequestCommand::postProcess: step not posted"), LOG_ERROR);
+    std::lock_guard<std::mutex> held(t.mutex);
+    t.steps.erase(number);
     return 0;
 }
 
-void UIRequestCommand::runPosted(MWORD block) {
-    PostedStep* posted = reinterpret_cast<PostedStep*>(block);
-    if (UIRequestCommand* command = hold(posted->key)) {
+void UIRequestCommand::runPosted(MWORD number) {
+    PostedStep posted;
+    {
+        LiveTable& t = liveTable();
+        std::lock_guard<std::mutex> held(t.mutex);
+        auto it = t.steps.find(static_cast<MUWORD>(number));
+        if (it == t.steps.end())
+            return;
+        posted = it->second;
+        t.steps.erase(it);
+    }
+    if (UIRequestCommand* command = hold(posted.key)) {
         if (!command->isFinished())
-            command->process(posted->kind, posted->a, posted->b, posted->c, posted->d);
+            command->process(posted.kind, posted.a, posted.b, posted.c, posted.d);
         command->dropRetired();
         command->leaveEntry();
     }
-    delete posted;
 }
 
 int UIRequestCommand::step(int kind, MWORD a, MWORD b, MWORD c, MWORD d) {
@@ -360,6 +391,7 @@ void UIRequestCommand::destroy(MUWORD key) {
             return;
         command = it->second.command;
         t.commands.erase(it);
+        dropSteps(t, key);
     }
     // The owned request loses the listener while the whole command still stands: a completion on its way ends
     // before the destructors run.

@@ -73,8 +73,8 @@ public:
     // owner of a command that deletes itself, whose panel goes while the command may still run. Answers whether it
     // deleted one. Not from a step of that command.
     static bool deleteLive(MUWORD key);
-    // Runs the step of a posted block (the toolkit's call-back).
-    static void runPosted(MWORD block);
+    // Runs the posted step of number, unless it was forgotten with its command (the toolkit's call-back).
+    static void runPosted(MWORD number);
 
 protected:
     // Runs process (kind, a, b, c, d) on the calling thread under the root skin panel's lock and the command lock,

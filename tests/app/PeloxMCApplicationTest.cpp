@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/FunctionTask.h"
 #include "app/PeloxMCApplication.h"
 #include "mbase/System.h"
 #include "mutil/Trigger.h"
@@ -14,6 +15,7 @@
 #include "mutil/UtilContext.h"
 #include "mwt/MWTPackage.h"
 #include "peloxmc/PeloxMobileClient.h"
+#include "support/ToolkitFrame.h"
 #include "support/ToolkitRuntime.h"
 
 namespace {
@@ -83,6 +85,24 @@ TEST_F(PeloxMCApplicationTest, EachApplicationLeavesItsTriggerBeforeItsPartsGo)
         }
         delete app;
     }
+}
+
+// The application's timer tasks are counted down by its own trigger from its construction: a task added there runs
+// on the UI thread. They leave the trigger with the application (a client still registered fails an assertion).
+TEST_F(PeloxMCApplicationTest, TheApplicationsTriggerRunsItsTimerTasksForItsLife)
+{
+    ToolkitFrame::create(u"Ostrel");
+    PeloxMCApplication* app = new PeloxMCApplication;
+    EXPECT_EQ(app->getTrigger(), app->timerTasks.theTrigger);
+    std::atomic<int> runs{0};
+    FunctionTask task(String(u"once"), 0, [](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &runs);
+    app->timerTasks.addTask(&task);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (runs == 0 && std::chrono::steady_clock::now() < deadline)
+        pump();
+    EXPECT_EQ(1, runs);
+    app->timerTasks.removeTask(&task);
+    delete app;
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include "app/GPSBthDummy.h"
 #include "app/GpsObjectHandler.h"
 #include "app/PeloxMCApplication.h"
+#include "app/UIDesktopConnMgr.h"
 #include "app/UIGPS.h"
 #include "app/PhoneServices.h"
 #include "app/VoiceGuidance.h"
@@ -412,6 +413,15 @@ TEST_F(PeloxMCPanelTest, AcceptedTermsStartWithoutTheTermsDialog)
     EXPECT_TRUE(main()->getToolbar()->isVisible());
     EXPECT_TRUE(main()->getMenuButton()->isVisible());
     EXPECT_TRUE(main()->isMainScreenActive());
+}
+
+// The panel's connection command probes the map protocol's port before the session opens.
+TEST_F(PeloxMCPanelTest, ItsConnectionCommandProbesTheProtocolPort)
+{
+    start(true);
+    UIDesktopConnMgr* command = dynamic_cast<UIDesktopConnMgr*>(main()->getConnectionCommand());
+    ASSERT_NE(nullptr, command);
+    EXPECT_EQ(UIConnMgr::STATE_NONE, command->getConnectionState());
 }
 
 // The entries the panel's state decides: connect and disconnect by the offline switch, the route's entries without a

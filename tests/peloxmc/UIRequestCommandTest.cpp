@@ -181,6 +181,18 @@ TEST_F(UIRequestCommandTest, PostedStepRunsOnTheUiThreadByKey)
     EXPECT_EQ(1, outcome.deleted.load());
 }
 
+// A step still queued when the window it was posted to goes is dropped unrun; it goes with its command, not later
+// (the leak check at the program's end shows one left behind).
+TEST_F(UIRequestCommandTest, AStepDroppedWithTheWindowGoesWithItsCommand)
+{
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    command->postProcess(0, 1, 0, 0, 0);
+    closeApp();
+    delete command;
+    EXPECT_EQ(0, outcome.steps.load());
+    EXPECT_EQ(1, outcome.deleted.load());
+}
+
 TEST_F(UIRequestCommandTest, EventWithoutRequestPassesNone)
 {
     RecordingCommand* command = new RecordingCommand(face, &outcome);
