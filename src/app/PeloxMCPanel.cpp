@@ -172,7 +172,12 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     if (!ownConnection && application) {
         String address(u"http://");
         address.append(application->host);
-        ownConnection = new UIDesktopConnMgr(this, this, address);
+        auto* desktop = new UIDesktopConnMgr(this, this, address);
+        // The port the client is set up for is the protocol's (26 in the product's settings): probed there, a
+        // service on a port of its own is still reached.
+        if (application->port > 0)
+            desktop->setProbePort(application->port);
+        ownConnection = desktop;
         setConnectionCommand(ownConnection);
     }
     // The records of the file join those held; a missing or damaged file leaves what was read.

@@ -50,6 +50,7 @@ public:
 
     // The port the probe connects to, which the session takes when it answers; the protocol's own unless set.
     void setProbePort(int port) { probePort = port; }
+    int getProbePort() const { return probePort; }
     int getProbeState() const { return probeState; }
     int getProbeResult() const { return probeResult; }
 

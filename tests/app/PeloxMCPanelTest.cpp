@@ -415,13 +415,21 @@ TEST_F(PeloxMCPanelTest, AcceptedTermsStartWithoutTheTermsDialog)
     EXPECT_TRUE(main()->isMainScreenActive());
 }
 
-// The panel's connection command probes the map protocol's port before the session opens.
+// The panel's connection command probes the map protocol's port before the session opens: the port the client is
+// set up for (the protocol's own in the product's settings), so that a service on another port is still reached.
 TEST_F(PeloxMCPanelTest, ItsConnectionCommandProbesTheProtocolPort)
 {
     start(true);
     UIDesktopConnMgr* command = dynamic_cast<UIDesktopConnMgr*>(main()->getConnectionCommand());
     ASSERT_NE(nullptr, command);
     EXPECT_EQ(UIConnMgr::STATE_NONE, command->getConnectionState());
+    EXPECT_EQ(UIDesktopConnMgr::PROTOCOL_PORT, command->getProbePort()) << "no port set up";
+    closePanel();
+    client->port = 26100;
+    openPanel();
+    command = dynamic_cast<UIDesktopConnMgr*>(main()->getConnectionCommand());
+    ASSERT_NE(nullptr, command);
+    EXPECT_EQ(26100, command->getProbePort());
 }
 
 // The entries the panel's state decides: connect and disconnect by the offline switch, the route's entries without a
