@@ -29,6 +29,7 @@
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ClientConfig.h"
 #include "peloxmc/DataLimiter.h"
+#include "peloxmc/DialogFaces.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MKeyCrosshair.h"
 #include "peloxmc/MKeyFactory.h"
@@ -77,48 +78,6 @@ constexpr int32_t ROUTE_DESCRIPTION_OPTION = 56;
 constexpr int LABEL_MARGIN = 8;
 // Anchor of a widget placed from its parent's right edge.
 constexpr int ANCHOR_RIGHT = 2;
-
-// The command a dialog reports to: the client's dialogs, the message box and the settings dialog.
-void setOwner(MWTComponent* dlg, UICommand* owner)
-{
-    if (dlg->instanceof(OID_MCDIALOG))
-        static_cast<MCDialog*>(dlg)->ui = owner;
-    else if (dlg->instanceof(OID_MPENMSGBOX))
-        static_cast<MPenMsgBox*>(dlg)->ui = owner;
-    else if (dlg->instanceof(OID_SETTINGSDLG))
-        static_cast<SettingsDlg*>(dlg)->ui = owner;
-}
-
-UICommand* ownerOf(MWTComponent* dlg)
-{
-    if (dlg->instanceof(OID_MCDIALOG))
-        return static_cast<MCDialog*>(dlg)->ui;
-    if (dlg->instanceof(OID_MPENMSGBOX))
-        return static_cast<MPenMsgBox*>(dlg)->ui;
-    if (dlg->instanceof(OID_SETTINGSDLG))
-        return static_cast<SettingsDlg*>(dlg)->ui;
-    return nullptr;
-}
-
-bool isCacheable(MWTComponent* dlg)
-{
-    return dlg->instanceof(OID_MCDIALOG) && static_cast<MCDialog*>(dlg)->cacheable;
-}
-
-// The dialog becomes the active one: it sets the soft keys it needs.
-void activate(MWTComponent* dlg)
-{
-    if (dlg->instanceof(OID_MCDIALOG))
-        static_cast<MCDialog*>(dlg)->onShow();
-    else if (dlg->instanceof(OID_MPENMSGBOX))
-        static_cast<MPenMsgBox*>(dlg)->activate();
-}
-
-void setContent(MWTComponent* dlg, Object* content)
-{
-    if (dlg && content && dlg->instanceof(OID_MCDIALOG))
-        static_cast<MCDialog*>(dlg)->setContent(content);
-}
 
 const MCHAR* menuName(int kind)
 {
@@ -180,35 +139,7 @@ MKeyPanel::~MKeyPanel()
     delete splashCommand;
 }
 
-void MKeyPanel::releaseOpenDialogs()
-{
-    // Request commands go by their keys once the tree's lock is free: their completions on other threads wait for
-    // that lock.
-    std::vector<MUWORD> requestCommands;
-    {
-        TreeLock held(getRootPanel());
-        for (int i = dialogStack.size() - 1; i >= 0; --i) {
-            UICommand* command = ownerOf(static_cast<MWTComponent*>(dialogStack.elementAt(i)));
-            if (!command)
-                continue;
-            const bool live = UICommand::isLive(command);
-            // One command may own several of the open dialogs: none of them keeps it.
-            for (int j = 0; j <= i; ++j) {
-                MWTComponent* dlg = static_cast<MWTComponent*>(dialogStack.elementAt(j));
-                if (ownerOf(dlg) == command)
-                    setOwner(dlg, nullptr);
-            }
-            if (!live || !command->deletesItself())
-                continue;
-            if (UIRequestCommand* requestCommand = dynamic_cast<UIRequestCommand*>(command))
-                requestCommands.push_back(requestCommand->getKey());
-            else
-                delete command;
-        }
-    }
-    for (MUWORD key : requestCommands)
-        UIRequestCommand::deleteLive(key);
-}
+void MKeyPanel::releaseOpenDialogs() { releaseDialogs(dialogStack, nullptr); }
 
 void MKeyPanel::initSkin(MWTComponent* parent, const String* skinName)
 {
@@ -241,27 +172,10 @@ bool MKeyPanel::createPainter(const String* propertiesPath, const String* symbol
 {
     if (maplet->painter)
         return MMCPanel::createPainter(propertiesPath, symbolPath);
-    if (const String* colour = parameter(u"mapbgcolor")) {
-        const int rgb = Integer::parseInt(*colour);
-        if (maplet->canvas)
-            maplet->canvas->background = Color((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
-    }
+    applyBackgroundParameter();
     if (!MMCPanel::createPainter(propertiesPath, symbolPath))
         return false;
-    TilesComponent* tiles = dynamic_cast<TilesComponent*>(findChild(String(u"TILES")));
-    if (!tiles)
-        return true;
-    const int state = app ? app->config.getTilingState() : ClientConfig::TILING_DISABLED;
-    if (state == ClientConfig::TILING_OFFLINE)
-        return true;
-    int mode = TilesComponent::MODE_OFF;
-    if (state == ClientConfig::TILING_COMBINED)
-        mode = TilesComponent::MODE_UNDER;
-    else if (state == ClientConfig::TILING_ONLY)
-        mode = TilesComponent::MODE_TILES_ONLY;
-    tiles->setTilingMode(mode);
-    if (MMCMultiPainter* painter = dynamic_cast<MMCMultiPainter*>(maplet->painter))
-        painter->setTilesOnly(mode == TilesComponent::MODE_TILES_ONLY);
+    applyTilingState();
     return true;
 }
 
@@ -282,17 +196,7 @@ bool MKeyPanel::attachPainter()
     // A canvas that had its map keeps the chain it has.
     if (hadMap)
         return true;
-    DataLimiter* limiter = new DataLimiter(sessionHolder, DATA_LIMIT);
-    if (Trigger* trigger = application ? application->getTrigger() : nullptr)
-        trigger->registerClient(limiter, true);
-    canvas->lock.lock();
-    MapPainterBase* entry = canvas->getMapEntry(0);
-    if (entry)
-        limiter->install(entry);
-    canvas->lock.unlock();
-    // The entry owns the limiter from here on; without one nothing does.
-    if (!entry)
-        delete limiter;
+    attachDataLimiter(DATA_LIMIT);
     return true;
 }
 
@@ -329,7 +233,7 @@ MWTComponent* MKeyPanel::takeDialog(const String& id, bool fresh, MWTComponent* 
     }
     if (fresh)
         parent->addChild(dlg, -1);
-    if (isCacheable(dlg))
+    if (DialogFaces::isCacheable(dlg))
         dialogCache.put(new String(id), dlg, true, false);
     return dlg;
 }
@@ -341,7 +245,7 @@ MWTComponent* MKeyPanel::createDlg(UICommand* owner, const String& id)
     MWTComponent* dlg = takeDialog(id, false, this);
     if (!dlg)
         return nullptr;
-    setOwner(dlg, owner);
+    DialogFaces::setOwner(dlg, owner);
     // A dialog already a child (cached, or found) moves to the end, on top.
     addChild(dlg, -1);
     if (!resultPanel || !resultPanel->isVisible()) {
@@ -356,7 +260,7 @@ MWTComponent* MKeyPanel::createDlg(UICommand* owner, const String& id)
     dialogStack.addElement(dlg);
     dlg->setVisible(true);
     dlg->requestFocus();
-    activate(dlg);
+    DialogFaces::activate(dlg);
     relayout();
     mapMode = false;
     if (crosshair)
@@ -372,7 +276,7 @@ MWTComponent* MKeyPanel::openResultDlg(UICommand* owner, const String& id)
     MWTComponent* dlg = takeDialog(id, true, parent);
     if (!dlg)
         return nullptr;
-    setOwner(dlg, owner);
+    DialogFaces::setOwner(dlg, owner);
     if (resultPanel) {
         if (crosshair)
             crosshair->setVisible(false);
@@ -381,7 +285,7 @@ MWTComponent* MKeyPanel::openResultDlg(UICommand* owner, const String& id)
     }
     dlg->setVisible(true);
     dlg->requestFocus();
-    activate(dlg);
+    DialogFaces::activate(dlg);
     layout(-1, -1);
     mapMode = false;
     if (keyHandler)
@@ -403,7 +307,7 @@ void MKeyPanel::closeDlg(MWTComponent* dlg, bool reshowTop)
     dialogStack.removeElement(dlg, false);
     if (reshowTop)
         showTopDlg();
-    if (isCacheable(dlg))
+    if (DialogFaces::isCacheable(dlg))
         dlg->setVisible(false);
     else
         // Result dialogs too: they live in the result panel but were made from the panel's skin.
@@ -439,7 +343,7 @@ void MKeyPanel::layoutAfterDlg()
     setMenu(MENU_MAIN);
     if (MWTComponent* top = getTopDlg()) {
         top->requestFocus();
-        activate(top);
+        DialogFaces::activate(top);
     } else if (!resultPanelHolds()) {
         int mx = 0, my = 0;
         if (crosshair && !getMarkerPosition(mx, my))
@@ -453,7 +357,7 @@ void MKeyPanel::layoutAfterDlg()
     } else {
         layout(-1, -1);
         resultPanel->setVisible(true);
-        activate(resultPanel);
+        DialogFaces::activate(resultPanel);
         resultPanel->requestFocus();
     }
     layout(-1, -1);
@@ -470,8 +374,8 @@ MWTComponent* MKeyPanel::showMsgBox(UICommand* owner, const String& id, const St
     Event record(box, MPenMsgBox::EVENT_CONFIGURE, const_cast<String*>(text));
     box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, this, 0, 0, true, &key, &record);
     box->layout(-1, -1);
-    activate(box);
-    setOwner(box, owner);
+    DialogFaces::activate(box);
+    DialogFaces::setOwner(box, owner);
     repaint();
     return box;
 }
@@ -546,7 +450,7 @@ void MKeyPanel::showInfoDlg(Object* arg)
         delete command;
         return;
     }
-    setContent(dlg, arg);
+    DialogFaces::setContent(dlg, arg);
 }
 
 void MKeyPanel::showHelpDlg()
@@ -566,7 +470,7 @@ MWTComponent* MKeyPanel::showGeocodingResult(UICommand* owner)
 {
     TreeLock held(getRootPanel());
     MWTComponent* dlg = openResultDlg(owner, String(u"GC2RESULT"));
-    setContent(dlg, serviceContext->getResultList());
+    DialogFaces::setContent(dlg, serviceContext->getResultList());
     return dlg;
 }
 
@@ -594,7 +498,7 @@ MWTComponent* MKeyPanel::showBookmarks(UICommand* owner)
         return nullptr;
     TreeLock held(getRootPanel());
     MWTComponent* dlg = openResultDlg(owner, String(u"BMLIST"));
-    setContent(dlg, store);
+    DialogFaces::setContent(dlg, store);
     return dlg;
 }
 
@@ -609,7 +513,7 @@ void MKeyPanel::showRouteDescription()
 {
     TreeLock held(getRootPanel());
     MWTComponent* dlg = openResultDlg(getCommand(COMMAND_ROUTING), String(u"RTRESULT"));
-    setContent(dlg, serviceContext->getRouteAnswer());
+    DialogFaces::setContent(dlg, serviceContext->getRouteAnswer());
 }
 
 void MKeyPanel::showRouteResult()

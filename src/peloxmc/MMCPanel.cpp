@@ -22,6 +22,7 @@
 #include "maplet/PMapDataController.h"
 #include "maplet/SessionHolder.h"
 #include "mapplication/MApplication.h"
+#include "mawt/Color.h"
 #include "mawt/Frame.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Assert.h"
@@ -30,6 +31,7 @@
 #include "mbase/Log.h"
 #include "mbase/System.h"
 #include "mtiles/30/TilesComponent.h"
+#include "mutil/Trigger.h"
 #include "mwt/AppContext.h"
 #include "mwt/SkinRP.h"
 #include "mwt/TreeLock.h"
@@ -37,7 +39,10 @@
 #include "pelox/PeloxClient.h"
 #include "pelox/StatusPainter.h"
 #include "peloxmc/BookmarkManager.h"
+#include "peloxmc/ClientConfig.h"
 #include "peloxmc/ConnectionCommand.h"
+#include "peloxmc/DataLimiter.h"
+#include "peloxmc/DialogFaces.h"
 #include "peloxmc/ForwardTarget.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCBookmarks.h"
@@ -45,6 +50,7 @@
 #include "peloxmc/MMCConnectionStatePanel.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMemoryMeter.h"
+#include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MMCRemoteSendMessage.h"
 #include "peloxmc/MMCRemoteYesNoDialog.h"
 #include "peloxmc/MMCSendMessageDlg.h"
@@ -65,6 +71,7 @@
 #include "peloxmc/UIPersistentConnect.h"
 #include "peloxmc/UIProximitySearch.h"
 #include "peloxmc/UIRTComponent.h"
+#include "peloxmc/UIRequestCommand.h"
 #include "peloxmc/UIRouteRequest.h"
 #include "peloxmc/UIRouting.h"
 #include "peloxmrc/MRC.h"
@@ -223,6 +230,80 @@ void MMCPanel::openPanelByKind(int kind)
         return;
     if (UIProximitySearch* search = dynamic_cast<UIProximitySearch*>(getCommand(COMMAND_PROXIMITY)))
         search->startSearch(kind);
+}
+
+void MMCPanel::releaseDialogs(Vector& stack, UICommand* kept)
+{
+    // Request commands go by their keys once the tree's lock is free: their completions on other threads wait for
+    // that lock, and a request command that goes waits for its steps on other threads.
+    std::vector<MUWORD> requestCommands;
+    {
+        // Dialogs open on other threads too, under the tree's lock.
+        TreeLock held(getRootPanel());
+        for (int i = stack.size() - 1; i >= 0; --i) {
+            UICommand* command = DialogFaces::owner(static_cast<MWTComponent*>(stack.elementAt(i)));
+            if (!command)
+                continue;
+            const bool live = UICommand::isLive(command);
+            // One command may own several of the open dialogs: none of them keeps it.
+            for (int j = 0; j <= i; ++j) {
+                MWTComponent* dlg = static_cast<MWTComponent*>(stack.elementAt(j));
+                if (DialogFaces::owner(dlg) == command)
+                    DialogFaces::setOwner(dlg, nullptr);
+            }
+            if (!live || !command->deletesItself() || command == kept)
+                continue;
+            if (UIRequestCommand* requestCommand = dynamic_cast<UIRequestCommand*>(command))
+                requestCommands.push_back(requestCommand->getKey());
+            else
+                delete command;
+        }
+    }
+    for (MUWORD key : requestCommands)
+        UIRequestCommand::deleteLive(key);
+}
+
+void MMCPanel::applyBackgroundParameter()
+{
+    const String* colour = parameter(u"mapbgcolor");
+    if (!colour || !maplet || !maplet->canvas)
+        return;
+    const int rgb = Integer::parseInt(*colour);
+    maplet->canvas->background = Color((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
+}
+
+void MMCPanel::applyTilingState()
+{
+    TilesComponent* tiles = dynamic_cast<TilesComponent*>(findChild(String(u"TILES")));
+    if (!tiles)
+        return;
+    const int state = app ? app->config.getTilingState() : ClientConfig::TILING_DISABLED;
+    if (state == ClientConfig::TILING_OFFLINE)
+        return;
+    int mode = TilesComponent::MODE_OFF;
+    if (state == ClientConfig::TILING_COMBINED)
+        mode = TilesComponent::MODE_UNDER;
+    else if (state == ClientConfig::TILING_ONLY)
+        mode = TilesComponent::MODE_TILES_ONLY;
+    tiles->setTilingMode(mode);
+    if (MMCMultiPainter* painter = dynamic_cast<MMCMultiPainter*>(maplet->painter))
+        painter->setTilesOnly(mode == TilesComponent::MODE_TILES_ONLY);
+}
+
+void MMCPanel::attachDataLimiter(int limit)
+{
+    MapCanvas* canvas = maplet->canvas;
+    DataLimiter* limiter = new DataLimiter(sessionHolder, limit);
+    if (Trigger* trigger = application ? application->getTrigger() : nullptr)
+        trigger->registerClient(limiter, true);
+    canvas->lock.lock();
+    MapPainterBase* entry = canvas->getMapEntry(0);
+    if (entry)
+        limiter->install(entry);
+    canvas->lock.unlock();
+    // The entry owns the limiter from here on; without one nothing does.
+    if (!entry)
+        delete limiter;
 }
 
 const String* MMCPanel::parameter(const MCHAR* key)

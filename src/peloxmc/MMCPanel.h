@@ -286,6 +286,16 @@ public:
 protected:
     // A parameter of the application, else null.
     const String* parameter(const MCHAR* key);
+    // The open dialogs of stack go with the panel unanswered: none keeps its command any more, and the commands
+    // that would have deleted themselves once answered are deleted, except kept (may be null).
+    void releaseDialogs(Vector& stack, UICommand* kept);
+    // The canvas's background from the parameter "mapbgcolor", when given.
+    void applyBackgroundParameter();
+    // The tiles component's mode and the painter's tiles-only flag from the settings' tiling state.
+    void applyTilingState();
+    // Puts a data limiter with limit (-1: none) in front of the canvas's new map entry, stepped by the application's
+    // trigger; the entry owns it.
+    void attachDataLimiter(int limit);
     // The data controller of the canvas's map, or null.
     MapDataController* dataController();
     // Stops the map's data requests until showUpdateInfo or offline work, while a new session is set up for the map

@@ -28,6 +28,7 @@
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ClientConfig.h"
 #include "peloxmc/DataLimiter.h"
+#include "peloxmc/DialogFaces.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MLocationTable.h"
@@ -96,41 +97,6 @@ constexpr int FREEZE_RESUME = 900;
 constexpr int ROUTE_MARGIN = 12;
 // The route plan's option that asks for the route description.
 constexpr int32_t ROUTE_DESCRIPTION_OPTION = 56;
-
-// The command a dialog reports to: the client's dialogs and the landed pen message box and settings dialog.
-void setOwner(MWTComponent* dlg, UICommand* owner)
-{
-    if (dlg->instanceof(OID_MCDIALOG))
-        static_cast<MCDialog*>(dlg)->ui = owner;
-    else if (dlg->instanceof(OID_MPENMSGBOX))
-        static_cast<MPenMsgBox*>(dlg)->ui = owner;
-    else if (dlg->instanceof(OID_SETTINGSDLG))
-        static_cast<SettingsDlg*>(dlg)->ui = owner;
-}
-
-UICommand* ownerOf(MWTComponent* dlg)
-{
-    if (dlg->instanceof(OID_MCDIALOG))
-        return static_cast<MCDialog*>(dlg)->ui;
-    if (dlg->instanceof(OID_MPENMSGBOX))
-        return static_cast<MPenMsgBox*>(dlg)->ui;
-    if (dlg->instanceof(OID_SETTINGSDLG))
-        return static_cast<SettingsDlg*>(dlg)->ui;
-    return nullptr;
-}
-
-bool isCacheable(MWTComponent* dlg)
-{
-    return dlg->instanceof(OID_MCDIALOG) && static_cast<MCDialog*>(dlg)->cacheable;
-}
-
-void onShow(MWTComponent* dlg)
-{
-    if (dlg->instanceof(OID_MCDIALOG))
-        static_cast<MCDialog*>(dlg)->onShow();
-    else if (dlg->instanceof(OID_MPENMSGBOX))
-        static_cast<MPenMsgBox*>(dlg)->activate();
-}
 
 const MCHAR* menuName(int kind)
 {
@@ -230,36 +196,7 @@ MPenPanel::~MPenPanel()
     delete termsCommand;
 }
 
-void MPenPanel::releaseOpenDialogs()
-{
-    // Request commands go by their keys once the tree's lock is free: their completions on other threads wait for
-    // that lock, and a request command that goes waits for its steps on other threads.
-    std::vector<MUWORD> requestCommands;
-    {
-        // Dialogs open on other threads too, under the tree's lock.
-        TreeLock held(getRootPanel());
-        for (int i = dialogStack.size() - 1; i >= 0; --i) {
-            UICommand* command = ownerOf(static_cast<MWTComponent*>(dialogStack.elementAt(i)));
-            if (!command)
-                continue;
-            const bool live = UICommand::isLive(command);
-            // One command may own several of the open dialogs: none of them keeps it.
-            for (int j = 0; j <= i; ++j) {
-                MWTComponent* dlg = static_cast<MWTComponent*>(dialogStack.elementAt(j));
-                if (ownerOf(dlg) == command)
-                    setOwner(dlg, nullptr);
-            }
-            if (!live || !command->deletesItself() || command == termsCommand)
-                continue;
-            if (UIRequestCommand* requestCommand = dynamic_cast<UIRequestCommand*>(command))
-                requestCommands.push_back(requestCommand->getKey());
-            else
-                delete command;
-        }
-    }
-    for (MUWORD key : requestCommands)
-        UIRequestCommand::deleteLive(key);
-}
+void MPenPanel::releaseOpenDialogs() { releaseDialogs(dialogStack, termsCommand); }
 
 void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)
 {
@@ -290,11 +227,7 @@ bool MPenPanel::createPainter(const String* propertiesPath, const String* symbol
 {
     if (maplet->painter)
         return MMCPanel::createPainter(propertiesPath, symbolPath);
-    if (const String* colour = parameter(u"mapbgcolor")) {
-        const int rgb = Integer::parseInt(*colour);
-        if (maplet->canvas)
-            maplet->canvas->background = Color((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
-    }
+    applyBackgroundParameter();
     if (!MMCPanel::createPainter(propertiesPath, symbolPath))
         return false;
     applyTilingState();
@@ -309,24 +242,6 @@ MultiPainter* MPenPanel::newPainter(Properties* table, const String& symbolPath)
 
 bool MPenPanel::paintRulesInLanguage() { return parameter(u"usemapproplang") != nullptr; }
 
-void MPenPanel::applyTilingState()
-{
-    TilesComponent* tiles = dynamic_cast<TilesComponent*>(findChild(String(u"TILES")));
-    if (!tiles)
-        return;
-    const int state = app ? app->config.getTilingState() : ClientConfig::TILING_DISABLED;
-    if (state == ClientConfig::TILING_OFFLINE)
-        return;
-    int mode = TilesComponent::MODE_OFF;
-    if (state == ClientConfig::TILING_COMBINED)
-        mode = TilesComponent::MODE_UNDER;
-    else if (state == ClientConfig::TILING_ONLY)
-        mode = TilesComponent::MODE_TILES_ONLY;
-    tiles->setTilingMode(mode);
-    if (MMCMultiPainter* painter = dynamic_cast<MMCMultiPainter*>(maplet->painter))
-        painter->setTilesOnly(mode == TilesComponent::MODE_TILES_ONLY);
-}
-
 bool MPenPanel::attachPainter()
 {
     MapCanvas* canvas = maplet->canvas;
@@ -336,17 +251,7 @@ bool MPenPanel::attachPainter()
     // A canvas that had its map keeps the chain it has.
     if (hadMap)
         return true;
-    DataLimiter* limiter = new DataLimiter(sessionHolder, isResultPanelOverlay() ? -1 : DATA_LIMIT);
-    if (Trigger* trigger = application ? application->getTrigger() : nullptr)
-        trigger->registerClient(limiter, true);
-    canvas->lock.lock();
-    MapPainterBase* entry = canvas->getMapEntry(0);
-    if (entry)
-        limiter->install(entry);
-    canvas->lock.unlock();
-    // The entry owns the limiter from here on; without one nothing does.
-    if (!entry)
-        delete limiter;
+    attachDataLimiter(isResultPanelOverlay() ? -1 : DATA_LIMIT);
     return true;
 }
 
@@ -426,7 +331,7 @@ MWTComponent* MPenPanel::createDlg(UICommand* owner, const String& id)
     MWTComponent* dlg = takeDialog(id);
     if (!dlg)
         return nullptr;
-    setOwner(dlg, owner);
+    DialogFaces::setOwner(dlg, owner);
     // A cached dialog is still a child from its last opening: it moves to the end, on top.
     addChild(dlg, -1);
     // One open at a time: a dialog asked for again while open moves to the top, else one close would leave it open.
@@ -436,7 +341,7 @@ MWTComponent* MPenPanel::createDlg(UICommand* owner, const String& id)
     dialogStack.addElement(dlg);
     dlg->setVisible(true);
     dlg->requestFocus();
-    onShow(dlg);
+    DialogFaces::activate(dlg);
     if (id.equalsIgnoreCase(u"GC2QINPUT2") || id.equalsIgnoreCase(u"GC2INPUT") || id.equalsIgnoreCase(u"PSINPUT_CITY"))
         dlg->setVAnchor(6);
     relayout();
@@ -456,7 +361,7 @@ MWTComponent* MPenPanel::takeDialog(const String& id)
         Log::getLog()->log((String(u"Unable to create following MPenDlg: ") + id).c_str(), LOG_ERROR);
         return nullptr;
     }
-    if (isCacheable(dlg))
+    if (DialogFaces::isCacheable(dlg))
         dialogCache.put(new String(id), dlg, true, false);
     return dlg;
 }
@@ -468,7 +373,7 @@ MWTComponent* MPenPanel::createResultPanelDlg(UICommand* owner, const String& id
     MWTComponent* dlg = takeDialog(id);
     if (!dlg)
         return nullptr;
-    setOwner(dlg, owner);
+    DialogFaces::setOwner(dlg, owner);
     if (resultHost)
         resultHost->setList(dlg, 0);
     // Made from the panel's skin, the dialog stays the panel's to delete wherever it is placed.
@@ -476,7 +381,7 @@ MWTComponent* MPenPanel::createResultPanelDlg(UICommand* owner, const String& id
     host->addChild(dlg, -1);
     dlg->setVisible(true);
     dlg->requestFocus();
-    onShow(dlg);
+    DialogFaces::activate(dlg);
     relayout();
     mainScreenActive = false;
     if (keyHandler)
@@ -496,7 +401,7 @@ void MPenPanel::closeDlg(MWTComponent* dlg, bool reshowTop)
     dialogStack.removeElement(dlg, false);
     if (reshowTop)
         showTopDlg();
-    if (isCacheable(dlg))
+    if (DialogFaces::isCacheable(dlg))
         dlg->setVisible(false);
     else
         deleteChild(dlg);
@@ -526,7 +431,7 @@ void MPenPanel::layoutAfterDlg()
     setToolbarVisible(true, true, false);
     if (MWTComponent* top = getTopDlg()) {
         top->requestFocus();
-        onShow(top);
+        DialogFaces::activate(top);
     } else {
         setMapSize(bounds.width, resultPanelTakesMap() ? bounds.height - resultPanel->bounds.height : bounds.height);
         if (menu)
@@ -548,7 +453,7 @@ MWTComponent* MPenPanel::showMsgBox(UICommand* owner, const String& id, const St
     Event record(box, MPenMsgBox::EVENT_CONFIGURE, const_cast<String*>(text));
     box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, this, 0, 0, true, &key, &record);
     box->layout(-1, -1);
-    setOwner(box, owner);
+    DialogFaces::setOwner(box, owner);
     return box;
 }
 

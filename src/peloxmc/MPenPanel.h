@@ -175,8 +175,6 @@ protected:
     // The dialog of skin id from the cache, else made from the panel's skin (and cached when it is cacheable);
     // null (logged) when the skin makes none.
     MWTComponent* takeDialog(const String& id);
-    // The tiles component's mode and the painter's tiles-only flag from the settings' tiling state.
-    void applyTilingState();
     // Whether the result panel takes its height from the map area.
     bool resultPanelTakesMap();
     // Lays the panel out at its current size and repaints it.
