@@ -98,6 +98,9 @@ constexpr double GESTURE_ZOOM_RANGE = 25.0;
 constexpr int PAN_MARGIN = 5;
 // Frames the gesture feedback stays over the map.
 constexpr int FEEDBACK_FRAMES = 6;
+// The turn text's colours: a light blue-grey with a mid-grey outline.
+const Color TURN_TEXT_COLOUR(215, 228, 237, 255);
+const Color TURN_OUTLINE_COLOUR(121, 121, 121, 255);
 
 void setSelected(MWTComponent* w, bool on)
 {
@@ -377,10 +380,13 @@ void PeloxMCPanel::updateTurnText(int x, int y)
     if (code < 0 || !map)
         return;
     const double metres = std::abs(map->getDistance(map->worldToX(longitude), map->worldToY(latitude), x, y));
+    const M3DRouteControl* control = routeControl();
     {
         std::lock_guard<std::mutex> held(turnLock);
         turnLine = turnText(code, metres);
         turnShown = true;
+        turnControl = control != nullptr;
+        turnFont = control ? control->font : nullptr;
     }
     if (maplet->canvas)
         maplet->canvas->repaint(nullptr);
@@ -1448,6 +1454,33 @@ void PeloxMCPanel::paint(VLKObject* object, int level, MapTransform* view, Graph
     MPenPanel::paint(object, level, view, graphics);
     paintPositionCircle(view, graphics);
     paintGestureFeedback(graphics);
+    paintTurnText(graphics);
+}
+
+void PeloxMCPanel::paintTurnText(Graphics* graphics)
+{
+    String text;
+    const Font* font = nullptr;
+    {
+        std::lock_guard<std::mutex> held(turnLock);
+        if (!turnShown || !turnControl)
+            return;
+        text = turnLine;
+        font = turnFont;
+    }
+    if (!graphics)
+        return;
+    if (font)
+        graphics->setFont(*font);
+    graphics->setStroke(1, nullptr, 1);
+    // The outline a pixel around every stroke keeps the light text readable over light and dark map alike.
+    graphics->setColor(TURN_OUTLINE_COLOUR);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy)
+                graphics->drawString(text, TURN_TEXT_X + dx, TURN_TEXT_Y + dy);
+    graphics->setColor(TURN_TEXT_COLOUR);
+    graphics->drawString(text, TURN_TEXT_X, TURN_TEXT_Y);
 }
 
 void PeloxMCPanel::paintPositionCircle(MapTransform* view, Graphics* graphics)
