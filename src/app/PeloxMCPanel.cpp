@@ -101,6 +101,9 @@ constexpr int FEEDBACK_FRAMES = 6;
 // The turn text's colours: a light blue-grey with a mid-grey outline.
 const Color TURN_TEXT_COLOUR(215, 228, 237, 255);
 const Color TURN_OUTLINE_COLOUR(121, 121, 121, 255);
+// The main menu's entries whose tick shows whether they are on.
+const MCHAR* const ON_OFF_ENTRIES[] = {u"MYLOC_GPS",    u"GPS_TRACK_ME",       u"TAKE_ME_THERE", u"NAV_START",
+                                       u"NAV_SIMULATE", u"GPS_TRACK_POSITION", u"GPS_CONTINOUS"};
 
 void setSelected(MWTComponent* w, bool on)
 {
@@ -1318,6 +1321,26 @@ void PeloxMCPanel::refreshMenu(Menu* m)
                              u"RT_EMAIL_SEND_CONTACT", u"RT_EMAIL_SEND_OTHER", u"RT_EMAIL_SEND_MAP_CONTACT",
                              u"RT_EMAIL_SEND_MAP_OTHER"})
         setEntry(m, key, !route, -1);
+}
+
+void PeloxMCPanel::setMenu(int kind, MWTComponent* arg)
+{
+    static_assert(sizeof onOffTicks == sizeof ON_OFF_ENTRIES / sizeof ON_OFF_ENTRIES[0], "a tick per entry");
+    Menu* m = dynamic_cast<Menu*>(getMenu());
+    const int before = getMenuKind();
+    if (m && before == MENU_MAIN && kind != MENU_MAIN)
+        for (size_t i = 0; i < sizeof onOffTicks; ++i) {
+            const LIButton* item = dynamic_cast<LIButton*>(m->findItem(String::borrow(ON_OFF_ENTRIES[i])));
+            onOffTicks[i] = item && item->image && item->image->isVisible();
+        }
+    MPenPanel::setMenu(kind, arg);
+    if (!m || kind != MENU_MAIN || before == MENU_MAIN)
+        return;
+    for (size_t i = 0; i < sizeof onOffTicks; ++i) {
+        LIButton* item = dynamic_cast<LIButton*>(m->findItem(String::borrow(ON_OFF_ENTRIES[i])));
+        if (item && item->image)
+            item->image->setVisible(onOffTicks[i]);
+    }
 }
 
 void PeloxMCPanel::setEntry(Menu* m, const MCHAR* key, bool greyed, int mark)

@@ -171,6 +171,9 @@ public:
 
     // The menu's entries and the toolbar's buttons follow the panel's state.
     void updateToolbarState() override;
+    // A main menu built anew shows the ticks of its on/off entries as they were when it was last left (none at
+    // first), not the marks of its template.
+    void setMenu(int kind, MWTComponent* arg) override;
     // The outcome shown; an opened session gets the dynamic maps again and the stored choice of the point-of-interest
     // groups.
     void sessionOpened(bool ok) override;
@@ -442,6 +445,8 @@ private:
     // The last position the guidance display used (minutes of arc; 0 before the first); under the widget tree's lock.
     double previousLatitude = 0.0;
     double previousLongitude = 0.0;
+    // The ticks of the main menu's on/off entries (ON_OFF_ENTRIES) while another menu shows.
+    bool onOffTicks[7] = {};
     // The turn text: set under the widget tree's lock, drawn on the canvas's render thread.
     mutable std::mutex turnLock;
     String turnLine;

@@ -1951,14 +1951,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showServedMap(MapletPanel::MODE_LIVE));
         map = mapPanel->maplet->map;
         ASSERT_NE(nullptr, main()->getGpsHandler());
-        // The entries start unticked, as the menu's skin shows them.
+        // The on/off entries start unticked, though the menu's entries all show their template's mark.
         panel->lock();
-        for (const char* key : {"MYLOC_GPS", "MYLOC_RIL", "GPS_TRACK_ME", "TAKE_ME_THERE", "NAV_START",
-                                "NAV_SIMULATE", "GPS_TRACK_POSITION"}) {
-            auto* item = dynamic_cast<LIButton*>(entry(key));
-            if (item && item->image)
-                item->image->setVisible(false);
-        }
+        for (const char* key : {"MYLOC_GPS", "GPS_TRACK_ME", "TAKE_ME_THERE", "NAV_START", "NAV_SIMULATE",
+                                "GPS_TRACK_POSITION"})
+            EXPECT_FALSE(PeloxMCPanelCellTest::ticked(key)) << key;
+        EXPECT_TRUE(PeloxMCPanelCellTest::ticked("MYLOC_RIL")) << "an entry without on and off keeps its mark";
         panel->unlock();
     }
     // The menu's command of key as the menu reports it.
