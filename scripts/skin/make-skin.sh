@@ -407,6 +407,12 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
     x=$((x + B))
   done
   echo "PRESHOW=ZOOMIN,ZOOMOUT,BACK,FORWARD,PANMODE,MYLOC,HOME,MODE3D"
+  # The GPS button has no room on the bar: made hidden, it holds whether the GPS was switched on for one position
+  # by the menu's "Where am I (GPS)".
+  echo "C_GPSCON=mwt,Button,#none,0,1,1"
+  echo "R_GPSCON=$((($x) * s)),0,$((($B) * s)),$((($B) * s))"
+  button_surfaces GPSCON 6 toggle
+  echo "PRELOAD=GPSCON"
 } > "$out/toolbar.prop"
 
 {

@@ -232,6 +232,21 @@ TEST(DefaultSkinTest, ThePositionAndNavigationEntriesAreASubmenuOfTheMainMenu)
     }
 }
 
+// The toolbar holds the GPS button, made hidden for want of room: the menu's "Where am I (GPS)" keeps in it whether
+// the GPS is on for one position, which the first position then switches off again.
+TEST(DefaultSkinTest, TheToolbarHoldsTheGpsButtonHidden)
+{
+    for (const char* variant : {"default", "default.high"}) {
+        SCOPED_TRACE(variant);
+        const auto bar = entries(skinFile(variant, "toolbar.prop"));
+        ASSERT_TRUE(bar.count("C_GPSCON"));
+        EXPECT_EQ(0u, bar.at("C_GPSCON").rfind("mwt,Button,", 0));
+        ASSERT_TRUE(bar.count("PRELOAD"));
+        EXPECT_NE(std::string::npos, ("," + bar.at("PRELOAD") + ",").find(",GPSCON,"));
+        EXPECT_EQ(std::string::npos, ("," + bar.at("PRESHOW") + ",").find(",GPSCON,"));
+    }
+}
+
 class NoCommand : public UICommand {
 public:
     NoCommand() : UICommand(nullptr) {}
