@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/CellTowerLocator.h"
 #include "app/GpsDevice.h"
@@ -1325,18 +1326,18 @@ void PeloxMCPanel::refreshMenu(Menu* m)
 
 void PeloxMCPanel::setMenu(int kind, MWTComponent* arg)
 {
-    static_assert(sizeof onOffTicks == sizeof ON_OFF_ENTRIES / sizeof ON_OFF_ENTRIES[0], "a tick per entry");
+    static_assert(std::size(onOffTicks) == std::size(ON_OFF_ENTRIES), "a tick per entry");
     Menu* m = dynamic_cast<Menu*>(getMenu());
     const int before = getMenuKind();
     if (m && before == MENU_MAIN && kind != MENU_MAIN)
-        for (size_t i = 0; i < sizeof onOffTicks; ++i) {
+        for (size_t i = 0; i < std::size(onOffTicks); ++i) {
             const LIButton* item = dynamic_cast<LIButton*>(m->findItem(String::borrow(ON_OFF_ENTRIES[i])));
             onOffTicks[i] = item && item->image && item->image->isVisible();
         }
     MPenPanel::setMenu(kind, arg);
     if (!m || kind != MENU_MAIN || before == MENU_MAIN)
         return;
-    for (size_t i = 0; i < sizeof onOffTicks; ++i) {
+    for (size_t i = 0; i < std::size(onOffTicks); ++i) {
         LIButton* item = dynamic_cast<LIButton*>(m->findItem(String::borrow(ON_OFF_ENTRIES[i])));
         if (item && item->image)
             item->image->setVisible(onOffTicks[i]);
@@ -1493,6 +1494,8 @@ void PeloxMCPanel::paintTurnText(Graphics* graphics)
     }
     if (!graphics)
         return;
+    // The canvas's later painters find the font they left.
+    const Font previous = graphics->getFont();
     if (font)
         graphics->setFont(*font);
     graphics->setStroke(1, nullptr, 1);
@@ -1504,6 +1507,7 @@ void PeloxMCPanel::paintTurnText(Graphics* graphics)
                 graphics->drawString(text, TURN_TEXT_X + dx, TURN_TEXT_Y + dy);
     graphics->setColor(TURN_TEXT_COLOUR);
     graphics->drawString(text, TURN_TEXT_X, TURN_TEXT_Y);
+    graphics->setFont(previous);
 }
 
 void PeloxMCPanel::paintPositionCircle(MapTransform* view, Graphics* graphics)
