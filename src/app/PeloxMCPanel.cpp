@@ -1326,18 +1326,18 @@ void PeloxMCPanel::refreshMenu(Menu* m)
 
 void PeloxMCPanel::setMenu(int kind, MWTComponent* arg)
 {
-    static_assert(std::size(onOffTicks) == std::size(ON_OFF_ENTRIES), "a tick per entry");
+    static_assert(std::size(ON_OFF_ENTRIES) == ON_OFF_COUNT, "a tick per entry");
     Menu* m = dynamic_cast<Menu*>(getMenu());
     const int before = getMenuKind();
     if (m && before == MENU_MAIN && kind != MENU_MAIN)
-        for (size_t i = 0; i < std::size(onOffTicks); ++i) {
+        for (size_t i = 0; i < ON_OFF_COUNT; ++i) {
             const LIButton* item = dynamic_cast<LIButton*>(m->findItem(String::borrow(ON_OFF_ENTRIES[i])));
             onOffTicks[i] = item && item->image && item->image->isVisible();
         }
     MPenPanel::setMenu(kind, arg);
     if (!m || kind != MENU_MAIN || before == MENU_MAIN)
         return;
-    for (size_t i = 0; i < std::size(onOffTicks); ++i) {
+    for (size_t i = 0; i < ON_OFF_COUNT; ++i) {
         LIButton* item = dynamic_cast<LIButton*>(m->findItem(String::borrow(ON_OFF_ENTRIES[i])));
         if (item && item->image)
             item->image->setVisible(onOffTicks[i]);

@@ -446,7 +446,8 @@ private:
     double previousLatitude = 0.0;
     double previousLongitude = 0.0;
     // The ticks of the main menu's on/off entries (ON_OFF_ENTRIES) while another menu shows.
-    bool onOffTicks[7] = {};
+    static constexpr size_t ON_OFF_COUNT = 7;
+    bool onOffTicks[ON_OFF_COUNT] = {};
     // The turn text: set under the widget tree's lock, drawn on the canvas's render thread.
     mutable std::mutex turnLock;
     String turnLine;
