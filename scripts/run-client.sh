@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs the client of a build on the default data set against the demo map service and tile server on loopback.
 #
-#   run-client.sh [BUILD_DIR [RUN_DIR]]
+#   run-client.sh [BUILD_DIR [RUN_DIR [PARAMETER=VALUE...]]]
 #
 # BUILD_DIR (build/release) holds the client and the demo programs. RUN_DIR (BUILD_DIR/run) gets everything the run
 # writes: the emulated device folder "device" with the staged data set (the build's own, see tools/CMakeLists.txt,
 # or one made here), the peers' port files and logs, and the temporary and cache files of the tools the staging
-# calls. The peers listen on free ports of 127.0.0.1; their ports go into the staged private settings before the
-# client starts. When the client ends (closed, killed, or Ctrl+C) both peers are stopped; they also end by themselves
-# when this script is gone.
+# calls. Each PARAMETER=VALUE after them is a start parameter of the client (simulategps=1: the simulated GPS
+# receiver instead of the serial one). The peers listen on free ports of 127.0.0.1; their ports go into the staged
+# private settings before the client starts. When the client ends (closed, killed, or Ctrl+C) both peers are
+# stopped; they also end by themselves when this script is gone.
 #
 # Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
 # OSTREL_SCREENSHOT (RUN_DIR/screen.png). OSTREL_CLIENT names a program to start instead of the staged client (with
@@ -135,7 +136,7 @@ if [ "$display" = headless ]; then
 fi
 
 export OSTREL_DEVICE_ROOT="$root" OSTREL_DISPLAY="$display"
-"$client" UNZIPPEDRES=1 < /dev/null &
+"$client" UNZIPPEDRES=1 "${@:3}" < /dev/null &
 client_pid=$!
 status=0
 wait "$client_pid" || status=$?

@@ -104,6 +104,10 @@ state_fill=("$BAR" "$BAR_DARK" "$ACCENT" "$MUTED")
   # The phone's position on the map, 16 square: a blue dot in a white ring.
   printf '<circle cx="%d" cy="%d" r="7" fill="%s"/>\n' $((small_x + 104)) $((piece_y + 8)) "$WHITE"
   printf '<circle cx="%d" cy="%d" r="5" fill="%s"/>\n' $((small_x + 104)) $((piece_y + 8)) "$BAR"
+  # The tick of a menu entry that is on, 12 square, an orange check; the 12 square beside it stays empty: the mark
+  # of the entries that have no on and off.
+  printf '<path d="M%d %dl3 3 6-7" stroke="%s" stroke-width="2.4" %s/>\n' $((small_x + 113)) $((piece_y + 6)) \
+    "$ACCENT" "$line_style"
   # The turn arrows: one arrow turned to each turn angle (left turns negative), the two U-turns bent to their side.
   angles=(0 -35 -90 -100 -180 180 100 90 35)
   for k in "${!angles[@]}"; do
@@ -311,7 +315,11 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_TRACKING_QUESTION=$(rect 0 0 1 1)"
   echo "C_TRACKING_MESSAGE=com.tarnwell.peloxmc,MMCRemoteSendMessage,#none,0,0,1"
   echo "R_TRACKING_MESSAGE=$(rect 0 0 1 1)"
-  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE"
+  # The 3-D route control, hidden: the guidance's turn text over the map takes its font.
+  echo "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,1"
+  echo "R_M3DROUTE=$(rect 0 0 1 1)"
+  echo "F_M3DROUTE_FONT=DejaVu Sans,1,$((($TITLE_PX) * s))"
+  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE,M3DROUTE"
   echo "PRESHOW=TBAR_BACK,TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
@@ -331,19 +339,28 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "MENU_MENU_ARGS=MITEM,MSUB,MSEP,none,$((($ROW_H) * s)),$(((5) * s)),$(((4) * s))"
   echo "R_MENU_MENU_INS=$(((4) * s)),$(((4) * s)),$(((4) * s)),$(((4) * s))"
   nine MENU_ 0 0
+  # An entry: its mark (empty, or the tick of an entry that is on, named as the entry's icon "TICK") left of the
+  # words.
   echo "C_MITEM=mwt,LIButton,#none,0,0,1"
-  echo "MITEM_ARGS=none,none,Item"
-  echo "MITEM_LIPOS=0,1,0,0,0,1,$(((8) * s)),0,0,0"
+  echo "MITEM_ARGS=NOMARK,none,Item"
+  echo "MITEM_LIPOS=0,1,$(((4) * s)),0,0,1,$(((20) * s)),0,0,0"
+  echo "R_NOMARK_S0=$(rect $((small_x + 128)) $piece_y 12 12)"
+  echo "R_TICK_S0=$(rect $((small_x + 112)) $piece_y 12 12)"
   echo "R_MITEM_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)"
   echo "R_MITEM_TILE1=$(rect $((6 * P + 8)) $((piece_y + 8)) 8 8)"
   echo "C_MSUB=mwt,LIButton,#none,0,0,1"
   echo "MSUB_ARGS=none,none,Sub"
-  echo "MSUB_LIPOS=0,1,0,0,0,1,$(((8) * s)),0,0,0"
+  echo "MSUB_LIPOS=0,1,0,0,0,1,$(((20) * s)),0,0,0"
   echo "R_MSUB_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)"
   echo "R_MSUB_TILE1=$(rect $((6 * P + 8)) $((piece_y + 8)) 8 8)"
+  # While its submenu is open the entry stays chosen, its words dark.
+  echo "R_MSUB_TILE2=$(rect $((6 * P + 8)) $((piece_y + 8)) 8 8)"
+  echo "R_MSUB_FGCOL_PRESSED=$(rgb $TEXT)"
   echo "C_MSEP=mwt,MWTComponent,#none,0,0,1"
   echo "R_MSEP_TILE0=$(rect $((4 * P)) $((piece_y + 8)) 2 2)"
-  echo "MAIN=Search address,!GC_SEARCH_ADDRESS|Search nearby,!POI_SEARCH_MAP|My places,!BM_SHOW_BOOKMARKS|---|Route description,!RT_SHOW_DESCRIPTION|Clear route,!RT_CLEAR_ROUTE|---|Points of interest,!APP_POIS|Settings,!APP_SETTING|About,!APP_ABOUT|Exit,!APP_EXIT"
+  echo "MAIN=Search address,!GC_SEARCH_ADDRESS|Search nearby,!POI_SEARCH_MAP|My places,!BM_SHOW_BOOKMARKS|Import my addresses,!MYPELOX_IMPORT|---|Where am I and navigation,#POSITION|Route description,!RT_SHOW_DESCRIPTION|Clear route,!RT_CLEAR_ROUTE|---|Points of interest,!APP_POIS|Settings,!APP_SETTING|About,!APP_ABOUT|Exit,!APP_EXIT"
+  # The position and navigation entries; those that stay on until chosen again show a tick while on.
+  echo "POSITION=Where am I (GPS),TICK,!MYLOC_GPS|Where am I (cell tower),!MYLOC_RIL|Follow me,TICK,!GPS_TRACK_ME|Navigate the route,TICK,!NAV_START|Simulate the route,TICK,!NAV_SIMULATE|Take me there,TICK,!TAKE_ME_THERE|Search near me,!POI_SEARCH_ME|GPS off,!GPS_DISCONNECT"
   echo "BOOKMARKS=Route to here,!RT_START_ROUTING|Remove place,!BM_REMOVE_LOCATION"
   echo "LOCRESULTMENU=Route from here,!RT_SET_START|Route to here,!RT_START_ROUTING|Keep as my place,!BM_STORE_LOCATION"
   echo "RTPOINTSMENU=Calculate route,!RT_START_ROUTING|Clear route,!RT_CLEAR_ROUTE"
@@ -390,6 +407,12 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
     x=$((x + B))
   done
   echo "PRESHOW=ZOOMIN,ZOOMOUT,BACK,FORWARD,PANMODE,MYLOC,HOME,MODE3D"
+  # The GPS button has no room on the bar: made hidden, it holds whether the GPS was switched on for one position
+  # by the menu's "Where am I (GPS)".
+  echo "C_GPSCON=mwt,Button,#none,0,1,1"
+  echo "R_GPSCON=$((($x) * s)),0,$((($B) * s)),$((($B) * s))"
+  button_surfaces GPSCON 6 toggle
+  echo "PRELOAD=GPSCON"
 } > "$out/toolbar.prop"
 
 {

@@ -5,6 +5,7 @@
 #include "app/PeloxMCApplication.h"
 #include "app/PeloxMCPanel.h"
 #include "mapengine/VorlinkREPackage.h"
+#include "mapplication/M3DFactory.h"
 #include "mapplication/MapplicationModule.h"
 #include "maplet/MapletModule.h"
 #include "mawt/Frame.h"
@@ -92,6 +93,7 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     app->joinTrigger();
     main->app = app;
     main->mrcFactory = new MRCFactory(app);
+    main->m3dFactory = new M3DFactory(app);
     app->parameters = new Properties;
     putStartParameters(app->parameters, commandLine);
     const String archive(u"Ostrel_resPPC.dll");
@@ -184,6 +186,7 @@ void AppMain::shutDown()
     closeMainPanel();
     if (app->restartRequested)
         app->restartApplication(nullptr);
+    delete m3dFactory;
     delete mrcFactory;
     delete app;
     mrcModuleExit();

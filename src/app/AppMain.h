@@ -6,6 +6,7 @@
 
 class ByteArrayOutputStream;
 class MPenPanel;
+class M3DFactory;
 class MRCFactory;
 class PeloxMCApplication;
 class PeloxMCPanel;
@@ -37,6 +38,8 @@ public:
 
     PeloxMCApplication* app = nullptr;
     MRCFactory* mrcFactory = nullptr;
+    // Makes the 3-D route control the main panel's skin declares (whose font the guidance's turn text takes).
+    M3DFactory* m3dFactory = nullptr;
     // Whether the application read its settings; without them no user interface is built.
     bool started = false;
     // The in-memory sink of the process log (owned by the log).

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/CellTowerLocator.h"
 #include "app/GpsDevice.h"
@@ -99,6 +100,12 @@ constexpr double GESTURE_ZOOM_RANGE = 25.0;
 constexpr int PAN_MARGIN = 5;
 // Frames the gesture feedback stays over the map.
 constexpr int FEEDBACK_FRAMES = 6;
+// The turn text's colours: a light blue-grey with a mid-grey outline.
+const Color TURN_TEXT_COLOUR(215, 228, 237, 255);
+const Color TURN_OUTLINE_COLOUR(121, 121, 121, 255);
+// The main menu's entries whose tick shows whether they are on.
+const MCHAR* const ON_OFF_ENTRIES[] = {u"MYLOC_GPS",    u"GPS_TRACK_ME",       u"TAKE_ME_THERE", u"NAV_START",
+                                       u"NAV_SIMULATE", u"GPS_TRACK_POSITION", u"GPS_CONTINOUS"};
 
 void setSelected(MWTComponent* w, bool on)
 {
@@ -383,10 +390,13 @@ void PeloxMCPanel::updateTurnText(int x, int y)
     if (code < 0 || !map)
         return;
     const double metres = std::abs(map->getDistance(map->worldToX(longitude), map->worldToY(latitude), x, y));
+    const M3DRouteControl* control = routeControl();
     {
         std::lock_guard<std::mutex> held(turnLock);
         turnLine = turnText(code, metres);
         turnShown = true;
+        turnControl = control != nullptr;
+        turnFont = control ? control->font : nullptr;
     }
     if (maplet->canvas)
         maplet->canvas->repaint(nullptr);
@@ -1320,6 +1330,26 @@ void PeloxMCPanel::refreshMenu(Menu* m)
         setEntry(m, key, !route, -1);
 }
 
+void PeloxMCPanel::setMenu(int kind, MWTComponent* arg)
+{
+    static_assert(std::size(ON_OFF_ENTRIES) == ON_OFF_COUNT, "a tick per entry");
+    Menu* m = dynamic_cast<Menu*>(getMenu());
+    const int before = getMenuKind();
+    if (m && before == MENU_MAIN && kind != MENU_MAIN)
+        for (size_t i = 0; i < ON_OFF_COUNT; ++i) {
+            const LIButton* item = dynamic_cast<LIButton*>(m->findItem(String::borrow(ON_OFF_ENTRIES[i])));
+            onOffTicks[i] = item && item->image && item->image->isVisible();
+        }
+    MPenPanel::setMenu(kind, arg);
+    if (!m || kind != MENU_MAIN || before == MENU_MAIN)
+        return;
+    for (size_t i = 0; i < ON_OFF_COUNT; ++i) {
+        LIButton* item = dynamic_cast<LIButton*>(m->findItem(String::borrow(ON_OFF_ENTRIES[i])));
+        if (item && item->image)
+            item->image->setVisible(onOffTicks[i]);
+    }
+}
+
 void PeloxMCPanel::setEntry(Menu* m, const MCHAR* key, bool greyed, int mark)
 {
     MWTComponent* item = m->setItemState(String::borrow(key), String(), greyed);
@@ -1454,6 +1484,36 @@ void PeloxMCPanel::paint(VLKObject* object, int level, MapTransform* view, Graph
     MPenPanel::paint(object, level, view, graphics);
     paintPositionCircle(view, graphics);
     paintGestureFeedback(graphics);
+    paintTurnText(graphics);
+}
+
+void PeloxMCPanel::paintTurnText(Graphics* graphics)
+{
+    String text;
+    const Font* font = nullptr;
+    {
+        std::lock_guard<std::mutex> held(turnLock);
+        if (!turnShown || !turnControl)
+            return;
+        text = turnLine;
+        font = turnFont;
+    }
+    if (!graphics)
+        return;
+    // The canvas's later painters find the font they left.
+    const Font previous = graphics->getFont();
+    if (font)
+        graphics->setFont(*font);
+    graphics->setStroke(1, nullptr, 1);
+    // The outline a pixel around every stroke keeps the light text readable over light and dark map alike.
+    graphics->setColor(TURN_OUTLINE_COLOUR);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy)
+                graphics->drawString(text, TURN_TEXT_X + dx, TURN_TEXT_Y + dy);
+    graphics->setColor(TURN_TEXT_COLOUR);
+    graphics->drawString(text, TURN_TEXT_X, TURN_TEXT_Y);
+    graphics->setFont(previous);
 }
 
 void PeloxMCPanel::paintPositionCircle(MapTransform* view, Graphics* graphics)

@@ -17,6 +17,7 @@
 #include "peloxmc/SearchPanel.h"
 
 class BookmarkManager;
+class Font;
 class GpsObjectHandler;
 class PeloxMCGpsHandler;
 class M3DRouteControl;
@@ -78,6 +79,9 @@ public:
     // the receiver, a point of the simulation.
     static constexpr double FIX_MOVE_METRES = 20.0;
     static constexpr double SIMULATION_MOVE_METRES = 15.0;
+    // Where the turn text is drawn over the map (its baseline's start), and its colours.
+    static constexpr int TURN_TEXT_X = 20;
+    static constexpr int TURN_TEXT_Y = 180;
     // Seconds of the signal-loss time-out of a single location.
     static constexpr int LOCATE_TIMEOUT = 60;
     // Take me there: wait for the receiver (after a pause), request the route, wait for the route. Each wait tries
@@ -167,6 +171,9 @@ public:
 
     // The menu's entries and the toolbar's buttons follow the panel's state.
     void updateToolbarState() override;
+    // A main menu built anew shows the ticks of its on/off entries as they were when it was last left (none at
+    // first), not the marks of its template.
+    void setMenu(int kind, MWTComponent* arg) override;
     // The outcome shown; an opened session gets the dynamic maps again and the stored choice of the point-of-interest
     // groups.
     void sessionOpened(bool ok) override;
@@ -260,7 +267,7 @@ public:
         centreY = circleCentreY;
         edgeX = circleEdgeX;
     }
-    // The map panel's overlay, then the position circle when shown.
+    // The map panel's overlay, then the position circle, the gesture feedback and the turn text when shown.
     void paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics) override;
     // Also leaves the cell-tower locator.
     void leaveThreads() override;
@@ -389,6 +396,9 @@ private:
     void paintPositionCircle(MapTransform* view, Graphics* graphics);
     // The pan arrow and the zoom feedback over the map, aged by one frame.
     void paintGestureFeedback(Graphics* graphics);
+    // The guidance's turn text over the map while it is shown, in the font of the 3-D route control (drawn only
+    // with that control), light with a grey outline.
+    void paintTurnText(Graphics* graphics);
 
     MDMapManager* dmapManager = nullptr;
     // Owned; null without "C_GPSSTATE" in the skin.
@@ -435,10 +445,17 @@ private:
     // The last position the guidance display used (minutes of arc; 0 before the first); under the widget tree's lock.
     double previousLatitude = 0.0;
     double previousLongitude = 0.0;
+    // The ticks of the main menu's on/off entries (ON_OFF_ENTRIES) while another menu shows.
+    static constexpr size_t ON_OFF_COUNT = 7;
+    bool onOffTicks[ON_OFF_COUNT] = {};
     // The turn text: set under the widget tree's lock, drawn on the canvas's render thread.
     mutable std::mutex turnLock;
     String turnLine;
     bool turnShown = false;
+    // The 3-D route control existed when the text was set, and its font (the root panel's, or null): the render
+    // thread draws with them without walking the widget tree.
+    bool turnControl = false;
+    const Font* turnFont = nullptr;
     // The cell-tower position waiting for the UI thread (radio thread writes, UI thread takes).
     std::mutex cellLock;
     double cellLatitude = 0.0;

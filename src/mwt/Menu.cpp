@@ -254,6 +254,19 @@ void Menu::clear()
     totalHeight = 0;
 }
 
+MWTComponent* Menu::findItem(const String& itemName)
+{
+    for (int i = 0; i < children.size(); ++i)
+        if (childAt(children, i)->name && childAt(children, i)->name->equals(&itemName))
+            return childAt(children, i);
+    HashtableEnumeration all;
+    submenus.elements(all);
+    while (all.hasMoreElements())
+        if (MWTComponent* found = static_cast<Menu*>(all.nextElement())->findItem(itemName))
+            return found;
+    return nullptr;
+}
+
 MWTComponent* Menu::setItemState(const String& itemName, const String& iconName, bool disabled)
 {
     MWTComponent* item = nullptr;

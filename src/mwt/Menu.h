@@ -40,6 +40,8 @@ public:
                                   Menu* submenu, MenuAccelerator* accelerator, int index);
     virtual void clear();
     virtual void addSeparator();
+    // The item of that name here or in a submenu, unchanged; null when none has it.
+    MWTComponent* findItem(const String& itemName);
     // Here or in a submenu; null when no item has that name.
     virtual MWTComponent* setItemState(const String& itemName, const String& iconName, bool disabled);
     // Opens the menu at (x, y), relative to relativeTo when given, kept inside the root widget.

@@ -1901,6 +1901,7 @@ const char* const GUIDE_MENU =
     "Start here,!RT_SET_START_NAV|Go here,!RT_SET_DEST_NAV|Route,!RT_START_ROUTING_NAV|Near me,!POI_SEARCH_ME\n";
 
 const char* const GUIDE_SKIN = "C_PSINPUT=test.app,CancelDlg,#none,0,0,3\nR_PSINPUT=10,10,180,100\n"
+                               "F_M3DROUTE_FONT=DejaVu Sans,1,20\n"
                                "C_GPSSTATE=com.tarnwell.peloxmc,MGpsState,#none,0,0,1\nR_GPSSTATE=20,20,160,16\n"
                                "C_TBAR2=test.app,MPenToolBar,tbar2,0,0,3\nR_TBAR2=0,16,80,16\n";
 
@@ -1968,14 +1969,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showServedMap(MapletPanel::MODE_LIVE));
         map = mapPanel->maplet->map;
         ASSERT_NE(nullptr, main()->getGpsHandler());
-        // The entries start unticked, as the menu's skin shows them.
+        // The on/off entries start unticked, though the menu's entries all show their template's mark.
         panel->lock();
-        for (const char* key : {"MYLOC_GPS", "MYLOC_RIL", "GPS_TRACK_ME", "TAKE_ME_THERE", "NAV_START",
-                                "NAV_SIMULATE", "GPS_TRACK_POSITION"}) {
-            auto* item = dynamic_cast<LIButton*>(entry(key));
-            if (item && item->image)
-                item->image->setVisible(false);
-        }
+        for (const char* key : {"MYLOC_GPS", "GPS_TRACK_ME", "TAKE_ME_THERE", "NAV_START", "NAV_SIMULATE",
+                                "GPS_TRACK_POSITION"})
+            EXPECT_FALSE(PeloxMCPanelCellTest::ticked(key)) << key;
+        EXPECT_TRUE(PeloxMCPanelCellTest::ticked("MYLOC_RIL")) << "an entry without on and off keeps its mark";
         panel->unlock();
     }
     // The menu's command of key as the menu reports it.
@@ -2255,6 +2254,89 @@ TEST_F(PeloxMCPanelGuidanceTest, SimulatedPointsShowTheTurnOnceTheyMoveOver15m)
         std::unique_ptr<MapTransform> view(shownView());
         return !view->instanceof(OID_MAPVIEW3D) || static_cast<MapView*>(view.get())->getRotationX() == 0.0;
     }));
+}
+
+// The turn text of a simulated step is drawn over the map with its baseline starting at (20, 180): light blue-grey
+// letters in a mid-grey outline. Without the 3-D route control, and once the simulation ends, nothing is drawn.
+TEST_F(PeloxMCPanelGuidanceTest, TheTurnTextIsDrawnAt20By180InItsColours)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    const int y = 550, start = 400;
+    setRoute({{start, y}, {1000, y}, {1300, y}}, {0, 90, 0});
+    plat::TestClock::set(1000000, 1000000);
+    const int w = 260, h = 220;
+    const uint32_t ground = 0x000080, text = 0xD7E4ED, outline = 0x797979;
+    std::unique_ptr<Image> image(Image::createImage(w, h, 24));
+    std::unique_ptr<Graphics> g(image->getGraphics(nullptr));
+    g->clipRect(0, 0, w, h);
+    // The overlay painted over a plain ground; the box around the letters of each colour (none: right < left).
+    struct Box {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+        void add(int x, int y)
+        {
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    };
+    const auto paintOverlay = [&](Box& letters, Box& rim) {
+        letters = Box(), rim = Box();
+        g->setColor(Color(0, 0, 128, 255));
+        g->fillRect(0, 0, w, h);
+        std::unique_ptr<MapTransform> view(canvas()->getMapView());
+        main()->paint(nullptr, 0, view.get(), g.get());
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px) {
+                const uint32_t c = (uint32_t)image->getPixel(px, py) & 0xFFFFFF;
+                if (near(c, text, 6))
+                    letters.add(px, py);
+                else if (near(c, outline, 6))
+                    rim.add(px, py);
+            }
+    };
+    const auto simulateTurn = [&] {
+        ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+        ASSERT_TRUE(main()->isSimulatingRoute());
+        const int b = start + stepRight(start, y, 15.0, true);
+        for (int x : {start, b}) {
+            panel->lock();
+            main()->simulateStep(latitudeAt(y), longitudeAt(x));
+            panel->unlock();
+        }
+        ASSERT_TRUE(main()->isTurnTextShown());
+    };
+
+    // The skin declares the control, but nothing has made it yet: the text is kept, not drawn.
+    ASSERT_NO_FATAL_FAILURE(simulateTurn());
+    Box letters, rim;
+    paintOverlay(letters, rim);
+    EXPECT_LT(letters.right, letters.left) << "no letters without the 3-D route control";
+    EXPECT_LT(rim.right, rim.left);
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    EXPECT_FALSE(main()->isTurnTextShown());
+
+    panel->lock();
+    ASSERT_NE(nullptr, mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
+    panel->unlock();
+    ASSERT_NO_FATAL_FAILURE(simulateTurn());
+    paintOverlay(letters, rim);
+    ASSERT_GE(letters.right, letters.left) << "the letters are drawn";
+    // The first letter starts at x = 20 (a glyph's own side bearing a pixel or two right of it); the letters stand on
+    // the baseline y = 180, as tall as the control's 20-pixel bold font makes them, and some twenty letters run well
+    // to the right.
+    EXPECT_GE(letters.left, 20);
+    EXPECT_LE(letters.left, 23);
+    EXPECT_LE(letters.bottom, 180);
+    EXPECT_GE(letters.bottom, 177);
+    EXPECT_LE(letters.top, 166);
+    EXPECT_GT(letters.right, 150);
+    // The outline lies around the letters (its smoothed edge a few pixels inside where a glyph's stroke is round).
+    EXPECT_NEAR(letters.left, rim.left, 4);
+    EXPECT_NEAR(letters.right, rim.right, 4);
+    EXPECT_LE(rim.top, letters.top);
+    EXPECT_GE(rim.bottom, letters.bottom);
+
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    paintOverlay(letters, rim);
+    EXPECT_LT(letters.right, letters.left) << "no letters once the simulation ends";
 }
 
 // The simulation runs through the route's points, one each pause of the clock, and ends at the last with the end

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "mawt/Frame.h"
+#include "mwt/LIButton.h"
 #include "mwt/Label.h"
 #include "mwt/List.h"
+#include "mwt/Menu.h"
 #include "peloxmc/MGpsState.h"
 #include "peloxmc/WinGPSSelection.h"
 #include "peloxmc/MPenBookMarkPositionDlg.h"
@@ -173,6 +175,75 @@ TEST(DefaultSkinTest, TheHighVariantIsTheNormalOneAtTwiceTheSize)
                     EXPECT_EQ(std::to_string(2 * a[i]), otherWord) << key << ": " << word;
             }
         }
+    }
+}
+
+// The parts ("," between them) of the menu entry named key ("!key") in the menu text, or none.
+std::vector<std::string> menuEntry(const std::string& menu, const std::string& key)
+{
+    std::istringstream entries(menu);
+    for (std::string entry; std::getline(entries, entry, '|');) {
+        std::vector<std::string> parts;
+        std::istringstream in(entry);
+        for (std::string part; std::getline(in, part, ',');)
+            parts.push_back(part);
+        for (const std::string& part : parts)
+            if (part == "!" + key)
+                return parts;
+    }
+    return {};
+}
+
+// The main menu has the import of the account's addresses and opens the position and navigation entries as a
+// submenu; those that stay on until chosen again carry the tick as their mark, the others the empty mark of the
+// entry's template, of the tick's size. The hidden 3-D route control, whose font the turn text takes, is made with
+// the panel.
+TEST(DefaultSkinTest, ThePositionAndNavigationEntriesAreASubmenuOfTheMainMenu)
+{
+    struct Row {
+        const char* menu;
+        const char* key;
+        bool tick;
+    };
+    const Row rows[] = {{"MAIN", "MYPELOX_IMPORT", false},   {"POSITION", "MYLOC_GPS", true},
+                        {"POSITION", "MYLOC_RIL", false},    {"POSITION", "GPS_TRACK_ME", true},
+                        {"POSITION", "NAV_START", true},     {"POSITION", "NAV_SIMULATE", true},
+                        {"POSITION", "TAKE_ME_THERE", true}, {"POSITION", "POI_SEARCH_ME", false},
+                        {"POSITION", "GPS_DISCONNECT", false}};
+    for (const char* variant : {"default", "default.high"}) {
+        SCOPED_TRACE(variant);
+        const auto skin = entries(skinFile(variant, "mappanel.prop"));
+        ASSERT_TRUE(skin.count("MAIN") && skin.count("POSITION"));
+        EXPECT_NE(std::string::npos, ("|" + skin.at("MAIN") + "|").find(",#POSITION|")) << "the submenu's entry";
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.key);
+            const std::vector<std::string> parts = menuEntry(skin.at(row.menu), row.key);
+            ASSERT_FALSE(parts.empty()) << "in " << row.menu;
+            EXPECT_FALSE(parts[0].empty() || parts[0].find('_') != std::string::npos) << "plain words: " << parts[0];
+            EXPECT_EQ(row.tick, std::find(parts.begin(), parts.end(), "TICK") != parts.end());
+        }
+        ASSERT_EQ(0u, skin.at("MITEM_ARGS").rfind("NOMARK,", 0));
+        ASSERT_TRUE(skin.count("R_TICK_S0") && skin.count("R_NOMARK_S0"));
+        const std::vector<int> tick = numbers(skin.at("R_TICK_S0")), empty = numbers(skin.at("R_NOMARK_S0"));
+        EXPECT_EQ(tick[2], empty[2]);
+        EXPECT_EQ(tick[3], empty[3]);
+        EXPECT_NE(std::string::npos, ("," + skin.at("PRELOAD") + ",").find(",M3DROUTE,"));
+        EXPECT_EQ(1u, skin.count("F_M3DROUTE_FONT"));
+    }
+}
+
+// The toolbar holds the GPS button, made hidden for want of room: the menu's "Where am I (GPS)" keeps in it whether
+// the GPS is on for one position, which the first position then switches off again.
+TEST(DefaultSkinTest, TheToolbarHoldsTheGpsButtonHidden)
+{
+    for (const char* variant : {"default", "default.high"}) {
+        SCOPED_TRACE(variant);
+        const auto bar = entries(skinFile(variant, "toolbar.prop"));
+        ASSERT_TRUE(bar.count("C_GPSCON"));
+        EXPECT_EQ(0u, bar.at("C_GPSCON").rfind("mwt,Button,", 0));
+        ASSERT_TRUE(bar.count("PRELOAD"));
+        EXPECT_NE(std::string::npos, ("," + bar.at("PRELOAD") + ",").find(",GPSCON,"));
+        EXPECT_EQ(std::string::npos, ("," + bar.at("PRESHOW") + ",").find(",GPSCON,"));
     }
 }
 
@@ -517,6 +588,68 @@ TEST_F(DefaultSkinScreenTest, GpsSelectionShowsTheNamesAndTheChosenRow)
         ASSERT_NE(nullptr, button);
         ASSERT_TRUE(button->isVisible());
         EXPECT_GT(count(button, 0, 0, button->bounds.width, button->bounds.height, WHITE), 20);
+    }
+}
+
+// The main menu opened, its position entry tapped: the entry stays chosen with its words dark, and the submenu shows
+// each entry in dark words; the tick of the
+// entry that is on (simulate) shows in orange left of its words, and neither an entry that is off nor one without
+// on and off (its empty mark shown) shows any.
+TEST_F(DefaultSkinScreenTest, ThePositionSubmenuShowsTheTickOfTheEntryThatIsOn)
+{
+    panel->lock();
+    auto* menu = dynamic_cast<Menu*>(host->findCreatedChild(String(u"MENU"), true));
+    ASSERT_NE(nullptr, menu);
+    menu->setMenu(String(u"MAIN"), host);
+    menu->show(host, 8, 8);
+    MWTComponent* opener = nullptr;
+    for (int i = 0; i < menu->children.size() && !opener; ++i) {
+        auto* item = dynamic_cast<LIButton*>(static_cast<MWTComponent*>(menu->children.elementAt(i)));
+        if (item && item->label && item->label->lineCount() > 0 &&
+            item->label->lineAt(0).equals(u"Where am I and navigation"))
+            opener = item;
+    }
+    ASSERT_NE(nullptr, opener);
+    panel->unlock();
+    show();
+    stylus(plat::InputEvent::STYLUS_DOWN, opener, 10, opener->bounds.height / 2);
+    stylus(plat::InputEvent::STYLUS_UP, opener, 10, opener->bounds.height / 2);
+    panel->lock();
+    Menu* sub = menu->openSubmenu;
+    ASSERT_NE(nullptr, sub) << "the submenu opens";
+    ASSERT_TRUE(sub->isVisible());
+    struct Row {
+        const char16_t* key;
+        bool shown;
+        bool orange;
+    };
+    const Row rows[] = {{u"NAV_SIMULATE", true, true}, {u"MYLOC_GPS", false, false}, {u"GPS_TRACK_ME", false, false},
+                        {u"MYLOC_RIL", true, false}};
+    // The marks of the entries not in the rows hidden, as the panel starts them.
+    for (int i = 0; i < sub->children.size(); ++i)
+        if (auto* item = dynamic_cast<LIButton*>(static_cast<MWTComponent*>(sub->children.elementAt(i))); item && item->image)
+            item->image->setVisible(false);
+    for (const Row& row : rows) {
+        auto* item = dynamic_cast<LIButton*>(sub->findItem(String(row.key)));
+        ASSERT_NE(nullptr, item);
+        ASSERT_NE(nullptr, item->image);
+        item->image->setVisible(row.shown);
+    }
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_POSITIONMENU_PNG", root.file("default-position.png")));
+    EXPECT_TRUE(near(ROW_CHOSEN, colourAt(opener, 4, opener->bounds.height / 2)));
+    EXPECT_GT(dark(opener), 20) << "the opening entry's words";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.key, row.key + std::char_traits<char16_t>::length(row.key)));
+        auto* item = dynamic_cast<LIButton*>(sub->findItem(String(row.key)));
+        const int markRight = item->label->bounds.x;
+        const int orange = count(item, 0, 0, markRight, item->bounds.height, ACCENT);
+        if (row.orange)
+            EXPECT_GT(orange, 10) << "the tick";
+        else
+            EXPECT_EQ(0, orange) << "no tick";
+        EXPECT_GT(dark(item), 20) << "the words";
     }
 }
 

@@ -3,7 +3,7 @@
 // path, waits until the screen settles, screenshots), and each screenshot is checked at named places. At the end the
 // client has closed, and no process is left and no port bound. A second walk plays scripts/walkthrough-settings.txt:
 // the settings' distance units and the scale bar following them, and the exit from the menu; others play the route,
-// About and search nearby scripts.
+// About, search nearby and navigation scripts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -85,7 +85,7 @@ constexpr Area kScaleFrameRow = {0, 567, 260, 1};
 constexpr int kSettingsOkX = 40, kSettingsOkY = 418;
 constexpr int kYesX = 120, kYesY = 343;
 // The menu's first row, the search dialog's buttons, the result area below the map.
-constexpr Area kFirstMenuRow = {10, 198, 170, 28};
+constexpr Area kFirstMenuRow = {10, 118, 170, 28};
 constexpr int kMenuRowStep = 40;
 constexpr int kSearchButtonX = 87, kCancelButtonX = 392, kDialogButtonY = 421;
 constexpr Area kStreetField = {30, 147, 200, 30};
@@ -121,8 +121,9 @@ struct Walk {
     std::string log() const { return readFile(work.file("run.log")); }
     std::string shot(const std::string& name) const { return work.file(name); }
 
-    // Plays the script of that name from scripts/.
-    void run(const std::string& scriptName = "walkthrough.txt")
+    // Plays the script of that name from scripts/, the client started with the start parameters given
+    // ("name=value").
+    void run(const std::string& scriptName = "walkthrough.txt", const std::vector<std::string>& parameters = {})
     {
         work.write(scriptName, readFile(std::string(OSTREL_SOURCE_DIR) + "/scripts/" + scriptName));
         ::mkdir(work.file("home").c_str(), 0700);
@@ -134,10 +135,10 @@ struct Walk {
         setenv("OSTREL_DISPLAY", "headless", 1);
         setenv("OSTREL_RUN_SECONDS", std::to_string(kRunSeconds).c_str(), 1);
         setenv("OSTREL_INPUT_SCRIPT", work.file(scriptName).c_str(), 1);
-        script = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"bash", std::string(OSTREL_SOURCE_DIR) + "/scripts/run-client.sh",
-                                     OSTREL_BINARY_DIR, work.file("run")},
-            work.file("run.log"));
+        std::vector<std::string> command{"bash", std::string(OSTREL_SOURCE_DIR) + "/scripts/run-client.sh",
+                                         OSTREL_BINARY_DIR, work.file("run")};
+        command.insert(command.end(), parameters.begin(), parameters.end());
+        script = std::make_unique<ChildProcess>(command, work.file("run.log"));
         unsetenv("OSTREL_INPUT_SCRIPT");
         unsetenv("OSTREL_RUN_SECONDS");
         unsetenv("OSTREL_DISPLAY");
@@ -788,6 +789,73 @@ TEST_F(NearbyWalkthroughTest, ClearRouteTakesTheDestinationAwayAndClosesTheResul
     EXPECT_LT(pixels(cleared, {0, kResultAreaTop + 30, 480, 200}, kDialog), 100);
     EXPECT_GT(pixels(cleared, kMap, kLand, 8), kMap.w * kMap.h / 4);
     for (pid_t child : nearbyWalk->children)
+        EXPECT_FALSE(running(child)) << child;
+}
+
+// The navigation walk: the client with the simulated GPS receiver, a route calculated, then the menu's position and
+// navigation submenu and its route simulation with the next turn shown over the map.
+Walk* navigationWalk = nullptr;
+
+// The submenu's rows: "Simulate the route" with the tick's place left of its words.
+constexpr Area kSimulateTick = {170, 455, 30, 30};
+constexpr Area kSimulateWords = {200, 455, 200, 30};
+// The turn text over the tilted map: its baseline starts at (20, 180); light blue-grey letters with a grey outline.
+constexpr Area kTurnText = {18, 150, 300, 36};
+constexpr uint32_t kTurnLetters = 0xD0E4E8;
+constexpr uint32_t kTurnOutline = 0x787878;
+
+class WalkthroughNavigationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        navigationWalk = new Walk;
+        navigationWalk->run("walkthrough-navigation.txt", {"simulategps=1"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete navigationWalk;
+        navigationWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(navigationWalk->shot(name))) << name << " was not saved:\n" << navigationWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+    static int pixels(const ScreenPicture& p, const Area& a, uint32_t colour, int tolerance = 0)
+    {
+        return p.count(a.x, a.y, a.w, a.h, colour, tolerance);
+    }
+};
+
+TEST_F(WalkthroughNavigationTest, TheSubmenuTicksTheSimulationWhileItRuns)
+{
+    ASSERT_TRUE(navigationWalk->ended) << navigationWalk->log();
+    const std::string log = navigationWalk->log();
+    EXPECT_EQ(0, navigationWalk->script->exitCode()) << log;
+    EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
+    ScreenPicture before, during;
+    ASSERT_NO_FATAL_FAILURE(read("position-menu.png", before));
+    ASSERT_NO_FATAL_FAILURE(read("position-menu-simulating.png", during));
+    for (const ScreenPicture* p : {&before, &during})
+        EXPECT_GT(pixels(*p, kSimulateWords, kText, 24), 150) << "the entry's words";
+    EXPECT_EQ(0, pixels(before, kSimulateTick, kChosenTab, 16)) << "no tick before";
+    EXPECT_GT(pixels(during, kSimulateTick, kChosenTab, 16), 20) << "the tick while simulating";
+}
+
+TEST_F(WalkthroughNavigationTest, TheSimulationShowsTheNextTurnOverTheMapUntilItEnds)
+{
+    ScreenPicture route, simulation, ended;
+    ASSERT_NO_FATAL_FAILURE(read("route.png", route));
+    ASSERT_NO_FATAL_FAILURE(read("simulation.png", simulation));
+    ASSERT_NO_FATAL_FAILURE(read("simulation-ended.png", ended));
+    EXPECT_GT(pixels(simulation, kTurnText, kTurnLetters, 8), 100) << "the letters";
+    EXPECT_GT(pixels(simulation, kTurnText, kTurnOutline, 8), 100) << "their outline";
+    for (const ScreenPicture* p : {&route, &ended})
+        EXPECT_LT(pixels(*p, kTurnText, kTurnLetters, 8), 20) << "no turn text";
+    // The map followed the route: tilted and turned, it no longer matches the route's flat view.
+    EXPECT_LT(matching(route, simulation, 100, 60, 100, 0, 0), 0.6);
+    for (pid_t child : navigationWalk->children)
         EXPECT_FALSE(running(child)) << child;
 }
 
