@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "mawt/Toolkit.h"
 #include "platform/display/Display.h"
 #include "platform/display/WindowPresenter.h"
@@ -45,16 +47,25 @@ Ending& ending()
 }
 
 // Runs a shell command, keeping its standard output; answers pclose's status.
+// The output goes to a file, not a pipe: a process the command left behind (a peer of a run the time limit cut
+// short) would keep a pipe open, and reading it to its end would wait for that process instead of the command.
 int capture(const std::string& command, std::string& output)
 {
     output.clear();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
+    char path[] = "/tmp/ostrel-capture-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
         return -1;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    return pclose(pipe);
+    ::close(fd);
+    const int status = std::system(("{ " + command + "; } > '" + path + "' 2>&1").c_str());
+    if (FILE* file = fopen(path, "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;)
+            output.append(buffer, n);
+        fclose(file);
+    }
+    ::unlink(path);
+    return status;
 }
 
 } // namespace
