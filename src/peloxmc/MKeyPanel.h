@@ -13,7 +13,6 @@
 class Label;
 class MKeyCrosshair;
 class MMCKeyHandler;
-class RouteDisplay;
 class UISplash;
 
 class MKeyPanel : public MMCPanel, public ApplicationPanel {
@@ -117,9 +116,6 @@ public:
     void showRouteResult() override;
     // The route painter draws route; a route with points is then fitted into the view.
     void showRoute(RoutePoints* route, bool flag) override;
-    void setRoutePoint(int kind, double x, double y, bool mapUnits) override;
-    void clearRoutePoints() override;
-    RoutePlan* getRouteParams(bool clearStart) override;
     // The key handler's arrow keys turn the 3-D view; the crosshair becomes the 3-D arrow.
     void setView3D(bool on) override;
     // The route plan made ready, then the client panel's opening of kind.
@@ -199,8 +195,6 @@ protected:
     MWTComponent* leftKey = nullptr;
     MWTComponent* rightKey = nullptr;
     MWTComponent* routePainter = nullptr;
-    // The route painter's face for the route operations, or null.
-    RouteDisplay* routeDisplay = nullptr;
     MWTComponent* resultPanel = nullptr;
     UISplash* splashCommand = nullptr;
     MWTComponent* splashDlg = nullptr;

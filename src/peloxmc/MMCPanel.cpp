@@ -37,6 +37,7 @@
 #include "mwt/TreeLock.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/PeloxClient.h"
+#include "pelox/RoutePlan.h"
 #include "pelox/StatusPainter.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ClientConfig.h"
@@ -57,6 +58,7 @@
 #include "peloxmc/MMCSessionObserver.h"
 #include "peloxmc/MarkerTextActionHandler.h"
 #include "peloxmc/MultilineMapMarker.h"
+#include "peloxmc/RouteDisplay.h"
 #include "peloxmc/SettingZundDlg.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PositionSource.h"
@@ -230,6 +232,42 @@ void MMCPanel::openPanelByKind(int kind)
         return;
     if (UIProximitySearch* search = dynamic_cast<UIProximitySearch*>(getCommand(COMMAND_PROXIMITY)))
         search->startSearch(kind);
+}
+
+void MMCPanel::setRoutePoint(int kind, double x, double y, bool mapUnits)
+{
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    if (!routeDisplay || !map)
+        return;
+    if (mapUnits) {
+        routeDisplay->setRoutePoint(kind, static_cast<int>(x), static_cast<int>(y));
+        return;
+    }
+    // The projection takes minutes of arc.
+    routeDisplay->setRoutePoint(kind, map->worldToX(x * 60.0), map->worldToY(y * 60.0));
+}
+
+void MMCPanel::clearRoutePoints()
+{
+    if (routeDisplay && maplet && maplet->map)
+        routeDisplay->clearRoutePoints();
+}
+
+RoutePlan* MMCPanel::getRouteParams(bool clearStart)
+{
+    RoutePlan* plan = dynamic_cast<RoutePlan*>(serviceContext->getRouteParams());
+    if (!plan) {
+        plan = new RoutePlan;
+        serviceContext->setRouteParams(plan);
+    }
+    if (clearStart) {
+        plan->setStartAddress(nullptr);
+        plan->setStartPosition(nullptr);
+    } else {
+        plan->setDestAddress(nullptr);
+        plan->setDestPosition(nullptr);
+    }
+    return plan;
 }
 
 void MMCPanel::releaseDialogs(Vector& stack, UICommand* kept)

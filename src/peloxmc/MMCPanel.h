@@ -23,6 +23,7 @@ class PeloxMobileClient;
 class PositionSource;
 class Rectangle;
 class RoutePainter;
+class RouteDisplay;
 class RoutePlan;
 class RoutePoints;
 class ServiceContext;
@@ -138,12 +139,12 @@ public:
     virtual void showRouteResult() = 0;
     // Draws route (null takes it away) and fits the view to it.
     virtual void showRoute(RoutePoints* route, bool flag) = 0;
-    // Marks a route point (kind ROUTE_POINT_*) at x, y: map units when mapUnits, else degrees.
-    virtual void setRoutePoint(int kind, double x, double y, bool mapUnits) = 0;
+    // Marks a route point (kind ROUTE_POINT_*) at x, y on the route painter: map units when mapUnits, else degrees.
+    virtual void setRoutePoint(int kind, double x, double y, bool mapUnits);
     // Takes the route point marks off the map (the route line stays).
-    virtual void clearRoutePoints() = 0;
+    virtual void clearRoutePoints();
     // The service context's route plan (made when missing), its start (clearStart) or its destination emptied.
-    virtual RoutePlan* getRouteParams(bool clearStart) = 0;
+    virtual RoutePlan* getRouteParams(bool clearStart);
     virtual void setView3D(bool on) = 0;
     // The map area's size; the map area fitted to the panel.
     virtual void setMapSize(int w, int h) = 0;
@@ -284,6 +285,8 @@ public:
     MMCPanel& operator=(const MMCPanel&) = delete;
 
 protected:
+    // The route painter's face for the route operations (found by the panels' skins), or null.
+    RouteDisplay* routeDisplay = nullptr;
     // A parameter of the application, else null.
     const String* parameter(const MCHAR* key);
     // The open dialogs of stack go with the panel unanswered: none keeps its command any more, and the commands

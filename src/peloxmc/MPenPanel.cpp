@@ -631,42 +631,6 @@ void MPenPanel::showRoute(RoutePoints* route, bool)
     setMapView(view);
 }
 
-void MPenPanel::setRoutePoint(int kind, double x, double y, bool mapUnits)
-{
-    VLKPMap* map = maplet ? maplet->map : nullptr;
-    if (!routeDisplay || !map)
-        return;
-    if (mapUnits) {
-        routeDisplay->setRoutePoint(kind, static_cast<int>(x), static_cast<int>(y));
-        return;
-    }
-    // The projection takes minutes of arc.
-    routeDisplay->setRoutePoint(kind, map->worldToX(x * 60.0), map->worldToY(y * 60.0));
-}
-
-void MPenPanel::clearRoutePoints()
-{
-    if (routeDisplay && maplet && maplet->map)
-        routeDisplay->clearRoutePoints();
-}
-
-RoutePlan* MPenPanel::getRouteParams(bool clearStart)
-{
-    RoutePlan* plan = dynamic_cast<RoutePlan*>(serviceContext->getRouteParams());
-    if (!plan) {
-        plan = new RoutePlan;
-        serviceContext->setRouteParams(plan);
-    }
-    if (clearStart) {
-        plan->setStartAddress(nullptr);
-        plan->setStartPosition(nullptr);
-    } else {
-        plan->setDestAddress(nullptr);
-        plan->setDestPosition(nullptr);
-    }
-    return plan;
-}
-
 void MPenPanel::setView3D(bool on)
 {
     view3D = on;

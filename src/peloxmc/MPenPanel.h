@@ -15,7 +15,6 @@
 class MCDialog;
 class MMCKeyHandler;
 class ResultListHost;
-class RouteDisplay;
 class UISplash;
 class UITerms;
 
@@ -107,9 +106,6 @@ public:
     // The route painter draws route; a route with points is then fitted into the view.
     void showRoute(RoutePoints* route, bool flag) override;
     // x, y in map units when mapUnits, else degrees (converted through the open map's projection).
-    void setRoutePoint(int kind, double x, double y, bool mapUnits) override;
-    void clearRoutePoints() override;
-    RoutePlan* getRouteParams(bool clearStart) override;
     // Keeps the flag, tells the key handler (the arrow keys then turn the 3-D view) and refreshes the toolbar.
     void setView3D(bool on) override;
 
@@ -186,8 +182,6 @@ protected:
     MWTComponent* menuButton = nullptr;
     MWTComponent* toolbar = nullptr;
     MWTComponent* routePainter = nullptr;
-    // The route painter's face for the route operations, or null.
-    RouteDisplay* routeDisplay = nullptr;
     MWTComponent* resultPanel = nullptr;
     // The result area's face for its lists, or null.
     ResultListHost* resultHost = nullptr;
