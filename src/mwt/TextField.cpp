@@ -17,6 +17,8 @@ enum {
     KEY_BACKSPACE = 8,
     KEY_ENTER = 13,
     KEY_DELETE = 127,
+    KEY_LEFT_SHIFT = 160,
+    KEY_RIGHT_MENU = 165,
     KEY_HOME = 1000,
     KEY_END = 1001,
     KEY_LEFT = 1006,
@@ -27,10 +29,14 @@ enum {
     ALT = 8,
 };
 
-// A key press that arrives again as a typed character: the character message edits, the press only is taken.
+// A key press that arrives again as a typed character: the character message edits, the press only is taken. The
+// left and right shift, control and menu keys type nothing: they go on to the field's owner (a keypad's soft keys
+// are the menu keys).
 bool typesCharacter(const Event& event)
 {
-    return event.key >= 32 && event.key < 1000 && event.key != KEY_DELETE && !(event.modifiers & (CTRL | ALT));
+    const bool sideKey = event.key >= KEY_LEFT_SHIFT && event.key <= KEY_RIGHT_MENU;
+    return event.key >= 32 && event.key < 1000 && event.key != KEY_DELETE && !sideKey &&
+           !(event.modifiers & (CTRL | ALT));
 }
 
 constexpr int combo(int key, int modifiers) { return key | (modifiers << 16); }

@@ -4,6 +4,11 @@
 #include <new>
 
 #include "peloxmc/MKeyCrosshair.h"
+#include "peloxmc/MKeyGC2InputPanel.h"
+#include "peloxmc/MKeyGC2QInputPanel.h"
+#include "peloxmc/MKeyGC2QInputPanel2.h"
+#include "peloxmc/MKeySendDlg.h"
+#include "peloxmc/MKeySendEmailDlg.h"
 #include "peloxmc/PoiGroupTable.h"
 #include "peloxmc/SettingsDlg.h"
 
@@ -27,8 +32,8 @@ const KeyClass KEY_CLASSES[] = {
     {u"MKeyInfoDlg", nullptr},
     {u"MKeyHelpDlg", nullptr},
     {u"MKeyTermsDlg", nullptr},
-    {u"MKeySendDlg", nullptr},
-    {u"MKeySendEmailDlg", nullptr},
+    {u"MKeySendDlg", make<MKeySendDlg>},
+    {u"MKeySendEmailDlg", make<MKeySendEmailDlg>},
     {u"MKeyMsgBox", nullptr},
     {u"MKeyPSResultPanel", nullptr},
     {u"MKeyBookMarkDlg", nullptr},
@@ -37,9 +42,9 @@ const KeyClass KEY_CLASSES[] = {
     {u"MKeyLocationTable", nullptr},
     {u"MKeyRouteDescriptionTable", nullptr},
     {u"MKeyRTResultPanel", nullptr},
-    {u"MKeyGC2InputPanel", nullptr},
-    {u"MKeyGC2QInputPanel", nullptr},
-    {u"MKeyGC2QInputPanel2", nullptr},
+    {u"MKeyGC2InputPanel", make<MKeyGC2InputPanel>},
+    {u"MKeyGC2QInputPanel", make<MKeyGC2QInputPanel>},
+    {u"MKeyGC2QInputPanel2", make<MKeyGC2QInputPanel2>},
     {u"MKeyGC2ResultPanel", nullptr},
     {u"MKeyResultPanel", nullptr},
     {u"SettingsDlg", make<SettingsDlg>},

@@ -131,6 +131,22 @@ TEST_F(TextFieldTest, CharactersComeFromTheCharacterMessageAndKeysOnlyEdit)
     EXPECT_EQ(tf, pressed[0].source);
 }
 
+// The left and right shift, control and menu keys type nothing: their presses go on to the field's owner, as a
+// keypad's soft keys (the menu keys) must, and the text stays.
+TEST_F(TextFieldTest, SideKeysTypeNothingAndGoOnToTheOwner)
+{
+    focus(tf);
+    type("ab");
+    for (int vk = 160; vk <= 165; ++vk) {
+        box->seen.clear();
+        key(vk);
+        std::vector<TestLabel::Seen> keys = box->seenOf(Event::KEY_PRESSED);
+        ASSERT_EQ(1u, keys.size()) << "key " << vk;
+        EXPECT_EQ(vk, keys[0].key);
+    }
+    EXPECT_EQ(u"ab", text());
+}
+
 TEST_F(TextFieldTest, TheMinusKeysTypeTheirCharacterOnce)
 {
     focus(tf);

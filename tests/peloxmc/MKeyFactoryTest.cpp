@@ -34,8 +34,8 @@ const NameRow NAME_ROWS[] = {
     {"bookmark list", u"com.tarnwell.peloxmc.MKeyBookMarkDlg", u"MKeyBookMarkDlg", false},
     {"location chooser", u"com.tarnwell.peloxmc.MKeyLocSelectPanel", u"MKeyLocSelectPanel", false},
     // "MKeyGC2QInputPanel" is no ending of the second quick input: that one has its own entry.
-    {"second quick input", u"com.tarnwell.peloxmc.MKeyGC2QInputPanel2", u"MKeyGC2QInputPanel2", false},
-    {"quick input", u"com.tarnwell.peloxmc.MKeyGC2QInputPanel", u"MKeyGC2QInputPanel", false},
+    {"second quick input", u"com.tarnwell.peloxmc.MKeyGC2QInputPanel2", u"MKeyGC2QInputPanel2", true},
+    {"quick input", u"com.tarnwell.peloxmc.MKeyGC2QInputPanel", u"MKeyGC2QInputPanel", true},
     {"city search", u"com.tarnwell.peloxmc.MKeyPSInputPanelCity", u"MKeyPSInputPanelCity", false},
     // The ending decides, whatever comes between the package and it.
     {"longer name with a keypad ending", u"com.tarnwell.peloxmc.ui.OwnMKeyCrosshair", u"MKeyCrosshair", true},

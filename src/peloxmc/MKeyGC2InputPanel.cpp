@@ -1,0 +1,119 @@
+// The keypad's free-text address input.
+#include "peloxmc/MKeyGC2InputPanel.h"
+
+#include "mawt/Event.h"
+#include "mbase/Log.h"
+#include "mwt/MwtClassIds.h"
+#include "mwt/ComboBox.h"
+#include "mwt/List.h"
+#include "mwt/SkinRP.h"
+#include "mwt/TextField.h"
+#include "peloxmc/MPenGC2InputPanel.h"
+#include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/SearchParams.h"
+#include "peloxmc/UICommand.h"
+
+namespace {
+
+constexpr int LOG_ERROR = 4;
+
+} // namespace
+
+MKeyGC2InputPanel::~MKeyGC2InputPanel()
+{
+    countryIds.removeAllElements(true);
+    countryItems.removeAllElements(true);
+}
+
+void MKeyGC2InputPanel::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    MapletComponent::initSkin(newParent, skinName);
+    findInputChildren();
+    districtField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_DISTRICT"), true));
+    countryBox = dynamic_cast<ComboBox*>(findCreatedChild(String(u"CBX_CTRY"), true));
+    if (const String* ids = getSkinString(keyPrefix + u"T_CTRY_IDS"))
+        MPenGC2InputPanel::splitList(*ids, countryIds, false);
+    if (const String* items = getSkinString(keyPrefix + u"T_CTRY_ITEMS"))
+        MPenGC2InputPanel::splitList(*items, countryItems, true);
+}
+
+String MKeyGC2InputPanel::configuredCountry() const
+{
+    PeloxMobileClient* app = skinRP ? dynamic_cast<PeloxMobileClient*>(skinRP->appContext) : nullptr;
+    const String* stored = app ? app->config.getCountry() : nullptr;
+    return stored ? *stored : String(DEFAULT_COUNTRY);
+}
+
+void MKeyGC2InputPanel::storeCountry(const String& country)
+{
+    if (PeloxMobileClient* app = skinRP ? dynamic_cast<PeloxMobileClient*>(skinRP->appContext) : nullptr)
+        app->config.setCountry(country);
+}
+
+String MKeyGC2InputPanel::chosenCountry() const
+{
+    const String* item = nullptr;
+    if (countryBox && countryBox->popup && countryBox->selected >= 0 &&
+        countryBox->selected < countryBox->popup->items.size())
+        item = &countryBox->popup->itemAt(countryBox->selected);
+    const String* id = item ? MPenGC2InputPanel::partner(countryItems, countryIds, *item) : nullptr;
+    return id ? *id : String(DEFAULT_COUNTRY);
+}
+
+void MKeyGC2InputPanel::activate()
+{
+    MKeyHistoryInputPanel::activate();
+    const String country = configuredCountry();
+    if (!countryBox || !countryBox->popup)
+        return;
+    for (int i = 0; i < countryItems.size(); ++i) {
+        const String* item = static_cast<const String*>(countryItems.elementAt(i));
+        if (countryBox->popup->indexOf(item) < 0)
+            countryBox->addItem(*item, nullptr);
+    }
+    const String* item = MPenGC2InputPanel::partner(countryIds, countryItems, country);
+    countryBox->select(item ? countryBox->popup->indexOf(item) : -1, true);
+}
+
+int MKeyGC2InputPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
+                                       Event* event)
+{
+    // The toolkit's own fields report their keys as themselves, native ones through their peers.
+    const bool field = source && (source == textField || source == districtField || source->instanceof(OID_AWTPEER));
+    if (id == Event::KEY_RELEASED && field)
+        updateOkKey();
+    return MKeyHistoryInputPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
+
+void MKeyGC2InputPanel::report(bool ok, SearchParams* params)
+{
+    if (!ui) {
+        delete params;
+        return;
+    }
+    // The command may close the input: this call is its last touch of itself.
+    if (ok)
+        ui->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(params), this);
+    else
+        ui->handleEvent(UICommand::EVENT_NEGATIVE, 0, this);
+}
+
+void MKeyGC2InputPanel::close(bool ok)
+{
+    setVisible(false);
+    const String country = chosenCountry();
+    storeCountry(country);
+    SearchParams* params = nullptr;
+    Log* log = Log::getLog();
+    if (ok) {
+        const String text = textField ? textField->getText() : String();
+        params = new SearchParams;
+        params->searchText = text;
+        params->preferredCountry = country;
+        params->country = country;
+        log->log(String(u"MKeyGC2InputPanel::close: ") + text, LOG_ERROR);
+        rememberText();
+    }
+    log->log(String(u"MKeyGC2InputPanel::close(2): ") + (ok ? 1 : 0), LOG_ERROR);
+    report(ok, params);
+}

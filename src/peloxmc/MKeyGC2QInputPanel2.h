@@ -1,0 +1,11 @@
+// The keypad's structured address input for the configured country: as the structured input, without a country
+// choice of its own.
+#pragma once
+
+#include "peloxmc/MKeyGC2QInputPanel.h"
+
+class MKeyGC2QInputPanel2 : public MKeyGC2QInputPanel {
+protected:
+    // The stored country ("za" without one); the country box is not read and nothing is stored.
+    String closingCountry() override { return configuredCountry(); }
+};
