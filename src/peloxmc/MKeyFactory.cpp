@@ -9,8 +9,8 @@
 #include "peloxmc/MKeyGC2QInputPanel2.h"
 #include "peloxmc/MKeySendDlg.h"
 #include "peloxmc/MKeySendEmailDlg.h"
+#include "peloxmc/MKeySettingsDlg.h"
 #include "peloxmc/PoiGroupTable.h"
-#include "peloxmc/SettingsDlg.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ const KeyClass KEY_CLASSES[] = {
     {u"MKeyGC2QInputPanel2", make<MKeyGC2QInputPanel2>},
     {u"MKeyGC2ResultPanel", nullptr},
     {u"MKeyResultPanel", nullptr},
-    {u"SettingsDlg", make<SettingsDlg>},
+    {u"SettingsDlg", make<MKeySettingsDlg>},
     {u"MKeyPoiGroupDlg", nullptr},
     {u"PoiGroupTable", make<PoiGroupTable>},
     {u"MKeyPSInputPanel", nullptr},

@@ -12,7 +12,7 @@
 #include "mbase/String.h"
 #include "peloxmc/MKeyCrosshair.h"
 #include "peloxmc/PoiGroupTable.h"
-#include "peloxmc/SettingsDlg.h"
+#include "peloxmc/MKeySettingsDlg.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST(MKeyFactory, MakesObjectsOfTheNamedClass)
     std::unique_ptr<Object> crosshair(MKeyFactory::create(String(u"com.tarnwell.peloxmc.MKeyCrosshair")));
     EXPECT_NE(nullptr, dynamic_cast<MKeyCrosshair*>(crosshair.get()));
     std::unique_ptr<Object> settings(MKeyFactory::create(String(u"com.tarnwell.peloxmc.SettingsDlg")));
-    EXPECT_NE(nullptr, dynamic_cast<SettingsDlg*>(settings.get()));
+    EXPECT_NE(nullptr, dynamic_cast<MKeySettingsDlg*>(settings.get()));
     std::unique_ptr<Object> table(MKeyFactory::create(String(u"com.tarnwell.peloxmc.PoiGroupTable")));
     EXPECT_NE(nullptr, dynamic_cast<PoiGroupTable*>(table.get()));
 }

@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "mbase/System.h"
 #include "mbase/Vector.h"
 #include "mwt/ComboBox.h"
 #include "mwt/List.h"
 #include "mwt/TextField.h"
 #include "peloxmc/HistoryFile.h"
-#include "peloxmc/KeyTestPanel.h"
 #include "peloxmc/MKeyGC2InputPanel.h"
 #include "peloxmc/MKeyGC2QInputPanel.h"
 #include "peloxmc/MKeyHistoryInputPanel.h"
@@ -24,16 +22,11 @@
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/SearchParams.h"
 #include "peloxmc/UICommand.h"
-#include "platform/ui/WindowSystem.h"
-#include "support/MapletPanelFixture.h"
-#include "support/ScreenWindow.h"
+#include "KeyDialogFixture.h"
 
 namespace {
 
-constexpr int VK_LEFT_SOFT = 164;
-constexpr int VK_RIGHT_SOFT = 165;
-constexpr int VK_UP = 0x26;
-constexpr int VK_DOWN = 0x28;
+using namespace keydialog;
 
 // What a command was handed: the codes, the address records (owned) and the texts.
 class Recorder : public UICommand {
@@ -54,26 +47,14 @@ public:
     std::vector<std::u16string> typed;
 };
 
-// The soft keys, and the five inputs over the map with their fields, indicator, country box and soft-key texts.
-const char* const PANEL_SKIN =
-    "C_LEFT_MB=mwt,MWTComponent,#none,0,2,3\nR_LEFT_MB=0,18,90,18\n"
-    "C_RIGHT_MB=mwt,MWTComponent,#none,2,2,3\nR_RIGHT_MB=90,18,90,18\n"
-    "C_MENU=mwt,Menu,#none,0,0,3\nR_MENU=0,20,80,40\nMENU_ARGS=ITEM,ITEM,ITEM,none,16,6,4\n"
-    "C_ITEM=mwt,LIButton,#none,0,0,1\nITEM_ARGS=none,none,Item\nITEM_LIPOS=0,0,0,0,0,1,22,0,0,0\nMAIN=Zoom,!ZOOM\n"
-    "MB_MENU=Menu\nMB_INFO=Info\n"
+// The five inputs over the map with their fields, indicator, country box and soft-key texts.
+const char* const DIALOG_SKIN =
     "C_GC2INPUT=com.tarnwell.peloxmc,MKeyGC2InputPanel,keyinput,0,0,3\nR_GC2INPUT=0,20,200,110\n"
     "C_GC2QINPUT=com.tarnwell.peloxmc,MKeyGC2QInputPanel,keyqinput,0,0,3\nR_GC2QINPUT=0,20,200,110\n"
     "C_GC2QINPUT2=com.tarnwell.peloxmc,MKeyGC2QInputPanel2,keyqinput,0,0,3\nR_GC2QINPUT2=0,20,200,110\n"
     "C_SEND_DLG=com.tarnwell.peloxmc,MKeySendDlg,keysend,0,0,3\nR_SEND_DLG=0,20,200,60\n"
     "C_SEND_EMAIL_DLG=com.tarnwell.peloxmc,MKeySendEmailDlg,keysend,0,0,3\nR_SEND_EMAIL_DLG=0,20,200,60\n";
-
-const char* const WIDGETS =
-    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
-    "C_POP=mwt,List,#none,0,0,3\nR_POP=0,0,0,0\nPOP_ARGS=PBODY,none,none,none,none,none,none\n"
-    "POP_LIST_ARGS=CELL,CELL,none,16\nC_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
-    "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\nCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
-    "C_FIELD=mwt,LIButton,#none,0,0,1\nR_FIELD=0,0,180,18\nFIELD_ARGS=none,none,x\n"
-    "FIELD_LIPOS=0,1,2,0,0,1,22,0,0,0\n"
+const char* const INPUT =
     "C_INP_CITY=mwt,TextField,#none,0,0,1\nR_INP_CITY=10,4,180,18\n"
     "C_SHISTORYI=mwt,MWTComponent,#none,0,0,1\nR_SHISTORYI=190,4,8,18\n"
     "T_LEFTBTN=Search\nT_RIGHTBTN=Back\n";
@@ -81,60 +62,18 @@ const char* const COUNTRIES = "T_CTRY_IDS=za| 0 |ng| ke\nT_CTRY_ITEMS=South Afri
                               "C_CBX_CTRY=mwt,ComboBox,#none,0,0,1\nR_CBX_CTRY=10,48,180,18\n"
                               "CBX_CTRY_ARGS=FIELD,FIELD,none,POP,0,-4\n";
 
-class MKeyHistoryInputTest : public MapletPanelFixture {
+class MKeyHistoryInputTest : public KeyDialogFixture {
 protected:
-    void SetUp() override
+    std::string dialogSkin() override { return DIALOG_SKIN; }
+    void writeDialogSkins() override
     {
-        MapletPanelFixture::SetUp();
-        root.write("user/.keep", "");
-        System::setUserDirectory(String(u"\\user\\"));
-        extendSkin(PANEL_SKIN);
-        root.write("app/skins/test/keyinput.prop",
-                   std::string(WIDGETS) + COUNTRIES + "PRESHOW=INP_CITY,SHISTORYI,CBX_CTRY\n");
+        const std::string input = std::string(keydialog::WIDGETS) + INPUT;
+        root.write("app/skins/test/keyinput.prop", input + COUNTRIES + "PRESHOW=INP_CITY,SHISTORYI,CBX_CTRY\n");
         root.write("app/skins/test/keyqinput.prop",
-                   std::string(WIDGETS) + COUNTRIES +
+                   input + COUNTRIES +
                        "C_INP_DISTRICT=mwt,TextField,#none,0,0,1\nR_INP_DISTRICT=10,26,180,18\n"
                        "PRESHOW=INP_CITY,INP_DISTRICT,SHISTORYI,CBX_CTRY\n");
-        root.write("app/skins/test/keysend.prop", std::string(WIDGETS) + "PRESHOW=INP_CITY,SHISTORYI\n");
-        clientApp = new PeloxMobileClient;
-        openAppWith(clientApp);
-        openPanel();
-        show();
-    }
-    void TearDown() override
-    {
-        for (MWTComponent* dlg : opened)
-            if (MCDialog* d = dynamic_cast<MCDialog*>(dlg))
-                d->ui = nullptr;
-        pump();
-        closePanel();
-        MapletPanelFixture::TearDown();
-        screenwindow::resetHeadless();
-    }
-    MapletPanel* makePanel() override { return new keytest::TestKeyPanel; }
-    keytest::TestKeyPanel* key() { return static_cast<keytest::TestKeyPanel*>(mapPanel); }
-
-    template <typename T>
-    T* open(const char16_t* id, UICommand* owner)
-    {
-        panel->lock();
-        MWTComponent* dlg = key()->createDlg(owner, String(id));
-        panel->unlock();
-        show();
-        opened.push_back(dlg);
-        return dynamic_cast<T*>(dlg);
-    }
-    void pressKey(int vk)
-    {
-        plat::injectKey(vk, true);
-        plat::injectKey(vk, false);
-        pump();
-    }
-    // Types lower-case letters and digits into the focused field.
-    void type(const char* text)
-    {
-        for (const char* c = text; *c; ++c)
-            pressKey(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
+        root.write("app/skins/test/keysend.prop", input + "PRESHOW=INP_CITY,SHISTORYI\n");
     }
     std::u16string fieldText(MKeyHistoryInputPanel* input) { return input->getTextField()->getText().c_str(); }
     int indicatorBits(MKeyHistoryInputPanel* input)
@@ -169,10 +108,6 @@ protected:
         }
         return bytes;
     }
-    bool leftKeyEnabled() { return !key()->getLeftSoftKey()->isDisabled(); }
-
-    PeloxMobileClient* clientApp = nullptr;
-    std::vector<MWTComponent*> opened;
 };
 
 TEST_F(MKeyHistoryInputTest, FirstOpeningWithoutAFileHasNoHistoryToStepThrough)
