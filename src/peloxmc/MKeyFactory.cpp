@@ -5,11 +5,14 @@
 
 #include "peloxmc/MKeyCrosshair.h"
 #include "peloxmc/MKeyGC2InputPanel.h"
+#include "peloxmc/MKeyHelpDlg.h"
 #include "peloxmc/MKeyGC2QInputPanel.h"
 #include "peloxmc/MKeyGC2QInputPanel2.h"
+#include "peloxmc/MKeyMsgBox.h"
 #include "peloxmc/MKeySendDlg.h"
 #include "peloxmc/MKeySendEmailDlg.h"
 #include "peloxmc/MKeySettingsDlg.h"
+#include "peloxmc/MKeyTermsDlg.h"
 #include "peloxmc/PoiGroupTable.h"
 
 namespace {
@@ -30,11 +33,11 @@ struct KeyClass {
 // "MKeyGC2QInputPanel", which is no ending of it.
 const KeyClass KEY_CLASSES[] = {
     {u"MKeyInfoDlg", nullptr},
-    {u"MKeyHelpDlg", nullptr},
-    {u"MKeyTermsDlg", nullptr},
+    {u"MKeyHelpDlg", make<MKeyHelpDlg>},
+    {u"MKeyTermsDlg", make<MKeyTermsDlg>},
     {u"MKeySendDlg", make<MKeySendDlg>},
     {u"MKeySendEmailDlg", make<MKeySendEmailDlg>},
-    {u"MKeyMsgBox", nullptr},
+    {u"MKeyMsgBox", make<MKeyMsgBox>},
     {u"MKeyPSResultPanel", nullptr},
     {u"MKeyBookMarkDlg", nullptr},
     {u"MKeyCrosshair", make<MKeyCrosshair>},

@@ -4,9 +4,6 @@
 
 #include "peloxmc/SettingsDlg.h"
 
-// The keypad dialogs' own class id, below the settings dialog's.
-constexpr int OID_KEYPAD_DIALOG = 1210;
-
 class MKeySettingsDlg : public SettingsDlg {
 public:
     // Key codes of the soft keys.

@@ -25,8 +25,11 @@ constexpr int HIDDEN_MS = 300;
 
 MWTComponent* at(const Vector& v, int i) { return static_cast<MWTComponent*>(v.elementAt(i)); }
 
-// A token of an entry: blanks and tabs trimmed, every backslash-u with four hexadecimal digits made its character.
-String token(const String& raw)
+} // namespace
+
+MPenMsgBox::MPenMsgBox() : baseChildren(4), buttons(4), blinkChildren(4) {}
+
+String MPenMsgBox::entryToken(const String& raw)
 {
     int begin = 0, end = raw.length();
     while (begin < end && (raw.charAt(begin) == u' ' || raw.charAt(begin) == u'\t'))
@@ -38,10 +41,6 @@ String token(const String& raw)
     // An escaped NUL ends the token.
     return String(out.c_str());
 }
-
-} // namespace
-
-MPenMsgBox::MPenMsgBox() : baseChildren(4), buttons(4), blinkChildren(4) {}
 
 bool MPenMsgBox::instanceof(int classId) const
 {
@@ -83,7 +82,7 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
     }
     std::vector<String> tokens;
     for (const String& raw : splitText(*entry, u'|'))
-        tokens.push_back(token(raw));
+        tokens.push_back(entryToken(raw));
     auto tokenAt = [&tokens](size_t i) { return i < tokens.size() ? tokens[i] : String(); };
     const int marginX = margins.x, marginY = margins.y, gapW = margins.width, gapH = margins.height;
 
@@ -102,7 +101,7 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
         h = marginY + message->home.height;
     }
     for (const String& raw : splitText(tokenAt(2), u',')) {
-        const String name = token(raw);
+        const String name = entryToken(raw);
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
             continue;
         MWTComponent* extra = findCreatedChild(name, true);
@@ -118,7 +117,7 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
     buttons.removeAllElements(false);
     int sum = 0, tallest = 0;
     for (const String& raw : splitText(tokenAt(3), u',')) {
-        const String name = token(raw);
+        const String name = entryToken(raw);
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
             continue;
         MWTComponent* button = findCreatedChild(name, true);
@@ -235,14 +234,21 @@ void MPenMsgBox::animate(SkinRP* caller)
 
 void MPenMsgBox::blink(SkinRP* caller)
 {
-    if (!caller || caller != skinRP || !isVisible() || blinkChildren.size() == 0)
+    if (!caller || caller != skinRP || !isVisible())
         return;
-    const bool showing = !at(blinkChildren, 0)->isVisible();
-    if (blinkClock.elapsed() <= (showing ? HIDDEN_MS : SHOWN_MS))
+    blinkStep(blinkChildren, blinkClock);
+}
+
+void MPenMsgBox::blinkStep(Vector& children, Stopwatch& clock)
+{
+    if (children.size() == 0)
         return;
-    for (int i = 0; i < blinkChildren.size(); ++i) {
-        at(blinkChildren, i)->setVisible(showing);
-        at(blinkChildren, i)->repaint();
+    const bool showing = !at(children, 0)->isVisible();
+    if (clock.elapsed() <= (showing ? HIDDEN_MS : SHOWN_MS))
+        return;
+    for (int i = 0; i < children.size(); ++i) {
+        at(children, i)->setVisible(showing);
+        at(children, i)->repaint();
     }
-    blinkClock.start();
+    clock.start();
 }

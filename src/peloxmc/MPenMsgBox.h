@@ -30,6 +30,15 @@ public:
     // Nothing to do when the box becomes the active dialog.
     virtual void activate();
 
+    // A token of a message's skin entry: blanks and tabs trimmed, every backslash-u with four hexadecimal digits made
+    // its character.
+    static String entryToken(const String& raw);
+    // The code for the command: 5 for the buttons that decline or leave, else 4.
+    static int codeOf(const String& buttonName);
+    // One blink step of children (all shown or all hidden together): they show for 1000 ms and hide for 300 ms, as
+    // clock, restarted at each switch, tells.
+    static void blinkStep(Vector& children, Stopwatch& clock);
+
     // The command the pressed buttons report to (not owned), set by whoever opens the box.
     UICommand* ui = nullptr;
 
@@ -52,6 +61,4 @@ private:
     void blink(SkinRP* caller);
     // Steps of the configure event; false when the skin has no entry for key.
     bool configure(const String& key, const String* text, bool showNow);
-    // The code for the command: 5 for the buttons that decline or leave, else 4.
-    static int codeOf(const String& buttonName);
 };

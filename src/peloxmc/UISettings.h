@@ -12,6 +12,8 @@ class SettingsValues;
 // Class id of the keypad front-end's settings dialog and message box, whose events the command takes too.
 constexpr int OID_KEYPAD_SETTINGSDLG = 1212;
 constexpr int OID_KEYPAD_MSGBOX = 1211;
+// What every keypad dialog answers, after its own id.
+constexpr int OID_KEYPAD_DIALOG = 1210;
 
 class UISettings : public UICommand {
 public:

@@ -449,7 +449,7 @@ TEST_F(MKeyPanelTest, AnUnknownDialogOpensNothing)
     EXPECT_NE(std::string::npos, logText().find("Unable to create following MKeyDlg: NO_SUCH_DLG"));
 }
 
-// The information, help and geocoding result dialogs are keypad classes this build does not carry: nothing opens,
+// The information and geocoding result dialogs are keypad classes this build does not carry: nothing opens,
 // the keys stay with the map, and the commands made for them go (the leak check sees any left).
 TEST_F(MKeyPanelTest, KeypadDialogsThisBuildDoesNotCarryOpenNothing)
 {
@@ -457,7 +457,6 @@ TEST_F(MKeyPanelTest, KeypadDialogsThisBuildDoesNotCarryOpenNothing)
     RecordingCommand command;
     panel->lock();
     key()->showInfoDlg(&page);
-    key()->showHelpDlg();
     MWTComponent* result = key()->showGeocodingResult(&command);
     panel->unlock();
     show();
@@ -466,7 +465,7 @@ TEST_F(MKeyPanelTest, KeypadDialogsThisBuildDoesNotCarryOpenNothing)
     EXPECT_EQ(0, key()->getDialogCount());
     EXPECT_TRUE(key()->isMapMode());
     EXPECT_TRUE(key()->getCrosshair()->isVisible());
-    for (const char* id : {"INFO_DLG", "HELP_DLG", "GC2RESULT"})
+    for (const char* id : {"INFO_DLG", "GC2RESULT"})
         EXPECT_NE(std::string::npos, logText().find(std::string("Unable to create following MKeyDlg: ") + id)) << id;
 }
 
