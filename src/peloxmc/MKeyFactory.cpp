@@ -6,6 +6,7 @@
 #include "peloxmc/MKeyCrosshair.h"
 #include "peloxmc/MKeyGC2InputPanel.h"
 #include "peloxmc/MKeyHelpDlg.h"
+#include "peloxmc/MKeyInfoDlg.h"
 #include "peloxmc/MKeyGC2QInputPanel.h"
 #include "peloxmc/MKeyGC2QInputPanel2.h"
 #include "peloxmc/MKeyMsgBox.h"
@@ -32,7 +33,7 @@ struct KeyClass {
 // Tested in this order, the first ending that matches wins: so "MKeyGC2QInputPanel2" has its own entry after
 // "MKeyGC2QInputPanel", which is no ending of it.
 const KeyClass KEY_CLASSES[] = {
-    {u"MKeyInfoDlg", nullptr},
+    {u"MKeyInfoDlg", make<MKeyInfoDlg>},
     {u"MKeyHelpDlg", make<MKeyHelpDlg>},
     {u"MKeyTermsDlg", make<MKeyTermsDlg>},
     {u"MKeySendDlg", make<MKeySendDlg>},

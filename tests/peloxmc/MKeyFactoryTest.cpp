@@ -29,7 +29,7 @@ const NameRow NAME_ROWS[] = {
     {"settings dialog", u"com.tarnwell.peloxmc.SettingsDlg", u"SettingsDlg", true},
     {"point group table", u"com.tarnwell.peloxmc.PoiGroupTable", u"PoiGroupTable", true},
     {"message box", u"com.tarnwell.peloxmc.MKeyMsgBox", u"MKeyMsgBox", true},
-    {"information dialog", u"com.tarnwell.peloxmc.MKeyInfoDlg", u"MKeyInfoDlg", false},
+    {"information dialog", u"com.tarnwell.peloxmc.MKeyInfoDlg", u"MKeyInfoDlg", true},
     {"help dialog", u"com.tarnwell.peloxmc.MKeyHelpDlg", u"MKeyHelpDlg", true},
     {"terms dialog", u"com.tarnwell.peloxmc.MKeyTermsDlg", u"MKeyTermsDlg", true},
     {"send dialog", u"com.tarnwell.peloxmc.MKeySendDlg", u"MKeySendDlg", true},

@@ -449,14 +449,12 @@ TEST_F(MKeyPanelTest, AnUnknownDialogOpensNothing)
     EXPECT_NE(std::string::npos, logText().find("Unable to create following MKeyDlg: NO_SUCH_DLG"));
 }
 
-// The information and geocoding result dialogs are keypad classes this build does not carry: nothing opens,
-// the keys stay with the map, and the commands made for them go (the leak check sees any left).
+// The geocoding result dialog is a keypad class this build does not carry: nothing opens and the keys stay with the
+// map.
 TEST_F(MKeyPanelTest, KeypadDialogsThisBuildDoesNotCarryOpenNothing)
 {
-    String page(u"about");
     RecordingCommand command;
     panel->lock();
-    key()->showInfoDlg(&page);
     MWTComponent* result = key()->showGeocodingResult(&command);
     panel->unlock();
     show();
@@ -465,8 +463,7 @@ TEST_F(MKeyPanelTest, KeypadDialogsThisBuildDoesNotCarryOpenNothing)
     EXPECT_EQ(0, key()->getDialogCount());
     EXPECT_TRUE(key()->isMapMode());
     EXPECT_TRUE(key()->getCrosshair()->isVisible());
-    for (const char* id : {"INFO_DLG", "GC2RESULT"})
-        EXPECT_NE(std::string::npos, logText().find(std::string("Unable to create following MKeyDlg: ") + id)) << id;
+    EXPECT_NE(std::string::npos, logText().find("Unable to create following MKeyDlg: GC2RESULT"));
 }
 
 // The first typed character after a key goes to the menu; a held key's repeats are swallowed until the next key
