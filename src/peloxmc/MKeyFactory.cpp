@@ -7,9 +7,12 @@
 #include "peloxmc/MKeyGC2InputPanel.h"
 #include "peloxmc/MKeyHelpDlg.h"
 #include "peloxmc/MKeyInfoDlg.h"
+#include "peloxmc/MKeyLocationTable.h"
 #include "peloxmc/MKeyGC2QInputPanel.h"
 #include "peloxmc/MKeyGC2QInputPanel2.h"
 #include "peloxmc/MKeyMsgBox.h"
+#include "peloxmc/MKeyResultPanel.h"
+#include "peloxmc/MKeyRouteDescriptionTable.h"
 #include "peloxmc/MKeySendDlg.h"
 #include "peloxmc/MKeySendEmailDlg.h"
 #include "peloxmc/MKeySettingsDlg.h"
@@ -43,14 +46,14 @@ const KeyClass KEY_CLASSES[] = {
     {u"MKeyBookMarkDlg", nullptr},
     {u"MKeyCrosshair", make<MKeyCrosshair>},
     {u"MKeyBookMarkPositionDlg", nullptr},
-    {u"MKeyLocationTable", nullptr},
-    {u"MKeyRouteDescriptionTable", nullptr},
+    {u"MKeyLocationTable", make<MKeyLocationTable>},
+    {u"MKeyRouteDescriptionTable", make<MKeyRouteDescriptionTable>},
     {u"MKeyRTResultPanel", nullptr},
     {u"MKeyGC2InputPanel", make<MKeyGC2InputPanel>},
     {u"MKeyGC2QInputPanel", make<MKeyGC2QInputPanel>},
     {u"MKeyGC2QInputPanel2", make<MKeyGC2QInputPanel2>},
     {u"MKeyGC2ResultPanel", nullptr},
-    {u"MKeyResultPanel", nullptr},
+    {u"MKeyResultPanel", make<MKeyResultPanel>},
     {u"SettingsDlg", make<MKeySettingsDlg>},
     {u"MKeyPoiGroupDlg", nullptr},
     {u"PoiGroupTable", make<PoiGroupTable>},

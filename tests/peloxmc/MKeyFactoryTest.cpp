@@ -33,7 +33,9 @@ const NameRow NAME_ROWS[] = {
     {"help dialog", u"com.tarnwell.peloxmc.MKeyHelpDlg", u"MKeyHelpDlg", true},
     {"terms dialog", u"com.tarnwell.peloxmc.MKeyTermsDlg", u"MKeyTermsDlg", true},
     {"send dialog", u"com.tarnwell.peloxmc.MKeySendDlg", u"MKeySendDlg", true},
-    {"result panel", u"com.tarnwell.peloxmc.MKeyResultPanel", u"MKeyResultPanel", false},
+    {"result panel", u"com.tarnwell.peloxmc.MKeyResultPanel", u"MKeyResultPanel", true},
+    {"location table", u"com.tarnwell.peloxmc.MKeyLocationTable", u"MKeyLocationTable", true},
+    {"route description table", u"com.tarnwell.peloxmc.MKeyRouteDescriptionTable", u"MKeyRouteDescriptionTable", true},
     {"bookmark list", u"com.tarnwell.peloxmc.MKeyBookMarkDlg", u"MKeyBookMarkDlg", false},
     {"location chooser", u"com.tarnwell.peloxmc.MKeyLocSelectPanel", u"MKeyLocSelectPanel", false},
     // "MKeyGC2QInputPanel" is no ending of the second quick input: that one has its own entry.

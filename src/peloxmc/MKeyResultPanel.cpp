@@ -1,0 +1,165 @@
+// The keypad's result strip below the map.
+#include "peloxmc/MKeyResultPanel.h"
+
+#include <vector>
+
+#include "mbase/SplitText.h"
+#include "peloxmc/DialogFaces.h"
+#include "peloxmc/MKeyPanel.h"
+#include "peloxmc/UISettings.h"
+
+namespace {
+
+constexpr int MOUSE_UP = 502;
+
+// The entries of a skin list, each "," standing for "|".
+std::vector<String> entries(const String* text)
+{
+    return text ? splitText(text->replace(u',', u'|'), u'|') : std::vector<String>();
+}
+
+} // namespace
+
+MKeyResultPanel::MKeyResultPanel() { cacheable = true; }
+
+MKeyResultPanel::~MKeyResultPanel() { names.removeAllElements(true); }
+
+bool MKeyResultPanel::instanceof(int classId) const
+{
+    return classId == OID_KEYPAD_DIALOG || MCDialog::instanceof(classId);
+}
+
+MKeyPanel* MKeyResultPanel::keyPanel() const
+{
+    for (MWTComponent* p = parent; p; p = p->parent)
+        if (MKeyPanel* panel = dynamic_cast<MKeyPanel*>(p))
+            return panel;
+    return nullptr;
+}
+
+MWTComponent* MKeyResultPanel::buttonAt(int i) const
+{
+    return i >= 0 && i < buttons.size() ? static_cast<MWTComponent*>(buttons.elementAt(i)) : nullptr;
+}
+
+void MKeyResultPanel::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    MapletComponent::initSkin(newParent, skinName);
+    for (const String& name : entries(getSkinString(keyPrefix + u"T_NAMELIST")))
+        names.addElement(new String(name));
+    for (const String& name : entries(getSkinString(keyPrefix + u"T_BUTTONLIST"))) {
+        MWTComponent* button = findCreatedChild(name, true);
+        if (!button)
+            continue;
+        button->flags &= ~FOCUSABLE;
+        button->setDisabled(buttons.size() > 0);
+        buttons.addElement(button);
+    }
+}
+
+int MKeyResultPanel::tabOf(const String& name) const
+{
+    for (int i = names.size() - 1; i >= 0; --i)
+        if (static_cast<const String*>(names.elementAt(i))->equals(&name))
+            return i;
+    return -1;
+}
+
+void MKeyResultPanel::onShow()
+{
+    if (currentList)
+        DialogFaces::activate(currentList);
+}
+
+void MKeyResultPanel::setList(MWTComponent* list, int)
+{
+    if (currentList)
+        currentList->setVisible(false);
+    if (currentButton)
+        currentButton->flags &= ~SELECTED;
+    const int tab = list && list->name ? tabOf(*list->name) : -1;
+    if (MWTComponent* button = buttonAt(tab)) {
+        button->setDisabled(false);
+        button->flags |= SELECTED;
+        currentButton = button;
+        currentList = list;
+    }
+    setVisible(true);
+}
+
+void MKeyResultPanel::setListFixed(MWTComponent* list, int argument)
+{
+    setList(list, argument);
+    if (currentButton)
+        currentButton->setDisabled(true);
+    if (list)
+        list->flags &= ~SELECTED;
+}
+
+void MKeyResultPanel::switchTab(const String& name, int step)
+{
+    const int n = names.size();
+    const int tab = tabOf(name);
+    if (tab < 0 || n == 0)
+        return;
+    auto wrap = [n](int i) { return ((i % n) + n) % n; };
+    int target = wrap(tab + step);
+    MWTComponent* button = buttonAt(target);
+    if (!button || button->isDisabled()) {
+        target = wrap(target + (step > 0 ? 1 : (step < 0 ? -1 : 0)));
+        button = buttonAt(target);
+        if (!button || button->isDisabled())
+            return;
+    }
+    MKeyPanel* panel = keyPanel();
+    if (!panel)
+        return;
+    panel->layout(-1, -1);
+    if (target == 0)
+        panel->showMyLocations(true);
+    else if (target >= 2)
+        panel->showRouteDescription();
+}
+
+void MKeyResultPanel::close()
+{
+    MWTComponent::setVisible(false);
+    if (currentList)
+        currentList->setVisible(false);
+    currentList = nullptr;
+    if (MKeyPanel* panel = keyPanel())
+        panel->closeDlg(this, true);
+}
+
+void MKeyResultPanel::setVisible(bool visible)
+{
+    MWTComponent::setVisible(visible);
+    if (!visible) {
+        if (MKeyPanel* panel = keyPanel())
+            panel->layout(-1, -1);
+    } else if (currentList) {
+        currentList->setVisible(true);
+    }
+    repaint();
+}
+
+bool MKeyResultPanel::requestFocus()
+{
+    return currentList ? currentList->requestFocus() : MCDialog::requestFocus();
+}
+
+int MKeyResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
+                                     Event* event)
+{
+    if (id == MOUSE_UP && source && buttons.contains(source) && source->name)
+        switchTab(*source->name, 0);
+    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
+
+void MKeyResultPanel::fitMap(MWTComponent* c)
+{
+    MKeyPanel* panel = keyPanel();
+    const MWTComponent* first = buttonAt(0);
+    if (panel)
+        panel->setMapArea(0, (first ? first->bounds.height : 0) + (c ? c->bounds.height : 0));
+}
