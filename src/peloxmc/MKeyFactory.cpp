@@ -10,7 +10,12 @@
 #include "peloxmc/MKeyLocationTable.h"
 #include "peloxmc/MKeyGC2QInputPanel.h"
 #include "peloxmc/MKeyGC2QInputPanel2.h"
+#include "peloxmc/MKeyLocSelectPanel.h"
 #include "peloxmc/MKeyMsgBox.h"
+#include "peloxmc/MKeyPSInputPanel.h"
+#include "peloxmc/MKeyPSInputPanelBM.h"
+#include "peloxmc/MKeyPSInputPanelCity.h"
+#include "peloxmc/MKeyPoiGroupDlg.h"
 #include "peloxmc/MKeyResultPanel.h"
 #include "peloxmc/MKeyRouteDescriptionTable.h"
 #include "peloxmc/MKeySendDlg.h"
@@ -55,12 +60,12 @@ const KeyClass KEY_CLASSES[] = {
     {u"MKeyGC2ResultPanel", nullptr},
     {u"MKeyResultPanel", make<MKeyResultPanel>},
     {u"SettingsDlg", make<MKeySettingsDlg>},
-    {u"MKeyPoiGroupDlg", nullptr},
+    {u"MKeyPoiGroupDlg", make<MKeyPoiGroupDlg>},
     {u"PoiGroupTable", make<PoiGroupTable>},
-    {u"MKeyPSInputPanel", nullptr},
-    {u"MKeyPSInputPanelCity", nullptr},
-    {u"MKeyPSInputPanelBM", nullptr},
-    {u"MKeyLocSelectPanel", nullptr},
+    {u"MKeyPSInputPanel", make<MKeyPSInputPanel>},
+    {u"MKeyPSInputPanelCity", make<MKeyPSInputPanelCity>},
+    {u"MKeyPSInputPanelBM", make<MKeyPSInputPanelBM>},
+    {u"MKeyLocSelectPanel", make<MKeyLocSelectPanel>},
 };
 
 const KeyClass* keyClass(const String& name)

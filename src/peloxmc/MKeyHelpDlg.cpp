@@ -15,14 +15,6 @@ bool MKeyHelpDlg::instanceof(int classId) const
     return classId == OID_KEYPAD_DIALOG || MCDialog::instanceof(classId);
 }
 
-MKeyPanel* MKeyHelpDlg::keyPanel() const
-{
-    for (MWTComponent* p = parent; p; p = p->parent)
-        if (MKeyPanel* panel = dynamic_cast<MKeyPanel*>(p))
-            return panel;
-    return nullptr;
-}
-
 void MKeyHelpDlg::initSkin(MWTComponent* newParent, const String* skinName)
 {
     MapletComponent::initSkin(newParent, skinName);
@@ -38,7 +30,7 @@ void MKeyHelpDlg::initSkin(MWTComponent* newParent, const String* skinName)
 
 void MKeyHelpDlg::softKeys()
 {
-    if (MKeyPanel* panel = keyPanel())
+    if (MKeyPanel* panel = MKeyPanel::holding(this))
         panel->setSoftKeys(MKeyPanel::SOFT_CLOSE, MKeyPanel::SOFT_HIDDEN);
 }
 

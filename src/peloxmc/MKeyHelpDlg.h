@@ -4,8 +4,6 @@
 
 #include "peloxmc/MCDialog.h"
 
-class MKeyPanel;
-
 class MKeyHelpDlg : public MCDialog {
 public:
     static constexpr int KEY_SOFT_LEFT = 164;
@@ -28,8 +26,6 @@ public:
 protected:
     // Sets the keypad panel's soft keys: "MB_CLOSE" and none.
     virtual void softKeys();
-    // The keypad panel the dialog lies in, or null.
-    MKeyPanel* keyPanel() const;
 
     MWTComponent* scrollPane = nullptr;
 };

@@ -30,21 +30,13 @@ MKeyHistoryInputPanel::MKeyHistoryInputPanel()
 
 MKeyHistoryInputPanel::~MKeyHistoryInputPanel() { history.removeAllElements(true); }
 
-MKeyPanel* MKeyHistoryInputPanel::keyPanel() const
-{
-    for (MWTComponent* p = parent; p; p = p->parent)
-        if (MKeyPanel* panel = dynamic_cast<MKeyPanel*>(p))
-            return panel;
-    return nullptr;
-}
-
 void MKeyHistoryInputPanel::findInputChildren()
 {
     textField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_CITY"), true));
     if (textField)
         textField->listener = this;
     indicator = findCreatedChild(String(u"SHISTORYI"), true);
-    if (MKeyPanel* panel = keyPanel()) {
+    if (MKeyPanel* panel = MKeyPanel::holding(this)) {
         leftKey = panel->getLeftSoftKey();
         rightKey = panel->getRightSoftKey();
     }
@@ -60,8 +52,8 @@ void MKeyHistoryInputPanel::logError(const String& text, const Exception* error)
 
 void MKeyHistoryInputPanel::activate()
 {
-    if (MKeyPanel* panel = keyPanel())
-        panel->setSoftKeyTexts(getSkinString(keyPrefix + u"T_LEFTBTN"), getSkinString(keyPrefix + u"T_RIGHTBTN"));
+    if (MKeyPanel* panel = MKeyPanel::holding(this))
+        panel->setSoftKeyTextsOf(this);
     Exception* error = nullptr;
     loadHistory(error);
     if (error) {

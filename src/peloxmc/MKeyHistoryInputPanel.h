@@ -8,7 +8,6 @@
 #include "peloxmc/MCDialog.h"
 
 class Exception;
-class MKeyPanel;
 class TextField;
 
 class MKeyHistoryInputPanel : public MCDialog {
@@ -62,8 +61,6 @@ protected:
     virtual bool stepsHistory() const { return true; }
     // The field the OK key's rule tests.
     virtual TextField* testedField() const { return textField; }
-    // The keypad panel the input lies in, or null.
-    MKeyPanel* keyPanel() const;
     // The text field "INP_CITY" (the input its listener), the indicator "SHISTORYI" and the keypad panel's soft keys.
     void findInputChildren();
     // Appends the field's text to the history and writes the file, logging a failure.

@@ -14,12 +14,8 @@ void MKeyInfoDlg::activate()
     // Before its page is named the dialog shows the plain kind.
     const String& kind = getSuffix();
     if (kind.length() > 0 && !kind.equals(u"0")) {
-        for (MWTComponent* p = parent; p; p = p->parent) {
-            if (MKeyPanel* panel = dynamic_cast<MKeyPanel*>(p)) {
-                panel->setSoftKeys(MKeyPanel::SOFT_HIDDEN, MKeyPanel::SOFT_HIDDEN);
-                break;
-            }
-        }
+        if (MKeyPanel* panel = MKeyPanel::holding(this))
+            panel->setSoftKeys(MKeyPanel::SOFT_HIDDEN, MKeyPanel::SOFT_HIDDEN);
     }
     MPenInfoDlg::activate();
 }

@@ -105,9 +105,7 @@ void MKeyMsgBox::configure(const String& key, const String* text, bool showNow)
     defaultChild = defaultName.length() > 0 ? findCreatedChild(defaultName, false) : nullptr;
 
     // Anchored to the bottom over the soft keys: the box's layout rectangle keeps its distance from there.
-    MKeyPanel* panel = nullptr;
-    for (MWTComponent* p = parent; p && !panel; p = p->parent)
-        panel = dynamic_cast<MKeyPanel*>(p);
+    MKeyPanel* panel = MKeyPanel::holding(this);
     const MWTComponent* softKey = panel ? panel->getLeftSoftKey() : nullptr;
     home.x = 0;
     home.width = 0;
@@ -126,9 +124,7 @@ void MKeyMsgBox::configure(const String& key, const String* text, bool showNow)
 
 void MKeyMsgBox::onShow()
 {
-    MKeyPanel* panel = nullptr;
-    for (MWTComponent* p = parent; p && !panel; p = p->parent)
-        panel = dynamic_cast<MKeyPanel*>(p);
+    MKeyPanel* panel = MKeyPanel::holding(this);
     if (!panel)
         return;
     const String* left = buttonAt(0);

@@ -665,6 +665,20 @@ void MKeyPanel::setSoftKeyTexts(const String* left, const String* right)
     layout(-1, -1);
 }
 
+void MKeyPanel::setSoftKeyTextsOf(MWTComponent* dialog)
+{
+    setSoftKeyTexts(dialog->getSkinString(dialog->keyPrefix + u"T_LEFTBTN"),
+                    dialog->getSkinString(dialog->keyPrefix + u"T_RIGHTBTN"));
+}
+
+MKeyPanel* MKeyPanel::holding(const MWTComponent* widget)
+{
+    for (MWTComponent* p = widget ? widget->parent : nullptr; p; p = p->parent)
+        if (MKeyPanel* panel = dynamic_cast<MKeyPanel*>(p))
+            return panel;
+    return nullptr;
+}
+
 void MKeyPanel::setSoftKeys(int left, int right)
 {
     TreeLock held(getRootPanel());

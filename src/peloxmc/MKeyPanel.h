@@ -140,6 +140,10 @@ public:
     virtual void setResultPanelVisible(bool show);
     // The soft keys' texts themselves; null hides the key.
     virtual void setSoftKeyTexts(const String* left, const String* right);
+    // The soft keys read the dialog's skin texts "T_LEFTBTN" and "T_RIGHTBTN".
+    void setSoftKeyTextsOf(MWTComponent* dialog);
+    // The keypad panel widget lies in, or null.
+    static MKeyPanel* holding(const MWTComponent* widget);
     // The soft keys by kind (SOFT_*): 0 hides the key, 1 to 9 show the skin's text of the kind, others keep it.
     virtual void setSoftKeys(int left, int right);
     // Loads the menu of kind (1 "MAIN", 2 "BOOKMARKS", 5 "RTPOINTSMENU", others keep the entries) unless it is the

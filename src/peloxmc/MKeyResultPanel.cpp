@@ -29,14 +29,6 @@ bool MKeyResultPanel::instanceof(int classId) const
     return classId == OID_KEYPAD_DIALOG || MCDialog::instanceof(classId);
 }
 
-MKeyPanel* MKeyResultPanel::keyPanel() const
-{
-    for (MWTComponent* p = parent; p; p = p->parent)
-        if (MKeyPanel* panel = dynamic_cast<MKeyPanel*>(p))
-            return panel;
-    return nullptr;
-}
-
 MWTComponent* MKeyResultPanel::buttonAt(int i) const
 {
     return i >= 0 && i < buttons.size() ? static_cast<MWTComponent*>(buttons.elementAt(i)) : nullptr;
@@ -111,7 +103,7 @@ void MKeyResultPanel::switchTab(const String& name, int step)
         if (!button || button->isDisabled())
             return;
     }
-    MKeyPanel* panel = keyPanel();
+    MKeyPanel* panel = MKeyPanel::holding(this);
     if (!panel)
         return;
     panel->layout(-1, -1);
@@ -127,7 +119,7 @@ void MKeyResultPanel::close()
     if (currentList)
         currentList->setVisible(false);
     currentList = nullptr;
-    if (MKeyPanel* panel = keyPanel())
+    if (MKeyPanel* panel = MKeyPanel::holding(this))
         panel->closeDlg(this, true);
 }
 
@@ -135,7 +127,7 @@ void MKeyResultPanel::setVisible(bool visible)
 {
     MWTComponent::setVisible(visible);
     if (!visible) {
-        if (MKeyPanel* panel = keyPanel())
+        if (MKeyPanel* panel = MKeyPanel::holding(this))
             panel->layout(-1, -1);
     } else if (currentList) {
         currentList->setVisible(true);
@@ -158,7 +150,7 @@ int MKeyResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y,
 
 void MKeyResultPanel::fitMap(MWTComponent* c)
 {
-    MKeyPanel* panel = keyPanel();
+    MKeyPanel* panel = MKeyPanel::holding(this);
     const MWTComponent* first = buttonAt(0);
     if (panel)
         panel->setMapArea(0, (first ? first->bounds.height : 0) + (c ? c->bounds.height : 0));

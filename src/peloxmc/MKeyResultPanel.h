@@ -7,8 +7,6 @@
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/ResultListHost.h"
 
-class MKeyPanel;
-
 class MKeyResultPanel : public MCDialog, public ResultListHost {
 public:
     // Kept by the panel.
@@ -45,7 +43,6 @@ public:
     const Vector& getButtons() const { return buttons; }
 
 private:
-    MKeyPanel* keyPanel() const;
     // The last tab position of name, or -1.
     int tabOf(const String& name) const;
     MWTComponent* buttonAt(int i) const;

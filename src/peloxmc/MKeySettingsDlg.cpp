@@ -14,12 +14,8 @@ bool MKeySettingsDlg::instanceof(int classId) const
 
 void MKeySettingsDlg::onShow()
 {
-    for (MWTComponent* p = parent; p; p = p->parent) {
-        if (MKeyPanel* panel = dynamic_cast<MKeyPanel*>(p)) {
-            panel->setSoftKeys(MKeyPanel::SOFT_OK, MKeyPanel::SOFT_CANCEL);
-            break;
-        }
-    }
+    if (MKeyPanel* panel = MKeyPanel::holding(this))
+        panel->setSoftKeys(MKeyPanel::SOFT_OK, MKeyPanel::SOFT_CANCEL);
     resetInput();
 }
 

@@ -7,7 +7,7 @@
 
 void MKeyTermsDlg::softKeys()
 {
-    if (MKeyPanel* panel = keyPanel())
+    if (MKeyPanel* panel = MKeyPanel::holding(this))
         panel->setSoftKeys(MKeyPanel::SOFT_AGREE, MKeyPanel::SOFT_EXIT);
 }
 

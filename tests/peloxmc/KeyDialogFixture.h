@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mbase/System.h"
+#include "mwt/Label.h"
 #include "mwt/TextField.h"
 #include "peloxmc/KeyTestPanel.h"
 #include "peloxmc/MCDialog.h"
@@ -23,10 +24,10 @@ constexpr int VK_RIGHT_SOFT = 165;
 constexpr int VK_UP = 0x26;
 constexpr int VK_DOWN = 0x28;
 
-// The soft keys, the menu and the soft keys' texts.
+// The soft keys (each with the label that shows its text), the menu and the soft keys' texts.
 const char* const PANEL_SKIN =
-    "C_LEFT_MB=mwt,MWTComponent,#none,0,2,3\nR_LEFT_MB=0,18,90,18\n"
-    "C_RIGHT_MB=mwt,MWTComponent,#none,2,2,3\nR_RIGHT_MB=90,18,90,18\n"
+    "C_LEFT_MB=mwt,MWTComponent,softkey,0,2,3\nR_LEFT_MB=0,18,90,18\n"
+    "C_RIGHT_MB=mwt,MWTComponent,softkey,2,2,3\nR_RIGHT_MB=90,18,90,18\n"
     "C_MENU=mwt,Menu,#none,0,0,3\nR_MENU=0,20,80,40\nMENU_ARGS=ITEM,ITEM,ITEM,none,16,6,4\n"
     "C_ITEM=mwt,LIButton,#none,0,0,1\nITEM_ARGS=none,none,Item\nITEM_LIPOS=0,0,0,0,0,1,22,0,0,0\nMAIN=Zoom,!ZOOM\n"
     "MB_MENU=Menu\nMB_INFO=Info\nMB_OK=Ok\nMB_CANCEL=Cancel\n";
@@ -50,6 +51,8 @@ protected:
         root.write("user/.keep", "");
         System::setUserDirectory(String(u"\\user\\"));
         extendSkin(std::string(keydialog::PANEL_SKIN) + dialogSkin());
+        root.write("app/skins/test/softkey.prop", "IMAGE=none\nF_FONT=DejaVu Sans,0,11\nC_LBL=mwt,Label,#none,0,0,1\n"
+                                                  "R_LBL=2,1,80,16\nPRESHOW=LBL\n");
         writeDialogSkins();
         clientApp = new PeloxMobileClient;
         openAppWith(clientApp);
@@ -97,6 +100,16 @@ protected:
             pressKey(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
     }
     bool leftKeyEnabled() { return !key()->getLeftSoftKey()->isDisabled(); }
+    // The text a soft key shows, or "(hidden)".
+    static std::u16string softKeyText(MWTComponent* button)
+    {
+        if (!button->isVisible())
+            return u"(hidden)";
+        Label* label = dynamic_cast<Label*>(button->findChild(String(u"LBL")));
+        return label && label->lineCount() > 0 ? std::u16string(label->lineAt(0).c_str()) : u"";
+    }
+    std::u16string leftText() { return softKeyText(key()->getLeftSoftKey()); }
+    std::u16string rightText() { return softKeyText(key()->getRightSoftKey()); }
 
     PeloxMobileClient* clientApp = nullptr;
     // Every dialog opened: their commands are forgotten before the panel goes.

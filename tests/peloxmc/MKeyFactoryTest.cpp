@@ -37,11 +37,11 @@ const NameRow NAME_ROWS[] = {
     {"location table", u"com.tarnwell.peloxmc.MKeyLocationTable", u"MKeyLocationTable", true},
     {"route description table", u"com.tarnwell.peloxmc.MKeyRouteDescriptionTable", u"MKeyRouteDescriptionTable", true},
     {"bookmark list", u"com.tarnwell.peloxmc.MKeyBookMarkDlg", u"MKeyBookMarkDlg", false},
-    {"location chooser", u"com.tarnwell.peloxmc.MKeyLocSelectPanel", u"MKeyLocSelectPanel", false},
+    {"location chooser", u"com.tarnwell.peloxmc.MKeyLocSelectPanel", u"MKeyLocSelectPanel", true},
     // "MKeyGC2QInputPanel" is no ending of the second quick input: that one has its own entry.
     {"second quick input", u"com.tarnwell.peloxmc.MKeyGC2QInputPanel2", u"MKeyGC2QInputPanel2", true},
     {"quick input", u"com.tarnwell.peloxmc.MKeyGC2QInputPanel", u"MKeyGC2QInputPanel", true},
-    {"city search", u"com.tarnwell.peloxmc.MKeyPSInputPanelCity", u"MKeyPSInputPanelCity", false},
+    {"city search", u"com.tarnwell.peloxmc.MKeyPSInputPanelCity", u"MKeyPSInputPanelCity", true},
     // The ending decides, whatever comes between the package and it.
     {"longer name with a keypad ending", u"com.tarnwell.peloxmc.ui.OwnMKeyCrosshair", u"MKeyCrosshair", true},
     {"another package", u"com.tarnwell.mwt.MKeyCrosshair", nullptr, false},

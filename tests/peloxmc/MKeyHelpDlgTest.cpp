@@ -92,8 +92,8 @@ TEST_F(MKeyHelpDlgTest, HelpShowsItsTextAndTheLeftSoftKeyDismissesIt)
     ASSERT_NE(nullptr, dlg);
     EXPECT_EQ(u"Read me first", shownText(dlg));
     EXPECT_EQ(dlg->getScrollPane(), panel->focusOwner);
-    EXPECT_TRUE(key()->getLeftSoftKey()->isVisible());
-    EXPECT_FALSE(key()->getRightSoftKey()->isVisible()) << "help has no second key";
+    EXPECT_EQ(u"Close", leftText());
+    EXPECT_EQ(u"(hidden)", rightText()) << "help has no second key";
     pressKey(VK_RIGHT_SOFT);
     EXPECT_TRUE(recorder.codes.empty());
     pressKey(VK_LEFT_SOFT);
@@ -105,8 +105,8 @@ TEST_F(MKeyHelpDlgTest, TermsAreAgreedOnTheLeftAndTheProgramLeftOnTheRight)
     MKeyTermsDlg* dlg = open<MKeyTermsDlg>(u"TERMS_DLG", &recorder);
     ASSERT_NE(nullptr, dlg);
     EXPECT_EQ(u"Read me first", shownText(dlg));
-    EXPECT_TRUE(key()->getLeftSoftKey()->isVisible());
-    EXPECT_TRUE(key()->getRightSoftKey()->isVisible());
+    EXPECT_EQ(u"Agree", leftText());
+    EXPECT_EQ(u"Exit", rightText());
     pressKey(VK_RIGHT_SOFT);
     pressKey(VK_LEFT_SOFT);
     EXPECT_EQ((std::vector<int>{9, 4}), recorder.codes);

@@ -115,6 +115,8 @@ TEST_F(MKeyHistoryInputTest, FirstOpeningWithoutAFileHasNoHistoryToStepThrough)
     Recorder recorder(false);
     MKeyGC2InputPanel* input = open<MKeyGC2InputPanel>(u"GC2INPUT", &recorder);
     ASSERT_NE(nullptr, input);
+    EXPECT_EQ(u"Search", leftText());
+    EXPECT_EQ(u"Back", rightText());
     EXPECT_TRUE(input->getHistory().isEmpty());
     EXPECT_EQ(0, input->getHistoryPosition());
     EXPECT_EQ(0, indicatorBits(input));

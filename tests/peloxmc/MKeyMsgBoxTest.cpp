@@ -76,8 +76,8 @@ TEST_F(MKeyMsgBoxTest, TheSoftKeysAnswerWithTheMessagesButtonNames)
     ASSERT_NE(nullptr, box);
     EXPECT_TRUE(box->instanceof(OID_KEYPAD_MSGBOX));
     EXPECT_TRUE(box->instanceof(OID_KEYPAD_DIALOG));
-    EXPECT_TRUE(key()->getLeftSoftKey()->isVisible());
-    EXPECT_TRUE(key()->getRightSoftKey()->isVisible());
+    EXPECT_EQ(u"Yes", leftText());
+    EXPECT_EQ(u"Close", rightText());
     pressKey(VK_LEFT_SOFT);
     pressKey(VK_RIGHT_SOFT);
     // A button that leaves reports 5, whatever the case of its name.
@@ -89,7 +89,8 @@ TEST_F(MKeyMsgBoxTest, AFirstButtonNoneHidesTheLeftKeyAndIgnoresIt)
 {
     MKeyMsgBox* box = showBox(u"WAIT");
     ASSERT_NE(nullptr, box);
-    EXPECT_FALSE(key()->getLeftSoftKey()->isVisible());
+    EXPECT_EQ(u"(hidden)", leftText());
+    EXPECT_EQ(u"Cancel", rightText());
     pressKey(VK_LEFT_SOFT);
     EXPECT_TRUE(recorder.answers.empty());
     pressKey(VK_RIGHT_SOFT);

@@ -1,0 +1,10 @@
+// The keypad's point search near a place: the pen panel's, with the soft keys reading the dialog's texts on each opening.
+#pragma once
+
+#include "peloxmc/PSInputPanel.h"
+
+class MKeyPSInputPanel : public PSInputPanel {
+public:
+    // The soft keys read "T_LEFTBTN" and "T_RIGHTBTN", then the opening as the pen panel's.
+    void resetInput() override;
+};

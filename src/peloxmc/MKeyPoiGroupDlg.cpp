@@ -1,0 +1,35 @@
+// The keypad's chooser of the point-of-interest groups.
+#include "peloxmc/MKeyPoiGroupDlg.h"
+
+#include "mawt/Event.h"
+#include "peloxmc/MKeyPanel.h"
+#include "peloxmc/UISettings.h"
+
+namespace {
+
+constexpr int KEY_SOFT_LEFT = 164;
+constexpr int KEY_SOFT_RIGHT = 165;
+
+} // namespace
+
+bool MKeyPoiGroupDlg::instanceof(int classId) const
+{
+    return classId == OID_KEYPAD_DIALOG || MPenPoiGroupDlg::instanceof(classId);
+}
+
+void MKeyPoiGroupDlg::resetInput()
+{
+    if (MKeyPanel* panel = MKeyPanel::holding(this))
+        panel->setSoftKeys(MKeyPanel::SOFT_OK, MKeyPanel::SOFT_CANCEL);
+    MPenPoiGroupDlg::resetInput();
+}
+
+int MKeyPoiGroupDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
+                                     Event* event)
+{
+    if (id == Event::KEY_PRESSED && event && (event->key == KEY_SOFT_LEFT || event->key == KEY_SOFT_RIGHT)) {
+        close(event->key == KEY_SOFT_LEFT);
+        return 1;
+    }
+    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
