@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "peloxmc/MKeyBookMarkPositionDlg.h"
 #include "peloxmc/MKeyCrosshair.h"
 #include "peloxmc/MKeyGC2InputPanel.h"
 #include "peloxmc/MKeyHelpDlg.h"
@@ -50,7 +51,7 @@ const KeyClass KEY_CLASSES[] = {
     {u"MKeyPSResultPanel", nullptr},
     {u"MKeyBookMarkDlg", nullptr},
     {u"MKeyCrosshair", make<MKeyCrosshair>},
-    {u"MKeyBookMarkPositionDlg", nullptr},
+    {u"MKeyBookMarkPositionDlg", make<MKeyBookMarkPositionDlg>},
     {u"MKeyLocationTable", make<MKeyLocationTable>},
     {u"MKeyRouteDescriptionTable", make<MKeyRouteDescriptionTable>},
     {u"MKeyRTResultPanel", nullptr},

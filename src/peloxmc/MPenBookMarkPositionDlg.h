@@ -35,7 +35,7 @@ public:
     MWTComponent* nameField = nullptr;
     MWTComponent* okButton = nullptr;
 
-private:
+protected:
     // OK is on exactly while the name has a character.
     void updateOkButton();
 };

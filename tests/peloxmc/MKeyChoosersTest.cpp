@@ -1,11 +1,14 @@
 // test-labels: threads
 // The keypad's choosers headless in the keypad panel: the group chooser's soft keys apply the groups switched before
-// they report (Cancel too), and the location choice sets its soft keys' texts at each opening.
+// they report (Cancel too), the location choice sets its soft keys' texts at each opening, and the bookmark name
+// dialog's left soft key is on while the name has a character.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "mwt/TextField.h"
+#include "peloxmc/MKeyBookMarkPositionDlg.h"
 #include "peloxmc/MKeyLocSelectPanel.h"
 #include "peloxmc/MKeyPoiGroupDlg.h"
 #include "peloxmc/PoiGroupTable.h"
@@ -16,15 +19,20 @@ namespace {
 
 using namespace keydialog;
 
+// The codes a command was handed, and the names (texts) with them.
 class Recorder : public UICommand {
 public:
     Recorder() : UICommand(nullptr) {}
-    int handleEvent(int code, MWORD, MWTComponent*) override
+    int handleEvent(int code, MWORD value, MWTComponent*) override
     {
         codes.push_back(code);
+        if (names)
+            texts.push_back(value ? reinterpret_cast<const MCHAR*>(value) : u"(none)");
         return 1;
     }
     std::vector<int> codes;
+    bool names = false;
+    std::vector<std::u16string> texts;
 };
 
 // Three groups in a table of plain cells; the location choice's list and soft-key texts.
@@ -50,12 +58,16 @@ protected:
     std::string dialogSkin() override
     {
         return "C_POIGROUPDLG=com.tarnwell.peloxmc,MKeyPoiGroupDlg,keygroups,0,0,3\nR_POIGROUPDLG=0,0,180,120\n"
-               "C_LOCSELECT=com.tarnwell.peloxmc,MKeyLocSelectPanel,keychoice,0,0,3\nR_LOCSELECT=0,0,180,120\n";
+               "C_LOCSELECT=com.tarnwell.peloxmc,MKeyLocSelectPanel,keychoice,0,0,3\nR_LOCSELECT=0,0,180,120\n"
+               "C_BMPOSITION=com.tarnwell.peloxmc,MKeyBookMarkPositionDlg,keyname,0,0,3\nR_BMPOSITION=0,0,180,60\n";
     }
     void writeDialogSkins() override
     {
         root.write("app/skins/test/keygroups.prop", GROUPS_SKIN);
         root.write("app/skins/test/keychoice.prop", CHOICE_SKIN);
+        root.write("app/skins/test/keyname.prop", "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\n"
+                                                  "F_FONT=DejaVu Sans,0,12\nC_INP_NAME=mwt,TextField,#none,0,0,1\n"
+                                                  "R_INP_NAME=4,4,170,18\nPRESHOW=INP_NAME\n");
     }
     MKeyPoiGroupDlg* openGroups()
     {
@@ -127,6 +139,22 @@ TEST_F(MKeyChoosersTest, TheLocationChoiceSetsItsSoftKeysAtEachOpening)
     open<MKeyLocSelectPanel>(u"LOCSELECT", &recorder);
     EXPECT_EQ(u"Take", leftText());
     EXPECT_EQ(u"Back", rightText());
+}
+
+TEST_F(MKeyChoosersTest, TheBookmarkNameIsConfirmedOnlyWithACharacterAndCancelledAlways)
+{
+    recorder.names = true;
+    MKeyBookMarkPositionDlg* dlg = open<MKeyBookMarkPositionDlg>(u"BMPOSITION", &recorder);
+    ASSERT_NE(nullptr, dlg);
+    EXPECT_FALSE(leftKeyEnabled());
+    pressKey(VK_LEFT_SOFT);
+    EXPECT_TRUE(recorder.codes.empty()) << "no name, no OK";
+    type("h");
+    EXPECT_TRUE(leftKeyEnabled());
+    pressKey(VK_RIGHT_SOFT);
+    pressKey(VK_LEFT_SOFT);
+    EXPECT_EQ((std::vector<int>{UICommand::EVENT_NEGATIVE, UICommand::EVENT_POSITIVE}), recorder.codes);
+    EXPECT_EQ((std::vector<std::u16string>{u"h", u"h"}), recorder.texts);
 }
 
 } // namespace

@@ -37,6 +37,7 @@ const NameRow NAME_ROWS[] = {
     {"location table", u"com.tarnwell.peloxmc.MKeyLocationTable", u"MKeyLocationTable", true},
     {"route description table", u"com.tarnwell.peloxmc.MKeyRouteDescriptionTable", u"MKeyRouteDescriptionTable", true},
     {"bookmark list", u"com.tarnwell.peloxmc.MKeyBookMarkDlg", u"MKeyBookMarkDlg", false},
+    {"bookmark name", u"com.tarnwell.peloxmc.MKeyBookMarkPositionDlg", u"MKeyBookMarkPositionDlg", true},
     {"location chooser", u"com.tarnwell.peloxmc.MKeyLocSelectPanel", u"MKeyLocSelectPanel", true},
     // "MKeyGC2QInputPanel" is no ending of the second quick input: that one has its own entry.
     {"second quick input", u"com.tarnwell.peloxmc.MKeyGC2QInputPanel2", u"MKeyGC2QInputPanel2", true},
