@@ -45,31 +45,22 @@ const String* MKeyMsgBox::buttonAt(int i) const
 
 void MKeyMsgBox::configure(const String& key, const String* text, bool showNow)
 {
-    for (int i = 0; i < children.size(); ++i)
-        if (!baseChildren.contains(at(children, i)))
-            at(children, i)->setVisible(false);
+    MPenMsgBox::hideAddedChildren(this, baseChildren);
     messageId = key;
     // A message the skin does not define reads as empty tokens: no text, no children, no buttons.
-    std::vector<String> tokens;
-    if (const String* entry = getSkinString(key))
-        for (const String& raw : splitText(*entry, u'|'))
-            tokens.push_back(MPenMsgBox::entryToken(raw));
-    auto tokenAt = [&tokens](size_t i) { return i < tokens.size() ? tokens[i] : String(); };
-
-    const String iconKey = tokenAt(0);
-    Rectangle* iconRect = iconKey.equalsIgnoreCase(u"none") || iconKey.length() == 0 ? nullptr : getSkinRect(iconKey);
-    icon = iconRect ? *iconRect : Rectangle();
+    const std::vector<String> tokens = MPenMsgBox::entryTokens(getSkinString(key));
+    icon = MPenMsgBox::iconOf(this, tokens[0]);
     const int gap = padding.height;
     const int labelX = padding.x;
     int height = padding.y + (icon.height > 0 ? icon.height + gap : 0);
     if (message) {
-        const String shown = text ? text->replace(u'|', u'\n') : tokenAt(1);
+        const String shown = text ? text->replace(u'|', u'\n') : tokens[1];
         message->setText(&shown, nullptr);
         message->setVisible(true);
         message->placeAt(labelX, height);
         height += message->home.height;
     }
-    for (const String& raw : splitText(tokenAt(2), u',')) {
+    for (const String& raw : splitText(tokens[2], u',')) {
         const String name = MPenMsgBox::entryToken(raw);
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
             continue;
@@ -92,7 +83,7 @@ void MKeyMsgBox::configure(const String& key, const String* text, bool showNow)
 
     // The names only label the soft keys: no button child shows.
     buttons.removeAllElements(true);
-    for (const String& raw : splitText(tokenAt(3), u',')) {
+    for (const String& raw : splitText(tokens[3], u',')) {
         if (buttons.size() == 2)
             break;
         const String name = MPenMsgBox::entryToken(raw);
@@ -100,8 +91,8 @@ void MKeyMsgBox::configure(const String& key, const String* text, bool showNow)
             continue;
         buttons.addElement(new String(buttons.isEmpty() && name.equalsIgnoreCase(u"none") ? String(NO_BUTTON) : name));
     }
-    modal = tokenAt(4).equalsIgnoreCase(u"MODAL");
-    const String defaultName = tokenAt(5);
+    modal = tokens[4].equalsIgnoreCase(u"MODAL");
+    const String defaultName = tokens[5];
     defaultChild = defaultName.length() > 0 ? findCreatedChild(defaultName, false) : nullptr;
 
     // Anchored to the bottom over the soft keys: the box's layout rectangle keeps its distance from there.

@@ -1,6 +1,7 @@
 // The pen UI's message box.
 #include "peloxmc/MPenMsgBox.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "mawt/Event.h"
@@ -42,6 +43,29 @@ String MPenMsgBox::entryToken(const String& raw)
     return String(out.c_str());
 }
 
+std::vector<String> MPenMsgBox::entryTokens(const String* entry)
+{
+    std::vector<String> tokens;
+    if (entry)
+        for (const String& raw : splitText(*entry, u'|'))
+            tokens.push_back(entryToken(raw));
+    tokens.resize(std::max<size_t>(tokens.size(), 6));
+    return tokens;
+}
+
+Rectangle MPenMsgBox::iconOf(MWTComponent* box, const String& key)
+{
+    Rectangle* r = key.equalsIgnoreCase(u"none") || key.length() == 0 ? nullptr : box->getSkinRect(key);
+    return r ? *r : Rectangle();
+}
+
+void MPenMsgBox::hideAddedChildren(MWTComponent* box, const Vector& base)
+{
+    for (int i = 0; i < box->children.size(); ++i)
+        if (!base.contains(at(box->children, i)))
+            at(box->children, i)->setVisible(false);
+}
+
 bool MPenMsgBox::instanceof(int classId) const
 {
     return classId == OID_MPENMSGBOX || MWTComponent::instanceof(classId);
@@ -69,9 +93,7 @@ int MPenMsgBox::codeOf(const String& name)
 
 bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
 {
-    for (int i = 0; i < children.size(); ++i)
-        if (!baseChildren.contains(at(children, i)))
-            at(children, i)->setVisible(false);
+    hideAddedChildren(this, baseChildren);
     configKey = key;
     const String* entry = getSkinString(key);
     if (!entry) {
@@ -80,27 +102,22 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
             LOG_ERROR);
         return false;
     }
-    std::vector<String> tokens;
-    for (const String& raw : splitText(*entry, u'|'))
-        tokens.push_back(entryToken(raw));
-    auto tokenAt = [&tokens](size_t i) { return i < tokens.size() ? tokens[i] : String(); };
+    const std::vector<String> tokens = entryTokens(entry);
     const int marginX = margins.x, marginY = margins.y, gapW = margins.width, gapH = margins.height;
 
-    const String iconKey = tokenAt(0);
-    Rectangle* iconRect = iconKey.equalsIgnoreCase(u"none") || iconKey.length() == 0 ? nullptr : getSkinRect(iconKey);
-    icon = iconRect ? *iconRect : Rectangle();
+    icon = iconOf(this, tokens[0]);
 
     const int labelX = icon.width + marginX;
     int w = labelX + marginX, h = marginY;
     if (message) {
-        const String shown = text ? text->replace(u'|', u'\n') : tokenAt(1);
+        const String shown = text ? text->replace(u'|', u'\n') : tokens[1];
         message->setText(&shown, nullptr);
         message->setVisible(true);
         message->placeAt(labelX, marginY);
         w = message->home.width + labelX + marginX;
         h = marginY + message->home.height;
     }
-    for (const String& raw : splitText(tokenAt(2), u',')) {
+    for (const String& raw : splitText(tokens[2], u',')) {
         const String name = entryToken(raw);
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
             continue;
@@ -116,7 +133,7 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
     }
     buttons.removeAllElements(false);
     int sum = 0, tallest = 0;
-    for (const String& raw : splitText(tokenAt(3), u',')) {
+    for (const String& raw : splitText(tokens[3], u',')) {
         const String name = entryToken(raw);
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
             continue;
@@ -154,8 +171,8 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
     }
     blinkClock.start();
 
-    modal = tokenAt(4).equalsIgnoreCase(u"MODAL");
-    const String defaultName = tokenAt(5);
+    modal = tokens[4].equalsIgnoreCase(u"MODAL");
+    const String defaultName = tokens[5];
     defaultButton = defaultName.length() > 0 ? findCreatedChild(defaultName, false) : nullptr;
 
     if (parent)

@@ -2,6 +2,8 @@
 // buttons, modality, default button) and tells its command which button was pressed.
 #pragma once
 
+#include <vector>
+
 #include "mawt/Rectangle.h"
 #include "mbase/Stopwatch.h"
 #include "mbase/String.h"
@@ -33,6 +35,13 @@ public:
     // A token of a message's skin entry: blanks and tabs trimmed, every backslash-u with four hexadecimal digits made
     // its character.
     static String entryToken(const String& raw);
+    // The six tokens of a message's skin entry (icon, text, further children, buttons, modality, default child): those
+    // the entry lacks, or all six without an entry, are empty.
+    static std::vector<String> entryTokens(const String* entry);
+    // The icon rectangle a box's skin names by key; empty for "none" or a key it lacks.
+    static Rectangle iconOf(MWTComponent* box, const String& key);
+    // Hides each child of box that base does not hold (the children the skin showed from the start).
+    static void hideAddedChildren(MWTComponent* box, const Vector& base);
     // The code for the command: 5 for the buttons that decline or leave, else 4.
     static int codeOf(const String& buttonName);
     // One blink step of children (all shown or all hidden together): they show for 1000 ms and hide for 300 ms, as

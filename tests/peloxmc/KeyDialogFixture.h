@@ -12,6 +12,7 @@
 #include "peloxmc/KeyTestPanel.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/UICommand.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
 #include "support/ScreenWindow.h"
@@ -40,6 +41,22 @@ const char* const WIDGETS =
     "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\nCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
     "C_FIELD=mwt,LIButton,#none,0,0,1\nR_FIELD=0,0,180,18\nFIELD_ARGS=none,none,x\n"
     "FIELD_LIPOS=0,1,2,0,0,1,22,0,0,0\n";
+
+// A dialog's command: the codes it was handed and, when asked, the texts that came with them.
+class DialogCommand : public UICommand {
+public:
+    explicit DialogCommand(bool withTexts = false) : UICommand(nullptr), withTexts(withTexts) {}
+    int handleEvent(int code, MWORD value, MWTComponent*) override
+    {
+        codes.push_back(code);
+        if (withTexts)
+            texts.push_back(value ? reinterpret_cast<const MCHAR*>(value) : u"(none)");
+        return 1;
+    }
+    bool withTexts;
+    std::vector<int> codes;
+    std::vector<std::u16string> texts;
+};
 
 } // namespace keydialog
 

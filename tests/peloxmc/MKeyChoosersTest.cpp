@@ -19,22 +19,6 @@ namespace {
 
 using namespace keydialog;
 
-// The codes a command was handed, and the names (texts) with them.
-class Recorder : public UICommand {
-public:
-    Recorder() : UICommand(nullptr) {}
-    int handleEvent(int code, MWORD value, MWTComponent*) override
-    {
-        codes.push_back(code);
-        if (names)
-            texts.push_back(value ? reinterpret_cast<const MCHAR*>(value) : u"(none)");
-        return 1;
-    }
-    std::vector<int> codes;
-    bool names = false;
-    std::vector<std::u16string> texts;
-};
-
 // Three groups in a table of plain cells; the location choice's list and soft-key texts.
 const char* const GROUPS_SKIN =
     "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\nPRESHOW=LIST_RESULTS\n"
@@ -94,7 +78,7 @@ protected:
         return value ? std::u16string(value->c_str()) : u"(none)";
     }
 
-    Recorder recorder;
+    DialogCommand recorder;
 };
 
 struct KeyRow {
@@ -143,18 +127,18 @@ TEST_F(MKeyChoosersTest, TheLocationChoiceSetsItsSoftKeysAtEachOpening)
 
 TEST_F(MKeyChoosersTest, TheBookmarkNameIsConfirmedOnlyWithACharacterAndCancelledAlways)
 {
-    recorder.names = true;
-    MKeyBookMarkPositionDlg* dlg = open<MKeyBookMarkPositionDlg>(u"BMPOSITION", &recorder);
+    DialogCommand named(true);
+    MKeyBookMarkPositionDlg* dlg = open<MKeyBookMarkPositionDlg>(u"BMPOSITION", &named);
     ASSERT_NE(nullptr, dlg);
     EXPECT_FALSE(leftKeyEnabled());
     pressKey(VK_LEFT_SOFT);
-    EXPECT_TRUE(recorder.codes.empty()) << "no name, no OK";
+    EXPECT_TRUE(named.codes.empty()) << "no name, no OK";
     type("h");
     EXPECT_TRUE(leftKeyEnabled());
     pressKey(VK_RIGHT_SOFT);
     pressKey(VK_LEFT_SOFT);
-    EXPECT_EQ((std::vector<int>{UICommand::EVENT_NEGATIVE, UICommand::EVENT_POSITIVE}), recorder.codes);
-    EXPECT_EQ((std::vector<std::u16string>{u"h", u"h"}), recorder.texts);
+    EXPECT_EQ((std::vector<int>{UICommand::EVENT_NEGATIVE, UICommand::EVENT_POSITIVE}), named.codes);
+    EXPECT_EQ((std::vector<std::u16string>{u"h", u"h"}), named.texts);
 }
 
 } // namespace

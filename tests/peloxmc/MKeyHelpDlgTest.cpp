@@ -20,17 +20,6 @@ namespace {
 
 using namespace keydialog;
 
-class Recorder : public UICommand {
-public:
-    Recorder() : UICommand(nullptr) {}
-    int handleEvent(int code, MWORD, MWTComponent*) override
-    {
-        codes.push_back(code);
-        return 1;
-    }
-    std::vector<int> codes;
-};
-
 const char* const TEXT_SKIN =
     "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
     "C_SCROLLPANE=mwt,ScrollPane,#none,0,0,1\nR_SCROLLPANE=4,4,172,96\nSCROLLPANE_ARGS=none,none,n,LABEL\n"
@@ -83,7 +72,7 @@ protected:
         panel->unlock();
     }
 
-    Recorder recorder;
+    DialogCommand recorder;
 };
 
 TEST_F(MKeyHelpDlgTest, HelpShowsItsTextAndTheLeftSoftKeyDismissesIt)

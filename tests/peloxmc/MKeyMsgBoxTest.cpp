@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "mwt/Label.h"
@@ -18,18 +17,6 @@
 namespace {
 
 using namespace keydialog;
-
-// The codes and button names a command was handed.
-class Recorder : public UICommand {
-public:
-    Recorder() : UICommand(nullptr) {}
-    int handleEvent(int code, MWORD value, MWTComponent*) override
-    {
-        answers.push_back({code, value ? reinterpret_cast<const MCHAR*>(value) : u"(none)"});
-        return 1;
-    }
-    std::vector<std::pair<int, std::u16string>> answers;
-};
 
 // Padding: 6 from the left, 4 from the top, 3 between children. The note is 12 high, the title keeps its own x.
 const char* const BOX_SKIN =
@@ -67,7 +54,7 @@ protected:
         lock.unlock();
     }
 
-    Recorder recorder;
+    DialogCommand recorder{true};
 };
 
 TEST_F(MKeyMsgBoxTest, TheSoftKeysAnswerWithTheMessagesButtonNames)
@@ -81,8 +68,8 @@ TEST_F(MKeyMsgBoxTest, TheSoftKeysAnswerWithTheMessagesButtonNames)
     pressKey(VK_LEFT_SOFT);
     pressKey(VK_RIGHT_SOFT);
     // A button that leaves reports 5, whatever the case of its name.
-    const std::vector<std::pair<int, std::u16string>> expected = {{4, u"BTN_YES"}, {5, u"BTN_Close"}};
-    EXPECT_EQ(expected, recorder.answers);
+    EXPECT_EQ((std::vector<int>{4, 5}), recorder.codes);
+    EXPECT_EQ((std::vector<std::u16string>{u"BTN_YES", u"BTN_Close"}), recorder.texts);
 }
 
 TEST_F(MKeyMsgBoxTest, AFirstButtonNoneHidesTheLeftKeyAndIgnoresIt)
@@ -92,10 +79,10 @@ TEST_F(MKeyMsgBoxTest, AFirstButtonNoneHidesTheLeftKeyAndIgnoresIt)
     EXPECT_EQ(u"(hidden)", leftText());
     EXPECT_EQ(u"Cancel", rightText());
     pressKey(VK_LEFT_SOFT);
-    EXPECT_TRUE(recorder.answers.empty());
+    EXPECT_TRUE(recorder.codes.empty());
     pressKey(VK_RIGHT_SOFT);
-    const std::vector<std::pair<int, std::u16string>> expected = {{5, u"BTN_CANCEL"}};
-    EXPECT_EQ(expected, recorder.answers);
+    EXPECT_EQ(std::vector<int>{5}, recorder.codes);
+    EXPECT_EQ(std::vector<std::u16string>{u"BTN_CANCEL"}, recorder.texts);
 }
 
 TEST_F(MKeyMsgBoxTest, AGivenTextReplacesTheMessageAndTheChildrenStackBelowIt)
