@@ -100,11 +100,8 @@ void MapletPanel::leaveThreads()
     leaveTrigger();
     if (!sessionHolder)
         return;
-    // Under the holder's lock the session cannot be deleted meanwhile; a report in progress takes no such lock.
-    sessionHolder->lock.lock();
-    if (Session* session = sessionHolder->getSession())
-        session->setListener(static_cast<Listener*>(this), false);
-    sessionHolder->lock.unlock();
+    // Also a session being closed, which still reports during its stop; a report in progress takes no lock.
+    sessionHolder->leave(static_cast<Listener*>(this));
 }
 
 MapletPanel::~MapletPanel()
