@@ -844,7 +844,7 @@ bool MapletPanel::hitTest(VLKObject*, int, MapTransform*, int, int, int) { retur
 int MapletPanel::notification(ListenerSupport* source, MWORD event, MWORD, MWORD, MWORD value, MWORD, MWORD)
 {
     // Only the holder's session reports to this face; its lock is not taken here, because closing the session
-    // holds it while the session's threads end.
+    // holds it while it waits for the reports under way.
     if (!dynamic_cast<Session*>(source))
         return 0;
     if ((event == 1 || event == 2) && value != 0)
