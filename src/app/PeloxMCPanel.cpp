@@ -125,9 +125,13 @@ PeloxMCPanel::~PeloxMCPanel()
     // a bound.
     simulating = false;
     closing = true;
-    // The events posted to the panel and not yet taken arrive as nothing; none is posted from now on.
-    if (skinRP)
+    // The events posted to the panel and not yet taken arrive as nothing; none is posted from now on. One the root
+    // panel's worker took just before still runs on the whole panel: it is waited for, up to a bound.
+    if (skinRP) {
         skinRP->forgetPosted(this);
+        if (!skinRP->awaitHandled(this, STEP_END_WAIT_MS))
+            Log::getLog()->log(String(u"PeloxMCPanel: an event for the panel still runs as the panel goes"), LOG_ERROR);
+    }
     {
         std::unique_lock<std::mutex> held(stepLock);
         if (!stepDone.wait_for(held, std::chrono::milliseconds(STEP_END_WAIT_MS), [this] { return stepsRunning == 0; }))

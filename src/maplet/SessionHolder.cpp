@@ -33,10 +33,31 @@ void SessionHolder::close()
     lock.lock();
     Session* old = session.exchange(nullptr);
     client = nullptr;
+    if (old)
+        closing = old;
     lock.unlock();
-    // Its stop completes the requests still pending, whose listeners take their own locks: not under this one,
-    // which they take after theirs when they open maps.
+    if (old) {
+        // Its stop completes the requests still pending, whose listeners take their own locks: not under this one,
+        // which they take after theirs when they open maps. Its end is still reported to its listeners.
+        old->stop();
+        // Listeners that leave meanwhile find it as closing; after this none is called, so none need leave it.
+        lock.lock();
+        old->removeAllListeners();
+        if (closing == old)
+            closing = nullptr;
+        lock.unlock();
+    }
     delete old;
     if (listener)
         listener->sessionChanged(nullptr, false);
+}
+
+void SessionHolder::leave(Listener* sessionListener)
+{
+    lock.lock();
+    if (Session* current = session.load())
+        current->setListener(sessionListener, false);
+    if (closing)
+        closing->setListener(sessionListener, false);
+    lock.unlock();
 }

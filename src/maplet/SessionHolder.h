@@ -18,6 +18,8 @@ class MSession;
 
 // lock guards session and client; users of the client (opening and closing maps) take it too. The listener is
 // told about opening and closing outside the lock, so that it may take its own lock and read the holder.
+// A session's listeners leave it through leave: a session being closed still reports during its stop, and it is
+// deleted only once the close has emptied its list of listeners under the lock.
 class SessionHolder {
 public:
     SessionHolder() = default;
@@ -30,8 +32,12 @@ public:
     // joins the session's listeners. trigger ticks a tunnel. The caller closes an open session first.
     virtual void open(const String& host, int port, const String& text, const String& password, bool connectFlag,
                       Listener* sessionListener, Trigger* trigger, Request*& slot);
-    // Deletes the session (which stops it and deletes its client), outside the lock.
+    // Stops the session outside the lock (its last reports still reach its listeners), empties its list of
+    // listeners under the lock, then deletes it (and its client).
     virtual void close();
+    // Under the lock: listener leaves the current session and one being closed; afterwards neither calls it. The
+    // caller holds no lock that the session's listeners or pending requests take.
+    void leave(Listener* sessionListener);
 
     // Answer handlers on the session's own threads read it without the lock, which a close holds while it waits
     // for those threads.
@@ -47,5 +53,7 @@ public:
 
 private:
     std::atomic<Session*> session{nullptr};
+    // The session a close is stopping (under lock).
+    Session* closing = nullptr;
     MCLIENT::MSession* client = nullptr;
 };

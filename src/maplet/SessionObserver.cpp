@@ -41,8 +41,11 @@ void SessionObserver::detach()
     watched = nullptr;
     Request* ping = takePing();
     lock.unlock();
-    // A session or a ping that outlives the observer must not call it any more.
-    if (session)
+    // A session or a ping that outlives the observer must not call it any more. The watched session may be one
+    // that a close is stopping or has deleted: the holder knows which are still there.
+    if (holder)
+        holder->leave(this);
+    else if (session)
         session->setListener(this, false);
     if (ping) {
         ping->setListener(this, false);

@@ -1,6 +1,8 @@
 // The root skin panel: painting, event translation, tooltips, sliding, the font cache and the "SkinRP" thread.
 #include "mwt/SkinRP.h"
 
+#include <chrono>
+
 #include "mawt/ComponentPeer.h"
 #include "mawt/Event.h"
 #include "mawt/FontMetrics.h"
@@ -444,6 +446,33 @@ void SkinRP::forgetPosted(const MWTComponent* widget)
             posted->target = nullptr;
 }
 
+bool SkinRP::awaitHandled(const MWTComponent* widget, int ms)
+{
+    Shared& s = *shared;
+    std::unique_lock<std::mutex> held(s.postedLock);
+    if (s.handlingThread == std::this_thread::get_id())
+        return true;
+    return s.handled.wait_for(held, std::chrono::milliseconds(ms), [&] { return s.handling != widget; });
+}
+
+bool SkinRP::claimForHandling(Shared& s, PostedEvent* posted)
+{
+    std::lock_guard<std::mutex> held(s.postedLock);
+    if (s.waitingPosts.erase(posted) == 0 || !posted->target)
+        return false;
+    s.handling = posted->target;
+    s.handlingThread = std::this_thread::get_id();
+    return true;
+}
+
+void SkinRP::endHandling(Shared& s)
+{
+    std::lock_guard<std::mutex> held(s.postedLock);
+    s.handling = nullptr;
+    s.handlingThread = std::thread::id();
+    s.handled.notify_all();
+}
+
 void SkinRP::discardPosted(PostedEvent* posted) { discard(*shared, posted); }
 
 void SkinRP::discard(Shared& s, PostedEvent* posted)
@@ -464,9 +493,13 @@ void SkinRP::run()
         const int cmd = c->cmd;
         if (cmd == CMD_EVENT) {
             PostedEvent* p = reinterpret_cast<PostedEvent*>(c->arg1);
-            if (claim(*s, p)) {
-                MWTComponent::DispatchScope dispatch;
-                p->target->handleSkinEvent(p->id, p->source, p->x, p->y, p->flag, p->arg, p->event);
+            // A widget that goes meanwhile may wait for the handler (see awaitHandled).
+            if (claimForHandling(*s, p)) {
+                {
+                    MWTComponent::DispatchScope dispatch;
+                    p->target->handleSkinEvent(p->id, p->source, p->x, p->y, p->flag, p->arg, p->event);
+                }
+                endHandling(*s);
             }
             delete p;
         }

@@ -3,9 +3,11 @@
 // tooltips, drives sliding widgets, caches the widgets' fonts and runs the "SkinRP" thread for posted events.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "mawt/Panel.h"
@@ -62,6 +64,10 @@ public:
         MsgPipe eventPipe;
         std::mutex postedLock;
         std::unordered_set<PostedEvent*> waitingPosts;
+        // The widget whose event the thread is handling, taken with its record under postedLock, and the thread.
+        const MWTComponent* handling = nullptr;
+        std::thread::id handlingThread;
+        std::condition_variable handled;
     };
     // The longest the destructor waits for the thread; one held longer by a handler is left running (logged).
     static constexpr int STOP_WAIT_MS = 5000;
@@ -112,6 +118,9 @@ public:
     bool claimPosted(PostedEvent* posted);
     // The records waiting for widget are delivered to nobody.
     void forgetPosted(const MWTComponent* widget);
+    // Waits, at most ms, until the "SkinRP" thread handles no event for widget (at once on that thread itself);
+    // false when one still runs. The caller holds no lock that the handler may take.
+    bool awaitHandled(const MWTComponent* widget, int ms);
     // The tooltip window (a toolkit child of this panel).
     ToolTipPanel* getToolTip() const { return tooltip; }
 
@@ -164,5 +173,8 @@ private:
     // Takes the record out of the waiting ones and frees it.
     void discardPosted(PostedEvent* posted);
     static bool claim(Shared& s, PostedEvent* posted);
+    // claim, and on success the record's widget is marked as being handled by the calling thread.
+    static bool claimForHandling(Shared& s, PostedEvent* posted);
+    static void endHandling(Shared& s);
     static void discard(Shared& s, PostedEvent* posted);
 };

@@ -100,11 +100,8 @@ void MapletPanel::leaveThreads()
     leaveTrigger();
     if (!sessionHolder)
         return;
-    // Under the holder's lock the session cannot be deleted meanwhile; a report in progress takes no such lock.
-    sessionHolder->lock.lock();
-    if (Session* session = sessionHolder->getSession())
-        session->setListener(static_cast<Listener*>(this), false);
-    sessionHolder->lock.unlock();
+    // Also a session being closed, which still reports during its stop; a report in progress takes no lock.
+    sessionHolder->leave(static_cast<Listener*>(this));
 }
 
 MapletPanel::~MapletPanel()
@@ -847,7 +844,7 @@ bool MapletPanel::hitTest(VLKObject*, int, MapTransform*, int, int, int) { retur
 int MapletPanel::notification(ListenerSupport* source, MWORD event, MWORD, MWORD, MWORD value, MWORD, MWORD)
 {
     // Only the holder's session reports to this face; its lock is not taken here, because closing the session
-    // holds it while the session's threads end.
+    // holds it while it waits for the reports under way.
     if (!dynamic_cast<Session*>(source))
         return 0;
     if ((event == 1 || event == 2) && value != 0)

@@ -13,10 +13,9 @@ MMCMemoryMeter::~MMCMemoryMeter()
         theTrigger->registerClient(this, false);
     if (!sessionHolder)
         return;
+    // The current session or one still reporting while it is closed; the removal waits for calls under way.
     sessionHolder->lock.lock();
-    // Still the current one, it cannot be closed while the lock is held; the removal waits for calls under way.
-    if (listened && listened == sessionHolder->getSession())
-        listened->setListener(this, false);
+    sessionHolder->leave(this);
     listened = nullptr;
     sessionHolder->lock.unlock();
 }

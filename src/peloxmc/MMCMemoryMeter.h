@@ -44,8 +44,8 @@ public:
     MMCMemoryMeter& operator=(const MMCMemoryMeter&) = delete;
 
 private:
-    // Borrowed from the holder. A session the holder no longer holds was deleted by its close with its list of
-    // listeners: it is never touched again.
+    // Borrowed from the holder. A session the holder no longer holds is left through the holder while its close
+    // stops it, and its close empties its list of listeners before it deletes it: it is never touched here.
     Session* listened = nullptr;
     std::atomic<int> lastValue{0};
     std::atomic<int> lastReceived{0};

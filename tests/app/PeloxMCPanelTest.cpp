@@ -1868,6 +1868,51 @@ TEST_F(PeloxMCPanelGpsTest, ClosingThePanelEndsTheReceiversThread)
 }
 
 
+// What a held event did, kept by the test: the panel that handled it is gone by the time the test reads it.
+struct HeldEvent {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> handled{false};
+};
+
+// The main panel whose handler for EVENT_HELD, once the root panel's worker took it, waits until the panel has
+// begun to go (5 s at most) and then searches for receivers as EVENT_GPS_SEARCH does.
+class HeldMainPanel : public PeloxMCPanel {
+public:
+    static constexpr int EVENT_HELD = 4242;
+    explicit HeldMainPanel(HeldEvent* held) : held(held) {}
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
+    {
+        if (id != EVENT_HELD)
+            return PeloxMCPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+        HeldEvent* record = held;
+        record->entered = true;
+        within5s([&] { return closing.load(); });
+        const int taken = PeloxMCPanel::handleSkinEvent(EVENT_GPS_SEARCH, this, x, y, flag, arg, event);
+        record->handled = true;
+        return taken;
+    }
+
+private:
+    HeldEvent* held;
+};
+
+class PeloxMCPanelHeldEventTest : public PeloxMCPanelGpsTest {
+protected:
+    MapletPanel* makePanel() override { return new HeldMainPanel(&held); }
+    HeldEvent held;
+};
+
+// The panel goes while the root panel's worker handles an event it took for the panel just before: the panel's
+// end waits for the handler, which still finds the panel and its receiver whole.
+TEST_F(PeloxMCPanelHeldEventTest, ThePanelGoesWhileTheWorkerHandlesAnEventForIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startGps(true, true));
+    main()->postEvent(HeldMainPanel::EVENT_HELD, main(), 0, 0, false, nullptr, nullptr);
+    ASSERT_TRUE(within5s([&] { return held.entered.load(); }));
+    closePanel();
+    EXPECT_TRUE(held.handled.load()) << "the panel went before the handler ended";
+}
+
 // The turn text names the direction of the next maneuver and the distance to it: metres up to 1000 m, above that
 // kilometres with one decimal, cut to 100 m.
 TEST(PeloxMCPanelTurnText, DirectionAndDistance)

@@ -7,6 +7,7 @@
 
 #include "mwt/Label.h"
 #include "mwt/List.h"
+#include "mwt/SkinRP.h"
 #include "support/WidgetGallery.h"
 #include "support/Within.h"
 
@@ -142,6 +143,30 @@ TEST_F(WidgetThreadsTest, WidgetsDeletedWhileEventsArePostedToOthers)
     pump();
     EXPECT_EQ((size_t)poster.rounds, stays->seenOf(7101).size());
     EXPECT_EQ((size_t)poster.rounds, stays->seenOf(7102).size());
+}
+
+// Asks, from its own handler on the panel's thread, to wait until no event is handled for it any more.
+struct SelfAwaitingWidget : MWTComponent {
+    int handleSkinEvent(int, MWTComponent*, int, int, bool, Object*, Event*) override
+    {
+        answer = skinRP->awaitHandled(this, 5000) ? 1 : 0;
+        return 1;
+    }
+    std::atomic<int> answer{-1};
+};
+
+// A handler on the panel's thread that waits for the events being handled for its own widget (as the widget's end
+// does when the handler deletes it) does not wait for itself.
+TEST_F(WidgetThreadsTest, AHandlerOnThePanelsThreadDoesNotWaitForItself)
+{
+    fireTrigger();  // starts the panel's thread
+    SelfAwaitingWidget widget;
+    widget.skinRP = panel;
+    ASSERT_GT(widget.postEvent(7105, &widget, 0, 0, false, nullptr, nullptr), 0);
+    ASSERT_TRUE(within5s([&] { return widget.answer.load() >= 0; }));
+    EXPECT_EQ(1, widget.answer.load());
+    // Another thread waits until the handler is over.
+    EXPECT_TRUE(panel->awaitHandled(&widget, 5000));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // test-labels: threads
 // The map panel in a test application: skin set-up, bounds, the activity indicator, the marker, the factory, and
 // panning, zooming and tooltips by injected stylus and keys over a live map of the test service.
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "maplet/AutoModeController3D.h"
 #include "maplet/MapLayer.h"
@@ -17,6 +19,7 @@
 #include "protocol/Session.h"
 #include "support/ByteStrings.h"
 #include "support/MapletPanelFixture.h"
+#include "support/SessionCloseGate.h"
 
 namespace {
 
@@ -365,6 +368,30 @@ TEST_F(MapletPanelLeavingTest, OnceItLeftItsThreadsTheSessionNoLongerCallsThePan
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_NE(Session::STATE_OK, session->getState());
     mapPanel->sessionHolder->close();
+    EXPECT_EQ(before, counting->fromSession.load());
+}
+
+// A panel that leaves while another thread closes its session: the session, no longer the holder's, still reports
+// during its stop, and none of those reports may reach the panel once it has left.
+TEST_F(MapletPanelLeavingTest, LeavingWhileItsSessionClosesEndsTheSessionsCalls)
+{
+    openPanel();
+    startService();
+    auto* counting = static_cast<SessionCountingPanel*>(mapPanel);
+    SessionCloseGate gate(mapPanel->sessionHolder);
+    // Added after the panel, it is told first.
+    mapPanel->sessionHolder->getSession()->setListener(&gate, true);
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        mapPanel->sessionHolder->close();
+        closed = true;
+    });
+    const bool heldUp = gate.waitEntered([&] { return closed.load(); });
+    mapPanel->leaveThreads();
+    const int before = counting->fromSession.load();
+    gate.release();
+    closer.join();
+    EXPECT_TRUE(heldUp) << "the stop reports to the session's listeners";
     EXPECT_EQ(before, counting->fromSession.load());
 }
 

@@ -1,7 +1,7 @@
 // test-labels: threads
 // The connection meter as the pen panel's skin makes it: on the application's trigger from its skin set-up, joining
 // the map's current session and hearing it, following a new session after a close, and never called by a session
-// once it is gone, also while the session reports on its own threads.
+// once it is gone, also while the session reports on its own threads or while a close stops it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include "peloxmc/MMCMemoryMeter.h"
 #include "peloxmc/PenDialogFixture.h"
 #include "protocol/Session.h"
+#include "support/SessionCloseGate.h"
 
 namespace {
 
@@ -122,6 +123,30 @@ TEST_F(MMCMemoryMeterTest, ASessionThatStaysOpenNoLongerCallsAGoneMeter)
     answeredRequest();
     unknownAnswer();
     answeredRequest();
+}
+
+// Deleted while another thread closes its session: the session, no longer the holder's, still reports during its
+// stop, and the meter must have left it before it goes.
+TEST_F(MMCMemoryMeterTest, GoesWhileItsSessionCloses)
+{
+    stepOnlyByHand(meter);
+    startService();
+    fire(meter);
+    Session* closing = session();
+    ASSERT_EQ(closing, meter->getListened());
+    SessionCloseGate gate(mapPanel->sessionHolder);
+    // Added after the meter, it is told first.
+    closing->setListener(&gate, true);
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        mapPanel->sessionHolder->close();
+        closed = true;
+    });
+    const bool heldUp = gate.waitEntered([&] { return closed.load(); });
+    deleteMeter();
+    gate.release();
+    closer.join();
+    EXPECT_TRUE(heldUp) << "the stop reports to the session's listeners";
 }
 
 } // namespace
