@@ -3,13 +3,16 @@
 #
 #   run-client.sh [BUILD_DIR [RUN_DIR [PARAMETER=VALUE...]]]
 #
-# BUILD_DIR (build/release) holds the client and the demo programs. RUN_DIR (BUILD_DIR/run) gets everything the run
-# writes: the emulated device folder "device" with the staged data set (the build's own, see tools/CMakeLists.txt,
-# or one made here), the peers' port files and logs, and the temporary and cache files of the tools the staging
-# calls. Each PARAMETER=VALUE after them is a start parameter of the client (simulategps=1: the simulated GPS
+# BUILD_DIR (build/release) holds the client, the gesture library with the stroke library it loads, the intro
+# program and the demo programs. RUN_DIR (BUILD_DIR/run) gets everything the run writes: the emulated device folder
+# "device" with the staged data set (the build's own, see tools/CMakeLists.txt, or one made here) and the client's
+# companions beside the client, the peers' port files and logs, and the temporary and cache files of the tools the
+# staging calls. The device folder is made afresh on every run but for its registry, which keeps what a user chose
+# before (the intro's "Don't show again"). Each PARAMETER=VALUE after them is a start parameter of the client (simulategps=1: the simulated GPS
 # receiver instead of the serial one). The peers listen on free ports of 127.0.0.1; their ports go into the staged
 # private settings before the client starts. When the client ends (closed, killed, or Ctrl+C) both peers are
-# stopped; they also end by themselves when this script is gone.
+# stopped, and so is the intro program when it still shows; the peers also end by themselves when this script is
+# gone.
 #
 # Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
 # OSTREL_SCREENSHOT (RUN_DIR/screen.png). OSTREL_CLIENT names a program to start instead of the staged client (with
@@ -30,6 +33,18 @@ if [ -z "${OSTREL_CLIENT:-}" ] && [ ! -x "$client" ]; then
   echo "The client program is not part of this build: $client" >&2
   exit 1
 fi
+# What the client finds beside itself: the gesture library (which loads the stroke library beside it) and the
+# intro program it starts.
+companions=("$build_dir/gesture/libDravikGesture2.so" "$build_dir/gesture/libDravikStroke.so"
+            "$build_dir/intro/VantlyDlg")
+if [ -z "${OSTREL_CLIENT:-}" ]; then
+  for companion in "${companions[@]}"; do
+    if [ ! -f "$companion" ]; then
+      echo "The client's companion is not part of this build: $companion" >&2
+      exit 1
+    fi
+  done
+fi
 for program in ostrel-demo-service ostrel-demo-tiles; do
   if [ ! -x "$build_dir/tools/$program" ]; then
     echo "The demo program is not part of this build: $build_dir/tools/$program" >&2
@@ -41,15 +56,21 @@ done
 export TMPDIR="$run_dir/tmp" XDG_CACHE_HOME="$run_dir/cache"
 mkdir -p "$TMPDIR" "$XDG_CACHE_HOME"
 
-# A fresh device folder on every run: the data set as made, the client beside it. The build's own copy of the set
-# ("data/default", whole once "data/default.made" is there) is copied; a build without one has it made here.
-rm -rf "$root"
+# A fresh device folder on every run: the data set as made, the client and its companions beside it. The build's
+# own copy of the set ("data/default", whole once "data/default.made" is there) is copied; a build without one has
+# it made here. The registry stays: it holds the choices of the user's earlier runs.
+if [ -d "$root" ]; then
+  find "$root" -mindepth 1 -maxdepth 1 ! -name registry.txt -exec rm -rf {} +
+fi
 mkdir -p "$app"
 if [ -f "$build_dir/data/default.made" ]; then
   cp -a "$build_dir/data/default/." "$app/"
 else
   bash "$here/make-default-data.sh" "$app"
 fi
+for companion in "${companions[@]}"; do
+  if [ -f "$companion" ]; then cp "$companion" "$app/"; fi
+done
 if [ -z "${OSTREL_CLIENT:-}" ]; then
   cp "$client" "$app/"
   client="$app/Ostrel"
@@ -59,12 +80,15 @@ fi
 
 peer_pids=()
 client_pid=
+client_group=
 stop_all() {
   trap - EXIT INT TERM HUP
   if [ -n "$client_pid" ] && kill -0 "$client_pid" 2>/dev/null; then
     kill -TERM "$client_pid" 2>/dev/null || true
     wait "$client_pid" 2>/dev/null || true
   fi
+  # The programs the client started (the intro, when the user has not closed it) are in its process group.
+  if [ -n "$client_group" ]; then kill -TERM -- "-$client_group" 2>/dev/null || true; fi
   local pid
   for pid in "${peer_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   # They end within a poll of theirs; one that does not is killed after 5 s.
@@ -136,8 +160,10 @@ if [ "$display" = headless ]; then
 fi
 
 export OSTREL_DEVICE_ROOT="$root" OSTREL_DISPLAY="$display"
-"$client" UNZIPPEDRES=1 "${@:3}" < /dev/null &
+# In a process group of its own, which the programs it starts join.
+setsid "$client" UNZIPPEDRES=1 "${@:3}" < /dev/null &
 client_pid=$!
+client_group=$client_pid
 status=0
 wait "$client_pid" || status=$?
 client_pid=

@@ -27,6 +27,7 @@
 #include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
 #include "platform/os/ComRuntime.h"
+#include "platform/os/Process.h"
 #include "protocol/SessionModule.h"
 #include "protocol/VorlinkModule.h"
 
@@ -111,6 +112,8 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     main->openMainPanel();
     // The main window's gestures go to the application; the library, when there, starts on that window.
     GestureApi::instance().attach(main->rootPanel->getWindowHandle(), app);
+    // Started after the main window, so that the intro comes up over it; the client goes on whether it runs or not.
+    plat::startProcess(INTRO_PROGRAM, u"");
     return main;
 }
 

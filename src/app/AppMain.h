@@ -16,10 +16,14 @@ class AppMain {
 public:
     // The program name the application's files carry ("peloxmc_prv.ini").
     static constexpr const char* PROGRAM_NAME = "peloxmc";
+    // The intro program, started once the main window is up; it shows itself over the client.
+    static constexpr const MCHAR* INTRO_PROGRAM = u"\\Program Files\\Ostrel\\VantlyDlg.exe";
 
     // The runtime, the network and utility contexts and the toolkit; the user folder and the in-memory log; the
     // packages' start hooks; then the application object reads its settings ("key=value" words of commandLine
-    // are start parameters first). programFolder replaces the folder of the running program when given.
+    // are start parameters first). With its settings read, the main window opens, the gesture library starts on
+    // it and the intro program is started (not waited for). programFolder replaces the folder of the running
+    // program when given.
     static AppMain* startUp(const String& commandLine, const String* programFolder = nullptr);
     // Runs the message loop while a frame is shown; the loop's exit code, else 0.
     int run();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "app/CellTowerLocator.h"
 #include "app/GpsDevice.h"
@@ -164,6 +165,7 @@ PeloxMCPanel::~PeloxMCPanel()
     if (released)
         delete dmapManager;
     delete userBookmarks;
+    delete viewBeforeTap;
 }
 
 void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
@@ -1816,13 +1818,33 @@ void PeloxMCPanel::playGestureSound(const MCHAR* name)
     plat::playWaveFile(path, false);
 }
 
-MapTransform* PeloxMCPanel::gestureView()
+MapTransform* PeloxMCPanel::gestureView(int left, int top, int right, int bottom)
 {
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
-    MapTransform* view = canvas ? canvas->getMapView() : nullptr;
+    if (!canvas)
+        return nullptr;
+    // The library reports a quick stroke once the finger has lifted, when the map has taken the release for a tap
+    // already: the stroke, not the tap, moves the map.
+    MapTransform* view = nullptr;
+    if (viewBeforeTap && tapContact == presses && tapPress.x >= left && tapPress.x <= right && tapPress.y >= top &&
+        tapPress.y <= bottom)
+        std::swap(view, viewBeforeTap);
+    delete viewBeforeTap;
+    viewBeforeTap = nullptr;
+    if (!view)
+        view = canvas->getMapView();
     if (view)
         canvas->repaint(nullptr);
     return view;
+}
+
+void PeloxMCPanel::centreOn(const Point& point)
+{
+    delete viewBeforeTap;
+    viewBeforeTap = getMapView();
+    tapPress = pressPixel;
+    tapContact = presses;
+    MapletPanel::centreOn(point);
 }
 
 void PeloxMCPanel::gestureZoomIn(int left, int right, int top, int bottom)
@@ -1857,7 +1879,7 @@ void PeloxMCPanel::gestureZoom(int left, int right, int top, int bottom, bool ou
         screenWidth = feedback.screenWidth;
     }
     playGestureSound(out ? u"zoomout.wav" : u"zoomin.wav");
-    MapTransform* view = gestureView();
+    MapTransform* view = gestureView(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
     if (!view)
         return;
     int mapX = 0, mapY = 0;
@@ -1899,7 +1921,7 @@ void PeloxMCPanel::gesturePan(int direction, int x1, int y1, int x2, int y2)
     // The library reports a pan while the finger is still down: the widget under it must not take the contact's
     // release for a tap as well (the map would centre there and undo the pan).
     dropPressesDown(this);
-    MapTransform* view = gestureView();
+    MapTransform* view = gestureView(startX, startY, startX, startY);
     if (!view)
         return;
     // The map moves by the stroke: what lay under its start comes to lie under its end.

@@ -392,7 +392,11 @@ private:
     void windowToCanvas(int& x, int& y);
     void playGestureSound(const MCHAR* name);
     // A copy of the map's view for a gesture to change (the caller's), the canvas asked to repaint; null without a map.
-    MapTransform* gestureView();
+    // The gesture's stroke began in the box (the map's pixels; a point for a pan): when the map took the release of
+    // that stroke for a tap, the copy is of the view before the tap.
+    MapTransform* gestureView(int left, int top, int right, int bottom);
+    // Keeps the view before the tap's centring until the next press (see gestureView).
+    void centreOn(const Point& point) override;
     void paintPositionCircle(MapTransform* view, Graphics* graphics);
     // The pan arrow and the zoom feedback over the map, aged by one frame.
     void paintGestureFeedback(Graphics* graphics);
@@ -425,6 +429,11 @@ private:
     // The gesture feedback: written by the gestures on the UI thread, drawn and aged on the canvas's render thread.
     mutable std::mutex gestureLock;
     GestureFeedback feedback;
+    // The view before the map centred on the last tap, owned, with that contact's press (pixels) and number; under
+    // the widget tree's lock.
+    MapTransform* viewBeforeTap = nullptr;
+    Point tapPress{0, 0};
+    int tapContact = 0;
     // Guidance and navigation states: set on the UI thread or the root panel's worker, read on the receiver's thread.
     std::atomic<bool> navigating{false};
     std::atomic<bool> simulating{false};

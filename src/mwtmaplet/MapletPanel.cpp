@@ -599,6 +599,8 @@ int MapletPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
         // A drag whose release never came ends here: else the canvas would stay frozen after this press.
         if (penState == PEN_DRAGGING)
             endPress();
+        ++presses;
+        pressPixel.setLocation(pointerX, pointerY);
         requestFocus();
         if (maplet->selectObjects(event, point.x, point.y)) {
             penState = PEN_ON_OBJECT;

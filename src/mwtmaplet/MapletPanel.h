@@ -120,6 +120,10 @@ public:
     bool panMode = false;
     int penState = PEN_IDLE;
     Point pressPoint{0, 0};
+    // The last press on the panel in the canvas's pixels, and the presses so far: a later step tells by them which
+    // contact it belongs to.
+    Point pressPixel{0, 0};
+    int presses = 0;
     int dragSteps = 0;
     MapTransform* dragStartView = nullptr;
     int pointerX = 0;
@@ -150,6 +154,8 @@ protected:
     virtual MultiPainter* newPainter(Properties* table, const String& symbolPath);
     // Whether the paint-rule table is read in the application's language variant.
     virtual bool paintRulesInLanguage() { return false; }
+    // A release taken for a tap: the current view centred on point, shown.
+    virtual void centreOn(const Point& point);
 
 private:
     // The map name's prefix before "_", or empty (logged) when the name has none.
@@ -170,7 +176,5 @@ private:
     // The press ends with the drag it made: the canvas unfrozen, the start view dropped, the pointer let go.
     void endPress();
     int handleKeyDown(Event* event);
-    // The current view centred on point, shown.
-    void centreOn(const Point& point);
     bool ownsSessionHolder = false;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/AppMain.h"
 #include "mbase/ByteArrayOutputStream.h"
@@ -55,6 +56,15 @@ protected:
             root.write(skin, root.read(skin) + added);
         }
         root.write("Program Files/Ostrel/usrZov/config.txt", config);
+    }
+    // The program starts recorded, but for the intro program's, which every complete start-up makes.
+    static std::vector<plat::ProcessStart> startsButTheIntro()
+    {
+        std::vector<plat::ProcessStart> others;
+        for (const plat::ProcessStart& s : plat::recordedProcessStarts())
+            if (s.program != AppMain::INTRO_PROGRAM)
+                others.push_back(s);
+        return others;
     }
     std::string log() const
     {

@@ -30,6 +30,7 @@
 #include "support/ByteStrings.h"
 #include "support/DefaultDataSet.h"
 #include "support/TempDir.h"
+#include "support/Within.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(AppMainTest, StartsAndEndsOnTheDefaultDataSet)
     EXPECT_EQ(main->run(), 0);
     main->shutDown();
     main = nullptr;
-    EXPECT_TRUE(plat::recordedProcessStarts().empty());
+    EXPECT_TRUE(startsButTheIntro().empty());
     EXPECT_EQ(root.read("Program Files/Ostrel/usrZov/peloxmcid").size(), 22u);
 }
 
@@ -184,6 +185,7 @@ TEST_F(AppMainTest, AFailedStartShowsTheErrorFrameOnly)
     EXPECT_NE(main->app->errorFrame, nullptr);
     EXPECT_EQ(main->app->frame, nullptr);
     EXPECT_NE(log().find("peloxmc: Private-Ini-File not found"), std::string::npos);
+    EXPECT_TRUE(plat::recordedProcessStarts().empty()) << "no intro without the main window";
 }
 
 TEST_F(AppMainTest, ARequestedRestartStartsTheProgramAgain)
@@ -192,6 +194,7 @@ TEST_F(AppMainTest, ARequestedRestartStartsTheProgramAgain)
     start(u"UNZIPPEDRES=1");
     ASSERT_TRUE(main->started);
     main->app->restartRequested = true;
+    plat::clearRecordedProcessStarts();
     // The test program has a device path only when the device root is the host's root.
     plat::setDeviceRoot("/");
     const std::u16string program = plat::modulePath();
@@ -201,6 +204,60 @@ TEST_F(AppMainTest, ARequestedRestartStartsTheProgramAgain)
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].program, program);
     EXPECT_EQ(starts[0].commandLine, u"restart");
+}
+
+// Once its main window is up, the client starts the intro program beside it, once, with an empty command line, and
+// goes on without waiting for it: the stand-in below holds until the test lets it go, after the start-up returned.
+// Without the intro program the client starts the same.
+TEST_F(AppMainTest, TheIntroProgramIsStartedOnceWithoutWaitingForIt)
+{
+    dataSet();
+    plat::setProcessStartsRecordedOnly(false);
+    const std::string marker = "Program Files/Ostrel/intro.txt";
+    struct Row {
+        const char* name;
+        bool staged;
+    } rows[] = {{"with the intro program", true}, {"without it", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        plat::clearRecordedProcessStarts();
+        std::remove(root.file(marker).c_str());
+        std::remove(root.file("Program Files/Ostrel/go").c_str());
+        const std::string program = root.file("Program Files/Ostrel/VantlyDlg");
+        std::remove(program.c_str());
+        if (r.staged) {
+            root.write("Program Files/Ostrel/VantlyDlg",
+                       "#!/bin/sh\n"
+                       "here=$(dirname \"$0\")\n"
+                       "echo \"started $#\" > \"$here/intro.txt\"\n"
+                       "i=0\n"
+                       "while [ ! -e \"$here/go\" ]; do\n"
+                       "  i=$((i + 1)); if [ $i -gt 100 ]; then echo gave up >> \"$here/intro.txt\"; exit 1; fi\n"
+                       "  sleep 0.1\n"
+                       "done\n"
+                       "echo ended >> \"$here/intro.txt\"\n");
+            ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+        }
+        start(u"UNZIPPEDRES=1 DPI=96");
+        ASSERT_TRUE(main->started) << log();
+        auto starts = plat::recordedProcessStarts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].program, u"\\Program Files\\Ostrel\\VantlyDlg.exe");
+        EXPECT_EQ(starts[0].commandLine, u"");
+        if (r.staged) {
+            EXPECT_TRUE(within5s([&] { return root.read(marker) == "started 0\n"; })) << root.read(marker);
+            root.write("Program Files/Ostrel/go", "");
+            EXPECT_TRUE(within5s([&] { return root.read(marker) == "started 0\nended\n"; })) << root.read(marker);
+        } else {
+            EXPECT_EQ(root.read(marker), "");
+        }
+        ASSERT_NE(main->mainPanel, nullptr);
+        main->mainPanel->closeApplication();
+        EXPECT_EQ(main->run(), 0);
+        main->shutDown();
+        main = nullptr;
+        EXPECT_EQ(plat::recordedProcessStarts().size(), 1u) << "started once";
+    }
 }
 
 // The client starts onto the main panel: the splash over the map, and on its event, with the terms accepted
@@ -308,7 +365,7 @@ TEST_F(AppMainTest, TheProgramRunsWithAndWithoutTheGestureLibrary)
         EXPECT_EQ(0u, api.module);
         EXPECT_EQ(nullptr, api.init);
         EXPECT_EQ(nullptr, api.application);
-        EXPECT_TRUE(plat::recordedProcessStarts().empty());
+        EXPECT_TRUE(startsButTheIntro().empty());
     }
 }
 

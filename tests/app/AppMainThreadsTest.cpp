@@ -36,7 +36,7 @@ TEST_F(AppMainThreadsTest, StartedAndEndedAgainWhileItsThreadsRun)
         main->shutDown();
         main = nullptr;
     }
-    EXPECT_TRUE(plat::recordedProcessStarts().empty());
+    EXPECT_TRUE(startsButTheIntro().empty());
 }
 
 }  // namespace

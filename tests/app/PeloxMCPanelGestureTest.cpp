@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/GestureApi.h"
@@ -24,6 +26,7 @@
 #include "maplet/Maplet.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/M3DRouteControl.h"
+#include "platform/os/Clock.h"
 #include "platform/phone/WaveSound.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
@@ -90,6 +93,17 @@ protected:
         GestureApi::instance().attach(window, client);
         if (map)
             ASSERT_NO_FATAL_FAILURE(showServedMap(MapletPanel::MODE_LIVE));
+    }
+    // The gesture library and the stroke library it loads, staged where bare library names are looked for and bound
+    // as the client binds them, before start.
+    void bindLibrary()
+    {
+        for (const auto& [built, name] : {std::pair<const char*, const char*>{OSTREL_GESTURE_LIBRARY,
+                                                                               "libDravikGesture2.so"},
+                                          {OSTREL_STROKE_LIBRARY, "libDravikStroke.so"}})
+            std::filesystem::create_symlink(built, root.file(name));
+        GestureApi::instance().bind(GestureApi::LIBRARY);
+        ASSERT_NE(0u, GestureApi::instance().module);
     }
     // Posts a gesture to the main window as the library does; with a map, waits until its view is drawn.
     void gesture(uint32_t message, int x1, int y1, int x2, int y2)
@@ -189,6 +203,53 @@ TEST_F(PeloxMCPanelGestureTest, TheFingerLiftedAfterAPanIsNoTap)
     const Point now = mapPointAt(190, 300);
     EXPECT_NEAR(under.x, now.x, tolerance);
     EXPECT_NEAR(under.y, now.y, tolerance);
+}
+
+// With the library bound, a quick stroke (too few points for a pan while the finger is down) is reported once the
+// finger lifts. Its release is no tap that centres the map first: the map moves by the stroke alone. A tap, which
+// the library leaves alone, still centres the map where it was.
+TEST_F(PeloxMCPanelGestureTest, AQuickStrokeOfTheLibraryMovesTheMapWithTheFingerAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(bindLibrary());
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    struct Row {
+        const char* name;
+        int toX;  // the stroke runs from (150, 300) to (toX, 300) in steps of 20 pixels, 10 ms apart
+        bool moves;
+    } rows[] = {{"a quick stroke to the right", 270, true}, {"a tap", 150, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const Point under = mapPointAt(150, 300);
+        const int tolerance = 2 * unitsPerPixel();
+        plat::clearRecordedWavePlays();
+        plat::TestClock::set(1700000000000LL, 1000000);
+        stylus(plat::InputEvent::STYLUS_DOWN, 150, 300);
+        for (int x = 170; x <= r.toX; x += 20) {
+            plat::TestClock::advance(10);
+            stylus(plat::InputEvent::STYLUS_MOVE, x, 300);
+        }
+        plat::TestClock::advance(10);
+        stylus(plat::InputEvent::STYLUS_UP, r.toX, 300);
+        EXPECT_TRUE(sounds().empty()) << "nothing is reported while the finger is down";
+        for (int ms = 0; ms < 100; ms += 10) {
+            plat::TestClock::advance(10);
+            pump();
+        }
+        plat::TestClock::clear();
+        ASSERT_TRUE(settleCanvas());
+        if (r.moves) {
+            EXPECT_EQ(std::vector<std::u16string>{u"\\app\\Sound\\move.wav"}, sounds()) << "reported once";
+            EXPECT_EQ(3, main()->getGestureFeedback().direction) << "to the right";
+            const Point now = mapPointAt(r.toX, 300);
+            EXPECT_NEAR(under.x, now.x, tolerance);
+            EXPECT_NEAR(under.y, now.y, tolerance);
+        } else {
+            EXPECT_TRUE(sounds().empty());
+            const Point now = centre();
+            EXPECT_NEAR(under.x, now.x, tolerance);
+            EXPECT_NEAR(under.y, now.y, tolerance);
+        }
+    }
 }
 
 // The zoom level changes by 25 less the box's share of 25 across the screen (zoom in), or by that share (zoom out),

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -48,6 +49,23 @@ std::vector<std::string> words(const std::string& line)
     return out;
 }
 
+// The environment a started program gets: this one's, without what drives this program's own run (its input script
+// and its last screen), since the started program has a screen of its own.
+std::vector<char*> childEnvironment()
+{
+    static const char* const runOwn[] = {"OSTREL_INPUT_SCRIPT=", "OSTREL_SCREENSHOT="};
+    std::vector<char*> out;
+    for (char** e = environ; *e; ++e) {
+        bool own = false;
+        for (const char* name : runOwn)
+            own = own || strncmp(*e, name, strlen(name)) == 0;
+        if (!own)
+            out.push_back(*e);
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
 } // namespace
 
 bool startProcess(const std::u16string& program, const std::u16string& commandLine)
@@ -69,7 +87,8 @@ bool startProcess(const std::u16string& program, const std::u16string& commandLi
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawn(&child, host.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    std::vector<char*> environment = childEnvironment();
+    if (posix_spawn(&child, host.c_str(), nullptr, nullptr, argv.data(), environment.data()) != 0)
         return false;
     // Nobody waits for a started program: it is reaped when it ends, or each start would leave a zombie behind.
     std::thread([child] {

@@ -64,6 +64,39 @@ TEST_F(ProcessTest, AProgramThatEndsLeavesNoZombieBehind)
     }
 }
 
+// A started program has a screen of its own: the input script and the screenshot of the run belong to the program
+// the run started, while the rest of the environment (the run's length among it) is passed on.
+TEST_F(ProcessTest, TheRunsInputScriptAndScreenshotStayWithTheStartingProgram)
+{
+    std::string script = root.write("apps/Env", "#!/bin/sh\n"
+                                                "here=$(dirname \"$0\")\n"
+                                                "echo \"[$OSTREL_INPUT_SCRIPT][$OSTREL_SCREENSHOT][$OSTREL_RUN_SECONDS]\" "
+                                                "> \"$here/env.tmp\"\n"
+                                                "mv \"$here/env.tmp\" \"$here/env.txt\"\n");
+    chmod(script.c_str(), 0700);
+    const char* names[] = {"OSTREL_INPUT_SCRIPT", "OSTREL_SCREENSHOT", "OSTREL_RUN_SECONDS"};
+    std::string kept[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        kept[i] = v ? v : "";
+    }
+    setenv("OSTREL_INPUT_SCRIPT", "/tmp/steps.txt", 1);
+    setenv("OSTREL_SCREENSHOT", "/tmp/screen.png", 1);
+    setenv("OSTREL_RUN_SECONDS", "7", 1);
+    ASSERT_TRUE(plat::startProcess(u"\\apps\\Env.exe", u""));
+    EXPECT_TRUE(within5s([&] { return !root.read("apps/env.txt").empty(); }));
+    EXPECT_EQ(root.read("apps/env.txt"), "[][][7]\n");
+    EXPECT_STREQ(std::getenv("OSTREL_INPUT_SCRIPT"), "/tmp/steps.txt") << "the starting program keeps its own";
+    for (int i = 0; i < 3; ++i) {
+        if (had[i])
+            setenv(names[i], kept[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+}
+
 TEST_F(ProcessTest, AMissingProgramFails)
 {
     EXPECT_FALSE(plat::startProcess(u"\\apps\\Nothing.exe", u""));

@@ -66,6 +66,14 @@ std::vector<pid_t> childrenOf(pid_t pid)
 
 bool running(pid_t pid) { return ::kill(pid, 0) == 0; }
 
+// Whether the process runs and has not ended; one that ended but nobody reaped counts as ended.
+bool alive(pid_t pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
 // A stand-in for the client: records its arguments, its environment and the staged settings it was started on,
 // says it is ready, and runs until the test leaves a "stop" file beside it (or it is killed).
 const char* const kStandIn = R"(#!/bin/sh
@@ -79,6 +87,17 @@ echo $$ > "$here/client.pid"
   echo "screenshot=$OSTREL_SCREENSHOT"
 } > "$here/seen.txt"
 cp "$OSTREL_DEVICE_ROOT/Program Files/Ostrel/peloxmc_prv.ini" "$here/settings.txt"
+touch "$here/ready"
+while [ ! -f "$here/stop" ]; do sleep 0.05; done
+exit 3
+)";
+
+// A stand-in for the client that, like the client, starts the staged intro program and does not wait for it.
+const char* const kIntroStarter = R"(#!/bin/sh
+here=$(dirname "$0")
+echo $$ > "$here/client.pid"
+"$OSTREL_DEVICE_ROOT/Program Files/Ostrel/VantlyDlg" < /dev/null > "$here/intro.log" 2>&1 &
+echo $! > "$here/intro.pid"
 touch "$here/ready"
 while [ ! -f "$here/stop" ]; do sleep 0.05; done
 exit 3
@@ -234,6 +253,48 @@ TEST_F(RunClientScriptTest, PeersAreStoppedHoweverTheClientEnds)
     }
 }
 
+// The gesture library, the stroke library it loads and the intro program are staged beside the client. The intro
+// shows until the client ends, when the run stops it with the client; once the user chose not to see it again, the
+// registry that holds the choice outlives the fresh device folder of the next run, and the intro ends at once.
+TEST_F(RunClientScriptTest, TheClientsCompanionsAreStagedAndTheIntroKeepsTheUsersChoice)
+{
+    work.write("client.sh", kIntroStarter);
+    // Longer than any wait here: a headless intro does not end by itself while the test looks.
+    setenv("OSTREL_RUN_SECONDS", "3600", 1);
+    const std::string device = runDir() + "/device";
+    const std::string chosen = "HKEY_CURRENT_USER\\Software\\Ostrel Vantly\\VantlyDlg\\SETTINGS\tDontShow\t4\t1\n";
+    struct Row {
+        const char* name;
+        const char* registry;
+    } rows[] = {{"the first run", nullptr}, {"the user chose not to see it again", chosen.c_str()}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (const char* file : {"ready", "stop", "intro.pid"})
+            std::remove(work.file(file).c_str());
+        peers.clear();
+        if (r.registry) {
+            work.write("run/device/registry.txt", r.registry);
+            work.write("run/device/Program Files/Ostrel/left-over.txt", "from the run before");
+        }
+        start();
+        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
+        for (const char* staged : {"Ostrel/libDravikGesture2.so", "Ostrel/libDravikStroke.so", "Ostrel/VantlyDlg"})
+            EXPECT_TRUE(exists(device + "/Program Files/" + staged)) << staged;
+        const pid_t intro = std::stoi(readFile(work.file("intro.pid")));
+        if (r.registry) {
+            EXPECT_TRUE(withinSeconds(60, [&] { return !alive(intro); })) << "ends at once, the client still running";
+            EXPECT_TRUE(alive(client));
+            EXPECT_EQ(r.registry, readFile(device + "/registry.txt"));
+            EXPECT_FALSE(exists(device + "/Program Files/Ostrel/left-over.txt")) << "the device folder is fresh";
+        } else {
+            EXPECT_TRUE(alive(intro)) << readFile(work.file("intro.log"));
+        }
+        work.write("stop", "");
+        expectAllGone(3);
+        EXPECT_TRUE(withinSeconds(60, [&] { return !alive(intro); })) << "the intro ends with the run";
+    }
+}
+
 TEST_F(RunClientScriptTest, APeerThatWritesNoPortEndsTheRunBeforeTheClientStarts)
 {
     // A build folder whose demo service ends at once: the run stops there and says why.
@@ -259,6 +320,7 @@ TEST_F(RunClientScriptTest, TheClientOfTheBuildRunsOnTheStagedDataSetAndEndsTheR
     ASSERT_TRUE(withinSeconds(60, [&] { return script->ended(); })) << readFile(work.file("script.log"));
     EXPECT_EQ(0, script->exitCode()) << readFile(work.file("script.log"));
     EXPECT_TRUE(exists(runDir() + "/device/Program Files/Ostrel/Ostrel"));
+    EXPECT_TRUE(exists(runDir() + "/device/Program Files/Ostrel/VantlyDlg"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/service.log").find("ending"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/tiles.log").find("ending"));
     for (const char* port : {"service.port", "tiles.port"})

@@ -91,6 +91,9 @@ TEST_F(RunClientWindowTest, TheRealWindowShowsTheMapFollowsTheMouseAndKeysAndEnd
     unsetenv("OSTREL_DISPLAY");
     unsetenv("OSTREL_CLIENT");
     const std::string runDir = work.file("run");
+    // The user chose before not to see the intro again: its window would lie over the client's.
+    work.write("run/device/registry.txt",
+               "HKEY_CURRENT_USER\\Software\\Ostrel Vantly\\VantlyDlg\\SETTINGS\tDontShow\t4\t1\n");
     script = std::make_unique<ChildProcess>(
         std::vector<std::string>{"bash", std::string(OSTREL_SOURCE_DIR) + "/scripts/run-client.sh", OSTREL_BINARY_DIR,
                                  runDir},
