@@ -903,6 +903,9 @@ void PeloxMCPanel::runCommand(const String& key)
         setView3D(!isView3D());
     } else if (key.equals(u"DATACOUNTER_TOGGLE")) {
         toggleDataCounter();
+    } else if (key.equals(u"POI_SEARCH_CORRIDOR")) {
+        // Kind 0 is the route's own panel: the route's request is readied, and no search of places starts.
+        openPanelByKind(0);
     } else if (key.equals(u"POI_SEARCH_NEIGHBORHOOD") || key.equals(u"RT_START_SEARCH_POINT")) {
         openPanelByKind(PSInputPanel::KIND_NEIGHBOURHOOD);
     } else if (key.equals(u"POI_SEARCH_CITY")) {

@@ -1628,7 +1628,7 @@ TEST_F(PeloxMCPanelScreensTest, ExitAsksBeforeTheClientCloses)
 const char* const COMMANDS_MENU =
     "MAIN=From here,!RT_SET_START|To here,!RT_SET_DEST|Via here,!RT_SET_VIA|From a place,!RT_START_SHOW_BOOKMARKS|"
     "To a place,!RT_DEST_SHOW_BOOKMARKS|Keep,!BM_STORE_LOCATION|Remove,!BM_REMOVE_LOCATION|3D,!SHOW_M3D|"
-    "Counter,!DATACOUNTER_TOGGLE\n";
+    "Counter,!DATACOUNTER_TOGGLE|Along the route,!POI_SEARCH_CORRIDOR\n";
 
 const char* const COMMANDS_SKIN = "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n"
                                   "C_BMLIST=com.tarnwell.peloxmc,MPenBookMarkDlg,bmlist,0,0,3\nR_BMLIST=0,0,200,70\n"
@@ -1746,6 +1746,27 @@ TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
          [&] {
              EXPECT_EQ(counting, counter->isEnabled());
              EXPECT_EQ(counting, client->config.getDataCounterActivated());
+         }},
+        // The search along the route readies the route's request (language, the description's options) and opens
+        // no search input: there is no search of places along a route to start.
+        {"AlongTheRouteReadiesTheRouteOnly", "POI_SEARCH_CORRIDOR",
+         [&] {
+             client->config.setLang(String(u"EN"));
+             auto* fresh = new RoutePlan;
+             fresh->language = String(u"xx");
+             fresh->option2 = 0;
+             main()->getServiceContext()->setRouteParams(fresh);
+         },
+         [&] {
+             ASSERT_NE(nullptr, plan());
+             EXPECT_EQ(u"EN", std::u16string(plan()->language.c_str()));
+             EXPECT_EQ(56, plan()->option2);
+             EXPECT_EQ(nullptr, main()->getTopDlg());
+             panel->lock();
+             auto* search = dynamic_cast<UIProximitySearch*>(main()->getCommand(MMCPanel::COMMAND_PROXIMITY));
+             panel->unlock();
+             ASSERT_NE(nullptr, search);
+             EXPECT_EQ(-1, search->getKind()) << "no search of places was started";
          }},
     };
     for (const Row& row : rows) {
