@@ -1092,8 +1092,9 @@ void PeloxMCPanel::switchSimulation()
     setMenuEntry(u"GPS_TRACK_POSITION", false, follows ? 1 : 0);
     for (const MCHAR* key : {u"RT_SET_DEST_NAV", u"RT_SET_START_NAV", u"RT_START_ROUTING_NAV"})
         setMenuEntry(key, !on, -1);
+    // The simulated drive has the whole map, as navigation has: the result area goes for its time.
+    showResultPanel(!on);
     if (!on) {
-        showResultPanel(true);
         stopGuidance(true);
         return;
     }
