@@ -534,36 +534,33 @@ void PeloxMCPanel::startNavigation()
         setSelected(button, false);
         return;
     }
-    simulating = false;
-    setMenuEntry(u"NAV_SIMULATE", false, 0);
-    setMenuEntry(u"NAV_START", false, 1);
-    if (gpsHandler)
-        gpsHandler->setFollow(true);
-    setMenuEntry(u"GPS_TRACK_POSITION", false, gpsHandler && gpsHandler->isFollow() ? 1 : 0);
-    for (const MCHAR* key : {u"RT_SET_DEST_NAV", u"RT_SET_START_NAV", u"RT_START_ROUTING_NAV"})
-        setMenuEntry(key, false, -1);
-    showResultPanel(false);
-    navigating = true;
-    startGuidance(true);
-    setSelected(button, true);
+    switchNavigation(true);
 }
 
 void PeloxMCPanel::stopNavigation()
 {
     if (!navigating.load())
         return;
+    switchNavigation(false);
+}
+
+void PeloxMCPanel::switchNavigation(bool on)
+{
     simulating = false;
     setMenuEntry(u"NAV_SIMULATE", false, 0);
-    setMenuEntry(u"NAV_START", false, 0);
+    setMenuEntry(u"NAV_START", false, on ? 1 : 0);
     if (gpsHandler)
         gpsHandler->setFollow(true);
-    setMenuEntry(u"GPS_TRACK_POSITION", true, gpsHandler && gpsHandler->isFollow() ? 1 : 0);
+    setMenuEntry(u"GPS_TRACK_POSITION", !on, gpsHandler && gpsHandler->isFollow() ? 1 : 0);
     for (const MCHAR* key : {u"RT_SET_DEST_NAV", u"RT_SET_START_NAV", u"RT_START_ROUTING_NAV"})
-        setMenuEntry(key, true, -1);
-    showResultPanel(true);
-    navigating = false;
-    stopGuidance(true);
-    setSelected(navigationButton(), false);
+        setMenuEntry(key, !on, -1);
+    showResultPanel(!on);
+    navigating = on;
+    if (on)
+        startGuidance(true);
+    else
+        stopGuidance(true);
+    setSelected(navigationButton(), on);
 }
 
 int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
