@@ -540,36 +540,33 @@ void PeloxMCPanel::startNavigation()
         setSelected(button, false);
         return;
     }
-    simulating = false;
-    setMenuEntry(u"NAV_SIMULATE", false, 0);
-    setMenuEntry(u"NAV_START", false, 1);
-    if (gpsHandler)
-        gpsHandler->setFollow(true);
-    setMenuEntry(u"GPS_TRACK_POSITION", false, gpsHandler && gpsHandler->isFollow() ? 1 : 0);
-    for (const MCHAR* key : {u"RT_SET_DEST_NAV", u"RT_SET_START_NAV", u"RT_START_ROUTING_NAV"})
-        setMenuEntry(key, false, -1);
-    showResultPanel(false);
-    navigating = true;
-    startGuidance(true);
-    setSelected(button, true);
+    switchNavigation(true);
 }
 
 void PeloxMCPanel::stopNavigation()
 {
     if (!navigating.load())
         return;
+    switchNavigation(false);
+}
+
+void PeloxMCPanel::switchNavigation(bool on)
+{
     simulating = false;
     setMenuEntry(u"NAV_SIMULATE", false, 0);
-    setMenuEntry(u"NAV_START", false, 0);
+    setMenuEntry(u"NAV_START", false, on ? 1 : 0);
     if (gpsHandler)
         gpsHandler->setFollow(true);
-    setMenuEntry(u"GPS_TRACK_POSITION", true, gpsHandler && gpsHandler->isFollow() ? 1 : 0);
+    setMenuEntry(u"GPS_TRACK_POSITION", !on, gpsHandler && gpsHandler->isFollow() ? 1 : 0);
     for (const MCHAR* key : {u"RT_SET_DEST_NAV", u"RT_SET_START_NAV", u"RT_START_ROUTING_NAV"})
-        setMenuEntry(key, true, -1);
-    showResultPanel(true);
-    navigating = false;
-    stopGuidance(true);
-    setSelected(navigationButton(), false);
+        setMenuEntry(key, !on, -1);
+    showResultPanel(!on);
+    navigating = on;
+    if (on)
+        startGuidance(true);
+    else
+        stopGuidance(true);
+    setSelected(navigationButton(), on);
 }
 
 int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
@@ -909,6 +906,9 @@ void PeloxMCPanel::runCommand(const String& key)
         setView3D(!isView3D());
     } else if (key.equals(u"DATACOUNTER_TOGGLE")) {
         toggleDataCounter();
+    } else if (key.equals(u"POI_SEARCH_CORRIDOR")) {
+        // Kind 0 is the route's own panel: the route's request is readied, and no search of places starts.
+        openPanelByKind(0);
     } else if (key.equals(u"POI_SEARCH_NEIGHBORHOOD") || key.equals(u"RT_START_SEARCH_POINT")) {
         openPanelByKind(PSInputPanel::KIND_NEIGHBOURHOOD);
     } else if (key.equals(u"POI_SEARCH_CITY")) {
@@ -1095,8 +1095,9 @@ void PeloxMCPanel::switchSimulation()
     setMenuEntry(u"GPS_TRACK_POSITION", false, follows ? 1 : 0);
     for (const MCHAR* key : {u"RT_SET_DEST_NAV", u"RT_SET_START_NAV", u"RT_START_ROUTING_NAV"})
         setMenuEntry(key, !on, -1);
+    // The simulated drive has the whole map, as navigation has: the result area goes for its time.
+    showResultPanel(!on);
     if (!on) {
-        showResultPanel(true);
         stopGuidance(true);
         return;
     }

@@ -353,6 +353,9 @@ private:
     void switchTrackMe();
     void switchMyLocationByGps();
     void switchSimulation();
+    // The navigation's switch over: the entries greyed and ticked, the follow mode, the result area, the guidance and
+    // the navigation button, all as on says.
+    void switchNavigation(bool on);
     // One point of the simulation chain (index into the route's points).
     void simulationEvent(int index);
     // Waits up to milliseconds on the platform clock; earlier once the simulation is switched off or the panel

@@ -53,7 +53,6 @@
 #include "peloxmc/UISettings.h"
 #include "peloxmc/UIShowDialog.h"
 #include "peloxmc/UIShutdown.h"
-#include "peloxmc/UISplash.h"
 #include "peloxmc/UITerms.h"
 
 namespace {
@@ -119,7 +118,7 @@ Label* labelOf(MWTComponent* button)
 } // namespace
 
 MKeyPanel::MKeyPanel(ServiceContext* context)
-    : MMCPanel(context ? context : new ServiceContext), dialogCache(11, 0.75)
+    : MMCPanel(context ? context : new ServiceContext)
 {
 }
 
@@ -134,9 +133,6 @@ MKeyPanel::~MKeyPanel()
 {
     leaveThreads();
     dialogStack.removeAllElements(false);
-    // The cached dialogs are the panel's children and go with it; only the keys are the cache's.
-    dialogCache.clear(true, false);
-    delete splashCommand;
 }
 
 void MKeyPanel::releaseOpenDialogs() { releaseDialogs(dialogStack, nullptr); }
@@ -222,7 +218,7 @@ MWTComponent* MKeyPanel::getTopDlg() const
 
 MWTComponent* MKeyPanel::takeDialog(const String& id, bool fresh, MWTComponent* parent)
 {
-    MWTComponent* dlg = static_cast<MWTComponent*>(dialogCache.get(&id));
+    MWTComponent* dlg = cachedDialog(id);
     if (dlg)
         return dlg;
     // Made from the panel's skin, a dialog stays the panel's to delete wherever it is placed.
@@ -233,8 +229,7 @@ MWTComponent* MKeyPanel::takeDialog(const String& id, bool fresh, MWTComponent* 
     }
     if (fresh)
         parent->addChild(dlg, -1);
-    if (DialogFaces::isCacheable(dlg))
-        dialogCache.put(new String(id), dlg, true, false);
+    cacheDialog(id, dlg);
     return dlg;
 }
 
@@ -411,20 +406,13 @@ void MKeyPanel::showSplash(const String& arg)
             return;
         }
     }
-    delete splashCommand;
-    splashCommand = new UISplash(this);
-    splashDlg = createDlg(splashCommand, String(u"SPLASH"));
-    splashArg = arg;
-    postUIEvent(EVENT_AFTER_SPLASH, this, 0, 0, false, &splashArg, nullptr);
+    openSplash(arg);
 }
 
 void MKeyPanel::startUp()
 {
-    closeDlg(splashDlg, true);
-    delete splashCommand;
-    splashCommand = nullptr;
-    String* term = app ? app->config.getTerm() : nullptr;
-    if (term && term->equalsIgnoreCase(u"yes"))
+    closeSplash(true);
+    if (termsAcceptedBefore())
         termsAccepted();
     else
         openTermsDlg();

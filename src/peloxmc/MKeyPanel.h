@@ -4,7 +4,6 @@
 // and the terms, and the keypad classes of the skin. The application's panel supplies what stays abstract.
 #pragma once
 
-#include "mbase/Hashtable.h"
 #include "mbase/String.h"
 #include "mbase/Vector.h"
 #include "peloxmc/ApplicationPanel.h"
@@ -13,12 +12,9 @@
 class Label;
 class MKeyCrosshair;
 class MMCKeyHandler;
-class UISplash;
 
 class MKeyPanel : public MMCPanel, public ApplicationPanel {
 public:
-    // Event the splash posts to the panel; the application's panel answers it with startUp.
-    static constexpr int EVENT_AFTER_SPLASH = 6904;
     // The keys the panel acts on (toolkit key codes).
     static constexpr int KEY_UP = 1004;
     static constexpr int KEY_DOWN = 1005;
@@ -200,8 +196,6 @@ protected:
     MWTComponent* rightKey = nullptr;
     MWTComponent* routePainter = nullptr;
     MWTComponent* resultPanel = nullptr;
-    UISplash* splashCommand = nullptr;
-    MWTComponent* splashDlg = nullptr;
     int selectedRoutePoint = -1;
     bool mapMode = false;
     int menuKind = 0;
@@ -211,14 +205,10 @@ protected:
     bool panicBuilding = false;
     // The open dialogs, top last; not owned.
     Vector dialogStack{4};
-    // Cacheable dialogs by skin id; the panel owns them as its created children.
-    Hashtable dialogCache;
     MKeyCrosshair* crosshair = nullptr;
     MWTComponent* mapMarker = nullptr;
     // Typed characters since the last key down or up.
     int typedCount = 0;
     int mapWidth = 0;
     int mapHeight = 0;
-    // The argument of the splash's event, kept until the event is handled.
-    String splashArg;
 };

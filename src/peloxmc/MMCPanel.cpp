@@ -76,6 +76,7 @@
 #include "peloxmc/UIRequestCommand.h"
 #include "peloxmc/UIRouteRequest.h"
 #include "peloxmc/UIRouting.h"
+#include "peloxmc/UISplash.h"
 #include "peloxmrc/MRC.h"
 #include "peloxmrc/PeloxMLC.h"
 #include "platform/os/Clock.h"
@@ -161,12 +162,45 @@ MMCPanel::~MMCPanel()
         app->config.save(String(u"config.txt"));
     delete positionSource;
     deleteCommands();
+    delete splashCommand;
+    // The cached dialogs are the panel's children and go with it; only the keys are the cache's.
+    dialogCache.clear(true, false);
     delete trafficItem;
     delete bookmarks;
     delete serviceContext;
 }
 
 SkinRP* MMCPanel::getRootPanel() { return skinRP; }
+
+void MMCPanel::openSplash(const String& arg)
+{
+    delete splashCommand;
+    splashCommand = new UISplash(this);
+    splashDlg = createDlg(splashCommand, String(u"SPLASH"));
+    splashArg = arg;
+    postUIEvent(EVENT_AFTER_SPLASH, this, 0, 0, false, &splashArg, nullptr);
+}
+
+void MMCPanel::closeSplash(bool reshowTop)
+{
+    closeDlg(splashDlg, reshowTop);
+    delete splashCommand;
+    splashCommand = nullptr;
+}
+
+bool MMCPanel::termsAcceptedBefore()
+{
+    String* term = app ? app->config.getTerm() : nullptr;
+    return term && term->equalsIgnoreCase(u"yes");
+}
+
+MWTComponent* MMCPanel::cachedDialog(const String& id) { return static_cast<MWTComponent*>(dialogCache.get(&id)); }
+
+void MMCPanel::cacheDialog(const String& id, MWTComponent* dlg)
+{
+    if (DialogFaces::isCacheable(dlg))
+        dialogCache.put(new String(id), dlg, true, false);
+}
 
 void MMCPanel::deleteCommands()
 {

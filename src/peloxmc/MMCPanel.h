@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "mbase/Hashtable.h"
 #include "mbase/String.h"
 #include "mwtmaplet/MapletPanel.h"
 #include "peloxmc/CommandPanel.h"
@@ -29,6 +30,7 @@ class RoutePoints;
 class ServiceContext;
 class TrafficVolumeItem;
 class UICommand;
+class UISplash;
 
 // Threads: everything runs on the UI thread except the session's reports (the listener face), which only set
 // flags and post the reconnection to the UI thread, and the connect command's completions (the client set, the
@@ -36,6 +38,8 @@ class UICommand;
 // panel's lock.
 class MMCPanel : public MapletPanel, public CommandPanel, public RestartPanel {
 public:
+    // Event the splash posts to the panel; the front-end's panel answers it with its start step.
+    static constexpr int EVENT_AFTER_SPLASH = 6904;
     // Skin events.
     static constexpr int EVENT_CONNECT = -49;
     static constexpr int EVENT_RECONNECT = -48;
@@ -319,6 +323,17 @@ protected:
     void readSpeeds();
     // Deletes the commands the panel keeps.
     void deleteCommands();
+    // Opens the splash with a new command (the one before deleted) and posts its event with arg, kept by the panel
+    // until the event is handled.
+    void openSplash(const String& arg);
+    // Closes the splash (with reshowTop the dialog below shows again) and deletes its command.
+    void closeSplash(bool reshowTop);
+    // Whether the user accepted the terms of use in an earlier run.
+    bool termsAcceptedBefore();
+    // The cached dialog of skin id, or null.
+    MWTComponent* cachedDialog(const String& id);
+    // Keeps dlg in the cache under id when it is cacheable.
+    void cacheDialog(const String& id, MWTComponent* dlg);
 
     ServiceContext* serviceContext;
     BookmarkManager* bookmarks;
@@ -357,4 +372,10 @@ protected:
     MMCSessionObserver* sessionObserver = nullptr;
     // The texts getObjectsAt collects (UI thread).
     String infoText;
+    UISplash* splashCommand = nullptr;
+    MWTComponent* splashDlg = nullptr;
+    // The argument of the splash's event, kept until the event is handled.
+    String splashArg;
+    // Cacheable dialogs by skin id; the panel owns them as its created children.
+    Hashtable dialogCache{11, 0.75};
 };

@@ -76,7 +76,6 @@
 #include "peloxmc/UISettings.h"
 #include "peloxmc/UIShowDialog.h"
 #include "peloxmc/UIShutdown.h"
-#include "peloxmc/UISplash.h"
 #include "peloxmc/UITerms.h"
 
 namespace {
@@ -175,7 +174,7 @@ const PenClass* penClass(const String& className)
 
 } // namespace
 
-MPenPanel::MPenPanel() : MMCPanel(new ServiceContext), dialogCache(11, 0.75) {}
+MPenPanel::MPenPanel() : MMCPanel(new ServiceContext) {}
 
 void MPenPanel::leaveThreads()
 {
@@ -190,9 +189,6 @@ MPenPanel::~MPenPanel()
 {
     leaveThreads();
     dialogStack.removeAllElements(false);
-    // The cached dialogs are the panel's children and go with it; only the keys are the cache's.
-    dialogCache.clear(true, false);
-    delete splashCommand;
     delete termsCommand;
 }
 
@@ -353,7 +349,7 @@ MWTComponent* MPenPanel::createDlg(UICommand* owner, const String& id)
 
 MWTComponent* MPenPanel::takeDialog(const String& id)
 {
-    MWTComponent* dlg = static_cast<MWTComponent*>(dialogCache.get(&id));
+    MWTComponent* dlg = cachedDialog(id);
     if (dlg)
         return dlg;
     dlg = createChildNoInit(id);
@@ -361,8 +357,7 @@ MWTComponent* MPenPanel::takeDialog(const String& id)
         Log::getLog()->log((String(u"Unable to create following MPenDlg: ") + id).c_str(), LOG_ERROR);
         return nullptr;
     }
-    if (DialogFaces::isCacheable(dlg))
-        dialogCache.put(new String(id), dlg, true, false);
+    cacheDialog(id, dlg);
     return dlg;
 }
 
@@ -483,11 +478,7 @@ void MPenPanel::showSplash(const String& arg)
         UIShutdown::open(this, this, &notice);
         return;
     }
-    delete splashCommand;
-    splashCommand = new UISplash(this);
-    splashDlg = createDlg(splashCommand, String(u"SPLASH"));
-    splashArg = arg;
-    postUIEvent(EVENT_AFTER_SPLASH, this, 0, 0, false, &splashArg, nullptr);
+    openSplash(arg);
 }
 
 void MPenPanel::startAfterSplash()
@@ -496,11 +487,8 @@ void MPenPanel::startAfterSplash()
         toolbar->setVisible(false);
     if (menuButton)
         menuButton->setVisible(false);
-    closeDlg(splashDlg, false);
-    delete splashCommand;
-    splashCommand = nullptr;
-    String* term = app ? app->config.getTerm() : nullptr;
-    if (term && term->equalsIgnoreCase(u"yes"))
+    closeSplash(false);
+    if (termsAcceptedBefore())
         termsAccepted();
     else
         showTerms();

@@ -6,7 +6,6 @@
 
 #include <atomic>
 
-#include "mbase/Hashtable.h"
 #include "mbase/String.h"
 #include "mbase/Vector.h"
 #include "peloxmc/ApplicationPanel.h"
@@ -15,13 +14,10 @@
 class MCDialog;
 class MMCKeyHandler;
 class ResultListHost;
-class UISplash;
 class UITerms;
 
 class MPenPanel : public MMCPanel, public ApplicationPanel {
 public:
-    // Event the splash posts to the panel; the derived panel answers it with startAfterSplash.
-    static constexpr int EVENT_AFTER_SPLASH = 6904;
     // The key that opens the menu on the main screen.
     static constexpr int KEY_MENU = 164;
     // Menu kinds for setMenu.
@@ -187,24 +183,18 @@ protected:
     ResultListHost* resultHost = nullptr;
     // The map slider "SLIDER", shown and hidden with the toolbar.
     MWTComponent* slider = nullptr;
-    UISplash* splashCommand = nullptr;
     // The open terms dialog's command: it deletes itself when answered; the panel deletes it when it goes first.
     UITerms* termsCommand = nullptr;
-    MWTComponent* splashDlg = nullptr;
     MWTComponent* menu = nullptr;
     MMCKeyHandler* keyHandler = nullptr;
     int menuKind = 0;
     MWTComponent* modalDlg = nullptr;
     // The open dialogs, top last; not owned.
     Vector dialogStack{4};
-    // Cacheable dialogs by skin id; the panel owns them as its created children.
-    Hashtable dialogCache;
     bool mainScreenActive = false;
     bool floatingToolbar = false;
     int mapWidth = 0;
     int mapHeight = 0;
-    // The argument of the splash's event, kept until the event is handled.
-    String splashArg;
     bool updateAvailable = false;
     // Whether the view history could step back and forward at the last drawn view; written on the canvas's thread.
     std::atomic<bool> canGoBack{false};

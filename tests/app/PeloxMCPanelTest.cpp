@@ -168,6 +168,19 @@ bool near(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
+// A widget filled with its skin's background.
+class FilledBox : public MWTComponent {
+public:
+    void paint(Graphics& g) override
+    {
+        if (background) {
+            g.setColor(*background);
+            g.fillRect(0, 0, bounds.width, bounds.height);
+        }
+        MWTComponent::paint(g);
+    }
+};
+
 class StartFactory : public ClassFactory {
 public:
     Object* createInstance(const String& className) override
@@ -187,6 +200,8 @@ public:
             box->liveCode = &boxCode;
             return box;
         }
+        if (className.equals(u"test.app.FilledBox"))
+            return new FilledBox;
         if (className.equals(u"test.app.CancelDlg"))
             return new StartDlg(&made, u"BTN_CANCEL", UICommand::EVENT_NEGATIVE);
         return nullptr;
@@ -1628,7 +1643,7 @@ TEST_F(PeloxMCPanelScreensTest, ExitAsksBeforeTheClientCloses)
 const char* const COMMANDS_MENU =
     "MAIN=From here,!RT_SET_START|To here,!RT_SET_DEST|Via here,!RT_SET_VIA|From a place,!RT_START_SHOW_BOOKMARKS|"
     "To a place,!RT_DEST_SHOW_BOOKMARKS|Keep,!BM_STORE_LOCATION|Remove,!BM_REMOVE_LOCATION|3D,!SHOW_M3D|"
-    "Counter,!DATACOUNTER_TOGGLE\n";
+    "Counter,!DATACOUNTER_TOGGLE|Along the route,!POI_SEARCH_CORRIDOR\n";
 
 const char* const COMMANDS_SKIN = "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n"
                                   "C_BMLIST=com.tarnwell.peloxmc,MPenBookMarkDlg,bmlist,0,0,3\nR_BMLIST=0,0,200,70\n"
@@ -1746,6 +1761,27 @@ TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
          [&] {
              EXPECT_EQ(counting, counter->isEnabled());
              EXPECT_EQ(counting, client->config.getDataCounterActivated());
+         }},
+        // The search along the route readies the route's request (language, the description's options) and opens
+        // no search input: there is no search of places along a route to start.
+        {"AlongTheRouteReadiesTheRouteOnly", "POI_SEARCH_CORRIDOR",
+         [&] {
+             client->config.setLang(String(u"EN"));
+             auto* fresh = new RoutePlan;
+             fresh->language = String(u"xx");
+             fresh->option2 = 0;
+             main()->getServiceContext()->setRouteParams(fresh);
+         },
+         [&] {
+             ASSERT_NE(nullptr, plan());
+             EXPECT_EQ(u"EN", std::u16string(plan()->language.c_str()));
+             EXPECT_EQ(56, plan()->option2);
+             EXPECT_EQ(nullptr, main()->getTopDlg());
+             panel->lock();
+             auto* search = dynamic_cast<UIProximitySearch*>(main()->getCommand(MMCPanel::COMMAND_PROXIMITY));
+             panel->unlock();
+             ASSERT_NE(nullptr, search);
+             EXPECT_EQ(-1, search->getKind()) << "no search of places was started";
          }},
     };
     for (const Row& row : rows) {
@@ -1945,7 +1981,9 @@ const char* const GUIDE_MENU =
     "Take me,!TAKE_ME_THERE|Navigate,!NAV_START|Simulate,!NAV_SIMULATE|Follow,!GPS_TRACK_POSITION|"
     "Start here,!RT_SET_START_NAV|Go here,!RT_SET_DEST_NAV|Route,!RT_START_ROUTING_NAV|Near me,!POI_SEARCH_ME\n";
 
+// The result area filled with its own colour, so that the screen shows whether it covers the map.
 const char* const GUIDE_SKIN = "C_PSINPUT=test.app,CancelDlg,#none,0,0,3\nR_PSINPUT=10,10,180,100\n"
+                               "C_RESULTPANEL=test.app,FilledBox,resultarea,0,0,2\nR_RESULTPANEL=0,120,200,24\n"
                                "F_M3DROUTE_FONT=DejaVu Sans,1,20\n"
                                "C_GPSSTATE=com.tarnwell.peloxmc,MGpsState,#none,0,0,1\nR_GPSSTATE=20,20,160,16\n"
                                "C_TBAR2=test.app,MPenToolBar,tbar2,0,0,3\nR_TBAR2=0,16,80,16\n";
@@ -1971,6 +2009,7 @@ protected:
                    "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n");
         root.write("app/skins/test/tbar.prop", GUIDE_TOOLBAR_SKIN);
         root.write("app/skins/test/tbar2.prop", NAVIGATION_TOOLBAR_SKIN);
+        root.write("app/skins/test/resultarea.prop", "IMAGE=mappanel\nR_BGCOL=0,255,0,255\n");
         plat::clearRecordedWavePlays();
     }
     void TearDown() override
@@ -2299,6 +2338,37 @@ TEST_F(PeloxMCPanelGuidanceTest, SimulatedPointsShowTheTurnOnceTheyMoveOver15m)
         std::unique_ptr<MapTransform> view(shownView());
         return !view->instanceof(OID_MAPVIEW3D) || static_cast<MapView*>(view.get())->getRotationX() == 0.0;
     }));
+}
+
+// While the route is simulated the map fills the screen: the result area, shown before, goes for the simulation's
+// time and comes back once it ends, as while navigating.
+TEST_F(PeloxMCPanelGuidanceTest, TheSimulatedRouteShowsTheMapWhereTheResultAreaWas)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    setRoute({{400, 550}, {1000, 550}, {1300, 550}}, {0, 90, 0});
+    // The chain's pauses run on the test clock, which stands still here.
+    plat::TestClock::set(1000000, 1000000);
+    const uint32_t area = 0xFF00FF;
+    MWTComponent* results = main()->getResultPanel();
+    panel->lock();
+    main()->showResultPanel(true);
+    panel->unlock();
+    // The middle of the result area, in the panel.
+    const int x = results->bounds.x + results->bounds.width / 2, y = results->bounds.y + results->bounds.height / 2;
+    const auto areaShown = [&] {
+        show();
+        return colourAt(x, y) == area;
+    };
+    ASSERT_TRUE(within5s(areaShown)) << "the result area before the simulation";
+
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    ASSERT_TRUE(main()->isSimulatingRoute());
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_TRUE(within5s([&] { return !areaShown(); })) << "the map where the result area was";
+
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    EXPECT_FALSE(main()->isSimulatingRoute());
+    EXPECT_TRUE(within5s(areaShown)) << "the result area once the simulation ends";
 }
 
 // The turn text of a simulated step is drawn over the map with its baseline starting at (20, 180): light blue-grey
