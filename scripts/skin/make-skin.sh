@@ -290,8 +290,9 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "F_SCALE_FONT=DejaVu Sans,1,$((($TEXT_PX) * s))"
   # The tiles, the scale bar and the map commands are there from the start: the panel's set-up starts the tile
   # service.
-  # The info bubble over the map: the texts of the places at a point clicked with the right button, white with a
-  # blue frame; lines that call or open a page in blue, the chosen one on orange.
+  # The info bubble over the map: the texts of the places at a point tapped with the stylus (the left button), white
+  # with a blue frame; lines that call or open a page in blue, the chosen one on orange.
+  echo "LEFTBUTTON_SHOWS_INFO=1"
   echo "C_MAPMARKER=com.tarnwell.mwtmaplet,MultilineMapMarker,#none,0,0,1"
   echo "R_MAPMARKER=$(rect 0 0 1 1)"
   echo "F_MARKER=DejaVu Sans,0,$((($TEXT_PX) * s))"

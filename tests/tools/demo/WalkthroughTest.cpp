@@ -678,9 +678,9 @@ TEST_F(AboutWalkthroughTest, TheMenusAboutShowsTheVersionAndATapClosesIt)
     EXPECT_EQ(0, aboutWalk->script->exitCode()) << aboutWalk->log();
 }
 
-// A right click on a place shows its bubble above it: a white box in a blue frame with the place's name, and the
-// pointer down to the place; nothing of it before.
-TEST_F(AboutWalkthroughTest, ARightClickOnAPlaceShowsItsNameInABubble)
+// A tap on a place shows its bubble above it: a white box in a blue frame with the place's name, and the pointer
+// down to the place; nothing of it before.
+TEST_F(AboutWalkthroughTest, ATapOnAPlaceShowsItsNameInABubble)
 {
     ScreenPicture start, bubble;
     ASSERT_NO_FATAL_FAILURE(read("about-start.png", start));
