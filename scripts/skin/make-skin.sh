@@ -290,8 +290,9 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "F_SCALE_FONT=DejaVu Sans,1,$((($TEXT_PX) * s))"
   # The tiles, the scale bar and the map commands are there from the start: the panel's set-up starts the tile
   # service.
-  # The info bubble over the map: the texts of the places at a point clicked with the right button, white with a
-  # blue frame; lines that call or open a page in blue, the chosen one on orange.
+  # The info bubble over the map: the texts of the places at a point tapped with the stylus (the left button), white
+  # with a blue frame; lines that call or open a page in blue, the chosen one on orange.
+  echo "LEFTBUTTON_SHOWS_INFO=1"
   echo "C_MAPMARKER=com.tarnwell.mwtmaplet,MultilineMapMarker,#none,0,0,1"
   echo "R_MAPMARKER=$(rect 0 0 1 1)"
   echo "F_MARKER=DejaVu Sans,0,$((($TEXT_PX) * s))"
@@ -325,7 +326,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
   # The arrow keys scroll the map: half a screen a second at first, up to twice that after two seconds held.
   echo "SCROLLSPEED=0.5,2000,0.0005"
-  # The bare bar under the toolbar: what shows, and takes the taps, while a list hides the toolbar.
+  # The bare bar under the toolbar: what shows, and takes the taps, while the toolbar is hidden (before the terms are
+  # accepted).
   echo "C_TBAR_BACK=mwt,MWTComponent,toolbarback,3,2,2"
   echo "R_TBAR_BACK=0,$((($TH) * s)),0,$((($TH) * s))"
   echo "C_TBAR=com.tarnwell.peloxmc,MPenToolBar,toolbar,3,2,2"
@@ -361,8 +363,10 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "MAIN=Search address,!GC_SEARCH_ADDRESS|Search nearby,!POI_SEARCH_MAP|My places,!BM_SHOW_BOOKMARKS|Import my addresses,!MYPELOX_IMPORT|---|Where am I and navigation,#POSITION|Route description,!RT_SHOW_DESCRIPTION|Clear route,!RT_CLEAR_ROUTE|---|Points of interest,!APP_POIS|Settings,!APP_SETTING|About,!APP_ABOUT|Exit,!APP_EXIT"
   # The position and navigation entries; those that stay on until chosen again show a tick while on.
   echo "POSITION=Where am I (GPS),TICK,!MYLOC_GPS|Where am I (cell tower),!MYLOC_RIL|Follow me,TICK,!GPS_TRACK_ME|Navigate the route,TICK,!NAV_START|Simulate the route,TICK,!NAV_SIMULATE|Take me there,TICK,!TAKE_ME_THERE|Search near me,!POI_SEARCH_ME|GPS off,!GPS_DISCONNECT"
-  echo "BOOKMARKS=Route to here,!RT_START_ROUTING|Remove place,!BM_REMOVE_LOCATION"
-  echo "LOCRESULTMENU=Route from here,!RT_SET_START|Route to here,!RT_START_ROUTING|Keep as my place,!BM_STORE_LOCATION"
+  # The menus of my places and of the places found, offered while their list shows: what the chosen place of the
+  # list (the middle of the map) can become, and what can be done with the list.
+  echo "BOOKMARKS=Remove place,!BM_REMOVE_LOCATION|Calculate route,!RT_START_ROUTING|Clear route,!RT_CLEAR_ROUTE"
+  echo "LOCRESULTMENU=Route from here,!RT_SET_START|Route to here,!RT_SET_DEST|Calculate route,!RT_START_ROUTING|Keep as my place,!BM_STORE_LOCATION|Forget the places found,!GC_SEARCH_CLEAR"
   echo "RTPOINTSMENU=Calculate route,!RT_START_ROUTING|Clear route,!RT_CLEAR_ROUTE"
   echo "C_RESULTPANEL=com.tarnwell.peloxmc,MPenResultPanel,resultpanel,3,2,2"
   echo "R_RESULTPANEL=0,$((($((TH + 150))) * s)),0,$(((150) * s))"
@@ -562,6 +566,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   # A found place's icon is drawn at the row's left edge: its words begin right of it.
   list_rows LIST_RESULTS 18
   route_buttons
+  # While the list shows, the menu is that of the places found.
+  echo "HAS_MENU=1"
   echo "PRESHOW=LIST_RESULTS,BTN_START,BTN_VIA,BTN_DEST,BTN_CALC"
 } > "$out/gc2result.prop"
 
@@ -573,6 +579,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   text_button BTN_ADD Keep 4 56 0 2 52
   text_button BTN_DEL Delete 60 56 0 2 52
   route_buttons
+  # While the list shows, the menu is that of my places.
+  echo "HAS_MENU=1"
   echo "PRESHOW=LIST_RESULTS,BTN_ADD,BTN_DEL,BTN_START,BTN_VIA,BTN_DEST,BTN_CALC"
 } > "$out/bmlist.prop"
 

@@ -233,6 +233,12 @@ void PeloxMCPanel::layout(int w, int h)
     MPenPanel::layout(w, h);
 }
 
+void PeloxMCPanel::setToolbarVisible(bool show, bool, bool)
+{
+    if (slider)
+        slider->setVisible(show);
+}
+
 Object* PeloxMCPanel::createInstance(const String& className)
 {
     if (className.startsWith(PEN_PACKAGE) && className.endsWith(u"WinGPSSelection"))
@@ -644,10 +650,11 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
                 closeDismissedMenu();
             return 1;
         }
-        // The menu closes and the keys come back to the map.
+        // The menu closes and the keys come back to the map; the entry goes with a list's menu as the main menu
+        // comes back, so its key is taken first.
+        const String key(*item->getName());
         layoutAfterDlg();
         eventConsumed = true;
-        const String key(*item->getName());
         runCommand(key);
         return 1;
     }

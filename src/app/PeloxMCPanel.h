@@ -109,6 +109,9 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // The GPS handler's margins follow the panel's size, then the widgets are laid out.
     void layout(int w, int h) override;
+    // The map slider shown or hidden; the toolbar and the menu button stay as they are, so that a list in the result
+    // area leaves the menu within reach.
+    void setToolbarVisible(bool show, bool menuButton, bool disableOnly) override;
     // "WinGPSSelection" of the client's package; the rest as the pen panel makes them.
     Object* createInstance(const String& className) override;
 

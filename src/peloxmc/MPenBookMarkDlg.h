@@ -36,7 +36,7 @@ public:
     // The bookmark store the panel hands over.
     void setContent(Object* store) override;
 
-    // The toolbar off, the slider shown, the focus in the table.
+    // The panel asked to put its toolbar off (the main panel keeps it), the slider shown, the focus in the table.
     virtual void activate();
     // Shows the dialog and fills the table from store (not owned), fits the map above the list and selects row 0.
     virtual void setBookmarks(BookmarkManager* store);

@@ -40,7 +40,8 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     void onShow() override {}
 
-    // On opening: the toolbar off, the slider shown, the focus in the table.
+    // On opening: the panel asked to put its toolbar off (the main panel keeps it), the slider shown, the focus in
+    // the table.
     virtual void resetInput();
     virtual MLocationTable* getTable() { return table; }
     // Fills the table from answer (an unusable or missing answer leaves it as it was), waits for the icons of the

@@ -14,11 +14,13 @@
 #include "mawt/Color.h"
 #include "mawt/Event.h"
 #include "mawt/Rectangle.h"
+#include "mbase/HashtableEnumeration.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
 #include "mbase/System.h"
 #include "mtiles/30/TilesComponent.h"
 #include "mutil/Trigger.h"
+#include "mwt/LIButton.h"
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
 #include "mwt/SkinRP.h"
@@ -100,18 +102,50 @@ constexpr int32_t ROUTE_DESCRIPTION_OPTION = 56;
 const MCHAR* menuName(int kind)
 {
     switch (kind) {
-    case 1:
+    case MPenPanel::MENU_MAIN:
         return u"MAIN";
-    case 2:
+    case MPenPanel::MENU_BOOKMARKS:
         return u"BOOKMARKS";
-    case 3:
-    case 4:
+    case MPenPanel::MENU_PROXIMITY_RESULTS:
+    case MPenPanel::MENU_LOCATION_RESULTS:
         return u"LOCRESULTMENU";
-    case 5:
+    case MPenPanel::MENU_ROUTE_POINTS:
         return u"RTPOINTSMENU";
     default:
         return nullptr;
     }
+}
+
+// The lists of the result area that bring a menu of their own, by skin id.
+struct ListMenu {
+    const MCHAR* list;
+    int kind;
+};
+const ListMenu LIST_MENUS[] = {
+    {u"BMLIST", MPenPanel::MENU_BOOKMARKS},
+    {u"GC2RESULT", MPenPanel::MENU_LOCATION_RESULTS},
+    {u"RTRESULT", MPenPanel::MENU_ROUTE_POINTS},
+};
+
+// Every named entry of m and of its submenus, in the order found.
+void collectEntries(Menu* m, std::vector<MWTComponent*>& out)
+{
+    for (int i = 0; i < m->children.size(); ++i) {
+        MWTComponent* item = static_cast<MWTComponent*>(m->children.elementAt(i));
+        if (item->getName())
+            out.push_back(item);
+    }
+    HashtableEnumeration all;
+    m->submenus.elements(all);
+    while (all.hasMoreElements())
+        collectEntries(static_cast<Menu*>(all.nextElement()), out);
+}
+
+// The entry's tick: the mark beside its words.
+MWTComponent* tickOf(MWTComponent* item)
+{
+    LIButton* entry = dynamic_cast<LIButton*>(item);
+    return entry ? entry->image : nullptr;
 }
 
 // The pen dialogs and panels by the end of their class name, tested in this order (so "MPenGC2QInputPanel2" has
@@ -740,11 +774,43 @@ void MPenPanel::setMenu(int kind, MWTComponent* arg)
 {
     if (kind == menuKind)
         return;
-    menuKind = kind;
+    Menu* m = static_cast<Menu*>(menu);
     const MCHAR* name = menuName(kind);
-    if (menu && name)
-        static_cast<Menu*>(menu)->setMenu(String(name), arg);
+    // Reloaded, the main menu would lose what the panel set on its entries while another menu was up.
+    if (m && name && menuKind == MENU_MAIN) {
+        std::vector<MWTComponent*> entries;
+        collectEntries(m, entries);
+        mainMenuState.clear();
+        for (MWTComponent* item : entries) {
+            MWTComponent* tick = tickOf(item);
+            mainMenuState.push_back({*item->getName(), item->isDisabled(), tick && tick->isVisible()});
+        }
+    }
+    menuKind = kind;
+    if (m && name) {
+        m->setMenu(String(name), arg);
+        if (kind == MENU_MAIN) {
+            for (const EntryState& kept : mainMenuState) {
+                MWTComponent* item = m->setItemState(kept.name, String(), kept.greyed);
+                if (MWTComponent* tick = item ? tickOf(item) : nullptr)
+                    tick->setVisible(kept.ticked);
+            }
+        }
+    }
     updateToolbarState();
+}
+
+int MPenPanel::shownListMenuKind()
+{
+    if (resultPanel && !resultPanel->isVisible())
+        return MENU_MAIN;
+    MWTComponent* host = resultPanel ? resultPanel : this;
+    for (const ListMenu& entry : LIST_MENUS) {
+        MWTComponent* list = host->findChild(String::borrow(entry.list));
+        if (list && list->isVisible() && list->getSkinString(list->keyPrefix + u"HAS_MENU"))
+            return entry.kind;
+    }
+    return MENU_MAIN;
 }
 
 void MPenPanel::showMenu(bool show, MWTComponent* arg)
@@ -757,6 +823,7 @@ void MPenPanel::showMenu(bool show, MWTComponent* arg)
             menuButton->flags &= ~SELECTED;
         return;
     }
+    setMenu(shownListMenuKind(), this);
     static_cast<Menu*>(menu)->show(arg ? arg : this, menu->home.x, 0);
     menu->setBounds(menu->home.x, bounds.height - menu->bounds.height + menu->home.y, menu->bounds.width,
                     menu->bounds.height);
@@ -820,7 +887,8 @@ int MPenPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
         updateToolbarState();
         return 1;
     }
-    if (id == PEN_PRESSED && source && source == menuButton && mainScreenActive) {
+    // A list in the result area is no dialog over the map: the menu button opens the menu over it.
+    if (id == PEN_PRESSED && source && source == menuButton && menu && dialogStack.isEmpty()) {
         showMenu(!(menu && menu->isVisible()), this);
         repaint();
         return 1;

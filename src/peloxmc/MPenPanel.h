@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "mbase/String.h"
 #include "mbase/Vector.h"
@@ -20,8 +21,13 @@ class MPenPanel : public MMCPanel, public ApplicationPanel {
 public:
     // The key that opens the menu on the main screen.
     static constexpr int KEY_MENU = 164;
-    // Menu kinds for setMenu.
+    // Menu kinds for setMenu: the main menu, and the menus of the lists in the result area (my places, the places
+    // found nearby, the places found by address, the route).
     static constexpr int MENU_MAIN = 1;
+    static constexpr int MENU_BOOKMARKS = 2;
+    static constexpr int MENU_PROXIMITY_RESULTS = 3;
+    static constexpr int MENU_LOCATION_RESULTS = 4;
+    static constexpr int MENU_ROUTE_POINTS = 5;
     // The package of the pen dialogs and panels in the skin.
     static constexpr const MCHAR* PEN_PACKAGE = u"com.tarnwell.peloxmc.";
     // Open session requests at which the map's data calls wait.
@@ -133,8 +139,11 @@ public:
     virtual void routeDescriptionShown() = 0;
 
     // Loads the menu definition of kind (1 "MAIN", 2 "BOOKMARKS", 3 and 4 "LOCRESULTMENU", 5 "RTPOINTSMENU");
-    // nothing at all when kind is already loaded.
+    // nothing at all when kind is already loaded. The main menu comes back with the greyed entries and ticks it had
+    // when another kind replaced it.
     virtual void setMenu(int kind, MWTComponent* arg);
+    // Shown, the menu is that of the list the result area shows when the list's skin has "HAS_MENU", else the main
+    // menu.
     virtual void showMenu(bool show, MWTComponent* arg);
     virtual void setToolbarVisible(bool show, bool menuButton, bool disableOnly);
     // The map area's size (the height less the menu button's), the canvas resized around its middle.
@@ -171,6 +180,8 @@ protected:
     bool resultPanelTakesMap();
     // Lays the panel out at its current size and repaints it.
     void relayout();
+    // The menu kind of the list shown in the result area (MENU_MAIN when none shows or its skin has no menu).
+    int shownListMenuKind();
     // The open dialogs go with the panel unanswered: none keeps its command any more, and the commands that would
     // have deleted themselves once answered are deleted.
     void releaseOpenDialogs();
@@ -188,6 +199,13 @@ protected:
     MWTComponent* menu = nullptr;
     MMCKeyHandler* keyHandler = nullptr;
     int menuKind = 0;
+    // The main menu's entries as another kind found them: by name, greyed and ticked.
+    struct EntryState {
+        String name;
+        bool greyed;
+        bool ticked;
+    };
+    std::vector<EntryState> mainMenuState;
     MWTComponent* modalDlg = nullptr;
     // The open dialogs, top last; not owned.
     Vector dialogStack{4};

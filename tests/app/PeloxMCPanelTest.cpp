@@ -1793,6 +1793,79 @@ TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
     }
 }
 
+// While the list of my places shows, the menu button opens the menu over it: the list's own menu when its skin asks
+// for one, else the main menu. An entry of the list's menu acts on the list, and the main menu then comes back with
+// the greyed entries and ticks the panel had set on it.
+struct ListMenuCase {
+    const char* name;
+    bool listHasMenu;
+    int kind;
+    // An entry the menu over the list shows, and one it does not (or null).
+    const char* shownKey;
+    const char* absentKey;
+};
+
+class PeloxMCPanelListMenuTest : public PeloxMCPanelCommandsTest, public ::testing::WithParamInterface<ListMenuCase> {
+protected:
+    void SetUp() override
+    {
+        PeloxMCPanelCommandsTest::SetUp();
+        extendSkin(std::string(PANEL_SKIN) + COMMANDS_MENU + COMMANDS_SKIN +
+                   "BOOKMARKS=Remove the place,!BM_REMOVE_LOCATION|Keep this one too,!BM_STORE_LOCATION\n");
+        root.write("app/skins/test/bmlist.prop",
+                   std::string(RESULT_LIST_SKIN) + (GetParam().listHasMenu ? "HAS_MENU=1\n" : ""));
+    }
+};
+
+TEST_P(PeloxMCPanelListMenuTest, TheMenuButtonOpensTheMenuOverTheListOfMyPlaces)
+{
+    const ListMenuCase& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    panel->lock();
+    main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
+    main()->addBookmark(new MMCBookmarks(String(u"Mill"), 5.0, 6.0, 0, 0, 0, 0));
+    // What the panel's own commands leave on the main menu: an entry greyed, another ticked.
+    Menu* menu = static_cast<Menu*>(main()->getMenu());
+    menu->setItemState(String(u"RT_SET_VIA"), String(), true);
+    dynamic_cast<LIButton*>(menu->findItem(String(u"SHOW_M3D")))->image->setVisible(true);
+    panel->unlock();
+    // "To a place" shows my places.
+    ASSERT_NO_FATAL_FAILURE(choose("RT_DEST_SHOW_BOOKMARKS"));
+    pump();
+    ASSERT_NE(nullptr, shownList());
+    ASSERT_EQ(nullptr, main()->getTopDlg());
+    // The stand-in for the result area shows as the client's does with its list.
+    panel->lock();
+    main()->showResultPanel(true);
+    panel->unlock();
+
+    tap(main()->getMenuButton());
+    pump();
+    ASSERT_TRUE(main()->getMenu()->isVisible()) << "the menu opens over the list";
+    EXPECT_EQ(row.kind, main()->getMenuKind());
+    EXPECT_NE(nullptr, entry(row.shownKey));
+    if (row.absentKey)
+        EXPECT_EQ(nullptr, entry(row.absentKey));
+    tap(entry("BM_REMOVE_LOCATION"));
+    pump();
+    EXPECT_FALSE(main()->getMenu()->isVisible());
+    ASSERT_EQ(1, main()->getBookmarks()->size()) << "the list's chosen place is gone";
+    EXPECT_EQ(u"Mill", std::u16string(main()->getBookmarks()->elementAt(0)->name.c_str()));
+    EXPECT_NE(nullptr, shownList()) << "the list stays";
+
+    EXPECT_EQ(MPenPanel::MENU_MAIN, main()->getMenuKind());
+    ASSERT_NE(nullptr, entry("RT_SET_VIA"));
+    EXPECT_TRUE(entry("RT_SET_VIA")->isDisabled()) << "still greyed";
+    EXPECT_TRUE(ticked("SHOW_M3D")) << "still ticked";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PeloxMCPanelListMenuTest,
+    ::testing::Values(
+        ListMenuCase{"TheListsOwnMenu", true, MPenPanel::MENU_BOOKMARKS, "BM_REMOVE_LOCATION", "RT_SET_START"},
+        ListMenuCase{"TheMainMenuForAListWithoutOne", false, MPenPanel::MENU_MAIN, "RT_SET_START", nullptr}),
+    [](const ::testing::TestParamInfo<ListMenuCase>& info) { return std::string(info.param.name); });
+
 // The data counter starts as the user last left it, and the menu's switch turns it the other way.
 class PeloxMCPanelCounterTest : public PeloxMCPanelCommandsTest, public ::testing::WithParamInterface<bool> {};
 

@@ -3,6 +3,7 @@
 // legible text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -229,6 +230,38 @@ TEST(DefaultSkinTest, ThePositionAndNavigationEntriesAreASubmenuOfTheMainMenu)
         EXPECT_EQ(tick[3], empty[3]);
         EXPECT_NE(std::string::npos, ("," + skin.at("PRELOAD") + ",").find(",M3DROUTE,"));
         EXPECT_EQ(1u, skin.count("F_M3DROUTE_FONT"));
+    }
+}
+
+// My places and the places found bring menus of their own, in plain words: their lists ask for them, and each entry
+// is one of the commands that act on the list's chosen place or on the list.
+TEST(DefaultSkinTest, TheListsOfMyPlacesAndOfThePlacesFoundBringTheirOwnMenus)
+{
+    const struct {
+        const char* list;
+        const char* menu;
+        std::vector<const char*> keys;
+    } rows[] = {
+        {"bmlist.prop", "BOOKMARKS", {"BM_REMOVE_LOCATION", "RT_START_ROUTING", "RT_CLEAR_ROUTE"}},
+        {"gc2result.prop",
+         "LOCRESULTMENU",
+         {"RT_SET_START", "RT_SET_DEST", "RT_START_ROUTING", "BM_STORE_LOCATION", "GC_SEARCH_CLEAR"}},
+    };
+    for (const char* variant : {"default", "default.high"}) {
+        SCOPED_TRACE(variant);
+        const auto skin = entries(skinFile(variant, "mappanel.prop"));
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.menu);
+            EXPECT_EQ(1u, entries(skinFile(variant, row.list)).count("HAS_MENU")) << row.list;
+            ASSERT_EQ(1u, skin.count(row.menu));
+            for (const char* key : row.keys) {
+                const std::vector<std::string> parts = menuEntry(skin.at(row.menu), key);
+                ASSERT_FALSE(parts.empty()) << key;
+                EXPECT_FALSE(parts[0].empty() || parts[0].find('_') != std::string::npos) << "plain words: " << parts[0];
+            }
+            EXPECT_EQ(row.keys.size(), size_t(std::count(skin.at(row.menu).begin(), skin.at(row.menu).end(), '!')))
+                << "no other entry";
+        }
     }
 }
 

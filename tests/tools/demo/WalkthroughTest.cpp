@@ -678,9 +678,9 @@ TEST_F(AboutWalkthroughTest, TheMenusAboutShowsTheVersionAndATapClosesIt)
     EXPECT_EQ(0, aboutWalk->script->exitCode()) << aboutWalk->log();
 }
 
-// A right click on a place shows its bubble above it: a white box in a blue frame with the place's name, and the
-// pointer down to the place; nothing of it before.
-TEST_F(AboutWalkthroughTest, ARightClickOnAPlaceShowsItsNameInABubble)
+// A tap on a place shows its bubble above it: a white box in a blue frame with the place's name, and the pointer
+// down to the place; nothing of it before.
+TEST_F(AboutWalkthroughTest, ATapOnAPlaceShowsItsNameInABubble)
 {
     ScreenPicture start, bubble;
     ASSERT_NO_FATAL_FAILURE(read("about-start.png", start));
@@ -753,19 +753,36 @@ TEST_F(NearbyWalkthroughTest, TheSearchOffersKindsOfPlacesAndListsThePlacesFound
     EXPECT_EQ(0, pixels(found, kMapAboveResults, kDestinationFlag));
 }
 
-// While the list is open the toolbar is hidden: its strip shows a bare bar, no button's icon, and a tap there leaves
-// the map where it was.
-TEST_F(NearbyWalkthroughTest, TheBareBarInTheHiddenToolbarsPlaceShowsNoButtonAndLeavesTheMap)
+// While the list is open the toolbar stays, and its menu button opens the menu of the places found over the list: its
+// five entries from the toolbar up, the first chosen, the map above the list untouched (the main menu would reach far
+// up over it). A second tap closes it again and leaves the list and the map as they were.
+constexpr Area kListMenuFirstRow = {20, 376, 280, 30};
+constexpr int kListMenuRows = 5;
+constexpr int kListMenuRowStep = 40;
+constexpr Area kListMenuWords = {40, 374, 260, 34};
+constexpr Area kMainMenuReach = {10, 200, 170, 60};
+
+TEST_F(NearbyWalkthroughTest, TheMenuButtonOpensTheMenuOfThePlacesFoundOverTheList)
 {
     ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
-    ScreenPicture found, bar;
+    ScreenPicture found, menu, closed;
     ASSERT_NO_FATAL_FAILURE(read("nearby-found.png", found));
-    ASSERT_NO_FATAL_FAILURE(read("nearby-bar.png", bar));
+    ASSERT_NO_FATAL_FAILURE(read("nearby-menu.png", menu));
+    ASSERT_NO_FATAL_FAILURE(read("nearby-menu-closed.png", closed));
     const Area strip = {0, 585, 480, 50};
-    for (const ScreenPicture* shot : {&found, &bar})
-        EXPECT_EQ(0, pixels(*shot, strip, kStreet, 8)) << "a white icon in the toolbar's place";
-    EXPECT_EQ(pixels(found, kMapAboveResults, kLand, 8), pixels(bar, kMapAboveResults, kLand, 8));
-    EXPECT_EQ(pixels(found, kMapAboveResults, kRingRoad, 8), pixels(bar, kMapAboveResults, kRingRoad, 8));
+    for (const ScreenPicture* shot : {&found, &menu, &closed})
+        EXPECT_GT(pixels(*shot, strip, kStreet, 8), 200) << "the toolbar's white icons";
+    EXPECT_GT(pixels(menu, kListMenuFirstRow, kChosenRow, 8), kListMenuFirstRow.w * kListMenuFirstRow.h / 2);
+    for (int i = 0; i < kListMenuRows; ++i) {
+        const Area w = {kListMenuWords.x, kListMenuWords.y + i * kListMenuRowStep, kListMenuWords.w, kListMenuWords.h};
+        EXPECT_GT(pixels(menu, w, kText, 0x40), 100) << "entry " << i;
+    }
+    EXPECT_EQ(pixels(found, kMainMenuReach, kLand, 8), pixels(menu, kMainMenuReach, kLand, 8));
+    EXPECT_EQ(pixels(found, kMainMenuReach, kDialog, 8), pixels(menu, kMainMenuReach, kDialog, 8));
+    // Closed: the list's first row chosen as before, the map where it was.
+    EXPECT_GT(pixels(closed, row(0), kChosenRow), row(0).w * row(0).h / 2);
+    EXPECT_EQ(pixels(found, kMapAboveResults, kLand, 8), pixels(closed, kMapAboveResults, kLand, 8));
+    EXPECT_EQ(pixels(found, kMapAboveResults, kRingRoad, 8), pixels(closed, kMapAboveResults, kRingRoad, 8));
 }
 
 TEST_F(NearbyWalkthroughTest, ToMakesTheChosenPlaceTheRoutesDestinationWithItsFlagOnTheMap)
