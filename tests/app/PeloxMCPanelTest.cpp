@@ -2453,7 +2453,7 @@ TEST_F(PeloxMCPanelGuidanceTest, TheTurnTextIsDrawnAt20By180InItsColours)
     setRoute({{start, y}, {1000, y}, {1300, y}}, {0, 90, 0});
     plat::TestClock::set(1000000, 1000000);
     const int w = 260, h = 220;
-    const uint32_t ground = 0x000080, text = 0xD7E4ED, outline = 0x797979;
+    const uint32_t text = 0xD7E4ED, outline = 0x797979;
     std::unique_ptr<Image> image(Image::createImage(w, h, 24));
     std::unique_ptr<Graphics> g(image->getGraphics(nullptr));
     g->clipRect(0, 0, w, h);
