@@ -77,6 +77,7 @@
 #include "platform/phone/WaveSound.h"
 #include "platform/phone/Radio.h"
 #include "platform/ui/SystemMessageBox.h"
+#include "support/FilledBox.h"
 #include "support/HttpPeer.h"
 #include "support/OutboxFiles.h"
 #include "support/PythonBytes.h"
@@ -168,18 +169,7 @@ bool near(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
-// A widget filled with its skin's background.
-class FilledBox : public MWTComponent {
-public:
-    void paint(Graphics& g) override
-    {
-        if (background) {
-            g.setColor(*background);
-            g.fillRect(0, 0, bounds.width, bounds.height);
-        }
-        MWTComponent::paint(g);
-    }
-};
+using testwidgets::FilledBox;
 
 class StartFactory : public ClassFactory {
 public:

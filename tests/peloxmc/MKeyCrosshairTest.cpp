@@ -10,23 +10,13 @@
 #include "mawt/Graphics.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/MKeyFactory.h"
+#include "support/FilledBox.h"
 #include "support/MapletPanelFixture.h"
 #include "support/ScreenWindow.h"
 
 namespace {
 
-// A widget filled with its skin's background: a dark map under the crosshairs.
-class FilledBox : public MWTComponent {
-public:
-    void paint(Graphics& g) override
-    {
-        if (background) {
-            g.setColor(*background);
-            g.fillRect(0, 0, bounds.width, bounds.height);
-        }
-        MWTComponent::paint(g);
-    }
-};
+using testwidgets::FilledBox;
 
 // The keypad classes as the skin names them, and the dark box.
 class KeypadClasses : public ClassFactory {

@@ -28,6 +28,7 @@
 #include "peloxmc/UICommand.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/FilledBox.h"
 #include "support/MapletPanelFixture.h"
 #include "support/ScreenWindow.h"
 #include "support/Within.h"
@@ -48,18 +49,7 @@ public:
     Object* content = nullptr;
 };
 
-// A widget filled with its skin's background: the soft keys' buttons.
-class FilledBox : public MWTComponent {
-public:
-    void paint(Graphics& g) override
-    {
-        if (background) {
-            g.setColor(*background);
-            g.fillRect(0, 0, bounds.width, bounds.height);
-        }
-        MWTComponent::paint(g);
-    }
-};
+using testwidgets::FilledBox;
 
 // The result panel, recording the dialogs it is handed.
 class ResultHost : public FilledBox, public ResultListHost {

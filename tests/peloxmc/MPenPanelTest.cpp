@@ -30,6 +30,7 @@
 #include "peloxmc/PSInputPanel.h"
 #include "peloxmc/UIProximitySearch.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/FilledBox.h"
 #include "support/MapletPanelFixture.h"
 #include "support/ScreenWindow.h"
 #include "support/Within.h"
@@ -69,18 +70,7 @@ public:
     int contentShows = 0;
 };
 
-// A widget that fills itself with its skin's background: the toolbar's place in the screenshots.
-class FilledBox : public MWTComponent {
-public:
-    void paint(Graphics& g) override
-    {
-        if (background) {
-            g.setColor(*background);
-            g.fillRect(0, 0, bounds.width, bounds.height);
-        }
-        MWTComponent::paint(g);
-    }
-};
+using testwidgets::FilledBox;
 
 // The result area: filled with its background, recording the lists it is handed.
 class ResultHost : public FilledBox, public ResultListHost {
