@@ -26,9 +26,9 @@ int MKeyBookMarkPositionDlg::handleSkinEvent(int id, MWTComponent* source, int x
     const int key = event->key;
     // The key is the dialog's own: nothing behind it acts on it.
     event->key = 0;
-    if (key == KEY_SOFT_LEFT && okButton && !okButton->isDisabled())
+    if (key == MKeyPanel::KEY_SOFT_LEFT && okButton && !okButton->isDisabled())
         close(true);
-    else if (key == KEY_SOFT_RIGHT)
+    else if (key == MKeyPanel::KEY_SOFT_RIGHT)
         close(false);
     else
         return MPenBookMarkPositionDlg::handleSkinEvent(id, source, x, y, flag, arg, event);

@@ -6,9 +6,6 @@
 
 class MKeyBookMarkPositionDlg : public MPenBookMarkPositionDlg {
 public:
-    static constexpr int KEY_SOFT_LEFT = 164;
-    static constexpr int KEY_SOFT_RIGHT = 165;
-
     bool instanceof(int classId) const override;
     // The pen dialog's set-up; the left soft key is the OK button.
     void initSkin(MWTComponent* parent, const String* skinName) override;

@@ -3,13 +3,10 @@
 
 #include "mawt/Event.h"
 #include "mbase/Log.h"
-#include "mwt/MwtClassIds.h"
 #include "mwt/ComboBox.h"
-#include "mwt/List.h"
-#include "mwt/SkinRP.h"
+#include "mwt/MwtClassIds.h"
 #include "mwt/TextField.h"
 #include "peloxmc/MPenGC2InputPanel.h"
-#include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/SearchParams.h"
 #include "peloxmc/UICommand.h"
 
@@ -37,42 +34,10 @@ void MKeyGC2InputPanel::initSkin(MWTComponent* newParent, const String* skinName
         MPenGC2InputPanel::splitList(*items, countryItems, true);
 }
 
-String MKeyGC2InputPanel::configuredCountry() const
-{
-    PeloxMobileClient* app = skinRP ? dynamic_cast<PeloxMobileClient*>(skinRP->appContext) : nullptr;
-    const String* stored = app ? app->config.getCountry() : nullptr;
-    return stored ? *stored : String(DEFAULT_COUNTRY);
-}
-
-void MKeyGC2InputPanel::storeCountry(const String& country)
-{
-    if (PeloxMobileClient* app = skinRP ? dynamic_cast<PeloxMobileClient*>(skinRP->appContext) : nullptr)
-        app->config.setCountry(country);
-}
-
-String MKeyGC2InputPanel::chosenCountry() const
-{
-    const String* item = nullptr;
-    if (countryBox && countryBox->popup && countryBox->selected >= 0 &&
-        countryBox->selected < countryBox->popup->items.size())
-        item = &countryBox->popup->itemAt(countryBox->selected);
-    const String* id = item ? MPenGC2InputPanel::partner(countryItems, countryIds, *item) : nullptr;
-    return id ? *id : String(DEFAULT_COUNTRY);
-}
-
 void MKeyGC2InputPanel::activate()
 {
     MKeyHistoryInputPanel::activate();
-    const String country = configuredCountry();
-    if (!countryBox || !countryBox->popup)
-        return;
-    for (int i = 0; i < countryItems.size(); ++i) {
-        const String* item = static_cast<const String*>(countryItems.elementAt(i));
-        if (countryBox->popup->indexOf(item) < 0)
-            countryBox->addItem(*item, nullptr);
-    }
-    const String* item = MPenGC2InputPanel::partner(countryIds, countryItems, country);
-    countryBox->select(item ? countryBox->popup->indexOf(item) : -1, true);
+    MPenGC2InputPanel::offerCountries(countryBox, countryIds, countryItems, MPenGC2InputPanel::storedCountry(skinRP));
 }
 
 int MKeyGC2InputPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
@@ -101,8 +66,8 @@ void MKeyGC2InputPanel::report(bool ok, SearchParams* params)
 void MKeyGC2InputPanel::close(bool ok)
 {
     setVisible(false);
-    const String country = chosenCountry();
-    storeCountry(country);
+    const String country = MPenGC2InputPanel::chosenCountry(countryBox, countryIds, countryItems);
+    MPenGC2InputPanel::storeCountry(skinRP, country);
     SearchParams* params = nullptr;
     Log* log = Log::getLog();
     if (ok) {

@@ -11,9 +11,6 @@ class SearchParams;
 
 class MKeyGC2InputPanel : public MKeyHistoryInputPanel {
 public:
-    // The country sent when none is chosen or stored.
-    static constexpr const MCHAR* DEFAULT_COUNTRY = u"za";
-
     MKeyGC2InputPanel() = default;
     ~MKeyGC2InputPanel() override;
 
@@ -24,8 +21,9 @@ public:
     void activate() override;
     // A key released in a field updates the OK key; then as every input.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
-    // Hides the input and stores the chosen country ("za" without one); with OK a SearchParams of the typed text
-    // and the country, the text added to the history and the file written; code 4 with the record, or 5.
+    // Hides the input and stores the chosen country (the pen input's default without one); with OK a SearchParams
+    // of the typed text and the country, the text added to the history and the file written; code 4 with the
+    // record, or 5.
     void close(bool ok) override;
 
     TextField* getDistrictField() const { return districtField; }
@@ -34,11 +32,6 @@ public:
 protected:
     const MCHAR* historyName() const override { return u"searchHistory"; }
     TextField* testedField() const override { return districtField ? districtField : textField; }
-    // The country id of the name the box shows, else "za".
-    String chosenCountry() const;
-    // The stored country, else "za".
-    String configuredCountry() const;
-    void storeCountry(const String& country);
     // The command gets code 4 with params (taken over by it), or 5 with none when not ok.
     void report(bool ok, SearchParams* params);
 

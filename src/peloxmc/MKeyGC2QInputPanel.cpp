@@ -2,6 +2,7 @@
 #include "peloxmc/MKeyGC2QInputPanel.h"
 
 #include "mwt/TextField.h"
+#include "peloxmc/MPenGC2InputPanel.h"
 #include "peloxmc/SearchParams.h"
 
 void MKeyGC2QInputPanel::initSkin(MWTComponent* newParent, const String* skinName)
@@ -13,8 +14,8 @@ void MKeyGC2QInputPanel::initSkin(MWTComponent* newParent, const String* skinNam
 
 String MKeyGC2QInputPanel::closingCountry()
 {
-    const String country = chosenCountry();
-    storeCountry(country);
+    const String country = MPenGC2InputPanel::chosenCountry(countryBox, countryIds, countryItems);
+    MPenGC2InputPanel::storeCountry(skinRP, country);
     return country;
 }
 

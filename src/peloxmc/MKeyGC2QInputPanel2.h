@@ -3,9 +3,10 @@
 #pragma once
 
 #include "peloxmc/MKeyGC2QInputPanel.h"
+#include "peloxmc/MPenGC2InputPanel.h"
 
 class MKeyGC2QInputPanel2 : public MKeyGC2QInputPanel {
 protected:
     // The stored country ("za" without one); the country box is not read and nothing is stored.
-    String closingCountry() override { return configuredCountry(); }
+    String closingCountry() override { return MPenGC2InputPanel::storedCountry(skinRP); }
 };

@@ -43,7 +43,7 @@ void MKeyHelpDlg::onShow()
 
 int MKeyHelpDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
-    if (id == Event::KEY_PRESSED && event && event->key == KEY_SOFT_LEFT) {
+    if (id == Event::KEY_PRESSED && event && event->key == MKeyPanel::KEY_SOFT_LEFT) {
         // The command closes the dialog: this call is the dialog's last touch of itself.
         if (ui)
             ui->handleEvent(EVENT_DISMISS, reinterpret_cast<MWORD>(arg), this);

@@ -6,8 +6,6 @@
 
 class MKeyHelpDlg : public MCDialog {
 public:
-    static constexpr int KEY_SOFT_LEFT = 164;
-    static constexpr int KEY_SOFT_RIGHT = 165;
     // The command's code for a dismissed dialog.
     static constexpr int EVENT_DISMISS = 3;
 

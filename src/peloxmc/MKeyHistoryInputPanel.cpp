@@ -135,18 +135,18 @@ int MKeyHistoryInputPanel::handleSkinEvent(int id, MWTComponent* source, int x, 
 {
     if (id == Event::KEY_PRESSED && event) {
         switch (event->key) {
-        case KEY_SOFT_LEFT:
+        case MKeyPanel::KEY_SOFT_LEFT:
             if (!leftKey || !leftKey->isDisabled())
                 close(true);
             return 1;
-        case KEY_SOFT_RIGHT:
+        case MKeyPanel::KEY_SOFT_RIGHT:
             close(false);
             return 1;
-        case KEY_UP:
-        case KEY_DOWN:
+        case MKeyPanel::KEY_UP:
+        case MKeyPanel::KEY_DOWN:
             if (!stepsHistory())
                 break;
-            historyStep(event->key == KEY_DOWN);
+            historyStep(event->key == MKeyPanel::KEY_DOWN);
             return 1;
         default:
             break;

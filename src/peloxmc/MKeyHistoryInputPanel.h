@@ -12,11 +12,6 @@ class TextField;
 
 class MKeyHistoryInputPanel : public MCDialog {
 public:
-    // Key codes the inputs answer.
-    static constexpr int KEY_UP = 1004;
-    static constexpr int KEY_DOWN = 1005;
-    static constexpr int KEY_SOFT_LEFT = 164;
-    static constexpr int KEY_SOFT_RIGHT = 165;
     // The indicator's state bits: a newer entry (or the typed text) lies ahead, an older entry lies behind.
     static constexpr int NEWER_AHEAD = 2;
     static constexpr int OLDER_BEHIND = 4;
@@ -52,7 +47,6 @@ public:
     // Strings, oldest first, owned.
     const Vector& getHistory() const { return history; }
     TextField* getTextField() const { return textField; }
-    const String& getSavedText() const { return savedText; }
 
 protected:
     // The history file's name in the user folder.

@@ -46,7 +46,6 @@ const String* MKeyMsgBox::buttonAt(int i) const
 void MKeyMsgBox::configure(const String& key, const String* text, bool showNow)
 {
     MPenMsgBox::hideAddedChildren(this, baseChildren);
-    messageId = key;
     // A message the skin does not define reads as empty tokens: no text, no children, no buttons.
     const std::vector<String> tokens = MPenMsgBox::entryTokens(getSkinString(key));
     icon = MPenMsgBox::iconOf(this, tokens[0]);
@@ -139,8 +138,8 @@ int MKeyMsgBox::handleSkinEvent(int id, MWTComponent* from, int x, int y, bool f
         else
             captureState = 0;
     }
-    if (id == Event::KEY_PRESSED && event && (event->key == KEY_SOFT_LEFT || event->key == KEY_SOFT_RIGHT)) {
-        const String* chosen = buttonAt(event->key == KEY_SOFT_LEFT ? 0 : 1);
+    if (id == Event::KEY_PRESSED && event && (event->key == MKeyPanel::KEY_SOFT_LEFT || event->key == MKeyPanel::KEY_SOFT_RIGHT)) {
+        const String* chosen = buttonAt(event->key == MKeyPanel::KEY_SOFT_LEFT ? 0 : 1);
         if (!chosen || chosen->equals(NO_BUTTON) || !ui)
             return 1;
         // The command may close and delete the box: this call is the box's last touch of itself.

@@ -17,8 +17,6 @@ public:
     static constexpr int EVENT_CONFIGURE = 900;
     // The name kept for a first button "none": choosing it does nothing.
     static constexpr const MCHAR* NO_BUTTON = u"NO_BTN";
-    static constexpr int KEY_SOFT_LEFT = 164;
-    static constexpr int KEY_SOFT_RIGHT = 165;
 
     MKeyMsgBox();
     ~MKeyMsgBox() override;
@@ -35,11 +33,7 @@ public:
     // The soft keys read the texts of the first and second buttons; a missing button hides its key.
     void onShow() override;
 
-    const String& getMessageId() const { return messageId; }
-    // The first two button names of the message (Strings, owned).
-    const Vector& getButtons() const { return buttons; }
     const Vector& getBlinkChildren() const { return blinkChildren; }
-    bool isModal() const { return modal; }
     Label* getMessageLabel() const { return message; }
 
 private:
@@ -48,7 +42,6 @@ private:
     // The button name at i, or null.
     const String* buttonAt(int i) const;
 
-    String messageId;
     Label* message = nullptr;
     Vector buttons{2};
     Vector blinkChildren{4};

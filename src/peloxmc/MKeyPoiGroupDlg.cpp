@@ -5,13 +5,6 @@
 #include "peloxmc/MKeyPanel.h"
 #include "peloxmc/UISettings.h"
 
-namespace {
-
-constexpr int KEY_SOFT_LEFT = 164;
-constexpr int KEY_SOFT_RIGHT = 165;
-
-} // namespace
-
 bool MKeyPoiGroupDlg::instanceof(int classId) const
 {
     return classId == OID_KEYPAD_DIALOG || MPenPoiGroupDlg::instanceof(classId);
@@ -27,8 +20,8 @@ void MKeyPoiGroupDlg::resetInput()
 int MKeyPoiGroupDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                      Event* event)
 {
-    if (id == Event::KEY_PRESSED && event && (event->key == KEY_SOFT_LEFT || event->key == KEY_SOFT_RIGHT)) {
-        close(event->key == KEY_SOFT_LEFT);
+    if (id == Event::KEY_PRESSED && event && (event->key == MKeyPanel::KEY_SOFT_LEFT || event->key == MKeyPanel::KEY_SOFT_RIGHT)) {
+        close(event->key == MKeyPanel::KEY_SOFT_LEFT);
         return 1;
     }
     return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);

@@ -22,8 +22,8 @@ void MKeySettingsDlg::onShow()
 int MKeySettingsDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                      Event* event)
 {
-    if (id == Event::KEY_PRESSED && event && (event->key == KEY_SOFT_LEFT || event->key == KEY_SOFT_RIGHT)) {
-        close(event->key == KEY_SOFT_LEFT);
+    if (id == Event::KEY_PRESSED && event && (event->key == MKeyPanel::KEY_SOFT_LEFT || event->key == MKeyPanel::KEY_SOFT_RIGHT)) {
+        close(event->key == MKeyPanel::KEY_SOFT_LEFT);
         return 1;
     }
     return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);

@@ -6,10 +6,6 @@
 
 class MKeySettingsDlg : public SettingsDlg {
 public:
-    // Key codes of the soft keys.
-    static constexpr int KEY_SOFT_LEFT = 164;
-    static constexpr int KEY_SOFT_RIGHT = 165;
-
     // Not kept: the panel deletes it when it closes.
     MKeySettingsDlg();
     bool instanceof(int classId) const override;

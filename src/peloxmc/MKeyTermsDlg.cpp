@@ -13,10 +13,10 @@ void MKeyTermsDlg::softKeys()
 
 int MKeyTermsDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
-    if (id == Event::KEY_PRESSED && event && (event->key == KEY_SOFT_LEFT || event->key == KEY_SOFT_RIGHT)) {
+    if (id == Event::KEY_PRESSED && event && (event->key == MKeyPanel::KEY_SOFT_LEFT || event->key == MKeyPanel::KEY_SOFT_RIGHT)) {
         // The command closes the dialog (or ends the program): this call is the dialog's last touch of itself.
         if (ui)
-            ui->handleEvent(event->key == KEY_SOFT_LEFT ? UICommand::EVENT_POSITIVE : EVENT_EXIT, 0, this);
+            ui->handleEvent(event->key == MKeyPanel::KEY_SOFT_LEFT ? UICommand::EVENT_POSITIVE : UICommand::EVENT_EXIT, 0, this);
         return 1;
     }
     return MKeyHelpDlg::handleSkinEvent(id, source, x, y, flag, arg, event);

@@ -6,8 +6,6 @@
 
 class MKeyTermsDlg : public MKeyHelpDlg {
 public:
-    static constexpr int EVENT_EXIT = 9;
-
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
 
 protected:

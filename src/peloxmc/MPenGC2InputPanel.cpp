@@ -88,16 +88,40 @@ void MPenGC2InputPanel::initSkin(MWTComponent* newParent, const String* skinName
 
 void MPenGC2InputPanel::selectStoredCountry()
 {
-    ClientConfig* config = configOf(skinRP);
+    offerCountries(countryBox, countryIds, countryItems, storedCountry(skinRP));
+}
+
+String MPenGC2InputPanel::storedCountry(SkinRP* rp)
+{
+    ClientConfig* config = configOf(rp);
     const String* stored = config ? config->getCountry() : nullptr;
-    const String country = stored ? *stored : String(DEFAULT_COUNTRY);
-    if (!countryBox || !countryBox->popup)
+    return stored ? *stored : String(DEFAULT_COUNTRY);
+}
+
+void MPenGC2InputPanel::storeCountry(SkinRP* rp, const String& country)
+{
+    if (ClientConfig* config = configOf(rp))
+        config->setCountry(country);
+}
+
+void MPenGC2InputPanel::offerCountries(ComboBox* box, const Vector& ids, const Vector& items, const String& country)
+{
+    if (!box || !box->popup)
         return;
-    for (int i = 0; i < countryIds.size() && i < countryItems.size(); ++i)
-        if (countryBox->popup->indexOf(at(countryItems, i)) < 0)
-            countryBox->addItem(*at(countryItems, i), nullptr);
-    const String* item = countryItemOf(country);
-    countryBox->select(item ? countryBox->popup->indexOf(item) : -1, true);
+    for (int i = 0; i < ids.size() && i < items.size(); ++i)
+        if (box->popup->indexOf(at(items, i)) < 0)
+            box->addItem(*at(items, i), nullptr);
+    const String* item = partner(ids, items, country);
+    box->select(item ? box->popup->indexOf(item) : -1, true);
+}
+
+String MPenGC2InputPanel::chosenCountry(const ComboBox* box, const Vector& ids, const Vector& items)
+{
+    const String* item = nullptr;
+    if (box && box->popup && box->selected >= 0 && box->selected < box->popup->items.size())
+        item = &box->popup->itemAt(box->selected);
+    const String* id = item ? partner(items, ids, *item) : nullptr;
+    return id ? *id : String(DEFAULT_COUNTRY);
 }
 
 void MPenGC2InputPanel::resetInput()
@@ -126,14 +150,8 @@ void MPenGC2InputPanel::fill(SearchParams& params)
 void MPenGC2InputPanel::close(bool ok)
 {
     setVisible(false);
-    const String* item = nullptr;
-    if (countryBox && countryBox->popup && countryBox->selected >= 0 &&
-        countryBox->selected < countryBox->popup->items.size())
-        item = &countryBox->popup->itemAt(countryBox->selected);
-    const String* id = item ? countryIdOf(*item) : nullptr;
-    const String country = id ? *id : String(DEFAULT_COUNTRY);
-    if (ClientConfig* config = configOf(skinRP))
-        config->setCountry(country);
+    const String country = chosenCountry(countryBox, countryIds, countryItems);
+    storeCountry(skinRP, country);
     if (!ui) {
         Log::getLog()->log(String(u"ui is null"), LOG_ERROR);
         return;

@@ -8,6 +8,7 @@
 class ComboBox;
 class MPenPanel;
 class SearchParams;
+class SkinRP;
 class TextField;
 
 class MPenGC2InputPanel : public MCDialog {
@@ -43,6 +44,15 @@ public:
     // "NOIMG".
     static void splitList(const String& text, Vector& into, bool itemTexts);
     static const String* partner(const Vector& from, const Vector& to, const String& value);
+    // The country stored in the configuration of the application rp runs (DEFAULT_COUNTRY when none), and storing
+    // one there.
+    static String storedCountry(SkinRP* rp);
+    static void storeCountry(SkinRP* rp, const String& country);
+    // Adds to box (first time: all of them) the names of the paired lists it lacks and selects the name of country
+    // (none when the lists lack it).
+    static void offerCountries(ComboBox* box, const Vector& ids, const Vector& items, const String& country);
+    // The id of the name box shows, by the paired lists; DEFAULT_COUNTRY without one.
+    static String chosenCountry(const ComboBox* box, const Vector& ids, const Vector& items);
 
     TextField* districtField = nullptr;
     TextField* cityField = nullptr;
