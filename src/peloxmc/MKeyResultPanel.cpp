@@ -3,14 +3,13 @@
 
 #include <vector>
 
+#include "mawt/Event.h"
 #include "mbase/SplitText.h"
 #include "peloxmc/DialogFaces.h"
 #include "peloxmc/MKeyPanel.h"
 #include "peloxmc/UISettings.h"
 
 namespace {
-
-constexpr int MOUSE_UP = 502;
 
 // The entries of a skin list, each "," standing for "|".
 std::vector<String> entries(const String* text)
@@ -143,7 +142,7 @@ bool MKeyResultPanel::requestFocus()
 int MKeyResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                      Event* event)
 {
-    if (id == MOUSE_UP && source && buttons.contains(source) && source->name)
+    if (id == Event::MOUSE_UP && source && buttons.contains(source) && source->name)
         switchTab(*source->name, 0);
     return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
