@@ -2,6 +2,7 @@
 // The map panel's session holder and observer against the test service: open, close and a lost connection.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,6 +58,44 @@ public:
     std::atomic<int> losses{0};
     std::mutex m;
     std::vector<std::pair<Session*, bool>> told;
+};
+
+// A gate that one thread waits at (at most 10 s) until another opens it.
+class Gate {
+public:
+    // Tells that the caller arrived, then waits for the gate to open.
+    void pass() {
+        std::unique_lock<std::mutex> held(m);
+        arrived = true;
+        changed.notify_all();
+        changed.wait_for(held, std::chrono::seconds(10), [&] { return opened; });
+    }
+    bool awaitArrival() {
+        std::unique_lock<std::mutex> held(m);
+        return changed.wait_for(held, std::chrono::seconds(5), [&] { return arrived; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> held(m);
+        opened = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex m;
+    std::condition_variable changed;
+    bool arrived = false;
+    bool opened = false;
+};
+
+// Holds the holder's report of an opened session at a gate before handling it.
+class GatedObserver : public CountingObserver {
+public:
+    void sessionChanged(Session* session, bool opened) override {
+        if (opened)
+            gate.pass();
+        CountingObserver::sessionChanged(session, opened);
+    }
+    Gate gate;
 };
 
 class SessionObserverTest : public SessionNetTest {
@@ -331,6 +370,31 @@ TEST_F(SessionObserverTest, TriggersWhileTheHolderOpensAndClosesSeeAWholeSession
     done = true;
     trigger.join();
     EXPECT_EQ(10u, observer->calls().size());
+}
+
+// An open on one thread reports its session while a close on another has already stopped and deleted it: the
+// late report neither reaches the deleted session nor has the observer watch it.
+TEST_F(SessionObserverTest, AnOpenReportedAfterACloseOnAnotherThreadLeavesTheGoneSessionAlone) {
+    Peer peer(Transport::Compressed, service);
+    holder = new SessionHolder;
+    GatedObserver* gated = new GatedObserver;
+    observer = gated;
+    observer->init(holder, nullptr, 6, 20000, SessionObserver::WATCH_PENDING);
+    Request* connect = nullptr;
+    std::thread opener([&] {
+        holder->open(String("127.0.0.1"), peer.port(), String("hello"), String("pw"), false, nullptr, nullptr,
+                     connect);
+    });
+    ASSERT_TRUE(gated->gate.awaitArrival());
+    holder->close();
+    gated->gate.open();
+    opener.join();
+    ASSERT_TRUE(connect->isProcessed());
+    connect->release();
+    EXPECT_EQ(nullptr, holder->getSession());
+    // Nothing is watched: a trigger finds no loss.
+    observer->onTrigger();
+    EXPECT_EQ(0, observer->losses.load());
 }
 
 }  // namespace
