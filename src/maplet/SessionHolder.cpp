@@ -23,9 +23,10 @@ void SessionHolder::open(const String& host, int port, const String& text, const
     client = MCLIENT::MSession::create(opened);
     client->connect(text, password, slot);
     opened->start();
-    lock.unlock();
+    // Told under the lock: a listener that leaves waits for it, and a close cannot delete the session meanwhile.
     if (listener)
         listener->sessionChanged(opened, true);
+    lock.unlock();
 }
 
 void SessionHolder::close()
@@ -48,8 +49,10 @@ void SessionHolder::close()
         lock.unlock();
     }
     delete old;
+    lock.lock();
     if (listener)
         listener->sessionChanged(nullptr, false);
+    lock.unlock();
 }
 
 void SessionHolder::leave(Listener* sessionListener)

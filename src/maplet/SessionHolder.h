@@ -17,7 +17,8 @@ class MSession;
 }
 
 // lock guards session and client; users of the client (opening and closing maps) take it too. The listener is
-// told about opening and closing outside the lock, so that it may take its own lock and read the holder.
+// told about opening and closing under the lock, so that one leaving (under it) is told nothing afterwards; it takes
+// its own lock after this one.
 // A session's listeners leave it through leave: a session being closed still reports during its stop, and it is
 // deleted only once the close has emptied its list of listeners under the lock.
 class SessionHolder {

@@ -87,15 +87,17 @@ private:
     bool opened = false;
 };
 
-// Holds the holder's report of an opened session at a gate before handling it.
+// Holds the holder's report of an opened session at a gate (the test's: the observer may go meanwhile) before
+// handling it.
 class GatedObserver : public CountingObserver {
 public:
+    explicit GatedObserver(Gate* gate) : gate(gate) {}
     void sessionChanged(Session* session, bool opened) override {
         if (opened)
-            gate.pass();
+            gate->pass();
         CountingObserver::sessionChanged(session, opened);
     }
-    Gate gate;
+    Gate* gate;
 };
 
 class SessionObserverTest : public SessionNetTest {
@@ -377,24 +379,53 @@ TEST_F(SessionObserverTest, TriggersWhileTheHolderOpensAndClosesSeeAWholeSession
 TEST_F(SessionObserverTest, AnOpenReportedAfterACloseOnAnotherThreadLeavesTheGoneSessionAlone) {
     Peer peer(Transport::Compressed, service);
     holder = new SessionHolder;
-    GatedObserver* gated = new GatedObserver;
-    observer = gated;
+    Gate gate;
+    observer = new GatedObserver(&gate);
     observer->init(holder, nullptr, 6, 20000, SessionObserver::WATCH_PENDING);
     Request* connect = nullptr;
     std::thread opener([&] {
         holder->open(String("127.0.0.1"), peer.port(), String("hello"), String("pw"), false, nullptr, nullptr,
                      connect);
     });
-    ASSERT_TRUE(gated->gate.awaitArrival());
+    const bool arrived = gate.awaitArrival();
     holder->close();
-    gated->gate.open();
+    gate.open();
     opener.join();
+    ASSERT_TRUE(arrived);
     ASSERT_TRUE(connect->isProcessed());
     connect->release();
     EXPECT_EQ(nullptr, holder->getSession());
     // Nothing is watched: a trigger finds no loss.
     observer->onTrigger();
     EXPECT_EQ(0, observer->losses.load());
+}
+
+// An observer that leaves the holder and goes while an open on another thread reports to it: the report ends
+// before the observer leaves, and the session it opened never calls the observer afterwards.
+TEST_F(SessionObserverTest, AnObserverThatGoesWhileAnOpenReportsIsNotCalledAfterwards) {
+    Peer peer(Transport::Compressed, service);
+    holder = new SessionHolder;
+    Gate gate;
+    observer = new GatedObserver(&gate);
+    observer->init(holder, nullptr, 6, 20000, SessionObserver::WATCH_PENDING | SessionObserver::WATCH_WRITES);
+    Request* connect = nullptr;
+    std::thread opener([&] {
+        holder->open(String("127.0.0.1"), peer.port(), String("hello"), String("pw"), false, nullptr, nullptr,
+                     connect);
+    });
+    const bool arrived = gate.awaitArrival();
+    std::thread goer([gone = observer] { delete gone; });
+    observer = nullptr;
+    gate.open();
+    opener.join();
+    goer.join();
+    ASSERT_TRUE(arrived);
+    ASSERT_TRUE(connect->waitProcessed(5000));
+    connect->release();
+    // The session tells its listeners about writes and its end.
+    call("slow");
+    ASSERT_TRUE(pendingIs(1));
+    holder->close();
 }
 
 }  // namespace
