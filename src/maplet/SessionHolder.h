@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "mbase/Mutex.h"
 #include "mbase/String.h"
@@ -36,7 +37,7 @@ public:
     // Stops the session outside the lock (its last reports still reach its listeners), empties its list of
     // listeners under the lock, then deletes it (and its client).
     virtual void close();
-    // Under the lock: listener leaves the current session and one being closed; afterwards neither calls it. The
+    // Under the lock: listener leaves the current session and those being closed; afterwards none calls it. The
     // caller holds no lock that the session's listeners or pending requests take.
     void leave(Listener* sessionListener);
 
@@ -54,7 +55,7 @@ public:
 
 private:
     std::atomic<Session*> session{nullptr};
-    // The session a close is stopping (under lock).
-    Session* closing = nullptr;
+    // The sessions that closes are stopping (under lock): closes on several threads may overlap.
+    std::vector<Session*> closing;
     MCLIENT::MSession* client = nullptr;
 };

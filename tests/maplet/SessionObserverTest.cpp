@@ -428,4 +428,55 @@ TEST_F(SessionObserverTest, AnObserverThatGoesWhileAnOpenReportsIsNotCalledAfter
     holder->close();
 }
 
+// Two closes overlap: the first still stops its session (a pending call's listener holds it) while a second
+// session opens and closes. A listener of the first session that leaves meanwhile is no longer called by it.
+TEST_F(SessionObserverTest, AListenerLeavingDuringOverlappingClosesLeavesTheFirstSessionToo) {
+    Peer first(Transport::Compressed, service);
+    Peer second(Transport::Compressed, service);
+    holder = new SessionHolder;
+    // Counts what a session tells it; a leaver that is called after it left and went is a use after free.
+    struct Heard : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+            ++heard;
+            return 0;
+        }
+        std::atomic<int> heard{0};
+    };
+    // Holds the stop of the first session at the end of its pending call.
+    struct Holding : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+            gate.pass();
+            return 0;
+        }
+        Gate gate;
+    } holding;
+    Heard* leaver = new Heard;
+    Request* connect = nullptr;
+    holder->open(String("127.0.0.1"), first.port(), String("hello"), String("pw"), false, leaver, nullptr, connect);
+    ASSERT_TRUE(connect->waitProcessed(5000));
+    connect->release();
+    Request* slow = new Request;
+    calls.push_back(slow);
+    slow->setListener(&holding, true);
+    holder->getClient()->sendGenericRequest(new VLKNamedRecord(String("slow"), new MGenericDescriptor(), true), slow);
+    ASSERT_TRUE(pendingIs(1));
+    std::thread firstClose([&] { holder->close(); });
+    const bool stopping = holding.gate.awaitArrival();
+
+    connect = nullptr;
+    holder->open(String("127.0.0.1"), second.port(), String("hello"), String("pw"), false, nullptr, nullptr,
+                 connect);
+    const bool connected = connect->waitProcessed(5000);
+    connect->release();
+    holder->close();
+    holder->leave(leaver);
+    delete leaver;
+    holding.gate.open();
+    firstClose.join();
+    slow->setListener(&holding, false);
+    ASSERT_TRUE(stopping);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(Session::STATE_STOPPED, slow->status);
+}
+
 }  // namespace
