@@ -100,6 +100,16 @@ public:
     Gate* gate;
 };
 
+// Holds whoever notifies it at its gate: the thread completing a request it listens to.
+class GatedListener : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+        gate.pass();
+        return 0;
+    }
+    Gate gate;
+};
+
 class SessionObserverTest : public SessionNetTest {
 protected:
     void startPackages() override {
@@ -138,6 +148,15 @@ protected:
         Request* r = new Request;
         calls.push_back(r);
         holder->getClient()->sendGenericRequest(new VLKNamedRecord(String(name), new MGenericDescriptor(), true), r);
+        return r;
+    }
+
+    // A call that the service leaves open and whose end, with the session's stop, holds at listener's gate.
+    Request* heldCall(GatedListener* listener) {
+        Request* r = new Request;
+        calls.push_back(r);
+        r->setListener(listener, true);
+        holder->getClient()->sendGenericRequest(new VLKNamedRecord(String("slow"), new MGenericDescriptor(), true), r);
         return r;
     }
 
@@ -374,30 +393,35 @@ TEST_F(SessionObserverTest, TriggersWhileTheHolderOpensAndClosesSeeAWholeSession
     EXPECT_EQ(10u, observer->calls().size());
 }
 
-// An open on one thread reports its session while a close on another has already stopped and deleted it: the
-// late report neither reaches the deleted session nor has the observer watch it.
-TEST_F(SessionObserverTest, AnOpenReportedAfterACloseOnAnotherThreadLeavesTheGoneSessionAlone) {
-    Peer peer(Transport::Compressed, service);
-    holder = new SessionHolder;
-    Gate gate;
-    observer = new GatedObserver(&gate);
-    observer->init(holder, nullptr, 6, 20000, SessionObserver::WATCH_PENDING);
+// A close still stops its session (a pending call's listener holds it) while a new session opens: the close's
+// report, coming after the open's, leaves the new session watched.
+TEST_F(SessionObserverTest, ACloseReportedAfterANewOpenLeavesTheNewSessionWatched) {
+    Peer first(Transport::Compressed, service);
+    Peer second(Transport::Compressed, service);
+    openWatched(first, 6, SessionObserver::WATCH_PENDING);
+    GatedListener holding;
+    Request* slow = heldCall(&holding);
+    ASSERT_TRUE(pendingIs(1));
+    std::thread firstClose([&] { holder->close(); });
+    const bool stopping = holding.gate.awaitArrival();
     Request* connect = nullptr;
-    std::thread opener([&] {
-        holder->open(String("127.0.0.1"), peer.port(), String("hello"), String("pw"), false, nullptr, nullptr,
-                     connect);
-    });
-    const bool arrived = gate.awaitArrival();
-    holder->close();
-    gate.open();
-    opener.join();
-    ASSERT_TRUE(arrived);
-    ASSERT_TRUE(connect->isProcessed());
+    holder->open(String("127.0.0.1"), second.port(), String("hello"), String("pw"), false, nullptr, nullptr,
+                 connect);
+    const bool connected = connect->waitProcessed(5000);
     connect->release();
-    EXPECT_EQ(nullptr, holder->getSession());
-    // Nothing is watched: a trigger finds no loss.
+    holding.gate.open();
+    firstClose.join();
+    slow->setListener(&holding, false);
+    ASSERT_TRUE(stopping);
+    ASSERT_TRUE(connected);
+    auto told = observer->calls();
+    ASSERT_EQ(3u, told.size());
+    EXPECT_FALSE(told[2].second) << "the close is told last";
+    // The new session breaks: the watch notices.
+    second.closeConnection();
+    ASSERT_TRUE(within5s([&] { return holder->getSession()->getState() == Session::STATE_BROKEN; }));
     observer->onTrigger();
-    EXPECT_EQ(0, observer->losses.load());
+    EXPECT_EQ(1, observer->losses.load());
 }
 
 // An observer that leaves the holder and goes while an open on another thread reports to it: the report ends
@@ -443,22 +467,13 @@ TEST_F(SessionObserverTest, AListenerLeavingDuringOverlappingClosesLeavesTheFirs
         std::atomic<int> heard{0};
     };
     // Holds the stop of the first session at the end of its pending call.
-    struct Holding : Listener {
-        int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
-            gate.pass();
-            return 0;
-        }
-        Gate gate;
-    } holding;
+    GatedListener holding;
     Heard* leaver = new Heard;
     Request* connect = nullptr;
     holder->open(String("127.0.0.1"), first.port(), String("hello"), String("pw"), false, leaver, nullptr, connect);
     ASSERT_TRUE(connect->waitProcessed(5000));
     connect->release();
-    Request* slow = new Request;
-    calls.push_back(slow);
-    slow->setListener(&holding, true);
-    holder->getClient()->sendGenericRequest(new VLKNamedRecord(String("slow"), new MGenericDescriptor(), true), slow);
+    Request* slow = heldCall(&holding);
     ASSERT_TRUE(pendingIs(1));
     std::thread firstClose([&] { holder->close(); });
     const bool stopping = holding.gate.awaitArrival();
