@@ -1,6 +1,8 @@
 // The map panel's connection to the map service.
 #include "maplet/SessionHolder.h"
 
+#include <algorithm>
+
 #include "maplet/MapletClassIds.h"
 #include "maplet/SessionObserver.h"
 #include "protocol/MSession.h"
@@ -23,9 +25,10 @@ void SessionHolder::open(const String& host, int port, const String& text, const
     client = MCLIENT::MSession::create(opened);
     client->connect(text, password, slot);
     opened->start();
-    lock.unlock();
+    // Told under the lock: a listener that leaves waits for it, and a close cannot delete the session meanwhile.
     if (listener)
         listener->sessionChanged(opened, true);
+    lock.unlock();
 }
 
 void SessionHolder::close()
@@ -34,7 +37,7 @@ void SessionHolder::close()
     Session* old = session.exchange(nullptr);
     client = nullptr;
     if (old)
-        closing = old;
+        closing.push_back(old);
     lock.unlock();
     if (old) {
         // Its stop completes the requests still pending, whose listeners take their own locks: not under this one,
@@ -43,13 +46,14 @@ void SessionHolder::close()
         // Listeners that leave meanwhile find it as closing; after this none is called, so none need leave it.
         lock.lock();
         old->removeAllListeners();
-        if (closing == old)
-            closing = nullptr;
+        closing.erase(std::find(closing.begin(), closing.end(), old));
         lock.unlock();
     }
     delete old;
+    lock.lock();
     if (listener)
         listener->sessionChanged(nullptr, false);
+    lock.unlock();
 }
 
 void SessionHolder::leave(Listener* sessionListener)
@@ -57,7 +61,7 @@ void SessionHolder::leave(Listener* sessionListener)
     lock.lock();
     if (Session* current = session.load())
         current->setListener(sessionListener, false);
-    if (closing)
-        closing->setListener(sessionListener, false);
+    for (Session* stopping : closing)
+        stopping->setListener(sessionListener, false);
     lock.unlock();
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "mbase/Mutex.h"
 #include "mbase/String.h"
@@ -17,7 +18,8 @@ class MSession;
 }
 
 // lock guards session and client; users of the client (opening and closing maps) take it too. The listener is
-// told about opening and closing outside the lock, so that it may take its own lock and read the holder.
+// told about opening and closing under the lock, so that one leaving (under it) is told nothing afterwards; it takes
+// its own lock after this one.
 // A session's listeners leave it through leave: a session being closed still reports during its stop, and it is
 // deleted only once the close has emptied its list of listeners under the lock.
 class SessionHolder {
@@ -35,7 +37,7 @@ public:
     // Stops the session outside the lock (its last reports still reach its listeners), empties its list of
     // listeners under the lock, then deletes it (and its client).
     virtual void close();
-    // Under the lock: listener leaves the current session and one being closed; afterwards neither calls it. The
+    // Under the lock: listener leaves the current session and those being closed; afterwards none calls it. The
     // caller holds no lock that the session's listeners or pending requests take.
     void leave(Listener* sessionListener);
 
@@ -53,7 +55,7 @@ public:
 
 private:
     std::atomic<Session*> session{nullptr};
-    // The session a close is stopping (under lock).
-    Session* closing = nullptr;
+    // The sessions that closes are stopping (under lock): closes on several threads may overlap.
+    std::vector<Session*> closing;
     MCLIENT::MSession* client = nullptr;
 };

@@ -76,10 +76,15 @@ void SessionObserver::init(SessionHolder* h, Trigger* trigger, int maxOpen, int 
 
 void SessionObserver::sessionChanged(Session* session, bool opened)
 {
-    if (session)
-        session->setListener(this, opened);
     if (holder)
         holder->lock.lock();
+    // A report that a close or an open on another thread overtook is stale: its session may be deleted already.
+    if (holder && holder->getSession() != (opened ? session : nullptr)) {
+        holder->lock.unlock();
+        return;
+    }
+    if (session)
+        session->setListener(this, opened);
     lock.lock();
     watched = opened ? session : nullptr;
     active = opened;

@@ -32,7 +32,8 @@ public:
     void onTrigger() override;
     // Called once per detection, without locks.
     virtual void onSessionLost() = 0;
-    // The holder's call after it opened (session, true) or closed (null, false) its session.
+    // The holder's call after it opened (session, true) or closed (null, false) its session; ignored once the holder
+    // no longer has that session (or, for a close, has a new one).
     virtual void sessionChanged(Session* session, bool opened);
     // Stops both timers; a pending ping completes with -1 and is dropped.
     virtual void reset();

@@ -22,13 +22,15 @@ namespace {
 
 constexpr int LOG_ERROR = 4;
 
-// A live command, the threads of the entries that hold it (once per entry), whether it finished and whether its
-// destructor runs.
+// A live command, the threads of the entries that hold it (once per entry), whether it finished, whether it is
+// withdrawn (its destructor runs, or its owner let it go) and whether its owner let it go while a step of another
+// thread still ran in it.
 struct Live {
     UIRequestCommand* command;
     std::vector<std::thread::id> holders;
     bool finished;
     bool withdrawn;
+    bool orphaned;
 };
 
 // A step posted to the UI thread: the command by its key, and the step's arguments.
@@ -64,8 +66,30 @@ MUWORD enter(UIRequestCommand* command) {
     LiveTable& t = liveTable();
     std::lock_guard<std::mutex> held(t.mutex);
     const MUWORD key = t.nextKey++;
-    t.commands[key] = Live{command, {}, false, false};
+    t.commands[key] = Live{command, {}, false, false, false};
     return key;
+}
+
+// Nobody owns the command any more: it finished, or its owner let it go while a step of another thread ran in it.
+// The last entry that leaves it deletes it.
+bool ownerless(const Live& live) { return live.orphaned || (live.finished && !live.withdrawn); }
+
+// Under the table's lock (held): waits up to ENTRY_WAIT_MS on the platform clock for the entries of other threads
+// in the withdrawn command of key to leave. Answers whether none is left.
+bool awaitOthers(LiveTable& t, std::unique_lock<std::mutex>& held, MUWORD key) {
+    const std::thread::id me = std::this_thread::get_id();
+    const auto idle = [&] {
+        const std::vector<std::thread::id>& holders = t.commands.at(key).holders;
+        return std::all_of(holders.begin(), holders.end(), [&](std::thread::id h) { return h == me; });
+    };
+    // Counted on the platform clock, which tests move on; woken in short steps to look at it.
+    const uint64_t deadline = plat::tickMillis() + ENTRY_WAIT_MS;
+    while (!idle() && plat::tickMillis() < deadline)
+        t.left.wait_for(held, std::chrono::milliseconds(ENTRY_WAIT_STEP_MS));
+    if (idle())
+        return true;
+    Log::getLog()->log(String("UIRequestCommand: a step still runs as the command goes"), LOG_ERROR);
+    return false;
 }
 
 // The command of key, with one more entry holding it; null when it is gone or finished.
@@ -111,17 +135,7 @@ void UIRequestCommand::withdraw() {
         if (it != t.commands.end()) {
             // No new entry; the steps running on other threads end first (a step of this thread is the caller).
             it->second.withdrawn = true;
-            const std::thread::id me = std::this_thread::get_id();
-            const auto idle = [&] {
-                const std::vector<std::thread::id>& holders = t.commands.at(key).holders;
-                return std::all_of(holders.begin(), holders.end(), [&](std::thread::id h) { return h == me; });
-            };
-            // Counted on the platform clock, which tests move on; woken in short steps to look at it.
-            const uint64_t deadline = plat::tickMillis() + ENTRY_WAIT_MS;
-            while (!idle() && plat::tickMillis() < deadline)
-                t.left.wait_for(held, std::chrono::milliseconds(ENTRY_WAIT_STEP_MS));
-            if (!idle())
-                Log::getLog()->log(String("UIRequestCommand: a step still runs as the command goes"), LOG_ERROR);
+            awaitOthers(t, held, key);
             t.commands.erase(key);
             dropSteps(t, key);
         }
@@ -304,13 +318,19 @@ bool UIRequestCommand::deleteLive(MUWORD key) {
     UIRequestCommand* command = nullptr;
     {
         LiveTable& t = liveTable();
-        std::lock_guard<std::mutex> held(t.mutex);
+        std::unique_lock<std::mutex> held(t.mutex);
         auto it = t.commands.find(key);
         if (it == t.commands.end() || it->second.withdrawn)
             return false;
         // Withdrawn here, so that a deletion posted for a finished command leaves it to this call.
         it->second.withdrawn = true;
-        command = it->second.command;
+        // A step of another thread that does not end in time keeps the command: the last entry deletes it, as it
+        // does a finished one, instead of this call freeing it under that step.
+        if (!awaitOthers(t, held, key)) {
+            t.commands.at(key).orphaned = true;
+            return true;
+        }
+        command = t.commands.at(key).command;
     }
     delete command;
     return true;
@@ -367,7 +387,7 @@ void UIRequestCommand::leaveEntry() {
             holders.erase(mine);
         t.left.notify_all();
         // A command whose destructor runs is deleted by its owner.
-        if (!it->second.finished || it->second.withdrawn || !holders.empty())
+        if (!ownerless(it->second) || !holders.empty())
             return;
     }
     // Dialogs call their command on the UI thread: a command that finished elsewhere goes there, between two of
@@ -387,7 +407,7 @@ void UIRequestCommand::destroy(MUWORD key) {
         LiveTable& t = liveTable();
         std::lock_guard<std::mutex> held(t.mutex);
         auto it = t.commands.find(key);
-        if (it == t.commands.end() || !it->second.finished || it->second.withdrawn || !it->second.holders.empty())
+        if (it == t.commands.end() || !ownerless(it->second) || !it->second.holders.empty())
             return;
         command = it->second.command;
         t.commands.erase(it);

@@ -28,6 +28,8 @@ class Request;
 // once they have it.
 // A command deleted directly (a kept one) is withdrawn first: no new entry, and the steps that other threads run in
 // it end before it goes (bounded). Derived commands withdraw first in their own destructors, before their parts go.
+// A command let go by its key (deleteLive) waits as long for them; one that runs on then keeps the command, and the
+// last entry that leaves deletes it, as it does a finished one.
 class UIRequestCommand : public UICommand, public Listener {
 public:
     // Kinds of process.
@@ -69,9 +71,11 @@ public:
     static int liveCount();
     // The command of key is still in the table of live commands, finished or not.
     static bool isLiveKey(MUWORD key);
-    // Deletes the command of key when it is still live, finished or not, unless its destructor already runs: for the
-    // owner of a command that deletes itself, whose panel goes while the command may still run. Answers whether it
-    // deleted one. Not from a step of that command.
+    // Lets the command of key go when it is still live, finished or not, unless its destructor already runs or it was
+    // let go before: for the owner of a command that deletes itself, whose panel goes while the command may still
+    // run. It is deleted here once the steps that other threads run in it have ended (waited for up to 5 s on the
+    // platform clock), else by the last of them as it leaves. Answers whether it let one go. Not from a step of that
+    // command.
     static bool deleteLive(MUWORD key);
     // Runs the posted step of number, unless it was forgotten with its command (the toolkit's call-back).
     static void runPosted(MWORD number);

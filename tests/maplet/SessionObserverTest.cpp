@@ -2,6 +2,7 @@
 // The map panel's session holder and observer against the test service: open, close and a lost connection.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,6 +60,56 @@ public:
     std::vector<std::pair<Session*, bool>> told;
 };
 
+// A gate that one thread waits at (at most 10 s) until another opens it.
+class Gate {
+public:
+    // Tells that the caller arrived, then waits for the gate to open.
+    void pass() {
+        std::unique_lock<std::mutex> held(m);
+        arrived = true;
+        changed.notify_all();
+        changed.wait_for(held, std::chrono::seconds(10), [&] { return opened; });
+    }
+    bool awaitArrival() {
+        std::unique_lock<std::mutex> held(m);
+        return changed.wait_for(held, std::chrono::seconds(5), [&] { return arrived; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> held(m);
+        opened = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex m;
+    std::condition_variable changed;
+    bool arrived = false;
+    bool opened = false;
+};
+
+// Holds the holder's report of an opened session at a gate (the test's: the observer may go meanwhile) before
+// handling it.
+class GatedObserver : public CountingObserver {
+public:
+    explicit GatedObserver(Gate* gate) : gate(gate) {}
+    void sessionChanged(Session* session, bool opened) override {
+        if (opened)
+            gate->pass();
+        CountingObserver::sessionChanged(session, opened);
+    }
+    Gate* gate;
+};
+
+// Holds whoever notifies it at its gate: the thread completing a request it listens to.
+class GatedListener : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+        gate.pass();
+        return 0;
+    }
+    Gate gate;
+};
+
 class SessionObserverTest : public SessionNetTest {
 protected:
     void startPackages() override {
@@ -97,6 +148,15 @@ protected:
         Request* r = new Request;
         calls.push_back(r);
         holder->getClient()->sendGenericRequest(new VLKNamedRecord(String(name), new MGenericDescriptor(), true), r);
+        return r;
+    }
+
+    // A call that the service leaves open and whose end, with the session's stop, holds at listener's gate.
+    Request* heldCall(GatedListener* listener) {
+        Request* r = new Request;
+        calls.push_back(r);
+        r->setListener(listener, true);
+        holder->getClient()->sendGenericRequest(new VLKNamedRecord(String("slow"), new MGenericDescriptor(), true), r);
         return r;
     }
 
@@ -331,6 +391,107 @@ TEST_F(SessionObserverTest, TriggersWhileTheHolderOpensAndClosesSeeAWholeSession
     done = true;
     trigger.join();
     EXPECT_EQ(10u, observer->calls().size());
+}
+
+// A close still stops its session (a pending call's listener holds it) while a new session opens: the close's
+// report, coming after the open's, leaves the new session watched.
+TEST_F(SessionObserverTest, ACloseReportedAfterANewOpenLeavesTheNewSessionWatched) {
+    Peer first(Transport::Compressed, service);
+    Peer second(Transport::Compressed, service);
+    openWatched(first, 6, SessionObserver::WATCH_PENDING);
+    GatedListener holding;
+    Request* slow = heldCall(&holding);
+    ASSERT_TRUE(pendingIs(1));
+    std::thread firstClose([&] { holder->close(); });
+    const bool stopping = holding.gate.awaitArrival();
+    Request* connect = nullptr;
+    holder->open(String("127.0.0.1"), second.port(), String("hello"), String("pw"), false, nullptr, nullptr,
+                 connect);
+    const bool connected = connect->waitProcessed(5000);
+    connect->release();
+    holding.gate.open();
+    firstClose.join();
+    slow->setListener(&holding, false);
+    ASSERT_TRUE(stopping);
+    ASSERT_TRUE(connected);
+    auto told = observer->calls();
+    ASSERT_EQ(3u, told.size());
+    EXPECT_FALSE(told[2].second) << "the close is told last";
+    // The new session breaks: the watch notices.
+    second.closeConnection();
+    ASSERT_TRUE(within5s([&] { return holder->getSession()->getState() == Session::STATE_BROKEN; }));
+    observer->onTrigger();
+    EXPECT_EQ(1, observer->losses.load());
+}
+
+// An observer that leaves the holder and goes while an open on another thread reports to it: the report ends
+// before the observer leaves, and the session it opened never calls the observer afterwards.
+TEST_F(SessionObserverTest, AnObserverThatGoesWhileAnOpenReportsIsNotCalledAfterwards) {
+    Peer peer(Transport::Compressed, service);
+    holder = new SessionHolder;
+    Gate gate;
+    observer = new GatedObserver(&gate);
+    observer->init(holder, nullptr, 6, 20000, SessionObserver::WATCH_PENDING | SessionObserver::WATCH_WRITES);
+    Request* connect = nullptr;
+    std::thread opener([&] {
+        holder->open(String("127.0.0.1"), peer.port(), String("hello"), String("pw"), false, nullptr, nullptr,
+                     connect);
+    });
+    const bool arrived = gate.awaitArrival();
+    std::thread goer([gone = observer] { delete gone; });
+    observer = nullptr;
+    gate.open();
+    opener.join();
+    goer.join();
+    ASSERT_TRUE(arrived);
+    ASSERT_TRUE(connect->waitProcessed(5000));
+    connect->release();
+    // The session tells its listeners about writes and its end.
+    call("slow");
+    ASSERT_TRUE(pendingIs(1));
+    holder->close();
+}
+
+// Two closes overlap: the first still stops its session (a pending call's listener holds it) while a second
+// session opens and closes. A listener of the first session that leaves meanwhile is no longer called by it.
+TEST_F(SessionObserverTest, AListenerLeavingDuringOverlappingClosesLeavesTheFirstSessionToo) {
+    Peer first(Transport::Compressed, service);
+    Peer second(Transport::Compressed, service);
+    holder = new SessionHolder;
+    // Counts what a session tells it; a leaver that is called after it left and went is a use after free.
+    struct Heard : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+            ++heard;
+            return 0;
+        }
+        std::atomic<int> heard{0};
+    };
+    // Holds the stop of the first session at the end of its pending call.
+    GatedListener holding;
+    Heard* leaver = new Heard;
+    Request* connect = nullptr;
+    holder->open(String("127.0.0.1"), first.port(), String("hello"), String("pw"), false, leaver, nullptr, connect);
+    ASSERT_TRUE(connect->waitProcessed(5000));
+    connect->release();
+    Request* slow = heldCall(&holding);
+    ASSERT_TRUE(pendingIs(1));
+    std::thread firstClose([&] { holder->close(); });
+    const bool stopping = holding.gate.awaitArrival();
+
+    connect = nullptr;
+    holder->open(String("127.0.0.1"), second.port(), String("hello"), String("pw"), false, nullptr, nullptr,
+                 connect);
+    const bool connected = connect->waitProcessed(5000);
+    connect->release();
+    holder->close();
+    holder->leave(leaver);
+    delete leaver;
+    holding.gate.open();
+    firstClose.join();
+    slow->setListener(&holding, false);
+    ASSERT_TRUE(stopping);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(Session::STATE_STOPPED, slow->status);
 }
 
 }  // namespace

@@ -453,6 +453,66 @@ TEST_F(UIRequestCommandTest, AGoingCommandGivesUpOnAStuckStepAsTheClockMoves)
     owned->release();
 }
 
+// The owner lets a command go by its key while a completion's step on a service thread does not end. Counted on
+// the platform clock, the owner waits only so long and does not free the command under the step: the step ends in
+// a whole command, which then goes with it.
+TEST_F(UIRequestCommandTest, ACommandLetGoUnderAStuckStepGoesWhenTheStepEnds)
+{
+    const char* const gaveUpNote = "UIRequestCommand: a step still runs as the command goes";
+    RecordingCommand* command = new RecordingCommand(face, &outcome);
+    const MUWORD key = command->getKey();
+    Request* owned = command->newRequest();
+    owned->addRef();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, open = false;
+    command->duringCompletion = [&] {
+        std::unique_lock<std::mutex> held(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(held, std::chrono::seconds(10), [&] { return open; });
+    };
+    std::thread completer([owned] { owned->setProcessed(1, nullptr); });
+    bool stuck = false;
+    {
+        std::unique_lock<std::mutex> held(mutex);
+        stuck = changed.wait_for(held, std::chrono::seconds(5), [&] { return entered; });
+    }
+    plat::TestClock::set(plat::wallClockMillis(), plat::tickMillis());
+    std::atomic<bool> letGo{false};
+    std::thread owner([key, &letGo] {
+        UIRequestCommand::deleteLive(key);
+        letGo = true;
+    });
+    const bool gaveUp = within5s([&] {
+        plat::TestClock::advance(50);
+        return logText().find(gaveUpNote) != std::string::npos;
+    });
+    // The owner is back while the step still runs, and the command is still whole.
+    const bool ownerBack = within5s([&] { return letGo.load(); });
+    const int deletedDuringStep = outcome.deleted.load();
+    const bool liveDuringStep = UIRequestCommand::isLiveKey(key);
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    completer.join();
+    owner.join();
+    plat::TestClock::clear();
+    pump();
+    ASSERT_TRUE(stuck);
+    EXPECT_TRUE(gaveUp);
+    EXPECT_TRUE(ownerBack);
+    EXPECT_EQ(0, deletedDuringStep);
+    EXPECT_TRUE(liveDuringStep);
+    EXPECT_EQ(1, outcome.steps.load());
+    EXPECT_EQ(1, outcome.deleted.load());
+    EXPECT_FALSE(UIRequestCommand::isLiveKey(key));
+    EXPECT_EQ(1, owned->getRefCount());
+    owned->release();
+}
+
 // A completion on a service thread and a dialog event on the UI thread reach one command at once; both would
 // finish it. Exactly one step runs, the command goes exactly once and nothing touches it afterwards.
 TEST_F(UIRequestCommandTest, CompletionRacingDialogEventFreesOnce)
