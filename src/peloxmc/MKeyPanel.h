@@ -106,6 +106,10 @@ public:
     // "BMLIST" in the result panel with the user's bookmarks, reporting to owner; null while there are none.
     MWTComponent* showBookmarks(UICommand* owner) override;
     void computeRoute() override;
+    // After a result list showed a chosen entry on the map; the application's panel adds what follows it.
+    virtual void resultShown() {}
+    // After the bookmark list deleted a bookmark; the application's panel keeps the store.
+    virtual void bookmarksChanged() {}
     // "RTRESULT" in the result panel for the routing command with the current route answer.
     void showRouteDescription() override;
     // "RTRESULT" with its content shown, fixed in the result panel.
@@ -163,6 +167,7 @@ public:
     MWTComponent* getMapMarker() { return mapMarker; }
     MWTComponent* getMemoryPanicBox() const { return panicBox; }
     int getSelectedRoutePoint() const { return selectedRoutePoint; }
+    void setSelectedRoutePoint(int row) { selectedRoutePoint = row; }
     int getMapWidth() const { return mapWidth; }
     int getMapHeight() const { return mapHeight; }
 
