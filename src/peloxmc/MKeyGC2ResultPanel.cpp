@@ -77,7 +77,9 @@ void MKeyGC2ResultPanel::rowChosen()
 int MKeyGC2ResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                         Event* event)
 {
-    if (id == MLocationTable::SELECTED_EVENT && list && source == list) {
+    // A row chosen: moved to, or confirmed with Enter.
+    const bool entered = id == Event::KEY_PRESSED && event && event->key == KEY_ENTER;
+    if ((id == MLocationTable::SELECTED_EVENT || entered) && list && source == list) {
         rowChosen();
         return 1;
     }

@@ -12,6 +12,8 @@ class MKeyListResultPanel : public MCDialog {
 public:
     // Codes reported to the command.
     static constexpr int CODE_SHOW_ENTRY = 101;
+    // The key the location table hands its listener to confirm the selected row.
+    static constexpr int KEY_ENTER = 13;
 
     // Empties table and adds one row per place of answer: the place's text, its distance (in the maplet's unit), its
     // point on panel's map (0, 0 without a map) and its symbol item; sorted, the rows go in the order of their texts

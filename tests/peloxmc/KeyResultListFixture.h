@@ -21,7 +21,7 @@ constexpr int VK_LEFT = 37;
 constexpr int VK_RIGHT = 39;
 constexpr int VK_DELETE = 46;
 constexpr int VK_BACKSPACE = 8;
-constexpr int VK_ACTION = 134;
+constexpr int VK_RETURN = 13;
 
 // The places of a search answer: each place's text is its name, its distance "<i> km"; place i lies at longitude
 // 10 + i, latitude 50 + i.
@@ -75,11 +75,12 @@ public:
     std::vector<std::string> opened;
 };
 
-// The strip over the bottom (its tab row 12 high) and the keypad panel's menus and texts.
+// The strip over the bottom (its tab row 12 high); the keypad panel's menu's item templates, its menus and texts.
 inline const char* const STRIP_LINES =
     "C_RESULTPANEL=com.tarnwell.peloxmc,MKeyResultPanel,keyresults,0,2,2\nR_RESULTPANEL=0,58,200,40\n"
     "PRELOAD=STATUS_MB,RESULTPANEL\nC_STATUS_MB=mwt,MWTComponent,#none,0,0,1\nR_STATUS_MB=0,0,1,1\n";
 inline const char* const MENU_LINES =
+    "MENU_MENU_ARGS=ITEM,ITEM,ITEM,none,16,6,4\n"
     "BOOKMARKS=Delete,!BOOKMARKS0|Start,!BOOKMARKS1|Destination,!BOOKMARKS2|Route,!BOOKMARKS3|Send,!BOOKMARKS4|"
     "Share,!BOOKMARKS5|Near,!BOOKMARKS6|Other,!BOOKMARKS9\n"
     "RTPOINTSMENU=Previous,!RTPOINTSMENU0|Next,!RTPOINTSMENU1|Show,!RTPOINTSMENU2\nMB_CLOSE=Close\n";
@@ -149,6 +150,26 @@ protected:
         return texts;
     }
     Menu* menu() { return static_cast<Menu*>(key()->getMenu()); }
+    // Opens the keypad panel's menu and taps its item of that name.
+    void chooseFromMenu(const char16_t* name)
+    {
+        panel->lock();
+        key()->showMenu(true);
+        panel->unlock();
+        show();
+        MWTComponent* item = menu()->findItem(String(name));
+        ASSERT_NE(nullptr, item);
+        int x = 3, y = 3;
+        for (const MWTComponent* c = item; c && c->parent; c = c->parent) {
+            x += c->bounds.x;
+            y += c->bounds.y;
+        }
+        plat::GdiRect r;
+        plat::getWindowRect(panel->getWindowHandle(), r);
+        plat::injectStylus(plat::InputEvent::STYLUS_DOWN, r.left + x, r.top + y);
+        plat::injectStylus(plat::InputEvent::STYLUS_UP, r.left + x, r.top + y);
+        pump();
+    }
 
     keyresults::ListCommand* command = nullptr;
 };

@@ -1,0 +1,87 @@
+// The keypad's list of the points a point search found.
+#include "peloxmc/MKeyPSResultPanel.h"
+
+#include "mawt/Event.h"
+#include "mwt/Menu.h"
+#include "peloxmc/MKeyPanel.h"
+#include "peloxmc/MLocationTable.h"
+#include "peloxmc/ResultList.h"
+#include "peloxmc/UICommand.h"
+#include "peloxmc/UISettings.h"
+
+bool MKeyPSResultPanel::instanceof(int classId) const
+{
+    return classId == OID_KEYPAD_DIALOG || MCDialog::instanceof(classId);
+}
+
+void MKeyPSResultPanel::initSkin(MWTComponent* newParent, const String* skinName)
+{
+    MapletComponent::initSkin(newParent, skinName);
+    MKeyPanel* panel = keyPanel();
+    if (panel && hasMenu(this))
+        menu = panel->setMenu(MENU_POINTS);
+    findList();
+}
+
+void MKeyPSResultPanel::onShow()
+{
+    MKeyPanel* panel = keyPanel();
+    if (!panel)
+        return;
+    panel->setMenu(MKeyPanel::MENU_NONE);
+    // The menu's choices are the list's while it shows; the keypad panel takes them back with its next menu.
+    if (menu)
+        menu->listener = this;
+    panel->setSoftKeys(MKeyPanel::SOFT_HIDDEN, MKeyPanel::SOFT_CLOSE);
+    if (list)
+        list->requestFocus();
+}
+
+void MKeyPSResultPanel::setContent(Object* answer) { setResults(dynamic_cast<ResultList*>(answer)); }
+
+void MKeyPSResultPanel::setResults(ResultList* answer)
+{
+    setVisible(true);
+    if (!list)
+        return;
+    list->clearRows();
+    if (!answer || answer->getCounter() >= 1)
+        return;
+    fillRows(list, answer, keyPanel(), false);
+    list->hold();
+    list->selectRow(0, true, true);
+}
+
+int MKeyPSResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
+                                       Event* event)
+{
+    // Only a confirmed row is a choice (701 with its flag, or Enter on the list); a moved selection is not.
+    const bool confirmed = id == MLocationTable::SELECTED_EVENT
+                               ? flag
+                               : id == Event::KEY_PRESSED && event && event->key == KEY_ENTER;
+    if (list && source == list && (confirmed || id == MLocationTable::SELECTED_EVENT)) {
+        if (confirmed && ui && list->selected >= 0)
+            ui->handleEvent(CODE_SHOW_ENTRY, static_cast<MWORD>(list->selected), this);
+        return 1;
+    }
+    if (id == Menu::CHOSEN && menu && source == menu) {
+        // Closed, the menu still reports the focus it loses as the list takes it back: nothing to do then.
+        if (!menu->isVisible())
+            return 1;
+        MKeyPanel* panel = keyPanel();
+        if (panel) {
+            panel->showMenu(false);
+            panel->setSoftKeys(MKeyPanel::SOFT_CLOSE, MKeyPanel::SOFT_HIDDEN);
+        }
+        if (list)
+            list->requestFocus();
+        return 1;
+    }
+    if (id == Event::KEY_PRESSED && event &&
+        (event->key == MKeyPanel::KEY_SOFT_LEFT || event->key == MKeyPanel::KEY_SOFT_RIGHT)) {
+        if (ui)
+            ui->handleEvent(UICommand::EVENT_NEGATIVE, static_cast<MWORD>(-1), this);
+        return 1;
+    }
+    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+}
