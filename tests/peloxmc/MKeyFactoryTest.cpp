@@ -1,6 +1,6 @@
 // The keypad classes by their skin class names: the first listed ending under the client's package wins, the
-// crosshair and the shared tables are made, the keypad dialogs and panels this build does not carry make nothing,
-// and names of other packages are not the keypad's.
+// crosshair, the shared tables and the keypad dialogs and result lists are made, and names of other packages are not
+// the keypad's.
 #include "peloxmc/MKeyFactory.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,11 @@
 #include <string>
 
 #include "mbase/String.h"
+#include "peloxmc/MKeyBookMarkDlg.h"
 #include "peloxmc/MKeyCrosshair.h"
+#include "peloxmc/MKeyGC2ResultPanel.h"
+#include "peloxmc/MKeyPSResultPanel.h"
+#include "peloxmc/MKeyRTResultPanel.h"
 #include "peloxmc/PoiGroupTable.h"
 #include "peloxmc/MKeySettingsDlg.h"
 
@@ -36,7 +40,10 @@ const NameRow NAME_ROWS[] = {
     {"result panel", u"com.tarnwell.peloxmc.MKeyResultPanel", u"MKeyResultPanel", true},
     {"location table", u"com.tarnwell.peloxmc.MKeyLocationTable", u"MKeyLocationTable", true},
     {"route description table", u"com.tarnwell.peloxmc.MKeyRouteDescriptionTable", u"MKeyRouteDescriptionTable", true},
-    {"bookmark list", u"com.tarnwell.peloxmc.MKeyBookMarkDlg", u"MKeyBookMarkDlg", false},
+    {"bookmark list", u"com.tarnwell.peloxmc.MKeyBookMarkDlg", u"MKeyBookMarkDlg", true},
+    {"found places list", u"com.tarnwell.peloxmc.MKeyGC2ResultPanel", u"MKeyGC2ResultPanel", true},
+    {"found points list", u"com.tarnwell.peloxmc.MKeyPSResultPanel", u"MKeyPSResultPanel", true},
+    {"route description", u"com.tarnwell.peloxmc.MKeyRTResultPanel", u"MKeyRTResultPanel", true},
     {"bookmark name", u"com.tarnwell.peloxmc.MKeyBookMarkPositionDlg", u"MKeyBookMarkPositionDlg", true},
     {"location chooser", u"com.tarnwell.peloxmc.MKeyLocSelectPanel", u"MKeyLocSelectPanel", true},
     // "MKeyGC2QInputPanel" is no ending of the second quick input: that one has its own entry.
@@ -85,6 +92,14 @@ TEST(MKeyFactory, MakesObjectsOfTheNamedClass)
     EXPECT_NE(nullptr, dynamic_cast<MKeySettingsDlg*>(settings.get()));
     std::unique_ptr<Object> table(MKeyFactory::create(String(u"com.tarnwell.peloxmc.PoiGroupTable")));
     EXPECT_NE(nullptr, dynamic_cast<PoiGroupTable*>(table.get()));
+    std::unique_ptr<Object> bookmarks(MKeyFactory::create(String(u"com.tarnwell.peloxmc.MKeyBookMarkDlg")));
+    EXPECT_NE(nullptr, dynamic_cast<MKeyBookMarkDlg*>(bookmarks.get()));
+    std::unique_ptr<Object> places(MKeyFactory::create(String(u"com.tarnwell.peloxmc.MKeyGC2ResultPanel")));
+    EXPECT_NE(nullptr, dynamic_cast<MKeyGC2ResultPanel*>(places.get()));
+    std::unique_ptr<Object> points(MKeyFactory::create(String(u"com.tarnwell.peloxmc.MKeyPSResultPanel")));
+    EXPECT_NE(nullptr, dynamic_cast<MKeyPSResultPanel*>(points.get()));
+    std::unique_ptr<Object> route(MKeyFactory::create(String(u"com.tarnwell.peloxmc.MKeyRTResultPanel")));
+    EXPECT_NE(nullptr, dynamic_cast<MKeyRTResultPanel*>(route.get()));
 }
 
 } // namespace
