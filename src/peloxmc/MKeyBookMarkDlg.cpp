@@ -70,14 +70,18 @@ void MKeyBookMarkDlg::onShow()
         return;
     if (menu) {
         menu = panel->setMenu(MKeyPanel::MENU_BOOKMARKS);
-        // The bookmark menu's choices are the list's while it shows; the keypad panel takes them back with its
-        // next menu.
-        if (menu)
-            menu->listener = this;
+        takeMenu(menu, this);
     }
     panel->setSoftKeys(MKeyPanel::SOFT_MENU, MKeyPanel::SOFT_CLOSE);
     if (list)
         list->requestFocus();
+}
+
+void MKeyBookMarkDlg::setVisible(bool visible)
+{
+    if (!visible)
+        handBackMenu(menu, this);
+    MKeyListResultPanel::setVisible(visible);
 }
 
 void MKeyBookMarkDlg::setContent(Object* content) { setBookmarks(dynamic_cast<BookmarkManager*>(content)); }

@@ -26,6 +26,8 @@ public:
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // The bookmark menu reporting to the list, the soft keys "MB_MENU" and "MB_CLOSE", the focus in the list.
     void onShow() override;
+    // Hidden, the list gives the menu back to the keypad panel.
+    void setVisible(bool visible) override;
     // The bookmark store the keypad panel hands over.
     void setContent(Object* store) override;
 

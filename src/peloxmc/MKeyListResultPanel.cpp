@@ -57,6 +57,18 @@ void MKeyListResultPanel::fillRows(MLocationTable* table, ResultList* answer, MK
     table->endFilling();
 }
 
+void MKeyListResultPanel::takeMenu(MWTComponent* menu, MWTComponent* dialog)
+{
+    if (menu)
+        menu->listener = dialog;
+}
+
+void MKeyListResultPanel::handBackMenu(MWTComponent* menu, MWTComponent* dialog)
+{
+    if (menu && menu->listener == dialog)
+        menu->listener = MKeyPanel::holding(dialog);
+}
+
 bool MKeyListResultPanel::hasMenu(MWTComponent* dialog)
 {
     return dialog->getSkinString(dialog->keyPrefix + u"HAS_MENU") != nullptr;

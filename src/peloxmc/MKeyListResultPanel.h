@@ -19,6 +19,10 @@ public:
     // point on panel's map (0, 0 without a map) and its symbol item; sorted, the rows go in the order of their texts
     // (code units; equal texts keep their order), else in the answer's order.
     static void fillRows(MLocationTable* table, ResultList* answer, MKeyPanel* panel, bool sorted);
+    // The keypad panel's menu reports to dialog while it shows; hidden, dialog hands it back to the keypad panel, so
+    // that no list in the background takes the choices of a menu opened over another.
+    static void takeMenu(MWTComponent* menu, MWTComponent* dialog);
+    static void handBackMenu(MWTComponent* menu, MWTComponent* dialog);
     // Whether the dialog's skin asks for a menu ("HAS_MENU").
     static bool hasMenu(MWTComponent* dialog);
     // The number after prefix in the name of the menu item chosen (item may be null), or -1 when the name is not

@@ -29,12 +29,17 @@ void MKeyPSResultPanel::onShow()
     if (!panel)
         return;
     panel->setMenu(MKeyPanel::MENU_NONE);
-    // The menu's choices are the list's while it shows; the keypad panel takes them back with its next menu.
-    if (menu)
-        menu->listener = this;
+    takeMenu(menu, this);
     panel->setSoftKeys(MKeyPanel::SOFT_HIDDEN, MKeyPanel::SOFT_CLOSE);
     if (list)
         list->requestFocus();
+}
+
+void MKeyPSResultPanel::setVisible(bool visible)
+{
+    if (!visible)
+        handBackMenu(menu, this);
+    MKeyListResultPanel::setVisible(visible);
 }
 
 void MKeyPSResultPanel::setContent(Object* answer) { setResults(dynamic_cast<ResultList*>(answer)); }

@@ -13,8 +13,10 @@ public:
     bool instanceof(int classId) const override;
     // The map widget's skin, then the menu (when the skin asks for one) and the list.
     void initSkin(MWTComponent* parent, const String* skinName) override;
-    // No menu, the soft keys hidden and "MB_CLOSE", the focus in the list; the list's menu reports to the list.
+    // No menu, the soft keys hidden and "MB_CLOSE", the focus in the list; the menu the list holds reports to it.
     void onShow() override;
+    // Hidden, the list gives the menu back to the keypad panel.
+    void setVisible(bool visible) override;
     // The search answer handed over.
     void setContent(Object* answer) override;
     // Shows the panel and empties the list; a usable answer (counter below 1) fills it in the answer's order and

@@ -69,15 +69,19 @@ void MKeyRTResultPanel::onShow()
         return;
     const bool withMenu = MKeyListResultPanel::hasMenu(this);
     menu = panel->setMenu(withMenu ? MKeyPanel::MENU_ROUTE_POINTS : MKeyPanel::MENU_NONE);
-    // The route-points menu's choices are the description's while it shows; the keypad panel takes them back with
-    // its next menu.
-    if (menu)
-        menu->listener = this;
+    MKeyListResultPanel::takeMenu(menu, this);
     panel->setSoftKeys(MKeyPanel::SOFT_HIDDEN, MKeyPanel::SOFT_CLOSE);
     if (!table)
         return;
     table->infoLabel = distanceLabel;
     table->requestFocus();
+}
+
+void MKeyRTResultPanel::setVisible(bool visible)
+{
+    if (!visible)
+        MKeyListResultPanel::handBackMenu(menu, this);
+    MCDialog::setVisible(visible);
 }
 
 void MKeyRTResultPanel::setRoute(Object* answer)

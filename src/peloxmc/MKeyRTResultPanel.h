@@ -26,9 +26,11 @@ public:
     // The map widget's skin, then the table "LIST_RESULTS" with the skin's character width ("AVERAGECHARWIDTH"), the
     // text before a step ("TEXT") and the title of the whole route ("INTRO_TEXT"), and the label "LBL_DIST".
     void initSkin(MWTComponent* parent, const String* skinName) override;
-    // The route-points menu (or none), the soft keys hidden and "MB_CLOSE", the distance label handed to the table,
-    // the focus in the table.
+    // The route-points menu (or none) reporting to the description, the soft keys hidden and "MB_CLOSE", the
+    // distance label handed to the table, the focus in the table.
     void onShow() override;
+    // Hidden, the description gives the menu back to the keypad panel.
+    void setVisible(bool visible) override;
     // The route answer the keypad panel hands over.
     void setContent(Object* answer) override { setRoute(answer); }
     // The route result fixed in the strip: the table emptied.

@@ -35,7 +35,8 @@ protected:
     }
     std::string listLines() override
     {
-        return "C_BMLIST=com.tarnwell.peloxmc,MKeyBookMarkDlg,bmlist,0,0,3\nR_BMLIST=0,12,200,28\n";
+        return "C_BMLIST=com.tarnwell.peloxmc,MKeyBookMarkDlg,bmlist,0,0,3\nR_BMLIST=0,12,200,28\n"
+               "C_GC2RESULT=com.tarnwell.peloxmc,MKeyGC2ResultPanel,bmlist,0,0,3\nR_GC2RESULT=0,12,200,28\n";
     }
     void writeListSkins() override { root.write("app/skins/test/bmlist.prop", std::string(LIST_SKIN) + "HAS_MENU=1\n"); }
     MKeyBookMarkDlg* openMarks() { return openList<MKeyBookMarkDlg>(u"BMLIST", &store); }
@@ -202,6 +203,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, MKeyBookMarkDlgGreyTest,
                          ::testing::Values(GreyRow{"WithoutRouteEnds", false, true},
                                            GreyRow{"WithStartAndDestination", true, false}),
                          [](const ::testing::TestParamInfo<GreyRow>& info) { return info.param.name; });
+
+// The found places' list keeps the menu's entries: hidden, the bookmark list no longer takes their choices.
+TEST_F(MKeyBookMarkDlgTest, AnotherListShownInTheStripGivesTheMenuBackToThePanel)
+{
+    MKeyBookMarkDlg* dlg = openMarks();
+    ASSERT_NE(nullptr, dlg);
+    ASSERT_EQ(dlg, menu()->listener);
+    FoundPlaces places({u"Oak"});
+    ASSERT_NE(nullptr, openList<MWTComponent>(u"GC2RESULT", &places));
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(key(), menu()->listener);
+}
 
 TEST_F(MKeyBookMarkDlgTest, TheRightSoftKeyClosesTheWholeStrip)
 {
