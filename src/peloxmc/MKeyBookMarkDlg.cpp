@@ -218,8 +218,9 @@ int MKeyBookMarkDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         return 1;
     }
     if (id == Menu::CHOSEN && menu && source == menu) {
-        // Closed, the menu still reports the focus it loses as the list takes it back: nothing to do then.
-        if (!menu->isVisible())
+        // Closed, the menu still reports the focus it loses as the list takes it back, as a dismissal: nothing to
+        // do then. A key hint's choice comes while the menu is closed too.
+        if (!arg && !menu->isVisible())
             return 1;
         menuChosen(dynamic_cast<MWTComponent*>(arg));
         return 1;

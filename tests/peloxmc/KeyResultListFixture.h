@@ -75,13 +75,15 @@ public:
     std::vector<std::string> opened;
 };
 
-// The strip over the bottom (its tab row 12 high); the keypad panel's menu's item templates, its menus and texts.
+// The strip over the bottom (its tab row 12 high); the keypad panel's menu's item and key hint templates, its menus
+// (deleting a bookmark has the key hint "7", using it as the start "8") and texts.
 inline const char* const STRIP_LINES =
     "C_RESULTPANEL=com.tarnwell.peloxmc,MKeyResultPanel,keyresults,0,2,2\nR_RESULTPANEL=0,58,200,40\n"
     "PRELOAD=STATUS_MB,RESULTPANEL\nC_STATUS_MB=mwt,MWTComponent,#none,0,0,1\nR_STATUS_MB=0,0,1,1\n";
 inline const char* const MENU_LINES =
     "MENU_MENU_ARGS=ITEM,ITEM,ITEM,none,16,6,4\n"
-    "BOOKMARKS=Delete,!BOOKMARKS0|Start,!BOOKMARKS1|Destination,!BOOKMARKS2|Route,!BOOKMARKS3|Send,!BOOKMARKS4|"
+    "C_ACCELERATOR=mwt,MenuAccelerator,#none,2,1,1\nR_ACCELERATOR=4,0,-1,-1\n"
+    "BOOKMARKS=Delete,!BOOKMARKS0,*7|Start,!BOOKMARKS1,*8|Destination,!BOOKMARKS2|Route,!BOOKMARKS3|Send,!BOOKMARKS4|"
     "Share,!BOOKMARKS5|Near,!BOOKMARKS6|Other,!BOOKMARKS9\n"
     "RTPOINTSMENU=Previous,!RTPOINTSMENU0|Next,!RTPOINTSMENU1|Show,!RTPOINTSMENU2\nMB_CLOSE=Close\n";
 inline const char* const STRIP_SKIN =

@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, MKeyBookMarkDlgDeleteTest,
     ::testing::Values(DeleteRow{"TheLastOfThreeByDelete", 2, VK_DELETE, {u"Anchor", u"Bridge"}, 1},
                       DeleteRow{"TheMiddleByBackspace", 1, VK_BACKSPACE, {u"Anchor", u"Castle"}, 1},
-                      DeleteRow{"TheFirstByDelete", 0, VK_DELETE, {u"Bridge", u"Castle"}, 0}),
+                      DeleteRow{"TheFirstByDelete", 0, VK_DELETE, {u"Bridge", u"Castle"}, 0},
+                      DeleteRow{"TheMiddleByTheMenusKeyHint", 1, '7', {u"Anchor", u"Castle"}, 1}),
     [](const ::testing::TestParamInfo<DeleteRow>& info) { return info.param.name; });
 
 TEST_F(MKeyBookMarkDlgTest, DeletingTheLastBookmarkClosesTheList)

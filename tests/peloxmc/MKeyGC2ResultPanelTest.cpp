@@ -31,6 +31,11 @@ protected:
     FoundPlaces places{{u"Oak", u"Birch", u"Elm"}};
 };
 
+class MKeyGC2ResultPanelMenuTest : public MKeyGC2ResultPanelTest {
+protected:
+    void writeListSkins() override { root.write("app/skins/test/gc2list.prop", std::string(LIST_SKIN) + "HAS_MENU=1\n"); }
+};
+
 class MKeyGC2ResultPanelNoStripTest : public MKeyGC2ResultPanelTest {
 protected:
     bool withStrip() override { return false; }
@@ -73,6 +78,18 @@ TEST_F(MKeyGC2ResultPanelTest, AMovedSelectionIsShownOnTheMap)
     pressKey(VK_DOWN);
     EXPECT_EQ(1, list->getList()->selected);
     EXPECT_EQ(std::vector<std::string>{"result shown"}, lists()->opened);
+}
+
+// The list keeps the entries the menu holds, the bookmark menu's: "8" is the key hint of its second entry.
+TEST_F(MKeyGC2ResultPanelMenuTest, ATypedCharacterGoesToTheMenusKeyHints)
+{
+    panel->lock();
+    key()->setMenu(MKeyPanel::MENU_BOOKMARKS);
+    panel->unlock();
+    ASSERT_NE(nullptr, openPlaces(&places));
+    pressKey('8');
+    EXPECT_EQ(std::vector<std::u16string>{u"BOOKMARKS1"}, key()->chosen);
+    EXPECT_TRUE(command->reports.empty());
 }
 
 TEST_F(MKeyGC2ResultPanelTest, TheRightSoftKeyClosesTheWholeStrip)
