@@ -3,7 +3,6 @@
 
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
-#include "maplet/Maplet.h"
 #include "maplet/SessionHolder.h"
 #include "mawt/Event.h"
 #include "mwt/Menu.h"
@@ -101,20 +100,14 @@ void MKeyBookMarkDlg::setBookmarks(BookmarkManager* bookmarks)
     list->hold();
     // The store may have lost bookmarks since: the row is one it has.
     const int rows = list->getRowCount();
-    list->selectRow(noted < rows ? noted : rows - 1, true, true);
+    if (rows > 0)
+        list->selectRow(noted < rows ? noted : rows - 1, true, true);
 }
 
 void MKeyBookMarkDlg::fill()
 {
     list->clearRows();
-    MKeyPanel* panel = keyPanel();
-    Maplet* maplet = panel ? panel->maplet : nullptr;
-    VLKPMap* map = nullptr;
-    if (maplet) {
-        maplet->lock.lock();
-        map = maplet->map;
-        maplet->lock.unlock();
-    }
+    VLKPMap* map = mapOf(keyPanel());
     for (int i = 0; store && i < store->size(); ++i) {
         const MMCBookmarks* b = store->elementAt(i);
         list->addRow(b->name, String(), map ? map->worldToX(b->x) : 0, map ? map->worldToY(b->y) : 0, 0, nullptr);

@@ -31,13 +31,8 @@ std::u16string units(const String& s) { return std::u16string(s.c_str(), static_
 void MKeyListResultPanel::fillRows(MLocationTable* table, ResultList* answer, MKeyPanel* panel, bool sorted)
 {
     table->clearRows();
+    VLKPMap* map = mapOf(panel);
     Maplet* maplet = panel ? panel->maplet : nullptr;
-    VLKPMap* map = nullptr;
-    if (maplet) {
-        maplet->lock.lock();
-        map = maplet->map;
-        maplet->lock.unlock();
-    }
     const bool metric = !maplet || maplet->isMetricDisplay();
     std::vector<PlaceRow> rows;
     for (int i = 0; answer && i < answer->count(); ++i) {
@@ -88,6 +83,17 @@ int MKeyListResultPanel::entryNumber(const MWTComponent* item, const MCHAR* pref
         number = number * 10 + (c - u'0');
     }
     return number;
+}
+
+VLKPMap* MKeyListResultPanel::mapOf(MKeyPanel* panel)
+{
+    Maplet* maplet = panel ? panel->maplet : nullptr;
+    if (!maplet)
+        return nullptr;
+    maplet->lock.lock();
+    VLKPMap* map = maplet->map;
+    maplet->lock.unlock();
+    return map;
 }
 
 MKeyPanel* MKeyListResultPanel::keyPanel() const { return MKeyPanel::holding(this); }

@@ -7,6 +7,7 @@
 class MKeyPanel;
 class MLocationTable;
 class ResultList;
+class VLKPMap;
 
 class MKeyListResultPanel : public MCDialog {
 public:
@@ -32,6 +33,8 @@ public:
     MLocationTable* getList() { return list; }
 
 protected:
+    // The map open in panel (may be null), or null.
+    static VLKPMap* mapOf(MKeyPanel* panel);
     MKeyPanel* keyPanel() const;
     // The table "LIST_RESULTS" reporting to the dialog, its row images from "IMAGE_NAME" and "IMAGE_NAME_SEL".
     void findList();

@@ -57,16 +57,23 @@ void MKeyPSResultPanel::setResults(ResultList* answer)
     list->selectRow(0, true, true);
 }
 
+void MKeyPSResultPanel::showEntry()
+{
+    if (ui && list->selected >= 0)
+        ui->handleEvent(CODE_SHOW_ENTRY, static_cast<MWORD>(list->selected), this);
+}
+
 int MKeyPSResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                        Event* event)
 {
     // Only a confirmed row is a choice (701 with its flag, or Enter on the list); a moved selection is not.
-    const bool confirmed = id == MLocationTable::SELECTED_EVENT
-                               ? flag
-                               : id == Event::KEY_PRESSED && event && event->key == KEY_ENTER;
-    if (list && source == list && (confirmed || id == MLocationTable::SELECTED_EVENT)) {
-        if (confirmed && ui && list->selected >= 0)
-            ui->handleEvent(CODE_SHOW_ENTRY, static_cast<MWORD>(list->selected), this);
+    if (list && source == list && id == MLocationTable::SELECTED_EVENT) {
+        if (flag)
+            showEntry();
+        return 1;
+    }
+    if (list && source == list && id == Event::KEY_PRESSED && event && event->key == KEY_ENTER) {
+        showEntry();
         return 1;
     }
     if (id == Menu::CHOSEN && menu && source == menu) {

@@ -24,4 +24,8 @@ public:
     virtual void setResults(ResultList* answer);
     // A confirmed row reports code 101 with the row; a menu choice closes the menu; the soft keys report code 5.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
+
+private:
+    // The selected row to the command to be shown.
+    void showEntry();
 };
