@@ -39,7 +39,6 @@ Object* make()
 
 struct KeyClass {
     const MCHAR* suffix;
-    // Null for a class this build does not carry.
     Object* (*make)();
 };
 
@@ -91,14 +90,8 @@ const MCHAR* MKeyFactory::classOf(const String& name)
     return c ? c->suffix : nullptr;
 }
 
-bool MKeyFactory::isAvailable(const String& name)
-{
-    const KeyClass* c = keyClass(name);
-    return c && c->make;
-}
-
 Object* MKeyFactory::create(const String& name)
 {
     const KeyClass* c = keyClass(name);
-    return c && c->make ? c->make() : nullptr;
+    return c ? c->make() : nullptr;
 }

@@ -64,8 +64,8 @@ public:
     bool createPainter(const String* propertiesPath, const String* symbolPath) override;
     // The client panel's attachment, then a data limiter at the head of the new map's controller chain.
     bool attachPainter() override;
-    // The keypad classes by the end of their name under the client's package (null for those this build does not
-    // carry); the rest as the client panel makes them.
+    // The keypad classes by the end of their name under the client's package (null when there is no memory for one);
+    // the rest as the client panel makes them.
     Object* createInstance(const String& className) override;
 
     // Opens the dialog of skin id on top of the dialog stack with owner as its command; null (logged) when the skin
