@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "peloxmc/MKeyBookMarkDlg.h"
 #include "peloxmc/MKeyBookMarkPositionDlg.h"
 #include "peloxmc/MKeyCrosshair.h"
 #include "peloxmc/MKeyGC2InputPanel.h"
@@ -11,11 +12,14 @@
 #include "peloxmc/MKeyLocationTable.h"
 #include "peloxmc/MKeyGC2QInputPanel.h"
 #include "peloxmc/MKeyGC2QInputPanel2.h"
+#include "peloxmc/MKeyGC2ResultPanel.h"
 #include "peloxmc/MKeyLocSelectPanel.h"
 #include "peloxmc/MKeyMsgBox.h"
 #include "peloxmc/MKeyPSInputPanel.h"
 #include "peloxmc/MKeyPSInputPanelBM.h"
 #include "peloxmc/MKeyPSInputPanelCity.h"
+#include "peloxmc/MKeyPSResultPanel.h"
+#include "peloxmc/MKeyRTResultPanel.h"
 #include "peloxmc/MKeyPoiGroupDlg.h"
 #include "peloxmc/MKeyResultPanel.h"
 #include "peloxmc/MKeyRouteDescriptionTable.h"
@@ -35,7 +39,6 @@ Object* make()
 
 struct KeyClass {
     const MCHAR* suffix;
-    // Null for a class this build does not carry.
     Object* (*make)();
 };
 
@@ -48,17 +51,17 @@ const KeyClass KEY_CLASSES[] = {
     {u"MKeySendDlg", make<MKeySendDlg>},
     {u"MKeySendEmailDlg", make<MKeySendEmailDlg>},
     {u"MKeyMsgBox", make<MKeyMsgBox>},
-    {u"MKeyPSResultPanel", nullptr},
-    {u"MKeyBookMarkDlg", nullptr},
+    {u"MKeyPSResultPanel", make<MKeyPSResultPanel>},
+    {u"MKeyBookMarkDlg", make<MKeyBookMarkDlg>},
     {u"MKeyCrosshair", make<MKeyCrosshair>},
     {u"MKeyBookMarkPositionDlg", make<MKeyBookMarkPositionDlg>},
     {u"MKeyLocationTable", make<MKeyLocationTable>},
     {u"MKeyRouteDescriptionTable", make<MKeyRouteDescriptionTable>},
-    {u"MKeyRTResultPanel", nullptr},
+    {u"MKeyRTResultPanel", make<MKeyRTResultPanel>},
     {u"MKeyGC2InputPanel", make<MKeyGC2InputPanel>},
     {u"MKeyGC2QInputPanel", make<MKeyGC2QInputPanel>},
     {u"MKeyGC2QInputPanel2", make<MKeyGC2QInputPanel2>},
-    {u"MKeyGC2ResultPanel", nullptr},
+    {u"MKeyGC2ResultPanel", make<MKeyGC2ResultPanel>},
     {u"MKeyResultPanel", make<MKeyResultPanel>},
     {u"SettingsDlg", make<MKeySettingsDlg>},
     {u"MKeyPoiGroupDlg", make<MKeyPoiGroupDlg>},
@@ -87,14 +90,8 @@ const MCHAR* MKeyFactory::classOf(const String& name)
     return c ? c->suffix : nullptr;
 }
 
-bool MKeyFactory::isAvailable(const String& name)
-{
-    const KeyClass* c = keyClass(name);
-    return c && c->make;
-}
-
 Object* MKeyFactory::create(const String& name)
 {
     const KeyClass* c = keyClass(name);
-    return c && c->make ? c->make() : nullptr;
+    return c ? c->make() : nullptr;
 }

@@ -1,5 +1,5 @@
 // The keypad front-end's classes by their skin class names: a name under the client's package that ends with one of
-// the keypad class names makes that class. The keypad dialogs and panels this build does not carry make nothing.
+// the keypad class names makes that class.
 #pragma once
 
 #include "mbase/String.h"
@@ -13,9 +13,7 @@ public:
 
     // The keypad class name stands for (the first listed ending it has), or null for another name or package.
     static const MCHAR* classOf(const String& name);
-    // Whether this build carries the keypad class that name stands for.
-    static bool isAvailable(const String& name);
-    // A new object of the keypad class name stands for; null when it stands for none, for a class this build does
-    // not carry, or when there is no memory for it.
+    // A new object of the keypad class name stands for; null when it stands for none or when there is no memory for
+    // it.
     static Object* create(const String& name);
 };

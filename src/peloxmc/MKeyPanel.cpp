@@ -160,7 +160,6 @@ Object* MKeyPanel::createInstance(const String& className)
 {
     if (!MKeyFactory::classOf(className))
         return MMCPanel::createInstance(className);
-    // A keypad class this build does not carry is left to the factories after the panel.
     return MKeyFactory::create(className);
 }
 

@@ -64,8 +64,8 @@ public:
     bool createPainter(const String* propertiesPath, const String* symbolPath) override;
     // The client panel's attachment, then a data limiter at the head of the new map's controller chain.
     bool attachPainter() override;
-    // The keypad classes by the end of their name under the client's package (null for those this build does not
-    // carry); the rest as the client panel makes them.
+    // The keypad classes by the end of their name under the client's package (null when there is no memory for one);
+    // the rest as the client panel makes them.
     Object* createInstance(const String& className) override;
 
     // Opens the dialog of skin id on top of the dialog stack with owner as its command; null (logged) when the skin
@@ -106,6 +106,10 @@ public:
     // "BMLIST" in the result panel with the user's bookmarks, reporting to owner; null while there are none.
     MWTComponent* showBookmarks(UICommand* owner) override;
     void computeRoute() override;
+    // After a result list showed a chosen entry on the map; the application's panel adds what follows it.
+    virtual void resultShown() {}
+    // After the bookmark list deleted a bookmark; the application's panel keeps the store.
+    virtual void bookmarksChanged() {}
     // "RTRESULT" in the result panel for the routing command with the current route answer.
     void showRouteDescription() override;
     // "RTRESULT" with its content shown, fixed in the result panel.
@@ -163,6 +167,7 @@ public:
     MWTComponent* getMapMarker() { return mapMarker; }
     MWTComponent* getMemoryPanicBox() const { return panicBox; }
     int getSelectedRoutePoint() const { return selectedRoutePoint; }
+    void setSelectedRoutePoint(int row) { selectedRoutePoint = row; }
     int getMapWidth() const { return mapWidth; }
     int getMapHeight() const { return mapHeight; }
 

@@ -140,9 +140,7 @@ void MPenBookMarkDlg::deleteSelected()
     if (SearchPanel* search = dynamic_cast<SearchPanel*>(penPanel()))
         search->saveBookmarks();
     fill();
-    // The row below moves up into the place; after the last row the new last one is chosen, in an empty list none.
-    const int rows = table->getRowCount();
-    table->selectRow(row < rows ? row : rows - 1, true, false);
+    table->selectRow(rowAfterRemoval(row, table->getRowCount()), true, false);
 }
 
 void MPenBookMarkDlg::report(int code, int row)

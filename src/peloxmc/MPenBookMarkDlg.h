@@ -45,6 +45,10 @@ public:
     virtual void deleteSelected();
     virtual int getRowCount();
 
+    // The row chosen after row was removed from a list that holds rows rows now: the row that moved up into its
+    // place, the new last row when it was the last, -1 in an empty list.
+    static int rowAfterRemoval(int row, int rows) { return row < rows ? row : rows - 1; }
+
     MLocationTable* getTable() { return table; }
 
 protected:

@@ -85,24 +85,31 @@ void MPenRTResultPanel::setRoute(Object* answer)
     setVisible(true);
     if (!table)
         return;
-    const RouteAnswer* route = dynamic_cast<RouteAnswer*>(answer);
-    const uint64_t serial = route ? route->getSerial() : 0;
-    if (answer != shownRoute || serial != shownSerial) {
-        table->clearRows();
-        table->updateLayout(true);
-        // The units first: the rows' distances are written as they are filled.
-        table->metric = !(config && config->getScaleUnit() == UNIT_MILES);
-        table->buildRows();
-        shownRoute = answer;
-        shownSerial = serial;
-        table->selectRow(0, MRouteDescriptionTable::SELECT_ONLY, true);
-    }
+    loadRoute(table, config, answer, shownRoute, shownSerial);
     table->setVisible(true);
     if (MPenPanel* pen = penPanel()) {
         MWTComponent* area = pen->getResultPanel() ? pen->getResultPanel() : this;
         pen->setMapSize(pen->bounds.width, pen->bounds.height - area->bounds.height);
     }
     table->updateLayout(true);
+}
+
+bool MPenRTResultPanel::loadRoute(MRouteDescriptionTable* table, ClientConfig* config, Object* answer,
+                                  Object*& shown, uint64_t& serial)
+{
+    const RouteAnswer* route = dynamic_cast<RouteAnswer*>(answer);
+    const uint64_t answerSerial = route ? route->getSerial() : 0;
+    if (answer == shown && answerSerial == serial)
+        return false;
+    table->clearRows();
+    table->updateLayout(true);
+    // The units first: the rows' distances are written as they are filled.
+    table->metric = !(config && config->getScaleUnit() == UNIT_MILES);
+    table->buildRows();
+    shown = answer;
+    serial = answerSerial;
+    table->selectRow(0, MRouteDescriptionTable::SELECT_ONLY, true);
+    return true;
 }
 
 void MPenRTResultPanel::clearRoute()

@@ -48,6 +48,11 @@ public:
     // The panel keeps the selected row, then the command gets CODE_CLOSE.
     virtual void close();
 
+    // The table filled anew (in miles when config says so) with its first row selected when answer is not the
+    // route shown (shown and serial, which then name answer); the same route keeps its rows. True when it refilled.
+    static bool loadRoute(MRouteDescriptionTable* table, ClientConfig* config, Object* answer, Object*& shown,
+                          uint64_t& serial);
+
     MRouteDescriptionTable* getTable() { return table; }
     Object* getShownRoute() { return shownRoute; }
 

@@ -1,8 +1,8 @@
 // test-labels: threads
 // The keypad main panel headless over the map panel's test skin, driven by keys as the platform delivers them: the
 // soft keys by kind and by text, the menu of the left soft key and its accelerators, the dialog stack with the
-// crosshair and map mode, the message boxes and the low-memory box, the start-up, and the keypad dialogs this build
-// does not carry, which open nothing.
+// crosshair and map mode, the message boxes and the low-memory box, the start-up, and the list of found places opened
+// over the map.
 #include "peloxmc/MKeyPanel.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "peloxmc/KeyTestPanel.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MKeyCrosshair.h"
+#include "peloxmc/MKeyGC2ResultPanel.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/PeloxMobileClient.h"
@@ -439,21 +440,23 @@ TEST_F(MKeyPanelTest, AnUnknownDialogOpensNothing)
     EXPECT_NE(std::string::npos, logText().find("Unable to create following MKeyDlg: NO_SUCH_DLG"));
 }
 
-// The geocoding result dialog is a keypad class this build does not carry: nothing opens and the keys stay with the
-// map.
-TEST_F(MKeyPanelTest, KeypadDialogsThisBuildDoesNotCarryOpenNothing)
+// Without a result panel the list of found places opens over the map, off the dialog stack, and takes the keys.
+TEST_F(MKeyPanelTest, TheFoundPlacesOpenOverTheMapWithoutAResultPanel)
 {
     RecordingCommand command;
     panel->lock();
     MWTComponent* result = key()->showGeocodingResult(&command);
     panel->unlock();
     show();
-    EXPECT_EQ(nullptr, result);
-    EXPECT_EQ(nullptr, key()->getTopDlg());
+    MKeyGC2ResultPanel* list = dynamic_cast<MKeyGC2ResultPanel*>(result);
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(&command, list->ui);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(key(), list->parent);
     EXPECT_EQ(0, key()->getDialogCount());
-    EXPECT_TRUE(key()->isMapMode());
-    EXPECT_TRUE(key()->getCrosshair()->isVisible());
-    EXPECT_NE(std::string::npos, logText().find("Unable to create following MKeyDlg: GC2RESULT"));
+    EXPECT_FALSE(key()->isMapMode());
+    EXPECT_FALSE(key()->getCrosshair()->isVisible());
+    list->ui = nullptr;
 }
 
 // The first typed character after a key goes to the menu; a held key's repeats are swallowed until the next key

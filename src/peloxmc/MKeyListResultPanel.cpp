@@ -1,0 +1,115 @@
+// The base of the keypad's lists of found places.
+#include "peloxmc/MKeyListResultPanel.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mapengine/VLKPMap.h"
+#include "maplet/Maplet.h"
+#include "peloxmc/MKeyPanel.h"
+#include "peloxmc/MLocationTable.h"
+#include "peloxmc/ResultList.h"
+
+namespace {
+
+struct PlaceRow {
+    String text;
+    String distance;
+    int x;
+    int y;
+    MMCLocation* item;
+};
+
+// Beyond it an entry's number is no action of a menu.
+constexpr int MAX_ENTRY = 9999;
+
+std::u16string units(const String& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.length())); }
+
+} // namespace
+
+void MKeyListResultPanel::fillRows(MLocationTable* table, ResultList* answer, MKeyPanel* panel, bool sorted)
+{
+    table->clearRows();
+    VLKPMap* map = mapOf(panel);
+    Maplet* maplet = panel ? panel->maplet : nullptr;
+    const bool metric = !maplet || maplet->isMetricDisplay();
+    std::vector<PlaceRow> rows;
+    for (int i = 0; answer && i < answer->count(); ++i) {
+        PlaceRow row{String(), String(), 0, 0, nullptr};
+        row.item = answer->describe(i, row.text, &row.distance, metric);
+        if (map) {
+            row.x = map->worldToX(answer->longitude(i));
+            row.y = map->worldToY(answer->latitude(i));
+        }
+        rows.push_back(row);
+    }
+    if (sorted)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const PlaceRow& a, const PlaceRow& b) { return units(a.text) < units(b.text); });
+    for (const PlaceRow& row : rows)
+        table->addRow(row.text, row.distance, row.x, row.y, 0, row.item);
+    table->endFilling();
+}
+
+void MKeyListResultPanel::takeMenu(MWTComponent* menu, MWTComponent* dialog)
+{
+    if (menu)
+        menu->listener = dialog;
+}
+
+void MKeyListResultPanel::handBackMenu(MWTComponent* menu, MWTComponent* dialog)
+{
+    if (menu && menu->listener == dialog)
+        menu->listener = MKeyPanel::holding(dialog);
+}
+
+bool MKeyListResultPanel::hasMenu(MWTComponent* dialog)
+{
+    return dialog->getSkinString(dialog->keyPrefix + u"HAS_MENU") != nullptr;
+}
+
+int MKeyListResultPanel::entryNumber(const MWTComponent* item, const MCHAR* prefix)
+{
+    const String* name = item ? item->name : nullptr;
+    const int start = String(prefix).length();
+    if (!name || !name->startsWith(prefix) || name->length() == start)
+        return -1;
+    int number = 0;
+    for (int i = start; i < name->length(); ++i) {
+        const MCHAR c = name->charAt(i);
+        if (c < u'0' || c > u'9' || number > MAX_ENTRY)
+            return -1;
+        number = number * 10 + (c - u'0');
+    }
+    return number;
+}
+
+VLKPMap* MKeyListResultPanel::mapOf(MKeyPanel* panel)
+{
+    Maplet* maplet = panel ? panel->maplet : nullptr;
+    if (!maplet)
+        return nullptr;
+    maplet->lock.lock();
+    VLKPMap* map = maplet->map;
+    maplet->lock.unlock();
+    return map;
+}
+
+MKeyPanel* MKeyListResultPanel::keyPanel() const { return MKeyPanel::holding(this); }
+
+void MKeyListResultPanel::findList()
+{
+    list = dynamic_cast<MLocationTable*>(findCreatedChild(String(u"LIST_RESULTS"), true));
+    if (MKeyPanel* panel = keyPanel()) {
+        leftKey = panel->getLeftSoftKey();
+        rightKey = panel->getRightSoftKey();
+    }
+    if (!list)
+        return;
+    list->listener = this;
+    if (const String* image = getSkinString(keyPrefix + u"IMAGE_NAME"))
+        list->imageName = *image;
+    if (const String* image = getSkinString(keyPrefix + u"IMAGE_NAME_SEL"))
+        list->selectedImageName = *image;
+}
