@@ -94,7 +94,7 @@ void MKeyBookMarkDlg::setBookmarks(BookmarkManager* bookmarks)
     const int noted = list->selected < 0 ? 0 : list->selected;
     fill();
     MKeyPanel* panel = keyPanel();
-    if (MKeyResultPanel* strip = panel ? dynamic_cast<MKeyResultPanel*>(panel->getResultPanel()) : nullptr)
+    if (MKeyResultPanel* strip = MKeyResultPanel::of(panel))
         strip->fitMap(list);
     list->requestFocus();
     list->hold();
@@ -211,9 +211,7 @@ int MKeyBookMarkDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         return 1;
     }
     if (id == Menu::CHOSEN && menu && source == menu) {
-        // Closed, the menu still reports the focus it loses as the list takes it back, as a dismissal: nothing to
-        // do then. A key hint's choice comes while the menu is closed too.
-        if (!arg && !menu->isVisible())
+        if (MKeyListResultPanel::closedMenuDismissal(menu, arg))
             return 1;
         menuChosen(dynamic_cast<MWTComponent*>(arg));
         return 1;
@@ -221,7 +219,7 @@ int MKeyBookMarkDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y,
     if (id != Event::KEY_PRESSED || !event)
         return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
     MKeyPanel* panel = keyPanel();
-    MKeyResultPanel* strip = panel ? dynamic_cast<MKeyResultPanel*>(panel->getResultPanel()) : nullptr;
+    MKeyResultPanel* strip = MKeyResultPanel::of(panel);
     switch (event->key) {
     case MKeyPanel::KEY_SOFT_LEFT:
         openMenu();

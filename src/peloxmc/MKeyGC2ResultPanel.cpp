@@ -89,7 +89,7 @@ int MKeyGC2ResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int
     if (id != Event::KEY_PRESSED || !event)
         return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
     MKeyPanel* panel = keyPanel();
-    MKeyResultPanel* strip = panel ? dynamic_cast<MKeyResultPanel*>(panel->getResultPanel()) : nullptr;
+    MKeyResultPanel* strip = MKeyResultPanel::of(panel);
     switch (event->key) {
     case MKeyPanel::KEY_SOFT_LEFT:
     case MKeyPanel::KEY_SOFT_RIGHT:

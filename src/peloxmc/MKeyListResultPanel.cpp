@@ -64,6 +64,11 @@ void MKeyListResultPanel::handBackMenu(MWTComponent* menu, MWTComponent* dialog)
         menu->listener = MKeyPanel::holding(dialog);
 }
 
+bool MKeyListResultPanel::closedMenuDismissal(const MWTComponent* menu, const Object* arg)
+{
+    return !arg && !menu->isVisible();
+}
+
 bool MKeyListResultPanel::hasMenu(MWTComponent* dialog)
 {
     return dialog->getSkinString(dialog->keyPrefix + u"HAS_MENU") != nullptr;

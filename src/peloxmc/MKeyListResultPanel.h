@@ -24,6 +24,10 @@ public:
     // that no list in the background takes the choices of a menu opened over another.
     static void takeMenu(MWTComponent* menu, MWTComponent* dialog);
     static void handBackMenu(MWTComponent* menu, MWTComponent* dialog);
+    // Whether arg, as the keypad panel's menu reports it chosen, is only the dismissal a closed menu reports for the
+    // focus it loses as the list takes it back: nothing to do then (a key hint's choice comes while the menu is
+    // closed too, with its item).
+    static bool closedMenuDismissal(const MWTComponent* menu, const Object* arg);
     // Whether the dialog's skin asks for a menu ("HAS_MENU").
     static bool hasMenu(MWTComponent* dialog);
     // The number after prefix in the name of the menu item chosen (item may be null), or -1 when the name is not

@@ -77,9 +77,7 @@ int MKeyPSResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int 
         return 1;
     }
     if (id == Menu::CHOSEN && menu && source == menu) {
-        // Closed, the menu still reports the focus it loses as the list takes it back, as a dismissal: nothing to
-        // do then. A key hint's choice comes while the menu is closed too.
-        if (!arg && !menu->isVisible())
+        if (MKeyListResultPanel::closedMenuDismissal(menu, arg))
             return 1;
         MKeyPanel* panel = keyPanel();
         if (panel) {

@@ -46,20 +46,7 @@ MKeyPanel* MKeyRTResultPanel::keyPanel() const { return MKeyPanel::holding(this)
 void MKeyRTResultPanel::initSkin(MWTComponent* newParent, const String* skinName)
 {
     MapletComponent::initSkin(newParent, skinName);
-    table = dynamic_cast<MRouteDescriptionTable*>(findCreatedChild(String(u"LIST_RESULTS"), true));
-    distanceLabel = dynamic_cast<Label*>(findCreatedChild(String(u"LBL_DIST"), true));
-    if (PeloxMobileClient* app = skinRP ? dynamic_cast<PeloxMobileClient*>(skinRP->appContext) : nullptr)
-        config = &app->config;
-    if (!table)
-        return;
-    table->listener = this;
-    const int charWidth = getSkinInt(keyPrefix + u"AVERAGECHARWIDTH");
-    if (charWidth != NO_INT)
-        table->charWidth = charWidth;
-    if (const String* text = getSkinString(keyPrefix + u"TEXT"))
-        table->prefix = *text;
-    if (const String* intro = getSkinString(keyPrefix + u"INTRO_TEXT"))
-        table->title = *intro;
+    MPenRTResultPanel::findTable(this, table, distanceLabel, config);
 }
 
 void MKeyRTResultPanel::onShow()
@@ -94,7 +81,7 @@ void MKeyRTResultPanel::setRoute(Object* answer)
         row = 0;
     table->setVisible(true);
     MKeyPanel* panel = keyPanel();
-    if (MKeyResultPanel* strip = panel ? dynamic_cast<MKeyResultPanel*>(panel->getResultPanel()) : nullptr)
+    if (MKeyResultPanel* strip = MKeyResultPanel::of(panel))
         strip->fitMap(table);
     table->requestFocus();
     // Reported: the row's step is shown on the map at once.
@@ -167,9 +154,7 @@ int MKeyRTResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int 
         return 1;
     }
     if (id == Menu::CHOSEN && menu && source == menu) {
-        // Closed, the menu still reports the focus it loses as the list takes it back, as a dismissal: nothing to
-        // do then. A key hint's choice comes while the menu is closed too.
-        if (!arg && !menu->isVisible())
+        if (MKeyListResultPanel::closedMenuDismissal(menu, arg))
             return 1;
         menuChosen(dynamic_cast<MWTComponent*>(arg));
         return 1;
@@ -177,7 +162,7 @@ int MKeyRTResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int 
     if (id != Event::KEY_PRESSED || !event)
         return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
     MKeyPanel* panel = keyPanel();
-    MKeyResultPanel* strip = panel ? dynamic_cast<MKeyResultPanel*>(panel->getResultPanel()) : nullptr;
+    MKeyResultPanel* strip = MKeyResultPanel::of(panel);
     if (event->key == MKeyPanel::KEY_SOFT_RIGHT) {
         if (strip)
             strip->close();

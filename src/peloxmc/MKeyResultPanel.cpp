@@ -19,6 +19,11 @@ std::vector<String> entries(const String* text)
 
 } // namespace
 
+MKeyResultPanel* MKeyResultPanel::of(MKeyPanel* panel)
+{
+    return panel ? dynamic_cast<MKeyResultPanel*>(panel->getResultPanel()) : nullptr;
+}
+
 MKeyResultPanel::MKeyResultPanel() { cacheable = true; }
 
 MKeyResultPanel::~MKeyResultPanel() { names.removeAllElements(true); }

@@ -7,8 +7,13 @@
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/ResultListHost.h"
 
+class MKeyPanel;
+
 class MKeyResultPanel : public MCDialog, public ResultListHost {
 public:
+    // The result strip of panel (may be null), or null.
+    static MKeyResultPanel* of(MKeyPanel* panel);
+
     // Kept by the panel.
     MKeyResultPanel();
     ~MKeyResultPanel() override;

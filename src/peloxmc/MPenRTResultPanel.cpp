@@ -47,19 +47,27 @@ MPenPanel* MPenRTResultPanel::penPanel() { return MPenPanel::holding(this); }
 void MPenRTResultPanel::initSkin(MWTComponent* newParent, const String* skinName)
 {
     MapletComponent::initSkin(newParent, skinName);
-    table = dynamic_cast<MRouteDescriptionTable*>(findCreatedChild(String(u"LIST_RESULTS"), true));
-    distanceLabel = dynamic_cast<Label*>(findCreatedChild(String(u"LBL_DIST"), true));
-    if (PeloxMobileClient* app = skinRP ? dynamic_cast<PeloxMobileClient*>(skinRP->appContext) : nullptr)
+    findTable(this, table, distanceLabel, config);
+}
+
+void MPenRTResultPanel::findTable(MCDialog* dialog, MRouteDescriptionTable*& table, Label*& distanceLabel,
+                                  ClientConfig*& config)
+{
+    table = dynamic_cast<MRouteDescriptionTable*>(dialog->findCreatedChild(String(u"LIST_RESULTS"), true));
+    distanceLabel = dynamic_cast<Label*>(dialog->findCreatedChild(String(u"LBL_DIST"), true));
+    SkinRP* root = dialog->skinRP;
+    if (PeloxMobileClient* app = root ? dynamic_cast<PeloxMobileClient*>(root->appContext) : nullptr)
         config = &app->config;
     if (!table)
         return;
-    table->listener = this;
-    const int charWidth = getSkinInt(keyPrefix + u"AVERAGECHARWIDTH");
+    table->listener = dialog;
+    const String& prefix = dialog->keyPrefix;
+    const int charWidth = dialog->getSkinInt(prefix + u"AVERAGECHARWIDTH");
     if (charWidth != NO_INT)
         table->charWidth = charWidth;
-    if (const String* text = getSkinString(keyPrefix + u"TEXT"))
+    if (const String* text = dialog->getSkinString(prefix + u"TEXT"))
         table->prefix = *text;
-    if (const String* intro = getSkinString(keyPrefix + u"INTRO_TEXT"))
+    if (const String* intro = dialog->getSkinString(prefix + u"INTRO_TEXT"))
         table->title = *intro;
 }
 

@@ -48,6 +48,11 @@ public:
     // The panel keeps the selected row, then the command gets CODE_CLOSE.
     virtual void close();
 
+    // The table "LIST_RESULTS" of dialog reporting to it, with the skin's character width ("AVERAGECHARWIDTH"), the
+    // text before a step's distance ("TEXT") and the title of the whole route ("INTRO_TEXT"); the label "LBL_DIST";
+    // the application's settings when it has them (config unchanged otherwise).
+    static void findTable(MCDialog* dialog, MRouteDescriptionTable*& table, Label*& distanceLabel,
+                          ClientConfig*& config);
     // The table filled anew (in miles when config says so) with its first row selected when answer is not the
     // route shown (shown and serial, which then name answer); the same route keeps its rows. True when it refilled.
     static bool loadRoute(MRouteDescriptionTable* table, ClientConfig* config, Object* answer, Object*& shown,
