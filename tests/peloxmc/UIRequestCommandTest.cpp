@@ -108,6 +108,42 @@ public:
     std::atomic<bool> askedElsewhere{false};
 };
 
+// A completion that a service thread runs in a command and that does not end until released (at most 10 s): the
+// step another thread still runs as the command goes.
+class StuckCompletion {
+public:
+    // Completes owned on a thread of its own; answers whether its step began (within 5 s).
+    bool start(RecordingCommand* command, Request* owned)
+    {
+        command->duringCompletion = [this] {
+            std::unique_lock<std::mutex> held(mutex);
+            entered = true;
+            changed.notify_all();
+            changed.wait_for(held, std::chrono::seconds(10), [&] { return open; });
+        };
+        completer = std::thread([owned] { owned->setProcessed(1, nullptr); });
+        std::unique_lock<std::mutex> held(mutex);
+        return changed.wait_for(held, std::chrono::seconds(5), [&] { return entered; });
+    }
+    // Lets the step end and waits for its thread.
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> held(mutex);
+            open = true;
+            changed.notify_all();
+        }
+        completer.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    std::thread completer;
+};
+
 class UIRequestCommandTest : public CommandPanelFixture {
 protected:
     // Completes request on a thread of its own, as a service's thread would.
@@ -414,21 +450,8 @@ TEST_F(UIRequestCommandTest, AGoingCommandGivesUpOnAStuckStepAsTheClockMoves)
     RecordingCommand* command = new RecordingCommand(face, &outcome);
     Request* owned = command->newRequest();
     owned->addRef();
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false, open = false;
-    command->duringCompletion = [&] {
-        std::unique_lock<std::mutex> held(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait_for(held, std::chrono::seconds(10), [&] { return open; });
-    };
-    std::thread completer([owned] { owned->setProcessed(1, nullptr); });
-    bool stuck = false;
-    {
-        std::unique_lock<std::mutex> held(mutex);
-        stuck = changed.wait_for(held, std::chrono::seconds(5), [&] { return entered; });
-    }
+    StuckCompletion step;
+    const bool stuck = step.start(command, owned);
     plat::TestClock::set(plat::wallClockMillis(), plat::tickMillis());
     // The step holds the command's lock, which the going command takes once it has given up waiting.
     std::thread goer([command] { command->withdraw(); });
@@ -438,12 +461,7 @@ TEST_F(UIRequestCommandTest, AGoingCommandGivesUpOnAStuckStepAsTheClockMoves)
         moved += 50;
         return logText().find(gaveUpNote) != std::string::npos;
     });
-    {
-        std::lock_guard<std::mutex> held(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    completer.join();
+    step.release();
     goer.join();
     plat::TestClock::clear();
     ASSERT_TRUE(stuck);
@@ -463,21 +481,8 @@ TEST_F(UIRequestCommandTest, ACommandLetGoUnderAStuckStepGoesWhenTheStepEnds)
     const MUWORD key = command->getKey();
     Request* owned = command->newRequest();
     owned->addRef();
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false, open = false;
-    command->duringCompletion = [&] {
-        std::unique_lock<std::mutex> held(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait_for(held, std::chrono::seconds(10), [&] { return open; });
-    };
-    std::thread completer([owned] { owned->setProcessed(1, nullptr); });
-    bool stuck = false;
-    {
-        std::unique_lock<std::mutex> held(mutex);
-        stuck = changed.wait_for(held, std::chrono::seconds(5), [&] { return entered; });
-    }
+    StuckCompletion step;
+    const bool stuck = step.start(command, owned);
     plat::TestClock::set(plat::wallClockMillis(), plat::tickMillis());
     std::atomic<bool> letGo{false};
     std::thread owner([key, &letGo] {
@@ -492,12 +497,7 @@ TEST_F(UIRequestCommandTest, ACommandLetGoUnderAStuckStepGoesWhenTheStepEnds)
     const bool ownerBack = within5s([&] { return letGo.load(); });
     const int deletedDuringStep = outcome.deleted.load();
     const bool liveDuringStep = UIRequestCommand::isLiveKey(key);
-    {
-        std::lock_guard<std::mutex> held(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    completer.join();
+    step.release();
     owner.join();
     plat::TestClock::clear();
     pump();
