@@ -93,12 +93,7 @@ int MKeyListResultPanel::entryNumber(const MWTComponent* item, const MCHAR* pref
 VLKPMap* MKeyListResultPanel::mapOf(MKeyPanel* panel)
 {
     Maplet* maplet = panel ? panel->maplet : nullptr;
-    if (!maplet)
-        return nullptr;
-    maplet->lock.lock();
-    VLKPMap* map = maplet->map;
-    maplet->lock.unlock();
-    return map;
+    return maplet ? maplet->currentMap() : nullptr;
 }
 
 MKeyPanel* MKeyListResultPanel::keyPanel() const { return MKeyPanel::holding(this); }
