@@ -24,21 +24,6 @@
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIPersistentConnect.h"
 
-namespace {
-
-VLKPMap* openMap(MMCPanel* panel)
-{
-    Maplet* maplet = panel->maplet;
-    if (!maplet)
-        return nullptr;
-    maplet->lock.lock();
-    VLKPMap* map = maplet->map;
-    maplet->lock.unlock();
-    return map;
-}
-
-} // namespace
-
 UIProximitySearch::UIProximitySearch(MMCPanel* panel, SearchPanel* search)
     : UIRequestCommand(panel), mmc(panel), searchFace(search)
 {
@@ -92,7 +77,7 @@ int UIProximitySearch::handleEvent(int code, MWORD value, MWTComponent* source)
         return UIRequestCommand::handleEvent(code, value, source);
     ResultList* list = places();
     const int index = static_cast<int>(value);
-    VLKPMap* map = openMap(mmc);
+    VLKPMap* map = mmc->maplet ? mmc->maplet->currentMap() : nullptr;
     if (!list || index < 0 || index >= list->count() || !map)
         return 1;
     const double worldX = list->longitude(index);
@@ -196,7 +181,7 @@ int UIProximitySearch::search()
         return enter(DONE);
     if (!component)
         component = new ProximityService(panel->getClient(), mmc->sessionHolder);
-    VLKPMap* map = openMap(mmc);
+    VLKPMap* map = mmc->maplet ? mmc->maplet->currentMap() : nullptr;
     if (kind == PSInputPanel::KIND_MAP_WINDOW && map) {
         // Half the diagonal, in metres, of the map's raster size around the centre.
         const int cx = map->worldToX(query->longitude * 60.0);
