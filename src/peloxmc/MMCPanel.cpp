@@ -204,8 +204,13 @@ void MMCPanel::cacheDialog(const String& id, MWTComponent* dlg)
 
 void MMCPanel::deleteCommands()
 {
+    // A request command goes by its key: one that a step on another thread still holds past the bounded wait is left
+    // to that step, whose leaving deletes it, instead of being freed under it.
     for (UICommand*& command : commands) {
-        delete command;
+        if (UIRequestCommand* requestCommand = dynamic_cast<UIRequestCommand*>(command))
+            UIRequestCommand::deleteLive(requestCommand->getKey());
+        else
+            delete command;
         command = nullptr;
     }
     currentCommand = nullptr;

@@ -321,7 +321,8 @@ protected:
     void openFrame();
     // The five movement speeds from the skin.
     void readSpeeds();
-    // Deletes the commands the panel keeps.
+    // Deletes the commands the panel keeps; request commands are let go by their keys, so not under the tree's lock,
+    // which their steps on other threads wait for.
     void deleteCommands();
     // Opens the splash with a new command (the one before deleted) and posts its event with arg, kept by the panel
     // until the event is handled.

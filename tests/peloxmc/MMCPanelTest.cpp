@@ -44,6 +44,7 @@
 #include "peloxmc/UIRouteRequest.h"
 #include "peloxmc/UIRequestCommand.h"
 #include "platform/os/Clock.h"
+#include "support/TestClockDriver.h"
 #include "protocol/Session.h"
 #include "peloxmc/MMCTestPanel.h"
 #include "peloxmc/ServedPanelFixture.h"
@@ -702,6 +703,90 @@ TEST(MMCPanelForwarding, OnlyAWidgetThatTakesValuesGetsThem)
     panel.forwardToDialog(&plain, 1);
     panel.forwardToDialog(nullptr, 1);
     EXPECT_EQ((std::vector<MWORD>{1, 42}), target.values);
+}
+
+} // namespace
+
+namespace {
+
+// The test panel that holds one chosen thread when it next asks for the root skin panel, until the test lets it go
+// (at most 10 s): a completion on that thread is then held inside its command, on its way to the widget tree's lock.
+class HoldingPanel : public mmcpaneltest::TestPanel {
+public:
+    SkinRP* getRootPanel() override
+    {
+        if (std::this_thread::get_id() == heldThread.load())
+            hold();
+        return TestPanel::getRootPanel();
+    }
+    // The calling thread is held at its next request for the root skin panel.
+    void holdThisThread() { heldThread = std::this_thread::get_id(); }
+    // Waits at most 5 s for the thread to be held.
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> held(mutex);
+        return changed.wait_for(held, std::chrono::seconds(5), [this] { return arrived; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> held(mutex);
+        open = true;
+        changed.notify_all();
+    }
+
+private:
+    void hold()
+    {
+        std::unique_lock<std::mutex> held(mutex);
+        heldThread = std::thread::id();
+        arrived = true;
+        changed.notify_all();
+        changed.wait_for(held, std::chrono::seconds(10), [this] { return open; });
+    }
+
+    std::atomic<std::thread::id> heldThread{};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false;
+    bool open = false;
+};
+
+class MMCPanelKeptCommandTest : public ServedPanelFixture<HoldingPanel> {};
+
+// A completion of the panel's kept address search is held on a service thread while the panel leaves its threads.
+// The panel's wait for it runs out (on the platform clock, moved on by the test), yet the command stays whole: the
+// completion ends in it once let go, and the command goes after it.
+TEST_F(MMCPanelKeptCommandTest, AKeptCommandThatAStuckCompletionHoldsGoesAfterIt)
+{
+    const char* const gaveUpNote = "UIRequestCommand: a step still runs as the command goes";
+    start();
+    auto* search = dynamic_cast<UIRequestCommand*>(panel_()->getCommand(MMCPanel::COMMAND_GEOCODING));
+    ASSERT_NE(nullptr, search);
+    const MUWORD key = search->getKey();
+    Request* owned = search->newRequest();
+    owned->addRef();
+    std::thread completer([this, owned] {
+        panel_()->holdThisThread();
+        owned->setProcessed(1, nullptr);
+    });
+    const bool held = panel_()->waitHeld();
+    plat::TestClock::set(plat::wallClockMillis(), plat::tickMillis());
+    {
+        TestClockDriver clock(1000, 5);
+        mapPanel->leaveThreads();
+    }
+    const bool gaveUp = logText().find(gaveUpNote) != std::string::npos;
+    const bool liveDuringStep = UIRequestCommand::isLiveKey(key);
+    panel_()->release();
+    completer.join();
+    plat::TestClock::clear();
+    const bool gone = pumpUntil([key] { return !UIRequestCommand::isLiveKey(key); });
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(gaveUp);
+    EXPECT_TRUE(liveDuringStep) << "the command went under its completion";
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(1, owned->getRefCount());
+    owned->release();
 }
 
 } // namespace
