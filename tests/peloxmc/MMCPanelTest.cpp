@@ -8,10 +8,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +43,7 @@
 #include "peloxmc/UIRequestCommand.h"
 #include "platform/os/Clock.h"
 #include "support/TestClockDriver.h"
+#include "support/ThreadGate.h"
 #include "protocol/Session.h"
 #include "peloxmc/MMCTestPanel.h"
 #include "peloxmc/ServedPanelFixture.h"
@@ -196,34 +195,16 @@ class HeldConnection : public ConnectionCommand {
 public:
     int getConnectionState() override
     {
-        std::unique_lock<std::mutex> hold(mutex);
-        if (!arrived) {
-            arrived = true;
-            changed.notify_all();
-            changed.wait_for(hold, std::chrono::seconds(5), [this] { return released; });
-        }
+        gate.holdFirst(std::chrono::seconds(5));
         return 1;
     }
     void start(Request* request, bool) override { request->setProcessed(1, nullptr); }
     void stateChanged(int) override {}
-    // Waits at most 5 s for the held thread.
-    bool waitArrived()
-    {
-        std::unique_lock<std::mutex> hold(mutex);
-        return changed.wait_for(hold, std::chrono::seconds(5), [this] { return arrived; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> hold(mutex);
-        released = true;
-        changed.notify_all();
-    }
+    bool waitArrived() { return gate.waitArrived(); }
+    void release() { gate.open(); }
 
 private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool arrived = false;
-    bool released = false;
+    ThreadGate gate;
 };
 
 // A connect command on a session's thread asks for a reconnection while the UI thread runs the one that a lost
@@ -715,40 +696,20 @@ class HoldingPanel : public mmcpaneltest::TestPanel {
 public:
     SkinRP* getRootPanel() override
     {
-        if (std::this_thread::get_id() == heldThread.load())
-            hold();
+        if (std::this_thread::get_id() == heldThread.load()) {
+            heldThread = std::thread::id();
+            gate.hold(std::chrono::seconds(10));
+        }
         return TestPanel::getRootPanel();
     }
     // The calling thread is held at its next request for the root skin panel.
     void holdThisThread() { heldThread = std::this_thread::get_id(); }
-    // Waits at most 5 s for the thread to be held.
-    bool waitHeld()
-    {
-        std::unique_lock<std::mutex> held(mutex);
-        return changed.wait_for(held, std::chrono::seconds(5), [this] { return arrived; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> held(mutex);
-        open = true;
-        changed.notify_all();
-    }
+    bool waitHeld() { return gate.waitArrived(); }
+    void release() { gate.open(); }
 
 private:
-    void hold()
-    {
-        std::unique_lock<std::mutex> held(mutex);
-        heldThread = std::thread::id();
-        arrived = true;
-        changed.notify_all();
-        changed.wait_for(held, std::chrono::seconds(10), [this] { return open; });
-    }
-
     std::atomic<std::thread::id> heldThread{};
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool arrived = false;
-    bool open = false;
+    ThreadGate gate;
 };
 
 class MMCPanelKeptCommandTest : public ServedPanelFixture<HoldingPanel> {};
