@@ -36,7 +36,7 @@ UIProximitySearch::~UIProximitySearch()
     // completes that request.
     withdraw();
     delete component;
-    delete pendingConnect;
+    dropPendingConnect();
 }
 
 UICommand* UIProximitySearch::make(MMCPanel* panel)
@@ -117,12 +117,13 @@ int UIProximitySearch::process(int stepKind, MWORD a, MWORD b, MWORD, MWORD d)
     case KIND_COMPLETED:
         return completed(reinterpret_cast<Request*>(d));
     case KIND_CONNECT: {
+        if (!pendingConnect || state != CONNECTING) {
+            dropPendingConnect();
+            return 0;
+        }
         UIPersistentConnect* connect = static_cast<UIPersistentConnect*>(pendingConnect);
         pendingConnect = nullptr;
-        if (connect && state == CONNECTING)
-            connect->start();
-        else
-            delete connect;
+        connect->start();
         return 0;
     }
     default:
@@ -145,11 +146,15 @@ int UIProximitySearch::enter(int newState)
     case NO_BOOKMARKS:
         dialog = panel->showMsgBox(this, String(u"NO_BM_DEFINED"), nullptr);
         return 0;
-    case CONNECTING:
-        delete pendingConnect;
-        pendingConnect = new UIPersistentConnect(panel, mmc->getConnectionCommand(), nullptr, newRequest());
+    case CONNECTING: {
+        dropPendingConnect();
+        UIPersistentConnect* connect =
+            new UIPersistentConnect(panel, mmc->getConnectionCommand(), nullptr, newRequest());
+        pendingConnect = connect;
+        pendingConnectKey = connect->getKey();
         postProcess(KIND_CONNECT, 0, 0, 0, 0);
         return 0;
+    }
     case SEARCHING:
         return search();
     case RESULTS:
@@ -163,6 +168,14 @@ int UIProximitySearch::enter(int newState)
     default:
         return 0;
     }
+}
+
+void UIProximitySearch::dropPendingConnect()
+{
+    if (!pendingConnect)
+        return;
+    pendingConnect = nullptr;
+    UIRequestCommand::deleteLive(pendingConnectKey);
 }
 
 bool UIProximitySearch::hasUsable(ResultList* list)

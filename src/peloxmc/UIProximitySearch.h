@@ -40,7 +40,7 @@ public:
 
     // Neither is owned; search is the same panel's search face (null: the panel has none).
     UIProximitySearch(MMCPanel* panel, SearchPanel* search);
-    // Gives up the pending request, then deletes the service part and a connection not started.
+    // Gives up the pending request, then deletes the service part and lets a connection not started go.
     ~UIProximitySearch() override;
     // The panel's command of this kind.
     static UICommand* make(MMCPanel* panel);
@@ -70,11 +70,15 @@ private:
     ResultList* places();
     // Whether list (may be null) has a place at a position other than 0 with a title of more than 2 characters.
     bool hasUsable(ResultList* list);
+    // Lets the connection not started go by its key, unless the panel's leaving ended it already.
+    void dropPendingConnect();
 
     MMCPanel* mmc;
     SearchPanel* searchFace;
     ProximityService* component = nullptr;
     int kind = -1;
-    // The connection made for the search until its start step runs (owned until then).
+    // The connection made for the search until its start step runs (owned until then), and its key: the panel,
+    // whose leaving ends every connection by its key, may have ended it while this command outlived that leaving.
     UICommand* pendingConnect = nullptr;
+    MUWORD pendingConnectKey = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mawt/Rectangle.h"
@@ -32,8 +34,12 @@
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIBookmark.h"
 #include "peloxmc/UIProximitySearch.h"
+#include "peloxmc/UIRequestCommand.h"
 #include "mutil/Request.h"
 #include "mwt/Label.h"
+#include "platform/os/Clock.h"
+#include "support/TestClockDriver.h"
+#include "support/ThreadGate.h"
 #include "SearchPanelFixture.h"
 
 namespace {
@@ -513,6 +519,86 @@ TEST_F(UIProximitySearchTest, APanelClosedDuringASearchEndsItWithoutTellingTheCo
     client = nullptr;
     closePanelOffTrigger();
     EXPECT_EQ(nullptr, mapPanel);
+}
+
+// The search panel that holds one chosen thread when it next asks for the root skin panel, until the test's gate
+// lets it go: a completion on that thread is then held inside its command. The root is read before the hold, so
+// that the thread, once let go, touches nothing of a panel that went meanwhile.
+class HoldingSearchPanel : public searchtest::SearchTestPanel {
+public:
+    explicit HoldingSearchPanel(ThreadGate& gate) : gate(gate) {}
+    SkinRP* getRootPanel() override
+    {
+        SkinRP* root = SearchTestPanel::getRootPanel();
+        if (std::this_thread::get_id() != heldThread.load())
+            return root;
+        heldThread = std::thread::id();
+        ThreadGate& held = gate;
+        held.hold(std::chrono::seconds(10));
+        return root;
+    }
+    // The calling thread is held at its next request for the root skin panel.
+    void holdThisThread() { heldThread = std::this_thread::get_id(); }
+
+private:
+    ThreadGate& gate;
+    std::atomic<std::thread::id> heldThread{};
+};
+
+class UIProximitySearchLateDeletionTest : public UIProximitySearchTest {
+protected:
+    MapletPanel* makePanel() override { return new HoldingSearchPanel(gate); }
+
+    ThreadGate gate;
+};
+
+// A search started offline has made its connect command and not started it yet when a completion of the search is
+// held on another thread past the panel's bounded wait; the panel goes, ending the connect command with the others.
+// Let go, the completion leaves the search to the UI thread, which deletes it after the panel: it must not end that
+// connect command a second time.
+TEST_F(UIProximitySearchLateDeletionTest, ASearchLetGoUnderAStuckCompletionLeavesItsEndedConnectionAlone)
+{
+    start("");
+    answerWith({});
+    mapPanel->sessionHolder->close();
+    pen()->setOffline(true);
+    command()->startSearch(PSInputPanel::KIND_NEIGHBOURHOOD);
+    show();
+    // Confirmed as the input confirms it; the step that starts the connection stays queued.
+    command()->handleEvent(UICommand::EVENT_POSITIVE, reinterpret_cast<MWORD>(new ProximityParams), nullptr);
+    ASSERT_EQ(UIProximitySearch::CONNECTING, state());
+    const MUWORD key = command()->getKey();
+    Request* owned = command()->getRequest();
+    ASSERT_NE(nullptr, owned);
+    owned->addRef();
+    HoldingSearchPanel* held = static_cast<HoldingSearchPanel*>(mapPanel);
+    std::thread completer([held, owned] {
+        held->holdThisThread();
+        owned->setProcessed(1, nullptr);
+    });
+    const bool arrived = gate.waitArrived();
+    plat::TestClock::set(plat::wallClockMillis(), plat::tickMillis());
+    {
+        TestClockDriver clock(1000, 5);
+        mapPanel->leaveThreads();
+    }
+    plat::TestClock::clear();
+    const bool orphaned = UIRequestCommand::isLiveKey(key);
+    pen()->fixtureClient = nullptr;
+    delete client;
+    client = nullptr;
+    closePanelOffTrigger();
+    gate.open();
+    completer.join();
+    const bool gone = within5s([&] {
+        pump();
+        return !UIRequestCommand::isLiveKey(key);
+    });
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(orphaned) << "the search went under its completion";
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(0, UIRequestCommand::liveCount());
+    owned->release();
 }
 
 } // namespace
