@@ -202,6 +202,9 @@ void GestureRecognizer::onHoldTimer()
 void GestureRecognizer::onStartMoveTimer()
 {
     killTimer(START_MOVE);
+    // A pause or a hold reported the contact already.
+    if (reported_)
+        return;
     const GestureWindow* record = library_.findRecord(penMoveSink_);
     if (record && record->sinkKey->overlay()->strokeCount() == 1)
         detectStartMove(*record);

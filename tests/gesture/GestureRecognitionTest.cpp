@@ -346,6 +346,22 @@ TEST_F(GestureRecognitionTest, APauseWithThePenDownReportsWhatWasDrawnSoFar)
     EXPECT_EQ(1u, received().size()) << describe(received());
 }
 
+TEST_F(GestureRecognitionTest, APauseReportedWhileThePenStaysDownPastTheStartMoveTimeIsTheOnlyReport)
+{
+    start();
+    // 72 pixels to the right in 90 ms: fewer points than the start-move test waits for.
+    const std::vector<GdiPoint> points = path({{40, 100}, {112, 100}});
+    penDown(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        penMove(points[i].x, points[i].y);
+    // The pause is reported 400 ms after the last move; the pen stays down until 1000 ms after pen down.
+    wait(910);
+    expectMessages({{1787, packed(40, 80), packed(112, 80)}}, received(), "paused");
+    penUp(points.back().x, points.back().y);
+    wait(500);
+    EXPECT_EQ(1u, received().size()) << describe(received());
+}
+
 TEST_F(GestureRecognitionTest, AStrokeOnAChildWindowIsReportedInTheMainWindow)
 {
     // A child at (30, 40) in the main window, 150 x 150.
