@@ -418,9 +418,10 @@ void GestureRecognizer::onStroke(GestureSink* sink, const plat::InkStroke& strok
         return;
     const GestureSettings& settings = library_.settings();
     if (reported_) {
-        // The contact was reported while the pen was down. The next gesture starts in the emptied ink.
+        // The contact was reported while the pen was down. The next gesture starts afresh in the emptied ink.
         library_.clearAllInk();
         firstStroke_ = 0;
+        cancelled_ = false;
         reported_ = false;
         return;
     }

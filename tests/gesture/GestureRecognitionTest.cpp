@@ -245,6 +245,19 @@ TEST_F(GestureRecognitionTest, AContactThrownAwayRightAfterAGestureLeavesTheNext
              penUp(points.back().x, points.back().y);
          },
          {{1787, packed(40, 80), packed(112, 80)}, {1785, packed(120, 130), packed(120, 246)}}},
+        {"a stroke back along the last one, then a drag that pans with the pen down",
+         [] {
+             stroke(path({{40, 100}, {112, 100}}));
+             wait(20);
+             stroke(path({{112, 100}, {40, 100}}));
+             wait(20);
+             const std::vector<GdiPoint> points = line(120, 150, 0, 4, 30);
+             penDown(points[0].x, points[0].y);
+             for (size_t i = 1; i < points.size(); ++i)
+                 penMove(points[i].x, points[i].y);
+             penUp(points.back().x, points.back().y);
+         },
+         {{1787, packed(40, 80), packed(112, 80)}, {1785, packed(120, 130), packed(120, 246)}}},
         {"a stroke back along the last one, then another stroke",
          [] {
              stroke(path({{40, 100}, {112, 100}}));
