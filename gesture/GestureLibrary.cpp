@@ -41,10 +41,11 @@ void GestureLibrary::attachTree(plat::WindowHandle window, plat::WindowHandle ta
         record->binding = std::move(binding);
         windows_.push_back(std::move(record));
     }
+    // The count is of all children, also those beyond the room given: asked again with room for them all.
     std::vector<plat::WindowHandle> children(16);
     int count;
-    while ((count = plat::getChildren(window, children.data(), (int)children.size())) == (int)children.size())
-        children.resize(children.size() * 2);
+    while ((count = plat::getChildren(window, children.data(), (int)children.size())) > (int)children.size())
+        children.resize(count);
     children.resize(count);
     for (plat::WindowHandle child : children)
         attachTree(child, target);

@@ -202,6 +202,9 @@ void GestureRecognizer::onHoldTimer()
 void GestureRecognizer::onStartMoveTimer()
 {
     killTimer(START_MOVE);
+    // A pause or a hold reported the contact already.
+    if (reported_)
+        return;
     const GestureWindow* record = library_.findRecord(penMoveSink_);
     if (record && record->sinkKey->overlay()->strokeCount() == 1)
         detectStartMove(*record);
@@ -221,9 +224,12 @@ void GestureRecognizer::onContinuousTimer()
 {
     killTimer(CONTINUOUS);
     const GestureWindow* record = library_.findRecord(strokeSink_);
-    if (record && !cancelled_) {
-        recognizeStrokes(*record, true, firstStroke_, record->sinkKey->overlay()->strokeCount() - 1, true, nullptr,
-                         nullptr);
+    if (record) {
+        // After a stroke back along the gesture, the strokes drawn since are dropped as well: left in the ink, they
+        // would become the start of the next gesture.
+        if (!cancelled_)
+            recognizeStrokes(*record, true, firstStroke_, record->sinkKey->overlay()->strokeCount() - 1, true,
+                             nullptr, nullptr);
         library_.clearAllInk();
     }
     cancelled_ = false;
@@ -412,8 +418,10 @@ void GestureRecognizer::onStroke(GestureSink* sink, const plat::InkStroke& strok
         return;
     const GestureSettings& settings = library_.settings();
     if (reported_) {
-        // The contact was reported while the pen was down.
+        // The contact was reported while the pen was down. The next gesture starts afresh in the emptied ink.
         library_.clearAllInk();
+        firstStroke_ = 0;
+        cancelled_ = false;
         reported_ = false;
         return;
     }

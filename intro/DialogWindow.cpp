@@ -168,6 +168,11 @@ MWORD DialogWindow::handle(uint32_t message, MUWORD wParam, MWORD lParam)
     case plat::MSG_PAINT:
         paint();
         return 0;
+    case plat::MSG_CLOSE:
+        // Closed from outside: the dialog is cancelled and the modal loop takes its window down, instead of the
+        // window going and the loop waiting on without it.
+        endDialog(RESULT_CANCEL);
+        return 0;
     case plat::MSG_CTLCOLORSTATIC:
         // Texts and check boxes stand on the dialog's own background.
         return (MWORD)&background_;

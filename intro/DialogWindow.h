@@ -12,6 +12,9 @@
 
 class DialogWindow {
 public:
+    // The result of a dialog closed instead of answered.
+    static constexpr int RESULT_CANCEL = 2;
+
     explicit DialogWindow(const DialogTemplate& layout)
         : layout_(layout), background_(plat::getSysColor(plat::SYSCOLOR_WINDOW))
     {
@@ -23,8 +26,8 @@ public:
     // Makes the dialog window and the template's controls, then runs onInitDialog; false when the window cannot be
     // made or the dialog already has one.
     bool create();
-    // create, then dispatches messages until endDialog or a quit message; answers the endDialog result (-1 when the
-    // dialog could not be made, 0 after a quit message).
+    // create, then dispatches messages until endDialog, a close of the dialog (RESULT_CANCEL) or a quit message;
+    // answers the endDialog result (-1 when the dialog could not be made, 0 after a quit message).
     int doModal();
     // Ends the modal loop with the result.
     void endDialog(int result);

@@ -156,6 +156,22 @@ TEST_F(GestureLibraryTest, DisablingWithTimersPendingLeavesThemNothingToReport)
     EXPECT_EQ(0, gestures());
 }
 
+TEST_F(GestureLibraryTest, EveryChildOfAWindowWithManyChildrenIsObserved)
+{
+    // A row of 17 children across the top of the window, the last one at x 224.
+    for (int i = 0; i < 17; ++i)
+        ASSERT_NE(0u, plat::createWindow(u"GestureHost", u"", plat::WINDOW_VISIBLE | plat::WINDOW_CHILD, i * 14, 0,
+                                         i == 16 ? 16 : 14, 100, host, 0));
+    start();
+    // Down the last child.
+    stroke(line(226, 30, 0, 8, 10));
+    wait(60);
+    ASSERT_EQ(1, gestures());
+    EXPECT_EQ(1785u, received()[0].message);
+    EXPECT_EQ(host, received()[0].window);
+    EXPECT_EQ(packed(226, 10), received()[0].wParam);
+}
+
 TEST_F(GestureLibraryTest, AWindowMadeAfterInitialisationIsNotObserved)
 {
     start();

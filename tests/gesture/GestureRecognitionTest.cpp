@@ -222,6 +222,68 @@ TEST_F(GestureRecognitionTest, AStrokeBackAlongTheLastOneReportsTheFirstAndIsDro
     EXPECT_EQ(1u, received().size()) << describe(received());
 }
 
+TEST_F(GestureRecognitionTest, AContactThrownAwayRightAfterAGestureLeavesTheNextGestureWhole)
+{
+    struct Row {
+        const char* name;
+        // Pen input that ends with a contact coming within the continuous time and thrown away.
+        std::function<void()> act;
+        std::vector<Expected> expected;
+    };
+    const Row rows[] = {
+        {"a stroke that does not continue the last one, then a drag that pans with the pen down",
+         [] {
+             stroke(path({{40, 100}, {112, 100}}));
+             wait(20);
+             // To the right again, but from left of the first one's end: a gesture of its own.
+             stroke(path({{20, 200}, {92, 200}}));
+             wait(20);
+             const std::vector<GdiPoint> points = line(120, 150, 0, 4, 30);
+             penDown(points[0].x, points[0].y);
+             for (size_t i = 1; i < points.size(); ++i)
+                 penMove(points[i].x, points[i].y);
+             penUp(points.back().x, points.back().y);
+         },
+         {{1787, packed(40, 80), packed(112, 80)}, {1785, packed(120, 130), packed(120, 246)}}},
+        {"a stroke back along the last one, then a drag that pans with the pen down",
+         [] {
+             stroke(path({{40, 100}, {112, 100}}));
+             wait(20);
+             stroke(path({{112, 100}, {40, 100}}));
+             wait(20);
+             const std::vector<GdiPoint> points = line(120, 150, 0, 4, 30);
+             penDown(points[0].x, points[0].y);
+             for (size_t i = 1; i < points.size(); ++i)
+                 penMove(points[i].x, points[i].y);
+             penUp(points.back().x, points.back().y);
+         },
+         {{1787, packed(40, 80), packed(112, 80)}, {1785, packed(120, 130), packed(120, 246)}}},
+        {"a stroke back along the last one, then another stroke",
+         [] {
+             stroke(path({{40, 100}, {112, 100}}));
+             wait(20);
+             stroke(path({{112, 100}, {40, 100}}));
+             wait(20);
+             stroke(path({{40, 200}, {112, 200}}));
+         },
+         {{1787, packed(40, 80), packed(112, 80)}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        received().clear();
+        row.act();
+        wait(500);
+        // The next gesture, long after: reported as drawn, alone.
+        stroke(path({{20, 100}, {92, 100}}));
+        wait(60);
+        std::vector<Expected> expected = row.expected;
+        expected.push_back({1787, packed(20, 80), packed(92, 80)});
+        expectMessages(expected, received(), row.name);
+        unload();
+    }
+}
+
 TEST_F(GestureRecognitionTest, SmallTapsSideBySideAreNoGesture)
 {
     struct Row {
@@ -293,6 +355,22 @@ TEST_F(GestureRecognitionTest, APauseWithThePenDownReportsWhatWasDrawnSoFar)
     // The rest of the contact is ignored.
     penMove(112, 200);
     penUp(112, 200);
+    wait(500);
+    EXPECT_EQ(1u, received().size()) << describe(received());
+}
+
+TEST_F(GestureRecognitionTest, APauseReportedWhileThePenStaysDownPastTheStartMoveTimeIsTheOnlyReport)
+{
+    start();
+    // 72 pixels to the right in 90 ms: fewer points than the start-move test waits for.
+    const std::vector<GdiPoint> points = path({{40, 100}, {112, 100}});
+    penDown(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        penMove(points[i].x, points[i].y);
+    // The pause is reported 400 ms after the last move; the pen stays down until 1000 ms after pen down.
+    wait(910);
+    expectMessages({{1787, packed(40, 80), packed(112, 80)}}, received(), "paused");
+    penUp(points.back().x, points.back().y);
     wait(500);
     EXPECT_EQ(1u, received().size()) << describe(received());
 }

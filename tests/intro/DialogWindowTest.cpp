@@ -1,6 +1,6 @@
 // The dialog base: controls made from the template in dialog units (a quarter of the font's average width across, an
 // eighth of its height down), a relayout that moves the controls it finds and reports the ones it lacks, the check
-// box exchange both ways, and the modal loop ended by endDialog or a quit message.
+// box exchange both ways, and the modal loop ended by endDialog, a close of the dialog or a quit message.
 #include "intro/DialogWindow.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,8 @@ public:
     int clicks = 0;
     // Taps "Go" as soon as the dialog is there, as a user would.
     bool tapGo = false;
+    // Closes the program's window as soon as the dialog is there, as the shell does when the user ends it.
+    bool close = false;
 
 protected:
     bool onInitDialog() override
@@ -37,6 +39,8 @@ protected:
             plat::injectStylus(plat::InputEvent::STYLUS_DOWN, r.left + 2, r.top + 2);
             plat::injectStylus(plat::InputEvent::STYLUS_UP, r.left + 2, r.top + 2);
         }
+        if (close)
+            plat::injectInput(plat::InputEvent{plat::InputEvent::CLOSE});
         return true;
     }
     void doDataExchange(bool save) override { exchangeCheck(save, 11, ticked); }
@@ -112,6 +116,17 @@ TEST_F(DialogWindowTest, TheModalLoopEndsWithEndDialogsResultOrAtAQuitMessage)
     plat::postQuitMessage(0);
     EXPECT_EQ(0, probe.doModal());
     EXPECT_EQ(1, probe.clicks);
+}
+
+TEST_F(DialogWindowTest, ClosingTheDialogEndsTheModalLoopAsCancelled)
+{
+    Probe probe;
+    probe.close = true;
+    // Should the loop go on without its window, it still ends within 5 s, with 0.
+    plat::endLoopAt(plat::tickMillis() + 5000, nullptr);
+    EXPECT_EQ(DialogWindow::RESULT_CANCEL, probe.doModal());
+    EXPECT_EQ(0, probe.window());
+    EXPECT_EQ(0, probe.clicks);
 }
 
 } // namespace
