@@ -56,6 +56,10 @@ int Deflater::setLevel(int newLevel) {
     level = newLevel;
     if (!stream.initialized())
         return Z_STREAM_ERROR;
+    // Input still waiting is compressed at the old level before the change, into the output room zlib holds. That
+    // room is what the last deflate call left of its caller's buffer, so it is taken away: zlib then refuses the
+    // change (Z_BUF_ERROR, nothing consumed) until deflate has taken the waiting input.
+    stream.dropOutput();
     return deflateParams(stream.get(), newLevel, Z_DEFAULT_STRATEGY);
 }
 

@@ -22,7 +22,8 @@ public:
     // Compresses into at most len bytes at buf + off; returns the bytes produced by this call.
     // A stream zlib cannot work on (failed set-up, broken state): IOException in err.
     int deflate(unsigned char* buf, int off, int len, Exception*& err);
-    // Stores the level and passes it to zlib with the default strategy; returns zlib's result.
+    // Stores the level and passes it to zlib with the default strategy; returns zlib's result. While input waits
+    // to be compressed zlib cannot change the level and answers Z_BUF_ERROR; deflate first, then change it.
     int setLevel(int level);
     int getTotalIn() const;
     int getTotalOut() const;

@@ -46,7 +46,8 @@ void InflaterInputStream::fill(Exception*& err) {
 
 int InflaterInputStream::read(unsigned char* b, int off, int n, Exception*& err) {
     ensureOpen(err);
-    if (err || n == 0)
+    // A negative length is no room either: the inflater could never produce a byte and would be asked for ever.
+    if (err || n <= 0)
         return 0;
     Exception* dataError = nullptr;
     int got = inf->inflate(b, off, n, dataError);

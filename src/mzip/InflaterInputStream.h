@@ -17,7 +17,7 @@ public:
     bool instanceof(int classId) const override;
 
     using FilterInputStream::read;
-    // Decompressed bytes, or -1 at the end of the compressed stream.
+    // Decompressed bytes, or -1 at the end of the compressed stream; 0 for a length of 0 or less.
     int read(unsigned char* buf, int off, int len, Exception*& err) override;
     int read(Exception*& err) override;
     void close(Exception*& err) override;

@@ -35,6 +35,13 @@ int ZlibStream::run(Step step, int flush, unsigned char* buf, int off, int len, 
     return r;
 }
 
+void ZlibStream::dropOutput() {
+    // zlib asks for a place even when it has no room to write there; nothing is ever written to it.
+    static unsigned char nowhere;
+    strm->next_out = &nowhere;
+    strm->avail_out = 0;
+}
+
 int ZlibStream::reset(Call resetCall) {
     int r = isInitialized ? resetCall(strm) : Z_STREAM_ERROR;
     strm->avail_in = 0;

@@ -24,6 +24,9 @@ public:
     // Runs step with flush into at most len bytes at buf + off. Returns zlib's result, Z_STREAM_END marking the
     // stream finished; produced: the bytes this call wrote.
     int run(Step step, int flush, unsigned char* buf, int off, int len, int& produced);
+    // Leaves the stream without output room: the window of the last run is the caller's buffer, which may be gone
+    // by now, so a zlib call made outside run must find nowhere to write.
+    void dropOutput();
     bool finished() const { return isFinished; }
     // Starts a new stream through resetCall (deflateReset or inflateReset), Z_STREAM_ERROR on a stream that was
     // never set up; either way the pending input is dropped and the stream is no longer finished.

@@ -69,13 +69,19 @@ TEST(InflaterInputStream, ReadsPythonStreamToTheEnd) {
     EXPECT_EQ(err, nullptr);
 }
 
-TEST(InflaterInputStream, ZeroLengthReadTouchesNothing) {
-    Fixture f(readFixture("zlib15.bin"));
-    Exception* err = nullptr;
-    unsigned char b[1];
-    EXPECT_EQ(f.in.read(b, 0, 0, err), 0);
-    EXPECT_EQ(f.inf.getTotalIn(), 0);
-    EXPECT_EQ(f.in.available(err), 1);
+// A negative length asks for nothing as well; it must not leave the stream asking the inflater for ever.
+TEST(InflaterInputStream, ReadOfNothingTouchesNothing) {
+    for (int length : {0, -1}) {
+        SCOPED_TRACE(length);
+        Fixture f(readFixture("zlib15.bin"));
+        Exception* err = nullptr;
+        unsigned char b[1];
+        EXPECT_EQ(f.in.read(b, 0, length, err), 0);
+        EXPECT_EQ(f.inf.getTotalIn(), 0);
+        EXPECT_EQ(f.in.available(err), 1);
+        EXPECT_EQ(readAll(f.in, err), zlibFixtureText());
+        EXPECT_EQ(err, nullptr);
+    }
 }
 
 TEST(InflaterInputStream, SingleByteReadOfFFIs255) {

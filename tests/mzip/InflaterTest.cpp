@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -53,6 +54,17 @@ std::string deflateAll(Deflater& def, const std::string& plain) {
     EXPECT_EQ(err, nullptr);
     delete err;
     return out;
+}
+
+// Gives piece to def and sync-flushes it into a buffer of its own, freed on return; the bytes written.
+std::string flushPiece(Deflater& def, const std::string& piece) {
+    def.setInput(bytesOf(piece), 0, static_cast<int>(piece.size()));
+    std::vector<unsigned char> out(piece.size() * 2 + 64);
+    Exception* err = nullptr;
+    int n = def.deflate(out.data(), 0, static_cast<int>(out.size()), err);
+    EXPECT_EQ(err, nullptr);
+    delete err;
+    return std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -221,6 +233,28 @@ TEST(Deflater, ResetStartsANewStream) {
     Inflater inf(false);
     Exception* err = nullptr;
     EXPECT_EQ(inflateAll(inf, second, 4096, 4096, err, false), zlibFixtureText());
+}
+
+// Each deflate call writes into a buffer of its own that the caller may free afterwards. A level change while input
+// waits cannot be done without output room; it must not write into the earlier call's buffer (and lose those bytes).
+TEST(Deflater, LevelChangeWithInputWaitingWritesNothingAndLosesNothing) {
+    const std::string first = "the first piece, flushed into a buffer that is freed afterwards; ";
+    const std::string second = "the second piece, waiting while the level changes; ";
+    const std::string third = zlibFixtureText();
+    Deflater def(9, true);
+    std::string packed = flushPiece(def, first);
+    def.setInput(bytesOf(second), 0, static_cast<int>(second.size()));
+    EXPECT_EQ(def.setLevel(1), Z_BUF_ERROR);
+    packed += flushPiece(def, second);
+    // Once the waiting input went out, the change needs no room.
+    EXPECT_EQ(def.setLevel(1), Z_OK);
+    packed += deflateAll(def, third);
+
+    Inflater inf(true);
+    Exception* err = nullptr;
+    EXPECT_EQ(inflateAll(inf, packed, 4096, 4096, err, true), first + second + third);
+    EXPECT_EQ(err, nullptr);
+    delete err;
 }
 
 TEST(Deflater, FailedSetUpIsReportedByDeflate) {
