@@ -76,30 +76,37 @@ String entryPath(const FileCacheDirectory* directory, const plat::FolderEntry& e
 
 } // namespace
 
-FileCache::FileCache() : Thread(String(REGISTRY_NAME)), directories(new Hashtable(50, 1.5)) {}
+FileCache::Jobs::Jobs() : directories(new Hashtable(50, 1.5)) {}
 
-FileCache::FileCache(FileCache* registry, FileCacheDirectory* directory, int jobId)
-    : Thread(String("FileCache")), directory(directory), jobId(jobId), registry(registry) {
-    std::lock_guard<std::mutex> guard(registry->jobsLock);
-    registry->runningJobs++;
+FileCache::Jobs::~Jobs() {
+    directories->clear(true, true);
+    delete directories;
+}
+
+void FileCache::Jobs::ended() {
+    std::lock_guard<std::mutex> guard(lock);
+    running--;
+    changed.notify_all();
+}
+
+FileCache::FileCache() : Thread(String(REGISTRY_NAME)), jobs(std::make_shared<Jobs>()) {}
+
+FileCache::FileCache(std::shared_ptr<Jobs> shared, FileCacheDirectory* directory, int jobId)
+    : Thread(String("FileCache")), directory(directory), jobId(jobId), isJob(true), jobs(std::move(shared)) {
+    std::lock_guard<std::mutex> guard(jobs->lock);
+    jobs->running++;
 }
 
 FileCache::~FileCache() {
-    if (registry) {
-        // A job: the last thing its thread does with anything but its own stack.
-        registry->jobEnded();
+    if (isJob) {
+        // A job: the last thing its thread does with anything but its own stack and the shared part it holds.
+        jobs->ended();
         return;
     }
-    stopping = true;
-    if (!waitForJobs(JOB_WAIT_MS)) {
-        // A job still works on a folder record: the records stay alive for it.
+    jobs->stopping = true;
+    // A job still working on a folder record keeps the records (with the shared part) until it ends.
+    if (!waitForJobs(JOB_WAIT_MS))
         logError(String("FileCache::~FileCache() : jobs still running"));
-        directories->clear(true, false);
-        delete directories;
-        return;
-    }
-    directories->clear(true, true);
-    delete directories;
 }
 
 bool FileCache::instanceof(int classId) const {
@@ -140,39 +147,42 @@ void FileCache::shutdownInstance() {
     delete cache;
 }
 
-void FileCache::jobEnded() {
-    std::lock_guard<std::mutex> guard(jobsLock);
-    runningJobs--;
-    jobsChanged.notify_all();
-}
-
 bool FileCache::waitForJobs(int timeoutMs) {
-    std::unique_lock<std::mutex> guard(jobsLock);
-    return jobsChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return runningJobs == 0; });
+    Jobs& shared = *jobs;
+    std::unique_lock<std::mutex> guard(shared.lock);
+    return shared.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return shared.running == 0; });
 }
 
 int FileCache::jobCount() {
-    std::lock_guard<std::mutex> guard(jobsLock);
-    return runningJobs;
+    std::lock_guard<std::mutex> guard(jobs->lock);
+    return jobs->running;
 }
 
 FileCacheDirectory* FileCache::registerDirectory(const String& path) {
     String normal = File::normalize(path);
     tableLock.lock();
-    FileCacheDirectory* record = static_cast<FileCacheDirectory*>(directories->get(&normal));
+    FileCacheDirectory* record = static_cast<FileCacheDirectory*>(jobs->directories->get(&normal));
     if (!record) {
         record = new FileCacheDirectory(normal);
-        directories->put(new String(normal), record, true, true);
+        jobs->directories->put(new String(normal), record, true, true);
         File(normal).mkdir();
     }
     tableLock.unlock();
     return record;
 }
 
-void FileCache::startJob(FileCacheDirectory* dir, int id) {
-    FileCache* job = new FileCache(this, dir, id);
+bool FileCache::startJob(FileCacheDirectory* dir, int id) {
+    FileCache* job = new FileCache(jobs, dir, id);
     job->setAutoDelete(true);
+    // A job takes the folder's lock before anything else: one that does not run while the lock is held here was
+    // never made, and would otherwise be counted as running for good.
+    dir->lock();
     job->start();
+    const bool running = job->isAlive();
+    dir->unlock();
+    if (!running)
+        delete job;
+    return running;
 }
 
 void FileCache::checkFileCacheSize(FileCacheDirectory* dir) {
@@ -183,12 +193,13 @@ void FileCache::checkFileCacheSize(FileCacheDirectory* dir) {
     if (!dir->overLimit())
         return;
     bool idle = false;
-    if (dir->trimPending.compare_exchange_strong(idle, true))
-        startJob(dir, JOB_TRIM);
+    // A trim that could not be started is not pending: the next check tries again.
+    if (dir->trimPending.compare_exchange_strong(idle, true) && !startJob(dir, JOB_TRIM))
+        dir->trimPending = false;
 }
 
 void FileCache::run() {
-    if (!registry)
+    if (!isJob)
         return;
     directory->lock();
     switch (jobId) {
@@ -414,7 +425,7 @@ void FileCache::trimDirectory() {
     size_t share = static_cast<size_t>(static_cast<float>(files.size()) * 0.3f);
     if (share < 1)
         share = 1;
-    for (size_t i = 0; i < files.size() && !registry->stopping; i++) {
+    for (size_t i = 0; i < files.size() && !jobs->stopping; i++) {
         if (i >= share && directory->used <= directory->limit)
             break;
         String path = entryPath(directory, *files[i]);

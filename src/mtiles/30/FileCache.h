@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "mbase/Mutex.h"
@@ -35,7 +36,8 @@ public:
     // Takes the instance out of the registry and deletes it (after its running jobs).
     static void shutdownInstance();
 
-    // Waits for running jobs to end (the registry instance); deletes the folder records.
+    // Waits for running jobs to end (the registry instance) and deletes the folder records; a job still running
+    // after JOB_WAIT_MS (logged) keeps them, and they go when it ends.
     ~FileCache() override;
     FileCache(const FileCache&) = delete;
     FileCache& operator=(const FileCache&) = delete;
@@ -52,8 +54,8 @@ public:
     bool containsTile(FileCacheDirectory* directory, TileKey* key);
     // Starts a trim job when the folder is over its limit and no trim is pending.
     void checkFileCacheSize(FileCacheDirectory* directory);
-    // Starts a job thread "FileCache" on the folder.
-    void startJob(FileCacheDirectory* directory, int jobId);
+    // Starts a job thread "FileCache" on the folder; false when its thread could not be made.
+    bool startJob(FileCacheDirectory* directory, int jobId);
     // Waits at most timeoutMs for every started job to end; true when none runs.
     bool waitForJobs(int timeoutMs);
     // Jobs started and not yet ended.
@@ -70,25 +72,37 @@ public:
     static void headerBytes(const Tile* tile, uint8_t*& bytes, int& length);
 
 private:
+    // What the registry instance shares with its jobs: the folder records, the count of running jobs and the stop.
+    // A job that the registry's deletion gave up waiting for goes on with it alone; the last holder frees it.
+    struct Jobs {
+        Jobs();
+        // Deletes the folder records.
+        ~Jobs();
+        Jobs(const Jobs&) = delete;
+        Jobs& operator=(const Jobs&) = delete;
+
+        void ended();
+
+        Hashtable* directories;
+        std::mutex lock;
+        std::condition_variable changed;
+        int running = 0;
+        // Set by the shutdown: jobs stop between files.
+        std::atomic<bool> stopping{false};
+    };
+
     // The registry instance.
     FileCache();
     // A job on directory; it deletes itself when its run ends.
-    FileCache(FileCache* registry, FileCacheDirectory* directory, int jobId);
+    FileCache(std::shared_ptr<Jobs> jobs, FileCacheDirectory* directory, int jobId);
 
     void measure();
     void trimDirectory();
-    void jobEnded();
 
     // Guards the folder records of the registry instance.
     Mutex tableLock;
-    Hashtable* directories = nullptr;
     FileCacheDirectory* directory = nullptr;
     int jobId = JOB_NONE;
-    FileCache* registry = nullptr;
-
-    std::mutex jobsLock;
-    std::condition_variable jobsChanged;
-    int runningJobs = 0;
-    // Set by the shutdown: jobs stop between files.
-    std::atomic<bool> stopping{false};
+    bool isJob = false;
+    std::shared_ptr<Jobs> jobs;
 };

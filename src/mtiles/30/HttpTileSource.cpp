@@ -203,12 +203,15 @@ void HttpTileSource::kick() {
     lockB.lock();
     bool work = queue.size() > 0 || waiting.size() > 0 || worker->pending;
     lockB.unlock();
-    if (work && worker->idle) {
-        // A run that found nothing more is ending or has ended: wait for its end (it takes no lock on the way
-        // out), then start it again.
-        worker->join(STOP_WAIT_MS);
+    // A run that found nothing more is ending or has ended: wait for its end (it takes no lock on the way out),
+    // then start it again. One that has not ended yet is started by a later kick.
+    if (work && worker->idle && worker->join(STOP_WAIT_MS)) {
         worker->idle = false;
         worker->start();
+        // A run needs lock A before it can end: a worker not running now was never made, and stays idle so that
+        // the next kick starts it (taken for running, it would never be started again).
+        if (!worker->isAlive())
+            worker->idle = true;
     }
     lockA.unlock();
 }

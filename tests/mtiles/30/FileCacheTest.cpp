@@ -25,8 +25,11 @@
 #include "mtiles/30/MemoryTileStore.h"
 #include "mtiles/30/TileSet.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Threads.h"
 #include "support/PythonBytes.h"
+#include "support/RunningThreads.h"
 #include "support/Text16.h"
+#include "support/Within.h"
 
 using tiletest::FlagListener;
 using tiletest::imageFixture;
@@ -502,4 +505,34 @@ TEST_F(FileCacheTest, AStoreEndedPartWayLeavesNoTileBehind) {
     ASSERT_NE(nullptr, tile);
     EXPECT_EQ(std::string(1000, 'y'), dataOf(tile.get()));
     EXPECT_EQ((std::set<std::string>{"1_1_1.plx"}), files());
+}
+
+// A job whose thread cannot be made is not counted as running: the trim stays possible (the next check over the
+// limit trims) and nothing is left for the registry to wait for.
+TEST_F(FileCacheTest, AJobWhoseThreadCannotBeMadeLeavesNothingPending) {
+    ASSERT_TRUE(store(1, 0, 9, std::string(100, 'a')));
+    ASSERT_TRUE(store(2, 0, 9, std::string(100, 'a')));
+    plat::failNextThreadCreation(11);
+    cache->startJob(directory, FileCache::JOB_MEASURE);
+    EXPECT_EQ(0, cache->jobCount());
+    directory->setLimit(1);
+    plat::failNextThreadCreation(11);
+    cache->checkFileCacheSize(directory);
+    EXPECT_EQ(0, cache->jobCount());
+    EXPECT_EQ(2u, files().size());
+    cache->checkFileCacheSize(directory);
+    ASSERT_TRUE(cache->waitForJobs(5000));
+    EXPECT_TRUE(files().empty());
+}
+
+// The registry deleted while a job it gave up waiting for still runs (held here on the folder's lock): the job
+// ends alone afterwards and touches nothing that went with the registry.
+TEST_F(FileCacheTest, AJobLeftByADeletedRegistryEndsAlone) {
+    ASSERT_TRUE(store(1, 0, 9, std::string(100, 'a')));
+    directory->lock();
+    cache->startJob(directory, FileCache::JOB_MEASURE);
+    FileCache::shutdownInstance();
+    EXPECT_EQ(1u, countOf(logText(), "FileCache::~FileCache() : jobs still running")) << logText();
+    directory->unlock();
+    EXPECT_TRUE(within5s([] { return runningThreadsNamed("FileCache") == 0; }));
 }

@@ -16,6 +16,7 @@
 #include "mtiles/30/MemoryTileCache.h"
 #include "mtiles/30/TileListener.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Threads.h"
 #include "platform/text/Utf8.h"
 #include "support/RunningThreads.h"
 #include "support/TileServerPeer.h"
@@ -421,4 +422,19 @@ TEST_F(HttpTileSourceTest, TheMemoryCacheOrdersWhatItMissesAndStoresWhatArrives)
     EXPECT_EQ(targets(peer), std::vector<std::string>({"&z=7&t=40_20;41_20;"}));
     // The source stops before the cache it delivers to goes.
     source.reset();
+}
+
+// A worker whose thread cannot be made stays idle, so the next kick starts it; it was taken for running, and the
+// source sent nothing any more.
+TEST_F(HttpTileSourceTest, AWorkerWhoseThreadCannotBeMadeIsStartedByTheNextKick) {
+    peer.setData(5, 1, 1, "one");
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    plat::failNextThreadCreation(11);
+    source->orderTile(&orderer, 1, 1, 5);
+    EXPECT_EQ(1, source->queuedCount());
+    EXPECT_TRUE(peer.requests().empty());
+    source->onTrigger();
+    ASSERT_TRUE(within5s([&] { return orderer.count() == 1; }));
+    EXPECT_EQ("one", orderer.bytes("5_1_1"));
 }
