@@ -384,9 +384,10 @@ void CommGpsProvider::run()
     }
     if (!connected) {
         setSelectedPort(-1);
-        // The reader ends here: the device is idle again, not connecting.
-        closePort();
+        // Told while still connecting, which is how the listener knows the connection failed rather than was
+        // lost; then the reader ends and the device is idle again.
         notify(MGPSListener::CONNECTION_FAILED, 1);
+        closePort();
         return;
     }
     connectionState = CONNECTED;

@@ -2,6 +2,7 @@
 #include "app/VoiceGuidance.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -44,6 +45,19 @@ const char16_t* const BACKLIGHT = u"BKL1:";
 unsigned char& flag(GuidanceManeuver& m, int band, int which) { return m.promptFlags[3 * band + which]; }
 
 bool isRight(int turn) { return turn >= 1 && turn <= 4; }
+
+// v truncated to an int: the route's coordinates come from the service and may be any double, so a value past the
+// int range stops at its nearer end and one that is not a number counts 0.
+int truncated(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v <= INT_MIN)
+        return INT_MIN;
+    if (v >= 2147483648.0)
+        return INT_MAX;
+    return (int)v;
+}
 
 void debugFailure(const char* what, int code)
 {
@@ -155,10 +169,10 @@ void VoiceGuidance::assignManeuversToPoints()
     }
     // Points that carry a maneuver's position match it to a hundredth of a minute.
     auto lastPointAt = [this](const GuidanceManeuver& m) {
-        const int keyLat = (int)(m.latitude * 100), keyLon = (int)(m.longitude * 100);
+        const int keyLat = truncated(m.latitude * 100), keyLon = truncated(m.longitude * 100);
         int found = -1;
         for (int j = 0; j < (int)points.size(); j++)
-            if ((int)(points[j].latitude * 100) == keyLat && (int)(points[j].longitude * 100) == keyLon)
+            if (truncated(points[j].latitude * 100) == keyLat && truncated(points[j].longitude * 100) == keyLon)
                 found = j;
         return found;
     };
@@ -246,8 +260,8 @@ int VoiceGuidance::joinDirection(double latitude, double longitude, int next) co
         return maneuvers[next].turn;
     const GuidanceManeuver& n = maneuvers[next];
     const GuidanceManeuver& after = maneuvers[next + 1];
-    int b1 = (int)(bearing(longitude, latitude, n.longitude, n.latitude) + 0.5);
-    int b2 = (int)(bearing(n.longitude, n.latitude, after.longitude, after.latitude) + 0.5);
+    int b1 = truncated(bearing(longitude, latitude, n.longitude, n.latitude) + 0.5);
+    int b2 = truncated(bearing(n.longitude, n.latitude, after.longitude, after.latitude) + 0.5);
     int turn = b2 - b1;
     if (turn < 0)
         turn += 360;

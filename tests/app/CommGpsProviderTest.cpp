@@ -53,6 +53,8 @@ public:
     void gpsCall(int event, int flag, int, int) override
     {
         std::string text;
+        // The command tells a failed connection from a lost one by the state the device is in meanwhile.
+        const int state = device && *device ? (*device)->getConnectionState() : -1;
         // As the GPS command does: the sentence is fetched inside the call.
         if (event == SENTENCE && device && *device) {
             String sentence;
@@ -62,6 +64,7 @@ public:
         }
         std::lock_guard<std::mutex> held(lock);
         seen.emplace_back(event, flag);
+        states.push_back(state);
         threads.push_back(std::this_thread::get_id());
         if (!text.empty())
             lastText = text;
@@ -77,6 +80,15 @@ public:
             if (e.first == event && e.second == flag)
                 return true;
         return false;
+    }
+    // The device's connection state during the first call of event, -2 when none came.
+    int stateAt(int event)
+    {
+        std::lock_guard<std::mutex> held(lock);
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i].first == event)
+                return states[i];
+        return -2;
     }
     int count(int event)
     {
@@ -95,6 +107,7 @@ public:
     std::atomic<int> quality{-1};
     std::mutex lock;
     std::vector<std::pair<int, int>> seen;
+    std::vector<int> states;
     std::vector<std::thread::id> threads;
     std::string lastText;
 };
@@ -354,6 +367,40 @@ TEST_F(CommGpsProviderTest, PortThatCannotOpenFailsTheConnection)
     EXPECT_FALSE(provider->hasDevice());
     EXPECT_NE(logText().find("No GPS device available at com port 4"), std::string::npos);
 }
+
+struct FailedConnectionRow {
+    const char* name;
+    // The port is there but says nothing, so the check of a port not seen delivering fails.
+    bool portExists;
+};
+
+class CommGpsFailedConnectionTest : public CommGpsProviderTest,
+                                    public ::testing::WithParamInterface<FailedConnectionRow> {};
+
+// The GPS command shows a failed connection only for a failure that comes while the device is still connecting;
+// one that comes later is a lost receiver. The device is idle once the reader has ended.
+TEST_P(CommGpsFailedConnectionTest, IsReportedWhileStillConnecting)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    describe("COM4:=" + (GetParam().portExists ? pty.slavePath() : root.file("no-such-device")) + "\n");
+    Events events(&device);
+    make(&events);
+    ASSERT_TRUE(provider->selectDevice(u"COM PORT 4"));
+    provider->open(2);
+    ASSERT_TRUE(within(5000, [&] { return events.has(MGPSListener::CONNECTION_FAILED, 1); }));
+    EXPECT_EQ(events.stateAt(MGPSListener::CONNECTION_FAILED), GpsDevice::CONNECTING);
+    EXPECT_TRUE(provider->join(5000));
+    EXPECT_EQ(provider->getConnectionState(), GpsDevice::IDLE);
+    EXPECT_FALSE(events.has(MGPSListener::CONNECTED, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CommGpsFailedConnectionTest,
+                         ::testing::Values(FailedConnectionRow{"PortThatCannotOpen", false},
+                                           FailedConnectionRow{"PortWithoutSentences", true}),
+                         [](const ::testing::TestParamInfo<FailedConnectionRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CommGpsProviderTest, ReaderWithoutListenerEndsAtOnce)
 {

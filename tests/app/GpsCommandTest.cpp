@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommGpsProvider.h"
 #include "app/GPSBthDummy.h"
 #include "app/GpsDevice.h"
 #include "app/GpsObjectHandler.h"
@@ -656,6 +657,35 @@ TEST_F(GpsCommandTest, TrackingFollowsTheSimulatedReceiver)
     plat::TestClock::advance(5000);
     pump();
     EXPECT_EQ(shown, handler->positionCount()) << "closed, the receiver announces nothing more";
+}
+
+// The serial receiver on a port that cannot be opened: the connecting box gives way to the failed connection's,
+// and the position image counts the receiver as closed.
+TEST_F(GpsCommandTest, ASerialPortThatCannotBeOpenedFailsTheConnection)
+{
+    root.write("device.ini", "COM4:=" + root.file("no-such-device") + "\n");
+    startWorker();
+    plat::TestClock::set(1700000000000LL, 5000000);
+    struct SerialHandler : TestHandler {
+        using TestHandler::TestHandler;
+        GpsDevice* createGpsDevice(MGPSListener* listener, GpsMessageSink* sink) override
+        {
+            return new CommGpsProvider(listener, sink);
+        }
+    };
+    handler = std::make_unique<SerialHandler>(pen(), nullptr);
+    panel->lock();
+    handler->init();
+    panel->unlock();
+    command = handler->getCommand();
+    ASSERT_TRUE(command->selectAndOpen(u"COM PORT 4"));
+    // The reader has told its outcome once it has ended.
+    ASSERT_TRUE(static_cast<CommGpsProvider*>(command->getDevice())->join(5000));
+    EXPECT_EQ(GpsDevice::IDLE, command->getDevice()->getConnectionState());
+    EXPECT_EQ(UIGPS::CONNECTION_FAILED, command->currentState());
+    EXPECT_EQ((std::vector<std::u16string>{u"GPS_COONECTING", u"GPS_CONNECTION_FAILED"}), gpsPanel()->boxes());
+    EXPECT_EQ(std::vector<std::u16string>{u"GPS_CONNECTION_FAILED"}, gpsPanel()->openBoxes());
+    EXPECT_FALSE(command->isDeviceOpen());
 }
 
 // Counts the simulated receiver's calls before they reach the command.

@@ -2,6 +2,7 @@
 // check's reminders and recalculation, the backlight and power state, and the distance and bearing geometry.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,37 @@ TEST_F(VoiceGuidanceTest, FarOffTheRouteNeedsRecalculation) {
         guidance().update(row.latitude, row.longitude, 0, 0);
         EXPECT_EQ(row.recalculate, guidance().isRecalculationNeeded());
         EXPECT_EQ(row.recalculate ? Names{u"route_recalc.wav"} : Names{}, played());
+    }
+}
+
+// A route answer may carry a destination of any double: one past every integer, or not a number at all. It is then
+// matched to no point and gives no direction, while the legs before it are guided as ever.
+TEST_F(VoiceGuidanceTest, ADestinationBeyondEveryNumberStillGuidesTheLegsBeforeIt) {
+    struct Row {
+        const char* name;
+        double latitude, longitude;
+    };
+    const Row rows[] = {
+        {"far past the integers", 1e12, -1e12},
+        {"not a number", std::nan(""), std::nan("")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        VoiceGuidance& g = guidance();
+        g.reset(text16(u"\\Ostrel\\"));
+        g.addManeuver(3000, 600, 0, 0, 0, 0, text16(u"Start"), 0);
+        g.addManeuver(3002, 600, 0, 0, 2, 0, text16(u"Turn"), 0);
+        g.addManeuver(row.latitude, row.longitude, 0, 0, 0, 0, text16(u"Destination"), 0);
+        for (double lat = 3000; lat <= 3002; lat += 0.5)
+            g.addRoutePoint(lat, 600);
+        g.start(true);
+        clearRecordedWavePlays();
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(0, g.getPointManeuver(i)) << "point " << i;
+        beforeTurn(600);
+        beforeTurn(480);
+        EXPECT_EQ(Names{u"500_right.wav"}, played());
+        EXPECT_EQ(0, g.getCurrentManeuver());
     }
 }
 
