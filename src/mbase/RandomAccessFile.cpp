@@ -116,6 +116,9 @@ int RandomAccessFile::read(unsigned char* buffer, int length) {
 bool RandomAccessFile::readFully(unsigned char* buffer, int length) {
     if (length == 0)
         return true;
+    // A negative length fails, as the buffer read does; it must not pass for a full read.
+    if (length < 0)
+        return false;
     int done = 0;
     while (done < length) {
         int n = read(buffer + done, length - done);

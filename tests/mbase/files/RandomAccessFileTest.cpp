@@ -93,6 +93,16 @@ TEST(RandomAccessFile, EndOfFileIsMinusOneAndReadFullyOfNothingIsTrue) {
     EXPECT_FALSE(f.readFully(buf, 3));
 }
 
+// Mended: a negative length used to pass for a full read of nothing.
+TEST(RandomAccessFile, ReadFullyOfANegativeLengthFailsAndReadsNothing) {
+    DeviceRootScope root;
+    root.write("f", "abc");
+    RandomAccessFile f(String("\\f"), RandomAccessFile::MODE_READ);
+    unsigned char buf[4];
+    EXPECT_FALSE(f.readFully(buf, -1));
+    EXPECT_EQ(0, f.getFilePointer());
+}
+
 // Mended: a typed read past the end used to hand back whatever the stack held.
 TEST(RandomAccessFile, TypedReadsPastTheEndGiveZeroBytes) {
     DeviceRootScope root;
