@@ -64,6 +64,8 @@ private:
     static void uiCallback(MWORD key);
 
     std::shared_ptr<Shared> shared;
+    // The thread was made by a registration; guarded by the client lock.
+    bool threadMade = false;
     // Names this trigger to queued UI call-backs; never reused.
     MWORD liveKey;
 };
