@@ -192,7 +192,12 @@ void Trigger::uiCallback(MWORD key) {
 
 void Trigger::registerClient(TriggerClient* client, bool on) {
     shared->clientLock.lock();
-    if (on && !wasStarted.load()) start();
+    if (on && !threadMade) {
+        start();
+        // The thread cannot end under the client lock unless stopped: one not running now was never made, and
+        // the next registration tries again (taken for made, it would never run, nor fire any client).
+        threadMade = isAlive() || shared->stopped;
+    }
     if (on) {
         for (int i = 0; i < shared->clients.size(); ++i) {
             if (static_cast<TriggerEntry*>(shared->clients.elementAt(i))->client != client) continue;

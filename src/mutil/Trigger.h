@@ -29,7 +29,8 @@ public:
     void run() override;
     void requestStop() override;
 
-    // on: registers client (starting the thread on first use); off: unregisters it.
+    // on: registers client (making the thread on first use, or at the next one when it could not be made); off:
+    // unregisters it.
     void registerClient(TriggerClient* client, bool on);
     // The component whose window receives the UI call-back; null posts none.
     void setDispatchComponent(Component* component);
@@ -64,6 +65,8 @@ private:
     static void uiCallback(MWORD key);
 
     std::shared_ptr<Shared> shared;
+    // The thread was made by a registration; guarded by the client lock.
+    bool threadMade = false;
     // Names this trigger to queued UI call-backs; never reused.
     MWORD liveKey;
 };

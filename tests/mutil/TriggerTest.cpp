@@ -14,6 +14,7 @@
 #include "mutil/Trigger.h"
 #include "mutil/UITriggerClient.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Threads.h"
 #include "support/TestClockDriver.h"
 #include "support/Within.h"
 
@@ -238,6 +239,22 @@ TEST_F(TriggerTest, TheThreadStartsWithTheFirstRegistrationAndOutlivesTheLastCli
     EXPECT_TRUE(trigger->isAlive());
     delete trigger;  // stops and joins the thread itself
     EXPECT_NE(std::string::npos, logText().find("Trigger::~Trigger is alive, will stop now !")) << logText();
+}
+
+// Before the mend a trigger whose thread could not be made took itself for started: no later registration made
+// the thread, so none of its clients was ever fired.
+TEST_F(TriggerTest, ATriggerWhoseThreadCouldNotBeMadeMakesItAtTheNextRegistration) {
+    Trigger trigger(5, "Retry");
+    CountingClient first(0), second(0);
+    plat::failNextThreadCreation(11);
+    trigger.registerClient(&first, true);
+    EXPECT_FALSE(trigger.isAlive());
+    EXPECT_NE(std::string::npos, logText().find("Thread::start failed: 11 for ")) << logText();
+    trigger.registerClient(&second, true);
+    EXPECT_TRUE(trigger.isAlive());
+    EXPECT_TRUE(waitUntil([&] { return first.fires.load() > 0 && second.fires.load() > 0; }));
+    trigger.registerClient(&first, false);
+    trigger.registerClient(&second, false);
 }
 
 TEST_F(TriggerTest, AnUnregisteredClientMayJoinAnotherTrigger) {
