@@ -34,21 +34,15 @@ MRCObjectGroup::MRCObjectGroup(MRCObjectOwner* owner, MapObjectPainter* painter,
 MRCObjectGroup::~MRCObjectGroup()
 {
     mgLock.lock();
-    releaseRecordParts();
+    delete[] memberIds;
+    memberIds = nullptr;
+    memberCount = 0;
     mgLock.unlock();
 }
 
 bool MRCObjectGroup::instanceof(int classId) const
 {
     return classId == OID_MRCOBJECTGROUP || MRCPolyline::instanceof(classId);
-}
-
-void MRCObjectGroup::releaseRecordParts()
-{
-    delete[] memberIds;
-    memberIds = nullptr;
-    memberCount = 0;
-    MRCPolyline::releaseRecordParts();
 }
 
 void MRCObjectGroup::readDeclaration(MGeneric* record, bool isUpdate)
@@ -65,15 +59,19 @@ void MRCObjectGroup::readDeclaration(MGeneric* record, bool isUpdate)
         int count = own->getARRLength(i);
         if (count < 1)
             continue;
-        delete[] memberIds;
-        memberIds = new const MCHAR*[count + 1];
-        memberCount = 0;
+        memberTexts.clear();
         for (int e = 0; e < count; e++) {
             if (const MCHAR* id = own->getARRSTRING(i, e))
-                memberIds[memberCount++] = id;
+                memberTexts.push_back(String(id));
         }
+        std::sort(memberTexts.begin(), memberTexts.end(),
+                  [](const String& a, const String& b) { return textBefore(a.c_str(), b.c_str()); });
+        delete[] memberIds;
+        memberCount = static_cast<int>(memberTexts.size());
+        memberIds = new const MCHAR*[memberCount + 1];
+        for (int m = 0; m < memberCount; m++)
+            memberIds[m] = memberTexts[m].c_str();
         memberIds[memberCount] = nullptr;
-        std::sort(memberIds, memberIds + memberCount, textBefore);
     }
     mgLock.unlock();
 }

@@ -1,10 +1,13 @@
 // A declared object standing for a set of other declared objects, drawn as a polyline through their centres.
 #pragma once
 
+#include <vector>
+
 #include "peloxmrc/MRCPolyline.h"
 
-// memberIds point into the declaration record ("MapObjectIDs"), sorted by their characters; a new record drops
-// them with the record.
+// memberIds point into the group's own copies of the ids of its declaration ("MapObjectIDs"), sorted by their
+// characters. Only a record that names members replaces them: an update, which names none, keeps them, so that it
+// picks up members declared after the group.
 class MRCObjectGroup : public MRCPolyline {
 public:
     MRCObjectGroup(MRCObjectOwner* owner, MapObjectPainter* painter, const String& id);
@@ -17,10 +20,10 @@ public:
     // Every mode appends "MRCObjectGroup".
     void getObjectInfo(int mode, VLKObject* object, String& text) override;
 
-    // Null-terminated; the array is owned, the strings are the record's.
+    // Null-terminated; the array is owned, the strings are memberTexts'.
     const MCHAR** memberIds = nullptr;
     int memberCount = 0;
 
-protected:
-    void releaseRecordParts() override;
+private:
+    std::vector<String> memberTexts;
 };

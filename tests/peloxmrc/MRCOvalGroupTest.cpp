@@ -197,29 +197,54 @@ TEST_F(MRCOvalGroupTest, AGroupThroughAnOvalRunsThroughItsCentre)
     EXPECT_EQ(group.ys[0], o->y);
 }
 
-// The member ids point into the declaration record: a new record without ids leaves the group without members,
-// and an update is read from the group's own copy.
-TEST_F(MRCOvalGroupTest, MemberIdsGoWithTheirRecord)
+// Only a record with ids replaces the members: a new record without them, or with an empty list, keeps those
+// there were, and an update is read from the group's own copy.
+TEST_F(MRCOvalGroupTest, OnlyARecordWithIdsReplacesTheMembers)
 {
     auto a = point("a", 600.25, 3000.25);
     auto b = point("b", 600.5, 3000.5);
+    auto c = point("c", 600.75, 3000.75);
     MRCObjectGroup group(&owner, nullptr, String(u"g"));
-    group.readDeclaration(R().strings(u"MapObjectIDs", {u"a", u"b"}).build(), false);
+    group.readDeclaration(R().strings(u"MapObjectIDs", {u"b", u"a"}).build(), false);
     group.readDeclaration(R().str(u"Description", u"no ids").build(), false);
-    EXPECT_EQ(group.memberCount, 0);
+    ASSERT_EQ(group.memberCount, 2);
     group.computeMapCoordinates(map);
-    EXPECT_EQ(group.pointCount, 0);
+    ASSERT_EQ(group.pointCount, 2);
+    EXPECT_EQ(group.xs[0], a->x);
+    EXPECT_EQ(group.xs[1], b->x);
 
-    MGeneric* change = R().strings(u"MapObjectIDs", {u"b", u"a"}).build();
+    MGeneric* change = R().strings(u"MapObjectIDs", {u"c", u"a"}).build();
     group.readDeclaration(change, true);
     delete change;
     ASSERT_EQ(group.memberCount, 2);
     EXPECT_EQ(utf8(String(group.memberIds[0])), "a");
+    EXPECT_EQ(utf8(String(group.memberIds[1])), "c");
     group.placed = false;
     group.computeMapCoordinates(map);
-    EXPECT_EQ(group.pointCount, 2);
-    EXPECT_EQ(group.xs[1], b->x);
-    // An empty id list keeps the members.
+    ASSERT_EQ(group.pointCount, 2);
+    EXPECT_EQ(group.xs[1], c->x);
     group.readDeclaration(R().strings(u"MapObjectIDs", {}).build(), false);
-    EXPECT_EQ(group.memberCount, 0);
+    ASSERT_EQ(group.memberCount, 2);
+    EXPECT_EQ(utf8(String(group.memberIds[1])), "c");
+}
+
+// A member declared after its group is picked up at the group's next update, which names only the group (as the
+// map command "UpdatePeloxLocation" does) and carries no member ids.
+TEST_F(MRCOvalGroupTest, AMemberDeclaredLaterIsPickedUpAtTheGroupsNextUpdate)
+{
+    auto a = point("a", 600.25, 3000.25);
+    MRCObjectGroup group(&owner, nullptr, String(u"g"));
+    group.readDeclaration(R().strings(u"MapObjectIDs", {u"a", u"b"}).build(), false);
+    group.computeMapCoordinates(map);
+    EXPECT_EQ(group.pointCount, 1);
+    auto b = point("b", 600.5, 3000.5);
+    MGeneric* update = R().strings(u"MapObjectID", {u"g"}).i32(u"MaxMPP", 5000).build();
+    group.placed = false;
+    group.readDeclaration(update, true);
+    delete update;
+    group.computeMapCoordinates(map);
+    EXPECT_EQ(group.memberCount, 2);
+    ASSERT_EQ(group.pointCount, 2);
+    EXPECT_EQ(group.xs[1], b->x);
+    EXPECT_EQ(group.maxMPP, 5000.0);
 }

@@ -310,6 +310,17 @@ std::vector<CommandRow> commandRows()
              EXPECT_EQ(nullptr, object(m, u"g"));
              EXPECT_FALSE(object(m, u"a")->visible);
          }},
+        {"AnUpdatedGroupStillShowsItsMembers",
+         [](MRCTest&, Run run) {
+             run(envelope({{u"UpdatePeloxLocation", R().strings(u"MapObjectID", {u"g"}).i32(u"MaxMPP", 5000)}}));
+             run(envelope({{u"ControlMapObject", R().str(u"command", u"SHOW").strings(u"MapObjectIDs", {u"g"})}}));
+         },
+         [](MRC* m, const std::string&, const auto&) {
+             EXPECT_EQ(5000.0, object(m, u"g")->maxMPP);
+             for (const char16_t* id : {u"a", u"b", u"g"})
+                 EXPECT_TRUE(object(m, id)->visible) << "shown";
+             EXPECT_FALSE(object(m, u"line")->visible);
+         }},
         {"RemoveWithAnotherTypeIsLogged", one(u"RemoveMapObject", R().str(u"MapObjectIDs", u"a")),
          [logged](MRC* m, const std::string& log, const auto&) {
              EXPECT_TRUE(logged(log, "unexpected type in RemoveMapObject MG"));
