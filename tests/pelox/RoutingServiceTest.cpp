@@ -394,7 +394,8 @@ TEST_F(ReplacedCallTest, TheAnswerOfTheCallBeforeNeverEndsTheNextCaller)
 {
     Request* first = callerRequest();
     Request* second = callerRequest();
-    // The first caller hears of its end while the next call is being made: the first call's answer comes then.
+    // The first caller hears of its end while the next call is being made: the first call's answer comes then, and
+    // is waited for until it reached the client (it ended the next caller, or the session found no call for it).
     OnEnd arrives([&] {
         gate.open();
         within5s([&] { return second->isProcessed() || logCount("corresp req not found") > 0; });
@@ -420,7 +421,8 @@ TEST_F(ReplacedCallTest, TheLateAnswerOfTheCallBeforeIsNotKept)
     routing->fetchRoute(String(u"R-2"), second);
     ASSERT_TRUE(first->isProcessed());
     EXPECT_EQ(ServiceRequestHandler::STATUS_CANCELLED, first->status);
-    // The first call's answer comes after the second call left; the service answers in order.
+    // The first call's answer comes after the second call left (the service answers in order): kept on a call
+    // nobody listens to any more, it would be lost, as the leak checker tells.
     gate.open();
     ASSERT_TRUE(second->waitProcessed(5000));
     EXPECT_EQ(u"R-2", routeIdOf(second));

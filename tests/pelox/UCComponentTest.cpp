@@ -228,7 +228,8 @@ TEST_F(UCComponentTest, TheLateAnswerOfTheCheckBeforeIsNotKept)
     startService();
     ThreadGate gate;
     int checks = 0;
-    // The first check is answered only after the second was sent; the service answers in order.
+    // The first check is answered only after the second was sent (the service answers in order); kept on a call
+    // nobody listens to any more, that answer would be lost, as the leak checker tells.
     service.onCall("PeloxAuthenticationService", "checkPeloxMobileClientVersion",
                    [&](const mapservice::GenericCall&) {
                        if (++checks == 1)
