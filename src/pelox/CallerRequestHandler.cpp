@@ -15,6 +15,9 @@ void CallerRequestHandler::setClient(PeloxClient* newClient) {
 }
 
 PeloxClient* CallerRequestHandler::startCall(Request* request) {
+    // The call before ends first, with its caller (-666) and an answer being handled for it: an answer that came
+    // later would end the new caller with the old call's result.
+    cancel();
     if (request)
         request->addRef();
     callerLock.lock();

@@ -25,8 +25,8 @@ public:
     void setClient(PeloxClient* newClient);
 
 protected:
-    // Keeps request (reference taken) as the caller's; one left open by an earlier call ends with -666. Answers
-    // the client, null when there is none (then request is completed with -11 and not kept).
+    // Keeps request (reference taken) as the caller's, once the call before has been cancelled (its caller ends
+    // with -666). Answers the client, null when there is none (then request is completed with -11 and not kept).
     PeloxClient* startCall(Request* request);
     // Takes the caller's request out (null when none).
     Request* takeCaller();

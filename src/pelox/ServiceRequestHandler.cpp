@@ -129,11 +129,9 @@ Request* ServiceRequestHandler::newRequest() {
     Request* old = pending;
     pending = r;
     lock.unlock();
-    // A call the caller left running is no longer listened to.
-    if (old) {
-        old->setListener(this, false);
-        old->release();
-    }
+    // A call the caller left running leaves the session, so that its answer, should one still come, is not left
+    // on it.
+    withdraw(old);
     return r;
 }
 

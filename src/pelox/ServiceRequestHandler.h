@@ -67,7 +67,8 @@ public:
     // the next answer or its end; a subclass that keeps the response longer takes the answer with takeAnswer.
     virtual void answer(MGeneric* response) = 0;
 
-    // A new protocol request, kept as pending (the creation reference) with the handler as its listener.
+    // A new protocol request, kept as pending (the creation reference) with the handler as its listener; a call
+    // still pending before is withdrawn as by cancel (without onDone).
     Request* newRequest();
     // Ends the pending call (completed with 0 when still open, out of the session), then onDone. An answer using
     // the handler on another thread ends first; one on this thread (cancel from inside it) goes on without it.

@@ -1,6 +1,7 @@
 // test-labels: threads
 // Routing against the scripted map service: the calculation, route and shape requests field by field, their
 // answers as routes and shapes, and every way the caller's request ends.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "pelox/RouteSegments.h"
 #include "pelox/RouteShape.h"
 #include "pelox/RoutingService.h"
+#include "support/ThreadGate.h"
 #include "ServiceCallFixture.h"
 
 namespace {
@@ -31,6 +33,27 @@ ar::Node twoSegments()
 
 // The position record's fields of a "LatLongCoordinate" value.
 Pairs position(const vorlinkpeer::Value& latLong) { return namedTexts(latLong.fields.at(0)); }
+
+// The route answer "R-" + n of one segment.
+ar::Node routeNumbered(int n)
+{
+    ar::RouteStep step;
+    step.length = 10 * n;
+    step.points = {{n, n}};
+    return ar::routeResponse(u"R-" + std::u16string(1, static_cast<char16_t>(u'0' + n)), {step}, false);
+}
+
+// Runs a step when the request it listens to ends, on the thread that ends it.
+class OnEnd : public Listener {
+public:
+    explicit OnEnd(std::function<void()> step) : step(std::move(step)) {}
+    int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        step();
+        return 0;
+    }
+    std::function<void()> step;
+};
 
 class RoutingServiceTest : public ServiceCallFixture {
 protected:
@@ -339,6 +362,70 @@ TEST_F(RoutingServiceTest, WhatCannotBeSentEndsAtOnce)
     EXPECT_TRUE(callsOf("calculateRoute").empty());
     EXPECT_TRUE(callsOf("fetchRoute").empty());
     EXPECT_TRUE(callsOf("fetchRouteShape").empty());
+}
+
+// The service answers the first fetch only when the gate opens, the second at once.
+class ReplacedCallTest : public RoutingServiceTest {
+protected:
+    void SetUp() override
+    {
+        RoutingServiceTest::SetUp();
+        connectClient();
+        answerWith("fetchRoute", [this](const mapservice::GenericCall& call) {
+            if (call.request()->fields.at(0).text == "R-1")
+                gate.hold(std::chrono::seconds(5));
+            return reply(routeNumbered(call.request()->fields.at(0).text == "R-1" ? 1 : 2));
+        });
+        makeService();
+    }
+    std::u16string routeIdOf(Request* r)
+    {
+        RouteAnswer* answer = dynamic_cast<RouteAnswer*>(r->result);
+        String id;
+        if (!answer || !answer->routeId(id))
+            return u"";
+        return id.c_str();
+    }
+
+    ThreadGate gate;
+};
+
+TEST_F(ReplacedCallTest, TheAnswerOfTheCallBeforeNeverEndsTheNextCaller)
+{
+    Request* first = callerRequest();
+    Request* second = callerRequest();
+    // The first caller hears of its end while the next call is being made: the first call's answer comes then, and
+    // is waited for until it reached the client (it ended the next caller, or the session found no call for it).
+    OnEnd arrives([&] {
+        gate.open();
+        within5s([&] { return second->isProcessed() || logCount("corresp req not found") > 0; });
+    });
+    first->setListener(&arrives, true);
+    routing->fetchRoute(String(u"R-1"), first);
+    waitCall("fetchRoute");
+    routing->fetchRoute(String(u"R-2"), second);
+    ASSERT_TRUE(second->waitProcessed(5000));
+    first->setListener(&arrives, false);
+    EXPECT_EQ(ServiceRequestHandler::STATUS_CANCELLED, first->status);
+    EXPECT_EQ(nullptr, first->result);
+    EXPECT_EQ(ServiceRequestHandler::STATUS_ANSWERED, second->status);
+    EXPECT_EQ(u"R-2", routeIdOf(second));
+}
+
+TEST_F(ReplacedCallTest, TheLateAnswerOfTheCallBeforeIsNotKept)
+{
+    Request* first = callerRequest();
+    routing->fetchRoute(String(u"R-1"), first);
+    waitCall("fetchRoute");
+    Request* second = callerRequest();
+    routing->fetchRoute(String(u"R-2"), second);
+    ASSERT_TRUE(first->isProcessed());
+    EXPECT_EQ(ServiceRequestHandler::STATUS_CANCELLED, first->status);
+    // The first call's answer comes after the second call left (the service answers in order): kept on a call
+    // nobody listens to any more, it would be lost, as the leak checker tells.
+    gate.open();
+    ASSERT_TRUE(second->waitProcessed(5000));
+    EXPECT_EQ(u"R-2", routeIdOf(second));
 }
 
 } // namespace

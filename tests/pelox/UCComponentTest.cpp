@@ -12,6 +12,7 @@
 #include "maplet/SessionHolder.h"
 #include "pelox/UCComponent.h"
 #include "support/AnswerRecords.h"
+#include "support/ThreadGate.h"
 #include "support/Within.h"
 #include "PeloxFixture.h"
 
@@ -219,6 +220,34 @@ TEST_F(UCComponentTest, AHolderClosedWhileTheAnswerArrivesDoesNotWaitForIt)
     EXPECT_TRUE(answered);
     ASSERT_TRUE(connectRequest->waitProcessed(5000));
     EXPECT_NE(0, connectRequest->status);
+}
+
+TEST_F(UCComponentTest, TheLateAnswerOfTheCheckBeforeIsNotKept)
+{
+    openClientPanel();
+    startService();
+    ThreadGate gate;
+    int checks = 0;
+    // The first check is answered only after the second was sent (the service answers in order); kept on a call
+    // nobody listens to any more, that answer would be lost, as the leak checker tells.
+    service.onCall("PeloxAuthenticationService", "checkPeloxMobileClientVersion",
+                   [&](const mapservice::GenericCall&) {
+                       if (++checks == 1)
+                           gate.hold(std::chrono::seconds(5));
+                       mapservice::Reply r;
+                       r.response = ar::updateCheckResponse(ar::UpdateCheck());
+                       return r;
+                   });
+    makeClient();
+    connectClient();
+    ASSERT_TRUE(gate.waitArrived());
+    Request* second = new Request();
+    check->check(client, second);
+    gate.open();
+    // The second check goes on as the authentication.
+    ASSERT_TRUE(second->waitProcessed(5000));
+    EXPECT_EQ(0, second->status);
+    second->release();
 }
 
 } // namespace
