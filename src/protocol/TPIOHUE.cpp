@@ -181,9 +181,14 @@ void TPIOHUE::open() {
     sessionKey = String("VLKT00");
     state = STATE_CONNECTING;
     mainThread = new Thread(this, String("MT"));
-    lock.unlock();
     commands.push(CMD_OPEN, 1, 0, 0);
+    // Started under the lock, which "MT" needs before it can end: a thread that is not alive here was never made,
+    // and nothing else would end the opening.
     mainThread->start();
+    const bool unmade = !mainThread->isAlive();
+    lock.unlock();
+    if (unmade)
+        closeTunnel("cannot initialze TPIOHUE: no thread");
 }
 
 void TPIOHUE::closeTunnel(const char* logText) {

@@ -8,6 +8,7 @@
 #include "mnet/NetTestSupport.h"
 #include "mutil/Trigger.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Threads.h"
 #include "protocol/ProtocolClassIds.h"
 #include "protocol/TPIOHUE.h"
 #include "protocol/TransportCounters.h"
@@ -104,6 +105,19 @@ TEST_F(TPIOHUETest, AStatusOtherThanIFailsTheOpening) {
     io.open();
     ASSERT_TRUE(within5s([&] { return io.getState() == TPIO::STATE_CLOSED; }));
     EXPECT_NE(std::string::npos, logText().find("dubiously HTTP Responsecode received: 500"));
+}
+
+// The system makes no thread "MT": the opening fails at once, since nothing else would ever end it and the
+// session waits for that end.
+TEST_F(TPIOHUETest, AMainThreadThatCannotBeMadeFailsTheOpeningAtOnce) {
+    TunnelPeer peer;
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
+    plat::failNextThreadCreation(11);
+    io.open();
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+    EXPECT_TRUE(io.isClosed());
+    EXPECT_TRUE(io.isFinished());
+    EXPECT_TRUE(peer.requests().empty());
 }
 
 TEST_F(TPIOHUETest, DataGoesByPostInTheSharedTextAndAnswersComeBackInOrder) {
