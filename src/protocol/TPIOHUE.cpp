@@ -594,14 +594,18 @@ void TPIOHUE::startConnections() {
         int number = ++connectionCounter;
         lock.unlock();
         Connection* made = new Connection(this, number);
-        subsLock.lock();
-        ++liveConnections;
-        subsLock.unlock();
         // A close on another thread walks the connections under the lock.
         lock.lock();
         c = made;
         lock.unlock();
+        // Started under subsLock, which a connection thread needs before it can end: one that is not alive here
+        // was never made and will never count itself out.
+        subsLock.lock();
+        ++liveConnections;
         made->thread->start();
+        if (!made->thread->isAlive())
+            --liveConnections;
+        subsLock.unlock();
     }
 }
 

@@ -120,6 +120,26 @@ TEST_F(TPIOHUETest, AMainThreadThatCannotBeMadeFailsTheOpeningAtOnce) {
     EXPECT_TRUE(peer.requests().empty());
 }
 
+// The system makes no thread for the first connection: once closed, the tunnel still counts as finished, so the
+// thread reaper can let it go.
+TEST_F(TPIOHUETest, AConnectionThreadThatCannotBeMadeDoesNotKeepTheTunnelUnfinished) {
+    TunnelPeer peer;
+    peer.setScript([](const TunnelPeer::Request& r) {
+        TunnelPeer::Reply reply;
+        reply.stall = r.kind == 0;
+        return reply;
+    });
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
+    io.open();
+    // "MT" is running and waits for the opening's answer: the next thread made is the first connection's.
+    ASSERT_TRUE(peer.waitFor([](const Requests& r, const std::string&) { return r.size() >= 1; }, 5000));
+    plat::failNextThreadCreation(11);
+    peer.releaseStalls();
+    ASSERT_TRUE(within5s([&] { return io.getState() == TPIO::STATE_CONNECTED; }));
+    io.close();
+    EXPECT_TRUE(within5s([&] { return io.isFinished(); }));
+}
+
 TEST_F(TPIOHUETest, DataGoesByPostInTheSharedTextAndAnswersComeBackInOrder) {
     TunnelPeer peer;
     // The service answers each request with the bytes it received, reversed.
