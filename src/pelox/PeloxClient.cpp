@@ -598,9 +598,14 @@ void PeloxClient::sendUsageStatistics() {
         Session* session = holder->getSession();
         MCLIENT::MSession* protocol = holder->getClient();
         status.append(session ? session->getState() : 0).append(u"|");
+        // The last status is written by the session's dispatch thread under the client's lock.
+        if (protocol)
+            protocol->lock.lock();
         status.append(protocol ? protocol->errorCode : 0).append(u"|");
         if (protocol)
             status.append(protocol->errorText);
+        if (protocol)
+            protocol->lock.unlock();
         status.append(u"|");
         if (session) {
             received = session->getCounters().getReceived();

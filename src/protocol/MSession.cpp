@@ -455,30 +455,33 @@ void MSession::keepReplaced(Object* record) {
 }
 
 void MSession::deliverStatus(VLKAnswer* answer) {
-    errorCode = answer->code;
+    String text;
     switch (answer->code) {
     case 110:
-        errorText = String("Cannot open map");
+        text = String("Cannot open map");
         break;
     case 100:
-        errorText = String("Not connected");
+        text = String("Not connected");
         break;
     case 101:
-        errorText = String("Syntax error on vorlink command");
+        text = String("Syntax error on vorlink command");
         break;
     case 102:
-        errorText = String("Value out of bounds");
+        text = String("Value out of bounds");
         break;
     default:
-        errorText = answer->text;
+        text = answer->text;
         break;
     }
     Request* r = session->completeRequest(answer->requestId, nullptr, answer->code, false, true);
+    // The last status goes in under the lock: other threads report it while answers come.
+    lock.lock();
+    errorCode = answer->code;
+    errorText = text;
+    VLKRequest* kept = r ? static_cast<VLKRequest*>(sentRequests.remove(r, false, false)) : nullptr;
+    lock.unlock();
     if (!r)
         return;
-    lock.lock();
-    VLKRequest* kept = static_cast<VLKRequest*>(sentRequests.remove(r, false, false));
-    lock.unlock();
     // The map a successful close or area answer gives; the session stores it with the completion, under the lock
     // a stop takes the request out with (none: the request keeps its result).
     VLKPMap* result = nullptr;

@@ -37,8 +37,9 @@ namespace MCLIENT {
 //
 // Threads: builders on the callers' threads, kind 0 on the session's reading thread, kind 1 on its dispatch
 // thread. lock guards pendingMaps, namedRequests and openMaps (objects answers look their map up on the reading
-// thread while the dispatch thread opens and closes maps), and sentRequests and releasedFlags (builders run on
-// their callers' threads while the dispatch thread delivers earlier answers).
+// thread while the dispatch thread opens and closes maps), sentRequests and releasedFlags (builders run on
+// their callers' threads while the dispatch thread delivers earlier answers), and errorCode and errorText (the
+// last status, written by the dispatch thread and read by whoever reports it).
 class MSession : public Listener {
 public:
     // Appends the client to session's handlers: the session deletes it.

@@ -210,11 +210,21 @@ void Session::runDispatch() {
     writerStatus = 0;
     // A stop that came with the connection finds no writer to wait for; none is made after it.
     threadLock.lock();
+    bool noWriter = false;
     if (!stopping.load()) {
         writerThread = new Thread(this, String("W"));
         writerThread->start();
+        // A writer that runs needs this lock before it can end; one the system did not make would leave every
+        // request unsent, waiting for its answer without end.
+        noWriter = !writerThread->isAlive();
     }
     threadLock.unlock();
+    if (noWriter) {
+        logError(String("Session: connection failed: no writer thread"));
+        writerStatus = -2;
+        degrade(STATE_BROKEN);
+        events.push(EVENT_STOP, 0, 0, 0);
+    }
     for (;;) {
         MsgPipeCommand* entry = events.pop();
         if (!entry)

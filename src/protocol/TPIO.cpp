@@ -70,6 +70,9 @@ void TPIO::open() {
         state = STATE_CONNECTING;
         connectThread = new Thread(this, String(""));
         connectThread->start();
+        // A thread the system did not make never ends the attempt; one that runs needs this lock first.
+        if (!connectThread->isAlive())
+            state = STATE_CLOSED;
     }
     lock.unlock();
 }

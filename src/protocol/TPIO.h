@@ -51,7 +51,7 @@ public:
 
     // True when there is no connection thread or it has ended.
     bool isFinished() override;
-    // From state 1: state 2 and the connection thread starts.
+    // From state 1: state 2 and the connection thread starts; state -1 when the system makes no thread.
     void open() override;
     // Any state >= 0 becomes -1; the connection is closed (while connecting, the connection thread closes it).
     void close() override;

@@ -181,9 +181,14 @@ void TPIOHUE::open() {
     sessionKey = String("VLKT00");
     state = STATE_CONNECTING;
     mainThread = new Thread(this, String("MT"));
-    lock.unlock();
     commands.push(CMD_OPEN, 1, 0, 0);
+    // Started under the lock, which "MT" needs before it can end: a thread that is not alive here was never made,
+    // and nothing else would end the opening.
     mainThread->start();
+    const bool unmade = !mainThread->isAlive();
+    lock.unlock();
+    if (unmade)
+        closeTunnel("cannot initialze TPIOHUE: no thread");
 }
 
 void TPIOHUE::closeTunnel(const char* logText) {
@@ -589,14 +594,18 @@ void TPIOHUE::startConnections() {
         int number = ++connectionCounter;
         lock.unlock();
         Connection* made = new Connection(this, number);
-        subsLock.lock();
-        ++liveConnections;
-        subsLock.unlock();
         // A close on another thread walks the connections under the lock.
         lock.lock();
         c = made;
         lock.unlock();
+        // Started under subsLock, which a connection thread needs before it can end: one that is not alive here
+        // was never made and will never count itself out.
+        subsLock.lock();
+        ++liveConnections;
         made->thread->start();
+        if (!made->thread->isAlive())
+            --liveConnections;
+        subsLock.unlock();
     }
 }
 

@@ -55,7 +55,8 @@ public:
 
     // "MT" has ended and no connection thread is alive.
     bool isFinished() override;
-    // From state 1: a fresh session number, the key "VLKT00", "MT" started with the open command.
+    // From state 1: a fresh session number, the key "VLKT00", "MT" started with the open command; the tunnel
+    // closes at once when the system makes no thread.
     void open() override;
     // The first call marks the tunnel closed, stops counting, leaves the trigger, aborts the requests under
     // way, wakes every wait and tells "MT" to stop.

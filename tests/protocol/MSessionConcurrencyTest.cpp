@@ -355,4 +355,93 @@ TEST_F(MSessionConcurrencyTest, AnAreaAnsweredBeforeItsRequestIsWrittenIsStillWr
     delete map;
 }
 
+// Once started, on each pending-list notice of the dispatch thread "S", has its own thread read the client's last
+// status and waits (at most 1 s) until it has. The handshake is relaxed on purpose: it orders nothing, so the
+// reading thread meets the dispatch thread only through the client's lock, as the map service client's usage
+// report does.
+class StatusReporter : public Listener {
+public:
+    ~StatusReporter() override { stop(); }
+    // Ends the reading thread (the joining orders its reads before whatever follows).
+    void stop() {
+        armed.store(false, std::memory_order_relaxed);
+        finished.store(true, std::memory_order_relaxed);
+        if (thread.joinable())
+            thread.join();
+    }
+    void start(MSession* c) {
+        client = c;
+        thread = std::thread([this] { run(); });
+        armed.store(true, std::memory_order_relaxed);
+    }
+    int notification(ListenerSupport*, MWORD kind, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+        Thread* t = Thread::currentThread();
+        if (kind != 3 || !armed.load(std::memory_order_relaxed) || !t || !t->getName().equals(u"S"))
+            return 0;
+        const int asked = wanted.fetch_add(1, std::memory_order_relaxed) + 1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (served.load(std::memory_order_relaxed) < asked && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return 0;
+    }
+    std::atomic<int> served{0};
+
+private:
+    void run() {
+        while (!finished.load(std::memory_order_relaxed)) {
+            const int asked = wanted.load(std::memory_order_relaxed);
+            if (asked == served.load(std::memory_order_relaxed)) {
+                std::this_thread::yield();
+                continue;
+            }
+            client->lock.lock();
+            String text(client->errorText);
+            const int code = client->errorCode;
+            client->lock.unlock();
+            if (code == 0 && text.length() == 0)
+                served.store(asked, std::memory_order_relaxed);
+        }
+    }
+
+    MSession* client = nullptr;
+    std::atomic<bool> armed{false};
+    std::atomic<int> wanted{0};
+    std::atomic<bool> finished{false};
+    std::thread thread;
+};
+
+// The map service client reports the last status (its code and text) while area statuses arrive on the dispatch
+// thread, which writes them: both sides hold the client's lock.
+TEST_F(MSessionConcurrencyTest, TheLastStatusIsReadUnderTheClientsLockWhileStatusesArrive) {
+    MapServiceScript service;
+    Peer peer(Transport::Compressed, service.script());
+    Session* session = nullptr;
+    MSession* client = nullptr;
+    VLKPMap* map = nullptr;
+    StatusReporter reporter;
+    ASSERT_NO_FATAL_FAILURE(openCity(peer, session, client, map, &reporter));
+    reporter.start(client);
+
+    constexpr int kAreas = 4;
+    int completed = 0;
+    for (int i = 0; i < kAreas; ++i) {
+        MapAreaRequest* area = new MapAreaRequest(map);
+        area->width = 500 + i;
+        area->height = 500;
+        area->wanted[i % 3] = 1;
+        Request* r = nullptr;
+        client->requestMapArea(area, r);
+        area->release();
+        if (r->waitProcessed(5000) && r->status == 0)
+            ++completed;
+        r->release();
+    }
+    EXPECT_EQ(kAreas, completed);
+    EXPECT_GT(reporter.served.load(), 0);
+    session->setListener(&reporter, false);
+    reporter.stop();
+    delete session;
+    delete map;
+}
+
 }  // namespace

@@ -926,6 +926,37 @@ TEST_F(SessionTest, AConnectionWhoseReaderCannotBeMadeFails) {
     EXPECT_EQ(Session::STATE_BROKEN, session->getState());
 }
 
+// The connection is up, but the system makes no thread to write the requests: the session breaks, since nothing
+// would ever send what waits and every request would wait for its answer without end.
+TEST_F(SessionTest, AConnectionWhoseWriterCannotBeMadeBreaks) {
+    Service service;
+    Peer peer(Transport::Plain, [&](Peer& p, const Frame& f) { service(p, f); });
+    // Told on the dispatch thread as the connection completes, right before the writer is made.
+    struct FailNextThread : Listener {
+        int notification(ListenerSupport*, MWORD, MWORD, MWORD, MWORD, MWORD, MWORD) override {
+            plat::failNextThreadCreation(11);
+            return 0;
+        }
+    } failWriter;
+    session = new Session(String("127.0.0.1"), peer.port(), false, nullptr);
+    session->mode = Session::MODE_PLAIN;
+    client = MSession::create(session);
+    session->getConnectRequest()->setListener(&failWriter, true);
+    session->start();
+    ASSERT_TRUE(done(session->getConnectRequest()));
+    Request* connect = nullptr;
+    client->connect(String("hello"), String("pw"), connect);
+    const bool ended = done(connect);
+    // Waiters wake before the listeners are told: only now is the writer's making surely behind.
+    session->getConnectRequest()->setListener(&failWriter, false);
+    const int status = connect->status;
+    connect->release();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(status == Session::STATE_BROKEN || status == Session::STATE_STOPPED) << status;
+    EXPECT_EQ(Session::STATE_BROKEN, session->getState());
+    EXPECT_NE(std::string::npos, logText().find("Session: connection failed: no writer thread"));
+}
+
 TEST_F(SessionTest, StoppingWhileTheServiceNeverGreetsEndsTheAttempt) {
     LoopbackPeer silent([](int fd) { LoopbackPeer::readAll(fd); });
     session = new Session(String("127.0.0.1"), silent.port(), false, nullptr);

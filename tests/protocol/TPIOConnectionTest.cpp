@@ -15,6 +15,7 @@
 #include "protocol/TPIOCompressed.h"
 #include "protocol/TransportCounters.h"
 #include "mutil/ThreadReaper.h"
+#include "platform/os/Threads.h"
 #include "support/LoopbackPeer.h"
 #include "support/LoopbackSocket.h"
 #include "support/Within.h"
@@ -126,6 +127,16 @@ TEST_F(TPIOConnectionTest, InvalidPortFailsAtOnceAndNeverOpens) {
     TPIO io(String("127.0.0.1"), 0, nullptr);
     EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
     EXPECT_EQ(-1, io.getExtError());
+    io.open();
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+    EXPECT_TRUE(io.isFinished());
+}
+
+// The system makes no connection thread: the attempt fails at once, since nothing else would ever end it and the
+// session waits for that end.
+TEST_F(TPIOConnectionTest, AConnectionThreadThatCannotBeMadeFailsTheAttemptAtOnce) {
+    TPIO io(String("127.0.0.1"), closedPort(), nullptr);
+    plat::failNextThreadCreation(11);
     io.open();
     EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
     EXPECT_TRUE(io.isFinished());

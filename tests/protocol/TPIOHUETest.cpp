@@ -8,6 +8,7 @@
 #include "mnet/NetTestSupport.h"
 #include "mutil/Trigger.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Threads.h"
 #include "protocol/ProtocolClassIds.h"
 #include "protocol/TPIOHUE.h"
 #include "protocol/TransportCounters.h"
@@ -104,6 +105,39 @@ TEST_F(TPIOHUETest, AStatusOtherThanIFailsTheOpening) {
     io.open();
     ASSERT_TRUE(within5s([&] { return io.getState() == TPIO::STATE_CLOSED; }));
     EXPECT_NE(std::string::npos, logText().find("dubiously HTTP Responsecode received: 500"));
+}
+
+// The system makes no thread "MT": the opening fails at once, since nothing else would ever end it and the
+// session waits for that end.
+TEST_F(TPIOHUETest, AMainThreadThatCannotBeMadeFailsTheOpeningAtOnce) {
+    TunnelPeer peer;
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
+    plat::failNextThreadCreation(11);
+    io.open();
+    EXPECT_EQ(TPIO::STATE_CLOSED, io.getState());
+    EXPECT_TRUE(io.isClosed());
+    EXPECT_TRUE(io.isFinished());
+    EXPECT_TRUE(peer.requests().empty());
+}
+
+// The system makes no thread for the first connection: once closed, the tunnel still counts as finished, so the
+// thread reaper can let it go.
+TEST_F(TPIOHUETest, AConnectionThreadThatCannotBeMadeDoesNotKeepTheTunnelUnfinished) {
+    TunnelPeer peer;
+    peer.setScript([](const TunnelPeer::Request& r) {
+        TunnelPeer::Reply reply;
+        reply.stall = r.kind == 0;
+        return reply;
+    });
+    TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
+    io.open();
+    // "MT" is running and waits for the opening's answer: the next thread made is the first connection's.
+    ASSERT_TRUE(peer.waitFor([](const Requests& r, const std::string&) { return r.size() >= 1; }, 5000));
+    plat::failNextThreadCreation(11);
+    peer.releaseStalls();
+    ASSERT_TRUE(within5s([&] { return io.getState() == TPIO::STATE_CONNECTED; }));
+    io.close();
+    EXPECT_TRUE(within5s([&] { return io.isFinished(); }));
 }
 
 TEST_F(TPIOHUETest, DataGoesByPostInTheSharedTextAndAnswersComeBackInOrder) {
