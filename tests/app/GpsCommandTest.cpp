@@ -271,6 +271,16 @@ private:
     std::vector<int> postedX;
 };
 
+// A handler whose receivers are of kind Device, reporting to the command they are made for.
+template <class Device>
+struct ReceiverHandler : TestHandler {
+    using TestHandler::TestHandler;
+    GpsDevice* createGpsDevice(MGPSListener* listener, GpsMessageSink* sink) override
+    {
+        return new Device(listener, sink);
+    }
+};
+
 // The position image from the panel's strip, the status line with its label.
 const char* const PANEL_SKIN = "C_OBJECTHANDLER=com.tarnwell.peloxmc,PeloxMCObjectHandler,#none,0,0,1\n"
                                "R_OBJECTHANDLER=0,0,1,1\nR_GPS_IMG=0,0,8,8\n"
@@ -304,9 +314,15 @@ protected:
     // The handler over device, made and initialised as the panel does it, the test clock standing still.
     void makeHandler(GpsDevice* device)
     {
+        installHandler([&] { return std::make_unique<TestHandler>(pen(), device); });
+    }
+    // The handler make() answers, initialised as the panel does it, the test clock standing still.
+    template <class Make>
+    void installHandler(Make make)
+    {
         startWorker();
         plat::TestClock::set(1700000000000LL, 5000000);
-        handler = std::make_unique<TestHandler>(pen(), device);
+        handler = make();
         panel->lock();
         handler->init();
         panel->unlock();
@@ -617,21 +633,7 @@ TEST_F(GpsCommandTest, AConnectAskedForBeforeADisconnectOpensNothingWhenItRunsAf
 // every second sentence of the simulated drive); disconnecting ends the display and forgets the position.
 TEST_F(GpsCommandTest, TrackingFollowsTheSimulatedReceiver)
 {
-    startWorker();
-    plat::TestClock::set(1700000000000LL, 5000000);
-    // The simulated receiver reports to the command it is made for.
-    struct DummyHandler : TestHandler {
-        using TestHandler::TestHandler;
-        GpsDevice* createGpsDevice(MGPSListener* listener, GpsMessageSink* sink) override
-        {
-            return new GPSBthDummy(listener, sink);
-        }
-    };
-    handler = std::make_unique<DummyHandler>(pen(), nullptr);
-    panel->lock();
-    handler->init();
-    panel->unlock();
-    command = handler->getCommand();
+    installHandler([&] { return std::make_unique<ReceiverHandler<GPSBthDummy>>(pen(), nullptr); });
     command->setMode(true, 4);
     command->searchDevices();
     ASSERT_EQ(1u, handler->selections.size());
@@ -664,20 +666,7 @@ TEST_F(GpsCommandTest, TrackingFollowsTheSimulatedReceiver)
 TEST_F(GpsCommandTest, ASerialPortThatCannotBeOpenedFailsTheConnection)
 {
     root.write("device.ini", "COM4:=" + root.file("no-such-device") + "\n");
-    startWorker();
-    plat::TestClock::set(1700000000000LL, 5000000);
-    struct SerialHandler : TestHandler {
-        using TestHandler::TestHandler;
-        GpsDevice* createGpsDevice(MGPSListener* listener, GpsMessageSink* sink) override
-        {
-            return new CommGpsProvider(listener, sink);
-        }
-    };
-    handler = std::make_unique<SerialHandler>(pen(), nullptr);
-    panel->lock();
-    handler->init();
-    panel->unlock();
-    command = handler->getCommand();
+    installHandler([&] { return std::make_unique<ReceiverHandler<CommGpsProvider>>(pen(), nullptr); });
     ASSERT_TRUE(command->selectAndOpen(u"COM PORT 4"));
     // The reader has told its outcome once it has ended.
     ASSERT_TRUE(static_cast<CommGpsProvider*>(command->getDevice())->join(5000));
@@ -705,8 +694,6 @@ public:
 // that needs that lock: the call gives up, so the close does not wait for it and the receiver's thread ends.
 TEST_F(GpsCommandTest, ClosingUnderTheTreeLockDoesNotWaitForTheReceiversCall)
 {
-    startWorker();
-    plat::TestClock::set(1700000000000LL, 5000000);
     CountingListener counting;
     GPSBthDummy* dummy = nullptr;
     struct CountedHandler : TestHandler {
@@ -723,11 +710,7 @@ TEST_F(GpsCommandTest, ClosingUnderTheTreeLockDoesNotWaitForTheReceiversCall)
         CountingListener* counting;
         GPSBthDummy** made;
     };
-    handler = std::make_unique<CountedHandler>(pen(), &counting, &dummy);
-    panel->lock();
-    handler->init();
-    panel->unlock();
-    command = handler->getCommand();
+    installHandler([&] { return std::make_unique<CountedHandler>(pen(), &counting, &dummy); });
     command->setMode(true, 4);
     ASSERT_TRUE(command->selectAndOpen(u"dummy"));
     ASSERT_TRUE(within5s([&] { return handler->positionCount() >= 1; }));

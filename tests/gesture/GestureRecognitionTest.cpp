@@ -224,55 +224,47 @@ TEST_F(GestureRecognitionTest, AStrokeBackAlongTheLastOneReportsTheFirstAndIsDro
 
 TEST_F(GestureRecognitionTest, AContactThrownAwayRightAfterAGestureLeavesTheNextGestureWhole)
 {
+    // Each row draws a stroke 72 pixels to the right, then a second stroke 20 ms later, then (20 ms later again) a
+    // contact that comes within the continuous time and is thrown away: a drag that pans with the pen down, or a
+    // third stroke.
     struct Row {
         const char* name;
-        // Pen input that ends with a contact coming within the continuous time and thrown away.
-        std::function<void()> act;
+        std::vector<GdiPoint> second;
+        bool drag;
         std::vector<Expected> expected;
     };
     const Row rows[] = {
+        // To the right again, but from left of the first one's end: a gesture of its own.
         {"a stroke that does not continue the last one, then a drag that pans with the pen down",
-         [] {
-             stroke(path({{40, 100}, {112, 100}}));
-             wait(20);
-             // To the right again, but from left of the first one's end: a gesture of its own.
-             stroke(path({{20, 200}, {92, 200}}));
-             wait(20);
-             const std::vector<GdiPoint> points = line(120, 150, 0, 4, 30);
-             penDown(points[0].x, points[0].y);
-             for (size_t i = 1; i < points.size(); ++i)
-                 penMove(points[i].x, points[i].y);
-             penUp(points.back().x, points.back().y);
-         },
+         {{20, 200}, {92, 200}},
+         true,
          {{1787, packed(40, 80), packed(112, 80)}, {1785, packed(120, 130), packed(120, 246)}}},
         {"a stroke back along the last one, then a drag that pans with the pen down",
-         [] {
-             stroke(path({{40, 100}, {112, 100}}));
-             wait(20);
-             stroke(path({{112, 100}, {40, 100}}));
-             wait(20);
-             const std::vector<GdiPoint> points = line(120, 150, 0, 4, 30);
-             penDown(points[0].x, points[0].y);
-             for (size_t i = 1; i < points.size(); ++i)
-                 penMove(points[i].x, points[i].y);
-             penUp(points.back().x, points.back().y);
-         },
+         {{112, 100}, {40, 100}},
+         true,
          {{1787, packed(40, 80), packed(112, 80)}, {1785, packed(120, 130), packed(120, 246)}}},
         {"a stroke back along the last one, then another stroke",
-         [] {
-             stroke(path({{40, 100}, {112, 100}}));
-             wait(20);
-             stroke(path({{112, 100}, {40, 100}}));
-             wait(20);
-             stroke(path({{40, 200}, {112, 200}}));
-         },
+         {{112, 100}, {40, 100}},
+         false,
          {{1787, packed(40, 80), packed(112, 80)}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         start();
         received().clear();
-        row.act();
+        stroke(path({{40, 100}, {112, 100}}));
+        wait(20);
+        stroke(path(row.second));
+        wait(20);
+        if (row.drag) {
+            const std::vector<GdiPoint> points = line(120, 150, 0, 4, 30);
+            penDown(points[0].x, points[0].y);
+            for (size_t i = 1; i < points.size(); ++i)
+                penMove(points[i].x, points[i].y);
+            penUp(points.back().x, points.back().y);
+        } else {
+            stroke(path({{40, 200}, {112, 200}}));
+        }
         wait(500);
         // The next gesture, long after: reported as drawn, alone.
         stroke(path({{20, 100}, {92, 100}}));

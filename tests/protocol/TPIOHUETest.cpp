@@ -38,6 +38,16 @@ protected:
         ASSERT_EQ(TPIO::STATE_CONNECTED, io.getState());
     }
 
+    // Starts opening io with a peer that holds the opening's answer until released.
+    void openHeld(TunnelPeer& peer, TPIOHUE& io) {
+        peer.setScript([](const TunnelPeer::Request& r) {
+            TunnelPeer::Reply reply;
+            reply.stall = r.kind == 0;
+            return reply;
+        });
+        io.open();
+    }
+
     void writeBytes(TPIOHUE& io, const std::string& bytes, Exception*& err) {
         for (unsigned char c : bytes)
             io.writeByte(c, err);
@@ -124,13 +134,8 @@ TEST_F(TPIOHUETest, AMainThreadThatCannotBeMadeFailsTheOpeningAtOnce) {
 // thread reaper can let it go.
 TEST_F(TPIOHUETest, AConnectionThreadThatCannotBeMadeDoesNotKeepTheTunnelUnfinished) {
     TunnelPeer peer;
-    peer.setScript([](const TunnelPeer::Request& r) {
-        TunnelPeer::Reply reply;
-        reply.stall = r.kind == 0;
-        return reply;
-    });
     TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
-    io.open();
+    openHeld(peer, io);
     // "MT" is running and waits for the opening's answer: the next thread made is the first connection's.
     ASSERT_TRUE(peer.waitFor([](const Requests& r, const std::string&) { return r.size() >= 1; }, 5000));
     plat::failNextThreadCreation(11);
@@ -430,13 +435,8 @@ TEST_F(TPIOHUETest, ATunnelClosedWhileItOpensLeavesNoTickClientBehind) {
 
 TEST_F(TPIOHUETest, ACloseEndsAnOpeningTheServiceHoldsUnanswered) {
     TunnelPeer peer;
-    peer.setScript([](const TunnelPeer::Request& r) {
-        TunnelPeer::Reply reply;
-        reply.stall = r.kind == 0;
-        return reply;
-    });
     TPIOHUE io(String("127.0.0.1"), peer.port(), false, nullptr, nullptr);
-    io.open();
+    openHeld(peer, io);
     ASSERT_TRUE(peer.waitFor([](const Requests& r, const std::string&) { return r.size() >= 1; }, 5000));
     io.close();
     // The opening request ends with the close, so the tunnel's threads end without waiting for the service.
