@@ -178,7 +178,9 @@ void Container::insert(Component* c, int index)
     }
     {
         std::lock_guard<std::mutex> held(childrenLock);
-        if (index == -1)
+        // A child inserted again into its own container has just left it: an index past the children that remain
+        // appends.
+        if (index == -1 || index > children.size())
             children.addElement(c);
         else
             children.insertElementAt(c, index);

@@ -158,8 +158,10 @@ void NativeList::getSelectedItems(Vector& out)
 {
     int n = 0;
     const int* selected = getSelectedIndexes(n);
+    // Off the UI thread the selection last known may name rows deleted since.
     for (int i = 0; i < n; i++)
-        out.addElement(items.elementAt(selected[i]));
+        if (selected[i] >= 0 && selected[i] < items.size())
+            out.addElement(items.elementAt(selected[i]));
 }
 
 bool NativeList::isSelected(int i)

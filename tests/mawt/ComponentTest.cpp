@@ -432,6 +432,27 @@ TEST_F(ComponentTest, InsertingOutsideTheRangeAppends)
     EXPECT_EQ(1, panel->getComponentCount());
 }
 
+// The index counts the children as they are before the child leaves its old place: an index past the children
+// once it has left appends, as any index past the children does.
+TEST_F(ComponentTest, InsertingAChildAgainAtTheCountMovesItToTheEnd)
+{
+    Recorder<Component> a(log), b(log);
+    panel->add(&a);
+    panel->add(&b);
+    showFrame();
+    panel->insert(inner, panel->getComponentCount());
+    ASSERT_EQ(3, panel->getComponentCount());
+    EXPECT_EQ(&a, panel->getComponent(0));
+    EXPECT_EQ(&b, panel->getComponent(1));
+    EXPECT_EQ(inner, panel->getComponent(2));
+    EXPECT_EQ(panel->getWindowHandle(), plat::getParent(inner->getWindowHandle()));
+    panel->insert(&a, 2);
+    EXPECT_EQ(&a, panel->getComponent(2));
+    EXPECT_EQ(inner, panel->getComponent(1));
+    panel->remove(&a);
+    panel->remove(&b);
+}
+
 TEST_F(ComponentTest, MovingAShownComponentToAnotherContainerGivesItANewWindow)
 {
     Recorder<Panel> second(log);

@@ -369,6 +369,33 @@ TEST_F(NativeControlsTest, TheListKeepsItsItemsAndSelectionAndNotifies)
     EXPECT_EQ(-1, list->getSelectedIndex());
 }
 
+// A worker knows the selection it last set, which may name a row it deleted since: the items it reads are the rows
+// that still exist.
+TEST_F(NativeControlsTest, AWorkerReadsTheSelectedItemsThatStillExist)
+{
+    for (bool multiple : {false, true}) {
+        SCOPED_TRACE(multiple ? "multiple" : "single");
+        auto* list = place(new NativeList(4, multiple), 10, 200, 200, 100);
+        for (const char16_t* item : {u"a", u"b", u"c"})
+            list->add(String(item));
+        showFrame();
+        Vector picked(4);
+        std::thread worker([&] {
+            list->select(0);
+            list->select(2);
+            list->delItem(2);
+            list->getSelectedItems(picked);
+        });
+        worker.join();
+        pump();
+        for (int i = 0; i < picked.size(); i++)
+            EXPECT_NE(nullptr, picked.elementAt(i));
+        EXPECT_EQ(multiple ? 1 : 0, picked.size());
+        picked.removeAllElements(false);
+        frame->remove(list);
+    }
+}
+
 TEST_F(NativeControlsTest, AListInMultipleModeKeepsSeveralSelections)
 {
     auto* list = place(new NativeList(4, true), 10, 200, 200, 100);
