@@ -208,6 +208,47 @@ TEST_F(ComboBoxTest, FocusMovingInsideThePopupKeepsItOpenAndElsewhereClosesIt)
     EXPECT_FALSE(combo->isOpen());
 }
 
+// The focus taken by another widget while the pop-up is open closes the pop-up; the box does not take the focus back
+// on the way, so it shows its field without the focus look and the widget that took the focus is the only one that
+// heard it gained.
+TEST_F(ComboBoxTest, FocusTakenElsewhereWhileThePopupIsOpenLeavesTheBoxWithoutTheFocusLook)
+{
+    ComboBox* right = make<ComboBox>(u"RIGHT");
+    ASSERT_NE(nullptr, right);
+    tapField(combo);
+    ASSERT_TRUE(combo->isOpen());
+    ASSERT_EQ(combo->popup, panel->focusOwner);
+    panel->lock();
+    right->requestFocus();
+    panel->unlock();
+    EXPECT_FALSE(combo->isOpen());
+    EXPECT_EQ(right, panel->focusOwner);
+    EXPECT_EQ(combo->field, combo->currentField);
+    EXPECT_TRUE(combo->field->isVisible());
+    EXPECT_FALSE(combo->focusField->isVisible());
+    EXPECT_EQ(right->focusField, right->currentField);
+    // Back to the box: it gains the focus and shows its focus look again.
+    panel->lock();
+    combo->requestFocus();
+    panel->unlock();
+    EXPECT_EQ(combo, panel->focusOwner);
+    EXPECT_EQ(combo->focusField, combo->currentField);
+    EXPECT_EQ(right->field, right->currentField);
+}
+
+// A press on a widget where nothing takes the focus leaves it with the pop-up, which closes: the box takes it back.
+TEST_F(ComboBoxTest, APressWhereNothingTakesTheFocusClosesThePopupAndTheBoxKeepsTheFocus)
+{
+    tapField(combo);
+    ASSERT_TRUE(combo->isOpen());
+    panel->lock();
+    combo->handleSkinEvent(Event::LOST_FOCUS, combo->popup, 0, 0, false, box, nullptr);
+    panel->unlock();
+    EXPECT_FALSE(combo->isOpen());
+    EXPECT_EQ(combo, panel->focusOwner);
+    EXPECT_EQ(combo->focusField, combo->currentField);
+}
+
 TEST_F(ComboBoxTest, NativeControlsHideWhileThePopupIsOpen)
 {
     AWTPeer* ed = make<AWTPeer>(u"ED");
