@@ -4,6 +4,7 @@
 // controls hidden while the pop-up is open.
 #include <gtest/gtest.h>
 
+#include "mawt/Rectangle.h"
 #include "mwt/AWTPeer.h"
 #include "mwt/ComboBox.h"
 #include "mwt/LIButton.h"
@@ -261,6 +262,27 @@ TEST_F(ComboBoxTest, NativeControlsHideWhileThePopupIsOpen)
     tapAt(30 + 50, 40 + 20 + 10);
     EXPECT_FALSE(combo->isOpen());
     EXPECT_TRUE(ed->control->isVisible());
+}
+
+// Hidden while the pop-up is open, an edit control is parked off the panel; once the pop-up closes it is back at its
+// widget's place, though nothing was laid out meanwhile.
+TEST_F(ComboBoxTest, ANativeControlIsBackInItsPlaceWhenThePopupCloses)
+{
+    AWTPeer* ed = make<AWTPeer>(u"ED");
+    ASSERT_NE(nullptr, ed);
+    Rectangle before;
+    ed->control->getBounds(before);
+    // The edit control of ED (20, 200, 100 x 24) in the box at the panel's origin.
+    ASSERT_EQ((std::vector<int>{20, 200, 100, 24}),
+              (std::vector<int>{before.x, before.y, before.width, before.height}));
+    tapField(combo);
+    ASSERT_TRUE(combo->isOpen());
+    tapAt(30 + 50, 40 + 20 + 10);
+    ASSERT_FALSE(combo->isOpen());
+    Rectangle after;
+    ed->control->getBounds(after);
+    EXPECT_TRUE(ed->control->isVisible());
+    EXPECT_EQ((std::vector<int>{20, 200, 100, 24}), (std::vector<int>{after.x, after.y, after.width, after.height}));
 }
 
 } // namespace
