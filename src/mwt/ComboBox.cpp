@@ -172,17 +172,21 @@ void ComboBox::open()
     popup->requestFocus();
 }
 
-void ComboBox::close()
+void ComboBox::close(bool focusLeaving)
 {
     if (!isOpen())
         return;
     MWTComponent* owner = skinRP ? skinRP->focusOwner : nullptr;
     const bool hadFocus = owner && (owner == popup || popup->isAncestorOf(owner));
+    // The pop-up has heard its loss and the widget taking the focus becomes its owner next: hidden, the pop-up hands
+    // the focus to nobody, else that one would take it without ever hearing it lost again.
+    if (hadFocus && focusLeaving)
+        skinRP->focusOwner = nullptr;
     popup->setVisible(false);
     MWTComponent* holder = popup->parent;
     holder->removeChild(popup);
     holder->repaint(popup->bounds.x, popup->bounds.y, popup->bounds.width, popup->bounds.height);
-    if (hadFocus)
+    if (hadFocus && !focusLeaving)
         requestFocus();
     if (hidesNative && skinRP && skinRP->root)
         syncNativeVisibility(skinRP->root, true);
@@ -206,7 +210,7 @@ int ComboBox::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool f
             MWTComponent* next = dynamic_cast<MWTComponent*>(arg);
             const bool inside = next && (next == this || isAncestorOf(next) || next == popup || popup->isAncestorOf(next));
             if (!inside)
-                close();
+                close(next && next->isFocusable());
             if (parent)
                 parent->repaint();
             return 1;

@@ -31,7 +31,9 @@ public:
     void setHidesNative(bool on) { hidesNative = on; }
     bool isOpen() const;
     void open();
-    void close();
+    // focusLeaving: the pop-up is losing the focus to a widget that takes it, which neither the box nor its
+    // parent then takes on the way.
+    void close(bool focusLeaving = false);
 
     int selected = -1;
     String emptyText;

@@ -952,17 +952,23 @@ void MWTComponent::syncNativeVisibility(MWTComponent* w, bool show)
     skinRP->lock();
     HashtableEnumeration keys;
     skinRP->nativeOwners.keys(keys);
+    bool shown = false;
     while (keys.hasMoreElements()) {
         Component* c = static_cast<Component*>(keys.nextElement());
         if (skinRP->nativeOwners.get(c) != w)
             continue;
         if (on) {
             c->show();
+            shown = true;
         } else {
             c->hide();
             c->setLocation(-500, -500);
         }
     }
+    // A control hidden here was parked off the panel: shown again, it goes back to its widget's place, also when no
+    // layout follows (a pop-up closing over it).
+    if (shown)
+        w->setBounds(w->bounds.x, w->bounds.y, w->bounds.width, w->bounds.height);
     for (int i = w->children.size() - 1; i >= 0; --i)
         syncNativeVisibility(static_cast<MWTComponent*>(w->children.elementAt(i)), on);
     skinRP->unlock();

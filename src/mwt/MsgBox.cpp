@@ -203,9 +203,14 @@ void MsgBox::update(Graphics& g, bool force)
 void MsgBox::animate(SkinRP* caller)
 {
     blink(caller);
-    if (caller && caller == skinRP)
-        for (int i = children.size() - 1; i >= 0; --i)
-            at(children, i)->animate(caller);
+    if (!caller || caller != skinRP)
+        return;
+    for (int i = children.size() - 1; i >= 0; --i) {
+        // A part ending its slide reports the pointer's move, whose handlers may take parts out of the box.
+        if (i >= children.size())
+            continue;
+        at(children, i)->animate(caller);
+    }
 }
 
 void MsgBox::blink(SkinRP* caller)

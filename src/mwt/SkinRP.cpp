@@ -200,12 +200,15 @@ bool SkinRP::mapSoftKeys(Event& event, bool& result)
         secondSoftKeyTime = event.when;
         fromMenu = true;
         break;
+    // A function key's release stays a release: its stroke presses the soft key once.
     case KEY_F1:
-        event.id = Event::KEY_PRESSED;
+        if (event.id != Event::KEY_RELEASED)
+            event.id = Event::KEY_PRESSED;
         event.key = KEY_SOFT1;
         break;
     case KEY_F2:
-        event.id = Event::KEY_PRESSED;
+        if (event.id != Event::KEY_RELEASED)
+            event.id = Event::KEY_PRESSED;
         event.key = KEY_SOFT2;
         break;
     case KEY_ACTION:

@@ -185,7 +185,8 @@ bool TextField::editByKey(Event& event)
         if (!deleteSelection() && caret > 0) {
             const int start = previousIndex(text, caret);
             text = text.substring(0, start) + text.substring(caret);
-            caret = start;
+            // Also with Shift held: the text changed under the selection's other end, which may now lie past it.
+            caret = anchor = start;
         }
     } else if (key == KEY_DELETE) {
         if (!deleteSelection() && caret < text.length())

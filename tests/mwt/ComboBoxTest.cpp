@@ -4,6 +4,7 @@
 // controls hidden while the pop-up is open.
 #include <gtest/gtest.h>
 
+#include "mawt/Rectangle.h"
 #include "mwt/AWTPeer.h"
 #include "mwt/ComboBox.h"
 #include "mwt/LIButton.h"
@@ -208,6 +209,47 @@ TEST_F(ComboBoxTest, FocusMovingInsideThePopupKeepsItOpenAndElsewhereClosesIt)
     EXPECT_FALSE(combo->isOpen());
 }
 
+// The focus taken by another widget while the pop-up is open closes the pop-up; the box does not take the focus back
+// on the way, so it shows its field without the focus look and the widget that took the focus is the only one that
+// heard it gained.
+TEST_F(ComboBoxTest, FocusTakenElsewhereWhileThePopupIsOpenLeavesTheBoxWithoutTheFocusLook)
+{
+    ComboBox* right = make<ComboBox>(u"RIGHT");
+    ASSERT_NE(nullptr, right);
+    tapField(combo);
+    ASSERT_TRUE(combo->isOpen());
+    ASSERT_EQ(combo->popup, panel->focusOwner);
+    panel->lock();
+    right->requestFocus();
+    panel->unlock();
+    EXPECT_FALSE(combo->isOpen());
+    EXPECT_EQ(right, panel->focusOwner);
+    EXPECT_EQ(combo->field, combo->currentField);
+    EXPECT_TRUE(combo->field->isVisible());
+    EXPECT_FALSE(combo->focusField->isVisible());
+    EXPECT_EQ(right->focusField, right->currentField);
+    // Back to the box: it gains the focus and shows its focus look again.
+    panel->lock();
+    combo->requestFocus();
+    panel->unlock();
+    EXPECT_EQ(combo, panel->focusOwner);
+    EXPECT_EQ(combo->focusField, combo->currentField);
+    EXPECT_EQ(right->field, right->currentField);
+}
+
+// A press on a widget where nothing takes the focus leaves it with the pop-up, which closes: the box takes it back.
+TEST_F(ComboBoxTest, APressWhereNothingTakesTheFocusClosesThePopupAndTheBoxKeepsTheFocus)
+{
+    tapField(combo);
+    ASSERT_TRUE(combo->isOpen());
+    panel->lock();
+    combo->handleSkinEvent(Event::LOST_FOCUS, combo->popup, 0, 0, false, box, nullptr);
+    panel->unlock();
+    EXPECT_FALSE(combo->isOpen());
+    EXPECT_EQ(combo, panel->focusOwner);
+    EXPECT_EQ(combo->focusField, combo->currentField);
+}
+
 TEST_F(ComboBoxTest, NativeControlsHideWhileThePopupIsOpen)
 {
     AWTPeer* ed = make<AWTPeer>(u"ED");
@@ -220,6 +262,27 @@ TEST_F(ComboBoxTest, NativeControlsHideWhileThePopupIsOpen)
     tapAt(30 + 50, 40 + 20 + 10);
     EXPECT_FALSE(combo->isOpen());
     EXPECT_TRUE(ed->control->isVisible());
+}
+
+// Hidden while the pop-up is open, an edit control is parked off the panel; once the pop-up closes it is back at its
+// widget's place, though nothing was laid out meanwhile.
+TEST_F(ComboBoxTest, ANativeControlIsBackInItsPlaceWhenThePopupCloses)
+{
+    AWTPeer* ed = make<AWTPeer>(u"ED");
+    ASSERT_NE(nullptr, ed);
+    Rectangle before;
+    ed->control->getBounds(before);
+    // The edit control of ED (20, 200, 100 x 24) in the box at the panel's origin.
+    ASSERT_EQ((std::vector<int>{20, 200, 100, 24}),
+              (std::vector<int>{before.x, before.y, before.width, before.height}));
+    tapField(combo);
+    ASSERT_TRUE(combo->isOpen());
+    tapAt(30 + 50, 40 + 20 + 10);
+    ASSERT_FALSE(combo->isOpen());
+    Rectangle after;
+    ed->control->getBounds(after);
+    EXPECT_TRUE(ed->control->isVisible());
+    EXPECT_EQ((std::vector<int>{20, 200, 100, 24}), (std::vector<int>{after.x, after.y, after.width, after.height}));
 }
 
 } // namespace

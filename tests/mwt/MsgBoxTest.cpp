@@ -261,4 +261,79 @@ TEST_F(MsgBoxTest, ABlinkingPermanentPartComesBackWithTheNextDescription)
     EXPECT_TRUE(msg->blinking.contains(title));
 }
 
+// A part ending its slide tells the panel that the pointer moved, and the widget under the pointer may answer by
+// taking parts out of the box while the box's step walks them. The walk goes on with the parts still there and never
+// reaches past them.
+TEST_F(MsgBoxTest, PartsTakenOutWhenAPartEndsItsSlideLeaveTheBoxsStepOverTheRest)
+{
+    // Counts the steps that reach it.
+    class StepCounter : public TestLabel {
+    public:
+        void animate(SkinRP* caller) override
+        {
+            ++steps;
+            TestLabel::animate(caller);
+        }
+        int steps = 0;
+    };
+    // Takes the widgets it was given out of their parents when the pointer moves over it.
+    class PartRemover : public TestLabel {
+    public:
+        int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
+        {
+            if (id == Event::MOUSE_MOVE) {
+                for (MWTComponent* w : doomed)
+                    w->parent->removeChild(w);
+                doomed.clear();
+            }
+            return TestLabel::handleSkinEvent(id, source, x, y, flag, arg, event);
+        }
+        std::vector<MWTComponent*> doomed;
+    };
+    showKey(u"INFO");
+    panel->lock();
+    StepCounter* first = new StepCounter;
+    first->skinRP = panel;
+    first->home.set(0, 0, 5, 5);
+    msg->addChild(first, 0);
+    first->setVisible(true);
+    TestLabel* side = new TestLabel;
+    side->skinRP = panel;
+    side->setLayer(1);
+    side->home.set(20, 5, 100, 30);
+    side->setSlideX(1);
+    msg->addChild(side, -1);
+    side->setVisible(true);
+    MWTComponent* beforeSide = static_cast<MWTComponent*>(msg->children.elementAt(msg->children.size() - 2));
+    ASSERT_NE(first, beforeSide);
+    PartRemover* remover = new PartRemover;
+    remover->home.set(200, 285, 20, 10);
+    remover->setLayer(3);
+    String shared(u"#none");
+    remover->initSkin(box, &shared);
+    box->addChild(remover, -1);
+    remover->setVisible(true);
+    panel->unlock();
+    // The pointer rests on the remover while the part slides in.
+    send(Event::MOUSE_MOVE, 205, 290);
+    panel->lock();
+    const int before = msg->children.size();
+    remover->doomed = {side, beforeSide};
+    panel->unlock();
+    int steps = 0;
+    for (; steps < 40 && side->isSliding(); ++steps)
+        fireTrigger();
+    EXPECT_FALSE(side->isSliding());
+    EXPECT_TRUE(remover->doomed.empty());
+    EXPECT_EQ(before - 2, msg->children.size());
+    EXPECT_EQ(nullptr, side->parent);
+    // The first part was walked in every step, the last one too.
+    EXPECT_EQ(steps, first->steps);
+    panel->lock();
+    delete remover;
+    delete side;
+    delete first;
+    panel->unlock();
+}
+
 } // namespace

@@ -218,6 +218,37 @@ TEST_F(TextFieldTest, EditingKeysMoveTheCaretAndChangeTheText)
     }
 }
 
+// Shift held with backspace still deletes the character before the caret; the text changed under the selection's
+// other end, so nothing stays selected, at the end of the text as anywhere else.
+TEST_F(TextFieldTest, ShiftAndBackspaceDeleteBeforeTheCaretAndSelectNothing)
+{
+    tf->setText(String(u"abcd"));
+    focus(tf);
+    struct Row {
+        const char* what;
+        int key;
+        int modifiers;
+        const char16_t* text;
+        int caret;
+    };
+    // Each row starts from the state the previous one left.
+    const Row rows[] = {
+        {"end (collapses the focus selection)", 1001, 0, u"abcd", 4},
+        {"shift+backspace at the end", 8, SHIFT, u"abc", 3},
+        {"shift+backspace again", 8, SHIFT, u"ab", 2},
+        {"left", 1006, 0, u"ab", 1},
+        {"shift+backspace inside the text", 8, SHIFT, u"b", 0},
+        {"a character goes in at the caret", 'x', 0, u"xb", 1},
+    };
+    for (const Row& row : rows) {
+        key(row.key, row.modifiers);
+        EXPECT_EQ(std::u16string(row.text), text()) << row.what;
+        EXPECT_EQ(row.caret, tf->caret) << row.what;
+        EXPECT_EQ(row.caret, tf->anchor) << row.what;
+        EXPECT_EQ(0, tf->selectionLength) << row.what;
+    }
+}
+
 TEST_F(TextFieldTest, ACharacterOutsideTheBasicPlaneIsMovedOverAndDeletedWhole)
 {
     // "a", U+1F600 as its two code units, "b".

@@ -368,6 +368,34 @@ TEST_F(WidgetBehaviourTest, SoftKeysArriveOnceWhetherMenuCommandOrKey)
     EXPECT_EQ((std::vector<int>{164, 164, 165}), keys);
 }
 
+// A stroke of F1 or F2 on a keyboard is one press of its soft key: the key's release stays a release, else a menu
+// opened by the press would take the release as a second press and choose its first entry at once.
+TEST_F(WidgetBehaviourTest, AFunctionKeyStrokeIsOneSoftKeyPress)
+{
+    label->flags |= MWTComponent::FOCUSABLE;
+    panel->lock();
+    label->requestFocus();
+    panel->unlock();
+    struct Row {
+        const char* what;
+        int virtualKey;
+        int softKey;
+    };
+    const Row rows[] = {{"F1", 112, 164}, {"F2", 113, 165}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t pressed = label->seenOf(Event::KEY_PRESSED).size();
+        const size_t released = label->seenOf(Event::KEY_RELEASED).size();
+        press(row.virtualKey);
+        const std::vector<TestLabel::Seen> presses = label->seenOf(Event::KEY_PRESSED);
+        const std::vector<TestLabel::Seen> releases = label->seenOf(Event::KEY_RELEASED);
+        ASSERT_EQ(pressed + 1, presses.size());
+        EXPECT_EQ(row.softKey, presses.back().key);
+        ASSERT_EQ(released + 1, releases.size());
+        EXPECT_EQ(row.softKey, releases.back().key);
+    }
+}
+
 TEST_F(WidgetBehaviourTest, TooltipAppearsAfterRestingAndGoesOnTheFourthMove)
 {
     send(Event::MOUSE_MOVE, 16, 16);
