@@ -695,8 +695,12 @@ void PeloxMCPanel::simulationEvent(int index)
             postEvent(EVENT_SIMULATION_STEP, this, index + 1, 0, false, nullptr, nullptr);
         return;
     }
+    // The last point: the simulation is over, and the result area it hid for its time comes back, as when the
+    // simulation is switched off.
     TreeLock held(getRootPanel());
+    simulating = false;
     setMenuEntry(u"NAV_SIMULATE", false, 0);
+    showResultPanel(true);
     stopGuidance(true);
 }
 

@@ -123,11 +123,22 @@ void TimerTaskClient::addTask(TimerTask* task)
 
 bool TimerTaskClient::removeTask(TimerTask* task)
 {
+    {
+        // Its hand-overs still on the way go, so that the task added again is not run by one of them before its
+        // new countdown. A call-back that took its hand-over already holds runLock, which is awaited below.
+        LiveClients& l = live();
+        std::lock_guard<std::mutex> held(l.lock);
+        for (auto it = l.due.begin(); it != l.due.end();)
+            it = it->second.client == key && it->second.task == task ? l.due.erase(it) : std::next(it);
+    }
     runLock.lock();
     listLock.lock();
     const int at = tasks.lastIndexOf(task);
-    if (at >= 0)
+    if (at >= 0) {
         tasks.removeElementAt(at, false);
+        // Nothing of it is on the way any more: added again, it is handed over once it falls due.
+        task->clearQueued();
+    }
     listLock.unlock();
     runLock.unlock();
     return at >= 0;

@@ -30,7 +30,7 @@ public:
     // Starts the task's countdown and appends it to the list (not owned).
     void addTask(TimerTask* task);
     // Takes the task out of the list; answers whether it was there. Waits for the task's run in progress on another
-    // thread; from then on it does not run.
+    // thread; from then on it does not run until it is added again, when it counts down anew.
     bool removeTask(TimerTask* task);
     // The UI thread's call-back for the due task of number: runs it when its client and it are still there.
     static void runTask(MWORD number);

@@ -2518,17 +2518,26 @@ TEST_F(PeloxMCPanelGuidanceTest, TheTurnTextIsDrawnAt20By180InItsColours)
 }
 
 // The simulation runs through the route's points, one each pause of the clock, and ends at the last with the end
-// sound.
+// sound; the simulation is then over and the result area, gone for its time, shows again.
 TEST_F(PeloxMCPanelGuidanceTest, TheSimulationRunsToTheLastPoint)
 {
     ASSERT_NO_FATAL_FAILURE(startGuide());
     setRoute({{400, 550}, {700, 550}, {1000, 550}, {1000, 800}}, {0, 90, -90, 0});
+    MWTComponent* results = main()->getResultPanel();
+    panel->lock();
+    main()->showResultPanel(true);
+    panel->unlock();
     plat::TestClock::set(1000000, 1000000);
     TestClockDriver driver(PeloxMCPanel::SIMULATION_PAUSE_MS / 4, 5);
     ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    EXPECT_FALSE(results->isVisible());
     ASSERT_TRUE(within5s([&] { return !ticked("NAV_SIMULATE"); }));
     ASSERT_TRUE(within5s([&] { return played(u"nav_ended.wav"); }));
     EXPECT_FALSE(main()->isGuiding());
+    EXPECT_FALSE(main()->isSimulatingRoute());
+    panel->lock();
+    EXPECT_TRUE(results->isVisible()) << "the result area once the simulation has ended";
+    panel->unlock();
     ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
     ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
     EXPECT_FALSE(main()->isSimulatingRoute());

@@ -145,6 +145,41 @@ TEST_F(TimerTaskClientTest, ATaskRemovedAfterItWasHandedOverDoesNotRun)
     client.removeTask(&other);
 }
 
+// A task removed while its hand-over is on the way to the UI thread and added again counts down anew: the old
+// hand-over neither runs it early nor keeps it from being handed over once it falls due again.
+TEST_F(TimerTaskClientTest, ATaskAddedAgainAfterItsRemovalRunsWhenItFallsDueAgain)
+{
+    struct Row {
+        const char* name;
+        // Whether the UI thread takes the old hand-over before the task is added again.
+        bool handOverArrivesFirst;
+    };
+    for (const Row& row : {Row{"added back before the hand-over arrives", false},
+                           Row{"added back after the hand-over arrived", true}}) {
+        SCOPED_TRACE(row.name);
+        TimerTaskClient client;
+        RunCount count;
+        // Due on the fourth tick after it was added.
+        FunctionTask task(String(u"count"), 1000, countRun, &count);
+        client.addTask(&task);
+        for (int tick = 0; tick < 4; ++tick)
+            client.onTrigger();
+        ASSERT_EQ(1, toolkit->waitingCount());
+        ASSERT_TRUE(client.removeTask(&task));
+        if (row.handOverArrivesFirst)
+            pump();
+        client.addTask(&task);
+        pump();
+        EXPECT_EQ(0, count.runs) << "not before its new countdown";
+        for (int tick = 1; tick < 4; ++tick)
+            tickAndPump(client);
+        EXPECT_EQ(0, count.runs);
+        tickAndPump(client);
+        EXPECT_EQ(1, count.runs);
+        EXPECT_FALSE(client.removeTask(&task));
+    }
+}
+
 TEST_F(TimerTaskClientTest, ADisabledTaskLeavesWithoutRunningAndTheNextOneWaitsATick)
 {
     TimerTaskClient client;
