@@ -507,6 +507,9 @@ void MapletPanel::detachMapEntries()
     }
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         delete *it;
+    // A view measures with the map it was made for, which the close may free: the canvas gets one without a map
+    // (and so without a scale), which it replaces by a view of the next map added.
+    canvas->setMapView(new MapTransform(canvas), nullptr, nullptr);
 }
 
 void MapletPanel::releaseMap(VLKPMap* map, Request* closing)
@@ -535,6 +538,9 @@ void MapletPanel::releaseMap(VLKPMap* map, Request* closing)
     else if (maplet->painter && maplet->painter->instanceof(OID_MULTIPAINTER))
         static_cast<MultiPainter*>(maplet->painter)->detachMaplet();
     maplet->painter = nullptr;
+    // The copy of the last drawn view belongs to the closed map as well; the next map's first draw gives a new one.
+    delete maplet->view;
+    maplet->view = nullptr;
     if (free)
         delete map;
     maplet->map = nullptr;

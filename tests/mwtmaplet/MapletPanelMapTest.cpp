@@ -341,6 +341,40 @@ TEST_F(MapletPanelMapTest, ClosingTellsTheServiceAndFreesMapAndPainter)
     EXPECT_EQ(2, service.openCount());
 }
 
+// A view measures with the map it was made for. The close frees the map: no view that the panel keeps may still
+// refer to it, and the map opened next is shown, and zoomed, in a view of its own.
+TEST_F(MapletPanelMapTest, AMapOpenedAfterACloseIsShownInAViewOfItsOwn)
+{
+    openPanel();
+    showServedMap(MapletPanel::MODE_LIVE);
+    const VLKPMap* closed = mapPanel->maplet->map;
+    mapPanel->closeMap(nullptr);
+    ASSERT_EQ(nullptr, mapPanel->maplet->map);
+    MapTransform* left = canvas()->getMapView();
+    ASSERT_NE(nullptr, left);
+    EXPECT_NE(closed, left->map) << "the canvas's view still measures with the freed map";
+    delete left;
+    mapPanel->maplet->lock.lock();
+    const bool copyOfClosed = mapPanel->maplet->view && mapPanel->maplet->view->map == closed;
+    mapPanel->maplet->lock.unlock();
+    EXPECT_FALSE(copyOfClosed) << "the maplet's copy of the drawn view still measures with the freed map";
+
+    ASSERT_EQ(0, open(u"city_test", MapletPanel::MODE_LIVE));
+    const int64_t before = canvas()->getDrawCount();
+    ASSERT_TRUE(mapPanel->openPainter(nullptr, nullptr));
+    canvas()->repaint(nullptr);
+    ASSERT_TRUE(waitDrawn(before));
+    MapTransform* shown = canvas()->getMapView();
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(mapPanel->maplet->map, shown->map);
+    // Zooming measures the ground of the map shown.
+    shown->setZoomPercent(50);
+    EXPECT_NEAR(50, shown->getZoomPercent(), 1);
+    const int64_t zoomed = canvas()->getDrawCount();
+    canvas()->setMapView(shown, nullptr, nullptr);
+    EXPECT_TRUE(waitDrawn(zoomed));
+}
+
 // After a reconnection the service describes the map again, and the description may list other layers: the
 // painter follows the new layers, with the attributes of their own numbers, and asks only for layers the map has.
 TEST_F(MapletPanelMapTest, AMapDescribedAgainWithOtherLayersIsPaintedByTheNewLayers)
