@@ -386,9 +386,10 @@ bool MapTransform::clipAxis(const int* xs, const int* ys, int n, bool onX, int l
         else
             appendPoint(dst, ov, cv);
     };
-    // The other coordinate where the segment from (cp, op) to (cc, oc) meets bound b.
+    // The other coordinate where the segment from (cp, op) to (cc, oc) meets bound b. Points span the whole int
+    // range, so the product needs more than 64 bits; the quotient is no larger than op - oc.
     auto crossing = [](int cp, int op, int cc, int oc, int b) {
-        return Math::clampToInt(op + ((int64_t)op - oc) * ((int64_t)cp - b) / ((int64_t)cc - cp));
+        return Math::clampToInt(op + (int64_t)((__int128)((int64_t)op - oc) * ((int64_t)cp - b) / ((int64_t)cc - cp)));
     };
     int start = 1, pc, po;
     if (closed) {

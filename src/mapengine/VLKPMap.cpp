@@ -617,7 +617,8 @@ bool pointInPolygon(const int* xs, const int* ys, int n, int px, int py) {
         if (ys[j] == py)
             b += 1;
         bool between = (a >= 0 && b >= 0 && a <= b) || (a < 0 && b < 0 && b <= a);
-        if (between && b != 0 && (a * (int64_t(xs[j]) - xs[i])) / b > int64_t(px) - xs[i])
+        // An edge across the whole int range makes the product need more than 64 bits.
+        if (between && b != 0 && (__int128(a) * (int64_t(xs[j]) - xs[i])) / b > int64_t(px) - xs[i])
             inside = !inside;
     }
     return inside;

@@ -330,6 +330,23 @@ TEST_F(MapTransformTest, ClippingKeepsPathOrder)
     EXPECT_EQ(out.count, 0);
 }
 
+// Projected points wrap over the whole int range: a segment between its corners still meets the screen where its
+// line x + y = -1 does, in path order.
+TEST_F(MapTransformTest, ASegmentAcrossTheWholeIntRangeIsClippedOnItsLine)
+{
+    MapTransform view(&canvas);
+    PointBuffer out, work;
+    const int xs[] = {INT32_MAX, INT32_MIN}, ys[] = {INT32_MIN, INT32_MAX};
+    ASSERT_TRUE(view.clipPolyline(xs, ys, 2, 0, out, false, 0, work));
+    ASSERT_EQ(out.count, 2);
+    EXPECT_LT(out.y[0], out.y[1]);
+    for (int i = 0; i < out.count; i++) {
+        EXPECT_LE(std::abs((int64_t)out.x[i] + out.y[i] + 1), 1) << i;
+        EXPECT_GE(out.y[i], -322) << i;
+        EXPECT_LE(out.y[i], 322) << i;
+    }
+}
+
 TEST_F(MapTransformTest, ClippedPolygonsGrowTheirBuffers)
 {
     MapTransform view(&canvas);

@@ -804,6 +804,11 @@ TEST(PointInPolygon, Cases) {
     const int by[] = {-2000000000, -2000000000, 2000000000, 2000000000};
     EXPECT_TRUE(pointInPolygon(bx, by, 4, 1999999999, 1999999999));
     EXPECT_FALSE(pointInPolygon(bx, by, 4, 2000000001, 0));
+    // A slanted edge across the whole range: its width times the height above its start needs more than 64 bits.
+    const int dx[] = {INT32_MIN, INT32_MAX, INT32_MIN};
+    const int dy[] = {INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_TRUE(pointInPolygon(dx, dy, 3, 0, INT32_MAX - 1));
+    EXPECT_FALSE(pointInPolygon(dx, dy, 3, INT32_MAX - 1, INT32_MAX - 2));
 }
 
 }  // namespace
