@@ -45,7 +45,7 @@ const String* MKeyMsgBox::buttonAt(int i) const
 
 void MKeyMsgBox::configure(const String& key, const String* text, bool showNow)
 {
-    MPenMsgBox::hideAddedChildren(this, baseChildren);
+    MPenMsgBox::showOnlyBaseChildren(this, baseChildren);
     // A message the skin does not define reads as empty tokens: no text, no children, no buttons.
     const std::vector<String> tokens = MPenMsgBox::entryTokens(getSkinString(key));
     icon = MPenMsgBox::iconOf(this, tokens[0]);

@@ -59,11 +59,11 @@ Rectangle MPenMsgBox::iconOf(MWTComponent* box, const String& key)
     return r ? *r : Rectangle();
 }
 
-void MPenMsgBox::hideAddedChildren(MWTComponent* box, const Vector& base)
+void MPenMsgBox::showOnlyBaseChildren(MWTComponent* box, const Vector& base)
 {
+    // A base child that blinks may be in its hidden phase: it shows again, as base children always do.
     for (int i = 0; i < box->children.size(); ++i)
-        if (!base.contains(at(box->children, i)))
-            at(box->children, i)->setVisible(false);
+        at(box->children, i)->setVisible(base.contains(at(box->children, i)));
 }
 
 bool MPenMsgBox::instanceof(int classId) const
@@ -93,7 +93,7 @@ int MPenMsgBox::codeOf(const String& name)
 
 bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
 {
-    hideAddedChildren(this, baseChildren);
+    showOnlyBaseChildren(this, baseChildren);
     configKey = key;
     const String* entry = getSkinString(key);
     if (!entry) {

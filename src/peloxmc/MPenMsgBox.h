@@ -40,8 +40,9 @@ public:
     static std::vector<String> entryTokens(const String* entry);
     // The icon rectangle a box's skin names by key; empty for "none" or a key it lacks.
     static Rectangle iconOf(MWTComponent* box, const String& key);
-    // Hides each child of box that base does not hold (the children the skin showed from the start).
-    static void hideAddedChildren(MWTComponent* box, const Vector& base);
+    // Hides each child of box that base does not hold and shows those it holds (the children the skin showed
+    // from the start, which a blink may have left hidden).
+    static void showOnlyBaseChildren(MWTComponent* box, const Vector& base);
     // The code for the command: 5 for the buttons that decline or leave, else 4.
     static int codeOf(const String& buttonName);
     // One blink step of children (all shown or all hidden together): they show for 1000 ms and hide for 300 ms, as

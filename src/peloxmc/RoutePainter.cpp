@@ -305,7 +305,8 @@ void RoutePainter::paintLine(MMCRouteLine* line, MapTransform* view, Graphics* g
         return;
     }
     // An arrow on each segment whose end lies 50 pixels or more from the last arrow's, the first from the origin.
-    const auto [outer, inner] = arrowSizes(w);
+    // The map's road widths may be anything: an arrow grows no wider than the widest line.
+    const auto [outer, inner] = arrowSizes(std::min(w, MAX_LINE_WIDTH));
     int lastX = 0, lastY = 0;
     for (int i = 1; i < out.count; ++i) {
         const int64_t dx = out.x[i] - lastX, dy = out.y[i] - lastY;

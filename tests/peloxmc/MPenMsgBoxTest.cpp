@@ -69,17 +69,22 @@ protected:
                    "FIRST=none|x|none|BTN_OK,btn_cancel,BTN_NO\n"
                    "SECOND=none|x|none|BTN_CLOSE,BTN_EXIT,BTN_LATER\n");
         app->registerFactory(&factory, true);
+        msg = makeBox(u"penmsg");
+    }
+    // A box over the gallery, not among its widgets, set up from the given skin.
+    MPenMsgBox* makeBox(const char16_t* skinName)
+    {
         panel->lock();
-        msg = new MPenMsgBox;
-        top->createdChildren.addElement(msg);
-        msg->setLayer(2);
-        // The box over the gallery, not among its widgets.
+        MPenMsgBox* box = new MPenMsgBox;
+        top->createdChildren.addElement(box);
+        box->setLayer(2);
         gallery->setVisible(false);
-        String skin(u"penmsg");
-        msg->initSkin(top, &skin);
-        top->addChild(msg, -1);
-        msg->ui = &command;
+        String skin(skinName);
+        box->initSkin(top, &skin);
+        top->addChild(box, -1);
+        box->ui = &command;
         panel->unlock();
+        return box;
     }
     void TearDown() override
     {
@@ -214,6 +219,26 @@ TEST_F(MPenMsgBoxTest, BlinkingChildrenShowForOneSecondAndHideForAThird)
         shown.push_back(note->isVisible());
     }
     EXPECT_EQ((std::vector<bool>{true, true, false, true, true, true, false, true}), shown);
+}
+
+TEST_F(MPenMsgBoxTest, ABaseChildCaughtHiddenByItsBlinkShowsAgainWithTheNextEntry)
+{
+    root.write("app/skin/penblink.prop",
+               "IMAGE=gallery\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
+               "R_PADDING=6,4,10,5\n"
+               "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=0,0,-1,-1\n"
+               "C_BTN_OK=mwt,Button,#none,0,0,1\nR_BTN_OK=0,0,40,16\n"
+               "C_WARN=mwt,MWTComponent,#none,0,0,1\nR_WARN=0,0,10,10\nPRESHOW=WARN\nBLINK_WARN=1\n"
+               "PLAIN=none|x|none|BTN_OK\n");
+    msg = makeBox(u"penblink");
+    ASSERT_EQ(1, configure(u"PLAIN"));
+    MWTComponent* warn = part(u"WARN");
+    plat::TestClock::advance(1001);
+    fireTrigger();
+    ASSERT_FALSE(warn->isVisible());
+    ASSERT_EQ(1, configure(u"PLAIN"));
+    EXPECT_TRUE(warn->isVisible());
+    EXPECT_TRUE(msg->blinkChildren.contains(warn));
 }
 
 TEST_F(MPenMsgBoxTest, TheBoxOnScreenShowsItsIconAndButton)

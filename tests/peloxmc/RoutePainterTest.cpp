@@ -331,6 +331,19 @@ INSTANTIATE_TEST_SUITE_P(IntLimits, HostileRouteWidthTest, ::testing::Values(INT
                                                      : std::string("NoneAdded");
                          });
 
+// A map whose widest road is as wide as an int holds: the arrows are drawn over the line no wider than the widest
+// line (the sanitizers see an overflow in their size otherwise).
+TEST_F(RoutePainterTest, ArrowsOverARoadAtTheIntMaximumStayWithinTheWidestLine)
+{
+    painter->widthTable = {{1e12, INT_MAX}};
+    FixedPoints points = route({{20, 76}, {170, 76}});
+    panel->lock();
+    painter->setRoute(&points);
+    panel->unlock();
+    std::unique_ptr<Image> image = draw({painter->getRouteLine(), painter->getArrowCarrier()});
+    EXPECT_EQ(YELLOW, image->getPixel(94, 76) & 0xFFFFFF) << "the arrow's inner part";
+}
+
 TEST_F(RoutePainterTest, ShortSegmentsGetNoArrow)
 {
     // The end lies less than 50 pixels from the screen origin: no arrow.
