@@ -8,6 +8,8 @@
 #include "mwt/MwtClassIds.h"
 #include "platform/os/Clock.h"
 #include "WidgetSkinTest.h"
+#include "support/SiblingRemover.h"
+#include "support/StepCounter.h"
 
 namespace {
 
@@ -266,30 +268,6 @@ TEST_F(MsgBoxTest, ABlinkingPermanentPartComesBackWithTheNextDescription)
 // reaches past them.
 TEST_F(MsgBoxTest, PartsTakenOutWhenAPartEndsItsSlideLeaveTheBoxsStepOverTheRest)
 {
-    // Counts the steps that reach it.
-    class StepCounter : public TestLabel {
-    public:
-        void animate(SkinRP* caller) override
-        {
-            ++steps;
-            TestLabel::animate(caller);
-        }
-        int steps = 0;
-    };
-    // Takes the widgets it was given out of their parents when the pointer moves over it.
-    class PartRemover : public TestLabel {
-    public:
-        int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
-        {
-            if (id == Event::MOUSE_MOVE) {
-                for (MWTComponent* w : doomed)
-                    w->parent->removeChild(w);
-                doomed.clear();
-            }
-            return TestLabel::handleSkinEvent(id, source, x, y, flag, arg, event);
-        }
-        std::vector<MWTComponent*> doomed;
-    };
     showKey(u"INFO");
     panel->lock();
     StepCounter* first = new StepCounter;
@@ -306,7 +284,7 @@ TEST_F(MsgBoxTest, PartsTakenOutWhenAPartEndsItsSlideLeaveTheBoxsStepOverTheRest
     side->setVisible(true);
     MWTComponent* beforeSide = static_cast<MWTComponent*>(msg->children.elementAt(msg->children.size() - 2));
     ASSERT_NE(first, beforeSide);
-    PartRemover* remover = new PartRemover;
+    SiblingRemover* remover = new SiblingRemover;
     remover->home.set(200, 285, 20, 10);
     remover->setLayer(3);
     String shared(u"#none");

@@ -16,37 +16,13 @@
 #include "mbase/System.h"
 #include "mwt/ToolTipPanel.h"
 #include "platform/os/Clock.h"
+#include "support/SiblingRemover.h"
 #include "support/SkinAppRuntime.h"
+#include "support/StepCounter.h"
 #include "support/TestClockDriver.h"
 #include "support/Within.h"
 
 namespace {
-
-// Counts the animation steps that reach it.
-class StepCounter : public TestLabel {
-public:
-    void animate(SkinRP* caller) override
-    {
-        ++steps;
-        TestLabel::animate(caller);
-    }
-    int steps = 0;
-};
-
-// Takes the widgets it was given out of their parents when the pointer moves over it.
-class SiblingRemover : public TestLabel {
-public:
-    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
-    {
-        if (id == Event::MOUSE_MOVE) {
-            for (MWTComponent* w : doomed)
-                w->parent->removeChild(w);
-            doomed.clear();
-        }
-        return TestLabel::handleSkinEvent(id, source, x, y, flag, arg, event);
-    }
-    std::vector<MWTComponent*> doomed;
-};
 
 class WidgetBehaviourTest : public SkinAppRuntimeTest {
 protected:
