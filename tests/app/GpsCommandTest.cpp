@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -649,7 +650,9 @@ TEST_F(GpsCommandTest, TrackingFollowsTheSimulatedReceiver)
     plat::TestClock::advance(1000);
     ASSERT_TRUE(within5s([&] { return handler->positionCount() >= 2; }));
     EXPECT_NEAR(50 + 32.1100 / 60, handler->position(1).first, 1e-9);
-    EXPECT_NEAR(50 + 32.1100 / 60, handler->getLastPosition().latitude, 1e-9);
+    // The handler keeps the position once the test's record of it is made: it may follow a moment later.
+    EXPECT_TRUE(within5s([&] { return std::abs(handler->getLastPosition().latitude - (50 + 32.1100 / 60)) < 1e-9; }))
+        << handler->getLastPosition().latitude;
     EXPECT_EQ(std::u16string(u"Tracking..."), statusText());
     handler->disconnect();
     EXPECT_FALSE(handler->isContinuous());
