@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "mbase/Math.h"
 #include "mbase/Stopwatch.h"
 #include "platform/os/Clock.h"
 #include "platform/os/DebugOutput.h"
@@ -45,19 +46,6 @@ const char16_t* const BACKLIGHT = u"BKL1:";
 unsigned char& flag(GuidanceManeuver& m, int band, int which) { return m.promptFlags[3 * band + which]; }
 
 bool isRight(int turn) { return turn >= 1 && turn <= 4; }
-
-// v truncated to an int: the route's coordinates come from the service and may be any double, so a value past the
-// int range stops at its nearer end and one that is not a number counts 0.
-int truncated(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v <= INT_MIN)
-        return INT_MIN;
-    if (v >= 2147483648.0)
-        return INT_MAX;
-    return (int)v;
-}
 
 void debugFailure(const char* what, int code)
 {
@@ -169,10 +157,11 @@ void VoiceGuidance::assignManeuversToPoints()
     }
     // Points that carry a maneuver's position match it to a hundredth of a minute.
     auto lastPointAt = [this](const GuidanceManeuver& m) {
-        const int keyLat = truncated(m.latitude * 100), keyLon = truncated(m.longitude * 100);
+        const int keyLat = Math::truncate(m.latitude * 100), keyLon = Math::truncate(m.longitude * 100);
         int found = -1;
         for (int j = 0; j < (int)points.size(); j++)
-            if (truncated(points[j].latitude * 100) == keyLat && truncated(points[j].longitude * 100) == keyLon)
+            if (Math::truncate(points[j].latitude * 100) == keyLat &&
+                Math::truncate(points[j].longitude * 100) == keyLon)
                 found = j;
         return found;
     };
@@ -260,8 +249,8 @@ int VoiceGuidance::joinDirection(double latitude, double longitude, int next) co
         return maneuvers[next].turn;
     const GuidanceManeuver& n = maneuvers[next];
     const GuidanceManeuver& after = maneuvers[next + 1];
-    int b1 = truncated(bearing(longitude, latitude, n.longitude, n.latitude) + 0.5);
-    int b2 = truncated(bearing(n.longitude, n.latitude, after.longitude, after.latitude) + 0.5);
+    int b1 = Math::truncate(bearing(longitude, latitude, n.longitude, n.latitude) + 0.5);
+    int b2 = Math::truncate(bearing(n.longitude, n.latitude, after.longitude, after.latitude) + 0.5);
     int turn = b2 - b1;
     if (turn < 0)
         turn += 360;

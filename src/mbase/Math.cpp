@@ -38,6 +38,17 @@ int Math::round(double v)
     return static_cast<int>(r);
 }
 
+int Math::truncate(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT_MAX;
+    if (v <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
 uint32_t Math::isqrt(uint32_t v)
 {
     uint32_t g = 0;

@@ -24,6 +24,8 @@ public:
     static double pow(double x, double y);
     // floor(v + 0.5) as an int, so -2.5 gives -2.
     static int round(double v);
+    // The integer part of v; out-of-range values saturate and NaN gives 0.
+    static int truncate(double v);
     // v held inside the int range.
     static int clampToInt(int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int)v; }
 

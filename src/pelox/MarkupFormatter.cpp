@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "mbase/Double.h"
+#include "mbase/Math.h"
 #include "pelox/UnitSystem.h"
 
 namespace {
@@ -24,14 +25,6 @@ int findClose(const String& text, MCHAR open, int from) {
 // Copies the characters begin..end of text (borrowed, never copied twice).
 void appendRange(String& out, const String& text, int begin, int end) {
     if (end > begin) out.append(String(text.c_str() + begin, end - begin));
-}
-
-// The integer part of v; out-of-range values saturate.
-int cutToInt(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT_MAX;
-    if (v <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(v);
 }
 
 bool isBlank(MCHAR c) {
@@ -101,5 +94,5 @@ void MarkupFormatter::appendLength(const String& content, String& out, int unitK
         out.append(content);
         return;
     }
-    out.append(UnitSystem(unitKind).formatDistance(static_cast<float>(cutToInt(number))));
+    out.append(UnitSystem(unitKind).formatDistance(static_cast<float>(Math::truncate(number))));
 }

@@ -5,18 +5,7 @@
 #include <cmath>
 
 #include "mbase/Integer.h"
-
-namespace {
-
-// The integer part of v; out-of-range values saturate and NaN gives 0.
-int cutToInt(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT_MAX;
-    if (v <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(v);
-}
-
-}  // namespace
+#include "mbase/Math.h"
 
 UnitSystem::UnitSystem(int kind)
     : kind(static_cast<int8_t>(kind)),
@@ -35,7 +24,7 @@ int UnitSystem::roundSignificant(float value, int limit) {
         value = static_cast<float>(value * 0.1);
         scale *= 10;
     }
-    return cutToInt(static_cast<double>(cutToInt(value + 0.5)) * scale);
+    return Math::truncate(static_cast<double>(Math::truncate(value + 0.5)) * scale);
 }
 
 String UnitSystem::formatDistance(float metres) const {
@@ -47,13 +36,13 @@ String UnitSystem::formatDistance(float metres) const {
         text.append(smallUnit);
         return text;
     }
-    const int whole = cutToInt(static_cast<double>(x) / unitsPerBig);
+    const int whole = Math::truncate(static_cast<double>(x) / unitsPerBig);
     if (whole > 100) {
         Integer::appendTo(text, roundSignificant(static_cast<float>(whole), 1000));
         text.append(bigUnit);
         return text;
     }
-    const int hundredths = cutToInt((x - static_cast<double>(whole) * unitsPerBig) * 100 / unitsPerBig);
+    const int hundredths = Math::truncate((x - static_cast<double>(whole) * unitsPerBig) * 100 / unitsPerBig);
     Integer::appendTo(text, whole);
     text.append(u'.');
     if (hundredths < 10) text.append(u'0');

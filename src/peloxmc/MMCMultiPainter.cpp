@@ -7,24 +7,13 @@
 
 #include "mapengine/VLKPMap.h"
 #include "maplet/LayerAttributes.h"
+#include "mbase/Math.h"
 
 namespace {
 
 constexpr double REFERENCE_DPI = 96.0;
 constexpr double DENSE_SCREEN = 1.5;
 constexpr double LABEL_FONT_SIZE = 10.0;
-
-// v truncated toward zero into the int range (painter files come from outside); not a number gives 0.
-int truncated(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(v);
-}
 
 }  // namespace
 
@@ -45,7 +34,7 @@ MMCMultiPainter::MMCMultiPainter(Maplet* maplet, Properties* properties, const S
 void MMCMultiPainter::setMap(VLKPMap* m, MapCanvas* c)
 {
     if (!fontsSet) {
-        int size = truncated(fontFactor * LABEL_FONT_SIZE);
+        int size = Math::truncate(fontFactor * LABEL_FONT_SIZE);
         setLabelFonts(Font(u"SansSerif", 0, size, 0, true), Font(u"SansSerif:0", 0, size, 0, true));
         fontsSet = true;
     }
@@ -82,13 +71,13 @@ void MMCMultiPainter::scale(LayerAttributes* a)
     if (a->maxMetresPerPixel != -1.0)
         a->maxMetresPerPixel = std::trunc(a->maxMetresPerPixel * rangeFactor);
     for (int k = 0; k + 1 < a->widthStepCount; k += 2) {
-        a->widthSteps[k] = std::max(1, truncated(a->widthSteps[k] * firstValueFactor));
+        a->widthSteps[k] = std::max(1, Math::truncate(a->widthSteps[k] * firstValueFactor));
         int second = a->widthSteps[k + 1];
-        a->widthSteps[k + 1] = truncated(second * secondValueFactor) | (second & 1);
+        a->widthSteps[k + 1] = Math::truncate(second * secondValueFactor) | (second & 1);
     }
     // Widths worked out for the old steps are not reused.
     a->cachedMetresPerPixel = -1.0;
     if (fontFactor != 1.0)
         a->font.setFont(a->font.getName().c_str(), a->font.getStyle(),
-                        truncated(a->font.getSize() * fontFactor), a->font.getAngle(), true);
+                        Math::truncate(a->font.getSize() * fontFactor), a->font.getAngle(), true);
 }

@@ -155,6 +155,12 @@ TEST(MathTest, AbsMinMaxRound)
     EXPECT_EQ(INT_MAX, Math::round(1e12));
     EXPECT_EQ(INT_MIN, Math::round(-1e12));
     EXPECT_EQ(0, Math::round(NAN));
+    // Truncation goes toward zero and saturates the same way.
+    EXPECT_EQ(-2, Math::truncate(-2.9));
+    EXPECT_EQ(2, Math::truncate(2.9));
+    EXPECT_EQ(INT_MAX, Math::truncate(1e12));
+    EXPECT_EQ(INT_MIN, Math::truncate(-1e12));
+    EXPECT_EQ(0, Math::truncate(NAN));
 }
 
 TEST(MathTest, LibraryWrappers)
