@@ -22,13 +22,25 @@ if(OSTREL_SANITIZE)
   endif()
 endif()
 
+# The sanitizer builds link some six hundred programs (tests, fuzz targets, benchmarks, the demo programs): there the
+# libraries of the system's folders are shared objects, each linked once, instead of archives copied into every
+# program, which took a fifth of those builds. The release build of `make run` keeps static libraries.
+if(OSTREL_SANITIZE)
+  set(OSTREL_LIBRARY_TYPE SHARED)
+  # Every program lists the whole chain of libraries it uses (ostrel_library), each needed at run time.
+  add_link_options(LINKER:--no-as-needed)
+else()
+  set(OSTREL_LIBRARY_TYPE STATIC)
+endif()
+
 # ostrel_library(NAME [DEPS targets...])
-# A static library of every .cpp below the calling folder; includes are rooted at src/ and include/.
+# A library of every .cpp below the calling folder (static, or shared in the sanitizer builds); includes are rooted
+# at src/ and include/.
 function(ostrel_library name)
   cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    add_library(${name} ${OSTREL_LIBRARY_TYPE} ${srcs})
     target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
     set(scope PUBLIC)
   else()
@@ -36,7 +48,20 @@ function(ostrel_library name)
     set(scope INTERFACE)
   endif()
   target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
-  target_link_libraries(${name} ${scope} ${L_DEPS})
+  if(NOT OSTREL_LIBRARY_TYPE STREQUAL "SHARED")
+    target_link_libraries(${name} ${scope} ${L_DEPS})
+    return()
+  endif()
+  # Some folders use each other (mbase and mawt), which only archives may: a shared library links the imported
+  # libraries (Name::Name) itself and takes the rest, the other folders' among them, from the program that loads it,
+  # whose link line names them all.
+  foreach(dep ${L_DEPS})
+    if(dep MATCHES "::")
+      target_link_libraries(${name} ${scope} ${dep})
+    else()
+      target_link_libraries(${name} INTERFACE ${dep})
+    endif()
+  endforeach()
 endfunction()
 
 # ostrel_test_settings(TARGET)
