@@ -273,7 +273,7 @@ void MRC::onTrigger()
         root->lock();
     std::vector<MGeneric*> replay;
     pendingLock.lock();
-    if (pendingCommands.size() > 0 && openMap() && !isOpeningMaps()) {
+    if (pendingCommands.size() > 0 && openMap() && !mapsHoldCommands()) {
         for (int i = 0; i < pendingCommands.size(); i++)
             replay.push_back(static_cast<MGeneric*>(pendingCommands.elementAt(i)));
         pendingCommands.removeAllElements(false);
@@ -477,12 +477,18 @@ void MRC::processCommand(MGeneric* record)
     // ran before them would find the objects they declare missing.
     VLKPMap* map = openMap();
     pendingLock.lock();
-    const bool wait = !map || isOpeningMaps() || pendingCommands.size() > 0;
-    if (wait)
+    const bool wait = !map || mapsHoldCommands() || pendingCommands.size() > 0;
+    const bool full = wait && pendingCommands.size() >= MAX_PENDING_COMMANDS;
+    if (wait && !full)
         pendingCommands.addElement(record);
     pendingLock.unlock();
-    if (wait) {
+    if (full) {
+        logError(String(u"map command dropped: ") + MAX_PENDING_COMMANDS + u" commands wait for the map already");
+        delete record;
+    } else if (wait) {
         answer(record, 2, true);
+    }
+    if (wait) {
         if (root)
             root->unlock();
         return;
@@ -513,8 +519,12 @@ void MRC::processCommand(MGeneric* record)
 void MRC::runDMEPs(MGeneric* record, int i)
 {
     std::vector<String> names;
-    for (int e = 0; e < record->getARRLength(i); e++)
+    const int n = record->getARRLength(i);
+    for (int e = 0; e < n && e < MAX_DMEPS_NAMES; e++)
         names.push_back(String(record->getARRSTRING(i, e) ? record->getARRSTRING(i, e) : u""));
+    if (n > MAX_DMEPS_NAMES)
+        logError(String(u"DMEPs: ") + (n - MAX_DMEPS_NAMES) + u" map names beyond the first " + MAX_DMEPS_NAMES +
+                 u" left out");
     commandState = STATE_IDLE;
     if (names.empty())
         return;
