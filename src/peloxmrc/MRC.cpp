@@ -837,8 +837,7 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
     long long minX = std::min(xa, xb), maxX = std::max(xa, xb), minY = std::min(ya, yb), maxY = std::max(ya, yb);
     long long cx = (minX + maxX) / 2, cy = (minY + maxY) / 2, w = maxX - minX, h = maxY - minY;
     auto distance = [&](long long x1, long long y1, long long x2, long long y2) {
-        auto hold = [](long long v) { return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v))); };
-        return map->getDistance(hold(x1), hold(y1), hold(x2), hold(y2));
+        return map->getDistance(Math::clampToInt(x1), Math::clampToInt(y1), Math::clampToInt(x2), Math::clampToInt(y2));
     };
     bool widened = false;
     if (distance(minX, cy, maxX, cy) < minimumWidth) {
@@ -887,9 +886,8 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
         minY = cy - h / 2;
         maxY = cy + h / 2;
     }
-    auto clampInt = [](long long v) { return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v))); };
-    double lonA = map->xToWorld(clampInt(minX)), lonB = map->xToWorld(clampInt(maxX));
-    double latA = map->yToWorld(clampInt(minY)), latB = map->yToWorld(clampInt(maxY));
+    double lonA = map->xToWorld(Math::clampToInt(minX)), lonB = map->xToWorld(Math::clampToInt(maxX));
+    double latA = map->yToWorld(Math::clampToInt(minY)), latB = map->yToWorld(Math::clampToInt(maxY));
     viewBounds[0] = std::min(lonA, lonB);
     viewBounds[1] = std::min(latA, latB);
     viewBounds[2] = std::max(lonA, lonB);
