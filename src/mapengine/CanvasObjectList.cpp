@@ -2,17 +2,24 @@
 // entries found at once, so that entering and removing n objects costs time linear in n.
 #include "mapengine/CanvasObjectList.h"
 
-#include <algorithm>
-
 #include "mapengine/CanvasObject.h"
+
+void CanvasObjectList::Places::add(const Place& place)
+{
+    if (count < INLINE)
+        first[count] = place;
+    else
+        more.push_back(place);
+    count++;
+}
 
 void CanvasObjectList::add(int level, CanvasObject* object)
 {
-    const uint64_t sequence = nextSequence++;
     Level& entered = levels[level];
-    entered.slots.resize(entered.slots.size() + 1, Slot{sequence, object});
+    const int slot = entered.slots.size();
+    entered.slots.resize(slot + 1, object);
     entered.live++;
-    places[object].emplace_back(level, sequence);
+    places[object].add(Place{level, slot});
     total++;
 }
 
@@ -21,22 +28,18 @@ void CanvasObjectList::remove(CanvasObject* object)
     auto found = places.find(object);
     if (found == places.end())
         return;
-    for (const auto& place : found->second) {
-        auto level = levels.find(place.first);
-        StdVector<Slot>& slots = level->second.slots;
-        // The slots of a level keep rising sequence numbers through removals and compaction.
-        int low = 0, high = slots.size() - 1;
-        while (low < high) {
-            const int middle = low + (high - low) / 2;
-            if (slots[middle].sequence < place.second)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        slots[low].object = nullptr;
-        level->second.live--;
+    Places& where = found->second;
+    for (int i = 0; i < where.count; i++) {
+        Level& level = levels.find(where[i].level)->second;
+        level.slots[where[i].slot] = nullptr;
+        level.live--;
         total--;
-        compact(level);
+    }
+    // Compacting moves only entries still there, none of the object's.
+    for (int i = 0; i < where.count; i++) {
+        auto level = levels.find(where[i].level);
+        if (level != levels.end())
+            compact(level);
     }
     places.erase(found);
 }
@@ -56,7 +59,7 @@ void CanvasObjectList::clear()
     if (visiting > 0) {
         for (auto& level : levels) {
             for (int i = 0; i < level.second.slots.size(); i++)
-                level.second.slots[i].object = nullptr;
+                level.second.slots[i] = nullptr;
             level.second.live = 0;
         }
     } else {
@@ -96,8 +99,17 @@ void CanvasObjectList::compact(std::map<int, Level>::iterator level)
     if (l.live * 2 >= l.slots.size())
         return;
     int kept = 0;
-    for (int i = 0; i < l.slots.size(); i++)
-        if (l.slots[i].object)
-            l.slots[kept++] = l.slots[i];
+    for (int i = 0; i < l.slots.size(); i++) {
+        CanvasObject* object = l.slots[i];
+        if (!object)
+            continue;
+        if (kept != i) {
+            Places& where = places.find(object)->second;
+            for (int k = 0; k < where.count; k++)
+                if (where[k].level == level->first && where[k].slot == i)
+                    where[k].slot = kept;
+        }
+        l.slots[kept++] = object;
+    }
     l.slots.resize(kept, l.slots[0]);
 }

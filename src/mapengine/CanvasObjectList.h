@@ -2,10 +2,8 @@
 // entries found at once, so that entering and removing n objects costs time linear in n.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "pelox/stdvector"
@@ -44,10 +42,10 @@ public:
             return true;
         // Nothing is compacted or erased meanwhile, so the slots stay where they are.
         Visiting guard(visiting);
-        const StdVector<Slot>& slots = found->second.slots;
+        const StdVector<CanvasObject*>& slots = found->second.slots;
         const int n = slots.size();
         for (int k = 0; k < n; k++) {
-            CanvasObject* object = slots[backwards ? n - 1 - k : k].object;
+            CanvasObject* object = slots[backwards ? n - 1 - k : k];
             if (object && !visitor(object))
                 return false;
         }
@@ -60,19 +58,27 @@ public:
     CanvasObjectList& operator=(const CanvasObjectList&) = delete;
 
 private:
-    // An entry; its object is null once removed, until the level is compacted. Sequence numbers rise in each level.
-    struct Slot {
-        uint64_t sequence;
-        CanvasObject* object;
-    };
+    // A level's objects in the order entered; a removed one leaves a null slot until the level is compacted.
     struct Level {
-        StdVector<Slot> slots;
+        StdVector<CanvasObject*> slots;
         int live = 0;
     };
-    // Where an object's entries are: level and sequence number.
-    using Places = std::vector<std::pair<int, uint64_t>>;
+    struct Place {
+        int level;
+        int slot;
+    };
+    // Where an object's entries are. The map commands enter each object at four levels: those four are kept inline.
+    struct Places {
+        static constexpr int INLINE = 4;
+        int count = 0;
+        Place first[INLINE];
+        std::vector<Place> more;
+        Place& operator[](int i) { return i < INLINE ? first[i] : more[static_cast<size_t>(i - INLINE)]; }
+        void add(const Place& place);
+    };
 
-    // Drops the removed slots of a level once they outnumber its entries, and the level when it has none left.
+    // Drops the removed slots of a level once they outnumber its entries (telling the objects moved where they are
+    // now), and the level when it has none left.
     void compact(std::map<int, Level>::iterator level);
 
     struct Visiting {
@@ -83,7 +89,6 @@ private:
 
     std::map<int, Level> levels;
     std::unordered_map<CanvasObject*, Places> places;
-    uint64_t nextSequence = 0;
     int total = 0;
     // The visits in progress.
     mutable int visiting = 0;
