@@ -40,8 +40,10 @@ public:
         stall_ = on;
         released_ = false;
     }
-    // While above 0, the first `keep` bytes of each answer go out at once and the rest one byte every everyMs, until
-    // the answer ends, the client goes, release() or 10 s: a peer that trickles its answer.
+    // While above 0, the first `keep` bytes of each answer (HEAD: its head, through the empty line) go out at once
+    // and the rest one byte every everyMs, until the answer ends, the client goes, release() or 10 s: a peer that
+    // trickles its answer.
+    static constexpr size_t HEAD = static_cast<size_t>(-1);
     void trickle(int everyMs, size_t keep = 0) {
         std::lock_guard<std::mutex> g(lock_);
         trickleMs_ = everyMs;
@@ -108,6 +110,8 @@ private:
     }
 
     void trickleOut(int fd, const std::string& bytes, int everyMs, size_t keep) {
+        if (keep == HEAD)
+            keep = bytes.find("\r\n\r\n") == std::string::npos ? 0 : bytes.find("\r\n\r\n") + 4;
         keep = keep < bytes.size() ? keep : bytes.size();
         if (!LoopbackPeer::writeAll(fd, bytes.substr(0, keep)))
             return;
