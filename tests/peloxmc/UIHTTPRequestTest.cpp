@@ -15,7 +15,9 @@
 #include "mnet/HttpURLConnection.h"
 #include "mutil/Request.h"
 #include "mwt/Label.h"
+#include "platform/os/Clock.h"
 #include "support/HttpPeer.h"
+#include "support/TestClockDriver.h"
 #include "support/Within.h"
 #include "CommandPanelFixture.h"
 
@@ -183,6 +185,48 @@ TEST_F(UIHTTPRequestTest, TheUsersCancelEndsAStalledExchange)
     EXPECT_EQ(nullptr, caller->result);
     EXPECT_TRUE(face->openBoxes().empty());
     EXPECT_EQ(std::string::npos, logText().find("received answer code"));
+    peer.release();
+}
+
+// A server that trickles its answer, each byte well within the read time-out, runs into the exchange's own
+// time-out (the default, on the test clock): the exchange fails as one without an answer.
+TEST_F(UIHTTPRequestTest, ATricklingServerRunsIntoTheExchangeTimeOut)
+{
+    HttpPeer peer(200, std::string(2000, 't'));
+    peer.trickle(20, HttpPeer::HEAD);
+    current = command(urlOf(peer));
+    plat::TestClock::set(0, 1000);
+    bool settled = false;
+    {
+        TestClockDriver driver(1000, 5);
+        current->start();
+        settled = settle();
+    }
+    plat::TestClock::clear();
+    peer.release();
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(u"(404)", errorLabel());
+    answer(4, u"BTN_OK");
+    EXPECT_EQ(-1, caller->status);
+}
+
+// The body is read by the exchange too: the user's cancel ends it while the server trickles the body.
+TEST_F(UIHTTPRequestTest, TheUsersCancelEndsAnExchangeWhoseBodyTrickles)
+{
+    HttpPeer peer(200, std::string(2000, 't'));
+    peer.trickle(20, HttpPeer::HEAD);
+    current = command(urlOf(peer));
+    current->setTimeouts(60000, 60000, 60000);
+    current->start();
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return peer.requests().size() == 1;
+    }));
+    EXPECT_FALSE(caller->isProcessed());
+    answer(5, u"BTN_CANCEL");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(0, caller->status);
+    EXPECT_EQ(nullptr, caller->result);
     peer.release();
 }
 
