@@ -5,6 +5,8 @@
 // URLs built from its answer, and a shutdown in the middle of a download.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -227,7 +229,8 @@ TEST_F(TilesComponentTest, MemoryOverItsLimitIsTrimmedAtTheNextFiring)
     fireByHand();
     // Three tiles of 1.2 MB: within the memory cache's 4 MiB, above 0.7 of it. The account's limit is 0, so the
     // first tile already raises the flag.
-    const std::vector<uint8_t> bytes(1200000, 7);
+    std::vector<uint8_t> bytes(1200000, 7);
+    std::memcpy(bytes.data(), "GIF89a", 6);
     for (int i = 0; i < 3; i++) {
         Tile* tile = new Tile(new TileKey(i, 4, 5));
         tile->appendData(bytes.data(), static_cast<int>(bytes.size()));
