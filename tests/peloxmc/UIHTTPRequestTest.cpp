@@ -166,26 +166,40 @@ TEST_F(UIHTTPRequestTest, WithoutAWaitBoxAFailureCompletesTheCallerWithMinusOne)
     EXPECT_TRUE(face->boxes().empty());
 }
 
-TEST_F(UIHTTPRequestTest, TheUsersCancelEndsAStalledExchange)
+TEST_F(UIHTTPRequestTest, TheUsersCancelEndsAnExchangeThatHangs)
 {
-    HttpPeer peer(200, "late");
-    peer.stall(true);
-    current = command(urlOf(peer));
-    current->setTimeouts(60000, 60000);
-    current->start();
-    // The UI thread stays free while the server is silent.
-    ASSERT_TRUE(within5s([&] {
+    // The exchange reads the body too: a body that trickles is cancelled like a silent server.
+    struct Row {
+        const char* name;
+        bool trickles;
+    };
+    for (const Row& row : {Row{"silent server", false}, Row{"trickling body", true}}) {
+        SCOPED_TRACE(row.name);
+        HttpPeer peer(200, std::string(2000, 't'));
+        if (row.trickles)
+            peer.trickle(20, HttpPeer::HEAD);
+        else
+            peer.stall(true);
+        current = command(urlOf(peer));
+        current->setTimeouts(60000, 60000, 60000);
+        current->start();
+        // The UI thread stays free while the server holds the exchange.
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return peer.requests().size() == 1;
+        }));
+        EXPECT_FALSE(caller->isProcessed());
+        answer(5, u"BTN_CANCEL");
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(0, caller->status);
+        EXPECT_EQ(nullptr, caller->result);
+        EXPECT_TRUE(face->openBoxes().empty());
+        EXPECT_EQ(std::string::npos, logText().find("received answer code"));
+        peer.release();
         pump();
-        return peer.requests().size() == 1;
-    }));
-    EXPECT_FALSE(caller->isProcessed());
-    answer(5, u"BTN_CANCEL");
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(0, caller->status);
-    EXPECT_EQ(nullptr, caller->result);
-    EXPECT_TRUE(face->openBoxes().empty());
-    EXPECT_EQ(std::string::npos, logText().find("received answer code"));
-    peer.release();
+        caller->release();
+        caller = nullptr;
+    }
 }
 
 // A server that trickles its answer, each byte well within the read time-out, runs into the exchange's own
@@ -208,26 +222,6 @@ TEST_F(UIHTTPRequestTest, ATricklingServerRunsIntoTheExchangeTimeOut)
     EXPECT_EQ(u"(404)", errorLabel());
     answer(4, u"BTN_OK");
     EXPECT_EQ(-1, caller->status);
-}
-
-// The body is read by the exchange too: the user's cancel ends it while the server trickles the body.
-TEST_F(UIHTTPRequestTest, TheUsersCancelEndsAnExchangeWhoseBodyTrickles)
-{
-    HttpPeer peer(200, std::string(2000, 't'));
-    peer.trickle(20, HttpPeer::HEAD);
-    current = command(urlOf(peer));
-    current->setTimeouts(60000, 60000, 60000);
-    current->start();
-    ASSERT_TRUE(within5s([&] {
-        pump();
-        return peer.requests().size() == 1;
-    }));
-    EXPECT_FALSE(caller->isProcessed());
-    answer(5, u"BTN_CANCEL");
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(0, caller->status);
-    EXPECT_EQ(nullptr, caller->result);
-    peer.release();
 }
 
 TEST_F(UIHTTPRequestTest, ASilentServerRunsIntoTheReadTimeOut)
