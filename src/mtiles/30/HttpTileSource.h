@@ -35,6 +35,8 @@ public:
     // Time-outs of an exchange until the owner sets its own.
     static constexpr int DEFAULT_CONNECT_TIMEOUT_MS = 15000;
     static constexpr int DEFAULT_READ_TIMEOUT_MS = 30000;
+    // A whole exchange, however the server trickles its answer.
+    static constexpr int DEFAULT_EXCHANGE_TIMEOUT_MS = 60000;
 
     // Registers with trigger (may be null: then only orders and the caller kick the worker). Disabled, without
     // base URLs.
@@ -72,12 +74,13 @@ public:
     void setPreferredIndex(int index);
     // The cap on one tile's length for workers made from now on.
     void setMaxTileBytes(int bytes) { maxTileBytes = bytes; }
-    // Connect and read time-outs of every exchange sent from now on, in ms (0: none), so a silent server holds
-    // no worker: a read that times out fails that base URL and the next is tried.
-    void setTimeouts(int connectMs, int readMs)
+    // Connect, read and whole-exchange time-outs of every exchange sent from now on, in ms (0: none), so a silent
+    // or trickling server holds no worker: a read that times out fails that base URL and the next is tried.
+    void setTimeouts(int connectMs, int readMs, int exchangeMs = DEFAULT_EXCHANGE_TIMEOUT_MS)
     {
         shared->connectTimeout = connectMs;
         shared->readTimeout = readMs;
+        shared->exchangeTimeout = exchangeMs;
     }
     int getConnectTimeout() const { return shared->connectTimeout.load(); }
     int getReadTimeout() const { return shared->readTimeout.load(); }
@@ -133,6 +136,7 @@ public:
         std::atomic<int> preferredIndex{-1};
         std::atomic<int> connectTimeout{DEFAULT_CONNECT_TIMEOUT_MS};
         std::atomic<int> readTimeout{DEFAULT_READ_TIMEOUT_MS};
+        std::atomic<int> exchangeTimeout{DEFAULT_EXCHANGE_TIMEOUT_MS};
         // The source the tiles come from; null from the start of its destruction.
         std::atomic<HttpTileSource*> source;
         // A: the workers' idle marks, queue, sent list and base URLs; B: the waiting list. Order A, B.

@@ -43,7 +43,8 @@ void TileService::init()
     memoryCache = new MemoryTileCache(this);
     httpSource = new HttpTileSource(application ? application->getTrigger() : nullptr);
     httpSource->setTimeouts(setting(u"tileconnecttimeout", HttpTileSource::DEFAULT_CONNECT_TIMEOUT_MS),
-                            setting(u"tilereadtimeout", HttpTileSource::DEFAULT_READ_TIMEOUT_MS));
+                            setting(u"tilereadtimeout", HttpTileSource::DEFAULT_READ_TIMEOUT_MS),
+                            setting(u"tileexchangetimeout", HttpTileSource::DEFAULT_EXCHANGE_TIMEOUT_MS));
     httpSource->setMaxTileBytes(setting(u"tilemaxbytes", DEFAULT_MAX_TILE_BYTES));
     if (parent)
         layer->setFont(parent->getSkinFont(String(u"FONT_COPYRIGHT")));

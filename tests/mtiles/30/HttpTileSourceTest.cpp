@@ -18,7 +18,9 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Threads.h"
 #include "platform/text/Utf8.h"
+#include "support/HttpPeer.h"
 #include "support/RunningThreads.h"
+#include "support/TestClockDriver.h"
 #include "support/TileServerPeer.h"
 #include "support/Within.h"
 
@@ -226,6 +228,26 @@ TEST_F(HttpTileSourceTest, AFailedTileOrdersNoParentsAndWaitsForItsRetryTime) {
     source->orderTile(&orderer, 12, 7, 5);
     ASSERT_TRUE(within5s([&] { return peer.requests().size() == 2 && settled(); }));
     EXPECT_EQ(targets(peer), std::vector<std::string>({"&z=5&t=12_7;", "&z=5&t=12_7;"}));
+    EXPECT_EQ(orderer.count(), 0u);
+}
+
+// A server that trickles a tile's bytes, each well within the read time-out, holds the worker no longer than the
+// exchange time-out (the default, on the test clock): the tile is a failed one.
+TEST_F(HttpTileSourceTest, ATricklingServerHoldsTheWorkerNoLongerThanTheExchangeTimeout) {
+    plat::TestClock::set(1000000, 1000000);
+    HttpPeer trickling([](const std::string&) {
+        return "HTTP/1.0 200 OK\r\nX-tile0: x1y1z5i1o0l2000\r\nContent-Length: 2000\r\n\r\n" +
+               tiletest::gifBytes(std::string(1994, 't'));
+    });
+    trickling.trickle(20, HttpPeer::HEAD);
+    source->setEnabled(true);
+    setBaseUrls({"http://127.0.0.1:" + std::to_string(trickling.port()) + "/tiles?m=a&s=b&l=c"});
+    source->orderTile(&orderer, 1, 1, 5);
+    {
+        TestClockDriver driver(1000, 5);
+        ASSERT_TRUE(within5s([&] { return countOf(logText(), "Tile cut short: 5_1_1") == 1 && settled(); }));
+    }
+    trickling.release();
     EXPECT_EQ(orderer.count(), 0u);
 }
 
