@@ -20,7 +20,8 @@ void SettingsFile::load(Properties& table, InputStream* in, Exception*& err, boo
     int size = 0;
     while (size < capacity) {
         int n = in->read(bytes, size, capacity - size, err);
-        if (n < 0 || err)
+        // A file stream answers 0, not -1, at the end of a file.
+        if (n <= 0 || err)
             break;
         size += n;
     }

@@ -510,7 +510,7 @@ void HttpURLConnection::bufferBody(int maxBytes, Exception*& err) {
             bytes = larger;
         }
         int n = content->read(bytes, size, capacity - size, err);
-        if (n < 0 || err)
+        if (n <= 0 || err)
             break;
         size += n;
     }
