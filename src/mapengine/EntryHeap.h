@@ -45,6 +45,8 @@ public:
     // Entry i (1-based).
     StagedEntry* get(int i) const { return items[i].entry; }
     int size() const { return count; }
+    // The entries it holds without growing.
+    int getCapacity() const { return capacity; }
     // Keeps the first n entries (without freeing the others' records: they have been handed on).
     void reset(int n) { count = n; }
 

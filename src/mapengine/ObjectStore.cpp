@@ -36,8 +36,8 @@ struct ObjectStore::TwigPiece {
 ObjectStore::ObjectStore(MemoryManager* pool)
     : pool(pool),
       buckets(static_cast<StagedEntry**>(mbaseMallocArray(BUCKETS, sizeof(StagedEntry*)))),
-      staged(128),
-      applying(128),
+      staged(HEAP_KEPT),
+      applying(HEAP_KEPT),
       arena(4096) {
     memset(buckets, 0, BUCKETS * sizeof(StagedEntry*));
     pool->addFixed(&root, POINTER_AT_0);
@@ -62,7 +62,8 @@ ObjectStore::~ObjectStore() {
 }
 
 void* ObjectStore::scratchBytes(ScratchSlot slot, size_t count, size_t size) {
-    if (count > scratchCapacity[slot]) {
+    // An empty array still gets its end mark.
+    if (count > scratchCapacity[slot] || !scratch[slot]) {
         mbaseFree(scratch[slot]);
         // One more than asked: the arrays are used with an end mark.
         scratch[slot] = mbaseMallocArray(count + 1, size);
@@ -565,9 +566,27 @@ void ObjectStore::commit() {
         }
         g = h;
     }
+    releaseUpdateRoom();
+}
+
+void ObjectStore::releaseUpdateRoom() {
     arena.freeAll();
-    if (scratchHeld > SCRATCH_KEPT)
+    if (arena.getKept() > keptRoom()) {
+        ChunkAllocator fresh(arena.getChunkSize());
+        arena.swap(fresh);
+    }
+    if (scratchHeld > keptRoom())
         releaseScratch();
+    if (bucketCount > BUCKETS) {
+        mbaseFree(buckets);
+        buckets = static_cast<StagedEntry**>(mbaseMallocArray(BUCKETS, sizeof(StagedEntry*)));
+        bucketCount = BUCKETS;
+        emptyBuckets();
+    }
+    if (staged.getCapacity() > HEAP_KEPT)
+        staged.init(HEAP_KEPT);
+    if (applying.getCapacity() > HEAP_KEPT)
+        applying.init(HEAP_KEPT);
 }
 
 int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int* removed, StagedEntry** added) {

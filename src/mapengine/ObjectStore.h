@@ -297,7 +297,7 @@ protected:
     int64_t totalBytes = 0;
     int nodeCount = 0;
 
-    StagedEntry** buckets;
+    StagedEntry** buckets = nullptr;
     int bucketCount = BUCKETS;
     EntryHeap staged;
     EntryHeap applying;
@@ -322,9 +322,8 @@ private:
         int key;
         bool record;
     };
-    // Commit's working arrays, kept from one commit to the next (and given back by clearAll): an update of many
-    // objects would otherwise take them from the C library and give them back each time, on fresh pages. Those
-    // of a commit too large to be the usual kind (beyond SCRATCH_KEPT bytes together) go after it.
+    // Commit's working arrays, kept from one commit to the next (and given back by clearAll) while they are small:
+    // those of a commit larger than the usual kind (beyond keptRoom bytes together) go after it.
     enum ScratchSlot {
         SCRATCH_POPPED,
         SCRATCH_OLD_KEYS,
@@ -351,7 +350,19 @@ private:
         return static_cast<T*>(scratchBytes(slot, static_cast<size_t>(count), sizeof(T)));
     }
     void releaseScratch();
-    static constexpr size_t SCRATCH_KEPT = size_t(8) << 20;
+    // Gives back what a finished update leaves beyond the size of a usual small one: the staging arena's chunks,
+    // grown buckets and heaps and the working arrays. A store keeps its records, not its last update.
+    void releaseUpdateRoom();
+    // What an update may leave in each of the staging arena and the working arrays: a small share of the records
+    // (1 / ROOM_SHARE of them, at least MIN_ROOM bytes), so that the usual small updates of a large map keep their
+    // room while the records held stay the bulk of the store. And the heaps' capacity kept.
+    size_t keptRoom() const {
+        return totalBytes / ROOM_SHARE > static_cast<int64_t>(MIN_ROOM) ? static_cast<size_t>(totalBytes / ROOM_SHARE)
+                                                                         : MIN_ROOM;
+    }
+    static constexpr int64_t ROOM_SHARE = 64;
+    static constexpr size_t MIN_ROOM = 4096;
+    static constexpr int HEAP_KEPT = 128;
     void* scratch[SCRATCH_SLOTS] = {};
     size_t scratchCapacity[SCRATCH_SLOTS] = {};
     size_t scratchHeld = 0;

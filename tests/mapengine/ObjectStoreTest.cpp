@@ -356,6 +356,22 @@ TEST_F(StoreFixture, DeletionRemovesTheRecordAndItsId) {
     EXPECT_EQ(store->findRecord(1, 0, offset, length), nullptr);
 }
 
+// A first commit, or one after a large update gave its working room back, whose changes are only deletions of ids
+// that are not there has nothing to apply: it leaves the store as it was (before the mend it wrote the end mark of
+// an array it had never taken).
+TEST_F(StoreFixture, ACommitOfDeletionsOfAbsentIdsAloneChangesNothing) {
+    configure(12, {3});
+    store->put(0, nullptr, 0, 7);
+    store->commit();
+    EXPECT_EQ(store->getObjectCount(0), 0);
+    for (int id = 0; id < 5000; ++id)
+        put(0, id, id % 4000, id % 3000, 1, 1);
+    store->commit();
+    store->put(0, nullptr, 0, 99999);
+    store->commit();
+    EXPECT_EQ(store->getObjectCount(0), 5000);
+}
+
 // Before the mend the id entered the list with key -1: the count grew and the list held a key of no cell.
 TEST_F(StoreFixture, DeletingAnIdThatIsNotThereChangesNothing) {
     configure(12, {3});
