@@ -62,6 +62,22 @@ std::string valueFor(unsigned seed) {
     return s;
 }
 
+// A check sum of the values of keys read from LMDB in one read transaction.
+long readLmdbKeys(MDB_env* env, MDB_dbi dbi, const std::vector<int>& keys) {
+    long sum = 0;
+    MDB_txn* txn;
+    mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+    for (int key : keys) {
+        MDB_val k{sizeof(key), &key};
+        MDB_val d;
+        if (mdb_get(txn, dbi, &k, &d) != 0)
+            std::abort();
+        sum += static_cast<long>(d.mv_size) + static_cast<const unsigned char*>(d.mv_data)[d.mv_size / 2];
+    }
+    mdb_txn_abort(txn);
+    return sum;
+}
+
 struct Stores {
     std::string folder;
     StoreFileSet ours;
@@ -166,20 +182,7 @@ struct Stores {
         return sum;
     }
 
-    long readLmdb(const std::vector<int>& keys) {
-        long sum = 0;
-        MDB_txn* txn;
-        mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
-        for (int key : keys) {
-            MDB_val k{sizeof(key), &key};
-            MDB_val d;
-            if (mdb_get(txn, dbi, &k, &d) != 0)
-                std::abort();
-            sum += static_cast<long>(d.mv_size) + static_cast<const unsigned char*>(d.mv_data)[d.mv_size / 2];
-        }
-        mdb_txn_abort(txn);
-        return sum;
-    }
+    long readLmdb(const std::vector<int>& keys) { return readLmdbKeys(env, dbi, keys); }
 
     long readSqlite(const std::vector<int>& keys) {
         long sum = 0;
@@ -297,25 +300,29 @@ struct Objects {
     }
     ~Objects() { delete store; }
 
+    // Stages the object of key with value (a heap copy, as the store takes it).
+    static void stage(PersistentObjectStore* store, int key, const std::string& v) {
+        int x = key * 37 % 60000, y = key * 91 % 60000;
+        unsigned char* record = static_cast<unsigned char*>(mbaseMalloc(BOX + v.size()));
+        writeIntBE(record, 0, key);
+        writeIntBE(record, 4, x);
+        writeIntBE(record, 8, y);
+        writeIntBE(record, 12, 10);
+        writeIntBE(record, 16, 10);
+        std::copy(v.begin(), v.end(), record + BOX);
+        store->put(0, record, BOX + static_cast<int>(v.size()), store->computeKey(x, y, 10, 10, 0));
+    }
+
     void commit(Stores& s, const std::vector<int>& keys) {
-        for (int key : keys) {
-            std::string v = s.value(key);
-            int x = key * 37 % 60000, y = key * 91 % 60000;
-            unsigned char* record = static_cast<unsigned char*>(mbaseMalloc(BOX + v.size()));
-            writeIntBE(record, 0, key);
-            writeIntBE(record, 4, x);
-            writeIntBE(record, 8, y);
-            writeIntBE(record, 12, 10);
-            writeIntBE(record, 16, 10);
-            std::copy(v.begin(), v.end(), record + BOX);
-            store->put(0, record, BOX + static_cast<int>(v.size()), store->computeKey(x, y, 10, 10, 0));
-        }
+        for (int key : keys)
+            stage(store, key, s.value(key));
         store->commit();
         if (!store->commitAll())
             std::abort();
     }
 
-    long read(const std::vector<int>& keys) {
+    // A check sum of the values of keys, looked up by id as the map does.
+    static long read(PersistentObjectStore* store, const std::vector<int>& keys) {
         for (int key : keys)
             store->queueIdLookup(key, 0);
         if (!store->loadQueued())
@@ -331,6 +338,7 @@ struct Objects {
         }
         return sum;
     }
+    long read(const std::vector<int>& keys) { return read(store, keys); }
 };
 
 Objects& objects() {
@@ -362,15 +370,7 @@ struct ColdAndWarm {
         mdb_dbi_open(txn, nullptr, 0, &dbi);
         for (int key = 0; key < READ_OBJECTS; ++key) {
             std::string v = s.value(key);
-            int x = key * 37 % 60000, y = key * 91 % 60000;
-            unsigned char* record = static_cast<unsigned char*>(mbaseMalloc(Objects::BOX + v.size()));
-            writeIntBE(record, 0, key);
-            writeIntBE(record, 4, x);
-            writeIntBE(record, 8, y);
-            writeIntBE(record, 12, 10);
-            writeIntBE(record, 16, 10);
-            std::copy(v.begin(), v.end(), record + Objects::BOX);
-            store->put(0, record, Objects::BOX + static_cast<int>(v.size()), store->computeKey(x, y, 10, 10, 0));
+            Objects::stage(store, key, v);
             MDB_val k{sizeof(key), &key};
             MDB_val d{v.size(), const_cast<char*>(v.data())};
             mdb_put(txn, dbi, &k, &d, 0);
@@ -390,7 +390,7 @@ struct ColdAndWarm {
         delete store;
         store = new PersistentObjectStore(&pool);
         int depth = 4;
-        if (!store->openFiles(String("\coldwarm"), 3, create) ||
+        if (!store->openFiles(String("\\coldwarm"), 3, create) ||
             !(create ? store->configure(16, 2, 4, 1, &depth) : store->openTree()))
             std::abort();
     }
@@ -406,36 +406,8 @@ struct ColdAndWarm {
         mdb_dbi_open(txn, nullptr, 0, &dbi);
         mdb_txn_commit(txn);
     }
-    long readOurs() {
-        for (int key : keys)
-            store->queueIdLookup(key, 0);
-        if (!store->loadQueued())
-            std::abort();
-        long sum = 0;
-        for (int key : keys) {
-            int offset = 0, length = 0;
-            const unsigned char* block = store->findRecord(key, 0, offset, length);
-            if (!block)
-                std::abort();
-            int n = length - Objects::BOX;
-            sum += n + block[offset + Objects::BOX + n / 2];
-        }
-        return sum;
-    }
-    long readLmdb() {
-        long sum = 0;
-        MDB_txn* txn;
-        mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
-        for (int key : keys) {
-            MDB_val k{sizeof(key), &key};
-            MDB_val d;
-            if (mdb_get(txn, dbi, &k, &d) != 0)
-                std::abort();
-            sum += static_cast<long>(d.mv_size) + static_cast<const unsigned char*>(d.mv_data)[d.mv_size / 2];
-        }
-        mdb_txn_abort(txn);
-        return sum;
-    }
+    long readOurs() { return Objects::read(store, keys); }
+    long readLmdb() { return readLmdbKeys(env, dbi, keys); }
 };
 
 // Argument: 0 cold (each side opens its files again inside its time), 1 warm.
