@@ -36,6 +36,8 @@ public:
     void init(int capacity);
     // Doubles the capacity when it is reached.
     void push(StagedEntry* entry);
+    // Grows the capacity to at least capacity entries at once, keeping the entries.
+    void reserve(int capacity);
     // The entry with the smallest sort key, or null when empty.
     StagedEntry* pop();
     // The entry that pop hands out next, or null when empty.

@@ -431,11 +431,19 @@ void ObjectStore::stage(int layer, unsigned char* record, int length, int key, b
     *bucket = entry;
     staged.push(entry);
     if (staged.size() > 2 * bucketCount)
-        growBuckets();
+        growBuckets(4 * bucketCount + 1);
 }
 
-void ObjectStore::growBuckets() {
-    int grown = 4 * bucketCount + 1;
+void ObjectStore::reserve(int entries) {
+    int wanted = staged.size() + (entries > 0 ? entries : 0);
+    staged.reserve(wanted);
+    // Each change may add the removal of its id's old copy.
+    applying.reserve(2 * wanted);
+    if (wanted > 2 * bucketCount)
+        growBuckets(wanted / 2 + 1);
+}
+
+void ObjectStore::growBuckets(int grown) {
     StagedEntry** table = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(grown), sizeof(StagedEntry*)));
     memset(table, 0, static_cast<size_t>(grown) * sizeof(StagedEntry*));
     // Every staged entry is in the heap once, and no two of them share id and layer: the order within a chain

@@ -82,6 +82,9 @@ public:
     // As put, with a record from newStagingRecord: a large update takes its records from chunks that the arena
     // keeps from one commit to the next instead of one heap block each.
     void putStaging(int layer, unsigned char* record, int length, int key);
+    // Makes room for entries more staged changes at once (the buckets and the heap), as an update that knows its
+    // size does before staging; the commit gives it back.
+    void reserve(int entries);
     virtual void commit();
     virtual Node* newNode(int level);
     virtual void freeNode(Node* node, int level);
@@ -370,8 +373,9 @@ private:
     void releaseTables();
     void emptyBuckets();
     void stage(int layer, unsigned char* record, int length, int key, bool inArena);
-    // Spreads the staged entries over more buckets, so that a chain stays short however large the update.
-    void growBuckets();
+    // Spreads the staged entries over more buckets, so that a chain stays short however large the update: at least
+    // count of them.
+    void growBuckets(int count);
     // The slot of the node at level depth on the path of group[0]'s key, built down to it: each node on the way gets
     // the slots of the cells that the following entries reach and the child bits of the group's layers.
     Node** buildPath(StagedEntry** group, int n, int following, int depth);
