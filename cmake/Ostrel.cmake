@@ -33,12 +33,24 @@ else()
   set(OSTREL_LIBRARY_TYPE STATIC)
 endif()
 
-# ostrel_library(NAME [DEPS targets...])
+# ostrel_library(NAME [DEPS targets...] [PROGRAM_SOURCES files...])
 # A library of every .cpp below the calling folder (static, or shared in the sanitizer builds); includes are rooted
-# at src/ and include/.
+# at src/ and include/. The PROGRAM_SOURCES (relative to the folder) replace what only a program may, such as the
+# global new and delete: in the shared builds they go into each program that uses the library, whose own definitions
+# are the ones the sanitizer runtime leaves in place.
 function(ostrel_library name)
-  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DEPS;PROGRAM_SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(L_PROGRAM_SOURCES AND OSTREL_LIBRARY_TYPE STREQUAL "SHARED")
+    list(TRANSFORM L_PROGRAM_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    list(REMOVE_ITEM srcs ${L_PROGRAM_SOURCES})
+    add_library(${name}_program OBJECT ${L_PROGRAM_SOURCES})
+    target_compile_options(${name}_program PRIVATE ${OSTREL_WARNINGS})
+    target_include_directories(${name}_program PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+    # Shared libraries that link their folders themselves (app, intro, the peers) take a copy, which the program's
+    # own overrides.
+    set_target_properties(${name}_program PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
   if(srcs)
     add_library(${name} ${OSTREL_LIBRARY_TYPE} ${srcs})
     target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
@@ -51,6 +63,9 @@ function(ostrel_library name)
   if(NOT OSTREL_LIBRARY_TYPE STREQUAL "SHARED")
     target_link_libraries(${name} ${scope} ${L_DEPS})
     return()
+  endif()
+  if(TARGET ${name}_program)
+    target_link_libraries(${name} INTERFACE ${name}_program $<TARGET_OBJECTS:${name}_program>)
   endif()
   # Some folders use each other (mbase and mawt), which only archives may: a shared library links the imported
   # libraries (Name::Name) itself and takes the rest, the other folders' among them, from the program that loads it,
