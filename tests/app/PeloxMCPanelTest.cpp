@@ -109,7 +109,6 @@
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MyRouteObject.h"
-#include "peloxmc/MPenToolBar.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmrc/MRCFactory.h"
 #include "platform/ui/WindowSystem.h"
@@ -182,8 +181,6 @@ public:
             return new StartDlg(&made, u"0123456789");
         if (className.equals(u"test.app.MailDlg"))
             return new StartDlg(&made, u"a@x.org", mailCode);
-        if (className.equals(u"test.app.MPenToolBar"))
-            return new MPenToolBar;
         if (className.equals(u"test.app.BoxDlg")) {
             auto* box = new StartDlg(&made, boxAnswer);
             box->boxes = &boxes;
@@ -211,8 +208,16 @@ class TestMainPanel : public PeloxMCPanel {
 public:
     bool isOnline() override { return online < 0 ? PeloxMCPanel::isOnline() : online != 0; }
     bool hasConnectedClient() override { return online < 0 ? PeloxMCPanel::hasConnectedClient() : online != 0; }
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
+    {
+        if (id == PeloxMCPanel::EVENT_SIMULATION_STEP)
+            ++simulationSteps;
+        return PeloxMCPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+    }
     // -1: as the panel finds it.
     int online = -1;
+    // The simulation's events the panel took (on the root panel's worker).
+    std::atomic<int> simulationSteps{0};
 };
 
 // The start-up dialogs, the toolbar, the menu button, the map slider, a result panel, the menu with the entries
@@ -220,7 +225,7 @@ public:
 const char* const PANEL_SKIN =
     "C_SPLASH=test.app,StartDlg,#none,0,0,3\nR_SPLASH=0,0,200,160\n"
     "C_TERMS_DLG=test.app,StartDlg,#none,0,0,3\nR_TERMS_DLG=10,10,180,140\n"
-    "C_TBAR=test.app,MPenToolBar,tbar,0,0,3\nR_TBAR=0,0,80,16\n"
+    "C_TBAR=com.tarnwell.peloxmc,PeloxMCToolbar,tbar,0,0,3\nR_TBAR=0,0,80,16\n"
     "C_BTN_MENU=mwt,Button,#none,0,0,3\nR_BTN_MENU=0,144,40,16\n"
     "C_SLIDER=mwt,MWTComponent,#none,0,0,2\nR_SLIDER=180,20,16,80\n"
     "C_RESULTPANEL=mwt,MWTComponent,#none,0,0,2\nR_RESULTPANEL=0,120,200,24\n"
@@ -2049,7 +2054,7 @@ const char* const GUIDE_SKIN = "C_PSINPUT=test.app,CancelDlg,#none,0,0,3\nR_PSIN
                                "C_RESULTPANEL=test.app,FilledBox,resultarea,0,0,2\nR_RESULTPANEL=0,120,200,24\n"
                                "F_M3DROUTE_FONT=DejaVu Sans,1,20\n"
                                "C_GPSSTATE=com.tarnwell.peloxmc,MGpsState,#none,0,0,1\nR_GPSSTATE=20,20,160,16\n"
-                               "C_TBAR2=test.app,MPenToolBar,tbar2,0,0,3\nR_TBAR2=0,16,80,16\n";
+                               "C_TBAR2=com.tarnwell.peloxmc,PeloxMCToolbar2,tbar2,0,0,3\nR_TBAR2=0,16,80,16\n";
 
 const char* const GUIDE_TOOLBAR_SKIN =
     "IMAGE=mappanel\nPRESHOW=MYLOC,BACK,FORWARD,PLAYPAUSE,HOME,GPSCON\n"
@@ -2531,7 +2536,11 @@ TEST_F(PeloxMCPanelGuidanceTest, TheSimulationRunsToTheLastPoint)
     TestClockDriver driver(PeloxMCPanel::SIMULATION_PAUSE_MS / 4, 5);
     ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
     EXPECT_FALSE(results->isVisible());
-    ASSERT_TRUE(within5s([&] { return !ticked("NAV_SIMULATE"); }));
+    // Each point is shown on the UI thread.
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return !ticked("NAV_SIMULATE");
+    }));
     ASSERT_TRUE(within5s([&] { return played(u"nav_ended.wav"); }));
     EXPECT_FALSE(main()->isGuiding());
     EXPECT_FALSE(main()->isSimulatingRoute());
@@ -2543,23 +2552,95 @@ TEST_F(PeloxMCPanelGuidanceTest, TheSimulationRunsToTheLastPoint)
     EXPECT_FALSE(main()->isSimulatingRoute());
 }
 
-// The panel goes while the simulation pauses between two points on the root panel's worker: the pause ends and the
-// step is over before the panel's parts go.
-TEST_F(PeloxMCPanelGuidanceTest, ThePanelGoesWhileTheSimulationPauses)
+// The simulation switched off and on again while its chain pauses between two points: the chain switched off ends
+// at that pause, and one chain runs through the route's points; before, the old chain went on beside the new one.
+TEST_F(PeloxMCPanelGuidanceTest, TheSimulationSwitchedOffAndOnWithinAPauseRunsOneChain)
 {
+    withOnlineState = true;
     ASSERT_NO_FATAL_FAILURE(startGuide());
-    setRoute({{400, 550}, {700, 550}, {1000, 550}}, {0, 90, 0});
+    auto* counted = static_cast<TestMainPanel*>(mapPanel);
+    const int points = 4;
+    setRoute({{400, 550}, {700, 550}, {1000, 550}, {1000, 800}}, {0, 90, -90, 0});
     plat::TestClock::set(1000000, 1000000);
     ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
-    // The first point has been simulated once the guidance knows the leg it lies on.
+    // The first point is shown (the guidance knows the leg it lies on); the chain pauses before the second.
     ASSERT_TRUE(within5s([&] {
+        pump();
         panel->lock();
         const bool onLeg = VoiceGuidance::instance().getCurrentManeuver() >= 0;
         panel->unlock();
         return onLeg;
     }));
-    closePanel();
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    ASSERT_TRUE(main()->isSimulatingRoute());
+    {
+        TestClockDriver driver(PeloxMCPanel::SIMULATION_PAUSE_MS / 4, 5);
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return !ticked("NAV_SIMULATE");
+        })) << "the simulation reaches the last point";
+        // Long enough for a second chain to reach its end too.
+        const int64_t until = plat::wallClockMillis() + points * PeloxMCPanel::SIMULATION_PAUSE_MS;
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return plat::wallClockMillis() > until;
+        }));
+    }
+    pump();
+    // The first point of the first chain, its pause ended at the switch, and one chain through every point.
+    EXPECT_EQ(2 + points, counted->simulationSteps.load());
 }
+
+// The panel goes while its simulation runs: while the chain pauses between two points on the root panel's worker
+// (the pause ends and the step is over before the panel's parts go), and once the pause is over and the next point
+// waits for the UI thread (the step finds no panel, and the guidance stays at the first point).
+struct SimulationEndCase {
+    const char* name;
+    bool pauseOver;
+};
+
+class PeloxMCPanelSimulationEndTest : public PeloxMCPanelGuidanceTest,
+                                      public ::testing::WithParamInterface<SimulationEndCase> {};
+
+TEST_P(PeloxMCPanelSimulationEndTest, ThePanelGoesWhileTheSimulationRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    setRoute({{400, 550}, {1000, 550}, {1300, 550}}, {0, 90, 0});
+    plat::TestClock::set(1000000, 1000000);
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    const auto leg = [&] {
+        panel->lock();
+        const int at = VoiceGuidance::instance().getCurrentManeuver();
+        panel->unlock();
+        return at;
+    };
+    // The first point has been simulated once the guidance knows the leg it lies on.
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return leg() >= 0;
+    }));
+    const int first = leg();
+    if (GetParam().pauseOver) {
+        // The worker has handed the next point over once it reaches what is posted after it; the UI thread does not
+        // take it meanwhile.
+        TestClockDriver driver(PeloxMCPanel::SIMULATION_PAUSE_MS / 4, 5);
+        WorkerMark mark;
+        mark.skinRP = mapPanel->skinRP;
+        mark.postEvent(1, &mark, 0, 0, false, nullptr, nullptr);
+        ASSERT_TRUE(within5s([&] { return mark.reached.load(); }));
+    }
+    closePanel();
+    pump();
+    EXPECT_EQ(first, leg()) << "no point after the panel went";
+}
+
+INSTANTIATE_TEST_SUITE_P(, PeloxMCPanelSimulationEndTest,
+                         ::testing::Values(SimulationEndCase{"WhileThePauseRuns", false},
+                                           SimulationEndCase{"WhileThePointWaitsForTheUIThread", true}),
+                         [](const ::testing::TestParamInfo<SimulationEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A cell-tower answer with a zero latitude or longitude says "NOCELLTOWER" and shows no circle.
 TEST_F(PeloxMCPanelGuidanceTest, AZeroCellAnswerShowsNoCellTower)
@@ -2853,6 +2934,7 @@ TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereRoutesFromTheFixAndGuides)
             // The first step waits for a pause of the clock, then asks for the route at once.
             TestClockDriver driver(PeloxMCPanel::TAKE_ME_THERE_TRY_MS, 5);
             ASSERT_TRUE(within5s([&] {
+                pump();
                 panel->lock();
                 auto* plan = dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams());
                 const bool asked = plan && plan->startPosition && plan->destPosition;
@@ -2872,7 +2954,10 @@ TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereRoutesFromTheFixAndGuides)
             setRoute({{400, 550}}, {0});
         TestClockDriver driver(PeloxMCPanel::TAKE_ME_THERE_TRY_MS / 4, 2);
         if (row.guided) {
-            ASSERT_TRUE(within5s([&] { return ticked("GPS_TRACK_ME"); }));
+            ASSERT_TRUE(within5s([&] {
+                pump();
+                return ticked("GPS_TRACK_ME");
+            }));
             EXPECT_TRUE(main()->isGuiding());
             EXPECT_FALSE(ticked("TAKE_ME_THERE"));
             EXPECT_FALSE(ticked("MYLOC_GPS"));
@@ -2926,7 +3011,10 @@ TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereWaitsForTheReceiverUntilCancelledOrT
             EXPECT_FALSE(buttonGreyed("GPSCON"));
             continue;
         }
-        ASSERT_TRUE(within5s([&] { return ticked("TAKE_ME_THERE"); })) << "the receiver switched on";
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return ticked("TAKE_ME_THERE");
+        })) << "the receiver switched on";
         ASSERT_NO_FATAL_FAILURE(command("TAKE_ME_THERE"));
         EXPECT_FALSE(ticked("TAKE_ME_THERE"));
         EXPECT_FALSE(greyed("MYLOC_GPS"));
@@ -2937,7 +3025,10 @@ TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereWaitsForTheReceiverUntilCancelledOrT
         const int64_t until = plat::wallClockMillis() + (PeloxMCPanel::TAKE_ME_THERE_GPS_TRIES + 5) *
                                                             PeloxMCPanel::TAKE_ME_THERE_TRY_MS;
         TestClockDriver faster(PeloxMCPanel::TAKE_ME_THERE_TRY_MS, 2);
-        ASSERT_TRUE(within5s([&] { return plat::wallClockMillis() > until; }));
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return plat::wallClockMillis() > until;
+        }));
         pump();
         EXPECT_EQ(0, shownBoxes(u"NOGPS"));
         EXPECT_FALSE(ticked("TAKE_ME_THERE"));
