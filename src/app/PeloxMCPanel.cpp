@@ -1572,6 +1572,13 @@ void PeloxMCPanel::setMenu(int kind, MWTComponent* arg)
     }
 }
 
+void PeloxMCPanel::showMenu(bool show, MWTComponent* arg)
+{
+    MPenPanel::showMenu(show, arg);
+    if (show && menu && getMenuKind() == MENU_MAIN)
+        refreshMenu(static_cast<Menu*>(menu));
+}
+
 void PeloxMCPanel::setEntry(Menu* m, const MCHAR* key, bool greyed, int mark)
 {
     MWTComponent* item = m->setItemState(String::borrow(key), String(), greyed);

@@ -179,6 +179,9 @@ public:
     // A main menu built anew shows the ticks of its on/off entries as they were when it was last left (none at
     // first), not the marks of its template.
     void setMenu(int kind, MWTComponent* arg) override;
+    // The main menu opens with its entries greyed and ticked as the panel is now: a flight that began to play after
+    // its entry was chosen offers its pause.
+    void showMenu(bool show, MWTComponent* arg) override;
     // The outcome shown; an opened session gets the dynamic maps again and the stored choice of the point-of-interest
     // groups.
     void sessionOpened(bool ok) override;

@@ -328,6 +328,47 @@ TEST_F(PeloxMCPanelTest, StartFlightGeneratesTheRouteOnceAndFliesIt)
     pump();
 }
 
+// The flight's entries pause, resume and stop the flight that plays, and show or hide its control.
+TEST_F(PeloxMCPanelTest, TheFlightsEntriesControlTheFlight)
+{
+    extendSkin(std::string(mainpanel::PANEL_SKIN) + "MAIN=Fly,!RT_START_FLIGHT|Pause,!RT_SUSPEND_FLIGHT|Go on,!RT_RESUME_FLIGHT|Stop,!RT_STOP_FLIGHT|"
+               "Show,!RT_TOGGLESHOW_M3DROUTE|My route,!RT_LOAD_MY_ROUTE\n");
+    start(true);
+    showBlankMap();
+    panel->lock();
+    auto* control = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
+    panel->unlock();
+    ASSERT_NE(nullptr, control);
+    main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-8"));
+    panel->lock();
+    main()->updateToolbarState();
+    panel->unlock();
+    ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return control->isReady();
+    }));
+    ASSERT_TRUE(control->isPlaying());
+    const bool shown = control->isVisible();
+    struct Row {
+        const char* key;
+        bool playing, paused, visible;
+    };
+    const Row rows[] = {
+        {"RT_SUSPEND_FLIGHT", true, true, shown},      {"RT_RESUME_FLIGHT", true, false, shown},
+        {"RT_TOGGLESHOW_M3DROUTE", true, false, !shown}, {"RT_TOGGLESHOW_M3DROUTE", true, false, shown},
+        {"RT_LOAD_MY_ROUTE", true, false, true},       {"RT_STOP_FLIGHT", false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        ASSERT_NO_FATAL_FAILURE(chooseOverList(row.key));
+        pump();
+        EXPECT_EQ(row.playing, control->isPlaying());
+        EXPECT_EQ(row.paused, control->isPaused());
+        EXPECT_EQ(row.visible, control->isVisible());
+    }
+}
+
 // Online, the traffic entry (and any entry named after it and more) switches the settings' traffic maps on when
 // none is on, else off; the entry's tick follows.
 TEST_F(PeloxMCPanelTest, TrafficEntriesSwitchTheTrafficMapsOnline)
@@ -1524,6 +1565,56 @@ TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
              panel->unlock();
              ASSERT_NE(nullptr, search);
              EXPECT_EQ(-1, search->getKind()) << "no search of places was started";
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        ASSERT_NO_FATAL_FAILURE(chooseOverList(row.key));
+        pump();
+        row.expect();
+    }
+}
+
+// The connection's entries, the route's calculation and the sending of the route to a contact, each chosen in turn.
+TEST_F(PeloxMCPanelCommandsTest, ConnectionRoutingAndContactEntriesHaveTheirEffect)
+{
+    extendSkin(std::string(PANEL_SKIN) + COMMANDS_SKIN +
+               "MAIN=Connect,!APP_CONNECT|Disconnect,!APP_DISCONNECT|Calculate,!RT_START_ROUTING|"
+               "Text a contact,!RT_SMS_SEND_CONTACT|Mail a contact,!RT_EMAIL_SEND_CONTACT\n");
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    struct Row {
+        const char* name;
+        const char* key;
+        std::function<void()> before;
+        std::function<void()> expect;
+    };
+    auto nothing = [] {};
+    const Row rows[] = {
+        {"ConnectGoesOnline", "APP_CONNECT", [&] { ASSERT_TRUE(main()->isOffline()); },
+         [&] { EXPECT_FALSE(main()->isOffline()); }},
+        {"DisconnectGoesOffline", "APP_DISCONNECT", nothing, [&] { EXPECT_TRUE(main()->isOffline()); }},
+        // Without the route's ends the calculation says so in a message box.
+        {"CalculateWithoutEndsSaysSo", "RT_START_ROUTING", nothing,
+         [&] {
+             ASSERT_EQ("MSGBOX", topName());
+             tap(main()->getTopDlg());
+             EXPECT_EQ(nullptr, main()->getTopDlg());
+         }},
+        // Until the phone's contacts are reachable the route goes to nobody: no dialog, no message box.
+        {"TextToAContactIsSkipped", "RT_SMS_SEND_CONTACT",
+         [&] {
+             dialogs.boxes.clear();
+             main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-C"));
+         },
+         [&] {
+             EXPECT_EQ(nullptr, main()->getTopDlg());
+             EXPECT_TRUE(dialogs.boxes.empty());
+         }},
+        {"MailToAContactIsSkipped", "RT_EMAIL_SEND_CONTACT", nothing,
+         [&] {
+             EXPECT_EQ(nullptr, main()->getTopDlg());
+             EXPECT_TRUE(dialogs.boxes.empty());
          }},
     };
     for (const Row& row : rows) {
