@@ -129,14 +129,6 @@ bool isFlightCommand(const String& key)
     return false;
 }
 
-void setSelected(MWTComponent* w, bool on)
-{
-    if (!w)
-        return;
-    w->flags = on ? (w->flags | MWTComponent::SELECTED) : (w->flags & ~MWTComponent::SELECTED);
-    w->repaint();
-}
-
 } // namespace
 
 PeloxMCPanel::PeloxMCPanel() : userBookmarks(new BookmarkManager), chainKey(enterLiveChains(this)) {}
@@ -362,7 +354,7 @@ void PeloxMCPanel::releaseGpsButton()
 {
     TreeLock held(getRootPanel());
     MWTComponent* button = gpsButton();
-    setSelected(button, false);
+    PeloxMCToolbar::select(button, false);
     setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 0);
 }
 
@@ -503,7 +495,7 @@ void PeloxMCPanel::stopGuidance(bool sound)
         std::lock_guard<std::mutex> held(turnLock);
         turnShown = false;
     }
-    setSelected(navigationButton(), false);
+    PeloxMCToolbar::select(navigationButton(), false);
 }
 
 void PeloxMCPanel::simulateStep(double latitude, double longitude)
@@ -569,7 +561,7 @@ void PeloxMCPanel::startNavigation()
         return;
     MWTComponent* button = navigationButton();
     if (button && (!gpsHandler || !gpsHandler->isDeviceOpen())) {
-        setSelected(button, false);
+        PeloxMCToolbar::select(button, false);
         return;
     }
     switchNavigation(true);
@@ -598,7 +590,7 @@ void PeloxMCPanel::switchNavigation(bool on)
         startGuidance(true);
     else
         stopGuidance(true);
-    setSelected(navigationButton(), on);
+    PeloxMCToolbar::select(navigationButton(), on);
 }
 
 int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
@@ -1153,7 +1145,7 @@ bool PeloxMCPanel::runPositionCommand(const String& key)
     } else if (key.equals(u"MYLOC_RIL")) {
         disconnectGps();
         MWTComponent* button = gpsButton();
-        setSelected(button, false);
+        PeloxMCToolbar::select(button, false);
         setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 0);
         PhoneServices().startCellTowerLocation(this, true);
         if (gpsHandler)
@@ -1247,7 +1239,7 @@ void PeloxMCPanel::switchMyLocationByGps()
     MWTComponent* button = gpsButton();
     if (!button || !(button->flags & MWTComponent::SELECTED)) {
         toggleGpsTracking();
-        setSelected(button, true);
+        PeloxMCToolbar::select(button, true);
         setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 1);
         if (maplet && maplet->canvas)
             maplet->canvas->repaint(nullptr);
@@ -1256,7 +1248,7 @@ void PeloxMCPanel::switchMyLocationByGps()
         return;
     }
     disconnectGps();
-    setSelected(button, false);
+    PeloxMCToolbar::select(button, false);
     setMenuEntry(u"MYLOC_GPS", button->isDisabled(), 0);
 }
 
@@ -1485,7 +1477,7 @@ void PeloxMCPanel::updateToolbarState()
     MPenToolBar* tools = dynamic_cast<MPenToolBar*>(toolbar);
     if (!tools)
         return;
-    setSelected(tools->getButton(MPenToolBar::MYLOC), resultPanel && resultPanel->isVisible());
+    PeloxMCToolbar::select(tools->getButton(MPenToolBar::MYLOC), resultPanel && resultPanel->isVisible());
     if (auto* own = dynamic_cast<PeloxMCToolbar*>(tools))
         own->updateButtons();
     // The navigation toolbar, once made: its buttons the same way, navigation only when it can run.
@@ -1650,7 +1642,7 @@ void PeloxMCPanel::choosePositionSource(int choice)
     } else {
         toggleGpsTracking();
         MWTComponent* button = gpsButton();
-        setSelected(button, true);
+        PeloxMCToolbar::select(button, true);
         setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 1);
     }
     if (maplet && maplet->canvas)

@@ -31,15 +31,15 @@ bool ownButton(const String& name)
     return false;
 }
 
-void setSelected(MWTComponent* w, bool on)
-{
-    if (!w)
-        return;
-    w->flags = on ? (w->flags | MWTComponent::SELECTED) : (w->flags & ~MWTComponent::SELECTED);
-    w->repaint();
-}
-
 } // namespace
+
+void PeloxMCToolbar::select(MWTComponent* button, bool on)
+{
+    if (!button)
+        return;
+    button->flags = on ? (button->flags | SELECTED) : (button->flags & ~SELECTED);
+    button->repaint();
+}
 
 PeloxMCPanel* PeloxMCToolbar::mainPanel() const { return dynamic_cast<PeloxMCPanel*>(panel); }
 
@@ -69,7 +69,7 @@ void PeloxMCToolbar::updateButtons()
         b->setDisabled(!pen->isCommandEnabled(*b->getName()));
         b->repaint();
     }
-    setSelected(resultListButton, results->isVisible());
+    select(resultListButton, results->isVisible());
 }
 
 int PeloxMCToolbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
@@ -199,17 +199,17 @@ void PeloxMCToolbar::navigate()
     }
     GpsObjectHandler* handler = pen->getGpsHandler();
     if (!handler) {
-        setSelected(navigationButton, false);
+        select(navigationButton, false);
         return;
     }
     if (navigationButton)
         navigationButton->setDisabled(false);
     if (handler->isDeviceOpen() && !pen->isNavigating()) {
         pen->startNavigation();
-        setSelected(navigationButton, true);
+        select(navigationButton, true);
     } else {
         pen->stopNavigation();
-        setSelected(navigationButton, false);
+        select(navigationButton, false);
     }
 }
 

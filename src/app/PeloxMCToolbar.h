@@ -32,6 +32,8 @@ public:
     void onButton(const String& name);
 
     int getMode() const { return mode; }
+    // Selects or deselects a button (none: nothing) and repaints it.
+    static void select(MWTComponent* button, bool on);
 
     PeloxMCToolbar(const PeloxMCToolbar&) = delete;
     PeloxMCToolbar& operator=(const PeloxMCToolbar&) = delete;

@@ -245,13 +245,7 @@ protected:
         MWTComponent* item = entry(key);
         ASSERT_NE(nullptr, item);
         ASSERT_TRUE(main()->getMenu()->isVisible());
-        int x = item->bounds.width / 2, y = item->bounds.height / 2;
-        for (MWTComponent* p = item; p && p != mapPanel; p = p->parent) {
-            x += p->bounds.x;
-            y += p->bounds.y;
-        }
-        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
-        stylus(plat::InputEvent::STYLUS_UP, x, y);
+        tap(item);
     }
 
     // A decoded route answer of three segments named id with its points built, its records kept in answers.

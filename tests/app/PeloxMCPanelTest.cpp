@@ -51,6 +51,7 @@
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/GeocodeResultList.h"
 #include "peloxmc/MLocationTable.h"
+#include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
@@ -134,7 +135,21 @@ bool near(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
-class PeloxMCPanelTest : public MainPanelFixture {};
+class PeloxMCPanelTest : public MainPanelFixture {
+protected:
+    // Started on a blank map with a route of three segments named id; the 3-D route control, or null.
+    M3DRouteControl* startWithRoute(const char16_t* id)
+    {
+        start(true);
+        showBlankMap();
+        main()->getServiceContext()->setRouteAnswer(routeAnswer(id));
+        panel->lock();
+        main()->updateToolbarState();
+        auto* control = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
+        panel->unlock();
+        return control;
+    }
+};
 
 // Without accepted terms: the splash, then, on its event, the terms dialog over the map with the toolbar hidden;
 // accepting them starts the client with the toolbar and stores the acceptance.
@@ -297,16 +312,8 @@ TEST_F(PeloxMCPanelTest, TiltingWithTilesOnlyShowsTheVectorMapAgain)
 // map service and the application's trigger still run.
 TEST_F(PeloxMCPanelTest, StartFlightGeneratesTheRouteOnceAndFliesIt)
 {
-    start(true);
-    showBlankMap();
-    panel->lock();
-    auto* control = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
-    panel->unlock();
+    M3DRouteControl* control = startWithRoute(u"R-7");
     ASSERT_NE(nullptr, control);
-    main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-7"));
-    panel->lock();
-    main()->updateToolbarState();
-    panel->unlock();
     ASSERT_FALSE(entry("RT_START_FLIGHT")->isDisabled()) << "a route with its segments";
 
     ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
@@ -333,16 +340,8 @@ TEST_F(PeloxMCPanelTest, TheFlightsEntriesControlTheFlight)
 {
     extendSkin(std::string(mainpanel::PANEL_SKIN) + "MAIN=Fly,!RT_START_FLIGHT|Pause,!RT_SUSPEND_FLIGHT|Go on,!RT_RESUME_FLIGHT|Stop,!RT_STOP_FLIGHT|"
                "Show,!RT_TOGGLESHOW_M3DROUTE|My route,!RT_LOAD_MY_ROUTE\n");
-    start(true);
-    showBlankMap();
-    panel->lock();
-    auto* control = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
-    panel->unlock();
+    M3DRouteControl* control = startWithRoute(u"R-8");
     ASSERT_NE(nullptr, control);
-    main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-8"));
-    panel->lock();
-    main()->updateToolbarState();
-    panel->unlock();
     ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
     ASSERT_TRUE(within5s([&] {
         pump();
@@ -1145,6 +1144,62 @@ TEST_F(PeloxMCPanelTest, HomeShowsTheWholeMap)
     MapTransform* shown = canvas()->getMapView();
     EXPECT_EQ(0.0, shown->getZoomPercent());
     delete shown;
+}
+
+// A zoom slider held zooms the map step by step until the stylus comes up on it or leaves it.
+TEST_F(PeloxMCPanelTest, ZoomSlidersZoomWhileHeld)
+{
+    extendSkin(std::string(mainpanel::PANEL_SKIN) + mainpanel::MAIN_MENU +
+               "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
+               "ZOOMSPEED=10,2000,0.01\n"
+               "C_SLIDER_ZOOMIN=mwt,Button,#none,0,0,3\nR_SLIDER_ZOOMIN=160,40,30,30\n"
+               "C_SLIDER_ZOOMOUT=mwt,Button,#none,0,0,3\nR_SLIDER_ZOOMOUT=160,80,30,30\n");
+    start(true);
+    showBlankMap();
+    MapTransform* view = canvas()->getMapView();
+    view->setZoomPercent(50.0);
+    showView(view);
+    MMCKeyHandler* keys = main()->getKeyHandler();
+    ASSERT_NE(nullptr, keys);
+    auto zoom = [&] {
+        pump();
+        std::unique_ptr<MapTransform> shown(canvas()->getMapView());
+        return shown->getZoomPercent();
+    };
+    struct Row {
+        const char* name;
+        const char* slider;
+        bool leaves;
+        int sense;
+    };
+    const Row rows[] = {{"InReleasedOnIt", "SLIDER_ZOOMIN", false, 1},
+                        {"OutReleasedOnIt", "SLIDER_ZOOMOUT", false, -1},
+                        {"InDraggedOff", "SLIDER_ZOOMIN", true, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel->lock();
+        MWTComponent* slider = mapPanel->findCreatedChild(String(row.slider), true);
+        if (slider)
+            slider->setVisible(true);
+        panel->unlock();
+        ASSERT_NE(nullptr, slider);
+        const int x = slider->bounds.x + slider->bounds.width / 2, y = slider->bounds.y + slider->bounds.height / 2;
+        const double before = zoom();
+        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
+        EXPECT_EQ(MMCKeyHandler::MOTION_ZOOM, keys->getMotion());
+        // The map zooms on the test clock's steps while the slider is held.
+        EXPECT_TRUE(within5s([&] {
+            plat::TestClock::advance(40);
+            return row.sense * (zoom() - before) > 0;
+        })) << before << " -> " << zoom();
+        if (row.leaves) {
+            stylus(plat::InputEvent::STYLUS_MOVE, 20, 20);
+            stylus(plat::InputEvent::STYLUS_UP, 20, 20);
+        } else {
+            stylus(plat::InputEvent::STYLUS_UP, x, y);
+        }
+        EXPECT_EQ(MMCKeyHandler::MOTION_NONE, keys->getMotion()) << "stopped";
+    }
 }
 
 // The open menu goes away with the right soft key or with Escape, choosing nothing, and the keys are the map's again.
