@@ -1649,8 +1649,8 @@ TEST_F(PeloxMCPanelCommandsTest, ConnectionRoutingAndContactEntriesHaveTheirEffe
         {"ConnectGoesOnline", "APP_CONNECT", [&] { ASSERT_TRUE(main()->isOffline()); },
          [&] { EXPECT_FALSE(main()->isOffline()); }},
         {"DisconnectGoesOffline", "APP_DISCONNECT", nothing, [&] { EXPECT_TRUE(main()->isOffline()); }},
-        // Without the route's ends the calculation says so in a message box.
-        {"CalculateWithoutEndsSaysSo", "RT_START_ROUTING", nothing,
+        // Offline, the calculation first asks to connect.
+        {"CalculateOfflineConnectsFirst", "RT_START_ROUTING", nothing,
          [&] {
              ASSERT_EQ("MSGBOX", topName());
              tap(main()->getTopDlg());
