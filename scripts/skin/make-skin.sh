@@ -334,7 +334,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,1"
   echo "R_M3DROUTE=$(rect 0 0 1 1)"
   echo "F_M3DROUTE_FONT=DejaVu Sans,1,$((($TITLE_PX) * s))"
-  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE,M3DROUTE,TBAR2"
+  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE,M3DROUTE"
   echo "PRESHOW=TBAR_BACK,TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
@@ -346,7 +346,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_TBAR_BACK=0,$((($TH) * s)),0,$((($TH) * s))"
   echo "C_TBAR=com.tarnwell.peloxmc,PeloxMCToolbar,toolbar,3,2,2"
   echo "R_TBAR=0,$((($TH) * s)),0,$((($TH) * s))"
-  # The second toolbar, in the first one's place while "NEXTTOOL" has switched to it.
+  # The second toolbar, in the first one's place while "NEXTTOOL" has switched to it; made at its first use, over the
+  # bare bar.
   echo "C_TBAR2=com.tarnwell.peloxmc,PeloxMCToolbar2,toolbar2,3,2,2"
   echo "R_TBAR2=0,$((($TH) * s)),0,$((($TH) * s))"
   echo "C_BTN_MENU=mwt,Button,#none,0,2,3"
