@@ -1512,6 +1512,24 @@ protected:
         MWTComponent* list = main()->getResultPanel()->findChild(String(u"BMLIST"));
         return list && list->isVisible() ? list : nullptr;
     }
+    // An entry of the menu: what the test readies, the entry chosen, and its effect.
+    struct CommandRow {
+        const char* name;
+        const char* key;
+        std::function<void()> before;
+        std::function<void()> expect;
+    };
+    // Each row's entry chosen in turn; its effect is read once it was chosen.
+    void play(const std::vector<CommandRow>& rows)
+    {
+        for (const CommandRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            row.before();
+            ASSERT_NO_FATAL_FAILURE(chooseOverList(row.key));
+            pump();
+            row.expect();
+        }
+    }
     std::unique_ptr<StatusPainter> status;
 };
 
@@ -1527,15 +1545,9 @@ TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
     ASSERT_NE(nullptr, counter);
     const bool counting = counter->isEnabled();
     bool was3D = false;
-    struct Row {
-        const char* name;
-        const char* key;
-        std::function<void()> before;
-        std::function<void()> expect;
-    };
     auto nothing = [] {};
     auto noPlan = [&] { main()->getServiceContext()->setRouteParams(nullptr); };
-    const Row rows[] = {
+    const std::vector<CommandRow> rows = {
         {"StartFromTheMap", "RT_SET_START", noPlan,
          [&] {
              ASSERT_NE(nullptr, plan());
@@ -1622,13 +1634,7 @@ TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
              EXPECT_EQ(-1, search->getKind()) << "no search of places was started";
          }},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        row.before();
-        ASSERT_NO_FATAL_FAILURE(chooseOverList(row.key));
-        pump();
-        row.expect();
-    }
+    play(rows);
 }
 
 // The connection's entries, the route's calculation and the sending of the route to a contact, each chosen in turn.
@@ -1638,14 +1644,8 @@ TEST_F(PeloxMCPanelCommandsTest, ConnectionRoutingAndContactEntriesHaveTheirEffe
                "MAIN=Connect,!APP_CONNECT|Disconnect,!APP_DISCONNECT|Calculate,!RT_START_ROUTING|"
                "Text a contact,!RT_SMS_SEND_CONTACT|Mail a contact,!RT_EMAIL_SEND_CONTACT\n");
     ASSERT_NO_FATAL_FAILURE(startOffline());
-    struct Row {
-        const char* name;
-        const char* key;
-        std::function<void()> before;
-        std::function<void()> expect;
-    };
     auto nothing = [] {};
-    const Row rows[] = {
+    const std::vector<CommandRow> rows = {
         {"ConnectGoesOnline", "APP_CONNECT", [&] { ASSERT_TRUE(main()->isOffline()); },
          [&] { EXPECT_FALSE(main()->isOffline()); }},
         {"DisconnectGoesOffline", "APP_DISCONNECT", nothing, [&] { EXPECT_TRUE(main()->isOffline()); }},
@@ -1672,13 +1672,7 @@ TEST_F(PeloxMCPanelCommandsTest, ConnectionRoutingAndContactEntriesHaveTheirEffe
              EXPECT_TRUE(dialogs.boxes.empty());
          }},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        row.before();
-        ASSERT_NO_FATAL_FAILURE(chooseOverList(row.key));
-        pump();
-        row.expect();
-    }
+    play(rows);
 }
 
 // While the list of my places shows, the menu button opens the menu over it: the list's own menu when its skin asks
