@@ -796,6 +796,17 @@ TEST_F(NearbyWalkthroughTest, ToMakesTheChosenPlaceTheRoutesDestinationWithItsFl
     EXPECT_GT(pixels(to, kMapMiddle, kDestinationFlag), 60);
 }
 
+// The list menu's "Calculate route" with both places as the route's ends draws the route the map service found.
+TEST_F(NearbyWalkthroughTest, CalculateRouteFromTheListsMenuDrawsTheRoute)
+{
+    ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
+    ScreenPicture to, route;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-to.png", to));
+    ASSERT_NO_FATAL_FAILURE(read("nearby-route.png", route));
+    EXPECT_LT(pixels(to, kMapAboveResults, kRouteLine, 16), 20) << "no route yet";
+    EXPECT_GT(pixels(route, kMapAboveResults, kRouteLine, 16), 200);
+}
+
 TEST_F(NearbyWalkthroughTest, ClearRouteTakesTheDestinationAwayAndClosesTheResultArea)
 {
     ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
