@@ -45,7 +45,8 @@ BTN_H=22
 FIELD_H=22
 ROW_H=20
 
-icons=(zoomin zoomout back forward panmode myloc gpscon rocket mode3d playpause home surfhelp menu)
+icons=(zoomin zoomout back forward panmode myloc gpscon rocket mode3d playpause home surfhelp menu nexttool resultlist
+       routestart routedest calc gpsnav search)
 # Strip layout: four rows of toolbar buttons (normal, pressed, selected, disabled), one row of nine-part pieces
 # and small images, one row of turn arrows, then the splash logo.
 piece_y=$((4 * B))
@@ -140,6 +141,19 @@ button_surfaces() { # NAME icon-index toggle
   echo "R_$1_S1=$(state_rect 1 "$2")"
   [ "$3" = toggle ] && echo "R_$1_S2=$(state_rect 2 "$2")" && echo "R_$1_S3=$(state_rect 1 "$2")" && echo "$1_DS=1"
   echo "R_$1_S4=$(state_rect 3 "$2")"
+}
+# A row of toolbar buttons right of the menu button, all shown.
+toolbar_buttons() { # NAME:icon-index:kind ...
+  local x=$((B + 4)) shown=""
+  for entry in "$@"; do
+    IFS=: read -r name index kind <<< "$entry"
+    echo "C_$name=mwt,Button,#none,0,1,1"
+    echo "R_$name=$((($x) * s)),0,$((($B) * s)),$((($B) * s))"
+    button_surfaces "$name" "$index" "$kind"
+    x=$((x + B))
+    shown="$shown,$name"
+  done
+  echo "PRESHOW=${shown#,}"
 }
 nine() { # PREFIX piece-index state
   local x=$(($2 * P))
@@ -330,8 +344,12 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   # accepted).
   echo "C_TBAR_BACK=mwt,MWTComponent,toolbarback,3,2,2"
   echo "R_TBAR_BACK=0,$((($TH) * s)),0,$((($TH) * s))"
-  echo "C_TBAR=com.tarnwell.peloxmc,MPenToolBar,toolbar,3,2,2"
+  echo "C_TBAR=com.tarnwell.peloxmc,PeloxMCToolbar,toolbar,3,2,2"
   echo "R_TBAR=0,$((($TH) * s)),0,$((($TH) * s))"
+  # The second toolbar, in the first one's place while "NEXTTOOL" has switched to it; made at its first use, over the
+  # bare bar.
+  echo "C_TBAR2=com.tarnwell.peloxmc,PeloxMCToolbar2,toolbar2,3,2,2"
+  echo "R_TBAR2=0,$((($TH) * s)),0,$((($TH) * s))"
   echo "C_BTN_MENU=mwt,Button,#none,0,2,3"
   echo "R_BTN_MENU=$(((2) * s)),$((($((TH - (TH - B) / 2))) * s)),$((($B) * s)),$((($B) * s))"
   button_surfaces BTN_MENU 12 push
@@ -398,26 +416,28 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 } > "$out/mappanel.prop"
 
 {
-  echo "# The toolbar: map buttons in a row on the blue bar, right of the panel's menu button."
+  echo "# The toolbar: map buttons in a row on the blue bar, right of the panel's menu button, and the switch to the"
+  echo "# second toolbar."
   echo "IMAGE=none"
   echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
-  x=$((B + 4))
-  for entry in ZOOMIN:0:push ZOOMOUT:1:push BACK:2:push FORWARD:3:push PANMODE:4:toggle MYLOC:5:toggle \
-               HOME:10:push MODE3D:8:toggle; do
-    IFS=: read -r name index kind <<< "$entry"
-    echo "C_$name=mwt,Button,#none,0,1,1"
-    echo "R_$name=$((($x) * s)),0,$((($B) * s)),$((($B) * s))"
-    button_surfaces "$name" "$index" "$kind"
-    x=$((x + B))
-  done
-  echo "PRESHOW=ZOOMIN,ZOOMOUT,BACK,FORWARD,PANMODE,MYLOC,HOME,MODE3D"
+  toolbar_buttons ZOOMIN:0:push ZOOMOUT:1:push BACK:2:push FORWARD:3:push PANMODE:4:toggle MYLOC:5:toggle \
+                  MODE3D:8:toggle NEXTTOOL:13:push
   # The GPS button has no room on the bar: made hidden, it holds whether the GPS was switched on for one position
   # by the menu's "Where am I (GPS)".
   echo "C_GPSCON=mwt,Button,#none,0,1,1"
-  echo "R_GPSCON=$((($x) * s)),0,$((($B) * s)),$((($B) * s))"
+  echo "R_GPSCON=$(((B + 4 + 8 * B) * s)),0,$((($B) * s)),$((($B) * s))"
   button_surfaces GPSCON 6 toggle
   echo "PRELOAD=GPSCON"
 } > "$out/toolbar.prop"
+
+{
+  echo "# The second toolbar: the switch back, the result lists, the route's ends and its calculation, navigation, the"
+  echo "# address search and the whole map."
+  echo "IMAGE=none"
+  echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
+  toolbar_buttons NEXTTOOL:13:push RESULTLIST:14:toggle BTN_START:15:push BTN_DEST:16:push BTN_CALC:17:push \
+                  GPSNAV:18:toggle BTN_SEARCH:19:push HOME:10:push
+} > "$out/toolbar2.prop"
 
 {
   echo "# The bare blue bar under the toolbar."

@@ -108,7 +108,7 @@ bool isStripPart(const std::string& key)
     return key == "R_EMPTY_S0" || key == "R_WINDOWICON";
 }
 
-const char* const kSkinFiles[] = {"mappanel",  "toolbar", "resultpanel", "splash",   "msgbox",    "gc2input",
+const char* const kSkinFiles[] = {"mappanel",  "toolbar", "toolbar2", "resultpanel", "splash",   "msgbox",    "gc2input",
                                   "gc2result", "bmlist",  "bmpos",       "psinput",  "rtresult",  "settings",
                                   "poigroups", "layers",  "about",       "gpsstate", "gpsselection",
                                   "sendmessage"};
@@ -349,6 +349,23 @@ protected:
             }
         return n;
     }
+    struct ButtonLook {
+        const char16_t* name;
+        uint32_t fill;
+    };
+    // Each toolbar button shown 52 wide with its fill beside the icon and the icon's white strokes in the middle.
+    void expectButtons(MWTComponent* bar, std::initializer_list<ButtonLook> looks)
+    {
+        for (const ButtonLook& k : looks) {
+            SCOPED_TRACE(std::string(k.name, k.name + std::char_traits<char16_t>::length(k.name)).c_str());
+            MWTComponent* button = bar->findChild(String(k.name));
+            ASSERT_NE(nullptr, button);
+            ASSERT_TRUE(button->isVisible());
+            EXPECT_EQ(52, button->bounds.width);
+            EXPECT_TRUE(near(k.fill, colourAt(button, 6, 26))) << hex(colourAt(button, 6, 26));
+            EXPECT_GT(count(button, 8, 8, 36, 36, WHITE), 40);
+        }
+    }
 
     MWTComponent* host = nullptr;
     NoCommand command;
@@ -405,25 +422,32 @@ TEST_F(DefaultSkinScreenTest, ToolbarButtonsShowTheirIconsAndTheChosenOneInOrang
     show();
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_TOOLBAR_PNG", root.file("default-skin-toolbar.png")));
 
-    struct Case {
-        const char16_t* name;
-        uint32_t fill;
-    };
-    const Case cases[] = {{u"ZOOMIN", BAR}, {u"ZOOMOUT", BAR}, {u"BACK", BAR}, {u"FORWARD", BAR},
-                          {u"PANMODE", ACCENT}, {u"MYLOC", BAR}, {u"HOME", BAR}, {u"MODE3D", BAR}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.name, k.name + std::char_traits<char16_t>::length(k.name)).c_str());
-        MWTComponent* button = bar->findChild(String(k.name));
-        ASSERT_NE(nullptr, button);
-        ASSERT_TRUE(button->isVisible());
-        EXPECT_EQ(52, button->bounds.width);
-        // The fill beside the icon, and the icon's white strokes inside the middle.
-        EXPECT_TRUE(near(k.fill, colourAt(button, 6, 26))) << hex(colourAt(button, 6, 26));
-        EXPECT_GT(count(button, 8, 8, 36, 36, WHITE), 40);
-    }
+    expectButtons(bar, {{u"ZOOMIN", BAR}, {u"ZOOMOUT", BAR}, {u"BACK", BAR}, {u"FORWARD", BAR}, {u"PANMODE", ACCENT},
+                        {u"MYLOC", BAR}, {u"MODE3D", BAR}, {u"NEXTTOOL", BAR}});
     // "+" has its crossing in the middle, "-" none above it.
     EXPECT_TRUE(near(WHITE, colourAt(bar->findChild(String(u"ZOOMIN")), 26, 18)));
     EXPECT_TRUE(near(BAR, colourAt(bar->findChild(String(u"ZOOMOUT")), 26, 18)));
+}
+
+// The second toolbar: a button enabled in blue, the chosen one in orange, one that cannot act greyed.
+TEST_F(DefaultSkinScreenTest, SecondToolbarShowsEnabledChosenAndGreyedButtons)
+{
+    MWTComponent* bar = add<MWTComponent>(u"toolbar2", 2);
+    panel->lock();
+    bar->home.set(0, 0, 480, 60);
+    bar->setVisible(true);
+    MWTComponent* results = bar->findChild(String(u"RESULTLIST"));
+    MWTComponent* navigation = bar->findChild(String(u"GPSNAV"));
+    ASSERT_NE(nullptr, results);
+    ASSERT_NE(nullptr, navigation);
+    results->flags |= MWTComponent::SELECTED;
+    navigation->setDisabled(true);
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_TOOLBAR2_PNG", root.file("default-skin-toolbar2.png")));
+
+    expectButtons(bar, {{u"NEXTTOOL", BAR}, {u"RESULTLIST", ACCENT}, {u"BTN_START", BAR}, {u"BTN_DEST", BAR},
+                        {u"BTN_CALC", BAR}, {u"GPSNAV", MUTED}, {u"BTN_SEARCH", BAR}, {u"HOME", BAR}});
 }
 
 TEST_F(DefaultSkinScreenTest, AddressSearchShowsItsFieldsAndButtonsOnTheFramedSurface)

@@ -796,6 +796,17 @@ TEST_F(NearbyWalkthroughTest, ToMakesTheChosenPlaceTheRoutesDestinationWithItsFl
     EXPECT_GT(pixels(to, kMapMiddle, kDestinationFlag), 60);
 }
 
+// The list menu's "Calculate route" with both places as the route's ends draws the route the map service found.
+TEST_F(NearbyWalkthroughTest, CalculateRouteFromTheListsMenuDrawsTheRoute)
+{
+    ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
+    ScreenPicture to, route;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-to.png", to));
+    ASSERT_NO_FATAL_FAILURE(read("nearby-route.png", route));
+    EXPECT_LT(pixels(to, kMapAboveResults, kRouteLine, 16), 20) << "no route yet";
+    EXPECT_GT(pixels(route, kMapAboveResults, kRouteLine, 16), 200);
+}
+
 TEST_F(NearbyWalkthroughTest, ClearRouteTakesTheDestinationAwayAndClosesTheResultArea)
 {
     ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
@@ -874,6 +885,27 @@ TEST_F(WalkthroughNavigationTest, TheSimulationShowsTheNextTurnOverTheMapUntilIt
     EXPECT_LT(matching(route, simulation, 100, 60, 100, 0, 0), 0.6);
     for (pid_t child : navigationWalk->children)
         EXPECT_FALSE(running(child)) << child;
+}
+
+// The switch shows the second toolbar in the first one's place; with the receiver open its navigation button, pressed
+// with a route, starts the guidance and shows itself chosen.
+TEST_F(WalkthroughNavigationTest, TheSecondToolbarsNavigationButtonStartsTheGuidance)
+{
+    ScreenPicture first, second, navigating;
+    ASSERT_NO_FATAL_FAILURE(read("simulation-ended.png", first));
+    ASSERT_NO_FATAL_FAILURE(read("second-toolbar.png", second));
+    ASSERT_NO_FATAL_FAILURE(read("navigation.png", navigating));
+    // The sixth button's fill left of its icon: the first toolbar's "my places" chosen while the route's steps show,
+    // then navigation, offered, then chosen; the second button's the same way: the switch, then the result lists
+    // chosen while the route's steps show.
+    constexpr Area kSixthButtonFill = {322, 590, 6, 40};
+    constexpr Area kSecondButtonFill = {114, 590, 6, 40};
+    EXPECT_GT(pixels(first, kSixthButtonFill, kChosenTab, 16), 200);
+    EXPECT_GT(pixels(second, kSixthButtonFill, kButton, 16), 200);
+    EXPECT_GT(pixels(navigating, kSixthButtonFill, kChosenTab, 16), 200);
+    EXPECT_GT(pixels(first, kSecondButtonFill, kButton, 16), 200);
+    EXPECT_GT(pixels(second, kSecondButtonFill, kChosenTab, 16), 200);
+    EXPECT_EQ(0, pixels(navigating, kSixthButtonFill, kButtonOff, 16)) << "not greyed";
 }
 
 } // namespace
