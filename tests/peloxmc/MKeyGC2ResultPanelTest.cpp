@@ -48,7 +48,7 @@ TEST_F(MKeyGC2ResultPanelTest, ThePlacesComeInTheOrderOfTheirTextsWithTheFirstSh
     ASSERT_NE(nullptr, list);
     ASSERT_NE(nullptr, list->getList());
     EXPECT_EQ((std::vector<std::u16string>{u"Birch  1 km", u"Elm  2 km", u"Oak  0 km"}), rowTexts(list->getList()));
-    EXPECT_EQ(0, list->getList()->selected);
+    EXPECT_EQ(0, list->getList()->getSelected());
     EXPECT_EQ(std::vector<std::string>{"result shown"}, lists()->opened) << "the first row is shown at once";
     EXPECT_GT(key()->commandStateUpdates, refreshes);
     EXPECT_EQ(list, strip()->getCurrentList());
@@ -76,7 +76,7 @@ TEST_F(MKeyGC2ResultPanelTest, AMovedSelectionIsShownOnTheMap)
     ASSERT_NE(nullptr, list);
     lists()->opened.clear();
     pressKey(VK_DOWN);
-    EXPECT_EQ(1, list->getList()->selected);
+    EXPECT_EQ(1, list->getList()->getSelected());
     EXPECT_EQ(std::vector<std::string>{"result shown"}, lists()->opened);
 }
 

@@ -446,7 +446,7 @@ protected:
         tap(boxButton(name));
     }
     MPenLocSelectPanel* choice() { return dynamic_cast<MPenLocSelectPanel*>(dialogOf(u"LCSELECT")); }
-    bool choiceShown() { return choice() && choice()->isVisible() && choice()->table->holdFlag; }
+    bool choiceShown() { return choice() && choice()->isVisible() && choice()->table->isArmed(); }
     // The city typed and confirmed: the lookup goes to the service.
     void lookUp(PSInputPanelCity* city, const std::string& name, size_t searches = 1)
     {
@@ -585,19 +585,20 @@ TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
     MLocationTable* table = select->table;
     ASSERT_NE(nullptr, table);
     ASSERT_EQ(2, table->getRowCount());
-    EXPECT_EQ(0, table->selected);
-    EXPECT_EQ("Springfield, Springs", narrow(table->List::itemAt(0)));
+    EXPECT_EQ(0, table->getSelected());
+    EXPECT_EQ("Springfield, Springs", narrow(table->textAt(0)));
     // The first row is selected on opening: the map shows the first city.
     EXPECT_TRUE(within5s([&] {
         pump();
         return centre() == mapPointOf(twoSpringfields[0]);
     }));
 
-    // A tap on the second row (rows 20 high from the panel's top at 10, 10).
-    const int rowX = 10 + 120, firstRowY = 10 + 10, secondRowY = 10 + 30;
+    // A tap on the second row (rows 21 high from the panel's top at 10, 10).
+    const int rowX = 10 + 120, firstRowY = 10 + searchtest::TABLE_ROW / 2,
+              secondRowY = 10 + searchtest::TABLE_ROW + searchtest::TABLE_ROW / 2;
     stylus(plat::InputEvent::STYLUS_DOWN, rowX, secondRowY);
     stylus(plat::InputEvent::STYLUS_UP, rowX, secondRowY);
-    EXPECT_EQ(1, table->selected);
+    EXPECT_EQ(1, table->getSelected());
     EXPECT_TRUE(within5s([&] {
         pump();
         return centre() == mapPointOf(twoSpringfields[1]);
@@ -644,7 +645,7 @@ TEST_F(CityPanelTest, TwoCitiesWithoutTheChoiceLeaveNoCommandAndThePanelOpen)
     EXPECT_TRUE(owner.codes.empty());
 }
 
-// The places gone while the choice is open (a new search replaced them): Enter has nothing to hand over and
+// The places gone while the choice is open (a new search replaced them): taking one has nothing to hand over and
 // cancels the city search.
 TEST_F(CityPanelTest, AChoiceWithoutItsPlacesCancels)
 {
@@ -655,7 +656,7 @@ TEST_F(CityPanelTest, AChoiceWithoutItsPlacesCancels)
     ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
     ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
     locked([&] { pen()->getServiceContext()->setResultList(nullptr); });
-    press(plat::KEY_RETURN);
+    press(PSInputPanel::KEY_SOFT_ENTER);
     EXPECT_EQ((std::vector<int>{UICommand::EVENT_NEGATIVE}), owner.codes);
     EXPECT_EQ(nullptr, city->pending);
 }
@@ -677,6 +678,8 @@ TEST_P(LocationChoiceKeysTest, TakeOrCancel)
     MPenPSInputPanelCity* city = openCity(owner);
     ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
     ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    // The choice itself holds the focus: in its table Enter activates a row (below).
+    locked([&] { choice()->requestFocus(); });
     press(GetParam().key);
     ASSERT_EQ((std::vector<int>{GetParam().code}), owner.codes);
     if (GetParam().code == UICommand::EVENT_POSITIVE) {
@@ -695,6 +698,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceKeyRow{"escape", plat::KEY_ESCAPE, UICommand::EVENT_NEGATIVE},
                       ChoiceKeyRow{"soft_escape", PSInputPanel::KEY_SOFT_ESCAPE, UICommand::EVENT_NEGATIVE}),
     [](const ::testing::TestParamInfo<ChoiceKeyRow>& info) { return info.param.name; });
+
+// In the choice's table, which has the focus when it opens, Enter activates the selected city: the map centres on
+// it and the choice stays open for the take.
+TEST_F(CityPanelTest, EnterInTheChoicesTableCentresOnTheSelectedCity)
+{
+    start(DICTIONARY);
+    citiesAre(twoSpringfields);
+    ReportedParams owner;
+    MPenPSInputPanelCity* city = openCity(owner);
+    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
+    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    press(plat::KEY_DOWN);
+    press(plat::KEY_RETURN);
+    EXPECT_EQ(1, choice()->table->getSelected());
+    EXPECT_TRUE(within5s([&] {
+        pump();
+        return centre() == mapPointOf(twoSpringfields[1]);
+    }));
+    EXPECT_TRUE(owner.codes.empty());
+    EXPECT_TRUE(choice()->isVisible());
+}
 
 TEST_F(ProximityPanelsTest, ThePanelOnTheScreenOverTheMap)
 {
