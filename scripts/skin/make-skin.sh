@@ -268,7 +268,7 @@ list_cells() { # NAME [TEXT_X]
 }
 
 # A location table NAME: the cells of a list, three lines of text a row wrapped at the skin's average character
-# width, the icon and distance columns, the empty icon, and a scroll bar along its right edge.
+# width, the icon and distance columns, the (clear) empty icon, and a scroll bar along its right edge.
 location_table() { # NAME
   echo "${1}_ARGS=LBODY,none,none,none,none,none,LVBAR"
   list_cells "$1"
@@ -276,7 +276,8 @@ location_table() { # NAME
   echo "${1}_AVERAGECHARWIDTH=$(((48) * s))"
   echo "${1}_COLWIDTH0=$(((24) * s))"
   echo "${1}_COLWIDTH2=$(((32) * s))"
-  echo "R_EMPTY_S0=$(rect $small_x $piece_y 16 16)"
+  # A row without icon shows none: its empty image is a clear part of the strip.
+  echo "R_EMPTY_S0=$(rect $((9 * P + 64)) $turn_y 16 16)"
   echo "C_LVBAR=mwt,Scrollbar,#none,0,0,2"
   echo "R_LVBAR=$(rect 6 0 6 0)"
   echo "LVBAR_ARGS=none,none,LTHUMB,$(((12) * s)),V"
