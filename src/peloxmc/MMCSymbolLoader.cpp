@@ -20,10 +20,8 @@ MMCSymbolLoader::~MMCSymbolLoader() { stop(); }
 
 void MMCSymbolLoader::stop()
 {
-    // Only the list's threads register and unregister the loader, so theTrigger is theirs to read; unregistering
-    // takes the trigger's client lock, which a tick in progress holds: it ends first.
-    if (Trigger* trigger = theTrigger)
-        trigger->registerClient(this, false);
+    // Leaving the trigger takes its client lock, which a tick in progress holds: it ends first.
+    leaveTrigger();
     lock.lock();
     waiting = false;
     lock.unlock();
