@@ -699,17 +699,22 @@ TEST_P(IconWaitTest, TheWaitForTheOldIconsEndsBeforeTheirRowsGo)
     ASSERT_NE(nullptr, table);
     ASSERT_TRUE(table->isWaitingForIcons()) << "the icon of strip 5 is still awaited";
     panel->lock();
-    MMCSymbolImage* old = table->iconAt(1);
     if (GetParam().refill)
         results()->showResults(geo()->getServiceContext()->getResultList());
     else
         results()->clearResults();
+    // Every icon the wait holds is one of the rows the table holds now.
     const int held = table->loader().items.size();
-    bool holdsOld = false;
-    for (int i = 0; i < held; ++i)
-        holdsOld = holdsOld || table->loader().items.elementAt(i) == old;
+    bool holdsOthers = false;
+    for (int i = 0; i < held; ++i) {
+        const Object* item = table->loader().items.elementAt(i);
+        bool ours = false;
+        for (int row = 0; row < table->getRowCount(); ++row)
+            ours = ours || item == table->iconAt(row);
+        holdsOthers = holdsOthers || !ours;
+    }
     panel->unlock();
-    EXPECT_FALSE(holdsOld) << "the wait still held an icon of the rows that went";
+    EXPECT_FALSE(holdsOthers) << "the wait still held an icon of the rows that went";
     EXPECT_EQ(GetParam().refill ? 2 : 0, held);
     EXPECT_EQ(GetParam().refill, table->isWaitingForIcons());
     EXPECT_EQ(GetParam().refill ? 2 : 0, table->getRowCount());
