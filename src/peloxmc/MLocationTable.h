@@ -38,8 +38,8 @@ public:
 
     // The table's skin, then the six cell templates ("LR_REFCELL", "_SEL", "_ACT" and their "_IMG" kin), the
     // average character width ("AVERAGECHARWIDTH", 1.0 when missing or not positive), the line height
-    // ("ROWHEIGHT", 32 when missing) and the map's object handler ("OBJECTHANDLER" of the root panel). parent is
-    // the owner told of selections.
+    // ("ROWHEIGHT", 32 when missing) and the map's object handler ("OBJECTHANDLER" of the map panel above). parent
+    // is the owner told of selections.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // Wraps the texts anew when the text column's width changed, then lays the table out.
     void layout(int w, int h) override;
@@ -144,7 +144,7 @@ protected:
     void removeObjects();
     // The icon is waited for with the others of the table; a wait that has ended starts anew.
     void waitForIcon(MMCLocation* icon);
-    // The root panel's object handler, looked up anew (the panel may have let it go).
+    // The object handler of the map panel above the table (made when its skin declares one), or null.
     PeloxMCObjectHandler* findObjectHandler();
 
     std::vector<Row> rows;
@@ -161,6 +161,7 @@ protected:
     bool rewrapping = false;
     // Plain, selected with the focus, selected without it; text then icon.
     MWTComponent* templates[6] = {};
+    // Watched: emptied when the handler goes before the table.
     PeloxMCObjectHandler* objectHandler = nullptr;
     int markerId = -1;
     // Waits for the strips of the rows' icons; its call-back reaches the table through a ticket.
