@@ -62,7 +62,7 @@ protected:
     {
         MapCanvas* c = canvas();
         c->lock.lock();
-        const int n = static_cast<int>(c->topObjects.size() + c->levelObjects.size());
+        const int n = c->objects.size();
         c->lock.unlock();
         return n;
     }
