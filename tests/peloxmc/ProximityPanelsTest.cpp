@@ -409,6 +409,15 @@ protected:
         EXPECT_NE(nullptr, city);
         return city;
     }
+    // The city panel open for owner, two cities of one name looked up, and the location choice shown over them.
+    void chooseBetweenSpringfields(ReportedParams& owner, MPenPSInputPanelCity*& city)
+    {
+        start(DICTIONARY);
+        citiesAre(twoSpringfields);
+        city = openCity(owner);
+        ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
+        ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    }
     void typeCity(PSInputPanelCity* city, const std::string& name)
     {
         plat::GdiRect r;
@@ -571,12 +580,9 @@ TEST_F(CityPanelTest, ALookupCancelledWhileWaitingLeavesThePanelForTheNextCity)
 // choice's button hands it over. The choice on the screen over the map.
 TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
 {
-    start(DICTIONARY);
-    citiesAre(twoSpringfields);
     ReportedParams owner;
-    MPenPSInputPanelCity* city = openCity(owner);
-    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
-    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    MPenPSInputPanelCity* city = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseBetweenSpringfields(owner, city));
     EXPECT_TRUE(owner.codes.empty());
     EXPECT_EQ(PSInputPanelCity::CITY_CHOOSING, city->cityState);
     MPenLocSelectPanel* select = choice();
@@ -649,12 +655,9 @@ TEST_F(CityPanelTest, TwoCitiesWithoutTheChoiceLeaveNoCommandAndThePanelOpen)
 // cancels the city search.
 TEST_F(CityPanelTest, AChoiceWithoutItsPlacesCancels)
 {
-    start(DICTIONARY);
-    citiesAre(twoSpringfields);
     ReportedParams owner;
-    MPenPSInputPanelCity* city = openCity(owner);
-    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
-    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    MPenPSInputPanelCity* city = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseBetweenSpringfields(owner, city));
     locked([&] { pen()->getServiceContext()->setResultList(nullptr); });
     press(PSInputPanel::KEY_SOFT_ENTER);
     EXPECT_EQ((std::vector<int>{UICommand::EVENT_NEGATIVE}), owner.codes);
@@ -672,12 +675,9 @@ class LocationChoiceKeysTest : public CityPanelTest, public ::testing::WithParam
 
 TEST_P(LocationChoiceKeysTest, TakeOrCancel)
 {
-    start(DICTIONARY);
-    citiesAre(twoSpringfields);
     ReportedParams owner;
-    MPenPSInputPanelCity* city = openCity(owner);
-    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
-    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    MPenPSInputPanelCity* city = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseBetweenSpringfields(owner, city));
     // The choice itself holds the focus: in its table Enter activates a row (below).
     locked([&] { choice()->requestFocus(); });
     press(GetParam().key);
@@ -703,12 +703,9 @@ INSTANTIATE_TEST_SUITE_P(
 // it and the choice stays open for the take.
 TEST_F(CityPanelTest, EnterInTheChoicesTableCentresOnTheSelectedCity)
 {
-    start(DICTIONARY);
-    citiesAre(twoSpringfields);
     ReportedParams owner;
-    MPenPSInputPanelCity* city = openCity(owner);
-    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
-    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    MPenPSInputPanelCity* city = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseBetweenSpringfields(owner, city));
     press(plat::KEY_DOWN);
     press(plat::KEY_RETURN);
     EXPECT_EQ(1, choice()->table->getSelected());
