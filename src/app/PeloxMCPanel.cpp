@@ -1824,7 +1824,7 @@ void PeloxMCPanel::showGeocodingResults(int show, int row)
         return;
     MLocationTable* table = static_cast<MPenGC2ResultPanel*>(dlg)->getTable();
     if (row > 0 && table && row < table->getRowCount())
-        table->selectRow(row, true, true);
+        table->select(row, MLocationTable::MODE_MOVED, true);
 }
 
 MWTComponent* PeloxMCPanel::showAddressResults(UICommand* owner)
