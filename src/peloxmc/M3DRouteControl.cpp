@@ -473,7 +473,7 @@ int M3DRouteControl::frameCount() const { return animation ? animation->getStepC
 void M3DRouteControl::registerTrigger(bool on)
 {
     if (on && theTrigger) return;
-    Trigger* trigger = on ? (application ? application->getTrigger() : nullptr) : theTrigger;
+    Trigger* trigger = on ? (application ? application->getTrigger() : nullptr) : theTrigger.load();
     if (trigger) trigger->registerClient(this, on);
 }
 
