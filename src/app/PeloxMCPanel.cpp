@@ -55,12 +55,14 @@
 #include "pelox/RouteSegments.h"
 #include "peloxmc/AccountQuery.h"
 #include "peloxmc/BookmarkManager.h"
+#include "peloxmc/CEPlatform.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/MPenBookMarkDlg.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/M3DRouteControl.h"
+#include "peloxmc/MachineInfo.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
@@ -68,6 +70,7 @@
 #include "peloxmc/MyRouteObject.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PendingCommand.h"
+#include "peloxmc/PlatformGlue.h"
 #include "peloxmc/PoiGroupList.h"
 #include "peloxmc/PSInputPanel.h"
 #include "peloxmc/ResultList.h"
@@ -248,11 +251,35 @@ void PeloxMCPanel::layout(int w, int h)
     MPenPanel::layout(w, h);
 }
 
-void PeloxMCPanel::setToolbarVisible(bool show, bool, bool)
+void PeloxMCPanel::showSlider(bool visible)
 {
+    inputBarState = SetFullScreenMode(mainFrame(), false, true);
+    if (!slider)
+        slider = findCreatedChild(String(u"SLIDER"), true);
     if (slider)
-        slider->setVisible(show);
+        slider->setVisible(visible);
 }
+
+void PeloxMCPanel::showSplash(const String& logo)
+{
+    inputBarState = SetFullScreenMode(mainFrame(), false, true);
+    MPenPanel::showSplash(logo);
+}
+
+void PeloxMCPanel::closeDlg(MWTComponent* dlg, bool reshowTop)
+{
+    MPenPanel::closeDlg(dlg, reshowTop);
+    SetInputPanelState(mainFrame(), true);
+    openDialog = nullptr;
+}
+
+void PeloxMCPanel::dialogOpened(MWTComponent* dialog)
+{
+    SetInputPanelState(mainFrame(), false);
+    openDialog = dialog;
+}
+
+Component* PeloxMCPanel::mainFrame() { return app ? app->frame : nullptr; }
 
 Object* PeloxMCPanel::createInstance(const String& className)
 {
@@ -1286,6 +1313,12 @@ String PeloxMCPanel::getInstallationId()
     return application ? application->installationId : String();
 }
 
+String PeloxMCPanel::getDeviceSerial()
+{
+    String serial, subscriber;
+    return GetMachineInfo(serial, subscriber) ? serial : String();
+}
+
 bool PeloxMCPanel::hasConnectedClient()
 {
     PeloxClient* current = getClient();
@@ -1779,10 +1812,7 @@ void PeloxMCPanel::leaveThreads()
     CellTowerLocator::instance().forget(this);
 }
 
-void PeloxMCPanel::placeCall(const String& number)
-{
-    Log::getLog()->log(String(u"No phone on this device to call ") + number, LOG_ERROR);
-}
+void PeloxMCPanel::placeCall(const String& number) { CEPlatform::makePhoneCall(number); }
 
 void PeloxMCPanel::getConnectSettings(ConnectSettings& out)
 {
@@ -1997,7 +2027,7 @@ void PeloxMCPanel::openPoiGroups()
 
 bool PeloxMCPanel::startGesture()
 {
-    if (getTopDlg())
+    if (getTopDialog())
         return false;
     if (M3DRouteControl* control = routeControl())
         if (control->isPlaying())

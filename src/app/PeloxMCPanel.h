@@ -11,12 +11,13 @@
 #include "app/CellPositionTarget.h"
 #include "mbase/String.h"
 #include "peloxmc/AccountPanel.h"
-#include "peloxmc/ConnectionPanel.h"
+#include "peloxmc/FramePanel.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/ResultDisplayPanel.h"
 #include "peloxmc/SearchPanel.h"
 
 class BookmarkManager;
+class Component;
 class Font;
 class GpsObjectHandler;
 class PeloxMCGpsHandler;
@@ -30,7 +31,7 @@ class TilesComponent;
 class UIConnMgr;
 
 class PeloxMCPanel : public MPenPanel,
-                     public ConnectionPanel,
+                     public FramePanel,
                      public ResultDisplayPanel,
                      public SearchPanel,
                      public AccountPanel,
@@ -110,9 +111,23 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // The GPS handler's margins follow the panel's size, then the widgets are laid out.
     void layout(int w, int h) override;
-    // The map slider shown or hidden; the toolbar and the menu button stay as they are, so that a list in the result
-    // area leaves the menu within reach.
-    void setToolbarVisible(bool show, bool menuButton, bool disableOnly) override;
+    // The map slider as showSlider shows or hides it; the toolbar and the menu button stay as they are, so that a
+    // list in the result area leaves the menu within reach.
+    void setToolbarVisible(bool show, bool menuButton, bool disableOnly) override { showSlider(show); }
+    // The shell's input-panel button and menu bar hidden (the input-bar state follows), then the map slider
+    // "SLIDER" (made from the skin when missing) shown or hidden.
+    void showSlider(bool visible);
+    // The shell's input-panel button and menu bar hidden (the input-bar state follows), then the splash.
+    void showSplash(const String& logo) override;
+    // Closes the dialog as the pen panel does, then the input panel is forced down and no text dialog is open.
+    void closeDlg(MWTComponent* dlg, bool reshowTop) override;
+    // A text dialog opened: the input panel goes down and the dialog is the one the title bar's OK closes.
+    void dialogOpened(MWTComponent* dialog) override;
+    // The dialog on top of the open dialogs, or null.
+    MWTComponent* getTopDialog() const { return getTopDlg(); }
+    // Frame face.
+    bool getInputBarState() override { return inputBarState.load(); }
+    MWTComponent* getOpenDialog() override { return openDialog.load(); }
     // "WinGPSSelection" of the client's package and its toolbars "PeloxMCToolbar" and "PeloxMCToolbar2"; the rest as
     // the pen panel makes them.
     Object* createInstance(const String& className) override;
@@ -190,6 +205,7 @@ public:
     // The positioning choice: the GPS receiver is absent on this device (logged, no position follows); the cell tower
     // through choosePositionSource.
     void startPositioning(bool useGps) override;
+    // Through the phone (CEPlatform::makePhoneCall).
     void placeCall(const String& number) override;
     void getConnectSettings(ConnectSettings& out) override;
     // Maps open from the device's store, brought up to date by the service.
@@ -309,8 +325,8 @@ public:
 
     // Account face: the import of the addresses of the user's account.
     String getInstallationId() override;
-    // The device has no telephony line to give a serial number: empty.
-    String getDeviceSerial() override { return String(); }
+    // The serial number the telephony gives for the device's cellular line; empty without one.
+    String getDeviceSerial() override;
     bool hasConnectedClient() override;
     // A GET through a waiting box "MYPELOX_WAITING" to the start parameter "accounthost" (host, optionally with a
     // port; the client's host without it), path "/".
@@ -330,6 +346,8 @@ public:
     PeloxMCPanel& operator=(const PeloxMCPanel&) = delete;
 
 private:
+    // The application's main frame, or null.
+    Component* mainFrame();
     // The menu's command of key (the chosen entry's name).
     void runCommand(const String& key);
     // The key handler's action of a press on source: zoom in or out for the zoom sliders, else none (0).
@@ -434,6 +452,10 @@ private:
     // with that control), light with a grey outline.
     void paintTurnText(Graphics* graphics);
 
+    // The main frame's shell state, and the text dialog opened last; set by the dialogs' commands (on the root
+    // panel's worker too), read by the frame on the UI thread.
+    std::atomic<bool> inputBarState{true};
+    std::atomic<MWTComponent*> openDialog{nullptr};
     MDMapManager* dmapManager = nullptr;
     // Owned; null without "C_GPSSTATE" in the skin.
     PeloxMCGpsHandler* gpsHandler = nullptr;

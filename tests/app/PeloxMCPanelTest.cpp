@@ -113,6 +113,7 @@
 #include "peloxmc/MyRouteObject.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmrc/MRCFactory.h"
+#include "platform/ui/ShellScreen.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
 #include "MainPanelFixture.h"
@@ -185,6 +186,22 @@ TEST_F(PeloxMCPanelTest, AcceptedTermsStartWithoutTheTermsDialog)
     EXPECT_TRUE(main()->getToolbar()->isVisible());
     EXPECT_TRUE(main()->getMenuButton()->isVisible());
     EXPECT_TRUE(main()->isMainScreenActive());
+}
+
+// The map slider follows the toolbar's showing and hiding; each time the shell's input-panel button and menu bar are
+// hidden, and the input-bar state that activation restores says so.
+TEST_F(PeloxMCPanelTest, TheSliderShowsAndHidesWithTheInputBarHidden)
+{
+    start(true);
+    MWTComponent* slider = main()->findChild(String(u"SLIDER"));
+    ASSERT_NE(nullptr, slider);
+    for (bool visible : {false, true}) {
+        plat::shellFullScreen(app->frame->getWindowHandle(), plat::FULLSCREEN_SHOWSIPBUTTON);
+        main()->setToolbarVisible(visible, true, false);
+        EXPECT_EQ(visible, slider->isVisible());
+        EXPECT_FALSE(main()->getInputBarState());
+        EXPECT_FALSE(plat::isSipButtonShown());
+    }
 }
 
 // The panel's connection command probes the map protocol's port before the session opens: the port the client is
