@@ -43,6 +43,7 @@
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
+#include "mwt/SkinRP.h"
 #include "mwt/TreeLock.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/PeloxClient.h"
@@ -950,6 +951,13 @@ void PeloxMCPanel::runCommand(const String& key)
     } else if (key.equals(u"RT_EMAIL_SEND_OTHER")) {
         if (routeText(text, from, to))
             openSendEmailDlg(text, from, to);
+    } else if (key.equals(u"RT_SMS_SEND_CONTACT")) {
+        // The boxes of the sending belong to the main window, the root panel's.
+        if (routeText(text, from, to))
+            PhoneServices().sendRouteSmsToContact(skinRP ? skinRP->getWindowHandle() : 0, text, from, to);
+    } else if (key.equals(u"RT_EMAIL_SEND_CONTACT")) {
+        if (routeText(text, from, to))
+            PhoneServices().sendRouteEmailToContact(skinRP ? skinRP->getWindowHandle() : 0, text, from, to);
     } else if (key.equals(u"TL_ONLY")) {
         setTiling(TILING_ONLY, 1, STATE_ONLY, false);
     } else if (key.equals(u"TL_COMBINED")) {

@@ -727,7 +727,7 @@ TEST_F(PeloxMCPanelFacesTest, SendEntriesOpenTheirDialogsWithTheRoutesTexts)
     };
     const Row rows[] = {
         {"RT_SMS_SEND_OTHER", "SEND_DLG", "sms", "0123456789"},
-        {"RT_EMAIL_SEND_OTHER", "SEND_EMAIL_DLG", "mail", "1 SMTP:a@x.org"},
+        {"RT_EMAIL_SEND_OTHER", "SEND_EMAIL_DLG", "mail", "a@x.org"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
@@ -816,12 +816,14 @@ TEST_F(PeloxMCPanelFacesTest, MailWithTheMapCarriesAPictureOfTheShownMap)
         }
         if (row.mails == 0)
             continue;
-        EXPECT_EQ("1 SMTP:a@x.org", sent[before].value("To"));
+        EXPECT_EQ("a@x.org", sent[before].value("To"));
         EXPECT_NE(std::string::npos, sent[before].body.find("3) Arrive")) << sent[before].body;
-        const std::string attachment = sent[before].value("Attachment");
-        const std::string file = attachment.substr(0, attachment.find(' '));
-        EXPECT_EQ(file + " 0x20000 " + std::to_string(root.read("outbox/mail/" + file).size()) + " map.gif", attachment);
-        const std::string jpeg = root.read("outbox/mail/" + file);
+        ASSERT_EQ(1u, sent[before].attachments.size());
+        const OutboxAttachment& attachment = sent[before].attachments[0];
+        EXPECT_EQ("map.gif", attachment.fileName);
+        EXPECT_EQ("image/jpeg", attachment.contentType);
+        EXPECT_EQ("0x20000", attachment.status);
+        const std::string& jpeg = attachment.data;
         const auto* bytes = reinterpret_cast<const uint8_t*>(jpeg.data());
         ASSERT_EQ(2, Image::sniffFormat(bytes, (int)jpeg.size())) << "a JPEG file";
         Exception* err = nullptr;

@@ -247,11 +247,11 @@ TEST_F(PhoneServicesTest, MailAddressListsSplitIntoRecipients) {
         std::vector<std::string> to;
     };
     const Row rows[] = {
-        {"semicolon", u"a@x.org;b@y.org", {"1 SMTP:a@x.org", "1 SMTP:b@y.org"}},
-        {"space", u"a@x.org b@y.org", {"1 SMTP:a@x.org", "1 SMTP:b@y.org"}},
-        {"semicolon and space", u"a@x.org; b@y.org", {"1 SMTP:a@x.org", "1 SMTP:b@y.org"}},
-        {"trailing semicolon", u"  a@x.org;", {"1 SMTP:a@x.org"}},
-        {"bracketed part cut", u"a@x[junk].org", {"1 SMTP:a@x.org"}},
+        {"semicolon", u"a@x.org;b@y.org", {"a@x.org", "b@y.org"}},
+        {"space", u"a@x.org b@y.org", {"a@x.org", "b@y.org"}},
+        {"semicolon and space", u"a@x.org; b@y.org", {"a@x.org", "b@y.org"}},
+        {"trailing semicolon", u"  a@x.org;", {"a@x.org"}},
+        {"bracketed part cut", u"a@x[junk].org", {"a@x.org"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -268,11 +268,12 @@ TEST_F(PhoneServicesTest, PlainMailGoesToTheSmsStoreWithSubjectAndBody) {
     mail(u"a@x.org", u"1. Start [B6]\n2. End");
     std::vector<OutboxFile> sent = sentMail();
     ASSERT_EQ(1u, sent.size());
-    EXPECT_EQ("SMS", sent[0].value("Store"));
-    EXPECT_EQ("0x28", sent[0].value("Flags"));
-    EXPECT_EQ("0x20000", sent[0].value("Status"));
+    EXPECT_EQ("SMS", sent[0].value("X-Message-Store"));
+    EXPECT_EQ("0x28", sent[0].value("X-Message-Flags"));
+    EXPECT_EQ("0x20000", sent[0].value("X-Message-Status"));
     EXPECT_EQ("Routing information.", sent[0].value("Subject"));
-    EXPECT_TRUE(sent[0].values("Attachment").empty());
+    EXPECT_TRUE(sent[0].attachments.empty());
+    EXPECT_TRUE(sent[0].defects.empty());
     EXPECT_EQ("Hi, the following route from Bremen to Hamburg has been sent to you using Ostrel.\n\n1. Start \n2. End" +
                   std::string(FOOTER),
               sent[0].body);
@@ -298,10 +299,15 @@ TEST_F(PhoneServicesTest, MailWithMapGoesToEveryStoreAndFreesTheImage) {
     EXPECT_EQ(nullptr, image);
     std::vector<OutboxFile> sent = sentMail();
     ASSERT_EQ(2u, sent.size());
-    EXPECT_EQ("Work", sent[0].value("Store"));
-    EXPECT_EQ("SMS", sent[1].value("Store"));
-    EXPECT_EQ("1.1.map.gif 0x20000 10 map.gif", sent[0].value("Attachment"));
-    EXPECT_EQ("GIF87a-map", root.read("outbox/mail/2.1.map.gif"));
+    EXPECT_EQ("Work", sent[0].value("X-Message-Store"));
+    EXPECT_EQ("SMS", sent[1].value("X-Message-Store"));
+    for (const OutboxFile& f : sent) {
+        ASSERT_EQ(1u, f.attachments.size());
+        EXPECT_EQ("map.gif", f.attachments[0].fileName);
+        EXPECT_EQ("image/gif", f.attachments[0].contentType);
+        EXPECT_EQ("0x20000", f.attachments[0].status);
+        EXPECT_EQ("GIF87a-map", f.attachments[0].data);
+    }
 
     uint8_t* none = nullptr;
     int zero = 0;
