@@ -41,7 +41,7 @@ int SmsRouteSender::sendToContact(plat::WindowHandle window, String routeText, S
 {
     ContactsConnection contacts;
     plat::Contact contact;
-    if (!contacts.open() || !contacts.choose(plat::CONTACT_PROPERTY_MOBILE, contact) || contact.mobile.empty())
+    if (!contacts.open() || !contacts.choose(plat::CONTACT_PROPERTY_MOBILE, contact))
         return 0;
     const String name = RouteSender::contactName(contact);
     return send(window, String(contact.mobile.c_str()), routeText, from, to, &name, &contacts);
