@@ -88,11 +88,15 @@ bool contactOf(const std::vector<std::string>& fields, Contact& contact, std::st
     return true;
 }
 
-bool needsQuotes(const std::u16string& field, bool first)
+// Whether a field must be quoted to read back the same: at the start of a line a "#" would make a comment, and at
+// the start of the file a byte-order mark would be skipped. Quoting never makes a line longer than the one it was
+// read from, so a file that was read can always be written back.
+bool needsQuotes(const std::u16string& field, bool lineStart, bool fileStart)
 {
     if (field.empty())
         return false;
-    if (field.front() == u' ' || field.back() == u' ' || field.front() == u'\uFEFF' || (first && field[0] == u'#'))
+    if (field.front() == u' ' || field.back() == u' ' || (fileStart && field[0] == u'\uFEFF') ||
+        (lineStart && field[0] == u'#'))
         return true;
     return field.find_first_of(u",\"") != std::u16string::npos;
 }
@@ -186,7 +190,7 @@ bool ContactsFile::format(const std::vector<Contact>& contacts, std::string& out
             // An unpaired surrogate has no UTF-8 form.
             if (fromUtf8(bytes.data(), bytes.size()) != field)
                 return false;
-            if (!needsQuotes(field, k == 0)) {
+            if (!needsQuotes(field, k == 0, k == 0 && text.empty())) {
                 line += bytes;
                 continue;
             }
