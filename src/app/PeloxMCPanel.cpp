@@ -952,12 +952,9 @@ void PeloxMCPanel::runCommand(const String& key)
         if (routeText(text, from, to))
             openSendEmailDlg(text, from, to);
     } else if (key.equals(u"RT_SMS_SEND_CONTACT")) {
-        // The boxes of the sending belong to the main window, the root panel's.
-        if (routeText(text, from, to))
-            PhoneServices().sendRouteSmsToContact(skinRP ? skinRP->getWindowHandle() : 0, text, from, to);
+        sendRouteSmsToContact();
     } else if (key.equals(u"RT_EMAIL_SEND_CONTACT")) {
-        if (routeText(text, from, to))
-            PhoneServices().sendRouteEmailToContact(skinRP ? skinRP->getWindowHandle() : 0, text, from, to);
+        sendRouteEmailToContact();
     } else if (key.equals(u"TL_ONLY")) {
         setTiling(TILING_ONLY, 1, STATE_ONLY, false);
     } else if (key.equals(u"TL_COMBINED")) {
@@ -1756,6 +1753,21 @@ void PeloxMCPanel::openSendSmsDlg(String text, String from, String to)
     command->setTexts(new String(text), new String(from), new String(to));
     if (!createDlg(command, String(u"SEND_DLG")))
         delete command;
+}
+
+void PeloxMCPanel::sendRouteSmsToContact()
+{
+    String text, from, to;
+    // The boxes of the sending belong to the main window, the root panel's.
+    if (routeText(text, from, to))
+        PhoneServices().sendRouteSmsToContact(skinRP ? skinRP->getWindowHandle() : 0, text, from, to);
+}
+
+void PeloxMCPanel::sendRouteEmailToContact()
+{
+    String text, from, to;
+    if (routeText(text, from, to))
+        PhoneServices().sendRouteEmailToContact(skinRP ? skinRP->getWindowHandle() : 0, text, from, to);
 }
 
 void PeloxMCPanel::openSendEmailDlg(String text, String from, String to)

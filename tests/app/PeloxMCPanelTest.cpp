@@ -73,6 +73,7 @@
 #include "peloxmc/UIRequestCommand.h"
 #include "peloxmc/UIRouting.h"
 #include "platform/os/Clock.h"
+#include "platform/phone/Contacts.h"
 #include "platform/phone/Outbox.h"
 #include "platform/phone/WaveSound.h"
 #include "platform/phone/Radio.h"
@@ -594,7 +595,7 @@ TEST_F(PeloxMCPanelTest, TrafficEntriesSwitchTheTrafficMapsOnline)
 const char* const FACES_MENU =
     "MAIN=Results,!GC_SHOW_RESULTS|Start at,!RT_START_ADDRESS|Go to,!RT_DEST_ADDRESS|Search,!GC_SEARCH_ADDRESS|"
     "Groups,!APP_POIS|Route,!RT_SHOW_DESCRIPTION|SMS,!RT_SMS_SEND_OTHER|Mail,!RT_EMAIL_SEND_OTHER|"
-    "Clear,!RT_CLEAR_ROUTE|Forget,!GC_SEARCH_CLEAR\n";
+    "Clear,!RT_CLEAR_ROUTE|Forget,!GC_SEARCH_CLEAR|SMS contact,!RT_SMS_SEND_CONTACT|Mail contact,!RT_EMAIL_SEND_CONTACT\n";
 
 const char* const FACES_SKIN =
     "C_SEND_DLG=test.app,SmsDlg,#none,0,0,3\nR_SEND_DLG=10,10,180,100\n"
@@ -742,6 +743,47 @@ TEST_F(PeloxMCPanelFacesTest, SendEntriesOpenTheirDialogsWithTheRoutesTexts)
         EXPECT_NE(std::string::npos, body.find("1) Start west\n\n2) Turn left\n\n3) Arrive")) << body;
         EXPECT_EQ(std::string::npos, body.find("[M")) << body;
         EXPECT_NE(std::string::npos, body.find("Harbour")) << body;
+    }
+}
+
+// The entries that send the route to a contact need no dialog: the contact chooser picks the recipient and the
+// message lands in the outbox, its box owned by the main window.
+TEST_F(PeloxMCPanelFacesTest, ContactEntriesSendTheRouteToTheChosenContact)
+{
+    start(true);
+    main()->getServiceContext()->setRouteAnswer(streetRoute());
+    panel->lock();
+    main()->updateToolbarState();
+    panel->unlock();
+    root.write("contacts.csv", "Carla,Diaz,202-555-0143,carla@example.org\n");
+    struct Row {
+        const char* key;
+        const char* outbox;
+        const char* to;
+        const char16_t* box;
+    };
+    const Row rows[] = {
+        {"RT_SMS_SEND_CONTACT", "sms", "2025550143", u"The route has been sent."},
+        {"RT_EMAIL_SEND_CONTACT", "mail", "carla@example.org", u"E-Mail has been sent."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        plat::ContactsScript::reset();
+        plat::MessageBoxScript::reset();
+        plat::ContactsScript::answerNext(1);
+        ASSERT_NO_FATAL_FAILURE(choose(row.key));
+        pump();
+        const std::vector<OutboxFile> sent = readOutbox(root.path(), row.outbox);
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ(row.to, sent[0].value("To"));
+        EXPECT_NE(std::string::npos, sent[0].body.find("1) Start west\n\n2) Turn left\n\n3) Arrive")) << sent[0].body;
+        EXPECT_EQ(std::string::npos, sent[0].body.find("[M")) << sent[0].body;
+        const std::vector<plat::ShownMessageBox> boxes = plat::MessageBoxScript::shown();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(std::u16string(row.box), boxes[0].text);
+        EXPECT_EQ(panel->getWindowHandle(), boxes[0].owner);
+        EXPECT_EQ(1u, plat::ContactsScript::requests().size());
+        EXPECT_EQ(0, plat::ContactsScript::openSessions());
     }
 }
 
