@@ -1,13 +1,17 @@
-// Sharing a route through the phone services: bracketed parts cut, the SMS number check and count question, the
-// message text with its greetings, the e-mail recipients, subject and store choice, and every outcome's box; the
-// messages are read back from the emulated phone's outbox; distances between positions in minutes of arc; the
-// guidance calls handed to the process's voice guidance.
+// Sharing a route through the phone services, to a typed recipient or a chosen contact: bracketed parts cut, the SMS
+// number check and count question, the message text with its greetings, the e-mail recipients, subject and store
+// choice, the wait cursor and every outcome's box; the messages are read back from the emulated phone's outbox;
+// distances between positions in minutes of arc; the guidance calls handed to the process's voice guidance.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/CellPositionTarget.h"
+#include "app/CellTowerLocator.h"
 #include "app/MailRouteSender.h"
 #include "app/PhoneServices.h"
 #include "app/RouteSender.h"
@@ -556,6 +560,26 @@ TEST_F(PhoneServicesTest, EachFailingMailStepShowsTheSetupQuestion) {
         EXPECT_EQ(0, ContactsScript::openSessions());
         EXPECT_EQ(0, OutboxScript::openMailSessions());
     }
+}
+
+// The wait cursor and the usual one in its place, set in the platform; a position handed to the target of the last
+// cell-tower start, and to nobody before one.
+TEST(PhoneServicesFacade, CursorsAndTheRecordedPositionTarget) {
+    PhoneServices::showWaitCursor();
+    EXPECT_EQ(loadSystemCursor(CURSOR_WAIT), currentCursor());
+    PhoneServices::restoreCursor();
+    EXPECT_EQ(loadSystemCursor(CURSOR_APPSTARTING), currentCursor());
+
+    struct Recorder : CellPositionTarget {
+        std::vector<std::pair<double, double>> found;
+        void cellPositionFound(double latitude, double longitude) override { found.push_back({latitude, longitude}); }
+    } target;
+    PhoneServices services;
+    services.notifyTarget(1, 2);
+    services.startCellTowerLocation(&target, false);
+    services.notifyTarget(3121.5, 596.25);
+    CellTowerLocator::instance().forget(&target);
+    EXPECT_EQ((std::vector<std::pair<double, double>>{{3121.5, 596.25}}), target.found);
 }
 
 // Great-circle distances of positions in minutes of arc.

@@ -108,6 +108,23 @@ MailObject* mailObject(State& s, MailHandle h, MailObject::Kind kind)
     return found != s.mail.end() && found->second.kind == kind ? &found->second : nullptr;
 }
 
+// Opens an object of kind inside the one of parent, which must be of parentKind, by step: the drafts folder of a
+// store, a new message in a drafts folder.
+int openInside(MailHandle parent, MailObject::Kind parentKind, OutboxScript::MailStep step, MailObject::Kind kind,
+               MailHandle& opened)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    const MailObject* o = mailObject(s, parent, parentKind);
+    if (!o)
+        return OUTBOX_E_INVALID_ARG;
+    if (stepFails(s, step))
+        return OUTBOX_E_REFUSED;
+    const MailObject copy = *o;
+    opened = newMailHandle(s, kind, copy.session, copy.store);
+    return 0;
+}
+
 }  // namespace
 
 int smsOpen(const MCHAR* provider, int mode, SmsHandle& handle)
@@ -214,30 +231,12 @@ int mailOpenStore(MailHandle session, const std::u16string& entryId, MailHandle&
 
 int mailOpenDrafts(MailHandle store, MailHandle& drafts)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    MailObject* o = mailObject(s, store, MailObject::STORE);
-    if (!o)
-        return OUTBOX_E_INVALID_ARG;
-    if (stepFails(s, OutboxScript::OPEN_DRAFTS))
-        return OUTBOX_E_REFUSED;
-    const MailObject copy = *o;
-    drafts = newMailHandle(s, MailObject::DRAFTS, copy.session, copy.store);
-    return 0;
+    return openInside(store, MailObject::STORE, OutboxScript::OPEN_DRAFTS, MailObject::DRAFTS, drafts);
 }
 
 int mailCreateMessage(MailHandle drafts, MailHandle& message)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    MailObject* o = mailObject(s, drafts, MailObject::DRAFTS);
-    if (!o)
-        return OUTBOX_E_INVALID_ARG;
-    if (stepFails(s, OutboxScript::CREATE_MESSAGE))
-        return OUTBOX_E_REFUSED;
-    const MailObject copy = *o;
-    message = newMailHandle(s, MailObject::MESSAGE, copy.session, copy.store);
-    return 0;
+    return openInside(drafts, MailObject::DRAFTS, OutboxScript::CREATE_MESSAGE, MailObject::MESSAGE, message);
 }
 
 int mailSubmit(MailHandle message, const MailMessage& content)
