@@ -38,9 +38,7 @@ fi
 companions=("$build_dir/gesture/libDravikGesture2.so" "$build_dir/gesture/libDravikStroke.so"
             "$build_dir/intro/VantlyDlg")
 if [ -z "${OSTREL_CLIENT:-}" ]; then
-  # The phone's contacts: a few made-up ones, readable by the user only as the phone writes them.
-install -m 600 "$here/demo-contacts.csv" "$root/contacts.csv"
-for companion in "${companions[@]}"; do
+  for companion in "${companions[@]}"; do
     if [ ! -f "$companion" ]; then
       echo "The client's companion is not part of this build: $companion" >&2
       exit 1
@@ -70,6 +68,8 @@ if [ -f "$build_dir/data/default.made" ]; then
 else
   bash "$here/make-default-data.sh" "$app"
 fi
+# The phone's contacts: a few made-up ones, readable by the user only as the phone writes them.
+install -m 600 "$here/demo-contacts.csv" "$root/contacts.csv"
 for companion in "${companions[@]}"; do
   if [ -f "$companion" ]; then cp "$companion" "$app/"; fi
 done
