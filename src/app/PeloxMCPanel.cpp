@@ -1124,11 +1124,10 @@ void PeloxMCPanel::runCommand(const String& key)
     } else if (key.equals(u"RT_EMAIL_SEND_OTHER")) {
         if (routeText(text, from, to))
             openSendEmailDlg(text, from, to);
-    } else if (key.equals(u"RT_SMS_SEND_CONTACT") || key.equals(u"RT_EMAIL_SEND_CONTACT")) {
-        // The phone's contacts are not reachable from this client yet: the route goes to nobody.
-        if (routeText(text, from, to))
-            Log::getLog()->log(String(u"PeloxMCPanel: no contacts to send the route to, ") + key + u" skipped",
-                               LOG_ERROR);
+    } else if (key.equals(u"RT_SMS_SEND_CONTACT")) {
+        sendRouteSmsToContact();
+    } else if (key.equals(u"RT_EMAIL_SEND_CONTACT")) {
+        sendRouteEmailToContact();
     } else if (key.equals(u"APP_CONNECT")) {
         setOffline(false);
         connect();
@@ -1977,6 +1976,21 @@ void PeloxMCPanel::openSendSmsDlg(String text, String from, String to)
     command->setTexts(new String(text), new String(from), new String(to));
     if (!createDlg(command, String(u"SEND_DLG")))
         delete command;
+}
+
+void PeloxMCPanel::sendRouteSmsToContact()
+{
+    String text, from, to;
+    // The boxes of the sending belong to the main window, the root panel's.
+    if (routeText(text, from, to))
+        PhoneServices().sendRouteSmsToContact(skinRP ? skinRP->getWindowHandle() : 0, text, from, to);
+}
+
+void PeloxMCPanel::sendRouteEmailToContact()
+{
+    String text, from, to;
+    if (routeText(text, from, to))
+        PhoneServices().sendRouteEmailToContact(skinRP ? skinRP->getWindowHandle() : 0, text, from, to);
 }
 
 void PeloxMCPanel::openSendEmailDlg(String text, String from, String to)

@@ -259,6 +259,10 @@ public:
     // The send dialogs "SEND_DLG" and "SEND_EMAIL_DLG" with the route's text and its first and last place.
     void openSendSmsDlg(String routeText, String from, String to);
     void openSendEmailDlg(String routeText, String from, String to);
+    // The current route sent to a contact the user picks, by SMS or by e-mail, every outcome shown in a box of the
+    // main window; nothing without a route to send.
+    void sendRouteSmsToContact();
+    void sendRouteEmailToContact();
     // The e-mail dialog "SEND_EMAIL_DLG" that sends a width x height picture of the map with the route, taken
     // as the dialog opens.
     void openSendEmailMapDlg(String routeText, String from, String to, int width, int height);

@@ -74,6 +74,7 @@
 #include "peloxmc/UIRequestCommand.h"
 #include "peloxmc/UIRouting.h"
 #include "platform/os/Clock.h"
+#include "platform/phone/Contacts.h"
 #include "platform/phone/Outbox.h"
 #include "platform/phone/WaveSound.h"
 #include "platform/phone/Radio.h"
@@ -415,7 +416,7 @@ TEST_F(PeloxMCPanelTest, TrafficEntriesSwitchTheTrafficMapsOnline)
 const char* const FACES_MENU =
     "MAIN=Results,!GC_SHOW_RESULTS|Start at,!RT_START_ADDRESS|Go to,!RT_DEST_ADDRESS|Search,!GC_SEARCH_ADDRESS|"
     "Groups,!APP_POIS|Route,!RT_SHOW_DESCRIPTION|SMS,!RT_SMS_SEND_OTHER|Mail,!RT_EMAIL_SEND_OTHER|"
-    "Clear,!RT_CLEAR_ROUTE|Forget,!GC_SEARCH_CLEAR\n";
+    "Clear,!RT_CLEAR_ROUTE|Forget,!GC_SEARCH_CLEAR|SMS contact,!RT_SMS_SEND_CONTACT|Mail contact,!RT_EMAIL_SEND_CONTACT\n";
 
 const char* const FACES_SKIN =
     "C_SEND_DLG=test.app,SmsDlg,#none,0,0,3\nR_SEND_DLG=10,10,180,100\n"
@@ -549,7 +550,7 @@ TEST_F(PeloxMCPanelFacesTest, SendEntriesOpenTheirDialogsWithTheRoutesTexts)
     };
     const Row rows[] = {
         {"RT_SMS_SEND_OTHER", "SEND_DLG", "sms", "0123456789"},
-        {"RT_EMAIL_SEND_OTHER", "SEND_EMAIL_DLG", "mail", "1 SMTP:a@x.org"},
+        {"RT_EMAIL_SEND_OTHER", "SEND_EMAIL_DLG", "mail", "a@x.org"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
@@ -564,6 +565,47 @@ TEST_F(PeloxMCPanelFacesTest, SendEntriesOpenTheirDialogsWithTheRoutesTexts)
         EXPECT_NE(std::string::npos, body.find("1) Start west\n\n2) Turn left\n\n3) Arrive")) << body;
         EXPECT_EQ(std::string::npos, body.find("[M")) << body;
         EXPECT_NE(std::string::npos, body.find("Harbour")) << body;
+    }
+}
+
+// The entries that send the route to a contact need no dialog: the contact chooser picks the recipient and the
+// message lands in the outbox, its box owned by the main window.
+TEST_F(PeloxMCPanelFacesTest, ContactEntriesSendTheRouteToTheChosenContact)
+{
+    start(true);
+    main()->getServiceContext()->setRouteAnswer(streetRoute());
+    panel->lock();
+    main()->updateToolbarState();
+    panel->unlock();
+    root.write("contacts.csv", "Carla,Diaz,202-555-0143,carla@example.org\n");
+    struct Row {
+        const char* key;
+        const char* outbox;
+        const char* to;
+        const char16_t* box;
+    };
+    const Row rows[] = {
+        {"RT_SMS_SEND_CONTACT", "sms", "2025550143", u"The route has been sent."},
+        {"RT_EMAIL_SEND_CONTACT", "mail", "carla@example.org", u"E-Mail has been sent."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        plat::ContactsScript::reset();
+        plat::MessageBoxScript::reset();
+        plat::ContactsScript::answerNext(1);
+        ASSERT_NO_FATAL_FAILURE(choose(row.key));
+        pump();
+        const std::vector<OutboxFile> sent = readOutbox(root.path(), row.outbox);
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ(row.to, sent[0].value("To"));
+        EXPECT_NE(std::string::npos, sent[0].body.find("1) Start west\n\n2) Turn left\n\n3) Arrive")) << sent[0].body;
+        EXPECT_EQ(std::string::npos, sent[0].body.find("[M")) << sent[0].body;
+        const std::vector<plat::ShownMessageBox> boxes = plat::MessageBoxScript::shown();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(std::u16string(row.box), boxes[0].text);
+        EXPECT_EQ(panel->getWindowHandle(), boxes[0].owner);
+        EXPECT_EQ(1u, plat::ContactsScript::requests().size());
+        EXPECT_EQ(0, plat::ContactsScript::openSessions());
     }
 }
 
@@ -638,12 +680,14 @@ TEST_F(PeloxMCPanelFacesTest, MailWithTheMapCarriesAPictureOfTheShownMap)
         }
         if (row.mails == 0)
             continue;
-        EXPECT_EQ("1 SMTP:a@x.org", sent[before].value("To"));
+        EXPECT_EQ("a@x.org", sent[before].value("To"));
         EXPECT_NE(std::string::npos, sent[before].body.find("3) Arrive")) << sent[before].body;
-        const std::string attachment = sent[before].value("Attachment");
-        const std::string file = attachment.substr(0, attachment.find(' '));
-        EXPECT_EQ(file + " 0x20000 " + std::to_string(root.read("outbox/mail/" + file).size()) + " map.gif", attachment);
-        const std::string jpeg = root.read("outbox/mail/" + file);
+        ASSERT_EQ(1u, sent[before].attachments.size());
+        const OutboxAttachment& attachment = sent[before].attachments[0];
+        EXPECT_EQ("map.gif", attachment.fileName);
+        EXPECT_EQ("image/jpeg", attachment.contentType);
+        EXPECT_EQ("0x20000", attachment.status);
+        const std::string& jpeg = attachment.data;
         const auto* bytes = reinterpret_cast<const uint8_t*>(jpeg.data());
         ASSERT_EQ(2, Image::sniffFormat(bytes, (int)jpeg.size())) << "a JPEG file";
         Exception* err = nullptr;
@@ -1655,12 +1699,11 @@ TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
     play(rows);
 }
 
-// The connection's entries, the route's calculation and the sending of the route to a contact, each chosen in turn.
-TEST_F(PeloxMCPanelCommandsTest, ConnectionRoutingAndContactEntriesHaveTheirEffect)
+// The connection's entries and the route's calculation, each chosen in turn (sending to a contact: PeloxMCPanelFacesTest).
+TEST_F(PeloxMCPanelCommandsTest, ConnectionAndRoutingEntriesHaveTheirEffect)
 {
     extendSkin(std::string(PANEL_SKIN) + COMMANDS_SKIN +
-               "MAIN=Connect,!APP_CONNECT|Disconnect,!APP_DISCONNECT|Calculate,!RT_START_ROUTING|"
-               "Text a contact,!RT_SMS_SEND_CONTACT|Mail a contact,!RT_EMAIL_SEND_CONTACT\n");
+               "MAIN=Connect,!APP_CONNECT|Disconnect,!APP_DISCONNECT|Calculate,!RT_START_ROUTING\n");
     ASSERT_NO_FATAL_FAILURE(startOffline());
     auto nothing = [] {};
     const std::vector<CommandRow> rows = {
@@ -1673,21 +1716,6 @@ TEST_F(PeloxMCPanelCommandsTest, ConnectionRoutingAndContactEntriesHaveTheirEffe
              ASSERT_EQ("MSGBOX", topName());
              tap(main()->getTopDlg());
              EXPECT_EQ(nullptr, main()->getTopDlg());
-         }},
-        // Until the phone's contacts are reachable the route goes to nobody: no dialog, no message box.
-        {"TextToAContactIsSkipped", "RT_SMS_SEND_CONTACT",
-         [&] {
-             dialogs.boxes.clear();
-             main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-C"));
-         },
-         [&] {
-             EXPECT_EQ(nullptr, main()->getTopDlg());
-             EXPECT_TRUE(dialogs.boxes.empty());
-         }},
-        {"MailToAContactIsSkipped", "RT_EMAIL_SEND_CONTACT", nothing,
-         [&] {
-             EXPECT_EQ(nullptr, main()->getTopDlg());
-             EXPECT_TRUE(dialogs.boxes.empty());
          }},
     };
     play(rows);
