@@ -140,22 +140,24 @@ std::string readBytes(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs convert's drawing command with the image's path after it, once per test program for each command: the same
-// command draws the same bytes, which later calls write again (convert takes a good part of a second each time, and
-// fixtures draw their strips and logos for every test).
+// Runs convert's drawing command with the image's path after it, once per test program for each command and file
+// type (the path's extension chooses the format): the same command draws the same bytes, which later calls write
+// again (convert takes a good part of a second each time, and fixtures draw their strips and logos for every test).
 bool drawImage(const std::string& command, const std::string& path)
 {
     static std::mutex lock;
     static std::map<std::string, std::string> drawn;
     std::lock_guard<std::mutex> held(lock);
-    auto it = drawn.find(command);
+    const size_t dot = path.find_last_of("./");
+    const std::string key = command + " *" + (dot != std::string::npos && path[dot] == '.' ? path.substr(dot) : "");
+    auto it = drawn.find(key);
     if (it == drawn.end()) {
         if (std::system((command + " '" + path + "'").c_str()) != 0)
             return false;
         std::string bytes = readBytes(path);
         if (bytes.empty())
             return false;
-        drawn.emplace(command, bytes);
+        drawn.emplace(key, bytes);
         return true;
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
