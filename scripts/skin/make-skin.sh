@@ -564,6 +564,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo 'LOCATION_SEARCH=none|Searching places nearby...|none|BTN_CANCEL'
   echo 'NO_POI_FOUND=none|No places were found nearby.|none|BTN_OK'
   echo 'ROUTING=none|Calculating the route...|none|BTN_CANCEL'
+  echo 'COMPUTE_ROUTE=none|Computing the route...|none|BTN_CANCEL'
   echo 'NO_RTRESULT=none|No route was found.|none|BTN_OK'
   echo 'BMDUPLICATED=none|A place of this name is kept.\u000aKeep this one too?|none|BTN_YES,BTN_NO'
   echo 'UPDATECHECK_INFO_MOSTRECENT=none|You have the newest version.|none|BTN_OK'

@@ -415,6 +415,35 @@ TEST_F(DefaultSkinScreenTest, MessageBoxShowsLegibleTextAndButtonsInThePalette)
     }
 }
 
+// The route computation's waiting box: its words and the Cancel button, the only one.
+TEST_F(DefaultSkinScreenTest, TheRouteComputationsBoxShowsItsWordsAndCancel)
+{
+    MPenMsgBox* box = add<MPenMsgBox>(u"msgbox", 3);
+    box->ui = &command;
+    String key(u"COMPUTE_ROUTE");
+    Event record(box, MPenMsgBox::EVENT_CONFIGURE, nullptr);
+    panel->lock();
+    ASSERT_EQ(1, box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, host, 0, 0, true, &key, &record));
+    box->setVisible(true);
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(
+        screenwindow::savePng("OSTREL_DEFAULT_SKIN_PNG", root.file("default-skin-compute-route.png")));
+    ASSERT_NE(nullptr, box->message);
+    ASSERT_EQ(1, box->message->lineCount());
+    EXPECT_EQ(u"Computing the route...", std::u16string(box->message->lineAt(0).c_str()));
+    EXPECT_GT(dark(box->message), 200) << "the words";
+    MWTComponent* cancel = box->findChild(String(u"BTN_CANCEL"));
+    ASSERT_NE(nullptr, cancel);
+    ASSERT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(near(ACCENT, colourAt(cancel, 6, cancel->bounds.height / 2))) << "the default button";
+    EXPECT_GT(count(cancel, 0, 0, cancel->bounds.width, cancel->bounds.height, WHITE), 20) << "its word";
+    for (const char16_t* other : {u"BTN_OK", u"BTN_YES", u"BTN_NO"}) {
+        MWTComponent* button = box->findChild(String(other));
+        EXPECT_TRUE(!button || !button->isVisible());
+    }
+}
+
 TEST_F(DefaultSkinScreenTest, ToolbarButtonsShowTheirIconsAndTheChosenOneInOrange)
 {
     MWTComponent* bar = add<MWTComponent>(u"toolbar", 2);
