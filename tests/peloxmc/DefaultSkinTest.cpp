@@ -115,7 +115,7 @@ bool isStripPart(const std::string& key)
 const char* const kSkinFiles[] = {"mappanel",  "toolbar", "toolbar2", "resultpanel", "splash",   "msgbox",    "gc2input",
                                   "gc2result", "bmlist",  "bmpos",       "psinput",  "rtresult",  "settings",
                                   "poigroups", "layers",  "about",       "gpsstate", "gpsselection",
-                                  "sendmessage"};
+                                  "sendmessage", "help",    "terms",       "send",     "sendemail"};
 
 TEST(DefaultSkinTest, EveryPartLiesInsideTheStripAndEveryNamedSkinFileExists)
 {
