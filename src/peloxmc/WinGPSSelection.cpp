@@ -20,7 +20,6 @@ WinGPSSelection::WinGPSSelection()
     cacheable = true;
 }
 
-bool WinGPSSelection::instanceof(int classId) const { return classId == CLASS_ID || MCDialog::instanceof(classId); }
 
 void WinGPSSelection::initSkin(MWTComponent* newParent, const String* skinName)
 {
@@ -85,5 +84,5 @@ int WinGPSSelection::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         close(event->key == KEY_ENTER);
         return 1;
     }
-    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+    return MPenDlg::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
