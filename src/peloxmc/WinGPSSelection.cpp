@@ -20,7 +20,6 @@ WinGPSSelection::WinGPSSelection()
     cacheable = true;
 }
 
-
 void WinGPSSelection::initSkin(MWTComponent* newParent, const String* skinName)
 {
     MapletComponent::initSkin(newParent, skinName);
