@@ -7,6 +7,7 @@
 #include "peloxmc/MKeyPanel.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmc/UISettings.h"
+#include "peloxmc/WinGPSSelection.h"
 
 KeyGpsSelectionDialog::KeyGpsSelectionDialog()
 {
@@ -33,7 +34,7 @@ void KeyGpsSelectionDialog::updateSoftKeys()
     MWTComponent* take = panel ? panel->getLeftSoftKey() : nullptr;
     if (!take)
         return;
-    take->setDisabled(!list || list->selected < 0 || list->selected >= list->getRowCount());
+    take->setDisabled(WinGPSSelection::chosenName(list).length() == 0);
     take->repaint();
 }
 
@@ -48,20 +49,14 @@ void KeyGpsSelectionDialog::onShow()
 
 void KeyGpsSelectionDialog::fill(MCHAR** names)
 {
-    if (list) {
-        list->removeAll();
-        for (int i = 0; names && names[i]; ++i)
-            list->addItem(String(names[i]), nullptr);
-        list->select(-1, 0, false);
-    }
+    WinGPSSelection::fillList(list, names);
     setVisible(true);
     updateSoftKeys();
 }
 
 void KeyGpsSelectionDialog::close(bool confirmed)
 {
-    const int row = list ? list->selected : -1;
-    const String chosen = list && row >= 0 && row < list->getRowCount() ? list->itemAt(row) : String();
+    const String chosen = WinGPSSelection::chosenName(list);
     UICommand* command = ui;
     if (MKeyPanel* panel = keyPanel()) {
         // The soft key serves the dialogs after this one again.

@@ -27,6 +27,10 @@ public:
 
     // The list holds the names of the null-terminated array in order; the dialog shows with the panel's slider.
     virtual void fill(MCHAR** names);
+    // list (may be null) holds the names of the null-terminated array in order, none chosen.
+    static void fillList(List* list, MCHAR** names);
+    // The name of list's chosen row; empty when none is chosen (or no list).
+    static String chosenName(List* list);
     // The slider back, the dialog closed; a confirmed choice with a selected row goes to the command's
     // selectAndOpen (when the command is a GpsDeviceChooser).
     virtual void close(bool confirmed);

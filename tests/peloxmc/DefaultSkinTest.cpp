@@ -332,6 +332,20 @@ protected:
         panel->unlock();
         return w;
     }
+    // The message box set up for the message of key, shown over the host.
+    void showBox(const char16_t* key, MPenMsgBox*& box)
+    {
+        box = add<MPenMsgBox>(u"msgbox", 3);
+        box->ui = &command;
+        String message(key);
+        Event record(box, MPenMsgBox::EVENT_CONFIGURE, nullptr);
+        panel->lock();
+        const int taken = box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, host, 0, 0, true, &message, &record);
+        box->setVisible(true);
+        panel->unlock();
+        ASSERT_EQ(1, taken);
+        show();
+    }
     // How many pixels of w's rectangle (in w's coordinates) are near the colour.
     int count(MWTComponent* w, int x0, int y0, int width, int height, uint32_t colour)
     {
@@ -379,15 +393,8 @@ protected:
 
 TEST_F(DefaultSkinScreenTest, MessageBoxShowsLegibleTextAndButtonsInThePalette)
 {
-    MPenMsgBox* box = add<MPenMsgBox>(u"msgbox", 3);
-    box->ui = &command;
-    String key(u"RESTART_APP");
-    Event record(box, MPenMsgBox::EVENT_CONFIGURE, nullptr);
-    panel->lock();
-    ASSERT_EQ(1, box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, host, 0, 0, true, &key, &record));
-    box->setVisible(true);
-    panel->unlock();
-    show();
+    MPenMsgBox* box = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showBox(u"RESTART_APP", box));
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_SKIN_PNG", root.file("default-skin-msgbox.png")));
 
     // The box: its frame in the bar's blue, its surface light.
@@ -418,15 +425,8 @@ TEST_F(DefaultSkinScreenTest, MessageBoxShowsLegibleTextAndButtonsInThePalette)
 // The route computation's waiting box: its words and the Cancel button, the only one.
 TEST_F(DefaultSkinScreenTest, TheRouteComputationsBoxShowsItsWordsAndCancel)
 {
-    MPenMsgBox* box = add<MPenMsgBox>(u"msgbox", 3);
-    box->ui = &command;
-    String key(u"COMPUTE_ROUTE");
-    Event record(box, MPenMsgBox::EVENT_CONFIGURE, nullptr);
-    panel->lock();
-    ASSERT_EQ(1, box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, host, 0, 0, true, &key, &record));
-    box->setVisible(true);
-    panel->unlock();
-    show();
+    MPenMsgBox* box = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showBox(u"COMPUTE_ROUTE", box));
     ASSERT_NO_FATAL_FAILURE(
         screenwindow::savePng("OSTREL_DEFAULT_SKIN_PNG", root.file("default-skin-compute-route.png")));
     ASSERT_NE(nullptr, box->message);

@@ -10,31 +10,13 @@
 #include <vector>
 
 #include "mwt/List.h"
-#include "peloxmc/GpsDeviceChooser.h"
 #include "peloxmc/UISettings.h"
 #include "KeyDialogFixture.h"
+#include "RecordingGps.h"
 
 namespace {
 
 using namespace keydialog;
-
-// The GPS command as the dialog sees it: what it was asked to open and the codes it was given.
-class RecordingGps : public UICommand, public GpsDeviceChooser {
-public:
-    RecordingGps() : UICommand(nullptr) {}
-    bool selectAndOpen(const MCHAR* name) override
-    {
-        opened.push_back(name);
-        return true;
-    }
-    int handleEvent(int code, MWORD, MWTComponent*) override
-    {
-        codes.push_back(code);
-        return 1;
-    }
-    std::vector<std::u16string> opened;
-    std::vector<int> codes;
-};
 
 // Rows 20 high, black on white.
 const char* const GPS_SKIN =

@@ -11,6 +11,7 @@
 
 #include "mwt/Label.h"
 #include "mwt/ScrollPane.h"
+#include "ScrollPaneLines.h"
 #include "peloxmc/UISettings.h"
 #include "KeyDialogFixture.h"
 
@@ -68,14 +69,8 @@ protected:
         show();
         return dialog;
     }
-    Label* content() { return dynamic_cast<Label*>(dynamic_cast<ScrollPane*>(dialog->getScrollPane())->content); }
-    std::vector<std::u16string> lines()
-    {
-        std::vector<std::u16string> out;
-        for (int i = 0; content() && i < content()->lineCount(); ++i)
-            out.push_back(content()->lineAt(i).c_str());
-        return out;
-    }
+    Label* content() { return scrollpanetest::content(dialog->getScrollPane()); }
+    std::vector<std::u16string> lines() { return scrollpanetest::lines(dialog->getScrollPane()); }
 
     DialogCommand recorder;
     MKeyScrollTextDlg* dialog = nullptr;

@@ -11,6 +11,7 @@
 #include "mawt/Event.h"
 #include "mwt/Label.h"
 #include "mwt/ScrollPane.h"
+#include "ScrollPaneLines.h"
 #include "mwt/Scrollbar.h"
 #include "peloxmc/PenDialogFixture.h"
 #include "peloxmc/UICommand.h"
@@ -87,14 +88,8 @@ protected:
         show();
         return dialog;
     }
-    Label* content() { return dynamic_cast<Label*>(dynamic_cast<ScrollPane*>(dialog->getScrollPane())->content); }
-    std::vector<std::u16string> lines()
-    {
-        std::vector<std::u16string> out;
-        for (int i = 0; content() && i < content()->lineCount(); ++i)
-            out.push_back(content()->lineAt(i).c_str());
-        return out;
-    }
+    Label* content() { return scrollpanetest::content(dialog->getScrollPane()); }
+    std::vector<std::u16string> lines() { return scrollpanetest::lines(dialog->getScrollPane()); }
     int scrolled() { return -content()->bounds.y; }
 
     RecordingCommand* command = nullptr;
