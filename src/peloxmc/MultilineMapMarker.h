@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "mbase/Stopwatch.h"
 #include "mbase/String.h"
 #include "mbase/Vector.h"
 #include "mutil/Listener.h"
@@ -32,6 +33,8 @@ public:
     static constexpr const MCHAR* WRAP_DELIMITERS = u"|, -.;>)";
     // A release this close (pixels, across) to the bubble's tip that hits no link is left to the map.
     static constexpr int TIP_MARGIN = 10;
+    // Key releases closer together than this (milliseconds) count once: a key that bounces moves the highlight once.
+    static constexpr int KEY_REPEAT_GUARD = 200;
 
     MultilineMapMarker();
     // Takes the bubble off the canvas; deletes it, its lines, the action run last and the prototypes.
@@ -58,6 +61,10 @@ public:
     // object of another map and the skin's own actions add their lines.
     void setContent(int x, int y, String& text);
     void markerText(int x, int y, String& text) override { setContent(x, y, text); }
+    // With link lines shown: presses of the arrows, Enter (13) and the action key (167) are taken; on their release
+    // down and right highlight the next link line, up and left the one before, Enter and the action key run the
+    // highlighted one. A release within the repeat guard of the last one that counted is taken and ignored.
+    bool handleKey(int id, int key) override;
     // Selects the next line with an action after the selected one (backwards: the one before), from the first (last)
     // line when none is selected; -1 when there is none. Repaints the canvas.
     void selectNext(bool backwards);
@@ -132,6 +139,8 @@ private:
     int screenAnchorX = -1;
     int screenAnchorY = -1;
     bool infoMode = false;
+    // Since the last key release that counted.
+    Stopwatch keyWatch;
     // (name, label) of the skin's actions.
     std::vector<std::pair<String, String>> userActions;
     // Of MarkerLine; owned.

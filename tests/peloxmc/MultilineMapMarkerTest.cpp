@@ -25,7 +25,9 @@
 #include "peloxmc/MarkerLine.h"
 #include "peloxmc/MarkerTextActionHandler.h"
 #include "peloxmc/WebLinkAction.h"
+#include "platform/os/Clock.h"
 #include "platform/os/Process.h"
+#include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
 #include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
@@ -331,63 +333,143 @@ TEST_F(MultilineMapMarkerTest, TheBubbleIsDrawnOverTheMapAboveOrBelowItsPoint)
     EXPECT_EQ(YELLOW, canvasColour(bubble->xs[4] - 2, (bubble->ys[1] + bubble->ys[3]) / 2));
 }
 
-struct TapRow {
+// One step of the user's: a tap on a place of the bubble, or a key pressed and released after a pause.
+struct InputStep {
+    enum Kind { TAP, KEY } kind;
+    // Where on the bubble, from its outline and lines (taps).
+    enum Place { LINK, PLAIN_LINE, BESIDE_TIP } place = LINK;
+    int key = 0;
+    // Milliseconds on the test clock between the previous release and this key's release.
+    int pause = 0;
+};
+
+InputStep tapOn(InputStep::Place place) { return {InputStep::TAP, place}; }
+InputStep keyAfter(int key, int pause) { return {InputStep::KEY, InputStep::LINK, key, pause}; }
+
+// The device's keys (virtual key codes); the toolkit maps the arrows to 1004 to 1007 and the action key to 167.
+constexpr int UP = 38, DOWN = 40, LEFT = 37, RIGHT = 39, ENTER = 13, ACTION = 134;
+
+struct InputRow {
     const char* name;
-    // Where on the bubble, from its outline and lines.
-    enum Place { LINK, PLAIN_LINE, BESIDE_TIP } place;
+    std::vector<InputStep> steps;
+    // The highlighted line after the steps (the bubble's lines: plain, link, plain, link).
+    int selected;
     bool asks;
     bool stays;
+    // The number the question dials on yes.
+    const char* number = "+41441234567";
     // Extra skin lines.
     const char* skin = "";
 };
 
-class MultilineMapMarkerTaps : public MultilineMapMarkerTest, public ::testing::WithParamInterface<TapRow> {};
+class MultilineMapMarkerInput : public MultilineMapMarkerTest, public ::testing::WithParamInterface<InputRow> {};
 
-// A tap on the link asks before dialling (and closes the bubble when the skin says so); one on a plain line closes
-// the bubble; one beside the tip is the map's.
-TEST_P(MultilineMapMarkerTaps, ATapOnTheBubble)
+// Taps and keys on a bubble with two link lines. A tap on a link asks before dialling (and closes the bubble when
+// the skin says so); one on a plain line closes the bubble; one beside the tip is the map's. The arrows move the
+// highlight over the links, past the last (or first) one to none and on around; Enter and the action key ask about
+// the highlighted link; a key release within the guard of the last one that counted is ignored.
+TEST_P(MultilineMapMarkerInput, TapsAndKeysOnTheBubble)
 {
-    const TapRow& row = GetParam();
+    const InputRow& row = GetParam();
     openWith(row.skin);
-    addPoint(100, 150, u"Harbour Inn\nTel +41 44 123 45 67");
+    addPoint(100, 150, u"Harbour Inn\nTel +41 44 123 45 67\nOpen daily\nFax +41 44 765 43 21");
     tap(100, 150);
     MapLayer* bubble = marker->getBubble();
     ASSERT_NE(nullptr, bubble);
+    ASSERT_EQ(1, marker->getSelected());
     const int right = bubble->xs[4], nearY = bubble->ys[1], sy = bubble->ys[0];
-    int x = 0, y = 0;
-    switch (row.place) {
-    case TapRow::LINK:
-        x = right - 8;
-        y = line(1)->y - 4;
-        break;
-    case TapRow::PLAIN_LINE:
-        x = right - 8;
-        y = line(0)->y - 4;
-        break;
-    case TapRow::BESIDE_TIP:
-        x = bubble->xs[0] + 5;
-        y = (nearY + sy) / 2 - 6;
-        break;
+    // Well after the marker was made, so that the first release counts.
+    plat::TestClock::set(System::currentTimeMillis() + 3600000, 1000);
+    for (const InputStep& step : row.steps) {
+        if (step.kind == InputStep::KEY) {
+            plat::injectKey(step.key, true, 0);
+            pump();
+            plat::TestClock::advance(step.pause);
+            plat::injectKey(step.key, false, 0);
+            show();
+            continue;
+        }
+        int x = right - 8, y = 0;
+        switch (step.place) {
+        case InputStep::LINK:
+            y = line(1)->y - 4;
+            break;
+        case InputStep::PLAIN_LINE:
+            y = line(0)->y - 4;
+            break;
+        case InputStep::BESIDE_TIP:
+            x = bubble->xs[0] + 5;
+            y = (nearY + sy) / 2 - 6;
+            break;
+        }
+        tap(x, y);
     }
-    tap(x, y);
+    plat::TestClock::clear();
     EXPECT_EQ(row.asks, panel_()->isOpen(u"MYPELOX_ASKUSER"));
     EXPECT_EQ(row.stays, marker->getBubble() != nullptr);
+    if (row.stays)
+        EXPECT_EQ(row.selected, marker->getSelected());
     if (!row.asks)
         return;
     EXPECT_TRUE(panel_()->press(u"MYPELOX_ASKUSER", u"BTN_YES"));
     const std::vector<paneltest::PanelCall> calls = panel_()->calls.named("placeCall");
     ASSERT_EQ(1u, calls.size());
-    EXPECT_EQ("+41441234567", calls[0].args[0]);
+    EXPECT_EQ(row.number, calls[0].args[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, MultilineMapMarkerTaps,
-                         ::testing::Values(TapRow{"on_the_link", TapRow::LINK, true, true},
-                                           TapRow{"on_a_plain_line", TapRow::PLAIN_LINE, false, false},
-                                           TapRow{"beside_the_tip", TapRow::BESIDE_TIP, false, true},
-                                           // The bubble closes; the question it asked stays until answered.
-                                           TapRow{"on_the_link_closing", TapRow::LINK, true, false,
-                                                  "TT_CLOSE_TOOLTIP_AFTER_ACTION=1\n"}),
-                         [](const ::testing::TestParamInfo<TapRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MultilineMapMarkerInput,
+    ::testing::Values(InputRow{"tap_on_the_link", {tapOn(InputStep::LINK)}, 1, true, true},
+                      InputRow{"tap_on_a_plain_line", {tapOn(InputStep::PLAIN_LINE)}, -1, false, false},
+                      InputRow{"tap_5_pixels_beside_the_tip", {tapOn(InputStep::BESIDE_TIP)}, 1, false, true},
+                      // The bubble closes; the question it asked stays until answered.
+                      InputRow{"tap_on_the_link_closing", {tapOn(InputStep::LINK)}, -1, true, false, "+41441234567",
+                               "TT_CLOSE_TOOLTIP_AFTER_ACTION=1\n"},
+                      InputRow{"down_to_the_next_link", {keyAfter(DOWN, 250)}, 3, false, true},
+                      InputRow{"right_to_the_next_link", {keyAfter(RIGHT, 250)}, 3, false, true},
+                      InputRow{"down_past_the_last_link_to_none", {keyAfter(DOWN, 250), keyAfter(DOWN, 250)}, -1,
+                               false, true},
+                      InputRow{"down_from_none_to_the_first_link",
+                               {keyAfter(DOWN, 250), keyAfter(DOWN, 250), keyAfter(DOWN, 250)}, 1, false, true},
+                      InputRow{"up_before_the_first_link_to_none", {keyAfter(UP, 250)}, -1, false, true},
+                      InputRow{"up_from_none_to_the_last_link", {keyAfter(LEFT, 250), keyAfter(UP, 250)}, 3, false,
+                               true},
+                      InputRow{"releases_150_ms_apart_count_once", {keyAfter(DOWN, 250), keyAfter(DOWN, 150)}, 3,
+                               false, true},
+                      InputRow{"releases_250_ms_apart_both_count", {keyAfter(DOWN, 250), keyAfter(DOWN, 250)}, -1,
+                               false, true},
+                      InputRow{"enter_asks_about_the_highlighted_link", {keyAfter(ENTER, 250)}, 1, true, true},
+                      InputRow{"enter_after_down_asks_about_the_second_link",
+                               {keyAfter(DOWN, 250), keyAfter(ENTER, 250)}, 3, true, true, "+41447654321"},
+                      // The root panel keeps the device's action key from every widget, the bubble too.
+                      InputRow{"the_action_key_stays_with_the_root_panel", {keyAfter(ACTION, 250)}, 1, false, true},
+                      InputRow{"enter_with_nothing_highlighted_asks_nothing",
+                               {keyAfter(UP, 250), keyAfter(ENTER, 250)}, -1, false, true}),
+    [](const ::testing::TestParamInfo<InputRow>& info) { return std::string(info.param.name); });
+
+// The highlight follows the down key: the second link is drawn on the highlight, the first no longer.
+TEST_F(MultilineMapMarkerTest, TheDownKeyMovesTheHighlight)
+{
+    openWith();
+    addPoint(60, 150, u"Harbour Inn\nTel +41 44 123 45 67\nOpen daily\nFax +41 44 765 43 21");
+    tap(60, 150);
+    MapLayer* bubble = marker->getBubble();
+    ASSERT_NE(nullptr, bubble);
+    const int right = bubble->xs[4];
+    EXPECT_EQ(CYAN, canvasColour(right - 6, line(1)->y - 2)) << "the first link highlighted";
+    EXPECT_NE(CYAN, canvasColour(right - 6, line(3)->y - 2)) << "the second link plain";
+    plat::TestClock::set(System::currentTimeMillis() + 3600000, 1000);
+    plat::injectKey(DOWN, true, 0);
+    plat::injectKey(DOWN, false, 0);
+    show();
+    plat::TestClock::clear();
+    ASSERT_EQ(3, marker->getSelected());
+    EXPECT_NE(CYAN, canvasColour(right - 6, line(1)->y - 2)) << "the first link no longer highlighted";
+    EXPECT_EQ(CYAN, canvasColour(right - 6, line(3)->y - 2)) << "the second link highlighted";
+    EXPECT_GT(count(RED, line(3)->x, right, line(3)->y - 12, line(3)->y + 1), 10) << "the second link's text";
+    EXPECT_EQ(0, count(RED, line(1)->x, right, line(1)->y - 12, line(1)->y + 1)) << "the first link's text";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MARKER_KEYS_PNG", root.file("marker-keys.png")));
+}
 
 // In key-based mode the bubble is a plain box centred on its point, with a band at the top, and the crosshair
 // makes way while it is shown; a tap on the box away from the point closes it.
