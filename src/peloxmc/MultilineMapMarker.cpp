@@ -303,8 +303,8 @@ void MultilineMapMarker::splitLines(const String& text)
         int start = from;
         while (start < stop && text.charAt(start) == u' ')
             ++start;
-        lines.addElement(new MarkerLine(text.substring(start, stop)));
-        if (end < 0)
+        lines.addElement(new MarkerLine(text.substring(start, std::min(stop, start + MAX_LINE_CHARS))));
+        if (end < 0 || lines.size() >= MAX_LINES)
             return;
         from = end + skip;
     }
@@ -351,7 +351,7 @@ void MultilineMapMarker::wrapLines()
             std::unique_ptr<String> chunk(breaker.takeChunk(&line->text));
             if (!chunk)
                 break;
-            if (line->text.length() == 0) {
+            if (line->text.length() == 0 || lines.size() >= MAX_LINES) {
                 line->text = *chunk;
                 break;
             }

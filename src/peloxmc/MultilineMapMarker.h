@@ -29,6 +29,10 @@ public:
     static constexpr int RUN_LINE = 907;
     // The longest line before it is wrapped, when the skin gives none.
     static constexpr int DEFAULT_LINE_LENGTH = 40;
+    // The map objects' texts come from map data and the service: the bubble takes at most this many lines of them,
+    // each cut at this many characters, and wrapping adds no line once the bubble holds the most.
+    static constexpr int MAX_LINES = 30;
+    static constexpr int MAX_LINE_CHARS = 200;
     // Where long lines may be broken.
     static constexpr const MCHAR* WRAP_DELIMITERS = u"|, -.;>)";
     // A release this close (pixels, across) to the bubble's tip that hits no link is left to the map.
@@ -102,11 +106,13 @@ public:
     MultilineMapMarker& operator=(const MultilineMapMarker&) = delete;
 
 private:
-    // The lines of text: cut at line feeds and "<br/>", leading blanks skipped.
+    // The lines of text: cut at line feeds and "<br/>", leading blanks skipped; the first MAX_LINES, each of at most
+    // MAX_LINE_CHARS characters.
     void splitLines(const String& text);
     // Gives each line its action, drops earlier duplicates and counts the link lines.
     void assignActions();
-    // Breaks the lines without action that are longer than the line length.
+    // Breaks the lines without action that are longer than the line length; a line that would take the bubble past
+    // MAX_LINES lines keeps its first piece.
     void wrapLines();
     void deleteLines();
     MarkerLine* lineAt(int i) const;

@@ -261,6 +261,29 @@ TEST_F(MultilineMapMarkerTest, LongPlainLinesAreWrappedAtTheFirstPaint)
     EXPECT_EQ(3, marker->getSelected());
 }
 
+// Texts from map data and the service are capped: the bubble takes their first lines only, each cut, and wrapping
+// adds no line beyond the most; a number on a cut line is cut with it.
+TEST_F(MultilineMapMarkerTest, TextsFromTheServiceAreCappedInLinesAndLength)
+{
+    openWith();
+    std::u16string text = u"Tel +41 " + std::u16string(500, u'7');
+    for (int i = 1; i < 45; ++i)
+        text += u"\nline" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + std::u16string(300, u'x');
+    addPoint(100, 150, text);
+    tap(100, 150);
+    const std::vector<std::u16string> shown = texts(marker);
+    ASSERT_EQ(static_cast<size_t>(MultilineMapMarker::MAX_LINES), shown.size());
+    EXPECT_EQ(u"lineBa", shown[1].substr(0, 6)) << "the first lines stay";
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_LE(shown[i].size(), static_cast<size_t>(MultilineMapMarker::DEFAULT_LINE_LENGTH)) << i;
+    const auto* call = dynamic_cast<MarkerTextActionHandler*>(line(0)->action);
+    ASSERT_NE(nullptr, call);
+    EXPECT_EQ(static_cast<size_t>(MultilineMapMarker::MAX_LINE_CHARS), shown[0].size());
+    EXPECT_EQ(u"+41" + std::u16string(MultilineMapMarker::MAX_LINE_CHARS - 8, u'7'),
+              std::u16string(call->getNumber().c_str()));
+}
+
 // The skin's line length and its own actions: each pair adds a line that reports its name and the bubble's point.
 TEST_F(MultilineMapMarkerTest, TheSkinsOwnLinesReportToTheirHandler)
 {
