@@ -72,6 +72,9 @@ public:
     // Selects the next line with an action after the selected one (backwards: the one before), from the first (last)
     // line when none is selected; -1 when there is none. Repaints the canvas.
     void selectNext(bool backwards);
+    // Breaks the lines without action that are longer than the line length; a line that would take the bubble past
+    // MAX_LINES lines keeps its first piece. The first paint after show does it.
+    void wrapLines();
     // Takes action over as a prototype that lines are given copies of.
     void addActionPrototype(MarkerAction* action);
     // The handler of the skin's own actions (not owned; none by default).
@@ -111,9 +114,6 @@ private:
     void splitLines(const String& text);
     // Gives each line its action, drops earlier duplicates and counts the link lines.
     void assignActions();
-    // Breaks the lines without action that are longer than the line length; a line that would take the bubble past
-    // MAX_LINES lines keeps its first piece.
-    void wrapLines();
     void deleteLines();
     MarkerLine* lineAt(int i) const;
     // The child "CROSSHAIR" of the map panel shown or hidden (key-based mode).
