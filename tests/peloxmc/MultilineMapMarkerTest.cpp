@@ -21,9 +21,11 @@
 #include "mbase/System.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/RoutePlan.h"
+#include "peloxmc/KeyTestPanel.h"
 #include "peloxmc/MMCTestPanel.h"
 #include "peloxmc/MarkerLine.h"
 #include "peloxmc/MarkerTextActionHandler.h"
+#include "peloxmc/PenTestPanel.h"
 #include "peloxmc/WebLinkAction.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Process.h"
@@ -112,6 +114,9 @@ std::vector<std::u16string> texts(const MultilineMapMarker* marker)
     return out;
 }
 
+// The panel the bubble is on: the test panel of the map panel base, or the pen or keypad panel.
+enum PanelKind { BASE, PEN, KEYPAD };
+
 class MultilineMapMarkerTest : public MapletPanelFixture {
 protected:
     void SetUp() override
@@ -132,7 +137,14 @@ protected:
         MapletPanelFixture::TearDown();
         screenwindow::resetHeadless();
     }
-    MapletPanel* makePanel() override { return new TestPanel; }
+    MapletPanel* makePanel() override
+    {
+        if (kind == PEN)
+            return new pentest::TestPenPanel;
+        if (kind == KEYPAD)
+            return new keytest::TestKeyPanel;
+        return new TestPanel;
+    }
     TestPanel* panel_() { return static_cast<TestPanel*>(mapPanel); }
     // The panel with the bubble and the extra skin lines, over the service's map drawn blank (or by its painter).
     void openWith(const std::string& lines = "", bool painted = false)
@@ -200,6 +212,7 @@ protected:
     }
     MarkerLine* line(int i) { return static_cast<MarkerLine*>(marker->getLines().elementAt(i)); }
 
+    PanelKind kind = BASE;
     MultilineMapMarker* marker = nullptr;
     PointPainter pointPainter;
     std::vector<std::unique_ptr<FixedInfo>> infos;
@@ -469,6 +482,46 @@ INSTANTIATE_TEST_SUITE_P(
                       InputRow{"enter_with_nothing_highlighted_asks_nothing",
                                {keyAfter(UP, 250), keyAfter(ENTER, 250)}, -1, false, true}),
     [](const ::testing::TestParamInfo<InputRow>& info) { return std::string(info.param.name); });
+
+class MultilineMapMarkerPanels : public MultilineMapMarkerTest,
+                                 public ::testing::WithParamInterface<PanelKind> {};
+
+// The pen and keypad panels hand their keys to the bubble before their own key handling: the down key moves the
+// highlight to the next link instead of moving the map.
+TEST_P(MultilineMapMarkerPanels, ThePanelsHandTheirKeysToTheBubble)
+{
+    kind = GetParam();
+    openWith();
+    ASSERT_NE(nullptr, marker);
+    addPoint(100, 150, u"Harbour Inn\nTel +41 44 123 45 67\nOpen daily\nFax +41 44 765 43 21");
+    const Point place = mapPoint(100, 150);
+    panel->lock();
+    // The keypad panel takes keys once it shows the map.
+    if (kind == KEYPAD)
+        static_cast<MKeyPanel*>(mapPanel)->layoutAfterDlg();
+    marker->show(place.x, place.y, true);
+    panel->unlock();
+    show();
+    ASSERT_EQ(1, marker->getSelected());
+    std::unique_ptr<MapTransform> before(canvas()->getMapView());
+    plat::TestClock::set(System::currentTimeMillis() + 3600000, 1000);
+    plat::injectKey(DOWN, true, 0);
+    pump();
+    plat::TestClock::advance(250);
+    plat::injectKey(DOWN, false, 0);
+    show();
+    plat::TestClock::clear();
+    EXPECT_EQ(3, marker->getSelected());
+    std::unique_ptr<MapTransform> after(canvas()->getMapView());
+    EXPECT_EQ(before->centerX, after->centerX);
+    EXPECT_EQ(before->centerY, after->centerY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MultilineMapMarkerPanels,
+                         ::testing::Values(PEN, KEYPAD),
+                         [](const ::testing::TestParamInfo<PanelKind>& info) {
+                             return std::string(info.param == PEN ? "pen" : "keypad");
+                         });
 
 // The highlight follows the down key: the second link is drawn on the highlight, the first no longer.
 TEST_F(MultilineMapMarkerTest, TheDownKeyMovesTheHighlight)
