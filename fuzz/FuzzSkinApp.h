@@ -1,13 +1,18 @@
-// Fuzzing helper: the application services of a widget tree built from a fuzzed skin.
+// Fuzzing helper: the runtime and the application services of a widget tree built from a fuzzed skin.
 #pragma once
 
+#include "ImageRuntime.h"
 #include "mawt/Color.h"
 #include "mawt/Graphics.h"
 #include "mawt/Image.h"
+#include "mbase/Log.h"
+#include "mbase/NullOutputStream.h"
 #include "mbase/Properties.h"
 #include "mbase/String.h"
+#include "mutil/UtilContext.h"
 #include "mwt/AppContext.h"
 #include "mwt/ImageResource.h"
+#include "mwt/MWTPackage.h"
 
 // The application services of the tree: the input is the skin named "fuzz"; every skin shares one image strip
 // (blue, red and green parts on the transparent magenta corner colour).
@@ -45,3 +50,11 @@ public:
     ImageResource* strip = nullptr;
     String clipboard;
 };
+
+// The image runtime, a log that drops its lines, the utility context and the widget package, started once.
+inline void startWidgetRuntime() {
+    startImageRuntime();
+    new Log(new NullOutputStream);  // installs itself as the process log
+    UtilContext::create();
+    MWTPackage::init();
+}

@@ -11,15 +11,10 @@
 #include <vector>
 
 #include "FuzzSkinApp.h"
-#include "ImageRuntime.h"
 #include "mawt/Event.h"
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/Exception.h"
-#include "mbase/Log.h"
 #include "mbase/Memory.h"
-#include "mbase/NullOutputStream.h"
-#include "mutil/UtilContext.h"
-#include "mwt/MWTPackage.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/MPenMsgBox.h"
 
@@ -45,10 +40,7 @@ struct Box {
 
 Box& box() {
     static Box* b = [] {
-        startImageRuntime();
-        new Log(new NullOutputStream);  // installs itself as the process log
-        UtilContext::create();
-        MWTPackage::init();
+        startWidgetRuntime();
         Box* made = new Box;
         made->panel = new SkinRP(&made->app);
         const size_t n = sizeof SKIN - 1;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "FuzzSkinApp.h"
-#include "ImageRuntime.h"
 #include "mawt/Color.h"
 #include "mawt/Event.h"
 #include "mawt/Graphics.h"
@@ -16,16 +15,12 @@
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/Exception.h"
 #include "mbase/HashtableEnumeration.h"
-#include "mbase/Log.h"
-#include "mbase/NullOutputStream.h"
 #include "mbase/Properties.h"
 #include "mbase/String.h"
-#include "mutil/UtilContext.h"
 #include "mwt/AppContext.h"
 #include "mwt/ChildSpec.h"
 #include "mwt/ImageResource.h"
 #include "mwt/MWTComponent.h"
-#include "mwt/MWTPackage.h"
 #include "mwt/Skin.h"
 #include "mwt/SkinRP.h"
 
@@ -43,10 +38,7 @@ struct Tree {
 
 Tree& tree() {
     static Tree* t = [] {
-        startImageRuntime();
-        new Log(new NullOutputStream);  // installs itself as the process log
-        UtilContext::create();
-        MWTPackage::init();
+        startWidgetRuntime();
         Tree* made = new Tree;
         made->panel = new SkinRP(&made->app);
         return made;

@@ -1,5 +1,5 @@
 // The info bubble's asking web link: which texts it takes, the question "Open URL: " with the address, and the
-// browser started only on yes and only for a plain http or https address.
+// browser started only on yes and only for a plain http or https address (CEPlatformTest has the addresses).
 #include "peloxmc/OpenUrlAction.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +32,11 @@ protected:
         OpenUrlAction prototype(&panel);
         ASSERT_TRUE(prototype.accepts(String(text)));
         std::unique_ptr<OpenUrlAction> action(prototype.clone());
+        const size_t opened = plat::recordedProcessStarts().size();
         action->run();
         ASSERT_EQ(1u, panel.open.size());
         EXPECT_EQ(u"MYPELOX_ASKUSER:Open URL: " + std::u16string(text), panel.boxes().back());
-        EXPECT_TRUE(plat::recordedProcessStarts().empty()) << "nothing opened before the answer";
+        EXPECT_EQ(opened, plat::recordedProcessStarts().size()) << "nothing opened before the answer";
         action->handleEvent(0, reinterpret_cast<MWORD>(button), panel.open.back());
         EXPECT_TRUE(panel.open.empty());
     }
@@ -55,25 +56,18 @@ TEST_F(OpenUrlActionTest, TakesTextsThatNameAWebAddress)
     EXPECT_TRUE(OpenUrlAction(&panel).instanceof(MarkerAction::OID_MARKERACTION));
 }
 
+// Only a yes opens the address, and only through the platform's web-address opening: an address from map data
+// that could pass an option to the browser stays unopened even then.
 TEST_F(OpenUrlActionTest, OpensTheAddressOnlyOnYes)
 {
     ASSERT_NO_FATAL_FAILURE(runAndAnswer(u"www.harbour-inn.ch/menu", u"BTN_NO"));
     EXPECT_TRUE(plat::recordedProcessStarts().empty());
     ASSERT_NO_FATAL_FAILURE(runAndAnswer(u"www.harbour-inn.ch/menu", u"BTN_YES"));
+    ASSERT_NO_FATAL_FAILURE(runAndAnswer(u"-new-window www.a.com", u"BTN_YES"));
     const std::vector<plat::ProcessStart> starts = plat::recordedProcessStarts();
     ASSERT_EQ(1u, starts.size());
     EXPECT_EQ(CEPlatform::DEFAULT_BROWSER, starts[0].program);
     EXPECT_EQ(u"http://www.harbour-inn.ch/menu", starts[0].commandLine);
-}
-
-// Even with the user's yes, an address from map data that is no plain web address, or could pass options to the
-// browser, is not opened.
-TEST_F(OpenUrlActionTest, AnAddressThatIsNoPlainWebAddressIsNotOpened)
-{
-    for (const char16_t* text : {u"www.a.com -kiosk", u"-new-window www.a.com", u"www.a.com\r\n", u"javascript:www.a.com",
-                                 u"file:///etc/passwd.com", u"ftp://www.a.com"})
-        ASSERT_NO_FATAL_FAILURE(runAndAnswer(text, u"BTN_YES"));
-    EXPECT_TRUE(plat::recordedProcessStarts().empty());
 }
 
 } // namespace
