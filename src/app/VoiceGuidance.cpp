@@ -507,8 +507,7 @@ bool VoiceGuidance::distanceToLine(double px, double py, double ax, double ay, d
 
 double VoiceGuidance::bearing(double longitude1, double latitude1, double longitude2, double latitude2)
 {
-    if (latitude1 == latitude2)
-        return 0.0;
+    // Two positions on one latitude still have a course: east or west, near 90 or 270 degrees.
     const double lat1 = degToRad(latitude1 / 60), lat2 = degToRad(latitude2 / 60);
     const double dLon = degToRad((longitude2 - longitude1) / 60);
     double course = radToDeg(std::atan2(std::sin(dLon) * std::cos(lat2),

@@ -67,8 +67,8 @@ public:
     // the perpendicular goes to footX, footY.
     static bool distanceToLine(double px, double py, double ax, double ay, double bx, double by, double& distance,
                                double& footX, double& footY);
-    // The initial course in degrees (0 to 360) from the first position to the second, in minutes of arc; 0 when both
-    // lie on one latitude.
+    // The initial course in degrees (0 to 360) from the first position to the second, in minutes of arc; 0 when they
+    // coincide.
     static double bearing(double longitude1, double latitude1, double longitude2, double latitude2);
     // The great-circle distance of two positions in degrees: statute miles, 'K' kilometres, 'N' nautical miles.
     static double greatCircleDistance(double latitude1, double longitude1, double latitude2, double longitude2,
