@@ -1,5 +1,5 @@
 // ostrel-demo-gps: a GPS receiver driving through the demo town on a pseudo-terminal, named in the device
-// description as a serial port, one fix a second in a loop.
+// description as a serial port, one fix a second in a loop while a receiver has the line open.
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     mapservice::serveDemoTown(map, town);
     const DemoDrive drive(town, map);
 
-    GpsFeeder feeder;
+    GpsFeeder feeder(drive);
     if (!feeder.open(error) ||
         !GpsFeeder::describePort(program.options["--device-description"], port, feeder.terminalPath(), error) ||
         !program.writePortFile(port, error)) {
@@ -50,8 +50,13 @@ int main(int argc, char** argv) {
     std::thread writer([&] {
         auto next = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> held(lock);
-        for (int64_t second = 0; !stopping; second++) {
-            if (!feeder.feed(drive.sentences(second, std::time(nullptr))))
+        bool connected = false;
+        while (!stopping) {
+            if (feeder.receiverConnected() != connected) {
+                connected = !connected;
+                program.log(connected ? "a receiver opened the line" : "the receiver closed the line");
+            }
+            if (connected && !feeder.tick(std::time(nullptr)))
                 program.log("a second's sentences did not go whole");
             next += std::chrono::seconds(1);
             wake.wait_until(held, next, [&] { return stopping; });

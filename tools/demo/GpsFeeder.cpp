@@ -1,40 +1,42 @@
-// The GPS feeder's pseudo-terminal, its entry in the device description and the writes to it.
+// The GPS feeder's pseudo-terminal, its entry in the device description and the seconds written to it.
 #include "demo/GpsFeeder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "demo/PeerProgram.h"
+#include "support/DemoDrive.h"
 
 bool GpsFeeder::open(std::string& error)
 {
     close();
     char name[256] = {0};
+    int slave = -1;
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
         error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
-        master = slave = -1;
+        master = -1;
         return false;
     }
-    // Raw: no echo back to the feeder, no line editing of the sentences.
+    // Raw, kept while the line exists: no echo back to the feeder, no line editing of the sentences. Our own opening
+    // of the receiver's end goes, so that the line shows whether a receiver has it open.
     termios t;
     if (tcgetattr(slave, &t) == 0) {
         cfmakeraw(&t);
         tcsetattr(slave, TCSANOW, &t);
     }
-    for (int fd : {master, slave}) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    ::close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
     path = name;
+    second = 0;
     return true;
 }
 
@@ -57,28 +59,31 @@ bool GpsFeeder::describePort(const std::string& descriptionFile, int port, const
     return PeerProgram::replaceFile(descriptionFile, kept.str(), error);
 }
 
-bool GpsFeeder::feed(const std::string& bytes)
+bool GpsFeeder::receiverConnected() const
 {
-    if (master < 0)
+    // The line hangs up on our end while nobody has the other end open.
+    pollfd p{master, POLLIN, 0};
+    return master >= 0 && ::poll(&p, 1, 0) >= 0 && (p.revents & POLLHUP) == 0;
+}
+
+bool GpsFeeder::tick(int64_t utcSeconds)
+{
+    if (!receiverConnected()) {
+        second = 0;
         return false;
-    char dropped[1024];
+    }
     // What the receiver wrote (settings, queries) is not answered.
+    char dropped[256];
     while (::read(master, dropped, sizeof dropped) > 0) {
     }
-    int unread = 0;
-    while (ioctl(slave, FIONREAD, &unread) == 0 && unread > MAX_UNREAD) {
-        if (::read(slave, dropped, std::min<int>(unread - MAX_UNREAD, sizeof dropped)) <= 0)
-            break;
-    }
+    const std::string bytes = drive.sentences(second++, utcSeconds);
     return ::write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
 void GpsFeeder::close()
 {
-    for (int* fd : {&master, &slave}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
+    if (master >= 0)
+        ::close(master);
+    master = -1;
     path.clear();
 }
