@@ -21,7 +21,7 @@ struct DrivePosition {
 class DemoDrive {
 public:
     // Seconds of void sentences (no fix yet) before the drive starts.
-    static constexpr int VOID_SECONDS = 3;
+    static constexpr int VOID_SECONDS = 5;
     // Town metres driven each second (36 km/h).
     static constexpr double METRES_PER_SECOND = 10.0;
 
