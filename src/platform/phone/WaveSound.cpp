@@ -1,11 +1,10 @@
-// Wave-file playback: the file is checked for its RIFF/WAVE header and the request recorded; nothing sounds.
+// Wave-file playback: the file is checked for a format the player takes and the request recorded; nothing sounds.
 #include "platform/phone/WaveSound.h"
 
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 
 #include "platform/fs/DevicePath.h"
+#include "platform/phone/WaveFile.h"
 
 namespace plat {
 
@@ -16,13 +15,8 @@ std::vector<WavePlay> plays;
 
 bool isWaveFile(const std::u16string& devicePath)
 {
-    std::FILE* file = std::fopen(hostPath(devicePath.c_str(), (int)devicePath.size()).c_str(), "rb");
-    if (!file)
-        return false;
-    char head[12] = {};
-    size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    return got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+    WaveFormat format;
+    return WaveFile::parseFile(hostPath(devicePath.c_str(), (int)devicePath.size()), format);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Wave-file playback records every request; only a file with a wave header counts as played.
+// Wave-file playback records every request; only a wave file the player takes counts as played.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "WaveBytes.h"
 #include "platform/phone/WaveSound.h"
 #include "support/DeviceRootScope.h"
 
@@ -10,7 +11,8 @@ using namespace plat;
 
 TEST(WaveSound, RequestsAreRecordedAndOnlyWaveFilesPlay) {
     DeviceRootScope root;
-    root.write("Sound/a.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+    root.write("Sound/a.wav", wavebytes::pcm());
+    root.write("Sound/header.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
     root.write("Sound/text.wav", "just some text here");
     root.write("Sound/short.wav", "RIFF");
     clearRecordedWavePlays();
@@ -25,6 +27,7 @@ TEST(WaveSound, RequestsAreRecordedAndOnlyWaveFilesPlay) {
         {u"\\Sound\\missing.wav", true, false},
         {u"\\Sound\\text.wav", false, false},
         {u"\\Sound\\short.wav", false, false},
+        {u"\\Sound\\header.wav", false, false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.played, playWaveFile(row.path, row.toTheEnd));
