@@ -65,9 +65,10 @@ bool WaveFile::parse(const uint8_t* bytes, size_t size, WaveFormat& format)
     return false;
 }
 
-bool WaveFile::parseFile(const std::string& hostPath, WaveFormat& format)
+bool WaveFile::readFile(const std::string& hostPath, std::vector<uint8_t>& bytes, WaveFormat& format)
 {
     format = WaveFormat();
+    bytes.clear();
     std::FILE* file = std::fopen(hostPath.c_str(), "rb");
     if (!file)
         return false;
@@ -79,7 +80,7 @@ bool WaveFile::parseFile(const std::string& hostPath, WaveFormat& format)
         std::fclose(file);
         return false;
     }
-    std::vector<uint8_t> bytes((size_t)length);
+    bytes.resize((size_t)length);
     const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     return got == bytes.size() && parse(bytes.data(), got, format);

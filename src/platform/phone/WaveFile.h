@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -27,8 +28,14 @@ public:
     // Reads the format of the size bytes at bytes; false when the player does not take them. A data chunk that
     // claims more than there is counts as far as the bytes go.
     static bool parse(const uint8_t* bytes, size_t size, WaveFormat& format);
-    // The same for the file at a host path; a file longer than its chunk headers and the longest data is refused.
-    static bool parseFile(const std::string& hostPath, WaveFormat& format);
+    // The same for the file at a host path, whose bytes go to bytes; a file longer than its chunk headers and the
+    // longest data is refused unread.
+    static bool readFile(const std::string& hostPath, std::vector<uint8_t>& bytes, WaveFormat& format);
+    static bool parseFile(const std::string& hostPath, WaveFormat& format)
+    {
+        std::vector<uint8_t> bytes;
+        return readFile(hostPath, bytes, format);
+    }
 };
 
 }  // namespace plat

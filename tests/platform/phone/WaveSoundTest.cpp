@@ -1,11 +1,13 @@
 // Wave-file playback records every request; only a wave file the player takes counts as played.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "WaveBytes.h"
 #include "platform/phone/WaveSound.h"
 #include "support/DeviceRootScope.h"
+#include "support/TempDir.h"
 
 using namespace plat;
 
@@ -41,4 +43,31 @@ TEST(WaveSound, RequestsAreRecordedAndOnlyWaveFilesPlay) {
     }
     clearRecordedWavePlays();
     EXPECT_TRUE(recordedWavePlays().empty());
+}
+
+// With sound output on, a played file's samples reach the host's audio device: here SDL's disk driver, which writes
+// what it is given into a file at the pace of playing. Output off again, plays are recorded only.
+TEST(WaveSound, WithOutputOnTheSamplesReachTheAudioDevice) {
+    DeviceRootScope root;
+    TempDir folder;
+    std::string samples;
+    for (int i = 0; i < 400; i++)
+        samples += char(i * 7 + 1);
+    using namespace wavebytes;
+    root.write("Sound/ramp.wav", riff(chunk("fmt ", fmt(1, 22050, 16)) + chunk("data", samples)));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", folder.file("heard.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    ASSERT_TRUE(startSoundOutput());
+    EXPECT_TRUE(playWaveFile(u"\\Sound\\ramp.wav", true));
+    stopSoundOutput();
+    const std::string heard = folder.read("heard.raw");
+    EXPECT_EQ(samples, heard.substr(0, samples.size())) << "the samples, in order, first";
+
+    EXPECT_TRUE(playWaveFile(u"\\Sound\\ramp.wav", true));
+    EXPECT_EQ(heard, folder.read("heard.raw")) << "output off: nothing more reaches the device";
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    clearRecordedWavePlays();
 }
