@@ -3,7 +3,7 @@
 // path, waits until the screen settles, screenshots), and each screenshot is checked at named places. At the end the
 // client has closed, and no process is left and no port bound. A second walk plays scripts/walkthrough-settings.txt:
 // the settings' distance units and the scale bar following them, and the exit from the menu; others play the route,
-// About and help, search nearby, navigation and terms scripts.
+// About and help, search nearby, navigation, terms and GPS scripts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -1054,6 +1054,72 @@ TEST_F(TermsWalkthroughTest, ATapOnTheTermsTextLeavesThemOpenAndCancelEndsThePro
     EXPECT_NE(std::string::npos, log.find("tap 392 506")) << log;
     EXPECT_EQ(std::string::npos, log.find("shot terms-left.png")) << "the program ended at Cancel:\n" << log;
     EXPECT_FALSE(std::ifstream(termsWalk->shot("terms-left.png")).good());
+}
+
+// The GPS walk: the client with its serial receiver on the demo GPS feeder's line, "Follow me" from the position
+// submenu, the status line while the receiver acquires satellites and then tracks, the map following the drive.
+Walk* gpsWalk = nullptr;
+
+// The status line over the map, and the part of it right of "Tracking..." that only the longer words reach.
+constexpr Area kStatusLine = {8, 8, 464, 36};
+constexpr Area kStatusBeyondTracking = {165, 12, 125, 28};
+constexpr uint32_t kStatusLetters = 0xF8FCF8;
+// Around the map's middle, where the following map keeps the position symbol.
+constexpr Area kAroundMiddle = {180, 240, 120, 120};
+constexpr uint32_t kAvenue = 0xF0A030;
+
+class WalkthroughGpsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        gpsWalk = new Walk;
+        gpsWalk->run("walkthrough-gps.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        delete gpsWalk;
+        gpsWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(gpsWalk->shot(name))) << name << " was not saved:\n" << gpsWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+    static int pixels(const ScreenPicture& p, const Area& a, uint32_t colour, int tolerance = 0)
+    {
+        return p.count(a.x, a.y, a.w, a.h, colour, tolerance);
+    }
+};
+
+TEST_F(WalkthroughGpsTest, TheReceiverAcquiresSatellitesThenTracksThePositionInTheTown)
+{
+    ASSERT_TRUE(gpsWalk->ended) << gpsWalk->log();
+    const std::string log = gpsWalk->log();
+    EXPECT_EQ(0, gpsWalk->script->exitCode()) << log;
+    EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
+    ScreenPicture acquiring, tracking, moved;
+    ASSERT_NO_FATAL_FAILURE(read("gps-acquiring.png", acquiring));
+    ASSERT_NO_FATAL_FAILURE(read("gps-tracking.png", tracking));
+    ASSERT_NO_FATAL_FAILURE(read("gps-moved.png", moved));
+    for (const ScreenPicture* p : {&acquiring, &tracking, &moved})
+        EXPECT_GT(pixels(*p, kStatusLine, kButton, 16), kStatusLine.w * kStatusLine.h / 2) << "the status line";
+    // "Acquiring satellites..." reaches far right of where "Tracking..." ends.
+    EXPECT_GT(pixels(acquiring, kStatusBeyondTracking, kStatusLetters, 24), 150);
+    EXPECT_EQ(0, pixels(tracking, kStatusBeyondTracking, kStatusLetters, 24));
+    EXPECT_EQ(0, pixels(moved, kStatusBeyondTracking, kStatusLetters, 24));
+    // Following the fix, the map shows the position symbol on an avenue of the town in its middle, and the drive
+    // moves on: three seconds later the picture there has changed.
+    for (const ScreenPicture* p : {&tracking, &moved}) {
+        EXPECT_GT(pixels(*p, kAroundMiddle, kButton, 16), 100) << "the position symbol";
+        EXPECT_GT(pixels(*p, kAroundMiddle, kAvenue, 16), 1000) << "the avenue it drives on";
+    }
+    EXPECT_LT(matching(tracking, moved, kAroundMiddle.x, kAroundMiddle.y, kAroundMiddle.w, 0, 0), 0.98);
+    const std::string feeder = readFile(gpsWalk->work.file("run/gps.log"));
+    EXPECT_NE(std::string::npos, feeder.find("a receiver opened the line")) << feeder;
+    EXPECT_NE(std::string::npos, feeder.find("ending")) << feeder;
+    for (pid_t child : gpsWalk->children)
+        EXPECT_FALSE(running(child)) << child;
 }
 
 } // namespace
