@@ -2933,7 +2933,9 @@ TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereWaitsForTheReceiverUntilCancelledOrT
         panel->unlock();
         ASSERT_FALSE(main()->getGpsHandler()->isDeviceOpen());
         ASSERT_NO_FATAL_FAILURE(command("TAKE_ME_THERE"));
-        TestClockDriver driver(20, 2);
+        // Without a receiver every try runs out: the clock passes them in larger steps, so that a loaded machine
+        // reaches the last within the wait; the cancel comes while the first tries run.
+        TestClockDriver driver(row.cancel ? 20 : 200, 2);
         if (!row.cancel) {
             ASSERT_TRUE(within5s([&] {
                 pump();
