@@ -449,17 +449,7 @@ const char* const POI_DIALOG_SKIN =
     "C_BTN_CANCEL=mwt,LIButton,#none,0,0,1\nR_BTN_CANCEL=100,134,60,20\nR_BTN_CANCEL_TILE0=8,0,8,8\n"
     "BTN_CANCEL_ARGS=none,none,Cancel\n";
 
-// The search results' list: the location table (rows 24 high, three lines of 8) over its buttons.
-const char* const RESULT_LIST_SKIN =
-    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
-    "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,48\n"
-    "LIST_RESULTS_ARGS=PBODY,none,none,none,none,none,none\nLIST_RESULTS_ROWHEIGHT=8\n"
-    "C_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
-    "C_LR_REFCELL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL=0,0,0,0\nLR_REFCELL_ARGS=none,none,row\n"
-    "LR_REFCELL_LIPOS=0,0,0,0,0,0,2,1,0,0\n"
-    "C_LR_REFCELL_SEL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL_SEL=0,0,0,0\nLR_REFCELL_SEL_ARGS=none,none,row\n"
-    "LR_REFCELL_SEL_LIPOS=0,0,0,0,0,0,2,1,0,0\nR_LR_REFCELL_SEL_BGCOL=0,255,255,0\n"
-    "C_BTN_CLOSE=mwt,Button,#none,0,0,1\nR_BTN_CLOSE=160,50,40,18\nPRESHOW=LIST_RESULTS,BTN_CLOSE\n";
+using mainpanel::RESULT_LIST_SKIN;
 
 class PeloxMCPanelFacesTest : public PeloxMCPanelTest {
 protected:

@@ -8,6 +8,7 @@
 #include "app/PeloxMCToolbar.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/MMCBookmarks.h"
+#include "pelox/NamedPosition.h"
 #include "pelox/RoutePlan.h"
 #include "peloxmc/ServiceContext.h"
 
@@ -39,7 +40,7 @@ protected:
                    "R_TBAR=0,0,160,16\nC_TBAR2=com.tarnwell.peloxmc,PeloxMCToolbar2,tbar2,0,0,3\nR_TBAR2=0,0,160,16\n"
                    "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n"
                    "C_BMPOSITION=test.app,CancelDlg,#none,0,0,3\nR_BMPOSITION=10,10,180,100\n"
-                   "C_GC2INPUT=test.app,CancelDlg,#none,0,0,3\nR_GC2INPUT=10,10,180,100\n");
+                   "C_GC2INPUT=test.app,CancelDlg,#none,0,0,3\nR_GC2INPUT=10,10,180,100\n" + extraSkin());
         root.write("app/skins/test/tbar.prop", FIRST_BAR);
         root.write("app/skins/test/tbar2.prop", SECOND_BAR);
         start(true);
@@ -49,6 +50,8 @@ protected:
         tap(main()->getTopDlg());
         ASSERT_EQ(nullptr, main()->getTopDlg());
     }
+    // Lines of the panel's skin a suite adds.
+    virtual std::string extraSkin() { return ""; }
     PeloxMCToolbar* bar(const char* name)
     {
         panel->lock();
@@ -185,6 +188,68 @@ TEST_F(PeloxMCToolbarTest, EachButtonHasItsEffect)
         tap(button(first, row.button));
         pump();
         row.expect();
+    }
+}
+
+// The client's result area with my places' real list in it, below the toolbar.
+class PeloxMCToolbarListTest : public PeloxMCToolbarTest {
+protected:
+    std::string extraSkin() override
+    {
+        root.write("app/skins/test/resultarea.prop", "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\n");
+        root.write("app/skins/test/bmlist.prop", mainpanel::RESULT_LIST_SKIN);
+        return "C_RESULTPANEL=com.tarnwell.peloxmc,MPenResultPanel,resultarea,0,0,2\nR_RESULTPANEL=0,90,200,70\n"
+               "C_BMLIST=com.tarnwell.peloxmc,MPenBookMarkDlg,bmlist,0,0,3\nR_BMLIST=0,0,200,70\n";
+    }
+};
+
+// With my places' list shown, the route's buttons hand its chosen place (kept in minutes of arc) to the route as its
+// start, a via point or its destination, named after it, instead of the map's middle; the list stays. A via point
+// joins only a route begun: without one it goes.
+TEST_F(PeloxMCToolbarListTest, TheRoutesButtonsTakeTheChosenPlaceOfTheListShown)
+{
+    PeloxMCToolbar* first = bar("TBAR");
+    ASSERT_NE(nullptr, first);
+    panel->lock();
+    main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
+    panel->unlock();
+    tap(button(first, "RESULTLIST"));
+    pump();
+    ASSERT_TRUE(shown(main()->getResultPanel())) << topName();
+    auto via = [](RoutePlan* p) {
+        return p->viaPoints.size() == 1 ? static_cast<NamedPosition*>(p->viaPoints.elementAt(0)) : nullptr;
+    };
+    struct Row {
+        const char* name;
+        const char* button;
+        // The route begun from scratch before the press.
+        bool fresh;
+        // The place the press took, null for none.
+        std::function<NamedPosition*(RoutePlan*)> taken;
+    };
+    const Row rows[] = {
+        {"ViaWithoutARoute", "BTN_VIA", true, nullptr},
+        {"Start", "BTN_START", true, [](RoutePlan* p) { return p->startPosition; }},
+        {"ViaOfTheRouteBegun", "BTN_VIA", false, via},
+        {"Destination", "BTN_DEST", true, [](RoutePlan* p) { return p->destPosition; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.fresh)
+            main()->getServiceContext()->setRouteParams(nullptr);
+        tap(button(first, row.button));
+        pump();
+        EXPECT_TRUE(shown(main()->getResultPanel())) << "the list stays";
+        if (!row.taken) {
+            EXPECT_EQ(nullptr, plan());
+            continue;
+        }
+        ASSERT_NE(nullptr, plan());
+        const NamedPosition* place = row.taken(plan());
+        ASSERT_NE(nullptr, place);
+        EXPECT_DOUBLE_EQ(3.0 / 60.0, place->longitude);
+        EXPECT_DOUBLE_EQ(4.0 / 60.0, place->latitude);
+        EXPECT_TRUE(place->text1.equals(u"Bay"));
     }
 }
 
