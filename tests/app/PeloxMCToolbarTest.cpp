@@ -118,6 +118,45 @@ TEST_F(PeloxMCToolbarTest, NextToolSwitchesBetweenTheToolbars)
     EXPECT_FALSE(flagged(navigation, MWTComponent::SELECTED));
 }
 
+// The panel with its key handler, which its toolbar gets.
+class PeloxMCToolbarKeysTest : public PeloxMCToolbarTest {
+protected:
+    std::string extraSkin() override
+    {
+        return "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n";
+    }
+};
+
+// The first "NEXTTOOL" gives the second toolbar the first one's key handler (it zooms the same map); later presses
+// copy nothing again, so a handler the first toolbar gets afterwards stays its own.
+TEST_F(PeloxMCToolbarKeysTest, NextToolCopiesTheKeyHandlerOnceAtItsFirstUse)
+{
+    PeloxMCToolbar* first = bar("TBAR");
+    PeloxMCToolbar* second = bar("TBAR2");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    MMCKeyHandler* handler = first->getKeyHandler();
+    ASSERT_NE(nullptr, handler);
+    EXPECT_EQ(nullptr, second->getKeyHandler());
+    tap(button(first, "NEXTTOOL"));
+    pump();
+    EXPECT_EQ(handler, second->getKeyHandler());
+
+    panel->lock();
+    first->setKeyHandler(nullptr);
+    panel->unlock();
+    for (PeloxMCToolbar* pressedOn : {second, first}) {
+        tap(button(pressedOn, "NEXTTOOL"));
+        pump();
+    }
+    EXPECT_EQ(handler, second->getKeyHandler());
+    EXPECT_FALSE(shown(first));
+    EXPECT_TRUE(shown(second));
+    panel->lock();
+    first->setKeyHandler(handler);
+    panel->unlock();
+}
+
 // "RESULTLIST" shows the result area when it is hidden and hides it when it shows, the button selected while it
 // shows.
 TEST_F(PeloxMCToolbarTest, ResultListShowsAndHidesTheResultArea)
