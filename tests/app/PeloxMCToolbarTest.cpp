@@ -157,6 +157,63 @@ TEST_F(PeloxMCToolbarKeysTest, NextToolCopiesTheKeyHandlerOnceAtItsFirstUse)
     panel->unlock();
 }
 
+// "BTN_CALC" with a route's start and destination starts the calculation (offline, its first step asks to connect),
+// but not while a flight over the route plays: the flight keeps the route it shows. Stopped, it calculates again.
+TEST_F(PeloxMCToolbarTest, CalculateDoesNothingWhileAFlightPlays)
+{
+    PeloxMCToolbar* first = bar("TBAR");
+    ASSERT_NE(nullptr, first);
+    main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-9"));
+    for (const char* end : {"BTN_START", "BTN_DEST"}) {
+        tap(button(first, end));
+        pump();
+    }
+    panel->lock();
+    main()->updateToolbarState();
+    auto* flight = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
+    panel->unlock();
+    ASSERT_NE(nullptr, flight);
+    MWTComponent* calculate = button(first, "BTN_CALC");
+    ASSERT_FALSE(flagged(calculate, MWTComponent::DISABLED));
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        bool calculates;
+    };
+    const Row rows[] = {
+        {"NoFlight", [] {}, true},
+        {"FlightPlaying",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
+             ASSERT_TRUE(within5s([&] {
+                 pump();
+                 return flight->isReady() && flight->isPlaying();
+             }));
+         },
+         false},
+        {"FlightStopped",
+         [&] {
+             flight->stop(true);
+             pump();
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(row.before());
+        const int boxes = dialogs.made["MSGBOX"];
+        tap(calculate);
+        pump();
+        EXPECT_EQ(row.calculates ? boxes + 1 : boxes, dialogs.made["MSGBOX"]);
+        if (row.calculates) {
+            ASSERT_EQ("MSGBOX", topName());
+            tap(main()->getTopDlg());
+            pump();
+        }
+        EXPECT_EQ(nullptr, main()->getTopDlg());
+    }
+}
+
 // "RESULTLIST" shows the result area when it is hidden and hides it when it shows, the button selected while it
 // shows.
 TEST_F(PeloxMCToolbarTest, ResultListShowsAndHidesTheResultArea)
