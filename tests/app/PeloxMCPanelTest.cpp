@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -596,6 +597,65 @@ TEST_F(PeloxMCPanelFacesTest, ContactEntriesSendTheRouteToTheChosenContact)
         EXPECT_EQ(panel->getWindowHandle(), boxes[0].owner);
         EXPECT_EQ(1u, plat::ContactsScript::requests().size());
         EXPECT_EQ(0, plat::ContactsScript::openSessions());
+    }
+}
+
+// The dispatcher's edge cases over a panel without a route, without the 3-D view and without a data counter: a key no
+// row names, the sending entries with an empty route (greyed), and the entries whose part is missing do nothing (no
+// dialog, box, chooser, outbox file or route) and leave the menu closed; the tooltip event's text is cleared.
+TEST_F(PeloxMCPanelFacesTest, TheDispatchersEdgeCasesDoNothing)
+{
+    extendSkin(std::string(PANEL_SKIN) + FACES_SKIN +
+               "MAIN=Tiles,!TILES|SMS contact,!RT_SMS_SEND_CONTACT|Mail contact,!RT_EMAIL_SEND_CONTACT|"
+               "3D,!SHOW_M3D|Counter,!DATACOUNTER_TOGGLE\n");
+    start(true);
+    showBlankMap();
+    ASSERT_EQ(nullptr, main()->getTopDlg());
+    ASSERT_EQ(nullptr, mapPanel->findChild(String(u"M3D")));
+    String tooltip(u"a tip");
+    // Greyed in the menu, the entry is handed to the dispatcher as the menu hands a chosen one; it answers 1.
+    auto runGreyed = [&](const char* key) {
+        MWTComponent* item = entry(key);
+        ASSERT_NE(nullptr, item);
+        EXPECT_TRUE(item->isDisabled());
+        panel->lock();
+        const int taken = main()->handleSkinEvent(Menu::CHOSEN, main()->getMenu(), 0, 0, false, item, nullptr);
+        panel->unlock();
+        EXPECT_EQ(1, taken);
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Row rows[] = {
+        {"AKeyNoRowNames", [&] { choose("TILES"); }},
+        {"SmsWithAnEmptyRoute", [&] { runGreyed("RT_SMS_SEND_CONTACT"); }},
+        {"MailWithAnEmptyRoute", [&] { runGreyed("RT_EMAIL_SEND_CONTACT"); }},
+        {"NoThreeDView", [&] { choose("SHOW_M3D"); }},
+        {"NoDataCounter", [&] { choose("DATACOUNTER_TOGGLE"); }},
+        {"TheTooltipsText",
+         [&] {
+             Event event(static_cast<Object*>(mapPanel), 555, &tooltip);
+             panel->lock();
+             mapPanel->handleSkinEvent(555, mapPanel, 0, 0, false, nullptr, &event);
+             panel->unlock();
+             EXPECT_EQ(0, tooltip.length());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        plat::ContactsScript::reset();
+        plat::MessageBoxScript::reset();
+        const int made = static_cast<int>(dialogs.made.size());
+        ASSERT_NO_FATAL_FAILURE(row.act());
+        pump();
+        EXPECT_EQ(nullptr, main()->getTopDlg());
+        EXPECT_FALSE(main()->getMenu()->isVisible());
+        EXPECT_EQ(made, static_cast<int>(dialogs.made.size()));
+        EXPECT_TRUE(plat::MessageBoxScript::shown().empty());
+        EXPECT_TRUE(plat::ContactsScript::requests().empty());
+        EXPECT_FALSE(std::filesystem::exists(root.path() + "/outbox")) << "nothing sent";
+        EXPECT_EQ(nullptr, main()->getServiceContext()->getRouteParams());
     }
 }
 
