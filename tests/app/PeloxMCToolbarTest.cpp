@@ -1,5 +1,6 @@
-// Tests of the client's toolbar on the real main panel: switching between the two toolbars, the navigation button,
-// the result lists' button and the route's buttons, each pressed with the stylus.
+// Tests of the client's toolbar on the real main panel: switching between the two toolbars and what the first switch
+// copies, the navigation button, the result lists' button, the route's buttons over the map and over my places'
+// list, the calculation during a flight, and the buttons following the panel's state, each pressed with the stylus.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -346,6 +347,66 @@ TEST_F(PeloxMCToolbarListTest, TheRoutesButtonsTakeTheChosenPlaceOfTheListShown)
         EXPECT_DOUBLE_EQ(3.0 / 60.0, place->longitude);
         EXPECT_DOUBLE_EQ(4.0 / 60.0, place->latitude);
         EXPECT_TRUE(place->text1.equals(u"Bay"));
+    }
+}
+
+// The toolbar's buttons follow the panel's state, step by step: the calculation needs a start and a destination and
+// no flight playing; the result lists' button is always offered and selected while the result area shows; deleting
+// needs my places' list shown with a place chosen; navigation needs a receiver, which this panel never opens.
+TEST_F(PeloxMCToolbarListTest, TheButtonsFollowThePanelsState)
+{
+    PeloxMCToolbar* first = bar("TBAR");
+    PeloxMCToolbar* second = bar("TBAR2");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    panel->lock();
+    main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
+    auto* flight = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
+    panel->unlock();
+    ASSERT_NE(nullptr, flight);
+    main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-10"));
+    auto press = [&](const char* name) {
+        tap(button(first, name));
+        pump();
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        bool calculate, deletePlace, listSelected;
+    };
+    const Row rows[] = {
+        {"NoRouteNoList", [] {}, false, false, false},
+        {"OnlyAStart", [&] { press("BTN_START"); }, false, false, false},
+        {"StartAndDestination", [&] { press("BTN_DEST"); }, true, false, false},
+        {"MyPlacesShownWithAPlaceChosen", [&] { press("RESULTLIST"); }, true, true, true},
+        {"ResultAreaHidden", [&] { press("RESULTLIST"); }, true, false, false},
+        {"FlightPlaying",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
+             ASSERT_TRUE(within5s([&] {
+                 pump();
+                 return flight->isReady() && flight->isPlaying();
+             }));
+         },
+         false, false, false},
+        {"FlightStopped",
+         [&] {
+             flight->stop(true);
+             pump();
+         },
+         true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(row.act());
+        panel->lock();
+        main()->updateToolbarState();
+        panel->unlock();
+        EXPECT_EQ(!row.calculate, flagged(button(first, "BTN_CALC"), MWTComponent::DISABLED));
+        EXPECT_FALSE(flagged(button(first, "RESULTLIST"), MWTComponent::DISABLED));
+        EXPECT_EQ(row.listSelected, flagged(button(first, "RESULTLIST"), MWTComponent::SELECTED));
+        EXPECT_EQ(!row.deletePlace, flagged(button(first, "BTN_DEL"), MWTComponent::DISABLED));
+        EXPECT_TRUE(flagged(button(second, "GPSNAV"), MWTComponent::DISABLED));
     }
 }
 
