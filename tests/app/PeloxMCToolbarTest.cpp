@@ -51,6 +51,13 @@ protected:
         tap(main()->getTopDlg());
         ASSERT_EQ(nullptr, main()->getTopDlg());
     }
+    // One place of mine, "Bay", at 3' east and 4' north.
+    void keepAPlace()
+    {
+        panel->lock();
+        main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
+        panel->unlock();
+    }
     // Lines of the panel's skin a suite adds.
     virtual std::string extraSkin() { return ""; }
     PeloxMCToolbar* bar(const char* name)
@@ -225,9 +232,7 @@ TEST_F(PeloxMCToolbarTest, ResultListShowsAndHidesTheResultArea)
     ASSERT_NE(nullptr, results);
     ASSERT_FALSE(shown(results));
     // A place of mine, so that its list has something to show.
-    panel->lock();
-    main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
-    panel->unlock();
+    keepAPlace();
     MWTComponent* list = button(first, "RESULTLIST");
     for (bool expected : {true, false}) {
         SCOPED_TRACE(expected ? "shown" : "hidden");
@@ -244,9 +249,7 @@ TEST_F(PeloxMCToolbarTest, EachButtonHasItsEffect)
 {
     PeloxMCToolbar* first = bar("TBAR");
     ASSERT_NE(nullptr, first);
-    panel->lock();
-    main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
-    panel->unlock();
+    keepAPlace();
     struct Row {
         const char* button;
         std::function<void()> expect;
@@ -307,9 +310,7 @@ TEST_F(PeloxMCToolbarListTest, TheRoutesButtonsTakeTheChosenPlaceOfTheListShown)
 {
     PeloxMCToolbar* first = bar("TBAR");
     ASSERT_NE(nullptr, first);
-    panel->lock();
-    main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
-    panel->unlock();
+    keepAPlace();
     tap(button(first, "RESULTLIST"));
     pump();
     ASSERT_TRUE(shown(main()->getResultPanel())) << topName();
@@ -359,8 +360,8 @@ TEST_F(PeloxMCToolbarListTest, TheButtonsFollowThePanelsState)
     PeloxMCToolbar* second = bar("TBAR2");
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, second);
+    keepAPlace();
     panel->lock();
-    main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
     auto* flight = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
     panel->unlock();
     ASSERT_NE(nullptr, flight);
