@@ -19,7 +19,7 @@ build: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: build
-	@bash scripts/run-client.sh $(RELEASE_DIR)
+	@bash scripts/run-client.sh $(RELEASE_DIR) $(RELEASE_DIR)/run $(if $(GPS),GPS=$(GPS))
 
 # The whole suite under AddressSanitizer and UBSan, then the threaded tests under ThreadSanitizer. The sanitizer
 # build also compiles every benchmark (none is run), so a change that breaks the release build of `make run` and

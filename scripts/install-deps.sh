@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip imagemagick librsvg2-bin libjpeg-turbo-progs gifsicle giflib-tools libgif-dev libcairo2-dev libboost-dev
   liblmdb-dev libsqlite3-dev libfmt-dev libpixman-1-dev
-  libx11-dev xvfb xauth xdotool strace libpolyclipping-dev
+  libx11-dev xvfb xauth xdotool strace libpolyclipping-dev espeak-ng sox
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes the smallest data set on which the client starts into a program folder: private settings, the demo
 # region's map settings, painter properties and symbol strips with hot spots, the default skin (scripts/skin), config.txt
-# in the user folder, and ".high" variants of every image folder for screens above 190 dpi. Images are made with
-# ImageMagick and rsvg-convert. The set names no outside host: it points at the loopback demo peers.
+# in the user folder, ".high" variants of every image folder for screens above 190 dpi, and the sounds in "Sound"
+# (scripts/make-sounds.sh). Images are made with ImageMagick and rsvg-convert, sounds with espeak-ng and sox. The set
+# names no outside host: it points at the loopback demo peers.
 #
 #   make-default-data.sh FOLDER [--second-region] [--langdir] [--zip PASSWORD]
 #
@@ -151,6 +152,9 @@ if [ -n "$password" ]; then
 else
   cp -r "$res/." "$out/"
 fi
+
+# The sounds the guidance and the map play, beside the resources: the player reads them as files.
+bash "$(dirname "$0")/make-sounds.sh" "$out/Sound"
 
 # The user's own settings: the terms are accepted; tiles are drawn under the map's vectors.
 mkdir -p "$out/usrZov"

@@ -8,11 +8,14 @@
 # "device" with the staged data set (the build's own, see tools/CMakeLists.txt, or one made here) and the client's
 # companions beside the client, the peers' port files and logs, and the temporary and cache files of the tools the
 # staging calls. The device folder is made afresh on every run but for its registry, which keeps what a user chose
-# before (the intro's "Don't show again"). Each PARAMETER=VALUE after them is a start parameter of the client (simulategps=1: the simulated GPS
-# receiver instead of the serial one). The peers listen on free ports of 127.0.0.1; their ports go into the staged
-# private settings before the client starts. When the client ends (closed, killed, or Ctrl+C) both peers are
-# stopped, and so is the intro program when it still shows; the peers also end by themselves when this script is
-# gone.
+# before (the intro's "Don't show again"). Each PARAMETER=VALUE after them is a start parameter of the client.
+#
+# The client's serial GPS receiver reads the demo GPS feeder, which drives through the town on a pseudo-terminal
+# that it names in the staged device description as the port COM7:. GPS=simulated (or the client's own
+# simulategps=1) takes the client's simulated receiver instead, and no feeder runs. The map service and the tile
+# server listen on free ports of 127.0.0.1; their ports go into the staged private settings before the client
+# starts. When the client ends (closed, killed, or Ctrl+C) every peer is stopped, and so is the intro program when
+# it still shows; the peers also end by themselves when this script is gone.
 #
 # Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
 # OSTREL_SCREENSHOT (RUN_DIR/screen.png). OSTREL_CLIENT names a program to start instead of the staged client (with
@@ -27,6 +30,20 @@ run_dir=$(cd "$run_dir" && pwd)
 root="$run_dir/device"
 app="$root/Program Files/Ostrel"
 peer_wait_seconds=20
+# The serial port the GPS feeder's line stands for.
+gps_port=7
+
+# The start parameters for the client: GPS=simulated becomes the client's own parameter for its simulated receiver.
+client_args=()
+feed_gps=1
+for parameter in "${@:3}"; do
+  case "$parameter" in
+    GPS=simulated) client_args+=(simulategps=1); feed_gps= ;;
+    GPS=*) echo "Unknown GPS receiver: $parameter (GPS=simulated takes the simulated one)" >&2; exit 2 ;;
+    simulategps=*) client_args+=("$parameter"); feed_gps= ;;
+    *) client_args+=("$parameter") ;;
+  esac
+done
 
 client="$build_dir/src/app/Ostrel"
 if [ -z "${OSTREL_CLIENT:-}" ] && [ ! -x "$client" ]; then
@@ -45,7 +62,9 @@ if [ -z "${OSTREL_CLIENT:-}" ]; then
     fi
   done
 fi
-for program in ostrel-demo-service ostrel-demo-tiles; do
+demo_programs=(ostrel-demo-service ostrel-demo-tiles)
+if [ -n "$feed_gps" ]; then demo_programs+=(ostrel-demo-gps); fi
+for program in "${demo_programs[@]}"; do
   if [ ! -x "$build_dir/tools/$program" ]; then
     echo "The demo program is not part of this build: $build_dir/tools/$program" >&2
     exit 1
@@ -105,14 +124,17 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# Both peers, watching this script: they end when it is gone, however it ends.
-start_peer() { # program name
+# The peers, watching this script: they end when it is gone, however it ends.
+start_peer() { # program name [option...]
   rm -f "$run_dir/$2.port"
-  "$build_dir/tools/$1" --port-file "$run_dir/$2.port" --parent $$ 2> "$run_dir/$2.log" < /dev/null &
+  "$build_dir/tools/$1" --port-file "$run_dir/$2.port" --parent $$ "${@:3}" 2> "$run_dir/$2.log" < /dev/null &
   peer_pids+=($!)
 }
 start_peer ostrel-demo-service service
 start_peer ostrel-demo-tiles tiles
+if [ -n "$feed_gps" ]; then
+  start_peer ostrel-demo-gps gps --device-description "$root/device.ini" --serial-port "$gps_port"
+fi
 
 # The port a peer wrote, once it is there; fails when the peer ends or the time is over.
 read_port() { # name pid
@@ -136,6 +158,8 @@ read_port() { # name pid
 }
 service_port=$(read_port service "${peer_pids[0]}")
 tiles_port=$(read_port tiles "${peer_pids[1]}")
+# The feeder's port file names the serial port once the device description names its line.
+if [ -n "$feed_gps" ]; then read_port gps "${peer_pids[2]}" > /dev/null; fi
 
 # The ports go into the staged private settings: the map service's, and the tile server as both tile hosts.
 settings="$app/peloxmc_prv.ini"
@@ -150,6 +174,11 @@ set_setting tilealternatehost 127.0.0.1
 set_setting tileport "$tiles_port"
 set_setting tilesecondport "$tiles_port"
 echo "Demo map service on 127.0.0.1:$service_port, demo tile server on 127.0.0.1:$tiles_port (logs in $run_dir)"
+if [ -n "$feed_gps" ]; then
+  echo "Demo GPS receiver driving through the town on the serial port COM$gps_port: (its log: $run_dir/gps.log)"
+else
+  echo "The client's simulated GPS receiver (no demo GPS receiver)"
+fi
 
 display=${OSTREL_DISPLAY:-}
 if [ -z "$display" ]; then
@@ -163,7 +192,7 @@ fi
 
 export OSTREL_DEVICE_ROOT="$root" OSTREL_DISPLAY="$display"
 # In a process group of its own, which the programs it starts join.
-setsid "$client" UNZIPPEDRES=1 "${@:3}" < /dev/null &
+setsid "$client" UNZIPPEDRES=1 "${client_args[@]}" < /dev/null &
 client_pid=$!
 client_group=$client_pid
 status=0

@@ -414,11 +414,13 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_MSUB_FGCOL_PRESSED=$(rgb $TEXT)"
   echo "C_MSEP=mwt,MWTComponent,#none,0,0,1"
   echo "R_MSEP_TILE0=$(rect $((4 * P)) $((piece_y + 8)) 2 2)"
-  echo "MAIN=Search address,!GC_SEARCH_ADDRESS|Search nearby,!POI_SEARCH_MAP|My places,!BM_SHOW_BOOKMARKS|Import my addresses,!MYPELOX_IMPORT|---|Where am I and navigation,#POSITION|Route description,!RT_SHOW_DESCRIPTION|Clear route,!RT_CLEAR_ROUTE|---|Points of interest,!APP_POIS|Settings,!APP_SETTING|Help and about,#INFO|Exit,!APP_EXIT"
+  echo "MAIN=Search address,!GC_SEARCH_ADDRESS|Search nearby,!POI_SEARCH_MAP|My places,!BM_SHOW_BOOKMARKS|Import my addresses,!MYPELOX_IMPORT|---|Where am I and navigation,#POSITION|Route description,!RT_SHOW_DESCRIPTION|Send route,#SENDROUTE|Clear route,!RT_CLEAR_ROUTE|---|Points of interest,!APP_POIS|Settings,!APP_SETTING|Help and about,#INFO|Exit,!APP_EXIT"
   # The help and the About page share a row of the main menu, which is as long as the screen allows.
   echo "INFO=Help,!APP_HELP|About,!APP_ABOUT"
   # The position and navigation entries; those that stay on until chosen again show a tick while on.
   echo "POSITION=Where am I (GPS),TICK,!MYLOC_GPS|Where am I (cell tower),!MYLOC_RIL|Follow me,TICK,!GPS_TRACK_ME|Navigate the route,TICK,!NAV_START|Simulate the route,TICK,!NAV_SIMULATE|Take me there,TICK,!TAKE_ME_THERE|Search near me,!POI_SEARCH_ME|GPS off,!GPS_DISCONNECT"
+  # The route sent to a contact the phone's contact chooser gives, as a text message or an e-mail.
+  echo "SENDROUTE=By SMS to a contact,!RT_SMS_SEND_CONTACT|By e-mail to a contact,!RT_EMAIL_SEND_CONTACT"
   # The menus of my places and of the places found, offered while their list shows: what the chosen place of the
   # list (the middle of the map) can become, and what can be done with the list.
   echo "BOOKMARKS=Remove place,!BM_REMOVE_LOCATION|Calculate route,!RT_START_ROUTING|Clear route,!RT_CLEAR_ROUTE"

@@ -65,6 +65,7 @@ VoiceGuidance& VoiceGuidance::instance()
 
 void VoiceGuidance::reset(const String& programFolder)
 {
+    std::lock_guard<std::mutex> held(lock);
     soundFolder = programFolder;
     maneuvers.clear();
     points.clear();
@@ -74,6 +75,7 @@ void VoiceGuidance::reset(const String& programFolder)
 void VoiceGuidance::addManeuver(double latitude, double longitude, int mapX, int mapY, int turn, int, const String& text,
                                 int roadKind)
 {
+    std::lock_guard<std::mutex> held(lock);
     GuidanceManeuver m;
     m.latitude = latitude;
     m.longitude = longitude;
@@ -87,50 +89,102 @@ void VoiceGuidance::addManeuver(double latitude, double longitude, int mapX, int
 
 void VoiceGuidance::addRoutePoint(double latitude, double longitude)
 {
+    std::lock_guard<std::mutex> held(lock);
     GuidanceRoutePoint p;
     p.latitude = latitude;
     p.longitude = longitude;
     points.push_back(p);
 }
 
-void VoiceGuidance::start(bool sound)
+void VoiceGuidance::start(bool withSound)
 {
-    approaching = true;
+    Sound started;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        approaching = true;
     arrived = false;
     recalculationNeeded = false;
-    currentManeuver = -1;
-    searchStart = 0;
-    uTurnCount = 0;
-    pointCount = (int)points.size();
-    soundOn = sound;
-    assignManeuversToPoints();
-    holdBacklight();
-    if (soundOn)
-        play(u"nav_started.wav", true);
+        currentManeuver = -1;
+        searchStart = 0;
+        uTurnCount = 0;
+        pointCount = (int)points.size();
+        soundOn = withSound;
+        assignManeuversToPoints();
+        holdBacklight();
+        if (soundOn)
+            started = sound(u"nav_started.wav", true);
+    }
+    started.play();
+    // Kept after the start sound, as the system state is once it has played.
+    std::lock_guard<std::mutex> held(lock);
     plat::getSystemPowerState(savedPowerState, savedPowerFlags);
 }
 
-void VoiceGuidance::stop(bool sound)
+void VoiceGuidance::stop(bool withSound)
 {
-    if (maneuvers.size() < 2) {
-        currentManeuver = -1;
-        return;
+    Sound ended;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        if (maneuvers.size() < 2) {
+            currentManeuver = -1;
+            return;
+        }
+        maneuvers.clear();
+        points.clear();
+        if (backlight != 0) {
+            int failure = plat::releasePowerRequirement(backlight);
+            if (failure != 0)
+                debugFailure("ReleasePowerRequirement", failure);
+            backlight = 0;
+        }
+        plat::setSystemPowerState(savedPowerState, savedPowerFlags);
+        if (withSound)
+            ended = sound(u"nav_ended.wav", true);
     }
-    maneuvers.clear();
-    points.clear();
-    if (backlight != 0) {
-        int failure = plat::releasePowerRequirement(backlight);
-        if (failure != 0)
-            debugFailure("ReleasePowerRequirement", failure);
-        backlight = 0;
-    }
-    plat::setSystemPowerState(savedPowerState, savedPowerFlags);
-    if (sound)
-        play(u"nav_ended.wav", true);
+    ended.play();
+}
+
+bool VoiceGuidance::isArrived() const
+{
+    std::lock_guard<std::mutex> held(lock);
+    return arrived;
+}
+
+bool VoiceGuidance::isRecalculationNeeded() const
+{
+    std::lock_guard<std::mutex> held(lock);
+    return recalculationNeeded;
+}
+
+int VoiceGuidance::getCurrentManeuver() const
+{
+    std::lock_guard<std::mutex> held(lock);
+    return currentManeuver;
+}
+
+int VoiceGuidance::getUTurnCount() const
+{
+    std::lock_guard<std::mutex> held(lock);
+    return uTurnCount;
+}
+
+int VoiceGuidance::getManeuverCount() const
+{
+    std::lock_guard<std::mutex> held(lock);
+    return (int)maneuvers.size();
+}
+
+std::optional<GuidanceManeuver> VoiceGuidance::getManeuver(int index) const
+{
+    std::lock_guard<std::mutex> held(lock);
+    if (index < 0 || index >= (int)maneuvers.size())
+        return std::nullopt;
+    return maneuvers[index];
 }
 
 int VoiceGuidance::getPointManeuver(int index) const
 {
+    std::lock_guard<std::mutex> held(lock);
     if (index < 0 || index >= (int)points.size())
         return -1;
     return points[index].maneuverIndex;
@@ -141,6 +195,7 @@ void VoiceGuidance::getNextManeuverInfo(int& turn, double& latitude, double& lon
     turn = -1;
     latitude = 0.0;
     longitude = 0.0;
+    std::lock_guard<std::mutex> held(lock);
     if (currentManeuver < 0 || currentManeuver + 1 >= (int)maneuvers.size())
         return;
     const GuidanceManeuver& next = maneuvers[currentManeuver + 1];
@@ -236,6 +291,7 @@ bool VoiceGuidance::findLeg(double latitude, double longitude, double& offRouteM
 
 void VoiceGuidance::findNearestSegment(double latitude, double longitude)
 {
+    std::lock_guard<std::mutex> held(lock);
     wakeUp();
     if (maneuvers.empty())
         return;
@@ -288,27 +344,35 @@ std::u16string VoiceGuidance::bandPrompt(int band, int cur, int next, int direct
 
 void VoiceGuidance::update(double latitude, double longitude, int, int)
 {
+    Sound prompt;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        prompt = updateHeld(latitude, longitude);
+    }
+    prompt.play();
+}
+
+VoiceGuidance::Sound VoiceGuidance::updateHeld(double latitude, double longitude)
+{
     if (arrived)
-        return;
+        return {};
     wakeUp();
     if (maneuvers.empty())
-        return;
+        return {};
     double offRoute = 0.0;
     if (!findLeg(latitude, longitude, offRoute))
-        return;
+        return {};
     const int cur = currentManeuver;
     const int next = cur + 1;
     if (next >= (int)maneuvers.size())
-        return;
+        return {};
     GuidanceManeuver& last = maneuvers.back();
     const int direction = joinDirection(latitude, longitude, next);
 
     if (uTurnCount > MAX_U_TURNS || offRoute > OFF_ROUTE_METRES) {
         recalculationNeeded = true;
-        if (soundOn)
-            play(u"route_recalc.wav", true);
         uTurnCount = 0;
-        return;
+        return soundOn ? sound(u"route_recalc.wav", true) : Sound{};
     }
 
     const double d = metres(latitude, longitude, maneuvers[next].latitude, maneuvers[next].longitude);
@@ -344,12 +408,11 @@ void VoiceGuidance::update(double latitude, double longitude, int, int)
     }
 
     if (dLast < ARRIVAL_METRES && last.promptFlags[ARRIVAL_PENDING]) {
-        if (soundOn)
-            play(u"arrive_dest.wav", true);
         last.promptFlags[ARRIVAL_PENDING] = 0;
         arrived = true;
-        pause(ARRIVAL_PAUSE_MS);
-        return;
+        Sound arrival = soundOn ? sound(u"arrive_dest.wav", true) : Sound{};
+        arrival.pauseAfterMs = ARRIVAL_PAUSE_MS;
+        return arrival;
     }
 
     auto due = [&m](int band) {
@@ -360,56 +423,64 @@ void VoiceGuidance::update(double latitude, double longitude, int, int)
         flag(m, band, CROSSED) = 0;
         flag(m, band, PLAYED) = 1;
     };
-    auto sound = [&](int band) {
+    Sound prompt;
+    auto announce = [&](int band) {
         std::u16string name = bandPrompt(band, cur, next, direction);
         if (soundOn && !name.empty())
-            play(name.c_str(), false);
+            prompt = sound(name.c_str(), false);
         markPlayed(band);
     };
     if (due(BAND_75)) {
-        sound(BAND_75);
+        announce(BAND_75);
         markPlayed(BAND_200);
         markPlayed(BAND_500);
     } else if (due(BAND_200)) {
-        sound(BAND_200);
+        announce(BAND_200);
         markPlayed(BAND_500);
     } else if (due(BAND_500)) {
-        sound(BAND_500);
+        announce(BAND_500);
     } else if (m.roadKind == ROAD_KIND_JOIN_OR_LEAVE) {
         for (int band = BAND_1000; band >= 0; band--)
             if (due(band)) {
-                sound(band);
+                announce(band);
                 break;
             }
     } else if (m.promptFlags[REMINDER_DUE]) {
         if (soundOn) {
             if (approaching) {
-                play(u"follow_road.wav", false);
+                prompt = sound(u"follow_road.wav", false);
             } else {
-                play(u"u_turn.wav", false);
+                prompt = sound(u"u_turn.wav", false);
                 uTurnCount++;
             }
         }
         m.promptFlags[REMINDER_DUE] = m.promptFlags[CHECK_STARTED] = m.promptFlags[CHECK_TIMED] = 0;
     }
     maneuvers[cur] = m;
+    return prompt;
 }
 
-void VoiceGuidance::play(const char16_t* name, bool toTheEnd) const
+VoiceGuidance::Sound VoiceGuidance::sound(const char16_t* name, bool toTheEnd) const
+{
+    Sound s;
+    s.path.assign(soundFolder.c_str(), soundFolder.length());
+    s.path += u"Sound\\";
+    s.path += name;
+    s.toTheEnd = toTheEnd;
+    return s;
+}
+
+void VoiceGuidance::Sound::play() const
 {
     // A missing file is not reported: guidance goes on silently.
-    std::u16string path(soundFolder.c_str(), soundFolder.length());
-    path += u"Sound\\";
-    path += name;
-    plat::playWaveFile(path, toTheEnd);
-}
-
-void VoiceGuidance::pause(int milliseconds) const
-{
+    if (!path.empty())
+        plat::playWaveFile(path, toTheEnd);
+    if (pauseAfterMs <= 0)
+        return;
     // Timed on the platform clock, which tests drive; never longer than the pause in real time either.
     constexpr int SLICE_MS = 10;
     Stopwatch waited;
-    for (int slept = 0; slept < milliseconds && waited.elapsed() < milliseconds; slept += SLICE_MS)
+    for (int slept = 0; slept < pauseAfterMs && waited.elapsed() < pauseAfterMs; slept += SLICE_MS)
         plat::sleepMillis(SLICE_MS);
 }
 
@@ -436,8 +507,7 @@ bool VoiceGuidance::distanceToLine(double px, double py, double ax, double ay, d
 
 double VoiceGuidance::bearing(double longitude1, double latitude1, double longitude2, double latitude2)
 {
-    if (latitude1 == latitude2)
-        return 0.0;
+    // Two positions on one latitude still have a course: east or west, near 90 or 270 degrees.
     const double lat1 = degToRad(latitude1 / 60), lat2 = degToRad(latitude2 / 60);
     const double dLon = degToRad((longitude2 - longitude1) / 60);
     double course = radToDeg(std::atan2(std::sin(dLon) * std::cos(lat2),

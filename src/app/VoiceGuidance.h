@@ -1,10 +1,12 @@
 // Spoken guidance along a computed route: turn, join and leave announcements before each maneuver, the U-turn or
 // follow-the-road reminder, arrival and the start, end and recalculation sounds, with the backlight kept on.
-// Positions are in minutes of arc, latitude first; distances in metres. One for the process; it has no lock: the
-// thread that delivers positions drives it.
+// Positions are in minutes of arc, latitude first; distances in metres. One for the process: positions arrive on the
+// GPS thread while the navigation handlers load, start and stop it on theirs, so one lock guards its state.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,26 +40,24 @@ public:
     void addRoutePoint(double latitude, double longitude);
     // Starts guiding the loaded route: legs assigned to maneuvers, backlight held, the start sound played (with
     // sound) and the system power state kept to be set again by stop.
-    void start(bool sound);
+    void start(bool withSound);
     // Ends guiding a route of two or more maneuvers: the route emptied, backlight let go, the power state set back,
     // the end sound played (with sound).
-    void stop(bool sound);
+    void stop(bool withSound);
     // One new position while guiding: wakes the phone, finds the leg it is on and plays at most one prompt.
     void update(double latitude, double longitude, int mapX, int mapY);
     // The wake-up and the search for the leg of the position only.
     void findNearestSegment(double latitude, double longitude);
     // The maneuver after the current one: its turn code and position; -1, 0, 0 when there is none.
     void getNextManeuverInfo(int& turn, double& latitude, double& longitude) const;
-    bool isArrived() const { return arrived; }
-    bool isRecalculationNeeded() const { return recalculationNeeded; }
+    bool isArrived() const;
+    bool isRecalculationNeeded() const;
 
-    int getCurrentManeuver() const { return currentManeuver; }
-    int getUTurnCount() const { return uTurnCount; }
-    int getManeuverCount() const { return (int)maneuvers.size(); }
-    // The maneuver at index, null outside the route.
-    const GuidanceManeuver* getManeuver(int index) const {
-        return index >= 0 && index < (int)maneuvers.size() ? &maneuvers[index] : nullptr;
-    }
+    int getCurrentManeuver() const;
+    int getUTurnCount() const;
+    int getManeuverCount() const;
+    // A copy of the maneuver at index, none outside the route.
+    std::optional<GuidanceManeuver> getManeuver(int index) const;
     // The maneuver whose leg route point index lies on, -1 for none or an index outside the route.
     int getPointManeuver(int index) const;
 
@@ -67,8 +67,8 @@ public:
     // the perpendicular goes to footX, footY.
     static bool distanceToLine(double px, double py, double ax, double ay, double bx, double by, double& distance,
                                double& footX, double& footY);
-    // The initial course in degrees (0 to 360) from the first position to the second, in minutes of arc; 0 when both
-    // lie on one latitude.
+    // The initial course in degrees (0 to 360) from the first position to the second, in minutes of arc; 0 when they
+    // coincide.
     static double bearing(double longitude1, double latitude1, double longitude2, double latitude2);
     // The great-circle distance of two positions in degrees: statute miles, 'K' kilometres, 'N' nautical miles.
     static double greatCircleDistance(double latitude1, double longitude1, double latitude2, double longitude2,
@@ -80,22 +80,33 @@ public:
     VoiceGuidance& operator=(const VoiceGuidance&) = delete;
 
 private:
+    // A sound that a call plays once it has let go of the lock, so that a stop never waits for a prompt; an empty
+    // path plays nothing.
+    struct Sound {
+        std::u16string path;
+        bool toTheEnd = false;
+        int pauseAfterMs = 0;
+        void play() const;
+    };
+
     // The distance in metres of two positions in minutes of arc.
     static double metres(double latitude1, double longitude1, double latitude2, double longitude2);
 
     void assignManeuversToPoints();
     void wakeUp();
     void holdBacklight();
+    Sound updateHeld(double latitude, double longitude);
     // Finds the leg nearest to the position; its maneuver becomes current. False without a leg that has one.
     bool findLeg(double latitude, double longitude, double& offRouteMetres);
     // The join and leave prompts' direction at maneuver next: 0 straight on, 2 right, 7 left.
     int joinDirection(double latitude, double longitude, int next) const;
     // The prompt of band (0 for 5000 m ... 6 for 75 m) before cur, or "" when none applies.
     std::u16string bandPrompt(int band, int cur, int next, int direction) const;
-    void play(const char16_t* name, bool toTheEnd) const;
-    void pause(int milliseconds) const;
+    Sound sound(const char16_t* name, bool toTheEnd) const;
     static int64_t nowSeconds();
 
+    // Held by every member function; the functions below public ones run under it.
+    mutable std::mutex lock;
     bool arrived = false;
     bool recalculationNeeded = false;
     bool approaching = false;

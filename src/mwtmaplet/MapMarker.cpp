@@ -45,6 +45,8 @@ void MapMarker::initSkin(MWTComponent* parentWidget, const String* skinName)
         canvas = maplet->canvas;
 }
 
+bool MapMarker::handleKey(int, int) { return false; }
+
 void MapMarker::markerText(int, int, String& text) {
     text.clear();
 }

@@ -41,6 +41,9 @@ public:
     // The text a marker shows about the map point (x, y), for markers that tell more than their own text; the
     // plain marker has none and empties text.
     virtual void markerText(int x, int y, String& text);
+    // Key-listener face: a key event (401 down, 402 up; the toolkit's key code) offered to the marker before the map
+    // panel uses it; true when the marker took it. The plain marker takes none.
+    virtual bool handleKey(int id, int key);
 
     // The marker's text.
     static const String* textOf(const MapLayer* marker);

@@ -670,9 +670,11 @@ int MapletPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
         return 1;
     }
     case Event::KEY_PRESSED:
+        if (markerTakesKey(id, event))
+            return 1;
         return handleKeyDown(event);
     case Event::KEY_RELEASED: {
-        if (maplet->selectObjects(event, point.x, point.y))
+        if (markerTakesKey(id, event) || maplet->selectObjects(event, point.x, point.y))
             return 1;
         const int key = event ? event->key : 0;
         bool stop = false;
@@ -800,6 +802,12 @@ int MapletPanel::handleKeyDown(Event* event)
 }
 
 // Marker.
+
+bool MapletPanel::markerTakesKey(int id, Event* event)
+{
+    MapMarker* marker = dynamic_cast<MapMarker*>(findCreatedChild(String(u"MAPMARKER"), false));
+    return marker && event && marker->handleKey(id, event->key);
+}
 
 void MapletPanel::setMarker(const String* text, int x, int y, int distance)
 {

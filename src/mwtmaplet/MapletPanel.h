@@ -88,6 +88,8 @@ public:
     // Shows text at the map point (x, y) (marker event 900); an empty text with x < 0 removes all markers.
     // distance < 0 only repaints; otherwise the view is centred on (x, y) showing distance metres.
     void setMarker(const String* text, int x, int y, int distance);
+    // Offers a key event (401, 402) to the marker child "MAPMARKER"; true when the marker took it.
+    bool markerTakesKey(int id, Event* event);
 
     // Overlay painter face: the activity indicator's current frame over the map; hit tests never hit.
     void paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics) override;

@@ -27,6 +27,7 @@
 #include "pelox/GenericDataSender.h"
 #include "pelox/PeerRecord.h"
 #include "pelox/PeloxClassIds.h"
+#include "pelox/ServerMessageTarget.h"
 #include "pelox/UCComponent.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
@@ -932,8 +933,13 @@ void PeloxClient::handleRecord(MGeneric* record) {
     if (root)
         root->lock();
     MWTComponent* target = owner && name.length() > 0 ? owner->findChild(name) : nullptr;
+    // Only the components made for the service's messages take them: another one could read the record as an
+    // event of its own.
+    const bool receiver = dynamic_cast<ServerMessageTarget*>(target) != nullptr;
     bool taken = false;
-    if (target) {
+    if (target && !receiver)
+        logError(String("Component does not take generic messages, message ignored. Comp name: ") + name);
+    if (receiver) {
         if (GenericDataSender* face = dynamic_cast<GenericDataSender*>(target))
             face->setClient(this);
         taken = target->handleSkinEvent(13, owner, 0, 0, false, record, nullptr) != 0;

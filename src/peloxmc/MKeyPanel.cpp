@@ -752,8 +752,11 @@ int MKeyPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
     if (id < KEY_TYPED || id > 499)
         return MMCPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
     const int key = event ? event->key : 0;
-    if (id == KEY_PRESSED || id == KEY_RELEASED)
+    if (id == KEY_PRESSED || id == KEY_RELEASED) {
         typedCount = 0;
+        if (markerTakesKey(id, event))
+            return 1;
+    }
     if (id == KEY_PRESSED && crosshair && !crosshair->isVisible()) {
         if (mapMarker)
             mapMarker->handleSkinEvent(MapMarker::REMOVE_ALL, this, 0, 0, false, nullptr, nullptr);

@@ -67,7 +67,7 @@ void MKeyResultPanel::onShow()
         DialogFaces::activate(currentList);
 }
 
-void MKeyResultPanel::setList(MWTComponent* list, int)
+void MKeyResultPanel::attach(MWTComponent* list)
 {
     if (currentList)
         currentList->setVisible(false);
@@ -83,9 +83,9 @@ void MKeyResultPanel::setList(MWTComponent* list, int)
     setVisible(true);
 }
 
-void MKeyResultPanel::setListFixed(MWTComponent* list, int argument)
+void MKeyResultPanel::attachInactive(MWTComponent* list)
 {
-    setList(list, argument);
+    attach(list);
     if (currentButton)
         currentButton->setDisabled(true);
     if (list)

@@ -25,9 +25,12 @@ public:
     void onShow() override;
     // list becomes the current one (the one shown before hides): its tab's button is enabled and selected; the strip
     // shows. A list that is no tab's stays hidden.
-    void setList(MWTComponent* list, int argument) override;
-    // As setList; then the current tab's button is disabled and the list's selected state cleared.
-    void setListFixed(MWTComponent* list, int argument) override;
+    void attach(MWTComponent* list);
+    // As attach; then the current tab's button is disabled and the list's selected state cleared.
+    void attachInactive(MWTComponent* list);
+    // The result area's face for the keypad panel: attach and attachInactive (the argument is not used).
+    void setList(MWTComponent* list, int) override { attach(list); }
+    void setListFixed(MWTComponent* list, int) override { attachInactive(list); }
     // Moves step tabs on from the tab of name (0: that tab), passing over one disabled tab, and opens the target's
     // content through the keypad panel: the bookmarks for the first tab, the route description for the third and
     // later ones (the keypad panel has no address search of its own for the second). An unknown name does nothing.

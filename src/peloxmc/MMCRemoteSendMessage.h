@@ -6,11 +6,12 @@
 
 #include "mbase/String.h"
 #include "mwtmaplet/MapletComponent.h"
+#include "pelox/ServerMessageTarget.h"
 #include "platform/PlatformTypes.h"
 
 class UINoOpCommand;
 
-class MMCRemoteSendMessage : public MapletComponent {
+class MMCRemoteSendMessage : public MapletComponent, public ServerMessageTarget {
 public:
     MMCRemoteSendMessage();
     // Deletes the dialog's command and the messages still on their way to the UI thread for it.

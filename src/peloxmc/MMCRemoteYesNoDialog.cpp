@@ -12,20 +12,6 @@ namespace {
 
 constexpr int EVENT_SERVER_MESSAGE = 13;
 
-// text without any "<br/>".
-String withoutBreaks(const String& text)
-{
-    const String tag(u"<br/>");
-    String out;
-    int from = 0;
-    for (int at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, from)) {
-        out.append(text.substring(from, at));
-        from = at + tag.length();
-    }
-    out.append(text.substring(from));
-    return out;
-}
-
 } // namespace
 
 MMCRemoteYesNoDialog::~MMCRemoteYesNoDialog() { delete callback; }
@@ -55,7 +41,7 @@ int MMCRemoteYesNoDialog::handleSkinEvent(int id, MWTComponent* source, int x, i
 void MMCRemoteYesNoDialog::ask(MMCPanel* owner)
 {
     question.clear();
-    Vector* lines = ServerMessageText::lines(ServerMessageText::shown(withoutBreaks(label)));
+    Vector* lines = ServerMessageText::lines(ServerMessageText::shown(ServerMessageText::withoutBreaks(label)));
     for (int i = 0; lines && i < lines->size(); ++i) {
         if (i > 0)
             question.append(u'\n');

@@ -6,12 +6,13 @@
 
 #include "mbase/String.h"
 #include "mwtmaplet/MapletComponent.h"
+#include "pelox/ServerMessageTarget.h"
 #include "peloxmc/TextReceiver.h"
 
 class MMCPanel;
 class UIStringCallback;
 
-class MMCRemoteYesNoDialog : public MapletComponent, public TextReceiver {
+class MMCRemoteYesNoDialog : public MapletComponent, public TextReceiver, public ServerMessageTarget {
 public:
     static constexpr const MCHAR* MESSAGE_BOX = u"REMOTE_YESNODIALOG";
 

@@ -138,7 +138,8 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
         if (name.length() == 0 || name.equalsIgnoreCase(u"none"))
             continue;
         MWTComponent* button = findCreatedChild(name, true);
-        if (!button)
+        // A button named again keeps its first place in the row.
+        if (!button || buttons.contains(button))
             continue;
         button->setVisible(true);
         // The arrow keys move the focus between the buttons.

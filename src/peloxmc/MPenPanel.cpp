@@ -848,6 +848,9 @@ int MPenPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool 
         keyHandler->getMotion() != MMCKeyHandler::MOTION_NONE)
         keyHandler->handleAction(0);
     if (id >= 400 && id <= 499) {
+        // The info bubble's link lines are picked by keys before the keys move the map.
+        if ((id == KEY_PRESSED || id == KEY_RELEASED) && markerTakesKey(id, event))
+            return 1;
         if (id == KEY_PRESSED && source == this && event) {
             if (keyHandler && keyHandler->handleSkinEvent(id, source, x, y, flag, arg, event))
                 return 1;

@@ -37,6 +37,15 @@ constexpr int HIT_MAP_OBJECT = 101;
 constexpr int PICK_TOLERANCE = 5;
 // The attribute of another map's object that holds its home page.
 constexpr int HOME_PAGE_FIELD = 2;
+// Key events and the keys that move the highlight and run its line.
+constexpr int KEY_PRESSED = 401;
+constexpr int KEY_RELEASED = 402;
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_ACTION = 167;
+constexpr int KEY_UP = 1004;
+constexpr int KEY_DOWN = 1005;
+constexpr int KEY_LEFT = 1006;
+constexpr int KEY_RIGHT = 1007;
 
 } // namespace
 
@@ -294,8 +303,8 @@ void MultilineMapMarker::splitLines(const String& text)
         int start = from;
         while (start < stop && text.charAt(start) == u' ')
             ++start;
-        lines.addElement(new MarkerLine(text.substring(start, stop)));
-        if (end < 0)
+        lines.addElement(new MarkerLine(text.substring(start, std::min(stop, start + MAX_LINE_CHARS))));
+        if (end < 0 || lines.size() >= MAX_LINES)
             return;
         from = end + skip;
     }
@@ -342,7 +351,7 @@ void MultilineMapMarker::wrapLines()
             std::unique_ptr<String> chunk(breaker.takeChunk(&line->text));
             if (!chunk)
                 break;
-            if (line->text.length() == 0) {
+            if (line->text.length() == 0 || lines.size() >= MAX_LINES) {
                 line->text = *chunk;
                 break;
             }
@@ -370,6 +379,28 @@ void MultilineMapMarker::selectNext(bool backwards)
     selected = found;
     if (canvas)
         canvas->repaint(nullptr);
+}
+
+bool MultilineMapMarker::handleKey(int id, int key)
+{
+    if (!bubble || actionLineCount <= 0)
+        return false;
+    const bool arrow = key >= KEY_UP && key <= KEY_RIGHT;
+    const bool runs = key == KEY_ENTER || key == KEY_ACTION;
+    if (!arrow && !runs)
+        return false;
+    if (id == KEY_PRESSED)
+        return true;
+    if (id != KEY_RELEASED)
+        return false;
+    if (keyWatch.elapsed() < KEY_REPEAT_GUARD)
+        return true;
+    keyWatch.start();
+    if (arrow)
+        selectNext(key == KEY_UP || key == KEY_LEFT);
+    else if (selected >= 0)
+        handleSkinEvent(RUN_LINE, this, 0, 0, false, lineAt(selected), nullptr);
+    return true;
 }
 
 void MultilineMapMarker::setOutline(const int* xs, const int* ys)

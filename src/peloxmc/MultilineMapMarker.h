@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "mbase/Stopwatch.h"
 #include "mbase/String.h"
 #include "mbase/Vector.h"
 #include "mutil/Listener.h"
@@ -28,10 +29,16 @@ public:
     static constexpr int RUN_LINE = 907;
     // The longest line before it is wrapped, when the skin gives none.
     static constexpr int DEFAULT_LINE_LENGTH = 40;
+    // The map objects' texts come from map data and the service: the bubble takes at most this many lines of them,
+    // each cut at this many characters, and wrapping adds no line once the bubble holds the most.
+    static constexpr int MAX_LINES = 30;
+    static constexpr int MAX_LINE_CHARS = 200;
     // Where long lines may be broken.
     static constexpr const MCHAR* WRAP_DELIMITERS = u"|, -.;>)";
     // A release this close (pixels, across) to the bubble's tip that hits no link is left to the map.
     static constexpr int TIP_MARGIN = 10;
+    // Key releases closer together than this (milliseconds) count once: a key that bounces moves the highlight once.
+    static constexpr int KEY_REPEAT_GUARD = 200;
 
     MultilineMapMarker();
     // Takes the bubble off the canvas; deletes it, its lines, the action run last and the prototypes.
@@ -58,9 +65,16 @@ public:
     // object of another map and the skin's own actions add their lines.
     void setContent(int x, int y, String& text);
     void markerText(int x, int y, String& text) override { setContent(x, y, text); }
+    // With link lines shown: presses of the arrows, Enter (13) and the action key (167) are taken; on their release
+    // down and right highlight the next link line, up and left the one before, Enter and the action key run the
+    // highlighted one. A release within the repeat guard of the last one that counted is taken and ignored.
+    bool handleKey(int id, int key) override;
     // Selects the next line with an action after the selected one (backwards: the one before), from the first (last)
     // line when none is selected; -1 when there is none. Repaints the canvas.
     void selectNext(bool backwards);
+    // Breaks the lines without action that are longer than the line length; a line that would take the bubble past
+    // MAX_LINES lines keeps its first piece. The first paint after show does it.
+    void wrapLines();
     // Takes action over as a prototype that lines are given copies of.
     void addActionPrototype(MarkerAction* action);
     // The handler of the skin's own actions (not owned; none by default).
@@ -95,12 +109,11 @@ public:
     MultilineMapMarker& operator=(const MultilineMapMarker&) = delete;
 
 private:
-    // The lines of text: cut at line feeds and "<br/>", leading blanks skipped.
+    // The lines of text: cut at line feeds and "<br/>", leading blanks skipped; the first MAX_LINES, each of at most
+    // MAX_LINE_CHARS characters.
     void splitLines(const String& text);
     // Gives each line its action, drops earlier duplicates and counts the link lines.
     void assignActions();
-    // Breaks the lines without action that are longer than the line length.
-    void wrapLines();
     void deleteLines();
     MarkerLine* lineAt(int i) const;
     // The child "CROSSHAIR" of the map panel shown or hidden (key-based mode).
@@ -132,6 +145,8 @@ private:
     int screenAnchorX = -1;
     int screenAnchorY = -1;
     bool infoMode = false;
+    // Since the last key release that counted.
+    Stopwatch keyWatch;
     // (name, label) of the skin's actions.
     std::vector<std::pair<String, String>> userActions;
     // Of MarkerLine; owned.

@@ -18,6 +18,19 @@ String ServerMessageText::shown(const String& text)
     return text.substring(0, text.cutLength(MAX_LENGTH));
 }
 
+String ServerMessageText::withoutBreaks(const String& text)
+{
+    const String tag(u"<br/>");
+    String out;
+    int from = 0;
+    for (int at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, from)) {
+        out.append(text.substring(from, at));
+        from = at + tag.length();
+    }
+    out.append(text.substring(from));
+    return out;
+}
+
 Vector* ServerMessageText::lines(const String& text)
 {
     return TextBreaker(LINE_LENGTH, nullptr).splitLines(&text, nullptr);

@@ -21,6 +21,8 @@ public:
     static String field(const MGeneric* record, const MCHAR* name);
     // text, or the placeholder when it is empty; cut to MAX_LENGTH characters (never between the halves of a pair).
     static String shown(const String& text);
+    // text with every "<br/>" taken out.
+    static String withoutBreaks(const String& text);
     // New vector of new lines of at most LINE_LENGTH characters (the caller deletes both); null for an empty text.
     static Vector* lines(const String& text);
 };

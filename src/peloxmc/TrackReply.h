@@ -4,6 +4,8 @@
 
 #include "mbase/String.h"
 
+class MGeneric;
+class MGenericDescriptor;
 class PeloxClient;
 
 class TrackReply {
@@ -15,6 +17,13 @@ public:
     // Sends the reply value to the message id of sender. Without a client the reply is dropped and logged; a
     // client without a session drops it itself.
     void send(const String& id, const String& sender, const String& value);
+
+    // The descriptor of the request record ("Command", "RequestProperties" of "KeyValuePair"); the caller owns it.
+    static MGenericDescriptor* requestDescriptor();
+    // A new request record over descriptor (which it shares, not owns) with the command and the pairs
+    // ("IDENTIFIER", id), ("RECEIVERSID", sender), (the key, value); the caller owns it.
+    MGeneric* request(MGenericDescriptor* descriptor, const String& id, const String& sender,
+                      const String& value) const;
 
     const String& getCommand() const { return command; }
     const String& getKey() const { return key; }

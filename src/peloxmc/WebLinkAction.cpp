@@ -8,9 +8,14 @@ bool WebLinkAction::instanceof(int classId) const
     return classId == OID_WEBLINKACTION || classId == OID_MARKERACTION || Object::instanceof(classId);
 }
 
+bool WebLinkAction::namesWebAddress(const String& text)
+{
+    return text.indexOf(String(u"www.")) >= 0 || text.indexOf(String(u".com")) >= 0;
+}
+
 bool WebLinkAction::accepts(const String& text)
 {
-    if (text.indexOf(String(u"www.")) < 0 && text.indexOf(String(u".com")) < 0)
+    if (!namesWebAddress(text))
         return false;
     address = text;
     return true;

@@ -14,6 +14,8 @@ public:
     bool instanceof(int classId) const override;
     // A text holding "www." or ".com"; the whole text is the address.
     bool accepts(const String& text) override;
+    // Whether text names a web address as the web link actions take it: it holds "www." or ".com".
+    static bool namesWebAddress(const String& text);
     // Opens the address in the browser (CEPlatform::openUrl, which opens web addresses only).
     void run() override;
     WebLinkAction* clone() override { return new WebLinkAction(address); }

@@ -19,6 +19,7 @@
 #include "mutil/TriggerClient.h"
 #include "mwtmaplet/MapletComponent.h"
 #include "pelox/GenericDataSender.h"
+#include "pelox/ServerMessageTarget.h"
 #include "peloxmrc/MRCObjectOwner.h"
 
 class Image;
@@ -42,7 +43,7 @@ class VLKPMap;
 // is deleted. The canvas tells its views on its render thread; viewLock guards what the view reports keep (a leaf
 // lock as well).
 class MRC : public MapletComponent, public MRCObjectOwner, public GenericDataSender, public TriggerClient,
-            public Listener {
+            public Listener, public ServerMessageTarget {
 public:
     // The trigger period of the replay and the repaint throttle.
     static constexpr int TRIGGER_MS = 200;

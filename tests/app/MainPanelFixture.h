@@ -157,6 +157,19 @@ const char* const TOOLBAR_SKIN =
     "C_PLAYPAUSE=mwt,Button,#none,0,0,1\nR_PLAYPAUSE=48,0,16,16\nPLAYPAUSE_DS=1\n"
     "C_HOME=mwt,Button,#none,0,0,1\nR_HOME=64,0,16,16\n";
 
+// A list of places in the result area (the search results', my places'): the location table (rows 24 high, three
+// lines of 8) over its close button.
+const char* const RESULT_LIST_SKIN =
+    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
+    "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,48\n"
+    "LIST_RESULTS_ARGS=PBODY,none,none,none,none,none,none\nLIST_RESULTS_ROWHEIGHT=8\n"
+    "C_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
+    "C_LR_REFCELL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL=0,0,0,0\nLR_REFCELL_ARGS=none,none,row\n"
+    "LR_REFCELL_LIPOS=0,0,0,0,0,0,2,1,0,0\n"
+    "C_LR_REFCELL_SEL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL_SEL=0,0,0,0\nLR_REFCELL_SEL_ARGS=none,none,row\n"
+    "LR_REFCELL_SEL_LIPOS=0,0,0,0,0,0,2,1,0,0\nR_LR_REFCELL_SEL_BGCOL=0,255,255,0\n"
+    "C_BTN_CLOSE=mwt,Button,#none,0,0,1\nR_BTN_CLOSE=160,50,40,18\nPRESHOW=LIST_RESULTS,BTN_CLOSE\n";
+
 } // namespace mainpanel
 
 class MainPanelFixture : public MapletPanelFixture {

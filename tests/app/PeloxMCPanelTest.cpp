@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -450,17 +451,7 @@ const char* const POI_DIALOG_SKIN =
     "C_BTN_CANCEL=mwt,LIButton,#none,0,0,1\nR_BTN_CANCEL=100,134,60,20\nR_BTN_CANCEL_TILE0=8,0,8,8\n"
     "BTN_CANCEL_ARGS=none,none,Cancel\n";
 
-// The search results' list: the location table (rows 24 high, three lines of 8) over its buttons.
-const char* const RESULT_LIST_SKIN =
-    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
-    "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,48\n"
-    "LIST_RESULTS_ARGS=PBODY,none,none,none,none,none,none\nLIST_RESULTS_ROWHEIGHT=8\n"
-    "C_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
-    "C_LR_REFCELL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL=0,0,0,0\nLR_REFCELL_ARGS=none,none,row\n"
-    "LR_REFCELL_LIPOS=0,0,0,0,0,0,2,1,0,0\n"
-    "C_LR_REFCELL_SEL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL_SEL=0,0,0,0\nLR_REFCELL_SEL_ARGS=none,none,row\n"
-    "LR_REFCELL_SEL_LIPOS=0,0,0,0,0,0,2,1,0,0\nR_LR_REFCELL_SEL_BGCOL=0,255,255,0\n"
-    "C_BTN_CLOSE=mwt,Button,#none,0,0,1\nR_BTN_CLOSE=160,50,40,18\nPRESHOW=LIST_RESULTS,BTN_CLOSE\n";
+using mainpanel::RESULT_LIST_SKIN;
 
 class PeloxMCPanelFacesTest : public PeloxMCPanelTest {
 protected:
@@ -607,6 +598,65 @@ TEST_F(PeloxMCPanelFacesTest, ContactEntriesSendTheRouteToTheChosenContact)
         EXPECT_EQ(panel->getWindowHandle(), boxes[0].owner);
         EXPECT_EQ(1u, plat::ContactsScript::requests().size());
         EXPECT_EQ(0, plat::ContactsScript::openSessions());
+    }
+}
+
+// The dispatcher's edge cases over a panel without a route, without the 3-D view and without a data counter: a key no
+// row names, the sending entries with an empty route (greyed), and the entries whose part is missing do nothing (no
+// dialog, box, chooser, outbox file or route) and leave the menu closed; the tooltip event's text is cleared.
+TEST_F(PeloxMCPanelFacesTest, TheDispatchersEdgeCasesDoNothing)
+{
+    extendSkin(std::string(PANEL_SKIN) + FACES_SKIN +
+               "MAIN=Tiles,!TILES|SMS contact,!RT_SMS_SEND_CONTACT|Mail contact,!RT_EMAIL_SEND_CONTACT|"
+               "3D,!SHOW_M3D|Counter,!DATACOUNTER_TOGGLE\n");
+    start(true);
+    showBlankMap();
+    ASSERT_EQ(nullptr, main()->getTopDlg());
+    ASSERT_EQ(nullptr, mapPanel->findChild(String(u"M3D")));
+    String tooltip(u"a tip");
+    // Greyed in the menu, the entry is handed to the dispatcher as the menu hands a chosen one; it answers 1.
+    auto runGreyed = [&](const char* key) {
+        MWTComponent* item = entry(key);
+        ASSERT_NE(nullptr, item);
+        EXPECT_TRUE(item->isDisabled());
+        panel->lock();
+        const int taken = main()->handleSkinEvent(Menu::CHOSEN, main()->getMenu(), 0, 0, false, item, nullptr);
+        panel->unlock();
+        EXPECT_EQ(1, taken);
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Row rows[] = {
+        {"AKeyNoRowNames", [&] { choose("TILES"); }},
+        {"SmsWithAnEmptyRoute", [&] { runGreyed("RT_SMS_SEND_CONTACT"); }},
+        {"MailWithAnEmptyRoute", [&] { runGreyed("RT_EMAIL_SEND_CONTACT"); }},
+        {"NoThreeDView", [&] { choose("SHOW_M3D"); }},
+        {"NoDataCounter", [&] { choose("DATACOUNTER_TOGGLE"); }},
+        {"TheTooltipsText",
+         [&] {
+             Event event(static_cast<Object*>(mapPanel), 555, &tooltip);
+             panel->lock();
+             mapPanel->handleSkinEvent(555, mapPanel, 0, 0, false, nullptr, &event);
+             panel->unlock();
+             EXPECT_EQ(0, tooltip.length());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        plat::ContactsScript::reset();
+        plat::MessageBoxScript::reset();
+        const int made = static_cast<int>(dialogs.made.size());
+        ASSERT_NO_FATAL_FAILURE(row.act());
+        pump();
+        EXPECT_EQ(nullptr, main()->getTopDlg());
+        EXPECT_FALSE(main()->getMenu()->isVisible());
+        EXPECT_EQ(made, static_cast<int>(dialogs.made.size()));
+        EXPECT_TRUE(plat::MessageBoxScript::shown().empty());
+        EXPECT_TRUE(plat::ContactsScript::requests().empty());
+        EXPECT_FALSE(std::filesystem::exists(root.path() + "/outbox")) << "nothing sent";
+        EXPECT_EQ(nullptr, main()->getServiceContext()->getRouteParams());
     }
 }
 
@@ -2934,7 +2984,9 @@ TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereWaitsForTheReceiverUntilCancelledOrT
         panel->unlock();
         ASSERT_FALSE(main()->getGpsHandler()->isDeviceOpen());
         ASSERT_NO_FATAL_FAILURE(command("TAKE_ME_THERE"));
-        TestClockDriver driver(20, 2);
+        // Without a receiver every try runs out: the clock passes them in larger steps, so that a loaded machine
+        // reaches the last within the wait; the cancel comes while the first tries run.
+        TestClockDriver driver(row.cancel ? 20 : 200, 2);
         if (!row.cancel) {
             ASSERT_TRUE(within5s([&] {
                 pump();

@@ -1,5 +1,6 @@
-// Tests of the client's toolbar on the real main panel: switching between the two toolbars, the navigation button,
-// the result lists' button and the route's buttons, each pressed with the stylus.
+// Tests of the client's toolbar on the real main panel: switching between the two toolbars and what the first switch
+// copies, the navigation button, the result lists' button, the route's buttons over the map and over my places'
+// list, the calculation during a flight, and the buttons following the panel's state, each pressed with the stylus.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include "app/PeloxMCToolbar.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/MMCBookmarks.h"
+#include "pelox/NamedPosition.h"
 #include "pelox/RoutePlan.h"
 #include "peloxmc/ServiceContext.h"
 
@@ -39,7 +41,7 @@ protected:
                    "R_TBAR=0,0,160,16\nC_TBAR2=com.tarnwell.peloxmc,PeloxMCToolbar2,tbar2,0,0,3\nR_TBAR2=0,0,160,16\n"
                    "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n"
                    "C_BMPOSITION=test.app,CancelDlg,#none,0,0,3\nR_BMPOSITION=10,10,180,100\n"
-                   "C_GC2INPUT=test.app,CancelDlg,#none,0,0,3\nR_GC2INPUT=10,10,180,100\n");
+                   "C_GC2INPUT=test.app,CancelDlg,#none,0,0,3\nR_GC2INPUT=10,10,180,100\n" + extraSkin());
         root.write("app/skins/test/tbar.prop", FIRST_BAR);
         root.write("app/skins/test/tbar2.prop", SECOND_BAR);
         start(true);
@@ -49,6 +51,15 @@ protected:
         tap(main()->getTopDlg());
         ASSERT_EQ(nullptr, main()->getTopDlg());
     }
+    // One place of mine, "Bay", at 3' east and 4' north.
+    void keepAPlace()
+    {
+        panel->lock();
+        main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
+        panel->unlock();
+    }
+    // Lines of the panel's skin a suite adds.
+    virtual std::string extraSkin() { return ""; }
     PeloxMCToolbar* bar(const char* name)
     {
         panel->lock();
@@ -115,6 +126,102 @@ TEST_F(PeloxMCToolbarTest, NextToolSwitchesBetweenTheToolbars)
     EXPECT_FALSE(flagged(navigation, MWTComponent::SELECTED));
 }
 
+// The panel with its key handler, which its toolbar gets.
+class PeloxMCToolbarKeysTest : public PeloxMCToolbarTest {
+protected:
+    std::string extraSkin() override
+    {
+        return "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n";
+    }
+};
+
+// The first "NEXTTOOL" gives the second toolbar the first one's key handler (it zooms the same map); later presses
+// copy nothing again, so a handler the first toolbar gets afterwards stays its own.
+TEST_F(PeloxMCToolbarKeysTest, NextToolCopiesTheKeyHandlerOnceAtItsFirstUse)
+{
+    PeloxMCToolbar* first = bar("TBAR");
+    PeloxMCToolbar* second = bar("TBAR2");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    MMCKeyHandler* handler = first->getKeyHandler();
+    ASSERT_NE(nullptr, handler);
+    EXPECT_EQ(nullptr, second->getKeyHandler());
+    tap(button(first, "NEXTTOOL"));
+    pump();
+    EXPECT_EQ(handler, second->getKeyHandler());
+
+    panel->lock();
+    first->setKeyHandler(nullptr);
+    panel->unlock();
+    for (PeloxMCToolbar* pressedOn : {second, first}) {
+        tap(button(pressedOn, "NEXTTOOL"));
+        pump();
+    }
+    EXPECT_EQ(handler, second->getKeyHandler());
+    EXPECT_FALSE(shown(first));
+    EXPECT_TRUE(shown(second));
+    panel->lock();
+    first->setKeyHandler(handler);
+    panel->unlock();
+}
+
+// "BTN_CALC" with a route's start and destination starts the calculation (offline, its first step asks to connect),
+// but not while a flight over the route plays: the flight keeps the route it shows. Stopped, it calculates again.
+TEST_F(PeloxMCToolbarTest, CalculateDoesNothingWhileAFlightPlays)
+{
+    PeloxMCToolbar* first = bar("TBAR");
+    ASSERT_NE(nullptr, first);
+    main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-9"));
+    for (const char* end : {"BTN_START", "BTN_DEST"}) {
+        tap(button(first, end));
+        pump();
+    }
+    panel->lock();
+    main()->updateToolbarState();
+    auto* flight = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
+    panel->unlock();
+    ASSERT_NE(nullptr, flight);
+    MWTComponent* calculate = button(first, "BTN_CALC");
+    ASSERT_FALSE(flagged(calculate, MWTComponent::DISABLED));
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        bool calculates;
+    };
+    const Row rows[] = {
+        {"NoFlight", [] {}, true},
+        {"FlightPlaying",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
+             ASSERT_TRUE(within5s([&] {
+                 pump();
+                 return flight->isReady() && flight->isPlaying();
+             }));
+         },
+         false},
+        {"FlightStopped",
+         [&] {
+             flight->stop(true);
+             pump();
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(row.before());
+        const int boxes = dialogs.made["MSGBOX"];
+        tap(calculate);
+        pump();
+        EXPECT_EQ(row.calculates ? boxes + 1 : boxes, dialogs.made["MSGBOX"]);
+        if (row.calculates) {
+            ASSERT_EQ("MSGBOX", topName());
+            tap(main()->getTopDlg());
+            pump();
+        }
+        EXPECT_EQ(nullptr, main()->getTopDlg());
+    }
+}
+
 // "RESULTLIST" shows the result area when it is hidden and hides it when it shows, the button selected while it
 // shows.
 TEST_F(PeloxMCToolbarTest, ResultListShowsAndHidesTheResultArea)
@@ -125,9 +232,7 @@ TEST_F(PeloxMCToolbarTest, ResultListShowsAndHidesTheResultArea)
     ASSERT_NE(nullptr, results);
     ASSERT_FALSE(shown(results));
     // A place of mine, so that its list has something to show.
-    panel->lock();
-    main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
-    panel->unlock();
+    keepAPlace();
     MWTComponent* list = button(first, "RESULTLIST");
     for (bool expected : {true, false}) {
         SCOPED_TRACE(expected ? "shown" : "hidden");
@@ -144,9 +249,7 @@ TEST_F(PeloxMCToolbarTest, EachButtonHasItsEffect)
 {
     PeloxMCToolbar* first = bar("TBAR");
     ASSERT_NE(nullptr, first);
-    panel->lock();
-    main()->addBookmark(new MMCBookmarks(String(u"Bay"), 3.0, 4.0, 0, 0, 0, 0));
-    panel->unlock();
+    keepAPlace();
     struct Row {
         const char* button;
         std::function<void()> expect;
@@ -185,6 +288,126 @@ TEST_F(PeloxMCToolbarTest, EachButtonHasItsEffect)
         tap(button(first, row.button));
         pump();
         row.expect();
+    }
+}
+
+// The client's result area with my places' real list in it, below the toolbar.
+class PeloxMCToolbarListTest : public PeloxMCToolbarTest {
+protected:
+    std::string extraSkin() override
+    {
+        root.write("app/skins/test/resultarea.prop", "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\n");
+        root.write("app/skins/test/bmlist.prop", mainpanel::RESULT_LIST_SKIN);
+        return "C_RESULTPANEL=com.tarnwell.peloxmc,MPenResultPanel,resultarea,0,0,2\nR_RESULTPANEL=0,90,200,70\n"
+               "C_BMLIST=com.tarnwell.peloxmc,MPenBookMarkDlg,bmlist,0,0,3\nR_BMLIST=0,0,200,70\n";
+    }
+};
+
+// With my places' list shown, the route's buttons hand its chosen place (kept in minutes of arc) to the route as its
+// start, a via point or its destination, named after it, instead of the map's middle; the list stays. A via point
+// joins only a route begun: without one it goes.
+TEST_F(PeloxMCToolbarListTest, TheRoutesButtonsTakeTheChosenPlaceOfTheListShown)
+{
+    PeloxMCToolbar* first = bar("TBAR");
+    ASSERT_NE(nullptr, first);
+    keepAPlace();
+    tap(button(first, "RESULTLIST"));
+    pump();
+    ASSERT_TRUE(shown(main()->getResultPanel())) << topName();
+    auto via = [](RoutePlan* p) {
+        return p->viaPoints.size() == 1 ? static_cast<NamedPosition*>(p->viaPoints.elementAt(0)) : nullptr;
+    };
+    struct Row {
+        const char* name;
+        const char* button;
+        // The route begun from scratch before the press.
+        bool fresh;
+        // The place the press took, null for none.
+        std::function<NamedPosition*(RoutePlan*)> taken;
+    };
+    const Row rows[] = {
+        {"ViaWithoutARoute", "BTN_VIA", true, nullptr},
+        {"Start", "BTN_START", true, [](RoutePlan* p) { return p->startPosition; }},
+        {"ViaOfTheRouteBegun", "BTN_VIA", false, via},
+        {"Destination", "BTN_DEST", true, [](RoutePlan* p) { return p->destPosition; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.fresh)
+            main()->getServiceContext()->setRouteParams(nullptr);
+        tap(button(first, row.button));
+        pump();
+        EXPECT_TRUE(shown(main()->getResultPanel())) << "the list stays";
+        if (!row.taken) {
+            EXPECT_EQ(nullptr, plan());
+            continue;
+        }
+        ASSERT_NE(nullptr, plan());
+        const NamedPosition* place = row.taken(plan());
+        ASSERT_NE(nullptr, place);
+        EXPECT_DOUBLE_EQ(3.0 / 60.0, place->longitude);
+        EXPECT_DOUBLE_EQ(4.0 / 60.0, place->latitude);
+        EXPECT_TRUE(place->text1.equals(u"Bay"));
+    }
+}
+
+// The toolbar's buttons follow the panel's state, step by step: the calculation needs a start and a destination and
+// no flight playing; the result lists' button is always offered and selected while the result area shows; deleting
+// needs my places' list shown with a place chosen; navigation needs a receiver, which this panel never opens.
+TEST_F(PeloxMCToolbarListTest, TheButtonsFollowThePanelsState)
+{
+    PeloxMCToolbar* first = bar("TBAR");
+    PeloxMCToolbar* second = bar("TBAR2");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    keepAPlace();
+    panel->lock();
+    auto* flight = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
+    panel->unlock();
+    ASSERT_NE(nullptr, flight);
+    main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-10"));
+    auto press = [&](const char* name) {
+        tap(button(first, name));
+        pump();
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        bool calculate, deletePlace, listSelected;
+    };
+    const Row rows[] = {
+        {"NoRouteNoList", [] {}, false, false, false},
+        {"OnlyAStart", [&] { press("BTN_START"); }, false, false, false},
+        {"StartAndDestination", [&] { press("BTN_DEST"); }, true, false, false},
+        {"MyPlacesShownWithAPlaceChosen", [&] { press("RESULTLIST"); }, true, true, true},
+        {"ResultAreaHidden", [&] { press("RESULTLIST"); }, true, false, false},
+        {"FlightPlaying",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
+             ASSERT_TRUE(within5s([&] {
+                 pump();
+                 return flight->isReady() && flight->isPlaying();
+             }));
+         },
+         false, false, false},
+        {"FlightStopped",
+         [&] {
+             flight->stop(true);
+             pump();
+         },
+         true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(row.act());
+        panel->lock();
+        main()->updateToolbarState();
+        panel->unlock();
+        EXPECT_EQ(!row.calculate, flagged(button(first, "BTN_CALC"), MWTComponent::DISABLED));
+        EXPECT_FALSE(flagged(button(first, "RESULTLIST"), MWTComponent::DISABLED));
+        EXPECT_EQ(row.listSelected, flagged(button(first, "RESULTLIST"), MWTComponent::SELECTED));
+        EXPECT_EQ(!row.deletePlace, flagged(button(first, "BTN_DEL"), MWTComponent::DISABLED));
+        EXPECT_TRUE(flagged(button(second, "GPSNAV"), MWTComponent::DISABLED));
     }
 }
 

@@ -140,10 +140,13 @@ TEST_F(VoiceGuidanceTest, JoinAndLeavePromptsFollowTheRoadKinds) {
         {"joining a road bearing right", 6, JOIN, 0, 3004, 602, {u"500_right.wav", u"200_right.wav", u"now_right.wav"}},
         {"leaving for a road bearing left", 2, 0, JOIN, 3004, 598,
          {u"leave_1k.wav", u"500_left.wav", u"200_left.wav", u"now_left.wav"}},
-        // Due east lies on one latitude, whose bearing counts as 0: straight on, so the prompts name the joining or
-        // leaving rather than a side.
-        {"joining a road due east", 2, JOIN, 0, 3002, 602, {u"join_500.wav", u"join_200.wav", u"join_now.wav"}},
-        {"leaving for a road due east", 2, 0, JOIN, 3002, 602,
+        // Heading north, a road due east is a right turn: the course along one latitude is east, not north.
+        {"joining a road due east", 6, JOIN, 0, 3002, 602, {u"500_right.wav", u"200_right.wav", u"now_right.wav"}},
+        {"leaving for a road due west", 2, 0, JOIN, 3002, 598,
+         {u"leave_1k.wav", u"500_left.wav", u"200_left.wav", u"now_left.wav"}},
+        // Straight on, the prompts name the joining or leaving rather than a side.
+        {"joining a road straight on", 2, JOIN, 0, 3004, 600, {u"join_500.wav", u"join_200.wav", u"join_now.wav"}},
+        {"leaving for a road straight on", 2, 0, JOIN, 3004, 600,
          {u"leave_1k.wav", u"leave_500.wav", u"leave_200.wav", u"leave_now.wav"}},
         {"straight on, plain roads", 0, 0, 0, 3004, 600, {}},
     };
@@ -379,17 +382,25 @@ TEST(VoiceGuidanceGeometry, Bearings) {
         const char* name;
         double lon1, lat1, lon2, lat2;
         double expected;
+        double tolerance;
     };
+    // A great circle leaving a parallel eastwards heads a little towards the pole, by far less than a degree over a
+    // minute of longitude.
     const Row rows[] = {
-        {"north", 600, 3000, 600, 3060, 0.0},
-        {"south", 600, 3000, 600, 2940, 180.0},
-        {"north-east from the equator", 0, 0, 60, 60, 45.0},
-        {"north-west from the equator", 0, 0, -60, 60, 315.0},
-        {"along one latitude", 600, 3000, 660, 3000, 0.0},
+        {"north", 600, 3000, 600, 3060, 0.0, 0.01},
+        {"south", 600, 3000, 600, 2940, 180.0, 0.01},
+        {"north-east from the equator", 0, 0, 60, 60, 45.0, 0.01},
+        {"north-west from the equator", 0, 0, -60, 60, 315.0, 0.01},
+        {"east along the equator", 0, 0, 60, 0, 90.0, 0.01},
+        {"west along the equator", 0, 0, -60, 0, 270.0, 0.01},
+        {"east along 50 degrees north", 600, 3000, 601, 3000, 90.0, 0.1},
+        {"west along 50 degrees north", 600, 3000, 599, 3000, 270.0, 0.1},
+        {"east along 50 degrees south", 600, -3000, 601, -3000, 90.0, 0.1},
+        {"one and the same position", 600, 3000, 600, 3000, 0.0, 0.01},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_NEAR(row.expected, VoiceGuidance::bearing(row.lon1, row.lat1, row.lon2, row.lat2), 0.01);
+        EXPECT_NEAR(row.expected, VoiceGuidance::bearing(row.lon1, row.lat1, row.lon2, row.lat2), row.tolerance);
     }
 }
 

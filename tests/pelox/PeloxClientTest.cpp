@@ -336,11 +336,14 @@ TEST_F(PeloxClientTest, RecordsWithoutRequestGoToTheNamedComponentOnTheClientThr
     EXPECT_EQ(u"p1", std::u16string(inner->getSTRING(0)));
     EXPECT_EQ(3, inner->getINT(1));
 
-    // Other statuses: 14 is logged as unknown, 5 is dropped, a missing component is logged.
+    // Other statuses: 14 is logged as unknown, 5 is dropped, a missing component is logged; a component that is no
+    // receiver of the service's messages (the copyright button) never sees one, and that is logged.
     ASSERT_TRUE(service.push(ar::mapCommand(5, u"PUSHTARGET", command)));
     ASSERT_TRUE(service.push(ar::mapCommand(14, u"PUSHTARGET", command)));
     ASSERT_TRUE(service.push(ar::mapCommand(13, u"NOWHERE", command)));
-    ASSERT_TRUE(within5s([&] { return client->getAnswerCount() == 4; }));
+    ASSERT_TRUE(service.push(ar::mapCommand(13, u"COPYRIGHT", command)));
+    ASSERT_TRUE(within5s([&] { return client->getAnswerCount() == 5; }));
+    EXPECT_EQ(1u, logCount("Component does not take generic messages, message ignored. Comp name: COPYRIGHT"));
     EXPECT_EQ(1u, target->count());
     EXPECT_EQ(1u, logCount("unknown Answer received : 14"));
     EXPECT_EQ(0u, logCount("unknown Answer received : 5"));

@@ -13,6 +13,7 @@
 #include "mwt/LIButton.h"
 #include "mwt/Label.h"
 #include "pelox/PeloxClient.h"
+#include "pelox/ServerMessageTarget.h"
 #include "pelox/UCComponent.h"
 #include "protocol/MGeneric.h"
 #include "protocol/MGenericDescriptor.h"
@@ -46,7 +47,7 @@ public:
 };
 
 // The widget "PUSHTARGET": records the records it gets as skin event 13, with the thread's name; keeps them.
-class PushTarget : public MWTComponent {
+class PushTarget : public MWTComponent, public ServerMessageTarget {
 public:
     struct Seen {
         int id;

@@ -236,6 +236,24 @@ TEST(DefaultSkinTest, ThePositionAndNavigationEntriesAreASubmenuOfTheMainMenu)
     }
 }
 
+// The main menu's "Send route" submenu, beside the route's description, sends the route to a contact by SMS and by
+// e-mail, in plain words and without a tick.
+TEST(DefaultSkinTest, TheRouteIsSentToAContactFromASubmenuOfTheMainMenu)
+{
+    for (const char* variant : {"default", "default.high"}) {
+        SCOPED_TRACE(variant);
+        const auto skin = entries(skinFile(variant, "mappanel.prop"));
+        ASSERT_TRUE(skin.count("MAIN") && skin.count("SENDROUTE"));
+        EXPECT_NE(std::string::npos, skin.at("MAIN").find("!RT_SHOW_DESCRIPTION|Send route,#SENDROUTE|"));
+        for (const char* key : {"RT_SMS_SEND_CONTACT", "RT_EMAIL_SEND_CONTACT"}) {
+            SCOPED_TRACE(key);
+            const std::vector<std::string> parts = menuEntry(skin.at("SENDROUTE"), key);
+            ASSERT_EQ(2u, parts.size());
+            EXPECT_FALSE(parts[0].empty() || parts[0].find('_') != std::string::npos) << "plain words: " << parts[0];
+        }
+    }
+}
+
 // My places and the places found bring menus of their own, in plain words: their lists ask for them, and each entry
 // is one of the commands that act on the list's chosen place or on the list.
 TEST(DefaultSkinTest, TheListsOfMyPlacesAndOfThePlacesFoundBringTheirOwnMenus)

@@ -1,7 +1,7 @@
 // test-labels: threads
-// The keypad's result strip headless in the keypad panel: its tabs from the skin, the lists handed to it by the panel
-// as the tab's button is enabled and selected, a fixed list, the tabs switched by step past a disabled one with the
-// target's content opened through the panel, and closing the strip.
+// The keypad's result strip headless in the keypad panel: its tabs from the skin, the lists attached to it by the
+// panel as the tab's button is enabled and selected, a list attached inactive, the tabs switched by step past a
+// disabled one with the target's content opened through the panel, and closing the strip.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -133,17 +133,26 @@ TEST_F(MKeyResultPanelTest, AListHandedToTheStripEnablesAndSelectsItsTab)
     EXPECT_TRUE(tab(0)->flags & MWTComponent::SELECTED);
 }
 
-TEST_F(MKeyResultPanelTest, AFixedListDisablesItsTabAndLosesItsSelectedState)
+TEST_F(MKeyResultPanelTest, AListAttachedInactiveDisablesItsTabAndLosesItsSelectedStateUntilAttachedAgain)
 {
     MWTComponent* route = showList(u"RTRESULT");
     ASSERT_NE(nullptr, route);
     route->flags |= MWTComponent::SELECTED;
     panel->lock();
-    strip->setListFixed(route, 0);
+    strip->attachInactive(route);
     panel->unlock();
     EXPECT_EQ(route, strip->getCurrentList());
-    EXPECT_TRUE(tab(2)->isDisabled());
+    EXPECT_EQ(tab(2), strip->getCurrentButton());
+    EXPECT_EQ("+--", enabled());
+    EXPECT_TRUE(tab(2)->flags & MWTComponent::SELECTED) << "still the current tab";
     EXPECT_FALSE(route->flags & MWTComponent::SELECTED);
+    EXPECT_TRUE(strip->isVisible());
+
+    // Attached again as an active list, its tab is enabled once more.
+    panel->lock();
+    strip->attach(route);
+    panel->unlock();
+    EXPECT_EQ("+-+", enabled());
 }
 
 struct StepRow {

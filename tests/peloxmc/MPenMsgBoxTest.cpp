@@ -67,7 +67,8 @@ protected:
                    "PLAIN=none| Done\\u0021 |none|BTN_OK\n"
                    "ROW=none|x|NOTE, MID|BTN_NO,BTN_CLOSE,BTN_EXIT\n"
                    "FIRST=none|x|none|BTN_OK,btn_cancel,BTN_NO\n"
-                   "SECOND=none|x|none|BTN_CLOSE,BTN_EXIT,BTN_LATER\n");
+                   "SECOND=none|x|none|BTN_CLOSE,BTN_EXIT,BTN_LATER\n"
+                   "TWICE=none|x|none|BTN_OK,BTN_NO,BTN_OK\n");
         app->registerFactory(&factory, true);
         msg = makeBox(u"penmsg");
     }
@@ -140,6 +141,18 @@ TEST_F(MPenMsgBoxTest, TheTextFollowsTheIconAndTheButtonRowIsCentred)
     EXPECT_TRUE(part(u"TITLE")->isVisible());
     EXPECT_FALSE(msg->modal);
     EXPECT_EQ(nullptr, msg->defaultButton);
+}
+
+// A button named twice in an entry stands once in the row, where it is first named.
+TEST_F(MPenMsgBoxTest, AButtonNamedTwiceStandsOnceInTheRow)
+{
+    ASSERT_EQ(1, configure(u"TWICE"));
+    ASSERT_EQ(2, msg->buttons.size());
+    // Buttons 40 and 30 with one gap of 10: a row of 80, and the box at least as wide as the row and two gaps.
+    const int width = msg->bounds.width;
+    EXPECT_GE(width, 100);
+    EXPECT_EQ((width - 80) / 2, part(u"BTN_OK")->bounds.x);
+    EXPECT_EQ((width - 80) / 2 + 50, part(u"BTN_NO")->bounds.x);
 }
 
 TEST_F(MPenMsgBoxTest, ExtraLabelsStackBelowTheTextAndTheEventsTextReplacesTheEntrys)

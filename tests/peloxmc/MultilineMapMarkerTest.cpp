@@ -21,11 +21,15 @@
 #include "mbase/System.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/RoutePlan.h"
+#include "peloxmc/KeyTestPanel.h"
 #include "peloxmc/MMCTestPanel.h"
 #include "peloxmc/MarkerLine.h"
 #include "peloxmc/MarkerTextActionHandler.h"
+#include "peloxmc/PenTestPanel.h"
 #include "peloxmc/WebLinkAction.h"
+#include "platform/os/Clock.h"
 #include "platform/os/Process.h"
+#include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
 #include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
@@ -110,6 +114,9 @@ std::vector<std::u16string> texts(const MultilineMapMarker* marker)
     return out;
 }
 
+// The panel the bubble is on: the test panel of the map panel base, or the pen or keypad panel.
+enum PanelKind { BASE, PEN, KEYPAD };
+
 class MultilineMapMarkerTest : public MapletPanelFixture {
 protected:
     void SetUp() override
@@ -130,7 +137,14 @@ protected:
         MapletPanelFixture::TearDown();
         screenwindow::resetHeadless();
     }
-    MapletPanel* makePanel() override { return new TestPanel; }
+    MapletPanel* makePanel() override
+    {
+        if (kind == PEN)
+            return new pentest::TestPenPanel;
+        if (kind == KEYPAD)
+            return new keytest::TestKeyPanel;
+        return new TestPanel;
+    }
     TestPanel* panel_() { return static_cast<TestPanel*>(mapPanel); }
     // The panel with the bubble and the extra skin lines, over the service's map drawn blank (or by its painter).
     void openWith(const std::string& lines = "", bool painted = false)
@@ -198,6 +212,7 @@ protected:
     }
     MarkerLine* line(int i) { return static_cast<MarkerLine*>(marker->getLines().elementAt(i)); }
 
+    PanelKind kind = BASE;
     MultilineMapMarker* marker = nullptr;
     PointPainter pointPainter;
     std::vector<std::unique_ptr<FixedInfo>> infos;
@@ -257,6 +272,29 @@ TEST_F(MultilineMapMarkerTest, LongPlainLinesAreWrappedAtTheFirstPaint)
                                                   std::u16string(15, u'x'), u"Tel +41 44 1234"};
     EXPECT_EQ(expected, texts(marker));
     EXPECT_EQ(3, marker->getSelected());
+}
+
+// Texts from map data and the service are capped: the bubble takes their first lines only, each cut, and wrapping
+// adds no line beyond the most; a number on a cut line is cut with it.
+TEST_F(MultilineMapMarkerTest, TextsFromTheServiceAreCappedInLinesAndLength)
+{
+    openWith();
+    std::u16string text = u"Tel +41 " + std::u16string(500, u'7');
+    for (int i = 1; i < 45; ++i)
+        text += u"\nline" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + std::u16string(300, u'x');
+    addPoint(100, 150, text);
+    tap(100, 150);
+    const std::vector<std::u16string> shown = texts(marker);
+    ASSERT_EQ(static_cast<size_t>(MultilineMapMarker::MAX_LINES), shown.size());
+    EXPECT_EQ(u"lineBa", shown[1].substr(0, 6)) << "the first lines stay";
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_LE(shown[i].size(), static_cast<size_t>(MultilineMapMarker::DEFAULT_LINE_LENGTH)) << i;
+    const auto* call = dynamic_cast<MarkerTextActionHandler*>(line(0)->action);
+    ASSERT_NE(nullptr, call);
+    EXPECT_EQ(static_cast<size_t>(MultilineMapMarker::MAX_LINE_CHARS), shown[0].size());
+    EXPECT_EQ(u"+41" + std::u16string(MultilineMapMarker::MAX_LINE_CHARS - 8, u'7'),
+              std::u16string(call->getNumber().c_str()));
 }
 
 // The skin's line length and its own actions: each pair adds a line that reports its name and the bubble's point.
@@ -331,63 +369,183 @@ TEST_F(MultilineMapMarkerTest, TheBubbleIsDrawnOverTheMapAboveOrBelowItsPoint)
     EXPECT_EQ(YELLOW, canvasColour(bubble->xs[4] - 2, (bubble->ys[1] + bubble->ys[3]) / 2));
 }
 
-struct TapRow {
+// One step of the user's: a tap on a place of the bubble, or a key pressed and released after a pause.
+struct InputStep {
+    enum Kind { TAP, KEY } kind;
+    // Where on the bubble, from its outline and lines (taps).
+    enum Place { LINK, PLAIN_LINE, BESIDE_TIP } place = LINK;
+    int key = 0;
+    // Milliseconds on the test clock between the previous release and this key's release.
+    int pause = 0;
+};
+
+InputStep tapOn(InputStep::Place place) { return {InputStep::TAP, place}; }
+InputStep keyAfter(int key, int pause) { return {InputStep::KEY, InputStep::LINK, key, pause}; }
+
+// The device's keys (virtual key codes); the toolkit maps the arrows to 1004 to 1007 and the action key to 167.
+constexpr int UP = 38, DOWN = 40, LEFT = 37, RIGHT = 39, ENTER = 13, ACTION = 134;
+
+struct InputRow {
     const char* name;
-    // Where on the bubble, from its outline and lines.
-    enum Place { LINK, PLAIN_LINE, BESIDE_TIP } place;
+    std::vector<InputStep> steps;
+    // The highlighted line after the steps (the bubble's lines: plain, link, plain, link).
+    int selected;
     bool asks;
     bool stays;
+    // The number the question dials on yes.
+    const char* number = "+41441234567";
     // Extra skin lines.
     const char* skin = "";
 };
 
-class MultilineMapMarkerTaps : public MultilineMapMarkerTest, public ::testing::WithParamInterface<TapRow> {};
+class MultilineMapMarkerInput : public MultilineMapMarkerTest, public ::testing::WithParamInterface<InputRow> {};
 
-// A tap on the link asks before dialling (and closes the bubble when the skin says so); one on a plain line closes
-// the bubble; one beside the tip is the map's.
-TEST_P(MultilineMapMarkerTaps, ATapOnTheBubble)
+// Taps and keys on a bubble with two link lines. A tap on a link asks before dialling (and closes the bubble when
+// the skin says so); one on a plain line closes the bubble; one beside the tip is the map's. The arrows move the
+// highlight over the links, past the last (or first) one to none and on around; Enter and the action key ask about
+// the highlighted link; a key release within the guard of the last one that counted is ignored.
+TEST_P(MultilineMapMarkerInput, TapsAndKeysOnTheBubble)
 {
-    const TapRow& row = GetParam();
+    const InputRow& row = GetParam();
     openWith(row.skin);
-    addPoint(100, 150, u"Harbour Inn\nTel +41 44 123 45 67");
+    addPoint(100, 150, u"Harbour Inn\nTel +41 44 123 45 67\nOpen daily\nFax +41 44 765 43 21");
     tap(100, 150);
     MapLayer* bubble = marker->getBubble();
     ASSERT_NE(nullptr, bubble);
+    ASSERT_EQ(1, marker->getSelected());
     const int right = bubble->xs[4], nearY = bubble->ys[1], sy = bubble->ys[0];
-    int x = 0, y = 0;
-    switch (row.place) {
-    case TapRow::LINK:
-        x = right - 8;
-        y = line(1)->y - 4;
-        break;
-    case TapRow::PLAIN_LINE:
-        x = right - 8;
-        y = line(0)->y - 4;
-        break;
-    case TapRow::BESIDE_TIP:
-        x = bubble->xs[0] + 5;
-        y = (nearY + sy) / 2 - 6;
-        break;
+    // Well after the marker was made, so that the first release counts.
+    plat::TestClock::set(System::currentTimeMillis() + 3600000, 1000);
+    for (const InputStep& step : row.steps) {
+        if (step.kind == InputStep::KEY) {
+            plat::injectKey(step.key, true, 0);
+            pump();
+            plat::TestClock::advance(step.pause);
+            plat::injectKey(step.key, false, 0);
+            show();
+            continue;
+        }
+        int x = right - 8, y = 0;
+        switch (step.place) {
+        case InputStep::LINK:
+            y = line(1)->y - 4;
+            break;
+        case InputStep::PLAIN_LINE:
+            y = line(0)->y - 4;
+            break;
+        case InputStep::BESIDE_TIP:
+            x = bubble->xs[0] + 5;
+            y = (nearY + sy) / 2 - 6;
+            break;
+        }
+        tap(x, y);
     }
-    tap(x, y);
+    plat::TestClock::clear();
     EXPECT_EQ(row.asks, panel_()->isOpen(u"MYPELOX_ASKUSER"));
     EXPECT_EQ(row.stays, marker->getBubble() != nullptr);
+    if (row.stays)
+        EXPECT_EQ(row.selected, marker->getSelected());
     if (!row.asks)
         return;
     EXPECT_TRUE(panel_()->press(u"MYPELOX_ASKUSER", u"BTN_YES"));
     const std::vector<paneltest::PanelCall> calls = panel_()->calls.named("placeCall");
     ASSERT_EQ(1u, calls.size());
-    EXPECT_EQ("+41441234567", calls[0].args[0]);
+    EXPECT_EQ(row.number, calls[0].args[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, MultilineMapMarkerTaps,
-                         ::testing::Values(TapRow{"on_the_link", TapRow::LINK, true, true},
-                                           TapRow{"on_a_plain_line", TapRow::PLAIN_LINE, false, false},
-                                           TapRow{"beside_the_tip", TapRow::BESIDE_TIP, false, true},
-                                           // The bubble closes; the question it asked stays until answered.
-                                           TapRow{"on_the_link_closing", TapRow::LINK, true, false,
-                                                  "TT_CLOSE_TOOLTIP_AFTER_ACTION=1\n"}),
-                         [](const ::testing::TestParamInfo<TapRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MultilineMapMarkerInput,
+    ::testing::Values(InputRow{"tap_on_the_link", {tapOn(InputStep::LINK)}, 1, true, true},
+                      InputRow{"tap_on_a_plain_line", {tapOn(InputStep::PLAIN_LINE)}, -1, false, false},
+                      InputRow{"tap_5_pixels_beside_the_tip", {tapOn(InputStep::BESIDE_TIP)}, 1, false, true},
+                      // The bubble closes; the question it asked stays until answered.
+                      InputRow{"tap_on_the_link_closing", {tapOn(InputStep::LINK)}, -1, true, false, "+41441234567",
+                               "TT_CLOSE_TOOLTIP_AFTER_ACTION=1\n"},
+                      InputRow{"down_to_the_next_link", {keyAfter(DOWN, 250)}, 3, false, true},
+                      InputRow{"right_to_the_next_link", {keyAfter(RIGHT, 250)}, 3, false, true},
+                      InputRow{"down_past_the_last_link_to_none", {keyAfter(DOWN, 250), keyAfter(DOWN, 250)}, -1,
+                               false, true},
+                      InputRow{"down_from_none_to_the_first_link",
+                               {keyAfter(DOWN, 250), keyAfter(DOWN, 250), keyAfter(DOWN, 250)}, 1, false, true},
+                      InputRow{"up_before_the_first_link_to_none", {keyAfter(UP, 250)}, -1, false, true},
+                      InputRow{"up_from_none_to_the_last_link", {keyAfter(LEFT, 250), keyAfter(UP, 250)}, 3, false,
+                               true},
+                      InputRow{"releases_150_ms_apart_count_once", {keyAfter(DOWN, 250), keyAfter(DOWN, 150)}, 3,
+                               false, true},
+                      InputRow{"releases_250_ms_apart_both_count", {keyAfter(DOWN, 250), keyAfter(DOWN, 250)}, -1,
+                               false, true},
+                      InputRow{"enter_asks_about_the_highlighted_link", {keyAfter(ENTER, 250)}, 1, true, true},
+                      InputRow{"enter_after_down_asks_about_the_second_link",
+                               {keyAfter(DOWN, 250), keyAfter(ENTER, 250)}, 3, true, true, "+41447654321"},
+                      // The root panel keeps the device's action key from every widget, the bubble too.
+                      InputRow{"the_action_key_stays_with_the_root_panel", {keyAfter(ACTION, 250)}, 1, false, true},
+                      InputRow{"enter_with_nothing_highlighted_asks_nothing",
+                               {keyAfter(UP, 250), keyAfter(ENTER, 250)}, -1, false, true}),
+    [](const ::testing::TestParamInfo<InputRow>& info) { return std::string(info.param.name); });
+
+class MultilineMapMarkerPanels : public MultilineMapMarkerTest,
+                                 public ::testing::WithParamInterface<PanelKind> {};
+
+// The pen and keypad panels hand their keys to the bubble before their own key handling: the down key moves the
+// highlight to the next link instead of moving the map.
+TEST_P(MultilineMapMarkerPanels, ThePanelsHandTheirKeysToTheBubble)
+{
+    kind = GetParam();
+    openWith();
+    ASSERT_NE(nullptr, marker);
+    addPoint(100, 150, u"Harbour Inn\nTel +41 44 123 45 67\nOpen daily\nFax +41 44 765 43 21");
+    const Point place = mapPoint(100, 150);
+    panel->lock();
+    // The keypad panel takes keys once it shows the map.
+    if (kind == KEYPAD)
+        static_cast<MKeyPanel*>(mapPanel)->layoutAfterDlg();
+    marker->show(place.x, place.y, true);
+    panel->unlock();
+    show();
+    ASSERT_EQ(1, marker->getSelected());
+    std::unique_ptr<MapTransform> before(canvas()->getMapView());
+    plat::TestClock::set(System::currentTimeMillis() + 3600000, 1000);
+    plat::injectKey(DOWN, true, 0);
+    pump();
+    plat::TestClock::advance(250);
+    plat::injectKey(DOWN, false, 0);
+    show();
+    plat::TestClock::clear();
+    EXPECT_EQ(3, marker->getSelected());
+    std::unique_ptr<MapTransform> after(canvas()->getMapView());
+    EXPECT_EQ(before->centerX, after->centerX);
+    EXPECT_EQ(before->centerY, after->centerY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MultilineMapMarkerPanels,
+                         ::testing::Values(PEN, KEYPAD),
+                         [](const ::testing::TestParamInfo<PanelKind>& info) {
+                             return std::string(info.param == PEN ? "pen" : "keypad");
+                         });
+
+// The highlight follows the down key: the second link is drawn on the highlight, the first no longer.
+TEST_F(MultilineMapMarkerTest, TheDownKeyMovesTheHighlight)
+{
+    openWith();
+    addPoint(60, 150, u"Harbour Inn\nTel +41 44 123 45 67\nOpen daily\nFax +41 44 765 43 21");
+    tap(60, 150);
+    MapLayer* bubble = marker->getBubble();
+    ASSERT_NE(nullptr, bubble);
+    const int right = bubble->xs[4];
+    EXPECT_EQ(CYAN, canvasColour(right - 6, line(1)->y - 2)) << "the first link highlighted";
+    EXPECT_NE(CYAN, canvasColour(right - 6, line(3)->y - 2)) << "the second link plain";
+    plat::TestClock::set(System::currentTimeMillis() + 3600000, 1000);
+    plat::injectKey(DOWN, true, 0);
+    plat::injectKey(DOWN, false, 0);
+    show();
+    plat::TestClock::clear();
+    ASSERT_EQ(3, marker->getSelected());
+    EXPECT_NE(CYAN, canvasColour(right - 6, line(1)->y - 2)) << "the first link no longer highlighted";
+    EXPECT_EQ(CYAN, canvasColour(right - 6, line(3)->y - 2)) << "the second link highlighted";
+    EXPECT_GT(count(RED, line(3)->x, right, line(3)->y - 12, line(3)->y + 1), 10) << "the second link's text";
+    EXPECT_EQ(0, count(RED, line(1)->x, right, line(1)->y - 12, line(1)->y + 1)) << "the first link's text";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_MARKER_KEYS_PNG", root.file("marker-keys.png")));
+}
 
 // In key-based mode the bubble is a plain box centred on its point, with a band at the top, and the crosshair
 // makes way while it is shown; a tap on the box away from the point closes it.

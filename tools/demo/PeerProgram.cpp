@@ -40,7 +40,10 @@ bool writeWhole(int fd, const std::string& bytes) {
 } // namespace
 
 bool PeerProgram::parse(int argc, char** argv, std::string& error) {
-    const std::string usage = "usage: " + name + " --port-file <path> [--parent <pid>]";
+    std::string usage = "usage: " + name + " --port-file <path>";
+    for (const std::string& option : required)
+        usage += " " + option + " <value>";
+    usage += " [--parent <pid>]";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -59,6 +62,8 @@ bool PeerProgram::parse(int argc, char** argv, std::string& error) {
                 return false;
             }
             parent = static_cast<pid_t>(pid);
+        } else if (std::find(required.begin(), required.end(), arg) != required.end()) {
+            options[arg] = value;
         } else {
             error = "unknown option " + arg + "; " + usage;
             return false;
@@ -68,6 +73,11 @@ bool PeerProgram::parse(int argc, char** argv, std::string& error) {
         error = "no port file given; " + usage;
         return false;
     }
+    for (const std::string& option : required)
+        if (options.count(option) == 0) {
+            error = "no " + option + " given; " + usage;
+            return false;
+        }
     return true;
 }
 
@@ -78,7 +88,15 @@ void PeerProgram::holdStopSignals() {
 
 bool PeerProgram::writePortFile(int port, std::string& error) {
     const std::string text = std::to_string(port) + "\n";
-    const std::string temporary = portFile + "." + std::to_string(::getpid()) + ".tmp";
+    // The port file names this run's port only: an old one of an earlier run is replaced.
+    if (!replaceFile(portFile, text, error))
+        return false;
+    written = text;
+    return true;
+}
+
+bool PeerProgram::replaceFile(const std::string& path, const std::string& text, std::string& error) {
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "cannot create " + temporary + ": " + std::strerror(errno);
@@ -86,13 +104,11 @@ bool PeerProgram::writePortFile(int port, std::string& error) {
     }
     const bool ok = writeWhole(fd, text) && ::fsync(fd) == 0;
     ::close(fd);
-    // The port file names this run's port only: an old one of an earlier run is replaced.
-    if (!ok || ::rename(temporary.c_str(), portFile.c_str()) != 0) {
-        error = "cannot write " + portFile + ": " + std::strerror(errno);
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
         ::unlink(temporary.c_str());
         return false;
     }
-    written = text;
     return true;
 }
 

@@ -4,7 +4,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <map>
 #include <string>
+#include <vector>
 
 class PeerProgram {
 public:
@@ -12,10 +14,14 @@ public:
     static constexpr int POLL_MS = 200;
     static constexpr size_t MAX_LOGGED = 400;
 
-    explicit PeerProgram(std::string name) : name(std::move(name)) {}
+    // required names the program's own options besides the shared ones, each needed with a value.
+    explicit PeerProgram(std::string name, std::vector<std::string> required = {})
+        : name(std::move(name)), required(std::move(required))
+    {
+    }
 
-    // Reads "--port-file <path>" (needed) and "--parent <pid>" (optional); false with the reason and the usage in
-    // error.
+    // Reads "--port-file <path>" (needed), "--parent <pid>" (optional) and the program's own options into options;
+    // false with the reason and the usage in error.
     bool parse(int argc, char** argv, std::string& error);
     // Holds SIGINT and SIGTERM back in the calling thread and every thread it starts later, so that waitForEnd
     // takes them; call before the peer starts its threads.
@@ -23,6 +29,8 @@ public:
     // Writes the port and a line end into a file of its own beside the port file, then renames it over the port
     // file, so that a reader finds either no file or the whole port.
     bool writePortFile(int port, std::string& error);
+    // Writes text into a file of its own beside path, synced, then renames it over path.
+    static bool replaceFile(const std::string& path, const std::string& text, std::string& error);
     // Removes the port file if it still holds the port written.
     void removePortFile();
     // One line on standard error, after the program's name; control characters and bytes above 126 are shown as
@@ -37,6 +45,8 @@ public:
     const std::string name;
     std::string portFile;
     pid_t parent = 0;
+    const std::vector<std::string> required;
+    std::map<std::string, std::string> options;
 
 private:
     std::string written;

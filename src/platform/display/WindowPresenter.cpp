@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/os/DebugOutput.h"
+#include "platform/phone/WaveSound.h"
 
 namespace plat {
 
@@ -203,6 +204,8 @@ void WindowPresenter::run(std::string title)
         dirty_ = true;
         opened_.notify_all();
     }
+    // With a window the phone's sounds are heard, where the host has an audio device.
+    startSoundOutput();
     // The buttons held, as SDL_BUTTON masks.
     Uint32 held = 0;
     while (!stop_ && !displayLost) {
@@ -280,6 +283,7 @@ void WindowPresenter::run(std::string title)
         deliver(InputEvent{InputEvent::CLOSE});
         return;
     }
+    stopSoundOutput();
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

@@ -1,4 +1,5 @@
-// Wave-file playback of the phone: every request is recorded, and on this device the sound goes nowhere.
+// Wave-file playback of the phone: every request is recorded; with sound output on (a window and an audio device),
+// a file the player takes is also heard.
 #pragma once
 
 #include <string>
@@ -16,6 +17,11 @@ struct WavePlay {
 // Plays the wave file at the device path, returning at once or (toTheEnd) when it has been played. False when the
 // file is missing or holds no wave sound.
 bool playWaveFile(const std::u16string& devicePath, bool toTheEnd);
+
+// Sound output through the host's audio device: on when the device opens (false when there is none), off again
+// before the window's library goes. A play starts by ending the one before, as on the phone.
+bool startSoundOutput();
+void stopSoundOutput();
 
 // The requests since the last clear, in order.
 std::vector<WavePlay> recordedWavePlays();

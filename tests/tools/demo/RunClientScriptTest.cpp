@@ -1,6 +1,7 @@
 // test-timeout: 600
-// The run script: it stages the device folder, starts both demo peers, writes their ports into the staged settings,
-// starts the client, and leaves no peer and no bound port behind however the client ends.
+// The run script: it stages the device folder, starts the demo peers, writes their ports into the staged settings
+// and the GPS feeder's line into the device description, starts the client, and leaves no peer, no bound port and no
+// open pseudo-terminal behind however the client ends.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -87,6 +88,7 @@ echo $$ > "$here/client.pid"
   echo "screenshot=$OSTREL_SCREENSHOT"
 } > "$here/seen.txt"
 cp "$OSTREL_DEVICE_ROOT/Program Files/Ostrel/peloxmc_prv.ini" "$here/settings.txt"
+cp "$OSTREL_DEVICE_ROOT/device.ini" "$here/description.txt" 2>/dev/null || true
 touch "$here/ready"
 while [ ! -f "$here/stop" ]; do sleep 0.05; done
 exit 3
@@ -122,12 +124,12 @@ protected:
     }
     void TearDown() override { unsetenv("OSTREL_CLIENT"); }
 
-    void start(const std::string& buildDir = OSTREL_BINARY_DIR)
+    void start(const std::string& buildDir = OSTREL_BINARY_DIR, const std::vector<std::string>& parameters = {})
     {
-        script = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"bash", std::string(OSTREL_SOURCE_DIR) + "/scripts/run-client.sh", buildDir,
-                                     runDir()},
-            work.file("script.log"));
+        std::vector<std::string> argv{"bash", std::string(OSTREL_SOURCE_DIR) + "/scripts/run-client.sh", buildDir,
+                                      runDir()};
+        argv.insert(argv.end(), parameters.begin(), parameters.end());
+        script = std::make_unique<ChildProcess>(argv, work.file("script.log"));
     }
     std::string runDir() const { return work.file("run"); }
 
@@ -143,14 +145,15 @@ protected:
                 peers.push_back(child);
         servicePort = std::atoi(readFile(runDir() + "/service.port").c_str());
         tilesPort = std::atoi(readFile(runDir() + "/tiles.port").c_str());
+        gpsLine = setting(readFile(work.file("description.txt")), "COM7:");
         serviceSockets = ProgramProcess::listeningSockets(servicePort);
         tilesSockets = ProgramProcess::listeningSockets(tilesPort);
         EXPECT_FALSE(serviceSockets.empty()) << servicePort;
         EXPECT_FALSE(tilesSockets.empty()) << tilesPort;
     }
 
-    // After the end: the script ended with code, no peer runs, no socket of theirs listens, nothing was written at
-    // home.
+    // After the end: the script ended with code, no peer runs (so the feeder's pseudo-terminal is closed), no socket
+    // of theirs listens, nothing was written at home.
     void expectAllGone(int code)
     {
         EXPECT_TRUE(withinSeconds(60, [&] { return script->ended(); }));
@@ -166,6 +169,8 @@ protected:
 
     TempDir work;
     std::unique_ptr<ChildProcess> script;
+    // The feeder's pseudo-terminal, as the device description named it when the client started.
+    std::string gpsLine;
     pid_t client = 0;
     std::vector<pid_t> peers;
     int servicePort = 0;
@@ -179,7 +184,7 @@ TEST_F(RunClientScriptTest, PeersListenAndTheirPortsAreInTheStagedSettingsWhenTh
 {
     start();
     ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-    ASSERT_EQ(2u, peers.size());
+    ASSERT_EQ(3u, peers.size()) << "the map service, the tile server and the GPS feeder";
     for (pid_t peer : peers)
         EXPECT_TRUE(running(peer));
     ASSERT_GT(servicePort, 0);
@@ -207,9 +212,34 @@ TEST_F(RunClientScriptTest, PeersListenAndTheirPortsAreInTheStagedSettingsWhenTh
     EXPECT_EQ(runDir() + "/screen.png", setting(seen, "screenshot"));
     // The staged data set the client reads.
     EXPECT_TRUE(exists(runDir() + "/device/Program Files/Ostrel/usrZov/config.txt"));
+    // The serial receiver's port COM7: is the feeder's line, and the feeder says so in its port file.
+    EXPECT_EQ(0u, gpsLine.find("/dev/pts/")) << gpsLine;
+    EXPECT_TRUE(exists(gpsLine));
+    EXPECT_EQ("7\n", readFile(runDir() + "/gps.port"));
 
     work.write("stop", "");
     expectAllGone(3);
+}
+
+// GPS=simulated keeps the client's simulated receiver: the client gets its own parameter for it and no feeder runs;
+// another receiver is refused before anything starts.
+TEST_F(RunClientScriptTest, GpsSimulatedKeepsTheSimulatedReceiverWithoutAFeeder)
+{
+    start(OSTREL_BINARY_DIR, {"GPS=simulated", "map=demo"});
+    ASSERT_NO_FATAL_FAILURE(waitUntilReady());
+    EXPECT_EQ(2u, peers.size()) << "the map service and the tile server only";
+    EXPECT_EQ("UNZIPPEDRES=1 simulategps=1 map=demo", setting(readFile(work.file("seen.txt")), "args"));
+    EXPECT_EQ("", gpsLine);
+    EXPECT_FALSE(exists(runDir() + "/gps.port"));
+    work.write("stop", "");
+    expectAllGone(3);
+
+    std::remove(work.file("ready").c_str());
+    start(OSTREL_BINARY_DIR, {"GPS=bluetooth"});
+    ASSERT_TRUE(withinSeconds(60, [&] { return script->ended(); }));
+    EXPECT_EQ(2, script->exitCode());
+    EXPECT_FALSE(exists(work.file("ready")));
+    EXPECT_NE(std::string::npos, readFile(work.file("script.log")).find("Unknown GPS receiver: GPS=bluetooth"));
 }
 
 TEST_F(RunClientScriptTest, PeersAreStoppedHoweverTheClientEnds)
@@ -233,7 +263,7 @@ TEST_F(RunClientScriptTest, PeersAreStoppedHoweverTheClientEnds)
         peers.clear();
         start();
         ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        ASSERT_EQ(2u, peers.size());
+        ASSERT_EQ(3u, peers.size());
         switch (k.end) {
         case CLIENT_ENDS:
             work.write("stop", "");
@@ -300,9 +330,11 @@ TEST_F(RunClientScriptTest, APeerThatWritesNoPortEndsTheRunBeforeTheClientStarts
     // A build folder whose demo service ends at once: the run stops there and says why.
     TempDir build;
     build.write("tools/ostrel-demo-service", "#!/bin/sh\necho 'cannot listen' >&2\nexit 1\n");
-    build.write("tools/ostrel-demo-tiles", "#!/bin/sh\nexec sleep 300\n");
+    for (const char* peer : {"tools/ostrel-demo-tiles", "tools/ostrel-demo-gps"}) {
+        build.write(peer, "#!/bin/sh\nexec sleep 300\n");
+        ::chmod(build.file(peer).c_str(), 0755);
+    }
     ::chmod(build.file("tools/ostrel-demo-service").c_str(), 0755);
-    ::chmod(build.file("tools/ostrel-demo-tiles").c_str(), 0755);
     // This build made no data set: the run makes it before it starts the peers.
     start(build.path());
     ASSERT_TRUE(withinSeconds(240, [&] { return script->ended(); }));
@@ -323,7 +355,8 @@ TEST_F(RunClientScriptTest, TheClientOfTheBuildRunsOnTheStagedDataSetAndEndsTheR
     EXPECT_TRUE(exists(runDir() + "/device/Program Files/Ostrel/VantlyDlg"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/service.log").find("ending"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/tiles.log").find("ending"));
-    for (const char* port : {"service.port", "tiles.port"})
+    EXPECT_NE(std::string::npos, readFile(runDir() + "/gps.log").find("ending"));
+    for (const char* port : {"service.port", "tiles.port", "gps.port"})
         EXPECT_FALSE(exists(runDir() + "/" + port)) << port;
 }
 

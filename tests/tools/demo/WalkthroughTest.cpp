@@ -3,7 +3,7 @@
 // path, waits until the screen settles, screenshots), and each screenshot is checked at named places. At the end the
 // client has closed, and no process is left and no port bound. A second walk plays scripts/walkthrough-settings.txt:
 // the settings' distance units and the scale bar following them, and the exit from the menu; others play the route,
-// About and help, search nearby, navigation and terms scripts.
+// About and help, search nearby, navigation, terms and GPS scripts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +21,7 @@
 
 #include "ProgramProcess.h"
 #include "ScreenPicture.h"
+#include "support/OutboxFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -86,7 +87,7 @@ constexpr Area kScaleFrameRow = {0, 567, 260, 1};
 constexpr int kSettingsOkX = 40, kSettingsOkY = 418;
 constexpr int kYesX = 120, kYesY = 343;
 // The menu's first row, the search dialog's buttons, the result area below the map.
-constexpr Area kFirstMenuRow = {10, 118, 170, 28};
+constexpr Area kFirstMenuRow = {10, 78, 170, 28};
 constexpr int kMenuRowStep = 40;
 constexpr int kSearchButtonX = 87, kCancelButtonX = 392, kDialogButtonY = 421;
 constexpr Area kStreetField = {30, 147, 200, 30};
@@ -607,6 +608,48 @@ TEST_F(WalkthroughRouteDescriptionTest, CloseClosesTheDescriptionAndTheRouteStay
         EXPECT_FALSE(running(child)) << child;
 }
 
+// The menu's "Send route" with its submenu open beside it: its two entries' words; the route sent to the contact the
+// chooser gives (the demo phone's first contact, scripts/demo-contacts.csv, has a mobile number and an e-mail
+// address), by SMS and by e-mail: each one file in the device's outbox, addressed to the contact and holding the
+// route's steps as the description lists them.
+constexpr Area kSendBySmsWords = {200, 336, 260, 30};
+constexpr Area kSendByEmailWords = {200, 376, 260, 30};
+
+TEST_F(WalkthroughRouteDescriptionTest, TheRouteIsSentToAContactBySmsAndByEmailFromTheMenu)
+{
+    ASSERT_TRUE(descriptionWalk->ended) << descriptionWalk->log();
+    ScreenPicture menu;
+    ASSERT_NO_FATAL_FAILURE(read("send-menu.png", menu));
+    EXPECT_GT(pixels(menu, kSendBySmsWords, kChosenRow), kSendBySmsWords.w * kSendBySmsWords.h / 3);
+    for (const Area* words : {&kSendBySmsWords, &kSendByEmailWords})
+        EXPECT_GT(pixels(menu, *words, kText, 24), 150);
+
+    const std::string device = descriptionWalk->work.file("run/device");
+    const std::vector<OutboxFile> sms = readOutbox(device, "sms");
+    ASSERT_EQ(1u, sms.size()) << descriptionWalk->log();
+    std::string number;
+    for (char c : sms[0].value("To"))
+        if (c != ' ')
+            number += c;
+    EXPECT_EQ("2025550143", number) << "Carla Diaz's mobile number, 202-555-0143";
+    const std::vector<OutboxFile> mail = readOutbox(device, "mail");
+    ASSERT_EQ(1u, mail.size()) << descriptionWalk->log();
+    EXPECT_TRUE(mail[0].defects.empty());
+    EXPECT_EQ(std::vector<std::string>{"carla.diaz@example.org"}, mail[0].values("To"));
+    EXPECT_TRUE(mail[0].attachments.empty());
+    // Both carry the route's first and last steps, numbered.
+    for (const OutboxFile* message : {&sms[0], &mail[0]}) {
+        EXPECT_NE(std::string::npos, message->body.find("1) Market Street\n")) << message->body;
+        EXPECT_NE(std::string::npos, message->body.find(") Eighth Road\n")) << message->body;
+    }
+    // Sending leaves the route on the map as it was.
+    ScreenPicture closed, sent;
+    ASSERT_NO_FATAL_FAILURE(read("route-closed.png", closed));
+    ASSERT_NO_FATAL_FAILURE(read("route-sent.png", sent));
+    EXPECT_GT(pixels(sent, kMapAboveResults, kRouteLine), 200);
+    EXPECT_EQ(pixels(closed, kMapAboveResults, kRouteLine), pixels(sent, kMapAboveResults, kRouteLine));
+}
+
 // The settings walk: the distance units switched to miles and back in the settings, then the client closed from its
 // menu.
 Walk* unitsWalk = nullptr;
@@ -925,8 +968,8 @@ TEST_F(NearbyWalkthroughTest, ClearRouteTakesTheDestinationAwayAndClosesTheResul
 Walk* navigationWalk = nullptr;
 
 // The submenu's rows: "Simulate the route" with the tick's place left of its words.
-constexpr Area kSimulateTick = {170, 455, 30, 30};
-constexpr Area kSimulateWords = {200, 455, 200, 30};
+constexpr Area kSimulateTick = {170, 415, 30, 30};
+constexpr Area kSimulateWords = {200, 415, 200, 30};
 // The turn text over the tilted map: its baseline starts at (20, 180); light blue-grey letters with a grey outline.
 constexpr Area kTurnText = {18, 150, 300, 36};
 constexpr uint32_t kTurnLetters = 0xD0E4E8;
@@ -1054,6 +1097,72 @@ TEST_F(TermsWalkthroughTest, ATapOnTheTermsTextLeavesThemOpenAndCancelEndsThePro
     EXPECT_NE(std::string::npos, log.find("tap 392 506")) << log;
     EXPECT_EQ(std::string::npos, log.find("shot terms-left.png")) << "the program ended at Cancel:\n" << log;
     EXPECT_FALSE(std::ifstream(termsWalk->shot("terms-left.png")).good());
+}
+
+// The GPS walk: the client with its serial receiver on the demo GPS feeder's line, "Follow me" from the position
+// submenu, the status line while the receiver acquires satellites and then tracks, the map following the drive.
+Walk* gpsWalk = nullptr;
+
+// The status line over the map, and the part of it right of "Tracking..." that only the longer words reach.
+constexpr Area kStatusLine = {8, 8, 464, 36};
+constexpr Area kStatusBeyondTracking = {165, 12, 125, 28};
+constexpr uint32_t kStatusLetters = 0xF8FCF8;
+// Around the map's middle, where the following map keeps the position symbol.
+constexpr Area kAroundMiddle = {180, 240, 120, 120};
+constexpr uint32_t kAvenue = 0xF0A030;
+
+class WalkthroughGpsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        gpsWalk = new Walk;
+        gpsWalk->run("walkthrough-gps.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        delete gpsWalk;
+        gpsWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(gpsWalk->shot(name))) << name << " was not saved:\n" << gpsWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+    static int pixels(const ScreenPicture& p, const Area& a, uint32_t colour, int tolerance = 0)
+    {
+        return p.count(a.x, a.y, a.w, a.h, colour, tolerance);
+    }
+};
+
+TEST_F(WalkthroughGpsTest, TheReceiverAcquiresSatellitesThenTracksThePositionInTheTown)
+{
+    ASSERT_TRUE(gpsWalk->ended) << gpsWalk->log();
+    const std::string log = gpsWalk->log();
+    EXPECT_EQ(0, gpsWalk->script->exitCode()) << log;
+    EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
+    ScreenPicture acquiring, tracking, moved;
+    ASSERT_NO_FATAL_FAILURE(read("gps-acquiring.png", acquiring));
+    ASSERT_NO_FATAL_FAILURE(read("gps-tracking.png", tracking));
+    ASSERT_NO_FATAL_FAILURE(read("gps-moved.png", moved));
+    for (const ScreenPicture* p : {&acquiring, &tracking, &moved})
+        EXPECT_GT(pixels(*p, kStatusLine, kButton, 16), kStatusLine.w * kStatusLine.h / 2) << "the status line";
+    // "Acquiring satellites..." reaches far right of where "Tracking..." ends.
+    EXPECT_GT(pixels(acquiring, kStatusBeyondTracking, kStatusLetters, 24), 150);
+    EXPECT_EQ(0, pixels(tracking, kStatusBeyondTracking, kStatusLetters, 24));
+    EXPECT_EQ(0, pixels(moved, kStatusBeyondTracking, kStatusLetters, 24));
+    // Following the fix, the map shows the position symbol on an avenue of the town in its middle, and the drive
+    // moves on: three seconds later the picture there has changed.
+    for (const ScreenPicture* p : {&tracking, &moved}) {
+        EXPECT_GT(pixels(*p, kAroundMiddle, kButton, 16), 100) << "the position symbol";
+        EXPECT_GT(pixels(*p, kAroundMiddle, kAvenue, 16), 1000) << "the avenue it drives on";
+    }
+    EXPECT_LT(matching(tracking, moved, kAroundMiddle.x, kAroundMiddle.y, kAroundMiddle.w, 0, 0), 0.98);
+    const std::string feeder = readFile(gpsWalk->work.file("run/gps.log"));
+    EXPECT_NE(std::string::npos, feeder.find("a receiver opened the line")) << feeder;
+    EXPECT_NE(std::string::npos, feeder.find("ending")) << feeder;
+    for (pid_t child : gpsWalk->children)
+        EXPECT_FALSE(running(child)) << child;
 }
 
 } // namespace
