@@ -843,9 +843,16 @@ void PeloxClient::answerAuthentication(Request* request, Object* result) {
 }
 
 void PeloxClient::onConnected() {
+    if (!takeConnectAnswer())
+        return;
+    queue(ENTRY_CONNECTED, 0);
+    queue(ENTRY_OPEN_MAP, 0);
+}
+
+bool PeloxClient::takeConnectAnswer() {
     if (state.load() != STATE_CONNECTED) {
         logError(String("PeloxClient::onConnected: not connected"));
-        return;
+        return false;
     }
     lock.lock();
     const AuthenticationAnswer answer(authAnswer);
@@ -859,8 +866,12 @@ void PeloxClient::onConnected() {
     lock.unlock();
     if (handler)
         handler->connected(this);
-    queue(ENTRY_CONNECTED, 0);
-    queue(ENTRY_OPEN_MAP, 0);
+    return true;
+}
+
+void PeloxClient::afterConnect() {
+    sendUsageStatistics();
+    tellMrc();
 }
 
 void PeloxClient::tellMrc() {
@@ -1005,8 +1016,7 @@ void PeloxClient::run() {
             openMap(nullptr);
             break;
         case ENTRY_CONNECTED:
-            sendUsageStatistics();
-            tellMrc();
+            afterConnect();
             break;
         case ENTRY_MAP_DONE:
             mapDone(reinterpret_cast<Request*>(entry->arg1));
