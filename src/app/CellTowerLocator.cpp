@@ -44,6 +44,9 @@ void CellTowerLocator::start(CellPositionTarget* newTarget, bool enable)
     if (!radio && plat::radioInitialize(RADIO_PORT, radioResult, plat::RADIO_NOTIFY_ALL,
                                         reinterpret_cast<MWORD>(this), radio) != 0) {
         radio = 0;
+        requestPending = false;
+        if (target)
+            target->cellPositionUnavailable();
         return;
     }
     const plat::RadioHandle asked = radio;
@@ -97,6 +100,9 @@ void CellTowerLocator::lookup(int cid, int lac, int mnc, int mcc)
         // Without an answer this cell has no position yet: the cache belongs to another cell.
         std::lock_guard<std::mutex> held(lock);
         lastCellKnown = false;
+        requestPending = false;
+        if (target)
+            target->cellPositionUnavailable();
         return;
     }
     {
