@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the client of a build on the default data set against the demo map service and tile server on loopback.
+# Runs the client of a build on the default data set against the demo map service, tile server and satellite image
+# server on loopback.
 #
 #   run-client.sh [BUILD_DIR [RUN_DIR [PARAMETER=VALUE...]]]
 #
@@ -9,9 +10,9 @@
 # companions beside the client, the peers' port files and logs, and the temporary and cache files of the tools the
 # staging calls. The device folder is made afresh on every run but for its registry, which keeps what a user chose
 # before (the intro's "Don't show again"). Each PARAMETER=VALUE after them is a start parameter of the client (simulategps=1: the simulated GPS
-# receiver instead of the serial one). The peers listen on free ports of 127.0.0.1; their ports go into the staged
-# private settings before the client starts. When the client ends (closed, killed, or Ctrl+C) both peers are
-# stopped, and so is the intro program when it still shows; the peers also end by themselves when this script is
+# receiver instead of the serial one; dmep=demo_buses: the demo service's dynamic map of bus lines over the map).
+# The peers listen on free ports of 127.0.0.1; their ports go into the staged private settings and skins before the
+# client starts. When the client ends (closed, killed, or Ctrl+C) the peers are stopped, and so is the intro program when it still shows; the peers also end by themselves when this script is
 # gone.
 #
 # Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
@@ -45,7 +46,7 @@ if [ -z "${OSTREL_CLIENT:-}" ]; then
     fi
   done
 fi
-for program in ostrel-demo-service ostrel-demo-tiles; do
+for program in ostrel-demo-service ostrel-demo-tiles ostrel-demo-images; do
   if [ ! -x "$build_dir/tools/$program" ]; then
     echo "The demo program is not part of this build: $build_dir/tools/$program" >&2
     exit 1
@@ -111,6 +112,7 @@ start_peer() { # program name
 }
 start_peer ostrel-demo-service service
 start_peer ostrel-demo-tiles tiles
+start_peer ostrel-demo-images images
 
 # The port a peer wrote, once it is there; fails when the peer ends or the time is over.
 read_port() { # name pid
@@ -134,6 +136,7 @@ read_port() { # name pid
 }
 service_port=$(read_port service "${peer_pids[0]}")
 tiles_port=$(read_port tiles "${peer_pids[1]}")
+images_port=$(read_port images "${peer_pids[2]}")
 
 # The ports go into the staged private settings: the map service's, and the tile server as both tile hosts.
 settings="$app/peloxmc_prv.ini"
@@ -147,7 +150,15 @@ set_setting tileprimaryhost 127.0.0.1
 set_setting tilealternatehost 127.0.0.1
 set_setting tileport "$tiles_port"
 set_setting tilesecondport "$tiles_port"
-echo "Demo map service on 127.0.0.1:$service_port, demo tile server on 127.0.0.1:$tiles_port (logs in $run_dir)"
+# The satellite pictures come from the demo image server: its port goes into the staged skins' address.
+for skin_file in "$app"/skins/*/mappanel.all.prop; do
+  sed -i "s|^SATIMAGE=127\.0\.0\.1:[0-9]*/|SATIMAGE=127.0.0.1:$images_port/|" "$skin_file"
+done
+# The handset has a serving cell, so that the first session's look-up of its position ends at once (the demo has no
+# tracking service to ask).
+echo "servingCell=262,1,4711,1002" > "$root/device.ini"
+echo "Demo map service on 127.0.0.1:$service_port, demo tile server on 127.0.0.1:$tiles_port, demo image server on" \
+  "127.0.0.1:$images_port (logs in $run_dir)"
 
 display=${OSTREL_DISPLAY:-}
 if [ -z "$display" ]; then

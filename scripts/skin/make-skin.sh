@@ -34,7 +34,7 @@ ROUTE=#D81B8C
 rgb() { printf '0,%d,%d,%d' "0x${1:1:2}" "0x${1:3:2}" "0x${1:5:2}"; }
 
 # Sizes at scale 1; every coordinate below is multiplied by s.
-B=26      # a toolbar button cell
+B=23      # a toolbar button cell: nine of them and the menu button fill the normal screen's width
 ICON=18   # the icon inside it
 TH=30     # the toolbar's height
 P=24      # a nine-part piece (corner 8, middle 8)
@@ -45,7 +45,7 @@ BTN_H=22
 FIELD_H=22
 ROW_H=20
 
-icons=(zoomin zoomout back forward panmode myloc gpscon rocket mode3d playpause home surfhelp menu)
+icons=(zoomin zoomout back forward panmode myloc gpscon rocket mode3d playpause home surfhelp menu image)
 # Strip layout: four rows of toolbar buttons (normal, pressed, selected, disabled), one row of nine-part pieces
 # and small images, one row of turn arrows, then the splash logo.
 piece_y=$((4 * B))
@@ -54,6 +54,8 @@ logo_y=$((turn_y + P))
 LOGO=96
 small_x=$((8 * P))
 strip_w=$((${#icons[@]} * B))
+# At least as wide as the row of small images.
+[ "$strip_w" -ge $((small_x + 144)) ] || strip_w=$((small_x + 144))
 strip_h=$((logo_y + LOGO))
 
 # A rectangle entry value at scale: x,y,w,h.
@@ -320,7 +322,11 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,1"
   echo "R_M3DROUTE=$(rect 0 0 1 1)"
   echo "F_M3DROUTE_FONT=DejaVu Sans,1,$((($TITLE_PX) * s))"
-  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE,M3DROUTE"
+  # The satellite pictures over the map, from the demo's image server (its port set by the run script).
+  echo "C_SATIMAGEEXTENSION=com.tarnwell.peloxmc,SatImageExtension,#none,0,0,1"
+  echo "R_SATIMAGEEXTENSION=$(rect 0 0 1 1)"
+  echo "SATIMAGE=127.0.0.1:26102/satimage?service=aerial"
+  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE,M3DROUTE,SATIMAGEEXTENSION"
   echo "PRESHOW=TBAR_BACK,TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
@@ -398,19 +404,20 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 } > "$out/mappanel.prop"
 
 {
-  echo "# The toolbar: map buttons in a row on the blue bar, right of the panel's menu button."
+  echo "# The toolbar: map buttons in a row on the blue bar, right of the panel's menu button; the last one lays a"
+  echo "# satellite picture of the visible map over it."
   echo "IMAGE=none"
   echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
   x=$((B + 4))
   for entry in ZOOMIN:0:push ZOOMOUT:1:push BACK:2:push FORWARD:3:push PANMODE:4:toggle MYLOC:5:toggle \
-               HOME:10:push MODE3D:8:toggle; do
+               HOME:10:push MODE3D:8:toggle IMAGE:13:push; do
     IFS=: read -r name index kind <<< "$entry"
     echo "C_$name=mwt,Button,#none,0,1,1"
     echo "R_$name=$((($x) * s)),0,$((($B) * s)),$((($B) * s))"
     button_surfaces "$name" "$index" "$kind"
     x=$((x + B))
   done
-  echo "PRESHOW=ZOOMIN,ZOOMOUT,BACK,FORWARD,PANMODE,MYLOC,HOME,MODE3D"
+  echo "PRESHOW=ZOOMIN,ZOOMOUT,BACK,FORWARD,PANMODE,MYLOC,HOME,MODE3D,IMAGE"
   # The GPS button has no room on the bar: made hidden, it holds whether the GPS was switched on for one position
   # by the menu's "Where am I (GPS)".
   echo "C_GPSCON=mwt,Button,#none,0,1,1"
@@ -520,6 +527,11 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo 'GPS_CONNECTION_FAILED=none|The GPS receiver could not\u000abe connected. Search again?|none|BTN_YES,BTN_NO'
   echo 'GPS_CANT_DETERMINE_POSITION=none|The GPS receiver finds\u000ano position. Search again?|none|BTN_YES,BTN_NO'
   echo 'GPS_DEVICE_FAILED=none|No GPS receiver was found.|none|BTN_OK'
+  # The first session's position by the cell tower, and the satellite picture.
+  echo 'LOCPOS=none|Finding your position...|none|BTN_CANCEL'
+  echo 'HTTP_IMAGE=none|Fetching the satellite picture...|none|BTN_CANCEL'
+  echo 'HTTP_IMAGE_ERROR=none|The satellite picture could\u000anot be fetched.|none|BTN_OK'
+  echo 'HTTP_IMAGE_FAILED=none|The satellite picture could\u000anot be read.|none|BTN_OK'
   # The tracking service's question: the service's text replaces this one.
   echo 'REMOTE_YESNODIALOG=none|A question for you|none|BTN_YES,BTN_NO'
 } > "$out/msgbox.prop"

@@ -1,5 +1,5 @@
 // test-timeout: 600
-// The run script: it stages the device folder, starts both demo peers, writes their ports into the staged settings,
+// The run script: it stages the device folder, starts the demo peers, writes their ports into the staged settings,
 // starts the client, and leaves no peer and no bound port behind however the client ends.
 #include <gtest/gtest.h>
 
@@ -179,7 +179,7 @@ TEST_F(RunClientScriptTest, PeersListenAndTheirPortsAreInTheStagedSettingsWhenTh
 {
     start();
     ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-    ASSERT_EQ(2u, peers.size());
+    ASSERT_EQ(3u, peers.size());
     for (pid_t peer : peers)
         EXPECT_TRUE(running(peer));
     ASSERT_GT(servicePort, 0);
@@ -205,8 +205,19 @@ TEST_F(RunClientScriptTest, PeersListenAndTheirPortsAreInTheStagedSettingsWhenTh
     EXPECT_EQ("headless", setting(seen, "display"));
     EXPECT_EQ("10", setting(seen, "seconds"));
     EXPECT_EQ(runDir() + "/screen.png", setting(seen, "screenshot"));
-    // The staged data set the client reads.
+    // The staged data set the client reads: the satellite pictures' address names the image server's port, and the
+    // handset has a serving cell.
     EXPECT_TRUE(exists(runDir() + "/device/Program Files/Ostrel/usrZov/config.txt"));
+    const int imagesPort = std::atoi(readFile(runDir() + "/images.port").c_str());
+    ASSERT_GT(imagesPort, 0);
+    EXPECT_TRUE(ProgramProcess::listening(imagesPort));
+    for (const char* variant : {"default", "default.high"}) {
+        const std::string skin =
+            readFile(runDir() + "/device/Program Files/Ostrel/skins/" + variant + "/mappanel.all.prop");
+        EXPECT_EQ("127.0.0.1:" + std::to_string(imagesPort) + "/satimage?service=aerial", setting(skin, "SATIMAGE"))
+            << variant;
+    }
+    EXPECT_NE(std::string::npos, readFile(runDir() + "/device/device.ini").find("servingCell="));
 
     work.write("stop", "");
     expectAllGone(3);
@@ -233,7 +244,7 @@ TEST_F(RunClientScriptTest, PeersAreStoppedHoweverTheClientEnds)
         peers.clear();
         start();
         ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        ASSERT_EQ(2u, peers.size());
+        ASSERT_EQ(3u, peers.size());
         switch (k.end) {
         case CLIENT_ENDS:
             work.write("stop", "");
@@ -301,8 +312,9 @@ TEST_F(RunClientScriptTest, APeerThatWritesNoPortEndsTheRunBeforeTheClientStarts
     TempDir build;
     build.write("tools/ostrel-demo-service", "#!/bin/sh\necho 'cannot listen' >&2\nexit 1\n");
     build.write("tools/ostrel-demo-tiles", "#!/bin/sh\nexec sleep 300\n");
-    ::chmod(build.file("tools/ostrel-demo-service").c_str(), 0755);
-    ::chmod(build.file("tools/ostrel-demo-tiles").c_str(), 0755);
+    build.write("tools/ostrel-demo-images", "#!/bin/sh\nexec sleep 300\n");
+    for (const char* program : {"tools/ostrel-demo-service", "tools/ostrel-demo-tiles", "tools/ostrel-demo-images"})
+        ::chmod(build.file(program).c_str(), 0755);
     // This build made no data set: the run makes it before it starts the peers.
     start(build.path());
     ASSERT_TRUE(withinSeconds(240, [&] { return script->ended(); }));
@@ -323,7 +335,8 @@ TEST_F(RunClientScriptTest, TheClientOfTheBuildRunsOnTheStagedDataSetAndEndsTheR
     EXPECT_TRUE(exists(runDir() + "/device/Program Files/Ostrel/VantlyDlg"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/service.log").find("ending"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/tiles.log").find("ending"));
-    for (const char* port : {"service.port", "tiles.port"})
+    EXPECT_NE(std::string::npos, readFile(runDir() + "/images.log").find("ending"));
+    for (const char* port : {"service.port", "tiles.port", "images.port"})
         EXPECT_FALSE(exists(runDir() + "/" + port)) << port;
 }
 
