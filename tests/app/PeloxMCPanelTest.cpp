@@ -77,6 +77,7 @@
 #include "platform/phone/WaveSound.h"
 #include "platform/phone/Radio.h"
 #include "platform/ui/SystemMessageBox.h"
+#include "support/AnswerFrame.h"
 #include "support/FilledBox.h"
 #include "support/HttpPeer.h"
 #include "support/OutboxFiles.h"
@@ -119,6 +120,8 @@
 #include "support/Within.h"
 
 namespace {
+
+using answerframe::decode;
 
 // A start-up dialog: each one made is counted by its skin name; a tap accepts it (or answers with the code given).
 class StartDlg : public MCDialog {
@@ -339,21 +342,6 @@ protected:
         stylus(plat::InputEvent::STYLUS_UP, x, y);
     }
 
-    // The record of an answer frame as the client's reader makes it.
-    static std::unique_ptr<VLKNamedRecord> decode(const std::string& frame)
-    {
-        const std::string body = frame.substr(2);
-        unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(body.size() + 1));
-        std::memcpy(copy, body.data(), body.size());
-        TPIO in(new ByteArrayInputStream(copy, static_cast<int>(body.size()), true), new ByteArrayOutputStream(8),
-                nullptr);
-        std::unique_ptr<VLKNamedRecord> record(new VLKNamedRecord());
-        Exception* err = nullptr;
-        record->readAnswer(&in, err);
-        EXPECT_EQ(nullptr, err);
-        delete err;
-        return record;
-    }
     // A decoded route answer of three segments named id with its points built, its records kept in answers.
     RouteAnswer* routeAnswer(const char16_t* id)
     {
