@@ -46,6 +46,7 @@
 #include "mbase/System.h"
 #include "mnet/HttpURLConnection.h"
 #include "mtiles/30/TilesComponent.h"
+#include "mutil/Request.h"
 #include "mwt/AppContext.h"
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
@@ -72,6 +73,7 @@
 #include "peloxmc/MyRouteObject.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PendingCommand.h"
+#include "peloxmc/DataLimiter.h"
 #include "peloxmc/PoiGroupList.h"
 #include "peloxmc/PSInputPanel.h"
 #include "peloxmc/ResultList.h"
@@ -259,7 +261,8 @@ Object* PeloxMCPanel::createInstance(const String& className)
 {
     if (className.startsWith(PEN_PACKAGE) && className.endsWith(u"WinGPSSelection"))
         return new WinGPSSelection;
-    if (className.equals(String(PEN_PACKAGE) + u"SatImageExtension"))
+    const String satImage = String(PEN_PACKAGE) + u"SatImageExtension";
+    if (className.equals(&satImage))
         return new SatImageExtension;
     return MPenPanel::createInstance(className);
 }
@@ -1570,6 +1573,9 @@ void PeloxMCPanel::setMapCacheLimits()
 {
     MapPainterBase* entry = maplet && maplet->canvas ? maplet->canvas->getMapEntry(0) : nullptr;
     MapDataController* controller = entry ? dynamic_cast<MapDataController*>(entry->controller) : nullptr;
+    // The limits are the cache's: the data limiter at the chain's head holds none.
+    if (DataLimiter* limiter = dynamic_cast<DataLimiter*>(controller))
+        controller = limiter->wrappedController();
     if (!controller)
         return;
     auto bytes = [](int64_t value) { return String(std::to_string(value).c_str()); };

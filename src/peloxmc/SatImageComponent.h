@@ -2,6 +2,7 @@
 // and their drawing, each scaled into the screen rectangle its map rectangle covers.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "mapengine/MapObjectPainter.h"

@@ -133,6 +133,8 @@ void SatImageExtension::requestImage()
     fetch->start();
 }
 
+bool SatImageExtension::isFetching() const { return fetchKey != 0 && UIRequestCommand::isLiveKey(fetchKey); }
+
 void SatImageExtension::dropPending()
 {
     Request* r = pending;

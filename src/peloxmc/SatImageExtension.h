@@ -61,6 +61,8 @@ public:
     // The pictures of the visible map taken off it (show false: deleted with remove, else hidden) or shown again.
     void setImagesVisible(bool show, bool remove);
 
+    // Whether the HTTP command of the last fetch still runs.
+    bool isFetching() const;
     SatImageComponent& getComponent() { return component; }
     const String& getUrlBase() const { return urlBase; }
     // The body's bound for a canvas of that size.

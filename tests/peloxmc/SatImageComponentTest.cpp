@@ -86,12 +86,10 @@ protected:
         MapCanvas* c = canvas();
         c->lock.lock();
         bool found = false;
-        if (level == 0) {
-            for (int i = 0; i < c->topObjects.size(); ++i)
-                found = found || c->topObjects[i] == p;
-        }
-        for (int i = 0; i < c->levelObjects.size(); ++i)
-            found = found || (c->levelObjects[i].object == p && c->levelObjects[i].level == level);
+        c->objects.visit(level, false, [&](CanvasObject* o) {
+            found = found || o == p;
+            return true;
+        });
         c->lock.unlock();
         return found;
     }
@@ -101,12 +99,16 @@ protected:
         std::vector<SatImage*> out;
         MapCanvas* c = canvas();
         c->lock.lock();
-        for (int i = 0; i < c->levelObjects.size(); ++i)
-            if (c->levelObjects[i].level == level)
-                out.push_back(dynamic_cast<SatImage*>(c->levelObjects[i].object));
+        c->objects.visit(level, false, [&](CanvasObject* o) {
+            out.push_back(dynamic_cast<SatImage*>(o));
+            return true;
+        });
         c->lock.unlock();
         return out;
     }
+    // A canvas point of the middle half that no road or place of the test map covers: those are drawn at levels
+    // over the pictures'.
+    Point openGround() { return screenOf(middle.x + middle.width / 6, middle.y + middle.height / 6); }
     bool drawnIn(MapTransform* view, const SatImage& p)
     {
         int x = 0, y = 0, w = 0, h = 0;
@@ -128,7 +130,8 @@ TEST_F(SatImageComponentTest, ThePictureCoversItsMapRectangleScaledAndMovesWithT
     ASSERT_NO_FATAL_FAILURE(redraw());
     const Point topLeft = screenOf(middle.x, middle.y);
     const Point bottomRight = screenOf(middle.x + middle.width, middle.y + middle.height);
-    const int midY = (topLeft.y + bottomRight.y) / 2;
+    // Above the test map's middle road.
+    const int midY = topLeft.y + (bottomRight.y - topLeft.y) / 6;
     const int quarter = (bottomRight.x - topLeft.x) / 4;
     ASSERT_GT(quarter, 8);
     EXPECT_EQ(GREEN, at(topLeft.x + quarter, midY)) << "the left half";
@@ -168,7 +171,7 @@ TEST_F(SatImageComponentTest, APictureMuchCoarserThanTheViewIsNotDrawn)
     }
     component.add(picture({GREEN}, middle, 10 * scale));
     ASSERT_NO_FATAL_FAILURE(redraw());
-    const Point c = screenOf(middle.x + middle.width / 2, middle.y + middle.height / 2);
+    const Point c = openGround();
     EXPECT_NE(GREEN, at(c.x, c.y)) << "the coarse picture stays off the screen";
 }
 
@@ -177,7 +180,7 @@ TEST_F(SatImageComponentTest, TiltedOrTurnedViewsDrawNoPictures)
 {
     component.add(picture({MAGENTA}, middle, scale));
     std::unique_ptr<MapTransform> flat(canvas()->getMapView());
-    const Point c = screenOf(middle.x + middle.width / 2, middle.y + middle.height / 2);
+    const Point c = openGround();
     struct Turn {
         const char* row;
         double tilt, rotation;
@@ -211,7 +214,7 @@ TEST_F(SatImageComponentTest, PicturesOfEqualScaleAreDrawnInArrivalOrder)
     EXPECT_EQ(second, component.imageAtIndex(1));
     EXPECT_EQ((std::vector<SatImage*>{first, second}), drawnOrder(SatImage::NEW_LEVEL));
     ASSERT_NO_FATAL_FAILURE(redraw());
-    const Point c = screenOf(middle.x + middle.width / 2, middle.y + middle.height / 2);
+    const Point c = openGround();
     EXPECT_EQ(MAGENTA, at(c.x, c.y));
 }
 
@@ -235,7 +238,7 @@ TEST_F(SatImageComponentTest, APictureInsertedBeforeFinerOnesPutsThemOnAgainInOr
     EXPECT_EQ((std::vector<SatImage*>{coarse, medium, fine}), drawnOrder(SatImage::NEW_LEVEL));
     EXPECT_FALSE(onCanvasAt(fine, 0));
     ASSERT_NO_FATAL_FAILURE(redraw());
-    const Point c = screenOf(middle.x + middle.width / 2, middle.y + middle.height / 2);
+    const Point c = openGround();
     EXPECT_EQ(MAGENTA, at(c.x, c.y));
 }
 

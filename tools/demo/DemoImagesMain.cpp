@@ -3,14 +3,11 @@
 #include <exception>
 #include <string>
 
-#include "bitmapgraphics/DibImage.h"
 #include "demo/DemoImageServer.h"
+#include "demo/DemoImaging.h"
 #include "demo/DemoTileRenderer.h"
 #include "demo/DemoTown.h"
 #include "demo/PeerProgram.h"
-#include "mawt/Toolkit.h"
-#include "mbase/System.h"
-#include "platform/display/Display.h"
 #include "support/DemoMapLayers.h"
 #include "support/MapServiceScript.h"
 
@@ -22,37 +19,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     PeerProgram::holdStopSignals();
-    // Images are drawn in memory: a headless screen, no window.
-    plat::Display::reset(plat::DisplayConfig{480, 640, 16, 192});
-    System::init();
-    Toolkit::init(0);
-    DibImage::installFactory(0);
-    int code = 0;
-    {
-        const demo::DemoTown town;
-        // The town lies where the demo map service puts it, so that the pictures and the map agree.
-        mapservice::MapServiceScript service;
-        mapservice::serveDemoTown(service, town);
-        const DemoTileRenderer::Placement placement{service.originX, service.originY, service.scaleX, service.scaleY,
-                                                    service.rasterHeight};
-        const DemoTileRenderer renderer(town, placement);
-        try {
-            DemoImageServer server(renderer, placement, [&program](const std::string& line) { program.log(line); });
-            if (program.writePortFile(server.port(), error)) {
-                program.log("serving pictures of the demo town on 127.0.0.1:" + std::to_string(server.port()));
-                program.log("ending: " + program.waitForEnd());
-                program.removePortFile();
-            } else {
-                program.log(error);
-                code = 1;
-            }
-        } catch (const std::exception& e) {
-            program.log(std::string("cannot serve: ") + e.what());
-            code = 1;
-        }
+    const DemoImaging imaging;
+    const demo::DemoTown town;
+    mapservice::MapServiceScript service;
+    mapservice::serveDemoTown(service, town);
+    const DemoTileRenderer::Placement placement = DemoImaging::placementOf(service);
+    const DemoTileRenderer renderer(town, placement);
+    try {
+        DemoImageServer server(renderer, placement, [&program](const std::string& line) { program.log(line); });
+        return program.serveUntilEnd(server.port(), "pictures of the demo town");
+    } catch (const std::exception& e) {
+        program.log(std::string("cannot serve: ") + e.what());
+        return 1;
     }
-    DibImage::installFactory(-1);
-    Toolkit::deinit();
-    System::deinit();
-    return code;
 }
