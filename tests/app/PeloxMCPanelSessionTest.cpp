@@ -97,7 +97,7 @@ protected:
     // The panel with "dmep" set, the service's map shown (which opens the dynamic map).
     void startWithDmep(const char16_t* name)
     {
-        start("", 0, 0, {{u"dmep", name}});
+        startWith("", 0, 0, {{u"dmep", name}});
         ASSERT_NO_FATAL_FAILURE(showServedMap(MapletPanel::MODE_LIVE));
     }
 };
@@ -121,9 +121,9 @@ TEST_P(CacheLimitsTest, TheCacheLimitsReachTheMapsDataController)
 {
     const LimitsRow& r = GetParam();
     if (r.withSettings)
-        start("", 0, 0, {{u"MAPDISK_HIGH", u"6000000"}, {u"MAPMEM_HIGH", u"5000000"}});
+        startWith("", 0, 0, {{u"MAPDISK_HIGH", u"6000000"}, {u"MAPMEM_HIGH", u"5000000"}});
     else
-        start("");
+        startWith("");
     ASSERT_NO_FATAL_FAILURE(showServedMap(r.mode));
     EXPECT_EQ(0, logged("#mapMem"));
     sessionOpened();
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a while on the clock) and centres the map inside its circle. A second session asks nothing and shows nothing.
 TEST_F(PeloxMCPanelLocationTest, TheFirstSessionLocatesTheCellOnce)
 {
-    start("");
+    startWith("");
     ASSERT_NO_FATAL_FAILURE(showServedMap(MapletPanel::MODE_LIVE));
     answerWith(700, 550);
     sessionOpened();
@@ -257,7 +257,7 @@ TEST_F(PeloxMCPanelDynamicMapTest, TheCommandsReports)
 // Without "dmep" no dynamic map is opened.
 TEST_F(PeloxMCPanelDynamicMapTest, WithoutDmepNothingIsOpened)
 {
-    start("");
+    startWith("");
     ASSERT_NO_FATAL_FAILURE(showServedMap(MapletPanel::MODE_LIVE));
     pump();
     EXPECT_EQ(nullptr, main()->getDynamicMap());

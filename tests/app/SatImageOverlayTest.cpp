@@ -15,7 +15,7 @@ protected:
     // The panel with the overlay over the served map; its address lines are added to the skin.
     void startOverlay(const std::string& addressLines)
     {
-        start("C_SATIMAGEEXTENSION=com.tarnwell.peloxmc,SatImageExtension,#none,0,0,1\n"
+        startWith("C_SATIMAGEEXTENSION=com.tarnwell.peloxmc,SatImageExtension,#none,0,0,1\n"
               "R_SATIMAGEEXTENSION=0,0,1,1\nPRELOAD=SATIMAGEEXTENSION\n" +
               addressLines);
         ASSERT_NO_FATAL_FAILURE(showServedMap(MapletPanel::MODE_LIVE));
