@@ -3,12 +3,10 @@
 
 #include "mawt/Event.h"
 #include "maplet/Maplet.h"
-#include "mbase/Log.h"
 #include "mbase/String.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MPenPanel.h"
-#include "peloxmc/SatImageExtension.h"
 
 namespace {
 
@@ -124,19 +122,7 @@ void MPenToolBar::released(MWTComponent* source, const String& name)
             pen->resetMapView();
     } else if (name.equals(u"PLAYPAUSE")) {
         playPause();
-    } else if (name.equals(u"IMAGE")) {
-        fetchSatelliteImage();
     }
-}
-
-void MPenToolBar::fetchSatelliteImage()
-{
-    MWTComponent* overlay = panel ? panel->findChild(String(u"SATIMAGEEXTENSION")) : nullptr;
-    if (!overlay) {
-        Log::getLog()->log(String(u"MPenToolBar: no satellite overlay to fetch a picture"), 4);
-        return;
-    }
-    overlay->postUIEvent(SatImageExtension::EVENT_FETCH, overlay, 0, 0, false, nullptr, nullptr);
 }
 
 void MPenToolBar::toggleMyLocations()

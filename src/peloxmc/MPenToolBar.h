@@ -1,6 +1,6 @@
 // The pen panel's row of map buttons: zoom, view history, pan mode, the bookmark list, positioning, rocket, 3-D view,
-// play and pause of the 3-D route flight, the info mode, home and the satellite picture. It keeps no map state: each
-// button acts on the owning panel, its maplet, its key handler or the panel's satellite overlay.
+// play and pause of the 3-D route flight, the info mode and home. It keeps no map state: each button acts on the
+// owning panel, its maplet or its key handler.
 #pragma once
 
 #include "mwtmaplet/MapletComponent.h"
@@ -60,8 +60,6 @@ private:
     void toggleMyLocations();
     void switchPositioning(bool selected);
     void playPause();
-    // "IMAGE": the panel's satellite overlay fetches a picture of the visible map.
-    void fetchSatelliteImage();
     void select(ButtonIndex index, bool on);
 
     MMCKeyHandler* keyHandler = nullptr;
