@@ -104,11 +104,14 @@ bool SatImageExtension::buildRequestUrl(String& url)
     url.append(u"&iw=").append(MNET::URL::encodeQueryValue(decimal(width)));
     url.append(u"&ih=").append(MNET::URL::encodeQueryValue(decimal(height)));
     url.append(u"&mime=image/gif");
-    const Rectangle* visible = view->getVisibleRect();
-    requestedX0 = visible->x;
-    requestedY0 = visible->y;
-    requestedX1 = Math::clampToInt(static_cast<int64_t>(visible->x) + visible->width);
-    requestedY1 = Math::clampToInt(static_cast<int64_t>(visible->y) + visible->height);
+    // The picture covers the whole canvas, also where the view reaches past the map's bounds (which the visible
+    // rectangle stops at).
+    int x1 = 0, y1 = 0;
+    view->screenToMap(width, height, x1, y1);
+    requestedX0 = ax < x1 ? ax : x1;
+    requestedY0 = ay < y1 ? ay : y1;
+    requestedX1 = ax < x1 ? x1 : ax;
+    requestedY1 = ay < y1 ? y1 : ay;
     // The picture is as fine as the view it was asked for, whatever the view shows once it arrives.
     requestedScale = 1.0 / view->scaleY;
     requestedWidth = width;

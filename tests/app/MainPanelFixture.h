@@ -208,12 +208,13 @@ protected:
             setParameter(key, value);
         openPanel();
     }
-    // The panel with the message box stand-in and skinLines in its skin, the terms accepted and the start
+    // The panel with the message box stand-in and skinLines added to its skin, the terms accepted and the start
     // parameters; then sized to width and height when given.
     void startWith(const std::string& skinLines, int width = 0, int height = 0,
                    const std::vector<std::pair<const char16_t*, const char16_t*>>& parameters = {})
     {
-        extendSkin("C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n" + skinLines);
+        extendSkin(std::string(mainpanel::PANEL_SKIN) + mainpanel::MAIN_MENU +
+                   "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n" + skinLines);
         start(true, parameters);
         if (width <= 0)
             return;

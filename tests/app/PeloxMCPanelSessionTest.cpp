@@ -189,6 +189,26 @@ TEST_F(PeloxMCPanelLocationTest, TheFirstSessionLocatesTheCellOnce)
     EXPECT_EQ(below, main()->getTopDlg());
 }
 
+// A look-up that the service does not answer closes the box at once: no position comes. (The radio layer that cannot
+// be opened tells the panel the same way: the locator's own suite shows it.)
+TEST_F(PeloxMCPanelLocationTest, ALookUpThatBringsNoPositionClosesTheBox)
+{
+    startWith("");
+    ASSERT_NO_FATAL_FAILURE(showServedMap(MapletPanel::MODE_LIVE));
+    // A cell of its own, so that no earlier look-up of the process answers from its cache.
+    plat::RadioScript::setServingCell(plat::CellTowerInfo{262, 1, 4712, 3004});
+    tracker.setScript(TrackerPeer::Script::NotFound);
+    MWTComponent* below = main()->getTopDlg();
+    sessionOpened();
+    EXPECT_EQ(1, shownBoxes(u"LOCPOS"));
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return main()->getTopDlg() == below && !main()->isCellLookupRunning();
+    })) << logText();
+    EXPECT_FALSE(main()->isPositionCircleShown());
+    EXPECT_EQ(1u, tracker.calls().size());
+}
+
 // The dynamic map's command as a table of reports: an opening that succeeds shows the map and leaves one "not
 // implemented" line; a report of state 0 opens the map again with a new request; a failed opening is logged once
 // and not tried again; without a session the panel only logs.
