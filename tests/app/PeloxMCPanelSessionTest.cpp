@@ -274,6 +274,29 @@ TEST_F(PeloxMCPanelDynamicMapTest, TheCommandsReports)
     request->release();
 }
 
+// Started from "dmep", the dynamic map is drawn over the served map: its pond shows in the water's colour where the
+// served map has none, and drawing it reads no attribute its objects lack.
+TEST_F(PeloxMCPanelDynamicMapTest, TheDynamicMapIsDrawnOverTheMap)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithDmep(u"city_buses"));
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return main()->isDynamicMapShown();
+    })) << logText();
+    std::unique_ptr<MapTransform> view(canvas()->getMapView());
+    view->setCenter(2000, 1800);
+    showView(view.release());
+    ASSERT_TRUE(settleCanvas());
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DYNAMIC_MAP_PNG", root.file("dynamic-map.png")));
+    // Inside the pond, away from the served map's road across its middle; the served map has no water there.
+    std::unique_ptr<MapTransform> shown(canvas()->getMapView());
+    int x = 0, y = 0;
+    shown->mapToScreen(1900, 1700, 0, x, y);
+    EXPECT_EQ(paintertest::layerColour(paintertest::WATER, 0), canvasColour(x, y)) << x << ", " << y;
+    EXPECT_EQ(0, logged("IllegalArgumentException")) << logText();
+}
+
 // Without "dmep" no dynamic map is opened.
 TEST_F(PeloxMCPanelDynamicMapTest, WithoutDmepNothingIsOpened)
 {
