@@ -51,7 +51,13 @@ void CellTowerLocator::start(CellPositionTarget* newTarget, bool enable)
     }
     const plat::RadioHandle asked = radio;
     held.unlock();
-    plat::radioGetCellTowerInfo(asked);
+    if (plat::radioGetCellTowerInfo(asked) == 0)
+        return;
+    // No answer comes for a cell that could not be read: the look-up has failed.
+    held.lock();
+    requestPending = false;
+    if (target)
+        target->cellPositionUnavailable();
 }
 
 void CellTowerLocator::forget(CellPositionTarget* gone)

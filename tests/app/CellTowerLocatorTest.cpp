@@ -202,17 +202,27 @@ TEST_F(CellTowerLocatorTest, AServiceThatCannotBeAskedDeliversNothingAndIsAskedA
     EXPECT_NEAR(25.2048 * 60, seen[0].latitude, 1e-9);
 }
 
-// No radio or no serving cell: no position is delivered and the service is not asked; without a radio the target is
-// told that none comes and the request ends (a target that waits for it would wait for ever); a forgotten target gets
-// nothing.
+// No radio, a serving cell that cannot be read, or no serving cell: no position is delivered and the service is not
+// asked; without a radio or a cell read the target is told that none comes and the request ends (a target that waits
+// for it would wait for ever); a forgotten target gets nothing.
 TEST_F(CellTowerLocatorTest, WithoutRadioCellOrTargetNothingArrives)
 {
-    plat::RadioScript::refuseInitialize(true);
-    locator->start(&receiver, true);
-    plat::RadioScript::refuseInitialize(false);
-    EXPECT_FALSE(locator->isRequestPending()) << "no radio: nothing can come";
-    EXPECT_EQ(1, receiver.toldUnavailable());
-    EXPECT_EQ(0u, receiver.seen().size());
+    const struct {
+        const char* row;
+        void (*refuse)(bool);
+    } refusals[] = {{"no radio", plat::RadioScript::refuseInitialize},
+                    {"the cell cannot be read", plat::RadioScript::refuseCellInfo}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.row);
+        const int told = receiver.toldUnavailable();
+        r.refuse(true);
+        locator->start(&receiver, true);
+        r.refuse(false);
+        EXPECT_FALSE(locator->isRequestPending()) << "nothing can come";
+        EXPECT_EQ(told + 1, receiver.toldUnavailable());
+        EXPECT_EQ(0u, receiver.seen().size());
+        EXPECT_EQ(0u, peer.calls().size());
+    }
 
     plat::RadioScript::loseServingCell();
     ASSERT_NO_FATAL_FAILURE(locateSilently());
