@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -219,8 +220,8 @@ TEST_F(SatImageOverlayTest, ThePictureCoversTheMapAndMovesWithIt)
     EXPECT_NE(MAGENTA_HALF, canvasColour(160, 120)) << "beside the picture, the map";
 }
 
-// The toolbar's "TOFRONT": the picture under the view's centre is drawn over everything until the pen lifts again;
-// with no picture there, nothing is brought.
+// The toolbar's "TOFRONT": the picture under the view's centre is drawn over everything until the pen lifts again
+// from another of the toolbar's buttons or leaves the toolbar for the map; with no picture there, nothing is brought.
 TEST_F(SatImageOverlayTest, ThePictureUnderTheCentreComesToTheFrontAndGoesBack)
 {
     ASSERT_NO_FATAL_FAILURE(startOverlay());
@@ -232,12 +233,26 @@ TEST_F(SatImageOverlayTest, ThePictureUnderTheCentreComesToTheFrontAndGoesBack)
     SatImage* picture = overlay()->getComponent().imageAtIndex(0);
     ASSERT_NE(nullptr, picture);
     EXPECT_EQ(SatImage::NEW_LEVEL, picture->level);
-    tap(toolbarButton("TOFRONT"));
-    pump();
-    EXPECT_EQ(0, picture->level) << "in front";
-    tap(toolbarButton("SPARE"));
-    pump();
-    EXPECT_EQ(SatImage::NEW_LEVEL, picture->level) << "back after the next pen-up";
+    const struct {
+        const char* row;
+        std::function<void()> away;
+    } rows[] = {
+        {"a pen-up on another button", [&] { tap(toolbarButton("SPARE")); }},
+        {"the pen leaving the toolbar for the map",
+         [&] {
+             stylus(plat::InputEvent::STYLUS_DOWN, 120, 100);
+             stylus(plat::InputEvent::STYLUS_UP, 120, 100);
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        tap(toolbarButton("TOFRONT"));
+        pump();
+        EXPECT_EQ(0, picture->level) << "in front";
+        r.away();
+        pump();
+        EXPECT_EQ(SatImage::NEW_LEVEL, picture->level) << "back";
+    }
 }
 
 // What the image server answers: only "image/gif" exactly, with a GIF that decodes within the bounds, becomes a
