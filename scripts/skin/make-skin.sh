@@ -47,7 +47,7 @@ FIELD_H=22
 ROW_H=20
 
 icons=(zoomin zoomout back forward panmode myloc gpscon rocket mode3d playpause home surfhelp menu nexttool resultlist
-       routestart routedest calc gpsnav search)
+       routestart routedest calc gpsnav image)
 # Strip layout: four rows of toolbar buttons (normal, pressed, selected, disabled), one row of nine-part pieces
 # and small images, one row of turn arrows, then the splash logo.
 piece_y=$((4 * B))
@@ -472,11 +472,12 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 
 {
   echo "# The second toolbar: the switch back, the result lists, the route's ends and its calculation, navigation, the"
-  echo "# address search and the whole map."
+  echo "# satellite picture of the visible map and the whole map. The bar holds no more: the address search is the"
+  echo "# menu's first entry, and the button that brings the picture to the front has no place."
   echo "IMAGE=none"
   echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
   toolbar_buttons NEXTTOOL:13:push RESULTLIST:14:toggle BTN_START:15:push BTN_DEST:16:push BTN_CALC:17:push \
-                  GPSNAV:18:toggle BTN_SEARCH:19:push HOME:10:push
+                  GPSNAV:18:toggle IMAGE:19:push HOME:10:push
 } > "$out/toolbar2.prop"
 
 {
