@@ -418,14 +418,16 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_MSUB_FGCOL_PRESSED=$(rgb $TEXT)"
   echo "C_MSEP=mwt,MWTComponent,#none,0,0,1"
   echo "R_MSEP_TILE0=$(rect $((4 * P)) $((piece_y + 8)) 2 2)"
-  echo "MAIN=Search address,!GC_SEARCH_ADDRESS|Search nearby,!POI_SEARCH_MAP|My places,!BM_SHOW_BOOKMARKS|Import my addresses,!MYPELOX_IMPORT|---|Where am I and navigation,#POSITION|Route description,!RT_SHOW_DESCRIPTION|Clear route,!RT_CLEAR_ROUTE|---|Points of interest,!APP_POIS|Settings,!APP_SETTING|About,!APP_ABOUT|Exit,!APP_EXIT"
+  echo "MAIN=Search address,!GC_SEARCH_ADDRESS|Search nearby,!POI_SEARCH_MAP|My places,!BM_SHOW_BOOKMARKS|Import my addresses,!MYPELOX_IMPORT|---|Where am I and navigation,#POSITION|Route description,!RT_SHOW_DESCRIPTION|Clear route,!RT_CLEAR_ROUTE|---|Points of interest,!APP_POIS|Settings,!APP_SETTING|Help and about,#INFO|Exit,!APP_EXIT"
+  # The help and the About page share a row of the main menu, which is as long as the screen allows.
+  echo "INFO=Help,!APP_HELP|About,!APP_ABOUT"
   # The position and navigation entries; those that stay on until chosen again show a tick while on.
   echo "POSITION=Where am I (GPS),TICK,!MYLOC_GPS|Where am I (cell tower),!MYLOC_RIL|Follow me,TICK,!GPS_TRACK_ME|Navigate the route,TICK,!NAV_START|Simulate the route,TICK,!NAV_SIMULATE|Take me there,TICK,!TAKE_ME_THERE|Search near me,!POI_SEARCH_ME|GPS off,!GPS_DISCONNECT"
   # The menus of my places and of the places found, offered while their list shows: what the chosen place of the
   # list (the middle of the map) can become, and what can be done with the list.
   echo "BOOKMARKS=Remove place,!BM_REMOVE_LOCATION|Calculate route,!RT_START_ROUTING|Clear route,!RT_CLEAR_ROUTE"
   echo "LOCRESULTMENU=Route from here,!RT_SET_START|Route to here,!RT_SET_DEST|Calculate route,!RT_START_ROUTING|Keep as my place,!BM_STORE_LOCATION|Forget the places found,!GC_SEARCH_CLEAR"
-  echo "RTPOINTSMENU=Calculate route,!RT_START_ROUTING|Clear route,!RT_CLEAR_ROUTE"
+  echo "RTPOINTSMENU=Calculate route,!RT_START_ROUTING|Clear route,!RT_CLEAR_ROUTE|Send route by SMS,!RT_SMS_SEND_OTHER|Send route by e-mail,!RT_EMAIL_SEND_OTHER"
   echo "C_RESULTPANEL=com.tarnwell.peloxmc,MPenResultPanel,resultpanel,3,2,2"
   echo "R_RESULTPANEL=0,$((($((TH + 150))) * s)),0,$(((150) * s))"
   echo "C_SPLASH=com.tarnwell.peloxmc,MPenMsgBox,splash,1,1,3"
@@ -437,6 +439,14 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   for dlg in GC2INPUT:MPenGC2InputPanel:gc2input PSINPUT:MPenPSInputPanel:psinput \
              SETTINGS_DLG:SettingsDlg:settings POIGROUPDLG:MPenPoiGroupDlg:poigroups LAYERCTRL:MPenLayerControl:layers \
              SENDMESSAGEDLG:MMCSendMessageDlg:sendmessage; do
+    IFS=: read -r id class file <<< "$dlg"
+    echo "C_$id=com.tarnwell.peloxmc,$class,$file,1,0,3"
+    echo "R_$id=0,$(((4) * s)),$((($W) * s)),$(((280) * s))"
+  done
+  # The help and the terms of use: a text to scroll with the buttons below it; the number or address a route is
+  # sent to.
+  for dlg in HELP_DLG:MPenHelpDlg:help TERMS_DLG:MPenTermsDlg:terms SEND_DLG:MPenSendDlg:send \
+             SEND_EMAIL_DLG:MPenSendEmailDlg:sendemail; do
     IFS=: read -r id class file <<< "$dlg"
     echo "C_$id=com.tarnwell.peloxmc,$class,$file,1,0,3"
     echo "R_$id=0,$(((4) * s)),$((($W) * s)),$(((280) * s))"
@@ -569,6 +579,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo 'LOCATION_SEARCH=none|Searching places nearby...|none|BTN_CANCEL'
   echo 'NO_POI_FOUND=none|No places were found nearby.|none|BTN_OK'
   echo 'ROUTING=none|Calculating the route...|none|BTN_CANCEL'
+  echo 'COMPUTE_ROUTE=none|Computing the route...|none|BTN_CANCEL'
   echo 'NO_RTRESULT=none|No route was found.|none|BTN_OK'
   echo 'BMDUPLICATED=none|A place of this name is kept.\u000aKeep this one too?|none|BTN_YES,BTN_NO'
   echo 'UPDATECHECK_INFO_MOSTRECENT=none|You have the newest version.|none|BTN_OK'
@@ -652,6 +663,49 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "HAS_MENU=1"
   echo "PRESHOW=LIST_RESULTS,BTN_ADD,BTN_DEL,BTN_START,BTN_VIA,BTN_DEST,BTN_CALC"
 } > "$out/bmlist.prop"
+
+# The help and the terms: the text in a pane that scrolls, OK below it (and Cancel, which leaves the program, for the
+# terms). A tap on the help's text closes the help.
+scroll_text() { # NAME-of-label-class title text
+  label LBL_HEAD "$2" 8 8 title
+  echo "C_SCROLLPANE=mwt,ScrollPane,#none,0,0,1"
+  echo "R_SCROLLPANE=$(rect 8 34 $((W - 16)) 196)"
+  echo "SCROLLPANE_ARGS=none,VBAR,n,LABEL"
+  echo "C_VBAR=mwt,Scrollbar,#none,0,0,2"
+  echo "R_VBAR=$(rect 8 0 8 0)"
+  echo "VBAR_ARGS=none,none,THUMB,$(((16) * s)),V"
+  echo "R_VBAR_TILE0=$(rect $((4 * P)) $((piece_y + 8)) 2 2)"
+  echo "R_THUMB_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)"
+  echo "C_LABEL=com.tarnwell.peloxmc,$1,#none,0,0,1"
+  echo "R_LABEL=0,0,-1,-1"
+  echo "T_LABEL_TEXT=$3"
+}
+{
+  dialog_head "The help: how the map is used, in a pane that scrolls; OK or a tap on the text closes it."
+  scroll_text MPenHelpDlgLabel Help 'Tap the map to see what lies there.\u000aDrag it to move it; the slider or\u000athe + and - keys zoom it.\u000a\u000aThe menu searches addresses and\u000aplaces nearby, keeps your places\u000aand calculates routes between\u000athem. A route can be sent by SMS\u000aor e-mail from the menu of its\u000apoints.'
+  text_button BTN_OK OK 8 238
+  echo "PRESHOW=LBL_HEAD,SCROLLPANE,BTN_OK"
+} > "$out/help.prop"
+
+{
+  dialog_head "The terms of use, shown until they are accepted: OK accepts them, Cancel leaves the program."
+  scroll_text MPenTermsDlgLabel "Terms of use" 'The maps and routes are shown as\u000athey are, without warranty. Check\u000athe road before you follow a\u000aroute. Your position is sent to\u000athe map service only when you ask\u000afor a search or a route.'
+  text_button BTN_OK Accept 8 238
+  text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 238
+  echo "PRESHOW=LBL_HEAD,SCROLLPANE,BTN_OK,BTN_CANCEL"
+} > "$out/terms.prop"
+
+# The number or address a route goes to, and Send, enabled from the second character.
+for entry in "send:SMS to number" "sendemail:E-mail to address"; do
+  {
+    dialog_head "Sending the route: ${entry#*:}; Send once two characters are typed, Cancel."
+    label LBL_HEAD "Send the route by ${entry#*:}" 8 8 title
+    field INP_CITY 8 34 $((W - 16))
+    text_button BTN_SEND Send 8 64
+    text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 64
+    echo "PRESHOW=LBL_HEAD,INP_CITY,BTN_SEND,BTN_CANCEL"
+  } > "$out/${entry%%:*}.prop"
+done
 
 {
   dialog_head "The name a place is kept under among my places, and OK to keep it."

@@ -8,6 +8,7 @@
 #include "peloxmc/MKeyCrosshair.h"
 #include "peloxmc/MKeyGC2InputPanel.h"
 #include "peloxmc/MKeyHelpDlg.h"
+#include "peloxmc/KeyGpsSelectionDialog.h"
 #include "peloxmc/MKeyInfoDlg.h"
 #include "peloxmc/MKeyLocationTable.h"
 #include "peloxmc/MKeyGC2QInputPanel.h"
@@ -46,6 +47,7 @@ struct KeyClass {
 // "MKeyGC2QInputPanel", which is no ending of it.
 const KeyClass KEY_CLASSES[] = {
     {u"MKeyInfoDlg", make<MKeyInfoDlg>},
+    {u"KeyGpsSelectionDialog", make<KeyGpsSelectionDialog>},
     {u"MKeyHelpDlg", make<MKeyHelpDlg>},
     {u"MKeyTermsDlg", make<MKeyTermsDlg>},
     {u"MKeySendDlg", make<MKeySendDlg>},

@@ -11,7 +11,7 @@ MPenHelpDlg::MPenHelpDlg() { flags |= FOCUSABLE; }
 
 void MPenHelpDlg::initSkin(MWTComponent* newParent, const String* skinName)
 {
-    MCDialog::initSkin(newParent, skinName);
+    MPenDlg::initSkin(newParent, skinName);
     okButton = findCreatedChild(String(u"BTN_OK"), true);
     scrollPane = findChild(String(u"SCROLLPANE"));
     ScrollPane* pane = dynamic_cast<ScrollPane*>(scrollPane);
@@ -53,5 +53,5 @@ int MPenHelpDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
             ui->handleEvent(UICommand::EVENT_POSITIVE, 0, this);
         return 1;
     }
-    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+    return MPenDlg::handleSkinEvent(id, source, x, y, flag, arg, event);
 }

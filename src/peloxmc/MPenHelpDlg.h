@@ -1,11 +1,11 @@
 // The pen help dialog: the help text in a scroll pane and the OK button; OK and a tap on the text close it.
 #pragma once
 
-#include "peloxmc/MCDialog.h"
+#include "peloxmc/MPenDlg.h"
 
 class Label;
 
-class MPenHelpDlg : public MCDialog {
+class MPenHelpDlg : public MPenDlg {
 public:
     MPenHelpDlg();
 

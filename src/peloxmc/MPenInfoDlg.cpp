@@ -12,7 +12,7 @@ MPenInfoDlg::MPenInfoDlg() { flags |= FOCUSABLE; }
 
 void MPenInfoDlg::initSkin(MWTComponent* newParent, const String* skinName)
 {
-    MCDialog::initSkin(newParent, skinName);
+    MPenDlg::initSkin(newParent, skinName);
     adoptChildren();
 }
 
@@ -85,12 +85,12 @@ void MPenInfoDlg::animate(SkinRP* caller)
 {
     if (!reachable())
         dropPress();
-    MCDialog::animate(caller);
+    MPenDlg::animate(caller);
 }
 
 void MPenInfoDlg::dropPress()
 {
-    MCDialog::dropPress();
+    MPenDlg::dropPress();
     pressed = false;
 }
 
@@ -119,6 +119,6 @@ int MPenInfoDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
         close();
         return 1;
     default:
-        return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+        return MPenDlg::handleSkinEvent(id, source, x, y, flag, arg, event);
     }
 }

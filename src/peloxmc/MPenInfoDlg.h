@@ -3,9 +3,9 @@
 #pragma once
 
 #include "mbase/String.h"
-#include "peloxmc/MCDialog.h"
+#include "peloxmc/MPenDlg.h"
 
-class MPenInfoDlg : public MCDialog {
+class MPenInfoDlg : public MPenDlg {
 public:
     // Shows the page event: the parent lays out again, then the page shows (with the event's flag) and activates.
     static constexpr int EVENT_SHOW = 900;

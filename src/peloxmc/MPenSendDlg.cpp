@@ -16,7 +16,7 @@ MPenSendDlg::MPenSendDlg() { cacheable = true; }
 
 void MPenSendDlg::initSkin(MWTComponent* newParent, const String* skinName)
 {
-    MCDialog::initSkin(newParent, skinName);
+    MPenDlg::initSkin(newParent, skinName);
     recipient = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_CITY"), true));
     if (recipient)
         recipient->listener = this;
@@ -57,5 +57,5 @@ int MPenSendDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, boo
     if (InputDialogEvents::handle(id, source, flag, event, {recipient}, sendButton, [this] { updateSendButton(); },
                                   [this](bool ok) { close(ok); }))
         return 1;
-    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+    return MPenDlg::handleSkinEvent(id, source, x, y, flag, arg, event);
 }

@@ -3,11 +3,11 @@
 // next opening.
 #pragma once
 
-#include "peloxmc/MCDialog.h"
+#include "peloxmc/MPenDlg.h"
 
 class TextField;
 
-class MPenSendDlg : public MCDialog {
+class MPenSendDlg : public MPenDlg {
 public:
     MPenSendDlg();
 

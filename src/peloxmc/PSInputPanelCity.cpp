@@ -12,9 +12,31 @@
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmc/UIGeomatching.h"
-#include "peloxmc/UILocationChoice.h"
+#include "peloxmc/UIEventForwarder.h"
 
-PSInputPanelCity::~PSInputPanelCity() { delete pending; }
+PSInputPanelCity::~PSInputPanelCity()
+{
+    delete pending;
+    if (forwarder)
+        UIRequestCommand::deleteLive(forwarderKey);
+}
+
+UIEventForwarder* PSInputPanelCity::choiceReceiver(MMCPanel* owner)
+{
+    if (forwarder && UIRequestCommand::isLiveKey(forwarderKey))
+        return forwarder;
+    forwarder = new UIEventForwarder(owner, this);
+    forwarderKey = forwarder->getKey();
+    return forwarder;
+}
+
+void PSInputPanelCity::dropChoiceReceiver()
+{
+    if (forwarder)
+        UIRequestCommand::deleteLive(forwarderKey);
+    forwarder = nullptr;
+    forwarderKey = 0;
+}
 
 void PSInputPanelCity::initSkin(MWTComponent* newParent, const String* skinName)
 {
@@ -97,8 +119,11 @@ void PSInputPanelCity::cityFound(int id, Object* arg)
         close(true);
         return;
     }
-    if (cityState != CITY_OPEN)
+    if (cityState == CITY_CHOOSING) {
+        // The choice cancelled, or taken without a location: the city search ends.
+        close(false);
         return;
+    }
     ResultList* found = dynamic_cast<ResultList*>(arg);
     if (!found && owner)
         found = owner->getServiceContext()->getResultList();
@@ -114,12 +139,11 @@ void PSInputPanelCity::cityFound(int id, Object* arg)
     }
     if (count > 1 && owner) {
         cityState = CITY_CHOOSING;
-        UILocationChoice* chooser = new UILocationChoice(owner, this);
-        choiceDlg = owner->createDlg(chooser, String(u"LCSELECT"));
+        choiceDlg = owner->createDlg(choiceReceiver(owner), String(u"LCSELECT"));
         if (choiceDlg)
             return;
-        // Without the choice nothing would end its command and no city can be chosen: as when none was found.
-        delete chooser;
+        // Without the choice no city can be chosen: as when none was found, and no receiver is kept for it.
+        dropChoiceReceiver();
         cityState = CITY_OPEN;
     }
     // Nothing found: the user types another city, which is looked up in its turn.

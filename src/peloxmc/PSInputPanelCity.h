@@ -5,7 +5,9 @@
 #include "peloxmc/PSInputPanel.h"
 
 class AWTPeer;
+class MMCPanel;
 class SearchParams;
+class UIEventForwarder;
 
 class PSInputPanelCity : public PSInputPanel {
 public:
@@ -19,7 +21,7 @@ public:
     static constexpr int CITY_OPEN = 0;
     static constexpr int CITY_CHOOSING = 1;
 
-    // Deletes parameters still pending.
+    // Deletes parameters still pending and the receiver of the location choice.
     ~PSInputPanelCity() override;
     // The base's set-up, then the city field "INP_CITY".
     void initSkin(MWTComponent* parent, const String* skinName) override;
@@ -41,8 +43,14 @@ public:
     // The open "LCSELECT", or null.
     MWTComponent* choiceDlg = nullptr;
     int cityState = CITY_OPEN;
+    // The location choice's receiver (owned through its key), or null.
+    UIEventForwarder* forwarder = nullptr;
+    MUWORD forwarderKey = 0;
 
 private:
+    // The receiver of "LCSELECT", made on the first choice and kept for the next ones.
+    UIEventForwarder* choiceReceiver(MMCPanel* owner);
+    void dropChoiceReceiver();
     void cityFound(int id, Object* arg);
     // Forgets the service context's current location list.
     void clearLocations();

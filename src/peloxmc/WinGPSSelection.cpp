@@ -20,8 +20,6 @@ WinGPSSelection::WinGPSSelection()
     cacheable = true;
 }
 
-bool WinGPSSelection::instanceof(int classId) const { return classId == CLASS_ID || MCDialog::instanceof(classId); }
-
 void WinGPSSelection::initSkin(MWTComponent* newParent, const String* skinName)
 {
     MapletComponent::initSkin(newParent, skinName);
@@ -37,14 +35,25 @@ void WinGPSSelection::showSlider()
         slider->setVisible(true);
 }
 
+void WinGPSSelection::fillList(List* list, MCHAR** names)
+{
+    if (!list)
+        return;
+    list->removeAll();
+    for (int i = 0; names && names[i]; ++i)
+        list->addItem(String(names[i]), nullptr);
+    list->select(-1, 0, false);
+}
+
+String WinGPSSelection::chosenName(List* list)
+{
+    const int row = list ? list->selected : -1;
+    return list && row >= 0 && row < list->getRowCount() ? list->itemAt(row) : String();
+}
+
 void WinGPSSelection::fill(MCHAR** names)
 {
-    if (list) {
-        list->removeAll();
-        for (int i = 0; names && names[i]; ++i)
-            list->addItem(String(names[i]), nullptr);
-        list->select(-1, 0, false);
-    }
+    fillList(list, names);
     setVisible(true);
     showSlider();
 }
@@ -52,8 +61,7 @@ void WinGPSSelection::fill(MCHAR** names)
 void WinGPSSelection::close(bool confirmed)
 {
     showSlider();
-    const int row = list ? list->selected : -1;
-    const String chosen = list && row >= 0 && row < list->getRowCount() ? list->itemAt(row) : String();
+    const String chosen = chosenName(list);
     if (MPenPanel* pen = penPanel())
         pen->closeDlg(this, true);
     else
@@ -85,5 +93,5 @@ int WinGPSSelection::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         close(event->key == KEY_ENTER);
         return 1;
     }
-    return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
+    return MPenDlg::handleSkinEvent(id, source, x, y, flag, arg, event);
 }

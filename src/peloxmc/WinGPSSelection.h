@@ -2,14 +2,14 @@
 // a list of their names, a button that takes the chosen one and one that cancels.
 #pragma once
 
-#include "peloxmc/MCDialog.h"
+#include "peloxmc/MPenDlg.h"
 
 class List;
 class MPenPanel;
 
-class WinGPSSelection : public MCDialog {
+class WinGPSSelection : public MPenDlg {
 public:
-    static constexpr int CLASS_ID = 1220;
+    static constexpr int CLASS_ID = OID_MPENDLG;
     static constexpr int KEY_ENTER = 13;
     static constexpr int KEY_ESCAPE = 27;
     // Codes reported to the command by the buttons.
@@ -18,7 +18,6 @@ public:
 
     // Cacheable; takes the focus itself while no row has it.
     WinGPSSelection();
-    bool instanceof(int classId) const override;
     // The map widget's set-up, then the list "LIST_DEVICES".
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // The buttons report to the command (code 1 taken, 0 cancelled); Enter (on the dialog or confirming the list's
@@ -28,6 +27,10 @@ public:
 
     // The list holds the names of the null-terminated array in order; the dialog shows with the panel's slider.
     virtual void fill(MCHAR** names);
+    // list (may be null) holds the names of the null-terminated array in order, none chosen.
+    static void fillList(List* list, MCHAR** names);
+    // The name of list's chosen row; empty when none is chosen (or no list).
+    static String chosenName(List* list);
     // The slider back, the dialog closed; a confirmed choice with a selected row goes to the command's
     // selectAndOpen (when the command is a GpsDeviceChooser).
     virtual void close(bool confirmed);

@@ -115,7 +115,7 @@ bool isStripPart(const std::string& key)
 const char* const kSkinFiles[] = {"mappanel",  "toolbar", "toolbar2", "resultpanel", "splash",   "msgbox",    "gc2input",
                                   "gc2result", "bmlist",  "bmpos",       "psinput",  "rtresult",  "settings",
                                   "poigroups", "layers",  "about",       "gpsstate", "gpsselection",
-                                  "sendmessage"};
+                                  "sendmessage", "help",    "terms",       "send",     "sendemail"};
 
 TEST(DefaultSkinTest, EveryPartLiesInsideTheStripAndEveryNamedSkinFileExists)
 {
@@ -332,6 +332,20 @@ protected:
         panel->unlock();
         return w;
     }
+    // The message box set up for the message of key, shown over the host.
+    void showBox(const char16_t* key, MPenMsgBox*& box)
+    {
+        box = add<MPenMsgBox>(u"msgbox", 3);
+        box->ui = &command;
+        String message(key);
+        Event record(box, MPenMsgBox::EVENT_CONFIGURE, nullptr);
+        panel->lock();
+        const int taken = box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, host, 0, 0, true, &message, &record);
+        box->setVisible(true);
+        panel->unlock();
+        ASSERT_EQ(1, taken);
+        show();
+    }
     // How many pixels of w's rectangle (in w's coordinates) are near the colour.
     int count(MWTComponent* w, int x0, int y0, int width, int height, uint32_t colour)
     {
@@ -379,15 +393,8 @@ protected:
 
 TEST_F(DefaultSkinScreenTest, MessageBoxShowsLegibleTextAndButtonsInThePalette)
 {
-    MPenMsgBox* box = add<MPenMsgBox>(u"msgbox", 3);
-    box->ui = &command;
-    String key(u"RESTART_APP");
-    Event record(box, MPenMsgBox::EVENT_CONFIGURE, nullptr);
-    panel->lock();
-    ASSERT_EQ(1, box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, host, 0, 0, true, &key, &record));
-    box->setVisible(true);
-    panel->unlock();
-    show();
+    MPenMsgBox* box = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showBox(u"RESTART_APP", box));
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_SKIN_PNG", root.file("default-skin-msgbox.png")));
 
     // The box: its frame in the bar's blue, its surface light.
@@ -412,6 +419,28 @@ TEST_F(DefaultSkinScreenTest, MessageBoxShowsLegibleTextAndButtonsInThePalette)
         ASSERT_TRUE(button->isVisible());
         EXPECT_TRUE(near(k.fill, colourAt(button, 6, button->bounds.height / 2)));
         EXPECT_GT(count(button, 0, 0, button->bounds.width, button->bounds.height, WHITE), 20);
+    }
+}
+
+// The route computation's waiting box: its words and the Cancel button, the only one.
+TEST_F(DefaultSkinScreenTest, TheRouteComputationsBoxShowsItsWordsAndCancel)
+{
+    MPenMsgBox* box = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showBox(u"COMPUTE_ROUTE", box));
+    ASSERT_NO_FATAL_FAILURE(
+        screenwindow::savePng("OSTREL_DEFAULT_SKIN_PNG", root.file("default-skin-compute-route.png")));
+    ASSERT_NE(nullptr, box->message);
+    ASSERT_EQ(1, box->message->lineCount());
+    EXPECT_EQ(u"Computing the route...", std::u16string(box->message->lineAt(0).c_str()));
+    EXPECT_GT(dark(box->message), 200) << "the words";
+    MWTComponent* cancel = box->findChild(String(u"BTN_CANCEL"));
+    ASSERT_NE(nullptr, cancel);
+    ASSERT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(near(ACCENT, colourAt(cancel, 6, cancel->bounds.height / 2))) << "the default button";
+    EXPECT_GT(count(cancel, 0, 0, cancel->bounds.width, cancel->bounds.height, WHITE), 20) << "its word";
+    for (const char16_t* other : {u"BTN_OK", u"BTN_YES", u"BTN_NO"}) {
+        MWTComponent* button = box->findChild(String(other));
+        EXPECT_TRUE(!button || !button->isVisible());
     }
 }
 

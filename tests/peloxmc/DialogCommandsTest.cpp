@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "peloxmc/ApplicationPanel.h"
+#include "peloxmc/UICloseDialogCommand.h"
+#include "peloxmc/UIComputeRouteBox.h"
 #include "peloxmc/UIExitChoice.h"
 #include "peloxmc/UIMessage.h"
 #include "peloxmc/UIPoiGroups.h"
@@ -16,6 +18,7 @@
 #include "peloxmc/UIShutdownConfirm.h"
 #include "peloxmc/UISplash.h"
 #include "peloxmc/UITerms.h"
+#include "mutil/Listener.h"
 #include "platform/os/ProcessExit.h"
 #include "CommandPanelFixture.h"
 
@@ -172,6 +175,71 @@ TEST_F(DialogCommandsTest, ABoxThatCannotOpenIsLoggedAndTheCommandEnds)
     for (const char* line : {"UIMessage: no message box NOTE", "UIShutdownConfirm: no message box SHUTDOWN_CONFIRM",
                              "UIShutdown: no message box SHUTDOWN"})
         EXPECT_NE(std::string::npos, logText().find(line)) << line;
+}
+
+// The command that only closes its dialog: every answer, the program's end too, closes it, and the command goes
+// (the leak check sees one that stays).
+TEST_F(DialogCommandsTest, TheClosingCommandClosesItsDialogOnEveryAnswer)
+{
+    for (int code : {UICommand::EVENT_POSITIVE, UICommand::EVENT_NEGATIVE, UICommand::EVENT_EXIT, 0}) {
+        SCOPED_TRACE(code);
+        UICloseDialogCommand* command = new UICloseDialogCommand(face);
+        EXPECT_TRUE(command->deletesItself());
+        MWTComponent* dialog = face->showMsgBox(command, String(u"DLG"), nullptr);
+        const int closedBefore = face->closed;
+        EXPECT_EQ(1, command->handleEvent(code, 0, dialog));
+        EXPECT_EQ(closedBefore + 1, face->closed);
+        EXPECT_TRUE(face->openBoxes().empty());
+    }
+}
+
+// The route computation's waiting box: opened for a listener, which hears 3; an answer other than 4, or the
+// computation's end, closes it.
+class OpeningListener : public Listener {
+public:
+    int notification(ListenerSupport*, MWORD w1, MWORD, MWORD, MWORD, MWORD, MWORD) override
+    {
+        heard.push_back(static_cast<int>(w1));
+        return 0;
+    }
+    std::vector<int> heard;
+};
+
+TEST_F(DialogCommandsTest, TheRouteBoxOpensForItsListenerAndClosesOnEveryAnswerButFour)
+{
+    struct Row {
+        const char* name;
+        int code;  // the answer; -1: the computation ends instead
+        bool closes;
+    };
+    const Row rows[] = {
+        {"ok keeps it", UICommand::EVENT_POSITIVE, false},
+        {"cancel", UICommand::EVENT_NEGATIVE, true},
+        {"exit", UICommand::EVENT_EXIT, true},
+        {"computed", -1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int closedBefore = face->closed;
+        UIComputeRouteBox box(face);
+        OpeningListener listener;
+        box.start(&listener);
+        ASSERT_EQ((std::vector<std::u16string>{u"COMPUTE_ROUTE"}), face->openBoxes()) << "no text";
+        EXPECT_EQ(std::vector<int>{UIComputeRouteBox::EVENT_OPENED}, listener.heard);
+        MWTComponent* shown = box.getBox();
+        ASSERT_NE(nullptr, shown);
+        if (row.code < 0)
+            box.close();
+        else
+            EXPECT_EQ(1, box.handleEvent(row.code, 0, shown));
+        EXPECT_EQ(row.closes, face->openBoxes().empty());
+        EXPECT_EQ(row.closes ? nullptr : shown, box.getBox());
+        // The box closes once only; one still open goes with the command.
+        box.close();
+        box.handleEvent(UICommand::EVENT_NEGATIVE, 0, shown);
+        EXPECT_TRUE(face->openBoxes().empty());
+        EXPECT_EQ(closedBefore + 1, face->closed);
+    }
 }
 
 } // namespace

@@ -14,33 +14,15 @@
 #include "mwt/List.h"
 #include "peloxmc/MGpsState.h"
 #include "peloxmc/PenDialogFixture.h"
-#include "peloxmc/GpsDeviceChooser.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmc/WinGPSSelection.h"
 #include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
+#include "RecordingGps.h"
 
 namespace {
 
 constexpr uint32_t WHITE = 0xFFFFFF, YELLOW = 0xFFFF00, NAVY = 0x000080;
-
-// The command as the dialog sees it: what it was asked to open and the codes it was given.
-class RecordingGps : public UICommand, public GpsDeviceChooser {
-public:
-    explicit RecordingGps(CommandPanel* panel) : UICommand(panel) {}
-    bool selectAndOpen(const MCHAR* name) override
-    {
-        opened.push_back(name);
-        return true;
-    }
-    int handleEvent(int code, MWORD, MWTComponent*) override
-    {
-        codes.push_back(code);
-        return 1;
-    }
-    std::vector<std::u16string> opened;
-    std::vector<int> codes;
-};
 
 // The application's factory as far as these screens go.
 class GpsFactory : public ClassFactory {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mwt/Menu.h"
 #include "mwt/TextField.h"
 #include "peloxmc/MKeyBookMarkPositionDlg.h"
 #include "peloxmc/MKeyLocSelectPanel.h"
@@ -43,7 +44,9 @@ protected:
     {
         return "C_POIGROUPDLG=com.tarnwell.peloxmc,MKeyPoiGroupDlg,keygroups,0,0,3\nR_POIGROUPDLG=0,0,180,120\n"
                "C_LOCSELECT=com.tarnwell.peloxmc,MKeyLocSelectPanel,keychoice,0,0,3\nR_LOCSELECT=0,0,180,120\n"
-               "C_BMPOSITION=com.tarnwell.peloxmc,MKeyBookMarkPositionDlg,keyname,0,0,3\nR_BMPOSITION=0,0,180,60\n";
+               "C_BMPOSITION=com.tarnwell.peloxmc,MKeyBookMarkPositionDlg,keyname,0,0,3\nR_BMPOSITION=0,0,180,60\n"
+               // The menu reads its templates under its own name; the menu the chooser may be given.
+               "MENU_MENU_ARGS=ITEM,ITEM,ITEM,none,16,6,4\nINOSATMENU=All groups|Other\n";
     }
     void writeDialogSkins() override
     {
@@ -108,6 +111,48 @@ INSTANTIATE_TEST_SUITE_P(Keys, MKeyGroupKeysTest,
                          ::testing::Values(KeyRow{"Ok", VK_LEFT_SOFT, UICommand::EVENT_POSITIVE},
                                            KeyRow{"Cancel", VK_RIGHT_SOFT, UICommand::EVENT_NEGATIVE}),
                          [](const ::testing::TestParamInfo<KeyRow>& info) { return info.param.name; });
+
+// A menu that reports to the group chooser: its entry "INOSATMENU" + 0 finishes the chooser as OK does, with the
+// switched groups applied; any other entry only closes the menu and gives the table the focus again.
+TEST_F(MKeyChoosersTest, TheMenuEntryZeroFinishesTheGroupChooserAndOthersReturnToTheTable)
+{
+    struct Row {
+        const char* name;
+        const char16_t* entry;
+        std::vector<int> codes;
+    };
+    const Row rows[] = {{"entry zero", u"INOSATMENU0", {UICommand::EVENT_POSITIVE}}, {"entry one", u"INOSATMENU1", {}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorder.codes.clear();
+        MKeyPoiGroupDlg* dlg = openGroups();
+        ASSERT_NE(nullptr, dlg);
+        switchGroup(dlg, 1);
+        Menu* menu = dynamic_cast<Menu*>(key()->getMenu());
+        ASSERT_NE(nullptr, menu);
+        panel->lock();
+        menu->setMenu(String(u"INOSATMENU"), dlg);
+        key()->showMenu(true);
+        panel->unlock();
+        show();
+        ASSERT_TRUE(menu->isVisible());
+        MWTComponent* entry = menu->findItem(String(row.entry));
+        ASSERT_NE(nullptr, entry);
+        tap(entry);
+        EXPECT_EQ(row.codes, recorder.codes);
+        EXPECT_FALSE(menu->isVisible());
+        if (row.codes.empty()) {
+            EXPECT_EQ(dlg->table, panel->focusOwner);
+            EXPECT_EQ(u"Ok", leftText());
+            EXPECT_EQ(u"", hidden()) << "nothing applied yet";
+            panel->lock();
+            key()->closeDlg(dlg, true);
+            panel->unlock();
+        } else {
+            EXPECT_NE(std::u16string::npos, hidden().find(u"Fuel")) << "the switched group applied";
+        }
+    }
+}
 
 TEST_F(MKeyChoosersTest, TheLocationChoiceSetsItsSoftKeysAtEachOpening)
 {

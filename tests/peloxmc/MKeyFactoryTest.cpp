@@ -33,6 +33,9 @@ const NameRow NAME_ROWS[] = {
     {"point group table", u"com.tarnwell.peloxmc.PoiGroupTable", u"PoiGroupTable"},
     {"message box", u"com.tarnwell.peloxmc.MKeyMsgBox", u"MKeyMsgBox"},
     {"information dialog", u"com.tarnwell.peloxmc.MKeyInfoDlg", u"MKeyInfoDlg"},
+    {"gps receiver choice", u"com.tarnwell.peloxmc.KeyGpsSelectionDialog", u"KeyGpsSelectionDialog"},
+    // Its callers make it themselves.
+    {"scroll text dialog", u"com.tarnwell.peloxmc.MKeyScrollTextDlg", nullptr},
     {"help dialog", u"com.tarnwell.peloxmc.MKeyHelpDlg", u"MKeyHelpDlg"},
     {"terms dialog", u"com.tarnwell.peloxmc.MKeyTermsDlg", u"MKeyTermsDlg"},
     {"send dialog", u"com.tarnwell.peloxmc.MKeySendDlg", u"MKeySendDlg"},

@@ -21,6 +21,7 @@
 #include "peloxmc/ProximityParams.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UIProximitySearch.h"
+#include "peloxmc/UIEventForwarder.h"
 #include "peloxmc/UIRequestCommand.h"
 #include "support/ScreenWindow.h"
 #include "SearchPanelFixture.h"
@@ -588,6 +589,8 @@ TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
     MPenLocSelectPanel* select = choice();
     EXPECT_EQ(select, pen()->getTopDlg());
     EXPECT_EQ(select, city->choiceDlg);
+    ASSERT_NE(nullptr, city->forwarder);
+    EXPECT_EQ(city->forwarder, select->ui) << "the choice reports to the city panel's forwarder";
     MLocationTable* table = select->table;
     ASSERT_NE(nullptr, table);
     ASSERT_EQ(2, table->getRowCount());
@@ -631,6 +634,7 @@ TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
     EXPECT_EQ(nullptr, city->choiceDlg);
     EXPECT_FALSE(select->isVisible());
     EXPECT_EQ(nullptr, city->pending);
+    EXPECT_TRUE(UIRequestCommand::isLiveKey(city->forwarderKey)) << "kept for the next choice";
 }
 
 // A skin without the location choice: two cities of one name leave no command behind that nothing would end, and
@@ -689,6 +693,8 @@ TEST_P(LocationChoiceKeysTest, TakeOrCancel)
     EXPECT_FALSE(choice()->isVisible());
     EXPECT_EQ(PSInputPanelCity::CITY_OPEN, city->cityState);
     EXPECT_EQ(nullptr, city->pending);
+
+    EXPECT_TRUE(UIRequestCommand::isLiveKey(city->forwarderKey)) << "kept for the next choice";
 }
 
 INSTANTIATE_TEST_SUITE_P(

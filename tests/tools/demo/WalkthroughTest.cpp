@@ -3,7 +3,7 @@
 // path, waits until the screen settles, screenshots), and each screenshot is checked at named places. At the end the
 // client has closed, and no process is left and no port bound. A second walk plays scripts/walkthrough-settings.txt:
 // the settings' distance units and the scale bar following them, and the exit from the menu; others play the route,
-// About, search nearby, navigation and satellite scripts.
+// About and help, search nearby, navigation, terms and satellite scripts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -126,6 +126,9 @@ struct Walk {
     std::vector<std::string> serviceSockets;
     std::vector<std::string> tilesSockets;
 
+    // The client starts as on its first day: the terms taken out of the staged user settings, so that they show.
+    bool termsNotAccepted = false;
+
     std::string log() const { return readFile(work.file("run.log")); }
     std::string shot(const std::string& name) const { return work.file(name); }
 
@@ -143,11 +146,24 @@ struct Walk {
         setenv("OSTREL_DISPLAY", "headless", 1);
         setenv("OSTREL_RUN_SECONDS", std::to_string(kRunSeconds).c_str(), 1);
         setenv("OSTREL_INPUT_SCRIPT", work.file(scriptName).c_str(), 1);
+        if (termsNotAccepted) {
+            // The run script starts this instead of the client: it stages the client as the script does, after
+            // taking the terms out of the staged settings.
+            work.write("first-start.sh", std::string("#!/bin/bash\nset -e\n"
+                                                     "app=\"$OSTREL_DEVICE_ROOT/Program Files/Ostrel\"\n"
+                                                     "sed -i '/^term=/d' \"$app/usrZov/config.txt\"\n"
+                                                     "cp '") +
+                                             OSTREL_BINARY_DIR + "/src/app/Ostrel' \"$app/\"\n"
+                                                                 "exec \"$app/Ostrel\" \"$@\"\n");
+            ::chmod(work.file("first-start.sh").c_str(), 0700);
+            setenv("OSTREL_CLIENT", work.file("first-start.sh").c_str(), 1);
+        }
         std::vector<std::string> command{"bash", std::string(OSTREL_SOURCE_DIR) + "/scripts/run-client.sh",
                                          OSTREL_BINARY_DIR, work.file("run")};
         command.insert(command.end(), parameters.begin(), parameters.end());
         script = std::make_unique<ChildProcess>(command, work.file("run.log"));
         unsetenv("OSTREL_INPUT_SCRIPT");
+        unsetenv("OSTREL_CLIENT");
         unsetenv("OSTREL_RUN_SECONDS");
         unsetenv("OSTREL_DISPLAY");
         // Every process the run starts, as they come, and the peers' ports once written.
@@ -685,6 +701,11 @@ constexpr Area kBubbleBox = {190, 176, 280, 34};
 constexpr Area kBubbleFrameTop = {190, 171, 280, 2};
 constexpr Area kBubblePointer = {297, 220, 1, 30};
 
+// The help over the map: its surface beside the text, the text's lines, its OK button.
+constexpr int kHelpSurfaceX = 440, kHelpSurfaceY = 420;
+constexpr Area kHelpText = {24, 80, 400, 250};
+constexpr Area kHelpOk = {30, 490, 110, 30};
+
 class AboutWalkthroughTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -723,6 +744,22 @@ TEST_F(AboutWalkthroughTest, TheMenusAboutShowsTheVersionAndATapClosesIt)
     EXPECT_GT(matching(start, closed, 40, 60, 400, 0, 0), 0.98) << "closed, the map as before";
     ASSERT_TRUE(aboutWalk->ended) << aboutWalk->log();
     EXPECT_EQ(0, aboutWalk->script->exitCode()) << aboutWalk->log();
+}
+
+// Help from the menu covers the map with its text; a tap on the text closes it and leaves the map as it was.
+TEST_F(AboutWalkthroughTest, TheMenusHelpShowsItsTextAndATapOnTheTextClosesIt)
+{
+    ScreenPicture start, page, closed;
+    ASSERT_NO_FATAL_FAILURE(read("about-start.png", start));
+    ASSERT_NO_FATAL_FAILURE(read("help-page.png", page));
+    ASSERT_NO_FATAL_FAILURE(read("help-closed.png", closed));
+    EXPECT_EQ(kDialog, page.at(kHelpSurfaceX, kHelpSurfaceY)) << "the help covers the map";
+    EXPECT_NE(kDialog, start.at(kHelpSurfaceX, kHelpSurfaceY));
+    const Area& t = kHelpText;
+    EXPECT_GT(page.count(t.x, t.y, t.w, t.h, kText, 0x40), 1000) << "the help's lines";
+    const Area& b = kHelpOk;
+    EXPECT_GT(page.count(b.x, b.y, b.w, b.h, kButton, 0), b.w * b.h / 2) << "its OK button";
+    EXPECT_GT(matching(start, closed, 40, 60, 400, 0, 0), 0.98) << "closed, the map as before";
 }
 
 // A tap on a place shows its bubble above it: a white box in a blue frame with the place's name, and the pointer
@@ -969,6 +1006,54 @@ TEST_F(WalkthroughNavigationTest, TheSecondToolbarsNavigationButtonStartsTheGuid
     EXPECT_GT(pixels(first, kSecondButtonFill, kButton, 16), 200);
     EXPECT_GT(pixels(second, kSecondButtonFill, kChosenTab, 16), 200);
     EXPECT_EQ(0, pixels(navigating, kSixthButtonFill, kButtonOff, 16)) << "not greyed";
+}
+
+// The terms at a start before they were accepted: scripts/walkthrough-terms.txt. They show before the map with
+// Accept and Cancel; a tap on their text leaves them open; Cancel ends the program at once, before the script's
+// remaining steps.
+constexpr Area kTermsText = {24, 80, 400, 150};
+constexpr Area kAcceptButton = {30, 490, 110, 30};
+constexpr Area kCancelButton = {340, 490, 110, 30};
+
+Walk* termsWalk = nullptr;
+
+class TermsWalkthroughTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        termsWalk = new Walk;
+        termsWalk->termsNotAccepted = true;
+        termsWalk->run("walkthrough-terms.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        delete termsWalk;
+        termsWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(termsWalk->shot(name))) << name << " was not saved:\n" << termsWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+};
+
+TEST_F(TermsWalkthroughTest, ATapOnTheTermsTextLeavesThemOpenAndCancelEndsTheProgram)
+{
+    ScreenPicture page, tapped;
+    ASSERT_NO_FATAL_FAILURE(read("terms-page.png", page));
+    ASSERT_NO_FATAL_FAILURE(read("terms-tapped.png", tapped));
+    const Area& t = kTermsText;
+    EXPECT_GT(page.count(t.x, t.y, t.w, t.h, kText, 0x40), 1000) << "the terms' lines";
+    for (const Area& b : {kAcceptButton, kCancelButton})
+        EXPECT_GT(page.count(b.x, b.y, b.w, b.h, kButton, 0), b.w * b.h / 2) << "Accept and Cancel";
+    EXPECT_GT(matching(page, tapped, 0, 0, 480, 0, 0), 0.99) << "the tap on the text left the terms as they were";
+    ASSERT_TRUE(termsWalk->ended) << termsWalk->log();
+    const std::string log = termsWalk->log();
+    EXPECT_EQ(0, termsWalk->script->exitCode()) << log;
+    EXPECT_NE(std::string::npos, log.find("tap 392 506")) << log;
+    EXPECT_EQ(std::string::npos, log.find("shot terms-left.png")) << "the program ended at Cancel:\n" << log;
+    EXPECT_FALSE(std::ifstream(termsWalk->shot("terms-left.png")).good());
 }
 
 // The satellite picture and the dynamic map: scripts/walkthrough-satellite.txt, the client started with the demo
