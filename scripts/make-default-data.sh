@@ -66,8 +66,8 @@ region demo demo_town
 [ "$second" = 1 ] && region second second_city
 
 # Painter properties of the demo maps (prefix "demo" and "second"): version 3 and a line for each layer the demo
-# map service serves, under the numbers it gives them (tools/support/DemoMapLayers.cpp): 1xxx areas, 2xxx lines,
-# 3xx points with their symbol cell.
+# map service serves, under the numbers it gives them (tools/support/DemoMapLayers.cpp): 1xxx areas, 2xxx lines
+# (2600 the bus lines of its dynamic map "demo_buses"), 3xx points with their symbol cell.
 painter() { # file
   cat > "$1" <<'PAINTER'
 # Painter of the demo maps
@@ -81,6 +81,7 @@ Version=3
 2500=Motorway|-1|0|7|6|0|-1|8|4194304|12595248|16761024|12595248|16777215|12582912|16777215|0|4|60|3|20|6|Helvetica|0|10
 2510=Motorway link|-1|0|0|2|0|-1|8|4194304|12595248|16761024|12595248|0|16777215|0|0|4|60|2|20|4|Helvetica|0|10
 2700=Footpath|5|0|0|0|0|-1|8|2105376|8421504|8421504|8421504|0|0|0|0|2|5|2|Helvetica|0|10
+2600=Bus line|-1|0|0|0|0|-1|8|6291552|12583104|12583104|12583104|0|0|0|0|4|60|3|20|5|Helvetica|0|10
 301=Restaurant|200|0.5|1|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
 302=Fuel station|200|0.5|2|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
 303=Hotel|200|0.5|3|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10

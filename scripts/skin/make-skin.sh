@@ -47,7 +47,7 @@ FIELD_H=22
 ROW_H=20
 
 icons=(zoomin zoomout back forward panmode myloc gpscon rocket mode3d playpause home surfhelp menu nexttool resultlist
-       routestart routedest calc gpsnav search)
+       routestart routedest calc gpsnav image)
 # Strip layout: four rows of toolbar buttons (normal, pressed, selected, disabled), one row of nine-part pieces
 # and small images, one row of turn arrows, then the splash logo.
 piece_y=$((4 * B))
@@ -370,7 +370,11 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,1"
   echo "R_M3DROUTE=$(rect 0 0 1 1)"
   echo "F_M3DROUTE_FONT=DejaVu Sans,1,$((($TITLE_PX) * s))"
-  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE,M3DROUTE"
+  # The satellite pictures over the map, from the demo's image server (its port set by the run script).
+  echo "C_SATIMAGEEXTENSION=com.tarnwell.peloxmc,SatImageExtension,#none,0,0,1"
+  echo "R_SATIMAGEEXTENSION=$(rect 0 0 1 1)"
+  echo "SATIMAGE=127.0.0.1:26102/satimage?service=aerial"
+  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE,M3DROUTE,SATIMAGEEXTENSION"
   echo "PRESHOW=TBAR_BACK,TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
@@ -480,11 +484,12 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 
 {
   echo "# The second toolbar: the switch back, the result lists, the route's ends and its calculation, navigation, the"
-  echo "# address search and the whole map."
+  echo "# satellite picture of the visible map and the whole map. The bar holds no more: the address search is the"
+  echo "# menu's first entry, and the button that brings the picture to the front has no place."
   echo "IMAGE=none"
   echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
   toolbar_buttons NEXTTOOL:13:push RESULTLIST:14:toggle BTN_START:15:push BTN_DEST:16:push BTN_CALC:17:push \
-                  GPSNAV:18:toggle BTN_SEARCH:19:push HOME:10:push
+                  GPSNAV:18:toggle IMAGE:19:push HOME:10:push
 } > "$out/toolbar2.prop"
 
 {
@@ -589,6 +594,11 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo 'GPS_CONNECTION_FAILED=none|The GPS receiver could not\u000abe connected. Search again?|none|BTN_YES,BTN_NO'
   echo 'GPS_CANT_DETERMINE_POSITION=none|The GPS receiver finds\u000ano position. Search again?|none|BTN_YES,BTN_NO'
   echo 'GPS_DEVICE_FAILED=none|No GPS receiver was found.|none|BTN_OK'
+  # The first session's position by the cell tower, and the satellite picture.
+  echo 'LOCPOS=none|Finding your position...|none|BTN_CANCEL'
+  echo 'HTTP_IMAGE=none|Fetching the satellite picture...|none|BTN_CANCEL'
+  echo 'HTTP_IMAGE_ERROR=none|The satellite picture could\u000anot be fetched.|none|BTN_OK'
+  echo 'HTTP_IMAGE_FAILED=none|The satellite picture could\u000anot be read.|none|BTN_OK'
   # The tracking service's question: the service's text replaces this one.
   echo 'REMOTE_YESNODIALOG=none|A question for you|none|BTN_YES,BTN_NO'
 } > "$out/msgbox.prop"

@@ -12,6 +12,7 @@
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MPenBookMarkDlg.h"
 #include "peloxmc/MPenResultPanel.h"
+#include "peloxmc/SatImageExtension.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UICommand.h"
 
@@ -93,6 +94,8 @@ int PeloxMCToolbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, 
             return 1;
         }
     }
+    if (id == Event::MOUSE_UP || id == Event::MOUSE_EXIT)
+        sendImageBack();
     return MPenToolBar::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
 
@@ -135,10 +138,26 @@ void PeloxMCToolbar::onButton(const String& name)
         pen->removeSelectedBookmark();
     } else if (name.equals(u"BTN_SEARCH")) {
         pen->openAddressSearch(false, -1);
-    } else if (name.equals(u"IMAGE") || name.equals(u"TOFRONT")) {
-        // The satellite picture over the map is not built into this client yet.
-        Log::getLog()->log(String(u"PeloxMCToolbar: no satellite picture for ") + name, LOG_ERROR);
+    } else if (name.equals(u"IMAGE")) {
+        if (SatImageExtension* overlay = pen->getSatImageExtension())
+            overlay->postUIEvent(SatImageExtension::EVENT_FETCH, overlay, 0, 0, false, nullptr, nullptr);
+        else
+            Log::getLog()->log(String(u"PeloxMCToolbar: no satellite overlay to fetch a picture"), LOG_ERROR);
+    } else if (name.equals(u"TOFRONT")) {
+        if (SatImageExtension* overlay = pen->getSatImageExtension())
+            frontImage = overlay->bringToFront();
     }
+}
+
+void PeloxMCToolbar::sendImageBack()
+{
+    SatImage* picture = frontImage;
+    frontImage = nullptr;
+    PeloxMCPanel* pen = mainPanel();
+    SatImageExtension* overlay = pen ? pen->getSatImageExtension() : nullptr;
+    if (!picture || !overlay)
+        return;
+    overlay->sendBack(picture);
 }
 
 void PeloxMCToolbar::switchToolbars()

@@ -84,6 +84,19 @@ std::vector<ServedLayer> demoLayers(const demo::DemoTown& town) {
     return layers;
 }
 
+ServedMap demoBusLines(const demo::DemoTown& town) {
+    ServedMap map;
+    map.name = u"demo_buses";
+    map.mapId = 9;
+    ServedLayer lines = layerOf(u"bus lines", 0, 2600);
+    int number = 0;
+    for (const demo::Street& s : town.streets())
+        if (s.kind == demo::RoadKind::AVENUE)
+            lines.objects.push_back(object(s.points, ++number, u"Bus " + decimal(number)));
+    map.layers.push_back(lines);
+    return map;
+}
+
 void serveDemoTown(MapServiceScript& service, const demo::DemoTown& town) {
     service.mapName = u"demo_town";
     // The version of the default data set's painter files, which the client checks against the map's.
@@ -96,6 +109,7 @@ void serveDemoTown(MapServiceScript& service, const demo::DemoTown& town) {
     service.scaleY = 1.0 / 1852;
     service.scaleX = 1.0 / (1852 * std::cos(50.0 * std::acos(-1.0) / 180));
     service.layers = demoLayers(town);
+    service.dynamicMaps.push_back(demoBusLines(town));
     // The client's first view is the extent the authentication names: the whole town.
     service.authentication.mapName = service.mapName;
     service.authentication.extent[0] = service.originX;

@@ -14,8 +14,12 @@ namespace mapservice {
 // "house numbers" (value and label: the number).
 std::vector<ServedLayer> demoLayers(const demo::DemoTown& town);
 
+// The dynamic map "demo_buses" (id 9) on the town's raster: one line layer "bus lines" (painter number 2600), a
+// line along each avenue (value: its number, label "Bus " and the number).
+ServedMap demoBusLines(const demo::DemoTown& town);
+
 // Sets service's description to the demo map "demo_town" of the region "demo" (one raster unit a metre, the town
-// near 50 degrees north) and its layers to demoLayers.
+// near 50 degrees north), its layers to demoLayers and its dynamic maps to demoBusLines.
 void serveDemoTown(MapServiceScript& service, const demo::DemoTown& town);
 
 } // namespace mapservice

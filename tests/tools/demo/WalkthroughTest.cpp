@@ -3,7 +3,7 @@
 // path, waits until the screen settles, screenshots), and each screenshot is checked at named places. At the end the
 // client has closed, and no process is left and no port bound. A second walk plays scripts/walkthrough-settings.txt:
 // the settings' distance units and the scale bar following them, and the exit from the menu; others play the route,
-// About and help, search nearby, navigation, terms and GPS scripts.
+// About and help, search nearby, navigation, terms, GPS and satellite scripts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -1162,6 +1162,58 @@ TEST_F(WalkthroughGpsTest, TheReceiverAcquiresSatellitesThenTracksThePositionInT
     EXPECT_NE(std::string::npos, feeder.find("a receiver opened the line")) << feeder;
     EXPECT_NE(std::string::npos, feeder.find("ending")) << feeder;
     for (pid_t child : gpsWalk->children)
+        EXPECT_FALSE(running(child)) << child;
+}
+
+// The satellite picture and the dynamic map: scripts/walkthrough-satellite.txt, the client started with the demo
+// service's dynamic map of bus lines.
+constexpr uint32_t kBusLine = 0xC000C0;
+// The demo image server's ground seen from the air, as the 16-bit screen keeps it.
+constexpr uint32_t kAerialLand = 0x687048;
+
+Walk* satelliteWalk = nullptr;
+
+class WalkthroughSatelliteTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        satelliteWalk = new Walk;
+        satelliteWalk->run("walkthrough-satellite.txt", {"dmep=demo_buses"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete satelliteWalk;
+        satelliteWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(satelliteWalk->shot(name))) << name << " was not saved:\n" << satelliteWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+};
+
+// The bus lines of the dynamic map show over the map; the second toolbar's picture button lays the picture over the
+// map (mostly the ground's colour seen from the air, the map's own land gone), under the bus lines.
+TEST_F(WalkthroughSatelliteTest, ThePictureLiesOverTheMapUnderTheBusLines)
+{
+    ASSERT_TRUE(satelliteWalk->ended) << satelliteWalk->log();
+    EXPECT_EQ(0, satelliteWalk->script->exitCode()) << satelliteWalk->log();
+    ScreenPicture before, picture;
+    ASSERT_NO_FATAL_FAILURE(read("satellite-before.png", before));
+    ASSERT_NO_FATAL_FAILURE(read("satellite.png", picture));
+    const int area = kMap.w * kMap.h;
+    EXPECT_GT(before.count(kMap.x, kMap.y, kMap.w, kMap.h, kBusLine, 8), 200) << "the bus lines";
+    EXPECT_EQ(0, before.count(kMap.x, kMap.y, kMap.w, kMap.h, kAerialLand, 4));
+    EXPECT_GT(picture.count(kMap.x, kMap.y, kMap.w, kMap.h, kAerialLand, 4), area / 4) << "the picture's ground";
+    EXPECT_LT(picture.count(kMap.x, kMap.y, kMap.w, kMap.h, kLand, 0), area / 20) << "the map's own land";
+    EXPECT_EQ(kAerialLand, picture.at(kLandX, kLandY)) << "south of the town";
+    EXPECT_GT(picture.count(kMap.x, kMap.y, kMap.w, kMap.h, kBusLine, 8), 200) << "the bus lines over it";
+    // The image server was asked for the screen-wide picture, without the session's identifiers in its log.
+    const std::string images = readFile(satelliteWalk->work.file("run/images.log"));
+    EXPECT_NE(std::string::npos, images.find("renderMapImage 480 x ")) << images;
+    EXPECT_EQ(std::string::npos, images.find("sid")) << images;
+    for (pid_t child : satelliteWalk->children)
         EXPECT_FALSE(running(child)) << child;
 }
 
