@@ -66,8 +66,7 @@ void MKeyGC2InputPanel::report(bool ok, SearchParams* params)
 void MKeyGC2InputPanel::close(bool ok)
 {
     setVisible(false);
-    const String country = MPenGC2InputPanel::chosenCountry(countryBox, countryIds, countryItems);
-    MPenGC2InputPanel::storeCountry(skinRP, country);
+    const String country = MPenGC2InputPanel::closingCountry(skinRP, countryBox, countryIds, countryItems);
     SearchParams* params = nullptr;
     Log* log = Log::getLog();
     if (ok) {

@@ -606,7 +606,11 @@ void MPenPanel::closeSession()
 MWTComponent* MPenPanel::openGeocodingInput(UICommand* owner, int kind)
 {
     const MCHAR* id = kind == 0 ? u"GC2QINPUT" : kind == 1 ? u"GC2QINPUT2" : u"GC2INPUT";
-    return createDlg(owner, String(id));
+    MWTComponent* dlg = createDlg(owner, String(id));
+    // Each opening: the countries offered with the stored one chosen, the focus in the text field.
+    if (auto* input = dynamic_cast<MPenGC2InputPanel*>(dlg))
+        input->resetInput();
+    return dlg;
 }
 
 void MPenPanel::showRouteDescription()
