@@ -480,7 +480,14 @@ MWTComponent* MPenPanel::showMsgBox(UICommand* owner, const String& id, const St
         return nullptr;
     String key(id);
     Event record(box, MPenMsgBox::EVENT_CONFIGURE, const_cast<String*>(text));
-    box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, this, 0, 0, true, &key, &record);
+    if (!box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, this, 0, 0, true, &key, &record)) {
+        // A box without its entry would show nothing that could answer it: it goes before it is seen, and the
+        // caller, without a box, goes on as if the user had said no.
+        Log::getLog()->log(String(u"MPenPanel: no message box ") + id + u" in the skin: taken as answered no",
+                           LOG_ERROR);
+        closeDlg(box, true);
+        return nullptr;
+    }
     box->layout(-1, -1);
     DialogFaces::setOwner(box, owner);
     return box;
@@ -488,14 +495,19 @@ MWTComponent* MPenPanel::showMsgBox(UICommand* owner, const String& id, const St
 
 void MPenPanel::termsAccepted()
 {
+    if (app)
+        app->config.setTerm(String(u"yes"));
+    startMain();
+}
+
+void MPenPanel::startMain()
+{
     // An answered terms command deletes itself after this.
     termsCommand = nullptr;
     if (toolbar)
         toolbar->setVisible(true);
     if (menuButton)
         menuButton->setVisible(true);
-    if (app)
-        app->config.setTerm(String(u"yes"));
     setToolbarVisible(true, true, false);
     restoreLastView();
     connect();
@@ -536,10 +548,14 @@ void MPenPanel::showTerms()
     if (menuButton)
         menuButton->setVisible(false);
     termsCommand = new UITerms(this, this);
-    if (!createDlg(termsCommand, String(u"TERMS_DLG"))) {
-        delete termsCommand;
-        termsCommand = nullptr;
-    }
+    if (createDlg(termsCommand, String(u"TERMS_DLG")))
+        return;
+    delete termsCommand;
+    termsCommand = nullptr;
+    // Without the dialog nothing could ever be accepted: the start goes on, the terms unaccepted (asked again at
+    // the next start).
+    Log::getLog()->log(String(u"MPenPanel: no terms dialog, the start goes on without it"), LOG_ERROR);
+    startMain();
 }
 
 void MPenPanel::requestShutdown()

@@ -75,15 +75,19 @@ public:
     void showTopDlg() override;
     // Re-lays the screen after a dialog change: the main menu, the toolbar, the map area or the top dialog.
     void layoutAfterDlg() override;
-    // The message box "MSGBOX" configured for id (text may be null), reporting to owner; null when none opens.
+    // The message box "MSGBOX" configured for id (text may be null), reporting to owner; null when none opens,
+    // also when the skin has no entry for id (logged): the caller then goes on as if the user had said no.
     MWTComponent* showMsgBox(UICommand* owner, const String& id, const String* text) override;
-    // Shows the toolbar and menu button, stores the accepted terms, restores the last view and connects.
+    // Stores the accepted terms, then the start goes on (startMain).
     void termsAccepted() override;
+    // The start after the terms: shows the toolbar and menu button, restores the last view and connects.
+    void startMain();
     // Start-up step 1: the splash when the free memory suffices, else the notice "MEM_APPSTART" that ends the
     // application.
     void showSplash(const String& arg) override;
     // Start-up step 2: closes the splash, then the terms (unless accepted before) or the start itself.
     void startAfterSplash() override;
+    // The terms dialog "TERMS_DLG" with the toolbar hidden; a skin without it logs that and the start goes on.
     virtual void showTerms();
     // Saves the last view, marks the panel as closing and opens the shut-down notice "SHUTDOWN".
     void requestShutdown() override;

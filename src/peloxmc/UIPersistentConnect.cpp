@@ -108,7 +108,11 @@ MapletPanel* UIPersistentConnect::mapPanel() { return panel->getMapPanel(); }
 
 int UIPersistentConnect::showBox(const MCHAR* key, const String* text) {
     dialog = panel->showMsgBox(this, String(key), text);
-    return 0;
+    if (dialog)
+        return 0;
+    // Without the box nobody answers it: a question goes on as if answered no; a wait, which only a cancel answers,
+    // goes on as it is (no pending request is passed, so the wait states ignore the no).
+    return buttonPressed(u"BTN_NO", nullptr);
 }
 
 int UIPersistentConnect::enter(int newState) {

@@ -111,7 +111,7 @@ bool isStripPart(const std::string& key)
 const char* const kSkinFiles[] = {"mappanel",  "toolbar", "resultpanel", "splash",   "msgbox",    "gc2input",
                                   "gc2result", "bmlist",  "bmpos",       "psinput",  "rtresult",  "settings",
                                   "poigroups", "layers",  "about",       "gpsstate", "gpsselection",
-                                  "sendmessage"};
+                                  "sendmessage", "terms"};
 
 TEST(DefaultSkinTest, EveryPartLiesInsideTheStripAndEveryNamedSkinFileExists)
 {
