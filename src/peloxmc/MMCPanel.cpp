@@ -458,8 +458,11 @@ void MMCPanel::readSpeeds()
     auto fields = [this](const MCHAR* key) {
         std::vector<double> out;
         const String* text = getSkinString(keyPrefix + key);
-        if (!text)
+        if (!text) {
+            // Its motion would not move the map: said once, here.
+            Log::getLog()->log(String(u"MMCPanel: the skin has no ") + key + u": its motion stands still", LOG_ERROR);
             return out;
+        }
         int from = 0;
         while (from <= text->length()) {
             int comma = text->indexOf(u',', from);
