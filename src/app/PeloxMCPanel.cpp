@@ -901,7 +901,7 @@ void PeloxMCPanel::runCommand(const String& key)
         showMyLocations(true);
     } else if (key.equals(u"BM_STORE_LOCATION")) {
         // The command asks for the name and deletes itself once answered.
-        createBookmarkCommand();
+        storeLocation();
     } else if (key.equals(u"BM_REMOVE_LOCATION")) {
         removeSelectedBookmark();
     } else if (key.equals(u"MYPELOX_IMPORT")) {

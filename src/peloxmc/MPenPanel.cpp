@@ -716,6 +716,30 @@ UICommand* MPenPanel::createBookmarkCommand()
     return UIBookmarkAdd::asking(new UIBookmarkAdd(this, dynamic_cast<SearchPanel*>(this)));
 }
 
+bool MPenPanel::selectedListPlace(int& x, int& y)
+{
+    if (!resultPanel || !resultPanel->isVisible())
+        return false;
+    for (const MCHAR* name : {u"GC2RESULT", u"BMLIST"}) {
+        MWTComponent* list = resultPanel->findChild(String::borrow(name));
+        if (!list || !list->isVisible())
+            continue;
+        auto* table = dynamic_cast<MLocationTable*>(list->findChild(String(u"LIST_RESULTS")));
+        if (table && table->mapPoint(table->selected, x, y))
+            return true;
+    }
+    return false;
+}
+
+void MPenPanel::storeLocation()
+{
+    int x = 0, y = 0;
+    if (selectedListPlace(x, y))
+        UIBookmarkAdd::asking(new UIBookmarkAdd(this, dynamic_cast<SearchPanel*>(this), x, y));
+    else
+        createBookmarkCommand();
+}
+
 MWTComponent* MPenPanel::showBookmarks(UICommand* owner)
 {
     SearchPanel* search = dynamic_cast<SearchPanel*>(this);

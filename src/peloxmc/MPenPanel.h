@@ -130,6 +130,9 @@ public:
     void showMyLocations(bool show) override;
     // A new command that adds a bookmark of the marker or the middle of the view; owned by the caller.
     UICommand* createBookmarkCommand() override;
+    // Keeps the selected location as a bookmark (asking for its name): the place chosen in the list of places the
+    // result area shows, else the marked place or the middle of the view.
+    virtual void storeLocation();
     // "BMLIST" in the result area with the user's bookmarks, reporting to owner; null while there are none.
     MWTComponent* showBookmarks(UICommand* owner) override;
     // Nothing while a ready 3-D flight plays; else the plan made ready and the route asked of the route command.
@@ -180,6 +183,9 @@ protected:
     // The dialog of skin id from the cache, else made from the panel's skin (and cached when it is cacheable);
     // null (logged) when the skin makes none.
     MWTComponent* takeDialog(const String& id);
+    // The map point of the place chosen in the list of places the result area shows (the places found, then my
+    // places); false when none shows or none is chosen.
+    bool selectedListPlace(int& x, int& y);
     // Whether the result panel takes its height from the map area.
     bool resultPanelTakesMap();
     // Lays the panel out at its current size and repaints it.
