@@ -193,7 +193,8 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
         ownConnection = desktop;
         setConnectionCommand(ownConnection);
     }
-    // The records of the file join those held; a missing or damaged file leaves what was read.
+    // The records of the file join those held; a missing or damaged file leaves what was read (a damaged one is
+    // kept aside).
     Exception* err = nullptr;
     userBookmarks->load(String(BOOKMARK_FILE), true, err);
     delete err;
@@ -1685,7 +1686,13 @@ void PeloxMCPanel::saveBookmarks()
 {
     Exception* err = nullptr;
     userBookmarks->save(String(BOOKMARK_FILE), true, err);
+    if (!err)
+        return;
+    // The user's places are kept only until the client ends: the user is told.
+    Log::getLog()->log(String(u"PeloxMCPanel: the bookmarks were not saved: ") + err->getMessage(), LOG_ERROR);
     delete err;
+    TreeLock held(getRootPanel());
+    UIMessage::open(this, String(BOOKMARKS_NOT_SAVED));
 }
 
 void PeloxMCPanel::applyPendingRoutePoint()

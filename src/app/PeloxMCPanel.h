@@ -35,8 +35,9 @@ class PeloxMCPanel : public MPenPanel,
                      public AccountPanel,
                      public CellPositionTarget {
 public:
-    // The user's bookmarks file (user folder).
+    // The user's bookmarks file (user folder), and the box that tells the user it could not be written.
     static constexpr const MCHAR* BOOKMARK_FILE = u"Ostrel_bm.bm3";
+    static constexpr const MCHAR* BOOKMARKS_NOT_SAVED = u"BM_NOT_SAVED";
     // What a place chosen from a list becomes once the map is centred on it.
     static constexpr int PENDING_NONE = 0;
     static constexpr int PENDING_START = 1;
@@ -222,7 +223,8 @@ public:
     // The list the toolbar's result button opens again: "BMLIST", "GCRESULTLIST" or "RTRESULTLIST" (empty before).
     const String& getResultListKind() const { return resultListKind; }
     // Search face.
-    // The user's bookmarks (not the last view), owned; written whole to BOOKMARK_FILE, silently on a failure.
+    // The user's bookmarks (not the last view), owned; written whole to BOOKMARK_FILE, a failure told to the user
+    // in BOOKMARKS_NOT_SAVED.
     BookmarkManager* getBookmarks() override { return userBookmarks; }
     void saveBookmarks() override;
     // The info bubble's map position, as the client panel finds it.
