@@ -1414,6 +1414,14 @@ void PeloxMCPanel::startPositioning(bool useGps)
     choosePositionSource(useGps ? 1 : 0);
 }
 
+bool PeloxMCPanel::isPositioning()
+{
+    GpsDevice* device = gpsHandler && gpsHandler->getCommand() ? gpsHandler->getCommand()->getDevice() : nullptr;
+    return device && device->getConnectionState() != GpsDevice::IDLE;
+}
+
+void PeloxMCPanel::stopPositioning() { disconnectGps(); }
+
 void PeloxMCPanel::choosePositionSource(int choice)
 {
     if (choice == 0) {

@@ -186,6 +186,10 @@ public:
     // The positioning choice: the GPS receiver is absent on this device (logged, no position follows); the cell tower
     // through choosePositionSource.
     void startPositioning(bool useGps) override;
+    // The GPS receiver connects or is connected.
+    bool isPositioning() override;
+    // The GPS receiver off and the GPS button released.
+    void stopPositioning() override;
     void placeCall(const String& number) override;
     void getConnectSettings(ConnectSettings& out) override;
     // Maps open from the device's store, brought up to date by the service.

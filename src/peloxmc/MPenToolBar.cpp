@@ -139,8 +139,17 @@ void MPenToolBar::toggleMyLocations()
 void MPenToolBar::switchPositioning(bool selected)
 {
     MPenPanel* pen = dynamic_cast<MPenPanel*>(panel);
-    if (selected && pen)
+    if (!pen)
+        return;
+    if (selected) {
         pen->showPositionChoice();
+        return;
+    }
+    // Un-selected: the positioning that runs stops.
+    if (!pen->isPositioning())
+        return;
+    pen->stopPositioning();
+    select(GPSCON, false);
 }
 
 void MPenToolBar::playPause()
