@@ -175,6 +175,9 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     MPenPanel::initSkin(parentWidget, skinName ? skinName : &own);
     if (MPenToolBar* tools = dynamic_cast<MPenToolBar*>(toolbar))
         tools->setKeyHandler(keyHandler);
+    // The view the user left is kept under the map's name.
+    if (app)
+        lastViewName = app->mapName;
     // The map's distances (the scale bar's units) follow the settings' scale unit, the stored one from the start.
     if (app && maplet) {
         app->config.maplet = maplet;
