@@ -590,12 +590,6 @@ void MPenPanel::showAbout(const String& logo)
     showInfoDlg(&page);
 }
 
-void MPenPanel::showHelpDlg()
-{
-    UIShowDialog* command = new UIShowDialog(this);
-    if (!createDlg(command, String(u"HELP_DLG")))
-        delete command;
-}
 
 void MPenPanel::showSettingsDlg()
 {
@@ -613,16 +607,9 @@ void MPenPanel::showUpdateInfo(bool ok)
     MMCPanel::showUpdateInfo(ok);
 }
 
-void MPenPanel::closeSession()
-{
-    if (sessionHolder)
-        sessionHolder->close();
-}
-
 MWTComponent* MPenPanel::openGeocodingInput(UICommand* owner, int kind)
 {
-    const MCHAR* id = kind == 0 ? u"GC2QINPUT" : kind == 1 ? u"GC2QINPUT2" : u"GC2INPUT";
-    MWTComponent* dlg = createDlg(owner, String(id));
+    MWTComponent* dlg = MMCPanel::openGeocodingInput(owner, kind);
     // Each opening: the countries offered with the stored one chosen, the focus in the text field.
     if (auto* input = dynamic_cast<MPenGC2InputPanel*>(dlg))
         input->resetInput();
