@@ -176,8 +176,8 @@ TEST_F(DefaultClientTest, ImportingMyAddressesShowsBoxesThatAnswer)
     EXPECT_EQ(log().find("unknown configuration"), std::string::npos) << log();
 }
 
-// A box the skin lacks shows nothing: it is logged and its command goes on as if answered no. The import then ends
-// and the question before exit leaves the client running.
+// A box the skin lacks shows nothing: it is logged and its command goes on as if answered no. The import then ends,
+// the question before exit leaves the client running, and the question to connect leaves it offline.
 TEST_F(DefaultClientTest, ABoxTheSkinLacksIsLoggedAndAnsweredNo)
 {
     stage();
@@ -197,6 +197,14 @@ TEST_F(DefaultClientTest, ABoxTheSkinLacksIsLoggedAndAnsweredNo)
     EXPECT_NE(log().find("MYPELOX_ASKUSER"), std::string::npos) << log();
     EXPECT_NE(log().find("SHUTDOWN_CONFIRM"), std::string::npos) << log();
     endClient();
+
+    // Answered no, the question to connect leaves the client offline on the map it keeps.
+    dropFromSkin("msgbox", "CONNECT");
+    startClient();
+    EXPECT_TRUE(settleUntil([&] { return panel->maplet->painter != nullptr; })) << log();
+    EXPECT_EQ(shown(), "<none>");
+    EXPECT_TRUE(panel->isOffline());
+    EXPECT_NE(log().find("CONNECT"), std::string::npos) << log();
 }
 
 // Without accepted terms (no settings, empty ones, or ones that say no) the first start shows the terms of use with
