@@ -68,6 +68,8 @@ if [ -f "$build_dir/data/default.made" ]; then
 else
   bash "$here/make-default-data.sh" "$app"
 fi
+# The phone's contacts: a few made-up ones, readable by the user only as the phone writes them.
+install -m 600 "$here/demo-contacts.csv" "$root/contacts.csv"
 for companion in "${companions[@]}"; do
   if [ -f "$companion" ]; then cp "$companion" "$app/"; fi
 done

@@ -30,6 +30,7 @@ ROW_CHOSEN=#FBE1C6
 START=#2E9E4F
 DEST=#D03030
 ROUTE=#D81B8C
+PLACE=#7B2FA0
 # The same as skin colour entries ("0,red,green,blue").
 rgb() { printf '0,%d,%d,%d' "0x${1:1:2}" "0x${1:3:2}" "0x${1:5:2}"; }
 
@@ -45,7 +46,8 @@ BTN_H=22
 FIELD_H=22
 ROW_H=20
 
-icons=(zoomin zoomout back forward panmode myloc gpscon rocket mode3d playpause home surfhelp menu)
+icons=(zoomin zoomout back forward panmode myloc gpscon rocket mode3d playpause home surfhelp menu nexttool resultlist
+       routestart routedest calc gpsnav search)
 # Strip layout: four rows of toolbar buttons (normal, pressed, selected, disabled), one row of nine-part pieces
 # and small images, one row of turn arrows, then the splash logo.
 piece_y=$((4 * B))
@@ -120,6 +122,16 @@ state_fill=("$BAR" "$BAR_DARK" "$ACCENT" "$MUTED")
     printf '<g transform="translate(%d %d) scale(0.8333)" stroke="%s" stroke-width="2.6" %s>%s</g>\n' \
       $((k * P + 2)) $((turn_y + 2)) "$BAR" "$line_style" "$shape"
   done
+  # Beside the arrows: a place of a list on the map (a purple dot in a white ring, 16 square), the chosen one (20
+  # square, with a white middle), and the icon of a place kept from the user's account (an orange star, 16 square).
+  loc_x=$((9 * P))
+  printf '<circle cx="%d" cy="%d" r="7" fill="%s"/>\n' $((loc_x + 8)) $((turn_y + 8)) "$WHITE"
+  printf '<circle cx="%d" cy="%d" r="5" fill="%s"/>\n' $((loc_x + 8)) $((turn_y + 8)) "$PLACE"
+  printf '<circle cx="%d" cy="%d" r="9.5" fill="%s"/>\n' $((loc_x + 26)) $((turn_y + 10)) "$WHITE"
+  printf '<circle cx="%d" cy="%d" r="8" fill="%s"/>\n' $((loc_x + 26)) $((turn_y + 10)) "$PLACE"
+  printf '<circle cx="%d" cy="%d" r="3" fill="%s"/>\n' $((loc_x + 26)) $((turn_y + 10)) "$WHITE"
+  printf '<path d="M%d %dl2.4 4.8 5.2.8-3.8 3.7.9 5.2-4.7-2.5-4.7 2.5.9-5.2-3.8-3.7 5.2-.8z" fill="%s"/>\n' \
+    $((loc_x + 48)) $((turn_y + 1)) "$ACCENT"
   # The splash logo: a pin on a round blue field.
   cx=$((LOGO / 2)); cy=$((logo_y + LOGO / 2))
   printf '<circle cx="%d" cy="%d" r="%d" fill="%s"/>\n' "$cx" "$cy" $((LOGO / 2 - 2)) "$BAR"
@@ -140,6 +152,19 @@ button_surfaces() { # NAME icon-index toggle
   echo "R_$1_S1=$(state_rect 1 "$2")"
   [ "$3" = toggle ] && echo "R_$1_S2=$(state_rect 2 "$2")" && echo "R_$1_S3=$(state_rect 1 "$2")" && echo "$1_DS=1"
   echo "R_$1_S4=$(state_rect 3 "$2")"
+}
+# A row of toolbar buttons right of the menu button, all shown.
+toolbar_buttons() { # NAME:icon-index:kind ...
+  local x=$((B + 4)) shown=""
+  for entry in "$@"; do
+    IFS=: read -r name index kind <<< "$entry"
+    echo "C_$name=mwt,Button,#none,0,1,1"
+    echo "R_$name=$((($x) * s)),0,$((($B) * s)),$((($B) * s))"
+    button_surfaces "$name" "$index" "$kind"
+    x=$((x + B))
+    shown="$shown,$name"
+  done
+  echo "PRESHOW=${shown#,}"
 }
 nine() { # PREFIX piece-index state
   local x=$(($2 * P))
@@ -230,9 +255,14 @@ route_buttons() {
 # the focus, and chosen. A plain list takes its cells and row height from NAME_LIST_ARGS, a table from the row names
 # and NAME_ROWHEIGHT.
 list_rows() { # NAME [TEXT_X]
-  local name text_x=${2:-6}
   echo "${1}_ARGS=LBODY,none,none,none,none,none,none"
   echo "${1}_LIST_ARGS=LR_REFCELL,LR_REFCELL_SEL,LR_REFCELL_ACT,$((($ROW_H) * s))"
+  list_cells "$@"
+  echo "${1}_ROWHEIGHT=$((($ROW_H) * s))"
+}
+# The body and the row cells of a list.
+list_cells() { # NAME [TEXT_X]
+  local name text_x=${2:-6}
   echo "C_LBODY=mwt,TablePanel,#none,5,5,1"
   echo "R_LBODY=0,0,0,0"
   for name in LR_REFCELL LR_REFCELL_IMG LR_REFCELL_SEL LR_REFCELL_SEL_IMG LR_REFCELL_ACT LR_REFCELL_ACT_IMG; do
@@ -249,7 +279,24 @@ list_rows() { # NAME [TEXT_X]
       *) echo "R_${name}_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)" ;;
     esac
   done
-  echo "${1}_ROWHEIGHT=$((($ROW_H) * s))"
+}
+
+# A location table NAME: the cells of a list, three lines of text a row wrapped at the skin's average character
+# width, the icon and distance columns, the (clear) empty icon, and a scroll bar along its right edge.
+location_table() { # NAME
+  echo "${1}_ARGS=LBODY,none,none,none,none,none,LVBAR"
+  list_cells "$1"
+  echo "${1}_ROWHEIGHT=$((($TEXT_PX + 2) * s))"
+  echo "${1}_AVERAGECHARWIDTH=$(((48) * s))"
+  echo "${1}_COLWIDTH0=$(((24) * s))"
+  echo "${1}_COLWIDTH2=$(((32) * s))"
+  # A row without icon shows none: its empty image is a clear part of the strip.
+  echo "R_EMPTY_S0=$(rect $((9 * P + 64)) $turn_y 16 16)"
+  echo "C_LVBAR=mwt,Scrollbar,#none,0,0,2"
+  echo "R_LVBAR=$(rect 6 0 6 0)"
+  echo "LVBAR_ARGS=none,none,LTHUMB,$(((12) * s)),V"
+  echo "R_LVBAR_TILE0=$(rect $((3 * P + 8)) $((piece_y + 8)) 8 8)"
+  echo "R_LTHUMB_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
 }
 
 W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
@@ -308,6 +355,9 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   # The phone's position on the map, and the GPS status line along the top of the map.
   echo "C_OBJECTHANDLER=com.tarnwell.peloxmc,PeloxMCObjectHandler,#none,0,0,1"
   echo "R_OBJECTHANDLER=$(rect 0 0 1 1)"
+  # The places of the lists below the map, each marked on the map; the chosen one larger.
+  echo "R_LOC_IMG=$(rect $((9 * P)) $turn_y 16 16)"
+  echo "R_LOC_IMG_SEL=$(rect $((9 * P + 16)) $turn_y 20 20)"
   echo "R_GPS_IMG=$(rect $((small_x + 96)) $piece_y 16 16)"
   echo "C_GPSSTATE=com.tarnwell.peloxmc,MGpsState,gpsstate,3,0,2"
   echo "R_GPSSTATE=$(rect 4 4 4 18)"
@@ -347,8 +397,12 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   # accepted).
   echo "C_TBAR_BACK=mwt,MWTComponent,toolbarback,3,2,2"
   echo "R_TBAR_BACK=0,$((($TH) * s)),0,$((($TH) * s))"
-  echo "C_TBAR=com.tarnwell.peloxmc,MPenToolBar,toolbar,3,2,2"
+  echo "C_TBAR=com.tarnwell.peloxmc,PeloxMCToolbar,toolbar,3,2,2"
   echo "R_TBAR=0,$((($TH) * s)),0,$((($TH) * s))"
+  # The second toolbar, in the first one's place while "NEXTTOOL" has switched to it; made at its first use, over the
+  # bare bar.
+  echo "C_TBAR2=com.tarnwell.peloxmc,PeloxMCToolbar2,toolbar2,3,2,2"
+  echo "R_TBAR2=0,$((($TH) * s)),0,$((($TH) * s))"
   echo "C_BTN_MENU=mwt,Button,#none,0,2,3"
   echo "R_BTN_MENU=$(((2) * s)),$((($((TH - (TH - B) / 2))) * s)),$((($B) * s)),$((($B) * s))"
   button_surfaces BTN_MENU 12 push
@@ -418,26 +472,28 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 } > "$out/mappanel.prop"
 
 {
-  echo "# The toolbar: map buttons in a row on the blue bar, right of the panel's menu button."
+  echo "# The toolbar: map buttons in a row on the blue bar, right of the panel's menu button, and the switch to the"
+  echo "# second toolbar."
   echo "IMAGE=none"
   echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
-  x=$((B + 4))
-  for entry in ZOOMIN:0:push ZOOMOUT:1:push BACK:2:push FORWARD:3:push PANMODE:4:toggle MYLOC:5:toggle \
-               HOME:10:push MODE3D:8:toggle; do
-    IFS=: read -r name index kind <<< "$entry"
-    echo "C_$name=mwt,Button,#none,0,1,1"
-    echo "R_$name=$((($x) * s)),0,$((($B) * s)),$((($B) * s))"
-    button_surfaces "$name" "$index" "$kind"
-    x=$((x + B))
-  done
-  echo "PRESHOW=ZOOMIN,ZOOMOUT,BACK,FORWARD,PANMODE,MYLOC,HOME,MODE3D"
+  toolbar_buttons ZOOMIN:0:push ZOOMOUT:1:push BACK:2:push FORWARD:3:push PANMODE:4:toggle MYLOC:5:toggle \
+                  MODE3D:8:toggle NEXTTOOL:13:push
   # The GPS button has no room on the bar: made hidden, it holds whether the GPS was switched on for one position
   # by the menu's "Where am I (GPS)".
   echo "C_GPSCON=mwt,Button,#none,0,1,1"
-  echo "R_GPSCON=$((($x) * s)),0,$((($B) * s)),$((($B) * s))"
+  echo "R_GPSCON=$(((B + 4 + 8 * B) * s)),0,$((($B) * s)),$((($B) * s))"
   button_surfaces GPSCON 6 toggle
   echo "PRELOAD=GPSCON"
 } > "$out/toolbar.prop"
+
+{
+  echo "# The second toolbar: the switch back, the result lists, the route's ends and its calculation, navigation, the"
+  echo "# address search and the whole map."
+  echo "IMAGE=none"
+  echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
+  toolbar_buttons NEXTTOOL:13:push RESULTLIST:14:toggle BTN_START:15:push BTN_DEST:16:push BTN_CALC:17:push \
+                  GPSNAV:18:toggle BTN_SEARCH:19:push HOME:10:push
+} > "$out/toolbar2.prop"
 
 {
   echo "# The bare blue bar under the toolbar."
@@ -626,8 +682,8 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   dialog_head "The found addresses: a list, buttons that make a found place the route's start, a stop or its end, and the route's calculation."
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,3,3,1"
   echo "R_LIST_RESULTS=$(rect 4 4 4 36)"
-  # A found place's icon is drawn at the row's left edge: its words begin right of it.
-  list_rows LIST_RESULTS 18
+  # Each found place's icon, its words and its distance in columns.
+  location_table LIST_RESULTS
   route_buttons
   # While the list shows, the menu is that of the places found.
   echo "HAS_MENU=1"
@@ -638,7 +694,10 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   dialog_head "My places: a list with each place's distance from the map's middle; buttons that keep the chosen place again under another name or delete it, and, where the found addresses have them, those that make it the route's start, a stop or its end, and the route's calculation."
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,3,3,1"
   echo "R_LIST_RESULTS=$(rect 4 4 4 62)"
-  list_rows LIST_RESULTS
+  # The places kept from the user's account show a star in the icon column.
+  location_table LIST_RESULTS
+  echo "IMG_COL_WIDTH=$(((24) * s))"
+  echo "R_MYPELOX_BOOKMARK_S0=$(rect $((9 * P + 40)) $turn_y 16 16)"
   text_button BTN_ADD Keep 4 56 0 2 52
   text_button BTN_DEL Delete 60 56 0 2 52
   route_buttons

@@ -24,6 +24,7 @@
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/PeloxMCFrame.h"
+#include "peloxmc/PlatformGlue.h"
 #include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
 #include "platform/os/ComRuntime.h"
@@ -44,6 +45,12 @@ constexpr int HIGH_DPI_ABOVE = 190;
 // The longest the end waits for the root panel's thread.
 constexpr int STOP_WAIT_MS = 30000;
 
+void step(const char* name)
+{
+    if (AppMain::stepObserver)
+        AppMain::stepObserver(name);
+}
+
 // "key=value" words of the command line become start parameters; other words ("restart") are not settings.
 void putStartParameters(Properties* parameters, const String& commandLine)
 {
@@ -62,34 +69,58 @@ void putStartParameters(Properties* parameters, const String& commandLine)
 
 } // namespace
 
+void (*AppMain::stepObserver)(const char* step) = nullptr;
+
 AppMain* AppMain::startUp(const String& commandLine, const String* programFolder)
 {
     AppMain* main = new AppMain;
+    step("System::init");
     System::init();
     if (programFolder)
         System::setAppDirectory(*programFolder);
+    step("MNET::init");
     MNET::init();
+    step("UtilContext::create");
     UtilContext::create();
+    step("Toolkit::init");
     Toolkit::init(0);
+    ResetPlatformGlue();
 
+    step("Toolkit::activateRunningInstance");
+    if (Toolkit::getDefaultToolkit()->activateRunningInstance(String(TITLE), true)) {
+        main->anotherInstance = true;
+        return main;
+    }
+
+    step("user folder");
     String folder;
     System::getAppDirectory(folder);
     String userFolder = folder + u"usrZov\\";
     File(userFolder).mkdirs();
     System::setUserDirectory(userFolder);
+    step("MemoryLog");
     main->logSink = new ByteArrayOutputStream;
     new Log(main->logSink);
     Log::getLog()->log(String(u"Logging Errors"), LOG_ERROR);
 
+    step("VorlinkModule::init");
     VorlinkModule::init();
+    step("SessionModule::init");
     SessionModule::init();
+    step("VorlinkREPackage::init");
     VorlinkREPackage::init(0, folder + u"Ostrel_fonts.zip", FONT_SIZE_SHIFT);
+    step("MWTPackage::init");
     MWTPackage::init();
+    step("mapplicationModuleInit");
     mapplicationModuleInit();
+    step("mapletModuleInit");
     mapletModuleInit();
-    mrcFactoryModuleInit();
+    step("mrcModuleInit");
     mrcModuleInit();
+    step("mrcFactoryModuleInit");
+    mrcFactoryModuleInit();
 
+    step("PeloxMCApplication");
     PeloxMCApplication* app = new PeloxMCApplication;
     app->joinTrigger();
     main->app = app;
@@ -101,6 +132,7 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     const String password(OSTREL_ARCHIVE_PASSWORD);
     const String wideName(PROGRAM_NAME);
     main->started = app->init(false, PROGRAM_NAME, wideName, plat::Display::get().dpi(), &archive, &password);
+    // Without its settings the application has no panels: no window opens and the start ends in order.
     if (!main->started)
         return main;
     // Lines and symbols of the map commands grow with the screen's dots per inch.
@@ -110,8 +142,12 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     app->readStartParameters();
     app->makeSessionId();
     main->openMainPanel();
+    const plat::WindowHandle window = main->rootPanel->getWindowHandle();
+    step("CreateEmptyMenuBar");
+    CreateEmptyMenuBar(window);
     // The main window's gestures go to the application; the library, when there, starts on that window.
-    GestureApi::instance().attach(main->rootPanel->getWindowHandle(), app);
+    step("gestureWindowProc");
+    GestureApi::instance().attach(window, app);
     // Started after the main window, so that the intro comes up over it; the client goes on whether it runs or not.
     plat::startProcess(INTRO_PROGRAM, u"");
     return main;
@@ -172,39 +208,58 @@ void AppMain::closeMainPanel()
 
 int AppMain::run()
 {
-    if (!app->frame && !app->errorFrame)
+    if (!app || !app->frame)
         return 0;
+    step("Toolkit::runApplication");
     return Toolkit::getDefaultToolkit()->runApplication();
 }
 
-void AppMain::shutDown()
+int AppMain::shutDown()
 {
-    // Gestures still queued find no application from here on.
-    GestureApi::instance().detachApplication();
-    // The frame goes first: the panels in it write the user's settings as they go, which the new start reads.
-    if (app->frame)
-        static_cast<Window*>(app->frame)->dispose();
-    if (mainPanel && mainPanel->isRestartRequested())
-        app->restartRequested = true;
-    closeMainPanel();
-    if (app->restartRequested)
-        app->restartApplication(nullptr);
-    delete m3dFactory;
-    delete mrcFactory;
-    delete app;
-    mrcModuleExit();
-    mrcFactoryModuleExit();
-    mapletModuleExit();
-    mapplicationModuleExit();
-    MWTPackage::deinit();
-    VorlinkREPackage::deinit();
-    SessionModule::deinit();
-    VorlinkModule::deinit();
+    const bool ranElsewhere = anotherInstance;
+    bool restart = false;
+    if (app) {
+        // Gestures still queued find no application from here on.
+        GestureApi::instance().detachApplication();
+        // The frame goes first: the panels in it write the user's settings as they go, which the new start reads.
+        if (app->frame)
+            static_cast<Window*>(app->frame)->dispose();
+        step("MMCPanel::isRestartRequested");
+        restart = app->restartRequested || (mainPanel && mainPanel->isRestartRequested());
+        step("delete PeloxMCApplication");
+        closeMainPanel();
+        delete m3dFactory;
+        delete mrcFactory;
+        delete app;
+        step("mrcFactoryModuleExit");
+        mrcFactoryModuleExit();
+        step("mrcModuleExit");
+        mrcModuleExit();
+        step("mapletModuleExit");
+        mapletModuleExit();
+        step("mapplicationModuleExit");
+        mapplicationModuleExit();
+        step("MWTPackage::deinit");
+        MWTPackage::deinit();
+        step("VorlinkREPackage::deinit");
+        VorlinkREPackage::deinit();
+        step("SessionModule::deinit");
+        SessionModule::deinit();
+        step("VorlinkModule::deinit");
+        VorlinkModule::deinit();
+    }
+    step("Toolkit::deinit");
     Toolkit::deinit();
+    step("UtilContext::destroy");
     UtilContext::destroy();
+    step("MNET::deinit");
     MNET::deinit();
+    step("System::deinit");
     System::deinit();
     delete this;
+    if (ranElsewhere)
+        return -1;
+    return restart ? 1 : 0;
 }
 
 int AppMain::winMain(const String& commandLine, const String* programFolder, const MCHAR* gestureLibrary)
@@ -214,8 +269,11 @@ int AppMain::winMain(const String& commandLine, const String* programFolder, con
     plat::initializeCom();
     AppMain* main = startUp(commandLine, programFolder);
     main->run();
-    // A restart is started here, before the gesture library goes.
-    main->shutDown();
+    // The new start comes once this one let its device folder go, before the gesture library goes.
+    if (main->shutDown() > 0) {
+        step("restartApplication");
+        PeloxMobileClient::restartApplication(nullptr);
+    }
     gestures.release();
     plat::uninitializeCom();
     return 0;

@@ -6,7 +6,16 @@
 #include "mawt/Rectangle.h"
 #include "mawt/Toolkit.h"
 #include "mbase/Integer.h"
+#include "mbase/Log.h"
+#include "peloxmc/CEPlatform.h"
 #include "peloxmc/PeloxMCFrame.h"
+#include "peloxmc/PlatformGlue.h"
+
+namespace {
+
+constexpr int LOG_ERROR = 4;
+
+} // namespace
 
 PeloxMCApplication::PeloxMCApplication()
 {
@@ -33,6 +42,12 @@ void PeloxMCApplication::createFrame(Component* component, const String& frameTi
     showInFrame(component, frameTitle, flags, Rectangle(0, 0, screen.width, screen.height));
 }
 
+void PeloxMCApplication::showError(const String& frameTitle, const String& message)
+{
+    Log::getLog()->log(frameTitle + u": " + message, LOG_ERROR);
+    ShowErrorMessage(frameTitle, message);
+}
+
 void PeloxMCApplication::readStartParameters()
 {
     struct Field {
@@ -45,6 +60,8 @@ void PeloxMCApplication::readStartParameters()
             *f.target = *value;
     if (const String* value = getParameter(String(u"port"), nullptr))
         port = Integer::parseInt(*value);
+    if (const String* browser = getParameter(String(u"browser"), nullptr))
+        CEPlatform::setBrowser(*browser);
 }
 
 void PeloxMCApplication::makeSessionId()
@@ -53,13 +70,14 @@ void PeloxMCApplication::makeSessionId()
     loadInstallationId(installationId);
     if (const String* given = getParameter(String(u"sid"), nullptr)) {
         sessionId = *given;
-        return;
+    } else {
+        sessionId = installationId;
+        sessionId.append(u's');
+        const int digits = secureNineDigits();
+        if (digits > 0)
+            sessionId.append(digits);
     }
-    sessionId = installationId;
-    sessionId.append(u's');
-    const int digits = secureNineDigits();
-    if (digits > 0)
-        sessionId.append(digits);
+    Log::getLog()->log(String(u"appid: ") + appid + u" version:" + version.toString(), LOG_ERROR);
 }
 
 void PeloxMCApplication::zoomInRect(int left, int right, int top, int bottom)

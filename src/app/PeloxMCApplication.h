@@ -18,10 +18,13 @@ public:
     MApplicationFrame* newFrame(const String& frameTitle, Rectangle* bounds) override;
     // Shows component in the client's main frame, which always covers the whole screen.
     void createFrame(Component* component, const String& frameTitle, int flags) override;
-    // Copies the start parameters "map", "port", "host", "mid", "appid" and "mapvendor" into the application.
+    // Logs "title: message" and opens no window (ShowErrorMessage): a failed start ends without a user interface.
+    void showError(const String& frameTitle, const String& message) override;
+    // Copies the start parameters "map", "port", "host", "mid", "appid" and "mapvendor" into the application; the
+    // parameter "browser" names the program web addresses open in (CEPlatform::setBrowser).
     void readStartParameters();
     // The installation id (read or made), then the session id: the installation id, "s" and nine random digits from
-    // the secure source, unless "sid" gives it whole.
+    // the secure source, unless "sid" gives it whole; then the line "appid: <id> version:1.2.0.0" is logged.
     void makeSessionId();
 
     // A finger's zoom in or out over the screen box (left, right, top, bottom in pixels) and its pan in direction

@@ -4,6 +4,7 @@
 #include "app/CommGpsProvider.h"
 #include "app/GPSBthDummy.h"
 #include "app/PeloxMCPanel.h"
+#include "app/SerialGpsStartup.h"
 #include "app/UIGPS.h"
 
 PeloxMCGpsHandler::PeloxMCGpsHandler(PeloxMCPanel* owner, bool simulate)
@@ -21,7 +22,7 @@ GpsDevice* PeloxMCGpsHandler::createGpsDevice(MGPSListener* listener, GpsMessage
 {
     if (simulate)
         return new GPSBthDummy(listener, sink);
-    return new CommGpsProvider(listener, sink);
+    return createSerialGpsProvider(listener, sink);
 }
 
 void PeloxMCGpsHandler::updatePositionImage()

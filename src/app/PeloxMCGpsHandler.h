@@ -12,7 +12,7 @@ public:
     // The receiver released.
     ~PeloxMCGpsHandler() override;
 
-    // The simulated receiver when simulating, else the serial one.
+    // The simulated receiver when simulating, else the serial one, made through the socket library's start-up.
     GpsDevice* createGpsDevice(MGPSListener* listener, GpsMessageSink* sink) override;
     // The base's, then the menu entry "GPS_CONTINOUS" enabled and ticked as the tracking display is on.
     void updatePositionImage() override;

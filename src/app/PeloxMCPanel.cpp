@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <utility>
 
 #include "app/CellTowerLocator.h"
 #include "app/GpsDevice.h"
 #include "app/PeloxMCApplication.h"
 #include "app/PeloxMCGpsHandler.h"
+#include "app/PeloxMCToolbar.h"
 #include "app/PhoneServices.h"
 #include "app/UIDesktopConnMgr.h"
 #include "app/UIGPS.h"
@@ -43,6 +45,7 @@
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
 #include "mwt/MwtClassIds.h"
+#include "mwt/SkinRP.h"
 #include "mwt/TreeLock.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/PeloxClient.h"
@@ -52,12 +55,14 @@
 #include "pelox/RouteSegments.h"
 #include "peloxmc/AccountQuery.h"
 #include "peloxmc/BookmarkManager.h"
+#include "peloxmc/CEPlatform.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/MPenBookMarkDlg.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/M3DRouteControl.h"
+#include "peloxmc/MachineInfo.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
@@ -65,6 +70,7 @@
 #include "peloxmc/MyRouteObject.h"
 #include "peloxmc/PeloxMobileClient.h"
 #include "peloxmc/PendingCommand.h"
+#include "peloxmc/PlatformGlue.h"
 #include "peloxmc/PoiGroupList.h"
 #include "peloxmc/PSInputPanel.h"
 #include "peloxmc/ResultList.h"
@@ -89,6 +95,12 @@ namespace {
 constexpr int LOG_ERROR = 4;
 constexpr int PEN_PRESSED = 501;
 constexpr int PEN_RELEASED = 502;
+// The tooltip's text is asked for with this event.
+constexpr int EVENT_TOOLTIP = 555;
+// The key handler's held actions.
+constexpr int ACTION_STOP = 0;
+constexpr int ACTION_ZOOM_IN = 1;
+constexpr int ACTION_ZOOM_OUT = 2;
 // Dots per inch above which the screen's pens are doubled.
 constexpr int HIGH_RESOLUTION = 190;
 // The map marker's event that removes all its marks.
@@ -108,17 +120,21 @@ const Color TURN_OUTLINE_COLOUR(121, 121, 121, 255);
 const MCHAR* const ON_OFF_ENTRIES[] = {u"MYLOC_GPS",    u"GPS_TRACK_ME",       u"TAKE_ME_THERE", u"NAV_START",
                                        u"NAV_SIMULATE", u"GPS_TRACK_POSITION", u"GPS_CONTINOUS"};
 
-void setSelected(MWTComponent* w, bool on)
+// The commands of the 3-D route control.
+const MCHAR* const FLIGHT_COMMANDS[] = {u"RT_START_FLIGHT",  u"RT_TOGGLESHOW_M3DROUTE", u"RT_LOAD_MY_ROUTE",
+                                        u"RT_SUSPEND_FLIGHT", u"RT_RESUME_FLIGHT",       u"RT_STOP_FLIGHT"};
+
+bool isFlightCommand(const String& key)
 {
-    if (!w)
-        return;
-    w->flags = on ? (w->flags | MWTComponent::SELECTED) : (w->flags & ~MWTComponent::SELECTED);
-    w->repaint();
+    for (const MCHAR* command : FLIGHT_COMMANDS)
+        if (key.equals(command))
+            return true;
+    return false;
 }
 
 } // namespace
 
-PeloxMCPanel::PeloxMCPanel() : userBookmarks(new BookmarkManager) {}
+PeloxMCPanel::PeloxMCPanel() : userBookmarks(new BookmarkManager), chainKey(enterLiveChains(this)) {}
 
 PeloxMCPanel::~PeloxMCPanel()
 {
@@ -126,6 +142,8 @@ PeloxMCPanel::~PeloxMCPanel()
     // a bound.
     simulating = false;
     closing = true;
+    // The steps on their way to the UI thread find no panel from now on.
+    leaveLiveChains();
     // The events posted to the panel and not yet taken arrive as nothing; none is posted from now on. One the root
     // panel's worker took just before still runs on the whole panel: it is waited for, up to a bound.
     if (skinRP) {
@@ -237,16 +255,43 @@ void PeloxMCPanel::layout(int w, int h)
     MPenPanel::layout(w, h);
 }
 
-void PeloxMCPanel::setToolbarVisible(bool show, bool, bool)
+void PeloxMCPanel::showSlider(bool visible)
 {
+    inputBarState = SetFullScreenMode(mainFrame(), false, true);
+    if (!slider)
+        slider = findCreatedChild(String(u"SLIDER"), true);
     if (slider)
-        slider->setVisible(show);
+        slider->setVisible(visible);
 }
+
+void PeloxMCPanel::showSplash(const String& logo)
+{
+    inputBarState = SetFullScreenMode(mainFrame(), false, true);
+    MPenPanel::showSplash(logo);
+}
+
+void PeloxMCPanel::closeDlg(MWTComponent* dlg, bool reshowTop)
+{
+    MPenPanel::closeDlg(dlg, reshowTop);
+    SetInputPanelState(mainFrame(), true);
+    openDialog = nullptr;
+}
+
+void PeloxMCPanel::dialogOpened(MWTComponent* dialog)
+{
+    SetInputPanelState(mainFrame(), false);
+    openDialog = dialog;
+}
+
+Component* PeloxMCPanel::mainFrame() { return app ? app->frame : nullptr; }
 
 Object* PeloxMCPanel::createInstance(const String& className)
 {
     if (className.startsWith(PEN_PACKAGE) && className.endsWith(u"WinGPSSelection"))
         return new WinGPSSelection;
+    if (className.equals(u"com.tarnwell.peloxmc.PeloxMCToolbar") ||
+        className.equals(u"com.tarnwell.peloxmc.PeloxMCToolbar2"))
+        return new PeloxMCToolbar;
     return MPenPanel::createInstance(className);
 }
 
@@ -340,7 +385,7 @@ void PeloxMCPanel::releaseGpsButton()
 {
     TreeLock held(getRootPanel());
     MWTComponent* button = gpsButton();
-    setSelected(button, false);
+    PeloxMCToolbar::select(button, false);
     setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 0);
 }
 
@@ -481,7 +526,7 @@ void PeloxMCPanel::stopGuidance(bool sound)
         std::lock_guard<std::mutex> held(turnLock);
         turnShown = false;
     }
-    setSelected(navigationButton(), false);
+    PeloxMCToolbar::select(navigationButton(), false);
 }
 
 void PeloxMCPanel::simulateStep(double latitude, double longitude)
@@ -547,7 +592,7 @@ void PeloxMCPanel::startNavigation()
         return;
     MWTComponent* button = navigationButton();
     if (button && (!gpsHandler || !gpsHandler->isDeviceOpen())) {
-        setSelected(button, false);
+        PeloxMCToolbar::select(button, false);
         return;
     }
     switchNavigation(true);
@@ -576,7 +621,7 @@ void PeloxMCPanel::switchNavigation(bool on)
         startGuidance(true);
     else
         stopGuidance(true);
-    setSelected(navigationButton(), on);
+    PeloxMCToolbar::select(navigationButton(), on);
 }
 
 int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
@@ -614,18 +659,9 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
             std::lock_guard<std::mutex> held(stepLock);
             ++stepsRunning;
         }
-        int taken = 1;
-        if (id == EVENT_SIMULATION_STEP) {
-            simulationEvent(x);
-            taken = MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
-        } else if (id == EVENT_TAKE_ME_THERE_GPS) {
-            pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
-            takeMeThereAwaitGps();
-        } else if (id == EVENT_TAKE_ME_THERE_ROUTE) {
-            takeMeThereAwaitRoute();
-        } else {
-            takeMeThereRequestRoute();
-        }
+        pauseBeforeStep(static_cast<MUWORD>(x));
+        const int taken = id == EVENT_SIMULATION_STEP ? MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event)
+                                                      : 1;
         std::lock_guard<std::mutex> held(stepLock);
         --stepsRunning;
         stepDone.notify_all();
@@ -635,6 +671,8 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
         startAfterSplash();
         return MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
     }
+    if (id == PEN_PRESSED)
+        refreshCommandState();
     if (id == PEN_PRESSED && source == this && menu && menu->isVisible()) {
         showMenu(false, nullptr);
         eventConsumed = true;
@@ -642,9 +680,22 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
     }
     if (id == PEN_PRESSED) {
         eventConsumed = false;
+        // The zoom sliders zoom while they are held.
+        const int zoom = zoomSliderAction(source);
+        if (zoom != ACTION_STOP) {
+            sliderHeld = true;
+            if (keyHandler)
+                keyHandler->handleAction(zoom);
+            return 1;
+        }
     } else if (id == PEN_RELEASED && eventConsumed) {
         eventConsumed = false;
         return 1;
+    }
+    if ((id == PEN_RELEASED || id == Event::MOUSE_EXIT) && sliderHeld) {
+        sliderHeld = false;
+        if (keyHandler)
+            keyHandler->handleAction(ACTION_STOP);
     }
     if (id == Menu::CHOSEN && source && source->instanceof(OID_MENU)) {
         MWTComponent* item = dynamic_cast<MWTComponent*>(arg);
@@ -662,23 +713,174 @@ int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bo
         runCommand(key);
         return 1;
     }
-    return MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+    const int taken = MPenPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+    // The panel shows no tooltip of its own.
+    if (id == EVENT_TOOLTIP && event)
+        if (String* text = dynamic_cast<String*>(event->arg))
+            text->clear();
+    return taken;
 }
 
-void PeloxMCPanel::simulationEvent(int index)
+int PeloxMCPanel::zoomSliderAction(const MWTComponent* source)
 {
-    if (!simulating.load()) {
-        // The chain ends: the map flat and north up again.
-        TreeLock held(getRootPanel());
-        if (MapTransform* view = getMapView()) {
-            if (view->instanceof(OID_MAPVIEW3D)) {
-                static_cast<MapView*>(view)->setRotationZ(0.0);
-                static_cast<MapView*>(view)->setRotationX(0.0, -1);
-            }
-            setMapView(view);
-        }
+    if (!source || !source->getName())
+        return ACTION_STOP;
+    if (source->getName()->equals(u"SLIDER_ZOOMIN"))
+        return ACTION_ZOOM_IN;
+    if (source->getName()->equals(u"SLIDER_ZOOMOUT"))
+        return ACTION_ZOOM_OUT;
+    return ACTION_STOP;
+}
+
+namespace {
+
+// One step of a chain waiting for the root panel's worker (its pause) and then for the UI thread: the panel by its
+// key, never by its address, so that a panel gone meanwhile gets nothing.
+struct ChainStep {
+    MUWORD panel = 0;
+    int id = 0;
+    // The chain's run: a step of an earlier run is dropped.
+    int generation = 0;
+    // The simulation: the route point's index. Take me there: the phase of the wait and the tries so far.
+    int index = 0;
+    int tries = 0;
+};
+
+// The live panels by key and the steps on their way, by key.
+struct LiveChains {
+    std::mutex lock;
+    std::map<MUWORD, PeloxMCPanel*> panels;
+    std::map<MUWORD, ChainStep> steps;
+    MUWORD lastPanel = 0;
+    MUWORD lastStep = 0;
+};
+
+LiveChains& liveChains()
+{
+    // Never destroyed: a step may still arrive while the program ends.
+    static LiveChains* chains = new LiveChains;
+    return *chains;
+}
+
+// The phases of the wait for the GPS receiver: the run's start, the receiver's connection, its first position.
+constexpr int GPS_START = 0;
+constexpr int GPS_DEVICE = 1;
+constexpr int GPS_POSITION = 2;
+
+} // namespace
+
+MUWORD PeloxMCPanel::enterLiveChains(PeloxMCPanel* panel)
+{
+    LiveChains& l = liveChains();
+    std::lock_guard<std::mutex> held(l.lock);
+    const MUWORD key = ++l.lastPanel;
+    l.panels[key] = panel;
+    return key;
+}
+
+void PeloxMCPanel::leaveLiveChains()
+{
+    LiveChains& l = liveChains();
+    std::lock_guard<std::mutex> held(l.lock);
+    l.panels.erase(chainKey);
+    for (auto it = l.steps.begin(); it != l.steps.end();)
+        it = it->second.panel == chainKey ? l.steps.erase(it) : std::next(it);
+}
+
+void PeloxMCPanel::postChainStep(int id, int generation, int index, int tries)
+{
+    if (closing)
         return;
+    LiveChains& l = liveChains();
+    MUWORD key = 0;
+    {
+        std::lock_guard<std::mutex> held(l.lock);
+        key = ++l.lastStep;
+        l.steps[key] = ChainStep{chainKey, id, generation, index, tries};
     }
+    if (postEvent(id, this, static_cast<int>(key), 0, false, nullptr, nullptr))
+        return;
+    std::lock_guard<std::mutex> held(l.lock);
+    l.steps.erase(key);
+}
+
+std::atomic<int>& PeloxMCPanel::chainGeneration(int id)
+{
+    return id == EVENT_SIMULATION_STEP ? simulationGeneration : takeMeThereGeneration;
+}
+
+void PeloxMCPanel::pauseBeforeStep(MUWORD key)
+{
+    LiveChains& l = liveChains();
+    ChainStep step;
+    {
+        std::lock_guard<std::mutex> held(l.lock);
+        auto it = l.steps.find(key);
+        if (it == l.steps.end())
+            return;
+        step = it->second;
+    }
+    // The pause before the step: between two route points, before each wait for the receiver, between two looks
+    // for the route.
+    int pause = 0;
+    if (step.id == EVENT_SIMULATION_STEP && step.index > 0)
+        pause = SIMULATION_PAUSE_MS;
+    else if (step.id == EVENT_TAKE_ME_THERE_GPS || (step.id == EVENT_TAKE_ME_THERE_ROUTE && step.tries > 0))
+        pause = TAKE_ME_THERE_TRY_MS;
+    std::atomic<int>& generation = chainGeneration(step.id);
+    // Timed on the platform clock, which tests drive; a new run of the chain or a panel that goes ends it at once.
+    constexpr int SLICE_MS = 10;
+    Stopwatch waited;
+    while (waited.elapsed() < pause && generation.load() == step.generation && !closing)
+        plat::sleepMillis(SLICE_MS);
+    Toolkit* toolkit = Toolkit::getDefaultToolkit();
+    if (generation.load() == step.generation && !closing && toolkit &&
+        toolkit->invokeLater(nullptr, &PeloxMCPanel::runChainStep, static_cast<MWORD>(key)))
+        return;
+    std::lock_guard<std::mutex> held(l.lock);
+    l.steps.erase(key);
+}
+
+void PeloxMCPanel::runChainStep(MWORD key)
+{
+    LiveChains& l = liveChains();
+    ChainStep step;
+    PeloxMCPanel* panel = nullptr;
+    {
+        std::lock_guard<std::mutex> held(l.lock);
+        auto it = l.steps.find(static_cast<MUWORD>(key));
+        if (it == l.steps.end())
+            return;
+        step = it->second;
+        l.steps.erase(it);
+        auto found = l.panels.find(step.panel);
+        if (found == l.panels.end())
+            return;
+        panel = found->second;
+    }
+    // Panels go on the UI thread, where this runs: the panel found is there for the whole step.
+    if (panel->chainGeneration(step.id).load() != step.generation || panel->closing)
+        return;
+    switch (step.id) {
+    case EVENT_SIMULATION_STEP:
+        panel->simulationEvent(step.index, step.generation);
+        break;
+    case EVENT_TAKE_ME_THERE_GPS:
+        panel->takeMeThereAwaitGps(step.index, step.tries, step.generation);
+        break;
+    case EVENT_TAKE_ME_THERE_REQUEST:
+        panel->takeMeThereRequestRoute(step.generation);
+        break;
+    default:
+        panel->takeMeThereAwaitRoute(step.tries, step.generation);
+        break;
+    }
+}
+
+void PeloxMCPanel::simulationEvent(int index, int generation)
+{
+    if (!simulating.load())
+        return;
     int count = 0;
     {
         TreeLock held(getRootPanel());
@@ -693,10 +895,8 @@ void PeloxMCPanel::simulationEvent(int index)
             simulateStep(map->yToWorld(points->y(index)), map->xToWorld(points->x(index)));
     }
     if (index + 1 < count) {
-        // The worker waits, not the message loop; the tree's lock is free meanwhile.
-        simulationPause(SIMULATION_PAUSE_MS);
-        if (!closing)
-            postEvent(EVENT_SIMULATION_STEP, this, index + 1, 0, false, nullptr, nullptr);
+        // The pause before the next point is the worker's, not the message loop's.
+        postChainStep(EVENT_SIMULATION_STEP, generation, index + 1, 0);
         return;
     }
     // The last point: the simulation is over, and the result area it hid for its time comes back, as when the
@@ -706,15 +906,6 @@ void PeloxMCPanel::simulationEvent(int index)
     setMenuEntry(u"NAV_SIMULATE", false, 0);
     showResultPanel(true);
     stopGuidance(true);
-}
-
-void PeloxMCPanel::simulationPause(int milliseconds)
-{
-    // Timed on the platform clock, which tests drive.
-    constexpr int SLICE_MS = 10;
-    Stopwatch waited;
-    while (waited.elapsed() < milliseconds && simulating.load() && !closing)
-        plat::sleepMillis(SLICE_MS);
 }
 
 void PeloxMCPanel::pauseOnClock(int milliseconds, bool realTimeToo)
@@ -738,14 +929,15 @@ void PeloxMCPanel::resetTakeMeThere()
         button->setDisabled(false);
 }
 
-void PeloxMCPanel::takeMeThereAwaitGps()
+void PeloxMCPanel::takeMeThereAwaitGps(int phase, int tries, int generation)
 {
     if (takeMeThereCancelled.load()) {
         resetTakeMeThere();
         return;
     }
-    {
-        TreeLock held(getRootPanel());
+    TreeLock held(getRootPanel());
+    const bool open = gpsHandler && gpsHandler->isDeviceOpen();
+    if (phase == GPS_START) {
         clearRouteAndResults();
         setRouteDestFromMap();
         int x = 0, y = 0;
@@ -758,49 +950,36 @@ void PeloxMCPanel::takeMeThereAwaitGps()
         takeMeThereX = x;
         takeMeThereY = y;
         // The receiver switched on first; the next run, a pause later, waits for it.
-        if (!(gpsHandler && gpsHandler->isDeviceOpen()) && !entryTicked(u"TAKE_ME_THERE", false)) {
+        if (!open && !entryTicked(u"TAKE_ME_THERE", false)) {
             setMenuEntry(u"TAKE_ME_THERE", false, 1);
             toggleGpsTracking();
-            postNextStep(EVENT_TAKE_ME_THERE_GPS);
+            postChainStep(EVENT_TAKE_ME_THERE_GPS, generation, GPS_START, 0);
             return;
         }
+        phase = GPS_DEVICE;
+        tries = 0;
     }
-    for (int tries = 0; !(gpsHandler && gpsHandler->isDeviceOpen());) {
-        if (closing)
-            return;
-        if (takeMeThereCancelled.load()) {
-            resetTakeMeThere();
-            return;
-        }
-        if (++tries > TAKE_ME_THERE_GPS_TRIES) {
-            takeMeThereFailed(u"NOGPS", false);
+    if (phase == GPS_DEVICE) {
+        if (!open) {
+            if (++tries > TAKE_ME_THERE_GPS_TRIES)
+                takeMeThereFailed(u"NOGPS", false);
+            else
+                postChainStep(EVENT_TAKE_ME_THERE_GPS, generation, GPS_DEVICE, tries);
             return;
         }
-        pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+        phase = GPS_POSITION;
+        tries = 0;
     }
-    for (int tries = 0; gpsHandler->isDeviceOpen();) {
-        const NamedPosition position = gpsHandler->getLastPosition();
-        if (position.longitude != 0.0 || position.latitude != 0.0)
-            break;
-        if (closing)
-            return;
-        if (takeMeThereCancelled.load()) {
-            resetTakeMeThere();
-            return;
-        }
-        if (++tries > TAKE_ME_THERE_POSITION_TRIES) {
+    // A receiver that closes while its position is awaited ends the wait without a position.
+    const NamedPosition position = open ? gpsHandler->getLastPosition() : NamedPosition();
+    if (open && position.longitude == 0.0 && position.latitude == 0.0) {
+        if (++tries > TAKE_ME_THERE_POSITION_TRIES)
             takeMeThereFailed(u"NOGPSPOS", true);
-            return;
-        }
-        pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+        else
+            postChainStep(EVENT_TAKE_ME_THERE_GPS, generation, GPS_POSITION, tries);
+        return;
     }
-    postNextStep(EVENT_TAKE_ME_THERE_REQUEST);
-}
-
-void PeloxMCPanel::postNextStep(int id)
-{
-    if (!closing)
-        postEvent(id, this, 0, 0, false, nullptr, nullptr);
+    postChainStep(EVENT_TAKE_ME_THERE_REQUEST, generation, 0, 0);
 }
 
 void PeloxMCPanel::takeMeThereFailed(const MCHAR* message, bool receiverOff)
@@ -812,7 +991,7 @@ void PeloxMCPanel::takeMeThereFailed(const MCHAR* message, bool receiverOff)
         disconnectGps();
 }
 
-void PeloxMCPanel::takeMeThereRequestRoute()
+void PeloxMCPanel::takeMeThereRequestRoute(int generation)
 {
     if (takeMeThereCancelled.load()) {
         resetTakeMeThere();
@@ -832,30 +1011,23 @@ void PeloxMCPanel::takeMeThereRequestRoute()
     }
     refreshCommandState();
     computeRoute();
-    postNextStep(EVENT_TAKE_ME_THERE_ROUTE);
+    postChainStep(EVENT_TAKE_ME_THERE_ROUTE, generation, 0, 0);
 }
 
-void PeloxMCPanel::takeMeThereAwaitRoute()
+void PeloxMCPanel::takeMeThereAwaitRoute(int tries, int generation)
 {
-    for (int tries = 0;;) {
-        if (closing)
-            return;
-        if (takeMeThereCancelled.load()) {
-            resetTakeMeThere();
-            return;
-        }
-        {
-            TreeLock held(getRootPanel());
-            if (routeManeuverCount() >= 2)
-                break;
-        }
-        if (++tries > TAKE_ME_THERE_ROUTE_TRIES) {
-            takeMeThereFailed(u"NOROUTE", false);
-            return;
-        }
-        pauseOnClock(TAKE_ME_THERE_TRY_MS, false);
+    if (takeMeThereCancelled.load()) {
+        resetTakeMeThere();
+        return;
     }
     TreeLock held(getRootPanel());
+    if (routeManeuverCount() < 2) {
+        if (++tries > TAKE_ME_THERE_ROUTE_TRIES)
+            takeMeThereFailed(u"NOROUTE", false);
+        else
+            postChainStep(EVENT_TAKE_ME_THERE_ROUTE, generation, 0, tries);
+        return;
+    }
     // The guided view (750 m across, tilted) wins over the flat one the 2-D switch sets.
     setView3D(false);
     startGuidance(false);
@@ -917,6 +1089,8 @@ void PeloxMCPanel::runCommand(const String& key)
         setRouteDestFromMap();
     } else if (key.equals(u"RT_SET_VIA")) {
         addRouteViaFromMap();
+    } else if (key.equals(u"RT_START_ROUTING")) {
+        computeRoute();
     } else if (key.equals(u"SHOW_M3D")) {
         setView3D(!isView3D());
     } else if (key.equals(u"DATACOUNTER_TOGGLE")) {
@@ -954,6 +1128,17 @@ void PeloxMCPanel::runCommand(const String& key)
     } else if (key.equals(u"RT_EMAIL_SEND_OTHER")) {
         if (routeText(text, from, to))
             openSendEmailDlg(text, from, to);
+    } else if (key.equals(u"RT_SMS_SEND_CONTACT")) {
+        sendRouteSmsToContact();
+    } else if (key.equals(u"RT_EMAIL_SEND_CONTACT")) {
+        sendRouteEmailToContact();
+    } else if (key.equals(u"APP_CONNECT")) {
+        setOffline(false);
+        connect();
+    } else if (key.equals(u"APP_DISCONNECT")) {
+        setOffline(true);
+        closeSession();
+        refreshCommandState();
     } else if (key.equals(u"TL_ONLY")) {
         setTiling(TILING_ONLY, 1, STATE_ONLY, false);
     } else if (key.equals(u"TL_COMBINED")) {
@@ -968,9 +1153,9 @@ void PeloxMCPanel::runCommand(const String& key)
         setTiling(TILING_OFF, 0, STATE_DISABLED, true);
     } else if (key.startsWith(u"TRAFFICINFO_SHOW")) {
         switchTraffic();
-    } else if (key.equals(u"RT_START_FLIGHT")) {
+    } else if (isFlightCommand(key)) {
         if (M3DRouteControl* control = routeControl())
-            startFlight(control);
+            runFlightCommand(key, control);
     }
     updateToolbarState();
 }
@@ -990,7 +1175,7 @@ bool PeloxMCPanel::runPositionCommand(const String& key)
     } else if (key.equals(u"MYLOC_RIL")) {
         disconnectGps();
         MWTComponent* button = gpsButton();
-        setSelected(button, false);
+        PeloxMCToolbar::select(button, false);
         setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 0);
         PhoneServices().startCellTowerLocation(this, true);
         if (gpsHandler)
@@ -1060,7 +1245,7 @@ void PeloxMCPanel::switchTakeMeThere()
         setMenuEntry(u"MYLOC_RIL", true, -1);
         if (button)
             button->setDisabled(true);
-        postEvent(EVENT_TAKE_ME_THERE_GPS, this, 0, 0, false, nullptr, nullptr);
+        postChainStep(EVENT_TAKE_ME_THERE_GPS, ++takeMeThereGeneration, GPS_START, 0);
         return;
     }
     // The run on the worker sees the cancel within a try.
@@ -1084,7 +1269,7 @@ void PeloxMCPanel::switchMyLocationByGps()
     MWTComponent* button = gpsButton();
     if (!button || !(button->flags & MWTComponent::SELECTED)) {
         toggleGpsTracking();
-        setSelected(button, true);
+        PeloxMCToolbar::select(button, true);
         setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 1);
         if (maplet && maplet->canvas)
             maplet->canvas->repaint(nullptr);
@@ -1093,7 +1278,7 @@ void PeloxMCPanel::switchMyLocationByGps()
         return;
     }
     disconnectGps();
-    setSelected(button, false);
+    PeloxMCToolbar::select(button, false);
     setMenuEntry(u"MYLOC_GPS", button->isDisabled(), 0);
 }
 
@@ -1101,6 +1286,8 @@ void PeloxMCPanel::switchSimulation()
 {
     navigating = false;
     const bool on = !entryTicked(u"NAV_SIMULATE", false);
+    // A chain of an earlier run stops at its next step, also when the simulation is switched on again meanwhile.
+    const int generation = ++simulationGeneration;
     simulating = on;
     setMenuEntry(u"NAV_START", false, 0);
     setMenuEntry(u"NAV_SIMULATE", false, on ? 1 : 0);
@@ -1120,13 +1307,19 @@ void PeloxMCPanel::switchSimulation()
     setMenuEntry(u"GPS_TRACK_POSITION", false, follows ? 1 : 0);
     if (gpsHandler)
         gpsHandler->setFollow(false);
-    postEvent(EVENT_SIMULATION_STEP, this, 0, 0, false, nullptr, nullptr);
+    postChainStep(EVENT_SIMULATION_STEP, generation, 0, 0);
 }
 
 String PeloxMCPanel::getInstallationId()
 {
     PeloxMCApplication* application = dynamic_cast<PeloxMCApplication*>(app);
     return application ? application->installationId : String();
+}
+
+String PeloxMCPanel::getDeviceSerial()
+{
+    String serial, subscriber;
+    return GetMachineInfo(serial, subscriber) ? serial : String();
 }
 
 bool PeloxMCPanel::hasConnectedClient()
@@ -1172,6 +1365,25 @@ void PeloxMCPanel::removeSelectedBookmark()
     auto* list = dynamic_cast<MPenBookMarkDlg*>(found);
     if (list && list->isVisible())
         list->deleteSelected();
+}
+
+MPenBookMarkDlg* PeloxMCPanel::bookmarkToDelete()
+{
+    if (!resultPanel || !resultListKind.equals(u"BMLIST"))
+        return nullptr;
+    auto* list = dynamic_cast<MPenBookMarkDlg*>(resultPanel->findChild(String(u"BMLIST")));
+    MWTComponent* focus = skinRP ? skinRP->focusOwner : nullptr;
+    if (!list || !list->isVisible() || !focus || !(focus == list || list->isAncestorOf(focus)))
+        return nullptr;
+    return list->getTable() && list->getTable()->selected >= 0 ? list : nullptr;
+}
+
+MWTComponent* PeloxMCPanel::showBookmarks(UICommand* owner)
+{
+    resultListKind = u"BMLIST";
+    MWTComponent* shown = MPenPanel::showBookmarks(owner);
+    refreshCommandState();
+    return shown;
 }
 
 void PeloxMCPanel::toggleDataCounter()
@@ -1220,6 +1432,22 @@ void PeloxMCPanel::switchTraffic()
                                       nullptr));
 }
 
+void PeloxMCPanel::runFlightCommand(const String& key, M3DRouteControl* control)
+{
+    if (key.equals(u"RT_START_FLIGHT")) {
+        startFlight(control);
+    } else if (key.equals(u"RT_TOGGLESHOW_M3DROUTE")) {
+        control->setVisible(!control->isVisible());
+    } else if (key.equals(u"RT_LOAD_MY_ROUTE")) {
+        control->setVisible(true);
+    } else if (key.equals(u"RT_SUSPEND_FLIGHT") || key.equals(u"RT_RESUME_FLIGHT")) {
+        control->setPaused(key.equals(u"RT_SUSPEND_FLIGHT"));
+    } else if (key.equals(u"RT_STOP_FLIGHT")) {
+        control->stop(true);
+        control->showWholeRoute();
+    }
+}
+
 void PeloxMCPanel::startFlight(M3DRouteControl* control)
 {
     const RouteAnswer* answer = dynamic_cast<RouteAnswer*>(getServiceContext()->getRouteAnswer());
@@ -1260,6 +1488,12 @@ bool PeloxMCPanel::isCommandEnabled(const String& key)
     }
     if (key.equals(u"RTRESULTLIST"))
         return hasRouteWithManeuvers();
+    if (key.equals(u"GCRESULTLIST")) {
+        const ResultList* places = getServiceContext()->getResultList();
+        return places && places->count() > 0;
+    }
+    if (key.equals(u"BTN_DEL"))
+        return bookmarkToDelete() != nullptr;
     if (key.equals(u"BACK") || key.equals(u"FORWARD"))
         return maplet && maplet->canStepHistory(key.equals(u"BACK") ? -1 : 1);
     if (key.equals(u"RESULTLIST"))
@@ -1279,28 +1513,18 @@ void PeloxMCPanel::updateToolbarState()
     MPenToolBar* tools = dynamic_cast<MPenToolBar*>(toolbar);
     if (!tools)
         return;
-    setSelected(tools->getButton(MPenToolBar::MYLOC), resultPanel && resultPanel->isVisible());
-    refreshButtons(tools);
+    PeloxMCToolbar::select(tools->getButton(MPenToolBar::MYLOC), resultPanel && resultPanel->isVisible());
+    if (auto* own = dynamic_cast<PeloxMCToolbar*>(tools))
+        own->updateButtons();
     // The navigation toolbar, once made: its buttons the same way, navigation only when it can run.
-    MPenToolBar* second = dynamic_cast<MPenToolBar*>(findCreatedChild(String(u"TBAR2"), false));
+    MWTComponent* second = findCreatedChild(String(u"TBAR2"), false);
     if (!second)
         return;
-    refreshButtons(second);
+    if (auto* own = dynamic_cast<PeloxMCToolbar*>(second))
+        own->updateButtons();
     if (MWTComponent* navigation = second->findChild(String(u"GPSNAV"))) {
         navigation->setDisabled(!canNavigate());
         navigation->repaint();
-    }
-}
-
-void PeloxMCPanel::refreshButtons(MPenToolBar* tools)
-{
-    const MPenToolBar::ButtonIndex asked[] = {MPenToolBar::BACK, MPenToolBar::FORWARD, MPenToolBar::PLAYPAUSE};
-    for (MPenToolBar::ButtonIndex index : asked) {
-        MWTComponent* button = tools->getButton(index);
-        if (!button || !button->getName())
-            continue;
-        button->setDisabled(!isCommandEnabled(*button->getName()));
-        button->repaint();
     }
 }
 
@@ -1374,6 +1598,13 @@ void PeloxMCPanel::setMenu(int kind, MWTComponent* arg)
         if (item && item->image)
             item->image->setVisible(onOffTicks[i]);
     }
+}
+
+void PeloxMCPanel::showMenu(bool show, MWTComponent* arg)
+{
+    MPenPanel::showMenu(show, arg);
+    if (show && menu && getMenuKind() == MENU_MAIN)
+        refreshMenu(static_cast<Menu*>(menu));
 }
 
 void PeloxMCPanel::setEntry(Menu* m, const MCHAR* key, bool greyed, int mark)
@@ -1455,7 +1686,7 @@ void PeloxMCPanel::choosePositionSource(int choice)
     } else {
         toggleGpsTracking();
         MWTComponent* button = gpsButton();
-        setSelected(button, true);
+        PeloxMCToolbar::select(button, true);
         setMenuEntry(u"MYLOC_GPS", button && button->isDisabled(), 1);
     }
     if (maplet && maplet->canvas)
@@ -1592,10 +1823,7 @@ void PeloxMCPanel::leaveThreads()
     CellTowerLocator::instance().forget(this);
 }
 
-void PeloxMCPanel::placeCall(const String& number)
-{
-    Log::getLog()->log(String(u"No phone on this device to call ") + number, LOG_ERROR);
-}
+void PeloxMCPanel::placeCall(const String& number) { CEPlatform::makePhoneCall(number); }
 
 void PeloxMCPanel::getConnectSettings(ConnectSettings& out)
 {
@@ -1637,7 +1865,7 @@ void PeloxMCPanel::showGeocodingResults(int show, int row)
         return;
     MLocationTable* table = static_cast<MPenGC2ResultPanel*>(dlg)->getTable();
     if (row > 0 && table && row < table->getRowCount())
-        table->selectRow(row, true, true);
+        table->select(row, MLocationTable::MODE_MOVED, true);
 }
 
 MWTComponent* PeloxMCPanel::showAddressResults(UICommand* owner)
@@ -1768,6 +1996,21 @@ void PeloxMCPanel::openSendSmsDlg(String text, String from, String to)
         delete command;
 }
 
+void PeloxMCPanel::sendRouteSmsToContact()
+{
+    String text, from, to;
+    // The boxes of the sending belong to the main window, the root panel's.
+    if (routeText(text, from, to))
+        PhoneServices().sendRouteSmsToContact(skinRP ? skinRP->getWindowHandle() : 0, text, from, to);
+}
+
+void PeloxMCPanel::sendRouteEmailToContact()
+{
+    String text, from, to;
+    if (routeText(text, from, to))
+        PhoneServices().sendRouteEmailToContact(skinRP ? skinRP->getWindowHandle() : 0, text, from, to);
+}
+
 void PeloxMCPanel::openSendEmailDlg(String text, String from, String to)
 {
     auto* command = new UISendEmail(this);
@@ -1816,7 +2059,7 @@ void PeloxMCPanel::openPoiGroups()
 
 bool PeloxMCPanel::startGesture()
 {
-    if (getTopDlg())
+    if (getTopDialog())
         return false;
     if (M3DRouteControl* control = routeControl())
         if (control->isPlaying())

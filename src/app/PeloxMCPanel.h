@@ -11,25 +11,27 @@
 #include "app/CellPositionTarget.h"
 #include "mbase/String.h"
 #include "peloxmc/AccountPanel.h"
-#include "peloxmc/ConnectionPanel.h"
+#include "peloxmc/FramePanel.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/ResultDisplayPanel.h"
 #include "peloxmc/SearchPanel.h"
 
 class BookmarkManager;
+class Component;
 class Font;
 class GpsObjectHandler;
 class PeloxMCGpsHandler;
 class M3DRouteControl;
 class MDMapManager;
 class MapView;
+class MPenBookMarkDlg;
 class MPenToolBar;
 class Menu;
 class TilesComponent;
 class UIConnMgr;
 
 class PeloxMCPanel : public MPenPanel,
-                     public ConnectionPanel,
+                     public FramePanel,
                      public ResultDisplayPanel,
                      public SearchPanel,
                      public AccountPanel,
@@ -110,10 +112,25 @@ public:
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // The GPS handler's margins follow the panel's size, then the widgets are laid out.
     void layout(int w, int h) override;
-    // The map slider shown or hidden; the toolbar and the menu button stay as they are, so that a list in the result
-    // area leaves the menu within reach.
-    void setToolbarVisible(bool show, bool menuButton, bool disableOnly) override;
-    // "WinGPSSelection" of the client's package; the rest as the pen panel makes them.
+    // The map slider as showSlider shows or hides it; the toolbar and the menu button stay as they are, so that a
+    // list in the result area leaves the menu within reach.
+    void setToolbarVisible(bool show, bool menuButton, bool disableOnly) override { showSlider(show); }
+    // The shell's input-panel button and menu bar hidden (the input-bar state follows), then the map slider
+    // "SLIDER" (made from the skin when missing) shown or hidden.
+    void showSlider(bool visible);
+    // The shell's input-panel button and menu bar hidden (the input-bar state follows), then the splash.
+    void showSplash(const String& logo) override;
+    // Closes the dialog as the pen panel does, then the input panel is forced down and no text dialog is open.
+    void closeDlg(MWTComponent* dlg, bool reshowTop) override;
+    // A text dialog opened: the input panel goes down and the dialog is the one the title bar's OK closes.
+    void dialogOpened(MWTComponent* dialog) override;
+    // The dialog on top of the open dialogs, or null.
+    MWTComponent* getTopDialog() const { return getTopDlg(); }
+    // Frame face.
+    bool getInputBarState() override { return inputBarState.load(); }
+    MWTComponent* getOpenDialog() override { return openDialog.load(); }
+    // "WinGPSSelection" of the client's package and its toolbars "PeloxMCToolbar" and "PeloxMCToolbar2"; the rest as
+    // the pen panel makes them.
     Object* createInstance(const String& className) override;
 
     // The GPS handler (made with the skin's "C_GPSSTATE"), or null.
@@ -178,6 +195,9 @@ public:
     // A main menu built anew shows the ticks of its on/off entries as they were when it was last left (none at
     // first), not the marks of its template.
     void setMenu(int kind, MWTComponent* arg) override;
+    // The main menu opens with its entries greyed and ticked as the panel is now: a flight that began to play after
+    // its entry was chosen offers its pause.
+    void showMenu(bool show, MWTComponent* arg) override;
     // The outcome shown; an opened session gets the dynamic maps again and the stored choice of the point-of-interest
     // groups.
     void sessionOpened(bool ok) override;
@@ -190,6 +210,7 @@ public:
     bool isPositioning() override;
     // The GPS receiver off and the GPS button released.
     void stopPositioning() override;
+    // Through the phone (CEPlatform::makePhoneCall).
     void placeCall(const String& number) override;
     void getConnectSettings(ConnectSettings& out) override;
     // Maps open from the device's store, brought up to date by the service.
@@ -244,6 +265,10 @@ public:
     // The send dialogs "SEND_DLG" and "SEND_EMAIL_DLG" with the route's text and its first and last place.
     void openSendSmsDlg(String routeText, String from, String to);
     void openSendEmailDlg(String routeText, String from, String to);
+    // The current route sent to a contact the user picks, by SMS or by e-mail, every outcome shown in a box of the
+    // main window; nothing without a route to send.
+    void sendRouteSmsToContact();
+    void sendRouteEmailToContact();
     // The e-mail dialog "SEND_EMAIL_DLG" that sends a width x height picture of the map with the route, taken
     // as the dialog opens.
     void openSendEmailMapDlg(String routeText, String from, String to, int width, int height);
@@ -310,8 +335,8 @@ public:
 
     // Account face: the import of the addresses of the user's account.
     String getInstallationId() override;
-    // The device has no telephony line to give a serial number: empty.
-    String getDeviceSerial() override { return String(); }
+    // The serial number the telephony gives for the device's cellular line; empty without one.
+    String getDeviceSerial() override;
     bool hasConnectedClient() override;
     // A GET through a waiting box "MYPELOX_WAITING" to the start parameter "accounthost" (host, optionally with a
     // port; the client's host without it), path "/".
@@ -321,31 +346,41 @@ public:
 
     // Whether the toolbar command of key can run now.
     bool isCommandEnabled(const String& key);
+    // Deletes the selected bookmark of the bookmarks' list while the list shows in the result area.
+    void removeSelectedBookmark();
+    // My places in the result area ("BMLIST"): the list the toolbar's result button opens again.
+    MWTComponent* showBookmarks(UICommand* owner) override;
     MDMapManager* getDMapManager() override { return dmapManager; }
 
     PeloxMCPanel(const PeloxMCPanel&) = delete;
     PeloxMCPanel& operator=(const PeloxMCPanel&) = delete;
 
 private:
+    // The application's main frame, or null.
+    Component* mainFrame();
     // The menu's command of key (the chosen entry's name).
     void runCommand(const String& key);
+    // The key handler's action of a press on source: zoom in or out for the zoom sliders, else none (0).
+    static int zoomSliderAction(const MWTComponent* source);
+    // The bookmarks' list when the toolbar's delete button can act on it: shown in the result area as the last list
+    // opened, holding the focus, a row chosen; else null.
+    MPenBookMarkDlg* bookmarkToDelete();
     // The GPS handler with its receiver, the receiver's port and the configuration as its listener, the margins.
     void startGps();
     // Forgets the route, its points and its answer, takes it off the map and closes the result area.
     void clearRouteAndResults();
     // Closes the open menu that a key dismissed, nothing chosen, and gives the keys back to the map.
     void closeDismissedMenu();
-    // Deletes the selected bookmark of the bookmarks' list while the list shows in the result area.
-    void removeSelectedBookmark();
     // Switches the data counter on or off and keeps the choice in the settings.
     void toggleDataCounter();
     void setTiling(int mode, int tilesOnly, int state, bool repaintMap);
     void switchTraffic();
+    // The 3-D route control's commands: the flight started, paused, resumed or stopped (the whole route shown), the
+    // control shown or hidden.
+    void runFlightCommand(const String& key, M3DRouteControl* control);
     void startFlight(M3DRouteControl* control);
     // The main menu's entries.
     void refreshMenu(Menu* m);
-    // The toolbar's buttons that follow whether their command can run.
-    void refreshButtons(MPenToolBar* tools);
     // Greys (or enables) the entry of key; a mark of 0 or 1 hides or shows its tick, -1 leaves it.
     void setEntry(Menu* m, const MCHAR* key, bool greyed, int mark);
     // As setEntry on the panel's menu, when there is one.
@@ -365,23 +400,34 @@ private:
     // The navigation's switch over: the entries greyed and ticked, the follow mode, the result area, the guidance and
     // the navigation button, all as on says.
     void switchNavigation(bool on);
-    // One point of the simulation chain (index into the route's points).
-    void simulationEvent(int index);
-    // Waits up to milliseconds on the platform clock; earlier once the simulation is switched off or the panel
-    // closes.
-    void simulationPause(int milliseconds);
+    // The chains of steps (the route simulation, take me there): each step is posted to the panel, whose event
+    // pauses on the root panel's worker, then runs on the UI thread, found there by its key in a table of live
+    // entries (never by the panel's address), as is the panel; a step of an earlier run of its chain, or of a panel
+    // that has gone, is dropped.
+    static MUWORD enterLiveChains(PeloxMCPanel* panel);
+    void leaveLiveChains();
+    // Posts the step of the chain of id (its run generation, its index and tries).
+    void postChainStep(int id, int generation, int index, int tries);
+    // The worker's part of the step of key: its pause on the platform clock (ended early by a new run or the panel's
+    // end), then the step handed to the UI thread.
+    void pauseBeforeStep(MUWORD key);
+    // The UI thread's part of the step of key.
+    static void runChainStep(MWORD key);
+    // The run generation of the chain of event id.
+    std::atomic<int>& chainGeneration(int id);
+    // One point of the simulation (index into the route's points); the next one follows a pause later.
+    void simulationEvent(int index, int generation);
     // Waits up to milliseconds on the platform clock (realTimeToo: never longer in real time either); at once when
     // the panel closes.
     void pauseOnClock(int milliseconds, bool realTimeToo);
-    // Take me there, on the root panel's worker: the destination taken from the map and the receiver awaited with a
+    // Take me there, its steps on the UI thread, its waits on the root panel's worker: the destination taken from the
+    // map and the receiver awaited (phase: the start, the connection, the first position; tries so far) with a
     // position; the route from it requested; the route awaited, then guided. A cancel or a failure resets the menu.
     void switchTakeMeThere();
-    void takeMeThereAwaitGps();
-    void takeMeThereRequestRoute();
-    void takeMeThereAwaitRoute();
+    void takeMeThereAwaitGps(int phase, int tries, int generation);
+    void takeMeThereRequestRoute(int generation);
+    void takeMeThereAwaitRoute(int tries, int generation);
     void takeMeThereFailed(const MCHAR* message, bool receiverOff);
-    // Posts the next step of a run to the panel, unless the panel goes.
-    void postNextStep(int id);
     void resetTakeMeThere();
     // The number of maneuvers of the current route (0 without one).
     int routeManeuverCount();
@@ -416,6 +462,10 @@ private:
     // with that control), light with a grey outline.
     void paintTurnText(Graphics* graphics);
 
+    // The main frame's shell state, and the text dialog opened last; set by the dialogs' commands (on the root
+    // panel's worker too), read by the frame on the UI thread.
+    std::atomic<bool> inputBarState{true};
+    std::atomic<MWTComponent*> openDialog{nullptr};
     MDMapManager* dmapManager = nullptr;
     // Owned; null without "C_GPSSTATE" in the skin.
     PeloxMCGpsHandler* gpsHandler = nullptr;
@@ -425,6 +475,8 @@ private:
     UIConnMgr* ownConnection = nullptr;
     // The pen-down that closed the menu: its pen-up is swallowed.
     bool eventConsumed = false;
+    // A zoom slider is held: the zoom stops at its release or when the pen leaves.
+    bool sliderHeld = false;
     // The route the last flight was generated for.
     String last3DRoute;
     // PENDING_*.
@@ -457,7 +509,11 @@ private:
     std::atomic<bool> takeMeThereCancelled{false};
     int takeMeThereX = 0;
     int takeMeThereY = 0;
-    // Simulation and take-me-there steps running on the root panel's worker; the panel waits for them (at most
+    // The panel's key in the table of live chains, and the run generations of its two chains.
+    const MUWORD chainKey;
+    std::atomic<int> simulationGeneration{0};
+    std::atomic<int> takeMeThereGeneration{0};
+    // Simulation and take-me-there pauses running on the root panel's worker; the panel waits for them (at most
     // STEP_END_WAIT_MS) before it goes.
     static constexpr int STEP_END_WAIT_MS = 5000;
     std::mutex stepLock;

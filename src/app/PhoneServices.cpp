@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 
+#include "app/CellPositionTarget.h"
 #include "app/CellTowerLocator.h"
 #include "app/MailRouteSender.h"
 #include "app/SmsRouteSender.h"
 #include "app/VoiceGuidance.h"
 #include "mbase/System.h"
+#include "platform/ui/SystemMessageBox.h"
 
 String PhoneServices::removeBracketedParts(const String& text)
 {
@@ -24,6 +26,28 @@ String PhoneServices::removeBracketedParts(const String& text)
             out += c;
     }
     return out;
+}
+
+void PhoneServices::sendRouteSmsToContact(plat::WindowHandle window, String routeText, String from, String to)
+{
+    SmsRouteSender sender;
+    sender.sendToContact(window, removeBracketedParts(routeText), removeBracketedParts(from),
+                         removeBracketedParts(to));
+}
+
+void PhoneServices::sendRouteEmailToContact(plat::WindowHandle window, String routeText, String from, String to)
+{
+    MailRouteSender sender;
+    sender.sendToContact(window, removeBracketedParts(routeText), removeBracketedParts(from),
+                         removeBracketedParts(to));
+}
+
+void PhoneServices::sendRouteEmailWithMapToContact(plat::WindowHandle window, String routeText, String from,
+                                                   String to, uint8_t*& image, int& imageBytes)
+{
+    MailRouteSender sender;
+    sender.sendWithMapToContact(window, removeBracketedParts(routeText), removeBracketedParts(from),
+                                removeBracketedParts(to), image, imageBytes);
 }
 
 void PhoneServices::sendRouteSms(plat::WindowHandle window, String number, String routeText, String from, String to)
@@ -53,8 +77,19 @@ void PhoneServices::sendRouteEmailWithMap(plat::WindowHandle window, String addr
 
 void PhoneServices::startCellTowerLocation(CellPositionTarget* target, bool flag)
 {
+    cellTarget = target;
     CellTowerLocator::instance().start(target, flag);
 }
+
+void PhoneServices::notifyTarget(double latitude, double longitude)
+{
+    if (cellTarget)
+        cellTarget->cellPositionFound(latitude, longitude);
+}
+
+void PhoneServices::showWaitCursor() { plat::setCursor(plat::loadSystemCursor(plat::CURSOR_WAIT)); }
+
+void PhoneServices::restoreCursor() { plat::setCursor(plat::loadSystemCursor(plat::CURSOR_APPSTARTING)); }
 
 void PhoneServices::resetGuidance()
 {

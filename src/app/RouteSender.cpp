@@ -1,5 +1,5 @@
-// What sending a route by SMS and by e-mail share: the phone owner's name, the route message text and the web
-// address its footer names.
+// What sending a route by SMS and by e-mail share: the phone owner's name, the route message text with its greeting
+// and the web address its footer names.
 #include "app/RouteSender.h"
 
 #include <mutex>
@@ -37,7 +37,8 @@ String RouteSender::ownerName()
     return name;
 }
 
-String RouteSender::routeMessage(const String& owner, const String& routeText, const String& from, const String& to)
+String RouteSender::routeMessage(const String& owner, const String& routeText, const String& from, const String& to,
+                                 const String* contact, bool twoBreakFooter)
 {
     bool noTo = to.length() < 2, noOwner = owner.length() < 2;
     String text;
@@ -47,14 +48,15 @@ String RouteSender::routeMessage(const String& owner, const String& routeText, c
             text += String(u"from ") + from + u" to " + to + u" ";
         text += u"has been sent to you using Ostrel.\n";
     } else {
-        text = String(u"Hi, ") + owner + u" has sent you the following route ";
+        text = contact ? String(u"Hi ") + *contact + u", " : String(u"Hi, ");
+        text += owner + u" has sent you the following route ";
         if (!noTo)
             text += String(u"from ") + from + u" to " + to + u" ";
         text += u"using Ostrel.\n";
     }
     text += u"\n";
     text += routeText;
-    text += u"\nVisit us on ";
+    text += twoBreakFooter ? u"\n\nVisit us on " : u"\nVisit us on ";
     text += webAddress();
     int end = text.length();
     while (end > 0 && plat::isSpace(text.charAt(end - 1)))
@@ -63,6 +65,12 @@ String RouteSender::routeMessage(const String& owner, const String& routeText, c
     while (begin < end && plat::isSpace(text.charAt(begin)))
         begin++;
     return text.substring(begin, end);
+}
+
+String RouteSender::contactName(const plat::Contact& contact)
+{
+    const std::u16string& name = contact.firstName.size() < 2 ? contact.lastName : contact.firstName;
+    return String(name.c_str());
 }
 
 void RouteSender::setWebAddress(const String& a)

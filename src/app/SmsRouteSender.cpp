@@ -1,9 +1,11 @@
-// Sends a route as one text message to a number the user typed, after checking the number and, for a long text,
-// asking whether to go on; every outcome is shown in a box owned by the given window.
+// Sends a route as one text message to a contact the user picks or to a number the user typed, after checking the
+// number and, for a long text, asking whether to go on; every outcome is shown in a box owned by the given window.
 #include "app/SmsRouteSender.h"
 
 #include <string>
 
+#include "app/ContactsConnection.h"
+#include "app/PhoneServices.h"
 #include "app/RouteSender.h"
 #include "platform/phone/Outbox.h"
 #include "platform/ui/SystemMessageBox.h"
@@ -35,14 +37,32 @@ int SmsRouteSender::messagesToAskAbout(int length)
     return length / SMS_CHARS >= 2 ? length / SMS_CHARS + 1 : 0;
 }
 
+int SmsRouteSender::sendToContact(plat::WindowHandle window, String routeText, String from, String to)
+{
+    ContactsConnection contacts;
+    plat::Contact contact;
+    if (!contacts.open() || !contacts.choose(plat::CONTACT_PROPERTY_MOBILE, contact))
+        return 0;
+    const String name = RouteSender::contactName(contact);
+    return send(window, String(contact.mobile.c_str()), routeText, from, to, &name, &contacts);
+}
+
 int SmsRouteSender::sendToNumber(plat::WindowHandle window, String number, String routeText, String from, String to)
+{
+    return send(window, number, routeText, from, to, nullptr, nullptr);
+}
+
+int SmsRouteSender::send(plat::WindowHandle window, const String& number, const String& routeText, const String& from,
+                         const String& to, const String* contact, ContactsConnection* contacts)
 {
     String clean = cleanNumber(number);
     if (clean.length() != 10 && clean.length() != 12) {
+        if (contacts)
+            contacts->close();
         plat::messageBox(window, u"Invalid cell phone number!", ERROR_TITLE, plat::MBOX_OK | plat::MBOX_ICON_ERROR);
         return 0;
     }
-    String text = RouteSender::routeMessage(RouteSender::ownerName(), routeText, from, to);
+    String text = RouteSender::routeMessage(RouteSender::ownerName(), routeText, from, to, contact);
     int count = messagesToAskAbout(text.length());
     if (count > 0) {
         String question = String(u"This route will send ") + count +
@@ -57,10 +77,10 @@ int SmsRouteSender::sendToNumber(plat::WindowHandle window, String number, Strin
 
 void SmsRouteSender::sendSms(plat::WindowHandle window, bool statusReport, String number, String text)
 {
-    plat::setCursor(plat::loadSystemCursor(plat::CURSOR_WAIT));
+    PhoneServices::showWaitCursor();
     plat::SmsHandle handle = 0;
     if (plat::smsOpen(PROVIDER, plat::SMS_MODE_SEND, handle) != 0) {
-        plat::setCursor(plat::loadSystemCursor(plat::CURSOR_APPSTARTING));
+        PhoneServices::restoreCursor();
         plat::messageBox(window, u"Unable to send the SMS!", ERROR_TITLE, plat::MBOX_OK | plat::MBOX_ICON_ERROR);
         return;
     }
@@ -71,12 +91,12 @@ void SmsRouteSender::sendSms(plat::WindowHandle window, bool statusReport, Strin
     message.messageOptions = statusReport ? 2 : 0;
     message.messageClass = 1;
     int sent = plat::smsSend(handle, message);
-    plat::setCursor(plat::loadSystemCursor(plat::CURSOR_APPSTARTING));
+    PhoneServices::restoreCursor();
     if (sent != 0)
         plat::messageBox(window, u"Unable to send the SMS!", ERROR_TITLE, plat::MBOX_OK | plat::MBOX_ICON_ERROR);
     else
         plat::messageBox(window, u"The route has been sent.", u" Sending Route",
                          plat::MBOX_OK | plat::MBOX_ICON_INFORMATION);
-    plat::setCursor(plat::loadSystemCursor(plat::CURSOR_APPSTARTING));
+    PhoneServices::restoreCursor();
     plat::smsClose(handle);
 }

@@ -21,6 +21,8 @@
 #include "mbase/Thread.h"
 #include "platform/display/Display.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/os/InstanceLock.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -72,6 +74,9 @@ Toolkit::Toolkit(MWORD instance)
 }
 
 Toolkit::~Toolkit() {
+    // No knock reaches a toolkit that goes; the program's locks go with it.
+    plat::setKnockHandler(nullptr);
+    plat::releaseInstances();
     windows->clear(true, false);  // the keys are ours, the components are not
     delete windows;
     dispose();
@@ -317,9 +322,44 @@ void Toolkit::getScreenSize(Dimension& out) {
 
 bool Toolkit::activateRunningInstance(const String& title, bool bringToFront) {
     plat::WindowHandle window = plat::findWindow(frameClass.c_str(), title.c_str());
-    if (!window) return false;
-    if (bringToFront) plat::setForegroundWindow(window);
-    return true;
+    if (window) {
+        if (bringToFront) plat::setForegroundWindow(window);
+        return true;
+    }
+    const std::string name = plat::toUtf8(title.c_str(), (size_t)title.length());
+    plat::setKnockHandler(&Toolkit::knocked);
+    const plat::InstanceClaim claim = plat::claimInstance(name, bringToFront);
+    if (claim == plat::InstanceClaim::CLAIMED) {
+        std::lock_guard<std::mutex> held(claimLock);
+        bool known = false;
+        for (const String& claimed : claimedTitles) known = known || claimed.equals(title.c_str());
+        if (!known) claimedTitles.push_back(title);
+    }
+    return claim == plat::InstanceClaim::HELD_ELSEWHERE;
+}
+
+void Toolkit::knocked(const std::string& name) {
+    Toolkit* toolkit = getDefaultToolkit();
+    if (!toolkit) return;
+    std::lock_guard<std::mutex> held(toolkit->claimLock);
+    for (size_t i = 0; i < toolkit->claimedTitles.size(); ++i) {
+        const String& title = toolkit->claimedTitles[i];
+        if (plat::toUtf8(title.c_str(), (size_t)title.length()) == name)
+            toolkit->invokeLater(nullptr, &Toolkit::raiseClaimedFrame, (MWORD)i);
+    }
+}
+
+void Toolkit::raiseClaimedFrame(MWORD index) {
+    Toolkit* toolkit = getDefaultToolkit();
+    if (!toolkit) return;
+    String title;
+    {
+        std::lock_guard<std::mutex> held(toolkit->claimLock);
+        if (index < 0 || (size_t)index >= toolkit->claimedTitles.size()) return;
+        title = toolkit->claimedTitles[(size_t)index];
+    }
+    if (plat::WindowHandle window = plat::findWindow(toolkit->frameClass.c_str(), title.c_str()))
+        plat::setForegroundWindow(window);
 }
 
 MUWORD Toolkit::getCursor() {

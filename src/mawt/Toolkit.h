@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "mbase/AtomicPointer.h"
 #include "mbase/Mutex.h"
@@ -85,7 +87,11 @@ public:
     int getColorDepth();
     // Fills out for 12, 16 or 24 bits (0: the screen's depth); any other depth is logged and leaves out as it was.
     void getPixelFormat(int depth, PixelFormat& out);
-    // A top-level "MAWTFrame" window with exactly this title, brought to the front when asked; true when found.
+    // Whether the program of this title runs already: a top-level "MAWTFrame" window of this process with exactly
+    // this title, or another process that holds the title's lock in the device folder (see plat::claimInstance);
+    // when asked, the window comes to the front, or the other process is asked to bring its frame to the front.
+    // Otherwise this process now holds the title's lock, and each later start that asks brings this process's frame
+    // of the title to the front. The lock goes with the toolkit.
     bool activateRunningInstance(const String& title, bool bringToFront);
     MUWORD getCursor();
     // Loads a cursor of the program's resources; the program has none, so this logs and answers false.
@@ -140,6 +146,10 @@ private:
     MUWORD keep(const Posted& entry);
 
     void registerClass(const String& name, uint32_t styles, MUWORD background);
+    // A later start knocked on the lock of a title this process claimed: its frame is brought to the front on the UI
+    // thread (raiseClaimedFrame with the title's index).
+    static void knocked(const std::string& name);
+    static void raiseClaimedFrame(MWORD index);
     plat::WindowHandle windowOf(Component* component);
     // Keeps entry and posts its message to window; answers non-zero when the post succeeded.
     int post(plat::WindowHandle window, const Posted& entry);
@@ -154,4 +164,7 @@ private:
     MUWORD nextKey = 1;
     // Retired peers by their windows, under postedLock.
     std::unordered_map<plat::WindowHandle, ComponentPeer*> retired;
+    // The titles whose locks this process holds; knocks arrive on another thread.
+    std::mutex claimLock;
+    std::vector<String> claimedTitles;
 };

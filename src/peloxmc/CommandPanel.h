@@ -48,6 +48,9 @@ public:
     virtual void requestShutdown() = 0;
     // Dials number through the phone.
     virtual void placeCall(const String& number) = 0;
+    // A text dialog (terms of use, help, information) opened: the panel may keep it as the dialog the title bar's OK
+    // closes. Nothing by default.
+    virtual void dialogOpened(MWTComponent*) {}
     // A connect command (or one waiting for a connection) was made for the panel, key naming it among the live
     // request commands: a panel that goes while such a command runs ends it first, whoever started it. Nothing by
     // default.

@@ -60,6 +60,7 @@ void MKeyBookMarkDlg::initSkin(MWTComponent* newParent, const String* skinName)
     if (panel && hasMenu(this))
         menu = panel->setMenu(MKeyPanel::MENU_BOOKMARKS);
     findList();
+    iconWidth = MPenBookMarkDlg::imageColumnWidth(this);
 }
 
 void MKeyBookMarkDlg::onShow()
@@ -91,34 +92,31 @@ void MKeyBookMarkDlg::setBookmarks(BookmarkManager* bookmarks)
     store = bookmarks;
     if (!list)
         return;
-    const int noted = list->selected < 0 ? 0 : list->selected;
+    const int noted = list->getSelected() < 0 ? 0 : list->getSelected();
     fill();
     MKeyPanel* panel = keyPanel();
     if (MKeyResultPanel* strip = MKeyResultPanel::of(panel))
         strip->fitMap(list);
     list->requestFocus();
-    list->hold();
+    list->arm();
     // The store may have lost bookmarks since: the row is one it has.
     const int rows = list->getRowCount();
     if (rows > 0)
-        list->selectRow(noted < rows ? noted : rows - 1, true, true);
+        list->select(noted < rows ? noted : rows - 1, MLocationTable::MODE_MOVED, true);
 }
 
 void MKeyBookMarkDlg::fill()
 {
-    list->clearRows();
-    VLKPMap* map = mapOf(keyPanel());
-    for (int i = 0; store && i < store->size(); ++i) {
-        const MMCBookmarks* b = store->elementAt(i);
-        list->addRow(b->name, String(), map ? map->worldToX(b->x) : 0, map ? map->worldToY(b->y) : 0, 0, nullptr);
-    }
-    list->endFilling();
+    MKeyPanel* panel = keyPanel();
+    MapTransform* view = panel ? panel->getMapView() : nullptr;
+    MPenBookMarkDlg::fillRows(list, store, mapOf(panel), view, iconWidth);
+    delete view;
 }
 
 void MKeyBookMarkDlg::deleteSelected()
 {
     if (store && list)
-        deleteBookmark(list->selected);
+        deleteBookmark(list->getSelected());
 }
 
 void MKeyBookMarkDlg::deleteBookmark(int row)
@@ -129,7 +127,7 @@ void MKeyBookMarkDlg::deleteBookmark(int row)
     if (MKeyPanel* panel = keyPanel())
         panel->bookmarksChanged();
     fill();
-    list->selectRow(MPenBookMarkDlg::rowAfterRemoval(row, list->getRowCount()), true, false);
+    list->select(MPenBookMarkDlg::rowAfterRemoval(row, list->getRowCount()), MLocationTable::MODE_SILENT, true);
     if (store->size() == 0)
         report(CODE_CLOSE, 0);
 }
@@ -146,15 +144,15 @@ void MKeyBookMarkDlg::rowChosen()
     if (panel)
         panel->updateToolbarState();
     if (UIBookmark* command = dynamic_cast<UIBookmark*>(ui))
-        command->showBookmark(list->selected);
+        command->showBookmark(list->getSelected());
     if (!panel)
         return;
     panel->resultShown();
-    // A bookmark out of sight: the next confirmation of its row counts as a repeated choice.
+    // A bookmark out of sight: the next activation of its row reaches the dialog.
     int mx = 0, my = 0;
     MapTransform* view = panel->getMapView();
-    if (view && list->mapPoint(list->selected, mx, my) && !view->contains(mx, my))
-        list->hold();
+    if (view && list->mapPoint(list->getSelected(), mx, my) && !view->contains(mx, my))
+        list->arm();
     delete view;
 }
 
@@ -167,16 +165,16 @@ void MKeyBookMarkDlg::menuChosen(MWTComponent* item)
     if (!list)
         return;
     list->requestFocus();
-    list->selectRow(list->selected, true, false);
+    list->select(list->getSelected(), MLocationTable::MODE_SILENT, true);
     switch (entryNumber(item, MENU_ENTRY)) {
     case MENU_DELETE:
         deleteSelected();
         break;
     case MENU_START:
-        report(CODE_START, list->selected);
+        report(CODE_START, list->getSelected());
         break;
     case MENU_DESTINATION:
-        report(CODE_DESTINATION, list->selected);
+        report(CODE_DESTINATION, list->getSelected());
         break;
     case MENU_CALCULATE:
         if (MKeyPanel* panel = keyPanel())
@@ -204,9 +202,8 @@ void MKeyBookMarkDlg::openMenu()
 int MKeyBookMarkDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                      Event* event)
 {
-    // A row chosen: moved to, or confirmed with Enter.
-    const bool entered = id == Event::KEY_PRESSED && event && event->key == KEY_ENTER;
-    if ((id == MLocationTable::SELECTED_EVENT || entered) && list && source == list) {
+    // A row chosen: moved to, or activated.
+    if (id == MLocationTable::SELECTED_EVENT && list && source == list) {
         rowChosen();
         return 1;
     }

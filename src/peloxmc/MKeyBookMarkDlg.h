@@ -22,7 +22,8 @@ public:
     // Cacheable.
     MKeyBookMarkDlg();
     bool instanceof(int classId) const override;
-    // The map widget's skin, then the bookmark menu (when the skin asks for one), the list and the soft keys.
+    // The map widget's skin, then the bookmark menu (when the skin asks for one), the list (its icon column's width
+    // from "IMG_COL_WIDTH") and the soft keys.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // The bookmark menu reporting to the list, the soft keys "MB_MENU" and "MB_CLOSE", the focus in the list.
     void onShow() override;
@@ -45,7 +46,8 @@ public:
     BookmarkManager* getStore() { return store; }
 
 private:
-    // One row per bookmark in store order: its name and its point on the map.
+    // One row per bookmark in store order: its name, its distance from the middle of the map, its icon and its point
+    // on the map, as the pen list has them.
     void fill();
     void rowChosen();
     void menuChosen(MWTComponent* item);
@@ -54,4 +56,6 @@ private:
     void report(int code, int row);
 
     BookmarkManager* store = nullptr;
+    // The icon column's width from the skin's "IMG_COL_WIDTH", -1: the list's own.
+    int iconWidth = -1;
 };

@@ -5,6 +5,7 @@
 #include "mawt/Event.h"
 #include "mwt/Menu.h"
 #include "peloxmc/MKeyPanel.h"
+#include "peloxmc/GeocodeResultList.h"
 #include "peloxmc/MKeyResultPanel.h"
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/ResultList.h"
@@ -21,6 +22,11 @@ void MKeyGC2ResultPanel::initSkin(MWTComponent* newParent, const String* skinNam
 {
     MapletComponent::initSkin(newParent, skinName);
     findList();
+    if (!list)
+        return;
+    const int icons = getSkinInt(keyPrefix + u"COLWIDTH0");
+    const int distances = getSkinInt(keyPrefix + u"COLWIDTH2");
+    list->setColumnWidths(icons == NO_INT ? -1 : icons, distances == NO_INT ? -1 : distances);
 }
 
 void MKeyGC2ResultPanel::onShow()
@@ -43,10 +49,13 @@ void MKeyGC2ResultPanel::setResults(ResultList* answer)
         return;
     MKeyPanel* panel = keyPanel();
     fillRows(list, answer, panel, true);
+    // Addresses have neither icons nor distances: the text takes the whole row.
+    if (answer->instanceof(OID_GEOCODERESULTLIST))
+        list->setColumnWidths(0, 0);
     if (panel)
         panel->fitMapToResultPanel(list);
-    list->selectRow(0, true, true);
-    list->hold();
+    list->select(0, MLocationTable::MODE_MOVED, true);
+    list->arm();
 }
 
 void MKeyGC2ResultPanel::finish(int row)
@@ -63,12 +72,12 @@ void MKeyGC2ResultPanel::rowChosen()
         return;
     panel->updateToolbarState();
     int mx = 0, my = 0;
-    if (!list->mapPoint(list->selected, mx, my))
+    if (!list->mapPoint(list->getSelected(), mx, my))
         return;
-    // A place out of sight: the next confirmation of its row counts as a repeated choice.
+    // A place out of sight: the next activation of its row reaches the panel.
     MapTransform* view = panel->getMapView();
     if (view && !view->contains(mx, my))
-        list->hold();
+        list->arm();
     delete view;
     UIGeomatching::centerMap(panel, mx, my, CENTRE_SCALE);
     panel->resultShown();
@@ -77,9 +86,8 @@ void MKeyGC2ResultPanel::rowChosen()
 int MKeyGC2ResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                         Event* event)
 {
-    // A row chosen: moved to, or confirmed with Enter.
-    const bool entered = id == Event::KEY_PRESSED && event && event->key == KEY_ENTER;
-    if ((id == MLocationTable::SELECTED_EVENT || entered) && list && source == list) {
+    // A row chosen: moved to, or activated.
+    if (id == MLocationTable::SELECTED_EVENT && list && source == list) {
         rowChosen();
         return 1;
     }

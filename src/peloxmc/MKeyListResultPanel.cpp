@@ -1,55 +1,35 @@
 // The base of the keypad's lists of found places.
 #include "peloxmc/MKeyListResultPanel.h"
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
 #include "peloxmc/MKeyPanel.h"
 #include "peloxmc/MLocationTable.h"
+#include "peloxmc/MMCLocation.h"
 #include "peloxmc/ResultList.h"
 
 namespace {
 
-struct PlaceRow {
-    String text;
-    String distance;
-    int x;
-    int y;
-    MMCLocation* item;
-};
-
 // Beyond it an entry's number is no action of a menu.
 constexpr int MAX_ENTRY = 9999;
-
-std::u16string units(const String& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.length())); }
 
 } // namespace
 
 void MKeyListResultPanel::fillRows(MLocationTable* table, ResultList* answer, MKeyPanel* panel, bool sorted)
 {
-    table->clearRows();
+    table->removeAllRows();
     VLKPMap* map = mapOf(panel);
     Maplet* maplet = panel ? panel->maplet : nullptr;
     const bool metric = !maplet || maplet->isMetricDisplay();
-    std::vector<PlaceRow> rows;
     for (int i = 0; answer && i < answer->count(); ++i) {
-        PlaceRow row{String(), String(), 0, 0, nullptr};
-        row.item = answer->describe(i, row.text, &row.distance, metric);
-        if (map) {
-            row.x = map->worldToX(answer->longitude(i));
-            row.y = map->worldToY(answer->latitude(i));
-        }
-        rows.push_back(row);
+        String text, distance;
+        MMCLocation* item = answer->describe(i, text, &distance, metric);
+        const int x = map ? map->worldToX(answer->longitude(i)) : -1;
+        const int y = map ? map->worldToY(answer->latitude(i)) : -1;
+        table->addRow(text, distance, x, y, nullptr, item);
     }
     if (sorted)
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const PlaceRow& a, const PlaceRow& b) { return units(a.text) < units(b.text); });
-    for (const PlaceRow& row : rows)
-        table->addRow(row.text, row.distance, row.x, row.y, 0, row.item);
-    table->endFilling();
+        table->sortByName();
 }
 
 void MKeyListResultPanel::takeMenu(MWTComponent* menu, MWTComponent* dialog)
@@ -109,7 +89,7 @@ void MKeyListResultPanel::findList()
         return;
     list->listener = this;
     if (const String* image = getSkinString(keyPrefix + u"IMAGE_NAME"))
-        list->imageName = *image;
+        list->markerImage = *image;
     if (const String* image = getSkinString(keyPrefix + u"IMAGE_NAME_SEL"))
-        list->selectedImageName = *image;
+        list->selectedMarkerImage = *image;
 }

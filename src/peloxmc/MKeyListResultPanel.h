@@ -13,11 +13,9 @@ class MKeyListResultPanel : public MCDialog {
 public:
     // Codes reported to the command.
     static constexpr int CODE_SHOW_ENTRY = 101;
-    // The key the location table hands its listener to confirm the selected row.
-    static constexpr int KEY_ENTER = 13;
 
     // Empties table and adds one row per place of answer: the place's text, its distance (in the maplet's unit), its
-    // point on panel's map (0, 0 without a map) and its symbol item; sorted, the rows go in the order of their texts
+    // point on panel's map (none without a map) and its symbol item; sorted, the rows go in the order of their texts
     // (code units; equal texts keep their order), else in the answer's order.
     static void fillRows(MLocationTable* table, ResultList* answer, MKeyPanel* panel, bool sorted);
     // The keypad panel's menu reports to dialog while it shows; hidden, dialog hands it back to the keypad panel, so
@@ -40,7 +38,8 @@ protected:
     // The map open in panel (may be null), or null.
     static VLKPMap* mapOf(MKeyPanel* panel);
     MKeyPanel* keyPanel() const;
-    // The table "LIST_RESULTS" reporting to the dialog, its row images from "IMAGE_NAME" and "IMAGE_NAME_SEL".
+    // The table "LIST_RESULTS" reporting to the dialog, its map objects' images from "IMAGE_NAME" and
+    // "IMAGE_NAME_SEL".
     void findList();
 
     MLocationTable* list = nullptr;

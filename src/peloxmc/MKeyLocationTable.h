@@ -1,4 +1,4 @@
-// The keypad's table of found places: the location table, except that selecting a row before the first one changes
+// The keypad's table of places: the location table, except that selecting a row before the first one changes
 // nothing.
 #pragma once
 
@@ -6,11 +6,11 @@
 
 class MKeyLocationTable : public MLocationTable {
 public:
-    // As the location table; a row below 0 leaves the selection, its marker and the owner as they were.
-    void selectRow(int row, bool scroll, bool notify) override
+    // As the location table; a row below 0 leaves the selection, its markers and the owner as they were.
+    void select(int row, int mode, bool scroll) override
     {
         if (row < 0)
             return;
-        MLocationTable::selectRow(row, scroll, notify);
+        MLocationTable::select(row, mode, scroll);
     }
 };

@@ -49,31 +49,27 @@ void MKeyPSResultPanel::setResults(ResultList* answer)
     setVisible(true);
     if (!list)
         return;
-    list->clearRows();
+    list->removeAllRows();
     if (!answer || answer->getCounter() >= 1)
         return;
     fillRows(list, answer, keyPanel(), false);
-    list->hold();
-    list->selectRow(0, true, true);
+    list->arm();
+    list->select(0, MLocationTable::MODE_MOVED, true);
 }
 
 void MKeyPSResultPanel::showEntry()
 {
-    if (ui && list->selected >= 0)
-        ui->handleEvent(CODE_SHOW_ENTRY, static_cast<MWORD>(list->selected), this);
+    if (ui && list->getSelected() >= 0)
+        ui->handleEvent(CODE_SHOW_ENTRY, static_cast<MWORD>(list->getSelected()), this);
 }
 
 int MKeyPSResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                        Event* event)
 {
-    // Only a confirmed row is a choice (701 with its flag, or Enter on the list); a moved selection is not.
+    // Only an activated row is a choice; a moved selection is not.
     if (list && source == list && id == MLocationTable::SELECTED_EVENT) {
         if (flag)
             showEntry();
-        return 1;
-    }
-    if (list && source == list && id == Event::KEY_PRESSED && event && event->key == KEY_ENTER) {
-        showEntry();
         return 1;
     }
     if (id == Menu::CHOSEN && menu && source == menu) {

@@ -23,8 +23,8 @@ public:
     // The table lets go of the distance label, which may go first.
     ~MKeyRTResultPanel() override;
     bool instanceof(int classId) const override;
-    // The map widget's skin, then the table "LIST_RESULTS" with the skin's character width ("AVERAGECHARWIDTH"), the
-    // text before a step ("TEXT") and the title of the whole route ("INTRO_TEXT"), and the label "LBL_DIST".
+    // The map widget's skin, then the table "LIST_RESULTS" and the label "LBL_DIST" as the pen panel finds them
+    // (MPenRTResultPanel::findTable).
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // The route-points menu (or none) reporting to the description, the soft keys hidden and "MB_CLOSE", the
     // distance label handed to the table, the focus in the table.

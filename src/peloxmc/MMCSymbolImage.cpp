@@ -64,8 +64,11 @@ MImageLib* MMCSymbolImage::getImage() {
     return image;
 }
 
+Maplet* MMCSymbolImage::resourceMaplet() const { return rootMaplet(owner); }
+
 void MMCSymbolImage::load() {
-    if (resourceName.length() <= 5) return;
+    // A negative number names no cell of any strip.
+    if (symbol < 0 || resourceName.length() <= 5) return;
     Maplet* maplet = rootMaplet(owner);
     if (!maplet) return;
     MImageLib* strip = maplet->getResourceImage(resourceName, nullptr, false, 0, CELLS);

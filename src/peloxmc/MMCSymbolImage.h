@@ -6,6 +6,7 @@
 #include "mawt/Rectangle.h"
 #include "mbase/String.h"
 
+class Maplet;
 class MImageLib;
 class MMCSymbolImageLib;
 class MWTComponent;
@@ -33,6 +34,9 @@ public:
     // Asks the root map panel's resource cache for the strip (its first answers are nothing while it loads in the
     // background); with the strip in hand the rectangle becomes the used part of the item's cell.
     virtual void load();
+    // The maplet of the map panel at the root of the owner's widget tree, whose resource cache holds the strips;
+    // null without one.
+    Maplet* resourceMaplet() const;
 
     // The strip is symbol / 10, the cell symbol % 10; a negative number names no cell and loads nothing.
     int16_t symbol = 0;

@@ -1,6 +1,8 @@
 // The list of the user's bookmarks at the bottom of the map.
 #include "peloxmc/MPenBookMarkDlg.h"
 
+#include <algorithm>
+
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
@@ -18,7 +20,8 @@
 namespace {
 
 constexpr int LOG_ERROR = 4;
-constexpr int KEY_ENTER = 13;
+// The icon of a bookmark imported from the user's account.
+const char16_t* const IMPORTED_ICON = u"MYPELOX_BOOKMARK_S0";
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_LEFT = 1006;
 constexpr int KEY_RIGHT = 1007;
@@ -48,9 +51,16 @@ void MPenBookMarkDlg::initSkin(MWTComponent* newParent, const String* skinName)
         return;
     table->listener = this;
     if (const String* image = getSkinString(keyPrefix + u"IMAGE_NAME"))
-        table->imageName = *image;
+        table->markerImage = *image;
     if (const String* image = getSkinString(keyPrefix + u"IMAGE_NAME_SEL"))
-        table->selectedImageName = *image;
+        table->selectedMarkerImage = *image;
+    iconWidth = imageColumnWidth(this);
+}
+
+int MPenBookMarkDlg::imageColumnWidth(MWTComponent* dialog)
+{
+    const int width = dialog->getSkinInt(dialog->keyPrefix + u"IMG_COL_WIDTH");
+    return width == NO_INT ? -1 : std::max(width, 0);
 }
 
 void MPenBookMarkDlg::setVisible(bool show)
@@ -58,7 +68,7 @@ void MPenBookMarkDlg::setVisible(bool show)
     MCDialog::setVisible(show);
     MPenPanel* pen = penPanel();
     if (!show && table && pen && pen->getResultPanel())
-        table->clearRows();
+        table->removeAllRows();
 }
 
 void MPenBookMarkDlg::activate()
@@ -87,14 +97,13 @@ void MPenBookMarkDlg::setBookmarks(BookmarkManager* store)
         MWTComponent* area = pen->getResultPanel() ? pen->getResultPanel() : this;
         pen->setMapSize(pen->bounds.width, pen->bounds.height - area->bounds.height);
     }
-    table->hold();
+    table->arm();
     if (table->getRowCount() > 0)
-        table->selectRow(0, true, true);
+        table->select(0, MLocationTable::MODE_MOVED, true);
 }
 
 void MPenBookMarkDlg::fill()
 {
-    table->clearRows();
     MPenPanel* pen = penPanel();
     Maplet* maplet = pen ? pen->maplet : nullptr;
     VLKPMap* map = nullptr;
@@ -103,19 +112,30 @@ void MPenBookMarkDlg::fill()
         map = maplet->map;
         maplet->lock.unlock();
     }
-    // The middle of the view, through world units as the bookmarks are kept.
     MapTransform* view = pen ? pen->getMapView() : nullptr;
+    fillRows(table, bookmarks, map, view, iconWidth);
+    delete view;
+}
+
+void MPenBookMarkDlg::fillRows(MLocationTable* table, BookmarkManager* store, VLKPMap* map, MapTransform* view,
+                               int iconWidth)
+{
+    table->removeAllRows();
+    if (iconWidth >= 0)
+        table->setColumnWidths(iconWidth, -1);
+    // The middle of the view, through world units as the bookmarks are kept.
     const bool centred = map && view;
     int centreX = 0, centreY = 0;
     if (centred) {
         centreX = map->worldToX(map->xToWorld(view->centerX));
         centreY = map->worldToY(map->yToWorld(view->centerY));
     }
-    delete view;
-    for (int i = 0; bookmarks && i < bookmarks->size(); ++i) {
-        const MMCBookmarks* b = bookmarks->elementAt(i);
+    const String imported(IMPORTED_ICON);
+    for (int i = 0; store && i < store->size(); ++i) {
+        const MMCBookmarks* b = store->elementAt(i);
+        const String* icon = b->kind == MMCBookmarks::KIND_ACCOUNT ? &imported : nullptr;
         if (!map) {
-            table->addRow(b->name, String(), 0, 0, 0, nullptr);
+            table->addRow(b->name, String(), -1, -1, icon, nullptr);
             continue;
         }
         const int x = map->worldToX(b->x);
@@ -123,9 +143,8 @@ void MPenBookMarkDlg::fill()
         String metres;
         if (centred)
             metres.append(static_cast<int>(map->getDistance(centreX, centreY, x, y)));
-        table->addRow(b->name, metres, x, y, 0, nullptr);
+        table->addRow(b->name, metres, x, y, icon, nullptr);
     }
-    table->endFilling();
     table->repaint();
 }
 
@@ -133,14 +152,14 @@ int MPenBookMarkDlg::getRowCount() { return table ? table->getRowCount() : 0; }
 
 void MPenBookMarkDlg::deleteSelected()
 {
-    const int row = table ? table->selected : -1;
+    const int row = table ? table->getSelected() : -1;
     if (!bookmarks || row < 0 || row >= bookmarks->size())
         return;
     bookmarks->removeAt(row);
     if (SearchPanel* search = dynamic_cast<SearchPanel*>(penPanel()))
         search->saveBookmarks();
     fill();
-    table->selectRow(rowAfterRemoval(row, table->getRowCount()), true, false);
+    table->select(rowAfterRemoval(row, table->getRowCount()), MLocationTable::MODE_SILENT, true);
 }
 
 void MPenBookMarkDlg::report(int code, int row)
@@ -158,7 +177,7 @@ void MPenBookMarkDlg::activated()
     ResultDisplayPanel* display = dynamic_cast<ResultDisplayPanel*>(pen);
     if (display)
         display->refreshCommandState();
-    report(CODE_ROW_AGAIN, table->selected);
+    report(CODE_ROW_AGAIN, table->getSelected());
     if (display)
         display->updatePendingView();
 }
@@ -177,8 +196,8 @@ int MPenBookMarkDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         // A bookmark out of sight: the next tap or Enter on its row shows it.
         int mx = 0, my = 0;
         MapTransform* view = pen ? pen->getMapView() : nullptr;
-        if (table->mapPoint(table->selected, mx, my) && view && !view->contains(mx, my))
-            table->hold();
+        if (table->mapPoint(table->getSelected(), mx, my) && view && !view->contains(mx, my))
+            table->arm();
         delete view;
         return 1;
     }
@@ -195,7 +214,7 @@ int MPenBookMarkDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y,
         for (const Choice& c : choices) {
             if (!named(source, c.button))
                 continue;
-            report(c.code, table ? table->selected : 0);
+            report(c.code, table ? table->getSelected() : 0);
             if (c.repaintAfter)
                 repaint();
             return 1;
@@ -217,15 +236,6 @@ int MPenBookMarkDlg::handleSkinEvent(int id, MWTComponent* source, int x, int y,
     }
     if (id == Event::KEY_PRESSED && event) {
         switch (event->key) {
-        case KEY_ENTER:
-            if (!table || table->selected < 0)
-                break;
-            // As a tap on the selected row: the first arms the table, the next one chooses the row again.
-            if (table->holdFlag)
-                activated();
-            else
-                table->hold();
-            return 1;
         case KEY_ESCAPE:
             report(CODE_CLOSE, 0);
             return 1;

@@ -6,8 +6,10 @@
 #include "peloxmc/MCDialog.h"
 
 class BookmarkManager;
+class MapTransform;
 class MLocationTable;
 class MPenPanel;
+class VLKPMap;
 
 constexpr int OID_MPENBOOKMARKDLG = 1225;
 
@@ -25,11 +27,12 @@ public:
     MPenBookMarkDlg();
 
     bool instanceof(int classId) const override;
-    // The map widget's skin, then the table "LIST_RESULTS" (its images from "IMAGE_NAME" and "IMAGE_NAME_SEL").
+    // The map widget's skin, then the table "LIST_RESULTS": its map objects' images from "IMAGE_NAME" and
+    // "IMAGE_NAME_SEL", its icon column's width from "IMG_COL_WIDTH".
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // Hidden in the panel's result area, the table lets its rows go; they are filled again on the next opening.
     void setVisible(bool show) override;
-    // Row selections, the buttons and the keys (Enter, Escape, left and right).
+    // Row selections, the buttons and the keys (Escape, left and right).
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // Each time the list opens: activate.
     void onShow() override { activate(); }
@@ -38,7 +41,8 @@ public:
 
     // The panel asked to put its toolbar off (the main panel keeps it), the slider shown, the focus in the table.
     virtual void activate();
-    // Shows the dialog and fills the table from store (not owned), fits the map above the list and selects row 0.
+    // Shows the dialog and fills the table from store (not owned), fits the map above the list, arms the table and
+    // selects row 0 as moved.
     virtual void setBookmarks(BookmarkManager* store);
     // Deletes the bookmark of the selected row, has the file written and selects the row that takes its place
     // (the new last row when it was the last; none when the store is empty). Nothing without a selected row.
@@ -48,6 +52,13 @@ public:
     // The row chosen after row was removed from a list that holds rows rows now: the row that moved up into its
     // place, the new last row when it was the last, -1 in an empty list.
     static int rowAfterRemoval(int row, int rows) { return row < rows ? row : rows - 1; }
+    // Empties table and adds one row per bookmark of store in store order: its name, its distance in whole metres
+    // from the middle of view (none without a view), its place on map (none without a map) and, for a bookmark
+    // imported from the account, the icon "MYPELOX_BOOKMARK_S0". A width of 0 or more is the icon column's.
+    static void fillRows(MLocationTable* table, BookmarkManager* store, VLKPMap* map, MapTransform* view,
+                         int iconWidth);
+    // The skin's "IMG_COL_WIDTH" of dialog, -1 when it has none.
+    static int imageColumnWidth(MWTComponent* dialog);
 
     MLocationTable* getTable() { return table; }
 
@@ -61,4 +72,6 @@ protected:
 
     MLocationTable* table = nullptr;
     BookmarkManager* bookmarks = nullptr;
+    // The icon column's width from the skin, -1: the table's own.
+    int iconWidth = -1;
 };

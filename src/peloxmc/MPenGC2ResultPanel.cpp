@@ -6,13 +6,9 @@
 #include "maplet/Maplet.h"
 #include "mawt/Event.h"
 #include "mbase/Log.h"
-#include "mwt/AppContext.h"
-#include "mwt/SkinRP.h"
 #include "peloxmc/GeocodeResultList.h"
-#include "peloxmc/LoaderTickets.h"
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/MMCLocation.h"
-#include "peloxmc/MMCSymbolLoader.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/MPenResultPanel.h"
 #include "peloxmc/ResultDisplayPanel.h"
@@ -26,8 +22,6 @@ constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_LEFT = 1006;
 constexpr int KEY_RIGHT = 1007;
-// Places whose icons the list waits for.
-constexpr int WAITED_ICONS = 3;
 
 bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name->equals(name); }
 
@@ -51,20 +45,6 @@ MPenGC2ResultPanel::MPenGC2ResultPanel()
     flags |= FOCUSABLE;
 }
 
-MPenGC2ResultPanel::~MPenGC2ResultPanel()
-{
-    delete iconLoader;
-    LoaderTickets::drop(ticket);
-    dropUnlisted();
-}
-
-void MPenGC2ResultPanel::dropUnlisted()
-{
-    for (MMCLocation* item : unlisted)
-        delete item;
-    unlisted.clear();
-}
-
 bool MPenGC2ResultPanel::instanceof(int classId) const
 {
     return classId == OID_MPENGC2RESULTPANEL || MCDialog::instanceof(classId);
@@ -82,9 +62,9 @@ void MPenGC2ResultPanel::initSkin(MWTComponent* newParent, const String* skinNam
         return;
     table->listener = this;
     if (const String* image = getSkinString(keyPrefix + u"IMAGE_NAME"))
-        table->imageName = *image;
+        table->markerImage = *image;
     if (const String* image = getSkinString(keyPrefix + u"IMAGE_NAME_SEL"))
-        table->selectedImageName = *image;
+        table->selectedMarkerImage = *image;
 }
 
 void MPenGC2ResultPanel::resetInput()
@@ -101,13 +81,8 @@ void MPenGC2ResultPanel::resetInput()
 
 void MPenGC2ResultPanel::clearResults()
 {
-    // The loader's tick reads the rows' items: it stops before they go.
-    if (iconLoader)
-        iconLoader->clear();
-    LoaderTickets::drop(ticket);
-    ticket = 0;
     if (table)
-        table->clearRows();
+        table->removeAllRows();
     answerIndex.clear();
 }
 
@@ -116,12 +91,7 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
     setVisible(true);
     if (!answer || answer->getCounter() >= 1 || !table)
         return;
-    if (!iconLoader)
-        iconLoader = new MMCSymbolLoader;
     clearResults();
-    dropUnlisted();
-    if (answer->instanceof(OID_GEOCODERESULTLIST))
-        table->hasReference = false;
     MPenPanel* pen = penPanel();
     Maplet* maplet = pen ? pen->maplet : nullptr;
     VLKPMap* map = nullptr;
@@ -131,60 +101,32 @@ void MPenGC2ResultPanel::showResults(ResultList* answer)
         maplet->lock.unlock();
     }
     const bool metric = !maplet || maplet->isMetricDisplay();
-    int items = 0;
-    bool waiting = false;
     const int n = answer->count();
     for (int i = 0; i < n; ++i) {
         String text, distance;
         MMCLocation* item = answer->describe(i, text, &distance, metric);
         if (!item)
             item = geocodedItem(answer, i);
-        // The first line names the place, the rest and the distance describe it.
-        const int cut = text.indexOf(u'\n', 0);
-        String name = cut < 0 ? text : text.substring(0, cut);
-        String description = cut < 0 ? String() : text.substring(cut + 1, text.length());
-        if (distance.length() > 0)
-            description.append(description.length() > 0 ? u" " : u"").append(distance);
-        if (item) {
-            item->init(skinRP, -1);
-            // Attached before the loader marks it: the table's visibility stays with this panel, under the tree
-            // lock, instead of going to the loader's thread.
-            item->attachTo(table);
-            // A place without a symbol has no icon to wait for.
-            if (item->symbol >= 0 && items++ < WAITED_ICONS) {
-                iconLoader->add(item);
-                waiting = waiting || !item->image;
-            }
-        }
         const double longitude = answer->longitude(i), latitude = answer->latitude(i);
         if (longitude == 0.0 || latitude == 0.0 || !map) {
-            // The loader may hold it: it goes with the panel's next filling.
-            if (item)
-                unlisted.push_back(item);
+            delete item;
             continue;
         }
-        table->addRow(name, description, map->worldToX(longitude), map->worldToY(latitude), 0, item);
+        // The table takes the item; its icon shows once the icons of the list have arrived.
+        table->addRow(text, distance, map->worldToX(longitude), map->worldToY(latitude), nullptr, item);
         answerIndex.push_back(i);
-    }
-    table->endFilling();
-    // The list waits hidden for its first icons; the loader's call-back shows it (without them, when they do not
-    // come in time).
-    table->setVisible(!waiting);
-    if (skinRP && skinRP->appContext && iconLoader->items.size() > 0) {
-        ticket = LoaderTickets::take(this, EVENT_ICONS_ARRIVED);
-        iconLoader->start(skinRP->appContext->getTrigger(), LoaderTickets::arrived, ticket);
     }
     if (pen && !pen->isResultPanelOverlay()) {
         MWTComponent* area = pen->getResultPanel() ? pen->getResultPanel() : this;
         pen->setMapSize(bounds.width, pen->bounds.height - area->bounds.height);
     }
-    table->selectRow(0, true, true);
-    table->hold();
+    table->select(0, MLocationTable::MODE_MOVED, true);
+    table->arm();
 }
 
 int MPenGC2ResultPanel::selectedRow()
 {
-    const int row = table ? table->selected : -1;
+    const int row = table ? table->getSelected() : -1;
     return row >= 0 && row < static_cast<int>(answerIndex.size()) ? answerIndex[static_cast<size_t>(row)] : -1;
 }
 
@@ -205,26 +147,12 @@ void MPenGC2ResultPanel::close(int row)
 int MPenGC2ResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg,
                                         Event* event)
 {
-    if (id == EVENT_ICONS_ARRIVED && source == this) {
-        if (skinRP)
-            skinRP->lock();
-        // Only the wait of the rows the table holds now shows it with their icons.
-        if (ticket != 0 && static_cast<int>(ticket) == x && table) {
-            table->symbolsReady = true;
-            table->setVisible(true);
-            table->updateLayout(true);
-            table->repaint();
-        }
-        if (skinRP)
-            skinRP->unlock();
-        return 1;
-    }
     if (id == MLocationTable::SELECTED_EVENT && table && source == table) {
         MPenPanel* pen = penPanel();
         if (pen)
             pen->updateToolbarState();
         int mx = 0, my = 0;
-        const bool placed = table->mapPoint(table->selected, mx, my);
+        const bool placed = table->mapPoint(table->getSelected(), mx, my);
         if (flag) {
             if (placed && pen) {
                 UIGeomatching::centerMap(pen, mx, my, CENTRE_SCALE);
@@ -233,11 +161,10 @@ int MPenGC2ResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int
             }
             return 1;
         }
+        // A place out of sight: the next tap or Enter on its row shows it.
         MapTransform* view = pen ? pen->getMapView() : nullptr;
-        if (placed && view && !view->contains(mx, my)) {
-            table->holdFlag = false;
-            table->hold();
-        }
+        if (placed && view && !view->contains(mx, my))
+            table->arm();
         delete view;
         return 1;
     }

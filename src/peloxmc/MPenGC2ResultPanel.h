@@ -7,8 +7,6 @@
 #include "peloxmc/MCDialog.h"
 
 class MLocationTable;
-class MMCLocation;
-class MMCSymbolLoader;
 class MPenPanel;
 class ResultList;
 
@@ -24,19 +22,15 @@ public:
     static constexpr int CODE_DESTINATION = 111;
     static constexpr int CODE_VIA = 112;
     static constexpr int CODE_BOOKMARK = 113;
-    // The skin event that tells the panel the icons of a wait have arrived (x: the wait's ticket).
-    static constexpr int EVENT_ICONS_ARRIVED = -1224;
 
     // Cacheable.
     MPenGC2ResultPanel();
-    // Stops and deletes the icon loader.
-    ~MPenGC2ResultPanel() override;
 
     bool instanceof(int classId) const override;
     // The map widget's skin, then the table "LIST_RESULTS" (its images from "IMAGE_NAME" and "IMAGE_NAME_SEL"),
     // "BTN_CALC" and "BTN_VIA".
     void initSkin(MWTComponent* parent, const String* skinName) override;
-    // Row selections, the buttons, the keys (Enter, Escape, left and right) and the arrival of the icons waited for.
+    // Row selections, the buttons and the keys (Enter, Escape, left and right).
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     void onShow() override {}
 
@@ -44,10 +38,11 @@ public:
     // the table.
     virtual void resetInput();
     virtual MLocationTable* getTable() { return table; }
-    // Fills the table from answer (an unusable or missing answer leaves it as it was), waits for the icons of the
-    // first three places, fits the map above the list and selects row 0.
+    // Fills the table from answer (an unusable or missing answer leaves it as it was): per place with a position its
+    // text, distance and icon; fits the map above the list, selects row 0 as moved and arms the table. The table
+    // keeps the focus while the icons load.
     virtual void showResults(ResultList* answer);
-    // Empties the table; a wait for the icons of its rows ends first.
+    // Empties the table, its rows' objects off the map.
     virtual void clearResults();
     // Reports code 4 with row (row >= 0) or 5, the panel as the dialog.
     virtual void close(int row);
@@ -64,14 +59,8 @@ protected:
     MLocationTable* table = nullptr;
     MWTComponent* calcButton = nullptr;
     MWTComponent* viaButton = nullptr;
-    MMCSymbolLoader* iconLoader = nullptr;
 
 private:
-    void dropUnlisted();
-    // Items of places without a row (a coordinate of 0.0) that the loader may still ask; owned.
-    std::vector<MMCLocation*> unlisted;
     // For each row of the table, the index of its place in the answer the receiver holds.
     std::vector<int> answerIndex;
-    // The ticket of the icon wait for the rows the table holds; 0 while none runs.
-    MWORD ticket = 0;
 };

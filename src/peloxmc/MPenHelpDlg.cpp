@@ -4,6 +4,7 @@
 #include "mawt/Event.h"
 #include "mwt/ScrollPane.h"
 #include "peloxmc/MPenHelpDlgLabel.h"
+#include "peloxmc/MPenPanel.h"
 #include "peloxmc/UICommand.h"
 
 MPenHelpDlg::MPenHelpDlg() { flags |= FOCUSABLE; }
@@ -29,6 +30,13 @@ void MPenHelpDlg::adoptLabel()
 {
     if (MPenHelpDlgLabel* own = dynamic_cast<MPenHelpDlgLabel*>(label))
         own->dialog = this;
+}
+
+void MPenHelpDlg::onShow()
+{
+    activate();
+    if (MPenPanel* pen = MPenPanel::holding(this))
+        pen->dialogOpened(this);
 }
 
 void MPenHelpDlg::activate()

@@ -14,7 +14,8 @@ public:
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // The OK button reports code 4.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
-    void onShow() override { activate(); }
+    // Activated, and the pen panel told that a text dialog opened.
+    void onShow() override;
 
     // The scroll pane takes the focus (the arrow keys scroll the text).
     virtual void activate();

@@ -5,6 +5,7 @@
 #include "mwt/Label.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/MPenPanel.h"
 #include "peloxmc/UICommand.h"
 
 MPenInfoDlg::MPenInfoDlg() { flags |= FOCUSABLE; }
@@ -62,6 +63,13 @@ void MPenInfoDlg::showPage(const String& pageSuffix)
         parent->layout(-1, -1);
     activate();
     repaint();
+}
+
+void MPenInfoDlg::onShow()
+{
+    activate();
+    if (MPenPanel* pen = MPenPanel::holding(this))
+        pen->dialogOpened(this);
 }
 
 void MPenInfoDlg::activate() { requestFocus(); }

@@ -21,7 +21,8 @@ public:
     void animate(SkinRP* caller) override;
     // The press is forgotten, so that a later release from a press elsewhere does not close the page.
     void dropPress() override;
-    void onShow() override { activate(); }
+    // Activated, and the pen panel told that a text dialog opened.
+    void onShow() override;
     // The page of the suffix the argument names (a String; none: the empty suffix).
     void setContent(Object* arg) override;
 

@@ -36,7 +36,7 @@ void MPenLocSelectPanel::resetInput()
     if (!table)
         return;
     if (table->getRowCount() > 0)
-        table->clearRows();
+        table->removeAllRows();
     MMCPanel* owner = mainPanel();
     ResultList* places = owner ? owner->getServiceContext()->getResultList() : nullptr;
     const bool metric = !maplet || maplet->isMetricDisplay();
@@ -45,16 +45,11 @@ void MPenLocSelectPanel::resetInput()
         String text;
         // The rows show no symbols: an item the list makes is not kept.
         delete places->describe(i, text, nullptr, metric);
-        // The first line names the place, the rest describe it.
-        const int cut = text.indexOf(u'\n', 0);
-        const String name = cut < 0 ? text : text.substring(0, cut);
-        const String description = cut < 0 ? String() : text.substring(cut + 1, text.length());
-        table->addRow(name, description, -1, -1, 0, nullptr);
+        table->addRow(text, String(), -1, -1, nullptr, nullptr);
     }
-    table->endFilling();
     if (table->getRowCount() > 0)
-        table->selectRow(0, true, true);
-    table->hold();
+        table->select(0, MLocationTable::MODE_MOVED, true);
+    table->arm();
     if (table->isFocusable())
         table->requestFocus();
 }
@@ -65,7 +60,7 @@ void MPenLocSelectPanel::choose(bool ok)
         return;
     MMCPanel* owner = mainPanel();
     ResultList* places = owner ? owner->getServiceContext()->getResultList() : nullptr;
-    const int row = table ? table->selected : -1;
+    const int row = table ? table->getSelected() : -1;
     // Without a place to hand over, choosing is cancelling.
     if (!ok || !places || row < 0 || row >= places->count()) {
         ui->handleEvent(UICommand::EVENT_NEGATIVE, 0, this);
@@ -82,7 +77,7 @@ int MPenLocSelectPanel::handleSkinEvent(int id, MWTComponent* source, int x, int
 {
     if (id == MLocationTable::SELECTED_EVENT && table && source == table) {
         if (MMCPanel* owner = mainPanel())
-            UIGeomatching::centerOnEntry(owner, table->selected, CENTRE_SCALE);
+            UIGeomatching::centerOnEntry(owner, table->getSelected(), CENTRE_SCALE);
         return 1;
     }
     if (id == Event::MOUSE_UP && flag && source && source->instanceof(OID_LIBUTTON) && source->name) {

@@ -33,7 +33,7 @@
 #include "peloxmc/DialogFaces.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MCDialog.h"
-#include "peloxmc/MLocationTable.h"
+#include "peloxmc/MPenLocationTable.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MPenBookMarkDlg.h"
@@ -54,6 +54,7 @@
 #include "peloxmc/MPenPSInputPanelCity.h"
 #include "peloxmc/MPenPoiGroupDlg.h"
 #include "peloxmc/MPenRTResultPanel.h"
+#include "peloxmc/MPenRoutePointsPanel.h"
 #include "peloxmc/MPenResultPanel.h"
 #include "peloxmc/MPenRouteDescriptionTable.h"
 #include "peloxmc/MPenSendDlg.h"
@@ -163,7 +164,7 @@ Object* make()
 }
 
 const PenClass PEN_CLASSES[] = {
-    {u"MPenLocationTable", make<MLocationTable>},
+    {u"MPenLocationTable", make<MPenLocationTable>},
     {u"MPenInfoDlg", make<MPenInfoDlg>},
     {u"MPenHelpDlg", make<MPenHelpDlg>},
     {u"MPenHelpDlgLabel", make<MPenHelpDlgLabel>},
@@ -176,6 +177,7 @@ const PenClass PEN_CLASSES[] = {
     {u"MPenBookMarkPositionDlg", make<MPenBookMarkPositionDlg>},
     {u"MPenRouteDescriptionTable", make<MPenRouteDescriptionTable>},
     {u"MPenRTResultPanel", make<MPenRTResultPanel>},
+    {u"MPenRoutePointsPanel", make<MPenRoutePointsPanel>},
     {u"MPenToolBar", make<MPenToolBar>},
     {u"PeloxMCObjectHandler", make<PeloxMCObjectHandler>},
     {u"MPenGC2InputPanel", make<MPenGC2InputPanel>},

@@ -20,6 +20,8 @@ constexpr int LOG_ERROR = 4;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_LEFT = 1006;
 constexpr int KEY_RIGHT = 1007;
+// Screens above it show the description at twice its skin's sizes.
+constexpr int HIGH_RESOLUTION_DPI = 190;
 
 bool named(MWTComponent* w, const MCHAR* name) { return w && w->name && w->name->equals(name); }
 
@@ -69,6 +71,11 @@ void MPenRTResultPanel::findTable(MCDialog* dialog, MRouteDescriptionTable*& tab
         table->prefix = *text;
     if (const String* intro = dialog->getSkinString(prefix + u"INTRO_TEXT"))
         table->title = *intro;
+    table->setAppendColumn(dialog->getSkinString(prefix + u"APPEND_COLUMN") != nullptr);
+    // A skin drawn for the normal screen shown on one of twice its resolution: the table doubles its sizes.
+    MWTComponent* owner = dialog->panel ? static_cast<MWTComponent*>(dialog->panel) : dialog;
+    const int dpi = owner->getSkinInt(String(u"SCREEN_DPI"));
+    table->setScale(dpi != MWTComponent::NO_INT && dpi > HIGH_RESOLUTION_DPI ? 2 : 1);
 }
 
 void MPenRTResultPanel::onShow()

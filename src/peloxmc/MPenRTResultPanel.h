@@ -26,9 +26,7 @@ public:
     ~MPenRTResultPanel() override;
 
     bool instanceof(int classId) const override;
-    // The map widget's skin, then the table "LIST_RESULTS" with the skin's character width ("AVERAGECHARWIDTH"),
-    // the text before a step's distance ("TEXT") and the title of the whole route ("INTRO_TEXT"), and the label
-    // "LBL_DIST".
+    // The map widget's skin, then the table "LIST_RESULTS" and the label "LBL_DIST" (see findTable).
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // A chosen row's step to the command; the close button, Escape, and left and right to the neighbouring list.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
@@ -49,8 +47,9 @@ public:
     virtual void close();
 
     // The table "LIST_RESULTS" of dialog reporting to it, with the skin's character width ("AVERAGECHARWIDTH"), the
-    // text before a step's distance ("TEXT") and the title of the whole route ("INTRO_TEXT"); the label "LBL_DIST";
-    // the application's settings when it has them (config unchanged otherwise).
+    // text before a step's distance ("TEXT"), the title of the whole route ("INTRO_TEXT"), the appended column when
+    // the skin has "APPEND_COLUMN", and twice its sizes when the map panel's "SCREEN_DPI" is above 190; the label
+    // "LBL_DIST"; the application's settings when it has them (config unchanged otherwise).
     static void findTable(MCDialog* dialog, MRouteDescriptionTable*& table, Label*& distanceLabel,
                           ClientConfig*& config);
     // The table filled anew (in miles when config says so) with its first row selected when answer is not the

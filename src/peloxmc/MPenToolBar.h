@@ -50,6 +50,10 @@ public:
     MPenToolBar(const MPenToolBar&) = delete;
     MPenToolBar& operator=(const MPenToolBar&) = delete;
 
+protected:
+    // The held action of the press (if any) ends: the key handler stops.
+    void stopHeldAction();
+
 private:
     void pressed(const String& name);
     void released(MWTComponent* source, const String& name);
@@ -57,7 +61,6 @@ private:
     void switchPositioning(bool selected);
     void playPause();
     void select(ButtonIndex index, bool on);
-    void stopHeldAction();
 
     MMCKeyHandler* keyHandler = nullptr;
     // The button whose press started a held action, until its release.

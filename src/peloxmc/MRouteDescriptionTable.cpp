@@ -10,16 +10,20 @@
 #include "mapengine/ViewMath.h"
 #include "maplet/Maplet.h"
 #include "mawt/Event.h"
+#include "mawt/Font.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Integer.h"
 #include "mbase/Math.h"
+#include "mwt/ImageResource.h"
 #include "mwt/Label.h"
+#include "mwt/Skin.h"
 #include "mwt/SkinRP.h"
 #include "mwt/TablePanel.h"
 #include "pelox/MarkupFormatter.h"
 #include "pelox/RouteAnswer.h"
 #include "pelox/RouteSegments.h"
 #include "pelox/UnitSystem.h"
+#include "peloxmc/CellIcon.h"
 #include "peloxmc/MMCPanel.h"
 #include "peloxmc/RoutePainter.h"
 #include "peloxmc/ServiceContext.h"
@@ -53,7 +57,12 @@ String oneLine(const String& text)
 
 MRouteDescriptionTable::MRouteDescriptionTable() = default;
 
-MRouteDescriptionTable::~MRouteDescriptionTable() { clearRows(); }
+MRouteDescriptionTable::~MRouteDescriptionTable()
+{
+    clearRows();
+    if (scaledFont && skinRP)
+        skinRP->releaseFont(scaledFont);
+}
 
 void MRouteDescriptionTable::initSkin(MWTComponent* parentWidget, const String* skinName)
 {
@@ -77,6 +86,8 @@ void MRouteDescriptionTable::initSkin(MWTComponent* parentWidget, const String* 
     const int col2 = getSkinInt(keyPrefix + u"PIXELWIDTH_COL2");
     column2Skin = col2 == NO_INT ? 0 : std::max(col2, 0);
     column2Width = column2Skin;
+    const int col3 = getSkinInt(keyPrefix + u"PIXELWIDTH_COL3");
+    column3Width = col3 == NO_INT ? column3Width : std::max(col3, 0);
     const int rowHeight = getSkinInt(keyPrefix + u"ROWHEIGHT");
     lineHeight = rowHeight == NO_INT ? 16 : rowHeight;
     flags |= FOCUSABLE;
@@ -89,27 +100,57 @@ void MRouteDescriptionTable::initSkin(MWTComponent* parentWidget, const String* 
 int MRouteDescriptionTable::getColumnWidth(int column)
 {
     const int width = bounds.width;
+    const int64_t appended = appendColumn ? (int64_t)column3Width * scale : 0;
     if (column == 0)
-        return column0Width;
+        return Math::clampToInt((int64_t)column0Width * scale);
     if (column == 2)
         return width - column2Width;
-    return width - column2Width - column0Width;
+    if (column == 3)
+        return Math::clampToInt(appended);
+    return Math::clampToInt((int64_t)width - column2Width - (int64_t)column0Width * scale - appended);
 }
 
 int MRouteDescriptionTable::getColumnsWidth(int, int first, int count)
 {
     // Column 2's own width is what the distance column takes.
-    int sum = 0;
+    int64_t sum = 0;
     for (int c = first; c < first + count; ++c)
-        sum += c == 0 ? column0Width : c == 1 ? getColumnWidth(1) : column2Width;
-    return sum;
+        sum += c == 2 ? column2Width : getColumnWidth(c);
+    return Math::clampToInt(sum);
 }
 
 int MRouteDescriptionTable::getRowsHeight(int, int, int count)
 {
     // The line height comes from the skin: the product is taken in doubles (exact wherever an int holds it) and
     // stops at the int range.
-    return ViewMath::truncInt(static_cast<double>(count) * lineHeight * linesPerRowUnit * linesPerRow);
+    return ViewMath::truncInt(static_cast<double>(count) * lineHeight * scale * linesPerRowUnit * linesPerRow);
+}
+
+void MRouteDescriptionTable::setAppendColumn(bool on)
+{
+    appendColumn = on;
+    lastWidth = -1;
+    layout(bounds.width, bounds.height);
+    updateLayout(true);
+}
+
+void MRouteDescriptionTable::setScale(int newScale)
+{
+    scale = newScale > 1 ? 2 : 1;
+    lastWidth = -1;
+    cellsPrepared = false;
+    layout(bounds.width, bounds.height);
+    updateLayout(true);
+}
+
+Font* MRouteDescriptionTable::cellFont()
+{
+    Font* plain = templates[0] ? templates[0]->font : nullptr;
+    if (scale <= 1 || !plain)
+        return plain;
+    if (!scaledFont && skinRP)
+        scaledFont = skinRP->getFont(plain->getName(), plain->getStyle(), plain->getSize() * scale);
+    return scaledFont ? scaledFont : plain;
 }
 
 MWTComponent* MRouteDescriptionTable::getCellTemplate(int, int column, int row)
@@ -149,17 +190,30 @@ void MRouteDescriptionTable::prepareCell(int, MWTComponent* cell, int column, in
 {
     if (!rowsAreCurrent() || row < 0 || row >= getRowCount())
         return;
-    if (column == 0) {
-        // The cell draws the icon as its surface.
-        cell->keyPrefix = iconAt(row) + u"_";
-        cell->surfacesStale = true;
+    // The icon cell shows the row's surface; update draws the icon over it.
+    if (column == 0)
         return;
-    }
     Label* label = dynamic_cast<Label*>(cell);
     if (!label)
         return;
-    const String& text = column == 1 ? instructions[static_cast<size_t>(row)] : distances[static_cast<size_t>(row)];
-    label->setText(&text, templates[0]->font);
+    const size_t r = static_cast<size_t>(row);
+    const String& text = column == 1 ? instructions[r] : column == 2 ? distances[r] : rowNumbers[r];
+    label->setText(&text, cellFont());
+}
+
+void MRouteDescriptionTable::update(Graphics& g, bool force)
+{
+    ListBase::update(g, force);
+    if ((!isVisible() && !force) || !body || !body->isVisible() || !skin || !skin->image || !rowsAreCurrent())
+        return;
+    for (int row = body->firstRow; row < body->endRow && row < getRowCount(); ++row) {
+        const MWTComponent* cell = body->cellAt(0, row);
+        Rectangle* icon = getSkinRect(iconAt(row) + u"_S0");
+        if (!icon)
+            icon = getSkinRect(String(u"EMPTY_S0"));
+        if (cell && icon)
+            drawCellIcon(g, *body, *cell, *skin->image, *icon, scale);
+    }
 }
 
 bool MRouteDescriptionTable::cellEvent(int, int, int row, int id, MWTComponent*, int, int, bool, Object*, Event*)
@@ -216,7 +270,7 @@ void MRouteDescriptionTable::buildDescriptions()
         return;
     linesPerRow = 3;
     instructions.clear();
-    const double perCharacter = std::max(charWidth, 1) * CHARACTER_FACTOR;
+    const double perCharacter = std::max(charWidth, 1) * scale * CHARACTER_FACTOR;
     const String blank(u" ");
     TextBreaker breaker(static_cast<int>(getColumnWidth(1) / perCharacter), &blank);
     for (int i = 0; i < builtFrom->count(); ++i) {
@@ -252,8 +306,10 @@ void MRouteDescriptionTable::layout(int w, int h)
     if (w > 0 && w != lastWidth) {
         lastWidth = w;
         // Column widths from the skin may lie anywhere in the int range: the room left is reckoned in 64 bits.
-        const int64_t rest = ((int64_t)w - column0Width - column2Skin) * 10 / std::max(charWidth, 1);
-        column2Width = rest < MIN_TEXT_CHARACTERS ? 0 : column2Skin;
+        const int64_t skinWidth = (int64_t)column2Skin * scale;
+        const int64_t rest = ((int64_t)w - getColumnWidth(0) - getColumnWidth(3) - skinWidth) * 10 /
+                             ((int64_t)std::max(charWidth, 1) * scale);
+        column2Width = rest < MIN_TEXT_CHARACTERS ? 0 : Math::clampToInt(skinWidth);
         buildDescriptions();
     }
     ListBase::layout(w, h);
@@ -261,7 +317,7 @@ void MRouteDescriptionTable::layout(int w, int h)
 
 bool MRouteDescriptionTable::prepareCells()
 {
-    if (!templates[0] || !templates[0]->font)
+    if (!templates[0] || !cellFont())
         return false;
     if (!cellsPrepared) {
         cellsPrepared = true;

@@ -9,6 +9,7 @@
 #include "mbase/String.h"
 #include "mwt/ListBase.h"
 
+class Font;
 class Label;
 class MMCPanel;
 class RouteSegments;
@@ -37,20 +38,24 @@ public:
     // Empties the rows and gives the cell font back.
     ~MRouteDescriptionTable() override;
 
-    // The table's skin, then the six cell templates (made when the skin has none), the two column widths
-    // ("PIXELWIDTH_COL0", "PIXELWIDTH_COL2") and the line height ("ROWHEIGHT", 16 when absent). The main panel is
-    // the nearest client panel above the table unless one was set.
+    // The table's skin, then the six cell templates (made when the skin has none), the three column widths
+    // ("PIXELWIDTH_COL0", "PIXELWIDTH_COL2", and "PIXELWIDTH_COL3" of the appended column, 24 when absent) and the
+    // line height ("ROWHEIGHT", 16 when absent). The main panel is the nearest client panel above the table unless
+    // one was set.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // A new positive width shows the distance column only when the text column holds at least 20 characters, and
     // wraps the instructions anew; then the table's layout.
     void layout(int w, int h) override;
     // Paints once the cells have their font.
     void paint(Graphics& g) override;
+    // The cells, then each row's turn or node icon centred in its icon cell, at the table's scale.
+    void update(Graphics& g, bool force) override;
     // Down, up, home and end move the selection (a move at the ends is consumed); Enter or the action key on an
     // unmoved selection activates the row; everything else as the table does.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
 
-    int getColumnCount() override { return 3; }
+    // With the appended column, a fourth one after the distance holds the step's number.
+    int getColumnCount() override { return appendColumn ? 4 : 3; }
     int getRowCount() override { return static_cast<int>(rowNumbers.size()); }
     int getColumnsWidth(int kind, int first, int count) override;
     int getRowsHeight(int kind, int first, int count) override;
@@ -61,8 +66,16 @@ public:
     bool cellEvent(int kind, int column, int row, int id, MWTComponent* source, int x, int y, bool flag,
                    Object* arg, Event* event) override;
 
-    // Column 0 the icon width; column 2 the table width less the distance column's; column 1 what remains.
+    // Column 0 the icon width; column 2 the table width less the distance column's; column 3 the appended column's
+    // width (0 without it); column 1 what remains.
     int getColumnWidth(int column);
+    // The appended column shows (true) or not; the table lays itself out again.
+    void setAppendColumn(bool on);
+    // Row heights, character width, column widths, the cells' font and the icons at scale times their skin's sizes
+    // (1 or 2; 2 on a screen above 190 dots per inch); the table lays itself out again.
+    void setScale(int newScale);
+    int getScale() const { return scale; }
+    bool hasAppendColumn() const { return appendColumn; }
     // The rows of the route answer current in the main panel's service context; nothing without segments.
     virtual void buildRows();
     // Selects row; mode 1 also reports it, mode 2 activates it (again on the selected row: the whole route once).
@@ -94,6 +107,7 @@ public:
     int getLinesPerRow() const { return linesPerRow; }
     const String& instructionAt(int row) const { return instructions[static_cast<std::size_t>(row)]; }
     const String& distanceAt(int row) const { return distances[static_cast<std::size_t>(row)]; }
+    const String& numberAt(int row) const { return rowNumbers[static_cast<std::size_t>(row)]; }
     // The icon name a row's cell shows ("DIR_<turn>", "TYPE_<node type>" or "EMPTY").
     String iconAt(int row);
 
@@ -105,6 +119,8 @@ private:
     RouteSegments* currentSegments();
     bool rowsAreCurrent();
     void setInfoLine(int row);
+    // The cells' font at the table's scale, or null.
+    Font* cellFont();
 
     int selectedRow = 0;
     int lastKey = 0;
@@ -113,6 +129,11 @@ private:
     int column0Width = 0;
     int column2Skin = 0;
     int column2Width = 0;
+    int column3Width = 24;
+    bool appendColumn = false;
+    int scale = 1;
+    // The template's font at twice its size while the scale is 2; taken from the root panel, given back.
+    Font* scaledFont = nullptr;
     int linesPerRow = 3;
     int lastWidth = -1;
     bool overviewDone = false;

@@ -52,8 +52,9 @@ public:
     // The id of this installation ("m" and nine digits), made from the secure random source and stored on first
     // use.
     void loadInstallationId(String& out);
-    // Starts the program again with commandLine (deleted here; null means "restart"), without waiting.
-    bool restartApplication(String* commandLine);
+    // Starts the program again with commandLine (deleted here; null means "restart"), without waiting; also once the
+    // application and the runtime have gone (a failure is then logged nowhere).
+    static bool restartApplication(String* commandLine);
     // With a dictionary, skin property files load from their ".all" form and are translated.
     Properties* loadProperties(const String& name, bool withVariant, bool cache) override;
 

@@ -20,6 +20,7 @@
 #include "mwt/SkinRP.h"
 #include "mwt/TablePanel.h"
 #include "peloxmc/ClientConfig.h"
+#include "peloxmc/CellIcon.h"
 #include "peloxmc/LoaderTickets.h"
 #include "peloxmc/MMCLocation.h"
 #include "peloxmc/PoiGroup.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr int LOG_ERROR = 4;
-constexpr int OPAQUE = 256;
 
 void setCellText(MWTComponent* cell, const String& text)
 {
@@ -237,8 +237,9 @@ int PoiGroupTable::handleSkinEvent(int id, MWTComponent* source, int x, int y, b
     if (id == EVENT_SYMBOLS_ARRIVED && source == this) {
         if (skinRP)
             skinRP->lock();
-        // The loader has let go of the symbols: from now on only this thread touches them.
+        // The symbols take their strips here, on the UI thread: the loader's thread never touches them.
         if (ticket != 0 && static_cast<int>(ticket) == x) {
+            loader.finish();
             symbolsReady = true;
             updateLayout(true);
         }
@@ -263,26 +264,16 @@ void PoiGroupTable::update(Graphics& g, bool force)
         return;
     Rectangle* empty = getSkinRect(keyPrefix + u"EMPTY_S0");
     MImageLib* skinImage = skin ? skin->image : nullptr;
-    Rectangle saved;
-    g.getClipBounds(saved);
     for (int column = 2; column < COLUMNS; ++column) {
         for (int row = body->firstRow; row < body->endRow; ++row) {
             MWTComponent* cell = body->cellAt(column, row);
             if (!cell)
                 continue;
-            const int x = body->bounds.x + cell->bounds.x, y = body->bounds.y + cell->bounds.y;
-            g.clipRect(body->bounds.x, body->bounds.y, body->bounds.width, body->bounds.height);
-            g.clipRect(x, y, cell->bounds.width, cell->bounds.height);
             MMCLocation* item = symbolAt(column, row);
             if (item && symbolsReady && item->image)
-                item->image->drawRegion(item, &g, x + (cell->bounds.width - item->width) / 2,
-                                        y + (cell->bounds.height - item->height) / 2, OPAQUE);
+                drawCellIcon(g, *body, *cell, *item->image, *item);
             else if (!item && empty && skinImage)
-                // The skin's sizes may lie anywhere in the int range: the place is reckoned in 64 bits.
-                skinImage->drawRegion(empty, &g, Math::clampToInt(x + ((int64_t)cell->bounds.width - empty->width) / 2),
-                                      Math::clampToInt(y + ((int64_t)cell->bounds.height - empty->height) / 2), OPAQUE);
-            g.resetClip();
-            g.clipRect(saved);
+                drawCellIcon(g, *body, *cell, *skinImage, *empty);
         }
     }
 }

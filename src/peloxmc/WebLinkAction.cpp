@@ -1,16 +1,7 @@
 // The info bubble's web link.
 #include "peloxmc/WebLinkAction.h"
 
-#include <string>
-
-#include "mbase/Log.h"
-#include "platform/os/Process.h"
-
-namespace {
-
-constexpr int LOG_ERROR = 4;
-
-} // namespace
+#include "peloxmc/CEPlatform.h"
 
 bool WebLinkAction::instanceof(int classId) const
 {
@@ -25,14 +16,4 @@ bool WebLinkAction::accepts(const String& text)
     return true;
 }
 
-void WebLinkAction::run()
-{
-    bool plain = address.length() > 0 && address.charAt(0) != u'-';
-    for (int i = 0; plain && i < address.length(); ++i)
-        plain = address.charAt(i) > u' ' && address.charAt(i) != 0x7F;
-    if (!plain) {
-        Log::getLog()->log(String(u"WebLinkAction: not an address: ") + address, LOG_ERROR);
-        return;
-    }
-    plat::startProcess(BROWSER, std::u16string(address.c_str(), address.length()));
-}
+void WebLinkAction::run() { CEPlatform::openUrl(address); }

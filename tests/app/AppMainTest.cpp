@@ -1,11 +1,13 @@
 // The entry routine on the default data set (made by scripts/make-default-data.sh): start-up and shut-down of the
-// whole runtime, the start parameters of the command line, the session id, a failed start-up and the restart.
+// whole runtime in their order, the start parameters of the command line, the session id, the application's id
+// line, a failed start-up, the restart, and the main window's shell state around dialogs and the phone's actions.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "AppMainFixture.h"
 #include "GesturePeer.h"
@@ -14,6 +16,8 @@
 #include "app/PeloxMCApplication.h"
 #include "app/PeloxMCPanel.h"
 #include "peloxmc/MPenMsgBox.h"
+#include "peloxmc/MarkerTextActionHandler.h"
+#include "peloxmc/WebLinkAction.h"
 #include "peloxmc/PeloxMCFrame.h"
 #include "mawt/Rectangle.h"
 #include "mbase/ByteArrayOutputStream.h"
@@ -26,6 +30,8 @@
 #include "platform/os/ComRuntime.h"
 #include "platform/os/Module.h"
 #include "platform/os/Process.h"
+#include "platform/ui/ShellScreen.h"
+#include "platform/ui/SoftInputPanel.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/ByteStrings.h"
 #include "support/DefaultDataSet.h"
@@ -59,6 +65,11 @@ TEST_F(AppMainTest, StartsAndEndsOnTheDefaultDataSet)
     EXPECT_EQ(session.substr(0, 10), narrow(app->installationId));
     EXPECT_EQ(session[10], 's');
     EXPECT_NE(log().find("Logging Errors"), std::string::npos);
+    // The application's id and version, in one line, once.
+    const std::string idLine = "appid: ostrel-demo version:1.2.0.0";
+    const size_t at = log().find(idLine);
+    EXPECT_NE(at, std::string::npos) << log();
+    EXPECT_EQ(log().find(idLine, at + 1), std::string::npos);
     struct stat st {};
     ASSERT_EQ(stat(root.file("Program Files/Ostrel/usrZov").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -178,32 +189,166 @@ TEST_F(AppMainTest, TheBuildPasswordOpensTheArchive)
     EXPECT_EQ(log().find("UNZIPPEDRES"), std::string::npos);
 }
 
-TEST_F(AppMainTest, AFailedStartShowsTheErrorFrameOnly)
+// Without its settings the client opens no window at all: the failure is logged, the loop does not run and the
+// program ends with 0.
+TEST_F(AppMainTest, AFailedStartLeavesNoWindowAndEndsWithZero)
 {
     start(u"UNZIPPEDRES=1");
     EXPECT_FALSE(main->started);
-    EXPECT_NE(main->app->errorFrame, nullptr);
+    EXPECT_EQ(main->app->errorFrame, nullptr);
     EXPECT_EQ(main->app->frame, nullptr);
+    plat::WindowHandle windows[4];
+    EXPECT_EQ(0, plat::getChildren(0, windows, 4));
     EXPECT_NE(log().find("peloxmc: Private-Ini-File not found"), std::string::npos);
     EXPECT_TRUE(plat::recordedProcessStarts().empty()) << "no intro without the main window";
+    EXPECT_EQ(0, main->run());
+    EXPECT_EQ(0, main->shutDown());
+    main = nullptr;
+    String folder(u"\\Program Files\\Ostrel\\");
+    EXPECT_EQ(0, AppMain::winMain(String(u"UNZIPPEDRES=1"), &folder, u"\\nothing.dll"));
 }
 
-TEST_F(AppMainTest, ARequestedRestartStartsTheProgramAgain)
+std::vector<std::string> steps;
+void keepStep(const char* step)
+{
+    steps.push_back(step);
+    // Once the runtime is gone, the restart finds this test program on the device (the test's own root never has
+    // it); nothing can write there any more.
+    if (std::string(step) == "System::deinit")
+        plat::setDeviceRoot("/");
+}
+
+// The whole life of the program in one trace: contexts, single instance, user folder and log, the packages' start
+// hooks, the application, the menu bar, the window procedure, the loop; then the reverse, and a restart only after
+// everything is gone.
+TEST_F(AppMainTest, TheStartUpAndTheTearDownFollowOneOrder)
 {
     dataSet();
-    start(u"UNZIPPEDRES=1");
-    ASSERT_TRUE(main->started);
-    main->app->restartRequested = true;
-    plat::clearRecordedProcessStarts();
-    // The test program has a device path only when the device root is the host's root.
-    plat::setDeviceRoot("/");
-    const std::u16string program = plat::modulePath();
-    main->shutDown();
-    main = nullptr;
-    auto starts = plat::recordedProcessStarts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].program, program);
-    EXPECT_EQ(starts[0].commandLine, u"restart");
+    const std::vector<std::string> up = {
+        "System::init",        "MNET::init",           "UtilContext::create",     "Toolkit::init",
+        "Toolkit::activateRunningInstance",            "user folder",             "MemoryLog",
+        "VorlinkModule::init", "SessionModule::init",  "VorlinkREPackage::init",  "MWTPackage::init",
+        "mapplicationModuleInit", "mapletModuleInit",  "mrcModuleInit",           "mrcFactoryModuleInit",
+        "PeloxMCApplication",  "CreateEmptyMenuBar",   "gestureWindowProc",       "Toolkit::runApplication"};
+    const std::vector<std::string> down = {
+        "MMCPanel::isRestartRequested", "delete PeloxMCApplication", "mrcFactoryModuleExit", "mrcModuleExit",
+        "mapletModuleExit",             "mapplicationModuleExit",    "MWTPackage::deinit",   "VorlinkREPackage::deinit",
+        "SessionModule::deinit",        "VorlinkModule::deinit",     "Toolkit::deinit",      "UtilContext::destroy",
+        "MNET::deinit",                 "System::deinit"};
+    for (bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "with a restart" : "without a restart");
+        steps.clear();
+        plat::clearRecordedProcessStarts();
+        plat::setDeviceRoot(root.path());
+        AppMain::stepObserver = &keepStep;
+        plat::setLoopStep(
+            [restart](uint64_t now) -> uint64_t {
+                PeloxMCApplication* app = GestureApi::instance().application;
+                if (!app || !app->mainPanel)
+                    return now + 1;
+                app->mainPanel->setRestartRequested(restart);
+                app->mainPanel->closeApplication();
+                return 0;
+            },
+            0);
+        String folder(u"\\Program Files\\Ostrel\\");
+        EXPECT_EQ(0, AppMain::winMain(String(u"UNZIPPEDRES=1 DPI=96"), &folder, u"\\nothing.dll"));
+        AppMain::stepObserver = nullptr;
+        std::vector<std::string> expected = up;
+        expected.insert(expected.end(), down.begin(), down.end());
+        if (restart)
+            expected.push_back("restartApplication");
+        EXPECT_EQ(expected, steps);
+        const std::vector<plat::ProcessStart> starts = startsButTheIntro();
+        ASSERT_EQ(restart ? 1u : 0u, starts.size());
+        if (restart) {
+            EXPECT_EQ(plat::modulePath(), starts[0].program);
+            EXPECT_EQ(u"restart", starts[0].commandLine);
+        }
+    }
+    plat::setDeviceRoot(root.path());
+}
+
+// The frame's shell state and the dialogs with the input panel, on the real client: a text dialog (the About page)
+// opened keeps the input panel down and becomes the top dialog and the one the title bar's OK closes through its
+// command; closed, the input panel is forced down and no text dialog is open; the slider hides the input bar, and
+// activation brings back the saved input-bar state.
+TEST_F(AppMainTest, DialogsKeepTheInputPanelStateAndTheTitleBarsOkClosesThem)
+{
+    dataSet();
+    startUpDialogs("term=yes\n");
+    start(u"UNZIPPEDRES=1 DPI=96");
+    ASSERT_TRUE(main->started) << log();
+    PeloxMCPanel* panel = main->mainPanel;
+    const plat::WindowHandle frame = main->app->frame->getWindowHandle();
+    const plat::WindowHandle bar = plat::menuBarOf(main->rootPanel->getWindowHandle());
+    ASSERT_NE(0u, bar) << "the main window's menu bar";
+    plat::pumpUntilIdle();
+    // The splash hid the input bar; the start went on to its question, which is no text dialog.
+    EXPECT_FALSE(panel->getInputBarState());
+    MWTComponent* question = panel->getTopDialog();
+    ASSERT_NE(nullptr, question);
+    EXPECT_EQ(nullptr, panel->getOpenDialog());
+
+    panel->showAbout(String());
+    plat::pumpUntilIdle();
+    MWTComponent* about = panel->getTopDialog();
+    ASSERT_NE(nullptr, about);
+    EXPECT_TRUE(about->getName()->equals(u"INFO_DLG")) << narrow(*about->getName());
+    EXPECT_EQ(about, panel->getOpenDialog());
+    EXPECT_EQ(plat::SIP_DOWN, plat::sipPreferenceOf(frame));
+    plat::injectTitleBarOk();
+    plat::pumpUntilIdle();
+    EXPECT_EQ(question, panel->getTopDialog()) << "closed through its command";
+    EXPECT_EQ(nullptr, panel->getOpenDialog());
+    EXPECT_EQ(plat::SIP_FORCEDOWN, plat::sipPreferenceOf(frame));
+    plat::injectTitleBarOk();
+    plat::pumpUntilIdle();
+    EXPECT_EQ(question, panel->getTopDialog()) << "without a text dialog only the frame's own handling";
+
+    // The slider's showing hides the input bar; activation brings the saved state back.
+    panel->showSlider(true);
+    EXPECT_FALSE(panel->getInputBarState());
+    EXPECT_FALSE(plat::isSipButtonShown());
+    EXPECT_FALSE(plat::isMenuBarShown(bar));
+    EXPECT_FALSE(plat::isTaskBarShown());
+    const plat::WindowHandle other =
+        plat::createWindow(u"Static", u"Other", plat::WINDOW_VISIBLE, 0, 0, 10, 10, 0, 0);
+    plat::setForegroundWindow(other);
+    plat::pumpUntilIdle();
+    plat::shellFullScreen(frame, plat::FULLSCREEN_SHOWTASKBAR | plat::FULLSCREEN_SHOWSIPBUTTON);
+    plat::shellShowMenuBar(bar, true);
+    plat::setForegroundWindow(frame);
+    plat::pumpUntilIdle();
+    EXPECT_FALSE(plat::isSipButtonShown());
+    EXPECT_FALSE(plat::isMenuBarShown(bar));
+    EXPECT_FALSE(plat::isTaskBarShown());
+    panel->closeApplication();
+    EXPECT_EQ(main->run(), 0);
+}
+
+// The info bubble's call line places the call through the phone, into the outbox's call record; its web link opens
+// through the browser start; the account import's serial number is the telephony's.
+TEST_F(AppMainTest, TheInfoBubblesActionsAndTheSerialNumberGoThroughThePhone)
+{
+    dataSet();
+    root.write("device.ini", "serialNumber=354012345678901\n");
+    start(u"UNZIPPEDRES=1 DPI=96");
+    ASSERT_TRUE(main->started) << log();
+    PeloxMCPanel* panel = main->mainPanel;
+    MarkerTextActionHandler call(panel);
+    ASSERT_TRUE(call.accepts(String(u"Tel. +41 44 123 45 67")));
+    call.perform();
+    EXPECT_NE(root.read("outbox/calls.txt").find(" +41441234567\n"), std::string::npos);
+    EXPECT_EQ(log().find("No phone"), std::string::npos);
+    WebLinkAction link(String(u"www.harbour-inn.ch"));
+    link.run();
+    const std::vector<plat::ProcessStart> starts = startsButTheIntro();
+    ASSERT_EQ(1u, starts.size());
+    EXPECT_EQ(u"http://www.harbour-inn.ch", starts[0].commandLine);
+    EXPECT_EQ("354012345678901", narrow(panel->getDeviceSerial()));
+    root.write("device.ini", "lineDevices=\n");
+    EXPECT_EQ("", narrow(panel->getDeviceSerial()));
 }
 
 // Once its main window is up, the client starts the intro program beside it, once, with an empty command line, and

@@ -51,6 +51,7 @@
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/GeocodeResultList.h"
 #include "peloxmc/MLocationTable.h"
+#include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
@@ -73,6 +74,7 @@
 #include "peloxmc/UIRequestCommand.h"
 #include "peloxmc/UIRouting.h"
 #include "platform/os/Clock.h"
+#include "platform/phone/Contacts.h"
 #include "platform/phone/Outbox.h"
 #include "platform/phone/WaveSound.h"
 #include "platform/phone/Radio.h"
@@ -110,11 +112,12 @@
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MDMapManager.h"
 #include "peloxmc/MyRouteObject.h"
-#include "peloxmc/MPenToolBar.h"
 #include "peloxmc/UICommand.h"
 #include "peloxmrc/MRCFactory.h"
+#include "platform/ui/ShellScreen.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/MapletPanelFixture.h"
+#include "MainPanelFixture.h"
 #include "support/TrackerPeer.h"
 #include "support/TestClockDriver.h"
 #include "support/Within.h"
@@ -122,46 +125,8 @@
 namespace {
 
 using answerframe::decode;
-
-// A start-up dialog: each one made is counted by its skin name; a tap accepts it (or answers with the code given).
-class StartDlg : public MCDialog {
-public:
-    StartDlg(std::map<std::string, int>* made, const char16_t* answer = u"BTN_OK",
-             int code = UICommand::EVENT_POSITIVE)
-        : made(made), answer(answer), code(code)
-    {
-    }
-    void initSkin(MWTComponent* parentWidget, const String* skinName) override
-    {
-        MCDialog::initSkin(parentWidget, skinName);
-        std::string id;
-        for (const MCHAR* p = getName() ? getName()->c_str() : u""; *p; ++p)
-            id.push_back(static_cast<char>(*p));
-        ++(*made)[id];
-    }
-    void onShow() override {}
-    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
-    {
-        // As a message box, the key it is shown for.
-        if (id == MPenMsgBox::EVENT_CONFIGURE && boxes) {
-            if (const String* key = dynamic_cast<String*>(arg))
-                boxes->push_back(key->c_str());
-            return 1;
-        }
-        if (id != 502 || !ui)
-            return MCDialog::handleSkinEvent(id, source, x, y, flag, arg, event);
-        ui->handleEvent(liveCode ? *liveCode : code, reinterpret_cast<MWORD>(answer), this);
-        return 1;
-    }
-    std::map<std::string, int>* made;
-    // What the dialog reports with its answer: the button, or what the user typed.
-    const char16_t* answer;
-    int code;
-    // When set, the answer's code as the test sets it at the time of the tap.
-    const int* liveCode = nullptr;
-    // Set for the message box stand-in.
-    std::vector<std::u16string>* boxes = nullptr;
-};
+using mainpanel::MAIN_MENU;
+using mainpanel::PANEL_SKIN;
 
 // Whether two 0xRRGGBB colours differ by at most tolerance in each channel.
 bool near(uint32_t a, uint32_t b, int tolerance)
@@ -172,204 +137,20 @@ bool near(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
-using testwidgets::FilledBox;
-
-class StartFactory : public ClassFactory {
-public:
-    Object* createInstance(const String& className) override
-    {
-        if (className.equals(u"test.app.StartDlg"))
-            return new StartDlg(&made);
-        // The send dialogs answer with a typed number or address.
-        if (className.equals(u"test.app.SmsDlg"))
-            return new StartDlg(&made, u"0123456789");
-        if (className.equals(u"test.app.MailDlg"))
-            return new StartDlg(&made, u"a@x.org", mailCode);
-        if (className.equals(u"test.app.MPenToolBar"))
-            return new MPenToolBar;
-        if (className.equals(u"test.app.BoxDlg")) {
-            auto* box = new StartDlg(&made, boxAnswer);
-            box->boxes = &boxes;
-            box->liveCode = &boxCode;
-            return box;
-        }
-        if (className.equals(u"test.app.FilledBox"))
-            return new FilledBox;
-        if (className.equals(u"test.app.CancelDlg"))
-            return new StartDlg(&made, u"BTN_CANCEL", UICommand::EVENT_NEGATIVE);
-        return nullptr;
-    }
-    std::map<std::string, int> made;
-    // A message box's answer to a tap: its code and button.
-    int boxCode = UICommand::EVENT_POSITIVE;
-    const char16_t* boxAnswer = u"BTN_OK";
-    // The keys of the message boxes shown.
-    std::vector<std::u16string> boxes;
-    // The e-mail dialog's answer to a tap.
-    int mailCode = UICommand::EVENT_POSITIVE;
-};
-
-// The main panel, online when a test says so (the connection's own states are the connection command's tests').
-class TestMainPanel : public PeloxMCPanel {
-public:
-    bool isOnline() override { return online < 0 ? PeloxMCPanel::isOnline() : online != 0; }
-    bool hasConnectedClient() override { return online < 0 ? PeloxMCPanel::hasConnectedClient() : online != 0; }
-    // -1: as the panel finds it.
-    int online = -1;
-};
-
-// The start-up dialogs, the toolbar, the menu button, the map slider, a result panel, the menu with the entries
-// the panel keeps in step, the map command component and the tiles.
-const char* const PANEL_SKIN =
-    "C_SPLASH=test.app,StartDlg,#none,0,0,3\nR_SPLASH=0,0,200,160\n"
-    "C_TERMS_DLG=test.app,StartDlg,#none,0,0,3\nR_TERMS_DLG=10,10,180,140\n"
-    "C_TBAR=test.app,MPenToolBar,tbar,0,0,3\nR_TBAR=0,0,80,16\n"
-    "C_BTN_MENU=mwt,Button,#none,0,0,3\nR_BTN_MENU=0,144,40,16\n"
-    "C_SLIDER=mwt,MWTComponent,#none,0,0,2\nR_SLIDER=180,20,16,80\n"
-    "C_RESULTPANEL=mwt,MWTComponent,#none,0,0,2\nR_RESULTPANEL=0,120,200,24\n"
-    "C_MENU=mwt,Menu,#none,0,0,4\nR_MENU=0,0,120,40\nMENU_MENU_ARGS=ITEM,SUBITEM,SEP,ICO,12,6,4\n"
-    "C_ITEM=mwt,LIButton,#none,0,0,1\nITEM_ARGS=ICO,none,Item\nITEM_LIPOS=0,1,2,0,0,1,22,0,0,0\nR_ICO_S0=0,0,8,8\n"
-    "C_SUBITEM=mwt,LIButton,#none,0,0,1\nSUBITEM_ARGS=none,none,Sub\nSUBITEM_LIPOS=0,0,0,0,0,1,22,0,0,0\n"
-    "C_SEP=mwt,MWTComponent,#none,0,0,1\n"
-    "C_MRC=com.tarnwell.pelox.mrc,MRC,#none,0,0,1\nR_MRC=0,0,1,1\n"
-    "C_TILES=com.tarnwell.peloxmc,TilesComponent,#none,0,0,1\nR_TILES=0,0,1,1\n"
-    "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,2\nR_M3DROUTE=0,100,120,20\n";
-
-const char* const MAIN_MENU =
-    "MAIN=Tiles off,!TL_DISABLE|Tiles too,!TL_COMBINED|Tiles only,!TL_ONLY|Connect,!APP_CONNECT|"
-    "Disconnect,!APP_DISCONNECT|Route,!RT_SHOW_DESCRIPTION|Traffic,!TRAFFICINFO_SHOW|Update,!TRAFFICINFO_UPDATE|"
-    "Fly,!RT_START_FLIGHT|All traffic,!TRAFFICINFO_SHOW_ALL\n";
-
-const char* const TOOLBAR_SKIN =
-    "IMAGE=mappanel\nPRESHOW=MYLOC,BACK,FORWARD,PLAYPAUSE,HOME\n"
-    "C_MYLOC=mwt,Button,#none,0,0,1\nR_MYLOC=0,0,16,16\nMYLOC_DS=1\n"
-    "C_BACK=mwt,Button,#none,0,0,1\nR_BACK=16,0,16,16\n"
-    "C_FORWARD=mwt,Button,#none,0,0,1\nR_FORWARD=32,0,16,16\n"
-    "C_PLAYPAUSE=mwt,Button,#none,0,0,1\nR_PLAYPAUSE=48,0,16,16\nPLAYPAUSE_DS=1\n"
-    "C_HOME=mwt,Button,#none,0,0,1\nR_HOME=64,0,16,16\n";
-
-class PeloxMCPanelTest : public MapletPanelFixture {
+class PeloxMCPanelTest : public MainPanelFixture {
 protected:
-    void SetUp() override
+    // Started on a blank map with a route of three segments named id; the 3-D route control, or null.
+    M3DRouteControl* startWithRoute(const char16_t* id)
     {
-        MapletPanelFixture::SetUp();
-        root.write("user/.keep", "");
-        System::setUserDirectory(String(u"\\user\\"));
-        extendSkin(std::string(PANEL_SKIN) + MAIN_MENU);
-        root.write("app/skins/test/tbar.prop", TOOLBAR_SKIN);
+        start(true);
+        showBlankMap();
+        main()->getServiceContext()->setRouteAnswer(routeAnswer(id));
+        panel->lock();
+        main()->updateToolbarState();
+        auto* control = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
+        panel->unlock();
+        return control;
     }
-    void TearDown() override
-    {
-        pump();
-        closePanel();
-        delete mrcFactory;
-        mrcFactory = nullptr;
-        factory3D.reset();
-        if (app)
-            app->registerFactory(&dialogs, false);
-        MapletPanelFixture::TearDown();
-    }
-    // The client application in place of the plain one, with the traffic map of the settings; then the panel.
-    void start(bool termsAccepted)
-    {
-        client = new PeloxMCApplication;
-        openAppWith(client);
-        app->registerFactory(&dialogs, true);
-        mrcFactory = new MRCFactory(app);
-        M3DRouteControl::installMaker();
-        factory3D = std::make_unique<M3DFactory>(app);
-        setParameter(u"dmap[0]", u"TRAFFICINFO|jams|0|0|1|0|0|5");
-        if (termsAccepted)
-            client->config.setTerm(String(u"yes"));
-        if (storedCounter >= 0)
-            client->config.setDataCounterActivated(storedCounter);
-        openPanel();
-    }
-    // The data counter's choice stored before the panel opens; -1 leaves the configuration's own.
-    int storedCounter = -1;
-    // The application's panel itself unless a test needs to set its online state.
-    MapletPanel* makePanel() override { return withOnlineState ? new TestMainPanel : new PeloxMCPanel; }
-    PeloxMCPanel* main() { return static_cast<PeloxMCPanel*>(mapPanel); }
-    MWTComponent* entry(const char* key) { return main()->getMenu()->findChild(String(key)); }
-    // Whether the entry of key shows its tick.
-    bool ticked(const char* key)
-    {
-        LIButton* item = dynamic_cast<LIButton*>(entry(key));
-        return item && item->image && item->image->isVisible();
-    }
-    MWTComponent* toolbarButton(const char* name) { return main()->getToolbar()->findChild(String(name)); }
-    // A tap in the middle of w.
-    void tap(MWTComponent* w)
-    {
-        int x = w->bounds.width / 2, y = w->bounds.height / 2;
-        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent) {
-            x += p->bounds.x;
-            y += p->bounds.y;
-        }
-        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
-        stylus(plat::InputEvent::STYLUS_UP, x, y);
-    }
-    // As choose; over an open list, whose keys the menu key does not reach, the menu is opened as the panel opens
-    // it.
-    void chooseOverList(const char* key)
-    {
-        if (!main()->isMainScreenActive()) {
-            panel->lock();
-            main()->showMenu(true, nullptr);
-            panel->unlock();
-            pump();
-            ASSERT_TRUE(main()->getMenu()->isVisible());
-            tap(entry(key));
-            return;
-        }
-        choose(key);
-    }
-    // Opens the menu with its key and taps the entry of key with the stylus.
-    void choose(const char* key)
-    {
-        plat::injectKey(MPenPanel::KEY_MENU, true);
-        plat::injectKey(MPenPanel::KEY_MENU, false);
-        pump();
-        MWTComponent* item = entry(key);
-        ASSERT_NE(nullptr, item);
-        ASSERT_TRUE(main()->getMenu()->isVisible());
-        int x = item->bounds.width / 2, y = item->bounds.height / 2;
-        for (MWTComponent* p = item; p && p != mapPanel; p = p->parent) {
-            x += p->bounds.x;
-            y += p->bounds.y;
-        }
-        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
-        stylus(plat::InputEvent::STYLUS_UP, x, y);
-    }
-
-    // A decoded route answer of three segments named id with its points built, its records kept in answers.
-    RouteAnswer* routeAnswer(const char16_t* id)
-    {
-        namespace ar = answerrecords;
-        std::vector<ar::RouteStep> steps(3);
-        const int lengths[] = {100, 250, 50};
-        for (int i = 0; i < 3; ++i) {
-            steps[i].length = lengths[i];
-            steps[i].duration = 10 + i;
-            steps[i].instruction = u"Go on";
-            steps[i].points = {{10.0 * i, 20.0}, {10.0 * i + 5, 25.0}};
-        }
-        const ar::Node response = ar::routeResponse(id, steps, false);
-        answers.push_back(decode(ar::genericAnswer(u"agent", 1, true, ar::serviceEnvelope(u"S", u"m", response))));
-        const int at = ServiceRequestHandler::responseIndex(answers.back().get());
-        MGeneric* decoded = at >= 0 ? answers.back()->getMGENERIC(at) : nullptr;
-        auto* answer = new RouteAnswer(nullptr, decoded, RoutingHandler::routeRecord(decoded));
-        // Its points in map units, as showing the route builds them.
-        answer->getCoordinates()->build(nullptr);
-        return answer;
-    }
-
-    std::vector<std::unique_ptr<VLKNamedRecord>> answers;
-    bool withOnlineState = false;
-    StartFactory dialogs;
-    MRCFactory* mrcFactory = nullptr;
-    std::unique_ptr<M3DFactory> factory3D;
-    PeloxMCApplication* client = nullptr;
 };
 
 // Without accepted terms: the splash, then, on its event, the terms dialog over the map with the toolbar hidden;
@@ -406,6 +187,22 @@ TEST_F(PeloxMCPanelTest, AcceptedTermsStartWithoutTheTermsDialog)
     EXPECT_TRUE(main()->getToolbar()->isVisible());
     EXPECT_TRUE(main()->getMenuButton()->isVisible());
     EXPECT_TRUE(main()->isMainScreenActive());
+}
+
+// The map slider follows the toolbar's showing and hiding; each time the shell's input-panel button and menu bar are
+// hidden, and the input-bar state that activation restores says so.
+TEST_F(PeloxMCPanelTest, TheSliderShowsAndHidesWithTheInputBarHidden)
+{
+    start(true);
+    MWTComponent* slider = main()->findChild(String(u"SLIDER"));
+    ASSERT_NE(nullptr, slider);
+    for (bool visible : {false, true}) {
+        plat::shellFullScreen(app->frame->getWindowHandle(), plat::FULLSCREEN_SHOWSIPBUTTON);
+        main()->setToolbarVisible(visible, true, false);
+        EXPECT_EQ(visible, slider->isVisible());
+        EXPECT_FALSE(main()->getInputBarState());
+        EXPECT_FALSE(plat::isSipButtonShown());
+    }
 }
 
 // The panel's connection command probes the map protocol's port before the session opens: the port the client is
@@ -533,16 +330,8 @@ TEST_F(PeloxMCPanelTest, TiltingWithTilesOnlyShowsTheVectorMapAgain)
 // map service and the application's trigger still run.
 TEST_F(PeloxMCPanelTest, StartFlightGeneratesTheRouteOnceAndFliesIt)
 {
-    start(true);
-    showBlankMap();
-    panel->lock();
-    auto* control = dynamic_cast<M3DRouteControl*>(mapPanel->findCreatedChild(String(u"M3DROUTE"), true));
-    panel->unlock();
+    M3DRouteControl* control = startWithRoute(u"R-7");
     ASSERT_NE(nullptr, control);
-    main()->getServiceContext()->setRouteAnswer(routeAnswer(u"R-7"));
-    panel->lock();
-    main()->updateToolbarState();
-    panel->unlock();
     ASSERT_FALSE(entry("RT_START_FLIGHT")->isDisabled()) << "a route with its segments";
 
     ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
@@ -562,6 +351,39 @@ TEST_F(PeloxMCPanelTest, StartFlightGeneratesTheRouteOnceAndFliesIt)
     EXPECT_TRUE(control->isPlaying());
     control->stop(true);
     pump();
+}
+
+// The flight's entries pause, resume and stop the flight that plays, and show or hide its control.
+TEST_F(PeloxMCPanelTest, TheFlightsEntriesControlTheFlight)
+{
+    extendSkin(std::string(mainpanel::PANEL_SKIN) + "MAIN=Fly,!RT_START_FLIGHT|Pause,!RT_SUSPEND_FLIGHT|Go on,!RT_RESUME_FLIGHT|Stop,!RT_STOP_FLIGHT|"
+               "Show,!RT_TOGGLESHOW_M3DROUTE|My route,!RT_LOAD_MY_ROUTE\n");
+    M3DRouteControl* control = startWithRoute(u"R-8");
+    ASSERT_NE(nullptr, control);
+    ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return control->isReady();
+    }));
+    ASSERT_TRUE(control->isPlaying());
+    const bool shown = control->isVisible();
+    struct Row {
+        const char* key;
+        bool playing, paused, visible;
+    };
+    const Row rows[] = {
+        {"RT_SUSPEND_FLIGHT", true, true, shown},      {"RT_RESUME_FLIGHT", true, false, shown},
+        {"RT_TOGGLESHOW_M3DROUTE", true, false, !shown}, {"RT_TOGGLESHOW_M3DROUTE", true, false, shown},
+        {"RT_LOAD_MY_ROUTE", true, false, true},       {"RT_STOP_FLIGHT", false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        ASSERT_NO_FATAL_FAILURE(chooseOverList(row.key));
+        pump();
+        EXPECT_EQ(row.playing, control->isPlaying());
+        EXPECT_EQ(row.paused, control->isPaused());
+        EXPECT_EQ(row.visible, control->isVisible());
+    }
 }
 
 // Online, the traffic entry (and any entry named after it and more) switches the settings' traffic maps on when
@@ -594,7 +416,7 @@ TEST_F(PeloxMCPanelTest, TrafficEntriesSwitchTheTrafficMapsOnline)
 const char* const FACES_MENU =
     "MAIN=Results,!GC_SHOW_RESULTS|Start at,!RT_START_ADDRESS|Go to,!RT_DEST_ADDRESS|Search,!GC_SEARCH_ADDRESS|"
     "Groups,!APP_POIS|Route,!RT_SHOW_DESCRIPTION|SMS,!RT_SMS_SEND_OTHER|Mail,!RT_EMAIL_SEND_OTHER|"
-    "Clear,!RT_CLEAR_ROUTE|Forget,!GC_SEARCH_CLEAR\n";
+    "Clear,!RT_CLEAR_ROUTE|Forget,!GC_SEARCH_CLEAR|SMS contact,!RT_SMS_SEND_CONTACT|Mail contact,!RT_EMAIL_SEND_CONTACT\n";
 
 const char* const FACES_SKIN =
     "C_SEND_DLG=test.app,SmsDlg,#none,0,0,3\nR_SEND_DLG=10,10,180,100\n"
@@ -627,15 +449,16 @@ const char* const POI_DIALOG_SKIN =
     "C_BTN_CANCEL=mwt,LIButton,#none,0,0,1\nR_BTN_CANCEL=100,134,60,20\nR_BTN_CANCEL_TILE0=8,0,8,8\n"
     "BTN_CANCEL_ARGS=none,none,Cancel\n";
 
-// The search results' list: the location table (rows 16 high) over its buttons.
+// The search results' list: the location table (rows 24 high, three lines of 8) over its buttons.
 const char* const RESULT_LIST_SKIN =
     "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
     "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,48\n"
-    "LIST_RESULTS_ARGS=PBODY,none,none,none,none,none,none\nLIST_RESULTS_LIST_ARGS=CELL,CELLSEL,none,16\n"
+    "LIST_RESULTS_ARGS=PBODY,none,none,none,none,none,none\nLIST_RESULTS_ROWHEIGHT=8\n"
     "C_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
-    "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\nCELL_LIPOS=0,0,0,0,0,0,14,1,0,0\n"
-    "C_CELLSEL=mwt,LIButton,#none,0,0,2\nR_CELLSEL=0,0,0,0\nCELLSEL_ARGS=none,none,row\n"
-    "CELLSEL_LIPOS=0,0,0,0,0,0,14,1,0,0\nR_CELLSEL_BGCOL=0,255,255,0\n"
+    "C_LR_REFCELL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL=0,0,0,0\nLR_REFCELL_ARGS=none,none,row\n"
+    "LR_REFCELL_LIPOS=0,0,0,0,0,0,2,1,0,0\n"
+    "C_LR_REFCELL_SEL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL_SEL=0,0,0,0\nLR_REFCELL_SEL_ARGS=none,none,row\n"
+    "LR_REFCELL_SEL_LIPOS=0,0,0,0,0,0,2,1,0,0\nR_LR_REFCELL_SEL_BGCOL=0,255,255,0\n"
     "C_BTN_CLOSE=mwt,Button,#none,0,0,1\nR_BTN_CLOSE=160,50,40,18\nPRESHOW=LIST_RESULTS,BTN_CLOSE\n";
 
 class PeloxMCPanelFacesTest : public PeloxMCPanelTest {
@@ -727,7 +550,7 @@ TEST_F(PeloxMCPanelFacesTest, SendEntriesOpenTheirDialogsWithTheRoutesTexts)
     };
     const Row rows[] = {
         {"RT_SMS_SEND_OTHER", "SEND_DLG", "sms", "0123456789"},
-        {"RT_EMAIL_SEND_OTHER", "SEND_EMAIL_DLG", "mail", "1 SMTP:a@x.org"},
+        {"RT_EMAIL_SEND_OTHER", "SEND_EMAIL_DLG", "mail", "a@x.org"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
@@ -742,6 +565,47 @@ TEST_F(PeloxMCPanelFacesTest, SendEntriesOpenTheirDialogsWithTheRoutesTexts)
         EXPECT_NE(std::string::npos, body.find("1) Start west\n\n2) Turn left\n\n3) Arrive")) << body;
         EXPECT_EQ(std::string::npos, body.find("[M")) << body;
         EXPECT_NE(std::string::npos, body.find("Harbour")) << body;
+    }
+}
+
+// The entries that send the route to a contact need no dialog: the contact chooser picks the recipient and the
+// message lands in the outbox, its box owned by the main window.
+TEST_F(PeloxMCPanelFacesTest, ContactEntriesSendTheRouteToTheChosenContact)
+{
+    start(true);
+    main()->getServiceContext()->setRouteAnswer(streetRoute());
+    panel->lock();
+    main()->updateToolbarState();
+    panel->unlock();
+    root.write("contacts.csv", "Carla,Diaz,202-555-0143,carla@example.org\n");
+    struct Row {
+        const char* key;
+        const char* outbox;
+        const char* to;
+        const char16_t* box;
+    };
+    const Row rows[] = {
+        {"RT_SMS_SEND_CONTACT", "sms", "2025550143", u"The route has been sent."},
+        {"RT_EMAIL_SEND_CONTACT", "mail", "carla@example.org", u"E-Mail has been sent."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        plat::ContactsScript::reset();
+        plat::MessageBoxScript::reset();
+        plat::ContactsScript::answerNext(1);
+        ASSERT_NO_FATAL_FAILURE(choose(row.key));
+        pump();
+        const std::vector<OutboxFile> sent = readOutbox(root.path(), row.outbox);
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ(row.to, sent[0].value("To"));
+        EXPECT_NE(std::string::npos, sent[0].body.find("1) Start west\n\n2) Turn left\n\n3) Arrive")) << sent[0].body;
+        EXPECT_EQ(std::string::npos, sent[0].body.find("[M")) << sent[0].body;
+        const std::vector<plat::ShownMessageBox> boxes = plat::MessageBoxScript::shown();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(std::u16string(row.box), boxes[0].text);
+        EXPECT_EQ(panel->getWindowHandle(), boxes[0].owner);
+        EXPECT_EQ(1u, plat::ContactsScript::requests().size());
+        EXPECT_EQ(0, plat::ContactsScript::openSessions());
     }
 }
 
@@ -816,12 +680,14 @@ TEST_F(PeloxMCPanelFacesTest, MailWithTheMapCarriesAPictureOfTheShownMap)
         }
         if (row.mails == 0)
             continue;
-        EXPECT_EQ("1 SMTP:a@x.org", sent[before].value("To"));
+        EXPECT_EQ("a@x.org", sent[before].value("To"));
         EXPECT_NE(std::string::npos, sent[before].body.find("3) Arrive")) << sent[before].body;
-        const std::string attachment = sent[before].value("Attachment");
-        const std::string file = attachment.substr(0, attachment.find(' '));
-        EXPECT_EQ(file + " 0x20000 " + std::to_string(root.read("outbox/mail/" + file).size()) + " map.gif", attachment);
-        const std::string jpeg = root.read("outbox/mail/" + file);
+        ASSERT_EQ(1u, sent[before].attachments.size());
+        const OutboxAttachment& attachment = sent[before].attachments[0];
+        EXPECT_EQ("map.gif", attachment.fileName);
+        EXPECT_EQ("image/jpeg", attachment.contentType);
+        EXPECT_EQ("0x20000", attachment.status);
+        const std::string& jpeg = attachment.data;
         const auto* bytes = reinterpret_cast<const uint8_t*>(jpeg.data());
         ASSERT_EQ(2, Image::sniffFormat(bytes, (int)jpeg.size())) << "a JPEG file";
         Exception* err = nullptr;
@@ -1187,12 +1053,12 @@ TEST_F(PeloxMCPanelFacesTest, SearchResultsOpenInTheResultAreaWithTheRowAskedFor
     panel->unlock();
     EXPECT_EQ(search, list->ui);
     ASSERT_EQ(2, list->getTable()->getRowCount());
-    EXPECT_EQ(0, list->getTable()->selected);
+    EXPECT_EQ(0, list->getTable()->getSelected());
 
     panel->lock();
     main()->showGeocodingResults(1, 1);
     panel->unlock();
-    EXPECT_EQ(1, list->getTable()->selected);
+    EXPECT_EQ(1, list->getTable()->getSelected());
     panel->lock();
     main()->showGeocodingResults(0, -1);
     panel->unlock();
@@ -1340,6 +1206,62 @@ TEST_F(PeloxMCPanelTest, HomeShowsTheWholeMap)
     MapTransform* shown = canvas()->getMapView();
     EXPECT_EQ(0.0, shown->getZoomPercent());
     delete shown;
+}
+
+// A zoom slider held zooms the map step by step until the stylus comes up on it or leaves it.
+TEST_F(PeloxMCPanelTest, ZoomSlidersZoomWhileHeld)
+{
+    extendSkin(std::string(mainpanel::PANEL_SKIN) + mainpanel::MAIN_MENU +
+               "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
+               "ZOOMSPEED=10,2000,0.01\n"
+               "C_SLIDER_ZOOMIN=mwt,Button,#none,0,0,3\nR_SLIDER_ZOOMIN=160,40,30,30\n"
+               "C_SLIDER_ZOOMOUT=mwt,Button,#none,0,0,3\nR_SLIDER_ZOOMOUT=160,80,30,30\n");
+    start(true);
+    showBlankMap();
+    MapTransform* view = canvas()->getMapView();
+    view->setZoomPercent(50.0);
+    showView(view);
+    MMCKeyHandler* keys = main()->getKeyHandler();
+    ASSERT_NE(nullptr, keys);
+    auto zoom = [&] {
+        pump();
+        std::unique_ptr<MapTransform> shown(canvas()->getMapView());
+        return shown->getZoomPercent();
+    };
+    struct Row {
+        const char* name;
+        const char* slider;
+        bool leaves;
+        int sense;
+    };
+    const Row rows[] = {{"InReleasedOnIt", "SLIDER_ZOOMIN", false, 1},
+                        {"OutReleasedOnIt", "SLIDER_ZOOMOUT", false, -1},
+                        {"InDraggedOff", "SLIDER_ZOOMIN", true, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        panel->lock();
+        MWTComponent* slider = mapPanel->findCreatedChild(String(row.slider), true);
+        if (slider)
+            slider->setVisible(true);
+        panel->unlock();
+        ASSERT_NE(nullptr, slider);
+        const int x = slider->bounds.x + slider->bounds.width / 2, y = slider->bounds.y + slider->bounds.height / 2;
+        const double before = zoom();
+        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
+        EXPECT_EQ(MMCKeyHandler::MOTION_ZOOM, keys->getMotion());
+        // The map zooms on the test clock's steps while the slider is held.
+        EXPECT_TRUE(within5s([&] {
+            plat::TestClock::advance(40);
+            return row.sense * (zoom() - before) > 0;
+        })) << before << " -> " << zoom();
+        if (row.leaves) {
+            stylus(plat::InputEvent::STYLUS_MOVE, 20, 20);
+            stylus(plat::InputEvent::STYLUS_UP, 20, 20);
+        } else {
+            stylus(plat::InputEvent::STYLUS_UP, x, y);
+        }
+        EXPECT_EQ(MMCKeyHandler::MOTION_NONE, keys->getMotion()) << "stopped";
+    }
 }
 
 // The open menu goes away with the right soft key or with Escape, choosing nothing, and the keys are the map's again.
@@ -1652,6 +1574,24 @@ protected:
         MWTComponent* list = main()->getResultPanel()->findChild(String(u"BMLIST"));
         return list && list->isVisible() ? list : nullptr;
     }
+    // An entry of the menu: what the test readies, the entry chosen, and its effect.
+    struct CommandRow {
+        const char* name;
+        const char* key;
+        std::function<void()> before;
+        std::function<void()> expect;
+    };
+    // Each row's entry chosen in turn; its effect is read once it was chosen.
+    void play(const std::vector<CommandRow>& rows)
+    {
+        for (const CommandRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            row.before();
+            ASSERT_NO_FATAL_FAILURE(chooseOverList(row.key));
+            pump();
+            row.expect();
+        }
+    }
     std::unique_ptr<StatusPainter> status;
 };
 
@@ -1667,15 +1607,9 @@ TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
     ASSERT_NE(nullptr, counter);
     const bool counting = counter->isEnabled();
     bool was3D = false;
-    struct Row {
-        const char* name;
-        const char* key;
-        std::function<void()> before;
-        std::function<void()> expect;
-    };
     auto nothing = [] {};
     auto noPlan = [&] { main()->getServiceContext()->setRouteParams(nullptr); };
-    const Row rows[] = {
+    const std::vector<CommandRow> rows = {
         {"StartFromTheMap", "RT_SET_START", noPlan,
          [&] {
              ASSERT_NE(nullptr, plan());
@@ -1762,13 +1696,29 @@ TEST_F(PeloxMCPanelCommandsTest, EachEntryHasItsEffect)
              EXPECT_EQ(-1, search->getKind()) << "no search of places was started";
          }},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        row.before();
-        ASSERT_NO_FATAL_FAILURE(chooseOverList(row.key));
-        pump();
-        row.expect();
-    }
+    play(rows);
+}
+
+// The connection's entries and the route's calculation, each chosen in turn (sending to a contact: PeloxMCPanelFacesTest).
+TEST_F(PeloxMCPanelCommandsTest, ConnectionAndRoutingEntriesHaveTheirEffect)
+{
+    extendSkin(std::string(PANEL_SKIN) + COMMANDS_SKIN +
+               "MAIN=Connect,!APP_CONNECT|Disconnect,!APP_DISCONNECT|Calculate,!RT_START_ROUTING\n");
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    auto nothing = [] {};
+    const std::vector<CommandRow> rows = {
+        {"ConnectGoesOnline", "APP_CONNECT", [&] { ASSERT_TRUE(main()->isOffline()); },
+         [&] { EXPECT_FALSE(main()->isOffline()); }},
+        {"DisconnectGoesOffline", "APP_DISCONNECT", nothing, [&] { EXPECT_TRUE(main()->isOffline()); }},
+        // Offline, the calculation first asks to connect.
+        {"CalculateOfflineConnectsFirst", "RT_START_ROUTING", nothing,
+         [&] {
+             ASSERT_EQ("MSGBOX", topName());
+             tap(main()->getTopDlg());
+             EXPECT_EQ(nullptr, main()->getTopDlg());
+         }},
+    };
+    play(rows);
 }
 
 // While the list of my places shows, the menu button opens the menu over it: the list's own menu when its skin asks
@@ -2037,7 +1987,7 @@ const char* const GUIDE_SKIN = "C_PSINPUT=test.app,CancelDlg,#none,0,0,3\nR_PSIN
                                "C_RESULTPANEL=test.app,FilledBox,resultarea,0,0,2\nR_RESULTPANEL=0,120,200,24\n"
                                "F_M3DROUTE_FONT=DejaVu Sans,1,20\n"
                                "C_GPSSTATE=com.tarnwell.peloxmc,MGpsState,#none,0,0,1\nR_GPSSTATE=20,20,160,16\n"
-                               "C_TBAR2=test.app,MPenToolBar,tbar2,0,0,3\nR_TBAR2=0,16,80,16\n";
+                               "C_TBAR2=com.tarnwell.peloxmc,PeloxMCToolbar2,tbar2,0,0,3\nR_TBAR2=0,16,80,16\n";
 
 const char* const GUIDE_TOOLBAR_SKIN =
     "IMAGE=mappanel\nPRESHOW=MYLOC,BACK,FORWARD,PLAYPAUSE,HOME,GPSCON\n"
@@ -2519,7 +2469,11 @@ TEST_F(PeloxMCPanelGuidanceTest, TheSimulationRunsToTheLastPoint)
     TestClockDriver driver(PeloxMCPanel::SIMULATION_PAUSE_MS / 4, 5);
     ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
     EXPECT_FALSE(results->isVisible());
-    ASSERT_TRUE(within5s([&] { return !ticked("NAV_SIMULATE"); }));
+    // Each point is shown on the UI thread.
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return !ticked("NAV_SIMULATE");
+    }));
     ASSERT_TRUE(within5s([&] { return played(u"nav_ended.wav"); }));
     EXPECT_FALSE(main()->isGuiding());
     EXPECT_FALSE(main()->isSimulatingRoute());
@@ -2531,23 +2485,95 @@ TEST_F(PeloxMCPanelGuidanceTest, TheSimulationRunsToTheLastPoint)
     EXPECT_FALSE(main()->isSimulatingRoute());
 }
 
-// The panel goes while the simulation pauses between two points on the root panel's worker: the pause ends and the
-// step is over before the panel's parts go.
-TEST_F(PeloxMCPanelGuidanceTest, ThePanelGoesWhileTheSimulationPauses)
+// The simulation switched off and on again while its chain pauses between two points: the chain switched off ends
+// at that pause, and one chain runs through the route's points; before, the old chain went on beside the new one.
+TEST_F(PeloxMCPanelGuidanceTest, TheSimulationSwitchedOffAndOnWithinAPauseRunsOneChain)
 {
+    withOnlineState = true;
     ASSERT_NO_FATAL_FAILURE(startGuide());
-    setRoute({{400, 550}, {700, 550}, {1000, 550}}, {0, 90, 0});
+    auto* counted = static_cast<TestMainPanel*>(mapPanel);
+    const int points = 4;
+    setRoute({{400, 550}, {700, 550}, {1000, 550}, {1000, 800}}, {0, 90, -90, 0});
     plat::TestClock::set(1000000, 1000000);
     ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
-    // The first point has been simulated once the guidance knows the leg it lies on.
+    // The first point is shown (the guidance knows the leg it lies on); the chain pauses before the second.
     ASSERT_TRUE(within5s([&] {
+        pump();
         panel->lock();
         const bool onLeg = VoiceGuidance::instance().getCurrentManeuver() >= 0;
         panel->unlock();
         return onLeg;
     }));
-    closePanel();
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    ASSERT_TRUE(main()->isSimulatingRoute());
+    {
+        TestClockDriver driver(PeloxMCPanel::SIMULATION_PAUSE_MS / 4, 5);
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return !ticked("NAV_SIMULATE");
+        })) << "the simulation reaches the last point";
+        // Long enough for a second chain to reach its end too.
+        const int64_t until = plat::wallClockMillis() + points * PeloxMCPanel::SIMULATION_PAUSE_MS;
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return plat::wallClockMillis() > until;
+        }));
+    }
+    pump();
+    // The first point of the first chain, its pause ended at the switch, and one chain through every point.
+    EXPECT_EQ(2 + points, counted->simulationSteps.load());
 }
+
+// The panel goes while its simulation runs: while the chain pauses between two points on the root panel's worker
+// (the pause ends and the step is over before the panel's parts go), and once the pause is over and the next point
+// waits for the UI thread (the step finds no panel, and the guidance stays at the first point).
+struct SimulationEndCase {
+    const char* name;
+    bool pauseOver;
+};
+
+class PeloxMCPanelSimulationEndTest : public PeloxMCPanelGuidanceTest,
+                                      public ::testing::WithParamInterface<SimulationEndCase> {};
+
+TEST_P(PeloxMCPanelSimulationEndTest, ThePanelGoesWhileTheSimulationRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    setRoute({{400, 550}, {1000, 550}, {1300, 550}}, {0, 90, 0});
+    plat::TestClock::set(1000000, 1000000);
+    ASSERT_NO_FATAL_FAILURE(command("NAV_SIMULATE"));
+    const auto leg = [&] {
+        panel->lock();
+        const int at = VoiceGuidance::instance().getCurrentManeuver();
+        panel->unlock();
+        return at;
+    };
+    // The first point has been simulated once the guidance knows the leg it lies on.
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return leg() >= 0;
+    }));
+    const int first = leg();
+    if (GetParam().pauseOver) {
+        // The worker has handed the next point over once it reaches what is posted after it; the UI thread does not
+        // take it meanwhile.
+        TestClockDriver driver(PeloxMCPanel::SIMULATION_PAUSE_MS / 4, 5);
+        WorkerMark mark;
+        mark.skinRP = mapPanel->skinRP;
+        mark.postEvent(1, &mark, 0, 0, false, nullptr, nullptr);
+        ASSERT_TRUE(within5s([&] { return mark.reached.load(); }));
+    }
+    closePanel();
+    pump();
+    EXPECT_EQ(first, leg()) << "no point after the panel went";
+}
+
+INSTANTIATE_TEST_SUITE_P(, PeloxMCPanelSimulationEndTest,
+                         ::testing::Values(SimulationEndCase{"WhileThePauseRuns", false},
+                                           SimulationEndCase{"WhileThePointWaitsForTheUIThread", true}),
+                         [](const ::testing::TestParamInfo<SimulationEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A cell-tower answer with a zero latitude or longitude says "NOCELLTOWER" and shows no circle.
 TEST_F(PeloxMCPanelGuidanceTest, AZeroCellAnswerShowsNoCellTower)
@@ -2841,6 +2867,7 @@ TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereRoutesFromTheFixAndGuides)
             // The first step waits for a pause of the clock, then asks for the route at once.
             TestClockDriver driver(PeloxMCPanel::TAKE_ME_THERE_TRY_MS, 5);
             ASSERT_TRUE(within5s([&] {
+                pump();
                 panel->lock();
                 auto* plan = dynamic_cast<RoutePlan*>(main()->getServiceContext()->getRouteParams());
                 const bool asked = plan && plan->startPosition && plan->destPosition;
@@ -2860,7 +2887,10 @@ TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereRoutesFromTheFixAndGuides)
             setRoute({{400, 550}}, {0});
         TestClockDriver driver(PeloxMCPanel::TAKE_ME_THERE_TRY_MS / 4, 2);
         if (row.guided) {
-            ASSERT_TRUE(within5s([&] { return ticked("GPS_TRACK_ME"); }));
+            ASSERT_TRUE(within5s([&] {
+                pump();
+                return ticked("GPS_TRACK_ME");
+            }));
             EXPECT_TRUE(main()->isGuiding());
             EXPECT_FALSE(ticked("TAKE_ME_THERE"));
             EXPECT_FALSE(ticked("MYLOC_GPS"));
@@ -2914,7 +2944,10 @@ TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereWaitsForTheReceiverUntilCancelledOrT
             EXPECT_FALSE(buttonGreyed("GPSCON"));
             continue;
         }
-        ASSERT_TRUE(within5s([&] { return ticked("TAKE_ME_THERE"); })) << "the receiver switched on";
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return ticked("TAKE_ME_THERE");
+        })) << "the receiver switched on";
         ASSERT_NO_FATAL_FAILURE(command("TAKE_ME_THERE"));
         EXPECT_FALSE(ticked("TAKE_ME_THERE"));
         EXPECT_FALSE(greyed("MYLOC_GPS"));
@@ -2925,7 +2958,10 @@ TEST_F(PeloxMCPanelGuidanceTest, TakeMeThereWaitsForTheReceiverUntilCancelledOrT
         const int64_t until = plat::wallClockMillis() + (PeloxMCPanel::TAKE_ME_THERE_GPS_TRIES + 5) *
                                                             PeloxMCPanel::TAKE_ME_THERE_TRY_MS;
         TestClockDriver faster(PeloxMCPanel::TAKE_ME_THERE_TRY_MS, 2);
-        ASSERT_TRUE(within5s([&] { return plat::wallClockMillis() > until; }));
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return plat::wallClockMillis() > until;
+        }));
         pump();
         EXPECT_EQ(0, shownBoxes(u"NOGPS"));
         EXPECT_FALSE(ticked("TAKE_ME_THERE"));

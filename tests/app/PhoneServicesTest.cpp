@@ -1,17 +1,24 @@
-// Sharing a route through the phone services: bracketed parts cut, the SMS number check and count question, the
-// message text with its greetings, the e-mail recipients, subject and store choice, and every outcome's box; the
-// messages are read back from the emulated phone's outbox; distances between positions in minutes of arc; the
-// guidance calls handed to the process's voice guidance.
+// Sharing a route through the phone services, to a typed recipient or a chosen contact: bracketed parts cut, the SMS
+// number check and count question, the message text with its greetings, the e-mail recipients, subject and store
+// choice, the wait cursor and every outcome's box; the messages are read back from the emulated phone's outbox;
+// distances between positions in minutes of arc; the guidance calls handed to the process's voice guidance.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/CellPositionTarget.h"
+#include "app/CellTowerLocator.h"
+#include "app/MailRouteSender.h"
 #include "app/PhoneServices.h"
 #include "app/RouteSender.h"
+#include "app/SmsRouteSender.h"
 #include "app/VoiceGuidance.h"
 #include "mbase/System.h"
+#include "platform/phone/Contacts.h"
 #include "platform/phone/Outbox.h"
 #include "platform/phone/WaveSound.h"
 #include "platform/ui/SystemMessageBox.h"
@@ -30,11 +37,13 @@ const char* const FOOTER = "\nVisit us on www.example.org";
 class PhoneServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ContactsScript::reset();
         OutboxScript::reset();
         MessageBoxScript::reset();
         RouteSender::setWebAddress(text16(u"www.example.org"));
     }
     void TearDown() override {
+        ContactsScript::reset();
         OutboxScript::reset();
         MessageBoxScript::reset();
         RouteSender::setWebAddress(String());
@@ -126,18 +135,32 @@ TEST_F(PhoneServicesTest, GreetingFollowsDestinationAndOwner) {
         const char* name;
         const char* owner;  // nullptr: none in the registry
         const char16_t* to;
+        const char* contact;  // the chosen contact's line of the contacts file; nullptr: a typed number
         const char* greeting;
     };
     const Row rows[] = {
-        {"no owner, no destination", nullptr, u"", "Hi, the following route has been sent to you using Ostrel.\n"},
-        {"one-letter owner counts as none", "A", u"H",
+        {"no owner, no destination", nullptr, u"", nullptr,
          "Hi, the following route has been sent to you using Ostrel.\n"},
-        {"owner, no destination", "Anna Berg", u"H",
+        {"one-letter owner counts as none", "A", u"H", nullptr,
+         "Hi, the following route has been sent to you using Ostrel.\n"},
+        {"owner, no destination", "Anna Berg", u"H", nullptr,
          "Hi, Anna Berg has sent you the following route using Ostrel.\n"},
-        {"no owner, destination", nullptr, u"Hamburg",
+        {"no owner, destination", nullptr, u"Hamburg", nullptr,
          "Hi, the following route from Bremen to Hamburg has been sent to you using Ostrel.\n"},
-        {"owner and destination", "Anna Berg", u"Hamburg",
+        {"owner and destination", "Anna Berg", u"Hamburg", nullptr,
          "Hi, Anna Berg has sent you the following route from Bremen to Hamburg using Ostrel.\n"},
+        {"contact, owner and destination", "Anna Berg", u"Hamburg", "Carla,Diaz,202-555-0143",
+         "Hi Carla, Anna Berg has sent you the following route from Bremen to Hamburg using Ostrel.\n"},
+        {"contact and owner, no destination", "Anna Berg", u"H", "Carla,Diaz,202-555-0143",
+         "Hi Carla, Anna Berg has sent you the following route using Ostrel.\n"},
+        {"contact with a one-letter first name", "Anna Berg", u"Hamburg", "C,Diaz,202-555-0143",
+         "Hi Diaz, Anna Berg has sent you the following route from Bremen to Hamburg using Ostrel.\n"},
+        {"contact with no usable name", "Anna Berg", u"Hamburg", "C,,202-555-0143",
+         "Hi , Anna Berg has sent you the following route from Bremen to Hamburg using Ostrel.\n"},
+        {"contact, no owner", nullptr, u"Hamburg", "Carla,Diaz,202-555-0143",
+         "Hi, the following route from Bremen to Hamburg has been sent to you using Ostrel.\n"},
+        {"contact, one-letter owner", "A", u"H", "Carla,Diaz,202-555-0143",
+         "Hi, the following route has been sent to you using Ostrel.\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,8 +168,14 @@ TEST_F(PhoneServicesTest, GreetingFollowsDestinationAndOwner) {
         if (row.owner)
             device.write("registry.txt",
                          std::string("HKEY_CURRENT_USER\\ControlPanel\\Owner\tName\t1\t") + row.owner + "\n");
-        PhoneServices().sendRouteSms(MAIN_WINDOW, text16(u"0123456789"), text16(u"1. Start"), text16(u"Bremen"),
-                                     text16(row.to));
+        if (row.contact) {
+            device.write("contacts.csv", std::string(row.contact) + "\n");
+            PhoneServices().sendRouteSmsToContact(MAIN_WINDOW, text16(u"1. Start"), text16(u"Bremen"),
+                                                  text16(row.to));
+        } else {
+            PhoneServices().sendRouteSms(MAIN_WINDOW, text16(u"0123456789"), text16(u"1. Start"), text16(u"Bremen"),
+                                         text16(row.to));
+        }
         std::vector<OutboxFile> sent = readOutbox(device.path(), "sms");
         ASSERT_EQ(1u, sent.size());
         EXPECT_EQ(std::string(row.greeting) + "\n1. Start" + FOOTER, sent[0].body);
@@ -247,11 +276,13 @@ TEST_F(PhoneServicesTest, MailAddressListsSplitIntoRecipients) {
         std::vector<std::string> to;
     };
     const Row rows[] = {
-        {"semicolon", u"a@x.org;b@y.org", {"1 SMTP:a@x.org", "1 SMTP:b@y.org"}},
-        {"space", u"a@x.org b@y.org", {"1 SMTP:a@x.org", "1 SMTP:b@y.org"}},
-        {"semicolon and space", u"a@x.org; b@y.org", {"1 SMTP:a@x.org", "1 SMTP:b@y.org"}},
-        {"trailing semicolon", u"  a@x.org;", {"1 SMTP:a@x.org"}},
-        {"bracketed part cut", u"a@x[junk].org", {"1 SMTP:a@x.org"}},
+        {"semicolon", u"a@x.org;b@y.org", {"a@x.org", "b@y.org"}},
+        {"space", u"a@x.org b@y.org", {"a@x.org", "b@y.org"}},
+        {"semicolon and space", u"a@x.org; b@y.org", {"a@x.org", "b@y.org"}},
+        {"trailing semicolon", u"  a@x.org;", {"a@x.org"}},
+        {"bracketed part cut", u"a@x[junk].org", {"a@x.org"}},
+        {"an address with a line break refused", u"a@x.org;b@y.org\r\nBcc: c@z.org", {"a@x.org", "c@z.org"}},
+        {"an address with a tab refused", u"a@x.org b\t@y.org", {"a@x.org"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -268,11 +299,12 @@ TEST_F(PhoneServicesTest, PlainMailGoesToTheSmsStoreWithSubjectAndBody) {
     mail(u"a@x.org", u"1. Start [B6]\n2. End");
     std::vector<OutboxFile> sent = sentMail();
     ASSERT_EQ(1u, sent.size());
-    EXPECT_EQ("SMS", sent[0].value("Store"));
-    EXPECT_EQ("0x28", sent[0].value("Flags"));
-    EXPECT_EQ("0x20000", sent[0].value("Status"));
+    EXPECT_EQ("SMS", sent[0].value("X-Message-Store"));
+    EXPECT_EQ("0x28", sent[0].value("X-Message-Flags"));
+    EXPECT_EQ("0x20000", sent[0].value("X-Message-Status"));
     EXPECT_EQ("Routing information.", sent[0].value("Subject"));
-    EXPECT_TRUE(sent[0].values("Attachment").empty());
+    EXPECT_TRUE(sent[0].attachments.empty());
+    EXPECT_TRUE(sent[0].defects.empty());
     EXPECT_EQ("Hi, the following route from Bremen to Hamburg has been sent to you using Ostrel.\n\n1. Start \n2. End" +
                   std::string(FOOTER),
               sent[0].body);
@@ -298,10 +330,15 @@ TEST_F(PhoneServicesTest, MailWithMapGoesToEveryStoreAndFreesTheImage) {
     EXPECT_EQ(nullptr, image);
     std::vector<OutboxFile> sent = sentMail();
     ASSERT_EQ(2u, sent.size());
-    EXPECT_EQ("Work", sent[0].value("Store"));
-    EXPECT_EQ("SMS", sent[1].value("Store"));
-    EXPECT_EQ("1.1.map.gif 0x20000 10 map.gif", sent[0].value("Attachment"));
-    EXPECT_EQ("GIF87a-map", root.read("outbox/mail/2.1.map.gif"));
+    EXPECT_EQ("Work", sent[0].value("X-Message-Store"));
+    EXPECT_EQ("SMS", sent[1].value("X-Message-Store"));
+    for (const OutboxFile& f : sent) {
+        ASSERT_EQ(1u, f.attachments.size());
+        EXPECT_EQ("map.gif", f.attachments[0].fileName);
+        EXPECT_EQ("image/gif", f.attachments[0].contentType);
+        EXPECT_EQ("0x20000", f.attachments[0].status);
+        EXPECT_EQ("GIF87a-map", f.attachments[0].data);
+    }
 
     uint8_t* none = nullptr;
     int zero = 0;
@@ -359,6 +396,190 @@ TEST_F(PhoneServicesTest, AListWithoutAnAddressSendsNothing) {
         EXPECT_EQ((std::vector<std::u16string>{u"Unable to send the E-Mail!\nHas your E-Mail account been setup?"}),
                   boxes());
     }
+}
+
+// Sending to a contact the user picks: the chooser asks for the property the message needs, the contact's number is
+// cleaned as a typed one, the outcome is shown and the contacts connection is closed on every way out.
+TEST_F(PhoneServicesTest, SmsToAContactGoesToItsCleanedMobileNumber) {
+    setOwner("Anna Berg");
+    root.write("contacts.csv",
+               "Carla,Diaz,(202) 555-0143,carla@example.org\n"
+               "Dan,Eve,555-01\n"
+               "Erin,Fox,,erin@example.org\n");
+    struct Row {
+        const char* name;
+        int answer;  // -1: the chooser's own choice; 0: cancelled
+        bool refuseLogon;
+        int result;
+        const char* sentTo;  // nullptr: nothing sent
+        std::vector<std::u16string> boxes;
+    };
+    const std::u16string invalid = u"Invalid cell phone number!";
+    const Row rows[] = {
+        {"first contact with a number", -1, false, 1, "2025550143", {u"The route has been sent."}},
+        {"chosen contact", 1, false, 1, "2025550143", {u"The route has been sent."}},
+        {"number too short", 2, false, 0, nullptr, {invalid}},
+        {"no number at all", 3, false, 0, nullptr, {invalid}},
+        {"chooser cancelled", 0, false, 0, nullptr, {}},
+        {"contacts log-on refused", 1, true, 0, nullptr, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ContactsScript::reset();
+        MessageBoxScript::reset();
+        ContactsScript::refuseLogon(row.refuseLogon);
+        if (row.answer >= 0)
+            ContactsScript::answerNext(static_cast<ContactId>(row.answer));
+        const size_t before = sentSms().size();
+        EXPECT_EQ(row.result, SmsRouteSender().sendToContact(MAIN_WINDOW, text16(u"1. Start"), text16(u"Bremen"),
+                                                            text16(u"Hamburg")));
+        const std::vector<OutboxFile> sent = sentSms();
+        ASSERT_EQ(before + (row.sentTo ? 1 : 0), sent.size());
+        if (row.sentTo) {
+            EXPECT_EQ(row.sentTo, sent.back().value("To"));
+            EXPECT_EQ(0u, sent.back().body.rfind("Hi Carla, ", 0)) << sent.back().body;
+        }
+        EXPECT_EQ(row.boxes, boxes());
+        EXPECT_EQ(0, ContactsScript::openSessions());
+        if (row.refuseLogon)
+            continue;
+        ASSERT_EQ(1u, ContactsScript::requests().size());
+        EXPECT_EQ(std::vector<uint32_t>{CONTACT_PROPERTY_MOBILE}, ContactsScript::requests()[0].requiredProperties);
+        EXPECT_EQ(52u, ContactsScript::requests()[0].size);
+        EXPECT_EQ(0x18u, ContactsScript::requests()[0].flags);
+    }
+    // A No to the count question sends nothing and closes the connection too.
+    MessageBoxScript::reset();
+    MessageBoxScript::answerNext(MBOX_ID_NO);
+    ContactsScript::answerNext(1);
+    const size_t before = sentSms().size();
+    EXPECT_EQ(0, SmsRouteSender().sendToContact(MAIN_WINDOW, text16(std::u16string(300, u'r')), text16(u"Bremen"),
+                                                text16(u"Hamburg")));
+    EXPECT_EQ(before, sentSms().size());
+    EXPECT_EQ(0, ContactsScript::openSessions());
+}
+
+TEST_F(PhoneServicesTest, MailToAContactGoesToItsFirstUsableAddress) {
+    root.write("device.ini", "messageStores=Work,SMS\n");
+    root.write("contacts.csv",
+               "Carla,Diaz,,ab,carla@example.org,c2@example.org\n"
+               "Dan,Eve,,dan@example.net\n"
+               "Erin,Fox,,ab,,x\n"
+               "Finn,Gray,202-555-0143\n");
+    setOwner("J\xC3\xBCrgen M\xC3\xBCller");
+    const std::u16string unable = u"Unable to send the E-Mail!\nHas your E-Mail account been setup?";
+    struct Row {
+        const char* name;
+        int answer;  // -1: the chooser's own choice; 0: cancelled
+        bool withMap;
+        int result;
+        std::vector<std::string> stores;  // the mails written, by store
+        const char* to;
+        const char* greeting;
+        std::vector<std::u16string> boxes;
+    };
+    const Row rows[] = {
+        {"first contact with an address, its 2-character first address skipped", -1, false, 1, {"SMS"},
+         "carla@example.org", "Hi Carla, ", {u"E-Mail has been sent."}},
+        {"chosen contact", 2, false, 1, {"SMS"}, "dan@example.net", "Hi Dan, ", {u"E-Mail has been sent."}},
+        {"with the map into every store", 2, true, 1, {"Work", "SMS"}, "dan@example.net", "Hi Dan, ",
+         {u"E-Mail has been sent."}},
+        {"no address longer than 2 characters", 3, false, 1, {}, nullptr, nullptr, {unable}},
+        {"no address at all", 4, false, 0, {}, nullptr, nullptr, {}},
+        {"chooser cancelled", 0, true, 0, {}, nullptr, nullptr, {}},
+    };
+    const std::string gif = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ContactsScript::reset();
+        MessageBoxScript::reset();
+        OutboxScript::reset();
+        if (row.answer >= 0)
+            ContactsScript::answerNext(static_cast<ContactId>(row.answer));
+        const size_t before = sentMail().size();
+        MailRouteSender sender;
+        const int result =
+            row.withMap ? sender.sendWithMapToContact(MAIN_WINDOW, text16(u"1. Start"), text16(u"Bremen"),
+                                                      text16(u"Hamburg"), (const uint8_t*)gif.data(), (int)gif.size())
+                        : sender.sendToContact(MAIN_WINDOW, text16(u"1. Start"), text16(u"Bremen"), text16(u"Hamburg"));
+        EXPECT_EQ(row.result, result);
+        const std::vector<OutboxFile> sent = sentMail();
+        ASSERT_EQ(before + row.stores.size(), sent.size());
+        EXPECT_EQ(row.boxes, boxes());
+        EXPECT_EQ(0, ContactsScript::openSessions());
+        EXPECT_EQ(0, OutboxScript::openMailSessions());
+        if (row.answer != 0) {
+            ASSERT_EQ(1u, ContactsScript::requests().size());
+            EXPECT_EQ(std::vector<uint32_t>{CONTACT_PROPERTY_EMAIL}, ContactsScript::requests()[0].requiredProperties);
+        }
+        for (size_t k = 0; k < row.stores.size(); k++) {
+            const OutboxFile& mail = sent[before + k];
+            EXPECT_EQ(row.stores[k], mail.value("X-Message-Store"));
+            EXPECT_EQ(std::vector<std::string>{row.to}, mail.values("To"));
+            EXPECT_EQ("J\xC3\xBCrgen M\xC3\xBCller has sent you routing information.", mail.value("Subject"));
+            EXPECT_EQ(std::string(row.greeting) +
+                          "J\xC3\xBCrgen M\xC3\xBCller has sent you the following route from Bremen to Hamburg using "
+                          "Ostrel.\n\n1. Start" +
+                          (row.withMap ? "\n" : "") + FOOTER,
+                      mail.body);
+            EXPECT_TRUE(mail.defects.empty());
+            ASSERT_EQ(row.withMap ? 1u : 0u, mail.attachments.size());
+            if (row.withMap) {
+                EXPECT_EQ("map.gif", mail.attachments[0].fileName);
+                EXPECT_EQ(gif, mail.attachments[0].data);
+            }
+        }
+        // The wait cursor shows while the mail is handed over and the usual one is back after.
+        if (!row.stores.empty()) {
+            const std::vector<MUWORD> cursors = OutboxScript::cursorsAtSubmit();
+            ASSERT_EQ(row.stores.size(), cursors.size());
+            for (MUWORD c : cursors)
+                EXPECT_EQ(loadSystemCursor(CURSOR_WAIT), c);
+            EXPECT_EQ(loadSystemCursor(CURSOR_APPSTARTING), currentCursor());
+        }
+    }
+}
+
+// Every step of handing over a mail can fail: the mail is not sent, the box says so, the wait cursor is gone and no
+// session is left open.
+TEST_F(PhoneServicesTest, EachFailingMailStepShowsTheSetupQuestion) {
+    root.write("contacts.csv", "Carla,Diaz,,carla@example.org\n");
+    for (int step = OutboxScript::LOGON; step < OutboxScript::MAIL_STEPS; step++) {
+        SCOPED_TRACE(step);
+        ContactsScript::reset();
+        MessageBoxScript::reset();
+        OutboxScript::reset();
+        OutboxScript::failMailStep(static_cast<OutboxScript::MailStep>(step));
+        const size_t before = sentMail().size();
+        EXPECT_EQ(1, MailRouteSender().sendToContact(MAIN_WINDOW, text16(u"1. Start"), text16(u"Bremen"),
+                                                     text16(u"Hamburg")));
+        EXPECT_EQ(before, sentMail().size());
+        EXPECT_EQ((std::vector<std::u16string>{u"Unable to send the E-Mail!\nHas your E-Mail account been setup?"}),
+                  boxes());
+        EXPECT_EQ(loadSystemCursor(CURSOR_APPSTARTING), currentCursor());
+        EXPECT_EQ(0, ContactsScript::openSessions());
+        EXPECT_EQ(0, OutboxScript::openMailSessions());
+    }
+}
+
+// The wait cursor and the usual one in its place, set in the platform; a position handed to the target of the last
+// cell-tower start, and to nobody before one.
+TEST(PhoneServicesFacade, CursorsAndTheRecordedPositionTarget) {
+    PhoneServices::showWaitCursor();
+    EXPECT_EQ(loadSystemCursor(CURSOR_WAIT), currentCursor());
+    PhoneServices::restoreCursor();
+    EXPECT_EQ(loadSystemCursor(CURSOR_APPSTARTING), currentCursor());
+
+    struct Recorder : CellPositionTarget {
+        std::vector<std::pair<double, double>> found;
+        void cellPositionFound(double latitude, double longitude) override { found.push_back({latitude, longitude}); }
+    } target;
+    PhoneServices services;
+    services.notifyTarget(1, 2);
+    services.startCellTowerLocation(&target, false);
+    services.notifyTarget(3121.5, 596.25);
+    CellTowerLocator::instance().forget(&target);
+    EXPECT_EQ((std::vector<std::pair<double, double>>{{3121.5, 596.25}}), target.found);
 }
 
 // Great-circle distances of positions in minutes of arc.

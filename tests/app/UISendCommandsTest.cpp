@@ -122,11 +122,16 @@ TEST_F(UISendCommandsTest, APositiveAnswerSendsTheRouteToWhatTheUserTyped)
         EXPECT_EQ(1, dialogs.closed);
         if (row.sent == 0)
             continue;
-        EXPECT_EQ(row.kind == SMS ? "0123456789" : "1 SMTP:a@x.org", sent.back().value("To"));
+        EXPECT_EQ(row.kind == SMS ? "0123456789" : "a@x.org", sent.back().value("To"));
         EXPECT_NE(std::string::npos, sent.back().body.find("1. Start"));
         EXPECT_NE(std::string::npos, sent.back().body.find("Hamburg"));
-        const std::string attachment = sent.back().value("Attachment");
-        EXPECT_EQ(row.kind == MAP, attachment.find(" 0x20000 0 map.gif") != std::string::npos) << attachment;
+        // Without a picture the mail with the map still carries "map.gif", empty.
+        ASSERT_EQ(row.kind == MAP ? 1u : 0u, sent.back().attachments.size());
+        if (row.kind == MAP) {
+            EXPECT_EQ("map.gif", sent.back().attachments[0].fileName);
+            EXPECT_EQ("0x20000", sent.back().attachments[0].status);
+            EXPECT_EQ("", sent.back().attachments[0].data);
+        }
         ASSERT_EQ(1u, plat::MessageBoxScript::shown().size());
         EXPECT_EQ(panel->getWindowHandle(), plat::MessageBoxScript::shown()[0].owner);
     }

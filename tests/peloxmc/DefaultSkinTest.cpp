@@ -18,6 +18,10 @@
 #include "mwt/Menu.h"
 #include "peloxmc/MGpsState.h"
 #include "peloxmc/WinGPSSelection.h"
+#include "mwt/ClassFactory.h"
+#include "peloxmc/MLocationTable.h"
+#include "peloxmc/MPenLocationTable.h"
+#include "peloxmc/MPenBookMarkDlg.h"
 #include "peloxmc/MPenBookMarkPositionDlg.h"
 #include "peloxmc/MPenInfoDlg.h"
 #include "peloxmc/MPenMsgBox.h"
@@ -108,7 +112,7 @@ bool isStripPart(const std::string& key)
     return key == "R_EMPTY_S0" || key == "R_WINDOWICON";
 }
 
-const char* const kSkinFiles[] = {"mappanel",  "toolbar", "resultpanel", "splash",   "msgbox",    "gc2input",
+const char* const kSkinFiles[] = {"mappanel",  "toolbar", "toolbar2", "resultpanel", "splash",   "msgbox",    "gc2input",
                                   "gc2result", "bmlist",  "bmpos",       "psinput",  "rtresult",  "settings",
                                   "poigroups", "layers",  "about",       "gpsstate", "gpsselection",
                                   "sendmessage", "terms"};
@@ -294,9 +298,8 @@ protected:
     {
         WidgetGalleryTest::SetUp();
         for (const char* file : kSkinFiles)
-            root.write(std::string("app/skin/") + file + ".prop",
-                       skinFile("default.high", std::string(file) + ".prop"));
-        root.write("app/skin/skin.gif", skinFile("default.high", "skin.gif"));
+            root.write(std::string("app/skin/") + file + ".prop", skinFile(variant(), std::string(file) + ".prop"));
+        root.write("app/skin/skin.gif", skinFile(variant(), "skin.gif"));
         // The whole 480 x 640 screen, as the client's frame has it.
         Frame* frame = static_cast<Frame*>(app->frame);
         frame->setBounds(0, 0, 480, 640);
@@ -349,6 +352,26 @@ protected:
             }
         return n;
     }
+    struct ButtonLook {
+        const char16_t* name;
+        uint32_t fill;
+    };
+    // Each toolbar button shown 52 wide with its fill beside the icon and the icon's white strokes in the middle.
+    void expectButtons(MWTComponent* bar, std::initializer_list<ButtonLook> looks)
+    {
+        for (const ButtonLook& k : looks) {
+            SCOPED_TRACE(std::string(k.name, k.name + std::char_traits<char16_t>::length(k.name)).c_str());
+            MWTComponent* button = bar->findChild(String(k.name));
+            ASSERT_NE(nullptr, button);
+            ASSERT_TRUE(button->isVisible());
+            EXPECT_EQ(52, button->bounds.width);
+            EXPECT_TRUE(near(k.fill, colourAt(button, 6, 26))) << hex(colourAt(button, 6, 26));
+            EXPECT_GT(count(button, 8, 8, 36, 36, WHITE), 40);
+        }
+    }
+
+    // The skin variant staged.
+    virtual std::string variant() { return "default.high"; }
 
     MWTComponent* host = nullptr;
     NoCommand command;
@@ -405,25 +428,32 @@ TEST_F(DefaultSkinScreenTest, ToolbarButtonsShowTheirIconsAndTheChosenOneInOrang
     show();
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_TOOLBAR_PNG", root.file("default-skin-toolbar.png")));
 
-    struct Case {
-        const char16_t* name;
-        uint32_t fill;
-    };
-    const Case cases[] = {{u"ZOOMIN", BAR}, {u"ZOOMOUT", BAR}, {u"BACK", BAR}, {u"FORWARD", BAR},
-                          {u"PANMODE", ACCENT}, {u"MYLOC", BAR}, {u"HOME", BAR}, {u"MODE3D", BAR}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.name, k.name + std::char_traits<char16_t>::length(k.name)).c_str());
-        MWTComponent* button = bar->findChild(String(k.name));
-        ASSERT_NE(nullptr, button);
-        ASSERT_TRUE(button->isVisible());
-        EXPECT_EQ(52, button->bounds.width);
-        // The fill beside the icon, and the icon's white strokes inside the middle.
-        EXPECT_TRUE(near(k.fill, colourAt(button, 6, 26))) << hex(colourAt(button, 6, 26));
-        EXPECT_GT(count(button, 8, 8, 36, 36, WHITE), 40);
-    }
+    expectButtons(bar, {{u"ZOOMIN", BAR}, {u"ZOOMOUT", BAR}, {u"BACK", BAR}, {u"FORWARD", BAR}, {u"PANMODE", ACCENT},
+                        {u"MYLOC", BAR}, {u"MODE3D", BAR}, {u"NEXTTOOL", BAR}});
     // "+" has its crossing in the middle, "-" none above it.
     EXPECT_TRUE(near(WHITE, colourAt(bar->findChild(String(u"ZOOMIN")), 26, 18)));
     EXPECT_TRUE(near(BAR, colourAt(bar->findChild(String(u"ZOOMOUT")), 26, 18)));
+}
+
+// The second toolbar: a button enabled in blue, the chosen one in orange, one that cannot act greyed.
+TEST_F(DefaultSkinScreenTest, SecondToolbarShowsEnabledChosenAndGreyedButtons)
+{
+    MWTComponent* bar = add<MWTComponent>(u"toolbar2", 2);
+    panel->lock();
+    bar->home.set(0, 0, 480, 60);
+    bar->setVisible(true);
+    MWTComponent* results = bar->findChild(String(u"RESULTLIST"));
+    MWTComponent* navigation = bar->findChild(String(u"GPSNAV"));
+    ASSERT_NE(nullptr, results);
+    ASSERT_NE(nullptr, navigation);
+    results->flags |= MWTComponent::SELECTED;
+    navigation->setDisabled(true);
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_TOOLBAR2_PNG", root.file("default-skin-toolbar2.png")));
+
+    expectButtons(bar, {{u"NEXTTOOL", BAR}, {u"RESULTLIST", ACCENT}, {u"BTN_START", BAR}, {u"BTN_DEST", BAR},
+                        {u"BTN_CALC", BAR}, {u"GPSNAV", MUTED}, {u"BTN_SEARCH", BAR}, {u"HOME", BAR}});
 }
 
 TEST_F(DefaultSkinScreenTest, AddressSearchShowsItsFieldsAndButtonsOnTheFramedSurface)
@@ -589,6 +619,81 @@ TEST_F(DefaultSkinScreenTest, GpsStatusLineShowsWhiteWordsOnTheBar)
         << hex(colourAt(line, line->bounds.width - 4, line->bounds.height / 2));
     EXPECT_GT(count(line, 0, 0, line->bounds.width, line->bounds.height, WHITE), 60) << "the words";
 }
+
+// My places in both variants of the default look: per row the icon of a place kept from the account, the name and
+// the distance in three columns, each row three lines high; the chosen row in its colour.
+class TableFactory : public ClassFactory {
+public:
+    Object* createInstance(const String& className) override
+    {
+        return className.endsWith(u".MPenLocationTable") ? new MPenLocationTable : nullptr;
+    }
+};
+
+class DefaultSkinTableTest : public DefaultSkinScreenTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        DefaultSkinScreenTest::SetUp();
+        app->registerFactory(&tables, true);
+    }
+    void TearDown() override
+    {
+        app->registerFactory(&tables, false);
+        DefaultSkinScreenTest::TearDown();
+    }
+    std::string variant() override { return GetParam(); }
+
+    TableFactory tables;
+};
+
+TEST_P(DefaultSkinTableTest, MyPlacesShowIconNameAndDistanceInColumns)
+{
+    const int s = std::string(GetParam()) == "default.high" ? 2 : 1;
+    MPenBookMarkDlg* dlg = add<MPenBookMarkDlg>(u"bmlist", 3);
+    dlg->ui = &command;
+    MLocationTable* table = dlg->getTable();
+    ASSERT_NE(nullptr, table);
+    const String imported(u"MYPELOX_BOOKMARK_S0");
+    panel->lock();
+    dlg->home.set(4, 4, 232 * s, 160 * s);
+    dlg->setVisible(true);
+    table->removeAllRows();
+    table->setColumnWidths(MPenBookMarkDlg::imageColumnWidth(dlg), -1);
+    table->addRow(String(u"Harbour"), String(u"350"), -1, -1, &imported, nullptr);
+    table->addRow(String(u"Mill"), String(u"1200"), -1, -1, nullptr, nullptr);
+    table->select(0, MLocationTable::MODE_SILENT, false);
+    panel->unlock();
+    show();
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_BMLIST_PNG", root.file("default-bmlist.png")));
+    const int row = table->getRowsHeight(0, 0, 1);
+    EXPECT_EQ(3 * 13 * s, row) << "three lines of the skin's line height";
+    const int icons = table->getColumnWidth(0), distances = table->getColumnWidth(2);
+    EXPECT_EQ(24 * s, icons);
+    EXPECT_EQ(32 * s + 20, distances);
+    EXPECT_GT(count(table, 0, 0, icons, row, ACCENT), 20 * s * s) << "the account's star";
+    EXPECT_EQ(0, count(table, 0, row, icons, row, ACCENT)) << "none for a place of the device";
+    EXPECT_TRUE(near(ROW_CHOSEN, colourAt(table, icons + 2, row - 3))) << "the chosen row";
+    EXPECT_TRUE(near(WHITE, colourAt(table, icons + 2, 2 * row - 3))) << "the other row";
+    auto darkIn = [&](int x0, int y0, int w, int h) {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const uint32_t c = colourAt(table, x, y);
+                n += (c >> 16 & 0xFF) < 0x60 && (c >> 8 & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+            }
+        return n;
+    };
+    const int distanceX = table->bounds.width - distances;
+    EXPECT_GT(darkIn(icons, 0, distanceX - icons, row), 10 * s) << "the name";
+    EXPECT_GT(darkIn(distanceX, 0, distances, row), 10 * s) << "the distance";
+    EXPECT_EQ(0, darkIn(0, 0, icons, row)) << "no words in the icon column";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, DefaultSkinTableTest, ::testing::Values("default", "default.high"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "default" ? std::string("Normal") : std::string("High");
+                         });
 
 // The GPS receivers' list on the framed surface: the names in dark words, the chosen row in its colour, and the
 // connect and cancel buttons with their white words.

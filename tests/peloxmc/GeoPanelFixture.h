@@ -1,6 +1,6 @@
 // Test fixture for the address search: the pen test panel connected to the scripted map service, its skin with the
-// address inputs, the result list, the result area and the message box; the location table, the bookmark list and
-// the route result panel stood in for under their class names; a button "BTN_FIND" that opens the address search
+// address inputs, the result list with its location table, the result area and the message box; the bookmark list
+// and the route result panel stood in for under their class names; a button "BTN_FIND" that opens the address search
 // as the application's toolbar does.
 #pragma once
 
@@ -18,7 +18,7 @@
 #include "mwt/TextField.h"
 #include "pelox/PeloxClient.h"
 #include "pelox/ServiceCallFixture.h"
-#include "peloxmc/MLocationTable.h"
+#include "peloxmc/MPenLocationTable.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MPenGC2InputPanel.h"
 #include "peloxmc/MPenGC2QInputPanel.h"
@@ -35,9 +35,6 @@
 #include "support/PainterFixture.h"
 
 namespace geotest {
-
-// The location table's stand-in: the table of found places as this build has it.
-class MPenLocationTable : public MLocationTable {};
 
 // The bookmark list's and the route result panel's stand-in: a list dialog that shows nothing of its own.
 class StandInList : public MCDialog {
@@ -156,16 +153,20 @@ inline std::string inputSkin(const std::string& countryIds, const std::string& c
     return s;
 }
 
-// The result list: the table over the list's buttons; a row's text starts right of its symbol, over the row's image
-// (white, the selected row's yellow) from the strip "georows".
+// The result list: the table over the list's buttons; rows 24 high (three lines of 8), an icon column 16 wide, each
+// cell over the row's colour (white, the selected row's yellow) from the strip "georows".
 const char* const RESULT_SKIN =
-    "IMAGE=georows\nR_row=0,0,200,16\nR_rowsel=200,0,200,16\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
+    "IMAGE=georows\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,12\n"
     "C_LIST_RESULTS=test.geo,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,48\n"
-    "LIST_RESULTS_ARGS=PBODY,none,none,none,none,none,none\nLIST_RESULTS_LIST_ARGS=CELL,CELLSEL,none,16\n"
+    "LIST_RESULTS_ARGS=PBODY,none,none,none,none,none,none\nLIST_RESULTS_ROWHEIGHT=8\nLIST_RESULTS_COLWIDTH0=16\n"
     "C_PBODY=mwt,TablePanel,#none,5,5,1\nR_PBODY=0,0,0,0\n"
-    "C_CELL=mwt,LIButton,#none,0,0,2\nR_CELL=0,0,0,0\nCELL_ARGS=none,none,row\nCELL_LIPOS=0,0,0,0,0,0,14,1,0,0\n"
-    "C_CELLSEL=mwt,LIButton,#none,0,0,2\nR_CELLSEL=0,0,0,0\nCELLSEL_ARGS=none,none,row\n"
-    "CELLSEL_LIPOS=0,0,0,0,0,0,14,1,0,0\nR_CELLSEL_BGCOL=0,255,255,0\n"
+    "C_LR_REFCELL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL=0,0,0,0\nLR_REFCELL_ARGS=none,none,row\n"
+    "LR_REFCELL_LIPOS=0,0,0,0,0,0,2,1,0,0\nR_LR_REFCELL_TILE0=0,0,8,8\n"
+    "C_LR_REFCELL_IMG=mwt,MWTComponent,#none,0,0,2\nR_LR_REFCELL_IMG=0,0,0,0\nR_LR_REFCELL_IMG_TILE0=0,0,8,8\n"
+    "C_LR_REFCELL_SEL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL_SEL=0,0,0,0\nLR_REFCELL_SEL_ARGS=none,none,row\n"
+    "LR_REFCELL_SEL_LIPOS=0,0,0,0,0,0,2,1,0,0\nR_LR_REFCELL_SEL_TILE0=200,0,8,8\n"
+    "C_LR_REFCELL_SEL_IMG=mwt,MWTComponent,#none,0,0,2\nR_LR_REFCELL_SEL_IMG=0,0,0,0\n"
+    "R_LR_REFCELL_SEL_IMG_TILE0=200,0,8,8\n"
     "C_BTN_START=mwt,Button,#none,0,0,1\nR_BTN_START=0,50,40,18\n"
     "C_BTN_DEST=mwt,Button,#none,0,0,1\nR_BTN_DEST=40,50,40,18\n"
     "C_BTN_VIA=mwt,Button,#none,0,0,1\nR_BTN_VIA=80,50,40,18\n"
@@ -173,8 +174,10 @@ const char* const RESULT_SKIN =
     "C_BTN_CLOSE=mwt,Button,#none,0,0,1\nR_BTN_CLOSE=160,50,40,18\n"
     "C_BTN_SEARCH=mwt,Button,#none,0,0,1\nR_BTN_SEARCH=0,68,40,2\n"
     "C_BTN_CALC=mwt,Button,#none,0,0,1\nR_BTN_CALC=40,68,40,2\n"
-    "PRESHOW=LIST_RESULTS,BTN_START,BTN_DEST,BTN_VIA,BTN_ADD,BTN_CLOSE,BTN_SEARCH,BTN_CALC\n"
-    "IMAGE_NAME=row\nIMAGE_NAME_SEL=rowsel\n";
+    "PRESHOW=LIST_RESULTS,BTN_START,BTN_DEST,BTN_VIA,BTN_ADD,BTN_CLOSE,BTN_SEARCH,BTN_CALC\n";
+// The rows' height and the icon column's width.
+constexpr int RESULT_ROW_HEIGHT = 24;
+constexpr int RESULT_ICON_WIDTH = 16;
 // The colours of the rows' images.
 constexpr uint32_t ROW_COLOUR = 0xFFFFFF;
 constexpr uint32_t SELECTED_ROW_COLOUR = 0xFFFF00;

@@ -1,6 +1,6 @@
 // test-labels: threads
-// The address search's result list on the screen over the served map: each row's symbol in its strip's colour at
-// the row's left, the selected row in its highlight, and after Enter the map centred on the chosen place.
+// The address search's result list on the screen over the served map: each row's symbol in its strip's colour in
+// the row's icon cell, the selected row in its highlight, and after Enter the map centred on the chosen place.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -90,16 +90,17 @@ TEST_F(GeocodingScreenTest, SymbolsHighlightAndTheCentredMap)
     MPenGC2ResultPanel* results = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
         results = dynamic_cast<MPenGC2ResultPanel*>(dialog(u"GC2RESULT"));
-        return results && results->getTable()->symbolsReady;
+        return results && results->getTable()->getRowCount() == 2 && !results->getTable()->isWaitingForIcons();
     }));
     MLocationTable* table = results->getTable();
     show();
 
-    // Rows are 16 high; a symbol 5 high stands 2 pixels right of the row's start, centred in the row.
-    const Point symbol0 = inPanel(table, MLocationTable::SYMBOL_INSET + 1, (16 - 5) / 2 + 2);
-    const Point symbol1 = inPanel(table, MLocationTable::SYMBOL_INSET + 1, 16 + (16 - 5) / 2 + 2);
-    const Point rowEnd0 = inPanel(table, table->bounds.width - 4, 8);
-    const Point rowEnd1 = inPanel(table, table->bounds.width - 4, 16 + 8);
+    // Each symbol stands in the middle of its row's icon cell; the rows' cells over the row's colour.
+    const int rowHeight = geotest::RESULT_ROW_HEIGHT, iconWidth = geotest::RESULT_ICON_WIDTH;
+    const Point symbol0 = inPanel(table, iconWidth / 2, rowHeight / 2);
+    const Point symbol1 = inPanel(table, iconWidth / 2, rowHeight + rowHeight / 2);
+    const Point rowEnd0 = inPanel(table, table->bounds.width - 4, 2);
+    const Point rowEnd1 = inPanel(table, table->bounds.width - 4, rowHeight + 2);
     EXPECT_TRUE(near(colourAt(symbol0.x, symbol0.y), LIME)) << "row 0's symbol, strip 0";
     EXPECT_TRUE(near(colourAt(symbol1.x, symbol1.y), BLUE)) << "row 1's symbol, strip 1";
     EXPECT_TRUE(near(colourAt(rowEnd0.x, rowEnd0.y), geotest::SELECTED_ROW_COLOUR)) << "the selected row";

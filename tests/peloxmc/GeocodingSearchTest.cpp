@@ -38,8 +38,6 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESCAPE = 27;
-// The result list's rows, as its skin declares them.
-constexpr int ROW_HEIGHT = 16;
 
 // A search target: the skin events it receives.
 class Target : public MWTComponent {
@@ -121,8 +119,8 @@ protected:
             return met;
         });
     }
-    // The list filled: its hold is set last.
-    bool listFilled() { return results() && results()->getTable()->holdFlag; }
+    // The list filled: it is armed last.
+    bool listFilled() { return results() && results()->getTable()->getRowCount() > 0 && results()->getTable()->isArmed(); }
     // Waits until the canvas's view is centred on the map point.
     bool centredOn(const Point& p)
     {
@@ -140,10 +138,10 @@ protected:
         pressKey(KEY_ENTER);
         ASSERT_TRUE(pumpUntil([&] { return listFilled(); }));
     }
-    // A tap on row of the table.
+    // A tap on row of the table, in its text column.
     void tapRow(MLocationTable* table, int row)
     {
-        int x = 20, y = row * ROW_HEIGHT + ROW_HEIGHT / 2;
+        int x = geotest::RESULT_ICON_WIDTH + 20, y = row * geotest::RESULT_ROW_HEIGHT + geotest::RESULT_ROW_HEIGHT / 2;
         for (MWTComponent* p = table; p && p != mapPanel; p = p->parent) {
             x += p->bounds.x;
             y += p->bounds.y;
@@ -200,20 +198,28 @@ TEST_F(GeocodingSearchTest, TheRoadOfOneRequest)
     EXPECT_NE(static_cast<MWTComponent*>(results()), geo()->getTopDlg()) << "in the result area, over no dialog";
     MLocationTable* table = results()->getTable();
     EXPECT_EQ(2, table->getRowCount()) << "the place at longitude 0.0 has no row";
-    EXPECT_EQ(0, table->selected);
-    EXPECT_TRUE(table->holdFlag);
-    ASSERT_NE(nullptr, table->itemAt(0));
-    EXPECT_EQ(3, table->itemAt(0)->symbol);
-    EXPECT_EQ(12, table->itemAt(1)->symbol);
-    // The symbols arrive in the background; the list shows with them.
-    ASSERT_TRUE(pumpUntil([&] { return table->isVisible(); }));
-    EXPECT_NE(nullptr, table->itemAt(0)->image);
-    EXPECT_NE(nullptr, table->itemAt(1)->image);
+    EXPECT_EQ(0, table->getSelected());
+    EXPECT_TRUE(table->isArmed());
+    EXPECT_TRUE(table->isVisible()) << "shown at once, the icons loading";
+    ASSERT_NE(nullptr, table->iconAt(0));
+    EXPECT_EQ(3, table->iconAt(0)->symbol);
+    EXPECT_EQ(12, table->iconAt(1)->symbol);
+    // The symbols arrive in the background and show together.
+    ASSERT_TRUE(pumpUntil([&] { return !table->isWaitingForIcons(); }));
+    EXPECT_NE(nullptr, table->iconAt(0)->image);
+    EXPECT_NE(nullptr, table->iconAt(1)->image);
 
+    // Enter in the armed table activates its row: the map centres on it, the list stays.
     pressKey(KEY_ENTER);
     Maplet* maplet = mapPanel->maplet;
     EXPECT_TRUE(centredOn(Point(maplet->map->worldToX(longitudeOf(1000)), maplet->map->worldToY(latitudeOf(1200)))))
         << "centred on row 0";
+    EXPECT_EQ(UIGeomatching::STATE_RESULTS, command()->getState());
+    // Enter on the list's panel takes the chosen place.
+    panel->lock();
+    results()->requestFocus();
+    panel->unlock();
+    pressKey(KEY_ENTER);
     EXPECT_EQ(UIGeomatching::STATE_DONE, command()->getState());
     EXPECT_FALSE(results()->isVisible()) << "the list ends";
     ASSERT_EQ(1u, geo()->added.size()) << "a bookmark of the chosen place";
@@ -229,10 +235,9 @@ TEST_F(GeocodingSearchTest, ARowAfterAnUnlistedPlaceStandsForItsOwnPlace)
     geo()->getServiceContext()->setRouteParams(new RoutePlan);
     ASSERT_NO_FATAL_FAILURE(searchOp());
     MLocationTable* table = results()->getTable();
-    ASSERT_TRUE(pumpUntil([&] { return table->isVisible(); }));
     ASSERT_EQ(2, table->getRowCount());
     panel->lock();
-    table->selectRow(1, true, false);
+    table->select(1, MLocationTable::MODE_SILENT, true);
     panel->unlock();
     tap(child(results(), u"BTN_DEST"));
     RoutePlan* plan = static_cast<RoutePlan*>(geo()->getServiceContext()->getRouteParams());
@@ -241,8 +246,8 @@ TEST_F(GeocodingSearchTest, ARowAfterAnUnlistedPlaceStandsForItsOwnPlace)
     EXPECT_DOUBLE_EQ(longitudeOf(3000) / 60.0, plan->destPosition->longitude);
 
     panel->lock();
-    table->selectRow(0, true, false);
-    table->requestFocus();
+    table->select(0, MLocationTable::MODE_SILENT, true);
+    results()->requestFocus();
     panel->unlock();
     pressKey(KEY_ENTER);
     Maplet* maplet = mapPanel->maplet;
@@ -271,9 +276,8 @@ TEST_P(GeocodingButtonTest, TakesTheSelectedPlaceForTheRoute)
     geo()->getServiceContext()->setRouteParams(new RoutePlan);
     ASSERT_NO_FATAL_FAILURE(searchOp());
     MLocationTable* table = results()->getTable();
-    ASSERT_TRUE(pumpUntil([&] { return table->isVisible(); }));
     panel->lock();
-    table->selectRow(1, true, false);
+    table->select(1, MLocationTable::MODE_SILENT, true);
     panel->unlock();
     geo()->calls.clear();
     tap(child(results(), row.button));
@@ -334,7 +338,7 @@ TEST_F(GeocodingSearchTest, AnUnusableNearbyAnswerLeavesTheShownListItsPlaces)
     search->handleEvent(UICommand::EVENT_NEGATIVE, 0, nullptr);
     panel->unlock();
     ASSERT_TRUE(results()->isVisible()) << "the address list stays";
-    ASSERT_EQ(0, results()->getTable()->selected);
+    ASSERT_EQ(0, results()->getTable()->getSelected());
 
     tap(child(results(), u"BTN_START"));
     RoutePlan* plan = static_cast<RoutePlan*>(geo()->getServiceContext()->getRouteParams());
@@ -396,12 +400,11 @@ TEST_F(GeocodingSearchTest, ARepeatedTapOnTheSelectedRowCentresTheMap)
     answerWith(twoSpots);
     ASSERT_NO_FATAL_FAILURE(searchOp());
     MLocationTable* table = results()->getTable();
-    ASSERT_TRUE(pumpUntil([&] { return table->isVisible(); }));
     geo()->calls.clear();
-    // The row's first tap selects it; the next one, with the hold set, centres.
+    // The row chosen silently in the armed table: a tap on it centres the map.
     panel->lock();
-    table->selectRow(1, true, false);
-    table->hold();
+    table->select(1, MLocationTable::MODE_SILENT, true);
+    table->arm();
     panel->unlock();
     tapRow(table, 1);
     Maplet* maplet = mapPanel->maplet;
@@ -545,9 +548,9 @@ TEST_F(GeocodingSearchTest, OfflineTheConnectionComesFirst)
     EXPECT_EQ(nullptr, results());
 }
 
-// One icon that never comes keeps the list hidden for ten seconds on the clock after the filling; then the wait
-// gives up and the places show, the one without its icon drawn without it.
-TEST_F(GeocodingSearchTest, AnIconThatNeverComesHoldsTheListBackOnlyUntilTheWaitGivesUp)
+// One icon that never comes: the list shows at once and keeps the keys, its icons waited for until the wait gives
+// up, ten seconds on the clock after the filling; then they show, the one that never came drawn without it.
+TEST_F(GeocodingSearchTest, AnIconThatNeverComesHoldsBackOnlyTheIconsUntilTheWaitGivesUp)
 {
     openSearchPanel();
     // Strip 5 is not among the resources.
@@ -555,16 +558,19 @@ TEST_F(GeocodingSearchTest, AnIconThatNeverComesHoldsTheListBackOnlyUntilTheWait
     ASSERT_NO_FATAL_FAILURE(searchOp());
     MLocationTable* table = results()->getTable();
     EXPECT_EQ(2, table->getRowCount());
-    EXPECT_FALSE(table->isVisible());
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_TRUE(table->isWaitingForIcons());
     plat::TestClock::advance(MMCSymbolLoader::LIMIT - 1);
     pump();
-    EXPECT_FALSE(table->isVisible()) << "still waiting inside the limit";
+    EXPECT_TRUE(table->isWaitingForIcons()) << "still waiting inside the limit";
+    // The keys reach the list while it waits.
+    pressKey(plat::KEY_DOWN);
+    EXPECT_EQ(1, table->getSelected());
     plat::TestClock::advance(2);
-    ASSERT_TRUE(pumpUntil([&] { return table->isVisible(); })) << "given up: the places show without the icon";
-    EXPECT_TRUE(table->symbolsReady);
+    ASSERT_TRUE(pumpUntil([&] { return !table->isWaitingForIcons(); })) << "given up";
     EXPECT_EQ(2, table->getRowCount());
-    EXPECT_EQ(0, table->selected);
-    EXPECT_EQ(nullptr, table->itemAt(1)->image) << "the icon never came";
+    EXPECT_FALSE(static_cast<MMCLocation*>(table->iconAt(1))->pending);
+    EXPECT_EQ(nullptr, table->iconAt(1)->image) << "the icon never came";
 }
 
 TEST_F(GeocodingSearchTest, ShowingAnEntryCentresTheMapOnIt)
@@ -603,12 +609,12 @@ TEST_F(GeocodingSearchTest, AnUnusableAnswerLeavesTheListAsItWas)
     ASSERT_NE(nullptr, list);
     MLocationTable* table = results()->getTable();
     panel->lock();
-    table->selectRow(1, false, false);
+    table->select(1, MLocationTable::MODE_SILENT, false);
     list->incrementCounter();
     results()->showResults(list);
     panel->unlock();
     EXPECT_EQ(2, table->getRowCount());
-    EXPECT_EQ(1, table->selected) << "nothing changed";
+    EXPECT_EQ(1, table->getSelected()) << "nothing changed";
 }
 
 TEST_F(GeocodingSearchTest, LeftAndRightWithoutAResultAreaDoNothing)
@@ -616,7 +622,6 @@ TEST_F(GeocodingSearchTest, LeftAndRightWithoutAResultAreaDoNothing)
     openSearchPanel();
     answerWith(twoSpots);
     ASSERT_NO_FATAL_FAILURE(searchOp());
-    ASSERT_TRUE(pumpUntil([&] { return results()->getTable()->isVisible(); }));
     geo()->calls.clear();
     panel->lock();
     results()->getTable()->requestFocus();
@@ -635,51 +640,22 @@ TEST_F(GeocodingSearchTest, PlacesWithoutSymbolsShowAtOnce)
     answerWith({{1000, 1200, u"Opera", nullptr}, {3000, 2500, u"Oval", nullptr}});
     ASSERT_NO_FATAL_FAILURE(searchOp());
     MLocationTable* table = results()->getTable();
-    ASSERT_NE(nullptr, table->itemAt(0));
-    EXPECT_EQ(-1, table->itemAt(0)->symbol);
-    EXPECT_TRUE(table->isVisible()) << "no icon to wait for";
+    ASSERT_NE(nullptr, table->iconAt(0));
+    EXPECT_EQ(-1, table->iconAt(0)->symbol);
+    EXPECT_FALSE(table->isWaitingForIcons()) << "no icon to wait for";
 }
 
-// The result list with its icon loader in reach.
-class LoaderResults : public MPenGC2ResultPanel {
+// The location table with its icon wait in reach.
+class WaitingTable : public MPenLocationTable {
 public:
-    MMCSymbolLoader* loader() { return iconLoader; }
+    MMCSymbolLoader& loader() { return iconLoader; }
 };
 
-// The table of LoaderResults: right after its rows (and their items) went, the loader's tick runs, as the trigger
-// thread may run it at that moment; ticks counts those that found the loader still waiting.
-class TickingTable : public geotest::MPenLocationTable {
-public:
-    void clearRows() override
-    {
-        MLocationTable::clearRows();
-        LoaderResults* owner = nullptr;
-        for (MWTComponent* p = parent; p && !owner; p = p->parent)
-            owner = dynamic_cast<LoaderResults*>(p);
-        MMCSymbolLoader* loader = owner ? owner->loader() : nullptr;
-        Trigger* trigger = skinRP && skinRP->appContext ? skinRP->appContext->getTrigger() : nullptr;
-        if (!loader || !trigger)
-            return;
-        Mutex& lock = trigger->getClientLock();
-        lock.lock();
-        if (loader->theTrigger) {
-            ++ticks;
-            loader->onTrigger();
-        }
-        lock.unlock();
-    }
-    int ticks = 0;
-};
-
-class TickingFactory : public ClassFactory {
+class WaitingFactory : public ClassFactory {
 public:
     Object* createInstance(const String& className) override
     {
-        if (className.endsWith(u".LoaderResults"))
-            return new LoaderResults;
-        if (className.endsWith(u".TickingTable"))
-            return new TickingTable;
-        return nullptr;
+        return className.endsWith(u".WaitingTable") ? new WaitingTable : nullptr;
     }
 };
 
@@ -689,49 +665,58 @@ struct EmptyingRow {
     bool refill;
 };
 
-// The search with the result list of LoaderResults (and, when the skin asks for it, TickingTable).
+// The search with the result list's table a WaitingTable.
 class LoaderSearchTest : public GeocodingSearchTest {
 protected:
     void TearDown() override
     {
         if (app)
-            app->registerFactory(&ticking, false);
+            app->registerFactory(&waiting, false);
         GeocodingSearchTest::TearDown();
     }
-    TickingFactory ticking;
+    // The search panel open, its result list's table made as a WaitingTable.
+    void openWaitingSearch()
+    {
+        root.write("app/skins/test/gc2result.prop",
+                   std::string(geotest::RESULT_SKIN) + "C_LIST_RESULTS=test.geo,WaitingTable,#none,0,0,1\n");
+        openSearchPanel();
+        app->registerFactory(&waiting, true);
+    }
+    WaitingFactory waiting;
 };
 
 class IconWaitTest : public LoaderSearchTest, public ::testing::WithParamInterface<EmptyingRow> {};
 
-// The list still waits for an icon that never comes when its rows go: the wait ends before their items do, so that
-// no tick reads them afterwards.
+// The list still waits for an icon that never comes when its rows go: the wait lets go of their icons first, and a
+// new filling waits for its own icons only.
 TEST_P(IconWaitTest, TheWaitForTheOldIconsEndsBeforeTheirRowsGo)
 {
-    root.write("app/skins/test/gc2result.prop",
-               std::string(geotest::RESULT_SKIN) + "C_LIST_RESULTS=test.geo,TickingTable,#none,0,0,1\n");
-    openSearchPanel("C_GC2RESULT=test.geo,LoaderResults,gc2result,0,0,3\n");
-    app->registerFactory(&ticking, true);
+    openWaitingSearch();
     // Strip 5 is not among the resources.
     answerWith({{1000, 1200, u"Opera", u"3"}, {3000, 2500, u"Nowhere", u"57"}});
     ASSERT_NO_FATAL_FAILURE(searchOp());
-    LoaderResults* shown = dynamic_cast<LoaderResults*>(results());
-    ASSERT_NE(nullptr, shown);
-    TickingTable* table = dynamic_cast<TickingTable*>(shown->getTable());
+    WaitingTable* table = dynamic_cast<WaitingTable*>(results()->getTable());
     ASSERT_NE(nullptr, table);
-    ASSERT_NE(nullptr, shown->loader());
-    Mutex& lock = app->getTrigger()->getClientLock();
-    lock.lock();
-    const bool waiting = shown->loader()->theTrigger != nullptr;
-    lock.unlock();
-    ASSERT_TRUE(waiting) << "the icon of strip 5 is still awaited";
-
+    ASSERT_TRUE(table->isWaitingForIcons()) << "the icon of strip 5 is still awaited";
     panel->lock();
     if (GetParam().refill)
-        shown->showResults(geo()->getServiceContext()->getResultList());
+        results()->showResults(geo()->getServiceContext()->getResultList());
     else
-        shown->clearResults();
+        results()->clearResults();
+    // Every icon the wait holds is one of the rows the table holds now.
+    const int held = table->loader().items.size();
+    bool holdsOthers = false;
+    for (int i = 0; i < held; ++i) {
+        const Object* item = table->loader().items.elementAt(i);
+        bool ours = false;
+        for (int row = 0; row < table->getRowCount(); ++row)
+            ours = ours || item == table->iconAt(row);
+        holdsOthers = holdsOthers || !ours;
+    }
     panel->unlock();
-    EXPECT_EQ(0, table->ticks) << "a tick of the old wait came after its rows went";
+    EXPECT_FALSE(holdsOthers) << "the wait still held an icon of the rows that went";
+    EXPECT_EQ(GetParam().refill ? 2 : 0, held);
+    EXPECT_EQ(GetParam().refill, table->isWaitingForIcons());
     EXPECT_EQ(GetParam().refill ? 2 : 0, table->getRowCount());
 }
 
@@ -769,18 +754,16 @@ private:
 
 // The icons of one filling have all arrived and its call-back is posted; before the UI thread runs it, the list is
 // filled anew with a place whose icon never comes. The late call-back belongs to the old rows: the new list goes on
-// waiting hidden for its own icons.
+// waiting for its own icons.
 TEST_F(LoaderSearchTest, TheCallBackOfAnEarlierFillingLeavesTheNewOneWaiting)
 {
-    openSearchPanel("C_GC2RESULT=test.geo,LoaderResults,gc2result,0,0,3\n");
-    app->registerFactory(&ticking, true);
+    openWaitingSearch();
     answerWith(twoSpots);
     ASSERT_NO_FATAL_FAILURE(searchOp());
-    LoaderResults* shown = dynamic_cast<LoaderResults*>(results());
-    ASSERT_NE(nullptr, shown);
-    MLocationTable* table = shown->getTable();
+    WaitingTable* table = dynamic_cast<WaitingTable*>(results()->getTable());
+    ASSERT_NE(nullptr, table);
     // Strips 0 and 1 are at hand from now on; strip 5 is not among the resources.
-    ASSERT_TRUE(pumpUntil([&] { return table->symbolsReady; }));
+    ASSERT_TRUE(pumpUntil([&] { return !table->isWaitingForIcons(); }));
     const double west = longitudeOf(1000), south = latitudeOf(1200), east = longitudeOf(3000),
                  north = latitudeOf(2500);
     SymbolPlaces arrived({{west, south, 3}, {east, north, 12}});
@@ -788,21 +771,20 @@ TEST_F(LoaderSearchTest, TheCallBackOfAnEarlierFillingLeavesTheNewOneWaiting)
 
     // The tree lock holds the trigger's client lock: its thread runs no tick meanwhile, only the one below.
     panel->lock();
-    shown->showResults(&arrived);
-    MMCSymbolLoader* loader = shown->loader();
-    loader->onTrigger();
-    const bool posted = loader->theTrigger == nullptr;
-    shown->showResults(&awaited);
-    const bool waiting = loader->theTrigger != nullptr && !table->isVisible();
+    results()->showResults(&arrived);
+    table->loader().onTrigger();
+    const bool posted = !table->loader().isWaiting();
+    results()->showResults(&awaited);
+    const bool waiting = table->isWaitingForIcons();
     pump();
-    const bool shownEarly = table->isVisible();
-    const bool markedReady = table->symbolsReady;
+    const bool stillWaiting = table->isWaitingForIcons();
+    const bool pending = static_cast<MMCLocation*>(table->iconAt(1))->pending;
     panel->unlock();
 
     ASSERT_TRUE(posted) << "every icon of the first filling was at hand";
-    ASSERT_TRUE(waiting) << "the second filling waits hidden for the icon of strip 5";
-    EXPECT_FALSE(shownEarly) << "the first filling's call-back showed the second one";
-    EXPECT_FALSE(markedReady);
+    ASSERT_TRUE(waiting) << "the second filling waits for the icon of strip 5";
+    EXPECT_TRUE(stillWaiting) << "the first filling's call-back ended the second one's wait";
+    EXPECT_TRUE(pending);
 }
 
 } // namespace

@@ -92,16 +92,16 @@ inline const char* const STRIP_SKIN =
     "C_TAB_BM=mwt,Button,#none,0,0,1\nR_TAB_BM=0,0,60,12\n"
     "C_TAB_GC=mwt,Button,#none,0,0,1\nR_TAB_GC=60,0,60,12\n"
     "C_TAB_RT=mwt,Button,#none,0,0,1\nR_TAB_RT=120,0,60,12\n";
-// A list's skin: the location table of rows 10 high, 28 high.
+// A list's skin: the location table of rows 12 high (three lines of 4), 28 high.
 inline const char* const LIST_SKIN =
     "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
     "C_LIST_RESULTS=com.tarnwell.peloxmc,MKeyLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,28\n"
-    "LIST_RESULTS_ARGS=LBODY,none,none,none,none,none,none\nLIST_RESULTS_LIST_ARGS=LCELL,LCELLSEL,LCELLSEL,10\n"
+    "LIST_RESULTS_ARGS=LBODY,none,none,none,none,none,none\nLIST_RESULTS_ROWHEIGHT=4\n"
     "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
-    "C_LCELL=mwt,LIButton,#none,0,0,2\nR_LCELL=0,0,0,0\nLCELL_ARGS=none,none,row\n"
-    "LCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
-    "C_LCELLSEL=mwt,LIButton,#none,0,0,2\nR_LCELLSEL=0,0,0,0\nLCELLSEL_ARGS=none,none,row\n"
-    "LCELLSEL_LIPOS=0,0,0,0,0,0,2,2,0,0\nPRESHOW=LIST_RESULTS\n";
+    "C_LR_REFCELL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL=0,0,0,0\nLR_REFCELL_ARGS=none,none,row\n"
+    "LR_REFCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
+    "C_LR_REFCELL_SEL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL_SEL=0,0,0,0\nLR_REFCELL_SEL_ARGS=none,none,row\n"
+    "LR_REFCELL_SEL_LIPOS=0,0,0,0,0,0,2,2,0,0\nPRESHOW=LIST_RESULTS\n";
 
 } // namespace keyresults
 
@@ -143,12 +143,16 @@ protected:
         opened.push_back(dlg);
         return dynamic_cast<T*>(dlg);
     }
-    // The rows' texts of a location table.
+    // The rows' texts of a location table, each with its distance after two blanks when it has one.
     static std::vector<std::u16string> rowTexts(MLocationTable* table)
     {
         std::vector<std::u16string> texts;
-        for (int i = 0; i < table->getRowCount(); ++i)
-            texts.emplace_back(table->List::itemAt(i).c_str());
+        for (int i = 0; i < table->getRowCount(); ++i) {
+            std::u16string text(table->textAt(i).c_str());
+            if (table->distanceAt(i).length() > 0)
+                text += u"  " + std::u16string(table->distanceAt(i).c_str());
+            texts.push_back(text);
+        }
         return texts;
     }
     Menu* menu() { return static_cast<Menu*>(key()->getMenu()); }

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "mapengine/MapCanvas.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
+#include "maplet/Maplet.h"
 #include "pelox/NamedPosition.h"
 #include "pelox/RoutePlan.h"
 #include "peloxmc/BookmarkManager.h"
@@ -40,7 +44,14 @@ protected:
     }
     void writeListSkins() override { root.write("app/skins/test/bmlist.prop", std::string(LIST_SKIN) + "HAS_MENU=1\n"); }
     MKeyBookMarkDlg* openMarks() { return openList<MKeyBookMarkDlg>(u"BMLIST", &store); }
-    Names names(MKeyBookMarkDlg* dlg) { return rowTexts(dlg->getList()); }
+    // The rows' names, without their distances.
+    Names names(MKeyBookMarkDlg* dlg)
+    {
+        Names out;
+        for (int i = 0; i < dlg->getList()->getRowCount(); ++i)
+            out.emplace_back(dlg->getList()->textAt(i).c_str());
+        return out;
+    }
 
     BookmarkManager store;
 };
@@ -50,12 +61,46 @@ protected:
     bool withStrip() override { return false; }
 };
 
+struct ArmRow {
+    const char* name;
+    bool outside;
+};
+
+class MKeyBookMarkDlgArmTest : public MKeyBookMarkDlgTest, public ::testing::WithParamInterface<ArmRow> {};
+
+// A bookmark chosen on the served map: one inside the view leaves the list disarmed after it was shown, one outside
+// arms it, so that the next Enter shows it again.
+TEST_P(MKeyBookMarkDlgArmTest, AChosenBookmarkOutsideTheViewArmsTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(showBlankMap());
+    VLKPMap* map = mapPanel->maplet->map;
+    MapTransform* view = canvas()->getMapView();
+    ASSERT_NE(nullptr, view);
+    const int x = GetParam().outside ? view->centerX + map->rasterWidth : view->centerX;
+    const int y = view->centerY;
+    delete view;
+    store.removeAll();
+    store.insertSorted(new MMCBookmarks(String(u"Place"), map->xToWorld(x), map->yToWorld(y), 0, 0, 0, 0));
+    MKeyBookMarkDlg* dlg = openMarks();
+    ASSERT_NE(nullptr, dlg);
+    ASSERT_TRUE(dlg->getList()->isArmed()) << "armed on opening";
+    command->shown.clear();
+    // Enter on the armed row activates it: the command shows it, and the list arms again only for a far place.
+    pressKey(plat::KEY_RETURN);
+    EXPECT_EQ(std::vector<int>{0}, command->shown);
+    EXPECT_EQ(GetParam().outside, dlg->getList()->isArmed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, MKeyBookMarkDlgArmTest,
+                         ::testing::Values(ArmRow{"InsideTheView", false}, ArmRow{"OutsideTheView", true}),
+                         [](const ::testing::TestParamInfo<ArmRow>& info) { return info.param.name; });
+
 TEST_F(MKeyBookMarkDlgTest, TheBookmarksComeInStoreOrderWithTheFirstShown)
 {
     MKeyBookMarkDlg* dlg = openMarks();
     ASSERT_NE(nullptr, dlg);
     EXPECT_EQ((Names{u"Anchor", u"Bridge", u"Castle"}), names(dlg));
-    EXPECT_EQ(0, dlg->getList()->selected);
+    EXPECT_EQ(0, dlg->getList()->getSelected());
     EXPECT_EQ(std::vector<int>{0}, command->shown);
     EXPECT_EQ(std::vector<std::string>{"result shown"}, lists()->opened);
     EXPECT_EQ(dlg, strip()->getCurrentList());
@@ -70,7 +115,7 @@ TEST_F(MKeyBookMarkDlgTest, OpenedAgainTheRowChosenBeforeIsShownAgain)
     pressKey(VK_DOWN);
     MKeyBookMarkDlg* dlg = openMarks();
     ASSERT_NE(nullptr, dlg);
-    EXPECT_EQ(2, dlg->getList()->selected);
+    EXPECT_EQ(2, dlg->getList()->getSelected());
     EXPECT_EQ((std::vector<int>{0, 1, 2, 2}), command->shown);
 }
 
@@ -82,7 +127,7 @@ TEST_F(MKeyBookMarkDlgTest, OpenedAgainWithFewerBookmarksTheLastRowIsShown)
     store.removeAt(2);
     MKeyBookMarkDlg* dlg = openMarks();
     ASSERT_NE(nullptr, dlg);
-    EXPECT_EQ(1, dlg->getList()->selected);
+    EXPECT_EQ(1, dlg->getList()->getSelected());
     EXPECT_EQ((std::vector<int>{0, 1, 2, 1}), command->shown) << "no row beyond the store is shown";
 }
 
@@ -109,7 +154,7 @@ TEST_P(MKeyBookMarkDlgDeleteTest, ADeletedBookmarksRowIsTakenByTheNextOrTheNewLa
     pressKey(row.vk);
     EXPECT_EQ(row.left, names(dlg));
     EXPECT_EQ(static_cast<int>(row.left.size()), store.size());
-    EXPECT_EQ(row.selected, dlg->getList()->selected);
+    EXPECT_EQ(row.selected, dlg->getList()->getSelected());
     EXPECT_EQ(std::vector<std::string>{"bookmarks changed"}, lists()->opened);
     EXPECT_TRUE(command->shown.empty()) << "the row is selected silently";
     EXPECT_TRUE(command->reports.empty());

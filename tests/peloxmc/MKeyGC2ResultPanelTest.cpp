@@ -1,7 +1,7 @@
 // test-labels: threads
 // The keypad's list of found places headless in the keypad panel: the answer's places in the order of their texts
 // with the first selected and shown, an unusable answer leaving the list as it was, a moved selection shown on the
-// map, the soft keys closing the strip (or reporting the close without one), the arrows switching tabs, and the
+// map, a chosen place outside the view arming the list, the soft keys closing the strip (or reporting the close without one), the arrows switching tabs, and the
 // outcome of a finished choice.
 #include "peloxmc/MKeyGC2ResultPanel.h"
 
@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "mapengine/MapCanvas.h"
+#include "mapengine/MapTransform.h"
+#include "mapengine/VLKPMap.h"
+#include "maplet/Maplet.h"
 #include "peloxmc/KeyResultListFixture.h"
 
 namespace {
@@ -41,6 +45,44 @@ protected:
     bool withStrip() override { return false; }
 };
 
+// One place at a world position (arc minutes).
+class PlaceAt : public FoundPlaces {
+public:
+    PlaceAt(double x, double y) : FoundPlaces({u"Here"}), x(x), y(y) {}
+    double longitude(int) const override { return x; }
+    double latitude(int) const override { return y; }
+    double x, y;
+};
+
+struct ArmRow {
+    const char* name;
+    bool outside;
+};
+
+class MKeyGC2ResultPanelArmTest : public MKeyGC2ResultPanelTest, public ::testing::WithParamInterface<ArmRow> {};
+
+// On the served map: Enter activates the chosen place, which the map then shows; a place that lay outside the view
+// arms the list again, so that the next Enter shows it again; one inside leaves it disarmed.
+TEST_P(MKeyGC2ResultPanelArmTest, AChosenPlaceOutsideTheViewArmsTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(showBlankMap());
+    VLKPMap* map = mapPanel->maplet->map;
+    MapTransform* view = canvas()->getMapView();
+    ASSERT_NE(nullptr, view);
+    const int x = GetParam().outside ? view->centerX + map->rasterWidth : view->centerX;
+    PlaceAt place(map->xToWorld(x), map->yToWorld(view->centerY));
+    delete view;
+    MKeyGC2ResultPanel* list = openPlaces(&place);
+    ASSERT_NE(nullptr, list);
+    ASSERT_TRUE(list->getList()->isArmed()) << "armed on opening";
+    pressKey(VK_RETURN);
+    EXPECT_EQ(GetParam().outside, list->getList()->isArmed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, MKeyGC2ResultPanelArmTest,
+                         ::testing::Values(ArmRow{"InsideTheView", false}, ArmRow{"OutsideTheView", true}),
+                         [](const ::testing::TestParamInfo<ArmRow>& info) { return info.param.name; });
+
 TEST_F(MKeyGC2ResultPanelTest, ThePlacesComeInTheOrderOfTheirTextsWithTheFirstShown)
 {
     const int refreshes = key()->commandStateUpdates;
@@ -48,7 +90,7 @@ TEST_F(MKeyGC2ResultPanelTest, ThePlacesComeInTheOrderOfTheirTextsWithTheFirstSh
     ASSERT_NE(nullptr, list);
     ASSERT_NE(nullptr, list->getList());
     EXPECT_EQ((std::vector<std::u16string>{u"Birch  1 km", u"Elm  2 km", u"Oak  0 km"}), rowTexts(list->getList()));
-    EXPECT_EQ(0, list->getList()->selected);
+    EXPECT_EQ(0, list->getList()->getSelected());
     EXPECT_EQ(std::vector<std::string>{"result shown"}, lists()->opened) << "the first row is shown at once";
     EXPECT_GT(key()->commandStateUpdates, refreshes);
     EXPECT_EQ(list, strip()->getCurrentList());
@@ -76,7 +118,7 @@ TEST_F(MKeyGC2ResultPanelTest, AMovedSelectionIsShownOnTheMap)
     ASSERT_NE(nullptr, list);
     lists()->opened.clear();
     pressKey(VK_DOWN);
-    EXPECT_EQ(1, list->getList()->selected);
+    EXPECT_EQ(1, list->getList()->getSelected());
     EXPECT_EQ(std::vector<std::string>{"result shown"}, lists()->opened);
 }
 

@@ -26,18 +26,18 @@ TEST(MKeyLocationTable, ARowBelowZeroLeavesTheSelectionAndReportsNothing)
     MKeyLocationTable table;
     Owner owner;
     table.listener = &owner;
-    table.addRow(String(u"Oak"), String(), 10, 20, -1, nullptr);
-    table.addRow(String(u"Elm"), String(), 30, 40, -1, nullptr);
-    table.selectRow(1, false, true);
-    ASSERT_EQ(1, table.selected);
+    table.addRow(String(u"Oak"), String(), 10, 20, nullptr, nullptr);
+    table.addRow(String(u"Elm"), String(), 30, 40, nullptr, nullptr);
+    table.select(1, MLocationTable::MODE_SILENT, true);
+    ASSERT_EQ(1, table.getSelected());
     owner.reported.clear();
 
-    table.selectRow(-1, true, true);
-    EXPECT_EQ(1, table.selected);
+    table.select(-1, MLocationTable::MODE_ACTIVATED, true);
+    EXPECT_EQ(1, table.getSelected());
     EXPECT_TRUE(owner.reported.empty());
 
-    table.selectRow(0, false, true);
-    EXPECT_EQ(0, table.selected);
+    table.select(0, MLocationTable::MODE_MOVED, true);
+    EXPECT_EQ(0, table.getSelected());
     ASSERT_EQ(1u, owner.reported.size());
     EXPECT_EQ(0, owner.reported[0].second);
 }

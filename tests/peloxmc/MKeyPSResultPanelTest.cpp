@@ -40,7 +40,7 @@ TEST_F(MKeyPSResultPanelTest, ThePointsComeInTheAnswersOrderWithTheFirstSelected
     EXPECT_FALSE(list->cacheable);
     ASSERT_NE(nullptr, list->getList());
     EXPECT_EQ((std::vector<std::u16string>{u"Museum  0 km", u"Cafe  1 km", u"Zoo  2 km"}), rowTexts(list->getList()));
-    EXPECT_EQ(0, list->getList()->selected);
+    EXPECT_EQ(0, list->getList()->getSelected());
     EXPECT_TRUE(command->reports.empty());
     EXPECT_EQ(u"(hidden)", leftText());
     EXPECT_EQ(u"Close", rightText());

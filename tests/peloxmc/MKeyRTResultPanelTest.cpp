@@ -113,6 +113,42 @@ protected:
     bool withStrip() override { return false; }
 };
 
+// The keypad panel on a screen of 192 dots per inch ("SCREEN_DPI") and the description's skin with "APPEND_COLUMN".
+class MKeyRTResultPanelLookTest : public MKeyRTResultPanelTest {
+protected:
+    std::string dialogSkin() override { return MKeyRTResultPanelTest::dialogSkin() + "SCREEN_DPI=192\n"; }
+    void writeListSkins() override
+    {
+        root.write("app/skins/test/keyroute.prop", routeSkin(true) + "APPEND_COLUMN=1\n");
+    }
+};
+
+TEST_F(MKeyRTResultPanelTest, OnANormalScreenWithoutTheKeyTheTableKeepsItsSizesAndThreeColumns)
+{
+    route(u"R-1");
+    MKeyRTResultPanel* dlg = openRoute();
+    ASSERT_NE(nullptr, dlg);
+    EXPECT_EQ(1, dlg->getTable()->getScale());
+    EXPECT_EQ(3, dlg->getTable()->getColumnCount());
+    EXPECT_EQ(30, dlg->getTable()->getRowsHeight(0, 0, 1));
+}
+
+TEST_F(MKeyRTResultPanelLookTest, AtHighResolutionTheTableDoublesAndTheAppendedColumnHoldsTheStepNumbers)
+{
+    route(u"R-1");
+    MKeyRTResultPanel* dlg = openRoute();
+    ASSERT_NE(nullptr, dlg);
+    MRouteDescriptionTable* table = dlg->getTable();
+    EXPECT_EQ(2, table->getScale());
+    EXPECT_EQ(60, table->getRowsHeight(0, 0, 1)) << "three lines of 10, twice";
+    EXPECT_EQ(40, table->getColumnWidth(0));
+    EXPECT_TRUE(table->hasAppendColumn());
+    ASSERT_EQ(4, table->getColumnCount());
+    EXPECT_EQ(48, table->getColumnWidth(3)) << "24 wide without a skin width, twice";
+    EXPECT_EQ(u"1", std::u16string(table->numberAt(0).c_str()));
+    EXPECT_EQ(u"4", std::u16string(table->numberAt(3).c_str()));
+}
+
 TEST_F(MKeyRTResultPanelTest, TheStepsFillTheTableWithTheFirstShownAtOnce)
 {
     route(u"R-1");

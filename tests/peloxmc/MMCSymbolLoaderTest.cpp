@@ -1,7 +1,7 @@
 // test-labels: threads
-// The symbol loader: widgets of a list stay hidden until every icon of the list has arrived, then they show and the
-// list is called back on the UI thread; a strip that never comes ends the wait after ten seconds on the clock, and
-// the list shows without it.
+// The symbol loader: widgets of a list stay hidden until every icon of the list has arrived, then the list is called
+// back on the UI thread, where its items take their strips and the widgets show; the loader's own thread touches
+// neither. A strip that never comes ends the wait after ten seconds on the clock, and the list shows without it.
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -83,15 +83,6 @@ protected:
         lock.unlock();
         return on;
     }
-    bool holdsStrip(const MMCLocation& item)
-    {
-        Mutex& lock = app->getTrigger()->getClientLock();
-        lock.lock();
-        const bool held = item.image != nullptr;
-        lock.unlock();
-        return held;
-    }
-
     MWTComponent first, second;
     MMCLocation firstItem, secondItem;
     MMCSymbolLoader loader;
@@ -121,7 +112,7 @@ TEST_F(MMCSymbolLoaderTest, AddedItemsAreWaitedForAndTheirWidgetsHidden)
     EXPECT_FALSE(second.isVisible());
 }
 
-TEST_F(MMCSymbolLoaderTest, ShowsTheWidgetsAndCallsBackOnceEveryIconArrived)
+TEST_F(MMCSymbolLoaderTest, CallsBackOnceEveryIconArrivedAndTheListShowsItsWidgets)
 {
     startWith(3, 17);
     ASSERT_TRUE(within5s([&] {
@@ -130,6 +121,10 @@ TEST_F(MMCSymbolLoaderTest, ShowsTheWidgetsAndCallsBackOnceEveryIconArrived)
     }));
     EXPECT_EQ(calledWith.load(), 42);
     EXPECT_TRUE(calledOnUIThread.load());
+    // The loader's thread left the items and their widgets alone: the list's part comes on its own thread.
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_TRUE(firstItem.pending);
+    loader.finish();
     EXPECT_FALSE(registered());
     for (MMCLocation* item : {&firstItem, &secondItem}) {
         EXPECT_FALSE(item->pending);
@@ -137,39 +132,37 @@ TEST_F(MMCSymbolLoaderTest, ShowsTheWidgetsAndCallsBackOnceEveryIconArrived)
     }
     EXPECT_TRUE(first.isVisible());
     EXPECT_TRUE(second.isVisible());
+    EXPECT_EQ(0, loader.items.size()) << "the loader lets go of the list";
 }
 
 // One icon of the list that never comes keeps every widget of the list hidden; ten seconds on the clock after the
-// start the loader gives up: the widgets show and the list is called back, the late icon still missing.
+// start the loader gives up: the list is called back and shows its widgets, the late icon still missing.
 TEST_F(MMCSymbolLoaderTest, GivesUpAfterTenSecondsWhenAnIconNeverComes)
 {
     startWith(3, 55);
-    ASSERT_TRUE(within5s([&] {
-        pump();
-        return holdsStrip(firstItem);
-    }));
     plat::TestClock::advance(MMCSymbolLoader::LIMIT - 1);
     pump();
-    EXPECT_TRUE(registered()) << "still waiting inside the limit";
+    EXPECT_TRUE(registered());
+    EXPECT_TRUE(loader.isWaiting()) << "still waiting inside the limit";
     EXPECT_EQ(calls.load(), 0);
-    EXPECT_FALSE(first.isVisible());
     plat::TestClock::advance(2);
     ASSERT_TRUE(within5s([&] {
         pump();
         return calls.load() == 1;
     }));
     EXPECT_EQ(calledWith.load(), 42);
-    EXPECT_TRUE(calledOnUIThread.load());
+    EXPECT_FALSE(loader.isWaiting());
+    loader.finish();
     EXPECT_FALSE(registered());
     EXPECT_FALSE(firstItem.pending);
     EXPECT_FALSE(secondItem.pending);
-    EXPECT_FALSE(holdsStrip(secondItem)) << "strip 55 never came";
+    EXPECT_EQ(nullptr, secondItem.image) << "strip 55 never came";
     EXPECT_TRUE(first.isVisible());
     EXPECT_TRUE(second.isVisible());
 }
 
-// A new list while the old one is still waited for: the tick never walks the list being refilled, and only the new
-// list's widgets are shown.
+// A new list while the old one is still waited for: the wait lets go of the old list, and only the new list's widgets
+// are shown.
 TEST_F(MMCSymbolLoaderTest, ClearStopsTheWaitForTheOldList)
 {
     startWith(55, 56);
@@ -188,8 +181,24 @@ TEST_F(MMCSymbolLoaderTest, ClearStopsTheWaitForTheOldList)
         return calls.load() == 1;
     }));
     EXPECT_EQ(calledWith.load(), 7);
+    loader.finish();
     EXPECT_TRUE(third.isVisible());
     EXPECT_FALSE(first.isVisible());
+}
+
+// Items that name no strip are not waited for: nothing would ever arrive for them (a negative symbol has no cell).
+TEST_F(MMCSymbolLoaderTest, AnItemWithoutAStripIsNotWaitedFor)
+{
+    MMCLocation none, noName;
+    none.init(panel, -1);
+    none.symbol = -1;
+    loader.add(&none);
+    loader.add(&noName);
+    EXPECT_EQ(0, loader.items.size());
+    EXPECT_FALSE(none.pending);
+    EXPECT_EQ(0, none.width) << "no cell of any strip";
+    loader.start(app->getTrigger(), recordCall, 9);
+    EXPECT_FALSE(registered());
 }
 
 }  // namespace

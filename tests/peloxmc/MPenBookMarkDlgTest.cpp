@@ -18,34 +18,20 @@
 #include "peloxmc/MPenBookMarkDlg.h"
 #include "peloxmc/MPenBookMarkPositionDlg.h"
 #include "peloxmc/UIBookmark.h"
+#include "ReportingCommand.h"
 #include "SearchPanelFixture.h"
 
 namespace {
 
-// What a dialog reported to its command: code and value.
-class RecordingCommand : public UICommand {
-public:
-    explicit RecordingCommand(CommandPanel* panel) : UICommand(panel) {}
-    int handleEvent(int code, MWORD value, MWTComponent*) override
-    {
-        reports.emplace_back(code, static_cast<int>(value));
-        return 1;
-    }
-    std::vector<std::pair<int, int>> reports;
-};
+using RecordingCommand = dialogtest::ReportingCommand;
 
-// The result area below the map (100 high) holds the list: a table of three rows 20 high over the strip "lcrows"
+// The result area below the map (100 high) holds the list: a table of three rows 21 high over the strip "lcrows"
 // (white rows, the chosen one yellow) and a row of seven buttons under it. The name dialog has its field, OK and
 // Cancel.
-const char* const LIST_SKIN =
-    "IMAGE=lcrows\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
-    "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,60\n"
-    "LIST_RESULTS_ARGS=LBODY,none,none,none,none,none,none\nLIST_RESULTS_LIST_ARGS=LCELL,LCELLSEL,LCELLSEL,20\n"
-    "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
-    "C_LCELL=mwt,LIButton,#none,0,0,2\nR_LCELL=0,0,0,0\nLCELL_ARGS=none,none,row\n"
-    "LCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\nR_LCELL_TILE0=0,0,8,8\n"
-    "C_LCELLSEL=mwt,LIButton,#none,0,0,2\nR_LCELLSEL=0,0,0,0\nLCELLSEL_ARGS=none,none,row\n"
-    "LCELLSEL_LIPOS=0,0,0,0,0,0,2,2,0,0\nR_LCELLSEL_TILE0=8,0,8,8\n";
+const std::string LIST_SKIN = "IMAGE=lcrows\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
+                              "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,0,0,1\n"
+                              "R_LIST_RESULTS=0,0,200,63\n" +
+                              searchtest::locationTableCells();
 
 std::string listSkin()
 {
@@ -73,7 +59,7 @@ protected:
         leftOutDialog = "RESULTPANEL";
         moreSkin = "C_RESULTPANEL=mwt,MWTComponent,#none,0,0,2\nR_RESULTPANEL=0,60,200,100\n"
                    "C_BMLIST=com.tarnwell.peloxmc,MPenBookMarkDlg,bmlist,0,0,3\nR_BMLIST=0,0,200,100\n";
-        root.write("app/skins/test/bmlist.prop", listSkin());
+        root.write("app/skins/test/bmlist.prop", listSkin() + "IMG_COL_WIDTH=12\nR_MYPELOX_BOOKMARK_S0=8,0,8,8\n");
         // The fixture stands in for the name dialog; these tests have the real one.
         factory.first = [](const String& className) -> Object* {
             return className.endsWith(u".MPenBookMarkPositionDlg") ? new MPenBookMarkPositionDlg : nullptr;
@@ -129,7 +115,7 @@ protected:
     Point rowPoint(MPenBookMarkDlg* list, int row, int x)
     {
         MWTComponent* table = list->getTable();
-        int px = x, py = row * 20 + 10;
+        int px = x, py = row * searchtest::TABLE_ROW + searchtest::TABLE_ROW / 2;
         for (MWTComponent* p = table; p && p != mapPanel; p = p->parent) {
             px += p->bounds.x;
             py += p->bounds.y;
@@ -143,11 +129,12 @@ protected:
         stylus(plat::InputEvent::STYLUS_UP, at.x, at.y);
         show();
     }
+    // Each row's text and distance, two blanks between.
     std::vector<std::string> rowTexts(MPenBookMarkDlg* list)
     {
         std::vector<std::string> out;
         for (int i = 0; i < list->getTable()->getRowCount(); ++i)
-            out.push_back(narrow(list->getTable()->List::itemAt(i)));
+            out.push_back(narrow(list->getTable()->textAt(i)) + "  " + narrow(list->getTable()->distanceAt(i)));
         return out;
     }
     std::vector<std::string> names()
@@ -184,13 +171,35 @@ TEST_F(MPenBookMarkDlgTest, TheListShowsTheStoredBookmarksWithTheirDistancesAndT
     }
     EXPECT_GT(metres[0], 0);
     EXPECT_GT(metres[1], metres[0]) << "the farther place";
-    EXPECT_EQ(0, list->getTable()->selected);
+    EXPECT_EQ(0, list->getTable()->getSelected());
 
     // The chosen row is yellow, the others white.
-    const Point chosen = rowPoint(list, 0, 190);
-    const Point other = rowPoint(list, 1, 190);
+    const Point chosen = rowPoint(list, 0, 150);
+    const Point other = rowPoint(list, 1, 150);
     EXPECT_EQ(searchtest::CHOICE_SELECTED, colourAt(chosen.x, chosen.y));
     EXPECT_EQ(searchtest::CHOICE_WHITE, colourAt(other.x, other.y));
+}
+
+// A bookmark imported from the account shows the account's icon in the image column the skin sizes; one stored on
+// the device shows none; each row's distance in its own column.
+TEST_F(MPenBookMarkDlgTest, AnImportedBookmarkShowsItsIconInTheImageColumn)
+{
+    storeThree();
+    MMCBookmarks* imported = pen()->store->elementAt(1);
+    imported->kind = MMCBookmarks::KIND_ACCOUNT;
+    MPenBookMarkDlg* list = openList(nullptr);
+    ASSERT_NE(nullptr, list);
+    MLocationTable* table = list->getTable();
+    EXPECT_EQ(u"MYPELOX_BOOKMARK_S0", std::u16string(table->imageKeyAt(1).c_str()));
+    EXPECT_EQ(0, table->imageKeyAt(0).length());
+    EXPECT_EQ(0, table->imageKeyAt(2).length());
+    EXPECT_EQ(12, table->getColumnWidth(0)) << "the skin's image column";
+    EXPECT_EQ(20, table->getColumnWidth(2)) << "the distance column";
+    // The account's icon (yellow in the strip) in the middle of the second row's image cell, which is white.
+    const Point icon = rowPoint(list, 1, 6);
+    EXPECT_EQ(searchtest::CHOICE_SELECTED, colourAt(icon.x, icon.y));
+    const Point plain = rowPoint(list, 2, 6);
+    EXPECT_EQ(searchtest::CHOICE_WHITE, colourAt(plain.x, plain.y));
 }
 
 TEST_F(MPenBookMarkDlgTest, ARowChosenAgainReportsItsRow)
@@ -201,12 +210,12 @@ TEST_F(MPenBookMarkDlgTest, ARowChosenAgainReportsItsRow)
     // Row 0 is chosen on opening: a tap on it chooses it again.
     tapRow(list, 0);
     tapRow(list, 2);
-    EXPECT_EQ(2, list->getTable()->selected);
+    EXPECT_EQ(2, list->getTable()->getSelected());
     tapRow(list, 2);
     EXPECT_EQ((std::vector<std::pair<int, int>>{{MPenBookMarkDlg::CODE_ROW_AGAIN, 0},
                                                  {MPenBookMarkDlg::CODE_ROW_AGAIN, 2}}),
               recorder->reports);
-    const Point chosen = rowPoint(list, 2, 190);
+    const Point chosen = rowPoint(list, 2, 150);
     EXPECT_EQ(searchtest::CHOICE_SELECTED, colourAt(chosen.x, chosen.y));
 }
 
@@ -217,7 +226,7 @@ TEST_F(MPenBookMarkDlgTest, EnterChoosesTheSelectedRowAgain)
     ASSERT_NE(nullptr, list);
     press(plat::KEY_RETURN);
     press(plat::KEY_DOWN);
-    EXPECT_EQ(1, list->getTable()->selected);
+    EXPECT_EQ(1, list->getTable()->getSelected());
     press(plat::KEY_RETURN);
     EXPECT_EQ((std::vector<std::pair<int, int>>{{MPenBookMarkDlg::CODE_ROW_AGAIN, 0},
                                                  {MPenBookMarkDlg::CODE_ROW_AGAIN, 1}}),
@@ -303,13 +312,13 @@ TEST_F(MPenBookMarkDlgTest, DeletingTheChosenBookmarkChoosesTheNextAndWritesTheF
     int saves = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.left.size());
-        if (list->getTable()->selected != step.chosen)
+        if (list->getTable()->getSelected() != step.chosen)
             tapRow(list, step.chosen);
-        ASSERT_EQ(step.chosen, list->getTable()->selected);
+        ASSERT_EQ(step.chosen, list->getTable()->getSelected());
         tap(del);
         EXPECT_EQ(step.left, names());
         EXPECT_EQ(step.left.size(), static_cast<size_t>(list->getRowCount()));
-        EXPECT_EQ(step.after, list->getTable()->selected);
+        EXPECT_EQ(step.after, list->getTable()->getSelected());
         EXPECT_EQ(++saves, pen()->saves);
         BookmarkManager reread;
         Exception* err = nullptr;

@@ -73,8 +73,8 @@ protected:
     {
         RouteMapFixture::SetUp();
         root.write("app/skins/test/resultarea.prop", rtresultskin::AREA);
-        root.write("app/skins/test/rtresult.prop", rtresultskin::DIALOG);
-        openClientPanel(rtresultskin::PANEL_LINES);
+        root.write("app/skins/test/rtresult.prop", std::string(rtresultskin::DIALOG) + dialogLines());
+        openClientPanel(std::string(rtresultskin::PANEL_LINES) + panelLines());
         showBlankMap();
         routing = new RecordingRouting(pen());
     }
@@ -132,6 +132,9 @@ protected:
         return dialog;
     }
     MRouteDescriptionTable* table() { return dialog->getTable(); }
+    // Further lines of the panel's and of the dialog's skin.
+    virtual std::string panelLines() { return ""; }
+    virtual std::string dialogLines() { return ""; }
     std::u16string distanceLine()
     {
         Label* label = dynamic_cast<Label*>(dialog->findChild(String(u"LBL_DIST")));
@@ -284,11 +287,86 @@ TEST_F(MPenRTResultPanelTest, ATappedRowMovesTheMapToItsStep)
     after->mapToScreen(1500, 1200, 0, x, y);
     EXPECT_TRUE(near(colourAt(c.x + x, c.y + y), 0xFF0000)) << "the route line through the step";
     const int tableTop = 70 + 16 + 14;
-    EXPECT_TRUE(near(colourAt(3, tableTop + rowHeight + 3), 0x0000FF)) << "the left turn's icon";
+    EXPECT_TRUE(near(colourAt(10, tableTop + rowHeight + 15), 0x0000FF)) << "the left turn's icon";
     EXPECT_TRUE(near(colourAt(150, tableTop + rowHeight + 25), 0x787800)) << "the selected row";
     EXPECT_TRUE(near(colourAt(150, tableTop + 25), 0x00F000)) << "the first row";
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_RTRESULT_PNG", root.file("rtresult.png")));
 }
+
+// The description's look at the screen's resolution and with the appended column: on a skin for the normal screen
+// shown at 192 dots per inch the rows, the words and the turn icons are twice as large; the appended column holds
+// each step's number at the rows' right.
+struct LookRow {
+    const char* name;
+    int dpi;
+    bool appended;
+};
+
+class RouteLookTest : public MPenRTResultPanelTest, public ::testing::WithParamInterface<LookRow> {
+protected:
+    // The result area over the whole panel, the table 130 high: two rows even at twice the size.
+    std::string panelLines() override
+    {
+        return "SCREEN_DPI=" + std::to_string(GetParam().dpi) + "\nR_RESULTPANEL=0,0,200,160\nR_RTRESULT=0,16,200,144\n";
+    }
+    std::string dialogLines() override
+    {
+        return std::string("R_LIST_RESULTS=0,14,200,130\n") +
+               (GetParam().appended ? "APPEND_COLUMN=1\nLIST_RESULTS_PIXELWIDTH_COL3=16\n" : "");
+    }
+    // The rows of the area (panel coordinates) that hold a pixel darker than the rows' backgrounds.
+    int inkRows(int x, int y, int w, int h)
+    {
+        int rows = 0;
+        for (int j = y; j < y + h; ++j) {
+            bool ink = false;
+            for (int i = x; i < x + w && !ink; ++i) {
+                const uint32_t c = colourAt(i, j);
+                ink = ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 200;
+            }
+            rows += ink ? 1 : 0;
+        }
+        return rows;
+    }
+};
+
+TEST_P(RouteLookTest, TheTableScalesWithTheScreenAndShowsTheAppendedColumn)
+{
+    const LookRow& look = GetParam();
+    const int scale = look.dpi > 190 ? 2 : 1;
+    route();
+    ASSERT_NE(nullptr, open());
+    EXPECT_EQ(scale, table()->getScale());
+    EXPECT_EQ(look.appended, table()->hasAppendColumn());
+    EXPECT_EQ(look.appended ? 4 : 3, table()->getColumnCount());
+    EXPECT_EQ(30 * scale, table()->getRowsHeight(0, 0, 1)) << "three lines of 10, at the scale";
+    EXPECT_EQ(20 * scale, table()->getColumnWidth(0));
+    show();
+    const int left = dialog->parent->bounds.x + dialog->bounds.x + table()->bounds.x;
+    const int top = dialog->parent->bounds.y + dialog->bounds.y + table()->bounds.y;
+    // The left turn's icon (8 square in the skin) in the middle of the second row's icon cell: 6 pixels off its
+    // middle lies inside it only at twice its size.
+    const int iconX = left + 10 * scale, iconY = top + 30 * scale + 15 * scale;
+    EXPECT_TRUE(near(colourAt(iconX, iconY), 0x0000FF)) << "the icon's middle";
+    EXPECT_EQ(scale == 2, near(colourAt(iconX + 6, iconY + 6), 0x0000FF)) << "the icon's size";
+    // The first row's words: their letters twice as high.
+    const int letters = inkRows(left + 20 * scale + 2, top, 60, 30 * scale);
+    EXPECT_GE(letters, scale == 2 ? 12 : 6);
+    EXPECT_LE(letters, scale == 2 ? 24 : 11);
+    // The step numbers at the rows' right.
+    if (look.appended) {
+        const int right = left + table()->bounds.width - 16 * scale;
+        EXPECT_GT(inkRows(right, top + 30 * scale, 16 * scale, 30 * scale), 4) << "the second row's number";
+        EXPECT_EQ(u"2", text(table()->numberAt(1)));
+    }
+    const std::string shot = std::string("rtresult-") + look.name + ".png";
+    ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_RTRESULT_LOOK_PNG", root.file(shot)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, RouteLookTest,
+                         ::testing::Values(LookRow{"Normal", 96, false}, LookRow{"High", 192, false},
+                                           LookRow{"NormalAppended", 96, true}, LookRow{"HighAppended", 192, true}),
+                         [](const ::testing::TestParamInfo<LookRow>& info) { return info.param.name; });
 
 struct CloseRow {
     const char* name;

@@ -464,7 +464,7 @@ TEST_F(MRouteDescriptionTableTest, ScreenShowsTheIconsTheSelectedRowAndTheChosen
     after->mapToScreen(1500, 1200, 0, centreX, centreY);
     EXPECT_TRUE(near(colourAt(c.x + centreX, c.y + centreY), 0xFF0000)) << "the route line through the segment";
     EXPECT_FALSE(near(colourAt(c.x + centreX, c.y + centreY - 12), 0xFF0000)) << "beside the line";
-    EXPECT_TRUE(near(colourAt(3, 100 + rowHeight + 3), 0x0000FF)) << "the second row's turn icon";
+    EXPECT_TRUE(near(colourAt(10, 100 + rowHeight + 15), 0x0000FF)) << "the second row's turn icon, in its cell's middle";
     EXPECT_TRUE(near(colourAt(135, 100 + rowHeight + 25), 0x787800)) << "the selected row (the table has the focus)";
     EXPECT_TRUE(near(colourAt(135, 100 + 25), 0x00F000)) << "an unselected row";
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_ROUTETABLE_PNG", root.file("routetable.png")));

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "mapengine/MapCanvas.h"
 #include "mbase/System.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/PenTestPanel.h"
@@ -56,6 +57,15 @@ protected:
         stylus(plat::InputEvent::STYLUS_UP, px, py);
     }
     void tapMiddle(MWTComponent* w) { tap(w, w->bounds.width / 2, w->bounds.height / 2); }
+    // The objects the map's canvas holds, on top and at their levels.
+    int canvasObjects()
+    {
+        MapCanvas* c = canvas();
+        c->lock.lock();
+        const int n = c->objects.size();
+        c->lock.unlock();
+        return n;
+    }
     // A key pressed and released, the loop run until idle.
     void pressKey(int key)
     {

@@ -409,6 +409,15 @@ protected:
         EXPECT_NE(nullptr, city);
         return city;
     }
+    // The city panel open for owner, two cities of one name looked up, and the location choice shown over them.
+    void chooseBetweenSpringfields(ReportedParams& owner, MPenPSInputPanelCity*& city)
+    {
+        start(DICTIONARY);
+        citiesAre(twoSpringfields);
+        city = openCity(owner);
+        ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
+        ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    }
     void typeCity(PSInputPanelCity* city, const std::string& name)
     {
         plat::GdiRect r;
@@ -446,7 +455,7 @@ protected:
         tap(boxButton(name));
     }
     MPenLocSelectPanel* choice() { return dynamic_cast<MPenLocSelectPanel*>(dialogOf(u"LCSELECT")); }
-    bool choiceShown() { return choice() && choice()->isVisible() && choice()->table->holdFlag; }
+    bool choiceShown() { return choice() && choice()->isVisible() && choice()->table->isArmed(); }
     // The city typed and confirmed: the lookup goes to the service.
     void lookUp(PSInputPanelCity* city, const std::string& name, size_t searches = 1)
     {
@@ -571,12 +580,9 @@ TEST_F(CityPanelTest, ALookupCancelledWhileWaitingLeavesThePanelForTheNextCity)
 // choice's button hands it over. The choice on the screen over the map.
 TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
 {
-    start(DICTIONARY);
-    citiesAre(twoSpringfields);
     ReportedParams owner;
-    MPenPSInputPanelCity* city = openCity(owner);
-    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
-    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    MPenPSInputPanelCity* city = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseBetweenSpringfields(owner, city));
     EXPECT_TRUE(owner.codes.empty());
     EXPECT_EQ(PSInputPanelCity::CITY_CHOOSING, city->cityState);
     MPenLocSelectPanel* select = choice();
@@ -585,19 +591,20 @@ TEST_F(CityPanelTest, TwoCitiesAreOfferedAndTheTappedOneIsTheCentre)
     MLocationTable* table = select->table;
     ASSERT_NE(nullptr, table);
     ASSERT_EQ(2, table->getRowCount());
-    EXPECT_EQ(0, table->selected);
-    EXPECT_EQ("Springfield, Springs", narrow(table->List::itemAt(0)));
+    EXPECT_EQ(0, table->getSelected());
+    EXPECT_EQ("Springfield, Springs", narrow(table->textAt(0)));
     // The first row is selected on opening: the map shows the first city.
     EXPECT_TRUE(within5s([&] {
         pump();
         return centre() == mapPointOf(twoSpringfields[0]);
     }));
 
-    // A tap on the second row (rows 20 high from the panel's top at 10, 10).
-    const int rowX = 10 + 120, firstRowY = 10 + 10, secondRowY = 10 + 30;
+    // A tap on the second row (rows 21 high from the panel's top at 10, 10).
+    const int rowX = 10 + 120, firstRowY = 10 + searchtest::TABLE_ROW / 2,
+              secondRowY = 10 + searchtest::TABLE_ROW + searchtest::TABLE_ROW / 2;
     stylus(plat::InputEvent::STYLUS_DOWN, rowX, secondRowY);
     stylus(plat::InputEvent::STYLUS_UP, rowX, secondRowY);
-    EXPECT_EQ(1, table->selected);
+    EXPECT_EQ(1, table->getSelected());
     EXPECT_TRUE(within5s([&] {
         pump();
         return centre() == mapPointOf(twoSpringfields[1]);
@@ -644,18 +651,15 @@ TEST_F(CityPanelTest, TwoCitiesWithoutTheChoiceLeaveNoCommandAndThePanelOpen)
     EXPECT_TRUE(owner.codes.empty());
 }
 
-// The places gone while the choice is open (a new search replaced them): Enter has nothing to hand over and
+// The places gone while the choice is open (a new search replaced them): taking one has nothing to hand over and
 // cancels the city search.
 TEST_F(CityPanelTest, AChoiceWithoutItsPlacesCancels)
 {
-    start(DICTIONARY);
-    citiesAre(twoSpringfields);
     ReportedParams owner;
-    MPenPSInputPanelCity* city = openCity(owner);
-    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
-    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    MPenPSInputPanelCity* city = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseBetweenSpringfields(owner, city));
     locked([&] { pen()->getServiceContext()->setResultList(nullptr); });
-    press(plat::KEY_RETURN);
+    press(PSInputPanel::KEY_SOFT_ENTER);
     EXPECT_EQ((std::vector<int>{UICommand::EVENT_NEGATIVE}), owner.codes);
     EXPECT_EQ(nullptr, city->pending);
 }
@@ -671,12 +675,11 @@ class LocationChoiceKeysTest : public CityPanelTest, public ::testing::WithParam
 
 TEST_P(LocationChoiceKeysTest, TakeOrCancel)
 {
-    start(DICTIONARY);
-    citiesAre(twoSpringfields);
     ReportedParams owner;
-    MPenPSInputPanelCity* city = openCity(owner);
-    ASSERT_NO_FATAL_FAILURE(lookUp(city, "springfield"));
-    ASSERT_TRUE(pumpUntil([&] { return choiceShown(); }));
+    MPenPSInputPanelCity* city = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseBetweenSpringfields(owner, city));
+    // The choice itself holds the focus: in its table Enter activates a row (below).
+    locked([&] { choice()->requestFocus(); });
     press(GetParam().key);
     ASSERT_EQ((std::vector<int>{GetParam().code}), owner.codes);
     if (GetParam().code == UICommand::EVENT_POSITIVE) {
@@ -695,6 +698,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceKeyRow{"escape", plat::KEY_ESCAPE, UICommand::EVENT_NEGATIVE},
                       ChoiceKeyRow{"soft_escape", PSInputPanel::KEY_SOFT_ESCAPE, UICommand::EVENT_NEGATIVE}),
     [](const ::testing::TestParamInfo<ChoiceKeyRow>& info) { return info.param.name; });
+
+// In the choice's table, which has the focus when it opens, Enter activates the selected city: the map centres on
+// it and the choice stays open for the take.
+TEST_F(CityPanelTest, EnterInTheChoicesTableCentresOnTheSelectedCity)
+{
+    ReportedParams owner;
+    MPenPSInputPanelCity* city = nullptr;
+    ASSERT_NO_FATAL_FAILURE(chooseBetweenSpringfields(owner, city));
+    press(plat::KEY_DOWN);
+    press(plat::KEY_RETURN);
+    EXPECT_EQ(1, choice()->table->getSelected());
+    EXPECT_TRUE(within5s([&] {
+        pump();
+        return centre() == mapPointOf(twoSpringfields[1]);
+    }));
+    EXPECT_TRUE(owner.codes.empty());
+    EXPECT_TRUE(choice()->isVisible());
+}
 
 TEST_F(ProximityPanelsTest, ThePanelOnTheScreenOverTheMap)
 {

@@ -183,20 +183,33 @@ inline std::string inputSkin(const std::string& more)
            "PRESHOW=CBX_LAYER,LBL_HEAD,LBL_INFO,BTN_SEARCH,BTN_CANCEL" + more;
 }
 
-// The location choice over the strip "lcrows" (white, then yellow): a white panel, the table of places (rows 20
-// high, white, the selected one yellow) over its choose and cancel buttons.
+// Location tables over the strip "lcrows" (white, then yellow): rows of three lines 7 high, 21 in all, each cell
+// white, the selected row's yellow; an icon column 16 wide, the distance column 20.
 constexpr uint32_t CHOICE_WHITE = 0xFFFFFF;
 constexpr uint32_t CHOICE_SELECTED = 0xFFFF00;
+constexpr int TABLE_ROW = 21;
+constexpr int TABLE_ICONS = 16;
+inline std::string locationTableCells()
+{
+    std::string cells = "LIST_RESULTS_ARGS=LBODY,none,none,none,none,none,none\nLIST_RESULTS_ROWHEIGHT=7\n"
+                        "LIST_RESULTS_COLWIDTH0=16\nC_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n";
+    for (const char* kind : {"", "_SEL"}) {
+        const std::string text = std::string("LR_REFCELL") + kind, icon = text + "_IMG";
+        const std::string tile = *kind ? "8,0,8,8" : "0,0,8,8";
+        cells += "C_" + text + "=mwt,LIButton,#none,0,0,2\nR_" + text + "=0,0,0,0\n" + text + "_ARGS=none,none,row\n" +
+                 text + "_LIPOS=0,0,0,0,0,0,2,2,0,0\nR_" + text + "_TILE0=" + tile + "\n";
+        cells += "C_" + icon + "=mwt,MWTComponent,#none,0,0,2\nR_" + icon + "=0,0,0,0\nR_" + icon + "_TILE0=" + tile +
+                 "\n";
+    }
+    return cells;
+}
+
+// The location choice: a white panel, the table of places over its choose and cancel buttons.
 inline std::string locationChoiceSkin()
 {
     return "IMAGE=lcrows\nR_TILE0=0,0,8,8\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
-           "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,170,80\n"
-           "LIST_RESULTS_ARGS=LBODY,none,none,none,none,none,none\nLIST_RESULTS_LIST_ARGS=LCELL,LCELLSEL,none,20\n"
-           "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
-           "C_LCELL=mwt,LIButton,#none,0,0,2\nR_LCELL=0,0,0,0\nLCELL_ARGS=none,none,row\n"
-           "LCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\nR_LCELL_TILE0=0,0,8,8\n"
-           "C_LCELLSEL=mwt,LIButton,#none,0,0,2\nR_LCELLSEL=0,0,0,0\nLCELLSEL_ARGS=none,none,row\n"
-           "LCELLSEL_LIPOS=0,0,0,0,0,0,2,2,0,0\nR_LCELLSEL_TILE0=8,0,8,8\n"
+           "C_LIST_RESULTS=com.tarnwell.peloxmc,MPenLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,170,80\n" +
+           locationTableCells() +
            "C_BTN_SEARCH=mwt,LIButton,#none,0,0,1\nR_BTN_SEARCH=4,88,60,16\nBTN_SEARCH_ARGS=none,none,Take\n"
            "C_BTN_CANCEL=mwt,LIButton,#none,0,0,1\nR_BTN_CANCEL=90,88,60,16\nBTN_CANCEL_ARGS=none,none,No\n"
            "PRESHOW=LIST_RESULTS,BTN_SEARCH,BTN_CANCEL\n";

@@ -1,5 +1,5 @@
 // The info bubble's web link: which texts it takes, the browser started with the address, and addresses from map
-// data that could pass options to the browser left unopened.
+// data that are no web addresses or could pass options to the browser left unopened.
 #include "peloxmc/WebLinkAction.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "peloxmc/CEPlatform.h"
 #include "platform/os/Process.h"
 
 namespace {
@@ -42,23 +43,24 @@ TEST_F(WebLinkActionTest, TakesTextsThatNameAWebAddress)
     EXPECT_TRUE(action.instanceof(MarkerAction::OID_MARKERACTION));
 }
 
-// The browser gets the address; a copy opens the same address.
+// The browser gets the address through the platform's web-address opening; a copy opens the same address.
 TEST_F(WebLinkActionTest, RunningStartsTheBrowserWithTheAddress)
 {
     WebLinkAction prototype;
-    ASSERT_TRUE(prototype.accepts(String(u"http://www.harbour-inn.ch/")));
+    ASSERT_TRUE(prototype.accepts(String(u"www.harbour-inn.ch/")));
     std::unique_ptr<WebLinkAction> copy(prototype.clone());
     copy->run();
     const std::vector<plat::ProcessStart> starts = plat::recordedProcessStarts();
     ASSERT_EQ(1u, starts.size());
-    EXPECT_EQ(WebLinkAction::BROWSER, starts[0].program);
+    EXPECT_EQ(CEPlatform::DEFAULT_BROWSER, starts[0].program);
     EXPECT_EQ(u"http://www.harbour-inn.ch/", starts[0].commandLine);
 }
 
 // Blanks would split the address into several arguments and a leading "-" would make it an option.
 TEST_F(WebLinkActionTest, AnAddressThatIsNoPlainAddressIsNotOpened)
 {
-    for (const char16_t* text : {u"www.a.com -kiosk", u"-new-window www.a.com", u"www.a.com\n", u"www.\ta.com"}) {
+    for (const char16_t* text : {u"www.a.com -kiosk", u"-new-window www.a.com", u"www.a.com\n", u"www.\ta.com",
+                                 u"file:///etc/passwd.com", u"javascript:www.a.com"}) {
         WebLinkAction action{String(text)};
         action.run();
     }

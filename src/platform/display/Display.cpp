@@ -31,6 +31,13 @@ std::unique_ptr<Display>& current()
 
 constexpr long kLongestRunSeconds = 86400;
 
+// The input handler that waits for the screen to be made; under displayMutex.
+InputHandler& waitingInput()
+{
+    static InputHandler handler;
+    return handler;
+}
+
 } // namespace
 
 int Display::askedRunSeconds()
@@ -76,6 +83,7 @@ Display& Display::get()
 {
     bool firstMade = false, headlessMade = false;
     Display* made;
+    InputHandler pending;
     {
         std::lock_guard<std::mutex> lock(displayMutex());
         std::unique_ptr<Display>& d = current();
@@ -83,6 +91,8 @@ Display& Display::get()
             DisplayConfig config = DisplayConfig::fromDevice();
             d.reset(new Display(config, choosePresenter(config)));
             firstMade = true;
+            pending = std::move(waitingInput());
+            waitingInput() = nullptr;
             headlessMade = strcmp(d->presenter_->name(), "headless") == 0;
         }
         made = d.get();
@@ -93,9 +103,26 @@ Display& Display::get()
         if (seconds > 0)
             endRunAfter(seconds, screenshot ? screenshot : "");
     }
+    if (pending)
+        made->presenter().setInputHandler(pending);
     if (firstMade)
         InputScriptPlayer::startFromEnvironment();
     return *made;
+}
+
+void Display::routeInput(const InputHandler& handler)
+{
+    Display* made = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(displayMutex());
+        std::unique_ptr<Display>& d = current();
+        if (d)
+            made = d.get();
+        else
+            waitingInput() = handler;
+    }
+    if (made)
+        made->presenter().setInputHandler(handler);
 }
 
 void Display::endRunAfter(int seconds, const std::string& screenshot)

@@ -30,6 +30,9 @@ public:
     // Replaces the screen (tests, tools): a framebuffer of config's size and depth shown by presenter (owned;
     // null: headless). Contexts on the old screen must be gone.
     static Display& reset(const DisplayConfig& config, Presenter* presenter = nullptr);
+    // The presenter's input goes to handler: at once when the screen exists, else once get() makes it (so that
+    // asking for the input opens no window).
+    static void routeInput(const InputHandler& handler);
 
     int width() const { return config_.width; }
     int height() const { return config_.height; }

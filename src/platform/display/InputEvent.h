@@ -1,4 +1,5 @@
-// What the presenter hands on from the host: stylus, keys, soft keys and the closing of the window.
+// What the presenter hands on from the host: stylus, keys, soft keys, the OK of the title bar and the closing of the
+// window.
 #pragma once
 
 #include <functional>
@@ -6,7 +7,7 @@
 namespace plat {
 
 struct InputEvent {
-    enum Type { STYLUS_DOWN, STYLUS_MOVE, STYLUS_UP, KEY_DOWN, KEY_UP, SOFT_KEY, CLOSE };
+    enum Type { STYLUS_DOWN, STYLUS_MOVE, STYLUS_UP, KEY_DOWN, KEY_UP, SOFT_KEY, CLOSE, TITLE_OK };
     // Modifier bits of keys.
     enum { SHIFT = 1, CONTROL = 2, ALT = 4 };
     // The pointer's buttons: the stylus is the left one.

@@ -160,6 +160,36 @@ int replaceFile(const MCHAR* from, const MCHAR* to) {
     return syncParentFolder(to);
 }
 
+int writeFileWhole(const MCHAR* path, const std::string& bytes) {
+    if (namesNothing(path))
+        return ENOENT;
+    std::u16string temporary = path;
+    temporary += u".tmp";
+    const std::string host = hostPath(temporary.c_str());
+    // A temporary file left by an interrupted write may carry other permissions: it is made anew.
+    unlink(host.c_str());
+    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errorNumber();
+    int error = 0;
+    for (size_t done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            error = errorNumber();
+        else if (n == 0)
+            error = EIO;
+    }
+    if (close(fd) != 0 && error == 0)
+        error = errorNumber();
+    if (error == 0)
+        error = replaceFile(temporary.c_str(), path);
+    if (error != 0)
+        unlink(host.c_str());
+    return error;
+}
+
 bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names) {
     if (namesNothing(path))
         return false;

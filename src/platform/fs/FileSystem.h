@@ -41,6 +41,9 @@ int moveFile(const MCHAR* from, const MCHAR* to);
 // Moves a file over an existing one in one step: the destination is either the old file or the new one. Syncs
 // the file first and its folder after, so that a power loss keeps the old file or the whole new one.
 int replaceFile(const MCHAR* from, const MCHAR* to);
+// Writes a file whole: the bytes go into "<path>.tmp", made anew for the user only (0600), which then replaces path
+// (replaceFile). 0 on success, else the error number; a failed write leaves path as it was and no temporary file.
+int writeFileWhole(const MCHAR* path, const std::string& bytes);
 
 // The names of the entries of a folder (UTF-16, without "." and ".."); false when it cannot be listed.
 bool listDirectory(const MCHAR* path, std::vector<std::u16string>& names);

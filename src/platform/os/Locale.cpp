@@ -2,59 +2,64 @@
 #include "platform/os/Locale.h"
 
 #include <cstdlib>
-#include <fstream>
 
-#include "platform/fs/DevicePath.h"
+#include "platform/fs/DeviceDescription.h"
 
 namespace plat {
 
 namespace {
 
-std::string deviceLocale()
-{
-    std::ifstream in(deviceRoot() + "/device.ini");
-    std::string line;
-    std::string found;
-    while (std::getline(in, line)) {
-        size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        size_t b = line.find_first_not_of(" \t");
-        size_t e = line.find_last_not_of(" \t", eq - 1);
-        if (b == std::string::npos || e == std::string::npos || b > e || line.compare(b, e - b + 1, "locale") != 0)
-            continue;
-        size_t v = line.find_first_not_of(" \t", eq + 1);
-        found = v == std::string::npos ? std::string() : line.substr(v);
-    }
-    return found;
-}
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The leading letters of a locale name, lower-cased; "" for the C and POSIX locales.
-std::string languageOf(const std::string& name)
+// Two letters, as the case asks (upper or lower); "" for anything else.
+std::string twoLetters(const std::string& part, bool upper)
 {
-    std::string code;
-    for (char c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            break;
-        code += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    if (code == "c" || code == "posix")
+    if (part.size() != 2 || !isLetter(part[0]) || !isLetter(part[1]))
         return std::string();
+    std::string code = part;
+    for (char& c : code) {
+        if (upper && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (!upper && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
     return code;
 }
 
 } // namespace
 
-std::string userLanguage()
+std::string userLocaleName()
 {
-    std::string name = deviceLocale();
+    std::string name = deviceDescriptionValue("locale", "");
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (!name.empty())
             break;
         const char* value = std::getenv(variable);
         name = value ? value : "";
     }
-    return languageOf(name);
+    return name;
+}
+
+std::string localeCode(const std::string& localeName, int kind)
+{
+    // The charset and the modifier say nothing of language or country.
+    const std::string name = localeName.substr(0, localeName.find_first_of(".@"));
+    const size_t separator = name.find_first_of("_-");
+    const std::string language = name.substr(0, separator);
+    if (twoLetters(language, false).empty())
+        return std::string();
+    if (kind == LOCALE_ISO639_LANGUAGE)
+        return twoLetters(language, false);
+    if (kind != LOCALE_ISO3166_COUNTRY || separator == std::string::npos)
+        return std::string();
+    return twoLetters(name.substr(separator + 1), true);
+}
+
+std::string localeInfo(uint32_t localeId, int kind)
+{
+    if (localeId != LOCALE_USER_DEFAULT)
+        return std::string();
+    return localeCode(userLocaleName(), kind);
 }
 
 }  // namespace plat

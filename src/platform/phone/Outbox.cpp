@@ -1,23 +1,31 @@
-// The phone's SMS and e-mail outbox: each message handed over is written as one file under
-// <device root>/outbox/sms/ or <device root>/outbox/mail/ (attachments beside it); tests can make it refuse.
+// The phone's SMS and e-mail outbox: each message handed over is written as one file under <device root>/outbox/sms/
+// or <device root>/outbox/mail/; tests can make each step refuse.
 #include "platform/phone/Outbox.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 
 #include "platform/fs/DeviceDescription.h"
 #include "platform/fs/DevicePath.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/text/Utf8.h"
+#include "platform/ui/SystemMessageBox.h"
 
 namespace plat {
 
 namespace {
+
+// A mail handle's kind, the session it belongs to and, for a store, its folder and message, the store's name.
+struct MailObject {
+    enum Kind { SESSION, STORE, DRAFTS, MESSAGE } kind = SESSION;
+    MailHandle session = 0;
+    std::u16string store;
+    bool submitted = false;
+};
 
 struct State {
     std::mutex lock;
@@ -26,6 +34,11 @@ struct State {
     bool refuseProvider = false;
     bool refuseSms = false;
     bool refuseMail = false;
+    std::map<MailHandle, MailObject> mail;
+    MailHandle lastMail = 0;
+    // Per step, the calls from now that fail (counted down).
+    std::multiset<int> failing[OutboxScript::MAIL_STEPS];
+    std::vector<MUWORD> submitCursors;
 };
 
 State& state()
@@ -37,118 +50,79 @@ State& state()
 // Never more files than this in one outbox folder: the search for a free number stays bounded.
 constexpr int MAX_FILES = 1000000;
 
-std::string utf8(const std::u16string& s) { return toUtf8(s.data(), s.size()); }
-
-std::string escaped(const std::string& value)
+// Whether this call of step fails; counts the calls of the failures set. Under the lock.
+bool stepFails(State& s, OutboxScript::MailStep step)
 {
-    std::string out;
-    for (char c : value) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
+    std::multiset<int> later;
+    bool fails = false;
+    for (int call : s.failing[step]) {
+        if (call == 1)
+            fails = true;
         else
-            out += c;
+            later.insert(call - 1);
     }
-    return out;
+    s.failing[step].swap(later);
+    return fails;
 }
 
-std::string hex(uint32_t v)
+// The outbox folder of a kind (device path, ending in a backslash), made when missing.
+bool outboxFolder(const char16_t* kind, std::u16string& folder)
 {
-    char b[16];
-    snprintf(b, sizeof b, "0x%x", v);
-    return b;
+    folder = std::u16string(u"\\outbox\\") + kind + u"\\";
+    const int outbox = createDirectory(u"\\outbox");
+    const int made = createDirectory(folder.substr(0, folder.size() - 1).c_str());
+    return (outbox == 0 || outbox == FS_ERROR_ALREADY_EXISTS) && (made == 0 || made == FS_ERROR_ALREADY_EXISTS);
 }
 
-bool makeFolder(const std::string& path)
+// Writes bytes whole as the first free "<n><ending>" of the folder; false when none is free or the write fails.
+bool writeNumbered(const char16_t* kind, const char16_t* ending, const std::string& bytes)
 {
-    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// The outbox folder of a kind, made when missing.
-bool outboxFolder(const char* kind, std::string& folder)
-{
-    std::string outbox = deviceRoot() + "/outbox";
-    folder = outbox + "/" + kind;
-    return makeFolder(outbox) && makeFolder(folder);
-}
-
-bool writeFile(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
-std::string numbered(const std::string& folder, int n, const char* ending)
-{
-    return folder + "/" + std::to_string(n) + ending;
-}
-
-// Opens the draft "<n>.part" of the first message number whose "<n>.txt" is free, for the user only; its number
-// in n, -1 on failure. Whatever a sender that died left under that number is a draft that never became a message.
-int openDraft(const std::string& folder, int& n)
-{
-    struct stat st;
-    for (n = 1; n <= MAX_FILES; n++) {
-        if (lstat(numbered(folder, n, ".txt").c_str(), &st) == 0)
-            continue;
-        if (errno != ENOENT)
-            return -1;
-        const std::string draft = numbered(folder, n, ".part");
-        unlink(draft.c_str());
-        return open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    }
-    return -1;
-}
-
-// Ends the draft of message n (closing fd). When complete, its text is written and brought to the disc before the
-// draft takes the message name, in one step and never over another message: the outbox never shows a message cut
-// short, even when the sender dies while writing. Otherwise the draft goes. True when the message is in the outbox.
-bool finishDraft(const std::string& folder, int n, int fd, const std::string& text, bool complete)
-{
-    bool ok = complete && writeFile(fd, text) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    const std::string draft = numbered(folder, n, ".part");
-    ok = ok && link(draft.c_str(), numbered(folder, n, ".txt").c_str()) == 0;
-    unlink(draft.c_str());
-    return ok;
-}
-
-// A file of a message that is not yet in the outbox: one of the same name left by a sender that died goes first, and
-// one that could not be written whole goes again.
-bool writeNew(const std::string& path, const std::string& bytes)
-{
-    unlink(path.c_str());
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    std::u16string folder;
+    if (!outboxFolder(kind, folder))
         return false;
-    bool ok = writeFile(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok)
-        unlink(path.c_str());
-    return ok;
+    for (int n = 1; n <= MAX_FILES; n++) {
+        const std::u16string name = folder + fromUtf8(std::to_string(n).c_str()) + ending;
+        struct stat st;
+        if (lstat(hostPath(name.c_str()).c_str(), &st) == 0)
+            continue;
+        return errno == ENOENT && writeFileWhole(name.c_str(), bytes) == 0;
+    }
+    return false;
 }
 
-// Letters, digits, "_", "-", "."; no leading ".".
-bool isLeaf(const std::string& name)
+// A new mail handle of kind under session. Under the lock.
+MailHandle newMailHandle(State& s, MailObject::Kind kind, MailHandle session, const std::u16string& store)
 {
-    if (name.empty() || name[0] == '.' || name.size() > 100)
-        return false;
-    for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-              c == '.'))
-            return false;
-    return true;
+    const MailHandle h = ++s.lastMail;
+    MailObject& o = s.mail[h];
+    o.kind = kind;
+    o.session = session;
+    o.store = store;
+    return h;
+}
+
+// The object of a handle of kind, or null. Under the lock.
+MailObject* mailObject(State& s, MailHandle h, MailObject::Kind kind)
+{
+    auto found = s.mail.find(h);
+    return found != s.mail.end() && found->second.kind == kind ? &found->second : nullptr;
+}
+
+// Opens an object of kind inside the one of parent, which must be of parentKind, by step: the drafts folder of a
+// store, a new message in a drafts folder.
+int openInside(MailHandle parent, MailObject::Kind parentKind, OutboxScript::MailStep step, MailObject::Kind kind,
+               MailHandle& opened)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    const MailObject* o = mailObject(s, parent, parentKind);
+    if (!o)
+        return OUTBOX_E_INVALID_ARG;
+    if (stepFails(s, step))
+        return OUTBOX_E_REFUSED;
+    const MailObject copy = *o;
+    opened = newMailHandle(s, kind, copy.session, copy.store);
+    return 0;
 }
 
 }  // namespace
@@ -174,19 +148,7 @@ int smsSend(SmsHandle handle, const SmsMessage& message)
         return OUTBOX_E_INVALID_ARG;
     if (s.refuseSms)
         return OUTBOX_E_REFUSED;
-    std::string folder;
-    int n = 0;
-    if (!outboxFolder("sms", folder))
-        return OUTBOX_E_REFUSED;
-    int fd = openDraft(folder, n);
-    if (fd < 0)
-        return OUTBOX_E_REFUSED;
-    std::string text = "Address-Type: " + std::to_string(message.addressType) + "\n";
-    text += "To: " + escaped(utf8(message.number)) + "\n";
-    text += "Options: " + std::to_string(message.messageOptions) + "\n";
-    text += "Class: " + std::to_string(message.messageClass) + "\n\n";
-    text += utf8(message.text);
-    return finishDraft(folder, n, fd, text, true) ? 0 : OUTBOX_E_REFUSED;
+    return writeNumbered(u"sms", u".txt", OutboxFormat::sms(message)) ? 0 : OUTBOX_E_REFUSED;
 }
 
 int smsClose(SmsHandle handle)
@@ -214,50 +176,85 @@ std::vector<std::u16string> messageStores()
     return stores;
 }
 
-int mailSubmit(const std::u16string& store, const MailMessage& message)
+int mailLogon(MailHandle& session)
 {
-    std::vector<std::u16string> stores = messageStores();
-    bool known = false;
-    for (const std::u16string& name : stores)
-        known = known || name == store;
-    if (!known)
-        return OUTBOX_E_INVALID_ARG;
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    if (s.refuseMail)
+    if (stepFails(s, OutboxScript::LOGON))
         return OUTBOX_E_REFUSED;
-    std::string folder;
-    int n = 0;
-    if (!outboxFolder("mail", folder))
+    session = newMailHandle(s, MailObject::SESSION, 0, u"");
+    s.mail[session].session = session;
+    return 0;
+}
+
+int mailLogoff(MailHandle session)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!mailObject(s, session, MailObject::SESSION))
+        return OUTBOX_E_INVALID_ARG;
+    for (auto it = s.mail.begin(); it != s.mail.end();)
+        it = it->second.session == session ? s.mail.erase(it) : std::next(it);
+    return 0;
+}
+
+int mailStoreTable(MailHandle session, std::vector<MailStoreRow>& rows)
+{
+    const std::vector<std::u16string> stores = messageStores();
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!mailObject(s, session, MailObject::SESSION))
+        return OUTBOX_E_INVALID_ARG;
+    if (stepFails(s, OutboxScript::STORE_TABLE))
         return OUTBOX_E_REFUSED;
-    int fd = openDraft(folder, n);
-    if (fd < 0)
+    rows.clear();
+    for (const std::u16string& name : stores)
+        rows.push_back({name, u"store:" + name});
+    return 0;
+}
+
+int mailOpenStore(MailHandle session, const std::u16string& entryId, MailHandle& store)
+{
+    const std::vector<std::u16string> stores = messageStores();
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    bool known = false;
+    for (const std::u16string& name : stores)
+        known = known || entryId == u"store:" + name;
+    if (!mailObject(s, session, MailObject::SESSION) || !known)
+        return OUTBOX_E_INVALID_ARG;
+    if (stepFails(s, OutboxScript::OPEN_STORE))
         return OUTBOX_E_REFUSED;
-    std::string text = "Store: " + escaped(utf8(store)) + "\n";
-    text += "Flags: " + hex(message.flags) + "\n";
-    text += "Status: " + hex(message.status) + "\n";
-    for (const MailRecipient& r : message.recipients)
-        text += "To: " + std::to_string(r.type) + " " + escaped(utf8(r.addressType)) + ":" + escaped(utf8(r.address)) +
-                "\n";
-    text += "Subject: " + escaped(utf8(message.subject)) + "\n";
-    bool ok = true;
-    std::vector<std::string> written;
-    for (size_t k = 0; k < message.attachments.size() && ok; k++) {
-        const MailAttachment& a = message.attachments[k];
-        std::string name = utf8(a.fileName);
-        std::string file = std::to_string(n) + "." + std::to_string(k + 1) + "." + (isLeaf(name) ? name : "attachment");
-        ok = writeNew(folder + "/" + file, std::string(a.data.begin(), a.data.end()));
-        if (ok)
-            written.push_back(folder + "/" + file);
-        text += "Attachment: " + file + " " + hex(a.status) + " " + std::to_string(a.data.size()) + " " +
-                escaped(name) + "\n";
-    }
-    text += "\n" + utf8(message.body);
-    if (finishDraft(folder, n, fd, text, ok))
-        return 0;
-    for (const std::string& f : written)
-        unlink(f.c_str());
-    return OUTBOX_E_REFUSED;
+    store = newMailHandle(s, MailObject::STORE, session, entryId.substr(6));
+    return 0;
+}
+
+int mailOpenDrafts(MailHandle store, MailHandle& drafts)
+{
+    return openInside(store, MailObject::STORE, OutboxScript::OPEN_DRAFTS, MailObject::DRAFTS, drafts);
+}
+
+int mailCreateMessage(MailHandle drafts, MailHandle& message)
+{
+    return openInside(drafts, MailObject::DRAFTS, OutboxScript::CREATE_MESSAGE, MailObject::MESSAGE, message);
+}
+
+int mailSubmit(MailHandle message, const MailMessage& content)
+{
+    const MUWORD cursor = currentCursor();
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    MailObject* o = mailObject(s, message, MailObject::MESSAGE);
+    if (!o || o->submitted)
+        return OUTBOX_E_INVALID_ARG;
+    std::string file;
+    if (!OutboxFormat::mail(o->store, content, file))
+        return OUTBOX_E_INVALID_ARG;
+    if (stepFails(s, OutboxScript::SUBMIT) || s.refuseMail || !writeNumbered(u"mail", u".eml", file))
+        return OUTBOX_E_REFUSED;
+    o->submitted = true;
+    s.submitCursors.push_back(cursor);
+    return 0;
 }
 
 void OutboxScript::refuseSmsProvider(bool on)
@@ -278,12 +275,39 @@ void OutboxScript::refuseMail(bool on)
     state().refuseMail = on;
 }
 
+void OutboxScript::failMailStep(MailStep step, int call)
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    if (step >= 0 && step < MAIL_STEPS && call >= 1)
+        state().failing[step].insert(call);
+}
+
+int OutboxScript::openMailSessions()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    int sessions = 0;
+    for (const auto& entry : s.mail)
+        sessions += entry.second.kind == MailObject::SESSION ? 1 : 0;
+    return sessions;
+}
+
+std::vector<MUWORD> OutboxScript::cursorsAtSubmit()
+{
+    std::lock_guard<std::mutex> g(state().lock);
+    return state().submitCursors;
+}
+
 void OutboxScript::reset()
 {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.open.clear();
     s.refuseProvider = s.refuseSms = s.refuseMail = false;
+    s.mail.clear();
+    for (std::multiset<int>& f : s.failing)
+        f.clear();
+    s.submitCursors.clear();
 }
 
 }  // namespace plat

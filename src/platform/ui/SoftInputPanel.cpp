@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/display/Display.h"
 #include "platform/ui/Messages.h"
@@ -38,13 +39,31 @@ const SipKey kKeys[kRows][kColumns] = {
 
 WindowHandle panel = 0;
 
-bool sipPreference(WindowHandle, int state) { return setSipVisible(state == SIP_UP); }
+// The preference last asked per window.
+std::mutex preferenceLock;
+std::unordered_map<WindowHandle, int> preferences;
+
+bool sipPreference(WindowHandle window, int state)
+{
+    if (state < SIP_UP || state > SIP_FORCEDOWN)
+        return false;
+    {
+        std::lock_guard<std::mutex> held(preferenceLock);
+        preferences[window] = state;
+    }
+    return setSipVisible(state == SIP_UP);
+}
 
 } // namespace
 
 namespace win {
 
-void resetSoftInputPanel() { panel = 0; }
+void resetSoftInputPanel()
+{
+    panel = 0;
+    std::lock_guard<std::mutex> held(preferenceLock);
+    preferences.clear();
+}
 
 MWORD sipProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam)
 {
@@ -98,6 +117,8 @@ ShellEntry findShellEntry(const char* library, const char* name)
         return (ShellEntry)&sipPreference;
     if (strcmp(name, "SHFullScreen") == 0)
         return (ShellEntry)&shellFullScreen;
+    if (strcmp(name, "SHCreateMenuBar") == 0)
+        return (ShellEntry)&shellCreateMenuBar;
     if (strcmp(name, "SHDoneButton") == 0)
         return (ShellEntry)&shellDoneButton;
     if (strcmp(name, "SHInitExtraControls") == 0)
@@ -127,6 +148,13 @@ bool setSipVisible(bool visible)
         win::placeOnTop(s, s.topLevel, panel, true);
     }
     return showWindow(panel, visible ? SHOW_SHOW : SHOW_HIDE);
+}
+
+int sipPreferenceOf(WindowHandle window)
+{
+    std::lock_guard<std::mutex> held(preferenceLock);
+    auto it = preferences.find(window);
+    return it == preferences.end() ? -1 : it->second;
 }
 
 bool isSipVisible() { return panel && isWindowVisible(panel); }

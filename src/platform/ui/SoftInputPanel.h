@@ -10,15 +10,20 @@ namespace plat {
 enum : int {
     SIP_UP = 0,
     SIP_DOWN = 1,
+    SIP_FORCEDOWN = 2,
 };
 
 typedef void (*ShellEntry)();
-// The shell's preference call: raises (SIP_UP) or lowers (SIP_DOWN) the panel for a window.
+// The shell's preference call: raises (SIP_UP) or lowers (SIP_DOWN, SIP_FORCEDOWN) the panel for a window; the
+// preference is kept per window.
 typedef bool (*SipPreferenceProc)(WindowHandle window, int state);
 
 // An entry point of the shell library by library and name; the layer has "SHSipPreference" of "aygshell.dll"
 // (a SipPreferenceProc) and the entry points of ShellScreen.h. Null for any other.
 ShellEntry findShellEntry(const char* library, const char* name);
+
+// The preference last asked for the window, -1 when none was.
+int sipPreferenceOf(WindowHandle window);
 
 bool setSipVisible(bool visible);
 bool isSipVisible();

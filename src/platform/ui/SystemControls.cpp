@@ -18,6 +18,7 @@ void registerSystemClasses(State& s)
     s.classes.push_back({u"LISTBOX", redraw | CLASS_DBLCLKS, listBoxProc, 0});
     s.classes.push_back({u"Static", redraw, staticProc, 0});
     s.classes.push_back({u"SipWndClass", 0, sipProc, 0});
+    s.classes.push_back({u"menu_worker", 0, nullptr, 0});
 }
 
 void resetControls()

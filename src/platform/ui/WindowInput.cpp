@@ -18,6 +18,9 @@ constexpr uint64_t kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
 // Soft keys arrive as these command identifiers.
 constexpr int kFirstSoftKeyCommand = 100;
+// The title bar's OK button: command 1 with this notification.
+constexpr int kTitleOkCommand = 1;
+constexpr int kTitleOkNotification = 0x1000;
 // Hot-key modifier bits of the hot-key message: alt 1, control 2, shift 4.
 uint32_t hotKeyModifiers(int modifiers)
 {
@@ -268,6 +271,9 @@ void routeCommand(const InputEvent& event)
     if (event.type == InputEvent::SOFT_KEY) {
         m.message = MSG_COMMAND;
         m.wParam = (MUWORD)makeLong(kFirstSoftKeyCommand + event.key, 0);
+    } else if (event.type == InputEvent::TITLE_OK) {
+        m.message = MSG_COMMAND;
+        m.wParam = (MUWORD)makeLong(kTitleOkCommand, kTitleOkNotification);
     } else {
         m.message = MSG_CLOSE;
     }
@@ -290,6 +296,7 @@ void routeInput(const InputEvent& event)
         routeKey(event);
         break;
     case InputEvent::SOFT_KEY:
+    case InputEvent::TITLE_OK:
     case InputEvent::CLOSE:
         routeCommand(event);
         break;
@@ -455,9 +462,11 @@ void injectSoftKey(int which)
     injectInput(e);
 }
 
+void injectTitleBarOk() { injectInput(InputEvent{InputEvent::TITLE_OK}); }
+
 void connectPresenterInput()
 {
-    Display::get().presenter().setInputHandler([](const InputEvent& e) { injectInput(e); });
+    Display::routeInput([](const InputEvent& e) { injectInput(e); });
 }
 
 int pumpUntilIdle()

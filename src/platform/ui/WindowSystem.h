@@ -275,14 +275,17 @@ ColorRef getSysColor(int index);
 // Input from any thread (the presenter, tests). It is routed on the UI thread when the loop takes it: stylus to the
 // capture window or the shown, enabled window under the point (a set-cursor message first; double clicks for
 // classes that ask for them: same window, within 500 ms and 4 pixels), keys to the focus window (else the active
-// window), soft keys as commands 101 and 102 to the active window, closing as a close message to it.
+// window), soft keys as commands 101 and 102 to the active window, the title bar's OK as command 1 (notification
+// 0x1000) to it, closing as a close message to it.
 void injectInput(const InputEvent& event);
 // The stylus is the left button; the right and middle ones come as their own messages (a mouse on the host).
 void injectStylus(InputEvent::Type type, int x, int y, InputEvent::Button button = InputEvent::LEFT);
 void injectKey(int virtualKey, bool down, int modifiers = 0);
 // Soft key 1 (left) or 2 (right).
 void injectSoftKey(int which);
-// Hands the presenter's input to injectInput.
+// The OK button of the active window's title bar: command 1 with the notification 0x1000 to that window.
+void injectTitleBarOk();
+// Hands the presenter's input to injectInput; a screen not yet made is not made for it (see Display::routeInput).
 void connectPresenterInput();
 // Dispatches posted messages, input, paints and due timers (on the test clock) until none is left; answers the
 // number of messages dispatched. Stops at a quit message, which it leaves queued.

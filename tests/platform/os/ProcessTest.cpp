@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "platform/fs/DevicePath.h"
-#include "platform/os/Locale.h"
 #include "platform/os/Process.h"
 #include "support/TempDir.h"
 #include "support/Within.h"
@@ -112,31 +111,6 @@ TEST_F(ProcessTest, RecordedOnlyStartsRunNothing)
     EXPECT_EQ(plat::recordedProcessStarts()[0].commandLine, u"restart");
     plat::clearRecordedProcessStarts();
     EXPECT_TRUE(plat::recordedProcessStarts().empty());
-}
-
-TEST_F(ProcessTest, UserLanguageFromTheDeviceThenTheEnvironment)
-{
-    const char* saved[3];
-    const char* names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    std::string keep[3];
-    for (int i = 0; i < 3; ++i) {
-        saved[i] = std::getenv(names[i]);
-        keep[i] = saved[i] ? saved[i] : "";
-        unsetenv(names[i]);
-    }
-    EXPECT_EQ(plat::userLanguage(), "");
-    setenv("LANG", "fr_FR.UTF-8", 1);
-    EXPECT_EQ(plat::userLanguage(), "fr");
-    setenv("LC_ALL", "C.UTF-8", 1);
-    EXPECT_EQ(plat::userLanguage(), "");
-    root.write("device.ini", "screenDpi=96\nlocale = DE_de\n");
-    EXPECT_EQ(plat::userLanguage(), "de");
-    for (int i = 0; i < 3; ++i) {
-        if (saved[i])
-            setenv(names[i], keep[i].c_str(), 1);
-        else
-            unsetenv(names[i]);
-    }
 }
 
 } // namespace

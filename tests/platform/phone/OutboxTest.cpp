@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -15,8 +16,11 @@
 #include <vector>
 
 #include "platform/phone/Outbox.h"
+#include "platform/text/Utf8.h"
 #include "support/DeviceRootScope.h"
 #include "support/OutboxFiles.h"
+#include "support/PythonBytes.h"
+#include "support/TempDir.h"
 
 using namespace plat;
 
@@ -58,6 +62,48 @@ MailMessage mail(const std::u16string& subject, const std::u16string& body) {
     m.recipients.push_back({1, u"SMTP", u"a@example.org"});
     m.recipients.push_back({1, u"SMTP", u"b@example.org"});
     return m;
+}
+
+// Submits a mail from the drafts folder of the store of that name, step by step; the first step's result that is not
+// 0, else 0. The session is logged off in any case.
+int mailSubmit(const std::u16string& storeName, const MailMessage& content) {
+    MailHandle session = 0, store = 0, drafts = 0, message = 0;
+    int r = mailLogon(session);
+    if (r != 0)
+        return r;
+    std::vector<MailStoreRow> rows;
+    r = mailStoreTable(session, rows);
+    std::u16string entry = u"none";
+    for (const MailStoreRow& row : rows)
+        if (row.displayName == storeName)
+            entry = row.entryId;
+    if (r == 0)
+        r = mailOpenStore(session, entry, store);
+    if (r == 0)
+        r = mailOpenDrafts(store, drafts);
+    if (r == 0)
+        r = mailCreateMessage(drafts, message);
+    if (r == 0)
+        r = mailSubmit(message, content);
+    EXPECT_EQ(0, mailLogoff(session));
+    return r;
+}
+
+// A small GIF made by ImageMagick.
+std::vector<uint8_t> magickGif(const TempDir& dir) {
+    const std::string path = dir.file("made.gif");
+    if (std::system(("convert -size 24x16 xc:skyblue -fill navy -draw 'rectangle 4,4 12,10' '" + path + "'").c_str()) !=
+        0)
+        return {};
+    const std::string bytes = dir.read("made.gif");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// What ImageMagick makes of the bytes: its format name, or "" when it knows none.
+std::string identified(const TempDir& dir, const std::string& bytes) {
+    const std::string path = dir.write("attachment.bin", bytes);
+    return PythonBytes::run("import subprocess; print(subprocess.run([\"identify\", \"-format\", \"%m\", \"" + path +
+                            "\"], capture_output=True, text=True).stdout, end=\"\")");
 }
 
 // Runs send in a child process whose files may not grow past limit bytes. With kills, the write that reaches the
@@ -125,6 +171,7 @@ TEST_F(OutboxTest, SmsLandsAsOneFileEachInSendingOrder) {
     EXPECT_EQ("second", sent[1].body);
     EXPECT_EQ(0600u, modeOf(root.file("outbox/sms/1.txt")));
     EXPECT_EQ(0700u, modeOf(root.file("outbox/sms")));
+    EXPECT_EQ((std::vector<std::string>{"1.txt", "2.txt"}), filesIn(root.file("outbox/sms"))) << "nothing beside";
 }
 
 TEST_F(OutboxTest, ProviderChecksAndRefusals) {
@@ -153,24 +200,116 @@ TEST_F(OutboxTest, HeadValuesCannotAddHeadLines) {
     EXPECT_EQ("body", sent[0].body);
 }
 
-TEST_F(OutboxTest, MailGoesToAKnownStoreWithRecipientsSubjectAndAttachments) {
-    MailMessage m = mail(u"Routing information.", u"Hi\nthere");
-    m.attachments.push_back({u"map.gif", 0x20000, {'G', 'I', 'F', '8', '7', 'a', 0, 1}});
+// A mail is one MIME file that a mail reader takes apart into the store's headers, the recipients, the subject, the
+// text and the attachments inside it: a GIF that ImageMagick knows again, and a file of another name.
+TEST_F(OutboxTest, MailIsOneMimeFileWithItsAttachmentsInside) {
+    TempDir made;
+    const std::vector<uint8_t> gif = magickGif(made);
+    ASSERT_FALSE(gif.empty()) << "ImageMagick made no GIF";
+    MailMessage m = mail(u"Routing information.", u"Hi\nthere \u00fcber Stra\u00dfe\r\n");
+    m.recipients.push_back({2, u"SMTP", u"c@example.org"});
+    m.attachments.push_back({u"map.gif", 0x20000, gif});
     m.attachments.push_back({u"../escape", 0, {'x'}});
     ASSERT_EQ(0, mailSubmit(u"SMS", m));
     EXPECT_EQ(OUTBOX_E_INVALID_ARG, mailSubmit(u"Elsewhere", m));
     std::vector<OutboxFile> sent = readOutbox(root.path(), "mail");
     ASSERT_EQ(1u, sent.size());
-    EXPECT_EQ("SMS", sent[0].value("Store"));
-    EXPECT_EQ("0x28", sent[0].value("Flags"));
-    EXPECT_EQ("0x20000", sent[0].value("Status"));
-    EXPECT_EQ((std::vector<std::string>{"1 SMTP:a@example.org", "1 SMTP:b@example.org"}), sent[0].values("To"));
+    EXPECT_EQ("1.eml", sent[0].name);
+    EXPECT_EQ(std::vector<std::string>(), sent[0].defects);
+    EXPECT_EQ("SMS", sent[0].value("X-Message-Store"));
+    EXPECT_EQ("0x28", sent[0].value("X-Message-Flags"));
+    EXPECT_EQ("0x20000", sent[0].value("X-Message-Status"));
+    EXPECT_EQ((std::vector<std::string>{"a@example.org", "b@example.org"}), sent[0].values("To"));
+    EXPECT_EQ((std::vector<std::string>{"c@example.org"}), sent[0].values("Cc"));
     EXPECT_EQ("Routing information.", sent[0].value("Subject"));
-    EXPECT_EQ("Hi\nthere", sent[0].body);
-    EXPECT_EQ((std::vector<std::string>{"1.1.map.gif 0x20000 8 map.gif", "1.2.attachment 0x0 1 ../escape"}),
-              sent[0].values("Attachment"));
-    EXPECT_EQ(std::string("GIF87a\0\1", 8), root.read("outbox/mail/1.1.map.gif"));
-    EXPECT_EQ("x", root.read("outbox/mail/1.2.attachment"));
+    EXPECT_EQ("Hi\nthere \xc3\xbc" "ber Stra\xc3\x9f" "e\r\n", sent[0].body);
+    ASSERT_EQ(2u, sent[0].attachments.size());
+    const OutboxAttachment& map = sent[0].attachments[0];
+    EXPECT_EQ("map.gif", map.fileName);
+    EXPECT_EQ("image/gif", map.contentType);
+    EXPECT_EQ("0x20000", map.status);
+    EXPECT_EQ(std::string(gif.begin(), gif.end()), map.data);
+    EXPECT_EQ("GIF", identified(made, map.data));
+    EXPECT_EQ("attachment", sent[0].attachments[1].fileName) << "a name that is no leaf is not kept";
+    EXPECT_EQ("application/octet-stream", sent[0].attachments[1].contentType);
+    EXPECT_EQ("x", sent[0].attachments[1].data);
+    EXPECT_EQ((std::vector<std::string>{"1.eml"}), filesIn(root.file("outbox/mail"))) << "nothing beside it";
+    EXPECT_EQ(0600u, modeOf(root.file("outbox/mail/1.eml")));
+    EXPECT_EQ(0700u, modeOf(root.file("outbox/mail")));
+    EXPECT_EQ(0, OutboxScript::openMailSessions());
+}
+
+// A subject beyond printable ASCII travels as encoded words and reads back as written; a long one too.
+TEST_F(OutboxTest, SubjectsOutsideAsciiAreEncodedWords) {
+    const std::u16string subjects[] = {u"Anna \u00d6zt\u00fcrk has sent you routing information.",
+                                       u"\u5c71\u7530\u592a\u90ce has sent you routing information.",
+                                       std::u16string(200, u'x'), u"=?UTF-8?B?Zm9yZ2Vk?= stays as typed"};
+    for (const std::u16string& subject : subjects)
+        ASSERT_EQ(0, mailSubmit(u"SMS", mail(subject, u"b")));
+    std::vector<OutboxFile> sent = readOutbox(root.path(), "mail");
+    ASSERT_EQ(std::size(subjects), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plat::toUtf8(subjects[i].data(), subjects[i].size()), sent[i].value("Subject"));
+        EXPECT_EQ(std::vector<std::string>(), sent[i].defects);
+    }
+    const std::string file = root.read("outbox/mail/1.eml");
+    EXPECT_EQ(std::string::npos, file.find("\xc3")) << "no raw UTF-8 in the head";
+}
+
+// Content that would break the head or say other recipients than those given is refused whole: nothing is written.
+TEST_F(OutboxTest, MailThatWouldBreakItsHeadIsRefused) {
+    struct Row {
+        const char* name;
+        std::u16string subject;
+        std::vector<MailRecipient> to;
+    };
+    const Row rows[] = {
+        {"a line feed in an address", u"s", {{1, u"SMTP", u"a@example.org\nBcc: c@example.org"}}},
+        {"a return in an address", u"s", {{1, u"SMTP", u"a@example.org\r"}}},
+        {"a comma in an address", u"s", {{1, u"SMTP", u"a@example.org,c@example.org"}}},
+        {"angle brackets", u"s", {{1, u"SMTP", u"<a@example.org>"}}},
+        {"a blank", u"s", {{1, u"SMTP", u"a b@example.org"}}},
+        {"an empty address", u"s", {{1, u"SMTP", u""}}},
+        {"no recipient", u"s", {}},
+        {"another address type", u"s", {{1, u"X400", u"a@example.org"}}},
+        {"a line feed in the subject", u"s\nBcc: c@example.org", {{1, u"SMTP", u"a@example.org"}}},
+        {"a line separator in the subject", u"s\u2028t", {{1, u"SMTP", u"a@example.org"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MailMessage m = mail(row.subject, u"b");
+        m.recipients = row.to;
+        EXPECT_EQ(OUTBOX_E_INVALID_ARG, mailSubmit(u"SMS", m));
+    }
+    EXPECT_EQ(std::vector<std::string>(), filesIn(root.file("outbox/mail")));
+}
+
+// Every step of sending a mail can be made to fail, once; a message is submitted once.
+TEST_F(OutboxTest, EachMailStepCanFail) {
+    for (int step = 0; step < OutboxScript::MAIL_STEPS; ++step) {
+        SCOPED_TRACE(step);
+        OutboxScript::failMailStep(static_cast<OutboxScript::MailStep>(step));
+        EXPECT_EQ(OUTBOX_E_REFUSED, mailSubmit(u"SMS", mail(u"s", u"b")));
+        EXPECT_EQ(0, mailSubmit(u"SMS", mail(u"s", u"b"))) << "once";
+    }
+    OutboxScript::failMailStep(OutboxScript::SUBMIT, 2);
+    EXPECT_EQ(0, mailSubmit(u"SMS", mail(u"s", u"b")));
+    EXPECT_EQ(OUTBOX_E_REFUSED, mailSubmit(u"SMS", mail(u"s", u"b")));
+    EXPECT_EQ(size_t(OutboxScript::MAIL_STEPS) + 1, readOutbox(root.path(), "mail").size());
+
+    MailHandle session = 0, store = 0, drafts = 0, message = 0;
+    ASSERT_EQ(0, mailLogon(session));
+    ASSERT_EQ(0, mailOpenStore(session, u"store:SMS", store));
+    ASSERT_EQ(0, mailOpenDrafts(store, drafts));
+    ASSERT_EQ(0, mailCreateMessage(drafts, message));
+    EXPECT_EQ(0, mailSubmit(message, mail(u"s", u"b")));
+    EXPECT_EQ(OUTBOX_E_INVALID_ARG, mailSubmit(message, mail(u"s", u"b"))) << "submitted once";
+    EXPECT_EQ(OUTBOX_E_INVALID_ARG, mailOpenDrafts(message, drafts)) << "a handle of another kind";
+    EXPECT_EQ(1, OutboxScript::openMailSessions());
+    EXPECT_EQ(0, mailLogoff(session));
+    EXPECT_EQ(OUTBOX_E_INVALID_ARG, mailCreateMessage(drafts, message)) << "gone with its session";
+    EXPECT_EQ(0, OutboxScript::openMailSessions());
 }
 
 TEST_F(OutboxTest, MessageStoresComeFromTheDeviceDescription) {
@@ -179,6 +318,7 @@ TEST_F(OutboxTest, MessageStoresComeFromTheDeviceDescription) {
     EXPECT_EQ((std::vector<std::u16string>{u"Work", u"SMS", u"Home"}), messageStores());
     EXPECT_EQ(0, mailSubmit(u"Home", mail(u"s", u"b")));
     EXPECT_EQ(OUTBOX_E_INVALID_ARG, mailSubmit(u"E-mail", mail(u"s", u"b")));
+    EXPECT_EQ("Home", readOutbox(root.path(), "mail")[0].value("X-Message-Store"));
 }
 
 TEST_F(OutboxTest, RefusedMailWritesNothing) {
@@ -186,7 +326,7 @@ TEST_F(OutboxTest, RefusedMailWritesNothing) {
     MailMessage m = mail(u"s", u"b");
     m.attachments.push_back({u"map.gif", 0, {1, 2}});
     EXPECT_EQ(OUTBOX_E_REFUSED, mailSubmit(u"SMS", m));
-    EXPECT_TRUE(readOutbox(root.path(), "mail").empty());
+    EXPECT_EQ(std::vector<std::string>(), filesIn(root.file("outbox/mail")));
 }
 
 TEST_F(OutboxTest, SenderDyingMidWriteLeavesNoCutMessage) {
@@ -209,9 +349,10 @@ TEST_F(OutboxTest, SenderDyingMidWriteLeavesNoCutMessage) {
     EXPECT_EQ("whole", sms[0].body);
     std::vector<OutboxFile> mails = readOutbox(root.path(), "mail");
     ASSERT_EQ(1u, mails.size());
-    ASSERT_EQ(1u, mails[0].values("Attachment").size());
-    const std::string attachment = mails[0].values("Attachment")[0];
-    EXPECT_EQ(std::string(3000, 7), root.read("outbox/mail/" + attachment.substr(0, attachment.find(' '))));
+    ASSERT_EQ(1u, mails[0].attachments.size());
+    EXPECT_EQ(std::string(3000, 7), mails[0].attachments[0].data);
+    EXPECT_EQ((std::vector<std::string>{"1.eml"}), filesIn(root.file("outbox/mail")));
+    EXPECT_EQ((std::vector<std::string>{"1.txt"}), filesIn(root.file("outbox/sms")));
 }
 
 // A disc that fills up while a message is written: the message is refused and leaves no file of it, whole or cut, in

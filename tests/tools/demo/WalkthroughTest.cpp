@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -93,6 +94,13 @@ constexpr int kResultAreaTop = 270;
 constexpr int kResultAreaY = 450;
 // The found addresses in the result area: the first row, and the buttons under the list.
 constexpr Area kFirstResultRow = {10, 350, 460, 36};
+// The found places' table: rows of three lines 78 high, each an icon cell at the left, the words, and the distance at
+// the right (left of the scroll bar while it shows); the chosen place's mark on the map, purple.
+constexpr int kResultRowStep = 78;
+constexpr Area kFirstIconCell = {10, 350, 44, 74};
+constexpr Area kFirstTextCell = {60, 350, 280, 74};
+constexpr Area kFirstDistanceCell = {362, 350, 94, 74};
+constexpr uint32_t kPlaceMark = 0x782CA0;
 constexpr int kFromButtonX = 30, kToButtonX = 310, kRouteButtonY = 542;
 // The result area's tabs: the found places' and my places'.
 constexpr int kFoundTabX = 20, kMyPlacesTabX = 150, kTabY = 296;
@@ -379,14 +387,53 @@ TEST_F(WalkthroughTest, TheFoundAddressIsListedChosenWithTheRouteButtonsUnderIt)
     // The first row is chosen, with the found street's name in dark letters on it.
     const Area& r = kFirstResultRow;
     EXPECT_GT(results.count(r.x, r.y, r.w, r.h, kChosenRow, 0), r.w * r.h / 2);
-    EXPECT_GT(results.count(r.x, r.y, r.w, r.h, kText, 24), 150);
+    // Its three columns: no icon for an address, its words, no distance.
+    for (const Area* cell : {&kFirstIconCell, &kFirstDistanceCell})
+        EXPECT_EQ(0, results.count(cell->x, cell->y, cell->w, cell->h, kText, 24));
+    EXPECT_GT(results.count(kFirstTextCell.x, kFirstTextCell.y, kFirstTextCell.w, kFirstTextCell.h, kText, 24), 150);
     // Below it nothing more was found: the list's surface, and the buttons that take the place into a route.
-    EXPECT_EQ(0, results.count(r.x, r.y + r.h + 8, r.w, r.h, kChosenRow, 0));
+    EXPECT_EQ(0, results.count(r.x, r.y + kResultRowStep + 8, r.w, r.h, kChosenRow, 0));
     for (int x : {kFromButtonX, kToButtonX})
         EXPECT_EQ(kButton, results.at(x, kRouteButtonY)) << "x " << x;
     // Above the list its tab is chosen, the others not.
     EXPECT_EQ(kChosenTab, results.at(kFoundTabX, kTabY));
     EXPECT_EQ(kButton, results.at(kMyPlacesTabX, kTabY));
+}
+
+// The found street has no city: its row shows its name alone, without the separator the answer leaves after it. The
+// last letters of the words reach up as high as the words do; a comma would stand low at their end.
+TEST_F(WalkthroughTest, AFoundPlaceWithoutACityShowsNoSeparatorAfterItsName)
+{
+    ScreenPicture results;
+    ASSERT_NO_FATAL_FAILURE(read("results.png", results));
+    const Area& t = kFirstTextCell;
+    auto ink = [&](int x, int y) { return ScreenPicture::near(results.at(x, y), kText, 0x60); };
+    int right = -1, top = t.y + t.h, bottom = t.y;
+    for (int x = t.x; x < t.x + t.w; ++x)
+        for (int y = t.y; y < t.y + t.h; ++y)
+            if (ink(x, y)) {
+                right = x;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, t.x) << "the words";
+    int lastTop = t.y + t.h;
+    for (int x = right - 3; x <= right; ++x)
+        for (int y = t.y; y < t.y + t.h; ++y)
+            if (ink(x, y))
+                lastTop = std::min(lastTop, y);
+    EXPECT_LE(lastTop, top + (bottom - top) / 2) << "the words end in a low mark at x " << right;
+}
+
+// Enter on the found place shows it in the middle of the map, marked there while its row stays chosen.
+TEST_F(WalkthroughTest, TheChosenPlaceIsMarkedOnTheMap)
+{
+    ScreenPicture found;
+    ASSERT_NO_FATAL_FAILURE(read("found.png", found));
+    EXPECT_GT(found.count(190, 90, 100, 110, kPlaceMark), 200) << "the mark in the middle";
+    EXPECT_GT(found.count(kFirstResultRow.x, kFirstResultRow.y, kFirstResultRow.w, kFirstResultRow.h, kChosenRow, 0),
+              kFirstResultRow.w * kFirstResultRow.h / 2)
+        << "the list stays";
 }
 
 // The route's start from a found address: scripts/walkthrough-route.txt, played as the whole walkthrough is.
@@ -494,7 +541,7 @@ TEST_F(WalkthroughRouteDescriptionTest, TheRouteToAFoundPlaceIsDrawnWithItsSteps
     ASSERT_NO_FATAL_FAILURE(read("route.png", route));
     // The restaurant was found by its name, the start's flag on the map; no route yet.
     EXPECT_GT(pixels(found, kFirstResultRow, kChosenRow), kFirstResultRow.w * kFirstResultRow.h / 2);
-    EXPECT_GT(pixels(found, kFirstResultRow, kText, 24), 150);
+    EXPECT_GT(pixels(found, kFirstTextCell, kText, 24), 150);
     EXPECT_GT(pixels(found, kMapAboveResults, kStartFlag), 60);
     EXPECT_EQ(0, pixels(found, kMapAboveResults, kRouteLine));
 
@@ -698,9 +745,9 @@ TEST_F(AboutWalkthroughTest, ATapOnAPlaceShowsItsNameInABubble)
 // The search nearby: scripts/walkthrough-nearby.txt, played as the whole walkthrough is. The search's field of kinds
 // of places; the list's rows below the map, each with its place's icon (restaurants are green) at its left.
 constexpr Area kKindField = {30, 125, 200, 30};
-constexpr int kFoundRows = 4;
-constexpr int kFoundRowStep = 40;
-constexpr int kIconColumn = 30;
+constexpr int kFoundRows = 2;
+constexpr int kFoundRowStep = kResultRowStep;
+constexpr int kIconColumn = 44;
 constexpr uint32_t kRestaurantIcon = 0x008000;
 
 Walk* nearbyWalk = nullptr;
@@ -748,9 +795,25 @@ TEST_F(NearbyWalkthroughTest, TheSearchOffersKindsOfPlacesAndListsThePlacesFound
         EXPECT_GT(pixels(found, {r.x + kIconColumn, r.y, r.w - kIconColumn, r.h}, kText, 24), 100) << "row " << i;
         EXPECT_GT(pixels(found, {r.x, r.y, kIconColumn, r.h}, kRestaurantIcon), 100) << "row " << i;
         EXPECT_EQ(0, pixels(found, {r.x, r.y, kIconColumn, r.h}, kText, 24)) << "row " << i;
+        const Area distance = {kFirstDistanceCell.x, r.y, kFirstDistanceCell.w, r.h};
+        EXPECT_GT(pixels(found, distance, kText, 24), 30) << "row " << i << "'s distance";
     }
     EXPECT_GT(pixels(found, row(0), kChosenRow), row(0).w * row(0).h / 2);
     EXPECT_EQ(0, pixels(found, kMapAboveResults, kDestinationFlag));
+}
+
+// The down arrow chooses the second place and the up arrow the first again, while the list has just loaded its icons:
+// the keys reach the list.
+TEST_F(NearbyWalkthroughTest, TheArrowKeysMoveThroughTheListAfterItsIconsLoaded)
+{
+    ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
+    ScreenPicture down, up;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-down.png", down));
+    ASSERT_NO_FATAL_FAILURE(read("nearby-up.png", up));
+    EXPECT_GT(pixels(down, row(1), kChosenRow), row(1).w * row(1).h / 2) << "down: the second place chosen";
+    EXPECT_LT(pixels(down, row(0), kChosenRow), row(0).w * row(0).h / 2);
+    EXPECT_GT(pixels(up, row(0), kChosenRow), row(0).w * row(0).h / 2) << "up: the first place again";
+    EXPECT_LT(pixels(up, row(1), kChosenRow), row(1).w * row(1).h / 2);
 }
 
 // While the list is open the toolbar stays, and its menu button opens the menu of the places found over the list: its
@@ -794,6 +857,17 @@ TEST_F(NearbyWalkthroughTest, ToMakesTheChosenPlaceTheRoutesDestinationWithItsFl
     EXPECT_GT(pixels(to, row(1), kChosenRow), row(1).w * row(1).h / 2);
     EXPECT_LT(pixels(to, row(0), kChosenRow), row(0).w * row(0).h / 2);
     EXPECT_GT(pixels(to, kMapMiddle, kDestinationFlag), 60);
+}
+
+// The list menu's "Calculate route" with both places as the route's ends draws the route the map service found.
+TEST_F(NearbyWalkthroughTest, CalculateRouteFromTheListsMenuDrawsTheRoute)
+{
+    ASSERT_TRUE(nearbyWalk->ended) << nearbyWalk->log();
+    ScreenPicture to, route;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-to.png", to));
+    ASSERT_NO_FATAL_FAILURE(read("nearby-route.png", route));
+    EXPECT_LT(pixels(to, kMapAboveResults, kRouteLine, 16), 20) << "no route yet";
+    EXPECT_GT(pixels(route, kMapAboveResults, kRouteLine, 16), 200);
 }
 
 TEST_F(NearbyWalkthroughTest, ClearRouteTakesTheDestinationAwayAndClosesTheResultArea)
@@ -874,6 +948,27 @@ TEST_F(WalkthroughNavigationTest, TheSimulationShowsTheNextTurnOverTheMapUntilIt
     EXPECT_LT(matching(route, simulation, 100, 60, 100, 0, 0), 0.6);
     for (pid_t child : navigationWalk->children)
         EXPECT_FALSE(running(child)) << child;
+}
+
+// The switch shows the second toolbar in the first one's place; with the receiver open its navigation button, pressed
+// with a route, starts the guidance and shows itself chosen.
+TEST_F(WalkthroughNavigationTest, TheSecondToolbarsNavigationButtonStartsTheGuidance)
+{
+    ScreenPicture first, second, navigating;
+    ASSERT_NO_FATAL_FAILURE(read("simulation-ended.png", first));
+    ASSERT_NO_FATAL_FAILURE(read("second-toolbar.png", second));
+    ASSERT_NO_FATAL_FAILURE(read("navigation.png", navigating));
+    // The sixth button's fill left of its icon: the first toolbar's "my places" chosen while the route's steps show,
+    // then navigation, offered, then chosen; the second button's the same way: the switch, then the result lists
+    // chosen while the route's steps show.
+    constexpr Area kSixthButtonFill = {322, 590, 6, 40};
+    constexpr Area kSecondButtonFill = {114, 590, 6, 40};
+    EXPECT_GT(pixels(first, kSixthButtonFill, kChosenTab, 16), 200);
+    EXPECT_GT(pixels(second, kSixthButtonFill, kButton, 16), 200);
+    EXPECT_GT(pixels(navigating, kSixthButtonFill, kChosenTab, 16), 200);
+    EXPECT_GT(pixels(first, kSecondButtonFill, kButton, 16), 200);
+    EXPECT_GT(pixels(second, kSecondButtonFill, kChosenTab, 16), 200);
+    EXPECT_EQ(0, pixels(navigating, kSixthButtonFill, kButtonOff, 16)) << "not greyed";
 }
 
 } // namespace
