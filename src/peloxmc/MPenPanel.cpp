@@ -714,7 +714,7 @@ bool MPenPanel::selectedListPlace(int& x, int& y)
         if (!list || !list->isVisible())
             continue;
         auto* table = dynamic_cast<MLocationTable*>(list->findChild(String(u"LIST_RESULTS")));
-        if (table && table->mapPoint(table->selected, x, y))
+        if (table && table->mapPoint(table->getSelected(), x, y))
             return true;
     }
     return false;

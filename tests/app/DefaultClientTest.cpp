@@ -311,7 +311,7 @@ TEST_F(DefaultClientTest, KeepAsMyPlaceKeepsThePlaceChosenInTheList)
     plat::injectStylus(plat::InputEvent::STYLUS_DOWN, x + 40, y + table->rowHeight * 3 / 2);
     plat::injectStylus(plat::InputEvent::STYLUS_UP, x + 40, y + table->rowHeight * 3 / 2);
     settle();
-    ASSERT_EQ(table->selected, 1);
+    ASSERT_EQ(table->getSelected(), 1);
     int placeX = 0, placeY = 0;
     ASSERT_TRUE(table->mapPoint(1, placeX, placeY));
     tap(toolbar()->findChild(String(u"HOME")));
