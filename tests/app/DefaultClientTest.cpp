@@ -308,8 +308,8 @@ TEST_F(DefaultClientTest, KeepAsMyPlaceKeepsThePlaceChosenInTheList)
     // The second place chosen with the stylus, then the whole map shown again: the middle is elsewhere.
     int x = 0, y = 0;
     screenOrigin(table, x, y);
-    plat::injectStylus(plat::InputEvent::STYLUS_DOWN, x + 40, y + table->rowHeight * 3 / 2);
-    plat::injectStylus(plat::InputEvent::STYLUS_UP, x + 40, y + table->rowHeight * 3 / 2);
+    plat::injectStylus(plat::InputEvent::STYLUS_DOWN, x + 40, y + table->getRowsHeight(0, 0, 1) * 3 / 2);
+    plat::injectStylus(plat::InputEvent::STYLUS_UP, x + 40, y + table->getRowsHeight(0, 0, 1) * 3 / 2);
     settle();
     ASSERT_EQ(table->getSelected(), 1);
     int placeX = 0, placeY = 0;
