@@ -314,7 +314,12 @@ TEST_F(DefaultClientTest, KeepAsMyPlaceKeepsThePlaceChosenInTheList)
     ASSERT_EQ(table->getSelected(), 1);
     int placeX = 0, placeY = 0;
     ASSERT_TRUE(table->mapPoint(1, placeX, placeY));
-    tap(toolbar()->findChild(String(u"HOME")));
+    // The whole map is on the second toolbar, the first bar's last button switches to it.
+    tap(toolbar()->findChild(String(u"NEXTTOOL")));
+    MWTComponent* second = panel->findCreatedChild(String(u"TBAR2"), false);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->isVisible());
+    tap(second->findChild(String(u"HOME")));
     settle();
     choose(u"BM_STORE_LOCATION");
     ASSERT_EQ(shown(), "BMPOSITION") << log();

@@ -125,7 +125,7 @@ const Asked kAsked[] = {
     {"mappanel", "C_SLIDER", OPTIONAL_CHILD},
     {"mappanel", "C_FLOATING_TOOLBAR", "only looked for: without it the toolbar is not a floating one"},
     {"mappanel", "C_STATUS_MB", "the key handler has no mode indicator (mode -1): the star key does nothing"},
-    {"mappanel", "C_TBAR2", OPTIONAL_CHILD},
+    {"mappanel", "C_TBAR2", nullptr},
     {"mappanel", "C_OBJECTINFODLG", OPTIONAL_CHILD},
     {"mappanel", "C_BMM", OPTIONAL_CHILD},
     {"mappanel", "C_SOBSERVER", OPTIONAL_CHILD},
