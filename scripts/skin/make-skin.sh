@@ -25,6 +25,7 @@ SURFACE=#F4F6F8
 LINE=#B8C2CC
 TEXT=#1A1A1A
 MUTED=#9AA3AC
+TEXT_OFF=#E2E6EA
 WHITE=#FFFFFF
 ROW_CHOSEN=#FBE1C6
 START=#2E9E4F
@@ -165,10 +166,11 @@ text_button() { # NAME text x y anchor-h anchor-v width
   echo "R_$1=$(rect "$3" "$4" "${7:-$BTN_W}" $BTN_H)"
   echo "$1_ARGS=none,none,$2"
   echo "$1_LIPOS=0,0,0,0,1,1,0,0,0,0"
-  # White words in every state: normal, pressed or focused, and chosen.
+  # White words in every state: normal, pressed or focused, and chosen; pale grey on the grey of a disabled one.
   echo "R_$1_FGCOL=$(rgb $WHITE)"
   echo "R_$1_FGCOL_HL=$(rgb $WHITE)"
   echo "R_$1_FGCOL_PRESSED=$(rgb $WHITE)"
+  echo "R_$1_DISCOL=$(rgb $TEXT_OFF)"
   nine "$1_" 1 0
   nine "$1_" 2 1
   nine "$1_" 3 4

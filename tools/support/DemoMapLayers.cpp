@@ -29,6 +29,9 @@ ServedLayer layerOf(const std::u16string& name, int type, int number) {
     return layer;
 }
 
+// The painter's symbol of a house (its cell in the default data set's symbol strip).
+constexpr int HOUSE_SYMBOL = 9;
+
 std::u16string decimal(int n) {
     std::u16string s;
     for (char c : std::to_string(n))
@@ -77,9 +80,10 @@ std::vector<ServedLayer> demoLayers(const demo::DemoTown& town) {
                 layer.objects.push_back(object({poi.at}, town.poiGroups()[g].symbol, poi.name));
         layers.push_back(layer);
     }
+    // The painter takes a point's symbol from its value: every house shows the house symbol, its number as label.
     ServedLayer houses = layerOf(u"house numbers", 1, 390);
     for (const demo::House& h : town.houses())
-        houses.objects.push_back(object({h.at}, h.number, decimal(h.number)));
+        houses.objects.push_back(object({h.at}, HOUSE_SYMBOL, decimal(h.number)));
     layers.push_back(houses);
     return layers;
 }

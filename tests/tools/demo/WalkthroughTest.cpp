@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +65,7 @@ constexpr uint32_t kButtonOff = 0x98A0A8;
 constexpr uint32_t kDialog = 0xF0F4F8;
 constexpr uint32_t kChosenRow = 0xF8E0C0;
 constexpr uint32_t kText = 0x181818;
+constexpr uint32_t kHouse = 0x800000;
 
 // Named places of the screen, as the walkthrough's view of the demo town puts them.
 struct Area {
@@ -87,7 +89,7 @@ constexpr int kYesX = 120, kYesY = 343;
 // The menu's first row, the search dialog's buttons, the result area below the map.
 constexpr Area kFirstMenuRow = {10, 118, 170, 28};
 constexpr int kMenuRowStep = 40;
-constexpr int kSearchButtonX = 87, kCancelButtonX = 392, kDialogButtonY = 421;
+constexpr int kSearchButtonX = 34, kCancelButtonX = 392, kDialogButtonY = 421;
 constexpr Area kStreetField = {30, 147, 200, 30};
 constexpr int kResultAreaTop = 270;
 constexpr int kResultAreaY = 450;
@@ -359,7 +361,7 @@ TEST_F(WalkthroughTest, AnAddressSearchCentresTheMapOnTheFoundStreet)
     // The typed text is in the field, and the search button is on.
     const Area& f = kStreetField;
     EXPECT_GT(typed.count(f.x, f.y, f.w, f.h, kText, 0), 100);
-    EXPECT_EQ(kButton, typed.at(kSearchButtonX + 50, kDialogButtonY));
+    EXPECT_EQ(kButton, typed.at(kSearchButtonX, kDialogButtonY));
     // The answer opened the result area below the map, which still shows the town.
     EXPECT_EQ(kDialog, results.at(kMiddleX, kResultAreaY));
     EXPECT_GT(results.count(0, 0, 480, kResultAreaTop, kRingRoad, 0), 200);
@@ -370,6 +372,31 @@ TEST_F(WalkthroughTest, AnAddressSearchCentresTheMapOnTheFoundStreet)
     const Area& l = kFoundStreetLabel;
     EXPECT_GT(found.count(l.x, l.y, l.w, l.h, 0x000000, 72), 60);
     EXPECT_LT(found.count(kMiddleX - 60, 40, 120, 220, kRingRoad, 0), 10);
+    // Close up, the houses along the street show with their symbols.
+    EXPECT_GT(found.count(kMiddleX - 50, 0, 100, kResultAreaTop, kHouse, 0), 300) << "the houses along the street";
+}
+
+// A disabled button keeps its label, greyed: pale letters on its grey surface. The search button while the fields
+// are empty, and the result area's route tab while there is no route.
+constexpr uint32_t kLabelOff = 0xE0E4E8;
+constexpr Area kSearchButtonLabel = {50, 410, 80, 24};
+constexpr Area kRouteTabLabel = {310, 298, 70, 24};
+
+TEST_F(WalkthroughTest, ADisabledButtonDrawsItsLabelGreyed)
+{
+    ScreenPicture search, results;
+    ASSERT_NO_FATAL_FAILURE(read("search.png", search));
+    ASSERT_NO_FATAL_FAILURE(read("results.png", results));
+    const struct {
+        const char* button;
+        const ScreenPicture& shot;
+        Area label;
+    } rows[] = {{"the search button", search, kSearchButtonLabel}, {"the route tab", results, kRouteTabLabel}};
+    for (const auto& r : rows) {
+        const Area& a = r.label;
+        EXPECT_GT(r.shot.count(a.x, a.y, a.w, a.h, kButtonOff, 0), a.w * a.h / 3) << r.button << ": its grey surface";
+        EXPECT_GT(r.shot.count(a.x, a.y, a.w, a.h, kLabelOff, 0), 60) << r.button << ": its pale label";
+    }
 }
 
 TEST_F(WalkthroughTest, TheFoundAddressIsListedChosenWithTheRouteButtonsUnderIt)
@@ -751,6 +778,47 @@ TEST_F(NearbyWalkthroughTest, TheSearchOffersKindsOfPlacesAndListsThePlacesFound
     }
     EXPECT_GT(pixels(found, row(0), kChosenRow), row(0).w * row(0).h / 2);
     EXPECT_EQ(0, pixels(found, kMapAboveResults, kDestinationFlag));
+}
+
+// The places on the map show the symbols of their kinds, the same the list shows: the restaurant's icon of the list's
+// first row (a green badge with a white pictogram, not a plain square) turns up on the map above the list. The icon's
+// badge is compared pixel for pixel, its surroundings (the row's colour, the map's ground) left out.
+TEST_F(NearbyWalkthroughTest, ThePlacesOnTheMapShowTheSymbolOfTheirKindAsTheListDoes)
+{
+    ScreenPicture found;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-found.png", found));
+    const Area column = {row(0).x, row(0).y, kIconColumn, row(0).h};
+    int left = column.x + column.w, top = column.y + column.h, right = column.x, bottom = column.y;
+    for (int y = column.y; y < column.y + column.h; ++y)
+        for (int x = column.x; x < column.x + column.w; ++x)
+            if (found.at(x, y) == kRestaurantIcon) {
+                left = std::min(left, x), right = std::max(right, x + 1);
+                top = std::min(top, y), bottom = std::max(bottom, y + 1);
+            }
+    ASSERT_LT(left, right) << "no icon in the first row";
+    const Area icon = {left, top, right - left, bottom - top};
+    std::vector<std::pair<int, int>> badge;
+    int white = 0;
+    for (int y = icon.y; y < icon.y + icon.h; ++y)
+        for (int x = icon.x; x < icon.x + icon.w; ++x) {
+            const bool pictogram = ScreenPicture::near(found.at(x, y), kStreet, 40);
+            white += pictogram;
+            if (pictogram || found.at(x, y) == kRestaurantIcon)
+                badge.emplace_back(x, y);
+        }
+    EXPECT_GT(white, 30) << "the icon's pictogram";
+    double best = 0;
+    const Area& map = kMapAboveResults;
+    for (int y = map.y; y + icon.h <= map.y + map.h; ++y)
+        for (int x = map.x; x + icon.w <= map.x + map.w; ++x) {
+            if (found.at(x + icon.w / 2, y + icon.h / 2) != found.at(icon.x + icon.w / 2, icon.y + icon.h / 2))
+                continue;
+            int same = 0;
+            for (const auto& [bx, by] : badge)
+                same += found.at(bx, by) == found.at(x + bx - icon.x, y + by - icon.y);
+            best = std::max(best, double(same) / badge.size());
+        }
+    EXPECT_GT(best, 0.95) << "the same symbol on the map";
 }
 
 // While the list is open the toolbar stays, and its menu button opens the menu of the places found over the list: its
