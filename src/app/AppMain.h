@@ -46,7 +46,7 @@ public:
     M3DFactory* m3dFactory = nullptr;
     // Whether the application read its settings; without them no user interface is built.
     bool started = false;
-    // The in-memory sink of the process log (owned by the log).
+    // The in-memory sink of the process log (owned by the log); null when the log goes to the debug output.
     ByteArrayOutputStream* logSink = nullptr;
     // The root skin panel and the main panel, its root widget, in the application's frame; owned.
     SkinRP* rootPanel = nullptr;
