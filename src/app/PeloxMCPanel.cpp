@@ -913,6 +913,8 @@ void PeloxMCPanel::runCommand(const String& key)
         setRouteDestFromMap();
     } else if (key.equals(u"RT_SET_VIA")) {
         addRouteViaFromMap();
+    } else if (key.equals(u"RT_START_ROUTING")) {
+        computeRoute();
     } else if (key.equals(u"SHOW_M3D")) {
         setView3D(!isView3D());
     } else if (key.equals(u"DATACOUNTER_TOGGLE")) {
