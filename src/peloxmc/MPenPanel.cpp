@@ -430,10 +430,15 @@ void MPenPanel::closeDlg(MWTComponent* dlg, bool reshowTop)
     dialogStack.removeElement(dlg, false);
     if (reshowTop)
         showTopDlg();
+    // The result area closes with the list it shows: left open it would stand empty over the map.
+    auto* area = dynamic_cast<MPenResultPanel*>(resultPanel);
+    const bool areaList = area && area->isVisible() && area->getCurrentList() == dlg;
     if (DialogFaces::isCacheable(dlg))
         dlg->setVisible(false);
     else
         deleteChild(dlg);
+    if (areaList)
+        area->setVisible(false);
     layoutAfterDlg();
     repaint();
 }
