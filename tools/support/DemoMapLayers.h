@@ -15,7 +15,7 @@ namespace mapservice {
 std::vector<ServedLayer> demoLayers(const demo::DemoTown& town);
 
 // Sets service's description to the demo map "demo_town" of the region "demo" (one raster unit a metre, the town
-// near 50 degrees north) and its layers to demoLayers.
+// around the first position of the client's simulated GPS receiver, near 50.5 degrees north) and its layers to demoLayers.
 void serveDemoTown(MapServiceScript& service, const demo::DemoTown& town);
 
 } // namespace mapservice
