@@ -31,6 +31,12 @@ std::unique_ptr<Display>& current()
 
 constexpr long kLongestRunSeconds = 86400;
 
+std::string& windowTitle()
+{
+    static std::string title = "Ostrel";
+    return title;
+}
+
 } // namespace
 
 int Display::askedRunSeconds()
@@ -65,7 +71,7 @@ Presenter* Display::choosePresenter(const DisplayConfig& config)
     else
         window = (getenv("DISPLAY") && *getenv("DISPLAY")) || (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));
     if (window) {
-        Presenter* p = WindowPresenter::open(config.width, config.height, "Ostrel");
+        Presenter* p = WindowPresenter::open(config.width, config.height, windowTitle().c_str());
         if (p)
             return p;
     }
@@ -105,6 +111,12 @@ void Display::endRunAfter(int seconds, const std::string& screenshot)
             return;
         debugOutput(fromUtf8(("The screen could not be saved as " + screenshot).c_str()).c_str());
     });
+}
+
+void Display::setWindowTitle(const std::string& title)
+{
+    std::lock_guard<std::mutex> lock(displayMutex());
+    windowTitle() = title;
 }
 
 Display& Display::reset(const DisplayConfig& config, Presenter* presenter)
