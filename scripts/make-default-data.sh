@@ -4,11 +4,13 @@
 # in the user folder, and ".high" variants of every image folder for screens above 190 dpi. Images are made with
 # ImageMagick and rsvg-convert. The set names no outside host: it points at the loopback demo peers.
 #
-#   make-default-data.sh FOLDER [--second-region] [--langdir] [--zip PASSWORD]
+#   make-default-data.sh FOLDER [--second-region] [--langdir] [--zip PASSWORD] [--fonts GLYPHS]
 #
 #   --second-region  a second region "second" (map "second_city") beside "demo"
 #   --langdir        DE offered beside EN, with its dictionaries in "lang"
 #   --zip PASSWORD   the resources go into the archive "Ostrel_resPPC.dll" (zip -P) instead of plain files
+#   --fonts GLYPHS   the glyph files in the folder GLYPHS (written by the build's ostrel-font-files) go into the font
+#                    archive "Ostrel_fonts.zip" beside the client
 #
 # Plain files are read when the client starts with the start parameter UNZIPPEDRES=1.
 set -euo pipefail
@@ -18,11 +20,13 @@ shift
 second=0
 langdir=0
 password=
+glyphs=
 while [ $# -gt 0 ]; do
   case "$1" in
     --second-region) second=1 ;;
     --langdir) langdir=1 ;;
     --zip) password=${2:?password}; shift ;;
+    --fonts) glyphs=${2:?glyph folder}; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -171,6 +175,12 @@ if [ -n "$password" ]; then
   (cd "$res" && zip -q -r -P "$password" "$(cd "$out" && pwd)/Ostrel_resPPC.dll" .)
 else
   cp -r "$res/." "$out/"
+fi
+
+# The font archive of the map's texts.
+if [ -n "$glyphs" ]; then
+  rm -f "$out/Ostrel_fonts.zip"
+  (cd "$glyphs" && zip -q -X "$(cd "$out" && pwd)/Ostrel_fonts.zip" ./*)
 fi
 
 # The user's own settings: the terms are accepted; tiles are drawn under the map's vectors.
