@@ -243,11 +243,11 @@ void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)
     found = findCreatedChild(String(u"MENU"), true);
     menu = found && found->instanceof(OID_MENU) ? found : nullptr;
     toolbar = findCreatedChild(String(u"TBAR"), true);
-    floatingToolbar = findCreatedChild(String(u"FLOATING_TOOLBAR"), true) != nullptr;
+    floatingToolbar = findOptionalChild(String(u"FLOATING_TOOLBAR")) != nullptr;
     resultPanel = findCreatedChild(String(u"RESULTPANEL"), true);
     resultHost = dynamic_cast<ResultListHost*>(resultPanel);
     // Looked up once: an absent child would be reported at every layout.
-    slider = findCreatedChild(String(u"SLIDER"), true);
+    slider = findOptionalChild(String(u"SLIDER"));
     if (maplet && maplet->canvas)
         maplet->canvas->setListener(this, true);
     layoutAfterDlg();
