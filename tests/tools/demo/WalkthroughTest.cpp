@@ -104,10 +104,10 @@ constexpr uint32_t kChosenTab = 0xF08C28;
 // After the search: the screen's middle column, and the street's name along it.
 constexpr int kMiddleX = 240;
 constexpr Area kFoundStreetLabel = {240, 150, 24, 125};
-// The arrow keys: the ring road's junction with the motorway (roads only, no places, whose symbols come and go as
-// the view moves) before the right arrow and after it, and the least and most distance one short press moves it.
-constexpr Area kJunctionUnzoomed = {296, 150, 64, 64};
-constexpr Area kJunctionMovedRight = {240, 164, 32, 32};
+// The arrow keys: the stub from the ring road to the motorway and their junction before the right arrow (straight
+// roads only: no places, whose symbols come and go as the view moves, and no slanting road, whose edges fall on other
+// pixels after a move by a part of a pixel), and the least and most distance one short press moves it.
+constexpr Area kJunction = {310, 150, 64, 64};
 constexpr int kLeastArrowShift = 10, kMostArrowShift = 200;
 
 // One run of the walkthrough, shared by the tests: its log, its screenshots, the processes and ports it had.
@@ -249,16 +249,22 @@ TEST_F(WalkthroughTest, ARightDragPansTheMapWithTheMouse)
     ScreenPicture start, panned;
     ASSERT_NO_FATAL_FAILURE(read("start.png", start));
     ASSERT_NO_FATAL_FAILURE(read("panned.png", panned));
-    // The drag went 100 pixels left and up: what lay under its start lies 100 pixels left and up.
+    // The drag went 100 pixels left and up: what lay under its start lies 100 pixels left and up, give or take the
+    // pixel an edge rounds to when the new centre falls between pixels. Roads only: the places' symbols and names
+    // come and go as the view moves.
     const struct {
         const char* place;
         int x, y;
-    } blocks[] = {{"the town's north-west blocks", 150, 150},
-                  {"the avenues' crossing", 250, 200},
-                  {"the town's east blocks", 330, 180},
-                  {"the town's south-east blocks", 300, 250}};
+    } blocks[] = {{"the avenue north of the town's blocks", 212, 132},
+                  {"the ring road's north-east side", 340, 100},
+                  {"the ring road's west corner", 100, 308},
+                  {"the ring road's stub to the motorway", 404, 260}};
     for (const auto& b : blocks) {
-        EXPECT_GT(matching(start, panned, b.x, b.y, 48, -100, -100), 0.9) << b.place;
+        double best = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                best = std::max(best, matching(start, panned, b.x, b.y, 48, dx - 100, dy - 100));
+        EXPECT_GT(best, 0.9) << b.place;
         EXPECT_LT(matching(start, panned, b.x, b.y, 48, 0, 0), 0.6) << b.place;
     }
 }
@@ -303,17 +309,15 @@ TEST_F(WalkthroughTest, TheArrowKeysMoveTheMap)
         const char* key;
         const char* before;
         const char* after;
-        // Where the ring road meets the motorway before the key.
-        Area block;
         // The way the map's content moves on the screen.
         int dx, dy;
-    } rows[] = {{"right", "unzoomed.png", "arrow-right.png", kJunctionUnzoomed, -1, 0},
-                {"down", "arrow-right.png", "arrow-down.png", kJunctionMovedRight, 0, -1}};
+    } rows[] = {{"right", "unzoomed.png", "arrow-right.png", -1, 0}, {"down", "arrow-right.png", "arrow-down.png", 0, -1}};
+    // The junction's place before each key: where the keys before left it.
+    Area b = kJunction;
     for (const auto& r : rows) {
         ScreenPicture before, after;
         ASSERT_NO_FATAL_FAILURE(read(r.before, before));
         ASSERT_NO_FATAL_FAILURE(read(r.after, after));
-        const Area& b = r.block;
         int best = 0;
         double bestShare = matching(before, after, b.x, b.y, b.w, 0, 0);
         for (int s = 1; s <= kMostArrowShift; ++s) {
@@ -325,6 +329,8 @@ TEST_F(WalkthroughTest, TheArrowKeysMoveTheMap)
         }
         EXPECT_GE(best, kLeastArrowShift) << r.key << ": the map did not move the way the key points";
         EXPECT_GT(bestShare, 0.9) << r.key << ": shifted by " << best;
+        b.x += best * r.dx;
+        b.y += best * r.dy;
     }
 }
 
