@@ -320,6 +320,7 @@ struct PaintedScene {
     MImageLib* symbols = nullptr;
     MapPainterBase* entry = nullptr;
     MapCanvas* canvas = nullptr;
+    benchcity::CountingGrid* grid = new benchcity::CountingGrid;
     bool frozen = false;
 
     PaintedScene()
@@ -374,13 +375,19 @@ struct PaintedScene {
         std::filesystem::remove_all(dir);
         painter = new MultiPainter(nullptr, properties, String(u"symbols"), &points);
         painter->symbolSets[0] = symbols;
+        // The painter's own grid (cells of one pixel), counting the labels it places.
+        delete painter->grid;
+        painter->grid = grid;
         canvas = new MapCanvas(nullptr);
         canvas->setSize(W, H, 0x7FFFFFFF, 0x7FFFFFFF);
         entry = new MapPainterBase(map, painter, nullptr);
         canvas->addMap(entry);
         canvas->start();
     }
-    void frame(int zoom, bool quick) { drawFrame(canvas, frozen, cityView(canvas, W, H, zoom, false, quick), quick); }
+    void frame(int zoom, bool quick, bool tilted = false)
+    {
+        drawFrame(canvas, frozen, cityView(canvas, W, H, zoom, tilted, quick), quick);
+    }
 };
 
 PaintedScene& paintedScene()
@@ -389,24 +396,42 @@ PaintedScene& paintedScene()
     return *s;
 }
 
-// No reference draws by layer attributes: the counter is our time per frame (goal: below 16 ms flat).
-void paintedFrames(benchmark::State& state, int zoom, bool quick)
+// No reference draws by layer attributes: the counter is our time per frame (goals: 8 ms flat, 10 ms tilted, on a
+// quiet machine; `make bench` runs five repetitions and the table takes their median), and the labels the painter
+// placed (streets, areas and points, as the painter file asks).
+void paintedFrames(benchmark::State& state, int zoom, bool quick, bool tilted = false)
 {
     PaintedScene& s = paintedScene();
     double ms = 0;
     int n = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        s.frame(zoom, quick);
+        s.frame(zoom, quick, tilted);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         n++;
     }
     state.counters["frame_ms"] = n ? ms / n : 0;
     state.counters["metres_per_pixel"] = s.canvas->lastView ? s.canvas->lastView->getMetresPerPixel() : 0;
     state.counters["symbols"] = s.symbols ? 1 : 0;
+    state.counters["placed_labels"] = s.grid->placed;
+}
+
+// The layered painter's final frame beside the simple painter's on the same city, frames alternating: a ratio that
+// holds on a loaded machine (goal: the layered painter within 1.3 times the simple one).
+void BM_PaintedBesideSimple(benchmark::State& state)
+{
+    const bool tilted = state.range(0) != 0;
+    PaintedScene& painted = paintedScene();
+    Scene& simple = scene(W, H, CITY);
+    timeSideBySide(
+        state, "simple/painted", [&] { painted.frame(1, false, tilted); }, [&] { simple.frame(1, tilted, false); });
+    state.counters["placed_labels"] = painted.grid->placed;
+    state.counters["simple_placed_labels"] = simple.painter.placedLabels;
+    state.SetLabel(tilted ? "tilted" : "flat");
 }
 
 void BM_PaintedFlatFinal(benchmark::State& state) { paintedFrames(state, 1, false); }
+void BM_PaintedTiltedFinal(benchmark::State& state) { paintedFrames(state, 1, false, true); }
 void BM_PaintedFlatQuick(benchmark::State& state) { paintedFrames(state, 1, true); }
 void BM_PaintedQuarterFinal(benchmark::State& state) { paintedFrames(state, 4, false); }
 void BM_PaintedQuarterQuick(benchmark::State& state) { paintedFrames(state, 4, true); }
@@ -418,7 +443,9 @@ BENCHMARK(BM_TiltedQuick)->Args({W, H, CITY})->ArgNames({"w", "h", "objects"})->
 BENCHMARK(BM_QuarterFlatFinal)->Args({W, H, CITY})->ArgNames({"w", "h", "objects"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuarterTiltedFinal)->Args({W, H, CITY})->ArgNames({"w", "h", "objects"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Geometry)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"tilted", "smooth"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintedFlatFinal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintedFlatFinal)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_PaintedTiltedFinal)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_PaintedBesideSimple)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintedFlatQuick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintedQuarterFinal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintedQuarterQuick)->Unit(benchmark::kMillisecond);

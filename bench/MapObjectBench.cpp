@@ -1,18 +1,30 @@
 // bench-libs: peloxmrc maplet mapengine protocol mwt mapplication bitmapgraphics mawt mnet mzip mutil mbase platform
 // Declared map objects beside references: a 1,000-point outline turned and moved with the fixed-point rotation
 // beside the same turn in doubles, and 10,000 corridor hit tests on a 1,000-point line beside Boost.Geometry's
-// point-to-line distance.
+// point-to-line distance; and 10,000 to 1,000,000 objects declared on the canvas at the map commands' four levels and
+// removed again, beside the same in standard containers (time per declaration grows at most with the logarithm of
+// the count).
 #include <benchmark/benchmark.h>
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <list>
+#include <map>
+#include <memory>
 #include <random>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "SideBySide.h"
+#include "mapengine/CanvasObject.h"
+#include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/PointBuffer.h"
 #include "mbase/String.h"
@@ -130,5 +142,79 @@ void BM_CorridorHitTests(benchmark::State& state)
     state.counters["boostHits"] = boostHits;
 }
 BENCHMARK(BM_CorridorHitTests)->Unit(benchmark::kMillisecond);
+
+// The reference: each level's objects in a list, and each object's list places in a hash table.
+class StandardObjectList {
+public:
+    void add(int level, CanvasObject* object)
+    {
+        auto& list = levels[level];
+        places[object].emplace_back(level, list.insert(list.end(), object));
+    }
+    void remove(CanvasObject* object)
+    {
+        auto found = places.find(object);
+        if (found == places.end())
+            return;
+        for (auto& place : found->second)
+            levels[place.first].erase(place.second);
+        places.erase(found);
+    }
+
+private:
+    std::map<int, std::list<CanvasObject*>> levels;
+    std::unordered_map<CanvasObject*, std::vector<std::pair<int, std::list<CanvasObject*>::iterator>>> places;
+};
+
+// n objects declared at the levels the map commands use (the top one and three below it), then removed in the order
+// declared (scrambled 0) or in a scrambled order, as the component's table of objects hands them back (scrambled 1):
+// the first shows the work per declaration, the second adds what the memory costs once it outgrows the caches.
+void BM_DeclareAndRemoveObjects(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const bool scrambled = state.range(1) != 0;
+    static const int levels[4] = {0, 10, 20, 30};
+    std::unique_ptr<CanvasObject[]> objects(new CanvasObject[size_t(n)]);
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+        order[size_t(i)] = i;
+    if (scrambled)
+        std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    MapCanvas canvas(nullptr);
+    auto declareAndRemove = [&] {
+        for (int i = 0; i < n; i++)
+            canvas.addObject(&objects[size_t(i)], levels, 4);
+        for (int i : order)
+            canvas.removeObjects(&objects[size_t(i)], false, nullptr);
+    };
+    // The processor time of this thread: on a busy machine the wall clock counts the other processes too.
+    double oursSeconds = 0;
+    auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    timeSideBySide(
+        state, "std/ours",
+        [&] {
+            const double start = cpuSeconds();
+            declareAndRemove();
+            oursSeconds += cpuSeconds() - start;
+        },
+        [&] {
+            StandardObjectList reference;
+            for (int i = 0; i < n; i++)
+                for (int level : levels)
+                    reference.add(level, &objects[size_t(i)]);
+            for (int i : order)
+                reference.remove(&objects[size_t(i)]);
+        });
+    state.counters["ns_per_declaration"] = oursSeconds * 1e9 / (double(n) * double(state.iterations()));
+}
+BENCHMARK(BM_DeclareAndRemoveObjects)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgNames({"objects", "scrambled"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 }  // namespace

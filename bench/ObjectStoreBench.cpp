@@ -9,10 +9,16 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <utility>
@@ -88,7 +94,8 @@ struct Data {
     int64_t recordBytes = 0;
     int64_t heldAfterLoad = 0, freeAfterLoad = 0;
 
-    explicit Data(Layout layout, int objects = OBJECTS) : objects(objects), layout(layout) {
+    // references: the boxes and the R-tree beside the map (left out where only the store is measured).
+    explicit Data(Layout layout, int objects = OBJECTS, bool references = true) : objects(objects), layout(layout) {
         std::mt19937 rng(layout == UNIFORM ? 1 : 2);
         map.rasterWidth = map.rasterHeight = SIDE;
         map.scaleX = map.scaleY = 1.0;
@@ -110,22 +117,26 @@ struct Data {
         std::uniform_int_distribution<int> anywhere(1000, SIDE - 1000);
         for (int i = 0; i < 60; ++i)
             towns.push_back({anywhere(rng), anywhere(rng)});
-        std::vector<std::string> entries;
-        for (int id = 0; id < objects; ++id) {
-            entries.push_back(placedEntry(id, rng));
-            recordBytes += static_cast<int64_t>(entries.back().size()) - 4;
+        {
+            std::vector<std::string> entries;
+            for (int id = 0; id < objects; ++id) {
+                entries.push_back(placedEntry(id, rng));
+                recordBytes += static_cast<int64_t>(entries.back().size()) - 4;
+            }
+            std::vector<unsigned char*> list;
+            for (std::string& e : entries)
+                list.push_back(reinterpret_cast<unsigned char*>(&e[0]));
+            list.push_back(nullptr);
+            unsigned char* none = nullptr;
+            unsigned char** lists[2] = {list.data(), &none};
+            map.updateLayer(lists, 0);
         }
-        std::vector<unsigned char*> list;
-        for (std::string& e : entries)
-            list.push_back(reinterpret_cast<unsigned char*>(&e[0]));
-        list.push_back(nullptr);
-        unsigned char* none = nullptr;
-        unsigned char** lists[2] = {list.data(), &none};
-        map.updateLayer(lists, 0);
         heldAfterLoad = map.getPoolSize(&freeAfterLoad);
         // As after every update in the client: the trimming thread squeezes the holes out of the pool.
         map.startGC();
         map.gcThread->join(-1);
+        if (!references)
+            return;
 
         // The boxes the map computed, for the references.
         VLKObjectCursor* cursor = map.createCursor();
@@ -387,6 +398,95 @@ void BM_StoreMemory(benchmark::State& state) {
     state.counters["depth"] = d.map.store->getDepth(0);
 }
 
+// The C library's accounting counts only its main arena, and blocks in a thread's cache of freed blocks as in use:
+// the bench runs with one arena for every thread and no such caches, set before main (the binary starts itself
+// again with them). Every benchmark of the binary runs so, ours and the references alike.
+constexpr const char* HEAP_TUNABLES = "glibc.malloc.arena_max=1:glibc.malloc.tcache_count=0";
+
+bool heapAccounted() {
+    const char* tunables = getenv("GLIBC_TUNABLES");
+    if (tunables && strcmp(tunables, HEAP_TUNABLES) == 0)
+        return true;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string word; std::getline(in, word, '\0');)
+        words.push_back(word);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    if (words.empty() || setenv("GLIBC_TUNABLES", HEAP_TUNABLES, 1) != 0)
+        return false;
+    execv("/proc/self/exe", argv.data());
+    return false;
+}
+
+const bool HEAP_ACCOUNTED = heapAccounted();
+
+// The bytes the C library has handed out and not had back, by its own accounting.
+int64_t heapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
+// Arguments: layout, objects, phase (0: as loaded, 1: after a small update). Everything the store holds, counted by
+// the C library (the map's pool with its free room, the staging arena, the staged changes' buckets and heaps, the
+// commit's working arrays, the id lists and tables) over the packed records, once the update's input is freed and
+// the trimming thread has squeezed the pool, as the client leaves it between updates.
+void BM_StoreHeld(benchmark::State& state) {
+    const Layout layout = static_cast<Layout>(state.range(0));
+    const int objects = static_cast<int>(state.range(1));
+    const bool updated = state.range(2) != 0;
+    if (!HEAP_ACCOUNTED) {
+        state.SkipWithError("the C library's accounting misses threads' arenas and caches");
+        return;
+    }
+    int64_t base = heapInUse();
+    int64_t held = 0, recordBytes = 0, pool = 0, poolFree = 0;
+    {
+        Data* d = nullptr;
+        for (auto _ : state) {
+            state.PauseTiming();
+            delete d;
+            base = heapInUse();
+            state.ResumeTiming();
+            d = new Data(layout, objects, false);
+            recordBytes = d->recordBytes;
+            if (updated) {
+                // A small update: 100 roads placed anew and 20 new ones.
+                std::mt19937 rng(5);
+                std::uniform_int_distribution<int> pickId(0, objects - 1);
+                std::vector<std::string> entries;
+                for (int i = 0; i < 120; ++i) {
+                    int id = i < 100 ? pickId(rng) : objects + i;
+                    entries.push_back(d->placedEntry(id, rng));
+                    if (i >= 100)
+                        recordBytes += static_cast<int64_t>(entries.back().size()) - 4;
+                }
+                std::vector<unsigned char*> list;
+                for (std::string& e : entries)
+                    list.push_back(reinterpret_cast<unsigned char*>(&e[0]));
+                list.push_back(nullptr);
+                unsigned char** lists[2] = {list.data(), nullptr};
+                d->map.updateLayer(lists, 0);
+                d->map.startGC();
+                d->map.gcThread->join(-1);
+            }
+            state.PauseTiming();
+            held = heapInUse() - base;
+            pool = d->map.getPoolSize(&poolFree);
+            state.ResumeTiming();
+        }
+        delete d;
+    }
+    state.counters["store_held_over_records"] = static_cast<double>(held) / static_cast<double>(recordBytes);
+    state.counters["store_held_bytes_per_object"] = static_cast<double>(held) / objects;
+    // Of it, the map's pool (as BM_StoreMemory counts) and the room free in it.
+    state.counters["pool_over_records"] = static_cast<double>(pool) / static_cast<double>(recordBytes);
+    state.counters["pool_free_over_records"] = static_cast<double>(poolFree) / static_cast<double>(recordBytes);
+    state.counters["record_bytes_per_object"] = static_cast<double>(recordBytes) / objects;
+}
+
 // Argument: layout. A burst of UPDATES updates of UPDATED randomly chosen roads each, every road placed anew as the
 // layout spreads them, each update committed on its own, on a 100k store of its own (the other benchmarks' references
 // stay true). The trimming thread squeezes the pool after each burst, outside the time.
@@ -436,6 +536,11 @@ BENCHMARK(BM_IndexBesideRtree)
 BENCHMARK(BM_EveryObjectBesideRtree)->Arg(UNIFORM)->Arg(CLUSTERED)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryBesideScan)->ArgsProduct({{UNIFORM, CLUSTERED}, {10486, 104858}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreMemory)->Arg(UNIFORM)->Arg(CLUSTERED)->Iterations(1);
+BENCHMARK(BM_StoreHeld)
+    ->ArgsProduct({{UNIFORM, CLUSTERED}, {10000, 100000, 1000000}, {0, 1}})
+    ->ArgNames({"layout", "objects", "updated"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomUpdates)->Arg(UNIFORM)->Arg(CLUSTERED)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryGrowth)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 10486, 104858}})

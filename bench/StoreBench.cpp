@@ -20,6 +20,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +60,22 @@ std::string valueFor(unsigned seed) {
         s += std::to_string(random() % 100000) + (random() % 3 == 0 ? ";" : ",");
     s.resize(n);
     return s;
+}
+
+// A check sum of the values of keys read from LMDB in one read transaction.
+long readLmdbKeys(MDB_env* env, MDB_dbi dbi, const std::vector<int>& keys) {
+    long sum = 0;
+    MDB_txn* txn;
+    mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+    for (int key : keys) {
+        MDB_val k{sizeof(key), &key};
+        MDB_val d;
+        if (mdb_get(txn, dbi, &k, &d) != 0)
+            std::abort();
+        sum += static_cast<long>(d.mv_size) + static_cast<const unsigned char*>(d.mv_data)[d.mv_size / 2];
+    }
+    mdb_txn_abort(txn);
+    return sum;
 }
 
 struct Stores {
@@ -163,20 +182,7 @@ struct Stores {
         return sum;
     }
 
-    long readLmdb(const std::vector<int>& keys) {
-        long sum = 0;
-        MDB_txn* txn;
-        mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
-        for (int key : keys) {
-            MDB_val k{sizeof(key), &key};
-            MDB_val d;
-            if (mdb_get(txn, dbi, &k, &d) != 0)
-                std::abort();
-            sum += static_cast<long>(d.mv_size) + static_cast<const unsigned char*>(d.mv_data)[d.mv_size / 2];
-        }
-        mdb_txn_abort(txn);
-        return sum;
-    }
+    long readLmdb(const std::vector<int>& keys) { return readLmdbKeys(env, dbi, keys); }
 
     long readSqlite(const std::vector<int>& keys) {
         long sum = 0;
@@ -294,25 +300,29 @@ struct Objects {
     }
     ~Objects() { delete store; }
 
+    // Stages the object of key with value (a heap copy, as the store takes it).
+    static void stage(PersistentObjectStore* store, int key, const std::string& v) {
+        int x = key * 37 % 60000, y = key * 91 % 60000;
+        unsigned char* record = static_cast<unsigned char*>(mbaseMalloc(BOX + v.size()));
+        writeIntBE(record, 0, key);
+        writeIntBE(record, 4, x);
+        writeIntBE(record, 8, y);
+        writeIntBE(record, 12, 10);
+        writeIntBE(record, 16, 10);
+        std::copy(v.begin(), v.end(), record + BOX);
+        store->put(0, record, BOX + static_cast<int>(v.size()), store->computeKey(x, y, 10, 10, 0));
+    }
+
     void commit(Stores& s, const std::vector<int>& keys) {
-        for (int key : keys) {
-            std::string v = s.value(key);
-            int x = key * 37 % 60000, y = key * 91 % 60000;
-            unsigned char* record = static_cast<unsigned char*>(mbaseMalloc(BOX + v.size()));
-            writeIntBE(record, 0, key);
-            writeIntBE(record, 4, x);
-            writeIntBE(record, 8, y);
-            writeIntBE(record, 12, 10);
-            writeIntBE(record, 16, 10);
-            std::copy(v.begin(), v.end(), record + BOX);
-            store->put(0, record, BOX + static_cast<int>(v.size()), store->computeKey(x, y, 10, 10, 0));
-        }
+        for (int key : keys)
+            stage(store, key, s.value(key));
         store->commit();
         if (!store->commitAll())
             std::abort();
     }
 
-    long read(const std::vector<int>& keys) {
+    // A check sum of the values of keys, looked up by id as the map does.
+    static long read(PersistentObjectStore* store, const std::vector<int>& keys) {
         for (int key : keys)
             store->queueIdLookup(key, 0);
         if (!store->loadQueued())
@@ -328,11 +338,100 @@ struct Objects {
         }
         return sum;
     }
+    long read(const std::vector<int>& keys) { return read(store, keys); }
 };
 
 Objects& objects() {
     static Objects o;
     return o;
+}
+
+// READ_OBJECTS objects of the values' sizes in an object store of their own and in an LMDB environment of their own,
+// each read whole by id: cold, the files just opened (the object store's cells and its record files' caches empty,
+// LMDB's map just made; the system's page cache holds both), or warm, read again as they stand.
+constexpr int READ_OBJECTS = 10000;
+
+struct ColdAndWarm {
+    MemoryManager pool{4096};
+    PersistentObjectStore* store = nullptr;
+    std::string lmdbFolder;
+    MDB_env* env = nullptr;
+    MDB_dbi dbi = 0;
+    std::vector<int> keys;
+
+    ColdAndWarm() {
+        Stores& s = stores();
+        openOurs(true);
+        lmdbFolder = s.folder + "/coldwarm";
+        mkdir(lmdbFolder.c_str(), 0700);
+        openLmdb();
+        MDB_txn* txn;
+        mdb_txn_begin(env, nullptr, 0, &txn);
+        mdb_dbi_open(txn, nullptr, 0, &dbi);
+        for (int key = 0; key < READ_OBJECTS; ++key) {
+            std::string v = s.value(key);
+            Objects::stage(store, key, v);
+            MDB_val k{sizeof(key), &key};
+            MDB_val d{v.size(), const_cast<char*>(v.data())};
+            mdb_put(txn, dbi, &k, &d, 0);
+            keys.push_back(key);
+        }
+        store->commit();
+        if (!store->commitAll() || mdb_txn_commit(txn) != 0)
+            std::abort();
+        std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
+    }
+    ~ColdAndWarm() {
+        delete store;
+        mdb_env_close(env);
+    }
+
+    void openOurs(bool create) {
+        delete store;
+        store = new PersistentObjectStore(&pool);
+        int depth = 4;
+        if (!store->openFiles(String("\\coldwarm"), 3, create) ||
+            !(create ? store->configure(16, 2, 4, 1, &depth) : store->openTree()))
+            std::abort();
+    }
+    void openLmdb() {
+        if (env)
+            mdb_env_close(env);
+        mdb_env_create(&env);
+        mdb_env_set_mapsize(env, 1u << 30);
+        if (mdb_env_open(env, lmdbFolder.c_str(), 0, 0600) != 0)
+            std::abort();
+        MDB_txn* txn;
+        mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+        mdb_dbi_open(txn, nullptr, 0, &dbi);
+        mdb_txn_commit(txn);
+    }
+    long readOurs() { return Objects::read(store, keys); }
+    long readLmdb() { return readLmdbKeys(env, dbi, keys); }
+};
+
+// Argument: 0 cold (each side opens its files again inside its time), 1 warm.
+void BM_ObjectReadsColdAndWarm_Lmdb(benchmark::State& state) {
+    static ColdAndWarm* c = new ColdAndWarm();
+    const bool cold = state.range(0) == 0;
+    long checkOurs = 0, checkReference = 0;
+    c->readOurs();
+    c->readLmdb();
+    timeSideBySide(
+        state, "lmdb/ours",
+        [&] {
+            if (cold)
+                c->openOurs(false);
+            checkOurs = c->readOurs();
+        },
+        [&] {
+            if (cold)
+                c->openLmdb();
+            checkReference = c->readLmdb();
+        });
+    state.SetLabel(cold ? "cold" : "warm");
+    if (checkOurs != checkReference)
+        state.SkipWithError("the stores answered different bytes");
 }
 
 template <typename Reference>
@@ -372,6 +471,7 @@ void BM_ObjectCommits_Sqlite(benchmark::State& state) {
 // Reads run first, while all stores hold the values of the first generation.
 BENCHMARK(BM_ObjectReads_Lmdb);
 BENCHMARK(BM_ObjectReads_Sqlite);
+BENCHMARK(BM_ObjectReadsColdAndWarm_Lmdb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomReads_Lmdb);
 BENCHMARK(BM_RandomReads_Sqlite);
 BENCHMARK(BM_ObjectCommits_Lmdb)->Iterations(200);

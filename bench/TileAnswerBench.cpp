@@ -56,6 +56,7 @@ public:
     }
     void tileNotReady(TileRequest*, int, int, int, int) override {}
     void tileMissing(TileRequest*, int, int, int) override {}
+    void tileFailed(TileRequest*, int, int, int) override {}
 
     int tiles = 0;
     size_t bytes = 0;

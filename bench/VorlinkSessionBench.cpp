@@ -115,12 +115,13 @@ std::string mapDescription(int requestId) {
     return o.b;
 }
 
-std::string objectsFrame() {
+// An answer of objects roads (ids 0 up), each starting offset units right of and below its usual place.
+std::string objectsFrame(int objects = OBJECTS, int offset = 0) {
     Out o;
-    o.i16(20104).i16(5).i16(0).i16(OBJECTS);
-    for (int k = 0; k < OBJECTS; ++k) {
+    o.i16(20104).i16(5).i16(0).i16(objects);
+    for (int k = 0; k < objects; ++k) {
         o.u8(k >> 16).u8((k >> 8) & 255).u8(k & 255);
-        o.u8(POINTS).u8(9).i32((k * 37) % 1000000).i32((k * 91) % 1000000);
+        o.u8(POINTS).u8(9).i32((k * 37 + offset) % 1000000).i32((k * 91 + offset) % 1000000);
         for (int p = 1; p < POINTS; ++p)
             o.u8(p).u8(256 - p);
         o.i32(k).str("road");
@@ -129,7 +130,14 @@ std::string objectsFrame() {
     return o.b;
 }
 
+// An answer counts its objects in a signed 16-bit field: the largest answer the service can send.
+constexpr int MAX_ANSWER = 32767;
+
+// Arguments: objects in the answer, and whether each answer moves them to other cells (every other answer puts them
+// back) or replaces them in place.
 void BM_ObjectsAnswerThroughTheSession(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    const bool moved = state.range(1) != 0;
     System::init();
     MNET::init();
     UtilContext::create();
@@ -145,9 +153,13 @@ void BM_ObjectsAnswerThroughTheSession(benchmark::State& state) {
     open->waitProcessed(5000);
     open->release();
 
-    std::string frame = objectsFrame();
+    std::string frame = objectsFrame(objects);
     std::string packed = deflateBytes(frame);
     std::string wire = header(static_cast<int>(packed.size()), true) + packed;
+    // The moved answer: every road a quarter of the raster away, in another cell.
+    std::string movedPacked = deflateBytes(objectsFrame(objects, 250007));
+    std::string movedWire = header(static_cast<int>(movedPacked.size()), true) + movedPacked;
+    int round = 0;
     std::vector<unsigned char> inflated(frame.size());
     MapAreaRequest* area = new MapAreaRequest(map);
     bool ok = true;
@@ -172,7 +184,8 @@ void BM_ObjectsAnswerThroughTheSession(benchmark::State& state) {
             seen = service.receivedBytes();
             client->requestMapArea(area, r);
             std::string status = Out().i16(20100).i32(r->getId()).i16(0).str("").b;
-            service.send(wire + header(static_cast<int>(status.size()), false) + status);
+            const bool away = moved && round++ % 2 == 1;
+            service.send((away ? movedWire : wire) + header(static_cast<int>(status.size()), false) + status);
             ok = r->waitProcessed(10000) && r->status == 0 && ok;
             answered = r;
             sessionSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -184,7 +197,9 @@ void BM_ObjectsAnswerThroughTheSession(benchmark::State& state) {
             benchmark::DoNotOptimize(inflated.data());
         });
     releaseAnswered();
-    state.counters["objects/s"] = sessionSeconds > 0 ? double(OBJECTS) * double(state.iterations()) / sessionSeconds : 0;
+    const double answers = double(state.iterations());
+    state.counters["objects_per_s"] = sessionSeconds > 0 ? double(objects) * answers / sessionSeconds : 0;
+    state.counters["us_per_object"] = answers > 0 ? 1e6 * sessionSeconds / (double(objects) * answers) : 0;
     if (!ok)
         state.SkipWithError("an answer did not complete");
     area->release();
@@ -247,7 +262,7 @@ void BM_ObjectsAnswerDecoding(benchmark::State& state) {
                        static_cast<uLong>(packed.size()));
             benchmark::DoNotOptimize(inflated.data());
         });
-    state.counters["objects/s"] = decodeSeconds > 0 ? double(OBJECTS) * double(state.iterations()) / decodeSeconds : 0;
+    state.counters["objects_per_s"] = decodeSeconds > 0 ? double(OBJECTS) * double(state.iterations()) / decodeSeconds : 0;
     if (!ok)
         state.SkipWithError("the answer was not decoded");
     maps.removeAllElements(false);
@@ -294,6 +309,10 @@ void BM_ObjectsAnswerLayerUpdate(benchmark::State& state) {
 
 BENCHMARK(BM_ObjectsAnswerDecoding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectsAnswerLayerUpdate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ObjectsAnswerThroughTheSession)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObjectsAnswerThroughTheSession)
+    ->ArgsProduct({{2000, 20000, MAX_ANSWER}, {0, 1}})
+    ->ArgNames({"objects", "moved"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -21,6 +21,11 @@ def read_goals(path):
     return goals
 
 
+def is_ratio(counter):
+    """A ratio counter names its two sides: reference/ours, or two of our own ways (simple/painted)."""
+    return "/" in counter
+
+
 def read_runs(path):
     """The counters of each benchmark of one result file, in order: name -> {counter: [values]}."""
     with open(path, encoding="utf-8") as f:
@@ -34,9 +39,10 @@ def read_runs(path):
         key = (name + " " + label).strip()
         counters = runs.setdefault(key, {})
         for counter, value in b.items():
-            if isinstance(value, (int, float)) and ("/ours" in counter or counter in ("frame_ms",
-                                                                                      "trimmed_held_over_records",
-                                                                                      "first_frame_ms", "rss_mb")):
+            if isinstance(value, (int, float)) and (is_ratio(counter) or counter in ("frame_ms",
+                                                                                     "trimmed_held_over_records",
+                                                                                     "store_held_over_records",
+                                                                                     "first_frame_ms", "rss_mb")):
                 counters.setdefault(counter, []).append(float(value))
     return runs
 
@@ -57,7 +63,7 @@ def main():
                         goal = f"{op} {value:g}"
                         met = "met" if (median >= value if op == ">=" else median <= value) else "NOT MET"
                         break
-                if "/ours" in counter or goal:
+                if is_ratio(counter) or goal:
                     rows.append((binary.removeprefix("bench_"), key, counter, shown, goal, met))
     headers = ("binary", "benchmark", "counter", "value", "goal", "")
     widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(len(headers))]

@@ -39,6 +39,7 @@ public:
         if (!request->asked(x, y, z))
             std::abort();
     }
+    void tileFailed(TileRequest* request, int x, int y, int z) override { tileMissing(request, x, y, z); }
 };
 
 } // namespace

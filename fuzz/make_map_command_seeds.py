@@ -41,7 +41,7 @@ DMEPS_ENVELOPE = [("answerCode", INT, None), ("empty", INT, None), ("componentNa
 RULE = ["ROADS", 5000, [[0, 3, [1, 2, 3, 255], 0]]]
 
 
-def envelope(index, group_ids, control):
+def envelope(index, group_ids, control, component="TPIO.X"):
     return [13, 0, "MRC",
             ["p", [610.0, 3003.0], 4, "http://host/logo.gif", "a place"],
             ["line", [[610.0, 610.5, 611.0], [3003.0, 3003.5, 3003.0]], [255, 0, 0, 255], [RULE]],
@@ -51,7 +51,7 @@ def envelope(index, group_ids, control):
             [[500, 10.0], [[610.0, 3003.0], [611.0, 3004.0]], ["p", "line"]],
             [[0, 0.0], [], ["g"]],
             [["p", "nobody"], 9, [610.2, 3003.2]],
-            ["TPIO.X", "SET", [["ReopenDMaps", "a|b"]]],
+            [component, "SET", [["ReopenDMaps", "a|b"]]],
             [control, ["3", "x7"], 0],
             [["g", "p"]],
             77]
@@ -61,6 +61,7 @@ SEEDS = {
     "every_command": (2, ENVELOPE, envelope(1, ["p", "line"], "SHOW")),
     "unnamed_waiting": (4, ENVELOPE, envelope(63, ["g", "line", "g"], "hide")),
     "circular_far_index": (6, ENVELOPE, envelope(2**31 - 1, ["g"], "ENABLE")),
+    "panel_widget_shown": (2, ENVELOPE, envelope(3, ["p"], "SHOW", "BOX")),
     "dynamic_maps_opened": (2, DMEPS_ENVELOPE, [13, 0, "MRC", ["city_traffic", "", "city_pois"], 1]),
     "dynamic_maps_closed_traffic": (2, DMEPS_ENVELOPE, [13, 0, "MRC", ["TRAFFIC_city"], 0]),
 }

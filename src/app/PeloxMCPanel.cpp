@@ -1135,7 +1135,7 @@ bool PeloxMCPanel::hasConnectedClient()
 
 void PeloxMCPanel::sendAccountRequest(const String& deviceId, Request* request)
 {
-    Log::getLog()->log(String(u"Imei used for MyPelox: ") + deviceId, LOG_ERROR);
+    // The device id identifies the user: it is sent, never logged.
     PeloxMCApplication* application = dynamic_cast<PeloxMCApplication*>(app);
     AccountQuery query;
     query.appId = u"MOBILE_CLIENT";
@@ -1149,6 +1149,10 @@ void PeloxMCPanel::sendAccountRequest(const String& deviceId, Request* request)
     String address;
     UIMyPelox::buildUrl(address, host + u"/", query);
     UIHTTPRequest* exchange = new UIHTTPRequest(this, request, String(u"MYPELOX_WAITING"));
+    const int exchangeMs = app ? app->getIntParameter(String(UIHTTPRequest::EXCHANGE_TIMEOUT_SETTING),
+                                                      UIHTTPRequest::DEFAULT_EXCHANGE_TIMEOUT)
+                               : UIHTTPRequest::DEFAULT_EXCHANGE_TIMEOUT;
+    exchange->setTimeouts(UIHTTPRequest::DEFAULT_CONNECT_TIMEOUT, UIHTTPRequest::DEFAULT_READ_TIMEOUT, exchangeMs);
     if (HttpURLConnection* connection = exchange->create(address))
         connection->setRequestMethod(String(u"GET"));
     exchange->start();

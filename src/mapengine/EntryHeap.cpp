@@ -31,15 +31,19 @@ void EntryHeap::release() {
     count = 0;
 }
 
+void EntryHeap::reserve(int wanted) {
+    if (wanted <= capacity)
+        return;
+    Item* grownItems = static_cast<Item*>(mbaseMallocArray(static_cast<size_t>(wanted) + 1, sizeof(Item)));
+    memcpy(grownItems + 1, items + 1, static_cast<size_t>(count) * sizeof(Item));
+    mbaseFree(items);
+    items = grownItems;
+    capacity = wanted;
+}
+
 void EntryHeap::push(StagedEntry* entry) {
-    if (count == capacity) {
-        size_t grown = 2 * static_cast<size_t>(capacity) + 1;
-        Item* grownItems = static_cast<Item*>(mbaseMallocArray(grown, sizeof(Item)));
-        memcpy(grownItems + 1, items + 1, static_cast<size_t>(count) * sizeof(Item));
-        mbaseFree(items);
-        items = grownItems;
-        capacity *= 2;
-    }
+    if (count == capacity)
+        reserve(2 * capacity);
     int64_t key = entry->sortKey;
     int i = ++count;
     while (i > 1 && items[i / 2].key > key) {

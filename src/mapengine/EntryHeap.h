@@ -36,6 +36,8 @@ public:
     void init(int capacity);
     // Doubles the capacity when it is reached.
     void push(StagedEntry* entry);
+    // Grows the capacity to at least capacity entries at once, keeping the entries.
+    void reserve(int capacity);
     // The entry with the smallest sort key, or null when empty.
     StagedEntry* pop();
     // The entry that pop hands out next, or null when empty.
@@ -45,6 +47,8 @@ public:
     // Entry i (1-based).
     StagedEntry* get(int i) const { return items[i].entry; }
     int size() const { return count; }
+    // The entries it holds without growing.
+    int getCapacity() const { return capacity; }
     // Keeps the first n entries (without freeing the others' records: they have been handed on).
     void reset(int n) { count = n; }
 

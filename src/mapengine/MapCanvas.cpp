@@ -32,30 +32,6 @@ constexpr int OID_MAPCANVAS = 351;
 constexpr int NO_FOCUS = 0x7FFFFFFF;
 constexpr int PROGRESS_END = 100000;
 
-template <typename T>
-void insertAt(StdVector<T>& v, int pos, const T& value)
-{
-    int n = v.size();
-    v.resize(n + 1, value);
-    for (int i = n; i > pos; i--)
-        v[i] = v[i - 1];
-    v[pos] = value;
-}
-
-// Keeps the entries for which drop answers false, in order.
-template <typename T, typename Drop>
-void removeIf(StdVector<T>& v, Drop drop)
-{
-    int kept = 0;
-    for (int i = 0; i < v.size(); i++)
-        if (!drop(v[i]))
-            v[kept++] = v[i];
-    if (kept == 0)
-        v.clear();
-    else if (kept < v.size())
-        v.resize(kept, v[0]);
-}
-
 MapEventListener* painterOf(MapPainterBase* entry)
 {
     Object* p = entry ? entry->painter : nullptr;
@@ -143,27 +119,21 @@ void MapCanvas::addObject(CanvasObject* object, const int* levels, int count)
     if (nextObjectId > 0)
         nextObjectId = -1;
     object->id = nextObjectId;
-    int pos = 0;
-    for (int i = 0; i < count; i++) {
-        int level = levels[i];
-        if (level == 0) {
-            topObjects.resize(topObjects.size() + 1, object);
-            continue;
-        }
-        while (pos < levelObjects.size() && levelObjects[pos].level <= level)
-            pos++;
-        insertAt(levelObjects, pos, LevelObject{level, object});
-        pos++;
-    }
+    for (int i = 0; i < count; i++)
+        objects.add(levels[i], object);
     lock.unlock();
 }
 
 void MapCanvas::removeObjects(CanvasObject* object, bool all, MapObjectPainter* painter)
 {
-    auto drop = [&](CanvasObject* o) { return all || o == object || (painter && o->painter == painter); };
     lock.lock();
-    removeIf(levelObjects, [&](const LevelObject& e) { return drop(e.object); });
-    removeIf(topObjects, drop);
+    if (all) {
+        objects.clear();
+    } else {
+        objects.remove(object);
+        if (painter)
+            objects.removePaintedBy(painter);
+    }
     lock.unlock();
 }
 
@@ -175,11 +145,7 @@ bool MapCanvas::paint(Graphics* graphics)
         return false;
     }
     graphics->drawImage(image, 0, 0, width, height, 0, 0, width, height, 255);
-    for (int i = 0; i < topObjects.size(); i++) {
-        CanvasObject* o = topObjects[i];
-        if (o->painter)
-            o->painter->paint(o, 0, lastView, graphics);
-    }
+    paintObjects(0, lastView, graphics);
     lock.unlock();
     return true;
 }
@@ -207,11 +173,7 @@ Image* MapCanvas::snapshot(int w, int h)
     g->translate((w - shownWidth) / 2, (h - shownHeight) / 2);
     g->clipRect(0, 0, shownWidth, shownHeight);
     g->drawImage(image, 0, 0, shownWidth, shownHeight, 0, 0, shownWidth, shownHeight, 255);
-    for (int i = 0; i < topObjects.size(); i++) {
-        CanvasObject* o = topObjects[i];
-        if (o->painter)
-            o->painter->paint(o, 0, lastView, g);
-    }
+    paintObjects(0, lastView, g);
     g->flush();
     lock.unlock();
     delete g;
@@ -716,11 +678,8 @@ int MapCanvas::draw(MapTransform* v, bool fast)
                 }
         }
         v->selectBand(-1);
-        for (int i = 0; i < levelObjects.size(); i++) {
-            const LevelObject& e = levelObjects[i];
-            if (e.level == level && e.object->painter)
-                e.object->painter->paint(e.object, level, v, g);
-        }
+        if (level > 0)
+            paintObjects(level, v, g);
     }
 
     g->flush();
@@ -742,17 +701,21 @@ int MapCanvas::draw(MapTransform* v, bool fast)
     return clock.elapsed();
 }
 
-bool MapCanvas::hitLevelObjects(int level, int x, int y, int tolerance, Listener* callback, int& hits)
+void MapCanvas::paintObjects(int level, MapTransform* v, Graphics* g)
 {
-    for (int i = levelObjects.size() - 1; i >= 0; i--) {
-        const LevelObject& e = levelObjects[i];
-        if (e.level != level || !e.object->painter)
-            continue;
-        if (e.object->painter->hitTest(e.object, level, lastView, x, y, tolerance) &&
-            callback->notification(this, 100, reinterpret_cast<MWORD>(e.object), 0, 0, 0, hits++) != 0)
-            return false;
-    }
-    return true;
+    objects.visit(level, false, [&](CanvasObject* o) {
+        if (o->painter)
+            o->painter->paint(o, level, v, g);
+        return true;
+    });
+}
+
+bool MapCanvas::hitObjects(int level, int x, int y, int tolerance, Listener* callback, int& hits)
+{
+    return objects.visit(level, true, [&](CanvasObject* o) {
+        return !(o->painter && o->painter->hitTest(o, level, lastView, x, y, tolerance) &&
+                 callback->notification(this, 100, reinterpret_cast<MWORD>(o), 0, 0, 0, hits++) != 0);
+    });
 }
 
 int MapCanvas::findObjectsAt(int x, int y, int tolerance, Listener* callback)
@@ -765,20 +728,15 @@ int MapCanvas::findObjectsAt(int x, int y, int tolerance, Listener* callback)
     for (int i = 0; i < mapEntries.size(); i++)
         mapEntries[i]->map->mapLock.lock();
     int hits = 0;
-    bool going = true;
-    for (int i = topObjects.size() - 1; i >= 0 && going; i--) {
-        CanvasObject* o = topObjects[i];
-        if (o->painter && o->painter->hitTest(o, 0, lastView, x, y, tolerance) &&
-            callback->notification(this, 100, reinterpret_cast<MWORD>(o), 0, 0, 0, hits++) != 0)
-            going = false;
-    }
+    bool going = hitObjects(0, x, y, tolerance, callback, hits);
     // The pick square lies around the map point under (x, y).
     int side = lastView->screenToMapLength(lastView->pickMargin + 1);
     int mx = 0, my = 0;
     lastView->screenToMap(x, y, mx, my);
     Rectangle square(Math::clampToInt((int64_t)mx - side / 2), Math::clampToInt((int64_t)my - side / 2), side, side);
     for (int level = levelCount; level >= 0 && going; level--) {
-        going = hitLevelObjects(level, x, y, tolerance, callback, hits);
+        if (level > 0)
+            going = hitObjects(level, x, y, tolerance, callback, hits);
         for (int i = mapEntries.size() - 1; i >= 0 && going; i--) {
             MapPainterBase* entry = mapEntries[i];
             MapEventListener* painter = painterOf(entry);

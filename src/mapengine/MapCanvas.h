@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "mapengine/CanvasObjectList.h"
 #include "mapengine/PointBuffer.h"
 #include "mawt/Color.h"
 #include "mawt/Rectangle.h"
@@ -43,11 +44,6 @@ public:
         MapTransform* from;
         MapTransform* to;
         MapTransform* frame;
-    };
-    // One entry of levelObjects.
-    struct LevelObject {
-        int level;
-        CanvasObject* object;
     };
 
     static constexpr int CMD_STOP = -1;
@@ -142,9 +138,8 @@ public:
     // lock, getMapEntry under entriesLock alone, so that no reader on another thread waits for a draw.
     StdVector<MapPainterBase*> mapEntries;
     Mutex entriesLock;
-    // Sorted by ascending level.
-    StdVector<LevelObject> levelObjects;
-    StdVector<CanvasObject*> topObjects;
+    // The objects drawn at each level; those of level 0 are painted over the image at paint time.
+    CanvasObjectList objects;
     int nextObjectId = 0;
     Image* image = nullptr;
     Graphics* imageGraphics = nullptr;
@@ -183,8 +178,10 @@ private:
     MsgPipeCommand* nextCommand();
     // Waiting commands, counting one held back.
     bool commandsWaiting() const;
-    // Hit tests one level's canvas objects; false once the callback ends the search.
-    bool hitLevelObjects(int level, int x, int y, int tolerance, Listener* callback, int& hits);
+    // Paints one level's canvas objects in the order they were entered.
+    void paintObjects(int level, MapTransform* view, Graphics* graphics);
+    // Hit tests one level's canvas objects from the last entered to the first; false once the callback ends the search.
+    bool hitObjects(int level, int x, int y, int tolerance, Listener* callback, int& hits);
 
     MsgPipeCommand* heldCommand = nullptr;
     // Lent as drawPool; emptied after each draw but keeping the chunks that draw used, so that the next draw does

@@ -36,8 +36,8 @@ struct ObjectStore::TwigPiece {
 ObjectStore::ObjectStore(MemoryManager* pool)
     : pool(pool),
       buckets(static_cast<StagedEntry**>(mbaseMallocArray(BUCKETS, sizeof(StagedEntry*)))),
-      staged(128),
-      applying(128),
+      staged(HEAP_KEPT),
+      applying(HEAP_KEPT),
       arena(4096) {
     memset(buckets, 0, BUCKETS * sizeof(StagedEntry*));
     pool->addFixed(&root, POINTER_AT_0);
@@ -62,7 +62,8 @@ ObjectStore::~ObjectStore() {
 }
 
 void* ObjectStore::scratchBytes(ScratchSlot slot, size_t count, size_t size) {
-    if (count > scratchCapacity[slot]) {
+    // An empty array still gets its end mark.
+    if (count > scratchCapacity[slot] || !scratch[slot]) {
         mbaseFree(scratch[slot]);
         // One more than asked: the arrays are used with an end mark.
         scratch[slot] = mbaseMallocArray(count + 1, size);
@@ -430,11 +431,19 @@ void ObjectStore::stage(int layer, unsigned char* record, int length, int key, b
     *bucket = entry;
     staged.push(entry);
     if (staged.size() > 2 * bucketCount)
-        growBuckets();
+        growBuckets(4 * bucketCount + 1);
 }
 
-void ObjectStore::growBuckets() {
-    int grown = 4 * bucketCount + 1;
+void ObjectStore::reserve(int entries) {
+    int wanted = staged.size() + (entries > 0 ? entries : 0);
+    staged.reserve(wanted);
+    // Each change may add the removal of its id's old copy.
+    applying.reserve(2 * wanted);
+    if (wanted > 2 * bucketCount)
+        growBuckets(wanted / 2 + 1);
+}
+
+void ObjectStore::growBuckets(int grown) {
     StagedEntry** table = static_cast<StagedEntry**>(mbaseMallocArray(static_cast<size_t>(grown), sizeof(StagedEntry*)));
     memset(table, 0, static_cast<size_t>(grown) * sizeof(StagedEntry*));
     // Every staged entry is in the heap once, and no two of them share id and layer: the order within a chain
@@ -565,9 +574,27 @@ void ObjectStore::commit() {
         }
         g = h;
     }
+    releaseUpdateRoom();
+}
+
+void ObjectStore::releaseUpdateRoom() {
     arena.freeAll();
-    if (scratchHeld > SCRATCH_KEPT)
+    if (arena.getKept() > keptRoom()) {
+        ChunkAllocator fresh(arena.getChunkSize());
+        arena.swap(fresh);
+    }
+    if (scratchHeld > keptRoom())
         releaseScratch();
+    if (bucketCount > BUCKETS) {
+        mbaseFree(buckets);
+        buckets = static_cast<StagedEntry**>(mbaseMallocArray(BUCKETS, sizeof(StagedEntry*)));
+        bucketCount = BUCKETS;
+        emptyBuckets();
+    }
+    if (staged.getCapacity() > HEAP_KEPT)
+        staged.init(HEAP_KEPT);
+    if (applying.getCapacity() > HEAP_KEPT)
+        applying.init(HEAP_KEPT);
 }
 
 int ObjectStore::lookUpStaged(StagedEntry** popped, int count, int* oldKeys, int* removed, StagedEntry** added) {

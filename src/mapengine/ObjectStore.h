@@ -82,6 +82,9 @@ public:
     // As put, with a record from newStagingRecord: a large update takes its records from chunks that the arena
     // keeps from one commit to the next instead of one heap block each.
     void putStaging(int layer, unsigned char* record, int length, int key);
+    // Makes room for entries more staged changes at once (the buckets and the heap), as an update that knows its
+    // size does before staging; the commit gives it back.
+    void reserve(int entries);
     virtual void commit();
     virtual Node* newNode(int level);
     virtual void freeNode(Node* node, int level);
@@ -297,7 +300,7 @@ protected:
     int64_t totalBytes = 0;
     int nodeCount = 0;
 
-    StagedEntry** buckets;
+    StagedEntry** buckets = nullptr;
     int bucketCount = BUCKETS;
     EntryHeap staged;
     EntryHeap applying;
@@ -322,9 +325,8 @@ private:
         int key;
         bool record;
     };
-    // Commit's working arrays, kept from one commit to the next (and given back by clearAll): an update of many
-    // objects would otherwise take them from the C library and give them back each time, on fresh pages. Those
-    // of a commit too large to be the usual kind (beyond SCRATCH_KEPT bytes together) go after it.
+    // Commit's working arrays, kept from one commit to the next (and given back by clearAll) while they are small:
+    // those of a commit larger than the usual kind (beyond keptRoom bytes together) go after it.
     enum ScratchSlot {
         SCRATCH_POPPED,
         SCRATCH_OLD_KEYS,
@@ -351,7 +353,19 @@ private:
         return static_cast<T*>(scratchBytes(slot, static_cast<size_t>(count), sizeof(T)));
     }
     void releaseScratch();
-    static constexpr size_t SCRATCH_KEPT = size_t(8) << 20;
+    // Gives back what a finished update leaves beyond the size of a usual small one: the staging arena's chunks,
+    // grown buckets and heaps and the working arrays. A store keeps its records, not its last update.
+    void releaseUpdateRoom();
+    // What an update may leave in each of the staging arena and the working arrays: a small share of the records
+    // (1 / ROOM_SHARE of them, at least MIN_ROOM bytes), so that the usual small updates of a large map keep their
+    // room while the records held stay the bulk of the store. And the heaps' capacity kept.
+    size_t keptRoom() const {
+        return totalBytes / ROOM_SHARE > static_cast<int64_t>(MIN_ROOM) ? static_cast<size_t>(totalBytes / ROOM_SHARE)
+                                                                         : MIN_ROOM;
+    }
+    static constexpr int64_t ROOM_SHARE = 64;
+    static constexpr size_t MIN_ROOM = 4096;
+    static constexpr int HEAP_KEPT = 128;
     void* scratch[SCRATCH_SLOTS] = {};
     size_t scratchCapacity[SCRATCH_SLOTS] = {};
     size_t scratchHeld = 0;
@@ -359,8 +373,9 @@ private:
     void releaseTables();
     void emptyBuckets();
     void stage(int layer, unsigned char* record, int length, int key, bool inArena);
-    // Spreads the staged entries over more buckets, so that a chain stays short however large the update.
-    void growBuckets();
+    // Spreads the staged entries over more buckets, so that a chain stays short however large the update: at least
+    // count of them.
+    void growBuckets(int count);
     // The slot of the node at level depth on the path of group[0]'s key, built down to it: each node on the way gets
     // the slots of the cells that the following entries reach and the child bits of the group's layers.
     Node** buildPath(StagedEntry** group, int n, int following, int depth);

@@ -9,13 +9,16 @@
 #include "mapengine/StoreMedium.h"
 #include "mbase/Assert.h"
 #include "mbase/IOException.h"
+#include "mbase/Log.h"
 #include "mbase/RandomAccessFile.h"
 #include "mbase/Thread.h"
 #include "mzip/CRC32.h"
+#include "platform/os/Clock.h"
 #include "protocol/FieldCodecs.h"
 
 namespace {
 
+constexpr int LOG_ERROR = 4;
 constexpr int ALIGNMENT = 4;
 // A log whose contents were made durable before this mark was written (as earlier versions did).
 constexpr int LOG_COMPLETE = 1;
@@ -60,6 +63,25 @@ bool isWhole(BufferedStoreFile* log, Exception*& err) {
     return crcOfLog(log, bytes, crc, err) && crc.value == static_cast<uint32_t>(check);
 }
 
+// Whether the log holds at at a commit numbered number that is whole; bytes gets the length its header gives (-1
+// when the header does not name that commit or its length does not fit in the log).
+bool wholeCommit(BufferedStoreFile* log, int64_t at, int number, int& bytes, Exception*& err) {
+    bytes = -1;
+    if (at < HEAD_SIZE || at + COMMIT_HEADER > log->getLength())
+        return false;
+    unsigned char header[COMMIT_HEADER];
+    log->seek(static_cast<int>(at));
+    if (!log->readFully(header, 0, COMMIT_HEADER, err))
+        return false;
+    int given = readIntBE(header + 4);
+    if (readIntBE(header) != number || given < 0 || at + COMMIT_HEADER + given > log->getLength())
+        return false;
+    bytes = given;
+    CRC32 crc;
+    crc.update(header, 0, 4);
+    return crcOfLog(log, bytes, crc, err) && crc.value == static_cast<uint32_t>(readIntBE(header + 8));
+}
+
 // The positions of the sections of the round's commits that are whole and follow each other by number.
 bool findRound(BufferedStoreFile* log, std::vector<int>& sections, Exception*& err) {
     unsigned char head[HEAD_SIZE];
@@ -72,25 +94,21 @@ bool findRound(BufferedStoreFile* log, std::vector<int>& sections, Exception*& e
         return true;
     int64_t at = readIntBE(head + 4);
     int number = readIntBE(head + 8);
-    while (at >= HEAD_SIZE && at + COMMIT_HEADER <= log->getLength()) {
-        unsigned char header[COMMIT_HEADER];
-        log->seek(static_cast<int>(at));
-        if (!log->readFully(header, 0, COMMIT_HEADER, err))
-            return false;
-        int bytes = readIntBE(header + 4);
-        if (readIntBE(header) != number || bytes < 0 || at + COMMIT_HEADER + bytes > log->getLength())
-            break;
-        CRC32 crc;
-        crc.update(header, 0, 4);
-        if (!crcOfLog(log, bytes, crc, err))
-            return false;
-        if (crc.value != static_cast<uint32_t>(readIntBE(header + 8)))
-            break;
+    int bytes = 0;
+    while (wholeCommit(log, at, number, bytes, err)) {
         sections.push_back(static_cast<int>(at + COMMIT_HEADER));
         at += COMMIT_HEADER + bytes;
         ++number;
     }
-    return true;
+    if (err)
+        return false;
+    // A commit cut short by a power loss during its sync ends the round quietly; one whose successor is whole was
+    // damaged after it was made durable, and the store opens at the state before it.
+    int next = 0;
+    if (bytes >= 0 && wholeCommit(log, at + COMMIT_HEADER + bytes, number + 1, next, err))
+        Log::getLog()->log(String("Store log damaged: commit ") + number + " and those after it are not replayed",
+                           LOG_ERROR);
+    return !err;
 }
 
 // The positions of the log's commits to replay, each pair of sections checked; none for a log that is not whole.
@@ -158,7 +176,10 @@ bool StoreFileSet::open(const String& name, bool create, Exception*& err) {
     close();
     log = new BufferedStoreFile(name + ".tlg", RandomAccessFile::MODE_READWRITE, err);
     std::vector<int> sections;
-    if (!err && !create && findReplay(log, sections, err) && !sections.empty())
+    // A process killed before its commit's sync leaves the log's last bytes in the page cache alone: the log is
+    // made durable before any of it is replayed, or a power loss during the replay would bring back an older log to
+    // replay over record files that already hold the later commits.
+    if (!err && !create && findReplay(log, sections, err) && !sections.empty() && log->sync(err))
         replay(name, sections, err);
     if (!err)
         data = new RecordFile(name + ".dat", RandomAccessFile::MODE_READWRITE, create, ALIGNMENT, nullptr, err);
@@ -200,7 +221,8 @@ bool StoreFileSet::writeLog(Exception*& err) {
     if (!checkOpen(err))
         return false;
     int64_t bytes = data->getLogBytes() + nodes->getLogBytes();
-    bool newRound = roundStart == 0 || roundEnd - roundStart >= roundBytes.load();
+    const uint64_t now = plat::tickMillis();
+    bool newRound = roundStart == 0 || roundEnd - roundStart >= roundBytes.load() || now - roundBegan >= ROUND_MILLIS;
     int64_t at = roundEnd;
     if (newRound) {
         // The round that ends goes into the record files for good first: once the new head is durable, its
@@ -250,8 +272,10 @@ bool StoreFileSet::writeLog(Exception*& err) {
         log->flush(err);
     if (err || !log->sync(err))
         return false;
-    if (newRound)
+    if (newRound) {
         roundStart = static_cast<int>(at);
+        roundBegan = now;
+    }
     roundEnd = static_cast<int>(at) + COMMIT_HEADER + written;
     ++nextNumber;
     // Behind a new round's first commit the log holds only rounds that no longer replay: after a large commit the

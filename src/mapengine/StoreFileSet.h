@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "mbase/Mutex.h"
@@ -19,7 +20,9 @@ class RecordFile;
 // thread waits until a running writeLog or clearLog has ended; the steps after it then fail with "Store closed".
 //
 // The log keeps a round of commits: each commit costs one sync of the log, and the record files are made durable
-// only when a round ends, at the first commit of the next one (three syncs), and at the next opening.
+// only when a round ends, at the first commit of the next one (three syncs), and at the next opening. A round ends
+// when its log is full or once it is ROUND_MILLIS old, so that the log alone never holds more than a few seconds of
+// acknowledged commits while commits go on.
 class StoreFileSet {
 public:
     StoreFileSet() = default;
@@ -55,6 +58,8 @@ public:
     // A round takes commits until its log reaches this length (256 KB unless set; tests set less).
     static void setRoundBytes(int bytes) { roundBytes.store(bytes); }
     static int getRoundBytes() { return roundBytes.load(); }
+    // The age at which a round ends, at the next commit.
+    static constexpr uint64_t ROUND_MILLIS = 5000;
     // Deletes the three files of a store durably; false when one could not be deleted.
     static bool deleteFiles(const String& name);
 
@@ -77,6 +82,8 @@ private:
     int roundStart = 0;
     int roundEnd = 0;
     int nextNumber = 1;
+    // When the round's first commit was written, on the monotonic tick.
+    uint64_t roundBegan = 0;
     Mutex commitLock;
     // Held by close and by the steps that run without the owner's store lock.
     Mutex stepLock;

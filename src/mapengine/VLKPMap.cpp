@@ -272,6 +272,13 @@ void VLKPMap::updateLayer(unsigned char** const* lists, int layer) {
 
 void VLKPMap::stageLayer(unsigned char** const* lists, int layer, int counts[2]) {
     VLKPLayer* target = layer >= 0 && layer < layerCount ? layers[layer] : nullptr;
+    // The store takes room for the whole update at once instead of growing it step by step.
+    int entries = 0;
+    for (int pass = 0; pass < 2 && lists; ++pass)
+        for (unsigned char** p = lists[pass]; p && *p; ++p)
+            ++entries;
+    if (target && store && store->isConfigured())
+        store->reserve(entries);
     for (int pass = 0; pass < 2; ++pass) {
         if (!lists || !lists[pass])
             continue;

@@ -8,7 +8,7 @@
 #include "protocol/MSession.h"
 #include "protocol/Session.h"
 
-SessionHolder::~SessionHolder() { delete session.load(); }
+SessionHolder::~SessionHolder() { Session::dispose(session.load()); }
 
 bool SessionHolder::instanceof(int classId) const { return classId == OID_SESSIONHOLDER; }
 
@@ -49,7 +49,8 @@ void SessionHolder::close()
         closing.erase(std::find(closing.begin(), closing.end(), old));
         lock.unlock();
     }
-    delete old;
+    // Kept, not freed, while a thread of it did not end.
+    Session::dispose(old);
     lock.lock();
     if (listener)
         listener->sessionChanged(nullptr, false);

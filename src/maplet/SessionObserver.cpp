@@ -29,8 +29,7 @@ SessionObserver::~SessionObserver() { detach(); }
 
 void SessionObserver::detach()
 {
-    if (theTrigger)
-        theTrigger->registerClient(this, false);
+    leaveTrigger();
     if (holder) {
         holder->lock.lock();
         if (holder->listener == this)

@@ -14,6 +14,7 @@
 #include "mbase/InputStream.h"
 #include "mbase/Log.h"
 #include "mbase/Properties.h"
+#include "mbase/SettingsFile.h"
 #include "mbase/System.h"
 #include "mbase/Thread.h"
 #include "mnet/URL.h"
@@ -202,7 +203,7 @@ Properties* MApplication::loadIniFile(const String& name)
         error = new Exception(String(u"name not allowed"));
     FileInputStream* in = error ? nullptr : new FileInputStream(path, error);
     if (!error)
-        parameters->load(in, error);
+        SettingsFile::load(*parameters, in, error);
     if (in) {
         Exception* closeError = nullptr;
         in->close(closeError);

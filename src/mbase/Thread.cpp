@@ -218,6 +218,21 @@ bool Thread::stop() {
     return true;
 }
 
+bool Thread::stopWithin(int timeoutMs) {
+    requestStop();
+    for (int waited = 0; state != 0; waited += kPollMillis) {
+        if (waited >= timeoutMs) {
+            // It may have ended just now: then there is nothing to leave.
+            if (!leave())
+                return true;
+            Log::getLog()->log(String("Thread ") + name + " did not end within " + timeoutMs + " ms; left running", 4);
+            return false;
+        }
+        plat::sleepMillis(kPollMillis);
+    }
+    return true;
+}
+
 bool Thread::join(int timeoutMs) {
     const int64_t deadline = System::currentTimeMillis() + timeoutMs;
     for (;;) {

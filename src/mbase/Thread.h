@@ -36,6 +36,11 @@ public:
     // steps so that a held test clock cannot stretch it. A thread still running then fails an assertion, since
     // freeing would leave it touching freed memory and waiting on could never end.
     void joinOrFail(int timeoutMs);
+    // For an owner that keeps alive what run uses when the thread does not end: requests the stop and waits up to
+    // timeoutMs (counted in poll steps, so that a held test clock cannot stretch it). A thread that ends in time
+    // answers true; one that does not is logged ("Thread <name> did not end within <n> ms; left running"), let go
+    // as leave does and answers false: the owner must then keep what run may still reach, never free it.
+    bool stopWithin(int timeoutMs);
     // The last wait of an owner whose own bounded wait has run out.
     static constexpr int LAST_WAIT_MS = 30000;
     // For an owner whose bounded wait ran out: the running system thread is let go, and after its run it touches

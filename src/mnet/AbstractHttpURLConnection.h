@@ -34,6 +34,11 @@ public:
     int getConnectTimeout() const { return connectTimeout; }
     void setReadTimeout(int timeoutMs) { readTimeout = timeoutMs > 0 ? timeoutMs : 0; }
     int getReadTimeout() const { return readTimeout; }
+    // The limit in milliseconds, 0 (the default) for none, on the whole exchange from connect on: connecting,
+    // sending, the head, redirects and the body. A peer that trickles its answer cannot hold the exchange longer;
+    // a read or connect past it fails.
+    void setExchangeTimeout(int timeoutMs) { exchangeTimeout = timeoutMs > 0 ? timeoutMs : 0; }
+    int getExchangeTimeout() const { return exchangeTimeout; }
 
 protected:
     // Deletes every (key, value) pair of pairs.
@@ -47,4 +52,5 @@ protected:
     int responseCode;
     int connectTimeout = 0;
     int readTimeout = 0;
+    int exchangeTimeout = 0;
 };

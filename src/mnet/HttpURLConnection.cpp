@@ -1,9 +1,11 @@
 // HTTP/1.0 requests over a socket, response head parsing and redirects.
 #include "mnet/HttpURLConnection.h"
 
+#include "mbase/ByteArrayInputStream.h"
 #include "mbase/IOException.h"
 #include "mbase/Integer.h"
 #include "mbase/Mcs.h"
+#include "mbase/Memory.h"
 #include "mbase/PushbackInputStream.h"
 #include "mnet/BlockInputStream.h"
 #include "mnet/HttpBodyInputStream.h"
@@ -11,7 +13,9 @@
 #include "mnet/NetContext.h"
 #include "mnet/Socket.h"
 #include "mnet/SocketInputStream.h"
+#include "platform/os/Clock.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -58,6 +62,27 @@ bool validMethod(const String& s) {
 
 int effectivePort(const MNET::URL& u) {
     return u.getPort() == -1 ? DEFAULT_PORT : u.getPort();
+}
+
+// "HTTP/" digits "." digits, one blank, three digits, then a blank or the line's end.
+bool isStatusLine(const std::u16string& line) {
+    static const char16_t prefix[] = u"HTTP/";
+    size_t i = 0;
+    for (; prefix[i]; ++i) {
+        if (i >= line.size() || line[i] != prefix[i])
+            return false;
+    }
+    auto digits = [&](size_t most) {
+        size_t from = i;
+        while (i < line.size() && i - from < most && line[i] >= u'0' && line[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    if (digits(9) == 0 || i >= line.size() || line[i++] != u'.' || digits(9) == 0)
+        return false;
+    if (i >= line.size() || line[i++] != u' ' || digits(3) != 3)
+        return false;
+    return i == line.size() || line[i] == u' ';
 }
 
 // Characters gathered from a head line as a string of its own.
@@ -160,6 +185,7 @@ void HttpURLConnection::connect(Exception*& err) {
     if (connected)
         return;
     connected = true;
+    deadline = exchangeTimeout > 0 ? plat::tickMillis() + static_cast<uint64_t>(exchangeTimeout) : 0;
     int redirects = 0;
     do {
         request(err);
@@ -237,6 +263,7 @@ void HttpURLConnection::request(Exception*& err) {
     socket = new Socket();
     socket->setConnectTimeout(connectTimeout);
     socket->setSoTimeout(readTimeout);
+    socket->setDeadline(deadline);
     // From here an abort closes this socket, also before it has a handle: the connect then fails at once.
     socketLock.unlock();
     if (viaProxy)
@@ -264,7 +291,20 @@ void HttpURLConnection::request(Exception*& err) {
     if (err)
         return;
     readResponse(in, err);
+    if (!err)
+        refuseTransferCoding(err);
     content = new HttpBodyInputStream(in, promisedLength());
+}
+
+void HttpURLConnection::refuseTransferCoding(Exception*& err) {
+    String* coding = getHeaderField(String("Transfer-Encoding"));
+    if (!coding)
+        return;
+    String name(*coding);
+    name.trim();
+    if (name.equalsIgnoreCase(u"identity"))
+        return;
+    err = new IOException(String("HttpURLConnection::connect: transfer coding not supported: ") + name);
 }
 
 int64_t HttpURLConnection::promisedLength() {
@@ -368,6 +408,12 @@ void HttpURLConnection::readResponse(PushbackInputStream* stream, Exception*& er
         refuse("head ended early");
         return;
     }
+    // "+200" or "200x" is no status: what such an answer means is anybody's guess.
+    if (!isStatusLine(line)) {
+        responseCode = 0;
+        refuse("malformed status line");
+        return;
+    }
 
     // The open line: a key once any character came, a value once its first ':' came.
     std::u16string key;
@@ -441,6 +487,40 @@ InputStream* HttpURLConnection::getInputStream() {
         return nullptr;
     // The length is counted by the connection's own body stream, so it holds across the streams handed out.
     return new HttpBodyInputStream(content, -1);
+}
+
+void HttpURLConnection::bufferBody(int maxBytes, Exception*& err) {
+    if (!content || err)
+        return;
+    int capacity = 4096;
+    int size = 0;
+    unsigned char* bytes = static_cast<unsigned char*>(mbaseMalloc(static_cast<size_t>(capacity)));
+    for (;;) {
+        if (size > maxBytes) {
+            err = new IOException(String("HttpURLConnection: body longer than ") + maxBytes + " bytes");
+            break;
+        }
+        if (size == capacity) {
+            // One byte past the bound is enough to know the body is too long.
+            const int64_t grown = static_cast<int64_t>(capacity) * 2;
+            capacity = static_cast<int>(grown < int64_t(maxBytes) + 1 ? grown : int64_t(maxBytes) + 1);
+            unsigned char* larger = static_cast<unsigned char*>(mbaseMalloc(static_cast<size_t>(capacity)));
+            std::memcpy(larger, bytes, static_cast<size_t>(size));
+            mbaseFree(bytes);
+            bytes = larger;
+        }
+        int n = content->read(bytes, size, capacity - size, err);
+        if (n <= 0 || err)
+            break;
+        size += n;
+    }
+    delete content;
+    content = nullptr;
+    if (err) {
+        mbaseFree(bytes);
+        return;
+    }
+    content = new ByteArrayInputStream(bytes, size, true);
 }
 
 void HttpURLConnection::abort() {

@@ -1,6 +1,8 @@
 // HTTP/1.0 client connection for one URL: sends the request, reads the response head, follows redirects.
 #pragma once
 
+#include <cstdint>
+
 #include "mbase/Mutex.h"
 #include "mnet/AbstractHttpURLConnection.h"
 
@@ -24,12 +26,17 @@ public:
     explicit HttpURLConnection(const MNET::URL& url);
     ~HttpURLConnection() override;
 
-    // Sends the request and reads the response head, following redirects. Does nothing once connected.
+    // Sends the request and reads the response head, following redirects. Does nothing once connected. A status
+    // line other than "HTTP/" version, a blank, three digits and a blank or the line's end, and an answer in a
+    // transfer coding (other than "identity") are malformed answers: an IOException.
     void connect(Exception*& err) override;
     // A new stream (caller owns it, deletes it before the connection) at the first body byte; null before
     // connect and after disconnect. The body ends after the Content-Length the head promised (at once for answers
     // that carry none); when the peer ends before it, the read that meets the end reports an IOException.
     InputStream* getInputStream() override;
+    // Reads the rest of the body into memory, so that the streams handed out later never wait on the peer; a body
+    // longer than maxBytes, cut short or failing is an IOException (the body is then gone). After connect only.
+    void bufferBody(int maxBytes, Exception*& err);
     // Clears the response, closes and deletes the socket and its streams.
     void disconnect() override;
 
@@ -53,13 +60,18 @@ private:
     int64_t promisedLength();
     // Follows a 3xx answer to its Location; false when there is nothing to follow (or err was set).
     bool followRedirect(int& redirects, Exception*& err);
+    // A body this client cannot read: an answer in a transfer coding (an HTTP/1.0 client asks for none).
+    void refuseTransferCoding(Exception*& err);
 
     // Guards socket and aborted between the requesting thread and abort.
     Mutex socketLock;
     bool aborted = false;
+    // The tick by which the exchange must be done (0: no limit), set by connect.
+    uint64_t deadline = 0;
     Socket* socket;
     OutputStream* out;
     PushbackInputStream* in;
     BlockInputStream* block;       // right below in, which owns it
-    HttpBodyInputStream* content;  // over in: counts the body against its promised length
+    // Over in: counts the body against its promised length; after bufferBody, a stream over the buffered body.
+    InputStream* content;
 };

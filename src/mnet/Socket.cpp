@@ -8,6 +8,10 @@
 #include "mnet/SocketOutputStream.h"
 #include "mnet/UnknownHostException.h"
 #include "platform/net/NetSocket.h"
+#include "platform/os/Clock.h"
+
+#include <cerrno>
+#include <climits>
 
 Socket::Socket() : lastError(0), port(0), handle(nullptr) {}
 
@@ -100,13 +104,50 @@ int Socket::socketCreate(bool stream) {
     return -1;
 }
 
+namespace {
+
+// The wait of at most limitMs (0: no limit) that ends by deadline (0: none); -1 when the deadline has passed.
+int waitWithin(int limitMs, uint64_t deadline) {
+    if (deadline == 0)
+        return limitMs;
+    const uint64_t now = plat::tickMillis();
+    if (now >= deadline)
+        return -1;
+    const uint64_t left = deadline - now;
+    if (limitMs > 0 && static_cast<uint64_t>(limitMs) <= left)
+        return limitMs;
+    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+}  // namespace
+
+bool Socket::timedOut() const {
+    return lastError == ETIMEDOUT;
+}
+
+bool Socket::boundReceive() {
+    if (deadline == 0)
+        return true;
+    const int wait = waitWithin(soTimeout, deadline);
+    int code = 0;
+    if (wait > 0 && plat::netSocketSetReceiveTimeout(handle, wait, code) == 0)
+        return true;
+    lastError = wait < 0 ? ETIMEDOUT : code;
+    return false;
+}
+
 int Socket::socketConnect(const InetAddress& to, int toPort) {
     if (!handle) {
         recordError(0, String("connect failed, reason: invalid socket: ") + 0);
         return -1;
     }
+    const int wait = waitWithin(connectTimeout, deadline);
+    if (wait < 0) {
+        recordError(ETIMEDOUT, String("connect failed, reason: the deadline has passed"));
+        return -1;
+    }
     int code = 0;
-    if (plat::netSocketConnect(handle, to.getAddress(), toPort, code, connectTimeout) == 0)
+    if (plat::netSocketConnect(handle, to.getAddress(), toPort, code, wait) == 0)
         return 0;
     recordError(code, String("connect failed, reason: ") + code);
     return -1;
@@ -131,7 +172,7 @@ int Socket::socketWrite(const unsigned char* buf, int len) {
 }
 
 int Socket::socketRead(unsigned char* buf, int len) {
-    if (!handle)
+    if (!handle || !boundReceive())
         return -1;
     int code = 0;
     int n = plat::netSocketReceive(handle, buf, len, code);
@@ -141,7 +182,7 @@ int Socket::socketRead(unsigned char* buf, int len) {
 }
 
 int Socket::socketReadScatter(unsigned char* buf, int len, unsigned char* spare, int spareLen) {
-    if (!handle)
+    if (!handle || !boundReceive())
         return -1;
     int code = 0;
     int n = plat::netSocketReceiveScatter(handle, buf, len, spare, spareLen, code);

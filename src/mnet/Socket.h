@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "mbase/Object.h"
 #include "mbase/String.h"
@@ -29,6 +30,11 @@ public:
     // that runs out fails). Set before connect.
     void setConnectTimeout(int timeoutMs) { connectTimeout = timeoutMs; }
     void setSoTimeout(int timeoutMs) { soTimeout = timeoutMs; }
+    // The tick (plat::tickMillis) by which connect and every read must be done, 0 for none: each wait is cut to
+    // what is left of it, and a read or connect at or past it fails at once. Set before connect.
+    void setDeadline(uint64_t tick) { deadline = tick; }
+    // Whether the last failure was a wait that ran out (the read time-out or the deadline).
+    bool timedOut() const;
 
     // New streams over this socket, owned by the caller; the socket must outlive them.
     InputStream* getInputStream();
@@ -58,6 +64,8 @@ public:
 
 private:
     void recordError(int code, const String& text);
+    // Before a receive: bounds it by what is left of the deadline; false (the error recorded) when none is left.
+    bool boundReceive();
 
     int lastError;
     String errorText;
@@ -65,6 +73,7 @@ private:
     int port;
     int connectTimeout = 0;
     int soTimeout = 0;
+    uint64_t deadline = 0;
     // Read by a close from another thread (an aborted request) while the owner creates the socket.
     std::atomic<plat::NetSocket*> handle;
     // Set by the first close: a handle created afterwards is closed at once. Each side writes its own field before it

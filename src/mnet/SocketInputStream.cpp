@@ -7,6 +7,10 @@
 
 SocketInputStream::SocketInputStream(Socket* s) : eof(false), socket(s) {}
 
+Exception* SocketInputStream::readFailure() const {
+    return new IOException(String(socket->timedOut() ? "read on socket timed out" : "read on socket failed"));
+}
+
 int SocketInputStream::read(unsigned char* buf, int off, int len, Exception*& err) {
     if (eof)
         return -1;
@@ -18,7 +22,7 @@ int SocketInputStream::read(unsigned char* buf, int off, int len, Exception*& er
         return n;
     eof = true;
     if (n < 0)
-        err = new IOException(String("read on socket failed"));
+        err = readFailure();
     return -1;
 }
 
@@ -33,7 +37,7 @@ int SocketInputStream::readScatter(unsigned char* buf, int off, int len, unsigne
         return n;
     eof = true;
     if (n < 0)
-        err = new IOException(String("read on socket failed"));
+        err = readFailure();
     return -1;
 }
 

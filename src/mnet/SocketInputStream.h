@@ -23,6 +23,9 @@ public:
     int64_t skip(int64_t n, Exception*& err) override;
 
 private:
+    // The error of a failed receive, telling a wait that ran out from other failures.
+    Exception* readFailure() const;
+
     bool eof;
     Socket* socket;
 };

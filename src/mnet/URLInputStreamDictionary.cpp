@@ -20,6 +20,7 @@ InputStream* URLInputStreamDictionary::open(const String& name, Exception*& err)
     connection->setRequestMethod(String("GET"));
     connection->setConnectTimeout(connectTimeout);
     connection->setReadTimeout(readTimeout);
+    connection->setExchangeTimeout(exchangeTimeout);
     connection->connect(err);
     // An error page is not the resource that was asked for.
     int code = connection->getResponseCode();

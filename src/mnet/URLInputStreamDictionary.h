@@ -13,12 +13,15 @@ public:
     InputStream* open(const String& name, Exception*& err) override;
 
     // Time-outs in milliseconds (0: none) of the connections opened from now on; see AbstractHttpURLConnection.
-    void setTimeouts(int connectMs, int readMs) {
+    // The exchange time-out bounds a whole fetch, its body read through the stream included.
+    void setTimeouts(int connectMs, int readMs, int exchangeMs = 0) {
         connectTimeout = connectMs;
         readTimeout = readMs;
+        exchangeTimeout = exchangeMs;
     }
 
 private:
     int connectTimeout = 0;
     int readTimeout = 0;
+    int exchangeTimeout = 0;
 };

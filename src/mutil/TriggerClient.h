@@ -1,6 +1,8 @@
 // Periodic work registered with a Trigger: fired when its interval has elapsed.
 #pragma once
 
+#include <atomic>
+
 class Trigger;
 
 class TriggerClient {
@@ -17,6 +19,10 @@ public:
     TriggerClient(const TriggerClient&) = delete;
     TriggerClient& operator=(const TriggerClient&) = delete;
 
-    // The trigger this client is registered with, or null.
-    Trigger* theTrigger = nullptr;
+    // Takes this client off the trigger it is registered with, if any; a tick running it now ends first.
+    void leaveTrigger();
+
+    // The trigger this client is registered with, or null; written under the trigger's client lock and read by
+    // other threads without it.
+    std::atomic<Trigger*> theTrigger{nullptr};
 };

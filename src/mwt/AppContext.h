@@ -37,6 +37,10 @@ public:
     virtual String clipboardText(const String* newText) = 0;
     // The start parameter under key, else defaultValue.
     virtual const String* getParameter(const String& key, const String* defaultValue) = 0;
+    // The start parameter under key read as a decimal number the way every number setting is read: blanks, a sign,
+    // then the leading digits ("2000000kB" reads 2000000; beyond an int it saturates). fallback when it is missing;
+    // a value without digits is logged with the fallback it keeps.
+    int getIntParameter(const String& key, int fallback);
     // The application's periodic trigger.
     virtual Trigger* getTrigger() = 0;
     // Asks the registered factories in registration order; the first object made, or null.

@@ -59,8 +59,7 @@ SkinRP::SkinRP(AppContext* appContext)
 
 SkinRP::~SkinRP()
 {
-    if (theTrigger)
-        theTrigger->registerClient(this, false);
+    leaveTrigger();
     if (isAlive()) {
         requestStop();
         if (!join(STOP_WAIT_MS) && leave()) {
@@ -523,8 +522,7 @@ void SkinRP::run()
 
 void SkinRP::requestStop()
 {
-    if (theTrigger)
-        theTrigger->registerClient(this, false);
+    leaveTrigger();
     Thread::requestStop();
     if (isAlive())
         eventPipe.push(CMD_CLOSE, MsgPipeCommand::URGENT, 0, 0);

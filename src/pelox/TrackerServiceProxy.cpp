@@ -23,6 +23,8 @@ const MCHAR* const TrackerServiceProxy::CONNECT_TIMEOUT_SETTING =
     u"HKEY_LOCAL_MACHINE\\Software\\Ostrel\\Tracking\\ConnectTimeout";
 const MCHAR* const TrackerServiceProxy::READ_TIMEOUT_SETTING =
     u"HKEY_LOCAL_MACHINE\\Software\\Ostrel\\Tracking\\ReadTimeout";
+const MCHAR* const TrackerServiceProxy::CALL_TIMEOUT_SETTING =
+    u"HKEY_LOCAL_MACHINE\\Software\\Ostrel\\Tracking\\CallTimeout";
 
 namespace {
 
@@ -231,6 +233,7 @@ int TrackerServiceProxy::RetrieveCellTower(int mcc, int mnc, int lac, int cid, C
     connection->setRequestProperty(String("SOAPAction"), &action);
     connection->setConnectTimeout(timeoutSetting(CONNECT_TIMEOUT_SETTING, DEFAULT_CONNECT_TIMEOUT));
     connection->setReadTimeout(timeoutSetting(READ_TIMEOUT_SETTING, DEFAULT_READ_TIMEOUT));
+    connection->setExchangeTimeout(timeoutSetting(CALL_TIMEOUT_SETTING, DEFAULT_CALL_TIMEOUT));
 
     std::string request = requestBody(ns, mcc, mnc, lac, cid);
     OutputStream* out = connection->getOutputStream();

@@ -21,11 +21,14 @@ public:
     // namespace is "http://" + NamespaceHost + "/Quorrel_WS". Each host is a name or address with an optional port.
     static const MCHAR* const SERVICE_HOST_SETTING;
     static const MCHAR* const NAMESPACE_HOST_SETTING;
-    // Time-outs in milliseconds for connecting and for each wait on the answer.
+    // Time-outs in milliseconds for connecting, for each wait on the answer and for the whole call (a peer that
+    // trickles its answer holds the call no longer).
     static const MCHAR* const CONNECT_TIMEOUT_SETTING;
     static const MCHAR* const READ_TIMEOUT_SETTING;
+    static const MCHAR* const CALL_TIMEOUT_SETTING;
     static constexpr int DEFAULT_CONNECT_TIMEOUT = 15000;
     static constexpr int DEFAULT_READ_TIMEOUT = 30000;
+    static constexpr int DEFAULT_CALL_TIMEOUT = 45000;
 
     // Caps on the answer: its bytes and its element nesting.
     static constexpr int MAX_ANSWER = 65536;

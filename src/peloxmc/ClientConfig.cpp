@@ -8,6 +8,7 @@
 #include "mbase/FileInputStream.h"
 #include "mbase/Integer.h"
 #include "mbase/Log.h"
+#include "mbase/SettingsFile.h"
 #include "mbase/Registry.h"
 #include "mbase/System.h"
 #include "mbase/WholeFile.h"
@@ -63,11 +64,24 @@ bool ClientConfig::load(const String& fileName)
     Exception* err = nullptr;
     const String path = userFile(fileName);
     FileInputStream in(path, err);
+    bool oversized = false;
     if (!err)
-        settings.load(&in, err);
+        SettingsFile::load(settings, &in, err, &oversized);
     Exception* closing = nullptr;
     in.close(closing);
     delete closing;
+    // No settings file is that long: it is kept aside for whoever wants to look at it, and the defaults go on (the
+    // next save writes them).
+    if (oversized) {
+        const bool aside = SettingsFile::setAside(path);
+        const String where = aside ? String(u", kept aside as ") + fileName + u".bad" : String();
+        Log::getLog()->log(String(u"PeloxMobileClient::loadConfigFile(): error loading file ") + fileName + u": " +
+                               err->getMessage() + where,
+                           LOG_ERROR);
+        delete err;
+        unreadable = !aside;
+        return false;
+    }
     // A file that is there but could not be read whole holds settings this run does not know: no save replaces it.
     unreadable = err && File(path).exists();
     if (!err)

@@ -25,8 +25,7 @@ DataLimiter::DataLimiter(SessionHolder* session, int limit)
 DataLimiter::~DataLimiter()
 {
     // Waits for a tick in progress: the trigger fires its clients under its client lock.
-    if (theTrigger)
-        theTrigger->registerClient(this, false);
+    leaveTrigger();
     delete wrapped;
     delete kept;
 }

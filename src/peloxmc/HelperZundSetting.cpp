@@ -4,6 +4,7 @@
 #include "mbase/Exception.h"
 #include "mbase/FileInputStream.h"
 #include "mbase/Log.h"
+#include "mbase/SettingsFile.h"
 #include "mbase/OutputStream.h"
 #include "mbase/WholeFile.h"
 #include "mwt/MWTComponent.h"
@@ -21,15 +22,19 @@ bool HelperZundSetting::load(const String& fileName)
 {
     Exception* err = nullptr;
     FileInputStream in(folder + fileName, err);
+    bool oversized = false;
     if (!err)
-        table.load(&in, err);
+        SettingsFile::load(table, &in, err, &oversized);
     Exception* closing = nullptr;
     in.close(closing);
     delete closing;
     if (!err)
         return true;
+    // Kept aside: the next save writes the settings anew.
+    const bool aside = oversized && SettingsFile::setAside(folder + fileName);
+    const String where = aside ? String(u", kept aside as ") + fileName + u".bad" : String();
     Log::getLog()->log(String(u"HelperZundSetting::load(): error loading file ") + fileName + u": " +
-                           err->getMessage(),
+                           err->getMessage() + where,
                        LOG_ERROR);
     delete err;
     return false;

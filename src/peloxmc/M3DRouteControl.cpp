@@ -111,6 +111,13 @@ public:
         // The ready step belongs to the UI thread.
         if (Toolkit* toolkit = Toolkit::getDefaultToolkit())
             toolkit->invokeLater(nullptr, &M3DRouteControl::onGenerated, key);
+        // The control left this generation to end on its own: the last of the two to get here frees it.
+        if (ended.exchange(true)) delete this;
+    }
+    // UI thread: the path stops its generation at the next step.
+    void requestStop()
+    {
+        if (path) path->requestStop();
     }
 
     // Generator thread: a new percentage is kept and its display posted.
@@ -125,6 +132,8 @@ public:
     VLKPMap* map;
     const intptr_t key;
     std::atomic<int> progress{0};
+    // Set by whichever comes first: the end of run, or the control leaving the generation.
+    std::atomic<bool> ended{false};
     // Written by the generator before it posts; read on the UI thread after the thread has ended.
     RouteAnimation* animation = nullptr;
 };
@@ -390,15 +399,17 @@ void M3DRouteControl::dropGeneration()
         std::lock_guard<std::mutex> held(liveLock);
         live.erase(generator->key);
     }
+    generator->requestStop();
     bool ended = false;
-    for (int waited = 0; !(ended = generatorThread->join(0)) && waited < GENERATION_WAIT_MS; waited += 10)
+    for (int waited = 0; !(ended = generatorThread->join(0)) && waited < GENERATION_STOP_MS; waited += 10)
         Thread::sleep(10);
-    if (ended) {
-        delete generatorThread;
-        delete generator;
+    if (!ended && generatorThread->leave()) {
+        logError("M3DRouteControl: the route generator did not end; it is left to end on its own");
+        if (generator->ended.exchange(true)) delete generator;
     } else {
-        logError("M3DRouteControl: the route generator did not end; it is left running");
+        delete generator;
     }
+    delete generatorThread;
     generatorThread = nullptr;
     generator = nullptr;
 }
@@ -473,7 +484,7 @@ int M3DRouteControl::frameCount() const { return animation ? animation->getStepC
 void M3DRouteControl::registerTrigger(bool on)
 {
     if (on && theTrigger) return;
-    Trigger* trigger = on ? (application ? application->getTrigger() : nullptr) : theTrigger;
+    Trigger* trigger = on ? (application ? application->getTrigger() : nullptr) : theTrigger.load();
     if (trigger) trigger->registerClient(this, on);
 }
 

@@ -36,8 +36,9 @@ public:
     static constexpr int OID_M3DROUTECONTROL = 900;
     // Milliseconds per frame and the trigger's interval.
     static constexpr int FRAME_PERIOD = 100;
-    // How long a replaced or dropped generation is waited for before it is given up (and leaked, logged).
-    static constexpr int GENERATION_WAIT_MS = 30000;
+    // How long a replaced or dropped generation, asked to stop, is waited for; one still running then is left to end
+    // on its own (logged), and frees itself.
+    static constexpr int GENERATION_STOP_MS = 100;
     // The code of the view request that setAnimationView hands to the canvas.
     static constexpr int VIEW_REQUEST = 1200;
     // The canvas paint pass that draws the position indicator.

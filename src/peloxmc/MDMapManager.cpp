@@ -25,8 +25,7 @@ MDMapManager::MDMapManager()
 MDMapManager::~MDMapManager()
 {
     // Waits for a tick in progress: the trigger fires its clients under its client lock.
-    if (theTrigger)
-        theTrigger->registerClient(this, false);
+    leaveTrigger();
     delete mlc;
     entries.removeAllElements(true);
 }

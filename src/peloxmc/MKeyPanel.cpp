@@ -423,11 +423,6 @@ void MKeyPanel::requestShutdown()
     UIShutdown::open(this, this, nullptr);
 }
 
-void MKeyPanel::closeSession()
-{
-    if (sessionHolder)
-        sessionHolder->close();
-}
 
 void MKeyPanel::showInfoDlg(Object* arg)
 {
@@ -440,18 +435,7 @@ void MKeyPanel::showInfoDlg(Object* arg)
     DialogFaces::setContent(dlg, arg);
 }
 
-void MKeyPanel::showHelpDlg()
-{
-    UIShowDialog* command = new UIShowDialog(this);
-    if (!createDlg(command, String(u"HELP_DLG")))
-        delete command;
-}
 
-MWTComponent* MKeyPanel::openGeocodingInput(UICommand* owner, int kind)
-{
-    const MCHAR* id = kind == 0 ? u"GC2QINPUT" : kind == 1 ? u"GC2QINPUT2" : u"GC2INPUT";
-    return createDlg(owner, String(id));
-}
 
 MWTComponent* MKeyPanel::showGeocodingResult(UICommand* owner)
 {

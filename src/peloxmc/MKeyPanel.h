@@ -87,12 +87,8 @@ public:
     virtual void startUp();
     // Saves the last view and opens the shut-down notice.
     void requestShutdown() override;
-    void closeSession() override;
-    // "INFO_DLG" with arg as its content; "HELP_DLG".
+    // "INFO_DLG" with arg as its content.
     void showInfoDlg(Object* arg) override;
-    void showHelpDlg() override;
-    // "GC2QINPUT" for kind 0, "GC2QINPUT2" for 1, "GC2INPUT" for any other kind.
-    MWTComponent* openGeocodingInput(UICommand* owner, int kind) override;
     // "GC2RESULT" in the result panel with the service context's geocoding answer.
     virtual MWTComponent* showGeocodingResult(UICommand* owner);
     // The proximity results show in the geocoding result list as well.

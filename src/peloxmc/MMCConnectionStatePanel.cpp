@@ -15,8 +15,7 @@ int64_t now() { return static_cast<int64_t>(plat::tickMillis()); }
 
 MMCConnectionStatePanel::~MMCConnectionStatePanel()
 {
-    if (theTrigger)
-        theTrigger->registerClient(this, false);
+    leaveTrigger();
 }
 
 bool MMCConnectionStatePanel::instanceof(int classId) const

@@ -9,8 +9,7 @@
 MMCMemoryMeter::~MMCMemoryMeter()
 {
     // First: a tick running now ends before this returns, and none follows that could join a session again.
-    if (theTrigger)
-        theTrigger->registerClient(this, false);
+    leaveTrigger();
     if (!sessionHolder)
         return;
     // The current session or one still reporting while it is closed; the removal waits for calls under way.

@@ -76,6 +76,7 @@
 #include "peloxmc/UIRequestCommand.h"
 #include "peloxmc/UIRouteRequest.h"
 #include "peloxmc/UIRouting.h"
+#include "peloxmc/UIShowDialog.h"
 #include "peloxmc/UISplash.h"
 #include "peloxmrc/MRC.h"
 #include "peloxmrc/PeloxMLC.h"
@@ -258,6 +259,25 @@ MWTComponent* MMCPanel::openProximityInput(UICommand* owner, int kind)
         if (PSInputPanel* input = dynamic_cast<PSInputPanel*>(dlg))
             input->setHeadTexts(kind == PSInputPanel::KIND_MAP_WINDOW);
     return dlg;
+}
+
+void MMCPanel::closeSession()
+{
+    if (sessionHolder)
+        sessionHolder->close();
+}
+
+void MMCPanel::showHelpDlg()
+{
+    UIShowDialog* command = new UIShowDialog(this);
+    if (!createDlg(command, String(u"HELP_DLG")))
+        delete command;
+}
+
+MWTComponent* MMCPanel::openGeocodingInput(UICommand* owner, int kind)
+{
+    const MCHAR* id = kind == 0 ? u"GC2QINPUT" : kind == 1 ? u"GC2QINPUT2" : u"GC2INPUT";
+    return createDlg(owner, String(id));
 }
 
 void MMCPanel::openPanelByKind(int kind)

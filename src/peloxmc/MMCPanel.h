@@ -124,12 +124,14 @@ public:
     // Start-up step 1: the splash (or the notice that memory is short); arg goes with the splash's event.
     virtual void showSplash(const String& arg) = 0;
     // Closes the map session (the data connection went down).
-    virtual void closeSession() = 0;
+    virtual void closeSession();
     // The information dialog with arg as its content; the help dialog.
     virtual void showInfoDlg(Object* arg) = 0;
-    virtual void showHelpDlg() = 0;
-    // The geocoding input of kind (0 quick, 1 the second quick form, other the full form), reporting to owner.
-    virtual MWTComponent* openGeocodingInput(UICommand* owner, int kind) = 0;
+    // The help dialog is the skin's "HELP_DLG".
+    virtual void showHelpDlg();
+    // The geocoding input of kind, reporting to owner: "GC2QINPUT" for kind 0 (quick), "GC2QINPUT2" for 1 (the second
+    // quick form), "GC2INPUT" (the full form) for any other kind.
+    virtual MWTComponent* openGeocodingInput(UICommand* owner, int kind);
     // true shows the bookmark list (or the notice that there is none), false hides the result panel.
     virtual void showMyLocations(bool show) = 0;
     // A new command that adds a bookmark; owned by the caller.

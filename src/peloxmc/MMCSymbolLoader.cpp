@@ -12,7 +12,7 @@ MMCSymbolLoader::MMCSymbolLoader() : items(3) { stopwatch.reset(); }
 MMCSymbolLoader::~MMCSymbolLoader() { stop(); }
 
 void MMCSymbolLoader::stop() {
-    if (theTrigger) theTrigger->registerClient(this, false);
+    leaveTrigger();
 }
 
 void MMCSymbolLoader::clear() {

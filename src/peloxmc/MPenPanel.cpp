@@ -579,12 +579,6 @@ void MPenPanel::showAbout(const String& logo)
     showInfoDlg(&page);
 }
 
-void MPenPanel::showHelpDlg()
-{
-    UIShowDialog* command = new UIShowDialog(this);
-    if (!createDlg(command, String(u"HELP_DLG")))
-        delete command;
-}
 
 void MPenPanel::showSettingsDlg()
 {
@@ -602,17 +596,7 @@ void MPenPanel::showUpdateInfo(bool ok)
     MMCPanel::showUpdateInfo(ok);
 }
 
-void MPenPanel::closeSession()
-{
-    if (sessionHolder)
-        sessionHolder->close();
-}
 
-MWTComponent* MPenPanel::openGeocodingInput(UICommand* owner, int kind)
-{
-    const MCHAR* id = kind == 0 ? u"GC2QINPUT" : kind == 1 ? u"GC2QINPUT2" : u"GC2INPUT";
-    return createDlg(owner, String(id));
-}
 
 void MPenPanel::showRouteDescription()
 {

@@ -92,14 +92,9 @@ public:
     void showInfoDlg(Object* arg) override;
     // The About page "INFO_DLG" of the logo's page (its suffix), closed by its command.
     virtual void showAbout(const String& logo);
-    void showHelpDlg() override;
 
     // Keeps whether an update is available, then the client panel's outcome.
     void showUpdateInfo(bool ok) override;
-    // Closes the map session.
-    void closeSession() override;
-    // "GC2QINPUT" for kind 0, "GC2QINPUT2" for 1, "GC2INPUT" for any other kind.
-    MWTComponent* openGeocodingInput(UICommand* owner, int kind) override;
     // The route description list "RTRESULT" in the result area, reporting to the routing command, with the current
     // route answer; then routeDescriptionShown.
     void showRouteDescription() override;

@@ -15,6 +15,7 @@
 #include "mbase/Log.h"
 #include "mbase/OutputStream.h"
 #include "mbase/Properties.h"
+#include "mbase/SettingsFile.h"
 #include "mbase/StringTokenizer.h"
 #include "mbase/System.h"
 #include "mwtmaplet/MapletPanel.h"
@@ -141,7 +142,7 @@ bool PeloxMobileClient::loadDictionaryIniFileToProp(Properties* target, const St
         delete err;
         return false;
     }
-    target->load(in, err);
+    SettingsFile::load(*target, in, err);
     Exception* closing = nullptr;
     in->close(closing);
     delete closing;

@@ -1,6 +1,7 @@
 // RouteAnimation: the precomputed flight over a route, one entry per animation step, and its heading smoothing.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 class String;
@@ -29,6 +30,12 @@ public:
 
     // The single-precision pi the headings use.
     static const double PI;
+    // The most steps a flight has: 10,000 seconds of playback at the control's ten frames a second. A longer flight
+    // fails to generate, so that no route makes the generation run and grow without bound.
+    static constexpr int MAX_STEPS = 100000;
+
+    // Set by the path that makes the animation: once it holds true, a generation in progress fails at its next step.
+    const std::atomic<bool>* stop = nullptr;
 
     std::vector<int> lookAtX;
     std::vector<int> lookAtY;
@@ -40,6 +47,8 @@ public:
 protected:
     // Sizes every per-step array to count entries of 0.
     void resize(int count);
+    // The generation has been asked to stop.
+    bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 
     int stepCount = 0;
 

@@ -1,6 +1,7 @@
 // RouteFlightPath: the route points a flight follows, with speed classes and view heights per point.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 class RouteAnimation;
@@ -23,7 +24,13 @@ public:
     virtual double getRouteLength();
 
     int getPointCount() const { return static_cast<int>(xs.size()); }
+    // From any thread: the animation being generated over the path fails at its next step.
+    void requestStop() { stopRequested = true; }
 
     std::vector<int> xs;
     std::vector<int> ys;
+
+protected:
+    // Handed to each animation the path makes.
+    std::atomic<bool> stopRequested{false};
 };

@@ -60,11 +60,28 @@ RouteObjectFlightPath::RouteObjectFlightPath(const PELOXRouteObject* route)
     const int n = isArray(record, 3, D::MGENERIC_ARR) ? record->getARRLength(3) : 0;
     for (int k = 0; k < n; ++k)
         segments.push_back(readSegment(record->getARRMGENERIC(3, k)));
+    // A point's segment is the first (before the last) whose running total of point counts reaches the point; the
+    // largest total so far rises with the segments, so one walk along both serves every point.
+    const int last = getSegmentCount() - 1;
+    long long total = 0, highest = 0;
+    int segment = 0;
+    if (last >= 0) total = highest = pointCounts[0];
+    segmentOfPoint.resize(static_cast<size_t>(getPointCount()));
+    for (int point = 0; point < getPointCount(); ++point) {
+        while (segment < last && point > highest) {
+            ++segment;
+            total += pointCounts[segment];
+            highest = std::max(highest, total);
+        }
+        segmentOfPoint[static_cast<size_t>(point)] = std::max(segment, 0);
+    }
+    missingLogged.assign(static_cast<size_t>(std::max(last + 1, 1)), false);
 }
 
 RouteAnimation* RouteObjectFlightPath::createAnimation(VLKPMap* map)
 {
     auto* animation = new RoadTypeRouteAnimation(this, map, progress);
+    animation->stop = &stopRequested;
     if (animation->generateRouteAnimation() == 0) return animation;
     delete animation;
     return nullptr;
@@ -76,6 +93,7 @@ int RouteObjectFlightPath::getSegment(int point)
         logError(String(u"M3DRouteControl::getSegment called while routeObject==NULL"));
         return 0;
     }
+    if (point >= 0 && point < getPointCount()) return segmentOfPoint[static_cast<size_t>(point)];
     const int n = getSegmentCount();
     int segment = 0;
     while (segment < n - 1 && point > pointCounts[segment]) {
@@ -91,7 +109,10 @@ int RouteObjectFlightPath::getRoadType(int point)
     const bool known = segment < static_cast<int>(roadTypes.size()) && hasRoadType[segment] &&
                        roadTypes[segment].length() > 0;
     if (!known) {
-        logError(String(u"roadType == null | segmentRoadTypes num = ") + segment);
+        if (segment < static_cast<int>(missingLogged.size()) && !missingLogged[static_cast<size_t>(segment)]) {
+            missingLogged[static_cast<size_t>(segment)] = true;
+            logError(String(u"roadType == null | segmentRoadTypes num = ") + segment);
+        }
         return 0;
     }
     const MCHAR last = roadTypes[segment].charAt(roadTypes[segment].length() - 1);

@@ -43,9 +43,9 @@ public:
     bool isStreetChangeAhead(int point) override;
     int getViewHeight(int point) override;
 
-    // The segment a route point lies in, by the segments' point counts.
+    // The segment a route point lies in, by the segments' point counts (looked up for the route's own points).
     int getSegment(int point);
-    // The last character of the segment's road-type text as a digit; 0 (logged) without a text.
+    // The last character of the segment's road-type text as a digit; 0 without a text (logged once per segment).
     int getRoadType(int point);
     // The descriptive texts of a segment: "street / name", the field 8 text and the route's first segment's field 0
     // for a detailed segment of a route with more than one segment.
@@ -62,6 +62,10 @@ public:
 private:
     bool hasRoute = false;
     std::vector<int> pointCounts;
+    // The segment of each of the route's points, so that the generation's cost stays linear in the points.
+    std::vector<int> segmentOfPoint;
+    // The segments whose missing road type has been logged.
+    std::vector<bool> missingLogged;
     // Missing texts are null entries (hasRoadType false).
     std::vector<String> roadTypes;
     std::vector<bool> hasRoadType;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mbase/Log.h"
+#include "mbase/String.h"
+
 SimpleRouteAnimation::SimpleRouteAnimation(const int* xs, const int* ys, int count)
     : xs(xs, xs + std::max(count, 0)), ys(ys, ys + std::max(count, 0))
 {
@@ -28,6 +31,12 @@ int SimpleRouteAnimation::generateRouteAnimation()
     double flown = 0.0;
     bool braking = false;
     for (int i = 1; i < n;) {
+        if (stopped())
+            return 1;
+        if (static_cast<int>(stepX.size()) >= MAX_STEPS) {
+            Log::getLog()->log(String(u"M3DRouteControl::generateRouteAnimation steps > ") + MAX_STEPS, 4);
+            return 1;
+        }
         if (flown >= (1 - BRAKING_FRACTION) * total) braking = true;
         speed = braking ? std::max(0.95 * speed, MIN_SPEED) : std::min(speed + 0.01 * MAX_SPEED, MAX_SPEED);
         const double tx = double(xs[i]) - cx;

@@ -11,7 +11,7 @@ public:
     // The route's points in map raster units, copied.
     SimpleRouteAnimation(const int* xs, const int* ys, int count);
 
-    // Fails only without points.
+    // Fails without points, beyond MAX_STEPS steps and when stopped.
     int generateRouteAnimation() override;
     double getMaxViewHeight() const override { return maxViewHeight; }
 

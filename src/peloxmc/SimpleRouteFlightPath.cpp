@@ -6,6 +6,7 @@
 RouteAnimation* SimpleRouteFlightPath::createAnimation(VLKPMap*)
 {
     auto* animation = new SimpleRouteAnimation(xs.data(), ys.data(), getPointCount());
+    animation->stop = &stopRequested;
     if (animation->generateRouteAnimation() == 0) return animation;
     delete animation;
     return nullptr;

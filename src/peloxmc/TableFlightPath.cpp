@@ -20,6 +20,7 @@ template <class T> const std::pair<int, T>& entryAt(const std::vector<std::pair<
 RouteAnimation* TableFlightPath::createAnimation(VLKPMap* map)
 {
     auto* animation = new TableRouteAnimation(this, map);
+    animation->stop = &stopRequested;
     if (animation->generateRouteAnimation() == 0) return animation;
     delete animation;
     return nullptr;

@@ -34,7 +34,7 @@ double TableRouteAnimation::speedOf(int point)
     return path->isStreetChangeAhead(point) ? s / 2 : s;
 }
 
-template <class F> void TableRouteAnimation::simulate(int passBase, int passSpan, F onStep)
+template <class F> bool TableRouteAnimation::simulate(int passBase, int passSpan, F onStep)
 {
     const std::vector<int>& px = path->xs;
     const std::vector<int>& py = path->ys;
@@ -45,6 +45,7 @@ template <class F> void TableRouteAnimation::simulate(int passBase, int passSpan
     double dx = 0.0;
     double dy = 0.0;
     for (int i = 1; i < n;) {
+        if (stopped()) return false;
         if (i % 10 == 0) reportProgress(passBase + passSpan * i / n);
         const double s = speedOf(i);
         if (v < s - 1)
@@ -69,8 +70,9 @@ template <class F> void TableRouteAnimation::simulate(int passBase, int passSpan
         cy = rounded(cy + uy * v);
         dx = ndx;
         dy = ndy;
-        onStep(static_cast<int>(cx), static_cast<int>(cy), i);
+        if (!onStep(static_cast<int>(cx), static_cast<int>(cy), i)) return true;
     }
+    return true;
 }
 
 int TableRouteAnimation::generateRouteAnimation()
@@ -90,13 +92,19 @@ int TableRouteAnimation::generateRouteAnimation()
     double totalMetres = 0.0;
     int lx = px[0];
     int ly = py[0];
-    simulate(0, 20, [&](int x, int y, int) {
+    const bool simulated = simulate(0, 20, [&](int x, int y, int) {
         ++count;
         raster += std::hypot(double(x) - lx, double(y) - ly);
         totalMetres += metres(lx, ly, x, y);
         lx = x;
         ly = y;
+        return count <= MAX_STEPS;
     });
+    if (!simulated) return 1;
+    if (count > MAX_STEPS) {
+        logError(String(u"M3DRouteControl::generateRouteAnimation steps > ") + MAX_STEPS);
+        return 1;
+    }
     if (count < 2) {
         logError(String(u"M3DRouteControl::generateRouteAnimation steps <= 1"));
         return 1;
@@ -112,8 +120,8 @@ int TableRouteAnimation::generateRouteAnimation()
     viewHeights[0] = path->getViewHeight(0);
     int k = 0;
     double flown = 0.0;
-    simulate(20, 50, [&](int x, int y, int i) {
-        if (k + 1 >= count) return;
+    const bool filled = simulate(20, 50, [&](int x, int y, int i) {
+        if (k + 1 >= count) return false;
         flown += metres(cameraX[k], cameraY[k], x, y);
         ++k;
         cameraX[k] = x;
@@ -122,7 +130,9 @@ int TableRouteAnimation::generateRouteAnimation()
         remainingMetres[k] = ViewMath::truncInt(totalMetres - flown);
         const int height = path->getViewHeight(i);
         viewHeights[k] = path->isStreetChangeAhead(i) ? height / 2 : height;
+        return true;
     });
+    if (!filled) return 1;
     const int end = count - 1;
     cameraX[end] = px[n - 1];
     cameraY[end] = py[n - 1];
@@ -138,6 +148,7 @@ int TableRouteAnimation::generateRouteAnimation()
     double v = 1.0;
     k = 0;
     for (int i = 1; i < n && k + 1 < count;) {
+        if (stopped()) return 1;
         if (i % 10 == 0) reportProgress(70 + 30 * i / n);
         const double s = speedOf(i);
         if (s - v > 1)

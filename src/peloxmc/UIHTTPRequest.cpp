@@ -28,7 +28,14 @@ String number(int value) { return String(std::to_string(value).c_str()); }
 void UIHTTPRequest::Exchange::run() {
     Exception* err = nullptr;
     connection->connect(err);
-    const int code = err ? 0 : connection->getResponseCode();
+    int code = err ? 0 : connection->getResponseCode();
+    // The answer is read here whole: the UI thread that takes it never waits on the peer.
+    if (code >= 200 && code <= 299)
+        connection->bufferBody(MAX_ANSWER_BYTES, err);
+    if (err) {
+        logError(String(u"UIHTTPRequest: the exchange failed: ") + err->getMessage());
+        code = 0;
+    }
     delete err;
     UIRequestCommand::postStep(key, KIND_EXCHANGED, static_cast<MWORD>(code), 0, 0, 0);
 }
@@ -66,13 +73,19 @@ bool UIHTTPRequest::joinExchange() {
     return true;
 }
 
-void UIHTTPRequest::setTimeouts(int connectMs, int readMs) {
+void UIHTTPRequest::setTimeouts(int connectMs, int readMs, int exchangeMs) {
     connectTimeout = connectMs;
     readTimeout = readMs;
+    exchangeTimeout = exchangeMs;
     if (!connection || busy)
         return;
+    applyTimeouts();
+}
+
+void UIHTTPRequest::applyTimeouts() {
     connection->setConnectTimeout(connectTimeout);
     connection->setReadTimeout(readTimeout);
+    connection->setExchangeTimeout(exchangeTimeout);
 }
 
 HttpURLConnection* UIHTTPRequest::create(const String& url) {
@@ -86,8 +99,7 @@ HttpURLConnection* UIHTTPRequest::create(const String& url) {
     }
     delete connection;
     connection = parsed.openConnection();
-    connection->setConnectTimeout(connectTimeout);
-    connection->setReadTimeout(readTimeout);
+    applyTimeouts();
     return connection;
 }
 

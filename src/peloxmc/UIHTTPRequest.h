@@ -1,6 +1,7 @@
 // The command behind one HTTP exchange for a caller: shows a wait box meanwhile (the user may cancel), an error
 // box with the answer code when the exchange fails, and completes the caller's request with the open connection.
-// The exchange runs on a thread of its own with time-outs; its outcome comes back to the UI thread.
+// The exchange (connect, head and the whole body) runs on a thread of its own with time-outs and one deadline; its
+// outcome comes back to the UI thread, which then reads the body from memory.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,12 @@ public:
     static constexpr int KIND_OUTCOME = 4;
     static constexpr int DEFAULT_CONNECT_TIMEOUT = 15000;
     static constexpr int DEFAULT_READ_TIMEOUT = 30000;
+    // The whole exchange, however the peer trickles its answer; the application setting of this name (in
+    // milliseconds) replaces the default at the callers.
+    static constexpr int DEFAULT_EXCHANGE_TIMEOUT = 60000;
+    static constexpr const MCHAR* EXCHANGE_TIMEOUT_SETTING = u"httpexchangetimeout";
+    // A longer answer body is a failed exchange.
+    static constexpr int MAX_ANSWER_BYTES = 1048576;
 
     // callerRequest (one reference taken) learns the outcome: 1 with the connection as its result (the caller then
     // owns it), 0 when the user cancelled, -1 on failure. waitDialog: skin id of the wait box (its error box adds
@@ -39,7 +46,7 @@ public:
     int process(int kind, MWORD a, MWORD b, MWORD c, MWORD d) override;
 
     // For the connection made by create, and the one made already unless its exchange runs.
-    void setTimeouts(int connectMs, int readMs);
+    void setTimeouts(int connectMs, int readMs, int exchangeMs = DEFAULT_EXCHANGE_TIMEOUT);
     int getResponseCode() const { return responseCode; }
 
     UIHTTPRequest(const UIHTTPRequest&) = delete;
@@ -58,6 +65,8 @@ private:
         MUWORD key;
     };
 
+    // Gives the connection the command's time-outs.
+    void applyTimeouts();
     int enter(int newState);
     int outcome(int code);
     int cancel();
@@ -74,6 +83,7 @@ private:
     Request* caller;
     int connectTimeout = DEFAULT_CONNECT_TIMEOUT;
     int readTimeout = DEFAULT_READ_TIMEOUT;
+    int exchangeTimeout = DEFAULT_EXCHANGE_TIMEOUT;
     Exchange* exchange = nullptr;
     Thread* worker = nullptr;
 };

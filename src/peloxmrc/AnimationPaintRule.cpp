@@ -41,8 +41,7 @@ AnimationPaintRule::~AnimationPaintRule()
 {
     // The trigger fires its clients under its client lock, which the unregistration takes: after it no
     // onTrigger runs or starts.
-    if (theTrigger)
-        theTrigger->registerClient(this, false);
+    leaveTrigger();
     for (int i = 0; i < stepCaches.size(); i++) {
         Vector* cache = static_cast<Vector*>(stepCaches.elementAt(i));
         if (!cache)

@@ -273,7 +273,7 @@ void MRC::onTrigger()
         root->lock();
     std::vector<MGeneric*> replay;
     pendingLock.lock();
-    if (pendingCommands.size() > 0 && openMap() && !isOpeningMaps()) {
+    if (pendingCommands.size() > 0 && openMap() && !mapsHoldCommands()) {
         for (int i = 0; i < pendingCommands.size(); i++)
             replay.push_back(static_cast<MGeneric*>(pendingCommands.elementAt(i)));
         pendingCommands.removeAllElements(false);
@@ -477,12 +477,18 @@ void MRC::processCommand(MGeneric* record)
     // ran before them would find the objects they declare missing.
     VLKPMap* map = openMap();
     pendingLock.lock();
-    const bool wait = !map || isOpeningMaps() || pendingCommands.size() > 0;
-    if (wait)
+    const bool wait = !map || mapsHoldCommands() || pendingCommands.size() > 0;
+    const bool full = wait && pendingCommands.size() >= MAX_PENDING_COMMANDS;
+    if (wait && !full)
         pendingCommands.addElement(record);
     pendingLock.unlock();
-    if (wait) {
+    if (full) {
+        logError(String(u"map command dropped: ") + MAX_PENDING_COMMANDS + u" commands wait for the map already");
+        delete record;
+    } else if (wait) {
         answer(record, 2, true);
+    }
+    if (wait) {
         if (root)
             root->unlock();
         return;
@@ -513,8 +519,12 @@ void MRC::processCommand(MGeneric* record)
 void MRC::runDMEPs(MGeneric* record, int i)
 {
     std::vector<String> names;
-    for (int e = 0; e < record->getARRLength(i); e++)
+    const int n = record->getARRLength(i);
+    for (int e = 0; e < n && e < MAX_DMEPS_NAMES; e++)
         names.push_back(String(record->getARRSTRING(i, e) ? record->getARRSTRING(i, e) : u""));
+    if (n > MAX_DMEPS_NAMES)
+        logError(String(u"DMEPs: ") + (n - MAX_DMEPS_NAMES) + u" map names beyond the first " + MAX_DMEPS_NAMES +
+                 u" left out");
     commandState = STATE_IDLE;
     if (names.empty())
         return;
@@ -827,8 +837,7 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
     long long minX = std::min(xa, xb), maxX = std::max(xa, xb), minY = std::min(ya, yb), maxY = std::max(ya, yb);
     long long cx = (minX + maxX) / 2, cy = (minY + maxY) / 2, w = maxX - minX, h = maxY - minY;
     auto distance = [&](long long x1, long long y1, long long x2, long long y2) {
-        auto hold = [](long long v) { return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v))); };
-        return map->getDistance(hold(x1), hold(y1), hold(x2), hold(y2));
+        return map->getDistance(Math::clampToInt(x1), Math::clampToInt(y1), Math::clampToInt(x2), Math::clampToInt(y2));
     };
     bool widened = false;
     if (distance(minX, cy, maxX, cy) < minimumWidth) {
@@ -877,9 +886,8 @@ void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, 
         minY = cy - h / 2;
         maxY = cy + h / 2;
     }
-    auto clampInt = [](long long v) { return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v))); };
-    double lonA = map->xToWorld(clampInt(minX)), lonB = map->xToWorld(clampInt(maxX));
-    double latA = map->yToWorld(clampInt(minY)), latB = map->yToWorld(clampInt(maxY));
+    double lonA = map->xToWorld(Math::clampToInt(minX)), lonB = map->xToWorld(Math::clampToInt(maxX));
+    double latA = map->yToWorld(Math::clampToInt(minY)), latB = map->yToWorld(Math::clampToInt(maxY));
     viewBounds[0] = std::min(lonA, lonB);
     viewBounds[1] = std::min(latA, latB);
     viewBounds[2] = std::max(lonA, lonB);

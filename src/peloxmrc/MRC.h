@@ -130,10 +130,13 @@ public:
     // opened again and keeps its painter; a new one gets a painter of its own on the canvas; all layers of an
     // opened map are enabled, those of a closed one disabled. Nothing waits for the service: the requests are sent
     // and the trigger takes up each answer (or gives up after DMAP_WAIT_MS); commands that arrive meanwhile wait
-    // and run afterwards, in their order.
+    // and run afterwards, in their order, for at most DMAP_WAIT_MS from the start of the opening: then they go on while
+    // the maps still to open follow.
     virtual void processDMEPs(const std::vector<String>& names, bool add);
-    // Dynamic maps are being opened: commands wait.
+    // Dynamic maps are being opened.
     bool isOpeningMaps();
+    // Dynamic maps are being opened and commands still wait for them.
+    bool mapsHoldCommands();
     // The dynamic map of that name (or alternative name) on the canvas, or null.
     virtual VLKPMap* findDynamicMap(const String& name);
     // The painter of the first dynamic map with a layer of that type id, or null.
@@ -208,8 +211,14 @@ public:
     double minIconScale = 0.25;
     // The longest logo URL accepted.
     static constexpr int MAX_LOGO_URL = 2048;
-    // The longest wait for the service to open or close a dynamic map.
+    // The longest wait for the service to open or close a dynamic map, and the longest that commands wait behind the
+    // opening of dynamic maps.
     static constexpr int DMAP_WAIT_MS = 12000;
+    // The most map names one "DMEPs" field opens or closes (those after them are left out), and the most commands
+    // waiting for the map (a command beyond them is dropped): the service cannot make either hold later commands or
+    // memory without bound.
+    static constexpr int MAX_DMEPS_NAMES = 16;
+    static constexpr int MAX_PENDING_COMMANDS = 64;
     // Symbol numbers of the strips: 0 to MAX_SYMBOL.
     static constexpr int MAX_SYMBOL = 9999;
 
@@ -278,6 +287,8 @@ private:
         Request* request = nullptr;
         bool closing = false;
         Stopwatch clock;
+        // Started with the opening: commands wait behind it for DMAP_WAIT_MS at most.
+        Stopwatch since;
     };
     MapOpening* opening = nullptr;
     // Maps the service never answered for: the session may still fill them, so they go only with it.

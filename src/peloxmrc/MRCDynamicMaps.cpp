@@ -126,6 +126,14 @@ bool MRC::isOpeningMaps()
     return busy;
 }
 
+bool MRC::mapsHoldCommands()
+{
+    dmapLock.lock();
+    bool holds = opening != nullptr && opening->since.elapsed() <= DMAP_WAIT_MS;
+    dmapLock.unlock();
+    return holds;
+}
+
 void MRC::processDMEPs(const std::vector<String>& names, bool add)
 {
     SessionHolder* holder = sessionHolder;
@@ -160,8 +168,10 @@ void MRC::processDMEPs(const std::vector<String>& names, bool add)
         return;
     }
     dmapLock.lock();
-    if (!opening)
+    if (!opening) {
         opening = new MapOpening;
+        opening->since.start();
+    }
     opening->names.insert(opening->names.end(), names.begin(), names.end());
     bool started = opening->request || startNextMap();
     dmapLock.unlock();

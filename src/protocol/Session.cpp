@@ -41,6 +41,17 @@ Session* Session::create(const String& host, int port, bool tunnelFlag, Trigger*
     return new Session(host, port, tunnelFlag, trigger);
 }
 
+void Session::dispose(Session* session) {
+    if (!session)
+        return;
+    session->stop();
+    if (!session->hasLeftThreads()) {
+        delete session;
+        return;
+    }
+    logError(String("Session: kept for a thread that did not end"));
+}
+
 Session::~Session() {
     stop();
     // Threads that ran the stop themselves are left; they have been asked to end.
@@ -101,10 +112,10 @@ void Session::start() {
     Thread* old = dispatchThread;
     dispatchThread = nullptr;
     threadLock.unlock();
-    if (old) {
-        old->stop();
-        delete old;
-    }
+    // A dispatch thread that does not end goes on with this session: it is left, and the session kept for it.
+    if (old && !old->stopWithin(STOP_WAIT_MS))
+        threadsLeft = true;
+    delete old;
     // Started under the lock, so that a stop never finds a thread that is made but not yet running.
     threadLock.lock();
     dispatchThread = new Thread(this, String("S"));
@@ -483,7 +494,8 @@ void Session::stopThread(Thread*& t) {
         old->requestStop();
         return;
     }
-    old->stop();
+    if (!old->stopWithin(STOP_WAIT_MS))
+        threadsLeft = true;
     delete old;
 }
 
@@ -536,8 +548,8 @@ void Session::stop() {
     threadLock.lock();
     bool onDispatch = Thread::currentThread() == dispatchThread && dispatchThread;
     threadLock.unlock();
-    if (!onDispatch)
-        connectRequest->waitProcessed(-1);
+    if (!onDispatch && !connectRequest->waitProcessed(STOP_WAIT_MS))
+        logError(String("Session::stop(): the connection attempt did not end; the session stops without it"));
     stateLock.lock();
     if (stopped) {
         stateLock.unlock();

@@ -55,6 +55,9 @@ public:
     static constexpr int OUT_STOP = 3;
     // Messages wait at most this long for a flush.
     static constexpr int FLUSH_DELAY = 50;
+    // How long a stop waits for the connection attempt to end and for each of the session's threads; a thread
+    // still running then is logged and left, and the session kept for it (see dispose).
+    static constexpr int STOP_WAIT_MS = 10000;
 
     // A new session (state 0) to host:port; port 80 chooses the tunnel. trigger (may be null) ticks the tunnel.
     Session(const String& host, int port, bool tunnelFlag, Trigger* trigger);
@@ -62,6 +65,11 @@ public:
     ~Session() override;
 
     static Session* create(const String& host, int port, bool tunnelFlag, Trigger* trigger);
+    // How an owner ends a session: stopped and deleted, or, when one of its threads did not end and was left
+    // running, stopped and kept (logged) for that thread, which still runs the session's code.
+    static void dispose(Session* session);
+    // Whether a stop left one of the session's threads running.
+    bool hasLeftThreads() const { return threadsLeft.load(); }
 
     bool instanceof(int classId) const override;
 
@@ -159,6 +167,7 @@ private:
     Thread* keepAliveThread = nullptr;
     // Guards the thread pointers between start, stop and the threads that look themselves up.
     Mutex threadLock;
+    std::atomic<bool> threadsLeft{false};
     // Guards the handover of kept messages between the writing thread and their senders (a leaf lock).
     Mutex keptLock;
     Vector pending;

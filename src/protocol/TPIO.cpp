@@ -42,8 +42,10 @@ TPIO::TPIO(InputStream* in, OutputStream* out, TransportCounters* counters) : TP
 
 TPIO::~TPIO() {
     close();
+    // Deleted once finished (the session hands a busy transport to the reaper): a connect thread still running
+    // here is left, never waited for without end.
     if (connectThread) {
-        connectThread->stop();
+        connectThread->stopWithin(Thread::LAST_WAIT_MS);
         delete connectThread;
     }
     delete in;

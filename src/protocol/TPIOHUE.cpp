@@ -100,7 +100,7 @@ TPIOHUE::~TPIOHUE() {
     lock.unlock();
     close();
     if (mainThread) {
-        mainThread->stop();
+        mainThread->stopWithin(Thread::LAST_WAIT_MS);
         delete mainThread;
         mainThread = nullptr;
     }
@@ -624,7 +624,9 @@ void TPIOHUE::stopConnection(Connection* c) {
             util->reaper.add(c);
             return;
         }
-        c->thread->joinOrFail(Thread::LAST_WAIT_MS);
+        // Without a reaper the connection stays with its thread, which is left running.
+        if (!c->thread->stopWithin(Thread::LAST_WAIT_MS))
+            return;
     }
     delete c;
 }

@@ -28,7 +28,7 @@ public:
     int getInterval() override { return 0; }
     void onTrigger() override
     {
-        theTrigger->registerClient(this, false);
+        leaveTrigger();
         seen.store(true, std::memory_order_relaxed);
     }
     std::atomic<bool> seen{false};

@@ -77,6 +77,7 @@
 #include "platform/phone/WaveSound.h"
 #include "platform/phone/Radio.h"
 #include "platform/ui/SystemMessageBox.h"
+#include "support/AnswerFrame.h"
 #include "support/FilledBox.h"
 #include "support/HttpPeer.h"
 #include "support/OutboxFiles.h"
@@ -119,6 +120,8 @@
 #include "support/Within.h"
 
 namespace {
+
+using answerframe::decode;
 
 // A start-up dialog: each one made is counted by its skin name; a tap accepts it (or answers with the code given).
 class StartDlg : public MCDialog {
@@ -339,21 +342,6 @@ protected:
         stylus(plat::InputEvent::STYLUS_UP, x, y);
     }
 
-    // The record of an answer frame as the client's reader makes it.
-    static std::unique_ptr<VLKNamedRecord> decode(const std::string& frame)
-    {
-        const std::string body = frame.substr(2);
-        unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(body.size() + 1));
-        std::memcpy(copy, body.data(), body.size());
-        TPIO in(new ByteArrayInputStream(copy, static_cast<int>(body.size()), true), new ByteArrayOutputStream(8),
-                nullptr);
-        std::unique_ptr<VLKNamedRecord> record(new VLKNamedRecord());
-        Exception* err = nullptr;
-        record->readAnswer(&in, err);
-        EXPECT_EQ(nullptr, err);
-        delete err;
-        return record;
-    }
     // A decoded route answer of three segments named id with its points built, its records kept in answers.
     RouteAnswer* routeAnswer(const char16_t* id)
     {
@@ -3047,12 +3035,42 @@ TEST_F(PeloxMCPanelAccountTest, ImportedAddressesReplaceTheEarlierOnesAndTheList
     delete err;
     EXPECT_EQ((std::vector<std::string>{"1:Home|Town", "0:Mill"}), names(&stored));
 
+    // The device id identifies the user: it went to the account host and nowhere into the log.
+    EXPECT_EQ(std::string::npos, logText().find("m123456789"));
+
     // The success answered, the list of the bookmarks opens.
     tap(main()->getTopDlg());
     pump();
     MWTComponent* list = main()->getResultPanel()->findChild(String(u"BMLIST"));
     ASSERT_NE(nullptr, list);
     EXPECT_TRUE(list->isVisible());
+}
+
+// An account host that trickles its answer runs into the exchange time-out the settings give: the import fails
+// with the error box instead of waiting while the host goes on.
+TEST_F(PeloxMCPanelAccountTest, AnAccountHostTricklingItsAnswerRunsIntoTheExchangeTimeOut)
+{
+    HttpPeer peer(200, "V1.0\nStatus=0\n\n" + std::string(2000, ' '));
+    peer.trickle(20, HttpPeer::HEAD);
+    ASSERT_NO_FATAL_FAILURE(startOffline());
+    static_cast<TestMainPanel*>(main())->online = 1;
+    client->installationId = u"m123456789";
+    const std::u16string host = u"127.0.0.1:" + std::u16string(String(std::to_string(peer.port()).c_str()).c_str());
+    setParameter(u"accounthost", host.c_str());
+    setParameter(u"httpexchangetimeout", u"300");
+    dialogs.boxAnswer = u"BTN_YES";
+    ASSERT_NO_FATAL_FAILURE(choose("MYPELOX_IMPORT"));
+    ASSERT_EQ(u"MYPELOX_ASKUSER", lastBox());
+    tap(main()->getTopDlg());
+    {
+        // The exchange's time runs on the test clock.
+        TestClockDriver driver(100, 5);
+        EXPECT_TRUE(within5s([&] {
+            pump();
+            return lastBox() == u"MYPELOX_WAITING_ERROR";
+        })) << logText();
+    }
+    peer.release();
 }
 
 // An import still asking when the panel closes goes with it.

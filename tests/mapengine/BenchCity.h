@@ -151,8 +151,8 @@ public:
         graphics = g;
         view = v;
         graphics->setAntiAliasing(smooth);
-        // Cells of one pixel let the renderer test the boxes around a point at once.
-        grid.cellShift = 1;
+        // Cells of one pixel, as the client's painters keep them: the renderer tests the boxes around a point at once.
+        grid.cellShift = 0;
         grid.setSize(v);
         labels.setStyle(canvas->drawPool, &canvas->workBuffer, v, g, canvas->width, canvas->height, &grid);
         done = false;

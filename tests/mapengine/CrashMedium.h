@@ -138,6 +138,15 @@ public:
         operations = 0;
     }
 
+    // The process is killed: the plan is cleared and what it wrote stays in the volatile images (the page cache
+    // outlives the process), durable or not.
+    void kill() {
+        std::lock_guard<std::mutex> hold(lock);
+        crashAt = 0;
+        failAt = 0;
+        crashed = false;
+        operations = 0;
+    }
     // Everything the medium holds, to come back to with restore.
     std::map<std::string, FileState> snapshot() {
         std::lock_guard<std::mutex> hold(lock);

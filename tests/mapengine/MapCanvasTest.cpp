@@ -162,19 +162,19 @@ TEST_F(MapCanvasTest, ObjectsGetFallingIdsAndEnterTheirLevels)
     EXPECT_EQ(a.id, -1);
     EXPECT_EQ(b.id, -2);
     EXPECT_EQ(d.id, -3);
-    ASSERT_EQ(c.topObjects.size(), 1);
-    EXPECT_EQ(c.topObjects[0], &a);
-    ASSERT_EQ(c.levelObjects.size(), 3);
-    EXPECT_EQ(c.levelObjects[0].level, 3);
-    EXPECT_EQ(c.levelObjects[1].level, 5);
-    EXPECT_EQ(c.levelObjects[1].object, &d);
-    EXPECT_EQ(c.levelObjects[2].level, 7);
-    EXPECT_EQ(c.levelObjects[2].object, &b);
+    const std::vector<CanvasObjectList::Entry> entries = c.objects.entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].level, 0);
+    EXPECT_EQ(entries[0].object, &a);
+    EXPECT_EQ(entries[1].level, 3);
+    EXPECT_EQ(entries[2].level, 5);
+    EXPECT_EQ(entries[2].object, &d);
+    EXPECT_EQ(entries[3].level, 7);
+    EXPECT_EQ(entries[3].object, &b);
     c.removeObjects(&d, false, nullptr);
-    EXPECT_EQ(c.levelObjects.size(), 2);
+    EXPECT_EQ(c.objects.size(), 3);
     c.removeObjects(nullptr, true, nullptr);
-    EXPECT_EQ(c.levelObjects.size(), 0);
-    EXPECT_EQ(c.topObjects.size(), 0);
+    EXPECT_EQ(c.objects.size(), 0);
 }
 
 

@@ -1,6 +1,7 @@
 // Object store against a plain list of boxes: random inserts, moves, deletes and area queries at several depths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -25,9 +26,10 @@ struct Box {
     int x, y, w, h;
 };
 
-// Inclusive on every side, as the map's cursor tests records.
+// Inclusive on every side, as the map's cursor tests records; a negative width reaches left of the anchor.
 bool meets(const Box& b, const Rectangle& r) {
-    return int64_t(r.x) <= int64_t(b.x) + b.w && b.x <= int64_t(r.x) + r.width && int64_t(r.y) <= int64_t(b.y) + b.h &&
+    int64_t x0 = std::min<int64_t>(b.x, int64_t(b.x) + b.w), x1 = std::max<int64_t>(b.x, int64_t(b.x) + b.w);
+    return int64_t(r.x) <= x1 && x0 <= int64_t(r.x) + r.width && int64_t(r.y) <= int64_t(b.y) + b.h &&
            b.y <= int64_t(r.y) + r.height;
 }
 
@@ -54,9 +56,20 @@ TEST_P(ObjectStoreModel, AgreesWithAPlainList) {
         const int side = 1 << p.bits;
         std::mt19937 rng(12345u + static_cast<unsigned>(p.bits));
         auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        // A crowd of short boxes a few thousand units across: on a large raster it fills a few cells of the deepest
+        // levels, whose records are then found through their box arrays.
+        const int crowdX = side / 3 + 77, crowdY = side / 2 + 1234 % (side / 4 + 1);
+        const int crowdSide = std::min(side / 8, 2400);
         auto randomBox = [&]() {
             Box b;
             int kind = uniform(0, 9);
+            if (kind < 3 && side > 4096) {
+                b.x = crowdX + uniform(0, crowdSide);
+                b.y = crowdY + uniform(0, crowdSide);
+                b.w = uniform(0, 2) == 0 ? -uniform(0, 160) : uniform(0, 160);
+                b.h = uniform(0, 160);
+                return b;
+            }
             int extent = kind < 4 ? 0 : kind < 8 ? side / 64 : side / 2;
             b.x = uniform(-side / 16, side - 1);
             b.y = uniform(-side / 16, side - 1);
@@ -65,7 +78,7 @@ TEST_P(ObjectStoreModel, AgreesWithAPlainList) {
             return b;
         };
         std::vector<std::map<int, Box>> model(static_cast<size_t>(layers));
-        std::map<std::pair<int, int>, Box> staged;  // (layer, id) -> box; w = -1 marks a deletion
+        std::map<std::pair<int, int>, Box> staged;  // (layer, id) -> box; h = -1 marks a deletion
         int queries = 0, hits = 0;
         for (int step = 0; step < 6000; ++step) {
             int op = uniform(0, 99);
@@ -85,11 +98,11 @@ TEST_P(ObjectStoreModel, AgreesWithAPlainList) {
             } else if (op < 60) {
                 int id = uniform(0, 1500);
                 store.put(layer, nullptr, 0, id);
-                staged[{layer, id}] = Box{0, 0, -1, 0};
+                staged[{layer, id}] = Box{0, 0, 0, -1};
             } else if (op < 70) {
                 store.commit();
                 for (auto& s : staged) {
-                    if (s.second.w < 0)
+                    if (s.second.h < 0)
                         model[s.first.first].erase(s.first.second);
                     else
                         model[s.first.first][s.first.second] = s.second;
@@ -102,6 +115,12 @@ TEST_P(ObjectStoreModel, AgreesWithAPlainList) {
                 for (int i = 0; i < n; ++i) {
                     int size = uniform(0, 2) == 0 ? uniform(0, 8) : uniform(0, side / 4);
                     rects[i] = Rectangle(uniform(-side / 8, side), uniform(-side / 8, side), size, uniform(0, size + 1));
+                    // Small squares in the crowd, where the boxes are read from their arrays.
+                    if (side > 4096 && uniform(0, 1) == 0) {
+                        size = uniform(0, 200);
+                        rects[i] = Rectangle(crowdX + uniform(-100, crowdSide), crowdY + uniform(-100, crowdSide), size,
+                                             size);
+                    }
                 }
                 std::set<int> expected;
                 for (auto& o : model[layer])
@@ -154,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(Depths, ObjectStoreModel,
                          ::testing::Values(Depths{"root only", 12, {0}}, Depths{"one level", 12, {1, 0}},
                                            Depths{"mixed", 16, {3, 0, 5}}, Depths{"deepest", 20, {7, 2}},
                                            Depths{"odd bits", 15, {7, 4}},
-                                           Depths{"three layers deep", 16, {4, 3, 5}}),
+                                           Depths{"three layers deep", 16, {4, 3, 5}},
+                                           Depths{"raster 2 to 15", 15, {2, 5}}, Depths{"raster 2 to 16", 16, {2, 7}},
+                                           Depths{"raster 2 to 17", 17, {2, 3}}, Depths{"raster 2 to 20", 20, {4, 7}},
+                                           Depths{"raster 2 to 24", 24, {2, 7}}, Depths{"raster 2 to 30", 30, {3, 7}}),
                          [](const ::testing::TestParamInfo<Depths>& info) {
                              std::string name = info.param.name;
                              for (char& c : name)

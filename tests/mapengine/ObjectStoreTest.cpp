@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <set>
 #include <vector>
 
 #include "mapengine/ObjectQuery.h"
 #include "mapengine/ObjectStore.h"
+#include "mapengine/VLKPMap.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Memory.h"
 #include "mbase/MemoryManager.h"
@@ -351,6 +354,22 @@ TEST_F(StoreFixture, DeletionRemovesTheRecordAndItsId) {
     EXPECT_EQ(store->getStoredBytes(0), 25);
     int offset, length;
     EXPECT_EQ(store->findRecord(1, 0, offset, length), nullptr);
+}
+
+// A first commit, or one after a large update gave its working room back, whose changes are only deletions of ids
+// that are not there has nothing to apply: it leaves the store as it was (before the mend it wrote the end mark of
+// an array it had never taken).
+TEST_F(StoreFixture, ACommitOfDeletionsOfAbsentIdsAloneChangesNothing) {
+    configure(12, {3});
+    store->put(0, nullptr, 0, 7);
+    store->commit();
+    EXPECT_EQ(store->getObjectCount(0), 0);
+    for (int id = 0; id < 5000; ++id)
+        put(0, id, id % 4000, id % 3000, 1, 1);
+    store->commit();
+    store->put(0, nullptr, 0, 99999);
+    store->commit();
+    EXPECT_EQ(store->getObjectCount(0), 5000);
 }
 
 // Before the mend the id entered the list with key -1: the count grew and the list held a key of no cell.
@@ -731,6 +750,111 @@ TEST_F(StoreFixture, CrowdedCellsHandOutTheirHitsAndPassByTheRest) {
     placed = kept;
     check("after changes");
 }
+
+// A raster size and a crowd of short lines in it, with the depth the map gives a layer of that many objects.
+struct CrowdCase {
+    const char* name;
+    int64_t side;
+    // The lines' spacing and length, and the side of the square around each line's centre that looks for it.
+    int spacing, length, probe;
+    int rows;
+};
+
+void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
+
+class CrowdedRaster : public ::testing::TestWithParam<CrowdCase> {};
+
+// Puts the case's lines into a store of one layer of depth on a raster of side 2^bits and looks for each of them.
+void checkCrowd(const CrowdCase& c, int bits, int depth);
+
+// Every small square around a line finds what a scan of all the lines finds, however large the raster, crowded or
+// sparse its cells.
+TEST_P(CrowdedRaster, SmallQueriesFindWhatAScanFinds) {
+    const CrowdCase& c = GetParam();
+    int bits = 0;
+    while ((int64_t(1) << bits) < c.side)
+        ++bits;
+    const int count = c.rows * c.rows;
+    // Every depth the raster allows, the one the map gives a layer of these objects among them.
+    const int deepest = std::min(ObjectStore::MAX_DEPTH, bits / 2);
+    ASSERT_LE(VLKPMap::layerDepth(static_cast<int>(c.side), bits, count), deepest);
+    for (int depth = 0; depth <= deepest; ++depth) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        checkCrowd(c, bits, depth);
+    }
+}
+
+void checkCrowd(const CrowdCase& c, int bits, int depth) {
+    const int count = c.rows * c.rows;
+    MemoryManager pool(4096);
+    {
+        ObjectStore store(&pool);
+        ASSERT_TRUE(store.configure(bits, 2, depth, 1, &depth));
+        struct Line {
+            int id, x, y, w, h;
+        };
+        std::vector<Line> lines;
+        // The grid starts off the raster's cell borders, a little right and down of its middle.
+        const int64_t origin = c.side / 2 + c.side / 64 + 3;
+        for (int i = 0; i < count; ++i) {
+            int x = static_cast<int>(origin + int64_t(i % c.rows) * c.spacing);
+            int y = static_cast<int>(origin + int64_t(i / c.rows) * c.spacing);
+            // Lines of four headings: along x, along y and both diagonals.
+            int w = i % 4 == 1 ? 0 : i % 4 == 3 ? -c.length : c.length;
+            int h = i % 4 == 0 ? 0 : c.length;
+            lines.push_back({i + 1, x, y, w, h});
+            int length;
+            unsigned char* r = boxRecord(i + 1, x, y, w, h, length);
+            store.put(0, r, length, store.computeKey(std::min(x, x + w), y, std::abs(w), h, 0));
+        }
+        store.commit();
+        auto scan = [&](const Rectangle& r) {
+            std::vector<int> ids;
+            for (const Line& l : lines)
+                if (int64_t(r.x) <= std::max(l.x, l.x + l.w) && std::min(l.x, l.x + l.w) <= int64_t(r.x) + r.width &&
+                    int64_t(r.y) <= l.y + l.h && l.y <= int64_t(r.y) + r.height)
+                    ids.push_back(l.id);
+            return ids;
+        };
+        int missed = 0;
+        for (const Line& l : lines) {
+            Rectangle r(l.x + l.w / 2 - c.probe / 2, l.y + l.h / 2 - c.probe / 2, c.probe, c.probe);
+            std::vector<int> found;
+            ObjectQuery q;
+            q.init(&store, 0, &r, 1);
+            const unsigned char* block;
+            int offset, length;
+            std::vector<int> expected = scan(r);
+            while (q.next(block, offset, length)) {
+                int id = be32(block + offset);
+                if (std::find(expected.begin(), expected.end(), id) != expected.end())
+                    found.push_back(id);
+            }
+            std::sort(found.begin(), found.end());
+            ASSERT_FALSE(expected.empty()) << "line " << l.id;
+            missed += found != expected;
+            EXPECT_EQ(found, expected) << "around line " << l.id;
+        }
+        EXPECT_EQ(missed, 0) << "of " << count << " lines";
+    }
+    EXPECT_EQ(pool.getBlockCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CrowdedRaster,
+    ::testing::Values(CrowdCase{"grid_4096", 4096, 327, 162, 106, 7},
+                      CrowdCase{"crowded_4096", 4096, 327 / 8, 162 / 8, 106 / 8, 7},
+                      CrowdCase{"crowded_32768", 32768, 327, 162, 106, 7},
+                      CrowdCase{"crowded_65536", 65536, 327, 162, 106, 7},
+                      CrowdCase{"crowded_120000", 120000, 327, 162, 106, 7},
+                      CrowdCase{"crowded_2p24", int64_t(1) << 24, 327, 162, 106, 7},
+                      CrowdCase{"crowded_2p30", int64_t(1) << 30, 327, 162, 106, 7},
+                      CrowdCase{"wide_lines_2p30", int64_t(1) << 30, 40000, 30000, 9000, 7},
+                      CrowdCase{"sparse_4096", 4096, 500, 162, 106, 7},
+                      CrowdCase{"sparse_65536", 65536, 8000, 162, 106, 7},
+                      CrowdCase{"sparse_2p30", int64_t(1) << 30, 1 << 22, 500, 300, 7},
+                      CrowdCase{"many_crowded_2p20", int64_t(1) << 20, 97, 60, 40, 40}),
+    [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StoreFixture, ClearLayerKeepsOtherLayersAndFreesEmptyNodes) {
     configure(12, {5, 5});

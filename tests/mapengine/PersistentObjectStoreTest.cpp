@@ -1,6 +1,9 @@
 // Persistent object store: records of every layer through commits, reopening, loading, deleting and compaction.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -74,6 +77,40 @@ TEST_F(PersistentStoreTest, EveryLayersRecordsSurviveCommitsAndReopening) {
         store->queueIdLookup(entry.first.second, entry.first.first);
     ASSERT_TRUE(store->loadQueued()) << errorText();
     ASSERT_EQ(lookupDifferences(*store, model), "");
+}
+
+// Store files written by the previous release (by this test, with OSTREL_WRITE_PREVIOUS_STORE naming a folder)
+// are kept in tests/mapengine/data/previous-store: the same work writes them alike byte for byte, and they open
+// with every record.
+TEST_F(PersistentStoreTest, FilesOfThePreviousReleaseOpenAndTheSameWorkWritesThemAlike) {
+    create();
+    std::mt19937 random(21);
+    LayerModel model;
+    for (int round = 0; round < 6; ++round) {
+        stageChanges(*store, model, random, 40, 150);
+        commit();
+    }
+    store.reset();
+    const char* names[] = {"m.dat", "m.nod", "m.tlg"};
+    const char* into = getenv("OSTREL_WRITE_PREVIOUS_STORE");
+    if (into) {
+        for (const char* name : names) {
+            std::ofstream out(std::string(into) + "/" + name, std::ios::binary);
+            out << medium.image(name);
+        }
+        GTEST_SKIP() << "written into " << into;
+    }
+    for (const char* name : names) {
+        std::ifstream in(std::string(OSTREL_SOURCE_DIR "/tests/mapengine/data/previous-store/") + name,
+                         std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        std::string previous((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(medium.image(name), previous) << name << " differs from the previous release's";
+        medium.setBytes(name, previous);
+    }
+    ASSERT_TRUE(reopen()) << errorText();
+    ASSERT_TRUE(loadEverything(*store)) << errorText();
+    EXPECT_EQ(storeDifferences(*store, model), "");
 }
 
 // A query meets the cells beside a probe as far as the levels of the loaded records reach, not only as far as

@@ -238,6 +238,42 @@ TEST_P(StoreCommitCrashTest, APowerLossAtEveryOperationOfTheCommitAndOfTheReplay
     EXPECT_GT(replayed, 5);
 }
 
+// The process is killed at every operation of the commit (what it wrote stays in the page cache, the log's last
+// bytes perhaps not yet durable); then the power fails, plainly and torn, at every operation of the next opening.
+TEST_P(StoreCommitCrashTest, AKillDuringTheCommitThenAPowerLossDuringTheNextOpening) {
+    int opened = 0;
+    for (long n = 1;; ++n) {
+        ErrorHolder e;
+        StoreModel model = before;
+        bool finished = runCommit(model, e.err, n);
+        medium.kill();
+        auto killed = medium.snapshot();
+        for (long m = 1;; ++m) {
+            bool reopened = false;
+            for (unsigned seed = 0; seed <= 2; ++seed) {
+                medium.restore(killed);
+                medium.crashAt = m;
+                ErrorHolder open;
+                StoreFileSet files;
+                reopened = files.open(String("m"), false, open.err);
+                files.close();
+                std::mt19937 torn(seed * 131 + static_cast<unsigned>(m));
+                medium.crash(seed ? &torn : nullptr);
+                expectBeforeOrAfter("kill at " + std::to_string(n) + ", power loss at " + std::to_string(m) +
+                                    (seed ? ", torn " + std::to_string(seed) : std::string()));
+                if (HasFatalFailure())
+                    return;
+            }
+            ++opened;
+            if (reopened)
+                break;
+        }
+        if (finished)
+            break;
+    }
+    EXPECT_GT(opened, 10);
+}
+
 TEST_P(StoreCommitCrashTest, TornWritesOfUnsyncedBlocksNeverMixTheStates) {
     for (long n = 1;; ++n) {
         bool finished = false;

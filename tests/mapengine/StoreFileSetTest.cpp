@@ -12,12 +12,38 @@
 #include "StoreWorkload.h"
 #include "mapengine/BufferedStoreFile.h"
 #include "mapengine/RecordFile.h"
+#include "mbase/ByteArrayOutputStream.h"
+#include "mbase/Log.h"
+#include "mbase/System.h"
+#include "platform/os/Clock.h"
 #include "support/DeviceRootScope.h"
 #include "support/FileCallTrace.h"
 #include "support/PythonBytes.h"
 #include "support/TempDir.h"
 
 namespace {
+
+// The test clock in place of the system's until the scope ends.
+struct TestClockScope {
+    TestClockScope() { plat::TestClock::set(plat::wallClockMillis(), plat::tickMillis()); }
+    ~TestClockScope() { plat::TestClock::clear(); }
+};
+
+// A started runtime whose process log is kept in memory until the scope ends.
+class RuntimeLogScope {
+public:
+    RuntimeLogScope() {
+        System::init();
+        new Log(sink);  // installs itself as the process log, which owns it
+    }
+    ~RuntimeLogScope() { System::deinit(); }
+    std::string text() { return std::string(reinterpret_cast<const char*>(sink->getBuffer()), size_t(sink->size())); }
+    void clear() { sink->reset(); }
+
+private:
+    DeviceRootScope root;
+    ByteArrayOutputStream* sink = new ByteArrayOutputStream;
+};
 
 // The steps most cases share. Each ends the test at its first failure when wrapped in ASSERT_NO_FATAL_FAILURE. The
 // file set stays in the test body, so that it closes while the crash medium is still current.
@@ -297,6 +323,65 @@ TEST_F(StoreFileSetTest, DeletedFilesStayDeletedAfterAPowerLoss) {
     StoreFileSet files;
     EXPECT_FALSE(files.open(String("m"), false, e.err));
     EXPECT_EQ(e.message(), "No directory, fn= m.dat");
+}
+
+// A round ends once it is five seconds old, however little its log holds: the record files are synced before the
+// next commit starts a new round, so the log alone never holds more than a few seconds of commits.
+TEST_F(StoreFileSetTest, ARoundOlderThanFiveSecondsGoesIntoTheRecordFiles) {
+    TestClockScope clock;
+    StoreFileSet files;
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 12));
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
+    const std::string opened = medium.durable("m.dat");
+    plat::TestClock::advance(StoreFileSet::ROUND_MILLIS - 1);
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
+    EXPECT_EQ(wholeCommits(medium.durable("m.tlg")), 2) << "a round younger than five seconds goes on";
+    EXPECT_EQ(medium.durable("m.dat"), opened);
+    const std::string twoCommits = committedDat;
+    plat::TestClock::advance(1);
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
+    EXPECT_EQ(medium.durable("m.dat"), twoCommits) << "the old round is synced into the record files";
+    EXPECT_EQ(wholeCommits(medium.durable("m.tlg")), 1) << "and the commit starts a new round";
+    files.close();
+    medium.crash();
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(differences(files, model), "");
+}
+
+// A commit damaged after it was made durable, with whole commits behind it, ends the round there: the store opens
+// at the state before it, and says so in the log. A last commit cut short by a power loss ends it quietly.
+TEST_F(StoreFileSetTest, ADamagedCommitInTheMiddleOfTheRoundIsLogged) {
+    RuntimeLogScope runtime;
+    StoreFileSet files;
+    ASSERT_NO_FATAL_FAILURE(openNew(files, 13));
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
+    StoreModel first = model;
+    const std::string firstDat = committedDat, firstNod = committedNod;
+    ASSERT_NO_FATAL_FAILURE(commitRound(files));
+    ASSERT_NO_FATAL_FAILURE(leaveLog(files));
+    const std::string log = medium.image("m.tlg");
+    ASSERT_EQ(wholeCommits(log), 3);
+    const size_t second = 16 + 12 + static_cast<size_t>(intAt(log, 16 + 4));
+    std::string damaged = log;
+    damaged[second + 12 + 5] = static_cast<char>(damaged[second + 12 + 5] ^ 0x40);
+    medium.setBytes("m.tlg", damaged);
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(differences(files, first), "");
+    EXPECT_EQ(medium.image("m.dat"), firstDat);
+    EXPECT_EQ(medium.image("m.nod"), firstNod);
+    EXPECT_NE(runtime.text().find("Store log damaged: commit 2 and those after it are not replayed"),
+              std::string::npos)
+        << runtime.text();
+    files.close();
+    // The same log cut short inside its last commit: nothing to say.
+    runtime.clear();
+    size_t end = 0;
+    lastCommitSections(log, nullptr, &end);
+    medium.setBytes("m.tlg", log.substr(0, end - 1));
+    medium.setBytes("m.dat", firstDat);
+    medium.setBytes("m.nod", firstNod);
+    ASSERT_TRUE(files.open(String("m"), false, e.err)) << e.message();
+    EXPECT_EQ(runtime.text(), "");
 }
 
 TEST(StoreFileSetSettingTest, CommitsPauseTwoHundredMillisecondsUnlessSetOtherwise) {

@@ -1,4 +1,5 @@
-// StdVector: exact growth by reserve, fill on growth, the 'X' marking of a dropped tail, and the guards.
+// StdVector: exact growth by reserve, geometric growth by resize, fill on growth, the 'X' marking of a dropped tail,
+// and the guards.
 #include "pelox/stdvector"
 
 #include <gtest/gtest.h>
@@ -37,14 +38,14 @@ TEST(StdVectorTest, ResizeFillsThenMarksTheDroppedTail)
     StdVectorProbe<int32_t> v;
     v.resize(3, 7);
     ASSERT_EQ(3, v.size());
-    EXPECT_EQ(3, v.capacity());
+    EXPECT_EQ(8, v.capacity());
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(7, v[i]);
     v.resize(1, 0);
     EXPECT_EQ(1, v.size());
     EXPECT_EQ(7, v[0]);
     // The array is kept; every byte of the two dropped elements reads 'X'.
-    EXPECT_EQ(3, v.capacity());
+    EXPECT_EQ(8, v.capacity());
     const auto* bytes = reinterpret_cast<const unsigned char*>(v.array() + 1);
     for (size_t i = 0; i < 2 * sizeof(int32_t); i++)
         EXPECT_EQ(0x58, bytes[i]) << i;
@@ -67,6 +68,41 @@ TEST(StdVectorTest, GrowingFillsWithAnElementOfTheVectorItself)
     ASSERT_EQ(5, v.size());
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(expected[i], v[i]) << i;
+}
+
+// A full array grows to (capacity + 4) x 2, or straight to a larger size asked for.
+TEST(StdVectorTest, ResizeGrowsAFullArrayGeometrically)
+{
+    StdVectorProbe<int32_t> v;
+    const int steps[] = {8, 24, 56, 120, 248};
+    int step = 0;
+    for (int i = 0; i < 248; i++) {
+        v.resize(i + 1, i);
+        if (i + 1 > steps[step])
+            step++;
+        ASSERT_EQ(steps[step], v.capacity()) << i;
+    }
+    for (int i = 0; i < 248; i++)
+        ASSERT_EQ(i, v[i]);
+    v.resize(1000, 0);
+    EXPECT_EQ(1000, v.capacity());
+}
+
+// Growing one element at a time moves the elements into a new array only a logarithmic number of times.
+TEST(StdVectorTest, AppendingOneAtATimeCopiesTheArrayRarely)
+{
+    StdVectorProbe<int32_t> v;
+    const int32_t* array = nullptr;
+    int copies = 0;
+    for (int i = 0; i < 100000; i++) {
+        v.resize(v.size() + 1, i);
+        if (v.array() != array) {
+            array = v.array();
+            copies++;
+        }
+    }
+    EXPECT_LE(copies, 16);
+    EXPECT_EQ(99999, v[99999]);
 }
 
 TEST(StdVectorTest, ReserveGrowsToExactlyTheCapacityAsked)

@@ -201,6 +201,27 @@ TEST_F(ThreadTest, aLeftThreadRunsOnWithoutItsObject) {
     EXPECT_EQ(0, System::getSystemContext()->threadTable->size());
 }
 
+// A bounded stop: a thread that ends in time answers true; one that does not is left running (its object may go)
+// and answers false, without an assertion and without waiting on.
+TEST_F(ThreadTest, stopWithinLeavesAThreadThatDoesNotEndInTime) {
+    Worker worker;
+    worker.start();
+    EXPECT_TRUE(worker.stopWithin(5000));
+    EXPECT_TRUE(worker.join(0));
+
+    Held held;
+    Thread* thread = new Thread(&held, String("Stuck"));
+    thread->start();
+    ASSERT_TRUE(held.entered.wait(5000));
+    EXPECT_FALSE(thread->stopWithin(100));
+    EXPECT_TRUE(thread->isStopRequested());
+    EXPECT_FALSE(thread->isAlive());
+    delete thread;
+    held.release.notifyAll();
+    ASSERT_TRUE(within5s([&] { return held.done.load(); }));
+    EXPECT_EQ(nullptr, held.seenAfter.load());
+}
+
 TEST_F(ThreadTest, leavingAThreadThatEndedAnswersFalse) {
     Worker worker;
     EXPECT_FALSE(worker.leave());

@@ -842,7 +842,7 @@ TEST_P(HttpReadTimeout, SilentServerEndsTheWait) {
         std::string body = drain(in, err);
         EXPECT_EQ(body, "0123456789");
         ASSERT_NE(err, nullptr);
-        EXPECT_EQ(messageOf(err), "read on socket failed");
+        EXPECT_EQ(messageOf(err), "read on socket timed out");
         delete in;
     }
     EXPECT_GE(msSince(start), 150);
@@ -1020,4 +1020,148 @@ TEST_F(HttpURLConnectionTest, StalledPeerReadsTheRequestAndNeverAnswers) {
     EXPECT_EQ(HttpPeer::target(peer.requests()[0]), "/slow");
     delete err;
     delete c;
+}
+
+// A peer that trickles its answer, each byte well within the read time-out, holds the exchange no longer than its
+// own time-out: in the head and in the body alike.
+struct TrickleCase {
+    const char* name;
+    std::string answer;
+    size_t keep;          // bytes sent at once before the trickle
+    bool failsInConnect;  // the trickle is in the head
+};
+
+class HttpExchangeTimeout : public HttpURLConnectionTest, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(HttpExchangeTimeout, TricklingPeerIsCutOffAtTheExchangeTimeout) {
+    HttpPeer peer([](const std::string&) { return GetParam().answer; });
+    peer.trickle(20, GetParam().keep);
+    HttpURLConnection* c = openConnection(local(peer.port(), "/slow"));
+    c->setRequestMethod(String("GET"));
+    c->setReadTimeout(2000);
+    c->setExchangeTimeout(400);
+    EXPECT_EQ(c->getExchangeTimeout(), 400);
+    auto start = std::chrono::steady_clock::now();
+    Exception* err = nullptr;
+    c->connect(err);
+    if (!GetParam().failsInConnect) {
+        ASSERT_EQ(err, nullptr) << messageOf(err);
+        InputStream* in = c->getInputStream();
+        ASSERT_NE(in, nullptr);
+        drain(in, err);
+        delete in;
+    }
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(messageOf(err), "read on socket timed out");
+    EXPECT_GE(msSince(start), 350);
+    EXPECT_LT(msSince(start), 3000);
+    delete err;
+    delete c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trickles, HttpExchangeTimeout,
+    ::testing::Values(TrickleCase{"InTheHead", "HTTP/1.0 200 OK\r\nX-Pad: " + std::string(4000, 'a') + "\r\n\r\n", 0, true},
+                      TrickleCase{"InTheBody", "HTTP/1.0 200 OK\r\nContent-Length: 4000\r\n\r\n" + std::string(4000, 'b'),
+                                  40, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpURLConnectionTest, AnAnswerWithinTheExchangeTimeoutIsRead) {
+    HttpPeer peer(200, "whole");
+    HttpURLConnection* c = openConnection(local(peer.port(), "/page"));
+    c->setRequestMethod(String("GET"));
+    c->setExchangeTimeout(5000);
+    Exception* err = nullptr;
+    c->connect(err);
+    ASSERT_EQ(err, nullptr) << messageOf(err);
+    EXPECT_EQ(bodyOf(c), "whole");
+    delete c;
+}
+
+// A status line is "HTTP/" version, one blank, three digits, then a blank or the line's end; anything else is a
+// malformed answer, never a status.
+TEST_F(HttpURLConnectionTest, OnlyAStrictStatusLineGivesAStatus) {
+    struct Row {
+        const char* line;
+        int code;  // 0: malformed
+    };
+    const Row rows[] = {{"HTTP/1.0 200 OK", 200},  {"HTTP/1.1 404", 404},      {"HTTP/1.0 200  Two blanks", 200},
+                        {"HTTP/1.0 +200 OK", 0},   {"HTTP/1.0 200x OK", 0},    {"HTTP/1.0 20 OK", 0},
+                        {"HTTP/1.0 2000 OK", 0},   {"HTTP/1.0  200 OK", 0},    {"HTTP/1.0\t200 OK", 0},
+                        {"HTTP/ 200 OK", 0},       {"HTTP/1 200 OK", 0},       {"HTTX/1.0 200 OK", 0},
+                        {"200 OK", 0},             {"http/1.0 200 OK", 0},     {"HTTP/1.0 -200 OK", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        std::string answer = std::string(row.line) + "\r\nContent-Length: 2\r\n\r\nok";
+        HttpPeer peer([answer](const std::string&) { return answer; });
+        Exception* err = nullptr;
+        HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
+        EXPECT_EQ(c->getResponseCode(), row.code);
+        if (row.code) {
+            EXPECT_EQ(err, nullptr) << messageOf(err);
+        } else {
+            ASSERT_NE(err, nullptr);
+            EXPECT_EQ(messageOf(err), "HttpURLConnection::readResponse: malformed status line");
+        }
+        delete err;
+        delete c;
+    }
+}
+
+// The client speaks HTTP/1.0 and asks for no transfer coding: a chunked answer (as a proxy may send) is refused
+// before anybody takes the chunk header for the body.
+TEST_F(HttpURLConnectionTest, AnAnswerInATransferCodingIsRefused) {
+    struct Row {
+        const char* coding;
+        bool refused;
+    };
+    const Row rows[] = {{"chunked", true}, {"Chunked", true}, {"gzip, chunked", true}, {"identity", false},
+                        {" IDENTITY ", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.coding);
+        std::string answer = std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: ") + row.coding +
+                             "\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
+        HttpPeer peer([answer](const std::string&) { return answer; });
+        Exception* err = nullptr;
+        HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
+        if (row.refused) {
+            ASSERT_NE(err, nullptr);
+            EXPECT_EQ(messageOf(err).rfind("HttpURLConnection::connect: transfer coding not supported: ", 0), 0u);
+        } else {
+            EXPECT_EQ(err, nullptr) << messageOf(err);
+        }
+        delete err;
+        delete c;
+    }
+}
+
+// The body read into memory is what the later streams hand out, without the peer; one past the bound fails.
+TEST_F(HttpURLConnectionTest, BufferedBodyIsReadWholeWithinItsBound) {
+    struct Row {
+        const char* name;
+        int bytes;
+        int bound;
+        bool fits;
+    };
+    const Row rows[] = {{"Empty", 0, 10, true}, {"AtTheBound", 5000, 5000, true}, {"OnePast", 5001, 5000, false},
+                        {"BoundBelowABlock", 11, 10, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string body(static_cast<size_t>(row.bytes), 'z');
+        HttpPeer peer(200, body);
+        Exception* err = nullptr;
+        HttpURLConnection* c = connectGet(local(peer.port(), "/"), err);
+        ASSERT_EQ(err, nullptr) << messageOf(err);
+        peer.release();
+        c->bufferBody(row.bound, err);
+        if (row.fits) {
+            EXPECT_EQ(err, nullptr) << messageOf(err);
+            EXPECT_EQ(bodyOf(c), body);
+        } else {
+            ASSERT_NE(err, nullptr);
+            EXPECT_EQ(c->getInputStream(), nullptr);
+        }
+        delete err;
+        delete c;
+    }
 }

@@ -326,7 +326,7 @@ TEST_F(SocketTest, BlockReadOverASocketEndsWhereThePeerEnds) {
         EXPECT_EQ(drain(&in, err), row.bytes);
         ASSERT_EQ(err != nullptr, row.fails);
         if (err) {
-            EXPECT_EQ(messageOf(err), "read on socket failed");
+            EXPECT_EQ(messageOf(err), row.timeoutMs > 0 ? "read on socket timed out" : "read on socket failed");
         }
         delete err;
         done = true;

@@ -97,6 +97,6 @@ TEST_F(URLInputStreamDictionaryTest, TimeoutsReachTheConnectionsItOpens) {
     InputStream* in = dict.open(String(("http://127.0.0.1:" + std::to_string(peer.port()) + "/r.txt").c_str()), err);
     EXPECT_EQ(in, nullptr);
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(messageOf(err), "read on socket failed");
+    EXPECT_EQ(messageOf(err), "read on socket timed out");
     delete err;
 }

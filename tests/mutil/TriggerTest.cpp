@@ -121,7 +121,7 @@ TEST_F(TriggerTest, AClientUnregisteringItselfDoesNotMakeTheNextOneMissACycle) {
         OneShot() : CountingClient(0) {}
         void onTrigger() override {
             CountingClient::onTrigger();
-            theTrigger->registerClient(this, false);
+            leaveTrigger();
         }
     };
     Trigger trigger(5, "OneShot");
@@ -266,6 +266,28 @@ TEST_F(TriggerTest, AnUnregisteredClientMayJoinAnotherTrigger) {
     EXPECT_EQ(&b, client.theTrigger);
     b.registerClient(&client, false);
     a.registerClient(&client, false);  // not registered there: ignored
+    EXPECT_EQ(nullptr, client.theTrigger);
+}
+
+TEST_F(TriggerTest, AClientsRegistrationIsReadByAnotherThreadWhileItComesAndGoes) {
+    // A listener's call-back on a render thread asks whether its client is registered (as the data limiter does)
+    // while the UI thread takes the client off and on again.
+    Trigger trigger(1000, "R");
+    CountingClient client(1000);
+    std::atomic<bool> done{false};
+    std::atomic<int> seenRegistered{0};
+    std::thread reader([&] {
+        while (!done.load())
+            if (client.theTrigger) ++seenRegistered;
+    });
+    for (int i = 0; i < 200; ++i) {
+        trigger.registerClient(&client, true);
+        client.leaveTrigger();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(nullptr, client.theTrigger);
+    client.leaveTrigger();  // not registered: nothing to leave
     EXPECT_EQ(nullptr, client.theTrigger);
 }
 

@@ -1,15 +1,18 @@
 // test-labels: threads
 // Hosted edit controls made by a worker while the UI thread paints the panel: the worker holds the panel's lock,
-// which the paint takes, so nothing it does there may wait for the UI thread.
+// which the paint takes, so nothing it does there may wait for the UI thread; and taken away by a worker while the
+// UI thread types into them.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
+#include "mawt/Component.h"
 #include "mawt/NativeTextField.h"
 #include "mawt/Toolkit.h"
 #include "mbase/Thread.h"
 #include "mutil/Trigger.h"
+#include "platform/ui/WindowSystem.h"
 #include "mwt/AWTPeer.h"
 #include "support/Within.h"
 #include "WidgetSkinTest.h"
@@ -22,6 +25,10 @@ struct EditWorker : Runnable {
     SkinRP* panel = nullptr;
     MWTComponent* box = nullptr;
     bool churn = false;
+    // With churn: each control gets a long text and stays until the UI thread has typed into it.
+    bool typedInto = false;
+    std::atomic<MWTComponent*> shown{nullptr};
+    std::atomic<int> keys{0};
     std::atomic<bool> painted{false};
     std::atomic<int> done{0};
     int rounds = 40;
@@ -36,12 +43,25 @@ struct EditWorker : Runnable {
                 box->addChild(w, -1);
                 if (churn) {
                     w->setVisible(true);
+                    if (typedInto)
+                        awaitKeys(w);
                     box->deleteChild(w);
                 }
             }
             panel->unlock();
             ++done;
         }
+    }
+    // Lets go of the panel until the UI thread has typed a few keys into w, then takes it again.
+    void awaitKeys(MWTComponent* w)
+    {
+        static_cast<AWTPeer*>(w)->setText(String(u"a text longer than any kept inline"));
+        const int before = keys.load();
+        shown = w;
+        panel->unlock();
+        within5s([&] { return keys.load() >= before + 3; });
+        panel->lock();
+        shown = nullptr;
     }
 };
 
@@ -103,6 +123,45 @@ TEST_F(AWTPeerThreadsTest, AWorkerAddsAndDeletesEditControlsWhileTheUIThreadRepa
     panel->unlock();
     // Only the tooltip is left in the panel.
     EXPECT_EQ(1, panel->getComponentCount());
+}
+
+// Keys typed into edit controls that a worker takes away meanwhile: the control may handle a key for a window that
+// has gone, whose text reads empty, with the caret kept at the end of the long text it had.
+TEST_F(AWTPeerThreadsTest, KeysTypedIntoEditControlsThatAWorkerTakesAwayAreHandled)
+{
+    EditWorker churner;
+    churner.churn = true;
+    churner.typedInto = true;
+    churner.panel = panel;
+    churner.box = box;
+    churner.painted = true;
+    Thread worker(&churner, String(u"editor"));
+    worker.start();
+    ASSERT_TRUE(within5s([&] {
+        if (MWTComponent* w = churner.shown.load()) {
+            panel->lock();
+            if (w == churner.shown.load())
+                if (Component* control = static_cast<AWTPeer*>(w)->control)
+                    control->requestFocus();
+            panel->unlock();
+            plat::injectKey(plat::KEY_END, true);
+            plat::injectKey(plat::KEY_END, false);
+            for (int k = 0; k < 3; k++) {
+                plat::injectKey('X', true);
+                plat::injectKey('X', false);
+            }
+            ++churner.keys;
+            ++churner.keys;
+            ++churner.keys;
+        }
+        pump();
+        return churner.done.load() == churner.rounds;
+    }));
+    ASSERT_TRUE(worker.join(5000));
+    pump();
+    panel->lock();
+    EXPECT_EQ(0, panel->nativeOwners.size());
+    panel->unlock();
 }
 
 // An edit control deleted off the UI thread waits there for the panel's window; when the panel goes first the

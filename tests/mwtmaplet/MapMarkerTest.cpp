@@ -98,7 +98,7 @@ TEST_F(MapMarkerTest, TheSameTextAtTheSamePointIsOneMarker)
     EXPECT_EQ(1, add(x, y, u"Mill"));
     EXPECT_EQ(1, add(x + 1, y, u"Inn"));
     EXPECT_EQ(3, marker->markers.size());
-    EXPECT_EQ(3, canvas->topObjects.size());
+    EXPECT_EQ(3, canvas->objects.count(0));
     EXPECT_TRUE(MapMarker::textOf(markerAt(1))->equals(u"Mill"));
 }
 
@@ -195,11 +195,11 @@ TEST_F(MapMarkerTest, RemovingAllTakesOnlyThisWidgetsObjects)
     mapPoint(120, 150, x, y);
     add(x, y, u"One");
     add(x, y, u"Two");
-    EXPECT_EQ(3, canvas->topObjects.size());
+    EXPECT_EQ(3, canvas->objects.count(0));
     EXPECT_EQ(1, marker->handleSkinEvent(MapMarker::REMOVE_ALL, marker, 0, 0, false, nullptr, nullptr));
     EXPECT_EQ(0, marker->markers.size());
-    ASSERT_EQ(1, canvas->topObjects.size());
-    EXPECT_EQ(&foreign, canvas->topObjects[0]);
+    ASSERT_EQ(1, canvas->objects.count(0));
+    EXPECT_EQ(&foreign, canvas->objects.entries()[0].object);
     canvas->removeObjects(&foreign, false, nullptr);
 }
 
@@ -213,7 +213,7 @@ TEST_F(MapMarkerTest, OneMarkerIsRemovedByItself)
     EXPECT_EQ(1, marker->handleSkinEvent(MapMarker::REMOVE, marker, 0, 0, false, first, nullptr));
     ASSERT_EQ(1, marker->markers.size());
     EXPECT_TRUE(MapMarker::textOf(markerAt(0))->equals(u"Two"));
-    EXPECT_EQ(1, canvas->topObjects.size());
+    EXPECT_EQ(1, canvas->objects.count(0));
     // Without a marker, or with one already gone, nothing happens.
     EXPECT_EQ(1, marker->handleSkinEvent(MapMarker::REMOVE, marker, 0, 0, false, nullptr, nullptr));
     EXPECT_EQ(1, marker->markers.size());
@@ -234,7 +234,7 @@ TEST_F(MapMarkerTest, ATapOnABubbleRemovesItsMarker)
     EXPECT_EQ(1, marker->markers.size());
     pump();
     EXPECT_EQ(0, marker->markers.size());
-    EXPECT_EQ(0, canvas->topObjects.size());
+    EXPECT_EQ(0, canvas->objects.count(0));
     // A tap beside it finds nothing.
     add(x, y, u"Tap me");
     show();
@@ -250,11 +250,11 @@ TEST_F(MapMarkerTest, AWidgetThatGoesBeforeItsTapArrivesIsLeftAlone)
     EXPECT_TRUE(penOnBubble(Event::MOUSE_UP, u"Tap me"));
     destroy(marker);
     marker = nullptr;
-    EXPECT_EQ(0, canvas->topObjects.size());
+    EXPECT_EQ(0, canvas->objects.count(0));
     // Under ASan a posted removal handed to the gone widget is a use after free.
     pump();
     show();
-    EXPECT_EQ(0, canvas->topObjects.size());
+    EXPECT_EQ(0, canvas->objects.count(0));
 }
 
 // The maplet tells the handler of the object last under the stylus when the stylus leaves it: a marker widget
@@ -282,7 +282,7 @@ TEST_F(MapMarkerTest, AWidgetThatGoesTakesItsMarkersWithIt)
     add(x, y, u"One");
     add(x + 5, y, u"Two");
     destroy(marker);
-    EXPECT_EQ(0, canvas->topObjects.size());
+    EXPECT_EQ(0, canvas->objects.count(0));
     // Under ASan a canvas still painting or hit-testing a gone marker is a use after free.
     show();
     canvastest::EventLog hits;

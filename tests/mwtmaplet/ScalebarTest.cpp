@@ -262,11 +262,11 @@ TEST_F(ScalebarTest, ABarThatGoesTakesItsObjectOffTheCanvas)
     openPanel(SKIN);
     Scalebar* bar = make<Scalebar>(u"SCALE");
     show();
-    EXPECT_EQ(1, canvas->topObjects.size());
-    EXPECT_EQ(1, canvas->levelObjects.size());
+    EXPECT_EQ(1, canvas->objects.count(0));
+    EXPECT_EQ(2, canvas->objects.size());
     destroy(bar);
-    EXPECT_EQ(0, canvas->topObjects.size());
-    EXPECT_EQ(0, canvas->levelObjects.size());
+    EXPECT_EQ(0, canvas->objects.count(0));
+    EXPECT_EQ(0, canvas->objects.size());
     // Under ASan a canvas still painting the gone bar is a use after free.
     redraw();
     show();

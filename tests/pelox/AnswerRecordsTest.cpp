@@ -17,31 +17,19 @@
 #include "protocol/MGenericDescriptor.h"
 #include "protocol/TPIO.h"
 #include "protocol/VLKNamedRecord.h"
+#include "support/AnswerFrame.h"
 #include "support/AnswerRecords.h"
 #include "support/LoggedRuntimeTest.h"
 
 namespace {
+
+using answerframe::decode;
 
 namespace ar = answerrecords;
 using D = MGenericDescriptor;
 
 class AnswerRecordsTest : public LoggedRuntimeTest {
 protected:
-    // The record of a 10043 frame as the client's reader makes it.
-    std::unique_ptr<VLKNamedRecord> decode(const std::string& frame)
-    {
-        const std::string body = frame.substr(2);
-        unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(body.size() + 1));
-        std::memcpy(copy, body.data(), body.size());
-        TPIO in(new ByteArrayInputStream(copy, static_cast<int>(body.size()), true), new ByteArrayOutputStream(8),
-                nullptr);
-        std::unique_ptr<VLKNamedRecord> record(new VLKNamedRecord());
-        Exception* err = nullptr;
-        record->readAnswer(&in, err);
-        EXPECT_EQ(nullptr, err);
-        delete err;
-        return record;
-    }
     // The response of a service envelope.
     MGeneric* response(VLKNamedRecord* envelope)
     {

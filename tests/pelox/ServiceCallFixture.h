@@ -14,6 +14,7 @@
 #include "pelox/ServiceRequestHandler.h"
 #include "protocol/TPIO.h"
 #include "protocol/VLKNamedRecord.h"
+#include "support/AnswerFrame.h"
 #include "support/AnswerRecords.h"
 #include "PeloxFixture.h"
 
@@ -98,25 +99,10 @@ protected:
         std::vector<mapservice::GenericCall> found = callsOf(method);
         return found.size() >= n ? found[n - 1] : mapservice::GenericCall();
     }
-    // The record of an answer frame as the client's reader makes it.
-    static std::unique_ptr<VLKNamedRecord> decode(const std::string& frame)
-    {
-        const std::string body = frame.substr(2);
-        unsigned char* copy = static_cast<unsigned char*>(mbaseMalloc(body.size() + 1));
-        std::memcpy(copy, body.data(), body.size());
-        TPIO in(new ByteArrayInputStream(copy, static_cast<int>(body.size()), true), new ByteArrayOutputStream(8),
-                nullptr);
-        std::unique_ptr<VLKNamedRecord> record(new VLKNamedRecord());
-        Exception* err = nullptr;
-        record->readAnswer(&in, err);
-        EXPECT_EQ(nullptr, err);
-        delete err;
-        return record;
-    }
     // A service answer of response decoded, its envelope kept in answers.
     MGeneric* decodedResponse(const answerrecords::Node& response)
     {
-        answers.push_back(decode(answerrecords::genericAnswer(
+        answers.push_back(answerframe::decode(answerrecords::genericAnswer(
             u"agent", 1, true, answerrecords::serviceEnvelope(u"S", u"m", response))));
         const int at = ServiceRequestHandler::responseIndex(answers.back().get());
         return at >= 0 ? answers.back()->getMGENERIC(at) : nullptr;

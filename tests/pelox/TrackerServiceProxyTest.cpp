@@ -3,6 +3,8 @@
 #include "mnet/NetTestSupport.h"
 #include "pelox/TrackerServiceProxy.h"
 #include "support/PythonBytes.h"
+#include "platform/os/Clock.h"
+#include "support/TestClockDriver.h"
 #include "support/TrackerPeer.h"
 
 #include <chrono>
@@ -181,6 +183,31 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NotFound", TrackerPeer::Script::NotFound, TrackerServiceProxy::STATUS_HTTP, 404},
                       FailureCase{"Stall", TrackerPeer::Script::Stall, TrackerServiceProxy::STATUS_TRANSPORT, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A peer that sends its head and then trickles the body, each byte well within the read time-out, holds the call
+// no longer than the call's own time-out (on the test clock).
+TEST_F(TrackerServiceProxyTest, APeerTricklingItsAnswerIsCutOffAtTheCallTimeout) {
+    settings("", NS_HOST);
+    peer.setScript(TrackerPeer::Script::Trickle);
+    String url(peer.url().c_str());
+    TrackerServiceProxy proxy(&url);
+    CellTower result;
+    const uint64_t begin = 1000;
+    plat::TestClock::set(0, begin);
+    auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    {
+        TestClockDriver driver(1000, 5);
+        status = call(proxy, result);
+    }
+    const uint64_t ended = plat::tickMillis();
+    plat::TestClock::clear();
+    peer.release();
+    EXPECT_EQ(status, TrackerServiceProxy::STATUS_TRANSPORT);
+    EXPECT_GE(ended - begin, static_cast<uint64_t>(TrackerServiceProxy::DEFAULT_CALL_TIMEOUT));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_TRUE(isZero(result));
+}
 
 TEST_F(TrackerServiceProxyTest, AnswerJustWithinTheSizeCapIsRead) {
     settings("", NS_HOST);

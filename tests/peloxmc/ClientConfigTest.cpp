@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "mbase/SettingsFile.h"
 #include "mbase/System.h"
 #include "mutil/ListenerSupport.h"
 #include "peloxmc/ClientConfig.h"
@@ -93,6 +94,35 @@ TEST_F(ClientConfigTest, LoadKeepsEntriesTheFileLacksAndLogsAMissingFile)
     ASSERT_TRUE(config.load(String(u"config.txt")));
     EXPECT_EQ(value(config, "mapregion"), "at");
     EXPECT_EQ(value(config, "lang"), "FR");
+}
+
+// A settings file past the bound is no settings file: nothing of it is read, it is kept aside, the defaults go on
+// and the next save writes them. One at the bound is read.
+TEST_F(ClientConfigTest, AnOversizedFileIsKeptAsideAndTheDefaultsAreSaved)
+{
+    const std::string head = "lang=FR\nterm=";
+    const std::string atBound = head + std::string(SettingsFile::MAX_BYTES - head.size() - 1, 'y') + "\n";
+    root.write("usr/config.txt", atBound);
+    ClientConfig read;
+    ASSERT_TRUE(read.load(String(u"config.txt")));
+    EXPECT_EQ(value(read, "lang"), "FR");
+
+    const std::string big = atBound + "x";
+    root.write("usr/config.txt", big);
+    ClientConfig config;
+    config.setMapRegion(String(u"at"));
+    EXPECT_FALSE(config.load(String(u"config.txt")));
+    EXPECT_NE(logText().find("PeloxMobileClient::loadConfigFile(): error loading file config.txt: settings file larger "
+                             "than 262144 bytes, kept aside as config.txt.bad"),
+              std::string::npos);
+    EXPECT_EQ(value(config, "lang"), "<none>");
+    EXPECT_EQ(value(config, "mapregion"), "at");
+    EXPECT_EQ(root.read("usr/config.txt.bad"), big);
+    ASSERT_TRUE(config.save(String(u"config.txt")));
+    ClientConfig again;
+    ASSERT_TRUE(again.load(String(u"config.txt")));
+    EXPECT_EQ(value(again, "mapregion"), "at");
+    EXPECT_EQ(value(again, "lang"), "<none>");
 }
 
 TEST_F(ClientConfigTest, AnUnwritableFileIsLoggedAndKeepsTheOldOne)

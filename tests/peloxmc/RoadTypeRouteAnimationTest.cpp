@@ -276,6 +276,26 @@ TEST_F(RoadTypeRouteAnimationTest, FramesFollowTheRouteSlowingForTheSmallerRoad)
     EXPECT_LE(reported.back(), 100);
 }
 
+// A segment without road type is logged once, however often the generation asks for its points' speed; the
+// points' segments are looked up, each point's the same as by the walk over the segments' counts.
+TEST_F(RoadTypeRouteAnimationTest, AMissingRoadTypeIsLoggedOncePerSegment)
+{
+    std::vector<int> xs, ys;
+    straight(80, xs, ys);
+    TestRoute route(xs, ys, {30, 0, 20, 30}, {u"1", u"2", nullptr, u"3"}, {});
+    RouteObjectFlightPath path(&route);
+    std::unique_ptr<RouteAnimation> made(path.createAnimation(nullptr));
+    ASSERT_NE(nullptr, made);
+    const std::string log = logText();
+    const std::string line = "roadType == null | segmentRoadTypes num = 2";
+    const size_t first = log.find(line);
+    ASSERT_NE(std::string::npos, first);
+    EXPECT_EQ(std::string::npos, log.find(line, first + 1));
+    const int expected[][2] = {{0, 0}, {30, 0}, {31, 2}, {50, 2}, {51, 3}, {79, 3}};
+    for (const auto& e : expected)
+        EXPECT_EQ(e[1], path.getSegment(e[0])) << e[0];
+}
+
 TEST_F(RoadTypeRouteAnimationTest, ARouteWithoutLengthMakesNoFlight)
 {
     const std::vector<int> xs = {100, 100, 100}, ys = {200, 200, 200};

@@ -129,10 +129,8 @@ protected:
     {
         int n = 0;
         canvas()->lock.lock();
-        for (int i = 0; i < canvas()->topObjects.size(); ++i)
-            n += canvas()->topObjects[i] == object;
-        for (int i = 0; i < canvas()->levelObjects.size(); ++i)
-            n += canvas()->levelObjects[i].object == object;
+        for (const auto& e : canvas()->objects.entries())
+            n += e.object == object;
         canvas()->lock.unlock();
         return n;
     }
@@ -140,9 +138,9 @@ protected:
     {
         int level = -1;
         canvas()->lock.lock();
-        for (int i = 0; i < canvas()->levelObjects.size(); ++i)
-            if (canvas()->levelObjects[i].object == object)
-                level = canvas()->levelObjects[i].level;
+        for (const auto& e : canvas()->objects.entries())
+            if (e.object == object && e.level != 0)
+                level = e.level;
         canvas()->lock.unlock();
         return level;
     }

@@ -119,7 +119,8 @@ TEST_F(TableRouteAnimationTest, RemainingDistanceBeyondTheIntRangeStopsAtItsEnd)
         ys.push_back(0);
     }
     std::unique_ptr<TableFlightPath> p(path(xs, ys));
-    p->setSpeedTable({{0, 10000.0}});
+    // Fast enough to stay within the most steps a flight has.
+    p->setSpeedTable({{0, 50000.0}});
     std::unique_ptr<TableRouteAnimation> a(static_cast<TableRouteAnimation*>(p->createAnimation(nullptr)));
     ASSERT_NE(nullptr, a);
     const int n = a->getStepCount();
@@ -128,7 +129,7 @@ TEST_F(TableRouteAnimationTest, RemainingDistanceBeyondTheIntRangeStopsAtItsEnd)
     // Once within the range, what is left is the raster path still to fly, short of the last jump onto the end by
     // a few steps of the speed.
     const int leftAt = n / 2;
-    EXPECT_NEAR(2000000000.0 - a->cameraX[leftAt], a->remainingMetres[leftAt], 6 * 10000.0);
+    EXPECT_NEAR(2000000000.0 - a->cameraX[leftAt], a->remainingMetres[leftAt], 6 * 50000.0);
     for (int k = 1; k < n; ++k) {
         ASSERT_GE(a->remainingMetres[k], 0) << k;
         ASSERT_LE(a->remainingMetres[k], a->remainingMetres[k - 1]) << k;
@@ -201,3 +202,52 @@ TEST_F(TableRouteAnimationTest, FailuresAreLogged)
 }
 
 }  // namespace
+
+// A route whose flight would have more than MAX_STEPS steps (forty legs of 65536 units at 20 units a step) is not
+// generated: the generation ends there instead of growing its arrays and running on with the route's length.
+TEST_F(TableRouteAnimationTest, AFlightOfMoreThanTheMostStepsIsNotGenerated)
+{
+    std::vector<int> xs, ys;
+    for (int i = 0; i < 41; ++i) {
+        xs.push_back(65536 * i);
+        ys.push_back(0);
+    }
+    std::unique_ptr<TableFlightPath> p(path(xs, ys));
+    p->setSpeedTable({{0, 20.0}});
+    EXPECT_EQ(nullptr, p->createAnimation(nullptr));
+    EXPECT_NE(std::string::npos, logText().find("M3DRouteControl::generateRouteAnimation steps > 100000"));
+}
+
+// Speeds asked for that stop the path on the given call.
+class StoppingPath : public TableFlightPath {
+public:
+    using TableFlightPath::TableFlightPath;
+    int getSpeedClass(int point) override
+    {
+        if (++asked == stopAt) requestStop();
+        return TableFlightPath::getSpeedClass(point);
+    }
+    int asked = 0;
+    int stopAt = 0;
+};
+
+// A stop asked for from another thread ends the generation at its next step, in each of the three passes.
+TEST_F(TableRouteAnimationTest, AStoppedGenerationEndsAtItsNextStep)
+{
+    std::vector<int> xs, ys;
+    for (int i = 0; i < 200; ++i) {
+        xs.push_back(40 * i);
+        ys.push_back(0);
+    }
+    StoppingPath whole(xs.data(), ys.data(), 200);
+    std::unique_ptr<RouteAnimation> done(whole.createAnimation(nullptr));
+    ASSERT_NE(nullptr, done);
+    const int calls = whole.asked;
+    for (int stopAt : {1, calls / 4, calls / 2, calls - 5}) {
+        SCOPED_TRACE(stopAt);
+        StoppingPath p(xs.data(), ys.data(), 200);
+        p.stopAt = stopAt;
+        EXPECT_EQ(nullptr, p.createAnimation(nullptr));
+        EXPECT_LE(p.asked, stopAt + 1);
+    }
+}

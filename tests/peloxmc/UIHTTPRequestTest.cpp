@@ -15,7 +15,9 @@
 #include "mnet/HttpURLConnection.h"
 #include "mutil/Request.h"
 #include "mwt/Label.h"
+#include "platform/os/Clock.h"
 #include "support/HttpPeer.h"
+#include "support/TestClockDriver.h"
 #include "support/Within.h"
 #include "CommandPanelFixture.h"
 
@@ -164,26 +166,62 @@ TEST_F(UIHTTPRequestTest, WithoutAWaitBoxAFailureCompletesTheCallerWithMinusOne)
     EXPECT_TRUE(face->boxes().empty());
 }
 
-TEST_F(UIHTTPRequestTest, TheUsersCancelEndsAStalledExchange)
+TEST_F(UIHTTPRequestTest, TheUsersCancelEndsAnExchangeThatHangs)
 {
-    HttpPeer peer(200, "late");
-    peer.stall(true);
-    current = command(urlOf(peer));
-    current->setTimeouts(60000, 60000);
-    current->start();
-    // The UI thread stays free while the server is silent.
-    ASSERT_TRUE(within5s([&] {
+    // The exchange reads the body too: a body that trickles is cancelled like a silent server.
+    struct Row {
+        const char* name;
+        bool trickles;
+    };
+    for (const Row& row : {Row{"silent server", false}, Row{"trickling body", true}}) {
+        SCOPED_TRACE(row.name);
+        HttpPeer peer(200, std::string(2000, 't'));
+        if (row.trickles)
+            peer.trickle(20, HttpPeer::HEAD);
+        else
+            peer.stall(true);
+        current = command(urlOf(peer));
+        current->setTimeouts(60000, 60000, 60000);
+        current->start();
+        // The UI thread stays free while the server holds the exchange.
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return peer.requests().size() == 1;
+        }));
+        EXPECT_FALSE(caller->isProcessed());
+        answer(5, u"BTN_CANCEL");
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(0, caller->status);
+        EXPECT_EQ(nullptr, caller->result);
+        EXPECT_TRUE(face->openBoxes().empty());
+        EXPECT_EQ(std::string::npos, logText().find("received answer code"));
+        peer.release();
         pump();
-        return peer.requests().size() == 1;
-    }));
-    EXPECT_FALSE(caller->isProcessed());
-    answer(5, u"BTN_CANCEL");
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(0, caller->status);
-    EXPECT_EQ(nullptr, caller->result);
-    EXPECT_TRUE(face->openBoxes().empty());
-    EXPECT_EQ(std::string::npos, logText().find("received answer code"));
+        caller->release();
+        caller = nullptr;
+    }
+}
+
+// A server that trickles its answer, each byte well within the read time-out, runs into the exchange's own
+// time-out (the default, on the test clock): the exchange fails as one without an answer.
+TEST_F(UIHTTPRequestTest, ATricklingServerRunsIntoTheExchangeTimeOut)
+{
+    HttpPeer peer(200, std::string(2000, 't'));
+    peer.trickle(20, HttpPeer::HEAD);
+    current = command(urlOf(peer));
+    plat::TestClock::set(0, 1000);
+    bool settled = false;
+    {
+        TestClockDriver driver(1000, 5);
+        current->start();
+        settled = settle();
+    }
+    plat::TestClock::clear();
     peer.release();
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(u"(404)", errorLabel());
+    answer(4, u"BTN_OK");
+    EXPECT_EQ(-1, caller->status);
 }
 
 TEST_F(UIHTTPRequestTest, ASilentServerRunsIntoTheReadTimeOut)

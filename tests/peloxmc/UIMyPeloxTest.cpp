@@ -269,8 +269,6 @@ TEST_F(UIMyPeloxTest, FailedImportsTellWhyAndKeepTheStore)
         std::string response;
         std::u16string box;
     };
-    const std::string cut = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(ADDRESSES.size() + 100) +
-                            "\r\n\r\n" + ADDRESSES;
     const Row rows[] = {
         {"server error", HttpPeer::response(200, "V1.0\nStatus=3\n\nunknown id"), u"MYPELOX_FAILED:Not known"},
         {"no status", HttpPeer::response(200, "V1.0\n\n" + ADDRESSES.substr(15)), u"MYPELOX_FAILED:Not known"},
@@ -281,7 +279,6 @@ TEST_F(UIMyPeloxTest, FailedImportsTellWhyAndKeepTheStore)
         {"no descriptor", HttpPeer::response(200, "V1.0\nStatus=0\n\n"), u"MYPELOX_FAILED:No addresses"},
         {"too long", HttpPeer::response(200, ADDRESSES + std::string(UIMyPelox::MAX_ANSWER_BYTES, 'x')),
          u"MYPELOX_FAILED"},
-        {"cut short", cut, u"MYPELOX_FAILED"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -297,18 +294,29 @@ TEST_F(UIMyPeloxTest, FailedImportsTellWhyAndKeepTheStore)
     }
 }
 
+// A failed exchange, an error status or an answer cut short (the exchange reads it whole), ends after its own box.
 TEST_F(UIMyPeloxTest, HttpErrorEndsAfterItsOwnBox)
 {
-    HttpPeer peer(500, "");
-    importFrom(peer);
-    EXPECT_EQ(std::vector<std::u16string>{u"MYPELOX_WAITING_ERROR"}, face->openBoxes());
-    press(u"BTN_OK");
-    ASSERT_TRUE(within5s([&] {
-        pump();
-        return !UIRequestCommand::isLiveKey(key);
-    }));
-    EXPECT_TRUE(face->openBoxes().empty());
-    EXPECT_EQ((std::vector<std::string>{"0:Mine", "1:Old import"}), bookmarks());
+    struct Row {
+        const char* name;
+        std::string response;
+    };
+    const std::string cut = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(ADDRESSES.size() + 100) +
+                            "\r\n\r\n" + ADDRESSES;
+    const Row rows[] = {{"server error", HttpPeer::response(500, "")}, {"cut short", cut}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpPeer peer([&](const std::string&) { return row.response; });
+        importFrom(peer);
+        EXPECT_EQ(std::vector<std::u16string>{u"MYPELOX_WAITING_ERROR"}, face->openBoxes());
+        press(u"BTN_OK");
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            return !UIRequestCommand::isLiveKey(key);
+        }));
+        EXPECT_TRUE(face->openBoxes().empty());
+        EXPECT_EQ((std::vector<std::string>{"0:Mine", "1:Old import"}), bookmarks());
+    }
 }
 
 TEST_F(UIMyPeloxTest, CancelledWhileWaitingEndsWithoutAWord)

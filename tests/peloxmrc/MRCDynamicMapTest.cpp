@@ -212,6 +212,58 @@ TEST_F(MRCDynamicMapTest, NothingWaitsForTheServiceAndCommandsKeepTheirOrder)
     EXPECT_NE(nullptr, mrc()->findMapObject(String(u"b")));
 }
 
+// Maps the service never answers hold the commands after them for DMAP_WAIT_MS in all, not for each map: then the
+// commands go on while the maps left are still asked for; one "DMEPs" opens at most MAX_DMEPS_NAMES maps.
+TEST_F(MRCDynamicMapTest, SilentMapsHoldLaterCommandsForTheWaitOfOneMapAtMost)
+{
+    openDynamic();
+    silentOpens = true;
+    std::vector<std::u16string> names;
+    for (int i = 0; i < MRC::MAX_DMEPS_NAMES + 4; i++)
+        names.push_back(u"silent_" + std::u16string(1, char16_t(u'a' + i)));
+    run(dmeps(names, 1));
+    EXPECT_TRUE(logged("DMEPs: 4 map names beyond the first 16 left out"));
+    run(u"DeclarePeloxLocation", R().str(u"MapObjectID", u"a").i32(u"SymbolID", 3));
+    EXPECT_EQ(1, mrc()->getPendingCount());
+    plat::TestClock::advance(MRC::DMAP_WAIT_MS + 1);
+    fire(mrc());
+    EXPECT_TRUE(mrc()->isOpeningMaps());
+    EXPECT_EQ(0, mrc()->getPendingCount());
+    EXPECT_NE(nullptr, mrc()->findMapObject(String(u"a")));
+    run(u"DeclarePeloxLocation", R().str(u"MapObjectID", u"b").i32(u"SymbolID", 3));
+    EXPECT_NE(nullptr, mrc()->findMapObject(String(u"b")));
+    for (int i = 0; i < MRC::MAX_DMEPS_NAMES + 4 && mrc()->isOpeningMaps(); i++) {
+        plat::TestClock::advance(MRC::DMAP_WAIT_MS + 1);
+        fire(mrc());
+    }
+    EXPECT_FALSE(mrc()->isOpeningMaps());
+    const std::string log = logText();
+    int givenUp = 0;
+    for (size_t at = log.find("Could not open silent_"); at != std::string::npos;
+         at = log.find("Could not open silent_", at + 1))
+        givenUp++;
+    EXPECT_EQ(MRC::MAX_DMEPS_NAMES, givenUp);
+}
+
+// Commands beyond MAX_PENDING_COMMANDS waiting for the map are dropped and logged; those that waited run in order.
+TEST_F(MRCDynamicMapTest, WaitingCommandsAreCapped)
+{
+    openDynamic();
+    silentOpens = true;
+    run(dmeps({u"dyn_city"}, 1));
+    auto id = [](int i) { return std::u16string{u'w', char16_t(u'A' + i % 26), char16_t(u'A' + i / 26)}; };
+    for (int i = 0; i < MRC::MAX_PENDING_COMMANDS + 6; i++)
+        run(u"DeclarePeloxLocation", R().str(u"MapObjectID", id(i).c_str()).i32(u"SymbolID", 3));
+    EXPECT_EQ(MRC::MAX_PENDING_COMMANDS, mrc()->getPendingCount());
+    EXPECT_TRUE(logged("map command dropped: 64 commands wait for the map already"));
+    plat::TestClock::advance(MRC::DMAP_WAIT_MS + 1);
+    fire(mrc());
+    EXPECT_EQ(0, mrc()->getPendingCount());
+    EXPECT_EQ(MRC::MAX_PENDING_COMMANDS, mrc()->getObjectCount());
+    EXPECT_NE(nullptr, mrc()->findMapObject(String(id(MRC::MAX_PENDING_COMMANDS - 1).c_str())));
+    EXPECT_EQ(nullptr, mrc()->findMapObject(String(id(MRC::MAX_PENDING_COMMANDS).c_str())));
+}
+
 // Commands on a client thread (opening a further dynamic map now and then, so that the commands after it wait),
 // their replays on the application trigger's thread and paints on the canvas's render thread, all at once.
 TEST_F(MRCDynamicMapTest, CommandsReplaysAndPaintsAtOnce)

@@ -29,8 +29,7 @@ public:
     using AnimationPaintRule::AnimationPaintRule;
     ~EveryRoundRule() override
     {
-        if (theTrigger)
-            theTrigger->registerClient(this, false);
+        leaveTrigger();
     }
     int getInterval() override { return 0; }
 };

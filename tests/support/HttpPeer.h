@@ -40,6 +40,16 @@ public:
         stall_ = on;
         released_ = false;
     }
+    // While above 0, the first `keep` bytes of each answer (HEAD: its head, through the empty line) go out at once
+    // and the rest one byte every everyMs, until the answer ends, the client goes, release() or 10 s: a peer that
+    // trickles its answer.
+    static constexpr size_t HEAD = static_cast<size_t>(-1);
+    void trickle(int everyMs, size_t keep = 0) {
+        std::lock_guard<std::mutex> g(lock_);
+        trickleMs_ = everyMs;
+        trickleKeep_ = keep;
+        released_ = false;
+    }
     // A held connection is let go first, so the peer's thread can end.
     ~HttpPeer() { release(); }
 
@@ -81,16 +91,40 @@ private:
         std::string request = LoopbackPeer::readHead(fd);
         request += LoopbackPeer::readBytes(fd, contentLength(request));
         bool silent = false;
+        int trickleMs = 0;
+        size_t keep = 0;
         {
             std::lock_guard<std::mutex> g(lock_);
             requests_.push_back(request);
             silent = stall_;
+            trickleMs = trickleMs_;
+            keep = trickleKeep_;
         }
-        if (!silent)
+        if (!silent && trickleMs > 0)
+            trickleOut(fd, answer_(request), trickleMs, keep);
+        else if (!silent)
             LoopbackPeer::writeAll(fd, answer_(request));
         std::unique_lock<std::mutex> g(lock_);
         if (hold_ || silent)
             changed_.wait_for(g, std::chrono::seconds(5), [this] { return released_; });
+    }
+
+    void trickleOut(int fd, const std::string& bytes, int everyMs, size_t keep) {
+        if (keep == HEAD)
+            keep = bytes.find("\r\n\r\n") == std::string::npos ? 0 : bytes.find("\r\n\r\n") + 4;
+        keep = keep < bytes.size() ? keep : bytes.size();
+        if (!LoopbackPeer::writeAll(fd, bytes.substr(0, keep)))
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::unique_lock<std::mutex> g(lock_);
+        for (size_t i = keep; i < bytes.size() && !released_ && std::chrono::steady_clock::now() < end; ++i) {
+            g.unlock();
+            const bool sent = LoopbackPeer::writeAll(fd, bytes.substr(i, 1));
+            g.lock();
+            if (!sent)
+                return;
+            changed_.wait_for(g, std::chrono::milliseconds(everyMs), [this] { return released_; });
+        }
     }
 
     Answer answer_;
@@ -99,6 +133,8 @@ private:
     bool hold_ = false;
     bool stall_ = false;
     bool released_ = false;
+    int trickleMs_ = 0;
+    size_t trickleKeep_ = 0;
     std::vector<std::string> requests_;
     LoopbackPeer peer_;  // last: its thread stops before the rest goes
 };

@@ -89,6 +89,7 @@ void TrackerPeer::setScript(Script s) {
         script = s;
     }
     http.holdAfterAnswer(s == Script::Stall);
+    http.trickle(s == Script::Trickle ? 20 : 0, HttpPeer::HEAD);
 }
 
 void TrackerPeer::setTower(const Tower& t) {
@@ -170,6 +171,7 @@ std::string TrackerPeer::answer(const std::string& request) {
         return httpAnswer("500 Internal Server Error", faultEnvelope("soap:Client", "Server did not recognize the request."));
     switch (script) {
         case Script::Answer:
+        case Script::Trickle:
             return httpAnswer("200 OK", responseEnvelope(ns, tower));
         case Script::Fault:
             return httpAnswer("500 Internal Server Error",

@@ -18,6 +18,7 @@ public:
         WrongNamespace,  // a proper answer whose elements are in another namespace
         NotFound,        // HTTP 404
         Stall,           // nothing, the connection held open and silent
+        Trickle,         // a proper answer, its head at once and its body one byte every 20 ms
     };
 
     // The eight fields of the answer as the service writes them.

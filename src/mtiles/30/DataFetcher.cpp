@@ -85,7 +85,8 @@ void DataFetcher::start(Trigger* t) {
     lock.lock();
     while (static_cast<int>(workers.size()) < workerCount) {
         DataFetcherThread* worker =
-            new DataFetcherThread(shared, static_cast<int>(workers.size()) + 1, connectTimeout, readTimeout);
+            new DataFetcherThread(shared, static_cast<int>(workers.size()) + 1, connectTimeout, readTimeout,
+                                  exchangeTimeout);
         workers.push_back(worker);
         worker->start();
     }
@@ -101,9 +102,10 @@ void DataFetcher::setWorkerCount(int n) {
         workerCount = n;
 }
 
-void DataFetcher::setTimeouts(int connectMs, int readMs) {
+void DataFetcher::setTimeouts(int connectMs, int readMs, int exchangeMs) {
     connectTimeout = connectMs;
     readTimeout = readMs;
+    exchangeTimeout = exchangeMs;
 }
 
 void DataFetcher::enqueue(const String& url, unsigned char** holder, DataFetcherListener* listener) {

@@ -32,6 +32,9 @@ public:
     static constexpr int MAX_BODY = 64 * 1024 * 1024;
     static constexpr int DEFAULT_CONNECT_TIMEOUT = 15000;
     static constexpr int DEFAULT_READ_TIMEOUT = 30000;
+    // The limit on one download from connect to the body's last byte: a server trickling its answer holds no
+    // worker longer.
+    static constexpr int DEFAULT_EXCHANGE_TIMEOUT = 60000;
     // The longest a stop waits for each worker.
     static constexpr int STOP_WAIT_MS = 5000;
 
@@ -53,8 +56,9 @@ public:
     void start(Trigger* trigger);
     // n >= 1; other values are ignored. Takes effect at the next start.
     void setWorkerCount(int n);
-    // Time-outs (milliseconds, 0 none) of the workers' connections; take effect at the next start.
-    void setTimeouts(int connectMs, int readMs);
+    // Time-outs (milliseconds, 0 none) of the workers' connections, the exchange one over a whole download; take
+    // effect at the next start.
+    void setTimeouts(int connectMs, int readMs, int exchangeMs = DEFAULT_EXCHANGE_TIMEOUT);
 
     // Queues url; its bytes go to *holder (allocated with mbaseMalloc, the holder's owner frees them) and its
     // outcome to listener. A URL already waiting or running is not queued again: listener hears ALREADY_QUEUED.
@@ -127,4 +131,5 @@ private:
     std::atomic<bool> shuttingDown{false};
     int connectTimeout = DEFAULT_CONNECT_TIMEOUT;
     int readTimeout = DEFAULT_READ_TIMEOUT;
+    int exchangeTimeout = DEFAULT_EXCHANGE_TIMEOUT;
 };

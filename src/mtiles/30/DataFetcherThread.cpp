@@ -25,9 +25,9 @@ bool containsFail(const unsigned char* block, int n) {
 }  // namespace
 
 DataFetcherThread::DataFetcherThread(std::shared_ptr<DataFetcher::Shared> shared, int number, int connectTimeout,
-                                     int readTimeout)
+                                     int readTimeout, int exchangeTimeout)
     : Thread(String("DataFetcherThread ") + number), shared(std::move(shared)) {
-    dictionary.setTimeouts(connectTimeout, readTimeout);
+    dictionary.setTimeouts(connectTimeout, readTimeout, exchangeTimeout);
 }
 
 DataFetcherThread::~DataFetcherThread() {

@@ -13,7 +13,8 @@ class DataFetcherJob;
 class DataFetcherThread : public Thread {
 public:
     // number: 1, 2, ... in the name "DataFetcherThread <number>".
-    DataFetcherThread(std::shared_ptr<DataFetcher::Shared> shared, int number, int connectTimeout, int readTimeout);
+    DataFetcherThread(std::shared_ptr<DataFetcher::Shared> shared, int number, int connectTimeout, int readTimeout,
+                      int exchangeTimeout);
     // Asks the thread to stop, wakes it and waits at most the pool's stop wait for its end; the pool deletes
     // only workers that have ended, and a worker left running by a deleted pool deletes itself when it ends.
     ~DataFetcherThread() override;

@@ -322,7 +322,7 @@ bool FileCache::storeTile(FileCacheDirectory* dir, Tile* tile) {
     return written;
 }
 
-Tile* FileCache::loadTile(FileCacheDirectory* dir, int x, int y, int z) {
+Tile* FileCache::loadTile(FileCacheDirectory* dir, int x, int y, int z, bool imagesOnly) {
     if (!dir)
         return nullptr;
     TileKey* key = new TileKey(x, y, z);
@@ -373,6 +373,11 @@ Tile* FileCache::loadTile(FileCacheDirectory* dir, int x, int y, int z) {
             std::memmove(bytes, bytes + i + 1, dataLength);
             tile->setData(bytes, dataLength);
             bytes = nullptr;
+            if (imagesOnly && !tile->hasImageSignature()) {
+                logError(String("FileCache::loadTile() : no image in ") + path);
+                delete tile;
+                tile = nullptr;
+            }
         }
         delete found[0];
         delete found[1];

@@ -50,7 +50,8 @@ public:
     // has grown past its limit.
     bool storeTile(FileCacheDirectory* directory, Tile* tile);
     // The tile read from its file (reference count 0), or null. A damaged file is deleted.
-    Tile* loadTile(FileCacheDirectory* directory, int x, int y, int z);
+    // With imagesOnly a file whose data is no image (Tile::hasImageSignature) is damaged too: deleted, no tile.
+    Tile* loadTile(FileCacheDirectory* directory, int x, int y, int z, bool imagesOnly = false);
     bool containsTile(FileCacheDirectory* directory, TileKey* key);
     // Starts a trim job when the folder is over its limit and no trim is pending.
     void checkFileCacheSize(FileCacheDirectory* directory);

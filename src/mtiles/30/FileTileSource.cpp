@@ -28,7 +28,8 @@ void FileTileSource::tilesArrived(TileSource* source, Tile** tiles) {
 bool FileTileSource::tileArrived(TileSource* source, Tile* tile) {
     if (!tile)
         return false;
-    bool written = directory && cache->storeTile(directory, tile);
+    // Bytes that are no image would be kept for good: a file is never replaced.
+    bool written = directory && tile->hasImageSignature() && cache->storeTile(directory, tile);
     tile->addRef(false);
     return written;
 }
@@ -62,7 +63,7 @@ Tile* FileTileSource::deliver(TileListener* listener, Tile* tile) {
 Tile* FileTileSource::getTile(TileListener* listener, int x, int y, int z) {
     if (!directory)
         return nullptr;
-    Tile* tile = cache->loadTile(directory, x, y, z);
+    Tile* tile = cache->loadTile(directory, x, y, z, true);
     return tile ? deliver(listener, tile) : nullptr;
 }
 
@@ -72,7 +73,7 @@ TileSet* FileTileSource::getTiles(TileListener* listener, TileKey** keys) {
     TileSet* set = new TileSet(16);
     for (; keys && *keys; keys++) {
         TileKey* key = *keys;
-        Tile* tile = cache->loadTile(directory, key->x, key->y, key->z);
+        Tile* tile = cache->loadTile(directory, key->x, key->y, key->z, true);
         if (!tile) {
             set->addMissing(key->x, key->y, key->z);
             continue;
@@ -88,7 +89,7 @@ TileSet* FileTileSource::getTilesInArea(TileListener* listener, int x0, int y0, 
     TileSet* set = new TileSet(16);
     for (int x = x0; x < x1; x++) {
         for (int y = y0; y < y1; y++) {
-            Tile* tile = cache->loadTile(directory, x, y, z);
+            Tile* tile = cache->loadTile(directory, x, y, z, true);
             if (!tile) {
                 set->addMissing(x, y, z);
                 continue;

@@ -82,6 +82,7 @@ void HttpSourceThread::send(TileRequest* request) {
         c->setRequestMethod(String(u"GET"));
         c->setConnectTimeout(shared->connectTimeout);
         c->setReadTimeout(shared->readTimeout);
+        c->setExchangeTimeout(shared->exchangeTimeout);
         if (!beginExchange(c)) {
             delete c;
             break;

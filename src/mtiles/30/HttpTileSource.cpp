@@ -135,6 +135,7 @@ bool HttpTileSource::isOrdered(int x, int y, int z) {
             found = r->getZoom() == z && r->holds(x, y);
         }
     }
+    found = found || shared->failedRecently(x, y, z, now());
     lockB.unlock();
     lockA.unlock();
     return found;
@@ -375,8 +376,11 @@ void HttpTileSource::Shared::tileLoaded(TileRequest* request, Tile* tile) {
         return;
     }
     if (wanted) {
+        const int x = tile->getX(), y = tile->getY(), z = tile->getZ();
         tile->addRef(true);
-        orderer->tileArrived(from, tile);
+        // Refused (bytes that are no image): ordered again at once, the same bytes would come back.
+        if (!orderer->tileArrived(from, tile))
+            tileFailed(request, x, y, z);
         return;
     }
     logError(String(u"Ordere does not accept loaded tile (requested tile twice?): ").append(tile->keyText()));
@@ -426,6 +430,34 @@ void HttpTileSource::Shared::tileMissing(TileRequest* request, int x, int y, int
         waiting.addElement(r);
     }
     lockB.unlock();
+}
+
+void HttpTileSource::Shared::tileFailed(TileRequest* request, int x, int y, int z) {
+    const int64_t t = now();
+    lockB.lock();
+    if (failed.size() >= static_cast<size_t>(MAX_FAILED_TILES)) {
+        for (auto it = failed.begin(); it != failed.end();)
+            it = it->second <= t ? failed.erase(it) : std::next(it);
+    }
+    if (failed.size() >= static_cast<size_t>(MAX_FAILED_TILES)) {
+        auto soonest = failed.begin();
+        for (auto it = failed.begin(); it != failed.end(); ++it)
+            if (it->second < soonest->second)
+                soonest = it;
+        failed.erase(soonest);
+    }
+    failed[std::make_tuple(x, y, z)] = t + FAILED_RETRY_MS;
+    lockB.unlock();
+}
+
+bool HttpTileSource::Shared::failedRecently(int x, int y, int z, int64_t t) {
+    auto it = failed.find(std::make_tuple(x, y, z));
+    if (it == failed.end())
+        return false;
+    if (it->second > t)
+        return true;
+    failed.erase(it);
+    return false;
 }
 
 int HttpTileSource::queuedCount() {

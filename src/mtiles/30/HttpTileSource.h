@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "mbase/Mutex.h"
 #include "mbase/Vector.h"
@@ -24,11 +26,17 @@ class HttpTileSource : public TileSource, public TriggerClient {
 public:
     // Sends of one tile that stays "not ready": a retry request that has reached this count is dropped unsent.
     static constexpr int MAX_RETRIES = 5;
+    // A tile whose answer failed (cut short, refused, out of order, or bytes the orderer refused) is not ordered
+    // again for this long, and at most this many such tiles are remembered (the soonest due go first).
+    static constexpr int FAILED_RETRY_MS = 10000;
+    static constexpr int MAX_FAILED_TILES = 4096;
     // How long a shutdown waits for the worker.
     static constexpr int STOP_WAIT_MS = 5000;
     // Time-outs of an exchange until the owner sets its own.
     static constexpr int DEFAULT_CONNECT_TIMEOUT_MS = 15000;
     static constexpr int DEFAULT_READ_TIMEOUT_MS = 30000;
+    // A whole exchange, however the server trickles its answer.
+    static constexpr int DEFAULT_EXCHANGE_TIMEOUT_MS = 60000;
 
     // Registers with trigger (may be null: then only orders and the caller kick the worker). Disabled, without
     // base URLs.
@@ -66,12 +74,13 @@ public:
     void setPreferredIndex(int index);
     // The cap on one tile's length for workers made from now on.
     void setMaxTileBytes(int bytes) { maxTileBytes = bytes; }
-    // Connect and read time-outs of every exchange sent from now on, in ms (0: none), so a silent server holds
-    // no worker: a read that times out fails that base URL and the next is tried.
-    void setTimeouts(int connectMs, int readMs)
+    // Connect, read and whole-exchange time-outs of every exchange sent from now on, in ms (0: none), so a silent
+    // or trickling server holds no worker: a read that times out fails that base URL and the next is tried.
+    void setTimeouts(int connectMs, int readMs, int exchangeMs = DEFAULT_EXCHANGE_TIMEOUT_MS)
     {
         shared->connectTimeout = connectMs;
         shared->readTimeout = readMs;
+        shared->exchangeTimeout = exchangeMs;
     }
     int getConnectTimeout() const { return shared->connectTimeout.load(); }
     int getReadTimeout() const { return shared->readTimeout.load(); }
@@ -112,15 +121,22 @@ public:
         void tileLoaded(TileRequest* request, Tile* tile) override;
         void tileNotReady(TileRequest* request, int x, int y, int z, int delayMs) override;
         void tileMissing(TileRequest* request, int x, int y, int z) override;
+        // The tile stays missing until its retry time; it orders no parent.
+        void tileFailed(TileRequest* request, int x, int y, int z) override;
+        // Lock B held: whether (x, y, z) failed and its retry time has not come yet (a passed one is forgotten).
+        bool failedRecently(int x, int y, int z, int64_t now);
 
         Vector queue;
         Vector sent;
         Vector waiting;
+        // Under lock B: the tiles whose answer failed, with the tick from which they may be ordered again.
+        std::map<std::tuple<int, int, int>, int64_t> failed;
         // Under lock A: the worker reads them while they may be replaced.
         String** baseUrls = nullptr;
         std::atomic<int> preferredIndex{-1};
         std::atomic<int> connectTimeout{DEFAULT_CONNECT_TIMEOUT_MS};
         std::atomic<int> readTimeout{DEFAULT_READ_TIMEOUT_MS};
+        std::atomic<int> exchangeTimeout{DEFAULT_EXCHANGE_TIMEOUT_MS};
         // The source the tiles come from; null from the start of its destruction.
         std::atomic<HttpTileSource*> source;
         // A: the workers' idle marks, queue, sent list and base URLs; B: the waiting list. Order A, B.
@@ -138,7 +154,7 @@ private:
     // Lock C held: an open request with tiles gets the orderer and joins the queue.
     void flush(TileListener* orderer);
     void enqueue(TileRequest* request);
-    // Whether a queued, sent or waiting request of zoom z holds (x, y).
+    // Whether a queued, sent or waiting request of zoom z holds (x, y), or its answer failed a short while ago.
     bool isOrdered(int x, int y, int z);
     // Lock A held.
     void prune();

@@ -1,6 +1,8 @@
 // The memory tile cache: area lookups through the store and the sources, orders, and the listeners of new tiles.
 #include "mtiles/30/MemoryTileCache.h"
 
+#include "mbase/Log.h"
+
 #include "mtiles/30/Tile.h"
 #include "mtiles/30/TileKey.h"
 #include "mtiles/30/TileSet.h"
@@ -42,6 +44,13 @@ bool MemoryTileCache::tileArrived(TileSource* source, Tile* tile) {
         return false;
     if (source == static_cast<TileSource*>(&store)) {
         tile->addRef(false);
+        return false;
+    }
+    // Bytes that are no image would stay in memory, and in the file cache behind it, in place of the tile: refused,
+    // the tile stays missing and is fetched again.
+    if (!tile->hasImageSignature()) {
+        Log::getLog()->log(String("Tile is no image: ") + tile->keyText(), 4);
+        release(tile);
         return false;
     }
     // Held across the whole delivery: once stored with only the store's reference, a trim on another thread

@@ -89,6 +89,13 @@ void Tile::setCredit(String* text) {
     credit = text;
 }
 
+bool Tile::hasImageSignature() const {
+    static const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF};
+    if (dataLength >= 3 && std::memcmp(data, jpeg, sizeof jpeg) == 0)
+        return true;
+    return dataLength >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
+}
+
 Image* Tile::getImage(int64_t now) {
     Image* current = image.load();
     if (!current) {

@@ -38,6 +38,9 @@ public:
     void appendData(const uint8_t* bytes, int n);
     const uint8_t* getData() const { return data; }
     int getDataLength() const { return dataLength; }
+    // Whether the data begins as an image the client decodes does (JPEG or GIF): bytes that do not are no tile
+    // worth keeping.
+    bool hasImageSignature() const;
 
     // The setters take ownership and delete the previous text.
     void setPText(String* text);

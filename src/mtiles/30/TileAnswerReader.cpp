@@ -131,6 +131,7 @@ int TileAnswerReader::read(TileRequest* request, URLConnection& answer, InputStr
             break;
         }
         TileHeader h;
+        bool failed = false;
         if (!h.parse(*value)) {
             logError(String(u"Tile header out of range: ").append(*value));
             continue;
@@ -144,18 +145,18 @@ int TileAnswerReader::read(TileRequest* request, URLConnection& answer, InputStr
                 const bool inBody = h.l > 0 && length >= 0 && h.l <= length - position;
                 if (inBody && !bodyEnded && !take(body, nullptr, h.l, position))
                     bodyEnded = true;
-                h.i = TileHeader::NO_TILE;
+                failed = true;
             } else {
                 bool inOrder = h.o == position;
                 uint8_t* bytes = bodyEnded ? nullptr : readTile(body, h.l, position);
                 if (!bytes) {
                     bodyEnded = true;
                     logTile(u"Tile cut short: ", h.x, h.y, h.z);
-                    h.i = TileHeader::NO_TILE;
+                    failed = true;
                 } else if (!inOrder) {
                     mbaseFree(bytes);
                     logTile(u"Tile offset out of order: ", h.x, h.y, h.z);
-                    h.i = TileHeader::NO_TILE;
+                    failed = true;
                 } else if (!request->asked(h.x, h.y, h.z)) {
                     mbaseFree(bytes);
                     logTile(u"Tile not asked for: ", h.x, h.y, h.z);
@@ -175,7 +176,9 @@ int TileAnswerReader::read(TileRequest* request, URLConnection& answer, InputStr
             logTile(u"Tile not asked for: ", h.x, h.y, h.z);
             continue;
         }
-        if (h.i == TileHeader::NOT_READY)
+        if (failed)
+            sink.tileFailed(request, h.x, h.y, h.z);
+        else if (h.i == TileHeader::NOT_READY)
             sink.tileNotReady(request, h.x, h.y, h.z, h.d);
         else
             sink.tileMissing(request, h.x, h.y, h.z);

@@ -31,8 +31,9 @@ public:
     // Walks the headers "X-tile0", "X-tile1", ... of answer until one is missing (none at all is logged as
     // "No tile loaded") or worker (may be null) is asked to stop. A data tile is read from body at the running
     // position; a tile whose length is not above 0, is above the cap or beyond the body's Content-Length, whose
-    // offset is not the running position, or whose bytes end early counts as no tile (the bytes of a tile above
-    // the cap are stepped over when the Content-Length holds them). Tiles the request did not ask for are logged
+    // offset is not the running position, or whose bytes end early is a failed tile, which the sink hears of as
+    // such, never as one the server has none of (the bytes of a tile above the cap are stepped over when the
+    // Content-Length holds them). Tiles the request did not ask for are logged
     // and dropped. Answers the number of data tiles handed on.
     int read(TileRequest* request, URLConnection& answer, InputStream* body, TileAnswerSink& sink, Thread* worker);
 

@@ -1,8 +1,6 @@
 // The tile service: cache wiring, view updates with coarser stand-ins, arrivals.
 #include "mtiles/30/TileService.h"
 
-#include <cstdlib>
-
 #include "mbase/String.h"
 #include "mbase/System.h"
 #include "mtiles/30/FileTileSource.h"
@@ -32,27 +30,7 @@ TileService::~TileService()
 
 int TileService::setting(const char16_t* key, int fallback)
 {
-    if (!application)
-        return fallback;
-    const String* value = application->getParameter(String(key), nullptr);
-    if (!value || value->length() == 0)
-        return fallback;
-    const String& text = *value;
-    char digits[24];
-    int n = 0;
-    for (int i = 0; i < text.length() && n < 22; i++) {
-        const MCHAR c = text.c_str()[i];
-        if (c > 0x7F)
-            return fallback;
-        digits[n++] = static_cast<char>(c);
-    }
-    digits[n] = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(digits, &end, 10);
-    // Not a whole decimal number, or beyond an int: the default.
-    if (end == digits || *end || v < -2147483647LL || v > 2147483647LL)
-        return fallback;
-    return static_cast<int>(v);
+    return application ? application->getIntParameter(String(key), fallback) : fallback;
 }
 
 TileMemoryMonitor* TileService::monitor() { return owner ? owner->getMemoryMonitor() : nullptr; }
@@ -65,7 +43,8 @@ void TileService::init()
     memoryCache = new MemoryTileCache(this);
     httpSource = new HttpTileSource(application ? application->getTrigger() : nullptr);
     httpSource->setTimeouts(setting(u"tileconnecttimeout", HttpTileSource::DEFAULT_CONNECT_TIMEOUT_MS),
-                            setting(u"tilereadtimeout", HttpTileSource::DEFAULT_READ_TIMEOUT_MS));
+                            setting(u"tilereadtimeout", HttpTileSource::DEFAULT_READ_TIMEOUT_MS),
+                            setting(u"tileexchangetimeout", HttpTileSource::DEFAULT_EXCHANGE_TIMEOUT_MS));
     httpSource->setMaxTileBytes(setting(u"tilemaxbytes", DEFAULT_MAX_TILE_BYTES));
     if (parent)
         layer->setFont(parent->getSkinFont(String(u"FONT_COPYRIGHT")));

@@ -1,8 +1,6 @@
 // The tiles map component: tiling modes, its trigger, canvas notifications and the tile server's address.
 #include "mtiles/30/TilesComponent.h"
 
-#include <cstdlib>
-
 #include "mapengine/MapCanvas.h"
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
@@ -36,25 +34,6 @@ constexpr int LOG_ERROR = 4;
 void logError(const String& text) { Log::getLog()->log(text, LOG_ERROR); }
 
 int64_t now() { return static_cast<int64_t>(plat::tickMillis()); }
-
-// A whole decimal int, else fallback.
-int toInt(const String& text, int fallback)
-{
-    char digits[24];
-    int n = 0;
-    for (int i = 0; i < text.length(); i++) {
-        const MCHAR c = text.c_str()[i];
-        if (c > 0x7F || n >= 22)
-            return fallback;
-        digits[n++] = static_cast<char>(c);
-    }
-    digits[n] = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(digits, &end, 10);
-    if (n == 0 || *end || v < -2147483647LL || v > 2147483647LL)
-        return fallback;
-    return static_cast<int>(v);
-}
 
 bool isString(MGeneric* record, int i)
 {
@@ -112,6 +91,11 @@ String TilesComponent::parameter(const char16_t* key, const char16_t* fallback)
     return value ? *value : def;
 }
 
+int TilesComponent::intParameter(const char16_t* key, int fallback)
+{
+    return application ? application->getIntParameter(String(key), fallback) : fallback;
+}
+
 void TilesComponent::initSkin(MWTComponent* parentWidget, const String* skinName)
 {
     MapletComponent::initSkin(parentWidget, skinName);
@@ -121,11 +105,11 @@ void TilesComponent::initSkin(MWTComponent* parentWidget, const String* skinName
     agent = parameter(u"peloxagentid", u"24");
     mid = parameter(u"mid", u"PELOXDEV");
     sid = parameter(u"sid", u"sessionid");
-    const int memoryLimit = toInt(parameter(u"memcachesize", u"0"), 0);
+    const int memoryLimit = intParameter(u"memcachesize", 0);
     hosts.primary = parameter(u"tileprimaryhost", u"");
     hosts.alternate = parameter(u"tilealternatehost", u"");
-    hosts.port = toInt(parameter(u"tileport", u"80"), 80);
-    hosts.secondPort = toInt(parameter(u"tilesecondport", u"8080"), 8080);
+    hosts.port = intParameter(u"tileport", 80);
+    hosts.secondPort = intParameter(u"tilesecondport", 8080);
     MASSERT(memoryMonitor == nullptr);
     memoryMonitor = new TileMemoryMonitor;
     memoryMonitor->setLimit(memoryLimit);

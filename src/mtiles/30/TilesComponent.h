@@ -108,6 +108,8 @@ private:
     void enableLayers(bool on, int level);
     // A setting through the application, or fallback.
     String parameter(const char16_t* key, const char16_t* fallback);
+    // A number setting through the application (AppContext::getIntParameter), or fallback.
+    int intParameter(const char16_t* key, int fallback);
     void repaintCanvas();
     // Takes the request out of the session and drops it.
     void withdraw(Request* request);

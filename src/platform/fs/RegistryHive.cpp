@@ -2,7 +2,11 @@
 #include "platform/fs/RegistryHive.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 #include <cstdio>
@@ -224,6 +228,42 @@ bool save(const Contents& hiveFile) {
     return syncFolder(deviceRoot());
 }
 
+// Holds the hive's lock file locked for a read-change-write, against writers in other processes (the intro program,
+// the gesture library in the client): without it two of them read the same hive and the later rename drops the
+// other's change. A writer that holds it for longer than WRITE_LOCK_WAIT_MS is not waited for: the write fails.
+class WriteLock {
+public:
+    static constexpr int WRITE_LOCK_WAIT_MS = 2000;
+
+    WriteLock() {
+        fd = ::open((registryHivePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WRITE_LOCK_WAIT_MS);
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                held = true;
+                return;
+            }
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= end)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~WriteLock() {
+        if (fd >= 0)
+            ::close(fd);  // releases the lock
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    bool isHeld() const { return held; }
+
+private:
+    int fd = -1;
+    bool held = false;
+};
+
 // The full path of a key handle, or false for an unknown handle. Called with the lock held.
 bool keyPath(Hive& h, RegKey key, std::u16string& path) {
     if (const char16_t* root = rootName(key)) {
@@ -286,8 +326,9 @@ int regCreateKey(RegKey parent, const MCHAR* subKey, RegKey& key) {
     const int below = subKeyPath(h, parent, subKey, path);
     if (below < 0) return REG_ERROR_INVALID_HANDLE;
     if (below || !rootName(parent)) {
+        WriteLock writing;
         Contents hiveFile;
-        if (!load(hiveFile)) return REG_ERROR_WRITE;
+        if (!writing.isHeld() || !load(hiveFile)) return REG_ERROR_WRITE;
         if (!keyExists(path, hiveFile.keys)) {
             hiveFile.keys.push_back(path);
             if (!save(hiveFile)) return REG_ERROR_WRITE;
@@ -333,8 +374,9 @@ int regSetValue(RegKey key, const MCHAR* name, uint32_t type, const uint8_t* dat
     std::lock_guard<std::mutex> held(h.lock);
     std::u16string path;
     if (!keyPath(h, key, path)) return REG_ERROR_INVALID_HANDLE;
+    WriteLock writing;
     Contents hiveFile;
-    if (!load(hiveFile)) return REG_ERROR_WRITE;
+    if (!writing.isHeld() || !load(hiveFile)) return REG_ERROR_WRITE;
     std::u16string valueName = name ? name : u"";
     std::vector<uint8_t> bytes(data, data + size);
     // Kept as text up to its terminator.

@@ -39,10 +39,21 @@ GdiFont* fontOf(WindowHandle window)
 
 bool isReadOnly(WindowHandle window) { return (getWindowStyle(window) & EDIT_READONLY) != 0; }
 
-// What the control shows: the text, or the password character in place of each character.
-std::u16string shownText(WindowHandle window, const EditState& e)
+// Holds caret and anchor within a text of length characters. Another thread may take the window away while its
+// input is handled here: its text then reads empty, shorter than the caret that was kept for it, so every step that
+// reads the text holds the state to what it read before measuring.
+void clampTo(EditState& e, int length)
+{
+    e.caret = std::max(0, std::min(e.caret, length));
+    e.anchor = std::max(0, std::min(e.anchor, length));
+}
+
+// What the control shows: the text, or the password character in place of each character; caret and anchor are held
+// within it.
+std::u16string shownText(WindowHandle window, EditState& e)
 {
     std::u16string text = windowText(window);
+    clampTo(e, (int)text.size());
     if (e.password)
         text.assign(text.size(), e.password);
     return text;
@@ -75,7 +86,7 @@ void showCaret(WindowHandle window, EditState& e)
 }
 
 // The caret position nearest to a client x.
-int indexAt(WindowHandle window, const EditState& e, int x)
+int indexAt(WindowHandle window, EditState& e, int x)
 {
     std::u16string shown = shownText(window, e);
     int target = x - kMargin + e.scroll;
@@ -99,10 +110,8 @@ void changed(WindowHandle window, EditState& e)
 void replaceSelection(WindowHandle window, EditState& e, const std::u16string& with)
 {
     std::u16string text = windowText(window);
-    // Another thread may take the window while its input is handled here: its text then reads empty, shorter than
-    // the caret that was kept for it, so the selection is cut to the text read.
-    const int length = (int)text.size();
-    int from = std::min(std::min(e.caret, e.anchor), length), to = std::min(std::max(e.caret, e.anchor), length);
+    clampTo(e, (int)text.size());
+    int from = std::min(e.caret, e.anchor), to = std::max(e.caret, e.anchor);
     text.replace((size_t)from, (size_t)(to - from), with);
     storeWindowText(window, text);
     e.caret = e.anchor = from + (int)with.size();
@@ -123,6 +132,7 @@ void keyDown(WindowHandle window, EditState& e, int key)
 {
     bool extend = isKeyDown(KEY_SHIFT);
     int length = (int)windowText(window).size();
+    clampTo(e, length);
     switch (key) {
     case KEY_LEFT:
         moveCaret(window, e, e.caret != e.anchor && !extend ? std::min(e.caret, e.anchor) : e.caret - 1, extend);
@@ -168,7 +178,7 @@ void character(WindowHandle window, EditState& e, MCHAR ch)
 void selectWordAt(WindowHandle window, EditState& e, int index)
 {
     std::u16string text = windowText(window);
-    int from = index, to = index;
+    int from = std::max(0, std::min(index, (int)text.size())), to = from;
     while (from > 0 && text[(size_t)from - 1] != u' ')
         from--;
     while (to < (int)text.size() && text[(size_t)to] != u' ')
@@ -235,6 +245,7 @@ MWORD editProc(WindowHandle window, uint32_t message, MUWORD wParam, MWORD lPara
         showCaret(window, e);
         return 0;
     case EDIT_GETSEL:
+        clampTo(e, (int)windowText(window).size());
         return makeLong(std::min(e.caret, e.anchor), std::max(e.caret, e.anchor));
     case EDIT_SETSEL: {
         int length = (int)windowText(window).size();

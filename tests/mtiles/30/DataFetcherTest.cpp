@@ -10,6 +10,7 @@
 #include "mutil/Trigger.h"
 #include "platform/os/Clock.h"
 #include "support/HttpPeer.h"
+#include "support/TestClockDriver.h"
 #include "support/RunningThreads.h"
 #include "support/Within.h"
 
@@ -233,6 +234,25 @@ TEST_F(DataFetcherTest, ErrorsEndTheJobAsFailedWithoutBytes) {
         EXPECT_EQ(code, DataFetcherListener::FAILED);
     for (unsigned char* h : holders)
         EXPECT_EQ(h, nullptr);
+}
+
+// A server trickling its body, each byte well within the read time-out, holds a worker no longer than the exchange
+// time-out (the default, on the test clock): the job ends as failed.
+TEST_F(DataFetcherTest, ATricklingDownloadEndsAtTheExchangeTimeout) {
+    HttpPeer peer([](const std::string&) { return ok(bodyFor("slow", 2000)); });
+    peer.trickle(20, HttpPeer::HEAD);
+    DataFetcher* fetcher = DataFetcher::getInstance();
+    Outcomes outcomes;
+    unsigned char* holder = nullptr;
+    fetcher->start(nullptr);
+    fetcher->enqueue(url(peer, "/slow"), &holder, &outcomes);
+    {
+        TestClockDriver driver(1000, 5);
+        ASSERT_TRUE(within5s([&] { return outcomes.count() == 1; }));
+    }
+    peer.release();
+    EXPECT_EQ(outcomes.allCodes()[0], DataFetcherListener::FAILED);
+    EXPECT_EQ(holder, nullptr);
 }
 
 TEST_F(DataFetcherTest, ProgressAndItsReset) {

@@ -272,7 +272,7 @@ TEST_F(FileCacheTest, SourceReportsADamagedTileMissing) {
     source.init(String(CACHE_PATH), 1000000);
     ASSERT_TRUE(cache->waitForJobs(5000));
     root.write("TileCache/3_1_1.plx", std::string("abc\0def", 7));
-    ASSERT_TRUE(store(2, 1, 3, "tile"));
+    ASSERT_TRUE(store(2, 1, 3, tiletest::gifBytes("tile")));
     TileKey a(1, 1, 3), b(2, 1, 3);
     TileKey* keys[] = {&a, &b, nullptr};
     std::unique_ptr<TileSet> set(source.getTiles(nullptr, keys));
@@ -293,7 +293,7 @@ TEST_F(FileCacheTest, SourceStoresWhatArrivesAndHandsReadTilesToItsListener) {
     source.init(String(CACHE_PATH), 1000000);
     ASSERT_TRUE(cache->waitForJobs(5000));
     EXPECT_EQ(source.getDirectory(), directory);
-    Tile* tile = makeTile(3, 4, 5, std::string("bytes"));
+    Tile* tile = makeTile(3, 4, 5, tiletest::gifBytes("bytes"));
     tile->addRef(true);
     tile->addRef(true); // the holder's
     TileKey key(3, 4, 5);
@@ -311,6 +311,38 @@ TEST_F(FileCacheTest, SourceStoresWhatArrivesAndHandsReadTilesToItsListener) {
     ASSERT_NE(nullptr, read);
     EXPECT_EQ(1, read->refCount());
     delete read;
+}
+
+// Bytes that are no image are kept by no file: the source writes none for them, and a file of such bytes (left by an
+// earlier run) is deleted when read, so that the tile is fetched again.
+TEST_F(FileCacheTest, SourceKeepsNoFileOfBytesThatAreNoImage) {
+    FileTileSource source;
+    source.init(String(CACHE_PATH), 1000000);
+    ASSERT_TRUE(cache->waitForJobs(5000));
+    Tile* tile = makeTile(3, 4, 5, std::string("<html>proxy error</html>"));
+    tile->addRef(true);
+    tile->addRef(true); // the holder's
+    EXPECT_FALSE(source.tileArrived(nullptr, tile));
+    delete tile;
+    EXPECT_FALSE(exists("5_3_4.plx"));
+    TileKey key(3, 4, 5);
+    EXPECT_TRUE(source.wantsTile(&key));
+
+    ASSERT_TRUE(store(6, 4, 5, "<html>kept by an earlier run</html>"));
+    ASSERT_TRUE(store(7, 4, 5, tiletest::gifBytes("image")));
+    TileKey damaged(6, 4, 5), image(7, 4, 5);
+    TileKey* keys[] = {&damaged, &image, nullptr};
+    std::unique_ptr<TileSet> set(source.getTiles(nullptr, keys));
+    ASSERT_NE(nullptr, set);
+    ASSERT_EQ(1, set->missingCount());
+    EXPECT_EQ(6, set->missing()[0]->x);
+    ASSERT_EQ(1, set->tileCount());
+    EXPECT_FALSE(exists("5_6_4.plx"));
+    EXPECT_TRUE(exists("5_7_4.plx"));
+    Tile* found = set->tiles()[0];
+    set->setOwnsTiles(false);
+    set.reset();
+    delete found;
 }
 
 // A limit of 0 or less never makes the folder; any limit above 0 does.

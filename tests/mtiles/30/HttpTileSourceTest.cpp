@@ -18,7 +18,9 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Threads.h"
 #include "platform/text/Utf8.h"
+#include "support/HttpPeer.h"
 #include "support/RunningThreads.h"
+#include "support/TestClockDriver.h"
 #include "support/TileServerPeer.h"
 #include "support/Within.h"
 
@@ -203,6 +205,89 @@ TEST_F(HttpTileSourceTest, DisabledSourceSendsNothing) {
     peer.setData(5, 1, 1, "one");
     source->setEnabled(true);
     ASSERT_TRUE(within5s([&] { return orderer.count() == 1; }));
+}
+
+// Against a server that always cuts its answer, a failed tile orders no parent (no fallback down to zoom 0) and is
+// not ordered again before its retry time; then it is.
+TEST_F(HttpTileSourceTest, AFailedTileOrdersNoParentsAndWaitsForItsRetryTime) {
+    plat::TestClock::set(1000000, 1000000);
+    std::string red = TileServerPeer::fixture("red.jpg");
+    peer.setData(5, 12, 7, red);
+    peer.setCutBody("/tiles", static_cast<int>(red.size()) / 2);
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    source->orderTile(&orderer, 12, 7, 5);
+    ASSERT_TRUE(within5s([&] { return peer.requests().size() == 1 && settled(); }));
+    EXPECT_EQ(source->waitingCount(), 0) << "no fallback request for the parent";
+    // Every view update orders it again: nothing goes out until its retry time.
+    plat::TestClock::advance(HttpTileSource::FAILED_RETRY_MS - 1);
+    source->orderTile(&orderer, 12, 7, 5);
+    source->onTrigger();
+    EXPECT_EQ(source->queuedCount(), 0);
+    plat::TestClock::advance(1);
+    source->orderTile(&orderer, 12, 7, 5);
+    ASSERT_TRUE(within5s([&] { return peer.requests().size() == 2 && settled(); }));
+    EXPECT_EQ(targets(peer), std::vector<std::string>({"&z=5&t=12_7;", "&z=5&t=12_7;"}));
+    EXPECT_EQ(orderer.count(), 0u);
+}
+
+// A server that trickles a tile's bytes, each well within the read time-out, holds the worker no longer than the
+// exchange time-out (the default, on the test clock): the tile is a failed one.
+TEST_F(HttpTileSourceTest, ATricklingServerHoldsTheWorkerNoLongerThanTheExchangeTimeout) {
+    plat::TestClock::set(1000000, 1000000);
+    HttpPeer trickling([](const std::string&) {
+        return "HTTP/1.0 200 OK\r\nX-tile0: x1y1z5i1o0l2000\r\nContent-Length: 2000\r\n\r\n" +
+               tiletest::gifBytes(std::string(1994, 't'));
+    });
+    trickling.trickle(20, HttpPeer::HEAD);
+    source->setEnabled(true);
+    setBaseUrls({"http://127.0.0.1:" + std::to_string(trickling.port()) + "/tiles?m=a&s=b&l=c"});
+    source->orderTile(&orderer, 1, 1, 5);
+    {
+        TestClockDriver driver(1000, 5);
+        ASSERT_TRUE(within5s([&] { return countOf(logText(), "Tile cut short: 5_1_1") == 1 && settled(); }));
+    }
+    trickling.release();
+    EXPECT_EQ(orderer.count(), 0u);
+}
+
+// A chunked answer (as a proxy may send to a client that asked in HTTP/1.0) is refused: no tile, chunk header and
+// all, reaches anybody.
+TEST_F(HttpTileSourceTest, AnAnswerInATransferCodingBringsNoTile) {
+    std::string red = TileServerPeer::fixture("red.jpg");
+    std::string hex;
+    for (size_t n = red.size(); n; n /= 16)
+        hex.insert(hex.begin(), "0123456789abcdef"[n % 16]);
+    peer.setRawAnswer("/tiles", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX-tile0: x1y1z5i1o0l" +
+                                    std::to_string(red.size()) + "\r\n\r\n" + hex + "\r\n" + red + "\r\n0\r\n\r\n");
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    source->orderTile(&orderer, 1, 1, 5);
+    ASSERT_TRUE(within5s([&] { return countOf(logText(), "(2)Connection failed") == 1 && settled(); }));
+    EXPECT_EQ(orderer.count(), 0u);
+    EXPECT_NE(logText().find("transfer coding not supported: chunked"), std::string::npos);
+}
+
+// Bytes that are no image (an error page, say) are handed to the orderer; when it refuses them, as the memory
+// cache does, the tile waits for its retry time instead of being asked for at once again.
+TEST_F(HttpTileSourceTest, BytesTheMemoryCacheRefusesAreNotOrderedAgainAtOnce) {
+    plat::TestClock::set(1000000, 1000000);
+    peer.setData(7, 40, 20, "<html>busy</html>");
+    tiletest::FlagListener service;
+    MemoryTileCache cache(&service);
+    cache.addSource(source.get());
+    source->setEnabled(true);
+    setBaseUrls({peer.baseUrl()});
+    delete cache.getTilesInArea(nullptr, 40, 20, 41, 21, 7);
+    ASSERT_TRUE(within5s([&] { return peer.requests().size() == 1 && settled(); }));
+    EXPECT_EQ(cache.tileCount(), 0);
+    EXPECT_NE(logText().find("Tile is no image: 7_40_20"), std::string::npos);
+    delete cache.getTilesInArea(nullptr, 40, 20, 41, 21, 7);
+    source->onTrigger();
+    EXPECT_EQ(source->queuedCount(), 0);
+    EXPECT_EQ(peer.requests().size(), 1u);
+    // The source stops before the cache it delivers to goes.
+    source.reset();
 }
 
 TEST_F(HttpTileSourceTest, ATileThatStaysNotReadyIsAskedForFiveTimesInAll) {

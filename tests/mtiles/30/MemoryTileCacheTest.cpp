@@ -86,7 +86,7 @@ TEST_F(MemoryTileCacheTest, StoredTilesGoToTheListenersWithAReferenceEach) {
     MemoryTileCache cache(&service);
     cache.addListener(&files);
     FakeSource http(true);
-    Tile* tile = delivered(5, 6, 7, "bytes");
+    Tile* tile = delivered(5, 6, 7, tiletest::gifBytes("bytes"));
     EXPECT_TRUE(cache.tileArrived(&http, tile));
     EXPECT_EQ(1, service.fromStore.load()) << "the store tells its listener";
     EXPECT_EQ(2, service.arrived.load()) << "and the cache tells it again";
@@ -98,7 +98,7 @@ TEST_F(MemoryTileCacheTest, StoredTilesGoToTheListenersWithAReferenceEach) {
     EXPECT_EQ(1, tile->refCount());
     EXPECT_FALSE(cache.tileArrived(&http, nullptr));
     // A refused duplicate through the cache is deleted as well (leak checker).
-    EXPECT_FALSE(cache.tileArrived(&http, delivered(5, 6, 7, "again")));
+    EXPECT_FALSE(cache.tileArrived(&http, delivered(5, 6, 7, tiletest::gifBytes("again"))));
     EXPECT_EQ(1, tile->refCount());
 }
 
@@ -122,7 +122,7 @@ TEST_F(MemoryTileCacheTest, SourcesFillWhatTheStoreMissesAndTheRestIsOrdered) {
     cache.addSource(&http);
     cache.addSource(&files);
     files.hold(0, 1, 4);
-    EXPECT_TRUE(cache.tileArrived(&http, delivered(0, 0, 4, "in memory")));
+    EXPECT_TRUE(cache.tileArrived(&http, delivered(0, 0, 4, tiletest::gifBytes("in memory"))));
     // Columns 0 and 1, rows 0 and 1: (0,0) in memory, (0,1) on disk, (1,0) and (1,1) nowhere.
     std::unique_ptr<TileSet> set(cache.getTilesInArea(nullptr, 0, 0, 2, 2, 4));
     ASSERT_NE(nullptr, set);
@@ -322,11 +322,11 @@ TEST_F(MemoryTileCacheTest, ListenerCalledUnderTheStoreLockTakesNoOtherLock) {
     });
     ASSERT_TRUE(within5s([&] { return holding.load(); }));
     auto start = std::chrono::steady_clock::now();
-    Tile* tile = makeTile(1, 1, 1, std::string("abc"));
+    Tile* tile = makeTile(1, 1, 1, tiletest::gifBytes("abc"));
     tile->addRef(true);
     EXPECT_TRUE(cache.tileArrived(&http, tile));
     delivered = true;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     holder.join();
-    EXPECT_EQ(3, monitor.getAccounted());
+    EXPECT_EQ(9, monitor.getAccounted());
 }

@@ -34,11 +34,13 @@ public:
         notReady.push_back(keyOf(x, y, z) + " d" + std::to_string(delayMs));
     }
     void tileMissing(TileRequest*, int x, int y, int z) override { missing.push_back(keyOf(x, y, z)); }
+    void tileFailed(TileRequest*, int x, int y, int z) override { failed.push_back(keyOf(x, y, z)); }
 
     std::map<std::string, std::string> loaded;
     std::map<std::string, std::string> credits;
     std::vector<std::string> notReady;
     std::vector<std::string> missing;
+    std::vector<std::string> failed;
 };
 
 } // namespace
@@ -161,7 +163,8 @@ TEST_F(TileAnswerReaderTest, ATileAboveTheCapIsSteppedOverAndTheTilesAfterItStay
     EXPECT_EQ(exchange(r, "/raw", 1000), 1);
     EXPECT_EQ(sink.loaded.count("4_1_1"), 0u);
     EXPECT_EQ(sink.loaded["4_2_1"], "BBB");
-    EXPECT_EQ(sink.missing, std::vector<std::string>({"4_1_1"}));
+    EXPECT_TRUE(sink.missing.empty()) << "a failed answer is no answer that the server has none";
+    EXPECT_EQ(sink.failed, std::vector<std::string>({"4_1_1"}));
 }
 
 TEST_F(TileAnswerReaderTest, AWrongOffsetRejectsThatTileAndReadingGoesOnInOrder) {
@@ -176,11 +179,12 @@ TEST_F(TileAnswerReaderTest, AWrongOffsetRejectsThatTileAndReadingGoesOnInOrder)
     EXPECT_EQ(sink.loaded["4_1_1"], "AAA");
     EXPECT_EQ(sink.loaded.count("4_2_1"), 0u);
     EXPECT_EQ(sink.loaded["4_3_1"], "CCCC");
-    EXPECT_EQ(sink.missing, std::vector<std::string>({"4_2_1"}));
+    EXPECT_TRUE(sink.missing.empty()) << "a failed answer is no answer that the server has none";
+    EXPECT_EQ(sink.failed, std::vector<std::string>({"4_2_1"}));
     EXPECT_EQ(countOf(logText(), "Tile offset out of order: 4_2_1"), 1u);
 }
 
-TEST_F(TileAnswerReaderTest, ACutTileIsNoTile) {
+TEST_F(TileAnswerReaderTest, ACutTileIsAFailedTile) {
     std::string red = TileServerPeer::fixture("red.jpg");
     peer.setData(5, 1, 1, "0123456789");
     peer.setData(5, 2, 1, red);
@@ -191,7 +195,8 @@ TEST_F(TileAnswerReaderTest, ACutTileIsNoTile) {
     EXPECT_EQ(exchange(r), 1);
     EXPECT_EQ(sink.loaded["5_1_1"], "0123456789");
     EXPECT_EQ(sink.loaded.count("5_2_1"), 0u) << "half a tile must never reach a cache";
-    EXPECT_EQ(sink.missing, std::vector<std::string>({"5_2_1"}));
+    EXPECT_TRUE(sink.missing.empty()) << "a failed answer is no answer that the server has none";
+    EXPECT_EQ(sink.failed, std::vector<std::string>({"5_2_1"}));
     EXPECT_EQ(countOf(logText(), "Tile cut short: 5_2_1"), 1u);
 }
 

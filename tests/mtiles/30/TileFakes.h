@@ -44,7 +44,7 @@ public:
         calls.push_back("getTile " + keyOf(x, y, z));
         if (!held.count(std::make_tuple(x, y, z)))
             return nullptr;
-        Tile* tile = makeTile(x, y, z, std::string("tile ") + keyOf(x, y, z));
+        Tile* tile = makeTile(x, y, z, gifBytes("tile " + keyOf(x, y, z)));
         tile->addRef(true);
         return tile;
     }
@@ -80,7 +80,7 @@ private:
     void deliver(TileListener* listener, int x, int y, int z) {
         if (!listener || !held.count(std::make_tuple(x, y, z)))
             return;
-        Tile* tile = makeTile(x, y, z, std::string("tile ") + keyOf(x, y, z));
+        Tile* tile = makeTile(x, y, z, gifBytes("tile " + keyOf(x, y, z)));
         tile->addRef(true);
         listener->tileArrived(this, tile);
     }

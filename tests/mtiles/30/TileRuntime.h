@@ -42,6 +42,11 @@ inline Tile* makeTile(int x, int y, int z, const std::string& bytes) {
     return makeTile(x, y, z, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+// Bytes that begin as a GIF does: what the caches take for an image without decoding it.
+inline std::string gifBytes(const std::string& rest) {
+    return "GIF89a" + rest;
+}
+
 } // namespace tiletest
 
 // The runtime of LoggedRuntimeTest with a headless screen and the toolkit; suites end what they start in

@@ -5,6 +5,8 @@
 // URLs built from its answer, and a shutdown in the middle of a download.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -102,8 +104,12 @@ TEST_F(TilesComponentTest, FileCacheOnlyWithASizeAndMemoryLimitOnlyWithIt)
     };
     const Row rows[] = {
         {"no file cache: the memory limit stays", "0", "600000", false, 4194304},
+        {"no digits: the default, no file cache", "lots", "600000", false, 4194304},
         {"file cache: the memory limit is set", "1000000", "600000", true, 600000},
         {"file cache: a memory limit too small is refused", "1000000", "512000", true, 4194304},
+        // Number settings are read the one way: blanks, a sign, the leading digits.
+        {"blanks and a unit after the digits", " 2000000kB", " 600000 bytes", true, 600000},
+        {"a sign", "+1000000", "+600000", true, 600000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -120,6 +126,18 @@ TEST_F(TilesComponentTest, FileCacheOnlyWithASizeAndMemoryLimitOnlyWithIt)
             folder = folder || entry.path().filename() == "TileCache";
         EXPECT_EQ(row.fileCache, folder);
     }
+}
+
+// A number setting without digits keeps its default, and the log says which setting and what it kept.
+TEST_F(TilesComponentTest, AnUnreadableNumberSettingIsLoggedWithTheDefaultItKeeps)
+{
+    parameter(u"tileport", "eighty");
+    parameter(u"memcachesize", "  ");
+    openPanel();
+    EXPECT_EQ(80, tiles()->getHosts().port);
+    EXPECT_EQ(0, tiles()->getMemoryMonitor()->getLimit());
+    EXPECT_NE(std::string::npos, logText().find("Setting tileport: cannot read \"eighty\", keeping 80"));
+    EXPECT_NE(std::string::npos, logText().find("Setting memcachesize: cannot read \"  \", keeping 0"));
 }
 
 TEST_F(TilesComponentTest, ModesRegisterTheLayerOnceAtTheLevelTheyChoose)
@@ -211,7 +229,8 @@ TEST_F(TilesComponentTest, MemoryOverItsLimitIsTrimmedAtTheNextFiring)
     fireByHand();
     // Three tiles of 1.2 MB: within the memory cache's 4 MiB, above 0.7 of it. The account's limit is 0, so the
     // first tile already raises the flag.
-    const std::vector<uint8_t> bytes(1200000, 7);
+    std::vector<uint8_t> bytes(1200000, 7);
+    std::memcpy(bytes.data(), "GIF89a", 6);
     for (int i = 0; i < 3; i++) {
         Tile* tile = new Tile(new TileKey(i, 4, 5));
         tile->appendData(bytes.data(), static_cast<int>(bytes.size()));

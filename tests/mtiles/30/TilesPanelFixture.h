@@ -114,13 +114,8 @@ protected:
         MapCanvas* c = canvas();
         c->lock.lock();
         int n = 0;
-        if (level == 0) {
-            for (int i = 0; i < c->topObjects.size(); i++)
-                n += c->topObjects[i] == object;
-        } else {
-            for (int i = 0; i < c->levelObjects.size(); i++)
-                n += c->levelObjects[i].object == object && c->levelObjects[i].level == level;
-        }
+        for (const auto& e : c->objects.entries())
+            n += e.object == object && e.level == level;
         c->lock.unlock();
         return n;
     }

@@ -1,7 +1,10 @@
 // The registry hive file: keys and values read from the device root's text file, atomic saves, 0600 mode.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -116,6 +119,46 @@ TEST_F(RegistryHiveTest, AHiveThatCannotBeReadIsNotReplacedByAWrite) {
     ASSERT_EQ(0, chmod(root.file("registry.txt").c_str(), 0600));
     EXPECT_EQ(1, answer);
     EXPECT_EQ(kept, root.read("registry.txt"));
+}
+
+// Two programs (the intro program and the client with the gesture library) rewrite the one hive: each write reads,
+// changes and replaces it under the hive's lock, so that neither loses the other's values.
+TEST_F(RegistryHiveTest, WritersInTwoProcessesLoseNoValue) {
+    const int writes = 30;
+    auto writeAll = [writes](char16_t who) {
+        for (int i = 0; i < writes; ++i) {
+            const std::u16string name = std::u16string(1, who) + char16_t(u'A' + i % 26) + char16_t(u'0' + i / 26);
+            const int32_t n = i;
+            if (regSetValue(REG_ROOT_CURRENT_USER, name.c_str(), REG_TYPE_NUMBER, (const uint8_t*)&n, 4) != 0)
+                return false;
+        }
+        return true;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(writeAll(u'C') ? 0 : 1);
+    const bool parentWrote = writeAll(u'P');
+    int status = -1;
+    for (int waited = 0; waited < 20000 && waitpid(child, &status, WNOHANG) == 0; waited += 5)
+        usleep(5000);
+    if (!WIFEXITED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(parentWrote);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int found = 0;
+    for (char16_t who : {u'C', u'P'}) {
+        for (int i = 0; i < writes; ++i) {
+            const std::u16string name = std::u16string(1, who) + char16_t(u'A' + i % 26) + char16_t(u'0' + i / 26);
+            int32_t n = -1;
+            uint32_t size = 4;
+            if (regQueryValue(REG_ROOT_CURRENT_USER, name.c_str(), nullptr, (uint8_t*)&n, &size) == 0 && n == i)
+                ++found;
+        }
+    }
+    EXPECT_EQ(2 * writes, found);
 }
 
 // A power loss after a write has answered must find the new hive: the temporary file reaches the disc before the

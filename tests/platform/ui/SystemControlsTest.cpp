@@ -305,6 +305,33 @@ TEST_F(SystemControlsTest, KeysReachingAnEditWhoseWindowWentAreHandledWithoutIts
     EXPECT_FALSE(isWindow(edit));
 }
 
+// The window goes on another thread while the edit still handles a message for it: its state, with the caret at the
+// end of a long text, is still there, but the text reads empty. Every step measures only the text it read.
+WindowProc editOfGoneWindow = nullptr;
+
+MWORD keepStateProc(WindowHandle w, uint32_t m, MUWORD wp, MWORD lp)
+{
+    return m == MSG_DESTROY ? 0 : callWindowProc(editOfGoneWindow, w, m, wp, lp);
+}
+
+TEST_F(SystemControlsTest, AnEditWhoseWindowWentMidMessageMeasuresOnlyTheTextItRead)
+{
+    const uint32_t messages[][2] = {{MSG_CHAR, u'x'},  {MSG_CHAR, KEY_BACK},          {MSG_KEYDOWN, KEY_LEFT},
+                                    {MSG_SETFONT, 0},  {EDIT_SETPASSWORDCHAR, u'*'}, {MSG_LBUTTONDBLCLK, 0},
+                                    {MSG_PAINT, 0},    {EDIT_GETSEL, 0}};
+    for (const auto& m : messages) {
+        SCOPED_TRACE(m[0]);
+        WindowHandle edit = control(u"EDIT", u"a text longer than any kept inline", 0, 10, 10, 200, 24);
+        setFocus(edit);
+        sendMessage(edit, EDIT_SETSEL, 30, 34);
+        editOfGoneWindow = setWindowProc(edit, keepStateProc);
+        ASSERT_TRUE(destroyWindow(edit));
+        callWindowProc(editOfGoneWindow, edit, m[0], m[1], 0);
+        EXPECT_EQ(0, callWindowProc(editOfGoneWindow, edit, EDIT_GETSEL, 0, 0));
+        callWindowProc(editOfGoneWindow, edit, MSG_DESTROY, 0, 0);
+    }
+}
+
 TEST_F(SystemControlsTest, AControlTakenAwayWhileItAsksForItsColoursStopsPainting)
 {
     for (const ControlKind& c : CONTROL_KINDS) {

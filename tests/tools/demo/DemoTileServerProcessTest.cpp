@@ -29,6 +29,7 @@ public:
     }
     void tileNotReady(TileRequest*, int, int, int, int) override {}
     void tileMissing(TileRequest*, int, int, int) override { ++missing; }
+    void tileFailed(TileRequest*, int, int, int) override { ++missing; }
 
     std::map<std::string, std::string> loaded;
     int missing = 0;
