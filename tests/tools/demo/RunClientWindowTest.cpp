@@ -207,18 +207,8 @@ TEST_F(RunClientWindowTest, TheRealWindowShowsTheMapFollowsTheMouseAndKeysAndEnd
     window = window.substr(0, window.find('\n'));
 
     // The window shows the 480 x 640 screen scaled; xdotool and import work in window pixels.
-    std::string shell;
-    ASSERT_TRUE(screenwindow::xdotool("getwindowgeometry --shell " + window, &shell));
     int width = 0, height = 0;
-    std::istringstream geometry(shell);
-    for (std::string line; std::getline(geometry, line);) {
-        if (line.rfind("WIDTH=", 0) == 0)
-            width = atoi(line.c_str() + 6);
-        if (line.rfind("HEIGHT=", 0) == 0)
-            height = atoi(line.c_str() + 7);
-    }
-    ASSERT_GT(width, 0);
-    ASSERT_GT(height, 0);
+    ASSERT_TRUE(screenwindow::windowSize(window, width, height));
     auto wx = [&](int x) { return x * width / 480; };
     auto wy = [&](int y) { return y * height / 640; };
     // The picture once the screen has settled: two pictures agree that lie further apart than two firings of the
@@ -325,17 +315,8 @@ TEST_F(RunClientWindowTest, AFirstStartShowsTheIntroWhoseOkLeadsToTheClientsOwnW
     EXPECT_TRUE(within60s([&] { return windowNamed("VantlyDlg").empty() && !processOf("VantlyDlg"); }))
         << "the intro stayed";
     // The client's window shows its own picture, the question, and a click on its Yes answers it: the map comes.
-    std::string shell;
-    ASSERT_TRUE(screenwindow::xdotool("getwindowgeometry --shell " + client, &shell));
     int width = 0, height = 0;
-    std::istringstream geometry(shell);
-    for (std::string line; std::getline(geometry, line);) {
-        if (line.rfind("WIDTH=", 0) == 0)
-            width = atoi(line.c_str() + 6);
-        if (line.rfind("HEIGHT=", 0) == 0)
-            height = atoi(line.c_str() + 7);
-    }
-    ASSERT_GT(width, 0);
+    ASSERT_TRUE(screenwindow::windowSize(client, width, height));
     ScreenPicture question;
     ASSERT_TRUE(within60s([&] {
         return take(question, client, work.file("client.png")) &&
