@@ -152,10 +152,11 @@ int UIRTComponent::enter(int newState)
             return enter(FAILED);
         }
         RouteAnswer* route = static_cast<RouteAnswer*>(answer);
-        if (RouteCoordinates* points = route->getCoordinates())
-            mmcPanel->showRoute(points, true);
+        // The description opens first: the map is fitted to the route in the room the result area leaves it.
         if (route->getSegments() && route->getSegments()->count() > 0)
             mmcPanel->showRouteDescription();
+        if (RouteCoordinates* points = route->getCoordinates())
+            mmcPanel->showRoute(points, true);
         return enter(DONE);
     }
     case FAILED:
