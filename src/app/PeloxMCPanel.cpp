@@ -1371,7 +1371,7 @@ MPenBookMarkDlg* PeloxMCPanel::bookmarkToDelete()
     MWTComponent* focus = skinRP ? skinRP->focusOwner : nullptr;
     if (!list || !list->isVisible() || !focus || !(focus == list || list->isAncestorOf(focus)))
         return nullptr;
-    return list->getTable() && list->getTable()->selected >= 0 ? list : nullptr;
+    return list->getTable() && list->getTable()->getSelected() >= 0 ? list : nullptr;
 }
 
 MWTComponent* PeloxMCPanel::showBookmarks(UICommand* owner)
