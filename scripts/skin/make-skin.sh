@@ -25,6 +25,7 @@ SURFACE=#F4F6F8
 LINE=#B8C2CC
 TEXT=#1A1A1A
 MUTED=#9AA3AC
+TEXT_OFF=#E2E6EA
 WHITE=#FFFFFF
 ROW_CHOSEN=#FBE1C6
 START=#2E9E4F
@@ -55,6 +56,7 @@ turn_y=$((piece_y + P))
 logo_y=$((turn_y + P))
 LOGO=96
 small_x=$((8 * P))
+check_x=$((LOGO + 8))
 strip_w=$((${#icons[@]} * B))
 strip_h=$((logo_y + LOGO))
 
@@ -138,6 +140,13 @@ state_fill=("$BAR" "$BAR_DARK" "$ACCENT" "$MUTED")
   printf '<path d="M%d %d a20 20 0 0 1 40 0 c0 14 -20 36 -20 36 s-20 -22 -20 -36z" fill="%s"/>\n' \
     $((cx - 20)) $((cy - 8)) "$ACCENT"
   printf '<circle cx="%d" cy="%d" r="8" fill="%s"/>\n' "$cx" $((cy - 8)) "$WHITE"
+  # A check box right of the logo, 12 square, empty and ticked.
+  for k in 0 1; do
+    printf '<rect x="%d.5" y="%d.5" width="11" height="11" rx="2" fill="%s" stroke="%s" stroke-width="1"/>\n' \
+      $((check_x + 16 * k)) "$logo_y" "$WHITE" "$BAR"
+  done
+  printf '<path d="M%d %dl3 3 5-6" stroke="%s" stroke-width="2" %s/>\n' $((check_x + 18)) $((logo_y + 6)) "$ACCENT" \
+    "$line_style"
   echo '</svg>'
 } > "$work/strip.svg"
 rsvg-convert "$work/strip.svg" -o "$work/strip.png"
@@ -190,10 +199,11 @@ text_button() { # NAME text x y anchor-h anchor-v width
   echo "R_$1=$(rect "$3" "$4" "${7:-$BTN_W}" $BTN_H)"
   echo "$1_ARGS=none,none,$2"
   echo "$1_LIPOS=0,0,0,0,1,1,0,0,0,0"
-  # White words in every state: normal, pressed or focused, and chosen.
+  # White words in every state: normal, pressed or focused, and chosen; pale grey on the grey of a disabled one.
   echo "R_$1_FGCOL=$(rgb $WHITE)"
   echo "R_$1_FGCOL_HL=$(rgb $WHITE)"
   echo "R_$1_FGCOL_PRESSED=$(rgb $WHITE)"
+  echo "R_$1_DISCOL=$(rgb $TEXT_OFF)"
   nine "$1_" 1 0
   nine "$1_" 2 1
   nine "$1_" 3 4
@@ -765,6 +775,9 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   countries
   echo "T_SCALE_UNITS=meters|miles"
   echo "T_SCALE_ITEMS=Kilometres|Miles"
+  # The kinds of route the demo service calculates (the configuration's "routingoption").
+  echo "T_RTOPTION_IDS=car_fastest|car_shortest|pedestrian"
+  echo "T_RTOPTION_ITEMS=Fastest by car|Shortest by car|On foot"
   text_button BTN_OK OK 8 $((y + 10))
   text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) $((y + 10))
   echo "PRESHOW=LBL_HEAD,LCBX_LANG,CBX_LANG,LCBX_MAP,CBX_MAP,LCBX_CTRY,CBX_CTRY,LCBX_SCALE,CBX_SCALE,LCBX_RTOPTION,CBX_RTOPTION,BTN_OK,BTN_CANCEL"
@@ -784,20 +797,32 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 } > "$out/sendmessage.prop"
 
 {
-  dialog_head "The points of interest groups shown on the map, each with its check box."
+  dialog_head "The points of interest groups shown on the map, each with its check box, its name and its symbol."
   label LBL_HEAD "Points of interest" 8 8 title
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,PoiGroupTable,#none,3,3,1"
   echo "R_LIST_RESULTS=$(rect 4 30 4 36)"
   list_rows LIST_RESULTS
-  for name in LR_REFCELL4CHECKBOX LR_REFCELL4CHECKBOX_SEL; do
-    echo "C_$name=mwt,LIButton,#none,0,0,2"
-    echo "R_$name=0,0,0,0"
-    echo "${name}_ARGS=none,none,row"
-    echo "R_${name}_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)"
+  # The demo town's groups: name, name again, the symbol of their places, the painter's layer of their places.
+  echo "LIST_RESULTS_T_POIGROUP_IDS=Restaurants,Restaurants,1,301|Fuel stations,Fuel stations,2,302|Hotels,Hotels,3,303|Parking,Parking,4,304|Shops,Shops,5,305|Health,Health,6,306"
+  echo "LIST_RESULTS_ROWHEIGHT=$((($ROW_H) * s))"
+  echo "LIST_RESULTS_COLWIDTH0=$(((20) * s))"
+  echo "LIST_RESULTS_COLWIDTH1=$(((136) * s))"
+  echo "LIST_RESULTS_COLWIDTH2=$(((20) * s))"
+  # A group with fewer symbols leaves the other symbol cells empty (the transparent square beside the tick).
+  echo "R_LIST_RESULTS_EMPTY_S0=$(rect $((small_x + 128)) $piece_y 12 12)"
+  echo "LR_REFCELL_IMG_ARGS=none,none,none"
+  echo "LR_REFCELL_SEL_IMG_ARGS=none,none,none"
+  # The check box cell: ticked while the group shows on the map.
+  for row in LR_REFCELL4CHECKBOX:5 LR_REFCELL4CHECKBOX_SEL:6; do
+    echo "C_${row%:*}=mwt,LIButton,#none,0,0,2"
+    echo "R_${row%:*}=0,0,0,0"
+    echo "${row%:*}_ARGS=CHECKBOX,none,none"
+    echo "${row%:*}_LIPOS=1,1,0,0,0,0,0,0,0,0"
+    echo "R_${row%:*}_TILE0=$(rect $((${row#*:} * P + 8)) $((piece_y + 8)) 8 8)"
+    echo "R_${row%:*}_TILE2=$(rect $((${row#*:} * P + 8)) $((piece_y + 8)) 8 8)"
   done
-  echo "COLWIDTH0=$(((24) * s))"
-  echo "COLWIDTH1=$(((24) * s))"
-  echo "COLWIDTH2=$(((160) * s))"
+  echo "R_CHECKBOX_S0=$(rect $check_x $logo_y 12 12)"
+  echo "R_CHECKBOX_S2=$(rect $((check_x + 16)) $logo_y 12 12)"
   text_button BTN_OK OK 8 30 0 2
   text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 30 0 2
   echo "PRESHOW=LBL_HEAD,LIST_RESULTS,BTN_OK,BTN_CANCEL"

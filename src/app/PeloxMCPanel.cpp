@@ -377,7 +377,7 @@ MWTComponent* PeloxMCPanel::gpsButton() { return toolbar ? toolbar->findChild(St
 
 MWTComponent* PeloxMCPanel::navigationButton()
 {
-    MWTComponent* bar = findCreatedChild(String(u"TBAR2"), true);
+    MWTComponent* bar = findOptionalChild(String(u"TBAR2"));
     return bar ? bar->findChild(String(u"GPSNAV")) : nullptr;
 }
 

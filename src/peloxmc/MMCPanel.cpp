@@ -306,6 +306,15 @@ void MMCPanel::setRoutePoint(int kind, double x, double y, bool mapUnits)
     routeDisplay->setRoutePoint(kind, map->worldToX(x * 60.0), map->worldToY(y * 60.0));
 }
 
+void MMCPanel::markPlace(double longitude, double latitude, const String& name)
+{
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    auto* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER")));
+    if (!map || !marker)
+        return;
+    marker->show(map->worldToX(longitude), map->worldToY(latitude), false, name);
+}
+
 void MMCPanel::clearRoutePoints()
 {
     if (routeDisplay && maplet && maplet->map)

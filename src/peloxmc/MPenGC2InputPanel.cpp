@@ -69,7 +69,7 @@ void MPenGC2InputPanel::findBaseChildren()
     cityField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_CITY"), true));
     if (cityField)
         cityField->listener = this;
-    districtField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_DISTRICT"), true));
+    districtField = dynamic_cast<TextField*>(findOptionalChild(String(u"INP_DISTRICT")));
     searchButton = findCreatedChild(String(u"BTN_SEARCH"), true);
     if (searchButton)
         searchButton->setDisabled(true);

@@ -75,7 +75,7 @@ bool MPenMsgBox::instanceof(int classId) const
 void MPenMsgBox::initSkin(MWTComponent* newParent, const String* skinName)
 {
     MWTComponent::initSkin(newParent, skinName);
-    message = dynamic_cast<Label*>(findCreatedChild(String(u"LBL_MSG"), true));
+    message = dynamic_cast<Label*>(findOptionalChild(String(u"LBL_MSG")));
     if (Rectangle* r = getSkinRect(keyPrefix + u"PADDING"))
         margins = *r;
     for (int i = 0; i < children.size(); ++i)

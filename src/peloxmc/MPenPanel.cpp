@@ -245,11 +245,11 @@ void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)
     found = findCreatedChild(String(u"MENU"), true);
     menu = found && found->instanceof(OID_MENU) ? found : nullptr;
     toolbar = findCreatedChild(String(u"TBAR"), true);
-    floatingToolbar = findCreatedChild(String(u"FLOATING_TOOLBAR"), true) != nullptr;
+    floatingToolbar = findOptionalChild(String(u"FLOATING_TOOLBAR")) != nullptr;
     resultPanel = findCreatedChild(String(u"RESULTPANEL"), true);
     resultHost = dynamic_cast<ResultListHost*>(resultPanel);
     // Looked up once: an absent child would be reported at every layout.
-    slider = findCreatedChild(String(u"SLIDER"), true);
+    slider = findOptionalChild(String(u"SLIDER"));
     if (maplet && maplet->canvas)
         maplet->canvas->setListener(this, true);
     layoutAfterDlg();
@@ -432,10 +432,15 @@ void MPenPanel::closeDlg(MWTComponent* dlg, bool reshowTop)
     dialogStack.removeElement(dlg, false);
     if (reshowTop)
         showTopDlg();
+    // The result area closes with the list it shows: left open it would stand empty over the map.
+    auto* area = dynamic_cast<MPenResultPanel*>(resultPanel);
+    const bool areaList = area && area->isVisible() && area->getCurrentList() == dlg;
     if (DialogFaces::isCacheable(dlg))
         dlg->setVisible(false);
     else
         deleteChild(dlg);
+    if (areaList)
+        area->setVisible(false);
     layoutAfterDlg();
     repaint();
 }

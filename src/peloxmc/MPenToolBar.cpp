@@ -39,7 +39,7 @@ void MPenToolBar::initSkin(MWTComponent* parentWidget, const String* skinName)
 {
     MapletComponent::initSkin(parentWidget, skinName);
     for (ButtonIndex index : LOOKUP_ORDER)
-        buttons[index] = findCreatedChild(String::borrow(BUTTON_NAMES[index]), true);
+        buttons[index] = findOptionalChild(String::borrow(BUTTON_NAMES[index]));
 }
 
 int MPenToolBar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)

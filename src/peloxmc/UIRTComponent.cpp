@@ -159,9 +159,10 @@ int UIRTComponent::enter(int newState)
             mmcPanel->showRoute(nullptr, false);
             return enter(FAILED);
         }
+        // The description opens first: the map is fitted to the route in the room the result area leaves it.
+        mmcPanel->showRouteDescription();
         if (RouteCoordinates* points = route->getCoordinates())
             mmcPanel->showRoute(points, true);
-        mmcPanel->showRouteDescription();
         return enter(DONE);
     }
     case FAILED:
