@@ -5,10 +5,14 @@
 
 namespace {
 
-// The picture the slot's strip gives for the creator's rectangle; null without either.
+// The picture the slot's strip gives for the creator's rectangle; the strip's whole picture while the rectangle gives
+// none (an item whose symbol has not come yet), which every call passes on to anyway; null without a strip.
 Image* pictureOf(ImageResource** slot, MMCSymbolImage* creator)
 {
-    return slot && *slot && creator ? (*slot)->getCellImage(*creator) : nullptr;
+    if (!slot || !*slot)
+        return nullptr;
+    Image* cell = creator ? (*slot)->getCellImage(*creator) : nullptr;
+    return cell ? cell : (*slot)->sourceImage;
 }
 
 } // namespace

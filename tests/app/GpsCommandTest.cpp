@@ -719,9 +719,12 @@ TEST_F(GpsCommandTest, ClosingUnderTheTreeLockDoesNotWaitForTheReceiversCall)
     ASSERT_TRUE(within5s([&] { return handler->positionCount() >= 1; }));
     panel->lock();
     const int before = counting.calls;
-    plat::TestClock::advance(1000);
-    // The receiver's next call waits for the lock this thread holds.
-    ASSERT_TRUE(within5s([&] { return counting.calls > before; }));
+    {
+        // The receiver's next call waits for the lock this thread holds. The clock keeps moving while this thread
+        // looks, since the receiver may start its pause only after a single step of the clock.
+        TestClockDriver clock(1000, 5);
+        ASSERT_TRUE(within5s([&] { return counting.calls > before; }));
+    }
     {
         // Should the close wait for the receiver's thread, its wait runs out on the test clock instead of hanging.
         TestClockDriver clock(1000, 5);

@@ -225,17 +225,6 @@ protected:
         return item && item->image && item->image->isVisible();
     }
     MWTComponent* toolbarButton(const char* name) { return main()->getToolbar()->findChild(String(name)); }
-    // A tap in the middle of w.
-    void tap(MWTComponent* w)
-    {
-        int x = w->bounds.width / 2, y = w->bounds.height / 2;
-        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent) {
-            x += p->bounds.x;
-            y += p->bounds.y;
-        }
-        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
-        stylus(plat::InputEvent::STYLUS_UP, x, y);
-    }
     // As choose; over an open list, whose keys the menu key does not reach, the menu is opened as the panel opens
     // it.
     void chooseOverList(const char* key)

@@ -267,17 +267,6 @@ protected:
         show();
     }
 
-    // A tap on the middle of w.
-    void tap(MWTComponent* w)
-    {
-        int x = w->bounds.width / 2, y = w->bounds.height / 2;
-        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent) {
-            x += p->bounds.x;
-            y += p->bounds.y;
-        }
-        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
-        stylus(plat::InputEvent::STYLUS_UP, x, y);
-    }
     void pressKey(int key)
     {
         plat::injectKey(key, true);

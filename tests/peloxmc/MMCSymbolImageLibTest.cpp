@@ -90,6 +90,15 @@ TEST_F(MMCSymbolImageLibTest, ItemsOfOneSkinShareOneStandIn)
     EXPECT_EQ(skinStrip->height, a.wrapper->height);
 }
 
+// An item whose symbol has not come yet has an empty rectangle: its stand-in is no invalid picture for the log.
+TEST_F(MMCSymbolImageLibTest, AStandInMadeBeforeTheItemsSymbolCameLogsNothing)
+{
+    MMCLocation item;
+    item.attachTo(first.get());
+    ASSERT_NE(nullptr, item.wrapper);
+    EXPECT_EQ(std::string::npos, logText().find("Invalid image")) << logText();
+}
+
 TEST_F(MMCSymbolImageLibTest, TheItemThatPutItThereTakesItAway)
 {
     std::unique_ptr<MMCLocation> a(new MMCLocation);

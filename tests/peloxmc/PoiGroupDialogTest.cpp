@@ -204,17 +204,6 @@ protected:
         return dlg;
     }
     PoiGroupTable* tableOf(MPenPoiGroupDlg* dlg) { return dlg ? dlg->table : nullptr; }
-    // A stylus tap on the middle of a widget of the panel's tree.
-    void tap(MWTComponent* w)
-    {
-        int x = w->bounds.width / 2, y = w->bounds.height / 2;
-        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent) {
-            x += p->bounds.x;
-            y += p->bounds.y;
-        }
-        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
-        stylus(plat::InputEvent::STYLUS_UP, x, y);
-    }
     // The table's cell on show at a column and row, or null.
     MWTComponent* cell(PoiGroupTable* table, int column, int row) { return table->body->cellAt(column, row); }
     void pressKey(int key)

@@ -376,17 +376,6 @@ protected:
         for (char c : text)
             press(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }
-    // A stylus tap on the middle of w.
-    void tap(MWTComponent* w)
-    {
-        int x = w->bounds.width / 2, y = w->bounds.height / 2;
-        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent) {
-            x += p->bounds.x;
-            y += p->bounds.y;
-        }
-        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
-        stylus(plat::InputEvent::STYLUS_UP, x, y);
-    }
     // The dialog of skin id when the pen panel made it.
     MWTComponent* dialogOf(const char16_t* id) { return mapPanel->findChild(String(id)); }
     static std::string narrow(const String& s)

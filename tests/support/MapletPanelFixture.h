@@ -293,6 +293,17 @@ protected:
         plat::injectStylus(type, screenX(x), screenY(y));
         pump();
     }
+    // A stylus tap on the middle of w, a widget of the panel's tree.
+    void tap(MWTComponent* w)
+    {
+        int x = w->bounds.width / 2, y = w->bounds.height / 2;
+        for (MWTComponent* p = w; p && p != mapPanel; p = p->parent) {
+            x += p->bounds.x;
+            y += p->bounds.y;
+        }
+        stylus(plat::InputEvent::STYLUS_DOWN, x, y);
+        stylus(plat::InputEvent::STYLUS_UP, x, y);
+    }
     // The screen's colour at a point of the panel as 0xRRGGBB.
     uint32_t colourAt(int x, int y)
     {
