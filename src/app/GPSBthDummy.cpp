@@ -176,9 +176,11 @@ void GPSBthDummy::run()
                 return;
         }
         parsed = false;
+        // The period runs from before the announcement, so a clock step made after a listener saw it always counts.
+        const Stopwatch period;
         if (listener)
             listener->gpsCall(MGPSListener::SENTENCE, 0, 0, 0);
-        waitPeriod(interval * PERIOD_PER_INTERVAL_MS);
+        waitPeriod(period, interval * PERIOD_PER_INTERVAL_MS);
     }
 }
 
@@ -209,9 +211,8 @@ void GPSBthDummy::nextLinear(String& out)
     out = generatedText;
 }
 
-void GPSBthDummy::waitPeriod(int milliseconds)
+void GPSBthDummy::waitPeriod(const Stopwatch& period, int milliseconds)
 {
-    Stopwatch waited;
-    while (stopFlag == 0 && waited.elapsed() < milliseconds)
+    while (stopFlag == 0 && period.elapsed() < milliseconds)
         Thread::sleep(WAIT_SLICE_MS);
 }

@@ -55,8 +55,8 @@ private:
     String& nextSentence();
     // Under textLock: the linear mode's next sentence.
     void nextLinear(String& out);
-    // The announcement period on the clock; ends early once the device is closed.
-    void waitPeriod(int milliseconds);
+    // Waits until the period has run for the given milliseconds on the clock; ends early once the device is closed.
+    void waitPeriod(const Stopwatch& period, int milliseconds);
 
     std::atomic<int> mode{NONE};
     // Guards the sentences, counter, phaseClock and the linear position.
