@@ -11,6 +11,7 @@
 #include "pelox/NamedPosition.h"
 #include "peloxmc/CEPlatform.h"
 #include "peloxmc/GCS2Component.h"
+#include "peloxmc/MLocationTable.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCLocation.h"
 #include "peloxmc/MMCPanel.h"
@@ -343,7 +344,7 @@ int UIGeomatching::onEvent(int code, MWORD value)
         // marked with its name.
         enter(STATE_DONE, 0);
         centerOnResult(index);
-        mmcPanel->markPlace(longitude, latitude, label);
+        mmcPanel->markPlace(longitude, latitude, MLocationTable::shownText(label));
         return 0;
     }
     case STATE_NO_RESULTS:

@@ -28,6 +28,8 @@
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MPenGC2InputPanel.h"
+#include "peloxmc/MarkerLine.h"
+#include "peloxmc/MultilineMapMarker.h"
 #include "platform/display/Display.h"
 #include "support/PseudoTerminal.h"
 
@@ -351,6 +353,26 @@ std::string bookmarkFile(const TempDir& root, const std::vector<std::u16string>&
 
 // A damaged bookmark file: the places before the damage show and stay, the file is kept aside whole, and a place
 // kept now is saved with them. A save that then fails is told to the user, and the place stays in the list.
+// Enter on a found address ends the list, and the result area with it; the map's marker names the place as the list
+// showed it, with no separator after the street of an address without a city.
+TEST_F(DefaultClientTest, EnterOnAFoundAddressClosesTheAreaAndMarksThePlaceByItsShownName)
+{
+    stage();
+    startConnected();
+    MWTComponent* results = searchFound("market street 12");
+    ASSERT_NE(results, nullptr) << shown() << log();
+    auto* table = dynamic_cast<MLocationTable*>(results->findChild(String(u"LIST_RESULTS")));
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(table->getRowCount(), 1);
+    press(plat::KEY_RETURN);
+    settle();
+    EXPECT_FALSE(panel->getResultPanel()->isVisible()) << "the result area stayed";
+    auto* marker = dynamic_cast<MultilineMapMarker*>(panel->findChild(String(u"MAPMARKER")));
+    ASSERT_NE(marker, nullptr);
+    ASSERT_EQ(marker->getLines().size(), 1);
+    EXPECT_EQ(narrow(static_cast<MarkerLine*>(marker->getLines().elementAt(0))->text), "Market Street 12");
+}
+
 TEST_F(DefaultClientTest, MyPlacesSurviveADamagedFileAndAFailedSaveIsTold)
 {
     stage();
