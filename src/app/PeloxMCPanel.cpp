@@ -259,7 +259,7 @@ void PeloxMCPanel::showSlider(bool visible)
 {
     inputBarState = SetFullScreenMode(mainFrame(), false, true);
     if (!slider)
-        slider = findCreatedChild(String(u"SLIDER"), true);
+        slider = findOptionalChild(String(u"SLIDER"));
     if (slider)
         slider->setVisible(visible);
 }

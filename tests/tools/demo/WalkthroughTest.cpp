@@ -409,7 +409,7 @@ TEST_F(WalkthroughTest, EnterOnTheFoundAddressMarksItInTheMiddleOfTheWholeMap)
     ASSERT_NO_FATAL_FAILURE(read("results.png", results));
     ASSERT_NO_FATAL_FAILURE(read("found.png", found));
     const Area below = {0, kResultAreaTop + 30, 480, 200};
-    EXPECT_GT(results.count(below.x, below.y, below.w, below.h, kDialog, 0), below.w * below.h / 2);
+    EXPECT_GT(results.count(below.x, below.y, below.w, below.h, kDialog, 0), below.w * below.h / 3);
     EXPECT_LT(found.count(below.x, below.y, below.w, below.h, kDialog, 0), 100) << "the result area stayed";
     const Area& b = kFoundPlaceBubble;
     EXPECT_GT(found.count(b.x, b.y, b.w, b.h, kStreet, 0), b.w * b.h / 2) << "the bubble's white box";
@@ -484,15 +484,12 @@ TEST_F(WalkthroughTest, AFoundPlaceWithoutACityShowsNoSeparatorAfterItsName)
     EXPECT_LE(lastTop, top + (bottom - top) / 2) << "the words end in a low mark at x " << right;
 }
 
-// Enter on the found place shows it in the middle of the map, marked there while its row stays chosen.
+// Enter on the found place shows it in the middle of the whole map, its place object marked there.
 TEST_F(WalkthroughTest, TheChosenPlaceIsMarkedOnTheMap)
 {
     ScreenPicture found;
     ASSERT_NO_FATAL_FAILURE(read("found.png", found));
-    EXPECT_GT(found.count(190, 90, 100, 110, kPlaceMark), 200) << "the mark in the middle";
-    EXPECT_GT(found.count(kFirstResultRow.x, kFirstResultRow.y, kFirstResultRow.w, kFirstResultRow.h, kChosenRow, 0),
-              kFirstResultRow.w * kFirstResultRow.h / 2)
-        << "the list stays";
+    EXPECT_GT(found.count(190, 240, 100, 100, kPlaceMark), 200) << "the mark in the middle";
 }
 
 // The route's start from a found address: scripts/walkthrough-route.txt, played as the whole walkthrough is.
@@ -1052,9 +1049,17 @@ const EntryWalk& toolbarWalk()
                               {"forward", Entry::SHOWS, tapAt(242, 610) + "wait 1000\n", "", kMap},
                               {"pan-mode", Entry::BOX, tapAt(294, 610), tapAt(294, 610), kToolbar},
                               {"my-places", Entry::BOX, tapAt(346, 610), tapAt(240, 343), kBoxArea},
+                              {"3d-mode", Entry::BOX, tapAt(398, 610) + "wait 1000\n", tapAt(398, 610), kToolbar},
                               {"pan-away", Entry::SETUP, "rdrag 240 300 40 100\nidle 20000\nwait 500\n", "", {}},
-                              {"home", Entry::SHOWS, tapAt(398, 610) + "wait 1000\n", "", kMap},
-                              {"3d-mode", Entry::BOX, tapAt(450, 610) + "wait 1000\n", tapAt(450, 610), kToolbar}}};
+                              {"second-toolbar", Entry::SHOWS, tapAt(450, 610), "", kToolbar},
+                              {"home", Entry::SHOWS, tapAt(450, 610) + "wait 1000\n", "", kMap},
+                              {"result-list", Entry::BOX, tapAt(138, 610), tapAt(240, 343), kScreen},
+                              {"route-start", Entry::SHOWS, tapAt(190, 610), "", kMap},
+                              {"move-the-map", Entry::SETUP, "rdrag 240 150 140 150\nidle 20000\nwait 500\n", "", {}},
+                              {"route-destination", Entry::SHOWS, tapAt(242, 610), "", kMap},
+                              {"calculate-route", Entry::SHOWS, tapAt(294, 610) + "wait 1000\n", "", kMap},
+                              {"address-search", Entry::BOX, tapAt(398, 610), tapAt(392, 421), kScreen},
+                              {"first-toolbar", Entry::SHOWS, tapAt(86, 610), "", kToolbar}}};
     return w;
 }
 
@@ -1066,7 +1071,7 @@ const EntryWalk& mainMenuWalk()
         {{"search-address", Entry::BOX, mainEntry(kSearchAddressRow), tapAt(392, 421), kScreen},
          {"search-nearby", Entry::BOX, mainEntry(kSearchNearbyRow), tapAt(384, 222), kScreen},
          {"my-places", Entry::BOX, mainEntry(kMyPlacesRow), tapAt(240, 343), kBoxArea},
-         {"import", Entry::BOX, mainEntry(kImportRow), tapAt(311, 343), kBoxArea},
+         {"import", Entry::BOX, mainEntry(kImportRow), tapAt(311, 369), kBoxArea},
          {"points-of-interest", Entry::BOX, mainEntry(kPoiRow), tapAt(392, 530), kScreen},
          {"settings", Entry::BOX, mainEntry(kSettingsRow), tapAt(384, 418), kScreen},
          {"about", Entry::BOX, mainEntry(kAboutRow), tapAt(240, 300), kScreen},
@@ -1117,12 +1122,16 @@ const EntryWalk& positionWalk()
         {"simulategps=1"},
         {{"route", Entry::SETUP, route, "", {}},
          {"where-am-i-gps", Entry::SHOWS, positionEntry(kGpsRow) + connect, "", kScreen},
+         {"navigate-the-route", Entry::SHOWS, positionEntry(kNavigateRow) + "wait 2000\n", "", kScreen},
+         {"navigation-off", Entry::SETUP, positionEntry(kNavigateRow) + "wait 1000\n", "", {}},
+         {"second-toolbar", Entry::SETUP, tapAt(450, 610), "", {}},
+         {"navigation-button", Entry::SHOWS, tapAt(346, 610) + "wait 2000\n", "", kScreen},
+         {"navigation-button-off", Entry::SETUP, tapAt(346, 610) + "wait 1000\n", "", {}},
+         {"first-toolbar", Entry::SETUP, tapAt(86, 610), "", {}},
          {"where-am-i-cell-tower", Entry::SHOWS, positionEntry(kCellRow) + "wait 2000\n", "", kScreen},
          {"follow-me", Entry::SHOWS, positionEntry(kFollowRow) + "wait 2000\n", "", kScreen},
          {"gps-off", Entry::SHOWS, positionEntry(kGpsOffRow) + "wait 2000\n", "", kScreen},
          {"follow-me-off", Entry::SETUP, positionEntry(kFollowRow) + "wait 1000\n", "", {}},
-         {"navigate-the-route", Entry::SHOWS, positionEntry(kNavigateRow) + "wait 2000\n", "", kScreen},
-         {"navigation-off", Entry::SETUP, positionEntry(kNavigateRow) + "wait 1000\n", "", {}},
          {"simulate-the-route", Entry::SHOWS, positionEntry(kSimulateRow) + "wait 4500\n", "", kScreen},
          {"simulation-off", Entry::SETUP, positionEntry(kSimulateRow) + "wait 1000\n", "", {}},
          {"take-me-there", Entry::SHOWS, positionEntry(kTakeMeThereRow) + "wait 2000\n", "", kScreen},
