@@ -128,6 +128,8 @@ PeloxClient::~PeloxClient() {
         delete t;
         close();
     }
+    // The client's thread has ended, so nothing links a face again; a call still running through one ends first.
+    GenericDataSender::releaseClient(this);
     while (pipe.size() > 0) {
         MsgPipeCommand* entry = pipe.pop();
         disposeEntry(entry);

@@ -15,6 +15,7 @@
 #include "peloxmc/CommandPanel.h"
 #include "peloxmc/UIPersistentConnect.h"
 #include "platform/os/Clock.h"
+#include "platform/text/Base64.h"
 
 namespace {
 
@@ -257,20 +258,8 @@ String UIMyPelox::urlEncode(const String& text)
 
 String UIMyPelox::loginValue(const AccountQuery& query)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const std::string bytes = utf8(query.userId + u"|" + query.owner + u"|" + query.password);
-    String out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-        uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-        if (n > 1)
-            group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        if (n > 2)
-            group |= static_cast<unsigned char>(bytes[i + 2]);
-        for (size_t k = 0; k < 4; ++k)
-            out.append(MCHAR(k <= n ? alphabet[(group >> (18 - 6 * k)) & 63] : '='));
-    }
-    return out;
+    return String(plat::base64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).c_str());
 }
 
 void UIMyPelox::buildQuery(String& out, const AccountQuery& query)

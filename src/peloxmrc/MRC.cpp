@@ -299,8 +299,7 @@ void MRC::onTrigger()
         viewChangeWatch.reset();
     }
     viewLock.unlock();
-    PeloxClient* client = getClient();
-    if (due && client && client->isConnected() && !noMapletInfo.load())
+    if (due && !noMapletInfo.load() && clientConnected())
         sendMapletInfo(view);
 }
 
@@ -396,8 +395,7 @@ void MRC::sendMapletInfo(const Rectangle& r)
 
 void MRC::mapletInfoRequest(double longitudeA, double latitudeA, double longitudeB, double latitudeB)
 {
-    PeloxClient* client = getClient();
-    if (!client || !client->isConnected())
+    if (!clientConnected())
         return;
     viewLock.lock();
     if (!mapletInfoDescriptor) {
@@ -809,15 +807,16 @@ void MRC::setView(MGeneric* command, bool home, VLKPMap* map)
         adjustMapView(box[0], box[1], box[2], box[3], minimumWidth, viewPercentage);
         return;
     }
-    PeloxClient* client = getClient();
-    if (!client)
-        return;
     int x1 = map->worldToX(box[0]), x2 = map->worldToX(box[2]);
     int y1 = map->worldToY(box[1]), y2 = map->worldToY(box[3]);
     int x = std::min(x1, x2), y = std::min(y1, y2);
     // A box beyond the map spans more than an int: its size is held at the largest one.
-    client->setHomeExtent(Rectangle(x, y, Math::clampToInt(int64_t(std::max(x1, x2)) - x),
-                                    Math::clampToInt(int64_t(std::max(y1, y2)) - y)));
+    const Rectangle extent(x, y, Math::clampToInt(int64_t(std::max(x1, x2)) - x),
+                           Math::clampToInt(int64_t(std::max(y1, y2)) - y));
+    useClient([&](PeloxClient* client) {
+        if (client)
+            client->setHomeExtent(extent);
+    });
 }
 
 void MRC::adjustMapView(double longitude1, double latitude1, double longitude2, double latitude2, int minimumWidth,

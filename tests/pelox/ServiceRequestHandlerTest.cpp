@@ -422,6 +422,40 @@ TEST_F(ServiceCallTest, TheSenderFaceForwardsToItsClient)
     delete d;
 }
 
+// A client deleted while another thread sends through a face linked to it: the face lets go of it, and no send
+// reaches the client once it is gone.
+TEST_F(ServiceCallTest, AClientThatGoesIsLetGoByTheFacesLinkedToIt)
+{
+    connect();
+    Forwarder sender;
+    sender.setClient(client);
+    D* d = new D();
+    d->addField(u"x", D::INT, nullptr);
+    std::atomic<bool> done{false};
+    std::atomic<int> notSent{0};
+    std::thread sending([&] {
+        while (!done) {
+            Request* request = new Request();
+            // A request the client took is the client's to end; one it never saw is ended by the face at once.
+            if (!sender.sendGenericDataToService(String(u"S"), String(u"m"), String(u"Q"),
+                                                 new MGeneric(d, nullptr, MGeneric::SHARED_DESCRIPTOR), request,
+                                                 false) &&
+                request->status == PeloxClient::STATUS_NOT_SENT)
+                ++notSent;
+            request->release();
+        }
+    });
+    ASSERT_TRUE(within5s([&] { return !service.calls().empty(); }));
+    delete client;
+    client = nullptr;
+    EXPECT_EQ(nullptr, sender.getClient());
+    const int before = notSent;
+    EXPECT_TRUE(within5s([&] { return notSent > before; })) << "sends after the client went end as not sent";
+    done = true;
+    sending.join();
+    delete d;
+}
+
 // A call whose answer waits at a gate once it has begun on the session's thread. The monitors belong to the test,
 // so that they outlive the call.
 class GatedCall : public TestCall {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/text/Base64.h"
 #include "platform/text/Utf8.h"
 
 namespace plat {
@@ -41,21 +42,6 @@ std::string hex(uint32_t v)
     char b[16];
     snprintf(b, sizeof b, "0x%x", v);
     return b;
-}
-
-std::string base64(const uint8_t* data, size_t size)
-{
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < size; i += 3) {
-        const uint32_t a = data[i], b = i + 1 < size ? data[i + 1] : 0, c = i + 2 < size ? data[i + 2] : 0;
-        const uint32_t v = a << 16 | b << 8 | c;
-        out += digits[v >> 18 & 63];
-        out += digits[v >> 12 & 63];
-        out += i + 1 < size ? digits[v >> 6 & 63] : '=';
-        out += i + 2 < size ? digits[v & 63] : '=';
-    }
-    return out;
 }
 
 // The bytes in base64 lines, each ended by CRLF.
