@@ -40,8 +40,6 @@ constexpr int DEFAULT_LINE_HEIGHT = 32;
 constexpr int DISTANCE_MARGIN = 20;
 constexpr int DISTANCE_MARGIN_HIGH = 50;
 constexpr double HIGH_RESOLUTION = 1.5;
-constexpr int KEY_RETURN = 13;
-constexpr int KEY_ACTION = 167;
 
 // The nearest map panel above widget, or null.
 MMCPanel* mapPanelOf(MWTComponent* widget)
@@ -468,11 +466,7 @@ int MLocationTable::handleSkinEvent(int id, MWTComponent* source, int x, int y, 
         updateLayout(true);
     if (id == Event::KEY_PRESSED && event) {
         pendingKey = event->key;
-        const bool listKey =
-            selectByKey(event->key, selection, getRowCount(), [this](int row, int mode) { select(row, mode, true); });
-        // Enter and the action key, once they have activated the row, go on to the table's owner, which acts on the
-        // choice (a result list closes with it).
-        if (listKey && event->key != KEY_RETURN && event->key != KEY_ACTION)
+        if (selectByKey(event->key, selection, getRowCount(), [this](int row, int mode) { select(row, mode, true); }))
             return 1;
         pendingKey = 0;
     }

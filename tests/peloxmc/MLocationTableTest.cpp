@@ -49,15 +49,9 @@ public:
             reports.push_back({x, y, flag});
             return 1;
         }
-        if (id == Event::KEY_PRESSED && event) {
-            keys.push_back(event->key);
-            return 1;
-        }
         return MWTComponent::handleSkinEvent(id, source, x, y, flag, arg, event);
     }
     std::vector<Report> reports;
-    // The keys that came on from the table.
-    std::vector<int> keys;
 };
 
 class OwnerFactory : public ClassFactory {
@@ -239,7 +233,7 @@ TEST_P(MLocationTableSelectTest, TapsAndKeysSelectAndActivateAsTheTableSays)
 }
 
 constexpr int VK_UP = plat::KEY_UP, VK_DOWN = plat::KEY_DOWN, VK_RETURN = plat::KEY_RETURN;
-constexpr int DOWN = 1005, ENTER = 13;
+constexpr int UP = 1004, DOWN = 1005, ENTER = 13;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MLocationTableSelectTest,
@@ -257,18 +251,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Step::KEY, VK_DOWN}, {Step::KEY, VK_DOWN}, {Step::KEY, VK_DOWN}},
                   {{1, DOWN, false}, {2, DOWN, false}}, 2, true}),
     [](const ::testing::TestParamInfo<SelectRow>& info) { return info.param.name; });
-
-// The arrows stay the table's; Enter, once it has activated the row, goes on to the owner, which acts on the choice
-// (a result list closes with it).
-TEST_F(MLocationTableTest, EnterGoesOnToTheOwnerAfterActivatingTheRow)
-{
-    ASSERT_NO_FATAL_FAILURE(open());
-    fill({u"Alder", u"Birch", u"Cedar"});
-    pressKey(VK_DOWN);
-    pressKey(VK_RETURN);
-    EXPECT_EQ((std::vector<PlacesOwner::Report>{{1, DOWN, false}, {1, ENTER, true}}), owner->reports);
-    EXPECT_EQ(std::vector<int>{ENTER}, owner->keys);
-}
 
 struct ModeRow {
     const char* name;
