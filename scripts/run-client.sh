@@ -111,8 +111,12 @@ stop_all() {
     kill -TERM "$client_pid" 2>/dev/null || true
     wait "$client_pid" 2>/dev/null || true
   fi
-  # The programs the client started (the intro, when the user has not closed it) are in its process group.
-  if [ -n "$client_group" ]; then kill -TERM -- "-$client_group" 2>/dev/null || true; fi
+  # The programs the client started (the intro, when the user has not closed it) are in its process group: asked to
+  # end, and killed when they have not within 5 s.
+  if [ -n "$client_group" ] && kill -TERM -- "-$client_group" 2>/dev/null; then
+    for _ in $(seq 50); do kill -0 -- "-$client_group" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$client_group" 2>/dev/null || true
+  fi
   local pid
   for pid in "${peer_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   # They end within a poll of theirs; one that does not is killed after 5 s.

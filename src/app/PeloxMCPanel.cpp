@@ -211,6 +211,9 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     satImageExtension = dynamic_cast<SatImageExtension*>(findChild(String(u"SATIMAGEEXTENSION")));
     if (const String* dmep = parameter(u"dmep"))
         dmepName = *dmep;
+    // The view the user left is kept under the map's name.
+    if (app)
+        lastViewName = app->mapName;
     // The map's distances (the scale bar's units) follow the settings' scale unit, the stored one from the start.
     if (app && maplet) {
         app->config.maplet = maplet;
@@ -229,7 +232,8 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
         ownConnection = desktop;
         setConnectionCommand(ownConnection);
     }
-    // The records of the file join those held; a missing or damaged file leaves what was read.
+    // The records of the file join those held; a missing or damaged file leaves what was read (a damaged one is
+    // kept aside).
     Exception* err = nullptr;
     userBookmarks->load(String(BOOKMARK_FILE), true, err);
     delete err;
@@ -273,7 +277,7 @@ void PeloxMCPanel::showSlider(bool visible)
 {
     inputBarState = SetFullScreenMode(mainFrame(), false, true);
     if (!slider)
-        slider = findCreatedChild(String(u"SLIDER"), true);
+        slider = findOptionalChild(String(u"SLIDER"));
     if (slider)
         slider->setVisible(visible);
 }
@@ -536,7 +540,7 @@ MWTComponent* PeloxMCPanel::gpsButton() { return toolbar ? toolbar->findChild(St
 
 MWTComponent* PeloxMCPanel::navigationButton()
 {
-    MWTComponent* bar = findCreatedChild(String(u"TBAR2"), true);
+    MWTComponent* bar = findOptionalChild(String(u"TBAR2"));
     return bar ? bar->findChild(String(u"GPSNAV")) : nullptr;
 }
 
@@ -1241,7 +1245,7 @@ void PeloxMCPanel::runCommand(const String& key)
         showMyLocations(true);
     } else if (key.equals(u"BM_STORE_LOCATION")) {
         // The command asks for the name and deletes itself once answered.
-        createBookmarkCommand();
+        storeLocation();
     } else if (key.equals(u"BM_REMOVE_LOCATION")) {
         removeSelectedBookmark();
     } else if (key.equals(u"MYPELOX_IMPORT")) {
@@ -1868,6 +1872,14 @@ void PeloxMCPanel::startPositioning(bool useGps)
     choosePositionSource(useGps ? 1 : 0);
 }
 
+bool PeloxMCPanel::isPositioning()
+{
+    GpsDevice* device = gpsHandler && gpsHandler->getCommand() ? gpsHandler->getCommand()->getDevice() : nullptr;
+    return device && device->getConnectionState() != GpsDevice::IDLE;
+}
+
+void PeloxMCPanel::stopPositioning() { disconnectGps(); }
+
 void PeloxMCPanel::choosePositionSource(int choice)
 {
     if (choice == 0) {
@@ -2146,7 +2158,13 @@ void PeloxMCPanel::saveBookmarks()
 {
     Exception* err = nullptr;
     userBookmarks->save(String(BOOKMARK_FILE), true, err);
+    if (!err)
+        return;
+    // The user's places are kept only until the client ends: the user is told.
+    Log::getLog()->log(String(u"PeloxMCPanel: the bookmarks were not saved: ") + err->getMessage(), LOG_ERROR);
     delete err;
+    TreeLock held(getRootPanel());
+    UIMessage::open(this, String(BOOKMARKS_NOT_SAVED));
 }
 
 void PeloxMCPanel::applyPendingRoutePoint()

@@ -42,8 +42,9 @@ class PeloxMCPanel : public MPenPanel,
                      public AccountPanel,
                      public CellPositionTarget {
 public:
-    // The user's bookmarks file (user folder).
+    // The user's bookmarks file (user folder), and the box that tells the user it could not be written.
     static constexpr const MCHAR* BOOKMARK_FILE = u"Ostrel_bm.bm3";
+    static constexpr const MCHAR* BOOKMARKS_NOT_SAVED = u"BM_NOT_SAVED";
     // What a place chosen from a list becomes once the map is centred on it.
     static constexpr int PENDING_NONE = 0;
     static constexpr int PENDING_START = 1;
@@ -240,6 +241,10 @@ public:
     // The positioning choice: the GPS receiver is absent on this device (logged, no position follows); the cell tower
     // through choosePositionSource.
     void startPositioning(bool useGps) override;
+    // The GPS receiver connects or is connected.
+    bool isPositioning() override;
+    // The GPS receiver off and the GPS button released.
+    void stopPositioning() override;
     // Through the phone (CEPlatform::makePhoneCall).
     void placeCall(const String& number) override;
     void getConnectSettings(ConnectSettings& out) override;
@@ -278,7 +283,8 @@ public:
     // The list the toolbar's result button opens again: "BMLIST", "GCRESULTLIST" or "RTRESULTLIST" (empty before).
     const String& getResultListKind() const { return resultListKind; }
     // Search face.
-    // The user's bookmarks (not the last view), owned; written whole to BOOKMARK_FILE, silently on a failure.
+    // The user's bookmarks (not the last view), owned; written whole to BOOKMARK_FILE, a failure told to the user
+    // in BOOKMARKS_NOT_SAVED.
     BookmarkManager* getBookmarks() override { return userBookmarks; }
     void saveBookmarks() override;
     // The info bubble's map position, as the client panel finds it.

@@ -8,6 +8,7 @@
 #include "mapengine/MapCanvas.h"
 #include "mbase/Log.h"
 #include "mwt/SkinRP.h"
+#include "peloxmc/BookmarkManager.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MPenBookMarkDlg.h"
@@ -44,7 +45,7 @@ void PeloxMCToolbar::select(MWTComponent* button, bool on)
 
 PeloxMCPanel* PeloxMCToolbar::mainPanel() const { return dynamic_cast<PeloxMCPanel*>(panel); }
 
-MWTComponent* PeloxMCToolbar::button(const MCHAR* name) { return findCreatedChild(String::borrow(name), true); }
+MWTComponent* PeloxMCToolbar::button(const MCHAR* name) { return findOptionalChild(String::borrow(name)); }
 
 void PeloxMCToolbar::initSkin(MWTComponent* parentWidget, const String* skinName)
 {
@@ -246,7 +247,10 @@ void PeloxMCToolbar::showResultList()
             pen->showResultPanel(true);
             return;
         }
-        pen->showResultPanel(true);
+        // Without places kept a box says so instead of the list, over the map as it was: no empty area opens.
+        BookmarkManager* places = pen->getBookmarks();
+        if (places && places->size() > 0)
+            pen->showResultPanel(true);
         pen->showMyLocations(true);
         return;
     }

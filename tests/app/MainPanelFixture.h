@@ -121,6 +121,13 @@ public:
 // The main panel, online when a test says so (the connection's own states are the connection command's tests').
 class TestMainPanel : public PeloxMCPanel {
 public:
+    // Without the start's connection the panel stays as it starts, neither offline nor connected: the question
+    // to connect, which a test skin without message boxes answers no, is never asked.
+    void connect() override
+    {
+        if (connectsAtStart)
+            PeloxMCPanel::connect();
+    }
     bool isOnline() override { return online < 0 ? PeloxMCPanel::isOnline() : online != 0; }
     bool hasConnectedClient() override { return online < 0 ? PeloxMCPanel::hasConnectedClient() : online != 0; }
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
@@ -131,6 +138,7 @@ public:
     }
     // -1: as the panel finds it.
     int online = -1;
+    bool connectsAtStart = true;
     // The simulation's events the panel took (on the root panel's worker).
     std::atomic<int> simulationSteps{0};
 };
@@ -261,8 +269,15 @@ protected:
     uint32_t canvasColour(int x, int y) { return colourAt(mapPanel->canvasRect.x + x, mapPanel->canvasRect.y + y); }
     // The data counter's choice stored before the panel opens; -1 leaves the configuration's own.
     int storedCounter = -1;
-    // The application's panel itself unless a test needs to set its online state.
-    MapletPanel* makePanel() override { return withOnlineState ? new TestMainPanel : new PeloxMCPanel; }
+    // The application's panel itself unless a test needs to set its online state or starts without connecting.
+    MapletPanel* makePanel() override
+    {
+        if (!withOnlineState && connectsAtStart)
+            return new PeloxMCPanel;
+        auto* made = new TestMainPanel;
+        made->connectsAtStart = connectsAtStart;
+        return made;
+    }
     PeloxMCPanel* main() { return static_cast<PeloxMCPanel*>(mapPanel); }
     MWTComponent* entry(const char* key) { return main()->getMenu()->findChild(String(key)); }
     // Whether the entry of key shows its tick.
@@ -323,6 +338,8 @@ protected:
 
     std::vector<std::unique_ptr<VLKNamedRecord>> answers;
     bool withOnlineState = false;
+    // False: the panel starts without its connection (tests of the menu and the map, not of connecting).
+    bool connectsAtStart = true;
     mainpanel::StartFactory dialogs;
     MRCFactory* mrcFactory = nullptr;
     std::unique_ptr<M3DFactory> factory3D;
