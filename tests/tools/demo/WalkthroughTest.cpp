@@ -1084,23 +1084,24 @@ struct Entry {
 std::string tapAt(int x, int y) { return "tap " + std::to_string(x) + " " + std::to_string(y) + "\nidle 20000\n"; }
 const std::string kMenuButton = tapAt(30, 610);
 std::string mainEntry(int y) { return kMenuButton + tapAt(90, y); }
-std::string positionEntry(int y) { return mainEntry(302) + tapAt(300, y); }
+std::string positionEntry(int y) { return mainEntry(262) + tapAt(300, y); }
 std::string listEntry(int y) { return kMenuButton + tapAt(150, y); }
 std::string addressSearch(const std::string& text)
 {
-    std::string lines = mainEntry(132) + tapAt(239, 161);
+    std::string lines = mainEntry(92) + tapAt(239, 161);
     for (int i = 0; i < 24; ++i)
         lines += "key back\n";
     return lines + "type " + text + "\nidle 20000\nkey enter\nidle 20000\nwait 500\n";
 }
 
-// The rows of the main menu: entry, its row in the menu.
-constexpr int kSearchAddressRow = 132, kSearchNearbyRow = 172, kMyPlacesRow = 212, kImportRow = 252,
-              kRouteDescriptionRow = 342, kClearRouteRow = 382, kPoiRow = 432, kSettingsRow = 472, kAboutRow = 512,
-              kExitRow = 552;
+// The rows of the main menu: entry, its row in the menu; the help and About submenu's entries.
+constexpr int kSearchAddressRow = 92, kSearchNearbyRow = 132, kMyPlacesRow = 172, kImportRow = 212,
+              kRouteDescriptionRow = 302, kClearRouteRow = 382, kPoiRow = 432, kSettingsRow = 472,
+              kHelpAndAboutRow = 512, kExitRow = 552;
+const std::string kHelpEntry = tapAt(420, 520), kAboutEntry = tapAt(428, 560);
 // The position and navigation submenu.
-constexpr int kGpsRow = 310, kCellRow = 350, kFollowRow = 390, kNavigateRow = 430, kSimulateRow = 470,
-              kTakeMeThereRow = 510, kSearchNearMeRow = 550, kGpsOffRow = 590;
+constexpr int kGpsRow = 270, kCellRow = 310, kFollowRow = 350, kNavigateRow = 390, kSimulateRow = 430,
+              kTakeMeThereRow = 470, kSearchNearMeRow = 510, kGpsOffRow = 550;
 // The menu of the found places and that of my places.
 constexpr int kRouteFromRow = 392, kRouteToRow = 432, kListCalculateRow = 472, kKeepRow = 512, kForgetRow = 552;
 constexpr int kRemovePlaceRow = 472, kPlacesCalculateRow = 512, kPlacesClearRow = 552;
@@ -1138,7 +1139,7 @@ const EntryWalk& toolbarWalk()
                               {"move-the-map", Entry::SETUP, "rdrag 240 150 140 150\nidle 20000\nwait 500\n", "", {}},
                               {"route-destination", Entry::SHOWS, tapAt(242, 610), "", kMap},
                               {"calculate-route", Entry::SHOWS, tapAt(294, 610) + "wait 1000\n", "", kMap},
-                              {"address-search", Entry::BOX, tapAt(398, 610), tapAt(392, 421), kScreen},
+                              {"satellite-picture", Entry::SHOWS, tapAt(398, 610) + "wait 1000\n", "", kMap},
                               {"first-toolbar", Entry::SHOWS, tapAt(86, 610), "", kToolbar}}};
     return w;
 }
@@ -1154,7 +1155,8 @@ const EntryWalk& mainMenuWalk()
          {"import", Entry::BOX, mainEntry(kImportRow), tapAt(311, 369), kBoxArea},
          {"points-of-interest", Entry::BOX, mainEntry(kPoiRow), tapAt(392, 530), kScreen},
          {"settings", Entry::BOX, mainEntry(kSettingsRow), tapAt(384, 418), kScreen},
-         {"about", Entry::BOX, mainEntry(kAboutRow), tapAt(240, 300), kScreen},
+         {"help", Entry::BOX, mainEntry(kHelpAndAboutRow) + kHelpEntry, tapAt(200, 120), kScreen},
+         {"about", Entry::BOX, mainEntry(kHelpAndAboutRow) + kAboutEntry, tapAt(240, 300), kScreen},
          {"exit", Entry::BOX, mainEntry(kExitRow), tapAt(311, 343), kBoxArea}}};
     return w;
 }
