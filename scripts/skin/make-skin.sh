@@ -463,9 +463,6 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_SPLASH=0,0,$(((160) * s)),$(((150) * s))"
   echo "C_MSGBOX=com.tarnwell.peloxmc,MPenMsgBox,msgbox,1,1,3"
   echo "R_MSGBOX=0,0,$(((180) * s)),$(((80) * s))"
-  # The terms of use on a first start.
-  echo "C_TERMS_DLG=com.tarnwell.peloxmc,MPenTermsDlg,terms,1,0,3"
-  echo "R_TERMS_DLG=0,$(((4) * s)),$((($W) * s)),$(((270) * s))"
   echo "C_INFO_DLG=com.tarnwell.peloxmc,MPenInfoDlg,about,1,0,3"
   echo "R_INFO_DLG=0,$(((4) * s)),$((($W) * s)),$(((264) * s))"
   for dlg in GC2INPUT:MPenGC2InputPanel:gc2input PSINPUT:MPenPSInputPanel:psinput \
@@ -658,20 +655,6 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   # The tracking service's question: the service's text replaces this one.
   box REMOTE_YESNODIALOG 'A question for you' BTN_YES,BTN_NO
 } > "$out/msgbox.prop"
-
-{
-  dialog_head "The terms of use, shown until they are accepted: the text in a scroll pane, Accept, and Exit, which leaves the program."
-  label LBL_HEAD "Terms of use" 8 8 title
-  echo "C_SCROLLPANE=mwt,ScrollPane,#none,0,0,1"
-  echo "R_SCROLLPANE=$(rect 8 30 $((W - 16)) 200)"
-  echo "SCROLLPANE_ARGS=none,none,n,LABEL"
-  echo "C_LABEL=com.tarnwell.peloxmc,MPenTermsDlgLabel,#none,0,0,1"
-  echo "R_LABEL=0,0,-1,-1"
-  echo 'T_LABEL_TEXT=Ostrel shows maps, places and\nroutes for your information only.\n\nRoutes, places and positions may\nbe wrong or out of date: watch\nthe road and follow its signs.\n\nWhat you search for is sent to\nthe map service.\n\nTap Accept to use Ostrel,\nor Exit to leave it.'
-  text_button BTN_OK Accept 8 240
-  text_button BTN_CANCEL Exit $((W - 8 - BTN_W)) 240
-  echo "PRESHOW=LBL_HEAD,SCROLLPANE,BTN_OK,BTN_CANCEL"
-} > "$out/terms.prop"
 
 {
   echo "# The GPS status line over the map: white words on the blue bar."

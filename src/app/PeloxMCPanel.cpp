@@ -1837,8 +1837,9 @@ void PeloxMCPanel::startFirstLocation()
 {
     if (firstLocationDone)
         return;
-    firstLocationDone = true;
+    // Running before done, so that a reader seeing it done and not running knows it ended.
     cellLookupRunning = true;
+    firstLocationDone = true;
     locationMessage = UIMessage::open(this, String(u"LOCPOS"));
     locationPending = locationMessage != nullptr;
     PhoneServices().startCellTowerLocation(this, true);

@@ -205,6 +205,8 @@ public:
     bool isGuiding() const { return guidanceRunning.load(); }
     bool isProximitySearchWaiting() const { return proximitySearchWaiting.load(); }
     bool isCellLookupRunning() const { return cellLookupRunning.load(); }
+    // True once the first session's look-up of the cell's position has started and ended.
+    bool isFirstLocationOver() const { return firstLocationDone.load() && !cellLookupRunning.load(); }
     // GPS navigation on: the map follows, the result area hides and guidance starts with its sound. Without an open
     // receiver the navigation button is released and nothing else happens.
     void startNavigation();
@@ -528,7 +530,7 @@ private:
     MUWORD dmepKey = 0;
     // The first session's location: done once a run; its box and command while it shows (UI thread, the widget
     // tree's lock); whether it shows, read on the radio thread.
-    bool firstLocationDone = false;
+    std::atomic<bool> firstLocationDone{false};
     UIMessage* locationMessage = nullptr;
     std::atomic<bool> locationPending{false};
     // Owned; null without "C_GPSSTATE" in the skin.

@@ -43,6 +43,9 @@ protected:
         const size_t at = text.find("port=26100");
         ASSERT_NE(at, std::string::npos);
         root.write(ini, text.replace(at, 10, "port=" + std::to_string(service->port())));
+        // The handset's serving cell, as the run script stages it, so that the first session's look-up of its
+        // position ends at once.
+        root.write("device.ini", "servingCell=262,1,4711,1002\n");
         writeConfig(config);
     }
     void writeConfig(const std::string& config) { root.write(std::string(USER) + "config.txt", config); }
@@ -80,13 +83,15 @@ protected:
     void startConnected(const char16_t* parameters = NORMAL_SCREEN)
     {
         ASSERT_NO_FATAL_FAILURE(startClient(parameters));
+        // Ready once the map is drawn and the session's first look-up of the cell's position has ended with its box.
+        const auto ready = [&] {
+            return panel->maplet->map && panel->maplet->painter && !panel->getTopDlg() && panel->isFirstLocationOver();
+        };
         for (int asked = 0; asked < 3 && shown() == "box CONNECT"; ++asked) {
             press(13);
-            settleUntil([&] {
-                return shown() == "box CONNECT" || (panel->maplet->map && panel->maplet->painter && !panel->getTopDlg());
-            });
+            settleUntil([&] { return shown() == "box CONNECT" || ready(); });
         }
-        ASSERT_TRUE(panel->maplet->map && panel->maplet->painter && !panel->getTopDlg()) << shown() << log();
+        ASSERT_TRUE(ready()) << shown() << log();
     }
     // Ends the client the way the program does after its loop (the settings written on the way).
     void endClient()

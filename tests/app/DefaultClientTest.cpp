@@ -464,7 +464,7 @@ TEST_F(DefaultClientTest, UnselectingTheGpsButtonStopsPositioning)
         }
     } stop{feeding, feeder};
     stage(std::string(RUN_BEFORE) + "gpscnf=4\n");
-    root.write("device.ini", "COM4:=" + receiver.slavePath() + "\n");
+    root.write("device.ini", root.read("device.ini") + "COM4:=" + receiver.slavePath() + "\n");
     // The button shown on the bar.
     addToSkin("toolbar", "PRESHOW=ZOOMIN,ZOOMOUT,BACK,FORWARD,PANMODE,MYLOC,HOME,MODE3D,GPSCON\n");
     startConnected();

@@ -123,8 +123,8 @@ TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
     const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
     const uint32_t casing = paintertest::layerColour(paintertest::MAIN_ROADS, 0);
     const uint32_t body = paintertest::layerColour(paintertest::MAIN_ROADS, 1);
-    // The service's towns carry no symbol number of their own: they show symbol 0 of strip 0.
-    const uint32_t sight = paintertest::symbolColour(0, 0);
+    // The service's towns carry a name, no symbol number, in their second field: they show their layer's symbol 3.
+    const uint32_t sight = paintertest::symbolColour(0, 3);
     const uint32_t ground = canvas()->background.value & 0xFFFFFF;
     const Point lake = panelPointOf(700, 550);
     const Point bay = panelPointOf(3500, 3550);
