@@ -21,6 +21,9 @@ class MMCClientTest : public MapletPanelFixture, public ::testing::WithParamInte
 protected:
     void TearDown() override
     {
+        // The session ends first: its stop completes the requests the client still listens to while it is there.
+        if (mapPanel && mapPanel->sessionHolder)
+            mapPanel->sessionHolder->close();
         delete client;
         client = nullptr;
         if (connecting) {
