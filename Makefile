@@ -18,8 +18,9 @@ build: deps
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF -DOSTREL_BENCH=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# DMEP=1 shows the demo service's dynamic map of bus lines over the map (the start parameter dmep=demo_buses).
 run: build
-	@bash scripts/run-client.sh $(RELEASE_DIR) $(RELEASE_DIR)/run $(if $(GPS),GPS=$(GPS))
+	@bash scripts/run-client.sh $(RELEASE_DIR) $(RELEASE_DIR)/run $(if $(GPS),GPS=$(GPS)) $(if $(DMEP),dmep=demo_buses)
 
 # The whole suite under AddressSanitizer and UBSan, then the threaded tests under ThreadSanitizer. The sanitizer
 # build also compiles every benchmark (none is run), so a change that breaks the release build of `make run` and

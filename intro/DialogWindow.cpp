@@ -51,7 +51,14 @@ bool DialogWindow::create()
         plat::setWindowId(control, c.id);
         plat::sendMessage(control, plat::MSG_SETFONT, (MUWORD)font_.get(), 0);
     }
-    onInitDialog();
+    // The framework gives the focus to the first control that takes it unless the dialog placed it itself.
+    if (onInitDialog()) {
+        for (const DialogControl& c : layout_.controls())
+            if ((c.style & plat::WINDOW_TABSTOP) && item(c.id)) {
+                plat::setFocus(item(c.id));
+                break;
+            }
+    }
     if (layout_.style() & plat::WINDOW_VISIBLE)
         plat::showWindow(window_, plat::SHOW_SHOW);
     return true;
@@ -65,6 +72,8 @@ int DialogWindow::doModal()
     result_ = 0;
     plat::Message m;
     while (!ended_ && plat::getMessage(m, 0)) {
+        if (dialogKey(m))
+            continue;
         plat::translateMessage(m);
         plat::dispatchMessage(m);
     }
@@ -88,6 +97,31 @@ void DialogWindow::destroy()
     window_ = 0;
     plat::setWindowUserData(gone, 0);
     plat::destroyWindow(gone);
+}
+
+bool DialogWindow::inDialog(plat::WindowHandle window) const
+{
+    return window_ && (window == window_ || (window && plat::getParent(window) == window_));
+}
+
+bool DialogWindow::dialogKey(const plat::Message& m)
+{
+    if (m.message != plat::MSG_KEYDOWN || !inDialog(m.window))
+        return false;
+    const int key = (int)m.wParam;
+    if (key != plat::KEY_RETURN && key != plat::KEY_ESCAPE)
+        return false;
+    int id = key == plat::KEY_RETURN ? RESULT_OK : RESULT_CANCEL;
+    plat::WindowHandle control = 0;
+    const plat::WindowHandle focus = plat::getFocus();
+    if (key == plat::KEY_RETURN && focus != window_ && inDialog(focus) &&
+        (plat::getWindowStyle(focus) & plat::BUTTON_TYPE) == plat::BUTTON_PUSH) {
+        id = plat::getWindowId(focus);
+        control = focus;
+    }
+    plat::sendMessage(window_, plat::MSG_COMMAND, (MUWORD)plat::makeLong(id, (int)plat::BUTTON_CLICKED),
+                      (MWORD)control);
+    return true;
 }
 
 plat::WindowHandle DialogWindow::item(int id) const
@@ -162,9 +196,16 @@ MWORD DialogWindow::handle(uint32_t message, MUWORD wParam, MWORD lParam)
     case plat::MSG_SIZE:
         onSize((int)plat::loWord(lParam), (int)plat::hiWord(lParam));
         return 0;
-    case plat::MSG_COMMAND:
-        onCommand((int)plat::loWord((MWORD)wParam), (int)plat::hiWord((MWORD)wParam));
+    case plat::MSG_COMMAND: {
+        const int id = (int)plat::loWord((MWORD)wParam), code = (int)plat::hiWord((MWORD)wParam);
+        // The commands no control of the dialog has answer the dialog as OK and Cancel do.
+        if ((id == RESULT_OK || id == RESULT_CANCEL) && !item(id)) {
+            endDialog(id);
+            return 0;
+        }
+        onCommand(id, code);
         return 0;
+    }
     case plat::MSG_PAINT:
         paint();
         return 0;

@@ -12,7 +12,9 @@
 
 class DialogWindow {
 public:
-    // The result of a dialog closed instead of answered.
+    // The commands of Return and Escape when no focused push button takes Return; the first is also the result of a
+    // dialog answered with it, the second that of a dialog closed instead of answered.
+    static constexpr int RESULT_OK = 1;
     static constexpr int RESULT_CANCEL = 2;
 
     explicit DialogWindow(const DialogTemplate& layout)
@@ -27,7 +29,8 @@ public:
     // made or the dialog already has one.
     bool create();
     // create, then dispatches messages until endDialog, a close of the dialog (RESULT_CANCEL) or a quit message;
-    // answers the endDialog result (-1 when the dialog could not be made, 0 after a quit message).
+    // answers the endDialog result (-1 when the dialog could not be made, 0 after a quit message). As a dialog does,
+    // Return clicks the focused push button (else commands RESULT_OK) and Escape commands RESULT_CANCEL.
     int doModal();
     // Ends the modal loop with the result.
     void endDialog(int result);
@@ -63,6 +66,10 @@ protected:
 private:
     static MWORD proc(plat::WindowHandle window, uint32_t message, MUWORD wParam, MWORD lParam);
     MWORD handle(uint32_t message, MUWORD wParam, MWORD lParam);
+    // Return and Escape pressed in the dialog, turned into its commands; false for any other message.
+    bool dialogKey(const plat::Message& m);
+    // Whether the window is the dialog or one of its controls.
+    bool inDialog(plat::WindowHandle window) const;
     void paint();
 
     const DialogTemplate& layout_;

@@ -5,6 +5,7 @@
 #include "platform/os/ProcessExit.h"
 #include "platform/ui/ShellScreen.h"
 #include "platform/ui/SoftInputPanel.h"
+#include "platform/ui/WindowSystem.h"
 
 const MCHAR* const IntroApp::REGISTRY_KEY = u"Ostrel Vantly";
 
@@ -18,6 +19,9 @@ bool IntroApp::initInstance()
         plat::exitProcess(0);
         return false;
     }
+    // The screen's input reaches the dialog: the stylus and keys, and the close of its window (also when its display
+    // goes or the program is asked to end).
+    plat::connectPresenterInput();
     IntroDialog dialog(profile_);
     dialog.doModal();
     return false;

@@ -5,11 +5,13 @@
 # (scripts/make-sounds.sh). Images are made with ImageMagick and rsvg-convert, sounds with espeak-ng and sox. The set
 # names no outside host: it points at the loopback demo peers.
 #
-#   make-default-data.sh FOLDER [--second-region] [--langdir] [--zip PASSWORD]
+#   make-default-data.sh FOLDER [--second-region] [--langdir] [--zip PASSWORD] [--fonts GLYPHS]
 #
 #   --second-region  a second region "second" (map "second_city") beside "demo"
 #   --langdir        DE offered beside EN, with its dictionaries in "lang"
 #   --zip PASSWORD   the resources go into the archive "Ostrel_resPPC.dll" (zip -P) instead of plain files
+#   --fonts GLYPHS   the glyph files in the folder GLYPHS (written by the build's ostrel-font-files) go into the font
+#                    archive "Ostrel_fonts.zip" beside the client
 #
 # Plain files are read when the client starts with the start parameter UNZIPPEDRES=1.
 set -euo pipefail
@@ -19,11 +21,13 @@ shift
 second=0
 langdir=0
 password=
+glyphs=
 while [ $# -gt 0 ]; do
   case "$1" in
     --second-region) second=1 ;;
     --langdir) langdir=1 ;;
     --zip) password=${2:?password}; shift ;;
+    --fonts) glyphs=${2:?glyph folder}; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -66,8 +70,10 @@ region demo demo_town
 [ "$second" = 1 ] && region second second_city
 
 # Painter properties of the demo maps (prefix "demo" and "second"): version 3 and a line for each layer the demo
-# map service serves, under the numbers it gives them (tools/support/DemoMapLayers.cpp): 1xxx areas, 2xxx lines,
-# 3xx points with their symbol cell.
+# map service serves, under the numbers it gives them (tools/support/DemoMapLayers.cpp): 1xxx areas, 2xxx lines
+# (2600 the bus lines of its dynamic map "demo_buses"), 3xx points with their symbol cell. Every layer is drawn down
+# to the closest zoom the client offers (no lower limit of metres per pixel); the houses with their numbers only
+# close up.
 painter() { # file
   cat > "$1" <<'PAINTER'
 # Painter of the demo maps
@@ -81,29 +87,50 @@ Version=3
 2500=Motorway|-1|0|7|6|0|-1|8|4194304|12595248|16761024|12595248|16777215|12582912|16777215|0|4|60|3|20|6|Helvetica|0|10
 2510=Motorway link|-1|0|0|2|0|-1|8|4194304|12595248|16761024|12595248|0|16777215|0|0|4|60|2|20|4|Helvetica|0|10
 2700=Footpath|5|0|0|0|0|-1|8|2105376|8421504|8421504|8421504|0|0|0|0|2|5|2|Helvetica|0|10
-301=Restaurant|200|0.5|1|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
-302=Fuel station|200|0.5|2|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
-303=Hotel|200|0.5|3|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
-304=Parking|200|0.5|4|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
-305=Shop|200|0.5|5|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
-306=Health|200|0.5|6|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
-390=House number|1|0|9|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+2600=Bus line|-1|0|0|0|0|-1|8|6291552|12583104|12583104|12583104|0|0|0|0|4|60|3|20|5|Helvetica|0|10
+301=Restaurant|200|0|1|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+302=Fuel station|200|0|2|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+303=Hotel|200|0|3|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+304=Parking|200|0|4|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+305=Shop|200|0|5|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+306=Health|200|0|6|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
+390=House number|3|0|9|2|0|-1|8|16777215|0|0|0|0|0|0|0|0|Helvetica|0|10
 PAINTER
 }
 
-# One strip of ten 16 x 16 symbol cells on magenta (the transparent colour, its bottom-right pixel), at scale 1 or 2.
+# One strip of ten 16 x 16 symbol cells on magenta (the transparent colour, its bottom-right pixel), at scale 1 or 2:
+# a round badge in the kind's colour with its white pictogram (the SVG files in skin/symbols, rendered with
+# rsvg-convert as the toolbar icons are). The cells are the painter's symbols of the places on the map and the icons
+# of the lists and of the points of interest groups, by the service's symbol number: 1 restaurants, 2 fuel stations,
+# 3 hotels, 4 parking, 5 shops, 6 health; the others a plain place. The houses (9), close together along the streets,
+# get a small house of their own without a badge.
 strip() { # file scale
-  local s=$2 args=() k colours=(red green blue yellow cyan purple orange gray teal maroon)
-  for k in $(seq 0 9); do
-    args+=(-fill "${colours[$k]}" -draw "rectangle $((16 * k * s)),0 $(((16 * k + 11) * s)),$((12 * s - 1))")
-  done
-  convert -size $((160 * s))x$((16 * s)) xc:magenta "${args[@]}" +dither -colors 16 "$1"
+  local s=$2 k symbols work
+  symbols="$(cd "$(dirname "$0")" && pwd)/skin/symbols"
+  local cells=(red:place green:restaurant blue:fuel "#B8860B:hotel" "#008B8B:parking" purple:shop "#FF4500:health"
+               gray:place teal:place none:house)
+  work=$(mktemp -d)
+  {
+    printf '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 160 16">\n' $((160 * s)) $((16 * s))
+    printf '<rect width="160" height="16" fill="#FF00FF"/>\n'
+    for k in "${!cells[@]}"; do
+      [ "${cells[$k]%%:*}" = none ] ||
+        printf '<circle cx="%d" cy="8" r="7.5" fill="%s" shape-rendering="crispEdges"/>\n' $((16 * k + 8)) "${cells[$k]%%:*}"
+      printf '<g transform="translate(%s 2.5) scale(0.4583)" fill="none" stroke="#FFFFFF" stroke-width="3" %s>%s</g>\n' \
+        $((16 * k + 2)).5 'stroke-linecap="round" stroke-linejoin="round"' \
+        "$(sed '1d;$d' "$symbols/${cells[$k]#*:}.svg" | tr -d '\n')"
+    done
+    echo '</svg>'
+  } > "$work/strip.svg"
+  rsvg-convert "$work/strip.svg" -o "$work/strip.png"
+  convert "$work/strip.png" -alpha off +dither -colors 255 "$1"
+  rm -rf "$work"
 }
 
-# Hot spots of one strip: the centre of each symbol's 12 x 12 square, at the strip's scale.
+# Hot spots of one strip: the centre of each symbol's badge, at the strip's scale.
 hotspots() { # file scale
   local pairs=() k
-  for k in $(seq 0 9); do pairs+=("$((6 * $2)),$((6 * $2))"); done
+  for k in $(seq 0 9); do pairs+=("$((8 * $2)),$((8 * $2))"); done
   (IFS=,; echo "HS=${pairs[*]}") > "$1.prop"
 }
 
@@ -153,6 +180,11 @@ else
   cp -r "$res/." "$out/"
 fi
 
+# The font archive of the map's texts.
+if [ -n "$glyphs" ]; then
+  rm -f "$out/Ostrel_fonts.zip"
+  (cd "$glyphs" && zip -q -X "$(cd "$out" && pwd)/Ostrel_fonts.zip" ./*)
+fi
 # The sounds the guidance and the map play, beside the resources: the player reads them as files.
 bash "$(dirname "$0")/make-sounds.sh" "$out/Sound"
 

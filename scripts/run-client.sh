@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the client of a build on the default data set against the demo map service and tile server on loopback.
+# Runs the client of a build on the default data set against the demo map service, tile server and satellite image
+# server on loopback.
 #
 #   run-client.sh [BUILD_DIR [RUN_DIR [PARAMETER=VALUE...]]]
 #
@@ -8,14 +9,16 @@
 # "device" with the staged data set (the build's own, see tools/CMakeLists.txt, or one made here) and the client's
 # companions beside the client, the peers' port files and logs, and the temporary and cache files of the tools the
 # staging calls. The device folder is made afresh on every run but for its registry, which keeps what a user chose
-# before (the intro's "Don't show again"). Each PARAMETER=VALUE after them is a start parameter of the client.
+# before (the intro's "Don't show again"). Each PARAMETER=VALUE after them is a start parameter of the client
+# (dmep=demo_buses: the demo service's dynamic map of bus lines over the map).
 #
 # The client's serial GPS receiver reads the demo GPS feeder, which drives through the town on a pseudo-terminal
 # that it names in the staged device description as the port COM7:. GPS=simulated (or the client's own
-# simulategps=1) takes the client's simulated receiver instead, and no feeder runs. The map service and the tile
-# server listen on free ports of 127.0.0.1; their ports go into the staged private settings before the client
-# starts. When the client ends (closed, killed, or Ctrl+C) every peer is stopped, and so is the intro program when
-# it still shows; the peers also end by themselves when this script is gone.
+# simulategps=1) takes the client's simulated receiver instead, and no feeder runs. The map service, the tile
+# server and the satellite image server listen on free ports of 127.0.0.1; their ports go into the staged private
+# settings and skins before the client starts. When the client ends (closed, killed, or Ctrl+C) every peer is
+# stopped, and so is the intro program when it still shows; the peers also end by themselves when this script is
+# gone.
 #
 # Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
 # OSTREL_SCREENSHOT (RUN_DIR/screen.png). OSTREL_CLIENT names a program to start instead of the staged client (with
@@ -62,7 +65,7 @@ if [ -z "${OSTREL_CLIENT:-}" ]; then
     fi
   done
 fi
-demo_programs=(ostrel-demo-service ostrel-demo-tiles)
+demo_programs=(ostrel-demo-service ostrel-demo-tiles ostrel-demo-images)
 if [ -n "$feed_gps" ]; then demo_programs+=(ostrel-demo-gps); fi
 for program in "${demo_programs[@]}"; do
   if [ ! -x "$build_dir/tools/$program" ]; then
@@ -108,8 +111,12 @@ stop_all() {
     kill -TERM "$client_pid" 2>/dev/null || true
     wait "$client_pid" 2>/dev/null || true
   fi
-  # The programs the client started (the intro, when the user has not closed it) are in its process group.
-  if [ -n "$client_group" ]; then kill -TERM -- "-$client_group" 2>/dev/null || true; fi
+  # The programs the client started (the intro, when the user has not closed it) are in its process group: asked to
+  # end, and killed when they have not within 5 s.
+  if [ -n "$client_group" ] && kill -TERM -- "-$client_group" 2>/dev/null; then
+    for _ in $(seq 50); do kill -0 -- "-$client_group" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$client_group" 2>/dev/null || true
+  fi
   local pid
   for pid in "${peer_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   # They end within a poll of theirs; one that does not is killed after 5 s.
@@ -132,6 +139,10 @@ start_peer() { # program name [option...]
 }
 start_peer ostrel-demo-service service
 start_peer ostrel-demo-tiles tiles
+start_peer ostrel-demo-images images
+# The handset has a serving cell, so that the first session's look-up of its position ends at once (the demo has no
+# tracking service to ask). Written before the GPS feeder adds its line.
+echo "servingCell=262,1,4711,1002" >> "$root/device.ini"
 if [ -n "$feed_gps" ]; then
   start_peer ostrel-demo-gps gps --device-description "$root/device.ini" --serial-port "$gps_port"
 fi
@@ -158,8 +169,9 @@ read_port() { # name pid
 }
 service_port=$(read_port service "${peer_pids[0]}")
 tiles_port=$(read_port tiles "${peer_pids[1]}")
+images_port=$(read_port images "${peer_pids[2]}")
 # The feeder's port file names the serial port once the device description names its line.
-if [ -n "$feed_gps" ]; then read_port gps "${peer_pids[2]}" > /dev/null; fi
+if [ -n "$feed_gps" ]; then read_port gps "${peer_pids[3]}" > /dev/null; fi
 
 # The ports go into the staged private settings: the map service's, and the tile server as both tile hosts.
 settings="$app/peloxmc_prv.ini"
@@ -173,7 +185,12 @@ set_setting tileprimaryhost 127.0.0.1
 set_setting tilealternatehost 127.0.0.1
 set_setting tileport "$tiles_port"
 set_setting tilesecondport "$tiles_port"
-echo "Demo map service on 127.0.0.1:$service_port, demo tile server on 127.0.0.1:$tiles_port (logs in $run_dir)"
+# The satellite pictures come from the demo image server: its port goes into the staged skins' address.
+for skin_file in "$app"/skins/*/mappanel.all.prop; do
+  sed -i "s|^SATIMAGE=127\.0\.0\.1:[0-9]*/|SATIMAGE=127.0.0.1:$images_port/|" "$skin_file"
+done
+echo "Demo map service on 127.0.0.1:$service_port, demo tile server on 127.0.0.1:$tiles_port, demo image server on" \
+  "127.0.0.1:$images_port (logs in $run_dir)"
 if [ -n "$feed_gps" ]; then
   echo "Demo GPS receiver driving through the town on the serial port COM$gps_port: (its log: $run_dir/gps.log)"
 else

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the default skin into a skin folder at a scale (1: the normal variant, 2: ".high" for screens above 190 dpi):
 # one image strip "skin.gif" and the property files of the main panel, its toolbar, menu and result panel, and the
-# dialogs (splash, About page, message box, address search and results, my places and the name a place is kept under,
+# dialogs (splash, terms of use, About page, message box, address search and results, my places and the name a place is kept under,
 # search nearby, route description, settings, point of interest groups, map layers, the GPS receivers to choose from,
 # the tracking service's text message)
 # and the GPS status line. The toolbar icons are the SVG files in icons/ (rendered with rsvg-convert), the
@@ -25,6 +25,7 @@ SURFACE=#F4F6F8
 LINE=#B8C2CC
 TEXT=#1A1A1A
 MUTED=#9AA3AC
+TEXT_OFF=#E2E6EA
 WHITE=#FFFFFF
 ROW_CHOSEN=#FBE1C6
 START=#2E9E4F
@@ -47,7 +48,7 @@ FIELD_H=22
 ROW_H=20
 
 icons=(zoomin zoomout back forward panmode myloc gpscon rocket mode3d playpause home surfhelp menu nexttool resultlist
-       routestart routedest calc gpsnav search)
+       routestart routedest calc gpsnav image)
 # Strip layout: four rows of toolbar buttons (normal, pressed, selected, disabled), one row of nine-part pieces
 # and small images, one row of turn arrows, then the splash logo.
 piece_y=$((4 * B))
@@ -55,6 +56,7 @@ turn_y=$((piece_y + P))
 logo_y=$((turn_y + P))
 LOGO=96
 small_x=$((8 * P))
+check_x=$((LOGO + 8))
 strip_w=$((${#icons[@]} * B))
 strip_h=$((logo_y + LOGO))
 
@@ -138,6 +140,13 @@ state_fill=("$BAR" "$BAR_DARK" "$ACCENT" "$MUTED")
   printf '<path d="M%d %d a20 20 0 0 1 40 0 c0 14 -20 36 -20 36 s-20 -22 -20 -36z" fill="%s"/>\n' \
     $((cx - 20)) $((cy - 8)) "$ACCENT"
   printf '<circle cx="%d" cy="%d" r="8" fill="%s"/>\n' "$cx" $((cy - 8)) "$WHITE"
+  # A check box right of the logo, 12 square, empty and ticked.
+  for k in 0 1; do
+    printf '<rect x="%d.5" y="%d.5" width="11" height="11" rx="2" fill="%s" stroke="%s" stroke-width="1"/>\n' \
+      $((check_x + 16 * k)) "$logo_y" "$WHITE" "$BAR"
+  done
+  printf '<path d="M%d %dl3 3 5-6" stroke="%s" stroke-width="2" %s/>\n' $((check_x + 18)) $((logo_y + 6)) "$ACCENT" \
+    "$line_style"
   echo '</svg>'
 } > "$work/strip.svg"
 rsvg-convert "$work/strip.svg" -o "$work/strip.png"
@@ -190,10 +199,11 @@ text_button() { # NAME text x y anchor-h anchor-v width
   echo "R_$1=$(rect "$3" "$4" "${7:-$BTN_W}" $BTN_H)"
   echo "$1_ARGS=none,none,$2"
   echo "$1_LIPOS=0,0,0,0,1,1,0,0,0,0"
-  # White words in every state: normal, pressed or focused, and chosen.
+  # White words in every state: normal, pressed or focused, and chosen; pale grey on the grey of a disabled one.
   echo "R_$1_FGCOL=$(rgb $WHITE)"
   echo "R_$1_FGCOL_HL=$(rgb $WHITE)"
   echo "R_$1_FGCOL_PRESSED=$(rgb $WHITE)"
+  echo "R_$1_DISCOL=$(rgb $TEXT_OFF)"
   nine "$1_" 1 0
   nine "$1_" 2 1
   nine "$1_" 3 4
@@ -370,12 +380,33 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,1"
   echo "R_M3DROUTE=$(rect 0 0 1 1)"
   echo "F_M3DROUTE_FONT=DejaVu Sans,1,$((($TITLE_PX) * s))"
-  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE,M3DROUTE"
+  # The satellite pictures over the map, from the demo's image server (its port set by the run script).
+  echo "C_SATIMAGEEXTENSION=com.tarnwell.peloxmc,SatImageExtension,#none,0,0,1"
+  echo "R_SATIMAGEEXTENSION=$(rect 0 0 1 1)"
+  echo "SATIMAGE=127.0.0.1:26102/satimage?service=aerial"
+  # Texts the client puts into its boxes: the import's question after the device's id and its failures (a "|"
+  # breaks the line), and the update check's outcome.
+  echo "MYPELOX_ASKUSER_TEXT=|Import the places and routes|kept in your account?"
+  echo "MYPELOX_NO_ADDRESSES_AVAILABLE=Your account keeps|no places yet."
+  echo "MYPELOX_AUTHENTICATION_FAILED=Your account could|not be signed in to."
+  echo "UPDATECHECK_INFO_MOSTRECENT=You have the newest version."
+  echo "UPDATECHECK_INFO_NEWVERSION=A newer version is available."
+  echo "UPDATECHECK_INFO_OUTOFDATE=This version is out of date."
+  echo "UPDATECHECK_INFO_ERROR=The update check failed."
+  echo "UPDATECHECK_ERR_ERROR=The update check failed."
+  echo "PRELOAD=MRC,MAPMARKER,TRACKING_QUESTION,TRACKING_MESSAGE,M3DROUTE,SATIMAGEEXTENSION"
   echo "PRESHOW=TBAR_BACK,TILES,SCALE"
   echo "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1"
   echo "R_KEYHANDLER=$(rect 0 0 1 1)"
   # The arrow keys scroll the map: half a screen a second at first, up to twice that after two seconds held.
   echo "SCROLLSPEED=0.5,2000,0.0005"
+  # The toolbar's + and - (and the zoom keys) zoom 15 percent of the zoom range a second at first, 35 after two
+  # seconds held; the rocket peeks out at 40 a second and rests 600 ms at the far point; in 3-D the arrow keys tilt
+  # and turn the view (radians a second, growing for a second and a half).
+  echo "ZOOMSPEED=15,2000,0.01"
+  echo "ROCKETSPEED=40,300,600,0"
+  echo "ROTATEXSPEED=0.5,1500,0.0005"
+  echo "ROTATEZSPEED=0.8,1500,0.001"
   # The bare bar under the toolbar: what shows, and takes the taps, while the toolbar is hidden (before the terms are
   # accepted).
   echo "C_TBAR_BACK=mwt,MWTComponent,toolbarback,3,2,2"
@@ -480,11 +511,12 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 
 {
   echo "# The second toolbar: the switch back, the result lists, the route's ends and its calculation, navigation, the"
-  echo "# address search and the whole map."
+  echo "# satellite picture of the visible map and the whole map. The bar holds no more: the address search is the"
+  echo "# menu's first entry, and the button that brings the picture to the front has no place."
   echo "IMAGE=none"
   echo "R_TILE0=$(rect $((7 * P + 8)) $((piece_y + 8)) 8 8)"
   toolbar_buttons NEXTTOOL:13:push RESULTLIST:14:toggle BTN_START:15:push BTN_DEST:16:push BTN_CALC:17:push \
-                  GPSNAV:18:toggle BTN_SEARCH:19:push HOME:10:push
+                  GPSNAV:18:toggle IMAGE:19:push HOME:10:push
 } > "$out/toolbar2.prop"
 
 {
@@ -544,53 +576,84 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
 } > "$out/about.prop"
 
 {
-  dialog_head "Message boxes: the text, then a row of buttons; each message names its text and buttons."
+  dialog_head "Message boxes: the text, then a row of buttons; each message names its text and buttons. Every box is modal: while it shows it takes the keys and the stylus."
   echo "R_PADDING=$(((10) * s)),$(((10) * s)),$(((8) * s)),$(((10) * s))"
   echo "C_LBL_MSG=mwt,Label,#none,0,0,1"
   echo "R_LBL_MSG=0,0,-1,-1"
-  for b in BTN_OK:OK BTN_CANCEL:Cancel BTN_YES:Yes BTN_NO:No BTN_CLOSE:Close BTN_GPS:GPS BTN_CELL:"Cell tower"; do
+  # The code of a failed web request, below the text of its box.
+  label LBL_ERROR_MSG " " 0 0
+  for b in BTN_OK:OK BTN_CANCEL:Cancel BTN_YES:Yes BTN_NO:No BTN_CLOSE:Close BTN_GPS:GPS BTN_CELL:"Cell tower" \
+           BTN_CONNECT:Connect BTN_EXIT:Exit; do
     text_button "${b%%:*}" "${b#*:}" 0 0
   done
   # Lines are broken with \u000a: a box is never wider than the screen.
-  echo 'MEM_APPSTART=none|There is too little memory\u000ato start.|none|BTN_OK|MODAL'
-  echo 'SHUTDOWN_CONFIRM=none|Close Ostrel?|none|BTN_YES,BTN_NO'
+  box() { # KEY text buttons
+    echo "$1=none|$2|none|$3|MODAL"
+  }
+  # The start and the end.
+  box MEM_APPSTART 'There is too little memory\u000ato start.' BTN_OK
+  box SHUTDOWN_CONFIRM 'Close Ostrel?' BTN_YES,BTN_NO
   # The closing notice ends the client when answered: it needs a button.
-  echo 'SHUTDOWN=none|Ostrel is closing.|none|BTN_OK|MODAL'
-  echo 'RESTART_APP=none|The change takes effect when\u000aOstrel starts again.\u000aRestart now?|none|BTN_YES,BTN_NO|MODAL'
-  echo 'NO_BM_DEFINED=none|You have no places kept yet.|none|BTN_OK'
-  echo 'GPS_CELL_LOCATE=none|Find your position by|none|BTN_GPS,BTN_CELL,BTN_CANCEL'
-  echo 'MYPELOX_ASKUSER=none|Import your places\u000aand routes?|none|BTN_YES,BTN_NO'
-  echo 'CONNECT=none|Connect to the map service?|none|BTN_YES,BTN_NO'
-  echo 'CONN_AGENT=none|Signing in to the map service...|none|BTN_CANCEL'
-  echo 'CONN_FORCEONLINE=none|This needs the map service.\u000aConnect now?|none|BTN_YES,BTN_NO'
-  echo 'CONNECTING=none|Connecting to the map service...|none|BTN_CANCEL'
-  echo 'WAITFOR_CONNECTION=none|Waiting for the data\u000aconnection...|none|BTN_CANCEL'
-  echo 'WAITFOR_CONNECTION_ERROR=none|The data connection failed.|none|BTN_OK'
-  echo 'CONNECTION_ERROR=none|The connection failed.\u000aTry again?|none|BTN_YES,BTN_NO'
-  echo 'VERSION_ERROR=none|This version can no longer\u000aconnect to the map service.|none|BTN_OK'
-  echo 'OPENMAP=none|Opening the map...|none|none'
-  echo 'NO_PMAP=none|The map could not be opened.|none|BTN_OK'
-  echo 'INACTIVITY=none|The connection was idle\u000aand is closed.|none|BTN_OK'
-  echo 'GEOMATCHING=none|Searching the address...|none|BTN_CANCEL'
-  echo 'NO_RESULTS=none|Nothing was found.|none|BTN_OK'
-  echo 'LOCATION_SEARCH=none|Searching places nearby...|none|BTN_CANCEL'
-  echo 'NO_POI_FOUND=none|No places were found nearby.|none|BTN_OK'
-  echo 'ROUTING=none|Calculating the route...|none|BTN_CANCEL'
-  echo 'COMPUTE_ROUTE=none|Computing the route...|none|BTN_CANCEL'
-  echo 'NO_RTRESULT=none|No route was found.|none|BTN_OK'
-  echo 'BMDUPLICATED=none|A place of this name is kept.\u000aKeep this one too?|none|BTN_YES,BTN_NO'
-  echo 'UPDATECHECK_INFO_MOSTRECENT=none|You have the newest version.|none|BTN_OK'
-  echo 'UPDATECHECK_INFO_NEWVERSION=none|A newer version is available.|none|BTN_OK'
-  echo 'UPDATECHECK_INFO_OUTOFDATE=none|This version is out of date.|none|BTN_OK'
-  echo 'UPDATECHECK_INFO_ERROR=none|The update check failed.|none|BTN_OK'
-  echo 'UPDATECHECK_ERR_ERROR=none|The update check failed.|none|BTN_OK'
-  echo 'WAIT_FOR_DEVICES=none|Looking for GPS receivers...|none|BTN_CANCEL'
-  echo 'GPS_COONECTING=none|Connecting to the GPS receiver...|none|BTN_CANCEL'
-  echo 'GPS_CONNECTION_FAILED=none|The GPS receiver could not\u000abe connected. Search again?|none|BTN_YES,BTN_NO'
-  echo 'GPS_CANT_DETERMINE_POSITION=none|The GPS receiver finds\u000ano position. Search again?|none|BTN_YES,BTN_NO'
-  echo 'GPS_DEVICE_FAILED=none|No GPS receiver was found.|none|BTN_OK'
+  box SHUTDOWN 'Ostrel is closing.' BTN_OK
+  box RESTART_APP 'The change takes effect when\u000aOstrel starts again.\u000aRestart now?' BTN_YES,BTN_NO
+  # The connection to the map service.
+  box CONNECT 'Connect to the map service?' BTN_YES,BTN_NO
+  box CONN_AGENT 'Signing in to the map service...' BTN_CANCEL
+  box CONN_FORCEONLINE 'This needs the map service.\u000aConnect now?' BTN_YES,BTN_NO
+  box CONNECTING 'Connecting to the map service...' BTN_CANCEL
+  box WAITFOR_CONNECTION 'Waiting for the data\u000aconnection...' BTN_CANCEL
+  box WAITFOR_CONNECTION_ERROR 'The data connection failed.' BTN_OK
+  box CONNECTION_ERROR 'The connection failed.\u000aTry again?' BTN_YES,BTN_NO
+  box VERSION_ERROR 'This version can no longer\u000aconnect to the map service.' BTN_OK
+  box OPENMAP 'Opening the map...' BTN_CANCEL
+  box NO_PMAP 'There is no map on this device yet.\u000aConnect to the map service?' BTN_CONNECT,BTN_EXIT
+  # The service's closing text replaces this one.
+  box INACTIVITY 'The connection was idle\u000aand is closed.' BTN_OK
+  # Searches and routes, and what they found.
+  box GEOMATCHING 'Searching the address...' BTN_CANCEL
+  box NO_RESULTS 'Nothing was found.' BTN_OK
+  box LOCATION_SEARCH 'Searching places nearby...' BTN_CANCEL
+  box NO_POI_FOUND 'No places were found nearby.' BTN_OK
+  box ROUTING 'Calculating the route...' BTN_CANCEL
+  box COMPUTE_ROUTE 'Computing the route...' BTN_CANCEL
+  box NO_RTRESULT 'No route was found.' BTN_OK
+  # My places.
+  box NO_BM_DEFINED 'You have no places kept yet.' BTN_OK
+  box BMDUPLICATED 'A place of this name is kept.\u000aKeep this one too?' BTN_YES,BTN_NO
+  box BM_NOT_SAVED 'Your places could not be saved.\u000aThey are kept until Ostrel closes.' BTN_OK
+  # The import of the addresses kept in the user's account: the question names the device (the client's text
+  # replaces this one), the wait, its failure with the request's code, and the outcome.
+  box MYPELOX_ASKUSER 'Import your places\u000aand routes?' BTN_YES,BTN_NO
+  box MYPELOX_DETERMINE_IMEI_FAILED 'This device could not be\u000aidentified. Try again?' BTN_OK,BTN_CANCEL
+  box MYPELOX_WAITING 'Importing your places...' BTN_CANCEL
+  echo 'MYPELOX_WAITING_ERROR=none|The import service\u000acould not be reached.|LBL_ERROR_MSG|BTN_OK|MODAL'
+  box MYPELOX_SUCCESS 'Your places were imported.' BTN_OK
+  box MYPELOX_FAILED 'Your places could not\u000abe imported.' BTN_OK
+  # The satellite picture over the map: the wait, its failed request (with the code), an unusable answer.
+  box HTTP_IMAGE 'Loading the satellite picture...' BTN_CANCEL
+  echo 'HTTP_IMAGE_ERROR=none|The satellite picture\u000acould not be loaded.|LBL_ERROR_MSG|BTN_OK|MODAL'
+  box HTTP_IMAGE_FAILED 'The satellite picture\u000acould not be shown.' BTN_OK
+  # Updates.
+  box UPDATECHECK_INFO_MOSTRECENT 'You have the newest version.' BTN_OK
+  box UPDATECHECK_INFO_NEWVERSION 'A newer version is available.' BTN_OK
+  box UPDATECHECK_INFO_OUTOFDATE 'This version is out of date.' BTN_OK
+  box UPDATECHECK_INFO_ERROR 'The update check failed.' BTN_OK
+  box UPDATECHECK_ERR_ERROR 'The update check failed.' BTN_OK
+  # Positioning: the choice, the GPS receiver, the cell tower, and the way to a place on the map.
+  box GPS_CELL_LOCATE 'Find your position by' BTN_GPS,BTN_CELL,BTN_CANCEL
+  # The first session's position by the cell tower.
+  box LOCPOS 'Finding your position...' BTN_CANCEL
+  box WAIT_FOR_DEVICES 'Looking for GPS receivers...' BTN_CANCEL
+  box GPS_COONECTING 'Connecting to the GPS receiver...' BTN_CANCEL
+  box GPS_CONNECTION_FAILED 'The GPS receiver could not\u000abe connected. Search again?' BTN_YES,BTN_NO
+  box GPS_CANT_DETERMINE_POSITION 'The GPS receiver finds\u000ano position. Search again?' BTN_YES,BTN_NO
+  box GPS_DEVICE_FAILED 'No GPS receiver was found.' BTN_OK
+  box NOCELLTOWER 'The cell tower gave\u000ano position.' BTN_OK
+  box NOGPS 'The GPS receiver\u000adid not connect.' BTN_OK
+  box NOGPSPOS 'The GPS receiver\u000afound no position.' BTN_OK
+  box NOROUTE 'No route there was found.' BTN_OK
   # The tracking service's question: the service's text replaces this one.
-  echo 'REMOTE_YESNODIALOG=none|A question for you|none|BTN_YES,BTN_NO'
+  box REMOTE_YESNODIALOG 'A question for you' BTN_YES,BTN_NO
 } > "$out/msgbox.prop"
 
 {
@@ -758,6 +821,9 @@ done
   countries
   echo "T_SCALE_UNITS=meters|miles"
   echo "T_SCALE_ITEMS=Kilometres|Miles"
+  # The kinds of route the demo service calculates (the configuration's "routingoption").
+  echo "T_RTOPTION_IDS=car_fastest|car_shortest|pedestrian"
+  echo "T_RTOPTION_ITEMS=Fastest by car|Shortest by car|On foot"
   text_button BTN_OK OK 8 $((y + 10))
   text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) $((y + 10))
   echo "PRESHOW=LBL_HEAD,LCBX_LANG,CBX_LANG,LCBX_MAP,CBX_MAP,LCBX_CTRY,CBX_CTRY,LCBX_SCALE,CBX_SCALE,LCBX_RTOPTION,CBX_RTOPTION,BTN_OK,BTN_CANCEL"
@@ -777,20 +843,32 @@ done
 } > "$out/sendmessage.prop"
 
 {
-  dialog_head "The points of interest groups shown on the map, each with its check box."
+  dialog_head "The points of interest groups shown on the map, each with its check box, its name and its symbol."
   label LBL_HEAD "Points of interest" 8 8 title
   echo "C_LIST_RESULTS=com.tarnwell.peloxmc,PoiGroupTable,#none,3,3,1"
   echo "R_LIST_RESULTS=$(rect 4 30 4 36)"
   list_rows LIST_RESULTS
-  for name in LR_REFCELL4CHECKBOX LR_REFCELL4CHECKBOX_SEL; do
-    echo "C_$name=mwt,LIButton,#none,0,0,2"
-    echo "R_$name=0,0,0,0"
-    echo "${name}_ARGS=none,none,row"
-    echo "R_${name}_TILE0=$(rect $((5 * P + 8)) $((piece_y + 8)) 8 8)"
+  # The demo town's groups: name, name again, the symbol of their places, the painter's layer of their places.
+  echo "LIST_RESULTS_T_POIGROUP_IDS=Restaurants,Restaurants,1,301|Fuel stations,Fuel stations,2,302|Hotels,Hotels,3,303|Parking,Parking,4,304|Shops,Shops,5,305|Health,Health,6,306"
+  echo "LIST_RESULTS_ROWHEIGHT=$((($ROW_H) * s))"
+  echo "LIST_RESULTS_COLWIDTH0=$(((20) * s))"
+  echo "LIST_RESULTS_COLWIDTH1=$(((136) * s))"
+  echo "LIST_RESULTS_COLWIDTH2=$(((20) * s))"
+  # A group with fewer symbols leaves the other symbol cells empty (the transparent square beside the tick).
+  echo "R_LIST_RESULTS_EMPTY_S0=$(rect $((small_x + 128)) $piece_y 12 12)"
+  echo "LR_REFCELL_IMG_ARGS=none,none,none"
+  echo "LR_REFCELL_SEL_IMG_ARGS=none,none,none"
+  # The check box cell: ticked while the group shows on the map.
+  for row in LR_REFCELL4CHECKBOX:5 LR_REFCELL4CHECKBOX_SEL:6; do
+    echo "C_${row%:*}=mwt,LIButton,#none,0,0,2"
+    echo "R_${row%:*}=0,0,0,0"
+    echo "${row%:*}_ARGS=CHECKBOX,none,none"
+    echo "${row%:*}_LIPOS=1,1,0,0,0,0,0,0,0,0"
+    echo "R_${row%:*}_TILE0=$(rect $((${row#*:} * P + 8)) $((piece_y + 8)) 8 8)"
+    echo "R_${row%:*}_TILE2=$(rect $((${row#*:} * P + 8)) $((piece_y + 8)) 8 8)"
   done
-  echo "COLWIDTH0=$(((24) * s))"
-  echo "COLWIDTH1=$(((24) * s))"
-  echo "COLWIDTH2=$(((160) * s))"
+  echo "R_CHECKBOX_S0=$(rect $check_x $logo_y 12 12)"
+  echo "R_CHECKBOX_S2=$(rect $((check_x + 16)) $logo_y 12 12)"
   text_button BTN_OK OK 8 30 0 2
   text_button BTN_CANCEL Cancel $((W - 8 - BTN_W)) 30 0 2
   echo "PRESHOW=LBL_HEAD,LIST_RESULTS,BTN_OK,BTN_CANCEL"

@@ -13,6 +13,7 @@
 #include "mawt/Toolkit.h"
 #include "mawt/Window.h"
 #include "mbase/ByteArrayOutputStream.h"
+#include "mbase/DebugOutputStream.h"
 #include "mbase/File.h"
 #include "mbase/Log.h"
 #include "mbase/Properties.h"
@@ -28,6 +29,7 @@
 #include "peloxmrc/MRCFactory.h"
 #include "platform/display/Display.h"
 #include "platform/os/ComRuntime.h"
+#include "platform/os/DebugOutput.h"
 #include "platform/os/Process.h"
 #include "protocol/SessionModule.h"
 #include "protocol/VorlinkModule.h"
@@ -99,8 +101,13 @@ AppMain* AppMain::startUp(const String& commandLine, const String* programFolder
     File(userFolder).mkdirs();
     System::setUserDirectory(userFolder);
     step("MemoryLog");
-    main->logSink = new ByteArrayOutputStream;
-    new Log(main->logSink);
+    // The log is kept in memory, or goes to the debug output when the run asks for it (the run script's log).
+    if (plat::processLogOnDebugOutput()) {
+        new Log(new DebugOutputStream);
+    } else {
+        main->logSink = new ByteArrayOutputStream;
+        new Log(main->logSink);
+    }
     Log::getLog()->log(String(u"Logging Errors"), LOG_ERROR);
 
     step("VorlinkModule::init");

@@ -57,7 +57,7 @@ public:
     bool started = false;
     // Another client runs on the device folder: this start ended after the toolkit.
     bool anotherInstance = false;
-    // The in-memory sink of the process log (owned by the log).
+    // The in-memory sink of the process log (owned by the log); null when the log goes to the debug output.
     ByteArrayOutputStream* logSink = nullptr;
     // The root skin panel and the main panel, its root widget, in the application's frame; owned.
     SkinRP* rootPanel = nullptr;

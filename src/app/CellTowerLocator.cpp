@@ -44,11 +44,20 @@ void CellTowerLocator::start(CellPositionTarget* newTarget, bool enable)
     if (!radio && plat::radioInitialize(RADIO_PORT, radioResult, plat::RADIO_NOTIFY_ALL,
                                         reinterpret_cast<MWORD>(this), radio) != 0) {
         radio = 0;
+        requestPending = false;
+        if (target)
+            target->cellPositionUnavailable();
         return;
     }
     const plat::RadioHandle asked = radio;
     held.unlock();
-    plat::radioGetCellTowerInfo(asked);
+    if (plat::radioGetCellTowerInfo(asked) == 0)
+        return;
+    // No answer comes for a cell that could not be read: the look-up has failed.
+    held.lock();
+    requestPending = false;
+    if (target)
+        target->cellPositionUnavailable();
 }
 
 void CellTowerLocator::forget(CellPositionTarget* gone)
@@ -97,6 +106,9 @@ void CellTowerLocator::lookup(int cid, int lac, int mnc, int mcc)
         // Without an answer this cell has no position yet: the cache belongs to another cell.
         std::lock_guard<std::mutex> held(lock);
         lastCellKnown = false;
+        requestPending = false;
+        if (target)
+            target->cellPositionUnavailable();
         return;
     }
     {

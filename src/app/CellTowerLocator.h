@@ -19,7 +19,8 @@ public:
     static CellTowerLocator& instance();
 
     // With enable: remembers target and asks the radio layer (opened on the first call) for the serving cell; the
-    // answer arrives on the layer's thread. Without: the next answer is looked up again, nothing else.
+    // answer arrives on the layer's thread; a layer that cannot be opened tells target that no position comes.
+    // Without: the next answer is looked up again, nothing else.
     void start(CellPositionTarget* target, bool enable);
     // Nothing more reaches target; a delivery under way has ended when this returns.
     void forget(CellPositionTarget* target);
@@ -28,7 +29,8 @@ public:
     void onCellTowerInfo(int mcc, int mnc, int lac, int cid);
     // Asks the tracking service for the cell's position; a position of two non-zero coordinates becomes the cache.
     // The answer goes to the target, zeros for a cell the service does not know, which is then forgotten like a
-    // cell the service could not be asked for (that delivers nothing): the next request asks again.
+    // cell the service could not be asked for (that tells the target that no position comes): the next request asks
+    // again.
     void lookup(int cid, int lac, int mnc, int mcc);
     // latitude and longitude in degrees.
     void deliver(double latitude, double longitude);

@@ -18,16 +18,23 @@
 #include "app/PeloxMCToolbar.h"
 #include "app/PhoneServices.h"
 #include "app/UIDesktopConnMgr.h"
+#include "app/UIDMEP.h"
 #include "app/UIGPS.h"
 #include "app/UISendEmail.h"
 #include "app/UISendEmailMap.h"
 #include "app/UISendSMS.h"
 #include "mapengine/MapCanvas.h"
+#include "mapengine/MapPainterBase.h"
 #include "mapengine/MapView.h"
 #include "mapengine/MapViewClassIds.h"
 #include "mapengine/VLKPMap.h"
 #include "mapengine/ViewMath.h"
+#include "maplet/MapDataController.h"
 #include "maplet/Maplet.h"
+#include "maplet/MapletMapPainter.h"
+#include "maplet/MultiPainter.h"
+#include "maplet/PMapDataController.h"
+#include "maplet/SessionHolder.h"
 #include "mawt/Color.h"
 #include "mawt/Dimension.h"
 #include "mawt/Event.h"
@@ -41,6 +48,7 @@
 #include "mbase/System.h"
 #include "mnet/HttpURLConnection.h"
 #include "mtiles/30/TilesComponent.h"
+#include "mutil/Request.h"
 #include "mwt/AppContext.h"
 #include "mwt/LIButton.h"
 #include "mwt/Menu.h"
@@ -57,6 +65,7 @@
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/CEPlatform.h"
 #include "peloxmc/ConnectSettings.h"
+#include "peloxmc/DataLimiter.h"
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/MPenBookMarkDlg.h"
 #include "peloxmc/MPenGC2ResultPanel.h"
@@ -74,6 +83,7 @@
 #include "peloxmc/PoiGroupList.h"
 #include "peloxmc/PSInputPanel.h"
 #include "peloxmc/ResultList.h"
+#include "peloxmc/SatImageExtension.h"
 #include "peloxmc/RoutePointsFromMap.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/TrafficVolumeItem.h"
@@ -88,6 +98,7 @@
 #include "peloxmc/UITrafficInfo.h"
 #include "peloxmrc/MRC.h"
 #include "platform/os/Threads.h"
+#include "protocol/MSession.h"
 #include "platform/phone/WaveSound.h"
 
 namespace {
@@ -166,6 +177,10 @@ PeloxMCPanel::~PeloxMCPanel()
     // The application's trigger and the map session call the panel from their own threads: both let go of it (each
     // waits for a call in progress) before any part of the panel goes.
     leaveThreads();
+    // The dynamic map goes with the map it is drawn over, while the session and the canvas are whole.
+    if (dynamicMap && maplet && maplet->map)
+        closeMap(nullptr);
+    releaseDynamicMap();
     if (app && maplet && app->config.maplet == maplet)
         app->config.maplet = nullptr;
     if (connMgr == static_cast<ConnectionCommand*>(ownConnection))
@@ -193,6 +208,12 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     MPenPanel::initSkin(parentWidget, skinName ? skinName : &own);
     if (MPenToolBar* tools = dynamic_cast<MPenToolBar*>(toolbar))
         tools->setKeyHandler(keyHandler);
+    satImageExtension = dynamic_cast<SatImageExtension*>(findChild(String(u"SATIMAGEEXTENSION")));
+    if (const String* dmep = parameter(u"dmep"))
+        dmepName = *dmep;
+    // The view the user left is kept under the map's name.
+    if (app)
+        lastViewName = app->mapName;
     // The map's distances (the scale bar's units) follow the settings' scale unit, the stored one from the start.
     if (app && maplet) {
         app->config.maplet = maplet;
@@ -211,7 +232,8 @@ void PeloxMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
         ownConnection = desktop;
         setConnectionCommand(ownConnection);
     }
-    // The records of the file join those held; a missing or damaged file leaves what was read.
+    // The records of the file join those held; a missing or damaged file leaves what was read (a damaged one is
+    // kept aside).
     Exception* err = nullptr;
     userBookmarks->load(String(BOOKMARK_FILE), true, err);
     delete err;
@@ -255,7 +277,7 @@ void PeloxMCPanel::showSlider(bool visible)
 {
     inputBarState = SetFullScreenMode(mainFrame(), false, true);
     if (!slider)
-        slider = findCreatedChild(String(u"SLIDER"), true);
+        slider = findOptionalChild(String(u"SLIDER"));
     if (slider)
         slider->setVisible(visible);
 }
@@ -285,10 +307,155 @@ Object* PeloxMCPanel::createInstance(const String& className)
 {
     if (className.startsWith(PEN_PACKAGE) && className.endsWith(u"WinGPSSelection"))
         return new WinGPSSelection;
+    const String satImage = String(PEN_PACKAGE) + u"SatImageExtension";
+    if (className.equals(&satImage))
+        return new SatImageExtension;
     if (className.equals(u"com.tarnwell.peloxmc.PeloxMCToolbar") ||
         className.equals(u"com.tarnwell.peloxmc.PeloxMCToolbar2"))
         return new PeloxMCToolbar;
     return MPenPanel::createInstance(className);
+}
+
+bool PeloxMCPanel::openPainter(const String* propertiesPath, const String* symbolPath)
+{
+    const bool opened = MPenPanel::openPainter(propertiesPath, symbolPath);
+    // One command opens the dynamic map at a time.
+    if (dmepName.length() > 0 && !UIRequestCommand::isLiveKey(dmepKey))
+        dmepKey = (new UIDMEP(this))->getKey();
+    return opened;
+}
+
+void PeloxMCPanel::openDMAP(Request* request)
+{
+    sessionHolder->lock.lock();
+    MCLIENT::MSession* client = sessionHolder->getClient();
+    if (!client) {
+        sessionHolder->lock.unlock();
+        Log::getLog()->log(String(u"PeloxMCPanel::openDMAP(): No MSession"), LOG_ERROR);
+        return;
+    }
+    maplet->lock.lock();
+    if (!dynamicMap)
+        dynamicMap = VLKPMap::create();
+    VLKPMap* map = dynamicMap;
+    maplet->lock.unlock();
+    request->addRef();
+    if (dynamicRequest)
+        dynamicRequest->release();
+    dynamicRequest = request;
+    Request* slot = request;
+    client->openMap(dmepName, slot, map, 0, nullptr, DMAP_OPEN_MODE);
+    sessionHolder->lock.unlock();
+}
+
+MultiPainter* PeloxMCPanel::dynamicMapPainter(VLKPMap* map)
+{
+    const String prefix = mapPrefix(map->name);
+    if (prefix.length() == 0 || !MapletComponent::application)
+        return nullptr;
+    const String* res = parameter(u"res");
+    String folder = res ? *res : String(u"res");
+    folder.append(u'\\');
+    Properties* table = MapletComponent::application->loadProperties(folder + prefix, paintRulesInLanguage(), false);
+    if (!table) {
+        Log::getLog()->log(String(u"PeloxMCPanel: no paint rules for the dynamic map ") + map->name, LOG_ERROR);
+        return nullptr;
+    }
+    MultiPainter* painter = newPainter(table, folder + u"sym" + prefix);
+    MapletComponent::application->releaseProperties(table);
+    return painter;
+}
+
+void PeloxMCPanel::showDMAP()
+{
+    MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
+    if (!canvas)
+        return;
+    maplet->lock.lock();
+    VLKPMap* map = dynamicMap;
+    const bool shown = dynamicPainter != nullptr;
+    maplet->lock.unlock();
+    // Drawn over the panel's own map only: the canvas measures its views by its first map.
+    if (!map || !canvas->getMapEntry(0))
+        return;
+    if (shown) {
+        canvas->repaint(nullptr);
+        return;
+    }
+    MultiPainter* painter = dynamicMapPainter(map);
+    if (!painter)
+        return;
+    maplet->lock.lock();
+    dynamicPainter = painter;
+    maplet->lock.unlock();
+    auto* controller = new MapDataController(sessionHolder, DMAP_MEMORY_HIGH, DMAP_MEMORY_LOW, 0);
+    canvas->addMap(new MapletMapPainter(map, painter, controller, nullptr, painter));
+    canvas->repaint(nullptr);
+}
+
+void PeloxMCPanel::closeMap(Request* request)
+{
+    MPenPanel::closeMap(request);
+    releaseDynamicMap();
+}
+
+void PeloxMCPanel::releaseDynamicMap()
+{
+    if (!maplet)
+        return;
+    maplet->lock.lock();
+    VLKPMap* map = dynamicMap;
+    MultiPainter* painter = dynamicPainter;
+    dynamicMap = nullptr;
+    dynamicPainter = nullptr;
+    maplet->lock.unlock();
+    Request* opening = dynamicRequest;
+    dynamicRequest = nullptr;
+    // A canvas that did not let go of its entries may still draw the map with the painter.
+    MapCanvas* canvas = maplet->canvas;
+    bool free = !painter || !canvas || canvas->addMap(nullptr) < 0;
+    // A map the session opened is closed there first; one whose opening is unanswered may still be filled by it.
+    Request* closing = nullptr;
+    if (map && opening && opening->isProcessed() && opening->status == 0) {
+        sessionHolder->lock.lock();
+        if (MCLIENT::MSession* client = sessionHolder->getClient()) {
+            closing = new Request();
+            Request* slot = closing;
+            client->closeMap(map, slot);
+        }
+        sessionHolder->lock.unlock();
+    } else if (map && opening && !opening->isProcessed()) {
+        free = false;
+    }
+    if (closing) {
+        free = free && closing->waitProcessed(closeWaitMs) && closing->status == 0;
+        closing->release();
+    }
+    if (opening)
+        opening->release();
+    if (!free) {
+        if (map)
+            Log::getLog()->log(String(u"PeloxMCPanel: the dynamic map is still in use, it is kept"), LOG_ERROR);
+        return;
+    }
+    delete painter;
+    delete map;
+}
+
+VLKPMap* PeloxMCPanel::getDynamicMap()
+{
+    maplet->lock.lock();
+    VLKPMap* map = dynamicMap;
+    maplet->lock.unlock();
+    return map;
+}
+
+bool PeloxMCPanel::isDynamicMapShown()
+{
+    maplet->lock.lock();
+    const bool shown = dynamicPainter != nullptr;
+    maplet->lock.unlock();
+    return shown;
 }
 
 GpsObjectHandler* PeloxMCPanel::getGpsHandler() { return gpsHandler; }
@@ -373,7 +540,7 @@ MWTComponent* PeloxMCPanel::gpsButton() { return toolbar ? toolbar->findChild(St
 
 MWTComponent* PeloxMCPanel::navigationButton()
 {
-    MWTComponent* bar = findCreatedChild(String(u"TBAR2"), true);
+    MWTComponent* bar = findOptionalChild(String(u"TBAR2"));
     return bar ? bar->findChild(String(u"GPSNAV")) : nullptr;
 }
 
@@ -623,6 +790,11 @@ void PeloxMCPanel::switchNavigation(bool on)
 int PeloxMCPanel::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
 {
     if (id == EVENT_CELL_POSITION && source == this) {
+        closeLocationMessage();
+        if (x == CELL_UNAVAILABLE) {
+            cellLookupRunning = false;
+            return 1;
+        }
         double latitude = 0.0, longitude = 0.0;
         {
             std::lock_guard<std::mutex> held(cellLock);
@@ -1073,7 +1245,7 @@ void PeloxMCPanel::runCommand(const String& key)
         showMyLocations(true);
     } else if (key.equals(u"BM_STORE_LOCATION")) {
         // The command asks for the name and deletes itself once answered.
-        createBookmarkCommand();
+        storeLocation();
     } else if (key.equals(u"BM_REMOVE_LOCATION")) {
         removeSelectedBookmark();
     } else if (key.equals(u"MYPELOX_IMPORT")) {
@@ -1617,17 +1789,70 @@ void PeloxMCPanel::sessionOpened(bool ok)
     showUpdateInfo(ok);
     if (!ok)
         return;
+    setMapCacheLimits();
     if (dmapManager)
         dmapManager->refresh(getClient());
     // The groups the user hid last time are switched off on the new session.
     TreeLock held(getRootPanel());
     auto* groups = dynamic_cast<MPenPoiGroupDlg*>(takeDialog(String(u"POIGROUPDLG")));
     PoiGroupList* list = groups ? groups->getGroups() : nullptr;
-    if (!list || !app)
+    if (list && app) {
+        groups->dmapManager = dmapManager;
+        list->loadSelection(app->config);
+        groups->applySelection();
+    }
+    startFirstLocation();
+}
+
+void PeloxMCPanel::setMapCacheLimits()
+{
+    MapPainterBase* entry = maplet && maplet->canvas ? maplet->canvas->getMapEntry(0) : nullptr;
+    MapDataController* controller = entry ? dynamic_cast<MapDataController*>(entry->controller) : nullptr;
+    // The limits are the cache's: the data limiter at the chain's head holds none.
+    if (DataLimiter* limiter = dynamic_cast<DataLimiter*>(controller))
+        controller = limiter->wrappedController();
+    if (!controller)
         return;
-    groups->dmapManager = dmapManager;
-    list->loadSelection(app->config);
-    groups->applySelection();
+    auto bytes = [](int64_t value) { return String(std::to_string(value).c_str()); };
+    controller->setHighMark(MAP_MEMORY_HIGH);
+    controller->setLowMark(MAP_MEMORY_LOW);
+    controller->setMemoryLimit(MAP_MEMORY_FREE);
+    Log::getLog()->log(String(u"#mapMem High/Low: ") + bytes(controller->getHighMark()) + u"/" +
+                           bytes(controller->getLowMark()),
+                       LOG_ERROR);
+    PMapDataController* stored = dynamic_cast<PMapDataController*>(controller);
+    if (!stored)
+        return;
+    stored->setDiskHigh(MAP_DISK_HIGH);
+    stored->setDiskLow(MAP_DISK_LOW);
+    stored->setCompactLimit(MAP_DISK_GARBAGE);
+    // The settings' and the skin's marks, when given, replace these.
+    applyMemoryLimits(stored);
+    Log::getLog()->log(String(u"#mapDisk High/Low garbage: ") + bytes(stored->getDiskHigh()) + u"/" +
+                           bytes(stored->getDiskLow()) + u"/" + bytes(stored->getCompactLimit()),
+                       LOG_ERROR);
+}
+
+void PeloxMCPanel::startFirstLocation()
+{
+    if (firstLocationDone)
+        return;
+    // Running before done, so that a reader seeing it done and not running knows it ended.
+    cellLookupRunning = true;
+    firstLocationDone = true;
+    locationMessage = UIMessage::open(this, String(u"LOCPOS"));
+    locationPending = locationMessage != nullptr;
+    PhoneServices().startCellTowerLocation(this, true);
+}
+
+void PeloxMCPanel::closeLocationMessage()
+{
+    UIMessage* message = locationMessage;
+    locationMessage = nullptr;
+    locationPending = false;
+    // A box the user answered took its command with it.
+    if (message && UICommand::isLive(message))
+        message->handleEvent(LOCATION_BOX_CLOSE, 0, message->getBox());
 }
 
 void PeloxMCPanel::clientReady(PeloxClient* readyClient)
@@ -1647,6 +1872,14 @@ void PeloxMCPanel::startPositioning(bool useGps)
 {
     choosePositionSource(useGps ? 1 : 0);
 }
+
+bool PeloxMCPanel::isPositioning()
+{
+    GpsDevice* device = gpsHandler && gpsHandler->getCommand() ? gpsHandler->getCommand()->getDevice() : nullptr;
+    return device && device->getConnectionState() != GpsDevice::IDLE;
+}
+
+void PeloxMCPanel::stopPositioning() { disconnectGps(); }
 
 void PeloxMCPanel::choosePositionSource(int choice)
 {
@@ -1683,6 +1916,9 @@ void PeloxMCPanel::choosePositionSource(int choice)
 
 void PeloxMCPanel::cellPositionFound(double latitude, double longitude)
 {
+    // The first location's box stays a while with the position, on the radio thread.
+    if (locationPending.load())
+        pauseOnClock(LOCATION_BOX_MS, true);
     {
         std::lock_guard<std::mutex> held(cellLock);
         cellLatitude = latitude;
@@ -1809,6 +2045,12 @@ void PeloxMCPanel::leaveThreads()
 {
     MPenPanel::leaveThreads();
     CellTowerLocator::instance().forget(this);
+    UIRequestCommand::deleteLive(dmepKey);
+}
+
+void PeloxMCPanel::cellPositionUnavailable()
+{
+    postUIEvent(EVENT_CELL_POSITION, this, CELL_UNAVAILABLE, 0, false, nullptr, nullptr);
 }
 
 void PeloxMCPanel::placeCall(const String& number) { CEPlatform::makePhoneCall(number); }
@@ -1917,7 +2159,13 @@ void PeloxMCPanel::saveBookmarks()
 {
     Exception* err = nullptr;
     userBookmarks->save(String(BOOKMARK_FILE), true, err);
+    if (!err)
+        return;
+    // The user's places are kept only until the client ends: the user is told.
+    Log::getLog()->log(String(u"PeloxMCPanel: the bookmarks were not saved: ") + err->getMessage(), LOG_ERROR);
     delete err;
+    TreeLock held(getRootPanel());
+    UIMessage::open(this, String(BOOKMARKS_NOT_SAVED));
 }
 
 void PeloxMCPanel::applyPendingRoutePoint()

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "app/CellPositionTarget.h"
@@ -27,8 +28,12 @@ class MapView;
 class MPenBookMarkDlg;
 class MPenToolBar;
 class Menu;
+class MultiPainter;
+class SatImageExtension;
 class TilesComponent;
 class UIConnMgr;
+class UIMessage;
+class VLKPMap;
 
 class PeloxMCPanel : public MPenPanel,
                      public FramePanel,
@@ -37,8 +42,9 @@ class PeloxMCPanel : public MPenPanel,
                      public AccountPanel,
                      public CellPositionTarget {
 public:
-    // The user's bookmarks file (user folder).
+    // The user's bookmarks file (user folder), and the box that tells the user it could not be written.
     static constexpr const MCHAR* BOOKMARK_FILE = u"Ostrel_bm.bm3";
+    static constexpr const MCHAR* BOOKMARKS_NOT_SAVED = u"BM_NOT_SAVED";
     // What a place chosen from a list becomes once the map is centred on it.
     static constexpr int PENDING_NONE = 0;
     static constexpr int PENDING_START = 1;
@@ -57,8 +63,24 @@ public:
     static constexpr int STATE_DISABLED = 2;
     static constexpr int STATE_ONLY = 8;
     static constexpr int STATE_COMBINED = 16;
-    // A cell-tower position has arrived for the UI thread.
+    // A cell-tower position has arrived for the UI thread (x CELL_UNAVAILABLE: none will come).
     static constexpr int EVENT_CELL_POSITION = -44;
+    static constexpr int CELL_UNAVAILABLE = 1;
+    // The first session's location box stays this long once the position has come; the event that closes it.
+    static constexpr int LOCATION_BOX_MS = 3000;
+    static constexpr int LOCATION_BOX_CLOSE = 900;
+    // The map cache's limits set once a session is open: memory high and low marks, the least free memory, and for a
+    // map kept on the device its store's high and low marks and the free space from which it is compacted (bytes).
+    static constexpr int64_t MAP_MEMORY_HIGH = 4194304;
+    static constexpr int64_t MAP_MEMORY_LOW = 3145728;
+    static constexpr int64_t MAP_MEMORY_FREE = 65536;
+    static constexpr int64_t MAP_DISK_HIGH = 5242880;
+    static constexpr int64_t MAP_DISK_LOW = 2097152;
+    static constexpr int64_t MAP_DISK_GARBAGE = 524288;
+    // The dynamic map's open mode on the session, and its cache's marks.
+    static constexpr int DMAP_OPEN_MODE = 5;
+    static constexpr int64_t DMAP_MEMORY_HIGH = 1048576;
+    static constexpr int64_t DMAP_MEMORY_LOW = 524288;
     // The cell-tower position's circle: its radius in metres at most, the steps of longitude (minutes) that reach
     // it, and the width of the view around it.
     static constexpr double CELL_CIRCLE_METRES = 2000.0;
@@ -128,9 +150,23 @@ public:
     // Frame face.
     bool getInputBarState() override { return inputBarState.load(); }
     MWTComponent* getOpenDialog() override { return openDialog.load(); }
-    // "WinGPSSelection" of the client's package and its toolbars "PeloxMCToolbar" and "PeloxMCToolbar2"; the rest as
-    // the pen panel makes them.
+    // "WinGPSSelection" and "SatImageExtension" of the client's package and its toolbars "PeloxMCToolbar" and
+    // "PeloxMCToolbar2"; the rest as the pen panel makes them.
     Object* createInstance(const String& className) override;
+    // The map painter, then, with a start parameter "dmep", the command that opens that dynamic map.
+    bool openPainter(const String* propertiesPath, const String* symbolPath) override;
+    // Opens the dynamic map "dmep" on the session with request (the map object kept from an opening before, else a
+    // new one); without a session only logs.
+    void openDMAP(Request* request);
+    // The opened dynamic map drawn over the map, by a painter of the main map's paint rules.
+    void showDMAP();
+    // The map closed; then the dynamic map closed on the session and freed with its painter.
+    void closeMap(Request* request) override;
+    // The dynamic map (null before it is opened and once closed), and whether it is drawn; for the tests.
+    VLKPMap* getDynamicMap();
+    bool isDynamicMapShown();
+    // The child "SATIMAGEEXTENSION", or null.
+    SatImageExtension* getSatImageExtension() { return satImageExtension; }
 
     // The GPS handler (made with the skin's "C_GPSSTATE"), or null.
     GpsObjectHandler* getGpsHandler();
@@ -169,6 +205,8 @@ public:
     bool isGuiding() const { return guidanceRunning.load(); }
     bool isProximitySearchWaiting() const { return proximitySearchWaiting.load(); }
     bool isCellLookupRunning() const { return cellLookupRunning.load(); }
+    // True once the first session's look-up of the cell's position has started and ended.
+    bool isFirstLocationOver() const { return firstLocationDone.load() && !cellLookupRunning.load(); }
     // GPS navigation on: the map follows, the result area hides and guidance starts with its sound. Without an open
     // receiver the navigation button is released and nothing else happens.
     void startNavigation();
@@ -205,6 +243,10 @@ public:
     // The positioning choice: the GPS receiver is absent on this device (logged, no position follows); the cell tower
     // through choosePositionSource.
     void startPositioning(bool useGps) override;
+    // The GPS receiver connects or is connected.
+    bool isPositioning() override;
+    // The GPS receiver off and the GPS button released.
+    void stopPositioning() override;
     // Through the phone (CEPlatform::makePhoneCall).
     void placeCall(const String& number) override;
     void getConnectSettings(ConnectSettings& out) override;
@@ -243,7 +285,8 @@ public:
     // The list the toolbar's result button opens again: "BMLIST", "GCRESULTLIST" or "RTRESULTLIST" (empty before).
     const String& getResultListKind() const { return resultListKind; }
     // Search face.
-    // The user's bookmarks (not the last view), owned; written whole to BOOKMARK_FILE, silently on a failure.
+    // The user's bookmarks (not the last view), owned; written whole to BOOKMARK_FILE, a failure told to the user
+    // in BOOKMARKS_NOT_SAVED.
     BookmarkManager* getBookmarks() override { return userBookmarks; }
     void saveBookmarks() override;
     // The info bubble's map position, as the client panel finds it.
@@ -297,8 +340,10 @@ public:
     }
     // The map panel's overlay, then the position circle, the gesture feedback and the turn text when shown.
     void paint(VLKObject* object, int level, MapTransform* view, Graphics* graphics) override;
-    // Also leaves the cell-tower locator.
+    // Also leaves the cell-tower locator, and ends the dynamic map's command.
     void leaveThreads() override;
+    // The cell-tower lookup will bring no position (radio thread or UI thread): the first location's box closes.
+    void cellPositionUnavailable() override;
 
     // Finger gestures on the main window (its pixels), each ignored while a dialog is open or a flight plays. A zoom
     // in over the box (left, right, top, bottom) centres the map on the box's middle and zooms in the more the
@@ -456,11 +501,38 @@ private:
     // with that control), light with a grey outline.
     void paintTurnText(Graphics* graphics);
 
+    // The map cache's limits of a new session, with their log lines.
+    void setMapCacheLimits();
+    // The first session's location: the box "LOCPOS" while the cell tower is looked up.
+    void startFirstLocation();
+    // Closes the first location's box, when it still shows.
+    void closeLocationMessage();
+    // The painter of the dynamic map from the paint rules of its name's prefix; null (logged) without them.
+    MultiPainter* dynamicMapPainter(VLKPMap* map);
+    // The dynamic map closed on the session and freed with its painter; kept (logged) while the session or the
+    // canvas may still reach it.
+    void releaseDynamicMap();
+
+
     // The main frame's shell state, and the text dialog opened last; set by the dialogs' commands (on the root
     // panel's worker too), read by the frame on the UI thread.
     std::atomic<bool> inputBarState{true};
     std::atomic<MWTComponent*> openDialog{nullptr};
     MDMapManager* dmapManager = nullptr;
+    // The child "SATIMAGEEXTENSION" (not owned), or null.
+    SatImageExtension* satImageExtension = nullptr;
+    // The start parameter "dmep"; the dynamic map and its painter (both owned, changed under the maplet's lock), the
+    // request of its last opening (one reference) and the key of the command that opens it.
+    String dmepName;
+    VLKPMap* dynamicMap = nullptr;
+    MultiPainter* dynamicPainter = nullptr;
+    Request* dynamicRequest = nullptr;
+    MUWORD dmepKey = 0;
+    // The first session's location: done once a run; its box and command while it shows (UI thread, the widget
+    // tree's lock); whether it shows, read on the radio thread.
+    std::atomic<bool> firstLocationDone{false};
+    UIMessage* locationMessage = nullptr;
+    std::atomic<bool> locationPending{false};
     // Owned; null without "C_GPSSTATE" in the skin.
     PeloxMCGpsHandler* gpsHandler = nullptr;
     // The start parameter "simulategps" was given.

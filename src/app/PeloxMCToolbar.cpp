@@ -8,10 +8,12 @@
 #include "mapengine/MapCanvas.h"
 #include "mbase/Log.h"
 #include "mwt/SkinRP.h"
+#include "peloxmc/BookmarkManager.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MPenBookMarkDlg.h"
 #include "peloxmc/MPenResultPanel.h"
+#include "peloxmc/SatImageExtension.h"
 #include "peloxmc/ServiceContext.h"
 #include "peloxmc/UICommand.h"
 
@@ -43,7 +45,7 @@ void PeloxMCToolbar::select(MWTComponent* button, bool on)
 
 PeloxMCPanel* PeloxMCToolbar::mainPanel() const { return dynamic_cast<PeloxMCPanel*>(panel); }
 
-MWTComponent* PeloxMCToolbar::button(const MCHAR* name) { return findCreatedChild(String::borrow(name), true); }
+MWTComponent* PeloxMCToolbar::button(const MCHAR* name) { return findOptionalChild(String::borrow(name)); }
 
 void PeloxMCToolbar::initSkin(MWTComponent* parentWidget, const String* skinName)
 {
@@ -93,6 +95,8 @@ int PeloxMCToolbar::handleSkinEvent(int id, MWTComponent* source, int x, int y, 
             return 1;
         }
     }
+    if (id == Event::MOUSE_UP || id == Event::MOUSE_EXIT)
+        sendImageBack();
     return MPenToolBar::handleSkinEvent(id, source, x, y, flag, arg, event);
 }
 
@@ -135,10 +139,26 @@ void PeloxMCToolbar::onButton(const String& name)
         pen->removeSelectedBookmark();
     } else if (name.equals(u"BTN_SEARCH")) {
         pen->openAddressSearch(false, -1);
-    } else if (name.equals(u"IMAGE") || name.equals(u"TOFRONT")) {
-        // The satellite picture over the map is not built into this client yet.
-        Log::getLog()->log(String(u"PeloxMCToolbar: no satellite picture for ") + name, LOG_ERROR);
+    } else if (name.equals(u"IMAGE")) {
+        if (SatImageExtension* overlay = pen->getSatImageExtension())
+            overlay->postUIEvent(SatImageExtension::EVENT_FETCH, overlay, 0, 0, false, nullptr, nullptr);
+        else
+            Log::getLog()->log(String(u"PeloxMCToolbar: no satellite overlay to fetch a picture"), LOG_ERROR);
+    } else if (name.equals(u"TOFRONT")) {
+        if (SatImageExtension* overlay = pen->getSatImageExtension())
+            frontImage = overlay->bringToFront();
     }
+}
+
+void PeloxMCToolbar::sendImageBack()
+{
+    SatImage* picture = frontImage;
+    frontImage = nullptr;
+    PeloxMCPanel* pen = mainPanel();
+    SatImageExtension* overlay = pen ? pen->getSatImageExtension() : nullptr;
+    if (!picture || !overlay)
+        return;
+    overlay->sendBack(picture);
 }
 
 void PeloxMCToolbar::switchToolbars()
@@ -227,7 +247,10 @@ void PeloxMCToolbar::showResultList()
             pen->showResultPanel(true);
             return;
         }
-        pen->showResultPanel(true);
+        // Without places kept a box says so instead of the list, over the map as it was: no empty area opens.
+        BookmarkManager* places = pen->getBookmarks();
+        if (places && places->size() > 0)
+            pen->showResultPanel(true);
         pen->showMyLocations(true);
         return;
     }

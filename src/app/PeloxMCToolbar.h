@@ -7,21 +7,20 @@
 #include "peloxmc/MPenToolBar.h"
 
 class PeloxMCPanel;
+class SatImage;
 
 class PeloxMCToolbar : public MPenToolBar {
 public:
     // The toolbar's mode while it is hidden in favour of the other one, and while it shows.
     static constexpr int MODE_HIDDEN = 2;
     static constexpr int MODE_SHOWN = 0;
-    // The satellite image component's event that loads the picture of the view.
-    static constexpr int EVENT_SATELLITE_IMAGE = -22;
 
     PeloxMCToolbar() = default;
     // The pen toolbar's set-up, then the buttons whose state follows the panel, brought into step with it.
     void initSkin(MWTComponent* parent, const String* skinName) override;
     // A release on one of the client's buttons goes to the open dialog over the map (which acts when it has a
     // button of that name), else to onButton; the buttons follow the panel afterwards. The rest as the pen toolbar
-    // handles it.
+    // handles it; a release or exit elsewhere first sends the picture "TOFRONT" brought forward back.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
     // A press on the toolbar leaves the focus where it is (a list keeps it, so that its delete button stays usable).
     bool dispatchMouseEvent(Event& event, bool inside) override;
@@ -52,6 +51,8 @@ private:
     void showResultList();
     // Closes the dialog of that name through its command when it shows; false when it does not.
     bool closeShownDialog(const MCHAR* id);
+    // The picture "TOFRONT" brought forward back at a new picture's level, and forgotten.
+    void sendImageBack();
 
     // The toolbar whose mode flips between MODE_HIDDEN and MODE_SHOWN, and the other one; not owned. Looked up at
     // the first switch.
@@ -63,4 +64,6 @@ private:
     MWTComponent* calculateButton = nullptr;
     MWTComponent* resultListButton = nullptr;
     MWTComponent* deleteButton = nullptr;
+    // The satellite picture "TOFRONT" brought forward until the pen lifts, or null; not owned.
+    SatImage* frontImage = nullptr;
 };

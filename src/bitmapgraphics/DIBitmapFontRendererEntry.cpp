@@ -11,6 +11,7 @@
 #include "mawt/Color.h"
 #include "mawt/FontMetrics.h"
 #include "mawt/Graphics.h"
+#include "mbase/Character.h"
 #include "mbase/ChunkAllocator.h"
 #include "mbase/DataInputStream.h"
 #include "mbase/DataOutputStream.h"
@@ -93,7 +94,7 @@ int DIBitmapFontRendererEntry::getLeading()
     return fixed(metrics[5]);
 }
 
-DIGlyph* DIBitmapFontRendererEntry::getGlyph(MCHAR c)
+DIGlyph* DIBitmapFontRendererEntry::getGlyph(uint32_t c)
 {
     if (DIGlyph* g = find(c))
         return g;
@@ -108,7 +109,7 @@ DIGlyph* DIBitmapFontRendererEntry::getGlyph(MCHAR c)
     return g;
 }
 
-bool DIBitmapFontRendererEntry::getCharMetrics(MCHAR c, int* advance, int* xOffset, int* width, int* top, int* height)
+bool DIBitmapFontRendererEntry::getCharMetrics(uint32_t c, int* advance, int* xOffset, int* width, int* top, int* height)
 {
     DIGlyph* g = getGlyph(c);
     if (!g)
@@ -160,7 +161,7 @@ struct Canvas {
 
 }
 
-DIGlyph* DIBitmapFontRendererEntry::createGlyph(MCHAR c)
+DIGlyph* DIBitmapFontRendererEntry::createGlyph(uint32_t c)
 {
     if (!rendersGlyphs)
         return nullptr;
@@ -187,7 +188,8 @@ DIGlyph* DIBitmapFontRendererEntry::createGlyph(MCHAR c)
     canvas.graphics->setColor(Color::black());
     canvas.graphics->fillRect(0, 0, W, S);
     canvas.graphics->setColor(Color::white());
-    MCHAR text[2] = {c, 0};
+    MCHAR text[3];
+    text[Character::toChars(c, text)] = 0;
     canvas.graphics->drawString(String(text), -bearing, ascent);
     canvas.graphics->flush();
 
@@ -266,6 +268,9 @@ void DIBitmapFontRendererEntry::writeGlyphs(OutputStream* out, Exception*& error
 
 void DIBitmapFontRendererEntry::writeGlyph(OutputStream* out, DIGlyph* g, Exception*& error)
 {
+    // The file's character field has 16 bits: a glyph of a later character is rendered again when it is needed.
+    if (g->code > 0xFFFF)
+        return;
     // The file's size field has 16 bits: a longer code cannot be written and the glyph is left out.
     if (g->codeSize > MAX_CODE_SIZE) {
         String message(u"MDIG::DIBitmapFontRendererEntry: glyph code too long for the glyph file, glyph skipped: ");

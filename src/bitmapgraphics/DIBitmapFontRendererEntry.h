@@ -40,8 +40,8 @@ public:
     virtual int getLeading();
     virtual void write(OutputStream* out, Exception*& error);
     virtual void read(InputStream* in, Exception*& error);
-    // A new glyph from the platform font, or null when this renderer does not render glyphs.
-    virtual DIGlyph* createGlyph(MCHAR c);
+    // A new glyph of the code point from the platform font, or null when this renderer does not render glyphs.
+    virtual DIGlyph* createGlyph(uint32_t c);
     virtual void writeGlyph(OutputStream* out, DIGlyph* g, Exception*& error);
     virtual DIGlyph* readGlyph(InputStream* in, Exception*& error);
     virtual void resetGlyphCache(DIGlyphCache* cache, bool createTable);
@@ -51,16 +51,17 @@ public:
                           int dy, uint32_t pixel);
     virtual void getGlyphMetrics(const DIGlyph* g, int* advance, int* xOffset, int* width, int* top, int* height);
 
-    DIGlyph* getGlyph(MCHAR c);
-    bool getCharMetrics(MCHAR c, int* advance, int* xOffset, int* width, int* top, int* height);
+    // By code point: a character beyond the first 65536 has one glyph of its own.
+    DIGlyph* getGlyph(uint32_t c);
+    bool getCharMetrics(uint32_t c, int* advance, int* xOffset, int* width, int* top, int* height);
     const Font* getFont() const { return rendersGlyphs ? &font : nullptr; }
     void writeGlyphs(OutputStream* out, Exception*& error);
     void readGlyphs(InputStream* in, Exception*& error);
 
     void attachGlyphCache(DIGlyphCache** slot);
     void detachGlyphCache(DIGlyphCache* cache);
-    // User coordinates of g, 16.16.
-    void drawChar(DibGraphics* g, MCHAR c, int x, int y, int dx, int dy, const Color* colour);
+    // User coordinates of g, 16.16. Texts are drawn and measured a character at a time: a surrogate pair is one.
+    void drawChar(DibGraphics* g, uint32_t c, int x, int y, int dx, int dy, const Color* colour);
     void drawString(DibGraphics* g, const MCHAR* text, MCHAR substitute, int x, int y, int dx, int dy,
                     const Color* colour);
     // Bounds in 16.16 relative to the pen origin on the baseline.
@@ -79,7 +80,7 @@ private:
     int fixed(int v) const { return (int)((uint32_t)v << (16 - sizeShift)); }
     DIGlyph* newGlyph(int codeSize);
     // The glyph of c, else of the substitute, else of the space; null when none of them exists.
-    DIGlyph* glyphOrSubstitute(MCHAR c, MCHAR substitute);
+    DIGlyph* glyphOrSubstitute(uint32_t c, MCHAR substitute);
     bool setUpTarget(DibGraphics* g, RenderTarget& target, uint32_t& pixel, const Color* colour);
     // Frees the grids and starts an empty table, keeping the decoded glyphs.
     void emptyGrids(DIGlyphCache* cache);

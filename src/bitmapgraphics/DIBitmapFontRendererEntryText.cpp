@@ -13,6 +13,7 @@
 #include "bitmapgraphics/PixelOps.h"
 #include "mawt/Color.h"
 #include "mawt/Rectangle.h"
+#include "mbase/Character.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,6 +38,7 @@ public:
         int n = 0;
         while (text[n])
             n++;
+        length = n;
         chars = n < STACK_TEXT ? local : new MCHAR[(size_t)n + 1];
         std::memcpy(chars, text, sizeof(MCHAR) * ((size_t)n + 1));
         int direction = -1;
@@ -48,6 +50,7 @@ public:
             delete[] chars;
     }
     MCHAR* chars;
+    int length;
 
 private:
     MCHAR local[STACK_TEXT];
@@ -487,7 +490,7 @@ bool DIBitmapFontRendererEntry::setUpTarget(DibGraphics* g, RenderTarget& target
     return true;
 }
 
-void DIBitmapFontRendererEntry::drawChar(DibGraphics* g, MCHAR c, int x, int y, int dx, int dy, const Color* colour)
+void DIBitmapFontRendererEntry::drawChar(DibGraphics* g, uint32_t c, int x, int y, int dx, int dy, const Color* colour)
 {
     RenderTarget target;
     uint32_t pixel;
@@ -499,7 +502,7 @@ void DIBitmapFontRendererEntry::drawChar(DibGraphics* g, MCHAR c, int x, int y, 
               saturate(y + (int64_t)g->ty * 65536), dx, dy, pixel);
 }
 
-DIGlyph* DIBitmapFontRendererEntry::glyphOrSubstitute(MCHAR c, MCHAR substitute)
+DIGlyph* DIBitmapFontRendererEntry::glyphOrSubstitute(uint32_t c, MCHAR substitute)
 {
     DIGlyph* glyph = getGlyph(c);
     if (!glyph)
@@ -526,8 +529,8 @@ void DIBitmapFontRendererEntry::drawString(DibGraphics* g, const MCHAR* text, MC
     // The pen walks in 64 bits (long texts of wide glyphs pass the int range); it is held at the int limits for each
     // glyph, which then lies far outside any image.
     int64_t px = x + (int64_t)g->tx * 65536, py = y + (int64_t)g->ty * 65536;
-    for (const MCHAR* c = visual.chars; *c; c++) {
-        DIGlyph* glyph = glyphOrSubstitute(*c, substitute);
+    for (int i = 0; i < visual.length;) {
+        DIGlyph* glyph = glyphOrSubstitute(Character::nextCodePoint(visual.chars, visual.length, i), substitute);
         if (!glyph)
             return;
         int a = rasterize(g->glyphCache, &target, glyph, saturate(px), saturate(py), dx, dy, pixel);
@@ -544,8 +547,8 @@ void DIBitmapFontRendererEntry::measureString(const MCHAR* text, MCHAR substitut
     // do not fit are held at the int limits.
     int64_t left = 0x40000000, right = -0x40000000, top = 0x40000000, bottom = -0x40000000;
     int64_t pen = 0;
-    for (const MCHAR* c = visual.chars; *c; c++) {
-        DIGlyph* glyph = glyphOrSubstitute(*c, substitute);
+    for (int i = 0; i < visual.length;) {
+        DIGlyph* glyph = glyphOrSubstitute(Character::nextCodePoint(visual.chars, visual.length, i), substitute);
         // A character without any glyph takes no room.
         if (!glyph)
             continue;

@@ -9,7 +9,8 @@ namespace MDIG {
 struct DIGlyph {
     // Chain link; read by lock-free lookups while another thread links new glyphs.
     std::atomic<DIGlyph*> next{nullptr};
-    uint16_t code = 0;
+    // The character's code point; glyph files hold those below 65536.
+    uint32_t code = 0;
     int16_t width = 0;
     int16_t height = 0;
     int16_t top = 0;

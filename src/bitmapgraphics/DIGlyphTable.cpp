@@ -7,7 +7,7 @@ DIGlyph* DIGlyphTable::find(unsigned code) const
 {
     for (DIGlyph* g = buckets[bucketOf(code)].load(std::memory_order_acquire); g;
          g = g->next.load(std::memory_order_acquire))
-        if (g->code == (code & 0xFFFF))
+        if (g->code == code)
             return g;
     return nullptr;
 }

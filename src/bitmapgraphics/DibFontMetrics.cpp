@@ -70,7 +70,7 @@ int DibFontMetrics::charWidth(MCHAR c)
     return advance >> 16;
 }
 
-bool DibFontMetrics::getGlyphMetrics(MCHAR c, int& advance, int& xOffset, int& width, int& top, int& height)
+bool DibFontMetrics::getGlyphMetrics(uint32_t c, int& advance, int& xOffset, int& width, int& top, int& height)
 {
     if (renderer->getCharMetrics(c, &advance, &xOffset, &width, &top, &height))
         return true;

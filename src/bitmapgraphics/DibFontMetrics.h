@@ -24,7 +24,7 @@ public:
     // 0 for a character without a glyph.
     int charWidth(MCHAR c) override;
     // Advance, x offset, width, top and height of c's glyph (else '?') in 16.16.
-    bool getGlyphMetrics(MCHAR c, int& advance, int& xOffset, int& width, int& top, int& height) override;
+    bool getGlyphMetrics(uint32_t c, int& advance, int& xOffset, int& width, int& top, int& height) override;
 
     MDIG::DIBitmapFontRendererEntry* renderer;
 };

@@ -14,6 +14,7 @@
 #include "mawt/Color.h"
 #include "mawt/FontMetrics.h"
 #include "mawt/Graphics.h"
+#include "mbase/Character.h"
 #include "mbase/ChunkAllocator.h"
 
 namespace {
@@ -133,7 +134,8 @@ struct MapLabelRenderer::Text {
 };
 
 struct MapLabelRenderer::Placed {
-    MCHAR character;
+    // A code point: a character beyond the first 65536 is placed as one.
+    uint32_t character;
     int left, top, right, bottom;
     int64_t originX, originY;
     // The drawing direction (reversed when laid out from the last character) and the line's direction.
@@ -449,10 +451,16 @@ void MapLabelRenderer::placeLabels(const String& text, const PointBuffer& chain)
     chars[n] = 0;
     int direction = -1;
     MDIG::reorderBidi(chars, &direction);
+    // The characters as code points: a surrogate pair is one character, measured, placed and drawn as one.
+    uint32_t* points = static_cast<uint32_t*>(pool->alloc(sizeof(uint32_t) * n, 4));
+    int count = 0;
+    for (int i = 0; i < n;)
+        points[count++] = Character::nextCodePoint(chars, n, i);
+    n = count;
     int a0 = 0, bearing = 0, black = 0, ascent = 0, height = 0;
     int64_t W = 0;
     for (int i = 0; i < n; i++) {
-        metrics->getGlyphMetrics(chars[i], a0, bearing, black, ascent, height);
+        metrics->getGlyphMetrics(points[i], a0, bearing, black, ascent, height);
         advance[i] = a0;
         W += a0;
     }
@@ -508,7 +516,7 @@ void MapLabelRenderer::placeLabels(const String& text, const PointBuffer& chain)
                 break;
             }
             int idx = reading ? k : n - 1 - k;
-            MCHAR ch = chars[idx];
+            const uint32_t ch = points[idx];
             int64_t a = advance[idx];
             int64_t up = reading ? extUp : extDown, down = reading ? extDown : extUp;
             // The direction towards the middle of the look-ahead, far enough for the character.
@@ -712,12 +720,17 @@ void MapLabelRenderer::placeLabels(const String& text, const PointBuffer& chain)
 void MapLabelRenderer::drawPlaced(Placed* first)
 {
     static const int halo[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    MCHAR one[2] = {0, 0};
+    // One character's code units, zero-terminated for the renderers.
+    MCHAR one[3] = {0, 0, 0};
+    auto text = [&one](uint32_t character) {
+        const int units = Character::toChars(character, one);
+        one[units] = 0;
+        return String(one, units);
+    };
     if (currentHalo->value != currentText->value) {
         graphics->setColor(*currentHalo);
         for (Placed* p = first; p; p = p->next) {
-            one[0] = p->character;
-            String s(one, 1);
+            String s = text(p->character);
             for (const int* o : halo)
                 graphics->drawStringFixed(s, (int)(p->originX + o[0] * ONE), (int)(p->originY + o[1] * ONE), p->dirX,
                                           p->dirY);
@@ -726,8 +739,7 @@ void MapLabelRenderer::drawPlaced(Placed* first)
     graphics->setColor(*currentText);
     Placed* p = first;
     while (p) {
-        one[0] = p->character;
-        graphics->drawStringFixed(String(one, 1), (int)p->originX, (int)p->originY, p->dirX, p->dirY);
+        graphics->drawStringFixed(text(p->character), (int)p->originX, (int)p->originY, p->dirX, p->dirY);
         if (grid)
             grid->mark(p->left, p->top, p->right, p->bottom);
         Placed* nextP = p->next;

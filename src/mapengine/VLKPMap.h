@@ -155,8 +155,10 @@ public:
     int* visitedBytes = nullptr;
     bool countAllRecords = false;
     int64_t lastBenchmarkTime = 0;
-    int mapId = -1;
-    int infoValue = 0;
+    // Written by the session's reader as the map's information arrives, read by its dispatcher to find the map and
+    // end its request.
+    std::atomic<int> mapId{-1};
+    std::atomic<int> infoValue{0};
     int generation = 0;
     int lastUpdatedLayer = -1;
     int lastPointId = 1;

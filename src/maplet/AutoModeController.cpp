@@ -142,8 +142,7 @@ int AutoModeController::finish()
 
 int AutoModeController::stepTime() const
 {
-    int t = stepClock.elapsed();
-    return t == 0 ? 10 : t;
+    return stepClock.elapsed();
 }
 
 int AutoModeController::step(MapTransform* current, MapTransform* work, int frameTime)

@@ -68,6 +68,8 @@ protected:
     void sleepUnlocked(int milliseconds);
     // Ends the motion: answers -1.
     int finish();
-    // Elapsed milliseconds of the step clock, 10 when none.
+    // Elapsed milliseconds of the step clock: 0 when no time has passed since the last step. A step in the same
+    // millisecond as the last moves nothing: counted as a step of 10 ms, a render thread drawing several frames a
+    // millisecond would speed every move and turn up many times.
     int stepTime() const;
 };

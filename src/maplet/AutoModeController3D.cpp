@@ -67,7 +67,10 @@ int AutoModeController3D::step(MapTransform* current, MapTransform* work, int fr
     }
     if (stopRequested && runClock.elapsed() > minDuration)
         return finish();
-    int t = stepTime();
+    const int t = stepTime();
+    // No time since the last step: nothing turns yet, and the clock keeps running.
+    if (t == 0)
+        return 0;
     double heading = view->getRotationZ() + t * turnSpeed * 0.001;
     double tilt = std::min(maxTilt, std::max(0.0, view->getRotationX() + t * tiltSpeed * 0.001));
     view->setRotationX(tilt, -1);

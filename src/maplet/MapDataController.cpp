@@ -227,11 +227,12 @@ int64_t MapDataController::availableMemory() { return System::freeMemory(); }
 
 bool MapDataController::memoryIsShort(int64_t used)
 {
-    if (memoryLimit <= 0 || used < FORCE_MINIMUM)
+    const int64_t limit = memoryLimit;
+    if (limit <= 0 || used < FORCE_MINIMUM)
         return false;
     int64_t available = availableMemory();
     // An unknown amount (0) is no shortage: it would empty the map at every draw.
-    return available > 0 && available < memoryLimit;
+    return available > 0 && available < limit;
 }
 
 int MapDataController::chooseLayers(const double* benchmarks, const int64_t* bytes, int layerCount, int64_t amount,

@@ -58,6 +58,10 @@ public:
     // Replace the marks of the constructor; the data threads read them at any time.
     void setHighMark(int64_t bytes) { highMark = bytes; }
     void setLowMark(int64_t bytes) { lowMark = bytes; }
+    void setMemoryLimit(int64_t bytes) { memoryLimit = bytes; }
+    int64_t getHighMark() const { return highMark; }
+    int64_t getLowMark() const { return lowMark; }
+    int64_t getMemoryLimit() const { return memoryLimit; }
 
     // Milliseconds a wait for the service's answer may take (negative: no limit); the render thread waits, so
     // a silent service must not stop drawing. The render thread's wait ends when its canvas stops.
@@ -87,7 +91,7 @@ protected:
     MapCanvas* canvas = nullptr;
     std::atomic<int64_t> highMark;
     std::atomic<int64_t> lowMark;
-    int64_t memoryLimit;
+    std::atomic<int64_t> memoryLimit;
     MapPainterBase* entry = nullptr;
     int similarPercent = SIMILAR_PERCENT;
     int mode = 0;

@@ -132,6 +132,15 @@ LayerAttributes* MultiPainter::attributesOf(const VLKPLayer* layer)
     return layerAttributes[layer->index];
 }
 
+bool MultiPainter::hasNumberField(const VLKPLayer* layer)
+{
+    const MGenericDescriptor* d = layer ? layer->attributes : nullptr;
+    if (!d || d->size() < 2)
+        return false;
+    const int type = d->getType(1);
+    return type >= MGenericDescriptor::BYTE && type <= MGenericDescriptor::INT;
+}
+
 void MultiPainter::getVisibleLayers(MapTransform* v, unsigned char* flags)
 {
     // Every draw, hit test and area request starts here with the caller's flags sized for the map's layers.
@@ -313,7 +322,7 @@ bool MultiPainter::pickObjects(VLKObjectCursor* c, MapTransform* v, int lvl, int
     // Lines and areas are tested in map units, symbols in pixels as they were drawn.
     int mx = 0, my = 0;
     v->screenToMap(x, y, mx, my);
-    bool perObjectSymbol = layer->attributes && layer->attributes->size() > 1;
+    bool perObjectSymbol = hasNumberField(layer);
     PointBuffer& points = *pointBuffer;
     while (VLKObject* o = c->next()) {
         if (layer->type == VLKPLayer::POINT_LAYER) {

@@ -76,6 +76,9 @@ public:
     void followLayers();
     // The attributes of layer; defaultAttributes for a layer the painter does not know.
     LayerAttributes* attributesOf(const VLKPLayer* layer);
+    // Whether the layer's objects carry a number in field 1 (a point's own symbol, a line's one-way flag): a
+    // second field that holds a text or a fraction gives none.
+    static bool hasNumberField(const VLKPLayer* layer);
     // The strip that holds symbol; a missing one is asked of the maplet, and null until it has arrived. Null
     // for numbers outside the sets.
     MImageLib* symbolSet(int symbol);

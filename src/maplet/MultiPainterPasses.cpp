@@ -290,7 +290,7 @@ bool MultiPainter::paintLines()
     }
     int pen = perspective || L == 15 ? 1 : (L == 11 ? w + 2 : w);
     int arrowOffset = L == 15 && tilted ? 5 : 0;
-    bool oneWayField = currentLayer->attributes && currentLayer->attributes->size() > 1;
+    bool oneWayField = hasNumberField(currentLayer);
     graphics->setColor(colour);
     graphics->setStroke(pen, &colour, 1);
     MapPaintContext context(canvas, view);
@@ -538,7 +538,7 @@ bool MultiPainter::paintPoints()
     bool quick = view->quickPaint != 0;
     bool labelled = (a->styleFlags & LA::LABELLED) && !(quick && (quickSkipFlags & 16)) &&
                     !(quick && (quickSkipFlags & 8) && near);
-    bool perObjectSymbol = currentLayer->attributes && currentLayer->attributes->size() > 1;
+    bool perObjectSymbol = hasNumberField(currentLayer);
     bool mayMove = (!quick || (quickSkipFlags & 64)) && !(a->styleFlags & LA::NO_FILL);
     const int b = spacing[1], cs = spacing[2];
     FontMetrics* metrics = nullptr;

@@ -21,8 +21,9 @@ public:
     virtual int stringWidth(const String& s) = 0;
     // stringWidth of the one-character string.
     virtual int charWidth(MCHAR c);
-    // All in 16.16: advance, bearing before the black box, the box's width, the font's ascent and height.
-    virtual bool getGlyphMetrics(MCHAR c, int& advance, int& leftBearing, int& blackWidth, int& ascent,
+    // All in 16.16: advance, bearing before the black box, the box's width, the font's ascent and height; c is a code
+    // point (one beyond the first 65536 is one character).
+    virtual bool getGlyphMetrics(uint32_t c, int& advance, int& leftBearing, int& blackWidth, int& ascent,
                                  int& height) = 0;
 
     const Font& getFont() const { return font; }

@@ -1,6 +1,7 @@
 // Font metrics from the platform font: read once at construction, widths measured on request.
 #include "mawt/GdiFontMetrics.h"
 
+#include "mbase/Character.h"
 #include "platform/gdi/DeviceContext.h"
 
 // Measuring needs a context with the font selected but no pixels, so a memory context stands in for the screen's.
@@ -44,10 +45,11 @@ int GdiFontMetrics::stringWidth(const String& s)
     return size.cx;
 }
 
-bool GdiFontMetrics::getGlyphMetrics(MCHAR c, int& advance, int& leftBearing, int& blackWidth, int& ascent,
+bool GdiFontMetrics::getGlyphMetrics(uint32_t c, int& advance, int& leftBearing, int& blackWidth, int& ascent,
                                      int& height)
 {
-    int adv = charWidth(c);
+    MCHAR units[2];
+    const int adv = stringWidth(String(units, Character::toChars(c, units)));
     advance = adv * 65536;
     ascent = getAscent() * 65536;
     height = getHeight() * 65536;

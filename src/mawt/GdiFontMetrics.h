@@ -17,7 +17,7 @@ public:
     bool getWidths(int widths[256]) override;
     // 0 for the empty string.
     int stringWidth(const String& s) override;
-    bool getGlyphMetrics(MCHAR c, int& advance, int& leftBearing, int& blackWidth, int& ascent,
+    bool getGlyphMetrics(uint32_t c, int& advance, int& leftBearing, int& blackWidth, int& ascent,
                          int& height) override;
 
 private:

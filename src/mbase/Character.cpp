@@ -38,3 +38,22 @@ bool Character::isLetterOrDigit(char c) { return isLetterOrDigit(latin1(c)); }
 bool Character::isWhitespace(char c) { return isWhitespace(latin1(c)); }
 char Character::toLowerCase(char c) { return narrowOrKeep(toLowerCase(latin1(c)), c); }
 char Character::toUpperCase(char c) { return narrowOrKeep(toUpperCase(latin1(c)), c); }
+
+uint32_t Character::nextCodePoint(const MCHAR* text, int length, int& i)
+{
+    const MCHAR c = text[i++];
+    if (!isHighSurrogate(c) || i >= length || !isLowSurrogate(text[i]))
+        return c;
+    return 0x10000 + ((uint32_t)(c - 0xD800) << 10) + (uint32_t)(text[i++] - 0xDC00);
+}
+
+int Character::toChars(uint32_t codePoint, MCHAR out[2])
+{
+    if (codePoint < 0x10000 || codePoint > 0x10FFFF) {
+        out[0] = (MCHAR)codePoint;
+        return 1;
+    }
+    out[0] = (MCHAR)(0xD800 + ((codePoint - 0x10000) >> 10));
+    out[1] = (MCHAR)(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+    return 2;
+}

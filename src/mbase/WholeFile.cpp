@@ -1,6 +1,8 @@
 // Small user files whole: written through a temporary file and an atomic replace, read up to a bound.
 #include "mbase/WholeFile.h"
 
+#include <atomic>
+
 #include "mbase/Exception.h"
 #include "mbase/File.h"
 #include "mbase/FileInputStream.h"
@@ -9,13 +11,38 @@
 #include "mbase/String.h"
 #include "platform/fs/FileSystem.h"
 
+namespace {
+
+// Writes of this process so far: with the process id they name each write's temporary file.
+std::atomic<unsigned> writesMade{0};
+
+// A new temporary file beside path, made for this write alone (for the user only); its name, or empty when none
+// could be made.
+String newTemporary(const String& path)
+{
+    constexpr int TRIES = 16;
+    for (int i = 0; i < TRIES; ++i) {
+        String name(path);
+        name.append(u".").append(plat::processId()).append(u"-").append(static_cast<int>(++writesMade & 0x7FFFFFFF));
+        name.append(u".tmp");
+        // A name left by an earlier process of the same id is passed over.
+        if (plat::createNewFile(name.c_str()) == 0)
+            return name;
+    }
+    return String();
+}
+
+} // namespace
+
 void WholeFile::write(const String& path, const std::function<void(OutputStream*, Exception*&)>& writer,
                       Exception*& err)
 {
-    String temporary = path + u".tmp";
-    File leftover(temporary);
-    // A temporary file left by an interrupted write may carry other permissions: it is made anew.
-    leftover.deleteFile();
+    // Each write has a temporary file of its own: two writers of one file each replace it whole.
+    const String temporary = newTemporary(path);
+    if (temporary.length() == 0) {
+        err = new IOException(String(u"cannot make a temporary file for ") + path);
+        return;
+    }
     Exception* error = nullptr;
     FileOutputStream out(temporary, error);
     if (!error)
@@ -33,7 +60,7 @@ void WholeFile::write(const String& path, const std::function<void(OutputStream*
         error = new IOException(String(u"cannot replace ") + path);
     if (!error)
         return;
-    leftover.deleteFile();
+    File(temporary).deleteFile();
     err = error;
 }
 

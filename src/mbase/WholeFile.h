@@ -10,8 +10,10 @@ class String;
 
 class WholeFile {
 public:
-    // Writes path + ".tmp" (created for the user only) with writer, then moves it over path; on any error the
-    // old file stays as it was, the temporary file is removed and err receives the error.
+    // Writes a temporary file of this write's own beside path (path + "." + process id + "-" + a number + ".tmp",
+    // created new for the user only) with writer, then moves it over path, so that writers of one file at once each
+    // leave it whole; on any error the old file stays as it was, the temporary file is removed and err receives the
+    // error.
     static void write(const String& path, const std::function<void(OutputStream*, Exception*&)>& writer,
                       Exception*& err);
     // Reads the file at path from its start into bytes, at most capacity of them; answers how many were read (those

@@ -4,6 +4,7 @@
 #include "mbase/Integer.h"
 #include "mnet/HttpURLConnection.h"
 #include "mnet/MalformedURLException.h"
+#include "platform/text/Utf8.h"
 
 #include <initializer_list>
 
@@ -32,6 +33,23 @@ void URL::set(const String& newProtocol, const String& newHost, int newPort, con
 
 HttpURLConnection* URL::openConnection() const {
     return new HttpURLConnection(*this);
+}
+
+String URL::encodeQueryValue(const String& value) {
+    static const char HEX[] = "0123456789ABCDEF";
+    String out;
+    for (unsigned char b : plat::toUtf8(value.c_str(), static_cast<size_t>(value.length()))) {
+        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+                           b == '.' || b == '_' || b == '~';
+        if (plain) {
+            out.append(static_cast<MCHAR>(b));
+            continue;
+        }
+        out.append(u'%');
+        out.append(static_cast<MCHAR>(HEX[b >> 4]));
+        out.append(static_cast<MCHAR>(HEX[b & 15]));
+    }
+    return out;
 }
 
 String URL::forLog(const String& text) {

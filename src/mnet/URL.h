@@ -32,6 +32,9 @@ public:
     // URL text as it may be logged: scheme, host and path, without the user part, query or fragment, which may
     // carry passwords and identifiers. The text need not parse.
     static String forLog(const String& text);
+    // The UTF-8 form of value with every byte other than letters, digits, "-", ".", "_" and "~" as "%XX": a value
+    // that can stand in a query whatever it holds.
+    static String encodeQueryValue(const String& value);
 
     URL& operator=(const URL&) = delete;
 

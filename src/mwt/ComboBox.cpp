@@ -51,13 +51,17 @@ void ComboBox::initSkin(MWTComponent* newParent, const String* skinName)
     MWTComponent::initSkin(newParent, skinName);
     const String base = keyPrefix.length() > 0 && name ? *name + u"_" : String();
     setArgs(getSkinString(base + u"ARGS"), u",");
-    field = findCreatedChild(arg(), true);
+    // "none" marks a part the skin leaves out (a field without a look of its own while it has the focus).
+    auto part = [this](const String& partName) {
+        return partName.equalsIgnoreCase(u"none") ? nullptr : findCreatedChild(partName, true);
+    };
+    field = part(arg());
     currentField = field;
     if (field)
         field->setVisible(true);
-    focusField = findCreatedChild(arg(), true);
+    focusField = part(arg());
     const String extraName = arg();
-    extra = extraName.equalsIgnoreCase(u"none") ? nullptr : findCreatedChild(extraName, true);
+    extra = part(extraName);
     if (extra)
         extra->setVisible(true);
     popup = dynamic_cast<List*>(createChildNoInit(arg()));

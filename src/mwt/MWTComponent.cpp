@@ -446,6 +446,19 @@ MWTComponent* MWTComponent::findCreatedChild(const String& childName, bool creat
     return found;
 }
 
+bool MWTComponent::declaresChild(const String& childName) const
+{
+    for (int i = skin ? skin->children.size() - 1 : -1; i >= 0; --i)
+        if (static_cast<const ChildSpec*>(skin->children.elementAt(i))->name.equals(&childName))
+            return true;
+    return false;
+}
+
+MWTComponent* MWTComponent::findOptionalChild(const String& childName)
+{
+    return findCreatedChild(childName, declaresChild(childName));
+}
+
 MWTComponent* MWTComponent::findChild(const String& childName)
 {
     if (childName.length() == 0)

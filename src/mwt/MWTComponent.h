@@ -83,6 +83,11 @@ public:
     virtual MWTComponent* findChild(const String& name);
     // A child created from the skin, made a child and laid out; created first when asked.
     virtual MWTComponent* findCreatedChild(const String& name, bool create);
+    // findCreatedChild with creation for a part the skin may leave out: null, and nothing logged, when the skin does
+    // not declare it.
+    MWTComponent* findOptionalChild(const String& name);
+    // Whether the skin declares a child of that name.
+    bool declaresChild(const String& name) const;
     // Creates the declared child (not yet a child, not laid out); null when undeclared or no factory makes it.
     virtual MWTComponent* createChildNoInit(const String& name);
     // Through dispose: inside a dispatch the child goes at its end.

@@ -158,10 +158,10 @@ protected:
     virtual bool paintRulesInLanguage() { return false; }
     // A release taken for a tap: the current view centred on point, shown.
     virtual void centreOn(const Point& point);
-
-private:
     // The map name's prefix before "_", or empty (logged) when the name has none.
     String mapPrefix(const String& mapName);
+
+private:
     // Shuts the canvas down and frees its map entries. A render thread that does not let go within the canvas's
     // bound keeps them, and with them the painter, the map and the store thread (canvasStuck).
     void detachMapEntries();

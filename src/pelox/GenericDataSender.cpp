@@ -1,6 +1,7 @@
 // The map rendering client's face towards the map service client.
 #include "pelox/GenericDataSender.h"
 
+#include <mutex>
 #include <set>
 
 #include "mbase/Mutex.h"
@@ -10,11 +11,19 @@
 
 namespace {
 
-// The faces alive and their links, under one re-entrant lock: a face calls its client on a render or trigger
-// thread while the UI thread replaces and deletes clients, so a client may go only while no call runs.
+// A face calls its client on a render or trigger thread while the UI thread replaces and deletes clients, so a
+// client may go only while no call runs through a face: the links and those calls are under one re-entrant lock.
 Mutex& linkLock()
 {
     static Mutex lock;
+    return lock;
+}
+
+// The faces alive, under a lock of their own that is never held while anything else is taken, since faces are made
+// under the toolkit's locks.
+std::mutex& registryLock()
+{
+    static std::mutex lock;
     return lock;
 }
 
@@ -32,13 +41,13 @@ GenericDataSender::LinkHold::~LinkHold() { linkLock().unlock(); }
 
 GenericDataSender::GenericDataSender()
 {
-    LinkHold hold;
+    std::lock_guard<std::mutex> held(registryLock());
     liveFaces().insert(this);
 }
 
 GenericDataSender::~GenericDataSender()
 {
-    LinkHold hold;
+    std::lock_guard<std::mutex> held(registryLock());
     liveFaces().erase(this);
 }
 
@@ -62,6 +71,7 @@ bool GenericDataSender::clientConnected() const
 void GenericDataSender::releaseClient(PeloxClient* gone)
 {
     LinkHold hold;
+    std::lock_guard<std::mutex> held(registryLock());
     for (GenericDataSender* face : liveFaces())
         if (face->client == gone)
             face->client = nullptr;

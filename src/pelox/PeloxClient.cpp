@@ -846,9 +846,16 @@ void PeloxClient::answerAuthentication(Request* request, Object* result) {
 }
 
 void PeloxClient::onConnected() {
+    if (!takeConnectAnswer())
+        return;
+    queue(ENTRY_CONNECTED, 0);
+    queue(ENTRY_OPEN_MAP, 0);
+}
+
+bool PeloxClient::takeConnectAnswer() {
     if (state.load() != STATE_CONNECTED) {
         logError(String("PeloxClient::onConnected: not connected"));
-        return;
+        return false;
     }
     lock.lock();
     const AuthenticationAnswer answer(authAnswer);
@@ -862,8 +869,12 @@ void PeloxClient::onConnected() {
     lock.unlock();
     if (handler)
         handler->connected(this);
-    queue(ENTRY_CONNECTED, 0);
-    queue(ENTRY_OPEN_MAP, 0);
+    return true;
+}
+
+void PeloxClient::afterConnect() {
+    sendUsageStatistics();
+    tellMrc();
 }
 
 void PeloxClient::tellMrc() {
@@ -1013,8 +1024,7 @@ void PeloxClient::run() {
             openMap(nullptr);
             break;
         case ENTRY_CONNECTED:
-            sendUsageStatistics();
-            tellMrc();
+            afterConnect();
             break;
         case ENTRY_MAP_DONE:
             mapDone(reinterpret_cast<Request*>(entry->arg1));

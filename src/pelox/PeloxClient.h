@@ -71,8 +71,8 @@ public:
     // Requests this client listens to (authentication, map opening, log requests) and records handed in by the map
     // command API (any other source: w2 is the record, taken over).
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;
-    // After an accepted authentication: fills the empty texts from the answer and sends the client thread to send
-    // the usage statistics, tell "MRC" and open the map.
+    // After an accepted authentication, on the session's dispatch thread: fills the empty texts from the answer,
+    // tells the answer handler, and sends the client thread to run afterConnect and then to open the map.
     virtual void onConnected();
     // The map-open request (a new one for null), in the mode the state and "persistenceDuration" choose.
     virtual void openMap(Request* request);
@@ -111,6 +111,8 @@ public:
     bool isConnected() const { return connected.load(); }
     String getMapName();
     String getAppId();
+    // The panel the client serves (not owned).
+    MapletPanel* getOwner() const { return owner; }
     void setGenericAnswerHandler(GenericAnswerHandler* handler);
 
     int getState() const { return state.load(); }
@@ -139,6 +141,18 @@ public:
     PeloxClient(const PeloxClient&) = delete;
     PeloxClient& operator=(const PeloxClient&) = delete;
 
+protected:
+    // The connection state checked (logged and false when not connected), the texts of the connect answer taken,
+    // the answer handler told.
+    bool takeConnectAnswer();
+    // On the client thread once connected: the usage statistics, then the event 100 to "MRC" (under the widget
+    // tree's lock).
+    virtual void afterConnect();
+    // Sends "MRC" of the owner's tree the skin event 100, under the widget tree's lock.
+    void tellMrc();
+    // Sends entry (kind, argument) to the client thread; false once it stopped.
+    bool queue(int kind, MWORD argument);
+
 private:
     // The agent address with "/peloxagent" appended when it ends with "webservices1.5".
     String commandName() const;
@@ -146,11 +160,9 @@ private:
     void abandonAuthentication(Request* auth);
     void answerAuthentication(Request* request, Object* result);
     void dropFromSession(Request* request);
-    bool queue(int kind, MWORD argument);
     void disposeEntry(MsgPipeCommand* entry);
     void handleRecord(MGeneric* record);
     void mapDone(Request* request);
-    void tellMrc();
     // Whether an accepted answer exists and the maplet's map is not open yet.
     bool waitingForMap();
     void setCopyright();

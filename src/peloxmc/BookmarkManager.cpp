@@ -2,8 +2,11 @@
 #include "peloxmc/BookmarkManager.h"
 
 #include "mbase/Exception.h"
+#include "mbase/File.h"
 #include "mbase/FileInputStream.h"
+#include "mbase/IOException.h"
 #include "mbase/InputStream.h"
+#include "mbase/Log.h"
 #include "mbase/OutputStream.h"
 #include "mbase/String.h"
 #include "mbase/System.h"
@@ -11,6 +14,8 @@
 #include "mbase/WholeFile.h"
 
 namespace {
+
+constexpr int LOG_ERROR = 4;
 
 // Code-unit order; a prefix sorts first.
 int compareNames(const String& a, const String& b)
@@ -29,9 +34,13 @@ bool sameName(const String& a, const String& b)
 
 } // namespace
 
-BookmarkManager::BookmarkManager() : records(0) {}
+BookmarkManager::BookmarkManager() : records(0), keptFiles(0) {}
 
-BookmarkManager::~BookmarkManager() { removeAll(); }
+BookmarkManager::~BookmarkManager()
+{
+    removeAll();
+    keptFiles.removeAllElements(true);
+}
 
 void BookmarkManager::removeAll() { records.removeAllElements(true); }
 
@@ -85,15 +94,29 @@ String BookmarkManager::pathOf(const String& fileName, bool inUserDir)
 
 void BookmarkManager::load(const String& fileName, bool inUserDir, Exception*& err)
 {
+    const String path = pathOf(fileName, inUserDir);
     Exception* error = nullptr;
-    FileInputStream in(pathOf(fileName, inUserDir), error);
+    FileInputStream in(path, error);
     if (!error)
         readList(&in, error);
     Exception* closing = nullptr;
     in.close(closing);
     delete closing;
-    if (error)
-        err = error;
+    if (!error)
+        return;
+    err = error;
+    // A file that is there but was not read whole holds records the store lacks: the next save must not replace
+    // it. It goes aside as ".bad" (an older one there is replaced); one that cannot go aside is kept from saves.
+    if (!File(path).exists())
+        return;
+    const File aside(path + u".bad");
+    aside.deleteFile();
+    const bool moved = File(path).renameTo(aside);
+    Log::getLog()->log(path + u" was not read whole (" + error->getMessage() + u"): " +
+                           (moved ? u"kept aside as .bad" : u"kept as it is, no save replaces it"),
+                       LOG_ERROR);
+    if (!moved)
+        keptFiles.addElement(new String(path));
 }
 
 void BookmarkManager::readList(InputStream* in, Exception*& err)
@@ -120,8 +143,15 @@ void BookmarkManager::readList(InputStream* in, Exception*& err)
 
 void BookmarkManager::save(const String& fileName, bool inUserDir, Exception*& err)
 {
+    const String path = pathOf(fileName, inUserDir);
+    for (int i = 0; i < keptFiles.size(); ++i) {
+        if (static_cast<String*>(keptFiles.elementAt(i))->equals(&path)) {
+            err = new IOException(path + u" could not be read and is kept as it is");
+            return;
+        }
+    }
     WholeFile::write(
-        pathOf(fileName, inUserDir), [this](OutputStream* out, Exception*& error) { writeList(out, error); }, err);
+        path, [this](OutputStream* out, Exception*& error) { writeList(out, error); }, err);
 }
 
 void BookmarkManager::writeList(OutputStream* out, Exception*& err)

@@ -55,6 +55,8 @@ public:
 
     // The kept view (owned by the limiter, valid until the next data call or tick), or null.
     MapTransform* keptRequest();
+    // The wrapped controller as a controller, or null.
+    MapDataController* wrappedController();
 
     DataLimiter(const DataLimiter&) = delete;
     DataLimiter& operator=(const DataLimiter&) = delete;
@@ -65,8 +67,6 @@ private:
     // The data call. reissued: a call the tick took out of the kept slot; held back again it goes back there
     // unless a newer call was kept meanwhile, and the limiter deletes it either way.
     int dataRequest(ListenerSupport* source, MapTransform* view, MWORD entryWord, bool reissued);
-    // The wrapped controller as a controller, or null.
-    MapDataController* wrappedController();
 
     int limit;
     Object* wrapped = nullptr;

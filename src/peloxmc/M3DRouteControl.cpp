@@ -203,7 +203,7 @@ void M3DRouteControl::initSkin(MWTComponent* parentWidget, const String* skinNam
 {
     MapletComponent::initSkin(parentWidget, skinName);
     for (const MCHAR* name : CHILDREN) {
-        MWTComponent* b = findCreatedChild(String(name), true);
+        MWTComponent* b = findOptionalChild(String(name));
         const bool standIn = !String(name).equals(u"SLIDER") && !String(name).equals(u"3DMODE");
         if (!b && standIn) {
             // Outside the widget tree: it only keeps the state the flight gives it.
@@ -222,7 +222,7 @@ void M3DRouteControl::initSkin(MWTComponent* parentWidget, const String* skinNam
         indicatorObject->painter = this;
     }
     if (!marker) {
-        marker = findCreatedChild(String(u"MARKER"), true);
+        marker = findOptionalChild(String(u"MARKER"));
         // Still among the created children, which go with the control; out of the layout, it keeps its own size.
         if (marker) {
             removeChild(marker);

@@ -26,7 +26,7 @@ void MKeyGC2InputPanel::initSkin(MWTComponent* newParent, const String* skinName
 {
     MapletComponent::initSkin(newParent, skinName);
     findInputChildren();
-    districtField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_DISTRICT"), true));
+    districtField = dynamic_cast<TextField*>(findOptionalChild(String(u"INP_DISTRICT")));
     countryBox = dynamic_cast<ComboBox*>(findCreatedChild(String(u"CBX_CTRY"), true));
     if (const String* ids = getSkinString(keyPrefix + u"T_CTRY_IDS"))
         MPenGC2InputPanel::splitList(*ids, countryIds, false);
@@ -66,8 +66,7 @@ void MKeyGC2InputPanel::report(bool ok, SearchParams* params)
 void MKeyGC2InputPanel::close(bool ok)
 {
     setVisible(false);
-    const String country = MPenGC2InputPanel::chosenCountry(countryBox, countryIds, countryItems);
-    MPenGC2InputPanel::storeCountry(skinRP, country);
+    const String country = MPenGC2InputPanel::closingCountry(skinRP, countryBox, countryIds, countryItems);
     SearchParams* params = nullptr;
     Log* log = Log::getLog();
     if (ok) {

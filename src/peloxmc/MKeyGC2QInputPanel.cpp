@@ -14,9 +14,7 @@ void MKeyGC2QInputPanel::initSkin(MWTComponent* newParent, const String* skinNam
 
 String MKeyGC2QInputPanel::closingCountry()
 {
-    const String country = MPenGC2InputPanel::chosenCountry(countryBox, countryIds, countryItems);
-    MPenGC2InputPanel::storeCountry(skinRP, country);
-    return country;
+    return MPenGC2InputPanel::closingCountry(skinRP, countryBox, countryIds, countryItems);
 }
 
 void MKeyGC2QInputPanel::close(bool ok)

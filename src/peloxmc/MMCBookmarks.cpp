@@ -1,6 +1,8 @@
 // One bookmark and its record in the bookmark file.
 #include "peloxmc/MMCBookmarks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "mapengine/MapCanvas.h"
@@ -176,13 +178,26 @@ bool MMCBookmarks::setFromView(MapletPanel* panel)
         delete view;
         return false;
     }
-    const Rectangle& r = view->visibleRect;
     x = map->xToWorld(view->centerX);
     y = map->yToWorld(view->centerY);
-    viewLeft = map->xToWorld(r.x);
-    viewTop = map->yToWorld(r.y);
-    viewRight = map->xToWorld(r.x + r.width);
-    viewBottom = map->yToWorld(r.y + r.height);
+    // The screen's extent at the view's scale around its centre, not cut to the map's bounds, in whole and even
+    // raster units (the height the nearest, the width no more than the screen's, so that the height sets the scale
+    // again): a view restored from it saves the same rectangle again. The visible rectangle, cut to the map's
+    // bounds and to whole units, made each restored view a little smaller and shifted than the one saved.
+    const Rectangle& r = view->visibleRect;
+    double halfWidth = r.width / 2.0, halfHeight = r.height / 2.0;
+    if (view->scaleY > 0 && view->aspectFactor > 0 && view->canvas) {
+        halfHeight = std::max(1.0, std::floor(view->canvas->height / view->scaleY / 2 + 0.5));
+        const double scaleX = view->canvas->height / (2 * halfHeight) * view->aspectFactor;
+        halfWidth = std::max(1.0, std::floor(view->canvas->width / scaleX / 2));
+    }
+    // The map's conversions from raster to world units, on doubles.
+    auto worldX = [map](double rasterX) { return rasterX * map->scaleX + map->originX; };
+    auto worldY = [map](double rasterY) { return (map->rasterHeight - rasterY) * map->scaleY + map->originY; };
+    viewLeft = worldX(view->centerX - halfWidth);
+    viewTop = worldY(view->centerY - halfHeight);
+    viewRight = worldX(view->centerX + halfWidth);
+    viewBottom = worldY(view->centerY + halfHeight);
     delete view;
     return true;
 }

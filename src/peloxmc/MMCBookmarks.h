@@ -31,8 +31,9 @@ public:
     virtual void read(InputStream* in, Exception*& err);
     // A name longer than MAX_TEXT_LENGTH units is written cut to it (a pair is never parted).
     virtual void write(OutputStream* out, Exception*& err);
-    // The place and view rectangle of the panel's current map view, in world units; false (the record unchanged)
-    // without a view or a map. The panel must hold its map painter: without one the program ends.
+    // The place and view rectangle of the panel's current map view, in world units: the screen's extent at the
+    // view's scale around its centre (not cut to the map's bounds); false (the record unchanged) without a view or
+    // a map. The panel must hold its map painter: without one the program ends.
     virtual bool setFromView(MapletPanel* panel);
 
     // The numbers' text form: 16 significant digits, plain while the exponent allows it.

@@ -8,7 +8,13 @@ public:
     MMCClient(MapletPanel* owner, const String& agentUrl, UCComponent* updateCheck);
     ~MMCClient() override = default;
 
-    // The map is opened by the connect command with its own request: the client thread's opening after the
-    // authentication, which comes without one, is left out.
-    void openMap(Request* request) override;
+    // The connect answer taken, then the client thread sent to afterConnect; unlike the base, nothing follows: the
+    // connect command opens the map with its own request.
+    void onConnected() override;
+
+protected:
+    // On the client thread: without "MRC_SENDMAPLETINFO_ENABLE" in the panel's skin the map command component
+    // "MRC" stops reporting the visible map to the service; then "MRC" hears that the client connected, and the
+    // usage statistics go out.
+    void afterConnect() override;
 };

@@ -306,6 +306,15 @@ void MMCPanel::setRoutePoint(int kind, double x, double y, bool mapUnits)
     routeDisplay->setRoutePoint(kind, map->worldToX(x * 60.0), map->worldToY(y * 60.0));
 }
 
+void MMCPanel::markPlace(double longitude, double latitude, const String& name)
+{
+    VLKPMap* map = maplet ? maplet->map : nullptr;
+    auto* marker = dynamic_cast<MultilineMapMarker*>(findChild(String(u"MAPMARKER")));
+    if (!map || !marker)
+        return;
+    marker->show(map->worldToX(longitude), map->worldToY(latitude), false, name);
+}
+
 void MMCPanel::clearRoutePoints()
 {
     if (routeDisplay && maplet && maplet->map)
@@ -478,8 +487,11 @@ void MMCPanel::readSpeeds()
     auto fields = [this](const MCHAR* key) {
         std::vector<double> out;
         const String* text = getSkinString(keyPrefix + key);
-        if (!text)
+        if (!text) {
+            // Its motion would not move the map: said once, here.
+            Log::getLog()->log(String(u"MMCPanel: the skin has no ") + key + u": its motion stands still", LOG_ERROR);
             return out;
+        }
         int from = 0;
         while (from <= text->length()) {
             int comma = text->indexOf(u',', from);

@@ -149,6 +149,9 @@ public:
     virtual void setRoutePoint(int kind, double x, double y, bool mapUnits);
     // Takes the route point marks off the map (the route line stays).
     virtual void clearRoutePoints();
+    // Marks a place of the map (world units, minutes of arc) with the map marker's bubble showing its name. Callers
+    // hold the widget tree's lock.
+    void markPlace(double longitude, double latitude, const String& name);
     // The service context's route plan (made when missing), its start (clearStart) or its destination emptied.
     virtual RoutePlan* getRouteParams(bool clearStart);
     virtual void setView3D(bool on) = 0;

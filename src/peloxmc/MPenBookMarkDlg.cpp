@@ -76,7 +76,7 @@ void MPenBookMarkDlg::activate()
     MPenPanel* pen = penPanel();
     if (pen)
         pen->setToolbarVisible(false, false, false);
-    if (MWTComponent* slider = pen ? pen->findCreatedChild(String(u"SLIDER"), true) : nullptr)
+    if (MWTComponent* slider = pen ? pen->findOptionalChild(String(u"SLIDER")) : nullptr)
         slider->setVisible(true);
     if (table)
         table->requestFocus();

@@ -69,7 +69,7 @@ void MPenGC2InputPanel::findBaseChildren()
     cityField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_CITY"), true));
     if (cityField)
         cityField->listener = this;
-    districtField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_DISTRICT"), true));
+    districtField = dynamic_cast<TextField*>(findOptionalChild(String(u"INP_DISTRICT")));
     searchButton = findCreatedChild(String(u"BTN_SEARCH"), true);
     if (searchButton)
         searchButton->setDisabled(true);
@@ -115,13 +115,23 @@ void MPenGC2InputPanel::offerCountries(ComboBox* box, const Vector& ids, const V
     box->select(item ? box->popup->indexOf(item) : -1, true);
 }
 
-String MPenGC2InputPanel::chosenCountry(const ComboBox* box, const Vector& ids, const Vector& items)
+const String* MPenGC2InputPanel::chosenCountry(const ComboBox* box, const Vector& ids, const Vector& items)
 {
     const String* item = nullptr;
     if (box && box->popup && box->selected >= 0 && box->selected < box->popup->items.size())
         item = &box->popup->itemAt(box->selected);
-    const String* id = item ? partner(items, ids, *item) : nullptr;
-    return id ? *id : String(DEFAULT_COUNTRY);
+    return item ? partner(items, ids, *item) : nullptr;
+}
+
+String MPenGC2InputPanel::closingCountry(SkinRP* rp, const ComboBox* box, const Vector& ids, const Vector& items)
+{
+    // Only a country the user chose is stored: a box without one (the stored country is not offered) leaves the
+    // stored country, which is then the one searched in.
+    const String* chosen = chosenCountry(box, ids, items);
+    if (!chosen)
+        return storedCountry(rp);
+    storeCountry(rp, *chosen);
+    return *chosen;
 }
 
 void MPenGC2InputPanel::resetInput()
@@ -150,8 +160,7 @@ void MPenGC2InputPanel::fill(SearchParams& params)
 void MPenGC2InputPanel::close(bool ok)
 {
     setVisible(false);
-    const String country = chosenCountry(countryBox, countryIds, countryItems);
-    storeCountry(skinRP, country);
+    const String country = closingCountry(skinRP, countryBox, countryIds, countryItems);
     if (!ui) {
         Log::getLog()->log(String(u"ui is null"), LOG_ERROR);
         return;

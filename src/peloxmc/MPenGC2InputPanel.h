@@ -32,8 +32,8 @@ public:
     virtual void resetInput();
     // Enabled while the district field (else the city field) holds more than one character.
     virtual void updateSearchButton();
-    // Hides the panel, stores the chosen country in "country" and reports: code 4 with a new SearchParams (null
-    // when the city field is empty), or 5.
+    // Hides the panel, stores the chosen country in "country" (a box without a listed choice leaves the stored one)
+    // and reports: code 4 with a new SearchParams (null when the city field is empty), or 5.
     virtual void close(bool ok);
 
     // The partner of a value in the paired country lists (searched from the end), or null.
@@ -51,8 +51,11 @@ public:
     // Adds to box (first time: all of them) the names of the paired lists it lacks and selects the name of country
     // (none when the lists lack it).
     static void offerCountries(ComboBox* box, const Vector& ids, const Vector& items, const String& country);
-    // The id of the name box shows, by the paired lists; DEFAULT_COUNTRY without one.
-    static String chosenCountry(const ComboBox* box, const Vector& ids, const Vector& items);
+    // The id of the name box shows, by the paired lists; null without one.
+    static const String* chosenCountry(const ComboBox* box, const Vector& ids, const Vector& items);
+    // As an input closes: the country chosen in box is stored and answered; without a choice the stored country
+    // stays and is answered.
+    static String closingCountry(SkinRP* rp, const ComboBox* box, const Vector& ids, const Vector& items);
 
     TextField* districtField = nullptr;
     TextField* cityField = nullptr;

@@ -7,7 +7,7 @@
 void MPenGC2QInputPanel::initSkin(MWTComponent* newParent, const String* skinName)
 {
     MPenGC2InputPanel::initSkin(newParent, skinName);
-    districtField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_DISTRICT"), true));
+    districtField = dynamic_cast<TextField*>(findOptionalChild(String(u"INP_DISTRICT")));
     if (districtField)
         districtField->listener = this;
     provinceField = dynamic_cast<TextField*>(findCreatedChild(String(u"INP_PROVINCE"), true));

@@ -72,7 +72,7 @@ void MPenGC2ResultPanel::resetInput()
     MPenPanel* pen = penPanel();
     if (pen)
         pen->setToolbarVisible(false, false, false);
-    if (MWTComponent* slider = pen ? pen->findCreatedChild(String(u"SLIDER"), true) : nullptr)
+    if (MWTComponent* slider = pen ? pen->findOptionalChild(String(u"SLIDER")) : nullptr)
         slider->setVisible(true);
     if (table)
         table->requestFocus();
@@ -159,6 +159,9 @@ int MPenGC2ResultPanel::handleSkinEvent(int id, MWTComponent* source, int x, int
                 if (ResultDisplayPanel* display = dynamic_cast<ResultDisplayPanel*>(pen))
                     display->updatePendingView();
             }
+            // Enter, which the focused table takes, chooses the place as Enter on the list does.
+            if (y == KEY_ENTER)
+                close(selectedRow());
             return 1;
         }
         // A place out of sight: the next tap or Enter on its row shows it.

@@ -18,6 +18,7 @@ constexpr int LOG_ERROR = 4;
 constexpr int KEY_TAB = 9;
 constexpr int KEY_LINEFEED = 10;
 constexpr int KEY_RETURN = 13;
+constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_UP = 1004;
 constexpr int KEY_LEFT = 1006;
 constexpr int KEY_RIGHT = 1007;
@@ -74,7 +75,7 @@ bool MPenMsgBox::instanceof(int classId) const
 void MPenMsgBox::initSkin(MWTComponent* newParent, const String* skinName)
 {
     MWTComponent::initSkin(newParent, skinName);
-    message = dynamic_cast<Label*>(findCreatedChild(String(u"LBL_MSG"), true));
+    message = dynamic_cast<Label*>(findOptionalChild(String(u"LBL_MSG")));
     if (Rectangle* r = getSkinRect(keyPrefix + u"PADDING"))
         margins = *r;
     for (int i = 0; i < children.size(); ++i)
@@ -192,6 +193,14 @@ bool MPenMsgBox::configure(const String& key, const String* text, bool showNow)
 
 void MPenMsgBox::activate() {}
 
+MWTComponent* MPenMsgBox::leavingButton() const
+{
+    for (int i = 0; i < buttons.size(); ++i)
+        if (at(buttons, i)->name && codeOf(*at(buttons, i)->name) == 5)
+            return at(buttons, i);
+    return buttons.size() == 1 ? at(buttons, 0) : nullptr;
+}
+
 MWTComponent* MPenMsgBox::focusButton() const
 {
     return defaultButton ? defaultButton : (buttons.size() > 0 ? at(buttons, 0) : nullptr);
@@ -219,6 +228,14 @@ int MPenMsgBox::handleSkinEvent(int id, MWTComponent* from, int x, int y, bool f
         return 1;
     }
     if (id == Event::KEY_PRESSED && event) {
+        // Escape answers as a tap on the button that declines or leaves, or on the only button of a notice.
+        MWTComponent* leaving = event->key == KEY_ESCAPE ? leavingButton() : nullptr;
+        if (leaving && ui) {
+            // The command may close and delete the box: this call is the box's last touch of itself.
+            const String name = leaving->name ? *leaving->name : String();
+            ui->handleEvent(codeOf(name), reinterpret_cast<MWORD>(name.c_str()), this);
+            return 1;
+        }
         // The box keeps the focus (its buttons take none): Enter answers as a tap on the button the focus
         // would go to, the default one or else the first.
         MWTComponent* answer = focusButton();

@@ -67,6 +67,9 @@ public:
 private:
     // The button the box hands its focus to: the default one, else the first; null without buttons.
     MWTComponent* focusButton() const;
+    // The button Escape answers with: the first that declines or leaves (code 5), else the only one; null when
+    // there is neither.
+    MWTComponent* leavingButton() const;
     // The blink step of animate, on the box's own root panel's tick while it shows.
     void blink(SkinRP* caller);
     // Steps of the configure event; false when the skin has no entry for key.

@@ -245,11 +245,11 @@ void MPenPanel::initSkin(MWTComponent* parent, const String* skinName)
     found = findCreatedChild(String(u"MENU"), true);
     menu = found && found->instanceof(OID_MENU) ? found : nullptr;
     toolbar = findCreatedChild(String(u"TBAR"), true);
-    floatingToolbar = findCreatedChild(String(u"FLOATING_TOOLBAR"), true) != nullptr;
+    floatingToolbar = findOptionalChild(String(u"FLOATING_TOOLBAR")) != nullptr;
     resultPanel = findCreatedChild(String(u"RESULTPANEL"), true);
     resultHost = dynamic_cast<ResultListHost*>(resultPanel);
     // Looked up once: an absent child would be reported at every layout.
-    slider = findCreatedChild(String(u"SLIDER"), true);
+    slider = findOptionalChild(String(u"SLIDER"));
     if (maplet && maplet->canvas)
         maplet->canvas->setListener(this, true);
     layoutAfterDlg();
@@ -432,10 +432,15 @@ void MPenPanel::closeDlg(MWTComponent* dlg, bool reshowTop)
     dialogStack.removeElement(dlg, false);
     if (reshowTop)
         showTopDlg();
+    // The result area closes with the list it shows: left open it would stand empty over the map.
+    auto* area = dynamic_cast<MPenResultPanel*>(resultPanel);
+    const bool areaList = area && area->isVisible() && area->getCurrentList() == dlg;
     if (DialogFaces::isCacheable(dlg))
         dlg->setVisible(false);
     else
         deleteChild(dlg);
+    if (areaList)
+        area->setVisible(false);
     layoutAfterDlg();
     repaint();
 }
@@ -482,7 +487,14 @@ MWTComponent* MPenPanel::showMsgBox(UICommand* owner, const String& id, const St
         return nullptr;
     String key(id);
     Event record(box, MPenMsgBox::EVENT_CONFIGURE, const_cast<String*>(text));
-    box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, this, 0, 0, true, &key, &record);
+    if (!box->handleSkinEvent(MPenMsgBox::EVENT_CONFIGURE, this, 0, 0, true, &key, &record)) {
+        // A box without its entry would show nothing that could answer it: it goes before it is seen, and the
+        // caller, without a box, goes on as if the user had said no.
+        Log::getLog()->log(String(u"MPenPanel: no message box ") + id + u" in the skin: taken as answered no",
+                           LOG_ERROR);
+        closeDlg(box, true);
+        return nullptr;
+    }
     box->layout(-1, -1);
     DialogFaces::setOwner(box, owner);
     return box;
@@ -490,14 +502,19 @@ MWTComponent* MPenPanel::showMsgBox(UICommand* owner, const String& id, const St
 
 void MPenPanel::termsAccepted()
 {
+    if (app)
+        app->config.setTerm(String(u"yes"));
+    startMain();
+}
+
+void MPenPanel::startMain()
+{
     // An answered terms command deletes itself after this.
     termsCommand = nullptr;
     if (toolbar)
         toolbar->setVisible(true);
     if (menuButton)
         menuButton->setVisible(true);
-    if (app)
-        app->config.setTerm(String(u"yes"));
     setToolbarVisible(true, true, false);
     restoreLastView();
     connect();
@@ -538,10 +555,14 @@ void MPenPanel::showTerms()
     if (menuButton)
         menuButton->setVisible(false);
     termsCommand = new UITerms(this, this);
-    if (!createDlg(termsCommand, String(u"TERMS_DLG"))) {
-        delete termsCommand;
-        termsCommand = nullptr;
-    }
+    if (createDlg(termsCommand, String(u"TERMS_DLG")))
+        return;
+    delete termsCommand;
+    termsCommand = nullptr;
+    // Without the dialog nothing could ever be accepted: the start goes on, the terms unaccepted (asked again at
+    // the next start).
+    Log::getLog()->log(String(u"MPenPanel: no terms dialog, the start goes on without it"), LOG_ERROR);
+    startMain();
 }
 
 void MPenPanel::requestShutdown()
@@ -593,7 +614,14 @@ void MPenPanel::showUpdateInfo(bool ok)
     MMCPanel::showUpdateInfo(ok);
 }
 
-
+MWTComponent* MPenPanel::openGeocodingInput(UICommand* owner, int kind)
+{
+    MWTComponent* dlg = MMCPanel::openGeocodingInput(owner, kind);
+    // Each opening: the countries offered with the stored one chosen, the focus in the text field.
+    if (auto* input = dynamic_cast<MPenGC2InputPanel*>(dlg))
+        input->resetInput();
+    return dlg;
+}
 
 void MPenPanel::showRouteDescription()
 {
@@ -680,6 +708,30 @@ void MPenPanel::showMyLocations(bool show)
 UICommand* MPenPanel::createBookmarkCommand()
 {
     return UIBookmarkAdd::asking(new UIBookmarkAdd(this, dynamic_cast<SearchPanel*>(this)));
+}
+
+bool MPenPanel::selectedListPlace(int& x, int& y)
+{
+    if (!resultPanel || !resultPanel->isVisible())
+        return false;
+    for (const MCHAR* name : {u"GC2RESULT", u"BMLIST"}) {
+        MWTComponent* list = resultPanel->findChild(String::borrow(name));
+        if (!list || !list->isVisible())
+            continue;
+        auto* table = dynamic_cast<MLocationTable*>(list->findChild(String(u"LIST_RESULTS")));
+        if (table && table->mapPoint(table->getSelected(), x, y))
+            return true;
+    }
+    return false;
+}
+
+void MPenPanel::storeLocation()
+{
+    int x = 0, y = 0;
+    if (selectedListPlace(x, y))
+        UIBookmarkAdd::asking(new UIBookmarkAdd(this, dynamic_cast<SearchPanel*>(this), x, y));
+    else
+        createBookmarkCommand();
 }
 
 MWTComponent* MPenPanel::showBookmarks(UICommand* owner)

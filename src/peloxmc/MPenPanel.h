@@ -75,15 +75,19 @@ public:
     void showTopDlg() override;
     // Re-lays the screen after a dialog change: the main menu, the toolbar, the map area or the top dialog.
     void layoutAfterDlg() override;
-    // The message box "MSGBOX" configured for id (text may be null), reporting to owner; null when none opens.
+    // The message box "MSGBOX" configured for id (text may be null), reporting to owner; null when none opens,
+    // also when the skin has no entry for id (logged): the caller then goes on as if the user had said no.
     MWTComponent* showMsgBox(UICommand* owner, const String& id, const String* text) override;
-    // Shows the toolbar and menu button, stores the accepted terms, restores the last view and connects.
+    // Stores the accepted terms, then the start goes on (startMain).
     void termsAccepted() override;
+    // The start after the terms: shows the toolbar and menu button, restores the last view and connects.
+    void startMain();
     // Start-up step 1: the splash when the free memory suffices, else the notice "MEM_APPSTART" that ends the
     // application.
     void showSplash(const String& arg) override;
     // Start-up step 2: closes the splash, then the terms (unless accepted before) or the start itself.
     void startAfterSplash() override;
+    // The terms dialog "TERMS_DLG" with the toolbar hidden; a skin without it logs that and the start goes on.
     virtual void showTerms();
     // Saves the last view, marks the panel as closing and opens the shut-down notice "SHUTDOWN".
     void requestShutdown() override;
@@ -95,6 +99,8 @@ public:
 
     // Keeps whether an update is available, then the client panel's outcome.
     void showUpdateInfo(bool ok) override;
+    // The map panel's geocoding input, reset at each opening: the stored country chosen, the focus in its field.
+    MWTComponent* openGeocodingInput(UICommand* owner, int kind) override;
     // The route description list "RTRESULT" in the result area, reporting to the routing command, with the current
     // route answer; then routeDescriptionShown.
     void showRouteDescription() override;
@@ -121,6 +127,9 @@ public:
     void showMyLocations(bool show) override;
     // A new command that adds a bookmark of the marker or the middle of the view; owned by the caller.
     UICommand* createBookmarkCommand() override;
+    // Keeps the selected location as a bookmark (asking for its name): the place chosen in the list of places the
+    // result area shows, else the marked place or the middle of the view.
+    virtual void storeLocation();
     // "BMLIST" in the result area with the user's bookmarks, reporting to owner; null while there are none.
     MWTComponent* showBookmarks(UICommand* owner) override;
     // Nothing while a ready 3-D flight plays; else the plan made ready and the route asked of the route command.
@@ -171,6 +180,9 @@ protected:
     // The dialog of skin id from the cache, else made from the panel's skin (and cached when it is cacheable);
     // null (logged) when the skin makes none.
     MWTComponent* takeDialog(const String& id);
+    // The map point of the place chosen in the list of places the result area shows (the places found, then my
+    // places); false when none shows or none is chosen.
+    bool selectedListPlace(int& x, int& y);
     // Whether the result panel takes its height from the map area.
     bool resultPanelTakesMap();
     // Lays the panel out at its current size and repaints it.

@@ -81,7 +81,7 @@ void MPenRTResultPanel::findTable(MCDialog* dialog, MRouteDescriptionTable*& tab
 void MPenRTResultPanel::onShow()
 {
     MPenPanel* pen = penPanel();
-    if (MWTComponent* slider = pen ? pen->findCreatedChild(String(u"SLIDER"), true) : nullptr)
+    if (MWTComponent* slider = pen ? pen->findOptionalChild(String(u"SLIDER")) : nullptr)
         slider->setVisible(true);
     if (!table)
         return;

@@ -31,7 +31,7 @@ void MPenResultPanel::initSkin(MWTComponent* newParent, const String* skinName)
         if (i > 0)
             buttons[i]->setDisabled(true);
     }
-    closeButton = findCreatedChild(String(u"BTN_CLOSE"), true);
+    closeButton = findOptionalChild(String(u"BTN_CLOSE"));
 }
 
 void MPenResultPanel::setVisible(bool show)

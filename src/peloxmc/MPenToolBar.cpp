@@ -39,7 +39,7 @@ void MPenToolBar::initSkin(MWTComponent* parentWidget, const String* skinName)
 {
     MapletComponent::initSkin(parentWidget, skinName);
     for (ButtonIndex index : LOOKUP_ORDER)
-        buttons[index] = findCreatedChild(String::borrow(BUTTON_NAMES[index]), true);
+        buttons[index] = findOptionalChild(String::borrow(BUTTON_NAMES[index]));
 }
 
 int MPenToolBar::handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event)
@@ -139,8 +139,17 @@ void MPenToolBar::toggleMyLocations()
 void MPenToolBar::switchPositioning(bool selected)
 {
     MPenPanel* pen = dynamic_cast<MPenPanel*>(panel);
-    if (selected && pen)
+    if (!pen)
+        return;
+    if (selected) {
         pen->showPositionChoice();
+        return;
+    }
+    // Un-selected: the positioning that runs stops.
+    if (!pen->isPositioning())
+        return;
+    pen->stopPositioning();
+    select(GPSCON, false);
 }
 
 void MPenToolBar::playPause()

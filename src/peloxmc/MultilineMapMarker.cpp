@@ -122,7 +122,7 @@ int MultilineMapMarker::handleSkinEvent(int id, MWTComponent*, int x, int y, boo
     return 1;
 }
 
-bool MultilineMapMarker::show(int x, int y, bool info)
+bool MultilineMapMarker::show(int x, int y, bool info, const String& first)
 {
     infoMode = info;
     above = true;
@@ -134,8 +134,18 @@ bool MultilineMapMarker::show(int x, int y, bool info)
         bubble->x = x;
         bubble->y = y;
     }
-    String text;
-    setContent(x, y, text);
+    if (first.length() > 0) {
+        // A place the caller names: its name alone, the tip on the place.
+        homePage.clear();
+        anchorId = -1;
+        mapX = bubble->x = x;
+        mapY = bubble->y = y;
+        deleteLines();
+        splitLines(first);
+    } else {
+        String text;
+        setContent(x, y, text);
+    }
     wrapPending = true;
     if (created && canvas) {
         const int top = 0;

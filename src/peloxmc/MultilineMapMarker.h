@@ -52,8 +52,9 @@ public:
     // run. Every event is consumed.
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override;
 
-    // Shows the bubble with the texts of the map point (x, y) (map units); info picks the outline colour.
-    bool show(int x, int y, bool info);
+    // Shows the bubble with the texts of the map point (x, y) (map units), or with first alone when it is given (a
+    // place the caller names); info picks the outline colour.
+    bool show(int x, int y, bool info, const String& first = String());
     // Takes the bubble off the map and forgets its lines and position. An action run from it stays until it is done:
     // the question it asked outlives the bubble.
     void hide();

@@ -79,7 +79,7 @@ bool TextFileSetting::write(const String& given)
 
 void TextFileSetting::toField(MWTComponent* dialog, const String& fieldName)
 {
-    TextField* field = dialog ? dynamic_cast<TextField*>(dialog->findCreatedChild(fieldName, true)) : nullptr;
+    TextField* field = dialog ? dynamic_cast<TextField*>(dialog->findOptionalChild(fieldName)) : nullptr;
     if (!field)
         return;
     field->listener = dialog;
@@ -89,7 +89,7 @@ void TextFileSetting::toField(MWTComponent* dialog, const String& fieldName)
 
 void TextFileSetting::fromField(MWTComponent* dialog, const String& fieldName)
 {
-    TextField* field = dialog ? dynamic_cast<TextField*>(dialog->findCreatedChild(fieldName, true)) : nullptr;
+    TextField* field = dialog ? dynamic_cast<TextField*>(dialog->findOptionalChild(fieldName)) : nullptr;
     if (!field)
         return;
     write(field->getText());

@@ -6,7 +6,7 @@
 #include "mapengine/MapTransform.h"
 #include "mapengine/VLKPMap.h"
 #include "maplet/Maplet.h"
-#include "mbase/Assert.h"
+#include "mbase/Log.h"
 #include "mbase/Math.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/BookmarkManager.h"
@@ -17,6 +17,8 @@
 #include "peloxmc/SearchPanel.h"
 
 namespace {
+
+constexpr int LOG_ERROR = 4;
 
 MWTComponent* nameField(MWTComponent* dialog)
 {
@@ -86,8 +88,12 @@ void UIBookmarkAdd::prepare(int mapX, int mapY)
     const bool painted = maplet->painter != nullptr;
     VLKPMap* map = maplet->map;
     maplet->lock.unlock();
-    MASSERT_MSG(painted, "mmcPanel->panelTools->painter");
     duplicateBox = nullptr;
+    // Without the map's painter (no map shown yet) there is no place to keep: nothing is asked.
+    if (!painted) {
+        Log::getLog()->log(String(u"UIBookmarkAdd: no map painter, no bookmark added"), LOG_ERROR);
+        return;
+    }
     SkinRP* root = mmc->getRootPanel();
     // A second tap that came before the first one's question was up asks nothing: the name dialog is one, and
     // taking it over would leave the first command without an answer and the dialog opened twice. The question

@@ -15,8 +15,9 @@ public:
     UIBookmarkAdd(MMCPanel* panel, SearchPanel* search);
     // The place at x, y (map units).
     UIBookmarkAdd(MMCPanel* panel, SearchPanel* search, int x, int y);
-    // command when its name dialog is shown; otherwise (a skin without "BMPOSITION", or the dialog still asking for
-    // another new bookmark's name) nothing would ever answer it: it is deleted and the answer is null.
+    // command when its name dialog is shown; otherwise (no map painter, a skin without "BMPOSITION", or the dialog
+    // still asking for another new bookmark's name) nothing would ever answer it: it is deleted and the answer is
+    // null.
     static UIBookmarkAdd* asking(UIBookmarkAdd* command);
 
     // From the name dialog (4 confirm, else cancel) or the duplicate box (4 keep the name, else name again).

@@ -11,6 +11,7 @@
 #include "pelox/NamedPosition.h"
 #include "peloxmc/CEPlatform.h"
 #include "peloxmc/GCS2Component.h"
+#include "peloxmc/MLocationTable.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "peloxmc/MMCLocation.h"
 #include "peloxmc/MMCPanel.h"
@@ -332,14 +333,19 @@ int UIGeomatching::onEvent(int code, MWORD value)
         ResultList* list = context->getResultList();
         if (code != EVENT_POSITIVE || index < 0 || !list || index >= list->count())
             return enter(STATE_DONE, 0);
-        centerOnResult(index);
         String label;
         getLabel(label, index);
+        const double longitude = list->longitude(index), latitude = list->latitude(index);
         if (ResultDisplayPanel* display = dynamic_cast<ResultDisplayPanel*>(mmcPanel))
-            display->addBookmark(new MMCBookmarks(label, list->longitude(index), list->latitude(index), 0, 0, 0, 0));
+            display->addBookmark(new MMCBookmarks(label, longitude, latitude, 0, 0, 0, 0));
         else
             Log::getLog()->log(String(u"UIGeomatching: no bookmark store for ") + label, LOG_ERROR);
-        return enter(STATE_DONE, 0);
+        // The list closes, and the result area with it; then the map, laid out anew, shows the place in its middle,
+        // marked with its name.
+        enter(STATE_DONE, 0);
+        centerOnResult(index);
+        mmcPanel->markPlace(longitude, latitude, MLocationTable::shownText(label));
+        return 0;
     }
     case STATE_NO_RESULTS:
         closeDialog();

@@ -31,7 +31,7 @@ void UIHTTPRequest::Exchange::run() {
     int code = err ? 0 : connection->getResponseCode();
     // The answer is read here whole: the UI thread that takes it never waits on the peer.
     if (code >= 200 && code <= 299)
-        connection->bufferBody(MAX_ANSWER_BYTES, err);
+        connection->bufferBody(limit, err);
     if (err) {
         logError(String(u"UIHTTPRequest: the exchange failed: ") + err->getMessage());
         code = 0;
@@ -145,7 +145,7 @@ int UIHTTPRequest::enter(int newState) {
                 logError(String(u"UIHTTPRequest: no message box ") + waitDialog);
         }
         busy = true;
-        exchange = new Exchange(connection, getKey());
+        exchange = new Exchange(connection, getKey(), answerLimit);
         worker = new Thread(exchange, String(u"UIHTTPRequest"));
         worker->start();
         return 0;

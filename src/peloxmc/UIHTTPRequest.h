@@ -47,6 +47,8 @@ public:
 
     // For the connection made by create, and the one made already unless its exchange runs.
     void setTimeouts(int connectMs, int readMs, int exchangeMs = DEFAULT_EXCHANGE_TIMEOUT);
+    // A longer answer body is a failed exchange: bytes, at most MAX_ANSWER_BYTES. Before start.
+    void setAnswerLimit(int bytes) { answerLimit = bytes > 0 && bytes < MAX_ANSWER_BYTES ? bytes : MAX_ANSWER_BYTES; }
     int getResponseCode() const { return responseCode; }
 
     UIHTTPRequest(const UIHTTPRequest&) = delete;
@@ -57,12 +59,13 @@ private:
     // never reaches a command that is gone.
     class Exchange : public Runnable {
     public:
-        Exchange(HttpURLConnection* connection, MUWORD key) : connection(connection), key(key) {}
+        Exchange(HttpURLConnection* connection, MUWORD key, int limit) : connection(connection), key(key), limit(limit) {}
         void run() override;
 
     private:
         HttpURLConnection* connection;
         MUWORD key;
+        int limit;
     };
 
     // Gives the connection the command's time-outs.
@@ -84,6 +87,7 @@ private:
     int connectTimeout = DEFAULT_CONNECT_TIMEOUT;
     int readTimeout = DEFAULT_READ_TIMEOUT;
     int exchangeTimeout = DEFAULT_EXCHANGE_TIMEOUT;
+    int answerLimit = MAX_ANSWER_BYTES;
     Exchange* exchange = nullptr;
     Thread* worker = nullptr;
 };

@@ -13,7 +13,8 @@ UIMessage::UIMessage(CommandPanel* owner) : UICommand(owner) {}
 
 UIMessage* UIMessage::open(CommandPanel* panel, const String& skinId) {
     UIMessage* command = new UIMessage(panel);
-    if (panel->showMsgBox(command, skinId, nullptr))
+    command->box = panel->showMsgBox(command, skinId, nullptr);
+    if (command->box)
         return command;
     Log::getLog()->log(String(u"UIMessage: no message box ") + skinId, LOG_ERROR);
     delete command;

@@ -13,7 +13,11 @@ public:
     static UIMessage* open(CommandPanel* panel, const String& skinId);
     // Closes the box; the command deletes itself.
     int handleEvent(int code, MWORD value, MWTComponent* dialog) override;
+    // The box it opened.
+    MWTComponent* getBox() const { return box; }
 
 private:
     explicit UIMessage(CommandPanel* panel);
+
+    MWTComponent* box = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "mbase/InputStream.h"
 #include "mbase/Log.h"
 #include "mbase/Memory.h"
+#include "mnet/URL.h"
 #include "mnet/URLConnection.h"
 #include "mutil/Request.h"
 #include "peloxmc/AccountAnswer.h"
@@ -240,21 +241,7 @@ int UIMyPelox::readAnswer(Request* done)
     return enter(RESULT);
 }
 
-String UIMyPelox::urlEncode(const String& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    String out;
-    for (unsigned char c : utf8(text)) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out.append(MCHAR(c));
-            continue;
-        }
-        out.append(MCHAR(u'%')).append(MCHAR(hex[c >> 4])).append(MCHAR(hex[c & 15]));
-    }
-    return out;
-}
+String UIMyPelox::urlEncode(const String& text) { return MNET::URL::encodeQueryValue(text); }
 
 String UIMyPelox::loginValue(const AccountQuery& query)
 {

@@ -11,6 +11,7 @@
 #include "mapplication/MApplication.h"
 #include "mawt/Rectangle.h"
 #include "mbase/Log.h"
+#include "mbase/Math.h"
 #include "mbase/String.h"
 #include "mutil/Request.h"
 #include "mwtmaplet/MapletPanel.h"
@@ -108,7 +109,11 @@ MapletPanel* UIPersistentConnect::mapPanel() { return panel->getMapPanel(); }
 
 int UIPersistentConnect::showBox(const MCHAR* key, const String* text) {
     dialog = panel->showMsgBox(this, String(key), text);
-    return 0;
+    if (dialog)
+        return 0;
+    // Without the box nobody answers it: a question goes on as if answered no; a wait, which only a cancel answers,
+    // goes on as it is (no pending request is passed, so the wait states ignore the no).
+    return buttonPressed(u"BTN_NO", nullptr);
 }
 
 int UIPersistentConnect::enter(int newState) {
@@ -364,8 +369,10 @@ void UIPersistentConnect::showFirstView(bool home) {
         return;
     MapView* first = new MapView(maplet->canvas);
     if (hasView) {
-        first->fitBounds(map->worldToX(view.left), map->worldToY(view.top), map->worldToX(view.right),
-                         map->worldToY(view.bottom), 0);
+        // To the nearest raster unit: cut toward zero, each saved and restored view moved a unit.
+        auto rasterX = [map](double wx) { return Math::round((wx - map->originX) / map->scaleX); };
+        auto rasterY = [map](double wy) { return Math::round(map->rasterHeight - (wy - map->originY) / map->scaleY); };
+        first->fitBounds(rasterX(view.left), rasterY(view.top), rasterX(view.right), rasterY(view.bottom), 0);
     } else if (Rectangle* extent = home && panel->getClient() ? panel->getClient()->getMapExtent() : nullptr) {
         first->fitBounds(extent->x, extent->y, extent->width, extent->height, 0);
     } else {

@@ -68,6 +68,7 @@ private:
     int completed(Request* done);
     int buttonPressed(const MCHAR* button, Request* pending);
     int proceedState();
+    // The box of key; without one in the skin the state goes on as if answered no.
     int showBox(const MCHAR* key, const String* text);
     // The client that connects: the panel's, or a new one made for it.
     PeloxClient* takeClient();

@@ -152,10 +152,17 @@ int UIRTComponent::enter(int newState)
             return enter(FAILED);
         }
         RouteAnswer* route = static_cast<RouteAnswer*>(answer);
+        // A route without a single step (from a place to the same place) is no route: the user is told so rather
+        // than shown nothing.
+        if (!route->getSegments() || route->getSegments()->count() < 1) {
+            logError(String(u"UIRTComponent: the answer holds no route"));
+            mmcPanel->showRoute(nullptr, false);
+            return enter(FAILED);
+        }
+        // The description opens first: the map is fitted to the route in the room the result area leaves it.
+        mmcPanel->showRouteDescription();
         if (RouteCoordinates* points = route->getCoordinates())
             mmcPanel->showRoute(points, true);
-        if (route->getSegments() && route->getSegments()->count() > 0)
-            mmcPanel->showRouteDescription();
         return enter(DONE);
     }
     case FAILED:

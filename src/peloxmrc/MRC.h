@@ -90,6 +90,7 @@ public:
     virtual bool onViewEvent(ListenerSupport* source, int eventId, MapTransform* view);
     // Stops (true) or allows the view reports to the map service.
     virtual void setMapletInfoDisabled(bool disabled);
+    bool isMapletInfoDisabled() const { return noMapletInfo.load(); }
     // Reports the area between the corners (world units) to the map service through the connected client.
     virtual void mapletInfoRequest(double longitudeA, double latitudeA, double longitudeB, double latitudeB);
     // Reports the view rectangle r (map units); an empty rectangle does nothing.

@@ -31,6 +31,16 @@ public:
         std::lock_guard<std::mutex> held(lock);
         found.push_back({latitude, longitude, std::this_thread::get_id()});
     }
+    void cellPositionUnavailable() override
+    {
+        std::lock_guard<std::mutex> held(lock);
+        ++unavailable;
+    }
+    int toldUnavailable()
+    {
+        std::lock_guard<std::mutex> held(lock);
+        return unavailable;
+    }
     std::vector<Found> seen()
     {
         std::lock_guard<std::mutex> held(lock);
@@ -38,6 +48,7 @@ public:
     }
     std::mutex lock;
     std::vector<Found> found;
+    int unavailable = 0;
 };
 
 class CellTowerLocatorTest : public NetTest {
@@ -174,13 +185,15 @@ TEST_F(CellTowerLocatorTest, AnAllOnesCellIsLookedUpRatherThanAnsweredFromAnothe
     EXPECT_NEAR(11.5 * 60, receiver.seen().back().longitude, 1e-9);
 }
 
-// When the service cannot be asked nothing is delivered, and the cell is asked again next time rather than answered
-// from a cache that belongs to no cell.
+// When the service cannot be asked no position is delivered, the target is told that none comes and the request ends;
+// the cell is asked again next time rather than answered from a cache that belongs to no cell.
 TEST_F(CellTowerLocatorTest, AServiceThatCannotBeAskedDeliversNothingAndIsAskedAgain)
 {
     peer.setScript(TrackerPeer::Script::NotFound);
     locator->start(&receiver, true);
-    ASSERT_TRUE(within5s([&] { return peer.calls().size() == 1; }));
+    ASSERT_TRUE(within5s([&] { return receiver.toldUnavailable() == 1; }));
+    EXPECT_EQ(1u, peer.calls().size());
+    EXPECT_FALSE(locator->isRequestPending());
     peer.setScript(TrackerPeer::Script::Answer);
     ASSERT_TRUE(locate());
     const std::vector<Receiver::Found> seen = receiver.seen();
@@ -189,13 +202,27 @@ TEST_F(CellTowerLocatorTest, AServiceThatCannotBeAskedDeliversNothingAndIsAskedA
     EXPECT_NEAR(25.2048 * 60, seen[0].latitude, 1e-9);
 }
 
-// No radio or no serving cell: nothing is delivered and the service is not asked; a forgotten target gets nothing.
+// No radio, a serving cell that cannot be read, or no serving cell: no position is delivered and the service is not
+// asked; without a radio or a cell read the target is told that none comes and the request ends (a target that waits
+// for it would wait for ever); a forgotten target gets nothing.
 TEST_F(CellTowerLocatorTest, WithoutRadioCellOrTargetNothingArrives)
 {
-    plat::RadioScript::refuseInitialize(true);
-    locator->start(&receiver, true);
-    plat::RadioScript::refuseInitialize(false);
-    EXPECT_TRUE(locator->isRequestPending()) << "asked, never answered";
+    const struct {
+        const char* row;
+        void (*refuse)(bool);
+    } refusals[] = {{"no radio", plat::RadioScript::refuseInitialize},
+                    {"the cell cannot be read", plat::RadioScript::refuseCellInfo}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.row);
+        const int told = receiver.toldUnavailable();
+        r.refuse(true);
+        locator->start(&receiver, true);
+        r.refuse(false);
+        EXPECT_FALSE(locator->isRequestPending()) << "nothing can come";
+        EXPECT_EQ(told + 1, receiver.toldUnavailable());
+        EXPECT_EQ(0u, receiver.seen().size());
+        EXPECT_EQ(0u, peer.calls().size());
+    }
 
     plat::RadioScript::loseServingCell();
     ASSERT_NO_FATAL_FAILURE(locateSilently());

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/PeloxMCApplication.h"
@@ -56,8 +59,10 @@ public:
     {
         // As a message box, the key it is shown for.
         if (id == MPenMsgBox::EVENT_CONFIGURE && boxes) {
-            if (const String* key = dynamic_cast<String*>(arg))
+            if (const String* key = dynamic_cast<String*>(arg)) {
+                std::lock_guard<std::mutex> held(*boxLock);
                 boxes->push_back(key->c_str());
+            }
             return 1;
         }
         if (id != 502 || !ui)
@@ -73,6 +78,7 @@ public:
     const int* liveCode = nullptr;
     // Set for the message box stand-in.
     std::vector<std::u16string>* boxes = nullptr;
+    std::mutex* boxLock = nullptr;
 };
 
 using testwidgets::FilledBox;
@@ -91,6 +97,7 @@ public:
         if (className.equals(u"test.app.BoxDlg")) {
             auto* box = new StartDlg(&made, boxAnswer);
             box->boxes = &boxes;
+            box->boxLock = &boxLock;
             box->liveCode = &boxCode;
             return box;
         }
@@ -104,8 +111,9 @@ public:
     // A message box's answer to a tap: its code and button.
     int boxCode = UICommand::EVENT_POSITIVE;
     const char16_t* boxAnswer = u"BTN_OK";
-    // The keys of the message boxes shown.
+    // The keys of the message boxes shown (under boxLock when a box may come on another thread).
     std::vector<std::u16string> boxes;
+    std::mutex boxLock;
     // The e-mail dialog's answer to a tap.
     int mailCode = UICommand::EVENT_POSITIVE;
 };
@@ -113,6 +121,13 @@ public:
 // The main panel, online when a test says so (the connection's own states are the connection command's tests').
 class TestMainPanel : public PeloxMCPanel {
 public:
+    // Without the start's connection the panel stays as it starts, neither offline nor connected: the question
+    // to connect, which a test skin without message boxes answers no, is never asked.
+    void connect() override
+    {
+        if (connectsAtStart)
+            PeloxMCPanel::connect();
+    }
     bool isOnline() override { return online < 0 ? PeloxMCPanel::isOnline() : online != 0; }
     bool hasConnectedClient() override { return online < 0 ? PeloxMCPanel::hasConnectedClient() : online != 0; }
     int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
@@ -123,6 +138,7 @@ public:
     }
     // -1: as the panel finds it.
     int online = -1;
+    bool connectsAtStart = true;
     // The simulation's events the panel took (on the root panel's worker).
     std::atomic<int> simulationSteps{0};
 };
@@ -194,8 +210,9 @@ protected:
             app->registerFactory(&dialogs, false);
         MapletPanelFixture::TearDown();
     }
-    // The client application in place of the plain one, with the traffic map of the settings; then the panel.
-    void start(bool termsAccepted)
+    // The client application in place of the plain one, with the traffic map of the settings and the start
+    // parameters; then the panel.
+    void start(bool termsAccepted, const std::vector<std::pair<const char16_t*, const char16_t*>>& parameters = {})
     {
         client = new PeloxMCApplication;
         openAppWith(client);
@@ -208,12 +225,59 @@ protected:
             client->config.setTerm(String(u"yes"));
         if (storedCounter >= 0)
             client->config.setDataCounterActivated(storedCounter);
+        for (const auto& [key, value] : parameters)
+            setParameter(key, value);
         openPanel();
     }
+    // The panel with the message box stand-in and skinLines added to its skin, the terms accepted and the start
+    // parameters; then sized to width and height when given.
+    void startWith(const std::string& skinLines, int width = 0, int height = 0,
+                   const std::vector<std::pair<const char16_t*, const char16_t*>>& parameters = {})
+    {
+        extendSkin(std::string(mainpanel::PANEL_SKIN) + mainpanel::MAIN_MENU +
+                   "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n" + skinLines);
+        start(true, parameters);
+        if (width <= 0)
+            return;
+        panel->lock();
+        mapPanel->setBounds(0, 0, width, height);
+        panel->unlock();
+        show();
+    }
+    // How many boxes of key were shown.
+    int shownBoxes(const char16_t* key)
+    {
+        std::lock_guard<std::mutex> held(dialogs.boxLock);
+        return static_cast<int>(std::count(dialogs.boxes.begin(), dialogs.boxes.end(), std::u16string(key)));
+    }
+    // How many boxes were shown.
+    size_t boxCount()
+    {
+        std::lock_guard<std::mutex> held(dialogs.boxLock);
+        return dialogs.boxes.size();
+    }
+    // How often text stands in the log.
+    int logged(const std::string& text)
+    {
+        const std::string log = logText();
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    }
+    // The screen's colour at a point of the canvas.
+    uint32_t canvasColour(int x, int y) { return colourAt(mapPanel->canvasRect.x + x, mapPanel->canvasRect.y + y); }
     // The data counter's choice stored before the panel opens; -1 leaves the configuration's own.
     int storedCounter = -1;
-    // The application's panel itself unless a test needs to set its online state.
-    MapletPanel* makePanel() override { return withOnlineState ? new TestMainPanel : new PeloxMCPanel; }
+    // The application's panel itself unless a test needs to set its online state or starts without connecting.
+    MapletPanel* makePanel() override
+    {
+        if (!withOnlineState && connectsAtStart)
+            return new PeloxMCPanel;
+        auto* made = new TestMainPanel;
+        made->connectsAtStart = connectsAtStart;
+        return made;
+    }
     PeloxMCPanel* main() { return static_cast<PeloxMCPanel*>(mapPanel); }
     MWTComponent* entry(const char* key) { return main()->getMenu()->findChild(String(key)); }
     // Whether the entry of key shows its tick.
@@ -274,6 +338,8 @@ protected:
 
     std::vector<std::unique_ptr<VLKNamedRecord>> answers;
     bool withOnlineState = false;
+    // False: the panel starts without its connection (tests of the menu and the map, not of connecting).
+    bool connectsAtStart = true;
     mainpanel::StartFactory dialogs;
     MRCFactory* mrcFactory = nullptr;
     std::unique_ptr<M3DFactory> factory3D;

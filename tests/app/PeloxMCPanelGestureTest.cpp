@@ -49,6 +49,13 @@ bool near(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
+// The client's main panel without the start's connection: the gestures are tried on the map the test serves, and the
+// question to connect, which a skin without message boxes answers no, is never asked.
+class GesturePanel : public PeloxMCPanel {
+public:
+    void connect() override {}
+};
+
 class PeloxMCPanelGestureTest : public MapletPanelFixture {
 protected:
     void SetUp() override
@@ -70,7 +77,7 @@ protected:
         MapletPanelFixture::TearDown();
         plat::clearRecordedWavePlays();
     }
-    MapletPanel* makePanel() override { return new PeloxMCPanel; }
+    MapletPanel* makePanel() override { return new GesturePanel; }
     PeloxMCPanel* main() { return static_cast<PeloxMCPanel*>(mapPanel); }
 
     // The client with its main panel over the whole screen, the main window's gestures bound to it; with map, the

@@ -141,6 +141,10 @@ bool near(uint32_t a, uint32_t b, int tolerance)
 
 class PeloxMCPanelTest : public MainPanelFixture {
 protected:
+    // The menu, the toolbar and the map are tried on a panel that does not connect as it starts: with no message box
+    // in the skin the question to connect would be answered no and, without a map on the device, end the client.
+    // The suites with a message box connect, and answer the question.
+    PeloxMCPanelTest() { connectsAtStart = false; }
     // Started on a blank map with a route of three segments named id; the 3-D route control, or null.
     M3DRouteControl* startWithRoute(const char16_t* id)
     {
@@ -760,6 +764,7 @@ TEST_F(PeloxMCPanelFacesTest, MailWithTheMapCarriesAPictureOfTheShownMap)
 // The main panel with a message box and the scripted tracking service, the radio in a cell it knows.
 class PeloxMCPanelCellTest : public PeloxMCPanelFacesTest {
 protected:
+    PeloxMCPanelCellTest() { connectsAtStart = true; }
     void SetUp() override
     {
         PeloxMCPanelFacesTest::SetUp();
@@ -1382,6 +1387,7 @@ const char* const UNITS_DIALOG_SKIN =
 
 class PeloxMCPanelScreensTest : public PeloxMCPanelFacesTest {
 protected:
+    PeloxMCPanelScreensTest() { connectsAtStart = true; }
     void SetUp() override
     {
         PeloxMCPanelFacesTest::SetUp();

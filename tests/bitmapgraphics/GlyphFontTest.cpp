@@ -16,6 +16,8 @@
 #include "bitmapgraphics/DISystemFontRendererProvider.h"
 #include "mawt/FontMetrics.h"
 #include "mawt/Graphics.h"
+#include "mawt/Image.h"
+#include "mawt/Rectangle.h"
 #include "mbase/ByteArrayInputStream.h"
 #include "mbase/ByteArrayOutputStream.h"
 #include "mbase/Exception.h"
@@ -101,6 +103,49 @@ TEST_F(GlyphFontTest, RowCodeRoundTripsAndAShortCodeReadsAsEmptyCells)
             for (int c = 0; c < w; c++)
                 ASSERT_EQ(states[(size_t)c], cells[(size_t)r * w + c]) << i;
         }
+    }
+}
+
+// A character beyond the first 65536 has one glyph of its own (the face's, or its one replacement box), measured and
+// drawn once: the text with it is as wide as the platform's own text of the same characters, not wider by a second
+// box for the pair's other half. A lone half keeps a box of its own.
+TEST_F(GlyphFontTest, ACharacterBeyondTheFirst65536IsOneGlyph)
+{
+    Font sans = font(u"DejaVu Sans", 0, 22);
+    DIBitmapFontRendererEntry r(context->glyphPool, &sans, 0);
+    const uint32_t fork = 0x1F374;
+    DIGlyph* g = r.getGlyph(fork);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->code, fork);
+    EXPECT_NE(g, r.getGlyph(0xD83C)) << "the pair's first half";
+    const struct {
+        const char* name;
+        std::u16string text;
+    } rows[] = {{"the pair", u"x\U0001F374x"}, {"a lone half", u"x\xD83Cx"}, {"two pairs", u"\U0001F374\U0001F374"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rectangle bounds;
+        r.measureString(row.text.c_str(), u'?', &bounds);
+        Image* image = Image::createImage(8, 8, 0);
+        ASSERT_NE(image, nullptr);
+        Graphics* platform = image->getGraphics(nullptr);
+        platform->setFont(sans);
+        FontMetrics* metrics = platform->getFontMetrics();
+        // The pen moved by each character's advance: a pair of halves is one character.
+        int advance = 0, bearing = 0, black = 0, ascent = 0, height = 0, pen = 0;
+        for (size_t i = 0; i < row.text.size(); ++i) {
+            uint32_t c = row.text[i];
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < row.text.size() && row.text[i + 1] >= 0xDC00 &&
+                row.text[i + 1] < 0xE000)
+                c = 0x10000 + ((c - 0xD800) << 10) + (row.text[++i] - 0xDC00);
+            metrics->getGlyphMetrics(c, advance, bearing, black, ascent, height);
+            pen += advance;
+        }
+        EXPECT_NEAR(bounds.width >> 16, metrics->stringWidth(String(row.text.c_str())), 2);
+        EXPECT_NEAR(bounds.width >> 16, pen >> 16, 2);
+        delete metrics;
+        delete platform;
+        delete image;
     }
 }
 

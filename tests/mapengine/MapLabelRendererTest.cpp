@@ -25,10 +25,12 @@ public:
         uint32_t colour;
         int x, y, dx, dy;
         MCHAR c;
+        // The code units drawn at once.
+        int units;
     };
     void drawStringFixed(const String& s, int x, int y, int dx, int dy) override
     {
-        chars.push_back({getColor().value & 0xFFFFFF, x, y, dx, dy, s.charAt(0)});
+        chars.push_back({getColor().value & 0xFFFFFF, x, y, dx, dy, s.charAt(0), s.length()});
         DibGraphics::drawStringFixed(s, x, y, dx, dy);
     }
     std::vector<Char> chars;
@@ -300,6 +302,21 @@ TEST_F(LabelTest, ACombiningMarkIsPlacedWithItsLetter)
     road(1, 20, 100, 220, 100, "Cafe\xCC\x81 Square");
     auto chars = draw(black, white);
     EXPECT_EQ(chars.size(), 12u);
+}
+
+// A character beyond the first 65536 (two code units, each half written in three bytes as the map's texts write
+// them) is placed and drawn as one character, not as two halves.
+TEST_F(LabelTest, ACharacterBeyondTheFirst65536IsPlacedAsOne)
+{
+    road(1, 20, 100, 300, 100, "Fork \xED\xA0\xBC\xED\xBD\xB4 Lane");
+    auto chars = draw(black, white);
+    ASSERT_EQ(chars.size(), 11u);
+    int pairs = 0;
+    for (auto& c : chars) {
+        EXPECT_EQ(c.units, c.c >= 0xD800 && c.c < 0xDC00 ? 2 : 1);
+        pairs += c.units == 2;
+    }
+    EXPECT_EQ(pairs, 1);
 }
 
 TEST_F(LabelTest, ARightToLeftNameIsShownInVisualOrder)

@@ -345,6 +345,55 @@ TEST_F(AutoModeControllerTest, AStoppedZoomWithoutSpeedEndsWhereItStands)
     }
 }
 
+// A move stopped after its least time goes as far however often the render thread steps it: several steps in one
+// millisecond (a fast build draws that fast) move no further than one step a millisecond or one every 30 ms. Steps
+// without time counted 10 ms each before, and a fast render thread sped a short key press up many times.
+TEST_F(AutoModeControllerTest, AMoveGoesAsFarHoweverOftenTheRenderThreadSteps)
+{
+    makeCanvas(nullptr, false);
+    struct Row {
+        const char* name;
+        int stepsPerTick, tickMs;
+    };
+    std::vector<int> travelled;
+    for (Row row : {Row{"five steps a millisecond", 5, 1}, Row{"a step a millisecond", 1, 1}, Row{"every 30 ms", 1, 30}}) {
+        SCOPED_TRACE(row.name);
+        MapTransform* current = canvas->getMapView();
+        current->setZoomPercent(0);
+        MapTransform* work = current->clone();
+        AutoModeController c(nullptr);
+        c.startMove(&ownerA, 0, 0.8, 300, 0);
+        c.canvas = canvas;
+        EXPECT_EQ(step(c, current, work, 0), 0);
+        c.stop(&ownerA);
+        const int y = work->centerY;
+        int result = 0;
+        for (int ms = 0; ms < 2000 && result != -1; ms += row.tickMs) {
+            plat::TestClock::advance(row.tickMs);
+            for (int i = 0; i < row.stepsPerTick && result != -1; ++i)
+                result = step(c, current, work);
+        }
+        EXPECT_EQ(result, -1);
+        travelled.push_back(work->centerY - y);
+        delete work;
+        delete current;
+    }
+    const int r = [&] {
+        MapTransform* v = canvas->getMapView();
+        v->setZoomPercent(0);
+        const int length = v->screenToMapLength(W + H);
+        delete v;
+        return (int)(length * 0.8 * 0.5);
+    }();
+    ASSERT_GT(r, 1000);
+    // 300 ms and the last step's time at r map units a second; each step is cut to whole map units, which a step a
+    // millisecond feels most.
+    for (int t : travelled) {
+        EXPECT_GE(t, 240 * r / 1000);
+        EXPECT_LE(t, 330 * r / 1000);
+    }
+}
+
 TEST_F(AutoModeControllerTest, ARotationTurnsAndKeepsTheTiltWithinItsLimit)
 {
     makeCanvas(nullptr, false);
@@ -374,6 +423,33 @@ TEST_F(AutoModeControllerTest, ARotationTurnsAndKeepsTheTiltWithinItsLimit)
         EXPECT_NEAR(v->getRotationX(), row.tiltAfter, 1e-9);
         EXPECT_NEAR(v->getRotationZ(), 0.5, 1e-9);
         EXPECT_EQ(v->getEyeDistance(), 100);
+        delete work;
+        delete current;
+    }
+}
+
+// A rotation turns by its speed times the time that passed, however many steps the render thread takes in it.
+TEST_F(AutoModeControllerTest, ARotationTurnsAsFarHoweverOftenTheRenderThreadSteps)
+{
+    makeCanvas(nullptr, false);
+    struct Row {
+        const char* name;
+        int stepsPerTick, tickMs;
+    };
+    for (Row row : {Row{"five steps a millisecond", 5, 1}, Row{"a step a millisecond", 1, 1}, Row{"every 25 ms", 1, 25}}) {
+        SCOPED_TRACE(row.name);
+        MapView* current = new MapView(canvas);
+        MapTransform* work = current->clone();
+        AutoModeController3D c(nullptr);
+        c.startRotation(&ownerA, 0.0, 0.5, 200, 0);
+        EXPECT_EQ(step(c, current, work, 0), 0);
+        for (int ms = 0; ms < 400; ms += row.tickMs) {
+            plat::TestClock::advance(row.tickMs);
+            for (int i = 0; i < row.stepsPerTick; ++i)
+                step(c, current, work);
+        }
+        // 400 ms at half a radian a second.
+        EXPECT_NEAR(static_cast<MapView*>(work)->getRotationZ(), 0.2, 1e-9);
         delete work;
         delete current;
     }

@@ -17,6 +17,7 @@
 #include "mawt/Rectangle.h"
 #include "mbase/Memory.h"
 #include "mutil/Listener.h"
+#include "protocol/MGenericDescriptor.h"
 
 using namespace paintertest;
 
@@ -530,6 +531,29 @@ TEST_F(MultiPainterPaintTest, SymbolNumbersOutsideTheSetsAreSkipped)
     int dx = 0, dy = 0;
     EXPECT_FALSE(painter->getDisplacement(34, dx, dy)) << "the only symbol drawn there";
     EXPECT_EQ(hitsAt(3300, 1800), std::set<int>({34}));
+}
+
+// Services may send a text as an object's second field: a point layer then shows its own symbol and a line layer
+// no one-way arrows, as for layers with a single field, and no field is read as a number it does not hold.
+TEST_F(MultiPainterPaintTest, ASecondFieldThatHoldsATextCarriesNoNumber)
+{
+    dropPainterCanvas();
+    maptest::MapShape shape = painterMapShape();
+    shape.layers[I_SIGHTS].attributes = {MGenericDescriptor::STRING, MGenericDescriptor::STRING};
+    shape.layers[I_ONE_WAY].attributes = {MGenericDescriptor::STRING, MGenericDescriptor::STRING};
+    map = canvastest::mapOf(shape);
+    painter = new MultiPainter(nullptr, properties, String(u"symbols"), &points);
+    painter->symbolSets[0] = strips[0];
+    painter->symbolSets[1] = strips[1];
+    attachCanvas(painter, W, H, true);
+    addRecord(map, I_SIGHTS, maptest::pointRecord(20, 2600, 1500, nameAttribute("Castle") + nameAttribute("12")));
+    addRecord(map, I_ONE_WAY,
+              maptest::lineRecord(12, {{2600, 2950}, {3400, 3700}}, nameAttribute("Canal Street") + nameAttribute("1")));
+    ASSERT_EQ(show(), 0);
+    auto castle = screenOf(2600, 1500);
+    EXPECT_EQ(px(castle.first, castle.second), symbolColour(0, 3)) << "the layer's own symbol";
+    EXPECT_EQ(hitsAt(2600, 1500), std::set<int>({20}));
+    EXPECT_EQ(std::string::npos, logText().find("IllegalArgumentException")) << logText();
 }
 
 // A width step far beyond any screen neither overflows the hit test's reach nor lets it reach across the town.

@@ -41,7 +41,8 @@ protected:
                 "C_ARROW=mwt,MWTComponent,#none,2,0,1\nR_ARROW=20,0,20,20\n"
                 "C_RIGHT=mwt,ComboBox,#none,0,0,1\nR_RIGHT=150,60,80,20\n"
                 "RIGHT_ARGS=FIELD,FFIELD,none,POP,0,60\nRIGHT_ITEMS=-1|GRN|One|GRN|Two\nRIGHT_CURSORFOCUS=1\n"
-                "C_ED=mwt,AWTPeer,#none,0,0,1\nR_ED=20,200,100,24\nED_ARGS=TextField\n");
+                "C_ED=mwt,AWTPeer,#none,0,0,1\nR_ED=20,200,100,24\nED_ARGS=TextField\n"
+                "C_PLAIN=mwt,ComboBox,#none,0,0,1\nR_PLAIN=10,100,220,20\nPLAIN_ARGS=FIELD,none,none,POP,0,60\n");
         combo = make<ComboBox>(u"COMBO");
         ASSERT_NE(nullptr, combo);
     }
@@ -71,6 +72,18 @@ protected:
 
     ComboBox* combo = nullptr;
 };
+
+// "none" in the arguments is no part: a box without a look of its own while focused keeps its one field, and nothing
+// is looked for under the name "none".
+TEST_F(ComboBoxTest, ANonePartIsNoPart)
+{
+    ComboBox* plain = make<ComboBox>(u"PLAIN");
+    ASSERT_NE(nullptr, plain);
+    EXPECT_NE(nullptr, plain->field);
+    EXPECT_EQ(nullptr, plain->focusField);
+    EXPECT_EQ(nullptr, plain->extra);
+    EXPECT_EQ(std::string::npos, logText().find("\"none\""));
+}
 
 TEST_F(ComboBoxTest, ItemsAndTheFirstSelectionComeFromTheSkin)
 {

@@ -78,6 +78,18 @@ TEST_F(SkinTreeTest, UnknownChildrenAndClassesAreLoggedAndSkipped)
     EXPECT_NE(std::string::npos, logText().find("error loading component: Unknown class nowhere.Missing"));
 }
 
+// A part the skin may leave out: made when declared, else null without a word in the log.
+TEST_F(SkinTreeTest, AnOptionalChildIsMadeWhenDeclaredAndElseQuietlyNull)
+{
+    EXPECT_FALSE(top->declaresChild(String(u"NOBODY")));
+    EXPECT_EQ(nullptr, top->findOptionalChild(String(u"NOBODY")));
+    EXPECT_EQ(std::string::npos, logText().find("NOBODY"));
+    EXPECT_TRUE(top->declaresChild(String(u"SIDE")));
+    MWTComponent* side = top->findOptionalChild(String(u"SIDE"));
+    ASSERT_NE(nullptr, side);
+    EXPECT_EQ(side, child("SIDE"));
+}
+
 TEST_F(SkinTreeTest, ScreenshotShowsSurfacesAndLabelColourAtNamedPlaces)
 {
     panel->repaint();

@@ -123,8 +123,8 @@ TEST_F(MapletPanelScreenTest, ShowsTheServedMapAndIsSavedAsPng)
     const uint32_t water = paintertest::layerColour(paintertest::WATER, 0);
     const uint32_t casing = paintertest::layerColour(paintertest::MAIN_ROADS, 0);
     const uint32_t body = paintertest::layerColour(paintertest::MAIN_ROADS, 1);
-    // The service's towns carry no symbol number of their own: they show symbol 0 of strip 0.
-    const uint32_t sight = paintertest::symbolColour(0, 0);
+    // The service's towns carry a name, no symbol number, in their second field: they show their layer's symbol 3.
+    const uint32_t sight = paintertest::symbolColour(0, 3);
     const uint32_t ground = canvas()->background.value & 0xFFFFFF;
     const Point lake = panelPointOf(700, 550);
     const Point bay = panelPointOf(3500, 3550);
@@ -173,18 +173,8 @@ TEST_F(MapletPanelScreenTest, TheRealWindowPansWithTheRightButtonAndZoomsWithPlu
     RUN_UNDER_XVFB("TheRealWindowPansWithTheRightButtonAndZoomsWithPlusAndMinus");
     const std::string id = showInWindow();
     ASSERT_FALSE(id.empty());
-    std::string shell;
-    ASSERT_TRUE(screenwindow::xdotool("getwindowgeometry --shell " + id, &shell));
-    std::istringstream geometry(shell);
     int width = 0, height = 0;
-    for (std::string line; std::getline(geometry, line);) {
-        if (line.rfind("WIDTH=", 0) == 0)
-            width = atoi(line.c_str() + 6);
-        if (line.rfind("HEIGHT=", 0) == 0)
-            height = atoi(line.c_str() + 7);
-    }
-    ASSERT_GT(width, 0);
-    ASSERT_GT(height, 0);
+    ASSERT_TRUE(screenwindow::windowSize(id, width, height));
     // The window shows the screen scaled to fit the host's; xdotool moves in window pixels.
     auto at = [&](int x, int y) {
         std::ostringstream out;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/MMCBookmarks.h"
 #include "support/ByteStrings.h"
+#include "support/FileSizeLimit.h"
 #include "support/LoggedRuntimeTest.h"
 #include "support/PythonBytes.h"
 #include "support/Text16.h"
@@ -173,10 +175,46 @@ TEST_F(BookmarkManagerTest, DamagedFilesKeepTheRecordsBefore)
          "Read error."},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::remove(root.file("usr/bm.bad").c_str());
         BookmarkManager store;
-        EXPECT_EQ(loadBytes(store, row.bytes), row.error) << row.name;
-        EXPECT_EQ(static_cast<size_t>(store.size()), row.records) << row.name;
+        EXPECT_EQ(loadBytes(store, row.bytes), row.error);
+        EXPECT_EQ(static_cast<size_t>(store.size()), row.records);
+        // A file read with an error is kept aside whole, so that the next save does not lose what came after the
+        // damage; a file read without one stays where it is.
+        const bool damaged = std::string(row.error).size() > 0;
+        EXPECT_EQ(root.read("usr/bm.bad"), damaged ? row.bytes : "");
+        EXPECT_EQ(root.read("usr/bm"), damaged ? "" : row.bytes);
     }
+}
+
+// The save after a damaged file was read writes the records read before the damage, the damaged file staying aside;
+// a damaged file that cannot be moved aside (a folder holds its aside name) is not replaced: the save fails.
+TEST_F(BookmarkManagerTest, ADamagedFileStaysAsideOrUnreplaced)
+{
+    const std::string two = pythonFile("[(\"a\", [\"1.\", \"2.\", \"3.\", \"4.\", \"5.\", \"6.\"], 0),"
+                                       " (\"bb\", [\"1.\", \"2.\", \"3.\", \"4.\", \"5.\", \"6.\"], 0)]");
+    ASSERT_FALSE(two.empty());
+    const std::string damaged = two.substr(0, two.size() - 3);
+    {
+        BookmarkManager store;
+        EXPECT_EQ(loadBytes(store, damaged), "Read error.");
+        EXPECT_EQ(names(store), std::vector<std::string>{"a"});
+        saveBytes(store);
+        BookmarkManager again;
+        EXPECT_EQ(loadBytes(again, root.read("usr/bm")), "");
+        EXPECT_EQ(names(again), std::vector<std::string>{"a"});
+        EXPECT_EQ(root.read("usr/bm.bad"), damaged);
+    }
+    std::remove(root.file("usr/bm.bad").c_str());
+    root.write("usr/bm.bad/x", "");
+    BookmarkManager store;
+    EXPECT_EQ(loadBytes(store, damaged), "Read error.");
+    Exception* err = nullptr;
+    store.save(String(u"bm"), true, err);
+    EXPECT_NE(err, nullptr);
+    delete err;
+    EXPECT_EQ(root.read("usr/bm"), damaged);
 }
 
 // A name longer than a record may carry (a found place's label is the service's text) is stored cut, so that the
@@ -281,10 +319,13 @@ TEST_F(BookmarkManagerTest, AFailedSaveKeepsTheOldFile)
     BookmarkManager old;
     old.insertSorted(new MMCBookmarks(String(u"kept"), 1, 2, 3, 4, 5, 6));
     const std::string before = saveBytes(old);
-    root.write("usr/bm.tmp/x", "");
     BookmarkManager store;
     Exception* err = nullptr;
-    store.save(String(u"bm"), true, err);
+    {
+        // A full disc: nothing new can be written.
+        FileSizeLimit full(0);
+        store.save(String(u"bm"), true, err);
+    }
     EXPECT_NE(err, nullptr);
     delete err;
     EXPECT_EQ(root.read("usr/bm"), before);

@@ -10,6 +10,7 @@
 #include "peloxmc/ClientConfig.h"
 #include "support/ByteStrings.h"
 #include "support/FileModes.h"
+#include "support/FileSizeLimit.h"
 #include "support/LoggedRuntimeTest.h"
 
 namespace {
@@ -130,9 +131,13 @@ TEST_F(ClientConfigTest, AnUnwritableFileIsLoggedAndKeepsTheOldOne)
     root.write("usr/config.txt", "lang=DE\n");
     ClientConfig config;
     config.setLang(String(u"EN"));
-    // A folder in the way of the temporary file.
-    root.write("usr/config.txt.tmp/x", "");
-    EXPECT_FALSE(config.save(String(u"config.txt")));
+    bool saved = true;
+    {
+        // A full disc: nothing new can be written.
+        FileSizeLimit full(0);
+        saved = config.save(String(u"config.txt"));
+    }
+    EXPECT_FALSE(saved);
     EXPECT_NE(logText().find("PeloxMobileClient::saveConfigFile(): error writing file config.txt: "),
               std::string::npos);
     EXPECT_EQ(root.read("usr/config.txt"), "lang=DE\n");

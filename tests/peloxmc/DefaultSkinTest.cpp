@@ -499,7 +499,7 @@ TEST_F(DefaultSkinScreenTest, SecondToolbarShowsEnabledChosenAndGreyedButtons)
     ASSERT_NO_FATAL_FAILURE(screenwindow::savePng("OSTREL_DEFAULT_TOOLBAR2_PNG", root.file("default-skin-toolbar2.png")));
 
     expectButtons(bar, {{u"NEXTTOOL", BAR}, {u"RESULTLIST", ACCENT}, {u"BTN_START", BAR}, {u"BTN_DEST", BAR},
-                        {u"BTN_CALC", BAR}, {u"GPSNAV", MUTED}, {u"BTN_SEARCH", BAR}, {u"HOME", BAR}});
+                        {u"BTN_CALC", BAR}, {u"GPSNAV", MUTED}, {u"IMAGE", BAR}, {u"HOME", BAR}});
 }
 
 TEST_F(DefaultSkinScreenTest, AddressSearchShowsItsFieldsAndButtonsOnTheFramedSurface)

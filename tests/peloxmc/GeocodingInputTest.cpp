@@ -1,7 +1,7 @@
 // test-labels: threads
 // The address inputs headless, typed into by injected keys and taps: the record each form makes, the field that
 // drives the search button, the country box from the skin's paired lists and the configuration, and the country
-// stored on cancel.
+// stored on cancel (only one the user chose: a stored country stays otherwise).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -152,7 +152,9 @@ TEST_F(GeocodingInputTest, AnEmptyCityFieldConfirmsWithoutARecord)
     EXPECT_EQ(nullptr, recorder.records[0]);
 }
 
-TEST_F(GeocodingInputTest, AStoredCountryThatIsNotListedSelectsNothingAndSendsTheDefault)
+// A stored country the skin does not list selects nothing; it is the user's all the same: it stays stored and is
+// the one searched in.
+TEST_F(GeocodingInputTest, AStoredCountryThatIsNotListedSelectsNothingAndStays)
 {
     openInput(u"GC2INPUT", u"fr");
     EXPECT_EQ(u"(none)", selectedCountry());
@@ -160,8 +162,8 @@ TEST_F(GeocodingInputTest, AStoredCountryThatIsNotListedSelectsNothingAndSendsTh
     pressKey(KEY_ENTER);
     ASSERT_EQ(std::vector<int>{4}, recorder.codes);
     ASSERT_NE(nullptr, recorder.records[0]);
-    EXPECT_EQ(u"za", std::u16string(recorder.records[0]->country.c_str()));
-    EXPECT_EQ(u"za", storedCountry());
+    EXPECT_EQ(u"fr", std::u16string(recorder.records[0]->country.c_str()));
+    EXPECT_EQ(u"fr", storedCountry());
 }
 
 TEST_F(GeocodingInputTest, CancellingStillStoresTheChosenCountry)
@@ -177,7 +179,9 @@ TEST_F(GeocodingInputTest, CancellingStillStoresTheChosenCountry)
     EXPECT_EQ(u"ng", storedCountry());
 }
 
-TEST_F(GeocodingInputTest, WithoutCountryListsTheDefaultCountryIsSent)
+// Without country lists nothing is chosen: a Cancel leaves the stored country, and without one stored a search goes
+// to the default country, which is not stored.
+TEST_F(GeocodingInputTest, WithoutCountryListsTheStoredCountryStays)
 {
     root.write("app/skins/test/gc2input.prop", geotest::inputSkin("", "", false));
     openInput(u"GC2INPUT", u"ke");
@@ -185,7 +189,19 @@ TEST_F(GeocodingInputTest, WithoutCountryListsTheDefaultCountryIsSent)
     typeInto(u"INP_CITY", "main");
     tap(child(input, u"BTN_CANCEL"));
     ASSERT_EQ(std::vector<int>{5}, recorder.codes);
-    EXPECT_EQ(u"za", storedCountry());
+    EXPECT_EQ(u"ke", storedCountry());
+}
+
+TEST_F(GeocodingInputTest, WithoutCountryListsOrAStoredOneTheDefaultCountryIsSent)
+{
+    root.write("app/skins/test/gc2input.prop", geotest::inputSkin("", "", false));
+    openInput(u"GC2INPUT");
+    typeInto(u"INP_CITY", "main");
+    pressKey(KEY_ENTER);
+    ASSERT_EQ(std::vector<int>{4}, recorder.codes);
+    ASSERT_NE(nullptr, recorder.records[0]);
+    EXPECT_EQ(u"za", std::u16string(recorder.records[0]->country.c_str()));
+    EXPECT_EQ(u"(none)", storedCountry());
 }
 
 } // namespace

@@ -209,17 +209,12 @@ TEST_F(GeocodingSearchTest, TheRoadOfOneRequest)
     EXPECT_NE(nullptr, table->iconAt(0)->image);
     EXPECT_NE(nullptr, table->iconAt(1)->image);
 
-    // Enter in the armed table activates its row: the map centres on it, the list stays.
+    // Enter in the armed table activates its row, the map centred on it, and goes on to the list's panel, which
+    // takes the chosen place.
     pressKey(KEY_ENTER);
     Maplet* maplet = mapPanel->maplet;
     EXPECT_TRUE(centredOn(Point(maplet->map->worldToX(longitudeOf(1000)), maplet->map->worldToY(latitudeOf(1200)))))
         << "centred on row 0";
-    EXPECT_EQ(UIGeomatching::STATE_RESULTS, command()->getState());
-    // Enter on the list's panel takes the chosen place.
-    panel->lock();
-    results()->requestFocus();
-    panel->unlock();
-    pressKey(KEY_ENTER);
     EXPECT_EQ(UIGeomatching::STATE_DONE, command()->getState());
     EXPECT_FALSE(results()->isVisible()) << "the list ends";
     ASSERT_EQ(1u, geo()->added.size()) << "a bookmark of the chosen place";

@@ -11,6 +11,7 @@
 #include "mwt/Label.h"
 #include "peloxmc/UICommand.h"
 #include "platform/os/Clock.h"
+#include "platform/ui/WindowSystem.h"
 #include "support/ScreenWindow.h"
 #include "support/WidgetGallery.h"
 
@@ -68,7 +69,8 @@ protected:
                    "ROW=none|x|NOTE, MID|BTN_NO,BTN_CLOSE,BTN_EXIT\n"
                    "FIRST=none|x|none|BTN_OK,btn_cancel,BTN_NO\n"
                    "SECOND=none|x|none|BTN_CLOSE,BTN_EXIT,BTN_LATER\n"
-                   "TWICE=none|x|none|BTN_OK,BTN_NO,BTN_OK\n");
+                   "TWICE=none|x|none|BTN_OK,BTN_NO,BTN_OK\n"
+                   "CHOICE=none|x|none|BTN_OK,BTN_LATER\n");
         app->registerFactory(&factory, true);
         msg = makeBox(u"penmsg");
     }
@@ -187,6 +189,31 @@ TEST_F(MPenMsgBoxTest, EachButtonSendsItsCodeWithItsNameAndTheBox)
         command.reports.clear();
         tapPart(part(row.button));
         EXPECT_EQ((std::vector<RecordingCommand::Report>{{row.code, row.button, msg}}), command.reports);
+    }
+}
+
+// Escape answers as a tap on the first button that declines or leaves, or on the only button of a notice; a box whose
+// buttons all go on answers nothing to it.
+TEST_F(MPenMsgBoxTest, EscapeAnswersWithTheLeavingButton)
+{
+    struct Row {
+        const char16_t* entry;
+        std::vector<RecordingCommand::Report> reports;
+    };
+    const Row rows[] = {{u"FIRST", {{5, u"btn_cancel", nullptr}}},
+                        {u"SECOND", {{5, u"BTN_CLOSE", nullptr}}},
+                        {u"PLAIN", {{4, u"BTN_OK", nullptr}}},
+                        {u"CHOICE", {}}};
+    for (Row row : rows) {
+        SCOPED_TRACE(std::string(row.entry, row.entry + std::char_traits<char16_t>::length(row.entry)));
+        ASSERT_EQ(1, configure(row.entry));
+        command.reports.clear();
+        plat::injectKey(plat::KEY_ESCAPE, true);
+        plat::injectKey(plat::KEY_ESCAPE, false);
+        plat::pumpUntilIdle();
+        for (RecordingCommand::Report& r : row.reports)
+            r.dialog = msg;
+        EXPECT_EQ(row.reports, command.reports);
     }
 }
 

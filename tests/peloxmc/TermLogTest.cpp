@@ -6,6 +6,7 @@
 
 #include "mbase/System.h"
 #include "peloxmc/TermLog.h"
+#include "support/FileSizeLimit.h"
 #include "support/LoggedRuntimeTest.h"
 #include "support/PythonBytes.h"
 
@@ -73,8 +74,13 @@ TEST_F(TermLogTest, TooLateOnceAMapIsOpen)
 
 TEST_F(TermLogTest, AWriteErrorIsLogged)
 {
-    root.write("usr/TermLog.tmp/x", "");
-    EXPECT_TRUE(TermLog::check(false));
+    bool checked = false;
+    {
+        // A full disc: nothing new can be written.
+        FileSizeLimit full(0);
+        checked = TermLog::check(false);
+    }
+    EXPECT_TRUE(checked);
     EXPECT_NE(logText().find("error writing TermLog, this should not happen"), std::string::npos);
 }
 

@@ -81,7 +81,8 @@ TEST_F(UIRTComponentTest, CalculatesThePlanKeepsDrawsAndDescribesTheRoute)
     ASSERT_NE(nullptr, routeAnswer());
     ASSERT_NE(nullptr, routeAnswer()->getSegments());
     EXPECT_EQ(3, routeAnswer()->getSegments()->count());
-    EXPECT_EQ((std::vector<std::string>{"showRoute(object)", "showRouteDescription"}), routeCalls());
+    // The description opens first, so that the route is fitted to the map that the result area leaves.
+    EXPECT_EQ((std::vector<std::string>{"showRouteDescription", "showRoute(object)"}), routeCalls());
     EXPECT_EQ(u"R-7", std::u16string(command->getRouteId().c_str()));
     EXPECT_EQ(5, plan()->option1) << "the two low bits of the option word become 01";
     EXPECT_EQ((std::vector<std::u16string>{u"ROUTING"}), pen()->boxes());
@@ -232,7 +233,7 @@ TEST_F(UIRTComponentTest, FetchAsksForTheLastRouteAndShowsIt)
     EXPECT_EQ("R-9", call.request()->fields.at(0).text);
     ASSERT_NE(nullptr, routeAnswer());
     EXPECT_EQ(2, routeAnswer()->getSegments()->count()) << "the fetched route is the route answer now";
-    EXPECT_EQ((std::vector<std::string>{"showRoute(object)", "showRouteDescription"}), routeCalls());
+    EXPECT_EQ((std::vector<std::string>{"showRouteDescription", "showRoute(object)"}), routeCalls());
 }
 
 TEST_F(UIRTComponentTest, ThePanelHandsOutOneRoutingCommand)

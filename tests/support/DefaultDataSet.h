@@ -14,11 +14,11 @@
 inline bool copyDefaultDataSet(const std::string& folder, const std::string& options = "")
 {
     // The build made the set without options and those of the options most tests use already, in a folder named
-    // with the options' spaces left out (tools/CMakeLists.txt); the others are made here, and kept until the program
-    // ends: later tests copy from them.
+    // with the options' spaces left out (data/tests, tools/CMakeLists.txt); the others are made here, and kept until
+    // the program ends: later tests copy from them.
     std::string suffix = options;
     suffix.erase(std::remove(suffix.begin(), suffix.end(), ' '), suffix.end());
-    std::string source = std::string(OSTREL_BINARY_DIR) + "/data/default" + suffix;
+    std::string source = std::string(OSTREL_BINARY_DIR) + "/data/tests/default" + suffix;
     if (std::system(("test -f '" + source + ".made'").c_str()) != 0) {
         static std::map<std::string, TempDir*>* made = new std::map<std::string, TempDir*>;
         auto it = made->find(options);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -165,6 +166,22 @@ bool xdotool(const std::string& arguments, std::string* output)
     if (output)
         *output = out;
     return done;
+}
+
+bool windowSize(const std::string& window, int& width, int& height)
+{
+    width = height = 0;
+    std::string shell;
+    if (!xdotool("getwindowgeometry --shell " + window, &shell))
+        return false;
+    std::istringstream geometry(shell);
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.rfind("WIDTH=", 0) == 0)
+            width = atoi(line.c_str() + 6);
+        if (line.rfind("HEIGHT=", 0) == 0)
+            height = atoi(line.c_str() + 7);
+    }
+    return width > 0 && height > 0;
 }
 
 } // namespace screenwindow

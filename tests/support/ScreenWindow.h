@@ -31,5 +31,7 @@ int runUnderXvfb(const std::string& binary, const std::string& filter, const cha
 // Runs xdotool with the arguments (at most 10 s), keeping its standard output in output when given; false when it
 // fails.
 bool xdotool(const std::string& arguments, std::string* output = nullptr);
+// The size in pixels of the X window of that id, as xdotool reads it; false when it cannot be read.
+bool windowSize(const std::string& window, int& width, int& height);
 
 } // namespace screenwindow

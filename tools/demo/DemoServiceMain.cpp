@@ -27,16 +27,9 @@ int main(int argc, char** argv) {
     try {
         // The client's default transport: answers compressed, requests plain.
         vorlinkpeer::Peer peer(vorlinkpeer::Transport::Compressed, service.script(), serving);
-        if (!program.writePortFile(peer.port(), error)) {
-            program.log(error);
-            return 1;
-        }
-        program.log("serving the map \"demo_town\" on 127.0.0.1:" + std::to_string(peer.port()));
-        program.log("ending: " + program.waitForEnd());
+        return program.serveUntilEnd(peer.port(), "the map \"demo_town\"");
     } catch (const std::exception& e) {
         program.log(std::string("cannot serve: ") + e.what());
         return 1;
     }
-    program.removePortFile();
-    return 0;
 }

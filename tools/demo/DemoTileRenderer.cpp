@@ -1,9 +1,10 @@
-// The demo town drawn into tiles: raster points mapped to tile pixels, cut to a margin round the tile in floating
-// point (deep zooms put the town millions of pixels away), then filled and stroked by the bitmap graphics.
+// The demo town drawn into tiles and windows: raster points mapped to pixels, cut to a margin round the picture in
+// floating point (deep zooms put the town millions of pixels away), then filled and stroked by the bitmap graphics.
 #include "demo/DemoTileRenderer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -19,10 +20,13 @@ struct P {
     double x, y;
 };
 
-// Points drawn lie within this margin round the tile, so that strokes cut there still cover the tile's edge.
+// Points drawn lie within this margin round the picture, so that strokes cut there still cover its edge.
 constexpr double MARGIN = 32;
-constexpr double LOW = -MARGIN;
-constexpr double HIGH = DemoTileRenderer::SIDE + MARGIN;
+
+// The box points are cut to.
+struct Box {
+    double lowX, lowY, highX, highY;
+};
 // Wider lines are filled as areas: pens are made at most 256 pixels wide, and a band is cut like any area.
 constexpr double WIDEST_PEN = 24;
 
@@ -30,19 +34,19 @@ Color rgb(int packed) {
     return Color((packed >> 16) & 255, (packed >> 8) & 255, packed & 255, 255);
 }
 
-// The polygon cut to the box LOW..HIGH on both axes (one edge at a time).
-std::vector<P> cutPolygon(std::vector<P> points) {
+// The polygon cut to the box (one edge at a time).
+std::vector<P> cutPolygon(std::vector<P> points, const Box& box) {
     for (int edge = 0; edge < 4 && !points.empty(); ++edge) {
-        auto inside = [edge](const P& p) {
+        auto inside = [edge, &box](const P& p) {
             switch (edge) {
-            case 0: return p.x >= LOW;
-            case 1: return p.x <= HIGH;
-            case 2: return p.y >= LOW;
-            default: return p.y <= HIGH;
+            case 0: return p.x >= box.lowX;
+            case 1: return p.x <= box.highX;
+            case 2: return p.y >= box.lowY;
+            default: return p.y <= box.highY;
             }
         };
-        auto crossing = [edge](const P& a, const P& b) {
-            const double bound = edge == 0 || edge == 2 ? LOW : HIGH;
+        auto crossing = [edge, &box](const P& a, const P& b) {
+            const double bound = edge == 0 ? box.lowX : edge == 1 ? box.highX : edge == 2 ? box.lowY : box.highY;
             if (edge < 2) {
                 const double t = (bound - a.x) / (b.x - a.x);
                 return P{bound, a.y + t * (b.y - a.y)};
@@ -68,11 +72,11 @@ std::vector<P> cutPolygon(std::vector<P> points) {
 }
 
 // The part of segment a-b within the box, false when none (Liang and Barsky's parameters).
-bool cutSegment(P& a, P& b) {
+bool cutSegment(P& a, P& b, const Box& box) {
     double t0 = 0, t1 = 1;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - LOW, HIGH - a.x, a.y - LOW, HIGH - a.y};
+    const double q[4] = {a.x - box.lowX, box.highX - a.x, a.y - box.lowY, box.highY - a.y};
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0)
@@ -99,18 +103,23 @@ int pixel(double v) {
 
 struct RoadStyle {
     demo::RoadKind kind;
-    int colour;
     double metres;
 };
 
-// Drawn from the least to the most important, each over a darker casing (the footpath has none).
+// Drawn from the least to the most important, each over a darker casing (the footpath has none); a palette gives
+// their colours in this order.
 const RoadStyle ROAD_STYLES[] = {
-    {demo::RoadKind::FOOTPATH, 0xC07850, 3},  {demo::RoadKind::STREET, 0xFFFFFF, 10},
-    {demo::RoadKind::AVENUE, 0xFFF2AF, 14},   {demo::RoadKind::RING, 0xFCD68A, 16},
-    {demo::RoadKind::FEEDER, 0xE8A0AE, 12},   {demo::RoadKind::MOTORWAY, 0xE0788C, 20},
+    {demo::RoadKind::FOOTPATH, 3}, {demo::RoadKind::STREET, 10},   {demo::RoadKind::AVENUE, 14},
+    {demo::RoadKind::RING, 16},    {demo::RoadKind::FEEDER, 12},   {demo::RoadKind::MOTORWAY, 20},
 };
 
 } // namespace
+
+const DemoTileRenderer::Palette DemoTileRenderer::MAP_COLOURS = {
+    0xF2EFE9, 0xC8E6B4, 0xAAD3DF, 0x707070, 0x9A9A9A, {0xC07850, 0xFFFFFF, 0xFFF2AF, 0xFCD68A, 0xE8A0AE, 0xE0788C}};
+// Olive fields, dark woods and water, grey asphalt without markings.
+const DemoTileRenderer::Palette DemoTileRenderer::AERIAL_COLOURS = {
+    0x6B7148, 0x3B5A2B, 0x23414F, 0x4F4A45, 0x4A4A48, {0x8C7A5C, 0x77777A, 0x818184, 0x88888A, 0x7D7D80, 0x929294}};
 
 DemoTileRenderer::DemoTileRenderer(const demo::DemoTown& town, const Placement& placement)
     : town(town), placement(placement) {}
@@ -126,16 +135,22 @@ bool DemoTileRenderer::touches(int x, int y, int z) const {
 }
 
 std::string DemoTileRenderer::render(int x, int y, int z) const {
-    std::unique_ptr<Image> image(Image::createImage(SIDE, SIDE, 24));
+    double west, south, east, north;
+    TileGrid::tileBounds(x, y, z, west, south, east, north);
+    return renderWindow(west, south, east, north, SIDE, SIDE, MAP_COLOURS);
+}
+
+std::string DemoTileRenderer::renderWindow(double west, double south, double east, double north, int width,
+                                           int height, const Palette& palette) const {
+    std::unique_ptr<Image> image(Image::createImage(width, height, 24));
     if (!image)
         return std::string();
     std::unique_ptr<Graphics> g(image->getGraphics(nullptr));
     if (!g)
         return std::string();
-    double west, south, east, north;
-    TileGrid::tileBounds(x, y, z, west, south, east, north);
-    const double perLon = SIDE / (east - west);
-    const double perLat = SIDE / (north - south);
+    const Box box{-MARGIN, -MARGIN, width + MARGIN, height + MARGIN};
+    const double perLon = width / (east - west);
+    const double perLat = height / (north - south);
     auto at = [&](const demo::Point& p) {
         const double lon = placement.originX + p.x * placement.scaleX;
         const double lat = placement.originY + (placement.rasterHeight - p.y) * placement.scaleY;
@@ -145,10 +160,10 @@ std::string DemoTileRenderer::render(int x, int y, int z) const {
     const double pixelsPerMetre = placement.scaleY * perLat;
     auto widthOf = [&](double metres) { return std::max(1.0, metres * pixelsPerMetre); };
 
-    g->setColor(rgb(0xF2EFE9));
-    g->fillRect(0, 0, SIDE, SIDE);
+    g->setColor(rgb(palette.land));
+    g->fillRect(0, 0, width, height);
     auto fillCut = [&](std::vector<P> points) {
-        points = cutPolygon(points);
+        points = cutPolygon(points, box);
         if (points.size() < 3)
             return;
         std::vector<int> xs, ys;
@@ -187,7 +202,7 @@ std::string DemoTileRenderer::render(int x, int y, int z) const {
         g->setStroke(std::max(1, pixel(width)), &c, 1);
         for (size_t i = 1; i < line.size(); ++i) {
             P a = at(line[i - 1]), b = at(line[i]);
-            if (!cutSegment(a, b))
+            if (!cutSegment(a, b, box))
                 continue;
             const int xs[2] = {pixel(a.x), pixel(b.x)};
             const int ys[2] = {pixel(a.y), pixel(b.y)};
@@ -203,15 +218,17 @@ std::string DemoTileRenderer::render(int x, int y, int z) const {
             fillCut(points);
         }
     };
-    fill(town.parks(), 0xC8E6B4);
-    fill(town.waters(), 0xAAD3DF);
+    fill(town.parks(), palette.park);
+    fill(town.waters(), palette.water);
     for (const demo::Shape& rail : town.railways())
-        stroke(rail.points, 0x707070, widthOf(4));
-    for (const RoadStyle& style : ROAD_STYLES) {
+        stroke(rail.points, palette.railway, widthOf(4));
+    for (size_t k = 0; k < std::size(ROAD_STYLES); ++k) {
+        const RoadStyle& style = ROAD_STYLES[k];
         for (int pass = style.kind == demo::RoadKind::FOOTPATH ? 1 : 0; pass < 2; ++pass) {
             for (const demo::Street& s : town.streets()) {
                 if (s.kind == style.kind)
-                    stroke(s.points, pass == 0 ? 0x9A9A9A : style.colour, widthOf(style.metres) + (pass == 0 ? 2 : 0));
+                    stroke(s.points, pass == 0 ? palette.casing : palette.roads[k],
+                           widthOf(style.metres) + (pass == 0 ? 2 : 0));
             }
         }
     }

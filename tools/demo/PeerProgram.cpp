@@ -166,3 +166,15 @@ bool PeerProgram::processGone(pid_t pid) {
     const char state = text[close + 2];
     return state == 'Z' || state == 'X';
 }
+
+int PeerProgram::serveUntilEnd(int port, const std::string& what) {
+    std::string error;
+    if (!writePortFile(port, error)) {
+        log(error);
+        return 1;
+    }
+    log("serving " + what + " on 127.0.0.1:" + std::to_string(port));
+    log("ending: " + waitForEnd());
+    removePortFile();
+    return 0;
+}

@@ -33,6 +33,9 @@ public:
     static bool replaceFile(const std::string& path, const std::string& text, std::string& error);
     // Removes the port file if it still holds the port written.
     void removePortFile();
+    // The port file written, a line "serving <what> on 127.0.0.1:<port>", the wait for the end and its reason logged,
+    // the port file removed: 0; 1 with the error logged when the port file cannot be written.
+    int serveUntilEnd(int port, const std::string& what);
     // One line on standard error, after the program's name; control characters and bytes above 126 are shown as
     // \xNN, so that what a client sent cannot forge or break lines, and a line longer than MAX_LOGGED bytes is cut
     // there (its length follows).

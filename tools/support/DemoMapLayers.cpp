@@ -29,6 +29,14 @@ ServedLayer layerOf(const std::u16string& name, int type, int number) {
     return layer;
 }
 
+// Where the town's middle lies, in arc minutes: the first position the client's simulated GPS receiver reports
+// (50 deg 32.128' N, 7 deg 3.371' E).
+constexpr double TOWN_LATITUDE = 50 * 60 + 32.128;
+constexpr double TOWN_LONGITUDE = 7 * 60 + 3.371;
+
+// The painter's symbol of a house (its cell in the default data set's symbol strip).
+constexpr int HOUSE_SYMBOL = 9;
+
 std::u16string decimal(int n) {
     std::u16string s;
     for (char c : std::to_string(n))
@@ -77,11 +85,25 @@ std::vector<ServedLayer> demoLayers(const demo::DemoTown& town) {
                 layer.objects.push_back(object({poi.at}, town.poiGroups()[g].symbol, poi.name));
         layers.push_back(layer);
     }
+    // The painter takes a point's symbol from its value: every house shows the house symbol, its number as label.
     ServedLayer houses = layerOf(u"house numbers", 1, 390);
     for (const demo::House& h : town.houses())
-        houses.objects.push_back(object({h.at}, h.number, decimal(h.number)));
+        houses.objects.push_back(object({h.at}, HOUSE_SYMBOL, decimal(h.number)));
     layers.push_back(houses);
     return layers;
+}
+
+ServedMap demoBusLines(const demo::DemoTown& town) {
+    ServedMap map;
+    map.name = u"demo_buses";
+    map.mapId = 9;
+    ServedLayer lines = layerOf(u"bus lines", 0, 2600);
+    int number = 0;
+    for (const demo::Street& s : town.streets())
+        if (s.kind == demo::RoadKind::AVENUE)
+            lines.objects.push_back(object(s.points, ++number, u"Bus " + decimal(number)));
+    map.layers.push_back(lines);
+    return map;
 }
 
 void serveDemoTown(MapServiceScript& service, const demo::DemoTown& town) {
@@ -91,11 +113,14 @@ void serveDemoTown(MapServiceScript& service, const demo::DemoTown& town) {
     service.rasterWidth = demo::DemoTown::SIZE;
     service.rasterHeight = demo::DemoTown::SIZE;
     // Arc minutes per metre: a minute of latitude is 1852 m, one of longitude shrinks with the cosine.
-    service.originX = 8.0 * 60;
-    service.originY = 50.0 * 60;
     service.scaleY = 1.0 / 1852;
-    service.scaleX = 1.0 / (1852 * std::cos(50.0 * std::acos(-1.0) / 180));
+    service.scaleX = 1.0 / (1852 * std::cos(TOWN_LATITUDE / 60 * std::acos(-1.0) / 180));
+    // The town's middle (the crossing of Market Street and Castle Road) lies where the simulated GPS receiver drives.
+    const int middle = demo::DemoTown::SIZE / 2 - 48;
+    service.originX = TOWN_LONGITUDE - middle * service.scaleX;
+    service.originY = TOWN_LATITUDE - (demo::DemoTown::SIZE - middle) * service.scaleY;
     service.layers = demoLayers(town);
+    service.dynamicMaps.push_back(demoBusLines(town));
     // The client's first view is the extent the authentication names: the whole town.
     service.authentication.mapName = service.mapName;
     service.authentication.extent[0] = service.originX;

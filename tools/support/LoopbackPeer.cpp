@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "support/LoopbackSocket.h"
 
@@ -52,6 +53,34 @@ std::string LoopbackPeer::readHead(int fd) {
             break;
         if (n >= 4 && head.compare(n - 4, 4, "\r\n\r\n") == 0)
             break;
+    }
+    return head;
+}
+
+std::string LoopbackPeer::readHeadBounded(int fd, size_t limit) {
+    std::string head;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char chunk[1024];
+    while (head.size() <= limit) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        ssize_t n = ::recv(fd, chunk, std::min(sizeof chunk, limit + 1 - head.size()), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        head.append(chunk, static_cast<size_t>(n));
+        const size_t crlf = head.find("\r\n\r\n");
+        const size_t lf = head.find("\n\n");
+        const size_t end = std::min(crlf == std::string::npos ? std::string::npos : crlf + 4,
+                                    lf == std::string::npos ? std::string::npos : lf + 2);
+        if (end != std::string::npos) {
+            head.resize(end);
+            break;
+        }
     }
     return head;
 }

@@ -24,6 +24,9 @@ public:
     // Reads up to and including the first empty line (CR LF CR LF or LF LF); what was read when the
     // connection ends or 5 s pass first.
     static std::string readHead(int fd);
+    // The same within limit: stops after limit + 1 bytes (a head that long is too long), when the client ends or
+    // after 5 s in all, whatever the client sends meanwhile; what follows the empty line is dropped.
+    static std::string readHeadBounded(int fd, size_t limit);
     // Reads exactly n bytes (fewer when the connection ends or 5 s pass).
     static std::string readBytes(int fd, size_t n);
     // Reads until the other side ends the connection (or 5 s pass).

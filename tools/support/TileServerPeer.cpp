@@ -1,13 +1,10 @@
 // The loopback tile server of the tile download tests.
 #include "support/TileServerPeer.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -254,36 +251,6 @@ void TileServerPeer::serve(int fd) {
 
 namespace {
 
-// Reads a request head up to its empty line (what follows it is dropped); stops after limit + 1 bytes, when the
-// client ends or after 5 s in all, whatever the client sends meanwhile.
-std::string readHeadBounded(int fd, size_t limit) {
-    std::string head;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    char chunk[1024];
-    while (head.size() <= limit) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        ssize_t n = ::recv(fd, chunk, std::min(sizeof chunk, limit + 1 - head.size()), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        head.append(chunk, static_cast<size_t>(n));
-        const size_t crlf = head.find("\r\n\r\n");
-        const size_t lf = head.find("\n\n");
-        const size_t end = std::min(crlf == std::string::npos ? std::string::npos : crlf + 4,
-                                    lf == std::string::npos ? std::string::npos : lf + 2);
-        if (end != std::string::npos) {
-            head.resize(end);
-            break;
-        }
-    }
-    return head;
-}
-
 // A number of at most maxDigits decimal digits (no sign, no blank).
 bool digitsValue(const std::string& text, size_t maxDigits, long long& out) {
     if (text.empty() || text.size() > maxDigits)
@@ -379,7 +346,7 @@ int TileServerPeer::readRequest(const std::string& head, int maxTiles, Request& 
 void TileServerPeer::serveBounded(int fd) {
     const timeval limit{servingOptions_.sendTimeoutMs / 1000, (servingOptions_.sendTimeoutMs % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    const std::string head = readHeadBounded(fd, servingOptions_.maxHeadBytes);
+    const std::string head = LoopbackPeer::readHeadBounded(fd, servingOptions_.maxHeadBytes);
     Request request;
     std::string error;
     int status = 0;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/text/Utf8.h"
+#include "mnet/URL.h"
 
 namespace {
 
@@ -44,21 +44,7 @@ bool TileBaseUrls::isUrlPath(const String& path)
     return true;
 }
 
-String TileBaseUrls::encodeQueryValue(const String& value)
-{
-    static const char HEX[] = "0123456789ABCDEF";
-    String out;
-    for (unsigned char b : plat::toUtf8(value.c_str(), static_cast<size_t>(value.length()))) {
-        if (b < 0x80 && isUnreserved(b)) {
-            out.append(static_cast<MCHAR>(b));
-            continue;
-        }
-        out.append(u'%');
-        out.append(static_cast<MCHAR>(HEX[b >> 4]));
-        out.append(static_cast<MCHAR>(HEX[b & 15]));
-    }
-    return out;
-}
+String TileBaseUrls::encodeQueryValue(const String& value) { return MNET::URL::encodeQueryValue(value); }
 
 String TileBaseUrls::chooseHost(const Hosts& hosts)
 {

@@ -38,6 +38,12 @@ InputHandler& waitingInput()
     return handler;
 }
 
+std::string& windowTitle()
+{
+    static std::string title = "Ostrel";
+    return title;
+}
+
 } // namespace
 
 int Display::askedRunSeconds()
@@ -72,7 +78,7 @@ Presenter* Display::choosePresenter(const DisplayConfig& config)
     else
         window = (getenv("DISPLAY") && *getenv("DISPLAY")) || (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));
     if (window) {
-        Presenter* p = WindowPresenter::open(config.width, config.height, "Ostrel");
+        Presenter* p = WindowPresenter::open(config.width, config.height, windowTitle().c_str());
         if (p)
             return p;
     }
@@ -132,6 +138,12 @@ void Display::endRunAfter(int seconds, const std::string& screenshot)
             return;
         debugOutput(fromUtf8(("The screen could not be saved as " + screenshot).c_str()).c_str());
     });
+}
+
+void Display::setWindowTitle(const std::string& title)
+{
+    std::lock_guard<std::mutex> lock(displayMutex());
+    windowTitle() = title;
 }
 
 Display& Display::reset(const DisplayConfig& config, Presenter* presenter)

@@ -27,6 +27,8 @@ public:
     static void endRunAfter(int seconds, const std::string& screenshot);
     // The seconds OSTREL_RUN_SECONDS asks for, or 0 when it is unset or not a whole number from 1 to 86400.
     static int askedRunSeconds();
+    // The title of the window a screen with a display shows in ("Ostrel" unless set); set before the screen is made.
+    static void setWindowTitle(const std::string& title);
     // Replaces the screen (tests, tools): a framebuffer of config's size and depth shown by presenter (owned;
     // null: headless). Contexts on the old screen must be gone.
     static Display& reset(const DisplayConfig& config, Presenter* presenter = nullptr);

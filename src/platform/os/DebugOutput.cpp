@@ -41,4 +41,9 @@ void debugOutput(const MCHAR* text) {
     writeAll(STDERR_FILENO, bytes);
 }
 
+bool processLogOnDebugOutput() {
+    const char* asked = getenv("OSTREL_LOG");
+    return asked && std::string(asked) == "debug";
+}
+
 }  // namespace plat

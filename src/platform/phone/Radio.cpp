@@ -38,6 +38,7 @@ struct State {
     std::map<RadioHandle, std::shared_ptr<Layer>> open;
     RadioHandle lastHandle = 0;
     bool refuse = false;
+    bool refuseRead = false;
     // -1: the device description's; 0: none; 1: the scripted one.
     int scripted = -1;
     CellTowerInfo cell;
@@ -130,6 +131,12 @@ int radioGetCellTowerInfo(RadioHandle handle)
     std::shared_ptr<Layer> layer = find(handle);
     if (!layer)
         return RADIO_E_INVALID_HANDLE;
+    {
+        State& s = state();
+        std::lock_guard<std::mutex> held(s.lock);
+        if (s.refuseRead)
+            return RADIO_E_FAILED;
+    }
     CellTowerInfo cell;
     const bool serving = servingCell(cell);
     std::lock_guard<std::mutex> held(layer->lock);
@@ -179,11 +186,19 @@ void RadioScript::refuseInitialize(bool on)
     s.refuse = on;
 }
 
+void RadioScript::refuseCellInfo(bool on)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    s.refuseRead = on;
+}
+
 void RadioScript::reset()
 {
     State& s = state();
     std::lock_guard<std::mutex> held(s.lock);
     s.refuse = false;
+    s.refuseRead = false;
     s.scripted = -1;
 }
 

@@ -47,7 +47,9 @@ public:
     static void loseServingCell();
     // While set, the layer cannot be opened.
     static void refuseInitialize(bool on);
-    // Back to the device description's cell, the layer opening.
+    // While set, the serving cell cannot be read (the layer answers RADIO_E_FAILED and sends nothing).
+    static void refuseCellInfo(bool on);
+    // Back to the device description's cell, the layer opening and reading it.
     static void reset();
 };
 

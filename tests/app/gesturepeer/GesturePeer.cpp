@@ -1,16 +1,26 @@
 // A stand-in for the gesture library: its four exports record their calls, which the tests read back.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
 std::string calls;
+
+// The number in decimal. Written out rather than through std::to_string, whose table of digits the GNU compiler
+// makes a unique symbol, which keeps the library loaded once freed.
+std::string decimal(long long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", value);
+    return text;
+}
 }
 
 extern "C" {
 
 __attribute__((visibility("default"))) int DravikScreenGestureInit(uintptr_t window, int mode, int flag)
 {
-    calls += "init " + std::to_string(window) + " " + std::to_string(mode) + " " + std::to_string(flag) + ";";
+    calls += "init " + decimal((long long)window) + " " + decimal(mode) + " " + decimal(flag) + ";";
     return 1;
 }
 
@@ -19,7 +29,7 @@ __attribute__((visibility("default"))) void DravikScreenGestureDeinit() { calls 
 #ifndef GESTURE_PEER_WITHOUT_ENABLE
 __attribute__((visibility("default"))) int DravikScreenGestureEnable(int on)
 {
-    calls += "enable " + std::to_string(on) + ";";
+    calls += "enable " + decimal(on) + ";";
     return 0;
 }
 #endif

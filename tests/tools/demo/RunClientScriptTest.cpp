@@ -1,7 +1,7 @@
 // test-timeout: 600
 // The run script: it stages the device folder, starts the demo peers, writes their ports into the staged settings
-// and the GPS feeder's line into the device description, starts the client, and leaves no peer, no bound port and no
-// open pseudo-terminal behind however the client ends.
+// and skins and the GPS feeder's line into the device description, starts the client, and leaves no peer, no bound
+// port and no open pseudo-terminal behind however the client ends.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -184,7 +184,7 @@ TEST_F(RunClientScriptTest, PeersListenAndTheirPortsAreInTheStagedSettingsWhenTh
 {
     start();
     ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-    ASSERT_EQ(3u, peers.size()) << "the map service, the tile server and the GPS feeder";
+    ASSERT_EQ(4u, peers.size()) << "the map service, the tile server, the image server and the GPS feeder";
     for (pid_t peer : peers)
         EXPECT_TRUE(running(peer));
     ASSERT_GT(servicePort, 0);
@@ -210,12 +210,23 @@ TEST_F(RunClientScriptTest, PeersListenAndTheirPortsAreInTheStagedSettingsWhenTh
     EXPECT_EQ("headless", setting(seen, "display"));
     EXPECT_EQ("10", setting(seen, "seconds"));
     EXPECT_EQ(runDir() + "/screen.png", setting(seen, "screenshot"));
-    // The staged data set the client reads.
+    // The staged data set the client reads: the satellite pictures' address names the image server's port, and the
+    // handset has a serving cell.
     EXPECT_TRUE(exists(runDir() + "/device/Program Files/Ostrel/usrZov/config.txt"));
     // The serial receiver's port COM7: is the feeder's line, and the feeder says so in its port file.
     EXPECT_EQ(0u, gpsLine.find("/dev/pts/")) << gpsLine;
     EXPECT_TRUE(exists(gpsLine));
     EXPECT_EQ("7\n", readFile(runDir() + "/gps.port"));
+    const int imagesPort = std::atoi(readFile(runDir() + "/images.port").c_str());
+    ASSERT_GT(imagesPort, 0);
+    EXPECT_TRUE(ProgramProcess::listening(imagesPort));
+    for (const char* variant : {"default", "default.high"}) {
+        const std::string skin =
+            readFile(runDir() + "/device/Program Files/Ostrel/skins/" + variant + "/mappanel.all.prop");
+        EXPECT_EQ("127.0.0.1:" + std::to_string(imagesPort) + "/satimage?service=aerial", setting(skin, "SATIMAGE"))
+            << variant;
+    }
+    EXPECT_NE(std::string::npos, readFile(runDir() + "/device/device.ini").find("servingCell="));
 
     work.write("stop", "");
     expectAllGone(3);
@@ -227,7 +238,7 @@ TEST_F(RunClientScriptTest, GpsSimulatedKeepsTheSimulatedReceiverWithoutAFeeder)
 {
     start(OSTREL_BINARY_DIR, {"GPS=simulated", "map=demo"});
     ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-    EXPECT_EQ(2u, peers.size()) << "the map service and the tile server only";
+    EXPECT_EQ(3u, peers.size()) << "the map service, the tile server and the image server only";
     EXPECT_EQ("UNZIPPEDRES=1 simulategps=1 map=demo", setting(readFile(work.file("seen.txt")), "args"));
     EXPECT_EQ("", gpsLine);
     EXPECT_FALSE(exists(runDir() + "/gps.port"));
@@ -263,7 +274,7 @@ TEST_F(RunClientScriptTest, PeersAreStoppedHoweverTheClientEnds)
         peers.clear();
         start();
         ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        ASSERT_EQ(3u, peers.size());
+        ASSERT_EQ(4u, peers.size());
         switch (k.end) {
         case CLIENT_ENDS:
             work.write("stop", "");
@@ -330,7 +341,7 @@ TEST_F(RunClientScriptTest, APeerThatWritesNoPortEndsTheRunBeforeTheClientStarts
     // A build folder whose demo service ends at once: the run stops there and says why.
     TempDir build;
     build.write("tools/ostrel-demo-service", "#!/bin/sh\necho 'cannot listen' >&2\nexit 1\n");
-    for (const char* peer : {"tools/ostrel-demo-tiles", "tools/ostrel-demo-gps"}) {
+    for (const char* peer : {"tools/ostrel-demo-tiles", "tools/ostrel-demo-images", "tools/ostrel-demo-gps"}) {
         build.write(peer, "#!/bin/sh\nexec sleep 300\n");
         ::chmod(build.file(peer).c_str(), 0755);
     }
@@ -356,7 +367,8 @@ TEST_F(RunClientScriptTest, TheClientOfTheBuildRunsOnTheStagedDataSetAndEndsTheR
     EXPECT_NE(std::string::npos, readFile(runDir() + "/service.log").find("ending"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/tiles.log").find("ending"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/gps.log").find("ending"));
-    for (const char* port : {"service.port", "tiles.port", "gps.port"})
+    EXPECT_NE(std::string::npos, readFile(runDir() + "/images.log").find("ending"));
+    for (const char* port : {"service.port", "tiles.port", "images.port", "gps.port"})
         EXPECT_FALSE(exists(runDir() + "/" + port)) << port;
 }
 

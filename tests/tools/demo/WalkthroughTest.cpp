@@ -3,194 +3,17 @@
 // path, waits until the screen settles, screenshots), and each screenshot is checked at named places. At the end the
 // client has closed, and no process is left and no port bound. A second walk plays scripts/walkthrough-settings.txt:
 // the settings' distance units and the scale bar following them, and the exit from the menu; others play the route,
-// About and help, search nearby, navigation, terms and GPS scripts.
+// About and help, search nearby, navigation, terms, GPS and satellite scripts.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
+#include <cctype>
+#include <map>
 
-#include "ProgramProcess.h"
-#include "ScreenPicture.h"
+#include "Walkthrough.h"
 #include "support/OutboxFiles.h"
-#include "support/TempDir.h"
 
 namespace {
-
-// Staging, the peers and a sanitized client walking through every screen take a while on a busy machine; the run
-// itself ends after kRunSeconds whatever happens.
-constexpr int kRunSeconds = 200;
-constexpr int kWaitSeconds = kRunSeconds + 40;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::vector<pid_t> childrenOf(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    std::vector<pid_t> out;
-    for (pid_t child; in >> child;)
-        out.push_back(child);
-    return out;
-}
-
-bool running(pid_t pid) { return ::kill(pid, 0) == 0; }
-
-// Colours of the 16-bit screen (each channel's dropped low bits are 0).
-constexpr uint32_t kWater = 0x80A0F0;
-constexpr uint32_t kRingRoad = 0xF0A030;
-constexpr uint32_t kLand = 0xF0ECE0;
-constexpr uint32_t kPark = 0x90D090;
-// The tile server's own colours of land, water and parks, which the vector painter does not use.
-constexpr uint32_t kTileLand = 0xF0ECE8;
-constexpr uint32_t kTileWater = 0xA8D0D8;
-constexpr uint32_t kTilePark = 0xC8E4B0;
-constexpr uint32_t kStreet = 0xF8FCF8;
-constexpr uint32_t kLabelText = 0x000080;
-constexpr uint32_t kButton = 0x184C78;
-constexpr uint32_t kButtonOff = 0x98A0A8;
-constexpr uint32_t kDialog = 0xF0F4F8;
-constexpr uint32_t kChosenRow = 0xF8E0C0;
-constexpr uint32_t kText = 0x181818;
-
-// Named places of the screen, as the walkthrough's view of the demo town puts them.
-struct Area {
-    int x, y, w, h;
-};
-// The whole map above the toolbar.
-constexpr Area kMap = {0, 0, 480, 575};
-// At the start: Mill Lake, the top corner of the ring road, the land south of the town.
-constexpr int kLakeX = 90, kLakeY = 488;
-constexpr int kRingX = 232, kRingY = 107;
-constexpr int kLandX = 240, kLandY = 560;
-// One step closer: the name of Harbour Avenue in its box.
-constexpr Area kHarbourAvenueLabel = {181, 319, 160, 24};
-// The scale bar over the map's bottom left corner: its length written in the box, the bar's black frame along the
-// row below.
-constexpr Area kScaleText = {8, 518, 160, 32};
-constexpr Area kScaleFrameRow = {0, 567, 260, 1};
-// The settings dialog's OK button; the closing question's Yes button.
-constexpr int kSettingsOkX = 40, kSettingsOkY = 418;
-constexpr int kYesX = 120, kYesY = 343;
-// The menu's first row, the search dialog's buttons, the result area below the map.
-constexpr Area kFirstMenuRow = {10, 78, 170, 28};
-constexpr int kMenuRowStep = 40;
-constexpr int kSearchButtonX = 87, kCancelButtonX = 392, kDialogButtonY = 421;
-constexpr Area kStreetField = {30, 147, 200, 30};
-constexpr int kResultAreaTop = 270;
-constexpr int kResultAreaY = 450;
-// The found addresses in the result area: the first row, and the buttons under the list.
-constexpr Area kFirstResultRow = {10, 350, 460, 36};
-// The found places' table: rows of three lines 78 high, each an icon cell at the left, the words, and the distance at
-// the right (left of the scroll bar while it shows); the chosen place's mark on the map, purple.
-constexpr int kResultRowStep = 78;
-constexpr Area kFirstIconCell = {10, 350, 44, 74};
-constexpr Area kFirstTextCell = {60, 350, 280, 74};
-constexpr Area kFirstDistanceCell = {362, 350, 94, 74};
-constexpr uint32_t kPlaceMark = 0x782CA0;
-constexpr int kFromButtonX = 30, kToButtonX = 310, kRouteButtonY = 542;
-// The result area's tabs: the found places' and my places'.
-constexpr int kFoundTabX = 20, kMyPlacesTabX = 150, kTabY = 296;
-constexpr uint32_t kChosenTab = 0xF08C28;
-// After the search: the screen's middle column, and the street's name along it.
-constexpr int kMiddleX = 240;
-constexpr Area kFoundStreetLabel = {240, 150, 24, 125};
-// The arrow keys: the ring road's junction with the motorway (roads only, no places, whose symbols come and go as
-// the view moves) before the right arrow and after it, and the least and most distance one short press moves it.
-constexpr Area kJunctionUnzoomed = {296, 150, 64, 64};
-constexpr Area kJunctionMovedRight = {240, 164, 32, 32};
-constexpr int kLeastArrowShift = 10, kMostArrowShift = 200;
-
-// One run of the walkthrough, shared by the tests: its log, its screenshots, the processes and ports it had.
-struct Walk {
-    TempDir work;
-    std::unique_ptr<ChildProcess> script;
-    bool ended = false;
-    std::vector<pid_t> children;
-    int servicePort = 0;
-    int tilesPort = 0;
-    // The peers' own listening sockets, noted as their ports came.
-    std::vector<std::string> serviceSockets;
-    std::vector<std::string> tilesSockets;
-
-    // The client starts as on its first day: the terms taken out of the staged user settings, so that they show.
-    bool termsNotAccepted = false;
-
-    std::string log() const { return readFile(work.file("run.log")); }
-    std::string shot(const std::string& name) const { return work.file(name); }
-
-    // Plays the script of that name from scripts/, the client started with the start parameters given
-    // ("name=value").
-    void run(const std::string& scriptName = "walkthrough.txt", const std::vector<std::string>& parameters = {})
-    {
-        work.write(scriptName, readFile(std::string(OSTREL_SOURCE_DIR) + "/scripts/" + scriptName));
-        ::mkdir(work.file("home").c_str(), 0700);
-        setenv("HOME", work.file("home").c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("OSTREL_CLIENT");
-        unsetenv("OSTREL_SCREENSHOT");
-        setenv("OSTREL_DISPLAY", "headless", 1);
-        setenv("OSTREL_RUN_SECONDS", std::to_string(kRunSeconds).c_str(), 1);
-        setenv("OSTREL_INPUT_SCRIPT", work.file(scriptName).c_str(), 1);
-        if (termsNotAccepted) {
-            // The run script starts this instead of the client: it stages the client as the script does, after
-            // taking the terms out of the staged settings.
-            work.write("first-start.sh", std::string("#!/bin/bash\nset -e\n"
-                                                     "app=\"$OSTREL_DEVICE_ROOT/Program Files/Ostrel\"\n"
-                                                     "sed -i '/^term=/d' \"$app/usrZov/config.txt\"\n"
-                                                     "cp '") +
-                                             OSTREL_BINARY_DIR + "/src/app/Ostrel' \"$app/\"\n"
-                                                                 "exec \"$app/Ostrel\" \"$@\"\n");
-            ::chmod(work.file("first-start.sh").c_str(), 0700);
-            setenv("OSTREL_CLIENT", work.file("first-start.sh").c_str(), 1);
-        }
-        std::vector<std::string> command{"bash", std::string(OSTREL_SOURCE_DIR) + "/scripts/run-client.sh",
-                                         OSTREL_BINARY_DIR, work.file("run")};
-        command.insert(command.end(), parameters.begin(), parameters.end());
-        script = std::make_unique<ChildProcess>(command, work.file("run.log"));
-        unsetenv("OSTREL_INPUT_SCRIPT");
-        unsetenv("OSTREL_CLIENT");
-        unsetenv("OSTREL_RUN_SECONDS");
-        unsetenv("OSTREL_DISPLAY");
-        // Every process the run starts, as they come, and the peers' ports once written.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-        while (!(ended = script->ended()) && std::chrono::steady_clock::now() < deadline) {
-            for (pid_t child : childrenOf(script->pid)) {
-                bool known = false;
-                for (pid_t c : children)
-                    known = known || c == child;
-                if (!known)
-                    children.push_back(child);
-            }
-            if (!servicePort) {
-                servicePort = std::atoi(readFile(work.file("run/service.port")).c_str());
-                if (servicePort)
-                    serviceSockets = ProgramProcess::listeningSockets(servicePort);
-            }
-            if (!tilesPort) {
-                tilesPort = std::atoi(readFile(work.file("run/tiles.port")).c_str());
-                if (tilesPort)
-                    tilesSockets = ProgramProcess::listeningSockets(tilesPort);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-};
 
 Walk* walk = nullptr;
 
@@ -262,16 +85,22 @@ TEST_F(WalkthroughTest, ARightDragPansTheMapWithTheMouse)
     ScreenPicture start, panned;
     ASSERT_NO_FATAL_FAILURE(read("start.png", start));
     ASSERT_NO_FATAL_FAILURE(read("panned.png", panned));
-    // The drag went 100 pixels left and up: what lay under its start lies 100 pixels left and up.
+    // The drag went 100 pixels left and up: what lay under its start lies 100 pixels left and up, give or take the
+    // pixel an edge rounds to when the new centre falls between pixels. Roads only: the places' symbols and names
+    // come and go as the view moves.
     const struct {
         const char* place;
         int x, y;
-    } blocks[] = {{"the town's north-west blocks", 150, 150},
-                  {"the avenues' crossing", 250, 200},
-                  {"the town's east blocks", 330, 180},
-                  {"the town's south-east blocks", 300, 250}};
+    } blocks[] = {{"the avenue north of the town's blocks", 212, 132},
+                  {"the ring road's north-east side", 340, 100},
+                  {"the ring road's west corner", 100, 308},
+                  {"the ring road's stub to the motorway", 404, 260}};
     for (const auto& b : blocks) {
-        EXPECT_GT(matching(start, panned, b.x, b.y, 48, -100, -100), 0.9) << b.place;
+        double best = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                best = std::max(best, matching(start, panned, b.x, b.y, 48, dx - 100, dy - 100));
+        EXPECT_GT(best, 0.9) << b.place;
         EXPECT_LT(matching(start, panned, b.x, b.y, 48, 0, 0), 0.6) << b.place;
     }
 }
@@ -316,17 +145,15 @@ TEST_F(WalkthroughTest, TheArrowKeysMoveTheMap)
         const char* key;
         const char* before;
         const char* after;
-        // Where the ring road meets the motorway before the key.
-        Area block;
         // The way the map's content moves on the screen.
         int dx, dy;
-    } rows[] = {{"right", "unzoomed.png", "arrow-right.png", kJunctionUnzoomed, -1, 0},
-                {"down", "arrow-right.png", "arrow-down.png", kJunctionMovedRight, 0, -1}};
+    } rows[] = {{"right", "unzoomed.png", "arrow-right.png", -1, 0}, {"down", "arrow-right.png", "arrow-down.png", 0, -1}};
+    // The junction's place before each key: where the keys before left it.
+    Area b = kJunction;
     for (const auto& r : rows) {
         ScreenPicture before, after;
         ASSERT_NO_FATAL_FAILURE(read(r.before, before));
         ASSERT_NO_FATAL_FAILURE(read(r.after, after));
-        const Area& b = r.block;
         int best = 0;
         double bestShare = matching(before, after, b.x, b.y, b.w, 0, 0);
         for (int s = 1; s <= kMostArrowShift; ++s) {
@@ -338,6 +165,8 @@ TEST_F(WalkthroughTest, TheArrowKeysMoveTheMap)
         }
         EXPECT_GE(best, kLeastArrowShift) << r.key << ": the map did not move the way the key points";
         EXPECT_GT(bestShare, 0.9) << r.key << ": shifted by " << best;
+        b.x += best * r.dx;
+        b.y += best * r.dy;
     }
 }
 
@@ -384,17 +213,59 @@ TEST_F(WalkthroughTest, AnAddressSearchCentresTheMapOnTheFoundStreet)
     // The typed text is in the field, and the search button is on.
     const Area& f = kStreetField;
     EXPECT_GT(typed.count(f.x, f.y, f.w, f.h, kText, 0), 100);
-    EXPECT_EQ(kButton, typed.at(kSearchButtonX + 50, kDialogButtonY));
+    EXPECT_EQ(kButton, typed.at(kSearchButtonX, kDialogButtonY));
     // The answer opened the result area below the map, which still shows the town.
     EXPECT_EQ(kDialog, results.at(kMiddleX, kResultAreaY));
     EXPECT_GT(results.count(0, 0, 480, kResultAreaTop, kRingRoad, 0), 200);
-    // Enter showed the found address: Market Street runs down the middle of the map above the result area, named
-    // along it, and the ring road is off the middle.
-    for (int y : {40, 90, 130})
+    // Enter showed the found address: Market Street runs down the middle of the map, named along it, and the ring
+    // road is off the middle.
+    for (int y : {200, 250, 420})
         EXPECT_GE(found.count(kMiddleX - 40, y, 80, 1, kStreet, 0), 5) << "row " << y;
     const Area& l = kFoundStreetLabel;
     EXPECT_GT(found.count(l.x, l.y, l.w, l.h, 0x000000, 72), 60);
-    EXPECT_LT(found.count(kMiddleX - 60, 40, 120, 220, kRingRoad, 0), 10);
+    EXPECT_LT(found.count(kMiddleX - 60, 200, 120, 200, kRingRoad, 0), 10);
+    // Close up, the houses along the street show with their symbols.
+    EXPECT_GT(found.count(kMiddleX - 50, 0, 100, kResultAreaTop, kHouse, 0), 300) << "the houses along the street";
+}
+
+// Enter on the found address closes its list, and the result area with it: the map reaches down to the toolbar
+// again, the found place in its middle, marked by a bubble with its name just below it.
+constexpr Area kFoundPlaceBubble = {150, 350, 280, 40};
+
+TEST_F(WalkthroughTest, EnterOnTheFoundAddressMarksItInTheMiddleOfTheWholeMap)
+{
+    ScreenPicture results, found;
+    ASSERT_NO_FATAL_FAILURE(read("results.png", results));
+    ASSERT_NO_FATAL_FAILURE(read("found.png", found));
+    const Area below = {0, kResultAreaTop + 30, 480, 200};
+    EXPECT_GT(results.count(below.x, below.y, below.w, below.h, kDialog, 0), below.w * below.h / 3);
+    EXPECT_LT(found.count(below.x, below.y, below.w, below.h, kDialog, 0), 100) << "the result area stayed";
+    const Area& b = kFoundPlaceBubble;
+    EXPECT_GT(found.count(b.x, b.y, b.w, b.h, kStreet, 0), b.w * b.h / 2) << "the bubble's white box";
+    EXPECT_GT(found.count(b.x, b.y, b.w, b.h, kText, 0x40), 200) << "the place's name in it";
+}
+
+// A disabled button keeps its label, greyed: pale letters on its grey surface. The search button while the fields
+// are empty, and the result area's route tab while there is no route.
+constexpr uint32_t kLabelOff = 0xE0E4E8;
+constexpr Area kSearchButtonLabel = {50, 410, 80, 24};
+constexpr Area kRouteTabLabel = {310, 298, 70, 24};
+
+TEST_F(WalkthroughTest, ADisabledButtonDrawsItsLabelGreyed)
+{
+    ScreenPicture search, results;
+    ASSERT_NO_FATAL_FAILURE(read("search.png", search));
+    ASSERT_NO_FATAL_FAILURE(read("results.png", results));
+    const struct {
+        const char* button;
+        const ScreenPicture& shot;
+        Area label;
+    } rows[] = {{"the search button", search, kSearchButtonLabel}, {"the route tab", results, kRouteTabLabel}};
+    for (const auto& r : rows) {
+        const Area& a = r.label;
+        EXPECT_GT(r.shot.count(a.x, a.y, a.w, a.h, kButtonOff, 0), a.w * a.h / 3) << r.button << ": its grey surface";
+        EXPECT_GT(r.shot.count(a.x, a.y, a.w, a.h, kLabelOff, 0), 60) << r.button << ": its pale label";
+    }
 }
 
 TEST_F(WalkthroughTest, TheFoundAddressIsListedChosenWithTheRouteButtonsUnderIt)
@@ -442,15 +313,12 @@ TEST_F(WalkthroughTest, AFoundPlaceWithoutACityShowsNoSeparatorAfterItsName)
     EXPECT_LE(lastTop, top + (bottom - top) / 2) << "the words end in a low mark at x " << right;
 }
 
-// Enter on the found place shows it in the middle of the map, marked there while its row stays chosen.
+// Enter on the found place shows it in the middle of the whole map, its place object marked there.
 TEST_F(WalkthroughTest, TheChosenPlaceIsMarkedOnTheMap)
 {
     ScreenPicture found;
     ASSERT_NO_FATAL_FAILURE(read("found.png", found));
-    EXPECT_GT(found.count(190, 90, 100, 110, kPlaceMark), 200) << "the mark in the middle";
-    EXPECT_GT(found.count(kFirstResultRow.x, kFirstResultRow.y, kFirstResultRow.w, kFirstResultRow.h, kChosenRow, 0),
-              kFirstResultRow.w * kFirstResultRow.h / 2)
-        << "the list stays";
+    EXPECT_GT(found.count(190, 240, 100, 100, kPlaceMark), 200) << "the mark in the middle";
 }
 
 // The route's start from a found address: scripts/walkthrough-route.txt, played as the whole walkthrough is.
@@ -458,6 +326,8 @@ constexpr uint32_t kStartFlag = 0x289C48;
 // The map above the result area, and its middle, where the found place lies once it is shown.
 constexpr Area kMapAboveResults = {0, 0, 480, kResultAreaTop};
 constexpr Area kMapMiddle = {200, 90, 80, 80};
+// The middle of the map once no result area covers its lower part.
+constexpr Area kWholeMapMiddle = {200, 250, 80, 80};
 
 Walk* routeWalk = nullptr;
 
@@ -495,10 +365,10 @@ TEST_F(WalkthroughRouteTest, FromMakesTheFoundAddressTheRoutesStartWithItsFlagOn
     EXPECT_GT(from.count(m.x, m.y, m.w, m.h, kStartFlag, 0), 60);
     EXPECT_GT(from.count(kFirstResultRow.x, kFirstResultRow.y, kFirstResultRow.w, kFirstResultRow.h, kChosenRow, 0),
               kFirstResultRow.w * kFirstResultRow.h / 2);
-    // Shown, the found place lies in the middle of the map with the flag on it.
-    const Area& c = kMapMiddle;
+    // Shown, the found place lies in the middle of the map, which its closed list leaves whole, with the flag on it.
+    const Area& c = kWholeMapMiddle;
     EXPECT_GT(shown.count(c.x, c.y, c.w, c.h, kStartFlag, 0), 60);
-    EXPECT_GE(shown.count(kMiddleX - 40, 40, 80, 1, kStreet, 0), 5);
+    EXPECT_GE(shown.count(kMiddleX - 40, 200, 80, 1, kStreet, 0), 5);
     // Once the client has closed, its peers are gone too.
     for (pid_t child : routeWalk->children)
         EXPECT_FALSE(running(child)) << child;
@@ -598,11 +468,11 @@ TEST_F(WalkthroughRouteDescriptionTest, CloseClosesTheDescriptionAndTheRouteStay
     ScreenPicture step, closed;
     ASSERT_NO_FATAL_FAILURE(read("route-step.png", step));
     ASSERT_NO_FATAL_FAILURE(read("route-closed.png", closed));
-    for (const Area* a : {&kStepLabel, &kFirstStepText, &kSecondStepText, &kSecondStepDistance}) {
-        EXPECT_EQ(0, pixels(closed, *a, kText, 24));
+    // The result area closed with its list: the map reaches down to the toolbar again, the route still on it.
+    for (const Area* a : {&kStepLabel, &kFirstStepText, &kSecondStepText, &kSecondStepDistance})
         EXPECT_EQ(0, pixels(closed, *a, kChosenRow));
-    }
-    EXPECT_EQ(pixels(step, kMapAboveResults, kRouteLine), pixels(closed, kMapAboveResults, kRouteLine));
+    EXPECT_LT(pixels(closed, {0, kResultAreaTop + 30, 480, 200}, kDialog), 100) << "the result area stayed";
+    EXPECT_GE(pixels(closed, kMap, kRouteLine), pixels(step, kMapAboveResults, kRouteLine));
     // Once the client has closed, its peers are gone too.
     for (pid_t child : descriptionWalk->children)
         EXPECT_FALSE(running(child)) << child;
@@ -896,6 +766,47 @@ TEST_F(NearbyWalkthroughTest, TheArrowKeysMoveThroughTheListAfterItsIconsLoaded)
     EXPECT_LT(pixels(up, row(1), kChosenRow), row(1).w * row(1).h / 2);
 }
 
+// The places on the map show the symbols of their kinds, the same the list shows: the restaurant's icon of the list's
+// first row (a green badge with a white pictogram, not a plain square) turns up on the map above the list. The icon's
+// badge is compared pixel for pixel, its surroundings (the row's colour, the map's ground) left out.
+TEST_F(NearbyWalkthroughTest, ThePlacesOnTheMapShowTheSymbolOfTheirKindAsTheListDoes)
+{
+    ScreenPicture found;
+    ASSERT_NO_FATAL_FAILURE(read("nearby-found.png", found));
+    const Area column = {row(0).x, row(0).y, kIconColumn, row(0).h};
+    int left = column.x + column.w, top = column.y + column.h, right = column.x, bottom = column.y;
+    for (int y = column.y; y < column.y + column.h; ++y)
+        for (int x = column.x; x < column.x + column.w; ++x)
+            if (found.at(x, y) == kRestaurantIcon) {
+                left = std::min(left, x), right = std::max(right, x + 1);
+                top = std::min(top, y), bottom = std::max(bottom, y + 1);
+            }
+    ASSERT_LT(left, right) << "no icon in the first row";
+    const Area icon = {left, top, right - left, bottom - top};
+    std::vector<std::pair<int, int>> badge;
+    int white = 0;
+    for (int y = icon.y; y < icon.y + icon.h; ++y)
+        for (int x = icon.x; x < icon.x + icon.w; ++x) {
+            const bool pictogram = ScreenPicture::near(found.at(x, y), kStreet, 40);
+            white += pictogram;
+            if (pictogram || found.at(x, y) == kRestaurantIcon)
+                badge.emplace_back(x, y);
+        }
+    EXPECT_GT(white, 30) << "the icon's pictogram";
+    double best = 0;
+    const Area& map = kMapAboveResults;
+    for (int y = map.y; y + icon.h <= map.y + map.h; ++y)
+        for (int x = map.x; x + icon.w <= map.x + map.w; ++x) {
+            if (found.at(x + icon.w / 2, y + icon.h / 2) != found.at(icon.x + icon.w / 2, icon.y + icon.h / 2))
+                continue;
+            int same = 0;
+            for (const auto& [bx, by] : badge)
+                same += found.at(bx, by) == found.at(x + bx - icon.x, y + by - icon.y);
+            best = std::max(best, double(same) / badge.size());
+        }
+    EXPECT_GT(best, 0.95) << "the same symbol on the map";
+}
+
 // While the list is open the toolbar stays, and its menu button opens the menu of the places found over the list: its
 // five entries from the toolbar up, the first chosen, the map above the list untouched (the main menu would reach far
 // up over it). A second tap closes it again and leaves the list and the map as they were.
@@ -961,6 +872,322 @@ TEST_F(NearbyWalkthroughTest, ClearRouteTakesTheDestinationAwayAndClosesTheResul
     EXPECT_GT(pixels(cleared, kMap, kLand, 8), kMap.w * kMap.h / 4);
     for (pid_t child : nearbyWalk->children)
         EXPECT_FALSE(running(child)) << child;
+}
+
+// The walk over every entry: every menu entry and every toolbar button of the default skin played once on a fresh
+// device folder, in four walks run side by side (the toolbar; the main menu's dialogs; the menus of the found places
+// and of my places with the route; the position and navigation submenu with the simulated GPS receiver). Each entry
+// is a row: how the user reaches and plays it, and what it must leave: a visible change where it acts, or a box
+// there that its closing lines take away again. A new button or entry is a new row.
+struct Entry {
+    // Names the entry and its screenshots ("NAME-before.png", "NAME-after.png", "NAME-closed.png").
+    std::string name;
+    // SETUP prepares the entries after it and is not checked; SHOWS changes the area; BOX shows a box over the area
+    // that the closing lines take away, leaving the area as it was.
+    enum Kind { SETUP, SHOWS, BOX } kind;
+    // Script lines reaching and playing the entry, and for a box those that close it.
+    std::string play;
+    std::string close;
+    Area area;
+};
+
+
+// Each walk: its start parameters and its rows.
+struct EntryWalk {
+    const char* name;
+    std::vector<std::string> parameters;
+    std::vector<Entry> entries;
+};
+
+const EntryWalk& toolbarWalk()
+{
+    static const EntryWalk w{"toolbar",
+                             {},
+                             {{"menu-button", Entry::BOX, kMenuButton, kMenuButton, kScreen},
+                              {"zoom-in", Entry::SHOWS, tapAt(86, 610) + "wait 1000\n", "", kMap},
+                              {"zoom-out", Entry::SHOWS, tapAt(138, 610) + "wait 1000\n", "", kMap},
+                              {"back", Entry::SHOWS, tapAt(190, 610) + "wait 1000\n", "", kMap},
+                              {"forward", Entry::SHOWS, tapAt(242, 610) + "wait 1000\n", "", kMap},
+                              {"pan-mode", Entry::BOX, tapAt(294, 610), tapAt(294, 610), kToolbar},
+                              {"my-places", Entry::BOX, tapAt(346, 610), tapAt(240, 343), kBoxArea},
+                              {"3d-mode", Entry::BOX, tapAt(398, 610) + "wait 1000\n", tapAt(398, 610), kToolbar},
+                              {"pan-away", Entry::SETUP, "rdrag 240 300 40 100\nidle 20000\nwait 500\n", "", {}},
+                              {"second-toolbar", Entry::SHOWS, tapAt(450, 610), "", kToolbar},
+                              {"home", Entry::SHOWS, tapAt(450, 610) + "wait 1000\n", "", kMap},
+                              {"result-list", Entry::BOX, tapAt(138, 610), tapAt(240, 343), kScreen},
+                              {"route-start", Entry::SHOWS, tapAt(190, 610), "", kMap},
+                              {"move-the-map", Entry::SETUP, "rdrag 240 150 140 150\nidle 20000\nwait 500\n", "", {}},
+                              {"route-destination", Entry::SHOWS, tapAt(242, 610), "", kMap},
+                              {"calculate-route", Entry::SHOWS, tapAt(294, 610) + "wait 1000\n", "", kMap},
+                              {"satellite-picture", Entry::SHOWS, tapAt(398, 610) + "wait 1000\n", "", kMap},
+                              {"first-toolbar", Entry::SHOWS, tapAt(86, 610), "", kToolbar}}};
+    return w;
+}
+
+const EntryWalk& mainMenuWalk()
+{
+    static const EntryWalk w{
+        "menu",
+        {},
+        {{"search-address", Entry::BOX, mainEntry(kSearchAddressRow), tapAt(392, 421), kScreen},
+         {"search-nearby", Entry::BOX, mainEntry(kSearchNearbyRow), tapAt(384, 222), kScreen},
+         {"my-places", Entry::BOX, mainEntry(kMyPlacesRow), tapAt(240, 343), kBoxArea},
+         {"import", Entry::BOX, mainEntry(kImportRow), tapAt(311, 369), kBoxArea},
+         {"points-of-interest", Entry::BOX, mainEntry(kPoiRow), tapAt(392, 530), kScreen},
+         {"settings", Entry::BOX, mainEntry(kSettingsRow), tapAt(384, 418), kScreen},
+         {"help", Entry::BOX, mainEntry(kHelpAndAboutRow) + kHelpEntry, tapAt(200, 120), kScreen},
+         {"about", Entry::BOX, mainEntry(kHelpAndAboutRow) + kAboutEntry, tapAt(240, 300), kScreen},
+         {"exit", Entry::BOX, mainEntry(kExitRow), tapAt(311, 343), kBoxArea}}};
+    return w;
+}
+
+// The found places' menu (the list shows after a search), the route's entries of the main menu and my places' menu:
+// a route from one place to another, one of them kept as my place and removed again.
+const EntryWalk& placesWalk()
+{
+    const std::string foundTab = tapAt(20, 296), placesTab = tapAt(150, 296);
+    const std::string fromButton = tapAt(60, 542), toButton = tapAt(284, 542);
+    static const EntryWalk w{
+        "places",
+        {},
+        {{"search", Entry::SETUP, addressSearch("Market Street 12"), "", {}},
+         {"route-from-here", Entry::SHOWS, listEntry(kRouteFromRow), "", kMapAboveResults},
+         {"move-the-map", Entry::SETUP, "rdrag 240 150 140 150\nidle 20000\nwait 500\n", "", {}},
+         {"route-to-here", Entry::SHOWS, listEntry(kRouteToRow), "", kMapAboveResults},
+         {"keep-as-my-place", Entry::BOX, listEntry(kKeepRow), tapAt(88, 158), {0, 0, 480, 200}},
+         {"back-to-the-found-places", Entry::SETUP, foundTab, "", {}},
+         {"calculate-route", Entry::SHOWS, listEntry(kListCalculateRow) + "wait 1000\n", "", kMapAboveResults},
+         {"the-found-places-again", Entry::SETUP, foundTab, "", {}},
+         {"forget-the-places-found", Entry::SHOWS, listEntry(kForgetRow), "", kResultArea},
+         {"route-description", Entry::SHOWS, mainEntry(kRouteDescriptionRow), "", kResultArea},
+         {"clear-route", Entry::SHOWS, mainEntry(kClearRouteRow), "", kScreen},
+         {"a-start-from-a-found-place", Entry::SETUP, addressSearch("Old Mill Kitchen") + fromButton, "", {}},
+         {"the-destination-from-my-place", Entry::SETUP, placesTab + toButton, "", {}},
+         {"my-places-calculate-route", Entry::SHOWS, listEntry(kPlacesCalculateRow) + "wait 1000\n", "",
+          kMapAboveResults},
+         {"my-places-over-the-route", Entry::SETUP, placesTab, "", {}},
+         {"my-places-clear-route", Entry::SHOWS, listEntry(kPlacesClearRow), "", kScreen},
+         {"my-places-again", Entry::SETUP, mainEntry(kMyPlacesRow), "", {}},
+         {"remove-place", Entry::SHOWS, listEntry(kRemovePlaceRow), "", kResultArea}}};
+    return w;
+}
+
+// The position and navigation submenu with the simulated GPS receiver, over a route from one found place to another.
+const EntryWalk& positionWalk()
+{
+    const std::string route = addressSearch("Market Street 12") + tapAt(60, 542) + "key escape\nidle 20000\n" +
+                              addressSearch("Old Mill Kitchen") + tapAt(284, 542) + tapAt(396, 542) +
+                              "wait 1000\n" + tapAt(400, 370);
+    const std::string connect = tapAt(100, 88) + tapAt(88, 370) + "wait 3000\n";
+    static const EntryWalk w{
+        "position",
+        {"simulategps=1"},
+        {{"route", Entry::SETUP, route, "", {}},
+         {"where-am-i-gps", Entry::SHOWS, positionEntry(kGpsRow) + connect, "", kScreen},
+         {"where-am-i-cell-tower", Entry::SHOWS, positionEntry(kCellRow) + "wait 2000\n", "", kScreen},
+         {"follow-me", Entry::SHOWS, positionEntry(kFollowRow) + "wait 2000\n", "", kScreen},
+         {"gps-off", Entry::SHOWS, positionEntry(kGpsOffRow) + "wait 2000\n", "", kScreen},
+         {"follow-me-off", Entry::SETUP, positionEntry(kFollowRow) + "wait 1000\n", "", {}},
+         // Navigation asks for the receiver on: following the position switches it on again.
+         {"follow-me-again", Entry::SETUP, positionEntry(kFollowRow) + "wait 2000\n", "", {}},
+         {"navigate-the-route", Entry::SHOWS, positionEntry(kNavigateRow) + "wait 3000\n", "", kScreen},
+         {"navigation-off", Entry::SETUP, positionEntry(kNavigateRow) + "wait 1000\n", "", {}},
+         {"second-toolbar", Entry::SETUP, tapAt(450, 610), "", {}},
+         {"navigation-button", Entry::SHOWS, tapAt(346, 610) + "wait 3000\n", "", kScreen},
+         {"navigation-button-off", Entry::SETUP, tapAt(346, 610) + "wait 1000\n", "", {}},
+         {"first-toolbar", Entry::SETUP, tapAt(86, 610), "", {}},
+         {"follow-me-off-again", Entry::SETUP, positionEntry(kFollowRow) + "wait 1000\n", "", {}},
+         {"simulate-the-route", Entry::SHOWS, positionEntry(kSimulateRow) + "wait 4500\n", "", kScreen},
+         {"simulation-off", Entry::SETUP, positionEntry(kSimulateRow) + "wait 1000\n", "", {}},
+         {"take-me-there", Entry::SHOWS, positionEntry(kTakeMeThereRow) + "wait 2000\n", "", kScreen},
+         {"take-me-there-off", Entry::SETUP, positionEntry(kTakeMeThereRow) + "wait 3000\n", "", {}},
+         {"search-near-me", Entry::BOX, positionEntry(kSearchNearMeRow), tapAt(392, 343), kScreen}}};
+    return w;
+}
+
+// The lines of a walk's script: the start, then per entry its shot before, its lines, its shot after and for a box
+// its closing lines and the shot once closed; at the end the window is closed.
+std::string entryScript(const EntryWalk& w)
+{
+    std::string s = "await 166 343 184C78 60000\ntap 166 343\nawait 90 488 80A0F0 60000\nidle 20000\nwait 1000\n"
+                    "idle 20000\n";
+    const std::string settle = "idle 20000\nwait 300\nidle 20000\n";
+    for (const Entry& e : w.entries) {
+        if (e.kind == Entry::SETUP) {
+            s += e.play + settle;
+            continue;
+        }
+        s += "shot " + e.name + "-before.png\n" + e.play + settle + "shot " + e.name + "-after.png\n";
+        if (e.kind == Entry::BOX)
+            s += e.close + settle + "shot " + e.name + "-closed.png\n";
+    }
+    return s + "wait 500\nclose\n";
+}
+
+
+// The least change an entry's effect makes, in pixels, and the most a closed box may leave behind, as a share of
+// its area.
+constexpr int kLeastChange = 300;
+constexpr double kMostLeftOver = 0.05;
+
+// A walk over entries, played once for its suite, with the checks of every walk.
+class EntryWalkTest : public ::testing::Test {
+protected:
+    static Walk* played;
+
+    static void playWalk(const EntryWalk& w)
+    {
+        played = new Walk;
+        played->play(std::string("entries-") + w.name + ".txt", entryScript(w), w.parameters);
+    }
+    static void TearDownTestSuite()
+    {
+        delete played;
+        played = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(played->shot(name))) << name << " was not saved:\n" << played->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+    static void checkEntries(const EntryWalk& w)
+    {
+        ASSERT_TRUE(played->ended) << played->log();
+        EXPECT_EQ(0, played->script->exitCode()) << played->log();
+        EXPECT_EQ(std::string::npos, played->log().find("not seen within")) << played->log();
+        for (const Entry& e : w.entries) {
+            if (e.kind == Entry::SETUP)
+                continue;
+            SCOPED_TRACE(e.name);
+            ScreenPicture before, after;
+            ASSERT_NO_FATAL_FAILURE(read(e.name + "-before.png", before));
+            ASSERT_NO_FATAL_FAILURE(read(e.name + "-after.png", after));
+            EXPECT_GE(differing(before, after, e.area), kLeastChange) << "no visible effect";
+            if (e.kind != Entry::BOX)
+                continue;
+            ScreenPicture closed;
+            ASSERT_NO_FATAL_FAILURE(read(e.name + "-closed.png", closed));
+            EXPECT_LE(differing(before, closed, e.area), kMostLeftOver * e.area.w * e.area.h) << "the box stayed";
+        }
+    }
+};
+
+Walk* EntryWalkTest::played = nullptr;
+
+// The user's files once the walk has ended, against what the fresh device folder held: config.txt holds its lines
+// and those the client adds at start (the defaults of the data set: language, units, region, country, no hidden
+// layers), in any order; nothing asked for a shut-down, so there is no "LastView"; the bookmark file is missing or
+// holds what is expected of the walk (the empty list is a single 0 byte).
+void checkUserFiles(const Walk& w, const char* expectedBookmarks)
+{
+    const std::string user = w.work.file("run/device/Program Files/Ostrel/usrZov/");
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty())
+                out.push_back(line);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<std::string> expected = lines(readFile(std::string(OSTREL_BINARY_DIR) + "/data/default/usrZov/config.txt"));
+    ASSERT_FALSE(expected.empty());
+    for (const char* added : {"lang=EN", "scaleunit=meters", "mapregion=demo", "country=ae", "hidelayers="})
+        expected.push_back(added);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, lines(readFile(user + "config.txt"))) << "config.txt";
+    struct stat st;
+    EXPECT_NE(0, ::stat((user + "LastView").c_str(), &st)) << "a LastView was written";
+    const bool kept = ::stat((user + "Ostrel_bm.bm3").c_str(), &st) == 0;
+    if (!expectedBookmarks)
+        EXPECT_FALSE(kept) << "a bookmark file was written";
+    else
+        EXPECT_EQ(std::string(expectedBookmarks, 1), readFile(user + "Ostrel_bm.bm3")) << "the bookmark file";
+}
+
+
+class ToolbarEntryWalkTest : public EntryWalkTest {
+protected:
+    static void SetUpTestSuite() { playWalk(toolbarWalk()); }
+};
+
+TEST_F(ToolbarEntryWalkTest, EachButtonLeavesAVisibleEffectOrABoxThatCloses) { checkEntries(toolbarWalk()); }
+
+TEST_F(ToolbarEntryWalkTest, TheUserFilesHoldWhatTheyHeldAndTheLogNamesNothingMissing)
+{
+    ASSERT_TRUE(played->ended) << played->log();
+    checkUserFiles(*played, nullptr);
+    checkLogNamesNothingMissing(*played);
+}
+
+class MainMenuEntryWalkTest : public EntryWalkTest {
+protected:
+    static void SetUpTestSuite() { playWalk(mainMenuWalk()); }
+};
+
+TEST_F(MainMenuEntryWalkTest, EachEntryLeavesAVisibleEffectOrABoxThatCloses) { checkEntries(mainMenuWalk()); }
+
+TEST_F(MainMenuEntryWalkTest, TheUserFilesHoldWhatTheyHeldAndTheLogNamesNothingMissing)
+{
+    ASSERT_TRUE(played->ended) << played->log();
+    checkUserFiles(*played, nullptr);
+    checkLogNamesNothingMissing(*played);
+}
+
+// The settings' route box shows the chosen kind of route; the points of interest page lists the demo town's six
+// groups, each row with its tick, its name and the symbol of its places (restaurants first, their green badge).
+constexpr Area kRouteKindBox = {196, 318, 240, 40};
+constexpr int kFirstGroupRow = 68, kGroupRowStep = 40;
+constexpr Area kGroupTick = {20, 0, 40, 40};
+constexpr Area kGroupName = {70, 0, 220, 40};
+constexpr Area kGroupSymbol = {300, 0, 130, 40};
+
+TEST_F(MainMenuEntryWalkTest, TheSettingsOfferTheRouteKindsAndThePoiPageTheTownsGroups)
+{
+    ScreenPicture settings, groups;
+    ASSERT_NO_FATAL_FAILURE(read("settings-after.png", settings));
+    ASSERT_NO_FATAL_FAILURE(read("points-of-interest-after.png", groups));
+    const Area& r = kRouteKindBox;
+    EXPECT_GT(settings.count(r.x, r.y, r.w, r.h, kText, 0), 100) << "the route box's chosen kind";
+    for (int i = 0; i < 6; ++i) {
+        const int y = kFirstGroupRow + i * kGroupRowStep;
+        EXPECT_GT(groups.count(kGroupTick.x, y, kGroupTick.w, kGroupTick.h, kChosenTab, 40), 20) << "row " << i;
+        EXPECT_GT(groups.count(kGroupName.x, y, kGroupName.w, kGroupName.h, kText, 0x40), 100) << "row " << i;
+        EXPECT_GT(groups.colours(kGroupSymbol.x, y, kGroupSymbol.w, kGroupSymbol.h), 4) << "row " << i;
+    }
+    EXPECT_GT(groups.count(kGroupSymbol.x, kFirstGroupRow, kGroupSymbol.w, kGroupSymbol.h, kRestaurantIcon, 0), 100);
+}
+
+class PlacesEntryWalkTest : public EntryWalkTest {
+protected:
+    static void SetUpTestSuite() { playWalk(placesWalk()); }
+};
+
+TEST_F(PlacesEntryWalkTest, EachEntryLeavesAVisibleEffectOrABoxThatCloses) { checkEntries(placesWalk()); }
+
+TEST_F(PlacesEntryWalkTest, TheUserFilesHoldWhatTheyHeldAndTheLogNamesNothingMissing)
+{
+    ASSERT_TRUE(played->ended) << played->log();
+    checkUserFiles(*played, "\0");
+    checkLogNamesNothingMissing(*played);
+}
+
+class PositionEntryWalkTest : public EntryWalkTest {
+protected:
+    static void SetUpTestSuite() { playWalk(positionWalk()); }
+};
+
+TEST_F(PositionEntryWalkTest, EachEntryLeavesAVisibleEffectOrABoxThatCloses) { checkEntries(positionWalk()); }
+
+TEST_F(PositionEntryWalkTest, TheUserFilesHoldWhatTheyHeldAndTheLogNamesNothingMissing)
+{
+    ASSERT_TRUE(played->ended) << played->log();
+    checkUserFiles(*played, nullptr);
+    checkLogNamesNothingMissing(*played);
 }
 
 // The navigation walk: the client with the simulated GPS receiver, a route calculated, then the menu's position and
@@ -1162,6 +1389,58 @@ TEST_F(WalkthroughGpsTest, TheReceiverAcquiresSatellitesThenTracksThePositionInT
     EXPECT_NE(std::string::npos, feeder.find("a receiver opened the line")) << feeder;
     EXPECT_NE(std::string::npos, feeder.find("ending")) << feeder;
     for (pid_t child : gpsWalk->children)
+        EXPECT_FALSE(running(child)) << child;
+}
+
+// The satellite picture and the dynamic map: scripts/walkthrough-satellite.txt, the client started with the demo
+// service's dynamic map of bus lines.
+constexpr uint32_t kBusLine = 0xC000C0;
+// The demo image server's ground seen from the air, as the 16-bit screen keeps it.
+constexpr uint32_t kAerialLand = 0x687048;
+
+Walk* satelliteWalk = nullptr;
+
+class WalkthroughSatelliteTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        satelliteWalk = new Walk;
+        satelliteWalk->run("walkthrough-satellite.txt", {"dmep=demo_buses"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete satelliteWalk;
+        satelliteWalk = nullptr;
+    }
+    static void read(const std::string& name, ScreenPicture& picture)
+    {
+        ASSERT_TRUE(picture.read(satelliteWalk->shot(name))) << name << " was not saved:\n" << satelliteWalk->log();
+        ASSERT_EQ(480, picture.width);
+        ASSERT_EQ(640, picture.height);
+    }
+};
+
+// The bus lines of the dynamic map show over the map; the second toolbar's picture button lays the picture over the
+// map (mostly the ground's colour seen from the air, the map's own land gone), under the bus lines.
+TEST_F(WalkthroughSatelliteTest, ThePictureLiesOverTheMapUnderTheBusLines)
+{
+    ASSERT_TRUE(satelliteWalk->ended) << satelliteWalk->log();
+    EXPECT_EQ(0, satelliteWalk->script->exitCode()) << satelliteWalk->log();
+    ScreenPicture before, picture;
+    ASSERT_NO_FATAL_FAILURE(read("satellite-before.png", before));
+    ASSERT_NO_FATAL_FAILURE(read("satellite.png", picture));
+    const int area = kMap.w * kMap.h;
+    EXPECT_GT(before.count(kMap.x, kMap.y, kMap.w, kMap.h, kBusLine, 8), 200) << "the bus lines";
+    EXPECT_EQ(0, before.count(kMap.x, kMap.y, kMap.w, kMap.h, kAerialLand, 4));
+    EXPECT_GT(picture.count(kMap.x, kMap.y, kMap.w, kMap.h, kAerialLand, 4), area / 4) << "the picture's ground";
+    EXPECT_LT(picture.count(kMap.x, kMap.y, kMap.w, kMap.h, kLand, 0), area / 20) << "the map's own land";
+    EXPECT_EQ(kAerialLand, picture.at(kLandX, kLandY)) << "south of the town";
+    EXPECT_GT(picture.count(kMap.x, kMap.y, kMap.w, kMap.h, kBusLine, 8), 200) << "the bus lines over it";
+    // The image server was asked for the screen-wide picture, without the session's identifiers in its log.
+    const std::string images = readFile(satelliteWalk->work.file("run/images.log"));
+    EXPECT_NE(std::string::npos, images.find("renderMapImage 480 x ")) << images;
+    EXPECT_EQ(std::string::npos, images.find("sid")) << images;
+    for (pid_t child : satelliteWalk->children)
         EXPECT_FALSE(running(child)) << child;
 }
 
