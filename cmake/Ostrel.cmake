@@ -89,6 +89,21 @@ function(ostrel_test_settings target)
   target_link_libraries(${target} PRIVATE testsupport GTest::gtest_main GTest::gmock)
 endfunction()
 
+# The tests run "python3" from the path. Where that is a version manager's shim, which starts a shell and several
+# programs before the interpreter (seconds a call on a loaded machine, and a mail test reads its outbox through
+# Python dozens of times), the tests' path starts with a folder holding the interpreter the shim chose.
+find_program(OSTREL_PYTHON3 python3)
+set(OSTREL_TEST_PATH "")
+if(OSTREL_PYTHON3)
+  execute_process(COMMAND ${OSTREL_PYTHON3} -c "import sys; print(sys.executable)"
+                  OUTPUT_VARIABLE python_executable OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE python_result)
+  if(python_result EQUAL 0 AND EXISTS "${python_executable}")
+    set(OSTREL_TEST_PATH ${CMAKE_BINARY_DIR}/tests/bin)
+    file(MAKE_DIRECTORY ${OSTREL_TEST_PATH})
+    file(CREATE_LINK ${python_executable} ${OSTREL_TEST_PATH}/python3 SYMBOLIC)
+  endif()
+endif()
+
 # ostrel_tests(PREFIX [LIBS targets...] [BY_SUITE files...] [RELEASE files...] [RELEASE_ALL])
 # One GoogleTest executable per *Test.cpp below the calling folder, named PREFIX_<file>, run by CTest as one test;
 # a file named in BY_SUITE (without .cpp) runs as one CTest test per suite of its TEST_F lines, PREFIX_<file>.<suite>,
@@ -158,9 +173,13 @@ function(ostrel_tests prefix)
       string(REGEX REPLACE "^// test-shards:[ ]*([0-9]+).*" "\\1" shards "${shards_line}")
     endif()
     foreach(run ${runs})
+      set(path_change "")
+      if(OSTREL_TEST_PATH)
+        set(path_change ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${OSTREL_TEST_PATH}")
+      endif()
       if(shards EQUAL 1)
         add_test(NAME ${run} COMMAND ${target} --gtest_brief=1 ${filter_of_${run}})
-        set_tests_properties(${run} PROPERTIES TIMEOUT ${timeout} LABELS "${label}")
+        set_tests_properties(${run} PROPERTIES TIMEOUT ${timeout} LABELS "${label}" ${path_change})
         continue()
       endif()
       math(EXPR last "${shards} - 1")
@@ -169,7 +188,7 @@ function(ostrel_tests prefix)
         set(name ${run}.${number}of${shards})
         add_test(NAME ${name} COMMAND ${target} --gtest_brief=1 ${filter_of_${run}})
         set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS "${label}"
-                             ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+                             ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}" ${path_change})
       endforeach()
     endforeach()
   endforeach()
