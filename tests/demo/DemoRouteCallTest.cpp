@@ -29,7 +29,9 @@ TEST_F(DemoRouteCallTest, CarRouteIsReadAsOneSegmentPerStreet) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(s.length(i), lengths[i]) << i;
     EXPECT_EQ(s.totalLength(2), 3800);
-    EXPECT_EQ(s.turn(2), RouteSegments::turnCode(-90));
+    // North onto the motorway is a left turn, which the client's codes from 5 up name.
+    EXPECT_EQ(s.turn(2), RouteSegments::turnCode(90));
+    EXPECT_GE(s.turn(2), 5);
     EXPECT_TRUE(s.instruction(0).equals(u"Castle Road"));
     EXPECT_GT(s.pointCount(0), 1);
     // Every step turns at a plain road junction: the description shows its turn's arrow.

@@ -54,7 +54,8 @@ Reply demoRouteReply(const GenericCall& call, const demo::DemoTown& town, const 
             s.latitude = service.originY + (service.rasterHeight - step.at.y) * service.scaleY;
             s.length = step.metres;
             s.duration = step.seconds;
-            s.turn = step.angle;
+            // The service counts turns to the right negative, the town's router positive.
+            s.turn = -step.angle;
             s.instruction = step.street;
             // Every step of the demo town turns at a plain road junction.
             s.properties = {{u"NodeTypeAsInt", u"0"}};
