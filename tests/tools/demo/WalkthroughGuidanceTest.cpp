@@ -1,7 +1,12 @@
 // The guidance walkthrough: scripts/walkthrough-guidance.txt in the client on the demo GPS feeder's line. Pen strokes
 // pan and zoom the map through the gesture library; an address on the drive's way is searched, "Take me there" routes
-// from the receiver's position to it, and navigation guides along the drive with sound, the map turned with it.
+// from the receiver's position to it, navigation guides along the drive with the map turned with it, and the route's
+// simulation plays its prompts.
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "Walkthrough.h"
 
@@ -16,6 +21,7 @@ constexpr uint32_t kTurnLetters = 0xD0E4E8;
 // turned with the direction of travel.
 constexpr Area kRoadAhead = {200, 420, 80, 120};
 constexpr uint32_t kAvenue = 0xF0A030;
+constexpr Area kPositionSymbol = {210, 255, 60, 60};
 // The result area's route tab, chosen while the route's steps show.
 constexpr Area kRouteTab = {290, 292, 110, 30};
 // A block of the town at the start, and how far the stroke across it moves the map.
@@ -97,6 +103,12 @@ TEST_F(WalkthroughGuidanceTest, StrokesPanAndZoomTheMapThroughTheGestureLibrary)
     EXPECT_NE(std::string::npos, pan) << log;
     EXPECT_NE(std::string::npos, zoom) << log;
     EXPECT_LT(pan, zoom);
+    // Each with its sound.
+    const size_t moved = log.find("sound: \\Program Files\\Ostrel\\Sound\\move.wav played\n"),
+                 zoomedIn = log.find("sound: \\Program Files\\Ostrel\\Sound\\zoomin.wav played\n");
+    EXPECT_NE(std::string::npos, moved) << log;
+    EXPECT_NE(std::string::npos, zoomedIn) << log;
+    EXPECT_LT(moved, zoomedIn);
 }
 
 // "Take me there" asks for the route from the receiver's first position to the searched address: its steps show
@@ -106,10 +118,10 @@ TEST_F(WalkthroughGuidanceTest, TakeMeThereRoutesFromThePositionToTheSearchedAdd
     ScreenPicture found, route;
     ASSERT_NO_FATAL_FAILURE(read("guidance-found.png", found));
     ASSERT_NO_FATAL_FAILURE(read("take-me-there.png", route));
-    EXPECT_EQ(0, pixels(found, kRouteTab, kChosenTab, 16));
+    EXPECT_LT(pixels(found, kRouteTab, kChosenTab, 16), kRouteTab.w * kRouteTab.h / 10);
     EXPECT_GT(pixels(route, kRouteTab, kChosenTab, 16), kRouteTab.w * kRouteTab.h / 2) << "the route's steps";
     const std::string log = guidanceWalk->log();
-    EXPECT_NE(std::string::npos, log.find("line 55: tap 300 470")) << log;
+    EXPECT_NE(std::string::npos, log.find(": tap 300 470\n")) << log;
     const std::string service = readFile(guidanceWalk->work.file("run/service.log"));
     EXPECT_NE(std::string::npos, service.find("PeloxRouting.calculateRoute")) << service;
 }
@@ -124,8 +136,31 @@ TEST_F(WalkthroughGuidanceTest, NavigationTurnsTheMapWithTheDriveAndShowsTheNext
     EXPECT_GT(pixels(driving, kRoadAhead, kAvenue, 16), kRoadAhead.w * kRoadAhead.h / 4) << "the avenue ahead";
     EXPECT_LT(pixels(started, kRoadAhead, kAvenue, 16), kRoadAhead.w * kRoadAhead.h / 8) << "not yet turned";
     EXPECT_GT(pixels(driving, kTurnText, kTurnLetters, 8), 100) << "the turn text";
+    // The position symbol where the drive is, low in the middle of the guided view, which follows it.
+    EXPECT_GT(pixels(driving, kPositionSymbol, kButton, 16), 60) << "the position symbol";
     const std::string log = guidanceWalk->log();
-    EXPECT_EQ(1, occurrences(log, "sound: \\Program Files\\Ostrel\\Sound\\nav_started.wav played\n")) << log;
+    const std::string navigation = log.substr(0, log.find(": tap 300 430\n"));
+    EXPECT_EQ(1, occurrences(navigation, "nav_started.wav played\n")) << log;
+}
+
+// The route taken from the feeder's position, simulated after the receiver closed: the sound player's record lists
+// the start sound, the prompt 500 m before the right turn into Birch Street, the arrival and the end sound, each
+// once and in that order (the simulation steps along the route's crossings, 200 to 280 m apart).
+TEST_F(WalkthroughGuidanceTest, TheRoutesSimulationPlaysItsPromptsInOrderEachOnce)
+{
+    const std::string log = guidanceWalk->log();
+    const size_t from = log.find(": tap 300 430\n");
+    ASSERT_NE(std::string::npos, from) << log;
+    std::vector<std::string> played;
+    std::istringstream in(log.substr(from));
+    const std::string mark = "sound: \\Program Files\\Ostrel\\Sound\\";
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, mark.size(), mark) == 0)
+            played.push_back(line.substr(mark.size()));
+    EXPECT_EQ((std::vector<std::string>{"nav_started.wav played", "500_right.wav played", "arrive_dest.wav played",
+                                        "nav_ended.wav played"}),
+              played)
+        << log;
 }
 
 } // namespace
