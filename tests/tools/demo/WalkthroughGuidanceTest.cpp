@@ -144,8 +144,9 @@ TEST_F(WalkthroughGuidanceTest, NavigationTurnsTheMapWithTheDriveAndShowsTheNext
 }
 
 // The route taken from the feeder's position, simulated after the receiver closed: the sound player's record lists
-// the start sound, the prompt 500 m before the right turn into Birch Street, the arrival and the end sound, each
-// once and in that order (the simulation steps along the route's crossings, 200 to 280 m apart).
+// the start sound, the prompts 500 m and 200 m before the right turn into Birch Street, the arrival at the address
+// and the end sound, each once and in that order (the simulation steps along the route's crossings, 200 to 280 m
+// apart, so that no step comes within 75 m before the turn).
 TEST_F(WalkthroughGuidanceTest, TheRoutesSimulationPlaysItsPromptsInOrderEachOnce)
 {
     const std::string log = guidanceWalk->log();
@@ -157,8 +158,8 @@ TEST_F(WalkthroughGuidanceTest, TheRoutesSimulationPlaysItsPromptsInOrderEachOnc
     for (std::string line; std::getline(in, line);)
         if (line.compare(0, mark.size(), mark) == 0)
             played.push_back(line.substr(mark.size()));
-    EXPECT_EQ((std::vector<std::string>{"nav_started.wav played", "500_right.wav played", "arrive_dest.wav played",
-                                        "nav_ended.wav played"}),
+    EXPECT_EQ((std::vector<std::string>{"nav_started.wav played", "500_right.wav played", "200_right.wav played",
+                                        "arrive_dest.wav played", "nav_ended.wav played"}),
               played)
         << log;
 }
