@@ -133,21 +133,20 @@ bool parseLine(const std::string& line, InputStep& step, std::string& error)
     }
     if (command == "stroke") {
         step.kind = InputStep::STROKE;
-        for (std::string word = nextWord(line, pos); !word.empty(); word = nextWord(line, pos)) {
-            int value = 0;
-            if (step.path.size() >= 2 * InputScript::kMaxStrokePoints ||
-                !readNumber(word, 0, InputScript::kMaxCoordinate, value)) {
-                error = "stroke takes 2 to " + std::to_string(InputScript::kMaxStrokePoints) +
-                        " points of screen coordinates from 0 to " + std::to_string(InputScript::kMaxCoordinate);
-                return false;
-            }
-            step.path.push_back(value);
-        }
-        if (step.path.size() < 4 || step.path.size() % 2 != 0) {
+        auto fault = [&error] {
             error = "stroke takes 2 to " + std::to_string(InputScript::kMaxStrokePoints) +
                     " points of screen coordinates from 0 to " + std::to_string(InputScript::kMaxCoordinate);
             return false;
+        };
+        for (std::string word = nextWord(line, pos); !word.empty(); word = nextWord(line, pos)) {
+            int value = 0;
+            if (step.path.size() >= 2 * InputScript::kMaxStrokePoints ||
+                !readNumber(word, 0, InputScript::kMaxCoordinate, value))
+                return fault();
+            step.path.push_back(value);
         }
+        if (step.path.size() < 4 || step.path.size() % 2 != 0)
+            return fault();
         return true;
     }
     if (command == "key") {
