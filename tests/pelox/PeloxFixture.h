@@ -112,19 +112,23 @@ public:
 // The agent address of the tests: its authentication goes to "/peloxagent" below it.
 inline const char16_t* agent() { return u"http://127.0.0.1/services/webservices1.5"; }
 
-// A client that says when it is freed.
+// A client that says when it is freed: once every destructor has run, so that whoever sees it may go on as after
+// the end of everything the client did.
 class WatchedClient : public PeloxClient {
 public:
     WatchedClient(MapletPanel* owner, UCComponent* check, std::atomic<bool>* gone)
-        : PeloxClient(owner, String(agent()), check), gone(gone)
+        : PeloxClient(owner, String(agent()), check)
     {
+        watch = gone;
+    }
+    static void operator delete(void* p)
+    {
+        ::operator delete(p);
+        *watch = true;
     }
 
-protected:
-    ~WatchedClient() override { *gone = true; }
-
 private:
-    std::atomic<bool>* gone;
+    static inline std::atomic<bool>* watch = nullptr;
 };
 
 } // namespace peloxtest
