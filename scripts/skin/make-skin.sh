@@ -112,14 +112,15 @@ state_fill=("$BAR" "$BAR_DARK" "$ACCENT" "$MUTED")
   # of the entries that have no on and off.
   printf '<path d="M%d %dl3 3 6-7" stroke="%s" stroke-width="2.4" %s/>\n' $((small_x + 113)) $((piece_y + 6)) \
     "$ACCENT" "$line_style"
-  # The turn arrows: one arrow turned to each turn angle (left turns negative), the two U-turns bent to their side.
+  # The turn arrows: one arrow turned to each turn angle (right turns negative, as the route answers count them),
+  # the two U-turns bent to their side.
   angles=(0 -35 -90 -100 -180 180 100 90 35)
   for k in "${!angles[@]}"; do
     a=${angles[$k]}
     case $a in
-      -180) shape='<path d="M15 21V9a4 4 0 0 0-8 0v5M4 11l3 3 3-3"/>' ;;
-      180) shape='<path d="M9 21V9a4 4 0 0 1 8 0v5M14 11l3 3 3-3"/>' ;;
-      *) shape="<g transform=\"rotate($a 12 14)\"><path d=\"M12 22V5M6 11l6-6 6 6\"/></g>" ;;
+      -180) shape='<path d="M9 21V9a4 4 0 0 1 8 0v5M14 11l3 3 3-3"/>' ;;
+      180) shape='<path d="M15 21V9a4 4 0 0 0-8 0v5M4 11l3 3 3-3"/>' ;;
+      *) shape="<g transform=\"rotate($((-a)) 12 14)\"><path d=\"M12 22V5M6 11l6-6 6 6\"/></g>" ;;
     esac
     printf '<g transform="translate(%d %d) scale(0.8333)" stroke="%s" stroke-width="2.6" %s>%s</g>\n' \
       $((k * P + 2)) $((turn_y + 2)) "$BAR" "$line_style" "$shape"

@@ -601,12 +601,8 @@ void MMCPanel::setClient(PeloxClient* newClient)
     if (old == newClient || !old)
         return;
     old->stopThread(true);
-    // Nothing may reach the client while it is being deleted; one whose thread does not end is left running.
-    if (!old->close()) {
-        Log::getLog()->log(String(u"MMCPanel::setClient(): the old client is left running"), LOG_ERROR);
-        return;
-    }
-    delete old;
+    // Nothing may reach the client while it is being deleted; one whose thread does not end is left to it.
+    PeloxClient::dispose(old);
 }
 
 void MMCPanel::startAfterSplash() { restoreLastView(); }
