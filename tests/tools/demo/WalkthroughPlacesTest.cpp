@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Walkthrough.h"
+#include "support/LoopbackPeer.h"
 
 namespace {
 
@@ -24,6 +27,10 @@ constexpr Area kSecondRowWords = {60, 436, 280, 24};
 constexpr Area kPhoneLine = {192, 158, 280, 26};
 constexpr Area kCallQuestion = {90, 290, 300, 90};
 constexpr int kCallYesX = 166, kCallYesY = 343;
+// The box of the tracking service's question; the message dialog's text, its line with the sender's number.
+constexpr Area kTrackingQuestion = {90, 250, 300, 140};
+constexpr Area kMessageText = {20, 70, 440, 60};
+constexpr Area kMessagePhone = {20, 375, 440, 30};
 // The demo town's telephone number of the Grand Hotel, as the call is placed.
 const char* const kHotelNumber = "+12025550147";
 
@@ -36,8 +43,26 @@ struct FirstRun {
     std::vector<pid_t> children;
 };
 
+// The demo service's answers to the control requests of the second run, by request.
+struct Pushed {
+    std::string question;
+    std::string message;
+};
+
 Walk* walk = nullptr;
 FirstRun* first = nullptr;
+Pushed* pushed = nullptr;
+
+// Asks the demo service on its control port for a message once the script saved the shot that says it waits for it.
+void askWhenShown(Walk& w, const std::string& shot, const std::string& request, std::string& answer)
+{
+    if (!answer.empty() || !std::ifstream(w.shot(shot)))
+        return;
+    const int port = std::atoi(readFile(w.work.file("run/service.port.control")).c_str());
+    answer = port > 0 ? LoopbackPeer::exchange(port, request + "\n", true) : "no control port";
+    if (answer.empty())
+        answer = "no answer";
+}
 
 class WalkthroughPlacesTest : public ::testing::Test {
 protected:
@@ -54,6 +79,11 @@ protected:
         // The next start on the same run folder: its own processes and ports.
         walk->children.clear();
         walk->servicePort = walk->tilesPort = 0;
+        pushed = new Pushed;
+        walk->whilePlaying = [](Walk& w) {
+            askWhenShown(w, "again-ask-question.png", "question", pushed->question);
+            askWhenShown(w, "again-ask-message.png", "message", pushed->message);
+        };
         walk->run("walkthrough-places-again.txt", {"dmep=demo_buses"});
     }
     static void TearDownTestSuite()
@@ -62,6 +92,8 @@ protected:
         walk = nullptr;
         delete first;
         first = nullptr;
+        delete pushed;
+        pushed = nullptr;
     }
     static void read(const std::string& name, ScreenPicture& picture)
     {
@@ -102,7 +134,9 @@ TEST_F(WalkthroughPlacesTest, TheDynamicMapsBusLinesShowAtEachStart)
         ScreenPicture start;
         ASSERT_NO_FATAL_FAILURE(read(name, start));
         EXPECT_GT(pixels(start, kMap, kBusLines, 8), 200) << name;
-        EXPECT_EQ(kWater, start.at(kLakeX, kLakeY)) << name;
+        // The lake, drawn as a vector or on a tile (which a run may already hold from the run before).
+        const uint32_t lake = start.at(kLakeX, kLakeY);
+        EXPECT_TRUE(lake == kWater || lake == kTileWater) << name << ": " << std::hex << lake;
     }
 }
 
@@ -162,6 +196,41 @@ TEST_F(WalkthroughPlacesTest, ThePhoneLineOfAPlacesBubbleAsksThenPlacesTheCall)
     const std::string calls = readFile(walk->work.file("run/device/outbox/calls.txt"));
     ASSERT_EQ(1, std::count(calls.begin(), calls.end(), '\n')) << calls;
     EXPECT_NE(std::string::npos, calls.find(std::string(" ") + kHotelNumber + "\n")) << calls;
+}
+
+// The demo service pushes the tracking service's question when asked; the question shows in a box, Yes answers it,
+// and the answer reaches the service as the "track" call's reply "YES" to the question and its sender.
+TEST_F(WalkthroughPlacesTest, ATrackingQuestionIsAnsweredAndItsTrackReplyReachesTheService)
+{
+    ScreenPicture question, answered;
+    ASSERT_NO_FATAL_FAILURE(read("again-question.png", question));
+    ASSERT_NO_FATAL_FAILURE(read("again-answered.png", answered));
+    EXPECT_EQ("pushed\n", pushed->question);
+    EXPECT_GT(pixels(question, kTrackingQuestion, kDialog), 20000) << "the question's box";
+    EXPECT_GT(pixels(question, kTrackingQuestion, kText), 500) << "its text";
+    EXPECT_LT(pixels(answered, kTrackingQuestion, kDialog), 1000) << "answered, it closed";
+    const std::string service = readFile(walk->work.file("run/service.log"));
+    EXPECT_NE(std::string::npos,
+              service.find("track replyyesnodialog IDENTIFIER=demo-question-1 RECEIVERSID=demo-dispatch REPLY=YES\n"))
+        << service;
+}
+
+// The text message pushed next opens the message dialog with the text and the sender's number; the reply typed and
+// sent reaches the service as the "track" call's "sendmessage" with the text, and the dialog closes.
+TEST_F(WalkthroughPlacesTest, ATrackingTextMessageIsShownAndItsReplyReachesTheService)
+{
+    ScreenPicture message, replied;
+    ASSERT_NO_FATAL_FAILURE(read("again-message.png", message));
+    ASSERT_NO_FATAL_FAILURE(read("again-replied.png", replied));
+    EXPECT_EQ("pushed\n", pushed->message);
+    EXPECT_EQ(kDialog, message.at(kMiddleX, 300)) << "the dialog";
+    EXPECT_GT(pixels(message, kMessageText, kText), 300) << "the text";
+    EXPECT_GT(pixels(message, kMessagePhone, kText), 300) << "the sender's number";
+    EXPECT_NE(kDialog, replied.at(kMiddleX, 300)) << "closed once replied";
+    const std::string service = readFile(walk->work.file("run/service.log"));
+    EXPECT_NE(std::string::npos,
+              service.find("track sendmessage IDENTIFIER=demo-message-1 RECEIVERSID=demo-dispatch TEXT=On my way\n"))
+        << service;
 }
 
 } // namespace
