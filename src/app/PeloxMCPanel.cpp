@@ -332,8 +332,10 @@ void PeloxMCPanel::openDMAP(Request* request)
     if (!client) {
         sessionHolder->lock.unlock();
         Log::getLog()->log(String(u"PeloxMCPanel::openDMAP(): No MSession"), LOG_ERROR);
+        dmepWaitsForSession = true;
         return;
     }
+    dmepWaitsForSession = false;
     maplet->lock.lock();
     if (!dynamicMap)
         dynamicMap = VLKPMap::create();
@@ -1792,6 +1794,11 @@ void PeloxMCPanel::sessionOpened(bool ok)
     setMapCacheLimits();
     if (dmapManager)
         dmapManager->refresh(getClient());
+    // The dynamic map's command that found no session has nothing to wait for: a new one asks this session.
+    if (dmepWaitsForSession) {
+        UIRequestCommand::deleteLive(dmepKey);
+        dmepKey = (new UIDMEP(this))->getKey();
+    }
     // The groups the user hid last time are switched off on the new session.
     TreeLock held(getRootPanel());
     auto* groups = dynamic_cast<MPenPoiGroupDlg*>(takeDialog(String(u"POIGROUPDLG")));
