@@ -52,6 +52,7 @@
 #include "peloxmc/MMCConnectionStatePanel.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMemoryMeter.h"
+#include "peloxmc/RoutePainter.h"
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MMCRemoteSendMessage.h"
 #include "peloxmc/MMCRemoteYesNoDialog.h"
@@ -605,6 +606,8 @@ Object* MMCPanel::createInstance(const String& className)
         return new TilesComponent;
     if (className.endsWith(u"MGpsState"))
         return new MGpsState;
+    if (className.endsWith(u"RoutePainter"))
+        return new RoutePainter;
     if (className.endsWith(u"SettingZundDlg"))
         return new SettingZundDlg;
     return MapletPanel::createInstance(className);

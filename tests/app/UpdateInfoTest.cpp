@@ -8,6 +8,7 @@
 
 #include "DefaultClientFixture.h"
 #include "mwt/Label.h"
+#include "mwt/Menu.h"
 #include "platform/display/Display.h"
 #include "support/AnswerRecords.h"
 #include "support/ScreenWindow.h"
@@ -23,6 +24,25 @@ struct OfferRow {
 
 class UpdateInfoTest : public DefaultClientFixture, public ::testing::WithParamInterface<OfferRow> {
 protected:
+    // The menu opened with its button, the main menu's entry of the submenu that holds key tapped, then key.
+    void chooseFromSubmenu(const char16_t* key)
+    {
+        tap(panel->getMenuButton());
+        Menu* menu = static_cast<Menu*>(panel->getMenu());
+        ASSERT_TRUE(menu->isVisible()) << shown() << log();
+        MWTComponent* entry = menu->findItem(String(key));
+        ASSERT_NE(nullptr, entry);
+        MWTComponent* opener = nullptr;
+        for (int i = 0; i < menu->children.size() && !opener; ++i) {
+            MWTComponent* item = static_cast<MWTComponent*>(menu->children.elementAt(i));
+            if (menu->submenus.get(item) == entry->parent)
+                opener = item;
+        }
+        ASSERT_NE(nullptr, opener) << "the submenu's entry in the menu";
+        tap(opener);
+        ASSERT_TRUE(entry->isVisible() && entry->reachable()) << "the submenu open";
+        tap(entry);
+    }
     // Pixels of the band from y to y + height across the page that differ from the page's surface.
     static int inkInBand(const MWTComponent* page, int y, int height)
     {
@@ -52,7 +72,7 @@ TEST_P(UpdateInfoTest, TheAboutPageShowsTheOfferedUpdate)
     service = std::make_unique<DemoServicePeer>(answer);
     stage();
     ASSERT_NO_FATAL_FAILURE(startConnected());
-    ASSERT_NO_FATAL_FAILURE(choose(u"APP_ABOUT"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromSubmenu(u"APP_ABOUT"));
     ASSERT_EQ("INFO_DLG", shown()) << log();
     settle();
     MWTComponent* page = panel->getTopDlg();

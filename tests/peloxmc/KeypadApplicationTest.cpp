@@ -1,0 +1,360 @@
+// test-labels: threads
+// The keypad front-end as an application builds it: a subclass of the keypad panel that supplies what the panel
+// leaves to the application (its connection values with the version check, its menu's commands, the bookmark
+// store, the search results' display), connected through the client's own connect command to the shared map
+// service serving the demo town. Driven by keys as the device delivers them: the crosshair over the town, the menu
+// of the left soft key, an address search whose text the history file keeps, the places found in the result strip,
+// a route between two places of the map, the settings, a bookmark, and the About page with the update the service
+// offers. Screenshots with pixel checks at named places.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demo/DemoTown.h"
+#include "maplet/Maplet.h"
+#include "mwt/Label.h"
+#include "mwt/Menu.h"
+#include "mwt/TextField.h"
+#include "pelox/PeloxClient.h"
+#include "platform/os/Threads.h"
+#include "peloxmc/BookmarkManager.h"
+#include "peloxmc/ConnectSettings.h"
+#include "peloxmc/HistoryFile.h"
+#include "peloxmc/KeyDialogFixture.h"
+#include "peloxmc/MKeyBookMarkDlg.h"
+#include "peloxmc/MKeyCrosshair.h"
+#include "peloxmc/MKeyGC2InputPanel.h"
+#include "peloxmc/MKeyGC2ResultPanel.h"
+#include "peloxmc/MKeyPanel.h"
+#include "peloxmc/MKeyRTResultPanel.h"
+#include "peloxmc/MLocationTable.h"
+#include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/ResultDisplayPanel.h"
+#include "peloxmc/SearchPanel.h"
+#include "peloxmc/TestFrontEnd.h"
+#include "peloxmc/UIBookmarkAdd.h"
+#include "peloxmc/UIGeomatching.h"
+#include "support/AnswerRecords.h"
+#include "support/DefaultDataSet.h"
+#include "support/DemoMapLayers.h"
+#include "support/DemoServiceCalls.h"
+#include "support/ScreenWindow.h"
+#include "support/Within.h"
+
+namespace {
+
+using namespace keydialog;
+
+// The application's panel: the connection to the demo town with the panel's version check, the menu's entries as
+// commands, the bookmark store kept in the user folder, the search results shown in the strip.
+class KeypadApplication : public MKeyPanel, public ResultDisplayPanel, public SearchPanel {
+public:
+    static constexpr const MCHAR* BOOKMARK_FILE = u"bookmarks.bmk";
+
+    void getConnectSettings(ConnectSettings& out) override
+    {
+        TestFrontEnd::fillConnectSettings(out, port);
+        out.mapName = u"demo_town";
+        out.updateCheck = getUpdateCheck();
+    }
+    int getMapOpenMode() override { return MODE_LIVE; }
+    void clientReady(PeloxClient*) override {}
+    void placeCall(const String&) override {}
+    void closeApplication() override { ++closes; }
+    void startPositioning(bool) override {}
+    void updateToolbarState() override {}
+
+    // The menu's entries by name.
+    int handleSkinEvent(int id, MWTComponent* source, int x, int y, bool flag, Object* arg, Event* event) override
+    {
+        if (id != Menu::CHOSEN || !source || source != getMenu())
+            return MKeyPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+        const MWTComponent* item = dynamic_cast<MWTComponent*>(arg);
+        const String name = item && item->getName() ? *item->getName() : String();
+        showMenu(false);
+        layoutAfterDlg();
+        if (name.equals(u"SEARCH"))
+            static_cast<UIGeomatching*>(getCommand(COMMAND_GEOCODING))->openInput(false);
+        else if (name.equals(u"FROM_HERE"))
+            setRouteStartFromMap();
+        else if (name.equals(u"TO_HERE"))
+            setRouteDestFromMap();
+        else if (name.equals(u"ROUTE"))
+            computeRoute();
+        else if (name.equals(u"MARK"))
+            UIBookmarkAdd::asking(new UIBookmarkAdd(this, this));
+        else if (name.equals(u"PLACES"))
+            showMyLocations(true);
+        else if (name.equals(u"SETTINGS"))
+            openSettingsDlg();
+        else if (name.equals(u"ABOUT"))
+            showInfoDlg(&aboutPage);
+        return 1;
+    }
+
+    // Search results.
+    void showGeocodingResults(int show, int) override
+    {
+        if (show)
+            showAddressResults(getCommand(COMMAND_GEOCODING));
+    }
+    MWTComponent* showAddressResults(UICommand* owner) override { return showGeocodingResult(owner); }
+    void updatePendingView() override {}
+    void addBookmark(MMCBookmarks* bookmark) override
+    {
+        bookmarks->insertSorted(bookmark);
+        saveBookmarks();
+    }
+    void refreshCommandState() override {}
+
+    // The bookmark store.
+    BookmarkManager* getBookmarks() override { return bookmarks; }
+    void saveBookmarks() override
+    {
+        Exception* err = nullptr;
+        bookmarks->save(String(BOOKMARK_FILE), true, err);
+        delete err;
+    }
+    bool getMarkerPosition(int& x, int& y) override { return MKeyPanel::getMarkerPosition(x, y); }
+    String getDefaultName(int, int) override { return String(u"Place"); }
+    MWTComponent* showProximityResults(UICommand* owner) override { return MKeyPanel::showProximityResults(owner); }
+    MDMapManager* getDMapManager() override { return nullptr; }
+
+    std::atomic<int> port{0};
+    int closes = 0;
+    String aboutPage{u"0"};
+};
+
+// The panel's parts: crosshair, soft keys, menu (with the application's entries), the result strip, the message box
+// and the dialogs of the walk.
+const char* const PANEL_SKIN =
+    "C_CROSSHAIR=com.tarnwell.peloxmc,MKeyCrosshair,#none,1,1,3\nR_CROSSHAIR=0,0,20,20\n"
+    "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
+    "C_ROUTE_PAINTER=com.tarnwell.peloxmc,RoutePainter,#none,0,0,1\nR_ROUTE_PAINTER=0,0,1,1\n"
+    "C_MAPMARKER=com.tarnwell.mwtmaplet,MultilineMapMarker,#none,0,0,1\nR_MAPMARKER=0,0,1,1\n"
+    "C_MENU=mwt,Menu,#none,0,0,3\nR_MENU=0,20,110,40\nMENU_ARGS=ITEM,ITEM,ITEM,none,14,6,4\n"
+    "MENU_MENU_ARGS=ITEM,ITEM,ITEM,none,14,6,4\n"
+    "C_ITEM=mwt,LIButton,#none,0,0,1\nITEM_ARGS=none,none,Item\nITEM_LIPOS=0,0,0,0,0,1,22,0,0,0\n"
+    "MAIN=Search,!SEARCH|From here,!FROM_HERE|To here,!TO_HERE|Route,!ROUTE|Mark,!MARK|Places,!PLACES|"
+    "Settings,!SETTINGS|About,!ABOUT\n"
+    "BOOKMARKS=Delete,!BOOKMARKS0\nRTPOINTSMENU=Previous,!RTPOINTSMENU0|Next,!RTPOINTSMENU1\n"
+    "C_RESULTPANEL=com.tarnwell.peloxmc,MKeyResultPanel,keystrip,0,2,2\nR_RESULTPANEL=0,118,200,42\n"
+    "PRELOAD=STATUS_MB,RESULTPANEL\nC_STATUS_MB=mwt,MWTComponent,#none,0,0,1\nR_STATUS_MB=0,0,1,1\n"
+    "C_MSGBOX=com.tarnwell.peloxmc,MKeyMsgBox,keymsg,1,1,3\nR_MSGBOX=20,30,160,60\n"
+    "C_GC2INPUT=com.tarnwell.peloxmc,MKeyGC2InputPanel,keyinput,0,0,3\nR_GC2INPUT=0,20,200,60\n"
+    "C_GC2RESULT=com.tarnwell.peloxmc,MKeyGC2ResultPanel,keylist,0,0,3\nR_GC2RESULT=0,12,200,28\n"
+    "C_BMLIST=com.tarnwell.peloxmc,MKeyBookMarkDlg,keylist,0,0,3\nR_BMLIST=0,12,200,28\n"
+    "C_RTRESULT=com.tarnwell.peloxmc,MKeyRTResultPanel,keyroute,0,0,3\nR_RTRESULT=0,12,200,28\n"
+    "C_BMPOSITION=com.tarnwell.peloxmc,MKeyBookMarkPositionDlg,keyname,0,0,3\nR_BMPOSITION=0,20,200,40\n"
+    "C_SETTINGS_DLG=com.tarnwell.peloxmc,SettingsDlg,keysettings,0,0,3\nR_SETTINGS_DLG=0,0,200,130\n"
+    "C_INFO_DLG=com.tarnwell.peloxmc,MKeyInfoDlg,keyinfo,0,0,3\nR_INFO_DLG=0,0,200,110\n"
+    "UPDATECHECK_ERR_ERROR=Check failed\nUPDATECHECK_INFO_ERROR=No check\n"
+    "UPDATECHECK_INFO_MOSTRECENT=Newest\nUPDATECHECK_INFO_NEWVERSION=New version\n"
+    "UPDATECHECK_INFO_OUTOFDATE=Out of date\n"
+    "MB_CLOSE=Close\nMB_SELECT=Select\nMB_EXIT=Exit\nMB_IAGREE=Agree\nSEND=Send\n";
+
+// The message box: the waits of the connection, the search and the route, with no button.
+const char* const MSGBOX_SKIN =
+    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,11\nR_PADDING=6,4,6,5\n"
+    "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=0,0,-1,-1\n"
+    "C_BTN_YES=mwt,MWTComponent,#none,0,0,1\nC_BTN_NO=mwt,MWTComponent,#none,0,0,1\nC_BTN_OK=mwt,MWTComponent,#none,0,0,1\n"
+    "BTN_YES=Yes\nBTN_NO=No\nBTN_OK=Ok\nCONNECT=none|Connect?|none|BTN_YES,BTN_NO\n"
+    "CONNECTING=none|Connecting|none|none\nCONN_AGENT=none|Connecting|none|none\nOPENMAP=none|Opening|none|none\n"
+    "GEOMATCHING=none|Searching|none|none\nROUTING=none|Routing|none|none\nCALCROUTE=none|Routing|none|none\n"
+    "NO_RESULTS=none|Nothing found|none|BTN_OK\n";
+
+// The strip's tabs: my places, the places found, the route.
+const char* const STRIP_SKIN = "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
+                               "T_NAMELIST=BMLIST,GC2RESULT,RTRESULT\nT_BUTTONLIST=TAB_BM,TAB_GC,TAB_RT\n"
+                               "C_TAB_BM=mwt,Button,#none,0,0,1\nR_TAB_BM=0,0,60,12\n"
+                               "C_TAB_GC=mwt,Button,#none,0,0,1\nR_TAB_GC=60,0,60,12\n"
+                               "C_TAB_RT=mwt,Button,#none,0,0,1\nR_TAB_RT=120,0,60,12\n";
+
+// A list of the strip: the location table, rows 12 high.
+const char* const LIST_SKIN =
+    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
+    "C_LIST_RESULTS=com.tarnwell.peloxmc,MKeyLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,28\n"
+    "LIST_RESULTS_ARGS=LBODY,none,none,none,none,none,none\nLIST_RESULTS_ROWHEIGHT=4\n"
+    "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
+    "C_LR_REFCELL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL=0,0,0,0\nLR_REFCELL_ARGS=none,none,row\n"
+    "LR_REFCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
+    "C_LR_REFCELL_SEL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL_SEL=0,0,0,0\nLR_REFCELL_SEL_ARGS=none,none,row\n"
+    "LR_REFCELL_SEL_LIPOS=0,0,0,0,0,0,2,2,0,0\nPRESHOW=LIST_RESULTS\n";
+
+// The address input and the bookmark's name: a text field on white.
+const char* const INPUT_SKIN = "C_INP_CITY=mwt,TextField,#none,0,0,1\nR_INP_CITY=10,4,180,18\n"
+                               "C_SHISTORYI=mwt,MWTComponent,#none,0,0,1\nR_SHISTORYI=190,4,8,18\n"
+                               "T_LEFTBTN=Search\nT_RIGHTBTN=Back\nPRESHOW=INP_CITY,SHISTORYI\n";
+const char* const NAME_SKIN = "C_INP_NAME=mwt,TextField,#none,0,0,1\nR_INP_NAME=10,4,180,18\nPRESHOW=INP_NAME\n";
+
+// The settings: the five boxes and the session field.
+const char* const SETTINGS_SKIN =
+    "C_CBX_LANG=mwt,ComboBox,#none,0,0,1\nR_CBX_LANG=10,4,180,18\nCBX_LANG_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "C_CBX_MAP=mwt,ComboBox,#none,0,0,1\nR_CBX_MAP=10,24,180,18\nCBX_MAP_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "C_CBX_CTRY=mwt,ComboBox,#none,0,0,1\nR_CBX_CTRY=10,44,180,18\nCBX_CTRY_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "C_CBX_SCALE=mwt,ComboBox,#none,0,0,1\nR_CBX_SCALE=10,64,180,18\nCBX_SCALE_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "C_CBX_RTOPTION=mwt,ComboBox,#none,0,0,1\nR_CBX_RTOPTION=10,84,180,18\n"
+    "CBX_RTOPTION_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "C_INP_SID=mwt,TextField,#none,0,0,1\nR_INP_SID=10,104,180,18\n"
+    "PRESHOW=CBX_LANG,CBX_MAP,CBX_CTRY,CBX_SCALE,CBX_RTOPTION,INP_SID\n"
+    "T_LANG_ISOCODES=EN|de\nT_LANG_ITEMS=English|Deutsch\nT_MAP_IDS=demo\nT_MAP_ITEMS=Demo town\n"
+    "T_CTRY_IDS=de\nT_CTRY_ITEMS=Germany\nT_SCALE_UNITS=meters|miles\nT_SCALE_ITEMS=Metric|Imperial\n"
+    "T_RTOPTION_IDS=fast|pedestrian\nT_RTOPTION_ITEMS=Fastest|On foot\n";
+
+// The About page: message, version and the update notice, made hidden.
+const char* const INFO_SKIN = "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,11\n"
+                              "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=4,4,-1,-1\nT_ABOUT_0=Keypad maps\n"
+                              "C_LBL_VERSION=mwt,Label,#none,0,0,1\nR_LBL_VERSION=4,24,-1,-1\n"
+                              "C_LBL_UPDATEINFO=mwt,Label,#none,0,0,1\nR_LBL_UPDATEINFO=4,50,-1,-1\n"
+                              "PRELOAD=LBL_UPDATEINFO\n";
+
+// The route: the description table of the keypad.
+const char* const ROUTE_SKIN =
+    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
+    "C_LIST_RESULTS=com.tarnwell.peloxmc,MKeyRouteDescriptionTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,28\n"
+    "LIST_RESULTS_ARGS=RBODY,none,none,none,none,none,none\n"
+    "C_RBODY=mwt,TablePanel,#none,5,5,1\nR_RBODY=0,0,0,0\nPRESHOW=LIST_RESULTS\nHAS_MENU=1\n";
+
+class KeypadApplicationTest : public KeyDialogFixture {
+protected:
+    void SetUp() override
+    {
+        // The demo town and its calls on the shared map service, its version check offering an update.
+        mapservice::serveDemoTown(service, town);
+        mapservice::serveDemoCalls(service, town);
+        service.updateCheck.updateAvailable = 1;
+        service.updateCheck.hasOptional = true;
+        service.updateCheck.optional = 1;
+        service.updateCheck.hasMessage = true;
+        service.updateCheck.message = u"Faster maps";
+        KeyDialogFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        pump();
+        if (mapPanel)
+            mapPanel->sessionHolder->close();
+        KeyDialogFixture::TearDown();
+    }
+    MapletPanel* makePanel() override { return new KeypadApplication; }
+    std::string dialogSkin() override { return PANEL_SKIN; }
+    void writeDialogSkins() override
+    {
+        const std::string white = "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,11\n";
+        root.write("app/skins/test/keymsg.prop", MSGBOX_SKIN);
+        root.write("app/skins/test/keystrip.prop", STRIP_SKIN);
+        root.write("app/skins/test/keylist.prop", LIST_SKIN);
+        root.write("app/skins/test/keyinput.prop", white + INPUT_SKIN);
+        root.write("app/skins/test/keyname.prop", white + NAME_SKIN);
+        root.write("app/skins/test/keysettings.prop", std::string(WIDGETS) + SETTINGS_SKIN);
+        root.write("app/skins/test/keyinfo.prop", INFO_SKIN);
+        root.write("app/skins/test/keyroute.prop", ROUTE_SKIN);
+        // The demo town's paint rules and symbols from the default data set.
+        ASSERT_TRUE(copyDefaultDataSet(root.file("dataset")));
+        for (const char* file : {"demo.prop", "symdemo0.gif"})
+            root.write(std::string("app/res/") + file, root.read(std::string("dataset/res/") + file));
+    }
+    KeypadApplication* application() { return static_cast<KeypadApplication*>(mapPanel); }
+
+    // The application's start: connected through the connect command, the town's map open and drawn.
+    void startConnected()
+    {
+        peer = std::make_unique<vorlinkpeer::Peer>(vorlinkpeer::Transport::Compressed, service.script());
+        application()->port = peer->port();
+        panel->lock();
+        application()->connect();
+        panel->unlock();
+        show();
+        // The question whether to connect, answered yes by the left soft key.
+        shot("keypad-connect.png");
+        pressKey(VK_LEFT_SOFT);
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            PeloxClient* client = application()->getClient();
+            return client && client->getState() == PeloxClient::STATE_CONNECTED && mapPanel->maplet->map &&
+                   application()->getTopDlg() == nullptr;
+        })) << "state " << (application()->getClient() ? application()->getClient()->getState() : -99) << " top "
+             << (application()->getTopDlg() && application()->getTopDlg()->getName()
+                     ? std::string(application()->getTopDlg()->getName()->c_str(),
+                                   application()->getTopDlg()->getName()->c_str() +
+                                       application()->getTopDlg()->getName()->length())
+                     : std::string("none"))
+             << "\n"
+             << logText();
+        settle();
+    }
+    // Pumps while the client's threads finish what the last key started.
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            pump();
+            plat::sleepMillis(10);
+        }
+        show();
+    }
+    template <class F> bool settleUntil(F cond)
+    {
+        return within5s([&] {
+            pump();
+            plat::sleepMillis(10);
+            return cond();
+        });
+    }
+    // The menu opened by the left soft key and its entry of that name chosen by the down key and the action key.
+    void choose(const char16_t* entry)
+    {
+        pressKey(VK_LEFT_SOFT);
+        Menu* menu = static_cast<Menu*>(application()->getMenu());
+        ASSERT_TRUE(menu->isVisible());
+        MWTComponent* item = menu->findItem(String(entry));
+        ASSERT_NE(nullptr, item);
+        for (int i = 0; i < 12 && !(item->flags & MWTComponent::SELECTED); ++i)
+            pressKey(VK_DOWN);
+        ASSERT_TRUE(item->flags & MWTComponent::SELECTED) << "the entry chosen by the arrows";
+        pressKey(13);
+        settle();
+    }
+    // Screen pixels of a widget's area, from (dx, dy) inside it, that are dark.
+    int darkIn(const MWTComponent* w, int dx, int dy, int width, int height)
+    {
+        int x0 = 0, y0 = 0;
+        for (const MWTComponent* c = w; c && c != top; c = c->parent) {
+            x0 += c->bounds.x;
+            y0 += c->bounds.y;
+        }
+        int dark = 0;
+        for (int y = y0 + dy; y < y0 + dy + height; ++y)
+            for (int x = x0 + dx; x < x0 + dx + width; ++x) {
+                const uint32_t c = colourAt(x, y);
+                dark += (c >> 16 & 0xFF) < 0x60 && (c >> 8 & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+            }
+        return dark;
+    }
+    void shot(const char* name) { screenwindow::savePng("OSTREL_KEYPAD_APP_PNG", root.file(name)); }
+    std::vector<std::u16string> rows(MLocationTable* table)
+    {
+        std::vector<std::u16string> out;
+        for (int i = 0; table && i < table->getRowCount(); ++i)
+            out.push_back(table->textAt(i).c_str());
+        return out;
+    }
+
+    const demo::DemoTown town;
+    std::unique_ptr<vorlinkpeer::Peer> peer;
+};
+
+TEST_F(KeypadApplicationTest, TheCrosshairLiesOverTheTownsMap)
+{
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    MKeyCrosshair* crosshair = application()->getCrosshair();
+    ASSERT_NE(nullptr, crosshair);
+    ASSERT_TRUE(crosshair->isVisible());
+    EXPECT_GT(darkIn(crosshair, 0, 0, crosshair->bounds.width, crosshair->bounds.height), 20) << "the black mark";
+    shot("keypad-map.png");
+}
+
+} // namespace
