@@ -24,6 +24,8 @@ struct OfferRow {
 
 class UpdateInfoTest : public DefaultClientFixture, public ::testing::WithParamInterface<OfferRow> {
 protected:
+    // The width of the page's frame, which the band leaves out.
+    static constexpr int FRAME = 4;
     // The menu opened with its button, the main menu's entry of the submenu that holds key tapped, then key.
     void chooseFromSubmenu(const char16_t* key)
     {
@@ -43,16 +45,16 @@ protected:
         ASSERT_TRUE(entry->isVisible() && entry->reachable()) << "the submenu open";
         tap(entry);
     }
-    // Pixels of the band from y to y + height across the page that differ from the page's surface.
+    // Pixels of the band from y to y + height across the page, inside its frame, that differ from its surface.
     static int inkInBand(const MWTComponent* page, int y, int height)
     {
         int x0 = 0, y0 = 0;
         screenOrigin(page, x0, y0);
         plat::Bitmap& screen = plat::Display::get().framebuffer();
-        const uint32_t surface = screen.rawPixel(x0 + 2, y0 + y);
+        const uint32_t surface = screen.rawPixel(x0 + FRAME, y0 + y);
         int ink = 0;
         for (int yy = y0 + y; yy < y0 + y + height; ++yy)
-            for (int x = x0; x < x0 + page->bounds.width; ++x)
+            for (int x = x0 + FRAME; x < x0 + page->bounds.width - FRAME; ++x)
                 ink += screen.rawPixel(x, yy) != surface;
         return ink;
     }

@@ -33,6 +33,7 @@
 #include "peloxmc/MKeyRTResultPanel.h"
 #include "peloxmc/MLocationTable.h"
 #include "peloxmc/MMCBookmarks.h"
+#include "peloxmc/MRouteDescriptionTable.h"
 #include "peloxmc/ResultDisplayPanel.h"
 #include "peloxmc/SearchPanel.h"
 #include "peloxmc/TestFrontEnd.h"
@@ -304,7 +305,8 @@ protected:
             return cond();
         });
     }
-    // The menu opened by the left soft key and its entry of that name chosen by the down key and the action key.
+    // The menu opened by the left soft key, its entry of that name reached by the down key and chosen by the left
+    // soft key.
     void choose(const char16_t* entry)
     {
         pressKey(VK_LEFT_SOFT);
@@ -312,10 +314,10 @@ protected:
         ASSERT_TRUE(menu->isVisible());
         MWTComponent* item = menu->findItem(String(entry));
         ASSERT_NE(nullptr, item);
-        for (int i = 0; i < 12 && !(item->flags & MWTComponent::SELECTED); ++i)
+        for (int i = 0; i < 12 && panel->focusOwner != item; ++i)
             pressKey(VK_DOWN);
-        ASSERT_TRUE(item->flags & MWTComponent::SELECTED) << "the entry chosen by the arrows";
-        pressKey(13);
+        ASSERT_EQ(item, panel->focusOwner) << "the entry reached by the down key";
+        pressKey(VK_LEFT_SOFT);
         settle();
     }
     // Screen pixels of a widget's area, from (dx, dy) inside it, that are dark.
@@ -354,7 +356,172 @@ TEST_F(KeypadApplicationTest, TheCrosshairLiesOverTheTownsMap)
     ASSERT_NE(nullptr, crosshair);
     ASSERT_TRUE(crosshair->isVisible());
     EXPECT_GT(darkIn(crosshair, 0, 0, crosshair->bounds.width, crosshair->bounds.height), 20) << "the black mark";
+    MWTComponent* left = application()->getLeftSoftKey();
+    ASSERT_TRUE(left->isVisible());
+    EXPECT_GT(darkIn(left, 0, 0, left->bounds.width, left->bounds.height), 10) << "the left soft key's text";
     shot("keypad-map.png");
+}
+
+// The left soft key opens the menu with the application's entries over the map; the right one closes it.
+TEST_F(KeypadApplicationTest, TheLeftSoftKeyOpensTheMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    Menu* menu = static_cast<Menu*>(application()->getMenu());
+    ASSERT_FALSE(menu->isVisible());
+    pressKey(VK_LEFT_SOFT);
+    show();
+    ASSERT_TRUE(menu->isVisible());
+    MWTComponent* search = menu->findItem(String(u"SEARCH"));
+    ASSERT_NE(nullptr, search);
+    EXPECT_GT(darkIn(search, 0, 0, search->bounds.width, search->bounds.height), 20) << "the first entry's text";
+    shot("keypad-menu.png");
+    pressKey(VK_RIGHT_SOFT);
+    EXPECT_FALSE(menu->isVisible());
+}
+
+// An address search: its text typed into the input and searched with the left soft key, the places found listed in
+// the result strip below the map, and the text kept in the history file, which the next search's down key brings
+// back.
+TEST_F(KeypadApplicationTest, AnAddressSearchListsThePlacesInTheStripAndKeepsItsText)
+{
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(choose(u"SEARCH"));
+    auto* input = dynamic_cast<MKeyGC2InputPanel*>(application()->getTopDlg());
+    ASSERT_NE(nullptr, input);
+    type("market");
+    EXPECT_EQ(u"market", std::u16string(input->getTextField()->getText().c_str()));
+    shot("keypad-search.png");
+    pressKey(VK_LEFT_SOFT);
+    MKeyGC2ResultPanel* found = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        found = dynamic_cast<MKeyGC2ResultPanel*>(application()->getResultPanel()->findChild(String(u"GC2RESULT")));
+        return found && found->isVisible() && found->getList() && found->getList()->getRowCount() > 0 &&
+               application()->getTopDlg() == nullptr;
+    })) << logText();
+    settle();
+    const std::vector<std::u16string> places = rows(found->getList());
+    ASSERT_FALSE(places.empty());
+    EXPECT_NE(std::u16string::npos, places[0].find(u"Market")) << "the first place found";
+    EXPECT_GT(darkIn(found->getList(), 0, 0, found->getList()->bounds.width, 12), 20) << "the first row's text";
+    shot("keypad-found.png");
+
+    Vector kept(4);
+    Exception* err = nullptr;
+    HistoryFile::load(String(u"\\user\\searchHistory"), kept, err);
+    ASSERT_EQ(nullptr, err);
+    ASSERT_EQ(1, kept.size());
+    EXPECT_EQ(u"market", std::u16string(static_cast<String*>(kept.elementAt(0))->c_str()));
+    for (int i = 0; i < kept.size(); ++i)
+        delete static_cast<String*>(kept.elementAt(i));
+
+    // The strip closes with the right soft key; the next search's down key brings the text back.
+    pressKey(VK_RIGHT_SOFT);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(choose(u"SEARCH"));
+    input = dynamic_cast<MKeyGC2InputPanel*>(application()->getTopDlg());
+    ASSERT_NE(nullptr, input);
+    EXPECT_EQ(u"", std::u16string(input->getTextField()->getText().c_str()));
+    pressKey(VK_DOWN);
+    EXPECT_EQ(u"market", std::u16string(input->getTextField()->getText().c_str()));
+    pressKey(VK_RIGHT_SOFT);
+}
+
+// A route: its start where the crosshair stands, its destination at the place an address search found, computed
+// by the service; the route's steps in the strip and the route drawn over the map.
+TEST_F(KeypadApplicationTest, ARouteFromTheCrosshairToAFoundPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(choose(u"FROM_HERE"));
+    ASSERT_NO_FATAL_FAILURE(choose(u"SEARCH"));
+    type("castle road");
+    pressKey(VK_LEFT_SOFT);
+    ASSERT_TRUE(settleUntil([&] {
+        MWTComponent* found = application()->getResultPanel()->findChild(String(u"GC2RESULT"));
+        return found && found->isVisible() && application()->getTopDlg() == nullptr;
+    })) << logText();
+    settle();
+    // The strip's first row centred the map on its place: the crosshair stands there.
+    pressKey(VK_RIGHT_SOFT);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(choose(u"TO_HERE"));
+    ASSERT_NO_FATAL_FAILURE(choose(u"ROUTE"));
+    MKeyRTResultPanel* route = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        route = dynamic_cast<MKeyRTResultPanel*>(application()->getResultPanel()->findChild(String(u"RTRESULT")));
+        return route && route->isVisible() && route->getTable() && route->getTable()->getRowCount() > 0 &&
+               application()->getTopDlg() == nullptr;
+    })) << logText();
+    settle();
+    EXPECT_GT(darkIn(route->getTable(), 0, 0, route->getTable()->bounds.width, 12), 20) << "the first step's text";
+    shot("keypad-route.png");
+}
+
+// The settings: the five boxes and the session field over the map; the right soft key leaves them unchanged.
+TEST_F(KeypadApplicationTest, TheSettingsShowAndCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(choose(u"SETTINGS"));
+    MWTComponent* settings = application()->getTopDlg();
+    ASSERT_NE(nullptr, settings);
+    MWTComponent* language = settings->findChild(String(u"CBX_LANG"));
+    ASSERT_NE(nullptr, language);
+    EXPECT_GT(darkIn(language, 0, 0, language->bounds.width, language->bounds.height), 20) << "the language shown";
+    shot("keypad-settings.png");
+    pressKey(VK_RIGHT_SOFT);
+    settle();
+    EXPECT_EQ(nullptr, application()->getTopDlg());
+}
+
+// A bookmark: the crosshair's place named and kept in the bookmark file, then listed in the strip.
+TEST_F(KeypadApplicationTest, ABookmarkIsKeptAndListed)
+{
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(choose(u"MARK"));
+    MWTComponent* name = application()->getTopDlg();
+    ASSERT_NE(nullptr, name);
+    ASSERT_EQ(u"Place", std::u16string(UIBookmarkAdd::nameOf(name).c_str()));
+    type("2");
+    pressKey(VK_LEFT_SOFT);
+    settle();
+    ASSERT_EQ(1, application()->getBookmarks()->size());
+    EXPECT_EQ(u"Place2", std::u16string(application()->getBookmarks()->elementAt(0)->name.c_str()));
+    BookmarkManager stored;
+    Exception* err = nullptr;
+    stored.load(String(KeypadApplication::BOOKMARK_FILE), true, err);
+    ASSERT_EQ(nullptr, err);
+    ASSERT_EQ(1, stored.size());
+    EXPECT_EQ(u"Place2", std::u16string(stored.elementAt(0)->name.c_str()));
+
+    ASSERT_NO_FATAL_FAILURE(choose(u"PLACES"));
+    MKeyBookMarkDlg* list = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        list = dynamic_cast<MKeyBookMarkDlg*>(application()->getResultPanel()->findChild(String(u"BMLIST")));
+        return list && list->isVisible();
+    }));
+    MWTComponent* table = list->findChild(String(u"LIST_RESULTS"));
+    ASSERT_NE(nullptr, table);
+    EXPECT_GT(darkIn(table, 0, 0, table->bounds.width, 12), 20) << "the bookmark's row";
+    shot("keypad-bookmark.png");
+}
+
+// About: the page with the notice of the update the service's version check offered.
+TEST_F(KeypadApplicationTest, AboutShowsTheOfferedUpdate)
+{
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(choose(u"ABOUT"));
+    MWTComponent* about = application()->getTopDlg();
+    ASSERT_NE(nullptr, about);
+    auto* notice = dynamic_cast<Label*>(about->findChild(String(u"LBL_UPDATEINFO")));
+    ASSERT_NE(nullptr, notice);
+    ASSERT_TRUE(notice->isVisible());
+    ASSERT_EQ(2, notice->lineCount());
+    EXPECT_EQ(u"New version", std::u16string(notice->lineAt(0).c_str()));
+    EXPECT_EQ(u"Faster maps", std::u16string(notice->lineAt(1).c_str()));
+    EXPECT_GT(darkIn(about, 4, 50, 150, 28), 40) << "the notice's two lines";
+    shot("keypad-about.png");
+    pressKey(VK_RIGHT_SOFT);
+    settle();
+    EXPECT_EQ(nullptr, application()->getTopDlg());
 }
 
 } // namespace
