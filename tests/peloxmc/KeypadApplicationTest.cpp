@@ -41,6 +41,7 @@
 #include "peloxmc/UIGeomatching.h"
 #include "support/AnswerRecords.h"
 #include "support/DefaultDataSet.h"
+#include "support/PainterFixture.h"
 #include "support/DemoMapLayers.h"
 #include "support/DemoServiceCalls.h"
 #include "support/ScreenWindow.h"
@@ -74,6 +75,9 @@ public:
     {
         if (id != Menu::CHOSEN || !source || source != getMenu())
             return MKeyPanel::handleSkinEvent(id, source, x, y, flag, arg, event);
+        // Closing the menu takes its focus, which the menu reports as a dismissal: the menu is closed by then.
+        if (!source->isVisible())
+            return 1;
         const MWTComponent* item = dynamic_cast<MWTComponent*>(arg);
         const String name = item && item->getName() ? *item->getName() : String();
         showMenu(false);
@@ -130,6 +134,11 @@ public:
     String aboutPage{u"0"};
 };
 
+// The dialogs' surface colours and their skin lines: the white band tiled under every dialog of the walk.
+constexpr uint32_t WHITE = 0xFFFFFF;
+constexpr uint32_t GREY = 0xC0C0C0;
+const char* const SURFACE = "IMAGE=keysurface\nR_TILE0=1,1,4,4\n";
+
 // The panel's parts: crosshair, soft keys, menu (with the application's entries), the result strip, the message box
 // and the dialogs of the walk.
 const char* const PANEL_SKIN =
@@ -137,12 +146,7 @@ const char* const PANEL_SKIN =
     "C_KEYHANDLER=com.tarnwell.peloxmc,MMCKeyHandler,#none,0,0,1\nR_KEYHANDLER=0,0,1,1\n"
     "C_ROUTE_PAINTER=com.tarnwell.peloxmc,RoutePainter,#none,0,0,1\nR_ROUTE_PAINTER=0,0,1,1\n"
     "C_MAPMARKER=com.tarnwell.mwtmaplet,MultilineMapMarker,#none,0,0,1\nR_MAPMARKER=0,0,1,1\n"
-    "C_MENU=mwt,Menu,#none,0,0,3\nR_MENU=0,20,110,40\nMENU_ARGS=ITEM,ITEM,ITEM,none,14,6,4\n"
-    "MENU_MENU_ARGS=ITEM,ITEM,ITEM,none,14,6,4\n"
-    "C_ITEM=mwt,LIButton,#none,0,0,1\nITEM_ARGS=none,none,Item\nITEM_LIPOS=0,0,0,0,0,1,22,0,0,0\n"
-    "MAIN=Search,!SEARCH|From here,!FROM_HERE|To here,!TO_HERE|Route,!ROUTE|Mark,!MARK|Places,!PLACES|"
-    "Settings,!SETTINGS|About,!ABOUT\n"
-    "BOOKMARKS=Delete,!BOOKMARKS0\nRTPOINTSMENU=Previous,!RTPOINTSMENU0|Next,!RTPOINTSMENU1\n"
+    "C_MENU=mwt,Menu,keymenu,0,0,3\nR_MENU=0,20,110,40\n"
     "C_RESULTPANEL=com.tarnwell.peloxmc,MKeyResultPanel,keystrip,0,2,2\nR_RESULTPANEL=0,118,200,42\n"
     "PRELOAD=STATUS_MB,RESULTPANEL\nC_STATUS_MB=mwt,MWTComponent,#none,0,0,1\nR_STATUS_MB=0,0,1,1\n"
     "C_MSGBOX=com.tarnwell.peloxmc,MKeyMsgBox,keymsg,1,1,3\nR_MSGBOX=20,30,160,60\n"
@@ -158,9 +162,17 @@ const char* const PANEL_SKIN =
     "UPDATECHECK_INFO_OUTOFDATE=Out of date\n"
     "MB_CLOSE=Close\nMB_SELECT=Select\nMB_EXIT=Exit\nMB_IAGREE=Agree\nSEND=Send\n";
 
+// The menu on the dialogs' surface: its entries 14 high, the application's entries and the lists' menus.
+const char* const MENU_SKIN = "F_FONT=DejaVu Sans,0,11\nR_FGCOL=0,0,0,0\nMENU_ARGS=ITEM,ITEM,ITEM,none,14,6,4\n"
+                              "C_ITEM=mwt,LIButton,#none,0,0,1\nITEM_ARGS=none,none,Item\n"
+                              "ITEM_LIPOS=0,0,0,0,0,1,22,0,0,0\n"
+                              "MAIN=Search,!SEARCH|From here,!FROM_HERE|To here,!TO_HERE|Route,!ROUTE|Mark,!MARK|"
+                              "Places,!PLACES|Settings,!SETTINGS|About,!ABOUT\n"
+                              "BOOKMARKS=Delete,!BOOKMARKS0\nRTPOINTSMENU=Previous,!RTPOINTSMENU0|Next,!RTPOINTSMENU1\n";
+
 // The message box: the waits of the connection, the search and the route, with no button.
 const char* const MSGBOX_SKIN =
-    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,11\nR_PADDING=6,4,6,5\n"
+    "R_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,11\nR_PADDING=6,4,6,5\n"
     "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=0,0,-1,-1\n"
     "C_BTN_YES=mwt,MWTComponent,#none,0,0,1\nC_BTN_NO=mwt,MWTComponent,#none,0,0,1\nC_BTN_OK=mwt,MWTComponent,#none,0,0,1\n"
     "BTN_YES=Yes\nBTN_NO=No\nBTN_OK=Ok\nCONNECT=none|Connect?|none|BTN_YES,BTN_NO\n"
@@ -169,7 +181,7 @@ const char* const MSGBOX_SKIN =
     "NO_RESULTS=none|Nothing found|none|BTN_OK\n";
 
 // The strip's tabs: my places, the places found, the route.
-const char* const STRIP_SKIN = "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
+const char* const STRIP_SKIN = "R_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
                                "T_NAMELIST=BMLIST,GC2RESULT,RTRESULT\nT_BUTTONLIST=TAB_BM,TAB_GC,TAB_RT\n"
                                "C_TAB_BM=mwt,Button,#none,0,0,1\nR_TAB_BM=0,0,60,12\n"
                                "C_TAB_GC=mwt,Button,#none,0,0,1\nR_TAB_GC=60,0,60,12\n"
@@ -177,7 +189,7 @@ const char* const STRIP_SKIN = "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0
 
 // A list of the strip: the location table, rows 12 high.
 const char* const LIST_SKIN =
-    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
+    "R_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
     "C_LIST_RESULTS=com.tarnwell.peloxmc,MKeyLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,28\n"
     "LIST_RESULTS_ARGS=LBODY,none,none,none,none,none,none\nLIST_RESULTS_ROWHEIGHT=4\n"
     "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
@@ -207,7 +219,7 @@ const char* const SETTINGS_SKIN =
     "T_RTOPTION_IDS=fast|pedestrian\nT_RTOPTION_ITEMS=Fastest|On foot\n";
 
 // The About page: message, version and the update notice, made hidden.
-const char* const INFO_SKIN = "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,11\n"
+const char* const INFO_SKIN = "R_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,11\n"
                               "C_LBL_MSG=mwt,Label,#none,0,0,1\nR_LBL_MSG=4,4,-1,-1\nT_ABOUT_0=Keypad maps\n"
                               "C_LBL_VERSION=mwt,Label,#none,0,0,1\nR_LBL_VERSION=4,24,-1,-1\n"
                               "C_LBL_UPDATEINFO=mwt,Label,#none,0,0,1\nR_LBL_UPDATEINFO=4,50,-1,-1\n"
@@ -215,7 +227,7 @@ const char* const INFO_SKIN = "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,
 
 // The route: the description table of the keypad.
 const char* const ROUTE_SKIN =
-    "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
+    "R_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
     "C_LIST_RESULTS=com.tarnwell.peloxmc,MKeyRouteDescriptionTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,28\n"
     "LIST_RESULTS_ARGS=RBODY,none,none,none,none,none,none\n"
     "C_RBODY=mwt,TablePanel,#none,5,5,1\nR_RBODY=0,0,0,0\nPRESHOW=LIST_RESULTS\nHAS_MENU=1\n";
@@ -245,15 +257,18 @@ protected:
     std::string dialogSkin() override { return PANEL_SKIN; }
     void writeDialogSkins() override
     {
-        const std::string white = "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,11\n";
-        root.write("app/skins/test/keymsg.prop", MSGBOX_SKIN);
-        root.write("app/skins/test/keystrip.prop", STRIP_SKIN);
-        root.write("app/skins/test/keylist.prop", LIST_SKIN);
+        // The dialogs' surface: the white band of a strip of white and grey.
+        ASSERT_TRUE(paintertest::writeLogo(root.file("app/skins/test/keysurface.gif"), 16, 8, {WHITE, GREY}));
+        const std::string white = std::string(SURFACE) + "F_FONT=DejaVu Sans,0,11\n";
+        root.write("app/skins/test/keymenu.prop", std::string(SURFACE) + MENU_SKIN);
+        root.write("app/skins/test/keymsg.prop", std::string(SURFACE) + MSGBOX_SKIN);
+        root.write("app/skins/test/keystrip.prop", std::string(SURFACE) + STRIP_SKIN);
+        root.write("app/skins/test/keylist.prop", std::string(SURFACE) + LIST_SKIN);
         root.write("app/skins/test/keyinput.prop", white + INPUT_SKIN);
         root.write("app/skins/test/keyname.prop", white + NAME_SKIN);
-        root.write("app/skins/test/keysettings.prop", std::string(WIDGETS) + SETTINGS_SKIN);
-        root.write("app/skins/test/keyinfo.prop", INFO_SKIN);
-        root.write("app/skins/test/keyroute.prop", ROUTE_SKIN);
+        root.write("app/skins/test/keysettings.prop", std::string(WIDGETS) + SURFACE + SETTINGS_SKIN);
+        root.write("app/skins/test/keyinfo.prop", std::string(SURFACE) + INFO_SKIN);
+        root.write("app/skins/test/keyroute.prop", std::string(SURFACE) + ROUTE_SKIN);
         // The demo town's paint rules and symbols from the default data set.
         ASSERT_TRUE(copyDefaultDataSet(root.file("dataset")));
         for (const char* file : {"demo.prop", "symdemo0.gif"})
@@ -452,20 +467,22 @@ TEST_F(KeypadApplicationTest, ARouteFromTheCrosshairToAFoundPlace)
                application()->getTopDlg() == nullptr;
     })) << logText();
     settle();
+    EXPECT_NE(nullptr, application()->getRoutePainter()) << "the keypad panel's route painter draws the route";
     EXPECT_GT(darkIn(route->getTable(), 0, 0, route->getTable()->bounds.width, 12), 20) << "the first step's text";
     shot("keypad-route.png");
 }
 
-// The settings: the five boxes and the session field over the map; the right soft key leaves them unchanged.
+// The settings over the map, the routing option shown in its box; the right soft key leaves them unchanged.
 TEST_F(KeypadApplicationTest, TheSettingsShowAndCancel)
 {
     ASSERT_NO_FATAL_FAILURE(startConnected());
     ASSERT_NO_FATAL_FAILURE(choose(u"SETTINGS"));
     MWTComponent* settings = application()->getTopDlg();
     ASSERT_NE(nullptr, settings);
-    MWTComponent* language = settings->findChild(String(u"CBX_LANG"));
-    ASSERT_NE(nullptr, language);
-    EXPECT_GT(darkIn(language, 0, 0, language->bounds.width, language->bounds.height), 20) << "the language shown";
+    MWTComponent* routing = settings->findChild(String(u"CBX_RTOPTION"));
+    ASSERT_NE(nullptr, routing);
+    EXPECT_GT(darkIn(routing, 0, 0, routing->bounds.width, routing->bounds.height), 20) << "the routing option shown";
+    EXPECT_EQ(WHITE, colourAt(settings->bounds.x + 195, settings->bounds.y + 2)) << "the dialog's surface";
     shot("keypad-settings.png");
     pressKey(VK_RIGHT_SOFT);
     settle();
