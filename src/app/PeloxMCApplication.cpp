@@ -1,6 +1,8 @@
 // The product's application object.
 #include "app/PeloxMCApplication.h"
 
+#include "app/RouteSender.h"
+
 #include "app/PeloxMCPanel.h"
 #include "mawt/Dimension.h"
 #include "mawt/Rectangle.h"
@@ -62,6 +64,8 @@ void PeloxMCApplication::readStartParameters()
         port = Integer::parseInt(*value);
     if (const String* browser = getParameter(String(u"browser"), nullptr))
         CEPlatform::setBrowser(*browser);
+    if (const String* web = getParameter(String(u"webaddress"), nullptr))
+        RouteSender::setWebAddress(*web);
 }
 
 void PeloxMCApplication::makeSessionId()
