@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,14 +17,15 @@
 #include "demo/DemoTown.h"
 #include "maplet/Maplet.h"
 #include "mwt/Label.h"
+#include "mwt/ListBase.h"
 #include "mwt/Menu.h"
 #include "mwt/TextField.h"
 #include "pelox/PeloxClient.h"
-#include "platform/os/Threads.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ConnectSettings.h"
 #include "peloxmc/HistoryFile.h"
 #include "peloxmc/KeyDialogFixture.h"
+#include "peloxmc/KeyResultListFixture.h"
 #include "peloxmc/MKeyBookMarkDlg.h"
 #include "peloxmc/MKeyCrosshair.h"
 #include "peloxmc/MKeyGC2InputPanel.h"
@@ -39,11 +40,12 @@
 #include "peloxmc/TestFrontEnd.h"
 #include "peloxmc/UIBookmarkAdd.h"
 #include "peloxmc/UIGeomatching.h"
+#include "platform/os/Threads.h"
 #include "support/AnswerRecords.h"
 #include "support/DefaultDataSet.h"
-#include "support/PainterFixture.h"
 #include "support/DemoMapLayers.h"
 #include "support/DemoServiceCalls.h"
+#include "support/PainterFixture.h"
 #include "support/ScreenWindow.h"
 #include "support/Within.h"
 
@@ -187,33 +189,14 @@ const char* const STRIP_SKIN = "R_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=D
                                "C_TAB_GC=mwt,Button,#none,0,0,1\nR_TAB_GC=60,0,60,12\n"
                                "C_TAB_RT=mwt,Button,#none,0,0,1\nR_TAB_RT=120,0,60,12\n";
 
-// A list of the strip: the location table, rows 12 high.
-const char* const LIST_SKIN =
-    "R_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\nF_FONT=DejaVu Sans,0,10\n"
-    "C_LIST_RESULTS=com.tarnwell.peloxmc,MKeyLocationTable,#none,0,0,1\nR_LIST_RESULTS=0,0,200,28\n"
-    "LIST_RESULTS_ARGS=LBODY,none,none,none,none,none,none\nLIST_RESULTS_ROWHEIGHT=4\n"
-    "C_LBODY=mwt,TablePanel,#none,5,5,1\nR_LBODY=0,0,0,0\n"
-    "C_LR_REFCELL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL=0,0,0,0\nLR_REFCELL_ARGS=none,none,row\n"
-    "LR_REFCELL_LIPOS=0,0,0,0,0,0,2,2,0,0\n"
-    "C_LR_REFCELL_SEL=mwt,LIButton,#none,0,0,2\nR_LR_REFCELL_SEL=0,0,0,0\nLR_REFCELL_SEL_ARGS=none,none,row\n"
-    "LR_REFCELL_SEL_LIPOS=0,0,0,0,0,0,2,2,0,0\nPRESHOW=LIST_RESULTS\n";
-
 // The address input and the bookmark's name: a text field on white.
 const char* const INPUT_SKIN = "C_INP_CITY=mwt,TextField,#none,0,0,1\nR_INP_CITY=10,4,180,18\n"
                                "C_SHISTORYI=mwt,MWTComponent,#none,0,0,1\nR_SHISTORYI=190,4,8,18\n"
                                "T_LEFTBTN=Search\nT_RIGHTBTN=Back\nPRESHOW=INP_CITY,SHISTORYI\n";
 const char* const NAME_SKIN = "C_INP_NAME=mwt,TextField,#none,0,0,1\nR_INP_NAME=10,4,180,18\nPRESHOW=INP_NAME\n";
 
-// The settings: the five boxes and the session field.
+// The settings' choices.
 const char* const SETTINGS_SKIN =
-    "C_CBX_LANG=mwt,ComboBox,#none,0,0,1\nR_CBX_LANG=10,4,180,18\nCBX_LANG_ARGS=FIELD,FIELD,none,POP,0,-4\n"
-    "C_CBX_MAP=mwt,ComboBox,#none,0,0,1\nR_CBX_MAP=10,24,180,18\nCBX_MAP_ARGS=FIELD,FIELD,none,POP,0,-4\n"
-    "C_CBX_CTRY=mwt,ComboBox,#none,0,0,1\nR_CBX_CTRY=10,44,180,18\nCBX_CTRY_ARGS=FIELD,FIELD,none,POP,0,-4\n"
-    "C_CBX_SCALE=mwt,ComboBox,#none,0,0,1\nR_CBX_SCALE=10,64,180,18\nCBX_SCALE_ARGS=FIELD,FIELD,none,POP,0,-4\n"
-    "C_CBX_RTOPTION=mwt,ComboBox,#none,0,0,1\nR_CBX_RTOPTION=10,84,180,18\n"
-    "CBX_RTOPTION_ARGS=FIELD,FIELD,none,POP,0,-4\n"
-    "C_INP_SID=mwt,TextField,#none,0,0,1\nR_INP_SID=10,104,180,18\n"
-    "PRESHOW=CBX_LANG,CBX_MAP,CBX_CTRY,CBX_SCALE,CBX_RTOPTION,INP_SID\n"
     "T_LANG_ISOCODES=EN|de\nT_LANG_ITEMS=English|Deutsch\nT_MAP_IDS=demo\nT_MAP_ITEMS=Demo town\n"
     "T_CTRY_IDS=de\nT_CTRY_ITEMS=Germany\nT_SCALE_UNITS=meters|miles\nT_SCALE_ITEMS=Metric|Imperial\n"
     "T_RTOPTION_IDS=fast|pedestrian\nT_RTOPTION_ITEMS=Fastest|On foot\n";
@@ -263,10 +246,10 @@ protected:
         root.write("app/skins/test/keymenu.prop", std::string(SURFACE) + MENU_SKIN);
         root.write("app/skins/test/keymsg.prop", std::string(SURFACE) + MSGBOX_SKIN);
         root.write("app/skins/test/keystrip.prop", std::string(SURFACE) + STRIP_SKIN);
-        root.write("app/skins/test/keylist.prop", std::string(SURFACE) + LIST_SKIN);
+        root.write("app/skins/test/keylist.prop", std::string(keyresults::LIST_SKIN) + SURFACE);
         root.write("app/skins/test/keyinput.prop", white + INPUT_SKIN);
         root.write("app/skins/test/keyname.prop", white + NAME_SKIN);
-        root.write("app/skins/test/keysettings.prop", std::string(WIDGETS) + SURFACE + SETTINGS_SKIN);
+        root.write("app/skins/test/keysettings.prop", std::string(WIDGETS) + SURFACE + SETTINGS_BOXES + SETTINGS_SKIN);
         root.write("app/skins/test/keyinfo.prop", std::string(SURFACE) + INFO_SKIN);
         root.write("app/skins/test/keyroute.prop", std::string(SURFACE) + ROUTE_SKIN);
         // The demo town's paint rules and symbols from the default data set.
@@ -351,6 +334,20 @@ protected:
             }
         return dark;
     }
+    // The strip's list of skin id, once it shows with rows and no dialog is left over the map; null when it does
+    // not.
+    template <class T> T* inStrip(const char16_t* id)
+    {
+        T* shown = nullptr;
+        settleUntil([&] {
+            shown = dynamic_cast<T*>(application()->getResultPanel()->findChild(String(id)));
+            ListBase* rows = shown ? dynamic_cast<ListBase*>(shown->findChild(String(u"LIST_RESULTS"))) : nullptr;
+            return shown && shown->isVisible() && rows && rows->getRowCount() > 0 &&
+                   application()->getTopDlg() == nullptr;
+        });
+        settle();
+        return shown && shown->isVisible() ? shown : nullptr;
+    }
     void shot(const char* name) { screenwindow::savePng("OSTREL_KEYPAD_APP_PNG", root.file(name)); }
     std::vector<std::u16string> rows(MLocationTable* table)
     {
@@ -407,13 +404,8 @@ TEST_F(KeypadApplicationTest, AnAddressSearchListsThePlacesInTheStripAndKeepsIts
     EXPECT_EQ(u"market", std::u16string(input->getTextField()->getText().c_str()));
     shot("keypad-search.png");
     pressKey(VK_LEFT_SOFT);
-    MKeyGC2ResultPanel* found = nullptr;
-    ASSERT_TRUE(settleUntil([&] {
-        found = dynamic_cast<MKeyGC2ResultPanel*>(application()->getResultPanel()->findChild(String(u"GC2RESULT")));
-        return found && found->isVisible() && found->getList() && found->getList()->getRowCount() > 0 &&
-               application()->getTopDlg() == nullptr;
-    })) << logText();
-    settle();
+    MKeyGC2ResultPanel* found = inStrip<MKeyGC2ResultPanel>(u"GC2RESULT");
+    ASSERT_NE(nullptr, found) << logText();
     const std::vector<std::u16string> places = rows(found->getList());
     ASSERT_FALSE(places.empty());
     EXPECT_NE(std::u16string::npos, places[0].find(u"Market")) << "the first place found";
@@ -450,23 +442,14 @@ TEST_F(KeypadApplicationTest, ARouteFromTheCrosshairToAFoundPlace)
     ASSERT_NO_FATAL_FAILURE(choose(u"SEARCH"));
     type("castle road");
     pressKey(VK_LEFT_SOFT);
-    ASSERT_TRUE(settleUntil([&] {
-        MWTComponent* found = application()->getResultPanel()->findChild(String(u"GC2RESULT"));
-        return found && found->isVisible() && application()->getTopDlg() == nullptr;
-    })) << logText();
-    settle();
+    ASSERT_NE(nullptr, inStrip<MKeyGC2ResultPanel>(u"GC2RESULT")) << logText();
     // The strip's first row centred the map on its place: the crosshair stands there.
     pressKey(VK_RIGHT_SOFT);
     settle();
     ASSERT_NO_FATAL_FAILURE(choose(u"TO_HERE"));
     ASSERT_NO_FATAL_FAILURE(choose(u"ROUTE"));
-    MKeyRTResultPanel* route = nullptr;
-    ASSERT_TRUE(settleUntil([&] {
-        route = dynamic_cast<MKeyRTResultPanel*>(application()->getResultPanel()->findChild(String(u"RTRESULT")));
-        return route && route->isVisible() && route->getTable() && route->getTable()->getRowCount() > 0 &&
-               application()->getTopDlg() == nullptr;
-    })) << logText();
-    settle();
+    MKeyRTResultPanel* route = inStrip<MKeyRTResultPanel>(u"RTRESULT");
+    ASSERT_NE(nullptr, route) << logText();
     EXPECT_NE(nullptr, application()->getRoutePainter()) << "the keypad panel's route painter draws the route";
     EXPECT_GT(darkIn(route->getTable(), 0, 0, route->getTable()->bounds.width, 12), 20) << "the first step's text";
     shot("keypad-route.png");
@@ -510,11 +493,8 @@ TEST_F(KeypadApplicationTest, ABookmarkIsKeptAndListed)
     EXPECT_EQ(u"Place2", std::u16string(stored.elementAt(0)->name.c_str()));
 
     ASSERT_NO_FATAL_FAILURE(choose(u"PLACES"));
-    MKeyBookMarkDlg* list = nullptr;
-    ASSERT_TRUE(settleUntil([&] {
-        list = dynamic_cast<MKeyBookMarkDlg*>(application()->getResultPanel()->findChild(String(u"BMLIST")));
-        return list && list->isVisible();
-    }));
+    MKeyBookMarkDlg* list = inStrip<MKeyBookMarkDlg>(u"BMLIST");
+    ASSERT_NE(nullptr, list);
     MWTComponent* table = list->findChild(String(u"LIST_RESULTS"));
     ASSERT_NE(nullptr, table);
     EXPECT_GT(darkIn(table, 0, 0, table->bounds.width, 12), 20) << "the bookmark's row";
@@ -539,6 +519,20 @@ TEST_F(KeypadApplicationTest, AboutShowsTheOfferedUpdate)
     pressKey(VK_RIGHT_SOFT);
     settle();
     EXPECT_EQ(nullptr, application()->getTopDlg());
+}
+
+// Without an update offered (this version is the newest) the page leaves the notice's place empty.
+TEST_F(KeypadApplicationTest, AboutWithoutAnUpdateShowsNoNotice)
+{
+    service.updateCheck = answerrecords::UpdateCheck();
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(choose(u"ABOUT"));
+    MWTComponent* about = application()->getTopDlg();
+    ASSERT_NE(nullptr, about);
+    MWTComponent* notice = about->findChild(String(u"LBL_UPDATEINFO"));
+    ASSERT_NE(nullptr, notice) << "made hidden with the page";
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(0, darkIn(about, 4, 50, 150, 28)) << "nothing where the notice would be";
 }
 
 } // namespace
