@@ -273,9 +273,11 @@ protected:
         pressKey(VK_LEFT_SOFT);
         ASSERT_TRUE(within5s([&] {
             pump();
-            PeloxClient* client = application()->getClient();
-            return client && client->getState() == PeloxClient::STATE_CONNECTED && mapPanel->maplet->map &&
-                   application()->getTopDlg() == nullptr;
+            return underTreeLock([&] {
+                PeloxClient* client = application()->getClient();
+                return client && client->getState() == PeloxClient::STATE_CONNECTED && mapPanel->maplet->map &&
+                       application()->getTopDlg() == nullptr;
+            });
         })) << "state " << (application()->getClient() ? application()->getClient()->getState() : -99) << " top "
              << (application()->getTopDlg() && application()->getTopDlg()->getName()
                      ? std::string(application()->getTopDlg()->getName()->c_str(),
@@ -286,13 +288,24 @@ protected:
              << logText();
         settle();
     }
-    // Pumps while the client's threads finish what the last key started.
+    // What the session's threads change in the widget tree they change under the tree's lock: the test reads it
+    // under that lock too.
+    template <class F> bool underTreeLock(F f)
+    {
+        panel->lock();
+        const bool result = f();
+        panel->unlock();
+        return result;
+    }
+    // Pumps while the client's threads finish what the last key started; what they did is read after taking the
+    // tree's lock.
     void settle()
     {
         for (int i = 0; i < 20; ++i) {
             pump();
             plat::sleepMillis(10);
         }
+        underTreeLock([] { return true; });
         show();
     }
     template <class F> bool settleUntil(F cond)
@@ -340,10 +353,12 @@ protected:
     {
         T* shown = nullptr;
         settleUntil([&] {
-            shown = dynamic_cast<T*>(application()->getResultPanel()->findChild(String(id)));
-            ListBase* rows = shown ? dynamic_cast<ListBase*>(shown->findChild(String(u"LIST_RESULTS"))) : nullptr;
-            return shown && shown->isVisible() && rows && rows->getRowCount() > 0 &&
-                   application()->getTopDlg() == nullptr;
+            return underTreeLock([&] {
+                shown = dynamic_cast<T*>(application()->getResultPanel()->findChild(String(id)));
+                ListBase* rows = shown ? dynamic_cast<ListBase*>(shown->findChild(String(u"LIST_RESULTS"))) : nullptr;
+                return shown && shown->isVisible() && rows && rows->getRowCount() > 0 &&
+                       application()->getTopDlg() == nullptr;
+            });
         });
         settle();
         return shown && shown->isVisible() ? shown : nullptr;
