@@ -465,7 +465,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "C_MSGBOX=com.tarnwell.peloxmc,MPenMsgBox,msgbox,1,1,3"
   echo "R_MSGBOX=0,0,$(((180) * s)),$(((80) * s))"
   echo "C_INFO_DLG=com.tarnwell.peloxmc,MPenInfoDlg,about,1,0,3"
-  echo "R_INFO_DLG=0,$(((4) * s)),$((($W) * s)),$(((264) * s))"
+  echo "R_INFO_DLG=0,$(((4) * s)),$((($W) * s)),$(((284) * s))"
   for dlg in GC2INPUT:MPenGC2InputPanel:gc2input PSINPUT:MPenPSInputPanel:psinput \
              SETTINGS_DLG:SettingsDlg:settings POIGROUPDLG:MPenPoiGroupDlg:poigroups LAYERCTRL:MPenLayerControl:layers \
              SENDMESSAGEDLG:MMCSendMessageDlg:sendmessage; do
@@ -569,10 +569,14 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
     echo "C_${entry%%:*}=mwt,Label,#none,1,0,1"
     echo "R_${entry%%:*}=0,$(((${entry#*:}) * s)),-1,-1"
   done
+  # The update notice, made hidden: it shows only while the version check offers an update.
+  echo "C_LBL_UPDATEINFO=mwt,Label,#none,1,0,1"
+  echo "R_LBL_UPDATEINFO=0,$(((236) * s)),-1,-1"
   echo "C_LBL_CLOSE=mwt,Label,#none,1,0,1"
-  echo "R_LBL_CLOSE=0,$(((242) * s)),-1,-1"
+  echo "R_LBL_CLOSE=0,$(((266) * s)),-1,-1"
   echo "LBL_CLOSE_ARGS=Tap to close,0,0"
   echo "R_LBL_CLOSE_FGCOL=$(rgb $MUTED)"
+  echo "PRELOAD=LBL_UPDATEINFO"
   echo "PRESHOW=LBL_TITLE,LBL_SW_ID,LBL_CLOSE"
 } > "$out/about.prop"
 

@@ -2079,6 +2079,8 @@ void PeloxMCPanel::getConnectSettings(ConnectSettings& out)
     out.mapName = application->mapName;
     // The map-service client authenticates under the web-services address.
     out.agentUrl = webServices;
+    // Every connection asks first whether this version may still be used.
+    out.updateCheck = getUpdateCheck();
     out.version[0] = application->version.major;
     out.version[1] = application->version.minor;
     out.version[2] = application->version.bugfix;
