@@ -144,6 +144,22 @@ protected:
     // in the skin the question to connect would be answered no and, without a map on the device, end the client.
     // The suites with a message box connect, and answer the question.
     PeloxMCPanelTest() { connectsAtStart = false; }
+    // Tilts the map's view where it is and waits until the canvas shows it tilted.
+    void tiltView()
+    {
+        std::unique_ptr<MapTransform> flat(canvas()->getMapView());
+        auto* tilted = new MapView(canvas());
+        tilted->setCenter(flat->centerX, flat->centerY);
+        tilted->setRotationX(0.5, -1);
+        panel->lock();
+        mapPanel->setMapView(tilted);
+        panel->unlock();
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            std::unique_ptr<MapTransform> shown(canvas()->getMapView());
+            return shown->instanceof(OID_MAPVIEW3D) && static_cast<MapView*>(shown.get())->getRotationX() != 0.0;
+        }));
+    }
     // Started on a blank map with a route of three segments named id; the 3-D route control, or null.
     M3DRouteControl* startWithRoute(const char16_t* id)
     {
@@ -311,18 +327,7 @@ TEST_F(PeloxMCPanelTest, TiltingWithTilesOnlyShowsTheVectorMapAgain)
     ASSERT_NE(nullptr, painter);
     ASSERT_NO_FATAL_FAILURE(choose("TL_ONLY"));
     ASSERT_TRUE(painter->isTilesOnly());
-    std::unique_ptr<MapTransform> flat(canvas()->getMapView());
-    auto* tilted = new MapView(canvas());
-    tilted->setCenter(flat->centerX, flat->centerY);
-    tilted->setRotationX(0.5, -1);
-    panel->lock();
-    mapPanel->setMapView(tilted);
-    panel->unlock();
-    ASSERT_TRUE(within5s([&] {
-        pump();
-        std::unique_ptr<MapTransform> shown(canvas()->getMapView());
-        return shown->instanceof(OID_MAPVIEW3D) && static_cast<MapView*>(shown.get())->getRotationX() != 0.0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(tiltView());
     panel->lock();
     main()->updateToolbarState();
     panel->unlock();
@@ -2922,20 +2927,6 @@ TEST_F(PeloxMCPanelGuidanceTest, TheMenuAndToolbarsFollowThePanelsStateRowByRow)
     // The second toolbar, made before the first refresh.
     MWTComponent* navigation = navigationButton();
     ASSERT_NE(nullptr, navigation);
-    auto tilt = [&] {
-        std::unique_ptr<MapTransform> flat(canvas()->getMapView());
-        auto* tilted = new MapView(canvas());
-        tilted->setCenter(flat->centerX, flat->centerY);
-        tilted->setRotationX(0.5, -1);
-        panel->lock();
-        mapPanel->setMapView(tilted);
-        panel->unlock();
-        ASSERT_TRUE(within5s([&] {
-            pump();
-            std::unique_ptr<MapTransform> shown(canvas()->getMapView());
-            return shown->instanceof(OID_MAPVIEW3D) && static_cast<MapView*>(shown.get())->getRotationX() != 0.0;
-        }));
-    };
     struct Row {
         const char* name;
         std::function<void()> before;
@@ -2953,7 +2944,7 @@ TEST_F(PeloxMCPanelGuidanceTest, TheMenuAndToolbarsFollowThePanelsStateRowByRow)
              panel->unlock();
          },
          true, true, true, false},
-        {"Tilted", [&] { ASSERT_NO_FATAL_FAILURE(tilt()); }, true, true, true, true},
+        {"Tilted", [&] { ASSERT_NO_FATAL_FAILURE(tiltView()); }, true, true, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
