@@ -175,7 +175,10 @@ PeloxMCPanel::~PeloxMCPanel()
         gpsHandler = nullptr;
     }
     // The application's trigger and the map session call the panel from their own threads: both let go of it (each
-    // waits for a call in progress) before any part of the panel goes.
+    // waits for a call in progress) before any part of the panel goes; so does the trigger of the map command
+    // component, a child, whose calls open maps over the panel's canvas.
+    if (MRC* commands = dynamic_cast<MRC*>(findChild(String(u"MRC"))))
+        commands->leaveTrigger();
     leaveThreads();
     // The dynamic map goes with the map it is drawn over, while the session and the canvas are whole.
     if (dynamicMap && maplet && maplet->map)
