@@ -1,9 +1,8 @@
 // The product's application object.
 #include "app/PeloxMCApplication.h"
 
-#include "app/RouteSender.h"
-
 #include "app/PeloxMCPanel.h"
+#include "app/RouteSender.h"
 #include "mawt/Dimension.h"
 #include "mawt/Rectangle.h"
 #include "mawt/Toolkit.h"
