@@ -1,5 +1,7 @@
 // bench-libs:
-// The client as `make run` starts it, headless, on the default data set against both demo peers on loopback, driven
+// The client as `make run` starts it, headless, on the default data set with every demo service running on loopback
+// (map service, tile and image servers, the GPS feeder on its pseudo-terminal; a run where one of them is not running
+// at the walkthrough's end fails), driven
 // by the walkthrough script (scripts/walkthrough.txt): the time from the client program's start to its first painted
 // map frame (first_frame_ms: the script's last await step waits for a pixel of the map, after the connection question
 // is answered as soon as it shows, and the client says how long after its start the pixel came), and the client's resident memory at the end of the walkthrough (rss_mb, read while the
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,19 +40,22 @@ long numberAfter(const std::string& text, const std::string& marker)
     return at == std::string::npos ? -1 : std::atol(text.c_str() + at + marker.size());
 }
 
-// The client among the run script's children: the one whose program is "Ostrel"; 0 while there is none.
-pid_t clientOf(pid_t script)
+// The run script's children by program name (the kernel keeps a name's first 15 characters).
+std::map<std::string, pid_t> childrenOf(pid_t script)
 {
+    std::map<std::string, pid_t> found;
     std::ifstream children("/proc/" + std::to_string(script) + "/task/" + std::to_string(script) + "/children");
     for (pid_t child; children >> child;) {
         std::string name;
         std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
         std::getline(comm, name);
-        if (name == "Ostrel")
-            return child;
+        found[name] = child;
     }
-    return 0;
+    return found;
 }
+
+// The services the run script starts beside the client, as the kernel names them.
+const char* const SERVICES[] = {"ostrel-demo-ser", "ostrel-demo-til", "ostrel-demo-ima", "ostrel-demo-gps"};
 
 // The resident memory of the process in kB, or -1.
 long residentKb(pid_t pid)
@@ -92,17 +98,28 @@ void BM_StartUp(benchmark::State& state)
                           work.file("run")},
                          work.file("run.log"));
         long kb = -1;
+        std::string missing;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
         while (!run.ended() && std::chrono::steady_clock::now() < deadline) {
-            if (kb < 0 && readFile(work.file("run.log")).find(lastWait) != std::string::npos)
-                if (pid_t client = clientOf(run.pid))
-                    kb = residentKb(client);
+            if (kb < 0 && readFile(work.file("run.log")).find(lastWait) != std::string::npos) {
+                const std::map<std::string, pid_t> children = childrenOf(run.pid);
+                if (children.count("Ostrel")) {
+                    kb = residentKb(children.at("Ostrel"));
+                    for (const char* service : SERVICES)
+                        if (!children.count(service))
+                            missing += std::string(" ") + service;
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!run.ended())
             ::kill(run.pid, SIGTERM);
         const std::string log = readFile(work.file("run.log"));
         const long ms = numberAfter(log, firstFrame);
+        if (!missing.empty()) {
+            state.SkipWithError(("not running at the walkthrough's end:" + missing).c_str());
+            break;
+        }
         if (ms < 0 || kb < 0 || log.find("not seen within") != std::string::npos) {
             state.SkipWithError(("the walkthrough did not run through: " + log).c_str());
             break;

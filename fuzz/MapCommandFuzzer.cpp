@@ -218,8 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     Answers answers;
     mrc->setEventHandler(&answers, true);
-    PeloxClient client(nullptr, String(u"http://127.0.0.1/none"), nullptr);
-    mrc->setClient(&client);
+    PeloxClient* client = new PeloxClient(nullptr, String(u"http://127.0.0.1/none"), nullptr);
+    mrc->setClient(client);
 
     for (int round = 0; round < 2; round++) {
         if (MGeneric* envelope = envelopeOf(data, size)) {
@@ -257,5 +257,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete panel;
     r.root->unlock();
     delete maplet;
+    PeloxClient::dispose(client);
     return 0;
 }

@@ -88,15 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     map.scaleX = 0.001;
     map.scaleY = 0.001;
     map.infoRead = true;
-    PeloxClient client(nullptr, String(u"agent"), nullptr);
+    PeloxClient* client = new PeloxClient(nullptr, String(u"agent"), nullptr);
     MLCAnswerCollector collector;
-    collector.setListener(&client, true);
+    collector.setListener(client, true);
     forEachServiceAnswer(data, size, [&](VLKNamedRecord& answer, MGeneric* response) {
         readByPosition(&answer, &map);
         if (response)
             readByName(response, &map);
         collector.notifyListeners(0, reinterpret_cast<MWORD>(RecordFields::copy(&answer)), 0, 0, 0, 0);
     });
-    collector.setListener(&client, false);
+    collector.setListener(client, false);
+    PeloxClient::dispose(client);
     return 0;
 }

@@ -57,6 +57,7 @@ langs=EN
   echo "routing=pelox/routing"
   echo "mapvendor=demo"
   echo "langdir=lang"
+  echo "webaddress=www.ostrel.example"
 } > "$res/peloxmc_prv.ini"
 
 region() { # name map

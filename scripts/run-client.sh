@@ -8,9 +8,10 @@
 # program and the demo programs. RUN_DIR (BUILD_DIR/run) gets everything the run writes: the emulated device folder
 # "device" with the staged data set (the build's own, see tools/CMakeLists.txt, or one made here) and the client's
 # companions beside the client, the peers' port files and logs, and the temporary and cache files of the tools the
-# staging calls. The device folder is made afresh on every run but for its registry, which keeps what a user chose
-# before (the intro's "Don't show again"). Each PARAMETER=VALUE after them is a start parameter of the client
-# (dmep=demo_buses: the demo service's dynamic map of bus lines over the map).
+# staging calls. The device folder is made afresh on every run but for its registry and the client's user folder,
+# which keep what a user chose and kept before (the intro's "Don't show again", the settings, my places). Each
+# PARAMETER=VALUE after them is a start parameter of the client (dmep=demo_buses: the demo service's dynamic map of
+# bus lines over the map).
 #
 # The client's serial GPS receiver reads the demo GPS feeder, which drives through the town on a pseudo-terminal
 # that it names in the staged device description as the port COM7:. GPS=simulated (or the client's own
@@ -80,7 +81,12 @@ mkdir -p "$TMPDIR" "$XDG_CACHE_HOME"
 
 # A fresh device folder on every run: the data set as made, the client and its companions beside it. The build's
 # own copy of the set ("data/default", whole once "data/default.made" is there) is copied; a build without one has
-# it made here. The registry stays: it holds the choices of the user's earlier runs.
+# it made here. The registry and the client's user folder stay: they hold the choices and the places of the user's
+# earlier runs (the user folder of the data set only serves a first run).
+user_dir="$app/usrZov"
+kept_user="$run_dir/usrZov.kept"
+rm -rf "$kept_user"
+if [ -d "$user_dir" ]; then mv "$user_dir" "$kept_user"; fi
 if [ -d "$root" ]; then
   find "$root" -mindepth 1 -maxdepth 1 ! -name registry.txt -exec rm -rf {} +
 fi
@@ -89,6 +95,10 @@ if [ -f "$build_dir/data/default.made" ]; then
   cp -a "$build_dir/data/default/." "$app/"
 else
   bash "$here/make-default-data.sh" "$app"
+fi
+if [ -d "$kept_user" ]; then
+  rm -rf "$user_dir"
+  mv "$kept_user" "$user_dir"
 fi
 # The phone's contacts: a few made-up ones, readable by the user only as the phone writes them.
 install -m 600 "$here/demo-contacts.csv" "$root/contacts.csv"

@@ -112,14 +112,15 @@ state_fill=("$BAR" "$BAR_DARK" "$ACCENT" "$MUTED")
   # of the entries that have no on and off.
   printf '<path d="M%d %dl3 3 6-7" stroke="%s" stroke-width="2.4" %s/>\n' $((small_x + 113)) $((piece_y + 6)) \
     "$ACCENT" "$line_style"
-  # The turn arrows: one arrow turned to each turn angle (left turns negative), the two U-turns bent to their side.
+  # The turn arrows: one arrow turned to each turn angle (right turns negative, as the route answers count them),
+  # the two U-turns bent to their side.
   angles=(0 -35 -90 -100 -180 180 100 90 35)
   for k in "${!angles[@]}"; do
     a=${angles[$k]}
     case $a in
-      -180) shape='<path d="M15 21V9a4 4 0 0 0-8 0v5M4 11l3 3 3-3"/>' ;;
-      180) shape='<path d="M9 21V9a4 4 0 0 1 8 0v5M14 11l3 3 3-3"/>' ;;
-      *) shape="<g transform=\"rotate($a 12 14)\"><path d=\"M12 22V5M6 11l6-6 6 6\"/></g>" ;;
+      -180) shape='<path d="M9 21V9a4 4 0 0 1 8 0v5M14 11l3 3 3-3"/>' ;;
+      180) shape='<path d="M15 21V9a4 4 0 0 0-8 0v5M4 11l3 3 3-3"/>' ;;
+      *) shape="<g transform=\"rotate($((-a)) 12 14)\"><path d=\"M12 22V5M6 11l6-6 6 6\"/></g>" ;;
     esac
     printf '<g transform="translate(%d %d) scale(0.8333)" stroke="%s" stroke-width="2.6" %s>%s</g>\n' \
       $((k * P + 2)) $((turn_y + 2)) "$BAR" "$line_style" "$shape"
@@ -464,7 +465,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "C_MSGBOX=com.tarnwell.peloxmc,MPenMsgBox,msgbox,1,1,3"
   echo "R_MSGBOX=0,0,$(((180) * s)),$(((80) * s))"
   echo "C_INFO_DLG=com.tarnwell.peloxmc,MPenInfoDlg,about,1,0,3"
-  echo "R_INFO_DLG=0,$(((4) * s)),$((($W) * s)),$(((264) * s))"
+  echo "R_INFO_DLG=0,$(((4) * s)),$((($W) * s)),$(((284) * s))"
   for dlg in GC2INPUT:MPenGC2InputPanel:gc2input PSINPUT:MPenPSInputPanel:psinput \
              SETTINGS_DLG:SettingsDlg:settings POIGROUPDLG:MPenPoiGroupDlg:poigroups LAYERCTRL:MPenLayerControl:layers \
              SENDMESSAGEDLG:MMCSendMessageDlg:sendmessage; do
@@ -568,10 +569,14 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
     echo "C_${entry%%:*}=mwt,Label,#none,1,0,1"
     echo "R_${entry%%:*}=0,$(((${entry#*:}) * s)),-1,-1"
   done
+  # The update notice, made hidden: it shows only while the version check offers an update.
+  echo "C_LBL_UPDATEINFO=mwt,Label,#none,1,0,1"
+  echo "R_LBL_UPDATEINFO=0,$(((236) * s)),-1,-1"
   echo "C_LBL_CLOSE=mwt,Label,#none,1,0,1"
-  echo "R_LBL_CLOSE=0,$(((242) * s)),-1,-1"
+  echo "R_LBL_CLOSE=0,$(((266) * s)),-1,-1"
   echo "LBL_CLOSE_ARGS=Tap to close,0,0"
   echo "R_LBL_CLOSE_FGCOL=$(rgb $MUTED)"
+  echo "PRELOAD=LBL_UPDATEINFO"
   echo "PRESHOW=LBL_TITLE,LBL_SW_ID,LBL_CLOSE"
 } > "$out/about.prop"
 

@@ -2,6 +2,7 @@
 #include "app/PeloxMCApplication.h"
 
 #include "app/PeloxMCPanel.h"
+#include "app/RouteSender.h"
 #include "mawt/Dimension.h"
 #include "mawt/Rectangle.h"
 #include "mawt/Toolkit.h"
@@ -62,6 +63,8 @@ void PeloxMCApplication::readStartParameters()
         port = Integer::parseInt(*value);
     if (const String* browser = getParameter(String(u"browser"), nullptr))
         CEPlatform::setBrowser(*browser);
+    if (const String* web = getParameter(String(u"webaddress"), nullptr))
+        RouteSender::setWebAddress(*web);
 }
 
 void PeloxMCApplication::makeSessionId()

@@ -21,7 +21,8 @@ public:
     // Logs "title: message" and opens no window (ShowErrorMessage): a failed start ends without a user interface.
     void showError(const String& frameTitle, const String& message) override;
     // Copies the start parameters "map", "port", "host", "mid", "appid" and "mapvendor" into the application; the
-    // parameter "browser" names the program web addresses open in (CEPlatform::setBrowser).
+    // parameter "browser" names the program web addresses open in (CEPlatform::setBrowser), "webaddress" the web
+    // address the footer of a sent route names (RouteSender::setWebAddress).
     void readStartParameters();
     // The installation id (read or made), then the session id: the installation id, "s" and nine random digits from
     // the secure source, unless "sid" gives it whole; then the line "appid: <id> version:1.2.0.0" is logged.

@@ -175,7 +175,10 @@ PeloxMCPanel::~PeloxMCPanel()
         gpsHandler = nullptr;
     }
     // The application's trigger and the map session call the panel from their own threads: both let go of it (each
-    // waits for a call in progress) before any part of the panel goes.
+    // waits for a call in progress) before any part of the panel goes; so does the trigger of the map command
+    // component, a child, whose calls open maps over the panel's canvas.
+    if (MRC* commands = dynamic_cast<MRC*>(findChild(String(u"MRC"))))
+        commands->leaveTrigger();
     leaveThreads();
     // The dynamic map goes with the map it is drawn over, while the session and the canvas are whole.
     if (dynamicMap && maplet && maplet->map)
@@ -332,8 +335,10 @@ void PeloxMCPanel::openDMAP(Request* request)
     if (!client) {
         sessionHolder->lock.unlock();
         Log::getLog()->log(String(u"PeloxMCPanel::openDMAP(): No MSession"), LOG_ERROR);
+        dmepWaitsForSession = true;
         return;
     }
+    dmepWaitsForSession = false;
     maplet->lock.lock();
     if (!dynamicMap)
         dynamicMap = VLKPMap::create();
@@ -1792,6 +1797,11 @@ void PeloxMCPanel::sessionOpened(bool ok)
     setMapCacheLimits();
     if (dmapManager)
         dmapManager->refresh(getClient());
+    // The dynamic map's command that found no session has nothing to wait for: a new one asks this session.
+    if (dmepWaitsForSession) {
+        UIRequestCommand::deleteLive(dmepKey);
+        dmepKey = (new UIDMEP(this))->getKey();
+    }
     // The groups the user hid last time are switched off on the new session.
     TreeLock held(getRootPanel());
     auto* groups = dynamic_cast<MPenPoiGroupDlg*>(takeDialog(String(u"POIGROUPDLG")));
@@ -2072,6 +2082,8 @@ void PeloxMCPanel::getConnectSettings(ConnectSettings& out)
     out.mapName = application->mapName;
     // The map-service client authenticates under the web-services address.
     out.agentUrl = webServices;
+    // Every connection asks first whether this version may still be used.
+    out.updateCheck = getUpdateCheck();
     out.version[0] = application->version.major;
     out.version[1] = application->version.minor;
     out.version[2] = application->version.bugfix;

@@ -156,7 +156,7 @@ public:
     // The map painter, then, with a start parameter "dmep", the command that opens that dynamic map.
     bool openPainter(const String* propertiesPath, const String* symbolPath) override;
     // Opens the dynamic map "dmep" on the session with request (the map object kept from an opening before, else a
-    // new one); without a session only logs.
+    // new one); without a session only logs, and the next session opened asks for it.
     void openDMAP(Request* request);
     // The opened dynamic map drawn over the map, by a painter of the main map's paint rules.
     void showDMAP();
@@ -235,8 +235,8 @@ public:
     // The main menu opens with its entries greyed and ticked as the panel is now: a flight that began to play after
     // its entry was chosen offers its pause.
     void showMenu(bool show, MWTComponent* arg) override;
-    // The outcome shown; an opened session gets the dynamic maps again and the stored choice of the point-of-interest
-    // groups.
+    // The outcome shown; an opened session gets the dynamic maps again (the one of "dmep" too, when it was asked for
+    // before there was a session) and the stored choice of the point-of-interest groups.
     void sessionOpened(bool ok) override;
     // Sets closing and disposes the application's frame, which ends the message loop.
     void closeApplication() override;
@@ -522,12 +522,14 @@ private:
     // The child "SATIMAGEEXTENSION" (not owned), or null.
     SatImageExtension* satImageExtension = nullptr;
     // The start parameter "dmep"; the dynamic map and its painter (both owned, changed under the maplet's lock), the
-    // request of its last opening (one reference) and the key of the command that opens it.
+    // request of its last opening (one reference) and the key of the command that opens it; whether its command found
+    // no session to ask (the painter of a stored map opens before the first session), so that the session asks.
     String dmepName;
     VLKPMap* dynamicMap = nullptr;
     MultiPainter* dynamicPainter = nullptr;
     Request* dynamicRequest = nullptr;
     MUWORD dmepKey = 0;
+    bool dmepWaitsForSession = false;
     // The first session's location: done once a run; its box and command while it shows (UI thread, the widget
     // tree's lock); whether it shows, read on the radio thread.
     std::atomic<bool> firstLocationDone{false};

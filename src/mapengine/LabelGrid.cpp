@@ -45,15 +45,28 @@ bool LabelGrid::cells(int left, int top, int right, int bottom, int& c0, int& r0
     return c0 <= c1 && r0 <= r1;
 }
 
+namespace {
+
+// The bits of columns c0 to c1 that fall in word w of a row.
+uint32_t wordMask(int w, int c0, int c1)
+{
+    const int first = std::max(c0, w * 32) & 31, last = std::min(c1, w * 32 + 31) & 31;
+    return (0xFFFFFFFFu >> (31 - last)) & (0xFFFFFFFFu << first);
+}
+
+}
+
 void LabelGrid::mark(int left, int top, int right, int bottom)
 {
     int c0, r0, c1, r1;
     if (!cells(left, top, right, bottom, c0, r0, c1, r1))
         return;
-    int stride = rowWords();
-    for (int r = r0; r <= r1; r++)
-        for (int c = c0; c <= c1; c++)
-            bits[r * stride + (c >> 5)] |= 1u << (c & 31);
+    int stride = rowWords(), w0 = c0 >> 5, w1 = c1 >> 5;
+    for (int w = w0; w <= w1; w++) {
+        const uint32_t mask = wordMask(w, c0, c1);
+        for (int r = r0; r <= r1; r++)
+            bits[r * stride + w] |= mask;
+    }
 }
 
 bool LabelGrid::test(int left, int top, int right, int bottom)
@@ -61,11 +74,13 @@ bool LabelGrid::test(int left, int top, int right, int bottom)
     int c0, r0, c1, r1;
     if (!cells(left, top, right, bottom, c0, r0, c1, r1))
         return false;
-    int stride = rowWords();
-    for (int r = r0; r <= r1; r++)
-        for (int c = c0; c <= c1; c++)
-            if (bits[r * stride + (c >> 5)] & 1u << (c & 31))
+    int stride = rowWords(), w0 = c0 >> 5, w1 = c1 >> 5;
+    for (int w = w0; w <= w1; w++) {
+        const uint32_t mask = wordMask(w, c0, c1);
+        for (int r = r0; r <= r1; r++)
+            if (bits[r * stride + w] & mask)
                 return true;
+    }
     return false;
 }
 
@@ -77,21 +92,29 @@ void LabelGrid::rowBits(int row, int column, uint64_t& low, uint64_t& high) cons
     int stride = rowWords();
     const uint32_t* words = bits + row * stride;
     int first = column >> 5, shift = column & 31;
-    uint32_t w[5];
+    // The five words are read straight from the row when they lie inside it: a copy through a small array on
+    // the stack, read back in wider pieces than it was written, stalls every call.
+    auto word = [&](int i) -> uint64_t {
+        return first + i >= 0 && first + i < stride ? words[first + i] : 0;
+    };
+    uint64_t a, b, e;
     if (first >= 0 && first + 5 <= stride) {
-        memcpy(w, words + first, sizeof(w));
+        const uint32_t* w = words + first;
+        a = (uint64_t)w[1] << 32 | w[0];
+        b = (uint64_t)w[3] << 32 | w[2];
+        e = w[4];
     } else {
-        for (int i = 0; i < 5; i++)
-            w[i] = first + i >= 0 && first + i < stride ? words[first + i] : 0;
+        a = word(1) << 32 | word(0);
+        b = word(3) << 32 | word(2);
+        e = word(4);
     }
-    uint64_t a = (uint64_t)w[1] << 32 | w[0], b = (uint64_t)w[3] << 32 | w[2];
     if (!shift) {
         low = a;
         high = b;
         return;
     }
     low = a >> shift | b << (64 - shift);
-    high = b >> shift | (uint64_t)w[4] << (64 - shift);
+    high = b >> shift | e << (64 - shift);
 }
 
 // A box test is "any marked cell in a window of columns and rows": the marks are spread over the box width

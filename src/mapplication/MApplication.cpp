@@ -82,7 +82,38 @@ MApplication::~MApplication()
     failQueuedLoads();
     loadQueue.close();
     resourceLock.unlock();
-    reapLoaders(true);
+    const bool left = reapLoaders(true);
+    {
+        // A loader left running finds the application gone once it has read its file.
+        std::lock_guard<std::mutex> held(loaderShared->gate);
+        loaderShared->app = nullptr;
+    }
+    if (left) {
+        // Its load fails now, rather than leave its requests waiting; the sources it may still read from go with
+        // the last loader.
+        std::vector<std::pair<String, Request*>> pending;
+        resourceLock.lock();
+        HashtableEnumeration keys;
+        resources.keys(keys);
+        while (keys.hasMoreElements()) {
+            String* key = static_cast<String*>(keys.nextElement());
+            Object* value = resources.get(key);
+            if (value->instanceof(OID_MREQUEST)) {
+                static_cast<Request*>(value)->addRef();
+                pending.emplace_back(*key, static_cast<Request*>(value));
+            }
+        }
+        resourceLock.unlock();
+        for (auto& [key, request] : pending) {
+            finishLoad(key, request, nullptr, 0);
+            request->release();
+        }
+        std::lock_guard<std::mutex> held(loaderShared->gate);
+        for (InputStreamDictionary* source : {resourceSource, folderSource, urlSource})
+            if (source && (source != resourceSource || resourceSource != folderSource))
+                loaderShared->kept.push_back(source);
+        resourceSource = folderSource = urlSource = nullptr;
+    }
     // Pending requests hold a reference of the cache; the rest belongs to it.
     HashtableEnumeration entries;
     resources.elements(entries);
@@ -108,6 +139,12 @@ MApplication::~MApplication()
         static_cast<Window*>(errorFrame)->dispose();
     delete errorFrame;
     delete frame;
+}
+
+MApplication::LoaderShared::~LoaderShared()
+{
+    for (InputStreamDictionary* source : kept)
+        delete source;
 }
 
 bool MApplication::instanceof(int classId) const
@@ -270,7 +307,8 @@ ImageResource* MApplication::getImage(const String& name, const String* suffix, 
         }
         if (runningLoaders < maxLoaders) {
             ++runningLoaders;
-            Thread* loader = new Thread(&loaderEntry, String(u"RESLOADER"));
+            auto* work = new LoaderRun(loaderShared);
+            Thread* loader = new Thread(work, String(u"RESLOADER"));
             loader->start();
             // A loader that runs needs this lock before it can end: one not running now was never made.
             if (loader->isAlive()) {
@@ -278,6 +316,7 @@ ImageResource* MApplication::getImage(const String& name, const String* suffix, 
             } else {
                 --runningLoaders;
                 delete loader;
+                delete work;
                 logError(String(u"MApplication::getImage() no loader thread"));
                 // Without a loader the queued loads would wait for ever, and every reader of their names with them.
                 if (runningLoaders == 0)
@@ -348,12 +387,23 @@ void MApplication::releaseImage(ImageResource* image)
 
 ImageResource* MApplication::readImage(const String& name, const String* suffix, int cells)
 {
-    String path = name + (suffix ? *suffix : defaultSuffix);
-    InputStreamDictionary* source = resourceSource;
-    if (isHttpName(name))
-        source = urlSource;
+    String path;
+    InputStreamDictionary* source = sourceOf(name, suffix, path);
+    return readFrom(source, name, path, cells);
+}
+
+InputStreamDictionary* MApplication::sourceOf(const String& name, const String* suffix, String& path)
+{
+    path = name + (suffix ? *suffix : defaultSuffix);
+    if (!isSafeName(name))
+        return nullptr;
+    return isHttpName(name) ? urlSource : resourceSource;
+}
+
+ImageResource* MApplication::readFrom(InputStreamDictionary* source, const String& name, const String& path, int cells)
+{
     Exception* error = nullptr;
-    InputStream* in = source && isSafeName(name) ? source->open(path, error) : nullptr;
+    InputStream* in = source ? source->open(path, error) : nullptr;
     delete error;
     // A web name's user part and query may carry a password or identifiers.
     const String shown = isHttpName(name) ? MNET::URL::forLog(name) : name;
@@ -435,33 +485,49 @@ ImageResource* MApplication::loadImageFile(const String& name, const String* suf
 
 void MApplication::run()
 {
-    runLoads();
+    runLoads(loaderShared);
 }
 
-void MApplication::runLoads()
+void MApplication::LoaderRun::run()
 {
-    resourceLock.lock();
-    while (loadQueue.size() > 0) {
-        MsgPipeCommand* c = loadQueue.pop();
-        resourceLock.unlock();
-        if (c) {
-            LoadJob* job = reinterpret_cast<LoadJob*>(c->arg1);
-            ImageResource* image = readImage(job->key, job->suffix, c->cmd);
-            // A load that was ended meanwhile leaves this copy to nobody.
-            if (!finishLoad(job->key, job->pending, image, 0))
-                delete image;
-            job->pending->release();
-            delete job->suffix;
-            delete job;
-            delete c;
-        }
-        resourceLock.lock();
-    }
-    --runningLoaders;
-    resourceLock.unlock();
+    runLoads(shared);
+    delete this;
 }
 
-void MApplication::reapLoaders(bool wait)
+void MApplication::runLoads(const std::shared_ptr<LoaderShared>& shared)
+{
+    std::unique_lock<std::mutex> held(shared->gate);
+    while (MApplication* app = shared->app) {
+        app->resourceLock.lock();
+        if (app->loadQueue.size() <= 0) {
+            --app->runningLoaders;
+            app->resourceLock.unlock();
+            return;
+        }
+        MsgPipeCommand* c = app->loadQueue.pop();
+        if (!c) {
+            app->resourceLock.unlock();
+            continue;
+        }
+        LoadJob* job = reinterpret_cast<LoadJob*>(c->arg1);
+        String path;
+        InputStreamDictionary* source = app->sourceOf(job->key, job->suffix, path);
+        app->resourceLock.unlock();
+        held.unlock();
+        ImageResource* image = readFrom(source, job->key, path, c->cmd);
+        held.lock();
+        app = shared->app;
+        // A load that was ended meanwhile, or whose application went, leaves this copy to nobody.
+        if (!app || !app->finishLoad(job->key, job->pending, image, 0))
+            delete image;
+        job->pending->release();
+        delete job->suffix;
+        delete job;
+        delete c;
+    }
+}
+
+bool MApplication::reapLoaders(bool wait)
 {
     resourceLock.lock();
     std::vector<Thread*> done;
@@ -472,10 +538,14 @@ void MApplication::reapLoaders(bool wait)
         loaders.erase(loaders.begin() + static_cast<long>(i));
     }
     resourceLock.unlock();
+    bool left = false;
     for (Thread* t : done) {
-        t->joinOrFail(Thread::LAST_WAIT_MS);
+        // One that does not end is left running: what it uses is its own shared part.
+        if (!t->stopWithin(loaderWaitMs))
+            left = true;
         delete t;
     }
+    return left;
 }
 
 int MApplication::getInterval() { return 1000; }

@@ -3,6 +3,9 @@
 // resources are read from, and the application frame.
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "mbase/Hashtable.h"
@@ -27,7 +30,9 @@ public:
     // The program folder is the resource source. Names starting "http://" or "https://" are refused until
     // setUrlSource names a web source.
     MApplication();
-    // Stops the loaders, empties the cache and frees the sources.
+    // Stops the loaders, empties the cache and frees the sources. A loader that does not end within loaderWaitMs is
+    // logged and left: the load it runs fails its requests at once, and the sources it may still read from go
+    // with it once it ends.
     ~MApplication() override;
     // The trigger starts stepping the application, its thread starting with it. Called once the application is
     // whole: the trigger's thread calls into it from then on.
@@ -91,6 +96,8 @@ public:
     Mutex resourceLock;
     int runningLoaders = 0;
     int maxLoaders = 1;
+    // How long the application's end waits for each loader thread (in poll steps, not on the test clock).
+    int loaderWaitMs = 5000;
     String clipboard;
     MsgPipe loadQueue;
     Trigger trigger;
@@ -104,28 +111,43 @@ private:
     // Complete the chain of requests that waits on the pending load of name with image.
     // Reads and decodes the file; no cache change.
     ImageResource* readImage(const String& name, const String* suffix, int cells);
+    // The source that holds name (null when none may) and the path to open there.
+    InputStreamDictionary* sourceOf(const String& name, const String* suffix, String& path);
+    // Reads and decodes path from source as the image name; null when it cannot be read.
+    static ImageResource* readFrom(InputStreamDictionary* source, const String& name, const String& path, int cells);
     // Under the lock: takes the pending entry of name out of the cache (when it is still pending) and completes
     // every request waiting on it with image; each waiting request is one use of the image, ownUses more are added.
     // False, only the own uses added, when the load was ended already.
     bool finishLoad(const String& name, Request* pending, ImageResource* image, int ownUses);
     // Under the lock: completes every queued load as failed.
     void failQueuedLoads();
-    // Deletes the finished loader threads; with wait, all of them after they end.
-    void reapLoaders(bool wait);
-    // The loader loop itself.
-    void runLoads();
+    // Deletes the finished loader threads; with wait, all of them once they end or, after loaderWaitMs, are left.
+    // Answers whether one was left running.
+    bool reapLoaders(bool wait);
 
-    // What the loader threads run: it reaches the loop without the application's virtual table, which a
-    // subclass's destructor rewrites while the base destructor still waits for running loads.
-    class LoaderEntry : public Runnable {
+    // What the loader threads share with the application: it while it lives, and the sources a loader left running
+    // may still read from once it is gone. A loader uses the application only while it holds gate.
+    struct LoaderShared {
+        std::mutex gate;
+        MApplication* app;
+        std::vector<InputStreamDictionary*> kept;
+        explicit LoaderShared(MApplication* app) : app(app) {}
+        ~LoaderShared();
+    };
+    // The loader loop: while the application lives and has queued loads, reads the next one outside gate and
+    // completes it under gate.
+    static void runLoads(const std::shared_ptr<LoaderShared>& shared);
+    // What each loader thread runs: it holds the shared part, so that the thread may outlive the application, and
+    // frees itself when the loop ends.
+    class LoaderRun : public Runnable {
     public:
-        explicit LoaderEntry(MApplication* owner) : owner(owner) {}
-        void run() override { owner->runLoads(); }
+        explicit LoaderRun(std::shared_ptr<LoaderShared> shared) : shared(std::move(shared)) {}
+        void run() override;
 
     private:
-        MApplication* owner;
+        std::shared_ptr<LoaderShared> shared;
     };
-    LoaderEntry loaderEntry{this};
+    std::shared_ptr<LoaderShared> loaderShared = std::make_shared<LoaderShared>(this);
     // The loader threads, owned.
     std::vector<Thread*> loaders;
 };

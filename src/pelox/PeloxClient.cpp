@@ -118,17 +118,27 @@ PeloxClient::PeloxClient(MapletPanel* owner, const String& agentUrl, UCComponent
     clientInfoDescriptor = buildClientInfoDescriptor();
 }
 
-PeloxClient::~PeloxClient() {
-    // A thread still running the client's code after the bounded wait: nothing it uses may go before it ends.
-    if (!close()) {
-        lock.lock();
-        Thread* t = thread;
-        thread = nullptr;
-        lock.unlock();
-        t->joinOrFail(Thread::LAST_WAIT_MS);
-        delete t;
-        close();
+void PeloxClient::dispose(PeloxClient* client) {
+    if (!client)
+        return;
+    if (!client->close()) {
+        client->lock.lock();
+        const bool ended = client->runEnded;
+        client->handedOver = !ended;
+        client->lock.unlock();
+        if (!ended) {
+            logError(String("PeloxClient: the client thread did not end; the client is left to it"));
+            return;
+        }
+        // It ended just after the wait: it is on its way out.
+        client->close();
     }
+    delete client;
+}
+
+PeloxClient::~PeloxClient() {
+    // The thread has ended (close succeeded) or is this one, about to end.
+    close();
     // The client's thread has ended, so nothing links a face again; a call still running through one ends first.
     GenericDataSender::releaseClient(this);
     while (pipe.size() > 0) {
@@ -1015,6 +1025,23 @@ void PeloxClient::mapDone(Request* request) {
 }
 
 void PeloxClient::run() {
+    work();
+    lock.lock();
+    runEnded = true;
+    Thread* own = handedOver ? thread : nullptr;
+    if (own)
+        thread = nullptr;
+    lock.unlock();
+    if (!own)
+        return;
+    // Handed over by dispose: this thread is the client's last holder. Its system thread touches neither object
+    // once let go.
+    own->leave();
+    delete own;
+    delete this;
+}
+
+void PeloxClient::work() {
     while (!stopping.load()) {
         MsgPipeCommand* entry = pipe.pop();
         if (!entry)

@@ -63,9 +63,9 @@ public:
     // The texts "map", "pprop", "psym", "skin", "mid", "sid", "smid" and "appid" come from the application's
     // parameters (empty when missing). owner and updateCheck are not owned.
     PeloxClient(MapletPanel* owner, const String& agentUrl, UCComponent* updateCheck);
-    // Leaves a pending authentication, stops the thread (joined without a time-out, before anything it uses goes)
-    // and frees what the client holds.
-    ~PeloxClient() override;
+    // Closes client and deletes it. A client whose thread does not end within the close's wait is not waited for
+    // any longer: it is logged and handed to its thread, which deletes it once its run ends.
+    static void dispose(PeloxClient* client);
 
     bool instanceof(int classId) const override;
     // Requests this client listens to (authentication, map opening, log requests) and records handed in by the map
@@ -129,7 +129,7 @@ public:
     const MGenericDescriptor* getAuthenticationDescriptor() const { return authDescriptor; }
     const MGenericDescriptor* getClientInfoDescriptor() const { return clientInfoDescriptor; }
 
-    // The client thread's loop.
+    // The client thread's loop; a client handed to its thread by dispose is deleted at its end.
     void run() override;
 
     // The version (major, minor, bugfix, build), filled by the creator.
@@ -142,6 +142,9 @@ public:
     PeloxClient& operator=(const PeloxClient&) = delete;
 
 protected:
+    // Frees what the client holds; its thread has ended (through close, or as its own last step). Owners go through
+    // dispose.
+    ~PeloxClient() override;
     // The connection state checked (logged and false when not connected), the texts of the connect answer taken,
     // the answer handler told.
     bool takeConnectAnswer();
@@ -171,6 +174,8 @@ private:
                                           bool cache);
     bool send(VLKNamedRecord* wrapper, Request* request, const char* without);
     void startThread();
+    // The client thread's loop itself.
+    void work();
 
     String mapName;
     String pprop;
@@ -208,6 +213,9 @@ private:
     // How long close waits for the client thread.
     static constexpr int CLOSE_WAIT_MS = 5000;
     std::atomic<bool> stopping{false};
+    // Under lock: the thread's loop has ended; dispose has handed the client to its thread.
+    bool runEnded = false;
+    bool handedOver = false;
     // Set when the client stops, so that a wait for the map ends at once.
     Monitor stopped;
 };

@@ -57,6 +57,13 @@ String UCComponent::getMessage() {
     return text;
 }
 
+String UCComponent::getUpdateInfo() {
+    componentLock.lock();
+    String text = updateOffered ? message : String();
+    componentLock.unlock();
+    return text;
+}
+
 Request* UCComponent::takeConnectRequest() {
     componentLock.lock();
     Request* r = connectRequest;
@@ -116,6 +123,7 @@ void UCComponent::answer(MGeneric* response) {
     const bool available = answerReader->isUpdateAvailable();
     const bool optional = answerReader->isOptional();
     const String updateMessage = answerReader->getUpdateMessage();
+    updateOffered = described && errorCode == 0 && available;
     PeloxClient* target = client;
     componentLock.unlock();
     if (!described) {
@@ -152,6 +160,9 @@ void UCComponent::answer(MGeneric* response) {
 }
 
 void UCComponent::onError() {
+    componentLock.lock();
+    updateOffered = false;
+    componentLock.unlock();
     refuse(skinText(u"UPDATECHECK_ERR_ERROR"), skinText(u"UPDATECHECK_INFO_ERROR"));
 }
 

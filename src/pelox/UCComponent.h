@@ -34,6 +34,9 @@ public:
     // State 12 with userText, message kept, the connection request completed with the handler's status.
     void refuse(const String& userText, const String& newMessage);
     String getMessage();
+    // The message while the last answer offered an update (a newer optional version or a mandatory one); empty
+    // before any answer, after a most-recent answer and after a failed check.
+    String getUpdateInfo();
 
 private:
     String skinText(const char16_t* key);
@@ -42,6 +45,7 @@ private:
 
     UpdateCheckAnswer* answerReader = nullptr;
     String message;
+    bool updateOffered = false;
     Mutex componentLock;
     PeloxClient* client = nullptr;
     Request* connectRequest = nullptr;

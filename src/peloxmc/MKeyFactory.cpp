@@ -8,6 +8,7 @@
 #include "peloxmc/MKeyCrosshair.h"
 #include "peloxmc/MKeyGC2InputPanel.h"
 #include "peloxmc/MKeyHelpDlg.h"
+#include "peloxmc/KeyGpsDialog.h"
 #include "peloxmc/KeyGpsSelectionDialog.h"
 #include "peloxmc/MKeyInfoDlg.h"
 #include "peloxmc/MKeyLocationTable.h"
@@ -48,6 +49,7 @@ struct KeyClass {
 const KeyClass KEY_CLASSES[] = {
     {u"MKeyInfoDlg", make<MKeyInfoDlg>},
     {u"KeyGpsSelectionDialog", make<KeyGpsSelectionDialog>},
+    {u"KeyGpsDialog", make<KeyGpsDialog>},
     {u"MKeyHelpDlg", make<MKeyHelpDlg>},
     {u"MKeyTermsDlg", make<MKeyTermsDlg>},
     {u"MKeySendDlg", make<MKeySendDlg>},

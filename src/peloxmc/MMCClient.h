@@ -6,7 +6,6 @@
 class MMCClient : public PeloxClient {
 public:
     MMCClient(MapletPanel* owner, const String& agentUrl, UCComponent* updateCheck);
-    ~MMCClient() override = default;
 
     // The connect answer taken, then the client thread sent to afterConnect; unlike the base, nothing follows: the
     // connect command opens the map with its own request.

@@ -39,6 +39,7 @@
 #include "pelox/PeloxClient.h"
 #include "pelox/RoutePlan.h"
 #include "pelox/StatusPainter.h"
+#include "pelox/UCComponent.h"
 #include "peloxmc/BookmarkManager.h"
 #include "peloxmc/ClientConfig.h"
 #include "peloxmc/ConnectionCommand.h"
@@ -51,6 +52,7 @@
 #include "peloxmc/MMCConnectionStatePanel.h"
 #include "peloxmc/MMCKeyHandler.h"
 #include "peloxmc/MMCMemoryMeter.h"
+#include "peloxmc/RoutePainter.h"
 #include "peloxmc/MMCMultiPainter.h"
 #include "peloxmc/MMCRemoteSendMessage.h"
 #include "peloxmc/MMCRemoteYesNoDialog.h"
@@ -158,6 +160,7 @@ MMCPanel::~MMCPanel()
         sessionObserver->detach();
     // The client's thread ends before anything it reports to goes.
     setClient(nullptr);
+    delete updateCheck;
     // The user's settings changed in this run (tiling, units, the data counter) are kept for the next start.
     if (app)
         app->config.save(String(u"config.txt"));
@@ -172,6 +175,16 @@ MMCPanel::~MMCPanel()
 }
 
 SkinRP* MMCPanel::getRootPanel() { return skinRP; }
+
+String MMCPanel::getUpdateInfo() { return updateCheck ? updateCheck->getUpdateInfo() : String(); }
+
+MMCPanel* MMCPanel::holding(const MWTComponent* widget)
+{
+    for (MWTComponent* p = widget ? widget->parent : nullptr; p; p = p->parent)
+        if (MMCPanel* panel = dynamic_cast<MMCPanel*>(p))
+            return panel;
+    return nullptr;
+}
 
 void MMCPanel::openSplash(const String& arg)
 {
@@ -436,6 +449,9 @@ void MMCPanel::initSkin(MWTComponent* parentWidget, const String* skinName)
     }
     if (skinRP)
         app = dynamic_cast<PeloxMobileClient*>(skinRP->appContext);
+    // The check's texts for the user are the panel's skin texts.
+    if (!updateCheck)
+        updateCheck = new UCComponent(sessionHolder, this);
     if (TilesComponent* tiles = dynamic_cast<TilesComponent*>(findChild(String(u"TILES")))) {
         if (app)
             tiles->setSessionData(app->mid, app->sessionId, app->host, webServices);
@@ -590,6 +606,8 @@ Object* MMCPanel::createInstance(const String& className)
         return new TilesComponent;
     if (className.endsWith(u"MGpsState"))
         return new MGpsState;
+    if (className.endsWith(u"RoutePainter"))
+        return new RoutePainter;
     if (className.endsWith(u"SettingZundDlg"))
         return new SettingZundDlg;
     return MapletPanel::createInstance(className);
@@ -601,12 +619,8 @@ void MMCPanel::setClient(PeloxClient* newClient)
     if (old == newClient || !old)
         return;
     old->stopThread(true);
-    // Nothing may reach the client while it is being deleted; one whose thread does not end is left running.
-    if (!old->close()) {
-        Log::getLog()->log(String(u"MMCPanel::setClient(): the old client is left running"), LOG_ERROR);
-        return;
-    }
-    delete old;
+    // Nothing may reach the client while it is being deleted; one whose thread does not end is left to it.
+    PeloxClient::dispose(old);
 }
 
 void MMCPanel::startAfterSplash() { restoreLastView(); }

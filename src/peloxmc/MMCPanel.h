@@ -29,6 +29,7 @@ class RoutePlan;
 class RoutePoints;
 class ServiceContext;
 class TrafficVolumeItem;
+class UCComponent;
 class UICommand;
 class UISplash;
 
@@ -103,6 +104,13 @@ public:
     void setOffline(bool flag) override;
     PeloxClient* getClient() override { return client.load(); }
     void setClient(PeloxClient* newClient) override;
+    // The panel's version check, which the front-end hands to the clients it makes (made with the skin; null
+    // before).
+    UCComponent* getUpdateCheck() { return updateCheck; }
+    // The update information of the last version check: its text while it offered an update, else empty.
+    String getUpdateInfo();
+    // The client's map panel that holds widget, or null.
+    static MMCPanel* holding(const MWTComponent* widget);
     // The connection's outcome: showUpdateInfo.
     void sessionOpened(bool ok) override { showUpdateInfo(ok); }
     // Keeps key with the keys of the connect commands still live, which leaveThreads ends.
@@ -349,6 +357,8 @@ protected:
     ConnectionCommand* connMgr = nullptr;
     PeloxMobileClient* app = nullptr;
     TrafficVolumeItem* trafficItem = nullptr;
+    // Reports to the client it checks for: it goes after the client.
+    UCComponent* updateCheck = nullptr;
     // Written also by the connect command's completions and the session's reports, on the session's threads.
     std::atomic<bool> busy{false};
     // The keys of the connect commands made for the panel (its own starts and those of other commands), each of

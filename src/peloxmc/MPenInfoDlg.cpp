@@ -5,6 +5,7 @@
 #include "mwt/Label.h"
 #include "mwt/SkinRP.h"
 #include "peloxmc/PeloxMobileClient.h"
+#include "peloxmc/MMCPanel.h"
 #include "peloxmc/MPenPanel.h"
 #include "peloxmc/UICommand.h"
 
@@ -57,6 +58,11 @@ void MPenInfoDlg::showPage(const String& pageSuffix)
         logo->setVisible(true);
     showText(u"LBL_SW_ID_VAL", client ? client->installationId : String());
     showText(u"LBL_VERSION", String(u"Version: ") + (client ? client->version.toString() : String()));
+    // The update notice is no part of the page unless the skin places it, and shows only while an update is offered.
+    MMCPanel* panel = MMCPanel::holding(this);
+    const String update = panel ? panel->getUpdateInfo() : String();
+    if (update.length() > 0 && findCreatedChild(String(u"LBL_UPDATEINFO"), false))
+        showText(u"LBL_UPDATEINFO", update);
     // Children made just now report to the page as well.
     adoptChildren();
     if (parent)

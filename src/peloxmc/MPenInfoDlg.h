@@ -1,5 +1,5 @@
-// The pen UI's About page: the skin's message for the page, the session id, the page's logo, the installation id
-// and the version; a tap on the page or any key closes it.
+// The pen UI's About page: the skin's message for the page, the session id, the page's logo, the installation id,
+// the version and an offered update; a tap on the page or any key closes it.
 #pragma once
 
 #include "mbase/String.h"
@@ -28,7 +28,8 @@ public:
 
     // Fills the page of suffix: "LBL_MSG" with the skin text "T_ABOUT_" + suffix when there is one, "LBL_SID" with
     // the session id, the logo "LOGO_" + suffix shown, "LBL_SW_ID_VAL" with the installation id, "LBL_VERSION" with
-    // the version; children the skin lacks are passed over.
+    // the version, "LBL_UPDATEINFO" (when the skin made it) with the update information while an update is offered;
+    // children the skin lacks are passed over.
     virtual void showPage(const String& suffix);
     // Takes the focus.
     virtual void activate();

@@ -194,7 +194,6 @@ const PenClass PEN_CLASSES[] = {
     {u"MPenPSInputPanelCity", make<MPenPSInputPanelCity>},
     {u"MPenPSInputPanelBM", make<MPenPSInputPanelBM>},
     {u"MPenLocSelectPanel", make<MPenLocSelectPanel>},
-    {u"RoutePainter", make<RoutePainter>},
 };
 
 // The listed class that className names, or null.

@@ -399,10 +399,13 @@ bool MultilineMapMarker::handleKey(int id, int key)
     const bool runs = key == KEY_ENTER || key == KEY_ACTION;
     if (!arrow && !runs)
         return false;
-    if (id == KEY_PRESSED)
+    if (id == KEY_PRESSED) {
+        pressedKey = key;
         return true;
-    if (id != KEY_RELEASED)
+    }
+    if (id != KEY_RELEASED || key != pressedKey)
         return false;
+    pressedKey = 0;
     if (keyWatch.elapsed() < KEY_REPEAT_GUARD)
         return true;
     keyWatch.start();

@@ -68,7 +68,8 @@ public:
     void markerText(int x, int y, String& text) override { setContent(x, y, text); }
     // With link lines shown: presses of the arrows, Enter (13) and the action key (167) are taken; on their release
     // down and right highlight the next link line, up and left the one before, Enter and the action key run the
-    // highlighted one. A release within the repeat guard of the last one that counted is taken and ignored.
+    // highlighted one. A release within the repeat guard of the last one that counted is taken and ignored; one whose
+    // press the bubble did not take (a dialog's Enter, say, closing it) is left to others.
     bool handleKey(int id, int key) override;
     // Selects the next line with an action after the selected one (backwards: the one before), from the first (last)
     // line when none is selected; -1 when there is none. Repaints the canvas.
@@ -148,6 +149,8 @@ private:
     bool infoMode = false;
     // Since the last key release that counted.
     Stopwatch keyWatch;
+    // The key whose press was taken last and not yet released; 0 when none.
+    int pressedKey = 0;
     // (name, label) of the skin's actions.
     std::vector<std::pair<String, String>> userActions;
     // Of MarkerLine; owned.

@@ -134,12 +134,18 @@ void widen(double box[4], bool& found, double x, double y)
 
 const int MRC::drawLevels[4] = {0, 10, 20, 30};
 
+void MRC::leaveTrigger()
+{
+    if (Trigger* trigger = registered ? getTrigger() : nullptr)
+        trigger->registerClient(this, false);
+    registered = false;
+}
+
 MRC::MRC() { viewChangeWatch.reset(); }
 
 MRC::~MRC()
 {
-    if (Trigger* trigger = registered ? getTrigger() : nullptr)
-        trigger->registerClient(this, false);
+    leaveTrigger();
     MapCanvas* canvas = maplet ? maplet->canvas : nullptr;
     if (listening && canvas)
         canvas->setListener(this, false);

@@ -82,6 +82,9 @@ public:
     // delivered meanwhile comes between them), performs a repaint held back and sends the view report that is due.
     int getInterval() override;
     void onTrigger() override;
+    // Ends the trigger's calls of this component, waiting for one in progress; its panel calls it before any part of
+    // the panel goes, as a call opens maps over the panel's canvas.
+    void leaveTrigger();
 
     // Canvas listener face: the views the canvas drew (event 2) go to onViewEvent; answers 1.
     int notification(ListenerSupport* source, MWORD w1, MWORD w2, MWORD w3, MWORD w4, MWORD w5, MWORD w6) override;

@@ -215,7 +215,7 @@ const Asked kAsked[] = {
     {"about", "C_LBL_SW_ID_VAL", nullptr},
     {"about", "C_LBL_VERSION", nullptr},
     {"about", "C_LOGO_", nullptr},
-    {"about", "C_LBL_UPDATEINFO", "looked for without making it: no update notice shows"},
+    {"about", "C_LBL_UPDATEINFO", nullptr},
     {"gc2input", "C_INP_CITY", nullptr},
     {"gc2input", "C_BTN_SEARCH", nullptr},
     {"gc2input", "C_BTN_CANCEL", nullptr},

@@ -25,6 +25,7 @@
 #include "pelox/RouteCoordinates.h"
 #include "pelox/RoutingHandler.h"
 #include "pelox/ServiceRequestHandler.h"
+#include "peloxmc/GeocodeResultList.h"
 #include "peloxmc/M3DRouteControl.h"
 #include "peloxmc/MCDialog.h"
 #include "peloxmc/MPenMsgBox.h"
@@ -334,6 +335,24 @@ protected:
         // Its points in map units, as showing the route builds them.
         answer->getCoordinates()->build(nullptr);
         return answer;
+    }
+
+    // A geocoding answer of places at (x, y) in arc minutes, each named "Place", as the search's list takes it.
+    GeocodeResultList* places(const std::vector<std::pair<double, double>>& spots)
+    {
+        namespace ar = answerrecords;
+        std::vector<ar::Place> list;
+        for (const auto& [x, y] : spots) {
+            ar::Place p;
+            p.longitude = x;
+            p.latitude = y;
+            p.properties = {{u"name", u"Place"}};
+            list.push_back(p);
+        }
+        answers.push_back(answerframe::decode(
+            ar::genericAnswer(u"agent", 1, true, ar::serviceEnvelope(u"S", u"m", ar::geocodingResponse(list)))));
+        const int at = ServiceRequestHandler::responseIndex(answers.back().get());
+        return new GeocodeResultList(nullptr, at >= 0 ? answers.back()->getMGENERIC(at) : nullptr);
     }
 
     std::vector<std::unique_ptr<VLKNamedRecord>> answers;

@@ -1,7 +1,8 @@
 // test-labels: threads
 // The main panel once a session is open: the map cache's limits and marks reach the map's data controller with their
 // log lines; the first session of a run looks the serving cell up once under the box "LOCPOS"; the dynamic map of the
-// start parameter "dmep" is opened by its command, whose reports are a table.
+// start parameter "dmep" is opened by its command, whose reports are a table, also when its painter came before the
+// session.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -295,6 +296,31 @@ TEST_F(PeloxMCPanelDynamicMapTest, TheDynamicMapIsDrawnOverTheMap)
     shown->mapToScreen(1900, 1700, 0, x, y);
     EXPECT_EQ(paintertest::layerColour(paintertest::WATER, 0), canvasColour(x, y)) << x << ", " << y;
     EXPECT_EQ(0, logged("IllegalArgumentException")) << logText();
+}
+
+// The painter of a map shown before the session opened (a stored map at the start) asks for the dynamic map without a
+// session: the session, once opened, opens it and it is drawn.
+TEST_F(PeloxMCPanelDynamicMapTest, TheDynamicMapAskedForBeforeTheSessionOpensWithIt)
+{
+    startWith("", 0, 0, {{u"dmep", u"city_buses"}});
+    writePainterFiles();
+    ASSERT_NO_FATAL_FAILURE(startService());
+    ASSERT_EQ(0, open(u"city_test", MapletPanel::MODE_LIVE));
+    mapPanel->sessionHolder->close();
+    ASSERT_TRUE(mapPanel->openPainter(nullptr, nullptr));
+    pump();
+    EXPECT_EQ(1, logged("PeloxMCPanel::openDMAP(): No MSession"));
+    EXPECT_FALSE(main()->isDynamicMapShown());
+    // A new session, on a new connection, with the map open on it.
+    ASSERT_NO_FATAL_FAILURE(startService());
+    ASSERT_EQ(0, open(u"city_test", MapletPanel::MODE_LIVE));
+    sessionOpened();
+    EXPECT_TRUE(within5s([&] {
+        pump();
+        return main()->isDynamicMapShown();
+    })) << logText();
+    const std::vector<std::u16string> opened = service.openedNames();
+    EXPECT_EQ(1, std::count(opened.begin(), opened.end(), std::u16string(u"city_buses")));
 }
 
 // Without "dmep" no dynamic map is opened.

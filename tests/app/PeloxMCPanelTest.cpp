@@ -145,6 +145,22 @@ protected:
     // in the skin the question to connect would be answered no and, without a map on the device, end the client.
     // The suites with a message box connect, and answer the question.
     PeloxMCPanelTest() { connectsAtStart = false; }
+    // Tilts the map's view where it is and waits until the canvas shows it tilted.
+    void tiltView()
+    {
+        std::unique_ptr<MapTransform> flat(canvas()->getMapView());
+        auto* tilted = new MapView(canvas());
+        tilted->setCenter(flat->centerX, flat->centerY);
+        tilted->setRotationX(0.5, -1);
+        panel->lock();
+        mapPanel->setMapView(tilted);
+        panel->unlock();
+        ASSERT_TRUE(within5s([&] {
+            pump();
+            std::unique_ptr<MapTransform> shown(canvas()->getMapView());
+            return shown->instanceof(OID_MAPVIEW3D) && static_cast<MapView*>(shown.get())->getRotationX() != 0.0;
+        }));
+    }
     // Started on a blank map with a route of three segments named id; the 3-D route control, or null.
     M3DRouteControl* startWithRoute(const char16_t* id)
     {
@@ -312,18 +328,7 @@ TEST_F(PeloxMCPanelTest, TiltingWithTilesOnlyShowsTheVectorMapAgain)
     ASSERT_NE(nullptr, painter);
     ASSERT_NO_FATAL_FAILURE(choose("TL_ONLY"));
     ASSERT_TRUE(painter->isTilesOnly());
-    std::unique_ptr<MapTransform> flat(canvas()->getMapView());
-    auto* tilted = new MapView(canvas());
-    tilted->setCenter(flat->centerX, flat->centerY);
-    tilted->setRotationX(0.5, -1);
-    panel->lock();
-    mapPanel->setMapView(tilted);
-    panel->unlock();
-    ASSERT_TRUE(within5s([&] {
-        pump();
-        std::unique_ptr<MapTransform> shown(canvas()->getMapView());
-        return shown->instanceof(OID_MAPVIEW3D) && static_cast<MapView*>(shown.get())->getRotationX() != 0.0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(tiltView());
     panel->lock();
     main()->updateToolbarState();
     panel->unlock();
@@ -500,23 +505,6 @@ protected:
         MGeneric* decoded = at >= 0 ? answers.back()->getMGENERIC(at) : nullptr;
         return new RouteAnswer(nullptr, decoded, RoutingHandler::routeRecord(decoded));
     }
-    // A geocoding answer of places at (x, y) in arc minutes, as the search's list takes it.
-    GeocodeResultList* places(const std::vector<std::pair<double, double>>& spots)
-    {
-        namespace ar = answerrecords;
-        std::vector<ar::Place> list;
-        for (const auto& [x, y] : spots) {
-            ar::Place p;
-            p.longitude = x;
-            p.latitude = y;
-            p.properties = {{u"name", u"Place"}};
-            list.push_back(p);
-        }
-        answers.push_back(decode(ar::genericAnswer(u"agent", 1, true,
-                                                   ar::serviceEnvelope(u"S", u"m", ar::geocodingResponse(list)))));
-        const int at = ServiceRequestHandler::responseIndex(answers.back().get());
-        return new GeocodeResultList(nullptr, at >= 0 ? answers.back()->getMGENERIC(at) : nullptr);
-    }
     std::string topName()
     {
         MWTComponent* top = main()->getTopDlg();
@@ -605,18 +593,28 @@ TEST_F(PeloxMCPanelFacesTest, ContactEntriesSendTheRouteToTheChosenContact)
     }
 }
 
-// The dispatcher's edge cases over a panel without a route, without the 3-D view and without a data counter: a key no
-// row names, the sending entries with an empty route (greyed), and the entries whose part is missing do nothing (no
-// dialog, box, chooser, outbox file or route) and leave the menu closed; the tooltip event's text is cleared.
+// The dispatcher's edge cases over a panel without a route, without the 3-D view, without a data counter, without a
+// receiver and without the dynamic maps (no map command component): a key no row names, the sending entries with an
+// empty route (greyed), and the entries whose part is missing (the traffic entry and a key it begins, here offline,
+// where they would ask to connect) do nothing (no dialog, box, chooser, outbox file or route) and leave the menu
+// closed; so does a tap on the map while the menu is open, which closes it; the tooltip event's text is cleared.
 TEST_F(PeloxMCPanelFacesTest, TheDispatchersEdgeCasesDoNothing)
 {
-    extendSkin(std::string(PANEL_SKIN) + FACES_SKIN +
+    std::string withoutMaps(PANEL_SKIN);
+    withoutMaps.erase(withoutMaps.find("C_MRC="), withoutMaps.find("C_TILES=") - withoutMaps.find("C_MRC="));
+    extendSkin(withoutMaps + FACES_SKIN +
                "MAIN=Tiles,!TILES|SMS contact,!RT_SMS_SEND_CONTACT|Mail contact,!RT_EMAIL_SEND_CONTACT|"
-               "3D,!SHOW_M3D|Counter,!DATACOUNTER_TOGGLE\n");
+               "3D,!SHOW_M3D|Counter,!DATACOUNTER_TOGGLE|Locate,!MYLOC_GPS|Traffic,!TRAFFICINFO_SHOW|"
+               "All traffic,!TRAFFICINFO_SHOW_ALL\n");
     start(true);
     showBlankMap();
     ASSERT_EQ(nullptr, main()->getTopDlg());
     ASSERT_EQ(nullptr, mapPanel->findChild(String(u"M3D")));
+    ASSERT_EQ(nullptr, main()->getGpsHandler());
+    ASSERT_EQ(nullptr, main()->getDMapManager());
+    panel->lock();
+    main()->setOffline(true);
+    panel->unlock();
     String tooltip(u"a tip");
     // Greyed in the menu, the entry is handed to the dispatcher as the menu hands a chosen one; it answers 1.
     auto runGreyed = [&](const char* key) {
@@ -638,6 +636,25 @@ TEST_F(PeloxMCPanelFacesTest, TheDispatchersEdgeCasesDoNothing)
         {"MailWithAnEmptyRoute", [&] { runGreyed("RT_EMAIL_SEND_CONTACT"); }},
         {"NoThreeDView", [&] { choose("SHOW_M3D"); }},
         {"NoDataCounter", [&] { choose("DATACOUNTER_TOGGLE"); }},
+        {"NoReceiver",
+         [&] {
+             choose("MYLOC_GPS");
+             pump();
+             EXPECT_FALSE(ticked("MYLOC_GPS"));
+         }},
+        {"NoDynamicMaps", [&] { choose("TRAFFICINFO_SHOW"); }},
+        {"NoDynamicMapsForAKeyTheTrafficKeyBegins", [&] { choose("TRAFFICINFO_SHOW_ALL"); }},
+        {"APenDownOnTheMapClosesTheMenu",
+         [&] {
+             plat::injectKey(MPenPanel::KEY_MENU, true);
+             plat::injectKey(MPenPanel::KEY_MENU, false);
+             pump();
+             ASSERT_TRUE(main()->getMenu()->isVisible());
+             // Beside the menu, on the map.
+             stylus(plat::InputEvent::STYLUS_DOWN, 160, 90);
+             EXPECT_FALSE(main()->getMenu()->isVisible()) << "closed by the pen-down";
+             stylus(plat::InputEvent::STYLUS_UP, 160, 90);
+         }},
         {"TheTooltipsText",
          [&] {
              Event event(static_cast<Object*>(mapPanel), 555, &tooltip);
@@ -2889,6 +2906,71 @@ TEST_F(PeloxMCPanelGuidanceTest, TheNavigationButtonFollowsWhetherNavigationCanR
         panel->unlock();
         EXPECT_EQ(row.enabled, asked);
         EXPECT_EQ(!row.enabled, button->isDisabled());
+    }
+}
+
+// The main menu's entries that a route, the receiver, the offline switch and a tilted view decide.
+const char* const STATE_MENU =
+    "MAIN=Cell,!MYLOC_RIL|Route,!RT_SHOW_DESCRIPTION|SMS,!RT_SMS_SEND_OTHER|Mail contact,!RT_EMAIL_SEND_CONTACT|"
+    "Connect,!APP_CONNECT|Disconnect,!APP_DISCONNECT|Tiles off,!TL_DISABLE|Tiles too,!TL_COMBINED|"
+    "Tiles only,!TL_ONLY\n";
+
+// The menu and the toolbars follow the panel's state as it grows row by row: a route without maneuvers offers none
+// of the route's entries, one with maneuvers all of them; navigation needs the receiver open too; offline, connecting
+// is offered and disconnecting greyed, both marks hidden; a tilted view greys the tiled modes and turns the tiles off.
+TEST_F(PeloxMCPanelGuidanceTest, TheMenuAndToolbarsFollowThePanelsStateRowByRow)
+{
+    extendSkin(std::string(PANEL_SKIN) + FACES_SKIN + GUIDE_SKIN + "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\n" +
+               "R_MSGBOX=20,20,160,80\n" + STATE_MENU);
+    ASSERT_NO_FATAL_FAILURE(startGuide());
+    auto* tiles = dynamic_cast<TilesComponent*>(mapPanel->findChild(String(u"TILES")));
+    ASSERT_NE(nullptr, tiles);
+    // The second toolbar, made before the first refresh.
+    MWTComponent* navigation = navigationButton();
+    ASSERT_NE(nullptr, navigation);
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        bool route, navigate, offline, tilted;
+    };
+    const Row rows[] = {
+        {"NoRoute", [] {}, false, false, false, false},
+        {"RouteWithoutManeuvers", [&] { setRoute({}, {}); }, false, false, false, false},
+        {"RouteWithManeuvers", [&] { setRoute({{400, 550}, {700, 550}}, {0, 90}); }, true, false, false, false},
+        {"ReceiverOpen", [&] { ASSERT_NO_FATAL_FAILURE(openReceiver()); }, true, true, false, false},
+        {"Offline",
+         [&] {
+             panel->lock();
+             main()->setOffline(true);
+             panel->unlock();
+         },
+         true, true, true, false},
+        {"Tilted", [&] { ASSERT_NO_FATAL_FAILURE(tiltView()); }, true, true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(row.before());
+        panel->lock();
+        main()->updateToolbarState();
+        const bool routeList = main()->isCommandEnabled(String(u"RTRESULTLIST"));
+        const bool navigable = main()->isCommandEnabled(String(u"GPSNAV"));
+        panel->unlock();
+        for (const char* key : {"RT_SHOW_DESCRIPTION", "RT_SMS_SEND_OTHER", "RT_EMAIL_SEND_CONTACT"})
+            EXPECT_EQ(!row.route, greyed(key)) << key;
+        EXPECT_EQ(row.route, routeList);
+        EXPECT_EQ(row.navigate, navigable);
+        EXPECT_EQ(!row.navigate, navigation->isDisabled());
+        EXPECT_EQ(!row.offline, greyed("APP_CONNECT"));
+        EXPECT_EQ(row.offline, greyed("APP_DISCONNECT"));
+        EXPECT_EQ(!row.offline, ticked("APP_CONNECT"));
+        EXPECT_EQ(!row.offline, ticked("APP_DISCONNECT"));
+        EXPECT_EQ(row.tilted, greyed("TL_COMBINED"));
+        EXPECT_EQ(row.tilted, greyed("TL_ONLY"));
+        EXPECT_FALSE(greyed("TL_DISABLE"));
+        if (row.tilted) {
+            EXPECT_EQ(TilesComponent::MODE_OFF, tiles->getTilingMode());
+            EXPECT_TRUE(ticked("TL_DISABLE"));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "MainPanelFixture.h"
 #include "app/PeloxMCToolbar.h"
@@ -37,7 +38,10 @@ protected:
     void SetUp() override
     {
         MainPanelFixture::SetUp();
-        extendSkin(std::string(mainpanel::PANEL_SKIN) + mainpanel::MAIN_MENU +
+        // The main menu with the flight's pause and the search's results.
+        std::string menu(mainpanel::MAIN_MENU);
+        menu.insert(menu.size() - 1, "|Pause,!RT_SUSPEND_FLIGHT|Results,!GC_SHOW_RESULTS");
+        extendSkin(std::string(mainpanel::PANEL_SKIN) + menu +
                    "R_TBAR=0,0,160,16\nC_TBAR2=com.tarnwell.peloxmc,PeloxMCToolbar2,tbar2,0,0,3\nR_TBAR2=0,0,160,16\n"
                    "C_MSGBOX=test.app,BoxDlg,#none,0,0,3\nR_MSGBOX=20,20,160,80\n"
                    "C_BMPOSITION=test.app,CancelDlg,#none,0,0,3\nR_BMPOSITION=10,10,180,100\n"
@@ -166,7 +170,8 @@ TEST_F(PeloxMCToolbarKeysTest, NextToolCopiesTheKeyHandlerOnceAtItsFirstUse)
 }
 
 // "BTN_CALC" with a route's start and destination starts the calculation (offline, its first step asks to connect),
-// but not while a flight over the route plays: the flight keeps the route it shows. Stopped, it calculates again.
+// but not while a flight over the route plays, paused or not: the flight keeps the route it shows. Stopped, it
+// calculates again.
 TEST_F(PeloxMCToolbarTest, CalculateDoesNothingWhileAFlightPlays)
 {
     PeloxMCToolbar* first = bar("TBAR");
@@ -199,6 +204,7 @@ TEST_F(PeloxMCToolbarTest, CalculateDoesNothingWhileAFlightPlays)
              }));
          },
          false},
+        {"FlightPaused", [&] { ASSERT_NO_FATAL_FAILURE(choose("RT_SUSPEND_FLIGHT")); }, false},
         {"FlightStopped",
          [&] {
              flight->stop(true);
@@ -298,21 +304,44 @@ protected:
     {
         root.write("app/skins/test/resultarea.prop", "IMAGE=none\nR_BGCOL=0,255,255,255\nR_FGCOL=0,0,0,0\n");
         root.write("app/skins/test/bmlist.prop", mainpanel::RESULT_LIST_SKIN);
+        root.write("app/skins/test/gc2result.prop", mainpanel::RESULT_LIST_SKIN);
         return "C_RESULTPANEL=com.tarnwell.peloxmc,MPenResultPanel,resultarea,0,0,2\nR_RESULTPANEL=0,90,200,70\n"
-               "C_BMLIST=com.tarnwell.peloxmc,MPenBookMarkDlg,bmlist,0,0,3\nR_BMLIST=0,0,200,70\n";
+               "C_BMLIST=com.tarnwell.peloxmc,MPenBookMarkDlg,bmlist,0,0,3\nR_BMLIST=0,0,200,70\n"
+               "C_GC2RESULT=com.tarnwell.peloxmc,MPenGC2ResultPanel,gc2result,0,0,3\nR_GC2RESULT=0,0,200,70\n";
     }
 };
 
-// With my places' list shown, the route's buttons hand its chosen place (kept in minutes of arc) to the route as its
-// start, a via point or its destination, named after it, instead of the map's middle; the list stays. A via point
+// A list of places shown in the result area and the name its place has.
+struct PlaceListCase {
+    const char* name;
+    const char16_t* placeName;
+};
+
+class PeloxMCToolbarPlaceListTest : public PeloxMCToolbarListTest, public ::testing::WithParamInterface<PlaceListCase> {
+protected:
+    // The list of the row shown with one place at 3' east and 4' north.
+    void showTheList()
+    {
+        if (std::string(GetParam().name) == "MyPlaces") {
+            keepAPlace();
+            tap(button(bar("TBAR"), "RESULTLIST"));
+            pump();
+            return;
+        }
+        main()->getServiceContext()->setResultList(places({{3.0, 4.0}}));
+        ASSERT_NO_FATAL_FAILURE(choose("GC_SHOW_RESULTS"));
+    }
+};
+
+// With my places' list or the search's results shown, the route's buttons hand its chosen place (kept in minutes of
+// arc) to the route as its start, a via point or its destination, named after it, instead of the map's middle; the
+// list stays. A via point
 // joins only a route begun: without one it goes.
-TEST_F(PeloxMCToolbarListTest, TheRoutesButtonsTakeTheChosenPlaceOfTheListShown)
+TEST_P(PeloxMCToolbarPlaceListTest, TheRoutesButtonsTakeTheChosenPlaceOfTheListShown)
 {
     PeloxMCToolbar* first = bar("TBAR");
     ASSERT_NE(nullptr, first);
-    keepAPlace();
-    tap(button(first, "RESULTLIST"));
-    pump();
+    ASSERT_NO_FATAL_FAILURE(showTheList());
     ASSERT_TRUE(shown(main()->getResultPanel())) << topName();
     auto via = [](RoutePlan* p) {
         return p->viaPoints.size() == 1 ? static_cast<NamedPosition*>(p->viaPoints.elementAt(0)) : nullptr;
@@ -347,9 +376,14 @@ TEST_F(PeloxMCToolbarListTest, TheRoutesButtonsTakeTheChosenPlaceOfTheListShown)
         ASSERT_NE(nullptr, place);
         EXPECT_DOUBLE_EQ(3.0 / 60.0, place->longitude);
         EXPECT_DOUBLE_EQ(4.0 / 60.0, place->latitude);
-        EXPECT_TRUE(place->text1.equals(u"Bay"));
+        EXPECT_EQ(std::u16string(GetParam().placeName), std::u16string(place->text1.c_str()));
     }
 }
+
+// A found place is named by its address text: its name, then its city (none here).
+INSTANTIATE_TEST_SUITE_P(, PeloxMCToolbarPlaceListTest,
+                         ::testing::Values(PlaceListCase{"MyPlaces", u"Bay"}, PlaceListCase{"SearchResults", u"Place, "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The toolbar's buttons follow the panel's state, step by step: the calculation needs a start and a destination and
 // no flight playing; the result lists' button is always offered and selected while the result area shows; deleting

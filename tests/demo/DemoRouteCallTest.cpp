@@ -24,16 +24,22 @@ protected:
 TEST_F(DemoRouteCallTest, CarRouteIsReadAsOneSegmentPerStreet) {
     const RouteSegments s = segments(call({at("Start", 2000, 2000), at("Destination", 3800, 0),
                                            named("CalculationMode", "Fastest"), named("VehicleType", "Car")}));
-    ASSERT_EQ(s.count(), 3);
-    const int lengths[] = {1400, 400, 2000};
-    for (int i = 0; i < 3; ++i)
+    // Three streets, then the destination itself, where the route ends.
+    ASSERT_EQ(s.count(), 4);
+    const int lengths[] = {1400, 400, 2000, 0};
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(s.length(i), lengths[i]) << i;
-    EXPECT_EQ(s.totalLength(2), 3800);
-    EXPECT_EQ(s.turn(2), RouteSegments::turnCode(-90));
+    EXPECT_EQ(s.totalLength(3), 3800);
+    EXPECT_EQ(s.turn(3), 0);
+    EXPECT_TRUE(s.instruction(3).equals(u"Motorway A 7"));
+    EXPECT_EQ(s.pointCount(3), 1);
+    // North onto the motorway is a left turn, which the client's codes from 5 up name.
+    EXPECT_EQ(s.turn(2), RouteSegments::turnCode(90));
+    EXPECT_GE(s.turn(2), 5);
     EXPECT_TRUE(s.instruction(0).equals(u"Castle Road"));
     EXPECT_GT(s.pointCount(0), 1);
     // Every step turns at a plain road junction: the description shows its turn's arrow.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(s.nodeType(i), 0) << i;
 }
 

@@ -48,7 +48,9 @@ TEST_F(DemoServiceCallsTest, TheRoutingServiceGetsTheDemoCarRoute) {
     ASSERT_NE(nullptr, answer);
     const RouteSegments* s = answer->getSegments();
     ASSERT_NE(nullptr, s);
-    ASSERT_EQ(s->count(), 3);
-    EXPECT_EQ(s->totalLength(2), 3800);
+    // Three streets and the destination on the last one.
+    ASSERT_EQ(s->count(), 4);
+    EXPECT_EQ(s->totalLength(3), 3800);
     EXPECT_TRUE(s->instruction(2).equals(u"Motorway A 7"));
+    EXPECT_TRUE(s->instruction(3).equals(u"Motorway A 7"));
 }

@@ -132,6 +132,37 @@ TEST_F(LabelTest, TheGridMarksAndTestsCells)
     EXPECT_FALSE(grid.test(8, 0, 12, 4));
 }
 
+// Boxes that start, end or span the 32-cell words of a grid row mark exactly their own cells (read from the bits
+// themselves), and a box test finds a mark exactly when one of its cells holds it.
+TEST_F(LabelTest, TheGridMarksBoxesAcrossItsWordsCellByCell)
+{
+    struct Box {
+        const char* name;
+        int left, top, right, bottom;
+    };
+    const Box boxes[] = {{"one cell", 5, 5, 6, 6},          {"a word's last cell", 31, 2, 32, 4},
+                         {"over a word edge", 30, 7, 34, 9}, {"a whole word", 64, 1, 96, 3},
+                         {"three words", 20, 10, 90, 12},    {"past the right edge", W - 3, 20, W + 40, 22},
+                         {"left of the grid", -40, 30, 2, 31}};
+    const int stride = grid.width > 0 ? (((grid.width - 1) | 31) + 1) / 32 : 0;
+    auto bitAt = [&](int x, int y) { return (grid.bits[y * stride + (x >> 5)] >> (x & 31) & 1) != 0; };
+    for (const Box& b : boxes) {
+        grid.setSize(view);
+        grid.mark(b.left, b.top, b.right, b.bottom);
+        int wrong = 0;
+        for (int y = 0; y < 40; y++)
+            for (int x = 0; x < stride * 32; x++)
+                wrong += bitAt(x, y) != (x >= b.left && x < b.right && y >= b.top && y < b.bottom);
+        EXPECT_EQ(wrong, 0) << b.name;
+        // Probes one cell beside each side, and the box's own corners.
+        EXPECT_FALSE(grid.test(b.right, b.top, b.right + 40, b.bottom)) << b.name;
+        EXPECT_FALSE(grid.test(b.left - 40, b.top, b.left, b.bottom)) << b.name;
+        EXPECT_FALSE(grid.test(b.left, b.bottom, b.right, b.bottom + 3)) << b.name;
+        EXPECT_TRUE(grid.test(b.right - 1, b.bottom - 1, b.right + 40, b.bottom + 3) || b.right > W) << b.name;
+        EXPECT_TRUE(grid.test(b.left - 40, b.top - 3, std::max(b.left, 0) + 1, b.top + 1)) << b.name;
+    }
+}
+
 // Every answer of the one-pass neighbourhood test must equal the box-by-box test, also for boxes that reach past
 // the grid's edges and for marks at the edges.
 TEST_F(LabelTest, TheNeighbourhoodTestAnswersLikeBoxByBoxTests)

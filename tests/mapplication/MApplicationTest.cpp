@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -28,7 +29,12 @@ namespace {
 class GatedSource : public InputStreamDictionary {
 public:
     explicit GatedSource(InputStreamDictionary* inner) : inner(inner) {}
-    ~GatedSource() override { delete inner; }
+    ~GatedSource() override
+    {
+        delete inner;
+        if (gone)
+            *gone = true;
+    }
     InputStream* open(const String& name, Exception*& err) override
     {
         std::unique_lock<std::mutex> held(lock);
@@ -77,6 +83,8 @@ public:
     std::vector<std::string> names;
     std::vector<std::string> threads;
     std::vector<String> threadNames;
+    // Set when the source is freed, when given.
+    std::atomic<bool>* gone = nullptr;
 };
 
 class MApplicationTest : public SkinAppRuntimeTest {
@@ -307,6 +315,32 @@ TEST_F(MApplicationTest, ReleasingAnImageLeavesANewPendingLoadOfTheSameNameAlone
     EXPECT_EQ(1, fresh->useCount);
     bare->releaseImage(fresh);
     r->release();
+}
+
+// A loader held in its read when the application goes is waited for only its bound, then logged and left: the
+// application returns, its held load fails the request waiting on it, and the loader, released later, reads from
+// the source kept for it, frees it and ends without touching the application that is gone.
+TEST_F(MApplicationTest, ALoaderThatDoesNotEndIsLeftAndEndsLaterOnItsOwn)
+{
+    std::atomic<bool> sourceGone{false};
+    GatedSource* g = gate();
+    g->gone = &sourceGone;
+    g->close();
+    Request* r = new Request;
+    EXPECT_EQ(nullptr, bare->getImage(String(u"panel"), nullptr, false, 0, 1, r));
+    g->waitForOpening();
+    bare->loaderWaitMs = 200;
+    const auto began = std::chrono::steady_clock::now();
+    delete bare;
+    bare = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << "the bound is 200 ms";
+    EXPECT_EQ(1, count("Thread RESLOADER did not end within 200 ms; left running")) << logText();
+    ASSERT_TRUE(r->isProcessed()) << "the held load fails its request";
+    EXPECT_EQ(-1, r->status);
+    r->release();
+    EXPECT_FALSE(sourceGone) << "kept while the loader may read from it";
+    g->release();
+    EXPECT_TRUE(within5s([&] { return sourceGone.load(); }));
 }
 
 // An image read on its own while the loader thread reads the same name completes the waiting request; the loader's

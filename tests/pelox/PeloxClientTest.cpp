@@ -403,7 +403,7 @@ TEST_F(PeloxClientTest, ARecordBeforeTheMapWaitsOnTheClockAndAStopEndsTheWait)
     ASSERT_TRUE(service.push(ar::mapCommand(13, u"PUSHTARGET", command)));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto before = std::chrono::steady_clock::now();
-    delete client;
+    PeloxClient::dispose(client);
     client = nullptr;
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
     EXPECT_EQ(1u, target->count());
@@ -472,6 +472,44 @@ TEST_F(PeloxClientTest, AClientWhoseThreadIsHeldIsNotClosedAfterTheWait)
     EXPECT_FALSE(closed);
     EXPECT_NE(std::string::npos, logText().find("the client thread did not end"));
     EXPECT_TRUE(client->close());
+}
+
+// A client whose thread is held (by the panel's lock, as above) is not waited for past the close's wait when its
+// owner lets it go: it is logged and left to its thread, and freed by that thread once the lock lets it end.
+TEST_F(PeloxClientTest, AClientWhoseThreadIsHeldIsLeftToItsThreadWhichFreesItLater)
+{
+    std::atomic<bool> gone{false};
+    openClientPanel();
+    startService();
+    makeClient(false, &gone);
+    panel->lock();
+    connectClient();
+    const bool signedIn =
+        within5s([&] { return states.saw(PeloxClient::STATE_CONNECTED); }) && service.waitLogs(3, 5000);
+    // The close's wait runs on the test clock, which another thread moves on meanwhile.
+    plat::TestClock::set(1700000000000LL, 1000000);
+    std::atomic<bool> waited{false};
+    std::thread ticker([&] {
+        while (!waited) {
+            plat::TestClock::advance(500);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const auto before = std::chrono::steady_clock::now();
+    if (signedIn)
+        PeloxClient::dispose(client);
+    const auto took = std::chrono::steady_clock::now() - before;
+    waited = true;
+    ticker.join();
+    plat::TestClock::clear();
+    if (signedIn)
+        client = nullptr;
+    EXPECT_FALSE(gone) << "its thread still runs it";
+    panel->unlock();
+    ASSERT_TRUE(signedIn);
+    EXPECT_LT(took, std::chrono::seconds(4)) << "five seconds of the test clock";
+    EXPECT_NE(std::string::npos, logText().find("PeloxClient: the client thread did not end; the client is left to it"));
+    EXPECT_TRUE(within5s([&] { return gone.load(); }));
 }
 
 TEST_F(PeloxClientTest, ServiceCallsWithoutConnectionEndWithNotSent)
@@ -598,7 +636,7 @@ TEST_F(PeloxClientTest, CallsStillQueuedWhenTheClientGoesKeepTheirDescriptors)
     const size_t before = fillTheConnection();
     client->sendAuthenticationRequest(true, nullptr);
     EXPECT_GT(client->getCachedWrappers(), 0);
-    delete client;
+    PeloxClient::dispose(client);
     client = nullptr;
     // The writer goes on with the calls after the client went.
     peer->resumeReading();

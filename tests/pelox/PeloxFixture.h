@@ -3,6 +3,7 @@
 // skin events they get) in its skin; a client over the panel and a listener that records the states it reports.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -111,13 +112,32 @@ public:
 // The agent address of the tests: its authentication goes to "/peloxagent" below it.
 inline const char16_t* agent() { return u"http://127.0.0.1/services/webservices1.5"; }
 
+// A client that says when it is freed: once every destructor has run, so that whoever sees it may go on as after
+// the end of everything the client did.
+class WatchedClient : public PeloxClient {
+public:
+    WatchedClient(MapletPanel* owner, UCComponent* check, std::atomic<bool>* gone)
+        : PeloxClient(owner, String(agent()), check)
+    {
+        watch = gone;
+    }
+    static void operator delete(void* p)
+    {
+        ::operator delete(p);
+        *watch = true;
+    }
+
+private:
+    static inline std::atomic<bool>* watch = nullptr;
+};
+
 } // namespace peloxtest
 
 class PeloxFixture : public MapletPanelFixture {
 protected:
     void TearDown() override
     {
-        delete client;
+        PeloxClient::dispose(client);
         client = nullptr;
         delete check;
         check = nullptr;
@@ -150,12 +170,15 @@ protected:
         app->registerFactory(&pushTargets, true);
         openPanel();
     }
-    // The client over the panel, with the update check unless without.
-    void makeClient(bool withCheck = true)
+    // The client over the panel, with the update check unless without; one that sets gone when freed when given.
+    void makeClient(bool withCheck = true, std::atomic<bool>* gone = nullptr)
     {
         if (withCheck)
             check = new UCComponent(mapPanel->sessionHolder, mapPanel);
-        client = new PeloxClient(mapPanel, String(peloxtest::agent()), check);
+        if (gone)
+            client = new peloxtest::WatchedClient(mapPanel, check, gone);
+        else
+            client = new PeloxClient(mapPanel, String(peloxtest::agent()), check);
         client->version[0] = 2;
         client->version[1] = 1;
         client->version[2] = 0;

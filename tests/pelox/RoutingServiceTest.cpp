@@ -252,7 +252,7 @@ TEST_F(RoutingServiceTest, TwoLayoutsUnderOneRequestNameKeepTheirOwnFields)
         else
             EXPECT_EQ((std::vector<std::string>{"RouteID", "RequestProperties"}), names) << i;
     }
-    delete client;
+    PeloxClient::dispose(client);
     client = nullptr;
     delete other;
 }

@@ -446,7 +446,7 @@ TEST_F(ServiceCallTest, AClientThatGoesIsLetGoByTheFacesLinkedToIt)
         }
     });
     ASSERT_TRUE(within5s([&] { return !service.calls().empty(); }));
-    delete client;
+    PeloxClient::dispose(client);
     client = nullptr;
     EXPECT_EQ(nullptr, sender.getClient());
     const int before = notSent;

@@ -39,9 +39,10 @@ struct CheckRow {
     const char* name;
     ar::UpdateCheck answer;
     bool goesOn;
-    // The refusal's text for the user, and the component's message.
+    // The refusal's text for the user, the component's message and its update information.
     std::u16string userText;
     std::u16string message;
+    std::u16string updateInfo;
 };
 
 class UpdateCheckTest : public PeloxFixture, public ::testing::WithParamInterface<CheckRow> {};
@@ -68,23 +69,25 @@ TEST_P(UpdateCheckTest, AnswerGoesOnOrRefuses)
         EXPECT_EQ(1u, service.calls().size());
     }
     EXPECT_EQ(row.message, std::u16string(check->getMessage().c_str()));
+    EXPECT_EQ(row.updateInfo, std::u16string(check->getUpdateInfo().c_str()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, UpdateCheckTest,
     ::testing::Values(
-        CheckRow{"MostRecent", answer(true, 0, true, 0, false, 0, false, u""), true, u"", u"Most recent"},
+        CheckRow{"MostRecent", answer(true, 0, true, 0, false, 0, false, u""), true, u"", u"Most recent", u""},
         CheckRow{"OptionalUpdate", answer(true, 0, true, 1, true, 1, true, u"Faster maps"), true, u"",
-                 u"New version\nFaster maps"},
+                 u"New version\nFaster maps", u"New version\nFaster maps"},
         CheckRow{"OptionalWithoutMessageKeepsTheLineBreak", answer(true, 0, true, 1, true, 1, false, u""), true, u"",
-                 u"New version\n"},
+                 u"New version\n", u"New version\n"},
         CheckRow{"OnlyErrorCodeIsAMandatoryUpdate", answer(true, 0, false, 0, false, 0, false, u""), false,
-                 u"Out of date", u"Out of date"},
+                 u"Out of date", u"Out of date", u"Out of date"},
         CheckRow{"MandatoryUpdate", answer(true, 0, true, 1, true, 0, true, u"x"), false, u"Out of date",
-                 u"Out of date"},
+                 u"Out of date", u"Out of date"},
         CheckRow{"NoErrorCodeIsAnError", answer(false, 0, true, 0, false, 0, false, u""), false, u"Check failed",
-                 u"No check"},
-        CheckRow{"AnErrorCode", answer(true, 7, true, 0, false, 0, false, u""), false, u"Check failed", u"No check"}),
+                 u"No check", u""},
+        CheckRow{"AnErrorCode", answer(true, 7, true, 0, false, 0, false, u""), false, u"Check failed", u"No check",
+                 u""}),
     [](const ::testing::TestParamInfo<CheckRow>& info) { return info.param.name; });
 
 class UCComponentTest : public PeloxFixture {};

@@ -42,6 +42,17 @@ const char* const WIDGETS =
     "C_FIELD=mwt,LIButton,#none,0,0,1\nR_FIELD=0,0,180,18\nFIELD_ARGS=none,none,x\n"
     "FIELD_LIPOS=0,1,2,0,0,1,22,0,0,0\n";
 
+// The settings dialog's parts: the five combo boxes and the session field, one below the other.
+const char* const SETTINGS_BOXES =
+    "C_CBX_LANG=mwt,ComboBox,#none,0,0,1\nR_CBX_LANG=10,4,180,18\nCBX_LANG_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "C_CBX_MAP=mwt,ComboBox,#none,0,0,1\nR_CBX_MAP=10,24,180,18\nCBX_MAP_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "C_CBX_CTRY=mwt,ComboBox,#none,0,0,1\nR_CBX_CTRY=10,44,180,18\nCBX_CTRY_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "C_CBX_SCALE=mwt,ComboBox,#none,0,0,1\nR_CBX_SCALE=10,64,180,18\nCBX_SCALE_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "C_CBX_RTOPTION=mwt,ComboBox,#none,0,0,1\nR_CBX_RTOPTION=10,84,180,18\n"
+    "CBX_RTOPTION_ARGS=FIELD,FIELD,none,POP,0,-4\n"
+    "C_INP_SID=mwt,TextField,#none,0,0,1\nR_INP_SID=10,104,180,18\n"
+    "PRESHOW=CBX_LANG,CBX_MAP,CBX_CTRY,CBX_SCALE,CBX_RTOPTION,INP_SID\n";
+
 // A dialog's command: the codes it was handed and, when asked, the texts that came with them.
 class DialogCommand : public UICommand {
 public:

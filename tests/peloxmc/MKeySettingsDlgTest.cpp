@@ -35,15 +35,8 @@ public:
     std::vector<std::unique_ptr<SettingsValues>> values;
 };
 
+// The boxes' choices.
 const char* const SETTINGS =
-    "C_CBX_LANG=mwt,ComboBox,#none,0,0,1\nR_CBX_LANG=10,4,180,18\nCBX_LANG_ARGS=FIELD,FIELD,none,POP,0,-4\n"
-    "C_CBX_MAP=mwt,ComboBox,#none,0,0,1\nR_CBX_MAP=10,24,180,18\nCBX_MAP_ARGS=FIELD,FIELD,none,POP,0,-4\n"
-    "C_CBX_CTRY=mwt,ComboBox,#none,0,0,1\nR_CBX_CTRY=10,44,180,18\nCBX_CTRY_ARGS=FIELD,FIELD,none,POP,0,-4\n"
-    "C_CBX_SCALE=mwt,ComboBox,#none,0,0,1\nR_CBX_SCALE=10,64,180,18\nCBX_SCALE_ARGS=FIELD,FIELD,none,POP,0,-4\n"
-    "C_CBX_RTOPTION=mwt,ComboBox,#none,0,0,1\nR_CBX_RTOPTION=10,84,180,18\n"
-    "CBX_RTOPTION_ARGS=FIELD,FIELD,none,POP,0,-4\n"
-    "C_INP_SID=mwt,TextField,#none,0,0,1\nR_INP_SID=10,104,180,18\n"
-    "PRESHOW=CBX_LANG,CBX_MAP,CBX_CTRY,CBX_SCALE,CBX_RTOPTION,INP_SID\n"
     "T_LANG_ISOCODES=EN|de|0|FR|XX\nT_LANG_ITEMS=English|Deutsch|NOIMG|Francais|Unknown\n"
     "T_MAP_IDS=za|ng|ke\nT_MAP_ITEMS=South Africa|Nigeria|Kenya\n"
     "T_CTRY_IDS=za|ng|ke\nT_CTRY_ITEMS=South Africa|Nigeria|Kenya\n"
@@ -58,7 +51,7 @@ protected:
     }
     void writeDialogSkins() override
     {
-        root.write("app/skins/test/keysettings.prop", std::string(WIDGETS) + SETTINGS);
+        root.write("app/skins/test/keysettings.prop", std::string(WIDGETS) + SETTINGS_BOXES + SETTINGS);
     }
     // The client offers English, German and French, the South African and Kenyan maps and countries; the language
     // is German, the map and country Kenya's, the routing option in capitals, the scale unit unset.

@@ -24,7 +24,7 @@ protected:
         // The session ends first: its stop completes the requests the client still listens to while it is there.
         if (mapPanel && mapPanel->sessionHolder)
             mapPanel->sessionHolder->close();
-        delete client;
+        PeloxClient::dispose(client);
         client = nullptr;
         if (connecting) {
             if (!connecting->isProcessed())

@@ -479,9 +479,29 @@ INSTANTIATE_TEST_SUITE_P(
                                {keyAfter(DOWN, 250), keyAfter(ENTER, 250)}, 3, true, true, "+41447654321"},
                       // The root panel keeps the device's action key from every widget, the bubble too.
                       InputRow{"the_action_key_stays_with_the_root_panel", {keyAfter(ACTION, 250)}, 1, false, true},
+                      // The question's box has the keys now: a second Enter does not ask again behind it.
+                      InputRow{"a_second_enter_while_the_question_shows_asks_once",
+                               {keyAfter(ENTER, 250), keyAfter(ENTER, 250)}, 1, true, true},
                       InputRow{"enter_with_nothing_highlighted_asks_nothing",
                                {keyAfter(UP, 250), keyAfter(ENTER, 250)}, -1, false, true}),
     [](const ::testing::TestParamInfo<InputRow>& info) { return std::string(info.param.name); });
+
+// A release whose press went elsewhere (the Enter of a dialog that closed on its press, the focus back on the map)
+// runs nothing: the question is not asked.
+TEST_F(MultilineMapMarkerTest, AReleaseWhosePressTheBubbleDidNotTakeRunsNothing)
+{
+    openWith();
+    addPoint(100, 150, u"Harbour Inn\nTel +41 44 123 45 67\nOpen daily\nFax +41 44 765 43 21");
+    tap(100, 150);
+    ASSERT_NE(nullptr, marker->getBubble());
+    ASSERT_EQ(1, marker->getSelected());
+    plat::TestClock::set(System::currentTimeMillis() + 3600000, 1000);
+    plat::injectKey(ENTER, false, 0);
+    show();
+    plat::TestClock::clear();
+    EXPECT_FALSE(panel_()->isOpen(u"MYPELOX_ASKUSER"));
+    EXPECT_EQ(1, marker->getSelected());
+}
 
 class MultilineMapMarkerPanels : public MultilineMapMarkerTest,
                                  public ::testing::WithParamInterface<PanelKind> {};

@@ -253,7 +253,7 @@ protected:
             pen()->fixtureClient = nullptr;
             mapPanel->sessionHolder->close();
         }
-        delete client;
+        PeloxClient::dispose(client);
         client = nullptr;
         delete check;
         check = nullptr;

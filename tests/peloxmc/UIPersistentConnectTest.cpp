@@ -51,7 +51,7 @@ public:
     {
         if (client)
             client->stopThread(true);
-        delete client;
+        PeloxClient::dispose(client);
         client = newClient;
     }
     void clientReady(PeloxClient*) override { readyOffline = true; }

@@ -442,7 +442,7 @@ TEST_F(UIProximitySearchTest, APanelClosedWhileTheSearchsConnectionAsksLeavesNoC
     searchOffline();
     ASSERT_EQ("Connect?", topBox());
     pen()->fixtureClient = nullptr;
-    delete client;
+    PeloxClient::dispose(client);
     client = nullptr;
     closePanelOffTrigger();
     EXPECT_EQ(0, UIRequestCommand::liveCount());
@@ -490,7 +490,7 @@ TEST_F(UIProximitySearchTest, APanelClosedWhileTheSearchsConnectionWaitsForTheDa
 
     mapPanel->sessionHolder->close();
     pen()->fixtureClient = nullptr;
-    delete client;
+    PeloxClient::dispose(client);
     client = nullptr;
     closePanelOffTrigger();
     EXPECT_EQ(0, UIRequestCommand::liveCount());
@@ -515,7 +515,7 @@ TEST_F(UIProximitySearchTest, APanelClosedDuringASearchEndsItWithoutTellingTheCo
     pen()->fixtureClient = nullptr;
     delete check;
     check = nullptr;
-    delete client;
+    PeloxClient::dispose(client);
     client = nullptr;
     closePanelOffTrigger();
     EXPECT_EQ(nullptr, mapPanel);
@@ -585,7 +585,7 @@ TEST_F(UIProximitySearchLateDeletionTest, ASearchLetGoUnderAStuckCompletionLeave
     plat::TestClock::clear();
     const bool orphaned = UIRequestCommand::isLiveKey(key);
     pen()->fixtureClient = nullptr;
-    delete client;
+    PeloxClient::dispose(client);
     client = nullptr;
     closePanelOffTrigger();
     gate.open();

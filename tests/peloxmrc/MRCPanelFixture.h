@@ -46,7 +46,7 @@ protected:
 
     void TearDown() override
     {
-        delete client;
+        PeloxClient::dispose(client);
         client = nullptr;
         if (connected) {
             if (!connected->isProcessed())

@@ -98,7 +98,7 @@ class MRCTest : public MapletPanelFixture {
 protected:
     void TearDown() override
     {
-        delete client;
+        PeloxClient::dispose(client);
         client = nullptr;
         closePanel();
         delete factory;

@@ -1,5 +1,5 @@
 // The demo town's map service inside the test's own process: what the demo service program serves (the map, its
-// searches and routes), on a loopback port of its own, until the peer goes.
+// searches and routes, its answer to the version check), on a loopback port of its own, until the peer goes.
 #pragma once
 
 #include <memory>
@@ -12,8 +12,10 @@
 
 class DemoServicePeer {
 public:
-    DemoServicePeer()
+    // offer: the version check's answer (by default: this version is the newest).
+    explicit DemoServicePeer(const answerrecords::UpdateCheck& offer = answerrecords::UpdateCheck())
     {
+        service.updateCheck = offer;
         mapservice::serveDemoTown(service, town);
         mapservice::serveDemoCalls(service, town);
         service.recording = false;

@@ -59,8 +59,9 @@ DemoDrive::DemoDrive(const demo::DemoTown& town, const mapservice::MapServiceScr
 {
     const int size = demo::DemoTown::SIZE;
     const demo::DemoRouter router(town);
-    const demo::Route there =
-        router.route({size / 4, size / 4}, {size * 3 / 4, size * 3 / 4}, demo::RouteMode::CAR);
+    // Down Harbour Avenue, then right into Birch Street to its second crossing: a turn on the way, which navigation
+    // along the drive announces.
+    const demo::Route there = router.route({size / 4, size / 4}, {1600, 2000}, demo::RouteMode::CAR);
     std::vector<demo::Point> line = there.points;
     for (size_t i = line.size(); i-- > 1;)
         line.push_back(line[i - 1]);

@@ -25,7 +25,8 @@ public:
     // Town metres driven each second (36 km/h).
     static constexpr double METRES_PER_SECOND = 10.0;
 
-    // The car route between two corners of the town and back, placed on the world as map describes the town.
+    // The car route from the town's north-west quarter along Harbour Avenue and right into Birch Street, and back,
+    // placed on the world as map describes the town.
     DemoDrive(const demo::DemoTown& town, const mapservice::MapServiceScript& map);
 
     const std::vector<DrivePosition>& positions() const { return drive; }

@@ -37,6 +37,20 @@ constexpr double TOWN_LONGITUDE = 7 * 60 + 3.371;
 // The painter's symbol of a house (its cell in the default data set's symbol strip).
 constexpr int HOUSE_SYMBOL = 9;
 
+// A place's name and, for a place with a telephone, its number after a bar: the painter names the place on the map
+// by the part before the bar, and its info bubble shows each part as a line of its own. The numbers are of the range
+// kept for fiction.
+std::u16string withPhone(const std::u16string& name) {
+    static const struct {
+        const char16_t* name;
+        const char16_t* phone;
+    } phones[] = {{u"Grand Hotel", u"+1 202 555 0147"}};
+    for (const auto& p : phones)
+        if (name == p.name)
+            return name + u"|" + p.phone;
+    return name;
+}
+
 std::u16string decimal(int n) {
     std::u16string s;
     for (char c : std::to_string(n))
@@ -82,7 +96,7 @@ std::vector<ServedLayer> demoLayers(const demo::DemoTown& town) {
         ServedLayer layer = layerOf(town.poiGroups()[g].name, 1, 301 + g);
         for (const demo::Poi& poi : town.pois())
             if (poi.group == g)
-                layer.objects.push_back(object({poi.at}, town.poiGroups()[g].symbol, poi.name));
+                layer.objects.push_back(object({poi.at}, town.poiGroups()[g].symbol, withPhone(poi.name)));
         layers.push_back(layer);
     }
     // The painter takes a point's symbol from its value: every house shows the house symbol, its number as label.

@@ -54,12 +54,25 @@ Reply demoRouteReply(const GenericCall& call, const demo::DemoTown& town, const 
             s.latitude = service.originY + (service.rasterHeight - step.at.y) * service.scaleY;
             s.length = step.metres;
             s.duration = step.seconds;
-            s.turn = step.angle;
+            // The service counts turns to the right negative, the town's router positive.
+            s.turn = -step.angle;
             s.instruction = step.street;
             // Every step of the demo town turns at a plain road junction.
             s.properties = {{u"NodeTypeAsInt", u"0"}};
             for (const demo::Point& p : step.points)
                 s.points.emplace_back(p.x, p.y);
+            steps.push_back(s);
+        }
+        // The last segment is the destination itself, as the service ends its routes: guidance announces the
+        // arrival there, and the turn before it like any other.
+        if (!route.steps.empty()) {
+            const demo::Point& end = route.points.back();
+            answerrecords::RouteStep s;
+            s.longitude = service.originX + end.x * service.scaleX;
+            s.latitude = service.originY + (service.rasterHeight - end.y) * service.scaleY;
+            s.instruction = route.steps.back().street;
+            s.properties = {{u"NodeTypeAsInt", u"0"}};
+            s.points.emplace_back(end.x, end.y);
             steps.push_back(s);
         }
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/fs/DevicePath.h"
+#include "platform/os/DebugOutput.h"
 #include "platform/phone/WaveFile.h"
 
 namespace plat {
@@ -90,6 +91,8 @@ bool playWaveFile(const std::u16string& devicePath, bool toTheEnd)
         std::lock_guard<std::mutex> held(playsLock);
         plays.push_back(WavePlay{devicePath, toTheEnd, played});
     }
+    // The record also goes to the debug output, where a run without anybody listening can be followed.
+    debugOutput((u"sound: " + devicePath + (played ? u" played\n" : u" not played\n")).c_str());
     if (played)
         playOut(bytes, format, toTheEnd);
     return played;

@@ -15,7 +15,8 @@ struct WavePlay {
 };
 
 // Plays the wave file at the device path, returning at once or (toTheEnd) when it has been played. False when the
-// file is missing or holds no wave sound.
+// file is missing or holds no wave sound. Each request is also written to the debug output as a line
+// "sound: PATH played" (or "not played").
 bool playWaveFile(const std::u16string& devicePath, bool toTheEnd);
 
 // Sound output through the host's audio device: on when the device opens (false when there is none), off again

@@ -131,6 +131,24 @@ bool parseLine(const std::string& line, InputStep& step, std::string& error)
         int* at[] = {&step.x1, &step.y1, &step.x2, &step.y2};
         return numbers(4, at) && ended();
     }
+    if (command == "stroke") {
+        step.kind = InputStep::STROKE;
+        auto fault = [&error] {
+            error = "stroke takes 2 to " + std::to_string(InputScript::kMaxStrokePoints) +
+                    " points of screen coordinates from 0 to " + std::to_string(InputScript::kMaxCoordinate);
+            return false;
+        };
+        for (std::string word = nextWord(line, pos); !word.empty(); word = nextWord(line, pos)) {
+            int value = 0;
+            if (step.path.size() >= 2 * InputScript::kMaxStrokePoints ||
+                !readNumber(word, 0, InputScript::kMaxCoordinate, value))
+                return fault();
+            step.path.push_back(value);
+        }
+        if (step.path.size() < 4 || step.path.size() % 2 != 0)
+            return fault();
+        return true;
+    }
     if (command == "key") {
         const std::string name = lowered(nextWord(line, pos));
         if (!ended())

@@ -13,6 +13,8 @@ namespace plat {
 //   rtap X Y                 the right button pressed and lifted there (a mouse's right click)
 //   drag X1 Y1 X2 Y2         the stylus pressed at the first point, moved to the second and lifted there
 //   rdrag X1 Y1 X2 Y2        the same with the right button (a mouse's map drag)
+//   stroke X1 Y1 X2 Y2 ...   the stylus pressed at the first point, moved along the lines through the next points
+//                            (2 to kMaxStrokePoints) and lifted at the last: a pen stroke, such as a loop
 //   key NAME                 a key pressed and released: left, right, up, down, enter, escape, back, tab, space,
 //                            delete, home, end, pageup, pagedown, plus, minus, star, hash, a letter or a digit;
 //                            f1 and f2 are the left and right soft keys
@@ -25,7 +27,7 @@ namespace plat {
 //   close                    closes the program's window
 // Blank lines and lines whose first character other than a blank is "#" are skipped.
 struct InputStep {
-    enum Kind { TAP, DRAG, RIGHT_DRAG, KEY, SOFT_KEY, TYPE, IDLE, WAIT, AWAIT, SHOT, CLOSE, RIGHT_TAP };
+    enum Kind { TAP, DRAG, RIGHT_DRAG, KEY, SOFT_KEY, TYPE, IDLE, WAIT, AWAIT, SHOT, CLOSE, RIGHT_TAP, STROKE };
 
     Kind kind = TAP;
     // The line of the script, from 1.
@@ -40,6 +42,8 @@ struct InputStep {
     uint32_t color = 0;
     // TYPE: the text; SHOT: the path as written.
     std::string text;
+    // STROKE: the points, x and y by turns.
+    std::vector<int> path;
 };
 
 class InputScript {
@@ -48,6 +52,7 @@ public:
     static constexpr size_t kMaxBytes = 64 * 1024;
     static constexpr size_t kMaxLineBytes = 1024;
     static constexpr int kMaxCoordinate = 32767;
+    static constexpr int kMaxStrokePoints = 32;
     static constexpr int kMaxWaitMs = 600000;
     static constexpr int kDefaultIdleMs = 10000;
 

@@ -22,7 +22,7 @@ namespace plat {
 
 namespace {
 
-const char* const kKindNames[] = {"tap", "drag", "rdrag", "key", "key", "type", "idle", "wait", "await", "shot", "close", "rtap"};
+const char* const kKindNames[] = {"tap", "drag", "rdrag", "key", "key", "type", "idle", "wait", "await", "shot", "close", "rtap", "stroke"};
 
 // The tick at which this program started: its start in the kernel's clock ticks since boot, which is what the
 // monotonic tick counts from; the tick of the first look when that cannot be read.
@@ -78,6 +78,10 @@ std::string describe(const InputStep& step)
     case InputStep::TYPE:
     case InputStep::SHOT:
         return text + " " + step.text;
+    case InputStep::STROKE:
+        for (int value : step.path)
+            text += " " + std::to_string(value);
+        return text;
     case InputStep::CLOSE:
         break;
     }
@@ -153,6 +157,16 @@ void InputScriptPlayer::begin(const InputStep& step)
             pushStylus(InputEvent::STYLUS_MOVE, step.x1 + (step.x2 - step.x1) * i / kDragMoves,
                        step.y1 + (step.y2 - step.y1) * i / kDragMoves, button, kDragMoveMs);
         pushStylus(InputEvent::STYLUS_UP, step.x2, step.y2, button, kKeyMs);
+        break;
+    }
+    case InputStep::STROKE: {
+        const std::vector<int>& p = step.path;
+        pushStylus(InputEvent::STYLUS_DOWN, p[0], p[1], InputEvent::LEFT, kDragMoveMs);
+        for (size_t at = 2; at + 1 < p.size(); at += 2)
+            for (int i = 1; i <= kDragMoves; ++i)
+                pushStylus(InputEvent::STYLUS_MOVE, p[at - 2] + (p[at] - p[at - 2]) * i / kDragMoves,
+                           p[at - 1] + (p[at + 1] - p[at - 1]) * i / kDragMoves, InputEvent::LEFT, kDragMoveMs);
+        pushStylus(InputEvent::STYLUS_UP, p[p.size() - 2], p.back(), InputEvent::LEFT, kKeyMs);
         break;
     }
     case InputStep::KEY:

@@ -6,6 +6,7 @@
 
 #include "WaveBytes.h"
 #include "platform/phone/WaveSound.h"
+#include "platform/text/Utf8.h"
 #include "support/DeviceRootScope.h"
 #include "support/TempDir.h"
 
@@ -31,8 +32,16 @@ TEST(WaveSound, RequestsAreRecordedAndOnlyWaveFilesPlay) {
         {u"\\Sound\\short.wav", false, false},
         {u"\\Sound\\header.wav", false, false},
     };
+    TempDir debug;
+    setenv("OSTREL_DEBUG_LOG", debug.file("debug.log").c_str(), 1);
     for (const Row& row : rows)
         EXPECT_EQ(row.played, playWaveFile(row.path, row.toTheEnd));
+    unsetenv("OSTREL_DEBUG_LOG");
+    // The debug output has a line for each request, in order.
+    std::string lines;
+    for (const Row& row : rows)
+        lines += "sound: " + toUtf8(row.path) + (row.played ? " played\n" : " not played\n");
+    EXPECT_EQ(lines, debug.read("debug.log"));
     std::vector<WavePlay> plays = recordedWavePlays();
     ASSERT_EQ(std::size(rows), plays.size());
     for (size_t i = 0; i < plays.size(); i++) {

@@ -202,6 +202,35 @@ TEST_F(InputScriptPlayerTest, DragsMoveWithTheirButtonHeldFromTheFirstPointToThe
     }
 }
 
+// A stroke presses at its first point, moves along each of its lines in turn, through every corner, and lifts at
+// its last point: here a square loop drawn clockwise.
+TEST_F(InputScriptPlayerTest, AStrokeMovesThroughEachOfItsPointsInTurn)
+{
+    play("stroke 150 250 250 250 250 350 150 350 150 250\n");
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ(MSG_LBUTTONDOWN, seen.front().message);
+    EXPECT_EQ(MSG_LBUTTONUP, seen.back().message);
+    std::vector<std::pair<int, int>> path;
+    for (const auto& m : seen) {
+        if (m.message == MSG_MOUSEMOVE)
+            EXPECT_TRUE(m.wParam & MOUSE_LEFT);
+        path.emplace_back(lowWord(m.lParam), highWord(m.lParam));
+    }
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT(seen[i].tick, seen[i - 1].tick);
+    // The child's own points: the corners in order, each reached by moves along one side.
+    const std::pair<int, int> corners[] = {{50, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 50}};
+    size_t next = 0;
+    for (const auto& p : path)
+        if (next < std::size(corners) && p == corners[next])
+            ++next;
+    EXPECT_EQ(std::size(corners), next);
+    for (size_t i = 1; i < path.size(); ++i)
+        EXPECT_TRUE(path[i].first == path[i - 1].first || path[i].second == path[i - 1].second)
+            << "along a side at " << i;
+    EXPECT_EQ(path.front(), path.back());
+}
+
 TEST_F(InputScriptPlayerTest, KeysGoToTheFocusAndSoftKeysAndClosingToTheProgramsWindow)
 {
     play("key enter\nkey plus\nkey f1\nkey f2\nclose\n");

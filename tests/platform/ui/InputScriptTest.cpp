@@ -10,6 +10,14 @@ using namespace plat;
 
 namespace {
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 TEST(InputScriptTest, ReadsEveryStepWithItsLine)
 {
     const std::string text = "# the map at start\r\n"
@@ -104,6 +112,25 @@ TEST(InputScriptTest, AnEmptyScriptHasNoSteps)
     }
 }
 
+// A stroke keeps its points in order, x and y by turns, from two up to the most a stroke takes.
+TEST(InputScriptTest, AStrokeKeepsItsPointsInOrder)
+{
+    std::string longest = "stroke";
+    for (int i = 0; i < InputScript::kMaxStrokePoints; ++i)
+        longest += " " + std::to_string(i) + " " + std::to_string(2 * i);
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("stroke 80 140 160 140\nstroke 80 140 160 140 160 220 80 220 80 140\n" + longest, error))
+        << error;
+    ASSERT_EQ(3u, script.steps.size());
+    for (const InputStep& step : script.steps)
+        EXPECT_EQ(InputStep::STROKE, step.kind);
+    EXPECT_EQ((std::vector<int>{80, 140, 160, 140}), script.steps[0].path);
+    EXPECT_EQ((std::vector<int>{80, 140, 160, 140, 160, 220, 80, 220, 80, 140}), script.steps[1].path);
+    EXPECT_EQ(2u * InputScript::kMaxStrokePoints, script.steps[2].path.size());
+    EXPECT_EQ(3, script.steps[2].line);
+}
+
 TEST(InputScriptTest, FaultsAreNamedByLineAndLeaveNoSteps)
 {
     struct Case {
@@ -120,6 +147,10 @@ TEST(InputScriptTest, FaultsAreNamedByLineAndLeaveNoSteps)
         {"word too many", "tap 1 2 3\n", "line 1: more than tap takes"},
         {"right tap without its point", "rtap 7\n", "line 1: rtap takes 2 screen coordinates"},
         {"close with a word", "close now\n", "line 1: more than close takes"},
+        {"stroke of one point", "stroke 1 2\n", "line 1: stroke takes 2 to 32 points"},
+        {"stroke with half a point", "stroke 1 2 3 4 5\n", "line 1: stroke takes 2 to 32 points"},
+        {"stroke with a negative coordinate", "stroke 1 2 3 -4\n", "line 1: stroke takes 2 to 32 points"},
+        {"stroke of too many points", "stroke" + repeated(" 1 2", 33) + "\n", "line 1: stroke takes 2 to 32 points"},
         {"unknown key", "key hyper\n", "line 1: no key is named \"hyper\""},
         {"key without a name", "key\n", "line 1: key takes a key name"},
         {"two keys", "key a b\n", "line 1: more than key takes"},

@@ -2,6 +2,10 @@
 // ostrel-demo-service as a child process: its port file, a client's session on the demo map, refusals, its end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "ProgramProcess.h"
 #include "mapengine/VLKObject.h"
 #include "mapengine/VLKPLayer.h"
@@ -14,6 +18,13 @@
 namespace {
 
 const char* const PROGRAM = "ostrel-demo-service";
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 class DemoServiceProcessTest : public MapSessionTest {
 protected:
@@ -100,6 +111,27 @@ TEST_F(DemoServiceProcessTest, EndsOnInterruptAndTermination) {
         EXPECT_FALSE(ProgramProcess::stillListening(port, sockets)) << row.logged;
         EXPECT_NE(std::string::npos, service.log().find(row.logged)) << service.log();
     }
+}
+
+// The control port is written beside the port file and listens on loopback only; a request it does not know, and a
+// message asked for before any client called, are refused with their reasons; the file goes with the service.
+TEST_F(DemoServiceProcessTest, ItsControlPortRefusesUnknownRequestsAndMessagesWithoutAClient) {
+    ProgramProcess service(PROGRAM);
+    ASSERT_GT(service.port(), 0) << service.log();
+    const std::string controlFile = service.portFile() + ".control";
+    const int control = std::atoi(readWhole(controlFile).c_str());
+    ASSERT_GT(control, 0);
+    EXPECT_EQ(std::vector<std::string>({"0100007F"}), ProgramProcess::listenAddresses(control));
+    const struct {
+        const char* request;
+        const char* answer;
+    } rows[] = {{"question\n", "no client\n"}, {" message \r\n", "no client\n"}, {"shutdown\n", "unknown request\n"},
+                {"", "unknown request\n"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(row.answer, LoopbackPeer::exchange(control, row.request, true)) << row.request;
+    ::kill(service.child->pid, SIGTERM);
+    ASSERT_TRUE(service.endsWithin5s());
+    EXPECT_FALSE(std::ifstream(controlFile).good()) << "the control port file stayed";
 }
 
 TEST_F(DemoServiceProcessTest, RefusesABadCommandLine) {

@@ -296,7 +296,8 @@ TEST_F(RunClientScriptTest, PeersAreStoppedHoweverTheClientEnds)
 
 // The gesture library, the stroke library it loads and the intro program are staged beside the client. The intro
 // shows until the client ends, when the run stops it with the client; once the user chose not to see it again, the
-// registry that holds the choice outlives the fresh device folder of the next run, and the intro ends at once.
+// registry that holds the choice outlives the fresh device folder of the next run, as the user's places do, and the
+// intro ends at once.
 TEST_F(RunClientScriptTest, TheClientsCompanionsAreStagedAndTheIntroKeepsTheUsersChoice)
 {
     work.write("client.sh", kIntroStarter);
@@ -316,6 +317,7 @@ TEST_F(RunClientScriptTest, TheClientsCompanionsAreStagedAndTheIntroKeepsTheUser
         if (r.registry) {
             work.write("run/device/registry.txt", r.registry);
             work.write("run/device/Program Files/Ostrel/left-over.txt", "from the run before");
+            work.write("run/device/Program Files/Ostrel/usrZov/Ostrel_bm.bm3", std::string("\0", 1));
         }
         start();
         ASSERT_NO_FATAL_FAILURE(waitUntilReady());
@@ -327,6 +329,8 @@ TEST_F(RunClientScriptTest, TheClientsCompanionsAreStagedAndTheIntroKeepsTheUser
             EXPECT_TRUE(alive(client));
             EXPECT_EQ(r.registry, readFile(device + "/registry.txt"));
             EXPECT_FALSE(exists(device + "/Program Files/Ostrel/left-over.txt")) << "the device folder is fresh";
+            EXPECT_EQ(std::string("\0", 1), readFile(device + "/Program Files/Ostrel/usrZov/Ostrel_bm.bm3"))
+                << "the user's places stay";
         } else {
             EXPECT_TRUE(alive(intro)) << readFile(work.file("intro.log"));
         }

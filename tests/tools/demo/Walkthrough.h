@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -126,6 +127,10 @@ struct Walk {
     // The client starts as on its first day: the terms taken out of the staged user settings, so that they show.
     bool termsNotAccepted = false;
 
+    // Called again and again while the run goes on (every 50 ms): a walk acts on the peers when a step of its script
+    // came, as a screenshot the script saves says.
+    std::function<void(Walk&)> whilePlaying;
+
     std::string log() const { return readFile(work.file("run.log")); }
     std::string shot(const std::string& name) const { return work.file(name); }
 
@@ -191,6 +196,8 @@ struct Walk {
                 if (tilesPort)
                     tilesSockets = ProgramProcess::listeningSockets(tilesPort);
             }
+            if (whilePlaying)
+                whilePlaying(*this);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }

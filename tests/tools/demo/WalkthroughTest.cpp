@@ -511,6 +511,9 @@ TEST_F(WalkthroughRouteDescriptionTest, TheRouteIsSentToAContactBySmsAndByEmailF
     for (const OutboxFile* message : {&sms[0], &mail[0]}) {
         EXPECT_NE(std::string::npos, message->body.find("1) Market Street\n")) << message->body;
         EXPECT_NE(std::string::npos, message->body.find(") Eighth Road\n")) << message->body;
+        // The footer names the web address of the data set's settings.
+        const std::string footer = "\nVisit us on www.ostrel.example";
+        EXPECT_EQ(footer, message->body.substr(message->body.size() - std::min(message->body.size(), footer.size())));
     }
     // Sending leaves the route on the map as it was.
     ScreenPicture closed, sent;

@@ -97,6 +97,26 @@ TEST_F(DemoDriveTest, EveryPositionLiesOnAStreet)
     }
 }
 
+// On the way out the drive heads south-east down the avenue, then turns right once into a street heading south, so
+// that navigation along it has a turn to announce; the way back is the same drive turned round.
+TEST_F(DemoDriveTest, OnTheWayOutTheDriveTurnsRightOnceFromTheAvenueIntoAStreet)
+{
+    const DemoDrive drive(town, map);
+    const std::vector<DrivePosition>& p = drive.positions();
+    const size_t half = p.size() / 2;
+    ASSERT_GT(half, 10u);
+    EXPECT_NEAR(135.0, p.front().courseDegrees, 1.0) << "south-east";
+    EXPECT_NEAR(180.0, p[half - 2].courseDegrees, 1.0) << "south";
+    int turns = 0;
+    for (size_t i = 1; i + 1 < half; i++) {
+        EXPECT_GE(p[i].courseDegrees, p[i - 1].courseDegrees - 1.0) << "second " << i << " turns left";
+        turns += std::fabs(p[i].courseDegrees - p[i - 1].courseDegrees) > 1.0;
+    }
+    EXPECT_GE(turns, 1);
+    EXPECT_LE(turns, 2) << "one turn, at most one second across it";
+    EXPECT_NEAR(p[half + 2].courseDegrees, 0.0, 1.0) << "back north";
+}
+
 // Void sentences while the receiver has no fix, then RMC and GGA with a fix, each with a valid checksum, the time
 // and date given; after the last position the drive starts again.
 TEST_F(DemoDriveTest, VoidSentencesFirstThenTheDriveInALoop)
