@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,12 +22,14 @@ constexpr uint32_t kIntroBand = 0xF08C28;
 constexpr uint32_t kWhite = 0xF8FCF8;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kIntroButton = 0xC0C0C0;
-// Its named places: the picture's top-left corner, its band, the check box's square, its words, "OK".
+// Its named places: the picture's top-left corner, its band, the check box's square, its words, "OK", the screen
+// below them.
 constexpr Area kPictureCorner = {10, 20, 40, 40};
 constexpr Area kPictureBand = {10, 475, 460, 35};
 constexpr Area kCheckSquare = {6, 523, 29, 29};
 constexpr Area kCheckWords = {46, 522, 210, 30};
 constexpr Area kOkButton = {299, 513, 134, 38};
+constexpr Area kBelowControls = {0, 560, 480, 80};
 // The script the intro plays at the second start: a shot as soon as its screen is there, which it never is.
 const char* const kIntroAgainScript = "shot again-intro.png\n";
 
@@ -175,6 +176,7 @@ TEST_F(WalkthroughIntroTest, TheFirstStartShowsTheIntroWhoseTickedChoiceOkKeeps)
     EXPECT_EQ(kPictureCorner.w * kPictureCorner.h, pixels(shown, kPictureCorner, kIntroGround)) << "the picture";
     EXPECT_GT(pixels(shown, kPictureBand, kIntroBand), kPictureBand.w * kPictureBand.h / 2) << "its band";
     EXPECT_GT(pixels(shown, kOkButton, kIntroButton), kOkButton.w * kOkButton.h / 2) << "OK";
+    EXPECT_EQ(kBelowControls.w * kBelowControls.h, pixels(shown, kBelowControls, kWhite)) << "the dialog's ground";
     EXPECT_GT(pixels(shown, kCheckWords, kBlack), 100) << "Don't show again";
     EXPECT_GT(pixels(shown, kCheckSquare, kBlack), 0) << "the box's frame";
     const int unticked = pixels(shown, kCheckSquare, kBlack);
