@@ -389,7 +389,7 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "F_M3DROUTE_FONT=DejaVu Sans,1,$((($TITLE_PX) * s))"
   echo "F_M3DROUTE_POS_INDICATOR=DejaVu Sans,1,$((($TITLE_PX) * s))"
   echo "F_M3DROUTE_POS_INDICATOR_SMALL=DejaVu Sans,0,$((($TEXT_PX) * s))"
-  echo "M3DROUTE_T_NOROUTE=No route to fly over"
+  echo "M3DROUTE_T_NOROUTE=No flight yet"
   echo "M3DROUTE_T_CALCULATING=Preparing the flight"
   echo "M3DROUTE_T_REMAINING=to go"
   # The flight at half the road types' own speeds: a few kilometres of the town take a quarter of a minute.
