@@ -378,9 +378,9 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "C_TRACKING_MESSAGE=com.tarnwell.peloxmc,MMCRemoteSendMessage,#none,0,0,1"
   echo "R_TRACKING_MESSAGE=$(rect 0 0 1 1)"
   # The 3-D route control, hidden until its menu entry shows it: a strip along the top of the map that tells how far
-  # the flight over the route has been prepared, then draws the heights it flies at. While it flies, the street it
-  # flies along and the distance still to go stand beside its place on the map. The guidance's turn text over the map
-  # takes its font.
+  # the flight over the route has been prepared, then draws the heights it flies at. While it flies, the distance
+  # still to go (and the street flown, where the route names it) stands beside its place on the map. The guidance's
+  # turn text over the map takes its font.
   echo "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,3,0,1"
   echo "R_M3DROUTE=$(rect 4 26 4 24)"
   echo "R_M3DROUTE_DISPLAY=$(rect 0 0 232 24)"
