@@ -377,10 +377,23 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   echo "R_TRACKING_QUESTION=$(rect 0 0 1 1)"
   echo "C_TRACKING_MESSAGE=com.tarnwell.peloxmc,MMCRemoteSendMessage,#none,0,0,1"
   echo "R_TRACKING_MESSAGE=$(rect 0 0 1 1)"
-  # The 3-D route control, hidden: the guidance's turn text over the map takes its font.
-  echo "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,0,0,1"
-  echo "R_M3DROUTE=$(rect 0 0 1 1)"
+  # The 3-D route control, hidden until its menu entry shows it: a strip along the top of the map that tells how far
+  # the flight over the route has been prepared, then draws the heights it flies at. While it flies, the distance
+  # still to go (and the street flown, where the route names it) stands beside its place on the map. The guidance's
+  # turn text over the map takes its font.
+  echo "C_M3DROUTE=com.tarnwell.pelox.m3d,M3DRouteControl,#none,3,0,1"
+  echo "R_M3DROUTE=$(rect 4 26 4 24)"
+  echo "R_M3DROUTE_DISPLAY=$(rect 0 0 232 24)"
+  echo "R_M3DROUTE_BACKGROUNDCOL=$(rgb $SURFACE)"
+  echo "R_M3DROUTE_DISPLAYCOL=$(rgb $TEXT)"
   echo "F_M3DROUTE_FONT=DejaVu Sans,1,$((($TITLE_PX) * s))"
+  echo "F_M3DROUTE_POS_INDICATOR=DejaVu Sans,1,$((($TITLE_PX) * s))"
+  echo "F_M3DROUTE_POS_INDICATOR_SMALL=DejaVu Sans,0,$((($TEXT_PX) * s))"
+  echo "M3DROUTE_T_NOROUTE=No flight yet"
+  echo "M3DROUTE_T_CALCULATING=Preparing the flight"
+  echo "M3DROUTE_T_REMAINING=to go"
+  # The flight at half the road types' own speeds: a few kilometres of the town take a quarter of a minute.
+  echo "M3DROUTE_FLIGHT_SPEED=50"
   # The satellite pictures over the map, from the demo's image server (its port set by the run script).
   echo "C_SATIMAGEEXTENSION=com.tarnwell.peloxmc,SatImageExtension,#none,0,0,1"
   echo "R_SATIMAGEEXTENSION=$(rect 0 0 1 1)"
@@ -450,7 +463,10 @@ W=232 # a dialog's width at scale 1 (the normal screen is 240 wide)
   # The help and the About page share a row of the main menu, which is as long as the screen allows.
   echo "INFO=Help,!APP_HELP|About,!APP_ABOUT"
   # The position and navigation entries; those that stay on until chosen again show a tick while on.
-  echo "POSITION=Where am I (GPS),TICK,!MYLOC_GPS|Where am I (cell tower),!MYLOC_RIL|Follow me,TICK,!GPS_TRACK_ME|Navigate the route,TICK,!NAV_START|Simulate the route,TICK,!NAV_SIMULATE|Take me there,TICK,!TAKE_ME_THERE|Search near me,!POI_SEARCH_ME|GPS off,!GPS_DISCONNECT"
+  echo "POSITION=Where am I (GPS),TICK,!MYLOC_GPS|Where am I (cell tower),!MYLOC_RIL|Follow me,TICK,!GPS_TRACK_ME|Navigate the route,TICK,!NAV_START|Simulate the route,TICK,!NAV_SIMULATE|Take me there,TICK,!TAKE_ME_THERE|Search near me,!POI_SEARCH_ME|GPS off,!GPS_DISCONNECT|Fly over the route,#FLIGHT"
+  # The flight over the route in 3-D, from the position submenu's last row: started, paused, gone on with and ended
+  # (the ticks say which holds), and its strip shown or hidden.
+  echo "FLIGHT=Start the flight,TICK,!RT_START_FLIGHT|Pause the flight,TICK,!RT_SUSPEND_FLIGHT|Go on with the flight,!RT_RESUME_FLIGHT|Stop the flight,TICK,!RT_STOP_FLIGHT|Show the flight's strip,TICK,!RT_TOGGLESHOW_M3DROUTE"
   # The route sent to a contact the phone's contact chooser gives, as a text message or an e-mail.
   echo "SENDROUTE=By SMS to a contact,!RT_SMS_SEND_CONTACT|By e-mail to a contact,!RT_EMAIL_SEND_CONTACT"
   # The menus of my places and of the places found, offered while their list shows: what the chosen place of the

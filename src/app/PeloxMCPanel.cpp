@@ -29,6 +29,7 @@
 #include "mapengine/MapViewClassIds.h"
 #include "mapengine/VLKPMap.h"
 #include "mapengine/ViewMath.h"
+#include "maplet/AutoModeController3D.h"
 #include "maplet/MapDataController.h"
 #include "maplet/Maplet.h"
 #include "maplet/MapletMapPainter.h"
@@ -130,6 +131,10 @@ const Color TURN_OUTLINE_COLOUR(121, 121, 121, 255);
 // The main menu's entries whose tick shows whether they are on.
 const MCHAR* const ON_OFF_ENTRIES[] = {u"MYLOC_GPS",    u"GPS_TRACK_ME",       u"TAKE_ME_THERE", u"NAV_START",
                                        u"NAV_SIMULATE", u"GPS_TRACK_POSITION", u"GPS_CONTINOUS"};
+
+// The 3-D view tilts the map this much less than the applet's most; a frozen canvas is resumed with this timeout.
+constexpr double VIEW_3D_TILT_LESS = 0.1;
+constexpr int FREEZE_RESUME_MS = 900;
 
 // The commands of the 3-D route control.
 const MCHAR* const FLIGHT_COMMANDS[] = {u"RT_START_FLIGHT",  u"RT_TOGGLESHOW_M3DROUTE", u"RT_LOAD_MY_ROUTE",
@@ -575,6 +580,30 @@ int PeloxMCPanel::routeManeuverCount()
 {
     const RouteAnswer* answer = dynamic_cast<RouteAnswer*>(getServiceContext()->getRouteAnswer());
     return answer && answer->getSegments() ? answer->getSegments()->count() : 0;
+}
+
+void PeloxMCPanel::setView3D(bool on)
+{
+    MPenPanel::setView3D(on);
+    if (MWTComponent* view3DChild = findChild(String(u"M3D"))) {
+        const M3DRouteControl* control = routeControl();
+        view3DChild->setVisible(on && (!control || !control->isVisible()));
+        repaint();
+        return;
+    }
+    if (!maplet || !maplet->canvas)
+        return;
+    maplet->canvas->freeze(false, FREEZE_RESUME_MS, 0);
+    MapView* view = turnableView();
+    if (!view)
+        return;
+    if (on && maplet->autoMode) {
+        view->setRotationX(maplet->autoMode->maxTilt - VIEW_3D_TILT_LESS, -1);
+    } else {
+        view->setRotationX(0.0, -1);
+        view->setRotationZ(0.0);
+    }
+    setMapView(view);
 }
 
 MapView* PeloxMCPanel::turnableView()

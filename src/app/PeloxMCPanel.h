@@ -141,6 +141,10 @@ public:
     void showSlider(bool visible);
     // The shell's input-panel button and menu bar hidden (the input-bar state follows), then the splash.
     void showSplash(const String& logo) override;
+    // Stores the 3-D flag as the pen panel does. A skin's "M3D" child then stands for the 3-D view (shown while the
+    // flag is on and no flight's control shows); without one the map itself tilts by the applet's 3-D tilt less
+    // 0.1, or lies flat and north up again.
+    void setView3D(bool on) override;
     // Closes the dialog as the pen panel does, then the input panel is forced down and no text dialog is open.
     void closeDlg(MWTComponent* dlg, bool reshowTop) override;
     // A text dialog opened: the input panel goes down and the dialog is the one the title bar's OK closes.

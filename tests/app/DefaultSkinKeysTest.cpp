@@ -31,7 +31,6 @@ const char* const NOT_OFFERED =
     "ends its command and the client goes on";
 const char* const KEY_DEFAULT = "a missing value leaves the code's default";
 const char* const NO_KEY_CODE = "-1: the key does nothing; the toolbar's + and - and the arrow keys move the map";
-const char* const FLIGHT_NOT_OFFERED = "the 3-D flight is not offered by the default menus; its defaults hold";
 
 struct Asked {
     // The skin file (its name without ".prop") and the key as the file writes it ("C_" a child, "R_" a rectangle
@@ -186,7 +185,18 @@ const Asked kAsked[] = {
     {"mappanel", "KEYBASEDMODE", KEY_DEFAULT},
     {"mappanel", "USERDEFINED_ACTIONS", "the info bubble offers the call and web page actions only"},
     {"mappanel", "F_M3DROUTE_FONT", nullptr},
-    {"mappanel", "M3DROUTE_FLIGHT_SPEED", FLIGHT_NOT_OFFERED},
+    {"mappanel", "M3DROUTE_FLIGHT_SPEED", nullptr},
+    {"mappanel", "R_M3DROUTE_DISPLAY", nullptr},
+    {"mappanel", "R_M3DROUTE_BACKGROUNDCOL", nullptr},
+    {"mappanel", "R_M3DROUTE_DISPLAYCOL", nullptr},
+    {"mappanel", "F_M3DROUTE_POS_INDICATOR", nullptr},
+    {"mappanel", "F_M3DROUTE_POS_INDICATOR_SMALL", nullptr},
+    {"mappanel", "M3DROUTE_T_NOROUTE", nullptr},
+    {"mappanel", "M3DROUTE_T_CALCULATING", nullptr},
+    {"mappanel", "M3DROUTE_T_REMAINING", nullptr},
+    {"mappanel", "M3DROUTE_NOGRAPH", "the strip draws the flight's heights"},
+    {"mappanel", "M3DROUTE_STOP_NORESETS_VIEW", "a stopped flight shows the whole route"},
+    {"mappanel", "M3DROUTE_POS_INDICATOR_IMG_URL", "the flight's place is marked with the first symbol of the symbol set"},
     // The toolbar's buttons.
     {"toolbar", "C_ZOOMIN", nullptr},
     {"toolbar", "C_ZOOMOUT", nullptr},

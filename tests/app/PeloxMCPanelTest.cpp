@@ -397,6 +397,102 @@ TEST_F(PeloxMCPanelTest, TheFlightsEntriesControlTheFlight)
     }
 }
 
+// The flight's entries are greyed and ticked as the flight goes: a row per state of the control (playing, paused,
+// ready, its own route) and of the client's route.
+TEST_F(PeloxMCPanelTest, TheFlightsEntriesGreyAndTickWithTheFlightsState)
+{
+    extendSkin(std::string(mainpanel::PANEL_SKIN) + "MAIN=Fly,!RT_START_FLIGHT|Pause,!RT_SUSPEND_FLIGHT|Go on,!RT_RESUME_FLIGHT|Stop,!RT_STOP_FLIGHT\n");
+    M3DRouteControl* control = startWithRoute(u"R-9");
+    ASSERT_NE(nullptr, control);
+    struct Row {
+        const char* name;
+        bool route, playing, paused, ready, ownRoute;
+        // Start, pause, go on, stop: greyed, then ticked.
+        bool greyed[4], ticked[4];
+    };
+    const Row rows[] = {
+        {"NoRouteIdle", false, false, false, false, false, {true, true, true, false}, {false, false, false, true}},
+        {"RouteIdle", true, false, false, false, false, {false, true, true, false}, {false, false, false, true}},
+        {"Playing", true, true, false, true, false, {false, false, false, false}, {true, false, false, false}},
+        {"PausedReady", true, true, true, true, true, {false, false, false, false}, {false, true, false, false}},
+        {"PausedNotReady", true, false, true, false, true, {false, false, false, false}, {false, false, false, false}},
+        {"PausedWithoutItsRoute", true, false, true, true, false, {false, false, false, false}, {true, true, false, false}},
+    };
+    const char* const keys[] = {"RT_START_FLIGHT", "RT_SUSPEND_FLIGHT", "RT_RESUME_FLIGHT", "RT_STOP_FLIGHT"};
+    auto check = [&](const Row& row) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(row.ownRoute, control->getRoute() != nullptr);
+        panel->lock();
+        main()->getServiceContext()->setRouteAnswer(row.route ? routeAnswer(u"R-9") : nullptr);
+        control->playing = row.playing;
+        control->paused = row.paused;
+        control->ready = row.ready;
+        main()->updateToolbarState();
+        panel->unlock();
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(keys[i]);
+            EXPECT_EQ(row.greyed[i], entry(keys[i])->isDisabled());
+            EXPECT_EQ(row.ticked[i], ticked(keys[i]));
+        }
+        panel->lock();
+        control->playing = control->paused = false;
+        control->ready = row.ownRoute;
+        panel->unlock();
+    };
+    // The rows without the control's own route first; a flight started and stopped then gives it its route.
+    for (const Row& row : rows)
+        if (!row.ownRoute)
+            check(row);
+    ASSERT_NO_FATAL_FAILURE(choose("RT_START_FLIGHT"));
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return control->isReady();
+    }));
+    control->stop(true);
+    pump();
+    for (const Row& row : rows)
+        if (row.ownRoute)
+            check(row);
+}
+
+// The 3-D view tilts the map itself, the skin having no 3-D child: the applet's tilt less 0.1; the flat view lays it
+// flat and north up again.
+TEST_F(PeloxMCPanelTest, TheThreeDimensionalViewTiltsTheMap)
+{
+    start(true);
+    showBlankMap();
+    auto shownTilt = [&](double& tilt, double& turn) {
+        std::unique_ptr<MapTransform> shown(canvas()->getMapView());
+        if (!shown->instanceof(OID_MAPVIEW3D))
+            return false;
+        tilt = static_cast<MapView*>(shown.get())->getRotationX();
+        turn = static_cast<MapView*>(shown.get())->getRotationZ();
+        return true;
+    };
+    double tilt = 0.0, turn = 0.0;
+    panel->lock();
+    main()->setView3D(true);
+    panel->unlock();
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return shownTilt(tilt, turn) && tilt > 0.0;
+    }));
+    EXPECT_NEAR(0.9, tilt, 1e-9);
+    EXPECT_TRUE(main()->isView3D());
+
+    panel->lock();
+    std::unique_ptr<MapTransform> turned(canvas()->getMapView());
+    static_cast<MapView*>(turned.get())->setRotationZ(1.0);
+    main()->setMapView(turned.release());
+    main()->setView3D(false);
+    panel->unlock();
+    ASSERT_TRUE(within5s([&] {
+        pump();
+        return shownTilt(tilt, turn) && tilt == 0.0 && turn == 0.0;
+    }));
+    EXPECT_FALSE(main()->isView3D());
+}
+
 // Online, the traffic entry (and any entry named after it and more) switches the settings' traffic maps on when
 // none is on, else off; the entry's tick follows.
 TEST_F(PeloxMCPanelTest, TrafficEntriesSwitchTheTrafficMapsOnline)
