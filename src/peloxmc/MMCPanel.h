@@ -89,8 +89,9 @@ public:
     // name; every other name goes to the map widget factory.
     Object* createInstance(const String& className) override;
     // As the map panel does, then deletes the commands the panel keeps and every connect command made for this panel
-    // that still runs (their answers from the service report to the panel), and the info bubble closes with the
-    // action it ran last (a question that action still shows is closed through the front-end, which is still there).
+    // that still runs (their answers from the service report to the panel), ends the client (setClient with null),
+    // and the info bubble closes with the action it ran last (a question that action still shows is closed through
+    // the front-end, which is still there).
     void leaveThreads() override;
     // Trigger face: the view report when an update interval is set, then the map panel's step.
     void onTrigger() override;
