@@ -92,6 +92,20 @@ bool isAxisRectangle(const PointBuffer& p, int& left, int& top, int& right, int&
     return true;
 }
 
+// Whether any place of the ring search is free in taken (as LabelGrid::testAround fills it for reach rings): the
+// eight places of each ring lie on the row, the column and the two diagonals through the symbol. Most symbols of
+// a crowded frame find none, and this answers for them without walking the rings.
+bool anyRingPlaceFree(const uint64_t* taken, int rings)
+{
+    const uint64_t centre = 1ull << rings;
+    uint64_t free = ~taken[rings] & ((centre << (rings + 1)) - 1) & ~centre;
+    for (int r = 1; r <= rings; r++) {
+        const uint64_t places = centre >> r | centre | centre << r;
+        free |= (~taken[rings - r] | ~taken[rings + r]) & places;
+    }
+    return free != 0;
+}
+
 }
 
 bool MultiPainter::skipObject()
@@ -572,6 +586,8 @@ bool MultiPainter::paintPoints()
             // The grid does not change during the search: all rings are tested at once when it can.
             uint64_t taken[2 * LabelGrid::MAX_REACH + 1];
             bool tested = grid->testAround(x, y, rings, hw + 2, hh + 2, taken);
+            if (tested && !anyRingPlaceFree(taken, rings))
+                continue;
             for (int r = 1; r <= rings && !placed; r++)
                 for (int dx = -r; dx <= r && !placed; dx += r)
                     for (int dy = -r; dy <= r && !placed; dy += r) {
