@@ -449,9 +449,22 @@ void MultiPainter::labelLines()
         if (skipObject() ||
             view->mapToScreenLength(Math::clampToInt((int64_t)object->width + object->height)) < minLabelSize)
             continue;
+        // The label is the name field (cut as getObjectInfo cuts it), read once per draw for all pieces that
+        // carry the same bytes.
+        const VLKPLayer* layer = object->layer;
+        if (!hasNameField(layer))
+            continue;
+        int n = 0;
+        const unsigned char* bytes = layer->map->stringFieldBytes(object, 0, layer->attributes, n);
+        if (!bytes || n <= 0)
+            continue;
+        if (Text* known = textOf(bytes, n)) {
+            addLabel(known, object, &a->colours[6], &a->colours[5]);
+            continue;
+        }
         getObjectInfo(2, object, text);
         if (text.length() > 0)
-            addLabel(text, object, &a->colours[6], &a->colours[5]);
+            addLabel(text, bytes, n, object, &a->colours[6], &a->colours[5]);
     }
 }
 
