@@ -204,13 +204,16 @@ void MultiPainter::labelAreas()
     while ((object = cursor->next())) {
         if (skipObject())
             continue;
+        // The size first: most areas of a wide view are too small for any name, which is then never read.
+        int ow = view->mapToScreenLength(object->width), oh = view->mapToScreenLength(object->height);
+        int64_t area = (int64_t)ow * oh;
+        if (area < 1600 || area > 2 * canvasArea)
+            continue;
         object->getString(0, text);
         if (text.length() == 0 || textDrawn(text))
             continue;
-        int ow = view->mapToScreenLength(object->width), oh = view->mapToScreenLength(object->height);
         int tw = metrics->stringWidth(text);
-        int64_t area = (int64_t)ow * oh;
-        if (tw / 2 > ow || area < 1600 || area > 2 * canvasArea)
+        if (tw / 2 > ow)
             continue;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         view->mapToScreen(object->x, object->y, 0, x0, y0);
