@@ -117,6 +117,25 @@ void LabelGrid::rowBits(int row, int column, uint64_t& low, uint64_t& high) cons
     high = b >> shift | e << (64 - shift);
 }
 
+uint64_t LabelGrid::rowBits64(int row, int column) const
+{
+    if (row < 0 || row >= rows())
+        return 0;
+    const int stride = rowWords();
+    const uint32_t* words = bits + row * stride;
+    const int first = column >> 5, shift = column & 31;
+    uint64_t a, e;
+    if (first >= 0 && first + 3 <= stride) {
+        a = (uint64_t)words[first + 1] << 32 | words[first];
+        e = words[first + 2];
+    } else {
+        auto word = [&](int i) -> uint64_t { return first + i >= 0 && first + i < stride ? words[first + i] : 0; };
+        a = word(1) << 32 | word(0);
+        e = word(2);
+    }
+    return shift ? a >> shift | e << (64 - shift) : a;
+}
+
 // A box test is "any marked cell in a window of columns and rows": the marks are spread over the box width
 // along each row, then over the box height down the rows, so that one bit answers each centre.
 bool LabelGrid::testAround(int x, int y, int reach, int dx, int dy, uint64_t* taken) const
@@ -135,22 +154,34 @@ bool LabelGrid::testAround(int x, int y, int reach, int dx, int dy, uint64_t* ta
         if (s < width)
             orShifted(width - s);
     };
-    for (int i = 0; i < rowCount; i++) {
-        uint64_t low, high;
-        rowBits(y - reach - dy + i, x - reach - dx, low, high);
-        if (low | high)
-            runs(2 * dx, [&](int s) {
-                low |= low >> s | high << (64 - s);
-                high |= high >> s;
-            });
-        spread[i] = low;
+    if (span + 2 * dx - 1 <= 64) {
+        // Every box of the window lies in 64 columns (symbols of the usual sizes): one word a row.
+        for (int i = 0; i < rowCount; i++) {
+            uint64_t low = rowBits64(y - reach - dy + i, x - reach - dx);
+            if (low)
+                runs(2 * dx, [&](int s) { low |= low >> s; });
+            spread[i] = low;
+        }
+    } else {
+        for (int i = 0; i < rowCount; i++) {
+            uint64_t low, high;
+            rowBits(y - reach - dy + i, x - reach - dx, low, high);
+            if (low | high)
+                runs(2 * dx, [&](int s) {
+                    low |= low >> s | high << (64 - s);
+                    high |= high >> s;
+                });
+            spread[i] = low;
+        }
     }
     runs(2 * dy, [&](int s) {
         for (int i = 0; i + s < rowCount; i++)
             spread[i] |= spread[i + s];
     });
+    // Only the centres within reach: the bits above them hold marks of columns no box covers.
+    const uint64_t centres = span == 64 ? ~0ull : (1ull << span) - 1;
     for (int i = 0; i < span; i++)
-        taken[i] = spread[i];
+        taken[i] = spread[i] & centres;
     return true;
 }
 

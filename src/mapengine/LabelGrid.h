@@ -45,6 +45,8 @@ private:
     bool cells(int left, int top, int right, int bottom, int& c0, int& r0, int& c1, int& r1) const;
     // The 128 cells of row from column on, low first (cells outside the grid read as free).
     void rowBits(int row, int column, uint64_t& low, uint64_t& high) const;
+    // The 64 cells of row from column on, low first.
+    uint64_t rowBits64(int row, int column) const;
     int rowWords() const { return ((((width - 1) >> cellShift) | 31) + 1) / 32; }
     int rows() const { return height >> cellShift; }
 };

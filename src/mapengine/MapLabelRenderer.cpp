@@ -172,6 +172,44 @@ void MapLabelRenderer::setStyle(ChunkAllocator* p, PointBuffer* work, MapTransfo
 VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, const Color* textColour,
                                       const Color* haloColour)
 {
+    return addLabel(textEntry(text), object, textColour, haloColour);
+}
+
+VLKObject* MapLabelRenderer::addLabel(const String& text, const unsigned char* utf8, int n, VLKObject* object,
+                                      const Color* textColour, const Color* haloColour)
+{
+    Text* t = textEntry(text);
+    if (n > 0) {
+        if ((byteCount + 1) * 2 > (int)byteSlots.size())
+            growByteSlots();
+        const uint32_t hash = hashBytes(utf8, n);
+        size_t i = byteSlotOf(hash);
+        while (byteSlots[i].text)
+            i = (i + 1) & (byteSlots.size() - 1);
+        unsigned char* copy = static_cast<unsigned char*>(pool->alloc((size_t)n, 1));
+        memcpy(copy, utf8, (size_t)n);
+        byteSlots[i] = ByteSlot{hash, n, copy, t};
+        byteCount++;
+    }
+    return addLabel(t, object, textColour, haloColour);
+}
+
+MapLabelRenderer::Text* MapLabelRenderer::textOf(const unsigned char* utf8, int n) const
+{
+    if (n <= 0 || byteCount == 0)
+        return nullptr;
+    const uint32_t hash = hashBytes(utf8, n);
+    const size_t mask = byteSlots.size() - 1;
+    for (size_t i = byteSlotOf(hash); byteSlots[i].text; i = (i + 1) & mask) {
+        const ByteSlot& s = byteSlots[i];
+        if (s.hash == hash && s.length == n && memcmp(s.bytes, utf8, (size_t)n) == 0)
+            return s.text;
+    }
+    return nullptr;
+}
+
+MapLabelRenderer::Text* MapLabelRenderer::textEntry(const String& text)
+{
     const int hash = text.hashCode();
     const int length = text.length();
     if ((textCount + 1) * 2 > (int)textSlots.size())
@@ -183,20 +221,25 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
                                    memcmp(textSlots[i].text->chars, text.getBuffer(), sizeof(MCHAR) * length) == 0)))
         i = (i + 1) & mask;
     Text* t = textSlots[i].text;
-    if (!t) {
-        MCHAR* chars = static_cast<MCHAR*>(pool->alloc(sizeof(MCHAR) * (length + 1), 2));
-        if (length > 0)
-            memcpy(chars, text.getBuffer(), sizeof(MCHAR) * length);
-        chars[length] = 0;
-        t = new (*pool, 8) Text{chars, length, hash, nullptr, nullptr, nullptr, 0};
-        textSlots[i] = TextSlot{hash, t};
-        textCount++;
-        if (lastText)
-            lastText->next = t;
-        else
-            texts = t;
-        lastText = t;
-    }
+    if (t)
+        return t;
+    MCHAR* chars = static_cast<MCHAR*>(pool->alloc(sizeof(MCHAR) * (length + 1), 2));
+    if (length > 0)
+        memcpy(chars, text.getBuffer(), sizeof(MCHAR) * length);
+    chars[length] = 0;
+    t = new (*pool, 8) Text{chars, length, hash, nullptr, nullptr, nullptr, 0};
+    textSlots[i] = TextSlot{hash, t};
+    textCount++;
+    if (lastText)
+        lastText->next = t;
+    else
+        texts = t;
+    lastText = t;
+    return t;
+}
+
+VLKObject* MapLabelRenderer::addLabel(Text* t, VLKObject* object, const Color* textColour, const Color* haloColour)
+{
     VLKObject* clone = object->clone(pool);
     if (!t->block || t->block->used == t->block->size) {
         const int size = t->block ? std::min(t->block->size * 2 + 1, MAX_BLOCK) : 1;
@@ -209,6 +252,48 @@ VLKObject* MapLabelRenderer::addLabel(const String& text, VLKObject* object, con
                   t->last, t->candidates++};
     t->last = c;
     return clone;
+}
+
+uint32_t MapLabelRenderer::hashBytes(const unsigned char* bytes, int n)
+{
+    // Eight bytes a step, each step multiplied through, so that names differing in one character spread.
+    uint64_t h = (uint64_t)n * 0x9E3779B97F4A7C15ull;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, bytes + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    if (i < n) {
+        uint64_t w = 0;
+        memcpy(&w, bytes + i, (size_t)(n - i));
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    return (uint32_t)(h >> 32);
+}
+
+size_t MapLabelRenderer::byteSlotOf(uint32_t hash) const
+{
+    return (size_t)(hash >> (32 - byteBits));
+}
+
+void MapLabelRenderer::growByteSlots()
+{
+    byteBits = byteSlots.empty() ? 6 : byteBits + 1;
+    std::vector<ByteSlot> old;
+    old.swap(byteSlots);
+    byteSlots.assign((size_t)1 << byteBits, ByteSlot{0, 0, nullptr, nullptr});
+    const size_t mask = byteSlots.size() - 1;
+    for (const ByteSlot& s : old) {
+        if (!s.text)
+            continue;
+        size_t i = byteSlotOf(s.hash);
+        while (byteSlots[i].text)
+            i = (i + 1) & mask;
+        byteSlots[i] = s;
+    }
 }
 
 size_t MapLabelRenderer::slotOf(int hash) const
@@ -236,6 +321,9 @@ void MapLabelRenderer::forgetTexts()
     if (textCount > 0)
         std::fill(textSlots.begin(), textSlots.end(), TextSlot{0, nullptr});
     textCount = 0;
+    if (byteCount > 0)
+        std::fill(byteSlots.begin(), byteSlots.end(), ByteSlot{0, 0, nullptr, nullptr});
+    byteCount = 0;
     texts = lastText = nullptr;
 }
 

@@ -22,6 +22,9 @@ class VLKObject;
 // live in the canvas's per-draw pool and do not outlive the draw.
 class MapLabelRenderer {
 public:
+    // A text of this draw with its candidates.
+    struct Text;
+
     MapLabelRenderer() = default;
     virtual ~MapLabelRenderer();
 
@@ -31,6 +34,15 @@ public:
     // Adds a candidate of text along object; answers the pool clone of object that the candidate keeps. The
     // colours are kept, not copied: pieces join only when they hold the same colour objects.
     VLKObject* addLabel(const String& text, VLKObject* object, const Color* textColour, const Color* haloColour);
+    // The same, and remembers text for the n UTF-8 bytes at utf8 (copied) that it was read from, so that textOf
+    // finds it for the next piece that carries the same bytes in this draw.
+    VLKObject* addLabel(const String& text, const unsigned char* utf8, int n, VLKObject* object,
+                        const Color* textColour, const Color* haloColour);
+    // The text remembered in this draw for the n UTF-8 bytes at utf8, or null: the pieces of one street carry
+    // the same name, which is then read and hashed once per draw instead of once per piece.
+    Text* textOf(const unsigned char* utf8, int n) const;
+    // A candidate of a text that textOf found.
+    VLKObject* addLabel(Text* text, VLKObject* object, const Color* textColour, const Color* haloColour);
     // Places and draws every text's chains, then forgets the candidates.
     void drawLabels(int minStepPixels, int tag);
 
@@ -58,7 +70,6 @@ public:
     FontMetrics* metrics = nullptr;
     struct Candidate;
     struct Placed;
-    struct Text;
     struct Block;
     struct End;
 
@@ -96,6 +107,21 @@ private:
     void growTextSlots();
     // Empties the table and the list of texts.
     void forgetTexts();
+    // The entry of text, added at the end of the list when it is new.
+    Text* textEntry(const String& text);
+    // The texts of this draw by the bytes they were read from, open addressed and at most half full.
+    struct ByteSlot {
+        uint32_t hash;
+        int length;
+        const unsigned char* bytes;
+        Text* text;
+    };
+    std::vector<ByteSlot> byteSlots;
+    int byteBits = 0;
+    int byteCount = 0;
+    static uint32_t hashBytes(const unsigned char* bytes, int n);
+    size_t byteSlotOf(uint32_t hash) const;
+    void growByteSlots();
     // Point buffers kept for the next piece and the next draw.
     StdVector<PointBuffer*> freeBuffers;
     // The map points of one piece.

@@ -604,11 +604,23 @@ double VLKPMap::readDoubleField(const VLKObject* object, int i, const MGenericDe
 }
 
 void VLKPMap::readStringField(const VLKObject* object, int i, const MGenericDescriptor* descriptor, String& out) {
-    out.clear();
+    int length = 0;
+    const unsigned char* p = stringFieldBytes(object, i, descriptor, length);
+    if (!p) {
+        out.clear();
+        return;
+    }
+    out.fromUTF8(p, length);
+}
+
+const unsigned char* VLKPMap::stringFieldBytes(const VLKObject* object, int i, const MGenericDescriptor* descriptor,
+                                               int& length) {
+    length = 0;
     const unsigned char* p = fieldOf(object, i, descriptor, MGenericDescriptor::STRING);
     if (!p)
-        return;
-    out.fromUTF8(p + compactIntLength(p[0]), readCompactInt(p, 0));
+        return nullptr;
+    length = readCompactInt(p, 0);
+    return p + compactIntLength(p[0]);
 }
 
 bool pointInPolygon(const int* xs, const int* ys, int n, int px, int py) {

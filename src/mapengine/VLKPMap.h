@@ -121,6 +121,10 @@ public:
     int readIntField(const VLKObject* object, int i, const MGenericDescriptor* descriptor);
     double readDoubleField(const VLKObject* object, int i, const MGenericDescriptor* descriptor);
     void readStringField(const VLKObject* object, int i, const MGenericDescriptor* descriptor, String& out);
+    // The UTF-8 bytes of string attribute i of object in its record (length of them), or null as readStringField
+    // reads none.
+    const unsigned char* stringFieldBytes(const VLKObject* object, int i, const MGenericDescriptor* descriptor,
+                                          int& length);
 
     // The store depth of a layer of objectCount objects in a raster of width rasterWidth and side 2^bits.
     static int layerDepth(int rasterWidth, int bits, int objectCount);

@@ -92,6 +92,20 @@ bool isAxisRectangle(const PointBuffer& p, int& left, int& top, int& right, int&
     return true;
 }
 
+// Whether any place of the ring search is free in taken (as LabelGrid::testAround fills it for reach rings): the
+// eight places of each ring lie on the row, the column and the two diagonals through the symbol. Most symbols of
+// a crowded frame find none, and this answers for them without walking the rings.
+bool anyRingPlaceFree(const uint64_t* taken, int rings)
+{
+    const uint64_t centre = 1ull << rings;
+    uint64_t free = ~taken[rings] & ((centre << (rings + 1)) - 1) & ~centre;
+    for (int r = 1; r <= rings; r++) {
+        const uint64_t places = centre >> r | centre | centre << r;
+        free |= (~taken[rings - r] | ~taken[rings + r]) & places;
+    }
+    return free != 0;
+}
+
 }
 
 bool MultiPainter::skipObject()
@@ -190,13 +204,16 @@ void MultiPainter::labelAreas()
     while ((object = cursor->next())) {
         if (skipObject())
             continue;
+        // The size first: most areas of a wide view are too small for any name, which is then never read.
+        int ow = view->mapToScreenLength(object->width), oh = view->mapToScreenLength(object->height);
+        int64_t area = (int64_t)ow * oh;
+        if (area < 1600 || area > 2 * canvasArea)
+            continue;
         object->getString(0, text);
         if (text.length() == 0 || textDrawn(text))
             continue;
-        int ow = view->mapToScreenLength(object->width), oh = view->mapToScreenLength(object->height);
         int tw = metrics->stringWidth(text);
-        int64_t area = (int64_t)ow * oh;
-        if (tw / 2 > ow || area < 1600 || area > 2 * canvasArea)
+        if (tw / 2 > ow)
             continue;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         view->mapToScreen(object->x, object->y, 0, x0, y0);
@@ -435,9 +452,22 @@ void MultiPainter::labelLines()
         if (skipObject() ||
             view->mapToScreenLength(Math::clampToInt((int64_t)object->width + object->height)) < minLabelSize)
             continue;
+        // The label is the name field (cut as getObjectInfo cuts it), read once per draw for all pieces that
+        // carry the same bytes.
+        const VLKPLayer* layer = object->layer;
+        if (!hasNameField(layer))
+            continue;
+        int n = 0;
+        const unsigned char* bytes = layer->map->stringFieldBytes(object, 0, layer->attributes, n);
+        if (!bytes || n <= 0)
+            continue;
+        if (Text* known = textOf(bytes, n)) {
+            addLabel(known, object, &a->colours[6], &a->colours[5]);
+            continue;
+        }
         getObjectInfo(2, object, text);
         if (text.length() > 0)
-            addLabel(text, object, &a->colours[6], &a->colours[5]);
+            addLabel(text, bytes, n, object, &a->colours[6], &a->colours[5]);
     }
 }
 
@@ -572,6 +602,8 @@ bool MultiPainter::paintPoints()
             // The grid does not change during the search: all rings are tested at once when it can.
             uint64_t taken[2 * LabelGrid::MAX_REACH + 1];
             bool tested = grid->testAround(x, y, rings, hw + 2, hh + 2, taken);
+            if (tested && !anyRingPlaceFree(taken, rings))
+                continue;
             for (int r = 1; r <= rings && !placed; r++)
                 for (int dx = -r; dx <= r && !placed; dx += r)
                     for (int dy = -r; dy <= r && !placed; dy += r) {

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "bitmapgraphics/DibGraphics.h"
 #include "bitmapgraphics/DibImage.h"
 #include "mapengine/LabelGrid.h"
 #include "mapengine/MapLabelRenderer.h"
 #include "mapengine/PointBuffer.h"
+#include "mapengine/VLKPMap.h"
+#include "mapengine/VLKPLayer.h"
 #include "mawt/Image.h"
 #include "mbase/ChunkAllocator.h"
 
@@ -77,8 +80,9 @@ protected:
     {
         addRoad(map, id, {mapAt(x0, y0), mapAt(x1, y1)}, name, 1000);
     }
-    // Offers every road and draws the labels; answers the characters drawn in the text colour.
-    std::vector<LabelGraphics::Char> draw(const Color& textColour, const Color& haloColour)
+    // Offers every road and draws the labels; answers the characters drawn in the text colour. byBytes offers
+    // them as a painter that reads a name once for all pieces carrying the same bytes.
+    std::vector<LabelGraphics::Char> draw(const Color& textColour, const Color& haloColour, bool byBytes = false)
     {
         ChunkAllocator pool(4096);
         grid.setSize(view);
@@ -86,9 +90,18 @@ protected:
         VLKObjectCursor* cursor = map->createCursor();
         cursor->init(map->layers[ROADS], nullptr, 0, 0);
         while (VLKObject* o = cursor->next()) {
+            int n = 0;
+            const unsigned char* bytes = map->stringFieldBytes(o, 0, o->layer->attributes, n);
+            if (MapLabelRenderer::Text* known = byBytes ? renderer.textOf(bytes, n) : nullptr) {
+                renderer.addLabel(known, o, &textColour, &haloColour);
+                continue;
+            }
             String name;
             o->getString(0, name);
-            renderer.addLabel(name, o, &textColour, &haloColour);
+            if (byBytes)
+                renderer.addLabel(name, bytes, n, o, &textColour, &haloColour);
+            else
+                renderer.addLabel(name, o, &textColour, &haloColour);
         }
         delete cursor;
         g->chars.clear();
@@ -298,6 +311,35 @@ TEST_F(LabelTest, AmongManyNamesEachNameJoinsOnlyItsOwnPieces)
         seen += c.c;
     }
     EXPECT_EQ(seen, u"Main Street");
+}
+
+// Names offered by the bytes they were read from draw what the same names offered as texts draw: pieces of one
+// name join however many there are, names differing in their last byte or only in length stay apart, and a
+// second draw (whose pool is new) finds nothing of the first.
+TEST_F(LabelTest, NamesOfferedByTheirBytesDrawAsNamesOfferedAsTexts)
+{
+    int id = 1;
+    for (int i = 0; i < 12; i++) {
+        int row = 20 + i * 24;
+        // Each street in pieces of 20 pixels, 3 apart: only joined are they long enough for their names.
+        const std::string names[] = {"Lane " + std::to_string(i), "Lane " + std::to_string(i) + "0",
+                                     "Ré " + std::to_string(i)};
+        for (int k = 0; k < 3; k++)
+            for (int piece = 0; piece < 5; piece++) {
+                int column = 10 + k * 150 + piece * 23;
+                road(id++, column, row + 6 * k, column + 20, row + 6 * k, names[k]);
+            }
+    }
+    auto key = [](const std::vector<LabelGraphics::Char>& chars) {
+        std::vector<std::tuple<int, int, int, int, int>> out;
+        for (auto& c : chars)
+            out.emplace_back(c.c, c.x, c.y, c.dx, c.dy);
+        return out;
+    };
+    auto asTexts = key(draw(black, white));
+    ASSERT_GT(asTexts.size(), 100u);
+    EXPECT_EQ(key(draw(black, white, true)), asTexts);
+    EXPECT_EQ(key(draw(black, white, true)), asTexts) << "a second draw";
 }
 
 TEST_F(LabelTest, APieceDrawnRightToLeftStillReadsLeftToRight)
