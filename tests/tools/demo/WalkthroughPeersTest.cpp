@@ -12,11 +12,11 @@ namespace {
 
 Walk* peersWalk = nullptr;
 
-// The ring around the located cell, orange: the view is centred on the cell, and the ring's radius is the cell's
-// reach at the located view's scale. Boxes on the ring left, right, above and below the centre, and one around the
-// centre, which the ring leaves free.
+// The ring around the located cell, orange: the map is centred on the cell, and the ring's radius is the cell's
+// reach (2 km) at the located view's scale. Boxes on the ring left, right, above and below the centre, and one around
+// the centre, which the ring leaves free.
 constexpr uint32_t kRing = 0xF87C00;
-constexpr int kCellX = 240, kCellY = 287, kRingRadius = 190;
+constexpr int kCellX = 240, kCellY = 294, kRingRadius = 233;
 constexpr int kRingBox = 16;
 constexpr Area kRingPoints[] = {{kCellX - kRingRadius - kRingBox / 2, kCellY - kRingBox / 2, kRingBox, kRingBox},
                                 {kCellX + kRingRadius - kRingBox / 2, kCellY - kRingBox / 2, kRingBox, kRingBox},
@@ -25,8 +25,10 @@ constexpr Area kRingPoints[] = {{kCellX - kRingRadius - kRingBox / 2, kCellY - k
 constexpr Area kCellMiddle = {kCellX - 60, kCellY - 60, 120, 120};
 // The import's question and its outcome, each a box in the middle of the map.
 constexpr Area kImportBox = {90, 250, 300, 140};
-// My places after the import: three rows, each with the account's symbol in its icon cell.
-constexpr Area kThirdRowWords = {60, 350 + 2 * kResultRowStep, 280, 24};
+// My places after the import: the words of the row below the first, which shows in part; the account's symbol, a
+// star of the chosen tab's orange, in the first row's icon cell.
+constexpr Area kSecondRowWords = {60, 436, 280, 24};
+constexpr uint32_t kAccountStar = 0xF08C28;
 
 class WalkthroughPeersTest : public ::testing::Test {
 protected:
@@ -78,6 +80,7 @@ TEST_F(WalkthroughPeersTest, TheWholeScriptIsPlayedAndNothingIsLeft)
     EXPECT_NE(std::string::npos, log.find(": close\n")) << log;
     EXPECT_EQ(std::string::npos, log.find("not seen within")) << log;
     EXPECT_EQ(std::string::npos, log.find("still busy")) << log;
+    // The client and the five peers.
     EXPECT_GE(peersWalk->children.size(), 6u) << log;
     for (pid_t child : peersWalk->children)
         EXPECT_FALSE(running(child)) << child;
@@ -100,8 +103,9 @@ TEST_F(WalkthroughPeersTest, TheFirstSessionLocatesTheCell)
     EXPECT_EQ(0, pixels(located, kCellMiddle, kRing, 8)) << "nothing of it in the middle";
 }
 
-// With the receiver closed, "Where am I (cell tower)" asks the demo tracking service for the demo cell and draws the
-// ring around it, the map centred on it; the receiver's drive showed no ring.
+// With the receiver closed, "Where am I (cell tower)" locates the demo cell again and draws the ring around it, the
+// map centred on it; the receiver's drive showed none. The tracking service was asked once, at the session's start:
+// the same cell's position comes from the client's cache.
 TEST_F(WalkthroughPeersTest, WithTheGpsClosedCellPositioningShowsTheRingAroundTheDemoCell)
 {
     ScreenPicture gps, closed, cell;
@@ -114,13 +118,13 @@ TEST_F(WalkthroughPeersTest, WithTheGpsClosedCellPositioningShowsTheRingAroundTh
     EXPECT_EQ(0, pixels(cell, kCellMiddle, kRing, 8));
     const std::string feeder = readFile(peersWalk->work.file("run/gps.log"));
     EXPECT_NE(std::string::npos, feeder.find("the receiver closed the line")) << feeder;
-    // Asked twice for the demo cell: at the session's start and from the menu.
     const std::string web = readFile(peersWalk->work.file("run/web.log"));
-    EXPECT_EQ(2, occurrences(web, "RetrieveCellTower: the demo cell\n")) << web;
+    EXPECT_EQ(1, occurrences(web, "RetrieveCellTower: the demo cell\n")) << web;
+    EXPECT_EQ(0, occurrences(web, "RetrieveCellTower: a cell without a position\n")) << web;
 }
 
 // The import asks first, fetches the account's places from the demo account server and says so; its OK opens my
-// places, which list the three made-up places, each with the account's symbol.
+// places, which list the made-up places in name order, each with the account's symbol; all three are kept.
 TEST_F(WalkthroughPeersTest, TheImportListsTheAccountsPlacesInMyPlaces)
 {
     ScreenPicture ask, done, places;
@@ -131,12 +135,19 @@ TEST_F(WalkthroughPeersTest, TheImportListsTheAccountsPlacesInMyPlaces)
     EXPECT_GT(pixels(done, kImportBox, kDialog), 20000) << "the outcome";
     EXPECT_EQ(kChosenTab, places.at(kMyPlacesTabX, kTabY)) << "my places' tab";
     EXPECT_GT(pixels(places, kFirstTextCell, kText), 100) << "the first place";
-    EXPECT_GT(pixels(places, kThirdRowWords, kText), 100) << "the third place";
-    EXPECT_GT(places.colours(kFirstIconCell.x, kFirstIconCell.y, kFirstIconCell.w, kFirstIconCell.h), 3)
-        << "the account's symbol";
+    EXPECT_GT(pixels(places, kFirstDistanceCell, kText), 40) << "its distance";
+    EXPECT_GT(pixels(places, kSecondRowWords, kText), 100) << "the second place";
+    EXPECT_GT(pixels(places, kFirstIconCell, kAccountStar, 16), 100) << "the account's symbol";
     const std::string web = readFile(peersWalk->work.file("run/web.log"));
     EXPECT_EQ(1, occurrences(web, "getMyPeloxAdr: ")) << web;
-    EXPECT_TRUE(std::ifstream(peersWalk->work.file("run/device/Program Files/Ostrel/usrZov/Ostrel_bm.bm3")).good());
+    // The kept places' file names each (its texts are UTF-16, high byte first).
+    const std::string kept = readFile(peersWalk->work.file("run/device/Program Files/Ostrel/usrZov/Ostrel_bm.bm3"));
+    for (const std::string name : {"Music School", "Rowing Club", "Tool Library"}) {
+        std::string wide;
+        for (char c : name)
+            wide += std::string(1, '\0') + c;
+        EXPECT_NE(std::string::npos, kept.find(wide)) << name;
+    }
 }
 
 } // namespace
