@@ -317,7 +317,7 @@ TEST_F(RunClientScriptTest, PeersAreStoppedHoweverTheClientEnds)
         peers.clear();
         start();
         ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        ASSERT_EQ(4u, peers.size());
+        ASSERT_EQ(5u, peers.size());
         switch (k.end) {
         case CLIENT_ENDS:
             work.write("stop", "");
