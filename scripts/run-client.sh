@@ -20,9 +20,9 @@
 # handset's serving cell, and the account server of the import of my places) listen on free ports of 127.0.0.1;
 # their ports go into the staged private settings, skins and registry before the client starts.
 # OSTREL_CELL_TRACKING=off leaves the tracking service out of the registry: the first session's look-up of the
-# cell's position then ends at once, and the map stays where it starts (the walkthroughs that check the start view). When the client ends (closed, killed, or Ctrl+C) every peer is
-# stopped, and so is the intro program when it still shows; the peers also end by themselves when this script is
-# gone.
+# cell's position then ends at once, and the map stays where it starts (for the walkthroughs that check the start
+# view). When the client ends (closed, killed, or Ctrl+C) every peer is stopped, and so is the intro program when it
+# still shows; the peers also end by themselves when this script is gone.
 #
 # Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
 # OSTREL_SCREENSHOT (RUN_DIR/screen.png). OSTREL_CLIENT names a program to start instead of the staged client (with
@@ -185,8 +185,8 @@ read_port() { # name pid
 service_port=$(read_port service "${peer_pids[0]}")
 tiles_port=$(read_port tiles "${peer_pids[1]}")
 images_port=$(read_port images "${peer_pids[2]}")
-# The feeder's port file names the serial port once the device description names its line.
 web_port=$(read_port web "${peer_pids[3]}")
+# The feeder's port file names the serial port once the device description names its line.
 if [ -n "$feed_gps" ]; then read_port gps "${peer_pids[4]}" > /dev/null; fi
 
 # The ports go into the staged private settings: the map service's, and the tile server as both tile hosts.

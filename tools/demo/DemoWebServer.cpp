@@ -10,22 +10,13 @@
 #include <cstdlib>
 
 #include "platform/text/Utf8.h"
+#include "support/QueryText.h"
 
 namespace {
 
 // An answer that a client may take at most this long to read.
 constexpr int SEND_TIMEOUT_MS = 5000;
 const char* const ACCOUNT_ACTION = "getMyPeloxAdr";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string plainAnswer(const std::string& status, const std::string& type, const std::string& body) {
     return "HTTP/1.0 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
@@ -101,9 +92,7 @@ DemoWebServer::Content DemoWebServer::demoContent(const demo::DemoTown& town, co
 }
 
 DemoWebServer::DemoWebServer(Content content, std::function<void(const std::string&)> log)
-    : content(std::move(content)),
-      tracking(std::string("http://") + NAMESPACE_HOST + "/Quorrel_WS"),
-      log(std::move(log)),
+    : content(std::move(content)), log(std::move(log)),
       peer([this](int fd) { serve(fd); }) {}
 
 std::string DemoWebServer::queryValue(const std::string& target, const std::string& name) {
@@ -115,32 +104,22 @@ std::string DemoWebServer::queryValue(const std::string& target, const std::stri
         if (next == std::string::npos)
             next = target.size();
         const size_t equals = target.find('=', at);
-        if (equals < next && target.compare(at, equals - at, name) == 0 && equals - at == name.size()) {
+        if (equals < next && equals - at == name.size() && target.compare(at, equals - at, name) == 0) {
             std::string value;
-            for (size_t i = equals + 1; i < next; ++i) {
-                if (target[i] == '+') {
-                    value += ' ';
-                } else if (target[i] == '%' && i + 2 < next && hexValue(target[i + 1]) >= 0 &&
-                           hexValue(target[i + 2]) >= 0) {
-                    value += static_cast<char>(hexValue(target[i + 1]) * 16 + hexValue(target[i + 2]));
-                    i += 2;
-                } else {
-                    value += target[i];
-                }
-            }
-            return value;
+            return querytext::decoded(target.substr(equals + 1, next - equals - 1), value) ? value : "\x01";
         }
         at = next + 1;
     }
     return "\x01";
 }
 
-std::string DemoWebServer::answer(const std::string& request, std::string& logged) const {
+std::string DemoWebServer::answer(const Content& content, const std::string& request, std::string& logged) {
     const size_t lineEnd = request.find("\r\n");
     const std::string line = request.substr(0, lineEnd);
     const size_t first = line.find(' '), last = line.rfind(' ');
     const std::string target = first == last ? std::string() : line.substr(first + 1, last - first - 1);
     if (line.compare(0, 5, "POST ") == 0 && target == TrackerService::PATH) {
+        const TrackerService tracking(std::string("http://") + NAMESPACE_HOST + "/Quorrel_WS");
         const TrackerService::Call call = tracking.check(request);
         if (!call.problems.empty()) {
             logged = "refused RetrieveCellTower: " + call.problems.front();
@@ -193,7 +172,7 @@ void DemoWebServer::serve(int fd) {
         body += LoopbackPeer::readBytes(fd, static_cast<size_t>(length) - body.size());
     body.resize(std::min(body.size(), static_cast<size_t>(length)));
     std::string logged;
-    const std::string bytes = answer(head + body, logged);
+    const std::string bytes = answer(content, head + body, logged);
     log(logged);
     LoopbackPeer::writeAll(fd, bytes);
 }

@@ -40,16 +40,17 @@ public:
 
     int port() const { return peer.port(); }
 
-    // The whole HTTP answer to request (head and body as received); what went to the log in logged.
-    std::string answer(const std::string& request, std::string& logged) const;
-    // The query's value of name (percent escapes and "+" undone), or "\x01" when the target's query has none.
+    // The whole HTTP answer of the services with content to request (head and body as received); the line for the
+    // log in logged.
+    static std::string answer(const Content& content, const std::string& request, std::string& logged);
+    // The query's value of name, percent escapes decoded, or "\x01" when the target's query has none or its escapes
+    // are broken.
     static std::string queryValue(const std::string& target, const std::string& name);
 
 private:
     void serve(int fd);
 
     const Content content;
-    const TrackerService tracking;
     std::function<void(const std::string&)> log;
     LoopbackPeer peer;  // last: its thread stops before the rest goes
 };

@@ -131,7 +131,8 @@ TEST_F(DemoWebServerTest, RefusesWhatIsNeitherService) {
 
 TEST(DemoWebServerQuery, ReadsAValueDecoded) {
     EXPECT_EQ("getMyPeloxAdr", DemoWebServer::queryValue("/?appid=A&action=getMyPeloxAdr&l=de-de", "action"));
-    EXPECT_EQ("a b&c", DemoWebServer::queryValue("/?x=a+b%26c", "x"));
+    EXPECT_EQ("a+b&c", DemoWebServer::queryValue("/?x=a+b%26c", "x"));
+    EXPECT_EQ("\x01", DemoWebServer::queryValue("/?x=a%2", "x"));
     EXPECT_EQ("\x01", DemoWebServer::queryValue("/?xaction=1", "action"));
     EXPECT_EQ("\x01", DemoWebServer::queryValue("/path", "action"));
     EXPECT_EQ("", DemoWebServer::queryValue("/?action=", "action"));
