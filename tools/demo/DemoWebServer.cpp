@@ -41,7 +41,7 @@ long contentLength(const std::string& head, size_t limit) {
     return static_cast<size_t>(n) > limit ? -1 : n;
 }
 
-// A number with the digits a position needs (a ten-millionth of a degree is a centimetre).
+// A coordinate with seven decimals: finer than a centimetre, in degrees as in minutes of arc.
 std::string fixed(double value) {
     char text[40];
     std::snprintf(text, sizeof text, "%.7f", value);
