@@ -33,7 +33,7 @@ public:
     static Content demoContent(const demo::DemoTown& town, const mapservice::MapServiceScript& map, int mcc, int mnc,
                                int lac, int cid);
 
-    // log gets one line per request (none of the cell's numbers or the account's login) on the server's thread.
+    // log gets one line per request on the server's thread; the account's login is never in it.
     DemoWebServer(Content content, std::function<void(const std::string&)> log);
     DemoWebServer(const DemoWebServer&) = delete;
     DemoWebServer& operator=(const DemoWebServer&) = delete;
