@@ -21,8 +21,9 @@
 # their ports go into the staged private settings, skins and registry before the client starts.
 # OSTREL_CELL_TRACKING=off leaves the tracking service out of the registry: the first session's look-up of the
 # cell's position then ends at once, and the map stays where it starts (for the walkthroughs that check the start
-# view). When the client ends (closed, killed, or Ctrl+C) every peer is stopped, and so is the intro program when it
-# still shows; the peers also end by themselves when this script is gone.
+# view). A client that starts itself anew (a restart its settings ask for) goes on in the same run. When the client
+# ends (closed, killed, or Ctrl+C) every peer is stopped, and so is the intro program when it still shows; the peers
+# also end by themselves when this script is gone.
 #
 # Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
 # OSTREL_SCREENSHOT (RUN_DIR/screen.png). OSTREL_CLIENT names a program to start instead of the staged client (with
@@ -242,6 +243,24 @@ if [ "$display" = headless ]; then
   echo "No display: the client runs headless for $OSTREL_RUN_SECONDS s and saves its screen as $OSTREL_SCREENSHOT"
 fi
 
+# The client started anew by the one that ended (a restart asked for in its settings): the process of the client's
+# group running a program of the client's name, once a process of its group, none when there is none.
+restarted_client() {
+  local stat line fields pid name
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2> /dev/null < "$stat" || continue
+    pid=${line%% *}
+    # The fields after the name in brackets: state, parent, group.
+    read -ra fields <<< "${line##*) }"
+    [ "${fields[2]}" = "$client_group" ] && [ "${fields[0]}" != Z ] || continue
+    if read -r name 2> /dev/null < "/proc/$pid/comm" && [ "$name" = Ostrel ]; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+
 export OSTREL_DEVICE_ROOT="$root" OSTREL_DISPLAY="$display"
 # In a process group of its own, which the programs it starts join.
 setsid "$client" UNZIPPEDRES=1 "${client_args[@]}" < /dev/null &
@@ -250,4 +269,9 @@ client_group=$client_pid
 status=0
 wait "$client_pid" || status=$?
 client_pid=
+# A restarted client is no child of this script: the run goes on until it (and any it restarts in turn) has ended.
+while [ "$status" = 0 ] && restarted=$(restarted_client); do
+  echo "The client started anew (process $restarted)"
+  while [ "$(restarted_client)" = "$restarted" ]; do sleep 0.2; done
+done
 exit "$status"
