@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the client of a build on the default data set against the demo map service, tile server and satellite image
-# server on loopback.
+# Runs the client of a build on the default data set against the demo map service, tile server, satellite image
+# server and web services on loopback.
 #
 #   run-client.sh [BUILD_DIR [RUN_DIR [PARAMETER=VALUE...]]]
 #
@@ -16,10 +16,14 @@
 # The client's serial GPS receiver reads the demo GPS feeder, which drives through the town on a pseudo-terminal
 # that it names in the staged device description as the port COM7:. GPS=simulated (or the client's own
 # simulategps=1) takes the client's simulated receiver instead, and no feeder runs. The map service, the tile
-# server and the satellite image server listen on free ports of 127.0.0.1; their ports go into the staged private
-# settings and skins before the client starts. A client that starts itself anew (a restart its settings ask for)
-# goes on in the same run. When the client ends (closed, killed, or Ctrl+C) every peer is stopped, and so is the
-# intro program when it still shows; the peers also end by themselves when this script is gone.
+# server, the satellite image server and the web services (the tracking service, which knows the position of the
+# handset's serving cell, and the account server of the import of my places) listen on free ports of 127.0.0.1;
+# their ports go into the staged private settings, skins and registry before the client starts.
+# OSTREL_CELL_TRACKING=off leaves the tracking service out of the registry: the first session's look-up of the
+# cell's position then ends at once, and the map stays where it starts (for the walkthroughs that check the start
+# view). A client that starts itself anew (a restart its settings ask for) goes on in the same run. When the client
+# ends (closed, killed, or Ctrl+C) every peer is stopped, and so is the intro program when it still shows; the peers
+# also end by themselves when this script is gone.
 #
 # Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
 # OSTREL_SCREENSHOT (RUN_DIR/screen.png). OSTREL_CLIENT names a program to start instead of the staged client (with
@@ -66,7 +70,7 @@ if [ -z "${OSTREL_CLIENT:-}" ]; then
     fi
   done
 fi
-demo_programs=(ostrel-demo-service ostrel-demo-tiles ostrel-demo-images)
+demo_programs=(ostrel-demo-service ostrel-demo-tiles ostrel-demo-images ostrel-demo-web)
 if [ -n "$feed_gps" ]; then demo_programs+=(ostrel-demo-gps); fi
 for program in "${demo_programs[@]}"; do
   if [ ! -x "$build_dir/tools/$program" ]; then
@@ -150,9 +154,11 @@ start_peer() { # program name [option...]
 start_peer ostrel-demo-service service
 start_peer ostrel-demo-tiles tiles
 start_peer ostrel-demo-images images
-# The handset has a serving cell, so that the first session's look-up of its position ends at once (the demo has no
-# tracking service to ask). Written before the GPS feeder adds its line.
-echo "servingCell=262,1,4711,1002" >> "$root/device.ini"
+# The handset's serving cell, which the demo tracking service places at the town's middle. Written before the GPS
+# feeder adds its line.
+serving_cell=262,1,4711,1002
+echo "servingCell=$serving_cell" >> "$root/device.ini"
+start_peer ostrel-demo-web web --serving-cell "$serving_cell"
 if [ -n "$feed_gps" ]; then
   start_peer ostrel-demo-gps gps --device-description "$root/device.ini" --serial-port "$gps_port"
 fi
@@ -180,8 +186,9 @@ read_port() { # name pid
 service_port=$(read_port service "${peer_pids[0]}")
 tiles_port=$(read_port tiles "${peer_pids[1]}")
 images_port=$(read_port images "${peer_pids[2]}")
+web_port=$(read_port web "${peer_pids[3]}")
 # The feeder's port file names the serial port once the device description names its line.
-if [ -n "$feed_gps" ]; then read_port gps "${peer_pids[3]}" > /dev/null; fi
+if [ -n "$feed_gps" ]; then read_port gps "${peer_pids[4]}" > /dev/null; fi
 
 # The ports go into the staged private settings: the map service's, and the tile server as both tile hosts.
 settings="$app/peloxmc_prv.ini"
@@ -195,12 +202,31 @@ set_setting tileprimaryhost 127.0.0.1
 set_setting tilealternatehost 127.0.0.1
 set_setting tileport "$tiles_port"
 set_setting tilesecondport "$tiles_port"
+# The account's addresses come from the demo web services.
+set_setting accounthost "127.0.0.1:$web_port"
+# So does the cell's position: the tracking service's host in the registry, which keeps the user's choices between
+# runs (the lines of an earlier run's service go first). The namespace host is the service's own name.
+registry="$root/registry.txt"
+tracking_key='HKEY_LOCAL_MACHINE\Software\Ostrel\Tracking'
+kept=$(grep -v -F "$tracking_key"$'\tServiceHost\t' "$registry" 2>/dev/null |
+       grep -v -F "$tracking_key"$'\tNamespaceHost\t' || true)
+(
+  umask 077
+  {
+    if [ -n "$kept" ]; then printf '%s\n' "$kept"; fi
+    if [ "${OSTREL_CELL_TRACKING:-on}" != off ]; then
+      printf '%s\tServiceHost\t1\t127.0.0.1:%s\n' "$tracking_key" "$web_port"
+      printf '%s\tNamespaceHost\t1\t127.0.0.1\n' "$tracking_key"
+    fi
+  } > "$registry.new"
+)
+mv "$registry.new" "$registry"
 # The satellite pictures come from the demo image server: its port goes into the staged skins' address.
 for skin_file in "$app"/skins/*/mappanel.all.prop; do
   sed -i "s|^SATIMAGE=127\.0\.0\.1:[0-9]*/|SATIMAGE=127.0.0.1:$images_port/|" "$skin_file"
 done
 echo "Demo map service on 127.0.0.1:$service_port, demo tile server on 127.0.0.1:$tiles_port, demo image server on" \
-  "127.0.0.1:$images_port (logs in $run_dir)"
+  "127.0.0.1:$images_port, demo tracking service and account server on 127.0.0.1:$web_port (logs in $run_dir)"
 if [ -n "$feed_gps" ]; then
   echo "Demo GPS receiver driving through the town on the serial port COM$gps_port: (its log: $run_dir/gps.log)"
 else

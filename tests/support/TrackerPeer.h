@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/HttpPeer.h"
+#include "support/TrackerService.h"
 
 class TrackerPeer {
 public:
@@ -21,28 +22,11 @@ public:
         Trickle,         // a proper answer, its head at once and its body one byte every 20 ms
     };
 
-    // The eight fields of the answer as the service writes them.
-    struct Tower {
-        std::string cellTowerId = "4711";
-        std::string lac = "1234";
-        std::string cid = "56789";
-        std::string mcc = "424";
-        std::string mnc = "2";
-        std::string source = "1";
-        std::string longitude = "55.2708";
-        std::string latitude = "25.2048";
-    };
+    using Tower = TrackerService::Tower;
+    using Call = TrackerService::Call;
 
-    // One request as received, with what the peer found wrong with it (empty: a proper request).
-    struct Call {
-        std::string request;  // head and body as received
-        std::string body;
-        int mcc = 0, mnc = 0, lac = 0, cid = 0;
-        std::vector<std::string> problems;
-    };
-
-    static constexpr const char* PATH = "/ws/tracker.asmx";
-    static constexpr const char* SOAP_NS = "http://schemas.xmlsoap.org/soap/envelope/";
+    static constexpr const char* PATH = TrackerService::PATH;
+    static constexpr const char* SOAP_NS = TrackerService::SOAP_NS;
 
     // namespaceUri: the service's target namespace, which requests must use.
     explicit TrackerPeer(std::string namespaceUri);
@@ -60,14 +44,15 @@ public:
 
     std::vector<Call> calls();
 
-    // A SOAP 1.1 envelope with a RetrieveCellTowerResponse for tower in namespace ns (also for fuzz seeds).
-    static std::string responseEnvelope(const std::string& ns, const Tower& tower);
+    // A SOAP 1.1 envelope with a RetrieveCellTowerResponse for tower in namespace ns.
+    static std::string responseEnvelope(const std::string& ns, const Tower& tower) {
+        return TrackerService::responseEnvelope(ns, tower);
+    }
 
 private:
     std::string answer(const std::string& request);
-    Call check(const std::string& request) const;
 
-    std::string ns;
+    const TrackerService service;
     std::mutex lock;
     Script script = Script::Answer;
     Tower tower;

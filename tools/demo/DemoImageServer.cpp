@@ -8,36 +8,12 @@
 #include <cstdlib>
 #include <map>
 
+#include "support/QueryText.h"
+
 namespace {
 
 // An answer that a client may take at most this long to read.
 constexpr int SEND_TIMEOUT_MS = 5000;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The value with "%XX" decoded ("+" is a plus); false for a broken escape.
-bool decode(const std::string& text, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)
-            return false;
-        out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-        i += 2;
-    }
-    return true;
-}
 
 // A decimal number as the client writes it: a sign, digits, a point and digits, an exponent; finite.
 bool number(const std::string& text, double& out) {
@@ -97,7 +73,7 @@ int DemoImageServer::readAsk(const std::string& head, Ask& out, std::string& err
         const std::string pair = target.substr(at, next - at);
         const size_t equals = pair.find('=');
         std::string value;
-        if (equals != std::string::npos && !decode(pair.substr(equals + 1), value)) {
+        if (equals != std::string::npos && !querytext::decoded(pair.substr(equals + 1), value)) {
             error = "a broken escape";
             return 400;
         }

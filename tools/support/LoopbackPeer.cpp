@@ -57,7 +57,7 @@ std::string LoopbackPeer::readHead(int fd) {
     return head;
 }
 
-std::string LoopbackPeer::readHeadBounded(int fd, size_t limit) {
+std::string LoopbackPeer::readHeadBounded(int fd, size_t limit, std::string* rest) {
     std::string head;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     char chunk[1024];
@@ -78,6 +78,8 @@ std::string LoopbackPeer::readHeadBounded(int fd, size_t limit) {
         const size_t end = std::min(crlf == std::string::npos ? std::string::npos : crlf + 4,
                                     lf == std::string::npos ? std::string::npos : lf + 2);
         if (end != std::string::npos) {
+            if (rest)
+                *rest = head.substr(end);
             head.resize(end);
             break;
         }

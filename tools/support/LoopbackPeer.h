@@ -25,8 +25,9 @@ public:
     // connection ends or 5 s pass first.
     static std::string readHead(int fd);
     // The same within limit: stops after limit + 1 bytes (a head that long is too long), when the client ends or
-    // after 5 s in all, whatever the client sends meanwhile; what follows the empty line is dropped.
-    static std::string readHeadBounded(int fd, size_t limit);
+    // after 5 s in all, whatever the client sends meanwhile; what follows the empty line goes to rest when given,
+    // else it is dropped.
+    static std::string readHeadBounded(int fd, size_t limit, std::string* rest = nullptr);
     // Reads exactly n bytes (fewer when the connection ends or 5 s pass).
     static std::string readBytes(int fd, size_t n);
     // Reads until the other side ends the connection (or 5 s pass).

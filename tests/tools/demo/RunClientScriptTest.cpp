@@ -91,6 +91,7 @@ echo $$ > "$here/client.pid"
 } > "$here/seen.txt"
 cp "$OSTREL_DEVICE_ROOT/Program Files/Ostrel/peloxmc_prv.ini" "$here/settings.txt"
 cp "$OSTREL_DEVICE_ROOT/device.ini" "$here/description.txt" 2>/dev/null || true
+cp "$OSTREL_DEVICE_ROOT/registry.txt" "$here/registry.txt" 2>/dev/null || true
 touch "$here/ready"
 while [ ! -f "$here/stop" ]; do sleep 0.05; done
 exit 3
@@ -144,6 +145,13 @@ protected:
         setenv("OSTREL_CLIENT", work.file("client.sh").c_str(), 1);
     }
     void TearDown() override { unsetenv("OSTREL_CLIENT"); }
+
+    // The registry's lines of the demo tracking service on port.
+    static std::string trackingLines(int port)
+    {
+        const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Ostrel\\Tracking\t";
+        return key + "ServiceHost\t1\t127.0.0.1:" + std::to_string(port) + "\n" + key + "NamespaceHost\t1\t127.0.0.1\n";
+    }
 
     void start(const std::string& buildDir = OSTREL_BINARY_DIR, const std::vector<std::string>& parameters = {})
     {
@@ -205,7 +213,8 @@ TEST_F(RunClientScriptTest, PeersListenAndTheirPortsAreInTheStagedSettingsWhenTh
 {
     start();
     ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-    ASSERT_EQ(4u, peers.size()) << "the map service, the tile server, the image server and the GPS feeder";
+    ASSERT_EQ(5u, peers.size()) << "the map service, the tile server, the image server, the web services and the GPS "
+                                   "feeder";
     for (pid_t peer : peers)
         EXPECT_TRUE(running(peer));
     ASSERT_GT(servicePort, 0);
@@ -247,10 +256,44 @@ TEST_F(RunClientScriptTest, PeersListenAndTheirPortsAreInTheStagedSettingsWhenTh
         EXPECT_EQ("127.0.0.1:" + std::to_string(imagesPort) + "/satimage?service=aerial", setting(skin, "SATIMAGE"))
             << variant;
     }
-    EXPECT_NE(std::string::npos, readFile(runDir() + "/device/device.ini").find("servingCell="));
+    EXPECT_NE(std::string::npos, readFile(runDir() + "/device/device.ini").find("servingCell=262,1,4711,1002\n"));
+    // The web services: the account's host in the settings, the tracking service's in the registry.
+    const int webPort = std::atoi(readFile(runDir() + "/web.port").c_str());
+    ASSERT_GT(webPort, 0);
+    EXPECT_EQ(std::vector<std::string>{"0100007F"}, ProgramProcess::listenAddresses(webPort));
+    EXPECT_EQ("127.0.0.1:" + std::to_string(webPort), setting(settings, "accounthost"));
+    EXPECT_EQ(trackingLines(webPort), readFile(work.file("registry.txt")));
+    const std::vector<std::string> webSockets = ProgramProcess::listeningSockets(webPort);
+    EXPECT_FALSE(webSockets.empty());
 
     work.write("stop", "");
     expectAllGone(3);
+    EXPECT_FALSE(ProgramProcess::stillListening(webPort, webSockets));
+}
+
+// The registry keeps the user's choices from run to run, but the tracking service of an earlier run gives way to
+// this run's; OSTREL_CELL_TRACKING=off leaves it out, the web services running still for the account's places.
+TEST_F(RunClientScriptTest, TheTrackingServiceOfTheRunReplacesAnEarlierOnesAndCanBeLeftOut)
+{
+    const std::string chosen = "HKEY_CURRENT_USER\\Software\\Ostrel Vantly\\VantlyDlg\\SETTINGS\tDontShow\t4\t1\n";
+    for (const bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking ? "on" : "off");
+        for (const char* file : {"ready", "stop"})
+            std::remove(work.file(file).c_str());
+        peers.clear();
+        work.write("run/device/registry.txt", trackingLines(1) + chosen);
+        if (!tracking)
+            setenv("OSTREL_CELL_TRACKING", "off", 1);
+        start();
+        unsetenv("OSTREL_CELL_TRACKING");
+        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
+        const int webPort = std::atoi(readFile(runDir() + "/web.port").c_str());
+        ASSERT_GT(webPort, 0);
+        EXPECT_EQ(chosen + (tracking ? trackingLines(webPort) : ""), readFile(work.file("registry.txt")));
+        EXPECT_EQ("127.0.0.1:" + std::to_string(webPort), setting(readFile(work.file("settings.txt")), "accounthost"));
+        work.write("stop", "");
+        expectAllGone(3);
+    }
 }
 
 // GPS=simulated keeps the client's simulated receiver: the client gets its own parameter for it and no feeder runs;
@@ -259,7 +302,7 @@ TEST_F(RunClientScriptTest, GpsSimulatedKeepsTheSimulatedReceiverWithoutAFeeder)
 {
     start(OSTREL_BINARY_DIR, {"GPS=simulated", "map=demo"});
     ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-    EXPECT_EQ(3u, peers.size()) << "the map service, the tile server and the image server only";
+    EXPECT_EQ(4u, peers.size()) << "the map service, the tile server, the image server and the web services only";
     EXPECT_EQ("UNZIPPEDRES=1 simulategps=1 map=demo", setting(readFile(work.file("seen.txt")), "args"));
     EXPECT_EQ("", gpsLine);
     EXPECT_FALSE(exists(runDir() + "/gps.port"));
@@ -295,7 +338,7 @@ TEST_F(RunClientScriptTest, PeersAreStoppedHoweverTheClientEnds)
         peers.clear();
         start();
         ASSERT_NO_FATAL_FAILURE(waitUntilReady());
-        ASSERT_EQ(4u, peers.size());
+        ASSERT_EQ(5u, peers.size());
         switch (k.end) {
         case CLIENT_ENDS:
             work.write("stop", "");
@@ -340,7 +383,7 @@ TEST_F(RunClientScriptTest, AClientStartedAnewGoesOnInTheRunAndEndsWithIt)
                                        return readFile("/proc/" + std::to_string(p) + "/cmdline").rfind(tools, 0) != 0;
                                    }),
                     peers.end());
-        ASSERT_EQ(4u, peers.size());
+        ASSERT_EQ(5u, peers.size());
         const pid_t restarted = std::stoi(readFile(work.file("restarted.pid")));
         EXPECT_EQ(client, ::getpgid(restarted)) << "the first client's group";
         ASSERT_TRUE(withinSeconds(60, [&] { return !alive(client); })) << "the first client ended";
@@ -389,7 +432,8 @@ TEST_F(RunClientScriptTest, TheClientsCompanionsAreStagedAndTheIntroKeepsTheUser
         if (r.registry) {
             EXPECT_TRUE(withinSeconds(60, [&] { return !alive(intro); })) << "ends at once, the client still running";
             EXPECT_TRUE(alive(client));
-            EXPECT_EQ(r.registry, readFile(device + "/registry.txt"));
+            const std::string webPort = readFile(runDir() + "/web.port");
+            EXPECT_EQ(r.registry + trackingLines(std::atoi(webPort.c_str())), readFile(device + "/registry.txt"));
             EXPECT_FALSE(exists(device + "/Program Files/Ostrel/left-over.txt")) << "the device folder is fresh";
             EXPECT_EQ(std::string("\0", 1), readFile(device + "/Program Files/Ostrel/usrZov/Ostrel_bm.bm3"))
                 << "the user's places stay";
@@ -407,7 +451,8 @@ TEST_F(RunClientScriptTest, APeerThatWritesNoPortEndsTheRunBeforeTheClientStarts
     // A build folder whose demo service ends at once: the run stops there and says why.
     TempDir build;
     build.write("tools/ostrel-demo-service", "#!/bin/sh\necho 'cannot listen' >&2\nexit 1\n");
-    for (const char* peer : {"tools/ostrel-demo-tiles", "tools/ostrel-demo-images", "tools/ostrel-demo-gps"}) {
+    for (const char* peer :
+         {"tools/ostrel-demo-tiles", "tools/ostrel-demo-images", "tools/ostrel-demo-web", "tools/ostrel-demo-gps"}) {
         build.write(peer, "#!/bin/sh\nexec sleep 300\n");
         ::chmod(build.file(peer).c_str(), 0755);
     }
@@ -434,7 +479,8 @@ TEST_F(RunClientScriptTest, TheClientOfTheBuildRunsOnTheStagedDataSetAndEndsTheR
     EXPECT_NE(std::string::npos, readFile(runDir() + "/tiles.log").find("ending"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/gps.log").find("ending"));
     EXPECT_NE(std::string::npos, readFile(runDir() + "/images.log").find("ending"));
-    for (const char* port : {"service.port", "tiles.port", "images.port", "gps.port"})
+    EXPECT_NE(std::string::npos, readFile(runDir() + "/web.log").find("ending"));
+    for (const char* port : {"service.port", "tiles.port", "images.port", "web.port", "gps.port"})
         EXPECT_FALSE(exists(runDir() + "/" + port)) << port;
 }
 

@@ -151,6 +151,8 @@ protected:
     {
         unsetenv("OSTREL_DISPLAY");
         unsetenv("OSTREL_CLIENT");
+        // Without the first session's look-up of the cell the map stays at the start view the checks know.
+        setenv("OSTREL_CELL_TRACKING", "off", 1);
         if (!intro)
             work.write("run/device/registry.txt",
                        "HKEY_CURRENT_USER\\Software\\Ostrel Vantly\\VantlyDlg\\SETTINGS\tDontShow\t4\t1\n");

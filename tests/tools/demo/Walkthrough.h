@@ -126,6 +126,9 @@ struct Walk {
 
     // The client starts as on its first day: the terms taken out of the staged user settings, so that they show.
     bool termsNotAccepted = false;
+    // The client finds the demo tracking service, as in make run: the first session's look-up then takes the map to
+    // the demo cell. Off, the look-up ends at once and the map stays at the start view the named places describe.
+    bool cellTracking = false;
 
     // Called again and again while the run goes on (every 50 ms): a walk acts on the peers when a step of its script
     // came, as a screenshot the script saves says.
@@ -155,6 +158,8 @@ struct Walk {
         setenv("OSTREL_DISPLAY", "headless", 1);
         setenv("OSTREL_RUN_SECONDS", std::to_string(kRunSeconds).c_str(), 1);
         setenv("OSTREL_INPUT_SCRIPT", work.file(scriptName).c_str(), 1);
+        if (!cellTracking)
+            setenv("OSTREL_CELL_TRACKING", "off", 1);
         if (termsNotAccepted) {
             // The run script starts this instead of the client: it stages the client as the script does, after
             // taking the terms out of the staged settings.
@@ -172,6 +177,7 @@ struct Walk {
         command.insert(command.end(), parameters.begin(), parameters.end());
         script = std::make_unique<ChildProcess>(command, work.file("run.log"));
         unsetenv("OSTREL_INPUT_SCRIPT");
+        unsetenv("OSTREL_CELL_TRACKING");
         unsetenv("OSTREL_CLIENT");
         unsetenv("OSTREL_RUN_SECONDS");
         unsetenv("OSTREL_DISPLAY");
