@@ -650,6 +650,28 @@ int PersistentObjectStore::resolveKey(int id, int layer) {
     return -1;
 }
 
+bool PersistentObjectStore::lookupInMemory(int id, int layer) const {
+    const Page& p = pages[pageOf(id)];
+    if (!p.pairs)
+        return false;
+    for (int j = lowerBound(p.pairs, p.count, id); j < p.count && p.pairs[2 * j] == id; ++j) {
+        int key = p.pairs[2 * j + 1];
+        int level = static_cast<int>(static_cast<uint32_t>(key) >> (4 * maxDepth));
+        if (level > maxDepth || slotOf(level, layer) < 0)
+            continue;
+        const PNode* node = proot;
+        for (int d = 0; d < level && node; ++d) {
+            int cell = (static_cast<uint32_t>(key) >> (4 * d)) & 15;
+            if (!node->children[cell] && node->childOffsets[cell])
+                return false;
+            node = node->children[cell];
+        }
+        if (node && !node->cellLoaded[slotOf(node->level, layer)])
+            return false;
+    }
+    return true;
+}
+
 const unsigned char* PersistentObjectStore::findRecord(int id, int layer, int& offset, int& length) {
     if (!root || !proot || layer < 0 || layer >= layerCount)
         return nullptr;
@@ -996,19 +1018,26 @@ bool PersistentObjectStore::loadAreas(const std::vector<AreaLookup>& areas) {
 }
 
 bool PersistentObjectStore::loadQueued() {
-    std::vector<std::pair<int, int>> ids;
-    ids.swap(idLookups);
     std::vector<AreaLookup> areas;
     areas.swap(areaLookups);
-    if (!check() || !root)
+    const bool ready = check() && root;
+    // Ids whose records are in memory already (as most are when an owner reads the same objects again) need neither
+    // the sort nor a look-up. The queue keeps its room for the next round unless a large one grew it.
+    std::vector<std::pair<int, int>> ids;
+    for (const auto& lookup : idLookups)
+        if (ready && lookup.second >= 0 && lookup.second < layerCount && !lookupInMemory(lookup.first, lookup.second))
+            ids.push_back(lookup);
+    idLookups.clear();
+    if (idLookups.capacity() > KEPT_LOOKUPS)
+        std::vector<std::pair<int, int>>().swap(idLookups);
+    if (!ready)
         return false;
     // Pages are read forwards through the file.
     std::stable_sort(ids.begin(), ids.end(), [this](const std::pair<int, int>& a, const std::pair<int, int>& b) {
         return pages[pageOf(a.first)].offset < pages[pageOf(b.first)].offset;
     });
     for (const auto& lookup : ids) {
-        if (lookup.second >= 0 && lookup.second < layerCount)
-            resolveKey(lookup.first, lookup.second);
+        resolveKey(lookup.first, lookup.second);
         if (error)
             return false;
     }

@@ -152,6 +152,9 @@ private:
     bool loadPage(int index);
     // The key of id's entry in layer (loading its page and candidate cells), -1 when absent.
     int resolveKey(int id, int layer);
+    // Whether resolveKey(id, layer) would read nothing: id's page and every node and cell its pairs name are in
+    // memory (or absent from the files).
+    bool lookupInMemory(int id, int layer) const;
     bool pageRemove(int id, int key);
     void pageSet(int id, int oldKey, int newKey);
     void pageInsert(int id, int key);
@@ -177,5 +180,7 @@ private:
     int64_t storedTotal = 0;
     bool rewrite = false;
     std::vector<std::pair<int, int>> idLookups;
+    // The id lookups whose room the queue keeps between rounds.
+    static constexpr size_t KEPT_LOOKUPS = 16384;
     std::vector<AreaLookup> areaLookups;
 };
