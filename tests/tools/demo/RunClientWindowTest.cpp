@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,6 +80,32 @@ bool alive(pid_t pid)
 }
 
 std::string commandOf(pid_t pid) { return readFile("/proc/" + std::to_string(pid) + "/cmdline"); }
+
+// What the process's threads wait in, for a run that showed nothing in time: each thread's name and kernel wait
+// channel, and their stacks where gdb is installed (bounded by 30 s).
+std::string threadsOf(pid_t pid)
+{
+    if (pid == 0)
+        return "(no such process)";
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::string out = "threads of " + std::to_string(pid) + ":\n";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::string name = readFile(task.path().string() + "/comm");
+        name.erase(name.find_last_not_of('\n') + 1);
+        out += "  " + task.path().filename().string() + " " + name + " waits in " +
+               readFile(task.path().string() + "/wchan") + "\n";
+    }
+    if (std::system("command -v gdb >/dev/null 2>&1") != 0)
+        return out;
+    const std::string gdb = "timeout 30 gdb -batch -p " + std::to_string(pid) + " -ex 'thread apply all bt' 2>&1";
+    FILE* stacks = popen(gdb.c_str(), "r");
+    for (char line[512]; stacks && fgets(line, sizeof line, stacks);)
+        out += line;
+    if (stacks)
+        pclose(stacks);
+    return out;
+}
 
 // The window test's colours of the intro: its OK button's face.
 constexpr uint32_t kIntroButton = 0xC0C0C0;
@@ -189,7 +216,7 @@ TEST_F(RunClientWindowTest, TheRealWindowShowsTheMapFollowsTheMouseAndKeysAndEnd
     ASSERT_TRUE(within60s([&] {
         return script->ended() || (screenwindow::xdotool("search --onlyvisible --name '^Ostrel$'", &window) &&
                                    !window.empty());
-    }));
+    })) << "no window within 60 s; " << threadsOf(processOf("Ostrel"));
     ASSERT_FALSE(window.empty()) << "the client opened no window: " << readFile(work.file("script.log"));
     // The peers' ports as the script wrote them into the staged settings.
     const std::string settings = readFile(runDir + "/device/Program Files/Ostrel/peloxmc_prv.ini");
