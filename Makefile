@@ -9,7 +9,7 @@ export ASAN_OPTIONS  ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS  ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: deps build run test asan tsan bench fuzz clean
+.PHONY: deps build run test asan tsan release-test bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,7 +27,7 @@ run: build
 # `make bench` fails here too. Both are built with clang, whose unoptimised code generation takes half the time of
 # the GNU compiler's over the test programs, and which checks a few more kinds of undefined behaviour.
 SAN_CC := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-test: asan tsan
+test: asan tsan release-test
 
 asan: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined -DOSTREL_BENCH=ON $(SAN_CC)
@@ -36,8 +36,17 @@ asan: deps
 
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=thread $(SAN_CC)
-	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test-programs
 	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threads
+
+# The walkthrough and the application tests also run on the release build of `make run` (its build type and compiler,
+# with the tests), where the optimiser may bring out what the sanitizer builds hide; the rest of the suite runs there
+# only on the sanitizer builds.
+RELEASE_TEST_DIR := build/release-tests
+release-test: deps
+	cmake -S . -B $(RELEASE_TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=ON
+	cmake --build $(RELEASE_TEST_DIR) -j $(JOBS) --target release-tests
+	cd $(RELEASE_TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L release
 
 # Every benchmark, then one table of every ratio counter against the goals in bench/goals.tsv.
 BENCH_OUT := $(RELEASE_DIR)/bench-results

@@ -5,13 +5,15 @@
 # (scripts/make-sounds.sh). Images are made with ImageMagick and rsvg-convert, sounds with espeak-ng and sox. The set
 # names no outside host: it points at the loopback demo peers.
 #
-#   make-default-data.sh FOLDER [--second-region] [--langdir] [--zip PASSWORD] [--fonts GLYPHS]
+#   make-default-data.sh FOLDER [--second-region] [--langdir] [--zip PASSWORD] [--fonts GLYPHS] [--base SET]
 #
 #   --second-region  a second region "second" (map "second_city") beside "demo"
 #   --langdir        DE offered beside EN, with its dictionaries in "lang"
 #   --zip PASSWORD   the resources go into the archive "Ostrel_resPPC.dll" (zip -P) instead of plain files
 #   --fonts GLYPHS   the glyph files in the folder GLYPHS (written by the build's ostrel-font-files) go into the font
 #                    archive "Ostrel_fonts.zip" beside the client
+#   --base SET       the symbol strips, the skins and the sounds are copied from SET, a folder this script made before
+#                    without --zip, --langdir and --second-region, instead of being drawn and spoken again
 #
 # Plain files are read when the client starts with the start parameter UNZIPPEDRES=1.
 set -euo pipefail
@@ -22,12 +24,14 @@ second=0
 langdir=0
 password=
 glyphs=
+base=
 while [ $# -gt 0 ]; do
   case "$1" in
     --second-region) second=1 ;;
     --langdir) langdir=1 ;;
     --zip) password=${2:?password}; shift ;;
     --fonts) glyphs=${2:?glyph folder}; shift ;;
+    --base) base=$(cd "${2:?data set}" && pwd); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -139,11 +143,12 @@ for variant in res res.high; do
   scale=1
   [ "$variant" = res.high ] && scale=2
   mkdir -p "$res/$variant"
-  for prefix in demo second; do painter "$res/$variant/$prefix.prop"; strip "$res/$variant/sym${prefix}0.gif" "$scale"; done
-  strip "$res/$variant/symPelox_0.gif" "$scale"
-  # The icons of the found places' lists, under the strip name the lists read without a "psym" setting: a list
-  # waits hidden until its icons have come.
-  strip "$res/$variant/symNT0.gif" "$scale"
+  # The icons of the found places' lists are under the strip name the lists read without a "psym" setting (symNT0):
+  # a list waits hidden until its icons have come.
+  for prefix in demo second; do painter "$res/$variant/$prefix.prop"; done
+  for name in symdemo0 symsecond0 symPelox_0 symNT0; do
+    if [ -n "$base" ]; then cp "$base/$variant/$name.gif" "$res/$variant/"; else strip "$res/$variant/$name.gif" "$scale"; fi
+  done
   hotspots "$res/$variant/symHsPelox_0" "$scale"
 done
 
@@ -151,7 +156,12 @@ done
 for variant in default default.high; do
   scale=1
   [ "$variant" = default.high ] && scale=2
-  bash "$(dirname "$0")/skin/make-skin.sh" "$res/skins/$variant" "$scale"
+  if [ -n "$base" ]; then
+    mkdir -p "$res/skins"
+    cp -r "$base/skins/$variant" "$res/skins/"
+  else
+    bash "$(dirname "$0")/skin/make-skin.sh" "$res/skins/$variant" "$scale"
+  fi
 done
 
 # Dictionaries of user-interface texts and of the names of the kinds of places that the search nearby offers (keyed
@@ -170,7 +180,9 @@ if [ "$langdir" = 1 ]; then
 fi
 for variant in default default.high; do
   dir="$res/skins/$variant"
-  for file in "$dir"/*.prop; do mv "$file" "${file%.prop}.all.prop"; done
+  for file in "$dir"/*.prop; do
+    case "$file" in *.all.prop) ;; *) mv "$file" "${file%.prop}.all.prop" ;; esac
+  done
   [ "$langdir" = 1 ] && echo "TITLE=[APP_TITLE]" >> "$dir/mappanel.all.prop"
 done
 
@@ -187,7 +199,12 @@ if [ -n "$glyphs" ]; then
   (cd "$glyphs" && zip -q -X "$(cd "$out" && pwd)/Ostrel_fonts.zip" ./*)
 fi
 # The sounds the guidance and the map play, beside the resources: the player reads them as files.
-bash "$(dirname "$0")/make-sounds.sh" "$out/Sound"
+if [ -n "$base" ]; then
+  rm -rf "$out/Sound"
+  cp -r "$base/Sound" "$out/Sound"
+else
+  bash "$(dirname "$0")/make-sounds.sh" "$out/Sound"
+fi
 
 # The user's own settings: the terms are accepted; tiles are drawn under the map's vectors.
 mkdir -p "$out/usrZov"

@@ -17,9 +17,9 @@
 # that it names in the staged device description as the port COM7:. GPS=simulated (or the client's own
 # simulategps=1) takes the client's simulated receiver instead, and no feeder runs. The map service, the tile
 # server and the satellite image server listen on free ports of 127.0.0.1; their ports go into the staged private
-# settings and skins before the client starts. When the client ends (closed, killed, or Ctrl+C) every peer is
-# stopped, and so is the intro program when it still shows; the peers also end by themselves when this script is
-# gone.
+# settings and skins before the client starts. A client that starts itself anew (a restart its settings ask for)
+# goes on in the same run. When the client ends (closed, killed, or Ctrl+C) every peer is stopped, and so is the
+# intro program when it still shows; the peers also end by themselves when this script is gone.
 #
 # Without a display the client runs headless for OSTREL_RUN_SECONDS (10) and saves its last screen as the PNG at
 # OSTREL_SCREENSHOT (RUN_DIR/screen.png). OSTREL_CLIENT names a program to start instead of the staged client (with
@@ -217,6 +217,24 @@ if [ "$display" = headless ]; then
   echo "No display: the client runs headless for $OSTREL_RUN_SECONDS s and saves its screen as $OSTREL_SCREENSHOT"
 fi
 
+# The client started anew by the one that ended (a restart asked for in its settings): the process of the client's
+# group running a program of the client's name, once a process of its group, none when there is none.
+restarted_client() {
+  local stat line fields pid name
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2> /dev/null < "$stat" || continue
+    pid=${line%% *}
+    # The fields after the name in brackets: state, parent, group.
+    read -ra fields <<< "${line##*) }"
+    [ "${fields[2]}" = "$client_group" ] && [ "${fields[0]}" != Z ] || continue
+    if read -r name 2> /dev/null < "/proc/$pid/comm" && [ "$name" = Ostrel ]; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+
 export OSTREL_DEVICE_ROOT="$root" OSTREL_DISPLAY="$display"
 # In a process group of its own, which the programs it starts join.
 setsid "$client" UNZIPPEDRES=1 "${client_args[@]}" < /dev/null &
@@ -225,4 +243,9 @@ client_group=$client_pid
 status=0
 wait "$client_pid" || status=$?
 client_pid=
+# A restarted client is no child of this script: the run goes on until it (and any it restarts in turn) has ended.
+while [ "$status" = 0 ] && restarted=$(restarted_client); do
+  echo "The client started anew (process $restarted)"
+  while [ "$(restarted_client)" = "$restarted" ]; do sleep 0.2; done
+done
 exit "$status"

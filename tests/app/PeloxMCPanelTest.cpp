@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-shards: 2
 // The application's main panel headless over the map panel's test skin with the client application: the start-up
 // (splash, its event, then the terms or the start), the menu's entries and the toolbar's buttons following the
 // panel's state, the dynamic maps of the settings, the tiling, traffic and flight commands chosen from the menu

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "maplet/LayerAttributes.h"
+#include "support/DefaultDataSet.h"
 #include "support/TempDir.h"
 
 using mapservice::MapServiceScript;
@@ -86,9 +87,7 @@ TEST(DemoMapLayersTest, AnAreaAnswerHoldsTheObjectsThatTouchIt) {
 // layer's number, whose kind matches how the layer is served (areas, lines, points with one position).
 TEST(DemoMapLayersTest, TheDefaultPainterDrawsEveryServedLayerAsItsKind) {
     TempDir root;
-    const std::string command =
-        std::string("bash ") + OSTREL_SOURCE_DIR + "/scripts/make-default-data.sh '" + root.file("app") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(copyDefaultDataSet(root.file("app")));
     std::ifstream in(root.file("app/res/demo.prop"));
     ASSERT_TRUE(in);
     std::map<int, std::string> lines;

@@ -1,3 +1,4 @@
+// test-shards: 2
 // Power losses, torn writes, write errors, full storage and damaged files around a commit: the store always opens
 // in the state before or after the commit, or refuses cleanly.
 #include <gtest/gtest.h>

@@ -27,6 +27,7 @@
 #include "peloxmc/MPenMsgBox.h"
 #include "peloxmc/MMCSendMessageDlg.h"
 #include "peloxmc/UICommand.h"
+#include "support/DefaultDataSet.h"
 #include "support/ScreenWindow.h"
 #include "support/TempDir.h"
 #include "support/WidgetGallery.h"
@@ -52,14 +53,12 @@ std::string hex(uint32_t c)
     return out.str();
 }
 
-// The default data set, made once for the whole test program.
+// The default data set, copied once for the whole test program.
 const TempDir& dataSet()
 {
     static TempDir* made = [] {
         TempDir* dir = new TempDir;
-        const std::string command = std::string("bash ") + OSTREL_SOURCE_DIR + "/scripts/make-default-data.sh '" +
-                                    dir->path() + "' > /dev/null";
-        EXPECT_EQ(0, std::system(command.c_str()));
+        EXPECT_TRUE(copyDefaultDataSet(dir->path()));
         return dir;
     }();
     return *made;

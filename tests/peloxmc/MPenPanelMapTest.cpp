@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-shards: 2
 // The pen panel's map against the scripted map service: the client's painter made with the panel's scale factors,
 // the canvas's background, the tiling state of the settings applied to the tiles component, painter files only
 // from below the resource folder, the data limiter at the head of the map's controller chain, and the pen classes

@@ -1,4 +1,5 @@
 // test-timeout: 600
+// test-shards: 3
 // The client application's start-up on the default data set (made by scripts/make-default-data.sh): the settings
 // in their order and their effects, each missing required one ending start-up through the error frame, the
 // dictionary, the installation id, stale map stores and the restart.

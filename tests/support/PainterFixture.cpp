@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "mawt/Image.h"
@@ -131,6 +132,41 @@ uint32_t symbolColour(int set, int cell)
     return PALETTE[(cell + set) % 10];
 }
 
+namespace {
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs convert's drawing command with the image's path after it, once per test program for each command and file
+// type (the path's extension chooses the format): the same command draws the same bytes, which later calls write
+// again (convert takes a good part of a second each time, and fixtures draw their strips and logos for every test).
+bool drawImage(const std::string& command, const std::string& path)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::string> drawn;
+    std::lock_guard<std::mutex> held(lock);
+    const size_t dot = path.find_last_of("./");
+    const std::string key = command + " *" + (dot != std::string::npos && path[dot] == '.' ? path.substr(dot) : "");
+    auto it = drawn.find(key);
+    if (it == drawn.end()) {
+        if (std::system((command + " '" + path + "'").c_str()) != 0)
+            return false;
+        std::string bytes = readBytes(path);
+        if (bytes.empty())
+            return false;
+        drawn.emplace(key, bytes);
+        return true;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << it->second;
+    return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
 std::string makeSymbolStrip(const std::string& dir, int set)
 {
     std::string path = dir + "/symbols" + std::to_string(set) + ".gif";
@@ -148,8 +184,7 @@ bool writeLogo(const std::string& path, int width, int height, const std::vector
                    std::to_string((i + 1) * width / n - 1) + "," + std::to_string(height - 1) + "'";
     }
     command += " -fill '#FF00FF' -draw 'point " + std::to_string(width - 1) + "," + std::to_string(height - 1) + "'";
-    command += " '" + path + "'";
-    return std::system(command.c_str()) == 0;
+    return drawImage(command, path);
 }
 
 bool writeSymbolStrip(const std::string& path, int set, int cells)
@@ -163,14 +198,12 @@ bool writeSymbolStrip(const std::string& path, int set, int cells)
         command += " -fill '" + std::string(colour) + "' -draw 'rectangle " + std::to_string(x) + ",0 " +
                    std::to_string(x + SYMBOL_SIZE - 1) + "," + std::to_string(SYMBOL_SIZE - 1) + "'";
     }
-    command += " '" + path + "'";
-    return std::system(command.c_str()) == 0;
+    return drawImage(command, path);
 }
 
 MImageLib* loadSymbolStrip(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = readBytes(path);
     Exception* err = nullptr;
     Image* image = Image::createImage(reinterpret_cast<const uint8_t*>(bytes.data()), (int)bytes.size(), 0, err);
     delete err;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -49,9 +51,23 @@ std::vector<std::string> words(const std::string& line)
     return out;
 }
 
+// The name OSTREL_INPUT_SCRIPT_<base name> of the input script meant for the program at that host path, or "" when
+// its base name is no name a variable can carry (letters, digits and underscores).
+std::string ownScriptVariable(const std::string& host)
+{
+    const std::string base = host.substr(host.find_last_of('/') + 1);
+    if (base.empty())
+        return "";
+    for (char c : base)
+        if (!isalnum((unsigned char)c) && c != '_')
+            return "";
+    return "OSTREL_INPUT_SCRIPT_" + base;
+}
+
 // The environment a started program gets: this one's, without what drives this program's own run (its input script
-// and its last screen), since the started program has a screen of its own.
-std::vector<char*> childEnvironment()
+// and its last screen), since the started program has a screen of its own. A script this run holds for the started
+// program (see ownScriptVariable) becomes its input script; ownScript keeps that entry's text.
+std::vector<char*> childEnvironment(const std::string& host, std::string& ownScript)
 {
     static const char* const runOwn[] = {"OSTREL_INPUT_SCRIPT=", "OSTREL_SCREENSHOT="};
     std::vector<char*> out;
@@ -61,6 +77,12 @@ std::vector<char*> childEnvironment()
             own = own || strncmp(*e, name, strlen(name)) == 0;
         if (!own)
             out.push_back(*e);
+    }
+    const std::string variable = ownScriptVariable(host);
+    const char* script = variable.empty() ? nullptr : getenv(variable.c_str());
+    if (script && *script) {
+        ownScript = std::string("OSTREL_INPUT_SCRIPT=") + script;
+        out.push_back(&ownScript[0]);
     }
     out.push_back(nullptr);
     return out;
@@ -87,7 +109,8 @@ bool startProcess(const std::u16string& program, const std::u16string& commandLi
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
     pid_t child = 0;
-    std::vector<char*> environment = childEnvironment();
+    std::string ownScript;
+    std::vector<char*> environment = childEnvironment(host, ownScript);
     if (posix_spawn(&child, host.c_str(), nullptr, nullptr, argv.data(), environment.data()) != 0)
         return false;
     // Nobody waits for a started program: it is reaped when it ends, or each start would leave a zombie behind.

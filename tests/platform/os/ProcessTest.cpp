@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/fs/DevicePath.h"
 #include "platform/os/Process.h"
@@ -94,6 +95,49 @@ TEST_F(ProcessTest, TheRunsInputScriptAndScreenshotStayWithTheStartingProgram)
         else
             unsetenv(names[i]);
     }
+}
+
+// A run can hold an input script for a program it starts, under a variable named after the program: that program
+// gets it as its own input script, any other program none.
+TEST_F(ProcessTest, AScriptNamedForTheStartedProgramBecomesItsInputScript)
+{
+    struct Row {
+        const char* name;
+        const char* program;
+        const char* variable;
+        const char* value;
+        const char* seen;
+    };
+    const Row rows[] = {
+        {"named_for_it", "Intro", "OSTREL_INPUT_SCRIPT_Intro", "/tmp/intro.txt", "[/tmp/intro.txt]"},
+        {"named_for_another", "Intro", "OSTREL_INPUT_SCRIPT_Other", "/tmp/other.txt", "[]"},
+        {"empty", "Intro", "OSTREL_INPUT_SCRIPT_Intro", "", "[]"},
+        {"name_no_variable_carries", "My-Intro", "OSTREL_INPUT_SCRIPT_My-Intro", "/tmp/intro.txt", "[]"},
+    };
+    const std::string own = std::getenv("OSTREL_INPUT_SCRIPT") ? std::getenv("OSTREL_INPUT_SCRIPT") : "";
+    setenv("OSTREL_INPUT_SCRIPT", "/tmp/steps.txt", 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string program = std::string("apps/") + row.program;
+        const std::string path = root.write(program, "#!/bin/sh\n"
+                                                     "here=$(dirname \"$0\")\n"
+                                                     "echo \"[$OSTREL_INPUT_SCRIPT]\" > \"$here/env.tmp\"\n"
+                                                     "mv \"$here/env.tmp\" \"$here/env.txt\"\n");
+        chmod(path.c_str(), 0700);
+        root.write("apps/env.txt", "");
+        setenv(row.variable, row.value, 1);
+        ASSERT_TRUE(plat::startProcess(u"\\apps\\" + std::u16string(row.program, row.program + strlen(row.program)) +
+                                           u".exe",
+                                       u""));
+        EXPECT_TRUE(within5s([&] { return !root.read("apps/env.txt").empty(); }));
+        EXPECT_EQ(root.read("apps/env.txt"), std::string(row.seen) + "\n");
+        unsetenv(row.variable);
+    }
+    EXPECT_STREQ(std::getenv("OSTREL_INPUT_SCRIPT"), "/tmp/steps.txt") << "the starting program keeps its own";
+    if (own.empty())
+        unsetenv("OSTREL_INPUT_SCRIPT");
+    else
+        setenv("OSTREL_INPUT_SCRIPT", own.c_str(), 1);
 }
 
 TEST_F(ProcessTest, AMissingProgramFails)

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -104,6 +106,25 @@ touch "$here/ready"
 while [ ! -f "$here/stop" ]; do sleep 0.05; done
 exit 3
 )";
+
+// A stand-in for the client that restarts as the client does after a change of language or map in its settings: the
+// first start starts the staged program of the client's name anew with "restart" and ends; the new one says it is
+// ready and runs until the test leaves a "stop" file beside it. folder: where both write.
+std::string restartingStandIn(const std::string& folder)
+{
+    return "#!/bin/sh\nfolder='" + folder + "'\n" + R"(if [ "$1" != restart ]; then
+  echo $$ > "$folder/client.pid"
+  app="$OSTREL_DEVICE_ROOT/Program Files/Ostrel"
+  cp "$0" "$app/Ostrel"
+  "$app/Ostrel" restart < /dev/null > /dev/null 2>&1 &
+  exit 0
+fi
+echo $$ > "$folder/restarted.pid"
+touch "$folder/ready"
+while [ ! -f "$folder/stop" ]; do sleep 0.05; done
+exit 0
+)";
+}
 
 class RunClientScriptTest : public ::testing::Test {
 protected:
@@ -291,6 +312,47 @@ TEST_F(RunClientScriptTest, PeersAreStoppedHoweverTheClientEnds)
         }
         expectAllGone(k.code);
         std::remove(work.file("stop").c_str());
+    }
+}
+
+// A client that starts itself anew, as a restart from its settings does, is no child of the run: the run goes on with
+// it, the peers serving it, until it ends; Ctrl+C ends it with the peers, as it is in the first client's group.
+TEST_F(RunClientScriptTest, AClientStartedAnewGoesOnInTheRunAndEndsWithIt)
+{
+    work.write("client.sh", restartingStandIn(work.path()));
+    struct Case {
+        const char* name;
+        bool ctrlC;
+        int code;
+    };
+    const Case cases[] = {{"the new client ends", false, 0}, {"Ctrl+C", true, 130}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (const char* file : {"ready", "stop", "restarted.pid"})
+            std::remove(work.file(file).c_str());
+        peers.clear();
+        start();
+        ASSERT_NO_FATAL_FAILURE(waitUntilReady());
+        // The run's children are the peers, and whatever it runs for a moment while it watches the new client.
+        const std::string tools = std::string(OSTREL_BINARY_DIR) + "/tools/";
+        peers.erase(std::remove_if(peers.begin(), peers.end(),
+                                   [&](pid_t p) {
+                                       return readFile("/proc/" + std::to_string(p) + "/cmdline").rfind(tools, 0) != 0;
+                                   }),
+                    peers.end());
+        ASSERT_EQ(4u, peers.size());
+        const pid_t restarted = std::stoi(readFile(work.file("restarted.pid")));
+        EXPECT_EQ(client, ::getpgid(restarted)) << "the first client's group";
+        ASSERT_TRUE(withinSeconds(60, [&] { return !alive(client); })) << "the first client ended";
+        EXPECT_FALSE(withinSeconds(2, [&] { return script->ended(); })) << readFile(work.file("script.log"));
+        for (pid_t peer : peers)
+            EXPECT_TRUE(running(peer)) << peer;
+        if (k.ctrlC)
+            ::kill(script->pid, SIGINT);
+        else
+            work.write("stop", "");
+        expectAllGone(k.code);
+        EXPECT_TRUE(withinSeconds(60, [&] { return !alive(restarted); }));
     }
 }
 
